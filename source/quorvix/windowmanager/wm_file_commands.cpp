@@ -37,7 +37,7 @@ WM_FileCommandHooks WM_file_command_hooks = {};
 HOOK_TABLE_BEGIN(WM_FileCommandHooks, WM_file_command_hooks, "windowmanager")
   HOOK_SLOT(collada_export)
   HOOK_SLOT(collada_import)
-  HOOK_WAITS(overwrite_confirm, HOOK_SUB_FILE_EDITORS)
+  HOOK_SLOT(overwrite_confirm)
   HOOK_WAITS(splash_open, HOOK_SUB_STARTUP_SCRIPTS)
 HOOK_TABLE_END(WM_file_command_hooks)
 

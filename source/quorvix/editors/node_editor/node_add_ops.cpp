@@ -38,21 +38,6 @@
 namespace
 {
 
-SpaceNode *snode_of(bContext *C)
-{
-  return static_cast<SpaceNode *>(CTX_get_space_data(C));
-}
-
-void op_basics(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-               short flag)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_poll = node_poll_active;
-  ot->flag = flag;
-}
-
 bNode *group_edit_node(bNodeTree *tree)
 {
   for (auto *node = static_cast<bNode *>(tree ? tree->nodes.first : nullptr); node;
@@ -84,7 +69,7 @@ const Submenu texture_menus[] = {{"Input", 0},      {"Output", 1},    {"Color", 
 
 void add_menu_exec(bContext *C, void *, int code)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   if (!snode || !snode->edittree) {
     return;
   }
@@ -95,7 +80,7 @@ void add_menu_exec(bContext *C, void *, int code)
 void add_submenu_draw(bContext *C, uiLayout *layout, void *arg)
 {
   const int nclass = int(reinterpret_cast<intptr_t>(arg));
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   bNodeTree *tree = snode ? snode->nodetree : nullptr;
   if (!tree) {
     uiItemSeparator(layout);
@@ -136,7 +121,7 @@ void add_menu_draw(const bContext *C, Menu *menu)
 
 int add_file_exec(bContext *C, wmOperator *op)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   Scene *scene = CTX_get_scene(C);
   Image *ima = nullptr;
   char text[1024] = "";
@@ -171,7 +156,7 @@ int add_file_exec(bContext *C, wmOperator *op)
 
 int add_file_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   if (ARegion *region = CTX_get_region(C)) {
     UI_view2d_from_region_coords(&region->v2d, event->region_x, event->region_y, &snode->mx,
                                  &snode->my);
@@ -186,7 +171,7 @@ int add_file_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 int read_renderlayers_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   Main *main = CTX_get_main(C);
   Scene *curscene = CTX_get_scene(C);
   for (auto *sce = static_cast<Scene *>(main->scenes.first); sce;
@@ -211,7 +196,7 @@ int read_renderlayers_exec(bContext *C, wmOperator *)
 
 int read_fullsamplelayers_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   Scene *scene = CTX_get_scene(C);
   RenderSession *re = RE_render_acquire_named(scene->id.name);
   RE_full_sample_merge(re, scene, snode->nodetree);
@@ -329,7 +314,8 @@ void node_add_menu_register(void)
 
 void NODE_OT_add_file(wmOperatorType *ot)
 {
-  op_basics(ot, "Add File Node", "NODE_OT_add_file", "Add a file node to the current node editor",
+  node_op_define(ot, "Add File Node", "NODE_OT_add_file",
+                 "Add a file node to the current node editor",
             OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = add_file_exec;
   ot->on_invoke = add_file_invoke;
@@ -340,12 +326,12 @@ void NODE_OT_add_file(wmOperatorType *ot)
 
 void NODE_OT_read_renderlayers(wmOperatorType *ot)
 {
-  op_basics(ot, "Read Render Layers", "NODE_OT_read_renderlayers", nullptr, 0);
+  node_op_define(ot, "Read Render Layers", "NODE_OT_read_renderlayers", nullptr, 0);
   ot->on_exec = read_renderlayers_exec;
 }
 
 void NODE_OT_read_fullsamplelayers(wmOperatorType *ot)
 {
-  op_basics(ot, "Read Full Sample Layers", "NODE_OT_read_fullsamplelayers", nullptr, 0);
+  node_op_define(ot, "Read Full Sample Layers", "NODE_OT_read_fullsamplelayers", nullptr, 0);
   ot->on_exec = read_fullsamplelayers_exec;
 }

@@ -21,20 +21,6 @@
 namespace
 {
 
-SpaceNode *snode_of(bContext *C)
-{
-  return static_cast<SpaceNode *>(CTX_get_space_data(C));
-}
-
-void op_basics(wmOperatorType *ot, const char *name, const char *idname, const char *tip)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_poll = node_poll_active;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 template<typename F> void each_node(bNodeTree *tree, F &&f)
 {
   for (auto *node = static_cast<bNode *>(tree->nodes.first), *next = node; node; node = next) {
@@ -45,7 +31,7 @@ template<typename F> void each_node(bNodeTree *tree, F &&f)
 
 int duplicate_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   QKE_node_tree_copy(snode->edittree, 1);
   QKE_node_tree_solve_order(snode->edittree);
   node_group_edit_verify(snode->nodetree);
@@ -55,7 +41,7 @@ int duplicate_exec(bContext *C, wmOperator *)
 
 int delete_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   each_node(snode->edittree, [&](bNode *node) {
     if (node->flag & NODE_SELECT) {
       if (node->id) {
@@ -71,7 +57,7 @@ int delete_exec(bContext *C, wmOperator *)
 
 int hide_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   if (!snode || !snode->edittree) {
     return OPERATOR_CANCELLED;
   }
@@ -93,7 +79,7 @@ int hide_exec(bContext *C, wmOperator *)
 
 int mute_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   if (snode->edittree != snode->nodetree) {
     return OPERATOR_CANCELLED;
   }
@@ -109,7 +95,7 @@ int mute_exec(bContext *C, wmOperator *)
 
 int cyclic_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   QKE_node_tree_solve_order(snode->edittree);
   node_space_notify_changed(C, snode);
   return OPERATOR_FINISHED;
@@ -117,7 +103,7 @@ int cyclic_exec(bContext *C, wmOperator *)
 
 int group_edit_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   node_group_edit_toggle(snode, QKE_node_get_active(snode->edittree));
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_NODES, nullptr);
   return OPERATOR_FINISHED;
@@ -125,7 +111,7 @@ int group_edit_exec(bContext *C, wmOperator *)
 
 int group_edit_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   bNode *gnode = QKE_node_get_active(snode->edittree);
   if (gnode && gnode->type == NODE_GROUP && gnode->id && gnode->id->lib) {
     WM_operator_confirm_message(C, op, "Make group local?");
@@ -136,7 +122,7 @@ int group_edit_invoke(bContext *C, wmOperator *op, const wmEvent *)
 
 int group_ungroup_exec(bContext *C, wmOperator *op)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   if (snode->edittree != snode->nodetree) {
     node_group_edit_toggle(snode, nullptr);
   }
@@ -158,7 +144,7 @@ int group_ungroup_exec(bContext *C, wmOperator *op)
 
 int group_make_exec(bContext *C, wmOperator *op)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   if (snode->edittree != snode->nodetree) {
     QKE_report_list_add(op->reports, RPT_ERROR, "Can not add a new Group in a Group");
     return OPERATOR_CANCELLED;
@@ -253,50 +239,58 @@ void node_sockets_hide_toggle(SpaceNode *snode, bNode *node)
 
 void NODE_OT_duplicate(wmOperatorType *ot)
 {
-  op_basics(ot, "Duplicate Nodes", "NODE_OT_duplicate", "Duplicate the nodes");
+  node_op_define(ot, "Duplicate Nodes", "NODE_OT_duplicate", "Duplicate the nodes",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = duplicate_exec;
 }
 
 void NODE_OT_delete(wmOperatorType *ot)
 {
-  op_basics(ot, "Delete", "NODE_OT_delete", "Delete selected nodes");
+  node_op_define(ot, "Delete", "NODE_OT_delete", "Delete selected nodes",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = delete_exec;
 }
 
 void NODE_OT_hide(wmOperatorType *ot)
 {
-  op_basics(ot, "Hide", "NODE_OT_hide", "Toggle hiding of the nodes");
+  node_op_define(ot, "Hide", "NODE_OT_hide", "Toggle hiding of the nodes",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = hide_exec;
 }
 
 void NODE_OT_mute(wmOperatorType *ot)
 {
-  op_basics(ot, "Mute", "NODE_OT_mute", "Toggle muting of the nodes");
+  node_op_define(ot, "Mute", "NODE_OT_mute", "Toggle muting of the nodes",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = mute_exec;
 }
 
 void NODE_OT_show_cyclic_dependencies(wmOperatorType *ot)
 {
-  op_basics(ot, "Show Cyclic Dependencies", "NODE_OT_show_cyclic_dependencies",
-            "Sort the nodes and show the cyclic dependencies between the nodes");
+  node_op_define(ot, "Show Cyclic Dependencies", "NODE_OT_show_cyclic_dependencies",
+            "Sort the nodes and show the cyclic dependencies between the nodes",
+    OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = cyclic_exec;
 }
 
 void NODE_OT_group_make(wmOperatorType *ot)
 {
-  op_basics(ot, "Group", "NODE_OT_group_make", "Make group from selected nodes");
+  node_op_define(ot, "Group", "NODE_OT_group_make", "Make group from selected nodes",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = group_make_exec;
 }
 
 void NODE_OT_group_ungroup(wmOperatorType *ot)
 {
-  op_basics(ot, "Ungroup", "NODE_OT_group_ungroup", "Ungroup selected nodes");
+  node_op_define(ot, "Ungroup", "NODE_OT_group_ungroup", "Ungroup selected nodes",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = group_ungroup_exec;
 }
 
 void NODE_OT_group_edit(wmOperatorType *ot)
 {
-  op_basics(ot, "Edit Group", "NODE_OT_group_edit", "Edit node group");
+  node_op_define(ot, "Edit Group", "NODE_OT_group_edit", "Edit node group",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = group_edit_exec;
   ot->on_invoke = group_edit_invoke;
 }

@@ -168,6 +168,11 @@ const char *node_group_title(const bNode *gnode);
 
 /* Operators. */
 bool node_poll_active(bContext *C);
+/* The context's space, a node editor for every operator that polls with node_poll_active. */
+SpaceNode *node_space_of(bContext *C);
+/* Names, poll and flags of an operator type of the editor. */
+void node_op_define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
+                    short flag);
 void ED_node_operator_macros_define(void);
 void node_group_edit_toggle(SpaceNode *snode, bNode *gnode);
 void node_sockets_hide_toggle(SpaceNode *snode, bNode *node);

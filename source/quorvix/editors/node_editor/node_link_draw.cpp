@@ -262,8 +262,8 @@ void node_backdrop_draw(ARegion *region, SpaceNode *snode, bool color_managed)
     }
     if (ibuf->byte_pixels) {
       glPixelZoom(snode->zoom, snode->zoom);
-      UI_gl_draw_pixels_clipped(x, y, ibuf->width, ibuf->height, ibuf->width, GL_RGBA, GL_UNSIGNED_BYTE,
-                                ibuf->byte_pixels);
+      UI_gl_draw_pixels_clipped(x, y, ibuf->width, ibuf->height, ibuf->width, GL_RGBA,
+                                GL_UNSIGNED_BYTE, ibuf->byte_pixels);
       glPixelZoom(1.0f, 1.0f);
     }
     glMatrixMode(GL_PROJECTION);

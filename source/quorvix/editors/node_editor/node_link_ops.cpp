@@ -34,21 +34,6 @@
 namespace
 {
 
-SpaceNode *snode_of(bContext *C)
-{
-  return static_cast<SpaceNode *>(CTX_get_space_data(C));
-}
-
-void op_basics(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-               short flag)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_poll = node_poll_active;
-  ot->flag = flag;
-}
-
 bool shown(const bNodeSocket *sock)
 {
   return !(sock->flag & (SOCK_HIDDEN | SOCK_UNAVAIL));
@@ -75,7 +60,7 @@ struct NodeLinkDrag {
 
 int link_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   pointer_to_view(C, snode, event);
   auto *drag = MEM_calloc_struct<NodeLinkDrag>("drag link op customdata");
   drag->direction = node_link_drag_begin(snode, &drag->node, &drag->socket);
@@ -97,7 +82,7 @@ int link_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 int link_modal(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   auto *drag = static_cast<NodeLinkDrag *>(op->customdata);
   pointer_to_view(C, snode, event);
   switch (event->kind) {
@@ -120,7 +105,7 @@ int link_modal(bContext *C, wmOperator *op, const wmEvent *event)
 
 int link_make_exec(bContext *C, wmOperator *op)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   node_autoconnect(snode, false, RNA_boolean_get(op->ptr, "replace"));
   node_group_edit_verify(snode->nodetree);
   node_space_notify_changed(C, snode);
@@ -129,7 +114,7 @@ int link_make_exec(bContext *C, wmOperator *op)
 
 int links_cut_exec(bContext *C, wmOperator *op)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   ARegion *region = CTX_get_region(C);
   float path[NODE_CUT_MAX_POINTS][2];
   int count = 0;
@@ -153,7 +138,7 @@ int links_cut_exec(bContext *C, wmOperator *op)
 
 int link_viewer_exec(bContext *C, wmOperator *)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   if (bNode *node = node_active_edited(snode)) {
     node_link_to_viewer(snode, node);
     node_space_notify_changed(C, snode);
@@ -509,7 +494,7 @@ void node_link_to_viewer(SpaceNode *snode, bNode *node)
 
 void NODE_OT_link(wmOperatorType *ot)
 {
-  op_basics(ot, "Link Nodes", "NODE_OT_link", nullptr,
+  node_op_define(ot, "Link Nodes", "NODE_OT_link", nullptr,
             OPTYPE_REGISTER | OPTYPE_UNDO | OPTYPE_BLOCKING);
   ot->on_invoke = link_invoke;
   ot->on_modal = link_modal;
@@ -517,7 +502,7 @@ void NODE_OT_link(wmOperatorType *ot)
 
 void NODE_OT_link_make(wmOperatorType *ot)
 {
-  op_basics(ot, "Make Links", "NODE_OT_link_make",
+  node_op_define(ot, "Make Links", "NODE_OT_link_make",
             "Makes a link between selected output in input sockets",
             OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = link_make_exec;
@@ -527,7 +512,7 @@ void NODE_OT_link_make(wmOperatorType *ot)
 
 void NODE_OT_links_cut(wmOperatorType *ot)
 {
-  op_basics(ot, "Cut links", "NODE_OT_links_cut", nullptr, OPTYPE_REGISTER | OPTYPE_UNDO);
+  node_op_define(ot, "Cut links", "NODE_OT_links_cut", nullptr, OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_invoke = WM_gesture_lines_start;
   ot->on_modal = WM_gesture_lasso_step;
   ot->on_exec = links_cut_exec;
@@ -538,7 +523,7 @@ void NODE_OT_links_cut(wmOperatorType *ot)
 
 void NODE_OT_link_viewer(wmOperatorType *ot)
 {
-  op_basics(ot, "Link to Viewer Node", "NODE_OT_link_viewer", "Link to Viewer Node",
+  node_op_define(ot, "Link to Viewer Node", "NODE_OT_link_viewer", "Link to Viewer Node",
             OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = link_viewer_exec;
 }

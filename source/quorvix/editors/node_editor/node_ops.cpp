@@ -174,6 +174,21 @@ bool node_poll_active(bContext *C)
   return ED_poll_node_editor_active(C) != 0;
 }
 
+SpaceNode *node_space_of(bContext *C)
+{
+  return static_cast<SpaceNode *>(CTX_get_space_data(C));
+}
+
+void node_op_define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
+                    short flag)
+{
+  ot->ui_name = name;
+  ot->idname = idname;
+  ot->tip = tip;
+  ot->on_poll = node_poll_active;
+  ot->flag = flag;
+}
+
 void node_operatortypes_register(void)
 {
   static void (*const defines[])(wmOperatorType *) = {

@@ -35,11 +35,6 @@ namespace
 
 constexpr unsigned NODE_SELECT_NOTE = NOTIFY_NODE | NDATA_NODE_SELECT;
 
-SpaceNode *snode_of(bContext *C)
-{
-  return static_cast<SpaceNode *>(CTX_get_space_data(C));
-}
-
 void region_to_view(ARegion *region, int x, int y, float *r_x, float *r_y)
 {
   UI_view2d_from_region_coords(&region->v2d, x, y, r_x, r_y);
@@ -71,21 +66,11 @@ void select_all(bNodeTree *tree, bool select)
   }
 }
 
-void op_basics(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-               short flag = OPTYPE_REGISTER | OPTYPE_UNDO)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_poll = node_poll_active;
-  ot->flag = flag;
-}
-
 /* ---- click ---- */
 
 int select_exec_at(bContext *C, wmOperator *op)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   ARegion *region = CTX_get_region(C);
   float x = 0, y = 0;
   if (region) {
@@ -121,7 +106,7 @@ int select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 int border_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   if (RNA_boolean_get(op->ptr, "tweak")) {
-    SpaceNode *snode = snode_of(C);
+    SpaceNode *snode = node_space_of(C);
     float x, y;
     region_to_view(CTX_get_region(C), event->region_x, event->region_y, &x, &y);
     if (node_under_point(snode->edittree, x, y)) {
@@ -133,7 +118,7 @@ int border_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 int border_exec(bContext *C, wmOperator *op)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   ARegion *region = CTX_get_region(C);
   rctf r;
   region_to_view(region, RNA_int_get(op->ptr, "xmin"), RNA_int_get(op->ptr, "ymin"), &r.xmin,
@@ -161,7 +146,7 @@ int border_exec(bContext *C, wmOperator *op)
 
 int select_all_exec(bContext *C, wmOperator *)
 {
-  bNodeTree *tree = snode_of(C)->edittree;
+  bNodeTree *tree = node_space_of(C)->edittree;
   bool any = false;
   for (auto *node = static_cast<bNode *>(tree->nodes.first); node; node = node->next) {
     any |= bool(node->flag & NODE_SELECT);
@@ -173,7 +158,7 @@ int select_all_exec(bContext *C, wmOperator *)
 
 int select_linked(bContext *C, bool to)
 {
-  bNodeTree *tree = snode_of(C)->edittree;
+  bNodeTree *tree = node_space_of(C)->edittree;
   for (auto *node = static_cast<bNode *>(tree->nodes.first); node; node = node->next) {
     node->flag &= ~NODE_TEST;
   }
@@ -205,7 +190,7 @@ bNode *first_selected(bNodeTree *tree)
 
 int select_same_type_exec(bContext *C, wmOperator *)
 {
-  bNodeTree *tree = snode_of(C)->edittree;
+  bNodeTree *tree = node_space_of(C)->edittree;
   if (bNode *ref = first_selected(tree)) {
     const short type = ref->type;
     for (auto *node = static_cast<bNode *>(tree->nodes.first); node; node = node->next) {
@@ -223,7 +208,7 @@ int select_same_type_exec(bContext *C, wmOperator *)
 
 int select_same_type_step(bContext *C, bool next)
 {
-  bNodeTree *tree = snode_of(C)->edittree;
+  bNodeTree *tree = node_space_of(C)->edittree;
   if (bNode *ref = first_selected(tree)) {
     for (bNode *node = next ? ref->next : ref->prev; node; node = next ? node->next : node->prev) {
       if (node->type == ref->type) {
@@ -242,7 +227,7 @@ int select_same_type_step(bContext *C, bool next)
 int view_all_exec(bContext *C, wmOperator *)
 {
   ARegion *region = CTX_get_region(C);
-  node_view_all_fit(region, snode_of(C));
+  node_view_all_fit(region, node_space_of(C));
   ED_region_mark_redraw(region);
   return OPERATOR_FINISHED;
 }
@@ -252,7 +237,7 @@ int view_all_exec(bContext *C, wmOperator *)
 int visibility_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   mouse_props_store(op, event);
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   ARegion *region = CTX_get_region(C);
   float x, y;
   region_to_view(region, RNA_int_get(op->ptr, "mouse_x"), RNA_int_get(op->ptr, "mouse_y"), &x,
@@ -275,7 +260,7 @@ struct NodeResizeState {
 
 int resize_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   ARegion *region = CTX_get_region(C);
   region_to_view(region, event->region_x, event->region_y, &snode->mx, &snode->my);
   bNode *node = node_active_edited(snode);
@@ -298,7 +283,7 @@ int resize_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 int resize_modal(bContext *C, wmOperator *op, const wmEvent *event)
 {
   auto *state = static_cast<NodeResizeState *>(op->customdata);
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   ARegion *region = CTX_get_region(C);
   switch (event->kind) {
     case MOUSEMOVE: {
@@ -356,7 +341,7 @@ int backimage_move_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 int backimage_move_modal(bContext *C, wmOperator *op, const wmEvent *event)
 {
   auto *nvm = static_cast<NodeViewMove *>(op->customdata);
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   switch (event->kind) {
     case MOUSEMOVE:
       snode->xof -= float(nvm->mvalo[0] - event->region_x);
@@ -380,7 +365,7 @@ int backimage_move_modal(bContext *C, wmOperator *op, const wmEvent *event)
 
 int backimage_zoom_exec(bContext *C, wmOperator *op)
 {
-  SpaceNode *snode = snode_of(C);
+  SpaceNode *snode = node_space_of(C);
   snode->zoom *= RNA_float_get(op->ptr, "factor");
   ED_region_mark_redraw(CTX_get_region(C));
   return OPERATOR_FINISHED;
@@ -496,7 +481,7 @@ bool node_header_button_hit(SpaceNode *snode, bNode *node, float x, float y)
 
 void NODE_OT_select(wmOperatorType *ot)
 {
-  op_basics(ot, "Select", "NODE_OT_select", nullptr);
+  node_op_define(ot, "Select", "NODE_OT_select", nullptr, OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_invoke = select_invoke;
   mouse_props_define(ot);
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend", "");
@@ -504,7 +489,8 @@ void NODE_OT_select(wmOperatorType *ot)
 
 void NODE_OT_select_border(wmOperatorType *ot)
 {
-  op_basics(ot, "Border Select", "NODE_OT_select_border", nullptr);
+  node_op_define(ot, "Border Select", "NODE_OT_select_border", nullptr,
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_invoke = border_invoke;
   ot->on_exec = border_exec;
   ot->on_modal = WM_gesture_box_modal;
@@ -515,75 +501,77 @@ void NODE_OT_select_border(wmOperatorType *ot)
 
 void NODE_OT_select_all(wmOperatorType *ot)
 {
-  op_basics(ot, "Select/Deselect All", "NODE_OT_select_all", "(De)select all nodes");
+  node_op_define(ot, "Select/Deselect All", "NODE_OT_select_all", "(De)select all nodes",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = select_all_exec;
 }
 
 void NODE_OT_select_linked_to(wmOperatorType *ot)
 {
-  op_basics(ot, "Select Linked To", "NODE_OT_select_linked_to",
-            "Select nodes linked to the selected ones");
+  node_op_define(ot, "Select Linked To", "NODE_OT_select_linked_to",
+            "Select nodes linked to the selected ones", OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = [](bContext *C, wmOperator *) { return select_linked(C, true); };
 }
 
 void NODE_OT_select_linked_from(wmOperatorType *ot)
 {
-  op_basics(ot, "Select Linked From", "NODE_OT_select_linked_from",
-            "Select nodes linked from the selected ones");
+  node_op_define(ot, "Select Linked From", "NODE_OT_select_linked_from",
+            "Select nodes linked from the selected ones", OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = [](bContext *C, wmOperator *) { return select_linked(C, false); };
 }
 
 void NODE_OT_select_same_type(wmOperatorType *ot)
 {
-  op_basics(ot, "Select Same Type", "NODE_OT_select_same_type", "Select all the same type");
+  node_op_define(ot, "Select Same Type", "NODE_OT_select_same_type", "Select all the same type",
+                 OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = select_same_type_exec;
 }
 
 void NODE_OT_select_same_type_next(wmOperatorType *ot)
 {
-  op_basics(ot, "Select Same Type Next", "NODE_OT_select_same_type_next",
-            "Select the next node of the same type.");
+  node_op_define(ot, "Select Same Type Next", "NODE_OT_select_same_type_next",
+            "Select the next node of the same type.", OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = [](bContext *C, wmOperator *) { return select_same_type_step(C, true); };
 }
 
 void NODE_OT_select_same_type_prev(wmOperatorType *ot)
 {
-  op_basics(ot, "Select Same Type Prev", "NODE_OT_select_same_type_prev",
-            "Select the prev node of the same type.");
+  node_op_define(ot, "Select Same Type Prev", "NODE_OT_select_same_type_prev",
+            "Select the prev node of the same type.", OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = [](bContext *C, wmOperator *) { return select_same_type_step(C, false); };
 }
 
 void NODE_OT_view_all(wmOperatorType *ot)
 {
-  op_basics(ot, "View All", "NODE_OT_view_all", nullptr);
+  node_op_define(ot, "View All", "NODE_OT_view_all", nullptr, OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = view_all_exec;
 }
 
 void NODE_OT_visibility_toggle(wmOperatorType *ot)
 {
-  op_basics(ot, "Toggle Visibility", "NODE_OT_visibility_toggle",
-            "Handle clicks on node header buttons");
+  node_op_define(ot, "Toggle Visibility", "NODE_OT_visibility_toggle",
+            "Handle clicks on node header buttons", OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_invoke = visibility_invoke;
   mouse_props_define(ot);
 }
 
 void NODE_OT_resize(wmOperatorType *ot)
 {
-  op_basics(ot, "Resize Node", "NODE_OT_resize", nullptr, OPTYPE_BLOCKING);
+  node_op_define(ot, "Resize Node", "NODE_OT_resize", nullptr, OPTYPE_BLOCKING);
   ot->on_invoke = resize_invoke;
   ot->on_modal = resize_modal;
 }
 
 void NODE_OT_backimage_move(wmOperatorType *ot)
 {
-  op_basics(ot, "Background Image Move", "NODE_OT_backimage_move", nullptr, OPTYPE_BLOCKING);
+  node_op_define(ot, "Background Image Move", "NODE_OT_backimage_move", nullptr, OPTYPE_BLOCKING);
   ot->on_invoke = backimage_move_invoke;
   ot->on_modal = backimage_move_modal;
 }
 
 void NODE_OT_backimage_zoom(wmOperatorType *ot)
 {
-  op_basics(ot, "Background Image Zoom", "NODE_OT_backimage_zoom", nullptr, OPTYPE_BLOCKING);
+  node_op_define(ot, "Background Image Zoom", "NODE_OT_backimage_zoom", nullptr, OPTYPE_BLOCKING);
   ot->on_exec = backimage_zoom_exec;
   RNA_def_float_prop(ot->props_struct, "factor", 1.2f, 0.0f, 10.0f, "Factor", "", 0.0f, 10.0f);
 }

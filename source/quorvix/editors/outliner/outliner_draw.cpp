@@ -75,6 +75,26 @@ void selection_bands_draw(const SpaceOops *soops, const View2D *v2d, const ListB
   }
 }
 
+/* Bands behind the open data-access structs, with a line below the rows of their children. */
+void struct_bands_draw(const SpaceOops *soops, const View2D *v2d, const ListBase *lb, float *y)
+{
+  for (auto *te = static_cast<TreeElem *>(lb->first); te; te = te->next) {
+    const TreeStoreElem *tselem = outliner_store_elem(soops, te);
+    const bool open = !outliner_element_closed(soops, te);
+    if (tselem && tselem->type == OE_RNA_STRUCT && open) {
+      glRecti(0, int(*y) + 1, int(v2d->cur.xmax), int(*y) + OUTLINER_ROW_HEIGHT - 1);
+    }
+    *y -= OUTLINER_ROW_HEIGHT;
+    if (open) {
+      struct_bands_draw(soops, v2d, &te->subtree, y);
+      if (tselem && tselem->type == OE_RNA_STRUCT) {
+        glRecti(0, int(*y) + OUTLINER_ROW_HEIGHT - 1, int(v2d->cur.xmax),
+                int(*y) + OUTLINER_ROW_HEIGHT);
+      }
+    }
+  }
+}
+
 void hierarchy_lines_draw(const SpaceOops *soops, const ListBase *lb, int x, int *y)
 {
   int y1 = *y, y2 = *y;
@@ -365,6 +385,11 @@ void outliner_main_region_draw(const bContext *C, ARegion *region)
 
   backdrop_rows_draw(v2d, 0, int(v2d->cur.xmax));
   glEnable(GL_BLEND);
+  if (soops->outlinevis == OUTLINER_DATABLOCKS || soops->outlinevis == OUTLINER_USER_PREFERENCES) {
+    UI_theme_color_apply_shade_alpha(THC_BACK, -15, -200);
+    float struct_y = v2d->tot.ymax - OUTLINER_ROW_HEIGHT;
+    struct_bands_draw(soops, v2d, &soops->tree, &struct_y);
+  }
   float back[3];
   UI_theme_color_get_float3(THC_BACK, back);
   glColor3f(back[0] + 0.06f, back[1] + 0.08f, back[2] + 0.10f);

@@ -73,15 +73,19 @@ TEST_F(FolderMenuTest, WriteKeepsTheTenNewestRecentAndOnlySavedEntries)
 {
   std::vector<std::string> recent;
   for (int i = 0; i < 12; i++) {
-    recent.push_back(dir + "r" + std::to_string(i) + "/");
-    make_dir("r" + std::to_string(i));
+    std::string name(1, 'r');
+    name += std::to_string(i);
+    make_dir(name);
+    recent.push_back(dir + name + "/");
     folder_menu_insert(menu, FS_CATEGORY_RECENT, recent.back().c_str(), false, true);
   }
   folder_menu_insert(menu, FS_CATEGORY_BOOKMARKS, "/builtin/", true, false);
   folder_menu_insert(menu, FS_CATEGORY_BOOKMARKS, dir.c_str(), false, true);
   const std::string file = dir + ".Qfs";
   ASSERT_TRUE(folder_menu_write(menu, file.c_str()));
-  std::string expected = "[Bookmarks]\n" + dir + "\n[Recent]\n";
+  std::string expected = "[Bookmarks]\n";
+  expected += dir;
+  expected += "\n[Recent]\n";
   for (int i = 2; i < 12; i++) {
     expected += recent[size_t(i)] + "\n";
   }
