@@ -30,13 +30,17 @@ std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
 {
   namespace fs = std::filesystem;
   const auto before = fs::last_write_time(document);
+  auto written_anew = [&] {
+    std::error_code ec;
+    return fs::last_write_time(document, ec) != before && !ec;
+  };
   QV_xtest_key(display, XK_s, {XK_Control_L});
-  const bool written = QV_wait_until(
-      [&] {
-        std::error_code ec;
-        return fs::last_write_time(document, ec) != before && !ec;
-      },
-      std::chrono::seconds(20));
+  /* Saving over an existing file asks first: the key has been handled, so no file yet means
+   * the question is up, and Return answers it. */
+  if (!QV_wait_until(written_anew, std::chrono::milliseconds(500))) {
+    QV_xtest_key(display, XK_Return);
+  }
+  const bool written = QV_wait_until(written_anew, std::chrono::seconds(20));
   if (!written) {
     return {};
   }

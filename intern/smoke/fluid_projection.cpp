@@ -55,6 +55,23 @@ struct WorkGrids {
   }
 };
 
+/* Sum of g over the free face neighbours of cell i; *free counts them. The sum accumulates
+ * in float in the order of offs. */
+inline float free_neighbour_sum(const float *g, int i, const unsigned char *solid,
+                                const int offs[6], int *free)
+{
+  float sum = 0.0f;
+  int n = 0;
+  for (int k = 0; k < 6; k++) {
+    if (!solid[i + offs[k]]) {
+      n++;
+      sum += g[i + offs[k]];
+    }
+  }
+  *free = n;
+  return sum;
+}
+
 } // namespace
 
 void FLUID_3D::copyFaceNeighbours(float *grid)
@@ -166,14 +183,8 @@ int FLUID_3D::solvePressure(float *x, const float *b, const unsigned char *solid
       m[i] = 0.0f;
     }
     else {
-      int free = 0;
-      float sum = 0.0f;
-      for (int o : offs) {
-        if (!solid[i + o]) {
-          free++;
-          sum += x[i + o];
-        }
-      }
+      int free;
+      const float sum = free_neighbour_sum(x, i, solid, offs, &free);
       r[i] = b[i] - (float(free) * x[i] - sum);
       m[i] = free >= 1 ? 1.0f / float(free) : 0.0f;
     }
@@ -190,14 +201,8 @@ int FLUID_3D::solvePressure(float *x, const float *b, const unsigned char *solid
         q[i] = 0.0f;
         return;
       }
-      int free = 0;
-      float sum = 0.0f;
-      for (int o : offs) {
-        if (!solid[i + o]) {
-          free++;
-          sum += d[i + o];
-        }
-      }
+      int free;
+      const float sum = free_neighbour_sum(d, i, solid, offs, &free);
       q[i] = float(free) * d[i] - sum;
       dq += d[i] * q[i];
     });
@@ -247,14 +252,8 @@ int FLUID_3D::solveHeat(float *x, const float *b, const unsigned char *solid)
 
   float delta = 0.0f;
   for_interior(*this, [&](int i) {
-    int free = 0;
-    float sum = 0.0f;
-    for (int o : offs) {
-      if (!solid[i + o]) {
-        free++;
-        sum += x[i + o];
-      }
-    }
+    int free;
+    const float sum = free_neighbour_sum(x, i, solid, offs, &free);
     diag[i] = 1.0f + h * float(free);
     r[i] = solid[i] ? 0.0f : b[i] - (diag[i] * x[i] - h * sum);
     d[i] = r[i];
@@ -270,12 +269,8 @@ int FLUID_3D::solveHeat(float *x, const float *b, const unsigned char *solid)
         q[i] = 0.0f;
         return;
       }
-      float sum = 0.0f;
-      for (int o : offs) {
-        if (!solid[i + o]) {
-          sum += d[i + o];
-        }
-      }
+      int free;
+      const float sum = free_neighbour_sum(d, i, solid, offs, &free);
       q[i] = diag[i] * d[i] - h * sum;
       dq += d[i] * q[i];
     });

@@ -56,6 +56,7 @@
 #include "ED_dopesheet.h"
 #include "ED_outliner.h"
 #include "ED_graph.h"
+#include "ED_timeline.h"
 #include "COLLADA_import.h"
 
 #include "GPU_draw_state.h"
@@ -219,6 +220,7 @@ void creator_main(int argc, const char **argv)
   ED_dopesheet_hooks_install();
   ED_outliner_hooks_install();
   ED_graph_hooks_install();
+  ED_timeline_hooks_install();
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();

@@ -1,6 +1,7 @@
 """The 3D view: its header, the menus its keymaps call and the extrude operators of the "Mesh"
 keymap."""
 
+import _qpy
 import qpy
 
 Menu = qpy.types.Menu
@@ -475,28 +476,31 @@ class VIEW3D_MT_pose_group(Menu):
 
 # ---- the extrude operators of the "Mesh" keymap ----
 
-class VIEW3D_OT_edit_mesh_extrude_move_normal(qpy.types.Operator):
+class VIEW3D_OT_edit_mesh_extrude_move_normal(qpy.types.Macro):
+    """A macro, so that one undo step holds the extrusion and the move."""
     qv_idname = "view3d.edit_mesh_extrude_move_normal"
     qv_label = "Extrude and Move on Normals"
-    qv_description = "Extrude the selection and move it along its normal"
+    qv_description = "Extrude the selected region and move it along its normal"
     qv_options = {'REGISTER', 'UNDO'}
 
-    def invoke(self, context, event):
-        result = qpy.ops.mesh.extrude('INVOKE_REGION_WIN', type='REGION')
-        if 'FINISHED' not in result:
-            return {'CANCELLED'}
-        # A single face or a connected region moves along its normal; the normal orientation
-        # puts that direction on the local Z axis.
-        qpy.ops.transform.translate('INVOKE_REGION_WIN', constraint_orientation='NORMAL',
-                                    constraint_axis=(False, False, True))
-        return {'FINISHED'}
+    @classmethod
+    def define_steps(cls):
+        extrude = _qpy.ops.macro_define(cls, "MESH_OT_extrude")
+        extrude.properties.type = 'REGION'
+        # The normal orientation puts the region's normal on the local Z axis.
+        move = _qpy.ops.macro_define(cls, "TRANSFORM_OT_translate")
+        move.properties.constraint_orientation = 'NORMAL'
+        move.properties.constraint_axis = (False, False, True)
+        move.properties.proportional = 'DISABLED'
+        move.properties.mirror = False
 
 
 class VIEW3D_OT_edit_mesh_extrude_individual_move(qpy.types.Operator):
     qv_idname = "view3d.edit_mesh_extrude_individual_move"
     qv_label = "Extrude Individual and Move"
     qv_description = "Extrude each selected element on its own and move the result"
-    qv_options = {'REGISTER', 'UNDO'}
+    # The extrude macro it runs keeps the undo step of its own.
+    qv_options = {'REGISTER'}
 
     def invoke(self, context, event):
         mode = tuple(context.tool_settings.mesh_selection_mode)

@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -423,6 +424,62 @@ TEST_F(ProgramBehaviour, AreaAndSceneSwitchesInTheWindow)
                   "True\n"
                   "Other\n"
                   "done\n");
+}
+
+/* The program's own headers as the window draws them: the 3D view's menus, then the header
+ * template's buttons; the info header's menus and the scene statistics of the start-up
+ * document. Each header's layout is read once, right after the header drew into it. */
+TEST_F(ProgramBehaviour, HeadersShowTheirMenusTemplatesAndStatistics)
+{
+  QV_XVFB_REQUIRE();
+  const std::string said = windowed(
+      /* The script's globals go when it ends; the draws come later. */
+      "__import__('builtins').seen = {}\n"
+      "def probe(cls):\n"
+      "    original = cls.draw\n"
+      "    def draw(self, context):\n"
+      "        original(self, context)\n"
+      "        seen = __import__('builtins').seen\n"
+      "        if cls.__name__ in seen:\n"
+      "            return\n"
+      "        seen[cls.__name__] = self.layout.introspect()\n"
+      "        if len(seen) == 2:\n"
+      "            with open('result.txt', 'a') as f:\n"
+      "                for name in sorted(seen):\n"
+      "                    f.write(name + ' ' + seen[name] + '\\n')\n"
+      "                f.write('done\\n')\n"
+      "    cls.draw = draw\n"
+      "probe(qpy.types.VIEW3D_HT_header)\n"
+      "probe(qpy.types.INFO_HT_header)\n"
+      "out.close()\n"
+      "out = open('script_end.txt', 'w')\n");
+  /* The button texts of each header's line, in order. */
+  auto texts = [&](const std::string &header) {
+    std::vector<std::string> found;
+    const size_t line = said.find(header + " ");
+    const size_t end = said.find('\n', line);
+    const std::string marker = "'draw_string':'''";
+    for (size_t at = said.find(marker, line); line != std::string::npos && at < end;
+         at = said.find(marker, at + 1)) {
+      const size_t from = at + marker.size();
+      found.push_back(said.substr(from, said.find("'''", from) - from));
+    }
+    return found;
+  };
+  const std::vector<std::string> view = texts("VIEW3D_HT_header");
+  ASSERT_GE(view.size(), 8u) << said;
+  EXPECT_EQ(std::vector<std::string>(view.begin() + 2, view.begin() + 8),
+            (std::vector<std::string>{"View", "Select", "Object", "Object Mode ", "Solid ",
+                                      "Bounding Box Center "}))
+      << said;
+  EXPECT_NE(std::find(view.begin(), view.end(), "Global"), view.end()) << said;
+  const std::vector<std::string> info = texts("INFO_HT_header");
+  ASSERT_EQ(info.size(), 7u) << said;
+  EXPECT_EQ(std::vector<std::string>(info.begin() + 2, info.begin() + 6),
+            (std::vector<std::string>{"File", "Add", "Render", "Help"}))
+      << said;
+  EXPECT_TRUE(info[6].starts_with("Ve:8 | Fa:6 | Ob:1-3 | La:1 | Mem:")) << info[6];
+  EXPECT_TRUE(info[6].ends_with("M | Cube")) << info[6];
 }
 
 } // namespace

@@ -173,6 +173,33 @@ void header_and_main(ScrArea *area, short header_alignment)
   region_add(area, RGN_TYPE_WINDOW, ALIGN_NONE);
 }
 
+/* The timeline as a new timeline has it: frames shown, the 3D views and animation editors redrawn
+ * during playback, the main region's view over the scene's range with 4 frames each side. */
+void timeline_area_fill(ScrArea *area, const Scene *scene)
+{
+  header_and_main(area, ALIGN_BOTTOM);
+  ARegion *main_region = static_cast<ARegion *>(area->regionbase.last);
+  View2D &v2d = main_region->v2d;
+  v2d.tot.xmin = (scene ? float(scene->r.sfra) : 1.0f) - 4.0f;
+  v2d.tot.xmax = (scene ? float(scene->r.efra) : 250.0f) + 4.0f;
+  v2d.tot.ymin = 0.0f;
+  v2d.tot.ymax = 50.0f;
+  v2d.cur = v2d.tot;
+  v2d.min[0] = 1.0f;
+  v2d.min[1] = 50.0f;
+  v2d.max[0] = 300000.0f;
+  v2d.max[1] = 50.0f;
+  v2d.minzoom = 0.1f;
+  v2d.maxzoom = 10.0f;
+  v2d.scroll = 0x48;    /* bottom scroll bar with its scale */
+  v2d.keepofs = 0x4;    /* vertical offset locked */
+  v2d.align = 0x8;      /* nothing below y 0 */
+  v2d.keepzoom = 0x200; /* vertical zoom locked */
+  SpaceTime *stime = space_add<SpaceTime>(area, SPACE_TIME, "inittime");
+  stime->flag = 0x1;    /* frames */
+  stime->redraws = 0x6; /* all 3D views and the animation editors */
+}
+
 } // namespace
 
 bScreen *wm_screen_default_create(Main *main, const char *name, Scene *scene)
@@ -205,8 +232,7 @@ bScreen *wm_screen_default_create(Main *main, const char *name, Scene *scene)
   space_add<SpaceButs>(buttons, SPACE_BUTS, "initbuts");
 
   ScrArea *timeline = b.area(SPACE_TIME, 0, 0, w - 1, time_top, w, h);
-  header_and_main(timeline, ALIGN_BOTTOM);
-  space_add<SpaceTime>(timeline, SPACE_TIME, "inittime");
+  timeline_area_fill(timeline, scene);
   return screen;
 }
 

@@ -47,12 +47,16 @@ def _module_from_file(path, name):
 
 
 def register_classes(module):
-    """Registers the module's `classes` in order; a class that is refused is reported and the
-    rest still register. Returns the classes that registered."""
+    """Registers the module's `classes` in order (a macro class then defines its steps in
+    `define_steps`); a class that is refused is reported and the rest still register. Returns
+    the classes that registered."""
     done = []
     for cls in getattr(module, "classes", ()):
         try:
             _types.register(cls)
+            # A macro appends its steps once its type exists.
+            if hasattr(cls, "define_steps"):
+                cls.define_steps()
         except Exception as e:
             _report("qpy: %s: %s not registered: %s" % (module.__file__, cls.__name__, e))
             continue

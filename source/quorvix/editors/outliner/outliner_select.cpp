@@ -282,9 +282,6 @@ void outliner_activate_object(bContext *C, Scene *scene, SpaceOops *soops, TreeE
     if (C) {
       ED_object_base_set_active(C, base);
     }
-    else {
-      scene->basact = base;
-    }
   }
   if (ob != scene->obedit) {
     editmode_leave(C);

@@ -119,7 +119,7 @@ void outliner_store_find_or_add(SpaceOops *soops, int type, TreeElem *te, void *
   KeySlots &slots = index.keys[key];
   while (slots.next < slots.indices.size()) {
     TreeStoreElem &tselem = ts->data[slots.indices[slots.next]];
-    if (tselem.used == 0) {
+    if (tselem.used == 0 && key_of(tselem) == key) {
       tselem.used = 1;
       te->store_index = slots.indices[slots.next];
       slots.next++;

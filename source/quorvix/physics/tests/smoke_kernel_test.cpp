@@ -326,6 +326,27 @@ TEST_F(SmokeKernel, TheStartFrameCreatesTheSolverAndTheNextOneSteps)
   }
   EXPECT_GT(peak, 0.0f);
   EXPECT_LE(peak, 0.75f);
+  for (int i = 0; i < sds->res[0] * sds->res[1] * sds->res[2]; i++) {
+    ASSERT_EQ(sds->shadow[i], 0.0f) << "no point lamp: the shadow stays as created";
+  }
+
+  /* With a point lamp above, the next frame lights the domain. */
+  TestObject lamp_ob;
+  Lamp lamp = {};
+  lamp.type = LA_LOCAL;
+  lamp_ob.ob.type = OB_LAMP;
+  lamp_ob.ob.data = &lamp;
+  lamp_ob.ob.obmat[3][2] = 5.0f;
+  s.add(lamp_ob);
+  step(smd, domain_ob, dm, 3);
+  int lit = 0;
+  for (int i = 0; i < sds->res[0] * sds->res[1] * sds->res[2]; i++) {
+    ASSERT_GE(sds->shadow[i], 0.0f);
+    ASSERT_LE(sds->shadow[i], 1.0f);
+    lit += sds->shadow[i] == 1.0f;
+  }
+  EXPECT_GT(lit, 0);
+  EXPECT_TRUE(cached(smd, 3));
   dm->release(dm);
 }
 

@@ -1,0 +1,225 @@
+/* The outliner in the real program: the start-up document with its 3D view turned into an
+ * outliner of the visible layers. A click right of the active cube's name selects its row, a
+ * click on the camera's name makes the camera active (read back from the recovery document
+ * written at the end). */
+
+#include "ED_outliner.h"
+#include "outliner_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_document.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QVI_listbase.h"
+#include "QVO_datablocks.h"
+#include "QVO_readfile.h"
+#include "QVO_writefile.h"
+
+#include "object_types.h"
+#include "scene_types.h"
+#include "screen_types.h"
+#include "space_types.h"
+
+/* Last: it brings Xlib, whose macros would clash with the names above. */
+#include "program_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+extern const unsigned char wm_startup_document_data[];
+extern const int wm_startup_document_size;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct Saved {
+  std::string active;
+};
+
+bool read_saved(const fs::path &path, Saved *out)
+{
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd) {
+    return false;
+  }
+  *out = Saved();
+  Scene *scene = qfd->curscene;
+  if (scene && scene->basact && scene->basact->object) {
+    out->active = scene->basact->object->id.name + 2;
+  }
+  QVO_free_document_data(qfd);
+  return true;
+}
+
+struct Spot {
+  int x, y;
+};
+
+class OutlinerWindow : public ProgramWindow
+{
+protected:
+  void SetUp() override
+  {
+    ProgramWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_geometry_init();
+    QVO_register_datablock_types();
+  }
+  void TearDown() override
+  {
+    const bool made = display != nullptr;
+    ProgramWindow::TearDown();
+    if (made) {
+      QKE_free_all();
+      QKE_userdef_free();
+    }
+  }
+  /* Presses the key and waits until the program has handled it. */
+  void press(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
+  {
+    QV_xtest_key(display, sym, modifiers);
+  }
+  void click_at(int x, int y, unsigned int which)
+  {
+    pointer_to(x, y);
+    QV_xtest_sync(display);
+    button(which, true);
+    button(which, false);
+    QV_xtest_sync(display);
+  }
+  /* Centre of the active object's highlight behind its icon (the 3D view's active orange, half
+   * blended over the row) in the left half of the window, where this test's outliner is. */
+  bool find_active_highlight(Spot *spot)
+  {
+    WindowShot shot;
+    if (!read(&shot)) {
+      return false;
+    }
+    long n = 0, sx = 0, sy = 0;
+    for (int y = 0; y < shot.height; y++) {
+      for (int x = 0; x < shot.width / 2; x++) {
+        const uint32_t c = shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
+        const int r = int(c >> 16) & 0xff, g = int(c >> 8) & 0xff, b = int(c) & 0xff;
+        if (r > 140 && r - b > 60 && g > b && g < 180) {
+          n++, sx += x, sy += y;
+        }
+      }
+    }
+    if (n < 20) {
+      return false;
+    }
+    *spot = {int(sx / n), int(sy / n)};
+    return true;
+  }
+
+  /* The start-up document with the 3D view's area showing an outliner of the visible layers. */
+  fs::path outliner_document()
+  {
+    QuorvFileData *qfd =
+        QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    EXPECT_NE(qfd, nullptr);
+    if (!qfd) {
+      return {};
+    }
+    Main *saved_main = QKE_globals.main;
+    QKE_globals.main = qfd->main;
+    bScreen *screen = qfd->curscreen;
+    ScrArea *view = nullptr;
+    for (auto *area = static_cast<ScrArea *>(screen ? screen->areabase.first : nullptr); area;
+         area = area->next) {
+      if (area->spacetype == SPACE_VIEW3D) {
+        view = area;
+      }
+    }
+    EXPECT_NE(view, nullptr);
+    if (!view) {
+      QKE_globals.main = saved_main;
+      QVO_free_document_data(qfd);
+      return {};
+    }
+    SpaceLink *sl = outliner_space_new(nullptr);
+    reinterpret_cast<SpaceOops *>(sl)->outlinevis = OUTLINER_VISIBLE_LAYERS;
+    /* The 3D view keeps its regions, as a space an area no longer shows does. */
+    auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
+    v3d->regionbase = view->regionbase;
+    view->regionbase = sl->regionbase;
+    sl->regionbase = {nullptr, nullptr};
+    QVI_list_push_front(&view->spacedata, sl);
+    view->spacetype = view->butspacetype = SPACE_OUTLINER;
+    const fs::path document = folder / "outliner.quorv";
+    EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
+    QKE_globals.main = saved_main;
+    QVO_free_document_data(qfd);
+    return document;
+  }
+};
+
+TEST_F(OutlinerWindow, RowSelectionAndActivationByClicks)
+{
+  const fs::path document = outliner_document();
+  ASSERT_FALSE(document.empty());
+  Saved state;
+  ASSERT_TRUE(read_saved(document, &state));
+  ASSERT_EQ(state.active, "Cube");
+
+  open(document.string());
+  if (HasFatalFailure()) {
+    return;
+  }
+  /* Rows, sorted: Camera, Cube, Lamp; the cube is active and highlighted. */
+  Spot cube = {-1, -1};
+  const bool shown = QV_wait_until(
+      [&] {
+        QV_xtest_sync(display);
+        return find_active_highlight(&cube);
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(100));
+  if (!shown) {
+    WindowShot shot;
+    if (read(&shot)) {
+      shot.save((fs::temp_directory_path() / "outliner_never_highlighted.ppm").string());
+    }
+  }
+  ASSERT_TRUE(shown) << "the outliner never highlighted the active cube (window in "
+                     << (fs::temp_directory_path() / "outliner_never_highlighted.ppm").string()
+                     << ")\n"
+                     << output();
+
+  auto pixel = [&](const WindowShot &shot, int x, int y) {
+    return shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
+  };
+  WindowShot before, after;
+  ASSERT_TRUE(read(&before));
+  click_at(cube.x + 200, cube.y, 1); /* right of the name */
+  ASSERT_TRUE(wait_changed(before, &after)) << "the click beside the name changed nothing";
+  settle(&after);
+  /* The row's selection band; the row below keeps its look. */
+  EXPECT_NE(pixel(after, cube.x + 200, cube.y), pixel(before, cube.x + 200, cube.y));
+  EXPECT_EQ(pixel(after, cube.x + 200, cube.y + 19), pixel(before, cube.x + 200, cube.y + 19));
+  click_at(cube.x + 30, cube.y - 19, 1); /* the camera's name, one row up */
+  close_window();
+  expect_clean_end(wait_exit());
+
+  /* The recovery document written at the end holds the document after both clicks (without the
+   * interface, so the row selection was checked on screen). */
+  const fs::path recovery = folder / "quorvix-0" / "quit.quorv";
+  ASSERT_TRUE(fs::exists(recovery)) << output();
+  ASSERT_TRUE(read_saved(recovery, &state));
+  EXPECT_EQ(state.active, "Camera") << "the click on the camera's name activates it";
+}
+
+} // namespace

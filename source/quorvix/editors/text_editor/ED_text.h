@@ -1,0 +1,27 @@
+#pragma once
+/* The text editor space: its space data, listener, context member, drop poll and the
+ * properties region. */
+
+struct ARegion;
+struct ScrArea;
+struct SpaceLink;
+struct SpaceText;
+struct Text;
+struct bContext;
+struct wmDragData;
+struct wmEvent;
+struct wmNoticeEntry;
+struct ContextDataResult;
+
+SpaceLink *text_space_new(const bContext *C);
+/* The space only points at its text; freeing it never frees the text. */
+void text_space_free(SpaceLink *sl);
+void text_space_listener(ScrArea *area, wmNoticeEntry *note);
+int text_space_context(const bContext *C, const char *member, ContextDataResult *result);
+/* A dragged file path without an icon, or with the blank file icon. */
+bool text_drop_poll(bContext *C, wmDragData *drag, const wmEvent *event);
+/* The area's properties region, created hidden after the first header; null without either. */
+ARegion *text_properties_region_ensure(ScrArea *area);
+
+/* Drops the cached colouring of every line so the next draw formats them again. */
+void text_free_formats(Text *text);

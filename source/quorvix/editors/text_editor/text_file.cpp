@@ -1,0 +1,104 @@
+/* Text files on disk. */
+#include "text_file.h"
+
+#include "QKE_global.h"
+#include "QKE_report.h"
+#include "QVI_path.h"
+
+#include "text_types.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool absolute_name(const Text *text, char absolute[QVI_PATH_MAX])
+{
+  if (!text || !text->name || strlen(text->name) >= QVI_PATH_MAX) {
+    return false;
+  }
+  strcpy(absolute, text->name);
+  return QVI_path_make_absolute(absolute, QKE_globals.document_path) >= 0;
+}
+
+/* Whole seconds, as the kernel compares them when it checks for changes on disk. */
+double file_mtime(const struct stat &st)
+{
+  return double(st.st_mtime);
+}
+
+bool write_lines(FILE *f, const Text *text)
+{
+  for (auto *line = static_cast<const TextLine *>(text->lines.first); line; line = line->next) {
+    if (line->len > 0 && fwrite(line->line, 1, size_t(line->len), f) != size_t(line->len)) {
+      return false;
+    }
+    if (line->next && fputc('\n', f) == EOF) {
+      return false;
+    }
+  }
+  return fflush(f) == 0;
+}
+
+bool write_replacing(const char *path, const Text *text)
+{
+  std::string tmp = std::string(path) + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    return false;
+  }
+  struct stat old;
+  /* A replaced file keeps its permissions; a new one gets the usual ones. */
+  if (stat(path, &old) == 0) {
+    fchmod(fd, old.st_mode & 07777);
+  }
+  else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  FILE *f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(tmp.c_str());
+    return false;
+  }
+  bool ok = write_lines(f, text);
+  ok = (fsync(fileno(f)) == 0) && ok;
+  ok = (fclose(f) == 0) && ok;
+  if (!ok || rename(tmp.c_str(), path) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool text_write_file(ReportList *reports, Text *text)
+{
+  char path[QVI_PATH_MAX];
+  if (!absolute_name(text, path) || !write_replacing(path, text)) {
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to save file.");
+    return false;
+  }
+  struct stat st;
+  text->mtime = stat(path, &st) == 0 ? file_mtime(st) : 0.0;
+  text->flags &= ~TXT_ISDIRTY;
+  return true;
+}
+
+void text_file_modified_ignore(Text *text)
+{
+  char path[QVI_PATH_MAX];
+  struct stat st;
+  if (absolute_name(text, path) && stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+    text->mtime = file_mtime(st);
+  }
+}
