@@ -57,6 +57,7 @@
 #include "ED_text.h"
 #include "ED_outliner.h"
 #include "ED_graph.h"
+#include "ED_nla.h"
 #include "ED_timeline.h"
 #include "COLLADA_import.h"
 
@@ -223,6 +224,7 @@ void creator_main(int argc, const char **argv)
   ED_outliner_hooks_install();
   ED_graph_hooks_install();
   ED_timeline_hooks_install();
+  ED_nla_hooks_install();
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();

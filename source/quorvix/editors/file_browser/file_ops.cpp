@@ -1,8 +1,10 @@
 /* Names for new folders and numbered files, and the save-over popup. */
 #include "file_ops.h"
+#include "filelist.h"
 
 #include "QVI_fileops.h"
 #include "QVI_path.h"
+#include "QVI_wildcard.h"
 #include "QKE_context.h"
 #include "UI_popup.h"
 #include "WM_operator_api.h"
@@ -70,6 +72,25 @@ FileRenameResult file_rename_in_folder(const char *dir, const char *old_name,
     return FILE_RENAME_REFUSED;
   }
   return FILE_RENAME_DONE;
+}
+
+bool file_select_matching(FileList *list, char *name)
+{
+  if (!list || !std::strpbrk(name, "*?[")) {
+    return false;
+  }
+  bool matched = false;
+  for (int i = 0; i < list->visible_count; i++) {
+    BrowseEntry *entry = filelist_entry_at(list, i);
+    if (entry && entry->name && QVI_wildcard_match(name, entry->name, 0) == 0) {
+      entry->flags |= FILE_ENTRY_SELECTED;
+      matched = true;
+    }
+  }
+  if (matched) {
+    name[0] = '\0';
+  }
+  return matched;
 }
 
 void file_overwrite_confirm(bContext *C, wmOperator *op, const char *path)

@@ -3,6 +3,7 @@
 #pragma once
 
 struct bContext;
+struct FileList;
 struct wmOperator;
 
 #define FILE_NEW_FOLDER_NAME_MAX 80
@@ -25,5 +26,8 @@ enum FileRenameResult {
  * path and the reason. */
 FileRenameResult file_rename_in_folder(const char *dir, const char *old_name,
                                        const char *new_name);
+/* A file name holding '*', '?' or '[' is a pattern: every visible entry it matches is selected
+ * and, when any matched, name is emptied. True when name was a pattern that matched. */
+bool file_select_matching(FileList *list, char *name);
 /* Asks "Save Over" for path before op runs; op is run or released by the popup. */
 void file_overwrite_confirm(bContext *C, wmOperator *op, const char *path);

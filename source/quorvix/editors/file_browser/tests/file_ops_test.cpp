@@ -1,5 +1,8 @@
 #include "file_ops.h"
 #include "file_browser_test_folder.h"
+#include "filelist.h"
+
+#include <cstring>
 
 using FileOpsTest = FileBrowserFolderTest;
 
@@ -43,6 +46,37 @@ TEST_F(FileOpsTest, RenameStaysInTheFolderAndNeverReplaces)
   EXPECT_EQ(std::filesystem::file_size(dir + "b.png"), 5u) << "the existing name kept its file";
   EXPECT_EQ(std::filesystem::file_size(dir + "c.png"), 3u);
   EXPECT_TRUE(std::filesystem::is_directory(dir + "folder"));
+}
+
+TEST_F(FileOpsTest, PatternInTheFileFieldSelectsMatchesAndEmptiesIt)
+{
+  for (const char *name : {"a.png", "b.png", "c.jpg", "d.PNG"}) {
+    make_file(name);
+  }
+  FileList *list = filelist_create(FILE_BROWSE_FOLDER_DEFAULT);
+  filelist_set_dir(list, dir.c_str());
+  filelist_read(list);
+  filelist_filter_apply(list);
+  auto selected = [&](const char *name) {
+    return bool(filelist_entry_at(list, filelist_find_visible(list, name))->flags &
+                FILE_ENTRY_SELECTED);
+  };
+
+  char field[FILE_NEW_FOLDER_NAME_MAX] = "*.tif";
+  EXPECT_FALSE(file_select_matching(list, field));
+  EXPECT_STREQ(field, "*.tif") << "no match keeps the text";
+  std::strcpy(field, "a.png");
+  EXPECT_FALSE(file_select_matching(list, field)) << "a plain name is not a pattern";
+  EXPECT_FALSE(selected("a.png"));
+
+  std::strcpy(field, "*.png");
+  EXPECT_TRUE(file_select_matching(list, field));
+  EXPECT_STREQ(field, "");
+  EXPECT_TRUE(selected("a.png"));
+  EXPECT_TRUE(selected("b.png"));
+  EXPECT_FALSE(selected("c.jpg"));
+  EXPECT_FALSE(selected("d.PNG")) << "case counts";
+  filelist_free(list);
 }
 
 TEST(FileNameNumber, IncrementsKeepTheWidth)
