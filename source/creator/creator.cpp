@@ -54,8 +54,10 @@
 #include "QPY_api.h"
 #include "ED_anim_install.h"
 #include "ED_dopesheet.h"
+#include "ED_text.h"
 #include "ED_outliner.h"
 #include "ED_graph.h"
+#include "ED_nla.h"
 #include "ED_timeline.h"
 #include "COLLADA_import.h"
 
@@ -218,9 +220,11 @@ void creator_main(int argc, const char **argv)
   ED_object_hooks_install();
   ED_animation_hooks_install();
   ED_dopesheet_hooks_install();
+  ED_text_hooks_install();
   ED_outliner_hooks_install();
   ED_graph_hooks_install();
   ED_timeline_hooks_install();
+  ED_nla_hooks_install();
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();

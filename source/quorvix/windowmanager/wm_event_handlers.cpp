@@ -29,7 +29,7 @@ WM_HandlerHooks WM_handler_hooks = {};
 HOOK_TABLE_BEGIN(WM_HandlerHooks, WM_handler_hooks, "windowmanager")
   HOOK_SLOT(screen_subwindow_active_update)
   HOOK_WINDOW(reports_popup)
-  HOOK_WAITS(file_browser_call, HOOK_SUB_FILE_EDITORS)
+  HOOK_SLOT(file_browser_call)
   HOOK_SLOT(time_now)
 HOOK_TABLE_END(WM_handler_hooks)
 

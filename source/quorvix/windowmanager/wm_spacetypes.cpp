@@ -25,7 +25,7 @@ ED_EditorHooks ED_editor_hooks = {};
 HOOK_TABLE_BEGIN(ED_EditorHooks, ED_editor_hooks, "editors/mesh")
   HOOK_WAITS(spacetype_register, HOOK_SUB_EDITORS)
   HOOK_WAITS(operatortypes, HOOK_SUB_EDITORS)
-  HOOK_WAITS(macros, HOOK_SUB_EDITORS)
+  HOOK_SLOT(macros)
   HOOK_WAITS(keymaps, HOOK_SUB_EDITORS)
   HOOK_SLOT(object_mode_enter)
   HOOK_SLOT(editmode_undo_clear)

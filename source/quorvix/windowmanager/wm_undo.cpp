@@ -23,7 +23,7 @@ HOOK_TABLE_BEGIN(WM_UndoHooks, WM_undo_hooks, "editors/mesh")
   HOOK_WAITS(particle_step, HOOK_SUB_SCULPT_PAINT)
   HOOK_SLOT(image_paint_step)
   HOOK_SLOT(sculpt_step)
-  HOOK_WAITS(text_step, HOOK_SUB_TEXT_EDITOR)
+  HOOK_SLOT(text_step)
 HOOK_TABLE_END(WM_undo_hooks)
 
 constexpr int SI_DRAWTOOL = 0x8;

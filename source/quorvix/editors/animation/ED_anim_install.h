@@ -5,6 +5,8 @@
 #include "listbase_types.h"
 
 struct AnimData;
+struct AnimFilterContext;
+struct TransAnimContext;
 struct FCurve;
 struct ID;
 struct Scene;
@@ -27,6 +29,8 @@ void ED_markers_operatortypes(void);
 void ED_markers_keymap_define(wmKeyConfig *keyconf);
 /* The transform system's channel slots over the channel filter. */
 void ED_anim_transform_channels_install(void);
+/* The channel filter's context for the transform system's one. */
+void ANIM_filter_context_from_transform(const TransAnimContext *tac, AnimFilterContext *r_ac);
 
 /* ---- Markers ---- */
 

@@ -18,16 +18,8 @@ namespace
 
 AnimFilterContext to_filter_context(const TransAnimContext *tac)
 {
-  AnimFilterContext ac = {};
-  ac.data = tac->data;
-  ac.datatype = short(tac->datatype);
-  ac.spacetype = tac->spacetype;
-  ac.regiontype = tac->regiontype;
-  ac.area = tac->area;
-  ac.region = tac->region;
-  ac.scene = tac->scene;
-  ac.obact = tac->active_object;
-  ac.markers = tac->scene ? &tac->scene->markers : nullptr;
+  AnimFilterContext ac;
+  ANIM_filter_context_from_transform(tac, &ac);
   return ac;
 }
 
@@ -70,6 +62,20 @@ void channels_free(ListBase *list)
 }
 
 } // namespace
+
+void ANIM_filter_context_from_transform(const TransAnimContext *tac, AnimFilterContext *r_ac)
+{
+  *r_ac = {};
+  r_ac->data = tac->data;
+  r_ac->datatype = short(tac->datatype);
+  r_ac->spacetype = tac->spacetype;
+  r_ac->regiontype = tac->regiontype;
+  r_ac->area = tac->area;
+  r_ac->region = tac->region;
+  r_ac->scene = tac->scene;
+  r_ac->obact = tac->active_object;
+  r_ac->markers = tac->scene ? &tac->scene->markers : nullptr;
+}
 
 void ED_anim_transform_channels_install(void)
 {

@@ -75,9 +75,18 @@ bool filelist_is_empty(const FileList *list)
 
 void filelist_read(FileList *list)
 {
-  if (list && list->read) {
-    list->read(list);
+  if (!list || !list->read) {
+    return;
   }
+  if (list->entries) {
+    /* A second read would drop the first listing's blocks: free them, keep the settings. */
+    const short hide_dot = list->hide_dot;
+    const int filter = list->filter;
+    filelist_clear_entries(list);
+    list->hide_dot = hide_dot;
+    list->filter = filter;
+  }
+  list->read(list);
 }
 
 BrowseEntry *filelist_entries_alloc(int count)

@@ -2,9 +2,15 @@
  * code; a type not listed has none, so its buttons area stays empty. */
 #include "node_intern.h"
 
+#include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_id.h"
+#include "QKE_main.h"
 #include "QKE_idprop.h"
 #include "QKE_node.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
 #include "RNA_access.h"
 #include "UI_icons.h"
 #include "UI_interface.h"
@@ -14,6 +20,7 @@
 
 #include "colortools_types.h"
 #include "idprop_types.h"
+#include "material_types.h"
 #include "node_types.h"
 #include "object_types.h"
 #include "texture_types.h"
@@ -465,6 +472,72 @@ void bricks_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
   prop(col, ptr, "squash_frequency", 0, "Frequency");
 }
 
+/* Script nodes: every script node of every material's tree that runs the same text parses it
+ * again; an error on the pressed node asks for a full reload too. */
+void script_update_all(bContext *, void *node_v, void *)
+{
+  auto *pressed = static_cast<bNode *>(node_v);
+  const short mark = (pressed->custom1 & 0x20) ? 96 : 64;
+  for (auto *ma = static_cast<Material *>(QKE_globals.main->materials.first); ma;
+       ma = static_cast<Material *>(ma->id.next)) {
+    for (auto *node = static_cast<bNode *>(ma->nodetree ? ma->nodetree->nodes.first : nullptr);
+         node; node = node->next) {
+      if (node->type == NODE_DYNAMIC && node->id == pressed->id) {
+        node->custom1 = mark;
+        node->menunr = 0;
+      }
+    }
+  }
+}
+
+void script_text_chosen(bContext *, void *node_v, void *tree_v)
+{
+  auto *node = static_cast<bNode *>(node_v);
+  if (node->menunr < 1) {
+    return;
+  }
+  auto *text = static_cast<ID *>(QVI_list_link_at(&QKE_globals.main->texts, node->menunr - 1));
+  node->menunr = 0;
+  if (!text) {
+    return;
+  }
+  if (node->id) {
+    QKE_id_user_decrement(node->id);
+  }
+  node->id = text;
+  QKE_id_user_increment(text);
+  QVI_str_copy_bounded(node->name, text->name + 2, 21);
+  node->custom1 |= 0x4;
+  if (auto *tree = static_cast<bNodeTree *>(tree_v)) {
+    QKE_node_set_active(tree, node);
+  }
+}
+
+void script_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  bNode *node = node_of(ptr);
+  uiBlock *block = uiLayoutAbsoluteArea(layout);
+  if (!block) {
+    return;
+  }
+  const int x = int(node->butr.xmin), y = int(node->butr.ymin);
+  if (node->id) {
+    uiBut *but = uiButDefineShort(block, BTYPE_PUSH, 0, "Update", x, y + 20, 50, 19,
+                                  &node->menunr, 0.0f, 19.0f, 0, 0,
+                                  "Refresh this node (and all others that use the same script)");
+    uiButCallbackSet(but, script_update_all, node, nullptr);
+    return;
+  }
+  node->menunr = 0;
+  char *menu = nullptr;
+  QKE_id_list_menu_string(&menu, "", nullptr, &QKE_globals.main->texts, nullptr, nullptr);
+  uiBut *but = uiButDefineShort(block, BTYPE_MENU, NODE_BUTTON_EVENT_CHANGED, menu ? menu : "",
+                                x, y, 19, 19, &node->menunr, 0, 0, 0, 0,
+                                "Browses existing choices");
+  MEM_free_block(menu);
+  uiButCallbackSet(but, script_text_chosen, node, tree_of(ptr));
+}
+
 void procedural_texture_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
 {
   auto *tex = static_cast<Tex *>(node_of(ptr)->storage);
@@ -591,7 +664,7 @@ const TypeLayout shader_layouts[] = {
     {107, normal_layout},       {108, geometry_layout},    {109, mapping_layout},
     {110, vector_curves_layout},
     {111, color_curves_layout}, {115, operation_layout},   {116, operation_layout},
-    {118, material_layout},
+    {118, material_layout},     {NODE_DYNAMIC, script_layout},
 };
 
 const TypeLayout compositor_layouts[] = {

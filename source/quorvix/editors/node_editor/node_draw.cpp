@@ -6,6 +6,7 @@
 #include "HOOK_registry.h"
 #include "QKE_context.h"
 #include "QKE_node.h"
+#include "QVI_string.h"
 #include "QVI_threads.h"
 #include "RNA_access.h"
 #include "UI_draw.h"
@@ -414,7 +415,9 @@ void node_group_edit_draw(const bContext *C, ARegion *region, SpaceNode *snode, 
   glDisable(GL_BLEND);
 
   UI_theme_color_apply(THC_TEXT_HI);
-  (void)node_group_title(gnode);
+  char title[128];
+  QVI_str_copy_bounded(title, node_group_title(gnode), sizeof(title));
+  UI_style_text_draw(r.xmin + 8.0f, r.ymax + 5.0f, title);
   node_group_edit_links_draw(&region->v2d, gnode, snode);
   for (auto *sock = static_cast<bNodeSocket *>(gnode->inputs.first); sock; sock = sock->next) {
     if (!(sock->flag & (SOCK_HIDDEN | SOCK_UNAVAIL))) {

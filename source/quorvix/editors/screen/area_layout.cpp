@@ -695,6 +695,10 @@ void ED_area_space_set(bContext *C, ScrArea *area, int space_type)
     QVI_list_push_front(&area->spacedata, found);
   } else {
     if (found) {
+      /* The area's own space is going: its regions go with it, not back into it. */
+      if (found == old_space) {
+        old_space = nullptr;
+      }
       if (st && st->free) {
         st->free(found);
       }

@@ -41,7 +41,7 @@
 
 ED_ScreenHooks ED_screen_hooks = {};
 HOOK_TABLE_BEGIN(ED_ScreenHooks, ED_screen_hooks, "editors/screen")
-  HOOK_WAITS(file_browser_exit, HOOK_SUB_FILE_EDITORS)
+  HOOK_SLOT(file_browser_exit)
   HOOK_SLOT(frame_changed)
   HOOK_SLOT(compositor_time_tag)
   HOOK_SLOT(texture_node_trees_tag)

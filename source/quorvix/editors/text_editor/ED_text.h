@@ -25,3 +25,10 @@ ARegion *text_properties_region_ensure(ScrArea *area);
 
 /* Drops the cached colouring of every line so the next draw formats them again. */
 void text_free_formats(Text *text);
+
+/* A text editor space showing text shows none afterwards (the text is being unlinked). */
+void text_space_clear_text(SpaceLink *space, Text *text);
+/* The global undo (1) and redo (-1) inside a text editor: the edit text's own history. */
+void ED_text_undo_step(bContext *C, int step);
+/* Fills the kernel's and the window manager's slots that wait for the text editor. */
+void ED_text_hooks_install(void);

@@ -3,6 +3,11 @@
 #include "ED_text.h"
 
 #include "ED_screen.h"
+#include "HOOK_registry.h"
+#include "text_view.h"
+#include "QKE_text.h"
+#include "QKE_text_undo.h"
+#include "WM_undo_api.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QVI_listbase.h"
@@ -133,4 +138,36 @@ ARegion *text_properties_region_ensure(ScrArea *area)
   region->flag = RGN_FLAG_HIDDEN;
   QVI_list_insert_after(&area->regionbase, header, region);
   return region;
+}
+
+void text_space_clear_text(SpaceLink *space, Text *text)
+{
+  auto *st = reinterpret_cast<SpaceText *>(space);
+  if (st && st->spacetype == SPACE_TEXT && st->text == text) {
+    st->text = nullptr;
+    st->top = 0;
+  }
+}
+
+void ED_text_undo_step(bContext *C, int step)
+{
+  Text *text = CTX_get_edit_text(C);
+  if (!text) {
+    return;
+  }
+  if (step == 1) {
+    QKE_text_undo(text);
+  }
+  else if (step == -1) {
+    QKE_text_redo(text);
+  }
+  text_free_formats(text);
+  text_update_cursor_moved(C);
+  WM_notifier_add(C, NOTIFY_TEXT | NOTIFY_ACTION_EDITED, text);
+}
+
+void ED_text_hooks_install(void)
+{
+  HOOK_SET(QKE_text_hooks, space_clear_text, text_space_clear_text);
+  HOOK_SET(WM_undo_hooks, text_step, ED_text_undo_step);
 }

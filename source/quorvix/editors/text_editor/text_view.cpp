@@ -99,46 +99,28 @@ bool text_find_matching_bracket(const Text *text, TextLine **r_line, int *r_colu
     return false;
   }
   *r_cursor_column = column;
+  /* Opening brackets search forward, closing ones backward, from just past the bracket. */
+  const int step = kind > 0 ? 1 : -1;
   int depth = 0;
   TextLine *line = start;
-  int c = column;
+  int c = column + step;
   while (line) {
-    if (kind > 0) {
-      for (c = c + 1; c < line->len; c++) {
-        const int b = QKE_text_check_bracket(line->line[c]);
-        if (b == kind) {
-          depth++;
-        }
-        else if (b == -kind) {
-          if (depth == 0) {
-            *r_line = line;
-            *r_column = c;
-            return true;
-          }
-          depth--;
-        }
+    for (; c >= 0 && c < line->len; c += step) {
+      const int b = QKE_text_check_bracket(line->line[c]);
+      if (b == kind) {
+        depth++;
       }
-      line = line->next;
-      c = -1;
-    }
-    else {
-      for (c = c - 1; c >= 0; c--) {
-        const int b = QKE_text_check_bracket(line->line[c]);
-        if (b == kind) {
-          depth++;
+      else if (b == -kind) {
+        if (depth == 0) {
+          *r_line = line;
+          *r_column = c;
+          return true;
         }
-        else if (b == -kind) {
-          if (depth == 0) {
-            *r_line = line;
-            *r_column = c;
-            return true;
-          }
-          depth--;
-        }
+        depth--;
       }
-      line = line->prev;
-      c = line ? line->len : 0;
     }
+    line = step > 0 ? line->next : line->prev;
+    c = line && step < 0 ? line->len - 1 : 0;
   }
   return false;
 }

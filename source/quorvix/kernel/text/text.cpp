@@ -33,7 +33,7 @@ HOOK_TABLE_BEGIN(QKE_TextHooks, QKE_text_hooks, "anim")
   HOOK_WAITS(controllers_clear_text, HOOK_SUB_GAME_LOGIC)
   HOOK_SLOT(constraints_clear_text)
   HOOK_SLOT(pose_constraints_clear_text)
-  HOOK_WAITS(space_clear_text, HOOK_SUB_TEXT_EDITOR)
+  HOOK_SLOT(space_clear_text)
 HOOK_TABLE_END(QKE_text_hooks)
 
 /* UserDef.flag: a typed tab stays a tab. */

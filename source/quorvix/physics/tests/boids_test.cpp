@@ -421,3 +421,19 @@ TEST(BoidBody, FallingBoidsKeepTheirHeading)
   EXPECT_EQ(b.pa(0).state.ave[0], 1.0f);
   EXPECT_LT(b.pa(0).state.vel[2], 0.0f);
 }
+
+TEST(BoidBrain, TheDynamicsStepLetsABoidWithoutHealthDieWhereItIs)
+{
+  TestBoids b(2);
+  b.state();
+  b.place(0, 1.0f, 0.0f, 2.0f);
+  b.place(1, 5.0f, 0.0f, 2.0f);
+  b.pa(0).boid->data.health = 0.0f;
+  b.pa(1).prev_state.vel[0] = b.pa(1).state.vel[0] = 1.0f;
+  b.tp.psys.cfra = 1.0f;
+  QKE_particle_dynamics_step(&b.sim, 2.0f);
+  EXPECT_EQ(b.pa(0).alive, PARS_DEAD);
+  EXPECT_EQ(b.pa(0).state.co[0], 1.0f);
+  EXPECT_EQ(b.pa(1).alive, PARS_ALIVE);
+  EXPECT_GT(b.pa(1).state.co[0], 5.0f);
+}

@@ -5,6 +5,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_particle_fluid_sph.h"
+#include "QKE_particle_simulation.h"
 #include "QKE_particle_system.h"
 #include "QVI_kdtree.h"
 #include "physics_test_scene.h"
@@ -156,4 +157,18 @@ TEST(FluidSPH, AMissingTargetLosesItsValidBitAndAFoundOneCountsItsParticles)
   EXPECT_TRUE(found.flag & PTARGET_VALID);
   EXPECT_LT(f.pa(0).state.co[0], 0.0f);
   f.tp.psys.targets = {nullptr, nullptr};
+}
+
+TEST(FluidSPH, TheDynamicsStepBuildsTheTreeAndCorrectsEveryParticle)
+{
+  TestFluid f({0.0f, 0.25f});
+  QVI_kdtree_delete(f.tp.psys.tree);
+  f.tp.psys.tree = nullptr;
+  f.tp.part.mass = 100.0f;
+  f.tp.psys.cfra = 1.0f;
+  QKE_particle_dynamics_step(&f.sim, 2.0f);
+  ASSERT_NE(f.tp.psys.tree, nullptr);
+  EXPECT_LT(f.pa(0).state.co[0], 0.0f);
+  EXPECT_GT(f.pa(1).state.co[0], 0.25f);
+  EXPECT_EQ(f.pa(0).state.time, 2.0f);
 }

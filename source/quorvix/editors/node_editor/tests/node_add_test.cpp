@@ -229,3 +229,59 @@ TEST_F(NodeAddTest, EveryLayoutNamesExistingProperties)
 }
 
 } // namespace
+
+#include "QKE_text.h"
+
+namespace
+{
+
+/* A script node without a text offers the text menu; choosing renames the node after it. */
+TEST_F(NodeAddTest, ScriptNodeMenuChoosesATextAndUpdateMarksItsUsers)
+{
+  Text *first = QKE_text_add_empty("first");
+  Text *script = QKE_text_add_empty("my_script");
+  (void)first;
+  bNodeTree *shader = tree(NTREE_SHADER);
+  auto *node = MEM_calloc_struct<bNode>("bNode");
+  node->type = NODE_DYNAMIC;
+  node->butr = {0, 120, 0, 0};
+  QVI_list_push_back(&shader->nodes, node);
+  NodeButtonLayout fn = node_button_layout_find(NTREE_SHADER, NODE_DYNAMIC);
+  ASSERT_NE(fn, nullptr);
+  auto run = [&]() -> uiBut * {
+    uiBlock *block = UI_block_begin(C, &region, "node buttons script");
+    uiLayout *layout = uiLayoutRootBegin(block, 1, LAYOUT_PANEL, 0, 0, 120, 20, UI_style_get());
+    PointerRNA ptr;
+    RNA_pointer_make(&shader->id, RNA_struct_find("Node"), node, &ptr);
+    fn(layout, C, &ptr);
+    uiBlockPlaceLayouts(block, nullptr, nullptr);
+    uiBut *found = nullptr;
+    for (uiBlock *b = static_cast<uiBlock *>(region.uiblocks.first); b; b = b->next) {
+      for (auto *but = static_cast<uiBut *>(b->buttons.first); but; but = but->next) {
+        if (but->callback) {
+          found = but;
+        }
+      }
+    }
+    return found;
+  };
+  uiBut *menu = run();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_STREQ(menu->tip, "Browses existing choices");
+  node->menunr = 2;
+  menu->callback(C, menu->callback_arg1, menu->callback_arg2);
+  UI_region_blocks_free(C, &region);
+  EXPECT_EQ(node->id, &script->id);
+  EXPECT_STREQ(node->name, "my_script");
+  EXPECT_TRUE(node->custom1 & 0x4);
+  EXPECT_EQ(node->menunr, 0);
+  EXPECT_TRUE(node->flag & NODE_ACTIVE);
+
+  uiBut *update = run();
+  ASSERT_NE(update, nullptr);
+  EXPECT_STREQ(update->tip, "Refresh this node (and all others that use the same script)");
+  UI_region_blocks_free(C, &region);
+  node->id = nullptr;
+}
+
+} // namespace

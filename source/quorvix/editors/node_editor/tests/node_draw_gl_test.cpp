@@ -114,4 +114,33 @@ TEST_F(NodeDrawGL, NodesAndLinksShowOverTheBackground)
   EXPECT_TRUE(seen) << "the link's middle";
 }
 
+TEST_F(NodeDrawGL, OpenGroupDrawsItsInnerNodesOverTheTree)
+{
+  ED_node_tree_create_default_compositing(scene);
+  scene->use_nodes = 1;
+  snode.treetype = SNODE_TREE_COMPOSITING;
+  bNodeTree *t = scene->nodetree;
+  for (auto *node = static_cast<bNode *>(t->nodes.first); node; node = node->next) {
+    node->flag &= ~(NODE_SELECT | NODE_PREVIEW);
+  }
+  bNode *inner = add(t, 213, 150, 300);
+  inner->flag = short((inner->flag | NODE_SELECT) & ~NODE_PREVIEW);
+  snode.id = &scene->id;
+  snode.nodetree = snode.edittree = t;
+  bNode *gnode = QKE_node_group_make(QKE_globals.main, t);
+  ASSERT_NE(gnode, nullptr);
+  node_group_edit_toggle(&snode, gnode);
+  node_editor_draw(C, &region);
+  pixels.assign(size_t(kSize) * kSize * 4, 0);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  ASSERT_NE(snode.edittree, snode.nodetree) << "still open after the draw";
+  auto *group = reinterpret_cast<bNodeTree *>(gnode->id);
+  auto *drawn = static_cast<bNode *>(group->nodes.first);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_GT(gnode->totr.xmax, drawn->totr.xmax) << "the frame holds the inner node";
+  const unsigned char *back = pixel_at(500, 20);
+  EXPECT_TRUE(differs(pixel_at((drawn->totr.xmin + drawn->totr.xmax) / 2, drawn->totr.ymax - 10),
+                      back));
+}
+
 } // namespace

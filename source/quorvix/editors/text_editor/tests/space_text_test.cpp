@@ -184,3 +184,18 @@ TEST_F(TextSpaceTest, ContextAnswersTheEditText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextSpaceTest, UnlinkedTextLeavesTheSpace)
+{
+  st->top = 7;
+  text_space_clear_text(reinterpret_cast<SpaceLink *>(st), &other);
+  EXPECT_EQ(st->text, &text) << "another text: unchanged";
+  EXPECT_EQ(st->top, 7);
+  text_space_clear_text(reinterpret_cast<SpaceLink *>(st), &text);
+  EXPECT_EQ(st->text, nullptr);
+  EXPECT_EQ(st->top, 0);
+}
+
+}  // namespace

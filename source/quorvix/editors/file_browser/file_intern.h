@@ -1,0 +1,85 @@
+/* What the browser's space type, drawing and operators share. */
+#pragma once
+
+struct ARegion;
+struct BrowseEntry;
+struct FileLayout;
+struct ListBase;
+struct ScrArea;
+struct SpaceFile;
+struct SpaceLink;
+struct bContext;
+struct rcti;
+struct wmHandlerEntry;
+struct wmEvent;
+struct wmKeyConfig;
+struct wmWindowManager;
+
+/* Heights and widths of the browser's regions. */
+#define FILE_HEADER_HEIGHT 26
+#define FILE_BUTTONS_HEIGHT 60
+#define FILE_CHANNELS_WIDTH 240
+
+/* Interface icon identifiers of the file types. */
+enum {
+  FILE_ICON_PARENT = 691,
+  FILE_ICON_FOLDER = 693,
+  FILE_ICON_BLANK = 694,
+  FILE_ICON_DOCUMENT = 695,
+  FILE_ICON_IMAGE = 696,
+  FILE_ICON_MOVIE = 697,
+  FILE_ICON_SCRIPT = 698,
+  FILE_ICON_SOUND = 699,
+  FILE_ICON_FONT = 700,
+};
+
+/* Results of file_select_range. */
+#define FILE_SELECT_DIR 1
+#define FILE_SELECT_FILE 2
+
+/* ---- space ---- */
+SpaceLink *file_space_new(const bContext *C);
+void file_space_free(SpaceLink *sl);
+void file_space_refresh(const bContext *C, ScrArea *area);
+SpaceLink *file_space_duplicate(SpaceLink *sl);
+void file_operator_types(void);
+void file_keymap(wmKeyConfig *keyconf);
+/* The area's file browser space, or null. */
+SpaceFile *file_space_of_area(ScrArea *area);
+
+/* ---- drawing ---- */
+int file_type_icon(const BrowseEntry *entry);
+/* text cut to max_width pixels measured by width_of, ending in "..." when cut and longer than
+ * three characters; out holds 80 bytes. */
+void file_text_fit(char *out, const char *text, int max_width, int (*width_of)(const char *));
+/* Bytes that are not valid UTF-8 and control bytes become U+FFFD; out holds out_size bytes. */
+void file_text_displayable(char *out, int out_size, const char *text);
+void file_layout_update(SpaceFile *space, ARegion *region);
+void file_draw_list(const bContext *C, ARegion *region);
+void file_draw_buttons(const bContext *C, ARegion *region);
+/* Button events of the buttons block. */
+#define FILE_BUTTON_FOLDER 0
+#define FILE_BUTTON_FILE 1
+/* A folder typed into the folder field is entered ('~' is the home folder, empty the root); a
+ * pattern typed into the file-name field selects the entries it matches and is cleared. */
+void file_buttons_event(bContext *C, void *arg, int event);
+
+/* ---- selection ---- */
+/* The list position under region coordinates (x, y). */
+int file_position_at(const ARegion *region, int x, int y, const SpaceFile *space, bool clamp);
+int file_select_range(SpaceFile *space, const ARegion *region, const rcti *rect, bool select,
+                      bool toggle, bool fill);
+void file_deselect_all(SpaceFile *space);
+bool file_highlight_at(SpaceFile *space, const ARegion *region, int region_x, int region_y);
+/* Hands the chosen path to the waiting operator: filename, directory, path, files, dirs. */
+void file_operator_fill(SpaceFile *space, struct wmOperator *op);
+void file_operators_register(void);
+void file_operator_macros_define(void);
+void ED_spacetype_file(void);
+
+/* ---- window manager ---- */
+int file_browser_handler_call(wmHandlerEntry *handler, bContext *C, ListBase *handlers,
+                              wmEvent *event);
+void file_browser_exit(bContext *C, ScrArea *area);
+/* Empties the list so the next refresh reads params.dir again. */
+void file_list_reset(SpaceFile *space);

@@ -1,0 +1,187 @@
+/* The file browser in the real program: Ctrl+O in the 3D view opens the browser in that area
+ * on the document's folder; a double click on another document's tile loads it. */
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_document.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QVO_datablocks.h"
+#include "QVO_readfile.h"
+#include "QVO_writefile.h"
+
+#include "scene_types.h"
+
+/* Last: it brings Xlib, whose macros would clash with the names above. */
+#include "program_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+extern const unsigned char wm_startup_document_data[];
+extern const int wm_startup_document_size;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class FileBrowserWindow : public ProgramWindow
+{
+protected:
+  fs::path docs;
+  void SetUp() override
+  {
+    ProgramWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_geometry_init();
+    QVO_register_datablock_types();
+    docs = folder / "docs";
+    fs::create_directories(docs);
+  }
+  void TearDown() override
+  {
+    const bool made = display != nullptr;
+    ProgramWindow::TearDown();
+    if (made) {
+      QKE_free_all();
+      QKE_userdef_free();
+    }
+  }
+  /* The start-up document with its scene at frame, written as name in docs. */
+  fs::path document_at_frame(const char *name, int frame)
+  {
+    QuorvFileData *qfd =
+        QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    EXPECT_NE(qfd, nullptr);
+    if (!qfd) {
+      return {};
+    }
+    Main *saved_main = QKE_globals.main;
+    QKE_globals.main = qfd->main;
+    qfd->curscene->r.cfra = frame;
+    const fs::path path = docs / name;
+    EXPECT_EQ(QVO_write_file(qfd->main, path.c_str(), 0, nullptr), 1);
+    QKE_globals.main = saved_main;
+    QVO_free_document_data(qfd);
+    return path;
+  }
+  static int frame_of(const fs::path &path)
+  {
+    QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+    if (!qfd) {
+      return -1;
+    }
+    const int frame = qfd->curscene ? qfd->curscene->r.cfra : -1;
+    QVO_free_document_data(qfd);
+    return frame;
+  }
+  /* The bounding box of the pixels that differ between two shots. */
+  static bool changed_box(const WindowShot &a, const WindowShot &b, int box[4])
+  {
+    box[0] = a.width, box[1] = a.height, box[2] = -1, box[3] = -1;
+    for (int y = 0; y < a.height; y++) {
+      for (int x = 0; x < a.width; x++) {
+        const size_t i = size_t(y) * size_t(a.width) + size_t(x);
+        if (a.pixels[i] != b.pixels[i]) {
+          box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+          box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+        }
+      }
+    }
+    return box[2] >= 0;
+  }
+  /* Opens document, points at the middle of the window (the 3D view, the biggest area) and
+   * presses Ctrl+O; the box of the area the browser took, from the pixels that changed. */
+  bool open_browser(const fs::path &document, WindowShot *before, int area[4])
+  {
+    open(document.string());
+    if (HasFatalFailure()) {
+      return false;
+    }
+    settle(before);
+    pointer_to(before->width / 2, before->height / 2);
+    QV_xtest_sync(display);
+    settle(before);
+    key(XK_o, {XK_Control_L});
+    WindowShot browser;
+    EXPECT_TRUE(wait_changed(*before, &browser)) << "Ctrl+O changed nothing\n" << output();
+    settle(&browser);
+    if (const char *keep = std::getenv("QV_KEEP_SHOTS")) {
+      browser.save(std::string(keep) + "/browser.ppm");
+    }
+    return changed_box(*before, browser, area);
+  }
+  void click(int x, int y, int times)
+  {
+    pointer_to(x, y);
+    QV_xtest_sync(display);
+    for (int i = 0; i < times; i++) {
+      button(1, true);
+      button(1, false);
+    }
+    QV_xtest_sync(display);
+  }
+};
+
+TEST_F(FileBrowserWindow, CtrlOOpensTheBrowserAndADoubleClickLoadsTheDocument)
+{
+  const fs::path first = document_at_frame("first.quorv", 1);
+  const fs::path other = document_at_frame("other.quorv", 42);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(other.empty());
+  ASSERT_EQ(frame_of(other), 42);
+
+  WindowShot before;
+  int area[4];
+  ASSERT_TRUE(open_browser(first, &before, area));
+
+  /* Below the header and the buttons, right of the side panels: "..", first.quorv, then
+   * other.quorv in the one column of the short list. */
+  const int text_h = 11, step = text_h * 3 / 2 + 4;
+  const int x = area[0] + 240 + 40, y = area[1] + 26 + 60 + 2 + 2 * step + step / 2;
+  click(x, y, 2);
+
+  /* The loaded document is the one Ctrl+S writes. */
+  const fs::path saved = QV_xtest_save_copy(display, other.string(), (folder / "saved.quorv").string());
+  close_window();
+  expect_clean_end(wait_exit());
+  ASSERT_FALSE(saved.empty()) << "other.quorv was not loaded and saved\n" << output();
+  EXPECT_EQ(frame_of(saved), 42);
+}
+
+TEST_F(FileBrowserWindow, CancelPutsTheAreaBackAndLoadsNothing)
+{
+  const fs::path first = document_at_frame("first.quorv", 7);
+  document_at_frame("other.quorv", 42);
+  WindowShot before;
+  int area[4];
+  ASSERT_TRUE(open_browser(first, &before, area));
+  /* Cancel sits under the execute button at the right end of the buttons region. */
+  click(area[2] - 30, area[1] + 26 + 60 - 6 - 10, 1);
+  pointer_to(before.width / 2, before.height / 2);
+  QV_xtest_sync(display);
+  WindowShot after;
+  settle(&after);
+  /* The 3D view is back; an area edge under the pointer may light up. */
+  int box[4];
+  if (changed_box(before, after, box)) {
+    EXPECT_LE((box[2] - box[0] + 1) * (box[3] - box[1] + 1), 64) << before.difference(after);
+  }
+  const fs::path saved =
+      QV_xtest_save_copy(display, first.string(), (folder / "saved.quorv").string());
+  close_window();
+  expect_clean_end(wait_exit());
+  ASSERT_FALSE(saved.empty()) << "first.quorv stays the document\n" << output();
+  EXPECT_EQ(frame_of(saved), 7);
+}
+
+} // namespace
