@@ -106,9 +106,12 @@ void finish_operator(bContext *C, wmOperator *op, int action)
       wm->op_undo_depth++;
     }
     result = op->type->on_exec(C, op);
-    if (undo && wm) {
+    /* Reading a document replaces the window manager: the old one is gone. */
+    wmWindowManager *now = CTX_get_window_manager(C);
+    if (undo && wm && now == wm) {
       wm->op_undo_depth--;
     }
+    wm = now;
   }
   if ((result & OPERATOR_FINISHED) && wm && wm->op_undo_depth == 0 && undo) {
     ED_undo_push_step(C, op->type->ui_name);
