@@ -1,6 +1,7 @@
 /* Drawing of the file browser: the tiles of the main region and the buttons region with the
  * folder and file-name fields and the execute and cancel buttons. */
 #include "file_intern.h"
+#include "file_ops.h"
 #include "file_layout.h"
 #include "file_params.h"
 #include "filelist.h"
@@ -12,7 +13,6 @@
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_sysdirs.h"
-#include "QVI_wildcard.h"
 #include "QVI_string.h"
 #include "WM_notifier_api.h"
 #include "notifier_codes.h"
@@ -383,19 +383,7 @@ void file_buttons_event(bContext *C, void *, int event)
     WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_FILE_LIST, nullptr);
   }
   else if (event == FILE_BUTTON_FILE) {
-    if (!std::strpbrk(params->file, "*?[") || !space->files) {
-      return;
-    }
-    bool any = false;
-    for (int i = 0; i < space->files->visible_count; i++) {
-      BrowseEntry *entry = filelist_entry_at(space->files, i);
-      if (QVI_wildcard_match(params->file, entry->name, 0) == 0) {
-        entry->flags |= FILE_ENTRY_SELECTED;
-        any = true;
-      }
-    }
-    if (any) {
-      params->file[0] = '\0';
+    if (space->files && file_select_matching(space->files, params->file)) {
       WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_FILE_PARAMS, nullptr);
     }
   }
