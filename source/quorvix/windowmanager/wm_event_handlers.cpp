@@ -342,6 +342,11 @@ void WM_handlers_release(bContext *C, ListBase *handlers)
       }
       WM_operator_release(op);
     }
+    else if (h->run_operator) {
+      /* A browser still open holds its operator only by reference: released with the handler,
+       * or it outlives the program. */
+      WM_operator_release(h->run_operator);
+    }
     else if (h->ui_callback && h->ui_release) {
       wm_ui_handler_release(C, h->ui_release, h->ui_data, h->ui_area_ctx, h->ui_region_ctx,
                             h->ui_menu_ctx);

@@ -44,26 +44,18 @@ protected:
   }
 };
 
-TEST_F(ProgramSession, SavingTheUntitledDocumentSaysWhyNothingWasSaved)
+TEST_F(ProgramSession, SavingTheUntitledDocumentOpensTheFileBrowser)
 {
   start_in_view();
   if (HasFatalFailure()) {
     return;
   }
-  const WindowShot view = before;
+  /* A document never saved has no file to save to: the browser opens to choose one, and
+   * nothing is written until the user confirms. */
   key_shown(XK_s, {XK_Control_L}, "ctrl S");
-  before.save(QV_SCREENSHOT_DIR "/program_untitled_save_report.ppm");
-  EXPECT_TRUE(wait_output((folder / "untitled.quorv").string() +
-                          ": not saved: the document has never been saved, and choosing its "
-                          "file needs the file browser"))
-      << output();
+  before.save(QV_SCREENSHOT_DIR "/program_untitled_save_browser.ppm");
   EXPECT_FALSE(std::filesystem::exists(folder / "untitled.quorv"));
-  /* The report is a popup under the pointer; escape takes it away again. */
-  key(XK_Escape);
-  WindowShot after;
-  EXPECT_TRUE(wait_for([&](const WindowShot &shot) { return shot == view; }, &after))
-      << "the report did not close: " << after.difference(view);
-  before = after;
+  /* Quitting with the browser open releases the operator waiting in it. */
   quit_confirmed();
 }
 
@@ -143,7 +135,7 @@ TEST_F(ProgramSession, ClosingTheWindowWithAPopupOpenQuitsClean)
       {"the debug value dialog", XK_d, {XK_Control_L, XK_Alt_L}},
       {"the redraw timer menu", XK_t, {XK_Control_L, XK_Alt_L}},
       {"the operator search", XK_space, {}},
-      {"the save report", XK_s, {XK_Control_L}},
+      {"the file browser of an untitled save", XK_s, {XK_Control_L}},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
