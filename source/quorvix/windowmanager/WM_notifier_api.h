@@ -5,6 +5,8 @@
 
 #include "notifier_codes.h"
 
+#include <initializer_list>
+
 struct ARegion;
 struct Scene;
 struct ScrArea;
@@ -43,6 +45,25 @@ struct WM_NotifierHooks {
 extern WM_NotifierHooks WM_notifier_hooks;
 
 unsigned int WM_notifier_code(const wmNoticeEntry *note);
+/* A notice's category, data and action, each masked in place as the codes are written. */
+struct wmNoticeParts {
+  unsigned category, data, action;
+};
+inline wmNoticeParts WM_notifier_parts(const wmNoticeEntry *note)
+{
+  const unsigned code = WM_notifier_code(note);
+  return {code & NOTIFY_CATEGORY_MASK, code & NOTIFY_DATA_MASK, code & NOTIFY_ACTION_MASK};
+}
+/* True when part is one of values: the rows of the editors' listener tables. */
+inline bool WM_notifier_part_in(unsigned part, std::initializer_list<unsigned> values)
+{
+  for (unsigned v : values) {
+    if (v == part) {
+      return true;
+    }
+  }
+  return false;
+}
 void *WM_notifier_add(bContext *C, unsigned int code, void *reference);
 void WM_notifier_add_global(unsigned int code, void *reference);
 int wm_notifier_is_queued(wmWindowManager *wm, unsigned int code, void *reference);

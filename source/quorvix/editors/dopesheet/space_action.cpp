@@ -30,6 +30,8 @@
 namespace
 {
 
+constexpr auto in = &WM_notifier_part_in;
+
 ARegion *region_new(const char *tag, short regiontype, short alignment)
 {
   auto *region = MEM_calloc_struct<ARegion>(tag);
@@ -58,26 +60,6 @@ void sync_mark(ScrArea *area)
   if (SpaceAction *saction = first_space(area)) {
     saction->flag |= SACTION_TEMP_NEEDCHANSYNC;
   }
-}
-
-bool in(unsigned value, std::initializer_list<unsigned> list)
-{
-  for (unsigned v : list) {
-    if (v == value) {
-      return true;
-    }
-  }
-  return false;
-}
-
-struct Note {
-  unsigned category, data, action;
-};
-
-Note note_of(const wmNoticeEntry *note)
-{
-  const unsigned code = WM_notifier_code(note);
-  return {code & NOTIFY_CATEGORY_MASK, code & NOTIFY_DATA_MASK, code & NOTIFY_ACTION_MASK};
 }
 
 /* ---- regions ---- */
@@ -219,7 +201,7 @@ void dopesheet_space_listener(ScrArea *area, wmNoticeEntry *note)
 
 int dopesheet_space_notice_effect(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCENE:
       return in(n.data, {NDATA_ACTIVE_OBJECT, NDATA_OBJECT_SELECT}) ? DOPESHEET_NOTICE_SYNC
@@ -244,7 +226,7 @@ int dopesheet_space_notice_effect(const wmNoticeEntry *note)
 
 bool dopesheet_main_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCENE:
       return in(n.data, {NDATA_MARKERS, NDATA_FRAME, NDATA_RENDER_OPTIONS, NDATA_ACTIVE_OBJECT});
@@ -263,7 +245,7 @@ bool dopesheet_main_region_listens(const wmNoticeEntry *note)
 
 bool dopesheet_channel_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCENE:
       return in(n.data, {NDATA_FRAME, NDATA_ACTIVE_OBJECT});
@@ -283,7 +265,7 @@ bool dopesheet_channel_region_listens(const wmNoticeEntry *note)
 
 bool dopesheet_header_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   return (n.category == NOTIFY_SCENE && n.data == NDATA_ACTIVE_OBJECT) ||
          (n.category == NOTIFY_ID && n.action == NOTIFY_ACTION_RENAMED);
 }

@@ -38,6 +38,8 @@
 namespace
 {
 
+constexpr auto in = &WM_notifier_part_in;
+
 ARegion *region_new(const char *tag, short regiontype, short alignment)
 {
   auto *region = MEM_calloc_struct<ARegion>(tag);
@@ -57,26 +59,6 @@ SpaceIpo *first_space(ScrArea *area)
 {
   auto *sipo = static_cast<SpaceIpo *>(area ? area->spacedata.first : nullptr);
   return sipo && sipo->spacetype == SPACE_IPO ? sipo : nullptr;
-}
-
-bool in(unsigned value, std::initializer_list<unsigned> list)
-{
-  for (unsigned v : list) {
-    if (v == value) {
-      return true;
-    }
-  }
-  return false;
-}
-
-struct Note {
-  unsigned category, data, action;
-};
-
-Note note_of(const wmNoticeEntry *note)
-{
-  const unsigned code = WM_notifier_code(note);
-  return {code & NOTIFY_CATEGORY_MASK, code & NOTIFY_DATA_MASK, code & NOTIFY_ACTION_MASK};
 }
 
 /* ---- regions ---- */
@@ -292,7 +274,7 @@ void graph_space_refresh(const bContext *C, ScrArea *area)
 
 int graph_space_notice_effect(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCENE:
       return in(n.data, {NDATA_ACTIVE_OBJECT, NDATA_OBJECT_SELECT}) ? GRAPH_NOTICE_SYNC
@@ -334,7 +316,7 @@ void graph_space_listener(ScrArea *area, wmNoticeEntry *note)
 
 bool graph_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_ANIMATION:
       return true;

@@ -34,6 +34,8 @@
 namespace
 {
 
+constexpr auto in = &WM_notifier_part_in;
+
 ARegion *region_new(const char *tag, short regiontype, short alignment)
 {
   auto *region = MEM_calloc_struct<ARegion>(tag);
@@ -53,26 +55,6 @@ SpaceNla *first_space(ScrArea *area)
 {
   auto *sl = area ? static_cast<SpaceLink *>(area->spacedata.first) : nullptr;
   return sl && sl->spacetype == SPACE_NLA ? reinterpret_cast<SpaceNla *>(sl) : nullptr;
-}
-
-bool in(unsigned value, std::initializer_list<unsigned> list)
-{
-  for (unsigned v : list) {
-    if (v == value) {
-      return true;
-    }
-  }
-  return false;
-}
-
-struct Note {
-  unsigned category, data, action;
-};
-
-Note note_of(const wmNoticeEntry *note)
-{
-  const unsigned code = WM_notifier_code(note);
-  return {code & NOTIFY_CATEGORY_MASK, code & NOTIFY_DATA_MASK, code & NOTIFY_ACTION_MASK};
 }
 
 wmKeyMap *generic_keymap(wmWindowManager *wm)
@@ -264,7 +246,7 @@ ARegion *nla_buttons_region_ensure(ScrArea *area)
 
 int nla_space_notice_effect(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCENE:
     case NOTIFY_ANIMATION:
@@ -280,7 +262,7 @@ int nla_space_notice_effect(const wmNoticeEntry *note)
 
 bool nla_main_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCENE:
       return in(n.data, {NDATA_MARKERS, NDATA_FRAME, NDATA_RENDER_OPTIONS, NDATA_ACTIVE_OBJECT});
@@ -300,7 +282,7 @@ bool nla_main_region_listens(const wmNoticeEntry *note)
 
 bool nla_channel_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCENE:
       return n.data == NDATA_ACTIVE_OBJECT;
@@ -317,7 +299,7 @@ bool nla_channel_region_listens(const wmNoticeEntry *note)
 
 bool nla_buttons_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCENE:
       return in(n.data, {NDATA_MARKERS, NDATA_FRAME, NDATA_ACTIVE_OBJECT});

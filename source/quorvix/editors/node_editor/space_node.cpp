@@ -74,16 +74,6 @@ SpaceNode *area_space(ScrArea *area)
   return snode && snode->spacetype == SPACE_NODE ? snode : nullptr;
 }
 
-struct Note {
-  unsigned category, data, action;
-};
-
-Note note_of(const wmNoticeEntry *note)
-{
-  const unsigned code = WM_notifier_code(note);
-  return {code & NOTIFY_CATEGORY_MASK, code & NOTIFY_DATA_MASK, code & NOTIFY_ACTION_MASK};
-}
-
 SpaceLink *node_space_create(const bContext *)
 {
   auto *snode = MEM_calloc_struct<SpaceNode>("initnode");
@@ -123,7 +113,7 @@ SpaceLink *node_space_duplicate(SpaceLink *sl)
 
 void node_area_listener(ScrArea *area, wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   bool refresh = false;
   switch (n.category) {
     case NOTIFY_WM:
@@ -200,7 +190,7 @@ void node_area_refresh(const bContext *C, ScrArea *area)
 
 void node_region_listener(ARegion *region, wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
     case NOTIFY_SCREEN:
       if (n.data == NDATA_GREASE_PENCIL) {

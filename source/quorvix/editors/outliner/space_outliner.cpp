@@ -31,6 +31,8 @@
 namespace
 {
 
+constexpr auto in = &WM_notifier_part_in;
+
 ARegion *region_new(const char *tag, short regiontype, short alignment)
 {
   auto *region = MEM_calloc_struct<ARegion>(tag);
@@ -47,16 +49,6 @@ Note note_of(const wmNoticeEntry *note)
 {
   const unsigned code = WM_notifier_code(note);
   return {code >> 24, (code >> 16) & 0xffu, code & 0xffu};
-}
-
-bool in(unsigned value, std::initializer_list<unsigned> list)
-{
-  for (unsigned v : list) {
-    if (v == value) {
-      return true;
-    }
-  }
-  return false;
 }
 
 void space_init(wmWindowManager *, ScrArea *) {}

@@ -29,7 +29,7 @@
 #include "space_types.h"
 
 /* Last: it brings Xlib, whose macros would clash with the names above. */
-#include "program_window.h"
+#include "kernel_program_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,47 +85,11 @@ struct Mark {
   int x, y;
 };
 
-class DopesheetWindow : public ProgramWindow
+class DopesheetWindow : public KernelProgramWindow
 {
 protected:
-  void SetUp() override
-  {
-    ProgramWindow::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QKE_anim_hooks_install();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    const bool made = display != nullptr;
-    ProgramWindow::TearDown();
-    if (made) {
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-  }
-  /* Presses the key and waits until the program has handled it. */
-  void press(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
-  {
-    QV_xtest_key(display, sym, modifiers);
-  }
-  void click_at(int x, int y, unsigned int which)
-  {
-    pointer_to(x, y);
-    QV_xtest_sync(display);
-    button(which, true);
-    button(which, false);
-    QV_xtest_sync(display);
-  }
-  fs::path save_copy(const fs::path &document, const char *name)
-  {
-    return QV_xtest_save_copy(display, document.string(), (folder / name).string());
-  }
+  void install_hooks() override { QKE_anim_hooks_install(); }
+
   /* Centres of the unselected key diamonds (their fill is 0xE8E8E8) in the window. */
   std::vector<Mark> unselected_marks()
   {

@@ -31,7 +31,7 @@
 #include "space_types.h"
 
 /* Last: it brings Xlib, whose macros would clash with the names above. */
-#include "program_window.h"
+#include "kernel_program_window.h"
 
 #include <cstring>
 #include <filesystem>
@@ -90,34 +90,11 @@ bool read_saved(const fs::path &path, Saved *out)
   return true;
 }
 
-class GraphWindow : public ProgramWindow
+class GraphWindow : public KernelProgramWindow
 {
 protected:
-  void SetUp() override
-  {
-    ProgramWindow::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QKE_anim_hooks_install();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    const bool made = display != nullptr;
-    ProgramWindow::TearDown();
-    if (made) {
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-  }
-  fs::path save_copy(const fs::path &document, const char *name)
-  {
-    return QV_xtest_save_copy(display, document.string(), (folder / name).string());
-  }
+  void install_hooks() override { QKE_anim_hooks_install(); }
+
   /* The centre of the largest patch of the main region's backdrop (0x6b6b6b) in the window;
    * -1, -1 before the graph editor has drawn. */
   std::pair<int, int> curve_view_point()

@@ -27,7 +27,7 @@
 #include "space_types.h"
 
 /* Last: it brings Xlib, whose macros would clash with the names above. */
-#include "program_window.h"
+#include "kernel_program_window.h"
 
 #include <cstring>
 #include <filesystem>
@@ -40,30 +40,10 @@ namespace
 
 namespace fs = std::filesystem;
 
-class NlaWindow : public ProgramWindow
+class NlaWindow : public KernelProgramWindow
 {
 protected:
-  void SetUp() override
-  {
-    ProgramWindow::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QKE_anim_hooks_install();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    const bool made = display != nullptr;
-    ProgramWindow::TearDown();
-    if (made) {
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-  }
+  void install_hooks() override { QKE_anim_hooks_install(); }
 
   /* The cube's strip plays its location keys (1..10) from frame 20 to 60, marked as the tweaked
    * action's user so that its body has a fixed red. */

@@ -24,7 +24,7 @@
 #include "space_types.h"
 
 /* Last: it brings Xlib, whose macros would clash with the names above. */
-#include "program_window.h"
+#include "kernel_program_window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,42 +65,9 @@ struct Spot {
   int x, y;
 };
 
-class OutlinerWindow : public ProgramWindow
+class OutlinerWindow : public KernelProgramWindow
 {
 protected:
-  void SetUp() override
-  {
-    ProgramWindow::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    const bool made = display != nullptr;
-    ProgramWindow::TearDown();
-    if (made) {
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-  }
-  /* Presses the key and waits until the program has handled it. */
-  void press(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
-  {
-    QV_xtest_key(display, sym, modifiers);
-  }
-  void click_at(int x, int y, unsigned int which)
-  {
-    pointer_to(x, y);
-    QV_xtest_sync(display);
-    button(which, true);
-    button(which, false);
-    QV_xtest_sync(display);
-  }
   /* Centre of the active object's highlight behind its icon (the 3D view's active orange, half
    * blended over the row) in the left half of the window, where this test's outliner is. */
   bool find_active_highlight(Spot *spot)

@@ -16,7 +16,7 @@
 #include "space_types.h"
 
 /* Last: it brings Xlib, whose macros would clash with the names above. */
-#include "program_window.h"
+#include "kernel_program_window.h"
 
 #include <cmath>
 #include <cstdio>
@@ -77,33 +77,9 @@ bool read_timeline(const fs::path &path, SavedTimeline *out)
   return true;
 }
 
-class TimelineWindow : public ProgramWindow
+class TimelineWindow : public KernelProgramWindow
 {
 protected:
-  void SetUp() override
-  {
-    ProgramWindow::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    const bool made = display != nullptr;
-    ProgramWindow::TearDown();
-    if (made) {
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-  }
-  fs::path save_copy(const fs::path &document, const char *name)
-  {
-    return QV_xtest_save_copy(display, document.string(), (folder / name).string());
-  }
   /* The frame under window pixel x of the timeline's view as the saved region maps it. */
   static int frame_at(const SavedTimeline &t, int x)
   {
