@@ -14,7 +14,8 @@
 PEHooks PE_hooks;
 HOOK_TABLE_BEGIN(PEHooks, PE_hooks, "editors/physics")
   HOOK_SLOT(edit_path_cache)
-  HOOK_WAITS(update_shape, HOOK_SUB_PHYSICS)
+  /* Particle edit mode's shaping (subsystem 24, built in this folder): a direct call then. */
+  HOOK_WAITS(update_shape, HOOK_SUB_SCULPT_PAINT)
 HOOK_TABLE_END(PE_hooks)
 
 namespace {
