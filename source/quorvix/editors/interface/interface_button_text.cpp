@@ -233,14 +233,14 @@ void widget_icon_draw(uiBut *but, int icon, float alpha, const rcti *rect)
   default:
     break;
   }
-  const int y = int((float(rect->ymin + rect->ymax) - height) / 2.0f);
+  const int y = int(((float(rect->ymin) + float(rect->ymax)) - height) / 2.0f);
   glEnable(GL_BLEND);
   if (icon && icon != ICON_BLANK1) {
     float x;
     if (but->flag & BUT_ICON_LEFT) {
       if (but->type == BTYPE_TOGGLE_DUAL) {
         x = but->drawtext[0] ? float(rect->xmin - 1)
-                             : (float(rect->xmin + rect->xmax) - height) / 2.0f;
+                             : ((float(rect->xmin) + float(rect->xmax)) - height) / 2.0f;
       } else if (but->block && (but->block->flag & BLOCK_MENU)) {
         x = float(rect->xmin + (but->type == BTYPE_SEARCH_MENU ? 4 : 1));
       } else if (but->type == BTYPE_ICONROW || but->type == BTYPE_ICONTEXTROW) {
@@ -249,7 +249,7 @@ void widget_icon_draw(uiBut *but, int icon, float alpha, const rcti *rect)
         x = float(rect->xmin + 4);
       }
     } else {
-      x = (float(rect->xmin + rect->xmax) - height) / 2.0f;
+      x = ((float(rect->xmin) + float(rect->xmax)) - height) / 2.0f;
     }
     const float xi = float(int(x));
     if (but->drag_data && (but->flag & BUT_ACTIVE_NOW)) {
