@@ -490,11 +490,16 @@ void ui_but_pixel_rect(const ARegion *region, const uiBlock *block, const uiBut 
   panel_offset(block, &x1, &y1);
   panel_offset(block, &x2, &y2);
   const float(*m)[4] = block->winmat;
+  /* A region of no size gives a matrix of infinities: such a button lands at 0, and any other
+   * stays far enough inside the integers that sums of two coordinates cannot overflow. */
+  auto to_int = [](float v) {
+    return std::isfinite(v) ? int(std::clamp(std::floor(v), -1e9f, 1e9f)) : 0;
+  };
   auto to_pixel_x = [&](float gx, float gy) {
-    return int(std::floor(region->winx * (0.5f + 0.5f * (m[0][0] * gx + m[1][0] * gy + m[3][0]))));
+    return to_int(region->winx * (0.5f + 0.5f * (m[0][0] * gx + m[1][0] * gy + m[3][0])));
   };
   auto to_pixel_y = [&](float gx, float gy) {
-    return int(std::floor(region->winy * (0.5f + 0.5f * (m[0][1] * gx + m[1][1] * gy + m[3][1]))));
+    return to_int(region->winy * (0.5f + 0.5f * (m[0][1] * gx + m[1][1] * gy + m[3][1])));
   };
   rect->xmin = to_pixel_x(x1, y1);
   rect->ymin = to_pixel_y(x1, y1);
