@@ -3,6 +3,7 @@
 
 #include "SEQ_effects.h"
 
+#include "SEQ_plugin.h"
 #include "SEQ_speed.h"
 #include "seq_effects_intern.h"
 
@@ -121,12 +122,6 @@ static void color_init(Sequence *seq)
 
 /* The table. */
 
-static bool seq_effect_has_row(int type)
-{
-  return (type >= SEQ_TYPE_CROSS && type <= SEQ_TYPE_OVERDROP) ||
-         (type >= SEQ_TYPE_PLUGIN && type <= SEQ_TYPE_MULTICAM);
-}
-
 SeqEffectOps *seq_effect_table_fill(SeqEffectOps *ops, int type)
 {
   *ops = SeqEffectOps{};
@@ -174,7 +169,11 @@ SeqEffectOps *seq_effect_table_fill(SeqEffectOps *ops, int type)
     ops->execute = over_drop_execute;
     break;
   case SEQ_TYPE_PLUGIN:
-    /* The plug-in loader is not part of this build: a plug-in strip computes nothing. */
+    ops->plugin_init = plugin_effect_init;
+    ops->load = plugin_effect_load;
+    ops->copy = plugin_effect_copy;
+    ops->free = plugin_effect_free;
+    ops->execute = plugin_effect_execute;
     ops->input_count = seq_inputs_1;
     ops->default_factor = default_factor_fade;
     break;
@@ -259,8 +258,7 @@ SeqEffectOps seq_blend_get(Sequence *seq)
 
 int seq_effect_input_count(int type)
 {
-  /* A plug-in row counts its input even before a library gives it an execute. */
   SeqEffectOps ops;
   seq_effect_table_fill(&ops, type);
-  return (ops.execute || seq_effect_has_row(type)) ? ops.input_count() : 0;
+  return ops.execute ? ops.input_count() : 0;
 }
