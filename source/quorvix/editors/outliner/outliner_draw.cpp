@@ -7,6 +7,7 @@
 
 #include "QKE_context.h"
 #include "UI_draw.h"
+#include "UI_interface.h"
 #include "UI_icons.h"
 #include "UI_interface_icons.h"
 #include "UI_resources.h"
@@ -408,6 +409,14 @@ void outliner_main_region_draw(const bContext *C, ARegion *region)
   else if (restrict_shown(soops)) {
     restrict_backdrop_draw(v2d);
   }
+
+  uiBlock *block = uiBlockCreate(C, region, "outliner buttons", EMBOSS_NORMAL);
+  if (restrict_shown(soops)) {
+    outliner_restrict_buttons_draw(block, scene, region, soops, &soops->tree);
+  }
+  outliner_rename_buttons_draw(const_cast<bContext *>(C), block, region, soops, &soops->tree);
+  uiBlockFinish(C, block);
+  uiBlockDrawButtons(C, block);
   soops->storeflag &= ~STOREFLAG_KEEP_TREE;
 
   UI_view2d_ortho_restore(C);
