@@ -56,6 +56,7 @@
 #include "ED_dopesheet.h"
 #include "ED_text.h"
 #include "ED_outliner.h"
+#include "ED_properties.h"
 #include "ED_graph.h"
 #include "ED_nla.h"
 #include "ED_sculpt.h"
@@ -223,6 +224,7 @@ void creator_main(int argc, const char **argv)
   ED_dopesheet_hooks_install();
   ED_text_hooks_install();
   ED_outliner_hooks_install();
+  ED_properties_hooks_install();
   ED_graph_hooks_install();
   ED_timeline_hooks_install();
   ED_nla_hooks_install();

@@ -48,7 +48,7 @@ void collectNormals(const Mesh *me, NormalList &out)
   out.normals.reserve(size_t(me->totvert) * 3);
   for (int i = 0; i < me->totface; i++) {
     const MFace &f = me->mface[i];
-    const unsigned int v[4] = {f.v1, f.v2, f.v3, f.v4};
+    const unsigned int v[4] = {unsigned(f.v1), unsigned(f.v2), unsigned(f.v3), unsigned(f.v4)};
     const int corners = cornerCount(f);
     int *index = &out.face_indices[size_t(i) * 4];
     if (!(f.flag & 1)) {
@@ -150,7 +150,7 @@ void writePolylist(COLLADASW::StreamWriter *sw, const Mesh *me, const NormalList
       running += corners;
       continue;
     }
-    const unsigned int v[4] = {f.v1, f.v2, f.v3, f.v4};
+    const unsigned int v[4] = {unsigned(f.v1), unsigned(f.v2), unsigned(f.v3), unsigned(f.v4)};
     const int *normal = &normals.face_indices[size_t(i) * 4];
     for (int j = 0; j < corners; j++, running++) {
       p.push(int(v[j]));

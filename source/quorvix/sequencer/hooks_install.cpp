@@ -3,6 +3,7 @@
 #include "SEQ_sequencer.h"
 
 #include "SEQ_cache.h"
+#include "SEQ_render.h"
 #include "SEQ_time.h"
 #include "seq_intern.h"
 
@@ -70,6 +71,7 @@ void SEQ_hooks_install(void)
 {
   HOOK_SET(RNA_sequencer_hooks, free_image_caches, seq_free_images);
   HOOK_SET(RNA_sequencer_hooks, media_length_reload, seq_media_length_reload);
+  HOOK_SET(RE_sequencer_hooks, render_image, give_ibuf_seq_frame);
   HOOK_SET(RE_sequencer_hooks, cache_free, [](Scene *scene, int check_memory) {
     if (scene && scene->ed) {
       seq_free_images(scene, &scene->ed->seqbase, check_memory);

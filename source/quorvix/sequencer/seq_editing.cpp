@@ -126,11 +126,12 @@ static void seq_sequence_release_data(Sequence *seq)
     seq->anim = nullptr;
   }
   if (seq->type & SEQ_TYPE_EFFECT) {
-    SeqEffectOps ops = seq_effect_get(seq);
+    /* The row itself: a strip read from a document is not loaded just to be freed. */
+    SeqEffectOps ops;
+    seq_effect_table_fill(&ops, seq->type);
     ops.free(seq);
   }
-  /* A document may carry blocks no loaded effect owns: a plug-in's settings while plug-ins are
-   * not loaded, or settings under a type that has none. */
+  /* A document may carry blocks no effect of its type owns. */
   if (seq->plugin) {
     MEM_free_block(seq->plugin);
     seq->plugin = nullptr;

@@ -3,6 +3,7 @@
 
 #include "SEQ_effects.h"
 
+#include "SEQ_plugin.h"
 #include "SEQ_speed.h"
 #include "seq_effects_intern.h"
 
@@ -72,8 +73,7 @@ static void alpha_over_init(Sequence *seq)
   seq->seq2 = first;
 }
 
-/* Settings blocks of the effects whose pixels are computed elsewhere; their defaults are part of
- * the stored records. */
+/* Settings blocks; their defaults are part of the stored records. */
 
 template<typename T> static T *seq_effectdata_replace(Sequence *seq, const char *tag)
 {
@@ -122,12 +122,6 @@ static void color_init(Sequence *seq)
 
 /* The table. */
 
-static bool seq_effect_has_row(int type)
-{
-  return (type >= SEQ_TYPE_CROSS && type <= SEQ_TYPE_OVERDROP) ||
-         (type >= SEQ_TYPE_PLUGIN && type <= SEQ_TYPE_MULTICAM);
-}
-
 SeqEffectOps *seq_effect_table_fill(SeqEffectOps *ops, int type)
 {
   *ops = SeqEffectOps{};
@@ -175,12 +169,17 @@ SeqEffectOps *seq_effect_table_fill(SeqEffectOps *ops, int type)
     ops->execute = over_drop_execute;
     break;
   case SEQ_TYPE_PLUGIN:
-    /* The plug-in loader is not part of this build: a plug-in strip computes nothing. */
+    ops->plugin_init = plugin_effect_init;
+    ops->load = plugin_effect_load;
+    ops->copy = plugin_effect_copy;
+    ops->free = plugin_effect_free;
+    ops->execute = plugin_effect_execute;
     ops->input_count = seq_inputs_1;
     ops->default_factor = default_factor_fade;
     break;
   case SEQ_TYPE_WIPE:
     ops->init = wipe_init;
+    ops->execute = wipe_execute;
     ops->input_count = seq_inputs_1;
     ops->copy = effect_copy_data;
     ops->free = effect_free_data;
@@ -189,18 +188,21 @@ SeqEffectOps *seq_effect_table_fill(SeqEffectOps *ops, int type)
     break;
   case SEQ_TYPE_GLOW:
     ops->init = glow_init;
+    ops->execute = glow_execute;
     ops->input_count = seq_inputs_1;
     ops->copy = effect_copy_data;
     ops->free = effect_free_data;
     break;
   case SEQ_TYPE_TRANSFORM:
     ops->init = transform_init;
+    ops->execute = transform_execute;
     ops->input_count = seq_inputs_1;
     ops->copy = effect_copy_data;
     ops->free = effect_free_data;
     break;
   case SEQ_TYPE_COLOR:
     ops->init = color_init;
+    ops->execute = color_execute;
     ops->input_count = seq_inputs_0;
     ops->copy = effect_copy_data;
     ops->free = effect_free_data;
@@ -217,6 +219,7 @@ SeqEffectOps *seq_effect_table_fill(SeqEffectOps *ops, int type)
     ops->execute = cross_execute;
     break;
   case SEQ_TYPE_MULTICAM:
+    ops->execute = multicam_execute;
     ops->input_count = seq_inputs_0;
     ops->early_out_test = seq_early_out_no_input;
     break;
@@ -255,9 +258,7 @@ SeqEffectOps seq_blend_get(Sequence *seq)
 
 int seq_effect_input_count(int type)
 {
-  /* The rows of wipe, glow, transform, colour, multicam and plug-ins count their inputs although
-   * this build computes none of their pixels. */
   SeqEffectOps ops;
   seq_effect_table_fill(&ops, type);
-  return (ops.execute || seq_effect_has_row(type)) ? ops.input_count() : 0;
+  return ops.execute ? ops.input_count() : 0;
 }

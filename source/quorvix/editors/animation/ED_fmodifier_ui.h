@@ -3,6 +3,7 @@
  * thread. */
 #pragma once
 
+struct EnumPropertyItem;
 struct FCM_EnvelopeData;
 struct FModifier;
 struct ID;
@@ -11,6 +12,9 @@ struct uiLayout;
 
 /* One modifier: its header (expand, active, kind, mute, delete) and, expanded, its settings. */
 void ANIM_fmodifier_panel_draw(uiLayout *layout, ID *id, ListBase *modifiers, FModifier *fcm);
+
+/* The modifier kinds of an operator's "type" property. */
+extern const EnumPropertyItem ANIM_fmodifier_type_items[];
 
 /* Empties the modifier copy buffer (also at exit). */
 void ANIM_fmodifier_buffer_free(void);

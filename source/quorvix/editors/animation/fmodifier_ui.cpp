@@ -8,6 +8,7 @@
 #include "QKE_fcurve.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
+#include "RNA_types.h"
 #include "UI_icons.h"
 #include "UI_interface.h"
 #include "UI_layout.h"
@@ -456,3 +457,16 @@ int ANIM_fmodifiers_paste_from_buffer(ListBase *modifiers, bool replace)
   }
   return pasted;
 }
+
+const EnumPropertyItem ANIM_fmodifier_type_items[] = {
+    {FMODIFIER_TYPE_NULL, "NULL", 0, "Invalid", ""},
+    {FMODIFIER_TYPE_GENERATOR, "GENERATOR", 0, "Generator", ""},
+    {FMODIFIER_TYPE_FN_GENERATOR, "FNGENERATOR", 0, "Built-In Function", ""},
+    {FMODIFIER_TYPE_ENVELOPE, "ENVELOPE", 0, "Envelope", ""},
+    {FMODIFIER_TYPE_CYCLES, "CYCLES", 0, "Cycles", ""},
+    {FMODIFIER_TYPE_NOISE, "NOISE", 0, "Noise", ""},
+    {FMODIFIER_TYPE_FILTER, "FILTER", 0, "Filter", ""},
+    {FMODIFIER_TYPE_PYTHON, "PYTHON", 0, "Python", ""},
+    {FMODIFIER_TYPE_LIMITS, "LIMITS", 0, "Limits", ""},
+    {FMODIFIER_TYPE_STEPPED, "STEPPED", 0, "Stepped Interpolation", ""},
+    {0, nullptr, 0, nullptr, nullptr}};

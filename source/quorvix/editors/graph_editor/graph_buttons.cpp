@@ -415,18 +415,6 @@ void panel_type_add(ARegionType *art, const char *idname, const char *tag, const
 
 /* ---- F-modifier operators ---- */
 
-const EnumPropertyItem fmodifier_type_items[] = {
-    {FMODIFIER_TYPE_NULL, "NULL", 0, "Invalid", ""},
-    {FMODIFIER_TYPE_GENERATOR, "GENERATOR", 0, "Generator", ""},
-    {FMODIFIER_TYPE_FN_GENERATOR, "FNGENERATOR", 0, "Built-In Function", ""},
-    {FMODIFIER_TYPE_ENVELOPE, "ENVELOPE", 0, "Envelope", ""},
-    {FMODIFIER_TYPE_CYCLES, "CYCLES", 0, "Cycles", ""},
-    {FMODIFIER_TYPE_NOISE, "NOISE", 0, "Noise", ""},
-    {FMODIFIER_TYPE_FILTER, "FILTER", 0, "Filter", ""},
-    {FMODIFIER_TYPE_PYTHON, "PYTHON", 0, "Python", ""},
-    {FMODIFIER_TYPE_LIMITS, "LIMITS", 0, "Limits", ""},
-    {FMODIFIER_TYPE_STEPPED, "STEPPED", 0, "Stepped Interpolation", ""},
-    {0, nullptr, 0, nullptr, nullptr}};
 
 int fmodifier_add_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
@@ -563,7 +551,7 @@ void GRAPH_OT_fmodifier_add(wmOperatorType *ot)
   ot->on_exec = fmodifier_add_exec;
   ot->on_poll = graph_selected_fcurve_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  RNA_def_enum(ot->props_struct, "type", fmodifier_type_items, 0, "Type", "");
+  RNA_def_enum(ot->props_struct, "type", ANIM_fmodifier_type_items, 0, "Type", "");
   RNA_def_boolean_prop(ot->props_struct, "only_active", 1, "Only Active",
                        "Only add F-Modifier to active F-Curve.");
 }

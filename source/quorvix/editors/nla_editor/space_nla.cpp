@@ -1,6 +1,7 @@
 /* The NLA space type: a new editor with its four regions, the region set-up, the listeners and
  * the transform system's refresh after strips were moved. */
 #include "ED_nla.h"
+#include "nla_intern.h"
 
 #include "ED_anim_api.h"
 #include "ED_anim_install.h"
@@ -315,21 +316,11 @@ bool nla_buttons_region_listens(const wmNoticeEntry *note)
 void nla_validate_all(AnimFilterContext *ac)
 {
   ListBase list = {};
-  ANIM_animdata_filter(ac, &list, ANIMFILTER_ANIMDATA | ANIMFILTER_EDITABLE, ac->data,
-                       ac->datatype);
+  ANIM_animdata_filter(ac, &list, NLA_FILTER_EDITABLE_ANIMDATA, ac->data, ac->datatype);
   for (auto *ale = static_cast<bAnimListElem *>(list.first); ale; ale = ale->next) {
     QKE_nla_validate(ale->adt);
   }
   QVI_list_free_links(&list);
-}
-
-void nla_operatortypes(void) {}
-
-void nla_keymap(wmKeyConfig *keyconf)
-{
-  WM_keymap_ensure(keyconf, "NLA Generic", SPACE_NLA, 0);
-  WM_keymap_ensure(keyconf, "NLA Channels", SPACE_NLA, 0);
-  WM_keymap_ensure(keyconf, "NLA Editor", SPACE_NLA, 0);
 }
 
 void ED_spacetype_nla(void)
@@ -368,6 +359,7 @@ void ED_spacetype_nla(void)
   art->init = buttons_region_init;
   art->draw = buttons_region_draw;
   art->listener = region_listener<nla_buttons_region_listens>;
+  nla_panels_register(art);
 
   QKE_spacetype_register(st);
 }

@@ -7,6 +7,7 @@
 
 #include "QKE_context.h"
 #include "UI_draw.h"
+#include "UI_interface.h"
 #include "UI_icons.h"
 #include "UI_interface_icons.h"
 #include "UI_resources.h"
@@ -408,6 +409,21 @@ void outliner_main_region_draw(const bContext *C, ARegion *region)
   else if (restrict_shown(soops)) {
     restrict_backdrop_draw(v2d);
   }
+
+  uiBlock *block = uiBlockCreate(C, region, "outliner buttons", EMBOSS_NORMAL);
+  bContext *Cm = const_cast<bContext *>(C);
+  if (soops->outlinevis == OUTLINER_DATABLOCKS || soops->outlinevis == OUTLINER_USER_PREFERENCES) {
+    outliner_value_buttons_draw(Cm, block, region, soops, column, &soops->tree);
+  }
+  else if (soops->outlinevis == OUTLINER_KEYMAPS) {
+    outliner_keymap_buttons_draw(Cm, block, region, soops, &soops->tree);
+  }
+  else if (restrict_shown(soops)) {
+    outliner_restrict_buttons_draw(block, scene, region, soops, &soops->tree);
+  }
+  outliner_rename_buttons_draw(Cm, block, region, soops, &soops->tree);
+  uiBlockFinish(C, block);
+  uiBlockDrawButtons(C, block);
   soops->storeflag &= ~STOREFLAG_KEEP_TREE;
 
   UI_view2d_ortho_restore(C);

@@ -210,3 +210,145 @@ enum OutlinerHighlight {
  * highlighted text colour. */
 int outliner_element_highlight(Scene *scene, SpaceOops *soops, TreeElem *te,
                                unsigned char r_color[4], bool *r_active_selected);
+
+/* ---- operators: shared ---- */
+
+struct uiBlock;
+struct Object;
+struct Base;
+
+/* The context's space when it is an outliner, else null. */
+SpaceOops *outliner_space_of(const bContext *C);
+/* A notifier code of category and data (action 0). */
+unsigned outliner_note(unsigned category, unsigned data);
+/* Through the context when there is one, else queued globally. */
+void outliner_notify(bContext *C, unsigned code, void *reference);
+/* Whether te's row lies in the visible part of the view (with a row's margin below). */
+bool outliner_row_in_view(const View2D *v2d, const TreeElem *te);
+
+/* ---- expand, select-all and view ---- */
+
+int outliner_item_openclose_at(SpaceOops *soops, TreeElem *te, bool all, const float mval[2]);
+void outliner_open_by_depth(SpaceOops *soops, ListBase *lb, int depth, int limit, bool open);
+void outliner_show_one_level(SpaceOops *soops, bool open);
+bool outliner_has_object_descendant(const SpaceOops *soops, const ListBase *lb);
+void outliner_open_hierarchy(SpaceOops *soops, ListBase *lb, const Scene *scene);
+TreeElem *outliner_find_object_element(const SpaceOops *soops, const ListBase *lb,
+                                       const Object *ob);
+/* Moves the visible rectangle so that te's row is centred vertically and starts at its x. */
+void outliner_view_center_on(View2D *v2d, const TreeElem *te);
+
+void OUTLINER_OT_item_openclose(wmOperatorType *ot);
+void OUTLINER_OT_expanded_toggle(wmOperatorType *ot);
+void OUTLINER_OT_show_one_level(wmOperatorType *ot);
+void OUTLINER_OT_show_hierarchy(wmOperatorType *ot);
+void OUTLINER_OT_selected_toggle(wmOperatorType *ot);
+void OUTLINER_OT_show_active(wmOperatorType *ot);
+
+/* ---- restriction columns and toggles ---- */
+
+typedef void (*OutlinerObjectFunc)(bContext *C, Scene *scene, TreeElem *te,
+                                   TreeStoreElem *tselem);
+void outliner_restrict_buttons_draw(uiBlock *block, Scene *scene, ARegion *region,
+                                    SpaceOops *soops, ListBase *lb);
+void outliner_restrict_view_changed(bContext *C, Scene *scene, Object *ob);
+void outliner_restrict_select_changed(bContext *C, Scene *scene, Object *ob);
+void outliner_restrict_render_changed(bContext *C, Scene *scene, Object *ob);
+void outliner_render_layer_toggled(bContext *C, Scene *scene);
+void outliner_modifier_toggled(bContext *C, Scene *scene, Object *ob);
+void outliner_bone_toggled(bContext *C);
+/* Every selected object row of lb and its open subtrees, switching to the row's scene first. */
+void outliner_selected_objects_apply(bContext *C, Scene *scene, SpaceOops *soops, ListBase *lb,
+                                     OutlinerObjectFunc func);
+/* The base of an object row: the row's own, else the object's base in scene (null: none). */
+Base *outliner_object_row_base(Scene *scene, TreeElem *te, TreeStoreElem *tselem);
+void outliner_object_restrict_flip(bContext *C, Scene *scene, TreeElem *te,
+                                   TreeStoreElem *tselem, short bit);
+
+void OUTLINER_OT_visibility_toggle(wmOperatorType *ot);
+void OUTLINER_OT_selectability_toggle(wmOperatorType *ot);
+void OUTLINER_OT_renderability_toggle(wmOperatorType *ot);
+
+/* ---- renaming ---- */
+
+bool outliner_row_renamable(const SpaceOops *soops, const TreeElem *te);
+int outliner_item_rename_at(bContext *C, ARegion *region, SpaceOops *soops, TreeElem *te,
+                            const float mval[2]);
+/* The longest name the row's field takes, terminator included. */
+int outliner_rename_field_length(const SpaceOops *soops, const TreeElem *te);
+/* The text width + 10, at least 110. */
+int outliner_rename_field_width(const char *name);
+void outliner_rename_buttons_draw(bContext *C, uiBlock *block, ARegion *region, SpaceOops *soops,
+                                  ListBase *lb);
+void outliner_rename_done(bContext *C, TreeStoreElem *tselem, const char *old_name);
+/* Drops a UTF-8 sequence cut short at the end of name. */
+void outliner_name_utf8_trim(char *name);
+
+void OUTLINER_OT_item_rename(wmOperatorType *ot);
+
+/* ---- operation menus ---- */
+
+struct OutlinerSelectionLevels {
+  int scenelevel = 0, objectlevel = 0;
+  int idlevel = 0;   /* the code of the selected data blocks, -1 when mixed */
+  int datalevel = 0; /* the store type of other selected rows, -1 when mixed */
+};
+typedef void (*OutlinerIdFunc)(bContext *C, Scene *scene, TreeElem *te, TreeStoreElem *parent,
+                               TreeStoreElem *tselem);
+typedef void (*OutlinerDataFunc)(int value, TreeElem *te, TreeStoreElem *tselem);
+void outliner_selected_ids_apply(bContext *C, Scene *scene, SpaceOops *soops, ListBase *lb,
+                                 OutlinerIdFunc func);
+void outliner_selected_data_apply(SpaceOops *soops, short type, int value, ListBase *lb,
+                                  OutlinerDataFunc func);
+void outliner_selection_levels(const SpaceOops *soops, const ListBase *lb,
+                               OutlinerSelectionLevels *levels);
+/* The menu operator the levels call for, or null. */
+const char *outliner_operation_menu_for(const OutlinerSelectionLevels &levels);
+int outliner_operation_at(bContext *C, ARegion *region, SpaceOops *soops, TreeElem *te,
+                          const float mval[2]);
+
+void OUTLINER_OT_operation(wmOperatorType *ot);
+void OUTLINER_OT_object_operation(wmOperatorType *ot);
+void OUTLINER_OT_group_operation(wmOperatorType *ot);
+void OUTLINER_OT_id_operation(wmOperatorType *ot);
+void OUTLINER_OT_data_operation(wmOperatorType *ot);
+
+/* ---- drivers and keying sets ---- */
+
+struct KeyingSet;
+/* The data path of a property or array-element row, relative to the first data block above it
+ * (r_owner; null when none, and then no path). The caller frees r_path. */
+void tree_element_to_path(SpaceOops *soops, TreeElem *te, TreeStoreElem *tselem, int *r_index,
+                          ID **r_owner, char **r_path, short *r_flag);
+/* Mode 0 adds, mode 1 removes drivers of the selected rows of lb and its open subtrees. */
+void outliner_drivers_apply(SpaceOops *soops, ListBase *lb, int mode);
+/* The scene's active keying set, made (and made active) when there is none; null without scene. */
+KeyingSet *outliner_keyingset_verify(Scene *scene);
+void outliner_keyingset_apply(SpaceOops *soops, KeyingSet *ks, ListBase *lb, int mode);
+
+void OUTLINER_OT_keyingset_add_selected(wmOperatorType *ot);
+void OUTLINER_OT_keyingset_remove_selected(wmOperatorType *ot);
+void OUTLINER_OT_drivers_add_selected(wmOperatorType *ot);
+void OUTLINER_OT_drivers_delete_selected(wmOperatorType *ot);
+
+/* ---- value and key-map columns ---- */
+
+struct wmKeyMapItem;
+/* Event classes of key-map items (wmKeyMapItem.maptype). */
+enum { OUTLINER_EVENT_KEYBOARD = 0, OUTLINER_EVENT_MOUSE = 1, OUTLINER_EVENT_TWEAK = 2 };
+int outliner_event_class(int type);
+void outliner_value_buttons_draw(bContext *C, uiBlock *block, ARegion *region, SpaceOops *soops,
+                                 int column, ListBase *lb);
+void outliner_keymap_buttons_draw(bContext *C, uiBlock *block, ARegion *region, SpaceOops *soops,
+                                  ListBase *lb);
+uiBlock *outliner_operator_search_popup(bContext *C, ARegion *region, wmKeyMapItem *kmi);
+void outliner_operator_search_items(const bContext *C, wmKeyMapItem *kmi, const char *text,
+                                    void *items);
+void outliner_operator_search_pick(bContext *C, wmKeyMapItem *kmi, wmOperatorType *ot);
+/* The class menu's change: a default event of the chosen class when the class changed. */
+void outliner_event_class_changed(bContext *C, wmKeyMapItem *kmi);
+/* Menu definition strings, each in a static buffer of its own. */
+const char *outliner_event_class_menu_string(void);
+const char *outliner_mouse_event_menu_string(void);
+const char *outliner_tweak_event_menu_string(void);
+const char *outliner_tweak_direction_menu_string(void);

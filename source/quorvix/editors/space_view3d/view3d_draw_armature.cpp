@@ -211,9 +211,7 @@ void names_and_axes_draw(const bArmature *arm, View3D *v3d, RegionView3D *rv3d, 
     if (arm->flag & ARM_DRAWNAMES) {
       float mid[3];
       QVI_v3_midpoint(mid, head, tail);
-      if (view3d_object_draw_hooks.cached_text_add) {
-        view3d_object_draw_hooks.cached_text_add(mid, name, 10, 0);
-      }
+      view3d_cached_text_add(mid, name, 10, 0);
     }
     if ((arm->flag & ARM_DRAWAXES) && mat) {
       float m[4][4], letters[4][4];

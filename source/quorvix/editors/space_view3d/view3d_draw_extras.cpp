@@ -210,9 +210,7 @@ void view3d_selection_outline_draw(Scene *scene, View3D *v3d, ARegion *region, R
     }
   }
   else if (ob->type == OB_ARMATURE && !(ob->mode & OB_MODE_POSE)) {
-    if (view3d_object_draw_hooks.armature_draw) {
-      view3d_object_draw_hooks.armature_draw(scene, v3d, region, base, OB_WIRE, 0);
-    }
+    view3d_armature_draw(scene, v3d, region, base, OB_WIRE, 0);
   }
   glLineWidth(1);
   glDepthMask(GL_TRUE);
@@ -304,9 +302,7 @@ void view3d_joint_pivot_draw(const bRigidBodyJointConstraint *data)
     glVertex3fv(pivot);
     glVertex3fv(end);
     glEnd();
-    if (view3d_object_draw_hooks.cached_text_add) {
-      view3d_object_draw_hooks.cached_text_add(end, labels[axis], 0, 0);
-    }
+    view3d_cached_text_add(end, labels[axis], 0, 0);
   }
   glLineWidth(1);
   UI_gl_line_stipple_set(0);

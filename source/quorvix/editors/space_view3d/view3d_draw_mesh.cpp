@@ -395,9 +395,7 @@ int view3d_mesh_object_draw(Scene *scene, ARegion *region, View3D *v3d, RegionVi
       GPU_begin_object_materials(v3d, rv3d, scene, ob,
                                  view3d_uses_glsl_materials(scene, ob, v3d, dt), nullptr);
     }
-    if (view3d_object_draw_hooks.edit_mesh_draw) {
-      view3d_object_draw_hooks.edit_mesh_draw(scene, v3d, rv3d, ob, em, cage, final_dm, dt);
-    }
+    view3d_edit_mesh_draw(scene, v3d, rv3d, ob, em, cage, final_dm, dt);
     GPU_end_object_materials();
     if (base_dm) {
       base_dm->release(base_dm);

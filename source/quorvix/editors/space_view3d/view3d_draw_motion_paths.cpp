@@ -51,9 +51,7 @@ void text_add(const float co[3], int number)
 {
   char label[32];
   std::snprintf(label, sizeof(label), "%d", number);
-  if (view3d_object_draw_hooks.cached_text_add) {
-    view3d_object_draw_hooks.cached_text_add(co, label, 0, 0);
-  }
+  view3d_cached_text_add(co, label, 0, 0);
 }
 
 void keys_of_curves(const ListBase &curves, const bActionGroup *only, std::set<int> &keys)

@@ -38,11 +38,6 @@
 
 View3DObjectDrawHooks view3d_object_draw_hooks;
 HOOK_TABLE_BEGIN(View3DObjectDrawHooks, view3d_object_draw_hooks, "editors/space_view3d")
-  HOOK_SLOT(edit_mesh_draw)
-  HOOK_SLOT(empty_draw)
-  HOOK_SLOT(armature_draw)
-  HOOK_SLOT(particle_system_draw)
-  HOOK_SLOT(cached_text_add)
   HOOK_SLOT(sculpt_paint_active)
   HOOK_SLOT(sculpt_redraw_planes)
 HOOK_TABLE_END(view3d_object_draw_hooks)
@@ -160,9 +155,7 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
   switch (ob->type) {
     case OB_EMPTY:
       if (!override) {
-        if (view3d_object_draw_hooks.empty_draw) {
-          view3d_object_draw_hooks.empty_draw(rv3d, ob->empty_drawtype, ob->empty_drawsize);
-        }
+        view3d_object_empty_draw(rv3d, ob->empty_drawtype, ob->empty_drawsize);
       }
       break;
     case OB_MESH:
@@ -226,17 +219,13 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
         if (dt > OB_WIRE) {
           GPU_enable_material(0, nullptr);
         }
-        empty = view3d_object_draw_hooks.armature_draw
-                    ? view3d_object_draw_hooks.armature_draw(scene, v3d, region, base, dt, flag)
-                    : 1;
+        empty = view3d_armature_draw(scene, v3d, region, base, dt, flag);
         GPU_disable_material();
       }
       break;
     default:
       if (!override) {
-        if (view3d_object_draw_hooks.empty_draw) {
-          view3d_object_draw_hooks.empty_draw(rv3d, OB_ARROWS, 1.0f);
-        }
+        view3d_object_empty_draw(rv3d, OB_ARROWS, 1.0f);
       }
       break;
   }
@@ -259,9 +248,7 @@ void particles_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv
         view3d_particle_edit_prepare(ob, edit, scene);
       }
     }
-    if (view3d_object_draw_hooks.particle_system_draw) {
-      view3d_object_draw_hooks.particle_system_draw(scene, rv3d, v3d, base, psys, dt);
-    }
+    view3d_particle_system_draw(scene, rv3d, v3d, base, psys, dt);
   }
   view3d_cached_text_draw(v3d, region, 0, nullptr);
   glMultMatrixf(&ob->obmat[0][0]);
@@ -275,9 +262,7 @@ void extras_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int 
 {
   Object *ob = base->object;
   if (dtx & OB_AXIS) {
-    if (view3d_object_draw_hooks.empty_draw) {
-      view3d_object_draw_hooks.empty_draw(rv3d, OB_ARROWS, 1.0f);
-    }
+    view3d_object_empty_draw(rv3d, OB_ARROWS, 1.0f);
   }
   if (dtx & OB_DRAWBOUNDOX) {
     view3d_object_bounds_draw(scene, ob);
@@ -287,9 +272,7 @@ void extras_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int 
   }
   if ((dtx & OB_DRAWNAME) && flag == 0) {
     const float origin[3] = {0.0f, 0.0f, 0.0f};
-    if (view3d_object_draw_hooks.cached_text_add) {
-      view3d_object_draw_hooks.cached_text_add(origin, ob->id.name + 2, 10, 0);
-    }
+    view3d_cached_text_add(origin, ob->id.name + 2, 10, 0);
   }
   if ((dtx & OB_DRAWWIRE) && dt >= OB_SOLID) {
     view3d_wire_overlay_draw(scene, v3d, rv3d, base);
@@ -405,12 +388,6 @@ void view3d_object_draw_install(void)
   view3d_draw_slots.object_draw = view3d_object_draw;
   view3d_draw_slots.uses_glsl_materials = view3d_uses_glsl_materials;
   HOOK_SET(GPU_view_hooks, view3d_transparent_pass, view_transparent_pass);
-  View3DObjectDrawHooks &h = view3d_object_draw_hooks;
-  HOOK_SET(h, edit_mesh_draw, view3d_edit_mesh_draw);
-  HOOK_SET(h, empty_draw, view3d_object_empty_draw);
-  HOOK_SET(h, armature_draw, view3d_armature_draw);
-  HOOK_SET(h, particle_system_draw, view3d_particle_system_draw);
-  HOOK_SET(h, cached_text_add, view3d_cached_text_add);
   view3d_motion_paths_install();
 }
 

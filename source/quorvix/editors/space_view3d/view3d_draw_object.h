@@ -15,20 +15,8 @@ struct Scene;
 struct View3D;
 struct bConstraint;
 
-/* Drawers of other files that tests replace, and sculpting's answers to the mesh drawer; an
- * unset slot draws nothing (the sculpt ones: the mesh is drawn whole). */
+/* Sculpting's answers to the mesh drawer; an unset slot draws the mesh whole. */
 struct View3DObjectDrawHooks {
-  /* Edit-mesh drawing of the edit object or an object sharing its mesh. */
-  void (*edit_mesh_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob, EditMesh *em,
-                         DerivedMesh *cage, DerivedMesh *final_dm, int dt);
-  /* Empties' shapes (and the axes of other objects). */
-  void (*empty_draw)(RegionView3D *rv3d, int drawtype, float size);
-  /* Armatures; 1 when nothing visible was drawn. */
-  int (*armature_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base, int dt, int flag);
-  void (*particle_system_draw)(Scene *scene, RegionView3D *rv3d, View3D *v3d, Base *base,
-                               ParticleSystem *psys, int dt);
-  /* Queues a label in the view-string cache's newest level. */
-  void (*cached_text_add)(const float co[3], const char *str, short xoffs, short flag);
   /* Sculpting: 1 when the paint settings of the mode are active, with the fast-navigation bit;
    * the four partial-redraw planes (returns 1 when they were asked for and computed). */
   int (*sculpt_paint_active)(Scene *scene, int *r_fast_navigate);

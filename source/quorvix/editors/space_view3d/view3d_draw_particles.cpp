@@ -539,9 +539,7 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
         }
         float co[3];
         QVI_m4_transform_point_to(co, ob->imat, state.co);
-        if (view3d_object_draw_hooks.cached_text_add) {
-          view3d_object_draw_hooks.cached_text_add(co, label, 10, 2);
-        }
+        view3d_cached_text_add(co, label, 10, 2);
       }
     }
     if (pdd) {

@@ -10,6 +10,6 @@ HOOK_TABLE_BEGIN(RE_NodeHooks, RE_node_hooks, "render")
   HOOK_TABLE_END(RE_node_hooks)
   RE_SequencerHooks RE_sequencer_hooks = {};
   HOOK_TABLE_BEGIN(RE_SequencerHooks, RE_sequencer_hooks, "render")
-  HOOK_WAITS(render_image, HOOK_SUB_SEQUENCER)
+  HOOK_SLOT(render_image)
   HOOK_SLOT(cache_free)
   HOOK_TABLE_END(RE_sequencer_hooks)

@@ -3,6 +3,7 @@
 #include "ED_outliner.h"
 #include "edit_context_fixture.h"
 #include "outliner_intern.h"
+#include "UI_interface.h"
 
 #include "GPU_extensions.h"
 #include "gpu_test_context.h"
@@ -79,6 +80,8 @@ protected:
       GPU_offscreen_unbind(ofs);
       GPU_offscreen_free(ofs);
     }
+    /* The screen frees a region's button blocks; this region has no screen. */
+    uiBlocksFree(C, &region.uiblocks);
     outliner_space_free(reinterpret_cast<SpaceLink *>(&soops));
     QVI_list_free_links(&QKE_userdef.themes);
     UI_theme_set(0, UI_THEME_REGION_MAIN);

@@ -1,6 +1,7 @@
 /* Armature drawing under a real GL context: pick names through GL selection, shapes and lines
  * through GL feedback, colours from the current GL colour. */
 #include "view3d_draw_armature.h"
+#include "view3d_text_cache.h"
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
 
@@ -191,6 +192,27 @@ TEST_F(ArmatureDrawTest, WithoutPoseChannelsNothingIsDrawn)
   EXPECT_EQ(draw(OB_WIRE), 0);
   v3d.flag2 |= V3D_RENDER_OVERRIDE;
   EXPECT_EQ(draw(OB_WIRE), 1) << "render override draws no bones";
+}
+
+TEST_F(ArmatureDrawTest, SelectionOutlineDrawsTheWireOutsidePoseModeOnly)
+{
+  add_bone(nullptr, "Bone", {0, 0, 0}, {0, 1, 0});
+  build_pose();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(&rv3d.viewmat[0][0]);
+  EXPECT_GT(feedback_of([&] {
+              view3d_selection_outline_draw(scene, &v3d, &region, &rv3d, &base);
+            }).lines.size(),
+            0u);
+  ob.mode = 0x40;
+  EXPECT_EQ(feedback_of([&] {
+              view3d_selection_outline_draw(scene, &v3d, &region, &rv3d, &base);
+            }).lines.size(),
+            0u);
+  ob.mode = 0;
+  GLint width = 0;
+  glGetIntegerv(GL_LINE_WIDTH, &width);
+  EXPECT_EQ(width, 1);
 }
 
 TEST_F(ArmatureDrawTest, PickNamesRunFromTheBaseCodeInPoseModeOnly)
@@ -421,14 +443,23 @@ struct PathFixture : ArmatureDrawTest {
       return;
     }
     labels().clear();
-    view3d_object_draw_hooks.cached_text_add = [](const float *, const char *str, short, short) {
-      labels().push_back(str);
-    };
+    ASSERT_EQ(view3d_cached_text_begin(), 1);
   }
   void TearDown() override
   {
-    view3d_object_draw_hooks.cached_text_add = nullptr;
+    if (!IsSkipped()) {
+      view3d_cached_text_draw(&v3d, &region, 0, nullptr);
+    }
     ArmatureDrawTest::TearDown();
+  }
+  /* The labels queued so far, oldest first. */
+  void read_labels()
+  {
+    labels().clear();
+    for (ViewCachedString *vos = static_cast<ViewCachedString *>(view3d_cached_text_newest()->first);
+         vos; vos = vos->next) {
+      labels().push_back(vos->str);
+    }
   }
   /* A path over frames [start, start + n) moving along x by step a frame. */
   void path(int start, int n, float step)
@@ -486,9 +517,11 @@ TEST_F(PathFixture, AStandingStillPathShowsOnlyItsFirstFrameNumber)
   };
   for (const Case &c : {Case{0.0f, 1}, Case{0.1f, 8}}) {
     SCOPED_TRACE(c.step);
-    labels().clear();
+    view3d_cached_text_draw(&v3d, &region, 0, nullptr);
+    ASSERT_EQ(view3d_cached_text_begin(), 1);
     path(1, 10, c.step);
     feedback_of([&] { view3d_motion_path_draw(scene, &v3d, &region, &ob, nullptr, &avs, &mpath); });
+    read_labels();
     ASSERT_EQ(labels().size(), c.labels);
     EXPECT_EQ(labels()[0], "1");
   }

@@ -119,25 +119,4 @@ TEST_F(ExtrasDrawTest, WireOverlayColourBySelectionAndGroup)
   scene->basact = nullptr;
 }
 
-TEST_F(ExtrasDrawTest, ArmatureOutlineOnlyOutsidePoseMode)
-{
-  static std::vector<int> draw_types;
-  draw_types.clear();
-  View3DObjectDrawHooks saved = view3d_object_draw_hooks;
-  view3d_object_draw_hooks.armature_draw = [](Scene *, View3D *, ARegion *, Base *, int dt,
-                                              int flag) {
-    draw_types.push_back(dt * 10 + flag);
-    return 0;
-  };
-  Base *base = add(OB_ARMATURE);
-  view3d_selection_outline_draw(scene, &v3d, &region, &rv3d, base);
-  base->object->mode = 0x40;
-  view3d_selection_outline_draw(scene, &v3d, &region, &rv3d, base);
-  view3d_object_draw_hooks = saved;
-  EXPECT_EQ(draw_types, (std::vector<int>{OB_WIRE * 10}));
-  GLint width = 0;
-  glGetIntegerv(GL_LINE_WIDTH, &width);
-  EXPECT_EQ(width, 1);
-}
-
 }  // namespace

@@ -3,7 +3,9 @@
  * colours by reading pixels back. */
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
+#include "view3d_text_cache.h"
 
+#include "ED_editmesh_index.h"
 #include "ED_view3d.h"
 #include "view3d_intern.h"
 
@@ -14,6 +16,7 @@
 #include "GPU_extensions.h"
 #include "GPU_vertex_buffers.h"
 #include "MEM_guardedalloc.h"
+#include "QVF_api.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_customdata.h"
 #include "QKE_displist.h"
@@ -58,6 +61,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -659,18 +663,6 @@ TEST_F(ObjectDrawTest, TheOriginMarkerFollowsSelectionAndThePreference)
   v3d.drawtype = OB_SOLID;
 }
 
-/* The edit-mesh drawer is another issue's: a recording stand-in shows what it is handed. */
-struct EditDrawCall {
-  Object *ob;
-  DerivedMesh *cage, *final_dm;
-  int dt;
-};
-std::vector<EditDrawCall> &edit_draw_calls()
-{
-  static std::vector<EditDrawCall> calls;
-  return calls;
-}
-
 TEST_F(ObjectDrawTest, TheEditObjectAndObjectsSharingItsMeshDrawInEditStyle)
 {
   Base *edited = add_quad();
@@ -680,25 +672,31 @@ TEST_F(ObjectDrawTest, TheEditObjectAndObjectsSharingItsMeshDrawInEditStyle)
   sharing->object->data = me;
   me->id.us++;
   EditMesh *em = MEM_calloc_struct<EditMesh>("test edit mesh");
+  /* One vertex: edit-style drawing shows it as a point, object mode draws no points. */
+  EditMeshVert *eve = MEM_calloc_struct<EditMeshVert>("test edit vertex");
+  QVI_list_push_back(&em->verts, eve);
+  em->totvert = 1;
   me->edit_mesh = em;
+  /* Element indices are the mesh editor's: a stand-in that knows the one vertex. */
+  static EditMeshVert *only_vertex;
+  only_vertex = eve;
+  const EM_MeshEditHooks saved = EM_mesh_edit_hooks;
+  EM_mesh_edit_hooks.index_arrays_build = [](EditMesh *, int, int, int) {};
+  EM_mesh_edit_hooks.index_arrays_release = [] {};
+  EM_mesh_edit_hooks.vert_at_index = [](int index) { return index == 0 ? only_vertex : nullptr; };
   scene->obedit = edited->object;
   edited->object->mode = OB_MODE_EDIT;
-  edit_draw_calls().clear();
-  view3d_object_draw_hooks.edit_mesh_draw = [](Scene *, View3D *, RegionView3D *, Object *ob,
-                                               EditMesh *, DerivedMesh *cage, DerivedMesh *final_dm,
-                                               int dt) {
-    edit_draw_calls().push_back({ob, cage, final_dm, dt});
+  struct Case {
+    const char *what;
+    Base *base;
+    bool edit_style;
   };
-  for (Base *base : {edited, sharing, other}) {
-    draw(base);
+  for (const Case &c : {Case{"the edit object", edited, true},
+                        Case{"an object sharing its mesh", sharing, true},
+                        Case{"another mesh", other, false}}) {
+    EXPECT_EQ(!feedback_of([&] { draw(c.base); }).points.empty(), c.edit_style) << c.what;
   }
-  ASSERT_EQ(edit_draw_calls().size(), size_t(2)) << "the other object draws in object mode";
-  EXPECT_EQ(edit_draw_calls()[0].ob, edited->object);
-  EXPECT_EQ(edit_draw_calls()[1].ob, sharing->object);
-  EXPECT_EQ(edit_draw_calls()[1].cage, edit_draw_calls()[1].final_dm)
-      << "a sharing object draws the edit mesh's own derived mesh as cage and final";
-  EXPECT_EQ(edit_draw_calls()[0].dt, OB_SOLID);
-  view3d_object_draw_hooks.edit_mesh_draw = nullptr;
+  EM_mesh_edit_hooks = saved;
   /* Leaving edit mode (the mesh editor's) frees the edit mesh's cached meshes. */
   for (DerivedMesh *dm : {em->derived_cage, em->derived_final == em->derived_cage ? nullptr
                                                                                 : em->derived_final}) {
@@ -710,6 +708,7 @@ TEST_F(ObjectDrawTest, TheEditObjectAndObjectsSharingItsMeshDrawInEditStyle)
   scene->obedit = nullptr;
   edited->object->mode = 0;
   me->edit_mesh = nullptr;
+  QVI_list_free_links(&em->verts);
   MEM_free_block(em);
 }
 
@@ -755,33 +754,20 @@ TEST_F(ObjectDrawTest, RenderOverrideInSolidHidesTheWireOverlay)
   v3d.flag2 = 0;
 }
 
-/* Stand-ins for drawers of other issues, noting what the dispatcher hands them. */
-struct StandIns {
-  std::vector<std::array<int, 3>> axis_colours; /* current colour at each axis extra */
-  int names = 0;
-  static StandIns &get()
-  {
-    static StandIns s;
-    return s;
+/* Colour of the last line leaving the window centre (where the object's origin and its axes
+ * are), read through GL feedback. */
+std::array<int, 3> axis_colour(const Feedback &fb)
+{
+  std::array<int, 3> colour{-1, -1, -1};
+  for (size_t i = 0; i + 1 < fb.lines.size(); i += 2) {
+    const FedVertex &v = fb.lines[i];
+    if (std::fabs(v.x - kSize / 2) < 0.01f && std::fabs(v.y - kSize / 2) < 0.01f) {
+      colour = {int(std::lround(v.r * 255)), int(std::lround(v.g * 255)),
+                int(std::lround(v.b * 255))};
+    }
   }
-  static std::array<int, 3> current_colour()
-  {
-    float col[4];
-    glGetFloatv(GL_CURRENT_COLOR, col);
-    return {int(std::lround(col[0] * 255)), int(std::lround(col[1] * 255)),
-            int(std::lround(col[2] * 255))};
-  }
-  void install()
-  {
-    *this = StandIns();
-    View3DObjectDrawHooks &h = view3d_object_draw_hooks;
-    h.empty_draw = [](RegionView3D *, int, float) { get().axis_colours.push_back(current_colour()); };
-    h.particle_system_draw = [](Scene *, RegionView3D *, View3D *, Base *, ParticleSystem *,
-                                int) { glColor3ub(255, 0, 0); };
-    h.cached_text_add = [](const float *, const char *, short, short) { get().names++; };
-  }
-  static void uninstall() { view3d_object_draw_hooks = View3DObjectDrawHooks(); }
-};
+  return colour;
+}
 
 TEST_F(ObjectDrawTest, ALibraryObjectGetsItsWireColourBackAfterItsParticles)
 {
@@ -791,39 +777,49 @@ TEST_F(ObjectDrawTest, ALibraryObjectGetsItsWireColourBackAfterItsParticles)
     std::array<int, 3> colour;
   };
   Library library{};
+  /* No settings: the particle drawer returns at once, after the white it is given. */
   ParticleSystem psys{};
-  StandIns::get().install();
+  const std::array<int, 3> white{255, 255, 255};
   for (const Case &c : {Case{"linked", true, false, {0x00, 0x30, 0x40}},
                         Case{"linked and selected", true, true, {0x88, 0xFF, 0xFF}},
-                        Case{"local", false, false, {255, 0, 0}}}) {
+                        Case{"local", false, false, {}}}) {
+    /* The axis extra is drawn after the particles. */
     Base *base = add_quad();
     Object *ob = base->object;
     select(base, c.selected, false);
     ob->id.lib = c.linked ? &library : nullptr;
     ob->dtx = OB_AXIS;
     QVI_list_push_back(&ob->particlesystem, &psys);
-    StandIns::get().axis_colours.clear();
-    draw(base);
+    const Feedback fb = feedback_of([&] { draw(base); });
     QVI_list_unlink(&ob->particlesystem, &psys);
     ob->id.lib = nullptr;
-    ASSERT_EQ(StandIns::get().axis_colours.size(), size_t(1)) << c.what;
-    EXPECT_EQ(StandIns::get().axis_colours[0], c.colour) << c.what;
+    if (c.linked) {
+      EXPECT_EQ(axis_colour(fb), c.colour) << c.what;
+    }
+    else {
+      EXPECT_NE(axis_colour(fb), white) << "a local unselected object is not whitened";
+    }
   }
-  StandIns::uninstall();
 }
 
-TEST_F(ObjectDrawTest, TheNameExtraIsQueuedOnlyForOrdinaryDrawing)
+TEST_F(ObjectDrawTest, TheNameExtraIsDrawnOnlyForOrdinaryDrawing)
 {
-  StandIns::get().install();
+  ASSERT_EQ(QVF_library_init(11, 72), 0);
+  ASSERT_GE(QVF_font_load_from_memory("default", QVF_builtin_font_data(), QVF_builtin_font_size()),
+            0);
   Base *base = add_quad();
-  base->object->dtx = OB_DRAWNAME;
+  region.winrct = {0, kSize - 1, 0, kSize - 1}; /* labels are drawn in region pixels */
   for (int flag : {0, OBDRAW_PICK | OBDRAW_FIXED_COLOUR, OBDRAW_FIXED_COLOUR,
                    OBDRAW_FIXED_COLOUR | OBDRAW_BACKGROUND_SET}) {
-    StandIns::get().names = 0;
-    draw(base, flag);
-    EXPECT_EQ(StandIns::get().names, flag == 0 ? 1 : 0) << "flags " << flag;
+    /* The glyphs come back as polygons beside the object's own. */
+    base->object->dtx = 0;
+    const size_t without = feedback_of([&] { draw(base, flag); }).polygon_corners.size();
+    base->object->dtx = OB_DRAWNAME;
+    const size_t with = feedback_of([&] { draw(base, flag); }).polygon_corners.size();
+    EXPECT_EQ(with > without, flag == 0) << "flags " << flag;
+    EXPECT_EQ(view3d_cached_text_levels(), 0) << "flags " << flag;
   }
-  StandIns::uninstall();
+  QVF_library_exit();
 }
 
 TEST_F(ObjectDrawTest, TheActiveMeshInWeightPaintDrawsSolidWithAStippledGreyWire)
