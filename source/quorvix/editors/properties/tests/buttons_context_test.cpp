@@ -115,12 +115,19 @@ TEST_F(ButtonsContext, TextureChains)
     int type;
     bool brush;
     Chain texture; /* empty: no texture tab */
+    int flag = 0;
   };
   const Case cases[] = {
       /* Neither material nor lamp: the chain is cut back to the scene for the brush. */
       {"camera with a brush", OB_CAMERA, true, {"Scene", "Brush", "Texture"}},
       {"camera without brush", OB_CAMERA, false, {}},
       {"lamp", OB_LAMP, false, {"Scene", "Object", "Lamp", "Texture"}},
+      /* The brush-texture bit without a brush falls through to the other rules. */
+      {"lamp, brush textures without a brush",
+       OB_LAMP,
+       false,
+       {"Scene", "Object", "Lamp", "Texture"},
+       SB_BRUSH_TEX},
       /* An empty material slot ends the chain, so the lamp step finds no object. */
       {"mesh with an empty slot", OB_MESH, false, {}},
       {"mesh with an empty slot and a brush", OB_MESH, true, {"Scene", "Brush", "Texture"}},
@@ -132,6 +139,7 @@ TEST_F(ButtonsContext, TextureChains)
       paint_brush();
     }
     active(c.type);
+    sbuts.flag = char(c.flag);
     show(BCONTEXT_TEXTURE);
     EXPECT_EQ(available(BCONTEXT_TEXTURE), !c.texture.empty());
     if (!c.texture.empty()) {
