@@ -182,12 +182,13 @@ TEST_F(NlaOps, ActionLineButtonPushesDownOutsideTweakModeAndTogglesMappingInIt)
   EXPECT_EQ(mouse_nla_channels(&ac, row, 190, NLA_SELECT_REPLACE), 0x4D);
   EXPECT_EQ(adt->action, nullptr);
   ASSERT_EQ(QVI_list_count(&adt->nla_tracks), 1);
-  auto *pushed = static_cast<NlaStrip *>(static_cast<NlaTrack *>(adt->nla_tracks.first)->strips.first);
+  auto *pushed_track = static_cast<NlaTrack *>(adt->nla_tracks.first);
+  auto *pushed = static_cast<NlaStrip *>(pushed_track->strips.first);
   ASSERT_NE(pushed, nullptr);
   EXPECT_EQ(pushed->act, act);
 
   pushed->flag |= NLASTRIP_FLAG_ACTIVE;
-  static_cast<NlaTrack *>(adt->nla_tracks.first)->flag |= NLATRACK_ACTIVE;
+  pushed_track->flag |= NLATRACK_ACTIVE;
   ASSERT_EQ(run("NLA_OT_tweakmode_enter"), OPERATOR_FINISHED);
   ASSERT_TRUE(ANIM_filter_context_get(C, &ac));
   const int tweak_row = row_of(adt, ANIMCHAN_NLAACTION);
