@@ -155,13 +155,12 @@ TEST_F(OutlinerRename, FixedLabelsAndLinkedDataTakeNoField)
     const char *row;
     bool renames;
   };
-  for (const Case &c : {Case{"Modifiers", false}, Case{"Specular", false},
-                        Case{"RenderLayers", false}, Case{"Linked", false}, Case{"Cube", true},
-                        Case{srl->name, true}}) {
+  for (const Case &c :
+       {Case{"Modifiers", false}, Case{"Specular", false}, Case{"RenderLayers", false},
+        Case{"Linked", false}, Case{"Cube", true}, Case{srl->name, true}}) {
     TreeElem *te = row(c.row);
     ASSERT_NE(te, nullptr) << c.row;
-    EXPECT_EQ(invoke(op("OUTLINER_OT_item_rename"), event_on(te, te->xs + 25)),
-              OPERATOR_FINISHED);
+    EXPECT_EQ(invoke(op("OUTLINER_OT_item_rename"), event_on(te, te->xs + 25)), OPERATOR_FINISHED);
     EXPECT_EQ((store(te)->flag & STORE_RENAMING) != 0, c.renames) << c.row;
   }
   /* Right of the name: no field. */
@@ -203,9 +202,9 @@ TEST_F(OutlinerRename, CutNamesEndOnAWholeCharacter)
   struct Case {
     const char *in, *out;
   };
-  for (const Case &c : {Case{"abc", "abc"}, Case{"ab\xc3\xa9", "ab\xc3\xa9"},
-                        Case{"ab\xc3", "ab"}, Case{"a\xe2\x82", "a"},
-                        Case{"a\xe2\x82\xac", "a\xe2\x82\xac"}, Case{"\xf0\x9f\x98", ""}}) {
+  for (const Case &c :
+       {Case{"abc", "abc"}, Case{"ab\xc3\xa9", "ab\xc3\xa9"}, Case{"ab\xc3", "ab"},
+        Case{"a\xe2\x82", "a"}, Case{"a\xe2\x82\xac", "a\xe2\x82\xac"}, Case{"\xf0\x9f\x98", ""}}) {
     char buf[16];
     QVI_str_copy_bounded(buf, c.in, sizeof(buf));
     outliner_name_utf8_trim(buf);

@@ -63,9 +63,9 @@ TEST_F(OutlinerKeyMapColumns, ButtonsByEventClassAndModalItems)
   };
   EXPECT_EQ(tips(nth(0)), with({"Assign new Operator", "Event type", "Key code"}, modifiers));
   EXPECT_EQ(tips(nth(1)), with({"Event type", "Key code"}, modifiers));
-  EXPECT_EQ(tips(nth(2)), with({"Assign new Operator", "Event type", "Tweak gesture",
-                                "Tweak gesture direction"},
-                               modifiers));
+  EXPECT_EQ(tips(nth(2)),
+            with({"Assign new Operator", "Event type", "Tweak gesture", "Tweak gesture direction"},
+                 modifiers));
   EXPECT_EQ(tips(nth(3)), with({"Assign new Operator", "Event type", "Mouse button"}, modifiers));
   EXPECT_EQ(keyboard.maptype, OUTLINER_EVENT_KEYBOARD);
   EXPECT_EQ(tweak.maptype, OUTLINER_EVENT_TWEAK);
@@ -118,8 +118,9 @@ TEST_F(OutlinerKeyMapColumns, MenuStrings)
   EXPECT_EQ(mouse.rfind("Mouse Event %t|Left Mouse %x1|Middle Mouse %x2|", 0), 0u) << mouse;
   EXPECT_NE(mouse.find("|Button4 Mouse  %x7|"), std::string::npos) << mouse;
   EXPECT_NE(mouse.find("|Mouse/Trackpad Rotate %x16"), std::string::npos) << mouse;
-  EXPECT_EQ(std::string(outliner_tweak_direction_menu_string()).rfind("Tweak Direction %t|Any %x-1|", 0),
-            0u);
+  EXPECT_EQ(
+      std::string(outliner_tweak_direction_menu_string()).rfind("Tweak Direction %t|Any %x-1|", 0),
+      0u);
 }
 
 TEST_F(OutlinerKeyMapColumns, OperatorSearchIgnoresCaseAndPicksIntoTheItem)
