@@ -2,10 +2,13 @@
  * frame), clicks in the channel list, adding and deleting tracks, and the keymaps. */
 #include "nla_fixture.h"
 
+#include "QKE_material.h"
 #include "WM_keymap_api.h"
 
 #include "action_types.h"
 #include "event_codes.h"
+#include "material_types.h"
+#include "object_types.h"
 
 #include <cstring>
 
@@ -267,4 +270,27 @@ TEST_F(NlaOps, KeymapsBindTheOperatorsTheirKeysAndModifiers)
   EXPECT_EQ(check, 1);
   EXPECT_GT(transform, 0) << "the transform items for space 13";
   WM_keyconfig_delete(&wm, keyconf);
+}
+
+TEST_F(NlaOps, AMaterialsTrackSoloReachesFurtherForItsIndentedName)
+{
+  Object *mesh = object(OB_MESH, true);
+  Material *ma = QKE_material_add("Skin");
+  QKE_object_material_assign(mesh, ma, 1);
+  mesh->nlaflag |= OB_ADS_SHOWMATS;
+  ma->flag |= 2; /* expanded */
+  AnimData *madt = QKE_animdata_ensure(&ma->id);
+  NlaTrack *nlt = QKE_nlatrack_create(madt, nullptr);
+  nlt->flag = 0;
+  region.v2d.cur = {0, 200, -200, 0};
+  AnimFilterContext ac;
+  ASSERT_TRUE(ANIM_filter_context_get(C, &ac));
+  const int row = row_of(nlt, ANIMCHAN_NLATRACK);
+  ASSERT_GE(row, 0);
+  /* a material's track has its name at 37, so solo reaches to 69 instead of 46 */
+  EXPECT_EQ(mouse_nla_channels(&ac, row, 69, NLA_SELECT_REPLACE), 0x4A);
+  EXPECT_TRUE(nlt->flag & NLATRACK_SOLO);
+  EXPECT_TRUE(madt->flag & 0x1) << "the block knows a track is solo";
+  EXPECT_EQ(mouse_nla_channels(&ac, row, 70, NLA_SELECT_REPLACE), 0x49) << "the name";
+  EXPECT_TRUE(nlt->flag & NLATRACK_SELECTED);
 }
