@@ -330,3 +330,25 @@ void OUTLINER_OT_keyingset_add_selected(wmOperatorType *ot);
 void OUTLINER_OT_keyingset_remove_selected(wmOperatorType *ot);
 void OUTLINER_OT_drivers_add_selected(wmOperatorType *ot);
 void OUTLINER_OT_drivers_delete_selected(wmOperatorType *ot);
+
+/* ---- value and key-map columns ---- */
+
+struct wmKeyMapItem;
+/* Event classes of key-map items (wmKeyMapItem.maptype). */
+enum { OUTLINER_EVENT_KEYBOARD = 0, OUTLINER_EVENT_MOUSE = 1, OUTLINER_EVENT_TWEAK = 2 };
+int outliner_event_class(int type);
+void outliner_value_buttons_draw(bContext *C, uiBlock *block, ARegion *region, SpaceOops *soops,
+                                 int column, ListBase *lb);
+void outliner_keymap_buttons_draw(bContext *C, uiBlock *block, ARegion *region, SpaceOops *soops,
+                                  ListBase *lb);
+uiBlock *outliner_operator_search_popup(bContext *C, ARegion *region, wmKeyMapItem *kmi);
+void outliner_operator_search_items(const bContext *C, wmKeyMapItem *kmi, const char *text,
+                                    void *items);
+void outliner_operator_search_pick(bContext *C, wmKeyMapItem *kmi, wmOperatorType *ot);
+/* The class menu's change: a default event of the chosen class when the class changed. */
+void outliner_event_class_changed(bContext *C, wmKeyMapItem *kmi);
+/* Menu definition strings, each in a static buffer of its own. */
+const char *outliner_event_class_menu_string(void);
+const char *outliner_mouse_event_menu_string(void);
+const char *outliner_tweak_event_menu_string(void);
+const char *outliner_tweak_direction_menu_string(void);
