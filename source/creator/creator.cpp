@@ -59,6 +59,7 @@
 #include "ED_properties.h"
 #include "ED_graph.h"
 #include "ED_nla.h"
+#include "ED_sculpt.h"
 #include "ED_timeline.h"
 #include "COLLADA_import.h"
 
@@ -227,6 +228,7 @@ void creator_main(int argc, const char **argv)
   ED_graph_hooks_install();
   ED_timeline_hooks_install();
   ED_nla_hooks_install();
+  ED_sculpt_hooks_install();
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();

@@ -21,7 +21,7 @@
 
 QKE_ModifierStackHooks QKE_modifier_stack_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ModifierStackHooks, QKE_modifier_stack_hooks, "geometry")
-  HOOK_WAITS(sculpt_session_drop_pbvh, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(sculpt_session_drop_pbvh)
   HOOK_SLOT(cloth_rest_shape_index)
 HOOK_TABLE_END(QKE_modifier_stack_hooks)
 

@@ -138,7 +138,9 @@ void keymap_row(void *state, TreeElem *te, TreeStoreElem *tselem)
   kmi->maptype = short(outliner_event_class(kmi->type));
   uiBut *but = uiButDefineShort(block, BTYPE_MENU, 0, outliner_event_class_menu_string(), 270, y,
                                 90, kButtonHeight, &kmi->maptype, 0, 0, 0, 0, "Event type");
-  uiButCallbackSet(but, class_changed_cb, kmi, nullptr);
+  if (but) {
+    uiButCallbackSet(but, class_changed_cb, kmi, nullptr);
+  }
   int d = 460;
   switch (kmi->maptype) {
     case OUTLINER_EVENT_MOUSE:

@@ -239,9 +239,12 @@ void outliner_rename_done(bContext *C, TreeStoreElem *tselem, const char *old_na
   Object *obact = active_object(C);
   switch (te ? tselem->type : -1) {
     case OE_ID: {
-      /* The field wrote the name in place, behind the kernel's name index. */
-      QKE_id_name_index_clear();
-      QKE_id_name_test_and_sort(te->name);
+      /* A library row edits its path, not a block name: there is nothing to make unique. */
+      if (te->idcode != ID_LI) {
+        /* The field wrote the name in place, behind the kernel's name index. */
+        QKE_id_name_index_clear();
+        QKE_id_name_test_and_sort(te->name);
+      }
       unsigned code = 0;
       switch (te->idcode) {
         case ID_MA:

@@ -98,6 +98,14 @@ bool pass_excludable(int bit)
   }
 }
 
+/* A button may be refused (a property missing from the data); then there is nothing to call. */
+void on_change(uiBut *but, uiButCallback func, void *first, void *second)
+{
+  if (but) {
+    uiButCallbackSet(but, func, first, second);
+  }
+}
+
 struct Columns {
   int view, select, render, y;
 };
@@ -123,7 +131,7 @@ void object_buttons(uiBlock *block, Scene *scene, Object *ob, const Columns &c)
   for (const Toggle &t : toggles) {
     uiBut *but = uiButDefineIconR(block, BTYPE_ICONTOGGLE, 0, t.icon, t.x, c.y, kButtonWidth,
                                   kButtonHeight, &ptr, t.prop, -1, 0, 0, 0, 0, t.tip);
-    uiButCallbackSet(but, t.changed, scene, ob);
+    on_change(but, t.changed, scene, ob);
   }
 }
 
@@ -141,7 +149,7 @@ void element_buttons(uiBlock *block, Scene *scene, TreeElem *te,
                                          ICON_CHECKBOX_DEHLT, c.view, c.y, kButtonWidth,
                                          kButtonHeight, static_cast<int *>(te->directdata), 0, 0,
                                          0, 0, "Render this RenderLayer");
-      uiButCallbackSet(but, layer_toggled_cb, scene, nullptr);
+      on_change(but, layer_toggled_cb, scene, nullptr);
       break;
     }
     case OE_R_PASS: {
@@ -151,14 +159,14 @@ void element_buttons(uiBlock *block, Scene *scene, TreeElem *te,
           uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE, bit, 0, ICON_CHECKBOX_DEHLT, c.view, c.y,
                                 kButtonWidth, kButtonHeight, passflag, 0, 0, 0, 0,
                                 "Render this Pass");
-      uiButCallbackSet(but, layer_toggled_cb, scene, nullptr);
+      on_change(but, layer_toggled_cb, scene, nullptr);
       if (pass_excludable(tselem->nr)) {
         int *pass_xor = &layer_of_passflag(passflag)->pass_xor;
         but = uiButDefineIconBitInt(block, BTYPE_TOGGLE, bit, 0,
                                     (*pass_xor & bit) ? ICON_DOT : ICON_BLANK1, c.select, c.y,
                                     kButtonWidth, kButtonHeight, pass_xor, 0, 0, 0, 0,
                                     "Exclude this Pass from Combined");
-        uiButCallbackSet(but, layer_toggled_cb, scene, nullptr);
+        on_change(but, layer_toggled_cb, scene, nullptr);
       }
       break;
     }
@@ -169,12 +177,12 @@ void element_buttons(uiBlock *block, Scene *scene, TreeElem *te,
           block, BTYPE_ICONTOGGLE_N, MOD_MODE_REALTIME, 0, ICON_RESTRICT_VIEW_OFF, c.view, c.y,
           kButtonWidth, kButtonHeight, &md->mode, 0, 0, 0, 0,
           "Restrict/Allow visibility in the 3D View");
-      uiButCallbackSet(but, modifier_toggled_cb, scene, ob);
+      on_change(but, modifier_toggled_cb, scene, ob);
       but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE_N, MOD_MODE_RENDER, 0,
                                   ICON_RESTRICT_RENDER_OFF, c.render, c.y, kButtonWidth,
                                   kButtonHeight, &md->mode, 0, 0, 0, 0,
                                   "Restrict/Allow renderability");
-      uiButCallbackSet(but, modifier_toggled_cb, scene, ob);
+      on_change(but, modifier_toggled_cb, scene, ob);
       break;
     }
     case OE_POSE_CHANNEL:
@@ -196,12 +204,12 @@ void element_buttons(uiBlock *block, Scene *scene, TreeElem *te,
                                          ICON_RESTRICT_VIEW_OFF, c.view, c.y, kButtonWidth,
                                          kButtonHeight, flag, 0, 0, 0, 0,
                                          "Restrict/Allow visibility in the 3D View");
-      uiButCallbackSet(but, bone_toggled_cb, nullptr, nullptr);
+      on_change(but, bone_toggled_cb, nullptr, nullptr);
       but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE, BONE_UNSELECTABLE, 0,
                                   ICON_RESTRICT_SELECT_OFF, c.select, c.y, kButtonWidth,
                                   kButtonHeight, flag, 0, 0, 0, 0,
                                   "Restrict/Allow selection in the 3D View");
-      uiButCallbackSet(but, bone_toggled_cb, nullptr, nullptr);
+      on_change(but, bone_toggled_cb, nullptr, nullptr);
       break;
     }
     default:

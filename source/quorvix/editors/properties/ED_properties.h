@@ -71,9 +71,11 @@ void buttons_main_region_draw(const bContext *C, ARegion *region);
 void buttons_header_region_init(wmWindowManager *wm, ARegion *region);
 void buttons_header_region_draw(const bContext *C, ARegion *region);
 
-/* Defines the header's editor-type menu and one row button per available tab in block; returns
- * the header view's total width. */
-int buttons_header_buttons_define(const bContext *C, uiBlock *block);
+/* Updates the tabs and defines the header's editor-type menu and one row button per available
+ * tab in block; returns the header view's total width. */
+int buttons_header_tabs_define(const bContext *C, uiBlock *block);
+/* The header's block "header buttons" with those buttons, finished and drawn. */
+void buttons_header_buttons_draw(const bContext *C, ARegion *region);
 /* After a header button: world textures follow the world tab, previews are redone and the tab
  * becomes the user's choice. */
 void buttons_header_handle(bContext *C, void *arg, int event);

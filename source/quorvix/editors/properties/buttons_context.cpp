@@ -429,6 +429,17 @@ PointerRNA *buttons_context_find_of_type(ButsContextPath *path, StructRNA *type)
   return nullptr;
 }
 
+int buttons_context_result_first_of_type(ButsContextPath *path, ContextDataResult *result,
+                                         StructRNA *type)
+{
+  PointerRNA *ptr = buttons_context_find_of_type(path, type);
+  if (!ptr) {
+    return 0;
+  }
+  set_pointer(result, *ptr);
+  return 1;
+}
+
 namespace
 {
 
@@ -479,16 +490,6 @@ const MemberModifier modifier_members[] = {
     {"fluid", "FluidSimulationModifier", 26}, {"smoke", "SmokeModifier", 31},
     {"collision", "CollisionModifier", 23},
 };
-
-int first_of_type(ButsContextPath *path, ContextDataResult *result, const char *type)
-{
-  PointerRNA *ptr = buttons_context_find_of_type(path, type_of(type));
-  if (!ptr) {
-    return 0;
-  }
-  set_pointer(result, *ptr);
-  return 1;
-}
 
 /* A texture slot of a lamp, world or brush (an empty answer without the block's data). */
 void slot_of(ContextDataResult *result, const PointerRNA &owner, const char *type, MTex *slot)
@@ -559,7 +560,7 @@ int buttons_context_member(const bContext *C, const char *member, ContextDataRes
   }
   for (const MemberType &m : typed_members) {
     if (std::strcmp(member, m.member) == 0) {
-      first_of_type(path, result, m.type);
+      buttons_context_result_first_of_type(path, result, type_of(m.type));
       return 1;
     }
   }
@@ -584,7 +585,7 @@ int buttons_context_member(const bContext *C, const char *member, ContextDataRes
   }
   if (std::strcmp(member, "particle_system_editable") == 0) {
     if (PE_mode_poll(C)) {
-      first_of_type(path, result, "ParticleSystem");
+      buttons_context_result_first_of_type(path, result, type_of("ParticleSystem"));
     } else {
       CTX_result_set_pointer(result, nullptr, type_of("ParticleSystem"), nullptr);
     }

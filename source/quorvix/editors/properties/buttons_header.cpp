@@ -47,7 +47,7 @@ constexpr int TAB_SIZE = 24, TAB_Y = 3;
 
 } // namespace
 
-int buttons_header_buttons_define(const bContext *C, uiBlock *block)
+int buttons_header_tabs_define(const bContext *C, uiBlock *block)
 {
   SpaceButs *sbuts = CTX_get_properties_space(C);
   if (!sbuts) {
@@ -92,18 +92,21 @@ void buttons_header_handle(bContext *C, void *, int event)
   sbuts->mainbuser = sbuts->mainb;
 }
 
+void buttons_header_buttons_draw(const bContext *C, ARegion *region)
+{
+  uiBlock *block = uiBlockCreate(C, region, "header buttons", EMBOSS_NORMAL);
+  uiBlockHandleFuncSet(block, buttons_header_handle, nullptr);
+  const int width = buttons_header_tabs_define(C, block);
+  UI_view2d_total_rect_set(&region->v2d, width, int(region->v2d.tot.ymax - region->v2d.tot.ymin));
+  uiBlockFinish(C, block);
+  uiBlockDrawButtons(C, block);
+}
+
 void buttons_header_region_draw(const bContext *C, ARegion *region)
 {
   UI_theme_clear_color(ED_screen_area_has_focus(C) ? TH_HEADER : TH_HEADERDESEL);
   glClear(GL_COLOR_BUFFER_BIT);
   UI_view2d_ortho_apply(C, &region->v2d);
-
-  uiBlock *block = uiBlockCreate(C, region, "header buttons", EMBOSS_NORMAL);
-  uiBlockHandleFuncSet(block, buttons_header_handle, nullptr);
-  const int width = buttons_header_buttons_define(C, block);
-  UI_view2d_total_rect_set(&region->v2d, width, int(region->v2d.tot.ymax - region->v2d.tot.ymin));
-  uiBlockFinish(C, block);
-  uiBlockDrawButtons(C, block);
-
+  buttons_header_buttons_draw(C, region);
   UI_view2d_ortho_restore(C);
 }

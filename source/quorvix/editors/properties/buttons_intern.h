@@ -3,6 +3,7 @@
 
 #include "QKE_rna_pointer.h"
 
+struct ContextDataResult;
 struct SpaceButs;
 struct StructRNA;
 struct bContext;
@@ -33,6 +34,9 @@ int buttons_path_texture(ButsContextPath *path);
 
 /* The first pointer of the chain, from the root, of type (or a type derived from it). */
 PointerRNA *buttons_context_find_of_type(ButsContextPath *path, StructRNA *type);
+/* Sets result to that pointer and returns 1; 0 (result untouched) when there is none. */
+int buttons_context_result_first_of_type(ButsContextPath *path, ContextDataResult *result,
+                                         StructRNA *type);
 
 /* SpaceButs.ri: the editor's preview render with its pixel buffer (runtime, owned). */
 struct ButsPreviewRender {

@@ -50,7 +50,7 @@ int toolbox_invoke(bContext *C, wmOperator *, const wmEvent *)
   }
   for (int i = 0; items && i < count; i++) {
     if (items[i].identifier && items[i].identifier[0]) {
-      uiItemEnumR(layout, nullptr, 0, &ptr, "align", items[i].value);
+      uiItemEnumR(layout, items[i].name, items[i].icon, &ptr, "align", items[i].value);
     }
   }
   if (free_items) {

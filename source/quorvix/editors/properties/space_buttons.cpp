@@ -46,14 +46,15 @@ SpaceButs *area_space(ScrArea *area)
   return sbuts && sbuts->spacetype == SPACE_BUTS ? sbuts : nullptr;
 }
 
+/* A notifier's category, data and action as the bytes the table below names. */
 struct Note {
   unsigned category, data, action;
 };
 
 Note note_of(const wmNoticeEntry *note)
 {
-  const unsigned code = WM_notifier_code(note);
-  return {code >> 24, (code >> 16) & 0xffu, code & 0xffu};
+  const wmNoticeParts parts = WM_notifier_parts(note);
+  return {parts.category >> 24, parts.data >> 16, parts.action};
 }
 
 /* What a notifier asks of the editor: a redraw whatever the tab, a redraw when one of the tabs

@@ -184,4 +184,46 @@ TEST_F(FileBrowserWindow, CancelPutsTheAreaBackAndLoadsNothing)
   EXPECT_EQ(frame_of(saved), 7);
 }
 
+TEST_F(FileBrowserWindow, CtrlClickRenamesTheFileInPlace)
+{
+  const fs::path first = document_at_frame("first.quorv", 1);
+  const fs::path other = document_at_frame("other.quorv", 42);
+  WindowShot before;
+  int area[4];
+  ASSERT_TRUE(open_browser(first, &before, area));
+  const int text_h = 11, step = text_h * 3 / 2 + 4;
+  const int x = area[0] + 240 + 40, y = area[1] + 26 + 60 + 2 + 2 * step + step / 2;
+  /* Moving over the tile makes it the active one, which the rename works on. */
+  pointer_to(x - 5, y);
+  pointer_to(x, y);
+  QV_xtest_sync(display);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), True, 0);
+  button(1, true);
+  button(1, false);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), False, 0);
+  QV_xtest_sync(display);
+  WindowShot field;
+  EXPECT_TRUE(wait_changed(before, &field));
+  settle(&field);
+  if (const char *keep = std::getenv("QV_KEEP_SHOTS")) {
+    field.save(std::string(keep) + "/rename.ppm");
+  }
+  for (int i = 0; i < 20; i++) {
+    key(XK_BackSpace);
+  }
+  type("renamed.quorv");
+  key(XK_Return);
+  QV_xtest_sync(display);
+  const fs::path renamed = docs / "renamed.quorv";
+  for (int i = 0; i < 200 && !fs::exists(renamed); i++) {
+    QV_xtest_sync(display);
+  }
+  close_window();
+  expect_clean_end(wait_exit());
+  ASSERT_TRUE(fs::exists(renamed)) << output();
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_EQ(frame_of(renamed), 42);
+  EXPECT_TRUE(fs::exists(first));
+}
+
 } // namespace

@@ -280,3 +280,22 @@ TEST_F(TextFieldEventTest, TabMovesOnToTheNextField)
   EXPECT_NE(second->editing_text, nullptr);
   key(RET);
 }
+
+TEST_F(TextFieldEventTest, RenameCallbackAloneGetsTheOldText)
+{
+  static std::string renamed_from;
+  static int calls = 0;
+  renamed_from.clear();
+  calls = 0;
+  uiButCallbackSet(field, nullptr, nullptr, nullptr); /* the fixture's block callback */
+  uiButRenameFuncSet(field, [](bContext *, void *, char *old_text) {
+    calls++;
+    renamed_from = old_text ? old_text : "<null>";
+  }, nullptr);
+  click_field();
+  key(N, 'n');
+  key(RET);
+  EXPECT_STREQ(buffer, "n");
+  EXPECT_EQ(calls, 1) << "a field whose only callback renames is still called back";
+  EXPECT_EQ(renamed_from, "old text");
+}

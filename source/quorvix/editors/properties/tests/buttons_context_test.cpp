@@ -21,6 +21,7 @@
 #include "material_types.h"
 #include "modifier_types.h"
 #include "node_types.h"
+#include "particle_types.h"
 #include "pose_types.h"
 #include "texture_types.h"
 #include "world_types.h"
@@ -115,12 +116,19 @@ TEST_F(ButtonsContext, TextureChains)
     int type;
     bool brush;
     Chain texture; /* empty: no texture tab */
+    int flag = 0;
   };
   const Case cases[] = {
       /* Neither material nor lamp: the chain is cut back to the scene for the brush. */
       {"camera with a brush", OB_CAMERA, true, {"Scene", "Brush", "Texture"}},
       {"camera without brush", OB_CAMERA, false, {}},
       {"lamp", OB_LAMP, false, {"Scene", "Object", "Lamp", "Texture"}},
+      /* The brush-texture bit without a brush falls through to the other rules. */
+      {"lamp, brush textures without a brush",
+       OB_LAMP,
+       false,
+       {"Scene", "Object", "Lamp", "Texture"},
+       SB_BRUSH_TEX},
       /* An empty material slot ends the chain, so the lamp step finds no object. */
       {"mesh with an empty slot", OB_MESH, false, {}},
       {"mesh with an empty slot and a brush", OB_MESH, true, {"Scene", "Brush", "Texture"}},
@@ -132,6 +140,7 @@ TEST_F(ButtonsContext, TextureChains)
       paint_brush();
     }
     active(c.type);
+    sbuts.flag = char(c.flag);
     show(BCONTEXT_TEXTURE);
     EXPECT_EQ(available(BCONTEXT_TEXTURE), !c.texture.empty());
     if (!c.texture.empty()) {
@@ -240,6 +249,39 @@ TEST_F(ButtonsContext, BoneTabs)
   QKE_pose_destroy(ob->pose);
   ob->pose = nullptr;
   arm->act_bone = nullptr;
+}
+
+TEST_F(ButtonsContext, EditableParticleSystemInParticleEditMode)
+{
+  Object *ob = active(OB_MESH);
+  ParticleSettings part = {};
+  part.type = PART_HAIR;
+  PTCacheEdit edit = {};
+  ParticleSystem psys = {};
+  psys.part = &part;
+  psys.flag = PSYS_CURRENT;
+  psys.edit = &edit;
+  QVI_list_push_back(&ob->particlesystem, &psys);
+  show(BCONTEXT_PARTICLE);
+  EXPECT_EQ(chain(), (Chain{"Scene", "Object", "ParticleSystem"}));
+
+  ContextDataResult result = {};
+  EXPECT_EQ(buttons_context_member(C, "particle_system", &result), 1);
+  EXPECT_EQ(result.ptr.data, &psys);
+  result = {};
+  EXPECT_EQ(buttons_context_member(C, "particle_system_editable", &result), 1);
+  EXPECT_EQ(result.ptr.data, nullptr) << "not in particle edit mode";
+  ob->mode |= OB_MODE_PARTICLE_EDIT;
+  result = {};
+  EXPECT_EQ(buttons_context_member(C, "particle_system_editable", &result), 1);
+  EXPECT_EQ(result.ptr.data, &psys);
+  /* Without edit data the system is not editable. */
+  psys.edit = nullptr;
+  result = {};
+  EXPECT_EQ(buttons_context_member(C, "particle_system_editable", &result), 1);
+  EXPECT_EQ(result.ptr.data, nullptr);
+  ob->mode = 0;
+  QVI_list_unlink(&ob->particlesystem, &psys);
 }
 
 TEST_F(ButtonsContext, AFullPathRefusesANinthPointer)

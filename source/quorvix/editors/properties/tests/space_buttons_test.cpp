@@ -29,7 +29,7 @@ protected:
   std::vector<std::tuple<int, int, int>> header_buttons(int *r_width = nullptr)
   {
     uiBlock *block = uiBlockCreate(C, nullptr, "header buttons", EMBOSS_NORMAL);
-    const int width = buttons_header_buttons_define(C, block);
+    const int width = buttons_header_tabs_define(C, block);
     if (r_width) {
       *r_width = width;
     }
