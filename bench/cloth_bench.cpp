@@ -7,11 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include <BulletSoftBody/btSoftBody.h>
-#include <BulletSoftBody/btSoftBodyHelpers.h>
-#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
-#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
-#include <btBulletDynamicsCommon.h>
+#include "bench_bullet_soft_world.h"
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>
@@ -135,9 +131,7 @@ void BM_QuorvixClothSheet(benchmark::State &state)
     dm->release(dm);
     state.ResumeTiming();
   }
-  state.counters["per_frame"] = benchmark::Counter(
-      double(kFrames) * double(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench_per_frame_counter(state, kFrames);
 }
 BENCHMARK(BM_QuorvixClothSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -145,15 +139,9 @@ void BM_BulletSoftPatch(benchmark::State &state)
 {
   for (auto _ : state) {
     state.PauseTiming();
-    btSoftBodyRigidBodyCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, 0, -9.81f));
-    btSoftBodyWorldInfo &info = world.getWorldInfo();
-    info.m_gravity = btVector3(0, 0, -9.81f);
-    info.m_sparsesdf.Initialize();
+    BenchBulletSoftWorld bullet;
+    btSoftRigidDynamicsWorld &world = bullet.world;
+    btSoftBodyWorldInfo &info = bullet.info;
     /* Corners 00 and 10 fixed: the two of the first row, as pinned above. */
     btSoftBody *body = btSoftBodyHelpers::CreatePatch(
         info, btVector3(-1, -1, 0), btVector3(1, -1, 0), btVector3(-1, 1, 0),
@@ -170,9 +158,7 @@ void BM_BulletSoftPatch(benchmark::State &state)
     delete body;
     state.ResumeTiming();
   }
-  state.counters["per_frame"] = benchmark::Counter(
-      double(kFrames) * double(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench_per_frame_counter(state, kFrames);
 }
 BENCHMARK(BM_BulletSoftPatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
