@@ -57,8 +57,10 @@
 #include "ED_sequencer.h"
 #include "ED_text.h"
 #include "ED_outliner.h"
+#include "ED_properties.h"
 #include "ED_graph.h"
 #include "ED_nla.h"
+#include "ED_sculpt.h"
 #include "ED_timeline.h"
 #include "COLLADA_import.h"
 
@@ -224,9 +226,11 @@ void creator_main(int argc, const char **argv)
   ED_sequencer_hooks_install();
   ED_text_hooks_install();
   ED_outliner_hooks_install();
+  ED_properties_hooks_install();
   ED_graph_hooks_install();
   ED_timeline_hooks_install();
   ED_nla_hooks_install();
+  ED_sculpt_hooks_install();
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();

@@ -21,8 +21,8 @@
 
 QKE_ModifierStackHooks QKE_modifier_stack_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ModifierStackHooks, QKE_modifier_stack_hooks, "geometry")
-  HOOK_WAITS(sculpt_session_drop_pbvh, HOOK_SUB_SCULPT_PAINT)
-  HOOK_WAITS(cloth_rest_shape_index, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(sculpt_session_drop_pbvh)
+  HOOK_SLOT(cloth_rest_shape_index)
 HOOK_TABLE_END(QKE_modifier_stack_hooks)
 
 static const char *const error_needs_original_data =

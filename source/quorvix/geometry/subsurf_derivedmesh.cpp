@@ -30,7 +30,7 @@
 
 QKE_SubsurfHooks QKE_subsurf_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SubsurfHooks, QKE_subsurf_hooks, "geometry")
-  HOOK_WAITS(sculptsession_pbvh_set, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(sculptsession_pbvh_set)
 HOOK_TABLE_END(QKE_subsurf_hooks)
 
 /* A face the kernel refused ends the feeding once per process; the flag records it. */

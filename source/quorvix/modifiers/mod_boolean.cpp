@@ -11,7 +11,7 @@
 MOD_ThinHooks MOD_thin_hooks = {};
 HOOK_TABLE_BEGIN(MOD_ThinHooks, MOD_thin_hooks, "intern/boolop")
   HOOK_SLOT(boolean_dm_new)
-  HOOK_WAITS(sculptsession_pbvh_set, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(sculptsession_pbvh_set)
 HOOK_TABLE_END(MOD_thin_hooks)
 
 static void boolean_copy(const ModifierData *md, ModifierData *target)

@@ -31,6 +31,11 @@ extern const ModifierTypeRecord modifierType_Shrinkwrap;
 extern const ModifierTypeRecord modifierType_Multires;
 extern const ModifierTypeRecord modifierType_ShapeKey;
 extern const ModifierTypeRecord modifierType_UVProject;
+extern const ModifierTypeRecord modifierType_Decimate;
+extern const ModifierTypeRecord modifierType_Bevel;
+extern const ModifierTypeRecord modifierType_Subsurf;
+extern const ModifierTypeRecord modifierType_Lattice;
+extern const ModifierTypeRecord modifierType_Curve;
 
 /* The simulation-host types' callbacks (mod_simulation_hosts.cpp). */
 void mod_particle_host_init(ModifierData *md);
@@ -161,6 +166,14 @@ struct UVProjectModifierData;
 /* Writes the UV layer of dm's faces in place and returns dm. */
 DerivedMesh *uvprojectModifier_do(UVProjectModifierData *umd, Object *ob, DerivedMesh *dm);
 DerivedMesh *buildModifier_apply(BuildModifierData *bmd, Object *ob, DerivedMesh *dm);
+struct BevelModifierData;
+struct DecimateModifierData;
+/* The decimated mesh, or null (error text set) to keep dm. */
+DerivedMesh *decimateModifier_apply(DecimateModifierData *dmd, Object *ob, DerivedMesh *dm);
+/* The bevelled mesh, or null (error text set) to keep dm. */
+DerivedMesh *bevelModifier_apply(BevelModifierData *bmd, Object *ob, DerivedMesh *dm);
+/* The option bits handed to the bevel: the union of the four option sets. */
+int QKE_bevel_options(const BevelModifierData *bmd);
 
 /* Frees a guarded block; null is allowed. */
 void mod_free(void *block);

@@ -28,32 +28,6 @@ static const ModifierTypeRecord modifierType_None = {
     .isDisabled = QKE_modifier_always_inactive,
 };
 
-/* Waits for: copySettings, apply, applyEdit, initSettings, freeSettings, isDisabled. */
-static const ModifierTypeRecord modifierType_Subsurf = {
-    MOD_ROW("Subsurf", SubsurfModifierData, MODIFIER_KIND_CONSTRUCTIVE, M | P | MAP | ED | ON),
-};
-
-/* Waits for: copySettings, deformVerts, deformVertsEdit, addDependencies. */
-static const ModifierTypeRecord modifierType_Lattice = {
-    MOD_ROW("Lattice", LatticeModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
-    .requiredLayers = QKE_modifier_group_mask,
-    .isDisabled = QKE_modifier_no_object,
-    .forEachObject = QKE_modifier_walk_first_object,
-};
-
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, addDependencies. */
-static const ModifierTypeRecord modifierType_Curve = {
-    MOD_ROW("Curve", CurveModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
-    .requiredLayers = QKE_modifier_group_mask,
-    .isDisabled = QKE_modifier_no_object,
-    .forEachObject = QKE_modifier_walk_first_object,
-};
-
-/* Waits for: copySettings, apply, initSettings. */
-static const ModifierTypeRecord modifierType_Decimate = {
-    MOD_ROW("Decimate", DecimateModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M),
-};
-
 /* The soft-body step itself comes through MOD_simulation_hooks. */
 static const ModifierTypeRecord modifierType_Softbody = {
     MOD_ROW("Softbody", SoftbodyModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ORIG | ONE),
@@ -102,11 +76,6 @@ static const ModifierTypeRecord modifierType_Collision = {
     .initSettings = mod_collision_host_init,
     .freeSettings = mod_collision_host_free,
     .dependsOnTime = QKE_modifier_time_always,
-};
-
-/* Waits for: copySettings, apply, applyEdit, initSettings, requiredLayers. */
-static const ModifierTypeRecord modifierType_Bevel = {
-    MOD_ROW("Bevel", BevelModifierData, MODIFIER_KIND_CONSTRUCTIVE, M | ED | ON),
 };
 
 /* Waits for: copySettings, apply, initSettings, addDependencies; freeSettings only releases

@@ -28,6 +28,8 @@ void QKE_particle_cache_range(const Scene *scene, const ParticleSystem *psys, in
                               int *r_end);
 /* Marks every particle whose random value exceeds the shown fraction not displayed. */
 void QKE_particle_display_subset(ParticleSimContext *sim);
+/* A new effector list for the system, with its curve guides prepared. */
+void QKE_particle_effectors_rebuild(ParticleSimContext *sim);
 
 void QKE_particlesystem_reset(ParticleSystem *psys, int mode);
 /* count < 0: the count the settings ask for. */

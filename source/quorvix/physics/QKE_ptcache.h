@@ -89,7 +89,6 @@ struct PTCacheID {
 struct QKE_PtcacheResetHooks {
   void (*softbody_reset)(Object *ob, void *softbody);
   void (*particles_reset)(Scene *scene, Object *ob, ParticleSystem *psys, int mode);
-  void (*cloth_free)(Object *ob, void *cloth_modifier);
   void (*smoke_clear)(void *smoke_modifier);
   void (*smoke_drop_turbulence)(void *smoke_modifier);
 };

@@ -2,10 +2,12 @@
 #include "HOOK_registry.h"
 #include "QKE_depsgraph.h"
 #include "MOD_simulation_hooks.h"
+#include "QKE_cloth.h"
 #include "QKE_collision.h"
 #include "QKE_dupli.h"
 #include "QKE_effectors.h"
 #include "QKE_lattice.h"
+#include "QKE_modifier_stack.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
 #include "QKE_idtype.h"
@@ -137,6 +139,13 @@ void QKE_physics_hooks_install(void)
     QKE_softbody_free_simulation(static_cast<SoftBody *>(softbody));
   });
   HOOK_SET(MOD_simulation_hooks, softbody_object_step, QKE_softbody_object_step);
+  HOOK_SET(MOD_simulation_hooks, cloth_settings_defaults, QKE_cloth_settings_defaults);
+  HOOK_SET(MOD_simulation_hooks, cloth_modifier_step, QKE_cloth_modifier_step);
+  HOOK_SET(MOD_simulation_hooks, cloth_free, cloth_free_modifier_extern);
+  HOOK_SET(QKE_modifier_stack_hooks, cloth_rest_shape_index, [](ModifierData *md) -> int {
+    const ClothModifierData *clmd = reinterpret_cast<const ClothModifierData *>(md);
+    return clmd->sim_parms ? clmd->sim_parms->shapekey_rest : 0;
+  });
   HOOK_SET(QKE_ptcache_reset_hooks, particles_reset,
            [](Scene *, Object *, ParticleSystem *psys, int mode) {
              QKE_particlesystem_reset(psys, mode);

@@ -18,6 +18,7 @@
 #include "QKE_particle_fluid_read.h"
 #include "QKE_particle_fluid_sph.h"
 #include "QKE_particle_guides.h"
+#include "QKE_particle_hair.h"
 #include "QKE_particle_keyed.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
@@ -82,7 +83,7 @@ void QKE_particle_cache_range(const Scene *scene, const ParticleSystem *psys, in
   *r_end = std::min(int(part->end + part->lifetime + 1.0f), scene ? scene->r.efra : 250);
 }
 
-static void psys_rebuild_effectors(ParticleSimContext *sim)
+void QKE_particle_effectors_rebuild(ParticleSimContext *sim)
 {
   ParticleSystem *psys = sim->psys;
   QKE_effectors_end(&psys->effectors);
@@ -95,7 +96,7 @@ void QKE_particle_cached_step(ParticleSimContext *sim, float cfra)
   ParticleSystem *psys = sim->psys;
   ParticleSettings *part = psys->part;
   QVI_rand_global_seed(unsigned(psys->seed));
-  psys_rebuild_effectors(sim);
+  QKE_particle_effectors_rebuild(sim);
   const float fraction = psys_display_fraction(psys);
   const bool external = psys->pointcache && (psys->pointcache->flag & PTCACHE_EXTERNAL);
   for (int p = 0; p < psys->totpart; p++) {
@@ -139,7 +140,7 @@ void QKE_particle_dynamics_step(ParticleSimContext *sim, float cfra)
   }
 
   QVI_rand_global_seed(unsigned(psys->seed) + unsigned(int(cfra)) + 31415926u);
-  psys_rebuild_effectors(sim);
+  QKE_particle_effectors_rebuild(sim);
   if (part->type != PART_HAIR) {
     sim->colliders = QKE_collider_cache_get(sim->scene, nullptr, nullptr);
   }
@@ -356,8 +357,7 @@ static void psys_grow_hair(ParticleSimContext *sim)
     QKE_particlesystem_step(sim, hcfra);
     psys->cfra = hcfra;
     psys->recalc = 0;
-    /* The hair keys are saved here once hair dynamics exists; until then the grown particles
-     * stand for the hair. */
+    QKE_particle_hair_save(sim, hcfra);
   }
   psys->flag |= PSYS_HAIR_DONE;
   psys->recalc = recalc;
@@ -401,7 +401,9 @@ void QKE_particlesystem_update(Scene *scene, Object *ob, ParticleSystem *psys)
     if (QKE_particle_hair_needs_recalc(psys)) {
       psys_grow_hair(&sim);
     }
-    /* Hair dynamics steps the grown hair here once it exists. */
+    if (psys->flag & PSYS_HAIR_DONE) {
+      QKE_particle_hair_step(&sim, cfra);
+    }
   } else if (part->type == PART_FLUID) {
     readFsPartData(&sim);
   } else if (part->phystype == PART_PHYS_NO || part->phystype == PART_PHYS_KEYED) {

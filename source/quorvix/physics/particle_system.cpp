@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "MEM_guardedalloc.h"
+#include "QKE_DerivedMesh.h"
+#include "QKE_cloth.h"
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
 #include "QKE_modifier.h"
@@ -191,7 +194,7 @@ void QKE_particle_free_children(ParticleSystem *psys)
   QKE_particle_free_child_path_cache(psys);
 }
 
-void QKE_particle_free_hair(Object * /*ob*/, ParticleSystem *psys, int dynamics)
+void QKE_particle_free_hair(Object *ob, ParticleSystem *psys, int dynamics)
 {
   if (psys->part && psys->part->type == PART_HAIR && psys->particles) {
     for (int p = 0; p < psys->totpart; p++) {
@@ -203,6 +206,9 @@ void QKE_particle_free_hair(Object * /*ob*/, ParticleSystem *psys, int dynamics)
     }
   }
   psys->flag &= ~PSYS_HAIR_DONE;
+  if (psys->clmd) {
+    cloth_free_modifier(ob, psys->clmd);
+  }
   if (psys->clmd && dynamics) {
     /* The hair modifier shares the system's caches. */
     QKE_ptcache_destroy_list(&psys->ptcaches);
@@ -211,6 +217,12 @@ void QKE_particle_free_hair(Object * /*ob*/, ParticleSystem *psys, int dynamics)
     psys->clmd->ptcaches.first = psys->clmd->ptcaches.last = nullptr;
     QKE_modifier_destroy(&psys->clmd->modifier);
     psys->clmd = nullptr;
+  }
+  for (DerivedMesh **dm : {&psys->hair_in_dm, &psys->hair_out_dm}) {
+    if (*dm) {
+      (*dm)->release(*dm);
+      *dm = nullptr;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_cloth.h"
 #include "QKE_ik.h"
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
@@ -24,7 +25,6 @@ QKE_PtcacheResetHooks QKE_ptcache_reset_hooks = {};
 HOOK_TABLE_BEGIN(QKE_PtcacheResetHooks, QKE_ptcache_reset_hooks, "physics")
   HOOK_SLOT(softbody_reset)
   HOOK_SLOT(particles_reset)
-  HOOK_WAITS(cloth_free, HOOK_SUB_PHYSICS)
   HOOK_SLOT(smoke_clear)
   HOOK_SLOT(smoke_drop_turbulence)
 HOOK_TABLE_END(QKE_ptcache_reset_hooks)
@@ -680,9 +680,7 @@ int QKE_ptcache_reset(Scene *scene, PTCacheID *pid, int mode)
         }
         break;
       case PTCACHE_TYPE_CLOTH:
-        if (h.cloth_free) {
-          h.cloth_free(pid->owner, pid->owner_data);
-        }
+        cloth_free_modifier(pid->owner, static_cast<ClothModifierData *>(pid->owner_data));
         break;
       case PTCACHE_TYPE_SMOKE_DOMAIN:
         if (h.smoke_clear) {

@@ -104,27 +104,27 @@ void QVI_pbvh_free(PBVH *bvh);
 
 /* The leaves scb accepts (all with no scb), in walk order: a new array the caller frees in
  * *r_array, null with *r_count 0 when none (or when memory runs out). */
-void QVI_pbvh_search_gather(PBVH *bvh, PBVHSearchCallback scb, void *search_data,
-                            PBVHTreeNode ***r_array, int *r_count);
+void QVI_pbvh_gather_nodes(PBVH *bvh, PBVHSearchCallback scb, void *search_data,
+                           PBVHTreeNode ***r_array, int *r_count);
 /* Calls hcb on every leaf scb accepts (all with no scb), first child's subtree first. */
-void QVI_pbvh_search_callback(PBVH *bvh, PBVHSearchCallback scb, void *search_data,
-                              PBVHHitCallback hcb, void *hit_data);
+void QVI_pbvh_walk_nodes(PBVH *bvh, PBVHSearchCallback scb, void *search_data, PBVHHitCallback hcb,
+                         void *hit_data);
 /* Calls hcb on every leaf whose box (orig_vb with use_original) the line of the ray crosses,
  * also behind ray_start. */
-void QVI_pbvh_raycast(PBVH *bvh, PBVHHitCallback hcb, void *hit_data, const float ray_start[3],
-                      const float ray_normal[3], int use_original);
+void QVI_pbvh_ray_walk(PBVH *bvh, PBVHHitCallback hcb, void *hit_data, const float ray_start[3],
+                       const float ray_normal[3], int use_original);
 /* 1 when a face of the leaf is hit (with a barycentric tolerance of 0.1) nearer than *dist, which
  * is lowered to the hit. origco (optional) replaces the positions: per vert_indices entry for a
  * mesh, gridsize * gridsize per grid of the leaf for grids. */
-int QVI_pbvh_node_raycast(PBVH *bvh, PBVHTreeNode *node, const float (*origco)[3],
+int QVI_pbvh_node_ray_hit(PBVH *bvh, PBVHTreeNode *node, const float (*origco)[3],
                           const float ray_start[3], const float ray_normal[3], float *dist);
 
 /* Recomputes what flags (PBVH_UPDATE_*) ask for on the leaves marked with them. face_nors
  * (optional, one float[3] per face) receives the face normals met. */
-void QVI_pbvh_update(PBVH *bvh, int flags, float (*face_nors)[3]);
+void QVI_pbvh_refresh_flagged(PBVH *bvh, int flags, float (*face_nors)[3]);
 /* Union of the boxes of the nodes marked for redraw; the empty box (min 3.4028235e38, max
  * -3.4028235e38) when none. */
-void QVI_pbvh_redraw_bb(PBVH *bvh, float r_min[3], float r_max[3]);
+void QVI_pbvh_dirty_bounds(PBVH *bvh, float r_min[3], float r_max[3]);
 /* The distinct face handles of the grids of nodes marked for normal updates, first met first: a
  * new array ("PBVH Grid Faces") the caller frees, or null with *r_count 0. With clear the nodes'
  * mark is cleared. Null and 0 for a mesh tree. */
@@ -133,18 +133,20 @@ void QVI_pbvh_get_grid_updates(PBVH *bvh, int clear, void ***r_gridfaces, int *r
  * (all leaves when planes is null) through the GPU hooks. */
 void QVI_pbvh_draw(PBVH *bvh, float (*planes)[4], float (*face_nors)[3], int smooth);
 
-/* Sets every PBVH_UPDATE_* flag. */
-void QVI_pbvh_node_mark_update(PBVHTreeNode *node);
+/* Sets every PBVH_UPDATE_* flag; returns node. */
+PBVHTreeNode *QVI_pbvh_node_tag_all(PBVHTreeNode *node);
 /* Every out parameter of the node getters may be null. */
-void QVI_pbvh_node_get_verts(PBVH *bvh, PBVHTreeNode *node, int **r_vert_indices, MVert **r_verts);
+void QVI_pbvh_node_vertex_arrays(PBVH *bvh, PBVHTreeNode *node, int **r_vert_indices,
+                                 MVert **r_verts);
 /* Mesh: owned and owned + shared vertices; grids: both gridsize^2 * totprim. */
-void QVI_pbvh_node_num_verts(PBVH *bvh, PBVHTreeNode *node, int *r_uniq_verts, int *r_total_verts);
+void QVI_pbvh_node_vertex_counts(PBVH *bvh, PBVHTreeNode *node, int *r_uniq_verts,
+                                 int *r_total_verts);
 /* Grid mode: the leaf's grid indices and count, and the tree's grid data; mesh mode: null and 0. */
-void QVI_pbvh_node_get_grids(PBVH *bvh, PBVHTreeNode *node, int **r_grid_indices, int *r_totgrid,
+void QVI_pbvh_node_grid_info(PBVH *bvh, PBVHTreeNode *node, int **r_grid_indices, int *r_totgrid,
                              int *r_maxgrid, int *r_gridsize, DMGridPoint ***r_griddata,
                              DMGridNeighbours **r_gridadj);
-void QVI_pbvh_node_get_bb(PBVHTreeNode *node, float r_min[3], float r_max[3]);
-void QVI_pbvh_node_get_original_bb(PBVHTreeNode *node, float r_min[3], float r_max[3]);
+void QVI_pbvh_node_box(PBVHTreeNode *node, float r_min[3], float r_max[3]);
+void QVI_pbvh_node_start_box(PBVHTreeNode *node, float r_min[3], float r_max[3]);
 
 /* Search callback (data: const int * holding PBVH_UPDATE_* flags): inner nodes pass, a leaf when
  * it has any of the flags. */

@@ -314,5 +314,4 @@ void QVO_register_datablock_types(void)
   qvo_register_library_io();
   qvo_register_curve_io();
   qvo_register_anim_io();
-  qvo_register_versioning();
 }

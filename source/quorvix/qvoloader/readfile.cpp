@@ -18,6 +18,7 @@
 #include "HOOK_registry.h"
 
 #include "readfile_intern.h"
+#include "versioning.h"
 
 #include "QVO_format.h"
 #include "QVO_memfile.h"
@@ -52,7 +53,6 @@
 
 QVO_ReadHooks QVO_read_hooks = {};
 HOOK_TABLE_BEGIN(QVO_ReadHooks, QVO_read_hooks, "qvoloader")
-  HOOK_SLOT(do_versions)
   HOOK_SLOT(verify_nodetrees)
   HOOK_SLOT(scene_node_previews)
 HOOK_TABLE_END(QVO_read_hooks)
@@ -652,9 +652,7 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
     }
   }
 
-  if (QVO_read_hooks.do_versions) {
-    QVO_read_hooks.do_versions(nullptr, main, fd);
-  }
+  qvo_do_versions(nullptr, main, fd);
   qvo_read_libraries(fd, &fd->mainlist);
   qvo_join_main(&fd->mainlist);
   /* Placeholders that library reading did not replace hold only an ID header: they must not

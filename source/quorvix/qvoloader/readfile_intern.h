@@ -403,8 +403,6 @@ void qvo_resolve_all(FileData *fd, Main *main);
 /* Calls into subsystems built above the reader core; a null hook means that step does not run
  * (yet). Filled once at start-up, on the main thread. */
 struct QVO_ReadHooks {
-  /* Version patching of main (library: the Library looked up on behalf of, or null). */
-  void (*do_versions)(Library *lib, Main *main, FileData *fd);
   /* Node library: verifies the types of every node tree of main. */
   void (*verify_nodetrees)(Main *main);
   /* Node library: calls visit with the address of the preview of every node of the scene's

@@ -14,6 +14,7 @@
  * documents, cycles between libraries included. */
 
 #include "readfile_library.h"
+#include "versioning.h"
 
 #include "QVO_format.h"
 #include "QVO_readfile.h"
@@ -649,11 +650,11 @@ void qvo_read_libraries(FileData *basefd, ListBase *mainlist)
   for (Main *mainptr = first->next; mainptr; mainptr = mainptr->next) {
     Library *lib = mainptr->curlib;
     FileData *fd = lib ? lib->filedata : nullptr;
-    if (mainptr->versionfile && QVO_read_hooks.do_versions) {
+    if (mainptr->versionfile) {
       if (fd) {
-        QVO_read_hooks.do_versions(lib, mainptr, fd);
+        qvo_do_versions(lib, mainptr, fd);
       } else {
-        QVO_read_hooks.do_versions(nullptr, mainptr, basefd);
+        qvo_do_versions(nullptr, mainptr, basefd);
       }
     }
     if (fd) {

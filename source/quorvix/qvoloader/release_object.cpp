@@ -20,7 +20,7 @@
 
 QVO_ObjectIOHooks QVO_object_io_hooks = {};
 HOOK_TABLE_BEGIN(QVO_ObjectIOHooks, QVO_object_io_hooks, "qvoloader")
-  HOOK_WAITS(sculptsession_new, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(sculptsession_new)
 HOOK_TABLE_END(QVO_object_io_hooks)
 
 /* The run-time points, springs and scratch are only made by the soft-body kernel, which frees

@@ -68,4 +68,3 @@ void qvo_register_nodetree_io(void); /* "NT" */
 void qvo_restore_gpencil_record(FileData *fd, struct bGPdata *gpd);
 void qvo_register_library_io(void);  /* "LI", library reading, expansion */
 void qvo_register_curve_io(void);    /* "CU", "LT" */
-void qvo_register_versioning(void);  /* version patching */

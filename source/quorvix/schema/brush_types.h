@@ -53,11 +53,13 @@ struct Brush {
 #define BRUSH_FIXED_TEX 0x40 /* the texture stays fixed in screen space */
 #define BRUSH_RAKE 0x80
 #define BRUSH_ANCHORED 0x100
+#define BRUSH_DIR_IN 0x200 /* direction "SUBTRACT" */
 #define BRUSH_SPACE 0x400
 #define BRUSH_SMOOTH_STROKE 0x800
 #define BRUSH_PERSISTENT 0x1000
 #define BRUSH_ACCUMULATE 0x2000
 #define BRUSH_LOCK_ALPHA 0x4000 /* set while "use_alpha" is off */
+#define BRUSH_SUBDIV 0x8000     /* "use_dynamic_subdiv" */
 
 /* Brush.sculpt_tool */
 #define SCULPT_TOOL_DRAW 1

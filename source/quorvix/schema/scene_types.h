@@ -361,9 +361,17 @@ struct VPaint {
 
 struct Sculpt {
   struct Paint paint;
-  int flags;
+  int flags; /* SCULPT_* */
   int pad;
 };
+
+/* Sculpt.flags */
+#define SCULPT_SYMM_X 0x1
+#define SCULPT_SYMM_Y 0x2
+#define SCULPT_SYMM_Z 0x4
+#define SCULPT_LOCK_X 0x40
+#define SCULPT_LOCK_Y 0x80
+#define SCULPT_LOCK_Z 0x100
 
 /* Editing tool settings, one record per scene ("Tool Settings Struct"). */
 struct ToolSettings {

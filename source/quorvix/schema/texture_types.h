@@ -57,7 +57,7 @@ struct MTex {
   short colormodel, pmapto, pmaptoneg;
   short normapspace; /* MTEX_NSPACE_* */
   short which_output;
-  char brush_map_mode;
+  char brush_map_mode; /* MTEX_MAP_MODE_* */
   char pad[7];
   float r, g, b, k;
   float def_var, rt;
@@ -340,3 +340,8 @@ static_assert(sizeof(PointDensity) == 88, "PointDensity has no implicit padding"
 static_assert(sizeof(VoxelData) == 288, "VoxelData has no implicit padding");
 static_assert(sizeof(PluginTex) == 376, "PluginTex has no implicit padding");
 static_assert(sizeof(Tex) == 360, "Tex has no implicit padding");
+
+/* MTex.brush_map_mode: how a brush lays its texture over the screen. */
+#define MTEX_MAP_MODE_FIXED 0
+#define MTEX_MAP_MODE_TILED 1
+#define MTEX_MAP_MODE_3D 2

@@ -229,7 +229,8 @@ bScreen *wm_screen_default_create(Main *main, const char *name, Scene *scene)
 
   ScrArea *buttons = b.area(SPACE_BUTS, split_x, time_top, w - 1, outliner_bottom, w, h);
   header_and_main(buttons, ALIGN_TOP);
-  space_add<SpaceButs>(buttons, SPACE_BUTS, "initbuts");
+  /* As a new properties editor: the first area init arranges the panels by the area's shape. */
+  space_add<SpaceButs>(buttons, SPACE_BUTS, "initbuts")->align = 3;
 
   ScrArea *timeline = b.area(SPACE_TIME, 0, 0, w - 1, time_top, w, h);
   timeline_area_fill(timeline, scene);

@@ -3,6 +3,7 @@
 #include "file_browser_mem.h"
 #include "file_intern.h"
 #include "file_ops.h"
+#include "file_operators.h"
 #include "file_params.h"
 #include "filelist.h"
 
@@ -65,7 +66,7 @@ void open_browser(bContext *C, wmHandlerEntry *handler)
   space->params = nullptr;
   ED_file_params_from_operator(space);
   if (space->files) {
-    file_list_reset(space);
+    file_list_reset(C, space);
     filelist_set_dir(space->files, space->params->dir);
   }
   handler->run_area = area;
@@ -150,10 +151,11 @@ int file_browser_handler_call(wmHandlerEntry *handler, bContext *C, ListBase *ha
   return WM_HANDLER_BREAK;
 }
 
-void file_browser_exit(bContext *, ScrArea *area)
+void file_browser_exit(bContext *C, ScrArea *area)
 {
   /* The list goes with the browser; it is read again when the browser comes back. */
   if (SpaceFile *space = file_space_of_area(area)) {
-    file_list_reset(space);
+    ED_file_browser_leave(C, space);
+    file_list_reset(C, space);
   }
 }

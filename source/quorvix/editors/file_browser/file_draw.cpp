@@ -3,6 +3,8 @@
 #include "file_intern.h"
 #include "file_ops.h"
 #include "file_layout.h"
+#include "file_operators.h"
+#include "file_thumbnails.h"
 #include "file_params.h"
 #include "filelist.h"
 
@@ -21,6 +23,12 @@
 #include "UI_style.h"
 #include "UI_view2d.h"
 #include "UI_draw.h"
+#include "UI_glutil.h"
+#include "UI_icons.h"
+#include "RNA_access.h"
+#include "QKE_idprop.h"
+#include "idprop_types.h"
+#include "IMB_imbuf_types.h"
 #include "WM_operator_api.h"
 
 #include "screen_types.h"
@@ -33,6 +41,8 @@
 #include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -120,7 +130,69 @@ void draw_text(float x, float y, const char *text, int max_width, int height)
   UI_style_text_draw(x, y - float(height), fitted);
 }
 
+/* The picture fitted into the preview box: scaled down when larger, never up. */
+void draw_preview(uiBlock *block, const BrowseEntry *entry, ImBuf *imb, bool shadow, float sx,
+                  float sy, const FileLayout *l)
+{
+  float scale = 1.0f;
+  if (imb->width > l->preview_w || imb->height > l->preview_h) {
+    scale = imb->width > imb->height ? float(l->preview_w) / float(imb->width)
+                                     : float(l->preview_h) / float(imb->height);
+  }
+  const float ex = float(imb->width) * scale, ey = float(imb->height) * scale;
+  const float x = sx + float(int((float(l->preview_w) - ex) * 0.5f + 0.5f +
+                                 float(l->preview_border_x)));
+  const float y = sy - float(l->preview_h) +
+                  float(int((float(l->preview_h) - ey) * 0.5f + 0.5f -
+                            float(l->preview_border_y)));
+  if (shadow) {
+    UI_shadow_box_draw(220, x, y, x + ex, y + ey);
+  }
+  UI_gl_draw_imbuf_blended(x, y, imb, scale, 1.0f);
+  if (shadow) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+    UI_gl_rect_outline_2f(x, y, x + ex, y + ey);
+    glDisable(GL_BLEND);
+  }
+  /* Carries the picture for dragging; draws nothing itself. */
+  uiBut *but = uiButDefine(block, BTYPE_LABEL, 0, "", int(x), int(y), short(ex), short(ey),
+                           nullptr, 0.0f, 0.0f, 0.0f, 0.0f, "");
+  if (but) {
+    uiButDragImageSet(but, entry->path, file_type_icon(entry), imb, scale);
+  }
+}
+
+/* The name field of an entry being renamed; false when it could not be opened. */
+bool draw_rename_field(const bContext *C, uiBlock *block, BrowseEntry *entry, int x, int y,
+                       int w, int h)
+{
+  /* The field edits a buffer of its own: the entry's name is only as long as the old name, and
+   * the entry may be freed while the field is open. The buffer changes only when the field
+   * applies, so it differs from the name only before editing starts. */
+  char *text = file_rename_buffer();
+  QVI_str_copy_bounded(text, entry->name, FILE_RENAME_MAX);
+  uiBut *but = uiButDefine(block, BTYPE_TEXT, 1, "", x, y, short(w), short(h), text, 1.0f,
+                           float(FILE_RENAME_MAX - 1), 0.0f, 0.0f, "");
+  if (!but) {
+    return false;
+  }
+  uiButRenameFuncSet(but, file_rename_done, nullptr);
+  return uiButActivateOnDefine(const_cast<bContext *>(C), block, but) != 0;
+}
+
 } // namespace
+
+PointerRNA *file_button_operator_props(uiBut *but)
+{
+  PointerRNA *props = but ? uiButOperatorPtrGet(but) : nullptr;
+  if (props && !props->data) {
+    IDPropertyTemplate tmpl = {};
+    props->data = IDP_create(IDP_GROUP, tmpl, "wmOperatorProperties");
+  }
+  return props;
+}
 
 int file_type_icon(const BrowseEntry *entry)
 {
@@ -241,11 +313,12 @@ void file_draw_list(const bContext *C, ARegion *region)
   }
   UI_view2d_total_rect_set(v2d, l->width, l->height + 17);
   UI_view2d_ortho_apply(C, v2d);
+  uiBlock *block = uiBlockCreate(C, region, "FileNames", EMBOSS_NORMAL);
 
   if (params->display != FILE_IMGDISPLAY) {
     draw_list_stripes(space, v2d);
   }
-  const FileList *list = space->files;
+  FileList *list = space->files;
   const int n = list ? list->visible_count : 0;
   const int first = std::max(0, ED_file_layout_position(l, false, int(v2d->cur.xmin - v2d->tot.xmin),
                                                         int(v2d->tot.ymax - v2d->cur.ymax)));
@@ -253,13 +326,21 @@ void file_draw_list(const bContext *C, ARegion *region)
   const int count = ED_file_layout_visible_count(l, view_w, view_h) +
                     (l->flow == FILE_FLOW_HORIZONTAL ? l->rows : l->columns);
   const int th = l->text_height;
+  const bool thumbs = params->display == FILE_IMGDISPLAY;
   for (int i = first; i < n && i < first + count; i++) {
-    const BrowseEntry *entry = filelist_entry_at(list, i);
+    BrowseEntry *entry = filelist_entry_at(list, i);
     int x, y;
     ED_file_layout_tile_origin(l, i, &x, &y);
     const float sx = v2d->tot.xmin + 2 + float(x), sy = v2d->tot.ymax - float(y);
+    const float name_x = thumbs ? sx : sx + 20;
+    const int name_w = thumbs ? l->tile_w : int(l->column_widths[FILE_COLUMN_NAME]);
+    const bool editing = entry->flags & FILE_ENTRY_EDITING;
+    if (editing && !draw_rename_field(C, block, entry, int(name_x), int(sy) - l->tile_h - 3,
+                                      name_w, 2 * th)) {
+      entry->flags &= ~FILE_ENTRY_EDITING;
+    }
     const bool selected = entry->flags & FILE_ENTRY_SELECTED;
-    if (i == params->active_file || selected) {
+    if (!editing && (i == params->active_file || selected)) {
       if (i == params->active_file) {
         UI_theme_color_apply_shade(selected ? THC_HILITE : THC_BACK, 20);
       }
@@ -270,10 +351,25 @@ void file_draw_list(const bContext *C, ARegion *region)
       UI_roundbox_draw(GL_POLYGON, sx, sy - 1 - float(l->tile_h + l->tile_border_y),
                        sx + float(l->tile_w + 4), sy - 1, 5.0f);
     }
+    if (thumbs) {
+      if (ImBuf *picture = file_entry_image(list, i)) {
+        draw_preview(block, entry, picture, (entry->flags & FILE_TYPE_IMAGE) != 0, sx, sy, l);
+      }
+      else if (ImBuf *icon = file_icon_for_entry(list, i)) {
+        draw_preview(block, entry, icon, false, sx, sy, l);
+      }
+    }
+    else {
+      uiBut *label = uiButDefineIcon(block, BTYPE_LABEL, 0, file_type_icon(entry), int(sx),
+                                     int(sy) - 19, 16, 16, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, "");
+      if (label && entry->path) {
+        uiButDragPathSet(label, entry->path);
+      }
+    }
+    if (editing) {
+      continue;
+    }
     UI_theme_color_apply(THC_TEXT);
-    const bool thumbs = params->display == FILE_IMGDISPLAY;
-    const float name_x = thumbs ? sx : sx + 20;
-    const int name_w = thumbs ? l->tile_w : int(l->column_widths[FILE_COLUMN_NAME]);
     const float text_y = thumbs ? sy - float(l->preview_h + 2 * l->preview_border_y) : sy;
     draw_text(name_x, text_y, entry->name, name_w, th);
     if (thumbs) {
@@ -290,6 +386,8 @@ void file_draw_list(const bContext *C, ARegion *region)
       draw_text(cx, sy, entry->size_text, int(l->column_widths[FILE_COLUMN_SIZE]) + 1, th);
     }
   }
+  uiBlockFinish(C, block);
+  uiBlockDrawButtons(C, block);
   UI_view2d_ortho_restore(C);
   View2DScrollers *scrollers = UI_view2d_scrollers_compute(C, v2d, V2D_ARG_DUMMY, V2D_ARG_DUMMY,
                                                            V2D_ARG_DUMMY, V2D_ARG_DUMMY);
@@ -305,9 +403,16 @@ void file_draw_buttons(const bContext *C, ARegion *region)
   if (!space || space->spacetype != SPACE_FILE) {
     return;
   }
-  FileSelectParams *params = ED_file_params_get(space);
   UI_view2d_ortho_apply(C, &region->v2d);
+  uiBlock *block = file_buttons_block(C, region, space);
+  uiBlockFinish(C, block);
+  uiBlockDrawButtons(C, block);
+  UI_view2d_ortho_restore(C);
+}
 
+uiBlock *file_buttons_block(const bContext *C, ARegion *region, SpaceFile *space)
+{
+  FileSelectParams *params = ED_file_params_get(space);
   char block_name[32];
   std::snprintf(block_name, sizeof(block_name), "win %p", static_cast<void *>(region));
   uiBlock *block = uiBlockCreate(C, region, block_name, EMBOSS_NORMAL);
@@ -316,7 +421,9 @@ void file_draw_buttons(const bContext *C, ARegion *region)
   const int winx = region->winx;
   int left = 10, offset = 0, usable = winx - 20;
   const ARegion *channels = nullptr;
-  for (auto *r = static_cast<ARegion *>(CTX_get_area(C)->regionbase.first); r; r = r->next) {
+  ScrArea *area = CTX_get_area(C);
+  for (auto *r = area ? static_cast<ARegion *>(area->regionbase.first) : nullptr; r;
+       r = r->next) {
     if (r->regiontype == RGN_TYPE_CHANNELS) {
       channels = r;
     }
@@ -327,11 +434,39 @@ void file_draw_buttons(const bContext *C, ARegion *region)
   const int button_w = std::max(text_width(params->title), 60) + 20;
   const bool execute = button_w + 24 < usable && params->title[0];
   const int fields_w = execute ? winx - 20 - button_w - 4 : winx - 20;
+  const bool numbers = execute && fields_w > 64;
+  const int name_w = numbers ? fields_w - FILE_NUMBER_BUTTONS_WIDTH - 4 : fields_w;
   if (usable > 0) {
-    uiButDefine(block, BTYPE_TEXT, 0, "", left, 32, short(fields_w - offset), 20, params->dir,
-                0.0f, 239.0f, 0.0f, 0.0f, "File path.");
-    uiButDefine(block, BTYPE_TEXT, 1, "", left, 6, short(fields_w - offset), 20, params->file,
-                0.0f, 79.0f, 0.0f, 0.0f, "File name.");
+    uiBut *but = uiButDefine(block, BTYPE_TEXT, FILE_BUTTON_FOLDER, "", left, 32,
+                             short(fields_w - offset), 20, params->dir, 0.0f,
+                             float(sizeof(params->dir) - 1), 0.0f, 0.0f, "File path.");
+    if (but) {
+      uiButAutocompleteSet(but, file_complete_folder, int(sizeof(params->dir)));
+    }
+    but = uiButDefine(block, BTYPE_TEXT, FILE_BUTTON_FILE, "", left, 6, short(name_w - offset),
+                      20, params->file, 0.0f, float(sizeof(params->file) - 1), 0.0f, 0.0f,
+                      "File name.");
+    if (but) {
+      uiButAutocompleteSet(but, file_complete_file, int(sizeof(params->file)));
+    }
+  }
+  if (numbers) {
+    uiBlockAlignStart(block);
+    static const struct {
+      int icon, increment, dx;
+      const char *tip;
+    } steps[] = {{ICON_ZOOMOUT, -1, 0, "Decrement the filename number"},
+                 {ICON_ZOOMIN, 1, 20, "Increment the filename number"}};
+    for (const auto &step : steps) {
+      uiBut *but = uiButDefineIconOperator(block, BTYPE_PUSH, "FILE_OT_filenum",
+                                           WM_OP_EXEC_REGION_WIN, step.icon,
+                                           left + name_w - offset + 4 + step.dx, 6, 20, 20,
+                                           step.tip);
+      if (PointerRNA *props = file_button_operator_props(but)) {
+        RNA_int_set(props, "increment", step.increment);
+      }
+    }
+    uiBlockAlignStop(block);
   }
   if (execute) {
     uiButDefineOperator(block, BTYPE_PUSH, "FILE_OT_execute", WM_OP_EXEC_REGION_WIN,
@@ -340,9 +475,7 @@ void file_draw_buttons(const bContext *C, ARegion *region)
     uiButDefineOperator(block, BTYPE_PUSH, "FILE_OT_cancel", WM_OP_EXEC_REGION_WIN, "Cancel",
                         winx - 10 - button_w, 6, short(button_w), 20, "");
   }
-  uiBlockFinish(C, block);
-  uiBlockDrawButtons(C, block);
-  UI_view2d_ortho_restore(C);
+  return block;
 }
 
 void file_buttons_event(bContext *C, void *, int event)
@@ -378,7 +511,7 @@ void file_buttons_event(bContext *C, void *, int event)
       if (space->files) {
         filelist_set_dir(space->files, dir);
       }
-      file_list_reset(space);
+      file_list_reset(C, space);
     }
     WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_FILE_LIST, nullptr);
   }

@@ -57,12 +57,31 @@ void file_text_displayable(char *out, int out_size, const char *text);
 void file_layout_update(SpaceFile *space, ARegion *region);
 void file_draw_list(const bContext *C, ARegion *region);
 void file_draw_buttons(const bContext *C, ARegion *region);
+/* The buttons region's block, defined but not finished: the folder and file-name fields, the
+ * number buttons and the execute and cancel buttons, as far as the width allows. */
+struct uiBlock *file_buttons_block(const bContext *C, ARegion *region, SpaceFile *space);
 /* Button events of the buttons block. */
 #define FILE_BUTTON_FOLDER 0
 #define FILE_BUTTON_FILE 1
 /* A folder typed into the folder field is entered ('~' is the home folder, empty the root); a
  * pattern typed into the file-name field selects the entries it matches and is cleared. */
 void file_buttons_event(bContext *C, void *arg, int event);
+
+/* The operator properties of an operator button, with the group made so that values stick. */
+struct PointerRNA *file_button_operator_props(struct uiBut *but);
+
+/* ---- in-place editing ---- */
+#define FILE_RENAME_MAX 240
+#define FILE_NUMBER_BUTTONS_WIDTH 40
+/* What the rename field edits (FILE_RENAME_MAX bytes). */
+char *file_rename_buffer();
+/* Rename callback of the field: the entry being edited gets the buffer's name on disk, unless
+ * a file of that name exists or the name would leave the folder; the list is then read again. */
+void file_rename_done(bContext *C, void *arg, char *old_name);
+/* Completion of the folder field (sub-folders of the typed folder) and of the file-name field
+ * (the visible files); size is the capacity of text. */
+void file_complete_folder(bContext *C, char *text, int size);
+void file_complete_file(bContext *C, char *text, int size);
 
 /* ---- selection ---- */
 /* The list position under region coordinates (x, y). */
@@ -81,5 +100,6 @@ void ED_spacetype_file(void);
 int file_browser_handler_call(wmHandlerEntry *handler, bContext *C, ListBase *handlers,
                               wmEvent *event);
 void file_browser_exit(bContext *C, ScrArea *area);
-/* Empties the list so the next refresh reads params.dir again. */
-void file_list_reset(SpaceFile *space);
+/* Stops the list's thumbnail job and empties the list so the next refresh reads params.dir
+ * again. C may be null (the job is then looked for in every window manager). */
+void file_list_reset(const bContext *C, SpaceFile *space);

@@ -10,6 +10,7 @@
 #include "folderlist.h"
 #include "filelist_intern.h"
 #include "fsmenu.h"
+#include "file_thumbnails.h"
 
 #include "ED_screen.h"
 #include "MEM_guardedalloc.h"
@@ -450,8 +451,15 @@ void FILE_OT_bookmark_toggle(wmOperatorType *ot)
 
 void ED_file_browser_clear(bContext *C, SpaceFile *space)
 {
-  file_list_reset(space);
+  file_list_reset(C, space);
   WM_notifier_add(C, NOTIFY_FILE_LIST, nullptr);
+}
+
+void ED_file_browser_leave(bContext *C, SpaceFile *space)
+{
+  if (space && space->files) {
+    file_thumbnails_stop(space->files, C);
+  }
 }
 
 void file_browser_enter_dir(bContext *C, SpaceFile *space, bool check)

@@ -67,10 +67,10 @@ void histories_free(SpaceFile *space)
   space->folders_prev = space->folders_next = nullptr;
 }
 
-void list_free(SpaceFile *space)
+void list_free(const bContext *C, SpaceFile *space)
 {
   if (space->files) {
-    file_list_reset(space);
+    file_list_reset(C, space);
     filelist_free(space->files);
     space->files = nullptr;
   }
@@ -114,7 +114,7 @@ bool enter_folder(SpaceFile *space, const BrowseEntry *entry)
   if (space->files) {
     filelist_set_dir(space->files, dir);
   }
-  file_list_reset(space);
+  file_list_reset(nullptr, space);
   return true;
 }
 
@@ -234,7 +234,7 @@ int execute_exec(bContext *C, wmOperator *op)
     folder_menu_write(menu, qfs);
   }
   wm_event_broadcast_fileselect(C, waiting, FILESELECT_EXEC);
-  list_free(space);
+  list_free(C, space);
   return OPERATOR_FINISHED;
 }
 
@@ -247,7 +247,7 @@ int cancel_exec(bContext *C, wmOperator *)
   histories_free(space);
   wm_event_broadcast_fileselect(C, space->op, FILESELECT_CANCEL);
   space->op = nullptr;
-  list_free(space);
+  list_free(C, space);
   return OPERATOR_FINISHED;
 }
 

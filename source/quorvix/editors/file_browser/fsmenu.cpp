@@ -1,5 +1,8 @@
 /* The folder menu and its ".Qfs" file. */
 #include "fsmenu.h"
+#include "file_thumbnails.h"
+
+#include "IMB_thumbs.h"
 
 #include "MEM_guardedalloc.h"
 #include "file_browser_mem.h"
@@ -265,9 +268,12 @@ void file_browser_startup()
   if (folder_menu_file_path(file, sizeof(file))) {
     folder_menu_read(folder_menu_get(), file);
   }
+  file_icons_load();
+  IMB_thumb_dirs_create();
 }
 
 void file_browser_shutdown()
 {
   folder_menu_free(process_menu);
+  file_icons_free();
 }

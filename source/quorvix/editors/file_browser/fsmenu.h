@@ -45,7 +45,8 @@ void folder_menu_free(FolderMenu *menu);
 
 /* The path of ".Qfs" in the user folder; false when it does not fit. */
 bool folder_menu_file_path(char *out, int size);
-/* Reads the user's ".Qfs" into the process menu; called once at start-up. */
+/* Reads the user's ".Qfs" into the process menu, loads the built-in file icons and makes the
+ * thumbnail folders; called once at start-up. */
 void file_browser_startup();
-/* Frees the process menu; called at exit. */
+/* Frees the process menu and the built-in icons; called at exit. */
 void file_browser_shutdown();

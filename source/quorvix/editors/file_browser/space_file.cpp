@@ -4,7 +4,9 @@
 #include "file_browser_mem.h"
 #include "file_intern.h"
 #include "file_layout.h"
+#include "file_panels.h"
 #include "file_params.h"
+#include "file_thumbnails.h"
 #include "filelist.h"
 #include "folderlist.h"
 
@@ -191,6 +193,8 @@ void file_space_free(SpaceLink *sl)
 {
   auto *space = reinterpret_cast<SpaceFile *>(sl);
   if (space->files) {
+    /* No context here: a job still serving the list must not deliver into it once freed. */
+    file_thumbnails_stop(space->files, nullptr);
     filelist_close_document(space->files);
     filelist_free(space->files);
     space->files = nullptr;
@@ -223,9 +227,10 @@ SpaceLink *file_space_duplicate(SpaceLink *sl)
   return reinterpret_cast<SpaceLink *>(space);
 }
 
-void file_list_reset(SpaceFile *space)
+void file_list_reset(const bContext *C, SpaceFile *space)
 {
   if (space->files) {
+    file_thumbnails_stop(space->files, C);
     filelist_close_document(space->files);
     filelist_clear_entries(space->files);
   }
@@ -254,18 +259,33 @@ void file_space_refresh(const bContext *C, ScrArea *area)
   filelist_set_hide_dot(list, (params->flag & FILE_PARAMS_HIDE_DOT) ? 1 : 0);
   filelist_set_filter(list, (params->flag & FILE_PARAMS_FILTER) ? params->filter : 0);
 
-  /* The thumbnail job waits for its own module: the list is only read, sorted and filtered. */
+  const bool thumbnails = params->display == FILE_IMGDISPLAY;
   if (filelist_is_empty(list)) {
+    file_thumbnails_stop(list, C);
     filelist_read(list);
     if (params->sort) {
       filelist_order_by(list, params->sort);
     }
     QVI_str_copy_bounded(params->dir, list->dir, sizeof(params->dir));
+    if (thumbnails) {
+      file_thumbnails_start(list, C);
+    }
   }
   else if (params->sort) {
+    /* Sorting moves the entries the job's items point at. */
+    file_thumbnails_stop(list, C);
     filelist_order_by(list, params->sort);
+    if (thumbnails) {
+      file_thumbnails_start(list, C);
+    }
   }
   else {
+    if (!thumbnails) {
+      file_thumbnails_stop(list, C);
+    }
+    else if (!file_thumbnails_running(list, C)) {
+      file_thumbnails_start(list, C);
+    }
     filelist_filter_apply(list);
   }
   if (params->renamefile[0]) {
@@ -337,6 +357,7 @@ void ED_spacetype_file(void)
   art->init = channel_region_init;
   art->draw = channel_region_draw;
   art->listener = channel_region_listener;
+  file_panel_types_register(art);
 
   art = region_type_new(st, RGN_TYPE_UI, ED_KEYMAP_UI);
   art->prefsizey = FILE_BUTTONS_HEIGHT;

@@ -50,13 +50,13 @@ void mesh_undo_free(void *undo_data);
  * (the list links are freed here). */
 typedef void (*ED_PaintUndoRestoreFn)(bContext *C, ListBase *elements);
 typedef void (*ED_PaintUndoFreeFn)(ListBase *elements);
-void ED_paint_undo_push_begin(int stack, const char *name, ED_PaintUndoRestoreFn restore,
-                              ED_PaintUndoFreeFn free);
+void ED_paint_undo_begin(int stack, const char *name, ED_PaintUndoRestoreFn restore,
+                         ED_PaintUndoFreeFn free);
 /* The current step's element list, or null without a step. */
-ListBase *ED_paint_undo_current_list(int stack);
-void ED_paint_undo_add_size(int stack, size_t bytes);
+ListBase *ED_paint_undo_tile_list(int stack);
+void ED_paint_undo_add_memory(int stack, size_t bytes);
 /* Applies the undomemory limit once the step is filled. */
-void ED_paint_undo_push_end(int stack);
+void ED_paint_undo_end(int stack);
 /* 1 undo, -1 redo. */
 void ED_paint_undo_step(bContext *C, int stack, int step);
 void ED_paint_undo_free_all(void);

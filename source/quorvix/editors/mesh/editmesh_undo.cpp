@@ -544,8 +544,8 @@ void paint_free_before(PaintUndoStack *s, PaintUndoStep *keep)
 
 } // namespace
 
-void ED_paint_undo_push_begin(int stack, const char *name, ED_PaintUndoRestoreFn restore,
-                              ED_PaintUndoFreeFn free)
+void ED_paint_undo_begin(int stack, const char *name, ED_PaintUndoRestoreFn restore,
+                         ED_PaintUndoFreeFn free)
 {
   PaintUndoStack *s = paint_stack(stack);
   if (!s) {
@@ -575,13 +575,13 @@ void ED_paint_undo_push_begin(int stack, const char *name, ED_PaintUndoRestoreFn
   }
 }
 
-ListBase *ED_paint_undo_current_list(int stack)
+ListBase *ED_paint_undo_tile_list(int stack)
 {
   PaintUndoStack *s = paint_stack(stack);
   return s && s->current ? &s->current->elements : nullptr;
 }
 
-void ED_paint_undo_add_size(int stack, size_t bytes)
+void ED_paint_undo_add_memory(int stack, size_t bytes)
 {
   PaintUndoStack *s = paint_stack(stack);
   if (s && s->current) {
@@ -589,7 +589,7 @@ void ED_paint_undo_add_size(int stack, size_t bytes)
   }
 }
 
-void ED_paint_undo_push_end(int stack)
+void ED_paint_undo_end(int stack)
 {
   PaintUndoStack *s = paint_stack(stack);
   if (!s || QKE_userdef.undomemory <= 0) {

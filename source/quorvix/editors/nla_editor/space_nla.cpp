@@ -359,6 +359,7 @@ void ED_spacetype_nla(void)
   art->init = buttons_region_init;
   art->draw = buttons_region_draw;
   art->listener = region_listener<nla_buttons_region_listens>;
+  nla_panels_register(art);
 
   QKE_spacetype_register(st);
 }

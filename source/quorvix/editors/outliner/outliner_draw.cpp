@@ -411,10 +411,17 @@ void outliner_main_region_draw(const bContext *C, ARegion *region)
   }
 
   uiBlock *block = uiBlockCreate(C, region, "outliner buttons", EMBOSS_NORMAL);
-  if (restrict_shown(soops)) {
+  bContext *Cm = const_cast<bContext *>(C);
+  if (soops->outlinevis == OUTLINER_DATABLOCKS || soops->outlinevis == OUTLINER_USER_PREFERENCES) {
+    outliner_value_buttons_draw(Cm, block, region, soops, column, &soops->tree);
+  }
+  else if (soops->outlinevis == OUTLINER_KEYMAPS) {
+    outliner_keymap_buttons_draw(Cm, block, region, soops, &soops->tree);
+  }
+  else if (restrict_shown(soops)) {
     outliner_restrict_buttons_draw(block, scene, region, soops, &soops->tree);
   }
-  outliner_rename_buttons_draw(const_cast<bContext *>(C), block, region, soops, &soops->tree);
+  outliner_rename_buttons_draw(Cm, block, region, soops, &soops->tree);
   uiBlockFinish(C, block);
   uiBlockDrawButtons(C, block);
   soops->storeflag &= ~STOREFLAG_KEEP_TREE;

@@ -312,3 +312,43 @@ void OUTLINER_OT_object_operation(wmOperatorType *ot);
 void OUTLINER_OT_group_operation(wmOperatorType *ot);
 void OUTLINER_OT_id_operation(wmOperatorType *ot);
 void OUTLINER_OT_data_operation(wmOperatorType *ot);
+
+/* ---- drivers and keying sets ---- */
+
+struct KeyingSet;
+/* The data path of a property or array-element row, relative to the first data block above it
+ * (r_owner; null when none, and then no path). The caller frees r_path. */
+void tree_element_to_path(SpaceOops *soops, TreeElem *te, TreeStoreElem *tselem, int *r_index,
+                          ID **r_owner, char **r_path, short *r_flag);
+/* Mode 0 adds, mode 1 removes drivers of the selected rows of lb and its open subtrees. */
+void outliner_drivers_apply(SpaceOops *soops, ListBase *lb, int mode);
+/* The scene's active keying set, made (and made active) when there is none; null without scene. */
+KeyingSet *outliner_keyingset_verify(Scene *scene);
+void outliner_keyingset_apply(SpaceOops *soops, KeyingSet *ks, ListBase *lb, int mode);
+
+void OUTLINER_OT_keyingset_add_selected(wmOperatorType *ot);
+void OUTLINER_OT_keyingset_remove_selected(wmOperatorType *ot);
+void OUTLINER_OT_drivers_add_selected(wmOperatorType *ot);
+void OUTLINER_OT_drivers_delete_selected(wmOperatorType *ot);
+
+/* ---- value and key-map columns ---- */
+
+struct wmKeyMapItem;
+/* Event classes of key-map items (wmKeyMapItem.maptype). */
+enum { OUTLINER_EVENT_KEYBOARD = 0, OUTLINER_EVENT_MOUSE = 1, OUTLINER_EVENT_TWEAK = 2 };
+int outliner_event_class(int type);
+void outliner_value_buttons_draw(bContext *C, uiBlock *block, ARegion *region, SpaceOops *soops,
+                                 int column, ListBase *lb);
+void outliner_keymap_buttons_draw(bContext *C, uiBlock *block, ARegion *region, SpaceOops *soops,
+                                  ListBase *lb);
+uiBlock *outliner_operator_search_popup(bContext *C, ARegion *region, wmKeyMapItem *kmi);
+void outliner_operator_search_items(const bContext *C, wmKeyMapItem *kmi, const char *text,
+                                    void *items);
+void outliner_operator_search_pick(bContext *C, wmKeyMapItem *kmi, wmOperatorType *ot);
+/* The class menu's change: a default event of the chosen class when the class changed. */
+void outliner_event_class_changed(bContext *C, wmKeyMapItem *kmi);
+/* Menu definition strings, each in a static buffer of its own. */
+const char *outliner_event_class_menu_string(void);
+const char *outliner_mouse_event_menu_string(void);
+const char *outliner_tweak_event_menu_string(void);
+const char *outliner_tweak_direction_menu_string(void);

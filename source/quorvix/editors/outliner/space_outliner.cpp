@@ -157,14 +157,16 @@ bool outliner_header_region_listens(const wmNoticeEntry *note)
 
 void outliner_operatortypes_register(void)
 {
-  /* In this order; the keying-set and driver operators join the list with their module. */
+  /* In this order. */
   for (void (*define)(wmOperatorType *) :
        {OUTLINER_OT_item_activate, OUTLINER_OT_item_openclose, OUTLINER_OT_item_rename,
         OUTLINER_OT_operation, OUTLINER_OT_object_operation, OUTLINER_OT_group_operation,
         OUTLINER_OT_id_operation, OUTLINER_OT_data_operation, OUTLINER_OT_show_one_level,
         OUTLINER_OT_show_active, OUTLINER_OT_show_hierarchy, OUTLINER_OT_selected_toggle,
         OUTLINER_OT_expanded_toggle, OUTLINER_OT_renderability_toggle,
-        OUTLINER_OT_selectability_toggle, OUTLINER_OT_visibility_toggle}) {
+        OUTLINER_OT_selectability_toggle, OUTLINER_OT_visibility_toggle,
+        OUTLINER_OT_keyingset_add_selected, OUTLINER_OT_keyingset_remove_selected,
+        OUTLINER_OT_drivers_add_selected, OUTLINER_OT_drivers_delete_selected}) {
     WM_operatortype_register(define);
   }
 }

@@ -51,6 +51,8 @@ ParticleEditSettings *PE_settings_get(Scene *scene);
 /* The edit data of the object's current particle system or cache, or null (none is created).
  * Writes the scene and the object into the settings. */
 PTCacheEdit *PE_edit_current(Scene *scene, Object *ob);
+/* A scene and its active object in particle edit mode (mode bit 0x20) with edit data. */
+int PE_mode_poll(const struct bContext *C);
 /* With fade time on in point select mode, hides the keys whose |frame - time| is not below the
  * fade frames and shows the others; otherwise shows every key. */
 void PE_keys_hide_by_time(Scene *scene, PTCacheEdit *edit, float frame);

@@ -2,6 +2,7 @@
  * nothing of the shaping tools. */
 #include "ED_particle.h"
 #include "HOOK_registry.h"
+#include "QKE_context.h"
 
 #include "modifier_types.h"
 #include "object_types.h"
@@ -79,6 +80,13 @@ int cache_type_of_edit_type(int edittype)
 ParticleEditSettings *PE_settings_get(Scene *scene)
 {
   return scene && scene->toolsettings ? &scene->toolsettings->particle : nullptr;
+}
+
+int PE_mode_poll(const bContext *C)
+{
+  Scene *scene = CTX_get_scene(C);
+  Object *ob = CTX_get_active_object(C);
+  return scene && ob && (ob->mode & OB_MODE_PARTICLE_EDIT) && PE_edit_current(scene, ob);
 }
 
 PTCacheEdit *PE_edit_current(Scene *scene, Object *ob)

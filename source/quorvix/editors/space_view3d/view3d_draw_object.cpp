@@ -38,8 +38,8 @@
 
 View3DObjectDrawHooks view3d_object_draw_hooks;
 HOOK_TABLE_BEGIN(View3DObjectDrawHooks, view3d_object_draw_hooks, "editors/space_view3d")
-  HOOK_WAITS(sculpt_paint_active, HOOK_SUB_SCULPT_PAINT)
-  HOOK_WAITS(sculpt_redraw_planes, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(sculpt_paint_active)
+  HOOK_SLOT(sculpt_redraw_planes)
 HOOK_TABLE_END(view3d_object_draw_hooks)
 
 namespace {

@@ -316,10 +316,10 @@ static Object *trans_particle_object(const TransInfo *t)
 
 static PTCacheEdit *trans_particle_edit_of(Scene *scene, Object *ob)
 {
-  if (!ob || !scene || !TRANS_service_hooks.pe_get_current_edit) {
+  if (!ob || !scene) {
     return nullptr;
   }
-  return TRANS_service_hooks.pe_get_current_edit(scene, ob);
+  return PE_edit_current(scene, ob);
 }
 
 static PTCacheEdit *trans_particle_edit(const TransInfo *t, Object *ob)
@@ -377,9 +377,7 @@ void trans_particles_create(bContext * /*C*/, TransInfo *t)
   t->count = 0;
   Object *ob = trans_particle_object(t);
   PTCacheEdit *edit = trans_particle_edit(t, ob);
-  ParticleEditSettings *pset = TRANS_service_hooks.pe_settings_of_scene
-                                   ? TRANS_service_hooks.pe_settings_of_scene(t->scene)
-                                   : nullptr;
+  ParticleEditSettings *pset = PE_settings_get(t->scene);
   if (!edit || !edit->points || (pset && pset->selectmode == PE_SELECT_PATH)) {
     return;
   }
@@ -528,7 +526,5 @@ void trans_particles_flush(TransInfo *t)
       QVI_v3_copy(key->position, co);
     }
   }
-  if (TRANS_service_hooks.pe_object_update) {
-    TRANS_service_hooks.pe_object_update(t->scene, ob, 1);
-  }
+  PE_object_update(t->scene, ob, 1);
 }

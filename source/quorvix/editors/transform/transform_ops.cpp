@@ -771,7 +771,4 @@ void ED_transform_hooks_install(void)
   HOOK_SET(view3d_buttons_hooks, transform_orientation_create, transform_orientation_create);
   HOOK_SET(view3d_buttons_hooks, transform_orientations_clear, transform_orientation_clear_all);
   trans_manipulator_hooks_install();
-  HOOK_SET(TRANS_service_hooks, pe_get_current_edit, PE_edit_current);
-  HOOK_SET(TRANS_service_hooks, pe_settings_of_scene, PE_settings_get);
-  HOOK_SET(TRANS_service_hooks, pe_object_update, PE_object_update);
 }

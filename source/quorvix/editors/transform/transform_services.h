@@ -171,12 +171,6 @@ struct TransServiceHooks {
   /* ---- Particle edit; null: no particle edit data ---- */
   /* Marks the data as being edited; 1 when there is data. */
   int (*pe_edit_begin)(PTCacheEdit *edit);
-  /* The particle edit data of the object, or none. */
-  PTCacheEdit *(*pe_get_current_edit)(Scene *scene, Object *ob);
-  /* Recomputes the particle edit display after its keys changed. */
-  void (*pe_object_update)(Scene *scene, Object *ob, int use_time);
-  /* The particle edit settings of the scene. */
-  ParticleEditSettings *(*pe_settings_of_scene)(Scene *scene);
   /* The matrix from the hair space of point's particle of psys (emitter ob) to global space.
    * Null: hair of systems without global hair cannot be transformed (said on stderr). */
   void (*particle_hair_to_global_matrix)(Scene *scene, Object *ob, ParticleSystem *psys,

@@ -76,7 +76,7 @@ HOOK_TABLE_BEGIN(QKE_ObjectHooks, QKE_object_hooks, "anim")
   HOOK_SLOT(particlesystem_settings)
   HOOK_SLOT(particlesystem_clear_object_refs)
   HOOK_SLOT(gpu_object_lamps_free)
-  HOOK_WAITS(sculptsession_free, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(sculptsession_free)
 HOOK_TABLE_END(QKE_object_hooks)
 
 Main *qke_object_main(void)

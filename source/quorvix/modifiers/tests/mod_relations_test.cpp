@@ -46,6 +46,10 @@ TEST_F(ModifierRelations, LabelsAndBits)
        "Shrinkwrap Modifier"},
       {MODIFIER_TYPE_UVPROJECT, offsetof(UVProjectModifierData, projectors), nullptr, 0x28,
        "UV Project Modifier"},
+      {MODIFIER_TYPE_LATTICE, offsetof(LatticeModifierData, object), nullptr, 0x28,
+       "Lattice Modifier"},
+      {MODIFIER_TYPE_CURVE, offsetof(CurveModifierData, object), nullptr, 0x28,
+       "Curve Modifier"},
   };
   for (const Case &c : cases) {
     ModifierData *md = QKE_modifier_create(c.type);

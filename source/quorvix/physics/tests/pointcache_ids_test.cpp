@@ -444,8 +444,14 @@ TEST(PointCacheIds, EditingAnObjectOutdatesAllButItsParticleCaches)
     s.state(1.0f);
     ASSERT_EQ(QKE_ptcache_write_frame(pid, 1), 1);
   }
+  /* The reset frees the cloth's run-time record, so here it is a real one. */
+  Cloth *record = MEM_calloc_struct<Cloth>("cloth");
+  record->vertices = MEM_calloc_array<ClothVertex>(3, "clothVertex");
+  record->vertex_count = 3;
+  s.clmd.clothObject = record;
   Scene scene = {};
   EXPECT_EQ(QKE_ptcache_object_outdate_and_reset(&scene, &s.ob), 1);
+  EXPECT_EQ(s.clmd.clothObject, nullptr);
   EXPECT_EQ(s.clmd.point_cache->mem_cache.first, nullptr);
   EXPECT_FALSE(s.clmd.point_cache->flag & PTCACHE_OUTDATED);
   EXPECT_NE(psys.pointcache->mem_cache.first, nullptr);

@@ -614,8 +614,8 @@ void QVI_pbvh_free(PBVH *bvh)
 
 /* ---- Searches ---- */
 
-void QVI_pbvh_search_gather(PBVH *bvh, PBVHSearchCallback scb, void *search_data,
-                            PBVHTreeNode ***r_array, int *r_count)
+void QVI_pbvh_gather_nodes(PBVH *bvh, PBVHSearchCallback scb, void *search_data,
+                           PBVHTreeNode ***r_array, int *r_count)
 {
   PBVHTreeNode **array = nullptr;
   int tot = 0, space = 0;
@@ -659,8 +659,8 @@ void QVI_pbvh_search_gather(PBVH *bvh, PBVHSearchCallback scb, void *search_data
   }
 }
 
-void QVI_pbvh_search_callback(PBVH *bvh, PBVHSearchCallback scb, void *search_data,
-                              PBVHHitCallback hcb, void *hit_data)
+void QVI_pbvh_walk_nodes(PBVH *bvh, PBVHSearchCallback scb, void *search_data, PBVHHitCallback hcb,
+                         void *hit_data)
 {
   QviPBVHIter iter;
   qvi_iter_begin(&iter, bvh, scb, search_data);
@@ -711,8 +711,8 @@ static int qvi_ray_aabb_intersect(PBVHTreeNode *node, void *data_v)
   return 1;
 }
 
-void QVI_pbvh_raycast(PBVH *bvh, PBVHHitCallback hcb, void *hit_data, const float ray_start[3],
-                      const float ray_normal[3], int use_original)
+void QVI_pbvh_ray_walk(PBVH *bvh, PBVHHitCallback hcb, void *hit_data, const float ray_start[3],
+                       const float ray_normal[3], int use_original)
 {
   QviRaycastData rcd;
   QVI_v3_copy(rcd.start, ray_start);
@@ -721,7 +721,7 @@ void QVI_pbvh_raycast(PBVH *bvh, PBVHHitCallback hcb, void *hit_data, const floa
     rcd.sign[i] = rcd.inv_dir[i] < 0.0f;
   }
   rcd.original = use_original;
-  QVI_pbvh_search_callback(bvh, qvi_ray_aabb_intersect, &rcd, hcb, hit_data);
+  QVI_pbvh_walk_nodes(bvh, qvi_ray_aabb_intersect, &rcd, hcb, hit_data);
 }
 
 static int qvi_ray_face_intersection(const float ray_start[3], const float ray_normal[3],
@@ -744,7 +744,7 @@ static int qvi_ray_face_intersection(const float ray_start[3], const float ray_n
   return hit;
 }
 
-int QVI_pbvh_node_raycast(PBVH *bvh, PBVHTreeNode *node, const float (*origco)[3],
+int QVI_pbvh_node_ray_hit(PBVH *bvh, PBVHTreeNode *node, const float (*origco)[3],
                           const float ray_start[3], const float ray_normal[3], float *dist)
 {
   int hit = 0;
@@ -920,11 +920,11 @@ static int qvi_pbvh_flush_bb(PBVH *bvh, PBVHTreeNode *node, int flag)
   return update;
 }
 
-void QVI_pbvh_update(PBVH *bvh, int flags, float (*face_nors)[3])
+void QVI_pbvh_refresh_flagged(PBVH *bvh, int flags, float (*face_nors)[3])
 {
   PBVHTreeNode **nodes;
   int totnode;
-  QVI_pbvh_search_gather(bvh, QVI_pbvh_update_search, &flags, &nodes, &totnode);
+  QVI_pbvh_gather_nodes(bvh, QVI_pbvh_update_search, &flags, &nodes, &totnode);
 
   if (flags & PBVH_UPDATE_NORMALS) {
     qvi_pbvh_update_normals(bvh, nodes, totnode, face_nors);
@@ -938,7 +938,7 @@ void QVI_pbvh_update(PBVH *bvh, int flags, float (*face_nors)[3])
   qvi_free_if(nodes);
 }
 
-void QVI_pbvh_redraw_bb(PBVH *bvh, float r_min[3], float r_max[3])
+void QVI_pbvh_dirty_bounds(PBVH *bvh, float r_min[3], float r_max[3])
 {
   PBVHBox bb;
   qvi_bb_reset(&bb);
@@ -1042,28 +1042,29 @@ void QVI_pbvh_draw(PBVH *bvh, float (*planes)[4], float (*face_nors)[3], int smo
   int flags = PBVH_UPDATE_NORMALS | PBVH_UPDATE_DRAW_BUFFERS;
   PBVHTreeNode **nodes;
   int totnode;
-  QVI_pbvh_search_gather(bvh, QVI_pbvh_update_search, &flags, &nodes, &totnode);
+  QVI_pbvh_gather_nodes(bvh, QVI_pbvh_update_search, &flags, &nodes, &totnode);
   qvi_pbvh_update_normals(bvh, nodes, totnode, face_nors);
   qvi_pbvh_update_draw_buffers(bvh, nodes, totnode, smooth);
   qvi_free_if(nodes);
 
   if (planes != nullptr) {
-    QVI_pbvh_search_callback(bvh, QVI_pbvh_node_planes_contain_bb, planes, qvi_pbvh_node_draw,
-                             nullptr);
+    QVI_pbvh_walk_nodes(bvh, QVI_pbvh_node_planes_contain_bb, planes, qvi_pbvh_node_draw, nullptr);
   } else {
-    QVI_pbvh_search_callback(bvh, nullptr, nullptr, qvi_pbvh_node_draw, nullptr);
+    QVI_pbvh_walk_nodes(bvh, nullptr, nullptr, qvi_pbvh_node_draw, nullptr);
   }
 }
 
 /* ---- Nodes ---- */
 
-void QVI_pbvh_node_mark_update(PBVHTreeNode *node)
+PBVHTreeNode *QVI_pbvh_node_tag_all(PBVHTreeNode *node)
 {
   node->flag |= PBVH_UPDATE_NORMALS | PBVH_UPDATE_BB | PBVH_UPDATE_ORIGINAL_BB |
                 PBVH_UPDATE_DRAW_BUFFERS | PBVH_UPDATE_REDRAW;
+  return node;
 }
 
-void QVI_pbvh_node_get_verts(PBVH *bvh, PBVHTreeNode *node, int **r_vert_indices, MVert **r_verts)
+void QVI_pbvh_node_vertex_arrays(PBVH *bvh, PBVHTreeNode *node, int **r_vert_indices,
+                                 MVert **r_verts)
 {
   if (r_vert_indices) {
     *r_vert_indices = node->vert_indices;
@@ -1073,7 +1074,8 @@ void QVI_pbvh_node_get_verts(PBVH *bvh, PBVHTreeNode *node, int **r_vert_indices
   }
 }
 
-void QVI_pbvh_node_num_verts(PBVH *bvh, PBVHTreeNode *node, int *r_uniq_verts, int *r_total_verts)
+void QVI_pbvh_node_vertex_counts(PBVH *bvh, PBVHTreeNode *node, int *r_uniq_verts,
+                                 int *r_total_verts)
 {
   int uniq, total;
   if (bvh->grids != nullptr) {
@@ -1090,7 +1092,7 @@ void QVI_pbvh_node_num_verts(PBVH *bvh, PBVHTreeNode *node, int *r_uniq_verts, i
   }
 }
 
-void QVI_pbvh_node_get_grids(PBVH *bvh, PBVHTreeNode *node, int **r_grid_indices, int *r_totgrid,
+void QVI_pbvh_node_grid_info(PBVH *bvh, PBVHTreeNode *node, int **r_grid_indices, int *r_totgrid,
                              int *r_maxgrid, int *r_gridsize, DMGridPoint ***r_griddata,
                              DMGridNeighbours **r_gridadj)
 {
@@ -1115,12 +1117,12 @@ void QVI_pbvh_node_get_grids(PBVH *bvh, PBVHTreeNode *node, int **r_grid_indices
   }
 }
 
-void QVI_pbvh_node_get_bb(PBVHTreeNode *node, float r_min[3], float r_max[3])
+void QVI_pbvh_node_box(PBVHTreeNode *node, float r_min[3], float r_max[3])
 {
   qvi_bb_copy_out(&node->vb, r_min, r_max);
 }
 
-void QVI_pbvh_node_get_original_bb(PBVHTreeNode *node, float r_min[3], float r_max[3])
+void QVI_pbvh_node_start_box(PBVHTreeNode *node, float r_min[3], float r_max[3])
 {
   qvi_bb_copy_out(&node->orig_vb, r_min, r_max);
 }

@@ -110,7 +110,7 @@ std::vector<PBVHTreeNode *> gather(PBVH *bvh, PBVHSearchCallback scb = nullptr,
 {
   PBVHTreeNode **array;
   int count;
-  QVI_pbvh_search_gather(bvh, scb, data, &array, &count);
+  QVI_pbvh_gather_nodes(bvh, scb, data, &array, &count);
   std::vector<PBVHTreeNode *> nodes(array, array + count);
   if (array != nullptr) {
     MEM_free_block(array);
@@ -332,14 +332,14 @@ TEST(PBVHBuildMesh, NoFacesBuildsNoNode)
   EXPECT_EQ(bvh->totnode, 0);
   PBVHTreeNode **array = reinterpret_cast<PBVHTreeNode **>(&verts);
   int count = -1;
-  QVI_pbvh_search_gather(bvh.get(), nullptr, nullptr, &array, &count);
+  QVI_pbvh_gather_nodes(bvh.get(), nullptr, nullptr, &array, &count);
   EXPECT_EQ(array, nullptr);
   EXPECT_EQ(count, 0);
   float min[3], max[3];
-  QVI_pbvh_redraw_bb(bvh.get(), min, max);
+  QVI_pbvh_dirty_bounds(bvh.get(), min, max);
   EXPECT_EQ(min[0], FLT_MAX);
   EXPECT_EQ(max[0], -FLT_MAX);
-  QVI_pbvh_update(bvh.get(), PBVH_UPDATE_BB | PBVH_UPDATE_NORMALS, nullptr);
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_BB | PBVH_UPDATE_NORMALS, nullptr);
   QVI_pbvh_draw(bvh.get(), nullptr, nullptr, 1);
 }
 
@@ -422,13 +422,13 @@ TEST(PBVHBuildGrids, LeafLimitFollowsTheGridSize)
       EXPECT_LE(leaf->totprim, row.limit);
       total += leaf->totprim;
       int uniq, all;
-      QVI_pbvh_node_num_verts(bvh.get(), leaf, &uniq, &all);
+      QVI_pbvh_node_vertex_counts(bvh.get(), leaf, &uniq, &all);
       EXPECT_EQ(uniq, row.gridsize * row.gridsize * leaf->totprim);
       EXPECT_EQ(all, uniq);
       int *indices, totgrid, maxgrid, gridsize;
       DMGridPoint **data;
       DMGridNeighbours *adj;
-      QVI_pbvh_node_get_grids(bvh.get(), leaf, &indices, &totgrid, &maxgrid, &gridsize, &data,
+      QVI_pbvh_node_grid_info(bvh.get(), leaf, &indices, &totgrid, &maxgrid, &gridsize, &data,
                               &adj);
       EXPECT_EQ(indices, leaf->prim_indices);
       EXPECT_EQ(totgrid, leaf->totprim);
@@ -460,7 +460,7 @@ TEST(PBVHNodeGetters, MeshTreeHasNoGrids)
   int *indices = &leaf->totprim, totgrid = -1, maxgrid = -1, gridsize = -1;
   DMGridPoint **data = reinterpret_cast<DMGridPoint **>(&mesh);
   DMGridNeighbours *adj = reinterpret_cast<DMGridNeighbours *>(&mesh);
-  QVI_pbvh_node_get_grids(bvh.get(), leaf, &indices, &totgrid, &maxgrid, &gridsize, &data, &adj);
+  QVI_pbvh_node_grid_info(bvh.get(), leaf, &indices, &totgrid, &maxgrid, &gridsize, &data, &adj);
   EXPECT_EQ(indices, nullptr);
   EXPECT_EQ(totgrid, 0);
   EXPECT_EQ(maxgrid, 0);
@@ -469,14 +469,14 @@ TEST(PBVHNodeGetters, MeshTreeHasNoGrids)
   EXPECT_EQ(adj, nullptr);
   int *verts_indices;
   MVert *verts;
-  QVI_pbvh_node_get_verts(bvh.get(), leaf, &verts_indices, &verts);
+  QVI_pbvh_node_vertex_arrays(bvh.get(), leaf, &verts_indices, &verts);
   EXPECT_EQ(verts_indices, leaf->vert_indices);
   EXPECT_EQ(verts, mesh.verts.data());
   int uniq, all;
-  QVI_pbvh_node_num_verts(bvh.get(), leaf, &uniq, &all);
+  QVI_pbvh_node_vertex_counts(bvh.get(), leaf, &uniq, &all);
   EXPECT_EQ(uniq, 9);
   EXPECT_EQ(all, 9);
-  QVI_pbvh_node_get_grids(bvh.get(), leaf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  QVI_pbvh_node_grid_info(bvh.get(), leaf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST(PBVHSearch, GatherFollowsTheWalkAndTheCallback)
@@ -492,7 +492,7 @@ TEST(PBVHSearch, GatherFollowsTheWalkAndTheCallback)
   auto refuse_all = [](PBVHTreeNode *, void *) { return 0; };
   PBVHTreeNode **array = expected.data();
   int count = -1;
-  QVI_pbvh_search_gather(bvh.get(), refuse_all, nullptr, &array, &count);
+  QVI_pbvh_gather_nodes(bvh.get(), refuse_all, nullptr, &array, &count);
   EXPECT_EQ(array, nullptr);
   EXPECT_EQ(count, 0);
 
@@ -510,7 +510,7 @@ TEST(PBVHSearch, GatherFollowsTheWalkAndTheCallback)
   EXPECT_EQ(gather(bvh.get(), left_of, &cut), left);
 
   std::vector<PBVHTreeNode *> hits;
-  QVI_pbvh_search_callback(
+  QVI_pbvh_walk_nodes(
       bvh.get(), nullptr, nullptr,
       [](PBVHTreeNode *node, void *data) {
         static_cast<std::vector<PBVHTreeNode *> *>(data)->push_back(node);
@@ -547,7 +547,7 @@ TEST(PBVHRaycast, BoxTestKeepsLeavesBehindTheStart)
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<PBVHTreeNode *> hits;
-    QVI_pbvh_raycast(bvh.get(), collect_hit, &hits, row.start, row.dir, 0);
+    QVI_pbvh_ray_walk(bvh.get(), collect_hit, &hits, row.start, row.dir, 0);
     EXPECT_EQ(!hits.empty(), row.hit);
   }
 
@@ -559,9 +559,9 @@ TEST(PBVHRaycast, BoxTestKeepsLeavesBehindTheStart)
   }
   const float start[3] = {1, 1, 3}, dir[3] = {0, 0, -1};
   std::vector<PBVHTreeNode *> hits;
-  QVI_pbvh_raycast(bvh.get(), collect_hit, &hits, start, dir, 0);
+  QVI_pbvh_ray_walk(bvh.get(), collect_hit, &hits, start, dir, 0);
   EXPECT_TRUE(hits.empty());
-  QVI_pbvh_raycast(bvh.get(), collect_hit, &hits, start, dir, 1);
+  QVI_pbvh_ray_walk(bvh.get(), collect_hit, &hits, start, dir, 1);
   EXPECT_EQ(hits.size(), 1u);
 }
 
@@ -594,7 +594,7 @@ TEST(PBVHRaycast, NodeRaycastHitsFacesWithinTolerance)
     SCOPED_TRACE(row.name);
     const float start[3] = {row.x, row.y, 2.0f}, dir[3] = {0, 0, -1};
     float dist = row.dist_in;
-    EXPECT_EQ(QVI_pbvh_node_raycast(bvh.get(), leaf, nullptr, start, dir, &dist), row.hit);
+    EXPECT_EQ(QVI_pbvh_node_ray_hit(bvh.get(), leaf, nullptr, start, dir, &dist), row.hit);
     EXPECT_FLOAT_EQ(dist, row.dist_out);
   }
 
@@ -608,7 +608,7 @@ TEST(PBVHRaycast, NodeRaycastHitsFacesWithinTolerance)
   }
   const float start[3] = {2.2f, 0.8f, 2.0f}, dir[3] = {0, 0, -1};
   float dist = FLT_MAX;
-  EXPECT_EQ(QVI_pbvh_node_raycast(bvh.get(), leaf, reinterpret_cast<const float(*)[3]>(orig.data()),
+  EXPECT_EQ(QVI_pbvh_node_ray_hit(bvh.get(), leaf, reinterpret_cast<const float(*)[3]>(orig.data()),
                                   start, dir, &dist),
             1);
   EXPECT_FLOAT_EQ(dist, 1.5f);
@@ -628,7 +628,7 @@ TEST(PBVHRaycast, NodeRaycastOnGridsSkipsMissingGrids)
   const float dir[3] = {0, 0, -1};
   const float start[3] = {1.6f, 0.3f, 1.0f};
   float dist = FLT_MAX;
-  EXPECT_EQ(QVI_pbvh_node_raycast(bvh.get(), leaf, nullptr, start, dir, &dist), 1);
+  EXPECT_EQ(QVI_pbvh_node_ray_hit(bvh.get(), leaf, nullptr, start, dir, &dist), 1);
   EXPECT_FLOAT_EQ(dist, 1.0f);
 
   /* Original coordinates: 9 entries for the missing grid (far away), then grid 1 raised by 0.25. */
@@ -640,7 +640,7 @@ TEST(PBVHRaycast, NodeRaycastOnGridsSkipsMissingGrids)
     orig.insert(orig.end(), {p.co[0], p.co[1], p.co[2] + 0.25f});
   }
   dist = FLT_MAX;
-  EXPECT_EQ(QVI_pbvh_node_raycast(bvh.get(), leaf, reinterpret_cast<const float(*)[3]>(orig.data()),
+  EXPECT_EQ(QVI_pbvh_node_ray_hit(bvh.get(), leaf, reinterpret_cast<const float(*)[3]>(orig.data()),
                                   start, dir, &dist),
             1);
   EXPECT_FLOAT_EQ(dist, 0.75f);
@@ -670,8 +670,8 @@ TEST(PBVHUpdate, NormalsOfMovedVerticesFromMarkedLeaves)
     }
     std::vector<float> face_nors(3 * mesh.faces.size(), -9.0f);
     bvh->nodes[0].flag |= PBVH_UPDATE_NORMALS;
-    QVI_pbvh_update(bvh.get(), PBVH_UPDATE_NORMALS,
-                    reinterpret_cast<float(*)[3]>(face_nors.data()));
+    QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_NORMALS,
+                             reinterpret_cast<float(*)[3]>(face_nors.data()));
 
     EXPECT_FALSE(bvh->nodes[0].flag & PBVH_UPDATE_NORMALS);
     for (size_t i = 0; i < mesh.verts.size(); i++) {
@@ -704,7 +704,7 @@ TEST(PBVHUpdate, UnmarkedLeavesLeaveTheirVerticesAlone)
   mesh.verts[size_t(own)].flag |= ME_VERT_PBVH_UPDATE;
 
   second.flag |= PBVH_UPDATE_NORMALS;
-  QVI_pbvh_update(bvh.get(), PBVH_UPDATE_NORMALS, nullptr);
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_NORMALS, nullptr);
   EXPECT_TRUE(mesh.verts[size_t(shared)].flag & ME_VERT_PBVH_UPDATE)
       << "written only by the leaf that owns it";
   EXPECT_EQ(mesh.verts[size_t(shared)].no[2], 0);
@@ -712,7 +712,7 @@ TEST(PBVHUpdate, UnmarkedLeavesLeaveTheirVerticesAlone)
   EXPECT_EQ(std::abs(mesh.verts[size_t(own)].no[2]), 32767);
 
   first.flag |= PBVH_UPDATE_NORMALS;
-  QVI_pbvh_update(bvh.get(), PBVH_UPDATE_NORMALS, nullptr);
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_NORMALS, nullptr);
   EXPECT_FALSE(mesh.verts[size_t(shared)].flag & ME_VERT_PBVH_UPDATE);
   EXPECT_EQ(std::abs(mesh.verts[size_t(shared)].no[2]), 32767);
 }
@@ -726,22 +726,22 @@ TEST(PBVHUpdate, BoxesRefitUpToTheRoot)
 
   second.flag |= PBVH_UPDATE_BB | PBVH_UPDATE_REDRAW;
   float min[3], max[3];
-  QVI_pbvh_redraw_bb(bvh.get(), min, max);
+  QVI_pbvh_dirty_bounds(bvh.get(), min, max);
   EXPECT_EQ(max[2], 0.0f) << "the redraw box is the leaf's box before the update";
   EXPECT_EQ(min[0], second.vb.min[0]);
 
-  QVI_pbvh_update(bvh.get(), PBVH_UPDATE_BB | PBVH_UPDATE_REDRAW, nullptr);
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_BB | PBVH_UPDATE_REDRAW, nullptr);
   EXPECT_EQ(second.vb.max[2], 5.0f);
   EXPECT_EQ(bvh->nodes[0].vb.max[2], 5.0f);
   EXPECT_EQ(bvh->nodes[1].vb.max[2], 0.0f);
   EXPECT_EQ(bvh->nodes[0].orig_vb.max[2], 0.0f) << "original boxes wait for their own flag";
   EXPECT_FALSE(second.flag & (PBVH_UPDATE_BB | PBVH_UPDATE_REDRAW));
-  QVI_pbvh_redraw_bb(bvh.get(), min, max);
+  QVI_pbvh_dirty_bounds(bvh.get(), min, max);
   EXPECT_EQ(min[0], FLT_MAX);
   EXPECT_EQ(max[0], -FLT_MAX);
 
   second.flag |= PBVH_UPDATE_ORIGINAL_BB;
-  QVI_pbvh_update(bvh.get(), PBVH_UPDATE_ORIGINAL_BB, nullptr);
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_ORIGINAL_BB, nullptr);
   EXPECT_EQ(second.orig_vb.max[2], 5.0f);
   EXPECT_EQ(bvh->nodes[0].orig_vb.max[2], 5.0f);
   EXPECT_FALSE(second.flag & PBVH_UPDATE_ORIGINAL_BB);
@@ -754,8 +754,8 @@ TEST(PBVHUpdate, GridBoxesFollowTheirPoints)
   std::vector<PBVHTreeNode *> leaves = gather(bvh.get());
   PBVHTreeNode *leaf = leaves.back();
   g.grids[size_t(leaf->prim_indices[0])][100].co[2] = -3.0f;
-  QVI_pbvh_node_mark_update(leaf);
-  QVI_pbvh_update(bvh.get(), PBVH_UPDATE_BB | PBVH_UPDATE_ORIGINAL_BB, nullptr);
+  QVI_pbvh_node_tag_all(leaf);
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_BB | PBVH_UPDATE_ORIGINAL_BB, nullptr);
   EXPECT_EQ(leaf->vb.min[2], -3.0f);
   EXPECT_EQ(leaf->orig_vb.min[2], -3.0f);
   EXPECT_EQ(bvh->nodes[0].vb.min[2], -3.0f);
@@ -901,7 +901,7 @@ TEST_F(PBVHDraw, LeavesOwnTheirBuffersThroughTheHooks)
     QVI_pbvh_draw(bvh.get(), nullptr, nullptr, 1);
     EXPECT_EQ(fake_.updated, 2);
     EXPECT_EQ(fake_.drawn, 2);
-    QVI_pbvh_node_mark_update(&bvh->nodes[2]);
+    QVI_pbvh_node_tag_all(&bvh->nodes[2]);
     QVI_pbvh_draw(bvh.get(), nullptr, nullptr, 1);
     EXPECT_EQ(fake_.updated, 3);
     EXPECT_EQ(fake_.drawn, 4);

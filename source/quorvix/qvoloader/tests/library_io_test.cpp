@@ -29,38 +29,16 @@ using namespace qvo_libtest;
 using qvo_test::DocRecord;
 using qvo_test::DocWriter;
 
-struct LibraryRead : LibraryFixture {
-  /* One call of version patching: the library's name (empty for the document) and the names of
-   * every block of the main it was given. */
-  struct Patch {
-    std::string library;
-    Main *main;
-    std::set<std::string> blocks;
-  };
-  static std::vector<Patch> &patches()
-  {
-    static std::vector<Patch> list;
-    return list;
-  }
-  static void record_patch(Library *lib, Main *main, FileData * /*fd*/)
-  {
-    Patch patch = {lib ? lib->name : "", main, {}};
-    ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
-    const int count = QKE_main_list_array(main, lists);
-    for (int a = 0; a < count; a++) {
-      for (ID *id = static_cast<ID *>(lists[a]->first); id; id = static_cast<ID *>(id->next)) {
-        patch.blocks.insert(id->name);
-      }
-    }
-    patches().push_back(patch);
-  }
+using LibraryRead = LibraryFixture;
 
-  void SetUp() override
-  {
-    LibraryFixture::SetUp();
-    patches().clear();
-  }
-};
+/* Rewrites the three version digits of a saved document's header. */
+static void set_file_version(const std::string &file, const char digits[3])
+{
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(f.good()) << file;
+  f.seekp(9);
+  f.write(digits, 3);
+}
 
 static Library *library_named(Main *main, const std::string &name)
 {
@@ -108,9 +86,13 @@ TEST_F(LibraryRead, ExpansionReachesALibraryOfALibrary)
   const std::string b_file = path("B.quorv"), a_file = path("A.quorv"), doc_file = path("D.quorv");
   {
     DocMain b;
-    b.add<Material>(ID_MA, "Mat")->r = 0.5f;
+    Material *mat = b.add<Material>(ID_MA, "Mat");
+    mat->r = 0.5f;
+    mat->mode = 1; /* version 250 documents give such materials shading flag 4 */
     b.save(b_file);
   }
+  /* B is stored by an older version than the documents that use it. */
+  set_file_version(b_file, "250");
   {
     DocMain a;
     Library *lib_b = a.library("//B.quorv", b_file);
@@ -123,22 +105,13 @@ TEST_F(LibraryRead, ExpansionReachesALibraryOfALibrary)
   {
     DocMain d;
     d.add_linked<Object>(d.library("//A.quorv", a_file), ID_OB, "Cube");
+    d.add<Material>(ID_MA, "Own")->mode = 1;
     d.save(doc_file);
   }
 
-  QVO_read_hooks.do_versions = record_patch;
   std::string console;
   QuorvFileData *qfd = read_file_printing(doc_file, &console);
   ASSERT_NE(qfd, nullptr);
-
-  /* Three mains before joining: the document's, A's and B's, each patched once. */
-  ASSERT_EQ(patches().size(), 3u);
-  EXPECT_EQ(patches()[0].library, "");
-  EXPECT_EQ(patches()[1].library, "//A.quorv");
-  EXPECT_EQ(patches()[1].blocks, (std::set<std::string>{"OBCube", "MEMesh"}));
-  EXPECT_EQ(patches()[2].library, "//B.quorv");
-  EXPECT_EQ(patches()[2].blocks, (std::set<std::string>{"MAMat", "LIlib"}));
-  EXPECT_EQ(std::set<Main *>({patches()[0].main, patches()[1].main, patches()[2].main}).size(), 3u);
 
   Main *m = qfd->main;
   EXPECT_EQ(m->next, nullptr);
@@ -170,6 +143,11 @@ TEST_F(LibraryRead, ExpansionReachesALibraryOfALibrary)
   EXPECT_TRUE(mat->id.flag & ID_FLAG_INDIRECT);
   EXPECT_FLOAT_EQ(mat->r, 0.5f);
   EXPECT_EQ(mat->id.us, 1);
+  /* Each main is patched by the version of the document it was read from. */
+  EXPECT_TRUE(mat->shade_flag & 4) << "B's material went through B's version patching";
+  const Material *own = reinterpret_cast<Material *>(block_named(m, "MAOwn"));
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(own->shade_flag & 4) << "the current document's own material did not";
   for (ID *id : {&ob->id, &me->id, &mat->id}) {
     EXPECT_FALSE(id->flag & (QVO_ID_FLAG_TEST | QVO_ID_FLAG_READ | QVO_ID_FLAG_NEED_LINK));
   }

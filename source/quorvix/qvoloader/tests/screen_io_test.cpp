@@ -793,9 +793,8 @@ TEST_F(ScreenRead, OldPropertiesEditorsGetTheirViewDefaults)
   SpaceButs *sbuts = add_space<SpaceButs>(add_area(screen, SPACE_BUTS, 0, 0, 100, 100), SPACE_BUTS);
   sbuts->v2d.maxzoom = 9.0f;
   Bytes bytes = save();
-  /* A document of version 131, read without version patching. */
+  /* A document of version 131: the reader's own defaults, which version patching keeps. */
   std::memcpy(bytes.data() + 9, "131", 3);
-  QVO_read_hooks.do_versions = nullptr;
   Main *back = read(bytes);
   ASSERT_NE(back, nullptr);
   const View2D &v2d =

@@ -305,12 +305,12 @@ void paint_free(ListBase *)
 
 void paint_push(int stack, const char *name, size_t bytes)
 {
-  ED_paint_undo_push_begin(stack, name, paint_restore, paint_free);
+  ED_paint_undo_begin(stack, name, paint_restore, paint_free);
   auto *e = MEM_calloc_struct<PaintElement>("test paint element");
   std::strncpy(e->name, name, sizeof(e->name) - 1);
-  QVI_list_push_back(ED_paint_undo_current_list(stack), e);
-  ED_paint_undo_add_size(stack, bytes);
-  ED_paint_undo_push_end(stack);
+  QVI_list_push_back(ED_paint_undo_tile_list(stack), e);
+  ED_paint_undo_add_memory(stack, bytes);
+  ED_paint_undo_end(stack);
 }
 
 TEST_F(EditModeUndo, PaintRedoRunsTheRestoreOfTheStepAbove)
@@ -329,7 +329,7 @@ TEST_F(EditModeUndo, PaintRedoRunsTheRestoreOfTheStepAbove)
   ED_paint_undo_step(C, 0, -1);
   EXPECT_EQ(g_paint.restored, (std::vector<std::string>{"p2", "p2", "p2", "p1", "p1"}))
       << "below the oldest there is no current step; redo starts at the oldest";
-  EXPECT_EQ(ED_paint_undo_current_list(1), nullptr) << "the sculpt stack is apart";
+  EXPECT_EQ(ED_paint_undo_tile_list(1), nullptr) << "the sculpt stack is apart";
 }
 
 TEST_F(EditModeUndo, PaintMemoryTrimKeepsNoExtraStep)

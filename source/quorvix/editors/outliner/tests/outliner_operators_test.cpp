@@ -185,6 +185,8 @@ TEST_F(OutlinerView, OperatorTypesRegisterInOrder)
       "OUTLINER_OT_show_hierarchy",     "OUTLINER_OT_selected_toggle",
       "OUTLINER_OT_expanded_toggle",    "OUTLINER_OT_renderability_toggle",
       "OUTLINER_OT_selectability_toggle", "OUTLINER_OT_visibility_toggle",
+      "OUTLINER_OT_keyingset_add_selected", "OUTLINER_OT_keyingset_remove_selected",
+      "OUTLINER_OT_drivers_add_selected", "OUTLINER_OT_drivers_delete_selected",
   };
   std::vector<std::string> registered;
   for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {

@@ -5,6 +5,7 @@
 #include "transform_test_run.h"
 
 #include "ED_particle.h"
+#include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 
@@ -379,12 +380,13 @@ TEST(TransformMetaball, RadiusFlagChoosesValue)
 
 /* ---- Particle keys ---- */
 
-struct ParticleHooks {
-  PTCacheEdit *edit = nullptr;
-  ParticleEditSettings *settings = nullptr;
-  int updates = 0;
+/* What the particle edit's update pass is handed: a recording stand-in for its shaping steps
+ * (the physics editor's). */
+struct ShapeUpdates {
+  int count = 0;
+  bool second_hair_flagged = false;
 };
-ParticleHooks *g_particles = nullptr;
+ShapeUpdates *g_shape_updates = nullptr;
 
 /* Two hairs of three keys each, edited through their world copies; hair space is the hair's
  * global space moved by (point + 1) * 10 along X. */
@@ -394,14 +396,17 @@ struct ParticleEdit {
   Base base = {};
   Object ob = {};
   ParticleSystem psys = {};
-  ParticleEditSettings settings = {};
+  ParticleSettings part = {};
+  ToolSettings toolsettings = {};
+  ParticleEditSettings &settings = toolsettings.particle;
   PTCacheEdit edit = {};
   PTCacheEditPoint points[2] = {};
   PTCacheEditKey keys[2][3] = {};
   float co[2][3][3] = {};
   float times[2][3] = {};
-  ParticleHooks hooks;
+  ShapeUpdates updates;
   TransServiceHooks saved = TRANS_service_hooks;
+  PEHooks saved_pe = PE_hooks;
 
   ParticleEdit()
   {
@@ -425,22 +430,31 @@ struct ParticleEdit {
     edit.points = points;
     edit.point_count = 2;
     edit.system = &psys;
+    /* The object's current hair system, edited without a cache. */
+    part.type = PART_HAIR;
+    psys.part = &part;
+    psys.flag = PSYS_CURRENT;
+    psys.edit = &edit;
+    QVI_list_push_back(&ob.particlesystem, &psys);
+    scene.toolsettings = &toolsettings;
+    settings.edittype = PE_TYPE_PARTICLES;
     settings.selectmode = PE_SELECT_POINT;
-    hooks.edit = &edit;
-    hooks.settings = &settings;
-    g_particles = &hooks;
-    TRANS_service_hooks.pe_get_current_edit = [](Scene *, Object *) {
-      return g_particles->edit;
+    g_shape_updates = &updates;
+    PE_hooks.update_shape = [](Scene *, Object *, PTCacheEdit *e) {
+      g_shape_updates->count++;
+      g_shape_updates->second_hair_flagged = (e->points[1].flag & EDIT_POINT_RECALC) != 0;
     };
-    TRANS_service_hooks.pe_settings_of_scene = [](Scene *) { return g_particles->settings; };
-    TRANS_service_hooks.pe_object_update = [](Scene *, Object *, int) { g_particles->updates++; };
     TRANS_service_hooks.particle_hair_to_global_matrix =
         [](Scene *, Object *, ParticleSystem *, int point, float r_mat[4][4]) {
           QVI_m4_identity(r_mat);
           r_mat[3][0] = float(point + 1) * 10.0f;
         };
   }
-  ~ParticleEdit() { TRANS_service_hooks = saved; }
+  ~ParticleEdit()
+  {
+    TRANS_service_hooks = saved;
+    PE_hooks = saved_pe;
+  }
 };
 
 TEST(TransformParticles, KeysInGlobalSpaceAndBack)
@@ -466,8 +480,9 @@ TEST(TransformParticles, KeysInGlobalSpaceAndBack)
   trans_particles_flush(t);
   EXPECT_FLOAT_EQ(pe.co[1][1][1], 3.0f);
   EXPECT_FLOAT_EQ(pe.co[1][1][0], 0.0f) << "back in hair space";
-  EXPECT_TRUE(pe.points[1].flag & EDIT_POINT_RECALC);
-  EXPECT_EQ(pe.hooks.updates, 1);
+  EXPECT_EQ(pe.updates.count, 1) << "the edit's update pass runs once";
+  EXPECT_TRUE(pe.updates.second_hair_flagged) << "with the moved hair flagged";
+  EXPECT_FALSE(pe.points[1].flag & EDIT_POINT_RECALC) << "and clears the flag";
 }
 
 TEST(TransformParticles, RootLockAndSelectionRules)
@@ -494,7 +509,7 @@ TEST(TransformParticles, RootLockAndSelectionRules)
     pe.keys[0][2].flag |= EDIT_KEY_SELECTED;
     pe.settings.flag = short(c.pset_flag);
     pe.settings.selectmode = short(c.selectmode);
-    pe.psys.flag = c.psys_flag;
+    pe.psys.flag = PSYS_CURRENT | c.psys_flag;
     pe.run.t->flag = c.run_flag;
     trans_particles_create(nullptr, pe.run.t);
     ASSERT_EQ(pe.run.t->count, c.expected_count);
@@ -536,7 +551,7 @@ TEST(TransformParticles, WithoutHairSpaceNothingConverts)
   EXPECT_NE(err.find("Hair"), std::string::npos) << err;
 
   /* Global hair needs no hair space. */
-  pe.psys.flag = PSYS_GLOBAL_HAIR;
+  pe.psys.flag = PSYS_CURRENT | PSYS_GLOBAL_HAIR;
   trans_particles_create(nullptr, pe.run.t);
   EXPECT_EQ(pe.run.t->count, 3);
 }

@@ -19,6 +19,8 @@
 #include "mesh_types.h"
 #include "view3d_object_flags.h"
 #include "windowmanager_types.h"
+#include "particle_types.h"
+#include "QVI_listbase.h"
 
 #include <gtest/gtest.h>
 
@@ -371,8 +373,7 @@ TEST_F(Manipulator, ModesWithoutAManipulator)
     ob->mode = mode;
     EXPECT_EQ(manip_stats_calculate(C), 0) << mode;
   }
-  /* Particle edit counts the selected keys of the edit the particle editor (not built yet)
-   * hands over. */
+  /* Particle edit counts the selected keys of the current hair system's edit. */
   ob->mode = OB_MODE_PARTICLE_EDIT;
   static float positions[3][3] = {{1, 0, 0}, {3, 0, 0}, {50, 0, 0}};
   static PTCacheEditKey keys[3] = {};
@@ -386,11 +387,18 @@ TEST_F(Manipulator, ModesWithoutAManipulator)
   point.key_count = 3;
   edit.points = &point;
   edit.point_count = 1;
-  const TransServiceHooks saved = TRANS_service_hooks;
-  TRANS_service_hooks.pe_get_current_edit = [](Scene *, Object *) { return &edit; };
+  ParticleSettings part = {};
+  part.type = PART_HAIR;
+  ParticleSystem psys = {};
+  psys.part = &part;
+  psys.flag = PSYS_CURRENT;
+  psys.edit = &edit;
+  QVI_list_push_back(&ob->particlesystem, &psys);
+  ASSERT_NE(scene->toolsettings, nullptr);
+  scene->toolsettings->particle.edittype = PE_TYPE_PARTICLES;
   EXPECT_EQ(manip_stats_calculate(C), 2);
   EXPECT_FLOAT_EQ(scene->twcent[0], 2.0f);
-  TRANS_service_hooks = saved;
+  QVI_list_unlink(&ob->particlesystem, &psys);
 }
 
 TEST_F(Manipulator, AClickStartsTheHandlesOperatorAndConstraint)

@@ -1,0 +1,22 @@
+/* Sculpt mode: what the rest of the program reaches of it. Main thread. */
+#pragma once
+
+struct ARegion;
+struct Object;
+struct RegionView3D;
+struct bContext;
+
+/* "SCULPT_OT_radial_control", "SCULPT_OT_brush_stroke", "SCULPT_OT_sculptmode_toggle" and
+ * "SCULPT_OT_set_persistent_base", in that order. */
+void ED_sculpt_register_operators(void);
+/* Fills the lower modules' sculpt slots and hands the operator registration to start-up. */
+void ED_sculpt_hooks_install(void);
+
+/* The four planes (negated) of the changed screen rectangle, widened by 2 pixels, for drawing
+ * only what a dab changed; clears the hierarchy's redraw flags. 0 when there is no session or
+ * the rectangle is empty. */
+int ED_sculpt_redraw_clip_planes(float planes[4][4], ARegion *region, RegionView3D *rv3d,
+                                 Object *ob);
+/* Writes sculpted multires displacements back when the active object is in sculpt mode (before
+ * a document is saved). */
+void ED_sculpt_flush_multires(bContext *C);

@@ -1,0 +1,93 @@
+/* "Subsurf": the geometry kernel's Catmull-Clark (or simple) subdivision of the mesh, with its
+ * kernels cached in the settings between evaluations. */
+#include "MOD_util.h"
+#include "mod_intern.h"
+
+#include "QKE_DerivedMesh.h"
+#include "QKE_cdderivedmesh.h"
+#include "QKE_scene.h"
+#include "QKE_subsurf.h"
+#include "modifier_types.h"
+#include "scene_types.h"
+
+/* The subsurf flags bit that new modifiers start with. */
+static constexpr short MOD_SUBSURF_NEW_FLAG = 8;
+
+static void subsurf_init(ModifierData *md)
+{
+  SubsurfModifierData *smd = reinterpret_cast<SubsurfModifierData *>(md);
+  smd->levels = 1;
+  smd->renderLevels = 2;
+  smd->flags |= MOD_SUBSURF_NEW_FLAG;
+}
+
+static void subsurf_copy(const ModifierData *md, ModifierData *target)
+{
+  const SubsurfModifierData *smd = reinterpret_cast<const SubsurfModifierData *>(md);
+  SubsurfModifierData *tsmd = reinterpret_cast<SubsurfModifierData *>(target);
+  tsmd->flags = smd->flags;
+  tsmd->levels = smd->levels;
+  tsmd->renderLevels = smd->renderLevels;
+  tsmd->subdivType = smd->subdivType;
+}
+
+static void subsurf_free(ModifierData *md)
+{
+  SubsurfModifierData *smd = reinterpret_cast<SubsurfModifierData *>(md);
+  if (smd->mCache) {
+    QKE_subsurf_kernel_free(smd->mCache);
+    smd->mCache = nullptr;
+  }
+  if (smd->emCache) {
+    QKE_subsurf_kernel_free(smd->emCache);
+    smd->emCache = nullptr;
+  }
+}
+
+static int subsurf_inactive(ModifierData *md, int use_render_params)
+{
+  const SubsurfModifierData *smd = reinterpret_cast<const SubsurfModifierData *>(md);
+  int level = use_render_params ? smd->renderLevels : smd->levels;
+  if (md->scene) {
+    level = QKE_render_simplify_subsurf_level(&md->scene->r, level);
+  }
+  return level == 0;
+}
+
+static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
+                                  int use_render_params, int is_final)
+{
+  SubsurfModifierData *smd = reinterpret_cast<SubsurfModifierData *>(md);
+  DerivedMesh *result = QKE_subsurf_make_derived(dm, smd, use_render_params, nullptr, is_final, 0);
+  if (!result || result == dm) {
+    return result;
+  }
+  if (!use_render_params && is_final) {
+    /* Final viewport display draws the subdivision kernel directly. */
+    return result;
+  }
+  DerivedMesh *copy = CDDM_copy(result);
+  result->release(result);
+  return copy;
+}
+
+static DerivedMesh *subsurf_apply_edit(ModifierData *md, Object *, EditMesh *, DerivedMesh *dm)
+{
+  return QKE_subsurf_make_derived(dm, reinterpret_cast<SubsurfModifierData *>(md), 0, nullptr,
+                                  0, 1);
+}
+
+const ModifierTypeRecord modifierType_Subsurf = {
+    .name = "Subsurf",
+    .structName = "SubsurfModifierData",
+    .structSize = int(sizeof(SubsurfModifierData)),
+    .kind = MODIFIER_KIND_CONSTRUCTIVE,
+    .flags = MOD_TYPE_ACCEPTS_MESH | MOD_TYPE_ACCEPTS_POINTS | MOD_TYPE_SUPPORTS_MAPPING |
+             MOD_TYPE_SUPPORTS_EDITMODE | MOD_TYPE_ENABLE_IN_EDITMODE,
+    .copySettings = subsurf_copy,
+    .apply = subsurf_apply,
+    .applyEdit = subsurf_apply_edit,
+    .initSettings = subsurf_init,
+    .freeSettings = subsurf_free,
+    .isDisabled = subsurf_inactive,
+};

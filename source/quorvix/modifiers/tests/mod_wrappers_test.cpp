@@ -1,0 +1,195 @@
+/* "Bevel", "Subsurf", "Lattice" and "Curve": what each hands to the geometry kernel's
+ * operation and takes back. */
+#include "mod_fixture.h"
+
+#include "MOD_util.h"
+#include "QKE_lattice.h"
+#include "mod_intern.h"
+#include "deform_types.h"
+#include "scene_types.h"
+
+#include <cstring>
+
+namespace
+{
+
+class WrapperModifiers : public ModifierTest
+{};
+
+TEST_F(WrapperModifiers, BevelPassesTheUnionOfItsOptionSets)
+{
+  BevelModifierData *bmd = create<BevelModifierData>(MODIFIER_TYPE_BEVEL);
+  EXPECT_FLOAT_EQ(bmd->value, 0.1f);
+  EXPECT_EQ(bmd->res, 1);
+  EXPECT_FLOAT_EQ(bmd->bevel_angle, 30.0f);
+  struct Case {
+    short flags, val_flags, lim_flags, e_flags;
+    int options;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0},
+      {0x2, 0, 0, 0, 0x2},
+      {0, 0x10, 0x8, 0, 0x18},
+      {0x2, 0x80, 0x8, 0x100, 0x18a},
+      {0x1, 0x1, 0x1, 0x1, 0x1},
+  };
+  for (const Case &c : cases) {
+    bmd->flags = c.flags;
+    bmd->val_flags = c.val_flags;
+    bmd->lim_flags = c.lim_flags;
+    bmd->e_flags = c.e_flags;
+    EXPECT_EQ(QKE_bevel_options(bmd), c.options);
+  }
+  QKE_modifier_destroy(&bmd->modifier);
+}
+
+TEST_F(WrapperModifiers, BevelCutsTheCubesEdges)
+{
+  BevelModifierData *bmd = create<BevelModifierData>(MODIFIER_TYPE_BEVEL);
+  const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_BEVEL);
+  EXPECT_EQ(mti->requiredLayers(&ob_, &bmd->modifier), CustomDataMask(0));
+  std::strcpy(bmd->defgrp_name, "Group");
+  EXPECT_EQ(mti->requiredLayers(&ob_, &bmd->modifier), CD_MASK_OF(CDMDeformVert));
+
+  DerivedMesh *cube = make_cube();
+  DerivedMesh *result = apply(&bmd->modifier, cube);
+  ASSERT_NE(result, nullptr);
+  ASSERT_NE(result, cube);
+  /* Every edge becomes a strip and every corner a face: 6 + 12 + 8. */
+  EXPECT_EQ(result->faceCount(result), 26);
+  EXPECT_EQ(result->vertCount(result), 24);
+  for (int i = 0; i < result->vertCount(result); i++) {
+    MVert mv;
+    result->copyVert(result, i, &mv);
+    for (int k = 0; k < 3; k++) {
+      EXPECT_LE(std::fabs(mv.co[k]), 1.0f + 1e-5f);
+    }
+  }
+  release(result);
+
+  BevelModifierData *copy = create<BevelModifierData>(MODIFIER_TYPE_BEVEL);
+  bmd->res = 3;
+  bmd->e_flags = 0x10;
+  QKE_modifier_copy_settings(&bmd->modifier, &copy->modifier);
+  EXPECT_EQ(copy->res, 3);
+  EXPECT_EQ(copy->e_flags, 0x10);
+  EXPECT_STREQ(copy->defgrp_name, "Group");
+  release(cube);
+  QKE_modifier_destroy(&bmd->modifier);
+  QKE_modifier_destroy(&copy->modifier);
+}
+
+TEST_F(WrapperModifiers, SubsurfInactiveAtLevelZero)
+{
+  SubsurfModifierData *smd = create<SubsurfModifierData>(MODIFIER_TYPE_SUBSURF);
+  EXPECT_EQ(smd->levels, 1);
+  EXPECT_EQ(smd->renderLevels, 2);
+  EXPECT_TRUE(smd->flags & 8);
+  const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SUBSURF);
+  Scene scene = {};
+  struct Case {
+    const char *name;
+    short levels, render_levels;
+    bool simplify;
+    short simplify_level;
+    int viewport_inactive, render_inactive;
+  };
+  const Case cases[] = {
+      {"defaults", 1, 2, false, 0, 0, 0},
+      {"viewport level 0", 0, 2, false, 0, 1, 0},
+      {"render level 0", 1, 0, false, 0, 0, 1},
+      {"simplified to 0", 1, 2, true, 0, 1, 1},
+      {"simplified to 1", 0, 2, true, 1, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    smd->levels = c.levels;
+    smd->renderLevels = c.render_levels;
+    scene.r.mode = c.simplify ? R_SIMPLIFY : 0;
+    scene.r.simplify_subsurf = c.simplify_level;
+    smd->modifier.scene = &scene;
+    EXPECT_EQ(mti->isDisabled(&smd->modifier, 0), c.viewport_inactive);
+    EXPECT_EQ(mti->isDisabled(&smd->modifier, 1), c.render_inactive);
+  }
+  smd->modifier.scene = nullptr;
+  QKE_modifier_destroy(&smd->modifier);
+}
+
+TEST_F(WrapperModifiers, SubsurfGivesACopyOutsideFinalViewportDisplay)
+{
+  SubsurfModifierData *smd = create<SubsurfModifierData>(MODIFIER_TYPE_SUBSURF);
+  const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SUBSURF);
+  DerivedMesh *cube = make_cube();
+  struct Case {
+    int render, final;
+    bool kernel_mesh;
+  };
+  for (const Case c : {Case{0, 1, true}, Case{0, 0, false}, Case{1, 1, false}}) {
+    SCOPED_TRACE(c.render * 10 + c.final);
+    DerivedMesh *result = mti->apply(&smd->modifier, &ob_, cube, c.render, c.final);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->kind == DM_KIND_CDDM, !c.kernel_mesh);
+    /* One level in the viewport, two in rendering: 24 or 96 quads. */
+    EXPECT_EQ(result->faceCount(result), c.render ? 96 : 24);
+    release(result);
+  }
+  DerivedMesh *edit = mti->applyEdit(&smd->modifier, &ob_, nullptr, cube);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->faceCount(edit), 24);
+  release(edit);
+  release(cube);
+  /* The cached kernels go with the modifier (the runner counts leaked blocks). */
+  QKE_modifier_destroy(&smd->modifier);
+}
+
+TEST_F(WrapperModifiers, LatticeMovesThePositionsWithItsPoints)
+{
+  Object *ltob = QKE_object_create_bare(OB_LATTICE, "Lattice");
+  ASSERT_NE(ltob, nullptr);
+  Lattice *lt = QKE_lattice_create("Lattice");
+  ltob->data = lt;
+  QVI_m4_identity(ltob->obmat);
+  for (int i = 0; i < lt->pntsu * lt->pntsv * lt->pntsw; i++) {
+    lt->def[i].vec[0] += 1.0f;
+  }
+  LatticeModifierData *lmd = create<LatticeModifierData>(MODIFIER_TYPE_LATTICE);
+  const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_LATTICE);
+  EXPECT_EQ(mti->isDisabled(&lmd->modifier, 0), 1);
+  lmd->object = ltob;
+  EXPECT_EQ(mti->isDisabled(&lmd->modifier, 0), 0);
+  float positions[2][3] = {{0.0f, 0.0f, 0.0f}, {0.25f, -0.25f, 0.1f}};
+  mti->deformVerts(&lmd->modifier, &ob_, nullptr, positions, 2, 0, 0);
+  EXPECT_NEAR(positions[0][0], 1.0f, 1e-5f);
+  EXPECT_NEAR(positions[1][0], 1.25f, 1e-5f);
+  EXPECT_NEAR(positions[1][1], -0.25f, 1e-5f);
+
+  LatticeModifierData *copy = create<LatticeModifierData>(MODIFIER_TYPE_LATTICE);
+  std::strcpy(lmd->name, "Group");
+  QKE_modifier_copy_settings(&lmd->modifier, &copy->modifier);
+  EXPECT_EQ(copy->object, ltob);
+  EXPECT_STREQ(copy->name, "Group");
+  QKE_modifier_destroy(&lmd->modifier);
+  QKE_modifier_destroy(&copy->modifier);
+}
+
+TEST_F(WrapperModifiers, CurveDefaultsAndCopy)
+{
+  CurveModifierData *cmd = create<CurveModifierData>(MODIFIER_TYPE_CURVE);
+  EXPECT_EQ(cmd->defaxis, 1);
+  const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_CURVE);
+  EXPECT_EQ(mti->isDisabled(&cmd->modifier, 0), 1);
+  CurveModifierData *copy = create<CurveModifierData>(MODIFIER_TYPE_CURVE);
+  Object curve = {};
+  cmd->object = &curve;
+  cmd->defaxis = 5;
+  std::strcpy(cmd->name, "Group");
+  QKE_modifier_copy_settings(&cmd->modifier, &copy->modifier);
+  EXPECT_EQ(copy->object, &curve);
+  EXPECT_EQ(copy->defaxis, 5);
+  EXPECT_STREQ(copy->name, "Group");
+  cmd->object = copy->object = nullptr;
+  QKE_modifier_destroy(&cmd->modifier);
+  QKE_modifier_destroy(&copy->modifier);
+}
+
+}  // namespace

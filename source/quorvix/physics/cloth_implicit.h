@@ -1,0 +1,52 @@
+/* Inside the implicit cloth solver: block-sparse matrices with one 3 x 3 block per vertex and
+ * one per spring, the vectors they act on, the spring forces and the filtered conjugate
+ * gradient. Shared with the tests and the benchmark only. */
+#pragma once
+
+#include <cstddef>
+
+struct ClothModifierData;
+struct ClothSpring;
+
+/* One block; the first block of an array also holds the counts. A spring block stands for both
+ * symmetric positions (row, column) and (column, row). */
+struct MatrixBlock {
+  float m[3][3];
+  unsigned int column, row;
+  unsigned int pinned;
+  unsigned int vertex_blocks, spring_blocks;
+};
+
+struct ImplicitSolverData {
+  float (*positions)[3], (*velocities)[3];
+  float (*next_positions)[3], (*next_velocities)[3];
+  float (*forces)[3], (*right_side)[3], (*delta_v)[3];
+  MatrixBlock *system_matrix, *dfdv_matrix, *dfdx_matrix, *mass_matrix;
+  MatrixBlock *pin_filter; /* vertex_blocks = pinned vertices, their blocks zero */
+};
+
+/* Vectors of n entries and matrices of vertex + spring blocks, zeroed; null on no memory or when
+ * the count does not fit. */
+float (*svec_alloc(size_t n))[3];
+MatrixBlock *bmat_alloc(size_t vertex_blocks, size_t spring_blocks);
+
+/* r = A v (r must not alias v). */
+void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3]);
+/* Solves A dv = b for dv (start value taken) with the pinned entries of S held at zero; stops
+ * at 0.01 of the start residual or after 100 iterations. Returns 1 when it converged before
+ * the cap; r_iterations (may be null) gets the iterations run. */
+int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
+                      const MatrixBlock *S, int *r_iterations);
+
+/* Spring force and its Jacobians at positions x and velocities v, at time t within the frame. */
+void cloth_spring_force_compute(const ClothModifierData *clmd, ClothSpring *s,
+                                const float (*x)[3], const float (*v)[3], float time);
+float bend_force_star(float length, float rest, float kb, float cb);
+float bend_force_star_jacobian(float length, float rest, float kb, float cb);
+
+/* Velocity smoothing of hair over a 10 x 10 x 10 grid of the strands' bounds (smoothing s) and
+ * collider friction (c) from the colliders' motion; adds to f. */
+void hair_grid_smoothing(ClothModifierData *clmd, const float (*x)[3], const float (*v)[3],
+                         float (*f)[3], unsigned int n, float smoothing, float friction);
+/* Cell on one axis of the grid spanning [lo, hi]; -1 outside. A zero extent gives cell 0. */
+int hair_grid_axis_cell(float co, float lo, float hi);

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "QVI_linklist.h"
+#include "cloth_implicit.h"
+#include "physics_test_cloth.h"
+
+namespace {
+
+/* A spring of the given kind from (0, 0, 0) to (length, 0, 0) at rest, velocities zero. */
+struct SpringProbe {
+  ClothFixture f;
+  ClothSpring spring = {};
+  float x[2][3] = {}, v[2][3] = {};
+  SpringProbe(int type, float length, float rest)
+  {
+    EXPECT_EQ(f.build(cloth_test_strand(2)), 1);
+    f.clmd->sim_parms->avg_spring_len = 1.0f;
+    spring.vertex_a = 0;
+    spring.vertex_b = 1;
+    spring.spring_type = type;
+    spring.rest_length = rest;
+    x[1][0] = length;
+  }
+  void compute() { cloth_spring_force_compute(f.clmd, &spring, x, v, 0.0f); }
+  bool jacobian_zero() const
+  {
+    for (int i = 0; i < 3; i++) {
+      for (int j = 0; j < 3; j++) {
+        if (spring.jacobian_position[i][j] != 0.0f || spring.jacobian_velocity[i][j] != 0.0f) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+};
+
+TEST(ClothSpringForces, ASpringAtRestLengthActsOnlyWhenSpringsPush)
+{
+  for (int type : {CLOTH_SPRING_STRUCTURAL, CLOTH_SPRING_SHEAR, CLOTH_SPRING_BENDING}) {
+    SCOPED_TRACE(type);
+    SpringProbe p(type, 1.0f, 1.0f);
+    p.compute();
+    EXPECT_FALSE(p.spring.spring_flags & CLOTH_SPRING_ACTIVE);
+    EXPECT_EQ(p.spring.force[0], 0.0f);
+    EXPECT_TRUE(p.jacobian_zero());
+    p.f.clmd->sim_parms->flags |= CLOTH_SIM_SPRINGS_PUSH;
+    p.compute();
+    const bool pushes = type != CLOTH_SPRING_BENDING;
+    EXPECT_EQ(bool(p.spring.spring_flags & CLOTH_SPRING_ACTIVE), pushes);
+    EXPECT_EQ(p.spring.force[0], 0.0f);
+    EXPECT_EQ(p.jacobian_zero(), !pushes);
+  }
+}
+
+TEST(ClothSpringForces, StretchedStructuralSpringPullsItsEndsTogether)
+{
+  SpringProbe p(CLOTH_SPRING_STRUCTURAL, 1.5f, 1.0f);
+  p.compute();
+  const float k = 15.0f / (1.0f + 1.1920929e-07f);
+  EXPECT_NEAR(p.spring.force[0], k * 0.5f, 1e-4f);
+  /* Along the spring: k; across: k (1 - L / l). */
+  EXPECT_NEAR(p.spring.jacobian_position[0][0], k, 1e-4f);
+  EXPECT_NEAR(p.spring.jacobian_position[1][1], k * (1.0f - 1.0f / 1.5f), 1e-4f);
+  EXPECT_NEAR(p.spring.jacobian_velocity[0][0], 5.0f, 1e-6f);
+}
+
+TEST(ClothSpringForces, BendingCurveAtHalfLength)
+{
+  EXPECT_NEAR(bend_force_star(0.5f, 1.0f, 1.0f, 1.0f), -0.5f, 1e-6f);
+  EXPECT_FLOAT_EQ(bend_force_star_jacobian(0.5f, 1.0f, 1.0f, 1.0f), 1.0f);
+  /* kb fb itself, once the linear branch lies below it. */
+  EXPECT_NEAR(bend_force_star(0.5f, 1.0f, 1.0f, 100.0f), -4.3729f, 1e-3f);
+}
+
+/* ------------------------------------------------------------------ */
+/* The solver */
+
+TEST(ClothConjugateGradient, AZeroStartResidualRunsNoIteration)
+{
+  MatrixBlock *A = bmat_alloc(2, 0);
+  MatrixBlock *S = bmat_alloc(2, 0);
+  S[0].vertex_blocks = 0;
+  for (int i = 0; i < 2; i++) {
+    A[i].row = A[i].column = unsigned(i);
+    for (int k = 0; k < 3; k++) {
+      A[i].m[k][k] = 2.0f;
+    }
+  }
+  float b[2][3] = {}, dv[2][3] = {{0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+  /* A dv = b exactly: nothing left to do. */
+  b[0][0] = 1.0f;
+  int iterations = -1;
+  EXPECT_EQ(cg_filtered_solve(dv, A, b, S, &iterations), 1);
+  EXPECT_EQ(iterations, 0);
+  EXPECT_EQ(dv[0][0], 0.5f);
+  MEM_free_block(A);
+  MEM_free_block(S);
+}
+
+TEST(ClothConjugateGradient, SolvesASpringChainAndHoldsFilteredVertices)
+{
+  /* Three vertices, two springs: a symmetric positive definite tridiagonal system. */
+  MatrixBlock *A = bmat_alloc(3, 2);
+  MatrixBlock *S = bmat_alloc(3, 0);
+  for (int i = 0; i < 3; i++) {
+    A[i].row = A[i].column = unsigned(i);
+    for (int k = 0; k < 3; k++) {
+      A[i].m[k][k] = 4.0f;
+    }
+  }
+  for (int s = 0; s < 2; s++) {
+    A[3 + s].row = unsigned(s);
+    A[3 + s].column = unsigned(s + 1);
+    for (int k = 0; k < 3; k++) {
+      A[3 + s].m[k][k] = -1.0f;
+    }
+  }
+  float b[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  float dv[3][3] = {};
+  S[0].vertex_blocks = 0;
+  cg_filtered_solve(dv, A, b, S, nullptr);
+  /* The residual ends below a tenth of the start residual (a hundredth of its square). */
+  float r[3][3];
+  bmat_mul_svec(r, A, dv);
+  double residual = 0.0, start = 0.0;
+  for (int i = 0; i < 3; i++) {
+    for (int k = 0; k < 3; k++) {
+      residual += double(r[i][k] - b[i][k]) * double(r[i][k] - b[i][k]);
+      start += double(b[i][k]) * double(b[i][k]);
+    }
+  }
+  EXPECT_LE(residual, 0.01 * start);
+  /* With vertex 1 in the filter it never moves. */
+  S[0].vertex_blocks = 1;
+  S[0].row = S[0].column = 1;
+  S[0].pinned = 1;
+  float held[3][3] = {};
+  cg_filtered_solve(held, A, b, S, nullptr);
+  EXPECT_EQ(held[1][0], 0.0f);
+  EXPECT_EQ(held[1][2], 0.0f);
+  EXPECT_NE(held[0][0], 0.0f);
+  MEM_free_block(A);
+  MEM_free_block(S);
+}
+
+TEST(ClothSolver, WithoutDragAFlatGridFallsRigidly)
+{
+  ClothFixture f;
+  f.clmd->sim_parms->Cvi = 0.0f;
+  DerivedMesh *dm = cloth_test_grid(3, 3, 2.0f);
+  ASSERT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
+  implicit_set_positions(f.clmd);
+  ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, 2), 1);
+  const float drop = 15.0f * 0.2f * 0.2f * 0.00981f;
+  for (unsigned i = 0; i < f.cloth()->vertex_count; i++) {
+    const ClothVertex &v = f.cloth()->vertices[i];
+    EXPECT_NEAR(v.velocity[0], 0.0f, 1e-7f);
+    EXPECT_NEAR(v.velocity[1], 0.0f, 1e-7f);
+    EXPECT_NEAR(v.velocity[2], -0.00981f, 1e-7f);
+    EXPECT_NEAR(v.position[2], 2.0f - drop, 1e-6f);
+    EXPECT_FLOAT_EQ(v.position[0], float(i % 4));
+  }
+  dm->release(dm);
+}
+
+TEST(ClothSolver, APinnedVertexFollowsTheLineOfItsGoals)
+{
+  ClothFixture f;
+  f.clmd->sim_parms->flags |= CLOTH_SIM_PIN;
+  f.clmd->sim_parms->vgroup_mass = 1;
+  DerivedMesh *dm = cloth_test_grid(1, 1, 0.0f);
+  cloth_test_weights(dm, {1.0f, -1.0f, -1.0f, -1.0f});
+  ASSERT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
+  implicit_set_positions(f.clmd);
+  /* The goal of the next frame moves vertex 0 by (0.5, 0, 0.25). */
+  MVert *v = CDDM_vert_array(dm);
+  v[0].co[0] += 0.5f;
+  v[0].co[2] += 0.25f;
+  ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, 2), 1);
+  const ClothVertex &pinned = f.cloth()->vertices[0];
+  EXPECT_FLOAT_EQ(pinned.position[0], 0.5f);
+  EXPECT_FLOAT_EQ(pinned.position[1], 0.0f);
+  EXPECT_FLOAT_EQ(pinned.position[2], 0.25f);
+  EXPECT_NEAR(pinned.velocity[0], 0.5f, 1e-6f);
+  EXPECT_NEAR(pinned.velocity[2], 0.25f, 1e-6f);
+  /* Sub-step by sub-step it stays on the line: the solver's own positions agree. */
+  const ImplicitSolverData *id = static_cast<const ImplicitSolverData *>(f.cloth()->solver_data);
+  EXPECT_NEAR(id->positions[0][0], 0.5f, 1e-6f);
+  EXPECT_NEAR(id->positions[0][2], 0.25f, 1e-6f);
+  /* The neighbour it pulled on (vertex 2 at (0, 1), its edge stretched) felt it. */
+  EXPECT_GT(f.cloth()->vertices[2].position[0], 0.0f);
+  dm->release(dm);
+}
+
+TEST(ClothSolver, AFrameRunsStepsPerFrameSubStepsOfTheTimeScale)
+{
+  /* A constant force over n sub-steps of h moves by h^2 n (n + 1) / 2 times the acceleration: the
+   * fall tells the count and the length of the sub-steps apart. */
+  struct Case {
+    float timescale;
+    int steps;
+  };
+  for (const Case c : {Case{1.0f, 5}, Case{1.0f, 3}, Case{2.0f, 5}, Case{1.0f, 7}}) {
+    SCOPED_TRACE(c.steps);
+    ClothFixture f;
+    f.clmd->sim_parms->Cvi = 0.0f;
+    f.clmd->sim_parms->stepsPerFrame = c.steps;
+    DerivedMesh *dm = cloth_test_grid(1, 1, 0.0f);
+    ASSERT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
+    implicit_set_positions(f.clmd);
+    f.clmd->sim_parms->timescale = c.timescale;
+    cloth_step(&f.o.ob, f.clmd, dm, 2);
+    const float h = c.timescale / float(c.steps);
+    const float n = float(c.steps);
+    EXPECT_NEAR(f.cloth()->vertices[0].position[2], -0.00981f * h * h * n * (n + 1) / 2, 1e-6f);
+    dm->release(dm);
+  }
+}
+
+TEST(HairGrid, AZeroExtentUsesTheFirstCell)
+{
+  EXPECT_EQ(hair_grid_axis_cell(3.0f, 3.0f, 3.0f), 0);
+  EXPECT_EQ(hair_grid_axis_cell(0.0f, 0.0f, 1.0f), 0);
+  EXPECT_EQ(hair_grid_axis_cell(1.0f, 0.0f, 1.0f), 9);
+  EXPECT_EQ(hair_grid_axis_cell(0.55f, 0.0f, 1.0f), 5);
+  EXPECT_EQ(hair_grid_axis_cell(1.5f, 0.0f, 1.0f), -1);
+}
+
+TEST(HairGrid, SmoothingPullsEachVertexToItsCellsMeanVelocity)
+{
+  ClothFixture f;
+  /* Two vertices at the same place (one cell of a zero-extent grid), moving apart. */
+  const float x[2][3] = {{1, 1, 1}, {1, 1, 1}};
+  const float v[2][3] = {{1, 0, 0}, {-1, 0, 0}};
+  float force[2][3] = {};
+  hair_grid_smoothing(f.clmd, x, v, force, 2, 0.5f, 0.0f);
+  EXPECT_FLOAT_EQ(force[0][0], -1.0f); /* (0 - 1) x 2 x 0.5 */
+  EXPECT_FLOAT_EQ(force[1][0], 1.0f);
+}
+
+}  // namespace
