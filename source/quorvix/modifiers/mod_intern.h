@@ -36,6 +36,7 @@ extern const ModifierTypeRecord modifierType_Bevel;
 extern const ModifierTypeRecord modifierType_Subsurf;
 extern const ModifierTypeRecord modifierType_Lattice;
 extern const ModifierTypeRecord modifierType_Curve;
+extern const ModifierTypeRecord modifierType_Fluidsim;
 
 /* The simulation-host types' callbacks (mod_simulation_hosts.cpp). */
 void mod_particle_host_init(ModifierData *md);
@@ -175,6 +176,9 @@ DerivedMesh *bevelModifier_apply(BevelModifierData *bmd, Object *ob, DerivedMesh
 /* The option bits handed to the bevel: the union of the four option sets. */
 int QKE_bevel_options(const BevelModifierData *bmd);
 
+/* The second pass of QKE_fluidsim_read_bobj given the first pass's counts. */
+DerivedMesh *mod_fluidsim_read_bobj_counted(const char *filename, int verts, int faces);
+
 /* Frees a guarded block; null is allowed. */
 void mod_free(void *block);
 
@@ -182,5 +186,4 @@ void mod_free(void *block);
 void mod_free_hook(ModifierData *md);
 void mod_free_meshdeform(ModifierData *md);
 void mod_free_cloth(ModifierData *md);
-void mod_free_fluidsim(ModifierData *md);
 void mod_free_smoke(ModifierData *md);

@@ -78,14 +78,6 @@ static const ModifierTypeRecord modifierType_Collision = {
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for: copySettings, apply, initSettings, addDependencies; freeSettings only releases
- * what a read attaches. */
-static const ModifierTypeRecord modifierType_Fluidsim = {
-    MOD_ROW("Fluidsim", FluidsimModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | ORIG | ONE),
-    .freeSettings = mod_free_fluidsim,
-    .dependsOnTime = QKE_modifier_time_always,
-};
-
 static const ModifierTypeRecord modifierType_Surface = {
     MOD_ROW("Surface", SurfaceModifierData, MODIFIER_KIND_DEFORM_ONLY, M | NOADD),
     .deformVerts = mod_surface_host_deform,

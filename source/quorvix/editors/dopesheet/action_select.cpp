@@ -6,6 +6,7 @@
 
 #include "ED_anim_api.h"
 #include "ED_anim_channels.h"
+#include "ED_anim_select.h"
 #include "ED_anim_install.h"
 #include "ED_keyframes_draw.h"
 #include "ED_keyframes_edit.h"
@@ -263,18 +264,9 @@ int select_border_exec(bContext *C, wmOperator *op)
   if (!ANIM_filter_context_get(C, &ac) || !ac.region) {
     return OPERATOR_CANCELLED;
   }
-  const int xmin = RNA_int_get(op->ptr, "xmin"), xmax = RNA_int_get(op->ptr, "xmax");
-  const int ymin = RNA_int_get(op->ptr, "ymin"), ymax = RNA_int_get(op->ptr, "ymax");
-  const short selectmode = RNA_int_get(op->ptr, "gesture_mode") == 3 ? KEYFRAME_SELECT_ADD
-                                                                      : KEYFRAME_SELECT_SUBTRACT;
-  short mode = 0;
-  if (RNA_boolean_get(op->ptr, "axis_range")) {
-    mode = (xmax - xmin) < (ymax - ymin) ? 2 : 1;
-  }
-  rctf rect;
-  UI_view2d_from_region_coords(&ac.region->v2d, xmin, ymin + 2, &rect.xmin, &rect.ymin);
-  UI_view2d_from_region_coords(&ac.region->v2d, xmax, ymax - 2, &rect.xmax, &rect.ymax);
-  dopesheet_border_select(&ac, &rect, mode, selectmode);
+  const AnimBorderGesture border = ANIM_border_gesture_get(op, &ac.region->v2d);
+  dopesheet_border_select(&ac, &border.rect, border.axis_mode,
+                          border.select ? KEYFRAME_SELECT_ADD : KEYFRAME_SELECT_SUBTRACT);
   WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
@@ -332,13 +324,6 @@ template <bool Less> int select_more_less_exec(bContext *C, wmOperator *)
   WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
-
-const EnumPropertyItem left_right_items[] = {
-    {-1, "CHECK", 0, "Check if Select Left or Right", ""},
-    {0, "OFF", 0, "Don't select", ""},
-    {1, "LEFT", 0, "Before current frame", ""},
-    {2, "RIGHT", 0, "After current frame", ""},
-    {0, nullptr, 0, nullptr, nullptr}};
 
 int clickselect_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
@@ -410,7 +395,7 @@ void ACTION_OT_clickselect(wmOperatorType *ot)
 {
   operator_base(ot, "Mouse Select Keys", "ACTION_OT_clickselect", "Select keyframes by clicking on them");
   ot->on_invoke = clickselect_invoke;
-  RNA_def_enum(ot->props_struct, "left_right", left_right_items, 0, "Left Right", "");
+  RNA_def_enum(ot->props_struct, "left_right", ANIM_select_left_right_items, 0, "Left Right", "");
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend Select", "");
   RNA_def_boolean_prop(ot->props_struct, "column", 0, "Column Select", "");
 }

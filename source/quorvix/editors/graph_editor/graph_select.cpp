@@ -6,6 +6,7 @@
 
 #include "ED_anim_api.h"
 #include "ED_anim_channels.h"
+#include "ED_anim_select.h"
 #include "ED_anim_install.h"
 #include "ED_keyframes_edit.h"
 
@@ -471,12 +472,6 @@ const EnumPropertyItem column_mode_items[] = {
     {3, "MARKERS_BETWEEN", 0, "Between Min/Max Selected Markers", ""},
     {0, nullptr, 0, nullptr, nullptr}};
 
-const EnumPropertyItem left_right_items[] = {
-    {-1, "CHECK", 0, "Check if Select Left or Right", ""},
-    {0, "OFF", 0, "Don't select", ""},
-    {1, "LEFT", 0, "Before current frame", ""},
-    {2, "RIGHT", 0, "After current frame", ""},
-    {0, nullptr, 0, nullptr, nullptr}};
 
 } // namespace
 
@@ -535,7 +530,7 @@ void GRAPH_OT_clickselect(wmOperatorType *ot)
               "Select keyframes by clicking on them");
   ot->flag = 0;
   ot->on_invoke = clickselect_invoke;
-  RNA_def_enum(ot->props_struct, "left_right", left_right_items, 0, "Left Right", "");
+  RNA_def_enum(ot->props_struct, "left_right", ANIM_select_left_right_items, 0, "Left Right", "");
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend Select", "");
   RNA_def_boolean_prop(ot->props_struct, "column", 0, "Column Select",
                        "Select all keyframes that occur on the same frame as the one under the "

@@ -62,8 +62,9 @@ void uiButQueueCallbacks(bContext * /*C*/, uiBut *but)
 {
   uiBlock *block = but->block;
   bool menu_item = but->type == BTYPE_MENUITEM && block->menu_func;
+  /* A field with only a rename callback (in-place renaming) is queued too. */
   if (!but->callback && !but->owned_callback && !but->op_type && !but->prop_ref &&
-      !block->after_handle && !menu_item) {
+      !but->rename_callback && !block->after_handle && !menu_item) {
     return;
   }
   auto *after = MEM_calloc_struct<uiAfterFunc>("uiAfterFunc");

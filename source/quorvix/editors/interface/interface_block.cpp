@@ -341,6 +341,10 @@ void ui_but_destroy(const bContext *C, uiBut *but)
   if (but->owned_arg) {
     MEM_free_block(but->owned_arg);
   }
+  /* The text before the last edit, kept when no callback took it. */
+  if (but->rename_old_text) {
+    MEM_free_block(but->rename_old_text);
+  }
   if (but->active) {
     if (C) {
       ui_but_active_free(C, but);

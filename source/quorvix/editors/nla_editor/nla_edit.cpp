@@ -48,19 +48,6 @@ void report(wmOperator *op, const char *message)
   QKE_report_list_add(op->reports, RPT_ERROR, message);
 }
 
-/* Every strip of every listed track, next taken before body runs (body may free the strip). */
-template <typename Body> void for_each_strip(NlaChannels &tracks, Body body)
-{
-  for (bAnimListElem *ale = tracks.first(); ale; ale = ale->next) {
-    NlaTrack *nlt = nla_track_of(ale);
-    for (auto *strip = nlt ? static_cast<NlaStrip *>(nlt->strips.first) : nullptr; strip;) {
-      auto *next = strip->next;
-      body(ale, nlt, strip);
-      strip = next;
-    }
-  }
-}
-
 bool selected(const NlaStrip *strip)
 {
   return strip->flag & NLASTRIP_FLAG_SELECT;
@@ -73,6 +60,52 @@ int finish(bContext *C, AnimFilterContext *ac, bool validate)
   }
   WM_notifier_add(C, NLA_NC_EDIT, nullptr);
   return OPERATOR_FINISHED;
+}
+
+/* body(ale, track) on every track filter lists. */
+template <typename Body> void visit_tracks(AnimFilterContext *ac, int filter, Body body)
+{
+  NlaChannels tracks(ac, filter);
+  for (bAnimListElem *ale = tracks.first(); ale; ale = ale->next) {
+    if (NlaTrack *nlt = nla_track_of(ale)) {
+      body(ale, nlt);
+    }
+  }
+}
+
+/* body(ale, track, strip) on every strip of those tracks, next taken before body runs (it may
+ * free the strip). */
+template <typename Body> void visit_strips(AnimFilterContext *ac, int filter, Body body)
+{
+  visit_tracks(ac, filter, [&](bAnimListElem *ale, NlaTrack *nlt) {
+    for (auto *strip = static_cast<NlaStrip *>(nlt->strips.first); strip;) {
+      auto *next = strip->next;
+      body(ale, nlt, strip);
+      strip = next;
+    }
+  });
+}
+
+/* An edit of the tracks (or strips) filter lists: the context filled (cancelled without), then
+ * validation when asked and the edit notifier. */
+template <typename Body> int edit_tracks(bContext *C, int filter, bool validate, Body body)
+{
+  AnimFilterContext ac;
+  if (!ANIM_filter_context_get(C, &ac)) {
+    return OPERATOR_CANCELLED;
+  }
+  visit_tracks(&ac, filter, body);
+  return finish(C, &ac, validate);
+}
+
+template <typename Body> int edit_strips(bContext *C, int filter, bool validate, Body body)
+{
+  AnimFilterContext ac;
+  if (!ANIM_filter_context_get(C, &ac)) {
+    return OPERATOR_CANCELLED;
+  }
+  visit_strips(&ac, filter, body);
+  return finish(C, &ac, validate);
 }
 
 void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
@@ -195,12 +228,7 @@ int transition_add_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   int added = 0;
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for (bAnimListElem *ale = tracks.first(); ale; ale = ale->next) {
-    NlaTrack *nlt = nla_track_of(ale);
-    if (!nlt || QVI_list_count(&nlt->strips) < 2) {
-      continue;
-    }
+  visit_tracks(&ac, NLA_FILTER_EDITABLE_TRACKS, [&](bAnimListElem *ale, NlaTrack *nlt) {
     for (auto *s1 = static_cast<NlaStrip *>(nlt->strips.first); s1 && s1->next; s1 = s1->next) {
       NlaStrip *s2 = s1->next;
       if (!selected(s1) || !selected(s2) || s1->type == NLASTRIP_TYPE_TRANSITION ||
@@ -218,7 +246,7 @@ int transition_add_exec(bContext *C, wmOperator *op)
       s1 = strip;
       added++;
     }
-  }
+  });
   if (!added) {
     report(op, "Needs at least a pair of adjacent selected strips with a gap between them.");
     return OPERATOR_CANCELLED;
@@ -228,37 +256,21 @@ int transition_add_exec(bContext *C, wmOperator *op)
 
 int meta_add_exec(bContext *C, wmOperator *)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for (bAnimListElem *ale = tracks.first(); ale; ale = ale->next) {
-    if (NlaTrack *nlt = nla_track_of(ale)) {
-      QKE_nlastrips_group_selected(&nlt->strips, 0);
-      for (auto *strip = static_cast<NlaStrip *>(nlt->strips.first); strip; strip = strip->next) {
-        if (selected(strip)) {
-          QKE_nlastrip_make_name_unique(ale->adt, strip);
-        }
+  return edit_tracks(C, NLA_FILTER_EDITABLE_TRACKS, false, [](bAnimListElem *ale, NlaTrack *nlt) {
+    QKE_nlastrips_group_selected(&nlt->strips, 0);
+    for (auto *strip = static_cast<NlaStrip *>(nlt->strips.first); strip; strip = strip->next) {
+      if (selected(strip)) {
+        QKE_nlastrip_make_name_unique(ale->adt, strip);
       }
     }
-  }
-  return finish(C, &ac, false);
+  });
 }
 
 int meta_remove_exec(bContext *C, wmOperator *)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for (bAnimListElem *ale = tracks.first(); ale; ale = ale->next) {
-    if (NlaTrack *nlt = nla_track_of(ale)) {
-      QKE_nlastrips_ungroup_metas(&nlt->strips, 1, 0);
-    }
-  }
-  return finish(C, &ac, false);
+  return edit_tracks(C, NLA_FILTER_EDITABLE_TRACKS, false, [](bAnimListElem *, NlaTrack *nlt) {
+    QKE_nlastrips_ungroup_metas(&nlt->strips, 1, 0);
+  });
 }
 
 /* strip into the track above nlt when it has room, else into a new track right above nlt. */
@@ -311,14 +323,8 @@ bool is_transition(const NlaStrip *strip)
 
 int delete_exec(bContext *C, wmOperator *)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for (bAnimListElem *ale = tracks.first(); ale; ale = ale->next) {
-    NlaTrack *nlt = nla_track_of(ale);
-    for (auto *strip = nlt ? static_cast<NlaStrip *>(nlt->strips.first) : nullptr; strip;) {
+  return edit_tracks(C, NLA_FILTER_EDITABLE_TRACKS, true, [](bAnimListElem *, NlaTrack *nlt) {
+    for (auto *strip = static_cast<NlaStrip *>(nlt->strips.first); strip;) {
       NlaStrip *next = strip->next;
       if (selected(strip)) {
         if (is_transition(strip->prev)) {
@@ -333,44 +339,34 @@ int delete_exec(bContext *C, wmOperator *)
       }
       strip = next;
     }
-  }
-  return finish(C, &ac, true);
+  });
 }
 
 int split_exec(bContext *C, wmOperator *)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
-  const float cfra = ac.scene ? float(ac.scene->r.cfra) : 1.0f;
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for_each_strip(tracks, [&](bAnimListElem *ale, NlaTrack *nlt, NlaStrip *strip) {
-    if (!selected(strip)) {
-      return;
-    }
-    if (strip->type == NLASTRIP_TYPE_CLIP) {
-      nla_split_strip(strip, ale->adt, nlt, cfra);
-    } else if (strip->type == NLASTRIP_TYPE_META) {
-      QKE_nlastrips_ungroup_meta(&nlt->strips, strip);
-    }
-  });
-  return finish(C, &ac, true);
+  Scene *scene = CTX_get_scene(C);
+  const float cfra = scene ? float(scene->r.cfra) : 1.0f;
+  return edit_strips(C, NLA_FILTER_EDITABLE_TRACKS, true,
+                     [&](bAnimListElem *ale, NlaTrack *nlt, NlaStrip *strip) {
+                       if (!selected(strip)) {
+                         return;
+                       }
+                       if (strip->type == NLASTRIP_TYPE_CLIP) {
+                         nla_split_strip(strip, ale->adt, nlt, cfra);
+                       } else if (strip->type == NLASTRIP_TYPE_META) {
+                         QKE_nlastrips_ungroup_meta(&nlt->strips, strip);
+                       }
+                     });
 }
 
 int mute_toggle_exec(bContext *C, wmOperator *)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for_each_strip(tracks, [](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
-    if (selected(strip)) {
-      strip->flag ^= NLASTRIP_FLAG_MUTED;
-    }
-  });
-  return finish(C, &ac, false);
+  return edit_strips(C, NLA_FILTER_EDITABLE_TRACKS, false,
+                     [](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
+                       if (selected(strip)) {
+                         strip->flag ^= NLASTRIP_FLAG_MUTED;
+                       }
+                     });
 }
 
 /* Selected strips of each track move to the track above (up) or below when that has room. */
@@ -402,20 +398,16 @@ template <bool Up> int move_exec(bContext *C, wmOperator *)
 
 int action_sync_length_exec(bContext *C, wmOperator *op)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
   const bool active = RNA_boolean_get(op->ptr, "active");
   const int wanted = active ? NLASTRIP_FLAG_ACTIVE : NLASTRIP_FLAG_SELECT;
-  NlaChannels tracks(&ac, active ? NLA_FILTER_ACTIVE_TRACKS : NLA_FILTER_EDITABLE_TRACKS);
-  for_each_strip(tracks, [&](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
-    if ((strip->flag & wanted) && strip->type == NLASTRIP_TYPE_CLIP && strip->act) {
-      QKE_action_key_range(strip->act, &strip->actstart, &strip->actend, 0);
-      QKE_nlastrip_fit_length(strip);
-    }
-  });
-  return finish(C, &ac, false);
+  return edit_strips(C, active ? NLA_FILTER_ACTIVE_TRACKS : NLA_FILTER_EDITABLE_TRACKS, false,
+                     [&](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
+                       if ((strip->flag & wanted) && strip->type == NLASTRIP_TYPE_CLIP &&
+                           strip->act) {
+                         QKE_action_key_range(strip->act, &strip->actstart, &strip->actend, 0);
+                         QKE_nlastrip_fit_length(strip);
+                       }
+                     });
 }
 
 /* Every key of the strip's action (and its handles) from action time into scene time. */
@@ -433,45 +425,35 @@ void action_keys_to_scene_time(NlaStrip *strip)
 
 int apply_scale_exec(bContext *C, wmOperator *)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for_each_strip(tracks, [&](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
-    if (!selected(strip) || strip->type != NLASTRIP_TYPE_CLIP || !strip->act) {
-      return;
-    }
-    if (strip->act->id.us > 1) {
-      bAction *copy = QKE_action_duplicate(strip->act);
-      if (!copy) {
-        return;
-      }
-      strip->act->id.us--;
-      strip->act = copy;
-    }
-    action_keys_to_scene_time(strip);
-    strip->scale = 1.0f;
-    QKE_action_key_range(strip->act, &strip->actstart, &strip->actend, 0);
-  });
-  return finish(C, &ac, false);
+  return edit_strips(C, NLA_FILTER_EDITABLE_TRACKS, false,
+                     [](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
+                       if (!selected(strip) || strip->type != NLASTRIP_TYPE_CLIP || !strip->act) {
+                         return;
+                       }
+                       if (strip->act->id.us > 1) {
+                         bAction *copy = QKE_action_duplicate(strip->act);
+                         if (!copy) {
+                           return;
+                         }
+                         strip->act->id.us--;
+                         strip->act = copy;
+                       }
+                       action_keys_to_scene_time(strip);
+                       strip->scale = 1.0f;
+                       QKE_action_key_range(strip->act, &strip->actstart, &strip->actend, 0);
+                     });
 }
 
 int clear_scale_exec(bContext *C, wmOperator *)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for_each_strip(tracks, [&](bAnimListElem *ale, NlaTrack *, NlaStrip *strip) {
-    if (selected(strip) && strip->type == NLASTRIP_TYPE_CLIP) {
-      PointerRNA ptr;
-      RNA_pointer_make(ale->id, RNA_struct_find("NlaStrip"), strip, &ptr);
-      RNA_float_set(&ptr, "scale", 1.0f);
-    }
-  });
-  return finish(C, &ac, true);
+  return edit_strips(C, NLA_FILTER_EDITABLE_TRACKS, true,
+                     [](bAnimListElem *ale, NlaTrack *, NlaStrip *strip) {
+                       if (selected(strip) && strip->type == NLASTRIP_TYPE_CLIP) {
+                         PointerRNA ptr;
+                         RNA_pointer_make(ale->id, RNA_struct_find("NlaStrip"), strip, &ptr);
+                         RNA_float_set(&ptr, "scale", 1.0f);
+                       }
+                     });
 }
 
 /* ---- snapping ---- */
@@ -578,30 +560,25 @@ int fmodifier_add_invoke(bContext *C, wmOperator *op, const wmEvent *)
 
 int fmodifier_add_exec(bContext *C, wmOperator *op)
 {
-  AnimFilterContext ac;
-  if (!ANIM_filter_context_get(C, &ac)) {
-    return OPERATOR_CANCELLED;
-  }
   const int type = RNA_enum_get(op->ptr, "type");
   const int wanted = RNA_boolean_get(op->ptr, "only_active") ? NLASTRIP_FLAG_ACTIVE
                                                              : NLASTRIP_FLAG_SELECT;
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for_each_strip(tracks, [&](bAnimListElem *, NlaTrack *nlt, NlaStrip *strip) {
-    if (!(strip->flag & wanted)) {
-      return;
-    }
-    if (FModifier *fcm = QKE_fmodifier_append(&strip->modifiers, type)) {
-      QKE_fmodifier_set_active(&strip->modifiers, fcm);
-    } else {
-      QKE_report_list_add_formatted(op->reports, RPT_ERROR,
-                                    "Modifier couldn't be added to (%.*s : %.*s). See console "
-                                    "for details.",
-                                    int(sizeof(nlt->name)), nlt->name, int(sizeof(strip->name)),
-                                    strip->name);
-    }
-  });
-  WM_notifier_add(C, NLA_NC_EDIT, nullptr);
-  return OPERATOR_FINISHED;
+  return edit_strips(C, NLA_FILTER_EDITABLE_TRACKS, false,
+                     [&](bAnimListElem *, NlaTrack *nlt, NlaStrip *strip) {
+                       if (!(strip->flag & wanted)) {
+                         return;
+                       }
+                       if (FModifier *fcm = QKE_fmodifier_append(&strip->modifiers, type)) {
+                         QKE_fmodifier_set_active(&strip->modifiers, fcm);
+                       } else {
+                         QKE_report_list_add_formatted(
+                             op->reports, RPT_ERROR,
+                             "Modifier couldn't be added to (%.*s : %.*s). See console for "
+                             "details.",
+                             int(sizeof(nlt->name)), nlt->name, int(sizeof(strip->name)),
+                             strip->name);
+                       }
+                     });
 }
 
 int fmodifier_copy_exec(bContext *C, wmOperator *op)
@@ -612,8 +589,7 @@ int fmodifier_copy_exec(bContext *C, wmOperator *op)
   }
   ANIM_fmodifier_buffer_free();
   int copied = 0;
-  NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
-  for_each_strip(tracks, [&](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
+  visit_strips(&ac, NLA_FILTER_EDITABLE_TRACKS, [&](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
     if (strip->flag & NLASTRIP_FLAG_ACTIVE) {
       copied += ANIM_fmodifiers_copy_to_buffer(&strip->modifiers, false);
     }
@@ -632,8 +608,8 @@ int fmodifier_paste_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   int pasted = 0;
-  NlaChannels tracks(&ac, NLA_FILTER_SELECTED_EDITABLE_TRACKS);
-  for_each_strip(tracks, [&](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
+  visit_strips(&ac, NLA_FILTER_SELECTED_EDITABLE_TRACKS,
+               [&](bAnimListElem *, NlaTrack *, NlaStrip *strip) {
     pasted += ANIM_fmodifiers_paste_from_buffer(&strip->modifiers, false);
   });
   if (!pasted) {

@@ -4,6 +4,7 @@
 #include "nla_intern.h"
 
 #include "ED_anim_channels.h"
+#include "ED_anim_select.h"
 #include "ED_screen.h"
 
 #include "QKE_context.h"
@@ -177,28 +178,12 @@ int select_border_exec(bContext *C, wmOperator *op)
   if (!ANIM_filter_context_get(C, &ac) || !ac.region) {
     return OPERATOR_CANCELLED;
   }
-  const int xmin = RNA_int_get(op->ptr, "xmin"), xmax = RNA_int_get(op->ptr, "xmax");
-  const int ymin = RNA_int_get(op->ptr, "ymin"), ymax = RNA_int_get(op->ptr, "ymax");
-  const short select_mode = RNA_int_get(op->ptr, "gesture_mode") == 3 ? NLA_SELECT_ADD
-                                                                      : NLA_SELECT_SUBTRACT;
-  short range_mode = 0;
-  if (RNA_boolean_get(op->ptr, "axis_range")) {
-    range_mode = (xmax - xmin) < (ymax - ymin) ? 2 : 1;
-  }
-  rctf rect;
-  UI_view2d_from_region_coords(&ac.region->v2d, xmin, ymin + 2, &rect.xmin, &rect.ymin);
-  UI_view2d_from_region_coords(&ac.region->v2d, xmax, ymax - 2, &rect.xmax, &rect.ymax);
-  nla_strips_border_select(&ac, &rect, range_mode, select_mode);
+  const AnimBorderGesture border = ANIM_border_gesture_get(op, &ac.region->v2d);
+  nla_strips_border_select(&ac, &border.rect, border.axis_mode,
+                           border.select ? NLA_SELECT_ADD : NLA_SELECT_SUBTRACT);
   WM_notifier_add(C, NLA_NC_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
-
-const EnumPropertyItem left_right_items[] = {
-    {-1, "CHECK", 0, "Check if Select Left or Right", ""},
-    {0, "OFF", 0, "Don't select", ""},
-    {1, "LEFT", 0, "Before current frame", ""},
-    {2, "RIGHT", 0, "After current frame", ""},
-    {0, nullptr, 0, nullptr, nullptr}};
 
 int click_select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
@@ -488,7 +473,7 @@ void NLA_OT_click_select(wmOperatorType *ot)
   operator_base(ot, "Mouse Select", "NLA_OT_click_select", nullptr, nla_editor_poll,
                 REGISTER_UNDO);
   ot->on_invoke = click_select_invoke;
-  RNA_def_enum(ot->props_struct, "left_right", left_right_items, 0, "Left Right", "");
+  RNA_def_enum(ot->props_struct, "left_right", ANIM_select_left_right_items, 0, "Left Right", "");
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend Select", "");
 }
 

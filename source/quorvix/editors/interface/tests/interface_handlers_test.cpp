@@ -157,6 +157,28 @@ TEST_F(InterfaceHandlerTest, CancelledDragRestoresTheValue)
   EXPECT_EQ(g_pushes, 2) << "the live apply and the restoring apply each ran the callback";
 }
 
+TEST_F(InterfaceHandlerTest, TextFieldWithOnlyARenameFunctionCallsItWithTheOldText)
+{
+  char name[16] = "old";
+  static std::string renamed_from;
+  renamed_from.clear();
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefine(block, BTYPE_TEXT, 1, "", 100, 100, 100, 20, name, 0, 16, 0, 0, "");
+  but->callback = nullptr; /* no block function either */
+  uiButRenameFuncSet(
+      but, [](bContext *, void *, char *old_text) { renamed_from = old_text ? old_text : "(null)"; },
+      nullptr);
+  redraw_end(block);
+  CTX_set_region(C, &region);
+  uiButActivate(C, &region, but, ACT_TEXT_EDIT);
+  ASSERT_NE(but->active, nullptr);
+  std::strcpy(but->active->edit_text, "new");
+  uiButDeactivate(C, but, but->active, false);
+  EXPECT_STREQ(name, "new");
+  uiRunQueuedCallbacks(C);
+  EXPECT_EQ(renamed_from, "old");
+}
+
 TEST_F(InterfaceHandlerTest, ColourChannelSliderEditsReachTheData)
 {
   float rgb[3] = {1.0f, 0.0f, 0.0f};

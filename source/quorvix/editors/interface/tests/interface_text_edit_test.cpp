@@ -280,3 +280,14 @@ TEST_F(TextFieldEventTest, TabMovesOnToTheNextField)
   EXPECT_NE(second->editing_text, nullptr);
   key(RET);
 }
+
+TEST_F(TextFieldEventTest, AFieldWithoutCallbacksKeepsNoTextBehind)
+{
+  /* Nothing takes the text from before the edit: the button frees it (the leak check of the
+   * test runner sees it otherwise). */
+  uiButCallbackSet(field, nullptr, nullptr, nullptr); /* the fixture's block callback */
+  click_field();
+  key(N, 'n');
+  key(RET);
+  EXPECT_STREQ(buffer, "n");
+}

@@ -162,6 +162,12 @@ TEST_F(NlaOps, MetaStripsGatherNeighbouringSelectedStripsAndSplitApart)
   EXPECT_EQ(QVI_list_count(&meta->strips), 2);
   run("NLA_OT_meta_remove");
   EXPECT_EQ(extents(nlt), (Extents{{0, 10}, {10, 20}, {30, 40}}));
+
+  run("NLA_OT_meta_add");
+  scene->r.cfra = 5;
+  run("NLA_OT_split");
+  EXPECT_EQ(extents(nlt), (Extents{{0, 10}, {10, 20}, {30, 40}}))
+      << "splitting a meta strip gives its strips back, not two halves";
 }
 
 TEST_F(NlaOps, MoveUpOnlyWhereTheTrackAboveHasRoom)
@@ -282,4 +288,34 @@ TEST_F(NlaOps, ModifiersAreAddedToSelectedStripsCopiedFromTheActiveAndPasted)
   ASSERT_EQ(run("NLA_OT_fmodifier_paste"), OPERATOR_FINISHED);
   EXPECT_EQ(QVI_list_count(&a->modifiers), 2) << "pasting adds";
   EXPECT_EQ(QVI_list_count(&b->modifiers), 1) << "every strip of a selected track";
+}
+
+TEST_F(NlaOps, RefusedModifiersAreReportedWithTheTrackAndStrip)
+{
+  NlaTrack *nlt = track(NLATRACK_SELECTED);
+  NlaStrip *a = strip(nlt, 0, 10);
+  QKE_fmodifier_append(&a->modifiers, FMODIFIER_TYPE_NOISE);
+  testing::internal::CaptureStdout();
+  run("NLA_OT_fmodifier_add", {{"type", FMODIFIER_TYPE_CYCLES}});
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(last_report(), "Modifier couldn't be added to (" + std::string(nlt->name) + " : " +
+                               a->name + "). See console for details.");
+  EXPECT_EQ(QVI_list_count(&a->modifiers), 1) << "cycles only go first";
+}
+
+TEST_F(NlaOps, ClickingAStripLeavesTweakMode)
+{
+  NlaTrack *nlt = track();
+  NlaStrip *s = strip(nlt, 10, 20, NLASTRIP_FLAG_ACTIVE);
+  nlt->flag = NLATRACK_ACTIVE;
+  ASSERT_EQ(run("NLA_OT_tweakmode_enter"), OPERATOR_FINISHED);
+  ASSERT_TRUE(adt->flag & ADT_NLA_EDIT_ON);
+  EXPECT_FALSE(nla_edit_poll(C)) << "strip edits wait for the tweak mode's end";
+  EXPECT_TRUE(nla_tweak_poll(C));
+  invoke("NLA_OT_click_select", 15, row_pixel_y(row_of(nlt, ANIMCHAN_NLATRACK)));
+  EXPECT_FALSE(scene->flag & SCE_NLA_EDIT_ON);
+  EXPECT_FALSE(adt->flag & ADT_NLA_EDIT_ON);
+  EXPECT_TRUE(s->flag & NLASTRIP_FLAG_SELECT);
+  EXPECT_TRUE(nla_edit_poll(C));
+  EXPECT_FALSE(nla_tweak_poll(C));
 }

@@ -44,6 +44,8 @@ protected:
     region.winx = region.winy = 101;
     CTX_set_area(C, &area);
     CTX_set_region(C, &region);
+    /* the editor polls look at the area's space */
+    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     ob = object(OB_EMPTY, true);
     adt = QKE_animdata_ensure(&ob->id);
   }

@@ -135,3 +135,25 @@ TEST_F(OutlinerDrawGL, SelectedRowGetsItsBand)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(OutlinerDrawGL, RestrictionTogglesOnlyWhileTheColumnsShow)
+{
+  for (const char *name : {"A", "B"}) {
+    Object *ob = QKE_object_add_of_type(scene, OB_EMPTY);
+    QVI_str_copy_bounded(ob->id.name + 2, name, 22);
+  }
+  auto buttons = [&] {
+    draw();
+    auto *block = static_cast<uiBlock *>(region.uiblocks.first);
+    return block ? QVI_list_count(&block->buttons) : -1;
+  };
+  EXPECT_EQ(buttons(), 0);
+  /* Three toggles per object row. */
+  soops.flag &= ~OUTLINER_HIDE_RESTRICT;
+  EXPECT_EQ(buttons(), 6);
+}
+
+} // namespace

@@ -44,6 +44,8 @@ namespace fs = std::filesystem;
 
 struct Saved {
   std::string active;
+  std::vector<std::string> objects;
+  short cube_restrict = -1;
 };
 
 bool read_saved(const fs::path &path, Saved *out)
@@ -56,6 +58,13 @@ bool read_saved(const fs::path &path, Saved *out)
   Scene *scene = qfd->curscene;
   if (scene && scene->basact && scene->basact->object) {
     out->active = scene->basact->object->id.name + 2;
+  }
+  for (auto *ob = static_cast<Object *>(qfd->main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    out->objects.emplace_back(ob->id.name + 2);
+    if (std::strcmp(ob->id.name + 2, "Cube") == 0) {
+      out->cube_restrict = ob->restrictflag;
+    }
   }
   QVO_free_document_data(qfd);
   return true;
@@ -187,6 +196,66 @@ TEST_F(OutlinerWindow, RowSelectionAndActivationByClicks)
   ASSERT_TRUE(fs::exists(recovery)) << output();
   ASSERT_TRUE(read_saved(recovery, &state));
   EXPECT_EQ(state.active, "Camera") << "the click on the camera's name activates it";
+}
+
+TEST_F(OutlinerWindow, VisibilityKeyAndRenameByCtrlClick)
+{
+  const fs::path document = outliner_document();
+  ASSERT_FALSE(document.empty());
+  open(document.string());
+  if (HasFatalFailure()) {
+    return;
+  }
+  Spot cube = {-1, -1};
+  ASSERT_TRUE(QV_wait_until(
+      [&] {
+        QV_xtest_sync(display);
+        return find_active_highlight(&cube);
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(100)))
+      << output();
+  WindowShot before, after;
+  ASSERT_TRUE(read(&before));
+  click_at(cube.x + 200, cube.y, 1); /* selects the cube's row */
+  ASSERT_TRUE(wait_changed(before, &after)) << "the click beside the name changed nothing";
+  settle(&after);
+  before = after;
+  key(XK_v); /* the selected rows' objects lose their visibility */
+  ASSERT_TRUE(wait_changed(before, &after)) << "V changed nothing";
+  settle(&after);
+
+  /* Ctrl-click on the camera's name opens a field on it; the new name replaces the old. */
+  before = after;
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), True, 0);
+  click_at(cube.x + 30, cube.y - 19, 1);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), False, 0);
+  XSync(display, False);
+  ASSERT_TRUE(wait_changed(before, &after)) << "Ctrl-click opened no field";
+  settle(&after);
+  for (int i = 0; i < 8; i++) {
+    key(XK_BackSpace);
+  }
+  key(XK_Delete);
+  key(XK_c, {XK_Shift_L});
+  type("ube");
+  key(XK_Return);
+  settle(&after);
+  close_window();
+  expect_clean_end(wait_exit());
+
+  const fs::path recovery = folder / "quorvix-0" / "quit.quorv";
+  ASSERT_TRUE(fs::exists(recovery)) << output();
+  Saved state;
+  ASSERT_TRUE(read_saved(recovery, &state));
+  EXPECT_EQ(state.cube_restrict & 0x1, 0x1) << "V restricts the selected cube's view";
+  /* The camera took the cube's name; the first of the two in the list, the camera, is then
+   * numbered. */
+  auto has = [&](const char *name) {
+    return std::find(state.objects.begin(), state.objects.end(), name) != state.objects.end();
+  };
+  EXPECT_TRUE(has("Cube.001")) << output();
+  EXPECT_TRUE(has("Cube"));
+  EXPECT_FALSE(has("Camera"));
 }
 
 } // namespace

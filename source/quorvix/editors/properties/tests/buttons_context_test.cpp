@@ -21,6 +21,7 @@
 #include "material_types.h"
 #include "modifier_types.h"
 #include "node_types.h"
+#include "particle_types.h"
 #include "pose_types.h"
 #include "texture_types.h"
 #include "world_types.h"
@@ -248,6 +249,39 @@ TEST_F(ButtonsContext, BoneTabs)
   QKE_pose_destroy(ob->pose);
   ob->pose = nullptr;
   arm->act_bone = nullptr;
+}
+
+TEST_F(ButtonsContext, EditableParticleSystemInParticleEditMode)
+{
+  Object *ob = active(OB_MESH);
+  ParticleSettings part = {};
+  part.type = PART_HAIR;
+  PTCacheEdit edit = {};
+  ParticleSystem psys = {};
+  psys.part = &part;
+  psys.flag = PSYS_CURRENT;
+  psys.edit = &edit;
+  QVI_list_push_back(&ob->particlesystem, &psys);
+  show(BCONTEXT_PARTICLE);
+  EXPECT_EQ(chain(), (Chain{"Scene", "Object", "ParticleSystem"}));
+
+  ContextDataResult result = {};
+  EXPECT_EQ(buttons_context_member(C, "particle_system", &result), 1);
+  EXPECT_EQ(result.ptr.data, &psys);
+  result = {};
+  EXPECT_EQ(buttons_context_member(C, "particle_system_editable", &result), 1);
+  EXPECT_EQ(result.ptr.data, nullptr) << "not in particle edit mode";
+  ob->mode |= OB_MODE_PARTICLE_EDIT;
+  result = {};
+  EXPECT_EQ(buttons_context_member(C, "particle_system_editable", &result), 1);
+  EXPECT_EQ(result.ptr.data, &psys);
+  /* Without edit data the system is not editable. */
+  psys.edit = nullptr;
+  result = {};
+  EXPECT_EQ(buttons_context_member(C, "particle_system_editable", &result), 1);
+  EXPECT_EQ(result.ptr.data, nullptr);
+  ob->mode = 0;
+  QVI_list_unlink(&ob->particlesystem, &psys);
 }
 
 TEST_F(ButtonsContext, AFullPathRefusesANinthPointer)
