@@ -51,13 +51,13 @@ static bool decimate_fill(DecimateModifierData *dmd, DerivedMesh *dm, int64_t tr
   for (int i = 0; i < faces; i++) {
     MFace mf;
     dm->copyFace(dm, i, &mf);
-    *tri++ = int(mf.v1);
-    *tri++ = int(mf.v2);
-    *tri++ = int(mf.v3);
+    *tri++ = mf.v1;
+    *tri++ = mf.v2;
+    *tri++ = mf.v3;
     if (mf.v4) {
-      *tri++ = int(mf.v1);
-      *tri++ = int(mf.v3);
-      *tri++ = int(mf.v4);
+      *tri++ = mf.v1;
+      *tri++ = mf.v3;
+      *tri++ = mf.v4;
     }
   }
   lod->vertex_total = verts;
@@ -92,9 +92,9 @@ static DerivedMesh *decimate_result(DecimateModifierData *dmd, const LOD_Decimat
   MFace *mface = CDDM_face_array(result);
   for (int i = 0; i < lod.triangle_total; i++) {
     MFace *mf = &mface[i];
-    mf->v1 = unsigned(lod.triangles[3 * i]);
-    mf->v2 = unsigned(lod.triangles[3 * i + 1]);
-    mf->v3 = unsigned(lod.triangles[3 * i + 2]);
+    mf->v1 = lod.triangles[3 * i];
+    mf->v2 = lod.triangles[3 * i + 1];
+    mf->v3 = lod.triangles[3 * i + 2];
     mf->v4 = 0;
     QKE_mesh_reorder_face_indices(mf, nullptr, i, 3);
   }

@@ -13,14 +13,13 @@ HOOK_TABLE_BEGIN(MOD_FluidSolverHooks, MOD_fluid_solver_hooks, "modifiers")
   HOOK_WAITS(memory_estimate_text, HOOK_SUB_FLUID_SCENE)
 HOOK_TABLE_END(MOD_fluid_solver_hooks)
 
-/* The box of the mesh's vertices in world space; zero for a mesh without any. */
-static void fluidsim_world_bounds(const Object *ob, const Mesh *me, float r_start[3],
-                                  float r_size[3])
+void QKE_fluidsim_world_bounds(const MVert *verts, int count, const float mat[4][4],
+                               float r_start[3], float r_size[3])
 {
   float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
-  for (int i = 0; i < me->totvert && me->mvert; i++) {
+  for (int i = 0; i < count && verts; i++) {
     float co[3];
-    QVI_m4_transform_point_to(co, ob->obmat, me->mvert[i].co);
+    QVI_m4_transform_point_to(co, mat, verts[i].co);
     for (int k = 0; k < 3; k++) {
       if (i == 0 || co[k] < lo[k]) {
         lo[k] = co[k];
@@ -31,8 +30,12 @@ static void fluidsim_world_bounds(const Object *ob, const Mesh *me, float r_star
     }
   }
   for (int k = 0; k < 3; k++) {
-    r_start[k] = lo[k];
-    r_size[k] = hi[k] - lo[k];
+    if (r_start) {
+      r_start[k] = lo[k];
+    }
+    if (r_size) {
+      r_size[k] = hi[k] - lo[k];
+    }
   }
 }
 
@@ -42,7 +45,8 @@ void QKE_fluidsim_memory_estimate(Object *ob, FluidsimSettings *fss, char r_text
   if (!ob || !fss || ob->type != OB_MESH || !ob->data) {
     return;
   }
-  fluidsim_world_bounds(ob, static_cast<const Mesh *>(ob->data), fss->bbStart, fss->bbSize);
+  const Mesh *me = static_cast<const Mesh *>(ob->data);
+  QKE_fluidsim_world_bounds(me->mvert, me->totvert, ob->obmat, fss->bbStart, fss->bbSize);
   if (MOD_fluid_solver_hooks.memory_estimate_text) {
     MOD_fluid_solver_hooks.memory_estimate_text(fss->resolutionxyz, fss->bbSize[0],
                                                 fss->bbSize[1], fss->bbSize[2], fss->maxRefine,

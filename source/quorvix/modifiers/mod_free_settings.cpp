@@ -52,16 +52,6 @@ void mod_free_cloth(ModifierData *md)
   cmd->point_cache = nullptr;
 }
 
-void mod_free_fluidsim(ModifierData *md)
-{
-  FluidsimModifierData *fluidmd = reinterpret_cast<FluidsimModifierData *>(md);
-  if (fluidmd->fss) {
-    mod_free(fluidmd->fss->meshSurfNormals);
-    MEM_free_block(fluidmd->fss);
-    fluidmd->fss = nullptr;
-  }
-}
-
 void mod_free_smoke(ModifierData *md)
 {
   SmokeModifierData *smd = reinterpret_cast<SmokeModifierData *>(md);

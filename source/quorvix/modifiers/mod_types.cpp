@@ -1,6 +1,5 @@
-/* The table of the 35 type records. The rows of types whose behaviour other parts of this module
- * build later hold their names, sizes, kind, flags and the shared bodies only; each of their
- * remaining slots waits for that type's own callbacks (noted per row). */
+/* The table of the 35 type records: the small ones here, the others beside their types' code
+ * (declared in mod_intern.h). */
 #include "MOD_modifiertypes.h"
 
 #include "MOD_util.h"
@@ -45,20 +44,6 @@ static const ModifierTypeRecord modifierType_ParticleSystem = {
     .freeSettings = mod_particle_host_free,
 };
 
-/* Waits for: copySettings, apply, applyEdit, initSettings, addDependencies. */
-static const ModifierTypeRecord modifierType_ParticleInstance = {
-    MOD_ROW("ParticleInstance", ParticleInstanceModifierData, MODIFIER_KIND_CONSTRUCTIVE,
-            M | MAP | ED | ON),
-    .dependsOnTime = QKE_modifier_time_never,
-    .forEachObject = QKE_modifier_walk_first_object,
-};
-
-/* Waits for: copySettings, apply, initSettings, requiredLayers, freeSettings. */
-static const ModifierTypeRecord modifierType_Explode = {
-    MOD_ROW("Explode", ExplodeModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M),
-    .dependsOnTime = QKE_modifier_time_always,
-};
-
 static const ModifierTypeRecord modifierType_Cloth = {
     MOD_ROW("Cloth", ClothModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MARK | ONE),
     .copySettings = mod_cloth_host_copy,
@@ -75,14 +60,6 @@ static const ModifierTypeRecord modifierType_Collision = {
     .deformVerts = mod_collision_host_deform,
     .initSettings = mod_collision_host_init,
     .freeSettings = mod_collision_host_free,
-    .dependsOnTime = QKE_modifier_time_always,
-};
-
-/* Waits for: copySettings, apply, initSettings, addDependencies; freeSettings only releases
- * what a read attaches. */
-static const ModifierTypeRecord modifierType_Fluidsim = {
-    MOD_ROW("Fluidsim", FluidsimModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | ORIG | ONE),
-    .freeSettings = mod_free_fluidsim,
     .dependsOnTime = QKE_modifier_time_always,
 };
 

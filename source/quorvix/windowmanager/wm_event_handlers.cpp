@@ -325,7 +325,9 @@ void WM_handlers_release(bContext *C, ListBase *handlers)
         }
       }
     }
-    else if (h->run_operator && h->handler_kind != WM_HANDLER_FILESELECT) {
+    else if (h->run_operator) {
+      /* A browser still open holds its operator only by reference: cancelled (its cancel frees
+       * what its invoke made) and released with the handler, or it outlives the program. */
       wmOperator *op = h->run_operator;
       if (op->type->on_cancel) {
         ScrArea *area = CTX_get_area(C);
@@ -337,15 +339,10 @@ void WM_handlers_release(bContext *C, ListBase *handlers)
         CTX_set_area(C, area);
         CTX_set_region(C, region);
       }
-      if (CTX_get_window(C)) {
+      if (h->handler_kind != WM_HANDLER_FILESELECT && CTX_get_window(C)) {
         WM_window_cursor_ungrab(CTX_get_window(C));
       }
       WM_operator_release(op);
-    }
-    else if (h->run_operator) {
-      /* A browser still open holds its operator only by reference: released with the handler,
-       * or it outlives the program. */
-      WM_operator_release(h->run_operator);
     }
     else if (h->ui_callback && h->ui_release) {
       wm_ui_handler_release(C, h->ui_release, h->ui_data, h->ui_area_ctx, h->ui_region_ctx,

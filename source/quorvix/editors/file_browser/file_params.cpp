@@ -67,9 +67,12 @@ int ED_file_params_from_operator(SpaceFile *space)
   params->type = has_property(op, "filemode") ? short(RNA_int_get(op->ptr, "filemode"))
                                               : short(FILE_BROWSE_FOLDER_OPERATOR);
 
+  char path[QVI_PATH_MAX] = "";
   if (has_property(op, "path") && RNA_property_was_set(op->ptr, "path")) {
-    char path[QVI_PATH_MAX];
     RNA_string_get(op->ptr, "path", path);
+  }
+  /* An empty path (a first screenshot) keeps the document's folder instead of the root. */
+  if (path[0]) {
     bool fits = QVI_path_make_absolute(path, QKE_globals.document_path) >= 0;
     if (fits && params->type == FILE_BROWSE_LIBRARY) {
       fits = QVI_path_add_separator(path) >= 0;

@@ -96,6 +96,27 @@ int row_end(const TreeElem *te, const RowPath &rp)
   return length == rp.index ? rp.index + 1 : length;
 }
 
+/* Calls fn with the data path of every selected animatable row of lb and its open subtrees
+ * that has an owner and a path. */
+template <typename Fn> void selected_paths_walk(SpaceOops *soops, ListBase *lb, const Fn &fn)
+{
+  for (auto *te = static_cast<TreeElem *>(lb->first); te; te = te->next) {
+    TreeStoreElem *tselem = outliner_store_elem(soops, te);
+    if (!tselem) {
+      continue;
+    }
+    if (animatable_row(te, tselem)) {
+      const RowPath rp = row_path(soops, te, tselem);
+      if (rp.usable()) {
+        fn(te, rp);
+      }
+    }
+    if (!(tselem->flag & STORE_CLOSED)) {
+      selected_paths_walk(soops, &te->subtree, fn);
+    }
+  }
+}
+
 int drivers_exec(bContext *C, int mode)
 {
   SpaceOops *soops = outliner_space_of(C);
@@ -128,12 +149,9 @@ int keyingset_exec(bContext *C, wmOperator *op, int mode)
 void define(wmOperatorType *ot, const char *idname, const char *ui_name, const char *tip,
             int (*exec)(bContext *, wmOperator *))
 {
-  ot->idname = idname;
-  ot->ui_name = ui_name;
-  ot->tip = tip;
+  outliner_operator_define(ot, idname, ui_name, tip, OPTYPE_UNDO);
   ot->on_exec = exec;
   ot->on_poll = datablocks_poll;
-  ot->flag = OPTYPE_UNDO;
 }
 
 } // namespace
@@ -174,41 +192,39 @@ void tree_element_to_path(SpaceOops *soops, TreeElem *te, TreeStoreElem *tselem,
     }
     auto *prop = static_cast<PropertyRNA *>(tem->directdata);
     switch (RNA_property_value_type(prop)) {
-      case PROP_POINTER:
-        path_append(&path, prop, 0, nullptr);
-        break;
-      case PROP_COLLECTION: {
-        auto *next = link->next;
-        if (!next) {
-          break;
-        }
-        auto *item = static_cast<TreeElem *>(next->data);
-        PropertyRNA *nameprop =
-            item->rnaptr.type ? RNA_struct_name_property(item->rnaptr.type) : nullptr;
-        if (nameprop) {
-          char buf[128];
-          char *name = RNA_struct_name_read_alloc(&item->rnaptr, buf, sizeof(buf));
-          path_append(&path, prop, 0, name ? name : "");
-          if (name && name != buf) {
-            MEM_free_block(name);
-          }
-        }
-        else {
-          path_append(&path, prop, child_position(tem, item), nullptr);
-        }
-        link = next;
+    case PROP_POINTER:
+      path_append(&path, prop, 0, nullptr);
+      break;
+    case PROP_COLLECTION: {
+      auto *next = link->next;
+      if (!next) {
         break;
       }
-      default:
-        break;
+      auto *item = static_cast<TreeElem *>(next->data);
+      PropertyRNA *nameprop =
+          item->rnaptr.type ? RNA_struct_name_property(item->rnaptr.type) : nullptr;
+      if (nameprop) {
+        char buf[128];
+        char *name = RNA_struct_name_read_alloc(&item->rnaptr, buf, sizeof(buf));
+        path_append(&path, prop, 0, name ? name : "");
+        if (name && name != buf) {
+          MEM_free_block(name);
+        }
+      } else {
+        path_append(&path, prop, child_position(tem, item), nullptr);
+      }
+      link = next;
+      break;
+    }
+    default:
+      break;
     }
   }
   if (owner && te->directdata) {
     auto *prop = static_cast<PropertyRNA *>(te->directdata);
     if (tselem->type == OE_RNA_ARRAY_ELEM) {
       *r_index = te->index;
-    }
-    else {
+    } else {
       PointerRNA ptr = te->rnaptr;
       if (RNA_property_array_count(&ptr, prop) > 0) {
         *r_flag |= KSP_FLAG_WHOLE_ARRAY;
@@ -220,36 +236,22 @@ void tree_element_to_path(SpaceOops *soops, TreeElem *te, TreeStoreElem *tselem,
   *r_owner = owner;
   if (owner) {
     *r_path = path;
-  }
-  else if (path) {
+  } else if (path) {
     MEM_free_block(path);
   }
 }
 
 void outliner_drivers_apply(SpaceOops *soops, ListBase *lb, int mode)
 {
-  for (auto *te = static_cast<TreeElem *>(lb->first); te; te = te->next) {
-    TreeStoreElem *tselem = outliner_store_elem(soops, te);
-    if (!tselem) {
-      continue;
-    }
-    if (animatable_row(te, tselem)) {
-      const RowPath rp = row_path(soops, te, tselem);
-      if (rp.usable()) {
-        for (int i = rp.index, end = row_end(te, rp); i < end; i++) {
-          if (mode == 0) {
-            ANIM_drivers_create(rp.owner, rp.path, i, rp.flag, DRIVER_TYPE_PYTHON);
-          }
-          else {
-            ANIM_drivers_delete(rp.owner, rp.path, i, rp.flag);
-          }
-        }
+  selected_paths_walk(soops, lb, [mode](const TreeElem *te, const RowPath &rp) {
+    for (int i = rp.index, end = row_end(te, rp); i < end; i++) {
+      if (mode == 0) {
+        ANIM_drivers_create(rp.owner, rp.path, i, rp.flag, DRIVER_TYPE_PYTHON);
+      } else {
+        ANIM_drivers_delete(rp.owner, rp.path, i, rp.flag);
       }
     }
-    if (!(tselem->flag & STORE_CLOSED)) {
-      outliner_drivers_apply(soops, &te->subtree, mode);
-    }
-  }
+  });
 }
 
 KeyingSet *outliner_keyingset_verify(Scene *scene)
@@ -259,8 +261,8 @@ KeyingSet *outliner_keyingset_verify(Scene *scene)
   }
   KeyingSet *ks = nullptr;
   if (scene->active_keyingset > 0) {
-    ks = static_cast<KeyingSet *>(
-        QVI_list_link_at(&scene->keyingsets, scene->active_keyingset - 1));
+    ks =
+        static_cast<KeyingSet *>(QVI_list_link_at(&scene->keyingsets, scene->active_keyingset - 1));
   }
   if (!ks) {
     ks = QKE_keyingset_create(&scene->keyingsets, "KeyingSet", KEYINGSET_ABSOLUTE, 0);
@@ -271,36 +273,24 @@ KeyingSet *outliner_keyingset_verify(Scene *scene)
 
 void outliner_keyingset_apply(SpaceOops *soops, KeyingSet *ks, ListBase *lb, int mode)
 {
-  for (auto *te = static_cast<TreeElem *>(lb->first); te; te = te->next) {
-    TreeStoreElem *tselem = outliner_store_elem(soops, te);
-    if (!tselem) {
-      continue;
+  selected_paths_walk(soops, lb, [ks, mode](const TreeElem *, const RowPath &rp) {
+    if (mode == 0) {
+      QKE_keyingset_append_path(ks, rp.owner, nullptr, rp.path, rp.index, rp.flag,
+                                KSP_GROUP_KSNAME);
+      ks->active_path = QVI_list_count(&ks->paths);
+    } else if (KS_Path *ksp = QKE_keyingset_path_lookup(ks, rp.owner, nullptr, rp.path, rp.index,
+                                                        KSP_GROUP_KSNAME)) {
+      ks->active_path = 0;
+      QKE_keyingset_remove_path(ks, ksp);
     }
-    if (animatable_row(te, tselem)) {
-      const RowPath rp = row_path(soops, te, tselem);
-      if (rp.usable()) {
-        if (mode == 0) {
-          QKE_keyingset_append_path(ks, rp.owner, nullptr, rp.path, rp.index, rp.flag,
-                                    KSP_GROUP_KSNAME);
-          ks->active_path = QVI_list_count(&ks->paths);
-        }
-        else if (KS_Path *ksp = QKE_keyingset_path_lookup(ks, rp.owner, nullptr, rp.path,
-                                                          rp.index, KSP_GROUP_KSNAME)) {
-          ks->active_path = 0;
-          QKE_keyingset_remove_path(ks, ksp);
-        }
-      }
-    }
-    if (!(tselem->flag & STORE_CLOSED)) {
-      outliner_keyingset_apply(soops, ks, &te->subtree, mode);
-    }
-  }
+  });
 }
 
 void OUTLINER_OT_drivers_add_selected(wmOperatorType *ot)
 {
   define(ot, "OUTLINER_OT_drivers_add_selected", "Add Drivers for Selected",
-         "Add drivers to selected items", [](bContext *C, wmOperator *) { return drivers_exec(C, 0); });
+         "Add drivers to selected items",
+         [](bContext *C, wmOperator *) { return drivers_exec(C, 0); });
 }
 
 void OUTLINER_OT_drivers_delete_selected(wmOperatorType *ot)

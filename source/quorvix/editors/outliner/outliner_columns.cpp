@@ -91,11 +91,9 @@ void value_row(void *state, TreeElem *te, TreeStoreElem *tselem)
     if (RNA_property_value_type(prop) == PROP_POINTER && !(tselem->flag & STORE_CLOSED)) {
       return; /* the struct row below stands for the value */
     }
-  }
-  else if (tselem->type == OE_RNA_ARRAY_ELEM) {
+  } else if (tselem->type == OE_RNA_ARRAY_ELEM) {
     index = te->index;
-  }
-  else {
+  } else {
     return;
   }
   uiButDefineAutoR(vs->block, &te->rnaptr, prop, index, "", 0, vs->column, int(te->ys), 150,
@@ -143,20 +141,20 @@ void keymap_row(void *state, TreeElem *te, TreeStoreElem *tselem)
   }
   int d = 460;
   switch (kmi->maptype) {
-    case OUTLINER_EVENT_MOUSE:
-      uiButDefineShort(block, BTYPE_MENU, 0, outliner_mouse_event_menu_string(), 365, y, 90,
-                       kButtonHeight, &kmi->type, 0, 0, 0, 0, "Mouse button");
-      break;
-    case OUTLINER_EVENT_TWEAK:
-      uiButDefineShort(block, BTYPE_MENU, 0, outliner_tweak_event_menu_string(), 365, y, 90,
-                       kButtonHeight, &kmi->type, 0, 0, 0, 0, "Tweak gesture");
-      uiButDefineShort(block, BTYPE_MENU, 0, outliner_tweak_direction_menu_string(), 460, y, 90,
-                       kButtonHeight, &kmi->val, 0, 0, 0, 0, "Tweak gesture direction");
-      d = 555;
-      break;
-    default:
-      uiButDefineKeyEvent(block, 0, "", 365, y, 90, kButtonHeight, &kmi->type, "Key code");
-      break;
+  case OUTLINER_EVENT_MOUSE:
+    uiButDefineShort(block, BTYPE_MENU, 0, outliner_mouse_event_menu_string(), 365, y, 90,
+                     kButtonHeight, &kmi->type, 0, 0, 0, 0, "Mouse button");
+    break;
+  case OUTLINER_EVENT_TWEAK:
+    uiButDefineShort(block, BTYPE_MENU, 0, outliner_tweak_event_menu_string(), 365, y, 90,
+                     kButtonHeight, &kmi->type, 0, 0, 0, 0, "Tweak gesture");
+    uiButDefineShort(block, BTYPE_MENU, 0, outliner_tweak_direction_menu_string(), 460, y, 90,
+                     kButtonHeight, &kmi->val, 0, 0, 0, 0, "Tweak gesture direction");
+    d = 555;
+    break;
+  default:
+    uiButDefineKeyEvent(block, 0, "", 365, y, 90, kButtonHeight, &kmi->type, "Key code");
+    break;
   }
   struct Modifier {
     const char *label;
@@ -176,8 +174,8 @@ void keymap_row(void *state, TreeElem *te, TreeStoreElem *tselem)
   uiButDefineKeyEvent(block, 0, "", d + 182, y, 43, kButtonHeight, &kmi->keymodifier,
                       "Key Modifier code");
   if (kmi->ptr && kmi->ptr->data) {
-    uiButDefine(block, BTYPE_LABEL, 0, "(RNA property)", d + 230, y, 90, kButtonHeight, nullptr,
-                0, 0, 0, 0, "");
+    uiButDefine(block, BTYPE_LABEL, 0, "(RNA property)", d + 230, y, 90, kButtonHeight, nullptr, 0,
+                0, 0, 0, "");
   }
 }
 
@@ -208,11 +206,21 @@ const char *outliner_mouse_event_menu_string(void)
 {
   static char buf[512];
   static const MenuItem items[] = {
-      {"Left Mouse", 1},           {"Middle Mouse", 2},         {"Right Mouse", 3},
-      {"Button4 Mouse ", 7},       {"Button5 Mouse ", 8},       {"Action Mouse", 5},
-      {"Select Mouse", 6},         {"Mouse Move", 4},           {"Wheel Up", 10},
-      {"Wheel Down", 11},          {"Wheel In", 12},            {"Wheel Out", 13},
-      {"Mouse/Trackpad Pan", 14},  {"Mouse/Trackpad Zoom", 15}, {"Mouse/Trackpad Rotate", 16},
+      {"Left Mouse", 1},
+      {"Middle Mouse", 2},
+      {"Right Mouse", 3},
+      {"Button4 Mouse ", 7},
+      {"Button5 Mouse ", 8},
+      {"Action Mouse", 5},
+      {"Select Mouse", 6},
+      {"Mouse Move", 4},
+      {"Wheel Up", 10},
+      {"Wheel Down", 11},
+      {"Wheel In", 12},
+      {"Wheel Out", 13},
+      {"Mouse/Trackpad Pan", 14},
+      {"Mouse/Trackpad Zoom", 15},
+      {"Mouse/Trackpad Rotate", 16},
   };
   return menu_string(buf, "Mouse Event %t", items);
 }
@@ -231,8 +239,8 @@ const char *outliner_tweak_event_menu_string(void)
 const char *outliner_tweak_direction_menu_string(void)
 {
   static char buf[256];
-  static const MenuItem items[] = {{"Any", -1},      {"North", 1},      {"North-East", 2},
-                                   {"East", 3},      {"Sout-East", 4},  {"South", 5},
+  static const MenuItem items[] = {{"Any", -1},       {"North", 1},     {"North-East", 2},
+                                   {"East", 3},       {"Sout-East", 4}, {"South", 5},
                                    {"South-West", 6}, {"West", 7},      {"North-West", 8}};
   return menu_string(buf, "Tweak Direction %t", items);
 }
@@ -257,18 +265,18 @@ void outliner_event_class_changed(bContext *C, wmKeyMapItem *kmi)
   const int chosen = kmi->maptype;
   if (outliner_event_class(kmi->type) != chosen) {
     switch (chosen) {
-      case OUTLINER_EVENT_MOUSE:
-        kmi->type = LEFTMOUSE;
-        kmi->val = WM_EVENT_PRESS;
-        break;
-      case OUTLINER_EVENT_TWEAK:
-        kmi->type = 20482; /* left-mouse tweak */
-        kmi->val = -1;     /* any direction */
-        break;
-      default:
-        kmi->type = A;
-        kmi->val = WM_EVENT_PRESS;
-        break;
+    case OUTLINER_EVENT_MOUSE:
+      kmi->type = LEFTMOUSE;
+      kmi->val = WM_EVENT_PRESS;
+      break;
+    case OUTLINER_EVENT_TWEAK:
+      kmi->type = 20482; /* left-mouse tweak */
+      kmi->val = -1;     /* any direction */
+      break;
+    default:
+      kmi->type = A;
+      kmi->val = WM_EVENT_PRESS;
+      break;
     }
   }
   if (ARegion *region = C ? CTX_get_region(C) : nullptr) {
@@ -282,8 +290,8 @@ uiBlock *outliner_operator_search_popup(bContext *C, ARegion *region, wmKeyMapIt
   wmOperatorType *current = WM_operatortype_lookup_silent(kmi->idname);
   uiBlock *block = uiBlockCreate(C, region, "_popup", EMBOSS_NORMAL);
   uiBlockFlagAdd(block, BLOCK_MENU | 0x2u | 0x4u);
-  uiButDefine(block, BTYPE_LABEL, 0, "", 10, 15, 150, short(uiSearchBoxDefaultHeight()), nullptr,
-              0, 0, 0, 0, nullptr);
+  uiButDefine(block, BTYPE_LABEL, 0, "", 10, 15, 150, short(uiSearchBoxDefaultHeight()), nullptr, 0,
+              0, 0, 0, nullptr);
   uiBut *field = uiButDefineSearch(block, operator_search_text, 0, ICON_VIEWZOOM,
                                    int(sizeof(operator_search_text)), 10, 0, 150, 19, 0, 0, "");
   if (field) {
@@ -307,8 +315,7 @@ uiBlock *outliner_operator_search_popup(bContext *C, ARegion *region, wmKeyMapIt
   return block;
 }
 
-void outliner_operator_search_items(const bContext *, wmKeyMapItem *, const char *text,
-                                    void *items)
+void outliner_operator_search_items(const bContext *, wmKeyMapItem *, const char *text, void *items)
 {
   for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {
     if (!ot->idname || !strcasestr(ot->idname, text)) {

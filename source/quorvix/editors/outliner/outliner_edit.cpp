@@ -22,29 +22,6 @@
 namespace
 {
 
-bool poll_outliner(bContext *C)
-{
-  return ED_poll_outliner_active(C) != 0;
-}
-
-bool row_hit(const TreeElem *te, float y)
-{
-  return y > te->ys && y < te->ys + OUTLINER_ROW_HEIGHT;
-}
-
-TreeElem *row_at(ListBase *lb, float y)
-{
-  for (auto *te = static_cast<TreeElem *>(lb->first); te; te = te->next) {
-    if (row_hit(te, y)) {
-      return te;
-    }
-    if (TreeElem *found = row_at(&te->subtree, y)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
-
 void redraw(bContext *C)
 {
   if (ARegion *region = CTX_get_region(C)) {
@@ -54,21 +31,17 @@ void redraw(bContext *C)
 
 int item_openclose_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  SpaceOops *soops = outliner_space_of(C);
-  ARegion *region = CTX_get_region(C);
-  if (!soops || !region) {
+  OutlinerClick click;
+  if (!outliner_click_of(C, event, &click)) {
     return OPERATOR_CANCELLED;
   }
-  float mval[2];
-  UI_view2d_from_region_coords(&region->v2d, event->region_x, event->region_y, &mval[0],
-                               &mval[1]);
   const bool all = RNA_boolean_get(op->ptr, "all");
-  for (auto *te = static_cast<TreeElem *>(soops->tree.first); te; te = te->next) {
-    if (outliner_item_openclose_at(soops, te, all, mval)) {
+  for (auto *te = static_cast<TreeElem *>(click.soops->tree.first); te; te = te->next) {
+    if (outliner_item_openclose_at(click.soops, te, all, click.mval)) {
       break;
     }
   }
-  ED_region_mark_redraw(region);
+  ED_region_mark_redraw(click.region);
   return OPERATOR_FINISHED;
 }
 
@@ -136,17 +109,17 @@ int show_active_exec(bContext *C, wmOperator *)
   return OPERATOR_FINISHED;
 }
 
-void define(wmOperatorType *ot, const char *idname, const char *ui_name, const char *tip,
-            short flag)
+} // namespace
+
+void outliner_operator_define(wmOperatorType *ot, const char *idname, const char *ui_name,
+                              const char *tip, short flag)
 {
   ot->idname = idname;
   ot->ui_name = ui_name;
   ot->tip = tip;
-  ot->on_poll = poll_outliner;
+  ot->on_poll = [](bContext *C) { return ED_poll_outliner_active(C) != 0; };
   ot->flag = flag;
 }
-
-} // namespace
 
 SpaceOops *outliner_space_of(const bContext *C)
 {
@@ -154,9 +127,21 @@ SpaceOops *outliner_space_of(const bContext *C)
   return sl && sl->spacetype == SPACE_OUTLINER ? reinterpret_cast<SpaceOops *>(sl) : nullptr;
 }
 
+bool outliner_click_of(bContext *C, const wmEvent *event, OutlinerClick *r_click)
+{
+  r_click->soops = outliner_space_of(C);
+  r_click->region = CTX_get_region(C);
+  if (!r_click->soops || !r_click->region) {
+    return false;
+  }
+  UI_view2d_from_region_coords(&r_click->region->v2d, event->region_x, event->region_y,
+                               &r_click->mval[0], &r_click->mval[1]);
+  return true;
+}
+
 int outliner_item_openclose_at(SpaceOops *soops, TreeElem *te, bool all, const float mval[2])
 {
-  TreeElem *hit = row_hit(te, mval[1]) ? te : row_at(&te->subtree, mval[1]);
+  TreeElem *hit = outliner_row_at(te, mval[1]);
   TreeStoreElem *tselem = hit ? outliner_store_elem(soops, hit) : nullptr;
   if (!tselem) {
     return 0;
@@ -165,8 +150,7 @@ int outliner_item_openclose_at(SpaceOops *soops, TreeElem *te, bool all, const f
     tselem->flag &= ~STORE_CLOSED;
     const bool any_closed = outliner_flag_depth(soops, &hit->subtree, STORE_CLOSED, 1) != 0;
     outliner_flag_set_all(soops, &hit->subtree, STORE_CLOSED, !any_closed);
-  }
-  else {
+  } else {
     tselem->flag ^= STORE_CLOSED;
   }
   return 1;
@@ -178,8 +162,7 @@ void outliner_open_by_depth(SpaceOops *soops, ListBase *lb, int depth, int limit
     if (TreeStoreElem *tselem = outliner_store_elem(soops, te)) {
       if (open && depth <= limit) {
         tselem->flag &= ~STORE_CLOSED;
-      }
-      else if (!open && depth >= limit) {
+      } else if (!open && depth >= limit) {
         tselem->flag |= STORE_CLOSED;
       }
     }
@@ -227,12 +210,11 @@ void outliner_open_hierarchy(SpaceOops *soops, ListBase *lb, const Scene *scene)
     }
     if (tselem->type != OE_ID) {
       tselem->flag |= STORE_CLOSED;
-    }
-    else if (te->idcode == ID_SC || te->idcode == ID_OB) {
-      const bool open = te->idcode == ID_SC
-                            ? tselem->id == &scene->id
-                            : outliner_has_object_descendant(soops, &te->subtree);
-      tselem->flag = open ? short(tselem->flag & ~STORE_CLOSED) : short(tselem->flag | STORE_CLOSED);
+    } else if (te->idcode == ID_SC || te->idcode == ID_OB) {
+      const bool open = te->idcode == ID_SC ? tselem->id == &scene->id
+                                            : outliner_has_object_descendant(soops, &te->subtree);
+      tselem->flag =
+          open ? short(tselem->flag & ~STORE_CLOSED) : short(tselem->flag | STORE_CLOSED);
     }
     if (!(tselem->flag & STORE_CLOSED)) {
       outliner_open_hierarchy(soops, &te->subtree, scene);
@@ -240,8 +222,7 @@ void outliner_open_hierarchy(SpaceOops *soops, ListBase *lb, const Scene *scene)
   }
 }
 
-TreeElem *outliner_find_object_element(const SpaceOops *soops, const ListBase *lb,
-                                       const Object *ob)
+TreeElem *outliner_find_object_element(const SpaceOops *soops, const ListBase *lb, const Object *ob)
 {
   for (auto *te = static_cast<TreeElem *>(lb->first); te; te = te->next) {
     const TreeStoreElem *tselem = outliner_store_elem(soops, te);
@@ -276,44 +257,45 @@ void outliner_view_center_on(View2D *v2d, const TreeElem *te)
 
 void OUTLINER_OT_item_openclose(wmOperatorType *ot)
 {
-  define(ot, "OUTLINER_OT_item_openclose", "Open/Close Item", "", 0);
+  outliner_operator_define(ot, "OUTLINER_OT_item_openclose", "Open/Close Item", "", 0);
   ot->on_invoke = item_openclose_invoke;
   RNA_def_boolean_prop(ot->props_struct, "all", 1, "All", "Close or open all items.");
 }
 
 void OUTLINER_OT_expanded_toggle(wmOperatorType *ot)
 {
-  define(ot, "OUTLINER_OT_expanded_toggle", "Expand/Collapse All", "Expand/Collapse all items",
-         OPTYPE_REGISTER | OPTYPE_UNDO);
+  outliner_operator_define(ot, "OUTLINER_OT_expanded_toggle", "Expand/Collapse All",
+                           "Expand/Collapse all items", OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = expanded_toggle_exec;
 }
 
 void OUTLINER_OT_show_one_level(wmOperatorType *ot)
 {
-  define(ot, "OUTLINER_OT_show_one_level", "Show/Hide One Level", "",
-         OPTYPE_REGISTER | OPTYPE_UNDO);
+  outliner_operator_define(ot, "OUTLINER_OT_show_one_level", "Show/Hide One Level", "",
+                           OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = show_one_level_exec;
   RNA_def_boolean_prop(ot->props_struct, "open", 1, "Open", "Expand all entries one level deep.");
 }
 
 void OUTLINER_OT_show_hierarchy(wmOperatorType *ot)
 {
-  define(ot, "OUTLINER_OT_show_hierarchy", "Show Hierarchy",
-         "Open all object entries and close all others", OPTYPE_REGISTER | OPTYPE_UNDO);
+  outliner_operator_define(ot, "OUTLINER_OT_show_hierarchy", "Show Hierarchy",
+                           "Open all object entries and close all others",
+                           OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = show_hierarchy_exec;
 }
 
 void OUTLINER_OT_selected_toggle(wmOperatorType *ot)
 {
-  define(ot, "OUTLINER_OT_selected_toggle", "Toggle Selected",
-         "Toggle the Outliner selection of items", OPTYPE_REGISTER | OPTYPE_UNDO);
+  outliner_operator_define(ot, "OUTLINER_OT_selected_toggle", "Toggle Selected",
+                           "Toggle the Outliner selection of items", OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = selected_toggle_exec;
 }
 
 void OUTLINER_OT_show_active(wmOperatorType *ot)
 {
-  define(ot, "OUTLINER_OT_show_active", "Show Active",
-         "Adjust the view so that the active Object is shown centered",
-         OPTYPE_REGISTER | OPTYPE_UNDO);
+  outliner_operator_define(ot, "OUTLINER_OT_show_active", "Show Active",
+                           "Adjust the view so that the active Object is shown centered",
+                           OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = show_active_exec;
 }

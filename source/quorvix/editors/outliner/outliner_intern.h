@@ -123,6 +123,8 @@ ID *outliner_find_ancestor_id(const SpaceOops *soops, const TreeElem *te, short 
 int outliner_max_depth(const SpaceOops *soops, const ListBase *list, int depth);
 int outliner_flag_depth(const SpaceOops *soops, const ListBase *list, short flag, int level);
 void outliner_flag_set_all(const SpaceOops *soops, const ListBase *list, short flag, bool set);
+/* The first row, te or below it depth first (collapsed or not), whose row holds view y. */
+TreeElem *outliner_row_at(TreeElem *te, float y);
 /* The element's closed bit, read through the store. */
 bool outliner_element_closed(const SpaceOops *soops, const TreeElem *te);
 
@@ -217,8 +219,20 @@ struct uiBlock;
 struct Object;
 struct Base;
 
+/* Names the operator type, with the poll that wants an outliner area. */
+void outliner_operator_define(wmOperatorType *ot, const char *idname, const char *ui_name,
+                              const char *tip, short flag);
 /* The context's space when it is an outliner, else null. */
 SpaceOops *outliner_space_of(const bContext *C);
+struct wmEvent;
+/* Where an event lands in the context's outliner: its space, region and view position. */
+struct OutlinerClick {
+  SpaceOops *soops;
+  ARegion *region;
+  float mval[2];
+};
+/* False without an outliner space and region in the context. */
+bool outliner_click_of(bContext *C, const wmEvent *event, OutlinerClick *r_click);
 /* A notifier code of category and data (action 0). */
 unsigned outliner_note(unsigned category, unsigned data);
 /* Through the context when there is one, else queued globally. */

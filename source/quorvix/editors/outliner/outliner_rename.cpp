@@ -35,42 +35,31 @@
 namespace
 {
 
+constexpr size_t kBoneNameSize = 32; /* Bone.name and bPoseChannel.name */
+
 bool fixed_label(short type)
 {
   switch (type) {
-    case OE_NLA_BASE:
-    case OE_DEFGROUP_BASE:
-    case OE_CONSTRAINT_BASE:
-    case OE_MODIFIER_BASE:
-    case OE_POSE_BASE:
-    case OE_ANIM_DATA:
-    case OE_DRIVER_BASE:
-    case OE_R_LAYER_BASE:
-    case OE_POSEGRP_BASE:
-    case OE_R_PASS:
-    case OE_SEQUENCE:
-    case OE_SEQ_STRIP:
-    case OE_SEQUENCE_DUP:
-    case OE_RNA_STRUCT:
-    case OE_RNA_PROPERTY:
-    case OE_RNA_ARRAY_ELEM:
-      return true;
-    default:
-      return false;
+  case OE_NLA_BASE:
+  case OE_DEFGROUP_BASE:
+  case OE_CONSTRAINT_BASE:
+  case OE_MODIFIER_BASE:
+  case OE_POSE_BASE:
+  case OE_ANIM_DATA:
+  case OE_DRIVER_BASE:
+  case OE_R_LAYER_BASE:
+  case OE_POSEGRP_BASE:
+  case OE_R_PASS:
+  case OE_SEQUENCE:
+  case OE_SEQ_STRIP:
+  case OE_SEQUENCE_DUP:
+  case OE_RNA_STRUCT:
+  case OE_RNA_PROPERTY:
+  case OE_RNA_ARRAY_ELEM:
+    return true;
+  default:
+    return false;
   }
-}
-
-TreeElem *row_at(ListBase *lb, float y)
-{
-  for (auto *te = static_cast<TreeElem *>(lb->first); te; te = te->next) {
-    if (y > te->ys && y < te->ys + OUTLINER_ROW_HEIGHT) {
-      return te;
-    }
-    if (TreeElem *found = row_at(&te->subtree, y)) {
-      return found;
-    }
-  }
-  return nullptr;
 }
 
 void rename_done_cb(bContext *C, void *tselem, char *old_name)
@@ -96,16 +85,12 @@ Object *active_object(bContext *C)
 
 int rename_invoke(bContext *C, wmOperator *, const wmEvent *event)
 {
-  SpaceOops *soops = outliner_space_of(C);
-  ARegion *region = CTX_get_region(C);
-  if (!soops || !region) {
+  OutlinerClick click;
+  if (!outliner_click_of(C, event, &click)) {
     return OPERATOR_CANCELLED;
   }
-  float mval[2];
-  UI_view2d_from_region_coords(&region->v2d, event->region_x, event->region_y, &mval[0],
-                               &mval[1]);
-  for (auto *te = static_cast<TreeElem *>(soops->tree.first); te; te = te->next) {
-    if (outliner_item_rename_at(C, region, soops, te, mval)) {
+  for (auto *te = static_cast<TreeElem *>(click.soops->tree.first); te; te = te->next) {
+    if (outliner_item_rename_at(C, click.region, click.soops, te, click.mval)) {
       break;
     }
   }
@@ -128,14 +113,11 @@ void outliner_name_utf8_trim(char *name)
   size_t need = 1;
   if (lead >= 0xf0) {
     need = 4;
-  }
-  else if (lead >= 0xe0) {
+  } else if (lead >= 0xe0) {
     need = 3;
-  }
-  else if (lead >= 0xc0) {
+  } else if (lead >= 0xc0) {
     need = 2;
-  }
-  else {
+  } else {
     return; /* ends in a plain byte; any continuation bytes after it are stray */
   }
   if (len - (start - 1) < need) {
@@ -159,14 +141,18 @@ bool outliner_row_renamable(const SpaceOops *soops, const TreeElem *te)
       static_cast<const wmKeyMapItem *>(te->directdata)->propvalue) {
     return false;
   }
+  /* A name the row made for itself (a key-map item's script form) is a display copy of its own
+   * length that the next rebuild frees: a field would write past it or after it is gone. */
+  if (te->flag & ELEM_OWNS_NAME) {
+    return false;
+  }
   return true;
 }
 
 int outliner_item_rename_at(bContext *, ARegion *region, SpaceOops *soops, TreeElem *te,
                             const float mval[2])
 {
-  const bool on_row = mval[1] > te->ys && mval[1] < te->ys + OUTLINER_ROW_HEIGHT;
-  TreeElem *hit = on_row ? te : row_at(&te->subtree, mval[1]);
+  TreeElem *hit = outliner_row_at(te, mval[1]);
   if (!hit) {
     return 0;
   }
@@ -212,8 +198,7 @@ void outliner_rename_buttons_draw(bContext *C, uiBlock *block, ARegion *region, 
                                float(length), 0, 0, "");
       if (!but) {
         tselem->flag &= ~STORE_RENAMING;
-      }
-      else {
+      } else {
         uiButRenameFuncSet(but, rename_done_cb, tselem);
         if (!uiButActivateOnDefine(C, block, but)) {
           tselem->flag &= ~STORE_RENAMING;
@@ -238,96 +223,83 @@ void outliner_rename_done(bContext *C, TreeStoreElem *tselem, const char *old_na
   }
   Object *obact = active_object(C);
   switch (te ? tselem->type : -1) {
-    case OE_ID: {
-      /* A library row edits its path, not a block name: there is nothing to make unique. */
-      if (te->idcode != ID_LI) {
-        /* The field wrote the name in place, behind the kernel's name index. */
-        QKE_id_name_index_clear();
-        QKE_id_name_test_and_sort(te->name);
-      }
-      unsigned code = 0;
-      switch (te->idcode) {
-        case ID_MA:
-          code = outliner_note(0x06, 0);
-          break;
-        case ID_SC:
-          code = outliner_note(0x04, 0);
-          break;
-        case ID_TE:
-          code = outliner_note(0x07, 0);
-          break;
-        case ID_IM:
-          code = outliner_note(0x0a, 0);
-          break;
-        default:
-          code = (0x12u << 24) | 5u;
-          break;
-      }
-      outliner_notify(C, code, nullptr);
-      break;
-    }
-    case OE_NLA_ACTION:
+  case OE_ID: {
+    /* A library row edits its path, not a block name: there is nothing to make unique. */
+    if (te->idcode != ID_LI) {
+      /* The field wrote the name in place, behind the kernel's name index. */
       QKE_id_name_index_clear();
       QKE_id_name_test_and_sort(te->name);
-      break;
-    case OE_DEFGROUP:
-      QKE_defgroup_name_unique(static_cast<bDeformGroup *>(te->directdata),
-                               reinterpret_cast<Object *>(tselem->id));
-      break;
-    case OE_BONE: {
-      outliner_activate_object(C, CTX_get_scene(C), soops, te, 1);
-      obact = active_object(C);
-      auto *bone = static_cast<Bone *>(te->directdata);
-      if (obact && obact->type == OB_ARMATURE && obact->data) {
-        bone_rename(static_cast<bArmature *>(obact->data), bone->name, sizeof(bone->name),
-                    old_name);
-      }
-      outliner_notify(C, outliner_note(0x05, 0x12), obact);
-      break;
     }
-    case OE_EBONE: {
-      Object *obedit = CTX_get_edit_object(C);
-      auto *arm = obedit && obedit->type == OB_ARMATURE ? static_cast<bArmature *>(obedit->data)
-                                                         : nullptr;
-      if (arm && arm->edbo) {
-        auto *ebone = static_cast<EditBone *>(te->directdata);
-        bone_rename(arm, ebone->name, sizeof(ebone->name), old_name);
-        outliner_notify(C, outliner_note(0x05, 0x12), obact);
-      }
+    unsigned code = 0;
+    switch (te->idcode) {
+    case ID_MA:
+      code = outliner_note(0x06, 0);
       break;
-    }
-    case OE_POSE_CHANNEL: {
-      outliner_activate_object(C, CTX_get_scene(C), soops, te, 1);
-      obact = active_object(C);
-      auto *pchan = static_cast<bPoseChannel *>(te->directdata);
-      if (obact && obact->type == OB_ARMATURE && obact->data) {
-        bone_rename(static_cast<bArmature *>(obact->data), pchan->name, sizeof(pchan->name),
-                    old_name);
-      }
-      outliner_notify(C, outliner_note(0x05, 0x12), obact);
+    case ID_SC:
+      code = outliner_note(0x04, 0);
       break;
-    }
-    case OE_POSEGRP: {
-      auto *ob = reinterpret_cast<Object *>(tselem->id);
-      auto *grp = static_cast<bActionGroup *>(te->directdata);
-      if (ob && ob->pose) {
-        QVI_list_make_unique_name(&ob->pose->agroups, grp, "Group", '.',
-                                  int(offsetof(bActionGroup, name)), int(sizeof(grp->name)));
-      }
-      outliner_notify(C, outliner_note(0x05, 0x12), ob);
+    case ID_TE:
+      code = outliner_note(0x07, 0);
       break;
-    }
+    case ID_IM:
+      code = outliner_note(0x0a, 0);
+      break;
     default:
+      code = (0x12u << 24) | 5u;
       break;
+    }
+    outliner_notify(C, code, nullptr);
+    break;
+  }
+  case OE_NLA_ACTION:
+    QKE_id_name_index_clear();
+    QKE_id_name_test_and_sort(te->name);
+    break;
+  case OE_DEFGROUP:
+    QKE_defgroup_name_unique(static_cast<bDeformGroup *>(te->directdata),
+                             reinterpret_cast<Object *>(tselem->id));
+    break;
+  case OE_BONE:
+  case OE_POSE_CHANNEL: {
+    outliner_activate_object(C, CTX_get_scene(C), soops, te, 1);
+    obact = active_object(C);
+    char *name = tselem->type == OE_BONE ? static_cast<Bone *>(te->directdata)->name
+                                         : static_cast<bPoseChannel *>(te->directdata)->name;
+    if (obact && obact->type == OB_ARMATURE && obact->data) {
+      bone_rename(static_cast<bArmature *>(obact->data), name, kBoneNameSize, old_name);
+    }
+    outliner_notify(C, outliner_note(0x05, 0x12), obact);
+    break;
+  }
+  case OE_EBONE: {
+    Object *obedit = CTX_get_edit_object(C);
+    auto *arm =
+        obedit && obedit->type == OB_ARMATURE ? static_cast<bArmature *>(obedit->data) : nullptr;
+    if (arm && arm->edbo) {
+      auto *ebone = static_cast<EditBone *>(te->directdata);
+      bone_rename(arm, ebone->name, sizeof(ebone->name), old_name);
+      outliner_notify(C, outliner_note(0x05, 0x12), obact);
+    }
+    break;
+  }
+  case OE_POSEGRP: {
+    auto *ob = reinterpret_cast<Object *>(tselem->id);
+    auto *grp = static_cast<bActionGroup *>(te->directdata);
+    if (ob && ob->pose) {
+      QVI_list_make_unique_name(&ob->pose->agroups, grp, "Group", '.',
+                                int(offsetof(bActionGroup, name)), int(sizeof(grp->name)));
+    }
+    outliner_notify(C, outliner_note(0x05, 0x12), ob);
+    break;
+  }
+  default:
+    break;
   }
   tselem->flag &= ~STORE_RENAMING;
 }
 
 void OUTLINER_OT_item_rename(wmOperatorType *ot)
 {
-  ot->idname = "OUTLINER_OT_item_rename";
-  ot->ui_name = "Rename Item";
-  ot->tip = "";
+  outliner_operator_define(ot, "OUTLINER_OT_item_rename", "Rename Item", "", 0);
   ot->on_invoke = rename_invoke;
-  ot->on_poll = [](bContext *C) { return ED_poll_outliner_active(C) != 0; };
 }

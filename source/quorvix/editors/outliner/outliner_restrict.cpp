@@ -8,6 +8,7 @@
 
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
+#include "QKE_scene.h"
 #include "RNA_access.h"
 #include "UI_icons.h"
 #include "UI_interface.h"
@@ -84,17 +85,17 @@ SceneRenderLayer *layer_of_passflag(void *passflag)
 bool pass_excludable(int bit)
 {
   switch (bit) {
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 10:
-    case 13:
-    case 16:
-    case 17:
-      return true;
-    default:
-      return false;
+  case 4:
+  case 5:
+  case 6:
+  case 7:
+  case 10:
+  case 13:
+  case 16:
+  case 17:
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -117,103 +118,94 @@ void object_buttons(uiBlock *block, Scene *scene, Object *ob, const Columns &c)
   struct Toggle {
     const char *prop;
     int icon, x;
-    const char *tip;
     uiButCallback changed;
   };
   const Toggle toggles[] = {
-      {"restrict_view", ICON_RESTRICT_VIEW_OFF, c.view, "Restrict visibility in the viewport",
-       view_changed_cb},
-      {"restrict_select", ICON_RESTRICT_SELECT_OFF, c.select,
-       "Restrict selection in the viewport", select_changed_cb},
-      {"restrict_render", ICON_RESTRICT_RENDER_OFF, c.render, "Restrict renderability",
-       render_changed_cb},
+      {"restrict_view", ICON_RESTRICT_VIEW_OFF, c.view, view_changed_cb},
+      {"restrict_select", ICON_RESTRICT_SELECT_OFF, c.select, select_changed_cb},
+      {"restrict_render", ICON_RESTRICT_RENDER_OFF, c.render, render_changed_cb},
   };
+  /* The tooltips are the properties' descriptions. */
   for (const Toggle &t : toggles) {
     uiBut *but = uiButDefineIconR(block, BTYPE_ICONTOGGLE, 0, t.icon, t.x, c.y, kButtonWidth,
-                                  kButtonHeight, &ptr, t.prop, -1, 0, 0, 0, 0, t.tip);
+                                  kButtonHeight, &ptr, t.prop, -1, 0, 0, 0, 0, nullptr);
     on_change(but, t.changed, scene, ob);
   }
 }
 
-void element_buttons(uiBlock *block, Scene *scene, TreeElem *te,
-                     const TreeStoreElem *tselem, const Columns &c)
+void element_buttons(uiBlock *block, Scene *scene, TreeElem *te, const TreeStoreElem *tselem,
+                     const Columns &c)
 {
   switch (tselem->type) {
-    case OE_ID:
-      if (te->idcode == ID_OB) {
-        object_buttons(block, scene, reinterpret_cast<Object *>(tselem->id), c);
-      }
-      break;
-    case OE_R_LAYER: {
-      uiBut *but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE_N, kLayerDisabled, 0,
-                                         ICON_CHECKBOX_DEHLT, c.view, c.y, kButtonWidth,
-                                         kButtonHeight, static_cast<int *>(te->directdata), 0, 0,
-                                         0, 0, "Render this RenderLayer");
+  case OE_ID:
+    if (te->idcode == ID_OB) {
+      object_buttons(block, scene, reinterpret_cast<Object *>(tselem->id), c);
+    }
+    break;
+  case OE_R_LAYER: {
+    uiBut *but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE_N, kLayerDisabled, 0,
+                                       ICON_CHECKBOX_DEHLT, c.view, c.y, kButtonWidth,
+                                       kButtonHeight, static_cast<int *>(te->directdata), 0, 0, 0,
+                                       0, "Render this RenderLayer");
+    on_change(but, layer_toggled_cb, scene, nullptr);
+    break;
+  }
+  case OE_R_PASS: {
+    auto *passflag = static_cast<int *>(te->directdata);
+    const int bit = 1 << tselem->nr;
+    uiBut *but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE, bit, 0, ICON_CHECKBOX_DEHLT, c.view,
+                                       c.y, kButtonWidth, kButtonHeight, passflag, 0, 0, 0, 0,
+                                       "Render this Pass");
+    on_change(but, layer_toggled_cb, scene, nullptr);
+    if (pass_excludable(tselem->nr)) {
+      int *pass_xor = &layer_of_passflag(passflag)->pass_xor;
+      but = uiButDefineIconBitInt(
+          block, BTYPE_TOGGLE, bit, 0, (*pass_xor & bit) ? ICON_DOT : ICON_BLANK1, c.select, c.y,
+          kButtonWidth, kButtonHeight, pass_xor, 0, 0, 0, 0, "Exclude this Pass from Combined");
       on_change(but, layer_toggled_cb, scene, nullptr);
+    }
+    break;
+  }
+  case OE_MODIFIER: {
+    auto *md = static_cast<ModifierData *>(te->directdata);
+    Object *ob = reinterpret_cast<Object *>(tselem->id);
+    uiBut *but =
+        uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE_N, MOD_MODE_REALTIME, 0,
+                              ICON_RESTRICT_VIEW_OFF, c.view, c.y, kButtonWidth, kButtonHeight,
+                              &md->mode, 0, 0, 0, 0, "Restrict/Allow visibility in the 3D View");
+    on_change(but, modifier_toggled_cb, scene, ob);
+    but = uiButDefineIconBitInt(
+        block, BTYPE_ICONTOGGLE_N, MOD_MODE_RENDER, 0, ICON_RESTRICT_RENDER_OFF, c.render, c.y,
+        kButtonWidth, kButtonHeight, &md->mode, 0, 0, 0, 0, "Restrict/Allow renderability");
+    on_change(but, modifier_toggled_cb, scene, ob);
+    break;
+  }
+  case OE_POSE_CHANNEL:
+  case OE_EBONE: {
+    int *flag = nullptr;
+    int hidden = BONE_HIDDEN_P;
+    if (tselem->type == OE_POSE_CHANNEL) {
+      Bone *bone = static_cast<bPoseChannel *>(te->directdata)->bone;
+      flag = bone ? &bone->flag : nullptr;
+    } else {
+      flag = &static_cast<EditBone *>(te->directdata)->flag;
+      hidden = kEditBoneHidden;
+    }
+    if (!flag) {
       break;
     }
-    case OE_R_PASS: {
-      auto *passflag = static_cast<int *>(te->directdata);
-      const int bit = 1 << tselem->nr;
-      uiBut *but =
-          uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE, bit, 0, ICON_CHECKBOX_DEHLT, c.view, c.y,
-                                kButtonWidth, kButtonHeight, passflag, 0, 0, 0, 0,
-                                "Render this Pass");
-      on_change(but, layer_toggled_cb, scene, nullptr);
-      if (pass_excludable(tselem->nr)) {
-        int *pass_xor = &layer_of_passflag(passflag)->pass_xor;
-        but = uiButDefineIconBitInt(block, BTYPE_TOGGLE, bit, 0,
-                                    (*pass_xor & bit) ? ICON_DOT : ICON_BLANK1, c.select, c.y,
-                                    kButtonWidth, kButtonHeight, pass_xor, 0, 0, 0, 0,
-                                    "Exclude this Pass from Combined");
-        on_change(but, layer_toggled_cb, scene, nullptr);
-      }
-      break;
-    }
-    case OE_MODIFIER: {
-      auto *md = static_cast<ModifierData *>(te->directdata);
-      Object *ob = reinterpret_cast<Object *>(tselem->id);
-      uiBut *but = uiButDefineIconBitInt(
-          block, BTYPE_ICONTOGGLE_N, MOD_MODE_REALTIME, 0, ICON_RESTRICT_VIEW_OFF, c.view, c.y,
-          kButtonWidth, kButtonHeight, &md->mode, 0, 0, 0, 0,
-          "Restrict/Allow visibility in the 3D View");
-      on_change(but, modifier_toggled_cb, scene, ob);
-      but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE_N, MOD_MODE_RENDER, 0,
-                                  ICON_RESTRICT_RENDER_OFF, c.render, c.y, kButtonWidth,
-                                  kButtonHeight, &md->mode, 0, 0, 0, 0,
-                                  "Restrict/Allow renderability");
-      on_change(but, modifier_toggled_cb, scene, ob);
-      break;
-    }
-    case OE_POSE_CHANNEL:
-    case OE_EBONE: {
-      int *flag = nullptr;
-      int hidden = BONE_HIDDEN_P;
-      if (tselem->type == OE_POSE_CHANNEL) {
-        Bone *bone = static_cast<bPoseChannel *>(te->directdata)->bone;
-        flag = bone ? &bone->flag : nullptr;
-      }
-      else {
-        flag = &static_cast<EditBone *>(te->directdata)->flag;
-        hidden = kEditBoneHidden;
-      }
-      if (!flag) {
-        break;
-      }
-      uiBut *but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE, hidden, 0,
-                                         ICON_RESTRICT_VIEW_OFF, c.view, c.y, kButtonWidth,
-                                         kButtonHeight, flag, 0, 0, 0, 0,
-                                         "Restrict/Allow visibility in the 3D View");
-      on_change(but, bone_toggled_cb, nullptr, nullptr);
-      but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE, BONE_UNSELECTABLE, 0,
-                                  ICON_RESTRICT_SELECT_OFF, c.select, c.y, kButtonWidth,
-                                  kButtonHeight, flag, 0, 0, 0, 0,
-                                  "Restrict/Allow selection in the 3D View");
-      on_change(but, bone_toggled_cb, nullptr, nullptr);
-      break;
-    }
-    default:
-      break;
+    uiBut *but = uiButDefineIconBitInt(block, BTYPE_ICONTOGGLE, hidden, 0, ICON_RESTRICT_VIEW_OFF,
+                                       c.view, c.y, kButtonWidth, kButtonHeight, flag, 0, 0, 0, 0,
+                                       "Restrict/Allow visibility in the 3D View");
+    on_change(but, bone_toggled_cb, nullptr, nullptr);
+    but = uiButDefineIconBitInt(
+        block, BTYPE_ICONTOGGLE, BONE_UNSELECTABLE, 0, ICON_RESTRICT_SELECT_OFF, c.select, c.y,
+        kButtonWidth, kButtonHeight, flag, 0, 0, 0, 0, "Restrict/Allow selection in the 3D View");
+    on_change(but, bone_toggled_cb, nullptr, nullptr);
+    break;
+  }
+  default:
+    break;
   }
 }
 
@@ -240,12 +232,8 @@ int toggle_exec(bContext *C, OutlinerObjectFunc func)
 void define_toggle(wmOperatorType *ot, const char *idname, const char *ui_name, const char *tip,
                    int (*exec)(bContext *, wmOperator *))
 {
-  ot->idname = idname;
-  ot->ui_name = ui_name;
-  ot->tip = tip;
+  outliner_operator_define(ot, idname, ui_name, tip, OPTYPE_REGISTER | OPTYPE_UNDO);
   ot->on_exec = exec;
-  ot->on_poll = [](bContext *C) { return ED_poll_outliner_active(C) != 0; };
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
 } // namespace
@@ -259,8 +247,7 @@ void outliner_notify(bContext *C, unsigned code, void *reference)
 {
   if (C) {
     WM_notifier_add(C, code, reference);
-  }
-  else {
+  } else {
     WM_notifier_add_global(code, reference);
   }
 }
@@ -275,17 +262,11 @@ Base *outliner_object_row_base(Scene *scene, TreeElem *te, TreeStoreElem *tselem
   if (te->directdata) {
     return static_cast<Base *>(te->directdata);
   }
-  Object *ob = reinterpret_cast<Object *>(tselem->id);
-  for (auto *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
-    if (base->object == ob) {
-      return base;
-    }
-  }
-  return nullptr;
+  return tselem->id ? QKE_scene_find_base(reinterpret_cast<Object *>(tselem->id), scene) : nullptr;
 }
 
-void outliner_restrict_buttons_draw(uiBlock *block, Scene *scene, ARegion *region,
-                                    SpaceOops *soops, ListBase *lb)
+void outliner_restrict_buttons_draw(uiBlock *block, Scene *scene, ARegion *region, SpaceOops *soops,
+                                    ListBase *lb)
 {
   const View2D *v2d = &region->v2d;
   const int right = int(v2d->cur.xmax);
@@ -359,8 +340,8 @@ void outliner_selected_objects_apply(bContext *C, Scene *scene, SpaceOops *soops
   }
 }
 
-void outliner_object_restrict_flip(bContext *, Scene *scene, TreeElem *te,
-                                   TreeStoreElem *tselem, short bit)
+void outliner_object_restrict_flip(bContext *, Scene *scene, TreeElem *te, TreeStoreElem *tselem,
+                                   short bit)
 {
   if (Base *base = outliner_object_row_base(scene, te, tselem)) {
     base->object->restrictflag ^= bit;
@@ -370,20 +351,22 @@ void outliner_object_restrict_flip(bContext *, Scene *scene, TreeElem *te,
 void OUTLINER_OT_visibility_toggle(wmOperatorType *ot)
 {
   define_toggle(ot, "OUTLINER_OT_visibility_toggle", "Toggle Visability",
-                "Toggle the visibility of selected items",
-                [](bContext *C, wmOperator *) { return toggle_exec(C, restrict_flip<OB_RESTRICT_VIEW>); });
+                "Toggle the visibility of selected items", [](bContext *C, wmOperator *) {
+                  return toggle_exec(C, restrict_flip<OB_RESTRICT_VIEW>);
+                });
 }
 
 void OUTLINER_OT_selectability_toggle(wmOperatorType *ot)
 {
-  define_toggle(ot, "OUTLINER_OT_selectability_toggle", "Toggle Selectability",
-                "Toggle the selectability",
-                [](bContext *C, wmOperator *) { return toggle_exec(C, restrict_flip<OB_RESTRICT_SELECT>); });
+  define_toggle(
+      ot, "OUTLINER_OT_selectability_toggle", "Toggle Selectability", "Toggle the selectability",
+      [](bContext *C, wmOperator *) { return toggle_exec(C, restrict_flip<OB_RESTRICT_SELECT>); });
 }
 
 void OUTLINER_OT_renderability_toggle(wmOperatorType *ot)
 {
   define_toggle(ot, "OUTLINER_OT_renderability_toggle", "Toggle Renderability",
-                "Toggle the renderbility of selected items",
-                [](bContext *C, wmOperator *) { return toggle_exec(C, restrict_flip<OB_RESTRICT_RENDER>); });
+                "Toggle the renderbility of selected items", [](bContext *C, wmOperator *) {
+                  return toggle_exec(C, restrict_flip<OB_RESTRICT_RENDER>);
+                });
 }

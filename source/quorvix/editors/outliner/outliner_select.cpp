@@ -495,15 +495,14 @@ namespace
 
 int item_activate_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  auto *soops = reinterpret_cast<SpaceOops *>(CTX_get_space_data(C));
-  ARegion *region = CTX_get_region(C);
-  Scene *scene = CTX_get_scene(C);
-  if (!soops || !region) {
+  OutlinerClick click;
+  if (!outliner_click_of(C, event, &click)) {
     return OPERATOR_CANCELLED;
   }
-  float mval[2];
-  UI_view2d_from_region_coords(&region->v2d, event->region_x, event->region_y, &mval[0],
-                               &mval[1]);
+  SpaceOops *soops = click.soops;
+  ARegion *region = click.region;
+  const float *mval = click.mval;
+  Scene *scene = CTX_get_scene(C);
   const int extend = RNA_boolean_get(op->ptr, "extend");
   for (auto *te = static_cast<TreeElem *>(soops->tree.first); te; te = te->next) {
     if (outliner_item_activate_at(C, scene, region, soops, te, extend, mval)) {
@@ -525,11 +524,8 @@ int item_activate_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 void OUTLINER_OT_item_activate(wmOperatorType *ot)
 {
-  ot->ui_name = "Activate Item";
-  ot->idname = "OUTLINER_OT_item_activate";
-  ot->tip = "";
+  outliner_operator_define(ot, "OUTLINER_OT_item_activate", "Activate Item", "", 0);
   ot->on_invoke = item_activate_invoke;
-  ot->on_poll = [](bContext *C) { return ED_poll_outliner_active(C) != 0; };
   RNA_def_boolean_prop(ot->props_struct, "extend", 1, "Extend",
                        "Extend selection for activation.");
 }

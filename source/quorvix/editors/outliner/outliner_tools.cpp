@@ -13,6 +13,7 @@
 #include "QKE_group.h"
 #include "QKE_id.h"
 #include "QKE_report.h"
+#include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -66,51 +67,35 @@ const EnumPropertyItem id_items[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 const EnumPropertyItem data_items[] = {
-    {1, "SELECT", 0, "Select", ""},
-    {2, "DESELECT", 0, "Deselect", ""},
-    {3, "HIDE", 0, "Hide", ""},
-    {4, "UNHIDE", 0, "Unhide", ""},
-    {0, nullptr, 0, nullptr, nullptr},
+    {1, "SELECT", 0, "Select", ""}, {2, "DESELECT", 0, "Deselect", ""}, {3, "HIDE", 0, "Hide", ""},
+    {4, "UNHIDE", 0, "Unhide", ""}, {0, nullptr, 0, nullptr, nullptr},
 };
 
 bool counted_code(short code)
 {
   switch (code) {
-    case ID_CA:
-    case ID_LA:
-    case ID_MA:
-    case ID_MB:
-    case ID_AC:
-    case ID_KE:
-    case ID_ME:
-    case ID_TE:
-    case ID_CODE('N', 'L'):
-    case ID_IM:
-    case ID_SO:
-    case ID_WO:
-    case ID_IP:
-    case ID_AR:
-    case ID_GR:
-    case ID_LT:
-    case ID_CU:
-    case ID_TX:
-      return true;
-    default:
-      return false;
+  case ID_CA:
+  case ID_LA:
+  case ID_MA:
+  case ID_MB:
+  case ID_AC:
+  case ID_KE:
+  case ID_ME:
+  case ID_TE:
+  case ID_CODE('N', 'L'):
+  case ID_IM:
+  case ID_SO:
+  case ID_WO:
+  case ID_IP:
+  case ID_AR:
+  case ID_GR:
+  case ID_LT:
+  case ID_CU:
+  case ID_TX:
+    return true;
+  default:
+    return false;
   }
-}
-
-TreeElem *row_at(ListBase *lb, float y)
-{
-  for (auto *te = static_cast<TreeElem *>(lb->first); te; te = te->next) {
-    if (y > te->ys && y < te->ys + OUTLINER_ROW_HEIGHT) {
-      return te;
-    }
-    if (TreeElem *found = row_at(&te->subtree, y)) {
-      return found;
-    }
-  }
-  return nullptr;
 }
 
 /* ---- object operations ---- */
@@ -147,7 +132,8 @@ void object_delete(bContext *C, Scene *scene, TreeElem *te, TreeStoreElem *tsele
   outliner_notify(C, outliner_note(0x04, 0x07), scene);
 }
 
-template <short Bit> void object_restrict_flip(bContext *C, Scene *s, TreeElem *te, TreeStoreElem *t)
+template <short Bit>
+void object_restrict_flip(bContext *C, Scene *s, TreeElem *te, TreeStoreElem *t)
 {
   outliner_object_restrict_flip(C, s, te, t, Bit);
 }
@@ -207,8 +193,7 @@ void group_unlink(bContext *, Scene *, TreeElem *, TreeStoreElem *parent, TreeSt
   auto *group = reinterpret_cast<Group *>(tselem->id);
   if (!parent) {
     QKE_group_unlink(group);
-  }
-  else if (parent->type == OE_ID && parent->id && QKE_id_code(parent->id) == ID_OB) {
+  } else if (parent->type == OE_ID && parent->id && QKE_id_code(parent->id) == ID_OB) {
     auto *ob = reinterpret_cast<Object *>(parent->id);
     if (ob->dup_group == group) {
       ob->dup_group = nullptr;
@@ -226,13 +211,7 @@ void group_link_to_scene(bContext *, Scene *scene, TreeElem *, TreeStoreElem *,
     if (!ob) {
       continue;
     }
-    Base *base = nullptr;
-    for (auto *b = static_cast<Base *>(scene->base.first); b; b = b->next) {
-      if (b->object == ob) {
-        base = b;
-        break;
-      }
-    }
+    Base *base = QKE_scene_find_base(ob, scene);
     if (base) {
       ob->flag |= BA_SELECT;
       base->flag |= BA_SELECT;
@@ -258,20 +237,20 @@ int group_operation_exec(bContext *C, wmOperator *op)
   const int value = RNA_enum_get(op->ptr, "type");
   const char *undo = nullptr;
   switch (value) {
-    case 1:
-      outliner_selected_ids_apply(C, scene, soops, &soops->tree, group_unlink);
-      undo = "Unlink group";
-      break;
-    case 2:
-      outliner_selected_ids_apply(C, scene, soops, &soops->tree, id_make_local);
-      undo = "Localized Data";
-      break;
-    case 3:
-      outliner_selected_ids_apply(C, scene, soops, &soops->tree, group_link_to_scene);
-      undo = "Link Group Objects to Scene";
-      break;
-    default:
-      break;
+  case 1:
+    outliner_selected_ids_apply(C, scene, soops, &soops->tree, group_unlink);
+    undo = "Unlink group";
+    break;
+  case 2:
+    outliner_selected_ids_apply(C, scene, soops, &soops->tree, id_make_local);
+    undo = "Localized Data";
+    break;
+  case 3:
+    outliner_selected_ids_apply(C, scene, soops, &soops->tree, group_link_to_scene);
+    undo = "Link Group Objects to Scene";
+    break;
+  default:
+    break;
   }
   if (undo) {
     ED_undo_push_step(C, undo);
@@ -290,42 +269,42 @@ void material_unlink(bContext *, Scene *, TreeElem *te, TreeStoreElem *parent,
   int count = 0;
   ID *owner = parent->id;
   switch (QKE_id_code(owner)) {
-    case ID_OB: {
-      auto *ob = reinterpret_cast<Object *>(owner);
-      slots = ob->mat;
-      count = ob->totcol;
-      break;
-    }
-    case ID_ME: {
-      auto *me = reinterpret_cast<Mesh *>(owner);
-      slots = me->mat;
-      count = me->totcol;
-      break;
-    }
-    case ID_CU: {
-      auto *cu = reinterpret_cast<Curve *>(owner);
-      slots = cu->mat;
-      count = cu->totcol;
-      break;
-    }
-    case ID_MB: {
-      auto *mb = reinterpret_cast<MetaBall *>(owner);
-      slots = mb->mat;
-      count = mb->totcol;
-      break;
-    }
-    default:
-      return;
+  case ID_OB: {
+    auto *ob = reinterpret_cast<Object *>(owner);
+    slots = ob->mat;
+    count = ob->totcol;
+    break;
+  }
+  case ID_ME: {
+    auto *me = reinterpret_cast<Mesh *>(owner);
+    slots = me->mat;
+    count = me->totcol;
+    break;
+  }
+  case ID_CU: {
+    auto *cu = reinterpret_cast<Curve *>(owner);
+    slots = cu->mat;
+    count = cu->totcol;
+    break;
+  }
+  case ID_MB: {
+    auto *mb = reinterpret_cast<MetaBall *>(owner);
+    slots = mb->mat;
+    count = mb->totcol;
+    break;
+  }
+  default:
+    return;
   }
   const int index = te->index;
-  if (slots && index >= 0 && index < count && slots[index] == reinterpret_cast<Material *>(tselem->id)) {
+  if (slots && index >= 0 && index < count &&
+      slots[index] == reinterpret_cast<Material *>(tselem->id)) {
     slots[index] = nullptr;
     QKE_id_user_decrement(tselem->id);
   }
 }
 
-void texture_unlink(bContext *, Scene *, TreeElem *te, TreeStoreElem *parent,
-                    TreeStoreElem *tselem)
+void texture_unlink(bContext *, Scene *, TreeElem *te, TreeStoreElem *parent, TreeStoreElem *tselem)
 {
   if (te->idcode != ID_TE || !parent || parent->type != OE_ID || !parent->id) {
     return;
@@ -333,18 +312,18 @@ void texture_unlink(bContext *, Scene *, TreeElem *te, TreeStoreElem *parent,
   MTex **mtex = nullptr;
   int count = MAX_MTEX;
   switch (QKE_id_code(parent->id)) {
-    case ID_MA:
-      mtex = reinterpret_cast<Material *>(parent->id)->mtex;
-      break;
-    case ID_LA:
-      mtex = reinterpret_cast<Lamp *>(parent->id)->mtex;
-      break;
-    case ID_WO:
-      mtex = reinterpret_cast<World *>(parent->id)->mtex;
-      count = int(sizeof(World::mtex) / sizeof(MTex *));
-      break;
-    default:
-      return;
+  case ID_MA:
+    mtex = reinterpret_cast<Material *>(parent->id)->mtex;
+    break;
+  case ID_LA:
+    mtex = reinterpret_cast<Lamp *>(parent->id)->mtex;
+    break;
+  case ID_WO:
+    mtex = reinterpret_cast<World *>(parent->id)->mtex;
+    count = int(sizeof(World::mtex) / sizeof(MTex *));
+    break;
+  default:
+    return;
   }
   const int index = te->index;
   if (index >= 0 && index < count && mtex[index] &&
@@ -369,18 +348,15 @@ int id_operation_exec(bContext *C, wmOperator *op)
     if (levels.idlevel == ID_MA) {
       outliner_selected_ids_apply(C, scene, soops, &soops->tree, material_unlink);
       undo = "Unlink material";
-    }
-    else if (levels.idlevel == ID_TE) {
+    } else if (levels.idlevel == ID_TE) {
       outliner_selected_ids_apply(C, scene, soops, &soops->tree, texture_unlink);
       undo = "Unlink texture";
-    }
-    else {
+    } else {
       QKE_report_list_add(op->reports, RPT_WARNING, "Not Yet");
       outliner_notify(C, outliner_note(0x05, 0), nullptr);
       return OPERATOR_FINISHED;
     }
-  }
-  else if (value == 2) {
+  } else if (value == 2) {
     outliner_selected_ids_apply(C, scene, soops, &soops->tree, id_make_local);
     undo = "Localized Data";
   }
@@ -396,21 +372,21 @@ int id_operation_exec(bContext *C, wmOperator *op)
 void bone_flag_op(int value, int *flag, int hidden)
 {
   switch (value) {
-    case 1:
-      *flag |= BONE_SELECTED;
-      break;
-    case 2:
-      *flag &= ~BONE_SELECTED;
-      break;
-    case 3:
-      *flag &= ~BONE_SELECTED;
-      *flag |= hidden;
-      break;
-    case 4:
-      *flag &= ~hidden;
-      break;
-    default:
-      break;
+  case 1:
+    *flag |= BONE_SELECTED;
+    break;
+  case 2:
+    *flag &= ~BONE_SELECTED;
+    break;
+  case 3:
+    *flag &= ~BONE_SELECTED;
+    *flag |= hidden;
+    break;
+  case 4:
+    *flag &= ~hidden;
+    break;
+  default:
+    break;
   }
 }
 
@@ -467,35 +443,23 @@ int data_operation_exec(bContext *C, wmOperator *op)
 
 int operation_invoke(bContext *C, wmOperator *, const wmEvent *event)
 {
-  SpaceOops *soops = outliner_space_of(C);
-  ARegion *region = CTX_get_region(C);
-  if (!soops || !region) {
+  OutlinerClick click;
+  if (!outliner_click_of(C, event, &click)) {
     return OPERATOR_CANCELLED;
   }
-  float mval[2];
-  UI_view2d_from_region_coords(&region->v2d, event->region_x, event->region_y, &mval[0],
-                               &mval[1]);
-  for (auto *te = static_cast<TreeElem *>(soops->tree.first); te; te = te->next) {
-    if (outliner_operation_at(C, region, soops, te, mval)) {
+  for (auto *te = static_cast<TreeElem *>(click.soops->tree.first); te; te = te->next) {
+    if (outliner_operation_at(C, click.region, click.soops, te, click.mval)) {
       break;
     }
   }
   return OPERATOR_FINISHED;
 }
 
-void define(wmOperatorType *ot, const char *idname, const char *ui_name)
-{
-  ot->idname = idname;
-  ot->ui_name = ui_name;
-  ot->tip = "";
-  ot->on_poll = [](bContext *C) { return ED_poll_outliner_active(C) != 0; };
-}
-
 void define_menu(wmOperatorType *ot, const char *idname, const char *ui_name,
                  int (*exec)(bContext *, wmOperator *), const EnumPropertyItem *items,
                  const char *prop_ui_name)
 {
-  define(ot, idname, ui_name);
+  outliner_operator_define(ot, idname, ui_name, "", 0);
   ot->on_invoke = WM_menu_invoke;
   ot->on_exec = exec;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", items, 0, prop_ui_name, "");
@@ -548,17 +512,13 @@ void outliner_selection_levels(const SpaceOops *soops, const ListBase *lb,
     }
     if (tselem->flag & STORE_SELECTED) {
       if (tselem->type != OE_ID) {
-        levels->datalevel = levels->datalevel == 0 || levels->datalevel == tselem->type
-                                ? tselem->type
-                                : -1;
-      }
-      else if (te->idcode == ID_SC) {
+        levels->datalevel =
+            levels->datalevel == 0 || levels->datalevel == tselem->type ? tselem->type : -1;
+      } else if (te->idcode == ID_SC) {
         levels->scenelevel = 1;
-      }
-      else if (te->idcode == ID_OB) {
+      } else if (te->idcode == ID_OB) {
         levels->objectlevel = 1;
-      }
-      else if (counted_code(te->idcode)) {
+      } else if (counted_code(te->idcode)) {
         levels->idlevel = levels->idlevel == 0 || levels->idlevel == te->idcode ? te->idcode : -1;
       }
     }
@@ -591,8 +551,7 @@ const char *outliner_operation_menu_for(const OutlinerSelectionLevels &levels)
 int outliner_operation_at(bContext *C, ARegion *region, SpaceOops *soops, TreeElem *te,
                           const float mval[2])
 {
-  const bool on_row = mval[1] > te->ys && mval[1] < te->ys + OUTLINER_ROW_HEIGHT;
-  TreeElem *hit = on_row ? te : row_at(&te->subtree, mval[1]);
+  TreeElem *hit = outliner_row_at(te, mval[1]);
   TreeStoreElem *tselem = hit ? outliner_store_elem(soops, hit) : nullptr;
   if (!tselem) {
     return 0;
@@ -619,7 +578,7 @@ int outliner_operation_at(bContext *C, ARegion *region, SpaceOops *soops, TreeEl
 
 void OUTLINER_OT_operation(wmOperatorType *ot)
 {
-  define(ot, "OUTLINER_OT_operation", "Execute Operation");
+  outliner_operator_define(ot, "OUTLINER_OT_operation", "Execute Operation", "", 0);
   ot->on_invoke = operation_invoke;
 }
 
@@ -631,8 +590,8 @@ void OUTLINER_OT_object_operation(wmOperatorType *ot)
 
 void OUTLINER_OT_group_operation(wmOperatorType *ot)
 {
-  define_menu(ot, "OUTLINER_OT_group_operation", "Outliner Group Operation",
-              group_operation_exec, group_items, "Group Operation");
+  define_menu(ot, "OUTLINER_OT_group_operation", "Outliner Group Operation", group_operation_exec,
+              group_items, "Group Operation");
 }
 
 void OUTLINER_OT_id_operation(wmOperatorType *ot)

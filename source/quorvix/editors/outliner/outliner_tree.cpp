@@ -319,3 +319,16 @@ void outliner_flag_set_all(const SpaceOops *soops, const ListBase *list, short f
     outliner_flag_set_all(soops, &te->subtree, flag, set);
   }
 }
+
+TreeElem *outliner_row_at(TreeElem *te, float y)
+{
+  if (y > te->ys && y < te->ys + OUTLINER_ROW_HEIGHT) {
+    return te;
+  }
+  for (auto *child = static_cast<TreeElem *>(te->subtree.first); child; child = child->next) {
+    if (TreeElem *found = outliner_row_at(child, y)) {
+      return found;
+    }
+  }
+  return nullptr;
+}

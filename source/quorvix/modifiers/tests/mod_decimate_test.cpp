@@ -64,8 +64,8 @@ TEST_F(DecimateModifier, KeepsEveryTriangleAtFullPercentWithQuadsSplit)
   for (int i = 0; i < 12; i++) {
     MFace mf;
     result->copyFace(result, i, &mf);
-    EXPECT_EQ(mf.v4, 0u);
-    EXPECT_NE(mf.v3, 0u) << "corner order normalised: vertex 0 never last";
+    EXPECT_EQ(mf.v4, 0);
+    EXPECT_NE(mf.v3, 0) << "corner order normalised: vertex 0 never last";
   }
   EXPECT_EQ(dmd->modifier.error, nullptr);
   release(result);

@@ -95,13 +95,6 @@ protected:
   }
 };
 
-/* Types whose settings records are made by their own defaults, not built yet: the reader turns
- * a modifier without them into "None". Cloth makes its own at creation. */
-bool settings_built_later(int type)
-{
-  return type == MODIFIER_TYPE_FLUIDSIM;
-}
-
 TEST_F(ModifierRoundTrip, EveryTypeWrittenReadAndEvaluated)
 {
   Mesh *me = QKE_mesh_create("CubeMesh");
@@ -136,7 +129,7 @@ TEST_F(ModifierRoundTrip, EveryTypeWrittenReadAndEvaluated)
   int type = 0;
   for (ModifierData *md = static_cast<ModifierData *>(back->modifiers.first); md;
        md = md->next, type++) {
-    EXPECT_EQ(md->type, settings_built_later(type) ? MODIFIER_TYPE_NONE : type) << md->name;
+    EXPECT_EQ(md->type, type) << md->name;
     EXPECT_STREQ(md->name, QKE_modifier_typeinfo_get(type)->name);
   }
 
@@ -165,14 +158,13 @@ TEST_F(ModifierRoundTrip, OwnedRecordsOfReadModifiersAreReleased)
       reinterpret_cast<MeshDeformModifierData *>(add(MODIFIER_TYPE_MESHDEFORM));
   mdef->totvert = 2;
   mdef->bindoffsets = static_cast<int *>(MEM_alloc_block_zeroed(3 * sizeof(int), "offsets"));
-  /* A new cloth modifier owns its settings and its cache from the start. */
+  /* New cloth and fluid modifiers own their settings (and cloth its cache) from the start. */
   ClothModifierData *cloth = reinterpret_cast<ClothModifierData *>(add(MODIFIER_TYPE_CLOTH));
   ASSERT_NE(cloth->sim_parms, nullptr);
   ASSERT_NE(cloth->coll_parms, nullptr);
   FluidsimModifierData *fluid =
       reinterpret_cast<FluidsimModifierData *>(add(MODIFIER_TYPE_FLUIDSIM));
-  fluid->fss = static_cast<FluidsimSettings *>(
-      MEM_alloc_block_zeroed(sizeof(FluidsimSettings), "FluidsimSettings"));
+  ASSERT_NE(fluid->fss, nullptr);
   SmokeModifierData *smoke = reinterpret_cast<SmokeModifierData *>(add(MODIFIER_TYPE_SMOKE));
   smoke->type = MOD_SMOKE_TYPE_FLOW;
   smoke->flow = static_cast<SmokeFlowSettings *>(

@@ -166,6 +166,8 @@ class FluidSettingsAccess : public SimulationSettingsAccess {
   {
     SimulationSettingsAccess::SetUp();
     fmd = reinterpret_cast<FluidsimModifierData *>(add_modifier(MODIFIER_TYPE_FLUIDSIM));
+    /* Zeroed settings instead of the new modifier's defaults. */
+    QKE_fluidsim_settings_free(fmd);
     fss = MEM_calloc_struct<FluidsimSettings>("FluidsimSettings");
     fss->fmd = fmd;
     fss->type = 0x1200 | 1;

@@ -405,3 +405,30 @@ TEST_F(Handlers, RemovingAnAreasHandlersReleasesInterfaceState)
 }
 
 } // namespace
+
+TEST_F(Handlers, ABrowserLeftOpenAtTheEndCancelsItsOperator)
+{
+  static int cancels = 0;
+  cancels = 0;
+  WM_operatortype_register([](wmOperatorType *ot) {
+    ot->ui_name = "Choose";
+    ot->idname = "TEST_OT_choose";
+    ot->on_exec = exec_first;
+    ot->on_cancel = [](bContext *, wmOperator *op) {
+      cancels++;
+      MEM_free_block(op->customdata); /* what its invoke made */
+      op->customdata = nullptr;
+      return int(OPERATOR_CANCELLED);
+    };
+  });
+  WM_handler_hooks.file_browser_call = [](wmHandlerEntry *, bContext *, ListBase *, wmEvent *) {
+    return 0;
+  };
+  wmOperator *op = wm_operator_instance_create(&wm, WM_operatortype_lookup_silent("TEST_OT_choose"),
+                                               nullptr, nullptr);
+  op->customdata = MEM_alloc_block(16, "invoke data");
+  ASSERT_NE(WM_event_add_fileselect(C, op), nullptr);
+  wm_window_events_release_all(&win);
+  WM_handlers_release(C, &win.modalhandlers);
+  EXPECT_EQ(cancels, 1);
+}

@@ -11,6 +11,9 @@
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
+#include "IMB_thumbs.h"
 
 #include "scene_types.h"
 
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 extern const unsigned char wm_startup_document_data[];
 extern const int wm_startup_document_size;
@@ -224,6 +228,54 @@ TEST_F(FileBrowserWindow, CtrlClickRenamesTheFileInPlace)
   EXPECT_FALSE(fs::exists(other));
   EXPECT_EQ(frame_of(renamed), 42);
   EXPECT_TRUE(fs::exists(first));
+}
+
+TEST_F(FileBrowserWindow, PicturesShowAsThumbnailsWhenTheyAreMade)
+{
+  const fs::path first = document_at_frame("first.quorv", 1);
+  std::vector<std::string> pictures;
+  for (const char *name : {"red1.png", "red2.png"}) {
+    ImBuf *ibuf = IMB_imbuf_create(200, 100, 32, IMBUF_BYTE_PIXELS);
+    auto *px = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+    for (int i = 0; i < 200 * 100; i++) {
+      px[4 * i] = 230, px[4 * i + 1] = 30, px[4 * i + 2] = 40, px[4 * i + 3] = 255;
+    }
+    ibuf->file_type = IMBUF_FTYPE_PNG;
+    pictures.push_back((docs / name).string());
+    ASSERT_EQ(IMB_imbuf_save_file(ibuf, pictures.back().c_str(), 0), 1);
+    IMB_imbuf_release(ibuf);
+  }
+  open(first.string());
+  ASSERT_FALSE(HasFatalFailure());
+  WindowShot before;
+  settle(&before);
+  pointer_to(before.width / 2, before.height / 2);
+  QV_xtest_sync(display);
+  /* Saving a screenshot asks for an image file: the browser opens in thumbnail display. */
+  key(XK_F3, {XK_Control_L});
+  auto red = [](const WindowShot &shot) {
+    long n = 0;
+    for (uint32_t p : shot.pixels) {
+      const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      n += r > 200 && g < 70 && b < 80;
+    }
+    return n;
+  };
+  WindowShot shown;
+  /* Two 96 x 48 pictures, drawn once the job has made them and the timer handed them over. */
+  const bool made = wait_for([&](const WindowShot &shot) { return red(shot) > 2 * 90 * 40; },
+                             &shown);
+  if (const char *keep = std::getenv("QV_KEEP_SHOTS")) {
+    shown.save(std::string(keep) + "/thumbnails.ppm");
+  }
+  close_window();
+  expect_clean_end(wait_exit());
+  for (const std::string &path : pictures) {
+    for (int size : {THB_NORMAL, THB_LARGE, THB_FAIL}) {
+      IMB_thumb_delete(path.c_str(), size);
+    }
+  }
+  EXPECT_TRUE(made) << red(shown) << " picture pixels\n" << output();
 }
 
 } // namespace

@@ -104,4 +104,11 @@ TEST_F(FileParamsTest, PathSetOnTheOperator)
   FileSelectParams *params = ED_file_params_get(&space);
   EXPECT_STREQ(params->dir, "/work/scenes/renders/");
   EXPECT_STREQ(params->file, "frame_01.png");
+
+  /* Set but empty: the document's folder stays. */
+  MEM_free_block(space.params);
+  space.params = nullptr;
+  RNA_string_set(space.op->ptr, "path", "");
+  params = ED_file_params_get(&space);
+  EXPECT_STREQ(params->dir, "/work/scenes/");
 }

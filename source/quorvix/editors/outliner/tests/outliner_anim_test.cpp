@@ -37,7 +37,8 @@ protected:
       }
       std::vector<int> path;
       for (TreeElem *p = te; p; p = p->parent) {
-        path.insert(path.begin(), QVI_list_index_of(p->parent ? &p->parent->subtree : &soops.tree, p));
+        path.insert(path.begin(),
+                    QVI_list_index_of(p->parent ? &p->parent->subtree : &soops.tree, p));
       }
       open(te);
       rebuild();
@@ -195,7 +196,8 @@ TEST_F(OutlinerDrivers, KeyingSetRemoveWithoutSetsMakesAnEmptyActiveOne)
 TEST_F(OutlinerDrivers, OperatorsNeedTheDatablocksView)
 {
   soops.outlinevis = OUTLINER_VISIBLE_LAYERS;
-  for (const char *name : {"OUTLINER_OT_drivers_add_selected", "OUTLINER_OT_keyingset_add_selected"}) {
+  for (const char *name :
+       {"OUTLINER_OT_drivers_add_selected", "OUTLINER_OT_keyingset_add_selected"}) {
     EXPECT_FALSE(op(name)->type->on_poll(C)) << name;
   }
   soops.outlinevis = OUTLINER_DATABLOCKS;

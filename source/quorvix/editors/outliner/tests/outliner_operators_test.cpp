@@ -25,7 +25,6 @@ namespace
 
 using OutlinerView = OutlinerOpsFixture;
 
-
 TEST_F(OutlinerView, ExpandCollapseAllAndToggleSelected)
 {
   family();
@@ -94,8 +93,8 @@ TEST_F(OutlinerView, ShowHierarchyKeepsDataBlocksAndClosesGroups)
   ASSERT_NE(red, nullptr);
   ASSERT_NE(modifiers, nullptr);
   EXPECT_EQ(exec(op("OUTLINER_OT_show_hierarchy")), OPERATOR_FINISHED);
-  EXPECT_FALSE(closed(row("Parent")));  /* has an object below it */
-  EXPECT_TRUE(closed(row("Child")));    /* has none */
+  EXPECT_FALSE(closed(row("Parent"))); /* has an object below it */
+  EXPECT_TRUE(closed(row("Child")));   /* has none */
   EXPECT_TRUE(closed(modifiers));
   EXPECT_FALSE(closed(red));
   close(red);
@@ -177,16 +176,26 @@ TEST_F(OutlinerView, OpenCloseItemUnderThePointer)
 TEST_F(OutlinerView, OperatorTypesRegisterInOrder)
 {
   const char *const order[] = {
-      "OUTLINER_OT_item_activate",      "OUTLINER_OT_item_openclose",
-      "OUTLINER_OT_item_rename",        "OUTLINER_OT_operation",
-      "OUTLINER_OT_object_operation",   "OUTLINER_OT_group_operation",
-      "OUTLINER_OT_id_operation",       "OUTLINER_OT_data_operation",
-      "OUTLINER_OT_show_one_level",     "OUTLINER_OT_show_active",
-      "OUTLINER_OT_show_hierarchy",     "OUTLINER_OT_selected_toggle",
-      "OUTLINER_OT_expanded_toggle",    "OUTLINER_OT_renderability_toggle",
-      "OUTLINER_OT_selectability_toggle", "OUTLINER_OT_visibility_toggle",
-      "OUTLINER_OT_keyingset_add_selected", "OUTLINER_OT_keyingset_remove_selected",
-      "OUTLINER_OT_drivers_add_selected", "OUTLINER_OT_drivers_delete_selected",
+      "OUTLINER_OT_item_activate",
+      "OUTLINER_OT_item_openclose",
+      "OUTLINER_OT_item_rename",
+      "OUTLINER_OT_operation",
+      "OUTLINER_OT_object_operation",
+      "OUTLINER_OT_group_operation",
+      "OUTLINER_OT_id_operation",
+      "OUTLINER_OT_data_operation",
+      "OUTLINER_OT_show_one_level",
+      "OUTLINER_OT_show_active",
+      "OUTLINER_OT_show_hierarchy",
+      "OUTLINER_OT_selected_toggle",
+      "OUTLINER_OT_expanded_toggle",
+      "OUTLINER_OT_renderability_toggle",
+      "OUTLINER_OT_selectability_toggle",
+      "OUTLINER_OT_visibility_toggle",
+      "OUTLINER_OT_keyingset_add_selected",
+      "OUTLINER_OT_keyingset_remove_selected",
+      "OUTLINER_OT_drivers_add_selected",
+      "OUTLINER_OT_drivers_delete_selected",
   };
   std::vector<std::string> registered;
   for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {

@@ -9,11 +9,15 @@
 
 #include "QKE_material.h"
 #include "QKE_texture.h"
+#include "QVI_string.h"
+#include "RNA_access.h"
+#include "WM_handler_api.h"
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
 
 #include "event_codes.h"
 #include "material_types.h"
+#include "scene_types.h"
 #include "texture_types.h"
 #include "windowmanager_types.h"
 
@@ -284,6 +288,57 @@ TEST_F(SpaceButtons, OperatorsAndKeyMap)
   EXPECT_EQ(kmi->type, RIGHTMOUSE);
   EXPECT_EQ(kmi->val, WM_EVENT_PRESS);
   WM_keyconfig_delete(&wm, keyconf);
+}
+
+TEST_F(SpaceButtons, FileBrowseFillsTheActiveStringButton)
+{
+  buttons_operatortypes_register();
+  const auto saved_hooks = WM_handler_hooks;
+  WM_handler_hooks.file_browser_call = [](wmHandlerEntry *, bContext *, ListBase *, wmEvent *) {
+    return 0;
+  };
+  QVI_str_copy_bounded(scene->r.pic, "//render/", sizeof(scene->r.pic));
+  PointerRNA render;
+  RNA_pointer_make(&scene->id, RNA_struct_find("RenderSettings"), &scene->r, &render);
+  uiBlock *block = uiBlockCreate(C, &region, "fields", EMBOSS_NORMAL);
+  uiBut *field = uiButDefineR(block, BTYPE_TEXT, 0, "", 0, 0, 100, 20, &render, "output_path", 0,
+                              0.0f, 0.0f, 0.0f, 0.0f, "");
+  ASSERT_NE(field, nullptr);
+  field->flag |= BUT_HANDLED_LAST;
+
+  wmOperator *o = op("BUTTONS_OT_file_browse");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->type->on_invoke(C, o, nullptr), OPERATOR_RUNNING_MODAL);
+  EXPECT_NE(o->customdata, nullptr);
+  EXPECT_EQ(QVI_list_count(&win.modalhandlers), 1) << "the browser is asked for";
+  char path[256];
+  RNA_string_get(o->ptr, "path", path);
+  EXPECT_STREQ(path, "//render/") << "the browser starts at the field's text";
+
+  RNA_string_set(o->ptr, "path", "/tmp/frames/");
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+  EXPECT_STREQ(scene->r.pic, "/tmp/frames/");
+  EXPECT_EQ(o->customdata, nullptr);
+
+  /* Cancelling a browse frees what it kept. */
+  EXPECT_EQ(o->type->on_invoke(C, o, nullptr), OPERATOR_RUNNING_MODAL);
+  EXPECT_EQ(o->type->on_cancel(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(o->customdata, nullptr);
+
+  /* A browse button just after the field stands for the field. */
+  field->flag &= ~BUT_HANDLED_LAST;
+  uiBut *browse =
+      uiButDefineIcon(block, BTYPE_PUSH, 0, 0, 100, 0, 20, 20, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, "");
+  ASSERT_NE(browse, nullptr);
+  browse->flag |= BUT_HANDLED_LAST;
+  EXPECT_EQ(o->type->on_invoke(C, o, nullptr), OPERATOR_RUNNING_MODAL);
+  RNA_string_get(o->ptr, "path", path);
+  EXPECT_STREQ(path, "/tmp/frames/");
+  EXPECT_EQ(o->type->on_cancel(C, o), OPERATOR_CANCELLED);
+
+  QVI_list_free_links(&win.modalhandlers);
+  uiBlocksFree(C, &region.uiblocks);
+  WM_handler_hooks = saved_hooks;
 }
 
 } // namespace

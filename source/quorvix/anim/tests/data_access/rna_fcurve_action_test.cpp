@@ -2,6 +2,7 @@
  * group setter (also for a driver curve the action does not hold), driver target kinds, and the
  * action's curve and group collections. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
 
@@ -118,7 +119,7 @@ protected:
 
   void range(FCurve *fcu, float out[2])
   {
-    PointerRNA ptr = child(&RNA_FCurve, fcu);
+    PointerRNA ptr = child(rna_struct("FCurve"), fcu);
     MethodParameterList list;
     call(&ptr, "range", &list, [](MethodParameterList *) {});
     void *slot = nullptr;
@@ -151,8 +152,8 @@ protected:
 
   void set_group(FCurve *fcu, bActionGroup *agrp)
   {
-    PointerRNA ptr = child(&RNA_FCurve, fcu);
-    PointerRNA value = agrp ? child(&RNA_ActionGroup, agrp) : PointerRNA_NULL;
+    PointerRNA ptr = child(rna_struct("FCurve"), fcu);
+    PointerRNA value = agrp ? child(rna_struct("ActionGroup"), agrp) : PointerRNA_NULL;
     RNA_property_pointer_write(&ptr, RNA_struct_lookup_property(&ptr, "group"), value);
   }
 
@@ -205,7 +206,7 @@ TEST_F(RNAFCurveTest, PeakKeyGetsLevelAutomaticHandles)
   add_key(fcu, 10.0f, 10.0f);
   add_key(fcu, 20.0f, 0.0f);
   ASSERT_EQ(fcu->totvert, 3);
-  PointerRNA key = child(&RNA_Keyframe, &fcu->bezt[1]);
+  PointerRNA key = child(rna_struct("Keyframe"), &fcu->bezt[1]);
   float h1[2], h2[2], co[2];
   RNA_float_get_array(&key, "handle1", h1);
   RNA_float_get_array(&key, "handle2", h2);
@@ -312,10 +313,10 @@ TEST_F(RNAFCurveTest, TargetKindsFollowTheVariableType)
   RNA_parameter_list_release(&list);
   ASSERT_NE(dvar, nullptr);
 
-  PointerRNA var = child(&RNA_DriverVariable, dvar);
+  PointerRNA var = child(rna_struct("DriverVariable"), dvar);
   RNA_enum_set_identifier(&var, "type", "ROTATION_DIFF");
   EXPECT_EQ(dvar->num_targets, 2);
-  PointerRNA target = child(&RNA_DriverTarget, &dvar->targets[0]);
+  PointerRNA target = child(rna_struct("DriverTarget"), &dvar->targets[0]);
   EXPECT_FALSE(RNA_property_is_editable(&target, RNA_struct_lookup_property(&target, "id_type")));
   RNA_enum_set_identifier(&target, "id_type", "MATERIAL");
   EXPECT_EQ(dvar->targets[0].idtype, ID_CODE('O', 'B'));
@@ -403,7 +404,7 @@ protected:
          [&](MethodParameterList *parms) { RNA_parameter_store_by_name(parms, "type", &type); });
     FModifier *fcm = result<FModifier *>(&list, "fmodifier");
     RNA_parameter_list_release(&list);
-    return child(&RNA_FModifier, fcm);
+    return child(rna_struct("FModifier"), fcm);
   }
 };
 
@@ -422,7 +423,7 @@ TEST_F(RNAFModifierTest, KindsRefineByType)
   }
   FModifier filter = {};
   filter.type = 6;
-  PointerRNA unknown = child(&RNA_FModifier, &filter);
+  PointerRNA unknown = child(rna_struct("FModifier"), &filter);
   EXPECT_STREQ(RNA_struct_identifier_get(unknown.type), "UnknownType");
 }
 
@@ -501,7 +502,7 @@ protected:
 TEST_F(RNANlaTest, TimingSettersClampAndRescale)
 {
   NlaStrip *strip = clip(first, 0.0f, 10.0f, 0.0f, 10.0f);
-  PointerRNA ptr = child(&RNA_NlaStrip, strip);
+  PointerRNA ptr = child(rna_struct("NlaStrip"), strip);
   RNA_float_set(&ptr, "frame_start", -400000.0f);
   EXPECT_FLOAT_EQ(strip->start, -300000.0f);
   RNA_float_set(&ptr, "frame_start", 0.0f);
@@ -526,7 +527,7 @@ TEST_F(RNANlaTest, NamesAreUniqueAcrossTracksAndDefaultToTheAction)
 {
   NlaStrip *walk = clip(first, 0.0f, 10.0f, 0.0f, 10.0f);
   NlaStrip *other = clip(second, 0.0f, 10.0f, 0.0f, 10.0f);
-  PointerRNA a = child(&RNA_NlaStrip, walk), b = child(&RNA_NlaStrip, other);
+  PointerRNA a = child(rna_struct("NlaStrip"), walk), b = child(rna_struct("NlaStrip"), other);
   RNA_string_set(&a, "name", "Walk");
   RNA_string_set(&b, "name", "Walk");
   EXPECT_STREQ(walk->name, "Walk");
@@ -563,7 +564,7 @@ TEST_F(RNAFCurveTest, KeyingSetPathsAndTheActivePath)
 {
   ListBase sets = {};
   KeyingSet *ks = QKE_keyingset_create(&sets, "Set", 0x2, 0);
-  PointerRNA set = child(&RNA_KeyingSet, ks);
+  PointerRNA set = child(rna_struct("KeyingSet"), ks);
   PropertyRNA *index_prop = RNA_struct_lookup_property(&set, "active_path_index");
   int lo = -1, hi = -1;
   RNA_property_int_hard_range(&set, index_prop, &lo, &hi);
@@ -587,7 +588,7 @@ TEST_F(RNAFCurveTest, KeyingSetPathsAndTheActivePath)
   };
   KS_Path *whole = add("location", -1);
   ASSERT_NE(whole, nullptr);
-  PointerRNA whole_ptr = child(&RNA_KeyingSetPath, whole);
+  PointerRNA whole_ptr = child(rna_struct("KeyingSetPath"), whole);
   EXPECT_TRUE(RNA_boolean_get(&whole_ptr, "entire_array"));
   EXPECT_EQ(RNA_int_get(&whole_ptr, "array_index"), 0);
   ASSERT_NE(add("scale", 1), nullptr);
@@ -689,7 +690,7 @@ TEST_F(RNAFCurveTest, AnimVizRangesAndSharedViews)
   avs.path_ef = 50;
   avs.ghost_sf = 5;
   avs.ghost_ef = 50;
-  PointerRNA viz = child(&RNA_AnimViz, &avs);
+  PointerRNA viz = child(rna_struct("AnimViz"), &avs);
   PointerRNA paths = RNA_pointer_get(&viz, "motion_paths");
   PointerRNA onion = RNA_pointer_get(&viz, "onion_skinning");
   RNA_int_set(&paths, "frame_start", 0);
@@ -706,6 +707,6 @@ TEST_F(RNAFCurveTest, AnimVizRangesAndSharedViews)
 
   bMotionPath mpath = {};
   mpath.length = 12;
-  PointerRNA path = child(&RNA_MotionPath, &mpath);
+  PointerRNA path = child(rna_struct("MotionPath"), &mpath);
   EXPECT_EQ(RNA_property_collection_count(&path, RNA_struct_lookup_property(&path, "points")), 0);
 }

@@ -2,6 +2,7 @@
  * as offsets or still frames, unique names with their curves, the depth-first strip list, the
  * refine rule, strip elements by frame and the update's calls into the sequencer. */
 #include "rna_sequencer_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
 
@@ -200,7 +201,7 @@ TEST_F(RNASequencerTest, SequencesAllListsMetaChildrenRightAfterTheMeta)
   ed->act_seq = d;
 
   PointerRNA editor;
-  RNA_pointer_make(&scene->id, &RNA_SequenceEditor, ed, &editor);
+  RNA_pointer_make(&scene->id, rna_struct("SequenceEditor"), ed, &editor);
   auto names = [&](const char *collection) {
     std::string out;
     CollectionIterator iter;
@@ -217,7 +218,7 @@ TEST_F(RNASequencerTest, SequencesAllListsMetaChildrenRightAfterTheMeta)
   EXPECT_EQ(names("meta_stack"), "M");
   PointerRNA active = RNA_pointer_get(&editor, "active_strip");
   EXPECT_EQ(active.data, d);
-  EXPECT_EQ(active.type, &RNA_MetaSequence);
+  EXPECT_EQ(active.type, rna_struct("MetaSequence"));
 
   PointerRNA meta = strip_ptr(m);
   PointerRNA child = {};
@@ -232,22 +233,22 @@ TEST_F(RNASequencerTest, RefineFollowsTheStripType)
     int type;
     StructRNA *expected;
   } cases[] = {
-      {0, &RNA_ImageSequence},       {1, &RNA_MetaSequence},
-      {2, &RNA_SceneSequence},       {3, &RNA_MovieSequence},
-      {4, &RNA_SoundSequence},       {5, &RNA_Sequence},
-      {8, &RNA_EffectSequence},      {15, &RNA_EffectSequence},
-      {16, &RNA_Sequence},           {24, &RNA_PluginSequence},
-      {25, &RNA_WipeSequence},       {26, &RNA_GlowSequence},
-      {27, &RNA_TransformSequence},  {28, &RNA_ColorSequence},
-      {29, &RNA_SpeedControlSequence}, {30, &RNA_MulticamSequence},
-      {31, &RNA_Sequence},
+      {0, rna_struct("ImageSequence")},       {1, rna_struct("MetaSequence")},
+      {2, rna_struct("SceneSequence")},       {3, rna_struct("MovieSequence")},
+      {4, rna_struct("SoundSequence")},       {5, rna_struct("Sequence")},
+      {8, rna_struct("EffectSequence")},      {15, rna_struct("EffectSequence")},
+      {16, rna_struct("Sequence")},           {24, rna_struct("PluginSequence")},
+      {25, rna_struct("WipeSequence")},       {26, rna_struct("GlowSequence")},
+      {27, rna_struct("TransformSequence")},  {28, rna_struct("ColorSequence")},
+      {29, rna_struct("SpeedControlSequence")}, {30, rna_struct("MulticamSequence")},
+      {31, rna_struct("Sequence")},
   };
   for (const auto &c : cases) {
     Sequence *seq = add(c.type, "T", 1, 1, 1);
     EXPECT_EQ(strip_ptr(seq).type, c.expected) << c.type;
     free_strips(&ed->seqbase);
   }
-  EXPECT_TRUE(RNA_struct_derives_from(&RNA_WipeSequence, &RNA_EffectSequence));
+  EXPECT_TRUE(RNA_struct_derives_from(rna_struct("WipeSequence"), rna_struct("EffectSequence")));
 }
 
 TEST_F(RNASequencerTest, StripElementOfAFrame)

@@ -1,5 +1,6 @@
 /* The script methods of "Object" and the small types of an object. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "QKE_curve.h"
 #include "QKE_customdata.h"
@@ -335,7 +336,7 @@ TEST_F(RNAObjectMethodTest, ConstraintsAreAddedAndRemovedWithTheirNotifiers)
   Object *ob = QKE_object_create_bare(OB_EMPTY, "Constrained");
   PointerRNA ob_ptr = id_pointer(&ob->id);
   PointerRNA ptr;
-  RNA_pointer_make(&ob->id, &RNA_ObjectConstraints, ob, &ptr);
+  RNA_pointer_make(&ob->id, rna_struct("ObjectConstraints"), ob, &ptr);
   MethodParameterList list;
   call(&ptr, "new", &list, [](MethodParameterList *parms) {
     int type = 9; /* COPY_LOCATION */
@@ -403,9 +404,9 @@ TEST_F(RNAObjectMethodTest, VertexGroupIndexIsItsPositionInTheOwner)
   QVI_list_push_back(&ob->defbase, a);
   QVI_list_push_back(&ob->defbase, b);
   PointerRNA ptr;
-  RNA_pointer_make(&ob->id, &RNA_VertexGroup, b, &ptr);
+  RNA_pointer_make(&ob->id, rna_struct("VertexGroup"), b, &ptr);
   EXPECT_EQ(RNA_int_get(&ptr, "index"), 1);
-  RNA_pointer_make(&other->id, &RNA_VertexGroup, b, &ptr);
+  RNA_pointer_make(&other->id, rna_struct("VertexGroup"), b, &ptr);
   EXPECT_EQ(RNA_int_get(&ptr, "index"), -1);
 
   PointerRNA ob_ptr = id_pointer(&ob->id);
@@ -434,7 +435,7 @@ TEST_F(RNAObjectMethodTest, BaseLayersFollowToTheObject)
   ASSERT_NE(base, nullptr);
   base->lay = 1;
   PointerRNA ptr;
-  RNA_pointer_make(&scene->id, &RNA_ObjectBase, base, &ptr);
+  RNA_pointer_make(&scene->id, rna_struct("ObjectBase"), base, &ptr);
   int layers[20] = {};
   RNA_boolean_set_array(&ptr, "layers", layers);
   EXPECT_EQ(base->lay, 1);

@@ -2,6 +2,7 @@
  * channel list with the animation paths following, the space lists offered by owner, and the
  * settings whose range or reading depends on the record. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
 
@@ -47,7 +48,7 @@ protected:
   PointerRNA con_ptr(bConstraint *con)
   {
     PointerRNA ptr;
-    RNA_pointer_make(&ob->id, &RNA_Constraint, con, &ptr);
+    RNA_pointer_make(&ob->id, rna_struct("Constraint"), con, &ptr);
     return ptr;
   }
 
@@ -96,7 +97,7 @@ TEST_F(RNAConstraintTest, RefinesByTypeWithUnknownOutsideTheTable)
     bConstraint con = {};
     con.type = c.type;
     PointerRNA ptr;
-    RNA_pointer_make(nullptr, &RNA_Constraint, &con, &ptr);
+    RNA_pointer_make(nullptr, rna_struct("Constraint"), &con, &ptr);
     EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.expected) << c.type;
   }
 }

@@ -1,6 +1,7 @@
 /* Poses through the data-access layer: the channel path, rotation-mode conversion, protected
  * proxy bones, bone-group indices, colour sets and the Taskspace parameter corrections. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
 
@@ -64,7 +65,7 @@ protected:
 TEST_F(RNAPoseTest, ChannelPathKeepsTheNameAsItIs)
 {
   QVI_str_copy_bounded(pchan->name, "Arm \"L\"", sizeof(pchan->name));
-  PointerRNA ptr = make(&RNA_PoseBone, pchan);
+  PointerRNA ptr = make(rna_struct("PoseBone"), pchan);
   char *path = RNA_path_from_id_to_struct_build(&ptr);
   EXPECT_STREQ(path, "pose.bones[\"Arm \"L\"\"]");
   MEM_free_block(path);
@@ -72,7 +73,7 @@ TEST_F(RNAPoseTest, ChannelPathKeepsTheNameAsItIs)
 
 TEST_F(RNAPoseTest, RotationModeConvertsExceptBetweenEulerOrders)
 {
-  PointerRNA ptr = make(&RNA_PoseBone, pchan);
+  PointerRNA ptr = make(rna_struct("PoseBone"), pchan);
   pchan->rotmode = 1;
   const float eul[3] = {0.3f, 0.0f, 0.0f};
   memcpy(pchan->eul, eul, sizeof(eul));
@@ -95,7 +96,7 @@ TEST_F(RNAPoseTest, ProtectedProxyBoneIsReadOnlyButSelectable)
   ob->type = OB_ARMATURE;
   ob->data = &arm;
   pchan->bone = &bone;
-  PointerRNA ptr = make(&RNA_PoseBone, pchan);
+  PointerRNA ptr = make(rna_struct("PoseBone"), pchan);
   const struct {
     int layer;
     bool proxy, location_editable;
@@ -114,12 +115,12 @@ TEST_F(RNAPoseTest, BoneGroupIndexAndColorSet)
 {
   bActionGroup *grp = MEM_calloc_struct<bActionGroup>("bActionGroup");
   QVI_list_push_back(&ob->pose->agroups, grp);
-  PointerRNA ptr = make(&RNA_PoseBone, pchan);
+  PointerRNA ptr = make(rna_struct("PoseBone"), pchan);
   EXPECT_EQ(RNA_int_get(&ptr, "bone_group_index"), 0);
   RNA_int_set(&ptr, "bone_group_index", 0);
   EXPECT_EQ(pchan->agrp_index, 1);
 
-  PointerRNA group = make(&RNA_BoneGroup, grp);
+  PointerRNA group = make(rna_struct("BoneGroup"), grp);
   grp->customCol = 3;
   RNA_enum_set(&group, "color_set", 21);
   EXPECT_EQ(grp->customCol, 3);
@@ -137,7 +138,7 @@ TEST_F(RNAPoseTest, TaskspaceUpdateCorrectsTheSteps)
   ts.feedback = 200.0f;
   ob->pose->iksolver = 1;
   ob->pose->ikparam = &ts;
-  PointerRNA pose = make(&RNA_Pose, ob->pose);
+  PointerRNA pose = make(rna_struct("Pose"), ob->pose);
   PointerRNA param = RNA_pointer_get(&pose, "ik_param");
   ASSERT_STREQ(RNA_struct_identifier_get(param.type), "Taskspace");
   PropertyRNA *prop = RNA_struct_lookup_property(&param, "min_step");
@@ -153,7 +154,7 @@ TEST_F(RNAPoseTest, TaskspaceUpdateCorrectsTheSteps)
 TEST_F(RNAPoseTest, ChannelConstraintsAddActiveAndRemove)
 {
   PointerRNA list;
-  RNA_pointer_make(&ob->id, &RNA_PoseBoneConstraints, pchan, &list);
+  RNA_pointer_make(&ob->id, rna_struct("PoseBoneConstraints"), pchan, &list);
   bConstraint *made[2] = {};
   for (bConstraint *&con : made) {
     MethodParameterList parms;
@@ -192,7 +193,7 @@ TEST_F(RNAPoseTest, ChannelConstraintsAddActiveAndRemove)
 
 TEST_F(RNAPoseTest, IKAxisLimitsAreClampedToTheirRanges)
 {
-  PointerRNA ptr = make(&RNA_PoseBone, pchan);
+  PointerRNA ptr = make(rna_struct("PoseBone"), pchan);
   const struct {
     const char *property;
     float value, stored;
@@ -222,7 +223,7 @@ TEST_F(RNAPoseTest, LocalMatrixFromAndIntoTheChannel)
   memcpy(pchan->loc, loc, sizeof(loc));
   memcpy(pchan->size, size, sizeof(size));
   memcpy(pchan->eul, eul, sizeof(eul));
-  PointerRNA ptr = make(&RNA_PoseBone, pchan);
+  PointerRNA ptr = make(rna_struct("PoseBone"), pchan);
   float m[16];
   RNA_float_get_array(&ptr, "matrix_local", m);
   EXPECT_NEAR(m[0], 0.0f, 1e-6);
@@ -251,7 +252,7 @@ TEST_F(RNAPoseTest, HasIKThroughChildBones)
   pchan->bone = &root;
   bPoseChannel *hand = QKE_pose_channel_verify(ob->pose, "Hand");
   hand->bone = &child;
-  PointerRNA arm_ptr = make(&RNA_PoseBone, pchan);
+  PointerRNA arm_ptr = make(rna_struct("PoseBone"), pchan);
   EXPECT_FALSE(RNA_boolean_get(&arm_ptr, "has_ik"));
   bConstraint *ik = QKE_constraint_add_to_list(&hand->constraints, nullptr,
                                                CONSTRAINT_TYPE_KINEMATIC);
@@ -265,7 +266,7 @@ TEST_F(RNAPoseTest, HasIKThroughChildBones)
 
 TEST_F(RNAPoseTest, IDPropertiesMadeOnFirstWrite)
 {
-  PointerRNA ptr = make(&RNA_PoseBone, pchan);
+  PointerRNA ptr = make(rna_struct("PoseBone"), pchan);
   EXPECT_EQ(RNA_struct_id_properties_get(&ptr, 0), nullptr);
   IDProperty *group = RNA_struct_id_properties_get(&ptr, 1);
   ASSERT_NE(group, nullptr);
@@ -278,7 +279,7 @@ TEST_F(RNAPoseTest, IDPropertiesMadeOnFirstWrite)
  * solver again keeps what is there. */
 TEST_F(RNAPoseTest, IKSolverSetterRebuildsTheParameters)
 {
-  PointerRNA pose = make(&RNA_Pose, ob->pose);
+  PointerRNA pose = make(rna_struct("Pose"), ob->pose);
   PropertyRNA *solver = RNA_struct_lookup_property(&pose, "ik_solver");
   ASSERT_TRUE(RNA_property_is_editable(&pose, solver));
   RNA_property_enum_write(&pose, solver, 1);
@@ -306,7 +307,7 @@ TEST_F(RNAPoseTest, BoneGroupColorsFollowTheThemeSet)
   QVI_list_push_front(&QKE_userdef.themes, theme);
   bActionGroup *grp = MEM_calloc_struct<bActionGroup>("bActionGroup");
   QVI_list_push_back(&ob->pose->agroups, grp);
-  PointerRNA group = make(&RNA_BoneGroup, grp);
+  PointerRNA group = make(rna_struct("BoneGroup"), grp);
   RNA_enum_set(&group, "color_set", 3);
   QVI_list_unlink(&QKE_userdef.themes, theme);
   MEM_free_block(theme);

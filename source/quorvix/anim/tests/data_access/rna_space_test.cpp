@@ -1,6 +1,7 @@
 /* Editor space data: the refine rule by space type, clamped and negated settings, the setters
  * and updates with side effects, and the screen as the reference of their notifiers. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
 #include "RNA_space_services.h"
@@ -58,7 +59,7 @@ protected:
     records.push_back(record);
     *r_record = record;
     PointerRNA ptr;
-    RNA_pointer_make(&screen_id, &RNA_Space, record, &ptr);
+    RNA_pointer_make(&screen_id, rna_struct("Space"), record, &ptr);
     return ptr;
   }
 
@@ -168,7 +169,7 @@ TEST_F(RNASpaceTest, PinnedBlockGivesItsTypeAndItsNotifier)
   RNA_property_pointer_write(&ptr, pin, id_pointer(&ob->id));
   EXPECT_EQ(sbuts->pinid, &ob->id);
   EXPECT_EQ(ob->id.us, users);
-  EXPECT_EQ(RNA_property_pointer_read(&ptr, pin).type, &RNA_Object);
+  EXPECT_EQ(RNA_property_pointer_read(&ptr, pin).type, rna_struct("Object"));
   RNA_notifier_record_clear();
   update(&ptr, "pin_id");
   ASSERT_EQ(RNA_notifier_record_count(), 1);

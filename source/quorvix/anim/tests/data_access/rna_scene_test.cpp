@@ -1,6 +1,7 @@
 /* The "Scene" type with its bases, objects and markers, the render settings and the tool, unit,
  * render-layer and game settings a scene points at. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_render_services.h"
 #include "RNA_scene_services.h"
@@ -199,7 +200,7 @@ TEST_F(RNASceneTest, KeyingSetsAndTheActiveIndex)
 
   PointerRNA first = {};
   first.data = made[0];
-  first.type = &RNA_KeyingSet;
+  first.type = rna_struct("KeyingSet");
   first.owner_id = &scene->id;
   RNA_property_pointer_write(&ptr, RNA_struct_lookup_property(&ptr, "active_keying_set"), first);
   EXPECT_EQ(scene->active_keyingset, 1);

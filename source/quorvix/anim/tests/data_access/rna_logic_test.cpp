@@ -2,6 +2,7 @@
  * change that replaces the settings record, the type lists offered by object kind, and the
  * settings whose writes reach other fields. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
 
@@ -108,7 +109,7 @@ TEST_F(RNALogicTest, SensorsRefineByTypeWithPlainSensorOutsideTheTable)
   for (const auto &c : cases) {
     bSensor sens = {};
     sens.type = c.type;
-    PointerRNA ptr = brick_ptr(nullptr, &RNA_Sensor, &sens);
+    PointerRNA ptr = brick_ptr(nullptr, rna_struct("Sensor"), &sens);
     EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.expected) << c.type;
   }
 }
@@ -117,7 +118,7 @@ TEST_F(RNALogicTest, SensorTypeChangeGivesAFreshRecordOfTheNewType)
 {
   bSensor *sens = add_sensor(mesh, SENS_KEYBOARD);
   sens->pulse = 0x1 | 0x4;
-  PointerRNA ptr = brick_ptr(mesh, &RNA_Sensor, sens);
+  PointerRNA ptr = brick_ptr(mesh, rna_struct("Sensor"), sens);
   RNA_enum_set_identifier(&ptr, "key", "A");
   RNA_string_set(&ptr, "log", "typed");
   const int key = static_cast<bKeyboardSensor *>(sens->data)->key;
@@ -130,14 +131,14 @@ TEST_F(RNALogicTest, SensorTypeChangeGivesAFreshRecordOfTheNewType)
   EXPECT_EQ(sens->pulse, 0x1 | 0x4);
 
   RNA_enum_set_identifier(&ptr, "type", "NEAR");
-  PointerRNA near = brick_ptr(mesh, &RNA_Sensor, sens);
+  PointerRNA near = brick_ptr(mesh, rna_struct("Sensor"), sens);
   EXPECT_STREQ(RNA_struct_identifier_get(near.type), "NearSensor");
   EXPECT_EQ(RNA_float_get(&near, "distance"), 1.0f);
   EXPECT_EQ(RNA_float_get(&near, "reset_distance"), 2.0f);
   EXPECT_EQ(sens->pulse, 0);
 
   RNA_enum_set_identifier(&near, "type", "KEYBOARD");
-  PointerRNA keyboard = brick_ptr(mesh, &RNA_Sensor, sens);
+  PointerRNA keyboard = brick_ptr(mesh, rna_struct("Sensor"), sens);
   EXPECT_EQ(RNA_enum_get(&keyboard, "key"), 0);
   EXPECT_EQ(static_cast<bKeyboardSensor *>(sens->data)->key, 0);
   char text[64];
@@ -152,7 +153,7 @@ TEST_F(RNALogicTest, SensorTypeChangeGivesAFreshRecordOfTheNewType)
                   {"JOYSTICK", "hat_number", 1}, {"JOYSTICK", "axis_number", 1}};
   for (const auto &d : defaults) {
     RNA_enum_set_identifier(&keyboard, "type", d.type);
-    PointerRNA typed = brick_ptr(mesh, &RNA_Sensor, sens);
+    PointerRNA typed = brick_ptr(mesh, rna_struct("Sensor"), sens);
     PropertyRNA *prop = RNA_struct_lookup_property(&typed, d.property);
     ASSERT_NE(prop, nullptr) << d.property;
     const int value = prop->type == PROP_ENUM ? RNA_property_enum_read(&typed, prop)
@@ -169,7 +170,7 @@ TEST_F(RNALogicTest, SensorTypeChangeGivesAFreshRecordOfTheNewType)
 TEST_F(RNALogicTest, LevelAndTapExcludeEachOther)
 {
   bSensor *sens = add_sensor(mesh, SENS_ALWAYS);
-  PointerRNA ptr = brick_ptr(mesh, &RNA_Sensor, sens);
+  PointerRNA ptr = brick_ptr(mesh, rna_struct("Sensor"), sens);
   RNA_boolean_set(&ptr, "level", true);
   EXPECT_EQ(sens->level, 1);
   RNA_boolean_set(&ptr, "tap", true);
@@ -199,8 +200,8 @@ TEST_F(RNALogicTest, SensorTypesOfferedByTheObjectKind)
 
   bSensor *on_mesh = add_sensor(mesh, SENS_KEYBOARD);
   bSensor *on_rig = add_sensor(armature, SENS_KEYBOARD);
-  PointerRNA mesh_ptr = brick_ptr(mesh, &RNA_Sensor, on_mesh);
-  PointerRNA rig_ptr = brick_ptr(armature, &RNA_Sensor, on_rig);
+  PointerRNA mesh_ptr = brick_ptr(mesh, rna_struct("Sensor"), on_mesh);
+  PointerRNA rig_ptr = brick_ptr(armature, rna_struct("Sensor"), on_rig);
   bContext *C = CTX_create();
   EXPECT_EQ(offered(C, &mesh_ptr, "type"), without_armature);
   EXPECT_EQ(offered(C, &rig_ptr, "type"), all);
@@ -214,7 +215,7 @@ TEST_F(RNALogicTest, SensorTypesOfferedByTheObjectKind)
   /* Without an owner object the active object counts. */
   bSensor loose = {};
   loose.type = SENS_ALWAYS;
-  PointerRNA loose_ptr = brick_ptr(nullptr, &RNA_Sensor, &loose);
+  PointerRNA loose_ptr = brick_ptr(nullptr, rna_struct("Sensor"), &loose);
   EXPECT_EQ(offered(C, &loose_ptr, "type"), without_armature);
   active = id_pointer(&armature->id);
   CTX_set_store(C, CTX_store_add(&stores, "active_object", &active));
@@ -227,14 +228,14 @@ TEST_F(RNALogicTest, SensorTypesOfferedByTheObjectKind)
 TEST_F(RNALogicTest, SensorSettingsClampAndShareTheirFields)
 {
   bSensor *sens = add_sensor(mesh, SENS_RADAR);
-  PointerRNA ptr = brick_ptr(mesh, &RNA_Sensor, sens);
+  PointerRNA ptr = brick_ptr(mesh, rna_struct("Sensor"), sens);
   RNA_float_set(&ptr, "angle", 180.0f);
   EXPECT_FLOAT_EQ(static_cast<bRadarSensor *>(sens->data)->angle, 179.9f);
   RNA_int_set(&ptr, "frequency", 20000);
   EXPECT_EQ(sens->freq, 10000);
 
   RNA_enum_set_identifier(&ptr, "type", "PROPERTY");
-  ptr = brick_ptr(mesh, &RNA_Sensor, sens);
+  ptr = brick_ptr(mesh, rna_struct("Sensor"), sens);
   RNA_string_set(&ptr, "value", "12");
   char text[64];
   RNA_string_get(&ptr, "min_value", text);
@@ -245,7 +246,7 @@ TEST_F(RNALogicTest, SensorSettingsClampAndShareTheirFields)
 
   /* The ray type is one bit of mode: the x-ray bit stays. */
   RNA_enum_set_identifier(&ptr, "type", "RAY");
-  ptr = brick_ptr(mesh, &RNA_Sensor, sens);
+  ptr = brick_ptr(mesh, rna_struct("Sensor"), sens);
   bRaySensor *ray = static_cast<bRaySensor *>(sens->data);
   RNA_boolean_set(&ptr, "x_ray_mode", true);
   RNA_enum_set_identifier(&ptr, "ray_type", "MATERIAL");
@@ -258,7 +259,7 @@ TEST_F(RNALogicTest, SensorSettingsClampAndShareTheirFields)
 
   /* Rot error above has an identifier of its own for the value 4. */
   RNA_enum_set_identifier(&ptr, "type", "ARMATURE");
-  ptr = brick_ptr(mesh, &RNA_Sensor, sens);
+  ptr = brick_ptr(mesh, rna_struct("Sensor"), sens);
   RNA_enum_set_identifier(&ptr, "test_type", "ROTERRORABOVE");
   EXPECT_EQ(static_cast<bArmatureSensor *>(sens->data)->type, 4);
   RNA_enum_set_identifier(&ptr, "test_type", "ROTERRORBELOW");
@@ -280,7 +281,7 @@ TEST_F(RNALogicTest, ArmatureSensorNamesFollowThePose)
             nullptr);
   bSensor *sens = add_sensor(armature, SENS_ARMATURE);
   bArmatureSensor *as = static_cast<bArmatureSensor *>(sens->data);
-  PointerRNA ptr = brick_ptr(armature, &RNA_Sensor, sens);
+  PointerRNA ptr = brick_ptr(armature, rna_struct("Sensor"), sens);
 
   set_and_update(&ptr, "bone", "Arm");
   set_and_update(&ptr, "constraint", "IK");
@@ -297,7 +298,7 @@ TEST_F(RNALogicTest, ArmatureSensorNamesFollowThePose)
 
   /* On an object that is no armature either name is lost whenever one is set. */
   bSensor *other = add_sensor(mesh, SENS_ARMATURE);
-  PointerRNA mesh_ptr = brick_ptr(mesh, &RNA_Sensor, other);
+  PointerRNA mesh_ptr = brick_ptr(mesh, rna_struct("Sensor"), other);
   set_and_update(&mesh_ptr, "bone", "Arm");
   EXPECT_STREQ(static_cast<bArmatureSensor *>(other->data)->posechannel, "");
 }
@@ -308,7 +309,7 @@ TEST_F(RNALogicTest, TouchSensorMaterialMovesOneUser)
   Material *b = QKE_material_add("B");
   const int users_a = a->id.us, users_b = b->id.us;
   bSensor *sens = add_sensor(mesh, SENS_TOUCH);
-  PointerRNA ptr = brick_ptr(mesh, &RNA_Sensor, sens);
+  PointerRNA ptr = brick_ptr(mesh, rna_struct("Sensor"), sens);
   PropertyRNA *material = RNA_struct_lookup_property(&ptr, "material");
   RNA_property_pointer_write(&ptr, material, id_pointer(&a->id));
   EXPECT_EQ(a->id.us, users_a + 1);
@@ -335,7 +336,7 @@ TEST_F(RNALogicTest, ControllersRefineByTypeAndOfferEightTypesEverywhere)
   for (const auto &c : cases) {
     bController cont = {};
     cont.type = c.type;
-    PointerRNA ptr = brick_ptr(nullptr, &RNA_Controller, &cont);
+    PointerRNA ptr = brick_ptr(nullptr, rna_struct("Controller"), &cont);
     EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.expected) << c.type;
   }
   const std::vector<std::string> types = {"LOGIC_AND", "LOGIC_OR",   "LOGIC_NAND", "LOGIC_NOR",
@@ -344,7 +345,7 @@ TEST_F(RNALogicTest, ControllersRefineByTypeAndOfferEightTypesEverywhere)
   for (Object *ob : {mesh, armature}) {
     bController *cont = QKE_controller_new(CONT_LOGIC_AND);
     QVI_list_push_back(&ob->controllers, cont);
-    PointerRNA ptr = brick_ptr(ob, &RNA_Controller, cont);
+    PointerRNA ptr = brick_ptr(ob, rna_struct("Controller"), cont);
     EXPECT_EQ(offered(C, &ptr, "type"), types) << ob->id.name;
   }
   CTX_free(C);
@@ -354,7 +355,7 @@ TEST_F(RNALogicTest, ControllerSettingsLastOnlyWhileTheTypeStays)
 {
   bController *cont = QKE_controller_new(CONT_EXPRESSION);
   QVI_list_push_back(&mesh->controllers, cont);
-  PointerRNA ptr = brick_ptr(mesh, &RNA_Controller, cont);
+  PointerRNA ptr = brick_ptr(mesh, rna_struct("Controller"), cont);
   RNA_string_set(&ptr, "expression", std::string(200, 'e').c_str());
   EXPECT_EQ(std::string(static_cast<bExpressionCont *>(cont->data)->str), std::string(126, 'e'));
   RNA_string_set(&ptr, "expression", "a and b");
@@ -364,14 +365,14 @@ TEST_F(RNALogicTest, ControllerSettingsLastOnlyWhileTheTypeStays)
   RNA_enum_set_identifier(&ptr, "type", "LOGIC_AND");
   EXPECT_EQ(cont->data, nullptr);
   RNA_enum_set_identifier(&ptr, "type", "EXPRESSION");
-  ptr = brick_ptr(mesh, &RNA_Controller, cont);
+  ptr = brick_ptr(mesh, rna_struct("Controller"), cont);
   char text[200];
   RNA_string_get(&ptr, "expression", text);
   EXPECT_STREQ(text, "");
 
   /* The script controller is named by its module and holds its text without a user. */
   RNA_enum_set_identifier(&ptr, "type", "PYTHON");
-  ptr = brick_ptr(mesh, &RNA_Controller, cont);
+  ptr = brick_ptr(mesh, rna_struct("Controller"), cont);
   RNA_string_set(&ptr, "module", "logic.run");
   ASSERT_NE(ptr.type->nameproperty, nullptr);
   EXPECT_STREQ(ptr.type->nameproperty->identifier, "module");
@@ -403,7 +404,7 @@ TEST_F(RNALogicTest, ActuatorsRefineByType)
   for (const auto &c : cases) {
     bActuator act = {};
     act.type = c.type;
-    PointerRNA ptr = brick_ptr(nullptr, &RNA_Actuator, &act);
+    PointerRNA ptr = brick_ptr(nullptr, rna_struct("Actuator"), &act);
     EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.expected) << c.type;
   }
 }
@@ -436,7 +437,7 @@ TEST_F(RNALogicTest, ActuatorTypesOfferedByTheObjectKind)
   for (const auto &c : cases) {
     bActuator *act = QKE_actuator_new(ACT_OBJECT);
     QVI_list_push_back(&c.ob->actuators, act);
-    PointerRNA ptr = brick_ptr(c.ob, &RNA_Actuator, act);
+    PointerRNA ptr = brick_ptr(c.ob, rna_struct("Actuator"), act);
     EXPECT_EQ(offered(C, &ptr, "type"), c.expected) << c.ob->id.name;
   }
   EXPECT_EQ(cases[0].expected.size(), 16u);
@@ -449,7 +450,7 @@ TEST_F(RNALogicTest, ActuatorTypeChangeGivesAFreshRecordWithDefaults)
 {
   bActuator *act = QKE_actuator_new(ACT_SOUND);
   QVI_list_push_back(&mesh->actuators, act);
-  PointerRNA ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  PointerRNA ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
   RNA_float_set(&ptr, "volume", 0.25f);
   RNA_float_set(&ptr, "cone_outer_angle_3d", 90.0f);
   RNA_float_set(&ptr, "volume", 5.0f);
@@ -461,7 +462,7 @@ TEST_F(RNALogicTest, ActuatorTypeChangeGivesAFreshRecordWithDefaults)
   RNA_enum_set_identifier(&ptr, "type", "OBJECT");
   EXPECT_EQ(static_cast<bObjectActuator *>(act->data)->flag, 15);
   RNA_enum_set_identifier(&ptr, "type", "SOUND");
-  ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
   EXPECT_EQ(RNA_float_get(&ptr, "volume"), 1.0f);
   EXPECT_EQ(RNA_float_get(&ptr, "cone_inner_angle_3d"), 360.0f);
   EXPECT_EQ(RNA_float_get(&ptr, "cone_outer_angle_3d"), 360.0f);
@@ -469,10 +470,10 @@ TEST_F(RNALogicTest, ActuatorTypeChangeGivesAFreshRecordWithDefaults)
   EXPECT_EQ(RNA_pointer_get(&ptr, "sound").data, nullptr);
 
   RNA_enum_set_identifier(&ptr, "type", "CAMERA");
-  ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
   EXPECT_EQ(RNA_enum_get(&ptr, "axis"), 'x');
   RNA_enum_set_identifier(&ptr, "type", "RANDOM");
-  ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
   EXPECT_FLOAT_EQ(RNA_float_get(&ptr, "chance"), 0.1f);
   /* Every distribution has an identifier of its own. */
   const char *distributions[] = {"BOOL_CONSTANT",  "BOOL_UNIFORM",  "BOOL_BERNOULLI",
@@ -490,7 +491,7 @@ TEST_F(RNALogicTest, ConstraintActuatorElementsFollowLimitAndDirection)
   bActuator *act = QKE_actuator_new(ACT_CONSTRAINT);
   QVI_list_push_back(&mesh->actuators, act);
   bConstraintActuator *ca = static_cast<bConstraintActuator *>(act->data);
-  PointerRNA ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  PointerRNA ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
 
   RNA_boolean_set(&ptr, "force_distance", true);
   RNA_boolean_set(&ptr, "persistent", true);
@@ -523,7 +524,7 @@ TEST_F(RNALogicTest, ActuatorSettingsThatReachOtherFields)
 {
   bActuator *act = QKE_actuator_new(ACT_OBJECT);
   QVI_list_push_back(&mesh->actuators, act);
-  PointerRNA ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  PointerRNA ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
   RNA_float_set(&ptr, "integral_coefficient", 0.5f);
   EXPECT_FLOAT_EQ(RNA_float_get(&ptr, "proportional_coefficient"), 30.0f);
   for (bool on : {false, true}) {
@@ -533,7 +534,7 @@ TEST_F(RNALogicTest, ActuatorSettingsThatReachOtherFields)
 
   /* Force and add of the F-curve actuator exclude each other. */
   RNA_enum_set_identifier(&ptr, "type", "F-Curve");
-  ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
   bIpoActuator *ia = static_cast<bIpoActuator *>(act->data);
   RNA_boolean_set(&ptr, "add", true);
   RNA_boolean_set(&ptr, "force", true);
@@ -545,7 +546,7 @@ TEST_F(RNALogicTest, ActuatorSettingsThatReachOtherFields)
 
   /* A state actuator never clears every state; the bits above the 30 stay. */
   RNA_enum_set_identifier(&ptr, "type", "STATE");
-  ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
   bStateActuator *sa = static_cast<bStateActuator *>(act->data);
   sa->mask = int(0x40000000u | 0x5u);
   int states[30] = {};
@@ -560,7 +561,7 @@ TEST_F(RNALogicTest, ActuatorSettingsThatReachOtherFields)
 
   /* Bit 0x1 of the visibility record marks the object invisible. */
   RNA_enum_set_identifier(&ptr, "type", "VISIBILITY");
-  ptr = brick_ptr(mesh, &RNA_Actuator, act);
+  ptr = brick_ptr(mesh, rna_struct("Actuator"), act);
   EXPECT_TRUE(RNA_boolean_get(&ptr, "visible"));
   RNA_boolean_set(&ptr, "visible", false);
   EXPECT_EQ(static_cast<bVisibilityActuator *>(act->data)->flag, 0x1);
@@ -574,7 +575,7 @@ TEST_F(RNALogicTest, ArmatureActuatorNamesFollowThePose)
   bActuator *act = QKE_actuator_new(ACT_ARMATURE);
   QVI_list_push_back(&armature->actuators, act);
   bArmatureActuator *aa = static_cast<bArmatureActuator *>(act->data);
-  PointerRNA ptr = brick_ptr(armature, &RNA_Actuator, act);
+  PointerRNA ptr = brick_ptr(armature, rna_struct("Actuator"), act);
   set_and_update(&ptr, "bone", "Arm");
   set_and_update(&ptr, "constraint", "IK");
   EXPECT_STREQ(aa->constraint, "IK");
@@ -599,23 +600,23 @@ TEST_F(RNALogicTest, ChangesNotifyTheLogicEditorWithTheNamedExceptions)
   bProperty *gprop = QKE_property_new(GPROP_FLOAT);
   QVI_list_push_back(&mesh->prop, gprop);
   PointerRNA game_prop;
-  RNA_pointer_make(&mesh->id, &RNA_GameProperty, gprop, &game_prop);
+  RNA_pointer_make(&mesh->id, rna_struct("GameProperty"), gprop, &game_prop);
   const struct {
     PointerRNA ptr;
     const char *property;
     unsigned int notifier; /* 0: none */
   } cases[] = {
-      {brick_ptr(mesh, &RNA_Sensor, sens), "distance", 0x13000000u},
-      {brick_ptr(mesh, &RNA_Sensor, sens), "type", 0x13000000u},
-      {brick_ptr(mesh, &RNA_Controller, cont), "expression", 0x13000000u},
-      {brick_ptr(mesh, &RNA_Actuator, fcurve), "name", 0},
-      {brick_ptr(mesh, &RNA_Actuator, fcurve), "type", 0},
-      {brick_ptr(mesh, &RNA_Actuator, fcurve), "frame_end", 0x13000000u},
-      {brick_ptr(mesh, &RNA_Actuator, fcurve), "frame_start", 0x04000000u},
-      {brick_ptr(mesh, &RNA_Actuator, fcurve), "frame_property", 0},
-      {brick_ptr(mesh, &RNA_Actuator, message), "body_type", 0},
-      {brick_ptr(mesh, &RNA_Actuator, message), "subject", 0x13000000u},
-      {brick_ptr(mesh, &RNA_Actuator, state), "state", 0},
+      {brick_ptr(mesh, rna_struct("Sensor"), sens), "distance", 0x13000000u},
+      {brick_ptr(mesh, rna_struct("Sensor"), sens), "type", 0x13000000u},
+      {brick_ptr(mesh, rna_struct("Controller"), cont), "expression", 0x13000000u},
+      {brick_ptr(mesh, rna_struct("Actuator"), fcurve), "name", 0},
+      {brick_ptr(mesh, rna_struct("Actuator"), fcurve), "type", 0},
+      {brick_ptr(mesh, rna_struct("Actuator"), fcurve), "frame_end", 0x13000000u},
+      {brick_ptr(mesh, rna_struct("Actuator"), fcurve), "frame_start", 0x04000000u},
+      {brick_ptr(mesh, rna_struct("Actuator"), fcurve), "frame_property", 0},
+      {brick_ptr(mesh, rna_struct("Actuator"), message), "body_type", 0},
+      {brick_ptr(mesh, rna_struct("Actuator"), message), "subject", 0x13000000u},
+      {brick_ptr(mesh, rna_struct("Actuator"), state), "state", 0},
       {game_prop, "value", 0x13000000u},
   };
   for (const auto &c : cases) {
@@ -649,7 +650,7 @@ protected:
   PointerRNA ptr_of(bProperty *prop)
   {
     PointerRNA ptr;
-    RNA_pointer_make(&mesh->id, &RNA_GameProperty, prop, &ptr);
+    RNA_pointer_make(&mesh->id, rna_struct("GameProperty"), prop, &ptr);
     return ptr;
   }
 };
@@ -666,7 +667,7 @@ TEST_F(RNAGamePropertyTest, RefinesByValueType)
     bProperty prop = {};
     prop.type = c.type;
     PointerRNA ptr;
-    RNA_pointer_make(nullptr, &RNA_GameProperty, &prop, &ptr);
+    RNA_pointer_make(nullptr, rna_struct("GameProperty"), &prop, &ptr);
     EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.expected) << c.type;
   }
 }

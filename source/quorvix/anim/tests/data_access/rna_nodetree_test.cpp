@@ -2,6 +2,7 @@
  * layer: refinement, names made unique with the curves following, paths, socket values and
  * ranges, the per-type node settings and the updates that reach the owners. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_node_services.h"
 #include "RNA_services.h"
@@ -81,7 +82,7 @@ protected:
   PointerRNA node_ptr(bNode *node)
   {
     PointerRNA ptr;
-    RNA_pointer_make(&tree.id, &RNA_Node, node, &ptr);
+    RNA_pointer_make(&tree.id, rna_struct("Node"), node, &ptr);
     return ptr;
   }
 
@@ -139,7 +140,7 @@ TEST_F(RNANodeTreeTest, NodesAndSocketsRefineByType)
     bNodeSocket sock = {};
     sock.type = c.type;
     PointerRNA ptr;
-    RNA_pointer_make(&tree.id, &RNA_NodeSocket, &sock, &ptr);
+    RNA_pointer_make(&tree.id, rna_struct("NodeSocket"), &sock, &ptr);
     EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.expected) << c.type;
     EXPECT_EQ(RNA_struct_lookup_property(&ptr, "default_value") != nullptr, c.has_value) << c.type;
   }
@@ -183,7 +184,7 @@ TEST_F(RNANodeTreeTest, LocationClampsAndSocketValuesKeepWhatIsWritten)
   in->ns.min = 0.0f;
   in->ns.max = 1.0f;
   PointerRNA sock;
-  RNA_pointer_make(&tree.id, &RNA_NodeSocket, in, &sock);
+  RNA_pointer_make(&tree.id, rna_struct("NodeSocket"), in, &sock);
   PropertyRNA *value = RNA_struct_lookup_property(&sock, "default_value");
   float lo = -1, hi = -1;
   RNA_property_float_hard_range(&sock, value, &lo, &hi);
@@ -198,7 +199,7 @@ TEST_F(RNANodeTreeTest, LocationClampsAndSocketValuesKeepWhatIsWritten)
   /* Sockets of no node: no path and no update. */
   bNodeSocket stray = {};
   PointerRNA stray_ptr;
-  RNA_pointer_make(&tree.id, &RNA_NodeSocket, &stray, &stray_ptr);
+  RNA_pointer_make(&tree.id, rna_struct("NodeSocket"), &stray, &stray_ptr);
   EXPECT_EQ(path_of(stray_ptr), "<none>");
   changed.clear();
   update(&stray_ptr, "default_value");
@@ -210,9 +211,9 @@ TEST_F(RNANodeTreeTest, PathsOfNodesAndSockets)
   bNode *mix = add_node(204, "Mix", 2, 2);
   EXPECT_EQ(path_of(node_ptr(mix)), "nodes[\"Mix\"]");
   PointerRNA sock;
-  RNA_pointer_make(&tree.id, &RNA_NodeSocket, QVI_list_link_at(&mix->outputs, 1), &sock);
+  RNA_pointer_make(&tree.id, rna_struct("NodeSocket"), QVI_list_link_at(&mix->outputs, 1), &sock);
   EXPECT_EQ(path_of(sock), "nodes[\"Mix\"].outputs[1]");
-  RNA_pointer_make(&tree.id, &RNA_NodeSocket, QVI_list_link_at(&mix->inputs, 1), &sock);
+  RNA_pointer_make(&tree.id, rna_struct("NodeSocket"), QVI_list_link_at(&mix->inputs, 1), &sock);
   EXPECT_EQ(path_of(sock), "nodes[\"Mix\"].inputs[1]");
 }
 
@@ -348,7 +349,7 @@ TEST_F(RNANodeTreeTest, CurveMappingLevelsCurvesAndClipRanges)
   cumap->clipr.xmin = -1.0f;
   cumap->clipr.xmax = 2.0f;
   PointerRNA ptr;
-  RNA_pointer_make(nullptr, &RNA_CurveMapping, cumap, &ptr);
+  RNA_pointer_make(nullptr, rna_struct("CurveMapping"), cumap, &ptr);
   EXPECT_EQ(RNA_property_collection_count(&ptr, RNA_struct_lookup_property(&ptr, "curves")), 1);
 
   const float grey[3] = {0.5f, 0.5f, 0.5f};
@@ -374,7 +375,7 @@ TEST_F(RNANodeTreeTest, ScopesUpdateClearsOk)
 {
   Scopes *scopes = owned<Scopes>("Scopes");
   PointerRNA ptr;
-  RNA_pointer_make(nullptr, &RNA_Scopes, scopes, &ptr);
+  RNA_pointer_make(nullptr, rna_struct("Scopes"), scopes, &ptr);
   const struct {
     const char *property;
     int ok_after;

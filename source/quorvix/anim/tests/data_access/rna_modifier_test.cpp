@@ -2,6 +2,7 @@
  * and curve paths, the validated object pointers and names, the clamped and ranged settings, the
  * projector slots and the updates with their notifiers. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
 
@@ -115,7 +116,7 @@ protected:
   PointerRNA mod_ptr(ModifierData *md)
   {
     PointerRNA ptr;
-    RNA_pointer_make(&ob->id, &RNA_Modifier, md, &ptr);
+    RNA_pointer_make(&ob->id, rna_struct("Modifier"), md, &ptr);
     return ptr;
   }
 
@@ -171,7 +172,7 @@ TEST_F(RNAModifierTest, RefinesByTypeWithPlainModifierOutsideTheTable)
     ModifierData md = {};
     md.type = c.type;
     PointerRNA ptr;
-    RNA_pointer_make(nullptr, &RNA_Modifier, &md, &ptr);
+    RNA_pointer_make(nullptr, rna_struct("Modifier"), &md, &ptr);
     EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.expected) << c.type;
   }
 }

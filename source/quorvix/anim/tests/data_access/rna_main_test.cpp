@@ -1,6 +1,7 @@
 /* The "Main" type: the global switches, the collections over the main database's lists and the
  * containers' new, load and remove methods with their refusals. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
 

@@ -1,6 +1,7 @@
 /* Shape keys through the data-access layer: block values bounded by their sliders, names kept
  * unique with the animation following, relative keys, point layouts and paths. */
 #include "rna_geometry_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "QKE_animsys.h"
 #include "QKE_key.h"
@@ -32,7 +33,7 @@ class RNAKeyTest : public RNAGeometryTest {
 
   PointerRNA block_through_mesh(KeyBlock *kb)
   {
-    return pointer(&me->id, &RNA_ShapeKey, kb);
+    return pointer(&me->id, rna_struct("ShapeKey"), kb);
   }
 };
 
@@ -66,7 +67,7 @@ TEST_F(RNAKeyTest, PathStartsAtTheBlockThatUsesTheKey)
     const char *path;
   } cases[] = {{&me->id, "shape_keys.keys[\"Smile\"]"}, {&key->id, "keys[\"Smile\"]"}};
   for (const auto &c : cases) {
-    PointerRNA ptr = pointer(c.owner, &RNA_ShapeKey, smile);
+    PointerRNA ptr = pointer(c.owner, rna_struct("ShapeKey"), smile);
     char *path = RNA_path_from_id_to_struct_build(&ptr);
     ASSERT_NE(path, nullptr);
     EXPECT_STREQ(path, c.path);
@@ -88,7 +89,7 @@ TEST_F(RNAKeyTest, RenameIsMadeUniqueAndAnimationFollows)
   EXPECT_STREQ(fcu->rna_path, "keys[\"Basis.001\"].value");
 
   /* Without an owner only the name is written. */
-  PointerRNA loose = pointer(nullptr, &RNA_ShapeKey, smile);
+  PointerRNA loose = pointer(nullptr, rna_struct("ShapeKey"), smile);
   RNA_string_set(&loose, "name", "Basis");
   EXPECT_STREQ(smile->name, "Basis");
   EXPECT_STREQ(fcu->rna_path, "keys[\"Basis.001\"].value");
@@ -109,7 +110,7 @@ TEST_F(RNAKeyTest, RelativeKeyIsAPositionInTheKeysList)
   Key *other = QKE_key_create_for_id(&other_mesh->id);
   other_mesh->key = other;
   KeyBlock *foreign = QKE_key_append_block(other, nullptr);
-  pointer_set(&ptr, "relative_key", pointer(&other_mesh->id, &RNA_ShapeKey, foreign));
+  pointer_set(&ptr, "relative_key", pointer(&other_mesh->id, rna_struct("ShapeKey"), foreign));
   EXPECT_EQ(smile->relative, 1);
 }
 
@@ -120,7 +121,7 @@ TEST_F(RNAKeyTest, MeshKeyPointsAreSingleCoordinates)
   EXPECT_EQ(RNA_property_collection_count(&ptr, data), smile->totelem);
   PointerRNA point;
   ASSERT_TRUE(RNA_property_collection_find_by_index(&ptr, data, 2, &point));
-  EXPECT_EQ(point.type, &RNA_ShapeKeyPoint);
+  EXPECT_EQ(point.type, rna_struct("ShapeKeyPoint"));
   const float co[3] = {4, 5, 6};
   RNA_float_set_array(&point, "co", co);
   EXPECT_FLOAT_EQ(static_cast<float *>(smile->data)[2 * 3 + 1], 5.0f);
@@ -129,13 +130,13 @@ TEST_F(RNAKeyTest, MeshKeyPointsAreSingleCoordinates)
 
 TEST_F(RNAKeyTest, KeyPropertiesAndItsUsersUpdate)
 {
-  PointerRNA ptr = id_pointer(&RNA_Key, &key->id);
+  PointerRNA ptr = id_pointer(rna_struct("Key"), &key->id);
   PropertyRNA *keys = RNA_struct_lookup_property(&ptr, "keys");
   EXPECT_EQ(RNA_property_collection_count(&ptr, keys), 2);
   EXPECT_EQ(RNA_pointer_get(&ptr, "reference_key").data, basis);
   PointerRNA user = RNA_pointer_get(&ptr, "user");
   EXPECT_EQ(user.data, me);
-  EXPECT_EQ(user.type, &RNA_Mesh);
+  EXPECT_EQ(user.type, rna_struct("Mesh"));
   RNA_int_set(&ptr, "slurph", 900);
   EXPECT_EQ(key->slurph, 500);
   RNA_int_set(&ptr, "slurph", -900);

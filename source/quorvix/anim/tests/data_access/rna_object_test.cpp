@@ -1,5 +1,6 @@
 /* The "Object" type and its game settings: hand-written accessors and what they refuse. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "QKE_context.h"
 #include "QKE_curve.h"

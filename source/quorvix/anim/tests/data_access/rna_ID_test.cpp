@@ -1,5 +1,6 @@
 /* The "ID" base type, "Library" and the registration of script property groups. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "QKE_idprop.h"
 #include "QKE_object.h"
@@ -16,7 +17,7 @@ TEST_F(RNAIDTest, FakeUserAddsAndRemovesOneUser)
 {
   Object *ob = QKE_object_create_bare(OB_EMPTY, "Cube");
   PointerRNA ptr = id_pointer(&ob->id);
-  ASSERT_EQ(ptr.type, RNA_struct_find("Object") ? RNA_struct_find("Object") : &RNA_ID);
+  ASSERT_EQ(ptr.type, RNA_struct_find("Object") ? RNA_struct_find("Object") : rna_struct("ID"));
   EXPECT_EQ(ob->id.us, 1);
 
   RNA_boolean_set(&ptr, "fake_user", 0);
@@ -67,7 +68,7 @@ TEST_F(RNAIDTest, OnlyTheBuiltInFontKeepsItsName)
     id.name[1] = char((c.code >> 8) & 0xFF);
     strcpy(id.name + 2, c.name);
     PointerRNA ptr;
-    RNA_pointer_make(&id, &RNA_ID, &id, &ptr);
+    RNA_pointer_make(&id, rna_struct("ID"), &id, &ptr);
     PropertyRNA *name = RNA_struct_lookup_property(&ptr, "name");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(RNA_property_is_editable(&ptr, name), c.editable) << c.name;
@@ -94,7 +95,7 @@ TEST_F(RNAIDTest, CopyGivesNoUserAndNoneForUncopyableTypes)
   memcpy(lib->id.name, "LIlib", 6);
   QVI_list_push_back(&QKE_globals.main->libraries, lib);
   ptr = id_pointer(&lib->id);
-  EXPECT_EQ(ptr.type, &RNA_Library);
+  EXPECT_EQ(ptr.type, rna_struct("Library"));
   call(&ptr, "copy", &list, [](MethodParameterList *) {});
   RNA_parameter_locate_by_name(&list, "id", &slot);
   EXPECT_EQ(*static_cast<ID **>(slot), nullptr);
@@ -150,7 +151,7 @@ static int validate_refuses(PointerRNA *, void *, int *)
 
 TEST_F(RNAIDTest, PropertyGroupNamesUpToThirtyOneCharactersRegister)
 {
-  StructRegisterFunc reg = RNA_struct_register_callback(&RNA_IDPropertyGroup);
+  StructRegisterFunc reg = RNA_struct_register_callback(rna_struct("IDPropertyGroup"));
   ASSERT_EQ(reg, rna_id_property_group_register);
 
   const std::string ok(31, 'a');
@@ -158,7 +159,7 @@ TEST_F(RNAIDTest, PropertyGroupNamesUpToThirtyOneCharactersRegister)
                         nullptr);
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(RNA_struct_find(ok.c_str()), type);
-  EXPECT_EQ(RNA_struct_base_get(type), &RNA_IDPropertyGroup);
+  EXPECT_EQ(RNA_struct_base_get(type), rna_struct("IDPropertyGroup"));
   EXPECT_EQ(report_count(), 0);
   RNA_struct_unregister_callback(type)(QKE_globals.main, type);
   EXPECT_EQ(RNA_struct_find(ok.c_str()), nullptr);
@@ -179,7 +180,7 @@ TEST_F(RNAIDTest, PropertyGroupNamesUpToThirtyOneCharactersRegister)
 
 TEST_F(RNAIDTest, PropertyGroupKeepsItsSubtypeAndStoresMembers)
 {
-  StructRNA *type = RNA_struct_register_callback(&RNA_IDPropertyGroup)(
+  StructRNA *type = RNA_struct_register_callback(rna_struct("IDPropertyGroup"))(
       QKE_globals.main, &reports, nullptr, "Settings", validate_ok, nullptr, nullptr);
   ASSERT_NE(type, nullptr);
   IDPropertyTemplate tmpl = {};
@@ -208,7 +209,7 @@ TEST_F(RNAIDTest, LibraryPathIsItsName)
   PointerRNA ptr = id_pointer(&ob->id);
   PointerRNA library = RNA_pointer_get(&ptr, "library");
   EXPECT_EQ(library.data, lib);
-  EXPECT_EQ(library.type, &RNA_Library);
+  EXPECT_EQ(library.type, rna_struct("Library"));
 
   const std::string path = "//" + std::string(260, 'p');
   RNA_string_set(&library, "filename", path.c_str());

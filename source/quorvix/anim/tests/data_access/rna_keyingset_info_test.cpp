@@ -2,6 +2,7 @@
  * for the scripting layer's class check and method call), the animation editors' list of kinds
  * stood in for by the test, and a keying set finding the kind that made it. */
 #include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
 
 #include "RNA_armature_services.h"
 #include "RNA_keyingset_info.h"
@@ -97,14 +98,14 @@ protected:
   void TearDown() override
   {
     while (auto *ksi = static_cast<KeyingSetInfo *>(g_kinds.first)) {
-      RNA_struct_unregister_callback(&RNA_KeyingSetInfo)(QKE_globals.main, ksi->ext.srna);
+      RNA_struct_unregister_callback(rna_struct("KeyingSetInfo"))(QKE_globals.main, ksi->ext.srna);
     }
     RNA_keyingset_info_hooks = saved;
     RNADataTest::TearDown();
   }
   StructRNA *register_class(FakeClass *cls, const char *identifier)
   {
-    StructRegisterFunc reg = RNA_struct_register_callback(&RNA_KeyingSetInfo);
+    StructRegisterFunc reg = RNA_struct_register_callback(rna_struct("KeyingSetInfo"));
     return reg ? reg(QKE_globals.main, &reports, cls, identifier, fake_validate, fake_call,
                      fake_free)
                : nullptr;
@@ -131,7 +132,7 @@ TEST_F(RNAKeyingSetInfoTest, RegisteredKindCallsTheClassMethodsItHas)
   StructRNA *type = register_class(&cls, "KS_location");
   ASSERT_NE(type, nullptr);
   EXPECT_STREQ(RNA_struct_identifier_get(type), "KS_location");
-  EXPECT_EQ(RNA_struct_base_get(type), &RNA_KeyingSetInfo);
+  EXPECT_EQ(RNA_struct_base_get(type), rna_struct("KeyingSetInfo"));
   auto *ksi = static_cast<KeyingSetInfo *>(g_kinds.first);
   ASSERT_NE(ksi, nullptr);
   EXPECT_STREQ(ksi->name, "Location Only");
@@ -146,7 +147,7 @@ TEST_F(RNAKeyingSetInfoTest, RegisteredKindCallsTheClassMethodsItHas)
   EXPECT_EQ(cls.calls, (std::vector<std::string>{"KS_location.poll", "KS_location.generate"}));
 
   PointerRNA ptr;
-  RNA_pointer_make(nullptr, &RNA_KeyingSetInfo, ksi, &ptr);
+  RNA_pointer_make(nullptr, rna_struct("KeyingSetInfo"), ksi, &ptr);
   EXPECT_EQ(ptr.type, type);
   char label[64];
   RNA_string_get(&ptr, "qv_label", label);
@@ -163,7 +164,7 @@ TEST_F(RNAKeyingSetInfoTest, SameIdnameReplacesTheOldKind)
   EXPECT_EQ(first.freed, 1);
   ASSERT_EQ(QVI_list_count(&g_kinds), 1);
   EXPECT_STREQ(static_cast<KeyingSetInfo *>(g_kinds.first)->name, "Second");
-  RNA_struct_unregister_callback(&RNA_KeyingSetInfo)(
+  RNA_struct_unregister_callback(rna_struct("KeyingSetInfo"))(
       QKE_globals.main, static_cast<KeyingSetInfo *>(g_kinds.first)->ext.srna);
   EXPECT_EQ(second.freed, 1);
   EXPECT_EQ(g_kinds.first, nullptr);
@@ -179,7 +180,7 @@ TEST_F(RNAKeyingSetInfoTest, KeyingSetFindsTheKindThatMadeIt)
   ListBase sets = {};
   KeyingSet *ks = QKE_keyingset_create(&sets, "Set", 0x1, 0);
   PointerRNA set;
-  RNA_pointer_make(nullptr, &RNA_KeyingSet, ks, &set);
+  RNA_pointer_make(nullptr, rna_struct("KeyingSet"), ks, &set);
   const struct {
     const char *typeinfo;
     short flag;
