@@ -1,6 +1,7 @@
 /* The physics kernel's fills of the lower modules' slots. */
 #include "HOOK_registry.h"
 #include "QKE_depsgraph.h"
+#include "MOD_particle_hooks.h"
 #include "MOD_simulation_hooks.h"
 #include "QKE_cloth.h"
 #include "QKE_collision.h"
@@ -16,6 +17,7 @@
 #include "QKE_particle.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
+#include "QKE_particle_emitter.h"
 #include "QKE_particle_path.h"
 #include "QKE_particle_simulation.h"
 #include "QKE_particle_render.h"
@@ -227,6 +229,25 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(QKE_particle_service_hooks, count_group_instances,
            [](ParticleSystem *psys, int group_size, int index) {
              return QKE_particle_count_shown_of_share(psys, group_size, index);
+           });
+  HOOK_SET(MOD_particle_hooks, state_at,
+           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state) {
+             return QKE_particle_state_get(scene, ob, psys, p, state, 1);
+           });
+  HOOK_SET(MOD_particle_hooks, place_on_emitter,
+           [](DerivedMesh *dm, int from, int index, int index_dmcache, const float fw[4],
+              float foffset, float r_co[3]) {
+             QKE_particle_on_derived_mesh(dm, from, index, index_dmcache, fw, foffset, r_co,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+           });
+  HOOK_SET(MOD_particle_hooks, on_path,
+           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state,
+              int vel) {
+             ParticleSimContext sim = {scene, ob, psys, QKE_particlesystem_modifier(ob, psys),
+                                       nullptr};
+             if (sim.psmd) {
+               QKE_particle_on_path(&sim, p, state, vel);
+             }
            });
   QKE_physics_object_hooks_install();
   QKE_physics_rna_hooks_install();
