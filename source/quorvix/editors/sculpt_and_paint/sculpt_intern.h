@@ -173,6 +173,8 @@ void sculpt_stroke_step(bContext *C, PaintStroke *stroke, PointerRNA *item);
 void sculpt_anchor_restore(SculptSession *ss);
 void sculpt_symmetry_passes(Sculpt *sd, SculptSession *ss);
 void sculpt_flush_and_redraw(bContext *C);
+/* The end-of-stroke subdivision of a brush with use_dynamic_subdiv. */
+void sculpt_dynamic_subdivide(SculptSession *ss);
 int sculpt_dirty_rect(ARegion *region, RegionView3D *rv3d, Object *ob, rcti *r_rect);
 /* 1 when the node's box (start box with use_start) comes within radius of center. */
 int sculpt_node_in_sphere(PBVHTreeNode *node, void *data);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "QVI_linklist.h"
 #include "cloth_implicit.h"
@@ -218,6 +219,19 @@ TEST(ClothSolver, AFrameRunsStepsPerFrameSubStepsOfTheTimeScale)
     EXPECT_NEAR(f.cloth()->vertices[0].position[2], -0.00981f * h * h * n * (n + 1) / 2, 1e-6f);
     dm->release(dm);
   }
+}
+
+TEST(ClothSolverData, CountsPastTheBlockIndexRangeGiveNoMatrix)
+{
+  /* Vertices and springs together past 32 bits: refused before anything is allocated. */
+  EXPECT_EQ(bmat_alloc(size_t(UINT32_MAX), 2), nullptr);
+  EXPECT_EQ(bmat_alloc(size_t(1) << 33, 0), nullptr);
+  EXPECT_EQ(svec_alloc(SIZE_MAX / 4), nullptr);
+  MatrixBlock *A = bmat_alloc(3, 2);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A[0].vertex_blocks, 3u);
+  EXPECT_EQ(A[0].spring_blocks, 2u);
+  MEM_free_block(A);
 }
 
 TEST(HairGrid, AZeroExtentUsesTheFirstCell)

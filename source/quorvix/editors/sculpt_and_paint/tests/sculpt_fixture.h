@@ -35,6 +35,7 @@ protected:
     EditContextFixture::SetUp();
     QKE_anim_hooks_install();
     QKE_modifier_types_fill();
+    wm_operator_hooks_install(); /* the radial control's operator values */
     ED_sculpt_hooks_install();
     ED_sculpt_register_operators();
     CTX_set_window_manager(C, &wm);

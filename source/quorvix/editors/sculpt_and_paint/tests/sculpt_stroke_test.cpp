@@ -190,3 +190,25 @@ TEST_F(SculptStroke, PersistentBaseIsTakenAgainForAnotherVertexCount)
   ASSERT_NE(ss->layer_base, nullptr);
   EXPECT_EQ(ss->layer_base[48][0], 3.0f) << "the last vertex's stroke-start position";
 }
+
+TEST_F(SculptStroke, DynamicSubdivisionCutsTheLongEdgesAtSculptedVertices)
+{
+  brush->flag = BRUSH_SUBDIV;
+  brush->detail = 0.25f;
+  wmOperator *o = op("SCULPT_OT_brush_stroke");
+  begin(o, 0.0f, 0.0f);
+  send(o, LEFTMOUSE, 0.0f, 0.0f, WM_EVENT_RELEASE);
+  /* The centre vertex alone moved: its four edges get a vertex each, and each of its four quads,
+   * cut on two adjacent sides, an inner vertex. */
+  EXPECT_EQ(mesh()->totvert, 49 + 4 + 4);
+  EXPECT_GT(mesh()->totface, 36);
+  EXPECT_EQ(mesh()->edit_mesh, nullptr);
+  EXPECT_EQ(ss->totvert, mesh()->totvert) << "the session follows the new mesh";
+  EXPECT_NE(ss->pbvh, nullptr);
+  for (int i = 0; i < mesh()->totvert; i++) {
+    EXPECT_EQ(mesh()->mvert[i].flag & 1, 0) << i;
+  }
+  const std::vector<float> subdivided = positions();
+  ED_paint_undo_step(C, SCULPT_UNDO_KIND, 1);
+  EXPECT_EQ(positions(), subdivided) << "records of the old vertex count do not apply";
+}

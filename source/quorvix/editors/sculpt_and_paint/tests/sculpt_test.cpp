@@ -490,3 +490,21 @@ TEST_F(SculptLargeGrid, PassesReachEveryVertexInsideAlsoAfterOthersMovedIt)
   EXPECT_EQ(inside_count(b, 6.0f, false), 0);
   cache_end();
 }
+
+TEST_F(SculptOps, RadialControlWritesTheBrush)
+{
+  struct Row {
+    int mode;
+    float value;
+  } rows[] = {{0, 42.7f}, {1, 0.3f}, {2, 90.0f}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.mode);
+    wmOperator *o = op("SCULPT_OT_radial_control");
+    RNA_enum_set(o->ptr, "mode", row.mode);
+    RNA_float_set(o->ptr, "new_value", row.value);
+    EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  }
+  EXPECT_EQ(brush->size, 42) << "truncated";
+  EXPECT_FLOAT_EQ(brush->alpha, 0.3f);
+  EXPECT_NEAR(brush->mtex.rot, float(M_PI_2), 1e-6f) << "degrees in";
+}
