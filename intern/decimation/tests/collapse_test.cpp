@@ -12,8 +12,8 @@ std::unique_ptr<TestMesh> make_octahedron()
   return std::make_unique<TestMesh>(
       std::vector<std::array<float, 3>>{
           {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}},
-      std::vector<std::array<int, 3>>{{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
-                                      {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}});
+      std::vector<std::array<int, 3>>{
+          {0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}});
 }
 
 void load_and_prepare(TestMesh &m)
@@ -198,4 +198,4 @@ TEST(DecimationCollapse, FailedStepGivesBackTheLastCompleteMesh)
   EXPECT_EQ(m->info.triangle_total, tris);
 }
 
-}  // namespace
+} // namespace
