@@ -11,6 +11,7 @@
 #include "QKE_cdderivedmesh.h"
 #include "QKE_dupli.h"
 #include "QKE_mesh.h"
+#include "QKE_object_transform.h"
 #include "QVI_kdtree.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
@@ -444,7 +445,8 @@ DerivedMesh *QKE_explode_mesh(ExplodeModifierData *emd, ParticleSystemModifierDa
   ParticleSystem *psys = psmd->psys;
   const int totpart = psys->totpart;
   const int totvert = dm->vertCount(dm), totface = dm->faceCount(dm);
-  const float t = scene ? float(scene->r.cfra) : 0.0f;
+  const float t =
+      scene ? QKE_scene_frame_to_time(scene, nullptr, float(scene->r.cfra), 0.0f) : 0.0f;
   const int *facepa = emd->facepa;
 
   /* The particle a face's corners follow: none before its birth. */

@@ -9,6 +9,7 @@
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
 #include "QKE_dupli.h"
+#include "QKE_object_transform.h"
 #include "QVI_listbase.h"
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
@@ -142,8 +143,9 @@ DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Obje
       if (p < totpart) {
         sizes[k] = psys->particles[p].size;
       } else if (QKE_particle_service_hooks.child_size) {
-        sizes[k] = QKE_particle_service_hooks.child_size(psys, p - totpart,
-                                                         scene ? float(scene->r.cfra) : 0.0f);
+        sizes[k] = QKE_particle_service_hooks.child_size(
+            psys, p - totpart,
+            scene ? QKE_scene_frame_to_time(scene, nullptr, float(scene->r.cfra), 0.0f) : 0.0f);
       } else {
         sizes[k] = 1.0f;
       }
@@ -153,6 +155,8 @@ DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Obje
     QKE_particle_service_hooks.lattice_deform_begin(scene, pimd->ob, psys);
   }
 
+  const float now =
+      scene ? QKE_scene_frame_to_time(scene, nullptr, float(scene->r.cfra), 0.0f) : 0.0f;
   const int track = ob->trackflag % 3;
   const bool track_negative = ob->trackflag > 2;
   const int axis = ((pimd->axis % 3) + 3) % 3;
@@ -206,7 +210,7 @@ DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Obje
       }
       particleinstance_path_rotation(axis, state.vel, state.rot);
     } else {
-      state.time = 0.0f;
+      state.time = now;
       if (MOD_particle_hooks.state_at) {
         MOD_particle_hooks.state_at(scene, pimd->ob, psys, first + k, &state);
       }

@@ -155,6 +155,8 @@ void QKE_ptcache_refresh_info(PTCacheID *pid);
 
 /* Fills the physics slots of the kernel's tables. Call once at start-up. */
 void QKE_physics_hooks_install(void);
+/* The part of it the "Explode" and "ParticleInstance" modifiers read (MOD_particle_hooks). */
+void QKE_particle_modifier_hooks_install(void);
 /* The object copy, free and unlink steps of soft bodies and particle systems; part of the
  * above. */
 void QKE_physics_object_hooks_install(void);

@@ -107,6 +107,29 @@ static void physics_particle_dependencies(Scene *scene, Object *ob, ParticleSyst
   }
 }
 
+void QKE_particle_modifier_hooks_install(void)
+{
+  HOOK_SET(MOD_particle_hooks, state_at,
+           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state) {
+             return QKE_particle_state_get(scene, ob, psys, p, state, 1);
+           });
+  HOOK_SET(MOD_particle_hooks, place_on_emitter,
+           [](DerivedMesh *dm, int from, int index, int index_dmcache, const float fw[4],
+              float foffset, float r_co[3]) {
+             QKE_particle_on_derived_mesh(dm, from, index, index_dmcache, fw, foffset, r_co,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+           });
+  HOOK_SET(MOD_particle_hooks, on_path,
+           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state,
+              int vel) {
+             ParticleSimContext sim = {scene, ob, psys, QKE_particlesystem_modifier(ob, psys),
+                                       nullptr};
+             if (sim.psmd) {
+               QKE_particle_on_path(&sim, p, state, vel);
+             }
+           });
+}
+
 void QKE_physics_hooks_install(void)
 {
   QKE_physics_smoke_hooks_install();
@@ -230,25 +253,7 @@ void QKE_physics_hooks_install(void)
            [](ParticleSystem *psys, int group_size, int index) {
              return QKE_particle_count_shown_of_share(psys, group_size, index);
            });
-  HOOK_SET(MOD_particle_hooks, state_at,
-           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state) {
-             return QKE_particle_state_get(scene, ob, psys, p, state, 1);
-           });
-  HOOK_SET(MOD_particle_hooks, place_on_emitter,
-           [](DerivedMesh *dm, int from, int index, int index_dmcache, const float fw[4],
-              float foffset, float r_co[3]) {
-             QKE_particle_on_derived_mesh(dm, from, index, index_dmcache, fw, foffset, r_co,
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
-           });
-  HOOK_SET(MOD_particle_hooks, on_path,
-           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state,
-              int vel) {
-             ParticleSimContext sim = {scene, ob, psys, QKE_particlesystem_modifier(ob, psys),
-                                       nullptr};
-             if (sim.psmd) {
-               QKE_particle_on_path(&sim, p, state, vel);
-             }
-           });
+  QKE_particle_modifier_hooks_install();
   QKE_physics_object_hooks_install();
   QKE_physics_rna_hooks_install();
   QKE_idtype_ops(ID_PA)->make_local = [](ID *id) {

@@ -60,6 +60,7 @@ protected:
     asked_.clear();
     path_places_.clear();
     scene_.r.cfra = 10;
+    scene_.r.framelen = 1.0f;
     psys_.part = &part_;
   }
 
