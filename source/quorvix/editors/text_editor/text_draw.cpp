@@ -447,15 +447,15 @@ void draw_documentation(SpaceText *st, ARegion *region)
 
 int text_font_begin(const SpaceText *st)
 {
-  if (mono_slot < 0) {
-    mono_slot = QVF_font_find("monospace");
-  }
-  /* Once: without the font library (no window system) every try would fail the same way. */
-  static bool tried = false;
-  if (mono_slot < 0 && !tried && QVF_builtin_mono_font_data()) {
-    tried = true;
+  /* By name every time: the slot goes when the font library is ended and started again. */
+  mono_slot = QVF_font_find("monospace");
+  /* A failed load is not tried again: without the font library (no window system) every try
+   * would fail the same way. */
+  static bool failed = false;
+  if (mono_slot < 0 && !failed && QVF_builtin_mono_font_data()) {
     mono_slot = QVF_font_load_from_memory("monospace", QVF_builtin_mono_font_data(),
                                           QVF_builtin_mono_font_size());
+    failed = mono_slot < 0;
   }
   if (mono_slot >= 0) {
     QVF_aspect_set(mono_slot, 1.0f);
