@@ -172,6 +172,10 @@ static void sculpt_stroke_finish(bContext *C, PaintStroke * /*stroke*/)
     return;
   }
   sculpt_check_modifier_refresh(ss, C);
+  Brush *brush = ss->stroke_cache->brush;
+  if (brush && (brush->flag & BRUSH_SUBDIV)) {
+    sculpt_dynamic_subdivide(ss);
+  }
   sculpt_stroke_cache_free(ss);
   sculpt_undo_step_finish();
   if (ss->pbvh) {

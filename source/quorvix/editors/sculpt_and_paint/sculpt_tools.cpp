@@ -32,11 +32,44 @@ struct SculptVert {
   MVert *mvert;
   int mesh_index;
   int order;
+  SculptNodeCells *cells; /* of the node's record, when it has them */
 };
 
-/* Calls fn on each vertex the node owns: its unique mesh vertices, or every grid element. */
-template <typename F> void node_vertices_each(SculptSession *ss, PBVHTreeNode *node, F &&fn)
+bool box_in_sphere(const PBVHBox &box, const float center[3], float radius_squared)
 {
+  float d2 = 0.0f;
+  for (int c = 0; c < 3; c++) {
+    const float nearest = std::clamp(center[c], box.min[c], box.max[c]);
+    d2 += (center[c] - nearest) * (center[c] - nearest);
+  }
+  return d2 <= radius_squared;
+}
+
+/* Calls fn on each vertex the node owns: its unique mesh vertices, or every grid element. With a
+ * record that has cells, only the vertices of cells the pass's sphere reaches: every caller
+ * tests the sphere itself, so leaving the others out changes nothing. */
+template <typename F>
+void node_vertices_each(SculptSession *ss, PBVHTreeNode *node, const SculptUndoNode *rec, F &&fn)
+{
+  if (rec && rec->cells && ss->stroke_cache) {
+    int *vert_indices = nullptr;
+    MVert *verts = nullptr;
+    QVI_pbvh_node_vertex_arrays(ss->pbvh, node, &vert_indices, &verts);
+    const SculptStrokeCache *cache = ss->stroke_cache;
+    const float r2 = cache->radius * cache->radius;
+    SculptNodeCells *cells = rec->cells;
+    for (int cell = 0; cell < cells->count; cell++) {
+      if (!box_in_sphere(cells->box[cell], cache->pass_location, r2)) {
+        continue;
+      }
+      for (int k = cells->start[cell]; k < cells->start[cell + 1]; k++) {
+        const int i = cells->order[k];
+        MVert &v = verts[vert_indices[i]];
+        fn(SculptVert{v.co, v.no, nullptr, &v, vert_indices[i], i, cells});
+      }
+    }
+    return;
+  }
   int *grid_indices = nullptr;
   int grid_count = 0, grid_size = 0;
   DMGridPoint **grids = nullptr;
@@ -48,7 +81,7 @@ template <typename F> void node_vertices_each(SculptSession *ss, PBVHTreeNode *n
       DMGridPoint *grid = grids[grid_indices[g]];
       for (int i = 0; i < grid_size * grid_size; i++, k++) {
         if (grid) {
-          fn(SculptVert{grid[i].co, nullptr, grid[i].no, nullptr, -1, k});
+          fn(SculptVert{grid[i].co, nullptr, grid[i].no, nullptr, -1, k, nullptr});
         }
       }
     }
@@ -61,7 +94,7 @@ template <typename F> void node_vertices_each(SculptSession *ss, PBVHTreeNode *n
   QVI_pbvh_node_vertex_counts(ss->pbvh, node, &unique, nullptr);
   for (int i = 0; i < unique; i++) {
     MVert &v = verts[vert_indices[i]];
-    fn(SculptVert{v.co, v.no, nullptr, &v, vert_indices[i], i});
+    fn(SculptVert{v.co, v.no, nullptr, &v, vert_indices[i], i, nullptr});
   }
 }
 
@@ -89,8 +122,32 @@ void vert_normal(const SculptVert &v, float r_no[3])
   }
 }
 
+/* Set when a vertex of the node being worked on moved: only such nodes are tagged, so the
+ * bounds of nodes the brush's box merely touched are not recomputed. */
+bool node_moved = false;
+
+void node_begin()
+{
+  node_moved = false;
+}
+
+void node_end(PBVHTreeNode *node)
+{
+  if (node_moved) {
+    QVI_pbvh_node_tag_all(node);
+  }
+}
+
 void vert_mark(SculptSession *ss, const SculptVert &v)
 {
+  node_moved = true;
+  if (v.cells) {
+    PBVHBox &b = v.cells->box[v.cells->cell_of[v.order]];
+    for (int c = 0; c < 3; c++) {
+      b.min[c] = std::min(b.min[c], v.co[c]);
+      b.max[c] = std::max(b.max[c], v.co[c]);
+    }
+  }
   if (!v.mvert) {
     return;
   }
@@ -264,20 +321,40 @@ void sculpt_area_normal(SculptSession *ss, float r_normal[3], PBVHTreeNode **nod
   for (int n = 0; n < count; n++) {
     SculptUndoNode *rec = sculpt_undo_node_push(nodes[n], ss);
     const bool saved = cache->from_saved && rec && rec->no;
-    node_vertices_each(ss, nodes[n], [&](const SculptVert &v) {
-      const float *co = saved ? rec->co[v.order] : v.co;
+    if (saved) {
+      /* The saved arrays hold the node's own vertices first, in visiting order: read them in
+       * place instead of going through the mesh. */
+      auto add = [&](int i) {
+        float d;
+        if (sphere_test(cache, rec->co[i], &d)) {
+          for (int c = 0; c < 3; c++) {
+            sum[c] += float(rec->no[i][c]) * (1.0f / 32767.0f);
+          }
+        }
+      };
+      if (const SculptNodeCells *cells = rec->cells) {
+        const float r2 = cache->radius * cache->radius;
+        for (int cell = 0; cell < cells->count; cell++) {
+          if (box_in_sphere(cells->box[cell], cache->pass_location, r2)) {
+            for (int k = cells->start[cell]; k < cells->start[cell + 1]; k++) {
+              add(cells->order[k]);
+            }
+          }
+        }
+      } else {
+        for (int i = 0; i < rec->unique_count; i++) {
+          add(i);
+        }
+      }
+      continue;
+    }
+    node_vertices_each(ss, nodes[n], rec, [&](const SculptVert &v) {
       float d;
-      if (!sphere_test(cache, co, &d)) {
+      if (!sphere_test(cache, v.co, &d)) {
         return;
       }
       float no[3];
-      if (saved) {
-        for (int c = 0; c < 3; c++) {
-          no[c] = float(rec->no[v.order][c]) * (1.0f / 32767.0f);
-        }
-      } else {
-        vert_normal(v, no);
-      }
+      vert_normal(v, no);
       for (int c = 0; c < 3; c++) {
         sum[c] += no[c];
       }
@@ -365,8 +442,8 @@ void sculpt_flatten_center(SculptSession *ss, PBVHTreeNode **nodes, int count, f
   std::fill(slot_dist, slot_dist + slots, -1.0f);
   SculptStrokeCache *cache = ss->stroke_cache;
   for (int n = 0; n < count; n++) {
-    sculpt_undo_node_push(nodes[n], ss);
-    node_vertices_each(ss, nodes[n], [&](const SculptVert &v) {
+    SculptUndoNode *rec = sculpt_undo_node_push(nodes[n], ss);
+    node_vertices_each(ss, nodes[n], rec, [&](const SculptVert &v) {
       float d;
       if (!sphere_test(cache, v.co, &d)) {
         return;
@@ -408,14 +485,15 @@ static void draw_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int c
     offset[c] = n[c] * cache->radius * cache->scale[c] * cache->dab_strength;
   }
   for (int i = 0; i < count; i++) {
-    sculpt_undo_node_push(nodes[i], ss);
-    node_vertices_each(ss, nodes[i], [&](const SculptVert &v) {
+    SculptUndoNode *rec = sculpt_undo_node_push(nodes[i], ss);
+    node_begin();
+    node_vertices_each(ss, nodes[i], rec, [&](const SculptVert &v) {
       float d;
       if (sphere_test(cache, v.co, &d)) {
         vert_move(ss, sd, v, offset, sculpt_texture_falloff(v.co, ss, cache->brush, d));
       }
     });
-    QVI_pbvh_node_tag_all(nodes[i]);
+    node_end(nodes[i]);
   }
 }
 
@@ -484,6 +562,7 @@ static void smooth_grids(SculptSession *ss, Sculpt *sd, PBVHTreeNode *node)
           moved[c] = p.co[c] + (m[c] * scale - p.co[c]) * fade;
         }
         sculpt_clip_position(moved, ss, sd, p.co);
+        node_moved = true;
       }
     }
   }
@@ -495,11 +574,12 @@ static void smooth_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int
   SculptStrokeCache *cache = ss->stroke_cache;
   for (int iteration = 0; iteration < 2; iteration++) {
     for (int i = 0; i < count; i++) {
-      sculpt_undo_node_push(nodes[i], ss);
+      SculptUndoNode *rec = sculpt_undo_node_push(nodes[i], ss);
+      node_begin();
       if (ss->multires) {
         smooth_grids(ss, sd, nodes[i]);
       } else if (ss->face_map) {
-        node_vertices_each(ss, nodes[i], [&](const SculptVert &v) {
+        node_vertices_each(ss, nodes[i], rec, [&](const SculptVert &v) {
           float d;
           if (!sphere_test(cache, v.co, &d)) {
             return;
@@ -512,7 +592,7 @@ static void smooth_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int
           vert_move(ss, sd, v, delta, fade);
         });
       }
-      QVI_pbvh_node_tag_all(nodes[i]);
+      node_end(nodes[i]);
     }
     if (ss->multires) {
       QKE_multires_stitch_grids(ss->object);
@@ -524,8 +604,9 @@ static void pinch_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int 
 {
   SculptStrokeCache *cache = ss->stroke_cache;
   for (int i = 0; i < count; i++) {
-    sculpt_undo_node_push(nodes[i], ss);
-    node_vertices_each(ss, nodes[i], [&](const SculptVert &v) {
+    SculptUndoNode *rec = sculpt_undo_node_push(nodes[i], ss);
+    node_begin();
+    node_vertices_each(ss, nodes[i], rec, [&](const SculptVert &v) {
       float d;
       if (!sphere_test(cache, v.co, &d)) {
         return;
@@ -535,7 +616,7 @@ static void pinch_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int 
       const float delta[3] = {c[0] - v.co[0], c[1] - v.co[1], c[2] - v.co[2]};
       vert_move(ss, sd, v, delta, fade);
     });
-    QVI_pbvh_node_tag_all(nodes[i]);
+    node_end(nodes[i]);
   }
 }
 
@@ -543,8 +624,9 @@ static void inflate_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, in
 {
   SculptStrokeCache *cache = ss->stroke_cache;
   for (int i = 0; i < count; i++) {
-    sculpt_undo_node_push(nodes[i], ss);
-    node_vertices_each(ss, nodes[i], [&](const SculptVert &v) {
+    SculptUndoNode *rec = sculpt_undo_node_push(nodes[i], ss);
+    node_begin();
+    node_vertices_each(ss, nodes[i], rec, [&](const SculptVert &v) {
       float d;
       if (!sphere_test(cache, v.co, &d)) {
         return;
@@ -558,7 +640,7 @@ static void inflate_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, in
       }
       vert_move(ss, sd, v, delta, fade);
     });
-    QVI_pbvh_node_tag_all(nodes[i]);
+    node_end(nodes[i]);
   }
 }
 
@@ -567,7 +649,8 @@ static void grab_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int c
   SculptStrokeCache *cache = ss->stroke_cache;
   for (int i = 0; i < count; i++) {
     SculptUndoNode *rec = sculpt_undo_node_push(nodes[i], ss);
-    node_vertices_each(ss, nodes[i], [&](const SculptVert &v) {
+    node_begin();
+    node_vertices_each(ss, nodes[i], rec, [&](const SculptVert &v) {
       /* The grabbed region and its weights stay those of the stroke start. */
       const float *saved = vert_saved_co(rec, v);
       float d;
@@ -577,7 +660,7 @@ static void grab_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int c
       const float fade = sculpt_texture_falloff(saved, ss, cache->brush, d) * cache->dab_strength;
       vert_move(ss, sd, v, cache->grab_motion_pass, fade);
     });
-    QVI_pbvh_node_tag_all(nodes[i]);
+    node_end(nodes[i]);
   }
 }
 
@@ -603,7 +686,8 @@ static void layer_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int 
       rec->layer_disp = static_cast<float *>(MEM_alloc_block_zeroed(
           sizeof(float) * size_t(rec->unique_count > 0 ? rec->unique_count : 1), "layer disp"));
     }
-    node_vertices_each(ss, nodes[i], [&](const SculptVert &v) {
+    node_begin();
+    node_vertices_each(ss, nodes[i], rec, [&](const SculptVert &v) {
       float d;
       if (!rec || !sphere_test(cache, v.co, &d)) {
         return;
@@ -622,7 +706,7 @@ static void layer_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int 
       sculpt_clip_position(moved, ss, sd, v.co);
       vert_mark(ss, v);
     });
-    QVI_pbvh_node_tag_all(nodes[i]);
+    node_end(nodes[i]);
   }
 }
 
@@ -643,8 +727,9 @@ static void flatten_clay_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **node
     flip = s < 0.0f;
   }
   for (int i = 0; i < count; i++) {
-    sculpt_undo_node_push(nodes[i], ss);
-    node_vertices_each(ss, nodes[i], [&](const SculptVert &v) {
+    SculptUndoNode *rec = sculpt_undo_node_push(nodes[i], ss);
+    node_begin();
+    node_vertices_each(ss, nodes[i], rec, [&](const SculptVert &v) {
       float d;
       if (!sphere_test(cache, v.co, &d)) {
         return;
@@ -680,7 +765,7 @@ static void flatten_clay_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **node
       }
       vert_move(ss, sd, v, delta, 1.0f);
     });
-    QVI_pbvh_node_tag_all(nodes[i]);
+    node_end(nodes[i]);
   }
 }
 
@@ -730,7 +815,7 @@ void sculpt_anchor_restore(SculptSession *ss)
     if (!rec) {
       continue;
     }
-    node_vertices_each(ss, nodes[i], [&](const SculptVert &v) {
+    node_vertices_each(ss, nodes[i], nullptr, [&](const SculptVert &v) {
       std::memcpy(v.co, rec->co[v.order], sizeof(float[3]));
       if (!rec->no) {
         return;

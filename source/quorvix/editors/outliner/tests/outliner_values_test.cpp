@@ -156,6 +156,23 @@ TEST_F(OutlinerKeyMapColumns, OperatorSearchIgnoresCaseAndPicksIntoTheItem)
   MEM_free_block(items.icons);
 }
 
+TEST_F(OutlinerKeyMapColumns, ItemNamesTakeNoField)
+{
+  wmKeyMapItem kmi = {};
+  rows_for({&kmi});
+  TreeElem *te = nth(0);
+  /* The built view names an item by a copy of its operator's script form. */
+  auto *name = MEM_calloc_array<char>(std::strlen("view3d.zoom") + 1, "test item name");
+  std::strcpy(name, "view3d.zoom");
+  te->name = name;
+  te->flag |= ELEM_OWNS_NAME;
+  EXPECT_FALSE(outliner_row_renamable(&soops, te));
+  const float mval[2] = {te->xs + 20, te->ys + 9};
+  te->xend = short(te->xs + 100);
+  EXPECT_EQ(outliner_item_rename_at(C, nullptr, &soops, te, mval), 1);
+  EXPECT_FALSE(store(te)->flag & STORE_RENAMING);
+}
+
 TEST_F(OutlinerKeyMapColumns, SearchPopupOpensItsFieldForTyping)
 {
   wmKeyMapItem kmi = {};
