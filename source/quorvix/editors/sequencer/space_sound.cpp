@@ -96,7 +96,8 @@ uiBlock *view_menu(bContext *C, ARegion *region, void *)
   return block;
 }
 
-/* The animation editors' header buttons of the sound space: a "View" pull-down. */
+/* The animation editors' header buttons of the sound space: a "View" pull-down. The
+ * dopesheet has the same stub, but editors do not use one another. */
 void sound_header_buttons(const bContext *C, ARegion *region)
 {
   bContext *ctx = const_cast<bContext *>(C);

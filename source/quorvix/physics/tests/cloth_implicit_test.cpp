@@ -255,4 +255,20 @@ TEST(HairGrid, SmoothingPullsEachVertexToItsCellsMeanVelocity)
   EXPECT_FLOAT_EQ(force[1][0], 1.0f);
 }
 
+TEST(HairGrid, CollidersMovingThroughACellDragItsVertices)
+{
+  ClothFixture f;
+  /* A collider square rising by 0.5 a frame around the hair's cell; strands at rest. */
+  TestQuadCollider collider(0.5f, 0.0f, 0.5f);
+  f.s.add(collider.o);
+  const float x[2][3] = {{-0.5f, -0.5f, 0.5f}, {1, 1, 0.5f}};
+  const float v[2][3] = {};
+  float force[2][3] = {};
+  hair_grid_smoothing(f.clmd, x, v, force, 2, 0.0f, 0.25f);
+  /* Corner (-0.5, -0.5) ends at z 0.5 in the cell of vertex 0: (0.5 - 0) x 2 x 0.25. */
+  EXPECT_FLOAT_EQ(force[0][2], 0.25f);
+  /* Vertex 1's cell holds no collider vertex. */
+  EXPECT_FLOAT_EQ(force[1][2], 0.0f);
+}
+
 }  // namespace
