@@ -98,6 +98,7 @@ protected:
       }
     }
     QKE_mesh_refresh_layer_pointers(me);
+    QKE_mesh_build_edges(me, 0);
     QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
   }
 

@@ -4,11 +4,15 @@
 
 #include "ED_screen.h"
 #include "QKE_key.h"
+#include "QKE_modifier.h"
+#include "QKE_modifier_stack.h"
+#include "QKE_multires.h"
 #include "RNA_access.h"
 #include "WM_event_types.h"
 
 #include "event_codes.h"
 #include "key_types.h"
+#include "modifier_types.h"
 
 #include <cstring>
 #include <vector>
@@ -211,4 +215,53 @@ TEST_F(SculptStroke, DynamicSubdivisionCutsTheLongEdgesAtSculptedVertices)
   const std::vector<float> subdivided = positions();
   ED_paint_undo_step(C, SCULPT_UNDO_KIND, 1);
   EXPECT_EQ(positions(), subdivided) << "records of the old vertex count do not apply";
+}
+
+TEST_F(SculptStroke, MultiresGridsAreSculptedAndUndone)
+{
+  ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
+  ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_MULTIRES);
+  auto *mmd = reinterpret_cast<MultiresModifierData *>(md);
+  QVI_list_push_back(&ob->modifiers, md);
+  QKE_multires_subdivide(mmd, ob, 0, 0);
+  mmd->lvl = mmd->sculptlvl = 1;
+  QKE_mesh_caches_clear(ob); /* what the modifier change's update does */
+  ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
+  ss = ob->sculpt;
+  ASSERT_NE(ss, nullptr);
+  ASSERT_EQ(ss->multires, mmd);
+  ASSERT_NE(ss->pbvh, nullptr);
+  ASSERT_EQ(ss->pbvh->totgrid, 36 * 4) << "the hierarchy is over the grids";
+
+  auto grid_positions = [&]() {
+    std::vector<float> out;
+    for (int g = 0; g < ss->pbvh->totgrid; g++) {
+      for (int i = 0; i < ss->pbvh->gridsize * ss->pbvh->gridsize; i++) {
+        out.insert(out.end(), ss->pbvh->grids[g][i].co, ss->pbvh->grids[g][i].co + 3);
+      }
+    }
+    return out;
+  };
+  const std::vector<float> before = grid_positions();
+  const std::vector<float> mesh_before = positions();
+  for (int tool : {SCULPT_TOOL_DRAW, SCULPT_TOOL_SMOOTH}) {
+    SCOPED_TRACE(tool);
+    brush->sculpt_tool = char(tool);
+    wmOperator *o = op("SCULPT_OT_brush_stroke");
+    begin(o, 0.0f, 0.0f);
+    send(o, LEFTMOUSE, 0.0f, 0.0f, WM_EVENT_RELEASE);
+  }
+  const std::vector<float> sculpted = grid_positions();
+  EXPECT_NE(sculpted, before);
+  EXPECT_EQ(positions(), mesh_before) << "the base mesh is not sculpted";
+  ED_paint_undo_step(C, SCULPT_UNDO_KIND, 1);
+  ED_paint_undo_step(C, SCULPT_UNDO_KIND, 1);
+  EXPECT_EQ(grid_positions(), before);
+  ED_paint_undo_step(C, SCULPT_UNDO_KIND, -1);
+  ED_paint_undo_step(C, SCULPT_UNDO_KIND, -1);
+  EXPECT_EQ(grid_positions(), sculpted);
+
+  ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
+  QVI_list_unlink(&ob->modifiers, md);
+  QKE_modifier_destroy(md);
 }
