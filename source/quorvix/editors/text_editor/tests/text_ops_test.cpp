@@ -4,6 +4,8 @@
 
 #include "QKE_global.h"
 #include "QKE_report.h"
+#include "QKE_screen.h"
+#include "WM_dragdrop_api.h"
 #include "WM_keymap_api.h"
 
 #include "event_codes.h"
@@ -48,7 +50,7 @@ TEST_F(TextOps, OperatorTypesRegisterInOrder)
   EXPECT_EQ(registered, expected);
 }
 
-TEST_F(TextOps, MiddleMousePastesOnlyWhenThePreferenceWasOnAtBuildTime)
+TEST_F(TextOps, KeymapItemsCarryTheirValuesAndMiddleMousePastesOnlyWhenAskedAtBuildTime)
 {
   const int saved = QKE_userdef.uiflag;
   for (bool paste : {false, true}) {
@@ -67,6 +69,14 @@ TEST_F(TextOps, MiddleMousePastesOnlyWhenThePreferenceWasOnAtBuildTime)
       }
     }
     ASSERT_NE(first_middle, nullptr);
+    wmKeyMapItem *page_down = nullptr;
+    for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi && !page_down;
+         kmi = kmi->next) {
+      page_down = kmi->type == PAGE_DOWN ? kmi : nullptr;
+    }
+    ASSERT_NE(page_down, nullptr);
+    EXPECT_STREQ(page_down->idname, "TEXT_OT_move");
+    EXPECT_EQ(RNA_enum_get(page_down->ptr, "type"), 11) << "NEXT_PAGE";
     EXPECT_STREQ(first_middle->idname, paste ? "TEXT_OT_paste" : "TEXT_OT_scroll");
     if (paste) {
       EXPECT_TRUE(RNA_boolean_get(first_middle->ptr, "selection"));
@@ -75,6 +85,44 @@ TEST_F(TextOps, MiddleMousePastesOnlyWhenThePreferenceWasOnAtBuildTime)
     WM_keyconfig_destroy(keyconf);
   }
   QKE_userdef.uiflag = saved;
+}
+
+TEST_F(TextOps, SpaceTypeHasItsThreeRegionTypesAndDropsPathsOnOpen)
+{
+  ED_spacetype_text();
+  SpaceType *type = QKE_spacetype_find_by_id(SPACE_TEXT);
+  ASSERT_NE(type, nullptr);
+  EXPECT_STREQ(type->name, "Text");
+  std::vector<std::vector<int>> regions;
+  for (auto *art = static_cast<ARegionType *>(type->regiontypes.first); art; art = art->next) {
+    regions.push_back({art->regionid, art->keymapflag, art->prefsizex, art->prefsizey});
+  }
+  EXPECT_EQ(regions, (std::vector<std::vector<int>>{{RGN_TYPE_HEADER, 67, 0, 26},
+                                                    {RGN_TYPE_UI, 3, 160, 0},
+                                                    {RGN_TYPE_WINDOW, 0, 0, 0}}));
+
+  type->dropboxes();
+  auto *drop = static_cast<wmDropBox *>(WM_dropbox_list_ensure("Text", SPACE_TEXT, 0)->first);
+  ASSERT_NE(drop, nullptr);
+  EXPECT_STREQ(drop->ot->idname, "TEXT_OT_open");
+  wmDragData drag = {};
+  drag.type = WM_DRAG_PATH;
+  std::strcpy(drag.path, "/tmp/dropped.py");
+  ASSERT_TRUE(drop->poll(C, &drag, nullptr));
+  drop->copy(&drag, drop);
+  char path[256];
+  RNA_string_get(drop->ptr, "path", path);
+  EXPECT_STREQ(path, "/tmp/dropped.py");
+  WM_dropboxes_free_all();
+  QKE_spacetypes_free();
+}
+
+TEST_F(TextOps, PropertiesToggleWithoutAHeaderStillFinishes)
+{
+  show({"x"});
+  QVI_list_free_links(&area.regionbase);
+  EXPECT_EQ(run("TEXT_OT_properties"), OPERATOR_FINISHED);
+  EXPECT_EQ(area.regionbase.first, nullptr);
 }
 
 TEST_F(TextOps, TabIndentsASelectionOrTypesATab)

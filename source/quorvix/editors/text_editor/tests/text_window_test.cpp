@@ -1,7 +1,7 @@
 /* The text editor in the real program: the start-up document with its 3D view turned into a
  * text editor showing a file with CR LF lines and a final line feed. Its lines must be drawn;
- * typed characters, Return and Alt+S must reach the file, which keeps its CR bytes and final
- * line feed; the program must end clean. */
+ * typed characters, Return, copy and paste, a click and Alt+S must reach the file, which keeps
+ * its CR bytes and final line feed; the program must end clean. */
 
 #include "ED_text.h"
 #include "MEM_guardedalloc.h"
@@ -172,6 +172,21 @@ TEST_F(TextWindow, TypingAndAltSReachTheFileWithItsLineEndsKept)
   WindowShot after;
   read(&after);
   EXPECT_NE(ink_near_top(after, back, cx, cy), before) << "the typed line is drawn";
+
+  /* Through the window manager's clipboard, which trades CR LF for LF; then a click below the
+   * last line puts the cursor at that line's end. */
+  press(XK_a, {XK_Control_L});
+  press(XK_c, {XK_Control_L});
+  press(XK_Page_Down);
+  press(XK_v, {XK_Control_L});
+  click_at(cx, cy, 1);
+  press(XK_y);
+  press(XK_s, {XK_Alt_L});
+  QV_xtest_sync(display);
+  const std::string pasted = "x\none\r\nx\none\ntwotwo\ry\n";
+  QV_wait_until([&] { return read_file(file) == pasted; }, std::chrono::seconds(20),
+                std::chrono::milliseconds(100));
+  EXPECT_EQ(read_file(file), pasted) << output();
   close_window();
   expect_clean_end(wait_exit());
 }
