@@ -17,7 +17,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int AROUND = 1000; /* quads around the ring ... */
 constexpr int ACROSS = 500;  /* ... and around the tube: 1,000,000 triangles, all of valence 6 */
@@ -59,6 +60,21 @@ const FlatMesh &torus()
   return mesh;
 }
 
+/* The flat arrays as a peer's own mesh: both take points and three vertex handles a face. */
+template <typename Point, typename Handle, typename Mesh>
+void fill_peer_mesh(Mesh &mesh, const FlatMesh &input)
+{
+  std::vector<Handle> verts(size_t(input.vertex_total));
+  for (size_t v = 0; v < verts.size(); v++) {
+    verts[v] = mesh.add_vertex(
+        Point(input.positions[3 * v], input.positions[3 * v + 1], input.positions[3 * v + 2]));
+  }
+  for (size_t t = 0; t < size_t(input.triangle_total); t++) {
+    mesh.add_face(verts[size_t(input.triangles[3 * t])], verts[size_t(input.triangles[3 * t + 1])],
+                  verts[size_t(input.triangles[3 * t + 2])]);
+  }
+}
+
 void BM_DecimateLibrary(benchmark::State &state)
 {
   const FlatMesh &input = torus();
@@ -89,15 +105,7 @@ void BM_DecimateOpenMeshQuadric(benchmark::State &state)
   const size_t target = size_t(input.triangle_total / 10);
   for (auto _ : state) {
     Mesh mesh;
-    std::vector<Mesh::VertexHandle> verts(size_t(input.vertex_total));
-    for (size_t v = 0; v < verts.size(); v++) {
-      verts[v] = mesh.add_vertex(Mesh::Point(input.positions[3 * v], input.positions[3 * v + 1],
-                                             input.positions[3 * v + 2]));
-    }
-    for (size_t t = 0; t < size_t(input.triangle_total); t++) {
-      mesh.add_face(verts[size_t(input.triangles[3 * t])], verts[size_t(input.triangles[3 * t + 1])],
-                    verts[size_t(input.triangles[3 * t + 2])]);
-    }
+    fill_peer_mesh<Mesh::Point, Mesh::VertexHandle>(mesh, input);
     OpenMesh::Decimater::DecimaterT<Mesh> decimater(mesh);
     OpenMesh::Decimater::ModQuadricT<Mesh>::Handle quadric;
     decimater.add(quadric);
@@ -118,25 +126,17 @@ void BM_DecimateCGALGarlandHeckbert(benchmark::State &state)
   const FlatMesh &input = torus();
   for (auto _ : state) {
     Mesh mesh;
-    std::vector<Mesh::Vertex_index> verts(size_t(input.vertex_total));
-    for (size_t v = 0; v < verts.size(); v++) {
-      verts[v] = mesh.add_vertex(Kernel::Point_3(input.positions[3 * v], input.positions[3 * v + 1],
-                                                 input.positions[3 * v + 2]));
-    }
-    for (size_t t = 0; t < size_t(input.triangle_total); t++) {
-      mesh.add_face(verts[size_t(input.triangles[3 * t])], verts[size_t(input.triangles[3 * t + 1])],
-                    verts[size_t(input.triangles[3 * t + 2])]);
-    }
+    fill_peer_mesh<Kernel::Point_3, Mesh::Vertex_index>(mesh, input);
     SMS::GarlandHeckbert_plane_policies<Mesh, Kernel> policies(mesh);
     SMS::Count_ratio_stop_predicate<Mesh> stop(0.1);
-    SMS::edge_collapse(mesh, stop,
-                       CGAL::parameters::get_cost(policies.get_cost())
-                           .get_placement(policies.get_placement()));
+    SMS::edge_collapse(
+        mesh, stop,
+        CGAL::parameters::get_cost(policies.get_cost()).get_placement(policies.get_placement()));
     state.counters["triangles"] = double(mesh.number_of_faces());
   }
 }
 BENCHMARK(BM_DecimateCGALGarlandHeckbert)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

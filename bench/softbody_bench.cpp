@@ -5,11 +5,7 @@
 
 #include <vector>
 
-#include <BulletSoftBody/btSoftBody.h>
-#include <BulletSoftBody/btSoftBodyHelpers.h>
-#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
-#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
-#include <btBulletDynamicsCommon.h>
+#include "bench_bullet_soft_world.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_softbody.h"
@@ -94,10 +90,7 @@ void BM_QuorvixSoftLattice(benchmark::State &state)
     QKE_softbody_free(ob.soft);
     state.ResumeTiming();
   }
-  /* Seconds per frame. */
-  state.counters["per_frame"] = benchmark::Counter(
-      double(kFrames) * double(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench_per_frame_counter(state, kFrames);
 }
 BENCHMARK(BM_QuorvixSoftLattice)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -105,15 +98,9 @@ void BM_BulletSoftLattice(benchmark::State &state)
 {
   for (auto _ : state) {
     state.PauseTiming();
-    btSoftBodyRigidBodyCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, 0, -9.81f));
-    btSoftBodyWorldInfo &info = world.getWorldInfo();
-    info.m_gravity = btVector3(0, 0, -9.81f);
-    info.m_sparsesdf.Initialize();
+    BenchBulletSoftWorld bullet;
+    btSoftRigidDynamicsWorld &world = bullet.world;
+    btSoftBodyWorldInfo &info = bullet.info;
     Lattice16 lattice;
     std::vector<btVector3> x(kPoints);
     std::vector<btScalar> m(kPoints, 1.0f);
@@ -152,10 +139,7 @@ void BM_BulletSoftLattice(benchmark::State &state)
     delete body;
     state.ResumeTiming();
   }
-  /* Seconds per frame. */
-  state.counters["per_frame"] = benchmark::Counter(
-      double(kFrames) * double(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench_per_frame_counter(state, kFrames);
 }
 BENCHMARK(BM_BulletSoftLattice)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -32,6 +32,7 @@
 #include "ED_object.h"
 #include "ED_object_data.h"
 #include "ED_particle.h"
+#include "ED_console.h"
 #include "ED_info.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
@@ -55,6 +56,7 @@
 #include "ED_anim_install.h"
 #include "ED_dopesheet.h"
 #include "ED_logic.h"
+#include "ED_sequencer.h"
 #include "ED_text.h"
 #include "ED_outliner.h"
 #include "ED_properties.h"
@@ -224,6 +226,7 @@ void creator_main(int argc, const char **argv)
   ED_animation_hooks_install();
   ED_dopesheet_hooks_install();
   ED_logic_hooks_install();
+  ED_sequencer_hooks_install();
   ED_text_hooks_install();
   ED_outliner_hooks_install();
   ED_properties_hooks_install();
@@ -235,6 +238,7 @@ void creator_main(int argc, const char **argv)
   ED_render_hooks_install();
   ED_preferences_hooks_install();
   ED_info_hooks_install();
+  ED_console_hooks_install();
   ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);

@@ -119,4 +119,52 @@ TEST_F(ScriptModifier, SmokeTypeReplacesTheSettingsAndDeformersKeepTheirKind)
       << r.err;
 }
 
+/* The decimation library, the legacy bevel and the subdivision reach the mesh a script takes. */
+TEST_F(ScriptModifier, DecimateBevelAndSubsurfShapeTheEvaluatedMesh)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.data.scenes[0]\n"
+      "ob = [o for o in scene.objects if o.type == 'MESH'][0]\n"
+      "base = ob.create_mesh(scene, True, 'PREVIEW')\n"
+      "say(len(base.verts), len(base.faces))\n"
+      "s = ob.modifiers.new('', 'SUBSURF')\n"
+      "d = ob.modifiers.new('', 'DECIMATE')\n"
+      "d.ratio = 0.5\n"
+      "me = ob.create_mesh(scene, True, 'PREVIEW')\n"
+      "say(len(me.faces), d.face_count, len(me.faces) <= 24)\n"
+      "ob.modifiers.remove(d)\n"
+      "ob.modifiers.remove(s)\n"
+      "b = ob.modifiers.new('', 'BEVEL')\n"
+      "me = ob.create_mesh(scene, True, 'PREVIEW')\n"
+      "say(type(b).__name__, len(me.faces))\n",
+      &r);
+  /* The cube's 6 quads subdivide into 24, which split into 48 triangles; half are left. A
+   * bevelled cube has a face per side, edge and corner. */
+  EXPECT_EQ(out, "8 6\n"
+                 "24 24 True\n"
+                 "BevelModifier 26\n")
+      << r.err;
+}
+
+/* A cloth modifier simulates the mesh it is given: the cube falls under the scene's gravity
+ * from the second frame on, by the drop of a free fall of 5 steps (less the air drag), and is
+ * back in its place at the start frame. */
+TEST_F(ScriptModifier, ClothFallsFrameByFrameAndResetsAtTheStart)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.data.scenes[0]\n"
+      "ob = [o for o in scene.objects if o.type == 'MESH'][0]\n"
+      "c = ob.modifiers.new('Cloth', 'CLOTH')\n"
+      "say(c.settings.quality, c.collision_settings.enable_collision,\n"
+      "    c.collision_settings.enable_self_collision)\n"
+      "for f in (1, 2, 3, 1):\n"
+      "    scene.set_frame(f)\n"
+      "    me = ob.create_mesh(scene, True, 'PREVIEW')\n"
+      "    say(f, '%.4f' % min(v.co[2] for v in me.verts))\n",
+      &r);
+  EXPECT_EQ(out, "5 True False\n1 -1.0000\n2 -1.0058\n3 -1.0210\n1 -1.0000\n") << r.err;
+}
+
 } // namespace

@@ -94,4 +94,32 @@ TEST_F(ScriptParticles, HairDynamicsClothDataIsMadeOnceAndSaved)
   EXPECT_EQ(out, "True 2.5 0.0 True\n") << r.err;
 }
 
+/* Grown hair keeps its strands as keys from the root (the hair-space origin) out, with weights
+ * falling from 1; hair dynamics then steps the strands frame by frame. */
+TEST_F(ScriptParticles, GrownHairHasKeysFromItsRootOut)
+{
+  Outcome r;
+  const std::string out =
+      script({"doc.quorv"},
+             "scene = qpy.data.scenes[0]\n"
+             "ob = [o for o in scene.objects if o.type == 'MESH'][0]\n"
+             "ob.modifiers.new('Hair', 'PARTICLE_SYSTEM')\n"
+             "ps = ob.particle_systems[0]\n"
+             "ps.settings.type = 'HAIR'\n"
+             "ps.settings.amount = 3\n"
+             "ps.settings.hair_step = 4\n"
+             "scene.set_frame(1)\n"
+             "ob.create_mesh(scene, True, 'PREVIEW')\n"
+             "for p in ps.particles:\n"
+             "    say(len(p.hair), tuple(p.hair[0].location), [round(k.weight, 2) for k in p.hair])\n"
+             "ps.hair_dynamics = True\n"
+             "for f in (2, 3):\n"
+             "    scene.set_frame(f)\n"
+             "    ob.create_mesh(scene, True, 'PREVIEW')\n"
+             "say(len(ps.particles[0].hair), ps.cloth.point_cache == ps.point_cache)\n",
+             &r);
+  const std::string strand = "5 (0.0, 0.0, 0.0) [1.0, 0.75, 0.5, 0.25, 0.0]\n";
+  EXPECT_EQ(out, strand + strand + strand + "5 True\n") << r.err;
+}
+
 } // namespace

@@ -67,23 +67,6 @@ struct QKE_KeyHooks {
 
 extern QKE_KeyHooks QKE_key_hooks;
 
-/* The lattice and curve records are laid out by their own files, which fill these slots when
- * they register. An unset slot reads as "nothing there": no points, no weights. */
-struct QKE_KeyOwnerHooks {
-  /* Lattice (LT): the first point's x, y, z (three floats), the point count (pntsu * pntsv *
-   * pntsw) and the stride in bytes; the deform-weight array (or null); the lattice flag; the
-   * recomputation of the inner points from the outer ones. */
-  float *(*lattice_points)(ID *lattice, int *r_count, int *r_stride);
-  MDeformVert *(*lattice_deform_vertices)(ID *lattice);
-  int (*lattice_flag)(ID *lattice);
-  void (*lattice_outside_update)(ID *lattice);
-  /* Curve (CU): the curve's spline list (its nurb), and the description of one spline record. */
-  ListBase *(*curve_splines)(ID *curve);
-  void (*spline_view)(void *nurb, QKE_KeySpline *r_spline);
-};
-
-extern QKE_KeyOwnerHooks QKE_key_owner_hooks;
-
 /* Lattice.flag: the inner points follow the outer ones. */
 #define KEY_LATTICE_OUTSIDE 2
 

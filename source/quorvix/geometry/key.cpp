@@ -2,6 +2,7 @@
  * the points of meshes, lattices and curves. */
 
 #include "QKE_key.h"
+#include "key_owners.h"
 #include "HOOK_registry.h"
 
 #include "key_intern.h"
@@ -29,15 +30,6 @@ HOOK_TABLE_BEGIN(QKE_KeyHooks, QKE_key_hooks, "anim")
   HOOK_SLOT(struct_lookup_property)
   HOOK_SLOT(path_from_id_to_property)
 HOOK_TABLE_END(QKE_key_hooks)
-QKE_KeyOwnerHooks QKE_key_owner_hooks = {};
-HOOK_TABLE_BEGIN(QKE_KeyOwnerHooks, QKE_key_owner_hooks, "geometry")
-  HOOK_SLOT(lattice_points)
-  HOOK_SLOT(lattice_deform_vertices)
-  HOOK_SLOT(lattice_flag)
-  HOOK_SLOT(lattice_outside_update)
-  HOOK_SLOT(curve_splines)
-  HOOK_SLOT(spline_view)
-HOOK_TABLE_END(QKE_key_owner_hooks)
 int key_slurph_speedup = 1;
 
 constexpr int KEY_NAME_SIZE = 32;
@@ -341,15 +333,14 @@ static float *owner_points(ID *owner, int *r_count, int *r_stride)
   if (!owner) {
     return nullptr;
   }
-  const QKE_KeyOwnerHooks &hooks = QKE_key_owner_hooks;
   const short code = QKE_id_code(owner);
   if (code == ID_ME) {
     MVert *verts = mesh_key_vertices(owner, r_count);
     *r_stride = int(sizeof(MVert));
     return verts ? verts->co : nullptr;
   }
-  if (code == ID_LT && hooks.lattice_points) {
-    return hooks.lattice_points(owner, r_count, r_stride);
+  if (code == ID_LT) {
+    return key_lattice_points(owner, r_count, r_stride);
   }
   return nullptr;
 }
@@ -419,10 +410,7 @@ void QKE_key_block_to_lattice(const KeyBlock *kb, Lattice *lattice)
 static bool spline_of(void *nurb, QKE_KeySpline *spline)
 {
   std::memset(spline, 0, sizeof(*spline));
-  if (!QKE_key_owner_hooks.spline_view) {
-    return false;
-  }
-  QKE_key_owner_hooks.spline_view(nurb, spline);
+  key_curve_spline_view(nurb, spline);
   return spline->points && spline->count > 0 &&
          (spline->kind == KEY_SPLINE_POINTS || spline->kind == KEY_SPLINE_BEZIER);
 }

@@ -6,6 +6,7 @@
  * past its end. */
 
 #include "QKE_key.h"
+#include "key_owners.h"
 
 #include "QKE_customdata.h"
 #include "QKE_deform.h"
@@ -399,10 +400,7 @@ void QKE_key_mix_relative_range(int start, int end, int total, float *out, Key *
 static bool curve_spline(void *nurb, QKE_KeySpline *spline)
 {
   std::memset(spline, 0, sizeof(*spline));
-  if (!QKE_key_owner_hooks.spline_view) {
-    return false;
-  }
-  QKE_key_owner_hooks.spline_view(nurb, spline);
+  key_curve_spline_view(nurb, spline);
   return spline->count > 0 &&
          (spline->kind == KEY_SPLINE_POINTS || spline->kind == KEY_SPLINE_BEZIER);
 }
@@ -497,7 +495,6 @@ float *QKE_key_group_weights(Object *ob, const char *name)
   if (!ob || !name || name[0] == '\0' || !ob->data) {
     return nullptr;
   }
-  const QKE_KeyOwnerHooks &hooks = QKE_key_owner_hooks;
   ID *data = static_cast<ID *>(ob->data);
   const short code = QKE_id_code(data);
   MDeformVert *dverts = nullptr;
@@ -505,11 +502,10 @@ float *QKE_key_group_weights(Object *ob, const char *name)
   if (ob->type == OB_MESH && code == ID_ME) {
     dverts = mesh_key_deform_vertices(data);
     mesh_key_vertices(data, &count);
-  } else if (ob->type == OB_LATTICE && code == ID_LT && hooks.lattice_deform_vertices &&
-             hooks.lattice_points) {
+  } else if (ob->type == OB_LATTICE && code == ID_LT) {
     int stride = 0;
-    dverts = hooks.lattice_deform_vertices(data);
-    hooks.lattice_points(data, &count, &stride);
+    dverts = key_lattice_deform_vertices(data);
+    key_lattice_points(data, &count, &stride);
   }
   if (!dverts || count <= 0) {
     return nullptr;
@@ -649,7 +645,6 @@ float *do_ob_key(Scene *scene, Object *ob)
   if (!key || !key->block.first) {
     return nullptr;
   }
-  const QKE_KeyOwnerHooks &hooks = QKE_key_owner_hooks;
   ID *owner = static_cast<ID *>(ob->data);
   const short code = QKE_id_code(owner);
   if (key->elemsize != key_elemsize_for_code(code)) {
@@ -662,12 +657,12 @@ float *do_ob_key(Scene *scene, Object *ob)
   if (code == ID_ME) {
     mesh_key_vertices(owner, &total);
     floats = 3 * total;
-  } else if (code == ID_LT && hooks.lattice_points) {
+  } else if (code == ID_LT) {
     int stride = 0;
-    hooks.lattice_points(owner, &total, &stride);
+    key_lattice_points(owner, &total, &stride);
     floats = 3 * total;
-  } else if (code == ID_CU && hooks.curve_splines) {
-    splines = hooks.curve_splines(owner);
+  } else if (code == ID_CU) {
+    splines = key_curve_splines(owner);
     total = curve_element_total(splines, nullptr);
     /* 40 bytes per point of either kind. */
     int points = 0;
@@ -741,9 +736,8 @@ float *do_ob_key(Scene *scene, Object *ob)
     } else {
       eval.absolute(0, total, scene_time(scene, ob, frame));
     }
-    if (hooks.lattice_flag && hooks.lattice_outside_update &&
-        (hooks.lattice_flag(owner) & KEY_LATTICE_OUTSIDE)) {
-      hooks.lattice_outside_update(owner);
+    if (key_lattice_flag(owner) & KEY_LATTICE_OUTSIDE) {
+      key_lattice_outside_update(owner);
     }
   }
   return out;

@@ -28,6 +28,13 @@ static unsigned short gpu_local_index(GHash *map, int vertex, int uniq_verts)
 
 /* Binds *name to target, gives it size bytes and maps them; null after deleting the buffer (and
  * zeroing *name) when mapping fails. gpu_buffer_unmap ends a successful map. */
+/* Without a GL context (a background run) the buffer entry points are not loaded: the leaves
+ * then get no buffers and draw from the mesh arrays. */
+static bool gpu_vbo_available()
+{
+  return glGenBuffersARB != nullptr && glBindBufferARB != nullptr && glMapBufferARB != nullptr;
+}
+
 static void *gpu_buffer_map(GLenum target, GLuint *name, size_t size)
 {
   glBindBufferARB(target, *name);
@@ -59,7 +66,9 @@ GPU_Buffers *GPU_build_mesh_buffers(GHash *vert_map, MVert *mvert, MFace *mface,
     tottri += mface[face_indices[i]].v4 ? 2 : 1;
   }
 
-  glGenBuffersARB(1, &buffers->index_buf);
+  if (gpu_vbo_available()) {
+    glGenBuffersARB(1, &buffers->index_buf);
+  }
   if (buffers->index_buf) {
     auto *tri_data = static_cast<unsigned short *>(gpu_buffer_map(
         GL_ELEMENT_ARRAY_BUFFER_ARB, &buffers->index_buf, sizeof(unsigned short) * tottri * 3));
@@ -137,7 +146,9 @@ GPU_Buffers *GPU_build_grid_buffers(DMGridPoint ** /*grids*/, int * /*grid_indic
       static_cast<GPU_Buffers *>(MEM_alloc_block_zeroed(sizeof(GPU_Buffers), "GPU_Buffers"));
   const unsigned int totquad = unsigned(totgrid) * unsigned(gridsize - 1) * unsigned(gridsize - 1);
 
-  glGenBuffersARB(1, &buffers->index_buf);
+  if (gpu_vbo_available()) {
+    glGenBuffersARB(1, &buffers->index_buf);
+  }
   if (buffers->index_buf) {
     const bool wide = size_t(totgrid) * gridsize * gridsize > 65535;
     buffers->index_type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;

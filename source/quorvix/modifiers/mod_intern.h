@@ -37,6 +37,8 @@ extern const ModifierTypeRecord modifierType_Subsurf;
 extern const ModifierTypeRecord modifierType_Lattice;
 extern const ModifierTypeRecord modifierType_Curve;
 extern const ModifierTypeRecord modifierType_Fluidsim;
+extern const ModifierTypeRecord modifierType_Explode;
+extern const ModifierTypeRecord modifierType_ParticleInstance;
 
 /* The simulation-host types' callbacks (mod_simulation_hosts.cpp). */
 void mod_particle_host_init(ModifierData *md);
@@ -175,6 +177,25 @@ DerivedMesh *decimateModifier_apply(DecimateModifierData *dmd, Object *ob, Deriv
 DerivedMesh *bevelModifier_apply(BevelModifierData *bmd, Object *ob, DerivedMesh *dm);
 /* The option bits handed to the bevel: the union of the four option sets. */
 int QKE_bevel_options(const BevelModifierData *bmd);
+
+struct ExplodeModifierData;
+struct ParticleSystemModifierData;
+/* "Explode": dm itself (no particle system above, or no result) or the exploded mesh. */
+DerivedMesh *QKE_explode_build(ExplodeModifierData *emd, Object *ob, DerivedMesh *dm);
+/* emd->facepa: the particle of every face of dm (the particle count for none). */
+void QKE_explode_assign_faces(DerivedMesh *dm, ExplodeModifierData *emd,
+                              ParticleSystemModifierData *psmd);
+/* dm with its quads cut where their corners follow different particles, emd->facepa replaced
+ * by the cut mesh's assignment (the caller keeps the old one); null when too large. */
+DerivedMesh *QKE_explode_cut_edges(DerivedMesh *dm, ExplodeModifierData *emd);
+/* The pieces moved with their particles at the scene's frame; null when too large. */
+DerivedMesh *QKE_explode_mesh(ExplodeModifierData *emd, ParticleSystemModifierData *psmd,
+                              Scene *scene, Object *ob, DerivedMesh *dm);
+
+struct ParticleInstanceModifierData;
+/* "ParticleInstance": dm itself (no system, no instances, too large) or the instances. */
+DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Object *ob,
+                                        DerivedMesh *dm);
 
 /* The second pass of QKE_fluidsim_read_bobj given the first pass's counts. */
 DerivedMesh *mod_fluidsim_read_bobj_counted(const char *filename, int verts, int faces);

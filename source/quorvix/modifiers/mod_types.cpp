@@ -1,6 +1,5 @@
-/* The table of the 35 type records. The rows of types whose behaviour other parts of this module
- * build later hold their names, sizes, kind, flags and the shared bodies only; each of their
- * remaining slots waits for that type's own callbacks (noted per row). */
+/* The table of the 35 type records: the small ones here, the others beside their types' code
+ * (declared in mod_intern.h). */
 #include "MOD_modifiertypes.h"
 
 #include "MOD_util.h"
@@ -43,20 +42,6 @@ static const ModifierTypeRecord modifierType_ParticleSystem = {
     .initSettings = mod_particle_host_init,
     .requiredLayers = mod_particle_host_layers,
     .freeSettings = mod_particle_host_free,
-};
-
-/* Waits for: copySettings, apply, applyEdit, initSettings, addDependencies. */
-static const ModifierTypeRecord modifierType_ParticleInstance = {
-    MOD_ROW("ParticleInstance", ParticleInstanceModifierData, MODIFIER_KIND_CONSTRUCTIVE,
-            M | MAP | ED | ON),
-    .dependsOnTime = QKE_modifier_time_never,
-    .forEachObject = QKE_modifier_walk_first_object,
-};
-
-/* Waits for: copySettings, apply, initSettings, requiredLayers, freeSettings. */
-static const ModifierTypeRecord modifierType_Explode = {
-    MOD_ROW("Explode", ExplodeModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M),
-    .dependsOnTime = QKE_modifier_time_always,
 };
 
 static const ModifierTypeRecord modifierType_Cloth = {

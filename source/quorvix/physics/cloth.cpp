@@ -406,7 +406,8 @@ int cloth_from_object(Object *ob, ClothModifierData *clmd, DerivedMesh *dm)
   ClothSimSettings *sim = clmd->sim_parms;
   const int nverts = std::max(dm->numVerts, 0);
   cloth->vertex_count = unsigned(nverts);
-  cloth->vertices = MEM_calloc_array<ClothVertex>(size_t(nverts), "clothVertex");
+  /* An empty mesh still gets its array, so that it fails for having no edges, not for memory. */
+  cloth->vertices = MEM_calloc_array<ClothVertex>(size_t(std::max(nverts, 1)), "clothVertex");
   if (!cloth->vertices) {
     return cloth_out_of_memory(ob, clmd, "Out of memory on allocating clmd->clothObject->verts.",
                                "cloth_free_modifier clmd->clothObject->verts\n");

@@ -377,6 +377,16 @@ static int cloth_self_collide(ClothModifierData *clmd)
 /* ------------------------------------------------------------------ */
 /* The collision step */
 
+static CollisionModifierData *collision_modifier_of(Object *ob)
+{
+  for (ModifierData *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
+    if (md->type == MODIFIER_TYPE_COLLISION) {
+      return reinterpret_cast<CollisionModifierData *>(md);
+    }
+  }
+  return nullptr;
+}
+
 int QKE_cloth_collide_objects(Object *ob, ClothModifierData *clmd, float step, float step_length)
 {
   Cloth *cloth = clmd->clothObject;
@@ -386,10 +396,21 @@ int QKE_cloth_collide_objects(Object *ob, ClothModifierData *clmd, float step, f
     return 0;
   }
   const bool pin = sim->flags & CLOTH_SIM_PIN;
-  cloth_bvh_update(clmd, 1);
-  cloth_bvh_update_self(clmd, 0);
   int object_count = 0;
   Object **objects = QKE_collision_objects_get(clmd->modifier.scene, ob, coll->group, &object_count);
+  /* Refitting is only for the overlap queries below: a tree no query reads this step is left as
+   * it is (every refit starts from the positions, not from the last bounds). */
+  bool any_collider = false;
+  for (int o = 0; o < object_count && !any_collider; o++) {
+    const CollisionModifierData *collmd = collision_modifier_of(objects[o]);
+    any_collider = collmd && collmd->bvhtree;
+  }
+  if (any_collider) {
+    cloth_bvh_update(clmd, 1);
+  }
+  if (coll->flags & CLOTH_COLL_SELF) {
+    cloth_bvh_update_self(clmd, 0);
+  }
   int ret = 0;
   int iterations = 0;
   int total = 0;
@@ -399,14 +420,7 @@ int QKE_cloth_collide_objects(Object *ob, ClothModifierData *clmd, float step, f
                                                       "CollPair");
     int *contact_counts = MEM_calloc_array<int>(size_t(std::max(object_count, 1)), "CollPair");
     for (int o = 0; o < object_count && contacts && contact_counts; o++) {
-      CollisionModifierData *collmd = nullptr;
-      for (ModifierData *md = static_cast<ModifierData *>(objects[o]->modifiers.first); md;
-           md = md->next) {
-        if (md->type == MODIFIER_TYPE_COLLISION) {
-          collmd = reinterpret_cast<CollisionModifierData *>(md);
-          break;
-        }
-      }
+      CollisionModifierData *collmd = collision_modifier_of(objects[o]);
       if (!collmd || !collmd->bvhtree) {
         continue;
       }

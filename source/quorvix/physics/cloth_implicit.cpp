@@ -101,19 +101,39 @@ static inline double svec_dot(const float (*a)[3], const float (*b)[3], unsigned
   return sum;
 }
 
-/* Spring blocks are symmetric, so each adds to both of its rows in one pass. */
+/* Spring blocks are symmetric, so each adds to both of its rows in one pass; the block and both
+ * entries are read once. */
 void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3])
 {
+  float *__restrict out = &r[0][0];
+  const float *__restrict in = &v[0][0];
   const unsigned nv = A[0].vertex_blocks;
   const unsigned total = bmat_total(A);
   for (unsigned i = 0; i < nv; i++) {
-    r[i][0] = r[i][1] = r[i][2] = 0.0f;
-    m3_mul_v3_add(r[i], A[i].m, v[A[i].column]);
+    const float(*m)[3] = A[i].m;
+    const float *x = in + 3 * A[i].column;
+    const float x0 = x[0], x1 = x[1], x2 = x[2];
+    float *o = out + 3 * i;
+    o[0] = m[0][0] * x0 + m[0][1] * x1 + m[0][2] * x2;
+    o[1] = m[1][0] * x0 + m[1][1] * x1 + m[1][2] * x2;
+    o[2] = m[2][0] * x0 + m[2][1] * x1 + m[2][2] * x2;
   }
   for (unsigned i = nv; i < total; i++) {
     const MatrixBlock &b = A[i];
-    m3_mul_v3_add(r[b.column], b.m, v[b.row]);
-    m3_mul_v3_add(r[b.row], b.m, v[b.column]);
+    const float m00 = b.m[0][0], m01 = b.m[0][1], m02 = b.m[0][2];
+    const float m10 = b.m[1][0], m11 = b.m[1][1], m12 = b.m[1][2];
+    const float m20 = b.m[2][0], m21 = b.m[2][1], m22 = b.m[2][2];
+    const float *xr = in + 3 * b.row, *xc = in + 3 * b.column;
+    const float r0 = xr[0], r1 = xr[1], r2 = xr[2];
+    const float c0 = xc[0], c1 = xc[1], c2 = xc[2];
+    float *oc = out + 3 * b.column;
+    oc[0] += m00 * r0 + m01 * r1 + m02 * r2;
+    oc[1] += m10 * r0 + m11 * r1 + m12 * r2;
+    oc[2] += m20 * r0 + m21 * r1 + m22 * r2;
+    float *orow = out + 3 * b.row;
+    orow[0] += m00 * c0 + m01 * c1 + m02 * c2;
+    orow[1] += m10 * c0 + m11 * c1 + m12 * c2;
+    orow[2] += m20 * c0 + m21 * c1 + m22 * c2;
   }
 }
 
@@ -647,11 +667,12 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
   if (effectors) {
     cloth_wind_forces(clmd, effectors, x, v, f);
   }
+  /* Computing reads only x and v, applying writes only f and the matrices: one walk does both
+   * in list order. */
   for (LinkNode *node = cloth->springs; node; node = node->next) {
-    cloth_spring_force_compute(clmd, static_cast<ClothSpring *>(node->value), x, v, time);
-  }
-  for (LinkNode *node = cloth->springs; node; node = node->next) {
-    cloth_spring_force_apply(static_cast<const ClothSpring *>(node->value), f, dfdv, dfdx);
+    ClothSpring *spring = static_cast<ClothSpring *>(node->value);
+    cloth_spring_force_compute(clmd, spring, x, v, time);
+    cloth_spring_force_apply(spring, f, dfdv, dfdx);
   }
 }
 

@@ -1,6 +1,7 @@
 /* The physics kernel's fills of the lower modules' slots. */
 #include "HOOK_registry.h"
 #include "QKE_depsgraph.h"
+#include "MOD_particle_hooks.h"
 #include "MOD_simulation_hooks.h"
 #include "QKE_cloth.h"
 #include "QKE_collision.h"
@@ -16,6 +17,7 @@
 #include "QKE_particle.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
+#include "QKE_particle_emitter.h"
 #include "QKE_particle_path.h"
 #include "QKE_particle_simulation.h"
 #include "QKE_particle_render.h"
@@ -105,6 +107,29 @@ static void physics_particle_dependencies(Scene *scene, Object *ob, ParticleSyst
   }
 }
 
+void QKE_particle_modifier_hooks_install(void)
+{
+  HOOK_SET(MOD_particle_hooks, state_at,
+           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state) {
+             return QKE_particle_state_get(scene, ob, psys, p, state, 1);
+           });
+  HOOK_SET(MOD_particle_hooks, place_on_emitter,
+           [](DerivedMesh *dm, int from, int index, int index_dmcache, const float fw[4],
+              float foffset, float r_co[3]) {
+             QKE_particle_on_derived_mesh(dm, from, index, index_dmcache, fw, foffset, r_co,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+           });
+  HOOK_SET(MOD_particle_hooks, on_path,
+           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state,
+              int vel) {
+             ParticleSimContext sim = {scene, ob, psys, QKE_particlesystem_modifier(ob, psys),
+                                       nullptr};
+             if (sim.psmd) {
+               QKE_particle_on_path(&sim, p, state, vel);
+             }
+           });
+}
+
 void QKE_physics_hooks_install(void)
 {
   QKE_physics_smoke_hooks_install();
@@ -135,9 +160,6 @@ void QKE_physics_hooks_install(void)
                psmd->flag &= short(~bits);
              }
            });
-  HOOK_SET(QKE_ptcache_reset_hooks, softbody_reset, [](Object *, void *softbody) {
-    QKE_softbody_free_simulation(static_cast<SoftBody *>(softbody));
-  });
   HOOK_SET(MOD_simulation_hooks, softbody_object_step, QKE_softbody_object_step);
   HOOK_SET(MOD_simulation_hooks, cloth_settings_defaults, QKE_cloth_settings_defaults);
   HOOK_SET(MOD_simulation_hooks, cloth_modifier_step, QKE_cloth_modifier_step);
@@ -146,10 +168,6 @@ void QKE_physics_hooks_install(void)
     const ClothModifierData *clmd = reinterpret_cast<const ClothModifierData *>(md);
     return clmd->sim_parms ? clmd->sim_parms->shapekey_rest : 0;
   });
-  HOOK_SET(QKE_ptcache_reset_hooks, particles_reset,
-           [](Scene *, Object *, ParticleSystem *psys, int mode) {
-             QKE_particlesystem_reset(psys, mode);
-           });
   HOOK_SET(MOD_simulation_hooks, particlesystem_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(MOD_simulation_hooks, particlesystem_update, QKE_particlesystem_update);
   HOOK_SET(MOD_simulation_hooks, ptcache_duplicate_list, QKE_ptcache_duplicate_list);
@@ -157,14 +175,8 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(MOD_simulation_hooks, collision_bvh_update, QKE_collision_bvh_update);
   HOOK_SET(MOD_simulation_hooks, ptcache_continue_physics, QKE_ptcache_continue_physics);
   HOOK_SET(QKE_scene_hooks, ptcache_quick_cache_all, QKE_ptcache_quick_cache_scene);
-  HOOK_SET(QKE_particle_distribute_hooks, child_total,
-           [](ParticleSystem *psys) { return QKE_particle_child_total(psys, nullptr); });
   HOOK_SET(QKE_object_hooks, particlesystem_settings,
            [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
-  HOOK_SET(QKE_particle_texture_hooks, particle_texture_get, QKE_particle_texture_get);
-  HOOK_SET(QKE_particle_state_hooks, particle_state_get, QKE_particle_state_get);
-  HOOK_SET(QKE_particle_distribute_hooks, render_simplify_distribution,
-           QKE_particle_render_simplify_distribution);
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
   HOOK_SET(QKE_dag_hooks, particle_system_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(QKE_particle_service_hooks, system_enabled, QKE_particlesystem_enabled_check);
@@ -228,6 +240,7 @@ void QKE_physics_hooks_install(void)
            [](ParticleSystem *psys, int group_size, int index) {
              return QKE_particle_count_shown_of_share(psys, group_size, index);
            });
+  QKE_particle_modifier_hooks_install();
   QKE_physics_object_hooks_install();
   QKE_physics_rna_hooks_install();
   QKE_idtype_ops(ID_PA)->make_local = [](ID *id) {

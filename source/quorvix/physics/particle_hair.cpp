@@ -120,11 +120,7 @@ static ClothModifierData *hair_cloth_modifier(ParticleSystem *psys)
   clmd->sim_parms->goalspring = 0.0f;
   clmd->sim_parms->flags |= CLOTH_SIM_PIN | CLOTH_SIM_SPRINGS_PUSH;
   clmd->coll_parms->flags &= ~CLOTH_COLL_SELF;
-  /* The system's settings lend their weights for each step; the caches are the system's. */
-  if (clmd->sim_parms->effector_weights) {
-    MEM_free_block(clmd->sim_parms->effector_weights);
-    clmd->sim_parms->effector_weights = nullptr;
-  }
+  /* The caches are the system's. */
   QKE_ptcache_destroy_list(&clmd->ptcaches);
   clmd->point_cache = nullptr;
   psys->clmd = clmd;
@@ -225,6 +221,9 @@ void QKE_particle_hair_dynamics(ParticleSimContext *sim)
     psys->hair_out_dm = nullptr;
   }
   clmd->point_cache = psys->pointcache;
+  /* The settings' weights act for this step only; the modifier's own come back after it (not
+   * cleared: they are the modifier's to free). */
+  EffectorWeights *own_weights = clmd->sim_parms->effector_weights;
   clmd->sim_parms->effector_weights = part->effector_weights;
   if (clmd->point_cache) {
     psys->hair_out_dm = QKE_cloth_modifier_step(clmd, sim->scene, ob, dm, 0, 0);
@@ -233,7 +232,7 @@ void QKE_particle_hair_dynamics(ParticleSimContext *sim)
       psys->hair_out_dm = nullptr;
     }
   }
-  clmd->sim_parms->effector_weights = nullptr;
+  clmd->sim_parms->effector_weights = own_weights;
 }
 
 /* ------------------------------------------------------------------ */

@@ -8,6 +8,16 @@
 extern const unsigned char qvf_mono_font_data[];
 extern const int qvf_mono_font_size;
 
+const unsigned char *QVF_builtin_mono_font_data(void)
+{
+  return qvf_mono_font_data;
+}
+
+int QVF_builtin_mono_font_size(void)
+{
+  return qvf_mono_font_size;
+}
+
 void QVF_image_font_hooks_install(void)
 {
   QKE_ImageFontHooks &h = QKE_image_font_hooks;

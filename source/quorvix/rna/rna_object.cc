@@ -952,6 +952,7 @@ static void rna_def_object_display(StructRNA *srna)
     int bit;
     const char *name;
     bool icon;
+    const char *description = "";
   };
   const Flag flags[] = {
       {"draw_axis", "dtx", 0x2, "Draw Axis", false},
@@ -961,12 +962,15 @@ static void rna_def_object_display(StructRNA *srna)
       {"draw_transparent", "dtx", 0x80, "Draw Transparent", false},
       {"draw_wire", "dtx", 0x20, "Draw Wire", false},
       {"x_ray", "dtx", 0x40, "X-Ray", false},
-      {"restrict_render", "restrictflag", 0x4, "Restrict Render", true},
-      {"restrict_select", "restrictflag", 0x2, "Restrict Select", true},
-      {"restrict_view", "restrictflag", 0x1, "Restrict View", true},
+      {"restrict_render", "restrictflag", 0x4, "Restrict Render", true, "Restrict renderability"},
+      {"restrict_select", "restrictflag", 0x2, "Restrict Select", true,
+       "Restrict selection in the viewport"},
+      {"restrict_view", "restrictflag", 0x1, "Restrict View", true,
+       "Restrict visibility in the viewport"},
   };
   for (const Flag &flag : flags) {
     prop = def_bool(srna, flag.identifier, flag.field, flag.bit, flag.name);
+    RNA_def_property_ui_text_set(prop, flag.name, flag.description);
     if (flag.icon) {
       RNA_def_property_add_flag(prop, PF_ICON_PER_VALUE);
     }

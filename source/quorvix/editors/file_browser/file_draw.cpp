@@ -507,11 +507,9 @@ void file_buttons_event(bContext *C, void *, int event)
       QVI_str_copy_bounded(params->dir, previous, sizeof(params->dir));
     }
     else {
+      /* Entered as any other folder change, so that Back returns here. */
       QVI_str_copy_bounded(params->dir, dir, sizeof(params->dir));
-      if (space->files) {
-        filelist_set_dir(space->files, dir);
-      }
-      file_list_reset(C, space);
+      file_browser_enter_dir(C, space, false);
     }
     WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_FILE_LIST, nullptr);
   }

@@ -38,7 +38,7 @@ void make_ptr(ID *owner, const char *type, void *data, PointerRNA *r_ptr)
   RNA_pointer_make(owner, RNA_struct_find(type), data, r_ptr);
 }
 
-void button_handle(bContext *C, void *, int)
+void nla_panels_button_handle(bContext *C, void *, int)
 {
   WM_notifier_add(C, NC_OBJECT_ANIMATION, nullptr);
   WM_notifier_add(C, NC_SCENE_ANIMATION, nullptr);
@@ -48,7 +48,7 @@ void button_handle(bContext *C, void *, int)
 uiLayout *panel_begin(Panel *panel)
 {
   auto *layout = static_cast<uiLayout *>(panel->layout);
-  uiBlockHandleFuncSet(uiLayoutBlock(layout), button_handle, nullptr);
+  uiBlockHandleFuncSet(uiLayoutBlock(layout), nla_panels_button_handle, nullptr);
   return layout;
 }
 
@@ -57,32 +57,32 @@ bool has_data(const PointerRNA &ptr)
   return ptr.data != nullptr;
 }
 
-int poll_animdata(const bContext *C, PanelType *)
+int nla_panels_poll_animdata(const bContext *C, PanelType *)
 {
   PointerRNA adt = {};
   return nla_panels_find_data(C, &adt, nullptr, nullptr) && has_data(adt);
 }
 
-int poll_track(const bContext *C, PanelType *)
+int nla_panels_poll_track(const bContext *C, PanelType *)
 {
   PointerRNA track = {};
   return nla_panels_find_data(C, nullptr, &track, nullptr) && has_data(track);
 }
 
-int poll_strip(const bContext *C, PanelType *)
+int nla_panels_poll_strip(const bContext *C, PanelType *)
 {
   PointerRNA strip = {};
   return nla_panels_find_data(C, nullptr, nullptr, &strip) && has_data(strip);
 }
 
-int poll_actionclip(const bContext *C, PanelType *)
+int nla_panels_poll_actionclip(const bContext *C, PanelType *)
 {
   PointerRNA strip = {};
   return nla_panels_find_data(C, nullptr, nullptr, &strip) && has_data(strip) &&
          static_cast<NlaStrip *>(strip.data)->type == NLASTRIP_TYPE_CLIP;
 }
 
-void draw_animdata(const bContext *C, Panel *panel)
+void nla_panels_draw_animdata(const bContext *C, Panel *panel)
 {
   PointerRNA adt = {};
   if (!nla_panels_find_data(C, &adt, nullptr, nullptr) || !has_data(adt)) {
@@ -96,7 +96,7 @@ void draw_animdata(const bContext *C, Panel *panel)
   }
 }
 
-void draw_track(const bContext *C, Panel *panel)
+void nla_panels_draw_track(const bContext *C, Panel *panel)
 {
   PointerRNA track = {};
   if (!nla_panels_find_data(C, nullptr, &track, nullptr) || !has_data(track)) {
@@ -105,7 +105,7 @@ void draw_track(const bContext *C, Panel *panel)
   uiItemR(uiLayoutRow(panel_begin(panel), 1), &track, "name", 0, nullptr, ICON_NLA);
 }
 
-void draw_strip(const bContext *C, Panel *panel)
+void nla_panels_draw_strip(const bContext *C, Panel *panel)
 {
   PointerRNA strip = {};
   if (!nla_panels_find_data(C, nullptr, nullptr, &strip) || !has_data(strip)) {
@@ -140,7 +140,7 @@ void draw_strip(const bContext *C, Panel *panel)
   uiItemR(col, &strip, "reversed", 0, nullptr, 0);
 }
 
-void draw_actionclip(const bContext *C, Panel *panel)
+void nla_panels_draw_actionclip(const bContext *C, Panel *panel)
 {
   PointerRNA strip = {};
   if (!nla_panels_find_data(C, nullptr, nullptr, &strip) || !has_data(strip)) {
@@ -162,7 +162,7 @@ void draw_actionclip(const bContext *C, Panel *panel)
   uiItemR(col, &strip, "repeat", 0, nullptr, 0);
 }
 
-void draw_evaluation(const bContext *C, Panel *panel)
+void nla_panels_draw_evaluation(const bContext *C, Panel *panel)
 {
   PointerRNA strip = {};
   if (!nla_panels_find_data(C, nullptr, nullptr, &strip) || !has_data(strip)) {
@@ -184,7 +184,7 @@ void draw_evaluation(const bContext *C, Panel *panel)
   uiItemR(row, &strip, "strip_time", 0, nullptr, 0);
 }
 
-void draw_modifiers(const bContext *C, Panel *panel)
+void nla_panels_draw_modifiers(const bContext *C, Panel *panel)
 {
   PointerRNA strip_ptr = {};
   if (!nla_panels_find_data(C, nullptr, nullptr, &strip_ptr) || !has_data(strip_ptr)) {
@@ -259,15 +259,15 @@ int nla_panels_find_data(const bContext *C, PointerRNA *adt_ptr, PointerRNA *tra
 void nla_panels_register(ARegionType *art)
 {
   panel_type_add(art, "NLA_PT_animdata", "spacetype nla panel animdata", "Animation Data",
-                 poll_animdata, draw_animdata, 1);
-  panel_type_add(art, "NLA_PT_track", "spacetype nla panel track", "Active Track", poll_track,
-                 draw_track);
+                 nla_panels_poll_animdata, nla_panels_draw_animdata, 1);
+  panel_type_add(art, "NLA_PT_track", "spacetype nla panel track", "Active Track",
+                 nla_panels_poll_track, nla_panels_draw_track);
   panel_type_add(art, "NLA_PT_properties", "spacetype nla panel properties", "Active Strip",
-                 poll_strip, draw_strip);
+                 nla_panels_poll_strip, nla_panels_draw_strip);
   panel_type_add(art, "NLA_PT_actionclip", "spacetype nla panel properties", "Action Clip",
-                 poll_actionclip, draw_actionclip);
+                 nla_panels_poll_actionclip, nla_panels_draw_actionclip);
   panel_type_add(art, "NLA_PT_evaluation", "spacetype nla panel evaluation", "Evaluation",
-                 poll_strip, draw_evaluation);
+                 nla_panels_poll_strip, nla_panels_draw_evaluation);
   panel_type_add(art, "NLA_PT_modifiers", "spacetype nla panel modifiers", "Modifiers",
-                 poll_strip, draw_modifiers);
+                 nla_panels_poll_strip, nla_panels_draw_modifiers);
 }

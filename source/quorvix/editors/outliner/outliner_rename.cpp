@@ -141,6 +141,11 @@ bool outliner_row_renamable(const SpaceOops *soops, const TreeElem *te)
       static_cast<const wmKeyMapItem *>(te->directdata)->propvalue) {
     return false;
   }
+  /* A name the row made for itself (a key-map item's script form) is a display copy of its own
+   * length that the next rebuild frees: a field would write past it or after it is gone. */
+  if (te->flag & ELEM_OWNS_NAME) {
+    return false;
+  }
   return true;
 }
 

@@ -118,20 +118,17 @@ void object_buttons(uiBlock *block, Scene *scene, Object *ob, const Columns &c)
   struct Toggle {
     const char *prop;
     int icon, x;
-    const char *tip;
     uiButCallback changed;
   };
   const Toggle toggles[] = {
-      {"restrict_view", ICON_RESTRICT_VIEW_OFF, c.view, "Restrict visibility in the viewport",
-       view_changed_cb},
-      {"restrict_select", ICON_RESTRICT_SELECT_OFF, c.select, "Restrict selection in the viewport",
-       select_changed_cb},
-      {"restrict_render", ICON_RESTRICT_RENDER_OFF, c.render, "Restrict renderability",
-       render_changed_cb},
+      {"restrict_view", ICON_RESTRICT_VIEW_OFF, c.view, view_changed_cb},
+      {"restrict_select", ICON_RESTRICT_SELECT_OFF, c.select, select_changed_cb},
+      {"restrict_render", ICON_RESTRICT_RENDER_OFF, c.render, render_changed_cb},
   };
+  /* The tooltips are the properties' descriptions. */
   for (const Toggle &t : toggles) {
     uiBut *but = uiButDefineIconR(block, BTYPE_ICONTOGGLE, 0, t.icon, t.x, c.y, kButtonWidth,
-                                  kButtonHeight, &ptr, t.prop, -1, 0, 0, 0, 0, t.tip);
+                                  kButtonHeight, &ptr, t.prop, -1, 0, 0, 0, 0, nullptr);
     on_change(but, t.changed, scene, ob);
   }
 }

@@ -12,6 +12,7 @@
 #include "QKE_object_hooks.h"
 #include "QKE_paint.h"
 #include "QKE_subsurf.h"
+#include "WM_document_api.h"
 #include "object_io.h"
 #include "view3d_draw_object.h"
 
@@ -76,8 +77,24 @@ static int redraw_planes(Object *ob, ARegion *region, RegionView3D *rv3d, float 
   return ED_sculpt_redraw_clip_planes(planes, region, rv3d, ob);
 }
 
+/* Saving a document also writes sculpted multires displacements back, after what the slot did
+ * before (the edit data of object editing). */
+static void (*edit_data_flush_before)(bContext *C) = nullptr;
+
+static void edit_data_flush(bContext *C)
+{
+  if (edit_data_flush_before) {
+    edit_data_flush_before(C);
+  }
+  ED_sculpt_flush_multires(C);
+}
+
 void ED_sculpt_hooks_install(void)
 {
+  if (WM_document_hooks.edit_data_flush != edit_data_flush) {
+    edit_data_flush_before = WM_document_hooks.edit_data_flush;
+    HOOK_REPLACE(WM_document_hooks, edit_data_flush, edit_data_flush);
+  }
   ED_editor_hooks.operatortypes[ED_OPS_SCULPT] = ED_sculpt_register_operators;
   HOOK_SET(QKE_object_hooks, sculptsession_free, session_free);
   HOOK_SET(QKE_modifier_stack_hooks, sculpt_session_drop_pbvh, session_drop_pbvh);

@@ -83,6 +83,21 @@ struct SculptStrokeCache {
   int pass_mirror;
   int rake_anchor[2];
   int from_saved;
+  /* Runtime only: the draw tool's per-pass list of the vertices inside the brush, kept for the
+   * stroke so that dabs do not allocate. */
+  int dab_scratch_capacity;
+  void *dab_scratch;
+};
+
+/* The own vertices of a mesh node grouped into small boxes while a stroke runs, so that a brush
+ * pass tests only the boxes it reaches. A box holds every position its vertices had since the
+ * stroke began: the tools widen it when they move one. */
+struct SculptNodeCells {
+  int count;
+  int *start;   /* count + 1 offsets into order */
+  int *order;   /* the node's own vertices, by their place in the record, cell after cell */
+  int *cell_of; /* per own vertex: its cell */
+  PBVHBox *box;
 };
 
 /* The undo record of one hierarchy node in one stroke ("SculptUndoNode"). */
@@ -98,6 +113,7 @@ struct SculptUndoNode {
   int grid_total, grid_size, grid_count;
   int *grids;
   float *layer_disp;
+  SculptNodeCells *cells; /* mesh records, during the stroke */
 };
 
 /* Paint-undo kind of sculpt steps. */
@@ -132,6 +148,7 @@ void sculpt_undo_step_finish(void);
 void sculpt_undo_apply(bContext *C, ListBase *records);
 void sculpt_undo_free_nodes(ListBase *records);
 void sculpt_node_tag_update(PBVHTreeNode *node, void *data);
+void sculpt_node_cells_free(SculptUndoNode *rec);
 
 /* ---- Tools ---- */
 
@@ -160,6 +177,8 @@ void sculpt_stroke_step(bContext *C, PaintStroke *stroke, PointerRNA *item);
 void sculpt_anchor_restore(SculptSession *ss);
 void sculpt_symmetry_passes(Sculpt *sd, SculptSession *ss);
 void sculpt_flush_and_redraw(bContext *C);
+/* The end-of-stroke subdivision of a brush with use_dynamic_subdiv. */
+void sculpt_dynamic_subdivide(SculptSession *ss);
 int sculpt_dirty_rect(ARegion *region, RegionView3D *rv3d, Object *ob, rcti *r_rect);
 /* 1 when the node's box (start box with use_start) comes within radius of center. */
 int sculpt_node_in_sphere(PBVHTreeNode *node, void *data);

@@ -4,6 +4,7 @@
 #include "sculpt_intern.h"
 
 #include "ED_screen.h"
+#include "EM_editmesh.h"
 #include "ED_sculpt.h"
 #include "ED_view3d.h"
 #include "MEM_guardedalloc.h"
@@ -11,6 +12,8 @@
 #include "QKE_depsgraph.h"
 #include "QKE_key.h"
 #include "QKE_multires.h"
+#include "QKE_modifier_stack.h"
+#include "QVI_editmesh_types.h"
 #include "QVI_math_matrix.h"
 #include "RNA_access.h"
 #include "WM_types.h"
@@ -439,4 +442,59 @@ void sculpt_stroke_step(bContext *C, PaintStroke * /*stroke*/, PointerRNA *item)
   }
   sculpt_symmetry_passes(sd, ss);
   sculpt_flush_and_redraw(C);
+}
+
+/* ---- End-of-stroke subdivision ----
+ *
+ * The tools mark every vertex they move (bit 1); here every edge at a marked vertex that is at
+ * least radius x detail long is cut once, smoothly, through the mesh editor, and the result is
+ * written back into the mesh. The session's arrays and hierarchy are taken again from the new
+ * mesh. */
+
+void sculpt_dynamic_subdivide(SculptSession *ss)
+{
+  Scene *scene = ss->scene;
+  Object *ob = ss->object;
+  SculptStrokeCache *cache = ss->stroke_cache;
+  if (!scene || !ob || !cache || ss->multires || !scene->toolsettings) {
+    return;
+  }
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  ToolSettings *ts = scene->toolsettings;
+  const short selectmode = ts->selectmode;
+  ts->selectmode = 1; /* vertex */
+  EM_editmesh_from_mesh(scene, ob);
+  ts->selectmode = selectmode;
+  EditMesh *em = me->edit_mesh;
+  ss->edit_mesh = em;
+  if (!em) {
+    return;
+  }
+  const float min_length = cache->radius * cache->detail;
+  for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    const bool touched = (eed->v1->select & EM_SELECT) || (eed->v2->select & EM_SELECT);
+    float d2 = 0.0f;
+    for (int c = 0; c < 3; c++) {
+      d2 += (eed->v1->co[c] - eed->v2->co[c]) * (eed->v1->co[c] - eed->v2->co[c]);
+    }
+    eed->select = touched && std::sqrt(d2) >= min_length ? EM_SELECT : 0;
+  }
+  EM_subdivide_edges(ob, em, EM_SELECT, 0.4f, 0.0f, EDIT_OPT_SMOOTH, 1, SUBDIV_CORNER_INNER_VERTEX,
+                     SUBDIV_SELECT_ORIG);
+  for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    eed->select = 0;
+  }
+  for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    eve->select = 0;
+  }
+  EM_mesh_from_editmesh(scene, ob);
+  EM_editmesh_free(em);
+  MEM_free_block(em);
+  me->edit_mesh = nullptr;
+  ss->edit_mesh = nullptr;
+  DAG_tag_id_and_flush(&me->id, OB_RECALC_DATA);
+  sculpt_tag_data_recalc(ob);
+  /* The hierarchy and the derived mesh still stand for the old vertex array. */
+  QKE_mesh_caches_clear(ob);
+  sculpt_refresh_mesh_arrays(scene, ob, 0);
 }

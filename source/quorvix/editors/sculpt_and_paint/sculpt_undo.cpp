@@ -21,13 +21,132 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+/* ---- Cells ---- */
+
+static SculptNodeCells *node_cells_build(const float (*co)[3], int count)
+{
+  if (count <= 0) {
+    return nullptr;
+  }
+  float min[3] = {co[0][0], co[0][1], co[0][2]}, max[3] = {co[0][0], co[0][1], co[0][2]};
+  for (int i = 1; i < count; i++) {
+    for (int c = 0; c < 3; c++) {
+      min[c] = std::min(min[c], co[i][c]);
+      max[c] = std::max(max[c], co[i][c]);
+    }
+  }
+  /* About 64 vertices a cell, the cells as near to cubes (squares on flat nodes) as the node's
+   * box allows. */
+  const float target = std::max(1.0f, float(count) / 64.0f);
+  float ext[3], widest = 0.0f;
+  for (int c = 0; c < 3; c++) {
+    ext[c] = max[c] - min[c];
+    widest = std::max(widest, ext[c]);
+  }
+  int dims[3] = {1, 1, 1};
+  if (widest > 0.0f) {
+    double volume = 1.0;
+    int axes = 0;
+    for (int c = 0; c < 3; c++) {
+      if (ext[c] > widest * 1.0e-3f) {
+        volume *= double(ext[c]);
+        axes++;
+      }
+    }
+    const double side = std::pow(volume / double(target), 1.0 / double(axes));
+    for (int c = 0; c < 3; c++) {
+      if (ext[c] > widest * 1.0e-3f) {
+        dims[c] = std::clamp(int(double(ext[c]) / side), 1, 32);
+      }
+    }
+  }
+  auto *cells = MEM_calloc_struct<SculptNodeCells>("sculpt node cells");
+  cells->count = dims[0] * dims[1] * dims[2];
+  cells->start = MEM_calloc_array<int>(size_t(cells->count) + 1, "sculpt node cells");
+  cells->order = MEM_calloc_array<int>(size_t(count), "sculpt node cells");
+  cells->cell_of = MEM_calloc_array<int>(size_t(count), "sculpt node cells");
+  cells->box = MEM_calloc_array<PBVHBox>(size_t(cells->count), "sculpt node cells");
+  for (int i = 0; i < count; i++) {
+    int cell = 0;
+    for (int c = 2; c >= 0; c--) {
+      int k = 0;
+      if (dims[c] > 1) {
+        k = std::clamp(int((co[i][c] - min[c]) / ext[c] * float(dims[c])), 0, dims[c] - 1);
+      }
+      cell = cell * dims[c] + k;
+    }
+    cells->cell_of[i] = cell;
+    cells->start[cell + 1]++;
+  }
+  for (int c = 0; c < cells->count; c++) {
+    cells->start[c + 1] += cells->start[c];
+    cells->box[c] = {{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+  }
+  std::vector<int> fill(cells->start, cells->start + cells->count);
+  for (int i = 0; i < count; i++) {
+    const int cell = cells->cell_of[i];
+    cells->order[fill[size_t(cell)]++] = i;
+    PBVHBox &b = cells->box[cell];
+    for (int c = 0; c < 3; c++) {
+      b.min[c] = std::min(b.min[c], co[i][c]);
+      b.max[c] = std::max(b.max[c], co[i][c]);
+    }
+  }
+  return cells;
+}
+
+void sculpt_node_cells_free(SculptUndoNode *rec)
+{
+  if (SculptNodeCells *cells = rec->cells) {
+    MEM_free_block(cells->start);
+    MEM_free_block(cells->order);
+    MEM_free_block(cells->cell_of);
+    MEM_free_block(cells->box);
+    MEM_free_block(cells);
+    rec->cells = nullptr;
+  }
+}
 
 static ListBase *undo_records()
 {
   return ED_paint_undo_tile_list(SCULPT_UNDO_KIND);
 }
+
+/* The records of the current step by node. A stroke asks for the same few hundred records for
+ * every node of every pass; the map is rebuilt whenever the list is not the one it was made
+ * from (another step, or records the stack freed). */
+namespace
+{
+struct RecordIndex {
+  const ListBase *list = nullptr;
+  const void *first = nullptr, *last = nullptr;
+  std::unordered_map<const PBVHTreeNode *, SculptUndoNode *> by_node;
+};
+RecordIndex record_index;
+
+void record_index_sync(ListBase *records)
+{
+  RecordIndex &ix = record_index;
+  if (ix.list == records && ix.first == records->first && ix.last == records->last) {
+    return;
+  }
+  ix.by_node.clear();
+  for (auto *rec = static_cast<SculptUndoNode *>(records->first); rec; rec = rec->next) {
+    ix.by_node.emplace(rec->node, rec);
+  }
+  ix.list = records;
+  ix.first = records->first;
+  ix.last = records->last;
+}
+} // namespace
 
 SculptUndoNode *sculpt_undo_node_get(PBVHTreeNode *node)
 {
@@ -35,12 +154,9 @@ SculptUndoNode *sculpt_undo_node_get(PBVHTreeNode *node)
   if (!records) {
     return nullptr;
   }
-  for (auto *rec = static_cast<SculptUndoNode *>(records->first); rec; rec = rec->next) {
-    if (rec->node == node) {
-      return rec;
-    }
-  }
-  return nullptr;
+  record_index_sync(records);
+  auto found = record_index.by_node.find(node);
+  return found == record_index.by_node.end() ? nullptr : found->second;
 }
 
 SculptUndoNode *sculpt_undo_node_push(PBVHTreeNode *node, SculptSession *ss)
@@ -65,23 +181,23 @@ SculptUndoNode *sculpt_undo_node_push(PBVHTreeNode *node, SculptSession *ss)
                           nullptr, nullptr);
   rec->unique_count = unique;
   const size_t n = size_t(total > 0 ? total : 1);
-  rec->co =
-      static_cast<float(*)[3]>(MEM_alloc_block_mapped(sizeof(float[3]) * n, "SculptUndoNode.co"));
-  rec->no =
-      static_cast<short(*)[3]>(MEM_alloc_block_mapped(sizeof(short[3]) * n, "SculptUndoNode.no"));
+  rec->co = static_cast<float(*)[3]>(MEM_alloc_block(sizeof(float[3]) * n, "SculptUndoNode.co"));
+  rec->no = static_cast<short(*)[3]>(MEM_alloc_block(sizeof(short[3]) * n, "SculptUndoNode.no"));
   ED_paint_undo_add_memory(SCULPT_UNDO_KIND, size_t(total) * 22);
   if (grid_total) {
     rec->grid_total = grid_total;
     rec->grid_size = grid_size;
     rec->grid_count = grid_count;
-    rec->grids = static_cast<int *>(MEM_alloc_block_mapped(
+    rec->grids = static_cast<int *>(MEM_alloc_block(
         sizeof(int) * size_t(grid_count > 0 ? grid_count : 1), "SculptUndoNode.grids"));
   } else {
     rec->mesh_vertex_count = ss->totvert;
-    rec->index =
-        static_cast<int *>(MEM_alloc_block_mapped(sizeof(int) * n, "SculptUndoNode.index"));
+    rec->index = static_cast<int *>(MEM_alloc_block(sizeof(int) * n, "SculptUndoNode.index"));
   }
   QVI_list_push_back(records, rec);
+  record_index.by_node.emplace(node, rec);
+  record_index.last = rec;
+  record_index.first = records->first;
   QVI_threads_unlock_global(QVI_LOCK_GENERAL);
 
   /* No other thread sees the new record's arrays yet: fill them outside the lock. */
@@ -113,6 +229,7 @@ SculptUndoNode *sculpt_undo_node_push(PBVHTreeNode *node, SculptSession *ss)
       std::memcpy(rec->no[i], v.no, sizeof(short[3]));
       rec->index[i] = vert_indices[i];
     }
+    rec->cells = node_cells_build(rec->co, rec->unique_count);
   }
   return rec;
 }
@@ -158,6 +275,7 @@ void sculpt_undo_step_finish(void)
         MEM_free_block(rec->layer_disp);
         rec->layer_disp = nullptr;
       }
+      sculpt_node_cells_free(rec);
     }
   }
   ED_paint_undo_end(SCULPT_UNDO_KIND);
@@ -166,6 +284,7 @@ void sculpt_undo_step_finish(void)
 void sculpt_undo_free_nodes(ListBase *records)
 {
   for (auto *rec = static_cast<SculptUndoNode *>(records->first); rec; rec = rec->next) {
+    sculpt_node_cells_free(rec);
     for (void *block : {static_cast<void *>(rec->co), static_cast<void *>(rec->no),
                         static_cast<void *>(rec->index), static_cast<void *>(rec->grids),
                         static_cast<void *>(rec->layer_disp)}) {

@@ -5,7 +5,6 @@
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
 #include "view3d_text_cache.h"
-#include "HOOK_registry.h"
 
 #include "ED_view3d.h"
 #include "QKE_armature.h"
@@ -49,14 +48,6 @@ const ThemeWireColor *g_colour_set = nullptr;
 
 }  // namespace
 
-View3DPoseExtrasHooks view3d_pose_extras_hooks;
-HOOK_TABLE_BEGIN(View3DPoseExtrasHooks, view3d_pose_extras_hooks, "editors/space_view3d")
-  HOOK_SLOT(ghosts_range_draw)
-  HOOK_SLOT(ghosts_keys_draw)
-  HOOK_SLOT(ghosts_around_draw)
-  HOOK_SLOT(pose_motion_paths_draw)
-  HOOK_SLOT(ik_limits_draw)
-HOOK_TABLE_END(view3d_pose_extras_hooks)
 
 namespace {
 
@@ -584,8 +575,8 @@ void view3d_pose_draw(ARegion *region, Scene *scene, View3D *v3d, Base *base, in
   glDisable(GL_CULL_FACE);
   g_colour_set = nullptr;
 
-  if (pose && view3d_pose_extras_hooks.ik_limits_draw) {
-    view3d_pose_extras_hooks.ik_limits_draw(base, rv3d);
+  if (pose) {
+    view3d_ik_limits_draw(base, rv3d);
   }
   names_and_axes_draw(arm, v3d, rv3d, dt, [&](auto &&draw_one) {
     for (bPoseChannel *pchan = chans(); pchan; pchan = pchan->next) {
@@ -755,24 +746,20 @@ int view3d_armature_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base,
         }
       }
       else if (ob->mode & OB_MODE_POSE) {
-        const View3DPoseExtrasHooks &hooks = view3d_pose_extras_hooks;
-        if (arm->ghosttype == GHOST_RANGE && hooks.ghosts_range_draw) {
-          hooks.ghosts_range_draw(scene, v3d, region, base);
+        if (arm->ghosttype == GHOST_RANGE) {
+          view3d_ghosts_range_draw(scene, v3d, region, base);
         }
-        else if (arm->ghosttype == GHOST_KEYS && hooks.ghosts_keys_draw) {
-          hooks.ghosts_keys_draw(scene, v3d, region, base);
+        else if (arm->ghosttype == GHOST_KEYS) {
+          view3d_ghosts_keys_draw(scene, v3d, region, base);
         }
-        else if (arm->ghosttype == GHOST_CURRENT_FRAME && arm->ghostep &&
-                 hooks.ghosts_around_draw) {
-          hooks.ghosts_around_draw(scene, v3d, region, base);
+        else if (arm->ghosttype == GHOST_CURRENT_FRAME && arm->ghostep) {
+          view3d_ghosts_around_draw(scene, v3d, region, base);
         }
         if (!(flag & OBDRAW_BACKGROUND_SET)) {
           if (ob == active || weight_paint_of_this) {
             arm->flag |= ARM_DRAW_POSE;
           }
-          if (hooks.pose_motion_paths_draw) {
-            hooks.pose_motion_paths_draw(ob, scene, v3d, region);
-          }
+          view3d_pose_motion_paths_draw(ob, scene, v3d, region);
         }
       }
     }

@@ -53,16 +53,6 @@ struct BoneScreenMatrices {
   float smat[4][4], imat[4][4];
 };
 
-/* Ghosts, IK limits and pose motion paths drawn around the pose; an unset slot draws nothing. */
-struct View3DPoseExtrasHooks {
-  void (*ghosts_range_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
-  void (*ghosts_keys_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
-  void (*ghosts_around_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
-  void (*pose_motion_paths_draw)(Object *ob, Scene *scene, View3D *v3d, ARegion *region);
-  void (*ik_limits_draw)(Base *base, RegionView3D *rv3d);
-};
-extern View3DPoseExtrasHooks view3d_pose_extras_hooks;
-
 /* 1 when nothing was drawn (render override, no pose channels), else 0. */
 int view3d_armature_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base, int dt,
                          int flag);
@@ -132,5 +122,3 @@ void view3d_ghost_frames_around(int cfra, float action_start, float action_end,
 void view3d_ik_limit_vertex(float x, float z);
 void view3d_ik_limit_patch_draw(float sx, float sz);
 void view3d_ik_limits_draw(Base *base, RegionView3D *rv3d);
-/* Fills the object path slot and the pose extras. */
-void view3d_motion_paths_install(void);

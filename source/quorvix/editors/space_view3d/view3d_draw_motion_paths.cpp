@@ -1,7 +1,6 @@
 /* Motion paths of objects and pose bones, and what pose mode adds around the pose: ghosts of it at
  * other frames, the IK rotation limits of selected chain bones and the paths of pose channels. */
 #include "view3d_draw_armature.h"
-#include "HOOK_registry.h"
 #include "view3d_draw_object.h"
 #include "view3d_text_cache.h"
 #include "view3d_object_flags.h"
@@ -528,14 +527,4 @@ void view3d_ik_limits_draw(Base *base, RegionView3D *)
     }
     glPopMatrix();
   }
-}
-
-void view3d_motion_paths_install(void)
-{
-  View3DPoseExtrasHooks &h = view3d_pose_extras_hooks;
-  HOOK_SET(h, ghosts_range_draw, view3d_ghosts_range_draw);
-  HOOK_SET(h, ghosts_keys_draw, view3d_ghosts_keys_draw);
-  HOOK_SET(h, ghosts_around_draw, view3d_ghosts_around_draw);
-  HOOK_SET(h, pose_motion_paths_draw, view3d_pose_motion_paths_draw);
-  HOOK_SET(h, ik_limits_draw, view3d_ik_limits_draw);
 }

@@ -388,7 +388,6 @@ void view3d_object_draw_install(void)
   view3d_draw_slots.object_draw = view3d_object_draw;
   view3d_draw_slots.uses_glsl_materials = view3d_uses_glsl_materials;
   HOOK_SET(GPU_view_hooks, view3d_transparent_pass, view_transparent_pass);
-  view3d_motion_paths_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)

@@ -268,59 +268,6 @@ static void curve_material_index_removed(ID *data, int index, int object_type)
   }
 }
 
-static float *lattice_key_points(ID *id, int *r_count, int *r_stride)
-{
-  Lattice *lt = as_lattice(id);
-  *r_count = lt->def ? lt->pntsu * lt->pntsv * lt->pntsw : 0;
-  *r_stride = int(sizeof(BPoint));
-  return lt->def ? lt->def[0].vec : nullptr;
-}
-
-static MDeformVert *lattice_key_deform_vertices(ID *id)
-{
-  return as_lattice(id)->dvert;
-}
-
-static int lattice_key_flag(ID *id)
-{
-  return as_lattice(id)->flag;
-}
-
-static void lattice_key_outside_update(ID *id)
-{
-  QKE_lattice_update_outside(as_lattice(id));
-}
-
-static ListBase *curve_key_splines(ID *id)
-{
-  return &as_curve(id)->nurb;
-}
-
-static void curve_key_spline_view(void *nurb, QKE_KeySpline *r_spline)
-{
-  Nurb *nu = static_cast<Nurb *>(nurb);
-  if (nu->type == CU_BEZIER && nu->bezt) {
-    r_spline->kind = KEY_SPLINE_BEZIER;
-    r_spline->count = nu->pntsu;
-    r_spline->points = reinterpret_cast<char *>(nu->bezt);
-    r_spline->stride = int(sizeof(BezTriple));
-    r_spline->position_offset = int(offsetof(BezTriple, vec));
-    r_spline->tilt_offset = int(offsetof(BezTriple, alfa));
-  }
-  else if (nu->bp) {
-    r_spline->kind = KEY_SPLINE_POINTS;
-    r_spline->count = nu->pntsu * nu->pntsv;
-    r_spline->points = reinterpret_cast<char *>(nu->bp);
-    r_spline->stride = int(sizeof(BPoint));
-    r_spline->position_offset = int(offsetof(BPoint, vec));
-    r_spline->tilt_offset = int(offsetof(BPoint, alfa));
-  }
-  else {
-    r_spline->kind = KEY_SPLINE_NONE;
-    r_spline->count = 0;
-    r_spline->points = nullptr;
-  }
-}
 
 static void displist_free_list_hook(ListBase *list)
 {
@@ -371,11 +318,4 @@ void QKE_curve_register_types(void)
     type->material_index_removed = curve_material_index_removed;
   }
 
-  QKE_KeyOwnerHooks &owner = QKE_key_owner_hooks;
-  HOOK_SET(owner, lattice_points, lattice_key_points);
-  HOOK_SET(owner, lattice_deform_vertices, lattice_key_deform_vertices);
-  HOOK_SET(owner, lattice_flag, lattice_key_flag);
-  HOOK_SET(owner, lattice_outside_update, lattice_key_outside_update);
-  HOOK_SET(owner, curve_splines, curve_key_splines);
-  HOOK_SET(owner, spline_view, curve_key_spline_view);
 }

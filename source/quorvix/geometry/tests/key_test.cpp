@@ -9,7 +9,9 @@
 #include "QKE_main.h"
 #include "QKE_object_transform.h"
 #include "QKE_rna_pointer.h"
+#include "curve_types.h"
 #include "deform_types.h"
+#include "lattice_types.h"
 #include "QVI_editmesh_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
@@ -31,42 +33,6 @@
 namespace
 {
 
-/* ---- Owner records standing in for the lattice and curve files ---- */
-
-struct TestLattice {
-  ID id;
-  Key *key;
-  float points[4][4]; /* x, y, z, w per point, as lattice points store them */
-  int count;
-  int flag;
-  int outside_updates;
-  MDeformVert *dverts;
-};
-
-struct TestBezier {
-  float vec[3][3];
-  float alfa;
-  float other[3];
-};
-
-struct TestPoint {
-  float vec[4];
-  float alfa;
-};
-
-struct TestSpline {
-  TestSpline *next, *prev;
-  int kind;
-  int count;
-  void *points;
-};
-
-struct TestCurve {
-  ID id;
-  Key *key;
-  ListBase splines;
-};
-
 template <typename T> T *owner(ID *id)
 {
   return reinterpret_cast<T *>(id);
@@ -76,37 +42,10 @@ ID *test_shape_key(ID *id)
 {
   const short code = QKE_id_code(id);
   Key *key = code == ID_ME   ? owner<Mesh>(id)->key
-             : code == ID_LT ? owner<TestLattice>(id)->key
-                             : owner<TestCurve>(id)->key;
+             : code == ID_LT ? owner<Lattice>(id)->key
+                             : owner<Curve>(id)->key;
   return key ? &key->id : nullptr;
 }
-
-const QKE_KeyOwnerHooks test_owner_hooks = {
-    [](ID *id, int *count, int *stride) -> float * {
-      *count = owner<TestLattice>(id)->count;
-      *stride = int(sizeof(float[4]));
-      return owner<TestLattice>(id)->points[0];
-    },
-    [](ID *id) { return owner<TestLattice>(id)->dverts; },
-    [](ID *id) { return owner<TestLattice>(id)->flag; },
-    [](ID *id) { owner<TestLattice>(id)->outside_updates++; },
-    [](ID *id) { return &owner<TestCurve>(id)->splines; },
-    [](void *nurb, QKE_KeySpline *spline) {
-      const TestSpline *nu = static_cast<const TestSpline *>(nurb);
-      spline->kind = nu->kind;
-      spline->count = nu->count;
-      spline->points = static_cast<char *>(nu->points);
-      if (nu->kind == KEY_SPLINE_BEZIER) {
-        spline->stride = int(sizeof(TestBezier));
-        spline->position_offset = int(offsetof(TestBezier, vec));
-        spline->tilt_offset = int(offsetof(TestBezier, alfa));
-      } else {
-        spline->stride = int(sizeof(TestPoint));
-        spline->position_offset = int(offsetof(TestPoint, vec));
-        spline->tilt_offset = int(offsetof(TestPoint, alfa));
-      }
-    },
-};
 
 void set_code(ID *id, short code, const char *name)
 {
@@ -115,11 +54,10 @@ void set_code(ID *id, short code, const char *name)
   QVI_str_copy_bounded(id->name + 2, name, sizeof(id->name) - 2);
 }
 
-/* A fresh main database, the key slots registered, test owners installed; all put back after. */
+/* A fresh main database and the key slots registered; all put back after. */
 struct KeyFixture : testing::Test {
   QKE_IDTypeOps saved_ops[4];
   const short codes[4] = {ID_KE, ID_ME, ID_LT, ID_CU};
-  QKE_KeyOwnerHooks saved_owner_hooks = {};
   QKE_KeyHooks saved_hooks = {};
 
   Mesh mesh = {};
@@ -136,13 +74,11 @@ struct KeyFixture : testing::Test {
     for (int i = 0; i < 4; i++) {
       saved_ops[i] = *QKE_idtype_ops(codes[i]);
     }
-    saved_owner_hooks = QKE_key_owner_hooks;
     saved_hooks = QKE_key_hooks;
     QKE_geometry_register_types();
     for (int i = 1; i < 4; i++) {
       QKE_idtype_ops(codes[i])->shape_key = test_shape_key;
     }
-    QKE_key_owner_hooks = test_owner_hooks;
     QKE_key_hooks = {};
     ob.shapenr = 0;
     ob.shapeflag = 0;
@@ -177,7 +113,6 @@ struct KeyFixture : testing::Test {
     for (int i = 0; i < 4; i++) {
       *QKE_idtype_ops(codes[i]) = saved_ops[i];
     }
-    QKE_key_owner_hooks = saved_owner_hooks;
     QKE_key_hooks = saved_hooks;
   }
 
@@ -293,9 +228,9 @@ TEST_F(KeyFixture, BlockAtSkipsTheReference)
 
 TEST_F(KeyFixture, NewKeysTakeTheirOwnersLayout)
 {
-  TestLattice lattice = {};
+  Lattice lattice = {};
   set_code(&lattice.id, ID_LT, "Lattice");
-  TestCurve curve = {};
+  Curve curve = {};
   set_code(&curve.id, ID_CU, "Curve");
   ID camera = {};
   set_code(&camera, ID_CA, "Camera");
@@ -608,13 +543,16 @@ TEST_F(KeyFixture, EditModeGroupWeightsComeFromTheEditBlocks)
 
 /* ---- Lattices ---- */
 
-TEST_F(KeyFixture, LatticeKeysAndTheOutsideUpdate)
+TEST_F(KeyFixture, LatticeKeysLeaveTheWeightOut)
 {
-  TestLattice lattice = {};
+  BPoint def[2] = {};
+  def[1].vec[0] = 1.0f;
+  def[1].vec[3] = 7.0f; /* w stays out of the key */
+  Lattice lattice = {};
   set_code(&lattice.id, ID_LT, "Lattice");
-  lattice.count = 2;
-  lattice.points[1][0] = 1.0f;
-  lattice.points[1][3] = 7.0f; /* w stays out of the key */
+  lattice.pntsu = 2;
+  lattice.pntsv = lattice.pntsw = 1;
+  lattice.def = def;
   ob.type = OB_LATTICE;
   ob.data = &lattice.id;
 
@@ -622,21 +560,52 @@ TEST_F(KeyFixture, LatticeKeysAndTheOutsideUpdate)
   key->type = KEY_RELATIVE;
   lattice.key = key;
   KeyBlock *basis = QKE_key_append_block(key, nullptr);
-  QKE_key_block_fill_from_lattice(reinterpret_cast<Lattice *>(&lattice), basis);
+  QKE_key_block_fill_from_lattice(&lattice, basis);
   ASSERT_EQ(basis->totelem, 2);
   KeyBlock *shape = QKE_key_append_block(key, nullptr);
   set_block_data(shape, B);
   shape->curval = 1.0f;
-
   expect_values(evaluate(), B);
-  EXPECT_EQ(lattice.outside_updates, 0);
-  lattice.flag = KEY_LATTICE_OUTSIDE;
-  expect_values(evaluate(), B);
-  EXPECT_EQ(lattice.outside_updates, 1);
 
-  QKE_key_block_to_lattice(shape, reinterpret_cast<Lattice *>(&lattice));
-  EXPECT_EQ(lattice.points[1][2], 2.0f);
-  EXPECT_EQ(lattice.points[1][3], 7.0f);
+  QKE_key_block_to_lattice(shape, &lattice);
+  EXPECT_EQ(def[1].vec[2], 2.0f);
+  EXPECT_EQ(def[1].vec[3], 7.0f);
+}
+
+TEST_F(KeyFixture, InOutsideModeAKeyEvaluationRecomputesTheInnerPoints)
+{
+  /* 3 x 3 x 3 points of the grid -1..1; only the centre is an inner point. */
+  BPoint def[27] = {};
+  for (int w = 0; w < 3; w++) {
+    for (int v = 0; v < 3; v++) {
+      for (int u = 0; u < 3; u++) {
+        BPoint &bp = def[(w * 3 + v) * 3 + u];
+        bp.vec[0] = float(u - 1), bp.vec[1] = float(v - 1), bp.vec[2] = float(w - 1);
+        bp.vec[3] = 1.0f;
+      }
+    }
+  }
+  BPoint &centre = def[13];
+  Lattice lattice = {};
+  set_code(&lattice.id, ID_LT, "Lattice");
+  lattice.pntsu = lattice.pntsv = lattice.pntsw = 3;
+  lattice.def = def;
+  ob.type = OB_LATTICE;
+  ob.data = &lattice.id;
+  Key *key = QKE_key_create_for_id(&lattice.id);
+  key->type = KEY_RELATIVE;
+  lattice.key = key;
+  QKE_key_block_fill_from_lattice(&lattice, QKE_key_append_block(key, nullptr));
+
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "outside" : "plain");
+    centre.vec[0] = centre.vec[1] = centre.vec[2] = 5.0f;
+    centre.hide = 0;
+    lattice.flag = short(outside ? KEY_LATTICE_OUTSIDE : 0);
+    ASSERT_EQ(evaluate(81).size(), 81u);
+    EXPECT_EQ(centre.hide, outside ? 1 : 0);
+    EXPECT_FLOAT_EQ(centre.vec[0], outside ? 0.0f : 5.0f) << "the mean of the faces around it";
+  }
 }
 
 /* ---- Meshes ---- */
@@ -665,20 +634,34 @@ TEST_F(KeyFixture, MeshConversions)
 
 TEST_F(KeyFixture, CurveSplinesFollowOneAnother)
 {
-  TestBezier bezier[1] = {};
+  BezTriple bezier[1] = {};
   for (int i = 0; i < 9; i++) {
     bezier[0].vec[i / 3][i % 3] = float(i + 1);
   }
   bezier[0].alfa = 0.5f;
-  TestPoint points[2] = {{{10, 11, 12, 1}, 0.25f}, {{20, 21, 22, 1}, 0.75f}};
-  TestSpline bez_spline = {nullptr, nullptr, KEY_SPLINE_BEZIER, 1, bezier};
-  TestSpline poly_spline = {nullptr, nullptr, KEY_SPLINE_POINTS, 2, points};
-  TestSpline empty_spline = {nullptr, nullptr, KEY_SPLINE_NONE, 5, nullptr};
-  TestCurve curve = {};
+  BPoint points[2] = {};
+  points[0].vec[0] = 10, points[0].vec[1] = 11, points[0].vec[2] = 12, points[0].vec[3] = 1;
+  points[0].alfa = 0.25f;
+  points[1].vec[0] = 20, points[1].vec[1] = 21, points[1].vec[2] = 22, points[1].vec[3] = 1;
+  points[1].alfa = 0.75f;
+  Nurb bez_spline = {};
+  bez_spline.type = CU_BEZIER;
+  bez_spline.pntsu = 1;
+  bez_spline.bezt = bezier;
+  Nurb poly_spline = {};
+  poly_spline.type = CU_POLY;
+  poly_spline.pntsu = 2;
+  poly_spline.pntsv = 1;
+  poly_spline.bp = points;
+  Nurb empty_spline = {}; /* neither points nor Bezier points */
+  empty_spline.type = CU_POLY;
+  empty_spline.pntsu = 5;
+  empty_spline.pntsv = 1;
+  Curve curve = {};
   set_code(&curve.id, ID_CU, "Curve");
-  QVI_list_push_back(&curve.splines, &bez_spline);
-  QVI_list_push_back(&curve.splines, &empty_spline);
-  QVI_list_push_back(&curve.splines, &poly_spline);
+  QVI_list_push_back(&curve.nurb, &bez_spline);
+  QVI_list_push_back(&curve.nurb, &empty_spline);
+  QVI_list_push_back(&curve.nurb, &poly_spline);
   ob.type = OB_CURVE;
   ob.data = &curve.id;
 
@@ -686,7 +669,7 @@ TEST_F(KeyFixture, CurveSplinesFollowOneAnother)
   key->type = KEY_RELATIVE;
   curve.key = key;
   KeyBlock *basis = QKE_key_append_block(key, nullptr);
-  QKE_key_block_fill_from_curve(nullptr, basis, &curve.splines);
+  QKE_key_block_fill_from_curve(nullptr, basis, &curve.nurb);
   ASSERT_EQ(basis->totelem, 5); /* 3 for the Bezier point, 1 per control point */
   const float *stored = static_cast<const float *>(basis->data);
   EXPECT_EQ(stored[8], 9.0f);
@@ -714,7 +697,7 @@ TEST_F(KeyFixture, CurveSplinesFollowOneAnother)
   EXPECT_EQ(out[17], 0.75f);
   MEM_free_block(out);
 
-  QKE_key_block_to_curve(shape, nullptr, &curve.splines);
+  QKE_key_block_to_curve(shape, nullptr, &curve.nurb);
   EXPECT_EQ(bezier[0].vec[0][0], 101.0f);
   EXPECT_EQ(points[1].vec[1], 61.0f);
   EXPECT_EQ(points[1].vec[3], 1.0f); /* w is not part of the key */

@@ -50,6 +50,8 @@ TEST_F(ModifierRelations, LabelsAndBits)
        "Lattice Modifier"},
       {MODIFIER_TYPE_CURVE, offsetof(CurveModifierData, object), nullptr, 0x28,
        "Curve Modifier"},
+      {MODIFIER_TYPE_PARTICLE_INSTANCE, offsetof(ParticleInstanceModifierData, ob), nullptr,
+       0x28, "Particle Instance Modifier"},
   };
   for (const Case &c : cases) {
     ModifierData *md = QKE_modifier_create(c.type);

@@ -28,8 +28,9 @@ TEST(ClothCollision, AFallingClothNeverEndsAFrameBehindAPlane)
       lowest = std::min(lowest, co[i]);
     }
   }
-  /* It did reach the plane. */
+  /* It did reach the plane; the collision calls left the step count as it was. */
   EXPECT_LT(lowest, 0.02f);
+  EXPECT_EQ(f.clmd->sim_parms->stepsPerFrame, 5);
   dm->release(dm);
 }
 

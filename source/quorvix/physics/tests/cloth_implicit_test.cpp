@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "QVI_linklist.h"
 #include "cloth_implicit.h"
@@ -220,6 +221,19 @@ TEST(ClothSolver, AFrameRunsStepsPerFrameSubStepsOfTheTimeScale)
   }
 }
 
+TEST(ClothSolverData, CountsPastTheBlockIndexRangeGiveNoMatrix)
+{
+  /* Vertices and springs together past 32 bits: refused before anything is allocated. */
+  EXPECT_EQ(bmat_alloc(size_t(UINT32_MAX), 2), nullptr);
+  EXPECT_EQ(bmat_alloc(size_t(1) << 33, 0), nullptr);
+  EXPECT_EQ(svec_alloc(SIZE_MAX / 4), nullptr);
+  MatrixBlock *A = bmat_alloc(3, 2);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A[0].vertex_blocks, 3u);
+  EXPECT_EQ(A[0].spring_blocks, 2u);
+  MEM_free_block(A);
+}
+
 TEST(HairGrid, AZeroExtentUsesTheFirstCell)
 {
   EXPECT_EQ(hair_grid_axis_cell(3.0f, 3.0f, 3.0f), 0);
@@ -239,6 +253,22 @@ TEST(HairGrid, SmoothingPullsEachVertexToItsCellsMeanVelocity)
   hair_grid_smoothing(f.clmd, x, v, force, 2, 0.5f, 0.0f);
   EXPECT_FLOAT_EQ(force[0][0], -1.0f); /* (0 - 1) x 2 x 0.5 */
   EXPECT_FLOAT_EQ(force[1][0], 1.0f);
+}
+
+TEST(HairGrid, CollidersMovingThroughACellDragItsVertices)
+{
+  ClothFixture f;
+  /* A collider square rising by 0.5 a frame around the hair's cell; strands at rest. */
+  TestQuadCollider collider(0.5f, 0.0f, 0.5f);
+  f.s.add(collider.o);
+  const float x[2][3] = {{-0.5f, -0.5f, 0.5f}, {1, 1, 0.5f}};
+  const float v[2][3] = {};
+  float force[2][3] = {};
+  hair_grid_smoothing(f.clmd, x, v, force, 2, 0.0f, 0.25f);
+  /* Corner (-0.5, -0.5) ends at z 0.5 in the cell of vertex 0: (0.5 - 0) x 2 x 0.25. */
+  EXPECT_FLOAT_EQ(force[0][2], 0.25f);
+  /* Vertex 1's cell holds no collider vertex. */
+  EXPECT_FLOAT_EQ(force[1][2], 0.0f);
 }
 
 }  // namespace

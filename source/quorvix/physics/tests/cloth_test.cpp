@@ -58,12 +58,15 @@ TEST(ClothSprings, HairBendsEachVertexToTheOneTwoFurther)
 
 TEST(ClothSprings, AMeshWithoutEdgesCannotBeSimulated)
 {
-  ClothFixture f;
-  DerivedMesh *dm = CDDM_new(3, 0, 0);
-  EXPECT_EQ(f.build(dm), 0);
-  EXPECT_EQ(f.cloth(), nullptr);
-  ASSERT_NE(f.clmd->modifier.error, nullptr);
-  EXPECT_STREQ(f.clmd->modifier.error, "Can't build springs.");
+  for (int verts : {3, 0}) {
+    SCOPED_TRACE(verts);
+    ClothFixture f;
+    DerivedMesh *dm = CDDM_new(verts, 0, 0);
+    EXPECT_EQ(f.build(dm), 0);
+    EXPECT_EQ(f.cloth(), nullptr);
+    ASSERT_NE(f.clmd->modifier.error, nullptr);
+    EXPECT_STREQ(f.clmd->modifier.error, "Can't build springs.");
+  }
 }
 
 TEST(ClothSprings, SpringLengthsAtEachVertex)

@@ -72,7 +72,8 @@ TEST_F(HairSimulation, DynamicsHoldTheRootsAndLetTheStrandsSag)
   EXPECT_EQ(psys->hair_in_dm->numVerts, 4 * 6);
   EXPECT_EQ(psys->hair_in_dm->numEdges, 4 * 5);
   EXPECT_EQ(psys->clmd->point_cache, psys->pointcache);
-  EXPECT_EQ(psys->clmd->sim_parms->effector_weights, nullptr);
+  /* The settings' weights were lent for the step only. */
+  EXPECT_NE(psys->clmd->sim_parms->effector_weights, part->effector_weights);
   ASSERT_NE(psys->hair_out_dm, nullptr);
   DerivedMesh *in = psys->hair_in_dm;
   go_to(2);

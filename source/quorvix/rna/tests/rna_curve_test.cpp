@@ -2,6 +2,7 @@
  * as, the spline collection's methods, resolution and dimension changes, the point collections
  * and their methods, and the text settings. */
 #include "rna_geometry_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "QKE_key.h"
 #include "QKE_id.h"

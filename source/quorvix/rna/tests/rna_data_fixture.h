@@ -4,9 +4,8 @@
 
 #include "RNA_access.h"
 #include "rna_internal.h"
-#include "rna_prototypes_gen.h"
+#include "rna_test_kernels.h"
 
-#include "QKE_anim.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -30,7 +29,7 @@ class RNADataTest : public ::testing::Test {
     if (!started) {
       QKE_kernel_init();
       QKE_geometry_init();
-      QKE_anim_hooks_install();
+      rna_test_kernels_extra_install();
       started = true;
     }
   }

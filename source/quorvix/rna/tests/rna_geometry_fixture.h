@@ -1,10 +1,11 @@
 /* The data-block types at work on real blocks: each test gets the layer and the mesh tests' fresh
- * main database, with all geometry types and the animation hooks installed as well. */
+ * main database, with all geometry types (and the kernels above them that the test executable
+ * links) installed as well. */
 #pragma once
 
 #include "rna_test_support.h"
+#include "rna_test_kernels.h"
 
-#include "QKE_anim.h"
 #include "QKE_curve.h"
 #include "QKE_customdata.h"
 #include "QKE_global.h"
@@ -12,7 +13,6 @@
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "RNA_services.h"
-#include "rna_prototypes_gen.h"
 
 #include "mesh_types.h"
 
@@ -27,7 +27,7 @@ class RNAGeometryTest : public MeshTest {
   {
     MeshTest::SetUp();
     QKE_geometry_init();
-    QKE_anim_hooks_install();
+    rna_test_kernels_extra_install();
     RNA_init();
     RNA_notifier_record_clear();
   }

@@ -1,6 +1,7 @@
 /* "GreasePencil" and its layers, frames, strokes and points: clamped settings, the one active
  * layer, the draw mode beside the other flag bits, and strokes without points. */
 #include "rna_data_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_gpencil.h"

@@ -2,6 +2,7 @@
  * the outside mode and vertex group in edit mode, grid positions of points, and metaball
  * settings spreading over a family. */
 #include "rna_geometry_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "QKE_lattice.h"
 #include "QKE_mball.h"

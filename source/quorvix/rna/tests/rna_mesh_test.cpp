@@ -1,6 +1,7 @@
 /* Mesh data blocks through the data-access layer: layer choices and collections, the methods,
  * and the element and face-layer types' conversions and paths. */
 #include "rna_geometry_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "QKE_image.h"
 #include "QKE_material.h"

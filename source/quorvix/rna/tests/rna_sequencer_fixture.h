@@ -112,7 +112,7 @@ class RNASequencerTest : public RNADataTest {
   PointerRNA strip_ptr(Sequence *seq)
   {
     PointerRNA ptr;
-    RNA_pointer_make(&scene->id, &RNA_Sequence, seq, &ptr);
+    RNA_pointer_make(&scene->id, RNA_struct_find("Sequence"), seq, &ptr);
     return ptr;
   }
 

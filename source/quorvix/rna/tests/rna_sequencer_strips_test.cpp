@@ -2,6 +2,7 @@
  * animation offsets with the content reloaded, file paths split over two fields, the effect
  * settings over the strip's effect record, and the element list. */
 #include "rna_sequencer_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "QVI_string.h"
 

@@ -2,6 +2,7 @@
  * editor, console lines that grow their buffer, clamped and unclamped console numbers, and the
  * file browser's parameters. */
 #include "rna_data_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "RNA_services.h"
 

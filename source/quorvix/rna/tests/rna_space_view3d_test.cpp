@@ -2,6 +2,7 @@
  * clamped settings, the dynamic orientation list, the region and orientation lookups through
  * the owning screen, the layer and camera lock rules and the quad-view update. */
 #include "rna_data_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "RNA_services.h"
 #include "RNA_space_services.h"

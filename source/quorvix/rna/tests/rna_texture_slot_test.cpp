@@ -2,6 +2,7 @@
  * the coordinates a volume material offers, output nodes that vanish and the material slot's
  * enabled switch. */
 #include "rna_data_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "RNA_services.h"
 

@@ -1,6 +1,7 @@
 /* The "World" type: the active texture's slot made and freed, mist and star notifiers, the
  * shared mode word and the fixed slot count. */
 #include "rna_data_fixture.h"
+#include "rna_prototypes_gen.h"
 
 #include "RNA_services.h"
 

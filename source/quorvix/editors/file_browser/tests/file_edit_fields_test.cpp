@@ -1,6 +1,6 @@
 /* In-place renaming, name completion of the two fields, and the side panels' rows, on a
  * browser showing a temporary folder. */
-#include "file_browser_test_folder.h"
+#include "file_browser_test_space.h"
 #include "file_intern.h"
 #include "file_layout.h"
 #include "file_operators.h"
@@ -37,56 +37,19 @@
 namespace
 {
 
-class FileEditFieldsTest : public FileBrowserFolderTest
+class FileEditFieldsTest : public FileBrowserSpaceTest
 {
 protected:
-  bContext *C = nullptr;
-  wmWindowManager wm = {};
-  CTX_ServiceHooks saved_hooks = {};
-  ScrArea area = {};
-  ARegion region = {};
-  SpaceFile space = {};
-
   void SetUp() override
   {
-    FileBrowserFolderTest::SetUp();
-    saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-    C = CTX_create();
-    CTX_set_window_manager(C, &wm);
-    space.spacetype = SPACE_FILE;
-    area.spacetype = SPACE_FILE;
-    QVI_list_push_back(&area.spacedata, &space);
+    FileBrowserSpaceTest::SetUp();
     region.regiontype = RGN_TYPE_CHANNELS;
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-    space.params = MEM_calloc_struct<FileSelectParams>("test params");
-    std::strcpy(space.params->dir, dir.c_str());
-    space.params->display = FILE_SHORTDISPLAY;
-    space.params->sort = FILE_SORT_ALPHA;
-    space.params->active_file = -1;
     QKE_globals.document_path[0] = '\0';
   }
   void TearDown() override
   {
     uiBlocksFree(C, &region.uiblocks);
-    file_space_free(reinterpret_cast<SpaceLink *>(&space));
-    CTX_set_region(C, nullptr);
-    CTX_set_area(C, nullptr);
-    wm_notifier_queue_free(&wm);
-    CTX_free(C);
-    CTX_hooks = saved_hooks;
-    FileBrowserFolderTest::TearDown();
-  }
-  void read()
-  {
-    file_space_refresh(C, &area);
-  }
-  BrowseEntry *entry(const char *name)
-  {
-    const int at = filelist_find_visible(space.files, name);
-    return at >= 0 ? filelist_entry_at(space.files, at) : nullptr;
+    FileBrowserSpaceTest::TearDown();
   }
   /* Types new_name into the rename field of name and applies it. */
   void rename(const char *name, const char *new_name)
@@ -111,7 +74,7 @@ TEST_F(FileEditFieldsTest, RenameOntoAnExistingNameKeepsBothFiles)
 {
   std::ofstream(dir + "take1.png") << "one";
   std::ofstream(dir + "take2.png") << "two";
-  read();
+  refresh();
   rename("take1.png", "take2.png");
   EXPECT_EQ(contents(dir + "take1.png"), "one");
   EXPECT_EQ(contents(dir + "take2.png"), "two");
@@ -131,14 +94,14 @@ TEST_F(FileEditFieldsTest, RenameOntoAnExistingNameKeepsBothFiles)
   EXPECT_EQ(contents(dir + "final.png"), "one");
   EXPECT_FALSE(std::filesystem::exists(dir + "take1.png"));
   EXPECT_TRUE(filelist_is_empty(space.files)) << "the list is read again";
-  read();
+  refresh();
   EXPECT_NE(entry("final.png"), nullptr);
 }
 
 TEST_F(FileEditFieldsTest, RenameWithoutAnEntryBeingEditedDoesNothing)
 {
   make_file("a.txt");
-  read();
+  refresh();
   std::snprintf(file_rename_buffer(), FILE_RENAME_MAX, "b.txt");
   char old[] = "a.txt";
   file_rename_done(C, nullptr, old);
@@ -155,7 +118,7 @@ TEST_F(FileEditFieldsTest, FoldersAndFilesComplete)
   make_file("shot1.png");
   make_file("shot2.png");
   make_dir("shade");
-  read();
+  refresh();
 
   struct Case {
     bool folder;

@@ -5,6 +5,7 @@
 #include "file_layout.h"
 #include "file_params.h"
 #include "filelist.h"
+#include "folderlist.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -245,6 +246,9 @@ TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)
   file_buttons_event(C, nullptr, FILE_BUTTON_FOLDER);
   EXPECT_EQ(std::string(space.params->dir), dir + "sub/");
   EXPECT_TRUE(filelist_is_empty(space.files));
+  ASSERT_NE(space.folders_prev, nullptr) << "the folder joins the history";
+  EXPECT_EQ(std::string(static_cast<FolderList *>(space.folders_prev->last)->foldername),
+            dir + "sub/");
 
   testing::internal::CaptureStderr();
   std::strcpy(space.params->dir, (dir + "missing").c_str());

@@ -2,7 +2,7 @@
  * reach their entries from the user's thumbnail cache, unreadable movies fall back to the movie
  * icon for good, and every change of the list stops the job before the entries go. Also the
  * built-in icons cut from the sheet our build-time tool draws. */
-#include "file_browser_test_folder.h"
+#include "file_browser_test_space.h"
 #include "file_intern.h"
 #include "file_layout.h"
 #include "file_operators.h"
@@ -69,70 +69,44 @@ std::string thumbnail_path(const std::string &path, int size)
   return thumb;
 }
 
-class FileThumbnailsTest : public FileBrowserFolderTest
+class FileThumbnailsTest : public FileBrowserSpaceTest
 {
 protected:
-  bContext *C = nullptr;
-  wmWindowManager wm = {};
   wmWindow *win = nullptr;
   WM_WindowHooks saved_window_hooks = {};
-  decltype(CTX_hooks.area_spacedata) saved_spacedata = nullptr;
-  ScrArea area = {};
-  ARegion region = {};
-  SpaceFile space = {};
   std::vector<std::string> pictures; /* their thumbnails are deleted at the end */
 
   void SetUp() override
   {
-    FileBrowserFolderTest::SetUp();
+    FileBrowserSpaceTest::SetUp();
     IMB_thumb_dirs_create();
     saved_window_hooks = WM_window_hooks;
-    saved_spacedata = CTX_hooks.area_spacedata;
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    C = CTX_create();
-    CTX_set_window_manager(C, &wm);
     win = wm_window_create(C);
     CTX_set_window(C, win);
     wm_jobs_hooks_install();
-    space.spacetype = SPACE_FILE;
-    area.spacetype = SPACE_FILE;
-    QVI_list_push_back(&area.spacedata, &space);
-    region.regiontype = RGN_TYPE_WINDOW;
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-    space.params = MEM_calloc_struct<FileSelectParams>("test params");
-    std::strcpy(space.params->dir, dir.c_str());
     space.params->display = FILE_IMGDISPLAY;
-    space.params->sort = FILE_SORT_ALPHA;
-    space.params->active_file = -1;
   }
   void TearDown() override
   {
-    file_space_free(reinterpret_cast<SpaceLink *>(&space));
     WM_jobs_end_all(&wm);
-    CTX_set_region(C, nullptr);
-    CTX_set_area(C, nullptr);
     while (auto *w = static_cast<wmWindow *>(wm.windows.first)) {
       QVI_list_unlink(&wm.windows, w);
       wm_window_release(C, &wm, w);
     }
-    wm_notifier_queue_free(&wm);
-    CTX_free(C);
-    CTX_hooks.area_spacedata = saved_spacedata;
+    CTX_set_window(C, nullptr);
     WM_window_hooks = saved_window_hooks;
     for (const std::string &path : pictures) {
       for (int size : {THB_NORMAL, THB_LARGE, THB_FAIL}) {
         IMB_thumb_delete(path.c_str(), size);
       }
     }
-    FileBrowserFolderTest::TearDown();
+    FileBrowserSpaceTest::TearDown();
   }
   void picture(const std::string &name, int width, int height)
   {
     pictures.push_back(dir + name);
     write_picture(dir + name, width, height, 200);
   }
-  void refresh() { file_space_refresh(C, &area); }
   wmWorkerJob *job() const
   {
     for (auto *j = static_cast<wmWorkerJob *>(wm.jobs.first); j; j = j->next) {
@@ -153,11 +127,6 @@ protected:
         wm_jobs_timer_fire(C, &wm, j->timer);
       }
     }
-  }
-  const BrowseEntry *entry(const char *name) const
-  {
-    const int at = filelist_find_visible(space.files, name);
-    return at >= 0 ? filelist_entry_at(space.files, at) : nullptr;
   }
 };
 

@@ -162,6 +162,12 @@ TEST_F(NlaOps, MetaStripsGatherNeighbouringSelectedStripsAndSplitApart)
   EXPECT_EQ(QVI_list_count(&meta->strips), 2);
   run("NLA_OT_meta_remove");
   EXPECT_EQ(extents(nlt), (Extents{{0, 10}, {10, 20}, {30, 40}}));
+
+  run("NLA_OT_meta_add");
+  scene->r.cfra = 5;
+  run("NLA_OT_split");
+  EXPECT_EQ(extents(nlt), (Extents{{0, 10}, {10, 20}, {30, 40}}))
+      << "splitting a meta strip gives its strips back, not two halves";
 }
 
 TEST_F(NlaOps, MoveUpOnlyWhereTheTrackAboveHasRoom)

@@ -2,10 +2,13 @@
  * frame), clicks in the channel list, adding and deleting tracks, and the keymaps. */
 #include "nla_fixture.h"
 
+#include "QKE_material.h"
 #include "WM_keymap_api.h"
 
 #include "action_types.h"
 #include "event_codes.h"
+#include "material_types.h"
+#include "object_types.h"
 
 #include <cstring>
 
@@ -182,12 +185,13 @@ TEST_F(NlaOps, ActionLineButtonPushesDownOutsideTweakModeAndTogglesMappingInIt)
   EXPECT_EQ(mouse_nla_channels(&ac, row, 190, NLA_SELECT_REPLACE), 0x4D);
   EXPECT_EQ(adt->action, nullptr);
   ASSERT_EQ(QVI_list_count(&adt->nla_tracks), 1);
-  auto *pushed = static_cast<NlaStrip *>(static_cast<NlaTrack *>(adt->nla_tracks.first)->strips.first);
+  auto *pushed_track = static_cast<NlaTrack *>(adt->nla_tracks.first);
+  auto *pushed = static_cast<NlaStrip *>(pushed_track->strips.first);
   ASSERT_NE(pushed, nullptr);
   EXPECT_EQ(pushed->act, act);
 
   pushed->flag |= NLASTRIP_FLAG_ACTIVE;
-  static_cast<NlaTrack *>(adt->nla_tracks.first)->flag |= NLATRACK_ACTIVE;
+  pushed_track->flag |= NLATRACK_ACTIVE;
   ASSERT_EQ(run("NLA_OT_tweakmode_enter"), OPERATOR_FINISHED);
   ASSERT_TRUE(ANIM_filter_context_get(C, &ac));
   const int tweak_row = row_of(adt, ANIMCHAN_NLAACTION);
@@ -266,4 +270,27 @@ TEST_F(NlaOps, KeymapsBindTheOperatorsTheirKeysAndModifiers)
   EXPECT_EQ(check, 1);
   EXPECT_GT(transform, 0) << "the transform items for space 13";
   WM_keyconfig_delete(&wm, keyconf);
+}
+
+TEST_F(NlaOps, AMaterialsTrackSoloReachesFurtherForItsIndentedName)
+{
+  Object *mesh = object(OB_MESH, true);
+  Material *ma = QKE_material_add("Skin");
+  QKE_object_material_assign(mesh, ma, 1);
+  mesh->nlaflag |= OB_ADS_SHOWMATS;
+  ma->flag |= 2; /* expanded */
+  AnimData *madt = QKE_animdata_ensure(&ma->id);
+  NlaTrack *nlt = QKE_nlatrack_create(madt, nullptr);
+  nlt->flag = 0;
+  region.v2d.cur = {0, 200, -200, 0};
+  AnimFilterContext ac;
+  ASSERT_TRUE(ANIM_filter_context_get(C, &ac));
+  const int row = row_of(nlt, ANIMCHAN_NLATRACK);
+  ASSERT_GE(row, 0);
+  /* a material's track has its name at 37, so solo reaches to 69 instead of 46 */
+  EXPECT_EQ(mouse_nla_channels(&ac, row, 69, NLA_SELECT_REPLACE), 0x4A);
+  EXPECT_TRUE(nlt->flag & NLATRACK_SOLO);
+  EXPECT_TRUE(madt->flag & 0x1) << "the block knows a track is solo";
+  EXPECT_EQ(mouse_nla_channels(&ac, row, 70, NLA_SELECT_REPLACE), 0x49) << "the name";
+  EXPECT_TRUE(nlt->flag & NLATRACK_SELECTED);
 }

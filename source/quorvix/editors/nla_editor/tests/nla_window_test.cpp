@@ -143,7 +143,8 @@ TEST_F(NlaWindow, TheStripOfATrackShowsAndTheProgramEndsClean)
 {
   /* The strip plays the keys from frame 20 to 60, marked as the tweaked action's user so that
    * its body has a fixed red. */
-  const fs::path document = document_with("nla.quorv", 10, [](Scene *, AnimData *adt, bAction *act) {
+  const fs::path document = document_with("nla.quorv", 10, [](Scene *, AnimData *adt,
+                                                             bAction *act) {
     NlaStrip *strip = QKE_nla_add_action_strip(adt, act);
     ASSERT_NE(strip, nullptr);
     strip->start = 20.0f;

@@ -12,6 +12,7 @@
 #include "QKE_modifier.h"
 #include "QKE_report.h"
 #include "QKE_texture.h"
+#include "QVF_api.h"
 #include "RNA_access.h"
 
 #include "armature_types.h"
@@ -174,13 +175,22 @@ TEST_F(OutlinerRename, FixedLabelsAndLinkedDataTakeNoField)
 
 TEST_F(OutlinerRename, FieldSizeAndLength)
 {
+  /* Real text widths need the fonts and the style. */
+  ASSERT_EQ(QVF_library_init(11, 72), 0);
+  const int saved_dpi = QKE_userdef.dpi;
+  QKE_userdef.dpi = 72;
+  uiStyleInit();
   EXPECT_EQ(outliner_rename_field_width(""), 110);
   EXPECT_EQ(outliner_rename_field_width("a"), 110);
-  const char *wide = "AVeryLongNameThatIsWiderThanAHundredPixelsForSure";
+  const char *wide = "AVeryLongNameThatIsWiderThanAHundredPixels";
   const int text = UI_style_text_width(wide);
-  if (text >= 100) {
-    EXPECT_EQ(outliner_rename_field_width(wide), text + 10);
-  }
+  ASSERT_GT(text, 100);
+  EXPECT_EQ(outliner_rename_field_width(wide), text + 10);
+  QVF_library_exit();
+  QVI_list_free_links(&QKE_userdef.uifonts);
+  QVI_list_free_links(&QKE_userdef.uistyles);
+  QKE_userdef.dpi = saved_dpi;
+
   mesh("Cube");
   rebuild();
   TreeElem *te = row("Cube");
@@ -210,6 +220,18 @@ TEST_F(OutlinerRename, CutNamesEndOnAWholeCharacter)
     outliner_name_utf8_trim(buf);
     EXPECT_STREQ(buf, c.out) << c.in;
   }
+}
+
+TEST_F(OutlinerRename, ARenamedBlockNeverEndsInACutCharacter)
+{
+  Object *ob = mesh("Cube");
+  rebuild();
+  TreeElem *te = row("Cube");
+  store(te)->flag |= STORE_RENAMING;
+  /* What a field of 22 bytes leaves of a name whose last character did not fit. */
+  QVI_str_copy_bounded(te->name, "abcdefghijklmnopqrst\xc3", 22);
+  outliner_rename_done(C, store(te), "Cube");
+  EXPECT_STREQ(ob->id.name + 2, "abcdefghijklmnopqrst");
 }
 
 TEST_F(OutlinerRename, TakingAnotherObjectsNameRenumbersTheOther)

@@ -3,7 +3,9 @@
 #include "outliner_ops_fixture.h"
 
 #include "MEM_guardedalloc.h"
+#include "UI_icons.h"
 #include "UI_search.h"
+#include "WM_event_api.h"
 
 #include "event_codes.h"
 #include "windowmanager_types.h"
@@ -152,6 +154,50 @@ TEST_F(OutlinerKeyMapColumns, OperatorSearchIgnoresCaseAndPicksIntoTheItem)
   MEM_free_block(items.names);
   MEM_free_block(items.pointers);
   MEM_free_block(items.icons);
+}
+
+TEST_F(OutlinerKeyMapColumns, ItemNamesTakeNoField)
+{
+  wmKeyMapItem kmi = {};
+  rows_for({&kmi});
+  TreeElem *te = nth(0);
+  /* The built view names an item by a copy of its operator's script form. */
+  auto *name = MEM_calloc_array<char>(std::strlen("view3d.zoom") + 1, "test item name");
+  std::strcpy(name, "view3d.zoom");
+  te->name = name;
+  te->flag |= ELEM_OWNS_NAME;
+  EXPECT_FALSE(outliner_row_renamable(&soops, te));
+  const float mval[2] = {te->xs + 20, te->ys + 9};
+  te->xend = short(te->xs + 100);
+  EXPECT_EQ(outliner_item_rename_at(C, nullptr, &soops, te, mval), 1);
+  EXPECT_FALSE(store(te)->flag & STORE_RENAMING);
+}
+
+TEST_F(OutlinerKeyMapColumns, SearchPopupOpensItsFieldForTyping)
+{
+  wmKeyMapItem kmi = {};
+  QVI_str_copy_bounded(kmi.idname, "OUTLINER_OT_item_rename", sizeof(kmi.idname));
+  CTX_set_region(C, nullptr);
+  uiBlock *popup = outliner_operator_search_popup(C, nullptr, &kmi);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_STREQ(popup->name, "_popup");
+  EXPECT_EQ(popup->flag & 0x7u, 0x7u);
+  ASSERT_EQ(QVI_list_count(&popup->buttons), 2);
+  auto *field = static_cast<uiBut *>(popup->buttons.last);
+  EXPECT_EQ(field->type, BTYPE_SEARCH_MENU);
+  EXPECT_EQ(field->icon, ICON_VIEWZOOM);
+  EXPECT_EQ(int(field->x2 - field->x1), 150);
+  EXPECT_STREQ(static_cast<char *>(field->data), "") << "the search text starts empty";
+  /* The current operator is the active entry. */
+  EXPECT_EQ(field->callback_arg2, WM_operatortype_lookup_silent("OUTLINER_OT_item_rename"));
+  auto *event = static_cast<wmEvent *>(win.queue.last);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->kind, EVT_OPEN_REQUEST);
+  EXPECT_EQ(event->state, WM_EVENT_PRESS);
+  EXPECT_EQ(event->data, field);
+  EXPECT_EQ(event->data_owned, 0);
+  wm_window_events_release_all(&win);
+  uiBlockFree(nullptr, popup);
 }
 
 using OutlinerValueColumn = OutlinerOpsFixture;

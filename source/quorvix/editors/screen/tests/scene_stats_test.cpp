@@ -270,14 +270,12 @@ TEST_F(SceneStatsTest, EditMeshLineFollowsTheSelectionMode)
   ob->shapenr = 1;
   /* The mesh and object modules' reads of the key and the active block, by hand. */
   const QKE_IDTypeOps saved_ops = *QKE_idtype_ops(ID_ME);
-  const QKE_KeyOwnerHooks saved_owner = QKE_key_owner_hooks;
   QKE_idtype_ops(ID_ME)->shape_key = [](ID *id) {
     return reinterpret_cast<ID *>(reinterpret_cast<Mesh *>(id)->key);
   };
   scene->toolsettings->selectmode = 0x4;
   EXPECT_EQ(before_memory(text()), "(Key) Fa:0-1");
   *QKE_idtype_ops(ID_ME) = saved_ops;
-  QKE_key_owner_hooks = saved_owner;
 
   me->edit_mesh = nullptr;
   scene->obedit = nullptr;

@@ -24,6 +24,8 @@
 #include "brush_types.h"
 #include "mesh_types.h"
 #include "scene_types.h"
+#include "screen_types.h"
+#include "view3d_types.h"
 
 class SculptFixture : public EditContextFixture
 {
@@ -33,13 +35,14 @@ protected:
     EditContextFixture::SetUp();
     QKE_anim_hooks_install();
     QKE_modifier_types_fill();
+    wm_operator_hooks_install(); /* the radial control's operator values */
     ED_sculpt_hooks_install();
     ED_sculpt_register_operators();
     CTX_set_window_manager(C, &wm);
     CTX_set_window(C, &win);
     CTX_set_scene(C, scene);
     ob = active(OB_MESH);
-    grid_fill(static_cast<Mesh *>(ob->data), 6);
+    grid_fill(static_cast<Mesh *>(ob->data), grid_quads());
     brush = QKE_brush_create("Brush");
     ASSERT_NE(brush, nullptr);
     ASSERT_EQ(exec(op("SCULPT_OT_sculptmode_toggle")), OPERATOR_FINISHED);
@@ -57,6 +60,8 @@ protected:
     }
     QVI_list_free_links(&wm.paintcursors);
     QVI_list_free_links(&wm.timers);
+    QVI_list_free_links(&win.modalhandlers);
+    CTX_set_region(C, nullptr);
     wm_notifier_queue_free(&wm);
     ED_paint_undo_free_all();
     if (sd) {
@@ -64,6 +69,8 @@ protected:
     }
     EditContextFixture::TearDown();
   }
+
+  virtual int grid_quads() const { return 6; }
 
   /* n x n quads of unit size, vertices row after row from (-n/2, -n/2). */
   static void grid_fill(Mesh *me, int n)
@@ -91,8 +98,29 @@ protected:
       }
     }
     QKE_mesh_refresh_layer_pointers(me);
+    QKE_mesh_build_edges(me, 0);
     QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
   }
+
+  /* A 100 x 100 main region looking down the z axis at the grid: orthographic, 10 pixels a
+   * unit, the origin at pixel (50, 50). */
+  void view_setup()
+  {
+    region.regiontype = RGN_TYPE_WINDOW;
+    region.winrct = {0, 99, 0, 99};
+    region.winx = region.winy = 100;
+    region.regiondata = &rv3d;
+    rv3d.persp = RV3D_ORTHO;
+    for (int k = 0; k < 4; k++) {
+      const float s = k < 3 ? 0.2f : 1.0f;
+      rv3d.viewmat[k][k] = rv3d.viewinv[k][k] = 1.0f;
+      rv3d.winmat[k][k] = rv3d.persmat[k][k] = s;
+      rv3d.persinv[k][k] = 1.0f / s;
+    }
+    CTX_set_region(C, &region);
+  }
+  /* Window pixel of a grid position. */
+  static short pixel(float coordinate) { return short(50.0f + coordinate * 10.0f); }
 
   Mesh *mesh() { return static_cast<Mesh *>(ob->data); }
   MVert *vert(int x, int y)
@@ -142,6 +170,8 @@ protected:
     return list ? QVI_list_count(list) : 0;
   }
 
+  ARegion region{};
+  RegionView3D rv3d{};
   Object *ob = nullptr;
   Brush *brush = nullptr;
   Sculpt *sd = nullptr;

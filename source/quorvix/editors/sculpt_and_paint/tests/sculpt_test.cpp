@@ -450,3 +450,61 @@ TEST_F(SculptOps, RegisteredInOrderWithTheirFlags)
     EXPECT_EQ(ot->flag, row.flag) << row.idname;
   }
 }
+
+/* A grid large enough for a node's vertices to be split into cells that a pass skips. */
+class SculptLargeGrid : public SculptFixture
+{
+protected:
+  int grid_quads() const override { return 40; }
+  int inside_count(const float centre[3], float radius, bool moved)
+  {
+    int n = 0;
+    for (int i = 0; i < mesh()->totvert; i++) {
+      const float *co = mesh()->mvert[i].co;
+      const float dx = co[0] - centre[0], dy = co[1] - centre[1];
+      if (dx * dx + dy * dy < radius * radius * 0.81f && (co[2] != 0.0f) == moved) {
+        n++;
+      }
+    }
+    return n;
+  }
+};
+
+TEST_F(SculptLargeGrid, PassesReachEveryVertexInsideAlsoAfterOthersMovedIt)
+{
+  brush->alpha = 1.0f;
+  const float a[3] = {5.0f, 5.0f, 0.0f};
+  SculptStrokeCache *cache = cache_begin(SCULPT_TOOL_PINCH, 8.0f, a);
+  tool_pass(1.0f);
+  /* Vertices from up to 8 units away now crowd around a: a small draw there must reach all. */
+  brush->sculpt_tool = SCULPT_TOOL_DRAW;
+  cache->radius = 1.5f;
+  tool_pass(1.0f);
+  EXPECT_GT(inside_count(a, 1.5f, true), 8);
+  EXPECT_EQ(inside_count(a, 1.5f, false), 0);
+  const float b[3] = {-9.0f, 3.0f, 0.0f};
+  std::memcpy(cache->pass_location, b, sizeof(b));
+  cache->radius = 6.0f;
+  tool_pass(1.0f);
+  EXPECT_GT(inside_count(b, 6.0f, true), 80);
+  EXPECT_EQ(inside_count(b, 6.0f, false), 0);
+  cache_end();
+}
+
+TEST_F(SculptOps, RadialControlWritesTheBrush)
+{
+  struct Row {
+    int mode;
+    float value;
+  } rows[] = {{0, 42.7f}, {1, 0.3f}, {2, 90.0f}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.mode);
+    wmOperator *o = op("SCULPT_OT_radial_control");
+    RNA_enum_set(o->ptr, "mode", row.mode);
+    RNA_float_set(o->ptr, "new_value", row.value);
+    EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  }
+  EXPECT_EQ(brush->size, 42) << "truncated";
+  EXPECT_FLOAT_EQ(brush->alpha, 0.3f);
+  EXPECT_NEAR(brush->mtex.rot, float(M_PI_2), 1e-6f) << "degrees in";
+}

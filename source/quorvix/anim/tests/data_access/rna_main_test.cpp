@@ -1,0 +1,209 @@
+/* The "Main" type: the global switches, the collections over the main database's lists and the
+ * containers' new, load and remove methods with their refusals. */
+#include "rna_data_fixture.h"
+#include "rna_struct_lookup.h"
+
+#include "RNA_services.h"
+
+#include "QKE_material.h"
+#include "QKE_object.h"
+#include "QKE_scene.h"
+#include "QKE_texture.h"
+
+#include "material_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+#include "texture_types.h"
+
+#include <cstring>
+#include <string>
+
+class RNAMainTest : public RNADataTest
+{
+protected:
+  PointerRNA main_ptr = {};
+
+  void SetUp() override
+  {
+    RNADataTest::SetUp();
+    RNA_pointer_make_for_main(QKE_globals.main, &main_ptr);
+    ASSERT_NE(main_ptr.type, nullptr);
+  }
+
+  /* The container pointer of a collection: the main database as data. */
+  PointerRNA container(const char *collection)
+  {
+    PropertyRNA *prop = RNA_struct_lookup_property(&main_ptr, collection);
+    EXPECT_NE(prop, nullptr) << collection;
+    PointerRNA ptr = {};
+    EXPECT_TRUE(prop && RNA_property_collection_api_pointer(&main_ptr, prop, &ptr)) << collection;
+    EXPECT_EQ(ptr.data, QKE_globals.main);
+    return ptr;
+  }
+
+  /* new (name) of collection; the new block or null. */
+  ID *call_new(const char *collection, const char *name)
+  {
+    PointerRNA ptr = container(collection);
+    MethodParameterList list;
+    ID *result = nullptr;
+    call(&ptr, "new", &list, [&](MethodParameterList *l) {
+      RNA_parameter_store_by_name(l, "name", &name);
+    });
+    void *slot = nullptr;
+    RNA_parameter_locate_by_name(&list, RNA_struct_find_method(&ptr, "new")->c_ret->identifier,
+                                 &slot);
+    memcpy(&result, slot, sizeof(result));
+    RNA_parameter_list_release(&list);
+    return result;
+  }
+
+  void call_remove(const char *collection, const char *parameter, ID *id)
+  {
+    PointerRNA ptr = container(collection);
+    MethodParameterList list;
+    call(&ptr, "remove", &list, [&](MethodParameterList *l) {
+      RNA_parameter_store_by_name(l, parameter, &id);
+    });
+    RNA_parameter_list_release(&list);
+  }
+};
+
+TEST_F(RNAMainTest, DebugIsTheGlobalBit)
+{
+  QKE_globals.flags = 0x2;
+  RNA_boolean_set(&main_ptr, "debug", true);
+  EXPECT_EQ(QKE_globals.flags, 0x1002);
+  PropertyRNA *prop = RNA_struct_lookup_property(&main_ptr, "debug");
+  EXPECT_EQ(RNA_property_boolean_read(&main_ptr, prop), 4096);
+  RNA_boolean_set(&main_ptr, "debug", false);
+  EXPECT_EQ(QKE_globals.flags, 0x2);
+
+  QKE_globals.relbase_valid = 1;
+  EXPECT_TRUE(RNA_boolean_get(&main_ptr, "file_is_saved"));
+  strcpy(QKE_globals.main->name, "/tmp/doc.quorv");
+  char name[240];
+  RNA_string_get(&main_ptr, "filename", name);
+  EXPECT_STREQ(name, "/tmp/doc.quorv");
+}
+
+TEST_F(RNAMainTest, CollectionsWalkTheListsRefined)
+{
+  Material *first = QKE_material_add("First");
+  QKE_material_add("Second");
+  Tex *tex = QKE_texture_add("Clouds");
+  tex->type = TEX_CLOUDS;
+  PropertyRNA *materials = RNA_struct_lookup_property(&main_ptr, "materials");
+  EXPECT_EQ(RNA_property_collection_count(&main_ptr, materials), 2);
+  PointerRNA item;
+  ASSERT_TRUE(RNA_property_collection_find_by_index(&main_ptr, materials, 0, &item));
+  EXPECT_EQ(item.data, first);
+  ASSERT_TRUE(RNA_property_collection_find_by_name(
+      &main_ptr, RNA_struct_lookup_property(&main_ptr, "textures"), "Clouds", &item));
+  EXPECT_STREQ(RNA_struct_identifier_get(item.type), "CloudsTexture");
+  EXPECT_EQ(item.owner_id, &tex->id);
+  EXPECT_EQ(RNA_property_collection_count(&main_ptr, RNA_struct_lookup_property(&main_ptr, "worlds")),
+            0);
+}
+
+TEST_F(RNAMainTest, NewBlocksAndTheirUsers)
+{
+  const struct {
+    const char *collection, *name;
+    int users;
+    bool fake_user;
+  } cases[] = {
+      {"materials", "Material", 1, false}, {"textures", "Texture", 0, false},
+      {"brushes", "Brush", 1, true},       {"actions", "Action", 1, false},
+      {"cameras", "Camera", 1, false},     {"worlds", "World", 0, false},
+      {"meshes", "Mesh", 0, false},        {"scenes", "Scene", 1, false},
+  };
+  for (const auto &c : cases) {
+    ID *id = call_new(c.collection, c.name);
+    ASSERT_NE(id, nullptr) << c.collection;
+    EXPECT_EQ(id->us, c.users) << c.collection;
+    EXPECT_EQ((id->flag & ID_FLAG_FAKEUSER) != 0, c.fake_user) << c.collection;
+  }
+}
+
+TEST_F(RNAMainTest, RemoveRefusesBlocksInUse)
+{
+  ID *material = call_new("materials", "Material");
+  call_remove("materials", "material", material);
+  EXPECT_EQ(last_report(), "Material \"Material\" must have zero users to be removed, found 1.");
+  EXPECT_EQ(QKE_globals.main->materials.first, material);
+
+  ID *texture = call_new("textures", "Texture");
+  call_remove("textures", "texture", texture);
+  EXPECT_EQ(QKE_globals.main->textures.first, nullptr);
+
+  ID *brush = call_new("brushes", "Brush");
+  const int reports_before = report_count();
+  call_remove("brushes", "brush", brush);
+  EXPECT_EQ(report_count(), reports_before) << "a fake user is no real user";
+  EXPECT_EQ(QKE_globals.main->brushes.first, nullptr);
+}
+
+TEST_F(RNAMainTest, ObjectsTakeOnlyObjectData)
+{
+  ID *texture = call_new("textures", "Texture");
+  PointerRNA ptr = container("objects");
+  MethodParameterList list;
+  const char *name = "Object";
+  call(&ptr, "new", &list, [&](MethodParameterList *l) {
+    RNA_parameter_store_by_name(l, "name", &name);
+    RNA_parameter_store_by_name(l, "object_data", &texture);
+  });
+  EXPECT_EQ(last_report(), "ID type 'TEXTURE' is not valid for a object.");
+  EXPECT_EQ(QKE_globals.main->objects.first, nullptr);
+  RNA_parameter_list_release(&list);
+
+  ID *mesh = call_new("meshes", "Mesh");
+  ID *none = nullptr;
+  for (ID *data : {mesh, none}) {
+    call(&ptr, "new", &list, [&](MethodParameterList *l) {
+      RNA_parameter_store_by_name(l, "name", &name);
+      RNA_parameter_store_by_name(l, "object_data", &data);
+    });
+    RNA_parameter_list_release(&list);
+  }
+  Object *with_mesh = static_cast<Object *>(QKE_globals.main->objects.first);
+  ASSERT_NE(with_mesh, nullptr);
+  Object *empty = with_mesh->id.next ? static_cast<Object *>(with_mesh->id.next) : nullptr;
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(with_mesh->type, OB_MESH);
+  EXPECT_EQ(with_mesh->data, mesh);
+  EXPECT_EQ(mesh->us, 1);
+  EXPECT_EQ(with_mesh->id.us, 0);
+  EXPECT_EQ(empty->type, OB_EMPTY);
+}
+
+TEST_F(RNAMainTest, TheLastSceneStays)
+{
+  ID *only = call_new("scenes", "Only");
+  call_remove("scenes", "scene", only);
+  EXPECT_EQ(last_report(), "Scene \"Only\" is the last, cant ve removed.");
+  EXPECT_EQ(QKE_globals.main->scenes.first, only);
+
+  static Scene *switched_to;
+  switched_to = nullptr;
+  RNA_service_hooks.screen_scene_change = [](bContext *, Scene *scene) { switched_to = scene; };
+  ID *second = call_new("scenes", "Second");
+  call_remove("scenes", "scene", only);
+  RNA_service_hooks.screen_scene_change = nullptr;
+  EXPECT_EQ(switched_to, reinterpret_cast<Scene *>(second));
+  EXPECT_EQ(QKE_globals.main->scenes.first, second);
+  EXPECT_EQ(QKE_globals.main->scenes.last, second);
+}
+
+TEST_F(RNAMainTest, TextLoadFailureIsReported)
+{
+  PointerRNA ptr = container("texts");
+  MethodParameterList list;
+  const char *path = "/nonexistent/quorvix/text.txt";
+  call(&ptr, "load", &list, [&](MethodParameterList *l) {
+    RNA_parameter_store_by_name(l, "path", &path);
+  });
+  EXPECT_EQ(last_report(), "Couldn't load text from path \"/nonexistent/quorvix/text.txt\".");
+  RNA_parameter_list_release(&list);
+}
