@@ -11,8 +11,6 @@
 #include "QKE_main.h"
 #include "RNA_define.h"
 #include "UI_link.h"
-#include "interface_widgets.h"
-#include "QVI_math_geom.h"
 #include "UI_resources.h"
 #include "UI_view2d.h"
 #include "WM_operator_api.h"
@@ -306,8 +304,6 @@ TEST_F(LogicDrawGL, CutStrokesRemoveTheLinesTheyTouch)
   ASSERT_NE(to, nullptr);
   const float x0 = float((int(from->x1) + int(from->x2)) / 2);
   const float y0 = float((int(from->y1) + int(from->y2)) / 2);
-  const float x1 = float((int(to->x1) + int(to->x2)) / 2);
-  const float y1 = float((int(to->y1) + int(to->y2)) / 2);
 
   EXPECT_EQ(cut({{x0, y0}}), OPERATOR_CANCELLED | OPERATOR_PASS_THROUGH) << "a click";
   EXPECT_EQ(cont->totlinks, 1);
