@@ -36,11 +36,7 @@ namespace
 void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
                    int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *) = text_edit_poll)
 {
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = poll;
+  text_operator_define(ot, name, idname, tip, exec, poll);
 }
 
 /* One tab at the cursor, or the spaces to the next stop of 4 for a tabs-as-spaces text (the

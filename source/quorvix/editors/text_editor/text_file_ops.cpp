@@ -43,16 +43,6 @@
 namespace
 {
 
-void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-                   int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *), short flag)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-  ot->flag = flag;
-}
 
 bool always_poll(bContext *)
 {
@@ -436,13 +426,13 @@ int text_run_script(bContext *C, wmOperator *op)
 
 void TEXT_OT_new(wmOperatorType *ot)
 {
-  operator_base(ot, "New", "TEXT_OT_new", "Create a new text data block", new_exec,
+  text_operator_define(ot, "New", "TEXT_OT_new", "Create a new text data block", new_exec,
                 always_poll, OPTYPE_UNDO);
 }
 
 void TEXT_OT_open(wmOperatorType *ot)
 {
-  operator_base(ot, "Open", "TEXT_OT_open", "Open a new text data block", open_exec, always_poll,
+  text_operator_define(ot, "Open", "TEXT_OT_open", "Open a new text data block", open_exec, always_poll,
                 OPTYPE_UNDO);
   ot->on_invoke = open_invoke;
   ot->on_cancel = open_cancel;
@@ -454,33 +444,33 @@ void TEXT_OT_open(wmOperatorType *ot)
 
 void TEXT_OT_reload(wmOperatorType *ot)
 {
-  operator_base(ot, "Reload", "TEXT_OT_reload", "Reload active text data block from its file",
+  text_operator_define(ot, "Reload", "TEXT_OT_reload", "Reload active text data block from its file",
                 reload_exec, text_edit_poll, 0);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void TEXT_OT_unlink(wmOperatorType *ot)
 {
-  operator_base(ot, "Unlink", "TEXT_OT_unlink", "Unlink active text data block", unlink_exec,
+  text_operator_define(ot, "Unlink", "TEXT_OT_unlink", "Unlink active text data block", unlink_exec,
                 text_edit_poll, OPTYPE_UNDO);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void TEXT_OT_make_internal(wmOperatorType *ot)
 {
-  operator_base(ot, "Make Internal", "TEXT_OT_make_internal", "Make active text file internal",
+  text_operator_define(ot, "Make Internal", "TEXT_OT_make_internal", "Make active text file internal",
                 make_internal_exec, text_edit_poll, OPTYPE_UNDO);
 }
 
 void TEXT_OT_save(wmOperatorType *ot)
 {
-  operator_base(ot, "Save", "TEXT_OT_save", "Save active text data block", save_exec,
+  text_operator_define(ot, "Save", "TEXT_OT_save", "Save active text data block", save_exec,
                 text_save_poll, 0);
 }
 
 void TEXT_OT_save_as(wmOperatorType *ot)
 {
-  operator_base(ot, "Save As", "TEXT_OT_save_as", "Save active text file with options",
+  text_operator_define(ot, "Save As", "TEXT_OT_save_as", "Save active text file with options",
                 save_as_exec, text_edit_poll, 0);
   ot->on_invoke = save_as_invoke;
   WM_op_props_define_filebrowser(ot, WM_FILTER_FOLDER | WM_FILTER_TEXT | WM_FILTER_PYTHON, 9,
@@ -489,13 +479,13 @@ void TEXT_OT_save_as(wmOperatorType *ot)
 
 void TEXT_OT_run_script(wmOperatorType *ot)
 {
-  operator_base(ot, "Run Script", "TEXT_OT_run_script", "Run active script", run_script_exec,
+  text_operator_define(ot, "Run Script", "TEXT_OT_run_script", "Run active script", run_script_exec,
                 text_run_poll, 0);
 }
 
 void TEXT_OT_refresh_pyconstraints(wmOperatorType *ot)
 {
-  operator_base(ot, "Refresh PyConstraints", "TEXT_OT_refresh_pyconstraints",
+  text_operator_define(ot, "Refresh PyConstraints", "TEXT_OT_refresh_pyconstraints",
                 "Refresh all pyconstraints", refresh_pyconstraints_exec, text_edit_poll, 0);
 }
 
@@ -507,7 +497,7 @@ void TEXT_OT_resolve_conflict(wmOperatorType *ot)
                                            {RESOLVE_MAKE_INTERNAL, "MAKE_INTERNAL", 0,
                                             "Make Internal", ""},
                                            {0, nullptr, 0, nullptr, nullptr}};
-  operator_base(ot, "Resolve Conflict", "TEXT_OT_resolve_conflict",
+  text_operator_define(ot, "Resolve Conflict", "TEXT_OT_resolve_conflict",
                 "When external text is out of sync, resolve the conflict", resolve_conflict_exec,
                 text_save_poll, 0);
   ot->on_invoke = resolve_conflict_invoke;
@@ -517,7 +507,7 @@ void TEXT_OT_resolve_conflict(wmOperatorType *ot)
 
 void TEXT_OT_to_3d_object(wmOperatorType *ot)
 {
-  operator_base(ot, "To 3D Object", "TEXT_OT_to_3d_object",
+  text_operator_define(ot, "To 3D Object", "TEXT_OT_to_3d_object",
                 "Create 3d text object from active text data block", to_3d_object_exec,
                 text_edit_poll, OPTYPE_REGISTER | OPTYPE_UNDO);
   RNA_def_boolean_prop(ot->props_struct, "split_lines", 0, "Split Lines",
@@ -526,19 +516,19 @@ void TEXT_OT_to_3d_object(wmOperatorType *ot)
 
 void TEXT_OT_cut(wmOperatorType *ot)
 {
-  operator_base(ot, "Cut", "TEXT_OT_cut", "Cut selected text to clipboard", cut_exec,
+  text_operator_define(ot, "Cut", "TEXT_OT_cut", "Cut selected text to clipboard", cut_exec,
                 text_edit_poll, 0);
 }
 
 void TEXT_OT_copy(wmOperatorType *ot)
 {
-  operator_base(ot, "Copy", "TEXT_OT_copy", "Copy selected text to clipboard", copy_exec,
+  text_operator_define(ot, "Copy", "TEXT_OT_copy", "Copy selected text to clipboard", copy_exec,
                 text_edit_poll, 0);
 }
 
 void TEXT_OT_paste(wmOperatorType *ot)
 {
-  operator_base(ot, "Paste", "TEXT_OT_paste", "Paste text from clipboard", paste_exec,
+  text_operator_define(ot, "Paste", "TEXT_OT_paste", "Paste text from clipboard", paste_exec,
                 text_edit_poll, 0);
   RNA_def_boolean_prop(ot->props_struct, "selection", 0, "Selection",
                        "Paste text selected elsewhere rather than copied, X11 only.");

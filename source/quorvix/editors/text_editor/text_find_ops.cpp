@@ -20,15 +20,6 @@
 namespace
 {
 
-void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-                   int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *))
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-}
 
 template <TextFindMode mode> int find_exec(bContext *C, wmOperator *op)
 {
@@ -95,50 +86,50 @@ int markers_clear_exec(bContext *C, wmOperator *)
 
 void TEXT_OT_find(wmOperatorType *ot)
 {
-  operator_base(ot, "Find", "TEXT_OT_find", "Find specified text", find_exec<TEXT_FIND>,
+  text_operator_define(ot, "Find", "TEXT_OT_find", "Find specified text", find_exec<TEXT_FIND>,
                 text_space_edit_poll);
 }
 
 void TEXT_OT_replace(wmOperatorType *ot)
 {
-  operator_base(ot, "Replace", "TEXT_OT_replace", "Replace text with the specified text",
+  text_operator_define(ot, "Replace", "TEXT_OT_replace", "Replace text with the specified text",
                 find_exec<TEXT_REPLACE>, text_space_edit_poll);
 }
 
 void TEXT_OT_mark_all(wmOperatorType *ot)
 {
-  operator_base(ot, "Mark All", "TEXT_OT_mark_all", "Mark all specified text",
+  text_operator_define(ot, "Mark All", "TEXT_OT_mark_all", "Mark all specified text",
                 find_exec<TEXT_MARK_ALL>, text_space_edit_poll);
 }
 
 void TEXT_OT_find_set_selected(wmOperatorType *ot)
 {
-  operator_base(ot, "Find Set Selected", "TEXT_OT_find_set_selected",
+  text_operator_define(ot, "Find Set Selected", "TEXT_OT_find_set_selected",
                 "Find specified text and set as selected", find_set_selected_exec,
                 text_space_edit_poll);
 }
 
 void TEXT_OT_replace_set_selected(wmOperatorType *ot)
 {
-  operator_base(ot, "Replace Set Selected", "TEXT_OT_replace_set_selected",
+  text_operator_define(ot, "Replace Set Selected", "TEXT_OT_replace_set_selected",
                 "Replace text with specified text and set as selected", replace_set_selected_exec,
                 text_space_edit_poll);
 }
 
 void TEXT_OT_previous_marker(wmOperatorType *ot)
 {
-  operator_base(ot, "Previous Marker", "TEXT_OT_previous_marker", "Move to previous marker",
+  text_operator_define(ot, "Previous Marker", "TEXT_OT_previous_marker", "Move to previous marker",
                 marker_exec<false>, text_edit_poll);
 }
 
 void TEXT_OT_next_marker(wmOperatorType *ot)
 {
-  operator_base(ot, "Next Marker", "TEXT_OT_next_marker", "Move to next marker",
+  text_operator_define(ot, "Next Marker", "TEXT_OT_next_marker", "Move to next marker",
                 marker_exec<true>, text_edit_poll);
 }
 
 void TEXT_OT_markers_clear(wmOperatorType *ot)
 {
-  operator_base(ot, "Clear All Markers", "TEXT_OT_markers_clear", "Clear all markers",
+  text_operator_define(ot, "Clear All Markers", "TEXT_OT_markers_clear", "Clear all markers",
                 markers_clear_exec, text_edit_poll);
 }

@@ -9,6 +9,7 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QPY_api.h"
+#include "RNA_access.h"
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
@@ -39,7 +40,7 @@ wmKeyMapItem *item(wmKeyMap *km, const char *idname, int type, int modifier = 0)
 
 void item_enum(wmKeyMap *km, const char *idname, int type, int modifier, const char *value)
 {
-  wm_keymap_item_string_set(item(km, idname, type, modifier), "type", value);
+  RNA_enum_set_identifier(item(km, idname, type, modifier)->ptr, "type", value);
 }
 
 int properties_exec(bContext *C, wmOperator *)
@@ -110,6 +111,18 @@ void text_live_edit(bContext *C)
     return;
   }
   WM_operator_call_by_name(C, "TEXT_OT_run_script", WM_OP_EXEC_DEFAULT, nullptr);
+}
+
+void text_operator_define(wmOperatorType *ot, const char *name, const char *idname,
+                          const char *tip, int (*exec)(bContext *, wmOperator *),
+                          bool (*poll)(bContext *), short flag)
+{
+  ot->ui_name = name;
+  ot->idname = idname;
+  ot->tip = tip;
+  ot->on_exec = exec;
+  ot->on_poll = poll;
+  ot->flag = flag;
 }
 
 void TEXT_OT_properties(wmOperatorType *ot)

@@ -4,6 +4,8 @@
 
 #include "QKE_global.h"
 #include "QKE_report.h"
+#include "QKE_screen.h"
+#include "WM_dragdrop_api.h"
 #include "WM_keymap_api.h"
 
 #include "event_codes.h"
@@ -48,7 +50,7 @@ TEST_F(TextOps, OperatorTypesRegisterInOrder)
   EXPECT_EQ(registered, expected);
 }
 
-TEST_F(TextOps, MiddleMousePastesOnlyWhenThePreferenceWasOnAtBuildTime)
+TEST_F(TextOps, KeymapItemsCarryTheirValuesAndMiddleMousePastesOnlyWhenAskedAtBuildTime)
 {
   const int saved = QKE_userdef.uiflag;
   for (bool paste : {false, true}) {
@@ -67,6 +69,14 @@ TEST_F(TextOps, MiddleMousePastesOnlyWhenThePreferenceWasOnAtBuildTime)
       }
     }
     ASSERT_NE(first_middle, nullptr);
+    wmKeyMapItem *page_down = nullptr;
+    for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi && !page_down;
+         kmi = kmi->next) {
+      page_down = kmi->type == PAGE_DOWN ? kmi : nullptr;
+    }
+    ASSERT_NE(page_down, nullptr);
+    EXPECT_STREQ(page_down->idname, "TEXT_OT_move");
+    EXPECT_EQ(RNA_enum_get(page_down->ptr, "type"), 11) << "NEXT_PAGE";
     EXPECT_STREQ(first_middle->idname, paste ? "TEXT_OT_paste" : "TEXT_OT_scroll");
     if (paste) {
       EXPECT_TRUE(RNA_boolean_get(first_middle->ptr, "selection"));
@@ -75,6 +85,47 @@ TEST_F(TextOps, MiddleMousePastesOnlyWhenThePreferenceWasOnAtBuildTime)
     WM_keyconfig_destroy(keyconf);
   }
   QKE_userdef.uiflag = saved;
+}
+
+TEST_F(TextOps, SpaceTypeHasItsThreeRegionTypesAndDropsPathsOnOpen)
+{
+  ED_spacetype_text();
+  SpaceType *type = QKE_spacetype_find_by_id(SPACE_TEXT);
+  ASSERT_NE(type, nullptr);
+  EXPECT_STREQ(type->name, "Text");
+  std::vector<std::vector<int>> regions;
+  for (auto *art = static_cast<ARegionType *>(type->regiontypes.first); art; art = art->next) {
+    regions.push_back({art->regionid, art->keymapflag, art->prefsizex, art->prefsizey});
+  }
+  EXPECT_EQ(regions, (std::vector<std::vector<int>>{{RGN_TYPE_HEADER, 67, 0, 26},
+                                                    {RGN_TYPE_UI, 3, 160, 0},
+                                                    {RGN_TYPE_WINDOW, 0, 0, 0}}));
+
+  type->dropboxes();
+  auto *drop = static_cast<wmDropBox *>(WM_dropbox_list_ensure("Text", SPACE_TEXT, 0)->first);
+  ASSERT_NE(drop, nullptr);
+  EXPECT_STREQ(drop->ot->idname, "TEXT_OT_open");
+  wmDragData drag = {};
+  drag.type = WM_DRAG_PATH;
+  std::strcpy(drag.path, "/tmp/dropped.py");
+  ASSERT_TRUE(drop->poll(C, &drag, nullptr));
+  drop->copy(&drag, drop);
+  char path[256];
+  RNA_string_get(drop->ptr, "path", path);
+  EXPECT_STREQ(path, "/tmp/dropped.py");
+  WM_dropboxes_free_all();
+  QKE_spacetypes_free();
+}
+
+TEST_F(TextOps, PropertiesToggleWithoutAHeaderStillFinishes)
+{
+  show({"x"});
+  QVI_list_unlink(&area.regionbase, &region);
+  QVI_list_free_links(&area.regionbase);
+  QVI_list_push_back(&area.regionbase, &region); /* only the main region is left */
+  EXPECT_EQ(run("TEXT_OT_properties"), OPERATOR_FINISHED);
+  EXPECT_EQ(area.regionbase.first, &region);
+  EXPECT_EQ(area.regionbase.last, &region);
 }
 
 TEST_F(TextOps, TabIndentsASelectionOrTypesATab)
@@ -200,6 +251,107 @@ TEST_F(TextOps, ConvertedWhitespaceKeepsTheCursorInsideItsLine)
   run("TEXT_OT_convert_whitespace", {{"type", "TABS"}});
   EXPECT_EQ(lines_of(text), std::vector<std::string>{"a\t b"});
   EXPECT_LE(text->curc, text->curl->len);
+}
+
+/* ---- mouse ---- (no font in this test: one pixel per column, lheight 12, gutter 15) */
+
+struct Click {
+  const char *name;
+  int x, y;
+  std::pair<int, int> at;
+};
+
+void click(TextOpsFixture &f, int x, int y, bool select)
+{
+  wmOperator *o = f.op("TEXT_OT_cursor_set");
+  RNA_boolean_set(o->ptr, "select", select);
+  wmEvent event = {};
+  event.kind = LEFTMOUSE;
+  event.region_x = short(x);
+  event.region_y = short(y);
+  EXPECT_EQ(o->type->on_invoke(f.C, o, &event), OPERATOR_RUNNING_MODAL);
+  event.state = WM_EVENT_RELEASE;
+  EXPECT_EQ(o->type->on_modal(f.C, o, &event), OPERATOR_FINISHED);
+}
+
+TEST_F(TextOps, ClicksPlaceTheCursorOnLinesAndWrappedRows)
+{
+  const auto row_y = [](int row) { return 200 - 12 * row - 5; };
+  const Click plain[] = {
+      {"right of a line's end: its end", 15 + 50, row_y(0), {0, 5}},
+      {"inside a line", 15 + 3, row_y(1), {1, 3}},
+      {"below the last line: that line at the column", 15 + 2, row_y(5), {2, 2}},
+  };
+  for (const Click &c : plain) {
+    SCOPED_TRACE(c.name);
+    show({"short", "a much longer line", "end"});
+    click(*this, c.x, c.y, false);
+    EXPECT_EQ(cursor(), c.at);
+    EXPECT_EQ(selection_end(), c.at);
+  }
+
+  st->wordwrap = 1;
+  region.winx = 43; /* 8 columns: "aaaa " / "bbbb " / "cccc" */
+  const Click wrapped[] = {
+      {"inside the second row", 15 + 2, row_y(1), {0, 7}},
+      {"past a row's last character: its break", 15 + 7, row_y(1), {0, 9}},
+      {"below the last row: the end of the last line", 15 + 1, row_y(6), {1, 1}},
+  };
+  for (const Click &c : wrapped) {
+    SCOPED_TRACE(c.name);
+    show({"aaaa bbbb cccc", "x"});
+    click(*this, c.x, c.y, false);
+    EXPECT_EQ(cursor(), c.at);
+  }
+
+  st->wordwrap = 0;
+  region.winx = 400;
+  show({"one", "two"});
+  click(*this, 15 + 1, row_y(0), false);
+  click(*this, 15 + 2, row_y(1), true);
+  EXPECT_EQ(cursor(), (std::pair<int, int>{0, 1})) << "Shift+click keeps the cursor";
+  EXPECT_EQ(selection_end(), (std::pair<int, int>{1, 2}));
+}
+
+TEST_F(TextOps, ScrollBarTakesOnlyItsStripAndTextDragsScrollByWholeLines)
+{
+  std::vector<std::string> lines(100, "x");
+  show(lines);
+  st->lheight = 12;
+  st->pix_per_line = 1.0f;
+  wmEvent event = {};
+  event.kind = LEFTMOUSE;
+  event.region_x = 100;
+  event.region_y = 100;
+  EXPECT_EQ(invoke("TEXT_OT_scroll_bar", event), OPERATOR_PASS_THROUGH);
+
+  event.region_x = 400 - 10;
+  wmOperator *bar = op("TEXT_OT_scroll_bar");
+  ASSERT_EQ(bar->type->on_invoke(C, bar, &event), OPERATOR_RUNNING_MODAL);
+  EXPECT_TRUE(st->flags & 1) << "drawn pressed while dragged";
+  wmEvent move = event;
+  move.kind = MOUSEMOVE;
+  bar->type->on_modal(C, bar, &move); /* the first step only takes the position */
+  move.region_y = 90;
+  bar->type->on_modal(C, bar, &move);
+  EXPECT_EQ(st->top, 10) << "dragging the bar down scrolls down";
+  event.state = WM_EVENT_RELEASE;
+  EXPECT_EQ(bar->type->on_modal(C, bar, &event), OPERATOR_FINISHED);
+  EXPECT_FALSE(st->flags & 1);
+
+  st->top = 0;
+  event.kind = MIDDLEMOUSE;
+  event.state = WM_EVENT_PRESS;
+  event.region_y = 100;
+  wmOperator *drag = op("TEXT_OT_scroll");
+  ASSERT_EQ(drag->type->on_invoke(C, drag, &event), OPERATOR_RUNNING_MODAL);
+  move.region_x = 100;
+  for (auto [y, top] : {std::pair{100, 0}, std::pair{106, 0}, std::pair{113, 1}}) {
+    move.region_y = short(y);
+    drag->type->on_modal(C, drag, &move);
+    EXPECT_EQ(st->top, top) << "pointer at " << y;
+  }
+  EXPECT_EQ(drag->type->on_modal(C, drag, &event), OPERATOR_FINISHED);
 }
 
 /* ---- files ---- */
