@@ -2,6 +2,7 @@
  * show as ink in the text column, a zero line height draws none, wrapped lines take rows. */
 #include "ED_text.h"
 #include "text_draw.h"
+#include "text_suggestions.h"
 #include "text_ops_fixture.h"
 
 #include "GPU_extensions.h"
@@ -124,6 +125,25 @@ TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)
   const int wrapped = last(inked_rows());
   EXPECT_GT(wrapped, plain + 12) << "the long line breaks into rows";
   EXPECT_GE(text_wrap_rows(st, &region, text->curl), 2);
+}
+
+TEST_F(TextDrawGL, SuggestionsShowOnlyOverTheTextTheyBelongTo)
+{
+  show({"M"});
+  st->lheight = 12;
+  const int plain = count(inked_rows());
+  texttool_text_set_active(text);
+  texttool_suggest_add("print", 'f');
+  texttool_suggest_add("pass", 'k');
+  texttool_suggest_select(texttool_suggest_last());
+  const int shown = count(inked_rows());
+  EXPECT_GT(shown, plain + 12) << "the box below the cursor line";
+
+  Text *other = make_text({"M"});
+  texttool_text_set_active(other);
+  texttool_suggest_add("print", 'f');
+  EXPECT_EQ(count(inked_rows()), plain) << "another text's suggestions stay hidden";
+  texttool_text_clear();
 }
 
 } // namespace

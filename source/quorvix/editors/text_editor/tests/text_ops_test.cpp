@@ -253,6 +253,35 @@ TEST_F(TextOps, ConvertedWhitespaceKeepsTheCursorInsideItsLine)
   EXPECT_LE(text->curc, text->curl->len);
 }
 
+TEST_F(TextOps, FindSetSelectedTakesTheSelectionAndFindsItsNextMatch)
+{
+  show({"foo bar", "bar"});
+  text->curc = 4;
+  text->selc = 7; /* "bar" on the first line */
+  EXPECT_EQ(run("TEXT_OT_find_set_selected"), OPERATOR_FINISHED);
+  EXPECT_STREQ(st->findstr, "bar");
+  EXPECT_EQ(cursor(), (std::pair<int, int>{1, 0}));
+  EXPECT_EQ(selection_end(), (std::pair<int, int>{1, 3}));
+
+  text->curc = text->selc = 0;
+  EXPECT_EQ(run("TEXT_OT_replace_set_selected"), OPERATOR_FINISHED);
+  EXPECT_STREQ(st->replacestr, "") << "no selection: an empty replacement";
+  EXPECT_EQ(run("TEXT_OT_replace"), OPERATOR_CANCELLED);
+}
+
+TEST_F(TextOps, AFailedRunIsReportedUnlessLiveEditRanIt)
+{
+  show({"raise ValueError()"});
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live);
+    QKE_report_list_clear(&reports);
+    st->live_edit = live;
+    EXPECT_EQ(run("TEXT_OT_run_script"), OPERATOR_CANCELLED);
+    EXPECT_EQ(last_report() == "Python script fail, look in the console for now...", !live)
+        << last_report();
+  }
+}
+
 /* ---- mouse ---- (no font in this test: one pixel per column, lheight 12, gutter 15) */
 
 struct Click {
