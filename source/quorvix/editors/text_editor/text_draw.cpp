@@ -447,16 +447,7 @@ void draw_documentation(SpaceText *st, ARegion *region)
 
 int text_font_begin(const SpaceText *st)
 {
-  /* By name every time: the slot goes when the font library is ended and started again. */
-  mono_slot = QVF_font_find("monospace");
-  /* A failed load is not tried again: without the font library (no window system) every try
-   * would fail the same way. */
-  static bool failed = false;
-  if (mono_slot < 0 && !failed && QVF_builtin_mono_font_data()) {
-    mono_slot = QVF_font_load_from_memory("monospace", QVF_builtin_mono_font_data(),
-                                          QVF_builtin_mono_font_size());
-    failed = mono_slot < 0;
-  }
+  mono_slot = QVF_mono_font_slot();
   if (mono_slot >= 0) {
     QVF_aspect_set(mono_slot, 1.0f);
     QVF_size_set(mono_slot, std::max<int>(st->lheight, 1), 72);

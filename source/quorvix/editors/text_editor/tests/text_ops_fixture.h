@@ -55,6 +55,16 @@ struct TextOpsFixture : TextFixture {
     area.regionbase = st->regionbase;
     st->regionbase = {};
     QVI_list_push_back(&area.spacedata, st);
+    /* The fixture's region stands in for the space's main region, so that what reads the
+     * area's regions (keeping the cursor in view) sees the same width. */
+    for (auto *r = static_cast<ARegion *>(area.regionbase.first); r; r = r->next) {
+      if (r->regiontype == RGN_TYPE_WINDOW) {
+        QVI_list_insert_after(&area.regionbase, r, &region);
+        QVI_list_unlink(&area.regionbase, r);
+        MEM_free_block(r);
+        break;
+      }
+    }
     region.regiontype = RGN_TYPE_WINDOW;
     region.winx = 400;
     region.winy = 200;
@@ -76,6 +86,9 @@ struct TextOpsFixture : TextFixture {
     CTX_free(C);
     CTX_hooks = saved_ctx;
     text_space_free(reinterpret_cast<SpaceLink *>(st));
+    if (QVI_list_index_of(&area.regionbase, &region) >= 0) {
+      QVI_list_unlink(&area.regionbase, &region);
+    }
     QVI_list_free_links(&area.regionbase);
     MEM_free_block(st);
     TextFixture::TearDown();
