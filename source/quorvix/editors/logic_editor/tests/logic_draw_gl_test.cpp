@@ -17,6 +17,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -602,23 +603,25 @@ TEST_F(LogicDrawGL, EveryKindDrawsInBothDrawings)
         break;
     }
   };
+  /* round i gives every kind its i-th sub-mode (its last once it has run out) */
   for (Object *ob : {mesh, armature}) {
     make_active(ob);
-    for (const Mode &mode : modes) {
-      for (int value : mode.values) {
+    for (size_t round = 0; round < 10; round++) {
+      for (const Mode &mode : modes) {
+        const int value = mode.values[std::min(round, mode.values.size() - 1)];
         for (auto *act = static_cast<bActuator *>(ob->actuators.first); act; act = act->next) {
           if (act->type == mode.kind) {
             set_mode(act, value);
           }
         }
-        for (int debug : {0, 1}) {
-          testing::internal::CaptureStdout();
-          draw(debug);
-          const std::string out = testing::internal::GetCapturedStdout();
-          EXPECT_EQ(out.find("not found"), std::string::npos)
-              << out << " kind " << mode.kind << " mode " << value << " debug " << debug;
-          EXPECT_FALSE(buttons().empty());
-        }
+      }
+      for (int debug : {0, 1}) {
+        testing::internal::CaptureStdout();
+        draw(debug);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("not found"), std::string::npos)
+            << out << " round " << round << " debug " << debug;
+        EXPECT_FALSE(buttons().empty());
       }
     }
   }
