@@ -17,7 +17,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int AROUND = 1000; /* quads around the ring ... */
 constexpr int ACROSS = 500;  /* ... and around the tube: 1,000,000 triangles, all of valence 6 */
@@ -60,7 +61,7 @@ const FlatMesh &torus()
 }
 
 /* The flat arrays as a peer's own mesh: both take points and three vertex handles a face. */
-template<typename Point, typename Handle, typename Mesh>
+template <typename Point, typename Handle, typename Mesh>
 void fill_peer_mesh(Mesh &mesh, const FlatMesh &input)
 {
   std::vector<Handle> verts(size_t(input.vertex_total));
@@ -128,14 +129,14 @@ void BM_DecimateCGALGarlandHeckbert(benchmark::State &state)
     fill_peer_mesh<Kernel::Point_3, Mesh::Vertex_index>(mesh, input);
     SMS::GarlandHeckbert_plane_policies<Mesh, Kernel> policies(mesh);
     SMS::Count_ratio_stop_predicate<Mesh> stop(0.1);
-    SMS::edge_collapse(mesh, stop,
-                       CGAL::parameters::get_cost(policies.get_cost())
-                           .get_placement(policies.get_placement()));
+    SMS::edge_collapse(
+        mesh, stop,
+        CGAL::parameters::get_cost(policies.get_cost()).get_placement(policies.get_placement()));
     state.counters["triangles"] = double(mesh.number_of_faces());
   }
 }
 BENCHMARK(BM_DecimateCGALGarlandHeckbert)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -5,9 +5,9 @@
 #pragma once
 
 struct LOD_DecimationInfo {
-  float *positions; /* three per vertex */
-  float *normals;   /* three per vertex, unit length */
-  int *triangles;   /* three vertex indices per triangle */
+  float *positions;   /* three per vertex */
+  float *normals;     /* three per vertex, unit length */
+  int *triangles;     /* three vertex indices per triangle */
   int vertex_total;   /* vertices in use; shrinks as vertices are deleted */
   int triangle_total; /* triangles in use; shrinks as triangles are deleted */
   void *handle;       /* the library's state; null when none */

@@ -36,8 +36,8 @@ void LOD_CollapseLists::clear()
   pairs.clear();
 }
 
-bool LOD_EdgeCollapse::topology_test(const LOD_Mesh &mesh, const LOD_IndexList &edges,
-                                     LOD_Index e, std::vector<uint64_t> &scratch)
+bool LOD_EdgeCollapse::topology_test(const LOD_Mesh &mesh, const LOD_IndexList &edges, LOD_Index e,
+                                     std::vector<uint64_t> &scratch)
 {
   if (edges.empty()) {
     return true;

@@ -34,8 +34,7 @@ void LOD_FaceNormals::update(const LOD_Mesh &mesh, const LOD_IndexList &faces)
   }
 }
 
-MT_Vector3 LOD_FaceNormals::vertex_normal(LOD_Mesh &mesh, LOD_Index v,
-                                          LOD_IndexList &scratch) const
+MT_Vector3 LOD_FaceNormals::vertex_normal(LOD_Mesh &mesh, LOD_Index v, LOD_IndexList &scratch) const
 {
   mesh.vertex_faces({v}, scratch);
   MT_Vector3 sum(0.0, 0.0, 0.0);

@@ -288,8 +288,7 @@ void LOD_Mesh::union_faces_vertices(const LOD_IndexList &faces, LOD_IndexList &o
   }
 }
 
-void LOD_Mesh::difference_edges(const LOD_IndexList &a, const LOD_IndexList &b,
-                                LOD_IndexList &out)
+void LOD_Mesh::difference_edges(const LOD_IndexList &a, const LOD_IndexList &b, LOD_IndexList &out)
 {
   out.clear();
   for (LOD_Index e : b) {

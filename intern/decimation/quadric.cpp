@@ -11,8 +11,7 @@ static constexpr double LOD_EPSILON = 1e-10;
 LOD_ErrorQuadric::LOD_ErrorQuadric(const MT_Vector3 &n, double d, double weight)
     : xx(n[0] * n[0] * weight), xy(n[0] * n[1] * weight), xz(n[0] * n[2] * weight),
       xd(n[0] * d * weight), yy(n[1] * n[1] * weight), yz(n[1] * n[2] * weight),
-      yd(n[1] * d * weight), zz(n[2] * n[2] * weight), zd(n[2] * d * weight),
-      dd(d * d * weight)
+      yd(n[1] * d * weight), zz(n[2] * n[2] * weight), zd(n[2] * d * weight), dd(d * d * weight)
 {
 }
 

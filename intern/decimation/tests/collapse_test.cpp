@@ -12,8 +12,8 @@ std::unique_ptr<TestMesh> make_octahedron()
   return std::make_unique<TestMesh>(
       std::vector<std::array<float, 3>>{
           {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}},
-      std::vector<std::array<int, 3>>{{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
-                                      {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}});
+      std::vector<std::array<int, 3>>{
+          {0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}});
 }
 
 void load_and_prepare(TestMesh &m)
@@ -198,4 +198,31 @@ TEST(DecimationCollapse, FailedStepGivesBackTheLastCompleteMesh)
   EXPECT_EQ(m->info.triangle_total, tris);
 }
 
-}  // namespace
+TEST(DecimationCollapse, EdgesThatWouldPinchAreParkedOnceThenStepsStop)
+{
+  /* The seven-vertex torus: every two vertices are neighbours, so the ends of any edge share five
+   * neighbours and every collapse would pinch the surface. */
+  std::vector<std::array<float, 3>> cos;
+  std::vector<std::array<int, 3>> tris;
+  for (int i = 0; i < 7; i++) {
+    const double a = 2.0 * M_PI * i / 7.0;
+    cos.push_back({float(std::cos(a)), float(std::sin(a)), float(0.3 * std::sin(3.0 * a))});
+    tris.push_back({i, (i + 1) % 7, (i + 3) % 7});
+    tris.push_back({i, (i + 2) % 7, (i + 3) % 7});
+  }
+  TestMesh m(cos, tris);
+  load_and_prepare(m);
+  ASSERT_EQ(m.mesh().edges().size(), 21u);
+  const std::vector<int> triangles = m.triangles;
+  int steps = 0;
+  while (LOD_collapse_next(&m.info) && steps < 100) {
+    steps++;
+  }
+  EXPECT_EQ(steps, 21);
+  EXPECT_EQ(m.info.triangle_total, 14);
+  EXPECT_EQ(m.triangles, triangles);
+  EXPECT_EQ(LOD_collapse_next(&m.info), 0);
+  expect_heap_consistent(m);
+}
+
+} // namespace

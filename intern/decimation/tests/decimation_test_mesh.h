@@ -68,8 +68,8 @@ inline TestMesh *make_sphere(int rings, int segments)
     const double theta = M_PI * r / rings;
     for (int s = 0; s < segments; s++) {
       const double phi = 2.0 * M_PI * s / segments;
-      cos.push_back({float(std::sin(theta) * std::cos(phi)),
-                     float(std::sin(theta) * std::sin(phi)), float(std::cos(theta))});
+      cos.push_back({float(std::sin(theta) * std::cos(phi)), float(std::sin(theta) * std::sin(phi)),
+                     float(std::cos(theta))});
     }
   }
   cos.push_back({0.0f, 0.0f, -1.0f});

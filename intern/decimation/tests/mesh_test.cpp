@@ -64,7 +64,8 @@ TEST(DecimationLoad, RefusedInputLeavesNothing)
   const std::vector<std::array<float, 3>> four = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const Case cases[] = {
       /* The edge (0, 1) in three triangles. */
-      {"edge of three triangles", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
+      {"edge of three triangles",
+       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
        {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}},
       {"index beyond the vertices", four, {{0, 1, 4}}},
       {"negative index", four, {{0, -1, 2}}},
@@ -233,8 +234,7 @@ TEST(DecimationMesh, SetOperationsKeepFirstAppearanceAndClearTags)
 
 TEST(DecimationNormals, FaceNormalsAndTheirZeroAreaFallback)
 {
-  TestMesh m({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 0, 0}, {3, 0, 0}},
-             {{0, 1, 2}, {0, 3, 4}});
+  TestMesh m({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 0, 0}, {3, 0, 0}}, {{0, 1, 2}, {0, 3, 4}});
   ASSERT_EQ(LOD_mesh_load(&m.info), 1);
   const MT_Vector3 up = LOD_FaceNormals::face_normal(m.mesh(), 0);
   EXPECT_DOUBLE_EQ(up[2], 1.0);
@@ -244,4 +244,4 @@ TEST(DecimationNormals, FaceNormalsAndTheirZeroAreaFallback)
   EXPECT_EQ(flat[2], 0.0);
 }
 
-}  // namespace
+} // namespace

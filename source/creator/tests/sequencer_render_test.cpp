@@ -15,16 +15,21 @@
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_object.h"
 #include "QKE_scene.h"
+#include "QKE_world.h"
 #include "QVI_string.h"
 #include "QVO_datablocks.h"
 #include "QVO_writefile.h"
 
+#include "object_types.h"
 #include "scene_types.h"
 #include "sequence_types.h"
+#include "world_types.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -75,6 +80,37 @@ struct SequencerRender : ::testing::Test {
     return pixels;
   }
 
+  static Scene *scene_of_size(const char *name)
+  {
+    Scene *scene = QKE_scene_add(name);
+    scene->r.xsch = W;
+    scene->r.ysch = H;
+    scene->r.size = 100;
+    scene->r.mode &= ~(R_OSA | R_ENVMAP);
+    scene->r.sfra = scene->r.efra = 1;
+    return scene;
+  }
+
+  /* Renders frame 1 of the named scene of the written document; the picture or null. */
+  ImBuf *render_scene(const std::string &doc, const char *scene, const std::string &prefix,
+                      std::string *r_err = nullptr)
+  {
+    const Outcome o = run_quorvix(
+        {"-b", doc, "-S", scene, "-o", "//" + prefix + "_", "-F", "PNG", "-f", "1"}, folder);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    if (r_err) {
+      *r_err = o.err;
+    }
+    const std::string png = (folder / (prefix + "_0001.png")).string();
+    ImBuf *frame = IMB_imbuf_load_file(png.c_str(), 0);
+    EXPECT_NE(frame, nullptr) << o.out << o.err;
+    if (frame) {
+      EXPECT_EQ(frame->width, W);
+      EXPECT_EQ(frame->height, H);
+    }
+    return frame;
+  }
+
   Sequence *image_strip(Scene *scene, const char *file, int channel, int blend_mode)
   {
     Sequence *seq = seq_sequence_new(&scene->ed->seqbase, 1, channel);
@@ -98,13 +134,8 @@ TEST_F(SequencerRender, StripsCompositeIntoTheRenderedFrame)
   const std::vector<unsigned char> below = write_png("below.png", 200, 40, 10, 255);
   const std::vector<unsigned char> above = write_png("above.png", 10, 90, 250, 128);
 
-  Scene *scene = QKE_scene_add("Edit");
-  scene->r.xsch = W;
-  scene->r.ysch = H;
-  scene->r.size = 100;
-  scene->r.mode &= ~R_OSA;
+  Scene *scene = scene_of_size("Edit");
   scene->r.scemode |= R_DOSEQ;
-  scene->r.sfra = scene->r.efra = 1;
   seq_editing_ensure(scene, 1);
   image_strip(scene, "below.png", 1, SEQ_BLEND_REPLACE);
   image_strip(scene, "above.png", 2, SEQ_TYPE_ALPHAOVER);
@@ -112,14 +143,10 @@ TEST_F(SequencerRender, StripsCompositeIntoTheRenderedFrame)
 
   const std::string doc = (folder / "strips.quorv").string();
   ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr));
-  const Outcome o = run_quorvix({"-b", doc, "-o", "//frame_", "-F", "PNG", "-f", "1"}, folder);
-  ASSERT_EQ(o.status, 0) << o.out << o.err;
-  EXPECT_NE(o.err.find("missing.png: cannot read the image"), std::string::npos) << o.err;
-  const std::string png = (folder / "frame_0001.png").string();
-  ImBuf *frame = IMB_imbuf_load_file(png.c_str(), 0);
-  ASSERT_NE(frame, nullptr) << o.out << o.err;
-  ASSERT_EQ(frame->width, W);
-  ASSERT_EQ(frame->height, H);
+  std::string err;
+  ImBuf *frame = render_scene(doc, "Edit", "frame", &err);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(err.find("missing.png: cannot read the image"), std::string::npos) << err;
 
   std::vector<unsigned char> expected(below.size());
   alpha_over_byte(1.0f, 1.0f, W, H, above.data(), below.data(), expected.data());
@@ -134,6 +161,54 @@ TEST_F(SequencerRender, StripsCompositeIntoTheRenderedFrame)
                       << " expected " << int(expected[0]) << " " << int(expected[1]) << " "
                       << int(expected[2]);
   IMB_imbuf_release(frame);
+}
+
+TEST_F(SequencerRender, SceneStripsShowTheirScenesRender)
+{
+  /* "Shot" renders its world; "Edit" shows Shot through a scene strip. */
+  Scene *shot = scene_of_size("Shot");
+  World *world = QKE_world_create("World");
+  world->horr = 0.1f;
+  world->horg = 0.5f;
+  world->horb = 0.3f;
+  world->skytype = 0;
+  shot->world = world;
+  Object *camera = QKE_object_add_of_type(shot, OB_CAMERA);
+  camera->rot[0] = float(M_PI_2);
+  shot->camera = camera;
+
+  Scene *edit = scene_of_size("Edit");
+  edit->r.scemode |= R_DOSEQ;
+  seq_editing_ensure(edit, 1);
+  Sequence *strip = seq_sequence_new(&edit->ed->seqbase, 1, 1);
+  strip->type = SEQ_TYPE_SCENE;
+  strip->scene = shot;
+  strip->len = 1;
+  strip->sfra = 1;
+  strip->strip = MEM_calloc_struct<Strip>("Strip");
+  strip->strip->us = 1;
+  strip->strip->len = 1;
+  seq_update_display_range(edit, strip);
+
+  const std::string doc = (folder / "scenes.quorv").string();
+  ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr));
+  ImBuf *direct = render_scene(doc, "Shot", "shot");
+  ImBuf *through = render_scene(doc, "Edit", "edit");
+  ASSERT_TRUE(direct && through);
+  const unsigned char *a = reinterpret_cast<const unsigned char *>(direct->byte_pixels);
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(through->byte_pixels);
+  ASSERT_GT(int(a[1]), int(a[0])) << "the world's green shows";
+  int worst = 0;
+  for (int i = 0; i < W * H; i++) {
+    for (int c = 0; c < 3; c++) {
+      worst = std::max(worst, std::abs(int(a[4 * i + c]) - int(b[4 * i + c])));
+    }
+  }
+  EXPECT_LE(worst, 1) << "pixel 0 through the strip: " << int(b[0]) << " " << int(b[1]) << " "
+                      << int(b[2]) << ", rendered: " << int(a[0]) << " " << int(a[1]) << " "
+                      << int(a[2]);
+  IMB_imbuf_release(direct);
+  IMB_imbuf_release(through);
 }
 
 } // namespace

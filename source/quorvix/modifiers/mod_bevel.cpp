@@ -36,8 +36,7 @@ static void bevel_copy(const ModifierData *md, ModifierData *target)
 
 static CustomDataMask bevel_layers(Object *, ModifierData *md)
 {
-  return reinterpret_cast<BevelModifierData *>(md)->defgrp_name[0] ? CD_MASK_OF(CDMDeformVert)
-                                                                   : 0;
+  return reinterpret_cast<BevelModifierData *>(md)->defgrp_name[0] ? CD_MASK_OF(CDMDeformVert) : 0;
 }
 
 int QKE_bevel_options(const BevelModifierData *bmd)

@@ -34,7 +34,8 @@ static bool decimate_fill(DecimateModifierData *dmd, DerivedMesh *dm, int64_t tr
       MEM_alloc_block(sizeof(float) * 3 * size_t(verts > 0 ? verts : 1), "vertices"));
   lod->normals = static_cast<float *>(
       MEM_alloc_block(sizeof(float) * 3 * size_t(verts > 0 ? verts : 1), "normals"));
-  lod->triangles = static_cast<int *>(MEM_alloc_block(sizeof(int) * 3 * size_t(triangles), "trias"));
+  lod->triangles =
+      static_cast<int *>(MEM_alloc_block(sizeof(int) * 3 * size_t(triangles), "trias"));
   if (!lod->positions || !lod->normals || !lod->triangles) {
     QKE_modifier_set_error(&dmd->modifier, "Out of memory.");
     return false;

@@ -29,9 +29,9 @@
 
 MOD_ParticleHooks MOD_particle_hooks = {};
 HOOK_TABLE_BEGIN(MOD_ParticleHooks, MOD_particle_hooks, "physics")
-  HOOK_SLOT(state_at)
-  HOOK_SLOT(place_on_emitter)
-  HOOK_SLOT(on_path)
+HOOK_SLOT(state_at)
+HOOK_SLOT(place_on_emitter)
+HOOK_SLOT(on_path)
 HOOK_TABLE_END(MOD_particle_hooks)
 
 /* ExplodeModifierData.flag */
@@ -95,7 +95,8 @@ static int explode_assignment_length(const ExplodeModifierData *emd)
 
 static int *explode_index_array(int count, int fill, const char *tag)
 {
-  int *array = static_cast<int *>(MEM_alloc_block(sizeof(int) * size_t(count > 0 ? count : 1), tag));
+  int *array =
+      static_cast<int *>(MEM_alloc_block(sizeof(int) * size_t(count > 0 ? count : 1), tag));
   for (int i = 0; array && i < count; i++) {
     array[i] = fill;
   }
@@ -205,65 +206,65 @@ static int explode_split_pieces(int split, const int p[4], ExplodePiece r_pieces
     r_pieces[i].particle = particle;
   };
   switch (split) {
-    case 1:
-      if (p[0] == p[1]) {
-        set(0, {0, 1, M23, M41}, 0);
-        set(1, {M41, M23, 2, 3}, 2);
+  case 1:
+    if (p[0] == p[1]) {
+      set(0, {0, 1, M23, M41}, 0);
+      set(1, {M41, M23, 2, 3}, 2);
+    } else {
+      set(0, {0, M12, M34, 3}, 0);
+      set(1, {M12, 1, 2, M34}, 2);
+    }
+    return 2;
+  case 2:
+    if (p[0] == p[1]) {
+      if (p[3] == p[0]) {
+        set(0, {M34, M23, 2}, 2);
+        set(1, {3, 1, M23, M34}, 0);
+        set(2, {0, 1, 3}, 0);
       } else {
-        set(0, {0, M12, M34, 3}, 0);
-        set(1, {M12, 1, 2, M34}, 2);
+        set(0, {M41, M34, 3}, 3);
+        set(1, {0, 2, M34, M41}, 0);
+        set(2, {0, 1, 2}, 0);
       }
-      return 2;
-    case 2:
-      if (p[0] == p[1]) {
-        if (p[3] == p[0]) {
-          set(0, {M34, M23, 2}, 2);
-          set(1, {3, 1, M23, M34}, 0);
-          set(2, {0, 1, 3}, 0);
-        } else {
-          set(0, {M41, M34, 3}, 3);
-          set(1, {0, 2, M34, M41}, 0);
-          set(2, {0, 1, 2}, 0);
-        }
-      } else if (p[3] == p[0]) {
-        set(0, {M12, 1, M23}, 1);
-        set(1, {0, M12, M23, 2}, 2);
-        set(2, {0, 2, 3}, 2);
-      } else {
-        set(0, {0, M12, M41}, 0);
-        set(1, {M41, M12, 1, 3}, 2);
-        set(2, {1, 2, 3}, 2);
-      }
-      return 3;
-    case 3:
-      if (p[0] == p[1]) {
-        set(0, {0, 1, M23, M41}, 0);
-        set(1, {M41, M23, M34}, 0);
-        set(2, {M41, M34, 3}, 3);
-        set(3, {M23, 2, M34}, 2);
-      } else if (p[2] == p[1]) {
-        set(0, {M12, 1, 2, M34}, 1);
-        set(1, {M41, M12, M34}, 1);
-        set(2, {0, M12, M41}, 0);
-        set(3, {M41, M34, 3}, 3);
-      } else if (p[2] == p[3]) {
-        set(0, {M41, M23, 2, 3}, 2);
-        set(1, {M12, M23, M41}, 2);
-        set(2, {M12, 1, M23}, 1);
-        set(3, {0, M12, M41}, 0);
-      } else {
-        set(0, {0, M12, M34, 3}, 0);
-        set(1, {M12, M23, M34}, 0);
-        set(2, {M23, 2, M34}, 2);
-        set(3, {M12, 1, M23}, 1);
-      }
-      return 4;
-    case 4:
-      set(0, {0, M12, CTR, M41}, 0);
-      set(1, {M12, 1, M23, CTR}, 1);
-      set(2, {M41, CTR, M34, 3}, 3);
-      set(3, {CTR, M23, 2, M34}, 2);
-      return 4;
+    } else if (p[3] == p[0]) {
+      set(0, {M12, 1, M23}, 1);
+      set(1, {0, M12, M23, 2}, 2);
+      set(2, {0, 2, 3}, 2);
+    } else {
+      set(0, {0, M12, M41}, 0);
+      set(1, {M41, M12, 1, 3}, 2);
+      set(2, {1, 2, 3}, 2);
+    }
+    return 3;
+  case 3:
+    if (p[0] == p[1]) {
+      set(0, {0, 1, M23, M41}, 0);
+      set(1, {M41, M23, M34}, 0);
+      set(2, {M41, M34, 3}, 3);
+      set(3, {M23, 2, M34}, 2);
+    } else if (p[2] == p[1]) {
+      set(0, {M12, 1, 2, M34}, 1);
+      set(1, {M41, M12, M34}, 1);
+      set(2, {0, M12, M41}, 0);
+      set(3, {M41, M34, 3}, 3);
+    } else if (p[2] == p[3]) {
+      set(0, {M41, M23, 2, 3}, 2);
+      set(1, {M12, M23, M41}, 2);
+      set(2, {M12, 1, M23}, 1);
+      set(3, {0, M12, M41}, 0);
+    } else {
+      set(0, {0, M12, M34, 3}, 0);
+      set(1, {M12, M23, M34}, 0);
+      set(2, {M23, 2, M34}, 2);
+      set(3, {M12, 1, M23}, 1);
+    }
+    return 4;
+  case 4:
+    set(0, {0, M12, CTR, M41}, 0);
+    set(1, {M12, 1, M23, CTR}, 1);
+    set(2, {M41, CTR, M34, 3}, 3);
+    set(3, {CTR, M23, 2, M34}, 2);
+    return 4;
   }
   return 0;
 }
@@ -318,8 +319,10 @@ DerivedMesh *QKE_explode_cut_edges(DerivedMesh *dm, ExplodeModifierData *emd)
       continue;
     }
     for (int k = 0; k < 4; k++) {
-      if (cut[k] && edge_vertex.emplace(explode_edge_key(c[k], c[(k + 1) % 4]),
-                                        totvert + int(cut_edges.size())).second) {
+      if (cut[k] &&
+          edge_vertex
+              .emplace(explode_edge_key(c[k], c[(k + 1) % 4]), totvert + int(cut_edges.size()))
+              .second) {
         cut_edges.emplace_back(c[k], c[(k + 1) % 4]);
       }
     }
@@ -334,8 +337,8 @@ DerivedMesh *QKE_explode_cut_edges(DerivedMesh *dm, ExplodeModifierData *emd)
 
   const int64_t verts = int64_t(totvert) + int64_t(cut_edges.size()) + centres;
   DerivedMesh *split_dm = mod_result_new(&emd->modifier, dm, verts, 0, totface + new_faces);
-  int *facepa = split_dm ? explode_index_array(int(totface + new_faces), 0, "explode_facepa")
-                         : nullptr;
+  int *facepa =
+      split_dm ? explode_index_array(int(totface + new_faces), 0, "explode_facepa") : nullptr;
   if (!split_dm || !facepa) {
     if (split_dm) {
       split_dm->release(split_dm);
@@ -429,12 +432,12 @@ DerivedMesh *QKE_explode_cut_edges(DerivedMesh *dm, ExplodeModifierData *emd)
 static bool explode_face_shown(const ExplodeModifierData *emd, const ParticleData *pa)
 {
   switch (pa->alive) {
-    case PARS_UNBORN:
-      return emd->flag & EXPLODE_UNBORN;
-    case PARS_ALIVE:
-      return emd->flag & EXPLODE_ALIVE;
-    case PARS_DEAD:
-      return emd->flag & EXPLODE_DEAD;
+  case PARS_UNBORN:
+    return emd->flag & EXPLODE_UNBORN;
+  case PARS_ALIVE:
+    return emd->flag & EXPLODE_ALIVE;
+  case PARS_DEAD:
+    return emd->flag & EXPLODE_DEAD;
   }
   return true;
 }
@@ -491,8 +494,8 @@ DerivedMesh *QKE_explode_mesh(ExplodeModifierData *emd, ParticleSystemModifierDa
       const ParticleData *pa = &psys->particles[p];
       float birth[3] = {0.0f, 0.0f, 0.0f};
       if (MOD_particle_hooks.place_on_emitter) {
-        MOD_particle_hooks.place_on_emitter(psmd->dm, part->from, pa->num, pa->num_dmcache,
-                                            pa->fuv, pa->foffset, birth);
+        MOD_particle_hooks.place_on_emitter(psmd->dm, part->from, pa->num, pa->num_dmcache, pa->fuv,
+                                            pa->foffset, birth);
       }
       QVI_m4_transform_point_to(birth, ob->obmat, birth);
       ParticleKey state = {};

@@ -141,8 +141,7 @@ static void fluidsim_relations(ModifierData *md, DagForest *forest, Scene *scene
     }
     const FluidsimModifierData *other_fmd = reinterpret_cast<const FluidsimModifierData *>(
         QKE_modifier_find_of_type(other, MODIFIER_TYPE_FLUIDSIM));
-    if (other_fmd && other_fmd->fss &&
-        (other_fmd->fss->type & 0xff) != MOD_FLUIDSIM_TYPE_DOMAIN) {
+    if (other_fmd && other_fmd->fss && (other_fmd->fss->type & 0xff) != MOD_FLUIDSIM_TYPE_DOMAIN) {
       QKE_modifier_relation_from_object(forest, other, obNode, "Fluidsim Object");
     }
   }
@@ -157,8 +156,8 @@ static bool fluidsim_read_int(gzFile gz, int *r_value)
   if (gzread(gz, b, 4) != 4) {
     return false;
   }
-  *r_value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                     uint32_t(b[3]) << 24);
+  *r_value =
+      int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
   return true;
 }
 
@@ -195,10 +194,9 @@ static bool fluidsim_bobj_counts(const char *filename, int *r_verts, int *r_face
     return false;
   }
   int verts = -1, normals = -1, faces = -1;
-  const bool ok = fluidsim_read_int(gz, &verts) && verts >= 0 &&
-                  fluidsim_skip_triples(gz, verts) && fluidsim_read_int(gz, &normals) &&
-                  normals >= 0 && fluidsim_skip_triples(gz, verts) &&
-                  fluidsim_read_int(gz, &faces) && faces >= 0;
+  const bool ok = fluidsim_read_int(gz, &verts) && verts >= 0 && fluidsim_skip_triples(gz, verts) &&
+                  fluidsim_read_int(gz, &normals) && normals >= 0 &&
+                  fluidsim_skip_triples(gz, verts) && fluidsim_read_int(gz, &faces) && faces >= 0;
   gzclose(gz);
   *r_verts = verts;
   *r_faces = faces;
@@ -349,8 +347,8 @@ static bool fluidsim_surface_name(const FluidsimSettings *fss, int mode, int fra
               QVI_path_frame_number_insert(name, frame - 1, 0) >= 0 &&
               strlen(name) + strlen(".bobj.gz") <= FLUIDSIM_NAME_MAX;
   if (!fits) {
-    fprintf(stderr, "%s: fluid surface file name longer than %zu characters\n",
-            fss->surfdataPath, FLUIDSIM_NAME_MAX);
+    fprintf(stderr, "%s: fluid surface file name longer than %zu characters\n", fss->surfdataPath,
+            FLUIDSIM_NAME_MAX);
     return false;
   }
   snprintf(r_name, FLUIDSIM_NAME_MAX + 1, "%s.bobj.gz", name);

@@ -56,8 +56,7 @@ static void curve_copy(const ModifierData *md, ModifierData *target)
   QVI_str_copy_bounded(tcmd->name, cmd->name, sizeof(tcmd->name));
 }
 
-static void curve_relations(ModifierData *md, DagForest *forest, Scene *, Object *,
-                            DagNode *obNode)
+static void curve_relations(ModifierData *md, DagForest *forest, Scene *, Object *, DagNode *obNode)
 {
   QKE_modifier_relation_from_object(forest, reinterpret_cast<CurveModifierData *>(md)->object,
                                     obNode, "Curve Modifier");
@@ -67,8 +66,7 @@ static void curve_deform(ModifierData *md, Object *ob, DerivedMesh *dm, float (*
                          int count, int, int)
 {
   CurveModifierData *cmd = reinterpret_cast<CurveModifierData *>(md);
-  QKE_curve_deform_verts(md->scene, cmd->object, ob, dm, positions, count, cmd->name,
-                         cmd->defaxis);
+  QKE_curve_deform_verts(md->scene, cmd->object, ob, dm, positions, count, cmd->name, cmd->defaxis);
 }
 
 static void curve_deform_edit(ModifierData *md, Object *ob, EditMesh *em, DerivedMesh *dm,

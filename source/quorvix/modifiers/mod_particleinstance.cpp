@@ -60,21 +60,20 @@ static void particleinstance_copy(const ModifierData *md, ModifierData *target)
 static void particleinstance_relations(ModifierData *md, DagForest *forest, Scene *, Object *,
                                        DagNode *obNode)
 {
-  QKE_modifier_relation_from_object(
-      forest, reinterpret_cast<ParticleInstanceModifierData *>(md)->ob, obNode,
-      "Particle Instance Modifier");
+  QKE_modifier_relation_from_object(forest,
+                                    reinterpret_cast<ParticleInstanceModifierData *>(md)->ob,
+                                    obNode, "Particle Instance Modifier");
 }
 
-static bool particleinstance_shown(const ParticleInstanceModifierData *pimd,
-                                   const ParticleData *pa)
+static bool particleinstance_shown(const ParticleInstanceModifierData *pimd, const ParticleData *pa)
 {
   switch (pa->alive) {
-    case PARS_UNBORN:
-      return pimd->flag & PIMD_UNBORN;
-    case PARS_ALIVE:
-      return pimd->flag & PIMD_ALIVE;
-    case PARS_DEAD:
-      return pimd->flag & PIMD_DEAD;
+  case PARS_UNBORN:
+    return pimd->flag & PIMD_UNBORN;
+  case PARS_ALIVE:
+    return pimd->flag & PIMD_ALIVE;
+  case PARS_DEAD:
+    return pimd->flag & PIMD_DEAD;
   }
   return true;
 }
@@ -125,9 +124,8 @@ DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Obje
     return dm;
   }
   const int n = dm->vertCount(dm), e = dm->edgeCount(dm), f = dm->faceCount(dm);
-  DerivedMesh *result =
-      mod_result_new(&pimd->modifier, dm, int64_t(n) * instances, int64_t(e) * instances,
-                     int64_t(f) * instances);
+  DerivedMesh *result = mod_result_new(&pimd->modifier, dm, int64_t(n) * instances,
+                                       int64_t(e) * instances, int64_t(f) * instances);
   if (!result) {
     return dm;
   }
@@ -136,8 +134,8 @@ DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Obje
 
   float *sizes = nullptr;
   if (pimd->flag & PIMD_USE_SIZE) {
-    sizes = static_cast<float *>(MEM_alloc_block(sizeof(float) * size_t(count),
-                                                 "particle size array"));
+    sizes =
+        static_cast<float *>(MEM_alloc_block(sizeof(float) * size_t(count), "particle size array"));
     for (int k = 0; sizes && k < count; k++) {
       const int p = first + k;
       if (p < totpart) {
@@ -160,9 +158,9 @@ DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Obje
   const int track = ob->trackflag % 3;
   const bool track_negative = ob->trackflag > 2;
   const int axis = ((pimd->axis % 3) + 3) % 3;
-  const bool path = (pimd->flag & PIMD_PATH) &&
-                    ((psys->flag & (PSYS_HAIR_DONE | PSYS_KEYED)) ||
-                     (psys->pointcache && (psys->pointcache->flag & PTCACHE_BAKED)));
+  const bool path =
+      (pimd->flag & PIMD_PATH) && ((psys->flag & (PSYS_HAIR_DONE | PSYS_KEYED)) ||
+                                   (psys->pointcache && (psys->pointcache->flag & PTCACHE_BAKED)));
   float lowest = 1e30f, highest = -1e30f;
   if (path) {
     for (int i = 0; i < n; i++) {
@@ -258,8 +256,7 @@ DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Obje
   return result;
 }
 
-static DerivedMesh *particleinstance_apply(ModifierData *md, Object *ob, DerivedMesh *dm, int,
-                                           int)
+static DerivedMesh *particleinstance_apply(ModifierData *md, Object *ob, DerivedMesh *dm, int, int)
 {
   return QKE_particleinstance_build(reinterpret_cast<ParticleInstanceModifierData *>(md), ob, dm);
 }

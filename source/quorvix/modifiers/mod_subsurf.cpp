@@ -73,8 +73,8 @@ static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
 
 static DerivedMesh *subsurf_apply_edit(ModifierData *md, Object *, EditMesh *, DerivedMesh *dm)
 {
-  return QKE_subsurf_make_derived(dm, reinterpret_cast<SubsurfModifierData *>(md), 0, nullptr,
-                                  0, 1);
+  return QKE_subsurf_make_derived(dm, reinterpret_cast<SubsurfModifierData *>(md), 0, nullptr, 0,
+                                  1);
 }
 
 const ModifierTypeRecord modifierType_Subsurf = {

@@ -23,21 +23,6 @@ struct ParticleTextureFactors {
 #define PARTICLE_TEXMAP_INIT 0x1F
 #define PARTICLE_TEXMAP_IVEL 0x20
 
-/* The texture pass over a material's particle slots. */
-struct QKE_ParticleTextureHooks {
-  void (*particle_texture_get)(Scene *scene, Object *ob, ParticleSystem *psys, Material *ma,
-                               ParticleData *pa, ParticleTextureFactors *ptex, int mask);
-};
-extern QKE_ParticleTextureHooks QKE_particle_texture_hooks;
-
-/* A particle's state at a time (absolute when negative); always: also for unborn and dead
- * ones. Returns 0 when there is none. */
-struct QKE_ParticleStateHooks {
-  int (*particle_state_get)(Scene *scene, Object *ob, ParticleSystem *psys, int p,
-                            ParticleKey *state, int always);
-};
-extern QKE_ParticleStateHooks QKE_particle_state_hooks;
-
 void QKE_particle_initialize(Scene *scene, Object *ob, ParticleSystem *psys, ParticleData *pa,
                              int p);
 void QKE_particles_initialize_all(Scene *scene, Object *ob, ParticleSystem *psys);

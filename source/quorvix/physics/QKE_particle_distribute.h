@@ -93,15 +93,6 @@ float *QKE_particle_vgroup_weights(DerivedMesh *dm, const ParticleSystem *psys, 
 /* The system particles are emitted from: target_psys of target_ob, or of ob itself. */
 ParticleSystem *QKE_particle_emission_source(Object *ob, ParticleSystem *psys);
 
-/* Counts of other steps that distribution asks for. */
-struct QKE_ParticleDistributeHooks {
-  /* The number of children of the system; unset, the caller's children are distributed. */
-  int (*child_total)(ParticleSystem *psys);
-  /* The children left after render simplification (may set ctx->skip); unset, all stay. */
-  int (*render_simplify_distribution)(ParticleThreadContext *ctx, int tot);
-};
-extern QKE_ParticleDistributeHooks QKE_particle_distribute_hooks;
-
 /* num pairs in [0, 1)^2, spread from seed and relaxed (tables of up to 24 points); false, with
  * jit untouched, when memory runs out. */
 bool QKE_jitter_init(float *jit, int num, int seed, float amount);

@@ -85,24 +85,6 @@ struct PTCacheID {
   ListBase *cache_list;
 };
 
-/* Simulation resets a cache reset calls, one per owner kind; each simulation installs its own. */
-struct QKE_PtcacheResetHooks {
-  void (*softbody_reset)(Object *ob, void *softbody);
-  void (*particles_reset)(Scene *scene, Object *ob, ParticleSystem *psys, int mode);
-  void (*smoke_clear)(void *smoke_modifier);
-  void (*smoke_drop_turbulence)(void *smoke_modifier);
-};
-extern QKE_PtcacheResetHooks QKE_ptcache_reset_hooks;
-
-/* The smoke solver's grids that the smoke caches stream. solver_arrays fills density, previous
- * density, heat, previous heat, velocity x, y, z, previous velocity x, y, z and the obstacles;
- * upres_arrays the current and previous turbulence density and the texture coordinates u, v, w. */
-struct QKE_SmokeCacheHooks {
-  void (*solver_arrays)(FLUID_3D *fluid, float *grids[10], unsigned char **obstacles);
-  void (*upres_arrays)(WTURBULENCE *wt, float *grids[5]);
-};
-extern QKE_SmokeCacheHooks QKE_smoke_cache_hooks;
-
 /* Caches and lists. */
 void QKE_ptcache_destroy(PointCache *cache);
 void QKE_ptcache_destroy_list(ListBase *ptcaches);

@@ -13,13 +13,6 @@ void QKE_smoke_modifier_free_settings(SmokeModifierData *smd);
  * collider for bit 0x4 ("SmokeColl"); a record of that kind already there is freed first. */
 void QKE_smoke_modifier_create_settings(SmokeModifierData *smd);
 
-/* The smoke solver's release of a domain's run-time state (its grids, the high-resolution
- * turbulence and the shadow); only that solver makes them. Unset: the domain has none. */
-struct QKE_SmokeSolverHooks {
-  void (*domain_release)(SmokeDomainSettings *domain);
-};
-extern QKE_SmokeSolverHooks QKE_smoke_solver_hooks;
-
 struct DerivedMesh;
 struct Object;
 struct Scene;

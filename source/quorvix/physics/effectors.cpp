@@ -1,4 +1,5 @@
 #include "QKE_effectors.h"
+#include "QKE_particle_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,9 +352,7 @@ int QKE_effector_data(EffectorCache *eff, EffectorSample *sample, EffectorQueryP
     ParticleKey state = {};
     const float cfra = eff->scene ? float(eff->scene->r.cfra) : 0.0f;
     state.time = cfra - 1.0f;
-    found = QKE_particle_state_hooks.particle_state_get &&
-            QKE_particle_state_hooks.particle_state_get(eff->scene, eff->object, psys, p, &state,
-                                                        0);
+    found = QKE_particle_state_get(eff->scene, eff->object, psys, p, &state, 0);
     if (!found) {
       return 0;
     }

@@ -160,9 +160,6 @@ void QKE_physics_hooks_install(void)
                psmd->flag &= short(~bits);
              }
            });
-  HOOK_SET(QKE_ptcache_reset_hooks, softbody_reset, [](Object *, void *softbody) {
-    QKE_softbody_free_simulation(static_cast<SoftBody *>(softbody));
-  });
   HOOK_SET(MOD_simulation_hooks, softbody_object_step, QKE_softbody_object_step);
   HOOK_SET(MOD_simulation_hooks, cloth_settings_defaults, QKE_cloth_settings_defaults);
   HOOK_SET(MOD_simulation_hooks, cloth_modifier_step, QKE_cloth_modifier_step);
@@ -171,10 +168,6 @@ void QKE_physics_hooks_install(void)
     const ClothModifierData *clmd = reinterpret_cast<const ClothModifierData *>(md);
     return clmd->sim_parms ? clmd->sim_parms->shapekey_rest : 0;
   });
-  HOOK_SET(QKE_ptcache_reset_hooks, particles_reset,
-           [](Scene *, Object *, ParticleSystem *psys, int mode) {
-             QKE_particlesystem_reset(psys, mode);
-           });
   HOOK_SET(MOD_simulation_hooks, particlesystem_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(MOD_simulation_hooks, particlesystem_update, QKE_particlesystem_update);
   HOOK_SET(MOD_simulation_hooks, ptcache_duplicate_list, QKE_ptcache_duplicate_list);
@@ -182,14 +175,8 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(MOD_simulation_hooks, collision_bvh_update, QKE_collision_bvh_update);
   HOOK_SET(MOD_simulation_hooks, ptcache_continue_physics, QKE_ptcache_continue_physics);
   HOOK_SET(QKE_scene_hooks, ptcache_quick_cache_all, QKE_ptcache_quick_cache_scene);
-  HOOK_SET(QKE_particle_distribute_hooks, child_total,
-           [](ParticleSystem *psys) { return QKE_particle_child_total(psys, nullptr); });
   HOOK_SET(QKE_object_hooks, particlesystem_settings,
            [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
-  HOOK_SET(QKE_particle_texture_hooks, particle_texture_get, QKE_particle_texture_get);
-  HOOK_SET(QKE_particle_state_hooks, particle_state_get, QKE_particle_state_get);
-  HOOK_SET(QKE_particle_distribute_hooks, render_simplify_distribution,
-           QKE_particle_render_simplify_distribution);
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
   HOOK_SET(QKE_dag_hooks, particle_system_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(QKE_particle_service_hooks, system_enabled, QKE_particlesystem_enabled_check);

@@ -1,4 +1,5 @@
 #include "QKE_particle_birth.h"
+#include "QKE_particle_texture.h"
 
 #include "HOOK_registry.h"
 #include "QKE_material.h"
@@ -7,15 +8,7 @@
 #include "object_types.h"
 #include "particle_types.h"
 
-QKE_ParticleTextureHooks QKE_particle_texture_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ParticleTextureHooks, QKE_particle_texture_hooks, "physics")
-  HOOK_SLOT(particle_texture_get)
-HOOK_TABLE_END(QKE_particle_texture_hooks)
 
-QKE_ParticleStateHooks QKE_particle_state_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ParticleStateHooks, QKE_particle_state_hooks, "physics")
-  HOOK_SLOT(particle_state_get)
-HOOK_TABLE_END(QKE_particle_state_hooks)
 
 static void particle_texture_factors_init(ParticleTextureFactors *ptex, float time)
 {
@@ -33,11 +26,9 @@ void QKE_particle_initialize(Scene *scene, Object *ob, ParticleSystem *psys, Par
   QVI_rand_global_seed_hashed(unsigned(psys->seed + p + 125));
   ParticleTextureFactors ptex;
   particle_texture_factors_init(&ptex, psys->totpart > 0 ? float(p) / float(psys->totpart) : 0.0f);
-  if (part->from != PART_FROM_PARTICLE && part->type != PART_FLUID &&
-      QKE_particle_texture_hooks.particle_texture_get) {
+  if (part->from != PART_FROM_PARTICLE && part->type != PART_FLUID) {
     Material *ma = QKE_object_material_get(ob, part->omat);
-    QKE_particle_texture_hooks.particle_texture_get(scene, ob, psys, ma, pa, &ptex,
-                                                    PARTICLE_TEXMAP_INIT);
+    QKE_particle_texture_get(scene, ob, psys, ma, pa, &ptex, PARTICLE_TEXMAP_INIT);
   }
   const bool hair = part->type == PART_HAIR;
   pa->lifetime = part->lifetime * ptex.life;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "HOOK_registry.h"
+#include "QKE_particle_simulation.h"
+#include "QKE_particle_render.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
@@ -32,11 +34,6 @@
 #include "particle_types.h"
 #include "scene_types.h"
 
-QKE_ParticleDistributeHooks QKE_particle_distribute_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ParticleDistributeHooks, QKE_particle_distribute_hooks, "physics")
-  HOOK_SLOT(child_total)
-  HOOK_SLOT(render_simplify_distribution)
-HOOK_TABLE_END(QKE_particle_distribute_hooks)
 
 static void particles_mark_invalid(ParticleSystem *psys, bool children)
 {
@@ -280,9 +277,8 @@ int QKE_particles_distribute_on_dm(Scene *scene, Object *ob, ParticleSystem *psy
     if (ob && part->childtype == PART_CHILD_FACES && psys->totpart > 0 && psys->particles) {
       ctx.tree = particle_parent_tree(ob, psys, dm);
     }
-    if (QKE_particle_distribute_hooks.render_simplify_distribution) {
-      const int64_t simplified =
-          QKE_particle_distribute_hooks.render_simplify_distribution(&ctx, int(totpart));
+    {
+      const int64_t simplified = QKE_particle_render_simplify_distribution(&ctx, int(totpart));
       if (simplified != totpart) {
         ChildParticle *child = MEM_calloc_array<ChildParticle>(size_t(simplified), "child");
         if (!child) {
@@ -344,10 +340,7 @@ static void particle_children_simple(ParticleSystem *psys)
 /* The caller's children, or as many as the child count asks for (a new zeroed array). */
 static bool particle_children_alloc(ParticleSystem *psys)
 {
-  if (!QKE_particle_distribute_hooks.child_total) {
-    return psys->child && psys->totchild > 0;
-  }
-  const int total = QKE_particle_distribute_hooks.child_total(psys);
+  const int total = QKE_particle_child_total(psys, nullptr);
   if (total != psys->totchild || !psys->child) {
     if (psys->child) {
       MEM_free_block(psys->child);

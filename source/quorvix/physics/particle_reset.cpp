@@ -1,4 +1,6 @@
 #include "QKE_particle_birth.h"
+#include "QKE_particle_state.h"
+#include "QKE_particle_texture.h"
 
 #include "QKE_DerivedMesh.h"
 #include "QKE_material.h"
@@ -66,13 +68,7 @@ void source_particle_state(Scene *scene, Object *ob, ParticleSystem *psys, Parti
   }
   Object *source_ob = psys->target_ob ? psys->target_ob : ob;
   state->time = pa->time;
-  if (QKE_particle_state_hooks.particle_state_get) {
-    QKE_particle_state_hooks.particle_state_get(scene, source_ob, source, pa->num, state, 1);
-  }
-  else {
-    /* Until states between frames are built, the source's last state stands for it. */
-    *state = source->particles[pa->num].state;
-  }
+  QKE_particle_state_get(scene, source_ob, source, pa->num, state, 1);
 }
 
 /* A boid starts at rest, heading along the emitter's surface away from its random direction. */
@@ -181,11 +177,8 @@ void QKE_particle_reset(Scene *scene, Object *ob, ParticleSystem *psys, Particle
     QKE_particle_on_emitter(psmd, part->from, pa->num, pa->num_dmcache, pa->fuv, pa->foffset, loc,
                             nor, tangents ? utan : nullptr, tangents ? vtan : nullptr, nullptr,
                             nullptr);
-    if (QKE_particle_texture_hooks.particle_texture_get) {
-      QKE_particle_texture_hooks.particle_texture_get(
-          scene, ob, psys, ob ? QKE_object_material_get(ob, part->omat) : nullptr, pa, &ptex,
-          PARTICLE_TEXMAP_IVEL);
-    }
+    QKE_particle_texture_get(scene, ob, psys, ob ? QKE_object_material_get(ob, part->omat) : nullptr,
+                             pa, &ptex, PARTICLE_TEXMAP_IVEL);
     mul_point(obmat, loc);
     mul_dir(obmat, nor);
     normalize3(nor);

@@ -6,6 +6,9 @@
 #include <dirent.h>
 
 #include "HOOK_registry.h"
+#include "QKE_smoke.h"
+#include "QKE_particle_simulation.h"
+#include "QKE_softbody.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_cloth.h"
 #include "QKE_ik.h"
@@ -21,13 +24,6 @@
 #include "ptcache_file.h"
 #include "scene_types.h"
 
-QKE_PtcacheResetHooks QKE_ptcache_reset_hooks = {};
-HOOK_TABLE_BEGIN(QKE_PtcacheResetHooks, QKE_ptcache_reset_hooks, "physics")
-  HOOK_SLOT(softbody_reset)
-  HOOK_SLOT(particles_reset)
-  HOOK_SLOT(smoke_clear)
-  HOOK_SLOT(smoke_drop_turbulence)
-HOOK_TABLE_END(QKE_ptcache_reset_hooks)
 
 static bool ptcache_on_disk(const PTCacheID *pid)
 {
@@ -667,30 +663,21 @@ int QKE_ptcache_reset(Scene *scene, PTCacheID *pid, int mode)
     cache->flag &= ~(PTCACHE_SIMULATION_VALID | PTCACHE_OUTDATED | PTCACHE_FRAMES_SKIPPED);
     cache->simframe = 0;
     cache->last_exact = std::min(cache->startframe, 0);
-    const QKE_PtcacheResetHooks &h = QKE_ptcache_reset_hooks;
     switch (pid->type) {
       case PTCACHE_TYPE_SOFTBODY:
-        if (h.softbody_reset) {
-          h.softbody_reset(pid->owner, pid->owner_data);
-        }
+        QKE_softbody_free_simulation(static_cast<SoftBody *>(pid->owner_data));
         break;
       case PTCACHE_TYPE_PARTICLES:
-        if (h.particles_reset) {
-          h.particles_reset(scene, pid->owner, static_cast<ParticleSystem *>(pid->owner_data), 2);
-        }
+        QKE_particlesystem_reset(static_cast<ParticleSystem *>(pid->owner_data), 2);
         break;
       case PTCACHE_TYPE_CLOTH:
         cloth_free_modifier(pid->owner, static_cast<ClothModifierData *>(pid->owner_data));
         break;
       case PTCACHE_TYPE_SMOKE_DOMAIN:
-        if (h.smoke_clear) {
-          h.smoke_clear(pid->owner_data);
-        }
+        smokeModifier_clear_simulation(static_cast<SmokeModifierData *>(pid->owner_data));
         break;
       case PTCACHE_TYPE_SMOKE_HIGHRES:
-        if (h.smoke_drop_turbulence) {
-          h.smoke_drop_turbulence(pid->owner_data);
-        }
+        smokeModifier_drop_turbulence(static_cast<SmokeModifierData *>(pid->owner_data));
         break;
     }
   }

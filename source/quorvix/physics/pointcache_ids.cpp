@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "HOOK_registry.h"
+#include "smoke_API.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_cloth.h"
 #include "QKE_dupli.h"
@@ -21,11 +22,6 @@
 #include "physics_types.h"
 #include "ptcache_file.h"
 
-QKE_SmokeCacheHooks QKE_smoke_cache_hooks = {};
-HOOK_TABLE_BEGIN(QKE_SmokeCacheHooks, QKE_smoke_cache_hooks, "physics")
-  HOOK_SLOT(solver_arrays)
-  HOOK_SLOT(upres_arrays)
-HOOK_TABLE_END(QKE_smoke_cache_hooks)
 
 static void cell_get(float *dst, const void *cell) { memcpy(dst, cell, 3 * sizeof(float)); }
 static void cell_put(void *cell, const float *src) { memcpy(cell, src, 3 * sizeof(float)); }
@@ -320,7 +316,8 @@ static void smoke_domain_grids(SmokeDomainSettings *sds, unsigned char **grids, 
 {
   float *f[10] = {};
   unsigned char *obstacles = nullptr;
-  QKE_smoke_cache_hooks.solver_arrays(sds->fluid, f, &obstacles);
+  smoke_solver_arrays(sds->fluid, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8],
+                      &f[9], &obstacles);
   const size_t n = size_t(smoke_cells(sds->res));
   grids[0] = reinterpret_cast<unsigned char *>(sds->shadow);
   bytes[0] = 4 * n;
@@ -336,7 +333,7 @@ static int ptcache_smoke_store_stream(PTCacheFile *pf, void *owner_data)
 {
   SmokeModifierData *smd = static_cast<SmokeModifierData *>(owner_data);
   SmokeDomainSettings *sds = smd->domain;
-  if (!sds || !sds->fluid || !QKE_smoke_cache_hooks.solver_arrays) {
+  if (!sds || !sds->fluid) {
     return 0;
   }
   unsigned char *grids[SMOKE_DOMAIN_STREAMS];
@@ -353,7 +350,7 @@ static void ptcache_smoke_load_stream(PTCacheFile *pf, void *owner_data)
 {
   SmokeModifierData *smd = static_cast<SmokeModifierData *>(owner_data);
   SmokeDomainSettings *sds = smd->domain;
-  if (!sds || !sds->fluid || !QKE_smoke_cache_hooks.solver_arrays) {
+  if (!sds || !sds->fluid) {
     return;
   }
   unsigned char *grids[SMOKE_DOMAIN_STREAMS];
@@ -374,7 +371,7 @@ static void ptcache_smoke_load_stream(PTCacheFile *pf, void *owner_data)
 static void smoke_highres_grids(SmokeDomainSettings *sds, unsigned char **grids, size_t *bytes)
 {
   float *f[5] = {};
-  QKE_smoke_cache_hooks.upres_arrays(sds->wt, f);
+  smoke_upres_arrays(sds->wt, &f[0], &f[1], &f[2], &f[3], &f[4]);
   const size_t n = size_t(smoke_cells(sds->res));
   const size_t big = size_t(smoke_cells(sds->res_wt));
   for (int i = 0; i < 5; i++) {
@@ -387,7 +384,7 @@ static int ptcache_smoke_turbulence_store_stream(PTCacheFile *pf, void *owner_da
 {
   SmokeModifierData *smd = static_cast<SmokeModifierData *>(owner_data);
   SmokeDomainSettings *sds = smd->domain;
-  if (!sds || !sds->wt || !QKE_smoke_cache_hooks.upres_arrays) {
+  if (!sds || !sds->wt) {
     return 0;
   }
   unsigned char *grids[SMOKE_HIGHRES_STREAMS];
@@ -401,7 +398,7 @@ static void ptcache_smoke_turbulence_load_stream(PTCacheFile *pf, void *owner_da
 {
   SmokeModifierData *smd = static_cast<SmokeModifierData *>(owner_data);
   SmokeDomainSettings *sds = smd->domain;
-  if (!sds || !sds->wt || !QKE_smoke_cache_hooks.upres_arrays) {
+  if (!sds || !sds->wt) {
     return;
   }
   unsigned char *grids[SMOKE_HIGHRES_STREAMS];

@@ -11,10 +11,6 @@
 
 #include <initializer_list>
 
-QKE_SmokeSolverHooks QKE_smoke_solver_hooks = {};
-HOOK_TABLE_BEGIN(QKE_SmokeSolverHooks, QKE_smoke_solver_hooks, "physics")
-  HOOK_SLOT(domain_release)
-HOOK_TABLE_END(QKE_smoke_solver_hooks)
 
 static void smoke_domain_free(SmokeModifierData *smd)
 {
@@ -22,8 +18,8 @@ static void smoke_domain_free(SmokeModifierData *smd)
   if (!domain) {
     return;
   }
-  if ((domain->fluid || domain->wt || domain->shadow) && QKE_smoke_solver_hooks.domain_release) {
-    QKE_smoke_solver_hooks.domain_release(domain);
+  if (domain->fluid || domain->wt || domain->shadow) {
+    smokeModifier_domain_release(domain);
   }
   if (domain->shadow) {
     MEM_free_block(domain->shadow);

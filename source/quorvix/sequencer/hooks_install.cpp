@@ -9,6 +9,7 @@
 
 #include "HOOK_registry.h"
 #include "IMB_anim.h"
+#include "IMB_imbuf.h"
 #include "QKE_bpath.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
@@ -71,7 +72,12 @@ void SEQ_hooks_install(void)
 {
   HOOK_SET(RNA_sequencer_hooks, free_image_caches, seq_free_images);
   HOOK_SET(RNA_sequencer_hooks, media_length_reload, seq_media_length_reload);
-  HOOK_SET(RE_sequencer_hooks, render_image, give_ibuf_seq_frame);
+  /* The renderer releases what it is given; the frame stays the cache's, so it gets a user. */
+  HOOK_SET(RE_sequencer_hooks, render_image,
+           [](Scene *scene, int width, int height, int frame, int channel, int render_size) {
+             return IMB_imbuf_ref(
+                 give_ibuf_seq_frame(scene, width, height, frame, channel, render_size));
+           });
   HOOK_SET(RE_sequencer_hooks, cache_free, [](Scene *scene, int check_memory) {
     if (scene && scene->ed) {
       seq_free_images(scene, &scene->ed->seqbase, check_memory);

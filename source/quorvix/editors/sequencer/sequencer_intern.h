@@ -1,12 +1,72 @@
 /* Shared between the sequencer editor's files only. */
 #pragma once
 
+#include "sequence_types.h"
+
 #define SEQED_HEADER_HEIGHT 26
 #define SEQED_PREVIEW_HEIGHT 240
 #define SEQED_BUTTONS_WIDTH 220
 #define SNDSPACE_CHANNELS_WIDTH 80
 
+struct bContext;
+struct ListBase;
+struct Scene;
 struct wmKeyConfig;
+struct wmOperatorType;
 
 void seqed_keymap(wmKeyConfig *keyconf);
 void seqed_drop_boxes_register(void);
+
+/* The list the editor shows (top level or the entered meta's children); null without one. */
+ListBase *seqed_edited_level(Scene *scene);
+/* The strips of list and of the metas nested in it, list order, a meta before its children. */
+template <typename Body> void seqed_for_each_nested(ListBase *list, Body body)
+{
+  for (auto *seq = static_cast<Sequence *>(list ? list->first : nullptr); seq; seq = seq->next) {
+    body(seq);
+    if (seq->type == SEQ_TYPE_META) {
+      seqed_for_each_nested(&seq->seqbase, body);
+    }
+  }
+}
+
+/* Timeline parts; the drawing ones need the view projection applied. */
+struct View2D;
+/* The frame number shown at a handle (side 1 start, 2 end) for handle size hs, and where. */
+void seqed_strip_handle_number(const Sequence *seq, int side, float hs, char *buf, int buf_len,
+                               float *r_x, float *r_y);
+/* Each returns what it drew: boxes, waveform lines, whether the label was queued. */
+int seqed_meta_contents_draw(const Sequence *meta, const Scene *scene, float x1, float y1,
+                             float x2, float y2);
+int seqed_sound_waveform_draw(const Sequence *seq, float x1, float y1, float x2, float y2,
+                              float step);
+bool seqed_strip_draw(const Sequence *seq, const Scene *scene, const View2D *v2d, int tint,
+                      float pixelx);
+/* Both passes and the active strip; texts stay queued in the view's text cache. */
+void seqed_strips_draw(const Scene *scene, const View2D *v2d);
+
+/* Polls: the scene has a sequence editor; the area is a sequencer. */
+bool seqed_poll_editing(bContext *C);
+bool seqed_poll_sequencer_area(bContext *C);
+/* Name, identifier, description, poll and flags of an operator type. */
+void seqed_operator_base(wmOperatorType *ot, const char *name, const char *idname,
+                         const char *tip, bool (*poll)(bContext *), int flag);
+
+/* View operators. */
+void SEQUENCER_OT_view_toggle(wmOperatorType *ot);
+void SEQUENCER_OT_properties(wmOperatorType *ot);
+void SEQUENCER_OT_view_all(wmOperatorType *ot);
+void SEQUENCER_OT_view_all_preview(wmOperatorType *ot);
+void SEQUENCER_OT_view_selected(wmOperatorType *ot);
+
+/* Selection operators, in their registration order. */
+void SEQUENCER_OT_select_all_toggle(wmOperatorType *ot);
+void SEQUENCER_OT_select_inverse(wmOperatorType *ot);
+void SEQUENCER_OT_select(wmOperatorType *ot);
+void SEQUENCER_OT_select_more(wmOperatorType *ot);
+void SEQUENCER_OT_select_less(wmOperatorType *ot);
+void SEQUENCER_OT_select_linked_pick(wmOperatorType *ot);
+void SEQUENCER_OT_select_linked(wmOperatorType *ot);
+void SEQUENCER_OT_select_handles(wmOperatorType *ot);
+void SEQUENCER_OT_select_active_side(wmOperatorType *ot);
+void SEQUENCER_OT_select_border(wmOperatorType *ot);

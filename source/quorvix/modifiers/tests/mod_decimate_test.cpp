@@ -111,9 +111,13 @@ TEST_F(DecimateModifier, RefusedInputsKeepTheMeshAndSayWhy)
     const char *error;
   };
   const Case cases[] = {
-      {"two triangles", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 0}, {0, 2, 3, 0}},
+      {"two triangles",
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+       {{0, 1, 2, 0}, {0, 2, 3, 0}},
        "Modifier requires more than 3 input faces (triangles)."},
-      {"one quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}},
+      {"one quad",
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+       {{0, 1, 2, 3}},
        "Modifier requires more than 3 input faces (triangles)."},
       {"edge of three faces",
        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
@@ -145,4 +149,4 @@ TEST_F(DecimateModifier, CopyTakesThePercentOnly)
   QKE_modifier_destroy(&target->modifier);
 }
 
-}  // namespace
+} // namespace

@@ -43,9 +43,9 @@ protected:
   {
     add_particle({0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f});
     add_particle({5.5f, 0.5f, 0.0f}, {5.5f, 0.5f, 0.0f});
-    return make_dm({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {6, 1, 0},
-                    {5, 1, 0}},
-                   {{0, 1, 2, 3}, {4, 5, 6, 7}});
+    return make_dm(
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}},
+        {{0, 1, 2, 3}, {4, 5, 6, 7}});
   }
 
   /* The x range of the corners of face f. */
@@ -103,8 +103,8 @@ TEST_F(ExplodeModifier, ProtectedVerticesStayWithTheirFaces)
   MDeformVert *dvert =
       static_cast<MDeformVert *>(DM_vert_layer_add(dm, CDMDeformVert, CD_ZEROED, nullptr));
   for (int v = 0; v < 8; v++) {
-    dvert[v].dw = static_cast<MDeformWeight *>(
-        MEM_alloc_block_zeroed(sizeof(MDeformWeight), "deformWeight"));
+    dvert[v].dw =
+        static_cast<MDeformWeight *>(MEM_alloc_block_zeroed(sizeof(MDeformWeight), "deformWeight"));
     dvert[v].dw->def_nr = 0;
     /* With protect 1 the threshold is 0.5 whatever the random draws. */
     dvert[v].dw->weight = v == 2 ? 0.6f : 0.4f;
@@ -154,8 +154,8 @@ TEST_F(ExplodeModifier, ParticleStatesShowOrHideTheirFaces)
     EXPECT_EQ(result->faceCount(result), 2) << "hidden faces stay in the result";
     const MFace mf = face(result, 0);
     if (c.shown) {
-      EXPECT_EQ(face_x(result, 0), c.moved ? std::make_pair(10.0f, 11.0f)
-                                            : std::make_pair(0.0f, 1.0f));
+      EXPECT_EQ(face_x(result, 0),
+                c.moved ? std::make_pair(10.0f, 11.0f) : std::make_pair(0.0f, 1.0f));
     } else {
       EXPECT_EQ(std::make_tuple(mf.v1, mf.v2, mf.v3, mf.v4), std::make_tuple(0, 0, 0, 0));
     }
@@ -206,9 +206,9 @@ TEST_F(ExplodeModifier, TrianglesAndOneParticleQuadsAreNeverCut)
   add_particle({0.3f, 0.3f, 0.0f}, {0.3f, 0.3f, 0.0f});
   add_particle({0.7f, 0.7f, 0.0f}, {0.7f, 0.7f, 0.0f});
   add_particle({5.5f, 0.5f, 0.0f}, {5.5f, 0.5f, 0.0f});
-  DerivedMesh *dm = make_dm({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0},
-                             {6, 1, 0}, {5, 1, 0}},
-                            {{0, 1, 3, 0}, {1, 2, 3, 0}, {4, 5, 6, 7}});
+  DerivedMesh *dm = make_dm(
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}},
+      {{0, 1, 3, 0}, {1, 2, 3, 0}, {4, 5, 6, 7}});
   QKE_explode_assign_faces(dm, emd_, psmd_);
   EXPECT_NE(emd_->facepa[0], emd_->facepa[1]);
   int *kept = emd_->facepa;
@@ -242,4 +242,4 @@ TEST_F(ExplodeModifier, AChangedFaceCountRecomputesTheAssignment)
   QKE_modifier_destroy(&copy->modifier);
 }
 
-}  // namespace
+} // namespace

@@ -403,4 +403,4 @@ TEST_F(FluidsimModifier, WorldBoundsOfTransformedVertices)
   EXPECT_EQ(std::vector<float>(start, start + 3), (std::vector<float>{0.0f, 0.0f, 0.0f}));
 }
 
-}  // namespace
+} // namespace

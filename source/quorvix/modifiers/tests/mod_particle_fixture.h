@@ -15,9 +15,9 @@
 class ParticleModifierTest : public ModifierTest
 {
 protected:
-  static inline std::vector<Co> birth_;                 /* by ParticleData.num */
-  static inline std::map<int, ParticleKey> states_;     /* by particle (or totpart + child) */
-  static inline std::vector<int> asked_;                /* particles whose state was read */
+  static inline std::vector<Co> birth_;                  /* by ParticleData.num */
+  static inline std::map<int, ParticleKey> states_;      /* by particle (or totpart + child) */
+  static inline std::vector<int> asked_;                 /* particles whose state was read */
   static inline std::map<int, ParticleKey> path_places_; /* on_path answers by particle */
 
   MOD_ParticleHooks saved_hooks_ = {};
@@ -49,8 +49,8 @@ protected:
       state->time = time;
       return 1;
     };
-    MOD_particle_hooks.on_path = [](Scene *, Object *, ParticleSystem *, int p,
-                                    ParticleKey *state, int) {
+    MOD_particle_hooks.on_path = [](Scene *, Object *, ParticleSystem *, int p, ParticleKey *state,
+                                    int) {
       const float time = state->time;
       *state = path_places_.at(p);
       state->time = time;

@@ -211,4 +211,4 @@ TEST_F(ParticleInstanceModifier, CopyAndObjectWalk)
   QKE_modifier_destroy(&copy->modifier);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ namespace
 {
 
 class WrapperModifiers : public ModifierTest
-{};
+{
+};
 
 TEST_F(WrapperModifiers, BevelPassesTheUnionOfItsOptionSets)
 {
@@ -27,10 +28,8 @@ TEST_F(WrapperModifiers, BevelPassesTheUnionOfItsOptionSets)
     int options;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0},
-      {0x2, 0, 0, 0, 0x2},
-      {0, 0x10, 0x8, 0, 0x18},
-      {0x2, 0x80, 0x8, 0x100, 0x18a},
+      {0, 0, 0, 0, 0},           {0x2, 0, 0, 0, 0x2},
+      {0, 0x10, 0x8, 0, 0x18},   {0x2, 0x80, 0x8, 0x100, 0x18a},
       {0x1, 0x1, 0x1, 0x1, 0x1},
   };
   for (const Case &c : cases) {
@@ -95,10 +94,8 @@ TEST_F(WrapperModifiers, SubsurfInactiveAtLevelZero)
     int viewport_inactive, render_inactive;
   };
   const Case cases[] = {
-      {"defaults", 1, 2, false, 0, 0, 0},
-      {"viewport level 0", 0, 2, false, 0, 1, 0},
-      {"render level 0", 1, 0, false, 0, 0, 1},
-      {"simplified to 0", 1, 2, true, 0, 1, 1},
+      {"defaults", 1, 2, false, 0, 0, 0},       {"viewport level 0", 0, 2, false, 0, 1, 0},
+      {"render level 0", 1, 0, false, 0, 0, 1}, {"simplified to 0", 1, 2, true, 0, 1, 1},
       {"simplified to 1", 0, 2, true, 1, 1, 0},
   };
   for (const Case &c : cases) {
@@ -192,4 +189,4 @@ TEST_F(WrapperModifiers, CurveDefaultsAndCopy)
   QKE_modifier_destroy(&copy->modifier);
 }
 
-}  // namespace
+} // namespace

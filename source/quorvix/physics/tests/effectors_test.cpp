@@ -271,16 +271,6 @@ TEST(EffectorVisibility, CollidersBetweenFieldAndPointAbsorb)
   EXPECT_NEAR(force[0], 1.0f, 1e-5f);
 }
 
-/* Records which particles of the field's system were asked for. */
-std::vector<int> asked_particles;
-int record_state(Scene *, Object *, ParticleSystem *, int p, ParticleKey *state, int)
-{
-  asked_particles.push_back(p);
-  memset(state->co, 0, sizeof(state->co));
-  memset(state->vel, 0, sizeof(state->vel));
-  return 1;
-}
-
 TEST(EffectorForces, HarmonicParticleFieldWithoutMultipleSpringsUsesOneParticle)
 {
   TestScene s;
@@ -290,28 +280,31 @@ TEST(EffectorForces, HarmonicParticleFieldWithoutMultipleSpringsUsesOneParticle)
   TestParticles target(10), springs(5);
   springs.part.pd = QKE_partdeflect_create(PFIELD_HARMONIC);
   springs.attach(field.ob);
-  auto saved = QKE_particle_state_hooks.particle_state_get;
-  QKE_particle_state_hooks.particle_state_get = record_state;
+  /* Spring particle i rests at x = 10 i^2; the target's particle 7 pairs with spring 7 % 5 = 2
+   * and sits on it, so only that spring pulls with no force at all. */
+  for (int i = 0; i < 5; i++) {
+    ParticleData &spring = springs.particles[size_t(i)];
+    spring.state.co[0] = spring.prev_state.co[0] = 10.0f * float(i * i);
+  }
+  ParticleData *pa = &target.particles[7];
+  pa->state.co[0] = 40.0f;
 
   ListBase *list = QKE_effectors_begin(&s.scene, &source.ob, &target.psys, target.weights);
   ASSERT_NE(list, nullptr);
   ParticleSimContext sim = {&s.scene, &source.ob, &target.psys, nullptr, nullptr};
   EffectorQueryPoint point;
-  ParticleData *pa = &target.particles[7];
   QKE_effector_point_from_particle(&sim, pa, &pa->state, &point);
   EXPECT_EQ(point.index, 7);
   float force[3] = {0, 0, 0};
-  asked_particles.clear();
   QKE_effectors_apply(list, nullptr, target.weights, &point, force, nullptr);
-  EXPECT_EQ(asked_particles, std::vector<int>{2});
+  EXPECT_NEAR(force[0], 0.0f, 1e-5f) << "spring 2 alone, which sits on the particle";
 
   springs.part.pd->flag |= PFIELD_MULTIPLE_SPRINGS;
-  asked_particles.clear();
+  force[0] = 0.0f;
   QKE_effectors_apply(list, nullptr, target.weights, &point, force, nullptr);
-  EXPECT_EQ(asked_particles.size(), 5u);
+  EXPECT_GT(std::fabs(force[0]), 1e-3f) << "every spring pulls, the others from off the particle";
 
   QKE_effectors_end(&list);
-  QKE_particle_state_hooks.particle_state_get = saved;
   QKE_partdeflect_free(springs.part.pd);
 }
 

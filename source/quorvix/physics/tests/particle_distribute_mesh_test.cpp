@@ -324,10 +324,10 @@ TEST_F(EmitterDistribution, FaceChildrenWeighTheirNearestParents)
   particles(psys, 6);
   QKE_particles_distribute(nullptr, ob, psys, PART_FROM_FACE);
   part.childtype = PART_CHILD_FACES;
-  psys->totchild = 50;
-  psys->child = MEM_calloc_array<ChildParticle>(50, "child");
+  part.child_nbr = 8; /* eight children per parent: 48 */
   QKE_particles_distribute(nullptr, ob, psys, PART_FROM_CHILD);
-  for (int c = 0; c < 50; c++) {
+  ASSERT_EQ(psys->totchild, 48);
+  for (int c = 0; c < 48; c++) {
     const ChildParticle &cpa = psys->child[c];
     ASSERT_GE(cpa.num, 0);
     ASSERT_LT(cpa.num, 6);

@@ -22,6 +22,7 @@
 #include "physics_types.h"
 #include "ptcache_file.h"
 #include "scene_types.h"
+#include "smoke_API.h"
 
 namespace fs = std::filesystem;
 
@@ -210,16 +211,17 @@ TEST(PointCacheKinds, ClothWithoutItsSimulationHasNothingToStore)
   EXPECT_EQ(QKE_ptcache_read_frame(&pid, 1.0f, 25.0f), 0);
 }
 
-/* A smoke domain of 2x3x4 cells with a turbulence of 4x6x8 whose grids the fake solver exports:
- * grid g holds g * 1000 + cell. */
+/* A smoke domain of 3x3x4 cells with a turbulence of 6x6x8 (the real solver once started, with
+ * the silent noise so no noise tile is made); grid g holds base + g * 1000 + cell. */
+constexpr int kSmokeCells = 36, kSmokeCellsBig = 288;
 struct SmokeDomain {
   Object ob = {};
   SmokeModifierData smd = {};
   SmokeDomainSettings sds = {};
-  std::vector<float> grids[10], shadow, upres[5];
-  std::vector<unsigned char> obstacles;
-  QKE_SmokeCacheHooks saved = QKE_smoke_cache_hooks;
-  static SmokeDomain *current;
+  float *grids[10] = {};
+  float *upres[5] = {};
+  unsigned char *obstacles = nullptr;
+  std::vector<float> shadow;
 
   SmokeDomain()
   {
@@ -227,56 +229,56 @@ struct SmokeDomain {
     smd.modifier.type = MODIFIER_TYPE_SMOKE;
     smd.type = MOD_SMOKE_TYPE_DOMAIN;
     smd.domain = &sds;
-    sds.res[0] = 2, sds.res[1] = 3, sds.res[2] = 4;
-    sds.res_wt[0] = 4, sds.res_wt[1] = 6, sds.res_wt[2] = 8;
+    sds.res[0] = 3, sds.res[1] = 3, sds.res[2] = 4;
+    sds.res_wt[0] = 6, sds.res_wt[1] = 6, sds.res_wt[2] = 8;
     for (int c = 0; c < 2; c++) {
       sds.point_cache[c] = QKE_ptcache_create(&sds.ptcaches[c]);
       sds.point_cache[c]->flag |= PTCACHE_DISK_CACHE;
       sds.point_cache[c]->step = 1;
     }
-    current = this;
-    fill(0.0f);
-    QKE_smoke_cache_hooks.solver_arrays = [](FLUID_3D *, float *g[10], unsigned char **obs) {
-      for (int i = 0; i < 10; i++) {
-        g[i] = current->grids[i].data();
-      }
-      *obs = current->obstacles.data();
-    };
-    QKE_smoke_cache_hooks.upres_arrays = [](WTURBULENCE *, float *g[5]) {
-      for (int i = 0; i < 5; i++) {
-        g[i] = current->upres[i].data();
-      }
-    };
   }
   ~SmokeDomain()
   {
-    QKE_smoke_cache_hooks = saved;
+    smoke_upres_delete(sds.wt);
+    smoke_solver_delete(sds.fluid);
     for (int c = 0; c < 2; c++) {
       QKE_ptcache_destroy_list(&sds.ptcaches[c]);
     }
     QVI_list_free_links(&ob.pc_ids);
   }
+  void start_solver()
+  {
+    const float p0[3] = {0.0f, 0.0f, 0.0f};
+    sds.fluid = smoke_solver_new(sds.res, p0, 0.1f);
+    ASSERT_NE(sds.fluid, nullptr);
+    sds.wt = smoke_upres_new(sds.res, 2, 2);
+    ASSERT_NE(sds.wt, nullptr);
+    float **g = grids;
+    smoke_solver_arrays(sds.fluid, &g[0], &g[1], &g[2], &g[3], &g[4], &g[5], &g[6], &g[7], &g[8],
+                        &g[9], &obstacles);
+    smoke_upres_arrays(sds.wt, &upres[0], &upres[1], &upres[2], &upres[3], &upres[4]);
+    fill(0.0f);
+  }
   void fill(float base)
   {
     for (int g = 0; g < 10; g++) {
-      grids[g].assign(24, 0.0f);
-      for (int c = 0; c < 24; c++) {
-        grids[g][size_t(c)] = base + float(g * 1000 + c);
+      for (int c = 0; c < kSmokeCells; c++) {
+        grids[g][c] = base + float(g * 1000 + c);
       }
     }
-    shadow.assign(24, base + 0.5f);
-    obstacles.assign(24, base == 0.0f ? 1 : 0);
+    shadow.assign(kSmokeCells, base + 0.5f);
+    for (int c = 0; c < kSmokeCells; c++) {
+      obstacles[c] = base == 0.0f ? 1 : 0;
+    }
     for (int g = 0; g < 5; g++) {
-      const size_t n = g < 2 ? 192 : 24;
-      upres[g].assign(n, 0.0f);
-      for (size_t c = 0; c < n; c++) {
+      const int n = g < 2 ? kSmokeCellsBig : kSmokeCells;
+      for (int c = 0; c < n; c++) {
         upres[g][c] = base + float(g * 1000) + float(c);
       }
     }
     sds.shadow = shadow.data();
   }
 };
-SmokeDomain *SmokeDomain::current = nullptr;
 
 TEST(PointCacheKinds, SmokeCachesStreamTheSolverGridsWithEitherCompressor)
 {
@@ -296,8 +298,7 @@ TEST(PointCacheKinds, SmokeCachesStreamTheSolverGridsWithEitherCompressor)
     EXPECT_EQ(QKE_ptcache_write_frame(&dom, 1), 0);
     EXPECT_EQ(QKE_ptcache_write_frame(&high, 1), 0);
 
-    d.sds.fluid = reinterpret_cast<FLUID_3D *>(&d);
-    d.sds.wt = reinterpret_cast<WTURBULENCE *>(&d);
+    d.start_solver();
     ASSERT_EQ(QKE_ptcache_write_frame(&dom, 1), 1);
     ASSERT_EQ(QKE_ptcache_write_frame(&high, 1), 1);
     d.fill(-5000.0f);
@@ -308,7 +309,7 @@ TEST(PointCacheKinds, SmokeCachesStreamTheSolverGridsWithEitherCompressor)
     }
     EXPECT_FLOAT_EQ(d.shadow[5], 0.5f);
     EXPECT_EQ(d.obstacles[7], 1);
-    EXPECT_FLOAT_EQ(d.upres[1][191], 1191.0f);
+    EXPECT_FLOAT_EQ(d.upres[1][kSmokeCellsBig - 1], 1000.0f + float(kSmokeCellsBig - 1));
     EXPECT_FLOAT_EQ(d.upres[4][23], 4023.0f);
 
     /* A domain of another size does not read the frame. */
@@ -429,10 +430,11 @@ TEST(PointCacheIds, EditingAnObjectOutdatesAllButItsParticleCaches)
   PointSims s;
   ParticleSettings part = {};
   ParticleSystem psys = {};
-  ParticleData pa = {};
-  pa.dietime = 100.0f;
+  /* The particle reset may free the particles: they are the system's own block. */
+  ParticleData *pa = MEM_calloc_array<ParticleData>(1, "particles");
+  pa->dietime = 100.0f;
   psys.part = &part;
-  psys.particles = &pa;
+  psys.particles = pa;
   psys.totpart = 1;
   psys.pointcache = QKE_ptcache_create(&psys.ptcaches);
   QVI_list_push_back(&s.ob.particlesystem, &psys);
@@ -456,6 +458,9 @@ TEST(PointCacheIds, EditingAnObjectOutdatesAllButItsParticleCaches)
   EXPECT_FALSE(s.clmd.point_cache->flag & PTCACHE_OUTDATED);
   EXPECT_NE(psys.pointcache->mem_cache.first, nullptr);
   QKE_ptcache_destroy_list(&psys.ptcaches);
+  if (psys.particles) {
+    MEM_free_block(psys.particles);
+  }
 }
 
 TEST(PointCacheIds, DuplicatedObjectsBringTheirCachesToTheGivenDepth)

@@ -88,6 +88,12 @@ TEST_F(SeqPluginTest, RefusedLibrariesLeaveNoRecordOrABlackPluginStrip)
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Plugin returned unrecognized version number\n");
 
+  /* Versions 2 to 4 expect image records less two words, which these records do not keep. */
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(seq_plugin_new(QV_SEQ_TEST_PLUGIN_V3, "x"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("version 3 is not supported"),
+            std::string::npos);
+
   testing::internal::CaptureStdout();
   EXPECT_EQ(seq_plugin_new("/nonexistent/plugin.so", "x"), nullptr);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("var1: /nonexistent/plugin.so"),

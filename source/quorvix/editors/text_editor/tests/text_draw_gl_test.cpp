@@ -1,0 +1,149 @@
+/* The main region drawn into an off-screen buffer with the monospace font and read back: lines
+ * show as ink in the text column, a zero line height draws none, wrapped lines take rows. */
+#include "ED_text.h"
+#include "text_draw.h"
+#include "text_suggestions.h"
+#include "text_ops_fixture.h"
+
+#include "GPU_extensions.h"
+#include "QVF_api.h"
+#include "UI_resources.h"
+#include "gpu_test_context.h"
+
+#include "userdef_types.h"
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kSize = 128;
+
+class TextDrawGL : public TextOpsFixture
+{
+protected:
+  GPUOffScreen *ofs = nullptr;
+
+  void SetUp() override
+  {
+    std::string reason;
+    if (!gpu_test_context_require(&reason)) {
+      GTEST_SKIP() << "no GL context: " << reason;
+    }
+    TextOpsFixture::SetUp();
+    ofs = gpu_test_offscreen_begin(kSize);
+    ASSERT_NE(ofs, nullptr);
+    UI_theme_default_init();
+    UI_theme_set(SPACE_TEXT, 0);
+    ASSERT_EQ(QVF_library_init(11, 72), 0);
+    region.winx = region.winy = kSize;
+  }
+  void TearDown() override
+  {
+    if (IsSkipped()) {
+      return;
+    }
+    if (ofs) {
+      GPU_offscreen_unbind(ofs);
+      GPU_offscreen_free(ofs);
+    }
+    QVF_library_exit();
+    QVI_list_free_links(&QKE_userdef.themes);
+    UI_theme_set(0, 0);
+    TextOpsFixture::TearDown();
+  }
+  /* Rows (from the top) of the text column x 20..90 holding anything but the background. */
+  std::vector<bool> inked_rows()
+  {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kSize, 0, kSize, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    UI_theme_clear_color(THC_BACK);
+    glClear(GL_COLOR_BUFFER_BIT);
+    text_draw_main(st, &region);
+    std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const unsigned char *back = &pixels[(size_t(kSize) * 2 + 110) * 4];
+    std::vector<bool> rows(kSize, false);
+    for (int y = 0; y < kSize; y++) {
+      for (int x = 20; x < 90; x++) {
+        const unsigned char *p = &pixels[(size_t(y) * kSize + size_t(x)) * 4];
+        if (p[0] != back[0] || p[1] != back[1] || p[2] != back[2]) {
+          rows[size_t(kSize - 1 - y)] = true;
+        }
+      }
+    }
+    return rows;
+  }
+  static int count(const std::vector<bool> &rows)
+  {
+    int n = 0;
+    for (bool r : rows) {
+      n += r;
+    }
+    return n;
+  }
+  /* Index of the last inked row, -1 when none. */
+  static int last(const std::vector<bool> &rows)
+  {
+    for (int y = kSize - 1; y >= 0; y--) {
+      if (rows[size_t(y)]) {
+        return y;
+      }
+    }
+    return -1;
+  }
+};
+
+TEST_F(TextDrawGL, LinesInkTheTextColumnAndAZeroLineHeightDrawsNone)
+{
+  show({"MMMM MMMM", "MMMM"});
+  text->curc = text->selc = 0;
+  st->lheight = 12;
+  const std::vector<bool> rows = inked_rows();
+  EXPECT_GT(count(rows), 8) << "two lines of glyphs";
+  EXPECT_LT(last(rows), 2 * 12 + 6) << "nothing under the second line";
+  EXPECT_EQ(st->viewlines, kSize / 12);
+  EXPECT_GE(st->cwidth, 4) << "measured from the font";
+
+  st->lheight = 0;
+  EXPECT_EQ(count(inked_rows()), 0);
+  EXPECT_EQ(st->viewlines, 0);
+}
+
+TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)
+{
+  show({"MMMMMMM MMMMMMM MMMMMMM", "MMMM"});
+  st->lheight = 12;
+  const int plain = last(inked_rows());
+  st->wordwrap = 1;
+  const int wrapped = last(inked_rows());
+  EXPECT_GT(wrapped, plain + 12) << "the long line breaks into rows";
+  EXPECT_GE(text_wrap_rows(st, &region, text->curl), 2);
+}
+
+TEST_F(TextDrawGL, SuggestionsShowOnlyOverTheTextTheyBelongTo)
+{
+  show({"M"});
+  st->lheight = 12;
+  const int plain = count(inked_rows());
+  texttool_text_set_active(text);
+  texttool_suggest_add("print", 'f');
+  texttool_suggest_add("pass", 'k');
+  texttool_suggest_select(texttool_suggest_last());
+  const int shown = count(inked_rows());
+  EXPECT_GT(shown, plain + 12) << "the box below the cursor line";
+
+  Text *other = make_text({"M"});
+  texttool_text_set_active(other);
+  texttool_suggest_add("print", 'f');
+  EXPECT_EQ(count(inked_rows()), plain) << "another text's suggestions stay hidden";
+  texttool_text_clear();
+}
+
+} // namespace
