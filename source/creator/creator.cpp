@@ -379,11 +379,13 @@ void creator_main(int argc, const char **argv)
     QVI_args_parse(ba, 2, nullptr, nullptr);
     QVI_args_parse(ba, 3, nullptr, nullptr);
     WM_startup(C, argc, argv);
+    cli_script_autoexec_reapply();
     QKE_userdef_tempdir_apply();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   } else {
     QVI_args_parse(ba, 3, nullptr, nullptr);
     WM_startup(C, argc, argv);
+    cli_script_autoexec_reapply();
   }
 
   CTX_set_script_started(C, 1);

@@ -55,6 +55,16 @@ struct TextOpsFixture : TextFixture {
     area.regionbase = st->regionbase;
     st->regionbase = {};
     QVI_list_push_back(&area.spacedata, st);
+    /* The fixture's region stands in for the space's main region, so that what reads the
+     * area's regions (keeping the cursor in view) sees the same width. */
+    for (auto *r = static_cast<ARegion *>(area.regionbase.first); r; r = r->next) {
+      if (r->regiontype == RGN_TYPE_WINDOW) {
+        QVI_list_insert_after(&area.regionbase, r, &region);
+        QVI_list_unlink(&area.regionbase, r);
+        MEM_free_block(r);
+        break;
+      }
+    }
     region.regiontype = RGN_TYPE_WINDOW;
     region.winx = 400;
     region.winy = 200;
@@ -76,6 +86,9 @@ struct TextOpsFixture : TextFixture {
     CTX_free(C);
     CTX_hooks = saved_ctx;
     text_space_free(reinterpret_cast<SpaceLink *>(st));
+    if (QVI_list_index_of(&area.regionbase, &region) >= 0) {
+      QVI_list_unlink(&area.regionbase, &region);
+    }
     QVI_list_free_links(&area.regionbase);
     MEM_free_block(st);
     TextFixture::TearDown();
@@ -98,7 +111,8 @@ struct TextOpsFixture : TextFixture {
     return made;
   }
   /* Runs idname's exec with enum (by identifier), int or string properties set. */
-  int run(const char *idname, std::initializer_list<std::pair<const char *, const char *>> strs = {},
+  int run(const char *idname,
+          std::initializer_list<std::pair<const char *, const char *>> strs = {},
           std::initializer_list<std::pair<const char *, int>> ints = {})
   {
     wmOperator *o = op(idname);
@@ -111,8 +125,7 @@ struct TextOpsFixture : TextFixture {
         int v = 0;
         EXPECT_TRUE(RNA_property_enum_value_by_identifier(C, o->ptr, prop, value, &v)) << value;
         RNA_enum_set(o->ptr, name, v);
-      }
-      else {
+      } else {
         RNA_string_set(o->ptr, name, value);
       }
     }
@@ -120,8 +133,7 @@ struct TextOpsFixture : TextFixture {
       PropertyRNA *prop = RNA_struct_lookup_property(o->ptr, name);
       if (prop && RNA_property_value_type(prop) == PROP_BOOLEAN) {
         RNA_boolean_set(o->ptr, name, value != 0);
-      }
-      else {
+      } else {
         RNA_int_set(o->ptr, name, value);
       }
     }

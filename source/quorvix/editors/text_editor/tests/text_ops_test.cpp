@@ -29,18 +29,47 @@ using TextOps = TextOpsFixture;
 
 TEST_F(TextOps, OperatorTypesRegisterInOrder)
 {
-  const std::vector<std::string> expected = {
-      "TEXT_OT_new", "TEXT_OT_open", "TEXT_OT_reload", "TEXT_OT_unlink", "TEXT_OT_save",
-      "TEXT_OT_save_as", "TEXT_OT_make_internal", "TEXT_OT_run_script",
-      "TEXT_OT_refresh_pyconstraints", "TEXT_OT_paste", "TEXT_OT_copy", "TEXT_OT_cut",
-      "TEXT_OT_convert_whitespace", "TEXT_OT_uncomment", "TEXT_OT_comment", "TEXT_OT_unindent",
-      "TEXT_OT_indent", "TEXT_OT_markers_clear", "TEXT_OT_next_marker",
-      "TEXT_OT_previous_marker", "TEXT_OT_select_line", "TEXT_OT_select_all", "TEXT_OT_jump",
-      "TEXT_OT_move", "TEXT_OT_move_select", "TEXT_OT_delete", "TEXT_OT_overwrite_toggle",
-      "TEXT_OT_cursor_set", "TEXT_OT_scroll", "TEXT_OT_scroll_bar", "TEXT_OT_line_number",
-      "TEXT_OT_line_break", "TEXT_OT_insert", "TEXT_OT_properties", "TEXT_OT_find",
-      "TEXT_OT_find_set_selected", "TEXT_OT_replace", "TEXT_OT_replace_set_selected",
-      "TEXT_OT_mark_all", "TEXT_OT_to_3d_object", "TEXT_OT_resolve_conflict"};
+  const std::vector<std::string> expected = {"TEXT_OT_new",
+                                             "TEXT_OT_open",
+                                             "TEXT_OT_reload",
+                                             "TEXT_OT_unlink",
+                                             "TEXT_OT_save",
+                                             "TEXT_OT_save_as",
+                                             "TEXT_OT_make_internal",
+                                             "TEXT_OT_run_script",
+                                             "TEXT_OT_refresh_pyconstraints",
+                                             "TEXT_OT_paste",
+                                             "TEXT_OT_copy",
+                                             "TEXT_OT_cut",
+                                             "TEXT_OT_convert_whitespace",
+                                             "TEXT_OT_uncomment",
+                                             "TEXT_OT_comment",
+                                             "TEXT_OT_unindent",
+                                             "TEXT_OT_indent",
+                                             "TEXT_OT_markers_clear",
+                                             "TEXT_OT_next_marker",
+                                             "TEXT_OT_previous_marker",
+                                             "TEXT_OT_select_line",
+                                             "TEXT_OT_select_all",
+                                             "TEXT_OT_jump",
+                                             "TEXT_OT_move",
+                                             "TEXT_OT_move_select",
+                                             "TEXT_OT_delete",
+                                             "TEXT_OT_overwrite_toggle",
+                                             "TEXT_OT_cursor_set",
+                                             "TEXT_OT_scroll",
+                                             "TEXT_OT_scroll_bar",
+                                             "TEXT_OT_line_number",
+                                             "TEXT_OT_line_break",
+                                             "TEXT_OT_insert",
+                                             "TEXT_OT_properties",
+                                             "TEXT_OT_find",
+                                             "TEXT_OT_find_set_selected",
+                                             "TEXT_OT_replace",
+                                             "TEXT_OT_replace_set_selected",
+                                             "TEXT_OT_mark_all",
+                                             "TEXT_OT_to_3d_object",
+                                             "TEXT_OT_resolve_conflict"};
   std::vector<std::string> registered;
   for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {
     if (std::strncmp(ot->idname, "TEXT_OT_", 8) == 0) {
@@ -120,9 +149,12 @@ TEST_F(TextOps, SpaceTypeHasItsThreeRegionTypesAndDropsPathsOnOpen)
 TEST_F(TextOps, PropertiesToggleWithoutAHeaderStillFinishes)
 {
   show({"x"});
+  QVI_list_unlink(&area.regionbase, &region);
   QVI_list_free_links(&area.regionbase);
+  QVI_list_push_back(&area.regionbase, &region); /* only the main region is left */
   EXPECT_EQ(run("TEXT_OT_properties"), OPERATOR_FINISHED);
-  EXPECT_EQ(area.regionbase.first, nullptr);
+  EXPECT_EQ(area.regionbase.first, &region);
+  EXPECT_EQ(area.regionbase.last, &region);
 }
 
 TEST_F(TextOps, TabIndentsASelectionOrTypesATab)
@@ -157,8 +189,8 @@ TEST_F(TextOps, ReturnIndentsAfterAColonAndDedentsAfterReturnOrPass)
     const char *line;
     std::string indent;
   };
-  for (const Case &row : {Case{"\tif x:", "\t\t"}, Case{"\t\treturn y", "\t"},
-                          Case{"pass", ""}, Case{"\tx = 1", "\t"}}) {
+  for (const Case &row : {Case{"\tif x:", "\t\t"}, Case{"\t\treturn y", "\t"}, Case{"pass", ""},
+                          Case{"\tx = 1", "\t"}}) {
     SCOPED_TRACE(row.line);
     show({row.line});
     text->curc = text->selc = text->curl->len;
@@ -192,7 +224,7 @@ TEST_F(TextOps, WrapAwareMovesFollowTheVisualRows)
   /* 8 columns per row: the line wraps after "aaaa " and after "bbbb ". */
   show({"aaaa bbbb cccc", "x"});
   st->wordwrap = 1;
-  region.winx = 43; /* gutter 15, margin 20: at least 8 columns */
+  region.winx = 43;            /* gutter 15, margin 20: at least 8 columns */
   text->curc = text->selc = 7; /* in "bbbb" on the second row */
   run("TEXT_OT_move", {{"type", "LINE_BEGIN"}});
   EXPECT_EQ(cursor(), (std::pair<int, int>{0, 5}));
@@ -250,6 +282,136 @@ TEST_F(TextOps, ConvertedWhitespaceKeepsTheCursorInsideItsLine)
   EXPECT_LE(text->curc, text->curl->len);
 }
 
+TEST_F(TextOps, FindSetSelectedTakesTheSelectionAndFindsItsNextMatch)
+{
+  show({"foo bar", "bar"});
+  text->curc = 4;
+  text->selc = 7; /* "bar" on the first line */
+  EXPECT_EQ(run("TEXT_OT_find_set_selected"), OPERATOR_FINISHED);
+  EXPECT_STREQ(st->findstr, "bar");
+  EXPECT_EQ(cursor(), (std::pair<int, int>{1, 0}));
+  EXPECT_EQ(selection_end(), (std::pair<int, int>{1, 3}));
+
+  text->curc = text->selc = 0;
+  EXPECT_EQ(run("TEXT_OT_replace_set_selected"), OPERATOR_FINISHED);
+  EXPECT_STREQ(st->replacestr, "") << "no selection: an empty replacement";
+  EXPECT_EQ(run("TEXT_OT_replace"), OPERATOR_CANCELLED);
+}
+
+TEST_F(TextOps, AFailedRunIsReportedUnlessLiveEditRanIt)
+{
+  show({"raise ValueError()"});
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live);
+    QKE_report_list_clear(&reports);
+    st->live_edit = live;
+    EXPECT_EQ(run("TEXT_OT_run_script"), OPERATOR_CANCELLED);
+    EXPECT_EQ(last_report() == "Python script fail, look in the console for now...", !live)
+        << last_report();
+  }
+}
+
+/* ---- mouse ---- (no font in this test: one pixel per column, lheight 12, gutter 15) */
+
+struct Click {
+  const char *name;
+  int x, y;
+  std::pair<int, int> at;
+};
+
+void click(TextOpsFixture &f, int x, int y, bool select)
+{
+  wmOperator *o = f.op("TEXT_OT_cursor_set");
+  RNA_boolean_set(o->ptr, "select", select);
+  wmEvent event = {};
+  event.kind = LEFTMOUSE;
+  event.region_x = short(x);
+  event.region_y = short(y);
+  EXPECT_EQ(o->type->on_invoke(f.C, o, &event), OPERATOR_RUNNING_MODAL);
+  event.state = WM_EVENT_RELEASE;
+  EXPECT_EQ(o->type->on_modal(f.C, o, &event), OPERATOR_FINISHED);
+}
+
+TEST_F(TextOps, ClicksPlaceTheCursorOnLinesAndWrappedRows)
+{
+  const auto row_y = [](int row) { return 200 - 12 * row - 5; };
+  const Click plain[] = {
+      {"right of a line's end: its end", 15 + 50, row_y(0), {0, 5}},
+      {"inside a line", 15 + 3, row_y(1), {1, 3}},
+      {"below the last line: that line at the column", 15 + 2, row_y(5), {2, 2}},
+  };
+  for (const Click &c : plain) {
+    SCOPED_TRACE(c.name);
+    show({"short", "a much longer line", "end"});
+    click(*this, c.x, c.y, false);
+    EXPECT_EQ(cursor(), c.at);
+    EXPECT_EQ(selection_end(), c.at);
+  }
+
+  st->wordwrap = 1;
+  region.winx = 43; /* 8 columns: "aaaa " / "bbbb " / "cccc" */
+  const Click wrapped[] = {
+      {"inside the second row", 15 + 2, row_y(1), {0, 7}},
+      {"past a row's last character: its break", 15 + 7, row_y(1), {0, 9}},
+      {"below the last row: the end of the last line", 15 + 1, row_y(6), {1, 1}},
+  };
+  for (const Click &c : wrapped) {
+    SCOPED_TRACE(c.name);
+    show({"aaaa bbbb cccc", "x"});
+    click(*this, c.x, c.y, false);
+    EXPECT_EQ(cursor(), c.at);
+  }
+
+  st->wordwrap = 0;
+  region.winx = 400;
+  show({"one", "two"});
+  click(*this, 15 + 1, row_y(0), false);
+  click(*this, 15 + 2, row_y(1), true);
+  EXPECT_EQ(cursor(), (std::pair<int, int>{0, 1})) << "Shift+click keeps the cursor";
+  EXPECT_EQ(selection_end(), (std::pair<int, int>{1, 2}));
+}
+
+TEST_F(TextOps, ScrollBarTakesOnlyItsStripAndTextDragsScrollByWholeLines)
+{
+  std::vector<std::string> lines(100, "x");
+  show(lines);
+  st->lheight = 12;
+  st->pix_per_line = 1.0f;
+  wmEvent event = {};
+  event.kind = LEFTMOUSE;
+  event.region_x = 100;
+  event.region_y = 100;
+  EXPECT_EQ(invoke("TEXT_OT_scroll_bar", event), OPERATOR_PASS_THROUGH);
+
+  event.region_x = 400 - 10;
+  wmOperator *bar = op("TEXT_OT_scroll_bar");
+  ASSERT_EQ(bar->type->on_invoke(C, bar, &event), OPERATOR_RUNNING_MODAL);
+  EXPECT_TRUE(st->flags & 1) << "drawn pressed while dragged";
+  wmEvent move = event;
+  move.kind = MOUSEMOVE;
+  bar->type->on_modal(C, bar, &move); /* the first step only takes the position */
+  move.region_y = 90;
+  bar->type->on_modal(C, bar, &move);
+  EXPECT_EQ(st->top, 10) << "dragging the bar down scrolls down";
+  event.state = WM_EVENT_RELEASE;
+  EXPECT_EQ(bar->type->on_modal(C, bar, &event), OPERATOR_FINISHED);
+  EXPECT_FALSE(st->flags & 1);
+
+  st->top = 0;
+  event.kind = MIDDLEMOUSE;
+  event.state = WM_EVENT_PRESS;
+  event.region_y = 100;
+  wmOperator *drag = op("TEXT_OT_scroll");
+  ASSERT_EQ(drag->type->on_invoke(C, drag, &event), OPERATOR_RUNNING_MODAL);
+  move.region_x = 100;
+  for (auto [y, top] : {std::pair{100, 0}, std::pair{106, 0}, std::pair{113, 1}}) {
+    move.region_y = short(y);
+    drag->type->on_modal(C, drag, &move);
+    EXPECT_EQ(st->top, top) << "pointer at " << y;
+  }
+  EXPECT_EQ(drag->type->on_modal(C, drag, &event), OPERATOR_FINISHED);
+}
+
 /* ---- files ---- */
 
 class TextFileOps : public TextOpsFixture
@@ -297,9 +459,9 @@ protected:
 TEST_F(TextFileOps, OpenAndSaveGiveTheFileBackByteForByte)
 {
   const std::string cases[] = {
-      "a\r\nb\r\n",           /* CR LF */
-      "one\rtwo",             /* lone CR, no final line feed */
-      "caf\xc3\xa9 \xff\xfe\n", /* valid and invalid UTF-8 */
+      "a\r\nb\r\n",                       /* CR LF */
+      "one\rtwo",                         /* lone CR, no final line feed */
+      "caf\xc3\xa9 \xff\xfe\n",           /* valid and invalid UTF-8 */
       std::string(1 << 20, 'x') + "\n\n", /* a megabyte line, then an empty one */
       "",
   };

@@ -1,7 +1,8 @@
 /* The text editor in the real program: the start-up document with its 3D view turned into a
  * text editor showing a file with CR LF lines and a final line feed. Its lines must be drawn;
- * typed characters, Return, copy and paste, a click and Alt+S must reach the file, which keeps
- * its CR bytes and final line feed; the program must end clean. */
+ * typing, Return, copy and paste, a click, Ctrl+Z and Alt+S must reach the file, which keeps its
+ * CR bytes and final line feed; live edit must wait for the user's leave to run scripts; the
+ * program must end clean. */
 
 #include "ED_text.h"
 #include "MEM_guardedalloc.h"
@@ -39,7 +40,7 @@ class TextWindow : public KernelProgramWindow
 {
 protected:
   /* The start-up document whose 3D view shows the text loaded from file. */
-  fs::path document_showing(const fs::path &file)
+  fs::path document_showing(const fs::path &file, bool live_edit = false)
   {
     QuorvFileData *qfd =
         QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
@@ -65,6 +66,7 @@ protected:
       auto *st = reinterpret_cast<SpaceText *>(sl);
       st->text = text;
       st->showlinenrs = 1;
+      st->live_edit = live_edit ? 1 : 0;
       auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
       v3d->regionbase = view->regionbase;
       view->regionbase = sl->regionbase;
@@ -144,10 +146,10 @@ TEST_F(TextWindow, TypingAndAltSReachTheFileWithItsLineEndsKept)
     return;
   }
   WindowShot shot;
-  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 &&
-                                                         s.width > 0; },
-                       &shot))
-      << "the 3D view stayed\n" << output();
+  ASSERT_TRUE(wait_for(
+      [&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 && s.width > 0; }, &shot))
+      << "the 3D view stayed\n"
+      << output();
   settle(&shot);
   int cx = 0, cy = 0;
   const uint32_t back = background(shot, &cx, &cy);
@@ -187,6 +189,59 @@ TEST_F(TextWindow, TypingAndAltSReachTheFileWithItsLineEndsKept)
   QV_wait_until([&] { return read_file(file) == pasted; }, std::chrono::seconds(20),
                 std::chrono::milliseconds(100));
   EXPECT_EQ(read_file(file), pasted) << output();
+
+  /* The global undo inside a text editor steps the text's own history: the typed y goes. */
+  press(XK_z, {XK_Control_L});
+  press(XK_s, {XK_Alt_L});
+  QV_xtest_sync(display);
+  const std::string undone = "x\none\r\nx\none\ntwotwo\r\n";
+  QV_wait_until([&] { return read_file(file) == undone; }, std::chrono::seconds(20),
+                std::chrono::milliseconds(100));
+  EXPECT_EQ(read_file(file), undone) << output();
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
+TEST_F(TextWindow, LiveEditRunsNothingUnlessScriptsMayRunButRunScriptDoes)
+{
+  /* A document asking for live edit, opened while the user does not allow automatic script
+   * execution: typing must not run the text; Alt+P, the user's own action, must. */
+  const fs::path marker = folder / "ran.txt";
+  const fs::path file = folder / "script.py";
+  std::ofstream(file, std::ios::binary)
+      << "# writes a marker\nopen(r'" << marker.string() << "', 'w').write('ran')\n";
+  const fs::path document = document_showing(file, true);
+  ASSERT_FALSE(document.empty());
+  /* -y: the user does not let scripts run by themselves. */
+  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"-y", document.string()});
+  ASSERT_GE(pid, 0);
+  window = QV_xvfb_top_window(display, 100, 30000);
+  ASSERT_NE(window, 0u) << "no window opened\n" << output();
+  Window child;
+  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &origin_x,
+                                    &origin_y, &child));
+  WindowShot shot;
+  ASSERT_TRUE(wait_for(
+      [&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 && s.width > 0; }, &shot))
+      << output();
+  settle(&shot);
+  int cx = 0, cy = 0;
+  background(shot, &cx, &cy);
+  pointer_to(cx, cy);
+  QV_xtest_sync(display);
+  press(XK_numbersign, {XK_Shift_L});
+  press(XK_s, {XK_Alt_L});
+  QV_xtest_sync(display);
+  QV_wait_until([&] { return read_file(file).starts_with("##"); }, std::chrono::seconds(20),
+                std::chrono::milliseconds(100));
+  ASSERT_TRUE(read_file(file).starts_with("##")) << "the typed character was saved\n" << output();
+  EXPECT_FALSE(fs::exists(marker)) << "typing ran the text\n" << output();
+
+  press(XK_p, {XK_Alt_L});
+  QV_xtest_sync(display);
+  QV_wait_until([&] { return fs::exists(marker); }, std::chrono::seconds(20),
+                std::chrono::milliseconds(100));
+  EXPECT_TRUE(fs::exists(marker)) << "Alt+P ran nothing\n" << output();
   close_window();
   expect_clean_end(wait_exit());
 }
