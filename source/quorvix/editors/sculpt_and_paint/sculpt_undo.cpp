@@ -223,11 +223,16 @@ SculptUndoNode *sculpt_undo_node_push(PBVHTreeNode *node, SculptSession *ss)
     int *vert_indices = nullptr;
     MVert *verts = nullptr;
     QVI_pbvh_node_vertex_arrays(ss->pbvh, node, &vert_indices, &verts);
+    std::memcpy(rec->index, vert_indices, sizeof(int) * size_t(total));
+    /* The node's vertices lie scattered over the mesh: fetch ahead of the copy. */
+    constexpr int ahead = 16;
     for (int i = 0; i < total; i++) {
+      if (i + ahead < total) {
+        __builtin_prefetch(&verts[vert_indices[i + ahead]]);
+      }
       const MVert &v = verts[vert_indices[i]];
       std::memcpy(rec->co[i], v.co, sizeof(float[3]));
       std::memcpy(rec->no[i], v.no, sizeof(short[3]));
-      rec->index[i] = vert_indices[i];
     }
     rec->cells = node_cells_build(rec->co, rec->unique_count);
   }
