@@ -16,6 +16,7 @@
 #include "QKE_report.h"
 #include "QKE_text.h"
 #include "QPY_api.h"
+#include "QVI_path.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -115,10 +116,14 @@ int new_exec(bContext *C, wmOperator *)
 
 int open_exec(bContext *C, wmOperator *op)
 {
-  char path[1024];
-  RNA_string_get(op->ptr, "path", path);
+  char buf[QVI_PATH_MAX];
+  char *path = RNA_string_get_alloc(op->ptr, "path", buf, sizeof(buf));
   /* Only the file the user chose is read; relative paths against the document's. */
-  Text *text = QKE_text_load_reported(path, QKE_globals.document_path, op->reports);
+  Text *text = path ? QKE_text_load_reported(path, QKE_globals.document_path, op->reports)
+                    : nullptr;
+  if (path && path != buf) {
+    MEM_free_block(path);
+  }
   if (!text) {
     open_record_free(op);
     return OPERATOR_CANCELLED;
@@ -217,13 +222,19 @@ int save_as_exec(bContext *C, wmOperator *op)
   if (!text) {
     return OPERATOR_CANCELLED;
   }
-  char path[1024];
-  RNA_string_get(op->ptr, "path", path);
-  char *name = static_cast<char *>(MEM_alloc_block(std::strlen(path) + 1, "text_name"));
+  char buf[QVI_PATH_MAX];
+  char *path = RNA_string_get_alloc(op->ptr, "path", buf, sizeof(buf));
+  char *name =
+      path ? static_cast<char *>(MEM_alloc_block(std::strlen(path) + 1, "text_name")) : nullptr;
+  if (name) {
+    std::strcpy(name, path);
+  }
+  if (path && path != buf) {
+    MEM_free_block(path);
+  }
   if (!name) {
     return OPERATOR_CANCELLED;
   }
-  std::strcpy(name, path);
   if (text->name) {
     MEM_free_block(text->name);
   }
