@@ -2,6 +2,7 @@
  * for the filters and states, the kind panels' rules, the header, and the link buttons the
  * toolkit joins, drags and cuts. */
 #include "logic_fixture.h"
+#include "logic_panels.h"
 
 #include "GPU_extensions.h"
 #include "gpu_test_context.h"
@@ -644,6 +645,38 @@ TEST_F(LogicDrawGL, EveryKindDrawsInBothDrawings)
   draw(0);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.find("not found"), std::string::npos) << out;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(LogicDrawGL, ExclusiveTogglesAndNameChecks)
+{
+  Object *ob = object(OB_MESH, true);
+  bActuator *ipo = actuator(ob, ACT_IPO, "i");
+  auto *ia = static_cast<bIpoActuator *>(ipo->data);
+  ia->flag = 1; /* Force */
+  logic_actuator_panel_old_style(C, panel_block(), ob, ipo, 800, 0, 300);
+  EXPECT_NE(button_labelled("L"), nullptr) << "local while Force is on";
+  ia->flag |= 32;
+  press(C, button_labelled("Add"));
+  EXPECT_EQ(ia->flag, 32) << "Add on switches Force off";
+  ia->flag |= 1;
+  press(C, button_labelled("Force"));
+  EXPECT_EQ(ia->flag, 1);
+
+  bActuator *scene_act = actuator(ob, ACT_SCENE, "sc");
+  EXPECT_EQ(logic_actuator_panel_old_style(C, panel_block(), ob, scene_act, 800, 0, 300), 28);
+  EXPECT_EQ(buttons().size(), 1u) << "Restart shows only its menu";
+
+  /* the bone and constraint names are checked against the active object */
+  make_active(ob);
+  char bone[32] = "Arm", constraint[32] = "IK";
+  logic_armature_names_check(C, bone, constraint);
+  EXPECT_STREQ(bone, "") << "not an armature";
+  EXPECT_STREQ(constraint, "");
 }
 
 } // namespace
