@@ -55,8 +55,8 @@ protected:
     UI_theme_set(0, 0);
     TextOpsFixture::TearDown();
   }
-  /* Rows (from the top) of the text column x 20..90 holding anything but the background. */
-  std::vector<bool> inked_rows()
+  /* Draws the main region and marks every pixel (x, y from the top) that is not background. */
+  std::vector<std::vector<bool>> draw_ink()
   {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -69,38 +69,36 @@ protected:
     std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const unsigned char *back = &pixels[(size_t(kSize) * 2 + 110) * 4];
+    std::vector<std::vector<bool>> ink(kSize, std::vector<bool>(kSize, false));
+    for (int y = 0; y < kSize; y++) {
+      for (int x = 0; x < kSize; x++) {
+        const unsigned char *p = &pixels[(size_t(y) * kSize + size_t(x)) * 4];
+        ink[size_t(kSize - 1 - y)][size_t(x)] =
+            p[0] != back[0] || p[1] != back[1] || p[2] != back[2];
+      }
+    }
+    return ink;
+  }
+  /* Rows (from the top) of the text column x 20..90 holding ink. */
+  std::vector<bool> inked_rows()
+  {
+    const auto ink = draw_ink();
     std::vector<bool> rows(kSize, false);
     for (int y = 0; y < kSize; y++) {
       for (int x = 20; x < 90; x++) {
-        const unsigned char *p = &pixels[(size_t(y) * kSize + size_t(x)) * 4];
-        if (p[0] != back[0] || p[1] != back[1] || p[2] != back[2]) {
-          rows[size_t(kSize - 1 - y)] = true;
-        }
+        rows[size_t(y)] = rows[size_t(y)] || ink[size_t(y)][size_t(x)];
       }
     }
     return rows;
   }
-  /* Columns x (from the left) of the first line's band holding anything but the background. */
+  /* Columns of the first line's band holding ink. */
   std::vector<bool> inked_columns_of_first_line()
   {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kSize, 0, kSize, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    UI_theme_clear_color(THC_BACK);
-    glClear(GL_COLOR_BUFFER_BIT);
-    text_draw_main(st, &region);
-    std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    const unsigned char *back = &pixels[(size_t(kSize) * 2 + 110) * 4];
+    const auto ink = draw_ink();
     std::vector<bool> columns(kSize, false);
-    for (int y = kSize - st->lheight - 2; y < kSize - 2; y++) {
+    for (int y = 2; y < st->lheight + 2; y++) {
       for (int x = 17; x < 100; x++) {
-        const unsigned char *p = &pixels[(size_t(y) * kSize + size_t(x)) * 4];
-        if (p[0] != back[0] || p[1] != back[1] || p[2] != back[2]) {
-          columns[size_t(x)] = true;
-        }
+        columns[size_t(x)] = columns[size_t(x)] || ink[size_t(y)][size_t(x)];
       }
     }
     return columns;
