@@ -220,7 +220,8 @@ void BM_QuorvixBlockCG(benchmark::State &state)
   int iterations = 0;
   for (auto _ : state) {
     memset(dv, 0, sizeof(float[3]) * kVerts);
-    cg_filtered_solve(dv, sys.id->system_matrix, sys.id->right_side, filter, &iterations);
+    cg_filtered_solve(dv, sys.id->system_matrix, sys.id->right_side, filter, &iterations,
+                      sys.id->rows);
     benchmark::DoNotOptimize(dv[0][0]);
   }
   state.counters["iterations"] = iterations;

@@ -39,8 +39,7 @@ class CONSOLE_OT_execute(qpy.types.Operator):
     qv_label = "Console Execute"
     qv_description = "Execute the current console line as a python expression"
 
-    @classmethod
-    def poll(cls, context):
+    def poll(self, context):
         return _console_poll(context)
 
     def execute(self, context):
@@ -112,8 +111,7 @@ class CONSOLE_OT_autocomplete(qpy.types.Operator):
     qv_description = "Evaluate the namespace up until the cursor and give a list of options or " \
                      "complete the name if there is only one"
 
-    @classmethod
-    def poll(cls, context):
+    def poll(self, context):
         return _console_poll(context)
 
     def execute(self, context):
@@ -144,8 +142,7 @@ class CONSOLE_OT_banner(qpy.types.Operator):
     qv_label = "Console Banner"
     qv_description = "Print a message when the console starts"
 
-    @classmethod
-    def poll(cls, context):
+    def poll(self, context):
         return _console_poll(context)
 
     def execute(self, context):

@@ -22,14 +22,10 @@ namespace
 
 constexpr int PEN_X = 4, PEN_Y = 4;
 
-/* The text editor's built-in monospace font when it is loaded, else the interface font so the
- * console still shows its lines. */
+/* The built-in monospace font the text editor draws with too, at lheight - 2 points. */
 int console_font_slot(const SpaceConsole *sc)
 {
-  int slot = QVF_font_find("monospace");
-  if (slot < 0) {
-    slot = QVF_font_find("default");
-  }
+  const int slot = QVF_mono_font_slot();
   if (slot >= 0) {
     QVF_aspect_set(slot, 1.0f);
     QVF_size_set(slot, std::max(sc->lheight - 2, 1), 72);
