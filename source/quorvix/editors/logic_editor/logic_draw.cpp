@@ -270,7 +270,7 @@ int draw_controllers(bContext *C, uiBlock *block, Object **objects, int count)
           name_field(block, cont->name, 492, y, 142, "Controller name");
           const int bottom = y - logic_controller_panel_old_style(block, cont, 400, y, 300);
           link_y = brick_middle(y, bottom);
-          y = bottom;
+          y = bottom - ROW; /* the next brick's row starts where the panel ends */
         }
         else {
           flat_rect(422, y, 678, y + 19, grey);
@@ -349,7 +349,7 @@ void draw_sensors(bContext *C, uiBlock *block, SpaceLogic *slogic, Object **obje
         name_field(block, sens->name, 112, y, pin ? 154 : 176, "Sensor name");
         const int bottom = y - logic_sensor_panel_old_style(C, block, ob, sens, 10, y, 300);
         link_y = brick_middle(y, bottom);
-        y = bottom - 4;
+        y = bottom - 4 - ROW;
       }
       else {
         panel_shade_rect(32, y, 288, y + 19);
@@ -406,7 +406,7 @@ void draw_actuators(bContext *C, uiBlock *block, SpaceLogic *slogic, Object **ob
         name_field(block, act->name, 912, y, pin ? 144 : 166, "Actuator name");
         const int bottom = y - logic_actuator_panel_old_style(C, block, ob, act, 800, y, 300);
         link_y = brick_middle(y, bottom);
-        y = bottom - 4;
+        y = bottom - 4 - ROW;
       }
       else {
         panel_shade_rect(822, y, 1078, y + 19);

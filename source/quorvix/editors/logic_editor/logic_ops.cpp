@@ -184,10 +184,7 @@ void brick_name_set(bContext *C, wmOperator *op, Object *ob, BrickKind kind, voi
     PointerRNA ptr;
     PropertyRNA *prop = brick_type_property(ob, kind, brick, &ptr);
     const char *kind_name = nullptr;
-    if (kind == CONTROLLER) {
-      RNA_enum_items_find_name(controller_type_items, type, &kind_name);
-    }
-    else if (prop) {
+    if (prop) {
       RNA_property_enum_name_of(C, &ptr, prop, type, &kind_name);
     }
     if (kind_name) {

@@ -574,7 +574,28 @@ static bool draw_tool_gathered(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nod
     const bool saved = cache->from_saved && rec->no;
     /* A cell's box holds its saved positions too, so both tests see the same cells. */
     for (int cell = 0; cell < cells->count; cell++) {
-      if (!box_in_sphere(cells->box[cell], center, r2)) {
+      const PBVHBox &box = cells->box[cell];
+      if (!box_in_sphere(box, center, r2)) {
+        continue;
+      }
+      /* Rounding is monotonic: when the box's farthest corner tests inside, so does every
+       * position in it, computed the same way. */
+      float far[3];
+      for (int c = 0; c < 3; c++) {
+        far[c] = std::fabs(box.min[c] - center[c]) > std::fabs(box.max[c] - center[c]) ?
+                     box.min[c] :
+                     box.max[c];
+      }
+      if (len_squared_to(far, center) < r2) {
+        for (int k = cells->start[cell]; k < cells->start[cell + 1]; k++) {
+          const int i = cells->order[k];
+          MVert &v = verts[vert_indices[i]];
+          const short *no = saved ? rec->no[i] : v.no;
+          for (int c = 0; c < 3; c++) {
+            sum[c] += float(no[c]) * (1.0f / 32767.0f);
+          }
+          list[used++] = {&v, std::sqrt(len_squared_to(v.co, center)), cell};
+        }
         continue;
       }
       for (int k = cells->start[cell]; k < cells->start[cell + 1]; k++) {
@@ -603,6 +624,8 @@ static bool draw_tool_gathered(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nod
 
   Brush *brush = cache->brush;
   const bool textured = texture_applies(ss, brush);
+  const int locks = sd ? sd->flags & (SCULPT_LOCK_X | SCULPT_LOCK_Y | SCULPT_LOCK_Z) : 0;
+  const bool clipped = (cache->flag & 7) || locks;
   const char mark = char(ME_VERT_PBVH_UPDATE | ((brush->flag & BRUSH_SUBDIV) ? 1 : 0));
   const DabVert *list = static_cast<const DabVert *>(cache->dab_scratch);
   PBVHTreeNode *node = nullptr;
@@ -626,15 +649,27 @@ static bool draw_tool_gathered(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nod
     MVert &v = *list[k].mvert;
     const float f = textured ? sculpt_texture_falloff(v.co, ss, brush, list[k].dist) :
                                QKE_brush_falloff(brush, list[k].dist, cache->radius);
-    const float to[3] = {v.co[0] + offset[0] * f, v.co[1] + offset[1] * f,
-                         v.co[2] + offset[2] * f};
-    sculpt_clip_position(to, ss, sd, v.co);
+    /* Written by component: a whole-array copy of the fresh values stalls on the store. */
+    float to[3];
+    for (int c = 0; c < 3; c++) {
+      to[c] = v.co[c] + offset[c] * f;
+    }
+    if (clipped) {
+      sculpt_clip_position(to, ss, sd, v.co);
+      for (int c = 0; c < 3; c++) {
+        to[c] = v.co[c];
+      }
+    } else {
+      for (int c = 0; c < 3; c++) {
+        v.co[c] = to[c];
+      }
+    }
     PBVHBox &b = cells->box[list[k].cell];
     for (int c = 0; c < 3; c++) {
-      moved.min[c] = std::min(moved.min[c], v.co[c]);
-      moved.max[c] = std::max(moved.max[c], v.co[c]);
-      b.min[c] = std::min(b.min[c], v.co[c]);
-      b.max[c] = std::max(b.max[c], v.co[c]);
+      moved.min[c] = std::min(moved.min[c], to[c]);
+      moved.max[c] = std::max(moved.max[c], to[c]);
+      b.min[c] = std::min(b.min[c], to[c]);
+      b.max[c] = std::max(b.max[c], to[c]);
     }
     v.flag |= mark;
     node_moved = true;

@@ -45,6 +45,56 @@ bool seqed_strip_draw(const Sequence *seq, const Scene *scene, const View2D *v2d
 /* Both passes and the active strip; texts stay queued in the view's text cache. */
 void seqed_strips_draw(const Scene *scene, const View2D *v2d);
 
+/* Editing. */
+
+/* The current frame when the clipboard (seq_clipboard) was filled. */
+extern int seqed_clipboard_frame;
+/* A copy of src (not of a meta's children; src->tmp points to it), or null for kinds that are
+ * not copied. Effect inputs copied in the same pass (tmp set) are replaced by their copies. */
+Sequence *seqed_strip_duplicate(Scene *scene, Sequence *src);
+Sequence *seqed_strip_duplicate_deep(Scene *scene, Sequence *src);
+/* Copies of the selected strips of list into target; with context the sources lose their
+ * selection and an active source passes the active role on. */
+void seqed_duplicate_selected_recursive(Scene *scene, ListBase *list, ListBase *target,
+                                        bool context);
+/* Unlinks and frees every strip of list with flag set (every strip with all), with the
+ * children of metas. */
+void seqed_delete_flagged_recursive(Scene *scene, ListBase *list, int flag, bool all);
+
+void SEQUENCER_OT_cut(wmOperatorType *ot);
+void SEQUENCER_OT_mute(wmOperatorType *ot);
+void SEQUENCER_OT_unmute(wmOperatorType *ot);
+void SEQUENCER_OT_lock(wmOperatorType *ot);
+void SEQUENCER_OT_unlock(wmOperatorType *ot);
+void SEQUENCER_OT_reload(wmOperatorType *ot);
+void SEQUENCER_OT_refresh_all(wmOperatorType *ot);
+void SEQUENCER_OT_duplicate(wmOperatorType *ot);
+void SEQUENCER_OT_delete(wmOperatorType *ot);
+void SEQUENCER_OT_images_separate(wmOperatorType *ot);
+void SEQUENCER_OT_meta_toggle(wmOperatorType *ot);
+void SEQUENCER_OT_meta_make(wmOperatorType *ot);
+void SEQUENCER_OT_meta_separate(wmOperatorType *ot);
+void SEQUENCER_OT_snap(wmOperatorType *ot);
+void SEQUENCER_OT_next_edit(wmOperatorType *ot);
+void SEQUENCER_OT_previous_edit(wmOperatorType *ot);
+void SEQUENCER_OT_swap(wmOperatorType *ot);
+void SEQUENCER_OT_rendersize(wmOperatorType *ot);
+void SEQUENCER_OT_copy(wmOperatorType *ot);
+void SEQUENCER_OT_paste(wmOperatorType *ot);
+
+/* Adding. */
+
+/* The inputs an effect of type takes from the selection and the active strip; false with the
+ * reason when the selection does not fit the type. */
+bool seqed_effect_inputs_from_selection(Scene *scene, int type, Sequence **r_seq1,
+                                        Sequence **r_seq2, Sequence **r_seq3,
+                                        const char **r_error);
+void SEQUENCER_OT_scene_strip_add(wmOperatorType *ot);
+void SEQUENCER_OT_movie_strip_add(wmOperatorType *ot);
+void SEQUENCER_OT_sound_strip_add(wmOperatorType *ot);
+void SEQUENCER_OT_image_strip_add(wmOperatorType *ot);
+void SEQUENCER_OT_effect_strip_add(wmOperatorType *ot);
+
 /* Polls: the scene has a sequence editor; the area is a sequencer. */
 bool seqed_poll_editing(bContext *C);
 bool seqed_poll_sequencer_area(bContext *C);

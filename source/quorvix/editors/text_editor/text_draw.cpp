@@ -40,11 +40,9 @@ int utf8_sequence_length(const unsigned char *s, int n)
   int len = 0;
   if (c >= 0xC2 && c <= 0xDF) {
     len = 2;
-  }
-  else if (c >= 0xE0 && c <= 0xEF) {
+  } else if (c >= 0xE0 && c <= 0xEF) {
     len = 3;
-  }
-  else if (c >= 0xF0 && c <= 0xF4) {
+  } else if (c >= 0xF0 && c <= 0xF4) {
     len = 4;
   }
   if (len == 0 || len > n) {
@@ -72,8 +70,7 @@ void draw_cells(const ExpandedLine &el, const char *format, bool colour, int fro
     char glyph[5] = {};
     if (c >= 32 && c < 0x7F) {
       glyph[0] = char(c);
-    }
-    else if (c >= 0x80) {
+    } else if (c >= 0x80) {
       if ((c & 0xC0) == 0x80 && i > from) {
         /* a continuation byte: drawn with its lead when that was well-formed */
         int lead = i - 1;
@@ -90,12 +87,10 @@ void draw_cells(const ExpandedLine &el, const char *format, bool colour, int fro
           utf8_sequence_length(reinterpret_cast<const unsigned char *>(el.chars + i), el.len - i);
       if (len > 0) {
         std::memcpy(glyph, el.chars + i, size_t(len));
-      }
-      else {
+      } else {
         std::memcpy(glyph, "\xEF\xBF\xBD", 3);
       }
-    }
-    else {
+    } else {
       continue; /* carriage returns and other control bytes take a blank cell */
     }
     QVF_pen_position_set(mono_slot, float(x), float(y), 0.0f);
@@ -113,8 +108,7 @@ template <typename Row> int wrap_rows(const ExpandedLine &el, int max, Row row)
       row(start, end);
       start = end;
       end += max;
-    }
-    else if (el.chars[i] == ' ' || el.chars[i] == '-') {
+    } else if (el.chars[i] == ' ' || el.chars[i] == '-') {
       end = i + 1;
     }
   }
@@ -167,8 +161,7 @@ void draw_selection_and_cursor(SpaceText *st, ARegion *region)
     if (vcurl == vsell) {
       const int a = std::min(vcurc_c, vselc_c), b = std::max(vcurc_c, vselc_c);
       glRecti(a * cw + x0 - 1, y - vcurl * lh, b * cw + x0, y - (vcurl + 1) * lh);
-    }
-    else {
+    } else {
       int upper = vcurl, upper_col = vcurc_c, lower = vsell, lower_col = vselc_c;
       if (vsell < vcurl) {
         std::swap(upper, lower);
@@ -189,8 +182,7 @@ void draw_selection_and_cursor(SpaceText *st, ARegion *region)
   const int y = H - 2 - vsell * lh;
   if (st->overwrite) {
     glRecti(x, y - lh - 1, x + cw, y - lh + 1);
-  }
-  else {
+  } else {
     glRecti(x - 1, y, x + 1, y - lh);
   }
 }
@@ -335,8 +327,7 @@ void draw_suggestions(SpaceText *st, ARegion *region)
   if (selected_index >= 0) {
     if (selected_index > *top + 6) {
       *top = selected_index - 6;
-    }
-    else if (selected_index < *top) {
+    } else if (selected_index < *top) {
       *top = selected_index;
     }
   }
@@ -361,11 +352,20 @@ void draw_suggestions(SpaceText *st, ARegion *region)
     int name_colour = THC_TEXT;
     int square = -1;
     switch (item->type) {
-      case 'f': square = THC_SYNTAXL; break;
-      case 'm': square = THC_TEXT; break;
-      case 'v': square = THC_SYNTAXN; break;
-      case 'k': name_colour = THC_SYNTAXB; break;
-      default: break;
+    case 'f':
+      square = THC_SYNTAXL;
+      break;
+    case 'm':
+      square = THC_TEXT;
+      break;
+    case 'v':
+      square = THC_SYNTAXN;
+      break;
+    case 'k':
+      name_colour = THC_SYNTAXB;
+      break;
+    default:
+      break;
     }
     if (square >= 0) {
       UI_theme_color_apply(square);
@@ -436,8 +436,7 @@ void draw_documentation(SpaceText *st, ARegion *region)
     p += take;
     if (*p == '\r' && p[1] == '\n') {
       p += 2;
-    }
-    else if (*p == '\r' || *p == '\n' || ((*p == ' ' || *p == '\t') && take == brk)) {
+    } else if (*p == '\r' || *p == '\n' || ((*p == ' ' || *p == '\t') && take == brk)) {
       p++;
     }
   }
@@ -465,29 +464,29 @@ void text_update_character_width(SpaceText *st)
 void text_format_color_set(char letter)
 {
   switch (letter) {
-    case 'q':
-      UI_theme_color_apply(THC_TEXT);
-      break;
-    case '!':
-      UI_theme_color_mix_apply(THC_TEXT, THC_BACK, 0.5f);
-      break;
-    case '#':
-      UI_theme_color_apply(THC_SYNTAXC);
-      break;
-    case 'b':
-      UI_theme_color_apply(THC_SYNTAXB);
-      break;
-    case 'v':
-      UI_theme_color_apply(THC_SYNTAXV);
-      break;
-    case 'l':
-      UI_theme_color_apply(THC_SYNTAXL);
-      break;
-    case 'n':
-      UI_theme_color_apply(THC_SYNTAXN);
-      break;
-    default:
-      break;
+  case 'q':
+    UI_theme_color_apply(THC_TEXT);
+    break;
+  case '!':
+    UI_theme_color_mix_apply(THC_TEXT, THC_BACK, 0.5f);
+    break;
+  case '#':
+    UI_theme_color_apply(THC_SYNTAXC);
+    break;
+  case 'b':
+    UI_theme_color_apply(THC_SYNTAXB);
+    break;
+  case 'v':
+    UI_theme_color_apply(THC_SYNTAXV);
+    break;
+  case 'l':
+    UI_theme_color_apply(THC_SYNTAXL);
+    break;
+  case 'n':
+    UI_theme_color_apply(THC_SYNTAXN);
+    break;
+  default:
+    break;
   }
 }
 
@@ -534,8 +533,7 @@ void text_wrap_offset(const SpaceText *st, const ARegion *region, const TextLine
           start = end;
           end += max;
           chop = true;
-        }
-        else if (ch == ' ' || ch == '-') {
+        } else if (ch == ' ' || ch == '-') {
           end = i + 1;
           chop = false;
           if (linep == linein && i >= cursin) {
@@ -613,8 +611,7 @@ void text_draw_main(SpaceText *st, ARegion *region)
     x0 = st->linenrs_tot * cw + 15;
     UI_theme_color_apply(THC_GRID);
     glRecti(3, 0, st->linenrs_tot * cw + 10, region->winy - 2);
-  }
-  else {
+  } else {
     st->linenrs_tot = 0;
     x0 = 15;
   }
@@ -638,8 +635,7 @@ void text_draw_main(SpaceText *st, ARegion *region)
       const char *format = syntax_on(st) ? line->format : nullptr;
       if (st->wordwrap) {
         y -= text_draw_wrapped_line(st, line->line, x0, y, wrap_width, format) * st->lheight;
-      }
-      else {
+      } else {
         ExpandedLine el;
         text_expanded_init(&el);
         text_expand_tabs(st, &el, line->line);

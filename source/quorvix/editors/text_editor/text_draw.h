@@ -17,8 +17,8 @@ void text_format_color_set(char letter);
 
 /* Extra visual rows between the first visible line and (line, column), and minus the expanded
  * column at which the column's row starts; both 0 without word wrap or above the view. */
-void text_wrap_offset(const SpaceText *st, const ARegion *region, const TextLine *line,
-                      int column, int *r_offl, int *r_offc);
+void text_wrap_offset(const SpaceText *st, const ARegion *region, const TextLine *line, int column,
+                      int *r_offl, int *r_offc);
 /* Rows a line takes when wrapped in a region (1 without word wrap). */
 int text_wrap_rows(const SpaceText *st, const ARegion *region, const TextLine *line);
 

@@ -203,61 +203,58 @@ void wrap_move(Text *text, SpaceText *st, ARegion *region, bool sel, int type)
   const int rows = row_starts(st, region, line, starts, MAX_ROWS);
   const int r = row_of(starts, rows, column);
   const int row_end = r + 1 < rows ? starts[r + 1] : line->len;
-  const int offset = text_visual_column(st, column, line->line) -
-                     text_visual_column(st, starts[r], line->line);
+  const int offset =
+      text_visual_column(st, column, line->line) - text_visual_column(st, starts[r], line->line);
   auto column_in = [&](TextLine *target, int start, int end) {
     /* the column as far from the row's start as the end was from its own */
     int c = start;
-    while (c < end && text_visual_column(st, c, target->line) -
-                              text_visual_column(st, start, target->line) < offset) {
+    while (c < end &&
+           text_visual_column(st, c, target->line) - text_visual_column(st, start, target->line) <
+               offset) {
       c++;
     }
     return std::clamp(c, 0, target->len);
   };
   switch (type) {
-    case LINE_BEGIN:
-      move_end_to(text, sel, line, starts[r]);
-      break;
-    case LINE_END: {
-      int c = column;
-      const int last = r + 1 < rows ? row_end - 1 : line->len;
-      while (c < last) {
-        c++;
-      }
-      move_end_to(text, sel, line, c);
-      break;
+  case LINE_BEGIN:
+    move_end_to(text, sel, line, starts[r]);
+    break;
+  case LINE_END: {
+    int c = column;
+    const int last = r + 1 < rows ? row_end - 1 : line->len;
+    while (c < last) {
+      c++;
     }
-    case PREV_LINE:
-      if (r > 0) {
-        move_end_to(text, sel, line, column_in(line, starts[r - 1], starts[r] - 1));
-      }
-      else if (line->prev) {
-        static int prev_starts[MAX_ROWS];
-        const int prows = row_starts(st, region, line->prev, prev_starts, MAX_ROWS);
-        move_end_to(text, sel, line->prev,
-                    column_in(line->prev, prev_starts[prows - 1], line->prev->len));
-      }
-      else {
-        QKE_text_move_line_start(text, sel ? 1 : 0);
-      }
-      break;
-    case NEXT_LINE:
-      if (r + 1 < rows) {
-        const int end = r + 2 < rows ? starts[r + 2] - 1 : line->len;
-        move_end_to(text, sel, line, column_in(line, starts[r + 1], end));
-      }
-      else if (line->next) {
-        static int next_starts[MAX_ROWS];
-        const int nrows = row_starts(st, region, line->next, next_starts, MAX_ROWS);
-        const int end = nrows > 1 ? next_starts[1] - 1 : line->next->len;
-        move_end_to(text, sel, line->next, column_in(line->next, 0, end));
-      }
-      else {
-        QKE_text_move_line_end(text, sel ? 1 : 0);
-      }
-      break;
-    default:
-      break;
+    move_end_to(text, sel, line, c);
+    break;
+  }
+  case PREV_LINE:
+    if (r > 0) {
+      move_end_to(text, sel, line, column_in(line, starts[r - 1], starts[r] - 1));
+    } else if (line->prev) {
+      static int prev_starts[MAX_ROWS];
+      const int prows = row_starts(st, region, line->prev, prev_starts, MAX_ROWS);
+      move_end_to(text, sel, line->prev,
+                  column_in(line->prev, prev_starts[prows - 1], line->prev->len));
+    } else {
+      QKE_text_move_line_start(text, sel ? 1 : 0);
+    }
+    break;
+  case NEXT_LINE:
+    if (r + 1 < rows) {
+      const int end = r + 2 < rows ? starts[r + 2] - 1 : line->len;
+      move_end_to(text, sel, line, column_in(line, starts[r + 1], end));
+    } else if (line->next) {
+      static int next_starts[MAX_ROWS];
+      const int nrows = row_starts(st, region, line->next, next_starts, MAX_ROWS);
+      const int end = nrows > 1 ? next_starts[1] - 1 : line->next->len;
+      move_end_to(text, sel, line->next, column_in(line->next, 0, end));
+    } else {
+      QKE_text_move_line_end(text, sel ? 1 : 0);
+    }
+    break;
+  default:
+    break;
   }
 }
 
@@ -275,33 +272,58 @@ void text_move_cursor(bContext *C, int type, bool select)
   ARegion *region = wrap_region(C, st);
   const int sel = select ? 1 : 0;
   switch (type) {
-    case LINE_BEGIN:
-    case LINE_END:
-    case PREV_LINE:
-    case NEXT_LINE:
-      if (region && text->sell) {
-        wrap_move(text, st, region, select, type);
-        if (!select) {
-          QKE_text_selection_collapse(text);
-        }
-        break;
-      }
-      switch (type) {
-        case LINE_BEGIN: QKE_text_move_line_start(text, sel); break;
-        case LINE_END: QKE_text_move_line_end(text, sel); break;
-        case PREV_LINE: QKE_text_move_up(text, sel); break;
-        default: QKE_text_move_down(text, sel); break;
+  case LINE_BEGIN:
+  case LINE_END:
+  case PREV_LINE:
+  case NEXT_LINE:
+    if (region && text->sell) {
+      wrap_move(text, st, region, select, type);
+      if (!select) {
+        QKE_text_selection_collapse(text);
       }
       break;
-    case FILE_TOP: QKE_text_move_text_start(text, sel); break;
-    case FILE_BOTTOM: QKE_text_move_text_end(text, sel); break;
-    case PREV_CHAR: QKE_text_move_left(text, sel); break;
-    case NEXT_CHAR: QKE_text_move_right(text, sel); break;
-    case PREV_WORD: QKE_text_jump_word_left(text, sel); break;
-    case NEXT_WORD: QKE_text_jump_word_right(text, sel); break;
-    case PREV_PAGE: page_move(text, select, -(st ? st->viewlines : 10)); break;
-    case NEXT_PAGE: page_move(text, select, st ? st->viewlines : 10); break;
-    default: break;
+    }
+    switch (type) {
+    case LINE_BEGIN:
+      QKE_text_move_line_start(text, sel);
+      break;
+    case LINE_END:
+      QKE_text_move_line_end(text, sel);
+      break;
+    case PREV_LINE:
+      QKE_text_move_up(text, sel);
+      break;
+    default:
+      QKE_text_move_down(text, sel);
+      break;
+    }
+    break;
+  case FILE_TOP:
+    QKE_text_move_text_start(text, sel);
+    break;
+  case FILE_BOTTOM:
+    QKE_text_move_text_end(text, sel);
+    break;
+  case PREV_CHAR:
+    QKE_text_move_left(text, sel);
+    break;
+  case NEXT_CHAR:
+    QKE_text_move_right(text, sel);
+    break;
+  case PREV_WORD:
+    QKE_text_jump_word_left(text, sel);
+    break;
+  case NEXT_WORD:
+    QKE_text_jump_word_right(text, sel);
+    break;
+  case PREV_PAGE:
+    page_move(text, select, -(st ? st->viewlines : 10));
+    break;
+  case NEXT_PAGE:
+    page_move(text, select, st ? st->viewlines : 10);
+    break;
+  default:
+    break;
   }
 }
 
@@ -351,10 +373,18 @@ int delete_exec(bContext *C, wmOperator *op)
 {
   Text *text = CTX_get_edit_text(C);
   switch (RNA_enum_get(op->ptr, "type")) {
-    case 0: QKE_text_delete_char(text); break;
-    case 1: QKE_text_backspace_char(text); break;
-    case 2: QKE_text_delete_word_right(text); break;
-    default: QKE_text_delete_word_left(text); break;
+  case 0:
+    QKE_text_delete_char(text);
+    break;
+  case 1:
+    QKE_text_backspace_char(text);
+    break;
+  case 2:
+    QKE_text_delete_word_right(text);
+    break;
+  default:
+    QKE_text_delete_word_left(text);
+    break;
   }
   text_line_format_free(text->curl);
   text_after_edit(C, text);
@@ -380,8 +410,7 @@ int insert_exec(bContext *C, wmOperator *op)
   for (const char *p = str; p && *p; p++) {
     if (st && st->overwrite) {
       done |= QKE_text_replace_char(text, *p) != 0;
-    }
-    else {
+    } else {
       done |= QKE_text_add_char(text, *p) != 0;
     }
   }
@@ -455,8 +484,7 @@ void TEXT_OT_select_all(wmOperatorType *ot)
 
 void TEXT_OT_select_line(wmOperatorType *ot)
 {
-  operator_base(ot, "Select Line", "TEXT_OT_select_line", "Select text by line",
-                select_line_exec);
+  operator_base(ot, "Select Line", "TEXT_OT_select_line", "Select text by line", select_line_exec);
 }
 
 void TEXT_OT_move(wmOperatorType *ot)
@@ -479,8 +507,8 @@ void TEXT_OT_jump(wmOperatorType *ot)
 {
   operator_base(ot, "Jump", "TEXT_OT_jump", "Jump cursor to line", jump_exec);
   ot->on_invoke = jump_invoke;
-  RNA_def_int_prop(ot->props_struct, "line", 1, 1, 2147483647, "Line", "Line number to jump to.",
-                   1, 10000);
+  RNA_def_int_prop(ot->props_struct, "line", 1, 1, 2147483647, "Line", "Line number to jump to.", 1,
+                   10000);
 }
 
 void TEXT_OT_delete(wmOperatorType *ot)
@@ -492,8 +520,8 @@ void TEXT_OT_delete(wmOperatorType *ot)
 
 void TEXT_OT_overwrite_toggle(wmOperatorType *ot)
 {
-  operator_base(ot, "Toggle Overwrite", "TEXT_OT_overwrite_toggle",
-                "Toggle overwrite while typing", overwrite_toggle_exec, text_space_edit_poll);
+  operator_base(ot, "Toggle Overwrite", "TEXT_OT_overwrite_toggle", "Toggle overwrite while typing",
+                overwrite_toggle_exec, text_space_edit_poll);
 }
 
 void TEXT_OT_insert(wmOperatorType *ot)

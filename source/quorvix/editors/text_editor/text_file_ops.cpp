@@ -16,6 +16,7 @@
 #include "QKE_report.h"
 #include "QKE_text.h"
 #include "QPY_api.h"
+#include "QVI_path.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -42,7 +43,6 @@
 
 namespace
 {
-
 
 bool always_poll(bContext *)
 {
@@ -95,8 +95,7 @@ void assign_new_text(bContext *C, Text *text, const OpenPropertyPointerRNA *ppro
     PointerRNA ptr = pprop->ptr;
     RNA_property_pointer_write(&ptr, pprop->prop, value);
     RNA_property_update_in_context(C, &ptr, pprop->prop);
-  }
-  else if (SpaceText *st = text_context_space(C)) {
+  } else if (SpaceText *st = text_context_space(C)) {
     st->text = text;
     st->top = 0;
   }
@@ -117,10 +116,14 @@ int new_exec(bContext *C, wmOperator *)
 
 int open_exec(bContext *C, wmOperator *op)
 {
-  char path[1024];
-  RNA_string_get(op->ptr, "path", path);
+  char buf[QVI_PATH_MAX];
+  char *path = RNA_string_get_alloc(op->ptr, "path", buf, sizeof(buf));
   /* Only the file the user chose is read; relative paths against the document's. */
-  Text *text = QKE_text_load_reported(path, QKE_globals.document_path, op->reports);
+  Text *text = path ? QKE_text_load_reported(path, QKE_globals.document_path, op->reports)
+                    : nullptr;
+  if (path && path != buf) {
+    MEM_free_block(path);
+  }
   if (!text) {
     open_record_free(op);
     return OPERATOR_CANCELLED;
@@ -143,8 +146,7 @@ int open_invoke(bContext *C, wmOperator *op, const wmEvent *)
     return open_exec(C, op);
   }
   Text *text = CTX_get_edit_text(C);
-  RNA_string_set(op->ptr, "path",
-                 text && text->name ? text->name : QKE_globals.document_path);
+  RNA_string_set(op->ptr, "path", text && text->name ? text->name : QKE_globals.document_path);
   op->customdata = open_record(C);
   if (!WM_event_add_fileselect(C, op)) {
     open_record_free(op);
@@ -220,13 +222,19 @@ int save_as_exec(bContext *C, wmOperator *op)
   if (!text) {
     return OPERATOR_CANCELLED;
   }
-  char path[1024];
-  RNA_string_get(op->ptr, "path", path);
-  char *name = static_cast<char *>(MEM_alloc_block(std::strlen(path) + 1, "text_name"));
+  char buf[QVI_PATH_MAX];
+  char *path = RNA_string_get_alloc(op->ptr, "path", buf, sizeof(buf));
+  char *name =
+      path ? static_cast<char *>(MEM_alloc_block(std::strlen(path) + 1, "text_name")) : nullptr;
+  if (name) {
+    std::strcpy(name, path);
+  }
+  if (path && path != buf) {
+    MEM_free_block(path);
+  }
   if (!name) {
     return OPERATOR_CANCELLED;
   }
-  std::strcpy(name, path);
   if (text->name) {
     MEM_free_block(text->name);
   }
@@ -246,8 +254,7 @@ int save_as_invoke(bContext *C, wmOperator *op, const wmEvent *)
   const char *path = QKE_globals.document_path;
   if (text && text->name) {
     path = text->name;
-  }
-  else if (text && (text->flags & TXT_ISMEM)) {
+  } else if (text && (text->flags & TXT_ISMEM)) {
     path = text->id.name + 2;
   }
   RNA_string_set(op->ptr, "path", path);
@@ -305,35 +312,34 @@ int resolve_conflict_invoke(bContext *C, wmOperator *, const wmEvent *)
 {
   Text *text = CTX_get_edit_text(C);
   switch (QKE_text_file_modified(text)) {
-    case 1: {
-      const bool changed = text->flags & TXT_ISDIRTY;
-      uiPupMenuRecord *menu = uiPupMenuBegin(
-          C, changed ? "File Modified Outside and Inside Quorvix" : "File Modified Outside Quorvix",
-          0);
-      uiLayout *layout = uiPupMenuLayout(menu);
-      if (changed) {
-        resolution_item(layout, "Reload from disk (ignore local changes)", RESOLVE_RELOAD);
-        resolution_item(layout, "Save to disk (ignore outside changes)", RESOLVE_SAVE);
-        resolution_item(layout, "Make text internal (separate copy)", RESOLVE_MAKE_INTERNAL);
-      }
-      else {
-        resolution_item(layout, "Reload from disk", RESOLVE_RELOAD);
-        resolution_item(layout, "Make text internal (separate copy)", RESOLVE_MAKE_INTERNAL);
-        resolution_item(layout, "Ignore", RESOLVE_IGNORE);
-      }
-      uiPupMenuFinish(C, menu);
-      break;
+  case 1: {
+    const bool changed = text->flags & TXT_ISDIRTY;
+    uiPupMenuRecord *menu = uiPupMenuBegin(
+        C, changed ? "File Modified Outside and Inside Quorvix" : "File Modified Outside Quorvix",
+        0);
+    uiLayout *layout = uiPupMenuLayout(menu);
+    if (changed) {
+      resolution_item(layout, "Reload from disk (ignore local changes)", RESOLVE_RELOAD);
+      resolution_item(layout, "Save to disk (ignore outside changes)", RESOLVE_SAVE);
+      resolution_item(layout, "Make text internal (separate copy)", RESOLVE_MAKE_INTERNAL);
+    } else {
+      resolution_item(layout, "Reload from disk", RESOLVE_RELOAD);
+      resolution_item(layout, "Make text internal (separate copy)", RESOLVE_MAKE_INTERNAL);
+      resolution_item(layout, "Ignore", RESOLVE_IGNORE);
     }
-    case 2: {
-      uiPupMenuRecord *menu = uiPupMenuBegin(C, "File Deleted Outside Quorvix", 0);
-      uiLayout *layout = uiPupMenuLayout(menu);
-      resolution_item(layout, "Make text internal", RESOLVE_MAKE_INTERNAL);
-      resolution_item(layout, "Recreate file", RESOLVE_SAVE);
-      uiPupMenuFinish(C, menu);
-      break;
-    }
-    default:
-      break;
+    uiPupMenuFinish(C, menu);
+    break;
+  }
+  case 2: {
+    uiPupMenuRecord *menu = uiPupMenuBegin(C, "File Deleted Outside Quorvix", 0);
+    uiLayout *layout = uiPupMenuLayout(menu);
+    resolution_item(layout, "Make text internal", RESOLVE_MAKE_INTERNAL);
+    resolution_item(layout, "Recreate file", RESOLVE_SAVE);
+    uiPupMenuFinish(C, menu);
+    break;
+  }
+  default:
+    break;
   }
   return OPERATOR_CANCELLED;
 }
@@ -341,17 +347,17 @@ int resolve_conflict_invoke(bContext *C, wmOperator *, const wmEvent *)
 int resolve_conflict_exec(bContext *C, wmOperator *op)
 {
   switch (RNA_enum_get(op->ptr, "resolution")) {
-    case RESOLVE_IGNORE:
-      text_file_modified_ignore(CTX_get_edit_text(C));
-      return OPERATOR_FINISHED;
-    case RESOLVE_RELOAD:
-      return reload_exec(C, op);
-    case RESOLVE_SAVE:
-      return save_exec(C, op);
-    case RESOLVE_MAKE_INTERNAL:
-      return make_internal_exec(C, op);
-    default:
-      return OPERATOR_CANCELLED;
+  case RESOLVE_IGNORE:
+    text_file_modified_ignore(CTX_get_edit_text(C));
+    return OPERATOR_FINISHED;
+  case RESOLVE_RELOAD:
+    return reload_exec(C, op);
+  case RESOLVE_SAVE:
+    return save_exec(C, op);
+  case RESOLVE_MAKE_INTERNAL:
+    return make_internal_exec(C, op);
+  default:
+    return OPERATOR_CANCELLED;
   }
 }
 
@@ -427,13 +433,13 @@ int text_run_script(bContext *C, wmOperator *op)
 void TEXT_OT_new(wmOperatorType *ot)
 {
   text_operator_define(ot, "New", "TEXT_OT_new", "Create a new text data block", new_exec,
-                always_poll, OPTYPE_UNDO);
+                       always_poll, OPTYPE_UNDO);
 }
 
 void TEXT_OT_open(wmOperatorType *ot)
 {
-  text_operator_define(ot, "Open", "TEXT_OT_open", "Open a new text data block", open_exec, always_poll,
-                OPTYPE_UNDO);
+  text_operator_define(ot, "Open", "TEXT_OT_open", "Open a new text data block", open_exec,
+                       always_poll, OPTYPE_UNDO);
   ot->on_invoke = open_invoke;
   ot->on_cancel = open_cancel;
   WM_op_props_define_filebrowser(ot, WM_FILTER_FOLDER | WM_FILTER_TEXT | WM_FILTER_PYTHON, 9,
@@ -444,62 +450,63 @@ void TEXT_OT_open(wmOperatorType *ot)
 
 void TEXT_OT_reload(wmOperatorType *ot)
 {
-  text_operator_define(ot, "Reload", "TEXT_OT_reload", "Reload active text data block from its file",
-                reload_exec, text_edit_poll, 0);
+  text_operator_define(ot, "Reload", "TEXT_OT_reload",
+                       "Reload active text data block from its file", reload_exec, text_edit_poll,
+                       0);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void TEXT_OT_unlink(wmOperatorType *ot)
 {
   text_operator_define(ot, "Unlink", "TEXT_OT_unlink", "Unlink active text data block", unlink_exec,
-                text_edit_poll, OPTYPE_UNDO);
+                       text_edit_poll, OPTYPE_UNDO);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void TEXT_OT_make_internal(wmOperatorType *ot)
 {
-  text_operator_define(ot, "Make Internal", "TEXT_OT_make_internal", "Make active text file internal",
-                make_internal_exec, text_edit_poll, OPTYPE_UNDO);
+  text_operator_define(ot, "Make Internal", "TEXT_OT_make_internal",
+                       "Make active text file internal", make_internal_exec, text_edit_poll,
+                       OPTYPE_UNDO);
 }
 
 void TEXT_OT_save(wmOperatorType *ot)
 {
   text_operator_define(ot, "Save", "TEXT_OT_save", "Save active text data block", save_exec,
-                text_save_poll, 0);
+                       text_save_poll, 0);
 }
 
 void TEXT_OT_save_as(wmOperatorType *ot)
 {
   text_operator_define(ot, "Save As", "TEXT_OT_save_as", "Save active text file with options",
-                save_as_exec, text_edit_poll, 0);
+                       save_as_exec, text_edit_poll, 0);
   ot->on_invoke = save_as_invoke;
-  WM_op_props_define_filebrowser(ot, WM_FILTER_FOLDER | WM_FILTER_TEXT | WM_FILTER_PYTHON, 9,
-                                 true);
+  WM_op_props_define_filebrowser(ot, WM_FILTER_FOLDER | WM_FILTER_TEXT | WM_FILTER_PYTHON, 9, true);
 }
 
 void TEXT_OT_run_script(wmOperatorType *ot)
 {
   text_operator_define(ot, "Run Script", "TEXT_OT_run_script", "Run active script", run_script_exec,
-                text_run_poll, 0);
+                       text_run_poll, 0);
 }
 
 void TEXT_OT_refresh_pyconstraints(wmOperatorType *ot)
 {
   text_operator_define(ot, "Refresh PyConstraints", "TEXT_OT_refresh_pyconstraints",
-                "Refresh all pyconstraints", refresh_pyconstraints_exec, text_edit_poll, 0);
+                       "Refresh all pyconstraints", refresh_pyconstraints_exec, text_edit_poll, 0);
 }
 
 void TEXT_OT_resolve_conflict(wmOperatorType *ot)
 {
-  static const EnumPropertyItem items[] = {{RESOLVE_IGNORE, "IGNORE", 0, "Ignore", ""},
-                                           {RESOLVE_RELOAD, "RELOAD", 0, "Reload", ""},
-                                           {RESOLVE_SAVE, "SAVE", 0, "Save", ""},
-                                           {RESOLVE_MAKE_INTERNAL, "MAKE_INTERNAL", 0,
-                                            "Make Internal", ""},
-                                           {0, nullptr, 0, nullptr, nullptr}};
+  static const EnumPropertyItem items[] = {
+      {RESOLVE_IGNORE, "IGNORE", 0, "Ignore", ""},
+      {RESOLVE_RELOAD, "RELOAD", 0, "Reload", ""},
+      {RESOLVE_SAVE, "SAVE", 0, "Save", ""},
+      {RESOLVE_MAKE_INTERNAL, "MAKE_INTERNAL", 0, "Make Internal", ""},
+      {0, nullptr, 0, nullptr, nullptr}};
   text_operator_define(ot, "Resolve Conflict", "TEXT_OT_resolve_conflict",
-                "When external text is out of sync, resolve the conflict", resolve_conflict_exec,
-                text_save_poll, 0);
+                       "When external text is out of sync, resolve the conflict",
+                       resolve_conflict_exec, text_save_poll, 0);
   ot->on_invoke = resolve_conflict_invoke;
   RNA_def_enum(ot->props_struct, "resolution", items, RESOLVE_IGNORE, "Resolution",
                "How to solve conflict due to different in internal and external text.");
@@ -508,8 +515,8 @@ void TEXT_OT_resolve_conflict(wmOperatorType *ot)
 void TEXT_OT_to_3d_object(wmOperatorType *ot)
 {
   text_operator_define(ot, "To 3D Object", "TEXT_OT_to_3d_object",
-                "Create 3d text object from active text data block", to_3d_object_exec,
-                text_edit_poll, OPTYPE_REGISTER | OPTYPE_UNDO);
+                       "Create 3d text object from active text data block", to_3d_object_exec,
+                       text_edit_poll, OPTYPE_REGISTER | OPTYPE_UNDO);
   RNA_def_boolean_prop(ot->props_struct, "split_lines", 0, "Split Lines",
                        "Create one object per line in the text.");
 }
@@ -517,19 +524,19 @@ void TEXT_OT_to_3d_object(wmOperatorType *ot)
 void TEXT_OT_cut(wmOperatorType *ot)
 {
   text_operator_define(ot, "Cut", "TEXT_OT_cut", "Cut selected text to clipboard", cut_exec,
-                text_edit_poll, 0);
+                       text_edit_poll, 0);
 }
 
 void TEXT_OT_copy(wmOperatorType *ot)
 {
   text_operator_define(ot, "Copy", "TEXT_OT_copy", "Copy selected text to clipboard", copy_exec,
-                text_edit_poll, 0);
+                       text_edit_poll, 0);
 }
 
 void TEXT_OT_paste(wmOperatorType *ot)
 {
   text_operator_define(ot, "Paste", "TEXT_OT_paste", "Paste text from clipboard", paste_exec,
-                text_edit_poll, 0);
+                       text_edit_poll, 0);
   RNA_def_boolean_prop(ot->props_struct, "selection", 0, "Selection",
                        "Paste text selected elsewhere rather than copied, X11 only.");
 }

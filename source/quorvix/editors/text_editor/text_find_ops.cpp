@@ -20,7 +20,6 @@
 namespace
 {
 
-
 template <TextFindMode mode> int find_exec(bContext *C, wmOperator *op)
 {
   SpaceText *st = text_context_space(C);
@@ -87,49 +86,49 @@ int markers_clear_exec(bContext *C, wmOperator *)
 void TEXT_OT_find(wmOperatorType *ot)
 {
   text_operator_define(ot, "Find", "TEXT_OT_find", "Find specified text", find_exec<TEXT_FIND>,
-                text_space_edit_poll);
+                       text_space_edit_poll);
 }
 
 void TEXT_OT_replace(wmOperatorType *ot)
 {
   text_operator_define(ot, "Replace", "TEXT_OT_replace", "Replace text with the specified text",
-                find_exec<TEXT_REPLACE>, text_space_edit_poll);
+                       find_exec<TEXT_REPLACE>, text_space_edit_poll);
 }
 
 void TEXT_OT_mark_all(wmOperatorType *ot)
 {
   text_operator_define(ot, "Mark All", "TEXT_OT_mark_all", "Mark all specified text",
-                find_exec<TEXT_MARK_ALL>, text_space_edit_poll);
+                       find_exec<TEXT_MARK_ALL>, text_space_edit_poll);
 }
 
 void TEXT_OT_find_set_selected(wmOperatorType *ot)
 {
   text_operator_define(ot, "Find Set Selected", "TEXT_OT_find_set_selected",
-                "Find specified text and set as selected", find_set_selected_exec,
-                text_space_edit_poll);
+                       "Find specified text and set as selected", find_set_selected_exec,
+                       text_space_edit_poll);
 }
 
 void TEXT_OT_replace_set_selected(wmOperatorType *ot)
 {
   text_operator_define(ot, "Replace Set Selected", "TEXT_OT_replace_set_selected",
-                "Replace text with specified text and set as selected", replace_set_selected_exec,
-                text_space_edit_poll);
+                       "Replace text with specified text and set as selected",
+                       replace_set_selected_exec, text_space_edit_poll);
 }
 
 void TEXT_OT_previous_marker(wmOperatorType *ot)
 {
   text_operator_define(ot, "Previous Marker", "TEXT_OT_previous_marker", "Move to previous marker",
-                marker_exec<false>, text_edit_poll);
+                       marker_exec<false>, text_edit_poll);
 }
 
 void TEXT_OT_next_marker(wmOperatorType *ot)
 {
   text_operator_define(ot, "Next Marker", "TEXT_OT_next_marker", "Move to next marker",
-                marker_exec<true>, text_edit_poll);
+                       marker_exec<true>, text_edit_poll);
 }
 
 void TEXT_OT_markers_clear(wmOperatorType *ot)
 {
   text_operator_define(ot, "Clear All Markers", "TEXT_OT_markers_clear", "Clear all markers",
-                markers_clear_exec, text_edit_poll);
+                       markers_clear_exec, text_edit_poll);
 }

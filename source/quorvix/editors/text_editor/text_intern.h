@@ -30,9 +30,9 @@ void text_live_edit(bContext *C);
 void text_line_format_free(TextLine *line);
 
 /* Fills an operator type's names, callbacks and flags. */
-void text_operator_define(wmOperatorType *ot, const char *name, const char *idname,
-                          const char *tip, int (*exec)(bContext *, wmOperator *),
-                          bool (*poll)(bContext *), short flag = 0);
+void text_operator_define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
+                          int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *),
+                          short flag = 0);
 
 /* Runs text as a script with op's reports; the result of TEXT_OT_run_script. */
 int text_run_script(bContext *C, wmOperator *op);

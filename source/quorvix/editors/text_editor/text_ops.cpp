@@ -113,9 +113,9 @@ void text_live_edit(bContext *C)
   WM_operator_call_by_name(C, "TEXT_OT_run_script", WM_OP_EXEC_DEFAULT, nullptr);
 }
 
-void text_operator_define(wmOperatorType *ot, const char *name, const char *idname,
-                          const char *tip, int (*exec)(bContext *, wmOperator *),
-                          bool (*poll)(bContext *), short flag)
+void text_operator_define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
+                          int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *),
+                          short flag)
 {
   ot->ui_name = name;
   ot->idname = idname;
@@ -136,18 +136,47 @@ void TEXT_OT_properties(wmOperatorType *ot)
 
 void text_space_operatortypes(void)
 {
-  for (void (*define)(wmOperatorType *) :
-       {TEXT_OT_new, TEXT_OT_open, TEXT_OT_reload, TEXT_OT_unlink, TEXT_OT_save,
-        TEXT_OT_save_as, TEXT_OT_make_internal, TEXT_OT_run_script,
-        TEXT_OT_refresh_pyconstraints, TEXT_OT_paste, TEXT_OT_copy, TEXT_OT_cut,
-        TEXT_OT_convert_whitespace, TEXT_OT_uncomment, TEXT_OT_comment, TEXT_OT_unindent,
-        TEXT_OT_indent, TEXT_OT_markers_clear, TEXT_OT_next_marker, TEXT_OT_previous_marker,
-        TEXT_OT_select_line, TEXT_OT_select_all, TEXT_OT_jump, TEXT_OT_move,
-        TEXT_OT_move_select, TEXT_OT_delete, TEXT_OT_overwrite_toggle, TEXT_OT_cursor_set,
-        TEXT_OT_scroll, TEXT_OT_scroll_bar, TEXT_OT_line_number, TEXT_OT_line_break,
-        TEXT_OT_insert, TEXT_OT_properties, TEXT_OT_find, TEXT_OT_find_set_selected,
-        TEXT_OT_replace, TEXT_OT_replace_set_selected, TEXT_OT_mark_all, TEXT_OT_to_3d_object,
-        TEXT_OT_resolve_conflict}) {
+  for (void (*define)(wmOperatorType *) : {TEXT_OT_new,
+                                           TEXT_OT_open,
+                                           TEXT_OT_reload,
+                                           TEXT_OT_unlink,
+                                           TEXT_OT_save,
+                                           TEXT_OT_save_as,
+                                           TEXT_OT_make_internal,
+                                           TEXT_OT_run_script,
+                                           TEXT_OT_refresh_pyconstraints,
+                                           TEXT_OT_paste,
+                                           TEXT_OT_copy,
+                                           TEXT_OT_cut,
+                                           TEXT_OT_convert_whitespace,
+                                           TEXT_OT_uncomment,
+                                           TEXT_OT_comment,
+                                           TEXT_OT_unindent,
+                                           TEXT_OT_indent,
+                                           TEXT_OT_markers_clear,
+                                           TEXT_OT_next_marker,
+                                           TEXT_OT_previous_marker,
+                                           TEXT_OT_select_line,
+                                           TEXT_OT_select_all,
+                                           TEXT_OT_jump,
+                                           TEXT_OT_move,
+                                           TEXT_OT_move_select,
+                                           TEXT_OT_delete,
+                                           TEXT_OT_overwrite_toggle,
+                                           TEXT_OT_cursor_set,
+                                           TEXT_OT_scroll,
+                                           TEXT_OT_scroll_bar,
+                                           TEXT_OT_line_number,
+                                           TEXT_OT_line_break,
+                                           TEXT_OT_insert,
+                                           TEXT_OT_properties,
+                                           TEXT_OT_find,
+                                           TEXT_OT_find_set_selected,
+                                           TEXT_OT_replace,
+                                           TEXT_OT_replace_set_selected,
+                                           TEXT_OT_mark_all,
+                                           TEXT_OT_to_3d_object,
+                                           TEXT_OT_resolve_conflict}) {
     WM_operatortype_register(define);
   }
 }
@@ -156,10 +185,9 @@ void text_space_keymap(wmKeyConfig *keyconf)
 {
   wmKeyMap *km = WM_keymap_ensure(keyconf, "Text", SPACE_TEXT, 0);
 
-  for (auto [type, reverse] : {std::pair{int(WHEELUPMOUSE), false},
-                               std::pair{int(NUMPAD_PLUS), false},
-                               std::pair{int(WHEELDOWNMOUSE), true},
-                               std::pair{int(NUMPAD_MINUS), true}}) {
+  for (auto [type, reverse] :
+       {std::pair{int(WHEELUPMOUSE), false}, std::pair{int(NUMPAD_PLUS), false},
+        std::pair{int(WHEELDOWNMOUSE), true}, std::pair{int(NUMPAD_MINUS), true}}) {
     wmKeyMapItem *kmi = item(km, "WM_OT_context_cycle_int", type, KM_CTRL);
     wm_keymap_item_string_set(kmi, "path", "space_data.font_size");
     wm_keymap_item_boolean_set(kmi, "reverse", reverse);
@@ -231,8 +259,7 @@ void text_space_keymap(wmKeyConfig *keyconf)
   WM_keymap_item_add(km, "TEXT_OT_scroll", TRACKPADPAN, 0, 0, 0);
   item(km, "TEXT_OT_scroll_bar", LEFTMOUSE);
   item(km, "TEXT_OT_cursor_set", LEFTMOUSE);
-  wm_keymap_item_boolean_set(item(km, "TEXT_OT_cursor_set", LEFTMOUSE, KM_SHIFT), "select",
-                             true);
+  wm_keymap_item_boolean_set(item(km, "TEXT_OT_cursor_set", LEFTMOUSE, KM_SHIFT), "select", true);
   wm_keymap_item_int_set(item(km, "TEXT_OT_scroll", WHEELUPMOUSE), "lines", -1);
   wm_keymap_item_int_set(item(km, "TEXT_OT_scroll", WHEELDOWNMOUSE), "lines", 1);
 

@@ -96,8 +96,7 @@ void scroll_apply(bContext *C, wmOperator *op, int x, int y)
   if (tsc->scrollbar) {
     tsc->delta[0] = 0;
     tsc->delta[1] = short((tsc->cur[1] - y) * st->pix_per_line);
-  }
-  else {
+  } else {
     tsc->delta[0] = short((tsc->cur[0] - x) / std::max<int>(st->cwidth, 1));
     tsc->delta[1] = short((y - tsc->cur[1]) / std::max<int>(st->lheight, 1));
   }
@@ -208,8 +207,8 @@ int column_at_expanded(const SpaceText *st, const TextLine *line, int c)
 /* The word-wrapped placement: walks the visual rows from the first visible line. A click past a
  * row's last character lands on its break (the space or dash ending it, or for a hard cut the
  * next row's first character); past the last row of a line, at the line's end. */
-void wrapped_position(const SpaceText *st, const ARegion *region, int row, int c,
-                      TextLine **r_line, int *r_column)
+void wrapped_position(const SpaceText *st, const ARegion *region, int row, int c, TextLine **r_line,
+                      int *r_column)
 {
   const int max = text_wrap_columns(st, region->winx);
   auto *line = static_cast<TextLine *>(st->text->lines.first);
@@ -235,8 +234,7 @@ void wrapped_position(const SpaceText *st, const ARegion *region, int row, int c
         start = end;
         end += max;
         chop = true;
-      }
-      else if (el.chars[i] == ' ' || el.chars[i] == '-') {
+      } else if (el.chars[i] == ' ' || el.chars[i] == '-') {
         end = i + 1;
         chop = false;
       }
@@ -264,8 +262,7 @@ void cursor_set_to_pos(SpaceText *st, const ARegion *region, int x, int y, bool 
   int column = 0;
   if (st->wordwrap) {
     wrapped_position(st, region, std::max(row, 0), c, &line, &column);
-  }
-  else {
+  } else {
     const int index = std::max(st->top + row, 0);
     line = static_cast<TextLine *>(text->lines.first);
     for (int i = 0; i < index && line->next; i++) {
@@ -276,8 +273,7 @@ void cursor_set_to_pos(SpaceText *st, const ARegion *region, int x, int y, bool 
   if (select) {
     text->sell = line;
     text->selc = column;
-  }
-  else {
+  } else {
     text->curl = line;
     text->curc = column;
   }
@@ -300,17 +296,14 @@ void cursor_drag_apply(bContext *C, wmOperator *op, int x, int y)
       scroll_lines(st, lines);
     }
     cursor_set_to_pos(st, region, x, y < 0 ? 0 : region->winy, true);
-  }
-  else if (st->wordwrap || (x >= 0 && x <= region->winx)) {
+  } else if (st->wordwrap || (x >= 0 && x <= region->winx)) {
     cursor_set_to_pos(st, region, x, y, true);
     ssel->last_inside[0] = short(x);
     ssel->last_inside[1] = short(y);
-  }
-  else {
+  } else {
     if (x > region->winx) {
       st->left++;
-    }
-    else if (x < 0 && st->left > 0) {
+    } else if (x < 0 && st->left > 0) {
       st->left--;
     }
     cursor_set_to_pos(st, region, x, y, true);
@@ -394,8 +387,8 @@ int line_number_invoke(bContext *C, wmOperator *, const wmEvent *event)
   Text *text = CTX_get_edit_text(C);
   const int x = event->region_x, y = event->region_y;
   const char c = char(event->char_code);
-  if (!st || !st->showlinenrs || !(x > 2 && x < 60 && y > 2 && y < region->winy - 2) ||
-      c < '0' || c > '9') {
+  if (!st || !st->showlinenrs || !(x > 2 && x < 60 && y > 2 && y < region->winy - 2) || c < '0' ||
+      c > '9') {
     return OPERATOR_PASS_THROUGH;
   }
   const int number = text_line_number_type(&line_number_typing, c - '0', QVI_time_now_seconds());

@@ -115,6 +115,23 @@ void p_mem_free(void *block)
   }
 }
 
+/* Half-edge keys XOR the end vertices' keys so that both directions share one; mixing each key
+ * first keeps neighbouring indices apart (i ^ (i + 1) is 1 for every even i, which would put
+ * half of a grid's edges on one key and make pairing quadratic). */
+static ParamKey p_edge_key(ParamKey k1, ParamKey k2)
+{
+  auto mix = [](ParamKey k) {
+    uint64_t x = uint64_t(k);
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    return x;
+  };
+  return ParamKey(mix(k1) ^ mix(k2));
+}
+
 /* ---- Geometry helpers ---- */
 
 PHalfEdge *p_boundary_edge_next(PHalfEdge *e)
@@ -290,7 +307,7 @@ static PVertex *p_vert_lookup(PHandle *handle, ParamKey key, float *co, PHalfEdg
 /* The half-edges joining keys k1 and k2 (either direction), in hash order. */
 static PHalfEdge *p_edge_lookup_first(const PHandle *handle, ParamKey k1, ParamKey k2)
 {
-  const ParamKey key = k1 ^ k2;
+  const ParamKey key = p_edge_key(k1, k2);
   for (PHashEntry *h = phash_lookup(handle->edge_hash, key); h;
        h = phash_next(handle->edge_hash, key, h)) {
     PHalfEdge *e = reinterpret_cast<PHalfEdge *>(h);
@@ -304,7 +321,7 @@ static PHalfEdge *p_edge_lookup_first(const PHandle *handle, ParamKey k1, ParamK
 
 static bool p_face_exists(const PHandle *handle, const ParamKey *vkeys, int i1, int i2, int i3)
 {
-  const ParamKey key = vkeys[i1] ^ vkeys[i2];
+  const ParamKey key = p_edge_key(vkeys[i1], vkeys[i2]);
   for (PHashEntry *h = phash_lookup(handle->edge_hash, key); h;
        h = phash_next(handle->edge_hash, key, h)) {
     PHalfEdge *e = reinterpret_cast<PHalfEdge *>(h);
@@ -344,9 +361,9 @@ static void p_face_add(PHandle *handle, ParamKey key, const ParamKey *vkeys, flo
   }
   f->key = key;
   phash_insert(handle->face_hash, reinterpret_cast<PHashEntry *>(f));
-  e[0]->key = vkeys[i1] ^ vkeys[i2];
-  e[1]->key = vkeys[i2] ^ vkeys[i3];
-  e[2]->key = vkeys[i1] ^ vkeys[i3];
+  e[0]->key = p_edge_key(vkeys[i1], vkeys[i2]);
+  e[1]->key = p_edge_key(vkeys[i2], vkeys[i3]);
+  e[2]->key = p_edge_key(vkeys[i1], vkeys[i3]);
   for (PHalfEdge *he : e) {
     phash_insert(handle->edge_hash, reinterpret_cast<PHashEntry *>(he));
   }

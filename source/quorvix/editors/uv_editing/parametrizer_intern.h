@@ -64,7 +64,7 @@ struct PVertex {
 struct PHalfEdge {
   PHalfEdge *list_next;
   union {
-    ParamKey key;          /* while building: XOR of the end vertices' keys */
+    ParamKey key;          /* while building: XOR of the end vertices' mixed keys */
     int id;                /* angle number of flattening */
     QVIHeapNode *heaplink; /* hole filling */
   };

@@ -2,6 +2,7 @@
  * for the filters and states, the kind panels' rules, the header, and the link buttons the
  * toolkit joins, drags and cuts. */
 #include "logic_fixture.h"
+#include "logic_panels.h"
 
 #include "GPU_extensions.h"
 #include "gpu_test_context.h"
@@ -17,11 +18,13 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -526,6 +529,154 @@ TEST_F(LogicDrawGL, DataAccessPanelsOfferLabelsForTheWrongOwner)
   EXPECT_NE(button_labelled("Mode only available for mesh objects"), nullptr);
   EXPECT_NE(button_labelled("Actuator only available for armatures"), nullptr);
   EXPECT_NE(button_labelled("Sensor only available for armatures"), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+/* Every kind and sub-mode drawn in both drawings: the data-access items all exist and nothing
+ * reads past the kind records. */
+TEST_F(LogicDrawGL, EveryKindDrawsInBothDrawings)
+{
+  Object *mesh = object(OB_MESH, true);
+  Object *armature = object(OB_ARMATURE, true);
+  for (Object *ob : {mesh, armature}) {
+    ob->scaflag |= OB_SHOWSENS | OB_SHOWCONT | OB_SHOWACT | 0x8000;
+    ob->state = 1;
+    for (int type = 0; type <= 14; type++) {
+      sensor(ob, type, "s");
+    }
+    for (int type = 0; type <= 7; type++) {
+      controller(ob, type, "c");
+    }
+    for (int type : {0, 1, 3, 5, 6, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23}) {
+      actuator(ob, type, "a");
+    }
+  }
+  /* sub-modes: the kind record's first field that picks the rows, for each value tried */
+  struct Mode {
+    int kind;
+    std::vector<int> values;
+  };
+  const Mode modes[] = {{ACT_OBJECT, {0, 1}},   {ACT_CONSTRAINT, {0, 1, 2, 3}},
+                        {ACT_EDIT_OBJECT, {0, 1, 2, 3, 4}}, {ACT_SCENE, {0, 1, 2, 5}},
+                        {ACT_RANDOM, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {ACT_2DFILTER, {1, 2, 12, -1, 13}},
+                        {ACT_PROPERTY, {0, 1, 2, 3}}, {ACT_ARMATURE, {0, 1, 3, 4}},
+                        {ACT_GAME, {0, 2}}, {ACT_PARENT, {0, 1}}, {ACT_IPO, {0, 6}}};
+  auto set_mode = [](bActuator *act, int value) {
+    switch (act->type) {
+      case ACT_OBJECT:
+        static_cast<bObjectActuator *>(act->data)->type = short(value);
+        break;
+      case ACT_CONSTRAINT:
+        static_cast<bConstraintActuator *>(act->data)->type = short(value);
+        break;
+      case ACT_EDIT_OBJECT:
+        static_cast<bEditObjectActuator *>(act->data)->type = short(value);
+        break;
+      case ACT_SCENE:
+        static_cast<bSceneActuator *>(act->data)->type = short(value);
+        break;
+      case ACT_RANDOM:
+        static_cast<bRandomActuator *>(act->data)->distribution = value;
+        break;
+      case ACT_2DFILTER:
+        static_cast<bTwoDFilterActuator *>(act->data)->type = short(value);
+        break;
+      case ACT_PROPERTY:
+        static_cast<bPropertyActuator *>(act->data)->type = value;
+        break;
+      case ACT_ARMATURE:
+        static_cast<bArmatureActuator *>(act->data)->type = value;
+        break;
+      case ACT_GAME:
+        static_cast<bGameActuator *>(act->data)->type = short(value);
+        break;
+      case ACT_PARENT:
+        static_cast<bParentActuator *>(act->data)->type = value;
+        break;
+      case ACT_IPO:
+        static_cast<bIpoActuator *>(act->data)->type = short(value);
+        break;
+      default:
+        break;
+    }
+  };
+  /* round i gives every kind its i-th sub-mode (its last once it has run out) */
+  for (Object *ob : {mesh, armature}) {
+    make_active(ob);
+    for (size_t round = 0; round < 10; round++) {
+      for (const Mode &mode : modes) {
+        const int value = mode.values[std::min(round, mode.values.size() - 1)];
+        for (auto *act = static_cast<bActuator *>(ob->actuators.first); act; act = act->next) {
+          if (act->type == mode.kind) {
+            set_mode(act, value);
+          }
+        }
+      }
+      for (int debug : {0, 1}) {
+        testing::internal::CaptureStdout();
+        draw(debug);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("not found"), std::string::npos)
+            << out << " round " << round << " debug " << debug;
+        EXPECT_FALSE(buttons().empty());
+      }
+    }
+  }
+  /* sensor and controller sub-modes */
+  for (auto *sens = static_cast<bSensor *>(mesh->sensors.first); sens; sens = sens->next) {
+    if (sens->type == SENS_JOYSTICK) {
+      static_cast<bJoystickSensor *>(sens->data)->type = 1;
+    }
+    if (sens->type == SENS_PROPERTY) {
+      static_cast<bPropertySensor *>(sens->data)->type = 2;
+    }
+  }
+  for (auto *cont = static_cast<bController *>(mesh->controllers.first); cont; cont = cont->next) {
+    if (cont->type == CONT_PYTHON) {
+      static_cast<bPythonCont *>(cont->data)->mode = 1;
+    }
+  }
+  make_active(mesh);
+  testing::internal::CaptureStdout();
+  draw(0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("not found"), std::string::npos) << out;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(LogicDrawGL, ExclusiveTogglesAndNameChecks)
+{
+  Object *ob = object(OB_MESH, true);
+  bActuator *ipo = actuator(ob, ACT_IPO, "i");
+  auto *ia = static_cast<bIpoActuator *>(ipo->data);
+  ia->flag = 1; /* Force */
+  logic_actuator_panel_old_style(C, panel_block(), ob, ipo, 800, 0, 300);
+  EXPECT_NE(button_labelled("L"), nullptr) << "local while Force is on";
+  ia->flag |= 32;
+  press(C, button_labelled("Add"));
+  EXPECT_EQ(ia->flag, 32) << "Add on switches Force off";
+  ia->flag |= 1;
+  press(C, button_labelled("Force"));
+  EXPECT_EQ(ia->flag, 1);
+
+  bActuator *scene_act = actuator(ob, ACT_SCENE, "sc");
+  EXPECT_EQ(logic_actuator_panel_old_style(C, panel_block(), ob, scene_act, 800, 0, 300), 28);
+  EXPECT_EQ(buttons().size(), 1u) << "Restart shows only its menu";
+
+  /* the bone and constraint names are checked against the active object */
+  make_active(ob);
+  char bone[32] = "Arm", constraint[32] = "IK";
+  logic_armature_names_check(C, bone, constraint);
+  EXPECT_STREQ(bone, "") << "not an armature";
+  EXPECT_STREQ(constraint, "");
 }
 
 } // namespace

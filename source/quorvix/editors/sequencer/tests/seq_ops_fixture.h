@@ -6,6 +6,7 @@
 #include "edit_context_fixture.h"
 #include "sequencer_intern.h"
 
+#include "QKE_global.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "SEQ_sequencer.h"
@@ -21,7 +22,12 @@
 #include "space_types.h"
 #include "windowmanager_types.h"
 
+#include "MEM_guardedalloc.h"
+#include "QVI_string.h"
+#include "QKE_report.h"
+
 #include <initializer_list>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -38,6 +44,7 @@ protected:
     EditContextFixture::SetUp();
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_set_window_manager(C, &wm);
+    CTX_set_main(C, QKE_globals.main);
     seqed_operatortypes();
     space.spacetype = SPACE_SEQ;
     area.spacetype = SPACE_SEQ;
@@ -123,5 +130,59 @@ protected:
   static int sel(const Sequence *seq)
   {
     return seq->flag & (SEQ_SELECT | SEQ_LEFTSEL | SEQ_RIGHTSEL);
+  }
+};
+
+/* Image strips with real file lists, and effects over inputs. */
+class SeqEdit : public SeqOps
+{
+protected:
+  void TearDown() override
+  {
+    seq_clipboard_free();
+    SeqOps::TearDown();
+  }
+  /* frames files "fNNNN.png" in "//img/", starting at start. */
+  Sequence *images(int start, int frames, int channel, int flag = SEQ_SELECT)
+  {
+    Sequence *seq = strip(start, start + frames, channel, flag);
+    seq->strip = MEM_calloc_struct<Strip>("strip");
+    seq->strip->us = 1;
+    seq->strip->len = frames;
+    QVI_str_copy_bounded(seq->strip->dir, "//img/", sizeof(seq->strip->dir));
+    seq->strip->stripdata = MEM_calloc_array<StripElem>(size_t(frames), "stripelem");
+    for (int i = 0; i < frames; i++) {
+      QVI_str_format_bounded(seq->strip->stripdata[i].name, 80, "f%04d.png", i + 1);
+    }
+    return seq;
+  }
+  Sequence *effect(int type, Sequence *a, Sequence *b, int channel, int flag = 0)
+  {
+    Sequence *seq = seq_sequence_new(ed->seqbasep, a->start, channel);
+    seq->type = type;
+    seq->flag = flag;
+    seq->seq1 = a;
+    seq->seq2 = b;
+    seq->seq3 = b;
+    seq_update_bounds(scene, seq);
+    return seq;
+  }
+  /* The first strip of the edited level showing frame on channel. */
+  Sequence *at(int frame, int channel) const
+  {
+    for (auto *s = static_cast<Sequence *>(ed->seqbasep->first); s; s = s->next) {
+      if (s->machine == channel && s->startdisp <= frame && frame < s->enddisp) {
+        return s;
+      }
+    }
+    return nullptr;
+  }
+  std::vector<Sequence *> level() const
+  {
+    std::vector<Sequence *> out;
+    for (auto *s = static_cast<Sequence *>(ed->seqbasep->first); s; s = s->next) {
+      out.push_back(s);
+    }
+    return out;
   }
 };

@@ -55,8 +55,8 @@ protected:
     UI_theme_set(0, 0);
     TextOpsFixture::TearDown();
   }
-  /* Rows (from the top) of the text column x 20..90 holding anything but the background. */
-  std::vector<bool> inked_rows()
+  /* Draws the main region and marks every pixel (x, y from the top) that is not background. */
+  std::vector<std::vector<bool>> draw_ink()
   {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -69,16 +69,39 @@ protected:
     std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const unsigned char *back = &pixels[(size_t(kSize) * 2 + 110) * 4];
+    std::vector<std::vector<bool>> ink(kSize, std::vector<bool>(kSize, false));
+    for (int y = 0; y < kSize; y++) {
+      for (int x = 0; x < kSize; x++) {
+        const unsigned char *p = &pixels[(size_t(y) * kSize + size_t(x)) * 4];
+        ink[size_t(kSize - 1 - y)][size_t(x)] =
+            p[0] != back[0] || p[1] != back[1] || p[2] != back[2];
+      }
+    }
+    return ink;
+  }
+  /* Rows (from the top) of the text column x 20..90 holding ink. */
+  std::vector<bool> inked_rows()
+  {
+    const auto ink = draw_ink();
     std::vector<bool> rows(kSize, false);
     for (int y = 0; y < kSize; y++) {
       for (int x = 20; x < 90; x++) {
-        const unsigned char *p = &pixels[(size_t(y) * kSize + size_t(x)) * 4];
-        if (p[0] != back[0] || p[1] != back[1] || p[2] != back[2]) {
-          rows[size_t(kSize - 1 - y)] = true;
-        }
+        rows[size_t(y)] = rows[size_t(y)] || ink[size_t(y)][size_t(x)];
       }
     }
     return rows;
+  }
+  /* Columns of the first line's band holding ink. */
+  std::vector<bool> inked_columns_of_first_line()
+  {
+    const auto ink = draw_ink();
+    std::vector<bool> columns(kSize, false);
+    for (int y = 2; y < st->lheight + 2; y++) {
+      for (int x = 17; x < 100; x++) {
+        columns[size_t(x)] = columns[size_t(x)] || ink[size_t(y)][size_t(x)];
+      }
+    }
+    return columns;
   }
   static int count(const std::vector<bool> &rows)
   {
@@ -114,6 +137,33 @@ TEST_F(TextDrawGL, LinesInkTheTextColumnAndAZeroLineHeightDrawsNone)
   st->lheight = 0;
   EXPECT_EQ(count(inked_rows()), 0);
   EXPECT_EQ(st->viewlines, 0);
+}
+
+TEST_F(TextDrawGL, EveryByteKeepsItsCellAndInvalidBytesShowAGlyph)
+{
+  st->lheight = 12;
+  /* The cursor sits at the end of a second line, out of the first line's band. */
+  const auto ink_in_cells = [&](const char *line) {
+    show({line, "end"});
+    text->curl = text->sell = line_at(text, 1);
+    text->curc = text->selc = 3;
+    const std::vector<bool> columns = inked_columns_of_first_line();
+    std::vector<bool> cells;
+    for (int cell = 0; cell < 3; cell++) {
+      bool inked = false;
+      for (int x = 15 + cell * st->cwidth + 1; x < 15 + (cell + 1) * st->cwidth - 1; x++) {
+        inked |= columns[size_t(x)];
+      }
+      cells.push_back(inked);
+    }
+    return cells;
+  };
+  EXPECT_EQ(ink_in_cells("\xff\xfe"), (std::vector<bool>{true, true, false}))
+      << "one replacement glyph per invalid byte";
+  EXPECT_EQ(ink_in_cells("\xc3\xa9"), (std::vector<bool>{true, false, false}))
+      << "a well-formed character in its first byte's cell";
+  EXPECT_EQ(ink_in_cells("a\rb"), (std::vector<bool>{true, false, true}))
+      << "a carriage return keeps a blank cell";
 }
 
 TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)

@@ -111,7 +111,8 @@ struct TextOpsFixture : TextFixture {
     return made;
   }
   /* Runs idname's exec with enum (by identifier), int or string properties set. */
-  int run(const char *idname, std::initializer_list<std::pair<const char *, const char *>> strs = {},
+  int run(const char *idname,
+          std::initializer_list<std::pair<const char *, const char *>> strs = {},
           std::initializer_list<std::pair<const char *, int>> ints = {})
   {
     wmOperator *o = op(idname);
@@ -124,8 +125,7 @@ struct TextOpsFixture : TextFixture {
         int v = 0;
         EXPECT_TRUE(RNA_property_enum_value_by_identifier(C, o->ptr, prop, value, &v)) << value;
         RNA_enum_set(o->ptr, name, v);
-      }
-      else {
+      } else {
         RNA_string_set(o->ptr, name, value);
       }
     }
@@ -133,8 +133,7 @@ struct TextOpsFixture : TextFixture {
       PropertyRNA *prop = RNA_struct_lookup_property(o->ptr, name);
       if (prop && RNA_property_value_type(prop) == PROP_BOOLEAN) {
         RNA_boolean_set(o->ptr, name, value != 0);
-      }
-      else {
+      } else {
         RNA_int_set(o->ptr, name, value);
       }
     }

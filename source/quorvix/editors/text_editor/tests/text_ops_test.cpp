@@ -29,18 +29,47 @@ using TextOps = TextOpsFixture;
 
 TEST_F(TextOps, OperatorTypesRegisterInOrder)
 {
-  const std::vector<std::string> expected = {
-      "TEXT_OT_new", "TEXT_OT_open", "TEXT_OT_reload", "TEXT_OT_unlink", "TEXT_OT_save",
-      "TEXT_OT_save_as", "TEXT_OT_make_internal", "TEXT_OT_run_script",
-      "TEXT_OT_refresh_pyconstraints", "TEXT_OT_paste", "TEXT_OT_copy", "TEXT_OT_cut",
-      "TEXT_OT_convert_whitespace", "TEXT_OT_uncomment", "TEXT_OT_comment", "TEXT_OT_unindent",
-      "TEXT_OT_indent", "TEXT_OT_markers_clear", "TEXT_OT_next_marker",
-      "TEXT_OT_previous_marker", "TEXT_OT_select_line", "TEXT_OT_select_all", "TEXT_OT_jump",
-      "TEXT_OT_move", "TEXT_OT_move_select", "TEXT_OT_delete", "TEXT_OT_overwrite_toggle",
-      "TEXT_OT_cursor_set", "TEXT_OT_scroll", "TEXT_OT_scroll_bar", "TEXT_OT_line_number",
-      "TEXT_OT_line_break", "TEXT_OT_insert", "TEXT_OT_properties", "TEXT_OT_find",
-      "TEXT_OT_find_set_selected", "TEXT_OT_replace", "TEXT_OT_replace_set_selected",
-      "TEXT_OT_mark_all", "TEXT_OT_to_3d_object", "TEXT_OT_resolve_conflict"};
+  const std::vector<std::string> expected = {"TEXT_OT_new",
+                                             "TEXT_OT_open",
+                                             "TEXT_OT_reload",
+                                             "TEXT_OT_unlink",
+                                             "TEXT_OT_save",
+                                             "TEXT_OT_save_as",
+                                             "TEXT_OT_make_internal",
+                                             "TEXT_OT_run_script",
+                                             "TEXT_OT_refresh_pyconstraints",
+                                             "TEXT_OT_paste",
+                                             "TEXT_OT_copy",
+                                             "TEXT_OT_cut",
+                                             "TEXT_OT_convert_whitespace",
+                                             "TEXT_OT_uncomment",
+                                             "TEXT_OT_comment",
+                                             "TEXT_OT_unindent",
+                                             "TEXT_OT_indent",
+                                             "TEXT_OT_markers_clear",
+                                             "TEXT_OT_next_marker",
+                                             "TEXT_OT_previous_marker",
+                                             "TEXT_OT_select_line",
+                                             "TEXT_OT_select_all",
+                                             "TEXT_OT_jump",
+                                             "TEXT_OT_move",
+                                             "TEXT_OT_move_select",
+                                             "TEXT_OT_delete",
+                                             "TEXT_OT_overwrite_toggle",
+                                             "TEXT_OT_cursor_set",
+                                             "TEXT_OT_scroll",
+                                             "TEXT_OT_scroll_bar",
+                                             "TEXT_OT_line_number",
+                                             "TEXT_OT_line_break",
+                                             "TEXT_OT_insert",
+                                             "TEXT_OT_properties",
+                                             "TEXT_OT_find",
+                                             "TEXT_OT_find_set_selected",
+                                             "TEXT_OT_replace",
+                                             "TEXT_OT_replace_set_selected",
+                                             "TEXT_OT_mark_all",
+                                             "TEXT_OT_to_3d_object",
+                                             "TEXT_OT_resolve_conflict"};
   std::vector<std::string> registered;
   for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {
     if (std::strncmp(ot->idname, "TEXT_OT_", 8) == 0) {
@@ -160,8 +189,8 @@ TEST_F(TextOps, ReturnIndentsAfterAColonAndDedentsAfterReturnOrPass)
     const char *line;
     std::string indent;
   };
-  for (const Case &row : {Case{"\tif x:", "\t\t"}, Case{"\t\treturn y", "\t"},
-                          Case{"pass", ""}, Case{"\tx = 1", "\t"}}) {
+  for (const Case &row : {Case{"\tif x:", "\t\t"}, Case{"\t\treturn y", "\t"}, Case{"pass", ""},
+                          Case{"\tx = 1", "\t"}}) {
     SCOPED_TRACE(row.line);
     show({row.line});
     text->curc = text->selc = text->curl->len;
@@ -195,7 +224,7 @@ TEST_F(TextOps, WrapAwareMovesFollowTheVisualRows)
   /* 8 columns per row: the line wraps after "aaaa " and after "bbbb ". */
   show({"aaaa bbbb cccc", "x"});
   st->wordwrap = 1;
-  region.winx = 43; /* gutter 15, margin 20: at least 8 columns */
+  region.winx = 43;            /* gutter 15, margin 20: at least 8 columns */
   text->curc = text->selc = 7; /* in "bbbb" on the second row */
   run("TEXT_OT_move", {{"type", "LINE_BEGIN"}});
   EXPECT_EQ(cursor(), (std::pair<int, int>{0, 5}));
@@ -430,9 +459,9 @@ protected:
 TEST_F(TextFileOps, OpenAndSaveGiveTheFileBackByteForByte)
 {
   const std::string cases[] = {
-      "a\r\nb\r\n",           /* CR LF */
-      "one\rtwo",             /* lone CR, no final line feed */
-      "caf\xc3\xa9 \xff\xfe\n", /* valid and invalid UTF-8 */
+      "a\r\nb\r\n",                       /* CR LF */
+      "one\rtwo",                         /* lone CR, no final line feed */
+      "caf\xc3\xa9 \xff\xfe\n",           /* valid and invalid UTF-8 */
       std::string(1 << 20, 'x') + "\n\n", /* a megabyte line, then an empty one */
       "",
   };

@@ -1,7 +1,8 @@
 /* The text editor in the real program: the start-up document with its 3D view turned into a
  * text editor showing a file with CR LF lines and a final line feed. Its lines must be drawn;
- * typed characters, Return, copy and paste, a click and Alt+S must reach the file, which keeps
- * its CR bytes and final line feed; the program must end clean. */
+ * typing, Return, copy and paste, a click, Ctrl+Z and Alt+S must reach the file, which keeps its
+ * CR bytes and final line feed; live edit must wait for the user's leave to run scripts; the
+ * program must end clean. */
 
 #include "ED_text.h"
 #include "MEM_guardedalloc.h"
@@ -145,10 +146,10 @@ TEST_F(TextWindow, TypingAndAltSReachTheFileWithItsLineEndsKept)
     return;
   }
   WindowShot shot;
-  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 &&
-                                                         s.width > 0; },
-                       &shot))
-      << "the 3D view stayed\n" << output();
+  ASSERT_TRUE(wait_for(
+      [&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 && s.width > 0; }, &shot))
+      << "the 3D view stayed\n"
+      << output();
   settle(&shot);
   int cx = 0, cy = 0;
   const uint32_t back = background(shot, &cx, &cy);
@@ -188,6 +189,15 @@ TEST_F(TextWindow, TypingAndAltSReachTheFileWithItsLineEndsKept)
   QV_wait_until([&] { return read_file(file) == pasted; }, std::chrono::seconds(20),
                 std::chrono::milliseconds(100));
   EXPECT_EQ(read_file(file), pasted) << output();
+
+  /* The global undo inside a text editor steps the text's own history: the typed y goes. */
+  press(XK_z, {XK_Control_L});
+  press(XK_s, {XK_Alt_L});
+  QV_xtest_sync(display);
+  const std::string undone = "x\none\r\nx\none\ntwotwo\r\n";
+  QV_wait_until([&] { return read_file(file) == undone; }, std::chrono::seconds(20),
+                std::chrono::milliseconds(100));
+  EXPECT_EQ(read_file(file), undone) << output();
   close_window();
   expect_clean_end(wait_exit());
 }
@@ -211,9 +221,8 @@ TEST_F(TextWindow, LiveEditRunsNothingUnlessScriptsMayRunButRunScriptDoes)
   ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &origin_x,
                                     &origin_y, &child));
   WindowShot shot;
-  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 &&
-                                                         s.width > 0; },
-                       &shot))
+  ASSERT_TRUE(wait_for(
+      [&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 && s.width > 0; }, &shot))
       << output();
   settle(&shot);
   int cx = 0, cy = 0;
@@ -225,8 +234,7 @@ TEST_F(TextWindow, LiveEditRunsNothingUnlessScriptsMayRunButRunScriptDoes)
   QV_xtest_sync(display);
   QV_wait_until([&] { return read_file(file).starts_with("##"); }, std::chrono::seconds(20),
                 std::chrono::milliseconds(100));
-  ASSERT_TRUE(read_file(file).starts_with("##")) << "the typed character was saved\n"
-                                                  << output();
+  ASSERT_TRUE(read_file(file).starts_with("##")) << "the typed character was saved\n" << output();
   EXPECT_FALSE(fs::exists(marker)) << "typing ran the text\n" << output();
 
   press(XK_p, {XK_Alt_L});
