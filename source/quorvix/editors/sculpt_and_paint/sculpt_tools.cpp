@@ -649,19 +649,27 @@ static bool draw_tool_gathered(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nod
     MVert &v = *list[k].mvert;
     const float f = textured ? sculpt_texture_falloff(v.co, ss, brush, list[k].dist) :
                                QKE_brush_falloff(brush, list[k].dist, cache->radius);
-    const float to[3] = {v.co[0] + offset[0] * f, v.co[1] + offset[1] * f,
-                         v.co[2] + offset[2] * f};
+    /* Written by component: a whole-array copy of the fresh values stalls on the store. */
+    float to[3];
+    for (int c = 0; c < 3; c++) {
+      to[c] = v.co[c] + offset[c] * f;
+    }
     if (clipped) {
       sculpt_clip_position(to, ss, sd, v.co);
+      for (int c = 0; c < 3; c++) {
+        to[c] = v.co[c];
+      }
     } else {
-      std::memcpy(v.co, to, sizeof(to));
+      for (int c = 0; c < 3; c++) {
+        v.co[c] = to[c];
+      }
     }
     PBVHBox &b = cells->box[list[k].cell];
     for (int c = 0; c < 3; c++) {
-      moved.min[c] = std::min(moved.min[c], v.co[c]);
-      moved.max[c] = std::max(moved.max[c], v.co[c]);
-      b.min[c] = std::min(b.min[c], v.co[c]);
-      b.max[c] = std::max(b.max[c], v.co[c]);
+      moved.min[c] = std::min(moved.min[c], to[c]);
+      moved.max[c] = std::max(moved.max[c], to[c]);
+      b.min[c] = std::min(b.min[c], to[c]);
+      b.max[c] = std::max(b.max[c], to[c]);
     }
     v.flag |= mark;
     node_moved = true;

@@ -74,13 +74,16 @@ static SculptNodeCells *node_cells_build(const float (*co)[3], int count)
   cells->order = MEM_calloc_array<int>(size_t(count), "sculpt node cells");
   cells->cell_of = MEM_calloc_array<int>(size_t(count), "sculpt node cells");
   cells->box = MEM_calloc_array<PBVHBox>(size_t(cells->count), "sculpt node cells");
+  float scale[3];
+  for (int c = 0; c < 3; c++) {
+    scale[c] = dims[c] > 1 ? float(dims[c]) / ext[c] : 0.0f;
+  }
   for (int i = 0; i < count; i++) {
     int cell = 0;
     for (int c = 2; c >= 0; c--) {
-      int k = 0;
-      if (dims[c] > 1) {
-        k = std::clamp(int((co[i][c] - min[c]) / ext[c] * float(dims[c])), 0, dims[c] - 1);
-      }
+      /* Compared before the conversion: NaN and huge values must not reach int(). */
+      const float t = (co[i][c] - min[c]) * scale[c];
+      const int k = t >= 0.0f ? (t < float(dims[c]) ? int(t) : dims[c] - 1) : 0;
       cell = cell * dims[c] + k;
     }
     cells->cell_of[i] = cell;

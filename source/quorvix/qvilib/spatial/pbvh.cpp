@@ -875,7 +875,12 @@ static void qvi_update_node_vb(PBVH *bvh, PBVHTreeNode *node)
     }
   } else if (bvh->verts != nullptr) {
     const int totvert = node->uniq_verts + node->face_verts;
+    /* A leaf's vertices lie scattered over the mesh: fetch ahead. */
+    constexpr int ahead = 16;
     for (int i = 0; i < totvert; i++) {
+      if (i + ahead < totvert) {
+        __builtin_prefetch(&bvh->verts[node->vert_indices[i + ahead]]);
+      }
       qvi_bb_expand(&vb, bvh->verts[node->vert_indices[i]].co);
     }
   }
