@@ -1040,7 +1040,9 @@ int implicit_solver_step(Object *ob, float /*frame*/, ClothModifierData *clmd,
   const float h = sim->timescale / float(steps);
   const float end = sim->timescale;
   const bool pin = sim->flags & CLOTH_SIM_PIN;
-  const bool collide = (clmd->coll_parms->flags & CLOTH_COLL_ENABLED) && cloth->face_tree;
+  /* Without a collider or self collision the collision pass would find nothing: skip it. */
+  const bool collide = (clmd->coll_parms->flags & CLOTH_COLL_ENABLED) && cloth->face_tree &&
+                       QKE_cloth_collision_needed(ob, clmd);
   /* Counted in whole sub-steps: summing h in floats could run one step too many. */
   const int substeps = end > 0.0f ? steps : 0;
 
