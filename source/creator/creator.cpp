@@ -34,6 +34,8 @@
 #include "ED_particle.h"
 #include "ED_console.h"
 #include "ED_info.h"
+#include "ED_script.h"
+#include "ED_sound.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
 #include "ED_view3d.h"
@@ -239,6 +241,8 @@ void creator_main(int argc, const char **argv)
   ED_preferences_hooks_install();
   ED_info_hooks_install();
   ED_console_hooks_install();
+  ED_script_hooks_install();
+  ED_sound_hooks_install();
   ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);

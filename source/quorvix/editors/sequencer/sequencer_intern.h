@@ -82,6 +82,19 @@ void SEQUENCER_OT_rendersize(wmOperatorType *ot);
 void SEQUENCER_OT_copy(wmOperatorType *ot);
 void SEQUENCER_OT_paste(wmOperatorType *ot);
 
+/* Adding. */
+
+/* The inputs an effect of type takes from the selection and the active strip; false with the
+ * reason when the selection does not fit the type. */
+bool seqed_effect_inputs_from_selection(Scene *scene, int type, Sequence **r_seq1,
+                                        Sequence **r_seq2, Sequence **r_seq3,
+                                        const char **r_error);
+void SEQUENCER_OT_scene_strip_add(wmOperatorType *ot);
+void SEQUENCER_OT_movie_strip_add(wmOperatorType *ot);
+void SEQUENCER_OT_sound_strip_add(wmOperatorType *ot);
+void SEQUENCER_OT_image_strip_add(wmOperatorType *ot);
+void SEQUENCER_OT_effect_strip_add(wmOperatorType *ot);
+
 /* Polls: the scene has a sequence editor; the area is a sequencer. */
 bool seqed_poll_editing(bContext *C);
 bool seqed_poll_sequencer_area(bContext *C);

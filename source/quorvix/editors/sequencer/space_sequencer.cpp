@@ -208,7 +208,7 @@ void seqed_drop_boxes_register(void)
       {"SEQUENCER_OT_sound_strip_add", seqed_sound_drop_poll},
   };
   for (const auto &box : boxes) {
-    /* The add operators come with the strip operators; without them nothing is dropped. */
+    /* Only boxes whose operator is registered (callers without the editor's operators). */
     if (WM_operatortype_lookup_silent(box.idname)) {
       WM_dropbox_register(lb, box.idname, box.poll, drop_path_copy);
     }

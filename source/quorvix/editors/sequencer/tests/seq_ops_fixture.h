@@ -6,6 +6,7 @@
 #include "edit_context_fixture.h"
 #include "sequencer_intern.h"
 
+#include "QKE_global.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "SEQ_sequencer.h"
@@ -43,6 +44,7 @@ protected:
     EditContextFixture::SetUp();
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_set_window_manager(C, &wm);
+    CTX_set_main(C, QKE_globals.main);
     seqed_operatortypes();
     space.spacetype = SPACE_SEQ;
     area.spacetype = SPACE_SEQ;
