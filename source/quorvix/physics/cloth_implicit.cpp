@@ -4,6 +4,7 @@
  * in Cloth Simulation", 1998). Forces: gravity, air drag, force fields with wind over the
  * faces, springs, hair velocity smoothing. Collisions correct each sub-step's positions. */
 #include "cloth_implicit.h"
+#include "cloth_parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,9 @@ static constexpr float IMPLICIT_DRAG_SCALE = 0.01f;
 static constexpr float IMPLICIT_WIND_FACTOR = 0.02f;
 static constexpr float IMPLICIT_BEND_DIVISOR = 20.0f;
 static constexpr int IMPLICIT_CG_ITERATIONS = 100;
+/* Indices per range when a loop is split over threads. */
+static constexpr unsigned IMPLICIT_ROW_GRAIN = 512;
+static constexpr unsigned IMPLICIT_SPRING_GRAIN = 2048;
 
 /* What a spring's evaluation reads of it, packed for the solver's walk. */
 struct SpringConstants {
@@ -216,24 +220,26 @@ void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3],
   }
   const BlockRows &R = rows ? *rows : *built;
   const unsigned nv = A[0].vertex_blocks;
-  for (unsigned i = 0; i < nv; i++) {
-    const float(*m)[3] = A[i].m;
-    const float *x = v[A[i].column];
-    float o0 = m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2];
-    float o1 = m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2];
-    float o2 = m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2];
-    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-      const float(*b)[3] = A[R.entries[e].block].m;
-      const float *y = v[R.entries[e].other];
-      const float y0 = y[0], y1 = y[1], y2 = y[2];
-      o0 += b[0][0] * y0 + b[0][1] * y1 + b[0][2] * y2;
-      o1 += b[1][0] * y0 + b[1][1] * y1 + b[1][2] * y2;
-      o2 += b[2][0] * y0 + b[2][1] * y1 + b[2][2] * y2;
+  cloth_parallel_for(nv, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
+    for (unsigned i = first; i < last; i++) {
+      const float(*m)[3] = A[i].m;
+      const float *x = v[A[i].column];
+      float o0 = m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2];
+      float o1 = m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2];
+      float o2 = m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2];
+      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+        const float(*b)[3] = A[R.entries[e].block].m;
+        const float *y = v[R.entries[e].other];
+        const float y0 = y[0], y1 = y[1], y2 = y[2];
+        o0 += b[0][0] * y0 + b[0][1] * y1 + b[0][2] * y2;
+        o1 += b[1][0] * y0 + b[1][1] * y1 + b[1][2] * y2;
+        o2 += b[2][0] * y0 + b[2][1] * y1 + b[2][2] * y2;
+      }
+      r[i][0] = o0;
+      r[i][1] = o1;
+      r[i][2] = o2;
     }
-    r[i][0] = o0;
-    r[i][1] = o1;
-    r[i][2] = o2;
-  }
+  });
   block_rows_free(built);
 }
 
@@ -283,16 +289,18 @@ static void pmat_mul_pvec(v4f *__restrict r, const BlockRows &R, const v4f *__re
 {
   const v4f(*P)[3] = reinterpret_cast<const v4f(*)[3]>(R.packed);
   const BlockRowEntry *entries = R.entries;
-  for (unsigned i = 0; i < nv; i++) {
-    const v4f y = x[i];
-    v4f acc = P[i][0] * v4_splat(y[0]) + P[i][1] * v4_splat(y[1]) + P[i][2] * v4_splat(y[2]);
-    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-      const v4f(&b)[3] = P[entries[e].block];
-      const v4f z = x[entries[e].other];
-      acc += b[0] * v4_splat(z[0]) + b[1] * v4_splat(z[1]) + b[2] * v4_splat(z[2]);
+  cloth_parallel_for(nv, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
+    for (unsigned i = first; i < last; i++) {
+      const v4f y = x[i];
+      v4f acc = P[i][0] * v4_splat(y[0]) + P[i][1] * v4_splat(y[1]) + P[i][2] * v4_splat(y[2]);
+      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+        const v4f(&b)[3] = P[entries[e].block];
+        const v4f z = x[entries[e].other];
+        acc += b[0] * v4_splat(z[0]) + b[1] * v4_splat(z[1]) + b[2] * v4_splat(z[2]);
+      }
+      r[i] = acc;
     }
-    r[i] = acc;
-  }
+  });
 }
 
 int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
@@ -919,70 +927,74 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
   const unsigned total = bmat_total(dfdx);
   SpringState *states = id->spring_states;
   SpringGeometry *geometry = id->spring_geometry;
-  for (unsigned u = 0; u < total - n; u++) {
-    spring_geometry(id->springs[u], x, v, geometry[u]);
-  }
-  for (unsigned k = n; k < total; k++) {
-    const SpringConstants &s = id->springs[k - n];
-    SpringEval out;
-    const bool active = spring_evaluate(sim, cloth->vertices, s, geometry[k - n], x, time, out);
-    const bool velocity = active && !(s.spring_type & CLOTH_SPRING_BENDING);
-    if (velocity) {
-      m3_copy_sum(dfdv[k].m, out.jacobian_velocity);
+  cloth_parallel_for(total - n, IMPLICIT_SPRING_GRAIN, [&](unsigned first, unsigned last) {
+    for (unsigned u = first; u < last; u++) {
+      spring_geometry(id->springs[u], x, v, geometry[u]);
     }
-    else {
-      memset(dfdv[k].m, 0, sizeof(dfdv[k].m));
+    for (unsigned k = n + first; k < n + last; k++) {
+      const SpringConstants &s = id->springs[k - n];
+      SpringEval out;
+      const bool active = spring_evaluate(sim, cloth->vertices, s, geometry[k - n], x, time, out);
+      const bool velocity = active && !(s.spring_type & CLOTH_SPRING_BENDING);
+      if (velocity) {
+        m3_copy_sum(dfdv[k].m, out.jacobian_velocity);
+      }
+      else {
+        memset(dfdv[k].m, 0, sizeof(dfdv[k].m));
+      }
+      if (active) {
+        m3_copy_sum(dfdx[k].m, out.jacobian_position);
+      }
+      else {
+        memset(dfdx[k].m, 0, sizeof(dfdx[k].m));
+      }
+      /* The mass matrix has no spring blocks. */
+      system_block(A[k].m, zero, dfdv[k].m, dfdx[k].m, h, h2);
+      block_pack(id->rows->packed[k], A[k].m);
+      SpringState &state = states[k - n];
+      memcpy(state.force, out.force, sizeof(state.force));
+      state.flags = (active ? SPRING_STATE_ACTIVE : 0) | (velocity ? SPRING_STATE_VELOCITY : 0) |
+                    ((s.spring_type & CLOTH_SPRING_GOAL) ? 0 : SPRING_STATE_FORCE_B);
     }
-    if (active) {
-      m3_copy_sum(dfdx[k].m, out.jacobian_position);
-    }
-    else {
-      memset(dfdx[k].m, 0, sizeof(dfdx[k].m));
-    }
-    /* The mass matrix has no spring blocks. */
-    system_block(A[k].m, zero, dfdv[k].m, dfdx[k].m, h, h2);
-    block_pack(id->rows->packed[k], A[k].m);
-    SpringState &state = states[k - n];
-    memcpy(state.force, out.force, sizeof(state.force));
-    state.flags = (active ? SPRING_STATE_ACTIVE : 0) | (velocity ? SPRING_STATE_VELOCITY : 0) |
-                  ((s.spring_type & CLOTH_SPRING_GOAL) ? 0 : SPRING_STATE_FORCE_B);
-  }
+  });
 
   const BlockRows &R = *id->rows;
-  for (unsigned i = 0; i < n; i++) {
-    float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
-    float jx[3][3] = {};
-    float force[3] = {f[i][0], f[i][1], f[i][2]};
-    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-      const unsigned block = R.entries[e].block;
-      const SpringState &state = states[block - n];
-      if (!(state.flags & SPRING_STATE_ACTIVE)) {
-        continue;
-      }
-      if (state.flags & SPRING_STATE_VELOCITY) {
-        m3_sub_from(jv, dfdv[block].m);
-      }
-      /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
-       * second of the block's two, so a goal spring (joining its vertex to itself) pulls once. */
-      const bool end_a = dfdx[block].row == i && (e + 1 == end || R.entries[e + 1].block != block);
-      if (end_a) {
-        for (int k = 0; k < 3; k++) {
-          force[k] += state.force[k];
+  cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
+    for (unsigned i = first; i < last; i++) {
+      float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
+      float jx[3][3] = {};
+      float force[3] = {f[i][0], f[i][1], f[i][2]};
+      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+        const unsigned block = R.entries[e].block;
+        const SpringState &state = states[block - n];
+        if (!(state.flags & SPRING_STATE_ACTIVE)) {
+          continue;
         }
-      }
-      else if (state.flags & SPRING_STATE_FORCE_B) {
-        for (int k = 0; k < 3; k++) {
-          force[k] -= state.force[k];
+        if (state.flags & SPRING_STATE_VELOCITY) {
+          m3_sub_from(jv, dfdv[block].m);
         }
+        /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
+         * second of the block's two, so a goal spring (joining its vertex to itself) pulls once. */
+        const bool end_a = dfdx[block].row == i && (e + 1 == end || R.entries[e + 1].block != block);
+        if (end_a) {
+          for (int k = 0; k < 3; k++) {
+            force[k] += state.force[k];
+          }
+        }
+        else if (state.flags & SPRING_STATE_FORCE_B) {
+          for (int k = 0; k < 3; k++) {
+            force[k] -= state.force[k];
+          }
+        }
+        m3_sub_from(jx, dfdx[block].m);
       }
-      m3_sub_from(jx, dfdx[block].m);
+      memcpy(dfdv[i].m, jv, sizeof(jv));
+      memcpy(dfdx[i].m, jx, sizeof(jx));
+      memcpy(f[i], force, sizeof(force));
+      system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
+      block_pack(id->rows->packed[i], A[i].m);
     }
-    memcpy(dfdv[i].m, jv, sizeof(jv));
-    memcpy(dfdx[i].m, jx, sizeof(jx));
-    memcpy(f[i], force, sizeof(force));
-    system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
-    block_pack(id->rows->packed[i], A[i].m);
-  }
+  });
 }
 
 /* ------------------------------------------------------------------ */
@@ -1028,7 +1040,9 @@ int implicit_solver_step(Object *ob, float /*frame*/, ClothModifierData *clmd,
   const float h = sim->timescale / float(steps);
   const float end = sim->timescale;
   const bool pin = sim->flags & CLOTH_SIM_PIN;
-  const bool collide = (clmd->coll_parms->flags & CLOTH_COLL_ENABLED) && cloth->face_tree;
+  /* Without a collider or self collision the collision pass would find nothing: skip it. */
+  const bool collide = (clmd->coll_parms->flags & CLOTH_COLL_ENABLED) && cloth->face_tree &&
+                       QKE_cloth_collision_needed(ob, clmd);
   /* Counted in whole sub-steps: summing h in floats could run one step too many. */
   const int substeps = end > 0.0f ? steps : 0;
 

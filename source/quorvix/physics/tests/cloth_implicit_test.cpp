@@ -7,6 +7,7 @@
 
 #include "QVI_linklist.h"
 #include "cloth_implicit.h"
+#include "cloth_parallel.h"
 #include "physics_test_cloth.h"
 
 namespace {
@@ -333,6 +334,41 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
   EXPECT_EQ(packed_iterations, plain_iterations);
   EXPECT_EQ(packed, plain);
   dm->release(dm);
+}
+
+/* The solver's loops run over several threads; every vertex's sums keep their order, so a run
+ * on one thread and a run on all give the same cloth. */
+TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCount)
+{
+  auto simulate = [](bool serial) {
+    cloth_parallel_serial(serial);
+    ClothFixture f;
+    f.clmd->sim_parms->flags |= CLOTH_SIM_PIN;
+    f.clmd->sim_parms->vgroup_mass = 1;
+    DerivedMesh *dm = cloth_test_grid(40, 40, 0.0f);
+    std::vector<float> weights(41 * 41, -1.0f);
+    weights[0] = weights[40] = 1.0f;
+    cloth_test_weights(dm, weights);
+    EXPECT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
+    implicit_set_positions(f.clmd);
+    for (int frame = 2; frame <= 6; frame++) {
+      EXPECT_EQ(cloth_step(&f.o.ob, f.clmd, dm, frame), 1);
+    }
+    std::vector<float> positions;
+    for (unsigned i = 0; i < f.cloth()->vertex_count; i++) {
+      const float *p = f.cloth()->vertices[i].position;
+      positions.insert(positions.end(), p, p + 3);
+    }
+    dm->release(dm);
+    cloth_parallel_serial(0);
+    return positions;
+  };
+  ASSERT_GT(cloth_parallel_threads(), 0u);
+  const std::vector<float> one = simulate(true);
+  const std::vector<float> all = simulate(false);
+  ASSERT_EQ(one.size(), size_t(41 * 41 * 3));
+  EXPECT_LT(one[3 * 41 * 41 - 1], -0.01f); /* it fell */
+  EXPECT_EQ(one, all);
 }
 
 TEST(ClothSolverData, CountsPastTheBlockIndexRangeGiveNoMatrix)
