@@ -936,21 +936,20 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
       SpringEval out;
       const bool active = spring_evaluate(sim, cloth->vertices, s, geometry[k - n], x, time, out);
       const bool velocity = active && !(s.spring_type & CLOTH_SPRING_BENDING);
+      /* Built in registers, then stored: the blocks of one spring are written once each. */
+      float jv[3][3] = {}, jx[3][3] = {}, a[3][3];
       if (velocity) {
-        m3_copy_sum(dfdv[k].m, out.jacobian_velocity);
-      }
-      else {
-        memset(dfdv[k].m, 0, sizeof(dfdv[k].m));
+        m3_copy_sum(jv, out.jacobian_velocity);
       }
       if (active) {
-        m3_copy_sum(dfdx[k].m, out.jacobian_position);
-      }
-      else {
-        memset(dfdx[k].m, 0, sizeof(dfdx[k].m));
+        m3_copy_sum(jx, out.jacobian_position);
       }
       /* The mass matrix has no spring blocks. */
-      system_block(A[k].m, zero, dfdv[k].m, dfdx[k].m, h, h2);
-      block_pack(id->rows->packed[k], A[k].m);
+      system_block(a, zero, jv, jx, h, h2);
+      memcpy(dfdv[k].m, jv, sizeof(jv));
+      memcpy(dfdx[k].m, jx, sizeof(jx));
+      memcpy(A[k].m, a, sizeof(a));
+      block_pack(id->rows->packed[k], a);
       SpringState &state = states[k - n];
       memcpy(state.force, out.force, sizeof(state.force));
       state.flags = (active ? SPRING_STATE_ACTIVE : 0) | (velocity ? SPRING_STATE_VELOCITY : 0) |
