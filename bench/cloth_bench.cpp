@@ -22,6 +22,7 @@
 #include "QKE_modifier.h"
 #include "QVI_listbase.h"
 #include "cloth_implicit.h"
+#include "cloth_parallel.h"
 
 #include "meshdata_types.h"
 #include "modifier_types.h"
@@ -110,8 +111,10 @@ struct ClothScene {
   ~ClothScene() { QKE_modifier_destroy(&clmd->modifier); }
 };
 
+/* Argument 1: the solver's loops on one thread (the same result; for the thread pool's share). */
 void BM_QuorvixClothSheet(benchmark::State &state)
 {
+  cloth_parallel_serial(int(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     ClothScene cs(true);
@@ -131,9 +134,18 @@ void BM_QuorvixClothSheet(benchmark::State &state)
     dm->release(dm);
     state.ResumeTiming();
   }
+  cloth_parallel_serial(0);
+  state.counters["threads"] = state.range(0) ? 1.0 : double(cloth_parallel_threads());
   bench_per_frame_counter(state, kFrames);
 }
-BENCHMARK(BM_QuorvixClothSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+/* Wall-clock time on both sides: the solver may use several threads. */
+BENCHMARK(BM_QuorvixClothSheet)
+    ->ArgName("one_thread")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_BulletSoftPatch(benchmark::State &state)
 {
@@ -160,7 +172,7 @@ void BM_BulletSoftPatch(benchmark::State &state)
   }
   bench_per_frame_counter(state, kFrames);
 }
-BENCHMARK(BM_BulletSoftPatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BulletSoftPatch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 /* The implicit system of the unpinned sheet's last sub-step after a few frames of falling
  * (springs stretched, so every block is filled), and a copy of it in Eigen's form. */
@@ -220,14 +232,15 @@ void BM_QuorvixBlockCG(benchmark::State &state)
   int iterations = 0;
   for (auto _ : state) {
     memset(dv, 0, sizeof(float[3]) * kVerts);
-    cg_filtered_solve(dv, sys.id->system_matrix, sys.id->right_side, filter, &iterations);
+    cg_filtered_solve(dv, sys.id->system_matrix, sys.id->right_side, filter, &iterations,
+                      sys.id->rows);
     benchmark::DoNotOptimize(dv[0][0]);
   }
   state.counters["iterations"] = iterations;
   MEM_free_block(dv);
   MEM_free_block(filter);
 }
-BENCHMARK(BM_QuorvixBlockCG)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuorvixBlockCG)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_EigenConjugateGradient(benchmark::State &state)
 {
@@ -243,7 +256,7 @@ void BM_EigenConjugateGradient(benchmark::State &state)
   }
   state.counters["iterations"] = double(cg.iterations());
 }
-BENCHMARK(BM_EigenConjugateGradient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EigenConjugateGradient)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

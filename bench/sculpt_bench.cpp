@@ -1,6 +1,8 @@
 // Sculpt strokes of 200 dabs over a flat quad grid of 1M and 4M faces, brush radius 5 % of the
 // grid's width, replayed through the brush stroke operator (hierarchy gather, undo records,
-// tool, bounds update per dab), beside the same work done with other libraries:
+// tool, bounds update per dab), beside the same work done with other libraries. Every stroke
+// starts from the flat grid again (undone, or copied back, outside the timing), so each
+// iteration does the same work on both sides.
 // - "DRAW": nanoflann's radiusSearch on a k-d tree of the vertices (built outside the timing)
 //   plus the area normal and the same falloff displacement per dab;
 // - "SMOOTH": OpenMesh's JacobiLaplaceSmootherT, two iterations per dab, with the dab's
@@ -207,6 +209,10 @@ void sculpt_stroke(benchmark::State &state, int tool)
       break;
     }
     benchmark::DoNotOptimize(scene.mesh()->mvert[0].co[2]);
+    /* Every stroke starts from the flat grid: undone outside the timing. */
+    state.PauseTiming();
+    ED_paint_undo_step(scene.C, 1 /* the sculpt stack */, 1);
+    state.ResumeTiming();
   }
   WM_operator_release(o);
   state.SetItemsProcessed(state.iterations() * DABS);
@@ -260,6 +266,7 @@ void BM_NanoflannDraw(benchmark::State &state)
   std::vector<std::pair<uint32_t, float>> matches;
   nanoflann::SearchParams params;
   params.sorted = false;
+  const std::vector<float> flat = cloud.co;
   for (auto _ : state) {
     for (int d = 0; d < DABS; d++) {
       float c[3];
@@ -286,6 +293,10 @@ void BM_NanoflannDraw(benchmark::State &state)
       }
     }
     benchmark::DoNotOptimize(cloud.co[0]);
+    /* Every stroke starts from the flat grid, as on the sculpt side. */
+    state.PauseTiming();
+    cloud.co = flat;
+    state.ResumeTiming();
   }
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = nullptr;

@@ -32,7 +32,10 @@
 #include "ED_object.h"
 #include "ED_object_data.h"
 #include "ED_particle.h"
+#include "ED_console.h"
 #include "ED_info.h"
+#include "ED_script.h"
+#include "ED_sound.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
 #include "ED_view3d.h"
@@ -54,6 +57,7 @@
 #include "QPY_api.h"
 #include "ED_anim_install.h"
 #include "ED_dopesheet.h"
+#include "ED_logic.h"
 #include "ED_sequencer.h"
 #include "ED_text.h"
 #include "ED_outliner.h"
@@ -223,6 +227,7 @@ void creator_main(int argc, const char **argv)
   ED_object_hooks_install();
   ED_animation_hooks_install();
   ED_dopesheet_hooks_install();
+  ED_logic_hooks_install();
   ED_sequencer_hooks_install();
   ED_text_hooks_install();
   ED_outliner_hooks_install();
@@ -235,6 +240,9 @@ void creator_main(int argc, const char **argv)
   ED_render_hooks_install();
   ED_preferences_hooks_install();
   ED_info_hooks_install();
+  ED_console_hooks_install();
+  ED_script_hooks_install();
+  ED_sound_hooks_install();
   ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
@@ -375,11 +383,13 @@ void creator_main(int argc, const char **argv)
     QVI_args_parse(ba, 2, nullptr, nullptr);
     QVI_args_parse(ba, 3, nullptr, nullptr);
     WM_startup(C, argc, argv);
+    cli_script_autoexec_reapply();
     QKE_userdef_tempdir_apply();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   } else {
     QVI_args_parse(ba, 3, nullptr, nullptr);
     WM_startup(C, argc, argv);
+    cli_script_autoexec_reapply();
   }
 
   CTX_set_script_started(C, 1);

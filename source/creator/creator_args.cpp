@@ -93,16 +93,31 @@ static int cli_show_help(int /*argc*/, const char *const * /*argv*/, void * /*da
   std::exit(0);
 }
 
+/* -1 until -Y or -y is given; then whether scripts may run by themselves. */
+static int cli_script_autoexec = -1;
+
 static int cli_script_autoexec_enable(int, const char *const *, void *)
 {
   QKE_globals.flags |= QKE_GFLAG_SCRIPT_AUTOEXEC;
+  cli_script_autoexec = 1;
   return 0;
 }
 
 static int cli_script_autoexec_disable(int, const char *const *, void *)
 {
   QKE_globals.flags &= ~QKE_GFLAG_SCRIPT_AUTOEXEC;
+  cli_script_autoexec = 0;
   return 0;
+}
+
+void cli_script_autoexec_reapply(void)
+{
+  if (cli_script_autoexec == 1) {
+    QKE_globals.flags |= QKE_GFLAG_SCRIPT_AUTOEXEC;
+  }
+  else if (cli_script_autoexec == 0) {
+    QKE_globals.flags &= ~QKE_GFLAG_SCRIPT_AUTOEXEC;
+  }
 }
 
 static int cli_ignored(int, const char *const *, void *)

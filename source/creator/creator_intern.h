@@ -18,6 +18,8 @@ void creator_build_strings_unquote(void);
 
 /* Registers every option of the four passes in table. */
 void cli_options_register(bContext *C, bArgs *table, SystemParameters **system);
+/* The start-up preferences may allow scripts; -Y or -y on the command line still decides. */
+void cli_script_autoexec_reapply(void);
 
 /* The SIGINT handler of background mode: the first interrupt sets the break flag, the second
  * ends the process with status 2. Async-signal-safe. */

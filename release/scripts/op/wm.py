@@ -144,6 +144,28 @@ class WM_OT_context_cycle_enum(_ContextOperator, qpy.types.Operator):
         return self.assign(owner, name, items[index])
 
 
+class WM_OT_context_cycle_int(_ContextOperator, qpy.types.Operator):
+    qv_idname = "wm.context_cycle_int"
+    qv_label = "Context Int Cycle"
+    qv_description = "Add one to a context integer, or take one off it in reverse"
+    qv_options = {'UNDO'}
+
+    path = StringProperty(name="Context Attributes", description="context data-path")
+    reverse = qpy.props.BoolProperty(name="Reverse", description="Cycle backwards",
+                                     default=False)
+
+    def execute(self, context):
+        found = self.target(context)
+        if not found:
+            return {'CANCELLED'}
+        current = getattr(*found)
+        if not isinstance(current, int) or isinstance(current, bool):
+            self.report({'ERROR'}, "%s is not an integer" % self.properties.path)
+            return {'CANCELLED'}
+        # The property clamps a step past its range; that leaves the value where it was.
+        return self.assign(*found, current + (-1 if self.properties.reverse else 1))
+
+
 class WM_OT_reload_scripts(qpy.types.Operator):
     qv_idname = "wm.reload_scripts"
     qv_label = "Reload Scripts"
@@ -160,5 +182,6 @@ classes = [
     WM_OT_context_toggle,
     WM_OT_context_toggle_enum,
     WM_OT_context_cycle_enum,
+    WM_OT_context_cycle_int,
     WM_OT_reload_scripts,
 ]

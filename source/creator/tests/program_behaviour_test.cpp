@@ -419,8 +419,8 @@ TEST_F(ProgramBehaviour, AreaAndSceneSwitchesInTheWindow)
       "out = open('script_end.txt', 'w')\n");
   EXPECT_EQ(said, "VIEW_3D ['VIEW_3D', 'OUTLINER'] True\n"
                   "OUTLINER ['OUTLINER', 'VIEW_3D'] True\n"
-                  "CONSOLE ['OUTLINER', 'VIEW_3D'] True\n"
-                  "OUTLINER ['OUTLINER', 'VIEW_3D'] True\n"
+                  "CONSOLE ['CONSOLE', 'OUTLINER', 'VIEW_3D'] True\n"
+                  "OUTLINER ['OUTLINER', 'CONSOLE', 'VIEW_3D'] True\n"
                   "True\n"
                   "Other\n"
                   "done\n");

@@ -1,5 +1,6 @@
 /* Logic-brick and game-property types from a script, end to end: `quorvix -b -P logic.py --
- * out.txt` reads the type lists scripts and stored settings name. */
+ * out.txt` reads the type lists scripts and stored settings name, and adds bricks through the
+ * logic editor's operators. */
 
 #include "run_program.h"
 
@@ -33,6 +34,32 @@ TEST_F(ScriptFolderTest, LogicBrickTypesNameTheirItemsApart)
             "LOGIC_AND LOGIC_OR LOGIC_NAND LOGIC_NOR LOGIC_XOR LOGIC_XNOR EXPRESSION PYTHON\n"
             "BOOL INT FLOAT STRING TIMER\n"
             "Sensor Xor Controller\n")
+      << r.err;
+}
+
+/* The brick operators run in the program on the start-up document's active cube: kind names
+ * made unique, a long name cut to 31, the controller in the lowest active state, the mesh-only
+ * actuator kind offered. */
+TEST_F(ScriptFolderTest, BrickOperatorsAddNamedBricksToTheActiveObject)
+{
+  Outcome r;
+  const std::string out = script(
+      {QV_STARTUP_DOC},
+      "ob = qpy.context.active_object\n"
+      "say(qpy.ops.logic.sensor_add(type='ALWAYS'), qpy.ops.logic.sensor_add(type='ALWAYS'))\n"
+      "say(' '.join(s.name for s in ob.game.sensors))\n"
+      "say(qpy.ops.logic.controller_add(type='EXPRESSION', name='x' * 40))\n"
+      "say(len(ob.game.controllers[0].name), ob.game.controllers[0].type)\n"
+      "say(qpy.ops.logic.actuator_add(type='SHAPE_ACTION'))\n"
+      "say(ob.game.actuators[0].type, ob.game.actuators[0].name)\n",
+      &r);
+  EXPECT_EQ(out,
+            "{'FINISHED'} {'FINISHED'}\n"
+            "Always Always1\n"
+            "{'FINISHED'}\n"
+            "31 EXPRESSION\n"
+            "{'FINISHED'}\n"
+            "SHAPE_ACTION Shape Action\n")
       << r.err;
 }
 

@@ -4,6 +4,7 @@
  * in Cloth Simulation", 1998). Forces: gravity, air drag, force fields with wind over the
  * faces, springs, hair velocity smoothing. Collisions correct each sub-step's positions. */
 #include "cloth_implicit.h"
+#include "cloth_parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,34 @@ static constexpr float IMPLICIT_DRAG_SCALE = 0.01f;
 static constexpr float IMPLICIT_WIND_FACTOR = 0.02f;
 static constexpr float IMPLICIT_BEND_DIVISOR = 20.0f;
 static constexpr int IMPLICIT_CG_ITERATIONS = 100;
+/* Indices per range when a loop is split over threads. */
+static constexpr unsigned IMPLICIT_ROW_GRAIN = 512;
+static constexpr unsigned IMPLICIT_SPRING_GRAIN = 2048;
+
+/* What a spring's evaluation reads of it, packed for the solver's walk. */
+struct SpringConstants {
+  int vertex_a, vertex_b;
+  float rest_length, stiffness_weight;
+  int spring_type;
+};
+
+static inline SpringConstants spring_constants_of(const ClothSpring &s)
+{
+  return SpringConstants{s.vertex_a, s.vertex_b, s.rest_length, s.stiffness_weight,
+                         s.spring_type};
+}
+
+/* The direction and stretch of a spring: independent of everything else it computes, so the
+ * solver runs it for all springs first and lets their square roots and divisions overlap. */
+struct SpringGeometry {
+  float n[3];
+  float length, nu, ratio; /* ratio = rest / length, 0 at zero length */
+};
+
+struct SpringEval {
+  float force[3];
+  float jacobian_position[3][3], jacobian_velocity[3][3];
+};
 
 /* ------------------------------------------------------------------ */
 /* Vectors and blocks */
@@ -101,40 +130,117 @@ static inline double svec_dot(const float (*a)[3], const float (*b)[3], unsigned
   return sum;
 }
 
-/* Spring blocks are symmetric, so each adds to both of its rows in one pass; the block and both
- * entries are read once. */
-void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3])
+BlockRows *block_rows_build(const MatrixBlock *A)
 {
-  float *__restrict out = &r[0][0];
-  const float *__restrict in = &v[0][0];
   const unsigned nv = A[0].vertex_blocks;
   const unsigned total = bmat_total(A);
-  for (unsigned i = 0; i < nv; i++) {
-    const float(*m)[3] = A[i].m;
-    const float *x = in + 3 * A[i].column;
-    const float x0 = x[0], x1 = x[1], x2 = x[2];
-    float *o = out + 3 * i;
-    o[0] = m[0][0] * x0 + m[0][1] * x1 + m[0][2] * x2;
-    o[1] = m[1][0] * x0 + m[1][1] * x1 + m[1][2] * x2;
-    o[2] = m[2][0] * x0 + m[2][1] * x1 + m[2][2] * x2;
+  const size_t entries = 2 * size_t(total - nv);
+  BlockRows *rows = MEM_calloc_struct<BlockRows>("cloth_implicit_alloc_rows");
+  if (!rows) {
+    return nullptr;
   }
+  rows->start = MEM_calloc_array<unsigned>(size_t(nv) + 1, "cloth_implicit_alloc_rows");
+  rows->entries = MEM_calloc_array<BlockRowEntry>(std::max<size_t>(entries, 1),
+                                                  "cloth_implicit_alloc_rows");
+  rows->packed = MEM_calloc_array<float[3][4]>(std::max(total, 1u), "cloth_implicit_alloc_rows");
+  rows->residual = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
+  rows->direction = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
+  rows->product = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
+  if (!rows->start || !rows->entries || !rows->packed || !rows->residual || !rows->direction ||
+      !rows->product) {
+    block_rows_free(rows);
+    return nullptr;
+  }
+  unsigned *start = rows->start;
   for (unsigned i = nv; i < total; i++) {
-    const MatrixBlock &b = A[i];
-    const float m00 = b.m[0][0], m01 = b.m[0][1], m02 = b.m[0][2];
-    const float m10 = b.m[1][0], m11 = b.m[1][1], m12 = b.m[1][2];
-    const float m20 = b.m[2][0], m21 = b.m[2][1], m22 = b.m[2][2];
-    const float *xr = in + 3 * b.row, *xc = in + 3 * b.column;
-    const float r0 = xr[0], r1 = xr[1], r2 = xr[2];
-    const float c0 = xc[0], c1 = xc[1], c2 = xc[2];
-    float *oc = out + 3 * b.column;
-    oc[0] += m00 * r0 + m01 * r1 + m02 * r2;
-    oc[1] += m10 * r0 + m11 * r1 + m12 * r2;
-    oc[2] += m20 * r0 + m21 * r1 + m22 * r2;
-    float *orow = out + 3 * b.row;
-    orow[0] += m00 * c0 + m01 * c1 + m02 * c2;
-    orow[1] += m10 * c0 + m11 * c1 + m12 * c2;
-    orow[2] += m20 * c0 + m21 * c1 + m22 * c2;
+    start[A[i].column + 1]++;
+    start[A[i].row + 1]++;
   }
+  for (unsigned i = 0; i < nv; i++) {
+    start[i + 1] += start[i];
+  }
+  /* In block order, and within a block the column's entry first: the order in which a pass
+   * over the blocks would add them to each row. */
+  unsigned *fill = MEM_calloc_array<unsigned>(std::max(nv, 1u), "cloth_implicit_alloc_rows");
+  if (!fill) {
+    block_rows_free(rows);
+    return nullptr;
+  }
+  memcpy(fill, start, sizeof(unsigned) * nv);
+  for (unsigned i = nv; i < total; i++) {
+    rows->entries[fill[A[i].column]++] = BlockRowEntry{i, A[i].row};
+    rows->entries[fill[A[i].row]++] = BlockRowEntry{i, A[i].column};
+  }
+  MEM_free_block(fill);
+  block_rows_pack(rows, A);
+  return rows;
+}
+
+static inline void block_pack(float P[3][4], const float m[3][3])
+{
+  for (int c = 0; c < 3; c++) {
+    for (int r = 0; r < 3; r++) {
+      P[c][r] = m[r][c];
+    }
+    P[c][3] = 0.0f;
+  }
+}
+
+void block_rows_pack(BlockRows *rows, const MatrixBlock *A)
+{
+  const unsigned total = bmat_total(A);
+  for (unsigned i = 0; i < total; i++) {
+    block_pack(rows->packed[i], A[i].m);
+  }
+}
+
+void block_rows_free(BlockRows *rows)
+{
+  if (!rows) {
+    return;
+  }
+  void *blocks[] = {rows->start,    rows->entries,   rows->packed,
+                    rows->residual, rows->direction, rows->product};
+  for (void *p : blocks) {
+    if (p) {
+      MEM_free_block(p);
+    }
+  }
+  MEM_free_block(rows);
+}
+
+/* Spring blocks are symmetric, so a block adds m v[row] to its column and m v[column] to its
+ * row. Each row is summed in registers over its own list: no row waits on another's store. */
+void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3],
+                   const BlockRows *rows)
+{
+  BlockRows *built = rows ? nullptr : block_rows_build(A);
+  if (!rows && !built) {
+    return;
+  }
+  const BlockRows &R = rows ? *rows : *built;
+  const unsigned nv = A[0].vertex_blocks;
+  cloth_parallel_for(nv, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
+    for (unsigned i = first; i < last; i++) {
+      const float(*m)[3] = A[i].m;
+      const float *x = v[A[i].column];
+      float o0 = m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2];
+      float o1 = m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2];
+      float o2 = m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2];
+      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+        const float(*b)[3] = A[R.entries[e].block].m;
+        const float *y = v[R.entries[e].other];
+        const float y0 = y[0], y1 = y[1], y2 = y[2];
+        o0 += b[0][0] * y0 + b[0][1] * y1 + b[0][2] * y2;
+        o1 += b[1][0] * y0 + b[1][1] * y1 + b[1][2] * y2;
+        o2 += b[2][0] * y0 + b[2][1] * y1 + b[2][2] * y2;
+      }
+      r[i][0] = o0;
+      r[i][1] = o1;
+      r[i][2] = o2;
+    }
+  });
+  block_rows_free(built);
 }
 
 static void svec_filter(float (*v)[3], const MatrixBlock *S)
@@ -147,56 +253,155 @@ static void svec_filter(float (*v)[3], const MatrixBlock *S)
   }
 }
 
+/* Vectors of the conjugate gradient: one padded entry per vertex, the fourth lane zero. */
+typedef float v4f __attribute__((vector_size(16)));
+
+static inline v4f v4_splat(float x)
+{
+  return v4f{x, x, x, x};
+}
+
+static void pvec_filter(v4f *v, const MatrixBlock *S)
+{
+  for (unsigned i = 0; i < S[0].vertex_blocks; i++) {
+    v4f &e = v[S[i].row];
+    const float(*m)[3] = S[i].m;
+    const float t0 = e[0], t1 = e[1], t2 = e[2];
+    e = v4f{0.0f + (m[0][0] * t0 + m[0][1] * t1 + m[0][2] * t2),
+            0.0f + (m[1][0] * t0 + m[1][1] * t1 + m[1][2] * t2),
+            0.0f + (m[2][0] * t0 + m[2][1] * t1 + m[2][2] * t2), 0.0f};
+  }
+}
+
+static inline double pvec_dot(const v4f *a, const v4f *b, unsigned n)
+{
+  double sum = 0.0;
+  for (unsigned i = 0; i < n; i++) {
+    sum += double(a[i][0] * b[i][0] + a[i][1] * b[i][1] + a[i][2] * b[i][2]);
+  }
+  return sum;
+}
+
+/* r = A x over the packed columns: each lane sums its row of a block in the order of the
+ * scalar product, and each row its blocks in block order, so the result is the same. */
+static void pmat_mul_pvec(v4f *__restrict r, const BlockRows &R, const v4f *__restrict x,
+                          unsigned nv)
+{
+  const v4f(*P)[3] = reinterpret_cast<const v4f(*)[3]>(R.packed);
+  const BlockRowEntry *entries = R.entries;
+  cloth_parallel_for(nv, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
+    for (unsigned i = first; i < last; i++) {
+      const v4f y = x[i];
+      v4f acc = P[i][0] * v4_splat(y[0]) + P[i][1] * v4_splat(y[1]) + P[i][2] * v4_splat(y[2]);
+      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+        const v4f(&b)[3] = P[entries[e].block];
+        const v4f z = x[entries[e].other];
+        acc += b[0] * v4_splat(z[0]) + b[1] * v4_splat(z[1]) + b[2] * v4_splat(z[2]);
+      }
+      r[i] = acc;
+    }
+  });
+}
+
 int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
-                      const MatrixBlock *S, int *r_iterations)
+                      const MatrixBlock *S, int *r_iterations, const BlockRows *rows)
 {
   const unsigned n = A[0].vertex_blocks;
-  float(*r)[3] = svec_alloc(n);
-  float(*d)[3] = svec_alloc(n);
-  float(*q)[3] = svec_alloc(n);
   int iterations = 0;
-  if (r && d && q) {
-    svec_filter(dv, S);
-    bmat_mul_svec(q, A, dv);
+  /* Without prebuilt rows A's diagonal blocks may act on any vertex: sum in place. */
+  if (!rows) {
+    float(*r)[3] = svec_alloc(n);
+    float(*d)[3] = svec_alloc(n);
+    float(*q)[3] = svec_alloc(n);
+    BlockRows *built = block_rows_build(A);
+    if (r && d && q && built) {
+      svec_filter(dv, S);
+      bmat_mul_svec(q, A, dv, built);
+      for (unsigned i = 0; i < n; i++) {
+        for (int k = 0; k < 3; k++) {
+          r[i][k] = b[i][k] - q[i][k];
+        }
+      }
+      svec_filter(r, S);
+      memcpy(d, r, sizeof(float[3]) * n);
+      double delta = svec_dot(r, r, n);
+      const double target = 0.01 * delta;
+      while (delta > target && iterations < IMPLICIT_CG_ITERATIONS) {
+        bmat_mul_svec(q, A, d, built);
+        svec_filter(q, S);
+        const double dq = svec_dot(d, q, n);
+        if (dq == 0.0) {
+          break;
+        }
+        const float alpha = float(delta / dq);
+        for (unsigned i = 0; i < n; i++) {
+          for (int k = 0; k < 3; k++) {
+            dv[i][k] += alpha * d[i][k];
+            r[i][k] -= alpha * q[i][k];
+          }
+        }
+        const double delta_old = delta;
+        delta = svec_dot(r, r, n);
+        const float beta = float(delta / delta_old);
+        for (unsigned i = 0; i < n; i++) {
+          for (int k = 0; k < 3; k++) {
+            d[i][k] = r[i][k] + beta * d[i][k];
+          }
+        }
+        svec_filter(d, S);
+        iterations++;
+      }
+    }
+    for (void *p : {static_cast<void *>(r), static_cast<void *>(d), static_cast<void *>(q)}) {
+      if (p) {
+        MEM_free_block(p);
+      }
+    }
+    block_rows_free(built);
+    if (r_iterations) {
+      *r_iterations = iterations;
+    }
+    return iterations < IMPLICIT_CG_ITERATIONS ? 1 : 0;
+  }
+
+  v4f *r = reinterpret_cast<v4f *>(rows->residual);
+  v4f *d = reinterpret_cast<v4f *>(rows->direction);
+  v4f *q = reinterpret_cast<v4f *>(rows->product);
+  svec_filter(dv, S);
+  for (unsigned i = 0; i < n; i++) {
+    d[i] = v4f{dv[i][0], dv[i][1], dv[i][2], 0.0f};
+  }
+  pmat_mul_pvec(q, *rows, d, n);
+  for (unsigned i = 0; i < n; i++) {
+    r[i] = v4f{b[i][0], b[i][1], b[i][2], 0.0f} - q[i];
+  }
+  pvec_filter(r, S);
+  memcpy(d, r, sizeof(v4f) * n);
+  double delta = pvec_dot(r, r, n);
+  const double target = 0.01 * delta;
+  while (delta > target && iterations < IMPLICIT_CG_ITERATIONS) {
+    pmat_mul_pvec(q, *rows, d, n);
+    pvec_filter(q, S);
+    const double dq = pvec_dot(d, q, n);
+    if (dq == 0.0) {
+      break;
+    }
+    const float alpha = float(delta / dq);
+    const v4f alpha4 = v4_splat(alpha);
     for (unsigned i = 0; i < n; i++) {
       for (int k = 0; k < 3; k++) {
-        r[i][k] = b[i][k] - q[i][k];
+        dv[i][k] += alpha * d[i][k];
       }
+      r[i] -= alpha4 * q[i];
     }
-    svec_filter(r, S);
-    memcpy(d, r, sizeof(float[3]) * n);
-    double delta = svec_dot(r, r, n);
-    const double target = 0.01 * delta;
-    while (delta > target && iterations < IMPLICIT_CG_ITERATIONS) {
-      bmat_mul_svec(q, A, d);
-      svec_filter(q, S);
-      const double dq = svec_dot(d, q, n);
-      if (dq == 0.0) {
-        break;
-      }
-      const float alpha = float(delta / dq);
-      for (unsigned i = 0; i < n; i++) {
-        for (int k = 0; k < 3; k++) {
-          dv[i][k] += alpha * d[i][k];
-          r[i][k] -= alpha * q[i][k];
-        }
-      }
-      const double delta_old = delta;
-      delta = svec_dot(r, r, n);
-      const float beta = float(delta / delta_old);
-      for (unsigned i = 0; i < n; i++) {
-        for (int k = 0; k < 3; k++) {
-          d[i][k] = r[i][k] + beta * d[i][k];
-        }
-      }
-      svec_filter(d, S);
-      iterations++;
+    const double delta_old = delta;
+    delta = pvec_dot(r, r, n);
+    const v4f beta4 = v4_splat(float(delta / delta_old));
+    for (unsigned i = 0; i < n; i++) {
+      d[i] = r[i] + beta4 * d[i];
     }
-  }
-  for (void *p : {static_cast<void *>(r), static_cast<void *>(d), static_cast<void *>(q)}) {
-    if (p) {
-      MEM_free_block(p);
-    }
+    pvec_filter(d, S);
+    iterations++;
   }
   if (r_iterations) {
     *r_iterations = iterations;
@@ -212,12 +417,14 @@ static void implicit_data_free(ImplicitSolverData *id)
   void *blocks[] = {id->positions,      id->velocities,    id->next_positions,
                     id->next_velocities, id->forces,       id->right_side,
                     id->delta_v,        id->system_matrix, id->dfdv_matrix,
-                    id->dfdx_matrix,    id->mass_matrix,   id->pin_filter};
+                    id->dfdx_matrix,    id->mass_matrix,   id->pin_filter,
+                    id->springs,        id->spring_states,   id->spring_geometry};
   for (void *p : blocks) {
     if (p) {
       MEM_free_block(p);
     }
   }
+  block_rows_free(id->rows);
   MEM_free_block(id);
 }
 
@@ -269,14 +476,28 @@ int implicit_init(Object * /*ob*/, ClothModifierData *clmd)
     }
   }
   id->pin_filter[0].vertex_blocks = pinned;
+  id->springs = MEM_calloc_array<SpringConstants>(std::max<size_t>(ns, 1), "implicit vecmat");
+  id->spring_states = MEM_calloc_array<SpringState>(std::max<size_t>(ns, 1), "implicit vecmat");
+  id->spring_geometry = MEM_calloc_array<SpringGeometry>(std::max<size_t>(ns, 1),
+                                                         "implicit vecmat");
+  if (!id->springs || !id->spring_states || !id->spring_geometry) {
+    implicit_data_free(id);
+    return 0;
+  }
   size_t u = 0;
-  for (LinkNode *node = cloth->springs; node; node = node->next, u++) {
+  for (LinkNode *node = cloth->springs; node && u < ns; node = node->next, u++) {
     ClothSpring *s = static_cast<ClothSpring *>(node->value);
+    id->springs[u] = spring_constants_of(*s);
     for (MatrixBlock *A : matrices) {
       A[nv + u].row = unsigned(s->vertex_a);
       A[nv + u].column = unsigned(s->vertex_b);
     }
     s->block_index = int(nv + u);
+  }
+  id->rows = block_rows_build(id->system_matrix);
+  if (!id->rows) {
+    implicit_data_free(id);
+    return 0;
   }
   for (size_t i = 0; i < nv; i++) {
     memcpy(id->positions[i], cloth->vertices[i].position, sizeof(float[3]));
@@ -344,16 +565,11 @@ float bend_force_star_jacobian(float length, float rest, float kb, float cb)
   return curve < linear ? cb : kb * bend_fb_derivative(length, rest);
 }
 
-void cloth_spring_force_compute(const ClothModifierData *clmd, ClothSpring *s,
-                                const float (*x)[3], const float (*v)[3], float time)
+/* A spring's force and Jacobians; false (and all zero) when it does not act. */
+static inline void spring_geometry(const SpringConstants &s, const float (*x)[3],
+                                   const float (*v)[3], SpringGeometry &g)
 {
-  const ClothSimSettings *sim = clmd->sim_parms;
-  const ClothVertex *verts = clmd->clothObject->vertices;
-  memset(s->force, 0, sizeof(s->force));
-  memset(s->jacobian_position, 0, sizeof(s->jacobian_position));
-  memset(s->jacobian_velocity, 0, sizeof(s->jacobian_velocity));
-  s->spring_flags &= ~CLOTH_SPRING_ACTIVE;
-  const int a = s->vertex_a, b = s->vertex_b;
+  const int a = s.vertex_a, b = s.vertex_b;
   float e[3], u[3];
   for (int k = 0; k < 3; k++) {
     e[k] = x[b][k] - x[a][k];
@@ -366,32 +582,45 @@ void cloth_spring_force_compute(const ClothModifierData *clmd, ClothSpring *s,
       n[k] = e[k] / length;
     }
   }
-  const float rest = s->rest_length;
-  const float w = s->stiffness_weight;
-  const float avg = sim->avg_spring_len + IMPLICIT_EPSILON;
-  const float nu = n[0] * u[0] + n[1] * u[1] + n[2] * u[2];
+  memcpy(g.n, n, sizeof(n));
+  g.length = length;
+  g.nu = n[0] * u[0] + n[1] * u[1] + n[2] * u[2];
+  /* A spring pushed to zero length has no direction left to bend against. */
+  g.ratio = length > IMPLICIT_EPSILON ? s.rest_length / length : 0.0f;
+}
 
-  if (s->spring_type & (CLOTH_SPRING_STRUCTURAL | CLOTH_SPRING_SHEAR)) {
+/* A spring's force and Jacobians; false when it does not act (out is then left as it was).
+ * Fields the spring's kind does not set are zeroed only where the solver reads them. */
+static inline bool spring_evaluate(const ClothSimSettings *sim, const ClothVertex *verts,
+                                   const SpringConstants &s, const SpringGeometry &g,
+                                   const float (*x)[3], float time, SpringEval &out)
+{
+  const int a = s.vertex_a;
+  const float length = g.length;
+  const float *n = g.n;
+  const float nu = g.nu;
+  const float rest = s.rest_length;
+  const float w = s.stiffness_weight;
+  const float avg = sim->avg_spring_len + IMPLICIT_EPSILON;
+
+  if (s.spring_type & (CLOTH_SPRING_STRUCTURAL | CLOTH_SPRING_SHEAR)) {
     if (!(length > rest || (sim->flags & CLOTH_SIM_SPRINGS_PUSH))) {
-      return;
+      return false;
     }
-    s->spring_flags |= CLOTH_SPRING_ACTIVE;
     const float k = (std::fabs(sim->max_struct - sim->structural) * w + sim->structural) / avg;
     for (int i = 0; i < 3; i++) {
-      s->force[i] = k * (length - rest) * n[i] + sim->Cdis * nu * n[i];
+      out.force[i] = k * (length - rest) * n[i] + sim->Cdis * nu * n[i];
     }
-    /* A spring pushed to zero length has no direction left to bend against. */
-    const float ratio = length > IMPLICIT_EPSILON ? rest / length : 0.0f;
+    const float ratio = g.ratio;
     for (int i = 0; i < 3; i++) {
       for (int j = 0; j < 3; j++) {
         const float identity = i == j ? 1.0f : 0.0f;
-        s->jacobian_position[i][j] = -k * (ratio * (identity - n[i] * n[j]) - identity);
+        out.jacobian_position[i][j] = -k * (ratio * (identity - n[i] * n[j]) - identity);
       }
     }
-    m3_outer_scaled(s->jacobian_velocity, n, n, sim->Cdis);
+    m3_outer_scaled(out.jacobian_velocity, n, n, sim->Cdis);
   }
-  else if (s->spring_type & CLOTH_SPRING_GOAL) {
-    s->spring_flags |= CLOTH_SPRING_ACTIVE;
+  else if (s.spring_type & CLOTH_SPRING_GOAL) {
     const ClothVertex &va = verts[a];
     const float k = ((std::fabs(sim->max_struct - sim->goalspring) * w + sim->goalspring) *
                      va.goal) /
@@ -399,47 +628,45 @@ void cloth_spring_force_compute(const ClothModifierData *clmd, ClothSpring *s,
     for (int i = 0; i < 3; i++) {
       const float target =
           va.previous_position[i] + time * (va.goal_position[i] - va.previous_position[i]);
-      s->force[i] = -k * (x[a][i] - target) + sim->goalfrict * 0.01f * nu * n[i];
+      out.force[i] = -k * (x[a][i] - target) + sim->goalfrict * 0.01f * nu * n[i];
     }
+    memset(out.jacobian_position, 0, sizeof(out.jacobian_position));
+    memset(out.jacobian_velocity, 0, sizeof(out.jacobian_velocity));
   }
   else {
     if (!(length < rest)) {
-      return;
+      return false;
     }
-    s->spring_flags |= CLOTH_SPRING_ACTIVE;
     const float k = (std::fabs(sim->max_bend - sim->bending) * w + sim->bending) /
                     (avg * IMPLICIT_BEND_DIVISOR);
-    const float fstar = bend_force_star(length, rest, k, k);
+    /* One evaluation of the curve serves the force and its slope. */
+    const float curve = k * bend_fb(length, rest);
+    const float linear = k * (length - rest);
+    const float fstar = curve >= linear ? curve : linear;
     for (int i = 0; i < 3; i++) {
-      s->force[i] = fstar * n[i];
+      out.force[i] = fstar * n[i];
     }
-    m3_outer_scaled(s->jacobian_position, n, n, bend_force_star_jacobian(length, rest, k, k));
+    const float slope = curve < linear ? k : k * bend_fb_derivative(length, rest);
+    m3_outer_scaled(out.jacobian_position, n, n, slope);
+    memset(out.jacobian_velocity, 0, sizeof(out.jacobian_velocity));
   }
+  return true;
 }
 
-static void cloth_spring_force_apply(const ClothSpring *s, float (*f)[3], MatrixBlock *dfdv,
-                                     MatrixBlock *dfdx)
+void cloth_spring_force_compute(const ClothModifierData *clmd, ClothSpring *s,
+                                const float (*x)[3], const float (*v)[3], float time)
 {
-  if (!(s->spring_flags & CLOTH_SPRING_ACTIVE)) {
-    return;
-  }
-  const int a = s->vertex_a, b = s->vertex_b;
-  if (!(s->spring_type & CLOTH_SPRING_BENDING)) {
-    m3_sub_from(dfdv[a].m, s->jacobian_velocity);
-    m3_sub_from(dfdv[b].m, s->jacobian_velocity);
-    m3_add_to(dfdv[s->block_index].m, s->jacobian_velocity);
-  }
-  for (int k = 0; k < 3; k++) {
-    f[a][k] += s->force[k];
-  }
-  if (!(s->spring_type & CLOTH_SPRING_GOAL)) {
-    for (int k = 0; k < 3; k++) {
-      f[b][k] -= s->force[k];
-    }
-  }
-  m3_sub_from(dfdx[b].m, s->jacobian_position);
-  m3_sub_from(dfdx[a].m, s->jacobian_position);
-  m3_add_to(dfdx[s->block_index].m, s->jacobian_position);
+  SpringEval out = {};
+  const SpringConstants c = spring_constants_of(*s);
+  SpringGeometry g;
+  spring_geometry(c, x, v, g);
+  const bool active =
+      spring_evaluate(clmd->sim_parms, clmd->clothObject->vertices, c, g, x, time, out);
+  memcpy(s->force, out.force, sizeof(s->force));
+  memcpy(s->jacobian_position, out.jacobian_position, sizeof(s->jacobian_position));
+  memcpy(s->jacobian_velocity, out.jacobian_velocity, sizeof(s->jacobian_velocity));
+  s->spring_flags = active ? s->spring_flags | CLOTH_SPRING_ACTIVE :
+                             s->spring_flags & ~CLOTH_SPRING_ACTIVE;
 }
 
 /* ------------------------------------------------------------------ */
@@ -626,9 +853,41 @@ static void cloth_wind_forces(ClothModifierData *clmd, ListBase *effectors, cons
   MEM_free_block(wind);
 }
 
+/* A spring's force and kind as of the last force evaluation, packed for the walk over each
+ * vertex's springs (its Jacobians are read from its own blocks). */
+struct SpringState {
+  float force[3];
+  int flags; /* SPRING_STATE_* */
+};
+enum { SPRING_STATE_ACTIVE = 1, SPRING_STATE_VELOCITY = 2, SPRING_STATE_FORCE_B = 4 };
+
+static inline void m3_copy_sum(float M[3][3], const float A[3][3])
+{
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) {
+      M[i][j] = 0.0f + A[i][j];
+    }
+  }
+}
+
+/* The system of a step of length h: A = M - (h dF/dv + h^2 dF/dx), block by block. */
+static inline void system_block(float A[3][3], const float M[3][3], const float dfdv[3][3],
+                                const float dfdx[3][3], float h, float h2)
+{
+  for (int r = 0; r < 3; r++) {
+    for (int c = 0; c < 3; c++) {
+      A[r][c] = M[r][c] - (h * dfdv[r][c] + h2 * dfdx[r][c]);
+    }
+  }
+}
+
+/* Forces and their Jacobians at time, and the system matrix of the step of length h that
+ * follows. Every block is written once: a spring's own blocks from the spring, each vertex's
+ * blocks and force summed over the springs touching it in list order (as applying the springs
+ * one after the other would). */
 static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const float (*x)[3],
                                 const float (*v)[3], MatrixBlock *dfdv, MatrixBlock *dfdx,
-                                ListBase *effectors, float time)
+                                ListBase *effectors, float time, float h)
 {
   Cloth *cloth = clmd->clothObject;
   const ClothSimSettings *sim = clmd->sim_parms;
@@ -643,14 +902,8 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
       gravity[k] = scene->physics_settings.gravity[k] * weight * 0.001f;
     }
   }
-  const unsigned total = bmat_total(dfdx);
-  for (unsigned i = 0; i < total; i++) {
-    memset(dfdx[i].m, 0, sizeof(dfdx[i].m));
-    memset(dfdv[i].m, 0, sizeof(dfdv[i].m));
-  }
   for (unsigned i = 0; i < n; i++) {
     for (int k = 0; k < 3; k++) {
-      dfdv[i].m[k][k] = -drag;
       f[i][k] = gravity[k];
     }
   }
@@ -667,13 +920,81 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
   if (effectors) {
     cloth_wind_forces(clmd, effectors, x, v, f);
   }
-  /* Computing reads only x and v, applying writes only f and the matrices: one walk does both
-   * in list order. */
-  for (LinkNode *node = cloth->springs; node; node = node->next) {
-    ClothSpring *spring = static_cast<ClothSpring *>(node->value);
-    cloth_spring_force_compute(clmd, spring, x, v, time);
-    cloth_spring_force_apply(spring, f, dfdv, dfdx);
-  }
+
+  MatrixBlock *A = id->system_matrix;
+  const float h2 = h * h;
+  static const float zero[3][3] = {};
+  const unsigned total = bmat_total(dfdx);
+  SpringState *states = id->spring_states;
+  SpringGeometry *geometry = id->spring_geometry;
+  cloth_parallel_for(total - n, IMPLICIT_SPRING_GRAIN, [&](unsigned first, unsigned last) {
+    for (unsigned u = first; u < last; u++) {
+      spring_geometry(id->springs[u], x, v, geometry[u]);
+    }
+    for (unsigned k = n + first; k < n + last; k++) {
+      const SpringConstants &s = id->springs[k - n];
+      SpringEval out;
+      const bool active = spring_evaluate(sim, cloth->vertices, s, geometry[k - n], x, time, out);
+      const bool velocity = active && !(s.spring_type & CLOTH_SPRING_BENDING);
+      if (velocity) {
+        m3_copy_sum(dfdv[k].m, out.jacobian_velocity);
+      }
+      else {
+        memset(dfdv[k].m, 0, sizeof(dfdv[k].m));
+      }
+      if (active) {
+        m3_copy_sum(dfdx[k].m, out.jacobian_position);
+      }
+      else {
+        memset(dfdx[k].m, 0, sizeof(dfdx[k].m));
+      }
+      /* The mass matrix has no spring blocks. */
+      system_block(A[k].m, zero, dfdv[k].m, dfdx[k].m, h, h2);
+      block_pack(id->rows->packed[k], A[k].m);
+      SpringState &state = states[k - n];
+      memcpy(state.force, out.force, sizeof(state.force));
+      state.flags = (active ? SPRING_STATE_ACTIVE : 0) | (velocity ? SPRING_STATE_VELOCITY : 0) |
+                    ((s.spring_type & CLOTH_SPRING_GOAL) ? 0 : SPRING_STATE_FORCE_B);
+    }
+  });
+
+  const BlockRows &R = *id->rows;
+  cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
+    for (unsigned i = first; i < last; i++) {
+      float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
+      float jx[3][3] = {};
+      float force[3] = {f[i][0], f[i][1], f[i][2]};
+      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+        const unsigned block = R.entries[e].block;
+        const SpringState &state = states[block - n];
+        if (!(state.flags & SPRING_STATE_ACTIVE)) {
+          continue;
+        }
+        if (state.flags & SPRING_STATE_VELOCITY) {
+          m3_sub_from(jv, dfdv[block].m);
+        }
+        /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
+         * second of the block's two, so a goal spring (joining its vertex to itself) pulls once. */
+        const bool end_a = dfdx[block].row == i && (e + 1 == end || R.entries[e + 1].block != block);
+        if (end_a) {
+          for (int k = 0; k < 3; k++) {
+            force[k] += state.force[k];
+          }
+        }
+        else if (state.flags & SPRING_STATE_FORCE_B) {
+          for (int k = 0; k < 3; k++) {
+            force[k] -= state.force[k];
+          }
+        }
+        m3_sub_from(jx, dfdx[block].m);
+      }
+      memcpy(dfdv[i].m, jv, sizeof(jv));
+      memcpy(dfdx[i].m, jx, sizeof(jx));
+      memcpy(f[i], force, sizeof(force));
+      system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
+      block_pack(id->rows->packed[i], A[i].m);
+    }
+  });
 }
 
 /* ------------------------------------------------------------------ */
@@ -682,22 +1003,13 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
 static void implicit_euler_step(ImplicitSolverData *id, float (*new_velocities)[3],
                                 const float (*v)[3], const float (*f)[3], float h)
 {
-  MatrixBlock *A = id->system_matrix;
-  const MatrixBlock *M = id->mass_matrix;
-  const MatrixBlock *dfdv = id->dfdv_matrix;
+  /* The system matrix is assembled with the forces for this h (cloth_force_compute). */
+  const MatrixBlock *A = id->system_matrix;
   const MatrixBlock *dfdx = id->dfdx_matrix;
   const unsigned n = A[0].vertex_blocks;
-  const unsigned total = bmat_total(A);
   const float h2 = h * h;
-  for (unsigned i = 0; i < total; i++) {
-    for (int r = 0; r < 3; r++) {
-      for (int c = 0; c < 3; c++) {
-        A[i].m[r][c] = M[i].m[r][c] - (h * dfdv[i].m[r][c] + h2 * dfdx[i].m[r][c]);
-      }
-    }
-  }
   float(*b)[3] = id->right_side;
-  bmat_mul_svec(b, dfdx, v);
+  bmat_mul_svec(b, dfdx, v, id->rows);
   for (unsigned i = 0; i < n; i++) {
     for (int k = 0; k < 3; k++) {
       b[i][k] = h * f[i][k] + h2 * b[i][k];
@@ -705,7 +1017,7 @@ static void implicit_euler_step(ImplicitSolverData *id, float (*new_velocities)[
   }
   float(*dv)[3] = id->delta_v;
   memset(dv, 0, sizeof(float[3]) * n);
-  cg_filtered_solve(dv, A, b, id->pin_filter, nullptr);
+  cg_filtered_solve(dv, A, b, id->pin_filter, nullptr, id->rows);
   for (unsigned i = 0; i < n; i++) {
     for (int k = 0; k < 3; k++) {
       new_velocities[i][k] = v[i][k] + dv[i][k];
@@ -744,7 +1056,7 @@ int implicit_solver_step(Object *ob, float /*frame*/, ClothModifierData *clmd,
   for (int substep = 0; substep < substeps; substep++) {
     const float time = float(substep) * h;
     cloth_force_compute(clmd, id->forces, id->positions, id->velocities, id->dfdv_matrix,
-                        id->dfdx_matrix, effectors, time);
+                        id->dfdx_matrix, effectors, time, h);
     implicit_euler_step(id, id->next_velocities, id->velocities, id->forces, h);
     for (unsigned i = 0; i < n; i++) {
       for (int k = 0; k < 3; k++) {
@@ -791,7 +1103,7 @@ int implicit_solver_step(Object *ob, float /*frame*/, ClothModifierData *clmd,
       if (result) {
         memcpy(id->velocities, id->next_velocities, sizeof(float[3]) * n);
         cloth_force_compute(clmd, id->forces, id->positions, id->velocities, id->dfdv_matrix,
-                            id->dfdx_matrix, effectors, time + h);
+                            id->dfdx_matrix, effectors, time + h, h / 2.0f);
         implicit_euler_step(id, id->next_velocities, id->velocities, id->forces, h / 2.0f);
       }
     }

@@ -6,6 +6,7 @@
 
 #include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_group.h"
 #include "QKE_id.h"
 #include "QKE_modifier.h"
 #include "QKE_object_hooks.h"
@@ -172,6 +173,21 @@ static ParticleSystem **physics_particle_modifier_system(ModifierData *md)
   return &reinterpret_cast<ParticleSystemModifierData *>(md)->psys;
 }
 
+/* A group going away stops being the settings' instanced or effector group. */
+static void physics_particle_settings_clear_group(ParticleSystem *psys, Group *group)
+{
+  ParticleSettings *part = psys->part;
+  if (!part) {
+    return;
+  }
+  if (part->dup_group == group) {
+    part->dup_group = nullptr;
+  }
+  if (part->eff_group == group) {
+    part->eff_group = nullptr;
+  }
+}
+
 void QKE_physics_object_hooks_install(void)
 {
   HOOK_SET(QKE_object_hooks, particle_modifier_system, physics_particle_modifier_system);
@@ -182,4 +198,5 @@ void QKE_physics_object_hooks_install(void)
   HOOK_SET(QKE_object_hooks, particlesystem_destroy, QKE_particlesystem_destroy);
   HOOK_SET(QKE_object_hooks, particlesystem_clear_object_refs,
            physics_particlesystem_clear_object_refs);
+  HOOK_SET(QKE_group_hooks, particle_settings_clear_group, physics_particle_settings_clear_group);
 }

@@ -71,6 +71,12 @@ void QVF_clipping_set_default_font(float xmin, float ymin, float xmax, float yma
 /* The interface's embedded DejaVu Sans (shared with the kernel's built-in vector font). */
 const unsigned char *QVF_builtin_font_data(void);
 int QVF_builtin_font_size(void);
+/* The embedded monospace font the text editor and the console draw with. */
+const unsigned char *QVF_builtin_mono_font_data(void);
+int QVF_builtin_mono_font_size(void);
+/* The slot of that font, loaded under the name "monospace" on first use; -1 when it cannot be
+ * loaded (tried once). */
+int QVF_mono_font_slot(void);
 
 /* Fills the kernel's font slots that stamp text into images (with the embedded DejaVu Sans
  * Mono). Once at start-up. Main thread. */

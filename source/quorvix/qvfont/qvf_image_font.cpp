@@ -8,6 +8,30 @@
 extern const unsigned char qvf_mono_font_data[];
 extern const int qvf_mono_font_size;
 
+const unsigned char *QVF_builtin_mono_font_data(void)
+{
+  return qvf_mono_font_data;
+}
+
+int QVF_builtin_mono_font_size(void)
+{
+  return qvf_mono_font_size;
+}
+
+int QVF_mono_font_slot(void)
+{
+  /* By name every time: the slot goes when the font library is ended and started again. */
+  int slot = QVF_font_find("monospace");
+  /* A failed load is not tried again: without the font library (no window system) every try
+   * would fail the same way. */
+  static bool failed = false;
+  if (slot < 0 && !failed) {
+    slot = QVF_font_load_from_memory("monospace", qvf_mono_font_data, qvf_mono_font_size);
+    failed = slot < 0;
+  }
+  return slot;
+}
+
 void QVF_image_font_hooks_install(void)
 {
   QKE_ImageFontHooks &h = QKE_image_font_hooks;

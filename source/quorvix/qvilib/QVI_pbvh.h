@@ -26,6 +26,10 @@ enum {
   PBVH_UPDATE_ORIGINAL_BB = 8, /* orig_vb is to be set from vb */
   PBVH_UPDATE_DRAW_BUFFERS = 16,
   PBVH_UPDATE_REDRAW = 32,
+  /* The leaf's box was grown (QVI_pbvh_node_grow_box) and may be wider than its vertices:
+   * refreshing PBVH_UPDATE_BB refits the boxes above it without rescanning it, refreshing
+   * PBVH_UPDATE_GROWN_BB shrinks it to its vertices. */
+  PBVH_UPDATE_GROWN_BB = 64,
 };
 
 /* Callers may set flag bits; other fields are read-only outside pbvh.cpp. */
@@ -133,7 +137,10 @@ void QVI_pbvh_get_grid_updates(PBVH *bvh, int clear, void ***r_gridfaces, int *r
  * (all leaves when planes is null) through the GPU hooks. */
 void QVI_pbvh_draw(PBVH *bvh, float (*planes)[4], float (*face_nors)[3], int smooth);
 
-/* Sets every PBVH_UPDATE_* flag; returns node. */
+/* Grows a leaf's box to hold [min, max] and marks it PBVH_UPDATE_GROWN_BB. For a caller that
+ * knows where every vertex it moved went: cheaper than a rescan after each small change. */
+void QVI_pbvh_node_grow_box(PBVHTreeNode *node, const float min[3], const float max[3]);
+/* Sets every PBVH_UPDATE_* flag but PBVH_UPDATE_GROWN_BB; returns node. */
 PBVHTreeNode *QVI_pbvh_node_tag_all(PBVHTreeNode *node);
 /* Every out parameter of the node getters may be null. */
 void QVI_pbvh_node_vertex_arrays(PBVH *bvh, PBVHTreeNode *node, int **r_vert_indices,

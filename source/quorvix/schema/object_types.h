@@ -142,7 +142,8 @@ struct Object {
   char dtx;                   /* draw extras */
   char _pad5;
   int lastDataMask; /* runtime: the custom-data mask derivedDeform/derivedFinal were built for */
-  int _pad6;
+  short scavisflag; /* runtime: which brick columns of the logic editor show the object */
+  short _pad6;
 };
 
 static_assert(sizeof(BoundBox) == 100, "BoundBox is laid out without implicit padding");

@@ -52,6 +52,7 @@ static_assert(sizeof(Text) == 176, "Text is laid out without implicit padding");
 #define TXT_ISMEM 0x0004        /* held in memory only, no file */
 #define TXT_EXTERNAL 0x0008    /* the text lives in an external file */
 #define TXT_TABSTOSPACES 0x0400 /* a typed tab inserts spaces */
+#define TXT_FINAL_NEWLINE 0x1000 /* the file ended with a line feed; saving writes it again */
 
 /* TextMarker.flags */
 #define TMARK_EDITALL 0x01 /* editing one marker edits its whole group */

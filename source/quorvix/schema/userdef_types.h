@@ -115,6 +115,7 @@ static_assert(sizeof(UserDef) == (sizeof(void *) == 8 ? 3016 : 2976),
 #define USER_AUTO_PERSPECTIVE 0x800
 #define USER_AUTO_DEPTH 0x8000
 #define USER_SHOW_FPS 0x200000
+#define USER_MMB_PASTE 0x400000 /* middle mouse pastes the selection in text editors */
 #define USER_CONTINUOUS_MOUSE 0x1000000
 #define USER_GLOBALUNDO 0x2000
 #define USER_HIDE_DOT 0x10000 /* hide data blocks whose name begins with '.' in browse menus */

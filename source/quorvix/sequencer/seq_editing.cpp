@@ -160,13 +160,20 @@ void seq_sequence_free(Scene *scene, Sequence *seq)
   MEM_free_block(seq);
 }
 
-void seq_clipboard_free(void)
+/* Copied strips belong to no scene; a copied meta owns copies of its children. */
+static void seq_detached_list_free(ListBase *list)
 {
-  while (Sequence *seq = static_cast<Sequence *>(seq_clipboard.first)) {
-    QVI_list_unlink(&seq_clipboard, seq);
+  while (Sequence *seq = static_cast<Sequence *>(list->first)) {
+    QVI_list_unlink(list, seq);
+    seq_detached_list_free(&seq->seqbase);
     seq_sequence_release_data(seq);
     MEM_free_block(seq);
   }
+}
+
+void seq_clipboard_free(void)
+{
+  seq_detached_list_free(&seq_clipboard);
 }
 
 void seq_apply_recursive(ListBase *list, int (*callback)(Sequence *seq, void *user_data),

@@ -144,7 +144,7 @@ void curve_smooth_radius(ListBase *editnurb);
 
 /* The context's text edit object with edit buffers (its curve), else null. */
 Curve *text_edit_context(bContext *C, Object **r_ob);
-bool text_edit_poll(bContext *C);
+bool editfont_text_poll(bContext *C);
 /* text_edit_update with the context's scene. */
 void text_edit_refresh(bContext *C, Object *ob, int update, int mode);
 /* Appends up to the free room of the text; the info entries stay as they were. Returns the

@@ -425,7 +425,7 @@ Curve *text_edit_context(bContext *C, Object **r_ob)
   return edit_text(C, r_ob);
 }
 
-bool text_edit_poll(bContext *C)
+bool editfont_text_poll(bContext *C)
 {
   return editfont_poll(C);
 }

@@ -173,7 +173,7 @@ void font_op(wmOperatorType *ot, const char *name, const char *idname, const cha
   ot->idname = idname;
   ot->tip = tip;
   ot->on_exec = exec;
-  ot->on_poll = text_edit_poll;
+  ot->on_poll = editfont_text_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 

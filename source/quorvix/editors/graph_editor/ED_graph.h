@@ -15,11 +15,3 @@ void ED_spacetype_ipo(void);
 void graphedit_operatortypes(void);
 void graphedit_keymap(wmKeyConfig *keyconf);
 
-/* The audio library's sound reading for the sound bake: one value per frame at rate samples a
- * second, from the plain allocator (released with free), or null for an unsupported file. */
-struct ED_GraphAudioHooks {
-  float *(*sound_buffer_read)(const char *path, float low, float high, float attack,
-                              float release, float threshold, int accumulate, int additive,
-                              int square, float sthreshold, int rate, int *r_length);
-};
-extern ED_GraphAudioHooks ED_graph_audio_hooks;

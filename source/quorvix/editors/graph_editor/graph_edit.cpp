@@ -4,13 +4,13 @@
 #include "ED_graph.h"
 #include "graph_intern.h"
 
+#include "AUD_Waveform.h"
 #include "ED_anim_api.h"
 #include "ED_anim_install.h"
 #include "ED_keyframes_edit.h"
 #include "ED_keyframes_general.h"
 #include "ED_keyframing.h"
 #include "ED_screen.h"
-#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -42,12 +42,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-
-ED_GraphAudioHooks ED_graph_audio_hooks;
-
-HOOK_TABLE_BEGIN(ED_GraphAudioHooks, ED_graph_audio_hooks, "intern/audio")
-  HOOK_WAITS(sound_buffer_read, HOOK_SUB_AUDIO)
-HOOK_TABLE_END(ED_graph_audio_hooks)
 
 namespace
 {
@@ -336,14 +330,12 @@ int sound_bake_exec(bContext *C, wmOperator *op)
   const float fps_base = ac.scene->r.frs_sec_base > 0.0f ? ac.scene->r.frs_sec_base : 1.0f;
   const int rate = int(float(ac.scene->r.frs_sec) / fps_base);
   SoundSamples samples = {nullptr, 0, ac.scene->r.cfra};
-  if (ED_graph_audio_hooks.sound_buffer_read) {
-    samples.data = ED_graph_audio_hooks.sound_buffer_read(
-        path, RNA_float_get(op->ptr, "low"), RNA_float_get(op->ptr, "high"),
-        RNA_float_get(op->ptr, "attack"), RNA_float_get(op->ptr, "release"),
-        RNA_float_get(op->ptr, "threshold"), RNA_boolean_get(op->ptr, "accumulate"),
-        RNA_boolean_get(op->ptr, "additive"), RNA_boolean_get(op->ptr, "square"),
-        RNA_float_get(op->ptr, "sthreshold"), rate, &samples.length);
-  }
+  samples.data = AUD_file_bake_samples(
+      path, RNA_float_get(op->ptr, "low"), RNA_float_get(op->ptr, "high"),
+      RNA_float_get(op->ptr, "attack"), RNA_float_get(op->ptr, "release"),
+      RNA_float_get(op->ptr, "threshold"), RNA_boolean_get(op->ptr, "accumulate") != 0,
+      RNA_boolean_get(op->ptr, "additive") != 0, RNA_boolean_get(op->ptr, "square") != 0,
+      RNA_float_get(op->ptr, "sthreshold"), rate, &samples.length);
   if (!samples.data) {
     QKE_report_list_add(op->reports, RPT_ERROR, "Unsupported audio format");
     return OPERATOR_CANCELLED;
@@ -352,8 +344,7 @@ int sound_bake_exec(bContext *C, wmOperator *op)
   Curves(&ac, FILTER_SELECTED_EDITABLE).each([&](bAnimListElem *, FCurve *fcu) {
     curve_bake(fcu, &samples, start, end, sound_sample_cb);
   });
-  /* the audio library hands out a plain allocation */
-  std::free(samples.data);
+  MEM_free_block(samples.data);
   finish_edit(C, &ac, NC_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }

@@ -25,3 +25,43 @@ void ED_image_space_release_buffer(SpaceImage *sima, void *lock);
 
 /* Fills the data-access layer's image space slots. */
 void ED_image_editor_hooks_install(void);
+
+/* The image editor's query helpers; a null space or image gives the fallbacks stated. */
+void ED_space_image_set(bContext *C, SpaceImage *sima, Scene *scene, Object *obedit,
+                        Image *image);
+ImBuf *ED_space_image_acquire_buffer(SpaceImage *sima, void **r_lock);
+void ED_space_image_release_buffer(SpaceImage *sima, void *lock);
+/* 1 when acquiring would give a buffer. */
+int ED_space_image_has_buffer(SpaceImage *sima);
+/* The buffer's size (acquired without image user), 256 x 256 without one. */
+void ED_image_size(Image *image, int *r_width, int *r_height);
+void ED_space_image_size(SpaceImage *sima, int *r_width, int *r_height);
+/* 1, 1 unless the image stores an aspect (aspx non-zero); results always 1, 1. */
+void ED_image_aspect(const Image *image, float *r_aspx, float *r_aspy);
+void ED_space_image_aspect(const SpaceImage *sima, float *r_aspx, float *r_aspy);
+struct ARegion;
+/* Screen pixels per image pixel of region's view. */
+void ED_space_image_zoom(SpaceImage *sima, const ARegion *region, float *r_zoomx, float *r_zoomy);
+void ED_space_image_uv_aspect(SpaceImage *sima, float *r_aspx, float *r_aspy);
+void ED_image_uv_aspect(Image *image, float *r_aspx, float *r_aspy);
+bool ED_space_image_show_render(const SpaceImage *sima);
+bool ED_space_image_show_paint(const SpaceImage *sima);
+bool ED_space_image_show_uvedit(const SpaceImage *sima, const Object *obedit);
+bool ED_space_image_show_uv_shadow(const SpaceImage *sima, const Object *obedit);
+/* Recomputes the frame of every auto-refreshing sequence or movie texture image. */
+void ED_image_update_frame(const bContext *C);
+struct Main;
+void ED_image_textures_update_frame(Main *bmain, Scene *scene);
+/* The space's image after a change of the edit mesh's active face (the refresh's work): nothing
+ * for a pinned space or one showing the compositor viewer. */
+void ED_space_image_refresh_from_edit_mesh(SpaceImage *sima, const Scene *scene,
+                                           const Object *obedit);
+
+/* The image editor's space type (id 6, "Image"). */
+void ED_spacetype_image(void);
+/* The sample tool's information line for one pixel; written into r_text (at least 256 bytes). */
+void ED_image_draw_info_text(char *r_text, int text_size, int channels, int x, int y,
+                             const unsigned char *cp, const float *fp, const int *zp,
+                             const float *zpf);
+void ED_image_draw_info(ARegion *region, int channels, int x, int y, const unsigned char *cp,
+                        const float *fp, const int *zp, const float *zpf);

@@ -4,6 +4,9 @@
 
 #include "EM_editmesh.h"
 #include "ED_screen.h"
+#include "ED_space_api.h"
+#include "ED_screen_hooks.h"
+#include "transform_services.h"
 #include "HOOK_registry.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_context.h"
@@ -172,4 +175,8 @@ void ED_image_editor_hooks_install(void)
   HOOK_SET(RNA_image_space_hooks, pixel_size, ED_image_space_pixel_size);
   HOOK_SET(RNA_image_space_hooks, acquire_buffer, ED_image_space_acquire_buffer);
   HOOK_SET(RNA_image_space_hooks, release_buffer, ED_image_space_release_buffer);
+  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_IMAGE], ED_spacetype_image);
+  HOOK_SET(ED_screen_hooks, image_textures_frame_update, ED_image_textures_update_frame);
+  HOOK_SET(TRANS_service_hooks, image_size, ED_space_image_size);
+  HOOK_SET(TRANS_service_hooks, image_uv_aspect, ED_space_image_uv_aspect);
 }

@@ -10,6 +10,7 @@
 struct ARegion;
 struct Scene;
 struct ScrArea;
+struct PointerRNA;
 struct View2D;
 struct bContext;
 struct bScreen;
@@ -108,6 +109,10 @@ void UI_view2d_ortho_restore(const bContext *C);
  * cur; both region-to-view conversions do so for a mask of zero extent too. */
 void UI_view2d_from_region_coords(const View2D *v2d, int x, int y, float *r_x, float *r_y);
 void UI_view2d_to_region_clipped(const View2D *v2d, float x, float y, short *r_x, short *r_y);
+/* The points of a mouse-path collection of ptr (items with a float[2] "loc" in region pixels),
+ * in order, as view units into path; at most max of them. Returns how many were read. */
+int UI_view2d_path_from_region(const View2D *v2d, PointerRNA *ptr, const char *propname,
+                               float (*path)[2], int max);
 void UI_view2d_to_region_coords(const View2D *v2d, float x, float y, int *r_x, int *r_y);
 void UI_view2d_pixels_per_unit(const View2D *v2d, float *r_scale_x, float *r_scale_y);
 

@@ -7,6 +7,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "RNA_access.h"
 #include "WM_draw_api.h"
 
 #include "rect_types.h"
@@ -524,6 +525,23 @@ void UI_view2d_from_region_coords(const View2D *v2d, int x, int y, float *r_x, f
   if (r_y) {
     *r_y = v2d->cur.ymin + float(y - mask.ymin) * view2d_height(v2d->cur) / float(mask_h);
   }
+}
+
+int UI_view2d_path_from_region(const View2D *v2d, PointerRNA *ptr, const char *propname,
+                               float (*path)[2], int max)
+{
+  int count = 0;
+  CollectionIterator iter;
+  RNA_collection_begin(ptr, propname, &iter);
+  for (; iter.valid && count < max; RNA_property_collection_advance(&iter)) {
+    float loc[2];
+    RNA_float_get_array(&iter.ptr, "loc", loc);
+    UI_view2d_from_region_coords(v2d, int(loc[0]), int(loc[1]), &path[count][0],
+                                 &path[count][1]);
+    count++;
+  }
+  RNA_property_collection_finish(&iter);
+  return count;
 }
 
 void UI_view2d_to_region_clipped(const View2D *v2d, float x, float y, short *r_x, short *r_y)

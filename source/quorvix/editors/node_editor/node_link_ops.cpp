@@ -117,17 +117,8 @@ int links_cut_exec(bContext *C, wmOperator *op)
   SpaceNode *snode = node_space_of(C);
   ARegion *region = CTX_get_region(C);
   float path[NODE_CUT_MAX_POINTS][2];
-  int count = 0;
-  CollectionIterator iter;
-  RNA_collection_begin(op->ptr, "path", &iter);
-  for (; iter.valid && count < NODE_CUT_MAX_POINTS; RNA_property_collection_advance(&iter)) {
-    float loc[2];
-    RNA_float_get_array(&iter.ptr, "loc", loc);
-    UI_view2d_from_region_coords(&region->v2d, int(loc[0]), int(loc[1]), &path[count][0],
-                                 &path[count][1]);
-    count++;
-  }
-  RNA_property_collection_finish(&iter);
+  const int count = UI_view2d_path_from_region(&region->v2d, op->ptr, "path", path,
+                                               NODE_CUT_MAX_POINTS);
   if (count < 2) {
     return OPERATOR_CANCELLED | OPERATOR_PASS_THROUGH;
   }

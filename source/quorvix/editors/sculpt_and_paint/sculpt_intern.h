@@ -83,6 +83,10 @@ struct SculptStrokeCache {
   int pass_mirror;
   int rake_anchor[2];
   int from_saved;
+  /* Runtime only: the draw tool's per-pass list of the vertices inside the brush, kept for the
+   * stroke so that dabs do not allocate. */
+  int dab_scratch_capacity;
+  void *dab_scratch;
 };
 
 /* The own vertices of a mesh node grouped into small boxes while a stroke runs, so that a brush

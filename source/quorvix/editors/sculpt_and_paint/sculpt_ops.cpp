@@ -179,7 +179,7 @@ static void sculpt_stroke_finish(bContext *C, PaintStroke * /*stroke*/)
   sculpt_stroke_cache_free(ss);
   sculpt_undo_step_finish();
   if (ss->pbvh) {
-    QVI_pbvh_refresh_flagged(ss->pbvh, PBVH_UPDATE_ORIGINAL_BB, nullptr);
+    QVI_pbvh_refresh_flagged(ss->pbvh, PBVH_UPDATE_GROWN_BB | PBVH_UPDATE_ORIGINAL_BB, nullptr);
   }
   sculpt_reference_key_apply(ss);
   ss->partial_redraw_pending = 0;
@@ -235,7 +235,7 @@ static int sculpt_brush_stroke_exec(bContext *C, wmOperator *op)
   sculpt_stroke_cache_free(ss);
   sculpt_undo_step_finish();
   if (ss->pbvh) {
-    QVI_pbvh_refresh_flagged(ss->pbvh, PBVH_UPDATE_ORIGINAL_BB, nullptr);
+    QVI_pbvh_refresh_flagged(ss->pbvh, PBVH_UPDATE_GROWN_BB | PBVH_UPDATE_ORIGINAL_BB, nullptr);
   }
   return OPERATOR_FINISHED;
 }

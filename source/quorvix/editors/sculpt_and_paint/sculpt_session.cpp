@@ -167,6 +167,9 @@ void sculpt_stroke_cache_free(SculptSession *ss)
   if (ss->stroke_cache->gl_mats) {
     MEM_free_block(ss->stroke_cache->gl_mats);
   }
+  if (ss->stroke_cache->dab_scratch) {
+    MEM_free_block(ss->stroke_cache->dab_scratch);
+  }
   MEM_free_block(ss->stroke_cache);
   ss->stroke_cache = nullptr;
 }

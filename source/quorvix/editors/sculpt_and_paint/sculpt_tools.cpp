@@ -123,24 +123,44 @@ void vert_normal(const SculptVert &v, float r_no[3])
 }
 
 /* Set when a vertex of the node being worked on moved: only such nodes are tagged, so the
- * bounds of nodes the brush's box merely touched are not recomputed. */
+ * bounds of nodes the brush's box merely touched are not recomputed. The box of the moved mesh
+ * vertices grows the node's box instead of a rescan of all its vertices after every dab; grids
+ * are rescanned, since stitching moves grid borders the tools did not mark. */
 bool node_moved = false;
+bool node_rescan = false;
+PBVHBox node_moved_box;
 
 void node_begin()
 {
   node_moved = false;
+  node_rescan = false;
+  node_moved_box = {{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
 }
 
 void node_end(PBVHTreeNode *node)
 {
-  if (node_moved) {
-    QVI_pbvh_node_tag_all(node);
+  if (!node_moved) {
+    return;
   }
+  if (node_rescan) {
+    QVI_pbvh_node_tag_all(node);
+    return;
+  }
+  node->flag |= PBVH_UPDATE_NORMALS | PBVH_UPDATE_ORIGINAL_BB | PBVH_UPDATE_DRAW_BUFFERS |
+                PBVH_UPDATE_REDRAW;
+  QVI_pbvh_node_grow_box(node, node_moved_box.min, node_moved_box.max);
 }
 
 void vert_mark(SculptSession *ss, const SculptVert &v)
 {
   node_moved = true;
+  for (int c = 0; c < 3; c++) {
+    node_moved_box.min[c] = std::min(node_moved_box.min[c], v.co[c]);
+    node_moved_box.max[c] = std::max(node_moved_box.max[c], v.co[c]);
+  }
+  if (!v.mvert) {
+    node_rescan = true;
+  }
   if (v.cells) {
     PBVHBox &b = v.cells->box[v.cells->cell_of[v.order]];
     for (int c = 0; c < 3; c++) {
@@ -170,6 +190,56 @@ void vert_move(SculptSession *ss, Sculpt *sd, const SculptVert &v, const float d
 const float *vert_saved_co(const SculptUndoNode *rec, const SculptVert &v)
 {
   return rec ? rec->co[v.order] : v.co;
+}
+
+/* The unit normal along a sum of vertex normals; zero when the sum is (nearly) zero. */
+void normal_from_sum(const float sum[3], float r_normal[3])
+{
+  const float len2 = sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2];
+  if (!(len2 > 1.0e-35f)) {
+    r_normal[0] = r_normal[1] = r_normal[2] = 0.0f;
+    return;
+  }
+  const float inv = 1.0f / std::sqrt(len2);
+  for (int c = 0; c < 3; c++) {
+    r_normal[c] = sum[c] * inv;
+  }
+}
+
+/* Whether the brush texture scales the falloff (otherwise the factor is exactly 1). */
+bool texture_applies(const SculptSession *ss, const Brush *brush)
+{
+  const MTex *mtex = &brush->mtex;
+  if (mtex->brush_map_mode == MTEX_MAP_MODE_3D) {
+    return mtex->tex && QKE_texture_hooks.texture_slot_sample;
+  }
+  return ss->tex_cache && ss->stroke_cache->gl_mats;
+}
+
+/* A vertex inside the brush as the draw tool's gathering found it. An entry without a vertex
+ * starts the vertices of nodes[cell]. */
+struct DabVert {
+  MVert *mvert;
+  float dist;
+  int cell;
+};
+
+/* Room for more entries after the first used, kept in the stroke cache between passes. */
+DabVert *dab_verts_reserve(SculptStrokeCache *cache, int used, int more)
+{
+  const int need = used + more;
+  if (need > cache->dab_scratch_capacity) {
+    const int capacity = std::max({need, cache->dab_scratch_capacity * 2, 4096});
+    const size_t bytes = sizeof(DabVert) * size_t(capacity);
+    void *grown = cache->dab_scratch ? MEM_reallocate_block(cache->dab_scratch, bytes) :
+                                       MEM_alloc_block(bytes, "sculpt dab vertices");
+    if (!grown) {
+      return nullptr;
+    }
+    cache->dab_scratch = grown;
+    cache->dab_scratch_capacity = capacity;
+  }
+  return static_cast<DabVert *>(cache->dab_scratch);
 }
 
 /* Projects an object-space point with OpenGL-ordered matrices to window pixels. */
@@ -302,6 +372,10 @@ void sculpt_clip_position(const float new_co[3], SculptSession *ss, Sculpt *sd, 
 {
   const SculptStrokeCache *cache = ss->stroke_cache;
   const int flags = sd ? sd->flags : 0;
+  if (!(cache->flag & 7) && !(flags & (SCULPT_LOCK_X | SCULPT_LOCK_Y | SCULPT_LOCK_Z))) {
+    std::memcpy(co, new_co, sizeof(float[3]));
+    return;
+  }
   for (int i = 0; i < 3; i++) {
     if (flags & (SCULPT_LOCK_X << i)) {
       continue;
@@ -360,15 +434,7 @@ void sculpt_area_normal(SculptSession *ss, float r_normal[3], PBVHTreeNode **nod
       }
     });
   }
-  const float len2 = sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2];
-  if (!(len2 > 1.0e-35f)) {
-    r_normal[0] = r_normal[1] = r_normal[2] = 0.0f;
-    return;
-  }
-  const float inv = 1.0f / std::sqrt(len2);
-  for (int c = 0; c < 3; c++) {
-    r_normal[c] = sum[c] * inv;
-  }
+  normal_from_sum(sum, r_normal);
 }
 
 void sculpt_vertex_neighbor_mean(SculptSession *ss, float r_mean[3], int vertex)
@@ -475,8 +541,147 @@ void sculpt_flatten_center(SculptSession *ss, PBVHTreeNode **nodes, int count, f
 
 /* ---- The tools ---- */
 
+/* The draw tool on mesh nodes with cells: one pass finds the vertices inside the brush and sums
+ * the area normal in the order sculpt_area_normal does (of the saved shape when the stroke reads
+ * it), a second moves them. */
+static bool draw_tool_gathered(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int count)
+{
+  SculptStrokeCache *cache = ss->stroke_cache;
+  if (ss->multires) {
+    return false;
+  }
+  const float r2 = cache->radius * cache->radius;
+  const float *center = cache->pass_location;
+  float sum[3] = {0.0f, 0.0f, 0.0f};
+  int used = 0;
+  for (int n = 0; n < count; n++) {
+    SculptUndoNode *rec = sculpt_undo_node_push(nodes[n], ss);
+    if (!rec || (!rec->cells && rec->unique_count > 0)) {
+      return false;
+    }
+    DabVert *list = dab_verts_reserve(cache, used, rec->unique_count + 1);
+    if (!list) {
+      return false;
+    }
+    list[used++] = {nullptr, 0.0f, n};
+    const SculptNodeCells *cells = rec->cells;
+    if (!cells) {
+      continue;
+    }
+    int *vert_indices = nullptr;
+    MVert *verts = nullptr;
+    QVI_pbvh_node_vertex_arrays(ss->pbvh, nodes[n], &vert_indices, &verts);
+    const bool saved = cache->from_saved && rec->no;
+    /* A cell's box holds its saved positions too, so both tests see the same cells. */
+    for (int cell = 0; cell < cells->count; cell++) {
+      const PBVHBox &box = cells->box[cell];
+      if (!box_in_sphere(box, center, r2)) {
+        continue;
+      }
+      /* Rounding is monotonic: when the box's farthest corner tests inside, so does every
+       * position in it, computed the same way. */
+      float far[3];
+      for (int c = 0; c < 3; c++) {
+        far[c] = std::fabs(box.min[c] - center[c]) > std::fabs(box.max[c] - center[c]) ?
+                     box.min[c] :
+                     box.max[c];
+      }
+      if (len_squared_to(far, center) < r2) {
+        for (int k = cells->start[cell]; k < cells->start[cell + 1]; k++) {
+          const int i = cells->order[k];
+          MVert &v = verts[vert_indices[i]];
+          const short *no = saved ? rec->no[i] : v.no;
+          for (int c = 0; c < 3; c++) {
+            sum[c] += float(no[c]) * (1.0f / 32767.0f);
+          }
+          list[used++] = {&v, std::sqrt(len_squared_to(v.co, center)), cell};
+        }
+        continue;
+      }
+      for (int k = cells->start[cell]; k < cells->start[cell + 1]; k++) {
+        const int i = cells->order[k];
+        MVert &v = verts[vert_indices[i]];
+        const float d2 = len_squared_to(v.co, center);
+        const bool inside = d2 < r2;
+        const short *no = saved ? rec->no[i] : v.no;
+        if (saved ? len_squared_to(rec->co[i], center) < r2 : inside) {
+          for (int c = 0; c < 3; c++) {
+            sum[c] += float(no[c]) * (1.0f / 32767.0f);
+          }
+        }
+        if (inside) {
+          list[used++] = {&v, std::sqrt(d2), cell};
+        }
+      }
+    }
+  }
+  float n[3];
+  normal_from_sum(sum, n);
+  float offset[3];
+  for (int c = 0; c < 3; c++) {
+    offset[c] = n[c] * cache->radius * cache->scale[c] * cache->dab_strength;
+  }
+
+  Brush *brush = cache->brush;
+  const bool textured = texture_applies(ss, brush);
+  const int locks = sd ? sd->flags & (SCULPT_LOCK_X | SCULPT_LOCK_Y | SCULPT_LOCK_Z) : 0;
+  const bool clipped = (cache->flag & 7) || locks;
+  const char mark = char(ME_VERT_PBVH_UPDATE | ((brush->flag & BRUSH_SUBDIV) ? 1 : 0));
+  const DabVert *list = static_cast<const DabVert *>(cache->dab_scratch);
+  PBVHTreeNode *node = nullptr;
+  SculptNodeCells *cells = nullptr;
+  PBVHBox moved = {};
+  for (int k = 0; k <= used; k++) {
+    if (k == used || !list[k].mvert) {
+      if (node) {
+        node_moved_box = moved;
+        node_end(node);
+      }
+      if (k == used) {
+        break;
+      }
+      node = nodes[list[k].cell];
+      cells = sculpt_undo_node_get(node)->cells;
+      node_begin();
+      moved = node_moved_box;
+      continue;
+    }
+    MVert &v = *list[k].mvert;
+    const float f = textured ? sculpt_texture_falloff(v.co, ss, brush, list[k].dist) :
+                               QKE_brush_falloff(brush, list[k].dist, cache->radius);
+    /* Written by component: a whole-array copy of the fresh values stalls on the store. */
+    float to[3];
+    for (int c = 0; c < 3; c++) {
+      to[c] = v.co[c] + offset[c] * f;
+    }
+    if (clipped) {
+      sculpt_clip_position(to, ss, sd, v.co);
+      for (int c = 0; c < 3; c++) {
+        to[c] = v.co[c];
+      }
+    } else {
+      for (int c = 0; c < 3; c++) {
+        v.co[c] = to[c];
+      }
+    }
+    PBVHBox &b = cells->box[list[k].cell];
+    for (int c = 0; c < 3; c++) {
+      moved.min[c] = std::min(moved.min[c], to[c]);
+      moved.max[c] = std::max(moved.max[c], to[c]);
+      b.min[c] = std::min(b.min[c], to[c]);
+      b.max[c] = std::max(b.max[c], to[c]);
+    }
+    v.flag |= mark;
+    node_moved = true;
+  }
+  return true;
+}
+
 static void draw_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int count)
 {
+  if (draw_tool_gathered(ss, sd, nodes, count)) {
+    return;
+  }
   SculptStrokeCache *cache = ss->stroke_cache;
   float n[3];
   sculpt_area_normal(ss, n, nodes, count);
@@ -563,6 +768,7 @@ static void smooth_grids(SculptSession *ss, Sculpt *sd, PBVHTreeNode *node)
         }
         sculpt_clip_position(moved, ss, sd, p.co);
         node_moved = true;
+        node_rescan = true;
       }
     }
   }

@@ -74,13 +74,16 @@ static SculptNodeCells *node_cells_build(const float (*co)[3], int count)
   cells->order = MEM_calloc_array<int>(size_t(count), "sculpt node cells");
   cells->cell_of = MEM_calloc_array<int>(size_t(count), "sculpt node cells");
   cells->box = MEM_calloc_array<PBVHBox>(size_t(cells->count), "sculpt node cells");
+  float scale[3];
+  for (int c = 0; c < 3; c++) {
+    scale[c] = dims[c] > 1 ? float(dims[c]) / ext[c] : 0.0f;
+  }
   for (int i = 0; i < count; i++) {
     int cell = 0;
     for (int c = 2; c >= 0; c--) {
-      int k = 0;
-      if (dims[c] > 1) {
-        k = std::clamp(int((co[i][c] - min[c]) / ext[c] * float(dims[c])), 0, dims[c] - 1);
-      }
+      /* Compared before the conversion: NaN and huge values must not reach int(). */
+      const float t = (co[i][c] - min[c]) * scale[c];
+      const int k = t >= 0.0f ? (t < float(dims[c]) ? int(t) : dims[c] - 1) : 0;
       cell = cell * dims[c] + k;
     }
     cells->cell_of[i] = cell;
@@ -223,11 +226,16 @@ SculptUndoNode *sculpt_undo_node_push(PBVHTreeNode *node, SculptSession *ss)
     int *vert_indices = nullptr;
     MVert *verts = nullptr;
     QVI_pbvh_node_vertex_arrays(ss->pbvh, node, &vert_indices, &verts);
+    std::memcpy(rec->index, vert_indices, sizeof(int) * size_t(total));
+    /* The node's vertices lie scattered over the mesh: fetch ahead of the copy. */
+    constexpr int ahead = 16;
     for (int i = 0; i < total; i++) {
+      if (i + ahead < total) {
+        __builtin_prefetch(&verts[vert_indices[i + ahead]]);
+      }
       const MVert &v = verts[vert_indices[i]];
       std::memcpy(rec->co[i], v.co, sizeof(float[3]));
       std::memcpy(rec->no[i], v.no, sizeof(short[3]));
-      rec->index[i] = vert_indices[i];
     }
     rec->cells = node_cells_build(rec->co, rec->unique_count);
   }

@@ -1,5 +1,5 @@
 /* The sequencer's view operators: the view toggle, the properties region toggle, view all and
- * view selected; and the editor's keymaps. */
+ * view selected. */
 #include "ED_sequencer.h"
 #include "sequencer_intern.h"
 
@@ -20,12 +20,6 @@
 
 namespace
 {
-
-bool sequencer_area_poll(bContext *C)
-{
-  ScrArea *area = CTX_get_area(C);
-  return area && area->spacetype == SPACE_SEQ;
-}
 
 int view_toggle_exec(bContext *C, wmOperator *)
 {
@@ -55,13 +49,15 @@ void view_changed(bContext *C, View2D *v2d)
   }
 }
 
+} // namespace
+
 void SEQUENCER_OT_view_toggle(wmOperatorType *ot)
 {
   ot->ui_name = "View Toggle";
   ot->idname = "SEQUENCER_OT_view_toggle";
   ot->tip = "Toggle between sequencer views (sequence, preview, both)";
   ot->on_exec = view_toggle_exec;
-  ot->on_poll = sequencer_area_poll;
+  ot->on_poll = seqed_poll_sequencer_area;
   ot->flag = OPTYPE_REGISTER;
 }
 
@@ -71,7 +67,7 @@ void SEQUENCER_OT_properties(wmOperatorType *ot)
   ot->idname = "SEQUENCER_OT_properties";
   ot->tip = "Open sequencer properties panel";
   ot->on_exec = properties_exec;
-  ot->on_poll = sequencer_area_poll;
+  ot->on_poll = seqed_poll_sequencer_area;
 }
 
 void SEQUENCER_OT_view_all(wmOperatorType *ot)
@@ -80,7 +76,7 @@ void SEQUENCER_OT_view_all(wmOperatorType *ot)
   ot->idname = "SEQUENCER_OT_view_all";
   ot->tip = "View all the strips in the sequencer";
   ot->on_exec = seqed_view_all_exec;
-  ot->on_poll = sequencer_area_poll;
+  ot->on_poll = seqed_poll_sequencer_area;
   ot->flag = OPTYPE_REGISTER;
 }
 
@@ -90,7 +86,7 @@ void SEQUENCER_OT_view_all_preview(wmOperatorType *ot)
   ot->idname = "SEQUENCER_OT_view_all_preview";
   ot->tip = "Zoom preview to fit in the area";
   ot->on_exec = seqed_view_all_exec;
-  ot->on_poll = sequencer_area_poll;
+  ot->on_poll = seqed_poll_sequencer_area;
   ot->flag = OPTYPE_REGISTER;
 }
 
@@ -100,11 +96,10 @@ void SEQUENCER_OT_view_selected(wmOperatorType *ot)
   ot->idname = "SEQUENCER_OT_view_selected";
   ot->tip = "Zoom the sequencer on the selected strips";
   ot->on_exec = seqed_view_selected_exec;
-  ot->on_poll = sequencer_area_poll;
+  ot->on_poll = seqed_poll_sequencer_area;
   ot->flag = OPTYPE_REGISTER;
 }
 
-} // namespace
 
 int seqed_view_all_exec(bContext *C, wmOperator *)
 {
@@ -153,21 +148,4 @@ int seqed_view_selected_exec(bContext *C, wmOperator *)
   }
   view_changed(C, v2d);
   return OPERATOR_FINISHED;
-}
-
-void seqed_operatortypes(void)
-{
-  WM_operatortype_register(SEQUENCER_OT_view_toggle);
-  WM_operatortype_register(SEQUENCER_OT_properties);
-  WM_operatortype_register(SEQUENCER_OT_view_all);
-  WM_operatortype_register(SEQUENCER_OT_view_all_preview);
-  WM_operatortype_register(SEQUENCER_OT_view_selected);
-}
-
-/* The keymaps the regions' handlers use; their keys come with the strip operators. */
-void seqed_keymap(wmKeyConfig *keyconf)
-{
-  for (const char *name : {"SequencerCommon", "Sequencer", "SequencerPreview"}) {
-    WM_keymap_ensure(keyconf, name, SPACE_SEQ, 0);
-  }
 }

@@ -98,12 +98,9 @@ void seqed_main_region_init(wmWindowManager *wm, ARegion *region)
                             WM_dropbox_list_ensure("Sequencer", SPACE_SEQ, RGN_TYPE_WINDOW));
 }
 
-/* The timeline's strips are drawn by the timeline drawing, which this editor does not have yet:
- * the region shows its background. */
-void seqed_main_region_draw(const bContext *, ARegion *)
+void seqed_main_region_draw(const bContext *C, ARegion *region)
 {
-  UI_theme_clear_color(THC_BACK);
-  glClear(GL_COLOR_BUFFER_BIT);
+  seqed_timeline_draw(C, region);
 }
 
 void seqed_preview_region_init(wmWindowManager *wm, ARegion *region)
@@ -211,7 +208,7 @@ void seqed_drop_boxes_register(void)
       {"SEQUENCER_OT_sound_strip_add", seqed_sound_drop_poll},
   };
   for (const auto &box : boxes) {
-    /* The add operators come with the strip operators; without them nothing is dropped. */
+    /* Only boxes whose operator is registered (callers without the editor's operators). */
     if (WM_operatortype_lookup_silent(box.idname)) {
       WM_dropbox_register(lb, box.idname, box.poll, drop_path_copy);
     }

@@ -2,6 +2,7 @@
  * that is only cleared. */
 
 #include "ED_info.h"
+#include "info_intern.h"
 
 #include "ED_screen.h"
 #include "ED_space_api.h"
@@ -47,8 +48,6 @@ SpaceLink *info_space_new(const bContext *)
 void info_free(SpaceLink *) {}
 void info_init(wmWindowManager *, ScrArea *) {}
 void info_keymap(wmKeyConfig *) {}
-/* The external-data operators of this space are not built yet. */
-void info_space_operatortypes(void) {}
 
 SpaceLink *info_duplicate(SpaceLink *sl)
 {

@@ -1,6 +1,7 @@
 /* Particle systems: elements written into vertex arrays that stay on the system between
  * redraws, one array draw per system, paths drawn straight from the path caches. */
 #include "view3d_draw_particles.h"
+#include "QKE_particle_simulation.h"
 #include "view3d_draw_object.h"
 #include "view3d_text_cache.h"
 #include "view3d_object_flags.h"
@@ -29,10 +30,6 @@
 #include <initializer_list>
 #include <cstdio>
 
-View3DParticleHooks view3d_particle_hooks;
-HOOK_TABLE_BEGIN(View3DParticleHooks, view3d_particle_hooks, "editors/space_view3d")
-  HOOK_WAITS(temp_pointcache_make, HOOK_SUB_PHYSICS)
-HOOK_TABLE_END(view3d_particle_hooks)
 
 namespace {
 
@@ -368,8 +365,8 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
     if (!pdd) {
       pdd = psys->pdd = MEM_calloc_struct<ParticleDrawData>("ParticlDrawData");
     }
-    if (trails && view3d_particle_hooks.temp_pointcache_make) {
-      view3d_particle_hooks.temp_pointcache_make(ob, psys);
+    if (trails) {
+      QKE_particle_cache_to_memory(scene, ob, psys);
     }
     const int verts = (style == DRAW_CROSS || style == DRAW_AXIS) ? 6
                       : style == DRAW_LINE                        ? 2

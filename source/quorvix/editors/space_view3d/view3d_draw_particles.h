@@ -28,14 +28,6 @@ struct ParticleDrawData {
 };
 #define PARTICLE_DRAW_DATA_FINISHED 0x1
 
-/* Services of the physics kernel beside the render module's particle slots; an unset slot does
- * nothing. */
-struct View3DParticleHooks {
-  /* Reads the disk point cache of a RENDER system with trails into memory. */
-  void (*temp_pointcache_make)(Object *ob, ParticleSystem *psys);
-};
-extern View3DParticleHooks view3d_particle_hooks;
-
 /* The bytes of (particles + shown children) elements of verts_per_element vertices of 3 floats,
  * times trails; 0 when that overflows an int. */
 size_t view3d_particle_array_bytes(int totpart, int totchild_shown, int trail_count,

@@ -11,6 +11,7 @@ struct bContext;
 struct wmDragData;
 struct wmEvent;
 struct wmNoticeEntry;
+struct wmKeyConfig;
 struct ContextDataResult;
 
 SpaceLink *text_space_new(const bContext *C);
@@ -30,5 +31,12 @@ void text_free_formats(Text *text);
 void text_space_clear_text(SpaceLink *space, Text *text);
 /* The global undo (1) and redo (-1) inside a text editor: the edit text's own history. */
 void ED_text_undo_step(bContext *C, int step);
+/* The text editor space type, with its three region types (once at start-up). */
+void ED_spacetype_text(void);
+void text_space_operatortypes(void);
+/* Keymap "Text"; the middle-mouse paste item follows the preference at the time it is built. */
+void text_space_keymap(wmKeyConfig *keyconf);
+void text_space_dropboxes(void);
+
 /* Fills the kernel's and the window manager's slots that wait for the text editor. */
 void ED_text_hooks_install(void);

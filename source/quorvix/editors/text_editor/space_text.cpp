@@ -3,7 +3,10 @@
 #include "ED_text.h"
 
 #include "ED_screen.h"
+#include "ED_space_api.h"
 #include "HOOK_registry.h"
+#include "text_draw.h"
+#include "text_intern.h"
 #include "text_view.h"
 #include "QKE_text.h"
 #include "QKE_text_undo.h"
@@ -12,7 +15,15 @@
 #include "QKE_context.h"
 #include "QVI_listbase.h"
 #include "UI_icons.h"
+#include "QKE_screen.h"
+#include "QVI_string.h"
+#include "RNA_access.h"
+#include "UI_resources.h"
+#include "UI_view2d.h"
+#include "WM_cursors.h"
 #include "WM_dragdrop_api.h"
+#include "WM_handler_api.h"
+#include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
 
 #include "notifier_codes.h"
@@ -20,6 +31,9 @@
 #include "space_editors_types.h"
 #include "space_types.h"
 #include "text_types.h"
+#include "windowmanager_types.h"
+
+#include <GL/gl.h>
 
 namespace
 {
@@ -43,7 +57,114 @@ SpaceText *first_text_space(ScrArea *area)
   return st && st->spacetype == SPACE_TEXT ? st : nullptr;
 }
 
+void main_region_init(wmWindowManager *wm, ARegion *region)
+{
+  UI_view2d_setup_for_type(&region->v2d, UI_V2D_STANDARD, region->winx, region->winy);
+  if (wm->defaultconf) {
+    WM_event_add_keymap_handler_clipped(&region->handlers,
+                                        WM_keymap_ensure(wm->defaultconf, "Text", SPACE_TEXT, 0),
+                                        &region->v2d.mask, &region->winrct);
+  }
+  WM_event_add_drop_handler(&region->handlers, WM_dropbox_list_ensure("Text", SPACE_TEXT, 0));
+}
+
+void main_region_draw(const bContext *C, ARegion *region)
+{
+  auto *st = static_cast<SpaceText *>(CTX_get_space_data(C));
+  ED_region_ortho_pixels(region);
+  UI_theme_clear_color(THC_BACK);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (st && st->spacetype == SPACE_TEXT) {
+    text_draw_main(st, region);
+  }
+}
+
+void main_region_cursor(wmWindow *win, ScrArea *, ARegion *)
+{
+  WM_window_cursor_set(win, WM_CURSOR_TEXT_EDIT);
+}
+
+void properties_region_init(wmWindowManager *wm, ARegion *region)
+{
+  ED_region_panels_setup(wm, region);
+}
+
+void properties_region_draw(const bContext *C, ARegion *region)
+{
+  ED_region_panels_build_draw(const_cast<bContext *>(C), region, true, nullptr, -1);
+}
+
+void header_region_init(wmWindowManager *, ARegion *region)
+{
+  ED_region_header_setup(region);
+}
+
+void header_region_draw(const bContext *C, ARegion *region)
+{
+  ED_region_header_draw(const_cast<bContext *>(C), region);
+}
+
+void space_init(wmWindowManager *, ScrArea *) {}
+
+SpaceLink *space_duplicate(SpaceLink *sl)
+{
+  return static_cast<SpaceLink *>(MEM_duplicate_block(sl));
+}
+
+ARegionType *region_type_new(SpaceType *st, int regionid, int keymapflag)
+{
+  auto *art = MEM_calloc_struct<ARegionType>("spacetype text region");
+  art->regionid = regionid;
+  art->keymapflag = keymapflag;
+  QVI_list_push_front(&st->regiontypes, art);
+  return art;
+}
+
+void drop_copy_path(wmDragData *drag, wmDropBox *drop)
+{
+  RNA_string_set(drop->ptr, "path", drag->path);
+}
+
 } // namespace
+
+void text_space_dropboxes(void)
+{
+  WM_dropbox_register(WM_dropbox_list_ensure("Text", SPACE_TEXT, 0), "TEXT_OT_open",
+                      text_drop_poll, drop_copy_path);
+}
+
+void ED_spacetype_text(void)
+{
+  auto *st = MEM_calloc_struct<SpaceType>("spacetype text");
+  st->spaceid = SPACE_TEXT;
+  QVI_str_copy_bounded(st->name, "Text", sizeof(st->name));
+  st->create = text_space_new;
+  st->free = text_space_free;
+  st->init = space_init;
+  st->duplicate = space_duplicate;
+  st->listener = text_space_listener;
+  st->operatortypes = text_space_operatortypes;
+  st->keymap = text_space_keymap;
+  st->dropboxes = text_space_dropboxes;
+  st->context = text_space_context;
+
+  ARegionType *art = region_type_new(st, RGN_TYPE_WINDOW, 0);
+  art->init = main_region_init;
+  art->draw = main_region_draw;
+  art->cursor = main_region_cursor;
+
+  art = region_type_new(st, RGN_TYPE_UI, ED_KEYMAP_UI | ED_KEYMAP_VIEW2D);
+  art->prefsizex = 160;
+  art->init = properties_region_init;
+  art->draw = properties_region_draw;
+
+  art = region_type_new(st, RGN_TYPE_HEADER, ED_KEYMAP_UI | ED_KEYMAP_VIEW2D | ED_KEYMAP_HEADER);
+  art->prefsizey = 26;
+  art->init = header_region_init;
+  art->draw = header_region_draw;
+
+  QKE_spacetype_register(st);
+}
 
 void text_free_formats(Text *text)
 {
@@ -170,4 +291,5 @@ void ED_text_hooks_install(void)
 {
   HOOK_SET(QKE_text_hooks, space_clear_text, text_space_clear_text);
   HOOK_SET(WM_undo_hooks, text_step, ED_text_undo_step);
+  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_TEXT], ED_spacetype_text);
 }

@@ -39,7 +39,8 @@ bool write_lines(FILE *f, const Text *text)
     if (line->len > 0 && fwrite(line->line, 1, size_t(line->len), f) != size_t(line->len)) {
       return false;
     }
-    if (line->next && fputc('\n', f) == EOF) {
+    /* No line feed after the last line, unless the file this text came from ended with one. */
+    if ((line->next || (text->flags & TXT_FINAL_NEWLINE)) && fputc('\n', f) == EOF) {
       return false;
     }
   }

@@ -1,6 +1,7 @@
 /* View decisions shared by the drawing and the operators. */
 #include "text_view.h"
 
+#include "text_draw.h"
 #include "text_format.h"
 #include "text_geometry.h"
 
@@ -62,6 +63,7 @@ void text_update_cursor_moved(bContext *C)
   if (!st || st->spacetype != SPACE_TEXT || !st->text || !st->text->curl || !area) {
     return;
   }
+  text_update_character_width(st);
   int width = 0;
   for (auto *region = static_cast<ARegion *>(area->regionbase.first); region;
        region = region->next) {

@@ -4,8 +4,8 @@
 
 TransServiceHooks TRANS_service_hooks = {};
 HOOK_TABLE_BEGIN(TransServiceHooks, TRANS_service_hooks, "editors/transform")
-  HOOK_WAITS(image_size, HOOK_SUB_IMAGE_EDITORS)
-  HOOK_WAITS(image_uv_aspect, HOOK_SUB_IMAGE_EDITORS)
+  HOOK_SLOT(image_size)
+  HOOK_SLOT(image_uv_aspect)
   HOOK_WAITS(live_unwrap_end, HOOK_SUB_UV_EDITING)
   HOOK_WAITS(live_unwrap_re_solve, HOOK_SUB_UV_EDITING)
   HOOK_WAITS(live_unwrap_begin, HOOK_SUB_UV_EDITING)

@@ -26,7 +26,7 @@
 
 QKE_GroupHooks QKE_group_hooks = {};
 HOOK_TABLE_BEGIN(QKE_GroupHooks, QKE_group_hooks, "kernel")
-  HOOK_WAITS(particle_settings_clear_group, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(particle_settings_clear_group)
 HOOK_TABLE_END(QKE_group_hooks)
 
 static Base *qke_scene_base_of(Scene *scene, const Object *ob)

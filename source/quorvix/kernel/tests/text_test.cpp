@@ -6,6 +6,7 @@
 #include "text_fixture.h"
 
 #include "QKE_global.h"
+#include "QKE_report.h"
 
 #include "object_types.h"
 #include "scene_types.h"
@@ -91,14 +92,13 @@ TEST_F(TextFileFixture, LoadSplitsAndCleansLines)
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"carriage return vanishes", "a\r\nb", {"a", "b"}},
+      {"carriage returns stay for saving back", "a\r\nb\rc", {"a\r", "b\rc"}},
       {"final newline makes no empty line", "a\n", {"a"}},
       {"empty file is one empty line", "", {""}},
       {"lone newline is one empty line", "\n", {""}},
       {"blank lines in between stay", "a\n\n\nb\n", {"a", "", "", "b"}},
       {"bytes after the last newline", "a\nb", {"a", "b"}},
       {"control bytes go, tab stays", "x\x01\ty\x1f\x7f", {"x\ty\x7f"}},
-      {"zero bytes go too", std::string("a\0b", 3), {"ab"}},
       {"bytes above 127 stay", "caf\xc3\xa9", {"caf\xc3\xa9"}},
   };
   for (const Case &row : cases) {
@@ -114,6 +114,30 @@ TEST_F(TextFileFixture, LoadSplitsAndCleansLines)
   }
 }
 
+TEST_F(TextFileFixture, LoadRemembersAFinalLineFeedAndRefusesZeroBytes)
+{
+  for (auto [content, final_newline] : {std::pair{"a\n", true}, std::pair{"a", false},
+                                        std::pair{"a\n\n", true}, std::pair{"", false}}) {
+    SCOPED_TRACE(content);
+    const std::string path = write_file("case.txt", content);
+    Text *text = QKE_text_load(path.c_str(), nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(bool(text->flags & TXT_FINAL_NEWLINE), final_newline);
+    QKE_id_free_from_list(list(ID_TX), &text->id);
+  }
+
+  const std::string path = write_file("binary.txt", std::string("a\0b\n", 4));
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  EXPECT_EQ(QKE_text_load_reported(path.c_str(), nullptr, &reports), nullptr);
+  EXPECT_EQ(list(ID_TX)->first, nullptr) << "no block is left behind";
+  auto *report = static_cast<Report *>(reports.list.first);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->type, RPT_ERROR);
+  EXPECT_NE(std::string(report->message).find("binary.txt"), std::string::npos) << report->message;
+  QKE_report_list_clear(&reports);
+}
+
 TEST_F(TextFileFixture, LoadNamesTheBlockAndKeepsThePathAsGiven)
 {
   const std::string path = write_file("sub/script.py", "print(1)\n");
@@ -123,7 +147,8 @@ TEST_F(TextFileFixture, LoadNamesTheBlockAndKeepsThePathAsGiven)
   EXPECT_STREQ(text->id.name, "TXscript.py");
   ASSERT_NE(text->name, nullptr);
   EXPECT_STREQ(text->name, "//sub/script.py");
-  EXPECT_EQ(text->flags, TXT_TABSTOSPACES) << "a loaded text is neither changed nor in memory";
+  EXPECT_EQ(text->flags, TXT_TABSTOSPACES | TXT_FINAL_NEWLINE)
+      << "a loaded text is neither changed nor in memory";
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(text->mtime, double(st.st_mtime));
@@ -131,7 +156,7 @@ TEST_F(TextFileFixture, LoadNamesTheBlockAndKeepsThePathAsGiven)
   QKE_userdef.flag |= 0x2000000;
   Text *tabs = QKE_text_load(path.c_str(), nullptr);
   ASSERT_NE(tabs, nullptr);
-  EXPECT_EQ(tabs->flags, 0);
+  EXPECT_EQ(tabs->flags, TXT_FINAL_NEWLINE);
 }
 
 TEST_F(TextFileFixture, LoadFailuresGiveNull)
@@ -167,15 +192,18 @@ TEST_F(TextFileFixture, ReloadReplacesLinesKeepsMarkersAndStartsAFreshHistory)
 
   write_file("notes.txt", "alpha\r\nbeta\ngamma");
   EXPECT_EQ(QKE_text_reload(text), 1);
-  EXPECT_EQ(lines_of(text), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(lines_of(text), (std::vector<std::string>{"alpha\r", "beta", "gamma"}));
   EXPECT_EQ(text->nlines, 3);
+  EXPECT_FALSE(text->flags & TXT_FINAL_NEWLINE) << "the new content ends without a line feed";
   EXPECT_EQ(ends_of(text), "(0,0)(0,0)");
   EXPECT_EQ(text->undo_pos, -1);
   EXPECT_EQ(markers_of(text), std::vector<std::string>{"1:0-2"});
 
+  write_file("notes.txt", std::string("zero\0byte\n", 10));
+  EXPECT_EQ(QKE_text_reload(text), 0) << "a file holding a zero byte is no text";
   fs::remove(path);
   EXPECT_EQ(QKE_text_reload(text), 0);
-  EXPECT_EQ(lines_of(text), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(lines_of(text), (std::vector<std::string>{"alpha\r", "beta", "gamma"}));
 }
 
 TEST_F(TextFileFixture, ReloadResolvesAgainstTheDocumentAndNeedsAName)

@@ -9,6 +9,7 @@
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "QKE_main.h"
+#include "QKE_report.h"
 #include "QKE_text_undo.h"
 #include "text_intern.h"
 
@@ -270,6 +271,21 @@ static char *qke_text_read_file(const char *path, int *length, double *mtime)
   return buf;
 }
 
+/* Drops the control bytes other than tab and carriage return: a file's CR LF or lone CR must
+ * come back as it was when the text is saved. */
+static void qke_text_line_cleanup_loaded(TextLine *line)
+{
+  int kept = 0;
+  for (int i = 0; i < line->len; i++) {
+    const unsigned char c = static_cast<unsigned char>(line->line[i]);
+    if (c >= 32 || c == '\t' || c == '\r') {
+      line->line[kept++] = char(c);
+    }
+  }
+  line->line[kept] = '\0';
+  line->len = kept;
+}
+
 /* Splits the bytes into cleaned lines: every '\n' ends a line; bytes after the last one, or an
  * empty input, make a final line. False on no memory (lines left empty). */
 static bool qke_text_lines_from_buffer(ListBase *lines, const char *buf, int length, int *count)
@@ -289,7 +305,7 @@ static bool qke_text_lines_from_buffer(ListBase *lines, const char *buf, int len
       *count = 0;
       return false;
     }
-    QKE_text_line_cleanup(line);
+    qke_text_line_cleanup_loaded(line);
     QVI_list_push_back(lines, line);
     (*count)++;
     start = i + 1;
@@ -297,17 +313,37 @@ static bool qke_text_lines_from_buffer(ListBase *lines, const char *buf, int len
   return true;
 }
 
-/* Reads path into lines; false (lines empty) when it cannot be read. */
-static bool qke_text_read_lines(const char *path, ListBase *lines, int *count, double *mtime)
+enum qke_TextReadResult { QKE_TEXT_READ_OK, QKE_TEXT_READ_FAILED, QKE_TEXT_READ_ZERO_BYTE };
+
+/* Reads path into lines; *final_newline tells whether the file ended with a line feed (the
+ * split drops that last empty line). A file holding a zero byte is not a text: it is refused
+ * rather than loaded with its bytes silently dropped. */
+static qke_TextReadResult qke_text_read_lines(const char *path, ListBase *lines, int *count,
+                                              double *mtime, bool *final_newline)
 {
   int length = 0;
   char *buf = qke_text_read_file(path, &length, mtime);
   if (!buf) {
-    return false;
+    return QKE_TEXT_READ_FAILED;
   }
+  if (std::memchr(buf, '\0', size_t(length))) {
+    MEM_free_block(buf);
+    return QKE_TEXT_READ_ZERO_BYTE;
+  }
+  *final_newline = length > 0 && buf[length - 1] == '\n';
   const bool ok = qke_text_lines_from_buffer(lines, buf, length, count);
   MEM_free_block(buf);
-  return ok;
+  return ok ? QKE_TEXT_READ_OK : QKE_TEXT_READ_FAILED;
+}
+
+static void qke_text_final_newline_set(Text *text, bool final_newline)
+{
+  if (final_newline) {
+    text->flags |= TXT_FINAL_NEWLINE;
+  }
+  else {
+    text->flags &= ~TXT_FINAL_NEWLINE;
+  }
 }
 
 static void qke_text_take_lines(Text *text, ListBase *lines, int count)
@@ -360,6 +396,11 @@ Text *QKE_text_add_empty(const char *name)
 
 Text *QKE_text_load(const char *path, const char *relbase)
 {
+  return QKE_text_load_reported(path, relbase, nullptr);
+}
+
+Text *QKE_text_load_reported(const char *path, const char *relbase, ReportList *reports)
+{
   Main *main = QKE_globals.main;
   if (!main || !path || std::strlen(path) >= QVI_PATH_MAX) {
     return nullptr;
@@ -372,7 +413,14 @@ Text *QKE_text_load(const char *path, const char *relbase)
   ListBase lines;
   int count = 0;
   double mtime = 0.0;
-  if (!qke_text_read_lines(absolute, &lines, &count, &mtime)) {
+  bool final_newline = false;
+  const qke_TextReadResult read =
+      qke_text_read_lines(absolute, &lines, &count, &mtime, &final_newline);
+  if (read == QKE_TEXT_READ_ZERO_BYTE) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                  "Cannot open \"%s\": it holds zero bytes and is no text", path);
+  }
+  if (read != QKE_TEXT_READ_OK) {
     return nullptr;
   }
   const char *separator = QVI_path_last_separator(absolute);
@@ -388,6 +436,7 @@ Text *QKE_text_load(const char *path, const char *relbase)
   }
   text->name = name;
   text->flags = qke_text_default_flags();
+  qke_text_final_newline_set(text, final_newline);
   qke_text_take_lines(text, &lines, count);
   text->mtime = mtime;
   QKE_text_undo_init(text);
@@ -414,11 +463,14 @@ int QKE_text_reload(Text *text)
   ListBase lines;
   int count = 0;
   double mtime = 0.0;
-  if (!qke_text_read_lines(absolute, &lines, &count, &mtime)) {
+  bool final_newline = false;
+  if (qke_text_read_lines(absolute, &lines, &count, &mtime, &final_newline) !=
+      QKE_TEXT_READ_OK) {
     return 0;
   }
   qke_text_free_lines(&text->lines);
   qke_text_take_lines(text, &lines, count);
+  qke_text_final_newline_set(text, final_newline);
   text->mtime = mtime;
   /* The content changed under the compiled form. */
   qke_text_drop_compiled(text);

@@ -7,6 +7,7 @@
 #include "QKE_effect.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
+#include "QKE_group.h"
 #include "QKE_id.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
@@ -153,6 +154,26 @@ TEST_F(ObjectPhysics, SoftBodyAndForceFieldCopiesStartWithoutSimulationState)
     MEM_free_block(owner->soft->effector_weights);
     MEM_free_block(owner->soft);
     owner->soft = nullptr;
+  }
+}
+
+TEST_F(ObjectPhysics, UnlinkingAGroupClearsItFromParticleSettings)
+{
+  Object *ob = QKE_object_create_bare(OB_MESH, "Emitter");
+  ParticleSettings *part = add_system(ob)->part;
+  Group *gone = QKE_group_add("Gone");
+  Group *kept = QKE_group_add("Kept");
+  struct Case {
+    Group *dup, *eff;
+    Group *dup_after, *eff_after;
+  };
+  for (const Case &c : {Case{gone, gone, nullptr, nullptr}, Case{kept, gone, kept, nullptr},
+                        Case{gone, kept, nullptr, kept}}) {
+    part->dup_group = c.dup;
+    part->eff_group = c.eff;
+    QKE_group_unlink(gone);
+    EXPECT_EQ(part->dup_group, c.dup_after);
+    EXPECT_EQ(part->eff_group, c.eff_after);
   }
 }
 

@@ -875,7 +875,12 @@ static void qvi_update_node_vb(PBVH *bvh, PBVHTreeNode *node)
     }
   } else if (bvh->verts != nullptr) {
     const int totvert = node->uniq_verts + node->face_verts;
+    /* A leaf's vertices lie scattered over the mesh: fetch ahead. */
+    constexpr int ahead = 16;
     for (int i = 0; i < totvert; i++) {
+      if (i + ahead < totvert) {
+        __builtin_prefetch(&bvh->verts[node->vert_indices[i + ahead]]);
+      }
       qvi_bb_expand(&vb, bvh->verts[node->vert_indices[i]].co);
     }
   }
@@ -887,7 +892,7 @@ static void qvi_pbvh_update_bb_redraw(PBVH *bvh, PBVHTreeNode **nodes, int totno
   for (int n = 0; n < totnode; n++) {
     PBVHTreeNode *node = nodes[n];
     /* The box flags stay for the flush, which clears them. */
-    if ((flag & PBVH_UPDATE_BB) && (node->flag & PBVH_UPDATE_BB)) {
+    if ((flag & node->flag & (PBVH_UPDATE_BB | PBVH_UPDATE_GROWN_BB)) != 0) {
       qvi_update_node_vb(bvh, node);
     }
     if ((flag & PBVH_UPDATE_ORIGINAL_BB) && (node->flag & PBVH_UPDATE_ORIGINAL_BB)) {
@@ -906,6 +911,15 @@ static int qvi_pbvh_flush_bb(PBVH *bvh, PBVHTreeNode *node, int flag)
   if (node->flag & PBVH_LEAF) {
     const int bits = flag & (PBVH_UPDATE_BB | PBVH_UPDATE_ORIGINAL_BB);
     update = node->flag & bits;
+    if (node->flag & PBVH_UPDATE_GROWN_BB) {
+      /* A grown box is refitted above on every box refresh, and is exact again once rescanned. */
+      if ((update & PBVH_UPDATE_BB) || (flag & PBVH_UPDATE_GROWN_BB)) {
+        node->flag &= (unsigned char)~PBVH_UPDATE_GROWN_BB;
+      }
+      if (flag & (PBVH_UPDATE_BB | PBVH_UPDATE_GROWN_BB)) {
+        update |= PBVH_UPDATE_BB;
+      }
+    }
     node->flag &= (unsigned char)~bits;
     return update;
   }
@@ -929,10 +943,12 @@ void QVI_pbvh_refresh_flagged(PBVH *bvh, int flags, float (*face_nors)[3])
   if (flags & PBVH_UPDATE_NORMALS) {
     qvi_pbvh_update_normals(bvh, nodes, totnode, face_nors);
   }
-  if (flags & (PBVH_UPDATE_BB | PBVH_UPDATE_ORIGINAL_BB | PBVH_UPDATE_REDRAW)) {
+  if (flags & (PBVH_UPDATE_BB | PBVH_UPDATE_ORIGINAL_BB | PBVH_UPDATE_REDRAW |
+               PBVH_UPDATE_GROWN_BB)) {
     qvi_pbvh_update_bb_redraw(bvh, nodes, totnode, flags);
   }
-  if ((flags & (PBVH_UPDATE_BB | PBVH_UPDATE_ORIGINAL_BB)) && bvh->totnode > 0) {
+  if ((flags & (PBVH_UPDATE_BB | PBVH_UPDATE_ORIGINAL_BB | PBVH_UPDATE_GROWN_BB)) &&
+      bvh->totnode > 0) {
     qvi_pbvh_flush_bb(bvh, &bvh->nodes[0], flags);
   }
   qvi_free_if(nodes);
@@ -1055,6 +1071,12 @@ void QVI_pbvh_draw(PBVH *bvh, float (*planes)[4], float (*face_nors)[3], int smo
 }
 
 /* ---- Nodes ---- */
+
+void QVI_pbvh_node_grow_box(PBVHTreeNode *node, const float min[3], const float max[3])
+{
+  qvi_bb_expand_with_bb(&node->vb, min, max);
+  node->flag |= PBVH_UPDATE_GROWN_BB;
+}
 
 PBVHTreeNode *QVI_pbvh_node_tag_all(PBVHTreeNode *node)
 {

@@ -747,6 +747,42 @@ TEST(PBVHUpdate, BoxesRefitUpToTheRoot)
   EXPECT_FALSE(second.flag & PBVH_UPDATE_ORIGINAL_BB);
 }
 
+TEST(PBVHUpdate, GrownBoxesRefitAboveAndShrinkOnTheirOwnFlag)
+{
+  Mesh mesh = triangle_strip(10001);
+  PBVHPtr bvh = build_mesh(mesh);
+  PBVHTreeNode &second = bvh->nodes[2];
+  const int own = second.vert_indices[0];
+  mesh.verts[size_t(own)].co[2] = 5.0f;
+  const float lo[3] = {0.0f, 0.0f, 5.0f}, hi[3] = {0.0f, 0.0f, 5.0f};
+  QVI_pbvh_node_grow_box(&second, lo, hi);
+  EXPECT_EQ(second.vb.max[2], 5.0f);
+  EXPECT_EQ(bvh->nodes[0].vb.max[2], 0.0f) << "the boxes above wait for a refresh";
+
+  /* The vertex goes back down: a box refresh keeps the grown box and refits above it. */
+  mesh.verts[size_t(own)].co[2] = 0.0f;
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_BB, nullptr);
+  EXPECT_EQ(second.vb.max[2], 5.0f);
+  EXPECT_EQ(bvh->nodes[0].vb.max[2], 5.0f);
+  EXPECT_EQ(bvh->nodes[1].vb.max[2], 0.0f);
+  EXPECT_TRUE(second.flag & PBVH_UPDATE_GROWN_BB);
+
+  second.flag |= PBVH_UPDATE_ORIGINAL_BB;
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_GROWN_BB | PBVH_UPDATE_ORIGINAL_BB, nullptr);
+  EXPECT_EQ(second.vb.max[2], 0.0f);
+  EXPECT_EQ(bvh->nodes[0].vb.max[2], 0.0f);
+  EXPECT_EQ(bvh->nodes[0].orig_vb.max[2], 0.0f) << "the original box is the shrunk one";
+  EXPECT_FALSE(second.flag & (PBVH_UPDATE_GROWN_BB | PBVH_UPDATE_ORIGINAL_BB));
+
+  /* A rescan asked by PBVH_UPDATE_BB makes a grown box exact too. */
+  QVI_pbvh_node_grow_box(&second, lo, hi);
+  second.flag |= PBVH_UPDATE_BB;
+  QVI_pbvh_refresh_flagged(bvh.get(), PBVH_UPDATE_BB, nullptr);
+  EXPECT_EQ(second.vb.max[2], 0.0f);
+  EXPECT_EQ(bvh->nodes[0].vb.max[2], 0.0f);
+  EXPECT_FALSE(second.flag & PBVH_UPDATE_GROWN_BB);
+}
+
 TEST(PBVHUpdate, GridBoxesFollowTheirPoints)
 {
   Grids g = make_grids(40, 33);

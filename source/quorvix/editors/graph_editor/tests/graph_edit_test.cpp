@@ -9,9 +9,13 @@
 #include "windowmanager_types.h"
 #include "event_codes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -22,7 +26,6 @@ protected:
   void TearDown() override
   {
     ANIM_keyframe_copybuf_free();
-    ED_graph_audio_hooks.sound_buffer_read = nullptr;
     GraphOps::TearDown();
   }
   int run(const char *idname, int type = -1)
@@ -57,73 +60,84 @@ TEST_F(GraphEdit, ClickInsertShownInDegreesStoresRadians)
   EXPECT_FLOAT_EQ(loc->bezt[1].vec[1][1], 90.0f) << "a location keeps its units";
 }
 
-float *stand_in_sound(const char *path, float, float, float, float, float, int, int, int, float,
-                      int rate, int *r_length)
+/* A mono 16-bit WAV file of a 440 Hz tone, 8000 samples a second, in the test's own folder. */
+std::string tone_file(const char *name, float seconds)
 {
-  if (std::strcmp(path, "//beat.wav") != 0 || rate != 24) {
-    return nullptr;
+  const std::string path = ::testing::TempDir() + name;
+  const uint32_t rate = 8000, count = uint32_t(seconds * float(rate)), bytes = count * 2;
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(f, nullptr) << path;
+  if (!f) {
+    return path;
   }
-  *r_length = 48;
-  auto *samples = static_cast<float *>(std::malloc(48 * sizeof(float)));
-  for (int i = 0; i < 48; i++) {
-    samples[i] = 1.0f + float(i);
+  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+  std::fwrite("data", 1, 4, f);
+  u32(bytes);
+  for (uint32_t i = 0; i < count; i++) {
+    u16(uint16_t(int16_t(16000.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / rate))));
   }
-  return samples;
+  std::fclose(f);
+  return path;
 }
 
-TEST_F(GraphEdit, SoundBakeSamplesTheSoundFromTheCurrentFrameAndZeroOutside)
+TEST_F(GraphEdit, SoundBakeSamplesTheSoundFromTheCurrentFrame)
 {
-  FCurve *fcu = curve(act, nullptr, "location", 0, {{1, 0}, {100, 1}},
-                      FCURVE_VISIBLE | FCURVE_SELECTED);
-  FCurve *other = curve(act, nullptr, "location", 1, {{1, 0}}, FCURVE_VISIBLE);
-  scene->r.cfra = 10;
-  scene->r.frs_sec = 24;
-  scene->r.frs_sec_base = 1.0f;
-
-  wmOperator *o = op("GRAPH_OT_sound_bake");
-  RNA_string_set(o->ptr, "path", "//beat.wav");
-  EXPECT_EQ(exec(o), OPERATOR_CANCELLED) << "no audio library yet";
-  EXPECT_EQ(last_report(), "Unsupported audio format");
-
-  ED_graph_audio_hooks.sound_buffer_read = stand_in_sound;
-  o = op("GRAPH_OT_sound_bake");
-  RNA_string_set(o->ptr, "path", "//other.wav");
-  EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
-  EXPECT_EQ(last_report(), "Unsupported audio format");
-
-  o = op("GRAPH_OT_sound_bake");
-  RNA_string_set(o->ptr, "path", "//beat.wav");
-  ASSERT_EQ(exec(o), OPERATOR_FINISHED);
-  ASSERT_EQ(fcu->bezt, nullptr);
-  ASSERT_NE(fcu->fpt, nullptr);
-  ASSERT_EQ(fcu->totvert, 48);
-  EXPECT_FLOAT_EQ(fcu->fpt[0].vec[0], 10.0f);
-  EXPECT_FLOAT_EQ(fcu->fpt[0].vec[1], 1.0f);
-  EXPECT_FLOAT_EQ(fcu->fpt[47].vec[0], 57.0f);
-  EXPECT_FLOAT_EQ(fcu->fpt[47].vec[1], 48.0f);
-  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 9.0f), fcu->fpt[0].vec[1])
-      << "before the samples the curve holds its first value";
-  EXPECT_NE(other->bezt, nullptr) << "unselected curves keep their keys";
+  struct Case {
+    const char *file;
+    float seconds;
+  };
+  for (const Case &c : {Case{"qv_graph_tone_long.wav", 2.0f}, Case{"qv_graph_tone_short.wav", 0.25f}}) {
+    SCOPED_TRACE(c.file);
+    FCurve *fcu = curve(act, nullptr, "location", 0, {{1, 0}, {100, 1}},
+                        FCURVE_VISIBLE | FCURVE_SELECTED);
+    FCurve *other = curve(act, nullptr, "location", 1, {{1, 0}}, FCURVE_VISIBLE);
+    scene->r.cfra = 10;
+    scene->r.frs_sec = 24;
+    scene->r.frs_sec_base = 1.0f;
+    const std::string path = tone_file(c.file, c.seconds);
+    wmOperator *o = op("GRAPH_OT_sound_bake");
+    RNA_string_set(o->ptr, "path", path.c_str());
+    ASSERT_EQ(exec(o), OPERATOR_FINISHED);
+    ASSERT_EQ(fcu->bezt, nullptr);
+    ASSERT_NE(fcu->fpt, nullptr);
+    /* One value a frame of the sound's length, from the current frame on. */
+    EXPECT_NEAR(fcu->totvert, c.seconds * 24.0f, 1.0f);
+    EXPECT_FLOAT_EQ(fcu->fpt[0].vec[0], 10.0f);
+    EXPECT_FLOAT_EQ(fcu->fpt[fcu->totvert - 1].vec[0], float(10 + fcu->totvert - 1));
+    float loudest = 0.0f;
+    for (int i = 0; i < fcu->totvert; i++) {
+      loudest = std::max(loudest, fcu->fpt[i].vec[1]);
+    }
+    EXPECT_GT(loudest, 0.1f) << "the tone's envelope";
+    EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 9.0f), fcu->fpt[0].vec[1])
+        << "before the samples the curve holds its first value";
+    EXPECT_NE(other->bezt, nullptr) << "unselected curves keep their keys";
+    std::remove(path.c_str());
+  }
 }
 
-TEST_F(GraphEdit, SoundSamplesOutsideTheSoundAreZero)
+TEST_F(GraphEdit, SoundBakeRefusesWhatIsNoSound)
 {
   FCurve *fcu = curve(act, nullptr, "location", 0, {{1, 0}}, FCURVE_VISIBLE | FCURVE_SELECTED);
-  ED_graph_audio_hooks.sound_buffer_read = [](const char *, float, float, float, float, float,
-                                              int, int, int, float, int, int *r_length) {
-    *r_length = 2;
-    auto *samples = static_cast<float *>(std::malloc(2 * sizeof(float)));
-    samples[0] = samples[1] = 5.0f;
-    return samples;
-  };
-  scene->r.cfra = 10;
-  scene->r.frs_sec = 24;
-  scene->r.frs_sec_base = 1.0f;
-  wmOperator *o = op("GRAPH_OT_sound_bake");
-  RNA_string_set(o->ptr, "path", "//short.wav");
-  ASSERT_EQ(exec(o), OPERATOR_FINISHED);
-  ASSERT_EQ(fcu->totvert, 2);
-  EXPECT_FLOAT_EQ(fcu->fpt[1].vec[1], 5.0f);
+  const std::string text = ::testing::TempDir() + "qv_graph_not_a_sound.wav";
+  std::FILE *f = std::fopen(text.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a sound\n", f);
+  std::fclose(f);
+  for (const std::string &path : {text, std::string("/nonexistent/quorvix-no-sound.wav")}) {
+    SCOPED_TRACE(path);
+    wmOperator *o = op("GRAPH_OT_sound_bake");
+    RNA_string_set(o->ptr, "path", path.c_str());
+    EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
+    EXPECT_EQ(last_report(), "Unsupported audio format");
+    EXPECT_NE(fcu->bezt, nullptr) << "the keys stay";
+  }
+  std::remove(text.c_str());
 }
 
 TEST_F(GraphEdit, AutoClampedOnlyTouchesCurvesWithASelectedKey)

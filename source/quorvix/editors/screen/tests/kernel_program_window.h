@@ -6,7 +6,15 @@
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QVI_listbase.h"
 #include "QVO_datablocks.h"
+#include "QVO_readfile.h"
+#include "QVO_writefile.h"
+
+#include "screen_types.h"
+#include "space_types.h"
 
 #include "program_window.h"
 
@@ -53,6 +61,69 @@ protected:
     button(which, false);
     QV_xtest_sync(display);
   }
+  /* The start-up document saved as name in the test's folder with its 3D view's area showing
+   * the space make creates (of type spacetype); empty when that failed. */
+  std::filesystem::path startup_document_showing(SpaceLink *(*make)(const bContext *),
+                                                 int spacetype, const char *name)
+  {
+    extern const unsigned char wm_startup_document_data[];
+    extern const int wm_startup_document_size;
+    QuorvFileData *qfd =
+        QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    if (!qfd) {
+      return {};
+    }
+    ScrArea *view = nullptr;
+    for (auto *area = static_cast<ScrArea *>(qfd->curscreen ? qfd->curscreen->areabase.first
+                                                             : nullptr);
+         area; area = area->next) {
+      if (area->spacetype == SPACE_VIEW3D) {
+        view = area;
+      }
+    }
+    std::filesystem::path document;
+    if (view) {
+      bContext *C = CTX_create();
+      CTX_set_area(C, view);
+      SpaceLink *sl = make(C);
+      CTX_free(C);
+      /* The 3D view keeps its regions, as a space an area no longer shows does. */
+      auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
+      v3d->regionbase = view->regionbase;
+      view->regionbase = sl->regionbase;
+      sl->regionbase = {nullptr, nullptr};
+      QVI_list_push_front(&view->spacedata, sl);
+      view->spacetype = view->butspacetype = char(spacetype);
+      document = folder / name;
+      Main *saved_main = QKE_globals.main;
+      QKE_globals.main = qfd->main;
+      if (QVO_write_file(qfd->main, document.c_str(), 0, nullptr) != 1) {
+        document.clear();
+      }
+      QKE_globals.main = saved_main;
+    }
+    QVO_free_document_data(qfd);
+    return document;
+  }
+  /* Types text through the keys of a US keyboard that make its characters (printable ASCII). */
+  void type_text(const std::string &text)
+  {
+    static const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?", base = "`1234567890-=[]\\;',./";
+    for (char c : text) {
+      const size_t at = shifted.find(c);
+      if (c >= 'A' && c <= 'Z') {
+        key(KeySym(c - 'A' + 'a'), {XK_Shift_L});
+      }
+      else if (at != std::string::npos) {
+        key(KeySym((unsigned char)base[at]), {XK_Shift_L});
+      }
+      else {
+        key(c == ' ' ? XK_space : KeySym((unsigned char)c));
+      }
+    }
+    QV_xtest_sync(display);
+  }
+
   /* Ctrl+S, then a copy of the saved document under name in the test's folder; empty when the
    * program wrote nothing. */
   std::filesystem::path save_copy(const std::filesystem::path &document, const char *name)

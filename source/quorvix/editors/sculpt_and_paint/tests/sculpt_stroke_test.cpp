@@ -14,6 +14,8 @@
 #include "key_types.h"
 #include "modifier_types.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <vector>
 
@@ -136,6 +138,51 @@ TEST_F(SculptStroke, ReplayFromTheSameShapeEqualsTheInteractiveStroke)
     EXPECT_EQ(positions(), before) << "the replay is one undo step";
   }
   sd->flags = 0;
+}
+
+TEST_F(SculptStroke, HierarchyBoxesAreExactAgainWhenTheStrokeEnds)
+{
+  /* Up, then flipped back down: the boxes the dabs grew are wider than the result. */
+  wmOperator *o = op("SCULPT_OT_brush_stroke");
+  const float one[3] = {1.0f, 1.0f, 1.0f};
+  RNA_float_set_array(o->ptr, "scale", one);
+  for (bool flip : {false, true}) {
+    PointerRNA item;
+    RNA_collection_add(o->ptr, "stroke", &item);
+    const float co[3] = {1.0f, 1.0f, 0.0f};
+    RNA_float_set_array(&item, "location", co);
+    RNA_float_set(&item, "pressure", 1.0f);
+    RNA_boolean_set(&item, "flip", flip);
+  }
+  ASSERT_EQ(exec(o), OPERATOR_FINISHED);
+  PBVHTreeNode **nodes = nullptr;
+  int count = 0;
+  QVI_pbvh_gather_nodes(ss->pbvh, nullptr, nullptr, &nodes, &count);
+  ASSERT_GT(count, 0);
+  for (int n = 0; n < count; n++) {
+    int *indices = nullptr, unique = 0, total = 0;
+    MVert *verts = nullptr;
+    QVI_pbvh_node_vertex_arrays(ss->pbvh, nodes[n], &indices, &verts);
+    QVI_pbvh_node_vertex_counts(ss->pbvh, nodes[n], &unique, &total);
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (int i = 0; i < total; i++) {
+      for (int c = 0; c < 3; c++) {
+        lo[c] = std::min(lo[c], verts[indices[i]].co[c]);
+        hi[c] = std::max(hi[c], verts[indices[i]].co[c]);
+      }
+    }
+    float min[3], max[3], start_min[3], start_max[3];
+    QVI_pbvh_node_box(nodes[n], min, max);
+    QVI_pbvh_node_start_box(nodes[n], start_min, start_max);
+    for (int c = 0; c < 3; c++) {
+      EXPECT_EQ(min[c], lo[c]) << c;
+      EXPECT_EQ(max[c], hi[c]) << c;
+      EXPECT_EQ(start_min[c], lo[c]) << c;
+      EXPECT_EQ(start_max[c], hi[c]) << c;
+    }
+    EXPECT_FALSE(nodes[n]->flag & PBVH_UPDATE_GROWN_BB);
+  }
+  MEM_free_block(nodes);
 }
 
 TEST_F(SculptStroke, LockedShapeKeyReceivesEveryPass)

@@ -1,0 +1,77 @@
+/* The console in the real program: the start-up document with its 3D view turned into a
+ * console. A line typed at the prompt runs on Return (through the interface script's execute),
+ * and a script assignment it makes is in the document saved afterwards. */
+
+#include "console_intern.h"
+
+#include "QKE_document.h"
+
+#include "QVO_readfile.h"
+
+#include "object_types.h"
+#include "screen_types.h"
+#include "space_types.h"
+
+/* Last: it brings Xlib, whose macros would clash with the names above. */
+#include "kernel_program_window.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+/* The cube's x location in a saved document, NaN when there is no cube. */
+float cube_x(const fs::path &path)
+{
+  float x = std::nanf("");
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd) {
+    return x;
+  }
+  for (auto *ob = static_cast<Object *>(qfd->main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    if (std::strcmp(ob->id.name + 2, "Cube") == 0) {
+      x = ob->loc[0];
+    }
+  }
+  QVO_free_document_data(qfd);
+  return x;
+}
+
+class ConsoleWindow : public KernelProgramWindow
+{
+};
+
+TEST_F(ConsoleWindow, TypedLinesRunOnReturnAndTheirChangesAreSaved)
+{
+  const fs::path document = startup_document_showing(console_space_new, SPACE_CONSOLE,
+                                                     "console.quorv");
+  ASSERT_FALSE(document.empty());
+  open(document.string());
+  if (HasFatalFailure()) {
+    return;
+  }
+  WindowShot shot;
+  ASSERT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, &shot));
+  settle(&shot);
+  /* The console fills the former 3D view, the largest area, around the window's middle. */
+  pointer_to(shot.width / 2, shot.height / 2);
+  type_text("import sys;sys.__stdout__.write(str(6*7)+'-ran\\n');sys.__stdout__.flush()");
+  press(XK_Return);
+  EXPECT_TRUE(wait_output("42-ran")) << "the line never ran\n" << output();
+
+  type_text("qpy.data.objects['Cube'].location.x = 2.5");
+  press(XK_Return);
+  const fs::path saved = save_copy(document, "saved.quorv");
+  close_window();
+  expect_clean_end(wait_exit());
+  ASSERT_FALSE(saved.empty()) << "nothing saved\n" << output();
+  EXPECT_FLOAT_EQ(cube_x(saved), 2.5f) << output();
+}
+
+} // namespace

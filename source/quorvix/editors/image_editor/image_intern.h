@@ -1,0 +1,48 @@
+/* The image editor's internals shared by its space type and drawing. */
+#pragma once
+
+struct ARegion;
+struct ARegionType;
+struct ImBuf;
+struct Object;
+struct Scene;
+struct SpaceImage;
+struct bContext;
+struct wmNoticeEntry;
+
+/* Draws the UV edit data and the grease pencil, which later editors supply. */
+struct ED_ImageEditorHooks {
+  void (*draw_uvedit)(SpaceImage *sima, ARegion *region, Scene *scene, Object *obedit);
+  void (*draw_gpencil)(const bContext *C, bool view_space);
+};
+extern ED_ImageEditorHooks ED_image_editor_draw_hooks;
+
+void image_main_area_draw(const bContext *C, ARegion *region);
+void image_main_area_set_view2d(SpaceImage *sima, ARegion *region);
+void draw_image_main(SpaceImage *sima, ARegion *region, Scene *scene);
+
+/* What draw_image_buffer draws for the space's draw channels and the buffer's content. */
+enum ImageDrawKind {
+  IMAGE_DRAW_COLOR,
+  IMAGE_DRAW_COLOR_ALPHA,
+  IMAGE_DRAW_ALPHA_BYTE,
+  IMAGE_DRAW_ALPHA_FLOAT,
+  IMAGE_DRAW_Z_INT,
+  IMAGE_DRAW_Z_FLOAT,
+  IMAGE_DRAW_Z_CHANNEL,
+  IMAGE_DRAW_NOTHING,
+};
+ImageDrawKind image_draw_kind(int sima_flag, const ImBuf *ibuf);
+/* curtile clamped to the last of xrep x yrep tiles (never below 0). */
+int image_tile_clamp(int curtile, int xrep, int yrep);
+/* The grid's step and fade for a zoom of g; false when nothing is drawn (g <= 0). */
+bool image_grid_step(float g, float *r_step, float *r_fade);
+
+/* Listener decisions. */
+enum ImageAreaEffect {
+  IMAGE_AREA_NOTHING = 0,
+  IMAGE_AREA_REDRAW = 1,
+  IMAGE_AREA_REFRESH = 2,
+  IMAGE_AREA_SCOPES = 4,
+};
+int image_area_notice_effect(const SpaceImage *sima, const wmNoticeEntry *note);

@@ -1,0 +1,320 @@
+/* Strip editing: cuts, deletion with effect rewiring, separating images, metas, copy and paste,
+ * edit points, muting, locking, snapping and swapping. */
+#include "seq_ops_fixture.h"
+
+#include "QKE_scene.h"
+#include "SEQ_cache.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+constexpr int kSoft = 0, kHard = 1;
+}
+
+TEST_F(SeqEdit, CutsNeedTheFrameInsideAStrip)
+{
+  Sequence *ends_at = images(0, 20, 1);
+  Sequence *across = images(10, 20, 2);
+  Sequence *starts_at = images(20, 10, 3);
+  Sequence *unselected = images(10, 20, 4, 0);
+  ASSERT_EQ(run("SEQUENCER_OT_cut", {{"frame", 20}, {"type", kSoft}}), OPERATOR_FINISHED);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, NOTIFY_SCENE | NDATA_SEQUENCER, scene));
+  EXPECT_EQ(ends_at->enddisp, 20) << "ending at the frame: left alone";
+  EXPECT_EQ(starts_at->startdisp, 20) << "starting at it: moved, not cut";
+  EXPECT_EQ(starts_at->enddisp, 30);
+  EXPECT_EQ(unselected->enddisp, 30);
+  /* Soft: the left piece hides its end, the right one its start. */
+  EXPECT_EQ(across->enddisp, 20);
+  EXPECT_EQ(across->endofs, 10);
+  EXPECT_EQ(across->anim_endofs, 0);
+  std::vector<Sequence *> strips = level();
+  ASSERT_EQ(strips.size(), 5u);
+  Sequence *right = nullptr;
+  for (Sequence *s : strips) {
+    if (s->machine == 2 && s != across) {
+      right = s;
+    }
+  }
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->startdisp, 20);
+  EXPECT_EQ(right->enddisp, 30);
+  EXPECT_EQ(right->startofs, 10);
+  EXPECT_EQ(right->len, 20) << "the source range is kept";
+  EXPECT_TRUE(right->flag & SEQ_SELECT);
+  EXPECT_STRNE(right->name, across->name);
+}
+
+TEST_F(SeqEdit, HardCutTrimsTheSourceOfBothPieces)
+{
+  Sequence *clip = images(1, 100, 1);
+  ASSERT_EQ(run("SEQUENCER_OT_cut", {{"frame", 51}, {"type", kHard}}), OPERATOR_FINISHED);
+  EXPECT_EQ(clip->startdisp, 1);
+  EXPECT_EQ(clip->enddisp, 51) << "frames 1..50";
+  EXPECT_EQ(clip->anim_endofs, 50);
+  EXPECT_EQ(clip->len, 50);
+  Sequence *right = at(51, 1);
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(right, clip);
+  EXPECT_EQ(right->startdisp, 51);
+  EXPECT_EQ(right->enddisp, 101);
+  EXPECT_EQ(right->anim_startofs, 50);
+  EXPECT_EQ(right->anim_endofs, 0);
+  EXPECT_STREQ(seq_stripelem_get(right, 51)->name, "f0051.png");
+}
+
+TEST_F(SeqEdit, CutSidesKeepOneSideSelected)
+{
+  for (auto [side, left_selected, right_selected] :
+       {std::tuple{SEQED_SIDE_LEFT, true, false}, std::tuple{SEQED_SIDE_RIGHT, false, true}}) {
+    Sequence *clip = images(0, 40, 1);
+    ASSERT_EQ(run("SEQUENCER_OT_cut", {{"frame", 20}, {"side", side}}), OPERATOR_FINISHED);
+    Sequence *right = at(30, 1);
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(right, clip);
+    EXPECT_EQ(bool(clip->flag & SEQ_SELECT), left_selected) << side;
+    EXPECT_EQ(bool(right->flag & SEQ_SELECT), right_selected) << side;
+    seqed_delete_flagged_recursive(scene, ed->seqbasep, 0, true);
+  }
+}
+
+TEST_F(SeqEdit, CuttingAMetaInsideItsStillOnlyShortensTheStill)
+{
+  Sequence *meta = strip(20, 40, 1, SEQ_SELECT, SEQ_TYPE_META);
+  Sequence *child = images(20, 20, 1);
+  QVI_list_unlink(ed->seqbasep, child);
+  QVI_list_push_back(&meta->seqbase, child);
+  meta->startstill = 10;
+  seq_update_bounds(scene, meta);
+  ASSERT_EQ(meta->startdisp, 10);
+  ASSERT_EQ(run("SEQUENCER_OT_cut", {{"frame", 15}, {"type", kHard}}), OPERATOR_FINISHED);
+  EXPECT_EQ(level().size(), 1u) << "no right piece";
+  EXPECT_EQ(meta->startstill, 5);
+}
+
+TEST_F(SeqEdit, DeletingInputsRewiresOrRemovesEffects)
+{
+  Sequence *a = images(0, 20, 1, 0);
+  Sequence *b = images(0, 20, 2, 0);
+  Sequence *c = images(0, 20, 3, 0);
+  Sequence *two = effect(SEQ_TYPE_CROSS, a, b, 4);
+  Sequence *only_c = effect(SEQ_TYPE_CROSS, c, c, 5);
+  a->flag = SEQ_SELECT;
+  c->flag = SEQ_SELECT;
+  ASSERT_EQ(run("SEQUENCER_OT_delete"), OPERATOR_FINISHED);
+  const std::vector<Sequence *> left = level();
+  ASSERT_EQ(left.size(), 2u) << "a, c and the cross over c alone are gone";
+  EXPECT_EQ(left[0], b);
+  EXPECT_EQ(left[1], two);
+  EXPECT_EQ(two->seq1, b);
+  EXPECT_EQ(two->seq2, b);
+  EXPECT_EQ(two->seq3, b);
+  (void)only_c;
+  /* Nothing selected and no active strip: no change. */
+  ASSERT_EQ(run("SEQUENCER_OT_delete"), OPERATOR_FINISHED);
+  EXPECT_EQ(level().size(), 2u);
+}
+
+TEST_F(SeqEdit, SeparateImagesMakesOneStripPerFrame)
+{
+  Sequence *seq = images(5, 4, 1);
+  ASSERT_EQ(run("SEQUENCER_OT_images_separate", {{"length", 3}}), OPERATOR_FINISHED);
+  std::vector<Sequence *> strips = level();
+  ASSERT_EQ(strips.size(), 4u);
+  std::sort(strips.begin(), strips.end(),
+            [](const Sequence *x, const Sequence *y) { return x->start < y->start; });
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(strips[i]->start, 5 + 3 * i) << i;
+    EXPECT_EQ(strips[i]->len, 1);
+    EXPECT_EQ(strips[i]->endstill, 2) << "held for two more frames";
+    EXPECT_EQ(strips[i]->machine, 1);
+    char name[16];
+    QVI_str_format_bounded(name, sizeof(name), "f%04d.png", i + 1);
+    EXPECT_STREQ(strips[i]->strip->stripdata->name, name);
+    EXPECT_STREQ(strips[i]->strip->dir, "//img/");
+  }
+  (void)seq;
+}
+
+TEST_F(SeqEdit, SeparateImagesStopsAtTheEndOfAShortFileList)
+{
+  /* A document claims 6 frames but holds 3 names. */
+  Sequence *seq = images(0, 3, 1);
+  seq->len = 6;
+  seq_update_bounds(scene, seq);
+  ASSERT_EQ(seq->enddisp, 6);
+  ASSERT_EQ(run("SEQUENCER_OT_images_separate"), OPERATOR_FINISHED);
+  EXPECT_EQ(level().size(), 3u);
+}
+
+TEST_F(SeqEdit, MetaMakeToggleAndSeparate)
+{
+  Sequence *a = images(0, 10, 1);
+  Sequence *b = images(10, 10, 2);
+  Sequence *c = images(30, 10, 1, 0);
+  Sequence *fx = effect(SEQ_TYPE_CROSS, a, c, 3);
+  EXPECT_EQ(run("SEQUENCER_OT_meta_make"), OPERATOR_CANCELLED);
+  EXPECT_EQ(last_report(), "Please select all related strips");
+  EXPECT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_CANCELLED);
+  EXPECT_EQ(last_report(), "Please select all related strips");
+  seqed_delete_flagged_recursive(scene, ed->seqbasep, 0, false);
+  QVI_list_unlink(ed->seqbasep, fx);
+  seq_sequence_free(scene, fx);
+
+  ASSERT_EQ(run("SEQUENCER_OT_meta_make"), OPERATOR_FINISHED);
+  Sequence *meta = seq_active_strip(scene);
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta->type, SEQ_TYPE_META);
+  EXPECT_STREQ(meta->name + 2, "MetaStrip");
+  EXPECT_EQ(QVI_list_count(&meta->seqbase), 2);
+  EXPECT_EQ(meta->startdisp, 0);
+  EXPECT_EQ(meta->enddisp, 20);
+  EXPECT_EQ(meta->machine, 2);
+
+  /* TAB in and out. */
+  ASSERT_EQ(run("SEQUENCER_OT_meta_toggle"), OPERATOR_FINISHED);
+  EXPECT_EQ(ed->seqbasep, &meta->seqbase);
+  EXPECT_EQ(ed->act_seq, nullptr);
+  ASSERT_EQ(run("SEQUENCER_OT_meta_toggle"), OPERATOR_FINISHED);
+  EXPECT_EQ(ed->seqbasep, &ed->seqbase);
+  EXPECT_EQ(ed->act_seq, meta);
+  EXPECT_EQ(run("SEQUENCER_OT_meta_toggle"), OPERATOR_FINISHED) << "enters again";
+  ASSERT_EQ(run("SEQUENCER_OT_meta_toggle"), OPERATOR_FINISHED);
+  meta->flag &= ~SEQ_SELECT;
+  ASSERT_EQ(run("SEQUENCER_OT_meta_toggle"), OPERATOR_CANCELLED) << "nothing entered";
+
+  ASSERT_EQ(run("SEQUENCER_OT_meta_separate"), OPERATOR_FINISHED);
+  const std::vector<Sequence *> strips = level();
+  ASSERT_EQ(strips.size(), 3u);
+  EXPECT_EQ(ed->act_seq, nullptr);
+  (void)b;
+}
+
+TEST_F(SeqEdit, CopyAndPasteFollowTheCurrentFrame)
+{
+  images(10, 10, 1);
+  scene->r.cfra = 5;
+  ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
+  EXPECT_EQ(QVI_list_count(&seq_clipboard), 1);
+  ASSERT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
+  std::vector<Sequence *> strips = level();
+  ASSERT_EQ(strips.size(), 2u);
+  EXPECT_EQ(strips[1]->startdisp, 10) << "pasted at the copy frame: in place";
+  EXPECT_FALSE(strips[0]->flag & SEQ_SELECT) << "paste deselects the rest";
+  scene->r.cfra = 25;
+  ASSERT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
+  EXPECT_EQ(level()[2]->startdisp, 30);
+
+  /* Into a scene without a sequence editor. */
+  seq_editing_free(scene);
+  scene->ed = nullptr;
+  ed = nullptr;
+  ASSERT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
+  ASSERT_NE(scene->ed, nullptr);
+  ed = scene->ed;
+  EXPECT_EQ(level().size(), 1u);
+}
+
+TEST_F(SeqEdit, EditPointsJumpBetweenStripStarts)
+{
+  images(10, 10, 1, 0);
+  images(30, 15, 2, 0);
+  struct Row {
+    const char *op;
+    int from, to, result;
+  };
+  const std::vector<Row> rows = {
+      {"SEQUENCER_OT_next_edit", 0, 10, OPERATOR_FINISHED},
+      {"SEQUENCER_OT_next_edit", 10, 30, OPERATOR_FINISHED},
+      {"SEQUENCER_OT_next_edit", 30, 45, OPERATOR_FINISHED},
+      {"SEQUENCER_OT_next_edit", 50, 50, OPERATOR_CANCELLED},
+      {"SEQUENCER_OT_previous_edit", 50, 30, OPERATOR_FINISHED},
+      {"SEQUENCER_OT_previous_edit", 30, 10, OPERATOR_FINISHED},
+      {"SEQUENCER_OT_previous_edit", 10, 10, OPERATOR_CANCELLED},
+  };
+  for (const Row &row : rows) {
+    scene->r.cfra = row.from;
+    wm_notifier_queue_free(&wm);
+    EXPECT_EQ(run(row.op), row.result) << row.op << " from " << row.from;
+    EXPECT_EQ(scene->r.cfra, row.to) << row.op << " from " << row.from;
+    EXPECT_EQ(bool(wm_notifier_is_queued(&wm, NOTIFY_SCENE | NDATA_FRAME, scene)),
+              row.result == OPERATOR_FINISHED);
+  }
+}
+
+TEST_F(SeqEdit, MuteLockSnapAndSwap)
+{
+  Sequence *a = images(0, 10, 1);
+  Sequence *b = images(20, 30, 1, 0);
+  run("SEQUENCER_OT_mute");
+  EXPECT_TRUE(a->flag & SEQ_MUTE);
+  EXPECT_FALSE(b->flag & SEQ_MUTE);
+  run("SEQUENCER_OT_mute", {{"unselected", 1}});
+  EXPECT_TRUE(b->flag & SEQ_MUTE);
+  run("SEQUENCER_OT_unmute");
+  EXPECT_FALSE(a->flag & SEQ_MUTE);
+  EXPECT_TRUE(b->flag & SEQ_MUTE);
+  run("SEQUENCER_OT_lock");
+  EXPECT_TRUE(a->flag & SEQ_LOCK);
+  run("SEQUENCER_OT_mute");
+  EXPECT_FALSE(a->flag & SEQ_MUTE) << "locked strips are not muted";
+  EXPECT_EQ(run("SEQUENCER_OT_snap", {{"frame", 60}}), OPERATOR_FINISHED);
+  EXPECT_EQ(a->startdisp, 0) << "locked strips are not snapped";
+  run("SEQUENCER_OT_unlock");
+  EXPECT_FALSE(a->flag & SEQ_LOCK);
+  EXPECT_EQ(run("SEQUENCER_OT_snap", {{"frame", 60}}), OPERATOR_FINISHED);
+  EXPECT_EQ(a->startdisp, 60);
+  a->flag |= SEQ_LEFTSEL;
+  EXPECT_EQ(run("SEQUENCER_OT_snap", {{"frame", 64}}), OPERATOR_FINISHED);
+  EXPECT_EQ(a->startdisp, 64) << "a selected handle moves alone";
+  EXPECT_EQ(a->enddisp, 70);
+
+  /* Swap: the pair keeps its outer ends and its gap. */
+  a->flag = SEQ_SELECT;
+  seq_set_final_start(a, 60);
+  seq_update_bounds(scene, a);
+  seq_set_active_strip(scene, a);
+  EXPECT_EQ(run("SEQUENCER_OT_swap", {{"side", SEQED_SIDE_RIGHT}}), OPERATOR_CANCELLED)
+      << "nothing right of it";
+  ASSERT_EQ(run("SEQUENCER_OT_swap", {{"side", SEQED_SIDE_LEFT}}), OPERATOR_FINISHED);
+  EXPECT_EQ(a->startdisp, 20);
+  EXPECT_EQ(a->enddisp, 30);
+  EXPECT_EQ(b->startdisp, 40);
+  EXPECT_EQ(b->enddisp, 70);
+}
+
+TEST_F(SeqEdit, DuplicatesAreSelectedCopiesWithTheirOwnMedia)
+{
+  Sequence *a = images(0, 10, 1);
+  seq_set_active_strip(scene, a);
+  ASSERT_EQ(run("SEQUENCER_OT_duplicate"), OPERATOR_FINISHED);
+  std::vector<Sequence *> strips = level();
+  ASSERT_EQ(strips.size(), 2u);
+  Sequence *copy = strips[1];
+  EXPECT_FALSE(a->flag & SEQ_SELECT);
+  EXPECT_TRUE(copy->flag & SEQ_SELECT);
+  EXPECT_EQ(ed->act_seq, copy);
+  EXPECT_NE(copy->strip, a->strip);
+  EXPECT_NE(copy->strip->stripdata, a->strip->stripdata);
+  EXPECT_STREQ(copy->strip->stripdata[3].name, "f0004.png");
+  EXPECT_STRNE(copy->name, a->name);
+  copy->flag = 0;
+  EXPECT_EQ(run("SEQUENCER_OT_duplicate"), OPERATOR_CANCELLED) << "nothing selected";
+}
+
+TEST_F(SeqEdit, CopiedMetasTakeTheirChildrenAlong)
+{
+  Sequence *meta = strip(0, 10, 1, SEQ_SELECT, SEQ_TYPE_META);
+  Sequence *child = images(0, 10, 1);
+  QVI_list_unlink(ed->seqbasep, child);
+  QVI_list_push_back(&meta->seqbase, child);
+  ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
+  auto *copied = static_cast<Sequence *>(seq_clipboard.first);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(QVI_list_count(&copied->seqbase), 1);
+  ASSERT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
+  EXPECT_EQ(QVI_list_count(&static_cast<Sequence *>(ed->seqbasep->last)->seqbase), 1);
+  /* The fixture empties the clipboard; the guarded allocator sees every child freed. */
+}

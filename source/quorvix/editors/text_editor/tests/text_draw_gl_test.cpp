@@ -1,0 +1,199 @@
+/* The main region drawn into an off-screen buffer with the monospace font and read back: lines
+ * show as ink in the text column, a zero line height draws none, wrapped lines take rows. */
+#include "ED_text.h"
+#include "text_draw.h"
+#include "text_suggestions.h"
+#include "text_ops_fixture.h"
+
+#include "GPU_extensions.h"
+#include "QVF_api.h"
+#include "UI_resources.h"
+#include "gpu_test_context.h"
+
+#include "userdef_types.h"
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kSize = 128;
+
+class TextDrawGL : public TextOpsFixture
+{
+protected:
+  GPUOffScreen *ofs = nullptr;
+
+  void SetUp() override
+  {
+    std::string reason;
+    if (!gpu_test_context_require(&reason)) {
+      GTEST_SKIP() << "no GL context: " << reason;
+    }
+    TextOpsFixture::SetUp();
+    ofs = gpu_test_offscreen_begin(kSize);
+    ASSERT_NE(ofs, nullptr);
+    UI_theme_default_init();
+    UI_theme_set(SPACE_TEXT, 0);
+    ASSERT_EQ(QVF_library_init(11, 72), 0);
+    region.winx = region.winy = kSize;
+  }
+  void TearDown() override
+  {
+    if (IsSkipped()) {
+      return;
+    }
+    if (ofs) {
+      GPU_offscreen_unbind(ofs);
+      GPU_offscreen_free(ofs);
+    }
+    QVF_library_exit();
+    QVI_list_free_links(&QKE_userdef.themes);
+    UI_theme_set(0, 0);
+    TextOpsFixture::TearDown();
+  }
+  /* Draws the main region and marks every pixel (x, y from the top) that is not background. */
+  std::vector<std::vector<bool>> draw_ink()
+  {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kSize, 0, kSize, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    UI_theme_clear_color(THC_BACK);
+    glClear(GL_COLOR_BUFFER_BIT);
+    text_draw_main(st, &region);
+    std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const unsigned char *back = &pixels[(size_t(kSize) * 2 + 110) * 4];
+    std::vector<std::vector<bool>> ink(kSize, std::vector<bool>(kSize, false));
+    for (int y = 0; y < kSize; y++) {
+      for (int x = 0; x < kSize; x++) {
+        const unsigned char *p = &pixels[(size_t(y) * kSize + size_t(x)) * 4];
+        ink[size_t(kSize - 1 - y)][size_t(x)] =
+            p[0] != back[0] || p[1] != back[1] || p[2] != back[2];
+      }
+    }
+    return ink;
+  }
+  /* Rows (from the top) of the text column x 20..90 holding ink. */
+  std::vector<bool> inked_rows()
+  {
+    const auto ink = draw_ink();
+    std::vector<bool> rows(kSize, false);
+    for (int y = 0; y < kSize; y++) {
+      for (int x = 20; x < 90; x++) {
+        rows[size_t(y)] = rows[size_t(y)] || ink[size_t(y)][size_t(x)];
+      }
+    }
+    return rows;
+  }
+  /* Columns of the first line's band holding ink. */
+  std::vector<bool> inked_columns_of_first_line()
+  {
+    const auto ink = draw_ink();
+    std::vector<bool> columns(kSize, false);
+    for (int y = 2; y < st->lheight + 2; y++) {
+      for (int x = 17; x < 100; x++) {
+        columns[size_t(x)] = columns[size_t(x)] || ink[size_t(y)][size_t(x)];
+      }
+    }
+    return columns;
+  }
+  static int count(const std::vector<bool> &rows)
+  {
+    int n = 0;
+    for (bool r : rows) {
+      n += r;
+    }
+    return n;
+  }
+  /* Index of the last inked row, -1 when none. */
+  static int last(const std::vector<bool> &rows)
+  {
+    for (int y = kSize - 1; y >= 0; y--) {
+      if (rows[size_t(y)]) {
+        return y;
+      }
+    }
+    return -1;
+  }
+};
+
+TEST_F(TextDrawGL, LinesInkTheTextColumnAndAZeroLineHeightDrawsNone)
+{
+  show({"MMMM MMMM", "MMMM"});
+  text->curc = text->selc = 0;
+  st->lheight = 12;
+  const std::vector<bool> rows = inked_rows();
+  EXPECT_GT(count(rows), 8) << "two lines of glyphs";
+  EXPECT_LT(last(rows), 2 * 12 + 6) << "nothing under the second line";
+  EXPECT_EQ(st->viewlines, kSize / 12);
+  EXPECT_GE(st->cwidth, 4) << "measured from the font";
+
+  st->lheight = 0;
+  EXPECT_EQ(count(inked_rows()), 0);
+  EXPECT_EQ(st->viewlines, 0);
+}
+
+TEST_F(TextDrawGL, EveryByteKeepsItsCellAndInvalidBytesShowAGlyph)
+{
+  st->lheight = 12;
+  /* The cursor sits at the end of a second line, out of the first line's band. */
+  const auto ink_in_cells = [&](const char *line) {
+    show({line, "end"});
+    text->curl = text->sell = line_at(text, 1);
+    text->curc = text->selc = 3;
+    const std::vector<bool> columns = inked_columns_of_first_line();
+    std::vector<bool> cells;
+    for (int cell = 0; cell < 3; cell++) {
+      bool inked = false;
+      for (int x = 15 + cell * st->cwidth + 1; x < 15 + (cell + 1) * st->cwidth - 1; x++) {
+        inked |= columns[size_t(x)];
+      }
+      cells.push_back(inked);
+    }
+    return cells;
+  };
+  EXPECT_EQ(ink_in_cells("\xff\xfe"), (std::vector<bool>{true, true, false}))
+      << "one replacement glyph per invalid byte";
+  EXPECT_EQ(ink_in_cells("\xc3\xa9"), (std::vector<bool>{true, false, false}))
+      << "a well-formed character in its first byte's cell";
+  EXPECT_EQ(ink_in_cells("a\rb"), (std::vector<bool>{true, false, true}))
+      << "a carriage return keeps a blank cell";
+}
+
+TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)
+{
+  show({"MMMMMMM MMMMMMM MMMMMMM", "MMMM"});
+  st->lheight = 12;
+  const int plain = last(inked_rows());
+  st->wordwrap = 1;
+  const int wrapped = last(inked_rows());
+  EXPECT_GT(wrapped, plain + 12) << "the long line breaks into rows";
+  EXPECT_GE(text_wrap_rows(st, &region, text->curl), 2);
+}
+
+TEST_F(TextDrawGL, SuggestionsShowOnlyOverTheTextTheyBelongTo)
+{
+  show({"M"});
+  st->lheight = 12;
+  const int plain = count(inked_rows());
+  texttool_text_set_active(text);
+  texttool_suggest_add("print", 'f');
+  texttool_suggest_add("pass", 'k');
+  texttool_suggest_select(texttool_suggest_last());
+  const int shown = count(inked_rows());
+  EXPECT_GT(shown, plain + 12) << "the box below the cursor line";
+
+  Text *other = make_text({"M"});
+  texttool_text_set_active(other);
+  texttool_suggest_add("print", 'f');
+  EXPECT_EQ(count(inked_rows()), plain) << "another text's suggestions stay hidden";
+  texttool_text_clear();
+}
+
+} // namespace

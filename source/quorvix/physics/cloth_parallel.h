@@ -1,0 +1,28 @@
+/* Splitting the cloth solver's loops over a few threads. Every index is handled by exactly one
+ * call and no call depends on which thread runs it, so loops whose indices write apart give the
+ * same result at any thread count. Internal to the physics kernel. */
+#pragma once
+
+#include <type_traits>
+
+/* Runs fn(data, begin, end) over [0, n) in ranges of at most grain indices, on the calling
+ * thread and the pool's workers; returns when all ranges are done. Nested or concurrent calls
+ * run on the calling thread alone. */
+void cloth_parallel_for(unsigned int n, unsigned int grain,
+                        void (*fn)(void *data, unsigned int begin, unsigned int end), void *data);
+
+template<typename Fn> inline void cloth_parallel_for(unsigned int n, unsigned int grain, Fn &&fn)
+{
+  using Body = std::remove_reference_t<Fn>;
+  cloth_parallel_for(
+      n, grain,
+      [](void *data, unsigned int begin, unsigned int end) {
+        (*static_cast<Body *>(data))(begin, end);
+      },
+      static_cast<void *>(&fn));
+}
+
+/* Threads a loop uses, the caller included (1 when the pool could not start). */
+unsigned int cloth_parallel_threads(void);
+/* With 1, loops run on the calling thread alone; 0 gives the pool back. For comparing runs. */
+void cloth_parallel_serial(int serial);
