@@ -332,3 +332,25 @@ TEST_F(ConsoleDropTest, ADroppedObjectOrPathBecomesItsScriptLiteral)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ConsoleTest, CharacterPickCountsUpwardFromTheNewestLine)
+{
+  console_scrollback_append(sc, "older", CONSOLE_LINE_OUTPUT);
+  console_scrollback_append(sc, "newest", CONSOLE_LINE_OUTPUT);
+  const ConsoleLayout lay = console_layout(sc, &region);
+  const int lh = sc->lheight;
+  /* Region y is content y - 4: the prompt's row is 0..lh, the newest line's lh..2 lh. */
+  const struct {
+    int column, row, offset;
+  } cases[] = {{2, 1, 2}, {0, 1, 0}, {40, 1, 6}, {3, 2, 7 + 3}};
+  for (const auto &c : cases) {
+    const int mval[2] = {4 + c.column * lay.cwidth + 1, c.row * lh + 1};
+    EXPECT_EQ(console_char_pick(sc, &region, reports, mval), c.offset)
+        << "column " << c.column << " row " << c.row;
+  }
+}
+
+} // namespace
