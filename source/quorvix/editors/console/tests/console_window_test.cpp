@@ -50,16 +50,12 @@ class ConsoleWindow : public KernelProgramWindow
 
 TEST_F(ConsoleWindow, TypedLinesRunOnReturnAndTheirChangesAreSaved)
 {
-  const fs::path document = startup_document_showing(console_space_new, SPACE_CONSOLE,
-                                                     "console.quorv");
-  ASSERT_FALSE(document.empty());
-  open(document.string());
+  WindowShot shot;
+  open_showing(console_space_new, SPACE_CONSOLE, &shot);
   if (HasFatalFailure()) {
     return;
   }
-  WindowShot shot;
-  ASSERT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, &shot));
-  settle(&shot);
+  const fs::path document = folder / "showing.quorv";
   /* The console fills the former 3D view, the largest area, around the window's middle. */
   pointer_to(shot.width / 2, shot.height / 2);
   type_text("import sys;sys.__stdout__.write(str(6*7)+'-ran\\n');sys.__stdout__.flush()");
