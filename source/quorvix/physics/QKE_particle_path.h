@@ -61,6 +61,8 @@ void QKE_particle_path_cache(ParticleSimContext *sim);
 /* The drawing paths of particle-edit data (only points flagged for recalculation once built),
  * then, for hair, the children of the changed strands. */
 void QKE_particle_edit_path_cache(Scene *scene, Object *ob, PTCacheEdit *edit, float frame);
+/* Frees the edit's drawing paths and their buffers (the edit record stays). */
+void QKE_particle_edit_paths_free(PTCacheEdit *edit);
 
 void QKE_particle_interpolation_init(const ParticleData *pa, ParticlePathInterp *pind);
 /* Particle p at t of its life, or at -result->time when that is negative on entry; location,

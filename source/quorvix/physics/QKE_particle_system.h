@@ -45,12 +45,6 @@ void QKE_particle_key_copy(ParticleKey *to, const ParticleKey *from, int with_ti
 
 /* Queries and upkeep (particle_queries.cpp). */
 
-/* Particle edit mode's data, reached through its layer. */
-struct QKE_ParticleEditHooks {
-  int (*edit_edited)(const PTCacheEdit *edit);
-  void (*edit_free_paths)(PTCacheEdit *edit);
-};
-extern QKE_ParticleEditHooks QKE_particle_edit_hooks;
 /* The 3D view's draw buffers of a system (its pdd): released with the record, marked out of
  * date when the particles move. */
 struct QKE_ParticleDrawHooks {

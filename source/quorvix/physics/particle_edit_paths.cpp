@@ -28,7 +28,7 @@
 /* PTCacheEditCacheId.flag: velocities per second */
 #define EDIT_CACHE_VELOCITY_PER_SECOND 0x1
 
-static void edit_paths_free(PTCacheEdit *edit)
+void QKE_particle_edit_paths_free(PTCacheEdit *edit)
 {
   if (edit->paths) {
     MEM_free_block(edit->paths);
@@ -71,7 +71,7 @@ void QKE_particle_edit_path_cache(Scene *scene, Object *ob, PTCacheEdit *edit, f
   const bool rebuild = !edit->paths || edit->cached_path_count != edit->point_count;
   if (rebuild) {
     QKE_particle_free_path_cache(psys, nullptr);
-    edit_paths_free(edit);
+    QKE_particle_edit_paths_free(edit);
     edit->paths = QKE_particle_path_buffers_alloc(&edit->path_buffers, edit->point_count,
                                                   segments + 1);
     if (!edit->paths) {

@@ -9,6 +9,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_boids.h"
 #include "QKE_particle_child.h"
+#include "QKE_particle_edit.h"
 #include "QKE_particle_fluid_sph.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
@@ -219,8 +220,7 @@ int QKE_particle_hair_needs_recalc(ParticleSystem *psys)
   if (psys->flag & PSYS_EDITED) {
     return 0;
   }
-  const bool edit_edited = psys->edit && QKE_particle_edit_hooks.edit_edited &&
-                           QKE_particle_edit_hooks.edit_edited(psys->edit);
+  const bool edit_edited = psys->edit && psys->edit->edited;
   return !edit_edited && (!(psys->flag & PSYS_HAIR_DONE) || (psys->recalc & PSYS_RECALC_RESET));
 }
 

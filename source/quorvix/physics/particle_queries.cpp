@@ -9,6 +9,8 @@
 #include "QKE_lattice.h"
 #include "QKE_main.h"
 #include "QKE_particle.h"
+#include "QKE_particle_edit.h"
+#include "QKE_particle_path.h"
 #include "QKE_particle_system.h"
 #include "QVI_listbase.h"
 
@@ -18,12 +20,6 @@
 #include "particle_types.h"
 #include "physics_types.h"
 #include "scene_types.h"
-
-QKE_ParticleEditHooks QKE_particle_edit_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ParticleEditHooks, QKE_particle_edit_hooks, "editors/physics")
-  HOOK_WAITS(edit_edited, HOOK_SUB_SCULPT_PAINT)
-  HOOK_WAITS(edit_free_paths, HOOK_SUB_SCULPT_PAINT)
-HOOK_TABLE_END(QKE_particle_edit_hooks)
 
 QKE_ParticleDrawHooks QKE_particle_draw_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ParticleDrawHooks, QKE_particle_draw_hooks, "editors/space_view3d")
@@ -160,8 +156,7 @@ int QKE_particle_in_edit_mode(Scene *scene, ParticleSystem *psys)
 
 static int edit_is_edited(const PTCacheEdit *edit)
 {
-  return edit && QKE_particle_edit_hooks.edit_edited ? QKE_particle_edit_hooks.edit_edited(edit) :
-                                                       0;
+  return edit && edit->edited ? 1 : 0;
 }
 
 int QKE_particle_hair_edited(ParticleSystem *psys)
@@ -250,8 +245,8 @@ void QKE_particle_free_child_path_cache(ParticleSystem *psys)
 
 void QKE_particle_free_path_cache(ParticleSystem *psys, PTCacheEdit *edit)
 {
-  if (edit && QKE_particle_edit_hooks.edit_free_paths) {
-    QKE_particle_edit_hooks.edit_free_paths(edit);
+  if (edit) {
+    QKE_particle_edit_paths_free(edit);
   }
   if (!psys) {
     return;

@@ -232,8 +232,6 @@ struct ED_View3DHooks {
   void (*transform_keymap)(wmKeyConfig *keyconf, wmKeyMap *keymap, int spaceid);
   /* Mesh editing: the bounds of ob's selected paint faces; 0 when none. */
   int (*paint_face_min_max)(Object *ob, float min[3], float max[3]);
-  /* Particle editing: the bounds of the selected particle keys; 0 when none. */
-  int (*particle_edit_min_max)(Scene *scene, float min[3], float max[3]);
   /* Transform system: the orientation of the active element; 0 when there is none. */
   int (*active_element_matrix)(bContext *C, float r_mat[3][3]);
 };

@@ -51,7 +51,6 @@ HOOK_TABLE_BEGIN(ED_View3DHooks, ED_view3d_hooks, "editors/space_view3d")
   HOOK_SLOT(selection_centre)
   HOOK_SLOT(transform_keymap)
   HOOK_SLOT(paint_face_min_max)
-  HOOK_WAITS(particle_edit_min_max, HOOK_SUB_SCULPT_PAINT)
   HOOK_SLOT(active_element_matrix)
 HOOK_TABLE_END(ED_view3d_hooks)
 

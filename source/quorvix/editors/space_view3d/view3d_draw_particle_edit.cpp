@@ -133,14 +133,14 @@ void tips_draw(const PTCacheEdit *edit, const float sel[3], const float nosel[3]
 
 PTCacheEdit *view3d_particle_edit_get(Scene *scene, Object *ob, ParticleSystem *psys)
 {
-  PTCacheEdit *edit = PE_edit_current(scene, ob);
+  PTCacheEdit *edit = PE_find_or_create_edit(scene, ob);
   return edit && (!psys || edit->system == psys) ? edit : nullptr;
 }
 
 void view3d_particle_edit_prepare(Object *ob, PTCacheEdit *edit, Scene *scene)
 {
   if (edit->system && (edit->system->flag & PSYS_HAIR_UPDATED)) {
-    PE_object_update(scene, ob, 0);
+    PE_update_after_edit(scene, ob, 0);
   }
   if (!edit->paths && PE_hooks.edit_path_cache) {
     PE_hooks.edit_path_cache(scene, ob, edit, float(scene->r.cfra));
@@ -149,13 +149,13 @@ void view3d_particle_edit_prepare(Object *ob, PTCacheEdit *edit, Scene *scene)
 
 void view3d_particle_edit_draw(Scene *scene, View3D *v3d, PTCacheEdit *edit)
 {
-  const ParticleEditSettings *pset = PE_settings_get(scene);
+  const ParticleEditSettings *pset = PE_scene_settings(scene);
   if (!edit->paths || !pset) {
     return;
   }
   const float frame = float(scene->r.cfra);
   const float fade = (pset->flag & PE_FADE_TIME) ? float(std::max(pset->fade_frames, 0)) : 0.0f;
-  PE_keys_hide_by_time(scene, edit, frame);
+  PE_hide_keys_outside_fade(scene, edit, frame);
 
   if (!(v3d->flag & V3D_ZBUF_SELECT)) {
     glDisable(GL_DEPTH_TEST);

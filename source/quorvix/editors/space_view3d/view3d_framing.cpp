@@ -1,6 +1,7 @@
 /* One-shot view changes: framing everything or the selection, centring on the cursor, zooming to
  * a rectangle, the numpad and camera views, orbit and pan steps and the perspective toggle. */
 
+#include "ED_particle.h"
 #include "ED_screen.h"
 #include "ED_view3d.h"
 #include "view3d_intern.h"
@@ -222,8 +223,7 @@ static int view_selected_exec(bContext *C, wmOperator * /*op*/)
             ED_view3d_hooks.paint_face_min_max(ob, min, max);
   }
   else if (ob && (ob->mode & OB_MODE_PARTICLE_EDIT)) {
-    found = ED_view3d_hooks.particle_edit_min_max &&
-            ED_view3d_hooks.particle_edit_min_max(scene, min, max);
+    found = PE_selection_bounds(scene, min, max);
   }
   else {
     if (!scene->base.first) {

@@ -319,7 +319,7 @@ static PTCacheEdit *trans_particle_edit_of(Scene *scene, Object *ob)
   if (!ob || !scene) {
     return nullptr;
   }
-  return PE_edit_current(scene, ob);
+  return PE_find_edit(scene, ob);
 }
 
 static PTCacheEdit *trans_particle_edit(const TransInfo *t, Object *ob)
@@ -377,7 +377,7 @@ void trans_particles_create(bContext * /*C*/, TransInfo *t)
   t->count = 0;
   Object *ob = trans_particle_object(t);
   PTCacheEdit *edit = trans_particle_edit(t, ob);
-  ParticleEditSettings *pset = PE_settings_get(t->scene);
+  ParticleEditSettings *pset = PE_scene_settings(t->scene);
   if (!edit || !edit->points || (pset && pset->selectmode == PE_SELECT_PATH)) {
     return;
   }
@@ -388,6 +388,7 @@ void trans_particles_create(bContext * /*C*/, TransInfo *t)
     return;
   }
   t->scene->basact->flag |= BA_HAS_RECALC_DATA;
+  PE_mark_edited(edit);
   const bool prop = (t->flag & TF_PROP_EDIT) != 0;
   int count = 0, selected = 0;
   for (int p = 0; p < edit->point_count; p++) {
@@ -526,5 +527,5 @@ void trans_particles_flush(TransInfo *t)
       QVI_v3_copy(key->position, co);
     }
   }
-  PE_object_update(t->scene, ob, 1);
+  PE_update_after_edit(t->scene, ob, 1);
 }

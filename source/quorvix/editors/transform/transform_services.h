@@ -168,9 +168,7 @@ struct TransServiceHooks {
   /* Scales values by the display unit (TRANS_ANIM_UNITCONV_*). */
   void (*anim_unit_mapping_apply_fcurve)(Scene *scene, ID *id, FCurve *fcu, int flags);
 
-  /* ---- Particle edit; null: no particle edit data ---- */
-  /* Marks the data as being edited; 1 when there is data. */
-  int (*pe_edit_begin)(PTCacheEdit *edit);
+  /* ---- Particle edit ---- */
   /* The matrix from the hair space of point's particle of psys (emitter ob) to global space.
    * Null: hair of systems without global hair cannot be transformed (said on stderr). */
   void (*particle_hair_to_global_matrix)(Scene *scene, Object *ob, ParticleSystem *psys,

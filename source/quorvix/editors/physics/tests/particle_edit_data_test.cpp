@@ -69,7 +69,7 @@ TEST(ParticleEditLookup, TheCurrentSystemsHairOrCacheEdit)
     psys.pointcache = &cache;
     psys.edit = &hair_edit;
     link(f.ob.particlesystem, &psys);
-    PTCacheEdit *edit = PE_edit_current(&f.scene, &f.ob);
+    PTCacheEdit *edit = PE_find_edit(&f.scene, &f.ob);
     PTCacheEdit *expected = c.expect_hair_edit    ? &hair_edit
                             : c.expect_cache_edit ? &cache_edit
                                                   : nullptr;
@@ -95,7 +95,7 @@ TEST(ParticleEditLookup, ALoneCacheChoosesTheEditTypeAndTheFirstMatchDecides)
   soft.pointcache = &soft_cache;
   f.ob.soft = &soft;
   f.ts.particle.edittype = PE_TYPE_PARTICLES;
-  EXPECT_EQ(PE_edit_current(&f.scene, &f.ob), &soft_edit);
+  EXPECT_EQ(PE_find_edit(&f.scene, &f.ob), &soft_edit);
   EXPECT_EQ(f.ts.particle.edittype, PE_TYPE_SOFTBODY);
 
   /* With a second cache the type stays; the first current system without edit data ends the
@@ -109,9 +109,9 @@ TEST(ParticleEditLookup, ALoneCacheChoosesTheEditTypeAndTheFirstMatchDecides)
   second.edit = &second_edit;
   link(f.ob.particlesystem, &first);
   link(f.ob.particlesystem, &second);
-  EXPECT_EQ(PE_edit_current(&f.scene, &f.ob), &soft_edit);
+  EXPECT_EQ(PE_find_edit(&f.scene, &f.ob), &soft_edit);
   f.ts.particle.edittype = PE_TYPE_PARTICLES;
-  EXPECT_EQ(PE_edit_current(&f.scene, &f.ob), nullptr);
+  EXPECT_EQ(PE_find_edit(&f.scene, &f.ob), nullptr);
   EXPECT_EQ(f.ts.particle.edittype, PE_TYPE_PARTICLES);
 }
 
@@ -125,15 +125,15 @@ TEST(ParticleEditLookup, ClothModifiersAndMissingSettings)
   cache.edit = &edit;
   cloth.point_cache = &cache;
   link(f.ob.modifiers, &cloth);
-  EXPECT_EQ(PE_edit_current(&f.scene, &f.ob), &edit);
+  EXPECT_EQ(PE_find_edit(&f.scene, &f.ob), &edit);
   EXPECT_EQ(f.ts.particle.edittype, PE_TYPE_CLOTH);
   EXPECT_EQ(edit.cache_id.type, 2);
 
   Scene bare{};
-  EXPECT_EQ(PE_settings_get(&bare), nullptr);
-  EXPECT_EQ(PE_settings_get(nullptr), nullptr);
-  EXPECT_EQ(PE_edit_current(&bare, &f.ob), nullptr);
-  EXPECT_EQ(PE_edit_current(&f.scene, nullptr), nullptr);
+  EXPECT_EQ(PE_scene_settings(&bare), nullptr);
+  EXPECT_EQ(PE_scene_settings(nullptr), nullptr);
+  EXPECT_EQ(PE_find_edit(&bare, &f.ob), nullptr);
+  EXPECT_EQ(PE_find_edit(&f.scene, nullptr), nullptr);
 }
 
 /* One point whose keys lie at frames 1, 5, 9 and 13. */
@@ -191,13 +191,13 @@ TEST(ParticleEditFade, KeysOutsideTheWindowAreHiddenOnlyInPointModeWithFade)
     for (PTCacheEditKey &k : e.keys) {
       k.flag = EDIT_KEY_HIDDEN | EDIT_KEY_SELECTED; /* stale marks go, selection stays */
     }
-    PE_keys_hide_by_time(&f.scene, &e.edit, c.frame);
+    PE_hide_keys_outside_fade(&f.scene, &e.edit, c.frame);
     EXPECT_EQ(e.hidden(), c.hidden);
     for (const PTCacheEditKey &k : e.keys) {
       EXPECT_TRUE(k.flag & EDIT_KEY_SELECTED);
     }
   }
-  PE_keys_hide_by_time(nullptr, nullptr, 0.0f);
+  PE_hide_keys_outside_fade(nullptr, nullptr, 0.0f);
 }
 
 std::vector<std::string> calls;
@@ -223,34 +223,30 @@ TEST(ParticleEditUpdate, FlagsEveryPointShapesFadesRebuildsPathsAndClears)
   calls.clear();
   static PTCacheEdit *seen = nullptr;
   seen = &e.edit;
-  PE_hooks.update_shape = [](Scene *, Object *, PTCacheEdit *edit) {
-    calls.push_back(edit == seen && (edit->points[0].flag & EDIT_POINT_RECALC) ? "shape flagged"
-                                                                               : "shape");
-  };
   PE_hooks.edit_path_cache = [](Scene *, Object *, PTCacheEdit *edit, float frame) {
-    calls.push_back((edit->points[0].keys[0].flag & EDIT_KEY_HIDDEN) && frame == 5.0f
-                        ? "paths after fade"
-                        : "paths");
+    const bool flagged = edit == seen && (edit->points[0].flag & EDIT_POINT_RECALC);
+    const bool faded = (edit->points[0].keys[0].flag & EDIT_KEY_HIDDEN) && frame == 5.0f;
+    calls.push_back(std::string(flagged ? "flagged " : "") + (faded ? "paths after fade" : "paths"));
   };
-  PE_object_update(&f.scene, &f.ob, 0);
+  PE_update_after_edit(&f.scene, &f.ob, 0);
   PE_hooks = saved;
 
-  EXPECT_EQ(calls, (std::vector<std::string>{"shape flagged", "paths after fade"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"flagged paths after fade"}));
   EXPECT_EQ(e.hidden(), "h.hh");
   EXPECT_EQ(e.point.flag & EDIT_POINT_RECALC, 0);
   EXPECT_EQ(psys.flag, PSYS_CURRENT) << "the refresh request is answered";
 
   /* Only flagged points: an unflagged point is not flagged by the pass. */
   calls.clear();
-  PE_hooks.update_shape = [](Scene *, Object *, PTCacheEdit *edit) {
+  PE_hooks.edit_path_cache = [](Scene *, Object *, PTCacheEdit *edit, float) {
     calls.push_back((edit->points[0].flag & EDIT_POINT_RECALC) ? "flagged" : "unflagged");
   };
-  PE_object_update(&f.scene, &f.ob, 1);
+  PE_update_after_edit(&f.scene, &f.ob, 1);
   PE_hooks = saved;
   EXPECT_EQ(calls, (std::vector<std::string>{"unflagged"}));
 
   Object other{};
-  PE_object_update(&f.scene, &other, 0); /* no edit data: nothing */
+  PE_update_after_edit(&f.scene, &other, 0); /* no edit data: nothing */
 }
 
 }  // namespace

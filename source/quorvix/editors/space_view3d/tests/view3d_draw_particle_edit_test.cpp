@@ -106,7 +106,7 @@ protected:
     edit.point_count = kPoints;
     edit.paths = paths;
     edit.cached_path_count = kPoints;
-    pset = PE_settings_get(scene);
+    pset = PE_scene_settings(scene);
     ASSERT_NE(pset, nullptr);
     pset->flag = 0;
     pset->brushtype = -1;

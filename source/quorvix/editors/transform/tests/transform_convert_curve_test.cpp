@@ -380,8 +380,8 @@ TEST(TransformMetaball, RadiusFlagChoosesValue)
 
 /* ---- Particle keys ---- */
 
-/* What the particle edit's update pass is handed: a recording stand-in for its shaping steps
- * (the physics editor's). */
+/* What the particle edit's update pass hands the path rebuild at its end: a recording stand-in
+ * for the physics kernel's paths. */
 struct ShapeUpdates {
   int count = 0;
   bool second_hair_flagged = false;
@@ -440,7 +440,7 @@ struct ParticleEdit {
     settings.edittype = PE_TYPE_PARTICLES;
     settings.selectmode = PE_SELECT_POINT;
     g_shape_updates = &updates;
-    PE_hooks.update_shape = [](Scene *, Object *, PTCacheEdit *e) {
+    PE_hooks.edit_path_cache = [](Scene *, Object *, PTCacheEdit *e, float) {
       g_shape_updates->count++;
       g_shape_updates->second_hair_flagged = (e->points[1].flag & EDIT_POINT_RECALC) != 0;
     };
