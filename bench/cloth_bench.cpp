@@ -1,9 +1,11 @@
 /* Cloth: a 64 x 64 vertex sheet pinned at two corners, 100 frames of 5 sub-steps under gravity,
- * beside Bullet's btSoftBody patch of the same resolution, total mass and sub-steps; and our
+ * beside Bullet's btSoftBody patch of the same resolution, total mass and sub-steps (at Bullet's
+ * default position iterations and at the least that keeps the patch whole); and our
  * block conjugate gradient beside Eigen's ConjugateGradient on one assembled implicit system of
  * the same sheet without pins, both stopping at a tenth of the start residual's norm. */
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +78,20 @@ DerivedMesh *sheet(bool pinned)
   return dm;
 }
 
+/* The final shape on both sides: the far corner's height, the middle of the far edge, and the
+ * vertices that left the sheet (farther than 10 from the centre: a solver that blew up). */
+template<typename Position> void sheet_shape_counters(benchmark::State &state, Position position)
+{
+  int off_sheet = 0;
+  for (int i = 0; i < kVerts; i++) {
+    const std::array<float, 3> p = position(i);
+    off_sheet += p[0] * p[0] + p[1] * p[1] + p[2] * p[2] > 100.0f ? 1 : 0;
+  }
+  state.counters["far_corner_z"] = position(kVerts - 1)[2];
+  state.counters["far_edge_middle_z"] = position(kVerts - kSide / 2)[2];
+  state.counters["off_sheet"] = off_sheet;
+}
+
 struct ClothScene {
   Scene scene = {};
   Object ob = {};
@@ -119,18 +135,20 @@ void BM_QuorvixClothSheet(benchmark::State &state)
     state.PauseTiming();
     ClothScene cs(true);
     DerivedMesh *dm = sheet(true);
-    float sag = 0.0f;
+    std::vector<MVert> last(kVerts);
     state.ResumeTiming();
     for (int frame = 1; frame <= kFrames + 1; frame++) {
       cs.scene.r.cfra = frame;
       DerivedMesh *out = QKE_cloth_modifier_step(cs.clmd, &cs.scene, &cs.ob, dm, 0, 1);
       if (frame == kFrames + 1) {
-        sag = CDDM_vert_array(out)[kVerts - 1].co[2];
+        memcpy(last.data(), CDDM_vert_array(out), sizeof(MVert) * kVerts);
       }
       out->release(out);
     }
     state.PauseTiming();
-    state.counters["far_corner_z"] = sag;
+    sheet_shape_counters(state, [&](int i) {
+      return std::array<float, 3>{last[i].co[0], last[i].co[1], last[i].co[2]};
+    });
     dm->release(dm);
     state.ResumeTiming();
   }
@@ -147,6 +165,8 @@ BENCHMARK(BM_QuorvixClothSheet)
     ->Iterations(3)
     ->UseRealTime();
 
+/* Argument: Bullet's position iterations. At its default of 1 this patch does not hold together
+ * (about a quarter of its nodes leave the sheet); 2 is the least that keeps it whole. */
 void BM_BulletSoftPatch(benchmark::State &state)
 {
   for (auto _ : state) {
@@ -159,20 +179,30 @@ void BM_BulletSoftPatch(benchmark::State &state)
         info, btVector3(-1, -1, 0), btVector3(1, -1, 0), btVector3(-1, 1, 0),
         btVector3(1, 1, 0), kSide, kSide, 1 + 2, true);
     body->setTotalMass(kVertexMass * float(kVerts));
+    body->m_cfg.piterations = int(state.range(0));
     world.addSoftBody(body);
     state.ResumeTiming();
     for (int frame = 0; frame < kFrames; frame++) {
       world.stepSimulation(0.04f, kSteps, 0.04f / float(kSteps));
     }
     state.PauseTiming();
-    state.counters["far_corner_z"] = float(body->m_nodes[kVerts - 1].m_x.z());
+    sheet_shape_counters(state, [&](int i) {
+      const btVector3 &p = body->m_nodes[i].m_x;
+      return std::array<float, 3>{float(p.x()), float(p.y()), float(p.z())};
+    });
     world.removeSoftBody(body);
     delete body;
     state.ResumeTiming();
   }
   bench_per_frame_counter(state, kFrames);
 }
-BENCHMARK(BM_BulletSoftPatch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BulletSoftPatch)
+    ->ArgName("piterations")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 /* The implicit system of the unpinned sheet's last sub-step after a few frames of falling
  * (springs stretched, so every block is filled), and a copy of it in Eigen's form. */

@@ -1,3 +1,4 @@
+#include "BOP_FaceBoxIndex.h"
 #include "BOP_Intersect.h"
 #include "BOP_MathUtils.h"
 #include "BOP_Split.h"
@@ -471,18 +472,36 @@ void BOP_intersectCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *cutt
 
 void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
 {
+  /* Pieces of B made since the last update are scanned in full; a short tail keeps that
+   * scan cheap and each update only merges the tail in. */
+  constexpr size_t maxTail = 64;
+  BOP_FaceBoxIndex index;
+  std::vector<size_t> near;
   for (size_t i = 0; i < facesA.size(); i++) {
     BOP_Face *a = facesA[i];
     ensure_bbox(mesh, a);
-    for (size_t j = a->getSplit(); j < facesB.size() && !unusable(a); j++) {
+    if (unusable(a)) {
+      continue;
+    }
+    if (facesB.size() - index.size() > maxTail) {
+      index.update(mesh, facesB);
+    }
+    const size_t start = a->getSplit(), indexed = index.size();
+    near.clear();
+    if (start < indexed) {
+      index.query(*a->getBBox(), start, near);
+    }
+    /* Same pairs in the same order as visiting every face of B from start on: the faces
+     * left out have boxes apart from a's. */
+    auto visit = [&](size_t j) {
       a->setSplit(unsigned(j));
       BOP_Face *b = facesB[j];
       if (unusable(b)) {
-        continue;
+        return true;
       }
       ensure_bbox(mesh, b);
       if (!a->getBBox()->intersect(*b->getBBox())) {
-        continue;
+        return true;
       }
       if (!all_on_plane(mesh, a, b->getPlane())) {
         BOP_intersectNonCoplanarFaces(mesh, facesA, facesB, a, b);
@@ -490,11 +509,26 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       else if (b->getPlane().normal().dot(a->getPlane().normal()) > 0.0) {
         BOP_intersectCoplanarFaces(mesh, facesB, a, b, false);
       }
+      return !unusable(a);
+    };
+    bool alive = true;
+    for (size_t k = 0; alive && k < near.size(); k++) {
+      alive = visit(near[k]);
+    }
+    for (size_t j = std::max(start, indexed); alive && j < facesB.size(); j++) {
+      alive = visit(j);
+    }
+    if (alive && start < facesB.size()) {
+      a->setSplit(unsigned(facesB.size() - 1));
     }
   }
-  facesA.erase(std::remove_if(facesA.begin(), facesA.end(),
-                              [](const BOP_Face *f) { return f->getTag() == DISCARDED; }),
-               facesA.end());
+  std::erase_if(facesA, [](BOP_Face *f) {
+    if (f->getTag() != DISCARDED) {
+      return false;
+    }
+    f->setList(BOP_Face::listNone());
+    return true;
+  });
 }
 
 /* Whether b's points lie within a (same-facing, coplanar). */
@@ -534,6 +568,7 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
       if (b->getTag() != DISCARDED && all_on_plane(mesh, a, b->getPlane()) &&
           coplanar_overlap(mesh, a, b)) {
         b->setTag(DISCARDED);
+        b->setList(BOP_Face::listNone());
         facesB.erase(facesB.begin() + std::ptrdiff_t(j));
         matched = true;
         continue;

@@ -162,7 +162,6 @@ class WM_OT_context_cycle_int(_ContextOperator, qpy.types.Operator):
         if not isinstance(current, int) or isinstance(current, bool):
             self.report({'ERROR'}, "%s is not an integer" % self.properties.path)
             return {'CANCELLED'}
-        # The property clamps a step past its range; that leaves the value where it was.
         return self.assign(*found, current + (-1 if self.properties.reverse else 1))
 
 

@@ -5,6 +5,8 @@
 
 #include "sequence_types.h"
 
+struct ID;
+struct Main;
 struct Scene;
 
 /* Calls into the scene audio, built separately; a null slot skips that part. Filled once at
@@ -12,6 +14,11 @@ struct Scene;
 struct QKE_SequencerHooks {
   /* Mutes (mute 1) or unmutes a clip of the scene's audio sequencer (QKE_sound_clip_mute). */
   void (*sound_clip_mute)(Scene *scene, void *clip, int mute);
+  /* The sequencer: id is about to be freed; the strip clipboard lets go of strips using it. */
+  void (*id_freed)(ID *id);
+  /* The sequencer: main, the current database, is about to be destroyed (a document loads or
+   * the program ends); the strip clipboard is emptied. */
+  void (*main_destroyed)(Main *main);
 };
 
 extern QKE_SequencerHooks QKE_sequencer_hooks;

@@ -129,6 +129,9 @@ int cloth_collision_pair_test(ClothModifierData *clmd, CollisionModifierData *co
 /* Corrects step_position and step_velocity against the colliders and the cloth itself; 1 when
  * object contacts changed velocities. step and step_length are fractions of the frame. */
 int QKE_cloth_collide_objects(Object *ob, ClothModifierData *clmd, float step, float step_length);
+/* Whether QKE_cloth_collide_objects can find anything to respond to: a collider with a tree or
+ * self collision. Without either it changes no position or velocity. */
+int QKE_cloth_collision_needed(Object *ob, ClothModifierData *clmd);
 
 /* The implicit solver (the table's only entry). */
 int implicit_init(Object *ob, ClothModifierData *clmd);

@@ -387,6 +387,26 @@ static CollisionModifierData *collision_modifier_of(Object *ob)
   return nullptr;
 }
 
+int QKE_cloth_collision_needed(Object *ob, ClothModifierData *clmd)
+{
+  if (clmd->sim_parms->flags & CLOTH_SIM_NO_COLLISION) {
+    return 0;
+  }
+  if (clmd->coll_parms->flags & CLOTH_COLL_SELF) {
+    return 1;
+  }
+  int object_count = 0;
+  Object **objects = QKE_collision_objects_get(clmd->modifier.scene, ob, clmd->coll_parms->group,
+                                               &object_count);
+  bool any_collider = false;
+  for (int o = 0; o < object_count && !any_collider; o++) {
+    const CollisionModifierData *collmd = collision_modifier_of(objects[o]);
+    any_collider = collmd && collmd->bvhtree;
+  }
+  MEM_free_block(objects);
+  return any_collider ? 1 : 0;
+}
+
 int QKE_cloth_collide_objects(Object *ob, ClothModifierData *clmd, float step, float step_length)
 {
   Cloth *cloth = clmd->clothObject;

@@ -881,6 +881,74 @@ static inline void system_block(float A[3][3], const float M[3][3], const float 
   }
 }
 
+/* Applies the springs to vertices [first, last): each vertex's force and blocks of dF/dv and
+ * dF/dx summed over the springs touching it in list order (as applying the springs one after
+ * the other would), its block of the system and its entry of the right side
+ * h f + h^2 dF/dx v. The springs' own blocks are already written. */
+static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], const float (*v)[3],
+                                     MatrixBlock *dfdv, MatrixBlock *dfdx, float drag, float h,
+                                     unsigned first, unsigned last)
+{
+  const BlockRows &R = *id->rows;
+  const SpringState *states = id->spring_states;
+  MatrixBlock *A = id->system_matrix;
+  const unsigned n = A[0].vertex_blocks;
+  const float h2 = h * h;
+  for (unsigned i = first; i < last; i++) {
+    float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
+    float jx[3][3] = {};
+    float force[3] = {f[i][0], f[i][1], f[i][2]};
+    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+      const unsigned block = R.entries[e].block;
+      const SpringState &state = states[block - n];
+      if (!(state.flags & SPRING_STATE_ACTIVE)) {
+        continue;
+      }
+      if (state.flags & SPRING_STATE_VELOCITY) {
+        m3_sub_from(jv, dfdv[block].m);
+      }
+      /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
+       * second of the block's two, so a goal spring (joining its vertex to itself) pulls
+       * once. */
+      const bool end_a = dfdx[block].row == i &&
+                         (e + 1 == end || R.entries[e + 1].block != block);
+      if (end_a) {
+        for (int k = 0; k < 3; k++) {
+          force[k] += state.force[k];
+        }
+      }
+      else if (state.flags & SPRING_STATE_FORCE_B) {
+        for (int k = 0; k < 3; k++) {
+          force[k] -= state.force[k];
+        }
+      }
+      m3_sub_from(jx, dfdx[block].m);
+    }
+    memcpy(dfdv[i].m, jv, sizeof(jv));
+    memcpy(dfdx[i].m, jx, sizeof(jx));
+    memcpy(f[i], force, sizeof(force));
+    system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
+    block_pack(id->rows->packed[i], A[i].m);
+    /* The right side h f + h^2 dF/dx v, the product summed as bmat_mul_svec sums it. */
+    const float *y = v[i];
+    float t0 = jx[0][0] * y[0] + jx[0][1] * y[1] + jx[0][2] * y[2];
+    float t1 = jx[1][0] * y[0] + jx[1][1] * y[1] + jx[1][2] * y[2];
+    float t2 = jx[2][0] * y[0] + jx[2][1] * y[1] + jx[2][2] * y[2];
+    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+      const float(*m)[3] = dfdx[R.entries[e].block].m;
+      const float *z = v[R.entries[e].other];
+      const float z0 = z[0], z1 = z[1], z2 = z[2];
+      t0 += m[0][0] * z0 + m[0][1] * z1 + m[0][2] * z2;
+      t1 += m[1][0] * z0 + m[1][1] * z1 + m[1][2] * z2;
+      t2 += m[2][0] * z0 + m[2][1] * z1 + m[2][2] * z2;
+    }
+    const float t[3] = {t0, t1, t2};
+    for (int k = 0; k < 3; k++) {
+      id->right_side[i][k] = h * force[k] + h2 * t[k];
+    }
+  }
+}
+
 /* Forces and their Jacobians at time, and the system matrix of the step of length h that
  * follows. Every block is written once: a spring's own blocks from the spring, each vertex's
  * blocks and force summed over the springs touching it in list order (as applying the springs
@@ -936,21 +1004,20 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
       SpringEval out;
       const bool active = spring_evaluate(sim, cloth->vertices, s, geometry[k - n], x, time, out);
       const bool velocity = active && !(s.spring_type & CLOTH_SPRING_BENDING);
+      /* Built in registers, then stored: the blocks of one spring are written once each. */
+      float jv[3][3] = {}, jx[3][3] = {}, a[3][3];
       if (velocity) {
-        m3_copy_sum(dfdv[k].m, out.jacobian_velocity);
-      }
-      else {
-        memset(dfdv[k].m, 0, sizeof(dfdv[k].m));
+        m3_copy_sum(jv, out.jacobian_velocity);
       }
       if (active) {
-        m3_copy_sum(dfdx[k].m, out.jacobian_position);
-      }
-      else {
-        memset(dfdx[k].m, 0, sizeof(dfdx[k].m));
+        m3_copy_sum(jx, out.jacobian_position);
       }
       /* The mass matrix has no spring blocks. */
-      system_block(A[k].m, zero, dfdv[k].m, dfdx[k].m, h, h2);
-      block_pack(id->rows->packed[k], A[k].m);
+      system_block(a, zero, jv, jx, h, h2);
+      memcpy(dfdv[k].m, jv, sizeof(jv));
+      memcpy(dfdx[k].m, jx, sizeof(jx));
+      memcpy(A[k].m, a, sizeof(a));
+      block_pack(id->rows->packed[k], a);
       SpringState &state = states[k - n];
       memcpy(state.force, out.force, sizeof(state.force));
       state.flags = (active ? SPRING_STATE_ACTIVE : 0) | (velocity ? SPRING_STATE_VELOCITY : 0) |
@@ -958,42 +1025,8 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
     }
   });
 
-  const BlockRows &R = *id->rows;
   cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
-    for (unsigned i = first; i < last; i++) {
-      float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
-      float jx[3][3] = {};
-      float force[3] = {f[i][0], f[i][1], f[i][2]};
-      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-        const unsigned block = R.entries[e].block;
-        const SpringState &state = states[block - n];
-        if (!(state.flags & SPRING_STATE_ACTIVE)) {
-          continue;
-        }
-        if (state.flags & SPRING_STATE_VELOCITY) {
-          m3_sub_from(jv, dfdv[block].m);
-        }
-        /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
-         * second of the block's two, so a goal spring (joining its vertex to itself) pulls once. */
-        const bool end_a = dfdx[block].row == i && (e + 1 == end || R.entries[e + 1].block != block);
-        if (end_a) {
-          for (int k = 0; k < 3; k++) {
-            force[k] += state.force[k];
-          }
-        }
-        else if (state.flags & SPRING_STATE_FORCE_B) {
-          for (int k = 0; k < 3; k++) {
-            force[k] -= state.force[k];
-          }
-        }
-        m3_sub_from(jx, dfdx[block].m);
-      }
-      memcpy(dfdv[i].m, jv, sizeof(jv));
-      memcpy(dfdx[i].m, jx, sizeof(jx));
-      memcpy(f[i], force, sizeof(force));
-      system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
-      block_pack(id->rows->packed[i], A[i].m);
-    }
+    cloth_spring_force_apply(id, f, v, dfdv, dfdx, drag, h, first, last);
   });
 }
 
@@ -1001,20 +1034,13 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
 /* Stepping */
 
 static void implicit_euler_step(ImplicitSolverData *id, float (*new_velocities)[3],
-                                const float (*v)[3], const float (*f)[3], float h)
+                                const float (*v)[3])
 {
-  /* The system matrix is assembled with the forces for this h (cloth_force_compute). */
+  /* The system matrix and the right side are assembled with the forces for this h
+   * (cloth_force_compute). */
   const MatrixBlock *A = id->system_matrix;
-  const MatrixBlock *dfdx = id->dfdx_matrix;
   const unsigned n = A[0].vertex_blocks;
-  const float h2 = h * h;
-  float(*b)[3] = id->right_side;
-  bmat_mul_svec(b, dfdx, v, id->rows);
-  for (unsigned i = 0; i < n; i++) {
-    for (int k = 0; k < 3; k++) {
-      b[i][k] = h * f[i][k] + h2 * b[i][k];
-    }
-  }
+  const float(*b)[3] = id->right_side;
   float(*dv)[3] = id->delta_v;
   memset(dv, 0, sizeof(float[3]) * n);
   cg_filtered_solve(dv, A, b, id->pin_filter, nullptr, id->rows);
@@ -1040,7 +1066,9 @@ int implicit_solver_step(Object *ob, float /*frame*/, ClothModifierData *clmd,
   const float h = sim->timescale / float(steps);
   const float end = sim->timescale;
   const bool pin = sim->flags & CLOTH_SIM_PIN;
-  const bool collide = (clmd->coll_parms->flags & CLOTH_COLL_ENABLED) && cloth->face_tree;
+  /* Without a collider or self collision the collision pass would find nothing: skip it. */
+  const bool collide = (clmd->coll_parms->flags & CLOTH_COLL_ENABLED) && cloth->face_tree &&
+                       QKE_cloth_collision_needed(ob, clmd);
   /* Counted in whole sub-steps: summing h in floats could run one step too many. */
   const int substeps = end > 0.0f ? steps : 0;
 
@@ -1057,7 +1085,7 @@ int implicit_solver_step(Object *ob, float /*frame*/, ClothModifierData *clmd,
     const float time = float(substep) * h;
     cloth_force_compute(clmd, id->forces, id->positions, id->velocities, id->dfdv_matrix,
                         id->dfdx_matrix, effectors, time, h);
-    implicit_euler_step(id, id->next_velocities, id->velocities, id->forces, h);
+    implicit_euler_step(id, id->next_velocities, id->velocities);
     for (unsigned i = 0; i < n; i++) {
       for (int k = 0; k < 3; k++) {
         id->next_positions[i][k] = id->positions[i][k] + h * id->next_velocities[i][k];
@@ -1104,7 +1132,7 @@ int implicit_solver_step(Object *ob, float /*frame*/, ClothModifierData *clmd,
         memcpy(id->velocities, id->next_velocities, sizeof(float[3]) * n);
         cloth_force_compute(clmd, id->forces, id->positions, id->velocities, id->dfdv_matrix,
                             id->dfdx_matrix, effectors, time + h, h / 2.0f);
-        implicit_euler_step(id, id->next_velocities, id->velocities, id->forces, h / 2.0f);
+        implicit_euler_step(id, id->next_velocities, id->velocities);
       }
     }
     else {

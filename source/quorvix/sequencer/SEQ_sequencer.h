@@ -9,6 +9,7 @@
 #include "sequence_types.h"
 
 struct bContext;
+struct ID;
 struct Main;
 struct Scene;
 
@@ -53,6 +54,9 @@ void seq_strip_release(Strip *strip);
 /* The process-wide clipboard of copied strips, and its release. */
 extern ListBase seq_clipboard;
 void seq_clipboard_free(void);
+/* Empties the clipboard when one of its strips uses id (a scene, sound, camera or curve block
+ * about to be freed), so a paste never reaches a freed block. */
+void seq_clipboard_release_for_id(ID *id);
 
 /* Calls callback for each strip of list, and for the children of a meta strip when it returns
  * non-zero. */

@@ -14,6 +14,7 @@
 #include "QKE_global.h"
 #include "QKE_main.h"
 #include "QKE_scene.h"
+#include "QKE_sequencer.h"
 #include "QVI_path.h"
 #include "RE_hooks.h"
 #include "RNA_sequencer_services.h"
@@ -87,6 +88,9 @@ void SEQ_hooks_install(void)
   HOOK_REPLACE(QKE_scene_hooks, seq_free_editing, seq_editing_release);
   HOOK_SET(QKE_scene_hooks, seq_clear_scene_strips,
            [](Scene *scene) { seq_clear_scene_in_all(QKE_globals.main, scene); });
+  /* Pastes never reach the blocks of a document that was replaced or of a deleted block. */
+  HOOK_SET(QKE_sequencer_hooks, id_freed, seq_clipboard_release_for_id);
+  HOOK_SET(QKE_sequencer_hooks, main_destroyed, [](Main *) { seq_clipboard_free(); });
   HOOK_SET(QKE_strip_path_hooks, strip_type,
            [](const Sequence *seq) { return seq->strip ? seq->type : -1; });
   HOOK_SET(QKE_strip_path_hooks, strip_name,

@@ -176,6 +176,29 @@ void seq_clipboard_free(void)
   seq_detached_list_free(&seq_clipboard);
 }
 
+static bool seq_list_uses_id(const ListBase *list, const ID *id)
+{
+  for (const Sequence *seq = static_cast<const Sequence *>(list->first); seq; seq = seq->next) {
+    const void *used[] = {seq->scene, seq->sound, seq->scene_camera, seq->ipo};
+    for (const void *block : used) {
+      if (block && block == id) {
+        return true;
+      }
+    }
+    if (seq_list_uses_id(&seq->seqbase, id)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void seq_clipboard_release_for_id(ID *id)
+{
+  if (id && seq_list_uses_id(&seq_clipboard, id)) {
+    seq_clipboard_free();
+  }
+}
+
 void seq_apply_recursive(ListBase *list, int (*callback)(Sequence *seq, void *user_data),
                          void *user_data)
 {

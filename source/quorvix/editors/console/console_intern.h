@@ -58,7 +58,11 @@ Report *console_report_pick(SpaceConsole *sc, ARegion *region, ReportList *repor
 /* The selection offset under a region position. */
 int console_char_pick(SpaceConsole *sc, ARegion *region, ReportList *reports, const int mval[2]);
 
-/* The console space of the context of that type, or null. */
+void console_area_redraw(bContext *C);
+void console_operator_base(wmOperatorType *ot, const char *name, const char *idname,
+                           const char *tip, bool (*poll)(bContext *));
+
+/* The console space of the context, or null. */
 SpaceConsole *console_space_of_context(const bContext *C);
 
 /* Operations behind the operators; each returns whether anything changed (false: cancel). */

@@ -55,19 +55,28 @@ template <typename Pred> void step_while(ConsoleLine *line, int dir, Pred pred)
   }
 }
 
-void area_redraw(bContext *C)
-{
-  if (ScrArea *area = CTX_get_area(C)) {
-    ED_area_mark_redraw(area);
-  }
-}
-
 char *string_prop(wmOperator *op, const char *name)
 {
   return RNA_string_get_alloc(op->ptr, name, nullptr, 0);
 }
 
 } // namespace
+
+void console_area_redraw(bContext *C)
+{
+  if (ScrArea *area = CTX_get_area(C)) {
+    ED_area_mark_redraw(area);
+  }
+}
+
+void console_operator_base(wmOperatorType *ot, const char *name, const char *idname,
+                           const char *tip, bool (*poll)(bContext *))
+{
+  ot->ui_name = name;
+  ot->idname = idname;
+  ot->tip = tip;
+  ot->on_poll = poll;
+}
 
 SpaceConsole *console_space_of_context(const bContext *C)
 {
@@ -256,10 +265,7 @@ bool console_python_poll(bContext *C)
 
 void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip)
 {
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_poll = console_python_poll;
+  console_operator_base(ot, name, idname, tip, console_python_poll);
 }
 
 const EnumPropertyItem move_items[] = {
@@ -275,7 +281,7 @@ const EnumPropertyItem move_items[] = {
 int move_exec(bContext *C, wmOperator *op)
 {
   if (console_move(console_space_of_context(C), RNA_enum_get(op->ptr, "type"))) {
-    area_redraw(C);
+    console_area_redraw(C);
   }
   return OPERATOR_FINISHED;
 }
@@ -299,7 +305,7 @@ int delete_exec(bContext *C, wmOperator *op)
   if (!console_delete(console_space_of_context(C), RNA_enum_get(op->ptr, "type"))) {
     return OPERATOR_CANCELLED;
   }
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -325,7 +331,7 @@ int insert_exec(bContext *C, wmOperator *op)
   if (inserted == 0) {
     return OPERATOR_CANCELLED;
   }
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -353,7 +359,7 @@ int history_append_exec(bContext *C, wmOperator *op)
                          RNA_int_get(op->ptr, "current_character"),
                          RNA_boolean_get(op->ptr, "remove_duplicates"));
   MEM_free_block(text);
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -382,7 +388,7 @@ int scrollback_append_exec(bContext *C, wmOperator *op)
   char *text = string_prop(op, "text");
   console_scrollback_append(console_space_of_context(C), text, RNA_enum_get(op->ptr, "type"));
   MEM_free_block(text);
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -400,7 +406,7 @@ int clear_exec(bContext *C, wmOperator *op)
 {
   console_clear(console_space_of_context(C), RNA_boolean_get(op->ptr, "scrollback"),
                 RNA_boolean_get(op->ptr, "history"));
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -416,7 +422,7 @@ void CONSOLE_OT_clear(wmOperatorType *ot)
 int history_cycle_exec(bContext *C, wmOperator *op)
 {
   console_history_cycle(console_space_of_context(C), RNA_boolean_get(op->ptr, "reverse"));
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -452,7 +458,7 @@ int paste_exec(bContext *C, wmOperator *)
   }
   console_paste_text(C, console_space_of_context(C), text);
   MEM_free_block(text);
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -483,7 +489,7 @@ void select_set_apply(bContext *C, wmOperator *op, const wmEvent *event)
     sc->sel_start = std::min(pos, scu->sel_init);
     sc->sel_end = std::max(pos, scu->sel_init);
   }
-  area_redraw(C);
+  console_area_redraw(C);
 }
 
 void select_set_free(wmOperator *op)

@@ -135,19 +135,19 @@ bool console_report_poll(bContext *C)
   return sc && sc->type == CONSOLE_TYPE_REPORT;
 }
 
-void area_redraw(bContext *C)
-{
-  if (ScrArea *area = CTX_get_area(C)) {
-    ED_area_mark_redraw(area);
-  }
-}
-
 void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip)
 {
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_poll = console_report_poll;
+  console_operator_base(ot, name, idname, tip, console_report_poll);
+}
+
+/* Runs fn on the shown reports, then redraws. */
+template <typename Fn> int on_reports(bContext *C, Fn fn)
+{
+  if (ReportList *reports = CTX_get_wm_reports(C)) {
+    fn(console_space_of_context(C), reports);
+  }
+  console_area_redraw(C);
+  return OPERATOR_FINISHED;
 }
 
 int select_pick_exec(bContext *C, wmOperator *op)
@@ -156,7 +156,7 @@ int select_pick_exec(bContext *C, wmOperator *op)
   if (!reports || !console_report_select_index(reports, RNA_int_get(op->ptr, "report_index"))) {
     return OPERATOR_CANCELLED;
   }
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -181,11 +181,7 @@ void CONSOLE_OT_select_pick(wmOperatorType *ot)
 
 int select_all_exec(bContext *C, wmOperator *)
 {
-  if (ReportList *reports = CTX_get_wm_reports(C)) {
-    console_report_select_all_toggle(console_space_of_context(C), reports);
-  }
-  area_redraw(C);
-  return OPERATOR_FINISHED;
+  return on_reports(C, console_report_select_all_toggle);
 }
 
 void CONSOLE_OT_select_all_toggle(wmOperatorType *ot)
@@ -209,7 +205,7 @@ int select_border_exec(bContext *C, wmOperator *op)
   {
     return OPERATOR_CANCELLED;
   }
-  area_redraw(C);
+  console_area_redraw(C);
   return OPERATOR_FINISHED;
 }
 
@@ -224,11 +220,9 @@ void CONSOLE_OT_select_border(wmOperatorType *ot)
 
 int replay_exec(bContext *C, wmOperator *)
 {
-  if (ReportList *reports = CTX_get_wm_reports(C)) {
-    console_report_replay(C, console_space_of_context(C), reports);
-  }
-  area_redraw(C);
-  return OPERATOR_FINISHED;
+  return on_reports(C, [C](SpaceConsole *sc, ReportList *reports) {
+    console_report_replay(C, sc, reports);
+  });
 }
 
 void CONSOLE_OT_report_replay(wmOperatorType *ot)
@@ -239,11 +233,7 @@ void CONSOLE_OT_report_replay(wmOperatorType *ot)
 
 int delete_exec(bContext *C, wmOperator *)
 {
-  if (ReportList *reports = CTX_get_wm_reports(C)) {
-    console_report_delete_selected(console_space_of_context(C), reports);
-  }
-  area_redraw(C);
-  return OPERATOR_FINISHED;
+  return on_reports(C, console_report_delete_selected);
 }
 
 void CONSOLE_OT_report_delete(wmOperatorType *ot)

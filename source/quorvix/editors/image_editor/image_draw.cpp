@@ -10,6 +10,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_image.h"
+#include "QKE_paint.h"
 #include "QKE_render_result.h"
 #include "QVF_api.h"
 #include "UI_glutil.h"
@@ -17,6 +18,7 @@
 #include "UI_view2d.h"
 #include "ED_space_api.h"
 
+#include "brush_types.h"
 #include "camera_types.h"
 #include "image_types.h"
 #include "object_types.h"
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 ED_ImageEditorHooks ED_image_editor_draw_hooks = {};
 HOOK_TABLE_BEGIN(ED_ImageEditorHooks, ED_image_editor_draw_hooks, "editors/image_editor")
@@ -281,6 +284,44 @@ void draw_image_grid(ARegion *region, float zoomx, float zoomy)
   glEnd();
 }
 
+/* Brush.imagepaint_tool of the clone tool. */
+const char paint_tool_clone = 3;
+
+/* The clone brush's source image over the canvas at the brush's offset, at its alpha. */
+void draw_image_paint_helpers(ARegion *region, Scene *scene, float zoomx, float zoomy)
+{
+  Brush *brush = scene && scene->toolsettings
+                     ? QKE_paint_active_brush(&scene->toolsettings->imapaint.paint)
+                     : nullptr;
+  if (!brush || brush->imagepaint_tool != paint_tool_clone || !brush->clone.image) {
+    return;
+  }
+  Image *clone = brush->clone.image;
+  void *lock = nullptr;
+  ImBuf *ibuf = QKE_image_acquire_buffer(clone, nullptr, &lock);
+  if (ibuf && ibuf->byte_pixels && ibuf->width > 0 && ibuf->height > 0) {
+    const size_t count = size_t(ibuf->width) * size_t(ibuf->height);
+    auto *pixels = static_cast<unsigned char *>(MEM_alloc_block(count * 4, "clone_image_with_alpha"));
+    std::memcpy(pixels, ibuf->byte_pixels, count * 4);
+    const float alpha = brush->clone.alpha < 0.0f ? 0.0f : (brush->clone.alpha > 1.0f ? 1.0f : brush->clone.alpha);
+    const unsigned char a = (unsigned char)(alpha * 255.0f);
+    for (size_t i = 0; i < count; i++) {
+      pixels[4 * i + 3] = a;
+    }
+    float x, y;
+    region_position(region, brush->clone.offset[0], brush->clone.offset[1], &x, &y);
+    glPixelZoom(zoomx, zoomy);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    UI_gl_draw_pixels_clipped(x, y, ibuf->width, ibuf->height, ibuf->width, GL_RGBA,
+                              GL_UNSIGNED_BYTE, pixels);
+    glDisable(GL_BLEND);
+    glPixelZoom(1.0f, 1.0f);
+    MEM_free_block(pixels);
+  }
+  QKE_image_release_buffer(clone, lock);
+}
+
 void draw_render_info(Scene *scene, Image *image, ARegion *region)
 {
   RenderResult *rr = QKE_image_render_result_acquire(scene, image);
@@ -406,6 +447,7 @@ void draw_image_main(SpaceImage *sima, ARegion *region, Scene *scene)
   else {
     draw_image_single(sima, region, scene, ibuf, 0.0f, 0.0f, zoomx, zoomy);
   }
+  draw_image_paint_helpers(region, scene, zoomx, zoomy);
   ED_space_image_release_buffer(sima, lock);
   Image *image = sima->image;
   if (image && image->source == IMA_SRC_VIEWER && image->type == IMA_TYPE_R_RESULT) {

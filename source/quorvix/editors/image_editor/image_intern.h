@@ -38,6 +38,14 @@ int image_tile_clamp(int curtile, int xrep, int yrep);
 /* The grid's step and fade for a zoom of g; false when nothing is drawn (g <= 0). */
 bool image_grid_step(float g, float *r_step, float *r_fade);
 
+struct ScrArea;
+/* The area's side-panel region, inserted hidden after the header when missing; null without
+ * header. */
+ARegion *image_buttons_region_ensure(ScrArea *area);
+/* The area's scopes region, inserted hidden after the side panels when missing (null without
+ * them); marks the scopes stale. */
+ARegion *image_scopes_region_ensure(ScrArea *area);
+
 /* Listener decisions. */
 enum ImageAreaEffect {
   IMAGE_AREA_NOTHING = 0,

@@ -270,6 +270,37 @@ ARegionType *region_type_new(SpaceType *st, int regionid, int keymapflag)
 
 }  // namespace
 
+ARegion *image_buttons_region_ensure(ScrArea *area)
+{
+  if (ARegion *ui = area_region(area, RGN_TYPE_UI)) {
+    return ui;
+  }
+  ARegion *header = area_region(area, RGN_TYPE_HEADER);
+  if (!header) {
+    return nullptr;
+  }
+  ARegion *ui = region_new("buttons for image", RGN_TYPE_UI, RGN_ALIGN_LEFT, true);
+  QVI_list_insert_after(&area->regionbase, header, ui);
+  return ui;
+}
+
+ARegion *image_scopes_region_ensure(ScrArea *area)
+{
+  ARegion *preview = area_region(area, RGN_TYPE_PREVIEW);
+  if (!preview) {
+    ARegion *ui = area_region(area, RGN_TYPE_UI);
+    if (!ui) {
+      return nullptr;
+    }
+    preview = region_new("buttons for image", RGN_TYPE_PREVIEW, RGN_ALIGN_RIGHT, true);
+    QVI_list_insert_after(&area->regionbase, ui, preview);
+  }
+  if (SpaceImage *sima = area_space(area)) {
+    sima->scopes.ok = 0;
+  }
+  return preview;
+}
+
 int image_area_notice_effect(const SpaceImage *sima, const wmNoticeEntry *note)
 {
   const wmNoticeParts n = WM_notifier_parts(note);

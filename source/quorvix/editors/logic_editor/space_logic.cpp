@@ -47,17 +47,6 @@ ARegion *region_new(const char *tag, short regiontype, short alignment)
   return region;
 }
 
-ARegion *area_region(ScrArea *area, int regiontype)
-{
-  for (auto *region = static_cast<ARegion *>(area->regionbase.first); region;
-       region = region->next) {
-    if (region->regiontype == regiontype) {
-      return region;
-    }
-  }
-  return nullptr;
-}
-
 SpaceLink *logic_space_create(const bContext *)
 {
   auto *slogic = MEM_calloc_struct<SpaceLogic>("initlogic");
@@ -198,10 +187,10 @@ void LOGIC_OT_properties(wmOperatorType *ot)
 
 ARegion *logic_properties_region_find_or_add(ScrArea *area)
 {
-  if (ARegion *region = area_region(area, RGN_TYPE_UI)) {
+  if (ARegion *region = QKE_area_find_region_type(area, RGN_TYPE_UI)) {
     return region;
   }
-  ARegion *header = area_region(area, RGN_TYPE_HEADER);
+  ARegion *header = QKE_area_find_region_type(area, RGN_TYPE_HEADER);
   if (!header) {
     return nullptr;
   }

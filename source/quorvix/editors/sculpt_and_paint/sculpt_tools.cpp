@@ -649,27 +649,29 @@ static bool draw_tool_gathered(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nod
     MVert &v = *list[k].mvert;
     const float f = textured ? sculpt_texture_falloff(v.co, ss, brush, list[k].dist) :
                                QKE_brush_falloff(brush, list[k].dist, cache->radius);
-    /* Written by component: a whole-array copy of the fresh values stalls on the store. */
-    float to[3];
-    for (int c = 0; c < 3; c++) {
-      to[c] = v.co[c] + offset[c] * f;
-    }
+    /* Kept in registers and written by component: going through a stack array stalls on the
+     * store forwarding. */
+    float x = v.co[0] + offset[0] * f;
+    float y = v.co[1] + offset[1] * f;
+    float z = v.co[2] + offset[2] * f;
     if (clipped) {
+      const float to[3] = {x, y, z};
       sculpt_clip_position(to, ss, sd, v.co);
-      for (int c = 0; c < 3; c++) {
-        to[c] = v.co[c];
-      }
+      x = v.co[0];
+      y = v.co[1];
+      z = v.co[2];
     } else {
-      for (int c = 0; c < 3; c++) {
-        v.co[c] = to[c];
-      }
+      v.co[0] = x;
+      v.co[1] = y;
+      v.co[2] = z;
     }
     PBVHBox &b = cells->box[list[k].cell];
+    const float p[3] = {x, y, z};
     for (int c = 0; c < 3; c++) {
-      moved.min[c] = std::min(moved.min[c], to[c]);
-      moved.max[c] = std::max(moved.max[c], to[c]);
-      b.min[c] = std::min(b.min[c], to[c]);
-      b.max[c] = std::max(b.max[c], to[c]);
+      moved.min[c] = std::min(moved.min[c], p[c]);
+      moved.max[c] = std::max(moved.max[c], p[c]);
+      b.min[c] = std::min(b.min[c], p[c]);
+      b.max[c] = std::max(b.max[c], p[c]);
     }
     v.flag |= mark;
     node_moved = true;

@@ -76,11 +76,6 @@ bool poll_scene_editable(bContext *C)
   return ED_poll_scene_editable(C) != 0;
 }
 
-void strips_changed(bContext *C, Scene *scene)
-{
-  WM_notifier_add(C, NOTIFY_SCENE | NDATA_SEQUENCER, scene);
-}
-
 bool has_prop(wmOperator *op, const char *name)
 {
   return RNA_struct_lookup_property(op->ptr, name) != nullptr;
@@ -228,7 +223,7 @@ int scene_strip_add_exec(bContext *C, wmOperator *op)
   seq_update_display_range(scene, seq);
   seq_list_sort_effects_last(scene);
   replace_selection(scene, op, seq);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -279,7 +274,7 @@ int file_strip_add_exec(bContext *C, wmOperator *op,
   }
   seq_list_sort_effects_last(scene);
   seq_sound_update_muting(scene, ed);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -358,7 +353,7 @@ int image_strip_add_exec(bContext *C, wmOperator *op)
   seq_update_display_range(scene, seq);
   seq_list_sort_effects_last(scene);
   QVI_str_copy_bounded(ed->act_imagedir, seq->strip->dir, 160);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -516,7 +511,7 @@ int effect_strip_add_exec(bContext *C, wmOperator *op)
   seq_update_changed(scene, seq, 1, 1);
   seq_list_sort_effects_last(scene);
   replace_selection(scene, op, seq);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 

@@ -43,7 +43,6 @@ namespace
 {
 
 constexpr int REGISTER_UNDO = OPTYPE_REGISTER | OPTYPE_UNDO;
-constexpr int SEL_BITS = SEQ_SELECT | SEQ_LEFTSEL | SEQ_RIGHTSEL;
 constexpr int CUT_SOFT = 0, CUT_HARD = 1;
 /* Farther than any edit point. */
 constexpr int FAR_AWAY = 600000;
@@ -51,20 +50,9 @@ constexpr int FAR_AWAY = 600000;
 const EnumPropertyItem cut_type_items[] = {{CUT_SOFT, "SOFT", 0, "Soft", ""},
                                            {CUT_HARD, "HARD", 0, "Hard", ""},
                                            {0, nullptr, 0, nullptr, nullptr}};
-const EnumPropertyItem side_items[] = {{SEQED_SIDE_LEFT, "LEFT", 0, "Left", ""},
-                                       {SEQED_SIDE_RIGHT, "RIGHT", 0, "Right", ""},
-                                       {SEQED_SIDE_BOTH, "BOTH", 0, "Both", ""},
-                                       {0, nullptr, 0, nullptr, nullptr}};
 const EnumPropertyItem swap_side_items[] = {{SEQED_SIDE_LEFT, "LEFT", 0, "Left", ""},
                                             {SEQED_SIDE_RIGHT, "RIGHT", 0, "Right", ""},
                                             {0, nullptr, 0, nullptr, nullptr}};
-
-template <typename Body> void for_each_strip(ListBase *list, Body body)
-{
-  for (auto *seq = static_cast<Sequence *>(list ? list->first : nullptr); seq; seq = seq->next) {
-    body(seq);
-  }
-}
 
 /* A walk that may unlink or free the current strip: the successor is taken first. */
 template <typename Body> void for_each_strip_safe(ListBase *list, Body body)
@@ -75,17 +63,6 @@ template <typename Body> void for_each_strip_safe(ListBase *list, Body body)
     body(seq);
     seq = next;
   }
-}
-
-void strips_changed(bContext *C, Scene *scene)
-{
-  WM_notifier_add(C, NOTIFY_SCENE | NDATA_SEQUENCER, scene);
-}
-
-Scene *editing_scene(bContext *C)
-{
-  Scene *scene = CTX_get_scene(C);
-  return seq_editing_ensure(scene, 0) ? scene : nullptr;
 }
 
 void id_user_less(void *id)
@@ -190,7 +167,7 @@ Sequence *seqed_strip_duplicate_deep(Scene *scene, Sequence *src)
 {
   Sequence *seq = seqed_strip_duplicate(scene, src);
   if (seq && src->type == SEQ_TYPE_META) {
-    for_each_strip(&src->seqbase, [&](Sequence *child) {
+    seqed_for_each_strip(&src->seqbase, [&](Sequence *child) {
       if (Sequence *copy = seqed_strip_duplicate_deep(scene, child)) {
         QVI_list_push_back(&seq->seqbase, copy);
       }
@@ -202,7 +179,7 @@ Sequence *seqed_strip_duplicate_deep(Scene *scene, Sequence *src)
 void seqed_duplicate_selected_recursive(Scene *scene, ListBase *list, ListBase *target,
                                         bool context)
 {
-  for_each_strip(list, [&](Sequence *seq) {
+  seqed_for_each_strip(list, [&](Sequence *seq) {
     seq->tmp = nullptr;
     if (!(seq->flag & SEQ_SELECT)) {
       return;
@@ -212,7 +189,7 @@ void seqed_duplicate_selected_recursive(Scene *scene, ListBase *list, ListBase *
       return;
     }
     if (context) {
-      seq->flag &= ~SEL_BITS;
+      seq->flag &= ~SEQED_SEL_BITS;
       copy->flag &= ~(SEQ_LEFTSEL | SEQ_RIGHTSEL | SEQ_LOCK);
     }
     QVI_list_push_back(target, copy);
@@ -386,7 +363,7 @@ int mouse_side_of_frame(bContext *C, const wmEvent *event, int cfra)
 
 int cut_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -401,13 +378,13 @@ int cut_exec(bContext *C, wmOperator *op)
       seqed_for_each_nested(level, [&](Sequence *seq) {
         const bool off = side == SEQED_SIDE_LEFT ? seq->startdisp >= f : seq->enddisp <= f;
         if (off) {
-          seq->flag &= ~SEL_BITS;
+          seq->flag &= ~SEQED_SEL_BITS;
         }
       });
     }
     seq_list_sort_effects_last(scene);
   }
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -424,7 +401,7 @@ int cut_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 int duplicate_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -439,7 +416,7 @@ int duplicate_exec(bContext *C, wmOperator *)
   for (Sequence *seq = first; seq; seq = seq->next) {
     seq_unique_name(&scene->ed->seqbase, seq);
   }
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -523,7 +500,7 @@ namespace
 
 void level_bounds_update(Scene *scene, ListBase *level)
 {
-  for_each_strip(level, [&](Sequence *seq) { seq_update_bounds(scene, seq); });
+  seqed_for_each_strip(level, [&](Sequence *seq) { seq_update_bounds(scene, seq); });
 }
 
 /* Every entered meta, innermost first, takes its new length. */
@@ -539,23 +516,23 @@ void entered_metas_update(Scene *scene)
 
 int delete_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
   ListBase *level = seqed_edited_level(scene);
   Sequence *active = seq_active_strip(scene);
   bool any = false;
-  for_each_strip(level, [&](const Sequence *seq) { any |= (seq->flag & SEQ_SELECT) != 0; });
+  seqed_for_each_strip(level, [&](const Sequence *seq) { any |= (seq->flag & SEQ_SELECT) != 0; });
   if ((!active || !(active->flag & SEQ_SELECT)) && !any) {
     return OPERATOR_FINISHED;
   }
-  for_each_strip(level, [&](Sequence *seq) {
+  seqed_for_each_strip(level, [&](Sequence *seq) {
     if (seq->flag & SEQ_SELECT) {
       seq_update_changed(scene, seq, 1, 0);
     }
   });
-  for_each_strip(level, [&](Sequence *seq) {
+  seqed_for_each_strip(level, [&](Sequence *seq) {
     if ((seq->type & SEQ_TYPE_EFFECT) && !(seq->flag & SEQ_SELECT)) {
       effect_inputs_replace(scene, seq);
     }
@@ -563,7 +540,7 @@ int delete_exec(bContext *C, wmOperator *)
   seqed_delete_flagged_recursive(scene, level, SEQ_SELECT, false);
   level_bounds_update(scene, level);
   entered_metas_update(scene);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -571,7 +548,7 @@ int delete_exec(bContext *C, wmOperator *)
 
 int images_separate_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -614,7 +591,7 @@ int images_separate_exec(bContext *C, wmOperator *op)
     seq_sequence_free(scene, seq);
   });
   seq_list_sort_effects_last(scene);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -627,7 +604,7 @@ int images_separate_invoke(bContext *C, wmOperator *op, const wmEvent *)
 
 int meta_toggle_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -655,13 +632,13 @@ int meta_toggle_exec(bContext *C, wmOperator *)
     seqed_meta_children_select(meta);
   }
   seq_sound_update_muting(scene, ed);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
 int meta_make_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -693,7 +670,7 @@ int meta_make_exec(bContext *C, wmOperator *op)
   }
   seq_sound_update_muting(scene, scene->ed);
   seq_unique_name(&scene->ed->seqbase, meta);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -712,7 +689,7 @@ bool depends_on(const Sequence *seq, const Sequence *on)
 
 int meta_separate_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   Sequence *meta = scene ? seq_active_strip(scene) : nullptr;
   if (!meta || meta->type != SEQ_TYPE_META) {
     return OPERATOR_CANCELLED;
@@ -720,7 +697,7 @@ int meta_separate_exec(bContext *C, wmOperator *)
   ListBase *level = seqed_edited_level(scene);
   QVI_list_move_all_to_tail(level, &meta->seqbase);
   /* Effects over the meta lose their input with it. */
-  for_each_strip(level, [&](Sequence *seq) {
+  seqed_for_each_strip(level, [&](Sequence *seq) {
     if (depends_on(seq, meta)) {
       seq->flag |= SEQ_FLAG_DELETE;
     }
@@ -738,7 +715,7 @@ int meta_separate_exec(bContext *C, wmOperator *)
   });
   seq_list_sort_effects_last(scene);
   seq_sound_update_muting(scene, scene->ed);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -746,7 +723,7 @@ int meta_separate_exec(bContext *C, wmOperator *)
 
 int snap_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -787,7 +764,7 @@ int snap_exec(bContext *C, wmOperator *op)
     }
   });
   seq_list_sort_effects_last(scene);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -802,19 +779,19 @@ int snap_invoke(bContext *C, wmOperator *op, const wmEvent *)
 
 int mute_set(bContext *C, wmOperator *op, bool mute)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
   const bool unselected = RNA_boolean_get(op->ptr, "unselected");
-  for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
+  seqed_for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
     if ((seq->flag & SEQ_LOCK) || bool(seq->flag & SEQ_SELECT) == unselected) {
       return;
     }
     seq->flag = mute ? (seq->flag | SEQ_MUTE) : (seq->flag & ~SEQ_MUTE);
   });
   seq_sound_update_muting(scene, scene->ed);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -830,16 +807,16 @@ int unmute_exec(bContext *C, wmOperator *op)
 
 int lock_set(bContext *C, bool lock)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
-  for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
+  seqed_for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
     if (seq->flag & SEQ_SELECT) {
       seq->flag = lock ? (seq->flag | SEQ_LOCK) : (seq->flag & ~SEQ_LOCK);
     }
   });
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -855,27 +832,27 @@ int unlock_exec(bContext *C, wmOperator *)
 
 int reload_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
-  for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
+  seqed_for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
     if (seq->flag & SEQ_SELECT) {
       seq_update_changed(scene, seq, 0, 1);
     }
   });
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
 int refresh_all_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
   seq_free_images(scene, &scene->ed->seqbase, 0);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -930,7 +907,7 @@ void strips_swap(Scene *scene, Sequence *a, Sequence *b)
 
 int swap_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   Sequence *active = scene ? seq_active_strip(scene) : nullptr;
   if (!active) {
     return OPERATOR_CANCELLED;
@@ -954,24 +931,24 @@ int swap_exec(bContext *C, wmOperator *op)
     }
     return false;
   };
-  for_each_strip(level, [&](Sequence *seq) {
+  seqed_for_each_strip(level, [&](Sequence *seq) {
     if ((seq->type & SEQ_TYPE_EFFECT) && uses(seq)) {
       seq_update_bounds(scene, seq);
     }
   });
-  for_each_strip(level, [&](Sequence *seq) {
+  seqed_for_each_strip(level, [&](Sequence *seq) {
     if ((seq->type & SEQ_TYPE_EFFECT) && uses(seq) && seq_overlaps(level, seq)) {
       seq_move_to_free_channel(level, seq, scene);
     }
   });
   seq_list_sort_effects_last(scene);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
 int rendersize_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   Sequence *active = scene ? seq_active_strip(scene) : nullptr;
   if (!active || (active->type != SEQ_TYPE_IMAGE && active->type != SEQ_TYPE_MOVIE) ||
       !active->strip || active->strip->orx <= 0 || active->strip->ory <= 0) {
@@ -987,7 +964,7 @@ int rendersize_exec(bContext *C, wmOperator *)
 
 void sound_clips_remove(Scene *scene, ListBase *list)
 {
-  for_each_strip(list, [&](Sequence *seq) {
+  seqed_for_each_strip(list, [&](Sequence *seq) {
     if (seq->type == SEQ_TYPE_META) {
       sound_clips_remove(scene, &seq->seqbase);
     }
@@ -1000,7 +977,7 @@ void sound_clips_remove(Scene *scene, ListBase *list)
 
 int copy_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -1019,7 +996,8 @@ int copy_exec(bContext *C, wmOperator *op)
 void strip_offset_time(Scene *scene, Sequence *seq, int offset)
 {
   if (seq->type == SEQ_TYPE_META) {
-    for_each_strip(&seq->seqbase, [&](Sequence *child) { strip_offset_time(scene, child, offset); });
+    seqed_for_each_strip(&seq->seqbase,
+                         [&](Sequence *child) { strip_offset_time(scene, child, offset); });
   } else {
     seq->start += offset;
   }
@@ -1037,10 +1015,10 @@ int paste_exec(bContext *C, wmOperator *)
   seqed_duplicate_selected_recursive(scene, &seq_clipboard, &pasted, false);
   const int offset = scene->r.cfra - seqed_clipboard_frame;
   if (offset != 0) {
-    for_each_strip(&pasted, [&](Sequence *seq) { strip_offset_time(scene, seq, offset); });
+    seqed_for_each_strip(&pasted, [&](Sequence *seq) { strip_offset_time(scene, seq, offset); });
   }
   QVI_list_move_all_to_tail(seqed_edited_level(scene), &pasted);
-  strips_changed(C, scene);
+  seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -1058,7 +1036,7 @@ int frame_set(bContext *C, Scene *scene, int frame)
 
 int next_edit_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -1066,7 +1044,7 @@ int next_edit_exec(bContext *C, wmOperator *)
   int target = c, best = FAR_AWAY;
   bool found = false;
   Sequence *starting_here = nullptr;
-  for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
+  seqed_for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
     if (seq->startdisp > c && seq->startdisp - c < best) {
       best = seq->startdisp - c;
       target = seq->startdisp;
@@ -1084,7 +1062,7 @@ int next_edit_exec(bContext *C, wmOperator *)
 
 int previous_edit_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   ListBase *level = scene ? seqed_edited_level(scene) : nullptr;
   if (!level || !level->first) {
     return OPERATOR_CANCELLED;
@@ -1092,7 +1070,7 @@ int previous_edit_exec(bContext *C, wmOperator *)
   const int c = scene->r.cfra;
   int best = FAR_AWAY;
   Sequence *hit = nullptr;
-  for_each_strip(level, [&](Sequence *seq) {
+  seqed_for_each_strip(level, [&](Sequence *seq) {
     if (seq->startdisp < c && c - seq->startdisp < best) {
       best = c - seq->startdisp;
       hit = seq;
@@ -1123,7 +1101,7 @@ void SEQUENCER_OT_cut(wmOperatorType *ot)
                    "Frame where selected strips will be cut", INT_MIN, INT_MAX);
   RNA_def_enum(ot->props_struct, "type", cut_type_items, CUT_SOFT, "Type",
                "The type of cut operation to perform on strips");
-  RNA_def_enum(ot->props_struct, "side", side_items, SEQED_SIDE_BOTH, "Side",
+  RNA_def_enum(ot->props_struct, "side", seqed_side_items, SEQED_SIDE_BOTH, "Side",
                "The side that remains selected after cutting");
 }
 

@@ -19,6 +19,13 @@ void seqed_drop_boxes_register(void);
 
 /* The list the editor shows (top level or the entered meta's children); null without one. */
 ListBase *seqed_edited_level(Scene *scene);
+/* The strips of list, list order. */
+template <typename Body> void seqed_for_each_strip(ListBase *list, Body body)
+{
+  for (auto *seq = static_cast<Sequence *>(list ? list->first : nullptr); seq; seq = seq->next) {
+    body(seq);
+  }
+}
 /* The strips of list and of the metas nested in it, list order, a meta before its children. */
 template <typename Body> void seqed_for_each_nested(ListBase *list, Body body)
 {
@@ -94,6 +101,16 @@ void SEQUENCER_OT_movie_strip_add(wmOperatorType *ot);
 void SEQUENCER_OT_sound_strip_add(wmOperatorType *ot);
 void SEQUENCER_OT_image_strip_add(wmOperatorType *ot);
 void SEQUENCER_OT_effect_strip_add(wmOperatorType *ot);
+
+/* The selection bits of Sequence.flag, and the handle ones. */
+#define SEQED_SEL_BITS (SEQ_SELECT | SEQ_LEFTSEL | SEQ_RIGHTSEL)
+#define SEQED_HANDLE_BITS (SEQ_LEFTSEL | SEQ_RIGHTSEL)
+/* "LEFT", "RIGHT", "BOTH" of the side properties. */
+extern const struct EnumPropertyItem seqed_side_items[];
+/* The context scene when it has a sequence editor, else null. */
+Scene *seqed_editing_scene(bContext *C);
+/* The strips-changed notifier with the scene. */
+void seqed_strips_changed(bContext *C, Scene *scene);
 
 /* Polls: the scene has a sequence editor; the area is a sequencer. */
 bool seqed_poll_editing(bContext *C);

@@ -30,21 +30,7 @@
 namespace
 {
 
-constexpr int SEL_BITS = SEQ_SELECT | SEQ_LEFTSEL | SEQ_RIGHTSEL;
-constexpr int HANDLE_BITS = SEQ_LEFTSEL | SEQ_RIGHTSEL;
 constexpr int REGISTER_UNDO = OPTYPE_REGISTER | OPTYPE_UNDO;
-
-const EnumPropertyItem side_items[] = {{SEQED_SIDE_LEFT, "LEFT", 0, "Left", ""},
-                                       {SEQED_SIDE_RIGHT, "RIGHT", 0, "Right", ""},
-                                       {SEQED_SIDE_BOTH, "BOTH", 0, "Both", ""},
-                                       {0, nullptr, 0, nullptr, nullptr}};
-
-template <typename Body> void for_each_strip(ListBase *list, Body body)
-{
-  for (auto *seq = static_cast<Sequence *>(list ? list->first : nullptr); seq; seq = seq->next) {
-    body(seq);
-  }
-}
 
 void select_changed(bContext *C, Scene *scene)
 {
@@ -129,11 +115,11 @@ void linked_handle_select(Scene *scene, Sequence *seq, int hand, bool extend)
       seqed_deselect_all(scene);
     }
     seq->flag |= SEQ_SELECT;
-    for_each_strip(seqed_edited_level(scene), [&](Sequence *s) {
+    seqed_for_each_strip(seqed_edited_level(scene), [&](Sequence *s) {
       const bool beyond = hand == SEQED_SIDE_RIGHT ? s->startdisp > seq->startdisp :
                                                      s->startdisp < seq->startdisp;
       if (s->machine == seq->machine && beyond) {
-        s->flag = (s->flag | SEQ_SELECT) & ~HANDLE_BITS;
+        s->flag = (s->flag | SEQ_SELECT) & ~SEQED_HANDLE_BITS;
       }
     });
     return;
@@ -183,7 +169,7 @@ int select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
       if (linked_handle) {
         surround = true;
       } else {
-        seq->flag &= ~SEL_BITS;
+        seq->flag &= ~SEQED_SEL_BITS;
         deselected = true;
       }
     } else {
@@ -220,23 +206,19 @@ int select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 /* ---- keyboard operators ---- */
 
-Scene *editing_scene(bContext *C)
-{
-  Scene *scene = CTX_get_scene(C);
-  return seq_editing_ensure(scene, 0) ? scene : nullptr;
-}
-
 int select_all_toggle_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
   ListBase *level = seqed_edited_level(scene);
   bool any = false;
-  for_each_strip(level, [&](const Sequence *seq) { any |= (seq->flag & SEL_BITS) != 0; });
-  for_each_strip(level, [&](Sequence *seq) {
-    seq->flag = any ? (seq->flag & ~SEL_BITS) : ((seq->flag | SEQ_SELECT) & ~HANDLE_BITS);
+  seqed_for_each_strip(level,
+                       [&](const Sequence *seq) { any |= (seq->flag & SEQED_SEL_BITS) != 0; });
+  seqed_for_each_strip(level, [&](Sequence *seq) {
+    seq->flag = any ? (seq->flag & ~SEQED_SEL_BITS) :
+                      ((seq->flag | SEQ_SELECT) & ~SEQED_HANDLE_BITS);
   });
   select_changed(C, scene);
   return OPERATOR_FINISHED;
@@ -244,19 +226,19 @@ int select_all_toggle_exec(bContext *C, wmOperator *)
 
 int select_inverse_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
-  for_each_strip(seqed_edited_level(scene),
-                 [](Sequence *seq) { seq->flag = (seq->flag ^ SEQ_SELECT) & ~HANDLE_BITS; });
+  seqed_for_each_strip(seqed_edited_level(scene),
+                 [](Sequence *seq) { seq->flag = (seq->flag ^ SEQ_SELECT) & ~SEQED_HANDLE_BITS; });
   select_changed(C, scene);
   return OPERATOR_FINISHED;
 }
 
 int select_more_less(bContext *C, bool grow)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene || !seqed_select_more_less(scene, grow, false)) {
     return OPERATOR_CANCELLED;
   }
@@ -282,7 +264,7 @@ void select_linked_all(Scene *scene)
 
 int select_linked_pick_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   View2D *v2d = region_view(C);
   if (!scene || !v2d) {
     return OPERATOR_CANCELLED;
@@ -304,7 +286,7 @@ int select_linked_pick_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 int select_linked_exec(bContext *C, wmOperator *)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
@@ -315,12 +297,12 @@ int select_linked_exec(bContext *C, wmOperator *)
 
 int select_handles_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
   const int side = RNA_enum_get(op->ptr, "side");
-  for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
+  seqed_for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
     if (!(seq->flag & SEQ_SELECT)) {
       return;
     }
@@ -332,7 +314,7 @@ int select_handles_exec(bContext *C, wmOperator *op)
         seq->flag = (seq->flag | SEQ_RIGHTSEL) & ~SEQ_LEFTSEL;
         break;
       default:
-        seq->flag |= HANDLE_BITS;
+        seq->flag |= SEQED_HANDLE_BITS;
         break;
     }
   });
@@ -342,7 +324,7 @@ int select_handles_exec(bContext *C, wmOperator *op)
 
 int select_active_side_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   Sequence *active = scene ? seq_active_strip(scene) : nullptr;
   if (!active) {
     return OPERATOR_CANCELLED;
@@ -356,7 +338,7 @@ int select_active_side_exec(bContext *C, wmOperator *op)
 
 int select_border_exec(bContext *C, wmOperator *op)
 {
-  Scene *scene = editing_scene(C);
+  Scene *scene = seqed_editing_scene(C);
   View2D *v2d = region_view(C);
   if (!scene || !v2d) {
     return OPERATOR_CANCELLED;
@@ -367,7 +349,7 @@ int select_border_exec(bContext *C, wmOperator *op)
   UI_view2d_from_region_coords(v2d, RNA_int_get(op->ptr, "xmax"), RNA_int_get(op->ptr, "ymax"),
                                &rect.xmax, &rect.ymax);
   const bool select = RNA_int_get(op->ptr, "gesture_mode") == GESTURE_MODAL_SELECT;
-  for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
+  seqed_for_each_strip(seqed_edited_level(scene), [&](Sequence *seq) {
     rctf body;
     seqed_strip_rect_get(seq, &body);
     const bool hit = body.xmin <= rect.xmax && body.xmax >= rect.xmin &&
@@ -375,7 +357,7 @@ int select_border_exec(bContext *C, wmOperator *op)
     if (!hit) {
       return;
     }
-    seq->flag = select ? (seq->flag | SEQ_SELECT) : (seq->flag & ~SEL_BITS);
+    seq->flag = select ? (seq->flag | SEQ_SELECT) : (seq->flag & ~SEQED_SEL_BITS);
     seqed_meta_children_select(seq);
   });
   select_changed(C, scene);
@@ -386,6 +368,22 @@ int select_border_exec(bContext *C, wmOperator *op)
 
 /* ---- shared ---- */
 
+const EnumPropertyItem seqed_side_items[] = {{SEQED_SIDE_LEFT, "LEFT", 0, "Left", ""},
+                                             {SEQED_SIDE_RIGHT, "RIGHT", 0, "Right", ""},
+                                             {SEQED_SIDE_BOTH, "BOTH", 0, "Both", ""},
+                                             {0, nullptr, 0, nullptr, nullptr}};
+
+Scene *seqed_editing_scene(bContext *C)
+{
+  Scene *scene = CTX_get_scene(C);
+  return seq_editing_ensure(scene, 0) ? scene : nullptr;
+}
+
+void seqed_strips_changed(bContext *C, Scene *scene)
+{
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_SEQUENCER, scene);
+}
+
 ListBase *seqed_edited_level(Scene *scene)
 {
   Editing *ed = seq_editing_ensure(scene, 0);
@@ -394,7 +392,8 @@ ListBase *seqed_edited_level(Scene *scene)
 
 void seqed_deselect_all(Scene *scene)
 {
-  seqed_for_each_nested(seqed_edited_level(scene), [](Sequence *seq) { seq->flag &= ~SEL_BITS; });
+  seqed_for_each_nested(seqed_edited_level(scene),
+                        [](Sequence *seq) { seq->flag &= ~SEQED_SEL_BITS; });
 }
 
 void seqed_meta_children_select(Sequence *seq)
@@ -402,9 +401,9 @@ void seqed_meta_children_select(Sequence *seq)
   if (seq->type != SEQ_TYPE_META) {
     return;
   }
-  const bool on = (seq->flag & SEQ_SELECT) && !(seq->flag & HANDLE_BITS);
+  const bool on = (seq->flag & SEQ_SELECT) && !(seq->flag & SEQED_HANDLE_BITS);
   seqed_for_each_nested(&seq->seqbase, [&](Sequence *child) {
-    child->flag = on ? (child->flag | SEQ_SELECT) : (child->flag & ~SEL_BITS);
+    child->flag = on ? (child->flag | SEQ_SELECT) : (child->flag & ~SEQED_SEL_BITS);
   });
 }
 
@@ -486,23 +485,23 @@ void seqed_surrounding_handles_select(Scene *scene, Sequence *seq)
 
 void seqed_channel_side_select(ListBase *list, int side, int frame, int channel)
 {
-  for_each_strip(list, [&](Sequence *seq) {
+  seqed_for_each_strip(list, [&](Sequence *seq) {
     if (seq->machine != channel) {
       return;
     }
     switch (side) {
       case SEQED_SIDE_LEFT:
         if (seq->startdisp < frame) {
-          seq->flag = (seq->flag | SEQ_SELECT) & ~HANDLE_BITS;
+          seq->flag = (seq->flag | SEQ_SELECT) & ~SEQED_HANDLE_BITS;
         }
         break;
       case SEQED_SIDE_RIGHT:
         if (seq->startdisp > frame) {
-          seq->flag = (seq->flag | SEQ_SELECT) & ~HANDLE_BITS;
+          seq->flag = (seq->flag | SEQ_SELECT) & ~SEQED_HANDLE_BITS;
         }
         break;
       case SEQED_SIDE_BOTH:
-        seq->flag &= ~HANDLE_BITS;
+        seq->flag &= ~SEQED_HANDLE_BITS;
         break;
       default:
         break;
@@ -512,16 +511,16 @@ void seqed_channel_side_select(ListBase *list, int side, int frame, int channel)
 
 void seqed_linked_time_select(ListBase *list, const Sequence *seq)
 {
-  for_each_strip(list, [&](Sequence *s) {
+  seqed_for_each_strip(list, [&](Sequence *s) {
     if (s->machine == seq->machine) {
       return;
     }
     const bool same_start = s->startdisp == seq->startdisp;
     const bool same_end = s->enddisp == seq->enddisp;
     if (same_start && same_end) {
-      s->flag = (s->flag & ~SEL_BITS) | (seq->flag & SEL_BITS);
+      s->flag = (s->flag & ~SEQED_SEL_BITS) | (seq->flag & SEQED_SEL_BITS);
     } else if ((seq->flag & SEQ_SELECT) && (same_start || same_end)) {
-      s->flag &= ~HANDLE_BITS;
+      s->flag &= ~SEQED_HANDLE_BITS;
       if (same_start && (seq->flag & SEQ_LEFTSEL)) {
         s->flag |= SEQ_SELECT | SEQ_LEFTSEL;
       }
@@ -542,10 +541,10 @@ bool seqed_select_more_less(Scene *scene, bool grow, bool linked)
     return false;
   }
   if (!linked) {
-    for_each_strip(level, [](Sequence *seq) { seq->tmp = nullptr; });
+    seqed_for_each_strip(level, [](Sequence *seq) { seq->tmp = nullptr; });
   }
   bool changed = false;
-  for_each_strip(level, [&](Sequence *seq) {
+  seqed_for_each_strip(level, [&](Sequence *seq) {
     if (bool(seq->flag & SEQ_SELECT) != grow || (!linked && seq->tmp)) {
       return;
     }
@@ -566,7 +565,7 @@ bool seqed_select_more_less(Scene *scene, bool grow, bool linked)
     }
   });
   if (!linked) {
-    for_each_strip(level, [](Sequence *seq) { seq->tmp = nullptr; });
+    seqed_for_each_strip(level, [](Sequence *seq) { seq->tmp = nullptr; });
   }
   return changed;
 }
@@ -663,7 +662,7 @@ void SEQUENCER_OT_select_handles(wmOperatorType *ot)
                       "Select manipulator handles on the sides of the selected strip",
                       seqed_poll_editing, REGISTER_UNDO);
   ot->on_exec = select_handles_exec;
-  RNA_def_enum(ot->props_struct, "side", side_items, SEQED_SIDE_BOTH, "Side",
+  RNA_def_enum(ot->props_struct, "side", seqed_side_items, SEQED_SIDE_BOTH, "Side",
                "The side of the handle that is selected");
 }
 
@@ -673,7 +672,7 @@ void SEQUENCER_OT_select_active_side(wmOperatorType *ot)
                       "Select strips on the nominated side of the active strip",
                       seqed_poll_editing, REGISTER_UNDO);
   ot->on_exec = select_active_side_exec;
-  RNA_def_enum(ot->props_struct, "side", side_items, SEQED_SIDE_BOTH, "Side",
+  RNA_def_enum(ot->props_struct, "side", seqed_side_items, SEQED_SIDE_BOTH, "Side",
                "The side of the handle that is selected");
 }
 

@@ -119,7 +119,7 @@ int unpack_all_invoke(bContext *C, wmOperator *op, const wmEvent *)
   info_unpack_menu_title(title, sizeof(title), count);
   uiPupMenuRecord *menu = uiPupMenuBegin(C, title, 0);
   if (uiLayout *layout = menu ? uiPupMenuLayout(menu) : nullptr) {
-    uiItemsOpEnumFull(layout, "FILE_OT_unpack_all", "method", nullptr, WM_OP_EXEC_REGION_WIN, 0);
+    uiItemsOpEnumFull(layout, "FILE_OT_unpack_all", "method", nullptr, WM_OP_EXEC_DEFAULT, 0);
   }
   if (menu) {
     uiPupMenuFinish(C, menu);

@@ -7,6 +7,7 @@
 #include "QKE_idtype.h"
 #include "QKE_main.h"
 #include "QKE_object.h"
+#include "QKE_sequencer.h"
 #include "id_intern.h"
 #include "id_name_index.h"
 #include "object_types.h"
@@ -215,6 +216,9 @@ void QKE_id_free_from_list(ListBase *list, ID *id)
   }
   if (QKE_id_hooks.id_freed) {
     QKE_id_hooks.id_freed(id);
+  }
+  if (QKE_sequencer_hooks.id_freed) {
+    QKE_sequencer_hooks.id_freed(id);
   }
   const short code = QKE_id_code(id);
   if (code == ID_WM) {

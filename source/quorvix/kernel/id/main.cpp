@@ -5,6 +5,7 @@
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
+#include "QKE_sequencer.h"
 #include "id_intern.h"
 #include "id_name_index.h"
 
@@ -68,6 +69,9 @@ void QKE_main_destroy(Main *main)
 {
   if (!main) {
     return;
+  }
+  if (main == QKE_globals.main && QKE_sequencer_hooks.main_destroyed) {
+    QKE_sequencer_hooks.main_destroyed(main);
   }
   qke_name_index_forget_main(main);
   /* Grease pencil comes first in the list array, but objects, scenes and screens still hold

@@ -10,6 +10,8 @@
 QKE_SequencerHooks QKE_sequencer_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SequencerHooks, QKE_sequencer_hooks, "creator")
   HOOK_SLOT(sound_clip_mute)
+  HOOK_SLOT(id_freed)
+  HOOK_SLOT(main_destroyed)
 HOOK_TABLE_END(QKE_sequencer_hooks)
 
 /* Bytes of a strip's visible name with its terminator: the name field less its "SQ" code. */

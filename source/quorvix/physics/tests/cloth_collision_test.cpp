@@ -49,6 +49,22 @@ TEST(ClothCollision, WithoutCollidersOneIterationPlacesTheStep)
   }
 }
 
+/* The solver skips the collision pass when it could find nothing. */
+TEST(ClothCollision, ThePassIsNeededOnlyWithAColliderTreeOrSelfCollision)
+{
+  ClothFixture f;
+  ASSERT_EQ(f.build(cloth_test_grid(1, 1, 0.0f)), 1);
+  EXPECT_EQ(QKE_cloth_collision_needed(&f.o.ob, f.clmd), 0);
+  f.clmd->coll_parms->flags |= CLOTH_COLL_SELF;
+  EXPECT_EQ(QKE_cloth_collision_needed(&f.o.ob, f.clmd), 1);
+  f.clmd->coll_parms->flags &= ~CLOTH_COLL_SELF;
+  TestQuadCollider plane(10.0f, 0.0f);
+  f.s.add(plane.o);
+  EXPECT_EQ(QKE_cloth_collision_needed(&f.o.ob, f.clmd), 1);
+  f.clmd->sim_parms->flags |= CLOTH_SIM_NO_COLLISION;
+  EXPECT_EQ(QKE_cloth_collision_needed(&f.o.ob, f.clmd), 0);
+}
+
 /* A 2 x 1 grid (vertices 0 1 2 / 3 4 5) with self collision; vertex b starts next to vertex a. */
 struct SelfCollision {
   ClothFixture f;

@@ -256,6 +256,7 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
   std::vector<float> x(3 * n), v(3 * n);
   memcpy(x.data(), id->positions, sizeof(float[3]) * n);
   memcpy(v.data(), id->velocities, sizeof(float[3]) * n);
+  sim->timescale = 0.5f; /* one sub-step of h = 0.5 */
   ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, 2), 1);
   for (unsigned i = 0; i < n; i++) {
     const ClothVertex &cv = cloth->vertices[i];
@@ -319,8 +320,13 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
       }
     }
   }
+  /* The right side h f + h^2 dF/dx v. */
+  std::vector<float> product(3 * n);
+  bmat_mul_svec(reinterpret_cast<float(*)[3]>(product.data()), id->dfdx_matrix, vs);
+  const float h = sim->timescale / float(sim->stepsPerFrame);
   for (unsigned i = 0; i < 3 * n; i++) {
     ASSERT_EQ(id->forces[i / 3][i % 3], force[i]) << "entry " << i;
+    ASSERT_EQ(id->right_side[i / 3][i % 3], h * force[i] + h * h * product[i]) << "entry " << i;
   }
 
   /* The packed solve and the plain one agree. */

@@ -1,8 +1,12 @@
 /* The console's lines and its PYTHON operators, run through exec as the window manager would. */
+#include "ED_console.h"
 #include "console_fixture.h"
 
 #include "QKE_global.h"
+#include "QKE_screen.h"
+#include "WM_dragdrop_api.h"
 
+#include "object_types.h"
 #include "userdef_types.h"
 
 #include <cstring>
@@ -268,6 +272,84 @@ TEST_F(ConsoleTest, DroppedNamesAndPathsBecomeEscapedLiterals)
                         : console_drop_id_text(c.collection, c.text);
     EXPECT_STREQ(text, c.expect);
     MEM_free_block(text);
+  }
+}
+
+} // namespace
+
+namespace
+{
+
+/* The registered drop boxes with a dragged object and a dragged path. */
+class ConsoleDropTest : public ConsoleTest
+{
+protected:
+  void SetUp() override
+  {
+    ConsoleTest::SetUp();
+    ED_spacetype_console();
+    QKE_spacetype_find_by_id(SPACE_CONSOLE)->dropboxes();
+  }
+  void TearDown() override
+  {
+    WM_dropboxes_free_all();
+    QKE_spacetypes_free();
+    ConsoleTest::TearDown();
+  }
+  /* The text the accepting drop box gives, "" when none accepts. */
+  std::string dropped(wmDragData *drag)
+  {
+    ListBase *boxes = WM_dropbox_list_ensure("Console", SPACE_CONSOLE, RGN_TYPE_WINDOW);
+    for (auto *box = static_cast<wmDropBox *>(boxes->first); box; box = box->next) {
+      if (box->poll(C, drag, nullptr)) {
+        box->copy(drag, box);
+        char *text = RNA_string_get_alloc(box->ptr, "text", nullptr, 0);
+        std::string out = text;
+        MEM_free_block(text);
+        return out;
+      }
+    }
+    return "";
+  }
+};
+
+TEST_F(ConsoleDropTest, ADroppedObjectOrPathBecomesItsScriptLiteral)
+{
+  Object cube{};
+  std::strcpy(cube.id.name, "OBCube");
+  wmDragData drag{};
+  drag.type = WM_DRAG_ID;
+  drag.poin = &cube.id;
+  EXPECT_EQ(dropped(&drag), "qpy.data.objects['Cube']");
+
+  wmDragData path{};
+  path.type = WM_DRAG_PATH;
+  std::strcpy(path.path, "/tmp/it's \"here\".py");
+  EXPECT_EQ(dropped(&path), "\"/tmp/it's \\\"here\\\".py\"");
+
+  sc->type = CONSOLE_TYPE_REPORT;
+  EXPECT_EQ(dropped(&drag), "") << "a report console takes no drops";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ConsoleTest, CharacterPickCountsUpwardFromTheNewestLine)
+{
+  console_scrollback_append(sc, "older", CONSOLE_LINE_OUTPUT);
+  console_scrollback_append(sc, "newest", CONSOLE_LINE_OUTPUT);
+  const ConsoleLayout lay = console_layout(sc, &region);
+  const int lh = sc->lheight;
+  /* Region y is content y - 4: the prompt's row is 0..lh, the newest line's lh..2 lh. */
+  const struct {
+    int column, row, offset;
+  } cases[] = {{2, 1, 2}, {0, 1, 0}, {40, 1, 6}, {3, 2, 7 + 3}};
+  for (const auto &c : cases) {
+    const int mval[2] = {4 + c.column * lay.cwidth + 1, c.row * lh + 1};
+    EXPECT_EQ(console_char_pick(sc, &region, reports, mval), c.offset)
+        << "column " << c.column << " row " << c.row;
   }
 }
 

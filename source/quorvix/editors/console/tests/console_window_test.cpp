@@ -1,6 +1,7 @@
 /* The console in the real program: the start-up document with its 3D view turned into a
  * console. A line typed at the prompt runs on Return (through the interface script's execute),
- * and a script assignment it makes is in the document saved afterwards. */
+ * Ctrl+Space completes the name before the cursor, and the assignments the lines make are in the
+ * document saved afterwards. */
 
 #include "console_intern.h"
 
@@ -25,8 +26,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-/* The cube's x location in a saved document, NaN when there is no cube. */
-float cube_x(const fs::path &path)
+/* The cube's location in a saved document, NaN when there is no cube. */
+float cube_location(const fs::path &path, int axis)
 {
   float x = std::nanf("");
   QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
@@ -36,7 +37,7 @@ float cube_x(const fs::path &path)
   for (auto *ob = static_cast<Object *>(qfd->main->objects.first); ob;
        ob = static_cast<Object *>(ob->id.next)) {
     if (std::strcmp(ob->id.name + 2, "Cube") == 0) {
-      x = ob->loc[0];
+      x = ob->loc[axis];
     }
   }
   QVO_free_document_data(qfd);
@@ -49,16 +50,12 @@ class ConsoleWindow : public KernelProgramWindow
 
 TEST_F(ConsoleWindow, TypedLinesRunOnReturnAndTheirChangesAreSaved)
 {
-  const fs::path document = startup_document_showing(console_space_new, SPACE_CONSOLE,
-                                                     "console.quorv");
-  ASSERT_FALSE(document.empty());
-  open(document.string());
+  WindowShot shot;
+  open_showing(console_space_new, SPACE_CONSOLE, &shot);
   if (HasFatalFailure()) {
     return;
   }
-  WindowShot shot;
-  ASSERT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, &shot));
-  settle(&shot);
+  const fs::path document = folder / "showing.quorv";
   /* The console fills the former 3D view, the largest area, around the window's middle. */
   pointer_to(shot.width / 2, shot.height / 2);
   type_text("import sys;sys.__stdout__.write(str(6*7)+'-ran\\n');sys.__stdout__.flush()");
@@ -67,11 +64,17 @@ TEST_F(ConsoleWindow, TypedLinesRunOnReturnAndTheirChangesAreSaved)
 
   type_text("qpy.data.objects['Cube'].location.x = 2.5");
   press(XK_Return);
+  /* Completion of the name before the cursor: "qpy.da" becomes "qpy.data". */
+  type_text("qpy.da");
+  press(XK_space, {XK_Control_L});
+  type_text(".objects['Cube'].location.y = 1.5");
+  press(XK_Return);
   const fs::path saved = save_copy(document, "saved.quorv");
   close_window();
   expect_clean_end(wait_exit());
   ASSERT_FALSE(saved.empty()) << "nothing saved\n" << output();
-  EXPECT_FLOAT_EQ(cube_x(saved), 2.5f) << output();
+  EXPECT_FLOAT_EQ(cube_location(saved, 0), 2.5f) << output();
+  EXPECT_FLOAT_EQ(cube_location(saved, 1), 1.5f) << "completed, then run\n" << output();
 }
 
 } // namespace

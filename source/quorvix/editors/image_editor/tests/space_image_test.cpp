@@ -285,6 +285,7 @@ TEST_F(SpaceImageTest, SpaceTypeMakesFourRegionsAndAnswersEditImage)
   auto *copy = reinterpret_cast<SpaceImage *>(st->duplicate(reinterpret_cast<SpaceLink *>(space)));
   EXPECT_NE(copy->cumap, space->cumap);
   ASSERT_NE(copy->cumap, nullptr);
+  copy->regionbase = {nullptr, nullptr}; /* the caller copies the regions */
 
   for (SpaceImage *s : {space, copy}) {
     st->free(reinterpret_cast<SpaceLink *>(s));
@@ -413,4 +414,40 @@ TEST(ImageDraw, InformationLineOfAPixel)
                             row.zfloat ? &zpf : nullptr);
     EXPECT_STREQ(text, row.expected);
   }
+}
+
+TEST_F(SpaceImageTest, SidePanelAndScopesRegionsAreInsertedHiddenWhenMissing)
+{
+  ScrArea area = {};
+  EXPECT_EQ(image_buttons_region_ensure(&area), nullptr) << "no header";
+  EXPECT_EQ(image_scopes_region_ensure(&area), nullptr) << "no side panels";
+
+  auto *header = MEM_calloc_struct<ARegion>("test header");
+  header->regiontype = RGN_TYPE_HEADER;
+  auto *main = MEM_calloc_struct<ARegion>("test main");
+  main->regiontype = RGN_TYPE_WINDOW;
+  QVI_list_push_back(&area.regionbase, header);
+  QVI_list_push_back(&area.regionbase, main);
+  sima.spacetype = SPACE_IMAGE;
+  sima.scopes.ok = 1;
+  QVI_list_push_back(&area.spacedata, &sima);
+
+  ARegion *ui = image_buttons_region_ensure(&area);
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(header->next, ui);
+  EXPECT_EQ(ui->regiontype, RGN_TYPE_UI);
+  EXPECT_EQ(ui->alignment, RGN_ALIGN_LEFT);
+  EXPECT_TRUE(ui->flag & RGN_FLAG_HIDDEN);
+  EXPECT_EQ(image_buttons_region_ensure(&area), ui) << "found, not made again";
+
+  ARegion *preview = image_scopes_region_ensure(&area);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(ui->next, preview);
+  EXPECT_EQ(preview->regiontype, RGN_TYPE_PREVIEW);
+  EXPECT_EQ(preview->alignment, RGN_ALIGN_RIGHT);
+  EXPECT_EQ(sima.scopes.ok, 0) << "scopes marked stale";
+  EXPECT_EQ(preview->next, main);
+
+  QVI_list_unlink(&area.spacedata, &sima);
+  QVI_list_free_links(&area.regionbase);
 }

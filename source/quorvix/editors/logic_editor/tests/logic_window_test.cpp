@@ -2,7 +2,11 @@
  * old-style buttons, the column menus and the moves of collapsed bricks. */
 #include "logic_fixture.h"
 
+#include "QKE_id.h"
 #include "QKE_main.h"
+
+#include "id_types.h"
+#include "sound_types.h"
 
 namespace
 {
@@ -204,6 +208,42 @@ TEST_F(LogicEvents, ColumnMenusShowAndHideListsAndBricks)
   EXPECT_FALSE(ob->scaflag & OB_SHOWSENS);
   logic_column_menu_event(C, 2, 0);
   EXPECT_TRUE(ob->scaflag & OB_SHOWACT);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(LogicEvents, SoundMenuGivesTheFirstAskingObjectsActuatorsTheirSounds)
+{
+  Main *main = QKE_globals.main;
+  auto *first = reinterpret_cast<bSound *>(QKE_id_create_in_list(&main->sounds, ID_SO, "a"));
+  auto *second = reinterpret_cast<bSound *>(QKE_id_create_in_list(&main->sounds, ID_SO, "b"));
+  ASSERT_NE(second, nullptr);
+  first->id.us = second->id.us = 0;
+  Object *ob = object(OB_MESH, true);
+  Object *later = object(OB_MESH, true);
+  auto *sa = static_cast<bSoundActuator *>(actuator(ob, ACT_SOUND, "s")->data);
+  auto *past = static_cast<bSoundActuator *>(actuator(ob, ACT_SOUND, "p")->data);
+  auto *other = static_cast<bSoundActuator *>(actuator(later, ACT_SOUND, "o")->data);
+  sa->sndnr = 2;
+  past->sndnr = 5;
+  other->sndnr = 1;
+  logic_brick_event(C, nullptr, B_SOUNDACT_BROWSE);
+  EXPECT_EQ(sa->sound, second);
+  EXPECT_EQ(second->id.us, 1);
+  EXPECT_EQ(past->sound, nullptr) << "beyond the list";
+  EXPECT_EQ(sa->sndnr, 0);
+  EXPECT_EQ(other->sound, nullptr) << "only the first object that asked";
+  EXPECT_EQ(other->sndnr, 1);
+  sa->sndnr = 1;
+  logic_brick_event(C, nullptr, B_SOUNDACT_BROWSE);
+  EXPECT_EQ(sa->sound, first);
+  EXPECT_EQ(second->id.us, 0) << "the old sound loses its user";
+  EXPECT_EQ(first->id.us, 1);
+  sa->sound = nullptr;
+  first->id.us = 0;
 }
 
 } // namespace

@@ -105,6 +105,20 @@ protected:
     QVO_free_document_data(qfd);
     return document;
   }
+  /* Runs the program on the start-up document showing that space in its 3D view's area and
+   * waits until the window's picture rests (*shot). */
+  void open_showing(SpaceLink *(*make)(const bContext *), int spacetype, WindowShot *shot)
+  {
+    const std::filesystem::path document = startup_document_showing(make, spacetype,
+                                                                     "showing.quorv");
+    ASSERT_FALSE(document.empty());
+    open(document.string());
+    if (testing::Test::HasFatalFailure()) {
+      return;
+    }
+    ASSERT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, shot));
+    settle(shot);
+  }
   /* Types text through the keys of a US keyboard that make its characters (printable ASCII). */
   void type_text(const std::string &text)
   {

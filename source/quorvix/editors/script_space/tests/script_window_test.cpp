@@ -33,16 +33,11 @@ protected:
 
 TEST_F(ScriptWindow, EmptySpaceShowsItsBackgroundAndTheKeyRunsTestPy)
 {
-  const fs::path document = startup_document_showing(script_space_new, SPACE_SCRIPT,
-                                                     "script.quorv");
-  ASSERT_FALSE(document.empty());
-  open(document.string());
+  WindowShot shot;
+  open_showing(script_space_new, SPACE_SCRIPT, &shot);
   if (HasFatalFailure()) {
     return;
   }
-  WindowShot shot;
-  ASSERT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, &shot));
-  settle(&shot);
   /* The former 3D view, around the window's middle: one colour, nothing drawn on it. */
   std::set<uint32_t> colours;
   for (int y = shot.height / 2 - 150; y < shot.height / 2 + 150; y++) {

@@ -3,6 +3,8 @@
 #include "seq_ops_fixture.h"
 
 #include "QKE_scene.h"
+#include "QKE_id.h"
+#include "QKE_main.h"
 #include "SEQ_cache.h"
 
 #include <algorithm>
@@ -317,4 +319,36 @@ TEST_F(SeqEdit, CopiedMetasTakeTheirChildrenAlong)
   ASSERT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
   EXPECT_EQ(QVI_list_count(&static_cast<Sequence *>(ed->seqbasep->last)->seqbase), 1);
   /* The fixture empties the clipboard; the guarded allocator sees every child freed. */
+}
+
+TEST_F(SeqEdit, TheClipboardLetsGoOfFreedBlocksAndReplacedDocuments)
+{
+  SEQ_hooks_install();
+  Scene *shot = QKE_scene_add("Shot");
+  Sequence *seq = strip(0, 10, 1, SEQ_SELECT, SEQ_TYPE_SCENE);
+  seq->scene = shot;
+  images(20, 5, 2);
+  ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
+  ASSERT_EQ(QVI_list_count(&seq_clipboard), 2);
+  /* Freeing a block nothing copied uses keeps the clipboard. */
+  Scene *other = QKE_scene_add("Other");
+  QKE_id_free_from_list(&QKE_globals.main->scenes, &other->id);
+  EXPECT_EQ(QVI_list_count(&seq_clipboard), 2);
+  seq->scene = nullptr;
+  QKE_id_free_from_list(&QKE_globals.main->scenes, &shot->id);
+  EXPECT_EQ(QVI_list_count(&seq_clipboard), 0) << "a copied strip used the freed scene";
+  EXPECT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
+  EXPECT_EQ(level().size(), 2u) << "nothing pasted";
+
+  /* Replacing the current database (a document load) empties it too. */
+  for (Sequence *s : level()) {
+    s->flag |= SEQ_SELECT;
+  }
+  ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
+  ASSERT_GT(QVI_list_count(&seq_clipboard), 0);
+  Main *current = QKE_globals.main;
+  QKE_globals.main = MEM_calloc_struct<Main>("replaced main");
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = current;
+  EXPECT_EQ(QVI_list_count(&seq_clipboard), 0);
 }

@@ -66,27 +66,33 @@ TEST(ParamFlattening, WithoutInteriorVerticesTheClampedAnglesAreTheResult)
 
 TEST(ParamFlattening, ConvergenceLimitDependsOnTheChartSizeAndAnglesStayInRange)
 {
+  /* A wavy sheet that takes a few Newton steps; the squared gradient norm falls from above 1
+   * to between 0.001 and 1 after one step on both grids. */
   struct Row {
     const char *name;
     int n; /* 2 n^2 triangles */
-    float limit;
+    float limit, other_limit;
   } rows[] = {
-      {"50 triangles", 5, 0.001f},
-      {"128 triangles", 8, 1.0f},
+      {"50 triangles", 5, 0.001f, 1.0f},
+      {"128 triangles", 8, 1.0f, 0.001f},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    ParamMesh m = cap(row.n);
+    ParamMesh m;
+    m.grid(row.n, 1.0f, [](float x, float y) { return 0.6f * std::sin(6.0f * x) * std::cos(5.0f * y); });
     PHandle *h = m.handle();
     ASSERT_EQ(param_chart_count(h), 1);
     PChart *chart = h->charts[0];
-    PAbfStats by_default, explicit_limit;
-    ASSERT_TRUE(pchart_abf_solve(chart, -1.0f, &by_default));
+    PAbfStats by_default, other;
+    ASSERT_TRUE(pchart_abf_solve(chart, row.other_limit, &other));
     p_mem_free(chart->abf_angles);
     chart->abf_angles = nullptr;
-    ASSERT_TRUE(pchart_abf_solve(chart, row.limit, &explicit_limit));
+    ASSERT_TRUE(pchart_abf_solve(chart, -1.0f, &by_default));
     EXPECT_LT(by_default.last_norm, row.limit);
-    EXPECT_EQ(by_default.steps, explicit_limit.steps);
+    EXPECT_NE(by_default.steps, other.steps) << "the other limit would stop elsewhere";
+    if (row.limit == 1.0f) {
+      EXPECT_GE(by_default.last_norm, 0.001f) << "stopped below 1.0, not pushed further";
+    }
     EXPECT_TRUE(by_default.range_ok);
     for (int a = 0; a < 3 * chart->face_count; a++) {
       EXPECT_GE(chart->abf_angles[a], 0.0f);
