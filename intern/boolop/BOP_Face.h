@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using BOP_Index = uint32_t;
 
@@ -38,6 +39,11 @@ public:
   void freeBBox();
   /* Swaps the first and the third corner; the plane is kept. */
   void invert();
+  /* The working list the face was put in, so membership needs no scan; null when unknown
+   * (a list filled by hand), listNone() once it left its list. */
+  const std::vector<BOP_Face *> *getList() const { return m_list; }
+  void setList(const std::vector<BOP_Face *> *list) { m_list = list; }
+  static const std::vector<BOP_Face *> *listNone();
 
 protected:
   BOP_Face(const BOP_Index *indices, unsigned int size, const BOP_Plane &plane, int sourceFace);
@@ -51,6 +57,7 @@ protected:
   unsigned int m_size;
   unsigned int m_splitIndex = 0;
   BOP_BBox *m_bbox = nullptr;
+  const std::vector<BOP_Face *> *m_list = nullptr;
 };
 
 class BOP_Face3 : public BOP_Face {

@@ -32,9 +32,14 @@ static void pre_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh, BOP_Fac
     const BOP_TAG t = classify(other, mesh, f, false);
     if (t == OUT || t == OUT_ON) {
       f->setTag(DISCARDED);
+      f->setList(BOP_Face::listNone());
       return true;
     }
-    return t == IN;
+    if (t == IN) {
+      f->setList(BOP_Face::listNone());
+      return true;
+    }
+    return false;
   });
 }
 

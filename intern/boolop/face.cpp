@@ -41,6 +41,12 @@ void BOP_Face::setBBox(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3
   new (m_bbox) BOP_BBox(p1, p2, p3);
 }
 
+const std::vector<BOP_Face *> *BOP_Face::listNone()
+{
+  static const std::vector<BOP_Face *> none;
+  return &none;
+}
+
 void BOP_Face::freeBBox()
 {
   if (m_bbox) {

@@ -2,6 +2,8 @@
 #include "BOP_Split.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -52,6 +54,35 @@ bool same_corners(const BOP_Face *f, BOP_Index a, BOP_Index b, BOP_Index c)
   return f->size() == 3 && f->containsVertex(a) && f->containsVertex(b) && f->containsVertex(c);
 }
 
+bool listed(const BOP_Faces &faces, const BOP_Face *f)
+{
+  const BOP_Faces *list = f->getList();
+  if (list == &faces) {
+    return true;
+  }
+  if (list) {
+    return false;
+  }
+  return std::find(faces.begin(), faces.end(), f) != faces.end();
+}
+
+/* A listed triangle on the same three corners; every such face is on the side (a, b). */
+bool listed_twin(const BOP_Mesh &mesh, const BOP_Faces &faces, BOP_Index a, BOP_Index b,
+                 BOP_Index c)
+{
+  const BOP_Edge *e = mesh.getEdge(a, b);
+  if (!e) {
+    return false;
+  }
+  for (BOP_Index fi : e->faces) {
+    const BOP_Face *f = mesh.getFace(fi);
+    if (same_corners(f, a, b, c) && listed(faces, f)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 /* The triangle across the given side of face (taken before face is split) split at p. */
 void split_neighbour_on_edge(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *n, const BOP_Edge *edge,
                              BOP_Index p)
@@ -75,15 +106,28 @@ bool BOP_addPiece(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *piece, BOP_TAG tag
 {
   const BOP_Index a = piece->getVertex(0), b = piece->getVertex(1), c = piece->getVertex(2);
   bool drop = a == b || b == c || c == a;
-  for (size_t i = 0; !drop && i < faces.size(); i++) {
-    drop = same_corners(faces[i], a, b, c);
+  if (!drop) {
+    drop = listed_twin(mesh, faces, a, b, c);
   }
+#ifdef QV_BOP_CROSSCHECK
+  {
+    bool scan = a == b || b == c || c == a;
+    for (size_t i = 0; !scan && i < faces.size(); i++) {
+      scan = same_corners(faces[i], a, b, c);
+    }
+    if (scan != drop) {
+      fprintf(stderr, "CROSSCHECK addPiece differs\n");
+      abort();
+    }
+  }
+#endif
   if (drop) {
     delete piece;
     return false;
   }
   piece->setTag(tag);
   faces.push_back(piece);
+  piece->setList(&faces);
   mesh.addFace(piece);
   return true;
 }
@@ -93,10 +137,15 @@ BOP_Face *BOP_findNeighbour(const BOP_Mesh &mesh, const BOP_Faces &faces, const 
 {
   for (BOP_Index fi : edge->faces) {
     BOP_Face *f = mesh.getFace(fi);
-    if (f != face && f->getTag() != DISCARDED &&
-        std::find(faces.begin(), faces.end(), f) != faces.end()) {
+    if (f != face && f->getTag() != DISCARDED && listed(faces, f)) {
+#ifdef QV_BOP_CROSSCHECK
+      if (std::find(faces.begin(), faces.end(), f) == faces.end()) abort();
+#endif
       return f;
     }
+#ifdef QV_BOP_CROSSCHECK
+    if (f != face && f->getTag() != DISCARDED && std::find(faces.begin(), faces.end(), f) != faces.end()) abort();
+#endif
   }
   return nullptr;
 }

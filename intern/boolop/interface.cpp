@@ -17,6 +17,7 @@ bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor 
         mesh.getVertex(a)->point, mesh.getVertex(b)->point, mesh.getVertex(c)->point);
     BOP_Face *f = new BOP_Face3(a, b, c, plane, source);
     faces.push_back(f);
+    f->setList(&faces);
     mesh.addFace(f);
   };
   while (!faceIt.Done(faceIt.handle)) {

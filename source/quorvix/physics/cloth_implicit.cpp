@@ -881,6 +881,74 @@ static inline void system_block(float A[3][3], const float M[3][3], const float 
   }
 }
 
+/* Applies the springs to vertices [first, last): each vertex's force and blocks of dF/dv and
+ * dF/dx summed over the springs touching it in list order (as applying the springs one after
+ * the other would), its block of the system and its entry of the right side
+ * h f + h^2 dF/dx v. The springs' own blocks are already written. */
+static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], const float (*v)[3],
+                                     MatrixBlock *dfdv, MatrixBlock *dfdx, float drag, float h,
+                                     unsigned first, unsigned last)
+{
+  const BlockRows &R = *id->rows;
+  const SpringState *states = id->spring_states;
+  MatrixBlock *A = id->system_matrix;
+  const unsigned n = A[0].vertex_blocks;
+  const float h2 = h * h;
+  for (unsigned i = first; i < last; i++) {
+    float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
+    float jx[3][3] = {};
+    float force[3] = {f[i][0], f[i][1], f[i][2]};
+    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+      const unsigned block = R.entries[e].block;
+      const SpringState &state = states[block - n];
+      if (!(state.flags & SPRING_STATE_ACTIVE)) {
+        continue;
+      }
+      if (state.flags & SPRING_STATE_VELOCITY) {
+        m3_sub_from(jv, dfdv[block].m);
+      }
+      /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
+       * second of the block's two, so a goal spring (joining its vertex to itself) pulls
+       * once. */
+      const bool end_a = dfdx[block].row == i &&
+                         (e + 1 == end || R.entries[e + 1].block != block);
+      if (end_a) {
+        for (int k = 0; k < 3; k++) {
+          force[k] += state.force[k];
+        }
+      }
+      else if (state.flags & SPRING_STATE_FORCE_B) {
+        for (int k = 0; k < 3; k++) {
+          force[k] -= state.force[k];
+        }
+      }
+      m3_sub_from(jx, dfdx[block].m);
+    }
+    memcpy(dfdv[i].m, jv, sizeof(jv));
+    memcpy(dfdx[i].m, jx, sizeof(jx));
+    memcpy(f[i], force, sizeof(force));
+    system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
+    block_pack(id->rows->packed[i], A[i].m);
+    /* The right side h f + h^2 dF/dx v, the product summed as bmat_mul_svec sums it. */
+    const float *y = v[i];
+    float t0 = jx[0][0] * y[0] + jx[0][1] * y[1] + jx[0][2] * y[2];
+    float t1 = jx[1][0] * y[0] + jx[1][1] * y[1] + jx[1][2] * y[2];
+    float t2 = jx[2][0] * y[0] + jx[2][1] * y[1] + jx[2][2] * y[2];
+    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+      const float(*m)[3] = dfdx[R.entries[e].block].m;
+      const float *z = v[R.entries[e].other];
+      const float z0 = z[0], z1 = z[1], z2 = z[2];
+      t0 += m[0][0] * z0 + m[0][1] * z1 + m[0][2] * z2;
+      t1 += m[1][0] * z0 + m[1][1] * z1 + m[1][2] * z2;
+      t2 += m[2][0] * z0 + m[2][1] * z1 + m[2][2] * z2;
+    }
+    const float t[3] = {t0, t1, t2};
+    for (int k = 0; k < 3; k++) {
+      id->right_side[i][k] = h * force[k] + h2 * t[k];
+    }
+  }
+}
+
 /* Forces and their Jacobians at time, and the system matrix of the step of length h that
  * follows. Every block is written once: a spring's own blocks from the spring, each vertex's
  * blocks and force summed over the springs touching it in list order (as applying the springs
@@ -957,61 +1025,8 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
     }
   });
 
-  const BlockRows &R = *id->rows;
   cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
-    for (unsigned i = first; i < last; i++) {
-      float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
-      float jx[3][3] = {};
-      float force[3] = {f[i][0], f[i][1], f[i][2]};
-      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-        const unsigned block = R.entries[e].block;
-        const SpringState &state = states[block - n];
-        if (!(state.flags & SPRING_STATE_ACTIVE)) {
-          continue;
-        }
-        if (state.flags & SPRING_STATE_VELOCITY) {
-          m3_sub_from(jv, dfdv[block].m);
-        }
-        /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
-         * second of the block's two, so a goal spring (joining its vertex to itself) pulls
-         * once. */
-        const bool end_a = dfdx[block].row == i &&
-                           (e + 1 == end || R.entries[e + 1].block != block);
-        if (end_a) {
-          for (int k = 0; k < 3; k++) {
-            force[k] += state.force[k];
-          }
-        }
-        else if (state.flags & SPRING_STATE_FORCE_B) {
-          for (int k = 0; k < 3; k++) {
-            force[k] -= state.force[k];
-          }
-        }
-        m3_sub_from(jx, dfdx[block].m);
-      }
-      memcpy(dfdv[i].m, jv, sizeof(jv));
-      memcpy(dfdx[i].m, jx, sizeof(jx));
-      memcpy(f[i], force, sizeof(force));
-      system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
-      block_pack(id->rows->packed[i], A[i].m);
-      /* The right side h f + h^2 dF/dx v, the product summed as bmat_mul_svec sums it. */
-      const float *y = v[i];
-      float t0 = jx[0][0] * y[0] + jx[0][1] * y[1] + jx[0][2] * y[2];
-      float t1 = jx[1][0] * y[0] + jx[1][1] * y[1] + jx[1][2] * y[2];
-      float t2 = jx[2][0] * y[0] + jx[2][1] * y[1] + jx[2][2] * y[2];
-      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-        const float(*m)[3] = dfdx[R.entries[e].block].m;
-        const float *z = v[R.entries[e].other];
-        const float z0 = z[0], z1 = z[1], z2 = z[2];
-        t0 += m[0][0] * z0 + m[0][1] * z1 + m[0][2] * z2;
-        t1 += m[1][0] * z0 + m[1][1] * z1 + m[1][2] * z2;
-        t2 += m[2][0] * z0 + m[2][1] * z1 + m[2][2] * z2;
-      }
-      const float t[3] = {t0, t1, t2};
-      for (int k = 0; k < 3; k++) {
-        id->right_side[i][k] = h * force[k] + h2 * t[k];
-      }
-    }
+    cloth_spring_force_apply(id, f, v, dfdv, dfdx, drag, h, first, last);
   });
 }
 

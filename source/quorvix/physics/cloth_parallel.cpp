@@ -12,8 +12,12 @@
 
 namespace {
 
+/* The machine is shared with the rest of the program; a sheet of a few thousand vertices gains
+ * little past four. */
 constexpr unsigned MAX_THREADS = 4;
-constexpr int SPIN_ROUNDS = 20000;
+/* About a millisecond of yielding: enough to bridge the gaps within a frame, short enough that
+ * idle workers do not burn the time between frames. */
+constexpr int SPIN_ROUNDS = 2000;
 
 /* One loop, on the dispatching thread's stack while it runs. */
 struct Job {
