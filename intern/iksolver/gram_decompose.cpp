@@ -122,14 +122,18 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
       for (i = m - 1; i >= l; i--) {
         const double f = s * e[i];
         const double b = c * e[i];
-        r = std::sqrt(f * f + g * g);
+        const double q = f * f + g * g;
+        r = std::sqrt(q);
         e[i + 1] = r;
         if (r == 0.0) {
           d[i + 1] -= p;
           e[m] = 0.0;
           break;
         }
-        const double inv = 1.0 / r;
+        /* sqrt(q) / q: the root and the division both wait only on q, so they overlap instead
+         * of queueing on the rotation chain, the serial part of the sweep. The plain quotient
+         * where 1 / q would overflow or go subnormal. */
+        const double inv = q > 0x1p-1000 && q < 0x1p1000 ? r * (1.0 / q) : 1.0 / r;
         s = f * inv;
         c = g * inv;
         g = d[i + 1] - p;
@@ -251,16 +255,33 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     }
     order[k] = key;
   }
+  /* b becomes v transposed: rows scaled to unit length, then put in order by swapping. */
+  int at[IK_GRAM_MAX_ROWS], holds[IK_GRAM_MAX_ROWS];
+  for (int i = 0; i < m; i++) {
+    const double inv = 1.0 / sv[i];
+    double *__restrict bi = b[i];
+    for (int j = 0; j < n; j++) {
+      bi[j] *= inv;
+    }
+    at[i] = holds[i] = i;
+  }
   for (int c = 0; c < m; c++) {
     const int i = order[c];
-    w[c] = sv[i];
-    for (int r = 0; r < m; r++) {
-      u[r][c] = zt[i][r];
+    const int r = at[i];
+    if (r != c) {
+      std::swap_ranges(b[c], b[c] + n, b[r]);
+      at[holds[c]] = r;
+      holds[r] = holds[c];
+      at[i] = c;
+      holds[c] = i;
     }
-    const double inv = 1.0 / sv[i];
-    const double *__restrict bi = b[i];
+    w[c] = sv[i];
+    for (int k = 0; k < m; k++) {
+      u[k][c] = zt[i][k];
+    }
+    const double *__restrict bc = b[c];
     for (int j = 0; j < n; j++) {
-      v[j][c] = bi[j] * inv;
+      v[j][c] = bc[j];
     }
   }
   return true;

@@ -104,7 +104,5 @@ struct ED_View3DSelectHooks {
   /* Pose mode: 1 when a bone of base was selected from the hits. */
   int (*pose_select_from_hits)(Scene *scene, Base *base, const unsigned int *hits, int count,
                                int extend);
-  /* Particle edit: an operator result. */
-  int (*particle_edit_select_pick)(bContext *C, const short mouse[2], int extend);
 };
 extern ED_View3DSelectHooks ED_view3d_select_hooks;

@@ -714,6 +714,7 @@ void ED_view3d_hooks_install(void)
   HOOK_SET(QKE_particle_draw_hooks, draw_data_outdate, view3d_particle_draw_data_outdate);
   view3d_object_draw_install();
   view3d_select_install();
+  view3d_particle_edit_services_install();
   /* The header's buttons as the scripts' 3D-view header template. */
   HOOK_SET(RNA_layout_hooks, template_header_3d, view3d_header_buttons_draw);
   view3d_rna_hooks_install();

@@ -268,6 +268,8 @@ void view3d_quad_copy(ScrArea *area, ARegion *region);
 void view3d_quad_lock_apply(ScrArea *area, ARegion *region);
 /* The data-access layer's cursor and quad-lock slots (part of ED_view3d_hooks_install). */
 void view3d_rna_hooks_install(void);
+/* Particle edit mode's view services (part of ED_view3d_hooks_install). */
+void view3d_particle_edit_services_install(void);
 /* The poll of the view operators: the context area is a 3D view. */
 bool view3d_space_poll(bContext *C);
 /* Integer "xmin", "xmax", "ymin", "ymax" of a rectangle operator. */

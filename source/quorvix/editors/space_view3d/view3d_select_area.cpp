@@ -1,4 +1,5 @@
 #include "view3d_select_area.h"
+#include "ED_particle_ops.h"
 #include "HOOK_registry.h"
 
 #include "ED_editmesh_index.h"
@@ -49,9 +50,6 @@
 ED_View3DAreaSelectHooks ED_view3d_area_select_hooks;
 HOOK_TABLE_BEGIN(ED_View3DAreaSelectHooks, ED_view3d_area_select_hooks, "editors/mesh")
   HOOK_SLOT(paint_face_select_rect)
-  HOOK_WAITS(particle_edit_select_rect, HOOK_SUB_SCULPT_PAINT)
-  HOOK_WAITS(particle_edit_select_lasso, HOOK_SUB_SCULPT_PAINT)
-  HOOK_WAITS(particle_edit_select_circle, HOOK_SUB_SCULPT_PAINT)
   HOOK_SLOT(armature_edit_select_sync)
   HOOK_SLOT(armature_edit_active_validate)
   HOOK_SLOT(armature_bone_from_pick_name)
@@ -662,9 +660,7 @@ int view3d_border_select(bContext *C, ViewContext3D *vc, const rcti *rect, int s
     return OPERATOR_FINISHED;
   }
   if (active && (active->mode & OB_MODE_PARTICLE_EDIT)) {
-    return ED_view3d_area_select_hooks.particle_edit_select_rect
-               ? ED_view3d_area_select_hooks.particle_edit_select_rect(C, rect, select, extend)
-               : OPERATOR_FINISHED;
+    return PE_select_in_box(C, rect, select, extend);
   }
   if (active && (active->mode & OB_MODE_SCULPT)) {
     return OPERATOR_CANCELLED;
@@ -716,9 +712,7 @@ int view3d_lasso_select(bContext *C, ViewContext3D *vc, const short (*points)[2]
     /* Painting owns the lasso there. */
   }
   else if (active && (active->mode & OB_MODE_PARTICLE_EDIT)) {
-    if (ED_view3d_area_select_hooks.particle_edit_select_lasso) {
-      ED_view3d_area_select_hooks.particle_edit_select_lasso(C, points, count, select);
-    }
+    PE_select_in_lasso(C, points, count, select);
   }
   else {
     view3d_lasso_select_objects(vc, points, count, select);
@@ -738,10 +732,7 @@ int view3d_circle_select(bContext *C, ViewContext3D *vc, int x, int y, int radiu
     }
     if (active && (active->mode & OB_MODE_PARTICLE_EDIT)) {
       const short mouse[2] = {short(x), short(y)};
-      return ED_view3d_area_select_hooks.particle_edit_select_circle
-                 ? ED_view3d_area_select_hooks.particle_edit_select_circle(C, select, mouse,
-                                                                           float(radius))
-                 : OPERATOR_FINISHED;
+      return PE_select_in_circle(C, select, mouse, float(radius));
     }
     view3d_circle_select_objects(C, vc->scene, vc, x, y, radius, select);
     return OPERATOR_FINISHED;

@@ -43,12 +43,6 @@ struct ED_View3DAreaSelectHooks {
   /* Face-selection masking without an edit object. */
   void (*paint_face_select_rect)(bContext *C, Object *ob, const rcti *rect, int select,
                                  int extend);
-  /* Particle edit mode: operator results. */
-  int (*particle_edit_select_rect)(bContext *C, const rcti *rect, int select, int extend);
-  int (*particle_edit_select_lasso)(bContext *C, const short (*points)[2], int count,
-                                    int select);
-  int (*particle_edit_select_circle)(bContext *C, int select, const short mouse[2],
-                                     float radius);
   /* Armature editing: selection of connected heads and tails brought in step, and the active
    * edit bone dropped when it is no longer selected. */
   void (*armature_edit_select_sync)(Object *obedit);

@@ -49,7 +49,6 @@ HOOK_TABLE_BEGIN(ED_View3DSelectHooks, ED_view3d_select_hooks, "editors/space_vi
   HOOK_SLOT(lattice_select_pick)
   HOOK_SLOT(armature_select_pick)
   HOOK_SLOT(pose_select_from_hits)
-  HOOK_WAITS(particle_edit_select_pick, HOOK_SUB_SCULPT_PAINT)
 HOOK_TABLE_END(ED_view3d_select_hooks)
 
 unsigned int backbuf_edge_offset = 0, backbuf_vert_offset = 0, backbuf_end_offset = 0;

@@ -1,4 +1,5 @@
 #include "ED_editmesh_index.h"
+#include "ED_particle_ops.h"
 #include "HOOK_registry.h"
 #include "ED_screen.h"
 #include "ED_view3d.h"
@@ -429,8 +430,7 @@ static int view3d_select_invoke(bContext *C, wmOperator *op, const wmEvent *even
     return OPERATOR_CANCELLED;
   }
   else if (active && (active->mode & OB_MODE_PARTICLE_EDIT)) {
-    return hooks.particle_edit_select_pick ? hooks.particle_edit_select_pick(C, mouse, extend)
-                                           : OPERATOR_PASS_THROUGH;
+    return PE_select_nearest(C, mouse, extend);
   }
   else if (active && QKE_paint_face_mask_enabled(active)) {
     picked = EM_mesh_edit_hooks.paint_face_select_pick

@@ -1,0 +1,354 @@
+/* Particle edit mode's hit tests and selection through the 3D view's real projection and depth
+ * buffer, and its selection operators run through the window manager. */
+#include "../../quorvix/editors/physics/tests/particle_edit_fixture.h"
+#include "ED_particle_ops.h"
+#include "ED_particle_tool.h"
+#include "ED_screen.h"
+#include "ED_view3d.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QVI_listbase.h"
+#include "RNA_access.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
+
+#include "rect_types.h"
+#include "screen_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+/* A 256 x 256 orthographic 3D view in which world (x, y) lands on pixel (128 + x, 128 + y) and
+ * a point at height z has window depth (z + 1) / 2. */
+struct ParticleView : testing::Test {
+  bContext *C = nullptr;
+  wmWindowManager wm = {};
+  bScreen screen = {};
+  ScrArea area = {};
+  ARegion region = {};
+  View3D v3d = {};
+  RegionView3D rv3d = {};
+  ViewDepths depths = {};
+  std::vector<float> depth_values = std::vector<float>(256 * 256, 1.0f);
+
+  static void SetUpTestSuite()
+  {
+    ED_view3d_hooks_install();
+    /* The context reads areas and regions as the window manager's start-up teaches it. */
+    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
+    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+    CTX_hooks.screen_scene = [](bScreen *sc) { return sc->scene; };
+    CTX_hooks.screen_context = [](bScreen *sc) {
+      return reinterpret_cast<ContextProviderFn>(sc->context);
+    };
+  }
+  void SetUp() override
+  {
+    RNA_init();
+    for (auto define : {PARTICLE_OT_select_all, PARTICLE_OT_select_more, PARTICLE_OT_select_less,
+                        PARTICLE_OT_hide, PARTICLE_OT_reveal, PARTICLE_OT_select_roots,
+                        PARTICLE_OT_select_inverse}) {
+      WM_operatortype_register(define);
+    }
+    area.spacetype = SPACE_VIEW3D;
+    v3d.spacetype = SPACE_VIEW3D;
+    v3d.drawtype = OB_SOLID;
+    QVI_list_push_back(&area.spacedata, &v3d);
+    QVI_list_push_back(&area.regionbase, &region);
+    region.regiontype = RGN_TYPE_WINDOW;
+    region.regiondata = &rv3d;
+    region.winx = region.winy = 256;
+    region.winrct = {0, 255, 0, 255};
+    for (int i = 0; i < 4; i++) {
+      rv3d.viewmat[i][i] = rv3d.winmat[i][i] = 1.0f;
+      rv3d.persmat[i][i] = i < 3 ? 1.0f / 128.0f : 1.0f;
+    }
+    depths.width = depths.height = 256;
+    depths.values = depth_values.data();
+    rv3d.depths = &depths;
+    screen.context = reinterpret_cast<void *>(ED_screen_context_lookup);
+    QVI_list_push_back(&screen.areabase, &area);
+    C = CTX_create();
+    CTX_set_window_manager(C, &wm);
+    CTX_set_screen(C, &screen);
+    CTX_set_area(C, &area);
+    CTX_set_region(C, &region);
+  }
+  void TearDown() override
+  {
+    rv3d.depths = nullptr;
+    WM_operator_stack_empty(C);
+    QVI_list_free_links(&wm.queue);
+    CTX_free(C);
+    WM_operatortypes_free_all();
+    RNA_shutdown();
+  }
+  void use(HairEdit &h) { show(h); ASSERT_NE(h.edit(), nullptr); }
+  void show(HairEdit &h)
+  {
+    screen.scene = &h.scene;
+    CTX_set_scene(C, &h.scene);
+  }
+  ParticleEditToolData tool(const short *mouse, float rad)
+  {
+    ParticleEditToolData data;
+    pe_tool_data_init(&data, C);
+    data.mouse = mouse;
+    data.rad = rad;
+    return data;
+  }
+  int call(const char *idname, const char *prop = nullptr, int value = 0)
+  {
+    PointerRNA *ptr = nullptr;
+    IDProperty *properties = nullptr;
+    WM_op_item_properties_ensure(&ptr, &properties, idname);
+    if (prop) {
+      if (std::string(prop) == "action") {
+        RNA_enum_set(ptr, prop, value);
+      }
+      else {
+        RNA_boolean_set(ptr, prop, value);
+      }
+    }
+    const int result = WM_operator_call_by_name(C, idname, WM_OP_EXEC_DEFAULT, ptr);
+    WM_op_properties_release(ptr);
+    MEM_free_block(ptr);
+    return result;
+  }
+};
+
+/* The selection of every key, point by point ("x" selected, "." not, "|" between points). */
+std::string selection(const PTCacheEdit *edit)
+{
+  std::string s;
+  for (int p = 0; p < edit->point_count; p++) {
+    if (p) {
+      s += '|';
+    }
+    for (int k = 0; k < edit->points[p].key_count; k++) {
+      s += (edit->points[p].keys[k].flag & EDIT_KEY_SELECTED) ? 'x' : '.';
+    }
+  }
+  return s;
+}
+
+std::vector<std::pair<int, int>> visited;
+void record(ParticleEditToolData *, int p, int k)
+{
+  visited.emplace_back(p, k);
+}
+
+TEST_F(ParticleView, TheCircleIncludesItsEdgeAndTheRectangleExcludesIt)
+{
+  HairEdit h({{30, 0, 0}}, 2);
+  use(h);
+  const short mouse[2] = {128, 128};
+  ParticleEditToolData data = tool(mouse, 30.0f);
+  const float on_circle[3] = {30, 0, 0}, outside[3] = {31, 0, 0};
+  float dist = -1.0f;
+  EXPECT_EQ(pe_key_in_circle(&data, on_circle, 30.0f, &dist), 1);
+  EXPECT_FLOAT_EQ(dist, 30.0f);
+  EXPECT_EQ(pe_key_in_circle(&data, outside, 30.0f, nullptr), 0);
+  const rcti edge = {158, 200, 100, 160}, around = {157, 200, 100, 160};
+  data.rect = &edge;
+  EXPECT_EQ(pe_key_in_rect(&data, on_circle), 0) << "x 158 on the edge";
+  data.rect = &around;
+  EXPECT_EQ(pe_key_in_rect(&data, on_circle), 1);
+  const float off_region[3] = {200, 0, 0};
+  EXPECT_EQ(pe_key_in_circle(&data, off_region, 1000.0f, nullptr), 0);
+}
+
+TEST_F(ParticleView, KeysBehindTheDepthBufferAreHitOnlyWithoutOcclusion)
+{
+  HairEdit h({{0, 0, 0}}, 2);
+  use(h);
+  std::fill(depth_values.begin(), depth_values.end(), 0.0f); /* the emitter in front */
+  const float key[3] = {0, 0, 0};
+  struct Case {
+    const char *what;
+    short drawtype, flag;
+    int visible;
+  };
+  const Case cases[] = {
+      {"solid, occluding", OB_SOLID, V3D_ZBUF_SELECT, 0},
+      {"wireframe", OB_WIRE, V3D_ZBUF_SELECT, 1},
+      {"solid, occlusion off", OB_SOLID, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    v3d.drawtype = c.drawtype;
+    v3d.flag = c.flag;
+    const short mouse[2] = {128, 128};
+    ParticleEditToolData data = tool(mouse, 5.0f);
+    EXPECT_EQ(pe_key_depth_visible(&data, key), c.visible);
+    EXPECT_EQ(pe_key_in_circle(&data, key, 5.0f, nullptr), c.visible);
+  }
+  depth_values.assign(depth_values.size(), 0.5f); /* level with the key */
+  ParticleEditToolData data = tool(nullptr, 0.0f);
+  v3d.flag = V3D_ZBUF_SELECT;
+  EXPECT_EQ(pe_key_depth_visible(&data, key), 1);
+}
+
+TEST_F(ParticleView, SelectModesDecideWhatSelectionAndBrushesReach)
+{
+  HairEdit h({{0, 0, 0}, {3, 0, 0}}, 3);
+  use(h);
+  PTCacheEdit *edit = h.psys.edit;
+  const short mouse[2] = {128, 128};
+  auto hits = [&](int mode, int nearest) {
+    h.ts.particle.selectmode = mode;
+    visited.clear();
+    ParticleEditToolData data = tool(mouse, 10.0f);
+    pe_foreach_hit_key_select(&data, record, nearest);
+    return visited;
+  };
+  using Hits = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(hits(PE_SELECT_PATH, 0), Hits{}) << "path mode selects nothing";
+  EXPECT_EQ(hits(PE_SELECT_POINT, 0), (Hits{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}));
+  edit->points[1].keys[2].flag |= EDIT_KEY_HIDDEN;
+  EXPECT_EQ(hits(PE_SELECT_TIP, 0), (Hits{{0, 2}, {1, 2}})) << "a hidden tip is reached";
+  EXPECT_EQ(hits(PE_SELECT_POINT, 0).size(), 5u) << "a hidden key is not";
+  edit->points[1].keys[2].flag &= ~EDIT_KEY_HIDDEN;
+
+  /* Keys of both hairs at the same distance: the last visited wins. */
+  HairEdit tie({{-3, 0, 0}, {3, 0, 0}}, 1);
+  use(tie);
+  EXPECT_EQ(hits(PE_SELECT_POINT, 1), (Hits{{1, 0}}));
+
+  /* Brushes: with nothing selected, or in path mode, every key in the circle. */
+  use(h);
+  edit->points[0].keys[1].flag |= EDIT_KEY_SELECTED;
+  for (int mode : {PE_SELECT_PATH, PE_SELECT_POINT}) {
+    h.ts.particle.selectmode = mode;
+    const int selected = pe_count_selected_keys(&h.scene, edit);
+    EXPECT_EQ(selected, mode == PE_SELECT_PATH ? 0 : 1);
+    visited.clear();
+    ParticleEditToolData data = tool(mouse, 10.0f);
+    pe_foreach_hit_key(
+        &data,
+        [](ParticleEditToolData *, float[4][4], float[4][4], int p, int k, PTCacheEditKey *) {
+          visited.emplace_back(p, k);
+        },
+        selected);
+    EXPECT_EQ(visited.size(), mode == PE_SELECT_PATH ? 6u : 1u);
+  }
+}
+
+TEST_F(ParticleView, PickingBoxAndCircleSelectThroughTheView)
+{
+  HairEdit h({{0, 0, 0}, {20, 0, 0}}, 2);
+  use(h);
+  PTCacheEdit *edit = h.psys.edit;
+  const short mouse[2] = {10, 250};
+  EXPECT_EQ(PE_select_nearest(C, mouse, 0), OPERATOR_FINISHED);
+  EXPECT_EQ(selection(edit), "..|..") << "no key within 75 pixels";
+  const short on_key[2] = {148, 129};
+  PE_select_nearest(C, on_key, 0);
+  EXPECT_EQ(selection(edit), "..|.x");
+  EXPECT_EQ(h.psys.particles[1].hair[1].editflag & EDIT_KEY_SELECTED, EDIT_KEY_SELECTED)
+      << "saved into the hair";
+  EXPECT_TRUE(h.psys.flag & PSYS_EDITED);
+  PE_select_nearest(C, on_key, 1);
+  EXPECT_EQ(selection(edit), "..|..") << "an extended pick of a selected key deselects it";
+
+  const rcti left = {120, 136, 100, 140};
+  PE_select_in_box(C, &left, 1, 0);
+  EXPECT_EQ(selection(edit), "xx|..");
+  const rcti right = {140, 156, 100, 140};
+  PE_select_in_box(C, &right, 1, 1);
+  EXPECT_EQ(selection(edit), "xx|xx");
+  PE_select_in_box(C, &left, 0, 0);
+  EXPECT_EQ(selection(edit), "..|xx") << "deselecting keeps the rest";
+  /* Keys rise in z, so both keys of a hair share its pixel. */
+  const short lasso[4][2] = {{100, 100}, {140, 100}, {140, 140}, {100, 140}};
+  h.ts.particle.selectmode = PE_SELECT_PATH;
+  PE_select_in_lasso(C, lasso, 4, 1);
+  EXPECT_EQ(selection(edit), "..|xx") << "the lasso selects nothing in path mode";
+  h.ts.particle.selectmode = PE_SELECT_POINT;
+  PE_select_in_lasso(C, lasso, 4, 1);
+  EXPECT_EQ(selection(edit), "xx|xx");
+  const short centre[2] = {148, 128};
+  PE_select_in_circle(C, 0, centre, 0.5f);
+  EXPECT_EQ(selection(edit), "xx|..");
+
+  HairEdit none({{0, 0, 0}}, 2);
+  show(none);
+  EXPECT_EQ(PE_select_nearest(C, mouse, 0), OPERATOR_CANCELLED);
+  EXPECT_EQ(PE_select_in_box(C, &left, 1, 0), OPERATOR_CANCELLED);
+  EXPECT_EQ(PE_select_in_circle(C, 1, mouse, 5.0f), OPERATOR_FINISHED);
+}
+
+TEST_F(ParticleView, SelectionOperators)
+{
+  HairEdit h({{0, 0, 0}, {20, 0, 0}, {40, 0, 0}}, 3);
+  use(h);
+  PTCacheEdit *edit = h.psys.edit;
+  auto set = [&](const char *sel) {
+    for (int p = 0, i = 0; p < edit->point_count; p++, i++) {
+      for (int k = 0; k < edit->points[p].key_count; k++, i++) {
+        PTCacheEditKey &key = edit->points[p].keys[k];
+        key.flag = short(sel[i] == 'x' ? (key.flag | EDIT_KEY_SELECTED) :
+                                         (key.flag & ~EDIT_KEY_SELECTED));
+      }
+    }
+  };
+  /* Only hidden (faded) keys selected: toggle selects all. */
+  set("x..|...|...");
+  edit->points[0].keys[0].flag |= EDIT_KEY_HIDDEN;
+  EXPECT_EQ(call("PARTICLE_OT_select_all", "action", 0), OPERATOR_FINISHED);
+  EXPECT_EQ(selection(edit), "xxx|xxx|xxx");
+  call("PARTICLE_OT_select_all", "action", 0);
+  EXPECT_EQ(selection(edit), "x..|...|...") << "the hidden key keeps its selection";
+  edit->points[0].keys[0].flag &= ~EDIT_KEY_HIDDEN;
+
+  set("x..|..x|.x.");
+  call("PARTICLE_OT_select_more");
+  EXPECT_EQ(selection(edit), "xx.|.xx|xxx");
+  call("PARTICLE_OT_select_less");
+  EXPECT_EQ(selection(edit), "x..|..x|xxx") << "a fully selected hair has no edge";
+
+  /* Every hair partly selected: hiding the unselected ones hides nothing. */
+  call("PARTICLE_OT_hide", "unselected", 1);
+  for (int p = 0; p < 3; p++) {
+    EXPECT_FALSE(edit->points[p].flag & EDIT_POINT_HIDDEN);
+  }
+  set("x..|...|...");
+  call("PARTICLE_OT_hide", "unselected", 1);
+  EXPECT_TRUE(edit->points[1].flag & EDIT_POINT_HIDDEN);
+  EXPECT_FALSE(edit->points[0].flag & EDIT_POINT_HIDDEN);
+  call("PARTICLE_OT_reveal");
+  EXPECT_EQ(selection(edit), "x..|xxx|xxx") << "revealed hairs come back selected";
+  call("PARTICLE_OT_hide");
+  EXPECT_EQ(selection(edit), "...|...|...");
+  EXPECT_TRUE(edit->points[0].flag & EDIT_POINT_HIDDEN);
+  call("PARTICLE_OT_reveal");
+
+  call("PARTICLE_OT_select_all", "action", 2);
+  call("PARTICLE_OT_select_roots");
+  EXPECT_EQ(selection(edit), "x..|x..|x..");
+  call("PARTICLE_OT_select_inverse");
+  EXPECT_EQ(selection(edit), ".xx|.xx|.xx");
+
+  HairEdit lone({{0, 0, 0}}, 1);
+  use(lone);
+  lone.psys.edit->points[0].keys[0].flag |= EDIT_KEY_SELECTED;
+  call("PARTICLE_OT_select_more");
+  call("PARTICLE_OT_select_less");
+  EXPECT_EQ(selection(lone.psys.edit), "x") << "a single-key hair has no neighbours";
+
+  HairEdit none({{0, 0, 0}}, 2);
+  none.ob.mode = 0;
+  show(none);
+  EXPECT_NE(call("PARTICLE_OT_select_all"), OPERATOR_FINISHED) << "outside the mode";
+}
+
+}  // namespace
