@@ -88,23 +88,27 @@ int remove_doubles_exec(bContext *C, wmOperator *op)
       std::fprintf(stderr, "particle edit: no memory to look for double particles\n");
       break;
     }
-    for (int p = 0; p < count; p++) {
+    /* The root in object space of a point with a selected key. */
+    auto selected_root = [&](int p, float co[3]) {
       if (!pe_point_has_selected_key(&edit->points[p]) || psys->particles[p].totkey <= 0) {
-        continue;
+        return false;
       }
-      float mat[4][4], co[3];
+      float mat[4][4];
       QKE_particle_hair_to_object_matrix(ob, dm, psys->part->from, &psys->particles[p], mat);
       QVI_m4_transform_point_to(co, mat, psys->particles[p].hair[0].co);
-      QVI_kdtree_add_point(tree, p, co, nullptr);
+      return true;
+    };
+    float co[3];
+    for (int p = 0; p < count; p++) {
+      if (selected_root(p, co)) {
+        QVI_kdtree_add_point(tree, p, co, nullptr);
+      }
     }
     QVI_kdtree_build(tree);
     for (int p = 0; p < count; p++) {
-      if (!pe_point_has_selected_key(&edit->points[p]) || psys->particles[p].totkey <= 0) {
+      if (!selected_root(p, co)) {
         continue;
       }
-      float mat[4][4], co[3];
-      QKE_particle_hair_to_object_matrix(ob, dm, psys->part->from, &psys->particles[p], mat);
-      QVI_m4_transform_point_to(co, mat, psys->particles[p].hair[0].co);
       KDTreeNearestHit hits[10];
       const int found = QVI_kdtree_find_n_nearest(tree, 10, co, nullptr, hits);
       for (int n = 0; n < found; n++) {
