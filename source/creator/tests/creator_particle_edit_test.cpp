@@ -58,7 +58,8 @@ struct ParticleView : testing::Test {
     for (auto define : {PARTICLE_OT_select_all, PARTICLE_OT_select_more, PARTICLE_OT_select_less,
                         PARTICLE_OT_hide, PARTICLE_OT_reveal, PARTICLE_OT_select_roots,
                         PARTICLE_OT_select_inverse, PARTICLE_OT_remove_doubles,
-                        PARTICLE_OT_delete, PARTICLE_OT_weight_set}) {
+                        PARTICLE_OT_delete, PARTICLE_OT_weight_set, PARTICLE_OT_rekey,
+                        PARTICLE_OT_subdivide}) {
       WM_operatortype_register(define);
     }
     area.spacetype = SPACE_VIEW3D;
@@ -448,6 +449,55 @@ TEST_F(ParticleView, DeletingKeysAndParticles)
   EXPECT_EQ(h.psys.particles, nullptr);
   EXPECT_EQ(edit->point_count, 0);
   EXPECT_EQ(edit->points, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleView, RekeyAndSubdivideResampleTheSelectedHairs)
+{
+  HairEdit h({{0, 0, 0}, {10, 0, 0}}, 5);
+  use(h);
+  PTCacheEdit *edit = h.psys.edit;
+  edit->points[0].keys[2].flag |= EDIT_KEY_SELECTED;
+  run(C, "PARTICLE_OT_rekey", [](PointerRNA *ptr) { RNA_int_set(ptr, "keys", 2); });
+  ParticleData &pa = h.psys.particles[0];
+  ASSERT_EQ(pa.totkey, 2);
+  ASSERT_EQ(edit->points[0].key_count, 2);
+  EXPECT_FLOAT_EQ(pa.hair[0].co[2], 0.0f);
+  EXPECT_FLOAT_EQ(pa.hair[0].time, 0.0f);
+  EXPECT_FLOAT_EQ(pa.hair[1].co[2], 4.0f) << "root and tip kept";
+  EXPECT_FLOAT_EQ(pa.hair[1].time, 100.0f);
+  EXPECT_EQ(edit->points[0].keys[1].position, pa.hair[1].co);
+  EXPECT_EQ(h.psys.particles[1].totkey, 5) << "unselected hairs stay";
+
+  /* Keys 0, 1, 2 of hair 1 selected: two new keys between them. */
+  for (int k = 0; k < 3; k++) {
+    edit->points[1].keys[k].flag |= EDIT_KEY_SELECTED;
+  }
+  run(C, "PARTICLE_OT_subdivide", [](PointerRNA *) {});
+  ParticleData &pb = h.psys.particles[1];
+  ASSERT_EQ(pb.totkey, 7);
+  ASSERT_EQ(edit->points[1].key_count, 7);
+  EXPECT_FLOAT_EQ(pb.hair[1].time, 12.5f);
+  /* On the kernel's path between its neighbours. */
+  EXPECT_GT(pb.hair[1].co[2], 0.0f);
+  EXPECT_LT(pb.hair[1].co[2], 1.0f);
+  EXPECT_NEAR(pb.hair[1].co[0], 10.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(pb.hair[1].weight, 0.0f);
+  EXPECT_TRUE(edit->points[1].keys[1].flag & EDIT_KEY_SELECTED);
+  EXPECT_FLOAT_EQ(pb.hair[3].time, 37.5f);
+  EXPECT_FLOAT_EQ(pb.hair[6].co[2], 4.0f);
+  EXPECT_EQ(h.psys.particles[0].totkey, 2) << "a hair without a selected pair stays";
+
+  /* Keys 0 and 2 alone: no neighbouring pair, nothing inserted. */
+  HairEdit g({{0, 0, 0}}, 3);
+  use(g);
+  g.psys.edit->points[0].keys[0].flag |= EDIT_KEY_SELECTED;
+  g.psys.edit->points[0].keys[2].flag |= EDIT_KEY_SELECTED;
+  run(C, "PARTICLE_OT_subdivide", [](PointerRNA *) {});
+  EXPECT_EQ(g.psys.particles[0].totkey, 3);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ void PARTICLE_OT_select_inverse(wmOperatorType *ot);
 void PARTICLE_OT_hide(wmOperatorType *ot);
 void PARTICLE_OT_reveal(wmOperatorType *ot);
 void PARTICLE_OT_particle_edit_toggle(wmOperatorType *ot);
+void PARTICLE_OT_rekey(wmOperatorType *ot);
+void PARTICLE_OT_subdivide(wmOperatorType *ot);
 void PARTICLE_OT_remove_doubles(wmOperatorType *ot);
 void PARTICLE_OT_delete(wmOperatorType *ot);
 void PARTICLE_OT_weight_set(wmOperatorType *ot);

@@ -9,7 +9,10 @@
 #include "QKE_depsgraph.h"
 #include "QKE_particle_emitter.h"
 #include "QKE_particle_path.h"
+#include "QKE_particle.h"
+#include "QKE_particle_dynamics.h"
 #include "QKE_particle_simulation.h"
+#include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_report.h"
 #include "QVI_kdtree.h"
@@ -27,6 +30,7 @@
 #include "windowmanager_types.h"
 
 #include <cfloat>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -67,6 +71,48 @@ void tag_point(ParticleEditToolData *data, int p)
 bool mode_poll(bContext *C)
 {
   return PE_mode_poll(C) != 0;
+}
+
+/* The hair of point p at relative time t in its own space (the particle marked rekeyed). */
+void hair_path_position(ParticleEditToolData *data, int p, float t, float co[3])
+{
+  ParticleSystem *psys = data->edit->system;
+  ParticleSimContext sim = {data->scene, data->ob, psys,
+                            QKE_particlesystem_modifier(data->ob, psys), nullptr};
+  ParticleKey state = {};
+  state.time = t;
+  QKE_particle_on_path(&sim, p, &state, 0);
+  std::memcpy(co, state.co, sizeof(state.co));
+}
+
+/* Gives point p the hair keys (count n) with fresh edit keys pointing at them. */
+void replace_hair(PTCacheEdit *edit, int p, HairKey *hair, PTCacheEditKey *keys, int n)
+{
+  ParticleData &pa = edit->system->particles[p];
+  PTCacheEditPoint &point = edit->points[p];
+  MEM_free_block(pa.hair);
+  MEM_free_block(point.keys);
+  pa.hair = hair;
+  pa.totkey = n;
+  point.keys = keys;
+  point.key_count = n;
+  for (int k = 0; k < n; k++) {
+    keys[k].position = hair[k].co;
+    keys[k].time = &hair[k].time;
+  }
+  point.flag |= EDIT_POINT_RECALC;
+}
+
+void free_if_set(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
+int hair_edit_poll(PTCacheEdit *edit, int p)
+{
+  return edit && edit->system && p < edit->system->totpart && edit->points[p].key_count > 0;
 }
 
 int remove_doubles_exec(bContext *C, wmOperator *op)
@@ -201,6 +247,46 @@ int edited_clear_exec(bContext *C, wmOperator *)
   return OPERATOR_FINISHED;
 }
 
+void resample_callback(ParticleEditToolData *data, int p)
+{
+  pe_resample_hair(data, p);
+}
+
+void subdivide_callback(ParticleEditToolData *data, int p)
+{
+  pe_subdivide_hair(data, p);
+}
+
+/* Runs fn over the points of a hair edit, then lengths, update pass and notifier. */
+int reshape_exec(bContext *C, int totrekey, void (*foreach)(ParticleEditToolData *, PEPointFn),
+                 PEPointFn fn)
+{
+  ParticleEditToolData data;
+  pe_tool_data_init(&data, C);
+  if (!data.edit) {
+    return OPERATOR_CANCELLED;
+  }
+  if (data.edit->system) {
+    data.totrekey = totrekey;
+    foreach(&data, fn);
+    pe_store_lengths(data.edit);
+    PE_update_after_edit(data.scene, data.ob, 1);
+  }
+  WM_notifier_add(C, NOTE_PARTICLE_EDITED, data.ob);
+  return OPERATOR_FINISHED;
+}
+
+int rekey_exec(bContext *C, wmOperator *op)
+{
+  return reshape_exec(C, RNA_int_get(op->ptr, "keys"), pe_foreach_selected_point,
+                      resample_callback);
+}
+
+int subdivide_exec(bContext *C, wmOperator *)
+{
+  return reshape_exec(C, 0, pe_foreach_point, subdivide_callback);
+}
+
 void define(wmOperatorType *ot, const char *ui_name, const char *idname,
             int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *))
 {
@@ -212,6 +298,92 @@ void define(wmOperatorType *ot, const char *ui_name, const char *idname,
 }
 
 }  // namespace
+
+void pe_resample_hair(ParticleEditToolData *data, int p)
+{
+  PTCacheEdit *edit = data->edit;
+  const int c = data->totrekey;
+  if (!hair_edit_poll(edit, p) || c < 2) {
+    return;
+  }
+  ParticleSystem *psys = edit->system;
+  ParticleData &pa = psys->particles[p];
+  const int n = pa.totkey;
+  HairKey *hair = MEM_calloc_array<HairKey>(size_t(c), "Hair re-key keys");
+  PTCacheEditKey *keys = MEM_calloc_array<PTCacheEditKey>(size_t(c), "Hair re-key edit keys");
+  if (!hair || !keys) {
+    std::fprintf(stderr, "particle edit: no memory to rekey a hair of \"%s\"\n", psys->name);
+    free_if_set(hair);
+    free_if_set(keys);
+    return;
+  }
+  pa.flag |= PARS_REKEY;
+  hair[0] = pa.hair[0];
+  hair[c - 1] = pa.hair[n - 1];
+  const float step = (hair[c - 1].time - hair[0].time) / float(c - 1);
+  for (int k = 1; k < c - 1; k++) {
+    hair_path_position(data, p, float(k) / float(c - 1), hair[k].co);
+    hair[k].time = hair[0].time + float(k) * step;
+  }
+  replace_hair(edit, p, hair, keys, c);
+  const short world = (psys->flag & PSYS_GLOBAL_HAIR) ? 0 : EDIT_KEY_WORLD;
+  for (int k = 0; k < c; k++) {
+    keys[k].flag = world;
+  }
+  pa.flag &= ~PARS_REKEY;
+}
+
+int pe_subdivide_hair(ParticleEditToolData *data, int p)
+{
+  PTCacheEdit *edit = data->edit;
+  if (!hair_edit_poll(edit, p)) {
+    return 0;
+  }
+  ParticleSystem *psys = edit->system;
+  ParticleData &pa = psys->particles[p];
+  PTCacheEditPoint &point = edit->points[p];
+  const int n = point.key_count < pa.totkey ? point.key_count : pa.totkey;
+  auto pair_selected = [&](int k) {
+    return (point.keys[k].flag & EDIT_KEY_SELECTED) && (point.keys[k + 1].flag & EDIT_KEY_SELECTED);
+  };
+  int pairs = 0;
+  for (int k = 0; k + 1 < n; k++) {
+    pairs += pair_selected(k) ? 1 : 0;
+  }
+  if (n < 2 || !pairs) {
+    return n;
+  }
+  HairKey *hair = MEM_calloc_array<HairKey>(size_t(n + pairs), "Hair subdivide keys");
+  PTCacheEditKey *keys =
+      MEM_calloc_array<PTCacheEditKey>(size_t(n + pairs), "Hair subdivide edit keys");
+  if (!hair || !keys) {
+    std::fprintf(stderr, "particle edit: no memory to subdivide a hair of \"%s\"\n",
+                 psys->name);
+    free_if_set(hair);
+    free_if_set(keys);
+    return n;
+  }
+  pa.flag |= PARS_REKEY;
+  const float last_time = pa.hair[n - 1].time;
+  const short world = (psys->flag & PSYS_GLOBAL_HAIR) ? 0 : EDIT_KEY_WORLD;
+  int out = 0;
+  for (int k = 0; k + 1 < n; k++) {
+    hair[out] = pa.hair[k];
+    keys[out++] = point.keys[k];
+    if (pair_selected(k)) {
+      HairKey &mid = hair[out];
+      mid.time = (pa.hair[k].time + pa.hair[k + 1].time) * 0.5f;
+      hair_path_position(data, p, last_time != 0.0f ? mid.time / last_time : 0.0f, mid.co);
+      mid.weight = 0.0f;
+      keys[out++].flag = short(EDIT_KEY_SELECTED | world);
+    }
+  }
+  hair[out] = pa.hair[n - 1];
+  keys[out++] = point.keys[n - 1];
+  replace_hair(edit, p, hair, keys, out);
+  pa.flag &= ~PARS_REKEY;
+  return out;
+}
 
 int pe_remove_tagged_points(ParticleSystem *psys, Object *ob, int mirror)
 {
@@ -389,4 +561,18 @@ void PARTICLE_OT_edited_clear(wmOperatorType *ot)
 {
   define(ot, "Clear Edited", "PARTICLE_OT_edited_clear", edited_clear_exec,
          [](bContext *C) { return pe_physics_poll(C) != 0; });
+}
+
+void PARTICLE_OT_rekey(wmOperatorType *ot)
+{
+  define(ot, "Rekey", "PARTICLE_OT_rekey", rekey_exec, mode_poll);
+  ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {
+    return WM_operator_exec_with_redo_popup(C, op);
+  };
+  RNA_def_int_prop(ot->props_struct, "keys", 2, 2, INT_MAX, "Number of Keys", "", 2, 100);
+}
+
+void PARTICLE_OT_subdivide(wmOperatorType *ot)
+{
+  define(ot, "Subdivide", "PARTICLE_OT_subdivide", subdivide_exec, mode_poll);
 }
