@@ -19,6 +19,35 @@ public:
    * within the comparison tolerance (a superset of BOP_BBox::intersect). */
   void query(const BOP_BBox &box, size_t first, std::vector<size_t> &out) const;
 
+  /* Visits, in ascending order, every position from first on whose face may touch box:
+   * the indexed ones the query gives, then the unindexed tail, which may grow meanwhile.
+   * Stops when visit returns false; returns whether it ran to the end. */
+  template<class Visit>
+  bool visitNear(const BOP_Mesh &mesh, const BOP_Faces &faces, const BOP_BBox &box,
+                 size_t first, Visit visit)
+  {
+    /* a short tail keeps its plain scan cheap and each update only merges it in */
+    if (faces.size() - m_indexed > 64) {
+      update(mesh, faces);
+    }
+    const size_t indexed = m_indexed;
+    m_near.clear();
+    if (first < indexed) {
+      query(box, first, m_near);
+    }
+    for (size_t k = 0; k < m_near.size(); k++) {
+      if (!visit(m_near[k])) {
+        return false;
+      }
+    }
+    for (size_t j = first > indexed ? first : indexed; j < faces.size(); j++) {
+      if (!visit(j)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
 private:
   struct Entry {
     double minX, maxX, minY, maxY, minZ, maxZ;
@@ -27,4 +56,5 @@ private:
   std::vector<Entry> m_entries;
   size_t m_indexed = 0;
   double m_maxWidth = 0.0;
+  std::vector<size_t> m_near;
 };

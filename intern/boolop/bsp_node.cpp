@@ -37,10 +37,11 @@ void BOP_deleteSubtree(BOP_BSPNode *node)
   }
 }
 
-static BOP_TAG bsp_point_tag(const MT_Point3 &p, const BOP_Plane &plane)
+/* BOP_classifyPoint spelled out here: the walks below spend most of their time in it. */
+static inline BOP_TAG bsp_point_tag(const MT_Point3 &p, const BOP_Plane &plane)
 {
-  const int c = BOP_classifyPoint(p, plane);
-  return c < 0 ? IN : (c > 0 ? OUT : ON);
+  const double d = plane.signedDistance(p);
+  return d >= BOP_ZERO ? OUT : (d + BOP_ZERO <= 0.0 ? IN : ON);
 }
 
 int BOP_BSPNode::compareDepth() const
@@ -66,16 +67,20 @@ int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane 
     int frame;
     std::vector<MT_Point3> poly;
   };
-  std::vector<Frame> frames{{this, -1, 0}};
+  /* a path down holds at most deep + 1 frames; most insertions take one path */
+  std::vector<Frame> frames;
+  frames.reserve(size_t(deep) + 2);
+  frames.push_back({this, -1, 0});
   std::vector<Work> work;
   work.push_back({0, polygon});
+  std::vector<int> tags;
 
   while (!work.empty()) {
     Work w = std::move(work.back());
     work.pop_back();
     BOP_BSPNode *node = frames[w.frame].node;
     const size_t n = w.poly.size();
-    std::vector<int> tags(n);
+    tags.resize(n);
     int bits = 0;
     for (size_t i = 0; i < n; i++) {
       tags[i] = bsp_point_tag(w.poly[i], node->plane);

@@ -4,6 +4,7 @@
 #include "BOP_Split.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -472,28 +473,17 @@ void BOP_intersectCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *cutt
 
 void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
 {
-  /* Pieces of B made since the last update are scanned in full; a short tail keeps that
-   * scan cheap and each update only merges the tail in. */
-  constexpr size_t maxTail = 64;
   BOP_FaceBoxIndex index;
-  std::vector<size_t> near;
   for (size_t i = 0; i < facesA.size(); i++) {
     BOP_Face *a = facesA[i];
     ensure_bbox(mesh, a);
     if (unusable(a)) {
       continue;
     }
-    if (facesB.size() - index.size() > maxTail) {
-      index.update(mesh, facesB);
-    }
-    const size_t start = a->getSplit(), indexed = index.size();
-    near.clear();
-    if (start < indexed) {
-      index.query(*a->getBBox(), start, near);
-    }
+    const size_t start = a->getSplit();
     /* Same pairs in the same order as visiting every face of B from start on: the faces
      * left out have boxes apart from a's. */
-    auto visit = [&](size_t j) {
+    const bool whole = index.visitNear(mesh, facesB, *a->getBBox(), start, [&](size_t j) {
       a->setSplit(unsigned(j));
       BOP_Face *b = facesB[j];
       if (unusable(b)) {
@@ -510,15 +500,8 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
         BOP_intersectCoplanarFaces(mesh, facesB, a, b, false);
       }
       return !unusable(a);
-    };
-    bool alive = true;
-    for (size_t k = 0; alive && k < near.size(); k++) {
-      alive = visit(near[k]);
-    }
-    for (size_t j = std::max(start, indexed); alive && j < facesB.size(); j++) {
-      alive = visit(j);
-    }
-    if (alive && start < facesB.size()) {
+    });
+    if (whole && start < facesB.size()) {
       a->setSplit(unsigned(facesB.size() - 1));
     }
   }
@@ -556,44 +539,88 @@ static bool coplanar_overlap(const BOP_Mesh &mesh, const BOP_Face *a, const BOP_
   return !anyOut;
 }
 
+/* The box of f grown by the farthest a point can lie outside f and still be tagged within
+ * it by the tolerant side tests; a sliver too thin to bound that gives nothing. */
+static std::optional<BOP_BBox> reach_box(const BOP_Mesh &mesh, const BOP_Face *f)
+{
+  const MT_Point3 &p = corner(mesh, f, 0), &q = corner(mesh, f, 1), &r = corner(mesh, f, 2);
+  const double longest = std::max({p.distance(q), q.distance(r), r.distance(p)});
+  const double twiceArea = (q - p).cross(r - p).length();
+  if (longest <= 0.0 || twiceArea <= 0.0) {
+    return std::nullopt;
+  }
+  const double lowest = twiceArea / longest;
+  if (lowest <= 4.0 * BOP_ZERO) {
+    return std::nullopt;
+  }
+  /* the in-radius is at least a third of the lowest height */
+  const double grow = 6.0 * BOP_ZERO * longest / lowest + 4.0 * BOP_ZERO;
+  BOP_BBox box(p, q, r);
+  box.minX -= grow;
+  box.minY -= grow;
+  box.minZ -= grow;
+  box.maxX += grow;
+  box.maxY += grow;
+  box.maxZ += grow;
+  return box;
+}
+
 void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
 {
+  /* matches leave the list at the end, which keeps the positions the index knows */
+  BOP_FaceBoxIndex index;
+  index.update(mesh, facesB);
   for (BOP_Face *a : facesA) {
     if (a->getTag() == DISCARDED) {
       continue;
     }
     bool matched = false;
-    for (size_t j = 0; j < facesB.size();) {
+    auto visit = [&](size_t j) {
       BOP_Face *b = facesB[j];
       if (b->getTag() != DISCARDED && all_on_plane(mesh, a, b->getPlane()) &&
           coplanar_overlap(mesh, a, b)) {
         b->setTag(DISCARDED);
         b->setList(BOP_Face::listNone());
-        facesB.erase(facesB.begin() + std::ptrdiff_t(j));
         matched = true;
-        continue;
       }
-      j++;
+      return true;
+    };
+    const std::optional<BOP_BBox> reach = reach_box(mesh, a);
+    if (reach) {
+      index.visitNear(mesh, facesB, *reach, 0, visit);
+    }
+    else {
+      for (size_t j = 0; j < facesB.size(); j++) {
+        visit(j);
+      }
     }
     if (matched) {
       a->setTag(COPLANAR_MATCH);
     }
   }
+  std::erase_if(facesB, [](const BOP_Face *b) { return b->getList() == BOP_Face::listNone(); });
 }
 
 void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
 {
+  BOP_FaceBoxIndex index;
   for (size_t j = 0; j < facesB.size(); j++) {
     BOP_Face *b = facesB[j];
-    for (size_t i = 0; i < facesA.size() && !unusable(b); i++) {
+    if (unusable(b)) {
+      continue;
+    }
+    const BOP_BBox box(corner(mesh, b, 0), corner(mesh, b, 1), corner(mesh, b, 2));
+    /* a cut needs b's side to overlap a's crossing, so a meets b's box */
+    index.visitNear(mesh, facesA, box, 0, [&](size_t i) {
       BOP_Face *a = facesA[i];
       if (unusable(a)) {
-        continue;
+        return true;
       }
       if (all_on_plane(mesh, b, a->getPlane()) &&
           a->getPlane().normal().dot(b->getPlane().normal()) > 0.0) {
         BOP_intersectCoplanarFaces(mesh, facesA, b, a, true);
       }
-    }
+      return !unusable(b);
+    });
   }
 }

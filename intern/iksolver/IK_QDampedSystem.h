@@ -75,6 +75,8 @@ bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMa
 
 class IK_QDampedSystem
 {
+  friend void ik_damped_solve_avx2(IK_QDampedSystem &system);
+
 public:
   void arm(int dof, int rows);
 
@@ -113,6 +115,7 @@ private:
   void restrict_to(const IK_QVector &dtheta_primary, const IK_QMatrix &N);
   void decompose();
   void damped_solve();
+  void damped_solve_rows();
 
   int m_dof = 0;
   int m_rows = 0;
@@ -126,6 +129,7 @@ private:
   IK_QVector m_dtheta;
   IK_QVector m_w;
   IK_QMatrix m_V;
+  IK_QMatrix m_Vt;
   IK_QMatrix m_U;
   IK_QVector m_work;
   IK_QVector m_e;

@@ -526,6 +526,7 @@ void IK_QDampedSystem::arm(int dof, int rows)
   }
   m_U.resize(rows, lo);
   m_V.resize(dof, lo);
+  m_Vt.resize(lo, dof);
   m_w.resize(lo);
   m_work.resize(hi);
   m_e.resize(lo);
@@ -597,6 +598,25 @@ void IK_QDampedSystem::invert()
 
 void IK_QDampedSystem::damped_solve()
 {
+  /* V^T: each singular vector's entries side by side, so the loops over the degrees of
+   * freedom below run along memory. */
+  IK_QMatrix::transpose(m_V, m_Vt);
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (avx2) {
+    ik_damped_solve_avx2(*this);
+  } else {
+    damped_solve_rows();
+  }
+}
+
+/* The same code compiled for processors with AVX2 and FMA, chosen at run time. */
+[[gnu::target("avx2,fma")]] void ik_damped_solve_avx2(IK_QDampedSystem &system)
+{
+  system.damped_solve_rows();
+}
+
+[[gnu::always_inline]] inline void IK_QDampedSystem::damped_solve_rows()
+{
   const double epsilon = 1e-10;
   const double max_angle = 0.7853981633974483;
   const int blocks = m_rows / 3;
@@ -630,19 +650,39 @@ void IK_QDampedSystem::damped_solve()
     double M = 0.0;
     double max_contribution = 0.0;
     const double alpha_w = alpha / wi;
-    for (int j = 0; j < m_dof; j++) {
-      const double v = m_V[j][i];
-      M += std::fabs(v) * m_rho[j];
-      m_contribution[j] = v * alpha_w;
-      max_contribution = std::max(max_contribution, std::fabs(m_contribution[j]) * m_weight_root[j]);
+    const double *__restrict vt = m_Vt[i];
+    const double *__restrict rho = &m_rho[0];
+    const double *__restrict root = &m_weight_root[0];
+    double *__restrict contribution = &m_contribution[0];
+    /* Four lanes of partial sums and maxima, so the loop vectorises. */
+    double M4[4] = {0.0, 0.0, 0.0, 0.0}, max4[4] = {0.0, 0.0, 0.0, 0.0};
+    int j = 0;
+    for (; j + 3 < m_dof; j += 4) {
+      for (int l = 0; l < 4; l++) {
+        const double v = vt[j + l];
+        M4[l] += std::fabs(v) * rho[j + l];
+        contribution[j + l] = v * alpha_w;
+        const double c = std::fabs(contribution[j + l]) * root[j + l];
+        max4[l] = max4[l] < c ? c : max4[l];
+      }
     }
+    for (; j < m_dof; j++) {
+      const double v = vt[j];
+      M += std::fabs(v) * rho[j];
+      contribution[j] = v * alpha_w;
+      max_contribution = std::max(max_contribution, std::fabs(contribution[j]) * root[j]);
+    }
+    M += (M4[0] + M4[1]) + (M4[2] + M4[3]);
+    max_contribution = std::max({max_contribution, max4[0], max4[1], max4[2], max4[3]});
     M /= wi;
     const double gamma = N >= M ? max_angle : max_angle * N / M;
     const double damp = max_contribution > gamma ? gamma / max_contribution : 1.0;
-    for (int j = 0; j < m_dof; j++) {
+    const double *__restrict inverse = &m_weight_inverse[0];
+    double *__restrict dtheta = &m_dtheta[0];
+    for (int k = 0; k < m_dof; k++) {
       /* A pinned degree of freedom takes no share (its weight would be a divisor). */
-      const double share = std::min(damp * m_weight_inverse[j], 1.0);
-      m_dtheta[j] += 0.8 * share * m_contribution[j];
+      const double share = std::min(damp * inverse[k], 1.0);
+      dtheta[k] += 0.8 * share * contribution[k];
     }
   }
 

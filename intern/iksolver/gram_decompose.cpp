@@ -122,14 +122,18 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
       for (i = m - 1; i >= l; i--) {
         const double f = s * e[i];
         const double b = c * e[i];
-        r = std::sqrt(f * f + g * g);
+        const double q = f * f + g * g;
+        r = std::sqrt(q);
         e[i + 1] = r;
         if (r == 0.0) {
           d[i + 1] -= p;
           e[m] = 0.0;
           break;
         }
-        const double inv = 1.0 / r;
+        /* sqrt(q) / q: the root and the division both wait only on q, so they overlap instead
+         * of queueing on the rotation chain, the serial part of the sweep. The plain quotient
+         * where 1 / q would overflow or go subnormal. */
+        const double inv = q > 0x1p-1000 && q < 0x1p1000 ? r * (1.0 / q) : 1.0 / r;
         s = f * inv;
         c = g * inv;
         g = d[i + 1] - p;

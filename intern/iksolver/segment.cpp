@@ -84,15 +84,45 @@ void IK_QSegment::set_transform(const MT_Vector3 &start, const MT_Mat3 &rest_bas
   m_saved_translation = m_translation;
 }
 
-/* Pre-order without recursion, so a long chain cannot exhaust the stack. */
+/* out = a * b in plain doubles: temporaries of the vector classes each end in a destructor
+ * call through the vtable, and this runs for every segment of every iteration. */
+template<class Rows>
+static inline void ik_product(const MT_Mat3 &a, const Rows &b, double out[3][3])
+{
+  for (int r = 0; r < 3; r++) {
+    for (int c = 0; c < 3; c++) {
+      out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+    }
+  }
+}
+
+/* o + m * v into out. */
+static inline void ik_affine(const MT_Vector3 &o, const MT_Mat3 &m, const MT_Vector3 &v,
+                             MT_Vector3 &out)
+{
+  double t[3];
+  for (int r = 0; r < 3; r++) {
+    t[r] = o[r] + (m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2]);
+  }
+  out.setValue(t);
+}
+
+/* Pre-order without recursion, so a long chain cannot exhaust the stack. The rest and pose
+ * bases are multiplied first: that product does not wait on the parent. */
 void IK_QSegment::update_global(const MT_Xform &parent)
 {
   IK_QSegment *seg = this;
   for (;;) {
     const MT_Xform &above = seg == this ? parent : seg->m_parent->m_global;
-    seg->m_global_start = above.origin() + above.basis() * seg->m_start;
-    seg->m_global.basis() = above.basis() * seg->m_rest_basis * seg->m_basis;
-    seg->m_global.origin() = seg->m_global_start + seg->m_global.basis() * seg->m_translation;
+    ik_affine(above.origin(), above.basis(), seg->m_start, seg->m_global_start);
+    double local[3][3], global[3][3];
+    ik_product(seg->m_rest_basis, seg->m_basis, local);
+    ik_product(above.basis(), local, global);
+    MT_Mat3 &basis = seg->m_global.basis();
+    for (int r = 0; r < 3; r++) {
+      basis[r].setValue(global[r]);
+    }
+    ik_affine(seg->m_global_start, basis, seg->m_translation, seg->m_global.origin());
     if (seg->m_child) {
       seg = seg->m_child;
       continue;

@@ -36,6 +36,7 @@
 #include "ED_info.h"
 #include "ED_script.h"
 #include "ED_sound.h"
+#include "ED_gpencil.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
 #include "ED_view3d.h"
@@ -243,6 +244,7 @@ void creator_main(int argc, const char **argv)
   ED_console_hooks_install();
   ED_script_hooks_install();
   ED_sound_hooks_install();
+  ED_gpencil_hooks_install();
   ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);

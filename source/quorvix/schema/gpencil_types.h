@@ -46,8 +46,15 @@ struct bGPdata {
   void *sbuffer; /* runtime: the points of the stroke being drawn */
 };
 
+/* bGPDstroke.flag: the space the points are in; with none of the first three, percent of the
+ * region's width and height. */
+#define GP_STROKE_3DSPACE 0x1
+#define GP_STROKE_2DSPACE 0x2
+#define GP_STROKE_2DIMAGE 0x4
+#define GP_STROKE_ERASER 0x8000
 /* bGPDframe.flag */
 #define GP_FRAME_PAINT 0x1
+#define GP_FRAME_SELECT 0x2
 /* bGPDlayer.flag */
 #define GP_LAYER_HIDE 0x1
 #define GP_LAYER_LOCKED 0x2

@@ -23,7 +23,7 @@
 
 ED_EditorHooks ED_editor_hooks = {};
 HOOK_TABLE_BEGIN(ED_EditorHooks, ED_editor_hooks, "editors/mesh")
-  HOOK_WAITS(spacetype_register, HOOK_SUB_EDITORS)
+  HOOK_SLOT(spacetype_register)
   HOOK_WAITS(operatortypes, HOOK_SUB_EDITORS)
   HOOK_SLOT(macros)
   HOOK_WAITS(keymaps, HOOK_SUB_EDITORS)

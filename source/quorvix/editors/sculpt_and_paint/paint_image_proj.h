@@ -1,0 +1,122 @@
+/* Projection painting: the state of one stroke, its settings, the screen bucket grid and the
+ * bucket iterator a paint pass hands to its threads. */
+#pragma once
+
+#include "QVI_threads.h"
+
+struct ARegion;
+struct Brush;
+struct DerivedMesh;
+struct Image;
+struct ImBuf;
+struct LinkNode;
+struct MemoryArena;
+struct MFace;
+struct MTFace;
+struct MVert;
+struct Object;
+struct RegionView3D;
+struct Scene;
+struct View3D;
+struct bContext;
+
+#define PROJ_SRC_VIEW 1
+#define PROJ_SRC_IMAGE_CAM 2
+#define PROJ_SRC_IMAGE_VIEW 3
+
+#define PROJ_BUCKET_MIN 4
+#define PROJ_BUCKET_MAX 256
+#define PROJ_BUCKET_DONE 1
+#define PROJ_REDRAW_CELLS 64
+
+/* ImagePaintSettings.flag */
+#define IMAGEPAINT_PROJECT_XRAY 0x10
+#define IMAGEPAINT_PROJECT_BACKFACE 0x20
+#define IMAGEPAINT_PROJECT_FLAT 0x40
+#define IMAGEPAINT_PROJECT_LAYER_CLONE 0x80
+#define IMAGEPAINT_PROJECT_LAYER_STENCIL 0x100
+#define IMAGEPAINT_PROJECT_LAYER_STENCIL_INV 0x200
+
+#define PAINT_TOOL_CLONE 3
+
+struct PaintRedrawCell {
+  int x1, y1, x2, y2; /* x2 of -1: untouched */
+  int enabled;
+};
+
+struct ProjectionPaintImage {
+  Image *image;
+  ImBuf *ibuf;
+  PaintRedrawCell *redraw_cells; /* 8 x 8 over the image */
+  void **undo_tiles;             /* filled when the stroke ends */
+  int touched;
+};
+
+struct ProjectionPaintState {
+  View3D *view;
+  RegionView3D *view_region_data;
+  ARegion *region;
+  Scene *scene;
+  int source; /* PROJ_SRC_* */
+  Brush *brush;
+  short tool, mix_mode;
+  Object *object;
+  DerivedMesh *mesh_eval;
+  int face_count, vert_count;
+  int mesh_owned;
+  MVert *verts;
+  MFace *faces;
+  MTFace *face_uvs;
+  MTFace *clone_uvs, *stencil_uvs;
+  MemoryArena *arenas[QVI_MAX_THREADS];
+  LinkNode **bucketRect;
+  LinkNode **bucketFaces;
+  unsigned char *bucketDone;
+  unsigned char *faceSeamFlags;
+  float (*faceSeamUVs)[4][2];
+  LinkNode **vertFaces;
+  unsigned char *vertFlags;
+  int bucket_cols, bucket_rows;
+  ProjectionPaintImage *images;
+  int image_count;
+  float (*screenVerts)[4];
+  float screen_min[2], screen_max[2];
+  float screen_size[2];
+  int target_w, target_h;
+  int use_clone_layer, use_stencil_layer, invert_stencil;
+  short use_occlusion, use_backface_cull, use_normal_falloff;
+  float normal_angle, normal_angle_inner, normal_angle_range;
+  short orthographic, airbrush, textured_brush;
+  float seam_bleed;
+  float clone_offset[2];
+  float project_matrix[4][4];
+  float view_dir[3], view_pos[3];
+  float clipsta, clipend;
+  Image *source_image;
+  ImBuf *source_ibuf;
+  int thread_count;
+  int bucket_min[2], bucket_max[2], bucket_next[2];
+};
+
+/* Reads the scene's image-paint settings and brush into ps. */
+void proj_paint_settings_from_context(bContext *C, ProjectionPaintState *ps, Object *ob);
+/* Buckets across a screen extent for a brush size, within 4 .. 256. */
+int proj_paint_bucket_count(float extent, int brush_size);
+/* Allocates the grid arrays for ps's bucket counts and, when seams bleed, the seam arrays for
+ * face_count faces and vert_count vertices. */
+void proj_paint_grid_alloc(ProjectionPaintState *ps);
+/* First and one-past-last bucket of a screen rectangle, clamped to the grid. */
+void proj_paint_bucket_range(const ProjectionPaintState *ps, const float min[2],
+                             const float max[2], int bucket_min[2], int bucket_max[2]);
+/* Adds face to the list of every bucket its screen polygon meets. */
+void proj_paint_face_to_buckets(ProjectionPaintState *ps, int face);
+/* Bucket under a screen point, -1 outside the grid. */
+int proj_paint_bucket_at(const ProjectionPaintState *ps, const float co[2]);
+/* 0 when the pass touches no bucket. */
+int proj_paint_bucket_iter_init(ProjectionPaintState *ps, const float mval[2]);
+/* The next bucket of the pass (safe from several threads while thread_count > 1); 0 when the
+ * pass is exhausted. */
+int proj_paint_bucket_iter_next(ProjectionPaintState *ps, float bucket_bounds[4],
+                                int *bucket_index, const float mval[2]);
+/* Frees everything the state holds. */
+void proj_paint_end(ProjectionPaintState *ps);

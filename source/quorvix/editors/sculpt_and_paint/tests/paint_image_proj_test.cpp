@@ -1,0 +1,179 @@
+/* Projection painting setup: bucket grid size, settings, faces sorted into buckets and the
+ * bucket iterator. */
+#include "paint_image_proj.h"
+
+#include "QKE_brush.h"
+#include "QKE_paint.h"
+#include "QVI_linklist.h"
+#include "edit_context_fixture.h"
+
+#include "brush_types.h"
+#include "meshdata_types.h"
+#include "scene_types.h"
+
+#include <cmath>
+#include <array>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace
+{
+
+TEST(ProjPaintGrid, BucketCountFollowsBrushSizeWithinLimits)
+{
+  struct Case {
+    float extent;
+    int brush_size;
+    int expected;
+  };
+  const Case cases[] = {
+      {1000.0f, 50, 80}, {1000.0f, 2, 256}, {1000.0f, 2000, 4}, {1000.0f, 250, 16}, {0.0f, 50, 4}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(proj_paint_bucket_count(c.extent, c.brush_size), c.expected)
+        << c.extent << " / " << c.brush_size;
+  }
+}
+
+/* A 100 x 100 screen cut into 4 x 4 buckets of 25 pixels, with screen vertices given. */
+class ProjPaintBucketsTest : public ::testing::Test
+{
+protected:
+  ProjectionPaintState ps{};
+  Brush brush{};
+  std::vector<float[4]> screen;
+  std::vector<MFace> faces;
+
+  void SetUp() override
+  {
+    ps.bucket_cols = ps.bucket_rows = 4;
+    ps.screen_min[0] = ps.screen_min[1] = 0.0f;
+    ps.screen_max[0] = ps.screen_max[1] = 100.0f;
+    ps.screen_size[0] = ps.screen_size[1] = 100.0f;
+    ps.source = PROJ_SRC_VIEW;
+    brush.size = 20;
+    ps.brush = &brush;
+  }
+  void TearDown() override
+  {
+    ps.screenVerts = nullptr; /* owned by the vector */
+    proj_paint_end(&ps);
+  }
+  void mesh(std::vector<std::array<float, 2>> verts, std::vector<MFace> f)
+  {
+    screen = std::vector<float[4]>(verts.size());
+    for (size_t i = 0; i < verts.size(); i++) {
+      screen[i][0] = verts[i][0];
+      screen[i][1] = verts[i][1];
+      screen[i][2] = screen[i][3] = 0.0f;
+    }
+    faces = std::move(f);
+    ps.screenVerts = screen.data();
+    ps.faces = faces.data();
+    ps.face_count = int(faces.size());
+    ps.vert_count = int(screen.size());
+    proj_paint_grid_alloc(&ps);
+  }
+  static MFace quad(int a, int b, int c, int d)
+  {
+    MFace f{};
+    f.v1 = a;
+    f.v2 = b;
+    f.v3 = c;
+    f.v4 = d;
+    return f;
+  }
+  std::set<int> buckets_of(int face)
+  {
+    std::set<int> out;
+    for (int b = 0; b < ps.bucket_cols * ps.bucket_rows; b++) {
+      for (LinkNode *n = ps.bucketFaces[b]; n; n = n->next) {
+        if (intptr_t(n->value) == face) {
+          out.insert(b);
+        }
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(ProjPaintBucketsTest, FacesGoToTheBucketsTheyMeet)
+{
+  /* a small quad inside bucket 5 (x 25..50, y 25..50) and a triangle over buckets 0, 1, 4 that stops short of
+   * the corner it would touch in bucket 5 */
+  mesh({{30, 30}, {40, 30}, {40, 40}, {30, 40}, {5, 5}, {40, 5}, {5, 40}},
+       {quad(0, 1, 2, 3), quad(4, 5, 6, 0)});
+  proj_paint_face_to_buckets(&ps, 0);
+  proj_paint_face_to_buckets(&ps, 1);
+  EXPECT_EQ(buckets_of(0), (std::set<int>{5}));
+  EXPECT_EQ(buckets_of(1), (std::set<int>{0, 1, 4}));
+}
+
+TEST_F(ProjPaintBucketsTest, BucketAtPointAndOutside)
+{
+  mesh({{0, 0}}, {});
+  const float inside[2] = {60, 30}, outside[2] = {50, 120}, left[2] = {-30, -30};
+  EXPECT_EQ(proj_paint_bucket_at(&ps, inside), 2 + 1 * 4);
+  EXPECT_EQ(proj_paint_bucket_at(&ps, outside), -1);
+  EXPECT_EQ(proj_paint_bucket_at(&ps, left), -1);
+}
+
+TEST_F(ProjPaintBucketsTest, IteratorHandsOutBucketsNearTheBrushOnce)
+{
+  mesh({{0, 0}}, {});
+  const float mval[2] = {50, 50};
+  ASSERT_EQ(proj_paint_bucket_iter_init(&ps, mval), 1);
+  std::set<int> seen;
+  float bounds[4];
+  int index;
+  while (proj_paint_bucket_iter_next(&ps, bounds, &index, mval)) {
+    EXPECT_TRUE(seen.insert(index).second) << index;
+  }
+  /* the brush square 40..60 spans buckets 1..2 in both directions */
+  EXPECT_EQ(seen, (std::set<int>{5, 6, 9, 10}));
+
+  const float away[2] = {500, 500};
+  EXPECT_EQ(proj_paint_bucket_iter_init(&ps, away), 0);
+
+  ps.source = PROJ_SRC_IMAGE_VIEW; /* every bucket */
+  ASSERT_EQ(proj_paint_bucket_iter_init(&ps, mval), 1);
+  int count = 0;
+  while (proj_paint_bucket_iter_next(&ps, bounds, &index, mval)) {
+    count++;
+  }
+  EXPECT_EQ(count, 16);
+}
+
+class ProjPaintSettingsTest : public EditContextFixture
+{
+};
+
+TEST_F(ProjPaintSettingsTest, AnglesAndFlagsFromImagePaintSettings)
+{
+  ImagePaintSettings *ips = &scene->toolsettings->imapaint;
+  ips->normal_angle = 30;
+  ips->seam_bleed = 2;
+  ips->flag = IMAGEPAINT_PROJECT_XRAY | IMAGEPAINT_PROJECT_LAYER_CLONE;
+  ProjectionPaintState ps{};
+  proj_paint_settings_from_context(C, &ps, nullptr);
+  EXPECT_EQ(ps.use_occlusion, 0);
+  EXPECT_EQ(ps.use_backface_cull, 1);
+  EXPECT_EQ(ps.use_normal_falloff, 1);
+  EXPECT_EQ(ps.use_clone_layer, 0); /* only for the clone tool */
+  EXPECT_FLOAT_EQ(ps.seam_bleed, 2.0f);
+  EXPECT_NEAR(ps.normal_angle_inner, 30.0 * M_PI / 180.0, 1e-6);
+  EXPECT_NEAR(ps.normal_angle, 60.0 * M_PI / 180.0, 1e-6);
+
+  ips->normal_angle = 90; /* no room left for a falloff */
+  ips->flag = 0;
+  proj_paint_settings_from_context(C, &ps, nullptr);
+  EXPECT_EQ(ps.use_normal_falloff, 0);
+
+  ips->normal_angle = 40;
+  ips->flag = IMAGEPAINT_PROJECT_FLAT;
+  proj_paint_settings_from_context(C, &ps, nullptr);
+  EXPECT_EQ(ps.use_normal_falloff, 0);
+  EXPECT_FLOAT_EQ(ps.normal_angle, ps.normal_angle_inner);
+}
+
+} // namespace
