@@ -320,3 +320,20 @@ TEST_F(ProjPaintBeginTest, WithoutUVLayerNothingIsPainted)
 }
 
 } // namespace
+
+#include "paint_pick.h"
+
+namespace
+{
+
+TEST(PaintPick, FaceOnMeshWithoutFacesReadsNothing)
+{
+  Mesh me{};
+  const short mval[2] = {10, 10};
+  unsigned int index = 7;
+  /* no view context: reading the back buffer would crash */
+  EXPECT_EQ(paint_pick_face(nullptr, &me, mval, &index), 0);
+  EXPECT_EQ(index, 7u);
+}
+
+} // namespace
