@@ -8,6 +8,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QVI_listbase.h"
+#include "QKE_report.h"
 #include "RNA_access.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
@@ -56,7 +57,9 @@ struct ParticleView : testing::Test {
     RNA_init();
     for (auto define : {PARTICLE_OT_select_all, PARTICLE_OT_select_more, PARTICLE_OT_select_less,
                         PARTICLE_OT_hide, PARTICLE_OT_reveal, PARTICLE_OT_select_roots,
-                        PARTICLE_OT_select_inverse}) {
+                        PARTICLE_OT_select_inverse, PARTICLE_OT_remove_doubles,
+                        PARTICLE_OT_delete, PARTICLE_OT_weight_set, PARTICLE_OT_rekey,
+                        PARTICLE_OT_subdivide}) {
       WM_operatortype_register(define);
     }
     area.spacetype = SPACE_VIEW3D;
@@ -88,6 +91,7 @@ struct ParticleView : testing::Test {
     rv3d.depths = nullptr;
     WM_operator_stack_empty(C);
     QVI_list_free_links(&wm.queue);
+    QKE_report_list_clear(&wm.reports);
     CTX_free(C);
     WM_operatortypes_free_all();
     RNA_shutdown();
@@ -106,25 +110,33 @@ struct ParticleView : testing::Test {
     data.rad = rad;
     return data;
   }
-  int call(const char *idname, const char *prop = nullptr, int value = 0)
-  {
-    PointerRNA *ptr = nullptr;
-    IDProperty *properties = nullptr;
-    WM_op_item_properties_ensure(&ptr, &properties, idname);
-    if (prop) {
-      if (std::string(prop) == "action") {
-        RNA_enum_set(ptr, prop, value);
-      }
-      else {
-        RNA_boolean_set(ptr, prop, value);
-      }
-    }
-    const int result = WM_operator_call_by_name(C, idname, WM_OP_EXEC_DEFAULT, ptr);
-    WM_op_properties_release(ptr);
-    MEM_free_block(ptr);
-    return result;
-  }
+  int call(const char *idname, const char *prop = nullptr, int value = 0);
 };
+
+/* Runs idname with properties set by set_props. */
+template <typename F> int run(bContext *C, const char *idname, F set_props)
+{
+  PointerRNA *ptr = nullptr;
+  IDProperty *properties = nullptr;
+  WM_op_item_properties_ensure(&ptr, &properties, idname);
+  set_props(ptr);
+  const int result = WM_operator_call_by_name(C, idname, WM_OP_EXEC_DEFAULT, ptr);
+  WM_op_properties_release(ptr);
+  MEM_free_block(ptr);
+  return result;
+}
+
+int ParticleView::call(const char *idname, const char *prop, int value)
+{
+  return run(C, idname, [&](PointerRNA *ptr) {
+    if (prop && std::string(prop) == "action") {
+      RNA_enum_set(ptr, prop, value);
+    }
+    else if (prop) {
+      RNA_boolean_set(ptr, prop, value);
+    }
+  });
+}
 
 /* The selection of every key, point by point ("x" selected, "." not, "|" between points). */
 std::string selection(const PTCacheEdit *edit)
@@ -349,6 +361,143 @@ TEST_F(ParticleView, SelectionOperators)
   none.ob.mode = 0;
   show(none);
   EXPECT_NE(call("PARTICLE_OT_select_all"), OPERATOR_FINISHED) << "outside the mode";
+}
+
+}  // namespace
+
+namespace {
+
+void select_everything(PTCacheEdit *edit)
+{
+  for (int p = 0; p < edit->point_count; p++) {
+    for (int k = 0; k < edit->points[p].key_count; k++) {
+      edit->points[p].keys[k].flag |= EDIT_KEY_SELECTED;
+    }
+  }
+}
+
+TEST_F(ParticleView, RemoveDoublesCollapsesRootsToTheHighestIndex)
+{
+  HairEdit h({{0, 0, 0}, {0.0001f, 0, 0}, {0.0002f, 0, 0}, {5, 0, 0}}, 2);
+  use(h);
+  h.psys.particles[2].hair[1].co[1] = 7.0f; /* marks the survivor */
+  select_everything(h.psys.edit);
+  EXPECT_EQ(run(C, "PARTICLE_OT_remove_doubles",
+                [](PointerRNA *ptr) { RNA_float_set(ptr, "threshold", 0.00015f); }),
+            OPERATOR_FINISHED);
+  ASSERT_EQ(h.psys.totpart, 2);
+  EXPECT_EQ(h.psys.edit->point_count, 2);
+  EXPECT_FLOAT_EQ(h.psys.particles[0].hair[1].co[1], 7.0f);
+  EXPECT_FLOAT_EQ(h.psys.particles[1].hair[0].co[0], 5.0f);
+  EXPECT_EQ(h.psys.edit->points[1].keys[0].position, h.psys.particles[1].hair[0].co);
+  /* A registered operator's reports end up with the window manager's. */
+  bool reported = false;
+  for (const Report *r = static_cast<const Report *>(wm.reports.list.first); r; r = r->next) {
+    reported |= r->type == RPT_INFO && std::string(r->message) == "Remove 2 double particles.";
+  }
+  EXPECT_TRUE(reported);
+
+  EXPECT_EQ(run(C, "PARTICLE_OT_remove_doubles", [](PointerRNA *) {}), OPERATOR_CANCELLED)
+      << "no doubles left";
+}
+
+TEST_F(ParticleView, WeightSetBlendsTowardsTheBrushStrength)
+{
+  HairEdit h({{0, 0, 0}}, 3);
+  use(h);
+  for (int k = 0; k < 3; k++) {
+    h.psys.particles[0].hair[k].weight = 0.2f;
+  }
+  h.psys.edit->points[0].keys[1].flag |= EDIT_KEY_SELECTED;
+  h.ts.particle.brushtype = PE_BRUSH_WEIGHT;
+  h.ts.particle.brush[PE_BRUSH_WEIGHT].strength = 0.9f;
+  auto factor = [](float f) { return [f](PointerRNA *ptr) { RNA_float_set(ptr, "factor", f); }; };
+  run(C, "PARTICLE_OT_weight_set", factor(0.0f));
+  EXPECT_FLOAT_EQ(h.psys.particles[0].hair[1].weight, 0.2f);
+  run(C, "PARTICLE_OT_weight_set", factor(1.0f));
+  EXPECT_FLOAT_EQ(h.psys.particles[0].hair[1].weight, 0.9f);
+  EXPECT_FLOAT_EQ(h.psys.particles[0].hair[0].weight, 0.2f) << "unselected keys keep theirs";
+  h.ts.particle.brushtype = -1;
+  h.psys.particles[0].hair[1].weight = 0.5f;
+  EXPECT_EQ(run(C, "PARTICLE_OT_weight_set", factor(1.0f)), OPERATOR_CANCELLED);
+  EXPECT_FLOAT_EQ(h.psys.particles[0].hair[1].weight, 0.5f) << "no brush, no change";
+}
+
+TEST_F(ParticleView, DeletingKeysAndParticles)
+{
+  HairEdit h({{0, 0, 0}, {10, 0, 0}}, 3);
+  use(h);
+  h.ob.obmat[3][0] = 1.0f;
+  PTCacheEdit *edit = h.psys.edit;
+  /* Hair 0 loses its middle key; hair 1 would keep one key and goes. */
+  edit->points[0].keys[1].flag |= EDIT_KEY_SELECTED;
+  edit->points[1].keys[0].flag |= EDIT_KEY_SELECTED;
+  edit->points[1].keys[2].flag |= EDIT_KEY_SELECTED;
+  auto type = [](int t) { return [t](PointerRNA *ptr) { RNA_enum_set(ptr, "type", t); }; };
+  EXPECT_EQ(run(C, "PARTICLE_OT_delete", type(1)), OPERATOR_FINISHED);
+  ASSERT_EQ(h.psys.totpart, 1);
+  ASSERT_EQ(edit->points[0].key_count, 2);
+  EXPECT_FLOAT_EQ(h.psys.particles[0].hair[1].co[2], 2.0f);
+  EXPECT_EQ(edit->points[0].keys[1].position, h.psys.particles[0].hair[1].co);
+  EXPECT_FLOAT_EQ(edit->points[0].keys[1].world_position[0], 1.0f) << "drawn where it is";
+  EXPECT_FLOAT_EQ(edit->points[0].keys[1].world_position[2], 2.0f);
+  EXPECT_FLOAT_EQ(edit->points[0].keys[0].length, 2.0f);
+
+  select_everything(edit);
+  run(C, "PARTICLE_OT_delete", type(0));
+  EXPECT_EQ(h.psys.totpart, 0);
+  EXPECT_EQ(h.psys.particles, nullptr);
+  EXPECT_EQ(edit->point_count, 0);
+  EXPECT_EQ(edit->points, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleView, RekeyAndSubdivideResampleTheSelectedHairs)
+{
+  HairEdit h({{0, 0, 0}, {10, 0, 0}}, 5);
+  use(h);
+  PTCacheEdit *edit = h.psys.edit;
+  edit->points[0].keys[2].flag |= EDIT_KEY_SELECTED;
+  run(C, "PARTICLE_OT_rekey", [](PointerRNA *ptr) { RNA_int_set(ptr, "keys", 2); });
+  ParticleData &pa = h.psys.particles[0];
+  ASSERT_EQ(pa.totkey, 2);
+  ASSERT_EQ(edit->points[0].key_count, 2);
+  EXPECT_FLOAT_EQ(pa.hair[0].co[2], 0.0f);
+  EXPECT_FLOAT_EQ(pa.hair[0].time, 0.0f);
+  EXPECT_FLOAT_EQ(pa.hair[1].co[2], 4.0f) << "root and tip kept";
+  EXPECT_FLOAT_EQ(pa.hair[1].time, 100.0f);
+  EXPECT_EQ(edit->points[0].keys[1].position, pa.hair[1].co);
+  EXPECT_EQ(h.psys.particles[1].totkey, 5) << "unselected hairs stay";
+
+  /* Keys 0, 1, 2 of hair 1 selected: two new keys between them. */
+  for (int k = 0; k < 3; k++) {
+    edit->points[1].keys[k].flag |= EDIT_KEY_SELECTED;
+  }
+  run(C, "PARTICLE_OT_subdivide", [](PointerRNA *) {});
+  ParticleData &pb = h.psys.particles[1];
+  ASSERT_EQ(pb.totkey, 7);
+  ASSERT_EQ(edit->points[1].key_count, 7);
+  EXPECT_FLOAT_EQ(pb.hair[1].time, 12.5f);
+  /* On the kernel's path between its neighbours. */
+  EXPECT_GT(pb.hair[1].co[2], 0.0f);
+  EXPECT_LT(pb.hair[1].co[2], 1.0f);
+  EXPECT_NEAR(pb.hair[1].co[0], 10.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(pb.hair[1].weight, 0.0f);
+  EXPECT_TRUE(edit->points[1].keys[1].flag & EDIT_KEY_SELECTED);
+  EXPECT_FLOAT_EQ(pb.hair[3].time, 37.5f);
+  EXPECT_FLOAT_EQ(pb.hair[6].co[2], 4.0f);
+  EXPECT_EQ(h.psys.particles[0].totkey, 2) << "a hair without a selected pair stays";
+
+  /* Keys 0 and 2 alone: no neighbouring pair, nothing inserted. */
+  HairEdit g({{0, 0, 0}}, 3);
+  use(g);
+  g.psys.edit->points[0].keys[0].flag |= EDIT_KEY_SELECTED;
+  g.psys.edit->points[0].keys[2].flag |= EDIT_KEY_SELECTED;
+  run(C, "PARTICLE_OT_subdivide", [](PointerRNA *) {});
+  EXPECT_EQ(g.psys.particles[0].totkey, 3);
 }
 
 }  // namespace

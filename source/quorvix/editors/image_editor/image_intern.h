@@ -56,8 +56,10 @@ enum ImageAreaEffect {
 };
 int image_area_notice_effect(const SpaceImage *sima, const wmNoticeEntry *note);
 
-/* Registers the image file operators. */
+/* Registers the image file operators: reload, sequence saving, packing, unpacking. */
 void image_file_operatortypes(void);
+/* Registers "IMAGE_OT_save_as" and "IMAGE_OT_save". */
+void image_save_operatortypes(void);
 
 /* The entries of the unpack menu of an image at path carrying pf: their labels and methods. */
 struct ImageUnpackEntry {

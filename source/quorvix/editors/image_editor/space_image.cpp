@@ -146,6 +146,7 @@ void image_space_refresh(const bContext *C, ScrArea *area)
 void image_operatortypes(void)
 {
   image_file_operatortypes();
+  image_save_operatortypes();
 }
 
 void image_keymap(wmKeyConfig *keyconf)

@@ -43,6 +43,16 @@ PTCacheEditPoint *pe_mirror_hair(ParticleData *partner_pa, Object *ob, DerivedMe
                                  ParticleSystem *psys, ParticleData *pa);
 void pe_apply_mirror(Object *ob, ParticleSystem *psys);
 
+/* Removing hairs and keys tagged EDIT_POINT_TAGGED / EDIT_KEY_TAGGED (with their mirror partners
+ * when mirror is set); a hair left with fewer than two keys goes whole. */
+struct ParticleEditToolData;
+/* Rekeys point p to the record's rekey count; subdividing inserts a key between neighbouring
+ * selected keys and returns the new key count. */
+void pe_resample_hair(ParticleEditToolData *data, int p);
+int pe_subdivide_hair(ParticleEditToolData *data, int p);
+int pe_remove_tagged_points(ParticleSystem *psys, Object *ob, int mirror);
+void pe_remove_tagged_keys(Object *ob, ParticleSystem *psys);
+
 /* Undo. */
 int pe_undo_move(Scene *scene, int direction);
 void pe_undo_step_store(PTCacheEdit *edit, PTCacheEditUndoStep *step);

@@ -322,6 +322,20 @@ int reveal_exec(bContext *C, wmOperator *)
   });
 }
 
+/* The keys the mouse circle or the rectangle reaches, handed to fn, then the selection pass. */
+void select_hits(bContext *C, PTCacheEdit *edit, const short *mouse, float radius,
+                 const rcti *rect, int select, PEKeySelectFn fn, int nearest)
+{
+  ParticleEditToolData data;
+  pe_tool_data_init(&data, C);
+  data.mouse = mouse;
+  data.rad = radius;
+  data.rect = rect;
+  data.select = select;
+  pe_foreach_hit_key_select(&data, fn, nearest);
+  selection_done(C, edit);
+}
+
 bool physics_poll(bContext *C)
 {
   return pe_physics_poll(C) != 0;
@@ -404,12 +418,7 @@ int PE_select_nearest(bContext *C, const short mouse[2], int extend)
   if (!extend) {
     deselect_all_visible(edit);
   }
-  ParticleEditToolData data;
-  pe_tool_data_init(&data, C);
-  data.mouse = mouse;
-  data.rad = PICK_RADIUS;
-  pe_foreach_hit_key_select(&data, key_toggle, 1);
-  selection_done(C, edit);
+  select_hits(C, edit, mouse, PICK_RADIUS, nullptr, 1, key_toggle, 1);
   return OPERATOR_FINISHED;
 }
 
@@ -422,12 +431,7 @@ int PE_select_in_box(bContext *C, const rcti *rect, int select, int extend)
   if (select && !extend) {
     deselect_all_visible(edit);
   }
-  ParticleEditToolData data;
-  pe_tool_data_init(&data, C);
-  data.rect = rect;
-  data.select = select;
-  pe_foreach_hit_key_select(&data, key_set, 0);
-  selection_done(C, edit);
+  select_hits(C, edit, nullptr, 0.0f, rect, select, key_set, 0);
   return OPERATOR_FINISHED;
 }
 
@@ -437,13 +441,7 @@ int PE_select_in_circle(bContext *C, int select, const short mouse[2], float rad
   if (!edit) {
     return OPERATOR_FINISHED;
   }
-  ParticleEditToolData data;
-  pe_tool_data_init(&data, C);
-  data.mouse = mouse;
-  data.rad = radius;
-  data.select = select;
-  pe_foreach_hit_key_select(&data, key_set, 0);
-  selection_done(C, edit);
+  select_hits(C, edit, mouse, radius, nullptr, select, key_set, 0);
   return OPERATOR_FINISHED;
 }
 

@@ -282,16 +282,23 @@ static void rebuild_paths_and_clear(Scene *scene, Object *ob, PTCacheEdit *edit)
   }
 }
 
-void PE_update_after_edit(Scene *scene, Object *ob, int only_flagged)
+/* The object's edit data with every point flagged unless only_flagged; null without one. */
+static PTCacheEdit *edit_to_update(Scene *scene, Object *ob, int only_flagged)
 {
   PTCacheEdit *edit = PE_find_edit(scene, ob);
-  if (!edit) {
-    return;
-  }
-  if (!only_flagged) {
+  if (edit && !only_flagged) {
     for (int p = 0; p < edit->point_count; p++) {
       edit->points[p].flag |= EDIT_POINT_RECALC;
     }
+  }
+  return edit;
+}
+
+void PE_update_after_edit(Scene *scene, Object *ob, int only_flagged)
+{
+  PTCacheEdit *edit = edit_to_update(scene, ob, only_flagged);
+  if (!edit) {
+    return;
   }
   pe_relax_lengths(scene, edit);
   pe_keep_off_emitter(scene, ob, edit);
@@ -310,14 +317,9 @@ void PE_update_after_edit(Scene *scene, Object *ob, int only_flagged)
 
 void PE_selection_changed(Scene *scene, Object *ob, int only_flagged)
 {
-  PTCacheEdit *edit = PE_find_edit(scene, ob);
+  PTCacheEdit *edit = edit_to_update(scene, ob, only_flagged);
   if (!edit) {
     return;
-  }
-  if (!only_flagged) {
-    for (int p = 0; p < edit->point_count; p++) {
-      edit->points[p].flag |= EDIT_POINT_RECALC;
-    }
   }
   ParticleSystem *psys = edit->system;
   if (psys) {

@@ -64,11 +64,13 @@ protected:
     QKE_globals_init();
     RNA_init();
     image_file_operatortypes();
+    image_save_operatortypes();
     QKE_report_list_init(&reports, RPT_STORE);
     C = CTX_create();
     CTX_set_main(C, QKE_globals.main);
     area.spacetype = SPACE_IMAGE;
     sima.spacetype = SPACE_IMAGE;
+    sima.iuser.ok = 1;
     QVI_list_push_back(&area.spacedata, &sima);
     CTX_set_area(C, &area);
     saved_hooks = CTX_hooks;
@@ -243,6 +245,110 @@ TEST_F(ImageOpsTest, ReloadAndUnpackNeedAnEditImage)
   ima->packedfile = QKE_packedfile_new_from_memory(MEM_alloc_block_zeroed(4, "bytes"), 4);
   EXPECT_EQ(unpack->type->on_exec(C, unpack), OPERATOR_CANCELLED);
   EXPECT_EQ(last(RPT_ERROR), "Can't unpack movie or image sequence.");
+}
+
+class ImageSaveTest : public ImageOpsTest
+{
+protected:
+  Image *ima = nullptr;
+  ImBuf *ibuf = nullptr;
+  void *lock = nullptr;
+
+  void SetUp() override
+  {
+    ImageOpsTest::SetUp();
+    const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    ima = QKE_image_add_generated("Painted", 4, 4, 0, 0, colour);
+    sima.image = ima;
+    ibuf = ED_space_image_acquire_buffer(&sima, &lock);
+    ASSERT_NE(ibuf, nullptr);
+    ibuf->owner_flags |= QKE_IMAGE_BUFFER_CHANGED;
+  }
+  void TearDown() override
+  {
+    ED_space_image_release_buffer(&sima, lock);
+    ImageOpsTest::TearDown();
+  }
+  int save_as(const std::string &path, int file_type, bool copy)
+  {
+    wmOperator *o = op("IMAGE_OT_save_as");
+    RNA_string_set(o->ptr, "path", path.c_str());
+    RNA_enum_set(o->ptr, "file_type", file_type);
+    RNA_boolean_set(o->ptr, "copy", copy);
+    return o->type->on_exec(C, o);
+  }
+};
+
+TEST_F(ImageSaveTest, MultilayerWithoutARenderResultWritesNothing)
+{
+  const std::string path = (dir / "layers.exr").string();
+  EXPECT_EQ(save_as(path, 28, false), OPERATOR_FINISHED);
+  EXPECT_EQ(last(RPT_ERROR), "Did not write, no Multilayer Image");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_STREQ(ima->id.name + 2, "Painted");
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+  EXPECT_TRUE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+}
+
+TEST_F(ImageSaveTest, SaveAsCopyKeepsPathTypeAndDirtyState)
+{
+  const std::string before = ima->name;
+  const std::string path = (dir / "copy.png").string();
+  EXPECT_EQ(save_as(path, 17, true), OPERATOR_FINISHED);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path + ".saving~"));
+  EXPECT_EQ(ima->name, before);
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+  EXPECT_TRUE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+
+  /* Without copy the image becomes that file. */
+  const std::string own = (dir / "own.png").string();
+  EXPECT_EQ(save_as(own, 17, false), OPERATOR_FINISHED);
+  EXPECT_EQ(std::string(ima->name), own);
+  EXPECT_EQ(std::string(ibuf->file_name), own);
+  EXPECT_EQ(ima->source, IMA_SRC_FILE);
+  EXPECT_STREQ(ima->id.name + 2, "own.png");
+  EXPECT_FALSE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+}
+
+TEST_F(ImageSaveTest, FailedSaveLeavesTheOldFileAlone)
+{
+  const fs::path target = dir / "old.png";
+  std::ofstream(target) << "old";
+  /* The temporary file cannot be made, so the write fails before touching the target. */
+  fs::create_directories(dir / "old.png.saving~");
+  EXPECT_EQ(save_as(target.string(), 17, false), OPERATOR_FINISHED);
+  EXPECT_EQ(last(RPT_ERROR), "Couldn't write image: " + target.string());
+  std::ifstream in(target);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "old");
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+}
+
+TEST_F(ImageSaveTest, SaveNeedsAnExistingWritableFile)
+{
+  std::snprintf(ibuf->file_name, sizeof(ibuf->file_name), "%s",
+                (dir / "missing" / "x.png").c_str());
+  wmOperator *o = op("IMAGE_OT_save");
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last(RPT_ERROR), "Can not save image.");
+
+  const fs::path there = dir / "there.png";
+  std::ofstream(there) << "old";
+  std::snprintf(ibuf->file_name, sizeof(ibuf->file_name), "%s", there.c_str());
+  ibuf->file_type = IMBUF_FTYPE_PNG;
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+  EXPECT_GT(fs::file_size(there), 3u);
+  EXPECT_FALSE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+}
+
+TEST_F(ImageSaveTest, PathsLongerThanTheImageKeepsAreRefused)
+{
+  const std::string path = "/tmp/" + std::string(300, 'a') + ".png";
+  EXPECT_EQ(save_as(path, 17, false), OPERATOR_CANCELLED);
+  EXPECT_NE(last(RPT_ERROR).find("path too long"), std::string::npos);
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
 }
 
 } // namespace
