@@ -243,13 +243,14 @@ TEST_F(ProjPaintUndoTest, ChangedPixelsSaveTheirTileWithPreStrokeValues)
   ProjectionPaintPixel *corner = pixel(99, 69);
   pixel(0, 0); /* unchanged: its tile is not saved */
   *corner->pixel.uint = 0xffffffffu;
+  const unsigned int corner_before = corner->orig_color.uint; /* the records die with the end */
   undo_image_step_begin();
   proj_paint_end(&ps);
   ASSERT_EQ(tile_count(), 1);
   auto *tile = static_cast<UndoImageTile *>(ED_paint_undo_tile_list(IMAPAINT_UNDO_KIND)->first);
   EXPECT_EQ(tile->x, 1);
   EXPECT_EQ(tile->y, 1);
-  EXPECT_EQ(static_cast<unsigned int *>(tile->rect)[35 + 5 * 64], corner->orig_color.uint);
+  EXPECT_EQ(static_cast<unsigned int *>(tile->rect)[35 + 5 * 64], corner_before);
   EXPECT_TRUE(buffer(ima)->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
   undo_image_step_end();
   ED_paint_undo_step(C, IMAPAINT_UNDO_KIND, 1);
@@ -261,13 +262,14 @@ TEST_F(ProjPaintUndoTest, FloatImageComparesFloats)
   Image *ima = image("ProjF", 64, 64, 1);
   use_image(ima);
   ProjectionPaintPixel *pp = pixel(3, 4);
+  const float green_before = pp->orig_color.f[1];
   pp->pixel.f[1] = 0.125f;
   undo_image_step_begin();
   proj_paint_end(&ps);
   ASSERT_EQ(tile_count(), 1);
   auto *tile = static_cast<UndoImageTile *>(ED_paint_undo_tile_list(IMAPAINT_UNDO_KIND)->first);
   EXPECT_FLOAT_EQ(static_cast<float *>(tile->rect)[4 * IMAPAINT_TILE_PLACE(3, 4) + 1],
-                  pp->orig_color.f[1]);
+                  green_before);
   undo_image_step_end();
 }
 
