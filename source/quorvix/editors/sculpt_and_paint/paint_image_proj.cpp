@@ -12,6 +12,7 @@
 #include "QKE_image.h"
 #include "QKE_modifier_stack.h"
 #include "IMB_imbuf.h"
+#include "IMB_rect.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_global.h"
 #include "paint_image_undo.h"
@@ -623,6 +624,148 @@ void proj_paint_begin(ProjectionPaintState *ps)
     pi->undo_tiles = nullptr;
     pi->touched = 0;
   }
+}
+
+static float uv_wrapped(float v)
+{
+  return v - std::floor(v);
+}
+
+static bool uvs_match(const float a[2], const float b[2])
+{
+  return std::fabs(uv_wrapped(a[0]) - uv_wrapped(b[0])) < PROJ_SEAM_UV_LIMIT &&
+         std::fabs(uv_wrapped(a[1]) - uv_wrapped(b[1])) < PROJ_SEAM_UV_LIMIT;
+}
+
+static int face_corner_of(const MFace *mf, int vert)
+{
+  const int vi[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+  for (int i = 0; i < (mf->v4 ? 4 : 3); i++) {
+    if (vi[i] == vert) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+/* The edge of a face joining corners a and b: the lower one, or the wrapping edge. */
+static int face_edge_of(const MFace *mf, int a, int b)
+{
+  const int lo = std::min(a, b), hi = std::max(a, b);
+  return hi == lo + 1 ? lo : (mf->v4 ? 3 : 2);
+}
+
+void proj_paint_face_seams_compute(ProjectionPaintState *ps, int face)
+{
+  const bool locked = ps->thread_count > 1;
+  if (locked) {
+    QVI_threads_lock_global(QVI_LOCK_GENERAL);
+  }
+  const MFace *mf = &ps->faces[face];
+  const int corners = mf->v4 ? 4 : 3;
+  const int vi[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+  for (int e = corners - 1; e >= 0; e--) {
+    if (ps->faceSeamFlags[face] & ((1 << e) | (16 << e))) {
+      continue;
+    }
+    const int c1 = e, c2 = (e + 1) % corners;
+    int other = -1, oc1 = -1, oc2 = -1;
+    for (LinkNode *n = ps->vertFaces[vi[c1]]; n; n = n->next) {
+      const int g = int(intptr_t(n->value));
+      if (g == face) {
+        continue;
+      }
+      const int k2 = face_corner_of(&ps->faces[g], vi[c2]);
+      if (k2 != -1) {
+        other = g;
+        oc1 = face_corner_of(&ps->faces[g], vi[c1]);
+        oc2 = k2;
+        break;
+      }
+    }
+    bool seam = true;
+    if (other != -1) {
+      const MTFace *tf = &ps->face_uvs[face], *otf = &ps->face_uvs[other];
+      seam = tf->tpage != otf->tpage || !uvs_match(tf->uv[c1], otf->uv[oc1]) ||
+             !uvs_match(tf->uv[c2], otf->uv[oc2]);
+    }
+    const unsigned char bit = seam ? 1 : 16;
+    ps->faceSeamFlags[face] |= bit << e;
+    if (other != -1) {
+      ps->faceSeamFlags[other] |= bit << face_edge_of(&ps->faces[other], oc1, oc2);
+    }
+  }
+  if (locked) {
+    QVI_threads_unlock_global(QVI_LOCK_GENERAL);
+  }
+}
+
+float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, const float w[3])
+{
+  const MFace *mf = &ps->faces[face];
+  /* side 0: corners 1 2 3; side 1: corners 1 3 4 */
+  const int corner[3] = {0, side ? 2 : 1, side ? 3 : 2};
+  const int vi[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+  float mask = 1.0f;
+  if (ps->use_stencil_layer) {
+    const MTFace *tf = &ps->stencil_uvs[face];
+    ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
+    if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+      return 0.0f;
+    }
+    float uv[2] = {0.0f, 0.0f};
+    for (int i = 0; i < 3; i++) {
+      uv[0] += w[i] * tf->uv[corner[i]][0];
+      uv[1] += w[i] * tf->uv[corner[i]][1];
+    }
+    const float x = uv_wrapped(uv[0]) * ibuf->width - 0.5f;
+    const float y = uv_wrapped(uv[1]) * ibuf->height - 0.5f;
+    float value;
+    if (ibuf->float_pixels) {
+      float rgba[4] = {0, 0, 0, 0};
+      IMB_sample_bilinear_wrap(ibuf, nullptr, rgba, x, y);
+      value = (rgba[0] + rgba[1] + rgba[2]) / 3.0f * rgba[3];
+    }
+    else {
+      unsigned char rgba[4] = {0, 0, 0, 0};
+      IMB_sample_bilinear_wrap(ibuf, rgba, nullptr, x, y);
+      /* 768 and 256, so that white stays just below a full mask */
+      value = (rgba[0] + rgba[1] + rgba[2]) / 768.0f * (rgba[3] / 256.0f);
+    }
+    mask = ps->invert_stencil ? value : 1.0f - value;
+    if (mask == 0.0f) {
+      return 0.0f;
+    }
+  }
+  if (ps->use_normal_falloff) {
+    float no[3] = {0, 0, 0}, co[3] = {0, 0, 0};
+    for (int i = 0; i < 3; i++) {
+      const MVert *mv = &ps->verts[vi[corner[i]]];
+      for (int k = 0; k < 3; k++) {
+        no[k] += w[i] * mv->no[k];
+        co[k] += w[i] * mv->co[k];
+      }
+    }
+    QVI_v3_normalize(no);
+    float view[3];
+    if (ps->orthographic) {
+      QVI_v3_copy(view, ps->view_dir);
+    }
+    else {
+      view[0] = ps->view_pos[0] - co[0];
+      view[1] = ps->view_pos[1] - co[1];
+      view[2] = ps->view_pos[2] - co[2];
+      QVI_v3_normalize(view);
+    }
+    const float angle = std::acos(std::clamp(QVI_v3_dot(no, view), -1.0f, 1.0f));
+    if (angle >= ps->normal_angle) {
+      return 0.0f;
+    }
+    if (angle > ps->normal_angle_inner) {
+      mask *= (ps->normal_angle - angle) / ps->normal_angle_range;
+    }
+  }
+  return mask;
 }
 
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps)
