@@ -78,13 +78,26 @@ int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane 
   while (!work.empty()) {
     Work w = std::move(work.back());
     work.pop_back();
-    BOP_BSPNode *node = frames[w.frame].node;
-    const size_t n = w.poly.size();
-    tags.resize(n);
-    int bits = 0;
-    for (size_t i = 0; i < n; i++) {
-      tags[i] = bsp_point_tag(w.poly[i], node->plane);
-      bits |= (tags[i] == OUT ? 1 : 0) | (tags[i] == IN ? 2 : 0);
+    BOP_BSPNode *node;
+    size_t n;
+    int bits;
+    /* A polygon wholly on one side goes on down in place: the same frames, in the same
+     * order, as pushing it and taking it straight back. */
+    for (;;) {
+      node = frames[w.frame].node;
+      n = w.poly.size();
+      tags.resize(n);
+      bits = 0;
+      for (size_t i = 0; i < n; i++) {
+        tags[i] = bsp_point_tag(w.poly[i], node->plane);
+        bits |= (tags[i] == OUT ? 1 : 0) | (tags[i] == IN ? 2 : 0);
+      }
+      BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
+      if (!child) {
+        break;
+      }
+      frames.push_back({child, w.frame, 0});
+      w.frame = int(frames.size() - 1);
     }
     if (bits == 0) {
       continue;

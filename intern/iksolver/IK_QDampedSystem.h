@@ -69,7 +69,7 @@ void IK_svd_decompose(IK_QMatrix &a, IK_QMatrix &p, IK_QVector &w, IK_QMatrix &q
 /* The same decomposition of a wide a (m x n, m <= n, a = u diag(w) v^T, w descending) from
  * the eigenvectors of a a^T. False, with u, w and v unspecified, when the smallest singular
  * value is not above min_ratio times the largest (the squared condition would cost digits)
- * or the values are not finite. b and scratch are work space. */
+ * or the values are not finite. b and scratch are work space; on success b holds v^T. */
 bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &v,
                        IK_QMatrix &b, IK_QVector &scratch, double min_ratio);
 
@@ -122,8 +122,10 @@ private:
   bool m_transposed = false;
   IK_QMatrix m_J;
   IK_QMatrix m_A;
-  /* U^T J while a wide system is decomposed through J J^T. */
+  /* U^T J while a wide system is decomposed through J J^T, then V^T. */
   IK_QMatrix m_B;
+  /* V^T for the damped solve: m_B after the decomposition through J J^T, else m_Vt. */
+  const IK_QMatrix *m_V_rows = nullptr;
   IK_QMatrix m_N;
   IK_QVector m_beta;
   IK_QVector m_dtheta;

@@ -570,7 +570,9 @@ double IK_QDampedSystem::max_step() const
 
 void IK_QDampedSystem::decompose()
 {
+  m_V_rows = &m_Vt;
   if (m_transposed && IK_gram_decompose(m_J, m_U, m_w, m_V, m_B, m_e, IK_GRAM_MIN_RATIO)) {
+    m_V_rows = &m_B;
     return;
   }
   if (m_transposed && ik_is_tall(m_dof, m_rows)) {
@@ -600,7 +602,10 @@ void IK_QDampedSystem::damped_solve()
 {
   /* V^T: each singular vector's entries side by side, so the loops over the degrees of
    * freedom below run along memory. */
-  IK_QMatrix::transpose(m_V, m_Vt);
+  if (m_V_rows != &m_B) {
+    IK_QMatrix::transpose(m_V, m_Vt);
+    m_V_rows = &m_Vt;
+  }
   static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   if (avx2) {
     ik_damped_solve_avx2(*this);
@@ -650,7 +655,7 @@ void IK_QDampedSystem::damped_solve()
     double M = 0.0;
     double max_contribution = 0.0;
     const double alpha_w = alpha / wi;
-    const double *__restrict vt = m_Vt[i];
+    const double *__restrict vt = (*m_V_rows)[i];
     const double *__restrict rho = &m_rho[0];
     const double *__restrict root = &m_weight_root[0];
     double *__restrict contribution = &m_contribution[0];

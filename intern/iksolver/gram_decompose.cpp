@@ -255,16 +255,33 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     }
     order[k] = key;
   }
+  /* b becomes v transposed: rows scaled to unit length, then put in order by swapping. */
+  int at[IK_GRAM_MAX_ROWS], holds[IK_GRAM_MAX_ROWS];
+  for (int i = 0; i < m; i++) {
+    const double inv = 1.0 / sv[i];
+    double *__restrict bi = b[i];
+    for (int j = 0; j < n; j++) {
+      bi[j] *= inv;
+    }
+    at[i] = holds[i] = i;
+  }
   for (int c = 0; c < m; c++) {
     const int i = order[c];
-    w[c] = sv[i];
-    for (int r = 0; r < m; r++) {
-      u[r][c] = zt[i][r];
+    const int r = at[i];
+    if (r != c) {
+      std::swap_ranges(b[c], b[c] + n, b[r]);
+      at[holds[c]] = r;
+      holds[r] = holds[c];
+      at[i] = c;
+      holds[c] = i;
     }
-    const double inv = 1.0 / sv[i];
-    const double *__restrict bi = b[i];
+    w[c] = sv[i];
+    for (int k = 0; k < m; k++) {
+      u[k][c] = zt[i][k];
+    }
+    const double *__restrict bc = b[c];
     for (int j = 0; j < n; j++) {
-      v[j][c] = bi[j] * inv;
+      v[j][c] = bc[j];
     }
   }
   return true;

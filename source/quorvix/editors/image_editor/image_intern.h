@@ -6,6 +6,7 @@ struct ARegionType;
 struct ImBuf;
 struct Object;
 struct Scene;
+struct PackedFile;
 struct SpaceImage;
 struct bContext;
 struct wmNoticeEntry;
@@ -54,3 +55,18 @@ enum ImageAreaEffect {
   IMAGE_AREA_SCOPES = 4,
 };
 int image_area_notice_effect(const SpaceImage *sima, const wmNoticeEntry *note);
+
+/* Registers the image file operators: reload, sequence saving, packing, unpacking. */
+void image_file_operatortypes(void);
+/* Registers "IMAGE_OT_save_as" and "IMAGE_OT_save". */
+void image_save_operatortypes(void);
+
+/* The entries of the unpack menu of an image at path carrying pf: their labels and methods. */
+struct ImageUnpackEntry {
+  char label[300];
+  int method;
+};
+/* The folder, under the document's, that local unpacking of images uses. */
+#define IMAGE_UNPACK_FOLDER "textures"
+int image_unpack_menu_entries(const char *path, const char *folder, PackedFile *pf,
+                              ImageUnpackEntry out[5]);

@@ -143,7 +143,11 @@ void image_space_refresh(const bContext *C, ScrArea *area)
   }
 }
 
-void image_operatortypes(void) {}
+void image_operatortypes(void)
+{
+  image_file_operatortypes();
+  image_save_operatortypes();
+}
 
 void image_keymap(wmKeyConfig *keyconf)
 {

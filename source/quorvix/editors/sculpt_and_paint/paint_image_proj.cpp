@@ -4,14 +4,30 @@
 #include "paint_image_proj.h"
 
 #include "MEM_guardedalloc.h"
+#include "ED_view3d.h"
+#include "QKE_DerivedMesh.h"
 #include "QKE_context.h"
+#include "QKE_customdata.h"
+#include "QKE_idprop.h"
+#include "QKE_image.h"
+#include "QKE_modifier_stack.h"
+#include "IMB_imbuf_types.h"
+#include "QKE_object_transform.h"
 #include "QKE_paint.h"
 #include "QVI_linklist.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_vector.h"
 #include "QVI_math_geom.h"
 #include "QVI_memarena.h"
 #include "QVI_threads.h"
 
 #include "brush_types.h"
+#include "idprop_types.h"
+#include "image_types.h"
+#include "mesh_types.h"
+#include "object_types.h"
+#include "screen_types.h"
+#include "view3d_types.h"
 #include "meshdata_types.h"
 #include "scene_types.h"
 #include "texture_types.h"
@@ -20,7 +36,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 static constexpr float DEG_TO_RAD = float(M_PI / 180.0);
 
@@ -274,6 +292,335 @@ int proj_paint_bucket_iter_next(ProjectionPaintState *ps, float bucket_bounds[4]
   return found;
 }
 
+int proj_paint_view_data_get(Image *ima, float r_view_data[35])
+{
+  IDProperty *group = ima ? IDP_id_properties_get(&ima->id, 0) : nullptr;
+  IDProperty *prop = group ? IDP_group_find_by_name(group, "view_data") : nullptr;
+  if (prop == nullptr || prop->type != IDP_ARRAY || prop->subtype != IDP_FLOAT ||
+      prop->len != PROJ_VIEW_DATA_SIZE || prop->data.pointer == nullptr)
+  {
+    return 0;
+  }
+  memcpy(r_view_data, prop->data.pointer, sizeof(float) * PROJ_VIEW_DATA_SIZE);
+  return 1;
+}
+
+static void *uv_layer_data(DerivedMesh *dm, int index)
+{
+  return index >= 0 ? dm->faceData.layers[index].data : nullptr;
+}
+
+/* The matrices of the projection: project_matrix, the view matrices, clip range and target
+ * size. 0 when the source gives none. */
+static int proj_paint_matrices(ProjectionPaintState *ps, float viewinv[4][4])
+{
+  Object *ob = ps->object;
+  float viewmat[4][4], winmat[4][4];
+  if (ps->source == PROJ_SRC_VIEW) {
+    RegionView3D *rv3d = ps->view_region_data;
+    if (rv3d == nullptr || ps->region == nullptr) {
+      return 0;
+    }
+    ps->target_w = ps->region->winx;
+    ps->target_h = ps->region->winy;
+    QVI_m4_copy(viewmat, rv3d->viewmat);
+    QVI_m4_copy(viewinv, rv3d->viewinv);
+    QVI_m4_mul(ps->project_matrix, ob->obmat, rv3d->persmat);
+    ps->orthographic = short(ED_view3d_clip_range_get(ps->view, rv3d, &ps->clipsta, &ps->clipend) == 0);
+    if (ps->orthographic) {
+      const float scale = 2.0f / (ps->clipend - ps->clipsta);
+      ps->clipsta *= scale;
+      ps->clipend *= scale;
+    }
+    return 1;
+  }
+  if (ps->source_ibuf == nullptr) {
+    return 0;
+  }
+  ps->target_w = ps->source_ibuf->width;
+  ps->target_h = ps->source_ibuf->height;
+  if (ps->source == PROJ_SRC_IMAGE_VIEW) {
+    float view_data[PROJ_VIEW_DATA_SIZE];
+    if (!proj_paint_view_data_get(ps->source_image, view_data)) {
+      return 0;
+    }
+    memcpy(winmat, view_data, sizeof(winmat));
+    memcpy(viewmat, view_data + 16, sizeof(viewmat));
+    ps->clipsta = view_data[32];
+    ps->clipend = view_data[33];
+    ps->orthographic = view_data[34] != 0.0f;
+    QVI_m4_invert(viewinv, viewmat);
+  }
+  else {
+    Object *camera = ps->scene ? ps->scene->camera : nullptr;
+    if (camera == nullptr) {
+      return 0;
+    }
+    QVI_m4_copy(viewinv, camera->obmat);
+    QVI_m4_normalize_axes(viewinv);
+    QVI_m4_invert(viewmat, viewinv);
+    rctf viewplane;
+    float lens, ycor, dx, dy;
+    QKE_object_camera_view_params(&ps->scene->r, camera, ps->target_w, ps->target_h, 0, winmat,
+                                  &viewplane, &ps->clipsta, &ps->clipend, &lens, &ycor, &dx, &dy);
+    ps->orthographic = (ps->scene->r.mode & 0x8) != 0;
+  }
+  QVI_m4_mul_chain(ps->project_matrix, winmat, viewmat, ob->obmat);
+  return 1;
+}
+
+static void proj_paint_screen_coords(ProjectionPaintState *ps)
+{
+  const float half_w = ps->target_w * 0.5f, half_h = ps->target_h * 0.5f;
+  ps->screenVerts = static_cast<float(*)[4]>(MEM_alloc_block(
+      sizeof(float[4]) * std::max(ps->vert_count, 1), "ProjectPaint ScreenVerts"));
+  ps->screen_min[0] = ps->screen_min[1] = FLT_MAX;
+  ps->screen_max[0] = ps->screen_max[1] = -FLT_MAX;
+  for (int i = 0; i < ps->vert_count; i++) {
+    float *sv = ps->screenVerts[i];
+    const float co[4] = {ps->verts[i].co[0], ps->verts[i].co[1], ps->verts[i].co[2], 1.0f};
+    QVI_m4_transform_v4_to(sv, ps->project_matrix, co);
+    if (ps->orthographic) {
+      sv[0] = half_w + half_w * sv[0];
+      sv[1] = half_h + half_h * sv[1];
+    }
+    else if (sv[3] > ps->clipsta) {
+      const float w = sv[3];
+      sv[0] = half_w + half_w * sv[0] / w;
+      sv[1] = half_h + half_h * sv[1] / w;
+      sv[2] = sv[2] / w;
+    }
+    else {
+      sv[0] = FLT_MAX; /* behind the near clip */
+      continue;
+    }
+    for (int k = 0; k < 2; k++) {
+      ps->screen_min[k] = std::min(ps->screen_min[k], sv[k]);
+      ps->screen_max[k] = std::max(ps->screen_max[k], sv[k]);
+    }
+  }
+  const float margin[2] = {(ps->screen_max[0] - ps->screen_min[0]) * 1e-6f,
+                           (ps->screen_max[1] - ps->screen_min[1]) * 1e-6f};
+  const float target[2] = {float(ps->target_w), float(ps->target_h)};
+  const float size = ps->brush ? float(ps->brush->size) : 0.0f;
+  for (int k = 0; k < 2; k++) {
+    if (ps->source == PROJ_SRC_VIEW) {
+      ps->screen_min[k] = std::clamp(ps->screen_min[k] - margin[k], -size, target[k] + size);
+      ps->screen_max[k] = std::clamp(ps->screen_max[k] + margin[k], -size, target[k] + size);
+    }
+    else {
+      ps->screen_min[k] = 0.0f;
+      ps->screen_max[k] = target[k];
+    }
+    ps->screen_size[k] = ps->screen_max[k] - ps->screen_min[k];
+  }
+}
+
+static void proj_paint_cull_vertices(ProjectionPaintState *ps)
+{
+  ps->vertFlags = static_cast<unsigned char *>(
+      MEM_alloc_block_zeroed(std::max(ps->vert_count, 1), "paint-vertFlags"));
+  for (int i = 0; i < ps->vert_count; i++) {
+    const MVert *mv = &ps->verts[i];
+    float no[3] = {mv->no[0] / 32767.0f, mv->no[1] / 32767.0f, mv->no[2] / 32767.0f};
+    float view[3];
+    if (ps->orthographic) {
+      QVI_v3_copy(view, ps->view_dir);
+    }
+    else {
+      view[0] = ps->view_pos[0] - mv->co[0];
+      view[1] = ps->view_pos[1] - mv->co[1];
+      view[2] = ps->view_pos[2] - mv->co[2];
+      QVI_v3_normalize(view);
+    }
+    QVI_v3_normalize(no);
+    const float angle = std::acos(std::clamp(QVI_v3_dot(no, view), -1.0f, 1.0f));
+    if (angle >= ps->normal_angle) {
+      ps->vertFlags[i] |= PROJ_VERT_CULL;
+    }
+  }
+}
+
+/* Whether face f can be painted at all, before its image is known. */
+static bool proj_paint_face_visible(const ProjectionPaintState *ps, const Mesh *me, int f)
+{
+  const MFace *mf = &ps->faces[f];
+  const int corners = mf->v4 ? 4 : 3;
+  const int vi[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+  if ((me->editflag & ME_EDIT_PAINT_MASK) && !(mf->flag & 0x2)) {
+    return false;
+  }
+  if (!ps->orthographic) {
+    for (int i = 0; i < corners; i++) {
+      if (ps->screenVerts[vi[i]][0] == FLT_MAX) {
+        return false;
+      }
+    }
+  }
+  /* all corners beyond one edge of the screen rectangle */
+  for (int k = 0; k < 2; k++) {
+    bool below = true, above = true;
+    for (int i = 0; i < corners; i++) {
+      below = below && ps->screenVerts[vi[i]][k] < ps->screen_min[k];
+      above = above && ps->screenVerts[vi[i]][k] > ps->screen_max[k];
+    }
+    if (below || above) {
+      return false;
+    }
+  }
+  if (ps->use_backface_cull) {
+    if (ps->use_normal_falloff) {
+      bool all = true;
+      for (int i = 0; i < corners; i++) {
+        all = all && (ps->vertFlags[vi[i]] & PROJ_VERT_CULL);
+      }
+      if (all) {
+        return false;
+      }
+    }
+    else {
+      const float *v1 = ps->screenVerts[vi[0]], *v2 = ps->screenVerts[vi[1]],
+                  *v3 = ps->screenVerts[vi[2]];
+      if ((v2[1] - v3[1]) * (v1[0] - v3[0]) - (v2[0] - v3[0]) * (v1[1] - v3[1]) < 0.0f) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void proj_paint_begin(ProjectionPaintState *ps)
+{
+  Object *ob = ps->object;
+  Mesh *me = ob ? static_cast<Mesh *>(ob->data) : nullptr;
+  if (me == nullptr) {
+    return;
+  }
+  if (ps->source == PROJ_SRC_VIEW && ps->view_region_data) {
+    ED_view3d_clipping_local_update(ps->view_region_data, ob->obmat);
+  }
+  const CustomDataMask mask = CD_MASK_OF(CDMTFace) |
+                              (ps->view ? CustomDataMask(ps->view->customdata_mask) : 0);
+  DerivedMesh *dm = nullptr;
+  if (ps->source == PROJ_SRC_IMAGE_CAM) {
+    dm = QKE_mesh_render_derived(ps->scene, ob, mask);
+    ps->mesh_owned = 1;
+  }
+  else if (ob->derivedFinal && CustomData_has_layer_type(&ob->derivedFinal->faceData, CDMTFace)) {
+    dm = ob->derivedFinal;
+  }
+  else {
+    dm = QKE_object_final_derived(ps->scene, ob, mask);
+    ps->mesh_owned = 1;
+  }
+  if (dm == nullptr || !CustomData_has_layer_type(&dm->faceData, CDMTFace)) {
+    if (dm && ps->mesh_owned) {
+      dm->release(dm);
+    }
+    ps->mesh_owned = 0;
+    return;
+  }
+  ps->mesh_eval = dm;
+  ps->vert_count = dm->vertCount(dm);
+  ps->face_count = dm->faceCount(dm);
+  /* meshes that compute their arrays on request hand out copies */
+  ps->verts = dm->kind ? dm->dupVertArray(dm) : dm->vertArray(dm);
+  ps->faces = dm->kind ? dm->dupFaceArray(dm) : dm->faceArray(dm);
+  ps->face_uvs = static_cast<MTFace *>(dm->faceLayerArray(dm, CDMTFace));
+  const int active = CustomData_index_of_active_layer(&dm->faceData, CDMTFace);
+  if (ps->use_clone_layer) {
+    const int clone = CustomData_index_of_clone_layer(&dm->faceData, CDMTFace);
+    ps->clone_uvs = clone != active ? static_cast<MTFace *>(uv_layer_data(dm, clone)) : nullptr;
+    if (ps->clone_uvs == nullptr) {
+      ps->use_clone_layer = 0;
+      printf("ACK!\n");
+    }
+  }
+  if (ps->use_stencil_layer) {
+    const int stencil = CustomData_index_of_mask_layer(&dm->faceData, CDMTFace);
+    ps->stencil_uvs = stencil != active ? static_cast<MTFace *>(uv_layer_data(dm, stencil)) :
+                                          nullptr;
+    if (ps->stencil_uvs == nullptr) {
+      ps->use_stencil_layer = 0;
+    }
+  }
+
+  float viewinv[4][4], obinv[4][4];
+  QVI_m4_invert(obinv, ob->obmat);
+  if (!proj_paint_matrices(ps, viewinv)) {
+    proj_paint_end(ps);
+    return;
+  }
+  float view_dir[3] = {0.0f, 0.0f, 1.0f};
+  QVI_m4_transform_direction(viewinv, view_dir);
+  QVI_m4_transform_direction(obinv, view_dir);
+  QVI_v3_normalize(view_dir);
+  QVI_v3_copy(ps->view_dir, view_dir);
+  QVI_m4_transform_point_to(ps->view_pos, obinv, viewinv[3]);
+
+  proj_paint_screen_coords(ps);
+  const int size = ps->brush ? ps->brush->size : 1;
+  ps->bucket_cols = proj_paint_bucket_count(ps->screen_size[0], size);
+  ps->bucket_rows = proj_paint_bucket_count(ps->screen_size[1], size);
+  proj_paint_grid_alloc(ps);
+
+  ps->thread_count = (ps->scene && (ps->scene->r.mode & 0x80000)) ?
+                         std::clamp(int(ps->scene->r.threads), 1, QVI_MAX_THREADS) :
+                         QVI_threads_cpu_count();
+  ps->thread_count = std::clamp(ps->thread_count, 1, QVI_MAX_THREADS);
+  for (int i = 1; i < ps->thread_count; i++) {
+    ps->arenas[i] = QVI_memarena_create(1 << 16, "project paint arena");
+  }
+  if (ps->use_backface_cull && ps->use_normal_falloff) {
+    proj_paint_cull_vertices(ps);
+  }
+
+  /* images in order of discovery; a face without an image buffer is never painted */
+  std::vector<Image *> images;
+  std::vector<ImBuf *> buffers;
+  Image *last_image = nullptr;
+  for (int f = 0; f < ps->face_count; f++) {
+    const MFace *mf = &ps->faces[f];
+    if (ps->seam_bleed > 0.0f) {
+      const int vi[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+      for (int i = 0; i < (mf->v4 ? 4 : 3); i++) {
+        QVI_linknode_prepend_arena(&ps->vertFaces[vi[i]], reinterpret_cast<void *>(intptr_t(f)),
+                                   ps->arenas[0]);
+      }
+    }
+    Image *tpage = ps->face_uvs[f].tpage;
+    if (tpage == nullptr || !proj_paint_face_visible(ps, me, f)) {
+      continue;
+    }
+    if (tpage != last_image) {
+      if (std::find(images.begin(), images.end(), tpage) == images.end()) {
+        ImBuf *ibuf = QKE_image_get_buffer(tpage, nullptr);
+        if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+          continue;
+        }
+        images.push_back(tpage);
+        buffers.push_back(ibuf);
+      }
+      last_image = tpage;
+    }
+    proj_paint_face_to_buckets(ps, f);
+  }
+
+  ps->image_count = int(images.size());
+  ps->images = static_cast<ProjectionPaintImage *>(QVI_memarena_take(
+      ps->arenas[0], sizeof(ProjectionPaintImage) * std::max(ps->image_count, 1)));
+  for (int i = 0; i < ps->image_count; i++) {
+    ProjectionPaintImage *pi = &ps->images[i];
+    pi->image = images[i];
+    pi->ibuf = buffers[i];
+    pi->redraw_cells = static_cast<PaintRedrawCell *>(
+        QVI_memarena_take(ps->arenas[0], sizeof(PaintRedrawCell) * PROJ_REDRAW_CELLS));
+    memset(pi->redraw_cells, 0, sizeof(PaintRedrawCell) * PROJ_REDRAW_CELLS);
+    pi->undo_tiles = nullptr;
+    pi->touched = 0;
+  }
+}
+
 template<typename T> static void free_block(T *&block)
 {
   if (block) {
@@ -300,4 +647,15 @@ void proj_paint_end(ProjectionPaintState *ps)
   }
   ps->images = nullptr;
   ps->image_count = 0;
+  if (ps->mesh_eval) {
+    if (ps->mesh_eval->kind) {
+      free_block(ps->verts);
+      free_block(ps->faces);
+    }
+    if (ps->mesh_owned) {
+      ps->mesh_eval->release(ps->mesh_eval);
+    }
+    ps->mesh_eval = nullptr;
+    ps->mesh_owned = 0;
+  }
 }

@@ -38,6 +38,9 @@ struct bContext;
 #define IMAGEPAINT_PROJECT_LAYER_STENCIL_INV 0x200
 
 #define PAINT_TOOL_CLONE 3
+#define PROJ_VIEW_DATA_SIZE 35
+#define ME_EDIT_PAINT_MASK 0x8
+#define PROJ_VERT_CULL 1
 
 struct PaintRedrawCell {
   int x1, y1, x2, y2; /* x2 of -1: untouched */
@@ -118,5 +121,12 @@ int proj_paint_bucket_iter_init(ProjectionPaintState *ps, const float mval[2]);
  * pass is exhausted. */
 int proj_paint_bucket_iter_next(ProjectionPaintState *ps, float bucket_bounds[4],
                                 int *bucket_index, const float mval[2]);
+/* Copies an image's "view_data" (projection matrix, view matrix, clip start, clip end,
+ * orthographic flag); 0 unless it is a float array of exactly 35. */
+int proj_paint_view_data_get(Image *ima, float r_view_data[35]);
+/* Evaluates the mesh, projects it to the screen, lays out the bucket grid and sorts the faces
+ * into it. mesh_eval is null afterwards when there is nothing to paint on (no UV layer, or a
+ * stored view that is not valid). */
+void proj_paint_begin(ProjectionPaintState *ps);
 /* Frees everything the state holds. */
 void proj_paint_end(ProjectionPaintState *ps);

@@ -706,20 +706,6 @@ static int lane_bits(VBVHi4 mask)
   return false;
 }
 
-/* The exact test of a face the lanes pass reads its record, which lies apart from the tree: the
- * records of the reached faces start loading before the lanes' test, which hides most of the
- * wait for the few that pass. */
-[[gnu::always_inline]] static inline void prefetch_faces(const uintptr_t *words, int reached)
-{
-  while (reached) {
-    const int l = __builtin_ctz(unsigned(reached));
-    reached &= reached - 1;
-    const char *record = RE_rayaccel_address<const char>(reinterpret_cast<RayAccelObject *>(words[l]));
-    __builtin_prefetch(record);
-    __builtin_prefetch(record + sizeof(TraceFace) - 1);
-  }
-}
-
 /* The blocks of the inner children just pushed start loading: a block's first use would wait on
  * memory otherwise, the tree being larger than the caches. */
 [[gnu::always_inline]] static inline void prefetch_kept(const char *base, const uintptr_t *words,
@@ -819,7 +805,6 @@ template<int FixedLanes, bool Branchless>
     if (faces) {
       const int reached = faces & ~lane_bits(miss) & ~lane_bits(enter > f4_splat(query->dist)) &
                           ((1 << n) - 1);
-      prefetch_faces(words + j, reached);
       int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
                                                      query->dist, (block->quad_lanes >> j) & 0xf)
                          : 0;
@@ -938,7 +923,6 @@ template<bool Nearest>
   reach &= ~lane_bits(enter > f4_splat(query->dist));
   const int faces = reach & block->face_lanes;
   if (faces) {
-    prefetch_faces(words, faces);
     int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
                                        block->quad_lanes);
     if (confirm_faces(words, pass, query, hit)) {

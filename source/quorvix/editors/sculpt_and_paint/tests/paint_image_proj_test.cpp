@@ -177,3 +177,163 @@ TEST_F(ProjPaintSettingsTest, AnglesAndFlagsFromImagePaintSettings)
 }
 
 } // namespace
+
+#include "IMB_imbuf_types.h"
+#include "QKE_customdata.h"
+#include "QKE_idprop.h"
+#include "QKE_image.h"
+#include "QKE_mesh.h"
+#include "QVI_string.h"
+#include "QVI_threads.h"
+#include "image_types.h"
+#include "idprop_types.h"
+#include "mesh_types.h"
+#include "object_types.h"
+#include "sculpt_fixture.h"
+
+namespace
+{
+
+struct GridMesh : SculptFixture {
+  using SculptFixture::grid_fill;
+};
+
+/* A 4 x 4 quad grid (-2 .. 2) whose UV faces show a 64 x 64 image, projected from the view
+ * stored in that image: orthographic, scaled so that the grid fills the image exactly. */
+class ProjPaintBeginTest : public EditContextFixture
+{
+protected:
+  Object *ob = nullptr;
+  Mesh *me = nullptr;
+  Image *ima = nullptr;
+  Brush brush{};
+  ProjectionPaintState ps{};
+
+  void SetUp() override
+  {
+    EditContextFixture::SetUp();
+    QVI_threads_api_init();
+    CTX_set_main(C, QKE_globals.main);
+    ob = active(OB_MESH);
+    me = static_cast<Mesh *>(ob->data);
+    GridMesh::grid_fill(me, 4);
+    const float colour[4] = {0, 0, 0, 1};
+    ima = QKE_image_add_generated("Target", 64, 64, 0, 0, colour);
+    auto *tf = static_cast<MTFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, me->totface));
+    for (int f = 0; f < me->totface; f++) {
+      tf[f].tpage = ima;
+    }
+    QKE_mesh_refresh_layer_pointers(me);
+    brush.size = 50;
+    ps.source = PROJ_SRC_IMAGE_VIEW;
+    ps.scene = scene;
+    ps.object = ob;
+    ps.brush = &brush;
+    ps.source_image = ima;
+    ps.source_ibuf = QKE_image_get_buffer(ima, nullptr);
+  }
+  void TearDown() override
+  {
+    proj_paint_end(&ps);
+    EditContextFixture::TearDown();
+  }
+  void store_view(int count)
+  {
+    IDPropertyTemplate value{};
+    value.array.type = IDP_FLOAT;
+    value.array.len = short(count);
+    IDProperty *prop = IDP_create(IDP_ARRAY, value, "view_data");
+    float *v = static_cast<float *>(prop->data.pointer);
+    for (int k = 0; k < 4; k++) {
+      v[k * 5] = k < 3 ? 0.5f : 1.0f; /* projection */
+      if (count > 16 + k * 5) {
+        v[16 + k * 5] = 1.0f; /* view */
+      }
+    }
+    if (count == PROJ_VIEW_DATA_SIZE) {
+      v[32] = 0.1f;
+      v[33] = 100.0f;
+      v[34] = 1.0f;
+    }
+    IDP_group_add(IDP_id_properties_get(&ima->id, 1), prop);
+  }
+  std::set<int> listed_faces()
+  {
+    std::set<int> out;
+    for (int b = 0; b < ps.bucket_cols * ps.bucket_rows; b++) {
+      for (LinkNode *n = ps.bucketFaces[b]; n; n = n->next) {
+        out.insert(int(intptr_t(n->value)));
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(ProjPaintBeginTest, StoredViewCoversTheImage)
+{
+  store_view(PROJ_VIEW_DATA_SIZE);
+  proj_paint_begin(&ps);
+  ASSERT_NE(ps.mesh_eval, nullptr);
+  EXPECT_EQ(ps.target_w, 64);
+  EXPECT_FLOAT_EQ(ps.screen_size[0], 64.0f);
+  EXPECT_EQ(ps.bucket_cols, 5); /* 64 / (50 / 4) */
+  EXPECT_EQ(ps.image_count, 1);
+  EXPECT_EQ(listed_faces().size(), size_t(me->totface));
+  EXPECT_NEAR(ps.screenVerts[0][0], 0.0f, 1e-4);
+  EXPECT_NEAR(ps.screenVerts[me->totvert - 1][1], 64.0f, 1e-4);
+}
+
+TEST_F(ProjPaintBeginTest, StoredViewOfWrongLengthIsRefused)
+{
+  store_view(PROJ_VIEW_DATA_SIZE - 1);
+  proj_paint_begin(&ps);
+  EXPECT_EQ(ps.mesh_eval, nullptr);
+}
+
+TEST_F(ProjPaintBeginTest, FaceMaskAndImagesWithoutPixels)
+{
+  store_view(PROJ_VIEW_DATA_SIZE);
+  me->editflag |= ME_EDIT_PAINT_MASK;
+  for (int f = 0; f < me->totface; f++) {
+    me->mface[f].flag = f < 2 ? 0x2 : 0;
+  }
+  Image *empty = QKE_image_alloc("Empty", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+  QVI_str_copy_bounded(empty->name, "/nonexistent/missing.png", sizeof(empty->name));
+  static_cast<MTFace *>(CustomData_own_active_layer(&me->fdata, CDMTFace))[1].tpage = empty;
+  proj_paint_begin(&ps);
+  ASSERT_NE(ps.mesh_eval, nullptr);
+  EXPECT_EQ(listed_faces(), (std::set<int>{0}));
+  EXPECT_EQ(ps.image_count, 1);
+  EXPECT_EQ(ps.images[0].image, ima);
+}
+
+TEST_F(ProjPaintBeginTest, WithoutUVLayerNothingIsPainted)
+{
+  const int index = CustomData_index_of_first_layer(&me->fdata, CDMTFace);
+  CustomData_remove_layer_at(&me->fdata, CDMTFace, me->totface, index);
+  QKE_mesh_refresh_layer_pointers(me);
+  ASSERT_FALSE(CustomData_has_layer_type(&me->fdata, CDMTFace));
+  store_view(PROJ_VIEW_DATA_SIZE);
+  proj_paint_begin(&ps);
+  EXPECT_EQ(ps.mesh_eval, nullptr);
+}
+
+} // namespace
+
+#include "paint_pick.h"
+
+namespace
+{
+
+TEST(PaintPick, FaceOnMeshWithoutFacesReadsNothing)
+{
+  Mesh me{};
+  const short mval[2] = {10, 10};
+  unsigned int index = 7;
+  /* no view context: reading the back buffer would crash */
+  EXPECT_EQ(paint_pick_face(nullptr, &me, mval, &index), 0);
+  EXPECT_EQ(index, 7u);
+}
+
+} // namespace

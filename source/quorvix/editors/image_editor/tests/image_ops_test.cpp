@@ -1,0 +1,354 @@
+/* The image file operators run through exec and invoke on images in an image space, as the
+ * window manager would. */
+#include "ED_image.h"
+#include "image_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_image.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QKE_packedfile.h"
+#include "QKE_report.h"
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
+#include "QVI_listbase.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
+
+#include "image_types.h"
+#include "screen_types.h"
+#include "space_editors_types.h"
+#include "space_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class ImageOpsTest : public ::testing::Test
+{
+protected:
+  bContext *C = nullptr;
+  wmWindowManager wm{};
+  ReportList reports{};
+  std::vector<wmOperator *> ops;
+  ScrArea area{};
+  SpaceImage sima{};
+  ListBase stores{};
+  fs::path dir;
+  CTX_ServiceHooks saved_hooks{};
+
+  static void SetUpTestSuite()
+  {
+    static bool started = false;
+    if (!started) {
+      QKE_kernel_init();
+      started = true;
+    }
+  }
+  void SetUp() override
+  {
+    QKE_globals_init();
+    RNA_init();
+    image_file_operatortypes();
+    image_save_operatortypes();
+    QKE_report_list_init(&reports, RPT_STORE);
+    C = CTX_create();
+    CTX_set_main(C, QKE_globals.main);
+    area.spacetype = SPACE_IMAGE;
+    sima.spacetype = SPACE_IMAGE;
+    sima.iuser.ok = 1;
+    QVI_list_push_back(&area.spacedata, &sima);
+    CTX_set_area(C, &area);
+    saved_hooks = CTX_hooks;
+    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
+    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+    dir = fs::temp_directory_path() / ("qv_image_ops_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override
+  {
+    for (wmOperator *op : ops) {
+      WM_operator_release(op);
+    }
+    CTX_set_store(C, nullptr);
+    CTX_store_free_list(&stores);
+    QKE_report_list_clear(&reports);
+    WM_operatortypes_free_all();
+    CTX_free(C);
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+    RNA_shutdown();
+    CTX_hooks = saved_hooks;
+    fs::remove_all(dir);
+  }
+  wmOperator *op(const char *idname)
+  {
+    wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
+    EXPECT_NE(ot, nullptr) << idname;
+    wmOperator *made = ot ? wm_operator_instance_create(&wm, ot, nullptr, &reports) : nullptr;
+    if (made) {
+      ops.push_back(made);
+    }
+    return made;
+  }
+  std::vector<std::string> messages(ReportType type) const
+  {
+    std::vector<std::string> out;
+    for (auto *r = static_cast<Report *>(reports.list.first); r; r = r->next) {
+      if (r->type == type) {
+        out.push_back(r->message);
+      }
+    }
+    return out;
+  }
+  std::string last(ReportType type) const
+  {
+    const std::vector<std::string> all = messages(type);
+    return all.empty() ? std::string() : all.back();
+  }
+  /* An image shown in the space and offered as "edit_image". */
+  Image *shown_image(short source)
+  {
+    Image *ima = QKE_image_alloc("Shown", source, IMA_TYPE_IMAGE);
+    sima.image = ima;
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&ima->id, &ptr);
+    CTX_set_store(C, CTX_store_add(&stores, "edit_image", &ptr));
+    return ima;
+  }
+  static ImBuf *add_buffer(Image *ima, int frame, const std::string &path, bool dirty)
+  {
+    ImBuf *ibuf = IMB_imbuf_create(4, 4, 24, IMBUF_BYTE_PIXELS);
+    ibuf->file_type = IMBUF_FTYPE_PNG;
+    std::snprintf(ibuf->file_name, sizeof(ibuf->file_name), "%s", path.c_str());
+    ibuf->owner_flags = dirty ? QKE_IMAGE_BUFFER_CHANGED : 0;
+    QKE_image_buffer_assign(ima, ibuf, frame, 0);
+    return ibuf;
+  }
+};
+
+TEST_F(ImageOpsTest, SaveSequenceRefusesOtherImagesAndUnchangedSequences)
+{
+  wmOperator *o = op("IMAGE_OT_save_sequence");
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  Image *ima = shown_image(IMA_SRC_FILE);
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last(RPT_ERROR), "Can only save sequence on image sequences.");
+
+  ima->source = IMA_SRC_SEQUENCE;
+  ima->type = IMA_TYPE_MULTILAYER;
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last(RPT_ERROR), "Can't save multilayer sequences.");
+
+  ima->type = IMA_TYPE_IMAGE;
+  add_buffer(ima, 1, (dir / "f1.png").string(), false);
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last(RPT_WARNING), "No images have been changed.");
+}
+
+TEST_F(ImageOpsTest, UnwritableSecondFrameStopsTheSequenceAndKeepsTheThirdDirty)
+{
+  Image *ima = shown_image(IMA_SRC_SEQUENCE);
+  std::ofstream(dir / "not_a_folder") << "x";
+  const std::string first = (dir / "f1.png").string();
+  const std::string second = (dir / "not_a_folder" / "f2.png").string();
+  ImBuf *b1 = add_buffer(ima, 1, first, true);
+  ImBuf *b2 = add_buffer(ima, 2, second, true);
+  ImBuf *b3 = add_buffer(ima, 3, (dir / "f3.png").string(), true);
+  wmOperator *o = op("IMAGE_OT_save_sequence");
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+
+  const std::vector<std::string> infos = messages(RPT_INFO);
+  ASSERT_EQ(infos.size(), 2u);
+  EXPECT_EQ(infos[0], "3 Image(s) will be saved in " + dir.string() + "/");
+  EXPECT_EQ(infos[1], "Saved: " + first + "\n");
+  EXPECT_EQ(messages(RPT_ERROR), std::vector<std::string>{"Could not write image " + second + "."});
+  EXPECT_TRUE(fs::exists(first));
+  EXPECT_FALSE(b1->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+  EXPECT_TRUE(b2->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+  EXPECT_TRUE(b3->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+  EXPECT_FALSE(fs::exists(dir / "f3.png"));
+}
+
+TEST_F(ImageOpsTest, PackingAPaintedImageOffersPNGByInvokeAndRefusesByExec)
+{
+  Image *ima = shown_image(IMA_SRC_FILE);
+  add_buffer(ima, 0, (dir / "painted.png").string(), true);
+  wmOperator *o = op("IMAGE_OT_pack");
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last(RPT_ERROR),
+            "Can't pack edited image from disk, only as internal PNG.");
+  const size_t errors = messages(RPT_ERROR).size();
+  EXPECT_EQ(o->type->on_invoke(C, o, nullptr), OPERATOR_CANCELLED);
+  EXPECT_EQ(messages(RPT_ERROR).size(), errors) << "invoke asks instead of refusing";
+  EXPECT_EQ(ima->packedfile, nullptr);
+
+  ima->source = IMA_SRC_MOVIE;
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last(RPT_ERROR), "Can't pack movie or image sequence.");
+}
+
+TEST_F(ImageOpsTest, UnpackMenuOffersLocalAndOwnPlaces)
+{
+  auto *bytes = static_cast<char *>(MEM_alloc_block_zeroed(4, "bytes"));
+  PackedFile *pf = QKE_packedfile_new_from_memory(bytes, 4);
+  ImageUnpackEntry entries[5];
+  /* Already at its local path: only the pack removal and its own file. */
+  int n = image_unpack_menu_entries("//textures/a.png", "textures", pf, entries);
+  ASSERT_EQ(n, 2);
+  EXPECT_STREQ(entries[0].label, "Remove Pack");
+  EXPECT_EQ(entries[0].method, PF_NOOP);
+  EXPECT_EQ(entries[1].method, PF_WRITE_ORIGINAL);
+  EXPECT_STREQ(entries[1].label, "Create //textures/a.png");
+
+  const std::string own = (dir / "b.png").string();
+  std::ofstream(own, std::ios::binary).write("abcd", 4);
+  n = image_unpack_menu_entries(own.c_str(), "textures", pf, entries);
+  ASSERT_EQ(n, 4);
+  EXPECT_STREQ(entries[1].label, "Create //textures/b.png");
+  EXPECT_EQ(entries[1].method, PF_WRITE_LOCAL);
+  EXPECT_EQ(std::string(entries[2].label), "Use " + own + " (differs)");
+  EXPECT_EQ(entries[2].method, PF_USE_ORIGINAL);
+  EXPECT_EQ(std::string(entries[3].label), "Overwrite " + own);
+  EXPECT_EQ(entries[3].method, PF_WRITE_ORIGINAL);
+  freePackedFile(pf);
+}
+
+TEST_F(ImageOpsTest, ReloadAndUnpackNeedAnEditImage)
+{
+  for (const char *idname : {"IMAGE_OT_reload", "IMAGE_OT_unpack"}) {
+    SCOPED_TRACE(idname);
+    wmOperator *o = op(idname);
+    EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  }
+  Image *ima = shown_image(IMA_SRC_FILE);
+  wmOperator *reload = op("IMAGE_OT_reload");
+  EXPECT_EQ(reload->type->on_exec(C, reload), OPERATOR_FINISHED);
+  wmOperator *unpack = op("IMAGE_OT_unpack");
+  EXPECT_EQ(unpack->type->on_exec(C, unpack), OPERATOR_CANCELLED)
+      << "not packed";
+  ima->source = IMA_SRC_SEQUENCE;
+  ima->packedfile = QKE_packedfile_new_from_memory(MEM_alloc_block_zeroed(4, "bytes"), 4);
+  EXPECT_EQ(unpack->type->on_exec(C, unpack), OPERATOR_CANCELLED);
+  EXPECT_EQ(last(RPT_ERROR), "Can't unpack movie or image sequence.");
+}
+
+class ImageSaveTest : public ImageOpsTest
+{
+protected:
+  Image *ima = nullptr;
+  ImBuf *ibuf = nullptr;
+  void *lock = nullptr;
+
+  void SetUp() override
+  {
+    ImageOpsTest::SetUp();
+    const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    ima = QKE_image_add_generated("Painted", 4, 4, 0, 0, colour);
+    sima.image = ima;
+    ibuf = ED_space_image_acquire_buffer(&sima, &lock);
+    ASSERT_NE(ibuf, nullptr);
+    ibuf->owner_flags |= QKE_IMAGE_BUFFER_CHANGED;
+  }
+  void TearDown() override
+  {
+    ED_space_image_release_buffer(&sima, lock);
+    ImageOpsTest::TearDown();
+  }
+  int save_as(const std::string &path, int file_type, bool copy)
+  {
+    wmOperator *o = op("IMAGE_OT_save_as");
+    RNA_string_set(o->ptr, "path", path.c_str());
+    RNA_enum_set(o->ptr, "file_type", file_type);
+    RNA_boolean_set(o->ptr, "copy", copy);
+    return o->type->on_exec(C, o);
+  }
+};
+
+TEST_F(ImageSaveTest, MultilayerWithoutARenderResultWritesNothing)
+{
+  const std::string path = (dir / "layers.exr").string();
+  EXPECT_EQ(save_as(path, 28, false), OPERATOR_FINISHED);
+  EXPECT_EQ(last(RPT_ERROR), "Did not write, no Multilayer Image");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_STREQ(ima->id.name + 2, "Painted");
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+  EXPECT_TRUE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+}
+
+TEST_F(ImageSaveTest, SaveAsCopyKeepsPathTypeAndDirtyState)
+{
+  const std::string before = ima->name;
+  const std::string path = (dir / "copy.png").string();
+  EXPECT_EQ(save_as(path, 17, true), OPERATOR_FINISHED);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path + ".saving~"));
+  EXPECT_EQ(ima->name, before);
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+  EXPECT_TRUE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+
+  /* Without copy the image becomes that file. */
+  const std::string own = (dir / "own.png").string();
+  EXPECT_EQ(save_as(own, 17, false), OPERATOR_FINISHED);
+  EXPECT_EQ(std::string(ima->name), own);
+  EXPECT_EQ(std::string(ibuf->file_name), own);
+  EXPECT_EQ(ima->source, IMA_SRC_FILE);
+  EXPECT_STREQ(ima->id.name + 2, "own.png");
+  EXPECT_FALSE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+}
+
+TEST_F(ImageSaveTest, FailedSaveLeavesTheOldFileAlone)
+{
+  const fs::path target = dir / "old.png";
+  std::ofstream(target) << "old";
+  /* The temporary file cannot be made, so the write fails before touching the target. */
+  fs::create_directories(dir / "old.png.saving~");
+  EXPECT_EQ(save_as(target.string(), 17, false), OPERATOR_FINISHED);
+  EXPECT_EQ(last(RPT_ERROR), "Couldn't write image: " + target.string());
+  std::ifstream in(target);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "old");
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+}
+
+TEST_F(ImageSaveTest, SaveNeedsAnExistingWritableFile)
+{
+  std::snprintf(ibuf->file_name, sizeof(ibuf->file_name), "%s",
+                (dir / "missing" / "x.png").c_str());
+  wmOperator *o = op("IMAGE_OT_save");
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last(RPT_ERROR), "Can not save image.");
+
+  const fs::path there = dir / "there.png";
+  std::ofstream(there) << "old";
+  std::snprintf(ibuf->file_name, sizeof(ibuf->file_name), "%s", there.c_str());
+  ibuf->file_type = IMBUF_FTYPE_PNG;
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+  EXPECT_GT(fs::file_size(there), 3u);
+  EXPECT_FALSE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+}
+
+TEST_F(ImageSaveTest, PathsLongerThanTheImageKeepsAreRefused)
+{
+  const std::string path = "/tmp/" + std::string(300, 'a') + ".png";
+  EXPECT_EQ(save_as(path, 17, false), OPERATOR_CANCELLED);
+  EXPECT_NE(last(RPT_ERROR).find("path too long"), std::string::npos);
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+/* Picking helpers under a real GL context: triangle weights from the GL matrices and the UV
+ * under the pointer on a quad. */
+#include "paint_pick.h"
+
+#include "QKE_customdata.h"
+#include "QKE_mesh.h"
+#include "gpu_test_context.h"
+#include "sculpt_fixture.h"
+
+#include "GPU_extensions.h"
+#include "QKE_brush.h"
+#include "QKE_paint.h"
+#include "brush_types.h"
+#include "scene_types.h"
+#include "screen_types.h"
+
+#include <GL/gl.h>
+
+namespace
+{
+
+struct GridMesh : SculptFixture {
+  using SculptFixture::grid_fill;
+};
+
+class PaintPickGLTest : public EditContextFixture
+{
+protected:
+  GPUOffScreen *offscreen = nullptr;
+  void SetUp() override
+  {
+    std::string reason;
+    if (!gpu_test_context_require(&reason)) {
+      GTEST_SKIP() << "no GL context: " << reason;
+    }
+    EditContextFixture::SetUp();
+    offscreen = gpu_test_offscreen_begin(100); /* viewport 100 x 100, identity matrices */
+    ASSERT_NE(offscreen, nullptr);
+  }
+  void TearDown() override
+  {
+    if (offscreen) {
+      GPU_offscreen_unbind(offscreen);
+      GPU_offscreen_free(offscreen);
+    }
+    EditContextFixture::TearDown();
+  }
+};
+
+TEST_F(PaintPickGLTest, TriangleWeightsOfScreenPoint)
+{
+  Object *ob = active(OB_MESH);
+  const float p[3] = {-1, -1, 0}, q[3] = {1, -1, 0}, r[3] = {-1, 1, 0};
+  const int centre[2] = {50, 50};
+  float w[3];
+  paint_tri_weights(p, r, w, ob, q, centre);
+  EXPECT_NEAR(w[0], 0.0f, 1e-5);
+  EXPECT_NEAR(w[1], 0.5f, 1e-5);
+  EXPECT_NEAR(w[2], 0.5f, 1e-5);
+  const int corner[2] = {0, 0};
+  paint_tri_weights(p, r, w, ob, q, corner);
+  EXPECT_NEAR(w[0], 1.0f, 1e-5);
+}
+
+TEST_F(PaintPickGLTest, UVOfQuadHalves)
+{
+  Object *ob = active(OB_MESH);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  GridMesh::grid_fill(me, 1); /* one quad -0.5 .. 0.5 */
+  auto *tf = static_cast<MTFace *>(
+      CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, me->totface));
+  const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  memcpy(tf[0].uv, uvs, sizeof(uvs));
+  QKE_mesh_refresh_layer_pointers(me);
+
+  struct Case {
+    int mval[2];
+    float uv[2];
+  };
+  /* identity matrices: pixel m is at 2m/100 - 1, uv = position / 2 ... + 0.5 */
+  const Case cases[] = {
+      {{50, 50}, {0.5f, 0.5f}},   /* on the shared diagonal */
+      {{55, 60}, {0.6f, 0.7f}},   /* second half (Q, R, S) */
+      {{40, 30}, {0.3f, 0.1f}},   /* first half (P, Q, S) */
+  };
+  for (const Case &c : cases) {
+    float uv[2];
+    paint_pick_uv(scene, ob, 0, c.mval, uv);
+    EXPECT_NEAR(uv[0], c.uv[0], 1e-4) << c.mval[0] << "," << c.mval[1];
+    EXPECT_NEAR(uv[1], c.uv[1], 1e-4) << c.mval[0] << "," << c.mval[1];
+  }
+  float uv[2] = {9, 9};
+  const int mval[2] = {50, 50};
+  paint_pick_uv(scene, ob, 3, mval, uv); /* no such face */
+  EXPECT_EQ(uv[0], 0.0f);
+  EXPECT_EQ(uv[1], 0.0f);
+}
+
+TEST_F(PaintPickGLTest, ScreenColourIsClampedToTheRegion)
+{
+  Brush *brush = QKE_brush_create("Brush");
+  ASSERT_NE(brush, nullptr);
+  QKE_paint_select_brush(&scene->toolsettings->imapaint.paint, brush);
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(79, 0, 1, 100); /* the region's last column */
+  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glFinish();
+
+  ARegion region{};
+  region.winx = 80;
+  region.winy = 100;
+  paint_pick_screen_color(scene, &region, 500, 20);
+  EXPECT_FLOAT_EQ(brush->rgb[0], 1.0f);
+  EXPECT_FLOAT_EQ(brush->rgb[2], 0.0f);
+  paint_pick_screen_color(scene, &region, 10, 20);
+  EXPECT_FLOAT_EQ(brush->rgb[0], 0.0f);
+  EXPECT_FLOAT_EQ(brush->rgb[2], 1.0f);
+  QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
+}
+
+} // namespace
