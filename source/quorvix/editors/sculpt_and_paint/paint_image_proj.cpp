@@ -768,6 +768,115 @@ float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, 
   return mask;
 }
 
+/* The factor that keeps a pushed-out corner at the bleed distance from both its edges. */
+static float seam_corner_factor(const float in[2], const float out[2])
+{
+  const float dot = std::clamp(in[0] * out[0] + in[1] * out[1], -1.0f, 1.0f);
+  const float a = std::acos(dot) * float(M_PI / 180.0);
+  return a < 1e-8f ? 1.0f : std::fabs(1.0f / std::cos(a));
+}
+
+void proj_paint_seam_uvs_outset(float r_seam_uvs[4][2], const float uvs[4][2], int is_quad,
+                                float seam_bleed, int width, int height)
+{
+  const int corners = is_quad ? 4 : 3;
+  float p[4][2], dir[4][2];
+  for (int i = 0; i < corners; i++) {
+    p[i][0] = uvs[i][0] * width;
+    p[i][1] = uvs[i][1] * height;
+  }
+  for (int i = 0; i < corners; i++) {
+    const int j = (i + 1) % corners;
+    dir[i][0] = p[j][0] - p[i][0];
+    dir[i][1] = p[j][1] - p[i][1];
+    const float len_sq = dir[i][0] * dir[i][0] + dir[i][1] * dir[i][1];
+    if (len_sq > 1e-35f) {
+      const float len = std::sqrt(len_sq);
+      dir[i][0] /= len;
+      dir[i][1] /= len;
+    }
+    else {
+      dir[i][0] = dir[i][1] = 0.0f;
+    }
+  }
+  for (int i = 0; i < corners; i++) {
+    const float *in = dir[(i + corners - 1) % corners], *out = dir[i];
+    const float factor = seam_corner_factor(in, out);
+    float d[2] = {in[0] - out[0], in[1] - out[1]};
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+    if (len > 0.0f) {
+      d[0] /= len;
+      d[1] /= len;
+    }
+    r_seam_uvs[i][0] = (p[i][0] + d[0] * seam_bleed * factor) / width;
+    r_seam_uvs[i][1] = (p[i][1] + d[1] * seam_bleed * factor) / height;
+  }
+}
+
+/* Screen weights of pt in the triangle of corners a, b, c, corrected for perspective. */
+static void screen_weights(const ProjectionPaintState *ps, const float *a, const float *b,
+                           const float *c, const float pt[2], float w[3])
+{
+  QVI_v2_barycentric_weights(a, b, c, pt, w);
+  if (!ps->orthographic) {
+    w[0] /= a[3];
+    w[1] /= b[3];
+    w[2] /= c[3];
+    const float sum = w[0] + w[1] + w[2];
+    if (sum != 0.0f) {
+      w[0] /= sum;
+      w[1] /= sum;
+      w[2] /= sum;
+    }
+    else {
+      w[0] = w[1] = w[2] = 1.0f / 3.0f;
+    }
+  }
+}
+
+int proj_paint_pick_face(const ProjectionPaintState *ps, const float pt[2], int *r_side,
+                         float r_w[3])
+{
+  const int bucket = proj_paint_bucket_at(ps, pt);
+  if (bucket == -1) {
+    return -1;
+  }
+  int best = -1;
+  float best_depth = FLT_MAX;
+  for (LinkNode *n = ps->bucketFaces[bucket]; n; n = n->next) {
+    const int f = int(intptr_t(n->value));
+    const MFace *mf = &ps->faces[f];
+    const float *v1 = ps->screenVerts[mf->v1], *v2 = ps->screenVerts[mf->v2],
+                *v3 = ps->screenVerts[mf->v3];
+    const float *v4 = mf->v4 ? ps->screenVerts[mf->v4] : nullptr;
+    int side;
+    const float *c[3];
+    if (QVI_v2_point_in_tri(pt, v1, v2, v3)) {
+      side = 0;
+      c[0] = v1, c[1] = v2, c[2] = v3;
+    }
+    else if (v4 && QVI_v2_point_in_tri(pt, v1, v3, v4)) {
+      side = 1;
+      c[0] = v1, c[1] = v3, c[2] = v4;
+    }
+    else {
+      continue;
+    }
+    float w[3];
+    screen_weights(ps, c[0], c[1], c[2], pt, w);
+    const float depth = w[0] * c[0][2] + w[1] * c[1][2] + w[2] * c[2][2];
+    if (depth < best_depth) {
+      best_depth = depth;
+      best = f;
+      *r_side = side;
+      r_w[0] = w[0];
+      r_w[1] = w[1];
+      r_w[2] = w[2];
+    }
+  }
+  return best;
+}
+
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps)
 {
   if (!(QKE_userdef.uiflag & USER_GLOBALUNDO) || ps->image_count == 0 || ps->bucketRect == nullptr)

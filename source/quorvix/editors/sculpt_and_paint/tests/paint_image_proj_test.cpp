@@ -466,3 +466,50 @@ TEST_F(ProjPaintSeamTest, NormalFalloffMask)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ProjPaintSeamUVs, SquareCornersMoveOutDiagonally)
+{
+  const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  float out[4][2];
+  proj_paint_seam_uvs_outset(out, uvs, 1, 2.0f, 100, 100);
+  /* a right angle taken as degrees: factor 1 / cos(pi/2 * pi/180) */
+  const float factor = 1.0f / std::cos(float(M_PI / 2 * M_PI / 180));
+  const float step = 2.0f * factor / std::sqrt(2.0f) / 100.0f;
+  const float expected[4][2] = {
+      {-step, -step}, {1 + step, -step}, {1 + step, 1 + step}, {-step, 1 + step}};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_NEAR(out[i][0], expected[i][0], 1e-6) << i;
+    EXPECT_NEAR(out[i][1], expected[i][1], 1e-6) << i;
+  }
+}
+
+TEST_F(ProjPaintBucketsTest, PickFaceTakesTheNearestSide)
+{
+  /* two overlapping quads over the screen, the second nearer (smaller depth) */
+  mesh({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {100, 0}, {100, 100}, {0, 100}},
+       {quad(0, 1, 2, 3), quad(4, 5, 6, 7)});
+  ps.orthographic = 1;
+  for (int i = 0; i < 8; i++) {
+    screen[i][2] = i < 4 ? 0.5f : 0.25f;
+  }
+  for (int b = 0; b < 16; b++) {
+    QVI_linknode_prepend_arena(&ps.bucketFaces[b], reinterpret_cast<void *>(intptr_t(0)),
+                               ps.arenas[0]);
+    QVI_linknode_prepend_arena(&ps.bucketFaces[b], reinterpret_cast<void *>(intptr_t(1)),
+                               ps.arenas[0]);
+  }
+  int side = -1;
+  float w[3];
+  const float lower_right[2] = {80, 10}, upper_left[2] = {10, 80}, outside[2] = {150, 10};
+  EXPECT_EQ(proj_paint_pick_face(&ps, lower_right, &side, w), 1);
+  EXPECT_EQ(side, 0);
+  EXPECT_NEAR(w[0] + w[1] + w[2], 1.0f, 1e-6);
+  EXPECT_EQ(proj_paint_pick_face(&ps, upper_left, &side, w), 1);
+  EXPECT_EQ(side, 1);
+  EXPECT_EQ(proj_paint_pick_face(&ps, outside, &side, w), -1);
+}
+
+} // namespace
