@@ -60,6 +60,8 @@ int image_area_notice_effect(const SpaceImage *sima, const wmNoticeEntry *note);
 void image_file_operatortypes(void);
 /* Registers "IMAGE_OT_save_as" and "IMAGE_OT_save". */
 void image_save_operatortypes(void);
+/* Registers "IMAGE_OT_new", "IMAGE_OT_open" and "IMAGE_OT_replace". */
+void image_new_open_operatortypes(void);
 
 /* The entries of the unpack menu of an image at path carrying pf: their labels and methods. */
 struct ImageUnpackEntry {
