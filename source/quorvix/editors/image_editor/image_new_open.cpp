@@ -35,8 +35,6 @@
 namespace
 {
 
-constexpr unsigned NOTE_IMAGE_EDITED = NOTIFY_IMAGE | NOTIFY_ACTION_EDITED;
-constexpr int USER_RELATIVE_PATHS = 1 << 20;
 /* What an image keeps of its path. */
 constexpr size_t IMAGE_PATH_KEPT = 239;
 
@@ -81,12 +79,6 @@ void image_assign(bContext *C, wmOperator *op, Image *ima)
   }
 }
 
-ImageUser *space_image_user(bContext *C)
-{
-  SpaceImage *sima = CTX_get_image_space(C);
-  return sima ? &sima->iuser : nullptr;
-}
-
 int open_exec(bContext *C, wmOperator *op)
 {
   char *path = RNA_string_get_alloc(op->ptr, "path", nullptr, 0);
@@ -97,17 +89,15 @@ int open_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   image_assign(C, op, ima);
-  QKE_image_handle_signal(ima, space_image_user(C), QKE_IMAGE_SIGNAL_RELOAD);
-  WM_notifier_add(C, NOTE_IMAGE_EDITED, ima);
+  QKE_image_handle_signal(ima, image_space_user(C), QKE_IMAGE_SIGNAL_RELOAD);
+  WM_notifier_add(C, IMAGE_NOTE_EDITED, ima);
   template_context_free(op);
   return OPERATOR_FINISHED;
 }
 
 int open_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
-  if (!RNA_property_was_set(op->ptr, "relative_path")) {
-    RNA_boolean_set(op->ptr, "relative_path", (QKE_userdef.flag & USER_RELATIVE_PATHS) != 0);
-  }
+  image_relative_path_default(op);
   if (RNA_property_was_set(op->ptr, "path")) {
     return open_exec(C, op);
   }
@@ -171,7 +161,7 @@ int replace_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   QKE_image_handle_signal(sima->image, &sima->iuser, QKE_IMAGE_SIGNAL_RELOAD);
-  WM_notifier_add(C, NOTE_IMAGE_EDITED, sima->image);
+  WM_notifier_add(C, IMAGE_NOTE_EDITED, sima->image);
   return OPERATOR_FINISHED;
 }
 
@@ -219,7 +209,7 @@ int new_exec(bContext *C, wmOperator *op)
   }
   image_assign(C, op, ima);
   template_context_free(op);
-  QKE_image_handle_signal(ima, space_image_user(C), QKE_IMAGE_SIGNAL_USER_NEW_IMAGE);
+  QKE_image_handle_signal(ima, image_space_user(C), QKE_IMAGE_SIGNAL_USER_NEW_IMAGE);
   return OPERATOR_FINISHED;
 }
 
