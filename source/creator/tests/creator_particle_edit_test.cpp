@@ -10,6 +10,7 @@
 #include "QVI_listbase.h"
 #include "QKE_report.h"
 #include "RNA_access.h"
+#include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
@@ -59,7 +60,7 @@ struct ParticleView : testing::Test {
                         PARTICLE_OT_hide, PARTICLE_OT_reveal, PARTICLE_OT_select_roots,
                         PARTICLE_OT_select_inverse, PARTICLE_OT_remove_doubles,
                         PARTICLE_OT_delete, PARTICLE_OT_weight_set, PARTICLE_OT_rekey,
-                        PARTICLE_OT_subdivide}) {
+                        PARTICLE_OT_subdivide, PARTICLE_OT_particle_edit_toggle}) {
       WM_operatortype_register(define);
     }
     area.spacetype = SPACE_VIEW3D;
@@ -498,6 +499,30 @@ TEST_F(ParticleView, RekeyAndSubdivideResampleTheSelectedHairs)
   g.psys.edit->points[0].keys[2].flag |= EDIT_KEY_SELECTED;
   run(C, "PARTICLE_OT_subdivide", [](PointerRNA *) {});
   EXPECT_EQ(g.psys.particles[0].totkey, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleView, TheToggleEntersWithEditDataAndABrushCursorAndLeaves)
+{
+  HairEdit h({{0, 0, 0}}, 2);
+  h.ob.mode = 0;
+  show(h);
+  h.ts.particle.brushtype = PE_BRUSH_COMB;
+  EXPECT_EQ(run(C, "PARTICLE_OT_particle_edit_toggle", [](PointerRNA *) {}), OPERATOR_FINISHED);
+  EXPECT_EQ(h.ob.mode, OB_MODE_PARTICLE_EDIT);
+  ASSERT_NE(h.psys.edit, nullptr) << "edit data made on entering";
+  EXPECT_NE(h.psys.edit->emitter_tree, nullptr);
+  EXPECT_NE(h.ts.particle.paintcursor, nullptr);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x04090A00u, nullptr));
+
+  run(C, "PARTICLE_OT_particle_edit_toggle", [](PointerRNA *) {});
+  EXPECT_EQ(h.ob.mode, 0);
+  EXPECT_EQ(h.ts.particle.paintcursor, nullptr);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x04090100u, nullptr));
+  EXPECT_NE(h.psys.edit, nullptr) << "the edit data stays with its system";
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "QKE_idprop.h"
 #include "QKE_image.h"
 #include "QKE_modifier_stack.h"
+#include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
+#include "QKE_global.h"
+#include "paint_image_undo.h"
+#include "userdef_types.h"
 #include "QKE_object_transform.h"
 #include "QKE_paint.h"
 #include "QVI_linklist.h"
@@ -621,6 +625,63 @@ void proj_paint_begin(ProjectionPaintState *ps)
   }
 }
 
+void proj_paint_undo_tiles_save(ProjectionPaintState *ps)
+{
+  if (!(QKE_userdef.uiflag & USER_GLOBALUNDO) || ps->image_count == 0 || ps->bucketRect == nullptr)
+  {
+    return;
+  }
+  for (int i = 0; i < ps->image_count; i++) {
+    ProjectionPaintImage *pi = &ps->images[i];
+    const size_t tiles = size_t(IMAPAINT_TILE_NUMBER(pi->ibuf->width)) *
+                         IMAPAINT_TILE_NUMBER(pi->ibuf->height);
+    pi->undo_tiles = static_cast<void **>(
+        MEM_alloc_block_zeroed(sizeof(void *) * std::max<size_t>(tiles, 1), "paint-undoTiles"));
+    pi->ibuf->owner_flags |= QKE_IMAGE_BUFFER_CHANGED;
+  }
+  ImBuf *scratch_float = nullptr, *scratch_byte = nullptr;
+  int last_index = -1;
+  ProjectionPaintImage *pi = nullptr;
+  bool is_float = false;
+  int tiles_across = 0;
+  const int buckets = ps->bucket_cols * ps->bucket_rows;
+  for (int b = 0; b < buckets; b++) {
+    for (LinkNode *node = ps->bucketRect[b]; node; node = node->next) {
+      const ProjectionPaintPixel *pp = static_cast<const ProjectionPaintPixel *>(node->value);
+      if (pp->image_index != last_index) {
+        last_index = pp->image_index;
+        pi = &ps->images[last_index];
+        is_float = pi->ibuf->float_pixels != nullptr;
+        tiles_across = IMAPAINT_TILE_NUMBER(pi->ibuf->width);
+      }
+      if (is_float ? memcmp(pp->pixel.f, pp->orig_color.f, sizeof(float[4])) == 0 :
+                     *pp->pixel.uint == pp->orig_color.uint)
+      {
+        continue;
+      }
+      const int tx = pp->x >> IMAPAINT_TILE_BITS, ty = pp->y >> IMAPAINT_TILE_BITS;
+      void *&tile = pi->undo_tiles[tx + ty * tiles_across];
+      if (tile == nullptr) {
+        tile = undo_image_tile_push(pi->image, pi->ibuf, is_float ? &scratch_float : &scratch_byte,
+                                    tx, ty);
+        if (tile == nullptr) {
+          continue;
+        }
+      }
+      /* the tile was copied after painting: put back what the pixel held before */
+      const int place = IMAPAINT_TILE_PLACE(pp->x, pp->y);
+      if (is_float) {
+        memcpy(static_cast<float *>(tile) + place * 4, pp->orig_color.f, sizeof(float[4]));
+      }
+      else {
+        static_cast<unsigned int *>(tile)[place] = pp->orig_color.uint;
+      }
+    }
+  }
+  IMB_imbuf_release(scratch_float);
+  IMB_imbuf_release(scratch_byte);
+}
+
 template<typename T> static void free_block(T *&block)
 {
   if (block) {
@@ -631,6 +692,10 @@ template<typename T> static void free_block(T *&block)
 
 void proj_paint_end(ProjectionPaintState *ps)
 {
+  proj_paint_undo_tiles_save(ps);
+  for (int i = 0; i < ps->image_count; i++) {
+    free_block(ps->images[i].undo_tiles);
+  }
   free_block(ps->screenVerts);
   free_block(ps->bucketRect);
   free_block(ps->bucketFaces);

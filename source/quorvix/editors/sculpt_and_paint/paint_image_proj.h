@@ -55,6 +55,32 @@ struct ProjectionPaintImage {
   int touched;
 };
 
+/* A pixel value of either kind: four floats, or four bytes as one word. */
+union ProjPixelColor {
+  float f[4];
+  unsigned int uint;
+  unsigned char ch[4];
+};
+
+/* One image pixel under a bucket; clone and smear strokes use ProjectionPaintPixelClone. */
+struct ProjectionPaintPixel {
+  float screen_co[2];
+  unsigned short mask_max, mask;
+  short x, y;
+  ProjPixelColor orig_color, new_color;
+  union {
+    float *f;
+    unsigned int *uint;
+  } pixel;
+  short image_index;
+  unsigned char redraw_cell;
+};
+
+struct ProjectionPaintPixelClone {
+  ProjectionPaintPixel base;
+  ProjPixelColor clone_color;
+};
+
 struct ProjectionPaintState {
   View3D *view;
   RegionView3D *view_region_data;
@@ -128,5 +154,8 @@ int proj_paint_view_data_get(Image *ima, float r_view_data[35]);
  * into it. mesh_eval is null afterwards when there is nothing to paint on (no UV layer, or a
  * stored view that is not valid). */
 void proj_paint_begin(ProjectionPaintState *ps);
-/* Frees everything the state holds. */
+/* Saves into the current image-paint undo step the tiles of every pixel the stroke changed,
+ * holding the pixels' values from before the stroke; nothing while global undo is off. */
+void proj_paint_undo_tiles_save(ProjectionPaintState *ps);
+/* Saves the stroke's undo tiles and frees everything the state holds. */
 void proj_paint_end(ProjectionPaintState *ps);

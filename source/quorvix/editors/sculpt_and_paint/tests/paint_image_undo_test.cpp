@@ -6,6 +6,7 @@
 #include "IMB_imbuf.h"
 #include "QKE_image.h"
 #include "QKE_main.h"
+#include "QVI_linklist.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "QVI_threads.h"
@@ -172,6 +173,128 @@ TEST_F(ImagePaintUndoTest, TileOfRenamedImageIsSkippedRestIsRestored)
   ED_paint_undo_step(C, IMAPAINT_UNDO_KIND, 1);
   EXPECT_EQ(bytes(buffer(kept)), kept_before);
   EXPECT_EQ(bytes(buffer(renamed)), renamed_after);
+}
+
+} // namespace
+
+#include "QKE_global.h"
+#include "QVI_memarena.h"
+#include "paint_image_proj.h"
+#include "userdef_types.h"
+
+namespace
+{
+
+/* A projection stroke by hand: one bucket whose pixel records point into an image. */
+class ProjPaintUndoTest : public ImagePaintUndoTest
+{
+protected:
+  ProjectionPaintState ps{};
+  ProjectionPaintImage image_rec{};
+  int saved_uiflag = 0;
+
+  void SetUp() override
+  {
+    ImagePaintUndoTest::SetUp();
+    saved_uiflag = QKE_userdef.uiflag;
+    QKE_userdef.uiflag |= USER_GLOBALUNDO;
+    ps.bucket_cols = ps.bucket_rows = 1;
+    proj_paint_grid_alloc(&ps);
+  }
+  void TearDown() override
+  {
+    proj_paint_end(&ps);
+    QKE_userdef.uiflag = saved_uiflag;
+    ImagePaintUndoTest::TearDown();
+  }
+  void use_image(Image *ima)
+  {
+    image_rec.image = ima;
+    image_rec.ibuf = buffer(ima);
+    ps.images = &image_rec;
+    ps.image_count = 1;
+  }
+  ProjectionPaintPixel *pixel(int x, int y)
+  {
+    auto *pp = static_cast<ProjectionPaintPixel *>(
+        QVI_memarena_take(ps.arenas[0], sizeof(ProjectionPaintPixel)));
+    *pp = ProjectionPaintPixel{};
+    ImBuf *ibuf = image_rec.ibuf;
+    pp->x = short(x);
+    pp->y = short(y);
+    if (ibuf->float_pixels) {
+      pp->pixel.f = ibuf->float_pixels + 4 * (x + y * ibuf->width);
+      memcpy(pp->orig_color.f, pp->pixel.f, sizeof(float[4]));
+    }
+    else {
+      pp->pixel.uint = ibuf->byte_pixels + x + y * ibuf->width;
+      pp->orig_color.uint = *pp->pixel.uint;
+    }
+    QVI_linknode_prepend_arena(&ps.bucketRect[0], pp, ps.arenas[0]);
+    return pp;
+  }
+};
+
+TEST_F(ProjPaintUndoTest, ChangedPixelsSaveTheirTileWithPreStrokeValues)
+{
+  Image *ima = image("Proj", 100, 70, 0);
+  use_image(ima);
+  const auto before = bytes(buffer(ima));
+  ProjectionPaintPixel *corner = pixel(99, 69);
+  pixel(0, 0); /* unchanged: its tile is not saved */
+  *corner->pixel.uint = 0xffffffffu;
+  const unsigned int corner_before = corner->orig_color.uint; /* the records die with the end */
+  undo_image_step_begin();
+  proj_paint_end(&ps);
+  ASSERT_EQ(tile_count(), 1);
+  auto *tile = static_cast<UndoImageTile *>(ED_paint_undo_tile_list(IMAPAINT_UNDO_KIND)->first);
+  EXPECT_EQ(tile->x, 1);
+  EXPECT_EQ(tile->y, 1);
+  EXPECT_EQ(static_cast<unsigned int *>(tile->rect)[35 + 5 * 64], corner_before);
+  EXPECT_TRUE(buffer(ima)->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+  undo_image_step_end();
+  ED_paint_undo_step(C, IMAPAINT_UNDO_KIND, 1);
+  EXPECT_EQ(bytes(buffer(ima)), before);
+}
+
+TEST_F(ProjPaintUndoTest, FloatImageComparesFloats)
+{
+  Image *ima = image("ProjF", 64, 64, 1);
+  use_image(ima);
+  ProjectionPaintPixel *pp = pixel(3, 4);
+  const float green_before = pp->orig_color.f[1];
+  pp->pixel.f[1] = 0.125f;
+  undo_image_step_begin();
+  proj_paint_end(&ps);
+  ASSERT_EQ(tile_count(), 1);
+  auto *tile = static_cast<UndoImageTile *>(ED_paint_undo_tile_list(IMAPAINT_UNDO_KIND)->first);
+  EXPECT_FLOAT_EQ(static_cast<float *>(tile->rect)[4 * IMAPAINT_TILE_PLACE(3, 4) + 1],
+                  green_before);
+  undo_image_step_end();
+}
+
+TEST_F(ProjPaintUndoTest, NoTilesWithoutChangeOrWithGlobalUndoOff)
+{
+  for (bool global_undo : {true, false}) {
+    SCOPED_TRACE(global_undo);
+    ProjectionPaintState fresh{};
+    proj_paint_end(&ps);
+    ps = fresh;
+    ps.bucket_cols = ps.bucket_rows = 1;
+    proj_paint_grid_alloc(&ps);
+    Image *ima = image(global_undo ? "Same" : "Off", 64, 64, 0);
+    use_image(ima);
+    ProjectionPaintPixel *pp = pixel(1, 1);
+    if (!global_undo) {
+      *pp->pixel.uint = 0x01020304u;
+      QKE_userdef.uiflag &= ~USER_GLOBALUNDO;
+    }
+    undo_image_step_begin();
+    proj_paint_end(&ps);
+    ASSERT_NE(ED_paint_undo_tile_list(IMAPAINT_UNDO_KIND), nullptr); /* the step still exists */
+    EXPECT_EQ(tile_count(), 0);
+    undo_image_step_end();
+  }
 }
 
 } // namespace
