@@ -45,6 +45,15 @@ void QKE_pack_all(Main *main, ReportList *reports);
 int QKE_packedfile_write(ReportList *reports, const char *path, PackedFile *pf, int guimode);
 /* PF_EQUAL, PF_DIFFERS or PF_NOFILE. */
 int QKE_packedfile_compare(const char *path, PackedFile *pf);
+/* The entries of an unpack menu for a block at path carrying pf, with local copies in folder
+ * under the document's: "Remove Pack", then the local place (unless it is path itself), then
+ * path, each by what is there. Returns the count. */
+struct QKE_UnpackMenuEntry {
+  char label[300];
+  int method;
+};
+int QKE_packedfile_unpack_menu_entries(const char *path, const char *folder, PackedFile *pf,
+                                       QKE_UnpackMenuEntry out[5]);
 /* The path the block should use after unpacking by method (PF_*), a guarded copy ("unpack_file
  * newname") the caller frees; null when nothing was unpacked. */
 char *unpackFile(ReportList *reports, const char *abs_name, const char *local_name, PackedFile *pf,

@@ -1,12 +1,13 @@
 /* The image editor's internals shared by its space type and drawing. */
 #pragma once
 
+#include "QKE_packedfile.h"
+
 struct ARegion;
 struct ARegionType;
 struct ImBuf;
 struct Object;
 struct Scene;
-struct PackedFile;
 struct SpaceImage;
 struct bContext;
 struct wmNoticeEntry;
@@ -56,16 +57,26 @@ enum ImageAreaEffect {
 };
 int image_area_notice_effect(const SpaceImage *sima, const wmNoticeEntry *note);
 
+/* What the image operators share. */
+#define IMAGE_NOTE_EDITED (NOTIFY_IMAGE | NOTIFY_ACTION_EDITED)
+struct ImageUser;
+struct wmOperator;
+/* An unset "relative_path" takes the user preference "use_relative_paths". */
+void image_relative_path_default(wmOperator *op);
+/* An image space whose buffer ED_space_image_has_buffer finds. */
+bool image_poll_has_buffer(bContext *C);
+/* The image space's image user, or null without an image space. */
+ImageUser *image_space_user(bContext *C);
+
 /* Registers the image file operators: reload, sequence saving, packing, unpacking. */
 void image_file_operatortypes(void);
 /* Registers "IMAGE_OT_save_as" and "IMAGE_OT_save". */
 void image_save_operatortypes(void);
+/* Registers "IMAGE_OT_new", "IMAGE_OT_open" and "IMAGE_OT_replace". */
+void image_new_open_operatortypes(void);
 
 /* The entries of the unpack menu of an image at path carrying pf: their labels and methods. */
-struct ImageUnpackEntry {
-  char label[300];
-  int method;
-};
+using ImageUnpackEntry = QKE_UnpackMenuEntry;
 /* The folder, under the document's, that local unpacking of images uses. */
 #define IMAGE_UNPACK_FOLDER "textures"
 int image_unpack_menu_entries(const char *path, const char *folder, PackedFile *pf,

@@ -29,25 +29,11 @@
 namespace
 {
 
-constexpr unsigned NOTE_IMAGE_EDITED = NOTIFY_IMAGE | NOTIFY_ACTION_EDITED;
-
 void operator_base(wmOperatorType *ot, const char *name, const char *idname)
 {
   ot->ui_name = name;
   ot->idname = idname;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
-bool image_poll_has_buffer(bContext *C)
-{
-  SpaceImage *sima = CTX_get_image_space(C);
-  return sima && ED_space_image_has_buffer(sima);
-}
-
-ImageUser *space_image_user(bContext *C)
-{
-  SpaceImage *sima = CTX_get_image_space(C);
-  return sima ? &sima->iuser : nullptr;
 }
 
 bool buffer_dirty(const ImBuf *ibuf)
@@ -61,8 +47,8 @@ int reload_exec(bContext *C, wmOperator *)
   if (!ima) {
     return OPERATOR_CANCELLED;
   }
-  QKE_image_handle_signal(ima, space_image_user(C), QKE_IMAGE_SIGNAL_RELOAD);
-  WM_notifier_add(C, NOTE_IMAGE_EDITED, ima);
+  QKE_image_handle_signal(ima, image_space_user(C), QKE_IMAGE_SIGNAL_RELOAD);
+  WM_notifier_add(C, IMAGE_NOTE_EDITED, ima);
   return OPERATOR_FINISHED;
 }
 
@@ -123,7 +109,7 @@ int save_sequence_exec(bContext *C, wmOperator *op)
     QKE_report_list_add_formatted(op->reports, RPT_INFO, "Saved: %s\n", ibuf->file_name);
     ibuf->owner_flags &= ~QKE_IMAGE_BUFFER_CHANGED;
   }
-  WM_notifier_add(C, NOTE_IMAGE_EDITED, ima);
+  WM_notifier_add(C, IMAGE_NOTE_EDITED, ima);
   return OPERATOR_FINISHED;
 }
 
@@ -173,7 +159,7 @@ int pack_exec(bContext *C, wmOperator *op)
     }
     ima->packedfile = QKE_packedfile_new(op->reports, ima->name);
   }
-  WM_notifier_add(C, NOTE_IMAGE_EDITED, ima);
+  WM_notifier_add(C, IMAGE_NOTE_EDITED, ima);
   return OPERATOR_FINISHED;
 }
 
@@ -240,7 +226,7 @@ int unpack_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   QKE_image_unpack(op->reports, ima, RNA_enum_get(op->ptr, "method"));
-  WM_notifier_add(C, NOTE_IMAGE_EDITED, ima);
+  WM_notifier_add(C, IMAGE_NOTE_EDITED, ima);
   return OPERATOR_FINISHED;
 }
 
@@ -274,48 +260,32 @@ void IMAGE_OT_unpack(wmOperatorType *ot)
                "How to unpack.");
 }
 
-/* The entries for one place: what is there decides between creating, using and overwriting. */
-int place_entries(const char *path, PackedFile *pf, int write_method, int use_method,
-                  ImageUnpackEntry *out)
+} // namespace
+
+bool image_poll_has_buffer(bContext *C)
 {
-  int n = 0;
-  auto add = [&](const char *format, int method) {
-    std::snprintf(out[n].label, sizeof(out[n].label), format, path);
-    out[n].method = method;
-    n++;
-  };
-  switch (QKE_packedfile_compare(path, pf)) {
-    case PF_NOFILE:
-      add("Create %s", write_method);
-      break;
-    case PF_EQUAL:
-      add("Use %s (identical)", use_method);
-      break;
-    default:
-      add("Use %s (differs)", use_method);
-      add("Overwrite %s", write_method);
-      break;
-  }
-  return n;
+  SpaceImage *sima = CTX_get_image_space(C);
+  return sima && ED_space_image_has_buffer(sima);
 }
 
-} // namespace
+void image_relative_path_default(wmOperator *op)
+{
+  constexpr int USER_RELATIVE_PATHS = 1 << 20;
+  if (!RNA_property_was_set(op->ptr, "relative_path")) {
+    RNA_boolean_set(op->ptr, "relative_path", (QKE_userdef.flag & USER_RELATIVE_PATHS) != 0);
+  }
+}
+
+ImageUser *image_space_user(bContext *C)
+{
+  SpaceImage *sima = CTX_get_image_space(C);
+  return sima ? &sima->iuser : nullptr;
+}
 
 int image_unpack_menu_entries(const char *path, const char *folder, PackedFile *pf,
                               ImageUnpackEntry out[5])
 {
-  int n = 0;
-  std::snprintf(out[n].label, sizeof(out[n].label), "Remove Pack");
-  out[n++].method = PF_NOOP;
-  char dir[QVI_PATH_MAX], file[QVI_FILE_MAX], local[QVI_PATH_MAX];
-  if (QVI_path_split_dir_file(path, dir, file)) {
-    std::snprintf(local, sizeof(local), "//%s/%s", folder, file);
-    if (std::strcmp(local, path) != 0) {
-      n += place_entries(local, pf, PF_WRITE_LOCAL, PF_USE_LOCAL, out + n);
-    }
-  }
-  n += place_entries(path, pf, PF_WRITE_ORIGINAL, PF_USE_ORIGINAL, out + n);
-  return n;
+  return QKE_packedfile_unpack_menu_entries(path, folder, pf, out);
 }
 
 void image_file_operatortypes(void)

@@ -35,11 +35,8 @@
 namespace
 {
 
-constexpr unsigned NOTE_IMAGE_EDITED = NOTIFY_IMAGE | NOTIFY_ACTION_EDITED;
 constexpr int IMTYPE_MULTILAYER = 28;
 constexpr int IMTYPE_PNG = 17;
-/* The user preference "use_relative_paths". */
-constexpr int USER_RELATIVE_PATHS = 1 << 20;
 
 /* What an image keeps of a path (239 characters) and what a buffer keeps (1022). */
 constexpr size_t IMAGE_PATH_KEPT = 239;
@@ -60,12 +57,6 @@ const EnumPropertyItem image_file_type_items[] = {
     {28, "MULTILAYER", 0, "MultiLayer", ""},
     {0, nullptr, 0, nullptr, nullptr},
 };
-
-bool image_poll_has_buffer(bContext *C)
-{
-  SpaceImage *sima = CTX_get_image_space(C);
-  return sima && ED_space_image_has_buffer(sima);
-}
 
 bool path_writable(const char *path)
 {
@@ -219,7 +210,7 @@ void image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op
   else {
     QKE_report_list_add_formatted(op->reports, RPT_ERROR, "Couldn't write image: %s", path);
   }
-  WM_notifier_add(C, NOTE_IMAGE_EDITED, sima->image);
+  WM_notifier_add(C, IMAGE_NOTE_EDITED, sima->image);
   WM_windows_busy_cursor(C, false);
   ED_space_image_release_buffer(sima, lock);
 }
@@ -258,9 +249,7 @@ bool has_render_result(Scene *scene, Image *ima)
 
 int save_as_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
-  if (!RNA_property_was_set(op->ptr, "relative_path")) {
-    RNA_boolean_set(op->ptr, "relative_path", (QKE_userdef.flag & USER_RELATIVE_PATHS) != 0);
-  }
+  image_relative_path_default(op);
   if (RNA_property_was_set(op->ptr, "path")) {
     return save_as_exec(C, op);
   }

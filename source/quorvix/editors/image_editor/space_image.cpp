@@ -145,8 +145,9 @@ void image_space_refresh(const bContext *C, ScrArea *area)
 
 void image_operatortypes(void)
 {
-  image_file_operatortypes();
+  image_new_open_operatortypes();
   image_save_operatortypes();
+  image_file_operatortypes();
 }
 
 void image_keymap(wmKeyConfig *keyconf)

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-struct PackedFile;
+#include "QKE_packedfile.h"
 
 /* Registers "SOUND_OT_open", "SOUND_OT_pack" and "SOUND_OT_unpack". */
 void ED_operatortypes_sound(void);
@@ -12,10 +12,7 @@ void ED_operatortypes_sound(void);
 void ED_sound_hooks_install(void);
 
 /* The entries of the unpack menu of a sound at path carrying pf: their labels and methods. */
-struct SoundUnpackEntry {
-  char label[300];
-  int method;
-};
+using SoundUnpackEntry = QKE_UnpackMenuEntry;
 /* The folder, under the document's, that local unpacking uses (the kernel's). */
 #define SOUND_UNPACK_FOLDER "sounds"
 int sound_unpack_menu_entries(const char *path, PackedFile *pf, SoundUnpackEntry out[5]);

@@ -457,3 +457,45 @@ void QKE_unpack_all(Main *main, ReportList *reports, int how)
     }
   }
 }
+
+/* The entries for one place: what is there decides between creating, using and overwriting. */
+static int unpack_place_entries(const char *path, PackedFile *pf, int write_method,
+                                int use_method, QKE_UnpackMenuEntry *out)
+{
+  int n = 0;
+  auto add = [&](const char *format, int method) {
+    snprintf(out[n].label, sizeof(out[n].label), format, path);
+    out[n].method = method;
+    n++;
+  };
+  switch (QKE_packedfile_compare(path, pf)) {
+    case PF_NOFILE:
+      add("Create %s", write_method);
+      break;
+    case PF_EQUAL:
+      add("Use %s (identical)", use_method);
+      break;
+    default:
+      add("Use %s (differs)", use_method);
+      add("Overwrite %s", write_method);
+      break;
+  }
+  return n;
+}
+
+int QKE_packedfile_unpack_menu_entries(const char *path, const char *folder, PackedFile *pf,
+                                       QKE_UnpackMenuEntry out[5])
+{
+  int n = 0;
+  snprintf(out[n].label, sizeof(out[n].label), "Remove Pack");
+  out[n++].method = PF_NOOP;
+  char dir[QVI_PATH_MAX], file[QVI_FILE_MAX], local[QVI_PATH_MAX];
+  if (QVI_path_split_dir_file(path, dir, file)) {
+    snprintf(local, sizeof(local), "//%s/%s", folder, file);
+    if (strcmp(local, path) != 0) {
+      n += unpack_place_entries(local, pf, PF_WRITE_LOCAL, PF_USE_LOCAL, out + n);
+    }
+  }
+  n += unpack_place_entries(path, pf, PF_WRITE_ORIGINAL, PF_USE_ORIGINAL, out + n);
+  return n;
+}

@@ -65,6 +65,7 @@ protected:
     RNA_init();
     image_file_operatortypes();
     image_save_operatortypes();
+    image_new_open_operatortypes();
     QKE_report_list_init(&reports, RPT_STORE);
     C = CTX_create();
     CTX_set_main(C, QKE_globals.main);
@@ -349,6 +350,48 @@ TEST_F(ImageSaveTest, PathsLongerThanTheImageKeepsAreRefused)
   EXPECT_EQ(save_as(path, 17, false), OPERATOR_CANCELLED);
   EXPECT_NE(last(RPT_ERROR).find("path too long"), std::string::npos);
   EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+}
+
+TEST_F(ImageSaveTest, OpenShowsTheLoadedFileAndReplaceKeepsWholePathsOnly)
+{
+  const std::string path = (dir / "saved.png").string();
+  ASSERT_EQ(save_as(path, 17, true), OPERATOR_FINISHED);
+
+  wmOperator *open = op("IMAGE_OT_open");
+  RNA_string_set(open->ptr, "path", (dir / "nothing.png").c_str());
+  EXPECT_EQ(open->type->on_exec(C, open), OPERATOR_CANCELLED);
+  EXPECT_EQ(sima.image, ima);
+  RNA_string_set(open->ptr, "path", path.c_str());
+  EXPECT_EQ(open->type->on_exec(C, open), OPERATOR_FINISHED);
+  ASSERT_NE(sima.image, ima);
+  EXPECT_EQ(std::string(sima.image->name), path);
+  EXPECT_EQ(open->customdata, nullptr);
+
+  wmOperator *replace = op("IMAGE_OT_replace");
+  RNA_string_set(replace->ptr, "path", ("/tmp/" + std::string(250, 'b') + ".png").c_str());
+  EXPECT_EQ(replace->type->on_exec(C, replace), OPERATOR_CANCELLED);
+  EXPECT_EQ(std::string(sima.image->name), path) << "never cut";
+  const std::string other = (dir / "other.png").string();
+  RNA_string_set(replace->ptr, "path", other.c_str());
+  EXPECT_EQ(replace->type->on_exec(C, replace), OPERATOR_FINISHED);
+  EXPECT_EQ(std::string(sima.image->name), other);
+}
+
+TEST_F(ImageOpsTest, NewMakesAGeneratedImageShownInTheSpace)
+{
+  wmOperator *o = op("IMAGE_OT_new");
+  RNA_string_set(o->ptr, "name", "Canvas");
+  RNA_int_set(o->ptr, "width", 8);
+  RNA_int_set(o->ptr, "height", 6);
+  RNA_boolean_set(o->ptr, "uv_test_grid", true);
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+  ASSERT_NE(sima.image, nullptr);
+  EXPECT_STREQ(sima.image->id.name + 2, "Canvas");
+  EXPECT_EQ(sima.image->source, IMA_SRC_GENERATED);
+  EXPECT_EQ(sima.image->gen_type, IMA_GENTYPE_GRID);
+  EXPECT_EQ(sima.image->gen_x, 8);
+  EXPECT_EQ(sima.image->gen_y, 6);
+  EXPECT_EQ(o->customdata, nullptr);
 }
 
 } // namespace
