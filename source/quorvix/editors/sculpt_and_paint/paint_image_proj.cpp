@@ -700,6 +700,9 @@ void proj_paint_face_seams_compute(ProjectionPaintState *ps, int face)
   }
 }
 
+static int proj_paint_face_sample(const MTFace *tf, int side, const float w[3], float *r_f,
+                                  unsigned char *r_b);
+
 float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, const float w[3])
 {
   const MFace *mf = &ps->faces[face];
@@ -713,22 +716,15 @@ float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, 
     if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
       return 0.0f;
     }
-    float uv[2] = {0.0f, 0.0f};
-    for (int i = 0; i < 3; i++) {
-      uv[0] += w[i] * tf->uv[corner[i]][0];
-      uv[1] += w[i] * tf->uv[corner[i]][1];
-    }
-    const float x = uv_wrapped(uv[0]) * ibuf->width - 0.5f;
-    const float y = uv_wrapped(uv[1]) * ibuf->height - 0.5f;
     float value;
     if (ibuf->float_pixels) {
-      float rgba[4] = {0, 0, 0, 0};
-      IMB_sample_bilinear_wrap(ibuf, nullptr, rgba, x, y);
+      float rgba[4];
+      proj_paint_face_sample(tf, side, w, rgba, nullptr);
       value = (rgba[0] + rgba[1] + rgba[2]) / 3.0f * rgba[3];
     }
     else {
-      unsigned char rgba[4] = {0, 0, 0, 0};
-      IMB_sample_bilinear_wrap(ibuf, rgba, nullptr, x, y);
+      unsigned char rgba[4];
+      proj_paint_face_sample(tf, side, w, nullptr, rgba);
       /* 768 and 256, so that white stays just below a full mask */
       value = (rgba[0] + rgba[1] + rgba[2]) / 768.0f * (rgba[3] / 256.0f);
     }
@@ -946,6 +942,92 @@ int proj_paint_pick_color(const ProjectionPaintState *ps, const float pt[2], flo
     }
   }
   return 1;
+}
+
+/* Bilinear sample of the image of UV face tf at the weights of side, into floats or bytes of
+ * the kind asked; 0 when the face's image has no pixels. */
+static int proj_paint_face_sample(const MTFace *tf, int side, const float w[3], float *r_f,
+                                  unsigned char *r_b)
+{
+  ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
+  if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+    return 0;
+  }
+  const int corner[3] = {0, side ? 2 : 1, side ? 3 : 2};
+  float uv[2] = {0.0f, 0.0f};
+  for (int i = 0; i < 3; i++) {
+    uv[0] += w[i] * tf->uv[corner[i]][0];
+    uv[1] += w[i] * tf->uv[corner[i]][1];
+  }
+  const float x = uv_wrapped(uv[0]) * ibuf->width - 0.5f;
+  const float y = uv_wrapped(uv[1]) * ibuf->height - 0.5f;
+  float f[4] = {0, 0, 0, 0};
+  unsigned char b[4] = {0, 0, 0, 0};
+  IMB_sample_bilinear_wrap(ibuf, ibuf->float_pixels ? nullptr : b, ibuf->float_pixels ? f : nullptr,
+                           x, y);
+  for (int k = 0; k < 4; k++) {
+    if (r_f) {
+      r_f[k] = ibuf->float_pixels ? f[k] : b[k] / 255.0f;
+    }
+    else {
+      r_b[k] = ibuf->float_pixels ? proj_paint_float_to_byte(f[k]) : b[k];
+    }
+  }
+  return 1;
+}
+
+ProjectionPaintPixel *proj_paint_pixel_new(const ProjectionPaintState *ps, int thread,
+                                           ImBuf *ibuf, int x, int y, float mask, int face,
+                                           int image_index, const float screen_co[2], int side,
+                                           const float w[3])
+{
+  const bool with_clone = ps->tool == PAINT_TOOL_CLONE || ps->tool == PAINT_TOOL_SMEAR;
+  const size_t size = with_clone ? sizeof(ProjectionPaintPixelClone) :
+                                   sizeof(ProjectionPaintPixel);
+  auto *pp = static_cast<ProjectionPaintPixel *>(QVI_memarena_take(ps->arenas[thread], size));
+  memset(pp, 0, size);
+  const size_t index = size_t(x) + size_t(y) * ibuf->width;
+  const bool is_float = ibuf->float_pixels != nullptr;
+  if (is_float) {
+    pp->pixel.f = ibuf->float_pixels + 4 * index;
+    memcpy(pp->orig_color.f, pp->pixel.f, sizeof(float[4]));
+  }
+  else {
+    pp->pixel.uint = ibuf->byte_pixels + index;
+    pp->orig_color.uint = *pp->pixel.uint;
+  }
+  pp->new_color = pp->orig_color;
+  pp->screen_co[0] = screen_co[0];
+  pp->screen_co[1] = screen_co[1];
+  pp->mask = (unsigned short)(mask * 65535.0f);
+  pp->x = short(x);
+  pp->y = short(y);
+  pp->image_index = short(image_index);
+  pp->redraw_cell = (unsigned char)(int(8.0f * x / ibuf->width) +
+                                    8 * int(8.0f * y / ibuf->height));
+  if (ps->tool == PAINT_TOOL_CLONE) {
+    ProjPixelColor *clone = &reinterpret_cast<ProjectionPaintPixelClone *>(pp)->clone_color;
+    int found;
+    if (ps->use_clone_layer) {
+      found = proj_paint_face_sample(&ps->clone_uvs[face], side, w, is_float ? clone->f : nullptr,
+                                     is_float ? nullptr : clone->ch);
+    }
+    else {
+      const float src[2] = {screen_co[0] - ps->clone_offset[0],
+                            screen_co[1] - ps->clone_offset[1]};
+      found = proj_paint_pick_color(ps, src, is_float ? clone->f : nullptr,
+                                    is_float ? nullptr : clone->ch, 1);
+    }
+    if (!found) {
+      if (is_float) {
+        clone->f[3] = 0.0f;
+      }
+      else {
+        clone->ch[3] = 0;
+      }
+    }
+  }
+  return pp;
 }
 
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps)

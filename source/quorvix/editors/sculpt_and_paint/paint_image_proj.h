@@ -37,6 +37,7 @@ struct bContext;
 #define IMAGEPAINT_PROJECT_LAYER_STENCIL 0x100
 #define IMAGEPAINT_PROJECT_LAYER_STENCIL_INV 0x200
 
+#define PAINT_TOOL_SMEAR 2
 #define PAINT_TOOL_CLONE 3
 #define PROJ_VIEW_DATA_SIZE 35
 #define ME_EDIT_PAINT_MASK 0x8
@@ -176,6 +177,12 @@ int proj_paint_pick_color(const ProjectionPaintState *ps, const float pt[2], flo
                           unsigned char *r_rgba_b, int interpolate);
 /* Float channel to byte: 0 at or below 0, 255 above 0.9980392, else rounded. */
 unsigned char proj_paint_float_to_byte(float v);
+/* A new pixel record of image pixel (x, y) of ibuf from thread's arena, with its pre-stroke
+ * colour, mask and, for cloning, the clone source colour (alpha 0 when there is none). */
+ProjectionPaintPixel *proj_paint_pixel_new(const ProjectionPaintState *ps, int thread,
+                                           ImBuf *ibuf, int x, int y, float mask, int face,
+                                           int image_index, const float screen_co[2], int side,
+                                           const float w[3]);
 /* Saves into the current image-paint undo step the tiles of every pixel the stroke changed,
  * holding the pixels' values from before the stroke; nothing while global undo is off. */
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps);

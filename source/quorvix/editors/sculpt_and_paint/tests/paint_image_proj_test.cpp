@@ -596,3 +596,33 @@ TEST_F(ProjPaintPickColourTest, NearestPixelInEitherKind)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ProjPaintPickColourTest, PixelRecordsAndCloneSource)
+{
+  uv.tpage = images[0];
+  ImBuf *ibuf = QKE_image_get_buffer(images[0], nullptr);
+  const float w[3] = {1.0f / 3, 1.0f / 3, 1.0f / 3};
+  const float co[2] = {10, 10};
+  ps.tool = 0;
+  ProjectionPaintPixel *pp = proj_paint_pixel_new(&ps, 0, ibuf, 3, 2, 0.5f, 0, 0, co, 0, w);
+  EXPECT_EQ(pp->pixel.uint, ibuf->byte_pixels + 3 + 2 * 4);
+  EXPECT_EQ(pp->orig_color.uint, pp->new_color.uint);
+  EXPECT_EQ(pp->mask, 32767);
+  EXPECT_EQ(pp->redraw_cell, 6 + 8 * 4);
+
+  /* clone from the screen: the source 80 pixels to the left is the red pixel */
+  ps.tool = PAINT_TOOL_CLONE;
+  ps.clone_offset[0] = -80;
+  const float src[2] = {10, 10};
+  pp = proj_paint_pixel_new(&ps, 0, ibuf, 0, 0, 1.0f, 0, 0, src, 0, w);
+  const auto *clone = reinterpret_cast<ProjectionPaintPixelClone *>(pp);
+  EXPECT_EQ(clone->clone_color.ch[3], 255);
+  ps.clone_offset[0] = 500; /* nothing there */
+  pp = proj_paint_pixel_new(&ps, 0, ibuf, 0, 0, 1.0f, 0, 0, src, 0, w);
+  EXPECT_EQ(reinterpret_cast<ProjectionPaintPixelClone *>(pp)->clone_color.ch[3], 0);
+}
+
+} // namespace
