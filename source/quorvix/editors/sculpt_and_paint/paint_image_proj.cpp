@@ -12,6 +12,7 @@
 #include "QKE_image.h"
 #include "QKE_modifier_stack.h"
 #include "IMB_imbuf.h"
+#include "IMB_rect.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_global.h"
 #include "paint_image_undo.h"
@@ -623,6 +624,257 @@ void proj_paint_begin(ProjectionPaintState *ps)
     pi->undo_tiles = nullptr;
     pi->touched = 0;
   }
+}
+
+static float uv_wrapped(float v)
+{
+  return v - std::floor(v);
+}
+
+static bool uvs_match(const float a[2], const float b[2])
+{
+  return std::fabs(uv_wrapped(a[0]) - uv_wrapped(b[0])) < PROJ_SEAM_UV_LIMIT &&
+         std::fabs(uv_wrapped(a[1]) - uv_wrapped(b[1])) < PROJ_SEAM_UV_LIMIT;
+}
+
+static int face_corner_of(const MFace *mf, int vert)
+{
+  const int vi[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+  for (int i = 0; i < (mf->v4 ? 4 : 3); i++) {
+    if (vi[i] == vert) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+/* The edge of a face joining corners a and b: the lower one, or the wrapping edge. */
+static int face_edge_of(const MFace *mf, int a, int b)
+{
+  const int lo = std::min(a, b), hi = std::max(a, b);
+  return hi == lo + 1 ? lo : (mf->v4 ? 3 : 2);
+}
+
+void proj_paint_face_seams_compute(ProjectionPaintState *ps, int face)
+{
+  const bool locked = ps->thread_count > 1;
+  if (locked) {
+    QVI_threads_lock_global(QVI_LOCK_GENERAL);
+  }
+  const MFace *mf = &ps->faces[face];
+  const int corners = mf->v4 ? 4 : 3;
+  const int vi[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+  for (int e = corners - 1; e >= 0; e--) {
+    if (ps->faceSeamFlags[face] & ((1 << e) | (16 << e))) {
+      continue;
+    }
+    const int c1 = e, c2 = (e + 1) % corners;
+    int other = -1, oc1 = -1, oc2 = -1;
+    for (LinkNode *n = ps->vertFaces[vi[c1]]; n; n = n->next) {
+      const int g = int(intptr_t(n->value));
+      if (g == face) {
+        continue;
+      }
+      const int k2 = face_corner_of(&ps->faces[g], vi[c2]);
+      if (k2 != -1) {
+        other = g;
+        oc1 = face_corner_of(&ps->faces[g], vi[c1]);
+        oc2 = k2;
+        break;
+      }
+    }
+    bool seam = true;
+    if (other != -1) {
+      const MTFace *tf = &ps->face_uvs[face], *otf = &ps->face_uvs[other];
+      seam = tf->tpage != otf->tpage || !uvs_match(tf->uv[c1], otf->uv[oc1]) ||
+             !uvs_match(tf->uv[c2], otf->uv[oc2]);
+    }
+    const unsigned char bit = seam ? 1 : 16;
+    ps->faceSeamFlags[face] |= bit << e;
+    if (other != -1) {
+      ps->faceSeamFlags[other] |= bit << face_edge_of(&ps->faces[other], oc1, oc2);
+    }
+  }
+  if (locked) {
+    QVI_threads_unlock_global(QVI_LOCK_GENERAL);
+  }
+}
+
+float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, const float w[3])
+{
+  const MFace *mf = &ps->faces[face];
+  /* side 0: corners 1 2 3; side 1: corners 1 3 4 */
+  const int corner[3] = {0, side ? 2 : 1, side ? 3 : 2};
+  const int vi[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+  float mask = 1.0f;
+  if (ps->use_stencil_layer) {
+    const MTFace *tf = &ps->stencil_uvs[face];
+    ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
+    if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+      return 0.0f;
+    }
+    float uv[2] = {0.0f, 0.0f};
+    for (int i = 0; i < 3; i++) {
+      uv[0] += w[i] * tf->uv[corner[i]][0];
+      uv[1] += w[i] * tf->uv[corner[i]][1];
+    }
+    const float x = uv_wrapped(uv[0]) * ibuf->width - 0.5f;
+    const float y = uv_wrapped(uv[1]) * ibuf->height - 0.5f;
+    float value;
+    if (ibuf->float_pixels) {
+      float rgba[4] = {0, 0, 0, 0};
+      IMB_sample_bilinear_wrap(ibuf, nullptr, rgba, x, y);
+      value = (rgba[0] + rgba[1] + rgba[2]) / 3.0f * rgba[3];
+    }
+    else {
+      unsigned char rgba[4] = {0, 0, 0, 0};
+      IMB_sample_bilinear_wrap(ibuf, rgba, nullptr, x, y);
+      /* 768 and 256, so that white stays just below a full mask */
+      value = (rgba[0] + rgba[1] + rgba[2]) / 768.0f * (rgba[3] / 256.0f);
+    }
+    mask = ps->invert_stencil ? value : 1.0f - value;
+    if (mask == 0.0f) {
+      return 0.0f;
+    }
+  }
+  if (ps->use_normal_falloff) {
+    float no[3] = {0, 0, 0}, co[3] = {0, 0, 0};
+    for (int i = 0; i < 3; i++) {
+      const MVert *mv = &ps->verts[vi[corner[i]]];
+      for (int k = 0; k < 3; k++) {
+        no[k] += w[i] * mv->no[k];
+        co[k] += w[i] * mv->co[k];
+      }
+    }
+    QVI_v3_normalize(no);
+    float view[3];
+    if (ps->orthographic) {
+      QVI_v3_copy(view, ps->view_dir);
+    }
+    else {
+      view[0] = ps->view_pos[0] - co[0];
+      view[1] = ps->view_pos[1] - co[1];
+      view[2] = ps->view_pos[2] - co[2];
+      QVI_v3_normalize(view);
+    }
+    const float angle = std::acos(std::clamp(QVI_v3_dot(no, view), -1.0f, 1.0f));
+    if (angle >= ps->normal_angle) {
+      return 0.0f;
+    }
+    if (angle > ps->normal_angle_inner) {
+      mask *= (ps->normal_angle - angle) / ps->normal_angle_range;
+    }
+  }
+  return mask;
+}
+
+/* The factor that keeps a pushed-out corner at the bleed distance from both its edges. */
+static float seam_corner_factor(const float in[2], const float out[2])
+{
+  const float dot = std::clamp(in[0] * out[0] + in[1] * out[1], -1.0f, 1.0f);
+  const float a = std::acos(dot) * float(M_PI / 180.0);
+  return a < 1e-8f ? 1.0f : std::fabs(1.0f / std::cos(a));
+}
+
+void proj_paint_seam_uvs_outset(float r_seam_uvs[4][2], const float uvs[4][2], int is_quad,
+                                float seam_bleed, int width, int height)
+{
+  const int corners = is_quad ? 4 : 3;
+  float p[4][2], dir[4][2];
+  for (int i = 0; i < corners; i++) {
+    p[i][0] = uvs[i][0] * width;
+    p[i][1] = uvs[i][1] * height;
+  }
+  for (int i = 0; i < corners; i++) {
+    const int j = (i + 1) % corners;
+    dir[i][0] = p[j][0] - p[i][0];
+    dir[i][1] = p[j][1] - p[i][1];
+    const float len_sq = dir[i][0] * dir[i][0] + dir[i][1] * dir[i][1];
+    if (len_sq > 1e-35f) {
+      const float len = std::sqrt(len_sq);
+      dir[i][0] /= len;
+      dir[i][1] /= len;
+    }
+    else {
+      dir[i][0] = dir[i][1] = 0.0f;
+    }
+  }
+  for (int i = 0; i < corners; i++) {
+    const float *in = dir[(i + corners - 1) % corners], *out = dir[i];
+    const float factor = seam_corner_factor(in, out);
+    float d[2] = {in[0] - out[0], in[1] - out[1]};
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+    if (len > 0.0f) {
+      d[0] /= len;
+      d[1] /= len;
+    }
+    r_seam_uvs[i][0] = (p[i][0] + d[0] * seam_bleed * factor) / width;
+    r_seam_uvs[i][1] = (p[i][1] + d[1] * seam_bleed * factor) / height;
+  }
+}
+
+/* Screen weights of pt in the triangle of corners a, b, c, corrected for perspective. */
+static void screen_weights(const ProjectionPaintState *ps, const float *a, const float *b,
+                           const float *c, const float pt[2], float w[3])
+{
+  QVI_v2_barycentric_weights(a, b, c, pt, w);
+  if (!ps->orthographic) {
+    w[0] /= a[3];
+    w[1] /= b[3];
+    w[2] /= c[3];
+    const float sum = w[0] + w[1] + w[2];
+    if (sum != 0.0f) {
+      w[0] /= sum;
+      w[1] /= sum;
+      w[2] /= sum;
+    }
+    else {
+      w[0] = w[1] = w[2] = 1.0f / 3.0f;
+    }
+  }
+}
+
+int proj_paint_pick_face(const ProjectionPaintState *ps, const float pt[2], int *r_side,
+                         float r_w[3])
+{
+  const int bucket = proj_paint_bucket_at(ps, pt);
+  if (bucket == -1) {
+    return -1;
+  }
+  int best = -1;
+  float best_depth = FLT_MAX;
+  for (LinkNode *n = ps->bucketFaces[bucket]; n; n = n->next) {
+    const int f = int(intptr_t(n->value));
+    const MFace *mf = &ps->faces[f];
+    const float *v1 = ps->screenVerts[mf->v1], *v2 = ps->screenVerts[mf->v2],
+                *v3 = ps->screenVerts[mf->v3];
+    const float *v4 = mf->v4 ? ps->screenVerts[mf->v4] : nullptr;
+    int side;
+    const float *c[3];
+    if (QVI_v2_point_in_tri(pt, v1, v2, v3)) {
+      side = 0;
+      c[0] = v1, c[1] = v2, c[2] = v3;
+    }
+    else if (v4 && QVI_v2_point_in_tri(pt, v1, v3, v4)) {
+      side = 1;
+      c[0] = v1, c[1] = v3, c[2] = v4;
+    }
+    else {
+      continue;
+    }
+    float w[3];
+    screen_weights(ps, c[0], c[1], c[2], pt, w);
+    const float depth = w[0] * c[0][2] + w[1] * c[1][2] + w[2] * c[2][2];
+    if (depth < best_depth) {
+      best_depth = depth;
+      best = f;
+      *r_side = side;
+      r_w[0] = w[0];
+      r_w[1] = w[1];
+      r_w[2] = w[2];
+    }
+  }
+  return best;
 }
 
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps)

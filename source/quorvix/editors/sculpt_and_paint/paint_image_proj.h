@@ -41,6 +41,7 @@ struct bContext;
 #define PROJ_VIEW_DATA_SIZE 35
 #define ME_EDIT_PAINT_MASK 0x8
 #define PROJ_VERT_CULL 1
+#define PROJ_SEAM_UV_LIMIT 0.00075f
 
 struct PaintRedrawCell {
   int x1, y1, x2, y2; /* x2 of -1: untouched */
@@ -154,6 +155,21 @@ int proj_paint_view_data_get(Image *ima, float r_view_data[35]);
  * into it. mesh_eval is null afterwards when there is nothing to paint on (no UV layer, or a
  * stored view that is not valid). */
 void proj_paint_begin(ProjectionPaintState *ps);
+/* Fills the seam flags of face's edges not yet tested: an edge is a seam when no other face
+ * shares it, or the neighbour uses another image or other UVs (beyond 0.00075 after wrapping
+ * into 0 .. 1). The neighbour's flag of the shared edge is set too. */
+void proj_paint_face_seams_compute(ProjectionPaintState *ps, int face);
+/* The mask of a pixel of face, on its side (0 corners 1 2 3, 1 corners 1 3 4), at the corner
+ * weights w: the stencil layer and the normal falloff; 0 .. 1. */
+float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, const float w[3]);
+/* UVs of a face pushed outwards by seam_bleed pixels of an image of width x height, for
+ * bleeding paint across its seams. */
+void proj_paint_seam_uvs_outset(float r_seam_uvs[4][2], const float uvs[4][2], int is_quad,
+                                float seam_bleed, int width, int height);
+/* The nearest face under a screen point, its side and its corner weights (perspective-correct
+ * in a perspective view); -1 when no face of the point's bucket covers it. */
+int proj_paint_pick_face(const ProjectionPaintState *ps, const float pt[2], int *r_side,
+                         float r_w[3]);
 /* Saves into the current image-paint undo step the tiles of every pixel the stroke changed,
  * holding the pixels' values from before the stroke; nothing while global undo is off. */
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps);

@@ -337,3 +337,179 @@ TEST(PaintPick, FaceOnMeshWithoutFacesReadsNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+/* Two quads A (0 1 4 3) and B (1 2 5 4) sharing the edge 1-4: A's edge 1, B's wrapping edge 3. */
+class ProjPaintSeamTest : public EditContextFixture
+{
+protected:
+  ProjectionPaintState ps{};
+  MFace faces[2]{};
+  MTFace uvs[2]{};
+  MVert verts[6]{};
+  Image *ima = nullptr, *other = nullptr;
+
+  void SetUp() override
+  {
+    EditContextFixture::SetUp();
+    const float colour[4] = {1, 1, 1, 1};
+    ima = QKE_image_add_generated("A", 4, 4, 0, 0, colour);
+    other = QKE_image_add_generated("B", 4, 4, 0, 0, colour);
+    const int fv[2][4] = {{0, 1, 4, 3}, {1, 2, 5, 4}};
+    const float fuv[2][4][2] = {{{0, 0}, {0.5f, 0}, {0.5f, 1}, {0, 1}},
+                                {{0.5f, 0}, {1, 0}, {1, 1}, {0.5f, 1}}};
+    for (int f = 0; f < 2; f++) {
+      faces[f].v1 = fv[f][0];
+      faces[f].v2 = fv[f][1];
+      faces[f].v3 = fv[f][2];
+      faces[f].v4 = fv[f][3];
+      memcpy(uvs[f].uv, fuv[f], sizeof(fuv[f]));
+      uvs[f].tpage = ima;
+    }
+    ps.faces = faces;
+    ps.face_uvs = uvs;
+    ps.verts = verts;
+    ps.face_count = 2;
+    ps.vert_count = 6;
+    ps.seam_bleed = 2.0f;
+    ps.bucket_cols = ps.bucket_rows = 1;
+    proj_paint_grid_alloc(&ps);
+    for (int f = 0; f < 2; f++) {
+      for (int v : fv[f]) {
+        QVI_linknode_prepend_arena(&ps.vertFaces[v], reinterpret_cast<void *>(intptr_t(f)),
+                                   ps.arenas[0]);
+      }
+    }
+  }
+  void TearDown() override
+  {
+    proj_paint_end(&ps);
+    EditContextFixture::TearDown();
+  }
+};
+
+TEST_F(ProjPaintSeamTest, SharedEdgeIsASeamOnlyWhenUVsOrImagesDiffer)
+{
+  struct Case {
+    const char *name;
+    float b_uv_at_1[2]; /* B's UV at vertex 1 */
+    bool other_image;
+    bool seam;
+  };
+  const Case cases[] = {
+      {"equal", {0.5f, 0.0f}, false, false},
+      {"within limit", {0.5007f, 0.0f}, false, false},
+      {"beyond limit", {0.501f, 0.0f}, false, true},
+      {"wrapped 1.0 and 0.0", {0.5f, 1.0f}, false, false},
+      {"other image", {0.5f, 0.0f}, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    memset(ps.faceSeamFlags, 0, 2);
+    uvs[1].uv[0][0] = c.b_uv_at_1[0];
+    uvs[1].uv[0][1] = c.b_uv_at_1[1];
+    uvs[1].tpage = c.other_image ? other : ima;
+    proj_paint_face_seams_compute(&ps, 0);
+    const unsigned char a_bit = c.seam ? (1 << 1) : (16 << 1);
+    const unsigned char b_bit = c.seam ? (1 << 3) : (16 << 3);
+    EXPECT_EQ(ps.faceSeamFlags[0] & ((1 << 1) | (16 << 1)), a_bit);
+    EXPECT_EQ(ps.faceSeamFlags[1] & ((1 << 3) | (16 << 3)), b_bit);
+    EXPECT_TRUE(ps.faceSeamFlags[0] & (1 << 0)); /* the open edge 0-1 */
+    EXPECT_TRUE(ps.faceSeamFlags[0] & (1 << 2));
+    EXPECT_TRUE(ps.faceSeamFlags[0] & (1 << 3));
+  }
+}
+
+TEST_F(ProjPaintSeamTest, StencilMask)
+{
+  /* a white opaque stencil: (765 / 768) * (255 / 256) of the mask is taken away */
+  ps.use_stencil_layer = 1;
+  ps.stencil_uvs = uvs;
+  const float w[3] = {1.0f / 3, 1.0f / 3, 1.0f / 3};
+  const float white = (765.0f / 768.0f) * (255.0f / 256.0f);
+  EXPECT_NEAR(proj_paint_pixel_mask(&ps, 0, 0, w), 1.0f - white, 1e-6);
+  EXPECT_GT(proj_paint_pixel_mask(&ps, 0, 0, w), 0.0f);
+  ps.invert_stencil = 1;
+  EXPECT_NEAR(proj_paint_pixel_mask(&ps, 0, 0, w), white, 1e-6);
+  uvs[0].tpage = nullptr; /* no stencil image: nothing painted */
+  EXPECT_EQ(proj_paint_pixel_mask(&ps, 0, 0, w), 0.0f);
+}
+
+TEST_F(ProjPaintSeamTest, NormalFalloffMask)
+{
+  for (MVert &v : verts) {
+    v.no[2] = 32767;
+  }
+  ps.use_normal_falloff = 1;
+  ps.orthographic = 1;
+  const float tilt = 0.6f;
+  ps.view_dir[0] = std::sin(tilt);
+  ps.view_dir[2] = std::cos(tilt);
+  const float angle = std::acos(ps.view_dir[2]);
+  const float w[3] = {0.2f, 0.3f, 0.5f};
+
+  ps.normal_angle = angle; /* exactly at the outer angle */
+  ps.normal_angle_inner = angle / 2;
+  ps.normal_angle_range = ps.normal_angle - ps.normal_angle_inner;
+  EXPECT_EQ(proj_paint_pixel_mask(&ps, 0, 1, w), 0.0f);
+
+  ps.normal_angle = 2 * angle; /* inner = angle: no falloff yet */
+  ps.normal_angle_inner = angle;
+  ps.normal_angle_range = angle;
+  EXPECT_FLOAT_EQ(proj_paint_pixel_mask(&ps, 0, 1, w), 1.0f);
+
+  ps.normal_angle_inner = angle / 2; /* halfway through the falloff range */
+  ps.normal_angle_range = ps.normal_angle - ps.normal_angle_inner;
+  EXPECT_NEAR(proj_paint_pixel_mask(&ps, 0, 1, w), (2 * angle - angle) / (1.5f * angle), 1e-5);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ProjPaintSeamUVs, SquareCornersMoveOutDiagonally)
+{
+  const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  float out[4][2];
+  proj_paint_seam_uvs_outset(out, uvs, 1, 2.0f, 100, 100);
+  /* a right angle taken as degrees: factor 1 / cos(pi/2 * pi/180) */
+  const float factor = 1.0f / std::cos(float(M_PI / 2 * M_PI / 180));
+  const float step = 2.0f * factor / std::sqrt(2.0f) / 100.0f;
+  const float expected[4][2] = {
+      {-step, -step}, {1 + step, -step}, {1 + step, 1 + step}, {-step, 1 + step}};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_NEAR(out[i][0], expected[i][0], 1e-6) << i;
+    EXPECT_NEAR(out[i][1], expected[i][1], 1e-6) << i;
+  }
+}
+
+TEST_F(ProjPaintBucketsTest, PickFaceTakesTheNearestSide)
+{
+  /* two overlapping quads over the screen, the second nearer (smaller depth) */
+  mesh({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {100, 0}, {100, 100}, {0, 100}},
+       {quad(0, 1, 2, 3), quad(4, 5, 6, 7)});
+  ps.orthographic = 1;
+  for (int i = 0; i < 8; i++) {
+    screen[i][2] = i < 4 ? 0.5f : 0.25f;
+  }
+  for (int b = 0; b < 16; b++) {
+    QVI_linknode_prepend_arena(&ps.bucketFaces[b], reinterpret_cast<void *>(intptr_t(0)),
+                               ps.arenas[0]);
+    QVI_linknode_prepend_arena(&ps.bucketFaces[b], reinterpret_cast<void *>(intptr_t(1)),
+                               ps.arenas[0]);
+  }
+  int side = -1;
+  float w[3];
+  const float lower_right[2] = {80, 10}, upper_left[2] = {10, 80}, outside[2] = {150, 10};
+  EXPECT_EQ(proj_paint_pick_face(&ps, lower_right, &side, w), 1);
+  EXPECT_EQ(side, 0);
+  EXPECT_NEAR(w[0] + w[1] + w[2], 1.0f, 1e-6);
+  EXPECT_EQ(proj_paint_pick_face(&ps, upper_left, &side, w), 1);
+  EXPECT_EQ(side, 1);
+  EXPECT_EQ(proj_paint_pick_face(&ps, outside, &side, w), -1);
+}
+
+} // namespace
