@@ -877,6 +877,77 @@ int proj_paint_pick_face(const ProjectionPaintState *ps, const float pt[2], int 
   return best;
 }
 
+unsigned char proj_paint_float_to_byte(float v)
+{
+  if (v <= 0.0f) {
+    return 0;
+  }
+  if (v > 1.0f - 0.5f / 255.0f) {
+    return 255;
+  }
+  return (unsigned char)(v * 255.0f + 0.5f);
+}
+
+int proj_paint_pick_color(const ProjectionPaintState *ps, const float pt[2], float *r_rgba_f,
+                          unsigned char *r_rgba_b, int interpolate)
+{
+  int side;
+  float w[3];
+  const int face = proj_paint_pick_face(ps, pt, &side, w);
+  if (face == -1) {
+    return 0;
+  }
+  const MTFace *tf = &ps->face_uvs[face];
+  ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
+  if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+    return 0;
+  }
+  const int corner[3] = {0, side ? 2 : 1, side ? 3 : 2};
+  float uv[2] = {0.0f, 0.0f};
+  for (int i = 0; i < 3; i++) {
+    uv[0] += w[i] * tf->uv[corner[i]][0];
+    uv[1] += w[i] * tf->uv[corner[i]][1];
+  }
+  float rgba_f[4];
+  unsigned char rgba_b[4];
+  if (interpolate) {
+    const float x = uv_wrapped(uv[0]) * ibuf->width - 0.5f;
+    const float y = uv_wrapped(uv[1]) * ibuf->height - 0.5f;
+    IMB_sample_bilinear_wrap(ibuf, ibuf->float_pixels ? nullptr : rgba_b,
+                             ibuf->float_pixels ? rgba_f : nullptr, x, y);
+  }
+  else {
+    int x = int(uv[0] * ibuf->width) % ibuf->width;
+    int y = int(uv[1] * ibuf->height) % ibuf->height;
+    x += x < 0 ? ibuf->width : 0;
+    y += y < 0 ? ibuf->height : 0;
+    const size_t index = size_t(x) + size_t(y) * ibuf->width;
+    if (ibuf->float_pixels) {
+      memcpy(rgba_f, ibuf->float_pixels + 4 * index, sizeof(rgba_f));
+    }
+    else {
+      memcpy(rgba_b, ibuf->byte_pixels + index, sizeof(rgba_b));
+    }
+  }
+  for (int k = 0; k < 4; k++) {
+    if (ibuf->float_pixels) {
+      if (r_rgba_f) {
+        r_rgba_f[k] = rgba_f[k];
+      }
+      else {
+        r_rgba_b[k] = proj_paint_float_to_byte(rgba_f[k]);
+      }
+    }
+    else if (r_rgba_f) {
+      r_rgba_f[k] = rgba_b[k] / 255.0f;
+    }
+    else {
+      r_rgba_b[k] = rgba_b[k];
+    }
+  }
+  return 1;
+}
+
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps)
 {
   if (!(QKE_userdef.uiflag & USER_GLOBALUNDO) || ps->image_count == 0 || ps->bucketRect == nullptr)

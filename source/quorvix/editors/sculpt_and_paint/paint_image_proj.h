@@ -170,6 +170,12 @@ void proj_paint_seam_uvs_outset(float r_seam_uvs[4][2], const float uvs[4][2], i
  * in a perspective view); -1 when no face of the point's bucket covers it. */
 int proj_paint_pick_face(const ProjectionPaintState *ps, const float pt[2], int *r_side,
                          float r_w[3]);
+/* The colour of the painted image under a screen point, into floats or bytes (one of them null),
+ * bilinear when interpolate is set, else the nearest pixel; 0 when no face lies there. */
+int proj_paint_pick_color(const ProjectionPaintState *ps, const float pt[2], float *r_rgba_f,
+                          unsigned char *r_rgba_b, int interpolate);
+/* Float channel to byte: 0 at or below 0, 255 above 0.9980392, else rounded. */
+unsigned char proj_paint_float_to_byte(float v);
 /* Saves into the current image-paint undo step the tiles of every pixel the stroke changed,
  * holding the pixels' values from before the stroke; nothing while global undo is off. */
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps);

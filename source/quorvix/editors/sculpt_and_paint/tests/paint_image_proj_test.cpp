@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -510,6 +511,88 @@ TEST_F(ProjPaintBucketsTest, PickFaceTakesTheNearestSide)
   EXPECT_EQ(proj_paint_pick_face(&ps, upper_left, &side, w), 1);
   EXPECT_EQ(side, 1);
   EXPECT_EQ(proj_paint_pick_face(&ps, outside, &side, w), -1);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ProjPaintColour, FloatToByte)
+{
+  const std::pair<float, int> cases[] = {
+      {-0.5f, 0}, {0.0f, 0}, {0.5f, 128}, {0.998f, 254}, {0.9981f, 255}, {2.0f, 255}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(proj_paint_float_to_byte(c.first), c.second) << c.first;
+  }
+}
+
+/* One screen-filling quad whose UVs map 1:1 onto a 4 x 4 image with one red pixel at (3, 0). */
+class ProjPaintPickColourTest : public EditContextFixture
+{
+protected:
+  ProjectionPaintState ps{};
+  float screen[4][4] = {{0, 0, 0, 1}, {100, 0, 0, 1}, {100, 100, 0, 1}, {0, 100, 0, 1}};
+  MFace face{};
+  MTFace uv{};
+  void SetUp() override
+  {
+    EditContextFixture::SetUp();
+    const float black[4] = {0, 0, 0, 1};
+    for (int use_float : {0, 1}) {
+      images[use_float] = QKE_image_add_generated(use_float ? "F" : "B", 4, 4, use_float, 0,
+                                                  black);
+      ImBuf *ibuf = QKE_image_get_buffer(images[use_float], nullptr);
+      if (use_float) {
+        ibuf->float_pixels[4 * 3] = 1.0f;
+      }
+      else {
+        ibuf->byte_pixels[3] = 0xff0000ffu; /* R in the lowest byte */
+      }
+    }
+    face.v1 = 0, face.v2 = 1, face.v3 = 2, face.v4 = 3;
+    const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    memcpy(uv.uv, uvs, sizeof(uvs));
+    ps.faces = &face;
+    ps.face_uvs = &uv;
+    ps.screenVerts = screen;
+    ps.orthographic = 1;
+    ps.bucket_cols = ps.bucket_rows = 4;
+    ps.screen_size[0] = ps.screen_size[1] = 100.0f;
+    ps.screen_max[0] = ps.screen_max[1] = 100.0f;
+    proj_paint_grid_alloc(&ps);
+    for (int b = 0; b < 16; b++) {
+      QVI_linknode_prepend_arena(&ps.bucketFaces[b], nullptr, ps.arenas[0]);
+    }
+  }
+  void TearDown() override
+  {
+    ps.screenVerts = nullptr;
+    proj_paint_end(&ps);
+    EditContextFixture::TearDown();
+  }
+  Image *images[2] = {};
+};
+
+TEST_F(ProjPaintPickColourTest, NearestPixelInEitherKind)
+{
+  const float red_pixel[2] = {90, 10}, black_pixel[2] = {10, 10};
+  for (int use_float : {0, 1}) {
+    SCOPED_TRACE(use_float);
+    uv.tpage = images[use_float];
+    float f[4];
+    unsigned char b[4];
+    ASSERT_EQ(proj_paint_pick_color(&ps, red_pixel, f, nullptr, 0), 1);
+    EXPECT_FLOAT_EQ(f[0], 1.0f);
+    EXPECT_FLOAT_EQ(f[3], 1.0f);
+    ASSERT_EQ(proj_paint_pick_color(&ps, red_pixel, nullptr, b, 0), 1);
+    EXPECT_EQ(b[0], 255);
+    ASSERT_EQ(proj_paint_pick_color(&ps, black_pixel, nullptr, b, 0), 1);
+    EXPECT_EQ(b[0], 0);
+  }
+  const float off_screen[2] = {150, 10};
+  float f[4];
+  EXPECT_EQ(proj_paint_pick_color(&ps, off_screen, f, nullptr, 0), 0);
 }
 
 } // namespace
