@@ -229,7 +229,8 @@ void IMAGE_OT_new(wmOperatorType *ot)
   RNA_def_string_prop(props, "name", "Untitled", 21, "Name", "Image datablock name.");
   RNA_def_int_prop(props, "width", 1024, 1, INT_MAX, "Width", "Image width.", 1, 16384);
   RNA_def_int_prop(props, "height", 1024, 1, INT_MAX, "Height", "Image height.", 1, 16384);
-  const float black[3] = {0.0f, 0.0f, 0.0f};
+  /* The property keeps a pointer to its default. */
+  static const float black[3] = {0.0f, 0.0f, 0.0f};
   RNA_def_float_color_prop(props, "color", 3, black, 0.0f, FLT_MAX, "Color",
                            "Default fill color.", 0.0f, 1.0f);
   RNA_def_float_prop(props, "alpha", 1.0f, 0.0f, 1.0f, "Alpha", "Default fill alpha.", 0.0f,
