@@ -331,7 +331,8 @@ static int proj_paint_matrices(ProjectionPaintState *ps, float viewinv[4][4])
     QVI_m4_copy(viewmat, rv3d->viewmat);
     QVI_m4_copy(viewinv, rv3d->viewinv);
     QVI_m4_mul(ps->project_matrix, ob->obmat, rv3d->persmat);
-    ps->orthographic = short(ED_view3d_clip_range_get(ps->view, rv3d, &ps->clipsta, &ps->clipend) == 0);
+    ps->orthographic =
+        short(ED_view3d_clip_range_get(ps->view, rv3d, &ps->clipsta, &ps->clipend) != 0);
     if (ps->orthographic) {
       const float scale = 2.0f / (ps->clipend - ps->clipsta);
       ps->clipsta *= scale;

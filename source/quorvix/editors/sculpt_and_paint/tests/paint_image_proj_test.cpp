@@ -191,6 +191,8 @@ TEST_F(ProjPaintSettingsTest, AnglesAndFlagsFromImagePaintSettings)
 #include "mesh_types.h"
 #include "object_types.h"
 #include "sculpt_fixture.h"
+#include "screen_types.h"
+#include "view3d_types.h"
 
 namespace
 {
@@ -283,6 +285,32 @@ TEST_F(ProjPaintBeginTest, StoredViewCoversTheImage)
   EXPECT_EQ(listed_faces().size(), size_t(me->totface));
   EXPECT_NEAR(ps.screenVerts[0][0], 0.0f, 1e-4);
   EXPECT_NEAR(ps.screenVerts[me->totvert - 1][1], 64.0f, 1e-4);
+}
+
+TEST_F(ProjPaintBeginTest, OrthographicViewProjectsThroughTheRegion)
+{
+  ARegion region{};
+  RegionView3D rv3d{};
+  View3D v3d{};
+  region.winx = region.winy = 100;
+  v3d.near = 0.1f;
+  v3d.far = 100.0f;
+  rv3d.persp = RV3D_ORTHO;
+  for (int k = 0; k < 4; k++) {
+    rv3d.viewmat[k][k] = rv3d.viewinv[k][k] = 1.0f;
+    rv3d.persmat[k][k] = k < 3 ? 0.2f : 1.0f;
+  }
+  ps.source = PROJ_SRC_VIEW;
+  ps.region = &region;
+  ps.view_region_data = &rv3d;
+  ps.view = &v3d;
+  proj_paint_begin(&ps);
+  ASSERT_NE(ps.mesh_eval, nullptr);
+  EXPECT_EQ(ps.orthographic, 1);
+  /* the grid's corner (-2, -2) at 50 - 50 * 0.4 */
+  EXPECT_NEAR(ps.screenVerts[0][0], 30.0f, 1e-4);
+  EXPECT_NEAR(ps.screenVerts[0][1], 30.0f, 1e-4);
+  EXPECT_EQ(listed_faces().size(), size_t(me->totface));
 }
 
 TEST_F(ProjPaintBeginTest, StoredViewOfWrongLengthIsRefused)
