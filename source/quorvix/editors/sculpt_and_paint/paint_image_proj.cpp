@@ -632,6 +632,27 @@ static float uv_wrapped(float v)
   return v - std::floor(v);
 }
 
+/* The buffer of a UV face's image when it has pixels. */
+static ImBuf *face_image_buffer(const MTFace *tf)
+{
+  ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
+  if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+    return nullptr;
+  }
+  return ibuf;
+}
+
+/* The UV at weights w of a face's side (0 corners 1 2 3, 1 corners 1 3 4). */
+static void face_side_uv(const MTFace *tf, int side, const float w[3], float r_uv[2])
+{
+  const int corner[3] = {0, side ? 2 : 1, side ? 3 : 2};
+  r_uv[0] = r_uv[1] = 0.0f;
+  for (int i = 0; i < 3; i++) {
+    r_uv[0] += w[i] * tf->uv[corner[i]][0];
+    r_uv[1] += w[i] * tf->uv[corner[i]][1];
+  }
+}
+
 static bool uvs_match(const float a[2], const float b[2])
 {
   return std::fabs(uv_wrapped(a[0]) - uv_wrapped(b[0])) < PROJ_SEAM_UV_LIMIT &&
@@ -713,8 +734,8 @@ float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, 
   float mask = 1.0f;
   if (ps->use_stencil_layer) {
     const MTFace *tf = &ps->stencil_uvs[face];
-    ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
-    if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+    const ImBuf *ibuf = face_image_buffer(tf);
+    if (ibuf == nullptr) {
       return 0.0f;
     }
     float value;
@@ -895,16 +916,12 @@ int proj_paint_pick_color(const ProjectionPaintState *ps, const float pt[2], flo
     return 0;
   }
   const MTFace *tf = &ps->face_uvs[face];
-  ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
-  if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+  ImBuf *ibuf = face_image_buffer(tf);
+  if (ibuf == nullptr) {
     return 0;
   }
-  const int corner[3] = {0, side ? 2 : 1, side ? 3 : 2};
-  float uv[2] = {0.0f, 0.0f};
-  for (int i = 0; i < 3; i++) {
-    uv[0] += w[i] * tf->uv[corner[i]][0];
-    uv[1] += w[i] * tf->uv[corner[i]][1];
-  }
+  float uv[2];
+  face_side_uv(tf, side, w, uv);
   float rgba_f[4];
   unsigned char rgba_b[4];
   if (interpolate) {
@@ -950,16 +967,12 @@ int proj_paint_pick_color(const ProjectionPaintState *ps, const float pt[2], flo
 static int proj_paint_face_sample(const MTFace *tf, int side, const float w[3], float *r_f,
                                   unsigned char *r_b)
 {
-  ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
-  if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
+  ImBuf *ibuf = face_image_buffer(tf);
+  if (ibuf == nullptr) {
     return 0;
   }
-  const int corner[3] = {0, side ? 2 : 1, side ? 3 : 2};
-  float uv[2] = {0.0f, 0.0f};
-  for (int i = 0; i < 3; i++) {
-    uv[0] += w[i] * tf->uv[corner[i]][0];
-    uv[1] += w[i] * tf->uv[corner[i]][1];
-  }
+  float uv[2];
+  face_side_uv(tf, side, w, uv);
   const float x = uv_wrapped(uv[0]) * ibuf->width - 0.5f;
   const float y = uv_wrapped(uv[1]) * ibuf->height - 0.5f;
   float f[4] = {0, 0, 0, 0};
