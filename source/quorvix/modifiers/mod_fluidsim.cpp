@@ -21,6 +21,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -355,6 +356,25 @@ static bool fluidsim_surface_name(const FluidsimSettings *fss, int mode, int fra
   return true;
 }
 
+/* The abort variable holds a whole number; anything else is said and counts as unset, so a
+ * mistyped value neither aborts nor passes silently. */
+static bool fluidsim_abort_requested()
+{
+  const char *value = getenv(FLUIDSIM_ABORT_VARIABLE);
+  if (!value || !value[0]) {
+    return false;
+  }
+  char *end = nullptr;
+  errno = 0;
+  const long number = std::strtol(value, &end, 10);
+  if (errno == ERANGE || end == value || *end != '\0') {
+    fprintf(stderr, "%s: \"%s\" is not a whole number, ignored\n", FLUIDSIM_ABORT_VARIABLE,
+            value);
+    return false;
+  }
+  return number > 0;
+}
+
 DerivedMesh *QKE_fluidsim_load_surface(FluidsimModifierData *fmd, DerivedMesh *dm, int frame,
                                        int use_render)
 {
@@ -369,8 +389,7 @@ DerivedMesh *QKE_fluidsim_load_surface(FluidsimModifierData *fmd, DerivedMesh *d
     surface = QKE_fluidsim_read_bobj(name);
   }
   if (!surface) {
-    const char *abort_value = getenv(FLUIDSIM_ABORT_VARIABLE);
-    if (QKE_globals.background && abort_value && atoi(abort_value) > 0) {
+    if (QKE_globals.background && fluidsim_abort_requested()) {
       printf("Env. var %s set, fluid sim mesh '%s' not found, aborting render...\n",
              FLUIDSIM_ABORT_VARIABLE, name);
       fflush(stdout);

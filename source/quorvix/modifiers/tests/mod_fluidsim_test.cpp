@@ -343,9 +343,18 @@ TEST_F(FluidsimModifier, BackgroundRenderStopsOnAMissingSurfaceWhenAsked)
         vertices_at(3, 1);
       },
       testing::ExitedWithCode(1), "");
-  setenv("QUORVIX_LBXBOBJABORT", "0", 1);
+  /* Zero, and values that are no whole number, do not abort; a bad value is said. */
   QKE_globals.background = 1;
-  EXPECT_EQ(vertices_at(3, 1), 8);
+  for (const char *value : {"0", "abc", "1x", " "}) {
+    SCOPED_TRACE(value);
+    setenv("QUORVIX_LBXBOBJABORT", value, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vertices_at(3, 1), 8);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (std::string(value) != "0") {
+      EXPECT_NE(said.find("not a whole number"), std::string::npos) << said;
+    }
+  }
   unsetenv("QUORVIX_LBXBOBJABORT");
 }
 
