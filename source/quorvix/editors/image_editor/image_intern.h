@@ -12,13 +12,6 @@ struct SpaceImage;
 struct bContext;
 struct wmNoticeEntry;
 
-/* Draws the UV edit data and the grease pencil, which later editors supply. */
-struct ED_ImageEditorHooks {
-  void (*draw_uvedit)(SpaceImage *sima, ARegion *region, Scene *scene, Object *obedit);
-  void (*draw_gpencil)(const bContext *C, bool view_space);
-};
-extern ED_ImageEditorHooks ED_image_editor_draw_hooks;
-
 void image_main_area_draw(const bContext *C, ARegion *region);
 void image_main_area_set_view2d(SpaceImage *sima, ARegion *region);
 void draw_image_main(SpaceImage *sima, ARegion *region, Scene *scene);
