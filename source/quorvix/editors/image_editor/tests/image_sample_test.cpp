@@ -55,6 +55,7 @@ protected:
   void TearDown() override
   {
     WM_handlers_release(C, &win.modalhandlers);
+    QVI_list_free_links(&wm.queue);
     QVI_list_free_links(&region_type.drawcalls);
     if (sima.cumap) {
       QKE_curvemapping_destroy(sima.cumap);
