@@ -31,4 +31,5 @@ void creator_gpencil_install(void)
   HOOK_SET(ED_node_editor_hooks, gpencil_draw, node_gpencil_draw);
   HOOK_SET(ED_node_editor_hooks, gpencil_panel_draw, ED_gpencil_panel_draw);
   HOOK_SET(ED_image_editor_draw_hooks, draw_gpencil, image_gpencil_draw);
+  HOOK_SET(ED_image_editor_draw_hooks, gpencil_panel_draw, ED_gpencil_panel_draw);
 }
