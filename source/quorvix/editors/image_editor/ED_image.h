@@ -65,3 +65,12 @@ void ED_image_draw_info_text(char *r_text, int text_size, int channels, int x, i
                              const float *zpf);
 void ED_image_draw_info(ARegion *region, int channels, int x, int y, const unsigned char *cp,
                         const float *fp, const int *zp, const float *zpf);
+
+/* The image layout template of an image property of ptr, with the image user's settings. */
+struct PointerRNA;
+struct ImageUser;
+struct uiLayout;
+void uiTemplateImage(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                     PointerRNA *userptr, int compact);
+/* The slot, layer and pass menus of the render result that ima shows. */
+void uiTemplateImageLayers(uiLayout *layout, bContext *C, Image *ima, ImageUser *iuser);
