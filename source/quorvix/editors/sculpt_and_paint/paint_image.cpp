@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <cmath>
 
-PaintRedrawCell paint_image_partial_redraw = {0, 0, 0, 0, 0};
 const PaintCanvasPicker *paint_canvas_default_picker = nullptr;
 
 void paint_image_partial_redraw_clear()
@@ -250,7 +249,7 @@ static bool canvas_dirty_region(PaintCanvasState *s, PaintDabRegion &r)
     return false;
   }
   const int x = r.destx, y = r.desty, w = r.width, h = r.height;
-  PaintRedrawCell &pr = paint_image_partial_redraw;
+  ImagePaintPartialRedraw &pr = paint_image_partial_redraw;
   if (!pr.enabled) {
     pr = {x, y, x + w, y + h, 1};
   }
@@ -340,7 +339,7 @@ static void canvas_display_update(PaintCanvasState *s, Image *image, ImBuf *ibuf
   if (!in_3d && !(s->image_space && s->image_space->lock)) {
     return;
   }
-  const PaintRedrawCell &pr = paint_image_partial_redraw;
+  const ImagePaintPartialRedraw &pr = paint_image_partial_redraw;
   GPU_paint_update_image(image, pr.x1, pr.y1, pr.x2 - pr.x1, pr.y2 - pr.y1, !in_3d);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "paint_image_proj.h"
+#include "paint_image_redraw.h"
 
 struct BrushPainter;
 struct Image;
@@ -18,9 +19,7 @@ struct bScreen;
 #define PAINT_TOOL_DRAW 0
 #define PAINT_TOOL_SOFTEN 1
 
-/* The changed rectangle of the image painted last, shared with projection painting: widened by
- * each dab, read by the texture update and cleared after every event that painted. */
-extern PaintRedrawCell paint_image_partial_redraw;
+/* Clears paint_image_partial_redraw (after every event that painted). */
 void paint_image_partial_redraw_clear();
 
 struct PaintCanvasState {

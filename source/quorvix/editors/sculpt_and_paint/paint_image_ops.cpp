@@ -250,9 +250,8 @@ static void paint_operation_free(PaintOperation *pop)
 }
 
 /* The 3D view's stroke state once the operation knows its mode; 0 when it cannot start. */
-static int paint_image_op_init_3d(bContext *C, wmOperator *op, PaintOperation *pop)
+static int paint_image_op_init_3d(bContext *C, PaintOperation *pop)
 {
-  Scene *scene = pop->s.scene;
   Object *ob = CTX_get_active_object(C);
   pop->s.object = ob;
   pop->s.mesh = ob && ob->type == OB_MESH ? static_cast<Mesh *>(ob->data) : nullptr;
@@ -266,6 +265,9 @@ static int paint_image_op_init_3d(bContext *C, wmOperator *op, PaintOperation *p
   proj_paint_settings_from_context(C, ps, ob);
   ps->source = PROJ_SRC_VIEW;
   View3D *v3d = CTX_get_view3d_space(C);
+  ps->view = v3d;
+  ps->view_region_data = CTX_get_view3d_region_data(C);
+  ps->region = CTX_get_region(C);
   if (!ps->object || !v3d || !(ps->object->lay & v3d->lay)) {
     return 0;
   }
@@ -278,8 +280,6 @@ static int paint_image_op_init_3d(bContext *C, wmOperator *op, PaintOperation *p
     pop->s.brush->size = pop->orig_brush_size;
     return 0;
   }
-  (void)scene;
-  (void)op;
   return 1;
 }
 
@@ -325,7 +325,7 @@ static PaintOperation *paint_image_op_init(bContext *C, wmOperator *op)
       return nullptr;
     }
   }
-  else if (!paint_image_op_init_3d(C, op, pop)) {
+  else if (!paint_image_op_init_3d(C, pop)) {
     paint_operation_free(pop);
     return nullptr;
   }
@@ -345,14 +345,14 @@ static void paint_image_op_apply(bContext *C, PaintOperation *pop, PointerRNA *i
   const int mouse[2] = {int(mousef[0]), int(mousef[1])};
 
   if (pop->first && pop->mode == PAINT_MODE_3D_PROJECT && pop->ps.tool == PAINT_TOOL_CLONE) {
-    /* Waits for the projection stroke. */
+    proj_paint_clone_offset_init(&pop->ps, mousef);
   }
   int redraw = 0;
   if (pop->mode == PAINT_MODE_3D_DIRECT) {
     view3d_operator_needs_opengl(C);
   }
   if (pop->mode == PAINT_MODE_3D_PROJECT) {
-    /* Waits for the projection stroke. */
+    redraw = proj_paint_stroke_segment(&pop->ps, pop->painter, mouse, time, pressure);
   }
   else {
     redraw = paint_canvas_sub_stroke(&pop->vc, &pop->s, pop->painter,
@@ -978,6 +978,52 @@ static bool view_data_present(Image *image)
   return group && IDP_group_find_by_name(group, "view_data");
 }
 
+/* Projects image (from its stored view or the scene camera) onto the mesh's textures in one
+ * pass, as one undo step; 0 when there is nothing to project onto. */
+static bool project_image_run(bContext *C, ProjectionPaintState *ps, Image *image, ImBuf *ibuf)
+{
+  Scene *scene = CTX_get_scene(C);
+  ImagePaintSettings *settings = image_paint_settings(scene);
+  Brush *brush = ps->brush;
+  ps->source = view_data_present(image) ? PROJ_SRC_IMAGE_VIEW : PROJ_SRC_IMAGE_CAM;
+  ps->source_image = image;
+  ps->source_ibuf = ibuf;
+  ps->textured_brush = 0;
+  ps->airbrush = 1;
+  ps->tool = PAINT_TOOL_DRAW;
+  /* The buckets are laid out for a 32-pixel brush: 8 pixels each. */
+  const int orig_brush_size = brush ? brush->size : 0;
+  Brush project_brush{};
+  if (!brush) {
+    ps->brush = brush = &project_brush;
+  }
+  brush->size = 32;
+  settings->flag |= IMAGEPAINT_DRAWING;
+  undo_image_step_begin();
+
+  proj_paint_begin(ps);
+  bool done = false;
+  if (ps->mesh_eval) {
+    proj_paint_redraw_cells_reset(ps);
+    const float origin[2] = {0.0f, 0.0f};
+    proj_paint_pass(ps, nullptr, origin, origin);
+    proj_paint_refresh(ps);
+    /* Projection marks no redraw cells: every image's texture is rebuilt whole. */
+    for (int k = 0; k < ps->image_count; k++) {
+      GPU_image_textures_free(ps->images[k].image);
+      WM_notifier_add(C, NOTIFY_IMAGE | NOTIFY_ACTION_EDITED, ps->images[k].image);
+    }
+    done = true;
+  }
+  proj_paint_end(ps);
+  undo_image_step_end();
+  settings->flag &= ~IMAGEPAINT_DRAWING;
+  if (brush != &project_brush) {
+    brush->size = orig_brush_size;
+  }
+  return done;
+}
+
 static int project_image_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = CTX_get_scene(C);
@@ -1005,11 +1051,8 @@ static int project_image_exec(bContext *C, wmOperator *op)
   else if (!view_data_present(image) && !scene->camera) {
     QKE_report_list_add(op->reports, RPT_ERROR, "No active camera set.");
   }
-  else {
-    ps->source = view_data_present(image) ? PROJ_SRC_IMAGE_VIEW : PROJ_SRC_IMAGE_CAM;
-    ps->source_image = image;
-    ps->source_ibuf = ibuf;
-    /* Waits for the projection pass. */
+  else if (project_image_run(C, ps, image, ibuf)) {
+    result = OPERATOR_FINISHED;
   }
   MEM_free_block(ps);
   return result;

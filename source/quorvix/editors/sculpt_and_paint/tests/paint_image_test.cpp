@@ -23,6 +23,7 @@
 #include "WM_event_types.h"
 #include "WM_notifier_api.h"
 #include "edit_context_fixture.h"
+#include "sculpt_fixture.h"
 
 #include "IMB_imbuf_types.h"
 #include "brush_types.h"
@@ -34,6 +35,7 @@
 #include "space_types.h"
 #include "view3d_types.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -100,9 +102,10 @@ protected:
   /* Red paint near (x, y): an even-sized dab centres half a pixel off its position. */
   static bool painted(Image *ima, int x, int y)
   {
-    for (int dy = -1; dy <= 1; dy++) {
-      for (int dx = -1; dx <= 1; dx++) {
-        if (byte_at(ima, x + dx, y + dy)[0] > 200) {
+    const ImBuf *ibuf = buffer(ima);
+    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, ibuf->height - 1); ny++) {
+      for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, ibuf->width - 1); nx++) {
+        if (byte_at(ima, nx, ny)[0] > 200) {
           return true;
         }
       }
@@ -580,35 +583,148 @@ TEST_F(PaintImageTest, TogglingTexturePaintAddsUVsAndRefusesOtherObjects)
   EXPECT_TRUE(has_report("Can only enter texture paint mode for mesh objects."));
 }
 
-/* ---- Project image ---- */
+/* ---- Projection through the operators ---- */
 
-TEST_F(PaintImageTest, ProjectImageRefusesWhatItCannotProject)
+struct GridMesh : SculptFixture {
+  using SculptFixture::grid_fill;
+};
+
+/* A 4 x 4 quad grid (-2 .. 2) UV-mapped onto a 64 x 64 image, seen orthographically from above
+ * on a 128 x 128 3D-view region: two region pixels per image pixel. */
+class PaintImageProjectTest : public PaintImageTest
 {
-  Object *ob = active(OB_MESH);
-  (void)ob;
-  Image *ima = image("Render", 32, 32);
+protected:
+  void SetUp() override
+  {
+    PaintImageTest::SetUp();
+    ob = active(OB_MESH);
+    me = static_cast<Mesh *>(ob->data);
+    GridMesh::grid_fill(me, 4);
+    auto *tf = static_cast<MTFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, me->totface));
+    QKE_mesh_refresh_layer_pointers(me);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    target = QKE_image_add_generated("Target", 64, 64, 0, 0, black);
+    for (int f = 0; f < me->totface; f++) {
+      const int vi[4] = {me->mface[f].v1, me->mface[f].v2, me->mface[f].v3,
+                                  me->mface[f].v4};
+      for (int c = 0; c < 4; c++) {
+        tf[f].uv[c][0] = (me->mvert[vi[c]].co[0] + 2.0f) / 4.0f;
+        tf[f].uv[c][1] = (me->mvert[vi[c]].co[1] + 2.0f) / 4.0f;
+      }
+      tf[f].tpage = target;
+    }
+  }
+  void view3d_project()
+  {
+    area.spacetype = SPACE_VIEW3D;
+    v3d.spacetype = SPACE_VIEW3D;
+    v3d.lay = 1;
+    v3d.near = 0.1f;
+    v3d.far = 100.0f;
+    QVI_list_push_back(&area.spacedata, &v3d);
+    region.regiontype = RGN_TYPE_WINDOW;
+    region.winrct = {0, 127, 0, 127};
+    region.winx = region.winy = 128;
+    region.regiondata = &rv3d;
+    rv3d.persp = RV3D_ORTHO;
+    for (int k = 0; k < 4; k++) {
+      rv3d.viewmat[k][k] = rv3d.viewinv[k][k] = 1.0f;
+      rv3d.persmat[k][k] = k < 3 ? 0.5f : 1.0f;
+    }
+    CTX_set_area(C, &area);
+    CTX_set_region(C, &region);
+  }
+  /* A render of the whole grid in red with the stored view that sees it like the 3D view. */
+  Image *render_with_view(int values)
+  {
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    Image *source = QKE_image_add_generated("Render", 64, 64, 0, 0, red);
+    IDPropertyTemplate value{};
+    value.array.type = IDP_FLOAT;
+    value.array.len = short(values);
+    IDProperty *prop = IDP_create(IDP_ARRAY, value, "view_data");
+    auto *v = static_cast<float *>(prop->data.pointer);
+    if (values == PROJ_VIEW_DATA_SIZE) {
+      for (int k = 0; k < 4; k++) {
+        v[k * 5] = k < 3 ? 0.5f : 1.0f;
+        v[16 + k * 5] = 1.0f;
+      }
+      v[32] = 0.1f, v[33] = 100.0f, v[34] = 1.0f;
+    }
+    IDP_group_add(IDP_id_properties_get(&source->id, 1), prop);
+    return source;
+  }
+  int image_index(Image *ima)
+  {
+    return QVI_list_index_of(&QKE_globals.main->images, ima);
+  }
+
+  Object *ob = nullptr;
+  Mesh *me = nullptr;
+  Image *target = nullptr;
+};
+
+TEST_F(PaintImageProjectTest, StrokeInTheViewPaintsByProjection)
+{
+  ob->mode |= OB_MODE_TEXTURE_PAINT;
+  brush->size = 16;
+  view3d_project();
+  wmOperator *o = op("PAINT_OT_image_paint");
+  ASSERT_TRUE(o->type->on_poll(C));
+  stroke_add(o, 64.0f, 64.0f);
+  const int undo_flags = QKE_userdef.uiflag;
+  QKE_userdef.uiflag |= USER_GLOBALUNDO;
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  QKE_userdef.uiflag = undo_flags;
+  EXPECT_GT(byte_at(target, 32, 32)[0], 250);
+  EXPECT_EQ(byte_at(target, 50, 32)[0], 0);
+  EXPECT_EQ(brush->size, 16);
+  /* The stroke is one undo step holding the tiles it changed. */
+  ED_paint_undo_step(C, IMAPAINT_UNDO_KIND, 1);
+  EXPECT_EQ(byte_at(target, 32, 32)[0], 0);
+}
+
+TEST_F(PaintImageProjectTest, ProjectImagePaintsTheRenderWithABrushOf32AndRestoresTheSize)
+{
+  Image *source = render_with_view(PROJ_VIEW_DATA_SIZE);
+  wmOperator *o = op("PAINT_OT_project_image");
+  RNA_enum_set(o->ptr, "image", image_index(source));
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_EQ(byte_at(target, 20, 20)[0], 255);
+  EXPECT_EQ(byte_at(target, 20, 20)[1], 0);
+  EXPECT_EQ(brush->size, 8);
+  EXPECT_EQ(scene->toolsettings->imapaint.flag & 0x1, 0);
+}
+
+TEST_F(PaintImageProjectTest, ProjectImageErrors)
+{
+  Image *invalid = render_with_view(34);
+  const float white[4] = {1, 1, 1, 1};
+  Image *plain = QKE_image_add_generated("Plain", 8, 8, 0, 0, white);
   struct Case {
-    int view_data_len; /* -1: none */
+    int image;
     const char *report;
   };
-  for (const Case &c : {Case{34, "Image project data invalid."}, Case{-1, "No active camera set."}}) {
+  const Case cases[] = {
+      {image_index(invalid), "Image project data invalid."},
+      {image_index(plain), "No active camera set."},
+      {999, "Image could not be found."},
+  };
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.report);
-    IDProperty *group = IDP_id_properties_get(&ima->id, 1);
-    if (IDProperty *old = IDP_group_find_by_name(group, "view_data")) {
-      IDP_group_remove(group, old);
-      IDP_free_property(old);
-    }
-    if (c.view_data_len >= 0) {
-      IDPropertyTemplate val{};
-      val.array.type = IDP_FLOAT;
-      val.array.len = short(c.view_data_len);
-      IDP_group_add(group, IDP_create(IDP_ARRAY, val, "view_data"));
-    }
     wmOperator *o = op("PAINT_OT_project_image");
-    RNA_enum_set(o->ptr, "image", 0);
+    RNA_enum_set(o->ptr, "image", c.image);
     EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
     EXPECT_TRUE(has_report(c.report));
   }
+  EXPECT_EQ(byte_at(target, 20, 20)[0], 0);
+  Object *lamp = active(OB_LAMP);
+  (void)lamp;
+  wmOperator *o = op("PAINT_OT_project_image");
+  RNA_enum_set(o->ptr, "image", image_index(plain));
+  EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
+  EXPECT_TRUE(has_report("No active mesh object."));
   EXPECT_EQ(brush->size, 8);
 }
 
