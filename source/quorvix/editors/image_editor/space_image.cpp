@@ -148,6 +148,9 @@ void image_operatortypes(void)
   image_new_open_operatortypes();
   image_save_operatortypes();
   image_file_operatortypes();
+  image_render_operatortypes();
+  image_sample_operatortypes();
+  image_buttons_operatortypes();
 }
 
 void image_keymap(wmKeyConfig *keyconf)
@@ -370,6 +373,7 @@ void ED_spacetype_image(void)
   art->init = image_buttons_area_init;
   art->draw = image_buttons_area_draw;
   art->listener = region_listener<buttons_region_listens>;
+  image_panels_register(art);
 
   art = region_type_new(st, RGN_TYPE_PREVIEW, ED_KEYMAP_UI | ED_KEYMAP_FRAMES);
   art->minsizex = 220;
