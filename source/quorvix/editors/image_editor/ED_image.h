@@ -26,6 +26,16 @@ void ED_image_space_release_buffer(SpaceImage *sima, void *lock);
 /* Fills the data-access layer's image space slots. */
 void ED_image_editor_hooks_install(void);
 
+struct ARegion;
+/* Draws the UV edit data and the grease pencil, which later editors supply. */
+struct ED_ImageEditorHooks {
+  void (*draw_uvedit)(SpaceImage *sima, ARegion *region, Scene *scene, Object *obedit);
+  void (*draw_gpencil)(const bContext *C, bool view_space);
+  /* The grease-pencil panel of the properties region. */
+  void (*gpencil_panel_draw)(const bContext *C, struct Panel *panel);
+};
+extern ED_ImageEditorHooks ED_image_editor_draw_hooks;
+
 /* The image editor's query helpers; a null space or image gives the fallbacks stated. */
 void ED_space_image_set(bContext *C, SpaceImage *sima, Scene *scene, Object *obedit,
                         Image *image);

@@ -1,6 +1,7 @@
 /* The image editor's internals shared by its space type and drawing. */
 #pragma once
 
+#include "ED_image.h"
 #include "QKE_packedfile.h"
 
 #include <cstddef>
@@ -13,15 +14,6 @@ struct Scene;
 struct SpaceImage;
 struct bContext;
 struct wmNoticeEntry;
-
-/* Draws the UV edit data and the grease pencil, which later editors supply. */
-struct ED_ImageEditorHooks {
-  void (*draw_uvedit)(SpaceImage *sima, ARegion *region, Scene *scene, Object *obedit);
-  void (*draw_gpencil)(const bContext *C, bool view_space);
-  /* The grease-pencil panel of the properties region. */
-  void (*gpencil_panel_draw)(const bContext *C, struct Panel *panel);
-};
-extern ED_ImageEditorHooks ED_image_editor_draw_hooks;
 
 void image_main_area_draw(const bContext *C, ARegion *region);
 void image_main_area_set_view2d(SpaceImage *sima, ARegion *region);
