@@ -290,6 +290,7 @@ TEST_F(PaintImageTest, CloneCopiesTheCloneImageAtTheOffset)
   Image *source = QKE_image_add_generated("Source", 64, 64, 0, 0, blue);
   state.tool = PAINT_TOOL_CLONE;
   EXPECT_FALSE(paint_canvas_set(&state, ima)); /* no clone image yet */
+  EXPECT_EQ(state.image, nullptr);             /* a refused canvas leaves the image */
   brush->clone.image = source;
   ASSERT_TRUE(paint_canvas_set(&state, ima));
   const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
