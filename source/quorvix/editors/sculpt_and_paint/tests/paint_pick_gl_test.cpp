@@ -166,6 +166,20 @@ TEST_F(PaintPickGLTest, SampleColorTakesThePixelUnderThePointerInTheRegion)
   EXPECT_EQ(location[1], 40);
   EXPECT_FLOAT_EQ(brush->rgb[0], 1.0f);
   EXPECT_FLOAT_EQ(brush->rgb[1], 0.0f);
+  /* Above the region: its last row, window row 99. */
+  const int above[2] = {20, 500};
+  RNA_int_set_array(o->ptr, "location", above);
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_FLOAT_EQ(brush->rgb[0], 0.0f);
+  EXPECT_FLOAT_EQ(brush->rgb[1], 1.0f);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(30, 99, 1, 1);
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glFinish();
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_FLOAT_EQ(brush->rgb[2], 1.0f);
   CTX_set_region(C, nullptr);
   QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
 }
