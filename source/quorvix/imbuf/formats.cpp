@@ -168,6 +168,7 @@ static ImBuf *imb_load_fd_named(int fd, int flags, const char *name)
     std::snprintf(descriptor, sizeof(descriptor), "descriptor %d", fd);
   }
   const char *what = name ? name : descriptor;
+  ImbLoadSource source(what);
   const int64_t size = QVI_file_size_fd(fd);
   if (size < 0) {
     std::fprintf(stderr, "IMB_imbuf_load_fd: cannot read the size of %s: %s\n", what,
@@ -237,7 +238,6 @@ static ImBuf *imb_load_path(const char *path, int flags, char *read_path)
     std::fprintf(stderr, "%s: %s\n", read_path, std::strerror(errno));
     return nullptr;
   }
-  ImbLoadSource source(read_path);
   ImBuf *ibuf = imb_load_fd_named(fd, flags, read_path);
   close(fd);
   return ibuf;
