@@ -155,6 +155,13 @@ ImBuf *ibImageFromMemory(const unsigned char *data, size_t size, int flags)
   return imb_image_from_memory(data, size, flags, nullptr);
 }
 
+ImBuf *IMB_imbuf_load_memory_named(const unsigned char *data, size_t size, int flags,
+                                   const char *name)
+{
+  ImbLoadSource source(name);
+  return imb_image_from_memory(data, size, flags, name);
+}
+
 /* The whole file is read into memory rather than mapped: a file truncated by another process
  * while mapped would raise SIGBUS inside a decoder. name is the file's path for the messages,
  * or null. */

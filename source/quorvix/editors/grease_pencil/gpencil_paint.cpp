@@ -13,6 +13,7 @@
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "QVI_math_geom.h"
+#include "QVI_math_vector.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "UI_view2d.h"
@@ -33,6 +34,7 @@
 #include "windowmanager_types.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -302,11 +304,25 @@ void gp_stroke_simplify(GPencilDrawingData *p)
   MEM_free_block(old);
 }
 
-/* A buffer point in the space the stroke is stored in. */
-void gp_stroke_convert_coords(const GPencilDrawingData *p, const GPBufferPoint *pt, float r_out[3])
+bool stroke_takes_depth(const GPencilDrawingData *p)
+{
+  return (p->gpd->sbuffer_sflag & GP_STROKE_3DSPACE) &&
+         (p->gpd->flag & (GP_DATA_DEPTH_VIEW | GP_DATA_DEPTH_STROKE));
+}
+
+/* A buffer point in the space the stroke is stored in; depth (or null) is the captured depth of
+ * the point, for strokes stuck to surfaces or strokes. */
+void gp_stroke_convert_coords(const GPencilDrawingData *p, const GPBufferPoint *pt,
+                              const float *depth, float r_out[3])
 {
   const bGPdata *gpd = p->gpd;
   r_out[2] = 0.0f;
+  if (depth && stroke_takes_depth(p)) {
+    const short position[2] = {pt->x, pt->y};
+    if (view3d_depth_point(p->region, position, r_out, 0, depth)) {
+      return;
+    }
+  }
   if (gpd->sbuffer_sflag & GP_STROKE_3DSPACE) {
     /* On the plane through the 3D cursor facing the view. */
     const float *cursor = ED_view3d_cursor_location(p->scene, area_view3d(p));
@@ -328,7 +344,39 @@ void gp_stroke_convert_coords(const GPencilDrawingData *p, const GPBufferPoint *
   }
 }
 
-void gp_stroke_new_from_buffer(GPencilDrawingData *p)
+/* Depths of the buffer's points in the captured depth buffer (tag "depth_points"): points
+ * without depth take their neighbours' (only the two ends' with "use_stroke_endpoints"), all of
+ * them 0.9999 when none has one. */
+float *stroke_depths(const GPencilDrawingData *p, int count)
+{
+  const bGPdata *gpd = p->gpd;
+  const GPBufferPoint *buffer = static_cast<const GPBufferPoint *>(gpd->sbuffer);
+  auto *depths = MEM_calloc_array<float>(size_t(count), "depth_points");
+  const int margin = (gpd->flag & GP_DATA_DEPTH_STROKE) ? 4 : 0;
+  int first = -1, last = -1;
+  for (int i = 0; i < count; i++) {
+    const short position[2] = {buffer[i].x, buffer[i].y};
+    if (view3d_depth_sample(p->region, position, margin, &depths[i])) {
+      last = i;
+      first = first < 0 ? i : first;
+    }
+    else {
+      depths[i] = FLT_MAX;
+    }
+  }
+  if (first < 0) {
+    std::fill(depths, depths + count, 0.9999f);
+    return depths;
+  }
+  if (gpd->flag & GP_DATA_DEPTH_STROKE_ENDPOINTS) {
+    std::fill(depths + first + 1, depths + last, FLT_MAX);
+  }
+  QVI_interp_sparse_array(depths, count, FLT_MAX);
+  return depths;
+}
+
+/* with_depth: the region's depth buffer has just been captured for this stroke. */
+void gp_stroke_new_from_buffer(GPencilDrawingData *p, bool with_depth)
 {
   bGPdata *gpd = p->gpd;
   int count = gpd->sbuffer_size;
@@ -350,26 +398,31 @@ void gp_stroke_new_from_buffer(GPencilDrawingData *p)
   if (p->paintmode == GP_PAINTMODE_DRAW_STRAIGHT) {
     const GPBufferPoint *ends[2] = {&buffer[0], &buffer[gpd->sbuffer_size - 1]};
     for (int i = 0; i < count; i++) {
-      gp_stroke_convert_coords(p, ends[i], &gps->points[i].x);
+      gp_stroke_convert_coords(p, ends[i], nullptr, &gps->points[i].x);
       gps->points[i].pressure = ends[i]->pressure;
     }
   }
   else {
+    float *depths = with_depth && stroke_takes_depth(p) ? stroke_depths(p, count) : nullptr;
     for (int i = 0; i < count; i++) {
-      gp_stroke_convert_coords(p, &buffer[i], &gps->points[i].x);
+      gp_stroke_convert_coords(p, &buffer[i], depths ? &depths[i] : nullptr,
+                               &gps->points[i].x);
       gps->points[i].pressure = buffer[i].pressure;
+    }
+    if (depths) {
+      MEM_free_block(depths);
     }
   }
   QVI_list_push_back(&p->gpf->strokes, gps);
 }
 
-void gp_paint_stroke_end(GPencilDrawingData *p)
+void gp_paint_stroke_end(GPencilDrawingData *p, bool with_depth)
 {
   bGPdata *gpd = p->gpd;
   if (!(gpd->sbuffer_sflag & GP_STROKE_ERASER)) {
     gp_stroke_smooth(p);
     gp_stroke_simplify(p);
-    gp_stroke_new_from_buffer(p);
+    gp_stroke_new_from_buffer(p, with_depth);
   }
   /* The flags describe the run, not one stroke: a continued stroke keeps them. */
   const short flag = gpd->sbuffer_sflag;
@@ -516,7 +569,8 @@ void gp_draw_apply(wmOperator *op, GPencilDrawingData *p)
       return;
     }
     if (ok == GP_STROKEADD_FULL || ok == GP_STROKEADD_OVERFLOW) {
-      gp_paint_stroke_end(p);
+      /* Depths are captured once, when the run ends: a full buffer goes on the cursor's plane. */
+      gp_paint_stroke_end(p, false);
       /* The line goes on from where the full stroke ended. */
       gp_stroke_add_point(p, p->mvalo, p->opressure);
       gp_stroke_add_point(p, p->mval, p->pressure);
@@ -702,8 +756,17 @@ void gp_draw_exit(bContext *C, wmOperator *op)
     WM_window_cursor_modal_restore(win);
   }
   if (p) {
+    bool with_depth = false;
+    if (p->gpd && p->gpf && p->gpl && stroke_takes_depth(p) && CTX_get_window(C) &&
+        !QKE_globals.background) {
+      /* The surfaces (or strokes) under the stroke, drawn into the view's own depth buffer. */
+      view3d_operator_needs_opengl(C);
+      view3d_depth_prepare(p->scene, p->region, area_view3d(p),
+                           (p->gpd->flag & GP_DATA_DEPTH_STROKE) ? 1 : 0);
+      with_depth = true;
+    }
     if (p->gpd && p->gpf && p->gpl) {
-      gp_paint_stroke_end(p);
+      gp_paint_stroke_end(p, with_depth);
     }
     if (p->gpf) {
       p->gpf->flag &= ~GP_FRAME_PAINT;

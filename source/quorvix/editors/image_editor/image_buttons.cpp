@@ -54,7 +54,7 @@ void image_panel_curves_draw(const bContext *C, Panel *panel)
     }
     PointerRNA ptr;
     RNA_pointer_make(reinterpret_cast<ID *>(CTX_get_screen(C)),
-                     RNA_struct_find("SpaceImageEditor"), sima, &ptr);
+                     RNA_struct_find("Space"), sima, &ptr);
     uiTemplateCurveMap(static_cast<uiLayout *>(panel->layout), &ptr, "curves", 'c',
                        ibuf->channel_count == 4, 0);
   }

@@ -349,7 +349,7 @@ void uiTemplateImage(uiLayout *layout, bContext *C, PointerRNA *ptr, const char 
   cb->iuser = iuser;
   uiLayoutContextPointerSet(layout, "edit_image", &imaptr);
   if (!compact) {
-    uiTemplateID(layout, C, ptr, propname, "IMAGE_OT_new", "IMAGE_OT_open", nullptr, 0, 0, 0);
+    uiTemplateIDStandard(layout, C, ptr, propname, "IMAGE_OT_new", "IMAGE_OT_open", nullptr);
   }
   uiBlock *block = uiLayoutBlock(layout);
   /* The image user is what the settings show; without one only the ID row makes sense. */

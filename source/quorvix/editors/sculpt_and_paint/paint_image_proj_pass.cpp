@@ -23,8 +23,12 @@
 #include "scene_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 void paint_mix_bytes(const unsigned char first[4], int factor, unsigned char out[4],
                      const unsigned char second[4])
@@ -329,34 +333,128 @@ static void smear_write_back(ProjPaintHandle *h)
   h->smear_bytes = h->smear_floats = nullptr;
 }
 
-/* Runs the thread body on every handle: on the calling thread with one thread, else on a
- * thread list; returns when all have finished. */
-static void run_handles(ProjPaintHandle *handles, int count)
+/* The painting threads of a stroke. Starting threads for every dab would cost more than a dab
+ * of a small brush paints, so they start with the stroke's first pass that uses them, wait
+ * between passes (spinning a little first: the next dab follows at once while painting) and
+ * end with the stroke. */
+struct ProjPaintWorkers {
+  struct Slot {
+    ProjPaintWorkers *pool;
+    int index;
+  };
+  ListBase threads = {nullptr, nullptr};
+  std::mutex mutex;
+  std::condition_variable wake, done;
+  std::atomic<unsigned> generation{0};
+  std::atomic<int> busy{0};
+  std::atomic<bool> quit{false};
+  int started = 0; /* workers running, handles 1 .. started */
+  ProjPaintHandle *handles = nullptr;
+  Slot slots[QVI_MAX_THREADS];
+};
+
+static constexpr int PROJ_WORKER_SPINS = 1 << 10;
+
+static void spin_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+static void *proj_paint_worker(void *data)
+{
+  auto *slot = static_cast<ProjPaintWorkers::Slot *>(data);
+  ProjPaintWorkers *pool = slot->pool;
+  unsigned seen = 0;
+  for (;;) {
+    auto ready = [&] {
+      return pool->quit.load(std::memory_order_acquire) ||
+             pool->generation.load(std::memory_order_acquire) != seen;
+    };
+    for (int spin = 0; spin < PROJ_WORKER_SPINS && !ready(); spin++) {
+      spin_pause();
+    }
+    if (!ready()) {
+      std::unique_lock<std::mutex> lock(pool->mutex);
+      pool->wake.wait(lock, ready);
+    }
+    if (pool->quit.load(std::memory_order_acquire)) {
+      return nullptr;
+    }
+    seen = pool->generation.load(std::memory_order_acquire);
+    proj_paint_thread(&pool->handles[slot->index]);
+    if (pool->busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::lock_guard<std::mutex> lock(pool->mutex);
+      pool->done.notify_one();
+    }
+  }
+}
+
+static ProjPaintWorkers *proj_paint_workers_ensure(ProjectionPaintState *ps, int count)
+{
+  if (ps->workers) {
+    return ps->workers;
+  }
+  void *block = MEM_alloc_block(sizeof(ProjPaintWorkers), "ProjPaintWorkers");
+  auto *pool = new (block) ProjPaintWorkers();
+  QVI_threads_init(&pool->threads, proj_paint_worker, count - 1);
+  for (int i = 1; i < count; i++) {
+    pool->slots[i] = {pool, i};
+    if (!QVI_threads_insert(&pool->threads, &pool->slots[i])) {
+      break; /* the calling thread takes the rest */
+    }
+    pool->started = i;
+  }
+  ps->workers = pool;
+  return pool;
+}
+
+void proj_paint_workers_free(ProjectionPaintState *ps)
+{
+  ProjPaintWorkers *pool = ps->workers;
+  if (pool == nullptr) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    pool->quit.store(true, std::memory_order_release);
+  }
+  pool->wake.notify_all();
+  QVI_threads_end(&pool->threads);
+  pool->~ProjPaintWorkers();
+  MEM_free_block(pool);
+  ps->workers = nullptr;
+}
+
+/* Runs the thread body on every handle: on the calling thread with one thread, else on the
+ * stroke's workers and the calling thread; returns when all have finished. */
+static void run_handles(ProjectionPaintState *ps, ProjPaintHandle *handles, int count)
 {
   if (count == 1) {
     proj_paint_thread(&handles[0]);
     return;
   }
-  ListBase threads = {nullptr, nullptr};
-  QVI_threads_init(&threads, proj_paint_thread, count);
-  int started = 0;
-  bool left_over[QVI_MAX_THREADS] = {};
-  for (int i = 0; i < count; i++) {
-    if (QVI_threads_insert(&threads, &handles[i])) {
-      started++;
-    }
-    else {
-      left_over[i] = true;
-    }
+  ProjPaintWorkers *pool = proj_paint_workers_ensure(ps, count);
+  pool->handles = handles;
+  pool->busy.store(pool->started, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    pool->generation.fetch_add(1, std::memory_order_acq_rel);
   }
-  /* a thread that could not start leaves its buckets to the others and to this one */
-  for (int i = 0; i < count; i++) {
-    if (left_over[i]) {
-      proj_paint_thread(&handles[i]);
-    }
+  pool->wake.notify_all();
+  proj_paint_thread(&handles[0]);
+  for (int i = pool->started + 1; i < count; i++) {
+    proj_paint_thread(&handles[i]);
   }
-  QVI_threads_end(&threads);
-  (void)started;
+  auto finished = [&] { return pool->busy.load(std::memory_order_acquire) == 0; };
+  for (int spin = 0; spin < PROJ_WORKER_SPINS && !finished(); spin++) {
+    spin_pause();
+  }
+  if (!finished()) {
+    std::unique_lock<std::mutex> lock(pool->mutex);
+    pool->done.wait(lock, finished);
+  }
 }
 
 int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev_pos[2],
@@ -400,16 +498,18 @@ int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev
   }
 
   int result = 0;
-  /* first build the lists the pass lacks, so that no list is made (reading the image for its
-   * pre-stroke colours and clone sources) while other threads already paint */
-  for (int phase = 0; phase < 2; phase++) {
-    if (!proj_paint_bucket_iter_init(ps, cur_pos)) {
+  /* A new list reads only its own pixels, which no other bucket writes, unless it samples a
+   * clone source or a stencil: those may show the image being painted, so then every list the
+   * pass lacks is built before any thread paints. */
+  const bool fill_first = count > 1 && (ps->tool == PAINT_TOOL_CLONE || ps->use_stencil_layer);
+  for (int phase = fill_first ? 0 : 1; phase < 2; phase++) {
+    if (phase == 1 && fill_first && !proj_paint_bucket_iter_init(ps, cur_pos)) {
       break;
     }
     for (int i = 0; i < count; i++) {
       handles[i].fill_only = phase == 0;
     }
-    run_handles(handles, count);
+    run_handles(ps, handles, count);
   }
 
   for (int i = 0; i < count; i++) {

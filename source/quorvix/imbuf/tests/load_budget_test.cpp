@@ -304,3 +304,27 @@ TEST_F(LoadBudget, ThePreferenceSetsTheBudgetOfEveryReader)
   PixelLimit limit(0);
   EXPECT_EQ(IMB_load_pixel_budget(), IMB_DEFAULT_PIXEL_BUDGET);
 }
+
+TEST_F(LoadBudget, BytesWithoutAFileAreRefusedUnderTheNameTheyStandFor)
+{
+  const Bytes png = saved(imb_savepng, dir, "w.png", 1200, 1000);
+  PixelLimit limit(1);
+  const std::string refusal =
+      ": PNG picture of 1200 x 1000 pixels is above the load budget of 1000000 pixels (the Image "
+      "Pixel Limit preference raises it)\n";
+  const struct {
+    const char *name;
+    std::string message;
+  } rows[] = {
+      {"//tex/w.png (packed)", "//tex/w.png (packed)" + refusal},
+      {nullptr, "picture in memory" + refusal},
+  };
+  for (const auto &row : rows) {
+    testing::internal::CaptureStderr();
+    ImBuf *ibuf =
+        IMB_imbuf_load_memory_named(png.data(), png.size(), IMBUF_BYTE_PIXELS, row.name);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.message);
+    EXPECT_EQ(ibuf, nullptr);
+    IMB_imbuf_release(ibuf);
+  }
+}

@@ -1,10 +1,12 @@
 /* Grease pencil in the real program: holding D and dragging with the left button over the start-up
- * document's 3D view must paint a stroke, drawn in the window while painting and afterwards, that
- * the document saved with Ctrl+S keeps; the program must end clean. */
+ * document's 3D view must paint a stroke, drawn in the window, that the document saved with Ctrl+S
+ * keeps: on the 3D cursor's plane for new data, on the cube's surface when the data sticks strokes
+ * to surfaces. The program must end clean. */
 
 #include "MEM_guardedalloc.h"
 #include "QKE_document.h"
 #include "QKE_global.h"
+#include "QKE_gpencil.h"
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
 
@@ -18,6 +20,7 @@
 #include "kernel_program_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 extern const unsigned char wm_startup_document_data[];
@@ -33,8 +36,9 @@ struct ViewRect {
   float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
 };
 
-/* The start-up document saved unchanged, and where its 3D view's area lies. */
-fs::path startup_document(const fs::path &folder, ViewRect *r_view)
+/* The start-up document, where its 3D view's area lies; with draw_mode (not -1) the scene's
+ * active object gets grease-pencil data of that draw mode. */
+fs::path startup_document(const fs::path &folder, ViewRect *r_view, int draw_mode)
 {
   QuorvFileData *qfd =
       QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
@@ -66,6 +70,12 @@ fs::path startup_document(const fs::path &folder, ViewRect *r_view)
   }
   Main *saved_main = QKE_globals.main;
   QKE_globals.main = qfd->main;
+  Scene *scene = qfd->curscene;
+  if (draw_mode >= 0 && scene && scene->basact && scene->basact->object) {
+    bGPdata *gpd = QKE_gpencil_data_create("GPencil");
+    gpd->flag = (gpd->flag & ~0x70) | draw_mode;
+    scene->basact->object->gpd = gpd;
+  }
   document = folder / "paint.quorv";
   if (QVO_write_file(qfd->main, document.c_str(), 0, nullptr) != 1) {
     document.clear();
@@ -79,6 +89,7 @@ fs::path startup_document(const fs::path &folder, ViewRect *r_view)
  * scene's), with the flags of the first. */
 struct Painted {
   int strokes = 0, points = 0, first_flag = -1;
+  float middle_extent = -1; /* the largest coordinate (absolute) of the first stroke's middle */
 };
 Painted painted(const fs::path &path)
 {
@@ -101,6 +112,8 @@ Painted painted(const fs::path &path)
       for (auto *gps = static_cast<bGPDstroke *>(gpf->strokes.first); gps; gps = gps->next) {
         if (out.strokes++ == 0) {
           out.first_flag = gps->flag;
+          const bGPDspoint &mid = gps->points[gps->totpoints / 2];
+          out.middle_extent = std::max({std::fabs(mid.x), std::fabs(mid.y), std::fabs(mid.z)});
         }
         out.points += gps->totpoints;
       }
@@ -112,6 +125,44 @@ Painted painted(const fs::path &path)
 
 class GpencilWindow : public KernelProgramWindow
 {
+protected:
+  /* Runs the program on document, drags with D held from a quarter to three quarters of the 3D
+   * view's width through its middle, saves and quits; the saved copy. */
+  fs::path drag_and_save(const fs::path &document, const ViewRect &view)
+  {
+    open(document.string());
+    if (HasFatalFailure()) {
+      return {};
+    }
+    WindowShot before;
+    EXPECT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, &before));
+    settle(&before);
+    /* In window pixels from the top. */
+    const int y = int(float(before.height) * (1.0f - (view.ymin + view.ymax) / 2));
+    const int x0 = int(float(before.width) * (view.xmin + (view.xmax - view.xmin) / 4));
+    const int x1 = int(float(before.width) * (view.xmin + 3 * (view.xmax - view.xmin) / 4));
+    pointer_to(x0, y);
+    QV_xtest_sync(display);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_d), True, 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+    button(1, true);
+    QV_xtest_sync(display);
+    for (int x = x0; x <= x1; x += 8) {
+      pointer_to(x, y + (x - x0) / 16);
+      QV_xtest_sync(display);
+    }
+    button(1, false);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_d), False, 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+    WindowShot after;
+    EXPECT_TRUE(wait_changed(before, &after)) << "nothing was drawn\n" << output();
+    const fs::path saved = save_copy(document, "saved.quorv");
+    close_window();
+    expect_clean_end(wait_exit());
+    return saved;
+  }
 };
 
 } // namespace
@@ -119,47 +170,34 @@ class GpencilWindow : public KernelProgramWindow
 TEST_F(GpencilWindow, DragWithDPaintsAStrokeThatIsSaved)
 {
   ViewRect view;
-  const fs::path document = startup_document(folder, &view);
+  const fs::path document = startup_document(folder, &view, -1);
   ASSERT_FALSE(document.empty());
   ASSERT_GT(view.xmax - view.xmin, 0.2f) << "the start-up document has no 3D view";
   ASSERT_EQ(painted(document).strokes, 0);
-  open(document.string());
+  const fs::path saved = drag_and_save(document, view);
   if (HasFatalFailure()) {
     return;
   }
-  WindowShot before;
-  ASSERT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, &before));
-  settle(&before);
-
-  /* From left to right through the middle of the view, in window pixels from the top. */
-  const int y = int(float(before.height) * (1.0f - (view.ymin + view.ymax) / 2));
-  const int x0 = int(float(before.width) * (view.xmin + (view.xmax - view.xmin) / 4));
-  const int x1 = int(float(before.width) * (view.xmin + 3 * (view.xmax - view.xmin) / 4));
-  pointer_to(x0, y);
-  QV_xtest_sync(display);
-  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_d), True, 0);
-  XSync(display, False);
-  QV_xtest_sync(display);
-  button(1, true);
-  QV_xtest_sync(display);
-  for (int x = x0; x <= x1; x += 8) {
-    pointer_to(x, y + (x - x0) / 16);
-    QV_xtest_sync(display);
-  }
-  button(1, false);
-  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_d), False, 0);
-  XSync(display, False);
-  QV_xtest_sync(display);
-
-  WindowShot after;
-  EXPECT_TRUE(wait_changed(before, &after)) << "nothing was drawn\n" << output();
-  const fs::path saved = save_copy(document, "saved.quorv");
-  close_window();
-  expect_clean_end(wait_exit());
-
   const Painted got = painted(saved);
   EXPECT_EQ(got.strokes, 1) << output();
   EXPECT_GE(got.points, 10);
-  /* New data puts strokes at the 3D cursor, in 3D. */
+  /* New data puts strokes on the plane through the 3D cursor (at the cube's centre), in 3D. */
   EXPECT_EQ(got.first_flag, GP_STROKE_3DSPACE);
+  EXPECT_LT(got.middle_extent, 0.9f);
+}
+
+TEST_F(GpencilWindow, StrokesStuckToSurfacesLieOnTheCube)
+{
+  ViewRect view;
+  const fs::path document = startup_document(folder, &view, GP_DATA_VIEWALIGN | GP_DATA_DEPTH_VIEW);
+  ASSERT_FALSE(document.empty());
+  const fs::path saved = drag_and_save(document, view);
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Painted got = painted(saved);
+  ASSERT_EQ(got.strokes, 1) << output();
+  EXPECT_EQ(got.first_flag, GP_STROKE_3DSPACE);
+  /* The middle of the drag is over the cube, whose faces lie at 1 from its centre. */
+  EXPECT_NEAR(got.middle_extent, 1.0f, 0.05f) << output();
 }

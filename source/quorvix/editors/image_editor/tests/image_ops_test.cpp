@@ -2,6 +2,8 @@
  * window manager would. */
 #include "image_ops_fixture.h"
 
+#include "WM_handler_api.h"
+
 namespace
 {
 
@@ -240,6 +242,47 @@ TEST_F(ImageSaveTest, OpenShowsTheLoadedFileAndReplaceKeepsWholePathsOnly)
   RNA_string_set(replace->ptr, "path", other.c_str());
   EXPECT_EQ(replace->type->on_exec(C, replace), OPERATOR_FINISHED);
   EXPECT_EQ(std::string(sima.image->name), other);
+}
+
+TEST_F(ImageSaveTest, FileInvokesAskTheFileBrowserOrCancelWithoutOne)
+{
+  wmWindow win{};
+  CTX_set_window(C, &win);
+  CTX_set_area(C, &area);
+  const WM_HandlerHooks saved = WM_handler_hooks;
+  const char *idnames[] = {"IMAGE_OT_open", "IMAGE_OT_replace", "IMAGE_OT_save_as"};
+
+  WM_handler_hooks.file_browser_call = nullptr;
+  for (const char *idname : idnames) {
+    wmOperator *o = op(idname);
+    EXPECT_EQ(o->type->on_invoke(C, o, nullptr), OPERATOR_CANCELLED) << idname;
+    EXPECT_EQ(o->customdata, nullptr) << idname;
+    EXPECT_EQ(last(RPT_ERROR), std::string(o->type->ui_name) +
+                                   ": no file browser to choose a file with yet");
+  }
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+
+  WM_handler_hooks.file_browser_call = [](wmHandlerEntry *, bContext *, ListBase *, wmEvent *) {
+    return 0;
+  };
+  for (const char *idname : idnames) {
+    wmOperator *o = op(idname);
+    EXPECT_EQ(o->type->on_invoke(C, o, nullptr), OPERATOR_RUNNING_MODAL) << idname;
+    auto *h = static_cast<wmHandlerEntry *>(win.modalhandlers.first);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->run_operator, o) << "the browser answers this operator";
+    char path[256];
+    RNA_string_get(o->ptr, "path", path);
+    EXPECT_STRNE(path, "") << idname << " starts the browser at the image's place";
+    if (o->type->on_cancel) {
+      o->type->on_cancel(C, o);
+    }
+    EXPECT_EQ(o->customdata, nullptr) << idname;
+    WM_handler_remove(&win.modalhandlers, h);
+  }
+  WM_handler_hooks = saved;
+  CTX_set_window(C, nullptr);
+  CTX_set_area(C, &area);
 }
 
 TEST_F(ImageOpsTest, NewMakesAGeneratedImageShownInTheSpace)

@@ -8,7 +8,11 @@
 #include "QKE_node.h"
 #include "QKE_render_result.h"
 #include "QKE_screen.h"
+#include "QKE_idprop.h"
+#include "UI_icons.h"
+#include "WM_dragdrop_api.h"
 #include "WM_handler_api.h"
+#include "WM_keymap_api.h"
 #include "WM_window_api.h"
 
 #include "colortools_types.h"
@@ -453,6 +457,85 @@ TEST_F(ImageSampleTest, PropertiesAndScopesToggleTheirRegions)
   area.spacetype = sima.spacetype = SPACE_IMAGE;
   win.screen = nullptr;
   place(&win, nullptr);
+}
+
+TEST_F(ImageSampleTest, KeymapsPanelsAndDropBoxReachTheOperators)
+{
+  ED_spacetype_image();
+  SpaceType *st = QKE_spacetype_find_by_id(SPACE_IMAGE);
+  ASSERT_NE(st, nullptr);
+  wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "test");
+  st->keymap(keyconf);
+  struct Row {
+    const char *keymap, *idname;
+    int type, shift, ctrl, alt, point;
+  };
+  const Row rows[] = {
+      {"Image Generic", "IMAGE_OT_new", N, 0, 0, 1, -1},
+      {"Image Generic", "IMAGE_OT_open", O, 0, 0, 1, -1},
+      {"Image Generic", "IMAGE_OT_reload", R, 0, 0, 1, -1},
+      {"Image Generic", "IMAGE_OT_save", S, 0, 0, 1, -1},
+      {"Image Generic", "IMAGE_OT_save_as", F3, 0, 0, 0, -1},
+      {"Image Generic", "IMAGE_OT_properties", N, 0, 0, 0, -1},
+      {"Image Generic", "IMAGE_OT_scopes", P, 0, 0, 0, -1},
+      {"Image Generic", "IMAGE_OT_cycle_render_slot", J, 0, 0, 0, -1},
+      {"Image", "IMAGE_OT_sample", ACTIONMOUSE, 0, 0, 0, -1},
+      {"Image", "IMAGE_OT_curves_point_set", ACTIONMOUSE, 0, 1, 0, 0},
+      {"Image", "IMAGE_OT_curves_point_set", ACTIONMOUSE, 1, 0, 0, 1},
+      {"Image", "IMAGE_OT_toolbox", SPACE, 0, 0, 0, -1},
+  };
+  for (const Row &row : rows) {
+    wmKeyMap *km = WM_keymap_ensure(keyconf, row.keymap, SPACE_IMAGE, 0);
+    bool found = false;
+    for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+      if (std::strcmp(kmi->idname, row.idname) != 0 || kmi->type != row.type ||
+          kmi->shift != row.shift || kmi->ctrl != row.ctrl || kmi->alt != row.alt) {
+        continue;
+      }
+      found = kmi->val == WM_EVENT_PRESS;
+      if (row.point >= 0) {
+        IDProperty *point = IDP_group_find_by_name(kmi->properties, "point");
+        found = found && point && IDP_int_get(point) == row.point;
+      }
+    }
+    EXPECT_TRUE(found) << row.keymap << " " << row.idname;
+  }
+  WM_keyconfig_delete(&wm, keyconf);
+
+  ARegionType *ui = QKE_regiontype_find_by_id(st, RGN_TYPE_UI);
+  ASSERT_NE(ui, nullptr);
+  auto *curves = static_cast<PanelType *>(ui->paneltypes.first);
+  ASSERT_NE(curves, nullptr);
+  EXPECT_STREQ(curves->idname, "IMAGE_PT_curves");
+  EXPECT_TRUE(curves->flag & PANEL_TYPE_CLOSED);
+  EXPECT_FALSE(curves->poll(C, curves)) << "no buffer shown";
+  ASSERT_NE(curves->next, nullptr);
+  EXPECT_STREQ(curves->next->idname, "IMAGE_PT_gpencil");
+  EXPECT_STREQ(curves->next->label, "Grease Pencil");
+
+  st->dropboxes();
+  ListBase *boxes = WM_dropbox_list_ensure("Image", SPACE_IMAGE, RGN_TYPE_WINDOW);
+  auto *box = static_cast<wmDropBox *>(boxes->first);
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(box->ot->idname, "IMAGE_OT_open");
+  wmDragData drag{};
+  drag.type = WM_DRAG_PATH;
+  for (const auto &[icon, accepted] :
+       {std::pair{0, true}, {int(ICON_FILE_IMAGE), true}, {int(ICON_FILE_BLANK), true},
+        {int(ICON_FILE_REFRESH), false}}) {
+    drag.icon = icon;
+    EXPECT_EQ(box->poll(C, &drag, nullptr), accepted) << icon;
+  }
+  drag.icon = 0;
+  drag.type = WM_DRAG_ID;
+  EXPECT_FALSE(box->poll(C, &drag, nullptr));
+  std::snprintf(drag.path, sizeof(drag.path), "/tmp/dropped.png");
+  box->copy(&drag, box);
+  char path[64];
+  RNA_string_get(box->ptr, "path", path);
+  EXPECT_STREQ(path, "/tmp/dropped.png");
+  WM_dropboxes_free_all();
+  QKE_spacetypes_free();
 }
 
 } // namespace

@@ -26,8 +26,10 @@
 #include "screen_types.h"
 #include "view3d_types.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -398,20 +400,41 @@ TEST_F(ProjPaintViewTest, OneThreadPaintsOnTheCallingThread)
 
 TEST_F(ProjPaintViewTest, ThreadsPaintWhatOneThreadPaints)
 {
-  /* a gradient, so that smear has something to move */
   const float black[4] = {0, 0, 0, 1};
   struct Case {
     const char *name;
     int tool;
     float seam_bleed;
+    bool islands; /* every face its own UV island, a pixel from its neighbours */
+    int brush_size;
+    /* Smear moves what lies under each record; where islands' bleeds overlap, which record
+     * holds a pixel depends on which bucket was built first. */
+    bool same_as_one_thread;
   };
-  const Case cases[] = {{"draw", 0, 0.0f}, {"smear", PAINT_TOOL_SMEAR, 0.0f},
-                        {"draw with seams", 0, 2.0f}};
+  const Case cases[] = {{"draw", 0, 0.0f, false, 32, true},
+                        {"smear", PAINT_TOOL_SMEAR, 0.0f, false, 32, true},
+                        {"draw with seams", 0, 2.0f, false, 32, true},
+                        /* the bleeds of neighbouring islands overlap, in different buckets */
+                        {"draw over islands", 0, 2.0f, true, 300, true},
+                        {"smear over islands", PAINT_TOOL_SMEAR, 2.0f, true, 300, false}};
+  auto *tf = static_cast<MTFace *>(CustomData_own_active_layer(&me->fdata, CDMTFace));
+  const std::vector<MTFace> joined(tf, tf + me->totface);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    std::copy(joined.begin(), joined.end(), tf);
+    if (c.islands) {
+      const float margin = 0.5f / 64.0f;
+      for (int f = 0; f < me->totface; f++) {
+        const float x0 = (f % 4) / 4.0f + margin, x1 = (f % 4 + 1) / 4.0f - margin;
+        const float y0 = (f / 4) / 4.0f + margin, y1 = (f / 4 + 1) / 4.0f - margin;
+        const float island[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        memcpy(tf[f].uv, island, sizeof(island));
+      }
+    }
     std::vector<unsigned int> results[2];
     for (int run = 0; run < 2; run++) {
       image(0, black);
+      /* a gradient, so that smear has something to move */
       for (int y = 0; y < 64; y++) {
         for (int x = 0; x < 64; x++) {
           byte_at(x, y)[0] = (unsigned char)(x * 4);
@@ -422,7 +445,9 @@ TEST_F(ProjPaintViewTest, ThreadsPaintWhatOneThreadPaints)
       ps.tool = short(c.tool);
       ps.seam_bleed = c.seam_bleed;
       brush.alpha = 0.7f;
+      brush.size = 32;
       begin(run == 0 ? 1 : 8);
+      brush.size = c.brush_size;
       float prev[2] = {20, 20};
       for (int i = 0; i < 12; i++) {
         const float pos[2] = {20.0f + i * 8.0f, 20.0f + i * 7.0f};
@@ -430,10 +455,21 @@ TEST_F(ProjPaintViewTest, ThreadsPaintWhatOneThreadPaints)
         prev[0] = pos[0], prev[1] = pos[1];
       }
       results[run] = bytes();
+      /* a pixel that two buckets reach is held, and so written, by one of them */
+      std::map<const void *, int> holder;
+      for (int b = 0; b < ps.bucket_cols * ps.bucket_rows; b++) {
+        for (LinkNode *n = ps.bucketRect[b]; n; n = n->next) {
+          const void *pixel = static_cast<ProjectionPaintPixel *>(n->value)->pixel.uint;
+          EXPECT_EQ(holder.emplace(pixel, b).first->second, b);
+        }
+      }
       proj_paint_end(&ps);
     }
-    EXPECT_EQ(results[0], results[1]);
+    if (c.same_as_one_thread) {
+      EXPECT_EQ(results[0], results[1]);
+    }
   }
+  brush.size = 32;
 }
 
 TEST_F(ProjPaintViewTest, SeamBleedPaintsJustOutsideTheFace)

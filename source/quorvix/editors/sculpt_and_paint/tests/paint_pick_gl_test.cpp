@@ -1,5 +1,6 @@
 /* Picking helpers under a real GL context: triangle weights from the GL matrices and the UV
  * under the pointer on a quad. */
+#include "ED_sculpt.h"
 #include "paint_pick.h"
 
 #include "QKE_customdata.h"
@@ -13,6 +14,7 @@
 #include "brush_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
+#include "WM_event_types.h"
 
 #include <GL/gl.h>
 
@@ -119,6 +121,41 @@ TEST_F(PaintPickGLTest, ScreenColourIsClampedToTheRegion)
   paint_pick_screen_color(scene, &region, 10, 20);
   EXPECT_FLOAT_EQ(brush->rgb[0], 0.0f);
   EXPECT_FLOAT_EQ(brush->rgb[2], 1.0f);
+  QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
+}
+
+TEST_F(PaintPickGLTest, SampleColorTakesThePixelUnderThePointerInTheRegion)
+{
+  Brush *brush = QKE_brush_create("Brush");
+  ASSERT_NE(brush, nullptr);
+  QKE_paint_select_brush(&scene->toolsettings->imapaint.paint, brush);
+  ED_paint_texture_register_operators();
+  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(40, 60, 1, 1); /* window pixel (40, 60) */
+  glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glFinish();
+
+  /* The region starts at window pixel (10, 20): window (40, 60) is region (30, 40). */
+  ARegion region{};
+  region.winrct = {10, 89, 20, 99};
+  region.winx = region.winy = 80;
+  CTX_set_region(C, &region);
+  wmOperator *o = op("PAINT_OT_sample_color");
+  wmEvent e{};
+  e.win_x = 40;
+  e.win_y = 60;
+  EXPECT_EQ(o->type->on_invoke(C, o, &e), OPERATOR_FINISHED);
+  int location[2];
+  RNA_int_get_array(o->ptr, "location", location);
+  EXPECT_EQ(location[0], 30);
+  EXPECT_EQ(location[1], 40);
+  EXPECT_FLOAT_EQ(brush->rgb[0], 1.0f);
+  EXPECT_FLOAT_EQ(brush->rgb[1], 0.0f);
+  CTX_set_region(C, nullptr);
   QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
 }
 
