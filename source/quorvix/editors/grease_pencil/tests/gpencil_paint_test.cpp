@@ -1,7 +1,7 @@
 /* Painting grease-pencil strokes in an image editor area, replayed through exec as a script would
  * and sample by sample as the window manager would: filtering, straight lines, the eraser,
  * tablet samples and the stroke buffer filling up. */
-#include "gpencil_image_area_fixture.h"
+#include "gpencil_test_fixture.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_gpencil.h"
