@@ -189,7 +189,7 @@ TEST(DdsLoad, MaskedPixels)
   testing::internal::CaptureStderr();
   EXPECT_EQ(load(cat(dds_header(1, 1, "", 40, 0xFF, 0, 0), Bytes(5, 0))), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "picture in memory: DDS: pixels of 40 bits are not read (1 to 32 are)\n");
+            "picture in memory: DDS: bitcount too large\n");
 }
 
 TEST(DdsLoad, TestLoadsAndRefusals)
@@ -274,7 +274,7 @@ TEST(DdsLoad, ShortFilesAreRefusedByTheirClaims)
        cat(dds_header(2048, 2048, "", 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), Bytes(64, 0x55)),
        "DDS: the "},
       {"zero_bits_8192.dds", cat(dds_header(8192, 8192, "", 0, 0xFF), Bytes(64, 0x55)),
-       "DDS: pixels of 0 bits are not read"},
+       "DDS: a bitcount of 0 holds no pixels"},
       {"cut_header.dds",
        [] {
          Bytes b = dds_header(4, 4, "DXT1");
