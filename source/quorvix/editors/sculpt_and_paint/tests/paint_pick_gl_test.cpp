@@ -1,9 +1,14 @@
 /* Picking helpers under a real GL context: triangle weights from the GL matrices and the UV
  * under the pointer on a quad. */
 #include "ED_sculpt.h"
+#include "paint_image_proj.h"
 #include "paint_pick.h"
 
+#include "ED_view3d.h"
 #include "QKE_customdata.h"
+#include "QKE_image.h"
+#include "QVI_listbase.h"
+#include "QVI_threads.h"
 #include "QKE_mesh.h"
 #include "gpu_test_context.h"
 #include "sculpt_fixture.h"
@@ -14,9 +19,15 @@
 #include "brush_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
+#include "IMB_imbuf_types.h"
+#include "image_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
 #include "WM_event_types.h"
 
 #include <GL/gl.h>
+
+#include <cstring>
 
 namespace
 {
@@ -155,8 +166,75 @@ TEST_F(PaintPickGLTest, SampleColorTakesThePixelUnderThePointerInTheRegion)
   EXPECT_EQ(location[1], 40);
   EXPECT_FLOAT_EQ(brush->rgb[0], 1.0f);
   EXPECT_FLOAT_EQ(brush->rgb[1], 0.0f);
+  /* Above the region: its last row, window row 99. */
+  const int above[2] = {20, 500};
+  RNA_int_set_array(o->ptr, "location", above);
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_FLOAT_EQ(brush->rgb[0], 0.0f);
+  EXPECT_FLOAT_EQ(brush->rgb[1], 1.0f);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(30, 99, 1, 1);
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glFinish();
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_FLOAT_EQ(brush->rgb[2], 1.0f);
   CTX_set_region(C, nullptr);
   QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
+}
+
+TEST_F(PaintPickGLTest, ImageFromViewDrawsTheViewAndStoresIt)
+{
+  QVI_threads_api_init(); /* the image's textures are freed at once on the main thread */
+  ED_paint_texture_register_operators();
+  CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
+  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+  CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+  ScrArea area{};
+  View3D v3d{};
+  ARegion region{};
+  RegionView3D rv3d{};
+  area.spacetype = SPACE_VIEW3D;
+  v3d.spacetype = SPACE_VIEW3D;
+  v3d.lay = 1;
+  v3d.near = 0.5f;
+  v3d.far = 10.5f;
+  QVI_list_push_back(&area.spacedata, &v3d);
+  region.regiontype = RGN_TYPE_WINDOW;
+  region.winrct = {0, 63, 0, 63};
+  region.winx = region.winy = 64;
+  region.regiondata = &rv3d;
+  rv3d.persp = RV3D_ORTHO;
+  for (int k = 0; k < 4; k++) {
+    rv3d.viewmat[k][k] = rv3d.viewinv[k][k] = rv3d.winmat[k][k] = rv3d.persmat[k][k] = 1.0f;
+  }
+  CTX_set_area(C, &area);
+  CTX_set_region(C, &region);
+  scene->toolsettings->imapaint.screen_grab_size[0] = 32;
+  scene->toolsettings->imapaint.screen_grab_size[1] = 16;
+
+  EXPECT_EQ(exec(op("PAINT_OT_image_from_view")), OPERATOR_FINISHED);
+  Image *ima = static_cast<Image *>(QKE_globals.main->images.last);
+  ASSERT_NE(ima, nullptr);
+  EXPECT_STREQ(ima->id.name + 2, "image_view");
+  ImBuf *ibuf = QKE_image_get_buffer(ima, nullptr);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 32);
+  EXPECT_EQ(ibuf->height, 16);
+  float view_data[35];
+  ASSERT_TRUE(proj_paint_view_data_get(ima, view_data));
+  /* The matrices the view was drawn with. */
+  EXPECT_EQ(std::memcmp(view_data, rv3d.winmat, sizeof(rv3d.winmat)), 0);
+  EXPECT_EQ(std::memcmp(view_data + 16, rv3d.viewmat, sizeof(rv3d.viewmat)), 0);
+  EXPECT_FLOAT_EQ(view_data[34], 1.0f);  /* orthographic */
+  /* The clip range of an orthographic view, scaled by 2 / (end - start). */
+  float clipsta = 0.0f, clipend = 0.0f;
+  ED_view3d_clip_range_get(&v3d, &rv3d, &clipsta, &clipend);
+  ASSERT_NE(clipend, clipsta);
+  EXPECT_FLOAT_EQ(view_data[33] - view_data[32], 2.0f);
+  CTX_set_area(C, nullptr);
+  CTX_set_region(C, nullptr);
 }
 
 } // namespace
