@@ -23,10 +23,12 @@
 #include "image_types.h"
 #include "space_types.h"
 #include "view3d_types.h"
+#include "WM_cursors.h"
 #include "WM_event_types.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -181,6 +183,44 @@ TEST_F(PaintPickGLTest, SampleColorTakesThePixelUnderThePointerInTheRegion)
   EXPECT_EQ(exec(o), OPERATOR_FINISHED);
   EXPECT_FLOAT_EQ(brush->rgb[2], 1.0f);
   CTX_set_region(C, nullptr);
+  QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
+}
+
+TEST_F(PaintPickGLTest, BrushCircleOfImagePaintingIsHalfTheSizeAcross)
+{
+  Brush *brush = QKE_brush_create("Brush");
+  ASSERT_NE(brush, nullptr);
+  brush->size = 40;
+  QKE_paint_select_brush(&scene->toolsettings->imapaint.paint, brush);
+  CTX_set_window_manager(C, &wm);
+  CTX_set_window(C, &win);
+  paint_image_cursor_toggle(1, C);
+  auto *cursor = static_cast<wmPaintCursor *>(scene->toolsettings->imapaint.paintcursor);
+  ASSERT_NE(cursor, nullptr);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, 100.0, 0.0, 100.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  cursor->draw(C, 50, 50, cursor->custom_data);
+  glFinish();
+  auto brightest = [](int x0, int y0) {
+    unsigned char px[5 * 5 * 4];
+    glReadPixels(x0 - 2, y0 - 2, 5, 5, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    int best = 0;
+    for (int i = 0; i < 25; i++) {
+      best = std::max(best, int(px[i * 4]));
+    }
+    return best;
+  };
+  EXPECT_GT(brightest(70, 50), 40); /* radius 20: the circle passes here */
+  EXPECT_GT(brightest(50, 30), 40);
+  EXPECT_EQ(brightest(50, 50), 0);
+  EXPECT_EQ(brightest(90, 50), 0);
+  paint_image_cursor_toggle(0, C);
+  EXPECT_EQ(scene->toolsettings->imapaint.paintcursor, nullptr);
   QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
 }
 
