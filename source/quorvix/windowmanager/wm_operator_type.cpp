@@ -26,6 +26,7 @@
 #define WM_USER_CONTINUOUS_MOUSE 0x1000000
 
 #include <cctype>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
@@ -76,6 +77,25 @@ StructRNA *WM_operator_properties_struct_base(void)
     operator_properties_base->refine = wm_operator_properties_refine;
   }
   return operator_properties_base;
+}
+
+StructRNA *WM_operator_stroke_element_struct(void)
+{
+  if (StructRNA *found = RNA_struct_find("OperatorStrokeElement")) {
+    return found;
+  }
+  StructRNA *item = RNA_def_struct(&QUORVIX_RNA, "OperatorStrokeElement", "OperatorProperties");
+  item->idproperties = WM_operator_properties_struct_base()->idproperties;
+  RNA_def_struct_ui_text_set(item, "Operator Stroke Element", "");
+  RNA_def_float_xyz_prop(item, "location", 3, nullptr, -FLT_MAX, FLT_MAX, "Location", "", -10000.0f,
+                         10000.0f);
+  RNA_def_float_xyz_prop(item, "mouse", 2, nullptr, -FLT_MAX, FLT_MAX, "Mouse", "", -10000.0f,
+                         10000.0f);
+  RNA_def_float_factor_prop(item, "pressure", 0.0f, 0.0f, 1.0f, "Pressure", "Tablet pressure", 0.0f,
+                            1.0f);
+  RNA_def_boolean_prop(item, "flip", 0, "Flip", "");
+  RNA_def_float_prop(item, "time", 0.0f, 0.0f, FLT_MAX, "Time", "", 0.0f, 10000.0f);
+  return item;
 }
 
 static StructRNA *wm_operator_props_struct_make(const char *idname)

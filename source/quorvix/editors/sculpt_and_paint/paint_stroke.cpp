@@ -92,21 +92,7 @@ ViewGLMatrices *paint_stroke_gl_matrices(PaintStroke *stroke)
 
 StructRNA *paint_stroke_element_struct(void)
 {
-  if (StructRNA *found = RNA_struct_find("OperatorStrokeElement")) {
-    return found;
-  }
-  StructRNA *item = RNA_def_struct(&QUORVIX_RNA, "OperatorStrokeElement", "OperatorProperties");
-  item->idproperties = WM_operator_properties_struct_base()->idproperties;
-  RNA_def_struct_ui_text_set(item, "Operator Stroke Element", "");
-  RNA_def_float_xyz_prop(item, "location", 3, nullptr, -FLT_MAX, FLT_MAX, "Location", "", -10000.0f,
-                         10000.0f);
-  RNA_def_float_xyz_prop(item, "mouse", 2, nullptr, -FLT_MAX, FLT_MAX, "Mouse", "", -10000.0f,
-                         10000.0f);
-  RNA_def_float_factor_prop(item, "pressure", 0.0f, 0.0f, 1.0f, "Pressure", "Tablet pressure", 0.0f,
-                            1.0f);
-  RNA_def_boolean_prop(item, "flip", 0, "Flip", "");
-  RNA_def_float_prop(item, "time", 0.0f, 0.0f, FLT_MAX, "Time", "", 0.0f, 10000.0f);
-  return item;
+  return WM_operator_stroke_element_struct();
 }
 
 /* ---- Dabs ----
