@@ -1,6 +1,7 @@
-/* DXF import of drawings of 2,500 / 5,000 / 10,000 / 20,000 circles, one run. Every circle
- * becomes an object of its own, so the reader's time also holds the naming of each new object
- * and mesh; it should grow linearly with the count. (assimp's DXF loader, the usual peer, has no
+/* DXF import of drawings of 2,500 / 5,000 / 10,000 / 20,000 circles into a scene, as the
+ * program reads them. Every circle becomes an object of its own with a base in the scene, so the
+ * reader's time also holds the naming of each new object and mesh and the selection of its base;
+ * it should grow linearly with the count. (assimp's DXF loader, the usual peer, has no
  * circles, so there is nothing to compare it with on these drawings.) */
 
 #include "QKE_foreign_import.h"
@@ -9,6 +10,7 @@
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_scene.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -56,10 +58,14 @@ void bm_ours(benchmark::State &state, std::string path)
   for (auto _ : state) {
     state.PauseTiming();
     fresh_main();
+    Scene *scene = QKE_scene_add("Scene");
     state.ResumeTiming();
-    benchmark::DoNotOptimize(QKE_read_foreign_file(nullptr, path.c_str()));
+    benchmark::DoNotOptimize(QKE_read_foreign_file(scene, path.c_str()));
   }
   state.counters["objects"] = double(QVI_list_count(&QKE_globals.main->objects));
+  if (Scene *scene = static_cast<Scene *>(QKE_globals.main->scenes.first)) {
+    state.counters["bases"] = double(QVI_list_count(&scene->base));
+  }
   fresh_main();
 }
 

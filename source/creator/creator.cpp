@@ -245,6 +245,7 @@ void creator_main(int argc, const char **argv)
   ED_script_hooks_install();
   ED_sound_hooks_install();
   ED_gpencil_hooks_install();
+  creator_gpencil_install();
   ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);

@@ -49,3 +49,5 @@ void creator_sequencer_install(void);
 
 /* The whole start-up; never returns. */
 [[noreturn]] void creator_main(int argc, const char **argv);
+/* Fills the node and image editors' grease-pencil drawing and panel slots. */
+void creator_gpencil_install(void);

@@ -54,6 +54,10 @@ void IMB_library_exit(void);
 /* The first handler's decoding of the bytes (premultiplied with IMBUF_PREMULTIPLY); null and
  * "Unknown fileformat" when none accepts. The bytes stay the caller's. */
 ImBuf *ibImageFromMemory(const unsigned char *data, size_t size, int flags);
+/* As ibImageFromMemory for bytes that stand for name (a packed file, say), which the messages
+ * refusing them give; null name for none. */
+ImBuf *IMB_imbuf_load_memory_named(const unsigned char *data, size_t size, int flags,
+                                   const char *name);
 /* Reads the whole open file (read(2), not mapped) and decodes it; the descriptor stays open. */
 ImBuf *IMB_imbuf_load_fd(int fd, int flags);
 /* Loads path (or its newer ".tx" sibling with IMBUF_PREFER_TX); sets file_name and

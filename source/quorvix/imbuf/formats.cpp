@@ -155,6 +155,13 @@ ImBuf *ibImageFromMemory(const unsigned char *data, size_t size, int flags)
   return imb_image_from_memory(data, size, flags, nullptr);
 }
 
+ImBuf *IMB_imbuf_load_memory_named(const unsigned char *data, size_t size, int flags,
+                                   const char *name)
+{
+  ImbLoadSource source(name);
+  return imb_image_from_memory(data, size, flags, name);
+}
+
 /* The whole file is read into memory rather than mapped: a file truncated by another process
  * while mapped would raise SIGBUS inside a decoder. name is the file's path for the messages,
  * or null. */
@@ -168,6 +175,7 @@ static ImBuf *imb_load_fd_named(int fd, int flags, const char *name)
     std::snprintf(descriptor, sizeof(descriptor), "descriptor %d", fd);
   }
   const char *what = name ? name : descriptor;
+  ImbLoadSource source(what);
   const int64_t size = QVI_file_size_fd(fd);
   if (size < 0) {
     std::fprintf(stderr, "IMB_imbuf_load_fd: cannot read the size of %s: %s\n", what,
@@ -237,7 +245,6 @@ static ImBuf *imb_load_path(const char *path, int flags, char *read_path)
     std::fprintf(stderr, "%s: %s\n", read_path, std::strerror(errno));
     return nullptr;
   }
-  ImbLoadSource source(read_path);
   ImBuf *ibuf = imb_load_fd_named(fd, flags, read_path);
   close(fd);
   return ibuf;

@@ -75,7 +75,7 @@ bool imb_load_size_allowed(const char *kind, uint64_t width, uint64_t height)
   const uint64_t budget = IMB_load_pixel_budget();
   if (width != 0 && height > budget / width) {
     imb_load_refuse("%s picture of %llu x %llu pixels is above the load budget of %llu pixels "
-                    "(a preference)",
+                    "(the Image Pixel Limit preference raises it)",
                     kind, (unsigned long long)width, (unsigned long long)height,
                     (unsigned long long)budget);
     return false;

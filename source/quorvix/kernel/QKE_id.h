@@ -54,6 +54,10 @@ void QKE_id_sort_by_name(ListBase *list, ID *id);
  * list or renames them other than through the calls above and QKE_id_free_from_list, or swaps
  * the current main database's content, calls this so that the index is built again. */
 void QKE_id_name_index_clear(void);
+/* Whether every index the next naming call would trust holds what a fresh look at its list
+ * finds: the same blocks under the same names, numbers and order. For checks after code that
+ * changes lists. */
+bool QKE_id_name_index_agrees(void);
 
 /* User counts and linking state. Each accepts null and then does nothing. */
 

@@ -25,7 +25,8 @@ struct anim;
 struct QKE_ImageLibraryHooks {
   /* Decodes a file or a file image in memory (flags IMBUF_*); null when unreadable. */
   ImBuf *(*load_file)(const char *path, int flags);
-  ImBuf *(*load_memory)(const unsigned char *data, size_t size, int flags);
+  /* name stands for the bytes in messages (a packed file's path). */
+  ImBuf *(*load_memory)(const unsigned char *data, size_t size, int flags, const char *name);
   /* Writes ibuf in the format of its file_type; flag 0x10 writes into its encoded data instead
    * of a file. Non-zero on success. */
   int (*save_file)(ImBuf *ibuf, const char *path, int flags);

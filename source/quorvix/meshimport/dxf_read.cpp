@@ -313,7 +313,7 @@ void dxf_new_mesh(Object **r_ob, Mesh **r_me, Scene *scene, bool inblock)
     dxf_meshes.push_back(me);
     return;
   }
-  Object *ob = QKE_object_add_of_type(scene, OB_MESH);
+  Object *ob = import_add_object(scene, OB_MESH);
   if (!ob || !ob->data) {
     import_report("Can't add a mesh object.");
     return;
@@ -1091,6 +1091,7 @@ int dxf_test_file(const char *path)
 
 void dxf_read(Scene *scene, const char *path)
 {
+  import_selection_begin();
   Main *main = QKE_globals.main;
   if (!main) {
     return;

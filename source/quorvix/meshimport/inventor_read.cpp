@@ -592,7 +592,7 @@ void iv_nurbs_surface(IvNode *shape, const IvNode *coords, int stride, int u, in
     return;
   }
   if (!*surface) {
-    *surface = QKE_object_add_of_type(scene, OB_SURFACE);
+    *surface = import_add_object(scene, OB_SURFACE);
     if (!*surface || !(*surface)->data) {
       import_report("Can't add a surface object.");
       *surface = nullptr;
@@ -895,6 +895,7 @@ void leesInventor(const char *path, Scene *scene, ListBase *dlist, Object **r_su
 
 void inventor_read(Scene *scene, const char *path)
 {
+  import_selection_begin();
   ListBase dlist = {nullptr, nullptr};
   Object *surface = nullptr;
   leesInventor(path, scene, &dlist, &surface);

@@ -200,6 +200,7 @@ int stl_file_is_ascii(const char *path)
 
 void stl_read_binary(Scene *scene, const char *path)
 {
+  import_selection_begin();
   FILE *file = std::fopen(path, "rb");
   if (file == nullptr) {
     import_report("Can't read file: %s.", std::strerror(errno));
@@ -297,6 +298,7 @@ void stl_read_binary(Scene *scene, const char *path)
 
 void stl_read_ascii(Scene *scene, const char *path)
 {
+  import_selection_begin();
   FILE *file = std::fopen(path, "r");
   if (file == nullptr) {
     import_report("Can't read file: %s.", std::strerror(errno));

@@ -332,3 +332,8 @@ void QVI_v3_reflect(float out[3], const float a[3], const float n[3]);
 void QVI_v3_ortho_basis(float a[3], float b[3], const float n[3]);
 /* Grows the box min..max to hold p; start the box at +big / -big. */
 void QVI_v3_minmax(float min[3], float max[3], const float p[3]);
+
+/* Replaces the entries of array (count long) equal to invalid by linear interpolation between the
+ * valid entries around them; entries before the first or after the last valid one take that
+ * one's value. 0 (array untouched) when no entry is valid. */
+int QVI_interp_sparse_array(float *array, int count, float invalid);

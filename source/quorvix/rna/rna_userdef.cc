@@ -553,6 +553,9 @@ static void rna_def_userdef_system(QuorvixRNA *root)
       {'i', "texture_collection_rate", "texcollectrate", 1, 3600, "Texture Collection Rate",
        nullptr},
       {'i', "memory_cache_limit", "memcachelimit", 0, 1024, "Memory Cache Limit", nullptr},
+      {'i', "image_pixel_limit", "image_pixel_limit", 0, 1074, "Image Pixel Limit", nullptr,
+       "Megapixels one loaded image or movie frame may hold, larger ones are refused (0 for "
+       "the default of 134, 16384 x 8192)"},
       {'i', "prefetch_frames", "prefetchframes", 0, 500, "Prefetch Frames", nullptr},
       {'i', "frame_server_port", "frameserverport", 0, 32727, "Frame Server Port", nullptr},
       {'i', "screencast_fps", "scrcastfps", 10, 50, "FPS", nullptr},

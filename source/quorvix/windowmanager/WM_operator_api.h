@@ -45,8 +45,8 @@ char *WM_operator_script_string(bContext *C, wmOperatorType *type, PointerRNA *p
 
 /* The generic property struct of operators. */
 StructRNA *WM_operator_properties_struct_base(void);
-/* The item type of the "stroke" collections of brush operators (location, mouse, pressure,
- * flip, time), defined on first use. */
+/* The item type of the stroke operators' "stroke" collections (painting, sculpting, grease
+ * pencil), defined on first use. */
 StructRNA *WM_operator_stroke_element_struct(void);
 
 int wm_macro_exec(bContext *C, wmOperator *op);

@@ -1,7 +1,11 @@
 /* Grease pencil in the editors: where a context keeps its grease-pencil data, the operators that
- * add, unlink and edit it, and converting a layer into a curve object. */
+ * add, unlink, paint and edit it, converting a layer into a curve object, drawing the data and
+ * its panel. */
 #pragma once
 
+struct ARegion;
+struct ImBuf;
+struct Panel;
 struct bContext;
 struct bGPDlayer;
 struct bGPDstroke;
@@ -31,7 +35,24 @@ void gp_layer_to_curve(bContext *C, bGPdata *gpd, bGPDlayer *layer, int type);
 void gp_stroke_point_to_3d(bContext *C, const bGPDstroke *stroke, const bGPDspoint *point,
                            float r_co[3]);
 
+/* Globals.flags bit set while a stroke is being painted; the drawing shows the stroke buffer
+ * only then. */
+#define GP_GLOBAL_PAINTING 0x20000
+
+/* The 3D view's data (gpencil_data_get_active_v3d): only the 3D strokes, or only the screen
+ * strokes in region pixels. */
+void ED_gpencil_draw_view3d_scene(Scene *scene, ARegion *region, bool only3d);
+void ED_gpencil_draw_view3d(const bContext *C, bool only3d);
+/* The context's data in a 2D editor: only the strokes stored in the 2D view (in view space),
+ * else the screen strokes (in region pixels). */
+void ED_gpencil_draw_view2d(const bContext *C, bool onlyv2d);
+/* The strokes drawn over a shown image buffer; nothing without one. */
+void ED_gpencil_draw_2dimage(const bContext *C, ImBuf *ibuf);
+/* The "Grease Pencil" panel of the context's data slot; empty where there is no slot. */
+void ED_gpencil_panel_draw(const bContext *C, Panel *panel);
+
 /* Registers the grease-pencil operator types. */
 void ED_gpencil_operatortypes(void);
-/* Fills the editor registry's grease-pencil operator slot. */
+/* Fills the editor registry's grease-pencil operator and keymap slots and the 3D view's drawing
+ * and panel slots. */
 void ED_gpencil_hooks_install(void);

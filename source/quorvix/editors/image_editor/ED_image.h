@@ -26,6 +26,16 @@ void ED_image_space_release_buffer(SpaceImage *sima, void *lock);
 /* Fills the data-access layer's image space slots. */
 void ED_image_editor_hooks_install(void);
 
+struct ARegion;
+/* Draws the UV edit data and the grease pencil, which later editors supply. */
+struct ED_ImageEditorHooks {
+  void (*draw_uvedit)(SpaceImage *sima, ARegion *region, Scene *scene, Object *obedit);
+  void (*draw_gpencil)(const bContext *C, bool view_space);
+  /* The grease-pencil panel of the properties region. */
+  void (*gpencil_panel_draw)(const bContext *C, struct Panel *panel);
+};
+extern ED_ImageEditorHooks ED_image_editor_draw_hooks;
+
 /* The image editor's query helpers; a null space or image gives the fallbacks stated. */
 void ED_space_image_set(bContext *C, SpaceImage *sima, Scene *scene, Object *obedit,
                         Image *image);
@@ -65,3 +75,12 @@ void ED_image_draw_info_text(char *r_text, int text_size, int channels, int x, i
                              const float *zpf);
 void ED_image_draw_info(ARegion *region, int channels, int x, int y, const unsigned char *cp,
                         const float *fp, const int *zp, const float *zpf);
+
+/* The image layout template of an image property of ptr, with the image user's settings. */
+struct PointerRNA;
+struct ImageUser;
+struct uiLayout;
+void uiTemplateImage(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                     PointerRNA *userptr, int compact);
+/* The slot, layer and pass menus of the render result that ima shows. */
+void uiTemplateImageLayers(uiLayout *layout, bContext *C, Image *ima, ImageUser *iuser);

@@ -1,7 +1,10 @@
 /* The image editor's internals shared by its space type and drawing. */
 #pragma once
 
+#include "ED_image.h"
 #include "QKE_packedfile.h"
+
+#include <cstddef>
 
 struct ARegion;
 struct ARegionType;
@@ -11,13 +14,6 @@ struct Scene;
 struct SpaceImage;
 struct bContext;
 struct wmNoticeEntry;
-
-/* Draws the UV edit data and the grease pencil, which later editors supply. */
-struct ED_ImageEditorHooks {
-  void (*draw_uvedit)(SpaceImage *sima, ARegion *region, Scene *scene, Object *obedit);
-  void (*draw_gpencil)(const bContext *C, bool view_space);
-};
-extern ED_ImageEditorHooks ED_image_editor_draw_hooks;
 
 void image_main_area_draw(const bContext *C, ARegion *region);
 void image_main_area_set_view2d(SpaceImage *sima, ARegion *region);
@@ -81,3 +77,56 @@ using ImageUnpackEntry = QKE_UnpackMenuEntry;
 #define IMAGE_UNPACK_FOLDER "textures"
 int image_unpack_menu_entries(const char *path, const char *folder, PackedFile *pf,
                               ImageUnpackEntry out[5]);
+
+/* Sampling pixels ("IMAGE_OT_sample", "IMAGE_OT_curves_point_set", "IMAGE_OT_sample_line"). */
+struct ARegionType;
+struct Histogram;
+struct ImageSampleInfo {
+  ARegionType *art; /* holds the draw callback */
+  void *draw_handle;
+  int channels;
+  int x, y;
+  unsigned char col[4];
+  float colf[4];
+  int z;
+  float zf;
+  /* Point into the fields above when the last sample gave them, else null. */
+  unsigned char *colp;
+  float *colfp;
+  int *zp;
+  float *zfp;
+  int draw;
+};
+/* An image space is in the context. */
+bool image_poll_space(bContext *C);
+/* Samples the pixel under region position (x, y) into the operator's ImageSampleInfo; with a
+ * "point" property and the space's curves also sets their black or white level. */
+void image_sample_apply(bContext *C, wmOperator *op, int region_x, int region_y);
+/* 256 samples from (fx1, fy1) to (fx2, fy2) in image units into hist; samples outside the
+ * buffer have zero colours. */
+void image_sample_line(Histogram *hist, const ImBuf *ibuf, float fx1, float fy1, float fx2,
+                       float fy2);
+void image_sample_operatortypes(void);
+
+/* Render slots and composite recording. */
+struct Image;
+/* The slot "IMAGE_OT_cycle_render_slot" shows next. */
+int image_render_slot_next(const Image *ima);
+void image_render_operatortypes(void);
+
+/* The properties region: panels, toggles, toolbox. */
+void image_panels_register(ARegionType *art);
+void image_buttons_operatortypes(void);
+/* The description of ibuf of ima ("Image: size 64 x 64, RGBA byte"); empty without ima. */
+void image_info_string(char *r_text, size_t text_size, Image *ima, ImBuf *ibuf);
+
+/* Menu strings of render results, guarded blocks the caller frees. The passes of rl (none: only
+ * "Combined"); *pass is reset to 0 when the menu has no such item. */
+struct RenderResult;
+struct RenderLayer;
+char *image_slots_menu_string(void);
+char *image_layers_menu_string(const RenderResult *rr);
+char *image_passes_menu_string(const RenderLayer *rl, short *pass);
+/* Previous (direction -1) or next layer and pass of iuser in rr; false when it stays. */
+bool image_user_layer_step(ImageUser *iuser, const RenderResult *rr, int direction);
+bool image_user_pass_step(ImageUser *iuser, const RenderResult *rr, int direction);

@@ -105,7 +105,10 @@ int open_invoke(bContext *C, wmOperator *op, const wmEvent *)
   SpaceImage *sima = CTX_get_image_space(C);
   RNA_string_set(op->ptr, "path",
                  sima && sima->image ? sima->image->name : QKE_userdef.textudir);
-  WM_event_add_fileselect(C, op);
+  if (!WM_event_add_fileselect(C, op)) {
+    template_context_free(op);
+    return OPERATOR_CANCELLED;
+  }
   return OPERATOR_RUNNING_MODAL;
 }
 
@@ -175,8 +178,7 @@ int replace_invoke(bContext *C, wmOperator *op, const wmEvent *)
     return replace_exec(C, op);
   }
   RNA_string_set(op->ptr, "path", sima->image->name);
-  WM_event_add_fileselect(C, op);
-  return OPERATOR_RUNNING_MODAL;
+  return WM_event_add_fileselect(C, op) ? OPERATOR_RUNNING_MODAL : OPERATOR_CANCELLED;
 }
 
 void IMAGE_OT_replace(wmOperatorType *ot)

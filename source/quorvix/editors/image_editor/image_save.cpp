@@ -287,8 +287,7 @@ int save_as_invoke(bContext *C, wmOperator *op, const wmEvent *)
   }
   RNA_string_set(op->ptr, "path", ibuf->file_name);
   ED_space_image_release_buffer(sima, lock);
-  WM_event_add_fileselect(C, op);
-  return OPERATOR_RUNNING_MODAL;
+  return WM_event_add_fileselect(C, op) ? OPERATOR_RUNNING_MODAL : OPERATOR_CANCELLED;
 }
 
 void IMAGE_OT_save_as(wmOperatorType *ot)

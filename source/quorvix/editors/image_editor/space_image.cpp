@@ -13,10 +13,14 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "UI_view2d.h"
+#include "RNA_access.h"
+#include "UI_icons.h"
+#include "WM_dragdrop_api.h"
 #include "WM_handler_api.h"
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
 
+#include "event_codes.h"
 #include "image_types.h"
 #include "notifier_codes.h"
 #include "scene_types.h"
@@ -109,7 +113,11 @@ SpaceLink *image_space_duplicate(SpaceLink *sl)
   return reinterpret_cast<SpaceLink *>(copy);
 }
 
-void image_space_init(wmWindowManager *, ScrArea *) {}
+void image_space_init(wmWindowManager *, ScrArea *area)
+{
+  WM_event_add_drop_handler(&area->handlers,
+                            WM_dropbox_list_ensure("Image", SPACE_IMAGE, RGN_TYPE_WINDOW));
+}
 
 void image_scopes_tag_refresh(ScrArea *area)
 {
@@ -148,12 +156,53 @@ void image_operatortypes(void)
   image_new_open_operatortypes();
   image_save_operatortypes();
   image_file_operatortypes();
+  image_render_operatortypes();
+  image_sample_operatortypes();
+  image_buttons_operatortypes();
 }
 
 void image_keymap(wmKeyConfig *keyconf)
 {
-  WM_keymap_ensure(keyconf, "Image Generic", SPACE_IMAGE, 0);
-  WM_keymap_ensure(keyconf, "Image", SPACE_IMAGE, 0);
+  struct Item {
+    const char *idname;
+    int type, modifier;
+  };
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Image Generic", SPACE_IMAGE, 0);
+  const Item generic[] = {
+      {"IMAGE_OT_new", N, KM_ALT},           {"IMAGE_OT_open", O, KM_ALT},
+      {"IMAGE_OT_reload", R, KM_ALT},        {"IMAGE_OT_save", S, KM_ALT},
+      {"IMAGE_OT_save_as", F3, 0},           {"IMAGE_OT_properties", N, 0},
+      {"IMAGE_OT_scopes", P, 0},             {"IMAGE_OT_cycle_render_slot", J, 0},
+  };
+  for (const Item &it : generic) {
+    WM_keymap_item_add(km, it.idname, it.type, WM_EVENT_PRESS, it.modifier, 0);
+  }
+  km = WM_keymap_ensure(keyconf, "Image", SPACE_IMAGE, 0);
+  WM_keymap_item_add(km, "IMAGE_OT_sample", ACTIONMOUSE, WM_EVENT_PRESS, 0, 0);
+  wm_keymap_item_int_set(
+      WM_keymap_item_add(km, "IMAGE_OT_curves_point_set", ACTIONMOUSE, WM_EVENT_PRESS, KM_CTRL, 0),
+      "point", 0);
+  wm_keymap_item_int_set(WM_keymap_item_add(km, "IMAGE_OT_curves_point_set", ACTIONMOUSE,
+                                            WM_EVENT_PRESS, KM_SHIFT, 0),
+                         "point", 1);
+  WM_keymap_item_add(km, "IMAGE_OT_toolbox", SPACE, WM_EVENT_PRESS, 0, 0);
+}
+
+bool image_drop_poll(bContext *, wmDragData *drag, const wmEvent *)
+{
+  return drag->type == WM_DRAG_PATH &&
+         (drag->icon == 0 || drag->icon == ICON_FILE_BLANK || drag->icon == ICON_FILE_IMAGE);
+}
+
+void image_drop_copy(wmDragData *drag, wmDropBox *drop)
+{
+  RNA_string_set(drop->ptr, "path", drag->path);
+}
+
+void image_dropboxes(void)
+{
+  WM_dropbox_register(WM_dropbox_list_ensure("Image", SPACE_IMAGE, RGN_TYPE_WINDOW),
+                      "IMAGE_OT_open", image_drop_poll, image_drop_copy);
 }
 
 int image_context(const bContext *C, const char *member, ContextDataResult *result)
@@ -358,6 +407,7 @@ void ED_spacetype_image(void)
   st->duplicate = image_space_duplicate;
   st->operatortypes = image_operatortypes;
   st->keymap = image_keymap;
+  st->dropboxes = image_dropboxes;
   st->context = image_context;
 
   ARegionType *art = region_type_new(st, RGN_TYPE_WINDOW, ED_KEYMAP_FRAMES | ED_KEYMAP_GPENCIL);
@@ -370,6 +420,7 @@ void ED_spacetype_image(void)
   art->init = image_buttons_area_init;
   art->draw = image_buttons_area_draw;
   art->listener = region_listener<buttons_region_listens>;
+  image_panels_register(art);
 
   art = region_type_new(st, RGN_TYPE_PREVIEW, ED_KEYMAP_UI | ED_KEYMAP_FRAMES);
   art->minsizex = 220;

@@ -3,8 +3,11 @@
  * node types. */
 #pragma once
 
+struct ARegion;
 struct ID;
 struct Main;
+struct Panel;
+struct bContext;
 struct Material;
 struct Scene;
 struct Tex;
@@ -15,6 +18,15 @@ struct bNodeTree;
 void ED_spacetype_node(void);
 /* Hands the space type and the node callbacks to the slots that wait for them. */
 void ED_node_hooks_install(void);
+
+/* What the editor calls of modules above it. */
+struct ED_NodeEditorHooks {
+  /* Grease pencil: the area's strokes, in view space (0) or screen space (1). Unset: none. */
+  void (*gpencil_draw)(const bContext *C, ARegion *region, int screen_space);
+  /* Grease pencil: the standard panel of the properties region. Unset: an empty panel. */
+  void (*gpencil_panel_draw)(const bContext *C, Panel *panel);
+};
+extern ED_NodeEditorHooks ED_node_editor_hooks;
 
 /* After node of owner's tree changed (owner: a material, scene or texture): tags the owner or
  * the compositing nodes for re-execution and queues the owner's nodes notifier. */

@@ -32,8 +32,8 @@
 
 ED_NodeEditorHooks ED_node_editor_hooks = {};
 HOOK_TABLE_BEGIN(ED_NodeEditorHooks, ED_node_editor_hooks, "editors/node_editor")
-  HOOK_WAITS(gpencil_draw, HOOK_SUB_GREASE_PENCIL)
-  HOOK_WAITS(gpencil_panel_draw, HOOK_SUB_GREASE_PENCIL)
+  HOOK_SLOT(gpencil_draw)
+  HOOK_SLOT(gpencil_panel_draw)
 HOOK_TABLE_END(ED_node_editor_hooks)
 
 namespace

@@ -132,14 +132,6 @@ void node_group_edit_links_draw(const View2D *v2d, bNode *gnode, const SpaceNode
 bool node_backdrop_shown(SpaceNode *snode);
 void node_backdrop_draw(ARegion *region, SpaceNode *snode, bool color_managed);
 
-/* What the editor calls of modules above it. */
-struct ED_NodeEditorHooks {
-  /* Grease pencil: the area's strokes, in view space (0) or screen space (1). Unset: none. */
-  void (*gpencil_draw)(const bContext *C, ARegion *region, int screen_space);
-  /* Grease pencil: the standard panel of the properties region. Unset: an empty panel. */
-  void (*gpencil_panel_draw)(const bContext *C, struct Panel *panel);
-};
-extern ED_NodeEditorHooks ED_node_editor_hooks;
 
 /* Node drawing. */
 struct NodeHeaderIcon {

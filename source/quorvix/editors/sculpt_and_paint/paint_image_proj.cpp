@@ -134,7 +134,7 @@ void proj_paint_bucket_range(const ProjectionPaintState *ps, const float min[2],
       ps->bucket_rows);
 }
 
-static void bucket_bounds_get(const ProjectionPaintState *ps, int x, int y, float bounds[4])
+void proj_paint_bucket_bounds(const ProjectionPaintState *ps, int x, int y, float bounds[4])
 {
   bounds[0] = ps->screen_min[0] + x * (ps->screen_size[0] / ps->bucket_cols); /* xmin */
   bounds[1] = ps->screen_min[0] + (x + 1) * (ps->screen_size[0] / ps->bucket_cols);
@@ -200,7 +200,7 @@ void proj_paint_face_to_buckets(ProjectionPaintState *ps, int face)
     bool row_hit = false;
     for (int x = bmin[0]; x < bmax[0]; x++) {
       float bounds[4];
-      bucket_bounds_get(ps, x, y, bounds);
+      proj_paint_bucket_bounds(ps, x, y, bounds);
       if (face_overlaps_bucket(ps, mf, bounds)) {
         QVI_linknode_prepend_arena(&ps->bucketFaces[x + y * ps->bucket_cols],
                                    reinterpret_cast<void *>(intptr_t(face)), ps->arenas[0]);
@@ -278,7 +278,7 @@ int proj_paint_bucket_iter_next(ProjectionPaintState *ps, float bucket_bounds[4]
   for (; ps->bucket_next[1] < ps->bucket_max[1]; ps->bucket_next[1]++) {
     for (; ps->bucket_next[0] < ps->bucket_max[0]; ps->bucket_next[0]++) {
       const int x = ps->bucket_next[0], y = ps->bucket_next[1];
-      bucket_bounds_get(ps, x, y, bucket_bounds);
+      proj_paint_bucket_bounds(ps, x, y, bucket_bounds);
       if (ps->source != PROJ_SRC_VIEW || bucket_meets_circle(size * size, mval, bucket_bounds)) {
         *bucket_index = x + y * ps->bucket_cols;
         ps->bucket_next[0]++;
@@ -625,6 +625,15 @@ void proj_paint_begin(ProjectionPaintState *ps)
     pi->undo_tiles = nullptr;
     pi->touched = 0;
   }
+  ps->pixel_owners = static_cast<int ***>(
+      MEM_alloc_block_zeroed(sizeof(int **) * std::max(ps->image_count, 1), "paint-pixelOwners"));
+  for (int i = 0; i < ps->image_count; i++) {
+    const ImBuf *ibuf = ps->images[i].ibuf;
+    const size_t tiles = size_t(IMAPAINT_TILE_NUMBER(ibuf->width)) *
+                         IMAPAINT_TILE_NUMBER(ibuf->height);
+    ps->pixel_owners[i] = static_cast<int **>(
+        MEM_alloc_block_zeroed(sizeof(int *) * tiles, "paint-pixelOwners"));
+  }
 }
 
 static float uv_wrapped(float v)
@@ -677,7 +686,7 @@ static int face_edge_of(const MFace *mf, int a, int b)
   return hi == lo + 1 ? lo : (mf->v4 ? 3 : 2);
 }
 
-void proj_paint_face_seams_compute(ProjectionPaintState *ps, int face)
+unsigned char proj_paint_face_seams_compute(ProjectionPaintState *ps, int face)
 {
   const bool locked = ps->thread_count > 1;
   if (locked) {
@@ -717,9 +726,11 @@ void proj_paint_face_seams_compute(ProjectionPaintState *ps, int face)
       ps->faceSeamFlags[other] |= bit << face_edge_of(&ps->faces[other], oc1, oc2);
     }
   }
+  const unsigned char flags = ps->faceSeamFlags[face];
   if (locked) {
     QVI_threads_unlock_global(QVI_LOCK_GENERAL);
   }
+  return flags;
 }
 
 static int proj_paint_face_sample(const MTFace *tf, int side, const float w[3], float *r_f,
@@ -832,8 +843,8 @@ void proj_paint_seam_uvs_outset(float r_seam_uvs[4][2], const float uvs[4][2], i
 }
 
 /* Screen weights of pt in the triangle of corners a, b, c, corrected for perspective. */
-static void screen_weights(const ProjectionPaintState *ps, const float *a, const float *b,
-                           const float *c, const float pt[2], float w[3])
+void proj_paint_screen_weights(const ProjectionPaintState *ps, const float *a, const float *b,
+                               const float *c, const float pt[2], float w[3])
 {
   QVI_v2_barycentric_weights(a, b, c, pt, w);
   if (!ps->orthographic) {
@@ -881,7 +892,7 @@ int proj_paint_pick_face(const ProjectionPaintState *ps, const float pt[2], int 
       continue;
     }
     float w[3];
-    screen_weights(ps, c[0], c[1], c[2], pt, w);
+    proj_paint_screen_weights(ps, c[0], c[1], c[2], pt, w);
     const float depth = w[0] * c[0][2] + w[1] * c[1][2] + w[2] * c[2][2];
     if (depth < best_depth) {
       best_depth = depth;
@@ -1123,6 +1134,7 @@ void proj_paint_end(ProjectionPaintState *ps)
   free_block(ps->faceSeamFlags);
   free_block(ps->faceSeamUVs);
   free_block(ps->vertFlags);
+  proj_paint_pixel_owners_free(ps);
   for (MemoryArena *&arena : ps->arenas) {
     if (arena) {
       QVI_memarena_delete(arena);

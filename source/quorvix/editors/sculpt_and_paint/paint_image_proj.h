@@ -5,6 +5,7 @@
 #include "QVI_threads.h"
 
 struct ARegion;
+struct BrushPainter;
 struct Brush;
 struct DerivedMesh;
 struct Image;
@@ -127,6 +128,9 @@ struct ProjectionPaintState {
   ImBuf *source_ibuf;
   int thread_count;
   int bucket_min[2], bucket_max[2], bucket_next[2];
+  /* Per image, per 64 x 64 tile (made on first use): the bucket (plus one) whose list holds each
+   * pixel, so that a pixel two buckets reach is written by one thread only. */
+  int ***pixel_owners;
 };
 
 /* Reads the scene's image-paint settings and brush into ps. */
@@ -158,8 +162,8 @@ int proj_paint_view_data_get(Image *ima, float r_view_data[35]);
 void proj_paint_begin(ProjectionPaintState *ps);
 /* Fills the seam flags of face's edges not yet tested: an edge is a seam when no other face
  * shares it, or the neighbour uses another image or other UVs (beyond 0.00075 after wrapping
- * into 0 .. 1). The neighbour's flag of the shared edge is set too. */
-void proj_paint_face_seams_compute(ProjectionPaintState *ps, int face);
+ * into 0 .. 1). The neighbour's flag of the shared edge is set too. Returns the face's flags. */
+unsigned char proj_paint_face_seams_compute(ProjectionPaintState *ps, int face);
 /* The mask of a pixel of face, on its side (0 corners 1 2 3, 1 corners 1 3 4), at the corner
  * weights w: the stencil layer and the normal falloff; 0 .. 1. */
 float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, const float w[3]);
@@ -183,6 +187,59 @@ ProjectionPaintPixel *proj_paint_pixel_new(const ProjectionPaintState *ps, int t
                                            ImBuf *ibuf, int x, int y, float mask, int face,
                                            int image_index, const float screen_co[2], int side,
                                            const float w[3]);
+/* Screen weights of pt in the screen triangle a, b, c (x, y, depth, w), made
+ * perspective-correct (divided by each corner's w, renormalised) outside orthographic views. */
+void proj_paint_screen_weights(const ProjectionPaintState *ps, const float *a, const float *b,
+                               const float *c, const float pt[2], float w[3]);
+
+/* Bucket pixels. */
+
+/* The bucket bounds (xmin, xmax, ymin, ymax) of grid cell (x, y). */
+void proj_paint_bucket_bounds(const ProjectionPaintState *ps, int x, int y, float bounds[4]);
+/* Clips the screen triangle s1 s2 s3 (x, y, depth, w) with UVs u1 u2 u3 to a bucket; the
+ * polygon, in UV space and wound counter-clockwise, goes to r_poly (at most 8 points). Returns
+ * its point count, 0 when less than a triangle remains. */
+int proj_paint_clip_face_to_bucket(const ProjectionPaintState *ps, const float bounds[4],
+                                   const float *s1, const float *s2, const float *s3,
+                                   const float u1[2], const float u2[2], const float u3[2],
+                                   float r_poly[8][2]);
+/* 1 when another face of the bucket's face list lies in front of the screen point p (x, y,
+ * depth) of face. */
+int proj_paint_point_occluded(const ProjectionPaintState *ps, const LinkNode *bucket_faces,
+                              int face, const float p[3]);
+/* Builds the pixel list of a bucket from its faces, with seam bleeding, on thread's arena. */
+void proj_paint_bucket_fill(ProjectionPaintState *ps, int thread, int bucket_index,
+                            const float bounds[4]);
+/* Frees the pixel ownership tables. */
+void proj_paint_pixel_owners_free(ProjectionPaintState *ps);
+
+/* The pass. */
+
+/* out = (factor x second + (255 - factor) x first) / 255 for the four channels; factor 0..255. */
+void paint_mix_bytes(const unsigned char first[4], int factor, unsigned char out[4],
+                     const unsigned char second[4]);
+/* The same for the first three channels; out[3] is not written. */
+void paint_mix_rgb_bytes(const unsigned char second[4], int factor, unsigned char out[4],
+                         const unsigned char first[4]);
+/* out = first x (1 - t) + second x t for the four channels. */
+void paint_mix_floats(const float first[4], const float second[4], float out[4], float t);
+/* Clone tool, on a stroke's first event: the clone source sits where the 3D cursor shows on
+ * screen, offset from the mouse position. */
+void proj_paint_clone_offset_init(ProjectionPaintState *ps, const float mval[2]);
+/* One dab at cur_pos (brush strokes) or the whole projection (image sources): returns 1 when a
+ * pixel of any image changed. Runs on thread_count threads, one thread on the calling one.
+ * The image buffer is not read. */
+int proj_paint_pass(ProjectionPaintState *ps, ImBuf *ibuf, const float prev_pos[2],
+                    const float cur_pos[2]);
+/* Every image's redraw cells to untouched. */
+void proj_paint_redraw_cells_reset(ProjectionPaintState *ps);
+/* Sends the touched cells of the touched images to their textures; 1 when any was sent. */
+int proj_paint_refresh(ProjectionPaintState *ps);
+/* One mouse event of a stroke: the painter places the dabs, each painted by a pass, then the
+ * display is refreshed. Returns whether something changed and needs a redraw. */
+int proj_paint_stroke_segment(ProjectionPaintState *ps, BrushPainter *painter, const int mval[2],
+                              double time, float pressure);
+
 /* Saves into the current image-paint undo step the tiles of every pixel the stroke changed,
  * holding the pixels' values from before the stroke; nothing while global undo is off. */
 void proj_paint_undo_tiles_save(ProjectionPaintState *ps);

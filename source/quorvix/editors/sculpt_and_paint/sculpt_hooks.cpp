@@ -96,6 +96,7 @@ void ED_sculpt_hooks_install(void)
     HOOK_REPLACE(WM_document_hooks, edit_data_flush, edit_data_flush);
   }
   ED_editor_hooks.operatortypes[ED_OPS_SCULPT] = ED_sculpt_register_operators;
+  ED_editor_hooks.operatortypes[ED_OPS_PAINT] = ED_paint_texture_register_operators;
   HOOK_SET(QKE_object_hooks, sculptsession_free, session_free);
   HOOK_SET(QKE_modifier_stack_hooks, sculpt_session_drop_pbvh, session_drop_pbvh);
   HOOK_SET(QKE_subsurf_hooks, sculptsession_pbvh_set, session_pbvh_set);

@@ -176,6 +176,15 @@ void ED_view3d_depths_update(ARegion *region);
 void ED_view3d_depth_draw(Scene *scene, ARegion *region, View3D *v3d,
                           int (*filter)(Base *base, void *user_data), void *user_data);
 void ED_view3d_depth_draw_strokes(Scene *scene, ARegion *region, View3D *v3d);
+/* Draws the region's depth buffer anew and reads it back: mode 0 the scene's surfaces, 1 the
+ * grease-pencil strokes, else neither (only the read). Needs the region's GL context. */
+int view3d_depth_prepare(Scene *scene, ARegion *region, View3D *v3d, int mode);
+/* The world position under a region position at depth (given, or null to read the nearest
+ * captured depth within margin pixels) through the current GL matrices; 0 without a depth. */
+int view3d_depth_point(ARegion *region, const short position[2], float r_point[3], int margin,
+                       const float *depth);
+/* The nearest captured depth within margin pixels; 0 (and FLT_MAX) when there is none. */
+int view3d_depth_sample(ARegion *region, const short position[2], int margin, float *r_depth);
 /* Draws the scene into the current GL buffer at width by height; the matrices may be null. */
 void ED_view3d_draw_offscreen(Scene *scene, View3D *v3d, ARegion *region, int width, int height,
                               float viewmat[4][4], float winmat[4][4]);

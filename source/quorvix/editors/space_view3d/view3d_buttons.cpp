@@ -56,7 +56,7 @@ HOOK_TABLE_BEGIN(View3DButtonsHooks, view3d_buttons_hooks, "editors/transform")
   HOOK_SLOT(transform_orientation_create)
   HOOK_SLOT(transform_orientations_clear)
   HOOK_SLOT(vgroup_remove_all_verts)
-  HOOK_WAITS(gpencil_panel_draw, HOOK_SUB_GREASE_PENCIL)
+  HOOK_SLOT(gpencil_panel_draw)
 HOOK_TABLE_END(view3d_buttons_hooks)
 
 static Object *scene_active_object(Scene *scene)

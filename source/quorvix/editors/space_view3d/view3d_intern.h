@@ -165,12 +165,6 @@ int view3d_rotate_poll(bContext *C);
 float view3d_depth_at(ARegion *region, const short position[2], int margin);
 int view3d_depth_point_redraw(Scene *scene, ARegion *region, View3D *v3d, const short position[2],
                               float r_point[3]);
-/* mode 0: the scene's depth, 1: the grease-pencil depth, else neither. */
-int view3d_depth_prepare(Scene *scene, ARegion *region, View3D *v3d, int mode);
-/* depth: given, or null to read it with margin. */
-int view3d_depth_point(ARegion *region, const short position[2], float r_point[3], int margin,
-                       const float *depth);
-int view3d_depth_sample(ARegion *region, const short position[2], int margin, float *r_depth);
 
 void VIEW3D_OT_rotate(wmOperatorType *ot);
 void VIEW3D_OT_move(wmOperatorType *ot);

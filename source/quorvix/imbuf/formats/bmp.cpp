@@ -101,12 +101,15 @@ ImBuf *imb_loadbmp(const unsigned char *data, size_t size, int flags)
   const size_t stride = (size_t(width) * bytes_pp + 3) & ~size_t(3);
   const size_t pixels_at = info_at + size_t(info.header_size);
   if (pixels_at > size || (size - pixels_at) / stride < size_t(height)) {
-    std::fprintf(stderr, "imb_loadbmp: the %zu-byte file is shorter than its %lld rows\n", size,
-                 (long long)height);
+    imb_load_refuse("BMP: the %zu-byte file is shorter than its %lld rows", size,
+                    (long long)height);
     return nullptr;
   }
 
   const bool test = (flags & IMBUF_TEST) != 0;
+  if (!test && !imb_load_size_allowed("BMP", uint64_t(width), uint64_t(height))) {
+    return nullptr;
+  }
   ImBuf *ibuf = IMB_imbuf_create(int(width), int(height), (unsigned char)info.bit_count,
                                  test ? 0 : IMBUF_BYTE_PIXELS);
   if (!ibuf) {

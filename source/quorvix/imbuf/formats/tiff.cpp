@@ -205,8 +205,10 @@ static bool imb_tiff_add_level(TIFF *image, ImBuf *ibuf, int d, int flags, int *
   uint32_t tile_width = 0, tile_height = 0;
   TIFFGetField(image, TIFFTAG_TILEWIDTH, &tile_width);
   TIFFGetField(image, TIFFTAG_TILELENGTH, &tile_height);
+  /* Tiles are allocated one at a time when drawn, so one may not cost more than a picture. */
   if (tile_width < 1 || tile_height < 1 || tile_width > IMB_LOAD_MAX_SIZE ||
-      tile_height > IMB_LOAD_MAX_SIZE) {
+      tile_height > IMB_LOAD_MAX_SIZE ||
+      uint64_t(tile_width) * tile_height > IMB_load_pixel_budget()) {
     std::printf("imb_loadtiff: mipmap level %d has tiles of %u x %u\n", d, tile_width,
                 tile_height);
     if (level != ibuf) {

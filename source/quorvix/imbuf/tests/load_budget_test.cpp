@@ -1,22 +1,32 @@
 /* The pixel budget of loads: small legal files claiming 32767 x 32767 pixels are refused with one
- * line naming the file and the size, before their pixels are allocated; the preference raises
- * the budget. */
+ * line naming the file and the size, before their pixels are allocated; the preference lowers and
+ * raises the budget for every reader. */
 #include "IMB_formats.h"
 
 #include "IMB_imbuf.h"
+#include "formats/cineon_dpx.h"
 #include "formats/formats_intern.h"
 #include "imbuf_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 
 using namespace imb_test;
 
 namespace
 {
+
+void put_le32(Bytes &b, size_t at, uint32_t v)
+{
+  for (int i = 0; i < 4; i++) {
+    b[at + i] = (unsigned char)(v >> (8 * i));
+  }
+}
 
 uint32_t crc32_of(const unsigned char *data, size_t n)
 {
@@ -111,58 +121,210 @@ Bytes iris_claiming(unsigned width, unsigned height)
   return b;
 }
 
+/* A BMP's info header (behind the 14-byte file header) made to claim width x height. */
+Bytes bmp_claiming(Bytes bmp, uint32_t width, uint32_t height)
+{
+  put_le32(bmp, 18, width);
+  put_le32(bmp, 22, height);
+  return bmp;
+}
+
+/* A Radiance header alone, claiming width x height run-length scanlines. */
+Bytes hdr_claiming(unsigned width, unsigned height)
+{
+  const std::string text = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) +
+                           " +X " + std::to_string(width) + "\n";
+  return Bytes(text.begin(), text.end());
+}
+
+/* A single-part scanline OpenEXR file whose data window grows to width x height from its corner:
+ * the header walked attribute by attribute, compressed 16 lines a block, with a consistent line
+ * offset table whose entries all point at one empty block (never decoded). */
+Bytes exr_claiming(const Bytes &exr, uint32_t width, uint32_t height)
+{
+  Bytes out(exr.begin(), exr.begin() + 8);
+  size_t at = 8;
+  while (at < exr.size() && exr[at] != 0) {
+    const size_t name_end = size_t(std::find(exr.begin() + at, exr.end(), 0) - exr.begin());
+    const size_t type_end = size_t(std::find(exr.begin() + name_end + 1, exr.end(), 0) -
+                                   exr.begin());
+    const std::string name(exr.begin() + at, exr.begin() + name_end);
+    const size_t value_at = type_end + 5;
+    const size_t value_size = size_t(exr[type_end + 1]) | size_t(exr[type_end + 2]) << 8;
+    out.insert(out.end(), exr.begin() + at, exr.begin() + value_at + value_size);
+    const size_t value = out.size() - value_size;
+    if (name == "dataWindow") {
+      put_le32(out, value + 8, width - 1);
+      put_le32(out, value + 12, height - 1);
+    }
+    else if (name == "compression") {
+      out[value] = 3; /* ZIP */
+    }
+    at = value_at + value_size;
+  }
+  out.push_back(0);
+  const size_t blocks = (height + 15) / 16;
+  const uint64_t block_at = out.size() + 8 * blocks;
+  for (size_t i = 0; i < blocks; i++) {
+    for (int k = 0; k < 8; k++) {
+      out.push_back((unsigned char)(block_at >> (8 * k)));
+    }
+  }
+  out.resize(out.size() + 8, 0); /* line 0, no bytes */
+  return out;
+}
+
+/* A DXT1 texture of width x height (multiples of 4) with data_bytes of blocks. */
+Bytes dds_dxt1(uint32_t width, uint32_t height, size_t data_bytes)
+{
+  Bytes b(128 + data_bytes, 0x55);
+  std::fill(b.begin(), b.begin() + 128, 0);
+  std::memcpy(b.data(), "DDS ", 4);
+  put_le32(b, 4, 124);
+  put_le32(b, 8, 0x1007); /* caps, height, width, pixel format */
+  put_le32(b, 12, height);
+  put_le32(b, 16, width);
+  put_le32(b, 76, 32);
+  put_le32(b, 80, 0x4); /* a FourCC */
+  std::memcpy(b.data() + 84, "DXT1", 4);
+  put_le32(b, 108, 0x1000);
+  return b;
+}
+
+/* The preference, in megapixels, for the scope of a test. */
+struct PixelLimit {
+  int megapixels;
+  explicit PixelLimit(int mp) : megapixels(mp) { IMB_userdef_pixel_limit = &megapixels; }
+  ~PixelLimit() { IMB_userdef_pixel_limit = nullptr; }
+};
+
+size_t max_resident_bytes()
+{
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  return size_t(usage.ru_maxrss) * 1024;
+}
+
 } // namespace
 
-TEST(LoadBudget, SmallFilesClaimingHugePicturesAreRefusedByName)
+class LoadBudget : public testing::Test
 {
-  if (!imb_tiff_library_available()) {
-    libtiff_init();
+ protected:
+  void SetUp() override
+  {
+    if (!imb_tiff_library_available()) {
+      libtiff_init();
+    }
   }
   ScratchDir dir;
+};
+
+/* Claims the pixel budget refuses outright, and claims the file's own length refuses first (its
+ * pixels must be there); either way one line names the file and nothing near the claim is held. */
+TEST_F(LoadBudget, SmallFilesClaimingHugePicturesAreRefusedByName)
+{
   const struct {
     const char *name;
     Bytes bytes;
-    const char *size;
+    const char *message;
+    bool probe_reads; /* a type probe reads the header alone */
   } rows[] = {
       {"claims.jpg", jpeg_claiming(saved(imb_savejpeg, dir, "a.jpg"), 32767, 32767),
-       "JPEG picture of 32767 x 32767 pixels"},
+       "JPEG picture of 32767 x 32767 pixels is above the load budget of 134217728 pixels", true},
       {"claims.png", png_claiming(saved(imb_savepng, dir, "a.png"), 32767, 32767),
-       "PNG picture of 32767 x 32767 pixels"},
+       "PNG picture of 32767 x 32767 pixels is above the load budget of 134217728 pixels", true},
       {"claims.tif", tiff_claiming(saved(imb_savetiff, dir, "a.tif"), 32767, 20000),
-       "TIFF picture of 32767 x 20000 pixels"},
-      {"claims.rgb", iris_claiming(32767, 32767), "Iris picture of 32767 x 32767 pixels"},
+       "TIFF picture of 32767 x 20000 pixels is above the load budget of 134217728 pixels", true},
+      {"claims.rgb", iris_claiming(32767, 32767),
+       "Iris picture of 32767 x 32767 pixels is above the load budget of 134217728 pixels", true},
+      {"claims.hdr", hdr_claiming(32767, 32767),
+       "Radiance picture of 32767 x 32767 pixels is above the load budget of 134217728 pixels",
+       true},
+      {"claims.exr", exr_claiming(saved(imb_save_openexr, dir, "a.exr"), 32767, 32767),
+       "OpenEXR picture of 32767 x 32767 pixels is above the load budget of 134217728 pixels",
+       true},
+      {"claims.bmp", bmp_claiming(saved(imb_savebmp, dir, "a.bmp"), 32767, 32767),
+       "BMP: the 822-byte file is shorter than its 32767 rows", false},
+      {"claims.dds", dds_dxt1(32764, 32764, 64), "DDS: the 32764 x 32764 picture needs", true},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     const HostileLoad load = load_hostile_file(dir, row.name, row.bytes);
     EXPECT_TRUE(refused_once_by_name(load));
-    EXPECT_NE(load.messages.find(row.size), std::string::npos) << load.messages;
-    EXPECT_NE(load.messages.find("budget of 134217728 pixels"), std::string::npos);
+    EXPECT_NE(load.messages.find(row.message), std::string::npos) << load.messages;
     EXPECT_LT(load.peak_bytes, size_t(16) << 20);
-    /* A type probe allocates no pixels and is not refused. */
     const HostileLoad probe = load_hostile_file(dir, row.name, row.bytes, IMBUF_TEST);
-    EXPECT_TRUE(probe.loaded);
+    EXPECT_EQ(probe.loaded, row.probe_reads);
   }
+  /* Neither the guarded allocator nor a library's own got near the claims. */
+  EXPECT_LT(max_resident_bytes(), size_t(512) << 20);
 }
 
-TEST(LoadBudget, ThePreferenceRaisesAndLowersTheBudget)
+TEST_F(LoadBudget, ThePreferenceSetsTheBudgetOfEveryReader)
 {
-  ScratchDir dir;
-  const Bytes png = saved(imb_savepng, dir, "wide.png", 1500, 1000);
-  int megapixels = 1;
-  IMB_userdef_pixel_limit = &megapixels;
-  EXPECT_EQ(IMB_load_pixel_budget(), size_t(1000000));
-  const HostileLoad refused = load_hostile_file(dir, "wide.png", png);
-  EXPECT_TRUE(refused_once_by_name(refused));
-  EXPECT_NE(refused.messages.find("PNG picture of 1500 x 1000 pixels is above the load budget of "
-                                  "1000000 pixels"),
-            std::string::npos)
-      << refused.messages;
-  megapixels = 2;
-  const HostileLoad loaded = load_hostile_file(dir, "wide.png", png);
-  EXPECT_TRUE(loaded.loaded);
-  EXPECT_EQ(loaded.messages, "");
-  megapixels = 0; /* the default */
+  constexpr int width = 1200, height = 1000;
+  const struct {
+    const char *name;
+    Bytes bytes;
+    const char *kind;
+  } rows[] = {
+      {"wide.jpg", saved(imb_savejpeg, dir, "w.jpg", width, height), "JPEG"},
+      {"wide.png", saved(imb_savepng, dir, "w.png", width, height), "PNG"},
+      {"wide.tif", saved(imb_savetiff, dir, "w.tif", width, height), "TIFF"},
+      {"wide.rgb", saved(imb_saveiris, dir, "w.rgb", width, height), "Iris"},
+      {"wide.bmp", saved(imb_savebmp, dir, "w.bmp", width, height), "BMP"},
+      {"wide.tga", saved(imb_savetarga, dir, "w.tga", width, height), "Targa"},
+      {"wide.hdr", saved(imb_savehdr, dir, "w.hdr", width, height), "Radiance"},
+      {"wide.cin", saved(imb_savecineon, dir, "w.cin", width, height), "Cineon"},
+      {"wide.dpx", saved(imb_savedpx, dir, "w.dpx", width, height), "DPX"},
+      {"wide.exr", saved(imb_save_openexr, dir, "w.exr", width, height), "OpenEXR"},
+      {"wide.dds", dds_dxt1(width, height, (width / 4) * (height / 4) * 8), "DDS"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    PixelLimit limit(1);
+    EXPECT_EQ(IMB_load_pixel_budget(), size_t(1000000));
+    const HostileLoad refused = load_hostile_file(dir, row.name, row.bytes);
+    EXPECT_TRUE(refused_once_by_name(refused));
+    EXPECT_NE(refused.messages.find(std::string(row.kind) + " picture of 1200 x 1000 pixels is "
+                                    "above the load budget of 1000000 pixels (the Image Pixel "
+                                    "Limit preference raises it)"),
+              std::string::npos)
+        << refused.messages;
+    /* The file's bytes are held while it is read, its pixels never were. */
+    EXPECT_LT(refused.peak_bytes, row.bytes.size() + (size_t(1) << 20));
+
+    limit.megapixels = 2;
+    const HostileLoad loaded = load_hostile_file(dir, row.name, row.bytes);
+    EXPECT_TRUE(loaded.loaded);
+    EXPECT_EQ(loaded.width, width);
+    EXPECT_EQ(loaded.height, height);
+    EXPECT_EQ(loaded.messages, "");
+  }
+  PixelLimit limit(0);
   EXPECT_EQ(IMB_load_pixel_budget(), IMB_DEFAULT_PIXEL_BUDGET);
-  IMB_userdef_pixel_limit = nullptr;
+}
+
+TEST_F(LoadBudget, BytesWithoutAFileAreRefusedUnderTheNameTheyStandFor)
+{
+  const Bytes png = saved(imb_savepng, dir, "w.png", 1200, 1000);
+  PixelLimit limit(1);
+  const std::string refusal =
+      ": PNG picture of 1200 x 1000 pixels is above the load budget of 1000000 pixels (the Image "
+      "Pixel Limit preference raises it)\n";
+  const struct {
+    const char *name;
+    std::string message;
+  } rows[] = {
+      {"//tex/w.png (packed)", "//tex/w.png (packed)" + refusal},
+      {nullptr, "picture in memory" + refusal},
+  };
+  for (const auto &row : rows) {
+    testing::internal::CaptureStderr();
+    ImBuf *ibuf =
+        IMB_imbuf_load_memory_named(png.data(), png.size(), IMBUF_BYTE_PIXELS, row.name);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.message);
+    EXPECT_EQ(ibuf, nullptr);
+    IMB_imbuf_release(ibuf);
+  }
 }

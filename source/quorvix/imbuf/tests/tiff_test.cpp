@@ -371,29 +371,47 @@ TEST_F(TiffTest, ALevelWithImpossibleTilesEndsTheLevelsWithoutLeaking)
     }
     return v;
   };
-  /* The second directory's TileWidth (tag 322, a short or long value) becomes 62991. */
+  /* The second directory's tiles (TileWidth 322 and TileLength 323, short or long values) become
+   * wider than a picture may be, or larger than the pixel budget allows one tile. */
   const size_t first = get(4, 4);
   const size_t second = get(first + 2 + 12 * get(first, 2), 4);
   ASSERT_NE(second, 0u);
-  bool patched = false;
-  for (uint32_t e = 0; e < get(second, 2); e++) {
-    const size_t entry = second + 2 + 12 * e;
-    if (get(entry, 2) == TIFFTAG_TILEWIDTH) {
-      bytes[entry + 8] = 0x0F;
-      bytes[entry + 9] = 0xF6;
-      patched = true;
+  const struct {
+    unsigned tile_width, tile_height;
+    int megapixels;
+    const char *message;
+  } rows[] = {
+      {62991, 16, 0, "imb_loadtiff: mipmap level 1 has tiles of 62991 x 16\n"},
+      {1024, 1024, 1, "imb_loadtiff: mipmap level 1 has tiles of 1024 x 1024\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.message);
+    Bytes patched = bytes;
+    int tags = 0;
+    for (uint32_t e = 0; e < get(second, 2); e++) {
+      const size_t entry = second + 2 + 12 * e;
+      const uint32_t tag = get(entry, 2);
+      if (tag == TIFFTAG_TILEWIDTH || tag == TIFFTAG_TILELENGTH) {
+        const unsigned v = tag == TIFFTAG_TILEWIDTH ? row.tile_width : row.tile_height;
+        patched[entry + 8] = (unsigned char)v;
+        patched[entry + 9] = (unsigned char)(v >> 8);
+        tags++;
+      }
     }
+    ASSERT_EQ(tags, 2);
+    int megapixels = row.megapixels;
+    IMB_userdef_pixel_limit = &megapixels;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ImBuf *ibuf =
+        imb_loadtiff(patched.data(), patched.size(), IMBUF_BYTE_PIXELS | IMBUF_PREFER_TX);
+    testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    IMB_userdef_pixel_limit = nullptr;
+    ASSERT_NE(ibuf, nullptr);
+    EXPECT_EQ(ibuf->mip_count, 1);
+    EXPECT_EQ(ibuf->mip_levels[0], nullptr);
+    EXPECT_NE(out.find(row.message), std::string::npos) << out;
+    IMB_imbuf_release(ibuf);
   }
-  ASSERT_TRUE(patched);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  ImBuf *ibuf = imb_loadtiff(bytes.data(), bytes.size(), IMBUF_BYTE_PIXELS | IMBUF_PREFER_TX);
-  testing::internal::GetCapturedStderr();
-  const std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_NE(ibuf, nullptr);
-  EXPECT_EQ(ibuf->mip_count, 1);
-  EXPECT_EQ(ibuf->mip_levels[0], nullptr);
-  EXPECT_NE(out.find("imb_loadtiff: mipmap level 1 has tiles of 62991 x 16\n"), std::string::npos)
-      << out;
-  IMB_imbuf_release(ibuf);
 }

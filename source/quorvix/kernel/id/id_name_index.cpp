@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -66,6 +67,15 @@ template <typename K, typename V, typename H> class FlatMap {
   };
 
   size_t size() const { return count_; }
+
+  template <typename F> void for_each(F f) const
+  {
+    for (const Slot &slot : slots_) {
+      if (slot.used) {
+        f(slot.key, slot.value);
+      }
+    }
+  }
 
   void reserve(size_t count)
   {
@@ -252,6 +262,15 @@ class Order {
   }
 
   void insert(const OrderItem &item) { insert(upper_bound(item), item); }
+
+  template <typename F> void for_each(F f) const
+  {
+    for (const Run &run : runs_) {
+      for (const OrderItem &item : run.items) {
+        f(item);
+      }
+    }
+  }
 
   /* Takes out item's block; items of equal names may span runs. */
   void erase(const OrderItem &item)
@@ -729,6 +748,73 @@ void qke_name_index_forget_main(const Main *main)
   if (main && table.main == main) {
     table_clear();
   }
+}
+
+namespace
+{
+
+/* Whether index holds what a fresh build of list holds. */
+bool index_agrees(qke_NameIndex *index, const ListBase *list)
+{
+  qke_NameIndex *fresh = index_build(list);
+  if (!fresh) {
+    return false;
+  }
+  bool same = index->blocks.size() == fresh->blocks.size() &&
+              index->names.size() == fresh->names.size() &&
+              index->stems.size() == fresh->stems.size() &&
+              /* Held as unsorted only costs a scan; held as sorted must be true. */
+              (!index->sorted || (fresh->sorted && index->first_library == fresh->first_library));
+  fresh->blocks.for_each([&](ID *id, const Entry &entry) {
+    auto *held = index->blocks.find(id);
+    /* A library block's name is not looked at while it stays one. */
+    same = same && held && held->value.local == entry.local &&
+           held->value.listed == entry.listed &&
+           (!entry.listed || std::strcmp(held->value.name, entry.name) == 0);
+  });
+  fresh->names.for_each([&](const NameKey &name, int count) {
+    auto *held = index->names.find(name);
+    same = same && held && held->value == count;
+  });
+  fresh->stems.for_each([&](const NameKey &stem, const NumberCounts &numbers) {
+    auto *held = index->stems.find(stem);
+    same = same && held && held->value.low == numbers.low && held->value.counts == numbers.counts;
+  });
+  /* Blocks of equal names may be held in another order than a build finds them in. */
+  std::vector<std::pair<std::string_view, ID *>> order, fresh_order;
+  index->order.for_each([&](const OrderItem &item) { order.emplace_back(item.folded, item.id); });
+  fresh->order.for_each(
+      [&](const OrderItem &item) { fresh_order.emplace_back(item.folded, item.id); });
+  std::stable_sort(order.begin(), order.end());
+  std::stable_sort(fresh_order.begin(), fresh_order.end());
+  same = same && order == fresh_order;
+  index_destroy(fresh);
+  return same;
+}
+
+}  // namespace
+
+bool QKE_id_name_index_agrees(void)
+{
+  Main *main = QKE_globals.main;
+  if (!main || table.main != main) {
+    return true;
+  }
+  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+  QKE_main_list_array(main, lists);
+  for (int a = 0; a < QKE_MAIN_LIST_COUNT; a++) {
+    ListBase *list = lists[a];
+    const int slot = list_slot(main, list);
+    qke_NameIndex *index = slot < 0 ? nullptr : table.lists[slot];
+    /* An index whose ends no longer match is built again before it is used. */
+    if (!index || index->first != list->first || index->last != list->last) {
+      continue;
+    }
+    if (!index_agrees(index, list)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void QKE_id_name_index_clear(void)

@@ -15,7 +15,7 @@
 
 QKE_ImageLibraryHooks QKE_image_library_hooks = {
     .load_file = IMB_imbuf_load_file,
-    .load_memory = ibImageFromMemory,
+    .load_memory = IMB_imbuf_load_memory_named,
     .save_file = IMB_imbuf_save_file,
     .anim_open = [](const char *path, int flags) { return IMB_anim_open(path, uint32_t(flags)); },
     .anim_duration = [](anim *reader) { return IMB_anim_duration(reader); },

@@ -88,7 +88,10 @@ ImBuf *qke_image_load_single_file(Image *ima, ImageUser *iuser, int frame)
     const int size = ima->packedfile->size;
     const auto *data = static_cast<const unsigned char *>(ima->packedfile->data);
     if (data && size > 0 && QKE_image_library_hooks.load_memory) {
-      ibuf = QKE_image_library_hooks.load_memory(data, size_t(size), QKE_IMAGE_LOAD_SEQUENCE);
+      char name[sizeof(ima->name) + 16];
+      std::snprintf(name, sizeof(name), "%s (packed)", ima->name);
+      ibuf = QKE_image_library_hooks.load_memory(data, size_t(size), QKE_IMAGE_LOAD_SEQUENCE,
+                                                 name);
     }
   } else {
     QVI_str_copy_bounded(path, ima->name, sizeof(path));

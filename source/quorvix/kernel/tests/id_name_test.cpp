@@ -258,7 +258,8 @@ TEST_F(UniqueNameTest, FindByCodeAndName)
 
 /* The current main database's lists are named through an index; a list outside it is scanned.
  * The same steps on both must give the same names in the same order, whatever the mix of new
- * blocks, renames, name-button edits, frees, linked blocks and blocks made local. */
+ * blocks, renames, name-button edits, frees, linked blocks, blocks made local, copies and
+ * renames as scripts make them; and the index must agree with its list after every step. */
 TEST_F(UniqueNameTest, IndexedListNamesAsAScannedOne)
 {
   ListBase *indexed = list(ID_OB);
@@ -273,7 +274,7 @@ TEST_F(UniqueNameTest, IndexedListNamesAsAScannedOne)
   size_t count = 0;
   for (int step = 0; step < 3000; step++) {
     SCOPED_TRACE(step);
-    const size_t kind = pick(count < 8 ? 2 : 7);
+    const size_t kind = pick(count < 8 ? 2 : 9);
     const char *request = requests[pick(std::size(requests))];
     const size_t which = count ? pick(count) : 0;
     for (ListBase *lb : both) {
@@ -307,10 +308,32 @@ TEST_F(UniqueNameTest, IndexedListNamesAsAScannedOne)
           }
           break;
         }
+        case 7: {
+          /* A copy asks for its source's name; only the current main database copies. */
+          ID *source = nth(lb, which);
+          if (lb == indexed) {
+            QKE_id_copy_generic(source);
+          } else {
+            QKE_id_create_in_list(lb, ID_OB, source->name + 2);
+          }
+          break;
+        }
+        case 8: {
+          /* A script's rename writes the name, then makes it unique in the current main. */
+          ID *id = nth(lb, which);
+          if (lb == indexed) {
+            QKE_id_rename(id, request);
+          } else {
+            QVI_str_copy_bounded(id->name + 2, request, MAX_ID_NAME_LEN + 1);
+            QKE_id_assign_unique_name(lb, id, request);
+          }
+          break;
+        }
       }
     }
-    count += (kind <= 1 || kind == 5) ? 1 : (kind == 4 ? size_t(-1) : 0);
+    count += (kind <= 1 || kind == 5 || kind == 7) ? 1 : (kind == 4 ? size_t(-1) : 0);
     ASSERT_EQ(list_names(indexed), list_names(&scanned));
+    ASSERT_TRUE(QKE_id_name_index_agrees());
   }
   while (scanned.first) {
     QKE_id_free_from_list(&scanned, static_cast<ID *>(scanned.first));
@@ -364,6 +387,7 @@ TEST_F(UniqueNameTest, IndexedListGrowsAndEmptiesAsAScannedOne)
       }
       count += kind < phase.creates ? 1 : (kind >= phase.creates + phase.renames ? size_t(-1) : 0);
       ASSERT_EQ(list_names(indexed), list_names(&scanned));
+      ASSERT_TRUE(QKE_id_name_index_agrees());
     }
   }
   EXPECT_GT(count, 0u);

@@ -64,7 +64,7 @@ TEST(ImageLibraryHooks, SaveAndLoadRoundTripThroughTheSlots)
     }
     std::fclose(f);
   }
-  ImBuf *from_memory = hooks.load_memory(bytes.data(), bytes.size(), IMBUF_BYTE_PIXELS);
+  ImBuf *from_memory = hooks.load_memory(bytes.data(), bytes.size(), IMBUF_BYTE_PIXELS, "two");
   ASSERT_NE(from_memory, nullptr);
   EXPECT_EQ(std::memcmp(from_memory->byte_pixels, px, sizeof(px)), 0);
   IMB_imbuf_release(from_memory);

@@ -2,6 +2,7 @@
 
 #include "QKE_global.h"
 #include "QKE_icons.h"
+#include "QKE_packedfile.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -216,6 +217,28 @@ TEST_F(ImageLoadTest, SingleFileFrameRunAndFlags)
   EXPECT_EQ(ibuf->owner_index, QKE_IMAGE_NO_INDEX);
   EXPECT_EQ(ima->ok, IMA_OK_LOADED);
   EXPECT_EQ(iuser.ok, IMA_OK_LOADED);
+}
+
+TEST_F(ImageLoadTest, PackedCopyIsDecodedUnderTheImagePath)
+{
+  static std::string named;
+  named.clear();
+  QKE_image_library_hooks.load_memory = [](const unsigned char *data, size_t size, int,
+                                           const char *name) -> ImBuf * {
+    named = std::string(reinterpret_cast<const char *>(data), size) + " as " +
+            (name ? name : "(none)");
+    return nullptr;
+  };
+  Image *ima = QKE_image_alloc("Wood", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+  std::strcpy(ima->name, "//tex/wood.png");
+  void *bytes = MEM_alloc_block(6, "packed pixels");
+  std::memcpy(bytes, "pixels", 6);
+  ima->packedfile = QKE_packedfile_new_from_memory(bytes, 6);
+  ImageUser iuser = {};
+  iuser.ok = 1;
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
+  EXPECT_EQ(named, "pixels as //tex/wood.png (packed)");
+  EXPECT_EQ(ima->ok, IMA_OK_FAILED);
 }
 
 TEST_F(ImageLoadTest, SequenceFramesAreRenumberedAndCachedPerFrame)

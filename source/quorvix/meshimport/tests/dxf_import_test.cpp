@@ -5,6 +5,7 @@
 #include "import_intern.h"
 
 #include "QKE_id.h"
+#include "QKE_object.h"
 #include "QKE_scene.h"
 
 #include "material_types.h"
@@ -94,6 +95,48 @@ TEST_F(DxfTest, OneLineIsAGreyMeshObjectOnTheScenesLayers)
   EXPECT_EQ(ob->totcol, 1);
   EXPECT_EQ(ob->matbits[0], 0);
   EXPECT_NE(QKE_scene_find_base(ob, scene), nullptr);
+}
+
+/* Each object a read adds is selected alone and made active, as the kernel's object add does:
+ * what was selected before, and every earlier object of the read, ends deselected. Two reads in
+ * a row, and a base selected between them, keep to it. */
+TEST_F(DxfTest, EachNewObjectIsSelectedAloneAndActive)
+{
+  Object *before = QKE_object_add_of_type(scene, OB_EMPTY);
+  ASSERT_NE(before, nullptr);
+  Base *before_base = QKE_scene_find_base(before, scene);
+  ASSERT_NE(before_base, nullptr);
+  auto circles = [](int count) {
+    std::string body;
+    for (int i = 0; i < count; i++) {
+      const std::string x = std::to_string(i * 3);
+      body += groups({{0, "CIRCLE"}, {8, "c"}, {10, x.c_str()}, {20, "0"}, {30, "0"}, {40, "1"}});
+    }
+    return entities(body);
+  };
+  auto check = [&](int expected_objects) {
+    ASSERT_EQ(object_count(), expected_objects);
+    int selected = 0;
+    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+      selected += (base->flag & BA_SELECT) ? 1 : 0;
+      EXPECT_EQ(base->object->flag & BA_SELECT, base->flag & BA_SELECT) << base->object->id.name;
+    }
+    EXPECT_EQ(selected, 1);
+    ASSERT_NE(scene->basact, nullptr);
+    EXPECT_TRUE(scene->basact->flag & BA_SELECT);
+    /* The newest base is the first of the scene. */
+    EXPECT_EQ(scene->basact, scene->base.first);
+  };
+  read(circles(3));
+  check(4);
+  EXPECT_FALSE(before_base->flag & BA_SELECT);
+
+  /* Selected by hand between two reads: the next read deselects it too. */
+  before_base->flag |= BA_SELECT;
+  before->flag |= BA_SELECT;
+  read(circles(2));
+  check(6);
+  EXPECT_FALSE(before_base->flag & BA_SELECT);
 }
 
 TEST_F(DxfTest, RunsOfLinesOnOneLayerMerge)

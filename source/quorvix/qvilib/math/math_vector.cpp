@@ -199,3 +199,32 @@ void QVI_v3_minmax(float min[3], float max[3], const float p[3])
     }
   }
 }
+
+int QVI_interp_sparse_array(float *array, int count, float invalid)
+{
+  int first = 0;
+  while (first < count && array[first] == invalid) {
+    first++;
+  }
+  if (first == count) {
+    return 0;
+  }
+  for (int i = 0; i < first; i++) {
+    array[i] = array[first];
+  }
+  int prev = first;
+  for (int i = first + 1; i < count; i++) {
+    if (array[i] == invalid) {
+      continue;
+    }
+    for (int k = prev + 1; k < i; k++) {
+      const float t = float(k - prev) / float(i - prev);
+      array[k] = array[prev] + t * (array[i] - array[prev]);
+    }
+    prev = i;
+  }
+  for (int i = prev + 1; i < count; i++) {
+    array[i] = array[prev];
+  }
+  return 1;
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using qvi_test::floats_near;
 
@@ -293,4 +294,26 @@ TEST(MathVectorBasic, CrossProductAndAliasing)
   const float a2[2] = {1, 0}, b2[2] = {0, 1};
   EXPECT_FLOAT_EQ(QVI_v2_cross(a2, b2), 1.0f);
   EXPECT_FLOAT_EQ(QVI_v2_cross(b2, a2), -1.0f);
+}
+
+TEST(MathVectorSparseArray, GapsAreInterpolatedAndEndsHeld)
+{
+  constexpr float X = -1.0f; /* the invalid value */
+  const struct {
+    const char *name;
+    std::vector<float> in, out;
+    int result;
+  } cases[] = {
+      {"inner gap", {0, X, X, 3}, {0, 1, 2, 3}, 1},
+      {"ends take the nearest valid value", {X, 2, X, 4, X, X}, {2, 2, 3, 4, 4, 4}, 1},
+      {"nothing to replace", {5, 6}, {5, 6}, 1},
+      {"no valid entry leaves the array", {X, X, X}, {X, X, X}, 0},
+      {"empty", {}, {}, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> a = c.in;
+    EXPECT_EQ(QVI_interp_sparse_array(a.data(), int(a.size()), X), c.result);
+    EXPECT_EQ(a, c.out);
+  }
 }

@@ -5,6 +5,8 @@
 #include "library_fixture.h"
 
 #include "QKE_context.h"
+#include "QKE_id.h"
+#include "QKE_object.h"
 #include "QKE_scene.h"
 
 #include "group_types.h"
@@ -352,6 +354,46 @@ TEST_F(LinkAppend, LinkingASceneAddsNoBases)
   EXPECT_STREQ(linked->id.name, "SCLibScene");
   ASSERT_NE(linked->base.first, nullptr);
   EXPECT_EQ(static_cast<Base *>(linked->base.first)->object, object("InScene"));
+}
+
+/* Appended blocks become local and take a free name among the local ones; linked ones keep
+ * theirs beside them. Each step leaves the kernel's name index agreeing with the lists, so the
+ * objects made after it are numbered as a fresh look at the list numbers them. */
+TEST_F(LinkAppend, AppendedAndLinkedNamesAgreeWithTheNameIndex)
+{
+  const std::string lib_file = path("N.quorv");
+  save_objects(lib_file, {{"Cube", 0.0f}, {"Cube.001", 0.0f}, {"Lamp", 0.0f}, {"Zed", 0.0f}});
+  auto add = [](const char *name) {
+    Object *ob = QKE_object_add_of_type(nullptr, OB_EMPTY);
+    ASSERT_NE(ob, nullptr);
+    QKE_id_rename(&ob->id, name);
+  };
+  for (const char *name : {"Cube", "Cube", "Lamp"}) {
+    add(name);
+  }
+  ASSERT_TRUE(QKE_id_name_index_agrees());
+  auto local_names = [&] {
+    std::vector<std::string> names;
+    for (ID *id = static_cast<ID *>(current->objects.first); id; id = static_cast<ID *>(id->next)) {
+      names.push_back(std::string(id->lib ? "L:" : "") + (id->name + 2));
+    }
+    return names;
+  };
+
+  /* Appending: linked, then made local as the append operator does. */
+  ASSERT_NE(link(lib_file, {{ID_OB, "Cube"}, {ID_OB, "Lamp"}}, ID_OB, 0), nullptr);
+  EXPECT_TRUE(QKE_id_name_index_agrees());
+  QKE_main_make_library_local(static_cast<Library *>(current->libraries.first), 0);
+  EXPECT_TRUE(QKE_id_name_index_agrees());
+  ASSERT_NE(link(lib_file, {{ID_OB, "Cube.001"}, {ID_OB, "Zed"}}, ID_OB, QVO_LINK_LINK), nullptr);
+  EXPECT_TRUE(QKE_id_name_index_agrees());
+  for (int i = 0; i < 2; i++) {
+    add("Cube");
+    EXPECT_TRUE(QKE_id_name_index_agrees());
+  }
+  EXPECT_EQ(local_names(),
+            (std::vector<std::string>{"Cube", "Cube.001", "Cube.002", "Cube.003", "Cube.004",
+                                      "Lamp", "Lamp.001", "L:Cube.001", "L:Zed"}));
 }
 
 /* The caller is expected to refuse the document itself; begin refuses it too, in any spelling,

@@ -139,6 +139,9 @@ TEST_F(RNAUserdefTest, NumbersClampAndNegatedBitsReadTrueWhenClear)
   EXPECT_EQ(QKE_userdef.dpi, 128);
   RNA_int_set(&system, "scrollback", 10);
   EXPECT_EQ(QKE_userdef.scrollback, 32);
+  /* Megapixels up to a picture of 32767 x 32767, the most a load takes. */
+  RNA_int_set(&system, "image_pixel_limit", 5000);
+  EXPECT_EQ(QKE_userdef.image_pixel_limit, 1074);
   RNA_int_set(&view, "view2d_grid_minimum_spacing", 0);
   EXPECT_EQ(QKE_userdef.v2d_min_gridsize, 1);
 

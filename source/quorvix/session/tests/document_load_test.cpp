@@ -5,10 +5,12 @@
 #include "session_fixture.h"
 
 #include "QKE_image.h"
+#include "QKE_object.h"
 
 #include "QVI_string.h"
 
 #include "image_types.h"
+#include "object_types.h"
 #include "sequence_types.h"
 #include "sound_types.h"
 
@@ -74,6 +76,38 @@ TEST_F(DocumentLoad, DocumentWithoutScreensKeepsTheRunningWindowsWhateverTheFile
     EXPECT_EQ(CTX_get_scene(C), scene());
     EXPECT_EQ(QKE_globals.file_flags, row.file_flags);
   }
+}
+
+/* Names made after a read come from the read document's blocks, not from what the running one
+ * held (whose database may have had the same address); the screens kept over the read are
+ * named among the new database's too. */
+TEST_F(DocumentLoad, NamesAfterAReadComeFromTheReadDocument)
+{
+  make_document(0.5f, "names");
+  for (int i = 0; i < 2; i++) {
+    ASSERT_NE(QKE_object_create_bare(OB_EMPTY, "Cube"), nullptr);
+  }
+  const std::string path = tmp / "names.quorv";
+  save(path);
+  for (int i = 0; i < 3; i++) {
+    ASSERT_NE(QKE_object_create_bare(OB_EMPTY, "Cube"), nullptr);
+  }
+  const Interface ui = add_interface();
+  ASSERT_TRUE(QKE_id_name_index_agrees());
+
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(QKE_read_file(C, path.c_str(), nullptr), QKE_READ_FILE_OK);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(QKE_id_name_index_agrees());
+  EXPECT_EQ(bmain()->screens.first, ui.screen);
+
+  Object *ob = QKE_object_create_bare(OB_EMPTY, "Cube");
+  ASSERT_NE(ob, nullptr);
+  EXPECT_STREQ(ob->id.name, "OBCube.002");
+  ID *screen = QKE_id_create_in_list(&bmain()->screens, ID_SR, "Layout");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_STREQ(screen->name, "SRLayout.001");
+  EXPECT_TRUE(QKE_id_name_index_agrees());
 }
 
 TEST_F(DocumentLoad, DebugScriptAndKeepBitsStayThePrograms)

@@ -59,11 +59,13 @@ TEST_F(PreferencesLoad, StartupDocumentCarriesEveryKindOfField)
        [](UserDef &u) {
          u.memcachelimit = 1024;
          u.dpi = 96;
+         u.image_pixel_limit = 300;
        },
        [](const UserDef &u) {
-         return std::to_string(u.memcachelimit) + " " + std::to_string(u.dpi);
+         return std::to_string(u.memcachelimit) + " " + std::to_string(u.dpi) + " " +
+                std::to_string(u.image_pixel_limit);
        },
-       "1024 96"},
+       "1024 96 300"},
       {"float", [](UserDef &u) { u.glalphaclip = 0.25f; },
        [](const UserDef &u) { return std::to_string(u.glalphaclip); }, std::to_string(0.25f)},
       {"last solid light",

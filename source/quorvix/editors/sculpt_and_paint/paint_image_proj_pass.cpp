@@ -1,0 +1,504 @@
+/* Projection painting, one dab: the buckets under the brush are handed to the painting
+ * threads, which weigh every pixel by falloff, texture and mask and change it by the tool, and
+ * record the changed regions of the images so that only those parts of the textures are sent
+ * again. The same pass, without a brush, projects an image onto the mesh. */
+#include "paint_image_proj.h"
+#include "paint_image_redraw.h"
+
+#include "ED_view3d.h"
+#include "GPU_draw.h"
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
+#include "IMB_rect.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_brush.h"
+#include "QKE_brush_painter.h"
+#include "QVI_linklist.h"
+#include "QVI_math_matrix.h"
+#include "QVI_memarena.h"
+#include "QVI_threads.h"
+
+#include "brush_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void paint_mix_bytes(const unsigned char first[4], int factor, unsigned char out[4],
+                     const unsigned char second[4])
+{
+  for (int c = 0; c < 4; c++) {
+    out[c] = (unsigned char)((factor * second[c] + (255 - factor) * first[c]) / 255);
+  }
+}
+
+void paint_mix_rgb_bytes(const unsigned char second[4], int factor, unsigned char out[4],
+                         const unsigned char first[4])
+{
+  for (int c = 0; c < 3; c++) {
+    out[c] = (unsigned char)((factor * second[c] + (255 - factor) * first[c]) / 255);
+  }
+}
+
+void paint_mix_floats(const float first[4], const float second[4], float out[4], float t)
+{
+  for (int c = 0; c < 4; c++) {
+    out[c] = first[c] * (1.0f - t) + second[c] * t;
+  }
+}
+
+void proj_paint_clone_offset_init(ProjectionPaintState *ps, const float mval[2])
+{
+  float cursor[3] = {0.0f, 0.0f, 0.0f};
+  if (const float *location = ps->scene ? ED_view3d_cursor_location(ps->scene, ps->view) :
+                                          nullptr)
+  {
+    memcpy(cursor, location, sizeof(cursor));
+  }
+  float obinv[4][4];
+  QVI_m4_invert(obinv, ps->object->obmat);
+  float local[3];
+  QVI_m4_transform_point_to(local, obinv, cursor);
+  const float v[4] = {local[0], local[1], local[2], 1.0f};
+  float h[4];
+  QVI_m4_transform_v4_to(h, ps->project_matrix, v);
+  const float half_w = ps->target_w * 0.5f, half_h = ps->target_h * 0.5f;
+  const float screen[2] = {half_w + half_w * h[0] / h[3], half_h + half_h * h[1] / h[3]};
+  ps->clone_offset[0] = mval[0] - screen[0];
+  ps->clone_offset[1] = mval[1] - screen[1];
+}
+
+/* One painting thread's share of a pass. */
+struct ProjPaintHandle {
+  ProjectionPaintState *ps;
+  float prev_pos[2], cur_pos[2];
+  int thread_index;
+  int fill_only; /* the first phase: build the pixel lists, paint nothing */
+  ProjectionPaintImage *images; /* private copies, so that threads never share a cell */
+  MemoryArena *smear_arena;
+  LinkNode *smear_bytes, *smear_floats;
+  int projected; /* some pixel changed by image projection */
+};
+
+static void redraw_cell_widen(PaintRedrawCell *cell, int x, int y)
+{
+  cell->x1 = std::min(cell->x1, x);
+  cell->y1 = std::min(cell->y1, y);
+  cell->x2 = std::max(cell->x2, x + 1);
+  cell->y2 = std::max(cell->y2, y + 1);
+}
+
+static void colour_bytes(const float rgb[3], float alpha, unsigned char r[4])
+{
+  for (int c = 0; c < 3; c++) {
+    r[c] = proj_paint_float_to_byte(rgb[c]);
+  }
+  r[3] = proj_paint_float_to_byte(alpha);
+}
+
+/* Draw and clone into a byte pixel. */
+static void paint_pixel_bytes(const ProjectionPaintState *ps, ProjectionPaintPixel *pp,
+                              const unsigned char colour[4], float alpha, float mask)
+{
+  unsigned int col;
+  memcpy(&col, colour, 4);
+  if (!ps->airbrush && mask < 1.0f) {
+    pp->new_color.uint = IMB_combine_pixel_bytes(pp->new_color.uint, col, int(alpha * 255.0f),
+                                                 ps->mix_mode);
+    unsigned char out[4];
+    paint_mix_bytes(pp->orig_color.ch, int(mask * 255.0f), out, pp->new_color.ch);
+    memcpy(pp->pixel.uint, out, 4);
+  }
+  else {
+    *pp->pixel.uint = IMB_combine_pixel_bytes(*pp->pixel.uint, col, int(mask * alpha * 255.0f),
+                                              ps->mix_mode);
+  }
+}
+
+static void paint_pixel_floats(const ProjectionPaintState *ps, ProjectionPaintPixel *pp,
+                               const float colour[4], float alpha, float mask)
+{
+  if (!ps->airbrush && mask < 1.0f) {
+    IMB_combine_pixel_floats(pp->new_color.f, pp->new_color.f, colour, alpha, ps->mix_mode);
+    paint_mix_floats(pp->orig_color.f, pp->new_color.f, pp->pixel.f, mask);
+  }
+  else {
+    IMB_combine_pixel_floats(pp->pixel.f, pp->pixel.f, colour, mask * alpha, ps->mix_mode);
+  }
+}
+
+static void smear_pixel(ProjPaintHandle *h, ProjectionPaintPixel *pp, bool is_float,
+                        float alpha, float mask, const float delta[2])
+{
+  const ProjectionPaintState *ps = h->ps;
+  const float co[2] = {pp->screen_co[0] - delta[0], pp->screen_co[1] - delta[1]};
+  unsigned char sample[4];
+  if (!proj_paint_pick_color(ps, co, nullptr, sample, 1)) {
+    return;
+  }
+  unsigned char current[4];
+  if (is_float) {
+    for (int c = 0; c < 4; c++) {
+      current[c] = proj_paint_float_to_byte(pp->pixel.f[c]);
+    }
+  }
+  else {
+    memcpy(current, pp->pixel.uint, 4);
+  }
+  ProjPixelColor *clone = &reinterpret_cast<ProjectionPaintPixelClone *>(pp)->clone_color;
+  paint_mix_bytes(current, int(alpha * mask * 255.0f), clone->ch, sample);
+  QVI_linknode_prepend_arena(is_float ? &h->smear_floats : &h->smear_bytes, pp, h->smear_arena);
+}
+
+static void lock_alpha_restore(ProjectionPaintPixel *pp, bool is_float, bool smear)
+{
+  if (smear) {
+    /* smear writes its result at the end of the pass: keep the alpha there */
+    ProjPixelColor *clone = &reinterpret_cast<ProjectionPaintPixelClone *>(pp)->clone_color;
+    clone->ch[3] = is_float ? proj_paint_float_to_byte(pp->orig_color.f[3]) :
+                              pp->orig_color.ch[3];
+  }
+  else if (is_float) {
+    pp->pixel.f[3] = pp->orig_color.f[3];
+  }
+  else {
+    reinterpret_cast<unsigned char *>(pp->pixel.uint)[3] = pp->orig_color.ch[3];
+  }
+}
+
+static void paint_bucket_pixels(ProjPaintHandle *h, int bucket, int *last_image,
+                                bool lock_alpha)
+{
+  ProjectionPaintState *ps = h->ps;
+  Brush *brush = ps->brush;
+  const float radius = brush->size * 0.5f;
+  const float radius_sq = radius * radius;
+  const float delta[2] = {h->cur_pos[0] - h->prev_pos[0], h->cur_pos[1] - h->prev_pos[1]};
+  for (LinkNode *node = ps->bucketRect[bucket]; node; node = node->next) {
+    auto *pp = static_cast<ProjectionPaintPixel *>(node->value);
+    const float dx = pp->screen_co[0] - h->cur_pos[0], dy = pp->screen_co[1] - h->cur_pos[1];
+    const float dist_sq = dx * dx + dy * dy;
+    if (!(dist_sq < radius_sq)) {
+      continue;
+    }
+    const float dist = std::sqrt(dist_sq);
+    const float falloff = QKE_brush_falloff_clamped(brush, dist, radius);
+    if (!(falloff > 0.0f)) {
+      continue;
+    }
+    float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (ps->textured_brush) {
+      QKE_brush_texture_sample(brush, pp->screen_co, rgba);
+    }
+    float alpha = ps->textured_brush ? rgba[3] : 1.0f;
+    float mask;
+    if (ps->airbrush) {
+      alpha *= falloff * brush->alpha;
+      mask = pp->mask / 65535.0f;
+    }
+    else {
+      const float f = 1.0f - falloff;
+      const int m = int(brush->alpha * (1.0f - f * f) * pp->mask);
+      if (m <= pp->mask_max) {
+        continue; /* a stroke never lowers a pixel's mask */
+      }
+      pp->mask_max = (unsigned short)m;
+      mask = m / 65535.0f;
+    }
+    ProjectionPaintImage *pi = &h->images[pp->image_index];
+    const bool is_float = pi->ibuf->float_pixels != nullptr;
+    if (alpha > 0.0f) {
+      if (*last_image != pp->image_index) {
+        *last_image = pp->image_index;
+        pi->touched = 1;
+      }
+      redraw_cell_widen(&pi->redraw_cells[pp->redraw_cell], pp->x, pp->y);
+      const ProjPixelColor *clone =
+          (ps->tool == PAINT_TOOL_CLONE || ps->tool == PAINT_TOOL_SMEAR) ?
+              &reinterpret_cast<ProjectionPaintPixelClone *>(pp)->clone_color :
+              nullptr;
+      if (ps->tool == PAINT_TOOL_SMEAR) {
+        smear_pixel(h, pp, is_float, alpha, mask, delta);
+      }
+      else if (ps->tool == PAINT_TOOL_CLONE) {
+        if (is_float ? clone->f[3] > 0.0f : clone->ch[3] != 0) {
+          if (is_float) {
+            paint_pixel_floats(ps, pp, clone->f, alpha, mask);
+          }
+          else {
+            paint_pixel_bytes(ps, pp, clone->ch, alpha, mask);
+          }
+        }
+      }
+      else {
+        const float rgb[3] = {brush->rgb[0] * rgba[0], brush->rgb[1] * rgba[1],
+                              brush->rgb[2] * rgba[2]};
+        const float colour_alpha = ps->textured_brush ? rgba[3] : 1.0f;
+        if (is_float) {
+          const float colour[4] = {rgb[0], rgb[1], rgb[2], colour_alpha};
+          paint_pixel_floats(ps, pp, colour, alpha, mask);
+        }
+        else {
+          unsigned char colour[4];
+          colour_bytes(rgb, colour_alpha, colour);
+          paint_pixel_bytes(ps, pp, colour, alpha, mask);
+        }
+      }
+    }
+    if (lock_alpha) {
+      lock_alpha_restore(pp, is_float, ps->tool == PAINT_TOOL_SMEAR);
+    }
+  }
+}
+
+/* Image projection: every pixel takes the projected image's colour, weighed by its mask and
+ * the sample's alpha; float images are mixed in floats. */
+static void project_bucket_pixels(ProjPaintHandle *h, int bucket)
+{
+  ProjectionPaintState *ps = h->ps;
+  for (LinkNode *node = ps->bucketRect[bucket]; node; node = node->next) {
+    auto *pp = static_cast<ProjectionPaintPixel *>(node->value);
+    unsigned char sample[4] = {0, 0, 0, 0};
+    IMB_sample_bilinear(ps->source_ibuf, sample, nullptr, pp->screen_co[0], pp->screen_co[1]);
+    if (sample[3] == 0) {
+      continue;
+    }
+    const float factor = pp->mask / 65535.0f * sample[3];
+    if (h->images[pp->image_index].ibuf->float_pixels) {
+      const float colour[4] = {sample[0] / 255.0f, sample[1] / 255.0f, sample[2] / 255.0f, 0.0f};
+      const float alpha = pp->pixel.f[3];
+      paint_mix_floats(pp->orig_color.f, colour, pp->pixel.f, factor / 255.0f);
+      pp->pixel.f[3] = alpha;
+    }
+    else {
+      memcpy(pp->new_color.ch, sample, 4);
+      paint_mix_rgb_bytes(pp->new_color.ch, int(factor),
+                          reinterpret_cast<unsigned char *>(pp->pixel.uint), pp->orig_color.ch);
+    }
+    h->projected = 1;
+  }
+}
+
+static void *proj_paint_thread(void *data)
+{
+  auto *h = static_cast<ProjPaintHandle *>(data);
+  ProjectionPaintState *ps = h->ps;
+  const bool in_view = ps->source == PROJ_SRC_VIEW;
+  const bool lock_alpha = ps->brush && (ps->brush->flag & BRUSH_LOCK_ALPHA) &&
+                          ps->mix_mode != IMB_BLEND_ERASE_ALPHA &&
+                          ps->mix_mode != IMB_BLEND_ADD_ALPHA;
+  float bounds[4];
+  int bucket;
+  int last_image = -1;
+  while (proj_paint_bucket_iter_next(ps, bounds, &bucket, h->cur_pos)) {
+    if (!(ps->bucketDone[bucket] & PROJ_BUCKET_DONE)) {
+      proj_paint_bucket_fill(ps, h->thread_index, bucket, bounds);
+    }
+    if (h->fill_only) {
+      continue;
+    }
+    if (in_view) {
+      paint_bucket_pixels(h, bucket, &last_image, lock_alpha);
+    }
+    else {
+      project_bucket_pixels(h, bucket);
+    }
+  }
+  return nullptr;
+}
+
+/* Smear changes its pixels only once every thread has sampled the unchanged image. */
+static void smear_write_back(ProjPaintHandle *h)
+{
+  for (LinkNode *n = h->smear_bytes; n; n = n->next) {
+    auto *pp = static_cast<ProjectionPaintPixelClone *>(n->value);
+    *pp->base.pixel.uint = pp->clone_color.uint;
+  }
+  for (LinkNode *n = h->smear_floats; n; n = n->next) {
+    auto *pp = static_cast<ProjectionPaintPixelClone *>(n->value);
+    for (int c = 0; c < 4; c++) {
+      pp->base.pixel.f[c] = pp->clone_color.ch[c] / 255.0f;
+    }
+  }
+  if (h->smear_arena) {
+    QVI_memarena_delete(h->smear_arena);
+    h->smear_arena = nullptr;
+  }
+  h->smear_bytes = h->smear_floats = nullptr;
+}
+
+/* Runs the thread body on every handle: on the calling thread with one thread, else on a
+ * thread list; returns when all have finished. */
+static void run_handles(ProjPaintHandle *handles, int count)
+{
+  if (count == 1) {
+    proj_paint_thread(&handles[0]);
+    return;
+  }
+  ListBase threads = {nullptr, nullptr};
+  QVI_threads_init(&threads, proj_paint_thread, count);
+  int started = 0;
+  bool left_over[QVI_MAX_THREADS] = {};
+  for (int i = 0; i < count; i++) {
+    if (QVI_threads_insert(&threads, &handles[i])) {
+      started++;
+    }
+    else {
+      left_over[i] = true;
+    }
+  }
+  /* a thread that could not start leaves its buckets to the others and to this one */
+  for (int i = 0; i < count; i++) {
+    if (left_over[i]) {
+      proj_paint_thread(&handles[i]);
+    }
+  }
+  QVI_threads_end(&threads);
+  (void)started;
+}
+
+int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev_pos[2],
+                    const float cur_pos[2])
+{
+  if (ps->bucketRect == nullptr || (ps->source == PROJ_SRC_VIEW && ps->brush == nullptr)) {
+    return 0;
+  }
+  if (!proj_paint_bucket_iter_init(ps, cur_pos)) {
+    return 0;
+  }
+  const int count = std::clamp(ps->thread_count, 1, QVI_MAX_THREADS);
+  if (ps->brush) {
+    /* the falloff curve builds its table on first use: not from several threads at once */
+    QKE_brush_falloff_clamped(ps->brush, 0.0f, 1.0f);
+  }
+  const size_t cells = sizeof(PaintRedrawCell) * PROJ_REDRAW_CELLS;
+  const int images = std::max(ps->image_count, 1);
+  auto *handles = static_cast<ProjPaintHandle *>(
+      MEM_alloc_block_zeroed(sizeof(ProjPaintHandle) * count, "ProjPaintHandle"));
+  auto *image_copies = static_cast<ProjectionPaintImage *>(MEM_alloc_block_zeroed(
+      sizeof(ProjectionPaintImage) * images * count, "ProjPaintHandle images"));
+  auto *cell_copies = static_cast<PaintRedrawCell *>(
+      MEM_alloc_block(cells * images * count, "ProjPaintHandle cells"));
+  for (int i = 0; i < count; i++) {
+    ProjPaintHandle *h = &handles[i];
+    h->ps = ps;
+    h->prev_pos[0] = prev_pos[0], h->prev_pos[1] = prev_pos[1];
+    h->cur_pos[0] = cur_pos[0], h->cur_pos[1] = cur_pos[1];
+    h->thread_index = i;
+    h->images = image_copies + size_t(i) * images;
+    for (int k = 0; k < ps->image_count; k++) {
+      h->images[k] = ps->images[k];
+      h->images[k].touched = 0;
+      h->images[k].redraw_cells = cell_copies + (size_t(i) * images + k) * PROJ_REDRAW_CELLS;
+      memcpy(h->images[k].redraw_cells, ps->images[k].redraw_cells, cells);
+    }
+    if (ps->tool == PAINT_TOOL_SMEAR && ps->source == PROJ_SRC_VIEW) {
+      h->smear_arena = QVI_memarena_create(1 << 16, "paint smear arena");
+    }
+  }
+
+  int result = 0;
+  /* first build the lists the pass lacks, so that no list is made (reading the image for its
+   * pre-stroke colours and clone sources) while other threads already paint */
+  for (int phase = 0; phase < 2; phase++) {
+    if (!proj_paint_bucket_iter_init(ps, cur_pos)) {
+      break;
+    }
+    for (int i = 0; i < count; i++) {
+      handles[i].fill_only = phase == 0;
+    }
+    run_handles(handles, count);
+  }
+
+  for (int i = 0; i < count; i++) {
+    smear_write_back(&handles[i]);
+    result |= handles[i].projected;
+  }
+  for (int k = 0; k < ps->image_count; k++) {
+    ProjectionPaintImage *pi = &ps->images[k];
+    for (int i = 0; i < count; i++) {
+      const PaintRedrawCell *src = handles[i].images[k].redraw_cells;
+      bool any = false;
+      for (int c = 0; c < PROJ_REDRAW_CELLS; c++) {
+        PaintRedrawCell *dst = &pi->redraw_cells[c];
+        dst->x1 = std::min(dst->x1, src[c].x1);
+        dst->y1 = std::min(dst->y1, src[c].y1);
+        dst->x2 = std::max(dst->x2, src[c].x2);
+        dst->y2 = std::max(dst->y2, src[c].y2);
+        any = any || dst->x2 != -1;
+      }
+      if (any) {
+        pi->touched = 1;
+        result = 1;
+      }
+    }
+  }
+  MEM_free_block(cell_copies);
+  MEM_free_block(image_copies);
+  MEM_free_block(handles);
+  return result;
+}
+
+void proj_paint_redraw_cells_reset(ProjectionPaintState *ps)
+{
+  for (int k = 0; k < ps->image_count; k++) {
+    for (int c = 0; c < PROJ_REDRAW_CELLS; c++) {
+      PaintRedrawCell *cell = &ps->images[k].redraw_cells[c];
+      cell->x1 = cell->y1 = 10000000;
+      cell->x2 = cell->y2 = -1;
+      cell->enabled = 1;
+    }
+  }
+}
+
+int proj_paint_refresh(ProjectionPaintState *ps)
+{
+  int refreshed = 0;
+  for (int k = 0; k < ps->image_count; k++) {
+    ProjectionPaintImage *pi = &ps->images[k];
+    if (!pi->touched) {
+      continue;
+    }
+    for (int c = 0; c < PROJ_REDRAW_CELLS; c++) {
+      const PaintRedrawCell *cell = &pi->redraw_cells[c];
+      if (cell->x2 == -1) {
+        continue;
+      }
+      paint_image_partial_redraw.x1 = cell->x1;
+      paint_image_partial_redraw.y1 = cell->y1;
+      paint_image_partial_redraw.x2 = cell->x2;
+      paint_image_partial_redraw.y2 = cell->y2;
+      paint_image_partial_redraw.enabled = 1;
+      if (pi->ibuf->float_pixels) {
+        IMB_rect_free(pi->ibuf); /* rebuilt from the floats for display */
+      }
+      if (pi->ibuf->mip_count) {
+        IMB_mipmaps_free(pi->ibuf);
+      }
+      GPU_paint_update_image(pi->image, cell->x1, cell->y1, cell->x2 - cell->x1,
+                             cell->y2 - cell->y1, 0);
+      refreshed = 1;
+    }
+    pi->touched = 0;
+  }
+  return refreshed;
+}
+
+static int proj_paint_dab(void *user_data, ImBuf *image, const float previous[2],
+                          const float position[2])
+{
+  return proj_paint_pass(static_cast<ProjectionPaintState *>(user_data), image, previous,
+                         position);
+}
+
+int proj_paint_stroke_segment(ProjectionPaintState *ps, BrushPainter *painter, const int mval[2],
+                              double time, float pressure)
+{
+  proj_paint_redraw_cells_reset(ps);
+  const float pos[2] = {float(mval[0]), float(mval[1])};
+  const int painted = QKE_stroke_painter_step(painter, proj_paint_dab, pos, time, pressure, ps);
+  const int refreshed = proj_paint_refresh(ps);
+  return painted && refreshed;
+}
