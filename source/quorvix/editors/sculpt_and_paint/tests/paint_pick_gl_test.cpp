@@ -3,6 +3,7 @@
 #include "ED_sculpt.h"
 #include "paint_image_proj.h"
 #include "paint_pick.h"
+#include "paint_view3d_rig.h"
 
 #include "ED_view3d.h"
 #include "QKE_customdata.h"
@@ -228,29 +229,10 @@ TEST_F(PaintPickGLTest, ImageFromViewDrawsTheViewAndStoresIt)
 {
   QVI_threads_api_init(); /* the image's textures are freed at once on the main thread */
   ED_paint_texture_register_operators();
-  CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
-  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-  CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-  ScrArea area{};
-  View3D v3d{};
-  ARegion region{};
-  RegionView3D rv3d{};
-  area.spacetype = SPACE_VIEW3D;
-  v3d.spacetype = SPACE_VIEW3D;
-  v3d.lay = 1;
-  v3d.near = 0.5f;
-  v3d.far = 10.5f;
-  QVI_list_push_back(&area.spacedata, &v3d);
-  region.regiontype = RGN_TYPE_WINDOW;
-  region.winrct = {0, 63, 0, 63};
-  region.winx = region.winy = 64;
-  region.regiondata = &rv3d;
-  rv3d.persp = RV3D_ORTHO;
-  for (int k = 0; k < 4; k++) {
-    rv3d.viewmat[k][k] = rv3d.viewinv[k][k] = rv3d.winmat[k][k] = rv3d.persmat[k][k] = 1.0f;
-  }
-  CTX_set_area(C, &area);
-  CTX_set_region(C, &region);
+  PaintView3DRig view;
+  view.setup(C, 64, 1.0f, 0.5f, 10.5f);
+  RegionView3D &rv3d = view.rv3d;
+  View3D &v3d = view.v3d;
   scene->toolsettings->imapaint.screen_grab_size[0] = 32;
   scene->toolsettings->imapaint.screen_grab_size[1] = 16;
 
