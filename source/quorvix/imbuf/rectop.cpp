@@ -200,6 +200,22 @@ void IMB_rect_combine(ImBuf *dbuf, const ImBuf *sbuf, int destx, int desty, int 
         for (int x = 0; x < width; x++) {
           dr[x] = (dr[x] & keep) | (sr[x] & ~keep);
         }
+      } else if (mode == IMB_BLEND_MIX) {
+        /* The painting mode, inline: IMB_combine_pixel_bytes's mix with the source's alpha. */
+        for (int x = 0; x < width; x++) {
+          const unsigned int f = sr[x] >> 24;
+          if (f == 0) {
+            continue;
+          }
+          const unsigned int a = dr[x], b = sr[x];
+          unsigned int out = 0;
+          for (int c = 0; c < 24; c += 8) {
+            const unsigned int ac = (a >> c) & 0xFFu, bc = (b >> c) & 0xFFu;
+            out |= ((f * bc + (255u - f) * ac) / 255u) << c;
+          }
+          const unsigned int alpha = std::min(255u, (a >> 24) + (f * f) / 255u);
+          dr[x] = out | (alpha << 24);
+        }
       } else {
         for (int x = 0; x < width; x++) {
           dr[x] = IMB_combine_pixel_bytes(dr[x], sr[x], int(sr[x] >> 24), mode);

@@ -64,9 +64,9 @@ int paint_canvas_set(PaintCanvasState *s, Image *ima)
   if (!has_pixels(ibuf)) {
     return 0;
   }
-  s->image = ima;
-  s->canvas = ibuf;
   if (s->tool != PAINT_TOOL_CLONE) {
+    s->image = ima;
+    s->canvas = ibuf;
     return 1;
   }
 
@@ -75,6 +75,8 @@ int paint_canvas_set(PaintCanvasState *s, Image *ima)
   if (!has_pixels(cbuf)) {
     return 0;
   }
+  s->image = ima;
+  s->canvas = ibuf;
   s->clone_canvas = cbuf;
   if (ibuf->float_pixels && !cbuf->float_pixels) {
     /* Cloned bytes go in unchanged, as the canvas's floats hold them. */

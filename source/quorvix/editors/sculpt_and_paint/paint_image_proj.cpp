@@ -38,6 +38,7 @@
 #include "texture_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -233,6 +234,18 @@ int proj_paint_bucket_at(const ProjectionPaintState *ps, const float co[2])
   return index;
 }
 
+/* Whether the bucket meets the circle of squared radius radius_sq around p. */
+static bool bucket_meets_circle(float radius_sq, const float p[2], const float bounds[4])
+{
+  if ((bounds[0] <= p[0] && bounds[1] >= p[0]) || (bounds[2] <= p[1] && bounds[3] >= p[1])) {
+    return true;
+  }
+  const float x = p[0] < bounds[0] ? bounds[0] : bounds[1];
+  const float y = p[1] < bounds[2] ? bounds[2] : bounds[3];
+  const float dx = p[0] - x, dy = p[1] - y;
+  return dx * dx + dy * dy < radius_sq;
+}
+
 int proj_paint_bucket_iter_init(ProjectionPaintState *ps, const float mval[2])
 {
   if (ps->source == PROJ_SRC_VIEW) {
@@ -251,50 +264,39 @@ int proj_paint_bucket_iter_init(ProjectionPaintState *ps, const float mval[2])
   }
   ps->bucket_next[0] = ps->bucket_min[0];
   ps->bucket_next[1] = ps->bucket_min[1];
+  /* List the buckets the pass paints now, row by row, so that the painting threads take them
+   * one after another without waiting for each other on a lock. */
+  if (ps->pass_buckets == nullptr) {
+    ps->pass_buckets = static_cast<int *>(MEM_alloc_block(
+        sizeof(int) * std::max(ps->bucket_cols * ps->bucket_rows, 1), "paint-passBuckets"));
+  }
+  const float size = ps->brush ? float(ps->brush->size) : 0.0f;
+  ps->pass_count = 0;
+  ps->pass_next = 0;
+  for (int y = ps->bucket_min[1]; y < ps->bucket_max[1]; y++) {
+    for (int x = ps->bucket_min[0]; x < ps->bucket_max[0]; x++) {
+      float bounds[4];
+      proj_paint_bucket_bounds(ps, x, y, bounds);
+      if (ps->source != PROJ_SRC_VIEW || bucket_meets_circle(size * size, mval, bounds)) {
+        ps->pass_buckets[ps->pass_count++] = x + y * ps->bucket_cols;
+      }
+    }
+  }
   return 1;
 }
 
-/* Whether the bucket meets the circle of squared radius radius_sq around p. */
-static bool bucket_meets_circle(float radius_sq, const float p[2], const float bounds[4])
-{
-  if ((bounds[0] <= p[0] && bounds[1] >= p[0]) || (bounds[2] <= p[1] && bounds[3] >= p[1])) {
-    return true;
-  }
-  const float x = p[0] < bounds[0] ? bounds[0] : bounds[1];
-  const float y = p[1] < bounds[2] ? bounds[2] : bounds[3];
-  const float dx = p[0] - x, dy = p[1] - y;
-  return dx * dx + dy * dy < radius_sq;
-}
-
 int proj_paint_bucket_iter_next(ProjectionPaintState *ps, float bucket_bounds[4],
-                                int *bucket_index, const float mval[2])
+                                int *bucket_index, const float /*mval*/[2])
 {
-  const bool locked = ps->thread_count > 1;
-  if (locked) {
-    QVI_threads_lock_global(QVI_LOCK_GENERAL);
+  /* the pass's buckets were listed by the init; each is handed out once */
+  const int i = std::atomic_ref<int>(ps->pass_next).fetch_add(1, std::memory_order_relaxed);
+  if (i >= ps->pass_count) {
+    return 0;
   }
-  const float size = ps->brush ? float(ps->brush->size) : 0.0f;
-  int found = 0;
-  for (; ps->bucket_next[1] < ps->bucket_max[1]; ps->bucket_next[1]++) {
-    for (; ps->bucket_next[0] < ps->bucket_max[0]; ps->bucket_next[0]++) {
-      const int x = ps->bucket_next[0], y = ps->bucket_next[1];
-      proj_paint_bucket_bounds(ps, x, y, bucket_bounds);
-      if (ps->source != PROJ_SRC_VIEW || bucket_meets_circle(size * size, mval, bucket_bounds)) {
-        *bucket_index = x + y * ps->bucket_cols;
-        ps->bucket_next[0]++;
-        found = 1;
-        break;
-      }
-    }
-    if (found) {
-      break;
-    }
-    ps->bucket_next[0] = ps->bucket_min[0];
-  }
-  if (locked) {
-    QVI_threads_unlock_global(QVI_LOCK_GENERAL);
-  }
-  return found;
+  *bucket_index = ps->pass_buckets[i];
+  proj_paint_bucket_bounds(ps, *bucket_index % ps->bucket_cols, *bucket_index / ps->bucket_cols,
+                           bucket_bounds);
+  return 1;
 }
 
 int proj_paint_view_data_get(Image *ima, float r_view_data[35])
@@ -495,6 +497,8 @@ static bool proj_paint_face_visible(const ProjectionPaintState *ps, const Mesh *
   return true;
 }
 
+static void side_images_collect(ProjectionPaintState *ps);
+
 void proj_paint_begin(ProjectionPaintState *ps)
 {
   Object *ob = ps->object;
@@ -625,6 +629,7 @@ void proj_paint_begin(ProjectionPaintState *ps)
     pi->undo_tiles = nullptr;
     pi->touched = 0;
   }
+  side_images_collect(ps);
   ps->pixel_owners = static_cast<int ***>(
       MEM_alloc_block_zeroed(sizeof(int **) * std::max(ps->image_count, 1), "paint-pixelOwners"));
   for (int i = 0; i < ps->image_count; i++) {
@@ -641,14 +646,59 @@ static float uv_wrapped(float v)
   return v - std::floor(v);
 }
 
-/* The buffer of a UV face's image when it has pixels. */
-static ImBuf *face_image_buffer(const MTFace *tf)
+/* The buffer of a UV face's image when it has pixels. The painting threads find it among the
+ * buffers the stroke looked up when it began, never through the image (which records its use). */
+static ImBuf *face_image_buffer(const ProjectionPaintState *ps, const MTFace *tf)
 {
-  ImBuf *ibuf = tf->tpage ? QKE_image_get_buffer(tf->tpage, nullptr) : nullptr;
+  if (tf->tpage == nullptr) {
+    return nullptr;
+  }
+  for (int i = 0; i < ps->image_count; i++) {
+    if (ps->images[i].image == tf->tpage) {
+      return ps->images[i].ibuf;
+    }
+  }
+  for (int i = 0; i < ps->side_image_count; i++) {
+    if (ps->side_images[i] == tf->tpage) {
+      return ps->side_ibufs[i];
+    }
+  }
+  ImBuf *ibuf = QKE_image_get_buffer(tf->tpage, nullptr);
   if (ibuf == nullptr || (ibuf->byte_pixels == nullptr && ibuf->float_pixels == nullptr)) {
     return nullptr;
   }
   return ibuf;
+}
+
+/* The buffers of the clone and stencil layers' images, looked up once for the threads. */
+static void side_images_collect(ProjectionPaintState *ps)
+{
+  const MTFace *layers[2] = {ps->use_clone_layer ? ps->clone_uvs : nullptr,
+                             ps->use_stencil_layer ? ps->stencil_uvs : nullptr};
+  std::vector<Image *> images;
+  std::vector<ImBuf *> buffers;
+  for (const MTFace *layer : layers) {
+    for (int f = 0; layer && f < ps->face_count; f++) {
+      Image *ima = layer[f].tpage;
+      if (ima == nullptr || std::find(images.begin(), images.end(), ima) != images.end()) {
+        continue;
+      }
+      ImBuf *ibuf = QKE_image_get_buffer(ima, nullptr);
+      images.push_back(ima);
+      buffers.push_back(
+          ibuf && (ibuf->byte_pixels || ibuf->float_pixels) ? ibuf : nullptr);
+    }
+  }
+  ps->side_image_count = int(images.size());
+  if (images.empty()) {
+    return;
+  }
+  ps->side_images = static_cast<Image **>(
+      QVI_memarena_take(ps->arenas[0], sizeof(Image *) * images.size()));
+  ps->side_ibufs = static_cast<ImBuf **>(
+      QVI_memarena_take(ps->arenas[0], sizeof(ImBuf *) * images.size()));
+  std::copy(images.begin(), images.end(), ps->side_images);
+  std::copy(buffers.begin(), buffers.end(), ps->side_ibufs);
 }
 
 /* The UV at weights w of a face's side (0 corners 1 2 3, 1 corners 1 3 4). */
@@ -733,8 +783,8 @@ unsigned char proj_paint_face_seams_compute(ProjectionPaintState *ps, int face)
   return flags;
 }
 
-static int proj_paint_face_sample(const MTFace *tf, int side, const float w[3], float *r_f,
-                                  unsigned char *r_b);
+static int proj_paint_face_sample(const ProjectionPaintState *ps, const MTFace *tf, int side,
+                                  const float w[3], float *r_f, unsigned char *r_b);
 
 float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, const float w[3])
 {
@@ -745,19 +795,19 @@ float proj_paint_pixel_mask(const ProjectionPaintState *ps, int face, int side, 
   float mask = 1.0f;
   if (ps->use_stencil_layer) {
     const MTFace *tf = &ps->stencil_uvs[face];
-    const ImBuf *ibuf = face_image_buffer(tf);
+    const ImBuf *ibuf = face_image_buffer(ps, tf);
     if (ibuf == nullptr) {
       return 0.0f;
     }
     float value;
     if (ibuf->float_pixels) {
       float rgba[4];
-      proj_paint_face_sample(tf, side, w, rgba, nullptr);
+      proj_paint_face_sample(ps, tf, side, w, rgba, nullptr);
       value = (rgba[0] + rgba[1] + rgba[2]) / 3.0f * rgba[3];
     }
     else {
       unsigned char rgba[4];
-      proj_paint_face_sample(tf, side, w, nullptr, rgba);
+      proj_paint_face_sample(ps, tf, side, w, nullptr, rgba);
       /* 768 and 256, so that white stays just below a full mask */
       value = (rgba[0] + rgba[1] + rgba[2]) / 768.0f * (rgba[3] / 256.0f);
     }
@@ -927,7 +977,7 @@ int proj_paint_pick_color(const ProjectionPaintState *ps, const float pt[2], flo
     return 0;
   }
   const MTFace *tf = &ps->face_uvs[face];
-  ImBuf *ibuf = face_image_buffer(tf);
+  ImBuf *ibuf = face_image_buffer(ps, tf);
   if (ibuf == nullptr) {
     return 0;
   }
@@ -975,10 +1025,10 @@ int proj_paint_pick_color(const ProjectionPaintState *ps, const float pt[2], flo
 
 /* Bilinear sample of the image of UV face tf at the weights of side, into floats or bytes of
  * the kind asked; 0 when the face's image has no pixels. */
-static int proj_paint_face_sample(const MTFace *tf, int side, const float w[3], float *r_f,
-                                  unsigned char *r_b)
+static int proj_paint_face_sample(const ProjectionPaintState *ps, const MTFace *tf, int side,
+                                  const float w[3], float *r_f, unsigned char *r_b)
 {
-  ImBuf *ibuf = face_image_buffer(tf);
+  ImBuf *ibuf = face_image_buffer(ps, tf);
   if (ibuf == nullptr) {
     return 0;
   }
@@ -1034,7 +1084,7 @@ ProjectionPaintPixel *proj_paint_pixel_new(const ProjectionPaintState *ps, int t
     ProjPixelColor *clone = &reinterpret_cast<ProjectionPaintPixelClone *>(pp)->clone_color;
     int found;
     if (ps->use_clone_layer) {
-      found = proj_paint_face_sample(&ps->clone_uvs[face], side, w, is_float ? clone->f : nullptr,
+      found = proj_paint_face_sample(ps, &ps->clone_uvs[face], side, w, is_float ? clone->f : nullptr,
                                      is_float ? nullptr : clone->ch);
     }
     else {
@@ -1122,6 +1172,7 @@ template<typename T> static void free_block(T *&block)
 
 void proj_paint_end(ProjectionPaintState *ps)
 {
+  proj_paint_workers_free(ps);
   proj_paint_undo_tiles_save(ps);
   for (int i = 0; i < ps->image_count; i++) {
     free_block(ps->images[i].undo_tiles);
@@ -1134,6 +1185,9 @@ void proj_paint_end(ProjectionPaintState *ps)
   free_block(ps->faceSeamFlags);
   free_block(ps->faceSeamUVs);
   free_block(ps->vertFlags);
+  free_block(ps->pass_buckets);
+  free_block(ps->pass_order);
+  free_block(ps->bucketHome);
   proj_paint_pixel_owners_free(ps);
   for (MemoryArena *&arena : ps->arenas) {
     if (arena) {
@@ -1143,6 +1197,9 @@ void proj_paint_end(ProjectionPaintState *ps)
   }
   ps->images = nullptr;
   ps->image_count = 0;
+  ps->side_images = nullptr;
+  ps->side_ibufs = nullptr;
+  ps->side_image_count = 0;
   if (ps->mesh_eval) {
     if (ps->mesh_eval->kind) {
       free_block(ps->verts);

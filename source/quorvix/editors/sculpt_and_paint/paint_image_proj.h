@@ -5,6 +5,7 @@
 #include "QVI_threads.h"
 
 struct ARegion;
+struct ProjPaintWorkers;
 struct BrushPainter;
 struct Brush;
 struct DerivedMesh;
@@ -131,6 +132,15 @@ struct ProjectionPaintState {
   /* Per image, per 64 x 64 tile (made on first use): the bucket (plus one) whose list holds each
    * pixel, so that a pixel two buckets reach is written by one thread only. */
   int ***pixel_owners;
+  ProjPaintWorkers *workers; /* the painting threads, from the first pass that needs them */
+  int *pass_buckets;          /* the buckets of the current pass, listed by the iterator's init */
+  int pass_count, pass_next;
+  int *pass_order;           /* the pass's buckets sorted into the painting threads' queues */
+  unsigned char *bucketHome; /* per bucket: the painting thread that built its list */
+  /* the images of the clone and stencil layers and their buffers (null: no pixels) */
+  Image **side_images;
+  ImBuf **side_ibufs;
+  int side_image_count;
 };
 
 /* Reads the scene's image-paint settings and brush into ps. */
@@ -149,8 +159,8 @@ void proj_paint_face_to_buckets(ProjectionPaintState *ps, int face);
 int proj_paint_bucket_at(const ProjectionPaintState *ps, const float co[2]);
 /* 0 when the pass touches no bucket. */
 int proj_paint_bucket_iter_init(ProjectionPaintState *ps, const float mval[2]);
-/* The next bucket of the pass (safe from several threads while thread_count > 1); 0 when the
- * pass is exhausted. */
+/* The next bucket of the pass (safe from several threads at once); 0 when the pass is
+ * exhausted. */
 int proj_paint_bucket_iter_next(ProjectionPaintState *ps, float bucket_bounds[4],
                                 int *bucket_index, const float mval[2]);
 /* Copies an image's "view_data" (projection matrix, view matrix, clip start, clip end,
@@ -231,6 +241,8 @@ void proj_paint_clone_offset_init(ProjectionPaintState *ps, const float mval[2])
  * The image buffer is not read. */
 int proj_paint_pass(ProjectionPaintState *ps, ImBuf *ibuf, const float prev_pos[2],
                     const float cur_pos[2]);
+/* Ends the stroke's painting threads. */
+void proj_paint_workers_free(ProjectionPaintState *ps);
 /* Every image's redraw cells to untouched. */
 void proj_paint_redraw_cells_reset(ProjectionPaintState *ps);
 /* Sends the touched cells of the touched images to their textures; 1 when any was sent. */

@@ -23,8 +23,12 @@
 #include "scene_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 void paint_mix_bytes(const unsigned char first[4], int factor, unsigned char out[4],
                      const unsigned char second[4])
@@ -80,6 +84,12 @@ struct ProjPaintHandle {
   MemoryArena *smear_arena;
   LinkNode *smear_bytes, *smear_floats;
   int projected; /* some pixel changed by image projection */
+  /* This thread's queue of the pass's buckets, [queue_begin, queue_end) of ps->pass_order: the
+   * buckets whose lists it built before, so that their records stay in its cache. Threads done
+   * with their own queue take from the others'. */
+  int queue_begin, queue_end, queue_next;
+  int count;
+  ProjPaintHandle *all;
 };
 
 static void redraw_cell_widen(PaintRedrawCell *cell, int x, int y)
@@ -281,6 +291,58 @@ static void project_bucket_pixels(ProjPaintHandle *h, int bucket)
   }
 }
 
+/* The next bucket from this thread's queue, else from another thread's. */
+static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
+{
+  for (int k = 0; k < h->count; k++) {
+    ProjPaintHandle *q = &h->all[(h->thread_index + k) % h->count];
+    if (std::atomic_ref<int>(q->queue_next).load(std::memory_order_relaxed) >= q->queue_end) {
+      continue;
+    }
+    const int i = std::atomic_ref<int>(q->queue_next).fetch_add(1, std::memory_order_relaxed);
+    if (i < q->queue_end) {
+      const ProjectionPaintState *ps = h->ps;
+      *r_bucket = ps->pass_order[i];
+      proj_paint_bucket_bounds(ps, *r_bucket % ps->bucket_cols, *r_bucket / ps->bucket_cols,
+                               bounds);
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Sorts the pass's buckets into one queue per thread: a built bucket to the thread that built
+ * it, the others in turn. */
+static void queues_fill(ProjectionPaintState *ps, ProjPaintHandle *handles, int count)
+{
+  const int buckets = std::max(ps->bucket_cols * ps->bucket_rows, 1);
+  if (ps->bucketHome == nullptr) {
+    ps->bucketHome = static_cast<unsigned char *>(
+        MEM_alloc_block_zeroed(size_t(buckets), "paint-bucketHome"));
+    ps->pass_order = static_cast<int *>(MEM_alloc_block(sizeof(int) * buckets, "paint-passOrder"));
+  }
+  int sizes[QVI_MAX_THREADS] = {}, next_new = 0;
+  unsigned char *home = static_cast<unsigned char *>(
+      MEM_alloc_block(size_t(std::max(ps->pass_count, 1)), "paint-passHome"));
+  for (int i = 0; i < ps->pass_count; i++) {
+    const int b = ps->pass_buckets[i];
+    const bool built = ps->bucketDone[b] & PROJ_BUCKET_DONE;
+    home[i] = built && ps->bucketHome[b] < count ? ps->bucketHome[b] :
+                                                   (unsigned char)(next_new++ % count);
+    sizes[home[i]]++;
+  }
+  int start = 0;
+  for (int t = 0; t < count; t++) {
+    handles[t].queue_begin = handles[t].queue_next = handles[t].queue_end = start;
+    start += sizes[t];
+  }
+  for (int i = 0; i < ps->pass_count; i++) {
+    ProjPaintHandle *h = &handles[home[i]];
+    ps->pass_order[h->queue_end++] = ps->pass_buckets[i];
+  }
+  MEM_free_block(home);
+}
+
 static void *proj_paint_thread(void *data)
 {
   auto *h = static_cast<ProjPaintHandle *>(data);
@@ -292,9 +354,14 @@ static void *proj_paint_thread(void *data)
   float bounds[4];
   int bucket;
   int last_image = -1;
-  while (proj_paint_bucket_iter_next(ps, bounds, &bucket, h->cur_pos)) {
+  while (h->count == 1 ? proj_paint_bucket_iter_next(ps, bounds, &bucket, h->cur_pos) :
+                         take_bucket(h, bounds, &bucket))
+  {
     if (!(ps->bucketDone[bucket] & PROJ_BUCKET_DONE)) {
       proj_paint_bucket_fill(ps, h->thread_index, bucket, bounds);
+      if (ps->bucketHome) {
+        ps->bucketHome[bucket] = (unsigned char)h->thread_index;
+      }
     }
     if (h->fill_only) {
       continue;
@@ -329,34 +396,128 @@ static void smear_write_back(ProjPaintHandle *h)
   h->smear_bytes = h->smear_floats = nullptr;
 }
 
-/* Runs the thread body on every handle: on the calling thread with one thread, else on a
- * thread list; returns when all have finished. */
-static void run_handles(ProjPaintHandle *handles, int count)
+/* The painting threads of a stroke. Starting threads for every dab would cost more than a dab
+ * of a small brush paints, so they start with the stroke's first pass that uses them, wait
+ * between passes (spinning a little first: the next dab follows at once while painting) and
+ * end with the stroke. */
+struct ProjPaintWorkers {
+  struct Slot {
+    ProjPaintWorkers *pool;
+    int index;
+  };
+  ListBase threads = {nullptr, nullptr};
+  std::mutex mutex;
+  std::condition_variable wake, done;
+  std::atomic<unsigned> generation{0};
+  std::atomic<int> busy{0};
+  std::atomic<bool> quit{false};
+  int started = 0; /* workers running, handles 1 .. started */
+  ProjPaintHandle *handles = nullptr;
+  Slot slots[QVI_MAX_THREADS];
+};
+
+static constexpr int PROJ_WORKER_SPINS = 1 << 10;
+
+static void spin_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+static void *proj_paint_worker(void *data)
+{
+  auto *slot = static_cast<ProjPaintWorkers::Slot *>(data);
+  ProjPaintWorkers *pool = slot->pool;
+  unsigned seen = 0;
+  for (;;) {
+    auto ready = [&] {
+      return pool->quit.load(std::memory_order_acquire) ||
+             pool->generation.load(std::memory_order_acquire) != seen;
+    };
+    for (int spin = 0; spin < PROJ_WORKER_SPINS && !ready(); spin++) {
+      spin_pause();
+    }
+    if (!ready()) {
+      std::unique_lock<std::mutex> lock(pool->mutex);
+      pool->wake.wait(lock, ready);
+    }
+    if (pool->quit.load(std::memory_order_acquire)) {
+      return nullptr;
+    }
+    seen = pool->generation.load(std::memory_order_acquire);
+    proj_paint_thread(&pool->handles[slot->index]);
+    if (pool->busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::lock_guard<std::mutex> lock(pool->mutex);
+      pool->done.notify_one();
+    }
+  }
+}
+
+static ProjPaintWorkers *proj_paint_workers_ensure(ProjectionPaintState *ps, int count)
+{
+  if (ps->workers) {
+    return ps->workers;
+  }
+  void *block = MEM_alloc_block(sizeof(ProjPaintWorkers), "ProjPaintWorkers");
+  auto *pool = new (block) ProjPaintWorkers();
+  QVI_threads_init(&pool->threads, proj_paint_worker, count - 1);
+  for (int i = 1; i < count; i++) {
+    pool->slots[i] = {pool, i};
+    if (!QVI_threads_insert(&pool->threads, &pool->slots[i])) {
+      break; /* the calling thread takes the rest */
+    }
+    pool->started = i;
+  }
+  ps->workers = pool;
+  return pool;
+}
+
+void proj_paint_workers_free(ProjectionPaintState *ps)
+{
+  ProjPaintWorkers *pool = ps->workers;
+  if (pool == nullptr) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    pool->quit.store(true, std::memory_order_release);
+  }
+  pool->wake.notify_all();
+  QVI_threads_end(&pool->threads);
+  pool->~ProjPaintWorkers();
+  MEM_free_block(pool);
+  ps->workers = nullptr;
+}
+
+/* Runs the thread body on every handle: on the calling thread with one thread, else on the
+ * stroke's workers and the calling thread; returns when all have finished. */
+static void run_handles(ProjectionPaintState *ps, ProjPaintHandle *handles, int count)
 {
   if (count == 1) {
     proj_paint_thread(&handles[0]);
     return;
   }
-  ListBase threads = {nullptr, nullptr};
-  QVI_threads_init(&threads, proj_paint_thread, count);
-  int started = 0;
-  bool left_over[QVI_MAX_THREADS] = {};
-  for (int i = 0; i < count; i++) {
-    if (QVI_threads_insert(&threads, &handles[i])) {
-      started++;
-    }
-    else {
-      left_over[i] = true;
-    }
+  ProjPaintWorkers *pool = proj_paint_workers_ensure(ps, count);
+  pool->handles = handles;
+  pool->busy.store(pool->started, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    pool->generation.fetch_add(1, std::memory_order_acq_rel);
   }
-  /* a thread that could not start leaves its buckets to the others and to this one */
-  for (int i = 0; i < count; i++) {
-    if (left_over[i]) {
-      proj_paint_thread(&handles[i]);
-    }
+  pool->wake.notify_all();
+  proj_paint_thread(&handles[0]);
+  for (int i = pool->started + 1; i < count; i++) {
+    proj_paint_thread(&handles[i]);
   }
-  QVI_threads_end(&threads);
-  (void)started;
+  auto finished = [&] { return pool->busy.load(std::memory_order_acquire) == 0; };
+  for (int spin = 0; spin < PROJ_WORKER_SPINS && !finished(); spin++) {
+    spin_pause();
+  }
+  if (!finished()) {
+    std::unique_lock<std::mutex> lock(pool->mutex);
+    pool->done.wait(lock, finished);
+  }
 }
 
 int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev_pos[2],
@@ -387,6 +548,8 @@ int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev
     h->prev_pos[0] = prev_pos[0], h->prev_pos[1] = prev_pos[1];
     h->cur_pos[0] = cur_pos[0], h->cur_pos[1] = cur_pos[1];
     h->thread_index = i;
+    h->count = count;
+    h->all = handles;
     h->images = image_copies + size_t(i) * images;
     for (int k = 0; k < ps->image_count; k++) {
       h->images[k] = ps->images[k];
@@ -400,16 +563,21 @@ int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev
   }
 
   int result = 0;
-  /* first build the lists the pass lacks, so that no list is made (reading the image for its
-   * pre-stroke colours and clone sources) while other threads already paint */
-  for (int phase = 0; phase < 2; phase++) {
-    if (!proj_paint_bucket_iter_init(ps, cur_pos)) {
+  /* A new list reads only its own pixels, which no other bucket writes, unless it samples a
+   * clone source or a stencil: those may show the image being painted, so then every list the
+   * pass lacks is built before any thread paints. */
+  const bool fill_first = count > 1 && (ps->tool == PAINT_TOOL_CLONE || ps->use_stencil_layer);
+  for (int phase = fill_first ? 0 : 1; phase < 2; phase++) {
+    if (phase == 1 && fill_first && !proj_paint_bucket_iter_init(ps, cur_pos)) {
       break;
     }
     for (int i = 0; i < count; i++) {
       handles[i].fill_only = phase == 0;
     }
-    run_handles(handles, count);
+    if (count > 1) {
+      queues_fill(ps, handles, count);
+    }
+    run_handles(ps, handles, count);
   }
 
   for (int i = 0; i < count; i++) {

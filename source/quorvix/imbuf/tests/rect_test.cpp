@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 static unsigned int word(int r, int g, int b, int a)
 {
@@ -153,6 +154,28 @@ TEST(RectCombine, CopiesAndBlendsTheClippedRectangle)
   const unsigned int before = dbuf->byte_pixels[3];
   IMB_rect_region_copy(dbuf, sbuf, 0, 1, 0, 0, 1, 1);
   EXPECT_EQ(dbuf->byte_pixels[3], before);
+  IMB_imbuf_release(dbuf);
+  IMB_imbuf_release(sbuf);
+}
+
+TEST(RectCombine, MixOfARectangleEqualsTheMixOfItsPixels)
+{
+  /* Mixing rectangles has its own loop: it must give what the per-pixel combine gives, for
+   * every source alpha (0 leaves the pixel) over varied destinations. */
+  ImBuf *dbuf = IMB_imbuf_create(256, 2, 32, IMBUF_BYTE_PIXELS);
+  ImBuf *sbuf = IMB_imbuf_create(256, 2, 32, IMBUF_BYTE_PIXELS);
+  std::vector<unsigned int> expected(512);
+  for (int i = 0; i < 512; i++) {
+    const int a = i % 256, k = i / 256;
+    dbuf->byte_pixels[i] = word(a, 255 - a, (a * 7) & 255, k ? 255 - a : a / 2);
+    sbuf->byte_pixels[i] = word((a * 13) & 255, k ? 0 : 255, a / 3, a);
+    expected[i] = IMB_combine_pixel_bytes(dbuf->byte_pixels[i], sbuf->byte_pixels[i], a,
+                                          IMB_BLEND_MIX);
+  }
+  IMB_rect_combine(dbuf, sbuf, 0, 0, 0, 0, 256, 2, IMB_BLEND_MIX);
+  for (int i = 0; i < 512; i++) {
+    EXPECT_EQ(dbuf->byte_pixels[i], expected[i]) << i;
+  }
   IMB_imbuf_release(dbuf);
   IMB_imbuf_release(sbuf);
 }

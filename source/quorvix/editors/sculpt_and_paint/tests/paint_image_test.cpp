@@ -22,7 +22,9 @@
 #include "QVI_threads.h"
 #include "WM_event_types.h"
 #include "WM_notifier_api.h"
+#include "WM_radial_control_api.h"
 #include "edit_context_fixture.h"
+#include "paint_view3d_rig.h"
 #include "sculpt_fixture.h"
 
 #include "IMB_imbuf_types.h"
@@ -289,6 +291,7 @@ TEST_F(PaintImageTest, CloneCopiesTheCloneImageAtTheOffset)
   Image *source = QKE_image_add_generated("Source", 64, 64, 0, 0, blue);
   state.tool = PAINT_TOOL_CLONE;
   EXPECT_FALSE(paint_canvas_set(&state, ima)); /* no clone image yet */
+  EXPECT_EQ(state.image, nullptr);             /* a refused canvas leaves the image */
   brush->clone.image = source;
   ASSERT_TRUE(paint_canvas_set(&state, ima));
   const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -583,6 +586,128 @@ TEST_F(PaintImageTest, TogglingTexturePaintAddsUVsAndRefusesOtherObjects)
   EXPECT_TRUE(has_report("Can only enter texture paint mode for mesh objects."));
 }
 
+/* ---- Polls, radial controls and the clone tools ---- */
+
+TEST_F(PaintImageTest, PollsFollowTheEditorTheModeAndTheBrush)
+{
+  Image *ima = image("Canvas", 100, 100);
+  image_editor(ima);
+  EXPECT_TRUE(paint_image_poll(C));
+  EXPECT_TRUE(paint_texture_keymap_poll(C));
+  EXPECT_FALSE(paint_texture_mode_poll(C));
+  sima.flag = 0; /* not painting */
+  EXPECT_FALSE(paint_image_poll(C));
+  sima.flag = 0x8;
+  region.regiontype = RGN_TYPE_HEADER;
+  EXPECT_FALSE(paint_image_poll(C));
+  region.regiontype = RGN_TYPE_WINDOW;
+
+  wmOperatorType *grab = WM_operatortype_lookup_silent("PAINT_OT_grab_clone");
+  EXPECT_FALSE(grab->on_poll(C));
+  brush->imagepaint_tool = PAINT_TOOL_CLONE;
+  brush->clone.image = ima;
+  EXPECT_TRUE(grab->on_poll(C));
+
+  QKE_paint_select_brush(&scene->toolsettings->imapaint.paint, nullptr);
+  EXPECT_FALSE(paint_image_poll(C));
+}
+
+TEST_F(PaintImageTest, RadialControlsScaleTheSizeByZoomOrByTwo)
+{
+  wm_operator_hooks_install(); /* the operators' values for the kernel */
+  Image *ima = image("Half", 50, 50);
+  image_editor(ima); /* 100 region pixels over 50 image pixels: zoom 2 */
+  struct Case {
+    const char *idname;
+    int mode;
+    float value;
+    int size;
+    float strength;
+  };
+  const Case cases[] = {
+      {"PAINT_OT_image_paint_radial_control", WM_RADIALCONTROL_SIZE, 30.0f, 30, 1.0f},
+      {"PAINT_OT_texture_paint_radial_control", WM_RADIALCONTROL_SIZE, 30.0f, 60, 1.0f},
+      {"PAINT_OT_texture_paint_radial_control", WM_RADIALCONTROL_STRENGTH, 0.25f, 60, 0.25f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.idname);
+    wmOperator *o = op(c.idname);
+    RNA_enum_set(o->ptr, "mode", c.mode);
+    RNA_float_set(o->ptr, "new_value", c.value);
+    EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+    EXPECT_EQ(brush->size, c.size);
+    EXPECT_FLOAT_EQ(brush->alpha, c.strength);
+  }
+}
+
+TEST_F(PaintImageTest, GrabCloneMovesTheOffsetByTheDragInImageUnits)
+{
+  Image *ima = image("Canvas", 100, 100);
+  image_editor(ima);
+  brush->clone.offset[0] = 0.5f;
+  wmOperator *o = op("PAINT_OT_grab_clone");
+  wmEvent press = event(LEFTMOUSE, 20, 20);
+  ASSERT_EQ(o->type->on_invoke(C, o, &press), OPERATOR_RUNNING_MODAL);
+  for (int x : {25, 30}) {
+    wmEvent move = event(MOUSEMOVE, x, 40);
+    EXPECT_EQ(o->type->on_modal(C, o, &move), OPERATOR_RUNNING_MODAL);
+  }
+  /* Each move restarts from the offset at the press. */
+  EXPECT_NEAR(brush->clone.offset[0], 0.6f, 1e-5);
+  EXPECT_NEAR(brush->clone.offset[1], 0.2f, 1e-5);
+  wmEvent release = event(LEFTMOUSE, 30, 40);
+  EXPECT_EQ(o->type->on_modal(C, o, &release), OPERATOR_FINISHED);
+  EXPECT_EQ(o->customdata, nullptr);
+}
+
+TEST_F(PaintImageTest, CloneCursorSetMovesTheScenesCursor)
+{
+  view3d_direct();
+  wmOperator *o = op("PAINT_OT_clone_cursor_set");
+  const float location[3] = {1.0f, 2.0f, 3.0f};
+  RNA_float_set_array(o->ptr, "location", location);
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_FLOAT_EQ(scene->cursor[0], 1.0f);
+  EXPECT_FLOAT_EQ(scene->cursor[2], 3.0f);
+}
+
+TEST_F(PaintImageTest, FloatCanvasPaintsFloatsAndLetsGoOfTheCloneFloatsItMade)
+{
+  Image *ima = image("Floats", 64, 64, 1);
+  const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  Image *source = QKE_image_add_generated("Bytes", 64, 64, 0, 0, blue);
+  ImBuf *cbuf = buffer(source);
+  ASSERT_EQ(cbuf->float_pixels, nullptr);
+  brush->imagepaint_tool = PAINT_TOOL_CLONE;
+  brush->clone.image = source;
+  state.tool = PAINT_TOOL_CLONE;
+  ASSERT_TRUE(paint_canvas_set(&state, ima));
+  EXPECT_TRUE(state.clone_float_made);
+  ASSERT_NE(cbuf->float_pixels, nullptr);
+  painter_begin();
+  undo_image_step_begin();
+  const float uv[2] = {0.5f, 0.5f};
+  EXPECT_TRUE(paint_canvas_stroke(uv, &state, painter, ima, 1, 0.0, 1, 1.0f));
+  undo_image_step_end();
+  const float *px = buffer(ima)->float_pixels + 4 * (31 * 64 + 31);
+  EXPECT_NEAR(px[2], 1.0f, 1e-3);
+  EXPECT_NEAR(px[0], 0.0f, 1e-3);
+  EXPECT_EQ(buffer(ima)->byte_pixels, nullptr); /* rebuilt from the floats for display */
+  paint_canvas_release(&state);
+  EXPECT_EQ(cbuf->float_pixels, nullptr);
+}
+
+TEST_F(PaintImageTest, TexturePaintToggleRefusesLibraryData)
+{
+  Object *ob = active(OB_MESH);
+  Library lib{};
+  ob->id.lib = &lib;
+  EXPECT_EQ(exec(op("PAINT_OT_texture_paint_toggle")), OPERATOR_CANCELLED);
+  EXPECT_TRUE(has_report("Can't edit external libdata."));
+  EXPECT_FALSE(ob->mode & OB_MODE_TEXTURE_PAINT);
+  ob->id.lib = nullptr;
+}
+
 /* ---- Projection through the operators ---- */
 
 struct GridMesh : SculptFixture {
@@ -615,26 +740,7 @@ protected:
       tf[f].tpage = target;
     }
   }
-  void view3d_project()
-  {
-    area.spacetype = SPACE_VIEW3D;
-    v3d.spacetype = SPACE_VIEW3D;
-    v3d.lay = 1;
-    v3d.near = 0.1f;
-    v3d.far = 100.0f;
-    QVI_list_push_back(&area.spacedata, &v3d);
-    region.regiontype = RGN_TYPE_WINDOW;
-    region.winrct = {0, 127, 0, 127};
-    region.winx = region.winy = 128;
-    region.regiondata = &rv3d;
-    rv3d.persp = RV3D_ORTHO;
-    for (int k = 0; k < 4; k++) {
-      rv3d.viewmat[k][k] = rv3d.viewinv[k][k] = 1.0f;
-      rv3d.persmat[k][k] = k < 3 ? 0.5f : 1.0f;
-    }
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-  }
+  void view3d_project() { view.setup(C, 128, 0.5f, 0.1f, 100.0f); }
   /* A render of the whole grid in red with the stored view that sees it like the 3D view. */
   Image *render_with_view(int values)
   {
@@ -663,6 +769,7 @@ protected:
   Object *ob = nullptr;
   Mesh *me = nullptr;
   Image *target = nullptr;
+  PaintView3DRig view;
 };
 
 TEST_F(PaintImageProjectTest, StrokeInTheViewPaintsByProjection)
@@ -685,7 +792,7 @@ TEST_F(PaintImageProjectTest, StrokeInTheViewPaintsByProjection)
   EXPECT_EQ(byte_at(target, 32, 32)[0], 0);
 }
 
-TEST_F(PaintImageProjectTest, ProjectImagePaintsTheRenderWithABrushOf32AndRestoresTheSize)
+TEST_F(PaintImageProjectTest, ProjectImagePaintsTheRenderAndRestoresTheBrushSize)
 {
   Image *source = render_with_view(PROJ_VIEW_DATA_SIZE);
   wmOperator *o = op("PAINT_OT_project_image");
