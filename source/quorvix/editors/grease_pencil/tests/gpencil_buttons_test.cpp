@@ -1,6 +1,6 @@
 /* The "Grease Pencil" panel drawn for an image editor's data into a real block: what a hidden, a
  * locked and a plain layer show, and what their buttons do. */
-#include "gpencil_image_area_fixture.h"
+#include "gpencil_test_fixture.h"
 
 #include "UI_interface.h"
 #include "UI_layout.h"

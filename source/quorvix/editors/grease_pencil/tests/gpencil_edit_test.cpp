@@ -1,97 +1,28 @@
 /* The grease-pencil data operators run through exec on a scene's data, as the window manager
  * would, and the conversion of a layer into curves. */
-#include "ED_gpencil.h"
+#include "gpencil_test_fixture.h"
 
 #include "MEM_guardedalloc.h"
-#include "QKE_context.h"
-#include "QKE_geometry.h"
-#include "QKE_global.h"
 #include "QKE_gpencil.h"
-#include "QKE_kernel.h"
-#include "QKE_main.h"
-#include "QKE_report.h"
-#include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
-#include "RNA_define.h"
-#include "WM_operator_api.h"
-#include "WM_types.h"
 
 #include "curve_types.h"
 #include "gpencil_types.h"
 #include "object_types.h"
-#include "scene_types.h"
-#include "screen_types.h"
-#include "space_types.h"
-#include "windowmanager_types.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-class GpencilEditTest : public ::testing::Test
+class GpencilEditTest : public GpencilOperatorTest
 {
 protected:
-  bContext *C = nullptr;
-  Scene *scene = nullptr;
-  wmWindowManager wm{};
-  ReportList reports{};
-  std::vector<wmOperator *> ops;
   ScrArea area{};
 
-  static void SetUpTestSuite()
-  {
-    static bool started = false;
-    if (!started) {
-      QKE_kernel_init();
-      QKE_geometry_init();
-      started = true;
-    }
-  }
-  void SetUp() override
-  {
-    QKE_globals_init();
-    RNA_init();
-    ED_gpencil_operatortypes();
-    QKE_report_list_init(&reports, RPT_STORE);
-    scene = QKE_scene_add("Scene");
-    scene->r.cfra = 1;
-    C = CTX_create();
-    CTX_set_main(C, QKE_globals.main);
-    CTX_set_scene(C, scene);
-  }
-  void TearDown() override
-  {
-    for (wmOperator *op : ops) {
-      WM_operator_release(op);
-    }
-    QKE_report_list_clear(&reports);
-    WM_operatortypes_free_all();
-    CTX_free(C);
-    QKE_main_destroy(QKE_globals.main);
-    QKE_globals.main = nullptr;
-    RNA_shutdown();
-  }
-  wmOperator *op(const char *idname)
-  {
-    wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
-    EXPECT_NE(ot, nullptr) << idname;
-    wmOperator *made = ot ? wm_operator_instance_create(&wm, ot, nullptr, &reports) : nullptr;
-    if (made) {
-      ops.push_back(made);
-    }
-    return made;
-  }
-  int exec(wmOperator *o) { return o->type->on_exec(C, o); }
-  std::string last_error() const
-  {
-    auto *r = static_cast<Report *>(reports.list.last);
-    return r && r->type == RPT_ERROR ? r->message : "";
-  }
   /* The scene's data with one layer holding a frame numbered framenum. */
   bGPDframe *scene_frame(int framenum)
   {

@@ -1,5 +1,6 @@
-/* An image editor area of 200 x 200 pixels with a scene, in a context as the window manager would
- * make it, and the grease-pencil draw operator run through exec over region-pixel samples. */
+/* Grease-pencil operators run in a context with a scene, as the window manager would run them;
+ * and an image editor area of 200 x 200 pixels in which the draw operator paints through exec
+ * over region-pixel samples. */
 #pragma once
 
 #include "ED_gpencil.h"
@@ -7,6 +8,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_gpencil.h"
 #include "QKE_image.h"
@@ -38,7 +40,9 @@
 
 inline constexpr int kRegion = 200; /* region pixels each way */
 
-class GpencilImageAreaTest : public ::testing::Test
+/* A scene in a context, grease-pencil operator instances made as the window manager makes them
+ * and the last error they reported. */
+class GpencilOperatorTest : public ::testing::Test
 {
 protected:
   bContext *C = nullptr;
@@ -46,17 +50,13 @@ protected:
   wmWindowManager wm{};
   ReportList reports{};
   std::vector<wmOperator *> ops;
-  ScrArea area{};
-  ARegion region{};
-  SpaceImage sima{};
-  CTX_ServiceHooks saved_hooks{};
-  UserDef saved_prefs{};
 
   static void SetUpTestSuite()
   {
     static bool started = false;
     if (!started) {
       QKE_kernel_init();
+      QKE_geometry_init();
       started = true;
     }
   }
@@ -66,28 +66,11 @@ protected:
     RNA_init();
     ED_gpencil_operatortypes();
     QKE_report_list_init(&reports, RPT_STORE);
-    saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    saved_prefs = QKE_userdef;
-    QKE_userdef.gp_manhattendist = 1;
-    QKE_userdef.gp_euclideandist = 2;
-    QKE_userdef.gp_eraser = 5;
-    QKE_userdef.gp_settings = 0;
-
     scene = QKE_scene_add("Scene");
     scene->r.cfra = 1;
-    area.spacetype = SPACE_IMAGE;
-    sima.spacetype = SPACE_IMAGE;
-    QVI_list_push_back(&area.spacedata, &sima);
-    region.regiontype = RGN_TYPE_WINDOW;
-    region.winx = region.winy = kRegion;
-    region.winrct = {0, kRegion - 1, 0, kRegion - 1};
     C = CTX_create();
     CTX_set_main(C, QKE_globals.main);
     CTX_set_scene(C, scene);
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
   }
   void TearDown() override
   {
@@ -100,16 +83,65 @@ protected:
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = nullptr;
     RNA_shutdown();
+  }
+  wmOperator *op(const char *idname)
+  {
+    wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
+    EXPECT_NE(ot, nullptr) << idname;
+    wmOperator *made = ot ? wm_operator_instance_create(&wm, ot, nullptr, &reports) : nullptr;
+    if (made) {
+      ops.push_back(made);
+    }
+    return made;
+  }
+  int exec(wmOperator *o) { return o->type->on_exec(C, o); }
+  std::string last_error() const
+  {
+    auto *r = static_cast<Report *>(reports.list.last);
+    return r && r->type == RPT_ERROR ? r->message : "";
+  }
+};
+
+class GpencilImageAreaTest : public GpencilOperatorTest
+{
+protected:
+  ScrArea area{};
+  ARegion region{};
+  SpaceImage sima{};
+  CTX_ServiceHooks saved_hooks{};
+  UserDef saved_prefs{};
+
+  void SetUp() override
+  {
+    GpencilOperatorTest::SetUp();
+    saved_hooks = CTX_hooks;
+    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
+    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+    saved_prefs = QKE_userdef;
+    QKE_userdef.gp_manhattendist = 1;
+    QKE_userdef.gp_euclideandist = 2;
+    QKE_userdef.gp_eraser = 5;
+    QKE_userdef.gp_settings = 0;
+
+    area.spacetype = SPACE_IMAGE;
+    sima.spacetype = SPACE_IMAGE;
+    QVI_list_push_back(&area.spacedata, &sima);
+    region.regiontype = RGN_TYPE_WINDOW;
+    region.winx = region.winy = kRegion;
+    region.winrct = {0, kRegion - 1, 0, kRegion - 1};
+    CTX_set_area(C, &area);
+    CTX_set_region(C, &region);
+  }
+  void TearDown() override
+  {
+    GpencilOperatorTest::TearDown();
     CTX_hooks = saved_hooks;
     QKE_userdef = saved_prefs;
   }
   wmOperator *draw_op(int mode)
   {
-    wmOperatorType *ot = WM_operatortype_lookup_silent("GPENCIL_OT_draw");
-    EXPECT_NE(ot, nullptr);
-    wmOperator *made = ot ? wm_operator_instance_create(&wm, ot, nullptr, &reports) : nullptr;
+    wmOperator *made = op("GPENCIL_OT_draw");
     if (made) {
-      ops.push_back(made);
       RNA_enum_set(made->ptr, "mode", mode);
     }
     return made;
