@@ -629,6 +629,7 @@ int proj_paint_refresh(ProjectionPaintState *ps)
     if (!pi->touched) {
       continue;
     }
+    bool stale = true;
     for (int c = 0; c < PROJ_REDRAW_CELLS; c++) {
       const PaintRedrawCell *cell = &pi->redraw_cells[c];
       if (cell->x2 == -1) {
@@ -639,11 +640,15 @@ int proj_paint_refresh(ProjectionPaintState *ps)
       paint_image_partial_redraw.x2 = cell->x2;
       paint_image_partial_redraw.y2 = cell->y2;
       paint_image_partial_redraw.enabled = 1;
-      if (pi->ibuf->float_pixels) {
-        IMB_rect_free(pi->ibuf); /* rebuilt from the floats for display */
-      }
-      if (pi->ibuf->mip_count) {
-        IMB_mipmaps_free(pi->ibuf);
+      /* once per image: the first update rebuilds the display bytes from all the floats */
+      if (stale) {
+        if (pi->ibuf->float_pixels) {
+          IMB_rect_free(pi->ibuf);
+        }
+        if (pi->ibuf->mip_count) {
+          IMB_mipmaps_free(pi->ibuf);
+        }
+        stale = false;
       }
       GPU_paint_update_image(pi->image, cell->x1, cell->y1, cell->x2 - cell->x1,
                              cell->y2 - cell->y1, 0);
