@@ -19,7 +19,7 @@ struct MEM_BlockHeader {
   MEM_BlockHeader *prev;
   const char *name;      /* caller's tag; must outlive the block */
   const char *nextname;  /* successor's name as last recorded, for corruption reports */
-  size_t len;            /* requested length rounded up to a multiple of 4 */
+  size_t len;            /* requested length rounded up to 4 (in fuzz builds as asked) */
   uint32_t head_guard;   /* "MEMO" while live, "FREE" after a correct free */
   uint32_t middle_guard; /* "RYBL" while live */
   int32_t mapped;        /* 1 when the block is its own anonymous mapping */
@@ -50,7 +50,7 @@ void *MEM_reallocate_block(void *block, size_t len);
 
 /* Frees a block; returns one of MEM_FREE_*. A bad free never releases memory. */
 short MEM_free_block(void *block);
-/* Rounded length of a block, 0 for null. Takes no lock. */
+/* Rounded length of a block (in fuzz builds the length asked for), 0 for null. Takes no lock. */
 size_t MEM_block_length(const void *block);
 
 size_t MEM_bytes_in_use(void);

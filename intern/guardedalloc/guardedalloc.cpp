@@ -1,7 +1,9 @@
 /* Guarded allocator.
  *
  * A block is one system-heap (or mapped) piece: header, data rounded up to a
- * multiple of 4, tail guard. Live headers form one doubly linked list so that
+ * multiple of 4, tail guard. Fuzz builds (MEM_EXACT_LENGTHS) keep the length
+ * as asked, so that the tail guard sits right behind the last byte asked for
+ * and an overflow of a single byte reaches it. Live headers form one doubly linked list so that
  * leaks can be listed and a corrupt block can be cut out of the list when it
  * is freed. Freeing checks, in order: null, alignment, the "FREE" marks of a
  * double free (without the lock), then under the lock the header and the tail
@@ -121,7 +123,22 @@ static void mem_report_block(const char *name, const char *error)
 
 static size_t mem_round(size_t len)
 {
+#ifdef MEM_EXACT_LENGTHS
+  return len;
+#else
   return (len + 3) & ~size_t(3);
+#endif
+}
+
+/* A length this allocator can have given out. */
+static bool mem_length_sane(size_t len)
+{
+#ifdef MEM_EXACT_LENGTHS
+  (void)len;
+  return true;
+#else
+  return (len & 3) == 0;
+#endif
 }
 
 static void *mem_data(MEM_BlockHeader *header)
@@ -151,11 +168,12 @@ static bool mem_guards_live(const MEM_BlockHeader *header)
   return header->head_guard == MEMHEAD && header->middle_guard == MEMMIDDLE;
 }
 
-/* Live guards, a length that is a multiple of 4 and an intact tail guard; the
- * tail is only read once the length is known to be sane. */
+/* Live guards, a sane length and an intact tail guard; the tail is only read
+ * once the length is known to be sane. */
 static bool mem_block_sound(const MEM_BlockHeader *header)
 {
-  return mem_guards_live(header) && (header->len & 3) == 0 && mem_tail_read(header) == MEMTAIL;
+  return mem_guards_live(header) && mem_length_sane(header->len) &&
+         mem_tail_read(header) == MEMTAIL;
 }
 
 /* Under the lock. */
@@ -454,7 +472,7 @@ void *MEM_reallocate_block(void *block, size_t len)
 
   mem_lock();
   short status;
-  if (mem_guards_live(header) && (header->len & 3) == 0) {
+  if (mem_guards_live(header) && mem_length_sane(header->len)) {
     if (mem_tail_read(header) == MEMTAIL) {
       mem_block_unlink(header);
       mem_block_release(header);

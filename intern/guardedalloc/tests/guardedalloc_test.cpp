@@ -1,3 +1,4 @@
+#include "MEM_fuzz_abort.h"
 #include "MEM_guardedalloc.h"
 
 #include <cstdlib>
@@ -392,3 +393,35 @@ TEST(GuardedAllocDebugFill, FillsFreedBlocks)
   }
 }
 } // namespace
+
+/* The fuzz targets' callback turns what the allocator finds into a crash the fuzzer keeps: a
+ * write of one to three bytes past the end of a block (its length as the allocator reports it)
+ * ends the run, while sound blocks come and go quietly. */
+TEST(GuardedAllocFuzzAbort, OverflowsEndTheRun)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (size_t request : {size_t(16), size_t(13)}) {
+    for (size_t over = 1; over <= 3; over++) {
+      SCOPED_TRACE(testing::Message() << request << " bytes, " << over << " past");
+      EXPECT_DEATH(
+          {
+            MEM_fuzz_abort_on_error();
+            char *block = static_cast<char *>(MEM_alloc_block(request, "overflown"));
+            std::memset(block + MEM_block_length(block), 0x5A, over);
+            MEM_free_block(block);
+          },
+          "Memoryblock overflown: end corrupt");
+    }
+  }
+  EXPECT_EXIT(
+      {
+        MEM_fuzz_abort_on_error();
+        for (size_t request = 0; request < 64; request++) {
+          char *block = static_cast<char *>(MEM_alloc_block(request, "sound"));
+          std::memset(block, 0x5A, MEM_block_length(block));
+          MEM_free_block(block);
+        }
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}

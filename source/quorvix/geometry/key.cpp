@@ -74,8 +74,7 @@ static Key *key_new_in_main(const char *name)
   }
   ID *id = QKE_id_create_in_list(list, ID_KE, name);
   if (id && MEM_block_length(id) < sizeof(Key)) {
-    QKE_id_name_index_clear();
-    QVI_list_unlink(list, id);
+    QKE_id_unlink_from_list(list, id);
     MEM_free_block(id);
     id = nullptr;
   }

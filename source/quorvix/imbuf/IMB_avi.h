@@ -101,6 +101,7 @@ struct AviMovieHandle {
   int64_t file_size; /* reading: the file's length */
   int write_failed;  /* writing: a block did not reach the file */
   int frame_warned;  /* reading: a bad frame has been reported (once per movie) */
+  char path[1024];   /* reading: the file, for the messages */
 };
 
 /* 1 when path is an AVI whose streams read and one of them is a supported video stream. */
@@ -116,6 +117,10 @@ int avi_movie_find_stream(AviMovieHandle *movie, uint32_t type, int n);
 void *avi_movie_read_frame(AviMovieHandle *movie, AviFrameFormat format, int frame, int stream);
 /* Closes the file and frees what the handle holds (not the handle itself); 0. */
 AviError avi_movie_close(AviMovieHandle *movie);
+/* "path: message" on standard error for the first bad frame of a movie read; later ones stay
+ * quiet, so a movie of broken frames says why once. */
+void avi_movie_warn(AviMovieHandle *movie, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 /* Creates path with stream_count video streams of the frame formats given after it (ints). */
 AviError avi_writer_open(const char *path, AviMovieHandle *movie, int stream_count, ...);

@@ -152,8 +152,12 @@ static ImBuf *anim_avi_frame(int frame, anim *handle)
   }
   const size_t row_bytes = size_t(ibuf->width) * 4;
   if (!pixels || MEM_block_length(pixels) < row_bytes * size_t(ibuf->height)) {
-    std::printf("Error reading frame from AVI");
-    MEM_free_block(pixels);
+    /* The reader has said why (once a movie) when it knows; a movie of unreadable frames would
+     * otherwise say so for every frame. */
+    avi_movie_warn(handle->avi, "Error reading frame from AVI");
+    if (pixels) {
+      MEM_free_block(pixels);
+    }
     IMB_imbuf_release(ibuf);
     return nullptr;
   }

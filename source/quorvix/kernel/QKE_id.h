@@ -51,7 +51,8 @@ int QKE_id_name_make_unique(ID *id, char *name, ListBase *list);
  * or is a library block. A list of zero or one block is left alone. */
 void QKE_id_sort_by_name(ListBase *list, ID *id);
 /* Naming keeps an index of the current main database's names. Code that takes blocks out of a
- * list or renames them other than through the calls above and QKE_id_free_from_list, or swaps
+ * list or renames them other than through the calls above, QKE_id_unlink_from_list and
+ * QKE_id_free_from_list, or swaps
  * the current main database's content, calls this so that the index is built again. */
 void QKE_id_name_index_clear(void);
 /* Whether every index the next naming call would trust holds what a fresh look at its list
@@ -94,6 +95,9 @@ int QKE_id_copy(ID *id, ID **out, int test);
 /* Frees what the block owns (its type's free), its ID properties, unlinks it from list, clears
  * driver targets that point at it and frees the record. */
 void QKE_id_free_from_list(ListBase *list, ID *id);
+/* Takes the block out of list (where it must be) and out of the list's name index, and keeps
+ * the record: the caller owns it then. */
+void QKE_id_unlink_from_list(ListBase *list, ID *id);
 /* Installs the function that frees a window-manager block; it is called with a null context. */
 void QKE_set_windowmanager_free_callback(void (*free_fn)(bContext *C, wmWindowManager *wm));
 

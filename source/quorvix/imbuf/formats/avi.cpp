@@ -391,6 +391,9 @@ AviError avi_movie_open(const char *path, AviMovieHandle *movie)
   }
   std::memset(movie, 0, sizeof(*movie));
   movie->type = 0;
+  if (path) {
+    std::snprintf(movie->path, sizeof(movie->path), "%s", path);
+  }
   movie->fp = path ? std::fopen(path, "rb") : nullptr;
   if (!movie->fp) {
     return AVI_ERROR_OPEN;
@@ -518,6 +521,20 @@ static bool avi_chunk_of_stream(uint32_t id, int stream)
   return (c[2] == 'd' || c[2] == 'w') && (c[3] == 'b' || c[3] == 'c');
 }
 
+void avi_movie_warn(AviMovieHandle *movie, const char *format, ...)
+{
+  if (movie->frame_warned) {
+    return;
+  }
+  movie->frame_warned = 1;
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof(message), format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s: %s\n", movie->path[0] ? movie->path : "AVI movie", message);
+}
+
 void *avi_movie_read_frame(AviMovieHandle *movie, AviFrameFormat format, int frame, int stream)
 {
   if (!movie || !movie->fp || !movie->header || !movie->entries || frame < 0 || stream < 0 ||
@@ -559,8 +576,8 @@ void *avi_movie_read_frame(AviMovieHandle *movie, AviFrameFormat format, int fra
     return nullptr;
   }
   if (int64_t(size) > movie->file_size - (at + 4)) {
-    std::fprintf(stderr, "AVI: frame %d's chunk of %u bytes runs past the end of the file\n",
-                 frame, size);
+    avi_movie_warn(movie, "AVI: frame %d's chunk of %u bytes runs past the end of the file", frame,
+                   size);
     return nullptr;
   }
   void *buffer = MEM_alloc_block(size ? size : 1, "readbuffer");

@@ -10,7 +10,6 @@
 
 #include "MEM_guardedalloc.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -306,10 +305,25 @@ static void *avi_converter_to_mjpeg(AviMovieHandle *movie, int stream, void *buf
   return out;
 }
 
+/* MJPEG frames are sequential Huffman-coded JPEGs. A progressive frame would make libjpeg hold
+ * the whole picture's coefficients before a row is decoded, and neither it nor arithmetic coding
+ * is bounded by the chunk the way sequential Huffman coding is. */
+static bool avi_jpeg_is_sequential(AviMovieHandle *movie, const jpeg_decompress_struct *cinfo)
+{
+  if (cinfo->progressive_mode || cinfo->arith_code) {
+    avi_movie_warn(movie,
+                   "AVI: an MJPEG frame is %s JPEG; only sequential Huffman-coded ones are read",
+                   cinfo->progressive_mode ? "a progressive" : "an arithmetic-coded");
+    return false;
+  }
+  return true;
+}
+
 /* Decodes one JPEG into out (rows of stride bytes, at most max_rows of them); false on a libjpeg
- * error or a picture wider or higher than the frame. */
-static bool avi_decode_jpeg_run(MjpegDecode *st, const unsigned char *in, size_t insize,
-                                unsigned char *out, size_t stride, int max_rows)
+ * error or a picture wider or higher than the frame. The size is checked on the header, before
+ * libjpeg allocates for the picture. */
+static bool avi_decode_jpeg_run(AviMovieHandle *movie, MjpegDecode *st, const unsigned char *in,
+                                size_t insize, unsigned char *out, size_t stride, int max_rows)
 {
   if (setjmp(st->err.jump)) {
     return false;
@@ -320,15 +334,20 @@ static bool avi_decode_jpeg_run(MjpegDecode *st, const unsigned char *in, size_t
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
     return false;
   }
+  if (!avi_jpeg_is_sequential(movie, cinfo)) {
+    return false;
+  }
+  if (size_t(cinfo->image_width) * 3 > stride || cinfo->image_height > JDIMENSION(max_rows)) {
+    avi_movie_warn(movie, "AVI: an MJPEG frame of %u x %u does not fit the movie's frames",
+                   cinfo->image_width, cinfo->image_height);
+    return false;
+  }
   /* libjpeg-turbo itself falls back on the standard Huffman tables of ITU-T T.81 K.3 for
    * frames that carry none. */
   cinfo->out_color_space = JCS_RGB;
   cinfo->dct_method = JDCT_IFAST;
   jpeg_start_decompress(cinfo);
-  if (cinfo->output_components != 3 || size_t(cinfo->output_width) * 3 > stride ||
-      cinfo->output_height > JDIMENSION(max_rows)) {
-    std::fprintf(stderr, "AVI: an MJPEG frame of %u x %u does not fit the movie's frames\n",
-                 cinfo->output_width, cinfo->output_height);
+  if (cinfo->output_components != 3) {
     return false;
   }
   while (cinfo->output_scanline < cinfo->output_height) {
@@ -341,12 +360,13 @@ static bool avi_decode_jpeg_run(MjpegDecode *st, const unsigned char *in, size_t
   return true;
 }
 
-static bool avi_decode_jpeg(const unsigned char *in, size_t insize, unsigned char *out,
-                            size_t stride, int max_rows, int *rows, size_t *consumed)
+static bool avi_decode_jpeg(AviMovieHandle *movie, const unsigned char *in, size_t insize,
+                            unsigned char *out, size_t stride, int max_rows, int *rows,
+                            size_t *consumed)
 {
   MjpegDecode st = {};
   imb_jpeg_error_install(reinterpret_cast<j_common_ptr>(&st.cinfo), &st.err);
-  const bool ok = avi_decode_jpeg_run(&st, in, insize, out, stride, max_rows);
+  const bool ok = avi_decode_jpeg_run(movie, &st, in, insize, out, stride, max_rows);
   jpeg_destroy_decompress(&st.cinfo);
   *rows = st.rows;
   *consumed = st.consumed;
@@ -355,8 +375,8 @@ static bool avi_decode_jpeg(const unsigned char *in, size_t insize, unsigned cha
 
 /* Decodes a frame of one JPEG, or of two fields one after the other, into out (width x height
  * x 3, rows of width x 3 bytes, padded frames cut). 0 on error, else the number of JPEGs. */
-static int check_and_decode_jpeg(int width, const unsigned char *in, unsigned char *out,
-                                 int height, size_t insize)
+static int check_and_decode_jpeg(AviMovieHandle *movie, int width, const unsigned char *in,
+                                 unsigned char *out, int height, size_t insize)
 {
   const bool padded = width % 16 != 0 || height % 16 != 0;
   const int pw = avi_round16(width), ph = avi_round16(height);
@@ -372,11 +392,11 @@ static int check_and_decode_jpeg(int width, const unsigned char *in, unsigned ch
   const int expected = padded ? ph : height;
   int rows = 0, jpegs = 0;
   size_t consumed = 0;
-  bool ok = avi_decode_jpeg(in, insize, target, stride, expected, &rows, &consumed);
+  bool ok = avi_decode_jpeg(movie, in, insize, target, stride, expected, &rows, &consumed);
   jpegs = ok ? 1 : 0;
   if (ok && rows < expected) {
     int second = 0;
-    ok = consumed < insize && avi_decode_jpeg(in + consumed, insize - consumed,
+    ok = consumed < insize && avi_decode_jpeg(movie, in + consumed, insize - consumed,
                                               target + size_t(rows) * stride, stride,
                                               expected - rows, &second, &consumed);
     /* Two fields cover the frame's rows, as far as interleaving takes them. */
@@ -437,20 +457,6 @@ static bool avi_jpeg_header_size(const unsigned char *in, size_t insize, unsigne
   return ok;
 }
 
-static void avi_frame_warn(AviMovieHandle *movie, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
-static void avi_frame_warn(AviMovieHandle *movie, const char *format, ...)
-{
-  if (movie->frame_warned) {
-    return;
-  }
-  movie->frame_warned = 1;
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-}
-
 static void *avi_converter_from_mjpeg(AviMovieHandle *movie, int /*stream*/, void *buffer,
                                       size_t *size)
 {
@@ -461,9 +467,18 @@ static void *avi_converter_from_mjpeg(AviMovieHandle *movie, int /*stream*/, voi
   if (!avi_jpeg_header_size(static_cast<const unsigned char *>(buffer), *size, &jpeg_width,
                             &jpeg_height) ||
       jpeg_width < unsigned(width) || jpeg_height < unsigned(height / 2) || jpeg_height == 0) {
-    avi_frame_warn(movie,
-                   "AVI: an MJPEG frame of %u x %u does not cover the movie's %d x %d frames\n",
+    avi_movie_warn(movie, "AVI: an MJPEG frame of %u x %u does not cover the movie's %d x %d frames",
                    jpeg_width, jpeg_height, width, height);
+    MEM_free_block(buffer);
+    return nullptr;
+  }
+  /* Sequential Huffman coding spends at least two bits on every 8 x 8 block (its DC code and an
+   * end of block), so a frame needs a byte of chunk for every 256 of its pixels. A header
+   * claiming a picture the chunk cannot hold would otherwise be decoded from nothing. */
+  if (uint64_t(width) * uint64_t(height) > uint64_t(*size) * 256) {
+    avi_movie_warn(movie,
+                   "AVI: an MJPEG frame of %zu bytes cannot hold the movie's %d x %d pixels",
+                   *size, width, height);
     MEM_free_block(buffer);
     return nullptr;
   }
@@ -473,8 +488,8 @@ static void *avi_converter_from_mjpeg(AviMovieHandle *movie, int /*stream*/, voi
     MEM_free_block(buffer);
     return nullptr;
   }
-  const int jpegs = check_and_decode_jpeg(width, static_cast<const unsigned char *>(buffer), out,
-                                          height, *size);
+  const int jpegs = check_and_decode_jpeg(movie, width, static_cast<const unsigned char *>(buffer),
+                                          out, height, *size);
   MEM_free_block(buffer);
   if (jpegs == 0) {
     MEM_free_block(out);

@@ -421,10 +421,6 @@ static uint32_t dds_convert(uint32_t v, int s, int t)
 static void dds_read_linear(DdsStream &s, const DdsHeader &h, DdsImage &img)
 {
   const uint32_t bytes = (h.pf.bitcount + 7) / 8;
-  if (bytes > 4) {
-    std::fprintf(stderr, "DDS: bitcount too large\n");
-    return;
-  }
   const uint32_t masks[4] = {h.pf.rmask, h.pf.gmask, h.pf.bmask, h.pf.amask};
   int shift[4], size[4];
   for (int c = 0; c < 4; c++) {
@@ -605,13 +601,20 @@ ImBuf *imb_load_dds(const unsigned char *data, size_t size, int flags)
   if (!data || size < 8 || !imb_is_a_dds(data)) {
     return nullptr;
   }
+  const bool test = (flags & IMBUF_TEST) != 0;
+  if (size < DDS_DATA_START) {
+    if (!test) {
+      imb_load_refuse("DDS: the file ends at byte %zu, inside its %d-byte header", size,
+                      DDS_DATA_START);
+    }
+    return nullptr;
+  }
   DdsStream s = {data, size, 0};
   const DdsHeader h = dds_read_header(s);
-  const bool test = (flags & IMBUF_TEST) != 0;
   if (h.fourcc != FOURCC_DDS || h.size != 124 || !(h.flags & DDSD_HEIGHT) ||
       !(h.flags & DDSD_WIDTH) || h.pf.size != 32) {
     if (!test) {
-      std::fprintf(stderr, "DDS: not valid; header follows\n");
+      imb_load_refuse("DDS: not valid; header follows");
       dds_header_dump(&h);
     }
     return nullptr;
@@ -634,11 +637,21 @@ ImBuf *imb_load_dds(const unsigned char *data, size_t size, int flags)
     supported = false;
   }
   if (!supported) {
-    std::fprintf(stderr, "DDS: format not supported\n");
+    imb_load_refuse("DDS: format not supported");
+    return nullptr;
+  }
+  /* Masked pixels of 0 bits would read no data at all for any size the header claims; wider
+   * than 32 bits they were decoded as a black picture. */
+  if ((h.pf.flags & DDPF_RGB) && h.pf.bitcount > 32) {
+    imb_load_refuse("DDS: bitcount too large");
+    return nullptr;
+  }
+  if ((h.pf.flags & DDPF_RGB) && h.pf.bitcount == 0) {
+    imb_load_refuse("DDS: a bitcount of 0 holds no pixels");
     return nullptr;
   }
   if (h.width < 1 || h.height < 1 || h.width > DDS_MAX_SIZE || h.height > DDS_MAX_SIZE) {
-    std::fprintf(stderr, "DDS: dimensions too large\n");
+    imb_load_refuse("DDS: dimensions too large");
     return nullptr;
   }
   const bool rgb = (h.pf.flags & DDPF_RGB) != 0;

@@ -208,20 +208,20 @@ ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
   Imf::InputFile *file = nullptr;
   ImBuf *ibuf = nullptr;
   try {
-    stream = new Mem_IStream(data, size);
+    stream = new Mem_IStream(data, size, imb_load_source_name());
     file = new Imf::InputFile(*stream, Imf::globalThreadCount());
     const Imf::Header &header = file->header();
     int xmin, ymin, width, height;
     openexr_data_window(header, &xmin, &ymin, &width, &height);
     const bool multilayer = imb_exr_is_multilayer(header);
     if (multilayer && !(flags & (IMBUF_TEST | IMBUF_MULTILAYER))) {
-      std::fprintf(stderr, "Error: can't process EXR multilayer file\n");
+      imb_load_refuse("Error: can't process EXR multilayer file");
       delete file;
       delete stream;
       return nullptr;
     }
     if (width < 1 || height < 1 || width > IMB_LOAD_MAX_SIZE || height > IMB_LOAD_MAX_SIZE) {
-      std::fprintf(stderr, "imb_load_openexr: %d x %d pixels are not loaded\n", width, height);
+      imb_load_refuse("OpenEXR: %d x %d pixels are not loaded", width, height);
       delete file;
       delete stream;
       return nullptr;
@@ -233,7 +233,7 @@ ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
     }
     ibuf = IMB_imbuf_create(width, height, 32, 0);
     if (!ibuf) {
-      std::fprintf(stderr, "imb_load_openexr: cannot allocate %d x %d pixels\n", width, height);
+      imb_load_refuse("OpenEXR: cannot allocate %d x %d pixels", width, height);
       delete file;
       delete stream;
       return nullptr;
@@ -262,8 +262,7 @@ ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
     }
 
     if (!imb_addrectfloatImBuf(ibuf)) {
-      std::fprintf(stderr, "imb_load_openexr: cannot allocate %d x %d float pixels\n", width,
-                   height);
+      imb_load_refuse("OpenEXR: cannot allocate %d x %d float pixels", width, height);
       throw std::bad_alloc();
     }
     Imf::FrameBuffer frame;
@@ -291,7 +290,7 @@ ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
     return ibuf;
   }
   catch (const std::exception &e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    imb_load_refuse("OpenEXR: %s", e.what());
     IMB_imbuf_release(ibuf);
     delete file;
     delete stream;

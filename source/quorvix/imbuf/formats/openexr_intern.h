@@ -11,12 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 
-/* An input stream over bytes the caller keeps alive. A read past the end throws (OpenEXR would
- * otherwise go on with the unfilled bytes). */
+/* An input stream over bytes the caller keeps alive, named for the library's messages. A read
+ * past the end throws (OpenEXR would otherwise go on with the unfilled bytes). */
 class Mem_IStream : public Imf::IStream {
  public:
-  Mem_IStream(const unsigned char *data, uint64_t size)
-      : IStream("dummy"), pos_(0), size_(size), data_(data)
+  Mem_IStream(const unsigned char *data, uint64_t size, const char *name)
+      : IStream(name), pos_(0), size_(size), data_(data)
   {
   }
   bool read(char c[], int n) override;

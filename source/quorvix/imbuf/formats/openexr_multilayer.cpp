@@ -387,7 +387,7 @@ int IMB_exr_read_open(void *handle, const char *path, int *width, int *height)
     delete bytes;
     return 0;
   }
-  Mem_IStream *stream = new Mem_IStream(bytes->data(), bytes->size());
+  Mem_IStream *stream = new Mem_IStream(bytes->data(), bytes->size(), path);
   try {
     Imf::InputFile *file = new Imf::InputFile(*stream, Imf::globalThreadCount());
     IMB_exr_channels_clear(data);

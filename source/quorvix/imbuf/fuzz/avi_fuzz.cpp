@@ -1,8 +1,8 @@
 /* libFuzzer target of the AVI reader: the input is written to a file of this process, checked,
- * opened and its first frames read in every frame format. Frames of any claimed size are tried:
- * a small pixel budget keeps a header from making each run allocate gigabytes, while the checks
- * that bound a frame by its data are reached by large claims too. A crash, a sanitizer report or
- * a guarded block left allocated is a finding. */
+ * opened and its first frames read in every frame format. Frames of every size the reader takes
+ * (up to 32767 x 32767) are tried: the pixel budget is raised past the largest, so that the
+ * checks bounding a frame by its chunk are what keeps a header from making a run allocate
+ * gigabytes. A crash, a sanitizer report or a guarded block left allocated is a finding. */
 #include "IMB_avi.h"
 #include "IMB_formats.h"
 
@@ -25,7 +25,7 @@ static const std::string &fuzz_path()
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
 {
   MEM_fuzz_abort_on_error();
-  static const int budget_megapixels = 4;
+  static const int budget_megapixels = 32767 * 32767 / 1000000 + 1;
   IMB_userdef_pixel_limit = &budget_megapixels;
   return 0;
 }

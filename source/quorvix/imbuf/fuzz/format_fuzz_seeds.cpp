@@ -88,6 +88,39 @@ static bool write_movie(const std::string &path, int format, int width, int heig
   }
   return avi_writer_close(&movie) == AVI_ERROR_NONE;
 }
+
+/* A copy of a movie whose main header and video format claim width x height frames, and (with
+ * jpegs) whose MJPEG frames' headers claim them too: the fuzzer starts at claims as large as the
+ * reader takes, which the chunk checks must refuse cheaply. */
+static bool write_claiming(const std::string &from, const std::string &to, uint32_t width,
+                           uint32_t height, bool jpegs)
+{
+  Bytes b = read_file(from);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) {
+      b[at + i] = (unsigned char)(v >> (8 * i));
+    }
+  };
+  if (b.size() < 24 + 8 + 40) {
+    return false;
+  }
+  put32(24 + 8 + 32, width);
+  put32(24 + 8 + 36, height);
+  for (size_t i = 0; i + 12 < b.size(); i++) {
+    if (std::memcmp(b.data() + i, "strf", 4) == 0) {
+      put32(i + 8 + 4, width);
+      put32(i + 8 + 8, height);
+      break;
+    }
+  }
+  for (size_t i = 0; jpegs && i + 9 < b.size(); i++) {
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      put_be16(b, i + 5, height);
+      put_be16(b, i + 7, width);
+    }
+  }
+  return write_file(to, b);
+}
 #endif
 
 int main(int argc, char **argv)
@@ -233,6 +266,11 @@ int main(int argc, char **argv)
   ok &= write_movie(folder + "/rgb.avi", AVI_FORMAT_AVI_RGB, 5, 3, 3, false);
   ok &= write_movie(folder + "/mjpeg.avi", AVI_FORMAT_MJPEG, 20, 10, 2, false);
   ok &= write_movie(folder + "/fields.avi", AVI_FORMAT_MJPEG, 16, 32, 2, true);
+  ok &= write_claiming(folder + "/rgb.avi", folder + "/rgb_claims_32767.avi", 32767, 32767, false);
+  ok &= write_claiming(folder + "/mjpeg.avi", folder + "/mjpeg_claims_32767.avi", 32767, 32767,
+                       true);
+  ok &= write_claiming(folder + "/fields.avi", folder + "/fields_claims_8192.avi", 8192, 8192,
+                       false);
 #endif
   return ok ? 0 : 1;
 }

@@ -188,6 +188,30 @@ TEST(AnimMovie, UnreadableFilesGiveNoFrames)
   }
 }
 
+/* A movie whose header then claims frames larger than its chunks hold: no frame reads, and the
+ * movie says so in one line naming it, where every frame printed its own message. */
+TEST(AnimMovie, UnreadableFramesAreReportedOncePerMovie)
+{
+  ScratchDir dir;
+  const std::string path = dir.file("short_frames.avi");
+  write_movie(path, 4, 2, 6);
+  Bytes bytes = read_file(path);
+  for (size_t at : {size_t(24 + 8 + 32), size_t(24 + 8 + 36)}) {
+    bytes[at] = 16; /* the main header's width and height */
+  }
+  ASSERT_TRUE(write_file(path, bytes));
+  anim *handle = IMB_anim_open(path.c_str(), IMBUF_BYTE_PIXELS);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  IMB_imbuf_release(IMB_anim_frame(handle, 0));
+  for (int frame = 0; frame < 6; frame++) {
+    EXPECT_EQ(IMB_anim_frame(handle, frame), nullptr) << frame;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": Error reading frame from AVI\n");
+  IMB_anim_close(handle);
+}
+
 TEST(AnimHandle, NullAndOverlongPaths)
 {
   testing::internal::CaptureStdout();

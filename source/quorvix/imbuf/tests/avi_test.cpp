@@ -454,9 +454,52 @@ TEST(AviRead, FramesSmallerThanTheHeaderClaimsAreRefused)
     EXPECT_EQ(avi_movie_read_frame(&movie, AVI_FORMAT_RGB32, frame, 0), nullptr) << frame;
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "AVI: an MJPEG frame of 32 x 16 does not cover the movie's 4096 x 4096 frames\n");
+            dir.file("claims.avi") +
+                ": AVI: an MJPEG frame of 32 x 16 does not cover the movie's 4096 x 4096 frames\n");
   EXPECT_LT(MEM_peak_bytes() - before, size_t(1) << 20);
   avi_movie_close(&movie);
+
+  /* Frames whose JPEG headers claim the movie's size too (8192 x 8192, within the pixel budget)
+   * while each chunk holds a few hundred bytes: refused by what the chunk can hold, where each
+   * was decoded from nothing into 200 MB; and frames of other codings than sequential Huffman. */
+  auto jpeg_headers = [&](Bytes b, unsigned frame_type, unsigned width, unsigned height) {
+    for (size_t i = 0; i + 9 < b.size(); i++) {
+      if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+        b[i + 1] = (unsigned char)frame_type;
+        put_be16(b, i + 5, height);
+        put_be16(b, i + 7, width);
+      }
+    }
+    return b;
+  };
+  const struct {
+    const char *name;
+    Bytes bytes;
+    const char *message;
+  } rows[] = {
+      {"claims_8192.avi", jpeg_headers(claiming(8192, 8192), 0xC0, 8192, 8192),
+       "bytes cannot hold the movie's 8192 x 8192 pixels"},
+      {"progressive.avi", jpeg_headers(whole, 0xC2, 32, 16), "is a progressive JPEG"},
+      {"arithmetic.avi", jpeg_headers(whole, 0xC9, 32, 16), "is an arithmetic-coded JPEG"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = dir.file(row.name);
+    write_file(file, row.bytes);
+    ASSERT_EQ(avi_movie_open(file.c_str(), &movie), AVI_ERROR_NONE);
+    const size_t held = MEM_bytes_in_use();
+    MEM_reset_peak_bytes();
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 8; frame++) {
+      EXPECT_EQ(avi_movie_read_frame(&movie, AVI_FORMAT_RGB32, frame, 0), nullptr) << frame;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind(file + ": ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(row.message), std::string::npos) << said;
+    EXPECT_LT(MEM_peak_bytes() - held, size_t(1) << 20);
+    avi_movie_close(&movie);
+  }
 
   write_file(dir.file("huge.avi"), claiming(32767, 32767));
   testing::internal::CaptureStderr();

@@ -61,8 +61,10 @@ Bytes dxt1_block(unsigned c0, unsigned c1, uint32_t indices)
           (unsigned char)(indices >> 24)};
 }
 
+/* A load from memory, as the format table starts one: a refusal is said once per load. */
 ImBuf *load(const Bytes &bytes, int flags = IMBUF_BYTE_PIXELS)
 {
+  imb_load_refusal_clear();
   return imb_load_dds(bytes.data(), bytes.size(), flags);
 }
 
@@ -183,11 +185,11 @@ TEST(DdsLoad, MaskedPixels)
   EXPECT_EQ(ibuf->byte_pixels[0], 0xAA112233u);
   IMB_imbuf_release(ibuf);
 
+  /* Wider pixels than 32 bits were once decoded as a black picture. */
   testing::internal::CaptureStderr();
-  ibuf = load(cat(dds_header(1, 1, "", 40, 0xFF, 0, 0), Bytes(5, 0)));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("DDS: bitcount too large"),
-            std::string::npos);
-  IMB_imbuf_release(ibuf);
+  EXPECT_EQ(load(cat(dds_header(1, 1, "", 40, 0xFF, 0, 0), Bytes(5, 0))), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "picture in memory: DDS: bitcount too large\n");
 }
 
 TEST(DdsLoad, TestLoadsAndRefusals)
@@ -212,7 +214,8 @@ TEST(DdsLoad, TestLoadsAndRefusals)
   testing::internal::CaptureStderr();
   EXPECT_EQ(load(invalid), nullptr);
   const std::string dump = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "DDS: not valid; header follows\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "picture in memory: DDS: not valid; header follows\n");
   EXPECT_NE(dump.find("Flags: 0x00001007\n\tDDSD_CAPS\n\tDDSD_PIXELFORMAT\n"), std::string::npos);
   EXPECT_NE(dump.find("\tFourCC: 'DXT1'\n"), std::string::npos);
 
@@ -222,13 +225,15 @@ TEST(DdsLoad, TestLoadsAndRefusals)
     const char *message;
   } rows[] = {
       {"three cube faces", cat(dds_header(4, 4, "DXT1", 0, 0, 0, 0, 0, 0x200 | 0x1C00), Bytes(8)),
-       "DDS: format not supported\n"},
+       "picture in memory: DDS: format not supported\n"},
       {"a volume", cat(dds_header(4, 4, "DXT1", 0, 0, 0, 0, 0, 0x200000), Bytes(8)),
-       "DDS: format not supported\n"},
-      {"DX10", cat(dds_header(4, 4, "DX10"), Bytes(28)), "DDS: format not supported\n"},
-      {"unknown FourCC", cat(dds_header(4, 4, "BC7U"), Bytes(16)), "DDS: format not supported\n"},
+       "picture in memory: DDS: format not supported\n"},
+      {"DX10", cat(dds_header(4, 4, "DX10"), Bytes(28)),
+       "picture in memory: DDS: format not supported\n"},
+      {"unknown FourCC", cat(dds_header(4, 4, "BC7U"), Bytes(16)),
+       "picture in memory: DDS: format not supported\n"},
       {"width above 32767", cat(dds_header(32768, 4, "DXT1"), Bytes(8)),
-       "DDS: dimensions too large\n"},
+       "picture in memory: DDS: dimensions too large\n"},
       {"not DDS", Bytes(200, 'D'), ""},
   };
   for (const Row &row : rows) {
@@ -251,25 +256,38 @@ TEST(DdsLoad, TestLoadsAndRefusals)
             "holds 8\n");
 }
 
-/* Headers claiming far more than the 64 bytes behind them: each file is refused with one line
- * naming it, without allocating the claimed picture. */
+/* Headers claiming far more than the 64 bytes behind them (or pixels of no bits, which read no
+ * data for any size), and a header cut short: each file is refused with one line naming it,
+ * without allocating the claimed picture. */
 TEST(DdsLoad, ShortFilesAreRefusedByTheirClaims)
 {
   ScratchDir dir;
   const struct {
     const char *name;
     Bytes bytes;
+    const char *reason;
   } rows[] = {
-      {"dxt1_32767.dds", cat(dds_header(32767, 32767, "DXT1"), Bytes(64, 0x55))},
-      {"dxt5_4096.dds", cat(dds_header(4096, 4096, "DXT5"), Bytes(64, 0x55))},
+      {"dxt1_32767.dds", cat(dds_header(32767, 32767, "DXT1"), Bytes(64, 0x55)),
+       "DDS: the 32767 x 32767 picture needs 536870912 bytes of pixel data, the file holds 64"},
+      {"dxt5_4096.dds", cat(dds_header(4096, 4096, "DXT5"), Bytes(64, 0x55)), "DDS: the "},
       {"rgba_2048.dds",
-       cat(dds_header(2048, 2048, "", 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), Bytes(64, 0x55))},
+       cat(dds_header(2048, 2048, "", 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), Bytes(64, 0x55)),
+       "DDS: the "},
+      {"zero_bits_8192.dds", cat(dds_header(8192, 8192, "", 0, 0xFF), Bytes(64, 0x55)),
+       "DDS: a bitcount of 0 holds no pixels"},
+      {"cut_header.dds",
+       [] {
+         Bytes b = dds_header(4, 4, "DXT1");
+         b.resize(100);
+         return b;
+       }(),
+       "DDS: the file ends at byte 100, inside its 128-byte header"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     const HostileLoad load = load_hostile_file(dir, row.name, row.bytes);
     EXPECT_TRUE(refused_once_by_name(load));
-    EXPECT_NE(load.messages.find("DDS: the "), std::string::npos);
+    EXPECT_NE(load.messages.find(row.reason), std::string::npos) << load.messages;
     EXPECT_LT(load.peak_bytes, size_t(1) << 20);
   }
 }

@@ -14,7 +14,9 @@
 #include <ImfFrameBuffer.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfPreviewImage.h>
 #include <ImfStringAttribute.h>
+#include <ImfStringVectorAttribute.h>
 #include <half.h>
 
 #include <algorithm>
@@ -194,7 +196,7 @@ TEST(OpenExrLoad, MultilayerFilesNeedTheFlag)
   ImBuf *refused = IMB_imbuf_load_file(dir.file("m.exr").c_str(), IMBUF_BYTE_PIXELS);
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(refused, nullptr);
-  EXPECT_NE(out.find("Error: can't process EXR multilayer file\n"), std::string::npos) << out;
+  EXPECT_EQ(out, dir.file("m.exr") + ": Error: can't process EXR multilayer file\n");
 
   ImBuf *test = IMB_imbuf_load_file(dir.file("m.exr").c_str(), IMBUF_TEST);
   ASSERT_NE(test, nullptr);
@@ -427,4 +429,65 @@ TEST(OpenExrLoad, AttributeLargerThanTheFileIsRefused)
   const Bytes whole = read_file(dir.file("commented.exr"));
   char why[160];
   EXPECT_EQ(openexr_header_fault(whole.data(), whole.size(), why, sizeof(why)), nullptr);
+}
+
+/* Files the library itself refuses once it reads them: a data window of a million rows over a
+ * 2 x 2 file's few chunks, a preview and a string list claiming more than their attributes hold,
+ * and a file cut inside its pixels. Each is refused with one line naming the file (the library's
+ * reason after it), where the library's message alone named no file and the loader added a
+ * second line. */
+TEST(OpenExrLoad, LibraryRefusalsNameTheFileOnce)
+{
+  ScratchDir dir;
+  {
+    Imf::Header header(2, 2);
+    header.compression() = Imf::ZIP_COMPRESSION;
+    header.channels().insert("R", Imf::Channel(Imf::HALF));
+    header.setPreviewImage(Imf::PreviewImage(2, 2));
+    header.insert("notes", Imf::StringVectorAttribute({"abc"}));
+    std::vector<half> pixels(4, half(0.5f));
+    Imf::FrameBuffer frame;
+    frame.insert("R", Imf::Slice(Imf::HALF, reinterpret_cast<char *>(pixels.data()),
+                                 sizeof(half), 2 * sizeof(half)));
+    Imf::OutputFile out(dir.file("small.exr").c_str(), header);
+    out.setFrameBuffer(frame);
+    out.writePixels(2);
+  }
+  const Bytes whole = read_file(dir.file("small.exr"));
+  /* The offset of an attribute's value (past its 32-bit size). */
+  auto value_at = [&](const char *name, const char *type) {
+    const std::string key = std::string(name) + '\0' + type + '\0';
+    auto at = std::search(whole.begin(), whole.end(), key.begin(), key.end());
+    EXPECT_NE(at, whole.end()) << name;
+    return size_t(at - whole.begin()) + key.size() + 4;
+  };
+  auto patched = [&](size_t at, uint32_t value) {
+    Bytes b = whole;
+    for (int i = 0; i < 4; i++) {
+      b[at + i] = (unsigned char)(value >> (8 * i));
+    }
+    return b;
+  };
+  /* A type probe reads the header alone, so the cut file passes it. */
+  const struct {
+    const char *name;
+    Bytes bytes;
+    bool probe_refused;
+  } rows[] = {
+      {"million_rows.exr", patched(value_at("dataWindow", "box2i") + 12, 999999), true},
+      {"preview_30000.exr", patched(value_at("preview", "preview"), 30000), true},
+      {"string_2GiB.exr", patched(value_at("notes", "stringvector"), 0x7FFFFFF0), true},
+      {"cut.exr", Bytes(whole.begin(), whole.end() - 8), false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (int flags : {IMBUF_BYTE_PIXELS, IMBUF_TEST}) {
+      if (flags == IMBUF_TEST && !row.probe_refused) {
+        continue;
+      }
+      const HostileLoad load = load_hostile_file(dir, row.name, row.bytes, flags);
+      EXPECT_TRUE(refused_once_by_name(load));
+      EXPECT_EQ(load.messages.rfind(load.path + ": OpenEXR: ", 0), 0u) << load.messages;
+    }
+  }
 }

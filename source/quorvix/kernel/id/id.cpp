@@ -237,14 +237,22 @@ void QKE_id_free_from_list(ListBase *list, ID *id)
     id->properties = nullptr;
   }
 
-  qke_name_index_forget_block(list, id);
-  QVI_list_unlink(list, id);
+  QKE_id_unlink_from_list(list, id);
 
   if (QKE_id_hooks.driver_targets_clear_id) {
     QKE_id_hooks.driver_targets_clear_id(QKE_globals.main, id);
   }
 
   MEM_free_block(id);
+}
+
+void QKE_id_unlink_from_list(ListBase *list, ID *id)
+{
+  if (!list || !id) {
+    return;
+  }
+  qke_name_index_forget_block(list, id);
+  QVI_list_unlink(list, id);
 }
 
 void QKE_id_copy_properties_and_animdata(ID *new_id, const ID *old_id)

@@ -64,8 +64,8 @@ bNodeTree *QKE_node_tree_localize(bNodeTree *ntree)
     return nullptr;
   }
   if (in_main) {
-    /* a job's copy is nobody's data block */
-    QVI_list_unlink(&G_node_main()->node_groups, ltree);
+    /* a job's copy is nobody's data block; the copy was sorted in among the groups */
+    QKE_id_unlink_from_list(&G_node_main()->node_groups, &ltree->id);
   }
   if (ltree->adt) {
     ltree->adt->action = action;

@@ -7,6 +7,7 @@
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_image.h"
 #include "QKE_node.h"
 #include "QVI_listbase.h"
@@ -52,4 +53,32 @@ TEST_F(CompositeImageTest, LocalViewerImagesComeBackIntoTheViewersImage)
   EXPECT_EQ(viewer_image->ibufs.first, ibuf) << "the job's buffer moved into the viewer image";
   QKE_node_tree_free(t);
   MEM_free_block(t);
+}
+
+/* A group in the database is copied there for the job, which sorts the copy among the groups,
+ * then taken out again: the database's name index must see it go, or the next group would be
+ * named and placed by a block that no longer is in the list. */
+TEST_F(CompositeImageTest, JobCopyOfAGroupLeavesTheNamesAsTheyWere)
+{
+  ListBase *groups = &QKE_globals.main->node_groups;
+  for (const char *name : {"A", "Group", "Z"}) {
+    bNodeTree *group = reinterpret_cast<bNodeTree *>(QKE_id_create_in_list(groups, ID_NT, name));
+    ASSERT_NE(group, nullptr);
+    group->type = NTREE_COMPOSIT;
+  }
+  bNodeTree *group = reinterpret_cast<bNodeTree *>(QVI_list_link_at(groups, 1));
+  ASSERT_STREQ(group->id.name + 2, "Group");
+
+  bNodeTree *local = QKE_node_tree_localize(group);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(QVI_list_count(groups), 3);
+  EXPECT_TRUE(QKE_id_name_index_agrees());
+  QKE_node_tree_free(local);
+  MEM_free_block(local);
+
+  ID *next = QKE_id_create_in_list(groups, ID_NT, "Group");
+  ASSERT_NE(next, nullptr);
+  EXPECT_STREQ(next->name + 2, "Group.001");
+  EXPECT_EQ(QVI_list_link_at(groups, 2), next);
+  EXPECT_TRUE(QKE_id_name_index_agrees());
 }

@@ -1,9 +1,15 @@
 /* Picking helpers under a real GL context: triangle weights from the GL matrices and the UV
  * under the pointer on a quad. */
 #include "ED_sculpt.h"
+#include "paint_image_proj.h"
 #include "paint_pick.h"
+#include "paint_view3d_rig.h"
 
+#include "ED_view3d.h"
 #include "QKE_customdata.h"
+#include "QKE_image.h"
+#include "QVI_listbase.h"
+#include "QVI_threads.h"
 #include "QKE_mesh.h"
 #include "gpu_test_context.h"
 #include "sculpt_fixture.h"
@@ -14,9 +20,17 @@
 #include "brush_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
+#include "IMB_imbuf_types.h"
+#include "image_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
+#include "WM_cursors.h"
 #include "WM_event_types.h"
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -155,8 +169,94 @@ TEST_F(PaintPickGLTest, SampleColorTakesThePixelUnderThePointerInTheRegion)
   EXPECT_EQ(location[1], 40);
   EXPECT_FLOAT_EQ(brush->rgb[0], 1.0f);
   EXPECT_FLOAT_EQ(brush->rgb[1], 0.0f);
+  /* Above the region: its last row, window row 99. */
+  const int above[2] = {20, 500};
+  RNA_int_set_array(o->ptr, "location", above);
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_FLOAT_EQ(brush->rgb[0], 0.0f);
+  EXPECT_FLOAT_EQ(brush->rgb[1], 1.0f);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(30, 99, 1, 1);
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glFinish();
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_FLOAT_EQ(brush->rgb[2], 1.0f);
   CTX_set_region(C, nullptr);
   QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
+}
+
+TEST_F(PaintPickGLTest, BrushCircleOfImagePaintingIsHalfTheSizeAcross)
+{
+  Brush *brush = QKE_brush_create("Brush");
+  ASSERT_NE(brush, nullptr);
+  brush->size = 40;
+  QKE_paint_select_brush(&scene->toolsettings->imapaint.paint, brush);
+  CTX_set_window_manager(C, &wm);
+  CTX_set_window(C, &win);
+  paint_image_cursor_toggle(1, C);
+  auto *cursor = static_cast<wmPaintCursor *>(scene->toolsettings->imapaint.paintcursor);
+  ASSERT_NE(cursor, nullptr);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, 100.0, 0.0, 100.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  cursor->draw(C, 50, 50, cursor->custom_data);
+  glFinish();
+  auto brightest = [](int x0, int y0) {
+    unsigned char px[5 * 5 * 4];
+    glReadPixels(x0 - 2, y0 - 2, 5, 5, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    int best = 0;
+    for (int i = 0; i < 25; i++) {
+      best = std::max(best, int(px[i * 4]));
+    }
+    return best;
+  };
+  EXPECT_GT(brightest(70, 50), 40); /* radius 20: the circle passes here */
+  EXPECT_GT(brightest(50, 30), 40);
+  EXPECT_EQ(brightest(50, 50), 0);
+  EXPECT_EQ(brightest(90, 50), 0);
+  paint_image_cursor_toggle(0, C);
+  EXPECT_EQ(scene->toolsettings->imapaint.paintcursor, nullptr);
+  QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
+}
+
+TEST_F(PaintPickGLTest, ImageFromViewDrawsTheViewAndStoresIt)
+{
+  QVI_threads_api_init(); /* the image's textures are freed at once on the main thread */
+  ED_paint_texture_register_operators();
+  PaintView3DRig view;
+  view.setup(C, 64, 1.0f, 0.5f, 10.5f);
+  RegionView3D &rv3d = view.rv3d;
+  View3D &v3d = view.v3d;
+  scene->toolsettings->imapaint.screen_grab_size[0] = 32;
+  scene->toolsettings->imapaint.screen_grab_size[1] = 16;
+
+  EXPECT_EQ(exec(op("PAINT_OT_image_from_view")), OPERATOR_FINISHED);
+  Image *ima = static_cast<Image *>(QKE_globals.main->images.last);
+  ASSERT_NE(ima, nullptr);
+  EXPECT_STREQ(ima->id.name + 2, "image_view");
+  ImBuf *ibuf = QKE_image_get_buffer(ima, nullptr);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 32);
+  EXPECT_EQ(ibuf->height, 16);
+  float view_data[35];
+  ASSERT_TRUE(proj_paint_view_data_get(ima, view_data));
+  /* The matrices the view was drawn with. */
+  EXPECT_EQ(std::memcmp(view_data, rv3d.winmat, sizeof(rv3d.winmat)), 0);
+  EXPECT_EQ(std::memcmp(view_data + 16, rv3d.viewmat, sizeof(rv3d.viewmat)), 0);
+  EXPECT_FLOAT_EQ(view_data[34], 1.0f);  /* orthographic */
+  /* The clip range of an orthographic view, scaled by 2 / (end - start). */
+  float clipsta = 0.0f, clipend = 0.0f;
+  ED_view3d_clip_range_get(&v3d, &rv3d, &clipsta, &clipend);
+  ASSERT_NE(clipend, clipsta);
+  EXPECT_FLOAT_EQ(view_data[33] - view_data[32], 2.0f);
+  CTX_set_area(C, nullptr);
+  CTX_set_region(C, nullptr);
 }
 
 } // namespace
