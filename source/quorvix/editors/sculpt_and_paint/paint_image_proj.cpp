@@ -1186,6 +1186,8 @@ void proj_paint_end(ProjectionPaintState *ps)
   free_block(ps->faceSeamUVs);
   free_block(ps->vertFlags);
   free_block(ps->pass_buckets);
+  free_block(ps->pass_order);
+  free_block(ps->bucketHome);
   proj_paint_pixel_owners_free(ps);
   for (MemoryArena *&arena : ps->arenas) {
     if (arena) {

@@ -84,6 +84,12 @@ struct ProjPaintHandle {
   MemoryArena *smear_arena;
   LinkNode *smear_bytes, *smear_floats;
   int projected; /* some pixel changed by image projection */
+  /* This thread's queue of the pass's buckets, [queue_begin, queue_end) of ps->pass_order: the
+   * buckets whose lists it built before, so that their records stay in its cache. Threads done
+   * with their own queue take from the others'. */
+  int queue_begin, queue_end, queue_next;
+  int count;
+  ProjPaintHandle *all;
 };
 
 static void redraw_cell_widen(PaintRedrawCell *cell, int x, int y)
@@ -285,6 +291,58 @@ static void project_bucket_pixels(ProjPaintHandle *h, int bucket)
   }
 }
 
+/* The next bucket from this thread's queue, else from another thread's. */
+static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
+{
+  for (int k = 0; k < h->count; k++) {
+    ProjPaintHandle *q = &h->all[(h->thread_index + k) % h->count];
+    if (std::atomic_ref<int>(q->queue_next).load(std::memory_order_relaxed) >= q->queue_end) {
+      continue;
+    }
+    const int i = std::atomic_ref<int>(q->queue_next).fetch_add(1, std::memory_order_relaxed);
+    if (i < q->queue_end) {
+      const ProjectionPaintState *ps = h->ps;
+      *r_bucket = ps->pass_order[i];
+      proj_paint_bucket_bounds(ps, *r_bucket % ps->bucket_cols, *r_bucket / ps->bucket_cols,
+                               bounds);
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Sorts the pass's buckets into one queue per thread: a built bucket to the thread that built
+ * it, the others in turn. */
+static void queues_fill(ProjectionPaintState *ps, ProjPaintHandle *handles, int count)
+{
+  const int buckets = std::max(ps->bucket_cols * ps->bucket_rows, 1);
+  if (ps->bucketHome == nullptr) {
+    ps->bucketHome = static_cast<unsigned char *>(
+        MEM_alloc_block_zeroed(size_t(buckets), "paint-bucketHome"));
+    ps->pass_order = static_cast<int *>(MEM_alloc_block(sizeof(int) * buckets, "paint-passOrder"));
+  }
+  int sizes[QVI_MAX_THREADS] = {}, next_new = 0;
+  unsigned char *home = static_cast<unsigned char *>(
+      MEM_alloc_block(size_t(std::max(ps->pass_count, 1)), "paint-passHome"));
+  for (int i = 0; i < ps->pass_count; i++) {
+    const int b = ps->pass_buckets[i];
+    const bool built = ps->bucketDone[b] & PROJ_BUCKET_DONE;
+    home[i] = built && ps->bucketHome[b] < count ? ps->bucketHome[b] :
+                                                   (unsigned char)(next_new++ % count);
+    sizes[home[i]]++;
+  }
+  int start = 0;
+  for (int t = 0; t < count; t++) {
+    handles[t].queue_begin = handles[t].queue_next = handles[t].queue_end = start;
+    start += sizes[t];
+  }
+  for (int i = 0; i < ps->pass_count; i++) {
+    ProjPaintHandle *h = &handles[home[i]];
+    ps->pass_order[h->queue_end++] = ps->pass_buckets[i];
+  }
+  MEM_free_block(home);
+}
+
 static void *proj_paint_thread(void *data)
 {
   auto *h = static_cast<ProjPaintHandle *>(data);
@@ -296,9 +354,14 @@ static void *proj_paint_thread(void *data)
   float bounds[4];
   int bucket;
   int last_image = -1;
-  while (proj_paint_bucket_iter_next(ps, bounds, &bucket, h->cur_pos)) {
+  while (h->count == 1 ? proj_paint_bucket_iter_next(ps, bounds, &bucket, h->cur_pos) :
+                         take_bucket(h, bounds, &bucket))
+  {
     if (!(ps->bucketDone[bucket] & PROJ_BUCKET_DONE)) {
       proj_paint_bucket_fill(ps, h->thread_index, bucket, bounds);
+      if (ps->bucketHome) {
+        ps->bucketHome[bucket] = (unsigned char)h->thread_index;
+      }
     }
     if (h->fill_only) {
       continue;
@@ -485,6 +548,8 @@ int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev
     h->prev_pos[0] = prev_pos[0], h->prev_pos[1] = prev_pos[1];
     h->cur_pos[0] = cur_pos[0], h->cur_pos[1] = cur_pos[1];
     h->thread_index = i;
+    h->count = count;
+    h->all = handles;
     h->images = image_copies + size_t(i) * images;
     for (int k = 0; k < ps->image_count; k++) {
       h->images[k] = ps->images[k];
@@ -508,6 +573,9 @@ int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev
     }
     for (int i = 0; i < count; i++) {
       handles[i].fill_only = phase == 0;
+    }
+    if (count > 1) {
+      queues_fill(ps, handles, count);
     }
     run_handles(ps, handles, count);
   }

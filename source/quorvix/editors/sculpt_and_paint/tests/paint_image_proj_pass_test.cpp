@@ -554,3 +554,242 @@ TEST_F(ProjPaintViewTest, ProjectingOntoAFloatImageMixesFloats)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ProjPaintViewTest, PerspectivePixelsSitWhereTheirCentresProject)
+{
+  const float black[4] = {0, 0, 0, 1};
+  image(0, black);
+  /* the grid tilted (z = x / 2), seen from z = 4 through a 90 degree lens */
+  for (int v = 0; v < me->totvert; v++) {
+    me->mvert[v].co[2] = me->mvert[v].co[0] * 0.5f;
+  }
+  rv3d.persp = RV3D_PERSP;
+  memset(rv3d.persmat, 0, sizeof(rv3d.persmat));
+  rv3d.persmat[0][0] = rv3d.persmat[1][1] = rv3d.persmat[2][2] = 1.0f;
+  rv3d.persmat[2][3] = -1.0f;
+  rv3d.persmat[3][3] = 4.0f;
+  brush.size = 2;
+  begin(1);
+  EXPECT_EQ(ps.orthographic, 0);
+  /* the centre of image pixel (56, 40): UV (56.5 / 64, 40.5 / 64) on the surface */
+  const float x = 56.5f / 16.0f - 2.0f, y = 40.5f / 16.0f - 2.0f, w = 4.0f - x * 0.5f;
+  const float expected[2] = {64.0f + 64.0f * x / w, 64.0f + 64.0f * y / w};
+  dab(expected[0], expected[1]);
+  const ProjectionPaintPixel *found = nullptr;
+  for (int b = 0; b < ps.bucket_cols * ps.bucket_rows; b++) {
+    for (LinkNode *n = ps.bucketRect[b]; n; n = n->next) {
+      auto *pp = static_cast<ProjectionPaintPixel *>(n->value);
+      if (pp->x == 56 && pp->y == 40) {
+        found = pp;
+      }
+    }
+  }
+  ASSERT_NE(found, nullptr);
+  EXPECT_NEAR(found->screen_co[0], expected[0], 0.02f);
+  EXPECT_NEAR(found->screen_co[1], expected[1], 0.02f);
+  EXPECT_EQ(byte_at(56, 40)[0], 255);
+  EXPECT_EQ(byte_at(57, 40)[0], 0);
+}
+
+TEST_F(ProjPaintViewTest, RegionClipPlanesKeepTheirSideUnpainted)
+{
+  const float black[4] = {0, 0, 0, 1};
+  image(0, black);
+  rv3d.rflag |= RV3D_FLAG_CLIPPING;
+  const float keep_right[4] = {1, 0, 0, 0}, open[4] = {0, 0, 0, 1};
+  memcpy(rv3d.clip[0], keep_right, sizeof(keep_right));
+  for (int i = 1; i < 4; i++) {
+    memcpy(rv3d.clip[i], open, sizeof(open));
+  }
+  begin(1);
+  brush.size = 200;
+  dab(64, 64);
+  EXPECT_EQ(byte_at(16, 32)[0], 0);   /* x = -1 */
+  EXPECT_EQ(byte_at(48, 32)[0], 255); /* x = 1 */
+}
+
+TEST_F(ProjPaintViewTest, CloneFromTheScreenOffset)
+{
+  const float black[4] = {0, 0, 0, 1};
+  image(0, black);
+  for (int y = 0; y < 64; y++) {
+    for (int x = 0; x < 64; x++) {
+      byte_at(x, y)[0] = (unsigned char)(x * 4);
+    }
+  }
+  /* the 3D cursor at (1, 0, 0) shows at screen (96, 64) */
+  scene->cursor[0] = 1.0f;
+  ps.tool = PAINT_TOOL_CLONE;
+  brush.size = 4;
+  begin(1);
+  const float mouse[2] = {64, 64};
+  proj_paint_clone_offset_init(&ps, mouse);
+  EXPECT_FLOAT_EQ(ps.clone_offset[0], -32.0f);
+  EXPECT_FLOAT_EQ(ps.clone_offset[1], 0.0f);
+  dab(65, 65);
+  /* pixel 32 takes what shows 32 screen pixels (16 image pixels) to its right */
+  EXPECT_NEAR(byte_at(32, 32)[0], 48 * 4, 1);
+}
+
+TEST_F(ProjPaintViewTest, WithoutACloneLayerItSaysSoAndClonesFromTheScreen)
+{
+  const float black[4] = {0, 0, 0, 1};
+  image(0, black);
+  ps.tool = PAINT_TOOL_CLONE;
+  ps.use_clone_layer = 1; /* the only UV layer is the active one */
+  testing::internal::CaptureStdout();
+  begin(1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ACK!\n");
+  EXPECT_EQ(ps.use_clone_layer, 0);
+  ps.clone_offset[0] = -32.0f;
+  byte_at(48, 32)[1] = 200;
+  dab(64, 64);
+  EXPECT_EQ(byte_at(32, 32)[1], 200);
+}
+
+TEST_F(ProjPaintViewTest, CloneFromTheCloneLayer)
+{
+  const float black[4] = {0, 0, 0, 1};
+  image(0, black);
+  /* a second UV layer as clone source, showing a red image at the same place */
+  const float red[4] = {1, 0, 0, 1};
+  Image *source = QKE_image_add_generated("Source", 64, 64, 0, 0, red);
+  auto *active = static_cast<MTFace *>(CustomData_own_active_layer(&me->fdata, CDMTFace));
+  std::vector<MTFace> copy(active, active + me->totface);
+  auto *clone = static_cast<MTFace *>(
+      CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, me->totface));
+  for (int f = 0; f < me->totface; f++) {
+    clone[f] = copy[size_t(f)];
+    clone[f].tpage = source;
+  }
+  CustomData_set_clone_offset(&me->fdata, CDMTFace, 1);
+  QKE_mesh_refresh_layer_pointers(me);
+  ps.tool = PAINT_TOOL_CLONE;
+  ps.use_clone_layer = 1;
+  brush.size = 4;
+  begin(1);
+  ASSERT_EQ(ps.use_clone_layer, 1);
+  dab(20, 100);
+  EXPECT_EQ(byte_at(10, 50)[0], 255);
+  EXPECT_EQ(byte_at(10, 50)[1], 0);
+}
+
+TEST_F(ProjPaintViewTest, FloatImagesArePaintedInFloats)
+{
+  const float black[4] = {0, 0, 0, 1};
+  image(1, black);
+  brush.rgb[0] = 0.3f, brush.rgb[1] = 0.6f, brush.rgb[2] = 0.9f;
+  begin(1);
+  dab(64, 64);
+  const float *px = ibuf->float_pixels + 4 * (32 + 32 * 64);
+  EXPECT_FLOAT_EQ(px[0], 0.3f);
+  EXPECT_FLOAT_EQ(px[1], 0.6f);
+  EXPECT_FLOAT_EQ(px[2], 0.9f);
+  EXPECT_EQ(proj_paint_refresh(&ps), 1);
+  EXPECT_EQ(ibuf->byte_pixels, nullptr); /* display bytes are made again from the floats */
+}
+
+TEST_F(ProjPaintViewTest, SmearWithoutMovingChangesNothing)
+{
+  const float black[4] = {0, 0, 0, 1};
+  image(0, black);
+  for (int y = 0; y < 64; y++) {
+    for (int x = 0; x < 64; x++) {
+      byte_at(x, y)[0] = (unsigned char)(x * 4);
+      byte_at(x, y)[1] = (unsigned char)((x * 7 + y * 13) & 0xff);
+    }
+  }
+  const std::vector<unsigned int> before = bytes();
+  ps.tool = PAINT_TOOL_SMEAR;
+  begin(4);
+  dab(64, 64);
+  EXPECT_EQ(bytes(), before);
+  const float from[2] = {64, 64}, to[2] = {80, 64};
+  proj_paint_pass(&ps, nullptr, from, to);
+  EXPECT_NE(bytes(), before);
+}
+
+} // namespace
+
+namespace
+{
+
+/* Occlusion, on a 100 x 100 screen: face 0 a quad over all of it at depth 0.5, face 1 a
+ * triangle over its lower left half. */
+TEST(ProjPaintOcclusion, AFaceHidesWhatLiesBehindIt)
+{
+  ProjectionPaintState ps{};
+  ps.orthographic = 1;
+  MFace faces[2]{};
+  faces[0].v1 = 0, faces[0].v2 = 1, faces[0].v3 = 2, faces[0].v4 = 3;
+  faces[1].v1 = 4, faces[1].v2 = 5, faces[1].v3 = 6;
+  ps.faces = faces;
+  LinkNode second{nullptr, reinterpret_cast<void *>(intptr_t(1))};
+  LinkNode first{&second, reinterpret_cast<void *>(intptr_t(0))};
+  struct Case {
+    const char *name;
+    float depths[3]; /* of the triangle's corners */
+    float point[2];
+    int occluded;
+  };
+  const Case cases[] = {
+      {"in front", {0.25f, 0.25f, 0.25f}, {20, 20}, 1},
+      {"behind", {0.75f, 0.75f, 0.75f}, {20, 20}, 0},
+      {"crossing, nearer at the point", {0.0f, 1.0f, 0.25f}, {10, 10}, 1},
+      {"crossing, farther at the point", {0.0f, 1.0f, 0.25f}, {80, 10}, 0},
+      {"in front but beside it", {0.25f, 0.25f, 0.25f}, {80, 80}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    float screen[7][4] = {{0, 0, 0.5f, 1},   {100, 0, 0.5f, 1}, {100, 100, 0.5f, 1},
+                          {0, 100, 0.5f, 1}, {0, 0, c.depths[0], 1}, {100, 0, c.depths[1], 1},
+                          {0, 100, c.depths[2], 1}};
+    ps.screenVerts = screen;
+    const float p[3] = {c.point[0], c.point[1], 0.5f};
+    EXPECT_EQ(proj_paint_point_occluded(&ps, &first, 0, p), c.occluded);
+    /* a face never hides itself */
+    const float q[3] = {10, 10, 0.9f};
+    EXPECT_EQ(proj_paint_point_occluded(&ps, &second, 1, q), 0);
+  }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ProjPaintViewTest, ThreadCountStaysWithinOneToSixtyFour)
+{
+  const float black[4] = {0, 0, 0, 1};
+  image(0, black);
+  struct Case {
+    int threads;
+    int expected;
+  };
+  for (const Case &c : {Case{100, QVI_MAX_THREADS}, Case{0, 1}, Case{-3, 1}}) {
+    SCOPED_TRACE(c.threads);
+    scene->r.mode |= 0x80000;
+    scene->r.threads = short(c.threads);
+    ps = ProjectionPaintState{};
+    ps.source = PROJ_SRC_VIEW;
+    ps.scene = scene;
+    ps.object = ob;
+    ps.brush = &brush;
+    ps.region = &region;
+    ps.view_region_data = &rv3d;
+    ps.view = &v3d;
+    proj_paint_begin(&ps);
+    ASSERT_NE(ps.mesh_eval, nullptr);
+    EXPECT_EQ(ps.thread_count, c.expected);
+    for (int i = 0; i < ps.thread_count; i++) {
+      EXPECT_NE(ps.arenas[i], nullptr) << i;
+    }
+    EXPECT_EQ(dab(64, 64), 1);
+    proj_paint_end(&ps);
+  }
+}
+
+} // namespace
