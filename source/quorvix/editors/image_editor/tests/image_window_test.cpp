@@ -135,6 +135,24 @@ protected:
     }
     return box;
   }
+  /* Runs the program on document and waits for its grid to rest in *shot; the grid's box. The
+   * image editor fills the left of the window; the outliner's and timeline's coloured icons lie
+   * outside that part. */
+  Box open_grid(const fs::path &document, WindowShot *shot)
+  {
+    open(document.string());
+    if (HasFatalFailure()) {
+      return {};
+    }
+    EXPECT_TRUE(wait_for([&](const WindowShot &s) { return coloured_box(s).count > 30000; }, shot))
+        << "the colour grid never showed\n" << output();
+    settle(shot);
+    const Box grid = coloured_box(*shot, shot->width * 7 / 10, shot->height * 85 / 100);
+    if (grid.count <= 30000) {
+      ADD_FAILURE() << "no grid in the image editor's part of the window";
+    }
+    return grid;
+  }
   /* The rows where at least 10 pixels differ: a corner widget's lone pixel is no line. */
   static Box difference_box(const WindowShot &a, const WindowShot &b)
   {
@@ -230,18 +248,11 @@ TEST_F(ImageWindow, SampleLineShowsWhileHeldAndNShowsTheSidePanel)
   const fs::path document = document_with_grid("sample.quorv");
   ASSERT_FALSE(document.empty());
   ASSERT_EQ(side_panel_hidden(document), 1);
-  open(document.string());
-  if (HasFatalFailure()) {
+  WindowShot shot;
+  const Box grid = open_grid(document, &shot);
+  if (HasFailure()) {
     return;
   }
-  WindowShot shot;
-  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return coloured_box(s).count > 30000; }, &shot))
-      << "the colour grid never showed\n" << output();
-  settle(&shot);
-  /* The image editor fills the left of the window; the outliner's and timeline's coloured icons
-   * lie outside that part. */
-  const Box grid = coloured_box(shot, shot.width * 7 / 10, shot.height * 85 / 100);
-  ASSERT_GT(grid.count, 30000);
   /* A first click makes the area the active one, which redraws its borders. */
   click_at((grid.x0 + grid.x1) / 2, (grid.y0 + grid.y1) / 2, 1);
   settle(&shot);
@@ -278,15 +289,11 @@ TEST_F(ImageWindow, OpenAsksTheFileBrowserWhichCancelsOrOpensTheChosenFile)
 {
   const fs::path document = document_with_grid("browse.quorv", "other.png");
   ASSERT_FALSE(document.empty());
-  open(document.string());
-  if (HasFatalFailure()) {
+  WindowShot shot;
+  const Box grid = open_grid(document, &shot);
+  if (HasFailure()) {
     return;
   }
-  WindowShot shot;
-  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return coloured_box(s).count > 30000; }, &shot))
-      << "the colour grid never showed\n" << output();
-  settle(&shot);
-  const Box grid = coloured_box(shot, shot.width * 7 / 10, shot.height * 85 / 100);
   pointer_to((grid.x0 + grid.x1) / 2, (grid.y0 + grid.y1) / 2);
   QV_xtest_sync(display);
   const WindowShot before = shot;

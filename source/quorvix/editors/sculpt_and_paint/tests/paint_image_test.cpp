@@ -792,7 +792,7 @@ TEST_F(PaintImageProjectTest, StrokeInTheViewPaintsByProjection)
   EXPECT_EQ(byte_at(target, 32, 32)[0], 0);
 }
 
-TEST_F(PaintImageProjectTest, ProjectImagePaintsTheRenderWithABrushOf32AndRestoresTheSize)
+TEST_F(PaintImageProjectTest, ProjectImagePaintsTheRenderAndRestoresTheBrushSize)
 {
   Image *source = render_with_view(PROJ_VIEW_DATA_SIZE);
   wmOperator *o = op("PAINT_OT_project_image");
