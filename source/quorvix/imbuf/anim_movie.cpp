@@ -154,7 +154,7 @@ static ImBuf *anim_avi_frame(int frame, anim *handle)
   if (!pixels || MEM_block_length(pixels) < row_bytes * size_t(ibuf->height)) {
     /* The reader has said why (once a movie) when it knows; a movie of unreadable frames would
      * otherwise say so for every frame. */
-    avi_movie_warn(handle->avi, "AVI: frame %d could not be read", frame);
+    avi_movie_warn(handle->avi, "Error reading frame from AVI");
     if (pixels) {
       MEM_free_block(pixels);
     }

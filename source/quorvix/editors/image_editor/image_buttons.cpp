@@ -83,46 +83,39 @@ void panel_type_add(ARegionType *art, const char *idname, const char *label, con
   QVI_list_push_back(&art->paneltypes, pt);
 }
 
-int image_poll_image_editor(bContext *C)
-{
-  return ED_poll_image_editor_active(C);
-}
-
 bool image_poll_image_editor_op(bContext *C)
 {
-  return image_poll_image_editor(C) != 0;
+  return ED_poll_image_editor_active(C) != 0;
 }
 
-int properties_exec(bContext *C, wmOperator *)
+/* Shows or hides the region that ensure finds or makes in the context's area. */
+template<ARegion *(*ensure)(ScrArea *)> int region_toggle_exec(bContext *C, wmOperator *)
 {
-  if (ARegion *region = image_buttons_region_ensure(CTX_get_area(C))) {
+  if (ARegion *region = ensure(CTX_get_area(C))) {
     ED_region_hide_toggle(C, region);
   }
   return OPERATOR_FINISHED;
 }
 
-int scopes_exec(bContext *C, wmOperator *)
+void region_toggle_operator(wmOperatorType *ot, const char *name, const char *idname,
+                            int (*exec)(bContext *, wmOperator *))
 {
-  if (ARegion *region = image_scopes_region_ensure(CTX_get_area(C))) {
-    ED_region_hide_toggle(C, region);
-  }
-  return OPERATOR_FINISHED;
+  ot->ui_name = name;
+  ot->idname = idname;
+  ot->on_exec = exec;
+  ot->on_poll = image_poll_image_editor_op;
 }
 
 void IMAGE_OT_properties(wmOperatorType *ot)
 {
-  ot->ui_name = "Properties";
-  ot->idname = "IMAGE_OT_properties";
-  ot->on_exec = properties_exec;
-  ot->on_poll = image_poll_image_editor_op;
+  region_toggle_operator(ot, "Properties", "IMAGE_OT_properties",
+                         region_toggle_exec<image_buttons_region_ensure>);
 }
 
 void IMAGE_OT_scopes(wmOperatorType *ot)
 {
-  ot->ui_name = "Scopes";
-  ot->idname = "IMAGE_OT_scopes";
-  ot->on_exec = scopes_exec;
-  ot->on_poll = image_poll_image_editor_op;
+  region_toggle_operator(ot, "Scopes", "IMAGE_OT_scopes",
+                         region_toggle_exec<image_scopes_region_ensure>);
 }
 
 int toolbox_invoke(bContext *C, wmOperator *, const wmEvent *)

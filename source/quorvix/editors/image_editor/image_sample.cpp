@@ -121,26 +121,27 @@ bool image_poll_space_op(bContext *C)
   return image_poll_space(C);
 }
 
-void IMAGE_OT_sample(wmOperatorType *ot)
+/* The sampler's callbacks, shared by the plain sampler and the curve-point setter. */
+void sampler_operator_base(wmOperatorType *ot, const char *name, const char *idname, int flag)
 {
-  ot->ui_name = "Sample";
-  ot->idname = "IMAGE_OT_sample";
-  ot->flag = OPTYPE_BLOCKING;
+  ot->ui_name = name;
+  ot->idname = idname;
+  ot->flag = flag;
   ot->on_invoke = sample_invoke;
   ot->on_modal = sample_modal;
   ot->on_cancel = sample_cancel;
   ot->on_poll = image_poll_space_op;
 }
 
+void IMAGE_OT_sample(wmOperatorType *ot)
+{
+  sampler_operator_base(ot, "Sample", "IMAGE_OT_sample", OPTYPE_BLOCKING);
+}
+
 void IMAGE_OT_curves_point_set(wmOperatorType *ot)
 {
-  ot->ui_name = "Set Curves Point";
-  ot->idname = "IMAGE_OT_curves_point_set";
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  ot->on_invoke = sample_invoke;
-  ot->on_modal = sample_modal;
-  ot->on_cancel = sample_cancel;
-  ot->on_poll = image_poll_space_op;
+  sampler_operator_base(ot, "Set Curves Point", "IMAGE_OT_curves_point_set",
+                        OPTYPE_REGISTER | OPTYPE_UNDO);
   RNA_def_enum(ot->props_struct, "point", curves_point_items, 0, "Point",
                "Set black point or white point for curves.");
 }

@@ -2,6 +2,7 @@
  * at start-up, so none of them links against this module. */
 
 #include "ED_mesh.h"
+#include "ED_particle.h"
 #include "HOOK_registry.h"
 #include "ED_scene_stats.h"
 
@@ -97,6 +98,7 @@ void ED_mesh_hooks_install(void)
   HOOK_SET(view, normals_recompute, EM_normals_recompute);
   HOOK_SET(view, mirror_vert_get, ED_editmesh_mirror_vert);
   HOOK_SET(ED_editor_hooks, mesh_mirror_end, ED_mesh_mirror_end);
+  HOOK_SET(PE_hooks, mirror_faces_x, ED_mesh_mirror_faces);
   HOOK_SET(view, edge_select_set, EM_edge_select_flag_set);
   HOOK_SET(view, face_select_set, EM_face_select_with_fgon);
   HOOK_SET(view, deselect_all, deselect_all);

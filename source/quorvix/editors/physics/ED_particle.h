@@ -22,6 +22,8 @@ struct Scene;
 #define PE_DRAW_PARTICLES 0x10
 #define PE_FADE_TIME 0x80
 #define PE_AUTO_VELOCITY 0x100
+/* ParticleBrushData.flag */
+#define PE_BRUSH_PUFF_VOLUME 0x1
 /* ParticleEditSettings.selectmode */
 #define PE_SELECT_PATH 1
 #define PE_SELECT_POINT 2
@@ -31,12 +33,17 @@ struct Scene;
 #define PE_TYPE_SOFTBODY 1
 #define PE_TYPE_CLOTH 2
 
+struct EditMesh;
+
 /* The drawing paths are the physics kernel's, built through this slot so that a test can watch
  * the update pass hand them over. */
 struct PEHooks {
   /* Rebuilds the edit's drawing paths at the frame (only the points flagged EDIT_POINT_RECALC
    * once built). */
   void (*edit_path_cache)(Scene *scene, Object *ob, PTCacheEdit *edit, float frame);
+  /* Mesh editing's X-mirror face table of the object's stored mesh: two ints a face, the mirror
+   * face (-1 none) and the corner rotation; null without faces. The caller frees it. */
+  int *(*mirror_faces_x)(Object *ob, EditMesh *em);
 };
 extern PEHooks PE_hooks;
 

@@ -2,8 +2,10 @@
  * registration and the "Particle" keymap come with the physics operators. */
 #pragma once
 
+struct PointerRNA;
 struct bContext;
 struct rcti;
+struct wmOperator;
 struct wmOperatorType;
 
 /* A scene and an editable active object with a particle system, cloth or soft body. */
@@ -18,6 +20,11 @@ int PE_select_nearest(bContext *C, const short mouse[2], int extend);
 int PE_select_in_box(bContext *C, const rcti *rect, int select, int extend);
 int PE_select_in_circle(bContext *C, int select, const short mouse[2], float radius);
 int PE_select_in_lasso(bContext *C, const short (*points)[2], int count, int select);
+
+/* The brush stroke: 0 when no brush is active (the operator's custom data is set otherwise);
+ * one step applies the active brush at the stroke element's "mouse" with its "flip". */
+int pe_brush_stroke_begin(bContext *C, wmOperator *op);
+void pe_brush_stroke_step(PointerRNA *itemptr, bContext *C, wmOperator *op);
 
 /* The brush circle at the mouse (the paint cursor of the mode). */
 void pe_draw_brush_circle(bContext *C, int x, int y, void *custom_data);
@@ -38,3 +45,6 @@ void PARTICLE_OT_remove_doubles(wmOperatorType *ot);
 void PARTICLE_OT_delete(wmOperatorType *ot);
 void PARTICLE_OT_weight_set(wmOperatorType *ot);
 void PARTICLE_OT_edited_clear(wmOperatorType *ot);
+void PARTICLE_OT_mirror(wmOperatorType *ot);
+void PARTICLE_OT_brush_edit(wmOperatorType *ot);
+void PARTICLE_OT_brush_radial_control(wmOperatorType *ot);

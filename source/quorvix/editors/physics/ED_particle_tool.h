@@ -53,6 +53,16 @@ struct PEViewHooks {
   float (*depth_at)(ARegion *region, int x, int y);
   /* 1 when the region pixel lies inside the lasso polygon. */
   int (*lasso_contains)(const short (*points)[2], int count, int x, int y);
+  /* World point to region pixels without the clip planes (12000 in out[0] when behind). */
+  void (*project_short_unclipped)(ARegion *region, const float co[3], short out[2]);
+  /* The depth pixel motion is turned into world motion at, and that conversion. */
+  void (*zoom_factor_init)(RegionView3D *rv3d, const float co[3]);
+  void (*pixel_delta_to_world)(ARegion *region, float out[3], float dx, float dy);
+  /* World start and end of the view ray under a region pixel. */
+  void (*view_line)(ARegion *region, View3D *v3d, const float mouse[2], float start[3],
+                    float end[3]);
+  /* Makes the context's 3D region's GL state current. */
+  void (*needs_opengl)(const bContext *C);
 };
 extern PEViewHooks PE_view_hooks;
 

@@ -31,6 +31,7 @@
 PEHooks PE_hooks;
 HOOK_TABLE_BEGIN(PEHooks, PE_hooks, "editors/physics")
   HOOK_SLOT(edit_path_cache)
+  HOOK_SLOT(mirror_faces_x)
 HOOK_TABLE_END(PE_hooks)
 
 namespace {

@@ -42,6 +42,14 @@ void pe_build_mirror_table(ParticleSystem *psys, Object *ob);
 PTCacheEditPoint *pe_mirror_hair(ParticleData *partner_pa, Object *ob, DerivedMesh *dm,
                                  ParticleSystem *psys, ParticleData *pa);
 void pe_apply_mirror(Object *ob, ParticleSystem *psys);
+/* Gives the selected visible hairs without a partner (tagged set: the hairs tagged
+ * EDIT_POINT_TAGGED) twins on the mirror faces of their faces; selected hairs with a partner are
+ * mirrored onto it. Clears EDIT_POINT_TAGGED everywhere. */
+void pe_mirror_hairs_x(Scene *scene, Object *ob, int tagged);
+/* Grows the system's particles and the edit's points by extra (old contents carried over, the
+ * new ones zeroed) and drops the mirror table; false on no memory, with nothing changed. */
+bool pe_grow_hair_arrays(PTCacheEdit *edit, int extra, const char *particles_tag,
+                         const char *points_tag);
 
 /* Removing hairs and keys tagged EDIT_POINT_TAGGED / EDIT_KEY_TAGGED (with their mirror partners
  * when mirror is set); a hair left with fewer than two keys goes whole. */
@@ -52,6 +60,13 @@ void pe_resample_hair(ParticleEditToolData *data, int p);
 int pe_subdivide_hair(ParticleEditToolData *data, int p);
 int pe_remove_tagged_points(ParticleSystem *psys, Object *ob, int mirror);
 void pe_remove_tagged_keys(Object *ob, ParticleSystem *psys);
+
+/* Brushes. Cut returns the hairs removed, add the hairs added. */
+void pe_brush_cut_cb(ParticleEditToolData *data, int p);
+int pe_brush_cut(ParticleEditToolData *data, float strength);
+/* Resamples hair p to end at relative path time c (key times unchanged). */
+void pe_resample_hair_to_time(Object *ob, Scene *scene, int p, float c);
+int pe_brush_add_hairs(ParticleEditToolData *data, int count);
 
 /* Undo. */
 int pe_undo_move(Scene *scene, int direction);

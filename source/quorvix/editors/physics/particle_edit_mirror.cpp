@@ -1,13 +1,25 @@
-/* X-mirror of hair edits: the partner table and the copying of one hair onto its partner, as
- * the update pass runs it. */
+/* X-mirror of hair edits: the partner table, the copying of one hair onto its partner as the
+ * update pass runs it, and the twins the "Mirror" operator and the add brush create. */
+#include "ED_particle_ops.h"
+#include "ED_particle_tool.h"
 #include "particle_edit_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_depsgraph.h"
 #include "QKE_particle_emitter.h"
 #include "QVI_kdtree.h"
 #include "QVI_math_matrix.h"
+#include "WM_notifier_api.h"
+#include "WM_types.h"
 
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
 #include "particle_types.h"
+#include "windowmanager_types.h"
+
+#include <utility>
 
 #include <cstdio>
 #include <cstring>
@@ -192,4 +204,134 @@ void pe_apply_mirror(Object *ob, ParticleSystem *psys)
       edit->points[mi].flag |= EDIT_POINT_RECALC;
     }
   }
+}
+
+/* The face coordinates of a particle on the mirror face: corners 1 and 3 swapped (the winding
+ * turns over), then rotated by the faces' corner offset. */
+static void mirror_face_weights(float fuv[4], bool quad, int rotation)
+{
+  std::swap(fuv[0], fuv[2]);
+  for (int r = 0; r < rotation; r++) {
+    if (quad) {
+      const float last = fuv[3];
+      fuv[3] = fuv[2];
+      fuv[2] = fuv[1];
+      fuv[1] = fuv[0];
+      fuv[0] = last;
+    }
+    else {
+      const float last = fuv[2];
+      fuv[2] = fuv[1];
+      fuv[1] = fuv[0];
+      fuv[0] = last;
+    }
+  }
+}
+
+void pe_mirror_hairs_x(Scene *scene, Object *ob, int tagged)
+{
+  PTCacheEdit *edit = PE_find_edit(scene, ob);
+  ParticleSystem *psys = edit ? edit->system : nullptr;
+  DerivedMesh *dm = pe_emitter_mesh(ob, psys);
+  if (!psys || (psys->flag & PSYS_GLOBAL_HAIR) || !dm || ob->type != OB_MESH || !ob->data) {
+    return;
+  }
+  const Mesh *me = static_cast<const Mesh *>(ob->data);
+  int *mirrorfaces = PE_hooks.mirror_faces_x ? PE_hooks.mirror_faces_x(ob, nullptr) : nullptr;
+  if (!edit->mirror_partners) {
+    pe_build_mirror_table(psys, ob);
+  }
+  const int count = psys->totpart < edit->point_count ? psys->totpart : edit->point_count;
+  auto mirror_face = [&](const ParticleData &pa) {
+    return mirrorfaces && pa.num >= 0 && pa.num < me->totface ? mirrorfaces[pa.num * 2] : -1;
+  };
+  int extra = 0;
+  for (int p = 0; p < count; p++) {
+    PTCacheEditPoint &point = edit->points[p];
+    if (point.flag & EDIT_POINT_HIDDEN) {
+      continue;
+    }
+    if (!tagged && pe_point_has_selected_key(&point)) {
+      const int partner = edit->mirror_partners ? edit->mirror_partners[p] : -1;
+      if (partner >= 0 && partner < count) {
+        pe_mirror_hair(nullptr, ob, dm, psys, &psys->particles[p]);
+        continue;
+      }
+      point.flag |= EDIT_POINT_TAGGED;
+    }
+    if ((point.flag & EDIT_POINT_TAGGED) && mirror_face(psys->particles[p]) != -1) {
+      extra++;
+    }
+  }
+
+  if (extra && pe_grow_hair_arrays(edit, extra, "ParticleData new", "PTCacheEditPoint new")) {
+    int next = count;
+    for (int p = 0; p < count && next < psys->totpart; p++) {
+      const PTCacheEditPoint &point = edit->points[p];
+      ParticleData *pa = &psys->particles[p];
+      const int face = mirror_face(*pa);
+      if (!(point.flag & EDIT_POINT_TAGGED) || (point.flag & EDIT_POINT_HIDDEN) || face == -1) {
+        continue;
+      }
+      ParticleData *newpa = &psys->particles[next];
+      PTCacheEditPoint *newpoint = &edit->points[next];
+      *newpa = *pa;
+      *newpoint = point;
+      newpa->hair = pa->hair ? static_cast<HairKey *>(MEM_duplicate_block(pa->hair)) : nullptr;
+      newpoint->keys = point.keys ?
+                           static_cast<PTCacheEditKey *>(MEM_duplicate_block(point.keys)) :
+                           nullptr;
+      if ((pa->hair && !newpa->hair) || (point.keys && !newpoint->keys)) {
+        std::fprintf(stderr, "particle edit: no memory to mirror a hair of \"%s\"\n",
+                     psys->name);
+        if (newpa->hair) {
+          MEM_free_block(newpa->hair);
+        }
+        if (newpoint->keys) {
+          MEM_free_block(newpoint->keys);
+        }
+        newpa->hair = nullptr;
+        newpa->totkey = 0;
+        newpoint->keys = nullptr;
+        newpoint->key_count = 0;
+        next++;
+        continue;
+      }
+      for (int k = 0; k < newpoint->key_count && k < newpa->totkey; k++) {
+        newpoint->keys[k].position = newpa->hair[k].co;
+        newpoint->keys[k].time = &newpa->hair[k].time;
+      }
+      mirror_face_weights(newpa->fuv, me->mface[pa->num].v4 != 0, mirrorfaces[pa->num * 2 + 1]);
+      newpa->num = face;
+      newpa->num_dmcache = QKE_particle_dm_face_lookup(ob, dm, face, newpa->fuv, nullptr);
+      pe_mirror_hair(newpa, ob, dm, psys, pa);
+      next++;
+    }
+  }
+  for (int p = 0; p < edit->point_count; p++) {
+    edit->points[p].flag &= ~EDIT_POINT_TAGGED;
+  }
+  if (mirrorfaces) {
+    MEM_free_block(mirrorfaces);
+  }
+}
+
+static int mirror_exec(bContext *C, wmOperator *)
+{
+  Scene *scene = CTX_get_scene(C);
+  Object *ob = CTX_get_active_object(C);
+  pe_mirror_hairs_x(scene, ob, 0);
+  pe_update_world_positions(ob, PE_find_edit(scene, ob));
+  WM_notifier_add(C, 0x05190000u, ob);
+  DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
+  return OPERATOR_FINISHED;
+}
+
+void PARTICLE_OT_mirror(wmOperatorType *ot)
+{
+  ot->ui_name = "Mirror";
+  ot->idname = "PARTICLE_OT_mirror";
+  ot->on_exec = mirror_exec;
+  ot->on_poll = [](bContext *C) { return PE_mode_poll(C) != 0; };
+  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }

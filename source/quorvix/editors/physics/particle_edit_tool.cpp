@@ -23,6 +23,11 @@ HOOK_TABLE_BEGIN(PEViewHooks, PE_view_hooks, "editors/space_view3d")
   HOOK_SLOT(depth_refresh)
   HOOK_SLOT(depth_at)
   HOOK_SLOT(lasso_contains)
+  HOOK_SLOT(project_short_unclipped)
+  HOOK_SLOT(zoom_factor_init)
+  HOOK_SLOT(pixel_delta_to_world)
+  HOOK_SLOT(view_line)
+  HOOK_SLOT(needs_opengl)
 HOOK_TABLE_END(PE_view_hooks)
 
 /* The value a failed projection leaves in x. */

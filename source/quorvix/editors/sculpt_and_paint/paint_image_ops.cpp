@@ -188,6 +188,7 @@ static void paint_image_cursor_draw(bContext *C, int x, int y, void * /*custom_d
   if (SpaceImage *sima = CTX_get_image_space(C)) {
     zoom = image_space_zoom(sima, CTX_get_region(C));
   }
+  glPushMatrix();
   glTranslatef(float(x), float(y), 0.0f);
   glScalef(zoom, zoom, 1.0f);
   glColor4ub(255, 255, 255, 128);
@@ -197,8 +198,7 @@ static void paint_image_cursor_draw(bContext *C, int x, int y, void * /*custom_d
   UI_gl_arc(0.0f, float(M_PI * 2.0), float(brush->size) * 0.5f, 40);
   glDisable(GL_BLEND);
   glDisable(GL_LINE_SMOOTH);
-  glScalef(1.0f / zoom, 1.0f / zoom, 1.0f);
-  glTranslatef(-float(x), -float(y), 0.0f);
+  glPopMatrix();
 }
 
 void paint_image_cursor_toggle(int enable, bContext *C)

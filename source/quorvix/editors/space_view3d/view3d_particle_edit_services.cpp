@@ -56,4 +56,9 @@ void view3d_particle_edit_services_install(void)
   HOOK_SET(PE_view_hooks, depth_refresh, particle_depth_refresh);
   HOOK_SET(PE_view_hooks, depth_at, particle_depth_at);
   HOOK_SET(PE_view_hooks, lasso_contains, ED_view3d_lasso_contains);
+  HOOK_SET(PE_view_hooks, project_short_unclipped, ED_view3d_project_short_unclipped);
+  HOOK_SET(PE_view_hooks, zoom_factor_init, ED_view3d_zoom_factor_init);
+  HOOK_SET(PE_view_hooks, pixel_delta_to_world, ED_view3d_pixel_delta_to_world);
+  HOOK_SET(PE_view_hooks, view_line, ED_view3d_win_to_segment);
+  HOOK_SET(PE_view_hooks, needs_opengl, view3d_operator_needs_opengl);
 }

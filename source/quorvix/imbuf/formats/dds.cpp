@@ -169,7 +169,8 @@ static DdsHeader dds_read_header(DdsStream &s)
   for (uint32_t *w : pf) {
     s.u32(*w);
   }
-  if (h.pf.fourcc == FOURCC_DX10) {
+  /* DX10 files are refused as not supported; an extension cut short must not add a message. */
+  if (h.pf.fourcc == FOURCC_DX10 && s.size - s.pos >= 20) {
     uint32_t *dx10[] = {&h.dxgi_format, &h.resource_dimension, &h.misc_flag, &h.array_size,
                         &h.dx10_reserved};
     for (uint32_t *w : dx10) {
@@ -640,9 +641,14 @@ ImBuf *imb_load_dds(const unsigned char *data, size_t size, int flags)
     imb_load_refuse("DDS: format not supported");
     return nullptr;
   }
-  /* Masked pixels of 0 bits would read no data at all for any size the header claims. */
-  if ((h.pf.flags & DDPF_RGB) && (h.pf.bitcount < 1 || h.pf.bitcount > 32)) {
-    imb_load_refuse("DDS: pixels of %u bits are not read (1 to 32 are)", h.pf.bitcount);
+  /* Masked pixels of 0 bits would read no data at all for any size the header claims; wider
+   * than 32 bits they were decoded as a black picture. */
+  if ((h.pf.flags & DDPF_RGB) && h.pf.bitcount > 32) {
+    imb_load_refuse("DDS: bitcount too large");
+    return nullptr;
+  }
+  if ((h.pf.flags & DDPF_RGB) && h.pf.bitcount == 0) {
+    imb_load_refuse("DDS: a bitcount of 0 holds no pixels");
     return nullptr;
   }
   if (h.width < 1 || h.height < 1 || h.width > DDS_MAX_SIZE || h.height > DDS_MAX_SIZE) {

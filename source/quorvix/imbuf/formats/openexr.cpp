@@ -215,7 +215,7 @@ ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
     openexr_data_window(header, &xmin, &ymin, &width, &height);
     const bool multilayer = imb_exr_is_multilayer(header);
     if (multilayer && !(flags & (IMBUF_TEST | IMBUF_MULTILAYER))) {
-      imb_load_refuse("OpenEXR: can't process EXR multilayer file");
+      imb_load_refuse("Error: can't process EXR multilayer file");
       delete file;
       delete stream;
       return nullptr;

@@ -208,7 +208,7 @@ TEST(AnimMovie, UnreadableFramesAreReportedOncePerMovie)
     EXPECT_EQ(IMB_anim_frame(handle, frame), nullptr) << frame;
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": AVI: frame 0 could not be read\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": Error reading frame from AVI\n");
   IMB_anim_close(handle);
 }
 

@@ -189,7 +189,7 @@ TEST(DdsLoad, MaskedPixels)
   testing::internal::CaptureStderr();
   EXPECT_EQ(load(cat(dds_header(1, 1, "", 40, 0xFF, 0, 0), Bytes(5, 0))), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "picture in memory: DDS: pixels of 40 bits are not read (1 to 32 are)\n");
+            "picture in memory: DDS: bitcount too large\n");
 }
 
 TEST(DdsLoad, TestLoadsAndRefusals)
@@ -229,6 +229,8 @@ TEST(DdsLoad, TestLoadsAndRefusals)
       {"a volume", cat(dds_header(4, 4, "DXT1", 0, 0, 0, 0, 0, 0x200000), Bytes(8)),
        "picture in memory: DDS: format not supported\n"},
       {"DX10", cat(dds_header(4, 4, "DX10"), Bytes(28)),
+       "picture in memory: DDS: format not supported\n"},
+      {"DX10 cut inside its extension", cat(dds_header(4, 4, "DX10"), Bytes(12)),
        "picture in memory: DDS: format not supported\n"},
       {"unknown FourCC", cat(dds_header(4, 4, "BC7U"), Bytes(16)),
        "picture in memory: DDS: format not supported\n"},
@@ -274,7 +276,7 @@ TEST(DdsLoad, ShortFilesAreRefusedByTheirClaims)
        cat(dds_header(2048, 2048, "", 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), Bytes(64, 0x55)),
        "DDS: the "},
       {"zero_bits_8192.dds", cat(dds_header(8192, 8192, "", 0, 0xFF), Bytes(64, 0x55)),
-       "DDS: pixels of 0 bits are not read"},
+       "DDS: a bitcount of 0 holds no pixels"},
       {"cut_header.dds",
        [] {
          Bytes b = dds_header(4, 4, "DXT1");

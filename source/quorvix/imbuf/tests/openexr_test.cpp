@@ -196,7 +196,7 @@ TEST(OpenExrLoad, MultilayerFilesNeedTheFlag)
   ImBuf *refused = IMB_imbuf_load_file(dir.file("m.exr").c_str(), IMBUF_BYTE_PIXELS);
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(refused, nullptr);
-  EXPECT_EQ(out, dir.file("m.exr") + ": OpenEXR: can't process EXR multilayer file\n");
+  EXPECT_EQ(out, dir.file("m.exr") + ": Error: can't process EXR multilayer file\n");
 
   ImBuf *test = IMB_imbuf_load_file(dir.file("m.exr").c_str(), IMBUF_TEST);
   ASSERT_NE(test, nullptr);

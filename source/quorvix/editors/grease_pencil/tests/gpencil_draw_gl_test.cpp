@@ -7,19 +7,27 @@
 #include "GPU_extensions.h"
 #include "gpu_test_context.h"
 
+#include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_gpencil.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_scene.h"
 #include "QVI_listbase.h"
 
 #include "gpencil_types.h"
+#include "scene_types.h"
+#include "screen_types.h"
+#include "space_editors_types.h"
+#include "space_types.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -107,10 +115,15 @@ protected:
 
   std::vector<Primitive> capture(int cfra, int dflag)
   {
+    return capture([&] { gp_draw_data(gpd, 0, 0, kSize, kSize, cfra, dflag); });
+  }
+  /* What draw sends to GL. */
+  std::vector<Primitive> capture(const std::function<void()> &draw)
+  {
     std::vector<GLfloat> buffer(1 << 16);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
     glRenderMode(GL_FEEDBACK);
-    gp_draw_data(gpd, 0, 0, kSize, kSize, cfra, dflag);
+    draw();
     const int n = glRenderMode(GL_RENDER);
     EXPECT_GE(n, 0) << "feedback buffer overflow";
     std::vector<Primitive> out;
@@ -257,6 +270,67 @@ TEST_F(GpencilDrawGL, TheLiveBufferStaysOutOfThe3DAndViewPasses)
   /* Not while painting, or in a frame not being painted on: not drawn either. */
   QKE_globals.flags &= ~GP_GLOBAL_PAINTING;
   EXPECT_TRUE(capture(1, 0).empty());
+}
+
+TEST_F(GpencilDrawGL, SequencerImageStrokesFollowItsZoomAndOffset)
+{
+  /* Across the middle of the image, and a screen stroke the image pass leaves out. */
+  bGPDframe *frame = QKE_gpencil_frame_create(layer, 1);
+  add_stroke(frame, 32, GP_STROKE_2DIMAGE);
+  auto *image_stroke = static_cast<bGPDstroke *>(frame->strokes.first);
+  image_stroke->points[0] = {0.0f, 0.5f, 0, 1};
+  image_stroke->points[1] = {1.0f, 0.5f, 0, 1};
+  add_stroke(frame, 60);
+  layer->thickness = 2;
+
+  Scene *scene = QKE_scene_add("Scene");
+  scene->gpd = gpd;
+  SpaceSeq sseq{};
+  sseq.spacetype = SPACE_SEQ;
+  sseq.xof = 3;
+  ScrArea area{};
+  area.spacetype = SPACE_SEQ;
+  QVI_list_push_back(&area.spacedata, &sseq);
+  ARegion region{};
+  region.winx = region.winy = kSize;
+  ImBuf ibuf{};
+  ibuf.width = ibuf.height = 40;
+  const CTX_ServiceHooks saved_hooks = CTX_hooks;
+  CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
+  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+  bContext *C = CTX_create();
+  CTX_set_scene(C, scene);
+  CTX_set_area(C, &area);
+  CTX_set_region(C, &region);
+
+  const struct {
+    const char *name;
+    float zoom, xmin, xmax;
+  } cases[] = {
+      /* Shown at 20 pixels, centred, then 3 to the right. */
+      {"zoom 0.5", 0.5f, 25, 45},
+      {"a negative zoom shrinks", -2.0f, 25, 45},
+      {"zoom 0 counts as 1", 0.0f, 15, 55},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sseq.zoom = c.zoom;
+    const std::vector<Primitive> prims = capture([&] { ED_gpencil_draw_2dimage(C, &ibuf); });
+    ASSERT_FALSE(prims.empty());
+    float xmin = 1e9f, xmax = -1e9f;
+    for (const Primitive &p : prims) {
+      for (const FeedbackVertex &v : p.verts) {
+        xmin = std::min(xmin, v.x);
+        xmax = std::max(xmax, v.x);
+        EXPECT_NEAR(v.y, 32, 0.5f) << "only the image stroke";
+      }
+    }
+    EXPECT_NEAR(xmin, c.xmin, 0.5f);
+    EXPECT_NEAR(xmax, c.xmax, 0.5f);
+  }
+  EXPECT_TRUE(capture([&] { ED_gpencil_draw_2dimage(C, nullptr); }).empty()) << "no buffer";
+  CTX_free(C);
+  CTX_hooks = saved_hooks;
 }
 
 } // namespace

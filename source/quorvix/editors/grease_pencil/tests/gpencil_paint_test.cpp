@@ -9,6 +9,7 @@
 #include "WM_event_types.h"
 
 #include "gpencil_types.h"
+#include "node_types.h"
 
 #include <cstring>
 #include <string>
@@ -213,6 +214,32 @@ TEST_F(GpencilPaintTest, StrokesStickToAShownImageInItsView)
   EXPECT_NEAR(got[0]->points[0].x, 0.25f, 0.01f);
   EXPECT_NEAR(got[0]->points[0].y, 0.75f, 0.01f);
   EXPECT_NE(sima.gpd->flag & GP_DATA_VIEWALIGN, 0);
+}
+
+TEST_F(GpencilPaintTest, NodeEditorStrokesLiveInItsTreeAndView)
+{
+  bNodeTree tree{};
+  SpaceNode snode{};
+  snode.spacetype = SPACE_NODE;
+  snode.nodetree = &tree;
+  ScrArea node_area{};
+  node_area.spacetype = SPACE_NODE;
+  QVI_list_push_back(&node_area.spacedata, &snode);
+  CTX_set_area(C, &node_area);
+  CTX_set_region(C, &region);
+  region.v2d.cur = {-100.0f, 100.0f, -100.0f, 100.0f};
+  region.v2d.mask = {0, kRegion, 0, kRegion};
+  ASSERT_EQ(paint(GP_PAINTMODE_DRAW, {{100, 150}, {150, 150}}), OPERATOR_FINISHED);
+  ASSERT_NE(tree.gpd, nullptr);
+  EXPECT_EQ(sima.gpd, nullptr);
+  auto *layer = static_cast<bGPDlayer *>(tree.gpd->layers.first);
+  ASSERT_NE(layer, nullptr);
+  auto *stroke = static_cast<bGPDstroke *>(static_cast<bGPDframe *>(layer->frames.first)->strokes.first);
+  ASSERT_NE(stroke, nullptr);
+  EXPECT_EQ(stroke->flag, GP_STROKE_2DSPACE);
+  EXPECT_NEAR(stroke->points[0].x, 0.0f, 1.0f);
+  EXPECT_NEAR(stroke->points[0].y, 50.0f, 1.0f);
+  EXPECT_NEAR(stroke->points[1].x, 50.0f, 1.0f);
 }
 
 TEST_F(GpencilPaintTest, NothingIsPaintedWithoutAPlaceOrOnALockedLayer)

@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 extern const unsigned char wm_startup_document_data[];
 extern const int wm_startup_document_size;
@@ -126,38 +129,76 @@ Painted painted(const fs::path &path)
 class GpencilWindow : public KernelProgramWindow
 {
 protected:
-  /* Runs the program on document, drags with D held from a quarter to three quarters of the 3D
-   * view's width through its middle, saves and quits; the saved copy. */
-  fs::path drag_and_save(const fs::path &document, const ViewRect &view)
+  WindowShot shot;
+  ViewRect view;
+
+  /* Runs the program on document, with the script when one is given, and waits until its
+   * picture rests. */
+  void start_on(const fs::path &document, const std::string &script = "")
   {
-    open(document.string());
-    if (HasFatalFailure()) {
-      return {};
+    if (script.empty()) {
+      open(document.string());
     }
-    WindowShot before;
-    EXPECT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, &before));
-    settle(&before);
-    /* In window pixels from the top. */
-    const int y = int(float(before.height) * (1.0f - (view.ymin + view.ymax) / 2));
-    const int x0 = int(float(before.width) * (view.xmin + (view.xmax - view.xmin) / 4));
-    const int x1 = int(float(before.width) * (view.xmin + 3 * (view.xmax - view.xmin) / 4));
-    pointer_to(x0, y);
+    else {
+      const fs::path path = folder / "setup.py";
+      std::ofstream(path) << script;
+      pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
+                                  std::vector<std::string>{document.string(), "-P", path.string()});
+      ASSERT_GE(pid, 0);
+      window = QV_xvfb_top_window(display, 100, 30000);
+      ASSERT_NE(window, 0u) << "no window opened\n" << output();
+      Window child;
+      ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0,
+                                        &origin_x, &origin_y, &child));
+    }
+    if (HasFatalFailure()) {
+      return;
+    }
+    ASSERT_TRUE(wait_for([](const WindowShot &s) { return s.width > 0; }, &shot));
+    settle(&shot);
+  }
+  /* Window pixels (from the top left) of a place in the 3D view given as fractions of it. */
+  int view_x(float f) const
+  {
+    return int(float(shot.width) * (view.xmin + f * (view.xmax - view.xmin)));
+  }
+  int view_y(float f) const
+  {
+    return int(float(shot.height) * (1.0f - (view.ymin + f * (view.ymax - view.ymin))));
+  }
+  /* Holds D and drags with the mouse button in steps of 8 pixels; the picture must change. */
+  void drag(unsigned int which, int x0, int y0, int x1, int y1)
+  {
+    pointer_to(x0, y0);
     QV_xtest_sync(display);
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_d), True, 0);
     XSync(display, False);
     QV_xtest_sync(display);
-    button(1, true);
+    button(which, true);
     QV_xtest_sync(display);
-    for (int x = x0; x <= x1; x += 8) {
-      pointer_to(x, y + (x - x0) / 16);
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 8;
+    for (int k = 1; k <= steps; k++) {
+      pointer_to(x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
       QV_xtest_sync(display);
     }
-    button(1, false);
+    button(which, false);
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_d), False, 0);
     XSync(display, False);
     QV_xtest_sync(display);
     WindowShot after;
-    EXPECT_TRUE(wait_changed(before, &after)) << "nothing was drawn\n" << output();
+    EXPECT_TRUE(wait_changed(shot, &after)) << "nothing changed on screen\n" << output();
+    settle(&after);
+    shot = std::move(after);
+  }
+  /* The left-button drag from a quarter to three quarters of the view's width through its
+   * middle, slightly rising. */
+  void paint_across()
+  {
+    drag(1, view_x(0.25f), view_y(0.5f), view_x(0.75f), view_y(0.5f) + 16);
+  }
+  /* Saves, quits and answers the saved copy. */
+  fs::path save_and_quit(const fs::path &document)
+  {
     const fs::path saved = save_copy(document, "saved.quorv");
     close_window();
     expect_clean_end(wait_exit());
@@ -169,16 +210,16 @@ protected:
 
 TEST_F(GpencilWindow, DragWithDPaintsAStrokeThatIsSaved)
 {
-  ViewRect view;
   const fs::path document = startup_document(folder, &view, -1);
   ASSERT_FALSE(document.empty());
   ASSERT_GT(view.xmax - view.xmin, 0.2f) << "the start-up document has no 3D view";
   ASSERT_EQ(painted(document).strokes, 0);
-  const fs::path saved = drag_and_save(document, view);
+  start_on(document);
   if (HasFatalFailure()) {
     return;
   }
-  const Painted got = painted(saved);
+  paint_across();
+  const Painted got = painted(save_and_quit(document));
   EXPECT_EQ(got.strokes, 1) << output();
   EXPECT_GE(got.points, 10);
   /* New data puts strokes on the plane through the 3D cursor (at the cube's centre), in 3D. */
@@ -188,16 +229,32 @@ TEST_F(GpencilWindow, DragWithDPaintsAStrokeThatIsSaved)
 
 TEST_F(GpencilWindow, StrokesStuckToSurfacesLieOnTheCube)
 {
-  ViewRect view;
   const fs::path document = startup_document(folder, &view, GP_DATA_VIEWALIGN | GP_DATA_DEPTH_VIEW);
   ASSERT_FALSE(document.empty());
-  const fs::path saved = drag_and_save(document, view);
+  start_on(document);
   if (HasFatalFailure()) {
     return;
   }
-  const Painted got = painted(saved);
+  paint_across();
+  const Painted got = painted(save_and_quit(document));
   ASSERT_EQ(got.strokes, 1) << output();
   EXPECT_EQ(got.first_flag, GP_STROKE_3DSPACE);
   /* The middle of the drag is over the cube, whose faces lie at 1 from its centre. */
   EXPECT_NEAR(got.middle_extent, 1.0f, 0.05f) << output();
+}
+
+TEST_F(GpencilWindow, ErasingAcrossAStrokeCutsIt)
+{
+  const fs::path document = startup_document(folder, &view, -1);
+  ASSERT_FALSE(document.empty());
+  /* The start-up preferences leave the eraser's radius at 0, which erases nothing. */
+  start_on(document, "import qpy\nqpy.context.user_preferences.edit.grease_pencil_eraser_radius = 10\n");
+  if (HasFatalFailure()) {
+    return;
+  }
+  paint_across();
+  /* D with the right button, down through the stroke's middle. */
+  drag(3, view_x(0.5f), view_y(0.5f) - 40, view_x(0.5f) + 4, view_y(0.5f) + 48);
+  const Painted got = painted(save_and_quit(document));
+  EXPECT_EQ(got.strokes, 2) << output();
 }

@@ -58,7 +58,10 @@ protected:
   }
   void TearDown() override
   {
-    WM_handlers_release(C, &win.modalhandlers);
+    /* The operators are the fixture's: only the handlers go. */
+    while (auto *h = static_cast<wmHandlerEntry *>(win.modalhandlers.first)) {
+      WM_handler_remove(&win.modalhandlers, h);
+    }
     QVI_list_free_links(&wm.queue);
     QVI_list_free_links(&region_type.drawcalls);
     if (sima.cumap) {

@@ -6,12 +6,17 @@
 #include "ED_image.h"
 #include "image_intern.h"
 
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
+#include "QKE_colortools.h"
 #include "QKE_image.h"
+#include "QKE_screen.h"
 #include "QKE_render_result.h"
 #include "RNA_layout_services.h"
 #include "UI_templates.h"
 
 #include "image_types.h"
+#include "screen_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
 
@@ -210,6 +215,52 @@ TEST_F(ImageTemplateTest, LayersTemplateAndScriptsReachTheTemplates)
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "uiTemplateImage: property not found: nothing\n");
   EXPECT_TRUE(buttons().empty());
+}
+
+TEST_F(ImageTemplateTest, CurvesPanelMakesTheSpacesCurvesAndShowsLevelsForFourChannels)
+{
+  ScrArea area{};
+  area.spacetype = SPACE_IMAGE;
+  QVI_list_push_back(&area.spacedata, &sima);
+  const CTX_ServiceHooks saved = CTX_hooks;
+  CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
+  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+  CTX_set_area(C, &area);
+  CTX_set_region(C, &region);
+  ED_spacetype_image();
+  ARegionType *art = QKE_regiontype_find_by_id(QKE_spacetype_find_by_id(SPACE_IMAGE), RGN_TYPE_UI);
+  ASSERT_NE(art, nullptr);
+  auto *curves = static_cast<PanelType *>(art->paneltypes.first);
+  ASSERT_STREQ(curves->idname, "IMAGE_PT_curves");
+
+  show(IMA_SRC_FILE, IMA_TYPE_IMAGE);
+  EXPECT_FALSE(curves->poll(C, curves)) << "nothing to show";
+  ImBuf *ibuf = IMB_imbuf_create(4, 4, 32, IMBUF_FLOAT_PIXELS);
+  QKE_image_buffer_assign(ima, ibuf, 0, QKE_IMAGE_NO_INDEX);
+  sima.iuser.ok = 1;
+  EXPECT_TRUE(curves->poll(C, curves));
+
+  for (const int channels : {4, 3}) {
+    fresh_block();
+    Panel panel{};
+    panel.layout = panel_layout();
+    ibuf->channel_count = channels;
+    curves->draw(C, &panel);
+    ASSERT_NE(sima.cumap, nullptr) << "made on first use";
+    bool curve = false;
+    for (uiBut *but : buttons()) {
+      curve = curve || (but->type == BTYPE_CURVE && but->data == sima.cumap);
+    }
+    EXPECT_TRUE(curve) << channels;
+    EXPECT_EQ(has_property("black_level"), channels == 4) << channels;
+  }
+  uiBlocksFree(C, &region.uiblocks);
+  block = region_block();
+  QKE_curvemapping_destroy(sima.cumap);
+  sima.cumap = nullptr;
+  QKE_spacetypes_free();
+  CTX_set_area(C, nullptr);
+  CTX_hooks = saved;
 }
 
 } // namespace

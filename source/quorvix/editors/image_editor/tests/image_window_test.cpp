@@ -14,6 +14,8 @@
 #include "QKE_image.h"
 #include "QKE_main.h"
 #include "QKE_screen.h"
+#include "IMB_formats.h"
+#include "IMB_imbuf_types.h"
 #include "QVI_listbase.h"
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
@@ -48,8 +50,9 @@ protected:
     KernelProgramWindow::TearDown();
   }
 
-  /* The start-up document with the 3D view's area showing a 256 x 256 colour grid. */
-  fs::path document_with_grid(const char *name)
+  /* The start-up document with the 3D view's area showing a 256 x 256 colour grid; with file,
+   * the grid is also written there as a PNG and the image names that file. */
+  fs::path document_with_grid(const char *name, const char *file = nullptr)
   {
     QuorvFileData *qfd =
         QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
@@ -71,6 +74,14 @@ protected:
       QKE_globals.main = qfd->main;
       const float colour[4] = {0, 0, 0, 1};
       Image *grid = QKE_image_add_generated("Grid", 256, 256, 0, IMA_GENTYPE_GRID_COLOR, colour);
+      if (file) {
+        void *lock;
+        ImBuf *ibuf = QKE_image_acquire_buffer(grid, nullptr, &lock);
+        ibuf->file_type = IMBUF_FTYPE_PNG;
+        EXPECT_EQ(IMB_imbuf_save_file(ibuf, (folder / file).c_str(), 0), 1);
+        QKE_image_release_buffer(grid, lock);
+        std::snprintf(grid->name, sizeof(grid->name), "%s", (folder / file).c_str());
+      }
       ED_spacetype_image();
       bContext *C = CTX_create();
       CTX_set_area(C, view);
@@ -123,6 +134,24 @@ protected:
       }
     }
     return box;
+  }
+  /* Runs the program on document and waits for its grid to rest in *shot; the grid's box. The
+   * image editor fills the left of the window; the outliner's and timeline's coloured icons lie
+   * outside that part. */
+  Box open_grid(const fs::path &document, WindowShot *shot)
+  {
+    open(document.string());
+    if (HasFatalFailure()) {
+      return {};
+    }
+    EXPECT_TRUE(wait_for([&](const WindowShot &s) { return coloured_box(s).count > 30000; }, shot))
+        << "the colour grid never showed\n" << output();
+    settle(shot);
+    const Box grid = coloured_box(*shot, shot->width * 7 / 10, shot->height * 85 / 100);
+    if (grid.count <= 30000) {
+      ADD_FAILURE() << "no grid in the image editor's part of the window";
+    }
+    return grid;
   }
   /* The rows where at least 10 pixels differ: a corner widget's lone pixel is no line. */
   static Box difference_box(const WindowShot &a, const WindowShot &b)
@@ -219,18 +248,11 @@ TEST_F(ImageWindow, SampleLineShowsWhileHeldAndNShowsTheSidePanel)
   const fs::path document = document_with_grid("sample.quorv");
   ASSERT_FALSE(document.empty());
   ASSERT_EQ(side_panel_hidden(document), 1);
-  open(document.string());
-  if (HasFatalFailure()) {
+  WindowShot shot;
+  const Box grid = open_grid(document, &shot);
+  if (HasFailure()) {
     return;
   }
-  WindowShot shot;
-  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return coloured_box(s).count > 30000; }, &shot))
-      << "the colour grid never showed\n" << output();
-  settle(&shot);
-  /* The image editor fills the left of the window; the outliner's and timeline's coloured icons
-   * lie outside that part. */
-  const Box grid = coloured_box(shot, shot.width * 7 / 10, shot.height * 85 / 100);
-  ASSERT_GT(grid.count, 30000);
   /* A first click makes the area the active one, which redraws its borders. */
   click_at((grid.x0 + grid.x1) / 2, (grid.y0 + grid.y1) / 2, 1);
   settle(&shot);
@@ -261,4 +283,53 @@ TEST_F(ImageWindow, SampleLineShowsWhileHeldAndNShowsTheSidePanel)
   close_window();
   expect_clean_end(wait_exit());
   EXPECT_EQ(side_panel_hidden(saved), 0) << "N shows the side panel\n" << output();
+}
+
+TEST_F(ImageWindow, OpenAsksTheFileBrowserWhichCancelsOrOpensTheChosenFile)
+{
+  const fs::path document = document_with_grid("browse.quorv", "other.png");
+  ASSERT_FALSE(document.empty());
+  WindowShot shot;
+  const Box grid = open_grid(document, &shot);
+  if (HasFailure()) {
+    return;
+  }
+  pointer_to((grid.x0 + grid.x1) / 2, (grid.y0 + grid.y1) / 2);
+  QV_xtest_sync(display);
+  const WindowShot before = shot;
+  /* The part of the grid's box that still shows what it showed before. */
+  auto grid_kept = [&](const WindowShot &s) {
+    long same = 0, all = 0;
+    for (int y = grid.y0; y <= grid.y1; y++) {
+      for (int x = grid.x0; x <= grid.x1; x++) {
+        const size_t i = size_t(y) * size_t(s.width) + size_t(x);
+        same += s.pixels[i] == before.pixels[i] ? 1 : 0;
+        all++;
+      }
+    }
+    return double(same) / double(std::max(all, 1L));
+  };
+  /* Alt+O: the file browser takes the image editor's area. */
+  press(XK_o, {XK_Alt_L});
+  EXPECT_TRUE(wait_for([&](const WindowShot &s) { return grid_kept(s) < 0.5; }, &shot))
+      << "no file browser came\n" << output();
+  settle(&shot);
+  press(XK_Escape);
+  EXPECT_TRUE(wait_for([&](const WindowShot &s) { return grid_kept(s) > 0.99; }, &shot))
+      << "the image editor did not come back\n" << output();
+
+  /* Again, and confirm: the browser starts at the image's own file, so Open loads it as a new
+   * image. The button sits at the right of the browser's top row. */
+  press(XK_o, {XK_Alt_L});
+  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return grid_kept(s) < 0.5; }, &shot))
+      << output();
+  settle(&shot);
+  click_at(912, 76, 1);
+  EXPECT_TRUE(wait_for([&](const WindowShot &s) { return grid_kept(s) > 0.9; }, &shot))
+      << "the chosen file did not show\n" << output();
+  const fs::path saved = save_copy(document, "browse_saved.quorv");
+  close_window();
+  expect_clean_end(wait_exit());
+  EXPECT_EQ(shown_image(saved), "other.png") << output();
+  EXPECT_EQ(output().find("no file browser"), std::string::npos) << output();
 }

@@ -146,7 +146,7 @@ TEST_F(LayoutTemplatesRnaTest, WrongDataPrintsTheTemplatesLine)
       {"template_waveform", {{"data", ptr}, {"property", "nothing"}}, ""},
       {"template_vectorscope", {{"data", ptr}, {"property", "nothing"}}, ""},
       {"template_curve_mapping", {{"data", ptr}, {"property", "nothing"}}, ""},
-      /* The image editor's templates wait for it: nothing yet. */
+      /* The image editor fills these two; this test runs without it. */
       {"template_image", {{"data", ptr}, {"property", "slot"}, {"image_user", PointerRNA_NULL}},
        ""},
       {"template_image_layers", {{"image", PointerRNA_NULL}, {"image_user", PointerRNA_NULL}}, ""},

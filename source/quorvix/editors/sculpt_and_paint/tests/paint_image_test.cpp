@@ -24,6 +24,7 @@
 #include "WM_notifier_api.h"
 #include "WM_radial_control_api.h"
 #include "edit_context_fixture.h"
+#include "paint_view3d_rig.h"
 #include "sculpt_fixture.h"
 
 #include "IMB_imbuf_types.h"
@@ -739,26 +740,7 @@ protected:
       tf[f].tpage = target;
     }
   }
-  void view3d_project()
-  {
-    area.spacetype = SPACE_VIEW3D;
-    v3d.spacetype = SPACE_VIEW3D;
-    v3d.lay = 1;
-    v3d.near = 0.1f;
-    v3d.far = 100.0f;
-    QVI_list_push_back(&area.spacedata, &v3d);
-    region.regiontype = RGN_TYPE_WINDOW;
-    region.winrct = {0, 127, 0, 127};
-    region.winx = region.winy = 128;
-    region.regiondata = &rv3d;
-    rv3d.persp = RV3D_ORTHO;
-    for (int k = 0; k < 4; k++) {
-      rv3d.viewmat[k][k] = rv3d.viewinv[k][k] = 1.0f;
-      rv3d.persmat[k][k] = k < 3 ? 0.5f : 1.0f;
-    }
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-  }
+  void view3d_project() { view.setup(C, 128, 0.5f, 0.1f, 100.0f); }
   /* A render of the whole grid in red with the stored view that sees it like the 3D view. */
   Image *render_with_view(int values)
   {
@@ -787,6 +769,7 @@ protected:
   Object *ob = nullptr;
   Mesh *me = nullptr;
   Image *target = nullptr;
+  PaintView3DRig view;
 };
 
 TEST_F(PaintImageProjectTest, StrokeInTheViewPaintsByProjection)
@@ -809,7 +792,7 @@ TEST_F(PaintImageProjectTest, StrokeInTheViewPaintsByProjection)
   EXPECT_EQ(byte_at(target, 32, 32)[0], 0);
 }
 
-TEST_F(PaintImageProjectTest, ProjectImagePaintsTheRenderWithABrushOf32AndRestoresTheSize)
+TEST_F(PaintImageProjectTest, ProjectImagePaintsTheRenderAndRestoresTheBrushSize)
 {
   Image *source = render_with_view(PROJ_VIEW_DATA_SIZE);
   wmOperator *o = op("PAINT_OT_project_image");

@@ -3,6 +3,7 @@
 #include "ED_sculpt.h"
 #include "paint_image_proj.h"
 #include "paint_pick.h"
+#include "paint_view3d_rig.h"
 
 #include "ED_view3d.h"
 #include "QKE_customdata.h"
@@ -23,10 +24,12 @@
 #include "image_types.h"
 #include "space_types.h"
 #include "view3d_types.h"
+#include "WM_cursors.h"
 #include "WM_event_types.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -184,33 +187,52 @@ TEST_F(PaintPickGLTest, SampleColorTakesThePixelUnderThePointerInTheRegion)
   QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
 }
 
+TEST_F(PaintPickGLTest, BrushCircleOfImagePaintingIsHalfTheSizeAcross)
+{
+  Brush *brush = QKE_brush_create("Brush");
+  ASSERT_NE(brush, nullptr);
+  brush->size = 40;
+  QKE_paint_select_brush(&scene->toolsettings->imapaint.paint, brush);
+  CTX_set_window_manager(C, &wm);
+  CTX_set_window(C, &win);
+  paint_image_cursor_toggle(1, C);
+  auto *cursor = static_cast<wmPaintCursor *>(scene->toolsettings->imapaint.paintcursor);
+  ASSERT_NE(cursor, nullptr);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, 100.0, 0.0, 100.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  cursor->draw(C, 50, 50, cursor->custom_data);
+  glFinish();
+  auto brightest = [](int x0, int y0) {
+    unsigned char px[5 * 5 * 4];
+    glReadPixels(x0 - 2, y0 - 2, 5, 5, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    int best = 0;
+    for (int i = 0; i < 25; i++) {
+      best = std::max(best, int(px[i * 4]));
+    }
+    return best;
+  };
+  EXPECT_GT(brightest(70, 50), 40); /* radius 20: the circle passes here */
+  EXPECT_GT(brightest(50, 30), 40);
+  EXPECT_EQ(brightest(50, 50), 0);
+  EXPECT_EQ(brightest(90, 50), 0);
+  paint_image_cursor_toggle(0, C);
+  EXPECT_EQ(scene->toolsettings->imapaint.paintcursor, nullptr);
+  QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
+}
+
 TEST_F(PaintPickGLTest, ImageFromViewDrawsTheViewAndStoresIt)
 {
   QVI_threads_api_init(); /* the image's textures are freed at once on the main thread */
   ED_paint_texture_register_operators();
-  CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
-  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-  CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-  ScrArea area{};
-  View3D v3d{};
-  ARegion region{};
-  RegionView3D rv3d{};
-  area.spacetype = SPACE_VIEW3D;
-  v3d.spacetype = SPACE_VIEW3D;
-  v3d.lay = 1;
-  v3d.near = 0.5f;
-  v3d.far = 10.5f;
-  QVI_list_push_back(&area.spacedata, &v3d);
-  region.regiontype = RGN_TYPE_WINDOW;
-  region.winrct = {0, 63, 0, 63};
-  region.winx = region.winy = 64;
-  region.regiondata = &rv3d;
-  rv3d.persp = RV3D_ORTHO;
-  for (int k = 0; k < 4; k++) {
-    rv3d.viewmat[k][k] = rv3d.viewinv[k][k] = rv3d.winmat[k][k] = rv3d.persmat[k][k] = 1.0f;
-  }
-  CTX_set_area(C, &area);
-  CTX_set_region(C, &region);
+  PaintView3DRig view;
+  view.setup(C, 64, 1.0f, 0.5f, 10.5f);
+  RegionView3D &rv3d = view.rv3d;
+  View3D &v3d = view.v3d;
   scene->toolsettings->imapaint.screen_grab_size[0] = 32;
   scene->toolsettings->imapaint.screen_grab_size[1] = 16;
 
