@@ -421,8 +421,10 @@ struct ProjPaintWorkers {
   Slot slots[QVI_MAX_THREADS];
 };
 
-/* How long a thread spins before it sleeps, waiting for the next pass or for the others. */
-static constexpr double PROJ_WORKER_SPIN_SECONDS = 200e-6;
+/* How often a thread polls before it sleeps, waiting for the next pass or for the others:
+ * long enough to catch the next dab while painting, short enough not to take the processor
+ * from threads with work when there are more threads than processors. */
+static constexpr int PROJ_WORKER_SPINS = 1024;
 
 static void spin_pause()
 {
@@ -431,17 +433,16 @@ static void spin_pause()
 #endif
 }
 
-/* Spins until ready() or the spin time ran out; returns ready(). */
+/* Polls ready() a while; returns it. */
 template<typename Ready> static bool spin_until(Ready ready)
 {
-  const double end = QVI_time_now_seconds() + PROJ_WORKER_SPIN_SECONDS;
-  for (int spin = 1; !ready(); spin++) {
-    spin_pause();
-    if ((spin & 63) == 0 && QVI_time_now_seconds() > end) {
-      return ready();
+  for (int spin = 0; spin < PROJ_WORKER_SPINS; spin++) {
+    if (ready()) {
+      return true;
     }
+    spin_pause();
   }
-  return true;
+  return ready();
 }
 
 static void *proj_paint_worker(void *data)
