@@ -51,6 +51,12 @@ void use_brush(HairEdit &h, int type, short size, float strength)
   pset.brush[type].strength = strength;
 }
 
+void use_add_brush(HairEdit &h, short size, short count)
+{
+  use_brush(h, PE_BRUSH_ADD, size, 0.5f);
+  h.ts.particle.brush[PE_BRUSH_ADD].count = count;
+}
+
 /* Swaps the hair system's emitter for two mirrored quads, x from 10 to 40 on either side and y
  * from -20 to 20, as both the stored mesh and the evaluated one; hairs are grown with five keys
  * one unit apart along the face normal. */
@@ -251,8 +257,7 @@ TEST_F(ParticleView, TheAddBrushWaitsForMoreThanItsStep)
     HairEdit h({{0, 0, 0}}, 2);
     MirroredEmitter e(h);
     use(h);
-    use_brush(h, PE_BRUSH_ADD, 10, 0.5f);
-    h.ts.particle.brush[PE_BRUSH_ADD].count = 1;
+    use_add_brush(h, 10, 1);
     h.ts.particle.brush[PE_BRUSH_ADD].step = 5;
     stroke(C, c.mice);
     EXPECT_EQ(h.psys.totpart, 1 + c.added);
@@ -266,8 +271,7 @@ TEST_F(ParticleView, AddingOneHairPlacesItUnderTheMouseAndUndoTakesItBack)
   HairEdit h({{0, 0, 0}}, 2);
   MirroredEmitter e(h);
   use(h);
-  use_brush(h, PE_BRUSH_ADD, 10, 0.5f);
-  h.ts.particle.brush[PE_BRUSH_ADD].count = 1;
+  use_add_brush(h, 10, 1);
   stroke(C, {at(25, 5)});
   ASSERT_EQ(h.psys.totpart, 2);
   const std::array<float, 3> root = e.world(1, 0), tip = e.world(1, 4);
@@ -301,8 +305,7 @@ TEST_F(ParticleView, TheSameSeedAndMouseGiveTheSameHairs)
     HairEdit h({{0, 0, 0}}, 2);
     MirroredEmitter e(h);
     use(h);
-    use_brush(h, PE_BRUSH_ADD, 8, 0.5f);
-    h.ts.particle.brush[PE_BRUSH_ADD].count = 6;
+    use_add_brush(h, 8, 6);
     stroke(C, {at(25, 0)});
     for (int p = 1; p < h.psys.totpart; p++) {
       r.push_back(e.world(p, 0));
@@ -378,8 +381,7 @@ TEST_F(ParticleView, AddedHairsGetMirrorTwinsAndMirrorMakesTwinsOnce)
   MirroredEmitter e(h);
   h.me.editflag |= ME_EDIT_MIRROR_X;
   use(h);
-  use_brush(h, PE_BRUSH_ADD, 10, 0.5f);
-  h.ts.particle.brush[PE_BRUSH_ADD].count = 1;
+  use_add_brush(h, 10, 1);
   stroke(C, {at(-25, 5)});
   ASSERT_EQ(h.psys.totpart, 3) << "the hair and its twin";
   for (int k : {0, 4}) {

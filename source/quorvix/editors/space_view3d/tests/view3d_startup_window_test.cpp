@@ -1273,12 +1273,12 @@ TEST_F(StartupWindow, HeaderStripAndPropertiesRegionWithN)
   ASSERT_LT(edge, view_edge - 100) << "N opened no region at the right";
   EXPECT_NEAR(view_edge - edge, 180, 2) << "the properties region is 180 pixels wide";
 
-  /* Low in the region, under its panels. */
-  int view_bottom = empty_row;
-  while (view_bottom > 0 && before.at(view_edge - 90, view_bottom - 1) == BACK) {
-    view_bottom--;
+  /* Low in the region, under its panels (the view's own drawing may reach up to there). */
+  int free_y = box.ymin + 10;
+  while (free_y < box.ymin + 200 && before.at(view_edge - 90, free_y) != BACK) {
+    free_y++;
   }
-  const std::array<int, 2> free_part = {view_edge - 90, view_bottom + 10};
+  const std::array<int, 2> free_part = {view_edge - 90, free_y};
   EXPECT_EQ(before.at(free_part[0], free_part[1]), BACK) << where(free_part, before);
   EXPECT_EQ(after.at(free_part[0], free_part[1]), header) << where(free_part, after);
   /* The "Transform" panel at the top of the region draws its header and buttons there. */
