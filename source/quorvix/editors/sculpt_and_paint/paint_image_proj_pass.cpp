@@ -312,7 +312,8 @@ static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
 }
 
 /* Sorts the pass's buckets into one queue per thread: a built bucket to the thread that built
- * it, the others in turn. */
+ * it, the others in turn, and in each queue the buckets still to build (the costly ones)
+ * first. */
 static void queues_fill(ProjectionPaintState *ps, ProjPaintHandle *handles, int count)
 {
   const int buckets = std::max(ps->bucket_cols * ps->bucket_rows, 1);
@@ -336,9 +337,13 @@ static void queues_fill(ProjectionPaintState *ps, ProjPaintHandle *handles, int 
     handles[t].queue_begin = handles[t].queue_next = handles[t].queue_end = start;
     start += sizes[t];
   }
-  for (int i = 0; i < ps->pass_count; i++) {
-    ProjPaintHandle *h = &handles[home[i]];
-    ps->pass_order[h->queue_end++] = ps->pass_buckets[i];
+  for (int built = 0; built < 2; built++) {
+    for (int i = 0; i < ps->pass_count; i++) {
+      if (((ps->bucketDone[ps->pass_buckets[i]] & PROJ_BUCKET_DONE) != 0) == bool(built)) {
+        ProjPaintHandle *h = &handles[home[i]];
+        ps->pass_order[h->queue_end++] = ps->pass_buckets[i];
+      }
+    }
   }
   MEM_free_block(home);
 }
@@ -416,13 +421,27 @@ struct ProjPaintWorkers {
   Slot slots[QVI_MAX_THREADS];
 };
 
-static constexpr int PROJ_WORKER_SPINS = 1 << 10;
+/* How long a thread spins before it sleeps, waiting for the next pass or for the others. */
+static constexpr double PROJ_WORKER_SPIN_SECONDS = 200e-6;
 
 static void spin_pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
+}
+
+/* Spins until ready() or the spin time ran out; returns ready(). */
+template<typename Ready> static bool spin_until(Ready ready)
+{
+  const double end = QVI_time_now_seconds() + PROJ_WORKER_SPIN_SECONDS;
+  for (int spin = 1; !ready(); spin++) {
+    spin_pause();
+    if ((spin & 63) == 0 && QVI_time_now_seconds() > end) {
+      return ready();
+    }
+  }
+  return true;
 }
 
 static void *proj_paint_worker(void *data)
@@ -435,10 +454,7 @@ static void *proj_paint_worker(void *data)
       return pool->quit.load(std::memory_order_acquire) ||
              pool->generation.load(std::memory_order_acquire) != seen;
     };
-    for (int spin = 0; spin < PROJ_WORKER_SPINS && !ready(); spin++) {
-      spin_pause();
-    }
-    if (!ready()) {
+    if (!spin_until(ready)) {
       std::unique_lock<std::mutex> lock(pool->mutex);
       pool->wake.wait(lock, ready);
     }
@@ -511,10 +527,7 @@ static void run_handles(ProjectionPaintState *ps, ProjPaintHandle *handles, int 
     proj_paint_thread(&handles[i]);
   }
   auto finished = [&] { return pool->busy.load(std::memory_order_acquire) == 0; };
-  for (int spin = 0; spin < PROJ_WORKER_SPINS && !finished(); spin++) {
-    spin_pause();
-  }
-  if (!finished()) {
+  if (!spin_until(finished)) {
     std::unique_lock<std::mutex> lock(pool->mutex);
     pool->done.wait(lock, finished);
   }
@@ -629,6 +642,7 @@ int proj_paint_refresh(ProjectionPaintState *ps)
     if (!pi->touched) {
       continue;
     }
+    bool stale = true;
     for (int c = 0; c < PROJ_REDRAW_CELLS; c++) {
       const PaintRedrawCell *cell = &pi->redraw_cells[c];
       if (cell->x2 == -1) {
@@ -639,11 +653,15 @@ int proj_paint_refresh(ProjectionPaintState *ps)
       paint_image_partial_redraw.x2 = cell->x2;
       paint_image_partial_redraw.y2 = cell->y2;
       paint_image_partial_redraw.enabled = 1;
-      if (pi->ibuf->float_pixels) {
-        IMB_rect_free(pi->ibuf); /* rebuilt from the floats for display */
-      }
-      if (pi->ibuf->mip_count) {
-        IMB_mipmaps_free(pi->ibuf);
+      /* once per image: the first update rebuilds the display bytes from all the floats */
+      if (stale) {
+        if (pi->ibuf->float_pixels) {
+          IMB_rect_free(pi->ibuf);
+        }
+        if (pi->ibuf->mip_count) {
+          IMB_mipmaps_free(pi->ibuf);
+        }
+        stale = false;
       }
       GPU_paint_update_image(pi->image, cell->x1, cell->y1, cell->x2 - cell->x1,
                              cell->y2 - cell->y1, 0);
