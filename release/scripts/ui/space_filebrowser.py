@@ -29,7 +29,7 @@ class FILE_HT_header(qpy.types.Header):
         layout.prop(params, "do_filter", text="", icon='FILTER')
         if params.do_filter:
             row = layout.row(align=True)
-            for name, icon in (("filter_folder", 'FILE_FOLDER'), ("filter_quorvix", 'FILE_BLEND'),
+            for name, icon in (("filter_folder", 'FILE_FOLDER'), ("filter_quorvix", 'FILE_QUORV'),
                                ("filter_image", 'FILE_IMAGE'), ("filter_movie", 'FILE_MOVIE'),
                                ("filter_script", 'FILE_SCRIPT'), ("filter_font", 'FILE_FONT'),
                                ("filter_sound", 'FILE_SOUND'), ("filter_text", 'FILE_BLANK')):

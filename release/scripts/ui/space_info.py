@@ -69,7 +69,7 @@ class INFO_MT_file_open_recent(Menu):
         layout.operator_context = 'EXEC_AREA'
         for entry in recent:
             layout.operator("wm.open_mainfile", text=entry.filepath,
-                            icon='FILE_BLEND').path = entry.filepath
+                            icon='FILE_QUORV').path = entry.filepath
 
 
 class INFO_MT_file_import(Menu):

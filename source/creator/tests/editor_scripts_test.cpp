@@ -96,7 +96,8 @@ prefixes = {
 }
 
 class Stub:
-    """A struct whose members are its type's properties, each None or, for a pointer, a stub."""
+    """A struct whose members are its type's properties: a pointer is a stub, a switch is on
+    (so that what it shows is drawn too), anything else None."""
     def __init__(self, struct, type_value=None):
         self._struct = struct
         self._props = {p.identifier: p for p in getattr(qpy.types, struct).qv_rna.properties}
@@ -107,7 +108,7 @@ class Stub:
             raise AttributeError('%s has no %s' % (self._struct, name))
         if p.type == 'POINTER' and p.fixed_type is not None and name != 'rna_type':
             return Stub(p.fixed_type.identifier)
-        return None
+        return True if p.type == 'BOOLEAN' else None
 
 class Context:
     def __init__(self, space):
@@ -229,6 +230,7 @@ for where, menu in sorted(menus_named):
 for p in sorted(set(problems)):
     say('problem', p)
 say('drawn', drawn > 60, drawn)
+say('recent', [r.filepath for r in qpy.context.manager.recent_files])
 )PY";
 
 struct EditorScripts : ScriptFolderTest {
@@ -246,9 +248,13 @@ struct EditorScripts : ScriptFolderTest {
 TEST_F(EditorScripts, HeadersAndMenusDrawOnlyWhatExists)
 {
   write_text_file(folder / "icons.txt", icon_names());
+  /* One recent file, so that the recent-files menu draws its entries. */
+  write_text_file(folder / ".Qlog", std::string(QV_STARTUP_DOC) + "\n");
   Outcome r;
   const std::string said = run(walk_script, &r);
   EXPECT_NE(said.find("drawn True "), std::string::npos) << said << r.err;
+  EXPECT_NE(said.find("recent ['" + std::string(QV_STARTUP_DOC) + "']"), std::string::npos)
+      << said;
   std::istringstream lines(said);
   std::string line;
   while (std::getline(lines, line)) {

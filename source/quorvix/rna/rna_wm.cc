@@ -26,16 +26,30 @@
 
 /* The recent files belong to the process, not to one window manager: every manager shows the
  * globals' list, most recent first. */
-static void rna_WindowManager_recent_files_begin(CollectionIterator *iter, PointerRNA *ptr)
-{
-  iter->parent = *ptr;
-  rna_iterator_listbase_start(iter, &QKE_globals.recent_files, nullptr);
-}
-
 static PointerRNA rna_WindowManager_recent_files_get(CollectionIterator *iter)
 {
   return rna_pointer_derive_child(&iter->parent, &RNA_RecentFile,
                                   rna_iterator_listbase_get(iter));
+}
+
+static void rna_recent_files_item(CollectionIterator *iter)
+{
+  if (iter->valid) {
+    iter->ptr = rna_WindowManager_recent_files_get(iter);
+  }
+}
+
+static void rna_WindowManager_recent_files_begin(CollectionIterator *iter, PointerRNA *ptr)
+{
+  iter->parent = *ptr;
+  rna_iterator_listbase_start(iter, &QKE_globals.recent_files, nullptr);
+  rna_recent_files_item(iter);
+}
+
+static void rna_WindowManager_recent_files_next(CollectionIterator *iter)
+{
+  rna_iterator_listbase_next(iter);
+  rna_recent_files_item(iter);
 }
 
 static const char *rna_recent_file_path(PointerRNA *ptr)
@@ -703,7 +717,8 @@ static void rna_def_window_manager(QuorvixRNA *root)
   prop = RNA_def_property(srna, "recent_files", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_struct_type(prop, "RecentFile");
   RNA_def_property_collection_funcs(prop, "rna_WindowManager_recent_files_begin",
-                                    "rna_iterator_listbase_next", "rna_iterator_listbase_end",
+                                    "rna_WindowManager_recent_files_next",
+                                    "rna_iterator_listbase_end",
                                     "rna_WindowManager_recent_files_get", nullptr, nullptr,
                                     nullptr);
   RNA_def_property_remove_flag(prop, PF_EDITABLE);
