@@ -198,6 +198,9 @@ class Layout:
         pass
     def template_running_jobs(self):
         pass
+    def template_image_layers(self, image, image_user):
+        if image is None or image_user is None:
+            problems.append('%s: image layers of None' % self.where)
     def template_dopesheet_filter(self, dopesheet):
         if dopesheet is None:
             problems.append('%s: dopesheet filter of None' % self.where)
