@@ -69,9 +69,12 @@ void open_browser(bContext *C, wmHandlerEntry *handler, bool maximized)
   }
   /* Opened from a small area (a header strip, a side panel) the browser would have no room for
    * its panels and its list: the full open takes the whole window and gives it back after. */
+  ScrArea *operator_area = area;
   if (maximized && !area->full) {
     ED_screen_maximized_new_space(C, area, SPACE_FILE);
     if (ScrArea *shown = maximized_browser_area(C)) {
+      /* The operator's own area stays in the screen the browser gives back. */
+      handler->browser_screen = CTX_get_screen(C);
       area = shown;
     }
     else {
@@ -93,7 +96,7 @@ void open_browser(bContext *C, wmHandlerEntry *handler, bool maximized)
     file_list_reset(C, space);
     filelist_set_dir(space->files, space->params->dir);
   }
-  handler->run_area = area;
+  handler->run_area = operator_area;
   ED_area_mark_refresh(area);
   ED_area_mark_redraw(area);
 }
@@ -164,13 +167,14 @@ int file_browser_handler_call(wmHandlerEntry *handler, bContext *C, ListBase *ha
     return WM_HANDLER_BREAK;
   }
   wmOperator *op = handler->run_operator;
-  if (ScrArea *area = handler_area(C, handler); area && file_space_of_area(area)) {
-    if (area->full) {
+  if (handler->browser_screen && CTX_get_screen(C) == handler->browser_screen) {
+    handler->browser_screen = nullptr;
+    if (ScrArea *area = maximized_browser_area(C)) {
       ED_screen_maximized_previous_space(C, area);
     }
-    else {
-      ED_area_space_previous(C, area);
-    }
+  }
+  else if (ScrArea *area = handler_area(C, handler); area && file_space_of_area(area)) {
+    ED_area_space_previous(C, area);
   }
   wm_handler_context_restore(C, handler);
   handler->run_operator = nullptr;
