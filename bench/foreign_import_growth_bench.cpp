@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -115,18 +116,24 @@ struct QuietStdout {
 
 void bm_read(benchmark::State &state, std::string path)
 {
+  size_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fresh_main();
     Scene *scene = QKE_scene_add("Scene");
+    const size_t before = MEM_bytes_in_use();
+    MEM_reset_peak_bytes();
     {
       QuietStdout quiet;
       state.ResumeTiming();
       benchmark::DoNotOptimize(QKE_read_foreign_file(scene, path.c_str()));
       state.PauseTiming();
     }
+    peak = std::max(peak, MEM_peak_bytes() - before);
     state.ResumeTiming();
   }
+  /* What the read held at most in guarded blocks (the name index is beside them). */
+  state.counters["peak_MB"] = double(peak) / double(1 << 20);
   state.counters["objects"] = double(QVI_list_count(&QKE_globals.main->objects));
   if (Scene *scene = static_cast<Scene *>(QKE_globals.main->scenes.first)) {
     state.counters["bases"] = double(QVI_list_count(&scene->base));

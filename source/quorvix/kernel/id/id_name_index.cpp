@@ -231,6 +231,22 @@ class Order {
     return {size_t(run - runs_.begin()), size_t(item - run->items.begin())};
   }
 
+  /* Whether the item after place holds the same name as the one at place. */
+  bool next_shares_name(const Place &place) const
+  {
+    if (place.run >= runs_.size() || place.item >= runs_[place.run].items.size()) {
+      return false;
+    }
+    const Run &run = runs_[place.run];
+    const OrderItem *next = nullptr;
+    if (place.item + 1 < run.items.size()) {
+      next = &run.items[place.item + 1];
+    } else if (place.run + 1 < runs_.size()) {
+      next = &runs_[place.run + 1].items.front();
+    }
+    return next && std::strcmp(next->folded, run.items[place.item].folded) == 0;
+  }
+
   /* The block at place; null past the end. */
   ID *at(const Place &place) const
   {
@@ -678,8 +694,9 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
     auto after = index->order.upper_bound(OrderItem(id->name, id));
     ID *before = index->order.at(after);
     if (before) {
-      /* Equal names may sit in the list in another order than here: take the first. */
-      while (before->prev) {
+      /* Equal names may sit in the list in another order than here: take the first. A name
+       * held once has no others before it. */
+      while (before->prev && index->order.next_shares_name(after)) {
         ID *previous = static_cast<ID *>(before->prev);
         if (previous->lib || QVI_str_compare_nocase_n(previous->name, id->name, NAME_FULL) <= 0) {
           break;
