@@ -108,13 +108,16 @@ protected:
   {
     const uint32_t stripes[2] = {0x727272, 0x787878};
     auto striped = [&](uint32_t p) { return p == stripes[0] || p == stripes[1]; };
-    /* The column with the most stripe pixels runs through the list's background. */
+    /* The column with the most changes from one stripe grey to the other runs through the
+     * list's background (other editors' panels may be of one of the greys). */
     int column = -1;
     long best = 0;
     for (int x = 0; x < shot.width; x++) {
       long n = 0;
-      for (int y = 0; y < shot.height; y++) {
-        n += striped(shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)]);
+      for (int y = 1; y < shot.height; y++) {
+        const uint32_t a = shot.pixels[size_t(y - 1) * size_t(shot.width) + size_t(x)];
+        const uint32_t b = shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
+        n += striped(a) && striped(b) && a != b;
       }
       if (n > best) {
         best = n, column = x;
