@@ -8,6 +8,9 @@
 #include "QKE_cdderivedmesh.h"
 #include "QKE_particle_emitter.h"
 #include "QVI_math_matrix.h"
+#include "WM_event_types.h"
+
+#include "event_codes.h"
 
 #include "mesh_types.h"
 
@@ -139,6 +142,52 @@ TEST_F(ParticleView, CombWeightsFallOffWithTheStrengthsExponent)
     }
     EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x051A0000u, &h.ob));
   }
+}
+
+TEST_F(ParticleView, ADraggedStrokeRecordsItsElementsUntilAButtonEndsIt)
+{
+  HairEdit h({{0, 0, 0}}, 2);
+  use(h);
+  use_brush(h, PE_BRUSH_COMB, 30, 0.5f);
+  wmOperator *op = wm_operator_instance_create(&wm, WM_operatortype_lookup_silent(
+                                                        "PARTICLE_OT_brush_edit"),
+                                               nullptr, nullptr);
+  ASSERT_NE(op, nullptr);
+  auto event = [](int kind, Mouse m, int state, bool shift = false) {
+    wmEvent ev{};
+    ev.kind = short(kind);
+    ev.state = short(state);
+    ev.win_x = short(m[0]);
+    ev.win_y = short(m[1]);
+    ev.shift_key = shift ? 1 : 0;
+    return ev;
+  };
+  auto elements = [&] {
+    std::vector<std::pair<Mouse, bool>> out;
+    CollectionIterator iter;
+    RNA_collection_begin(op->ptr, "stroke", &iter);
+    for (; iter.valid; RNA_property_collection_advance(&iter)) {
+      Mouse m;
+      RNA_float_get_array(&iter.ptr, "mouse", m.data());
+      out.emplace_back(m, RNA_boolean_get(&iter.ptr, "flip") != 0);
+    }
+    RNA_property_collection_finish(&iter);
+    return out;
+  };
+  wmEvent ev = event(LEFTMOUSE, at(0, 0), WM_EVENT_PRESS);
+  ASSERT_EQ(op->type->on_invoke(C, op, &ev), OPERATOR_RUNNING_MODAL);
+  ASSERT_NE(op->customdata, nullptr);
+  ev = event(MOUSEMOVE, at(3, 0), WM_EVENT_NOTHING, true);
+  EXPECT_EQ(op->type->on_modal(C, op, &ev), OPERATOR_RUNNING_MODAL);
+  ev = event(TIMER, at(9, 0), WM_EVENT_NOTHING);
+  EXPECT_EQ(op->type->on_modal(C, op, &ev), OPERATOR_RUNNING_MODAL) << "other events pass by";
+  EXPECT_EQ(elements(), (std::vector<std::pair<Mouse, bool>>{{at(0, 0), false},
+                                                             {at(3, 0), true}}));
+  EXPECT_NEAR(h.co(0, 1)[0], 3.0f * (1.0f - 3.0f / 30.0f), 1e-4f) << "combed by the move";
+  ev = event(RIGHTMOUSE, at(3, 0), WM_EVENT_PRESS);
+  EXPECT_EQ(op->type->on_modal(C, op, &ev), OPERATOR_FINISHED);
+  EXPECT_EQ(op->customdata, nullptr);
+  WM_operator_release(op);
 }
 
 TEST_F(ParticleView, KeepRootHoldsRootsExceptOnGlobalHair)
