@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "MEM_guardedalloc.h"
 #include "QKE_cloth.h"
@@ -1121,10 +1124,9 @@ SPRING_LANES_INLINE void quads_transpose(quad_f r[4])
   r[3] = __builtin_shuffle(t1, t3, quad_i{2, 3, 6, 7});
 }
 
-/* A tile of springs field by field: what they read of their vertices, then what they give. */
+/* A tile of springs' results field by field. */
 static constexpr unsigned SPRING_TILE = 64;
 struct SpringTile {
-  alignas(32) float e[3][SPRING_TILE], u[3][SPRING_TILE];
   alignas(32) float force[3][SPRING_TILE];
   alignas(32) float jv[3][3][SPRING_TILE], jx[3][3][SPRING_TILE], a[3][3][SPRING_TILE];
   alignas(32) int flags[SPRING_TILE];
@@ -1136,12 +1138,14 @@ struct SpringLaneSettings {
   bool push;
 };
 
-/* Springs [u0, u0 + count) of a tile whose e and u are gathered, SPRING_LANES at a time,
+/* Springs [u0, u0 + count) of a tile, SPRING_LANES at a time (the table's zeroed springs pad the last group),
  * computed as spring_geometry and spring_evaluate compute one: the same operations in the same
  * order (and no fused multiply-add), so the results are the same bit for bit. Both kinds of
  * spring are computed and each lane takes its own; goal springs are left to the caller. */
 __attribute__((target("avx2"))) static void spring_tile_evaluate(const SpringLaneSettings &c,
                                                                  const SpringTable &t,
+                                                                 const float (*x)[3],
+                                                                 const float (*v)[3],
                                                                  unsigned u0, unsigned count,
                                                                  SpringTile &tile)
 {
@@ -1151,9 +1155,13 @@ __attribute__((target("avx2"))) static void spring_tile_evaluate(const SpringLan
   for (unsigned j = 0; j < count; j += SPRING_LANES) {
     const unsigned u = u0 + j;
     lane_f e[3], vel[3], n[3];
+    const __m256i a = _mm256_mullo_epi32(_mm256_loadu_si256((const __m256i *)(t.vertex_a + u)),
+                                         _mm256_set1_epi32(3));
+    const __m256i b = _mm256_mullo_epi32(_mm256_loadu_si256((const __m256i *)(t.vertex_b + u)),
+                                         _mm256_set1_epi32(3));
     for (int k = 0; k < 3; k++) {
-      e[k] = lanes_load(tile.e[k] + j);
-      vel[k] = lanes_load(tile.u[k] + j);
+      e[k] = _mm256_i32gather_ps(x[0] + k, b, 4) - _mm256_i32gather_ps(x[0] + k, a, 4);
+      vel[k] = _mm256_i32gather_ps(v[0] + k, b, 4) - _mm256_i32gather_ps(v[0] + k, a, 4);
     }
     const lane_f rest = lanes_load(t.rest_length + u);
     const lane_f weight = lanes_load(t.stiffness_weight + u);
@@ -1238,23 +1246,40 @@ __attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringP
                              p.h * p.h,
                              (sim->flags & CLOTH_SIM_SPRINGS_PUSH) != 0};
   const unsigned nv = id->system_matrix[0].vertex_blocks;
+  /* Held apart from id: the stores below could otherwise be taken to change these. */
+  MatrixBlock *const dfdv = p.dfdv, *const dfdx = p.dfdx, *const A = id->system_matrix;
+  float(*const packed)[3][4] = id->rows->packed;
+  SpringState *const states = id->spring_states;
   SpringTile tile;
+  /* Goal springs are evaluated here, one at a time. */
+  auto store_one = [&](unsigned u0, unsigned j) {
+    const unsigned u = u0 + j, k = nv + u;
+    if (t.spring_type[u] & CLOTH_SPRING_GOAL) {
+      const SpringConstants s = spring_table_get(t, u);
+      SpringGeometry g;
+      spring_geometry(s, p.x, p.v, g);
+      SpringEval out;
+      const bool active = spring_evaluate(sim, p.verts, s, g, p.x, p.time, out);
+      spring_store(p, u, s, active, out);
+      return;
+    }
+    for (int r = 0; r < 3; r++) {
+      for (int q = 0; q < 3; q++) {
+        dfdv[k].m[r][q] = tile.jv[r][q][j];
+        dfdx[k].m[r][q] = tile.jx[r][q][j];
+        A[k].m[r][q] = tile.a[r][q][j];
+        packed[k][q][r] = tile.a[r][q][j];
+      }
+      packed[k][r][3] = 0.0f;
+    }
+    for (int q = 0; q < 3; q++) {
+      states[u].force[q] = tile.force[q][j];
+    }
+    states[u].flags = tile.flags[j];
+  };
   for (unsigned u0 = first; u0 < last; u0 += SPRING_TILE) {
     const unsigned count = std::min(SPRING_TILE, last - u0);
-    for (unsigned j = 0; j < count; j++) {
-      const float *xa = p.x[t.vertex_a[u0 + j]], *xb = p.x[t.vertex_b[u0 + j]];
-      const float *va = p.v[t.vertex_a[u0 + j]], *vb = p.v[t.vertex_b[u0 + j]];
-      for (int k = 0; k < 3; k++) {
-        tile.e[k][j] = xb[k] - xa[k];
-        tile.u[k][j] = vb[k] - va[k];
-      }
-    }
-    for (unsigned j = count; j < SPRING_TILE && j % SPRING_LANES; j++) {
-      for (int k = 0; k < 3; k++) {
-        tile.e[k][j] = tile.u[k][j] = 0.0f;
-      }
-    }
-    spring_tile_evaluate(c, t, u0, count, tile);
+    spring_tile_evaluate(c, t, p.x, p.v, u0, count, tile);
     unsigned j = 0;
     /* Four springs at a time, each block stored by whole rows of four floats. */
     for (; j + 4 <= count; j += 4) {
@@ -1262,9 +1287,12 @@ __attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringP
       if ((t.spring_type[u] | t.spring_type[u + 1] | t.spring_type[u + 2] |
            t.spring_type[u + 3]) &
           CLOTH_SPRING_GOAL) {
-        break;
+        for (unsigned l = 0; l < 4; l++) {
+          store_one(u0, j + l);
+        }
+        continue;
       }
-      MatrixBlock *targets[3] = {p.dfdv + k, p.dfdx + k, id->system_matrix + k};
+      MatrixBlock *targets[3] = {dfdv + k, dfdx + k, A + k};
       const float(*sources[3])[3][SPRING_TILE] = {tile.jv, tile.jx, tile.a};
       for (int m = 0; m < 3; m++) {
         const float *f = &sources[m][0][0][j];
@@ -1287,7 +1315,7 @@ __attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringP
                        quad_load(&tile.a[2][q][j]), quad_f{}};
         quads_transpose(r);
         for (int l = 0; l < 4; l++) {
-          memcpy(id->rows->packed[k + l][q], &r[l], sizeof(quad_f));
+          memcpy(packed[k + l][q], &r[l], sizeof(quad_f));
         }
       }
       quad_f r[4] = {quad_load(&tile.force[0][j]), quad_load(&tile.force[1][j]),
@@ -1295,34 +1323,10 @@ __attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringP
       memcpy(&r[3], &tile.flags[j], sizeof(quad_f));
       quads_transpose(r);
       static_assert(sizeof(SpringState) == sizeof(quad_f));
-      memcpy(id->spring_states + u, r, sizeof(r));
+      memcpy(states + u, r, sizeof(r));
     }
     for (; j < count; j++) {
-      const unsigned u = u0 + j, k = nv + u;
-      if (t.spring_type[u] & CLOTH_SPRING_GOAL) {
-        const SpringConstants s = spring_table_get(t, u);
-        SpringGeometry g;
-        spring_geometry(s, p.x, p.v, g);
-        SpringEval out;
-        const bool active = spring_evaluate(sim, p.verts, s, g, p.x, p.time, out);
-        spring_store(p, u, s, active, out);
-        continue;
-      }
-      float(*packed)[4] = id->rows->packed[k];
-      for (int r = 0; r < 3; r++) {
-        for (int q = 0; q < 3; q++) {
-          p.dfdv[k].m[r][q] = tile.jv[r][q][j];
-          p.dfdx[k].m[r][q] = tile.jx[r][q][j];
-          id->system_matrix[k].m[r][q] = tile.a[r][q][j];
-          packed[q][r] = tile.a[r][q][j];
-        }
-        packed[r][3] = 0.0f;
-      }
-      SpringState &state = id->spring_states[u];
-      for (int q = 0; q < 3; q++) {
-        state.force[q] = tile.force[q][j];
-      }
-      state.flags = tile.flags[j];
+      store_one(u0, j);
     }
   }
 }
