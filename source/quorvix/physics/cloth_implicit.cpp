@@ -1138,19 +1138,97 @@ struct SpringLaneSettings {
   bool push;
 };
 
-/* Springs [u0, u0 + count) of a tile, SPRING_LANES at a time (the table's zeroed springs pad the last group),
- * computed as spring_geometry and spring_evaluate compute one: the same operations in the same
- * order (and no fused multiply-add), so the results are the same bit for bit. Both kinds of
- * spring are computed and each lane takes its own; goal springs are left to the caller. */
-__attribute__((target("avx2"))) static void spring_tile_evaluate(const SpringLaneSettings &c,
-                                                                 const SpringTable &t,
-                                                                 const float (*x)[3],
-                                                                 const float (*v)[3],
-                                                                 unsigned u0, unsigned count,
-                                                                 SpringTile &tile)
+enum { SPRING_LANES_STRETCH = 1, SPRING_LANES_BEND = 2 };
+
+/* The stretching lanes' value from a and the bending lanes' from b, for groups of the given
+ * kinds. */
+template <int Kinds, typename T>
+__attribute__((target("avx2"), always_inline)) static inline T lanes_pick(lane_i stretching, T a,
+                                                                          T b)
+{
+  if constexpr (Kinds == (SPRING_LANES_STRETCH | SPRING_LANES_BEND)) {
+    return stretching ? a : b;
+  }
+  else if constexpr (Kinds == SPRING_LANES_STRETCH) {
+    return a;
+  }
+  else {
+    return b;
+  }
+}
+
+/* A group's forces and Jacobians, as spring_evaluate computes them for its kinds, into the
+ * tile at lane j. */
+template <int Kinds>
+__attribute__((target("avx2"), always_inline)) static inline void
+spring_lanes_finish(const SpringLaneSettings &c, SpringTile &tile, unsigned j, lane_f length,
+                    const lane_f n[3], lane_f nu, lane_f ratio, lane_f rest, lane_f weight,
+                    lane_i type, lane_i stretch_kind)
+{
+  const lane_f zero = lanes_splat(0.0f), damping = lanes_splat(c.damping);
+  const lane_i none = lanes_splat(0);
+  /* Structural and shear. */
+  lane_f ks{}, stretch{}, along{}, neg_ks{}, kb{}, fstar{}, slope{};
+  lane_i ks_active{}, kb_active{};
+  if constexpr (Kinds & SPRING_LANES_STRETCH) {
+    ks = (lanes_splat(c.stretch_span) * weight + lanes_splat(c.structural)) / lanes_splat(c.avg);
+    ks_active = (length > rest) | lanes_splat(c.push ? -1 : 0);
+    stretch = ks * (length - rest);
+    along = damping * nu;
+    neg_ks = -ks;
+  }
+
+  /* Bending. */
+  if constexpr (Kinds & SPRING_LANES_BEND) {
+    kb = (lanes_splat(c.bend_span) * weight + lanes_splat(c.bending)) / lanes_splat(c.avg_bend);
+    const lane_f x = length / rest;
+    const lane_f x2 = x * x, x3 = x2 * x, x4 = x3 * x;
+    const lane_f curve =
+        kb * (lanes_splat(-11.541f) * x4 + lanes_splat(34.193f) * x3 - lanes_splat(39.083f) * x2 +
+              lanes_splat(23.116f) * x - lanes_splat(9.713f));
+    const lane_f linear = kb * (length - rest);
+    fstar = curve >= linear ? curve : linear;
+    slope = curve < linear ? kb
+                           : kb * (lanes_splat(-46.164f) * x3 + lanes_splat(102.579f) * x2 -
+                                   lanes_splat(78.166f) * x + lanes_splat(23.116f));
+    kb_active = length < rest;
+  }
+
+  const lane_i active = lanes_pick<Kinds>(stretch_kind, ks_active, kb_active);
+  const lane_i velocity = active & ((type & lanes_splat(CLOTH_SPRING_BENDING)) == none);
+  for (int i = 0; i < 3; i++) {
+    lanes_store(tile.force[i] + j,
+                lanes_pick<Kinds>(stretch_kind, stretch * n[i] + along * n[i], fstar * n[i]));
+  }
+  for (int i = 0; i < 3; i++) {
+    for (int k = 0; k < 3; k++) {
+      const lane_f identity = lanes_splat(i == k ? 1.0f : 0.0f);
+      const lane_f jx_stretch = neg_ks * (ratio * (identity - n[i] * n[k]) - identity);
+      const lane_f jx_bend = slope * n[i] * n[k];
+      const lane_f jv_stretch = damping * n[i] * n[k];
+      const lane_f jx = active ? zero + lanes_pick<Kinds>(stretch_kind, jx_stretch, jx_bend) : zero;
+      const lane_f jv = velocity ? zero + lanes_pick<Kinds>(stretch_kind, jv_stretch, zero) : zero;
+      lanes_store(tile.jx[i][k] + j, jx);
+      lanes_store(tile.jv[i][k] + j, jv);
+      lanes_store(tile.a[i][k] + j, zero - (lanes_splat(c.h) * jv + lanes_splat(c.h2) * jx));
+    }
+  }
+  const lane_i flags =
+      (active & lanes_splat(SPRING_STATE_ACTIVE)) |
+      (velocity & lanes_splat(SPRING_STATE_VELOCITY)) |
+      (((type & lanes_splat(CLOTH_SPRING_GOAL)) == none) & lanes_splat(SPRING_STATE_FORCE_B));
+  memcpy(tile.flags + j, &flags, sizeof(flags));
+}
+
+/* Springs [u0, u0 + count) of a tile, SPRING_LANES at a time (the table's zeroed springs pad the
+ * last group), computed as spring_geometry and spring_evaluate compute one: the same operations in
+ * the same order (and no fused multiply-add), so the results are the same bit for bit. A group
+ * of both kinds computes both and each lane takes its own; goal springs are left to the caller. */
+__attribute__((target("avx2"))) static void
+spring_tile_evaluate(const SpringLaneSettings &c, const SpringTable &t, const float (*x)[3],
+                     const float (*v)[3], unsigned u0, unsigned count, SpringTile &tile)
 {
   const lane_f zero = lanes_splat(0.0f), eps = lanes_splat(IMPLICIT_EPSILON);
-  const lane_f damping = lanes_splat(c.damping);
   const lane_i none = lanes_splat(0);
   for (unsigned j = 0; j < count; j += SPRING_LANES) {
     const unsigned u = u0 + j;
@@ -1176,53 +1254,18 @@ __attribute__((target("avx2"))) static void spring_tile_evaluate(const SpringLan
     const lane_i stretch_kind =
         (type & lanes_splat(CLOTH_SPRING_STRUCTURAL | CLOTH_SPRING_SHEAR)) != none;
 
-    /* Structural and shear. */
-    const lane_f ks = (lanes_splat(c.stretch_span) * weight + lanes_splat(c.structural)) /
-                      lanes_splat(c.avg);
-    const lane_i ks_active = (length > rest) | lanes_splat(c.push ? -1 : 0);
-    const lane_f stretch = ks * (length - rest), along = damping * nu;
-    const lane_f neg_ks = -ks;
-
-    /* Bending. */
-    const lane_f kb = (lanes_splat(c.bend_span) * weight + lanes_splat(c.bending)) /
-                      lanes_splat(c.avg_bend);
-    const lane_f x = length / rest;
-    const lane_f x2 = x * x, x3 = x2 * x, x4 = x3 * x;
-    const lane_f curve = kb * (lanes_splat(-11.541f) * x4 + lanes_splat(34.193f) * x3 -
-                               lanes_splat(39.083f) * x2 + lanes_splat(23.116f) * x -
-                               lanes_splat(9.713f));
-    const lane_f linear = kb * (length - rest);
-    const lane_f fstar = curve >= linear ? curve : linear;
-    const lane_f slope = curve < linear ?
-                             kb :
-                             kb * (lanes_splat(-46.164f) * x3 + lanes_splat(102.579f) * x2 -
-                                   lanes_splat(78.166f) * x + lanes_splat(23.116f));
-    const lane_i kb_active = length < rest;
-
-    const lane_i active = stretch_kind ? ks_active : kb_active;
-    const lane_i velocity = active & ((type & lanes_splat(CLOTH_SPRING_BENDING)) == none);
-    for (int i = 0; i < 3; i++) {
-      lanes_store(tile.force[i] + j,
-                  stretch_kind ? stretch * n[i] + along * n[i] : fstar * n[i]);
+    const int stretching = _mm256_movemask_ps((__m256)stretch_kind);
+    /* Springs are listed kind by kind: most groups need one kind's arithmetic only. */
+    if (stretching == 0xff) {
+      spring_lanes_finish<SPRING_LANES_STRETCH>(c, tile, j, length, n, nu, ratio, rest, weight,
+                                                type, stretch_kind);
+    } else if (stretching == 0) {
+      spring_lanes_finish<SPRING_LANES_BEND>(c, tile, j, length, n, nu, ratio, rest, weight, type,
+                                             stretch_kind);
+    } else {
+      spring_lanes_finish<SPRING_LANES_STRETCH | SPRING_LANES_BEND>(
+          c, tile, j, length, n, nu, ratio, rest, weight, type, stretch_kind);
     }
-    for (int i = 0; i < 3; i++) {
-      for (int k = 0; k < 3; k++) {
-        const lane_f identity = lanes_splat(i == k ? 1.0f : 0.0f);
-        const lane_f jx_stretch = neg_ks * (ratio * (identity - n[i] * n[k]) - identity);
-        const lane_f jx_bend = slope * n[i] * n[k];
-        const lane_f jv_stretch = damping * n[i] * n[k];
-        const lane_f jx = active ? zero + (stretch_kind ? jx_stretch : jx_bend) : zero;
-        const lane_f jv = velocity ? zero + (stretch_kind ? jv_stretch : zero) : zero;
-        lanes_store(tile.jx[i][k] + j, jx);
-        lanes_store(tile.jv[i][k] + j, jv);
-        lanes_store(tile.a[i][k] + j, zero - (lanes_splat(c.h) * jv + lanes_splat(c.h2) * jx));
-      }
-    }
-    const lane_i flags = (active & lanes_splat(SPRING_STATE_ACTIVE)) |
-                         (velocity & lanes_splat(SPRING_STATE_VELOCITY)) |
-                         (((type & lanes_splat(CLOTH_SPRING_GOAL)) == none) &
-                          lanes_splat(SPRING_STATE_FORCE_B));
-    memcpy(tile.flags + j, &flags, sizeof(flags));
   }
 }
 
@@ -1284,8 +1327,7 @@ __attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringP
     /* Four springs at a time, each block stored by whole rows of four floats. */
     for (; j + 4 <= count; j += 4) {
       const unsigned u = u0 + j, k = nv + u;
-      if ((t.spring_type[u] | t.spring_type[u + 1] | t.spring_type[u + 2] |
-           t.spring_type[u + 3]) &
+      if ((t.spring_type[u] | t.spring_type[u + 1] | t.spring_type[u + 2] | t.spring_type[u + 3]) &
           CLOTH_SPRING_GOAL) {
         for (unsigned l = 0; l < 4; l++) {
           store_one(u0, j + l);
