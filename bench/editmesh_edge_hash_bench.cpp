@@ -182,25 +182,16 @@ void BM_FacesMadeFindingTheirEdges(benchmark::State &state)
   state.SetItemsProcessed(int64_t(state.iterations()) * 2 * side * (side - 1));
 }
 
+void mesh_sizes(benchmark::internal::Benchmark *b)
+{
+  b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+  b->Complexity(benchmark::oN);
+}
+
 } // namespace
 
-BENCHMARK(BM_EdgeLookupEveryEdge)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_EdgeReadFloor)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FacesMadeFindingTheirEdges)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_EdgeLookupEveryEdge)->Apply(mesh_sizes);
+BENCHMARK(BM_EdgeReadFloor)->Apply(mesh_sizes);
+BENCHMARK(BM_FacesMadeFindingTheirEdges)->Apply(mesh_sizes);
 
 BENCHMARK_MAIN();

@@ -134,14 +134,18 @@ void BM_TaskspaceTreesOneRoot(benchmark::State &state) { run(state, false, true)
 void BM_ChannelWalkFloor(benchmark::State &state) { run_floor(state, false); }
 void BM_ChannelWalkFloorOneRoot(benchmark::State &state) { run_floor(state, true); }
 
+void chain_counts(benchmark::internal::Benchmark *b)
+{
+  b->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
+}
+
 }  // namespace
 
-BENCHMARK(BM_LegacyTrees)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-BENCHMARK(BM_TaskspaceTrees)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-BENCHMARK(BM_LegacyTreesOneRoot)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-BENCHMARK(BM_TaskspaceTreesOneRoot)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-
-BENCHMARK(BM_ChannelWalkFloor)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-BENCHMARK(BM_ChannelWalkFloorOneRoot)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
+BENCHMARK(BM_LegacyTrees)->Apply(chain_counts);
+BENCHMARK(BM_TaskspaceTrees)->Apply(chain_counts);
+BENCHMARK(BM_LegacyTreesOneRoot)->Apply(chain_counts);
+BENCHMARK(BM_TaskspaceTreesOneRoot)->Apply(chain_counts);
+BENCHMARK(BM_ChannelWalkFloor)->Apply(chain_counts);
+BENCHMARK(BM_ChannelWalkFloorOneRoot)->Apply(chain_counts);
 
 BENCHMARK_MAIN();
