@@ -1,6 +1,8 @@
 /* Topology-mirror partners of every vertex of an edit mesh, looked up one vertex at a time as
  * the mirrored tools do, on quad grids of about 1,000, 10,000 and 100,000 vertices: the cost
- * per vertex should stay flat as the mesh grows tenfold and a hundredfold. */
+ * per vertex should stay flat as the mesh grows tenfold and a hundredfold. A triangle on the
+ * middle of the top row keeps the grid's left-right symmetry and breaks the others, so that a grid
+ * vertex's partner is its mirror image; that is checked before timing. */
 
 #include "EM_editmesh.h"
 
@@ -27,7 +29,8 @@
 namespace
 {
 
-/* A side x side grid of vertices, its quads and edges, in edit mode with topology mirror. */
+/* A side x side grid of vertices (side even), its quads and edges, and the tip of the top row's
+ * triangle, in edit mode with topology mirror. */
 struct MirrorGrid {
   Scene *scene = nullptr;
   Object *ob = nullptr;
@@ -45,9 +48,10 @@ struct MirrorGrid {
     CustomData_release_set(&me->vdata, me->totvert);
     CustomData_release_set(&me->edata, me->totedge);
     CustomData_release_set(&me->fdata, me->totface);
-    me->totvert = side * side;
+    const int tip = side * side;
+    me->totvert = tip + 1;
     me->totedge = 0;
-    me->totface = (side - 1) * (side - 1);
+    me->totface = (side - 1) * (side - 1) + 1;
     auto *mv = static_cast<MVert *>(
         CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
     for (int y = 0; y < side; y++) {
@@ -58,6 +62,7 @@ struct MirrorGrid {
         co[2] = 0.0f;
       }
     }
+    mv[tip].co[1] = float(side);
     auto *mf = static_cast<MFace *>(
         CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
     int f = 0;
@@ -71,6 +76,9 @@ struct MirrorGrid {
         f++;
       }
     }
+    mf[f].v1 = (side - 1) * side + side / 2 - 1;
+    mf[f].v2 = mf[f].v1 + 1;
+    mf[f].v3 = tip;
     QKE_mesh_refresh_layer_pointers(me);
     QKE_mesh_build_edges(me, 0);
     QKE_mesh_refresh_layer_pointers(me);
@@ -90,12 +98,37 @@ struct MirrorGrid {
   }
 };
 
+/* Whether every partner found is the vertex's mirror image and the tip has none. On large grids
+ * a few pairs of rows' values collide in the table's 32-bit sums and those vertices get no
+ * partner (12 of 99,857 at the largest size); more than one in a thousand is a fault. */
+bool partners_are_mirror_images(MirrorGrid &g)
+{
+  int index = 0, missing = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(g.em->verts.first); eve;
+       eve = eve->next, index++) {
+    const EditMeshVert *partner = ED_editmesh_mirror_vert(g.ob, g.em, eve, eve->co, index);
+    if (eve->co[0] == 0.0f || !partner) {
+      missing += eve->co[0] != 0.0f;
+      if (partner) {
+        return false;
+      }
+    } else if (partner->co[0] != -eve->co[0] || partner->co[1] != eve->co[1]) {
+      return false;
+    }
+  }
+  return missing * 1000 <= index;
+}
+
 void BM_TopologyMirrorPartnerPerVertex(benchmark::State &state)
 {
-  const int side = int(std::lround(std::sqrt(double(state.range(0)))));
+  const int side = 2 * int(std::lround(std::sqrt(double(state.range(0))) / 2));
   MirrorGrid g(side);
   if (!g.em || ED_mesh_mirror_topology_table(g.ob, 's') != 0) {
     state.SkipWithError("no topology table");
+    return;
+  }
+  if (!partners_are_mirror_images(g)) {
+    state.SkipWithError("a vertex's partner is not its mirror image, or many have none");
     return;
   }
   int partners = 0;

@@ -1,8 +1,9 @@
 /* IK tree building: chains of 10 bones, each with an IK constraint on its tip, grouped into trees
- * by the legacy and the Taskspace variant, at 100 to 30,000 chains. Separate chains should cost
- * the same per chain at every count; the counts in between show where the channels leave the
- * cache (a step in the cost per chain) apart from any growth with the count. Chains that all hang from one root bone build a
- * single growing tree; that case is measured too, to show what joining costs. */
+ * by the legacy and the Taskspace variant, at 100 to 30,000 chains. Chains that all hang from one
+ * root bone build a single growing tree; that case is measured too, to show what joining costs.
+ * The floor walks the same channels from every tip to its root and marks them, as each build
+ * starts by doing: once the channels leave the cache that walk alone grows faster than the count,
+ * so the builds are linear when their time keeps the same multiple of the floor's at every count. */
 
 #include "QKE_ik.h"
 
@@ -66,6 +67,20 @@ struct ChainPose {
   }
 };
 
+/* The channels a build of every chain reaches: each tip's chain up to its root, the shared root
+ * once. */
+size_t walk(ChainPose &pose)
+{
+  size_t reached = 0;
+  for (bPoseChannel *tip : pose.tips) {
+    for (bPoseChannel *pchan = tip; pchan; pchan = pchan->parent) {
+      reached += !(pchan->flag & POSE_CHAIN);
+      pchan->flag |= POSE_CHAIN;
+    }
+  }
+  return reached;
+}
+
 void build(ChainPose &pose, bool legacy)
 {
   for (bPoseChannel *tip : pose.tips) {
@@ -93,16 +108,44 @@ void run(benchmark::State &state, bool legacy, bool one_root)
   state.SetComplexityN(chains);
 }
 
+void run_floor(benchmark::State &state, bool one_root)
+{
+  const int chains = int(state.range(0));
+  ChainPose pose(chains, one_root);
+  if (walk(pose) != pose.channels.size()) {
+    state.SkipWithError("the walk missed a channel");
+    return;
+  }
+  pose.clear();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(walk(pose));
+    state.PauseTiming();
+    pose.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * chains);
+  state.SetComplexityN(chains);
+}
+
 void BM_LegacyTrees(benchmark::State &state) { run(state, true, false); }
 void BM_TaskspaceTrees(benchmark::State &state) { run(state, false, false); }
 void BM_LegacyTreesOneRoot(benchmark::State &state) { run(state, true, true); }
 void BM_TaskspaceTreesOneRoot(benchmark::State &state) { run(state, false, true); }
+void BM_ChannelWalkFloor(benchmark::State &state) { run_floor(state, false); }
+void BM_ChannelWalkFloorOneRoot(benchmark::State &state) { run_floor(state, true); }
+
+void chain_counts(benchmark::internal::Benchmark *b)
+{
+  b->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
+}
 
 }  // namespace
 
-BENCHMARK(BM_LegacyTrees)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-BENCHMARK(BM_TaskspaceTrees)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-BENCHMARK(BM_LegacyTreesOneRoot)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-BENCHMARK(BM_TaskspaceTreesOneRoot)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
+BENCHMARK(BM_LegacyTrees)->Apply(chain_counts);
+BENCHMARK(BM_TaskspaceTrees)->Apply(chain_counts);
+BENCHMARK(BM_LegacyTreesOneRoot)->Apply(chain_counts);
+BENCHMARK(BM_TaskspaceTreesOneRoot)->Apply(chain_counts);
+BENCHMARK(BM_ChannelWalkFloor)->Apply(chain_counts);
+BENCHMARK(BM_ChannelWalkFloorOneRoot)->Apply(chain_counts);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,9 @@
 #include "QKE_cdderivedmesh.h"
 #include "QKE_particle_emitter.h"
 #include "QVI_math_matrix.h"
+#include "WM_event_types.h"
+
+#include "event_codes.h"
 
 #include "mesh_types.h"
 
@@ -49,6 +52,12 @@ void use_brush(HairEdit &h, int type, short size, float strength)
   pset.brushtype = short(type);
   pset.brush[type].size = size;
   pset.brush[type].strength = strength;
+}
+
+void use_add_brush(HairEdit &h, short size, short count)
+{
+  use_brush(h, PE_BRUSH_ADD, size, 0.5f);
+  h.ts.particle.brush[PE_BRUSH_ADD].count = count;
 }
 
 /* Swaps the hair system's emitter for two mirrored quads, x from 10 to 40 on either side and y
@@ -133,6 +142,52 @@ TEST_F(ParticleView, CombWeightsFallOffWithTheStrengthsExponent)
     }
     EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x051A0000u, &h.ob));
   }
+}
+
+TEST_F(ParticleView, ADraggedStrokeRecordsItsElementsUntilAButtonEndsIt)
+{
+  HairEdit h({{0, 0, 0}}, 2);
+  use(h);
+  use_brush(h, PE_BRUSH_COMB, 30, 0.5f);
+  wmOperator *op = wm_operator_instance_create(&wm, WM_operatortype_lookup_silent(
+                                                        "PARTICLE_OT_brush_edit"),
+                                               nullptr, nullptr);
+  ASSERT_NE(op, nullptr);
+  auto event = [](int kind, Mouse m, int state, bool shift = false) {
+    wmEvent ev{};
+    ev.kind = short(kind);
+    ev.state = short(state);
+    ev.win_x = short(m[0]);
+    ev.win_y = short(m[1]);
+    ev.shift_key = shift ? 1 : 0;
+    return ev;
+  };
+  auto elements = [&] {
+    std::vector<std::pair<Mouse, bool>> out;
+    CollectionIterator iter;
+    RNA_collection_begin(op->ptr, "stroke", &iter);
+    for (; iter.valid; RNA_property_collection_advance(&iter)) {
+      Mouse m;
+      RNA_float_get_array(&iter.ptr, "mouse", m.data());
+      out.emplace_back(m, RNA_boolean_get(&iter.ptr, "flip") != 0);
+    }
+    RNA_property_collection_finish(&iter);
+    return out;
+  };
+  wmEvent ev = event(LEFTMOUSE, at(0, 0), WM_EVENT_PRESS);
+  ASSERT_EQ(op->type->on_invoke(C, op, &ev), OPERATOR_RUNNING_MODAL);
+  ASSERT_NE(op->customdata, nullptr);
+  ev = event(MOUSEMOVE, at(3, 0), WM_EVENT_NOTHING, true);
+  EXPECT_EQ(op->type->on_modal(C, op, &ev), OPERATOR_RUNNING_MODAL);
+  ev = event(TIMER, at(9, 0), WM_EVENT_NOTHING);
+  EXPECT_EQ(op->type->on_modal(C, op, &ev), OPERATOR_RUNNING_MODAL) << "other events pass by";
+  EXPECT_EQ(elements(), (std::vector<std::pair<Mouse, bool>>{{at(0, 0), false},
+                                                             {at(3, 0), true}}));
+  EXPECT_NEAR(h.co(0, 1)[0], 3.0f * (1.0f - 3.0f / 30.0f), 1e-4f) << "combed by the move";
+  ev = event(RIGHTMOUSE, at(3, 0), WM_EVENT_PRESS);
+  EXPECT_EQ(op->type->on_modal(C, op, &ev), OPERATOR_FINISHED);
+  EXPECT_EQ(op->customdata, nullptr);
+  WM_operator_release(op);
 }
 
 TEST_F(ParticleView, KeepRootHoldsRootsExceptOnGlobalHair)
@@ -251,8 +306,7 @@ TEST_F(ParticleView, TheAddBrushWaitsForMoreThanItsStep)
     HairEdit h({{0, 0, 0}}, 2);
     MirroredEmitter e(h);
     use(h);
-    use_brush(h, PE_BRUSH_ADD, 10, 0.5f);
-    h.ts.particle.brush[PE_BRUSH_ADD].count = 1;
+    use_add_brush(h, 10, 1);
     h.ts.particle.brush[PE_BRUSH_ADD].step = 5;
     stroke(C, c.mice);
     EXPECT_EQ(h.psys.totpart, 1 + c.added);
@@ -266,8 +320,7 @@ TEST_F(ParticleView, AddingOneHairPlacesItUnderTheMouseAndUndoTakesItBack)
   HairEdit h({{0, 0, 0}}, 2);
   MirroredEmitter e(h);
   use(h);
-  use_brush(h, PE_BRUSH_ADD, 10, 0.5f);
-  h.ts.particle.brush[PE_BRUSH_ADD].count = 1;
+  use_add_brush(h, 10, 1);
   stroke(C, {at(25, 5)});
   ASSERT_EQ(h.psys.totpart, 2);
   const std::array<float, 3> root = e.world(1, 0), tip = e.world(1, 4);
@@ -301,8 +354,7 @@ TEST_F(ParticleView, TheSameSeedAndMouseGiveTheSameHairs)
     HairEdit h({{0, 0, 0}}, 2);
     MirroredEmitter e(h);
     use(h);
-    use_brush(h, PE_BRUSH_ADD, 8, 0.5f);
-    h.ts.particle.brush[PE_BRUSH_ADD].count = 6;
+    use_add_brush(h, 8, 6);
     stroke(C, {at(25, 0)});
     for (int p = 1; p < h.psys.totpart; p++) {
       r.push_back(e.world(p, 0));
@@ -378,8 +430,7 @@ TEST_F(ParticleView, AddedHairsGetMirrorTwinsAndMirrorMakesTwinsOnce)
   MirroredEmitter e(h);
   h.me.editflag |= ME_EDIT_MIRROR_X;
   use(h);
-  use_brush(h, PE_BRUSH_ADD, 10, 0.5f);
-  h.ts.particle.brush[PE_BRUSH_ADD].count = 1;
+  use_add_brush(h, 10, 1);
   stroke(C, {at(-25, 5)});
   ASSERT_EQ(h.psys.totpart, 3) << "the hair and its twin";
   for (int k : {0, 4}) {

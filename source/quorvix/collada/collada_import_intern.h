@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+struct Base;
 struct Camera;
 struct ID;
 struct Main;
@@ -85,13 +86,17 @@ class MeshImporter : public MeshImporterBase
 {
   Scene *scene_;
   SkinImporter *skins_;
+  Base **row_; /* the import's row of added objects (QKE_object_add_of_type_in_row) */
   std::map<COLLADAFW::UniqueId, Mesh *> meshes_;
   std::map<COLLADAFW::UniqueId, Object *> objects_;
   std::map<COLLADAFW::UniqueId, std::map<COLLADAFW::MaterialId, std::vector<FaceRun>>>
       material_faces_;
 
 public:
-  MeshImporter(Scene *scene, SkinImporter *skins) : scene_(scene), skins_(skins) {}
+  MeshImporter(Scene *scene, SkinImporter *skins, Base **row)
+      : scene_(scene), skins_(skins), row_(row)
+  {
+  }
   bool importGeometry(const COLLADAFW::Geometry *geometry);
   Object *instantiateGeometry(const COLLADAFW::Node *node, const COLLADAFW::UniqueId &id,
                               bool is_controller,
@@ -199,6 +204,8 @@ class Writer : public COLLADAFW::IWriter
   std::string path_;
   bContext *C_;
   DocumentUnits units_;
+  /* The base the import selected last: objects are added as one row. */
+  Base *added_row_ = nullptr;
   SkinImporter skins_;
   MeshImporter meshes_;
   CurveImporter curves_;

@@ -479,7 +479,7 @@ Object *MeshImporter::instantiateGeometry(const COLLADAFW::Node *node,
     return nullptr;
   }
   Mesh *me = found->second;
-  Object *ob = QKE_object_add_of_type(scene_, OB_MESH);
+  Object *ob = QKE_object_add_of_type_in_row(scene_, OB_MESH, row_);
   if (ob == nullptr) {
     return nullptr;
   }

@@ -132,7 +132,7 @@ Writer::Writer(bContext *C, const char *path)
     : path_(path),
       C_(C),
       skins_(&units_, CTX_get_scene(C)),
-      meshes_(CTX_get_scene(C), &skins_),
+      meshes_(CTX_get_scene(C), &skins_, &added_row_),
       curves_(&units_, &skins_, CTX_get_scene(C))
 {
   skins_.setMeshImporter(&meshes_);
@@ -185,7 +185,7 @@ void Writer::importNode(const COLLADAFW::Node *node, const COLLADAFW::Node *pare
       return;
     }
     else {
-      ob = QKE_object_add_of_type(scene, OB_EMPTY);
+      ob = QKE_object_add_of_type_in_row(scene, OB_EMPTY, &added_row_);
       if (ob) {
         QKE_id_rename(&ob->id, node->getOriginalId().c_str());
       }
@@ -213,9 +213,9 @@ void Writer::composeNodeMatrixFor(const COLLADAFW::Node *node, Object *ob)
 
 /* Camera and lamp objects take the imported data in place of the defaults they came with. */
 template <typename Data>
-static Object *instantiate_data(Scene *scene, int type, Data *data, ListBase *list)
+static Object *instantiate_data(Scene *scene, int type, Data *data, ListBase *list, Base **row)
 {
-  Object *ob = QKE_object_add_of_type(scene, type);
+  Object *ob = QKE_object_add_of_type_in_row(scene, type, row);
   if (ob == nullptr) {
     return nullptr;
   }
@@ -238,7 +238,8 @@ Object *Writer::instantiateCamera(const COLLADAFW::UniqueId &uid, Scene *scene)
     std::fprintf(stderr, "Couldn't find camera by UID. \n");
     return nullptr;
   }
-  return instantiate_data(scene, OB_CAMERA, it->second, &CTX_get_main(C_)->cameras);
+  return instantiate_data(scene, OB_CAMERA, it->second, &CTX_get_main(C_)->cameras,
+                          &added_row_);
 }
 
 Object *Writer::instantiateLamp(const COLLADAFW::UniqueId &uid, Scene *scene)
@@ -248,7 +249,7 @@ Object *Writer::instantiateLamp(const COLLADAFW::UniqueId &uid, Scene *scene)
     std::fprintf(stderr, "Couldn't find lamp by UID. \n");
     return nullptr;
   }
-  return instantiate_data(scene, OB_LAMP, it->second, &CTX_get_main(C_)->lamps);
+  return instantiate_data(scene, OB_LAMP, it->second, &CTX_get_main(C_)->lamps, &added_row_);
 }
 
 bool Writer::writeGeometry(const COLLADAFW::Geometry *geometry)

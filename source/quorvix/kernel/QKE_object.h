@@ -9,6 +9,7 @@
 #include "object_types.h"
 
 struct ParticleSystem;
+struct Base;
 struct Scene;
 struct SoftBody;
 
@@ -32,6 +33,12 @@ Object *QKE_object_create_bare(int type, const char *name);
  * made the selected, active one, tagged OB_RECALC_ALL. Null when the object cannot be made;
  * null scene: no layers and no base. */
 Object *QKE_object_add_of_type(Scene *scene, int type);
+/* QKE_object_add_of_type for one of many objects added in a row (a file read). *last is the
+ * base the previous call of the row selected (null to start the row) and receives the new one.
+ * While *last is still the scene's active base only it is deselected, not every base of the
+ * scene, so that adding n objects walks the scene once instead of n times; the caller changes
+ * no selection during the row. */
+Object *QKE_object_add_of_type_in_row(Scene *scene, int type, Base **last);
 /* Zeroes the whole record in place, then size (1, 1, 1) and XYZ Euler rotation; for work
  * objects that never enter a main database. Null: nothing. */
 void QKE_object_reset_work_record(Object *ob);

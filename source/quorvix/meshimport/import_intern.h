@@ -13,11 +13,8 @@ void import_report(const char *format, ...) QVI_PRINTF_FORMAT(1, 2);
 
 /* Each read starts by calling this: the objects it adds are then selected as one at a time. */
 void import_selection_begin();
-/* A new object of type (with its default data) in the current main database and, when scene is
- * given, in a base of scene that becomes selected alone and active, as an object added through
- * the kernel; only the read's own previous base is deselected when it is still the active one,
- * so that a read of n objects does not walk the scene's bases n times. Null when none can be
- * made. */
+/* A new object of type as QKE_object_add_of_type makes it (selected alone and active in a new
+ * base of scene, when given), one of the read's row of objects. Null when none can be made. */
 Object *import_add_object(Scene *scene, int type);
 /* A new mesh object in scene whose mesh holds the arrays, which it takes (zero-filled layers
  * when null); null, with a report, when no object can be added. */

@@ -10,7 +10,6 @@
 #include "QKE_mesh.h"
 #include "QKE_object.h"
 #include "QKE_report.h"
-#include "QKE_scene.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -18,7 +17,6 @@
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
-#include "scene_types.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -40,43 +38,17 @@ void import_report(const char *format, ...)
   QKE_report_list_add(nullptr, RPT_ERROR, message);
 }
 
-/* The base the current read selected last and the scene it is in. */
-static Scene *import_selected_scene = nullptr;
-static Base *import_selected_base = nullptr;
+/* The base the current read selected last. */
+static Base *import_last_base = nullptr;
 
 void import_selection_begin()
 {
-  import_selected_scene = nullptr;
-  import_selected_base = nullptr;
+  import_last_base = nullptr;
 }
 
 Object *import_add_object(Scene *scene, int type)
 {
-  Object *ob = QKE_object_add_of_type(nullptr, type);
-  if (ob == nullptr || scene == nullptr) {
-    return ob;
-  }
-  ob->lay = scene->lay;
-  Base *base = QKE_scene_add_base(scene, ob);
-  if (base == nullptr) {
-    return ob;
-  }
-  Base *previous = import_selected_base;
-  if (scene == import_selected_scene && previous && scene->basact == previous) {
-    /* Everything else was deselected when the read selected previous. */
-    previous->flag &= ~BA_SELECT;
-    if (previous->object) {
-      previous->object->flag = short(previous->flag);
-    }
-  } else {
-    QKE_scene_deselect_all_bases(scene);
-  }
-  base->flag |= BA_SELECT;
-  ob->flag = short(base->flag);
-  scene->basact = base;
-  import_selected_scene = scene;
-  import_selected_base = base;
-  return ob;
+  return QKE_object_add_of_type_in_row(scene, type, &import_last_base);
 }
 
 /* A mesh object holding the arrays (given, or zero-filled when null). */

@@ -4,8 +4,11 @@
 #include "QKE_customdata.h"
 #include "QKE_material.h"
 #include "QKE_mesh.h"
+#include "QKE_object.h"
 
 #include "material_types.h"
+#include "object_types.h"
+#include "scene_types.h"
 
 #include "QVI_math_matrix.h"
 
@@ -184,6 +187,34 @@ TEST_F(ColladaTest, NodeInstancesMakeOneObjectOfTheFirstKind)
   EXPECT_EQ(cameras_seen, 1);
   /* The default camera that came with the object was freed. */
   EXPECT_EQ(count_of(QKE_globals.main->cameras), 1);
+}
+
+/* Each object the import adds is selected alone and made active, as the kernel's object add
+ * does, whether it holds a mesh, a camera or nothing: only the last one ends selected, and what
+ * was selected before is not. */
+TEST_F(ColladaTest, OnlyTheLastAddedObjectEndsSelectedAndActive)
+{
+  Object *before = QKE_object_add_of_type(scene, OB_EMPTY);
+  ASSERT_NE(before, nullptr);
+  const std::string cameras =
+      "<library_cameras><camera id=\"Cam\"><optics><technique_common><perspective>"
+      "<yfov>45</yfov><znear>0.5</znear><zfar>50</zfar></perspective></technique_common>"
+      "</optics></camera></library_cameras>\n";
+  ASSERT_TRUE(import_body(
+      cameras + one_triangle() +
+      visual_scene(node("M1", instance_geometry("G")) + node("E1", "") +
+                   node("M2", instance_geometry("G")) +
+                   node("C1", "<instance_camera url=\"#Cam\"/>") + node("Last", ""))));
+  EXPECT_EQ(count_of(QKE_globals.main->objects), 6);
+  int selected = 0;
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    selected += (base->flag & BA_SELECT) ? 1 : 0;
+    EXPECT_EQ(base->object->flag & BA_SELECT, base->flag & BA_SELECT) << base->object->id.name;
+  }
+  EXPECT_EQ(selected, 1);
+  ASSERT_NE(scene->basact, nullptr);
+  EXPECT_EQ(scene->basact->object, object_named("Last"));
+  EXPECT_TRUE(scene->basact->flag & BA_SELECT);
 }
 
 TEST_F(ColladaTest, RefusedGeometryMakesNothingBelowItsNode)

@@ -5,5 +5,7 @@
 
 struct bContext;
 
-/* 1 and the value in r_value when text evaluates, else 0 (r_value untouched). */
-int QPY_button_expression_eval(bContext *C, const char *text, double *r_value);
+/* 1 and the value in r_value when text evaluates, else 0 (r_value untouched). Named apart from
+ * the scripting layer's evaluator, which answers 0 on success: with one name the program linked
+ * that one here and refused every typed number. */
+int UI_button_expression_eval(bContext *C, const char *text, double *r_value);

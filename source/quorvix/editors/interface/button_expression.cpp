@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-int QPY_button_expression_eval(bContext *C, const char *text, double *r_value)
+int UI_button_expression_eval(bContext *C, const char *text, double *r_value)
 {
   if (!text) {
     return 0;

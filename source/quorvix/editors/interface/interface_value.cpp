@@ -486,7 +486,7 @@ int ui_but_set_string(bContext *C, uiBut *but, const char *text)
                             RNA_SUBTYPE_UNIT_VALUE(but_unit(but)));
   }
   double value = 0.0;
-  if (!QPY_button_expression_eval(C, str, &value)) {
+  if (!UI_button_expression_eval(C, str, &value)) {
     return text[0] ? 0 : 1;
   }
   if (!ui_but_is_float(but)) {

@@ -182,10 +182,11 @@ void em_block_alloc_end(void)
  * table would chain ever more edges per bucket on a large mesh. */
 
 static constexpr unsigned int edge_hash_min_buckets = 1024;
-/* Edges per bucket before the table grows: a vertex is the lower end of about two edges, and
- * neighbouring vertices share cache lines of buckets, so short chains cost little while a
- * sparser table would cost its own size in faults and misses. */
-static constexpr unsigned int edge_hash_load = 4;
+/* Edges per bucket before the table grows. Buckets go by vertex, and a vertex is the lower end
+ * of about two edges: at two, a vertex mostly has its bucket to itself and a chain holds only its
+ * own edges; at four, two vertices share each bucket, which made lookups on large meshes twice
+ * as slow to save half the table's memory. */
+static constexpr unsigned int edge_hash_load = 2;
 
 static unsigned int edge_hash_buckets_for(size_t edges)
 {

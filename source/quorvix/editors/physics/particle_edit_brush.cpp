@@ -9,6 +9,7 @@
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
 #include "QKE_particle_path.h"
+#include "QKE_particle_system.h"
 #include "QVI_kdtree.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
@@ -505,7 +506,8 @@ void pe_brush_stroke_step(PointerRNA *itemptr, bContext *C, wmOperator *op)
         pe_mirror_hairs_x(scene, ob, 1);
       }
       pe_update_world_positions(ob, edit);
-      QKE_particle_edit_paths_free(edit);
+      /* The system's parent and child paths were made for the old hairs too. */
+      QKE_particle_free_path_cache(psys, edit);
       DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
     }
     else {

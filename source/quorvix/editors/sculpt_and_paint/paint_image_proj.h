@@ -220,6 +220,12 @@ int proj_paint_point_occluded(const ProjectionPaintState *ps, const LinkNode *bu
 /* Builds the pixel list of a bucket from its faces, with seam bleeding, on thread's arena. */
 void proj_paint_bucket_fill(ProjectionPaintState *ps, int thread, int bucket_index,
                             const float bounds[4]);
+/* Adds to *r_list the records of face_count faces of the bucket's face list from faces on:
+ * a part of a bucket fill, so that several threads can build one bucket. The bucket stays
+ * unbuilt. */
+void proj_paint_bucket_fill_part(ProjectionPaintState *ps, int thread, int bucket_index,
+                                 const float bounds[4], const LinkNode *faces, int face_count,
+                                 LinkNode **r_list);
 /* Frees the pixel ownership tables. */
 void proj_paint_pixel_owners_free(ProjectionPaintState *ps);
 

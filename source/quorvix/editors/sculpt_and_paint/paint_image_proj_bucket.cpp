@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -357,6 +358,7 @@ struct FacePixelsContext {
   const float *bounds;
   const LinkNode *bucket_faces;
   bool clipping;
+  LinkNode **list; /* where the records go */
 };
 
 static void add_pixel(const FacePixelsContext &fc, int x, int y, const float screen_co[3],
@@ -372,7 +374,7 @@ static void add_pixel(const FacePixelsContext &fc, int x, int y, const float scr
   }
   ProjectionPaintPixel *pp = proj_paint_pixel_new(ps, fc.thread, fc.ibuf, x, y, mask, fc.face,
                                                   fc.image_index, screen_co, side, w);
-  QVI_linknode_prepend_arena(&ps->bucketRect[fc.bucket], pp, ps->arenas[fc.thread]);
+  QVI_linknode_prepend_arena(fc.list, pp, ps->arenas[fc.thread]);
 }
 
 static bool in_polygon(const float (*poly)[2], int count, const float p[2], bool one_sided)
@@ -644,7 +646,7 @@ static void face_seam_pixels(const FacePixelsContext &fc, const float uv[4][2])
         }
         ProjectionPaintPixel *pp = proj_paint_pixel_new(ps, fc.thread, fc.ibuf, x, y, mask,
                                                         fc.face, fc.image_index, co, side, w);
-        QVI_linknode_prepend_arena(&ps->bucketRect[fc.bucket], pp, ps->arenas[fc.thread]);
+        QVI_linknode_prepend_arena(fc.list, pp, ps->arenas[fc.thread]);
       }
     }
   }
@@ -670,8 +672,9 @@ static void face_pixels(const FacePixelsContext &fc)
   }
 }
 
-void proj_paint_bucket_fill(ProjectionPaintState *ps, int thread, int bucket_index,
-                            const float bounds[4])
+void proj_paint_bucket_fill_part(ProjectionPaintState *ps, int thread, int bucket_index,
+                                 const float bounds[4], const LinkNode *faces, int face_count,
+                                 LinkNode **r_list)
 {
   FacePixelsContext fc{};
   fc.ps = ps;
@@ -681,8 +684,9 @@ void proj_paint_bucket_fill(ProjectionPaintState *ps, int thread, int bucket_ind
   fc.bucket_faces = ps->bucketFaces[bucket_index];
   fc.clipping = region_clips(ps);
   fc.image_index = -1;
+  fc.list = r_list;
   const Image *last = nullptr;
-  for (const LinkNode *n = fc.bucket_faces; n; n = n->next) {
+  for (const LinkNode *n = faces; n && face_count > 0; n = n->next, face_count--) {
     fc.face = int(intptr_t(n->value));
     if (ps->image_count == 1) {
       fc.image_index = 0;
@@ -703,5 +707,12 @@ void proj_paint_bucket_fill(ProjectionPaintState *ps, int thread, int bucket_ind
     fc.ibuf = ps->images[fc.image_index].ibuf;
     face_pixels(fc);
   }
+}
+
+void proj_paint_bucket_fill(ProjectionPaintState *ps, int thread, int bucket_index,
+                            const float bounds[4])
+{
+  proj_paint_bucket_fill_part(ps, thread, bucket_index, bounds, ps->bucketFaces[bucket_index],
+                              INT_MAX, &ps->bucketRect[bucket_index]);
   ps->bucketDone[bucket_index] |= PROJ_BUCKET_DONE;
 }

@@ -90,7 +90,33 @@ struct ProjPaintHandle {
   int queue_begin, queue_end, queue_next;
   int count;
   ProjPaintHandle *all;
+  struct ProjPassFill *fill;
 };
+
+/* The lists a pass has to build, cut into parts of a few faces each, so that the threads share
+ * the building of one bucket's list (the costly part of a pass) instead of waiting for the
+ * one thread that got it. The thread finishing a bucket's last part joins the parts and paints
+ * the bucket. */
+struct ProjPassFillPart {
+  int bucket; /* index into ProjPassFill.buckets */
+  const LinkNode *faces;
+  int face_count;
+  LinkNode *list;
+};
+struct ProjPassFillBucket {
+  int bucket;
+  int first_part, part_count;
+  int parts_left;
+  float bounds[4];
+};
+struct ProjPassFill {
+  ProjPassFillPart *parts;
+  ProjPassFillBucket *buckets;
+  int part_count, bucket_count;
+  int next_part;
+};
+
+static constexpr int PROJ_FILL_PART_FACES = 4;
 
 static void redraw_cell_widen(PaintRedrawCell *cell, int x, int y)
 {
@@ -312,7 +338,8 @@ static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
 }
 
 /* Sorts the pass's buckets into one queue per thread: a built bucket to the thread that built
- * it, the others in turn. */
+ * it, the others in turn, and in each queue the buckets still to build (the costly ones)
+ * first. */
 static void queues_fill(ProjectionPaintState *ps, ProjPaintHandle *handles, int count)
 {
   const int buckets = std::max(ps->bucket_cols * ps->bucket_rows, 1);
@@ -337,10 +364,82 @@ static void queues_fill(ProjectionPaintState *ps, ProjPaintHandle *handles, int 
     start += sizes[t];
   }
   for (int i = 0; i < ps->pass_count; i++) {
-    ProjPaintHandle *h = &handles[home[i]];
-    ps->pass_order[h->queue_end++] = ps->pass_buckets[i];
+    if (ps->bucketDone[ps->pass_buckets[i]] & PROJ_BUCKET_DONE) {
+      ProjPaintHandle *h = &handles[home[i]];
+      ps->pass_order[h->queue_end++] = ps->pass_buckets[i];
+    }
   }
   MEM_free_block(home);
+}
+
+/* The parts of the lists the pass has to build; null when it builds none. Free with
+ * MEM_free_block (one block). */
+static ProjPassFill *fill_parts_make(const ProjectionPaintState *ps)
+{
+  int buckets = 0, parts = 0;
+  for (int i = 0; i < ps->pass_count; i++) {
+    const int b = ps->pass_buckets[i];
+    if (!(ps->bucketDone[b] & PROJ_BUCKET_DONE)) {
+      int faces = 0;
+      for (const LinkNode *n = ps->bucketFaces[b]; n; n = n->next) {
+        faces++;
+      }
+      buckets++;
+      parts += std::max(1, (faces + PROJ_FILL_PART_FACES - 1) / PROJ_FILL_PART_FACES);
+    }
+  }
+  if (buckets == 0) {
+    return nullptr;
+  }
+  const size_t size = sizeof(ProjPassFill) + sizeof(ProjPassFillBucket) * buckets +
+                      sizeof(ProjPassFillPart) * parts;
+  auto *fill = static_cast<ProjPassFill *>(MEM_alloc_block_zeroed(size, "ProjPassFill"));
+  fill->buckets = reinterpret_cast<ProjPassFillBucket *>(fill + 1);
+  fill->parts = reinterpret_cast<ProjPassFillPart *>(fill->buckets + buckets);
+  for (int i = 0; i < ps->pass_count; i++) {
+    const int b = ps->pass_buckets[i];
+    if (ps->bucketDone[b] & PROJ_BUCKET_DONE) {
+      continue;
+    }
+    ProjPassFillBucket *fb = &fill->buckets[fill->bucket_count];
+    fb->bucket = b;
+    fb->first_part = fill->part_count;
+    proj_paint_bucket_bounds(ps, b % ps->bucket_cols, b / ps->bucket_cols, fb->bounds);
+    const LinkNode *n = ps->bucketFaces[b];
+    do {
+      ProjPassFillPart *part = &fill->parts[fill->part_count++];
+      part->bucket = fill->bucket_count;
+      part->faces = n;
+      for (int k = 0; k < PROJ_FILL_PART_FACES && n; k++) {
+        n = n->next;
+        part->face_count++;
+      }
+    } while (n);
+    fb->part_count = fb->parts_left = fill->part_count - fb->first_part;
+    fill->bucket_count++;
+  }
+  return fill;
+}
+
+/* Joins the parts of a built bucket's list in face order: the same list one thread makes. */
+static void fill_parts_join(ProjectionPaintState *ps, const ProjPassFill *fill,
+                            const ProjPassFillBucket *fb)
+{
+  LinkNode *list = nullptr;
+  for (int p = fb->first_part; p < fb->first_part + fb->part_count; p++) {
+    LinkNode *part = fill->parts[p].list;
+    if (part == nullptr) {
+      continue;
+    }
+    LinkNode *tail = part;
+    while (tail->next) {
+      tail = tail->next;
+    }
+    tail->next = list;
+    list = part;
+  }
+  ps->bucketRect[fb->bucket] = list;
+  ps->bucketDone[fb->bucket] |= PROJ_BUCKET_DONE;
 }
 
 static void *proj_paint_thread(void *data)
@@ -354,6 +453,34 @@ static void *proj_paint_thread(void *data)
   float bounds[4];
   int bucket;
   int last_image = -1;
+  auto paint = [&](int b) {
+    if (h->fill_only) {
+      return;
+    }
+    if (in_view) {
+      paint_bucket_pixels(h, b, &last_image, lock_alpha);
+    }
+    else {
+      project_bucket_pixels(h, b);
+    }
+  };
+  if (ProjPassFill *fill = h->fill) {
+    for (;;) {
+      const int i = std::atomic_ref<int>(fill->next_part).fetch_add(1, std::memory_order_relaxed);
+      if (i >= fill->part_count) {
+        break;
+      }
+      ProjPassFillPart *part = &fill->parts[i];
+      ProjPassFillBucket *fb = &fill->buckets[part->bucket];
+      proj_paint_bucket_fill_part(ps, h->thread_index, fb->bucket, fb->bounds, part->faces,
+                                  part->face_count, &part->list);
+      if (std::atomic_ref<int>(fb->parts_left).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        fill_parts_join(ps, fill, fb);
+        ps->bucketHome[fb->bucket] = (unsigned char)h->thread_index;
+        paint(fb->bucket);
+      }
+    }
+  }
   while (h->count == 1 ? proj_paint_bucket_iter_next(ps, bounds, &bucket, h->cur_pos) :
                          take_bucket(h, bounds, &bucket))
   {
@@ -363,15 +490,7 @@ static void *proj_paint_thread(void *data)
         ps->bucketHome[bucket] = (unsigned char)h->thread_index;
       }
     }
-    if (h->fill_only) {
-      continue;
-    }
-    if (in_view) {
-      paint_bucket_pixels(h, bucket, &last_image, lock_alpha);
-    }
-    else {
-      project_bucket_pixels(h, bucket);
-    }
+    paint(bucket);
   }
   return nullptr;
 }
@@ -416,13 +535,28 @@ struct ProjPaintWorkers {
   Slot slots[QVI_MAX_THREADS];
 };
 
-static constexpr int PROJ_WORKER_SPINS = 1 << 10;
+/* How often a thread polls before it sleeps, waiting for the next pass or for the others:
+ * long enough to catch the next dab while painting, short enough not to take the processor
+ * from threads with work when there are more threads than processors. */
+static constexpr int PROJ_WORKER_SPINS = 1024;
 
 static void spin_pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
+}
+
+/* Polls ready() a while; returns it. */
+template<typename Ready> static bool spin_until(Ready ready)
+{
+  for (int spin = 0; spin < PROJ_WORKER_SPINS; spin++) {
+    if (ready()) {
+      return true;
+    }
+    spin_pause();
+  }
+  return ready();
 }
 
 static void *proj_paint_worker(void *data)
@@ -435,10 +569,7 @@ static void *proj_paint_worker(void *data)
       return pool->quit.load(std::memory_order_acquire) ||
              pool->generation.load(std::memory_order_acquire) != seen;
     };
-    for (int spin = 0; spin < PROJ_WORKER_SPINS && !ready(); spin++) {
-      spin_pause();
-    }
-    if (!ready()) {
+    if (!spin_until(ready)) {
       std::unique_lock<std::mutex> lock(pool->mutex);
       pool->wake.wait(lock, ready);
     }
@@ -511,10 +642,7 @@ static void run_handles(ProjectionPaintState *ps, ProjPaintHandle *handles, int 
     proj_paint_thread(&handles[i]);
   }
   auto finished = [&] { return pool->busy.load(std::memory_order_acquire) == 0; };
-  for (int spin = 0; spin < PROJ_WORKER_SPINS && !finished(); spin++) {
-    spin_pause();
-  }
-  if (!finished()) {
+  if (!spin_until(finished)) {
     std::unique_lock<std::mutex> lock(pool->mutex);
     pool->done.wait(lock, finished);
   }
@@ -574,10 +702,18 @@ int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev
     for (int i = 0; i < count; i++) {
       handles[i].fill_only = phase == 0;
     }
+    ProjPassFill *fill = nullptr;
     if (count > 1) {
       queues_fill(ps, handles, count);
+      fill = fill_parts_make(ps);
+    }
+    for (int i = 0; i < count; i++) {
+      handles[i].fill = fill;
     }
     run_handles(ps, handles, count);
+    if (fill) {
+      MEM_free_block(fill);
+    }
   }
 
   for (int i = 0; i < count; i++) {
@@ -629,6 +765,7 @@ int proj_paint_refresh(ProjectionPaintState *ps)
     if (!pi->touched) {
       continue;
     }
+    bool stale = true;
     for (int c = 0; c < PROJ_REDRAW_CELLS; c++) {
       const PaintRedrawCell *cell = &pi->redraw_cells[c];
       if (cell->x2 == -1) {
@@ -639,11 +776,15 @@ int proj_paint_refresh(ProjectionPaintState *ps)
       paint_image_partial_redraw.x2 = cell->x2;
       paint_image_partial_redraw.y2 = cell->y2;
       paint_image_partial_redraw.enabled = 1;
-      if (pi->ibuf->float_pixels) {
-        IMB_rect_free(pi->ibuf); /* rebuilt from the floats for display */
-      }
-      if (pi->ibuf->mip_count) {
-        IMB_mipmaps_free(pi->ibuf);
+      /* once per image: the first update rebuilds the display bytes from all the floats */
+      if (stale) {
+        if (pi->ibuf->float_pixels) {
+          IMB_rect_free(pi->ibuf);
+        }
+        if (pi->ibuf->mip_count) {
+          IMB_mipmaps_free(pi->ibuf);
+        }
+        stale = false;
       }
       GPU_paint_update_image(pi->image, cell->x1, cell->y1, cell->x2 - cell->x1,
                              cell->y2 - cell->y1, 0);

@@ -376,7 +376,7 @@ void view3d_header_buttons_handle(bContext *C, void * /*arg*/, int event)
 
 /* ---- Layers ---- */
 
-void ED_view3d_scene_layers_sync(bContext *C)
+void ED_view3d_scene_lock_copy(bContext *C)
 {
   ScrArea *area = CTX_get_area(C);
   Scene *scene = CTX_get_scene(C);
@@ -444,7 +444,7 @@ static int view3d_layers_exec(bContext *C, wmOperator *op)
     }
   }
   if (v3d->scenelock) {
-    ED_view3d_scene_layers_sync(C);
+    ED_view3d_scene_lock_copy(C);
   }
   DAG_scene_visible_layers_update(scene, v3d->lay);
   if (area) {

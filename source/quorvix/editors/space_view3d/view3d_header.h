@@ -47,7 +47,7 @@ void view3d_header_buttons_draw(uiLayout *layout, bContext *C);
 void view3d_header_buttons_handle(bContext *C, void *arg, int event);
 /* A scene-locked 3D view outside local view hands its layers and camera to the scene and to
  * every other locked view of the scene. */
-void ED_view3d_scene_layers_sync(bContext *C);
+void ED_view3d_scene_lock_copy(bContext *C);
 void VIEW3D_OT_layers(wmOperatorType *ot);
 /* The header type that draws the area's standard buttons and then the 3D view's own. */
 void view3d_header_types_register(ARegionType *art);

@@ -169,7 +169,8 @@ static DdsHeader dds_read_header(DdsStream &s)
   for (uint32_t *w : pf) {
     s.u32(*w);
   }
-  if (h.pf.fourcc == FOURCC_DX10) {
+  /* DX10 files are refused as not supported; an extension cut short must not add a message. */
+  if (h.pf.fourcc == FOURCC_DX10 && s.size - s.pos >= 20) {
     uint32_t *dx10[] = {&h.dxgi_format, &h.resource_dimension, &h.misc_flag, &h.array_size,
                         &h.dx10_reserved};
     for (uint32_t *w : dx10) {

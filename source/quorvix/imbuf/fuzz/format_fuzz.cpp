@@ -67,9 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const int modes[3] = {IMBUF_BYTE_PIXELS, IMBUF_TEST,
                         IMBUF_BYTE_PIXELS | IMBUF_METADATA | IMBUF_MULTILAYER};
   /* Pictures of many megapixels are valid but make one input take seconds: past the header,
-   * only small ones are decoded. */
+   * only small ones are decoded. DDS pixels are bounded by the data behind the header, so every
+   * claim is decoded there and the check refusing a short file is reached by large claims. */
   ImBuf *probe = fuzz_load(size ? data : empty, size, IMBUF_TEST);
+#if defined(QV_FUZZ_DDS)
+  const bool small = probe != nullptr;
+#else
   const bool small = probe && int64_t(probe->width) * probe->height <= (int64_t(1) << 22);
+#endif
   if (probe && probe->owner_data) {
     IMB_exr_handle_free(probe->owner_data);
   }

@@ -244,6 +244,12 @@ int main(int argc, char **argv)
     }
     b[109] = 0x10;
     ok &= write_file(folder + "/" + (*fourcc ? fourcc : "masked") + ".dds", b);
+    /* The same 192 bytes claiming 32767 x 32767: the fuzzer starts at the largest claims. */
+    for (size_t at : {size_t(12), size_t(16)}) {
+      b[at] = 0xFF;
+      b[at + 1] = 0x7F;
+    }
+    ok &= write_file(folder + "/" + (*fourcc ? fourcc : "masked") + "_claims_32767.dds", b);
   }
   const std::string tigers = tigers_dir(&why);
   if (!tigers.empty()) {

@@ -459,9 +459,10 @@ TEST(AviRead, FramesSmallerThanTheHeaderClaimsAreRefused)
   EXPECT_LT(MEM_peak_bytes() - before, size_t(1) << 20);
   avi_movie_close(&movie);
 
-  /* Frames whose JPEG headers claim the movie's size too (8192 x 8192, within the pixel budget)
-   * while each chunk holds a few hundred bytes: refused by what the chunk can hold, where each
-   * was decoded from nothing into 200 MB; and frames of other codings than sequential Huffman. */
+  /* Frames whose JPEG headers claim the movie's size too (8192 x 8192 within the pixel budget,
+   * 32767 x 32767 with the budget raised to take it) while each chunk holds a few hundred bytes:
+   * refused by what the chunk can hold, where each was decoded from nothing into 200 MB (or
+   * 3.2 GB); and frames of other codings than sequential Huffman. */
   auto jpeg_headers = [&](Bytes b, unsigned frame_type, unsigned width, unsigned height) {
     for (size_t i = 0; i + 9 < b.size(); i++) {
       if (b[i] == 0xFF && b[i + 1] == 0xC0) {
@@ -472,21 +473,29 @@ TEST(AviRead, FramesSmallerThanTheHeaderClaimsAreRefused)
     }
     return b;
   };
+  const int raised_megapixels = 1100;
   const struct {
     const char *name;
     Bytes bytes;
     const char *message;
+    const int *budget;
   } rows[] = {
       {"claims_8192.avi", jpeg_headers(claiming(8192, 8192), 0xC0, 8192, 8192),
-       "bytes cannot hold the movie's 8192 x 8192 pixels"},
-      {"progressive.avi", jpeg_headers(whole, 0xC2, 32, 16), "is a progressive JPEG"},
-      {"arithmetic.avi", jpeg_headers(whole, 0xC9, 32, 16), "is an arithmetic-coded JPEG"},
+       "bytes cannot hold the movie's 8192 x 8192 pixels", nullptr},
+      {"claims_32767.avi", jpeg_headers(claiming(32767, 32767), 0xC0, 32767, 32767),
+       "bytes cannot hold the movie's 32767 x 32767 pixels", &raised_megapixels},
+      {"progressive.avi", jpeg_headers(whole, 0xC2, 32, 16), "is a progressive JPEG", nullptr},
+      {"arithmetic.avi", jpeg_headers(whole, 0xC9, 32, 16), "is an arithmetic-coded JPEG",
+       nullptr},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     const std::string file = dir.file(row.name);
     write_file(file, row.bytes);
-    ASSERT_EQ(avi_movie_open(file.c_str(), &movie), AVI_ERROR_NONE);
+    IMB_userdef_pixel_limit = row.budget;
+    const AviError opened = avi_movie_open(file.c_str(), &movie);
+    IMB_userdef_pixel_limit = nullptr;
+    ASSERT_EQ(opened, AVI_ERROR_NONE);
     const size_t held = MEM_bytes_in_use();
     MEM_reset_peak_bytes();
     testing::internal::CaptureStderr();

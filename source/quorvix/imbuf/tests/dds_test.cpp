@@ -230,6 +230,8 @@ TEST(DdsLoad, TestLoadsAndRefusals)
        "picture in memory: DDS: format not supported\n"},
       {"DX10", cat(dds_header(4, 4, "DX10"), Bytes(28)),
        "picture in memory: DDS: format not supported\n"},
+      {"DX10 cut inside its extension", cat(dds_header(4, 4, "DX10"), Bytes(12)),
+       "picture in memory: DDS: format not supported\n"},
       {"unknown FourCC", cat(dds_header(4, 4, "BC7U"), Bytes(16)),
        "picture in memory: DDS: format not supported\n"},
       {"width above 32767", cat(dds_header(32768, 4, "DXT1"), Bytes(8)),

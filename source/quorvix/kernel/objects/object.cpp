@@ -270,6 +270,36 @@ Object *QKE_object_add_of_type(Scene *scene, int type)
   return ob;
 }
 
+Object *QKE_object_add_of_type_in_row(Scene *scene, int type, Base **last)
+{
+  if (!scene || !last) {
+    return QKE_object_add_of_type(scene, type);
+  }
+  Object *ob = QKE_object_add_of_type(nullptr, type);
+  if (!ob) {
+    return nullptr;
+  }
+  ob->lay = scene->lay;
+  Base *base = QKE_scene_add_base(scene, ob);
+  if (base) {
+    Base *previous = *last;
+    if (previous && scene->basact == previous) {
+      /* Everything else was deselected when previous was selected. */
+      previous->flag &= ~BA_SELECT;
+      if (previous->object) {
+        previous->object->flag = short(previous->flag);
+      }
+      base->flag |= BA_SELECT;
+      ob->flag = short(base->flag);
+      scene->basact = base;
+    } else {
+      QKE_scene_select_base(scene, base);
+    }
+    *last = base;
+  }
+  return ob;
+}
+
 void QKE_object_reset_work_record(Object *ob)
 {
   if (!ob) {

@@ -189,10 +189,12 @@ TEST_F(ButtonsWindow, TabsPinAndArrangementInTheStartUpScreen)
   const fs::path after_pin = save_copy(document, "pinned.quorv");
   ASSERT_TRUE(read_buttons(after_pin, &pinned)) << output();
 
-  /* Right-click opens the arrangement popup under the pointer; its first item is horizontal. */
+  /* Right-click opens the arrangement popup under the pointer; its first item is horizontal.
+   * The click goes to the empty end of the context panel's row, just below the header: the
+   * tab's other panels are full of buttons that answer a right-click with their own menu. */
   settle(&shot);
-  const int menu_x = (pinned.header.xmin + pinned.header.xmax) / 2;
-  const int menu_y = shot.height - 1 - (pinned.header.ymin - 150);
+  const int menu_x = pinned.header.xmax - 40;
+  const int menu_y = shot.height - 1 - (pinned.header.ymin - 24);
   click_at(menu_x, menu_y, 3);
   WindowShot popup;
   ASSERT_TRUE(wait_changed(shot, &popup)) << "no popup opened";

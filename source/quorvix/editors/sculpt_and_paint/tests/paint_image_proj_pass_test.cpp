@@ -257,6 +257,13 @@ protected:
    * what the test changed in ps before. */
   void begin(int threads)
   {
+    start(threads);
+    ASSERT_NE(ps.mesh_eval, nullptr);
+    ASSERT_EQ(ps.thread_count, threads);
+  }
+  /* The scene asks for threads painting threads. */
+  void start(int threads)
+  {
     scene->r.mode |= 0x80000;
     scene->r.threads = short(threads);
     ps.source = PROJ_SRC_VIEW;
@@ -267,8 +274,6 @@ protected:
     ps.view_region_data = &rv3d;
     ps.view = &v3d;
     proj_paint_begin(&ps);
-    ASSERT_NE(ps.mesh_eval, nullptr);
-    ASSERT_EQ(ps.thread_count, threads);
   }
   int dab(float x, float y)
   {
@@ -771,17 +776,8 @@ TEST_F(ProjPaintViewTest, ThreadCountStaysWithinOneToSixtyFour)
   };
   for (const Case &c : {Case{100, QVI_MAX_THREADS}, Case{0, 1}, Case{-3, 1}}) {
     SCOPED_TRACE(c.threads);
-    scene->r.mode |= 0x80000;
-    scene->r.threads = short(c.threads);
     ps = ProjectionPaintState{};
-    ps.source = PROJ_SRC_VIEW;
-    ps.scene = scene;
-    ps.object = ob;
-    ps.brush = &brush;
-    ps.region = &region;
-    ps.view_region_data = &rv3d;
-    ps.view = &v3d;
-    proj_paint_begin(&ps);
+    start(c.threads);
     ASSERT_NE(ps.mesh_eval, nullptr);
     EXPECT_EQ(ps.thread_count, c.expected);
     for (int i = 0; i < ps.thread_count; i++) {

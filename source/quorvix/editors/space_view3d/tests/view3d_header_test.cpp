@@ -5,6 +5,7 @@
 #include "view3d_view_test_fixture.h"
 
 #include "ED_editmesh_index.h"
+#include "QKE_main.h"
 #include "QVI_listbase.h"
 #include "QVI_editmesh_types.h"
 #include "UI_interface.h"
@@ -186,6 +187,69 @@ TEST_F(HeaderTest, LockedViewHandsItsLayersToTheScene)
   v3d.scenelock = 0;
   EXPECT_EQ(layers(8, false), OPERATOR_FINISHED);
   EXPECT_EQ(scene.lay, 0x40) << "an unlocked view keeps its layers to itself";
+}
+
+/* A second screen of the scene with one locked camera view, next to the context's view. */
+class SceneLockTest : public HeaderTest
+{
+protected:
+  Main main = {};
+  bScreen other_screen = {};
+  ScrArea other_area = {};
+  View3D other_v3d = {};
+  ARegion other_region = {};
+  RegionView3D other_rv3d = {};
+  Object camera = {};
+
+  void SetUp() override
+  {
+    HeaderTest::SetUp();
+    QVI_list_push_back(&main.screens, &screen);
+    QVI_list_push_back(&screen.areabase, &area);
+    other_screen.scene = &scene;
+    QVI_list_push_back(&main.screens, &other_screen);
+    QVI_list_push_back(&other_screen.areabase, &other_area);
+    other_area.spacetype = SPACE_VIEW3D;
+    other_v3d.spacetype = SPACE_VIEW3D;
+    QVI_list_push_back(&other_area.spacedata, &other_v3d);
+    other_region.regiontype = RGN_TYPE_WINDOW;
+    other_region.regiondata = &other_rv3d;
+    QVI_list_push_back(&other_v3d.regionbase, &other_region);
+    CTX_set_main(C, &main);
+    v3d.spacetype = SPACE_VIEW3D;
+    v3d.scenelock = other_v3d.scenelock = 1;
+    v3d.lay = v3d.layact = 0x4;
+    v3d.camera = nullptr;
+    scene.lay = other_v3d.lay = other_v3d.layact = 0x1;
+    scene.camera = other_v3d.camera = &camera;
+    other_rv3d.persp = RV3D_CAMOB;
+  }
+};
+
+TEST_F(SceneLockTest, ALocalOrUnlockedViewLeavesTheSceneAndOtherViewsAlone)
+{
+  View3D local = {};
+  for (int locked_local : {0, 1}) {
+    v3d.scenelock = short(locked_local);
+    v3d.localvd = locked_local ? &local : nullptr;
+    ED_view3d_scene_lock_copy(C);
+    EXPECT_EQ(scene.lay, 0x1) << locked_local;
+    EXPECT_EQ(scene.camera, &camera) << locked_local;
+    EXPECT_EQ(other_v3d.lay, 0x1) << locked_local;
+    EXPECT_EQ(other_rv3d.persp, RV3D_CAMOB) << locked_local;
+  }
+  v3d.localvd = nullptr;
+}
+
+TEST_F(SceneLockTest, ClearingTheCameraTurnsOtherLockedCameraViewsToPerspective)
+{
+  ED_view3d_scene_lock_copy(C);
+  EXPECT_EQ(scene.lay, 0x4);
+  EXPECT_EQ(scene.camera, nullptr);
+  EXPECT_EQ(other_v3d.lay, 0x4);
+  EXPECT_EQ(other_v3d.layact, 0x4) << "the active layer follows into view";
+  EXPECT_EQ(other_v3d.camera, nullptr);
+  EXPECT_EQ(other_rv3d.persp, RV3D_PERSP);
 }
 
 TEST_F(HeaderTest, LayersMadeVisibleAreEvaluated)
