@@ -64,7 +64,8 @@ TEST_F(StartupScripts, OperatorCallsAddObjects)
 
 /* What the keymaps name and no editor defines: the scripts' own menus and operators. */
 const std::set<std::string> script_defined = {
-    "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add",
+    "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add", "LOGIC_MT_logicbricks_add",
+    "SEQUENCER_MT_add", "TEXT_MT_toolbox",
     "VIEW3D_MT_armature_specials", "VIEW3D_MT_edit_curve_specials", "VIEW3D_MT_edit_mesh_edges",
     "VIEW3D_MT_edit_mesh_extrude", "VIEW3D_MT_edit_mesh_faces",
     "VIEW3D_MT_edit_mesh_selection_mode", "VIEW3D_MT_edit_mesh_specials",
