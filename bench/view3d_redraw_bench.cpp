@@ -290,7 +290,17 @@ void BM_Redraws50_EvaluationSkipped(benchmark::State &state) { run(state, true);
 
 }  // namespace
 
-BENCHMARK(BM_Redraws50_Quorvix)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Redraws50_EvaluationSkipped)->Unit(benchmark::kMillisecond)->UseRealTime();
+/* One pass of 50 redraws swings by a tenth from run to run under llvmpipe on a shared machine:
+ * the medians of five are compared. */
+BENCHMARK(BM_Redraws50_Quorvix)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Redraws50_EvaluationSkipped)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -35,6 +35,24 @@ public:
 
   /* World axis of degree of freedom dof. */
   virtual MT_Vector3 dof_axis(int dof) const = 0;
+  /* dof_axis into plain doubles; a global basis column is read in place, without the
+   * virtual call and its vector temporary (the Jacobian fill runs it for every degree of
+   * freedom of every iteration). */
+  void dof_axis_to(int dof, double out[3]) const
+  {
+    const int c = m_dof_column[dof];
+    if (c >= 0) {
+      const MT_Mat3 &b = m_global.basis();
+      out[0] = b[0][c];
+      out[1] = b[1][c];
+      out[2] = b[2][c];
+      return;
+    }
+    const MT_Vector3 a = dof_axis(dof);
+    out[0] = a.x();
+    out[1] = a.y();
+    out[2] = a.z();
+  }
   /* Reads this segment's steps from system and forms the new values; true when a limit
    * clamped one (clamped then holds the steps that reach the limit, flags which ones). */
   virtual bool propose_step(const IK_QDampedSystem &system, MT_Vector3 &clamped,
@@ -109,6 +127,9 @@ protected:
   void note_weight(int axis, int dof, double weight);
 
   MT_Vector3 global_column(int k) const;
+  /* The global basis column dof_axis returns for dof, -1 when it is none. Set by the
+   * constructor to the axes in ascending order, one per degree of freedom. */
+  void set_dof_column(int dof, int column) { m_dof_column[dof] = column; }
 
   MT_Mat3 m_basis;
   MT_Vector3 m_translation;
@@ -123,6 +144,7 @@ private:
   unsigned m_axes;
   int m_num_DoF;
   int m_DoF_id = 0;
+  int m_dof_column[3] = {-1, -1, -1};
 
   MT_Vector3 m_start;
   MT_Mat3 m_rest_basis;

@@ -24,6 +24,11 @@ IK_QSegment::IK_QSegment(unsigned axes, bool translational)
     : m_translational(translational), m_axes(axes), m_num_DoF(std::popcount(axes))
 {
   assert(axes < 8 && "segment axes are bits 0-2");
+  for (int axis = 0, dof = 0; axis < 3; axis++) {
+    if (axes & (1u << axis)) {
+      m_dof_column[dof++] = axis;
+    }
+  }
   m_start.setValue(0.0, 0.0, 0.0);
   m_rest_basis.set_identity();
   m_basis.set_identity();

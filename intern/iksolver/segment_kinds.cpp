@@ -107,6 +107,9 @@ IK_QElbowSegment::IK_QElbowSegment(int axis)
     : IK_QSegment(ik_axis_bit(axis) | ik_axis_bit(1), false), m_axis(axis)
 {
   assert((axis == 0 || axis == 2) && "an elbow bends about x or z");
+  /* The bend axis turns with the twist; the twist axis is local y. */
+  set_dof_column(0, -1);
+  set_dof_column(1, 1);
 }
 
 MT_Vector3 IK_QElbowSegment::dof_axis(int dof) const
@@ -218,6 +221,8 @@ IK_QTranslateSegment::IK_QTranslateSegment(int axis1, int axis2)
   assert(axis1 < axis2 && "translation axes are given lower first");
   m_dof_axis[0] = axis1;
   m_dof_axis[1] = axis2;
+  set_dof_column(0, axis1);
+  set_dof_column(1, axis2);
   m_enabled[axis1] = m_enabled[axis2] = true;
 }
 

@@ -15,10 +15,19 @@ MT_Mat3 IK_rotation_step(const MT_Mat3 &basis, const MT_Vector3 &v)
   }
   const double x = v.x() / theta, y = v.y() / theta, z = v.z() / theta;
   const double c = std::cos(theta), s = std::sin(theta), t = 1.0 - c;
-  const MT_Mat3 R(c + t * x * x, t * x * y - s * z, t * x * z + s * y, t * x * y + s * z,
-                  c + t * y * y, t * y * z - s * x, t * x * z - s * y, t * y * z + s * x,
-                  c + t * z * z);
-  return basis * R;
+  /* In plain doubles: every segment takes a step each pass, and each vector temporary of
+   * the matrix classes carries a vtable pointer to write. */
+  const double R[3][3] = {{c + t * x * x, t * x * y - s * z, t * x * z + s * y},
+                          {t * x * y + s * z, c + t * y * y, t * y * z - s * x},
+                          {t * x * z - s * y, t * y * z + s * x, c + t * z * z}};
+  double out[3][3];
+  for (int r = 0; r < 3; r++) {
+    for (int k = 0; k < 3; k++) {
+      out[r][k] = basis[r][0] * R[0][k] + basis[r][1] * R[1][k] + basis[r][2] * R[2][k];
+    }
+  }
+  return MT_Mat3(out[0][0], out[0][1], out[0][2], out[1][0], out[1][1], out[1][2], out[2][0],
+                 out[2][1], out[2][2]);
 }
 
 bool IK_clamp_to_ellipse(double &x, double &z, const double min[2], const double max[2])

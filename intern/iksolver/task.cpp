@@ -55,8 +55,9 @@ void IK_QPositionTask::fill_rows(IK_QDampedSystem &system)
     const double rx = p.x() - start.x(), ry = p.y() - start.y(), rz = p.z() - start.z();
     const bool translational = seg->Translational();
     for (int k = 0; k < seg->NumberOfDoF(); k++) {
-      const MT_Vector3 axis = seg->dof_axis(k);
-      const double ax = axis.x() * w, ay = axis.y() * w, az = axis.z() * w;
+      double axis[3];
+      seg->dof_axis_to(k, axis);
+      const double ax = axis[0] * w, ay = axis[1] * w, az = axis[2] * w;
       if (translational) {
         system.set_column(Id(), seg->DoFId() + k, ax, ay, az);
       } else {
@@ -98,8 +99,9 @@ void IK_QOrientationTask::fill_rows(IK_QDampedSystem &system)
       if (translational) {
         system.set_column(Id(), seg->DoFId() + k, 0.0, 0.0, 0.0);
       } else {
-        const MT_Vector3 axis = seg->dof_axis(k);
-        system.set_column(Id(), seg->DoFId() + k, axis.x() * w, axis.y() * w, axis.z() * w);
+        double axis[3];
+        seg->dof_axis_to(k, axis);
+        system.set_column(Id(), seg->DoFId() + k, axis[0] * w, axis[1] * w, axis[2] * w);
       }
     }
   }

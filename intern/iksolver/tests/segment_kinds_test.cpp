@@ -192,6 +192,45 @@ TEST(IKSegmentKinds, ElbowSplitsBendAndTwist)
   }
 }
 
+/* The Jacobian fill reads the axes through dof_axis_to, which takes basis columns in place:
+ * it must give each kind's own dof_axis, for every axis set (an elbow's bend axis is no
+ * column; a translation on two axes skips one). */
+TEST(IKSegmentKinds, AxesReadInPlaceMatchTheKinds)
+{
+  const auto make = [](int which) -> IK_QSegment * {
+    switch (which) {
+    case 0: return new IK_QRevoluteSegment(0);
+    case 1: return new IK_QRevoluteSegment(1);
+    case 2: return new IK_QRevoluteSegment(2);
+    case 3: return new IK_QSwingSegment();
+    case 4: return new IK_QElbowSegment(0);
+    case 5: return new IK_QElbowSegment(2);
+    case 6: return new IK_QSphericalSegment();
+    case 7: return new IK_QTranslateSegment(2);
+    case 8: return new IK_QTranslateSegment(0, 2);
+    case 9: return new IK_QTranslateSegment(1, 2);
+    case 10: return new IK_QTranslateSegment();
+    default: return new IK_QNullSegment();
+    }
+  };
+  for (int which = 0; which < 12; which++) {
+    Owned<IK_QSegment> seg(make(which));
+    seg->set_transform(MT_Vector3(0, 0, 0), IK_axis_rotation(1, 0.2),
+                       IK_axis_rotation(2, 0.4) * IK_axis_rotation(1, 0.3), 1.0);
+    MT_Xform above = identity_xform();
+    above.basis() = IK_axis_rotation(0, 0.7);
+    seg->update_global(above);
+    for (int k = 0; k < seg->NumberOfDoF(); k++) {
+      const MT_Vector3 expected = seg->dof_axis(k);
+      double axis[3];
+      seg->dof_axis_to(k, axis);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(axis[i], expected[i]) << "kind " << which << " dof " << k << " row " << i;
+      }
+    }
+  }
+}
+
 TEST(IKSegmentKinds, TranslationStaysAboveItsLowerLimit)
 {
   IK_QTranslateSegment seg(1);

@@ -61,9 +61,15 @@ class INFO_MT_file_open_recent(Menu):
 
     def draw(self, context):
         layout = self.layout
-        # The recent-file list is not reachable from scripts yet: the menu says so rather than
-        # looking empty.
-        self.layout.label(text="No recent files listed")
+        manager = context.manager
+        recent = list(manager.recent_files) if manager is not None else []
+        if not recent:
+            layout.label(text="No recent files listed")
+            return
+        layout.operator_context = 'EXEC_AREA'
+        for entry in recent:
+            layout.operator("wm.open_mainfile", text=entry.filepath,
+                            icon='FILE_QUORV').path = entry.filepath
 
 
 class INFO_MT_file_import(Menu):

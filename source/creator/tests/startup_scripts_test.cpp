@@ -64,7 +64,8 @@ TEST_F(StartupScripts, OperatorCallsAddObjects)
 
 /* What the keymaps name and no editor defines: the scripts' own menus and operators. */
 const std::set<std::string> script_defined = {
-    "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add",
+    "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add", "LOGIC_MT_logicbricks_add",
+    "SEQUENCER_MT_add", "TEXT_MT_toolbox",
     "VIEW3D_MT_armature_specials", "VIEW3D_MT_edit_curve_specials", "VIEW3D_MT_edit_mesh_edges",
     "VIEW3D_MT_edit_mesh_extrude", "VIEW3D_MT_edit_mesh_faces",
     "VIEW3D_MT_edit_mesh_selection_mode", "VIEW3D_MT_edit_mesh_specials",
@@ -73,7 +74,7 @@ const std::set<std::string> script_defined = {
     "VIEW3D_MT_pose_apply", "VIEW3D_MT_pose_group", "VIEW3D_MT_snap", "VIEW3D_MT_uv_map",
     "VIEW3D_MT_vertex_group", "VIEW3D_OT_edit_mesh_extrude_move_normal",
     "VIEW3D_OT_edit_mesh_extrude_individual_move", "WM_OT_context_cycle_enum",
-    "WM_OT_context_set_enum", "WM_OT_context_toggle", "WM_OT_context_toggle_enum",
+    "WM_OT_context_toggle_enum",
     "WM_OT_reload_scripts",
 };
 

@@ -9,6 +9,13 @@
 struct EditMesh;
 struct Main;
 
+/* One entry of the globals' recent-files list (allocation tag "RecentFile"), filled by the
+ * window manager. */
+struct RecentFile {
+  RecentFile *next, *prev;
+  char *filepath; /* absolute path, allocation tag of QVI_str_dup */
+};
+
 struct Globals {
   struct Main *main;       /* the current main database */
   char image_path[256];    /* last image path */

@@ -24,6 +24,50 @@
 
 #include <cstring>
 
+/* The recent files belong to the process, not to one window manager: every manager shows the
+ * globals' list, most recent first. */
+static PointerRNA rna_WindowManager_recent_files_get(CollectionIterator *iter)
+{
+  return rna_pointer_derive_child(&iter->parent, &RNA_RecentFile,
+                                  rna_iterator_listbase_get(iter));
+}
+
+static void rna_recent_files_item(CollectionIterator *iter)
+{
+  if (iter->valid) {
+    iter->ptr = rna_WindowManager_recent_files_get(iter);
+  }
+}
+
+static void rna_WindowManager_recent_files_begin(CollectionIterator *iter, PointerRNA *ptr)
+{
+  iter->parent = *ptr;
+  rna_iterator_listbase_start(iter, &QKE_globals.recent_files, nullptr);
+  rna_recent_files_item(iter);
+}
+
+static void rna_WindowManager_recent_files_next(CollectionIterator *iter)
+{
+  rna_iterator_listbase_next(iter);
+  rna_recent_files_item(iter);
+}
+
+static const char *rna_recent_file_path(PointerRNA *ptr)
+{
+  const RecentFile *recent = static_cast<const RecentFile *>(ptr->data);
+  return recent && recent->filepath ? recent->filepath : "";
+}
+
+static void rna_RecentFile_filepath_get(PointerRNA *ptr, char *value)
+{
+  std::strcpy(value, rna_recent_file_path(ptr));
+}
+
+static int rna_RecentFile_filepath_length(PointerRNA *ptr)
+{
+  return int(std::strlen(rna_recent_file_path(ptr)));
+}
+
 enum { OPERATOR_TEXT_IDNAME = 0, OPERATOR_TEXT_LABEL = 1, OPERATOR_TEXT_DESCRIPTION = 2 };
 
 static const char *rna_operator_text(PointerRNA *ptr, int field)
@@ -638,6 +682,18 @@ static void rna_def_window_manager_api(StructRNA *srna)
   RNA_def_property_add_flag(parm, PF_REQUIRED);
 }
 
+static void rna_def_recent_file(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "RecentFile", nullptr);
+  RNA_def_struct_ui_text_set(srna, "Recent File", "A document opened or saved lately");
+  PropertyRNA *prop = RNA_def_property(srna, "filepath", PROP_STRING, PROP_FILEPATH);
+  RNA_def_property_string_funcs(prop, "rna_RecentFile_filepath_get",
+                                "rna_RecentFile_filepath_length", nullptr);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "File Path", "Absolute path of the document");
+  RNA_def_struct_name_property(srna, prop);
+}
+
 static void rna_def_window_manager(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "WindowManager", "ID");
@@ -658,6 +714,16 @@ static void rna_def_window_manager(QuorvixRNA *root)
   RNA_def_property_struct_type(prop, "Operator");
   RNA_def_property_collection_sdna(prop, nullptr, "operators", nullptr);
   RNA_def_property_ui_text_set(prop, "Operators", "Operator registry");
+  prop = RNA_def_property(srna, "recent_files", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_struct_type(prop, "RecentFile");
+  RNA_def_property_collection_funcs(prop, "rna_WindowManager_recent_files_begin",
+                                    "rna_WindowManager_recent_files_next",
+                                    "rna_iterator_listbase_end",
+                                    "rna_WindowManager_recent_files_get", nullptr, nullptr,
+                                    nullptr);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Recent Files", "Documents opened or saved lately, most "
+                                                     "recent first");
 
   prop = RNA_def_property(srna, "active_keyconfig", PROP_POINTER, PROP_NONE);
   RNA_def_property_struct_type(prop, "KeyConfig");
@@ -682,6 +748,7 @@ void RNA_def_wm(QuorvixRNA *root)
   rna_def_macro(root);
   rna_def_operator_type_macro(root);
   rna_def_window(root);
+  rna_def_recent_file(root);
   rna_def_window_manager(root);
 }
 

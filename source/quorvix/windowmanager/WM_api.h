@@ -13,11 +13,6 @@ struct uiLayout;
 struct Menu;
 
 
-/* One entry of the globals' recent-files list (allocation tag "RecentFile"). */
-struct RecentFile {
-  RecentFile *next, *prev;
-  char *filepath; /* absolute path, allocation tag of QVI_str_dup */
-};
 
 #define WM_RECENT_FILES_NAME ".Qlog"
 

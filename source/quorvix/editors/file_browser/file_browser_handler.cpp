@@ -29,7 +29,7 @@
 namespace
 {
 
-constexpr int FILESELECT_OPEN = 1;
+constexpr int FILESELECT_OPEN = 1; /* maximized */
 constexpr int FILESELECT_OPEN_AREA = 2;
 constexpr int FILESELECT_EXEC = 3;
 constexpr int FILESELECT_CANCEL = 4;
@@ -48,15 +48,42 @@ ScrArea *handler_area(bContext *C, const wmHandlerEntry *handler)
   return static_cast<ScrArea *>(screen->areabase.first);
 }
 
-void open_browser(bContext *C, wmHandlerEntry *handler)
+/* The browser area of the context's screen once the maximized screen is shown. */
+ScrArea *maximized_browser_area(bContext *C)
+{
+  bScreen *screen = CTX_get_screen(C);
+  for (auto *area = screen ? static_cast<ScrArea *>(screen->areabase.first) : nullptr; area;
+       area = area->next) {
+    if (area->full && file_space_of_area(area)) {
+      return area;
+    }
+  }
+  return nullptr;
+}
+
+void open_browser(bContext *C, wmHandlerEntry *handler, bool maximized)
 {
   ScrArea *area = handler_area(C, handler);
   if (!area) {
     return;
   }
-  /* The browser opens in the operator's area in both cases: there is no full-screen browser
-   * screen here. */
-  ED_area_space_set(C, area, SPACE_FILE);
+  /* Opened from a small area (a header strip, a side panel) the browser would have no room for
+   * its panels and its list: the full open takes the whole window and gives it back after. */
+  ScrArea *operator_area = area;
+  if (maximized && !area->full) {
+    ED_screen_maximized_new_space(C, area, SPACE_FILE);
+    if (ScrArea *shown = maximized_browser_area(C)) {
+      /* The operator's own area stays in the screen the browser gives back. */
+      handler->browser_screen = CTX_get_screen(C);
+      area = shown;
+    }
+    else {
+      ED_area_space_set(C, area, SPACE_FILE);
+    }
+  }
+  else {
+    ED_area_space_set(C, area, SPACE_FILE);
+  }
   SpaceFile *space = file_space_of_area(area);
   if (!space) {
     return;
@@ -69,7 +96,7 @@ void open_browser(bContext *C, wmHandlerEntry *handler)
     file_list_reset(C, space);
     filelist_set_dir(space->files, space->params->dir);
   }
-  handler->run_area = area;
+  handler->run_area = operator_area;
   ED_area_mark_refresh(area);
   ED_area_mark_redraw(area);
 }
@@ -136,11 +163,17 @@ int file_browser_handler_call(wmHandlerEntry *handler, bContext *C, ListBase *ha
     return WM_HANDLER_CONTINUE;
   }
   if (event->state == FILESELECT_OPEN || event->state == FILESELECT_OPEN_AREA) {
-    open_browser(C, handler);
+    open_browser(C, handler, event->state == FILESELECT_OPEN);
     return WM_HANDLER_BREAK;
   }
   wmOperator *op = handler->run_operator;
-  if (ScrArea *area = handler_area(C, handler); area && file_space_of_area(area)) {
+  if (handler->browser_screen && CTX_get_screen(C) == handler->browser_screen) {
+    handler->browser_screen = nullptr;
+    if (ScrArea *area = maximized_browser_area(C)) {
+      ED_screen_maximized_previous_space(C, area);
+    }
+  }
+  else if (ScrArea *area = handler_area(C, handler); area && file_space_of_area(area)) {
     ED_area_space_previous(C, area);
   }
   wm_handler_context_restore(C, handler);

@@ -1,5 +1,5 @@
-/* The file browser in the real program: Ctrl+O in the 3D view opens the browser in that area
- * on the document's folder; a double click on another document's tile loads it. */
+/* The file browser in the real program: Ctrl+O in the 3D view opens the browser over the whole
+ * window on the document's folder; a double click on another document's tile loads it. */
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -122,7 +122,21 @@ protected:
     if (const char *keep = std::getenv("QV_KEEP_SHOTS")) {
       browser.save(std::string(keep) + "/browser.ppm");
     }
-    return changed_box(*before, browser, area);
+    if (!changed_box(*before, browser, area)) {
+      return false;
+    }
+    /* The browser takes the whole window; the maximized screen's strip along the top changed
+     * too, and ends in a black line the browser's header sits below. */
+    for (int y = area[1]; area[1] == 0 && y < 64; y++) {
+      bool black = true;
+      for (int x = area[0]; black && x <= area[2]; x++) {
+        black = browser.pixels[size_t(y) * size_t(browser.width) + size_t(x)] == 0;
+      }
+      if (black) {
+        area[1] = y + 1;
+      }
+    }
+    return true;
   }
   void click(int x, int y, int times)
   {
@@ -175,7 +189,17 @@ TEST_F(FileBrowserWindow, CancelPutsTheAreaBackAndLoadsNothing)
   QV_xtest_sync(display);
   WindowShot after;
   settle(&after);
-  /* The 3D view is back; an area edge under the pointer may light up. */
+  /* The 3D view is back; an area edge under the pointer may light up. The info header along
+   * the top, redrawn after the whole-window browser, shows the memory in use, which moved: the
+   * rows down to its bottom line are left out. */
+  int top = 0;
+  while (top < 64 && before.pixels[size_t(top) * size_t(before.width) + 4] != 0) {
+    top++;
+  }
+  for (int y = 0; y <= top; y++) {
+    std::copy_n(before.pixels.begin() + long(y) * before.width, before.width,
+                after.pixels.begin() + long(y) * after.width);
+  }
   int box[4];
   if (changed_box(before, after, box)) {
     EXPECT_LE((box[2] - box[0] + 1) * (box[3] - box[1] + 1), 64) << before.difference(after);

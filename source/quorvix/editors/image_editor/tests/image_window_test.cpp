@@ -309,7 +309,7 @@ TEST_F(ImageWindow, OpenAsksTheFileBrowserWhichCancelsOrOpensTheChosenFile)
     }
     return double(same) / double(std::max(all, 1L));
   };
-  /* Alt+O: the file browser takes the image editor's area. */
+  /* Alt+O: the file browser takes the window. */
   press(XK_o, {XK_Alt_L});
   EXPECT_TRUE(wait_for([&](const WindowShot &s) { return grid_kept(s) < 0.5; }, &shot))
       << "no file browser came\n" << output();
@@ -319,12 +319,13 @@ TEST_F(ImageWindow, OpenAsksTheFileBrowserWhichCancelsOrOpensTheChosenFile)
       << "the image editor did not come back\n" << output();
 
   /* Again, and confirm: the browser starts at the image's own file, so Open loads it as a new
-   * image. The button sits at the right of the browser's top row. */
+   * image. The button sits at the right of the browser's top row, below the maximized
+   * screen's top strip and the browser's header. */
   press(XK_o, {XK_Alt_L});
   ASSERT_TRUE(wait_for([&](const WindowShot &s) { return grid_kept(s) < 0.5; }, &shot))
       << output();
   settle(&shot);
-  click_at(912, 76, 1);
+  click_at(shot.width - 60, 71, 1);
   EXPECT_TRUE(wait_for([&](const WindowShot &s) { return grid_kept(s) > 0.9; }, &shot))
       << "the chosen file did not show\n" << output();
   const fs::path saved = save_copy(document, "browse_saved.quorv");

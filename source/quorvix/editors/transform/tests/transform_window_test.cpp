@@ -269,8 +269,10 @@ protected:
     }
     double sum = 0.0;
     long count = 0;
+    /* The 3D view's part of the start-up screen only: the properties editor beside it has
+     * bright fields of its own. */
     for (int y = attributes.height / 4; y < attributes.height * 3 / 4; y++) {
-      for (int x = 0; x < attributes.width; x++) {
+      for (int x = 0; x < attributes.width * 7 / 10; x++) {
         const unsigned long p = XGetPixel(image, x, y);
         if (((p >> 16) & 0xff) >= 170 && ((p >> 8) & 0xff) >= 170 && (p & 0xff) >= 170) {
           sum += x;

@@ -1,0 +1,42 @@
+"""The file browser's header: moving between folders, the display and sort modes and the
+filters. Its side panels (system folders, bookmarks, recent folders, the operator's options)
+are the browser's own."""
+
+import qpy
+from space_ui import space_of
+
+
+class FILE_HT_header(qpy.types.Header):
+    qv_idname = "FILE_HT_header"
+    qv_space_type = 'FILE_BROWSER'
+
+    def draw(self, context):
+        layout = self.layout
+        layout.template_header(menus=False)
+        row = layout.row(align=True)
+        row.operator("file.previous", text="", icon='BACK')
+        row.operator("file.next", text="", icon='FORWARD')
+        row.operator("file.parent", text="", icon='FILE_PARENT')
+        row.operator("file.refresh", text="", icon='FILE_REFRESH')
+        row = layout.row(align=True)
+        row.operator("file.directory_new", text="", icon='NEWFOLDER')
+        space = space_of(context, 'FILE_BROWSER')
+        params = space.params if space is not None else None
+        if params is None:
+            return
+        layout.prop(params, "display", expand=True, text="")
+        layout.prop(params, "sort", expand=True, text="")
+        layout.prop(params, "hide_dot", text="Hide Invisible")
+        layout.prop(params, "do_filter", text="", icon='FILTER')
+        if params.do_filter:
+            row = layout.row(align=True)
+            for name, icon in (("filter_folder", 'FILE_FOLDER'), ("filter_quorvix", 'FILE_QUORV'),
+                               ("filter_image", 'FILE_IMAGE'), ("filter_movie", 'FILE_MOVIE'),
+                               ("filter_script", 'FILE_SCRIPT'), ("filter_font", 'FILE_FONT'),
+                               ("filter_sound", 'FILE_SOUND'), ("filter_text", 'FILE_BLANK')):
+                row.prop(params, name, text="", icon=icon)
+
+
+classes = [
+    FILE_HT_header,
+]

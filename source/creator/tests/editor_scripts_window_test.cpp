@@ -1,0 +1,270 @@
+/* The editors' start-up scripts in the real program on a private X server: the start-up screen
+ * shows every area's header and the outliner's list, and File > Save As opens the browser with
+ * its side panels, writes the document under the typed name and puts it on File > Open Recent. */
+
+#include "document_reader.h"
+#include "run_program.h"
+
+#include "QVO_readfile.h"
+
+#include "object_types.h"
+
+/* Last: it brings Xlib, whose macros would clash with the names above. */
+#include "program_window.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+[[maybe_unused]] testing::Environment *const reader_start_up =
+    testing::AddGlobalTestEnvironment(new ReaderStartUp);
+
+/* Draws of the headers and of the recent-files menu write their layout to result.txt, once per
+ * class and draw count; the script's own globals are gone by the time they draw. */
+const char *const probe_script = R"PY(
+import qpy
+__import__('builtins').seen = {}
+def probe(cls, again=False):
+    original = cls.draw
+    def draw(self, context):
+        original(self, context)
+        seen = __import__('builtins').seen
+        text = self.layout.introspect()
+        if seen.get(cls.__name__) == text:
+            return
+        seen[cls.__name__] = text
+        with open('result.txt', 'a') as f:
+            f.write(cls.__name__ + ' ' + text + '\n')
+    cls.draw = draw
+for name in ('INFO_HT_header', 'TIME_HT_header', 'OUTLINER_HT_header', 'VIEW3D_HT_header',
+             'FILE_HT_header', 'INFO_MT_file_open_recent'):
+    probe(getattr(qpy.types, name))
+)PY";
+
+class EditorScriptsWindow : public ProgramWindow
+{
+protected:
+  /* The program on document with the probe script, until its 3D view shows and rests. */
+  void start_probed(const fs::path &document, WindowShot *first)
+  {
+    write_text_file(folder / "probe.py", probe_script);
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
+                                {document.string(), "-P", "probe.py"});
+    ASSERT_GE(pid, 0);
+    window = QV_xvfb_top_window(display, 100, 30000);
+    ASSERT_NE(window, 0u) << "no window opened\n" << output();
+    Window child;
+    ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0,
+                                      &origin_x, &origin_y, &child));
+    ASSERT_TRUE(wait_for([&](const WindowShot &shot) { return count_of(shot, 0x393939) > 100000; },
+                         first))
+        << "the 3D view never showed\n" << output();
+    settle(first);
+  }
+  std::string probed() const
+  {
+    return read_text_file(folder / "result.txt");
+  }
+  /* The last layout line class drew, or "" once none has. */
+  std::string last_layout(const std::string &cls) const
+  {
+    const std::string said = probed();
+    const size_t at = said.rfind(cls + " ");
+    return at == std::string::npos ? "" : said.substr(at, said.find('\n', at) - at);
+  }
+  bool wait_layout(const std::string &cls, const std::string &text)
+  {
+    return QV_wait_until(
+        [&] {
+          QV_xtest_sync(display);
+          return last_layout(cls).find(text) != std::string::npos;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(50));
+  }
+  void click(int x, int y)
+  {
+    pointer_to(x, y);
+    QV_xtest_sync(display);
+    button(1, true);
+    button(1, false);
+    QV_xtest_sync(display);
+  }
+  /* Clicks and waits until the window shows something new and rests. */
+  void click_and_settle(int x, int y, WindowShot *shot, const char *what)
+  {
+    const WindowShot before = *shot;
+    click(x, y);
+    EXPECT_TRUE(wait_changed(before, shot)) << what << " changed nothing\n" << output();
+    settle(shot);
+  }
+  /* The rows of the outliner's striped list (19 pixels, two greys) holding dark text. */
+  static int outliner_text_rows(const WindowShot &shot)
+  {
+    const uint32_t stripes[2] = {0x727272, 0x787878};
+    auto striped = [&](uint32_t p) { return p == stripes[0] || p == stripes[1]; };
+    /* The column with the most changes from one stripe grey to the other runs through the
+     * list's background (other editors' panels may be of one of the greys). */
+    int column = -1;
+    long best = 0;
+    for (int x = 0; x < shot.width; x++) {
+      long n = 0;
+      for (int y = 1; y < shot.height; y++) {
+        const uint32_t a = shot.pixels[size_t(y - 1) * size_t(shot.width) + size_t(x)];
+        const uint32_t b = shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
+        n += striped(a) && striped(b) && a != b;
+      }
+      if (n > best) {
+        best = n, column = x;
+      }
+    }
+    if (column < 0) {
+      return 0;
+    }
+    int rows = 0;
+    for (int y = 0; y < shot.height;) {
+      const uint32_t colour = shot.pixels[size_t(y) * size_t(shot.width) + size_t(column)];
+      int end = y;
+      while (end < shot.height &&
+             shot.pixels[size_t(end) * size_t(shot.width) + size_t(column)] == colour) {
+        end++;
+      }
+      if (striped(colour) && end - y >= 15) {
+        /* Text: dark pixels along the band, left of the column in the same area. */
+        long dark = 0;
+        for (int yy = y; yy < end; yy++) {
+          for (int x = std::max(0, column - 200); x < column; x++) {
+            const uint32_t p = shot.pixels[size_t(yy) * size_t(shot.width) + size_t(x)];
+            dark += ((p >> 16) & 0xff) < 0x30 && ((p >> 8) & 0xff) < 0x30 && (p & 0xff) < 0x30;
+          }
+        }
+        rows += dark > 20;
+      }
+      y = end;
+    }
+    return rows;
+  }
+  static std::set<std::string> object_names(const fs::path &path)
+  {
+    std::set<std::string> names;
+    QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+    if (!qfd) {
+      return names;
+    }
+    for (auto *ob = static_cast<Object *>(qfd->main->objects.first); ob;
+         ob = static_cast<Object *>(ob->id.next)) {
+      names.insert(ob->id.name + 2);
+    }
+    QVO_free_document_data(qfd);
+    return names;
+  }
+};
+
+/* The info, timeline, outliner and 3D view headers as they drew in the window, and the
+ * outliner's list of the scene, its render layers, its world and its three objects. */
+TEST_F(EditorScriptsWindow, TheStartUpScreenShowsEveryAreasHeaderAndTheOutlinersList)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot);
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    const char *header;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"INFO_HT_header", {"'''File'''", "'''Add'''", "'''Render'''", "'''Help'''"}},
+      {"TIME_HT_header",
+       {"'''View'''", "'''Frame'''", "'''Playback'''", "'''Start: 1'''", "'''End: 250'''",
+        "Scene.frame_current", "qpy.ops.screen.animation_play()",
+        "qpy.ops.screen.animation_play(reverse=True)", "qpy.ops.screen.frame_jump(end=True)",
+        "qpy.ops.screen.keyframe_jump(next=False)"}},
+      {"OUTLINER_HT_header", {"'''View'''", "SpaceOutliner.display_mode"}},
+      {"VIEW3D_HT_header", {"'''View'''", "'''Select'''", "'''Object'''"}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(wait_layout(c.header, "draw_string")) << c.header << " never drew\n" << output();
+    const std::string layout = last_layout(c.header);
+    for (const std::string &text : c.shown) {
+      EXPECT_NE(layout.find(text), std::string::npos) << c.header << " lacks " << text << "\n"
+                                                       << layout;
+    }
+  }
+  /* Scene, RenderLayers, World, Camera, Cube and Lamp. */
+  EXPECT_GE(outliner_text_rows(shot), 6);
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
+/* File > Save As in the info header: the browser takes the window with its side panels; the
+ * operator panel's Compress switch, a typed name and Return write the document compressed; it
+ * reads back with the start-up objects and File > Open Recent lists it first. */
+TEST_F(EditorScriptsWindow, SaveAsWritesTheTypedNameAndOpenRecentListsIt)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot);
+  ASSERT_FALSE(HasFatalFailure());
+  const WindowShot start = shot;
+  /* File, then Save As... in its menu. */
+  click_and_settle(82, 19, &shot, "File");
+  click_and_settle(110, 165, &shot, "Save As...");
+  ASSERT_TRUE(wait_layout("FILE_HT_header", "'''Hide Invisible'''")) << output();
+  /* The browser covers the window: the 3D view's background is gone, and its side panels'
+   * grey fills the strip on the left. */
+  EXPECT_LT(count_of(shot, 0x393939), 1000) << start.difference(shot);
+  long panel_grey = 0;
+  for (int y = 60; y < shot.height; y++) {
+    for (int x = 0; x < 220; x++) {
+      panel_grey += shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] == 0x666666;
+    }
+  }
+  EXPECT_GT(panel_grey, long(shot.height - 60) * 220 / 2) << "no side panels";
+  /* Compress, in the operator's panel. */
+  click_and_settle(18, 288, &shot, "Compress");
+  /* The file name: the click selects the whole name, typing replaces it, Return ends the edit;
+   * Return over the list runs the save. */
+  click_and_settle(400, 97, &shot, "the file name");
+  type("saved.quorv");
+  key(XK_Return);
+  QV_xtest_sync(display);
+  pointer_to(700, 500);
+  QV_xtest_sync(display);
+  key(XK_Return);
+  const fs::path saved = folder / "saved.quorv";
+  ASSERT_TRUE(QV_wait_until([&] { return fs::exists(saved) && fs::file_size(saved) > 0; },
+                            std::chrono::seconds(30), std::chrono::milliseconds(50)))
+      << output();
+  QV_xtest_sync(display);
+  settle(&shot);
+  {
+    std::ifstream in(saved, std::ios::binary);
+    const int b0 = in.get(), b1 = in.get();
+    EXPECT_TRUE(b0 == 0x1f && b1 == 0x8b) << "not compressed";
+  }
+  EXPECT_EQ(object_names(saved), (std::set<std::string>{"Camera", "Cube", "Lamp"}));
+  /* The browser gave the window back. */
+  EXPECT_GT(count_of(shot, 0x393939), 100000) << output();
+  /* File again, resting on Open Recent... opens the list. */
+  click_and_settle(82, 19, &shot, "File");
+  pointer_to(110, 80);
+  QV_xtest_sync(display);
+  ASSERT_TRUE(wait_layout("INFO_MT_file_open_recent", saved.string()))
+      << probed() << "\n" << output();
+  const std::string recent = last_layout("INFO_MT_file_open_recent");
+  EXPECT_NE(recent.find("qpy.ops.wm.open_mainfile(path=\"" + saved.string() + "\")"),
+            std::string::npos)
+      << recent;
+  /* Most recent first. */
+  EXPECT_LT(recent.find(saved.string()), recent.find((folder / "doc.quorv").string())) << recent;
+  key(XK_Escape);
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
+} // namespace
