@@ -52,3 +52,31 @@ def draw_own_settings(layout, data, base, columns=2):
     flow = layout.column_flow(columns=columns)
     for name in names:
         flow.prop(data, name)
+
+
+def draw_transform(layout, data):
+    """Location, the rotation its rotation mode uses, scale and the mode: an object's or a pose
+    bone's, which name them alike."""
+    row = layout.row()
+    row.column().prop(data, "location")
+    if data.rotation_mode == 'QUATERNION':
+        row.column().prop(data, "rotation_quaternion", text="Rotation")
+    elif data.rotation_mode == 'AXIS_ANGLE':
+        row.column().prop(data, "rotation_axis_angle", text="Rotation")
+    else:
+        row.column().prop(data, "rotation_euler", text="Rotation")
+    row.column().prop(data, "scale")
+    layout.prop(data, "rotation_mode")
+
+
+def draw_transform_locks(layout, data):
+    """The locks of draw_transform's channels; the W lock only for four-component rotations."""
+    row = layout.row()
+    row.column().prop(data, "lock_location", text="Location")
+    col = row.column()
+    if data.rotation_mode in ('QUATERNION', 'AXIS_ANGLE'):
+        col.prop(data, "lock_rotations_4d", text="Lock Rotation")
+        if data.lock_rotations_4d:
+            col.prop(data, "lock_rotation_w", text="W")
+    col.prop(data, "lock_rotation", text="Rotation")
+    row.column().prop(data, "lock_scale", text="Scale")

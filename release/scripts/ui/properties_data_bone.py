@@ -2,7 +2,7 @@
 edit mode, of the pose channel otherwise), locks, relations, display, deformation and inverse
 kinematics."""
 
-from properties_panels import PropertiesPanel
+from properties_panels import PropertiesPanel, draw_transform, draw_transform_locks
 
 
 class BoneButtonsPanel(PropertiesPanel):
@@ -42,19 +42,8 @@ class BONE_PT_transform(BoneButtonsPanel):
             col.prop(bone, "roll")
             col.prop(bone, "locked")
             return
-        pchan = context.pose_bone
-        if pchan is None:
-            return
-        row = layout.row()
-        row.column().prop(pchan, "location")
-        if pchan.rotation_mode == 'QUATERNION':
-            row.column().prop(pchan, "rotation_quaternion", text="Rotation")
-        elif pchan.rotation_mode == 'AXIS_ANGLE':
-            row.column().prop(pchan, "rotation_axis_angle", text="Rotation")
-        else:
-            row.column().prop(pchan, "rotation_euler", text="Rotation")
-        row.column().prop(pchan, "scale")
-        layout.prop(pchan, "rotation_mode")
+        if context.pose_bone is not None:
+            draw_transform(layout, context.pose_bone)
 
 
 class BONE_PT_transform_locks(BoneButtonsPanel):
@@ -66,16 +55,7 @@ class BONE_PT_transform_locks(BoneButtonsPanel):
         return context.pose_bone is not None and context.edit_bone is None
 
     def draw(self, context):
-        pchan = context.pose_bone
-        row = self.layout.row()
-        row.column().prop(pchan, "lock_location", text="Location")
-        col = row.column()
-        if pchan.rotation_mode in ('QUATERNION', 'AXIS_ANGLE'):
-            col.prop(pchan, "lock_rotations_4d", text="Lock Rotation")
-            if pchan.lock_rotations_4d:
-                col.prop(pchan, "lock_rotation_w", text="W")
-        col.prop(pchan, "lock_rotation", text="Rotation")
-        row.column().prop(pchan, "lock_scale", text="Scale")
+        draw_transform_locks(self.layout, context.pose_bone)
 
 
 class BONE_PT_relations(BoneButtonsPanel):

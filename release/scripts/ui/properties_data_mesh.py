@@ -132,21 +132,25 @@ class DATA_PT_shape_keys(PropertiesPanel):
         layout.prop(key, "relative")
 
 
+def draw_layers(layout, mesh, kind):
+    """The mesh's layers of a kind ("uv_texture", "vertex_color"): the list with its add and
+    remove buttons, and the active layer's name."""
+    row = layout.row()
+    row.template_list(mesh, kind + "s", mesh, "active_%s_index" % kind, rows=2)
+    col = row.column(align=True)
+    col.operator("mesh.%s_add" % kind, icon='ZOOMIN', text="")
+    col.operator("mesh.%s_remove" % kind, icon='ZOOMOUT', text="")
+    layer = getattr(mesh, "active_" + kind)
+    if layer is not None:
+        layout.prop(layer, "name")
+
+
 class DATA_PT_uv_texture(MeshButtonsPanel):
     qv_idname = "DATA_PT_uv_texture"
     qv_label = "UV Texture"
 
     def draw(self, context):
-        layout = self.layout
-        mesh = context.mesh
-        row = layout.row()
-        row.template_list(mesh, "uv_textures", mesh, "active_uv_texture_index", rows=2)
-        col = row.column(align=True)
-        col.operator("mesh.uv_texture_add", icon='ZOOMIN', text="")
-        col.operator("mesh.uv_texture_remove", icon='ZOOMOUT', text="")
-        layer = mesh.active_uv_texture
-        if layer is not None:
-            layout.prop(layer, "name")
+        draw_layers(self.layout, context.mesh, "uv_texture")
 
 
 class DATA_PT_vertex_colors(MeshButtonsPanel):
@@ -154,16 +158,7 @@ class DATA_PT_vertex_colors(MeshButtonsPanel):
     qv_label = "Vertex Colors"
 
     def draw(self, context):
-        layout = self.layout
-        mesh = context.mesh
-        row = layout.row()
-        row.template_list(mesh, "vertex_colors", mesh, "active_vertex_color_index", rows=2)
-        col = row.column(align=True)
-        col.operator("mesh.vertex_color_add", icon='ZOOMIN', text="")
-        col.operator("mesh.vertex_color_remove", icon='ZOOMOUT', text="")
-        layer = mesh.active_vertex_color
-        if layer is not None:
-            layout.prop(layer, "name")
+        draw_layers(self.layout, context.mesh, "vertex_color")
 
 
 classes = [

@@ -2,7 +2,7 @@
 display, duplication and animation settings."""
 
 import qpy
-from properties_panels import PropertiesPanel
+from properties_panels import PropertiesPanel, draw_transform, draw_transform_locks
 
 
 class ObjectButtonsPanel(PropertiesPanel):
@@ -28,18 +28,7 @@ class OBJECT_PT_transform(ObjectButtonsPanel):
     qv_label = "Transform"
 
     def draw(self, context):
-        layout = self.layout
-        ob = context.object
-        row = layout.row()
-        row.column().prop(ob, "location")
-        if ob.rotation_mode == 'QUATERNION':
-            row.column().prop(ob, "rotation_quaternion", text="Rotation")
-        elif ob.rotation_mode == 'AXIS_ANGLE':
-            row.column().prop(ob, "rotation_axis_angle", text="Rotation")
-        else:
-            row.column().prop(ob, "rotation_euler", text="Rotation")
-        row.column().prop(ob, "scale")
-        layout.prop(ob, "rotation_mode")
+        draw_transform(self.layout, context.object)
 
 
 class OBJECT_PT_delta_transform(ObjectButtonsPanel):
@@ -64,16 +53,7 @@ class OBJECT_PT_transform_locks(ObjectButtonsPanel):
     qv_default_closed = True
 
     def draw(self, context):
-        ob = context.object
-        row = self.layout.row()
-        row.column().prop(ob, "lock_location", text="Location")
-        col = row.column()
-        if ob.rotation_mode in ('QUATERNION', 'AXIS_ANGLE'):
-            col.prop(ob, "lock_rotations_4d", text="Lock Rotation")
-            if ob.lock_rotations_4d:
-                col.prop(ob, "lock_rotation_w", text="W")
-        col.prop(ob, "lock_rotation", text="Rotation")
-        row.column().prop(ob, "lock_scale", text="Scale")
+        draw_transform_locks(self.layout, context.object)
 
 
 class OBJECT_PT_relations(ObjectButtonsPanel):

@@ -418,6 +418,9 @@ TEST_F(PanelsWindow, PanelsFitTheirRegionAndKeepTheirOrderWhenOneClosesAndOpens)
     tabs++;
   }
   EXPECT_GE(tabs, 9) << "pathflag " << saved.pathflag;
+  /* Each tab's panels drew without a script error or a name the interface did not know. */
+  EXPECT_EQ(output().find("Traceback"), std::string::npos) << output();
+  EXPECT_EQ(output().find("not found"), std::string::npos) << output();
 
   /* Back on the object tab: its transform panel closes and opens by its header. */
   ASSERT_TRUE(click_tab(saved, 3, shot.height));

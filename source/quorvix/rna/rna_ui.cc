@@ -236,7 +236,18 @@ StructRNA *rna_script_type_make(QKE_TypeExtension *ext, void *record, const char
                                 const char *base, void *data, StructCallbackFunc call,
                                 StructFreeFunc free_fn)
 {
-  StructRNA *type = RNA_def_struct(&QUORVIX_RNA, idname, base);
+  /* The type keeps texts of its own: its record (idname's owner) goes with the space types,
+   * before the data-access root is released at exit. */
+  auto text_copy = [](const char *text) {
+    const size_t size = std::strlen(text) + 1;
+    char *copy = static_cast<char *>(MEM_alloc_block(size, "script type text"));
+    std::memcpy(copy, text, size);
+    return copy;
+  };
+  StructRNA *type = RNA_def_struct(&QUORVIX_RNA, text_copy(idname), base);
+  type->name = text_copy(idname);
+  type->description = text_copy("");
+  type->flag |= SF_OWNS_TEXTS;
   ext->data = data;
   ext->srna = type;
   ext->call = call;
