@@ -127,10 +127,13 @@ struct ClothScene {
   ~ClothScene() { QKE_modifier_destroy(&clmd->modifier); }
 };
 
-/* Argument 1: the solver's loops on one thread (the same result; for the thread pool's share). */
+/* Arguments: 1 runs the solver's loops on one thread (the same result; for the thread pool's
+ * share); lanes 0 evaluates the springs one at a time instead of eight at a time (the same
+ * result; for the vector lanes' share). */
 void BM_QuorvixClothSheet(benchmark::State &state)
 {
   cloth_parallel_serial(int(state.range(0)));
+  cloth_springs_use_avx2 = state.range(1) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     ClothScene cs(true);
@@ -153,14 +156,14 @@ void BM_QuorvixClothSheet(benchmark::State &state)
     state.ResumeTiming();
   }
   cloth_parallel_serial(0);
+  cloth_springs_use_avx2 = true;
   state.counters["threads"] = state.range(0) ? 1.0 : double(cloth_parallel_threads());
   bench_per_frame_counter(state, kFrames);
 }
 /* Wall-clock time on both sides: the solver may use several threads. */
 BENCHMARK(BM_QuorvixClothSheet)
-    ->ArgName("one_thread")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"one_thread", "lanes"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

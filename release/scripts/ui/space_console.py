@@ -1,13 +1,9 @@
 """The console's header: the kind of console, the report filters and its menus."""
 
 import qpy
+from space_ui import space_of
 
 Menu = qpy.types.Menu
-
-
-def _console_space(context):
-    space = context.space_data
-    return space if space is not None and space.type == 'CONSOLE' else None
 
 
 class CONSOLE_HT_header(qpy.types.Header):
@@ -19,7 +15,7 @@ class CONSOLE_HT_header(qpy.types.Header):
         layout.template_header(menus=True)
         row = layout.row(align=True)
         row.menu("CONSOLE_MT_console")
-        space = _console_space(context)
+        space = space_of(context, 'CONSOLE')
         if space is None:
             return
         layout.prop(space, "console_type", expand=True)
@@ -42,7 +38,7 @@ class CONSOLE_MT_console(Menu):
         layout.operator("console.clear")
         layout.operator("console.copy")
         layout.operator("console.paste")
-        space = _console_space(context)
+        space = space_of(context, 'CONSOLE')
         if space is not None:
             layout.separator()
             layout.prop(space, "font_size")

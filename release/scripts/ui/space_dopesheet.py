@@ -2,13 +2,9 @@
 the channels."""
 
 import qpy
+from space_ui import space_of
 
 Menu = qpy.types.Menu
-
-
-def _dopesheet_space(context):
-    space = context.space_data
-    return space if space is not None and space.type == 'DOPESHEET_EDITOR' else None
 
 
 class DOPESHEET_HT_header(qpy.types.Header):
@@ -22,7 +18,7 @@ class DOPESHEET_HT_header(qpy.types.Header):
         row.menu("DOPESHEET_MT_view")
         row.menu("DOPESHEET_MT_select")
         row.menu("DOPESHEET_MT_key")
-        space = _dopesheet_space(context)
+        space = space_of(context, 'DOPESHEET_EDITOR')
         if space is None:
             return
         layout.prop(space, "mode", text="")
@@ -39,7 +35,7 @@ class DOPESHEET_MT_view(Menu):
 
     def draw(self, context):
         layout = self.layout
-        space = _dopesheet_space(context)
+        space = space_of(context, 'DOPESHEET_EDITOR')
         if space is not None:
             layout.prop(space, "realtime_updates")
             layout.prop(space, "show_sliders")

@@ -3,6 +3,7 @@ filters. Its side panels (system folders, bookmarks, recent folders, the operato
 are the browser's own."""
 
 import qpy
+from space_ui import space_of
 
 
 class FILE_HT_header(qpy.types.Header):
@@ -19,8 +20,8 @@ class FILE_HT_header(qpy.types.Header):
         row.operator("file.refresh", text="", icon='FILE_REFRESH')
         row = layout.row(align=True)
         row.operator("file.directory_new", text="", icon='NEWFOLDER')
-        space = context.space_data
-        params = space.params if space is not None and space.type == 'FILE_BROWSER' else None
+        space = space_of(context, 'FILE_BROWSER')
+        params = space.params if space is not None else None
         if params is None:
             return
         layout.prop(params, "display", expand=True, text="")

@@ -2,13 +2,9 @@
 the curve tools."""
 
 import qpy
+from space_ui import space_of
 
 Menu = qpy.types.Menu
-
-
-def _graph_space(context):
-    space = context.space_data
-    return space if space is not None and space.type == 'GRAPH_EDITOR' else None
 
 
 class GRAPH_HT_header(qpy.types.Header):
@@ -23,7 +19,7 @@ class GRAPH_HT_header(qpy.types.Header):
         row.menu("GRAPH_MT_select")
         row.menu("GRAPH_MT_channel")
         row.menu("GRAPH_MT_key")
-        space = _graph_space(context)
+        space = space_of(context, 'GRAPH_EDITOR')
         if space is None:
             return
         layout.prop(space, "mode", text="")
@@ -39,7 +35,7 @@ class GRAPH_MT_view(Menu):
     def draw(self, context):
         layout = self.layout
         layout.operator("graph.properties", icon='MENU_PANEL')
-        space = _graph_space(context)
+        space = space_of(context, 'GRAPH_EDITOR')
         if space is not None:
             layout.separator()
             layout.prop(space, "realtime_updates")

@@ -2,13 +2,9 @@
 select and UVs while the editor edits an object's UVs, and the image's own commands."""
 
 import qpy
+from space_ui import space_of
 
 Menu = qpy.types.Menu
-
-
-def _image_space(context):
-    space = context.space_data
-    return space if space is not None and space.type == 'IMAGE_EDITOR' else None
 
 
 class IMAGE_HT_header(qpy.types.Header):
@@ -18,7 +14,7 @@ class IMAGE_HT_header(qpy.types.Header):
     def draw(self, context):
         layout = self.layout
         layout.template_header(menus=True)
-        space = _image_space(context)
+        space = space_of(context, 'IMAGE_EDITOR')
         uvedit = space is not None and space.show_uvedit
         row = layout.row(align=True)
         row.menu("IMAGE_MT_view")
@@ -55,7 +51,7 @@ class IMAGE_MT_view(Menu):
         layout = self.layout
         layout.operator("image.properties", icon='MENU_PANEL')
         layout.operator("image.scopes")
-        space = _image_space(context)
+        space = space_of(context, 'IMAGE_EDITOR')
         if space is not None:
             layout.separator()
             layout.prop(space, "update_automatically")
@@ -79,7 +75,7 @@ class IMAGE_MT_select(Menu):
         if tools is not None:
             layout.prop(tools, "uv_sync_selection")
             layout.prop(tools, "uv_selection_mode", text="Selection Mode")
-        space = _image_space(context)
+        space = space_of(context, 'IMAGE_EDITOR')
         if space is not None and space.uv_editor is not None:
             layout.prop(space.uv_editor, "sticky_selection_mode")
 
@@ -90,7 +86,7 @@ class IMAGE_MT_image(Menu):
 
     def draw(self, context):
         layout = self.layout
-        space = _image_space(context)
+        space = space_of(context, 'IMAGE_EDITOR')
         image = space.image if space is not None else None
         layout.operator("image.new")
         layout.operator("image.open")
@@ -121,7 +117,7 @@ class IMAGE_MT_uvs(Menu):
 
     def draw(self, context):
         layout = self.layout
-        space = _image_space(context)
+        space = space_of(context, 'IMAGE_EDITOR')
         uv = space.uv_editor if space is not None else None
         if uv is not None:
             layout.prop(uv, "snap_to_pixels")

@@ -1,13 +1,9 @@
 """The NLA editor's header and menus: the channel filters, the tracks and the strips."""
 
 import qpy
+from space_ui import space_of
 
 Menu = qpy.types.Menu
-
-
-def _nla_space(context):
-    space = context.space_data
-    return space if space is not None and space.type == 'NLA_EDITOR' else None
 
 
 class NLA_HT_header(qpy.types.Header):
@@ -22,7 +18,7 @@ class NLA_HT_header(qpy.types.Header):
         row.menu("NLA_MT_select")
         row.menu("NLA_MT_edit")
         row.menu("NLA_MT_add")
-        space = _nla_space(context)
+        space = space_of(context, 'NLA_EDITOR')
         if space is None:
             return
         layout.template_dopesheet_filter(space.dopesheet)
@@ -36,7 +32,7 @@ class NLA_MT_view(Menu):
     def draw(self, context):
         layout = self.layout
         layout.operator("nla.properties", icon='MENU_PANEL')
-        space = _nla_space(context)
+        space = space_of(context, 'NLA_EDITOR')
         if space is not None:
             layout.separator()
             layout.prop(space, "realtime_updates")

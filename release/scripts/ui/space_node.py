@@ -2,6 +2,7 @@
 ("NODE_MT_add") is the editor's own."""
 
 import qpy
+from space_ui import space_of
 
 Menu = qpy.types.Menu
 
@@ -18,8 +19,8 @@ class NODE_HT_header(qpy.types.Header):
         row.menu("NODE_MT_select")
         row.menu("NODE_MT_add")
         row.menu("NODE_MT_node")
-        space = context.space_data
-        if space is None or space.type != 'NODE_EDITOR':
+        space = space_of(context, 'NODE_EDITOR')
+        if space is None:
             return
         layout.prop(space, "tree_type", text="", expand=True)
         scene = context.scene

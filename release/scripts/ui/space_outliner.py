@@ -1,6 +1,7 @@
 """The outliner's header: what the tree shows and the menus of its items."""
 
 import qpy
+from space_ui import space_of
 
 Menu = qpy.types.Menu
 
@@ -14,8 +15,8 @@ class OUTLINER_HT_header(qpy.types.Header):
         layout.template_header(menus=True)
         row = layout.row(align=True)
         row.menu("OUTLINER_MT_view")
-        space = context.space_data
-        if space is not None and space.type == 'OUTLINER':
+        space = space_of(context, 'OUTLINER')
+        if space is not None:
             layout.prop(space, "display_mode", text="")
 
 
@@ -25,8 +26,8 @@ class OUTLINER_MT_view(Menu):
 
     def draw(self, context):
         layout = self.layout
-        space = context.space_data
-        if space is not None and space.type == 'OUTLINER':
+        space = space_of(context, 'OUTLINER')
+        if space is not None:
             layout.prop(space, "show_restriction_columns")
             layout.separator()
         layout.operator("outliner.show_active")

@@ -1,12 +1,9 @@
 """The sequencer's header and menus, with the add menu its keymap opens on Shift A."""
 
 import qpy
+from space_ui import draw_marker_items, space_of
 
 Menu = qpy.types.Menu
-
-
-def _is_sequencer(space):
-    return space is not None and space.type == 'SEQUENCE_EDITOR'
 
 
 class SEQUENCER_HT_header(qpy.types.Header):
@@ -18,13 +15,13 @@ class SEQUENCER_HT_header(qpy.types.Header):
         layout.template_header(menus=True)
         row = layout.row(align=True)
         row.menu("SEQUENCER_MT_view")
-        space = context.space_data
-        if _is_sequencer(space) and space.view_type == 'SEQUENCER':
+        space = space_of(context, 'SEQUENCE_EDITOR')
+        if space is not None and space.view_type == 'SEQUENCER':
             row.menu("SEQUENCER_MT_select")
             row.menu("SEQUENCER_MT_marker")
             row.menu("SEQUENCER_MT_add")
             row.menu("SEQUENCER_MT_strip")
-        if not _is_sequencer(space):
+        if space is None:
             return
         layout.prop(space, "view_type", text="")
         if space.view_type != 'SEQUENCER':
@@ -46,8 +43,8 @@ class SEQUENCER_MT_view(Menu):
         layout.operator("sequencer.view_selected")
         layout.operator("sequencer.view_all_preview")
         layout.operator("sequencer.view_toggle")
-        space = context.space_data
-        if _is_sequencer(space):
+        space = space_of(context, 'SEQUENCE_EDITOR')
+        if space is not None:
             layout.separator()
             layout.prop(space, "draw_frames")
             layout.prop(space, "show_cframe_indicator")
@@ -82,10 +79,7 @@ class SEQUENCER_MT_marker(Menu):
 
     def draw(self, context):
         layout = self.layout
-        layout.operator("marker.add", text="Add Marker")
-        layout.operator("marker.duplicate", text="Duplicate Marker")
-        layout.operator("marker.move", text="Grab/Move Marker")
-        layout.operator("marker.delete", text="Delete Marker")
+        draw_marker_items(layout)
 
 
 class SEQUENCER_MT_add(Menu):

@@ -1,13 +1,9 @@
 """The text editor's header, its menus and the toolbox its keymap opens on the right button."""
 
 import qpy
+from space_ui import space_of
 
 Menu = qpy.types.Menu
-
-
-def _text_space(context):
-    space = context.space_data
-    return space if space is not None and space.type == 'TEXT_EDITOR' else None
 
 
 class TEXT_HT_header(qpy.types.Header):
@@ -19,7 +15,7 @@ class TEXT_HT_header(qpy.types.Header):
         layout.template_header(menus=True)
         row = layout.row(align=True)
         row.menu("TEXT_MT_text")
-        space = _text_space(context)
+        space = space_of(context, 'TEXT_EDITOR')
         text = space.text if space is not None else None
         if text is not None:
             row.menu("TEXT_MT_edit")
@@ -41,7 +37,7 @@ class TEXT_MT_text(Menu):
 
     def draw(self, context):
         layout = self.layout
-        space = _text_space(context)
+        space = space_of(context, 'TEXT_EDITOR')
         layout.operator("text.new")
         layout.operator("text.open")
         if space is not None and space.text is not None:

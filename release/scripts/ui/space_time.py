@@ -2,6 +2,7 @@
 controls, and the menus that header opens."""
 
 import qpy
+from space_ui import draw_marker_items, space_of
 
 Menu = qpy.types.Menu
 
@@ -48,8 +49,8 @@ class TIME_MT_view(Menu):
     def draw(self, context):
         layout = self.layout
         layout.operator("time.view_all")
-        space = context.space_data
-        if space is not None and space.type == 'TIMELINE':
+        space = space_of(context, 'TIMELINE')
+        if space is not None:
             layout.separator()
             layout.prop(space, "show_cframe_indicator")
             layout.prop(space, "only_selected")
@@ -61,10 +62,7 @@ class TIME_MT_frame(Menu):
 
     def draw(self, context):
         layout = self.layout
-        layout.operator("marker.add", text="Add Marker")
-        layout.operator("marker.duplicate", text="Duplicate Marker")
-        layout.operator("marker.move", text="Grab/Move Marker")
-        layout.operator("marker.delete", text="Delete Marker")
+        draw_marker_items(layout)
         layout.separator()
         layout.operator("time.start_frame_set")
         layout.operator("time.end_frame_set")
@@ -78,8 +76,8 @@ class TIME_MT_playback(Menu):
 
     def draw(self, context):
         layout = self.layout
-        space = context.space_data
-        if space is not None and space.type == 'TIMELINE':
+        space = space_of(context, 'TIMELINE')
+        if space is not None:
             layout.prop(space, "play_top_left")
             layout.prop(space, "play_all_3d")
             layout.prop(space, "play_anim")

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "MEM_guardedalloc.h"
 #include "QKE_cloth.h"
@@ -46,6 +49,65 @@ static inline SpringConstants spring_constants_of(const ClothSpring &s)
 {
   return SpringConstants{s.vertex_a, s.vertex_b, s.rest_length, s.stiffness_weight,
                          s.spring_type};
+}
+
+/* Springs evaluated together, and the springs' constants field by field: the table ends with
+ * SPRING_LANES zeroed springs, so a group of lanes starting at any spring reads inside it. */
+static constexpr unsigned SPRING_LANES = 8;
+struct SpringTable {
+  int *vertex_a, *vertex_b, *spring_type;
+  float *rest_length, *stiffness_weight;
+};
+
+static void spring_table_free(SpringTable *t)
+{
+  if (!t) {
+    return;
+  }
+  void *blocks[] = {t->vertex_a, t->vertex_b, t->spring_type, t->rest_length,
+                    t->stiffness_weight};
+  for (void *p : blocks) {
+    if (p) {
+      MEM_free_block(p);
+    }
+  }
+  MEM_free_block(t);
+}
+
+static SpringTable *spring_table_alloc(size_t springs)
+{
+  SpringTable *t = MEM_calloc_struct<SpringTable>("implicit vecmat");
+  if (!t || springs > SIZE_MAX / sizeof(float) - SPRING_LANES) {
+    spring_table_free(t);
+    return nullptr;
+  }
+  const size_t n = springs + SPRING_LANES;
+  t->vertex_a = MEM_calloc_array<int>(n, "implicit vecmat");
+  t->vertex_b = MEM_calloc_array<int>(n, "implicit vecmat");
+  t->spring_type = MEM_calloc_array<int>(n, "implicit vecmat");
+  t->rest_length = MEM_calloc_array<float>(n, "implicit vecmat");
+  t->stiffness_weight = MEM_calloc_array<float>(n, "implicit vecmat");
+  if (!t->vertex_a || !t->vertex_b || !t->spring_type || !t->rest_length ||
+      !t->stiffness_weight) {
+    spring_table_free(t);
+    return nullptr;
+  }
+  return t;
+}
+
+static inline void spring_table_set(SpringTable &t, size_t u, const ClothSpring &s)
+{
+  t.vertex_a[u] = s.vertex_a;
+  t.vertex_b[u] = s.vertex_b;
+  t.spring_type[u] = s.spring_type;
+  t.rest_length[u] = s.rest_length;
+  t.stiffness_weight[u] = s.stiffness_weight;
+}
+
+static inline SpringConstants spring_table_get(const SpringTable &t, unsigned u)
+{
+  return SpringConstants{t.vertex_a[u], t.vertex_b[u], t.rest_length[u], t.stiffness_weight[u],
+                         t.spring_type[u]};
 }
 
 /* The direction and stretch of a spring: independent of everything else it computes, so the
@@ -418,12 +480,13 @@ static void implicit_data_free(ImplicitSolverData *id)
                     id->next_velocities, id->forces,       id->right_side,
                     id->delta_v,        id->system_matrix, id->dfdv_matrix,
                     id->dfdx_matrix,    id->mass_matrix,   id->pin_filter,
-                    id->springs,        id->spring_states,   id->spring_geometry};
+                    id->spring_states,  id->spring_geometry};
   for (void *p : blocks) {
     if (p) {
       MEM_free_block(p);
     }
   }
+  spring_table_free(id->springs);
   block_rows_free(id->rows);
   MEM_free_block(id);
 }
@@ -476,7 +539,7 @@ int implicit_init(Object * /*ob*/, ClothModifierData *clmd)
     }
   }
   id->pin_filter[0].vertex_blocks = pinned;
-  id->springs = MEM_calloc_array<SpringConstants>(std::max<size_t>(ns, 1), "implicit vecmat");
+  id->springs = spring_table_alloc(ns);
   id->spring_states = MEM_calloc_array<SpringState>(std::max<size_t>(ns, 1), "implicit vecmat");
   id->spring_geometry = MEM_calloc_array<SpringGeometry>(std::max<size_t>(ns, 1),
                                                          "implicit vecmat");
@@ -487,7 +550,7 @@ int implicit_init(Object * /*ob*/, ClothModifierData *clmd)
   size_t u = 0;
   for (LinkNode *node = cloth->springs; node && u < ns; node = node->next, u++) {
     ClothSpring *s = static_cast<ClothSpring *>(node->value);
-    id->springs[u] = spring_constants_of(*s);
+    spring_table_set(*id->springs, u, *s);
     for (MatrixBlock *A : matrices) {
       A[nv + u].row = unsigned(s->vertex_a);
       A[nv + u].column = unsigned(s->vertex_b);
@@ -949,6 +1012,381 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
   }
 }
 
+/* What assembling the springs reads, for one evaluation. */
+struct SpringPass {
+  const ClothSimSettings *sim;
+  const ClothVertex *verts;
+  ImplicitSolverData *id;
+  const float (*x)[3], (*v)[3];
+  MatrixBlock *dfdv, *dfdx;
+  float time, h;
+};
+
+/* Spring u's blocks of dF/dv, dF/dx and the system for step h (and its packed copy) from its
+ * force and Jacobians, each written once, and its state. */
+static inline void spring_store(const SpringPass &p, unsigned u, const SpringConstants &s,
+                                bool active, const SpringEval &out)
+{
+  static const float zero[3][3] = {};
+  ImplicitSolverData *id = p.id;
+  const unsigned k = id->system_matrix[0].vertex_blocks + u;
+  const bool velocity = active && !(s.spring_type & CLOTH_SPRING_BENDING);
+  float jv[3][3] = {}, jx[3][3] = {}, a[3][3];
+  if (velocity) {
+    m3_copy_sum(jv, out.jacobian_velocity);
+  }
+  if (active) {
+    m3_copy_sum(jx, out.jacobian_position);
+  }
+  /* The mass matrix has no spring blocks. */
+  system_block(a, zero, jv, jx, p.h, p.h * p.h);
+  memcpy(p.dfdv[k].m, jv, sizeof(jv));
+  memcpy(p.dfdx[k].m, jx, sizeof(jx));
+  memcpy(id->system_matrix[k].m, a, sizeof(a));
+  block_pack(id->rows->packed[k], a);
+  SpringState &state = id->spring_states[u];
+  memcpy(state.force, out.force, sizeof(state.force));
+  state.flags = (active ? SPRING_STATE_ACTIVE : 0) | (velocity ? SPRING_STATE_VELOCITY : 0) |
+                ((s.spring_type & CLOTH_SPRING_GOAL) ? 0 : SPRING_STATE_FORCE_B);
+}
+
+/* Springs [first, last) one at a time: all their geometry first, so that the square roots and
+ * divisions of many springs overlap. */
+static void springs_assemble_serial(const SpringPass &p, unsigned first, unsigned last)
+{
+  const SpringTable &t = *p.id->springs;
+  SpringGeometry *geometry = p.id->spring_geometry;
+  for (unsigned u = first; u < last; u++) {
+    spring_geometry(spring_table_get(t, u), p.x, p.v, geometry[u]);
+  }
+  for (unsigned u = first; u < last; u++) {
+    const SpringConstants s = spring_table_get(t, u);
+    SpringEval out;
+    const bool active = spring_evaluate(p.sim, p.verts, s, geometry[u], p.x, p.time, out);
+    spring_store(p, u, s, active, out);
+  }
+}
+
+bool cloth_springs_use_avx2 = true;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CLOTH_SPRINGS_AVX2 1
+/* The lane vectors never cross a call that is not inlined. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float lane_f __attribute__((vector_size(32)));
+typedef int lane_i __attribute__((vector_size(32)));
+#define SPRING_LANES_INLINE __attribute__((target("avx2"), always_inline)) static inline
+
+SPRING_LANES_INLINE lane_f lanes_load(const float *p)
+{
+  lane_f r;
+  memcpy(&r, p, sizeof(r));
+  return r;
+}
+SPRING_LANES_INLINE lane_i lanes_load(const int *p)
+{
+  lane_i r;
+  memcpy(&r, p, sizeof(r));
+  return r;
+}
+SPRING_LANES_INLINE void lanes_store(float *p, lane_f x)
+{
+  memcpy(p, &x, sizeof(x));
+}
+SPRING_LANES_INLINE lane_f lanes_splat(float x)
+{
+  return lane_f{x, x, x, x, x, x, x, x};
+}
+SPRING_LANES_INLINE lane_i lanes_splat(int x)
+{
+  return lane_i{x, x, x, x, x, x, x, x};
+}
+
+/* Four springs' values of one field in a row, turned into each spring's four values. */
+typedef float quad_f __attribute__((vector_size(16)));
+typedef int quad_i __attribute__((vector_size(16)));
+SPRING_LANES_INLINE quad_f quad_load(const float *p)
+{
+  quad_f r;
+  memcpy(&r, p, sizeof(r));
+  return r;
+}
+SPRING_LANES_INLINE void quads_transpose(quad_f r[4])
+{
+  const quad_f t0 = __builtin_shuffle(r[0], r[1], quad_i{0, 4, 1, 5});
+  const quad_f t1 = __builtin_shuffle(r[0], r[1], quad_i{2, 6, 3, 7});
+  const quad_f t2 = __builtin_shuffle(r[2], r[3], quad_i{0, 4, 1, 5});
+  const quad_f t3 = __builtin_shuffle(r[2], r[3], quad_i{2, 6, 3, 7});
+  r[0] = __builtin_shuffle(t0, t2, quad_i{0, 1, 4, 5});
+  r[1] = __builtin_shuffle(t0, t2, quad_i{2, 3, 6, 7});
+  r[2] = __builtin_shuffle(t1, t3, quad_i{0, 1, 4, 5});
+  r[3] = __builtin_shuffle(t1, t3, quad_i{2, 3, 6, 7});
+}
+
+/* A tile of springs' results field by field. */
+static constexpr unsigned SPRING_TILE = 64;
+struct SpringTile {
+  alignas(32) float force[3][SPRING_TILE];
+  alignas(32) float jv[3][3][SPRING_TILE], jx[3][3][SPRING_TILE], a[3][3][SPRING_TILE];
+  alignas(32) int flags[SPRING_TILE];
+};
+
+/* The settings spring_evaluate reads, as it combines them. */
+struct SpringLaneSettings {
+  float avg, avg_bend, stretch_span, structural, bend_span, bending, damping, h, h2;
+  bool push;
+};
+
+enum { SPRING_LANES_STRETCH = 1, SPRING_LANES_BEND = 2 };
+
+/* The stretching lanes' value from a and the bending lanes' from b, for groups of the given
+ * kinds. */
+template <int Kinds, typename T>
+__attribute__((target("avx2"), always_inline)) static inline T lanes_pick(lane_i stretching, T a,
+                                                                          T b)
+{
+  if constexpr (Kinds == (SPRING_LANES_STRETCH | SPRING_LANES_BEND)) {
+    return stretching ? a : b;
+  }
+  else if constexpr (Kinds == SPRING_LANES_STRETCH) {
+    return a;
+  }
+  else {
+    return b;
+  }
+}
+
+/* A group's forces and Jacobians, as spring_evaluate computes them for its kinds, into the
+ * tile at lane j. */
+template <int Kinds>
+__attribute__((target("avx2"), always_inline)) static inline void
+spring_lanes_finish(const SpringLaneSettings &c, SpringTile &tile, unsigned j, lane_f length,
+                    const lane_f n[3], lane_f nu, lane_f ratio, lane_f rest, lane_f weight,
+                    lane_i type, lane_i stretch_kind)
+{
+  const lane_f zero = lanes_splat(0.0f), damping = lanes_splat(c.damping);
+  const lane_i none = lanes_splat(0);
+  /* Structural and shear. */
+  lane_f ks{}, stretch{}, along{}, neg_ks{}, kb{}, fstar{}, slope{};
+  lane_i ks_active{}, kb_active{};
+  if constexpr (Kinds & SPRING_LANES_STRETCH) {
+    ks = (lanes_splat(c.stretch_span) * weight + lanes_splat(c.structural)) / lanes_splat(c.avg);
+    ks_active = (length > rest) | lanes_splat(c.push ? -1 : 0);
+    stretch = ks * (length - rest);
+    along = damping * nu;
+    neg_ks = -ks;
+  }
+
+  /* Bending. */
+  if constexpr (Kinds & SPRING_LANES_BEND) {
+    kb = (lanes_splat(c.bend_span) * weight + lanes_splat(c.bending)) / lanes_splat(c.avg_bend);
+    const lane_f x = length / rest;
+    const lane_f x2 = x * x, x3 = x2 * x, x4 = x3 * x;
+    const lane_f curve =
+        kb * (lanes_splat(-11.541f) * x4 + lanes_splat(34.193f) * x3 - lanes_splat(39.083f) * x2 +
+              lanes_splat(23.116f) * x - lanes_splat(9.713f));
+    const lane_f linear = kb * (length - rest);
+    fstar = curve >= linear ? curve : linear;
+    slope = curve < linear ? kb
+                           : kb * (lanes_splat(-46.164f) * x3 + lanes_splat(102.579f) * x2 -
+                                   lanes_splat(78.166f) * x + lanes_splat(23.116f));
+    kb_active = length < rest;
+  }
+
+  const lane_i active = lanes_pick<Kinds>(stretch_kind, ks_active, kb_active);
+  const lane_i velocity = active & ((type & lanes_splat(CLOTH_SPRING_BENDING)) == none);
+  for (int i = 0; i < 3; i++) {
+    lanes_store(tile.force[i] + j,
+                lanes_pick<Kinds>(stretch_kind, stretch * n[i] + along * n[i], fstar * n[i]));
+  }
+  for (int i = 0; i < 3; i++) {
+    for (int k = 0; k < 3; k++) {
+      const lane_f identity = lanes_splat(i == k ? 1.0f : 0.0f);
+      const lane_f jx_stretch = neg_ks * (ratio * (identity - n[i] * n[k]) - identity);
+      const lane_f jx_bend = slope * n[i] * n[k];
+      const lane_f jv_stretch = damping * n[i] * n[k];
+      const lane_f jx = active ? zero + lanes_pick<Kinds>(stretch_kind, jx_stretch, jx_bend) : zero;
+      const lane_f jv = velocity ? zero + lanes_pick<Kinds>(stretch_kind, jv_stretch, zero) : zero;
+      lanes_store(tile.jx[i][k] + j, jx);
+      lanes_store(tile.jv[i][k] + j, jv);
+      lanes_store(tile.a[i][k] + j, zero - (lanes_splat(c.h) * jv + lanes_splat(c.h2) * jx));
+    }
+  }
+  const lane_i flags =
+      (active & lanes_splat(SPRING_STATE_ACTIVE)) |
+      (velocity & lanes_splat(SPRING_STATE_VELOCITY)) |
+      (((type & lanes_splat(CLOTH_SPRING_GOAL)) == none) & lanes_splat(SPRING_STATE_FORCE_B));
+  memcpy(tile.flags + j, &flags, sizeof(flags));
+}
+
+/* Springs [u0, u0 + count) of a tile, SPRING_LANES at a time (the table's zeroed springs pad the
+ * last group), computed as spring_geometry and spring_evaluate compute one: the same operations in
+ * the same order (and no fused multiply-add), so the results are the same bit for bit. A group
+ * of both kinds computes both and each lane takes its own; goal springs are left to the caller. */
+__attribute__((target("avx2"))) static void
+spring_tile_evaluate(const SpringLaneSettings &c, const SpringTable &t, const float (*x)[3],
+                     const float (*v)[3], unsigned u0, unsigned count, SpringTile &tile)
+{
+  const lane_f zero = lanes_splat(0.0f), eps = lanes_splat(IMPLICIT_EPSILON);
+  const lane_i none = lanes_splat(0);
+  for (unsigned j = 0; j < count; j += SPRING_LANES) {
+    const unsigned u = u0 + j;
+    lane_f e[3], vel[3], n[3];
+    const __m256i a = _mm256_mullo_epi32(_mm256_loadu_si256((const __m256i *)(t.vertex_a + u)),
+                                         _mm256_set1_epi32(3));
+    const __m256i b = _mm256_mullo_epi32(_mm256_loadu_si256((const __m256i *)(t.vertex_b + u)),
+                                         _mm256_set1_epi32(3));
+    for (int k = 0; k < 3; k++) {
+      e[k] = _mm256_i32gather_ps(x[0] + k, b, 4) - _mm256_i32gather_ps(x[0] + k, a, 4);
+      vel[k] = _mm256_i32gather_ps(v[0] + k, b, 4) - _mm256_i32gather_ps(v[0] + k, a, 4);
+    }
+    const lane_f rest = lanes_load(t.rest_length + u);
+    const lane_f weight = lanes_load(t.stiffness_weight + u);
+    const lane_i type = lanes_load(t.spring_type + u);
+    const lane_f length = __builtin_ia32_sqrtps256(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const lane_i has_direction = length > eps;
+    for (int k = 0; k < 3; k++) {
+      n[k] = has_direction ? e[k] / length : zero;
+    }
+    const lane_f nu = n[0] * vel[0] + n[1] * vel[1] + n[2] * vel[2];
+    const lane_f ratio = has_direction ? rest / length : zero;
+    const lane_i stretch_kind =
+        (type & lanes_splat(CLOTH_SPRING_STRUCTURAL | CLOTH_SPRING_SHEAR)) != none;
+
+    const int stretching = _mm256_movemask_ps((__m256)stretch_kind);
+    /* Springs are listed kind by kind: most groups need one kind's arithmetic only. */
+    if (stretching == 0xff) {
+      spring_lanes_finish<SPRING_LANES_STRETCH>(c, tile, j, length, n, nu, ratio, rest, weight,
+                                                type, stretch_kind);
+    } else if (stretching == 0) {
+      spring_lanes_finish<SPRING_LANES_BEND>(c, tile, j, length, n, nu, ratio, rest, weight, type,
+                                             stretch_kind);
+    } else {
+      spring_lanes_finish<SPRING_LANES_STRETCH | SPRING_LANES_BEND>(
+          c, tile, j, length, n, nu, ratio, rest, weight, type, stretch_kind);
+    }
+  }
+}
+
+/* Springs [first, last) a tile at a time: gathered, evaluated in lanes, then each spring's
+ * blocks written as spring_store writes them. */
+__attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringPass &p,
+                                                                   unsigned first, unsigned last)
+{
+  const ClothSimSettings *sim = p.sim;
+  ImplicitSolverData *id = p.id;
+  const SpringTable &t = *id->springs;
+  const float avg = sim->avg_spring_len + IMPLICIT_EPSILON;
+  const SpringLaneSettings c{avg,
+                             avg * IMPLICIT_BEND_DIVISOR,
+                             std::fabs(sim->max_struct - sim->structural),
+                             sim->structural,
+                             std::fabs(sim->max_bend - sim->bending),
+                             sim->bending,
+                             sim->Cdis,
+                             p.h,
+                             p.h * p.h,
+                             (sim->flags & CLOTH_SIM_SPRINGS_PUSH) != 0};
+  const unsigned nv = id->system_matrix[0].vertex_blocks;
+  /* Held apart from id: the stores below could otherwise be taken to change these. */
+  MatrixBlock *const dfdv = p.dfdv, *const dfdx = p.dfdx, *const A = id->system_matrix;
+  float(*const packed)[3][4] = id->rows->packed;
+  SpringState *const states = id->spring_states;
+  SpringTile tile;
+  /* Goal springs are evaluated here, one at a time. */
+  auto store_one = [&](unsigned u0, unsigned j) {
+    const unsigned u = u0 + j, k = nv + u;
+    if (t.spring_type[u] & CLOTH_SPRING_GOAL) {
+      const SpringConstants s = spring_table_get(t, u);
+      SpringGeometry g;
+      spring_geometry(s, p.x, p.v, g);
+      SpringEval out;
+      const bool active = spring_evaluate(sim, p.verts, s, g, p.x, p.time, out);
+      spring_store(p, u, s, active, out);
+      return;
+    }
+    for (int r = 0; r < 3; r++) {
+      for (int q = 0; q < 3; q++) {
+        dfdv[k].m[r][q] = tile.jv[r][q][j];
+        dfdx[k].m[r][q] = tile.jx[r][q][j];
+        A[k].m[r][q] = tile.a[r][q][j];
+        packed[k][q][r] = tile.a[r][q][j];
+      }
+      packed[k][r][3] = 0.0f;
+    }
+    for (int q = 0; q < 3; q++) {
+      states[u].force[q] = tile.force[q][j];
+    }
+    states[u].flags = tile.flags[j];
+  };
+  for (unsigned u0 = first; u0 < last; u0 += SPRING_TILE) {
+    const unsigned count = std::min(SPRING_TILE, last - u0);
+    spring_tile_evaluate(c, t, p.x, p.v, u0, count, tile);
+    unsigned j = 0;
+    /* Four springs at a time, each block stored by whole rows of four floats. */
+    for (; j + 4 <= count; j += 4) {
+      const unsigned u = u0 + j, k = nv + u;
+      if ((t.spring_type[u] | t.spring_type[u + 1] | t.spring_type[u + 2] | t.spring_type[u + 3]) &
+          CLOTH_SPRING_GOAL) {
+        for (unsigned l = 0; l < 4; l++) {
+          store_one(u0, j + l);
+        }
+        continue;
+      }
+      MatrixBlock *targets[3] = {dfdv + k, dfdx + k, A + k};
+      const float(*sources[3])[3][SPRING_TILE] = {tile.jv, tile.jx, tile.a};
+      for (int m = 0; m < 3; m++) {
+        const float *f = &sources[m][0][0][j];
+        for (int half = 0; half < 2; half++) {
+          quad_f r[4];
+          for (int q = 0; q < 4; q++) {
+            r[q] = quad_load(f + (4 * half + q) * SPRING_TILE);
+          }
+          quads_transpose(r);
+          for (int l = 0; l < 4; l++) {
+            memcpy(&targets[m][l].m[0][0] + 4 * half, &r[l], sizeof(quad_f));
+          }
+        }
+        for (int l = 0; l < 4; l++) {
+          targets[m][l].m[2][2] = f[8 * SPRING_TILE + l];
+        }
+      }
+      for (int q = 0; q < 3; q++) {
+        quad_f r[4] = {quad_load(&tile.a[0][q][j]), quad_load(&tile.a[1][q][j]),
+                       quad_load(&tile.a[2][q][j]), quad_f{}};
+        quads_transpose(r);
+        for (int l = 0; l < 4; l++) {
+          memcpy(packed[k + l][q], &r[l], sizeof(quad_f));
+        }
+      }
+      quad_f r[4] = {quad_load(&tile.force[0][j]), quad_load(&tile.force[1][j]),
+                     quad_load(&tile.force[2][j])};
+      memcpy(&r[3], &tile.flags[j], sizeof(quad_f));
+      quads_transpose(r);
+      static_assert(sizeof(SpringState) == sizeof(quad_f));
+      memcpy(states + u, r, sizeof(r));
+    }
+    for (; j < count; j++) {
+      store_one(u0, j);
+    }
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
+static void springs_assemble(const SpringPass &p, unsigned first, unsigned last)
+{
+#if defined(CLOTH_SPRINGS_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && cloth_springs_use_avx2) {
+    springs_assemble_lanes(p, first, last);
+    return;
+  }
+#endif
+  springs_assemble_serial(p, first, last);
+}
+
 /* Forces and their Jacobians at time, and the system matrix of the step of length h that
  * follows. Every block is written once: a spring's own blocks from the spring, each vertex's
  * blocks and force summed over the springs touching it in list order (as applying the springs
@@ -989,41 +1427,9 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
     cloth_wind_forces(clmd, effectors, x, v, f);
   }
 
-  MatrixBlock *A = id->system_matrix;
-  const float h2 = h * h;
-  static const float zero[3][3] = {};
-  const unsigned total = bmat_total(dfdx);
-  SpringState *states = id->spring_states;
-  SpringGeometry *geometry = id->spring_geometry;
-  cloth_parallel_for(total - n, IMPLICIT_SPRING_GRAIN, [&](unsigned first, unsigned last) {
-    for (unsigned u = first; u < last; u++) {
-      spring_geometry(id->springs[u], x, v, geometry[u]);
-    }
-    for (unsigned k = n + first; k < n + last; k++) {
-      const SpringConstants &s = id->springs[k - n];
-      SpringEval out;
-      const bool active = spring_evaluate(sim, cloth->vertices, s, geometry[k - n], x, time, out);
-      const bool velocity = active && !(s.spring_type & CLOTH_SPRING_BENDING);
-      /* Built in registers, then stored: the blocks of one spring are written once each. */
-      float jv[3][3] = {}, jx[3][3] = {}, a[3][3];
-      if (velocity) {
-        m3_copy_sum(jv, out.jacobian_velocity);
-      }
-      if (active) {
-        m3_copy_sum(jx, out.jacobian_position);
-      }
-      /* The mass matrix has no spring blocks. */
-      system_block(a, zero, jv, jx, h, h2);
-      memcpy(dfdv[k].m, jv, sizeof(jv));
-      memcpy(dfdx[k].m, jx, sizeof(jx));
-      memcpy(A[k].m, a, sizeof(a));
-      block_pack(id->rows->packed[k], a);
-      SpringState &state = states[k - n];
-      memcpy(state.force, out.force, sizeof(state.force));
-      state.flags = (active ? SPRING_STATE_ACTIVE : 0) | (velocity ? SPRING_STATE_VELOCITY : 0) |
-                    ((s.spring_type & CLOTH_SPRING_GOAL) ? 0 : SPRING_STATE_FORCE_B);
-    }
-  });
+  const SpringPass pass{sim, cloth->vertices, id, x, v, dfdv, dfdx, time, h};
+  cloth_parallel_for(cloth->spring_count, IMPLICIT_SPRING_GRAIN,
+                     [&](unsigned first, unsigned last) { springs_assemble(pass, first, last); });
 
   cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
     cloth_spring_force_apply(id, f, v, dfdv, dfdx, drag, h, first, last);

@@ -40,10 +40,14 @@ struct ImplicitSolverData {
   MatrixBlock *system_matrix, *dfdv_matrix, *dfdx_matrix, *mass_matrix;
   MatrixBlock *pin_filter; /* vertex_blocks = pinned vertices, their blocks zero */
   BlockRows *rows;         /* of the four matrices above, which share one structure */
-  struct SpringConstants *springs; /* the cloth's springs in list order (block nv + u) */
+  struct SpringTable *springs;     /* the cloth's springs in list order (block nv + u) */
   struct SpringState *spring_states; /* per spring, what summing a vertex's springs reads */
   struct SpringGeometry *spring_geometry; /* per spring, its direction and length this step */
 };
+
+/* Springs are evaluated eight at a time where the processor has AVX2 (chosen at run time), with
+ * the same results as one at a time; false forces one at a time, for comparing the two. */
+extern bool cloth_springs_use_avx2;
 
 /* Vectors of n entries and matrices of vertex + spring blocks, zeroed; null on no memory or when
  * the count does not fit. */

@@ -224,130 +224,146 @@ TEST(ClothSolver, AFrameRunsStepsPerFrameSubStepsOfTheTimeScale)
   }
 }
 
-/* The solver sums each vertex's springs in one walk and solves over a packed copy of the
- * system: both must give what the plain algorithm gives, bit for bit, on a sheet with stretched
- * and compressed springs of every kind, a goal spring and a pinned vertex. */
+/* The solver evaluates springs eight at a time, sums each vertex's springs in one walk and
+ * solves over a packed copy of the system: all must give what the plain algorithm gives, bit for
+ * bit, on a sheet with stretched, compressed and zero-length springs of every kind (with and
+ * without pushing springs), a goal spring and a pinned vertex. */
 TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
 {
-  ClothFixture f;
-  ClothSimSettings *sim = f.clmd->sim_parms;
-  sim->flags |= CLOTH_SIM_PIN;
-  sim->vgroup_mass = 1;
-  sim->stepsPerFrame = 1;
-  f.clmd->coll_parms->flags = 0;
-  DerivedMesh *dm = cloth_test_grid(3, 3, 0.0f);
-  std::vector<float> weights(16, -1.0f);
-  weights[0] = 0.9f;
-  weights[3] = 1.0f;
-  cloth_test_weights(dm, weights);
-  ASSERT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
-  Cloth *cloth = f.cloth();
-  const unsigned n = cloth->vertex_count;
-  for (unsigned i = 0; i < n; i++) {
-    ClothVertex &v = cloth->vertices[i];
-    v.position[0] += 0.3f * std::sin(float(i));
-    v.position[1] += 0.2f * std::cos(3.0f * float(i));
-    v.position[2] += 0.4f * std::sin(2.0f * float(i));
-    v.velocity[0] = 0.05f * std::cos(float(i));
-    v.velocity[2] = -0.03f * float(i % 3);
-  }
-  implicit_set_positions(f.clmd);
-  const ImplicitSolverData *id = static_cast<const ImplicitSolverData *>(cloth->solver_data);
-  std::vector<float> x(3 * n), v(3 * n);
-  memcpy(x.data(), id->positions, sizeof(float[3]) * n);
-  memcpy(v.data(), id->velocities, sizeof(float[3]) * n);
-  sim->timescale = 0.5f; /* one sub-step of h = 0.5 */
-  ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, 2), 1);
-  for (unsigned i = 0; i < n; i++) {
-    const ClothVertex &cv = cloth->vertices[i];
-    if (cv.flags & CLOTH_VERTEX_PINNED) {
-      for (int k = 0; k < 3; k++) {
-        v[3 * i + k] = cv.goal_position[k] - cv.previous_position[k];
-      }
+  struct Case {
+    bool lanes, push;
+  };
+  for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(testing::Message() << "lanes " << c.lanes << " push " << c.push);
+    cloth_springs_use_avx2 = c.lanes;
+    ClothFixture f;
+    ClothSimSettings *sim = f.clmd->sim_parms;
+    sim->flags |= CLOTH_SIM_PIN;
+    if (c.push) {
+      sim->flags |= CLOTH_SIM_SPRINGS_PUSH;
     }
-  }
-
-  /* Forces, then every spring computed and applied in list order. */
-  const float(*xs)[3] = reinterpret_cast<const float(*)[3]>(x.data());
-  const float(*vs)[3] = reinterpret_cast<const float(*)[3]>(v.data());
-  const unsigned total = n + cloth->spring_count;
-  const float drag = sim->Cvi * 0.01f;
-  const float gravity = -9.81f * sim->effector_weights->global_gravity * 0.001f;
-  std::vector<float> force(3 * n);
-  std::vector<MatrixBlock> dfdv(total), dfdx(total);
-  for (unsigned i = 0; i < n; i++) {
-    const float mass = id->mass_matrix[i].m[0][0];
-    for (int k = 0; k < 3; k++) {
-      force[3 * i + k] = mass * (k == 2 ? gravity : 0.0f) - drag * vs[i][k];
-      dfdv[i].m[k][k] = -drag;
+    sim->vgroup_mass = 1;
+    sim->stepsPerFrame = 1;
+    f.clmd->coll_parms->flags = 0;
+    DerivedMesh *dm = cloth_test_grid(3, 3, 0.0f);
+    std::vector<float> weights(16, -1.0f);
+    weights[0] = 0.9f;
+    weights[3] = 1.0f;
+    cloth_test_weights(dm, weights);
+    ASSERT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
+    Cloth *cloth = f.cloth();
+    const unsigned n = cloth->vertex_count;
+    for (unsigned i = 0; i < n; i++) {
+      ClothVertex &v = cloth->vertices[i];
+      v.position[0] += 0.3f * std::sin(float(i));
+      v.position[1] += 0.2f * std::cos(3.0f * float(i));
+      v.position[2] += 0.4f * std::sin(2.0f * float(i));
+      v.velocity[0] = 0.05f * std::cos(float(i));
+      v.velocity[2] = -0.03f * float(i % 3);
     }
-  }
-  int springs = 0, goal_springs = 0;
-  for (LinkNode *node = cloth->springs; node; node = node->next, springs++) {
-    ClothSpring *s = static_cast<ClothSpring *>(node->value);
-    goal_springs += s->spring_type == CLOTH_SPRING_GOAL ? 1 : 0;
-    cloth_spring_force_compute(f.clmd, s, xs, vs, 0.0f);
-    if (!(s->spring_flags & CLOTH_SPRING_ACTIVE)) {
-      continue;
-    }
-    const int a = s->vertex_a, b = s->vertex_b, k = s->block_index;
-    for (int r = 0; r < 3; r++) {
-      for (int c = 0; c < 3; c++) {
-        if (!(s->spring_type & CLOTH_SPRING_BENDING)) {
-          dfdv[a].m[r][c] -= s->jacobian_velocity[r][c];
-          dfdv[b].m[r][c] -= s->jacobian_velocity[r][c];
-          dfdv[k].m[r][c] += s->jacobian_velocity[r][c];
+    /* A structural spring pushed to zero length. */
+    memcpy(cloth->vertices[6].position, cloth->vertices[5].position, sizeof(float[3]));
+    implicit_set_positions(f.clmd);
+    const ImplicitSolverData *id = static_cast<const ImplicitSolverData *>(cloth->solver_data);
+    std::vector<float> x(3 * n), v(3 * n);
+    memcpy(x.data(), id->positions, sizeof(float[3]) * n);
+    memcpy(v.data(), id->velocities, sizeof(float[3]) * n);
+    sim->timescale = 0.5f; /* one sub-step of h = 0.5 */
+    ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, 2), 1);
+    for (unsigned i = 0; i < n; i++) {
+      const ClothVertex &cv = cloth->vertices[i];
+      if (cv.flags & CLOTH_VERTEX_PINNED) {
+        for (int k = 0; k < 3; k++) {
+          v[3 * i + k] = cv.goal_position[k] - cv.previous_position[k];
         }
-        dfdx[b].m[r][c] -= s->jacobian_position[r][c];
-        dfdx[a].m[r][c] -= s->jacobian_position[r][c];
-        dfdx[k].m[r][c] += s->jacobian_position[r][c];
       }
     }
-    for (int c = 0; c < 3; c++) {
-      force[3 * a + c] += s->force[c];
-      if (!(s->spring_type & CLOTH_SPRING_GOAL)) {
-        force[3 * b + c] -= s->force[c];
-      }
-    }
-  }
-  EXPECT_EQ(goal_springs, 1);
-  ASSERT_EQ(unsigned(springs), cloth->spring_count);
-  for (unsigned i = 0; i < total; i++) {
-    for (int r = 0; r < 3; r++) {
-      for (int c = 0; c < 3; c++) {
-        ASSERT_EQ(id->dfdv_matrix[i].m[r][c], dfdv[i].m[r][c]) << "block " << i;
-        ASSERT_EQ(id->dfdx_matrix[i].m[r][c], dfdx[i].m[r][c]) << "block " << i;
-      }
-    }
-  }
-  /* The right side h f + h^2 dF/dx v. */
-  std::vector<float> product(3 * n);
-  bmat_mul_svec(reinterpret_cast<float(*)[3]>(product.data()), id->dfdx_matrix, vs);
-  const float h = sim->timescale / float(sim->stepsPerFrame);
-  for (unsigned i = 0; i < 3 * n; i++) {
-    ASSERT_EQ(id->forces[i / 3][i % 3], force[i]) << "entry " << i;
-    ASSERT_EQ(id->right_side[i / 3][i % 3], h * force[i] + h * h * product[i]) << "entry " << i;
-  }
 
-  /* The packed solve and the plain one agree. */
-  std::vector<float> packed(3 * n, 0.0f), plain(3 * n, 0.0f);
-  int packed_iterations = 0, plain_iterations = 0;
-  cg_filtered_solve(reinterpret_cast<float(*)[3]>(packed.data()), id->system_matrix,
-                    id->right_side, id->pin_filter, &packed_iterations, id->rows);
-  cg_filtered_solve(reinterpret_cast<float(*)[3]>(plain.data()), id->system_matrix,
-                    id->right_side, id->pin_filter, &plain_iterations);
-  EXPECT_GT(plain_iterations, 0);
-  EXPECT_EQ(packed_iterations, plain_iterations);
-  EXPECT_EQ(packed, plain);
-  dm->release(dm);
+    /* Forces, then every spring computed and applied in list order. */
+    const float(*xs)[3] = reinterpret_cast<const float(*)[3]>(x.data());
+    const float(*vs)[3] = reinterpret_cast<const float(*)[3]>(v.data());
+    const unsigned total = n + cloth->spring_count;
+    const float drag = sim->Cvi * 0.01f;
+    const float gravity = -9.81f * sim->effector_weights->global_gravity * 0.001f;
+    std::vector<float> force(3 * n);
+    std::vector<MatrixBlock> dfdv(total), dfdx(total);
+    for (unsigned i = 0; i < n; i++) {
+      const float mass = id->mass_matrix[i].m[0][0];
+      for (int k = 0; k < 3; k++) {
+        force[3 * i + k] = mass * (k == 2 ? gravity : 0.0f) - drag * vs[i][k];
+        dfdv[i].m[k][k] = -drag;
+      }
+    }
+    int springs = 0, goal_springs = 0;
+    for (LinkNode *node = cloth->springs; node; node = node->next, springs++) {
+      ClothSpring *s = static_cast<ClothSpring *>(node->value);
+      goal_springs += s->spring_type == CLOTH_SPRING_GOAL ? 1 : 0;
+      cloth_spring_force_compute(f.clmd, s, xs, vs, 0.0f);
+      if (!(s->spring_flags & CLOTH_SPRING_ACTIVE)) {
+        continue;
+      }
+      const int a = s->vertex_a, b = s->vertex_b, k = s->block_index;
+      for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) {
+          if (!(s->spring_type & CLOTH_SPRING_BENDING)) {
+            dfdv[a].m[r][c] -= s->jacobian_velocity[r][c];
+            dfdv[b].m[r][c] -= s->jacobian_velocity[r][c];
+            dfdv[k].m[r][c] += s->jacobian_velocity[r][c];
+          }
+          dfdx[b].m[r][c] -= s->jacobian_position[r][c];
+          dfdx[a].m[r][c] -= s->jacobian_position[r][c];
+          dfdx[k].m[r][c] += s->jacobian_position[r][c];
+        }
+      }
+      for (int c = 0; c < 3; c++) {
+        force[3 * a + c] += s->force[c];
+        if (!(s->spring_type & CLOTH_SPRING_GOAL)) {
+          force[3 * b + c] -= s->force[c];
+        }
+      }
+    }
+    EXPECT_EQ(goal_springs, 1);
+    ASSERT_EQ(unsigned(springs), cloth->spring_count);
+    for (unsigned i = 0; i < total; i++) {
+      for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) {
+          ASSERT_EQ(id->dfdv_matrix[i].m[r][c], dfdv[i].m[r][c]) << "block " << i;
+          ASSERT_EQ(id->dfdx_matrix[i].m[r][c], dfdx[i].m[r][c]) << "block " << i;
+        }
+      }
+    }
+    /* The right side h f + h^2 dF/dx v. */
+    std::vector<float> product(3 * n);
+    bmat_mul_svec(reinterpret_cast<float(*)[3]>(product.data()), id->dfdx_matrix, vs);
+    const float h = sim->timescale / float(sim->stepsPerFrame);
+    for (unsigned i = 0; i < 3 * n; i++) {
+      ASSERT_EQ(id->forces[i / 3][i % 3], force[i]) << "entry " << i;
+      ASSERT_EQ(id->right_side[i / 3][i % 3], h * force[i] + h * h * product[i]) << "entry " << i;
+    }
+
+    /* The packed solve and the plain one agree. */
+    std::vector<float> packed(3 * n, 0.0f), plain(3 * n, 0.0f);
+    int packed_iterations = 0, plain_iterations = 0;
+    cg_filtered_solve(reinterpret_cast<float(*)[3]>(packed.data()), id->system_matrix,
+                      id->right_side, id->pin_filter, &packed_iterations, id->rows);
+    cg_filtered_solve(reinterpret_cast<float(*)[3]>(plain.data()), id->system_matrix,
+                      id->right_side, id->pin_filter, &plain_iterations);
+    EXPECT_GT(plain_iterations, 0);
+    EXPECT_EQ(packed_iterations, plain_iterations);
+    EXPECT_EQ(packed, plain);
+    dm->release(dm);
+  }
+  cloth_springs_use_avx2 = true;
 }
 
-/* The solver's loops run over several threads; every vertex's sums keep their order, so a run
- * on one thread and a run on all give the same cloth. */
-TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCount)
+/* The solver's loops run over several threads and evaluate springs eight at a time; every
+ * vertex's sums keep their order and the lanes compute as one spring does, so a run on one
+ * thread, one on all, and either evaluating springs one at a time give the same cloth. */
+TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
 {
-  auto simulate = [](bool serial) {
+  auto simulate = [](bool serial, bool lanes) {
     cloth_parallel_serial(serial);
+    cloth_springs_use_avx2 = lanes;
     ClothFixture f;
     f.clmd->sim_parms->flags |= CLOTH_SIM_PIN;
     f.clmd->sim_parms->vgroup_mass = 1;
@@ -367,14 +383,16 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCount)
     }
     dm->release(dm);
     cloth_parallel_serial(0);
+    cloth_springs_use_avx2 = true;
     return positions;
   };
   ASSERT_GT(cloth_parallel_threads(), 0u);
-  const std::vector<float> one = simulate(true);
-  const std::vector<float> all = simulate(false);
+  const std::vector<float> one = simulate(true, false);
   ASSERT_EQ(one.size(), size_t(41 * 41 * 3));
   EXPECT_LT(one[3 * 41 * 41 - 1], -0.01f); /* it fell */
-  EXPECT_EQ(one, all);
+  EXPECT_EQ(one, simulate(false, false));
+  EXPECT_EQ(one, simulate(true, true));
+  EXPECT_EQ(one, simulate(false, true));
 }
 
 TEST(ClothSolverData, CountsPastTheBlockIndexRangeGiveNoMatrix)
