@@ -1,7 +1,8 @@
-/* Sculpt mode in the real program under Xvfb: the start-up cube replaced by a flat, finely
- * divided grid in sculpt mode; a left drag over it by XTest raises the vertices under the path,
- * a Shift drag lowers them, ] enlarges the brush by 1/0.9, and Ctrl+Z twice gives back the mesh
- * exactly. Ctrl+S saves; the saved documents are read back. */
+/* Sculpting and painting in the real program under Xvfb: the start-up cube replaced by a flat,
+ * finely divided grid in sculpt, vertex paint or weight paint mode. In sculpt mode a left drag by
+ * XTest raises the vertices under the path, a Shift drag lowers them, ] enlarges the brush by
+ * 1/0.9, and Ctrl+Z twice gives back the mesh exactly; vertex and weight paint drags change only
+ * what lies under the path. Ctrl+S saves; the saved documents are read back. */
 
 #include "editmesh_window_fixture.h"
 
@@ -20,9 +21,12 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int GRID = 40; /* quads a side over (-1, -1) .. (1, 1) */
+constexpr unsigned char GREY = 100;
 
 struct SavedGrid {
   std::vector<std::array<float, 3>> co; /* object space */
+  std::vector<std::array<unsigned char, 4>> corner_colours; /* alpha, blue, green, red */
+  std::vector<float> weights;                                /* of the first group, -1 none */
   int brush_size = -1;
   MeshWindowView view;
   float obmat[4][4] = {};
@@ -40,6 +44,19 @@ bool read_grid(const fs::path &path, SavedGrid *out)
       out->co.push_back({me->mvert[i].co[0], me->mvert[i].co[1], me->mvert[i].co[2]});
     }
     std::memcpy(out->obmat, ob->obmat, sizeof(out->obmat));
+    for (int i = 0; me->mcol && i < me->totface * 4; i++) {
+      const unsigned char *c = reinterpret_cast<const unsigned char *>(&me->mcol[i]);
+      out->corner_colours.push_back({c[0], c[1], c[2], c[3]});
+    }
+    for (int i = 0; me->dvert && i < me->totvert; i++) {
+      float w = -1.0f;
+      for (int k = 0; k < me->dvert[i].totweight; k++) {
+        if (me->dvert[i].dw[k].def_nr == 0) {
+          w = me->dvert[i].dw[k].weight;
+        }
+      }
+      out->weights.push_back(w);
+    }
   }
   if (qfd->curscene && qfd->curscene->toolsettings && qfd->curscene->toolsettings->sculpt) {
     if (Brush *brush = QKE_paint_active_brush(&qfd->curscene->toolsettings->sculpt->paint)) {
@@ -54,7 +71,7 @@ bool read_grid(const fs::path &path, SavedGrid *out)
 class SculptWindow : public MeshWindowTest
 {
 protected:
-  fs::path grid_document()
+  fs::path grid_document(int mode = OB_MODE_SCULPT)
   {
     QuorvFileData *qfd = startup_document();
     if (!qfd) {
@@ -99,7 +116,16 @@ protected:
     QKE_mesh_refresh_layer_pointers(me);
     QKE_mesh_build_edges(me, 0);
     QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
-    ob->mode = OB_MODE_SCULPT;
+    ob->mode = short(mode);
+    if (mode == OB_MODE_VERTEX_PAINT) {
+      /* Grey corners, so that the default white brush shows where it painted. */
+      void *cols = CustomData_add_layer_of_type(&me->fdata, CDMCol, CD_DEFAULT, nullptr, me->totface);
+      std::memset(cols, GREY, size_t(me->totface) * 16);
+      QKE_mesh_refresh_layer_pointers(me);
+    }
+    if (qfd->curscene && qfd->curscene->toolsettings) {
+      qfd->curscene->toolsettings->vgroup_weight = 1.0f;
+    }
     return write_document(qfd, "grid.quorv");
   }
 
@@ -204,6 +230,78 @@ TEST_F(SculptWindow, DragsRaiseAndLowerBracketsResizeAndUndoRestoresExactly)
   for (size_t i = 0; i < start.co.size(); i++) {
     ASSERT_EQ(undone.co[i], start.co[i]) << "vertex " << i << " after Ctrl+Z twice";
   }
+}
+
+/* Vertex paint mode: a left drag along y = -0.5 paints white into the grey corners there and
+ * leaves the far rows grey. */
+TEST_F(SculptWindow, VertexPaintDragPaintsOnlyUnderThePath)
+{
+  const fs::path document = grid_document(OB_MODE_VERTEX_PAINT);
+  ASSERT_FALSE(document.empty());
+  open(document);
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path start_doc = save_copy(document, "start.quorv");
+  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
+  SavedGrid start;
+  ASSERT_TRUE(read_grid(start_doc, &start));
+  drag(start, -0.5f, 0.5f, -0.5f);
+  const fs::path painted_doc = save_copy(document, "painted.quorv");
+  QV_test_program_stop(&pid);
+  ASSERT_FALSE(painted_doc.empty());
+  SavedGrid painted;
+  ASSERT_TRUE(read_grid(painted_doc, &painted));
+  ASSERT_EQ(painted.corner_colours.size(), size_t(GRID * GRID * 4));
+  int lighter_near = 0, touched_far = 0;
+  for (int face = 0; face < GRID * GRID; face++) {
+    const float y = -1.0f + 2.0f * (float(face / GRID) + 0.5f) / GRID;
+    const float x = -1.0f + 2.0f * (float(face % GRID) + 0.5f) / GRID;
+    for (int c = 0; c < 4; c++) {
+      const auto &col = painted.corner_colours[size_t(face) * 4 + size_t(c)];
+      if (std::fabs(y + 0.5f) < 0.05f && std::fabs(x) < 0.4f) {
+        lighter_near += col[1] > GREY && col[2] > GREY && col[3] > GREY;
+      }
+      if (y > 0.85f && (col[1] != GREY || col[2] != GREY || col[3] != GREY)) {
+        touched_far++;
+      }
+    }
+  }
+  EXPECT_GT(lighter_near, 0) << "corners under the path get lighter; program output:\n"
+                             << program_output();
+  EXPECT_EQ(touched_far, 0) << "rows far from the path stay grey";
+}
+
+/* Weight paint mode: a drag along y = -0.5 gives the vertices there weight in the group made
+ * for the stroke, and none to the far rows. */
+TEST_F(SculptWindow, WeightPaintDragWeightsOnlyUnderThePath)
+{
+  const fs::path document = grid_document(OB_MODE_WEIGHT_PAINT);
+  ASSERT_FALSE(document.empty());
+  open(document);
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path start_doc = save_copy(document, "start.quorv");
+  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
+  SavedGrid start;
+  ASSERT_TRUE(read_grid(start_doc, &start));
+  drag(start, -0.5f, 0.5f, -0.5f);
+  const fs::path painted_doc = save_copy(document, "painted.quorv");
+  QV_test_program_stop(&pid);
+  ASSERT_FALSE(painted_doc.empty());
+  SavedGrid painted;
+  ASSERT_TRUE(read_grid(painted_doc, &painted));
+  ASSERT_EQ(painted.weights.size(), painted.co.size()) << "a weight layer was made";
+  int weighted_near = 0, weighted_far = 0;
+  for (size_t i = 0; i < painted.co.size(); i++) {
+    const auto &c = painted.co[i];
+    if (std::fabs(c[1] + 0.5f) < 0.03f && std::fabs(c[0]) < 0.4f && painted.weights[i] > 0.0f) {
+      weighted_near++;
+    }
+    if (c[1] > 0.85f && painted.weights[i] > 0.0f) {
+      weighted_far++;
+    }
+  }
+  EXPECT_GT(weighted_near, 0) << "vertices under the path get weight; program output:\n"
+                          << program_output();
+  EXPECT_EQ(weighted_far, 0);
 }
 
 } // namespace
