@@ -129,6 +129,8 @@ protected:
     return write_document(qfd, "grid.quorv");
   }
 
+  void paint_along_the_lower_row(int mode, SavedGrid *painted);
+
   /* The left button dragged over the grid from object (x0, y) to (x1, y), the modifier held. */
   void drag(const SavedGrid &grid, float x0, float x1, float y, KeySym modifier = 0)
   {
@@ -157,6 +159,24 @@ protected:
     QV_xtest_sync(display);
   }
 };
+
+/* The grid opened in mode, a left drag along y = -0.5, the saved result in painted. */
+void SculptWindow::paint_along_the_lower_row(int mode, SavedGrid *painted)
+{
+  const fs::path document = grid_document(mode);
+  ASSERT_FALSE(document.empty());
+  open(document);
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path start_doc = save_copy(document, "start.quorv");
+  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
+  SavedGrid start;
+  ASSERT_TRUE(read_grid(start_doc, &start));
+  drag(start, -0.5f, 0.5f, -0.5f);
+  const fs::path painted_doc = save_copy(document, "painted.quorv");
+  QV_test_program_stop(&pid);
+  ASSERT_FALSE(painted_doc.empty());
+  ASSERT_TRUE(read_grid(painted_doc, painted));
+}
 
 /* The highest and lowest vertex on the row y = line (|x| < 0.5), and the largest height of the
  * vertices farther than 0.6 from it. */
@@ -236,20 +256,9 @@ TEST_F(SculptWindow, DragsRaiseAndLowerBracketsResizeAndUndoRestoresExactly)
  * leaves the far rows grey. */
 TEST_F(SculptWindow, VertexPaintDragPaintsOnlyUnderThePath)
 {
-  const fs::path document = grid_document(OB_MODE_VERTEX_PAINT);
-  ASSERT_FALSE(document.empty());
-  open(document);
-  ASSERT_FALSE(HasFatalFailure());
-  const fs::path start_doc = save_copy(document, "start.quorv");
-  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
-  SavedGrid start;
-  ASSERT_TRUE(read_grid(start_doc, &start));
-  drag(start, -0.5f, 0.5f, -0.5f);
-  const fs::path painted_doc = save_copy(document, "painted.quorv");
-  QV_test_program_stop(&pid);
-  ASSERT_FALSE(painted_doc.empty());
   SavedGrid painted;
-  ASSERT_TRUE(read_grid(painted_doc, &painted));
+  paint_along_the_lower_row(OB_MODE_VERTEX_PAINT, &painted);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(painted.corner_colours.size(), size_t(GRID * GRID * 4));
   int lighter_near = 0, touched_far = 0;
   for (int face = 0; face < GRID * GRID; face++) {
@@ -274,20 +283,9 @@ TEST_F(SculptWindow, VertexPaintDragPaintsOnlyUnderThePath)
  * for the stroke, and none to the far rows. */
 TEST_F(SculptWindow, WeightPaintDragWeightsOnlyUnderThePath)
 {
-  const fs::path document = grid_document(OB_MODE_WEIGHT_PAINT);
-  ASSERT_FALSE(document.empty());
-  open(document);
-  ASSERT_FALSE(HasFatalFailure());
-  const fs::path start_doc = save_copy(document, "start.quorv");
-  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
-  SavedGrid start;
-  ASSERT_TRUE(read_grid(start_doc, &start));
-  drag(start, -0.5f, 0.5f, -0.5f);
-  const fs::path painted_doc = save_copy(document, "painted.quorv");
-  QV_test_program_stop(&pid);
-  ASSERT_FALSE(painted_doc.empty());
   SavedGrid painted;
-  ASSERT_TRUE(read_grid(painted_doc, &painted));
+  paint_along_the_lower_row(OB_MODE_WEIGHT_PAINT, &painted);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(painted.weights.size(), painted.co.size()) << "a weight layer was made";
   int weighted_near = 0, weighted_far = 0;
   for (size_t i = 0; i < painted.co.size(); i++) {
