@@ -247,7 +247,7 @@ struct BoidSystem {
   }
 };
 
-TEST_F(PhysicsOps, BoidStatesKeepOneAndTheirMovesTagOrNotify)
+TEST_F(PhysicsOps, BoidStatesKeepOneAndOnlyMovingUpNotifies)
 {
   BoidSystem b;
   show(b.h);
