@@ -29,6 +29,7 @@
 #include "ED_armature.h"
 #include "ED_mesh.h"
 #include "ED_image.h"
+#include "ED_uvedit.h"
 #include "ED_object.h"
 #include "ED_object_data.h"
 #include "ED_particle.h"
@@ -247,6 +248,7 @@ void creator_main(int argc, const char **argv)
   ED_gpencil_hooks_install();
   creator_gpencil_install();
   ED_image_editor_hooks_install();
+  ED_uvedit_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);

@@ -40,7 +40,7 @@
 
 ED_MeshUVHooks ED_mesh_uv_hooks;
 HOOK_TABLE_BEGIN(ED_MeshUVHooks, ED_mesh_uv_hooks, "editors/mesh")
-  HOOK_WAITS(image_assign, HOOK_SUB_UV_EDITING)
+  HOOK_SLOT(image_assign)
 HOOK_TABLE_END(ED_mesh_uv_hooks)
 
 namespace

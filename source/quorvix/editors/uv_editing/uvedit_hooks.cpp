@@ -1,0 +1,13 @@
+#include "ED_uvedit.h"
+
+#include "ED_mesh.h"
+#include "HOOK_registry.h"
+#include "transform_services.h"
+
+void ED_uvedit_hooks_install(void)
+{
+  HOOK_SET(TRANS_service_hooks, uv_face_visible, uvedit_face_shown);
+  HOOK_SET(TRANS_service_hooks, uv_corner_selected, uvedit_corner_test);
+  HOOK_SET(TRANS_service_hooks, uv_nearest, ED_uvedit_nearest_uv_coord);
+  HOOK_SET(ED_mesh_uv_hooks, image_assign, ED_uvedit_set_face_image);
+}

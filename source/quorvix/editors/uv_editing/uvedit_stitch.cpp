@@ -1,0 +1,122 @@
+#include "ED_uvedit.h"
+
+#include "EM_editmesh.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_depsgraph.h"
+#include "QKE_mesh.h"
+#include "QVI_editmesh_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+
+namespace {
+
+EditMesh *edit_mesh_of(Object *obedit)
+{
+  if (!obedit || obedit->type != OB_MESH || !obedit->data) {
+    return nullptr;
+  }
+  return static_cast<Mesh *>(obedit->data)->edit_mesh;
+}
+
+/* Every run of coinciding UVs of every vertex: the run's selected corners take their mean. */
+bool stitch_runs(Scene *scene, EditMesh *em, float limit)
+{
+  const float limits[2] = {limit, limit};
+  EM_index_arrays_build(em, 0, 0, 1);
+  UvVertMap *vmap = EM_uv_vert_map_build(em, 1, 0, limits);
+  if (!vmap) {
+    EM_index_arrays_release();
+    return false;
+  }
+  for (int v = 0; v < em->totvert; v++) {
+    UvMapVert *run = EM_uv_vert_map_get(vmap, v);
+    while (run) {
+      UvMapVert *end = run->next;
+      while (end && !end->separate) {
+        end = end->next;
+      }
+      float sum[2] = {0.0f, 0.0f};
+      int count = 0;
+      for (int pass = 0; pass < 2; pass++) {
+        for (UvMapVert *it = run; it != end; it = it->next) {
+          EditMeshFace *efa = EM_face_at_index(it->face);
+          MTFace *tf = ED_uvedit_face_uv(em, efa);
+          if (!uvedit_corner_test(scene, efa, tf, it->corner)) {
+            continue;
+          }
+          if (pass == 0) {
+            sum[0] += tf->uv[it->corner][0];
+            sum[1] += tf->uv[it->corner][1];
+            count++;
+          } else if (count >= 2) {
+            tf->uv[it->corner][0] = sum[0] / float(count);
+            tf->uv[it->corner][1] = sum[1] / float(count);
+          }
+        }
+      }
+      run = end;
+    }
+  }
+  EM_uv_vert_map_free(vmap);
+  EM_index_arrays_release();
+  return true;
+}
+
+struct StitchSum {
+  float u, v;
+  int count;
+};
+
+void stitch_vertices(Scene *scene, Image *image, EditMesh *em)
+{
+  StitchSum *sums = static_cast<StitchSum *>(
+      MEM_callocN(sizeof(StitchSum) * size_t(em->totvert > 0 ? em->totvert : 1), "Stitch"));
+  intptr_t index = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    eve->tmp.l = index++;
+  }
+  for (int pass = 0; pass < 2; pass++) {
+    for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+      MTFace *tf = ED_uvedit_face_uv(em, efa);
+      if (!tf || !uvedit_face_shown(scene, image, efa, tf)) {
+        continue;
+      }
+      EditMeshVert *verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+      for (int i = 0; i < (efa->v4 ? 4 : 3); i++) {
+        if (!uvedit_corner_test(scene, efa, tf, i)) {
+          continue;
+        }
+        StitchSum &s = sums[verts[i]->tmp.l];
+        if (pass == 0) {
+          s.u += tf->uv[i][0];
+          s.v += tf->uv[i][1];
+          s.count++;
+        } else {
+          tf->uv[i][0] = s.u / float(s.count);
+          tf->uv[i][1] = s.v / float(s.count);
+        }
+      }
+    }
+  }
+  MEM_freeN(sums);
+}
+
+}  // namespace
+
+int uvedit_stitch(Scene *scene, Image *image, Object *obedit, int use_limit, float limit)
+{
+  EditMesh *em = edit_mesh_of(obedit);
+  if (!em) {
+    return 0;
+  }
+  if (use_limit) {
+    if (!stitch_runs(scene, em, limit)) {
+      return 0;
+    }
+  } else {
+    stitch_vertices(scene, image, em);
+  }
+  DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
+  return 1;
+}
