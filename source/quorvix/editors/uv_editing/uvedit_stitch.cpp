@@ -68,10 +68,12 @@ struct StitchSum {
   int count;
 };
 
-void stitch_vertices(Scene *scene, Image *image, EditMesh *em)
+bool stitch_vertices(Scene *scene, Image *image, EditMesh *em)
 {
-  StitchSum *sums = static_cast<StitchSum *>(
-      MEM_callocN(sizeof(StitchSum) * size_t(em->totvert > 0 ? em->totvert : 1), "Stitch"));
+  StitchSum *sums = MEM_calloc_array<StitchSum>(size_t(em->totvert) + 1, "Stitch");
+  if (!sums) {
+    return false;
+  }
   intptr_t index = 0;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
     eve->tmp.l = index++;
@@ -99,7 +101,8 @@ void stitch_vertices(Scene *scene, Image *image, EditMesh *em)
       }
     }
   }
-  MEM_freeN(sums);
+  MEM_free_block(sums);
+  return true;
 }
 
 }  // namespace
@@ -114,8 +117,8 @@ int uvedit_stitch(Scene *scene, Image *image, Object *obedit, int use_limit, flo
     if (!stitch_runs(scene, em, limit)) {
       return 0;
     }
-  } else {
-    stitch_vertices(scene, image, em);
+  } else if (!stitch_vertices(scene, image, em)) {
+    return 0;
   }
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
   return 1;

@@ -194,6 +194,30 @@ TEST_F(UvEditHelpers, PinningATriangleNeverSetsTheFourthBit)
   EXPECT_EQ(tf(0)->unwrap, 0xd0);
 }
 
+TEST_F(UvEditHelpers, StitchWithALimitLeavesALoneCorner)
+{
+  quad_and_triangle();
+  struct Case {
+    bool use_limit;
+    float v1_u, v2_quad_u, v2_tri_u;
+  } cases[] = {
+      {true, 1.0025f, 1.0f, 1.5f}, /* vertex 2's UVs lie apart: each is alone in its run */
+      {false, 1.0025f, 1.25f, 1.25f},
+  };
+  for (const Case &c : cases) {
+    rec.uvs_set(rec.faces[0], {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+    /* Vertex 1 within the limit of the quad's (1, 0); vertex 2 far from the quad's (1, 1). */
+    rec.uvs_set(rec.faces[1], {{{1.005f, 0}, {2, 0.5f}, {1.5f, 1}, {0, 0}}});
+    tf(0)->flag = UV_FACE_SEL_ALL;
+    tf(1)->flag = 0x1c;
+    ASSERT_TRUE(uvedit_stitch(&scene, nullptr, &ob, c.use_limit, 0.01f));
+    EXPECT_NEAR(tf(0)->uv[1][0], c.v1_u, 1e-6f) << c.use_limit;
+    EXPECT_NEAR(tf(1)->uv[0][0], c.v1_u, 1e-6f) << c.use_limit;
+    EXPECT_NEAR(tf(0)->uv[2][0], c.v2_quad_u, 1e-6f) << c.use_limit;
+    EXPECT_NEAR(tf(1)->uv[2][0], c.v2_tri_u, 1e-6f) << c.use_limit;
+  }
+}
+
 TEST_F(UvEditHelpers, NearestQueries)
 {
   quad_and_triangle();
