@@ -1,5 +1,5 @@
 /* The renderer's wide ray tree against Embree 3 on the bunny (69,666 triangles), one thread:
- * build time, camera rays (nearest hit, rtcIntersect1) and ambient-occlusion rays (any hit,
+ * build time (also on 8 and 15 threads, each side with that many), camera rays (nearest hit, rtcIntersect1) and ambient-occlusion rays (any hit,
  * rtcOccluded1) from the camera hits over their hemispheres. Before anything is timed, the
  * tree's hits are checked against a loop over every face (bit for bit, on a sample of the rays)
  * and against Embree's (hit or miss on every ray that passes no closer than 1e-4 to an edge). */
@@ -82,9 +82,10 @@ struct Scene {
     }
   }
 
-  RayAccelObject *build_tree()
+  RayAccelObject *build_tree(int threads = 1)
   {
     RayAccelObject *tree = RE_rayaccel_vbvh_create(int(faces.size()));
+    RE_rayaccel_address<RayAccelObject>(tree)->control.threads = threads;
     for (size_t i = 0; i < faces.size(); i++) {
       RE_rayaccel_insert(tree, RE_traceface_from_face(&trace[i], &obi, &faces[i]));
     }
@@ -92,7 +93,8 @@ struct Scene {
     return tree;
   }
 
-  RTCScene build_embree()
+  RTCScene build_embree() { return build_embree(device); }
+  RTCScene build_embree(RTCDevice device)
   {
     RTCScene scene = rtcNewScene(device);
     RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
@@ -266,13 +268,28 @@ void BM_Build_VBVH(benchmark::State &state)
   if (!check(state)) {
     return;
   }
+  const int threads = int(state.range(0));
+  /* The tree of several threads must be the tree of one: the same hits on every camera ray. */
+  if (threads > 1) {
+    RayAccelObject *one = scene().build_tree(1), *many = scene().build_tree(threads);
+    for (const auto &r : scene().camera_rays) {
+      RayQuery a = query_of(r, 1e30f, RE_RAY_TRACE), b = a;
+      if (RE_rayaccel_cast(one, &a) != RE_rayaccel_cast(many, &b) || a.hit_face != b.hit_face ||
+          std::memcmp(&a.dist, &b.dist, sizeof(a.dist)) != 0) {
+        state.SkipWithError("the tree built on several threads hits otherwise");
+        break;
+      }
+    }
+    RE_rayaccel_release(one);
+    RE_rayaccel_release(many);
+  }
   for (auto _ : state) {
-    RayAccelObject *tree = scene().build_tree();
+    RayAccelObject *tree = scene().build_tree(threads);
     benchmark::DoNotOptimize(tree);
     RE_rayaccel_release(tree);
   }
 }
-BENCHMARK(BM_Build_VBVH)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build_VBVH)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Build_Embree(benchmark::State &state)
 {
@@ -280,13 +297,16 @@ void BM_Build_Embree(benchmark::State &state)
   if (!check(state)) {
     return;
   }
+  const std::string config = "threads=" + std::to_string(state.range(0));
+  RTCDevice device = rtcNewDevice(config.c_str());
   for (auto _ : state) {
-    RTCScene s = scene().build_embree();
+    RTCScene s = scene().build_embree(device);
     benchmark::DoNotOptimize(s);
     rtcReleaseScene(s);
   }
+  rtcReleaseDevice(device);
 }
-BENCHMARK(BM_Build_Embree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build_Embree)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int cast(RayAccelObject *tree, const std::array<float, 6> &r, float dist, short mode)
 {

@@ -4,7 +4,14 @@
  * offers). Each frame projects and bins the faces once (as a render does) before the parts draw;
  * the EveryFace line has each part walk and project every face itself, as the pass does without
  * bins (panorama). Before timing, the face and depth buffers of every part must be the same
- * binned and unbinned at 1, 8 and 15 threads. */
+ * binned and unbinned at 1, 8 and 15 threads.
+ *
+ * The strand pass: 100,000 hairs of 5 vertices over a 1920 x 1080 window, in 20,000 bounds of 5
+ * hairs rooted near each other (the conversion makes a bound per emitter face: an emitter of
+ * 20,000 faces), every part's pass after its solid pass. StrandPass bins the strands once per frame (the projection of every strand vertex
+ * included in its time); StrandPassEveryStrand has each part test every bound and project the
+ * strands of those near it, as the pass does without bins. No peer draws these strands; both
+ * lines must give every part the same segments and pixel entries before timing. */
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -14,20 +21,25 @@
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 #include "render_parts.h"
+#include "strand.h"
 #include "zbuf_bins.h"
 #include "zbuf_solid.h"
+#include "zbuf_transp.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_threads.h"
+#include "material_types.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -229,6 +241,193 @@ void BM_SolidPass(benchmark::State &state) { solid_pass(state, true); }
 void BM_SolidPassEveryFace(benchmark::State &state) { solid_pass(state, false); }
 BENCHMARK(BM_SolidPass)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidPassEveryFace)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int HAIRS = 100000, HAIR_VERTS = 5, HAIRS_PER_BOUND = 5, HAIR_W = 1920, HAIR_H = 1080;
+
+/* The hairs as one strand buffer in render_active at 1920 x 1080 in parts of 64, each part's
+ * solid pass (empty) made once. */
+struct HairScene {
+  RenderSession *re = render_active;
+  RenderLayer layer = {};
+  Material mat = {};
+  std::vector<RenderPart *> parts;
+  HairScene()
+  {
+    std::memset(static_cast<void *>(re), 0, sizeof(*re));
+    re->win_width = re->width = HAIR_W;
+    re->win_height = re->height = HAIR_H;
+    re->disp_rect = rcti{0, HAIR_W, 0, HAIR_H};
+    re->clip_crop = 1.0f;
+    re->sample_count = OSA;
+    for (int i = 0; i < OSA; i++) {
+      re->jitter[i][0] = float(i) / OSA - 0.5f;
+      re->jitter[i][1] = float((i * 3) % OSA) / OSA - 0.5f;
+    }
+    for (int i = 0; i < 4; i++) {
+      re->win_mat[i][i] = 1.0f;
+    }
+    re->win_mat[2][2] = -0.5f;
+    re->settings.xparts = HAIR_W / 64 + 1;
+    re->settings.yparts = HAIR_H / 64 + 1;
+    mat.strand_sta = 2.0f;
+    mat.strand_end = 0.5f;
+    ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
+    StrandBuffer *sb = rdb_new_strand_buffer(obr, HAIRS * HAIR_VERTS);
+    sb->ma = &mat;
+    sb->lay = 1;
+    sb->subdiv_depth = 1;
+    sb->adapt_cos = std::cos(0.1f);
+    sb->window_width = HAIR_W;
+    sb->window_height = HAIR_H;
+    std::memcpy(sb->window_matrix, re->win_mat, sizeof(re->win_mat));
+    unsigned seed = 7;
+    auto unit = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return float((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    float root[2] = {0.0f, 0.0f};
+    for (int i = 0; i < HAIRS; i++) {
+      if (i % HAIRS_PER_BOUND == 0) {
+        root[0] = unit() * 1.8f - 0.9f;
+        root[1] = unit() * 1.8f - 0.9f;
+      }
+      RenderStrand *strand = findOrAddStrand(obr, obr->totstrand++);
+      strand->buffer = sb;
+      strand->verts = sb->verts + size_t(i) * HAIR_VERTS;
+      strand->totvert = HAIR_VERTS;
+      const float x = root[0] + (unit() - 0.5f) * 0.02f, y = root[1] + (unit() - 0.5f) * 0.02f;
+      const float dx = (unit() - 0.5f) * 0.02f, dy = unit() * 0.02f;
+      for (int k = 0; k < HAIR_VERTS; k++) {
+        StrandVert &v = strand->verts[k];
+        v.co[0] = x + dx * float(k);
+        v.co[1] = y + dy * float(k);
+        v.co[2] = -0.5f + 0.01f * float(k);
+        v.param = -1.0f + 2.0f * float(k) / float(HAIR_VERTS - 1);
+      }
+    }
+    sb->totbounds = HAIRS / HAIRS_PER_BOUND;
+    sb->bounds = MEM_calloc_array<StrandBound>(size_t(sb->totbounds), "bench strand bounds");
+    for (int k = 0; k < sb->totbounds; k++) {
+      sb->bounds[k].start = k * HAIRS_PER_BOUND;
+      sb->bounds[k].end = k * HAIRS_PER_BOUND + HAIRS_PER_BOUND;
+      strand_bound_box(sb, &sb->bounds[k], sb->bounds[k].bbox);
+    }
+    for (int a = 0; a < 3; a++) {
+      obr->bbox[a] = -1.0f;
+      obr->bbox[a + 3] = 1.0f;
+    }
+    re->totstrand = obr->totstrand;
+    rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
+    rdb_pack_instances(re);
+    layer.visible_layers = 1;
+    render_parts_init(re);
+    for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+      parts.push_back(pa);
+      pa->sample_group = 0;
+      zpass_solid(pa, &layer, nullptr, nullptr);
+    }
+  }
+  ~HairScene()
+  {
+    zbuf_bins_free(re);
+    render_parts_free(re);
+    rdb_free(re);
+  }
+};
+
+struct HairWork {
+  HairScene *scene;
+  std::atomic<size_t> next;
+  /* Per part: its segment count and a digest of its pixel entries. */
+  std::vector<uint64_t> *digests;
+};
+
+void *hair_worker(void *data)
+{
+  HairWork *work = static_cast<HairWork *>(data);
+  RenderSession *re = work->scene->re;
+  std::vector<APixStrStrand> apixbuf;
+  for (size_t i; (i = work->next.fetch_add(1)) < work->scene->parts.size();) {
+    RenderPart *pa = work->scene->parts[i];
+    const size_t n = size_t(pa->width) * size_t(pa->height);
+    apixbuf.assign(n, APixStrStrand{});
+    ListBase pools = {nullptr, nullptr};
+    const int segments = strand_zbuffer(re, pa, apixbuf.data(), &pools, 1, 0, re->win_mat, HAIR_W, HAIR_H,
+                                        OSA, re->jitter, re->clip_crop, 0, nullptr);
+    if (work->digests) {
+      uint64_t h = 1469598103934665603ull ^ uint64_t(segments);
+      for (size_t px = 0; px < n; px++) {
+        for (const APixStrStrand *ap = &apixbuf[px]; ap; ap = ap->next) {
+          for (int k = 0; k < 4 && ap->p[k]; k++) {
+            for (int value : {int(px), ap->p[k], ap->seg[k], ap->z[k], int(ap->mask[k])}) {
+              h = (h ^ uint64_t(unsigned(value))) * 1099511628211ull;
+            }
+          }
+        }
+      }
+      (*work->digests)[i] = h;
+    }
+    apixstr_pools_free(&pools);
+  }
+  return nullptr;
+}
+
+void hair_frame(HairScene &scene, int nthreads, bool binned, std::vector<uint64_t> *digests)
+{
+  if (binned) {
+    zbuf_bins_build(scene.re);
+  }
+  else {
+    zbuf_bins_invalidate(scene.re);
+  }
+  HairWork work{&scene, {0}, digests};
+  ListBase threads = {nullptr, nullptr};
+  QVI_threads_init(&threads, hair_worker, nthreads);
+  for (int t = 0; t < nthreads; t++) {
+    QVI_threads_insert(&threads, &work);
+  }
+  QVI_threads_end(&threads);
+}
+
+void strand_pass(benchmark::State &state, bool binned)
+{
+  HairScene scene;
+  std::vector<uint64_t> reference(scene.parts.size()), digests(scene.parts.size());
+  hair_frame(scene, 1, false, &reference);
+  for (int t : {1, 8, 15}) {
+    for (bool b : {false, true}) {
+      hair_frame(scene, t, b, &digests);
+      if (digests != reference) {
+        state.SkipWithError(("the strand entries differ " + std::string(b ? "binned" : "unbinned") +
+                             " at " + std::to_string(t) + " threads")
+                                .c_str());
+        return;
+      }
+    }
+  }
+  if (binned && !scene.re->zbuf_bins->strands_valid) {
+    state.SkipWithError("the strands were not binned");
+    return;
+  }
+  const int nthreads = int(state.range(0));
+  /* On a shared machine the processor time of all threads shows the work where the wall clock
+   * also counts waiting for a processor. */
+  timespec start{}, stop{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  for (auto _ : state) {
+    hair_frame(scene, nthreads, binned, nullptr);
+  }
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &stop);
+  state.counters["cpu_ms_per_frame"] =
+      (double(stop.tv_sec - start.tv_sec) * 1e3 + double(stop.tv_nsec - start.tv_nsec) * 1e-6) /
+      double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["strands"] = HAIRS;
+}
+
+void BM_StrandPass(benchmark::State &state) { strand_pass(state, true); }
+void BM_StrandPassEveryStrand(benchmark::State &state) { strand_pass(state, false); }
+BENCHMARK(BM_StrandPass)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrandPassEveryStrand)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LlvmpipeDepthMsaa8(benchmark::State &state)
 {

@@ -1,5 +1,8 @@
 """Window-manager operators that keymaps and menus bind: setting, toggling and cycling a value
-reached from the context by a dotted path, and reloading the program's scripts."""
+reached from the context by a dotted path, and reloading the program's scripts.
+
+"wm.context_set_int", "wm.context_scale_int", "wm.context_toggle" and "wm.context_set_enum" are
+the program's own (the paint keymaps need them without scripts); they are not defined here."""
 
 import ast
 
@@ -50,20 +53,6 @@ class _ContextOperator:
         return {'FINISHED'}
 
 
-class WM_OT_context_set_enum(_ContextOperator, qpy.types.Operator):
-    qv_idname = "wm.context_set_enum"
-    qv_label = "Context Set Enum"
-    qv_description = "Set a context value to an enum item"
-    qv_options = {'UNDO'}
-
-    path = StringProperty(name="Context Attributes", description="context data-path")
-    value = StringProperty(name="Value", description="Assignment value")
-
-    def execute(self, context):
-        found = self.target(context)
-        return self.assign(*found, self.properties.value) if found else {'CANCELLED'}
-
-
 class WM_OT_context_set_value(_ContextOperator, qpy.types.Operator):
     qv_idname = "wm.context_set_value"
     qv_label = "Context Set Value"
@@ -84,21 +73,6 @@ class WM_OT_context_set_value(_ContextOperator, qpy.types.Operator):
             self.report({'ERROR'}, "'%s' is not a literal value" % self.properties.value)
             return {'CANCELLED'}
         return self.assign(*found, value)
-
-
-class WM_OT_context_toggle(_ContextOperator, qpy.types.Operator):
-    qv_idname = "wm.context_toggle"
-    qv_label = "Context Toggle"
-    qv_description = "Toggle a context value"
-    qv_options = {'UNDO'}
-
-    path = StringProperty(name="Context Attributes", description="context data-path")
-
-    def execute(self, context):
-        found = self.target(context)
-        if not found:
-            return {'CANCELLED'}
-        return self.assign(*found, not getattr(*found))
 
 
 class WM_OT_context_toggle_enum(_ContextOperator, qpy.types.Operator):
@@ -176,9 +150,7 @@ class WM_OT_reload_scripts(qpy.types.Operator):
 
 
 classes = [
-    WM_OT_context_set_enum,
     WM_OT_context_set_value,
-    WM_OT_context_toggle,
     WM_OT_context_toggle_enum,
     WM_OT_context_cycle_enum,
     WM_OT_context_cycle_int,

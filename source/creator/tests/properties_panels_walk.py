@@ -1,8 +1,8 @@
 # Draws every panel of the properties editor's tabs for each kind of object of a real document,
 # through a layout that checks each call against the interface's own definition: the method and
 # its keywords exist, every property named exists on its data, every operator and menu is
-# registered. Each problem is written as one line "<panel>: <problem>" to the output file;
-# then "walked <tabs> <panels drawn>".
+# registered; and each panel must draw in some context (its poll passing). Each problem is
+# written as one line "<panel>: <problem>" to the output file; then "walked <tabs> <panels>".
 import traceback
 
 import qpy
@@ -220,7 +220,6 @@ def build_document():
                         (ops.object.add, {"type": 'EMPTY'}),
                         (ops.mesh.primitive_plane_add, {})):
         add(**kwargs)
-    plane = qpy.context.active_object
     for kind in ('SOFT_BODY', 'SMOKE', 'FLUID_SIMULATION'):
         ops.object.modifier_add(type=kind)
 
@@ -245,6 +244,33 @@ for ob in objects:
             lamp = qpy.data.objects[ob.name].data
             walk("%s as %s" % (label, kind), "data", Context(object=ob, lamp=lamp,
                                                              world=qpy.context.scene.world))
+            if kind == 'SPOT':
+                lamp.falloff_type = 'CUSTOM_CURVE'
+                walk("%s as %s with a falloff curve" % (label, kind), "data",
+                     Context(object=ob, lamp=lamp, world=qpy.context.scene.world))
+
+# Edit mode: the edit bone's transform, the mesh's vertex group and material slot buttons.
+for ob in qpy.context.scene.objects:
+    if ob.type not in ('ARMATURE', 'MESH', 'META'):
+        continue
+    set_active(ob)
+    if qpy.ops.object.editmode_toggle() != {'FINISHED'}:
+        problems.append("%s: no edit mode" % ob.name)
+        continue
+    if ob.type == 'ARMATURE' and len(ob.data.edit_bones):
+        walk(ob.name + " in edit mode", "bone",
+             Context(object=ob, armature=ob.data, edit_bone=ob.data.edit_bones[0]))
+    elif ob.type == 'META':
+        walk(ob.name + " in edit mode", "data", Context(object=ob, meta_ball=ob.data))
+    elif ob.type == 'MESH':
+        if not len(ob.vertex_groups):
+            ob.add_vertex_group("Group")
+        walk(ob.name + " in edit mode", "data", Context(object=ob, mesh=ob.data))
+        if len(ob.material_slots):
+            walk(ob.name + " in edit mode", "material",
+                 Context(object=ob, material=ob.active_material,
+                         material_slot=ob.material_slots[ob.active_material_index]))
+    qpy.ops.object.editmode_toggle()
 
 cube = qpy.data.objects["Cube"]
 material = cube.active_material
@@ -253,13 +279,19 @@ for kind in ('HALO', 'WIRE', 'VOLUME', 'SURFACE'):
     slot = cube.material_slots[cube.active_material_index]
     walk("Cube as %s material" % kind, "material",
          Context(object=cube, material=material, material_slot=slot))
-plane = qpy.context.active_object
-smoke = [md for md in plane.modifiers if md.type == 'SMOKE']
-if smoke:
+smoked = [(ob, md) for ob in qpy.context.scene.objects for md in ob.modifiers
+          if md.type == 'SMOKE']
+if not smoked:
+    problems.append("document: no smoke modifier")
+for ob, smoke in smoked:
     for kind in ('TYPE_DOMAIN', 'TYPE_FLOW', 'TYPE_COLL'):
-        smoke[0].smoke_type = kind
-        walk("%s as smoke %s" % (plane.name, kind), "physics",
-             Context(object=plane, smoke=smoke[0]))
+        smoke.smoke_type = kind
+        walk("%s as smoke %s" % (ob.name, kind), "physics", Context(object=ob, smoke=smoke))
+
+# Every panel drew in some context of the document.
+for cls in panels():
+    if cls.__name__ not in drawn:
+        problems.append("%s: drawn in no context" % cls.__name__)
 
 for line in problems:
     say(line)

@@ -74,7 +74,7 @@ const std::set<std::string> script_defined = {
     "VIEW3D_MT_pose_apply", "VIEW3D_MT_pose_group", "VIEW3D_MT_snap", "VIEW3D_MT_uv_map",
     "VIEW3D_MT_vertex_group", "VIEW3D_OT_edit_mesh_extrude_move_normal",
     "VIEW3D_OT_edit_mesh_extrude_individual_move", "WM_OT_context_cycle_enum",
-    "WM_OT_context_set_enum", "WM_OT_context_toggle", "WM_OT_context_toggle_enum",
+    "WM_OT_context_toggle_enum",
     "WM_OT_reload_scripts",
 };
 

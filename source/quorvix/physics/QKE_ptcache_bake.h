@@ -31,6 +31,9 @@ struct PTCacheBakeJob {
   int end_frame;
   int step;
   Scene *scene;
+  /* Background mode: the worker runs on the calling thread and reports each frame itself. */
+  const PTCacheBaker *baker = nullptr;
+  int start_frame = 0;
 };
 
 /* The interface's wait cursor on every window (1) or the previous cursor again (0). */

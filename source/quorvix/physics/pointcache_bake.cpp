@@ -75,6 +75,8 @@ static void bake_collect_scene_ids(Scene *scene, ListBase *list)
   }
 }
 
+static int bake_progress(const PTCacheBaker *baker, int frame, int start, int end);
+
 static void bake_worker(PTCacheBakeJob *job)
 {
   Scene *scene = job->scene;
@@ -86,6 +88,11 @@ static void bake_worker(PTCacheBakeJob *job)
       fflush(stdout);
     }
     job->frame.store(job->frame.load() + job->step);
+    if (job->baker && job->baker->progress_update) {
+      job->baker->progress_update(job->baker->progress_context,
+                                  bake_progress(job->baker, job->frame.load(), job->start_frame,
+                                                job->end_frame));
+    }
   }
   job->finished.store(1);
 }
@@ -228,6 +235,8 @@ void QKE_ptcache_bake(PTCacheBaker *baker)
 
   bool broke = false;
   if (QKE_globals.background) {
+    job.baker = baker;
+    job.start_frame = start;
     bake_worker(&job);
   } else {
     int last_progress = -1;

@@ -13,7 +13,10 @@ struct CastHint;
 
 struct RayAccelControl {
   void *data;
+  /* Asked only on the thread that builds. */
   int (*test_break)(void *data);
+  /* Threads a build may use, 0 or 1 for the calling thread alone. */
+  int threads;
 };
 
 struct RayAccelOps;

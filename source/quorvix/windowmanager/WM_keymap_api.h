@@ -75,6 +75,7 @@ int WM_operator_shortcut_id(bContext *C, const char *idname, int opcontext,
 void wm_keymap_item_string_set(wmKeyMapItem *kmi, const char *name, const char *value);
 void wm_keymap_item_boolean_set(wmKeyMapItem *kmi, const char *name, bool value);
 void wm_keymap_item_int_set(wmKeyMapItem *kmi, const char *name, int value);
+void wm_keymap_item_float_set(wmKeyMapItem *kmi, const char *name, float value);
 
 /* The "Window" keymap of the default configuration. */
 void wm_window_keymap(wmKeyConfig *keyconf);

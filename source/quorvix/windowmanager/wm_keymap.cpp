@@ -222,6 +222,13 @@ void wm_keymap_item_int_set(wmKeyMapItem *kmi, const char *name, int value)
   IDP_group_replace(kmi->properties, IDP_create(IDP_INT, tmpl, name));
 }
 
+void wm_keymap_item_float_set(wmKeyMapItem *kmi, const char *name, float value)
+{
+  IDPropertyTemplate tmpl = {};
+  tmpl.f = value;
+  IDP_group_replace(kmi->properties, IDP_create(IDP_FLOAT, tmpl, name));
+}
+
 void wm_keymap_item_boolean_set(wmKeyMapItem *kmi, const char *name, bool value)
 {
   wm_keymap_item_int_set(kmi, name, value ? 1 : 0);

@@ -212,4 +212,8 @@ void wm_operatortypes_register(void)
   WM_operatortype_register(WM_OT_call_menu);
   WM_operatortype_register(WM_OT_collada_export);
   WM_operatortype_register(WM_OT_collada_import);
+  WM_operatortype_register(WM_OT_context_set_int);
+  WM_operatortype_register(WM_OT_context_scale_int);
+  WM_operatortype_register(WM_OT_context_toggle);
+  WM_operatortype_register(WM_OT_context_set_enum);
 }

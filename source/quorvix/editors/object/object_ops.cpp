@@ -13,6 +13,7 @@
 #include "ED_mball.h"
 #include "ED_mesh.h"
 #include "ED_object_data.h"
+#include "ED_physics.h"
 #include "ED_screen.h"
 #include "ED_screen_hooks.h"
 #include "ED_space_api.h"
@@ -442,6 +443,8 @@ void ED_object_hooks_install(void)
   HOOK_SET(h, object_mode_enter, object_hook_mode_enter);
   HOOK_SET(WM_document_hooks, edit_data_flush, object_hook_edit_data_flush);
   HOOK_SET(ED_mesh_keymap_hooks, proportional_editing_items, ED_keymap_proportional_editing_items);
+  HOOK_SET(ED_physics_keymap_hooks, proportional_editing_items,
+           ED_keymap_proportional_editing_items);
   if (WM_undo_hooks.edit_push != object_edit_undo_push) {
     mesh_edit_undo_push = WM_undo_hooks.edit_push;
     HOOK_REPLACE(WM_undo_hooks, edit_push, object_edit_undo_push);

@@ -1,6 +1,7 @@
 /* What the lower modules reach of sculpting through their hook slots: the session's hierarchy,
  * its release, a session for objects read in sculpt mode, and the 3D view's partial redraw. */
 #include "ED_sculpt.h"
+#include "paint_vertex_weight.h"
 #include "sculpt_intern.h"
 
 #include "ED_space_api.h"
@@ -96,7 +97,8 @@ void ED_sculpt_hooks_install(void)
     HOOK_REPLACE(WM_document_hooks, edit_data_flush, edit_data_flush);
   }
   ED_editor_hooks.operatortypes[ED_OPS_SCULPT] = ED_sculpt_register_operators;
-  ED_editor_hooks.operatortypes[ED_OPS_PAINT] = ED_paint_texture_register_operators;
+  ED_editor_hooks.operatortypes[ED_OPS_PAINT] = ED_paint_register_operators;
+  ED_editor_hooks.keymaps[ED_KM_SCULPT_PAINT] = ED_paint_keymaps_define;
   HOOK_SET(QKE_object_hooks, sculptsession_free, session_free);
   HOOK_SET(QKE_modifier_stack_hooks, sculpt_session_drop_pbvh, session_drop_pbvh);
   HOOK_SET(QKE_subsurf_hooks, sculptsession_pbvh_set, session_pbvh_set);

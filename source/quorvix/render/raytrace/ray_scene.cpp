@@ -58,6 +58,7 @@ RayAccelObject *ray_accel_new(RenderSession *re, int kind, int count)
     RayAccelObject *record = RE_rayaccel_address<RayAccelObject>(tree);
     record->control.data = re;
     record->control.test_break = ray_accel_test_break;
+    record->control.threads = re->settings.threads;
   }
   return tree;
 }

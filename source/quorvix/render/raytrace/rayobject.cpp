@@ -34,7 +34,7 @@ static void empty_hint(RayAccelObject *, CastHint *, float *, float *) {}
 
 static const RayAccelOps empty_ops = {
     empty_cast, nullptr, nullptr, nullptr, empty_bounds, empty_cost, empty_hint};
-static RayAccelObject empty_object = {&empty_ops, {nullptr, nullptr}};
+static RayAccelObject empty_object = {&empty_ops, {nullptr, nullptr, 0}};
 
 RayAccelObject *RE_rayaccel_empty(void)
 {

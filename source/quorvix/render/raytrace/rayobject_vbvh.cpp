@@ -1,15 +1,19 @@
 /* The wide bounding-volume tree: four children a node, split by binned surface areas. */
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <sys/mman.h>
 
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
+#include "QVI_threads.h"
 #include "rayobject_intern.h"
 
 /* The build's large blocks are filled from end to end at once: huge pages fault a few times
@@ -115,6 +119,9 @@ struct VBVHObject {
   /* The root's child blocks; null for an empty tree or a single leaf (cast on root->handle). */
   char *blocks;
   MemoryArena *arena;
+  /* The nodes made by the build's other threads, an arena each. */
+  MemoryArena **thread_arenas;
+  int thread_arena_count;
   float cost;
   VBVHPrim *prims;
   int prim_count, prim_capacity;
@@ -131,9 +138,9 @@ static void box_init(float bb[6])
   bb[3] = bb[4] = bb[5] = -1.0e30f;
 }
 
-static VBVHBox *vbvh_node_new(VBVHObject *tree)
+static VBVHBox *vbvh_node_new(MemoryArena *arena)
 {
-  VBVHBox *node = static_cast<VBVHBox *>(QVI_memarena_take(tree->arena, sizeof(VBVHBox)));
+  VBVHBox *node = static_cast<VBVHBox *>(QVI_memarena_take(arena, sizeof(VBVHBox)));
   node->child = nullptr;
   node->handle = nullptr;
   node->sibling = nullptr;
@@ -362,8 +369,10 @@ struct VBVHBuildStack {
  * the children keep the order of the planes. A child of one prim is its leaf. */
 static constexpr int vbvh_width = 4;
 
-static void vbvh_build_node(VBVHObject *tree, const VBVHBuildTask &task, VBVHBuildStack &stack,
-                            int *r_nodes)
+/* Fills the task's node with its children; the inner ones go to push. */
+template<typename Push>
+static void vbvh_build_node(VBVHObject *tree, MemoryArena *arena, const VBVHBuildTask &task,
+                            Push &&push, int *r_nodes)
 {
   VBVHPrim *prims = tree->prims;
   VBVHRange kids[vbvh_width];
@@ -402,7 +411,7 @@ static void vbvh_build_node(VBVHObject *tree, const VBVHBuildTask &task, VBVHBui
   }
   VBVHBox **link = &task.node->child;
   for (int k = 0; k < count; k++) {
-    VBVHBox *child = vbvh_node_new(tree);
+    VBVHBox *child = vbvh_node_new(arena);
     (*r_nodes)++;
     *link = child;
     link = &child->sibling;
@@ -412,9 +421,128 @@ static void vbvh_build_node(VBVHObject *tree, const VBVHBuildTask &task, VBVHBui
     }
     else {
       box_copy(child->bb, kids[k].bb);
-      stack.push({kids[k], child});
+      push(VBVHBuildTask{kids[k], child});
     }
   }
+}
+
+static void vbvh_thread_arenas_free(VBVHObject *tree)
+{
+  for (int i = 0; i < tree->thread_arena_count; i++) {
+    if (tree->thread_arenas[i]) {
+      QVI_memarena_delete(tree->thread_arenas[i]);
+    }
+  }
+  if (tree->thread_arenas) {
+    MEM_free_block(tree->thread_arenas);
+  }
+  tree->thread_arenas = nullptr;
+  tree->thread_arena_count = 0;
+}
+
+/* The build on several threads: a node's runs of at least shared_min prims go to the queue
+ * for any thread, smaller ones are built on by the thread that made them. Each run's subtree is
+ * the same whichever thread builds it, so the tree is the same at any thread count. */
+struct VBVHSharedBuild {
+  VBVHObject *tree;
+  int shared_min;
+  std::mutex lock;
+  std::condition_variable wake;
+  std::vector<VBVHBuildTask> queue;
+  int busy = 0;
+  std::atomic<bool> stop{false};
+  std::atomic<int> nodes{0};
+};
+
+struct VBVHBuildWorker {
+  VBVHSharedBuild *shared;
+  MemoryArena *arena;
+  /* The calling thread: the only one that asks for a break. */
+  bool asks_break;
+};
+
+static void *vbvh_build_worker(void *data)
+{
+  VBVHBuildWorker *worker = static_cast<VBVHBuildWorker *>(data);
+  VBVHSharedBuild &shared = *worker->shared;
+  VBVHBuildStack stack;
+  int nodes = 0;
+  auto push = [&](const VBVHBuildTask &task) {
+    if (task.range.end - task.range.begin >= shared.shared_min) {
+      {
+        std::lock_guard<std::mutex> guard(shared.lock);
+        shared.queue.push_back(task);
+      }
+      shared.wake.notify_one();
+    }
+    else {
+      stack.push(task);
+    }
+  };
+  for (;;) {
+    VBVHBuildTask task;
+    {
+      std::unique_lock<std::mutex> guard(shared.lock);
+      shared.wake.wait(guard, [&] {
+        return !shared.queue.empty() || shared.busy == 0 || shared.stop.load();
+      });
+      if (shared.queue.empty() || shared.stop.load()) {
+        break;
+      }
+      task = shared.queue.back();
+      shared.queue.pop_back();
+      shared.busy++;
+    }
+    stack.push(task);
+    while (stack.count > 0 && !shared.stop.load(std::memory_order_relaxed)) {
+      const VBVHBuildTask next = stack.tasks[--stack.count];
+      if (worker->asks_break && RE_rayaccel_test_break(&shared.tree->header.control)) {
+        shared.stop.store(true);
+        break;
+      }
+      vbvh_build_node(shared.tree, worker->arena, next, push, &nodes);
+    }
+    stack.count = 0;
+    bool last;
+    {
+      std::lock_guard<std::mutex> guard(shared.lock);
+      last = --shared.busy == 0 && shared.queue.empty();
+    }
+    if (last || shared.stop.load()) {
+      shared.wake.notify_all();
+    }
+  }
+  shared.nodes.fetch_add(nodes);
+  return nullptr;
+}
+
+/* Builds below first on threads workers (the calling thread one of them); false when a break
+ * stopped it. */
+static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, int threads,
+                                int *r_nodes)
+{
+  vbvh_thread_arenas_free(tree);
+  tree->thread_arenas = MEM_calloc_array<MemoryArena *>(size_t(threads - 1), "vbvh arenas");
+  tree->thread_arena_count = threads - 1;
+  VBVHSharedBuild shared;
+  shared.tree = tree;
+  /* Enough shared runs for every thread, few enough that the queue stays quiet. */
+  shared.shared_min = std::max(1024, tree->prim_count / (threads * 8));
+  shared.queue.push_back(first);
+  std::vector<VBVHBuildWorker> workers(static_cast<size_t>(threads));
+  workers[0] = {&shared, tree->arena, true};
+  ListBase list = {nullptr, nullptr};
+  QVI_threads_init(&list, vbvh_build_worker, threads - 1);
+  for (int t = 1; t < threads; t++) {
+    tree->thread_arenas[t - 1] = QVI_memarena_create(1 << 18, "vbvh thread arena");
+    workers[size_t(t)] = {&shared, tree->thread_arenas[t - 1], false};
+    /* A thread that cannot start leaves its share to the others. */
+    QVI_threads_insert(&list, &workers[size_t(t)]);
+  }
+  vbvh_build_worker(&workers[0]);
+  QVI_threads_end(&list);
+  *r_nodes += shared.nodes.load();
+  return !shared.stop.load();
 }
 
 /* Returns false when a break stopped the build; *r_nodes counts the nodes made. */
@@ -429,7 +557,7 @@ static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, int *r_nodes)
   first.range.begin = 0;
   first.range.end = tree->prim_count;
   range_measure(tree->prims, &first.range);
-  first.node = vbvh_node_new(tree);
+  first.node = vbvh_node_new(tree->arena);
   *r_nodes = 1;
   *r_root = first.node;
   box_copy(first.node->bb, first.range.bb);
@@ -437,14 +565,20 @@ static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, int *r_nodes)
     first.node->handle = tree->prims[0].handle;
     return true;
   }
+  /* Small trees are built at once on this thread. */
+  const int threads = std::min(tree->header.control.threads, QVI_MAX_THREADS);
+  if (threads > 1 && tree->prim_count >= 8192) {
+    return vbvh_build_threaded(tree, first, threads, r_nodes);
+  }
   VBVHBuildStack stack;
   stack.push(first);
+  auto push = [&](const VBVHBuildTask &task) { stack.push(task); };
   while (stack.count > 0) {
     const VBVHBuildTask task = stack.tasks[--stack.count];
     if (RE_rayaccel_test_break(&tree->header.control)) {
       return false;
     }
-    vbvh_build_node(tree, task, stack, r_nodes);
+    vbvh_build_node(tree, tree->arena, task, push, r_nodes);
   }
   return true;
 }
@@ -615,6 +749,7 @@ static void vbvh_build(RayAccelObject *object)
   if (!complete || RE_rayaccel_test_break(&tree->header.control)) {
     QVI_memarena_delete(tree->arena);
     tree->arena = nullptr;
+    vbvh_thread_arenas_free(tree);
     return;
   }
   tree->root = root;
@@ -1080,6 +1215,7 @@ static void vbvh_release(RayAccelObject *object)
   if (tree->arena) {
     QVI_memarena_delete(tree->arena);
   }
+  vbvh_thread_arenas_free(tree);
   if (tree->blocks) {
     MEM_free_block(tree->blocks);
   }

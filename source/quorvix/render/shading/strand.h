@@ -102,6 +102,12 @@ float strand_width(const Material *ma, float strand_co);
 void strand_point_evaluate(const StrandRenderSegment *sseg, StrandEvalPoint *spoint);
 void strand_point_project(const float mat[4][4], int winx, int winy, StrandEvalPoint *spoint);
 int strand_test_clip(const float mat[4][4], const float bounds[4], const float co[3], float *zcomp);
+/* The window matrix of the instance's strands; the point through it, as the strand pass
+ * projects its vertices; the part sides (and window clip code) that point lies beyond. */
+void strand_instance_matrix(float out[4][4], const ObjectInstanceRen *obi,
+                            const float winmat[4][4]);
+void strand_vertex_project(const float mat[4][4], const float co[3], float ho[4]);
+int strand_clip_flags(const float h[4], const float bounds[4]);
 
 /* The strand pass of a part into apixbuf; returns the number of segments collected. */
 int strand_zbuffer(RenderSession *re, RenderPart *pa, APixStrStrand *apixbuf, ListBase *pools,

@@ -8,6 +8,7 @@
 #include "RE_render_types.h"
 #include "shading_point.h"
 #include "zbuf.h"
+#include "zbuf_bins.h"
 #include "zbuf_shadow.h"
 #include "zbuf_transp.h"
 
@@ -23,6 +24,7 @@
 #include "material_types.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -137,28 +139,40 @@ void strand_point_project(const float mat[4][4], int winx, int winy, StrandEvalP
   p->y = p->hco[1] / p->hco[3] * float(winy) * 0.5f;
 }
 
-int strand_test_clip(const float mat[4][4], const float bounds[4], const float co[3], float *zcomp)
+void strand_vertex_project(const float mat[4][4], const float co[3], float ho[4])
 {
-  float h[4];
-  sr_project(mat, co, h);
-  *zcomp = h[2];
+  sr_project(mat, co, ho);
+}
+
+/* Every side of the part the point lies beyond: a segment is dropped when its four vertices
+ * share one, so a point beyond two sides must name both. */
+int strand_clip_flags(const float h[4], const float bounds[4])
+{
   int flags = 0;
   if (h[0] > bounds[1] * h[3]) {
-    flags = 1;
+    flags |= 1;
   }
-  else if (h[0] < bounds[0] * h[3]) {
-    flags = 2;
+  if (h[0] < bounds[0] * h[3]) {
+    flags |= 2;
   }
-  else if (h[1] > bounds[3] * h[3]) {
-    flags = 4;
+  if (h[1] > bounds[3] * h[3]) {
+    flags |= 4;
   }
-  else if (h[1] < bounds[2] * h[3]) {
-    flags = 8;
+  if (h[1] < bounds[2] * h[3]) {
+    flags |= 8;
   }
   /* The window's clip code goes above the part's bits: its x bits mean the opposite sides, so
    * OR-ing them together would make a segment from beyond the left to beyond the right look
    * wholly outside one plane. */
   return flags | (clip_code(h) << 4);
+}
+
+int strand_test_clip(const float mat[4][4], const float bounds[4], const float co[3], float *zcomp)
+{
+  float h[4];
+  sr_project(mat, co, h);
+  *zcomp = h[2];
+  return strand_clip_flags(h, bounds);
 }
 
 /* A fresh block of the span's strand pool. */
@@ -394,8 +408,8 @@ void strand_render_segment(RenderSession *re, const float mat[4][4], StrandRaste
   }
 }
 
-static void sr_instance_matrix(float out[4][4], const ObjectInstanceRen *obi,
-                               const float winmat[4][4])
+void strand_instance_matrix(float out[4][4], const ObjectInstanceRen *obi,
+                            const float winmat[4][4])
 {
   if (obi->flag & R_INST_TRANSFORMED) {
     QVI_m4_mul(out, obi->mat, winmat);
@@ -410,19 +424,19 @@ static bool sr_break(const RenderSession *re)
   return re->test_break && re->test_break(re->test_break_handle);
 }
 
-/* The segments of the strand with their clip flags against the part, pushed to the list. */
-static int sr_strand_collect(const float mat[4][4], const float bounds[4], RenderStrand *strand,
+/* The segments of the strand with their clip flags against the part, pushed to the list; ho
+ * holds its vertices projected. */
+static int sr_strand_collect(const float (*ho)[4], const float bounds[4], RenderStrand *strand,
                              int instance, MemoryArena *arena, StrandSortSegment **list,
-                             std::vector<int> &clip, std::vector<float> &depth)
+                             std::vector<int> &clip)
 {
   const int totvert = strand->totvert;
   if (totvert < 2) {
     return 0;
   }
   clip.resize(size_t(totvert));
-  depth.resize(size_t(totvert));
   for (int v = 0; v < totvert; v++) {
-    clip[size_t(v)] = strand_test_clip(mat, bounds, strand->verts[v].co, &depth[size_t(v)]);
+    clip[size_t(v)] = strand_clip_flags(ho[v], bounds);
   }
   int count = 0;
   for (int k = 0; k + 1 < totvert; k++) {
@@ -435,12 +449,51 @@ static int sr_strand_collect(const float mat[4][4], const float bounds[4], Rende
     sortseg->instance = instance;
     sortseg->strand = strand->index;
     sortseg->segment = k;
-    sortseg->z = 0.5f * (depth[size_t(k)] + depth[size_t(k) + 1]);
+    sortseg->z = 0.5f * (ho[k][2] + ho[k + 1][2]);
     sortseg->next = *list;
     *list = sortseg;
     count++;
   }
   return count;
+}
+
+/* The part's strands from the frame's bins, in the order of the full walk; the object and bound
+ * tests are the walk's own, made once per run of one object or bound. */
+static int sr_collect_binned(RenderSession *re, const ZBufBins *bins, int bin, unsigned int lay,
+                             const float winmat[4][4], const float bounds[4], MemoryArena *arena,
+                             StrandSortSegment **list, std::vector<int> &clip)
+{
+  int totsegment = 0, instance = -1, bound = -1;
+  bool instance_in = false, bound_in = false;
+  float mat[4][4];
+  const ZBinStrand *end = bins->strands + bins->strand_part_first[bin + 1];
+  for (const ZBinStrand *e = bins->strands + bins->strand_part_first[bin]; e != end; e++) {
+    ObjectInstanceRen *obi = &re->instances[e->instance];
+    ObjectRen *obr = obi->object_ren;
+    const StrandBuffer *sb = obr->strand_buffer;
+    if (e->instance != instance) {
+      instance = e->instance;
+      bound = -1;
+      instance_in = (sb->lay & lay) != 0;
+      if (instance_in) {
+        strand_instance_matrix(mat, obi, winmat);
+        instance_in = !object_outside_view(obr->bbox, bounds, mat);
+      }
+    }
+    if (!instance_in) {
+      continue;
+    }
+    if (e->bound != bound) {
+      bound = e->bound;
+      bound_in = !object_outside_view(sb->bounds[bound].bbox, bounds, mat);
+    }
+    if (bound_in) {
+      totsegment += sr_strand_collect(bins->strand_ho + e->ho, bounds,
+                                      findOrAddStrand(obr, e->strand), e->instance, arena, list,
+                                      clip);
+    }
+  }
+  return totsegment;
 }
 
 void strand_segment_set(StrandRenderSegment *sseg, ObjectInstanceRen *obi, RenderStrand *strand,
@@ -504,8 +557,18 @@ int strand_zbuffer(RenderSession *re, RenderPart *pa, APixStrStrand *apixbuf, Li
   StrandSortSegment *list = nullptr;
   int totsegment = 0;
   std::vector<int> clip;
-  std::vector<float> depth;
-  for (int i = 0; i < re->instance_count; i++) {
+  /* The frame's bins, when they were made for this window, give the part's strands with their
+   * vertices projected. */
+  const ZBufBins *bins = re->zbuf_bins;
+  const bool binned = !shadow && bins && bins->valid && bins->strands_valid && pa->bin > 0 &&
+                      pa->bin <= bins->part_count && bins->instance_count == re->instance_count &&
+                      winx == re->win_width && winy == re->win_height &&
+                      std::memcmp(winmat, bins->winmat, sizeof(bins->winmat)) == 0;
+  if (binned) {
+    totsegment = sr_collect_binned(re, bins, pa->bin - 1, lay, winmat, bounds, arena, &list, clip);
+  }
+  std::vector<std::array<float, 4>> ho;
+  for (int i = 0; i < re->instance_count && !binned; i++) {
     ObjectInstanceRen *obi = &re->instances[i];
     ObjectRen *obr = obi->object_ren;
     const StrandBuffer *sb = obr ? obr->strand_buffer : nullptr;
@@ -513,7 +576,7 @@ int strand_zbuffer(RenderSession *re, RenderPart *pa, APixStrStrand *apixbuf, Li
       continue;
     }
     float mat[4][4];
-    sr_instance_matrix(mat, obi, winmat);
+    strand_instance_matrix(mat, obi, winmat);
     if (object_outside_view(obr->bbox, bounds, mat)) {
       continue;
     }
@@ -524,7 +587,12 @@ int strand_zbuffer(RenderSession *re, RenderPart *pa, APixStrStrand *apixbuf, Li
       }
       for (int s = sbound->start; s < sbound->end; s++) {
         RenderStrand *strand = findOrAddStrand(obr, s);
-        totsegment += sr_strand_collect(mat, bounds, strand, i, arena, &list, clip, depth);
+        ho.resize(size_t(std::max(strand->totvert, 0)));
+        for (int v = 0; v < strand->totvert; v++) {
+          sr_project(mat, strand->verts[v].co, ho[size_t(v)].data());
+        }
+        totsegment += sr_strand_collect(reinterpret_cast<const float(*)[4]>(ho.data()), bounds,
+                                        strand, i, arena, &list, clip);
       }
     }
   }
@@ -554,7 +622,7 @@ int strand_zbuffer(RenderSession *re, RenderPart *pa, APixStrStrand *apixbuf, Li
       strand_segment_set(&sseg, obi, strand, sorted[a].segment);
       spart.segment = &sseg;
       float mat[4][4];
-      sr_instance_matrix(mat, obi, winmat);
+      strand_instance_matrix(mat, obi, winmat);
       strand_render_segment(re, mat, &spart, &zspan, 1, &sseg);
     }
   }

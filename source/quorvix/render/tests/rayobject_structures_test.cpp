@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -401,6 +402,62 @@ TEST(RayVBVH, PendingBreakLeavesNoRoot)
   EXPECT_EQ(vbvh_root_children(tree, &is_leaf), -1);
   RayQuery q = ray_query(0, 0, -2, 0, 0, 1, 10.0f);
   EXPECT_EQ(RE_rayaccel_cast(tree, &q), 0);
+  RE_rayaccel_release(tree);
+}
+
+/* A tree built on several threads is the tree of one thread: every ray finds the same face at
+ * the same distance and coordinates, bit for bit. */
+TEST(RayVBVH, ThreadedBuildGivesTheTreeOfOneThread)
+{
+  Soup soup(20000, 3);
+  const std::vector<RayQuery> rays = random_rays(3000, 5);
+  auto build = [&](int threads) {
+    RayAccelObject *tree = RE_rayaccel_vbvh_create(int(soup.handles.size()));
+    RE_rayaccel_address<RayAccelObject>(tree)->control.threads = threads;
+    return soup.build(tree);
+  };
+  RayAccelObject *one = build(1);
+  for (int threads : {2, 8, 15}) {
+    SCOPED_TRACE(threads);
+    RayAccelObject *many = build(threads);
+    int hits = 0;
+    for (const RayQuery &ray : rays) {
+      RayQuery a = ray, b = ray;
+      const int hit = RE_rayaccel_cast(one, &a);
+      ASSERT_EQ(RE_rayaccel_cast(many, &b), hit);
+      hits += hit;
+      if (hit) {
+        EXPECT_EQ(std::memcmp(&a.dist, &b.dist, sizeof(a.dist)), 0);
+        EXPECT_EQ(a.hit_face, b.hit_face);
+        EXPECT_EQ(a.hit_part, b.hit_part);
+        EXPECT_EQ(std::memcmp(&a.u, &b.u, sizeof(a.u)), 0);
+        EXPECT_EQ(std::memcmp(&a.v, &b.v, sizeof(a.v)), 0);
+      }
+    }
+    EXPECT_GT(hits, 1000);
+    RE_rayaccel_release(many);
+  }
+  RE_rayaccel_release(one);
+}
+
+/* A break asked while the threads build stops them all; the tree is left empty. */
+std::atomic<int> break_calls{0};
+int break_later(void *)
+{
+  return break_calls.fetch_add(1) > 20 ? 1 : 0;
+}
+
+TEST(RayVBVH, BreakDuringAThreadedBuildLeavesNoRoot)
+{
+  Soup soup(20000, 4);
+  RayAccelObject *tree = RE_rayaccel_vbvh_create(20000);
+  RayAccelObject *record = RE_rayaccel_address<RayAccelObject>(tree);
+  record->control.test_break = break_later;
+  record->control.threads = 8;
+  soup.build(tree);
+  int is_leaf;
+  EXPECT_EQ(vbvh_root_children(tree, &is_leaf), -1);
+  EXPECT_GT(break_calls.load(), 20);
   RE_rayaccel_release(tree);
 }
 

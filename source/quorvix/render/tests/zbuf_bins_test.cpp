@@ -1,6 +1,7 @@
 /* The solid pass with the frame's bins against every part walking every face: the same face,
  * instance and depth buffers on a database that crosses parts, the eye plane and the layers; and
- * each part's bin holding only the faces near it. */
+ * each part's bin holding only the faces near it. The strand pass likewise against every part
+ * walking every strand. */
 #include "zbuf.h"
 #include "zbuf_bins.h"
 #include "zbuf_solid.h"
@@ -11,6 +12,7 @@
 #include "RE_render_types.h"
 #include "RE_view.h"
 #include "render_parts.h"
+#include "strand.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -50,9 +53,11 @@ struct BinsTest : testing::Test {
     re->win_mat[2][3] = -1.0f;
     re->win_mat[3][2] = 2.0f * f * n / (n - f);
     rl.visible_layers = 1;
-    for (Material *m : {&plain, &zinv, &sky, &wire, &only_cast, &transp}) {
+    for (Material *m : {&plain, &zinv, &sky, &wire, &only_cast, &transp, &strand_mat}) {
       std::memset(m, 0, sizeof(*m));
     }
+    strand_mat.strand_sta = 3.0f;
+    strand_mat.strand_end = 1.0f;
     zinv.mode = ZB_MA_ZINV;
     sky.mode = ZB_MA_ENV;
     wire.material_type = MA_TYPE_WIRE;
@@ -153,6 +158,79 @@ struct BinsTest : testing::Test {
     return out;
   }
 
+  /* count strands of 2..6 vertices scattered as the faces are, a few reaching behind the eye or
+   * across the whole window, in bounds of 25 strands; lay is the buffer's layer. */
+  ObjectRen *hair(int count, unsigned lay)
+  {
+    ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
+    StrandBuffer *sb = rdb_new_strand_buffer(obr, count * 6);
+    sb->ma = &strand_mat;
+    sb->lay = lay;
+    sb->subdiv_depth = 1;
+    sb->adapt_cos = std::cos(0.1f);
+    sb->window_width = W;
+    sb->window_height = H;
+    std::memcpy(sb->window_matrix, re->win_mat, sizeof(re->win_mat));
+    int used = 0;
+    for (int i = 0; i < count; i++) {
+      RenderStrand *strand = findOrAddStrand(obr, obr->totstrand++);
+      strand->buffer = sb;
+      strand->verts = sb->verts + used;
+      strand->totvert = 2 + int(next() % 5);
+      const float x = unit() * 16.0f - 8.0f, y = unit() * 12.0f - 6.0f;
+      const float z = -2.0f - unit() * 10.0f;
+      const float reach = (i % 19 == 0) ? 20.0f : 0.5f;
+      for (int k = 0; k < strand->totvert; k++) {
+        StrandVert &v = sb->verts[used++];
+        v.co[0] = x + reach * float(k) * (unit() - 0.5f);
+        v.co[1] = y + reach * float(k) * (unit() - 0.5f);
+        v.co[2] = (i % 31 == 0 && k == strand->totvert - 1) ? 2.0f : z;
+        v.param = -1.0f + 2.0f * float(k) / float(strand->totvert - 1);
+      }
+    }
+    sb->totbounds = (count + 24) / 25;
+    sb->bounds = MEM_calloc_array<StrandBound>(size_t(sb->totbounds), "test strand bounds");
+    for (int k = 0; k < sb->totbounds; k++) {
+      sb->bounds[k].start = k * 25;
+      sb->bounds[k].end = std::min(count, k * 25 + 25);
+      strand_bound_box(sb, &sb->bounds[k], sb->bounds[k].bbox);
+    }
+    for (int a = 0; a < 3; a++) {
+      obr->bbox[a] = -100.0f;
+      obr->bbox[a + 3] = 100.0f;
+    }
+    re->totstrand += obr->totstrand;
+    return obr;
+  }
+
+  /* Every part's strand pass on layer lay: its segment count and its entries (pixel, strand,
+   * instance, segment, depth, mask), in part order. */
+  std::vector<int> strands_all(unsigned lay)
+  {
+    std::vector<int> out;
+    float winmat[4][4];
+    pass_window_matrix(re, winmat);
+    for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+      pa->sample_group = 0;
+      zpass_solid(pa, &rl, nullptr, nullptr);
+      const size_t n = size_t(pa->width) * size_t(pa->height);
+      std::vector<APixStrStrand> apixbuf(n);
+      ListBase pools = {nullptr, nullptr};
+      out.push_back(strand_zbuffer(re, pa, apixbuf.data(), &pools, lay, 0, winmat, W, H, 8,
+                                   re->jitter, re->clip_crop, 0, nullptr));
+      for (size_t i = 0; i < n; i++) {
+        for (const APixStrStrand *ap = &apixbuf[i]; ap; ap = ap->next) {
+          for (int k = 0; k < 4 && ap->p[k]; k++) {
+            out.insert(out.end(),
+                       {int(i), ap->p[k], ap->obi[k], ap->seg[k], ap->z[k], int(ap->mask[k])});
+          }
+        }
+      }
+      apixstr_pools_free(&pools);
+    }
+    return out;
+  }
+
   void parts(int filter)
   {
     re->settings.filtertype = short(filter);
@@ -162,7 +240,7 @@ struct BinsTest : testing::Test {
 
   RenderSession *re = nullptr;
   RenderLayer rl = {};
-  Material plain, zinv, sky, wire, only_cast, transp;
+  Material plain, zinv, sky, wire, only_cast, transp, strand_mat;
   unsigned seed = 12345;
 };
 
@@ -224,6 +302,35 @@ TEST_F(BinsTest, BinnedTransparentPassMeetsWhatTheFullWalkMeets)
   const std::vector<int> binned = transparent_all();
   EXPECT_GT(every_face.size(), size_t(re->stats.part_count) * 10) << "entries were made";
   EXPECT_EQ(binned, every_face);
+}
+
+TEST_F(BinsTest, BinnedStrandPassMeetsWhatTheFullWalkMeets)
+{
+  scatter(400, 1);
+  rdb_new_instance(re, static_cast<ObjectRen *>(re->objects.first), nullptr, nullptr, 0, 0,
+                   nullptr, 1);
+  ObjectRen *obr = hair(1500, 1);
+  ObjectRen *other_layer = hair(300, 2);
+  float mat[4][4] = {{0.9f, 0.1f, 0, 0}, {-0.1f, 0.9f, 0, 0}, {0, 0, 1, 0}, {-0.5f, 0.2f, -0.5f, 1}};
+  rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
+  rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, mat, 1);
+  rdb_new_instance(re, other_layer, nullptr, nullptr, 0, 0, nullptr, 2);
+  rdb_pack_instances(re);
+  for (int filter : {R_FILTER_BOX, R_FILTER_GAUSS}) {
+    parts(filter);
+    for (unsigned lay : {1u, 3u}) {
+      zbuf_bins_invalidate(re);
+      const std::vector<int> every_strand = strands_all(lay);
+      zbuf_bins_build(re);
+      ASSERT_TRUE(re->zbuf_bins->valid && re->zbuf_bins->strands_valid);
+      EXPECT_GT(every_strand.size(), size_t(re->stats.part_count) * 10) << "entries were made";
+      EXPECT_EQ(strands_all(lay), every_strand) << "filter " << filter << " layers " << lay;
+    }
+    /* Each strand is dealt only to the parts near it, not to all of them. */
+    const ZBufBins *bins = re->zbuf_bins;
+    EXPECT_LT(bins->strand_part_first[bins->part_count], (1500 * 2 + 300) * bins->part_count / 4);
+    render_parts_free(re);
+  }
 }
 
 TEST_F(BinsTest, APartsBinHoldsOnlyTheFacesNearIt)

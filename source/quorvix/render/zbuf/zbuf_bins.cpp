@@ -3,6 +3,7 @@
 #include "zbuf_bins.h"
 
 #include "RE_database.h"
+#include "strand.h"
 #include "RE_render_types.h"
 #include "zbuf.h"
 
@@ -64,6 +65,29 @@ struct Grid {
   const int *cell; /* part index or -1, row-major */
 };
 
+int cell_of(double pixel, double origin, double size, int count)
+{
+  const double c = std::floor((pixel - origin) / size);
+  return int(std::clamp(c, 0.0, double(count - 1)));
+}
+
+/* The cells of the pixel box [x0, x1] x [y0, y1] widened by the grid's margin. */
+void box_cells(const Grid &g, double x0, double x1, double y0, double y1, int out[4])
+{
+  out[0] = cell_of(x0 - g.margin, g.origin_x, g.part_w, g.columns);
+  out[1] = cell_of(x1 + g.margin, g.origin_x, g.part_w, g.columns);
+  out[2] = cell_of(y0 - g.margin, g.origin_y, g.part_h, g.rows);
+  out[3] = cell_of(y1 + g.margin, g.origin_y, g.part_h, g.rows);
+}
+
+void all_cells(const Grid &g, int out[4])
+{
+  out[0] = 0;
+  out[1] = g.columns - 1;
+  out[2] = 0;
+  out[3] = g.rows - 1;
+}
+
 /* The first and last column and row a face may touch; every part when a corner lies at or behind
  * the eye or is not projected. */
 void face_cells(const Grid &g, const ZBinInstance &inst, const float (*pixel)[2],
@@ -76,10 +100,7 @@ void face_cells(const Grid &g, const ZBinInstance &inst, const float (*pixel)[2]
       break;
     }
     if (idx < 0 || idx >= inst.totvert || std::isnan(pixel[idx][0])) {
-      out[0] = 0;
-      out[1] = g.columns - 1;
-      out[2] = 0;
-      out[3] = g.rows - 1;
+      all_cells(g, out);
       return;
     }
     xmin = std::min(xmin, pixel[idx][0]);
@@ -87,14 +108,134 @@ void face_cells(const Grid &g, const ZBinInstance &inst, const float (*pixel)[2]
     ymin = std::min(ymin, pixel[idx][1]);
     ymax = std::max(ymax, pixel[idx][1]);
   }
-  auto cell_of = [](double pixel, double origin, double size, int count) {
-    const double c = std::floor((pixel - origin) / size);
-    return int(std::clamp(c, 0.0, double(count - 1)));
+  box_cells(g, double(xmin), double(xmax), double(ymin), double(ymax), out);
+}
+
+/* Deals the staged entries out to the parts their cells cover, each part's in staged order;
+ * false on no memory. */
+template<typename T>
+bool deal_to_parts(const Grid &g, int part_count, const T *staged, const int *cells, size_t count,
+                   int **part_first, size_t *part_first_cap, T **out, size_t *out_cap,
+                   const char *tag_parts, const char *tag_out)
+{
+  if (!reserve(part_first, part_first_cap, size_t(part_count) + 1, tag_parts)) {
+    return false;
+  }
+  int *first = *part_first;
+  std::fill(first, first + part_count + 1, 0);
+  auto for_each_part = [&](size_t f, auto &&fn) {
+    const int *c = cells + f * 4;
+    for (int r = c[2]; r <= c[3]; r++) {
+      for (int col = c[0]; col <= c[1]; col++) {
+        const int p = g.cell[size_t(r) * g.columns + col];
+        if (p >= 0) {
+          fn(p);
+        }
+      }
+    }
   };
-  out[0] = cell_of(double(xmin) - g.margin, g.origin_x, g.part_w, g.columns);
-  out[1] = cell_of(double(xmax) + g.margin, g.origin_x, g.part_w, g.columns);
-  out[2] = cell_of(double(ymin) - g.margin, g.origin_y, g.part_h, g.rows);
-  out[3] = cell_of(double(ymax) + g.margin, g.origin_y, g.part_h, g.rows);
+  for (size_t f = 0; f < count; f++) {
+    for_each_part(f, [&](int p) { first[p + 1]++; });
+  }
+  for (int p = 0; p < part_count; p++) {
+    first[p + 1] += first[p];
+  }
+  if (!reserve(out, out_cap, size_t(first[part_count]), tag_out)) {
+    return false;
+  }
+  std::vector<int> cursor(first, first + part_count);
+  T *dealt = *out;
+  for (size_t f = 0; f < count; f++) {
+    for_each_part(f, [&](int p) { dealt[cursor[p]++] = staged[f]; });
+  }
+  return true;
+}
+
+/* Window pixel of a projected point; false at or behind the eye or far out, where what it
+ * belongs to may reach any part. */
+bool window_pixel(const Grid &g, const float h[4], double *x, double *y)
+{
+  if (!(h[3] > 0.0f)) {
+    return false;
+  }
+  *x = (double(h[0]) / double(h[3]) + 1.0) * g.half_w;
+  *y = (double(h[1]) / double(h[3]) + 1.0) * g.half_h;
+  return std::isfinite(*x) && std::isfinite(*y) && std::fabs(*x) < 1e9 && std::fabs(*y) < 1e9;
+}
+
+/* Every strand of every bound projected once through its instance's strand matrix, and dealt to
+ * the parts its vertices' box comes near. A strand drawn in a part has a segment whose vertices
+ * do not all lie beyond one side of it, so its box comes near the part. */
+bool strand_bins_build(RenderSession *re, ZBufBins *b, const Grid &grid, const float winmat[4][4],
+                       int part_count)
+{
+  size_t entries = 0, verts = 0;
+  for (int i = 0; i < re->instance_count; i++) {
+    ObjectRen *obr = re->instances[i].object_ren;
+    const StrandBuffer *sb = obr ? obr->strand_buffer : nullptr;
+    for (int k = 0; sb && k < sb->totbounds; k++) {
+      for (int s = sb->bounds[k].start; s < sb->bounds[k].end; s++) {
+        const RenderStrand *strand = findOrAddStrand(obr, s);
+        if (strand->totvert >= 2) {
+          entries++;
+          verts += size_t(strand->totvert);
+        }
+      }
+    }
+  }
+  if (!reserve(&b->strand_ho, &b->strand_ho_cap, verts, "zbuf bins strand ho") ||
+      !reserve(&b->strand_staged, &b->strand_staged_cap, entries, "zbuf bins strands staged") ||
+      !reserve(&b->strand_staged_cells, &b->strand_staged_cells_cap, entries * 4,
+               "zbuf bins strand cells")) {
+    return false;
+  }
+  size_t staged = 0, ho = 0;
+  for (int i = 0; i < re->instance_count; i++) {
+    const ObjectInstanceRen *obi = &re->instances[i];
+    ObjectRen *obr = obi->object_ren;
+    const StrandBuffer *sb = obr ? obr->strand_buffer : nullptr;
+    if (!sb) {
+      continue;
+    }
+    float mat[4][4];
+    strand_instance_matrix(mat, obi, winmat);
+    for (int k = 0; k < sb->totbounds; k++) {
+      for (int s = sb->bounds[k].start; s < sb->bounds[k].end; s++) {
+        const RenderStrand *strand = findOrAddStrand(obr, s);
+        if (strand->totvert < 2) {
+          continue;
+        }
+        ZBinStrand &e = b->strand_staged[staged];
+        e = {i, k, s, int(ho)};
+        double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+        bool anywhere = false;
+        for (int v = 0; v < strand->totvert; v++) {
+          float *h = b->strand_ho[ho++];
+          strand_vertex_project(mat, strand->verts[v].co, h);
+          double x, y;
+          if (!window_pixel(grid, h, &x, &y)) {
+            anywhere = true;
+            continue;
+          }
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+        int *cells = b->strand_staged_cells + staged * 4;
+        if (anywhere) {
+          all_cells(grid, cells);
+        }
+        else {
+          box_cells(grid, x0, x1, y0, y1, cells);
+        }
+        staged++;
+      }
+    }
+  }
+  return deal_to_parts(grid, part_count, b->strand_staged, b->strand_staged_cells, staged,
+                       &b->strand_part_first, &b->strand_part_first_cap, &b->strands,
+                       &b->strands_cap, "zbuf bins strand parts", "zbuf bins strands");
 }
 
 template<typename Func> void for_each_binned_face(const RenderSession *re, const ZBufBins *b, Func &&f)
@@ -120,6 +261,7 @@ void zbuf_bins_invalidate(RenderSession *re)
 {
   if (re->zbuf_bins) {
     re->zbuf_bins->valid = false;
+    re->zbuf_bins->strands_valid = false;
   }
 }
 
@@ -132,7 +274,10 @@ void zbuf_bins_free(RenderSession *re)
   for (void *p : {static_cast<void *>(b->instances), static_cast<void *>(b->part_first),
                   static_cast<void *>(b->faces), static_cast<void *>(b->ho_store),
                   static_cast<void *>(b->clip_store), static_cast<void *>(b->pixel_store),
-                  static_cast<void *>(b->staged), static_cast<void *>(b->staged_cells)}) {
+                  static_cast<void *>(b->staged), static_cast<void *>(b->staged_cells),
+                  static_cast<void *>(b->strand_part_first), static_cast<void *>(b->strands),
+                  static_cast<void *>(b->strand_ho), static_cast<void *>(b->strand_staged),
+                  static_cast<void *>(b->strand_staged_cells)}) {
     if (p) {
       MEM_free_block(p);
     }
@@ -154,6 +299,7 @@ void zbuf_bins_build(RenderSession *re)
   }
   ZBufBins *b = re->zbuf_bins;
   b->valid = false;
+  b->strands_valid = false;
   if ((re->settings.mode & R_PANORAMA) || re->parts_x < 1 || re->parts_y < 1 ||
       re->part_width < 1 || re->part_height < 1 || re->win_width < 1 || re->win_height < 1) {
     return;
@@ -235,13 +381,10 @@ void zbuf_bins_build(RenderSession *re)
       inst.clip[v] = clip_code(h);
       /* Window pixels; NaN at or behind the eye, where the face may reach any part. */
       pixel[v][0] = pixel[v][1] = NAN;
-      if (h[3] > 0.0f) {
-        const double x = (double(h[0]) / double(h[3]) + 1.0) * grid.half_w;
-        const double y = (double(h[1]) / double(h[3]) + 1.0) * grid.half_h;
-        if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e9 && std::fabs(y) < 1e9) {
-          pixel[v][0] = float(x);
-          pixel[v][1] = float(y);
-        }
+      double x, y;
+      if (window_pixel(grid, h, &x, &y)) {
+        pixel[v][0] = float(x);
+        pixel[v][1] = float(y);
       }
     }
   }
@@ -255,8 +398,7 @@ void zbuf_bins_build(RenderSession *re)
       faces += size_t(std::max(obr->totface, 0));
     }
   }
-  if (!reserve(&b->part_first, &b->part_first_cap, size_t(part_count) + 1, "zbuf bins parts") ||
-      !reserve(&b->staged, &b->staged_cap, faces, "zbuf bins staged") ||
+  if (!reserve(&b->staged, &b->staged_cap, faces, "zbuf bins staged") ||
       !reserve(&b->staged_cells, &b->staged_cells_cap, faces * 4, "zbuf bins cells")) {
     return;
   }
@@ -280,31 +422,13 @@ void zbuf_bins_build(RenderSession *re)
     face_cells(grid, inst, pixel, e, b->staged_cells + staged * 4);
     staged++;
   });
-  std::fill(b->part_first, b->part_first + part_count + 1, 0);
-  auto for_each_part = [&](size_t f, auto &&fn) {
-    const int *cells = b->staged_cells + f * 4;
-    for (int r = cells[2]; r <= cells[3]; r++) {
-      for (int c = cells[0]; c <= cells[1]; c++) {
-        const int p = grid.cell[size_t(r) * grid.columns + c];
-        if (p >= 0) {
-          fn(p);
-        }
-      }
-    }
-  };
-  for (size_t f = 0; f < staged; f++) {
-    for_each_part(f, [&](int p) { b->part_first[p + 1]++; });
-  }
-  for (int p = 0; p < part_count; p++) {
-    b->part_first[p + 1] += b->part_first[p];
-  }
-  if (!reserve(&b->faces, &b->faces_cap, size_t(b->part_first[part_count]), "zbuf bins faces")) {
+  if (!deal_to_parts(grid, part_count, b->staged, b->staged_cells, staged, &b->part_first,
+                     &b->part_first_cap, &b->faces, &b->faces_cap, "zbuf bins parts",
+                     "zbuf bins faces")) {
     return;
   }
-  std::vector<int> cursor(b->part_first, b->part_first + part_count);
-  for (size_t f = 0; f < staged; f++) {
-    for_each_part(f, [&](int p) { b->faces[cursor[p]++] = b->staged[f]; });
-  }
+  /* Without room for the strands' bins the strand pass walks them all, as before. */
+  b->strands_valid = re->totstrand > 0 && strand_bins_build(re, b, grid, winmat, part_count);
   b->part_count = part_count;
   int n = 0;
   for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {

@@ -1,6 +1,7 @@
-/* The solid pass's frame-wide projection: every vertex of every instance projected once into
- * homogeneous window coordinates with its clip code, and each part's list of the faces whose
- * projected bounds come near it, in database order. Built by the thread that drives the render
+/* The frame-wide projection of the solid and transparent passes: every vertex of every instance
+ * projected once into homogeneous window coordinates with its clip code, and each part's list of
+ * the faces whose projected bounds come near it, in database order; likewise every strand vertex
+ * and each part's list of the strands near it. Built by the thread that drives the render
  * before the part threads start and only read while they run; the arrays are kept for the next
  * frame and grow only when it needs more. */
 #pragma once
@@ -29,6 +30,14 @@ struct ZBinInstance {
   float obmat[4][4]; /* the matrix the vertices were projected with */
 };
 
+/* A strand of a bound of an instance's strand buffer, in the order the strand pass walks them. */
+struct ZBinStrand {
+  int instance; /* index into RenderSession.instances */
+  int bound;    /* index into the strand buffer's bounds */
+  int strand;   /* index into the object's strands */
+  int ho;       /* its first vertex in ZBufBins.strand_ho, the rest following */
+};
+
 struct ZBufBins {
   bool valid; /* set by zbuf_bins_build, cleared when the parts go */
   float winmat[4][4]; /* the window matrix the bins were made with */
@@ -45,6 +54,18 @@ struct ZBufBins {
   float (*pixel_store)[2]; /* window pixel of each vertex, NaN when it may be anywhere */
   ZBinFace *staged;        /* each face once, in database order */
   int *staged_cells;       /* its first and last column and row */
+
+  /* The strands, when the frame has any: part p holds [strand_part_first[p],
+   * strand_part_first[p + 1]) of strands. Their vertices are projected through the instance's
+   * strand matrix of winmat. */
+  bool strands_valid;
+  int *strand_part_first;
+  ZBinStrand *strands;
+  float (*strand_ho)[4];
+  ZBinStrand *strand_staged;
+  int *strand_staged_cells;
+  size_t strand_part_first_cap, strands_cap, strand_ho_cap, strand_staged_cap,
+      strand_staged_cells_cap;
 };
 
 /* Projects and bins the database for the parts of re (numbering them in RenderPart.bin). Leaves

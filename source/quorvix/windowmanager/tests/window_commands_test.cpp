@@ -310,6 +310,8 @@ TEST_F(WindowCommands, TheCommandsRegisterInTheirOrder)
       "WM_OT_debug_menu",           "WM_OT_splash",
       "WM_OT_search_menu",          "WM_OT_call_menu",
       "WM_OT_collada_export",       "WM_OT_collada_import",
+      "WM_OT_context_set_int",      "WM_OT_context_scale_int",
+      "WM_OT_context_toggle",       "WM_OT_context_set_enum",
   };
   EXPECT_EQ(names, expected);
 }

@@ -5,6 +5,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
+#include "QKE_depsgraph.h"
 #include "QVI_listbase.h"
 
 #include "mesh_types.h"
@@ -84,6 +85,10 @@ struct HairEdit {
     psmd.dm->release(psmd.dm);
     if (me.bb) {
       MEM_free_block(me.bb); /* made by the texture-space lookups of the mirror */
+    }
+    if (scene.theDag) { /* made when an operator sorts the bases */
+      dag_forest_free(scene.theDag);
+      MEM_free_block(scene.theDag);
     }
   }
   static DerivedMesh *quad_mesh()

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -132,6 +133,13 @@ protected:
         }
       }
     }
+    /* Strips are wide: rows with only a few red pixels are icons (the timeline's record
+     * button), not strips. */
+    std::map<int, int> per_row;
+    for (auto [x, y] : hits) {
+      per_row[y]++;
+    }
+    std::erase_if(hits, [&](const std::pair<int, int> &hit) { return per_row[hit.second] < 40; });
     red.count = long(hits.size());
     if (hits.empty()) {
       return red;

@@ -1,0 +1,755 @@
+/* The physics buttons' operators on hand-made data, run by name through the window manager with
+ * the properties editor's context pointers: particle system slots, targets, duplication objects,
+ * boids, hair disconnect and connect, point caches, the registration and the "Particle" keymap,
+ * and the fluid bake against a recording stand-in of the fluid solver. */
+#include "particle_view_fixture.h"
+
+#include "ED_physics.h"
+#include "fluid_bake.h"
+#include "fluid_bake_intern.h"
+
+#include "QKE_boids.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "MOD_modifiertypes.h"
+#include "QKE_customdata.h"
+#include "QKE_mesh.h"
+#include "QKE_modifier_stack.h"
+#include "QKE_particle_emitter.h"
+#include "QVI_math_matrix.h"
+#include "QVI_path.h"
+#include "QKE_global.h"
+#include "QKE_pointcache.h"
+#include "QKE_ptcache.h"
+#include "WM_event_types.h"
+#include "WM_jobs_api.h"
+#include "WM_keymap_api.h"
+
+#include "physics_types.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned NOTE_OBJECT_PHYSICS = 0x05150000u;
+constexpr unsigned NOTE_SCENE_FRAMES = 0x04030000u;
+
+struct PhysicsOps : ParticleView {
+  ListBase stores = {nullptr, nullptr};
+
+  void SetUp() override
+  {
+    ParticleView::SetUp();
+    for (auto define :
+         {OBJECT_OT_particle_system_add, OBJECT_OT_particle_system_remove, PARTICLE_OT_new,
+          PARTICLE_OT_new_target, PARTICLE_OT_target_remove, PARTICLE_OT_target_move_up,
+          PARTICLE_OT_target_move_down, PARTICLE_OT_dupliob_copy, PARTICLE_OT_dupliob_remove,
+          PARTICLE_OT_dupliob_move_up, PARTICLE_OT_dupliob_move_down, PARTICLE_OT_connect_hair,
+          PARTICLE_OT_disconnect_hair, BOID_OT_rule_add, BOID_OT_rule_del, BOID_OT_rule_move_up,
+          BOID_OT_rule_move_down, BOID_OT_state_add, BOID_OT_state_del, BOID_OT_state_move_up,
+          BOID_OT_state_move_down, PTCACHE_OT_free_bake, PTCACHE_OT_bake_from_cache,
+          PTCACHE_OT_add, PTCACHE_OT_remove, PTCACHE_OT_free_bake_all, FLUID_OT_bake})
+    {
+      WM_operatortype_register(define);
+    }
+  }
+  void TearDown() override
+  {
+    CTX_set_store(C, nullptr);
+    CTX_store_free_list(&stores);
+    ParticleView::TearDown();
+  }
+  /* The properties editor's pointers for ob's system psys (and a cache, when given). */
+  void point_at(Object *ob, ParticleSystem *psys, PointCache *cache = nullptr)
+  {
+    PointerRNA obp{&ob->id, RNA_struct_find("Object"), ob};
+    CTX_store_add(&stores, "object", &obp);
+    PointerRNA psp{&ob->id, RNA_struct_find("ParticleSystem"), psys};
+    bContextStore *store = CTX_store_add(&stores, "particle_system", &psp);
+    if (cache) {
+      PointerRNA pcp{&ob->id, RNA_struct_find("PointCache"), cache};
+      store = CTX_store_add(&stores, "point_cache", &pcp);
+    }
+    CTX_set_store(C, store);
+  }
+  static void named(HairEdit &h) { std::snprintf(h.ob.id.name, sizeof(h.ob.id.name), "OBHair"); }
+  bool queued(unsigned code, void *reference) { return wm_notifier_is_queued(&wm, code, reference); }
+  void clear_notifiers() { QVI_list_free_links(&wm.queue); }
+};
+
+/* The flags of a list's elements, in order: "c" current, "." not. */
+template <typename T> std::string marks(const ListBase &list, const std::vector<T *> &order)
+{
+  std::string s;
+  for (T *e = static_cast<T *>(list.first); e; e = e->next) {
+    for (size_t i = 0; i < order.size(); i++) {
+      if (order[i] == e) {
+        s += char('a' + i);
+      }
+    }
+    s += (e->flag & 0x1) ? "*" : "";
+  }
+  return s;
+}
+
+TEST_F(PhysicsOps, TargetsMoveOnlyWithANeighbourAndRemovingMakesTheLastCurrent)
+{
+  HairEdit h({{0, 0, 0}}, 2);
+  named(h);
+  show(h);
+  point_at(&h.ob, &h.psys);
+  ASSERT_EQ(call("PARTICLE_OT_new_target"), OPERATOR_FINISHED);
+  call("PARTICLE_OT_new_target");
+  call("PARTICLE_OT_new_target");
+  std::vector<ParticleTarget *> t;
+  for (auto *e = static_cast<ParticleTarget *>(h.psys.targets.first); e; e = e->next) {
+    t.push_back(e);
+    EXPECT_EQ(e->psys, 1);
+  }
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(marks(h.psys.targets, t), "abc*") << "the new target is the current one";
+  EXPECT_TRUE(queued(NOTE_OBJECT_PHYSICS, &h.ob));
+
+  struct Case {
+    const char *op;
+    int current;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"PARTICLE_OT_target_move_up", 0, "a*bc"},   /* the first has nowhere to go */
+      {"PARTICLE_OT_target_move_down", 2, "abc*"}, /* nor has the last */
+      {"PARTICLE_OT_target_move_up", 2, "ac*b"},
+      {"PARTICLE_OT_target_move_down", 0, "ba*c"},
+  };
+  for (const Case &c : cases) {
+    /* Back to a, b, c with one current target. */
+    h.psys.targets = ListBase{nullptr, nullptr};
+    for (ParticleTarget *e : t) {
+      e->flag = 0;
+      QVI_list_push_back(&h.psys.targets, e);
+    }
+    t[size_t(c.current)]->flag = PTARGET_CURRENT;
+    clear_notifiers();
+    EXPECT_EQ(call(c.op), OPERATOR_FINISHED) << c.op;
+    EXPECT_EQ(marks(h.psys.targets, t), c.after) << c.op << " of " << c.current;
+    EXPECT_EQ(queued(NOTE_OBJECT_PHYSICS, &h.ob), std::string(c.after) != "a*bc" &&
+                                                     std::string(c.after) != "abc*")
+        << "a move that changes nothing sends nothing";
+  }
+  /* Order now b, a*, c: removing a leaves b, c with the last current. */
+  call("PARTICLE_OT_target_remove");
+  EXPECT_EQ(marks(h.psys.targets, t), "bc*");
+  call("PARTICLE_OT_target_remove");
+  call("PARTICLE_OT_target_remove");
+  EXPECT_EQ(h.psys.targets.first, nullptr);
+  EXPECT_EQ(call("PARTICLE_OT_target_remove"), OPERATOR_FINISHED) << "nothing to remove";
+
+  CTX_set_store(C, nullptr);
+  EXPECT_EQ(call("PARTICLE_OT_new_target"), OPERATOR_CANCELLED) << "no particle system";
+}
+
+TEST_F(PhysicsOps, RemovingTheLastSystemInParticleEditLeavesTheModeWithItsNotifier)
+{
+  QKE_globals_init();
+  QKE_kernel_init();
+  MOD_modifiers_init();
+  QKE_physics_hooks_install();
+  HairEdit h({{0, 0, 0}}, 2);
+  named(h);
+  show(h);
+  /* A system of the kernel's own instead of the fixture's. */
+  QVI_list_unlink(&h.ob.particlesystem, &h.psys);
+  QVI_list_unlink(&h.ob.modifiers, &h.psmd.modifier);
+  PointerRNA obp{&h.ob.id, RNA_struct_find("Object"), &h.ob};
+  CTX_set_store(C, CTX_store_add(&stores, "object", &obp));
+  ASSERT_EQ(call("OBJECT_OT_particle_system_add"), OPERATOR_FINISHED);
+  ASSERT_EQ(call("OBJECT_OT_particle_system_add"), OPERATOR_FINISHED);
+  EXPECT_TRUE(queued(NOTE_OBJECT_PHYSICS, &h.ob));
+  ASSERT_EQ(QVI_list_count(&h.ob.particlesystem), 2);
+
+  clear_notifiers();
+  EXPECT_EQ(call("OBJECT_OT_particle_system_remove"), OPERATOR_FINISHED);
+  EXPECT_EQ(h.ob.mode, OB_MODE_PARTICLE_EDIT) << "a system is left";
+  EXPECT_FALSE(queued(0x04090100u, nullptr));
+  EXPECT_EQ(call("OBJECT_OT_particle_system_remove"), OPERATOR_FINISHED);
+  EXPECT_EQ(h.ob.particlesystem.first, nullptr);
+  EXPECT_EQ(h.ob.mode & OB_MODE_PARTICLE_EDIT, 0);
+  EXPECT_TRUE(queued(0x04090100u, nullptr)) << "the mode notifier";
+  EXPECT_TRUE(queued(NOTE_OBJECT_PHYSICS, &h.ob));
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = nullptr;
+  /* Give the fixture its own system back for its clean-up. */
+  QVI_list_push_back(&h.ob.particlesystem, &h.psys);
+  QVI_list_push_back(&h.ob.modifiers, &h.psmd.modifier);
+}
+
+TEST_F(PhysicsOps, DupliObjectsAreCopiedToTheHeadAndRemovedToTheLast)
+{
+  HairEdit h({{0, 0, 0}}, 2);
+  named(h);
+  show(h);
+  point_at(&h.ob, &h.psys);
+  ParticleDupliWeight *a = MEM_calloc_struct<ParticleDupliWeight>("test dupli weight");
+  ParticleDupliWeight *b = MEM_calloc_struct<ParticleDupliWeight>("test dupli weight");
+  a->count = 3;
+  b->flag = PART_DUPLIW_CURRENT;
+  b->count = 7;
+  QVI_list_push_back(&h.part.dupliweights, a);
+  QVI_list_push_back(&h.part.dupliweights, b);
+
+  ASSERT_EQ(call("PARTICLE_OT_dupliob_copy"), OPERATOR_FINISHED);
+  auto *copy = static_cast<ParticleDupliWeight *>(h.part.dupliweights.first);
+  ASSERT_NE(copy, a);
+  EXPECT_EQ(copy->count, 7);
+  EXPECT_EQ(marks(h.part.dupliweights, std::vector<ParticleDupliWeight *>{a, b, copy}), "c*ab");
+  EXPECT_TRUE(queued(NOTE_OBJECT_PHYSICS, nullptr));
+
+  call("PARTICLE_OT_dupliob_move_down");
+  EXPECT_EQ(marks(h.part.dupliweights, std::vector<ParticleDupliWeight *>{a, b, copy}), "ac*b");
+  call("PARTICLE_OT_dupliob_remove");
+  EXPECT_EQ(marks(h.part.dupliweights, std::vector<ParticleDupliWeight *>{a, b}), "ab*");
+  QVI_list_free_links(&h.part.dupliweights);
+}
+
+struct BoidSystem {
+  HairEdit h{{{0, 0, 0}}, 2};
+  BoidSettings boids{};
+  BoidSystem()
+  {
+    h.part.phystype = PART_PHYS_BOIDS;
+    h.part.type = PART_EMITTER;
+    h.part.boids = &boids;
+    PhysicsOps::named(h);
+  }
+  ~BoidSystem()
+  {
+    for (auto *s = static_cast<BoidState *>(boids.states.first); s; s = s->next) {
+      QVI_list_free_links(&s->rules);
+      QVI_list_free_links(&s->conditions);
+      QVI_list_free_links(&s->actions);
+    }
+    QVI_list_free_links(&boids.states);
+    h.part.boids = nullptr;
+  }
+};
+
+TEST_F(PhysicsOps, BoidStatesKeepOneAndTheirMovesTagOrNotify)
+{
+  BoidSystem b;
+  show(b.h);
+  point_at(&b.h.ob, &b.h.psys);
+  ASSERT_EQ(call("BOID_OT_state_add"), OPERATOR_FINISHED);
+  BoidState *only = QKE_boid_state_current(&b.boids);
+  ASSERT_NE(only, nullptr);
+
+  /* Deleting the only state leaves a new one, which is current. */
+  clear_notifiers();
+  EXPECT_EQ(call("BOID_OT_state_del"), OPERATOR_FINISHED);
+  ASSERT_EQ(QVI_list_count(&b.boids.states), 1);
+  BoidState *fresh = static_cast<BoidState *>(b.boids.states.first);
+  EXPECT_TRUE(fresh->flag & BOIDSTATE_CURRENT);
+  EXPECT_EQ(QKE_boid_state_current(&b.boids), fresh);
+  EXPECT_TRUE(queued(NOTE_OBJECT_PHYSICS, &b.h.ob));
+
+  call("BOID_OT_state_add");
+  BoidState *second = QKE_boid_state_current(&b.boids);
+  ASSERT_NE(second, fresh);
+  EXPECT_FALSE(fresh->flag & BOIDSTATE_CURRENT);
+
+  /* Up notifies; down only tags the settings. */
+  clear_notifiers();
+  call("BOID_OT_state_move_up");
+  EXPECT_EQ(b.boids.states.first, second);
+  EXPECT_TRUE(queued(NOTE_OBJECT_PHYSICS, &b.h.ob));
+  clear_notifiers();
+  call("BOID_OT_state_move_down");
+  EXPECT_EQ(b.boids.states.last, second);
+  EXPECT_FALSE(queued(NOTE_OBJECT_PHYSICS, &b.h.ob));
+
+  b.h.part.phystype = 1;
+  EXPECT_EQ(call("BOID_OT_state_add"), OPERATOR_CANCELLED) << "not boid settings";
+}
+
+TEST_F(PhysicsOps, BoidRulesGoToTheCurrentState)
+{
+  BoidSystem b;
+  show(b.h);
+  point_at(&b.h.ob, &b.h.psys);
+  call("BOID_OT_state_add");
+  BoidState *state = QKE_boid_state_current(&b.boids);
+  auto add = [&](int type) {
+    return run(C, "BOID_OT_rule_add", [&](PointerRNA *ptr) { RNA_enum_set(ptr, "type", type); });
+  };
+  EXPECT_EQ(add(BOID_RULE_GOAL), OPERATOR_FINISHED);
+  EXPECT_EQ(add(BOID_RULE_FLOCK), OPERATOR_FINISHED);
+  EXPECT_EQ(add(0), OPERATOR_CANCELLED) << "type 0 names no rule";
+  ASSERT_EQ(QVI_list_count(&state->rules), 2);
+  auto *goal = static_cast<BoidRule *>(state->rules.first);
+  auto *flock = static_cast<BoidRule *>(state->rules.last);
+  EXPECT_EQ(goal->type, BOID_RULE_GOAL);
+  EXPECT_EQ(marks(state->rules, std::vector<BoidRule *>{goal, flock}), "ab*");
+  call("BOID_OT_rule_move_up");
+  EXPECT_EQ(marks(state->rules, std::vector<BoidRule *>{goal, flock}), "b*a");
+  call("BOID_OT_rule_del");
+  EXPECT_EQ(marks(state->rules, std::vector<BoidRule *>{goal}), "a*") << "the first becomes current";
+}
+
+TEST_F(PhysicsOps, DisconnectedHairKeepsItsWorldShapeAndConnectsBackOntoTheEmitter)
+{
+  HairEdit h({{0.25f, 0.25f, 0}, {-0.5f, 0.5f, 0}}, 3);
+  named(h);
+  h.psmd.dm->topologyUnchanged = 1; /* the emitter is the modifier's mesh */
+  use(h);
+  h.ob.obmat[3][0] = 2.0f; /* the object stands at x 2 */
+  PTCacheEdit *edit = h.psys.edit;
+  ParticleEditSettings *pset = PE_scene_settings(&h.scene);
+  for (int brush : {PE_BRUSH_ADD, PE_BRUSH_PUFF, PE_BRUSH_COMB}) {
+    pset->brushtype = short(brush);
+    point_at(&h.ob, &h.psys);
+    ASSERT_EQ(call("PARTICLE_OT_disconnect_hair"), OPERATOR_FINISHED);
+    EXPECT_TRUE(h.psys.flag & PSYS_GLOBAL_HAIR);
+    EXPECT_EQ(pset->brushtype, brush == PE_BRUSH_COMB ? PE_BRUSH_COMB : -1)
+        << "adding and puffing need connected hair";
+    EXPECT_FLOAT_EQ(h.co(0, 2)[0], 2.25f) << "keys are in world space";
+    EXPECT_FLOAT_EQ(h.co(0, 2)[2], 2.0f);
+    EXPECT_FALSE(edit->points[0].keys[1].flag & EDIT_KEY_WORLD);
+    EXPECT_TRUE(queued(NOTE_OBJECT_PHYSICS, &h.ob));
+
+    /* Twice changes nothing. */
+    call("PARTICLE_OT_disconnect_hair");
+    EXPECT_FLOAT_EQ(h.co(0, 2)[0], 2.25f);
+
+    /* The root sits above the face; connecting drops it onto the surface. */
+    h.co(1, 0)[2] += 0.5f;
+    h.co(1, 1)[2] += 0.5f;
+    h.co(1, 2)[2] += 0.5f;
+    ASSERT_EQ(call("PARTICLE_OT_connect_hair"), OPERATOR_FINISHED);
+    EXPECT_FALSE(h.psys.flag & PSYS_GLOBAL_HAIR);
+    EXPECT_EQ(h.psys.particles[1].num, 0);
+    EXPECT_TRUE(edit->points[1].keys[2].flag & EDIT_KEY_WORLD);
+    float world[4][4];
+    QKE_particle_hair_to_world_matrix(&h.ob, h.psmd.dm, h.part.from, &h.psys.particles[1], world);
+    float root[3], tip[3];
+    QVI_m4_transform_point_to(root, world, h.co(1, 0));
+    QVI_m4_transform_point_to(tip, world, h.co(1, 2));
+    EXPECT_NEAR(root[0], 1.5f, 1e-5f);
+    EXPECT_NEAR(root[1], 0.5f, 1e-5f);
+    EXPECT_NEAR(root[2], 0.0f, 1e-5f) << "moved onto the face";
+    EXPECT_NEAR(tip[2], 2.0f, 1e-5f) << "the whole hair moved with its root";
+    float fw = 0;
+    for (float w : h.psys.particles[1].fuv) {
+      fw += w;
+    }
+    EXPECT_NEAR(fw, 1.0f, 1e-5f);
+
+    /* A connected system is left alone. */
+    const float before = h.co(1, 2)[2];
+    call("PARTICLE_OT_connect_hair");
+    EXPECT_FLOAT_EQ(h.co(1, 2)[2], before);
+    /* Back to the start for the next brush. */
+    h.ob.obmat[3][0] = 2.0f;
+  }
+}
+
+TEST_F(PhysicsOps, CachesAreFreedBakedAddedAndTheLastIsKept)
+{
+  HairEdit h({{0, 0, 0}}, 2);
+  named(h);
+  show(h);
+  PointCache *first = QKE_ptcache_create(&h.psys.ptcaches);
+  h.psys.pointcache = first;
+  point_at(&h.ob, &h.psys, first);
+
+  EXPECT_EQ(call("PTCACHE_OT_remove"), OPERATOR_FINISHED);
+  EXPECT_EQ(QVI_list_count(&h.psys.ptcaches), 1) << "removing the only cache does nothing";
+  EXPECT_EQ(h.psys.pointcache, first);
+
+  EXPECT_EQ(call("PTCACHE_OT_bake_from_cache"), OPERATOR_FINISHED);
+  EXPECT_TRUE(first->flag & PTCACHE_BAKED);
+  /* A bake being edited loses its edit data when freed. */
+  first->edit = static_cast<PTCacheEdit *>(MEM_alloc_block_zeroed(sizeof(PTCacheEdit), "test"));
+  EXPECT_EQ(call("PTCACHE_OT_free_bake"), OPERATOR_FINISHED);
+  EXPECT_EQ(first->edit, nullptr);
+  EXPECT_FALSE(first->flag & PTCACHE_BAKED);
+
+  clear_notifiers();
+  EXPECT_EQ(call("PTCACHE_OT_add"), OPERATOR_FINISHED);
+  ASSERT_EQ(QVI_list_count(&h.psys.ptcaches), 2);
+  PointCache *added = h.psys.pointcache;
+  EXPECT_EQ(added, h.psys.ptcaches.last) << "the new cache is current";
+  EXPECT_EQ(added->startframe, 1);
+  EXPECT_EQ(added->endframe, 250);
+  EXPECT_TRUE(queued(NOTE_SCENE_FRAMES, &h.scene));
+
+  added->flag |= PTCACHE_BAKED;
+  first->flag |= PTCACHE_BAKED;
+  QVI_list_push_back(&h.scene.base, &h.base);
+  EXPECT_EQ(call("PTCACHE_OT_free_bake_all"), OPERATOR_FINISHED);
+  EXPECT_FALSE(added->flag & PTCACHE_BAKED);
+  EXPECT_TRUE(first->flag & PTCACHE_BAKED) << "only the current cache has an identifier";
+
+  point_at(&h.ob, &h.psys, added);
+  EXPECT_EQ(call("PTCACHE_OT_remove"), OPERATOR_FINISHED);
+  EXPECT_EQ(QVI_list_count(&h.psys.ptcaches), 1);
+  EXPECT_EQ(h.psys.pointcache, first) << "the list's first cache becomes current";
+
+  CTX_set_store(C, nullptr);
+  EXPECT_NE(call("PTCACHE_OT_add"), OPERATOR_FINISHED) << "no cache pointer: the poll fails";
+  EXPECT_EQ(QVI_list_count(&h.psys.ptcaches), 1);
+  QKE_ptcache_destroy_list(&h.psys.ptcaches);
+  h.psys.pointcache = nullptr;
+}
+
+TEST_F(PhysicsOps, ShiftHHidesTheUnselectedHairsAndAltHReveals)
+{
+  HairEdit h({{0, 0, 0}, {20, 0, 0}}, 2);
+  use(h);
+  PTCacheEdit *edit = h.psys.edit;
+  edit->points[0].keys[0].flag |= EDIT_KEY_SELECTED;
+  edit->points[1].keys[0].flag &= ~EDIT_KEY_SELECTED;
+  edit->points[1].keys[1].flag &= ~EDIT_KEY_SELECTED;
+
+  wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "test");
+  ED_physics_register_keymaps(keyconf);
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Particle", 0, 0);
+  ASSERT_NE(km->poll, nullptr);
+  EXPECT_EQ(km->poll(C), 1) << "particle edit mode";
+  auto item = [&](int type, int shift, int alt) -> wmKeyMapItem * {
+    for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+      if (kmi->type == type && kmi->shift == shift && kmi->alt == alt && kmi->ctrl == 0) {
+        return kmi;
+      }
+    }
+    return nullptr;
+  };
+  wmKeyMapItem *shift_h = item(H, 1, 0), *alt_h = item(H, 0, 1);
+  ASSERT_NE(shift_h, nullptr);
+  ASSERT_NE(alt_h, nullptr);
+  EXPECT_STREQ(shift_h->idname, "PARTICLE_OT_hide");
+  EXPECT_STREQ(alt_h->idname, "PARTICLE_OT_reveal");
+  EXPECT_EQ(WM_operator_call_by_name(C, shift_h->idname, WM_OP_EXEC_DEFAULT, shift_h->ptr),
+            OPERATOR_FINISHED);
+  EXPECT_FALSE(edit->points[0].flag & EDIT_POINT_HIDDEN);
+  EXPECT_TRUE(edit->points[1].flag & EDIT_POINT_HIDDEN) << "the unselected hair";
+  WM_operator_call_by_name(C, alt_h->idname, WM_OP_EXEC_DEFAULT, alt_h->ptr);
+  EXPECT_FALSE(edit->points[1].flag & EDIT_POINT_HIDDEN);
+
+  /* The other items, in order. */
+  std::vector<std::string> names;
+  for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi && names.size() < 18;
+       kmi = kmi->next)
+  {
+    names.push_back(kmi->idname);
+  }
+  ASSERT_EQ(names.size(), 18u);
+  EXPECT_EQ(names[0], "PARTICLE_OT_select_all");
+  EXPECT_EQ(names[12], "PARTICLE_OT_brush_edit");
+  EXPECT_EQ(names[16], "WM_OT_call_menu");
+  EXPECT_EQ(names[17], "PARTICLE_OT_weight_set");
+  WM_keyconfig_delete(&wm, keyconf);
+}
+
+/* ---- The fluid bake against a recording stand-in of the solver ---- */
+
+struct SolverCalls {
+  std::mutex lock;
+  std::vector<std::string> calls;
+  std::thread::id simulate_thread;
+  FluidSolverSettings settings{};
+  std::vector<FluidSolverMesh> meshes;
+  std::vector<std::string> messages;
+};
+SolverCalls *g_solver = nullptr;
+
+void record(const std::string &call)
+{
+  std::lock_guard<std::mutex> guard(g_solver->lock);
+  g_solver->calls.push_back(call);
+}
+
+/* One mesh object with a fluid modifier of the given role. */
+struct FluidObject {
+  Object ob{};
+  Base base{};
+  Mesh me{};
+  FluidsimModifierData fmd{};
+  FluidsimSettings fss{};
+  explicit FluidObject(int type, const char *name = "OBFluid")
+  {
+    std::snprintf(ob.id.name, sizeof(ob.id.name), "%s", name);
+    ob.type = OB_MESH;
+    ob.data = &me;
+    for (int i = 0; i < 4; i++) {
+      ob.obmat[i][i] = 1.0f;
+      ob.size[i % 3] = 1.0f;
+    }
+    /* One quad, sloping up to z 2. */
+    const float co[4][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 2}, {-1, 1, 2}};
+    me.totvert = 4;
+    me.totface = 1;
+    auto *mv = static_cast<MVert *>(
+        CustomData_add_layer_of_type(&me.vdata, CDMVert, CD_ZEROED, nullptr, me.totvert));
+    for (int i = 0; i < 4; i++) {
+      std::memcpy(mv[i].co, co[i], sizeof(co[i]));
+    }
+    auto *mf = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me.fdata, CDMFace, CD_ZEROED, nullptr, me.totface));
+    *mf = MFace{0, 1, 2, 3, 0, 0, 0};
+    QKE_mesh_refresh_layer_pointers(&me);
+    fmd.modifier.type = MODIFIER_TYPE_FLUIDSIM;
+    fmd.fss = &fss;
+    fss.type = short(type);
+    fss.resolutionxyz = 64;
+    fss.previewresxyz = 24;
+    fss.animEnd = 1.0f;
+    fss.viscosityMode = 2;
+    fss.maxRefine = -1;
+    QVI_list_push_back(&ob.modifiers, &fmd.modifier);
+    base.object = &ob;
+  }
+  ~FluidObject()
+  {
+    QKE_mesh_caches_clear(&ob); /* evaluating the frames made them */
+    CustomData_release_set(&me.vdata, me.totvert);
+    CustomData_release_set(&me.fdata, me.totface);
+    if (me.bb) {
+      MEM_free_block(me.bb);
+    }
+  }
+};
+
+struct FluidBake : PhysicsOps {
+  SolverCalls solver;
+  FLUID_SolverHooks saved{};
+  std::vector<std::unique_ptr<FluidObject>> objects;
+  Scene scene{};
+  ToolSettings ts{};
+  std::filesystem::path folder;
+
+  void SetUp() override
+  {
+    PhysicsOps::SetUp();
+    g_solver = &solver;
+    saved = FLUID_solver_hooks;
+    FLUID_SolverHooks &s = FLUID_solver_hooks;
+    s.lbx_debug_level_set = [](int level) { record("lbx_debug_level_set " + std::to_string(level)); };
+    s.lbx_debug_print = [](const char *text) {
+      std::lock_guard<std::mutex> guard(g_solver->lock);
+      g_solver->messages.push_back(text);
+    };
+    s.lbx_mesh_defaults = [](FluidSolverMesh *mesh) {
+      *mesh = FluidSolverMesh{};
+      mesh->obstacleType = 1;
+      record("lbx_mesh_defaults");
+    };
+    s.lbx_settings_defaults = [](FluidSolverSettings *settings) {
+      *settings = FluidSolverSettings{};
+      settings->domainobsType = 1;
+      record("lbx_settings_defaults");
+    };
+    s.lbxInit = []() { record("lbxInit"); };
+    s.lbxAddDomain = [](FluidSolverSettings *settings) {
+      g_solver->settings = *settings;
+      record("lbxAddDomain");
+      return 0;
+    };
+    s.lbxAddMesh = [](FluidSolverMesh *mesh) {
+      g_solver->meshes.push_back(*mesh);
+      record(std::string("lbxAddMesh ") + mesh->name + " " + std::to_string(mesh->numTriangles));
+      return 0;
+    };
+    s.lbxSimulate = []() {
+      g_solver->simulate_thread = std::this_thread::get_id();
+      record("lbxSimulate");
+      return 0;
+    };
+    QKE_report_list_init(&wm.reports, RPT_STORE);
+    scene.toolsettings = &ts;
+    scene.r.efra = 3;
+    scene.r.cfra = 7;
+    screen.scene = &scene;
+    CTX_set_scene(C, &scene);
+    folder = std::filesystem::temp_directory_path() /
+             ("qv_fluid_bake_" + std::to_string(getpid()) + "_" +
+              testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder / "out");
+  }
+  void TearDown() override
+  {
+    WM_jobs_end_all(&wm);
+    QVI_list_free_links(&wm.timers);
+    objects.clear();
+    if (scene.theDag) {
+      dag_forest_free(scene.theDag);
+      MEM_free_block(scene.theDag);
+    }
+    FLUID_solver_hooks = saved;
+    g_solver = nullptr;
+    std::filesystem::remove_all(folder);
+    PhysicsOps::TearDown();
+  }
+  FluidObject *add(int type, const char *name = "OBFluid")
+  {
+    objects.push_back(std::make_unique<FluidObject>(type, name));
+    QVI_list_push_back(&scene.base, &objects.back()->base);
+    return objects.back().get();
+  }
+  FluidObject *domain_in(const std::filesystem::path &dir)
+  {
+    FluidObject *d = add(FLUID_TYPE_DOMAIN, "OBDomain");
+    std::snprintf(d->fss.surfdataPath, sizeof(d->fss.surfdataPath), "%s/", dir.c_str());
+    return d;
+  }
+  int bake(Object *active)
+  {
+    scene.basact = nullptr;
+    for (auto &o : objects) {
+      if (&o->ob == active) {
+        scene.basact = &o->base;
+      }
+    }
+    QKE_report_list_clear(&wm.reports);
+    return fluidsimBake(C, &wm.reports, active);
+  }
+  std::string last_report()
+  {
+    auto *r = static_cast<Report *>(wm.reports.list.last);
+    return r ? r->message : "";
+  }
+};
+
+TEST_F(FluidBake, ObjectChecksReportWhatIsMissing)
+{
+  FluidObject *domain = domain_in(folder / "out");
+  FluidObject *obstacle = add(FLUID_TYPE_OBSTACLE);
+  EXPECT_EQ(bake(&domain->ob), 0);
+  EXPECT_EQ(last_report(), "No fluid input objects in the scene.");
+
+  FluidObject *fluid = add(FLUID_TYPE_FLUID);
+  EXPECT_EQ(bake(&fluid->ob), 0) << "the active object is not the domain";
+  EXPECT_EQ(last_report(), "There should be only one domain object.");
+
+  QVI_list_unlink(&scene.base, &domain->base);
+  EXPECT_EQ(bake(&obstacle->ob), 0);
+  EXPECT_EQ(last_report(), "No domain object found.");
+  EXPECT_TRUE(solver.calls.empty()) << "nothing reaches the solver";
+
+  scene.r.efra = 0;
+  QVI_list_push_front(&scene.base, &domain->base);
+  EXPECT_EQ(bake(&domain->ob), 0);
+  EXPECT_EQ(last_report(), "No frames to export - check your animation range settings.");
+}
+
+TEST_F(FluidBake, AtMost254CountedObjectsBake)
+{
+  FluidObject *domain = domain_in(folder / "out");
+  add(FLUID_TYPE_PARTICLE); /* not counted */
+  for (int i = 0; i < 254; i++) {
+    add(i == 0 ? FLUID_TYPE_INFLOW : FLUID_TYPE_OBSTACLE);
+  }
+  EXPECT_EQ(fluid_bake_check_objects(&scene, &domain->ob, &wm.reports), 1);
+  add(FLUID_TYPE_OUTFLOW);
+  EXPECT_EQ(fluid_bake_check_objects(&scene, &domain->ob, &wm.reports), 0);
+  EXPECT_EQ(last_report(), "Cannot bake with more then 256 objects.");
+}
+
+TEST_F(FluidBake, TheSolverGetsTheDomainAndEveryObjectAndSimulatesOnTheJobThread)
+{
+  FluidObject *domain = domain_in(folder / "out");
+  domain->fss.previewresxyz = 80;
+  domain->fss.resolutionxyz = 64;
+  domain->ob.obmat[3][2] = 1.0f;
+  FluidObject *fluid = add(FLUID_TYPE_FLUID, "OBWater");
+  fluid->fss.iniVelx = 0.5f;
+  fluid->fss.typeFlags = 0x400;
+  add(FLUID_TYPE_OBSTACLE, "OBWall");
+  add(FLUID_TYPE_PARTICLE, "OBDrops");
+
+  ASSERT_EQ(bake(&domain->ob), 1) << last_report();
+  EXPECT_EQ(domain->fss.previewresxyz, 64) << "the preview never exceeds the resolution";
+  EXPECT_EQ(scene.r.cfra, 7) << "the frame comes back";
+  /* The job runs on its own thread; wait for it. */
+  WM_jobs_end_all(&wm);
+  {
+    std::lock_guard<std::mutex> guard(solver.lock);
+    EXPECT_EQ(solver.calls, (std::vector<std::string>{
+                                "lbx_settings_defaults", "lbxInit", "lbxAddDomain",
+                                "lbx_mesh_defaults", "lbxAddMesh OBWater 2", "lbx_mesh_defaults",
+                                "lbxAddMesh OBWall 2", "lbxSimulate"}));
+    EXPECT_NE(solver.simulate_thread, std::this_thread::get_id());
+    ASSERT_FALSE(solver.messages.empty());
+    EXPECT_EQ(solver.messages[0],
+              "fluidsimBake::warning - Preview (80) >= Resolution (64)... setting equal.\n");
+  }
+  const FluidSolverSettings &s = solver.settings;
+  EXPECT_EQ(s.version, 1);
+  EXPECT_EQ(s.previewresxyz, 64);
+  EXPECT_EQ(s.noOfFrames, 3);
+  EXPECT_FLOAT_EQ(s.geoStart[2], 1.0f) << "the domain's world box";
+  EXPECT_FLOAT_EQ(s.geoSize[0], 2.0f);
+  EXPECT_FLOAT_EQ(s.surfaceTrafo[11], -1.0f) << "the inverse matrix, transposed";
+  EXPECT_DOUBLE_EQ(s.viscosity, 1e-6);
+  EXPECT_EQ(std::string(s.outputPath), (folder / "out").string() + "/fluidsurface");
+  EXPECT_EQ(s.runsimCallback(s.runsimUserData, 0), 0) << "no break asked";
+  ASSERT_EQ(solver.meshes.size(), 2u);
+  EXPECT_EQ(solver.meshes[0].obstacleType, 2);
+  EXPECT_EQ(solver.meshes[0].channelSizeInitialVel, 3);
+  EXPECT_EQ(solver.meshes[1].channelSizeInitialVel, 0) << "obstacles have no initial velocity";
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "out")) << "the writability test file is gone";
+}
+
+TEST_F(FluidBake, OutputPathsAreTestedExclusivelyAndNeverCut)
+{
+  /* A test file already there (a planted link, say) is never opened or removed. */
+  const std::filesystem::path dir = folder / "taken";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "fluidsim.cfg.tmp") << "keep";
+  EXPECT_EQ(fluid_bake_dir_writable((dir / "fluidsim.cfg.tmp").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "fluidsim.cfg.tmp"));
+  EXPECT_EQ(fluid_bake_dir_writable((folder / "new/sub/fluidsim.cfg.tmp").c_str()), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "new/sub"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "new/sub/fluidsim.cfg.tmp"));
+
+  /* An unwritable stored directory falls back to the default beside the document. */
+  FluidObject *domain = domain_in(dir);
+  add(FLUID_TYPE_FLUID);
+  const std::string document = (folder / "scene.quorv").string();
+  char saved_document[sizeof(QKE_globals.document_path)];
+  std::memcpy(saved_document, QKE_globals.document_path, sizeof(saved_document));
+  std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s",
+                document.c_str());
+  char out[QVI_PATH_MAX];
+  int replaced = 0;
+  ASSERT_EQ(fluid_bake_output_dir(&domain->ob, out, &replaced, &wm.reports), 1);
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(std::string(out), (folder / "fluidsimdata/scene_OBDomain_").string());
+
+  /* A directory too long for the solver's names is refused, not cut. */
+  const std::string long_dir = folder.string() + "/" + std::string(230 - folder.string().size(), 'd') + "/";
+  std::snprintf(domain->fss.surfdataPath, sizeof(domain->fss.surfdataPath), "%s",
+                long_dir.c_str());
+  EXPECT_EQ(fluid_bake_output_dir(&domain->ob, out, &replaced, &wm.reports), 0);
+  EXPECT_NE(last_report().find("too long"), std::string::npos) << last_report();
+  std::memcpy(QKE_globals.document_path, saved_document, sizeof(saved_document));
+}
+
+TEST_F(PhysicsOps, RegistrationFollowsTheFixedOrder)
+{
+  WM_operatortypes_free_all();
+  ED_physics_register_operators();
+  for (const char *idname :
+       {"PARTICLE_OT_select_all", "PARTICLE_OT_dupliob_move_down", "BOID_OT_state_move_down",
+        "FLUID_OT_bake", "PTCACHE_OT_bake_all", "PTCACHE_OT_remove", "OBJECT_OT_particle_system_add"})
+  {
+    EXPECT_NE(WM_operatortype_lookup_silent(idname), nullptr) << idname;
+  }
+  wmOperatorType *del = WM_operatortype_lookup_silent("BOID_OT_state_del");
+  ASSERT_NE(del, nullptr);
+  EXPECT_EQ(del->tip, nullptr) << "the window manager's default description shows";
+}
+
+}  // namespace
