@@ -13,7 +13,9 @@
 #include "program_window.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,23 @@ def probe(cls, again=False):
 for name in ('INFO_HT_header', 'TIME_HT_header', 'OUTLINER_HT_header', 'VIEW3D_HT_header',
              'FILE_HT_header', 'INFO_MT_file_open_recent'):
     probe(getattr(qpy.types, name))
+# The widths the interface font gives the headers' labels (its widget style: 11 points, kerned).
+def measure(cls):
+    original = cls.draw
+    def draw(self, context):
+        original(self, context)
+        import os, qvf
+        if os.path.exists('widths.txt'):
+            return
+        qvf.size(0, 11, context.user_preferences.system.dpi)
+        qvf.enable(0, qvf.KERNING_DEFAULT)
+        with open('widths.txt', 'w') as f:
+            for text in ('View', 'Frame', 'Playback', 'Select', 'Object', 'Object Mode', 'Solid',
+                         'Bounding Box Center'):
+                f.write('%s\t%d\n' % (text, int(qvf.dimensions(0, text)[0])))
+        qvf.disable(0, qvf.KERNING_DEFAULT)
+    cls.draw = draw
+measure(qpy.types.TIME_HT_header)
 )PY";
 
 class EditorScriptsWindow : public ProgramWindow
@@ -149,6 +168,49 @@ protected:
     }
     return rows;
   }
+  /* The runs of columns holding label text in rows y0..y1 from x 60 on, as (first column,
+   * width): near-black text on the header, near-white text in buttons (whose outlines are
+   * dark). Letters and the spaces of one label are at most 4 pixels apart, labels of
+   * neighbouring buttons further. */
+  static std::vector<std::pair<int, int>> text_runs(const WindowShot &shot, int y0, int y1,
+                                                    bool light)
+  {
+    std::vector<std::pair<int, int>> runs;
+    int last = -100;
+    for (int x = 60; x < shot.width; x++) {
+      bool text = false;
+      for (int y = std::max(y0, 0); y <= std::min(y1, shot.height - 1) && !text; y++) {
+        const uint32_t p = shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
+        const uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        text = light ? (r > 0xc0 && g > 0xc0 && b > 0xc0) : (r < 0x30 && g < 0x30 && b < 0x30);
+      }
+      if (!text) {
+        continue;
+      }
+      if (x - last <= 5 && !runs.empty()) {
+        runs.back().second = x - runs.back().first + 1;
+      }
+      else {
+        runs.emplace_back(x, 1);
+      }
+      last = x;
+    }
+    return runs;
+  }
+  /* The rows of the header under the 3D view: below the last row mostly of its background. */
+  static int view3d_header_top(const WindowShot &shot)
+  {
+    for (int y = shot.height - 1; y >= 0; y--) {
+      long background = 0;
+      for (int x = 0; x < shot.width; x++) {
+        background += shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] == 0x393939;
+      }
+      if (background > shot.width / 2) {
+        return y + 1;
+      }
+    }
+    return -1;
+  }
   static std::set<std::string> object_names(const fs::path &path)
   {
     std::set<std::string> names;
@@ -197,6 +259,65 @@ TEST_F(EditorScriptsWindow, TheStartUpScreenShowsEveryAreasHeaderAndTheOutliners
   }
   /* Scene, RenderLayers, World, Camera, Cube and Lamp. */
   EXPECT_GE(outliner_text_rows(shot), 6);
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
+/* Every label of the timeline's and the 3D view's headers is drawn whole, in order: a run of
+ * label text as wide as the font makes the label (within the glyphs' side bearings). Rows of
+ * menus that fit were squeezed to 40 pixels each ("Playback" showed as "laybac"), and the 3D
+ * view's shading and pivot menus showed one letter of their item. */
+TEST_F(EditorScriptsWindow, HeaderLabelsAreDrawnWhole)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(QV_wait_until([&] { return fs::exists(folder / "widths.txt"); },
+                            std::chrono::seconds(30), std::chrono::milliseconds(50)))
+      << output();
+  std::map<std::string, int> font_width;
+  {
+    std::istringstream in(read_text_file(folder / "widths.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t tab = line.find('\t');
+      font_width[line.substr(0, tab)] = std::stoi(line.substr(tab + 1));
+    }
+  }
+  const int view3d_top = view3d_header_top(shot);
+  ASSERT_GT(view3d_top, 0) << "no 3D view";
+  struct Case {
+    const char *header;
+    int y0, y1;
+    bool light;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"timeline menus", shot.height - 24, shot.height - 3, false, {"View", "Frame", "Playback"}},
+      {"3D view menus", view3d_top + 2, view3d_top + 22, false, {"View", "Select", "Object"}},
+      {"3D view buttons", view3d_top + 2, view3d_top + 22, true,
+       {"Object Mode", "Solid", "Bounding Box Center"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::vector<std::pair<int, int>> runs = text_runs(shot, c.y0, c.y1, c.light);
+    std::string seen;
+    for (const auto &[x, w] : runs) {
+      seen += " " + std::to_string(x) + "+" + std::to_string(w);
+    }
+    size_t at = 0;
+    for (const std::string &label : c.labels) {
+      const int expected = font_width.at(label);
+      while (at < runs.size() &&
+             (runs[at].second < expected - 4 || runs[at].second > expected + 2)) {
+        at++;
+      }
+      EXPECT_LT(at, runs.size()) << label << " (" << expected << " pixels) is not drawn whole;"
+                                 << " text runs:" << seen;
+      at++;
+    }
+  }
   close_window();
   expect_clean_end(wait_exit());
 }
