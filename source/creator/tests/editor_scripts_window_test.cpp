@@ -59,7 +59,7 @@ def measure(cls):
         qvf.enable(0, qvf.KERNING_DEFAULT)
         with open('widths.txt', 'w') as f:
             for text in ('View', 'Frame', 'Playback', 'Select', 'Object', 'Object Mode', 'Solid',
-                         'Bounding Box Center'):
+                         'Bounding Box Center', 'File', 'Add', 'Render', 'Help'):
                 f.write('%s\t%d\n' % (text, int(qvf.dimensions(0, text)[0])))
         qvf.disable(0, qvf.KERNING_DEFAULT)
     cls.draw = draw
@@ -168,16 +168,16 @@ protected:
     }
     return rows;
   }
-  /* The runs of columns holding label text in rows y0..y1 from x 60 on, as (first column,
+  /* The runs of columns holding label text in rows y0..y1 from column x0 on, as (first column,
    * width): near-black text on the header, near-white text in buttons (whose outlines are
    * dark). Letters and the spaces of one label are at most 4 pixels apart, labels of
    * neighbouring buttons further. */
-  static std::vector<std::pair<int, int>> text_runs(const WindowShot &shot, int y0, int y1,
-                                                    bool light)
+  static std::vector<std::pair<int, int>> text_runs(const WindowShot &shot, int x0, int y0,
+                                                    int y1, bool light)
   {
     std::vector<std::pair<int, int>> runs;
     int last = -100;
-    for (int x = 60; x < shot.width; x++) {
+    for (int x = x0; x < shot.width; x++) {
       bool text = false;
       for (int y = std::max(y0, 0); y <= std::min(y1, shot.height - 1) && !text; y++) {
         const uint32_t p = shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
@@ -196,6 +196,52 @@ protected:
       last = x;
     }
     return runs;
+  }
+  /* The probe's widths of the labels in the interface font (empty when it never wrote them). */
+  std::map<std::string, int> font_widths() const
+  {
+    std::map<std::string, int> widths;
+    if (!QV_wait_until([&] { return fs::exists(folder / "widths.txt"); },
+                       std::chrono::seconds(30), std::chrono::milliseconds(50))) {
+      return widths;
+    }
+    std::istringstream in(read_text_file(folder / "widths.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t tab = line.find('\t');
+      widths[line.substr(0, tab)] = std::stoi(line.substr(tab + 1));
+    }
+    return widths;
+  }
+  /* "" when the runs hold each label, in order, as wide as the font makes it (within the
+   * glyphs' side bearings); else the labels missing and the runs seen. */
+  static std::string labels_not_drawn(const std::vector<std::pair<int, int>> &runs,
+                                      const std::vector<std::string> &labels,
+                                      const std::map<std::string, int> &widths)
+  {
+    std::string missing;
+    size_t at = 0;
+    for (const std::string &label : labels) {
+      const int expected = widths.at(label);
+      size_t found = at;
+      while (found < runs.size() &&
+             (runs[found].second < expected - 4 || runs[found].second > expected + 2)) {
+        found++;
+      }
+      if (found == runs.size()) {
+        missing += label + " (" + std::to_string(expected) + " pixels); ";
+        continue;
+      }
+      at = found + 1;
+    }
+    if (missing.empty()) {
+      return missing;
+    }
+    missing += "text runs:";
+    for (const auto &[x, w] : runs) {
+      missing += " " + std::to_string(x) + "+" + std::to_string(w);
+    }
+    return missing;
   }
   /* The rows of the header under the 3D view: below the last row mostly of its background. */
   static int view3d_header_top(const WindowShot &shot)
@@ -273,18 +319,8 @@ TEST_F(EditorScriptsWindow, HeaderLabelsAreDrawnWhole)
   WindowShot shot;
   start_probed(folder / "doc.quorv", &shot);
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(QV_wait_until([&] { return fs::exists(folder / "widths.txt"); },
-                            std::chrono::seconds(30), std::chrono::milliseconds(50)))
-      << output();
-  std::map<std::string, int> font_width;
-  {
-    std::istringstream in(read_text_file(folder / "widths.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t tab = line.find('\t');
-      font_width[line.substr(0, tab)] = std::stoi(line.substr(tab + 1));
-    }
-  }
+  const std::map<std::string, int> font_width = font_widths();
+  ASSERT_FALSE(font_width.empty()) << output();
   const int view3d_top = view3d_header_top(shot);
   ASSERT_GT(view3d_top, 0) << "no 3D view";
   struct Case {
@@ -301,22 +337,7 @@ TEST_F(EditorScriptsWindow, HeaderLabelsAreDrawnWhole)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.header);
-    const std::vector<std::pair<int, int>> runs = text_runs(shot, c.y0, c.y1, c.light);
-    std::string seen;
-    for (const auto &[x, w] : runs) {
-      seen += " " + std::to_string(x) + "+" + std::to_string(w);
-    }
-    size_t at = 0;
-    for (const std::string &label : c.labels) {
-      const int expected = font_width.at(label);
-      while (at < runs.size() &&
-             (runs[at].second < expected - 4 || runs[at].second > expected + 2)) {
-        at++;
-      }
-      EXPECT_LT(at, runs.size()) << label << " (" << expected << " pixels) is not drawn whole;"
-                                 << " text runs:" << seen;
-      at++;
-    }
+    EXPECT_EQ(labels_not_drawn(text_runs(shot, 60, c.y0, c.y1, c.light), c.labels, font_width), "");
   }
   close_window();
   expect_clean_end(wait_exit());
@@ -346,6 +367,11 @@ TEST_F(EditorScriptsWindow, SaveAsWritesTheTypedNameAndOpenRecentListsIt)
     }
   }
   EXPECT_GT(panel_grey, long(shot.height - 60) * 220 / 2) << "no side panels";
+  /* The strip above the browser is the info editor with its header's menus (right of the menu
+   * toggle: a maximized area has no editor-type button), not a blank area. */
+  EXPECT_EQ(labels_not_drawn(text_runs(shot, 28, 3, 23, false), {"File", "Add", "Render", "Help"},
+                             font_widths()),
+            "");
   /* Compress, in the operator's panel. */
   click_and_settle(18, 288, &shot, "Compress");
   /* The file name: the click selects the whole name, typing replaces it, Return ends the edit;
