@@ -89,6 +89,26 @@ const Mesh &bunny()
   return mesh;
 }
 
+/* An empty session of w x h with OSA jittered samples, the identity window and parts of 64. */
+void session_reset(RenderSession *re, int w, int h)
+{
+  std::memset(static_cast<void *>(re), 0, sizeof(*re));
+  re->win_width = re->width = w;
+  re->win_height = re->height = h;
+  re->disp_rect = rcti{0, w, 0, h};
+  re->clip_crop = 1.0f;
+  re->sample_count = OSA;
+  for (int i = 0; i < OSA; i++) {
+    re->jitter[i][0] = float(i) / OSA - 0.5f;
+    re->jitter[i][1] = float((i * 3) % OSA) / OSA - 0.5f;
+  }
+  for (int i = 0; i < 4; i++) {
+    re->win_mat[i][i] = 1.0f;
+  }
+  re->settings.xparts = w / 64 + 1;
+  re->settings.yparts = h / 64 + 1;
+}
+
 /* The bunny as one render object in render_active, identity window, parts of 64. */
 struct BunnyScene {
   RenderSession *re = render_active;
@@ -97,21 +117,7 @@ struct BunnyScene {
   BunnyScene()
   {
     const Mesh &m = bunny();
-    std::memset(static_cast<void *>(re), 0, sizeof(*re));
-    re->win_width = re->width = W;
-    re->win_height = re->height = H;
-    re->disp_rect = rcti{0, W, 0, H};
-    re->clip_crop = 1.0f;
-    re->sample_count = OSA;
-    for (int i = 0; i < OSA; i++) {
-      re->jitter[i][0] = float(i) / OSA - 0.5f;
-      re->jitter[i][1] = float((i * 3) % OSA) / OSA - 0.5f;
-    }
-    for (int i = 0; i < 4; i++) {
-      re->win_mat[i][i] = 1.0f;
-    }
-    re->settings.xparts = W / 64 + 1;
-    re->settings.yparts = H / 64 + 1;
+    session_reset(re, W, H);
     ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
     for (size_t v = 0; v < m.co.size() / 3; v++) {
       RenderVertex *rv = findOrAddVert(obr, obr->totvert++);
@@ -253,22 +259,8 @@ struct HairScene {
   std::vector<RenderPart *> parts;
   HairScene()
   {
-    std::memset(static_cast<void *>(re), 0, sizeof(*re));
-    re->win_width = re->width = HAIR_W;
-    re->win_height = re->height = HAIR_H;
-    re->disp_rect = rcti{0, HAIR_W, 0, HAIR_H};
-    re->clip_crop = 1.0f;
-    re->sample_count = OSA;
-    for (int i = 0; i < OSA; i++) {
-      re->jitter[i][0] = float(i) / OSA - 0.5f;
-      re->jitter[i][1] = float((i * 3) % OSA) / OSA - 0.5f;
-    }
-    for (int i = 0; i < 4; i++) {
-      re->win_mat[i][i] = 1.0f;
-    }
+    session_reset(re, HAIR_W, HAIR_H);
     re->win_mat[2][2] = -0.5f;
-    re->settings.xparts = HAIR_W / 64 + 1;
-    re->settings.yparts = HAIR_H / 64 + 1;
     mat.strand_sta = 2.0f;
     mat.strand_end = 0.5f;
     ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);

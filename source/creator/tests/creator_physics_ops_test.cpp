@@ -171,6 +171,16 @@ TEST_F(PhysicsOps, RemovingTheLastSystemInParticleEditLeavesTheModeWithItsNotifi
   EXPECT_TRUE(queued(NOTE_OBJECT_PHYSICS, &h.ob));
   ASSERT_EQ(QVI_list_count(&h.ob.particlesystem), 2);
 
+  /* New settings for the first system: a copy, and the old ones lose that user. */
+  auto *first = static_cast<ParticleSystem *>(h.ob.particlesystem.first);
+  ParticleSettings *old = first->part;
+  const int users = old->id.us;
+  point_at(&h.ob, first);
+  EXPECT_EQ(call("PARTICLE_OT_new"), OPERATOR_FINISHED);
+  EXPECT_NE(first->part, old);
+  EXPECT_EQ(old->id.us, users - 1);
+  EXPECT_EQ(first->part->id.us, 1);
+
   clear_notifiers();
   EXPECT_EQ(call("OBJECT_OT_particle_system_remove"), OPERATOR_FINISHED);
   EXPECT_EQ(h.ob.mode, OB_MODE_PARTICLE_EDIT) << "a system is left";
@@ -237,7 +247,7 @@ struct BoidSystem {
   }
 };
 
-TEST_F(PhysicsOps, BoidStatesKeepOneAndTheirMovesTagOrNotify)
+TEST_F(PhysicsOps, BoidStatesKeepOneAndOnlyMovingUpNotifies)
 {
   BoidSystem b;
   show(b.h);
@@ -461,6 +471,7 @@ struct SolverCalls {
   std::thread::id simulate_thread;
   FluidSolverSettings settings{};
   std::vector<FluidSolverMesh> meshes;
+  std::vector<std::vector<float>> frames; /* per mesh: its channels' values, frame by frame */
   std::vector<std::string> messages;
 };
 SolverCalls *g_solver = nullptr;
@@ -559,12 +570,28 @@ struct FluidBake : PhysicsOps {
     };
     s.lbxAddMesh = [](FluidSolverMesh *mesh) {
       g_solver->meshes.push_back(*mesh);
+      /* The channels go with the bake: keep their values. */
+      std::vector<float> values;
+      for (int f = 0; f < mesh->channelSizeTranslation; f++) {
+        values.insert(values.end(), mesh->channelTranslation + f * 4,
+                      mesh->channelTranslation + f * 4 + 4);
+        values.insert(values.end(), mesh->channelRotation + f * 4, mesh->channelRotation + f * 4 + 4);
+        values.insert(values.end(), mesh->channelActive + f * 2, mesh->channelActive + f * 2 + 2);
+      }
+      g_solver->frames.push_back(values);
       record(std::string("lbxAddMesh ") + mesh->name + " " + std::to_string(mesh->numTriangles));
       return 0;
     };
     s.lbxSimulate = []() {
       g_solver->simulate_thread = std::this_thread::get_id();
       record("lbxSimulate");
+      /* A frame done goes on; after a break (escape) the solver is told to stop. */
+      const FluidSolverSettings &st = g_solver->settings;
+      const int go_on = st.runsimCallback(st.runsimUserData, 2);
+      QKE_globals.break_flag = 1;
+      const int stop = st.runsimCallback(st.runsimUserData, 2);
+      QKE_globals.break_flag = 0;
+      record("callback " + std::to_string(go_on) + " " + std::to_string(stop));
       return 0;
     };
     QKE_report_list_init(&wm.reports, RPT_STORE);
@@ -679,7 +706,7 @@ TEST_F(FluidBake, TheSolverGetsTheDomainAndEveryObjectAndSimulatesOnTheJobThread
     EXPECT_EQ(solver.calls, (std::vector<std::string>{
                                 "lbx_settings_defaults", "lbxInit", "lbxAddDomain",
                                 "lbx_mesh_defaults", "lbxAddMesh OBWater 2", "lbx_mesh_defaults",
-                                "lbxAddMesh OBWall 2", "lbxSimulate"}));
+                                "lbxAddMesh OBWall 2", "lbxSimulate", "callback 0 2"}));
     EXPECT_NE(solver.simulate_thread, std::this_thread::get_id());
     ASSERT_FALSE(solver.messages.empty());
     EXPECT_EQ(solver.messages[0],
@@ -694,12 +721,54 @@ TEST_F(FluidBake, TheSolverGetsTheDomainAndEveryObjectAndSimulatesOnTheJobThread
   EXPECT_FLOAT_EQ(s.surfaceTrafo[11], -1.0f) << "the inverse matrix, transposed";
   EXPECT_DOUBLE_EQ(s.viscosity, 1e-6);
   EXPECT_EQ(std::string(s.outputPath), (folder / "out").string() + "/fluidsurface");
-  EXPECT_EQ(s.runsimCallback(s.runsimUserData, 0), 0) << "no break asked";
   ASSERT_EQ(solver.meshes.size(), 2u);
   EXPECT_EQ(solver.meshes[0].obstacleType, 2);
   EXPECT_EQ(solver.meshes[0].channelSizeInitialVel, 3);
   EXPECT_EQ(solver.meshes[1].channelSizeInitialVel, 0) << "obstacles have no initial velocity";
   EXPECT_TRUE(std::filesystem::is_empty(folder / "out")) << "the writability test file is gone";
+}
+
+TEST_F(FluidBake, ChannelsHoldEachFramesValuesAtItsTime)
+{
+  FluidObject *domain = domain_in(folder / "out");
+  domain->fss.animStart = 2.0f;
+  domain->fss.animEnd = 5.0f; /* 3 frames: one second a frame */
+  domain->fss.viscosityMode = 1;
+  domain->fss.viscosityValue = 3.0f;
+  domain->fss.viscosityExponent = 2;
+  domain->fss.gravz = -1.0f;
+  FluidObject *fluid = add(FLUID_TYPE_INFLOW, "OBJet");
+  fluid->ob.loc[0] = 4.0f;
+  fluid->ob.rotmode = ROT_MODE_EUL;
+  fluid->ob.rot[2] = float(M_PI_2);
+  fluid->fss.flag = 0x2;
+  setenv("QUORVIX_LBXDEBUG", "7", 1);
+  const int baked = bake(&domain->ob);
+  unsetenv("QUORVIX_LBXDEBUG");
+  ASSERT_EQ(baked, 1) << last_report();
+  WM_jobs_end_all(&wm);
+  EXPECT_EQ(solver.calls.front(), "lbx_debug_level_set 7");
+  EXPECT_EQ(solver.messages.front(),
+            "fluidsimBake::msg: Debug messages activated due to envvar 'QUORVIX_LBXDEBUG'\n");
+  EXPECT_FLOAT_EQ(solver.settings.aniFrameTime, 1.0f);
+  EXPECT_DOUBLE_EQ(solver.settings.viscosity, 0.03);
+  ASSERT_NE(solver.settings.channelGravity, nullptr);
+  EXPECT_EQ(solver.settings.channelSizeGravity, 3);
+  ASSERT_EQ(solver.frames.size(), 1u);
+  /* Per frame: translation, rotation (360 - degrees), activity, each with the time; the first
+   * two frames share the start time. */
+  const std::vector<float> &v = solver.frames[0];
+  ASSERT_EQ(v.size(), 3u * 10u);
+  const float times[3] = {2.0f, 3.0f, 4.0f};
+  for (int f = 0; f < 3; f++) {
+    const float *x = v.data() + f * 10;
+    EXPECT_FLOAT_EQ(x[0], 4.0f);
+    EXPECT_FLOAT_EQ(x[3], times[f]) << "frame " << f;
+    EXPECT_FLOAT_EQ(x[4], 360.0f);
+    EXPECT_NEAR(x[6], 270.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(x[8], 1.0f) << "active";
+    EXPECT_FLOAT_EQ(x[9], times[f]);
+  }
 }
 
 TEST_F(FluidBake, OutputPathsAreTestedExclusivelyAndNeverCut)

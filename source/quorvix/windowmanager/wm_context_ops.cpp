@@ -82,6 +82,20 @@ int finish(bContext *C, PointerRNA *ptr, PropertyRNA *prop)
   return OPERATOR_FINISHED;
 }
 
+/* resolve, then a plain (not array) property of type; reports "Context path is not <what>". */
+int resolve_of_type(bContext *C, wmOperator *op, PropertyType type, const char *what,
+                    PointerRNA *r_ptr, PropertyRNA **r_prop)
+{
+  if (!resolve(C, op, r_ptr, r_prop)) {
+    return 0;
+  }
+  if (RNA_property_value_type(*r_prop) != type || RNA_property_array_count(r_ptr, *r_prop) != 0) {
+    QKE_report_list_add(op->reports, RPT_ERROR, (std::string("Context path is not ") + what).c_str());
+    return 0;
+  }
+  return 1;
+}
+
 void define_path(wmOperatorType *ot)
 {
   RNA_def_string_prop(ot->props_struct, "path", "", 0, "Context Attributes", "context data-path");
@@ -91,11 +105,7 @@ int set_int_exec(bContext *C, wmOperator *op)
 {
   PointerRNA ptr;
   PropertyRNA *prop;
-  if (!resolve(C, op, &ptr, &prop)) {
-    return OPERATOR_CANCELLED;
-  }
-  if (RNA_property_value_type(prop) != PROP_INT || RNA_property_array_count(&ptr, prop) != 0) {
-    QKE_report_list_add(op->reports, RPT_ERROR, "Context path is not an integer");
+  if (!resolve_of_type(C, op, PROP_INT, "an integer", &ptr, &prop)) {
     return OPERATOR_CANCELLED;
   }
   RNA_property_int_write(&ptr, prop, RNA_int_get(op->ptr, "value"));
@@ -106,11 +116,7 @@ int scale_int_exec(bContext *C, wmOperator *op)
 {
   PointerRNA ptr;
   PropertyRNA *prop;
-  if (!resolve(C, op, &ptr, &prop)) {
-    return OPERATOR_CANCELLED;
-  }
-  if (RNA_property_value_type(prop) != PROP_INT || RNA_property_array_count(&ptr, prop) != 0) {
-    QKE_report_list_add(op->reports, RPT_ERROR, "Context path is not an integer");
+  if (!resolve_of_type(C, op, PROP_INT, "an integer", &ptr, &prop)) {
     return OPERATOR_CANCELLED;
   }
   const float factor = RNA_float_get(op->ptr, "value");
@@ -131,11 +137,7 @@ int toggle_exec(bContext *C, wmOperator *op)
 {
   PointerRNA ptr;
   PropertyRNA *prop;
-  if (!resolve(C, op, &ptr, &prop)) {
-    return OPERATOR_CANCELLED;
-  }
-  if (RNA_property_value_type(prop) != PROP_BOOLEAN || RNA_property_array_count(&ptr, prop) != 0) {
-    QKE_report_list_add(op->reports, RPT_ERROR, "Context path is not a boolean");
+  if (!resolve_of_type(C, op, PROP_BOOLEAN, "a boolean", &ptr, &prop)) {
     return OPERATOR_CANCELLED;
   }
   RNA_property_boolean_write(&ptr, prop, !RNA_property_boolean_read(&ptr, prop));

@@ -67,6 +67,23 @@ void resort_bases(bContext *C)
   }
 }
 
+enum { AFTER_RESORT = 1, AFTER_TAG = 2, AFTER_NOTIFY = 4 };
+
+/* What follows a change of the lists: re-sorted bases, tagged settings, the object notifier. */
+int boid_changed(bContext *C, const BoidContext &bc, int what)
+{
+  if (what & AFTER_RESORT) {
+    resort_bases(C);
+  }
+  if (what & AFTER_TAG) {
+    tag_settings(bc.part);
+  }
+  if (what & AFTER_NOTIFY) {
+    WM_notifier_add(C, NOTE_PHYSICS_OBJECT, bc.ob);
+  }
+  return OPERATOR_FINISHED;
+}
+
 void free_state(ListBase *states, BoidState *state)
 {
   QVI_list_free_links(&state->rules);
@@ -93,9 +110,7 @@ int rule_add_exec(bContext *C, wmOperator *op)
   physics_list_clear_current<BoidRule>(&state->rules);
   rule->flag |= BOIDRULE_CURRENT;
   QVI_list_push_back(&state->rules, rule);
-  tag_settings(bc.part);
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, bc.ob);
-  return OPERATOR_FINISHED;
+  return boid_changed(C, bc, AFTER_TAG | AFTER_NOTIFY);
 }
 
 int rule_del_exec(bContext *C, wmOperator *)
@@ -114,10 +129,7 @@ int rule_del_exec(bContext *C, wmOperator *)
   if (BoidRule *first = static_cast<BoidRule *>(state->rules.first)) {
     first->flag |= BOIDRULE_CURRENT;
   }
-  resort_bases(C);
-  tag_settings(bc.part);
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, bc.ob);
-  return OPERATOR_FINISHED;
+  return boid_changed(C, bc, AFTER_RESORT | AFTER_TAG | AFTER_NOTIFY);
 }
 
 int rule_move(bContext *C, bool up)
@@ -127,11 +139,8 @@ int rule_move(bContext *C, bool up)
     return OPERATOR_CANCELLED;
   }
   BoidState *state = QKE_boid_state_current(bc.boids);
-  if (state && physics_list_move_current<BoidRule>(&state->rules, up)) {
-    tag_settings(bc.part);
-    WM_notifier_add(C, NOTE_PHYSICS_OBJECT, bc.ob);
-  }
-  return OPERATOR_FINISHED;
+  const bool moved = state && physics_list_move_current<BoidRule>(&state->rules, up);
+  return boid_changed(C, bc, moved ? AFTER_TAG | AFTER_NOTIFY : 0);
 }
 
 int state_add_exec(bContext *C, wmOperator *)
@@ -147,8 +156,7 @@ int state_add_exec(bContext *C, wmOperator *)
   physics_list_clear_current<BoidState>(&bc.boids->states);
   state->flag |= BOIDSTATE_CURRENT;
   QVI_list_push_back(&bc.boids->states, state);
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, bc.ob);
-  return OPERATOR_FINISHED;
+  return boid_changed(C, bc, AFTER_NOTIFY);
 }
 
 int state_del_exec(bContext *C, wmOperator *)
@@ -170,10 +178,7 @@ int state_del_exec(bContext *C, wmOperator *)
   if (BoidState *first = static_cast<BoidState *>(states->first)) {
     first->flag |= BOIDSTATE_CURRENT;
   }
-  resort_bases(C);
-  tag_settings(bc.part);
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, bc.ob);
-  return OPERATOR_FINISHED;
+  return boid_changed(C, bc, AFTER_RESORT | AFTER_TAG | AFTER_NOTIFY);
 }
 
 int state_move_up_exec(bContext *C, wmOperator *)
@@ -182,10 +187,8 @@ int state_move_up_exec(bContext *C, wmOperator *)
   if (!boid_context(C, &bc)) {
     return OPERATOR_CANCELLED;
   }
-  if (physics_list_move_current<BoidState>(&bc.boids->states, true)) {
-    WM_notifier_add(C, NOTE_PHYSICS_OBJECT, bc.ob);
-  }
-  return OPERATOR_FINISHED;
+  const bool moved = physics_list_move_current<BoidState>(&bc.boids->states, true);
+  return boid_changed(C, bc, moved ? AFTER_NOTIFY : 0);
 }
 
 int state_move_down_exec(bContext *C, wmOperator *)
@@ -194,10 +197,8 @@ int state_move_down_exec(bContext *C, wmOperator *)
   if (!boid_context(C, &bc)) {
     return OPERATOR_CANCELLED;
   }
-  if (physics_list_move_current<BoidState>(&bc.boids->states, false)) {
-    tag_settings(bc.part);
-  }
-  return OPERATOR_FINISHED;
+  const bool moved = physics_list_move_current<BoidState>(&bc.boids->states, false);
+  return boid_changed(C, bc, moved ? AFTER_TAG : 0);
 }
 
 }  // namespace

@@ -279,32 +279,27 @@ void vpaint_average_shared_colors(Mesh *me)
   }
   /* Per vertex: blue, green, red sums and the count. */
   int *sums = static_cast<int *>(MEM_alloc_block_zeroed(sizeof(int) * 4 * size_t(me->totvert), "colmain"));
-  auto corners = [](const MFace &mf, unsigned int out[4]) {
-    out[0] = mf.v1;
-    out[1] = mf.v2;
-    out[2] = mf.v3;
-    out[3] = mf.v4;
-    return mf.v4 ? 4 : 3;
-  };
   unsigned char *cols = reinterpret_cast<unsigned char *>(me->mcol);
-  for (int a = 0; a < me->totface; a++) {
-    if (!face_counts_for_sharing(me, a)) {
-      continue;
-    }
-    unsigned int v[4];
-    const int n = corners(me->mface[a], v);
-    for (int c = 0; c < n; c++) {
-      if (v[c] >= unsigned(me->totvert)) {
+  auto each_corner = [&](auto &&fn) {
+    for (int a = 0; a < me->totface; a++) {
+      if (!face_counts_for_sharing(me, a)) {
         continue;
       }
-      const unsigned char *col = cols + (size_t(a) * 4 + size_t(c)) * 4;
-      int *s = sums + size_t(v[c]) * 4;
-      s[0] += col[1];
-      s[1] += col[2];
-      s[2] += col[3];
-      s[3]++;
+      const MFace &mf = me->mface[a];
+      const unsigned int v[4] = {unsigned(mf.v1), unsigned(mf.v2), unsigned(mf.v3), unsigned(mf.v4)};
+      for (int c = 0; c < (mf.v4 ? 4 : 3); c++) {
+        if (v[c] < unsigned(me->totvert)) {
+          fn(sums + size_t(v[c]) * 4, cols + (size_t(a) * 4 + size_t(c)) * 4);
+        }
+      }
     }
-  }
+  };
+  each_corner([](int *s, const unsigned char *col) {
+    s[0] += col[1];
+    s[1] += col[2];
+    s[2] += col[3];
+    s[3]++;
+  });
   for (int i = 0; i < me->totvert; i++) {
     int *s = sums + size_t(i) * 4;
     if (s[3] > 1) {
@@ -313,23 +308,11 @@ void vpaint_average_shared_colors(Mesh *me)
       s[2] /= s[3];
     }
   }
-  for (int a = 0; a < me->totface; a++) {
-    if (!face_counts_for_sharing(me, a)) {
-      continue;
-    }
-    unsigned int v[4];
-    const int n = corners(me->mface[a], v);
-    for (int c = 0; c < n; c++) {
-      if (v[c] >= unsigned(me->totvert)) {
-        continue;
-      }
-      unsigned char *col = cols + (size_t(a) * 4 + size_t(c)) * 4;
-      const int *s = sums + size_t(v[c]) * 4;
-      col[1] = static_cast<unsigned char>(s[0]);
-      col[2] = static_cast<unsigned char>(s[1]);
-      col[3] = static_cast<unsigned char>(s[2]);
-    }
-  }
+  each_corner([](const int *s, unsigned char *col) {
+    col[1] = static_cast<unsigned char>(s[0]);
+    col[2] = static_cast<unsigned char>(s[1]);
+    col[3] = static_cast<unsigned char>(s[2]);
+  });
   MEM_free_block(sums);
 }
 
@@ -608,13 +591,21 @@ static void vpaint_stroke_finish(bContext *C, PaintStroke *stroke)
   }
 }
 
-static int vpaint_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+int paint_stroke_invoke(bContext *C, wmOperator *op, const wmEvent *event,
+                        int (*start)(bContext *, wmOperator *, const wmEvent *),
+                        void (*step)(bContext *, PaintStroke *, PointerRNA *),
+                        void (*done)(bContext *, PaintStroke *))
 {
-  op->customdata = paint_stroke_create(C, nullptr, vpaint_stroke_start_test, vpaint_stroke_step,
-                                       vpaint_stroke_finish);
+  op->customdata = paint_stroke_create(C, nullptr, start, step, done);
   WM_event_add_modal_op_handler(C, op);
   const int result = op->type->on_modal(C, op, event);
   return result == OPERATOR_FINISHED ? OPERATOR_FINISHED : OPERATOR_RUNNING_MODAL;
+}
+
+static int vpaint_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+{
+  return paint_stroke_invoke(C, op, event, vpaint_stroke_start_test, vpaint_stroke_step,
+                             vpaint_stroke_finish);
 }
 
 static void PAINT_OT_vertex_paint(wmOperatorType *ot)
@@ -680,7 +671,7 @@ static void PAINT_OT_vertex_paint_toggle(wmOperatorType *ot)
 
 /* ---- Radial control ---- */
 
-void paint_radial_invoke_common(bContext *C, wmOperator *op, VPaint *vp)
+int paint_radial_invoke(bContext *C, wmOperator *op, const wmEvent *event, VPaint *vp)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
   if (vp && vp->paint.paint_cursor && wm) {
@@ -692,9 +683,20 @@ void paint_radial_invoke_common(bContext *C, wmOperator *op, VPaint *vp)
       QKE_brush_radial_control_begin(op, brush, 1.0f);
     }
   }
+  return WM_radial_control_begin(C, op, event);
 }
 
-int paint_radial_exec_common(bContext *C, wmOperator *op, VPaint *vp)
+int paint_radial_modal(bContext *C, wmOperator *op, const wmEvent *event,
+                       bool (*poll)(bContext *C))
+{
+  const int result = WM_radial_control_step(C, op, event);
+  if (result != OPERATOR_RUNNING_MODAL) {
+    paint_brush_cursor_ensure(C, poll);
+  }
+  return result;
+}
+
+int paint_radial_exec(bContext *C, wmOperator *op, VPaint *vp)
 {
   Brush *brush = vpaint_brush(vp);
   if (!brush) {
@@ -705,35 +707,12 @@ int paint_radial_exec_common(bContext *C, wmOperator *op, VPaint *vp)
   return result;
 }
 
-static int vpaint_radial_invoke(bContext *C, wmOperator *op, const wmEvent *event)
-{
-  paint_radial_invoke_common(C, op, vpaint_settings(C));
-  return WM_radial_control_begin(C, op, event);
-}
-
-static int vpaint_radial_modal(bContext *C, wmOperator *op, const wmEvent *event)
-{
-  const int result = WM_radial_control_step(C, op, event);
-  if (result != OPERATOR_RUNNING_MODAL) {
-    paint_brush_cursor_ensure(C, vpaint_stroke_poll);
-  }
-  return result;
-}
-
-static int vpaint_radial_exec(bContext *C, wmOperator *op)
-{
-  return paint_radial_exec_common(C, op, vpaint_settings(C));
-}
-
 static void PAINT_OT_vertex_paint_radial_control(wmOperatorType *ot)
 {
   WM_op_props_define_radial_control(ot);
   ot->ui_name = "Vertex Paint Radial Control";
   ot->idname = "PAINT_OT_vertex_paint_radial_control";
-  ot->on_invoke = vpaint_radial_invoke;
-  ot->on_modal = vpaint_radial_modal;
-  ot->on_exec = vpaint_radial_exec;
-  ot->on_poll = vpaint_stroke_poll;
+  paint_radial_control_callbacks<vpaint_settings, vpaint_stroke_poll>(ot);
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO | OPTYPE_BLOCKING;
 }
 

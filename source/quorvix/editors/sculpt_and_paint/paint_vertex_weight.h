@@ -3,12 +3,17 @@
 #pragma once
 
 #include "ED_view3d.h"
+#include "WM_types.h"
 
 struct MCol;
 struct MDeformVert;
 struct MDeformWeight;
 struct Mesh;
 struct Object;
+struct PaintStroke;
+struct PointerRNA;
+struct wmEvent;
+struct wmOperatorType;
 struct VPaint;
 struct bContext;
 struct wmKeyConfig;
@@ -48,9 +53,32 @@ float paint_vertex_alpha(VPaint *vp, ViewContext3D *vc, const float inv_view_rot
 float *paint_mapped_co_no(Scene *scene, Object *ob);
 /* The 3x3 of the inverse of the object-then-view matrix. */
 void paint_inverse_view_rotation(Object *ob, RegionView3D *rv3d, float r_mat[3][3]);
-/* The radial control of vertex and weight painting on vp's brush. */
-void paint_radial_invoke_common(bContext *C, wmOperator *op, VPaint *vp);
-int paint_radial_exec_common(bContext *C, wmOperator *op, VPaint *vp);
+/* The radial control of vertex and weight painting on vp's brush: invoke takes the brush
+ * circle away, modal puts it back (drawn while poll holds) when the control ends. */
+int paint_radial_invoke(bContext *C, wmOperator *op, const wmEvent *event, VPaint *vp);
+int paint_radial_modal(bContext *C, wmOperator *op, const wmEvent *event,
+                       bool (*poll)(bContext *C));
+int paint_radial_exec(bContext *C, wmOperator *op, VPaint *vp);
+
+/* Fills ot's callbacks for the radial control over the settings settings() gives. */
+template <VPaint *(*settings)(bContext *), bool (*poll)(bContext *)>
+void paint_radial_control_callbacks(wmOperatorType *ot)
+{
+  ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *event) {
+    return paint_radial_invoke(C, op, event, settings(C));
+  };
+  ot->on_modal = [](bContext *C, wmOperator *op, const wmEvent *event) {
+    return paint_radial_modal(C, op, event, poll);
+  };
+  ot->on_exec = [](bContext *C, wmOperator *op) { return paint_radial_exec(C, op, settings(C)); };
+  ot->on_poll = poll;
+}
+
+/* The stroke operators' invoke: a paint stroke with these callbacks, run modally from event. */
+int paint_stroke_invoke(bContext *C, wmOperator *op, const wmEvent *event,
+                        int (*start)(bContext *, wmOperator *, const wmEvent *),
+                        void (*step)(bContext *, PaintStroke *, PointerRNA *),
+                        void (*done)(bContext *, PaintStroke *));
 
 /* ---- Vertex paint ---- */
 

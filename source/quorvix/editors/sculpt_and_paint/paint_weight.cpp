@@ -620,11 +620,8 @@ static void wpaint_stroke_finish(bContext *C, PaintStroke *stroke)
 
 static int wpaint_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  op->customdata = paint_stroke_create(C, nullptr, wpaint_stroke_start_test, wpaint_stroke_step,
-                                       wpaint_stroke_finish);
-  WM_event_add_modal_op_handler(C, op);
-  const int result = op->type->on_modal(C, op, event);
-  return result == OPERATOR_FINISHED ? OPERATOR_FINISHED : OPERATOR_RUNNING_MODAL;
+  return paint_stroke_invoke(C, op, event, wpaint_stroke_start_test, wpaint_stroke_step,
+                             wpaint_stroke_finish);
 }
 
 static void PAINT_OT_weight_paint(wmOperatorType *ot)
@@ -699,35 +696,12 @@ static void PAINT_OT_weight_paint_toggle(wmOperatorType *ot)
 
 /* ---- Radial control ---- */
 
-static int wpaint_radial_invoke(bContext *C, wmOperator *op, const wmEvent *event)
-{
-  paint_radial_invoke_common(C, op, wpaint_settings(C));
-  return WM_radial_control_begin(C, op, event);
-}
-
-static int wpaint_radial_modal(bContext *C, wmOperator *op, const wmEvent *event)
-{
-  const int result = WM_radial_control_step(C, op, event);
-  if (result != OPERATOR_RUNNING_MODAL) {
-    paint_brush_cursor_ensure(C, wpaint_stroke_poll);
-  }
-  return result;
-}
-
-static int wpaint_radial_exec(bContext *C, wmOperator *op)
-{
-  return paint_radial_exec_common(C, op, wpaint_settings(C));
-}
-
 static void PAINT_OT_weight_paint_radial_control(wmOperatorType *ot)
 {
   WM_op_props_define_radial_control(ot);
   ot->ui_name = "Weight Paint Radial Control";
   ot->idname = "PAINT_OT_weight_paint_radial_control";
-  ot->on_invoke = wpaint_radial_invoke;
-  ot->on_modal = wpaint_radial_modal;
-  ot->on_exec = wpaint_radial_exec;
-  ot->on_poll = wpaint_stroke_poll;
+  paint_radial_control_callbacks<wpaint_settings, wpaint_stroke_poll>(ot);
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO | OPTYPE_BLOCKING;
 }
 

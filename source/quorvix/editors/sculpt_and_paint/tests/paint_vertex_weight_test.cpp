@@ -15,6 +15,7 @@
 #include "QKE_mesh.h"
 #include "QKE_paint.h"
 #include "QVI_listbase.h"
+#include "RNA_access.h"
 #include "WM_keymap_api.h"
 #include "ED_mesh.h"
 #include "EM_editmesh.h"
@@ -387,6 +388,37 @@ TEST_F(PaintVertexWeight, AVertexOfFourFacesGetsOnePaintPerDab)
 }
 
 /* ---- Paint operators and keymaps ---- */
+
+TEST_F(PaintVertexWeight, WeightSetAndFaceSelectionWorkOnlyWithThePaintMask)
+{
+  ED_paint_register_operators();
+  mesh_fill({{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}}, {{0, 1, 2, 0}, {0, 3, 1, 0}});
+  weights_create();
+  ASSERT_NE(ED_vgroup_new_named(ob, "Group"), nullptr);
+  ob->actdef = 1;
+  ob->mode = OB_MODE_WEIGHT_PAINT;
+  scene->toolsettings->vgroup_weight = 0.4f;
+  wmOperator *select_all = op("PAINT_OT_face_select_all");
+  wmOperator *weight_set = op("PAINT_OT_weight_set");
+  ASSERT_NE(select_all, nullptr);
+  ASSERT_NE(weight_set, nullptr);
+  EXPECT_FALSE(select_all->type->on_poll(C)) << "no paint mask";
+  EXPECT_FALSE(weight_set->type->on_poll(C));
+  mesh()->editflag |= QKE_ME_EDIT_PAINT_MASK;
+  ASSERT_TRUE(select_all->type->on_poll(C));
+  RNA_enum_set(select_all->ptr, "action", 2); /* deselect */
+  EXPECT_EQ(exec(select_all), OPERATOR_FINISHED);
+  mesh()->mface[1].flag |= ME_FACE_SEL;
+  EXPECT_EQ(exec(weight_set), OPERATOR_FINISHED);
+  EXPECT_EQ(QKE_defvert_weight_lookup(&mesh()->dvert[2], 0), nullptr) << "only selected faces";
+  for (int v : {0, 1, 3}) {
+    EXPECT_FLOAT_EQ(QKE_defvert_weight_of_group(&mesh()->dvert[v], 0), 0.4f) << v;
+    EXPECT_EQ(mesh()->dvert[v].flag, 0);
+  }
+  RNA_enum_set(select_all->ptr, "action", 1); /* select */
+  exec(select_all);
+  EXPECT_TRUE(mesh()->mface[0].flag & ME_FACE_SEL);
+}
 
 TEST_F(PaintVertexWeight, AddedBrushGoesToTheModeBeingPainted)
 {
