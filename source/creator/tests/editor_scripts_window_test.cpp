@@ -106,14 +106,6 @@ protected:
         },
         std::chrono::seconds(30), std::chrono::milliseconds(50));
   }
-  void click(int x, int y)
-  {
-    pointer_to(x, y);
-    QV_xtest_sync(display);
-    button(1, true);
-    button(1, false);
-    QV_xtest_sync(display);
-  }
   /* Clicks and waits until the window shows something new and rests. */
   void click_and_settle(int x, int y, WindowShot *shot, const char *what)
   {
