@@ -1,4 +1,5 @@
 #include "ED_uvedit.h"
+#include "uvedit_intern.h"
 
 #include "ED_image.h"
 #include "EM_editmesh.h"
@@ -39,14 +40,6 @@ EditMeshEdge *face_edge(EditMeshFace *efa, int i)
   return e[i];
 }
 
-EditMesh *edit_mesh_of(Object *obedit)
-{
-  if (!obedit || obedit->type != OB_MESH || !obedit->data) {
-    return nullptr;
-  }
-  return static_cast<Mesh *>(obedit->data)->edit_mesh;
-}
-
 void vert_select_set(EditMeshVert *eve, bool on)
 {
   if (on) {
@@ -74,7 +67,7 @@ MTFace *ED_uvedit_face_uv(EditMesh *em, EditMeshFace *efa)
 
 int ED_uvedit_has_uvs(Object *obedit)
 {
-  EditMesh *em = edit_mesh_of(obedit);
+  EditMesh *em = uvedit_edit_mesh(obedit);
   return em && EM_has_uv_layer(em);
 }
 
@@ -237,16 +230,12 @@ int ED_uvedit_selection_bounds(Scene *scene, Image *image, Object *obedit, float
 {
   r_min[0] = r_min[1] = 1e30f;
   r_max[0] = r_max[1] = -1e30f;
-  EditMesh *em = edit_mesh_of(obedit);
+  EditMesh *em = uvedit_edit_mesh(obedit);
   if (!em) {
     return 0;
   }
   int any = 0;
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    MTFace *tf = ED_uvedit_face_uv(em, efa);
-    if (!tf || !uvedit_face_shown(scene, image, efa, tf)) {
-      continue;
-    }
+  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
     for (int i = 0; i < face_corners(efa); i++) {
       if (uvedit_corner_test(scene, efa, tf, i)) {
         for (int a = 0; a < 2; a++) {
@@ -256,7 +245,7 @@ int ED_uvedit_selection_bounds(Scene *scene, Image *image, Object *obedit, float
         any = 1;
       }
     }
-  }
+  });
   return any;
 }
 
@@ -281,11 +270,7 @@ void uvedit_find_nearest_edge(EditMesh *em, Scene *scene, Image *image, const fl
   *hit = UvNearestHit{};
   index_verts(em);
   float best = 1e10f;
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    MTFace *tf = ED_uvedit_face_uv(em, efa);
-    if (!tf || !uvedit_face_shown(scene, image, efa, tf)) {
-      continue;
-    }
+  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
     const int n = face_corners(efa);
     for (int i = 0; i < n; i++) {
       const int j = (i + 1) % n;
@@ -299,7 +284,7 @@ void uvedit_find_nearest_edge(EditMesh *em, Scene *scene, Image *image, const fl
         hit->vert2 = int(face_vert(efa, j)->tmp.l);
       }
     }
-  }
+  });
 }
 
 void uvedit_find_nearest_face(EditMesh *em, Scene *scene, Image *image, const float co[2],
@@ -308,11 +293,7 @@ void uvedit_find_nearest_face(EditMesh *em, Scene *scene, Image *image, const fl
   *hit = UvNearestHit{};
   index_verts(em);
   float best = 1e10f;
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    MTFace *tf = ED_uvedit_face_uv(em, efa);
-    if (!tf || !uvedit_face_shown(scene, image, efa, tf)) {
-      continue;
-    }
+  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
     float centre[2];
     uvedit_face_uv_centre(tf, centre, efa->v4 != nullptr);
     const float dist = std::fabs(co[0] - centre[0]) + std::fabs(co[1] - centre[1]);
@@ -321,7 +302,7 @@ void uvedit_find_nearest_face(EditMesh *em, Scene *scene, Image *image, const fl
       hit->efa = efa;
       hit->tf = tf;
     }
-  }
+  });
 }
 
 int uvedit_point_in_corner(const float uv[4][2], int i, const float co[2], int corners)
@@ -342,11 +323,7 @@ void uvedit_find_nearest_corner(EditMesh *em, Scene *scene, Image *image, const 
   *hit = UvNearestHit{};
   index_verts(em);
   float best = 1e10f;
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    MTFace *tf = ED_uvedit_face_uv(em, efa);
-    if (!tf || !uvedit_face_shown(scene, image, efa, tf)) {
-      continue;
-    }
+  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
     const int n = face_corners(efa);
     for (int i = 0; i < n; i++) {
       float dist = std::fabs(co[0] - tf->uv[i][0]) + std::fabs(co[1] - tf->uv[i][1]);
@@ -365,7 +342,7 @@ void uvedit_find_nearest_corner(EditMesh *em, Scene *scene, Image *image, const 
       hit->corner = i;
       hit->vert = int(face_vert(efa, i)->tmp.l);
     }
-  }
+  });
 }
 
 int ED_uvedit_nearest_uv_coord(Scene *scene, Object *obedit, Image *image, const float co[2],
@@ -373,17 +350,13 @@ int ED_uvedit_nearest_uv_coord(Scene *scene, Object *obedit, Image *image, const
 {
   r_uv[0] = co[0];
   r_uv[1] = co[1];
-  EditMesh *em = edit_mesh_of(obedit);
+  EditMesh *em = uvedit_edit_mesh(obedit);
   if (!em) {
     return 0;
   }
   int found = 0;
   float best = 1e10f;
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    MTFace *tf = ED_uvedit_face_uv(em, efa);
-    if (!tf || !uvedit_face_shown(scene, image, efa, tf)) {
-      continue;
-    }
+  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
     found = 1;
     for (int i = 0; i < face_corners(efa); i++) {
       const float dist = std::fabs(co[0] - tf->uv[i][0]) + std::fabs(co[1] - tf->uv[i][1]);
@@ -393,7 +366,7 @@ int ED_uvedit_nearest_uv_coord(Scene *scene, Object *obedit, Image *image, const
         r_uv[1] = tf->uv[i][1];
       }
     }
-  }
+  });
   return found;
 }
 
@@ -407,7 +380,7 @@ void ED_uvedit_set_face_image(Scene *scene, Object *obedit, Image *image, Image 
   if (!image_assignable(image)) {
     return;
   }
-  EditMesh *em = edit_mesh_of(obedit);
+  EditMesh *em = uvedit_edit_mesh(obedit);
   if (!em || !em->faces.first) {
     return;
   }
@@ -416,11 +389,7 @@ void ED_uvedit_set_face_image(Scene *scene, Object *obedit, Image *image, Image 
     EM_data_layer_add(em, &em->fdata, CDMTFace);
     changed = true;
   }
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    MTFace *tf = ED_uvedit_face_uv(em, efa);
-    if (!tf || !uvedit_face_shown(scene, previous, efa, tf)) {
-      continue;
-    }
+  uvedit_foreach_shown_face(scene, previous, em, [&](EditMeshFace *, MTFace *tf) {
     if (image) {
       tf->mode |= UV_FACE_TEX;
       tf->tpage = image;
@@ -434,7 +403,7 @@ void ED_uvedit_set_face_image(Scene *scene, Object *obedit, Image *image, Image 
       tf->tpage = nullptr;
     }
     changed = true;
-  }
+  });
   if (changed) {
     DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
   }
@@ -445,7 +414,7 @@ int ED_uvedit_set_tile(Scene * /*scene*/, Object *obedit, Image *image, int tile
   if (!image || !obedit || !ED_uvedit_has_uvs(obedit) || !image_assignable(image)) {
     return 0;
   }
-  EditMesh *em = edit_mesh_of(obedit);
+  EditMesh *em = uvedit_edit_mesh(obedit);
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
     MTFace *tf = ED_uvedit_face_uv(em, efa);
     if (tf && efa->hide == 0 && (efa->select & EM_SELECT)) {

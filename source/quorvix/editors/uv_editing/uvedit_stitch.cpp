@@ -1,4 +1,5 @@
 #include "ED_uvedit.h"
+#include "uvedit_intern.h"
 
 #include "EM_editmesh.h"
 #include "MEM_guardedalloc.h"
@@ -10,14 +11,6 @@
 #include "object_types.h"
 
 namespace {
-
-EditMesh *edit_mesh_of(Object *obedit)
-{
-  if (!obedit || obedit->type != OB_MESH || !obedit->data) {
-    return nullptr;
-  }
-  return static_cast<Mesh *>(obedit->data)->edit_mesh;
-}
 
 /* Every run of coinciding UVs of every vertex: the run's selected corners take their mean. */
 bool stitch_runs(Scene *scene, EditMesh *em, float limit)
@@ -79,11 +72,7 @@ bool stitch_vertices(Scene *scene, Image *image, EditMesh *em)
     eve->tmp.l = index++;
   }
   for (int pass = 0; pass < 2; pass++) {
-    for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-      MTFace *tf = ED_uvedit_face_uv(em, efa);
-      if (!tf || !uvedit_face_shown(scene, image, efa, tf)) {
-        continue;
-      }
+    uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
       EditMeshVert *verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
       for (int i = 0; i < (efa->v4 ? 4 : 3); i++) {
         if (!uvedit_corner_test(scene, efa, tf, i)) {
@@ -99,7 +88,7 @@ bool stitch_vertices(Scene *scene, Image *image, EditMesh *em)
           tf->uv[i][1] = s.v / float(s.count);
         }
       }
-    }
+    });
   }
   MEM_free_block(sums);
   return true;
@@ -109,7 +98,7 @@ bool stitch_vertices(Scene *scene, Image *image, EditMesh *em)
 
 int uvedit_stitch(Scene *scene, Image *image, Object *obedit, int use_limit, float limit)
 {
-  EditMesh *em = edit_mesh_of(obedit);
+  EditMesh *em = uvedit_edit_mesh(obedit);
   if (!em) {
     return 0;
   }

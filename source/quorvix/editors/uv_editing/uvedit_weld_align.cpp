@@ -1,4 +1,5 @@
 #include "ED_uvedit.h"
+#include "uvedit_intern.h"
 
 #include "QKE_depsgraph.h"
 #include "QVI_editmesh_types.h"
@@ -8,35 +9,23 @@
 
 namespace {
 
-EditMesh *edit_mesh_of(Object *obedit)
-{
-  if (!obedit || obedit->type != OB_MESH || !obedit->data) {
-    return nullptr;
-  }
-  return static_cast<Mesh *>(obedit->data)->edit_mesh;
-}
-
 template<typename Fn>
 void for_selected_corners(Scene *scene, Image *image, EditMesh *em, Fn fn)
 {
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    MTFace *tf = ED_uvedit_face_uv(em, efa);
-    if (!tf || !uvedit_face_shown(scene, image, efa, tf)) {
-      continue;
-    }
+  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
     for (int i = 0; i < (efa->v4 ? 4 : 3); i++) {
       if (uvedit_corner_test(scene, efa, tf, i)) {
         fn(tf, i);
       }
     }
-  }
+  });
 }
 
 }  // namespace
 
 int uvedit_weld_align(Scene *scene, Image *image, Object *obedit, int tool)
 {
-  EditMesh *em = edit_mesh_of(obedit);
+  EditMesh *em = uvedit_edit_mesh(obedit);
   if (!em) {
     return 0;
   }
@@ -64,7 +53,7 @@ int uvedit_weld_align(Scene *scene, Image *image, Object *obedit, int tool)
 
 void uvedit_pin_selection(Scene *scene, Image *image, Object *obedit, int clear)
 {
-  EditMesh *em = edit_mesh_of(obedit);
+  EditMesh *em = uvedit_edit_mesh(obedit);
   if (!em) {
     return;
   }

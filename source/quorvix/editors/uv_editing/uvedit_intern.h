@@ -1,0 +1,28 @@
+/* What the UV editing files share: the edit object's edit mesh and a walk over shown faces. */
+#pragma once
+
+#include "ED_uvedit.h"
+
+#include "QVI_editmesh_types.h"
+#include "mesh_types.h"
+#include "object_types.h"
+
+/* The edit mesh of a mesh object, or null. */
+inline EditMesh *uvedit_edit_mesh(Object *obedit)
+{
+  if (!obedit || obedit->type != OB_MESH || !obedit->data) {
+    return nullptr;
+  }
+  return static_cast<Mesh *>(obedit->data)->edit_mesh;
+}
+
+/* fn(efa, tf) for every face of em that takes part in UV editing for image. */
+template<typename Fn> void uvedit_foreach_shown_face(Scene *scene, Image *image, EditMesh *em, Fn fn)
+{
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    MTFace *tf = ED_uvedit_face_uv(em, efa);
+    if (tf && uvedit_face_shown(scene, image, efa, tf)) {
+      fn(efa, tf);
+    }
+  }
+}
