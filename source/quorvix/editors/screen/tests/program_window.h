@@ -103,7 +103,12 @@ protected:
   /* Runs the program on document (empty: its start-up document) until its window opens. */
   void open(const std::string &document)
   {
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document);
+    open(document.empty() ? std::vector<std::string>{} : std::vector<std::string>{document});
+  }
+  /* The same with the program's whole argument list. */
+  void open(const std::vector<std::string> &args)
+  {
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), args);
     ASSERT_GE(pid, 0);
     window = QV_xvfb_top_window(display, 100, 30000);
     ASSERT_NE(window, 0u) << "no window opened\n" << output();
@@ -112,7 +117,7 @@ protected:
                                       &origin_y, &child));
   }
   /* Runs the program on its start-up document and waits until its window shows a picture that
-   * rests; *first is that picture. */
+   * rests, with the splash closed; *first is that picture. */
   void start(WindowShot *first)
   {
     open("");
@@ -123,6 +128,11 @@ protected:
     ASSERT_TRUE(wait_for([&](const WindowShot &shot) { return count_of(shot, 0x393939) > 100000; },
                          first))
         << "the 3D view never showed\n" << output();
+    settle(first);
+    /* Started without a document, the program shows its splash: Escape closes it. */
+    pointer_to(first->width / 2, first->height / 2);
+    key(XK_Escape);
+    QV_xtest_sync(display);
     settle(first);
   }
 
@@ -214,6 +224,15 @@ protected:
   {
     XTestFakeButtonEvent(display, which, press ? True : False, 0);
     XSync(display, False);
+  }
+  /* A left click at x, y, once the program has handled the pointer's move and the click. */
+  void click(int x, int y)
+  {
+    pointer_to(x, y);
+    QV_xtest_sync(display);
+    button(1, true);
+    button(1, false);
+    QV_xtest_sync(display);
   }
   /* Asks the window to close, as a window manager's close button does. */
   void close_window()

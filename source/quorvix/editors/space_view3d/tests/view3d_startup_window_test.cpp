@@ -215,11 +215,22 @@ rcti background_box(const Shot &shot, RGB back)
   }
   const int least = 200;
   rcti box = {shot.width, -1, shot.height, -1};
-  for (int y = 0; y < shot.height; y++) {
-    if (rows[size_t(y)] >= least) {
-      box.ymin = std::min(box.ymin, y);
-      box.ymax = std::max(box.ymax, y);
+  /* The longest run of such rows: the header's buttons below the view shade down to the same
+   * grey, and a row of them can hold as many such pixels. */
+  for (int y = 0; y < shot.height;) {
+    if (rows[size_t(y)] < least) {
+      y++;
+      continue;
     }
+    int end = y;
+    while (end + 1 < shot.height && rows[size_t(end + 1)] >= least) {
+      end++;
+    }
+    if (end - y > box.ymax - box.ymin) {
+      box.ymin = y;
+      box.ymax = end;
+    }
+    y = end + 1;
   }
   for (int x = 0; x < shot.width; x++) {
     if (columns[size_t(x)] >= least) {
@@ -285,6 +296,25 @@ protected:
   {
     pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document);
     ASSERT_GE(pid, 0);
+    if (document.empty()) {
+      close_splash();
+    }
+  }
+
+  /* Started without a document, the program shows its splash over the view: Escape closes it,
+   * sent with the pointer over the window so that the key goes there. */
+  void close_splash()
+  {
+    const Window window = program_window();
+    ASSERT_NE(window, 0u) << "no window opened";
+    int x = 0, y = 0;
+    XWindowAttributes attributes;
+    ASSERT_TRUE(window_origin(window, &x, &y) && XGetWindowAttributes(display, window, &attributes));
+    XTestFakeMotionEvent(display, -1, x + attributes.width / 2, y + attributes.height / 2, 0);
+    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+    XTestFakeKeyEvent(display, escape, True, 0);
+    XTestFakeKeyEvent(display, escape, False, 0);
+    XSync(display, False);
   }
 
   /* Where window's pixel (0, 0) lies on the screen, for pointer events. */
