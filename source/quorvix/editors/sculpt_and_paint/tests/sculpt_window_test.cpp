@@ -159,6 +159,22 @@ protected:
     return write_document(qfd, "grid.quorv");
   }
 
+  /* The grid document in mode opened with the extra arguments, saved and read back into
+   * start. */
+  void open_grid(int mode, fs::path *document, SavedGrid *start,
+                 const std::vector<std::string> &extra = {})
+  {
+    *document = grid_document(mode);
+    ASSERT_FALSE(document->empty());
+    open(*document, extra);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path start_doc = save_copy(*document, "start.quorv");
+    ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n"
+                                    << program_output();
+    ASSERT_TRUE(read_grid(start_doc, start));
+    ASSERT_TRUE(start->view.found);
+  }
+
   void paint_along_the_lower_row(int mode, SavedGrid *painted);
 
   /* The left button dragged over the grid from object (x0, y) to (x1, y), the modifier held. */
@@ -193,14 +209,10 @@ protected:
 /* The grid opened in mode, a left drag along y = -0.5, the saved result in painted. */
 void SculptWindow::paint_along_the_lower_row(int mode, SavedGrid *painted)
 {
-  const fs::path document = grid_document(mode);
-  ASSERT_FALSE(document.empty());
-  open(document);
-  ASSERT_FALSE(HasFatalFailure());
-  const fs::path start_doc = save_copy(document, "start.quorv");
-  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
+  fs::path document;
   SavedGrid start;
-  ASSERT_TRUE(read_grid(start_doc, &start));
+  open_grid(mode, &document, &start);
+  ASSERT_FALSE(HasFatalFailure());
   drag(start, -0.5f, 0.5f, -0.5f);
   const fs::path painted_doc = save_copy(document, "painted.quorv");
   QV_test_program_stop(&pid);
@@ -229,15 +241,10 @@ void heights(const SavedGrid &grid, float line, float *near_max, float *near_min
 
 TEST_F(SculptWindow, DragsRaiseAndLowerBracketsResizeAndUndoRestoresExactly)
 {
-  const fs::path document = grid_document();
-  ASSERT_FALSE(document.empty());
-  open(document);
-  ASSERT_FALSE(HasFatalFailure());
-  const fs::path start_doc = save_copy(document, "start.quorv");
-  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
+  fs::path document;
   SavedGrid start;
-  ASSERT_TRUE(read_grid(start_doc, &start));
-  ASSERT_TRUE(start.view.found);
+  open_grid(OB_MODE_SCULPT, &document, &start);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(start.co.size(), size_t((GRID + 1) * (GRID + 1)));
 
   drag(start, -0.5f, 0.5f, -0.5f);
@@ -354,16 +361,11 @@ std::vector<std::array<unsigned char, 3>> read_dump(const fs::path &png, int *wi
  * under it and leaves the far rows; Ctrl+Z gives back every pixel. */
 TEST_F(SculptWindow, TexturePaintDragPaintsOnlyUnderThePathAndUndoRestoresEveryPixel)
 {
-  const fs::path document = grid_document(OB_MODE_TEXTURE_PAINT);
-  ASSERT_FALSE(document.empty());
   fs::copy_file(QV_TEXTURE_PAINT_DUMP_SCRIPT, folder / "dump.py");
-  open(document, {"-P", "dump.py"});
-  ASSERT_FALSE(HasFatalFailure());
-  const fs::path start_doc = save_copy(document, "start.quorv");
-  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
+  fs::path document;
   SavedGrid start;
-  ASSERT_TRUE(read_grid(start_doc, &start));
-  ASSERT_TRUE(start.view.found);
+  open_grid(OB_MODE_TEXTURE_PAINT, &document, &start, {"-P", "dump.py"});
+  ASSERT_FALSE(HasFatalFailure());
   auto dump = [&] {
     key(XK_space);
     type("Dump Paint Image");
