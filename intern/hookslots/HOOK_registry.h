@@ -89,8 +89,6 @@ inline bool HOOK_slot_install(const char *table, const char *slot, T &dst, F &&v
 /* Subsystems not built yet, with the folder that fills their slots. */
 #define HOOK_SUB_EDITORS "10-28 editors", "source/quorvix/editors/<editor>"
 #define HOOK_SUB_SCRIPTING "16 scripting layer", "source/quorvix/python"
-/* The splash: its menu and links are the start-up scripts' (with the splash picture). */
-#define HOOK_SUB_STARTUP_SCRIPTS "16 scripting layer", "release/scripts"
 #define HOOK_SUB_RNA_DEFS \
   "17 data access definitions for animation, simulation, scene and interface", \
       "source/quorvix/rna"

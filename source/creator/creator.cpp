@@ -20,6 +20,7 @@
 #include "WM_api.h"
 #include "WM_document_api.h"
 #include "WM_dragdrop_api.h"
+#include "WM_file_commands_api.h"
 #include "WM_hooks.h"
 #include "ED_fileselect.h"
 #include "ED_screen_hooks.h"
@@ -224,6 +225,7 @@ void creator_main(int argc, const char **argv)
   QPY_hooks_install();
   QPY_app_build_info_set(build_date, build_time, build_rev, build_platform, build_type,
                          creator_program_path);
+  WM_build_revision = build_rev;
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
   ED_animation_hooks_install();

@@ -247,7 +247,7 @@ struct BoidSystem {
   }
 };
 
-TEST_F(PhysicsOps, BoidStatesKeepOneAndTheirMovesTagOrNotify)
+TEST_F(PhysicsOps, BoidStatesKeepOneAndOnlyMovingUpNotifies)
 {
   BoidSystem b;
   show(b.h);
@@ -585,6 +585,13 @@ struct FluidBake : PhysicsOps {
     s.lbxSimulate = []() {
       g_solver->simulate_thread = std::this_thread::get_id();
       record("lbxSimulate");
+      /* A frame done goes on; after a break (escape) the solver is told to stop. */
+      const FluidSolverSettings &st = g_solver->settings;
+      const int go_on = st.runsimCallback(st.runsimUserData, 2);
+      QKE_globals.break_flag = 1;
+      const int stop = st.runsimCallback(st.runsimUserData, 2);
+      QKE_globals.break_flag = 0;
+      record("callback " + std::to_string(go_on) + " " + std::to_string(stop));
       return 0;
     };
     QKE_report_list_init(&wm.reports, RPT_STORE);
@@ -699,7 +706,7 @@ TEST_F(FluidBake, TheSolverGetsTheDomainAndEveryObjectAndSimulatesOnTheJobThread
     EXPECT_EQ(solver.calls, (std::vector<std::string>{
                                 "lbx_settings_defaults", "lbxInit", "lbxAddDomain",
                                 "lbx_mesh_defaults", "lbxAddMesh OBWater 2", "lbx_mesh_defaults",
-                                "lbxAddMesh OBWall 2", "lbxSimulate"}));
+                                "lbxAddMesh OBWall 2", "lbxSimulate", "callback 0 2"}));
     EXPECT_NE(solver.simulate_thread, std::this_thread::get_id());
     ASSERT_FALSE(solver.messages.empty());
     EXPECT_EQ(solver.messages[0],
@@ -714,7 +721,6 @@ TEST_F(FluidBake, TheSolverGetsTheDomainAndEveryObjectAndSimulatesOnTheJobThread
   EXPECT_FLOAT_EQ(s.surfaceTrafo[11], -1.0f) << "the inverse matrix, transposed";
   EXPECT_DOUBLE_EQ(s.viscosity, 1e-6);
   EXPECT_EQ(std::string(s.outputPath), (folder / "out").string() + "/fluidsurface");
-  EXPECT_EQ(s.runsimCallback(s.runsimUserData, 0), 0) << "no break asked";
   ASSERT_EQ(solver.meshes.size(), 2u);
   EXPECT_EQ(solver.meshes[0].obstacleType, 2);
   EXPECT_EQ(solver.meshes[0].channelSizeInitialVel, 3);

@@ -44,7 +44,11 @@ struct WM_SplashContents {
   int recent_count;
   MenuType *menu;    /* "USERPREF_MT_splash" when registered, drawn into the block's layout */
   char version[16];  /* "2.52.5", right-aligned at x 494, y 258 */
+  char revision[64]; /* the build revision, below the version */
 };
+
+/* The build revision the splash shows; the program sets it at start-up. */
+extern const char *WM_build_revision;
 
 /* COLLADA exchange and the toolkit's popups; null slots do nothing. */
 struct WM_FileCommandHooks {

@@ -34,11 +34,12 @@
 #include <cstring>
 
 WM_FileCommandHooks WM_file_command_hooks = {};
+const char *WM_build_revision = "unknown";
 HOOK_TABLE_BEGIN(WM_FileCommandHooks, WM_file_command_hooks, "windowmanager")
   HOOK_SLOT(collada_export)
   HOOK_SLOT(collada_import)
   HOOK_SLOT(overwrite_confirm)
-  HOOK_WAITS(splash_open, HOOK_SUB_STARTUP_SCRIPTS)
+  HOOK_WINDOW(splash_open)
 HOOK_TABLE_END(WM_file_command_hooks)
 
 namespace
@@ -215,6 +216,8 @@ int splash_invoke(bContext *C, wmOperator *, const wmEvent *)
   }
   contents.menu = WM_menu_type_lookup("USERPREF_MT_splash", 1);
   QVI_str_format_bounded(contents.version, sizeof(contents.version), "%d.%02d.%d", 2, 52, 5);
+  QVI_str_copy_bounded(contents.revision, WM_build_revision ? WM_build_revision : "",
+                       sizeof(contents.revision));
   if (WM_file_command_hooks.splash_open) {
     WM_file_command_hooks.splash_open(C, &contents);
   }

@@ -17,6 +17,7 @@
 #include "UI_popup_handle.h"
 #include "UI_resources.h"
 #include "UI_search.h"
+#include "UI_splash.h"
 #include "UI_style.h"
 #include "UI_tooltip.h"
 #include "interface_intern.h"
@@ -455,6 +456,7 @@ void UI_startup(void)
   UI_panel_hooks_install();
   UI_popup_hooks_install();
   UI_search_hooks_install();
+  UI_splash_hooks_install();
   UI_ops_hooks_install();
   UI_resources_init();
 }

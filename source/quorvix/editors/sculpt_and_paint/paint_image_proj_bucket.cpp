@@ -684,7 +684,10 @@ void proj_paint_bucket_fill_part(ProjectionPaintState *ps, int thread, int bucke
   fc.bucket_faces = ps->bucketFaces[bucket_index];
   fc.clipping = region_clips(ps);
   fc.image_index = -1;
-  fc.list = r_list;
+  /* Built in a local head and stored once: neighbouring heads share cache lines with lists
+   * other threads are building. */
+  LinkNode *list = *r_list;
+  fc.list = &list;
   const Image *last = nullptr;
   for (const LinkNode *n = faces; n && face_count > 0; n = n->next, face_count--) {
     fc.face = int(intptr_t(n->value));
@@ -707,6 +710,7 @@ void proj_paint_bucket_fill_part(ProjectionPaintState *ps, int thread, int bucke
     fc.ibuf = ps->images[fc.image_index].ibuf;
     face_pixels(fc);
   }
+  *r_list = list;
 }
 
 void proj_paint_bucket_fill(ProjectionPaintState *ps, int thread, int bucket_index,

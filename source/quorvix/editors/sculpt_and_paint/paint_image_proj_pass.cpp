@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -84,10 +85,13 @@ struct ProjPaintHandle {
   MemoryArena *smear_arena;
   LinkNode *smear_bytes, *smear_floats;
   int projected; /* some pixel changed by image projection */
-  /* This thread's queue of the pass's buckets, [queue_begin, queue_end) of ps->pass_order: the
-   * buckets whose lists it built before, so that their records stay in its cache. Threads done
-   * with their own queue take from the others'. */
-  int queue_begin, queue_end, queue_next;
+  /* This thread's queue of the pass's buckets, [next, end) of ps->pass_order packed as
+   * next | end << 32: the buckets whose lists it built before, so that their records stay in
+   * its cache. It takes from the front; threads done with their own queue steal from the back.
+   * Every thread writes it, so it keeps a cache line of its own. */
+  char pad_front[64];
+  uint64_t queue;
+  char pad_back[64];
   int count;
   ProjPaintHandle *all;
   struct ProjPassFill *fill;
@@ -101,7 +105,7 @@ struct ProjPassFillPart {
   int bucket; /* index into ProjPassFill.buckets */
   const LinkNode *faces;
   int face_count;
-  LinkNode *list;
+  LinkNode *list, *tail; /* the tail found by the thread that built the part, in its cache */
 };
 struct ProjPassFillBucket {
   int bucket;
@@ -317,21 +321,26 @@ static void project_bucket_pixels(ProjPaintHandle *h, int bucket)
   }
 }
 
-/* The next bucket from this thread's queue, else from another thread's. */
+/* The next bucket from this thread's queue, else from the back of another thread's. */
 static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
 {
   for (int k = 0; k < h->count; k++) {
-    ProjPaintHandle *q = &h->all[(h->thread_index + k) % h->count];
-    if (std::atomic_ref<int>(q->queue_next).load(std::memory_order_relaxed) >= q->queue_end) {
-      continue;
-    }
-    const int i = std::atomic_ref<int>(q->queue_next).fetch_add(1, std::memory_order_relaxed);
-    if (i < q->queue_end) {
-      const ProjectionPaintState *ps = h->ps;
-      *r_bucket = ps->pass_order[i];
-      proj_paint_bucket_bounds(ps, *r_bucket % ps->bucket_cols, *r_bucket / ps->bucket_cols,
-                               bounds);
-      return true;
+    const bool own = k == 0;
+    std::atomic_ref<uint64_t> queue(h->all[(h->thread_index + k) % h->count].queue);
+    uint64_t was = queue.load(std::memory_order_relaxed);
+    for (;;) {
+      const uint32_t next = uint32_t(was), end = uint32_t(was >> 32);
+      if (next >= end) {
+        break;
+      }
+      const uint64_t now = own ? was + 1 : was - (uint64_t(1) << 32);
+      if (queue.compare_exchange_weak(was, now, std::memory_order_relaxed)) {
+        const ProjectionPaintState *ps = h->ps;
+        *r_bucket = ps->pass_order[own ? next : end - 1];
+        proj_paint_bucket_bounds(ps, *r_bucket % ps->bucket_cols, *r_bucket / ps->bucket_cols,
+                                 bounds);
+        return true;
+      }
     }
   }
   return false;
@@ -358,16 +367,18 @@ static void queues_fill(ProjectionPaintState *ps, ProjPaintHandle *handles, int 
                                                    (unsigned char)(next_new++ % count);
     sizes[home[i]]++;
   }
-  int start = 0;
+  int start = 0, ends[QVI_MAX_THREADS];
   for (int t = 0; t < count; t++) {
-    handles[t].queue_begin = handles[t].queue_next = handles[t].queue_end = start;
+    ends[t] = start;
     start += sizes[t];
   }
   for (int i = 0; i < ps->pass_count; i++) {
     if (ps->bucketDone[ps->pass_buckets[i]] & PROJ_BUCKET_DONE) {
-      ProjPaintHandle *h = &handles[home[i]];
-      ps->pass_order[h->queue_end++] = ps->pass_buckets[i];
+      ps->pass_order[ends[home[i]]++] = ps->pass_buckets[i];
     }
+  }
+  for (int t = 0, begin = 0; t < count; begin += sizes[t], t++) {
+    handles[t].queue = uint64_t(uint32_t(begin)) | uint64_t(uint32_t(ends[t])) << 32;
   }
   MEM_free_block(home);
 }
@@ -427,16 +438,12 @@ static void fill_parts_join(ProjectionPaintState *ps, const ProjPassFill *fill,
 {
   LinkNode *list = nullptr;
   for (int p = fb->first_part; p < fb->first_part + fb->part_count; p++) {
-    LinkNode *part = fill->parts[p].list;
-    if (part == nullptr) {
+    const ProjPassFillPart *part = &fill->parts[p];
+    if (part->list == nullptr) {
       continue;
     }
-    LinkNode *tail = part;
-    while (tail->next) {
-      tail = tail->next;
-    }
-    tail->next = list;
-    list = part;
+    part->tail->next = list;
+    list = part->list;
   }
   ps->bucketRect[fb->bucket] = list;
   ps->bucketDone[fb->bucket] |= PROJ_BUCKET_DONE;
@@ -474,6 +481,9 @@ static void *proj_paint_thread(void *data)
       ProjPassFillBucket *fb = &fill->buckets[part->bucket];
       proj_paint_bucket_fill_part(ps, h->thread_index, fb->bucket, fb->bounds, part->faces,
                                   part->face_count, &part->list);
+      for (LinkNode *tail = part->list; tail; tail = tail->next) {
+        part->tail = tail;
+      }
       if (std::atomic_ref<int>(fb->parts_left).fetch_sub(1, std::memory_order_acq_rel) == 1) {
         fill_parts_join(ps, fill, fb);
         ps->bucketHome[fb->bucket] = (unsigned char)h->thread_index;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -483,9 +484,20 @@ static void *vbvh_build_worker(void *data)
     VBVHBuildTask task;
     {
       std::unique_lock<std::mutex> guard(shared.lock);
-      shared.wake.wait(guard, [&] {
+      const auto ready = [&] {
         return !shared.queue.empty() || shared.busy == 0 || shared.stop.load();
-      });
+      };
+      /* The calling thread keeps asking for a break while it waits for work. */
+      while (worker->asks_break && !shared.wake.wait_for(guard, std::chrono::milliseconds(2), ready)) {
+        guard.unlock();
+        const bool brk = RE_rayaccel_test_break(&shared.tree->header.control);
+        guard.lock();
+        if (brk) {
+          shared.stop.store(true);
+          shared.wake.notify_all();
+        }
+      }
+      shared.wake.wait(guard, ready);
       if (shared.queue.empty() || shared.stop.load()) {
         break;
       }
@@ -528,7 +540,14 @@ static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, in
   shared.tree = tree;
   /* Enough shared runs for every thread, few enough that the queue stays quiet. */
   shared.shared_min = std::max(1024, tree->prim_count / (threads * 8));
-  shared.queue.push_back(first);
+  /* The root on this thread before the others start: a break is asked at least once. */
+  if (RE_rayaccel_test_break(&tree->header.control)) {
+    return false;
+  }
+  int root_nodes = 0;
+  vbvh_build_node(tree, tree->arena, first,
+                  [&](const VBVHBuildTask &task) { shared.queue.push_back(task); }, &root_nodes);
+  *r_nodes += root_nodes;
   std::vector<VBVHBuildWorker> workers(static_cast<size_t>(threads));
   workers[0] = {&shared, tree->arena, true};
   ListBase list = {nullptr, nullptr};

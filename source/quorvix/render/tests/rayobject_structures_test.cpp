@@ -440,11 +440,12 @@ TEST(RayVBVH, ThreadedBuildGivesTheTreeOfOneThread)
   RE_rayaccel_release(one);
 }
 
-/* A break asked while the threads build stops them all; the tree is left empty. */
+/* A break asked once the threaded build has begun (the first ask is the build's own, before
+ * it) stops every thread; the tree is left empty. */
 std::atomic<int> break_calls{0};
 int break_later(void *)
 {
-  return break_calls.fetch_add(1) > 20 ? 1 : 0;
+  return break_calls.fetch_add(1) >= 1 ? 1 : 0;
 }
 
 TEST(RayVBVH, BreakDuringAThreadedBuildLeavesNoRoot)
@@ -457,7 +458,7 @@ TEST(RayVBVH, BreakDuringAThreadedBuildLeavesNoRoot)
   soup.build(tree);
   int is_leaf;
   EXPECT_EQ(vbvh_root_children(tree, &is_leaf), -1);
-  EXPECT_GT(break_calls.load(), 20);
+  EXPECT_GE(break_calls.load(), 2);
   RE_rayaccel_release(tree);
 }
 

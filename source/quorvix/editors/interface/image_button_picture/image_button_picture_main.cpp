@@ -1,7 +1,8 @@
 /* Build-time tool: draws the picture that image buttons show and writes it as a PNG.
  *   qv_image_button_picture <output.png>
  * 501 x 282 RGBA: a rounded dark card with a hue band, saturation and value ramps, a grey
- * step scale and the program's name. */
+ * step scale and the program's name. The strip along the top is left plain: the splash writes
+ * the version and revision there. */
 #include "icon_sheet/icon_canvas.h"
 
 #include <cmath>
@@ -58,13 +59,13 @@ int main(int argc, char **argv)
   canvas.rect(6, 6, WIDTH - 6, HEIGHT - 6, card);
   canvas.rect_outline(6, 6, WIDTH - 6, HEIGHT - 6, 2.0f, frame);
 
-  ramp(canvas, 20, WIDTH - 20, 200, 250, [](float f) { return hsv(f, 1.0f, 1.0f); });
-  ramp(canvas, 20, WIDTH - 20, 150, 190, [](float f) { return hsv(0.6f, f, 1.0f); });
-  ramp(canvas, 20, WIDTH - 20, 100, 140, [](float f) { return hsv(0.05f, 0.9f, f); });
+  ramp(canvas, 20, WIDTH - 20, 180, 226, [](float f) { return hsv(f, 1.0f, 1.0f); });
+  ramp(canvas, 20, WIDTH - 20, 138, 172, [](float f) { return hsv(0.6f, f, 1.0f); });
+  ramp(canvas, 20, WIDTH - 20, 96, 130, [](float f) { return hsv(0.05f, 0.9f, f); });
   for (int step = 0; step < 11; step++) {
     const float grey = float(step) / 10.0f;
     const float x0 = 20.0f + float(step) * float(WIDTH - 40) / 11.0f;
-    canvas.rect(x0, 60, x0 + float(WIDTH - 40) / 11.0f, 90, {grey, grey, grey, 1.0f});
+    canvas.rect(x0, 56, x0 + float(WIDTH - 40) / 11.0f, 86, {grey, grey, grey, 1.0f});
   }
   const char *name = "QUORVIX";
   const float scale = 6.0f;

@@ -112,7 +112,7 @@ protected:
                                       &origin_y, &child));
   }
   /* Runs the program on its start-up document and waits until its window shows a picture that
-   * rests; *first is that picture. */
+   * rests, with the splash closed; *first is that picture. */
   void start(WindowShot *first)
   {
     open("");
@@ -123,6 +123,11 @@ protected:
     ASSERT_TRUE(wait_for([&](const WindowShot &shot) { return count_of(shot, 0x393939) > 100000; },
                          first))
         << "the 3D view never showed\n" << output();
+    settle(first);
+    /* Started without a document, the program shows its splash: Escape closes it. */
+    pointer_to(first->width / 2, first->height / 2);
+    key(XK_Escape);
+    QV_xtest_sync(display);
     settle(first);
   }
 

@@ -285,6 +285,25 @@ protected:
   {
     pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document);
     ASSERT_GE(pid, 0);
+    if (document.empty()) {
+      close_splash();
+    }
+  }
+
+  /* Started without a document, the program shows its splash over the view: Escape closes it,
+   * sent with the pointer over the window so that the key goes there. */
+  void close_splash()
+  {
+    const Window window = program_window();
+    ASSERT_NE(window, 0u) << "no window opened";
+    int x = 0, y = 0;
+    XWindowAttributes attributes;
+    ASSERT_TRUE(window_origin(window, &x, &y) && XGetWindowAttributes(display, window, &attributes));
+    XTestFakeMotionEvent(display, -1, x + attributes.width / 2, y + attributes.height / 2, 0);
+    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+    XTestFakeKeyEvent(display, escape, True, 0);
+    XTestFakeKeyEvent(display, escape, False, 0);
+    XSync(display, False);
   }
 
   /* Where window's pixel (0, 0) lies on the screen, for pointer events. */
