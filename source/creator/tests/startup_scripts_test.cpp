@@ -190,6 +190,64 @@ TEST_F(StartupScripts, ContextOperatorsChangeTheirPath)
   }
 }
 
+/* A script registers the same kinds of class the start-up loader does, also after it asked for
+ * the base type's class again, and the refusals for what cannot register still hold. */
+TEST_F(StartupScripts, ScriptRegistersWhatTheLoaderRegisters)
+{
+  struct Case {
+    const char *body;
+    const char *said;
+  };
+  const Case cases[] = {
+      /* The properties editor's shared base, after the loader registered its panels with it. */
+      {"import properties_panels\n"
+       "qpy.types.Panel\n"
+       "class OBJECT_PT_probe(properties_panels.PropertiesPanel):\n"
+       "    qv_label = 'Probe'\n"
+       "    qv_context = 'object'\n"
+       "    def draw(self, context):\n"
+       "        self.layout.label(text='probe')\n"
+       "qpy.types.register(OBJECT_PT_probe)\n"
+       "say(qpy.types.OBJECT_PT_probe is OBJECT_PT_probe,\n"
+       "    issubclass(OBJECT_PT_probe, qpy.types.Panel))\n"
+       "qpy.types.unregister(OBJECT_PT_probe)\n"
+       "qpy.types.register(OBJECT_PT_probe)\n"
+       "say('again')\n",
+       "True True\nagain\n"},
+      /* A direct subclass defined after the base's class was let go of by registering. */
+      {"class VIEW3D_MT_probe(qpy.types.Menu):\n"
+       "    qv_label = 'Probe'\n"
+       "    def draw(self, context):\n"
+       "        pass\n"
+       "class VIEW3D_MT_probe_2(qpy.types.Menu):\n"
+       "    qv_label = 'Probe 2'\n"
+       "    def draw(self, context):\n"
+       "        pass\n"
+       "qpy.types.register(VIEW3D_MT_probe)\n"
+       "qpy.types.Menu\n"
+       "qpy.types.register(VIEW3D_MT_probe_2)\n"
+       "say(qpy.types.Menu is VIEW3D_MT_probe.__bases__[0])\n",
+       "True\n"},
+      {"class Probe(qpy.types.Object):\n"
+       "    pass\n"
+       "fails(lambda: qpy.types.register(Probe))\n",
+       "ValueError: qpy.types.register(...): expected a Type subclassed from a registerable rna "
+       "type (no register supported).\n"},
+      {"import properties_panels\n"
+       "class OBJECT_PT_probe(properties_panels.PropertiesPanel):\n"
+       "    qv_label = 'Probe'\n"
+       "    def draw(self):\n"
+       "        pass\n"
+       "fails(lambda: qpy.types.register(OBJECT_PT_probe))\n",
+       "AttributeError: expected Panel, OBJECT_PT_probe class \"draw\" function to have 2 args, "
+       "found 1\n"},
+  };
+  for (const Case &c : cases) {
+    Outcome r;
+    EXPECT_EQ(run(c.body, &r, QV_STARTUP_DOC), c.said) << c.body << "\n" << r.err;
+  }
+}
+
 /* A copy of the program beside a copy of its scripts, one of which is broken. */
 TEST_F(StartupScripts, BrokenInterfaceScriptIsReportedAndLeftOut)
 {

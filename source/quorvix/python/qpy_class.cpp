@@ -118,10 +118,9 @@ PyObject *types_register(PyObject *, PyObject *cls)
   QKE_report_list_clear(&reports);
   pyrna_class_bind_struct(cls, registered);
   if (PyObject *old = static_cast<PyObject *>(RNA_struct_py_type_get(base))) {
-    /* The base type makes or finds its class again when it is next asked for. */
+    /* The base type finds this same class again when it is next asked for. */
     if (old != cls) {
-      RNA_struct_py_type_set(base, nullptr);
-      Py_DECREF(old);
+      pyrna_struct_class_detach(base);
     }
   }
   /* An operator's input properties belong to its type's property struct. */

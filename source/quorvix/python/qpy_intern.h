@@ -68,6 +68,8 @@ PyObject *pyrna_struct_class_get(StructRNA *type);
 PyObject *pyrna_struct_base_class_get(StructRNA *type);
 PyObject *pyrna_srna_ExternalType(StructRNA *type);
 void pyrna_class_bind_struct(PyObject *cls, StructRNA *type);
+/* Unlinks a type from its class while keeping the class as the one the type finds again. */
+void pyrna_struct_class_detach(StructRNA *type);
 /* Re-points a module wrapper (the "data" and "context" members). */
 void pyrna_struct_repoint(PyObject *wrapper, PointerRNA *ptr);
 void qpy_struct_classes_create_all(void);

@@ -131,6 +131,52 @@ PyObject *pyrna_srna_ExternalType(StructRNA *type)
   return cls;
 }
 
+/* Classes a built-in type let go of when a subclass registered, by type address: the classes
+ * scripts already derived from must stay the type's class when it is next asked for. */
+static PyObject *detached_classes = nullptr;
+
+void pyrna_struct_class_detach(StructRNA *type)
+{
+  PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(type));
+  if (!cls) {
+    return;
+  }
+  RNA_struct_py_type_set(type, nullptr);
+  /* A run-time type may be freed while detached and its address reused. */
+  if (type->flag & SF_RUNTIME) {
+    Py_DECREF(cls);
+    return;
+  }
+  if (!detached_classes) {
+    detached_classes = PyDict_New();
+  }
+  PyObject *key = PyLong_FromVoidPtr(type);
+  if (!detached_classes || !key || PyDict_SetItem(detached_classes, key, cls) != 0) {
+    PyErr_Clear();
+  }
+  Py_XDECREF(key);
+  Py_DECREF(cls); /* the dictionary holds it now, when it could */
+}
+
+/* The class the type let go of, linked to it again; null when it has none. New reference. */
+static PyObject *struct_class_reattach(StructRNA *type)
+{
+  if (!detached_classes || (type->flag & SF_RUNTIME)) {
+    return nullptr;
+  }
+  PyObject *key = PyLong_FromVoidPtr(type);
+  PyObject *cls = key ? PyDict_GetItem(detached_classes, key) : nullptr; /* borrowed */
+  if (cls) {
+    Py_INCREF(cls); /* the type's reference */
+    RNA_struct_py_type_set(type, cls);
+    PyDict_DelItem(detached_classes, key);
+    Py_INCREF(cls);
+  }
+  Py_XDECREF(key);
+  PyErr_Clear();
+  return cls;
+}
+
 PyObject *pyrna_struct_class_get(StructRNA *type)
 {
   if (!type) {
@@ -139,6 +185,10 @@ PyObject *pyrna_struct_class_get(StructRNA *type)
   PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(type));
   if (cls) {
     Py_INCREF(cls);
+    return cls;
+  }
+  cls = struct_class_reattach(type);
+  if (cls) {
     return cls;
   }
   cls = pyrna_srna_ExternalType(type);
@@ -227,6 +277,7 @@ static void qpy_struct_class_unlink(StructRNA *type)
 void qpy_struct_classes_unlink_all(void)
 {
   qpy_structs_foreach(qpy_struct_class_unlink);
+  Py_CLEAR(detached_classes);
 }
 
 void qpy_struct_runtime_classes_unlink(void)
