@@ -13,7 +13,9 @@
 #include "program_window.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,23 @@ def probe(cls, again=False):
 for name in ('INFO_HT_header', 'TIME_HT_header', 'OUTLINER_HT_header', 'VIEW3D_HT_header',
              'FILE_HT_header', 'INFO_MT_file_open_recent'):
     probe(getattr(qpy.types, name))
+# The widths the interface font gives the headers' labels (its widget style: 11 points, kerned).
+def measure(cls):
+    original = cls.draw
+    def draw(self, context):
+        original(self, context)
+        import os, qvf
+        if os.path.exists('widths.txt'):
+            return
+        qvf.size(0, 11, context.user_preferences.system.dpi)
+        qvf.enable(0, qvf.KERNING_DEFAULT)
+        with open('widths.txt', 'w') as f:
+            for text in ('View', 'Frame', 'Playback', 'Select', 'Object', 'Object Mode', 'Solid',
+                         'Bounding Box Center', 'File', 'Add', 'Render', 'Help'):
+                f.write('%s\t%d\n' % (text, int(qvf.dimensions(0, text)[0])))
+        qvf.disable(0, qvf.KERNING_DEFAULT)
+    cls.draw = draw
+measure(qpy.types.TIME_HT_header)
 )PY";
 
 class EditorScriptsWindow : public ProgramWindow
@@ -86,14 +105,6 @@ protected:
           return last_layout(cls).find(text) != std::string::npos;
         },
         std::chrono::seconds(30), std::chrono::milliseconds(50));
-  }
-  void click(int x, int y)
-  {
-    pointer_to(x, y);
-    QV_xtest_sync(display);
-    button(1, true);
-    button(1, false);
-    QV_xtest_sync(display);
   }
   /* Clicks and waits until the window shows something new and rests. */
   void click_and_settle(int x, int y, WindowShot *shot, const char *what)
@@ -149,6 +160,95 @@ protected:
     }
     return rows;
   }
+  /* The runs of columns holding label text in rows y0..y1 from column x0 on, as (first column,
+   * width): near-black text on the header, near-white text in buttons (whose outlines are
+   * dark). Letters and the spaces of one label are at most 4 pixels apart, labels of
+   * neighbouring buttons further. */
+  static std::vector<std::pair<int, int>> text_runs(const WindowShot &shot, int x0, int y0,
+                                                    int y1, bool light)
+  {
+    std::vector<std::pair<int, int>> runs;
+    int last = -100;
+    for (int x = x0; x < shot.width; x++) {
+      bool text = false;
+      for (int y = std::max(y0, 0); y <= std::min(y1, shot.height - 1) && !text; y++) {
+        const uint32_t p = shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
+        const uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        text = light ? (r > 0xc0 && g > 0xc0 && b > 0xc0) : (r < 0x30 && g < 0x30 && b < 0x30);
+      }
+      if (!text) {
+        continue;
+      }
+      if (x - last <= 5 && !runs.empty()) {
+        runs.back().second = x - runs.back().first + 1;
+      }
+      else {
+        runs.emplace_back(x, 1);
+      }
+      last = x;
+    }
+    return runs;
+  }
+  /* The probe's widths of the labels in the interface font (empty when it never wrote them). */
+  std::map<std::string, int> font_widths() const
+  {
+    std::map<std::string, int> widths;
+    if (!QV_wait_until([&] { return fs::exists(folder / "widths.txt"); },
+                       std::chrono::seconds(30), std::chrono::milliseconds(50))) {
+      return widths;
+    }
+    std::istringstream in(read_text_file(folder / "widths.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t tab = line.find('\t');
+      widths[line.substr(0, tab)] = std::stoi(line.substr(tab + 1));
+    }
+    return widths;
+  }
+  /* "" when the runs hold each label, in order, as wide as the font makes it (within the
+   * glyphs' side bearings); else the labels missing and the runs seen. */
+  static std::string labels_not_drawn(const std::vector<std::pair<int, int>> &runs,
+                                      const std::vector<std::string> &labels,
+                                      const std::map<std::string, int> &widths)
+  {
+    std::string missing;
+    size_t at = 0;
+    for (const std::string &label : labels) {
+      const int expected = widths.at(label);
+      size_t found = at;
+      while (found < runs.size() &&
+             (runs[found].second < expected - 4 || runs[found].second > expected + 2)) {
+        found++;
+      }
+      if (found == runs.size()) {
+        missing += label + " (" + std::to_string(expected) + " pixels); ";
+        continue;
+      }
+      at = found + 1;
+    }
+    if (missing.empty()) {
+      return missing;
+    }
+    missing += "text runs:";
+    for (const auto &[x, w] : runs) {
+      missing += " " + std::to_string(x) + "+" + std::to_string(w);
+    }
+    return missing;
+  }
+  /* The rows of the header under the 3D view: below the last row mostly of its background. */
+  static int view3d_header_top(const WindowShot &shot)
+  {
+    for (int y = shot.height - 1; y >= 0; y--) {
+      long background = 0;
+      for (int x = 0; x < shot.width; x++) {
+        background += shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] == 0x393939;
+      }
+      if (background > shot.width / 2) {
+        return y + 1;
+      }
+    }
+    return -1;
+  }
   static std::set<std::string> object_names(const fs::path &path)
   {
     std::set<std::string> names;
@@ -201,6 +301,40 @@ TEST_F(EditorScriptsWindow, TheStartUpScreenShowsEveryAreasHeaderAndTheOutliners
   expect_clean_end(wait_exit());
 }
 
+/* Every label of the timeline's and the 3D view's headers is drawn whole, in order: a run of
+ * label text as wide as the font makes the label (within the glyphs' side bearings). Rows of
+ * menus that fit were squeezed to 40 pixels each ("Playback" showed as "laybac"), and the 3D
+ * view's shading and pivot menus showed one letter of their item. */
+TEST_F(EditorScriptsWindow, HeaderLabelsAreDrawnWhole)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::map<std::string, int> font_width = font_widths();
+  ASSERT_FALSE(font_width.empty()) << output();
+  const int view3d_top = view3d_header_top(shot);
+  ASSERT_GT(view3d_top, 0) << "no 3D view";
+  struct Case {
+    const char *header;
+    int y0, y1;
+    bool light;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"timeline menus", shot.height - 24, shot.height - 3, false, {"View", "Frame", "Playback"}},
+      {"3D view menus", view3d_top + 2, view3d_top + 22, false, {"View", "Select", "Object"}},
+      {"3D view buttons", view3d_top + 2, view3d_top + 22, true,
+       {"Object Mode", "Solid", "Bounding Box Center"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(labels_not_drawn(text_runs(shot, 60, c.y0, c.y1, c.light), c.labels, font_width), "");
+  }
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 /* File > Save As in the info header: the browser takes the window with its side panels; the
  * operator panel's Compress switch, a typed name and Return write the document compressed; it
  * reads back with the start-up objects and File > Open Recent lists it first. */
@@ -225,6 +359,11 @@ TEST_F(EditorScriptsWindow, SaveAsWritesTheTypedNameAndOpenRecentListsIt)
     }
   }
   EXPECT_GT(panel_grey, long(shot.height - 60) * 220 / 2) << "no side panels";
+  /* The strip above the browser is the info editor with its header's menus (right of the menu
+   * toggle: a maximized area has no editor-type button), not a blank area. */
+  EXPECT_EQ(labels_not_drawn(text_runs(shot, 28, 3, 23, false), {"File", "Add", "Render", "Help"},
+                             font_widths()),
+            "");
   /* Compress, in the operator's panel. */
   click_and_settle(18, 288, &shot, "Compress");
   /* The file name: the click selects the whole name, typing replaces it, Return ends the edit;

@@ -74,24 +74,13 @@ protected:
   /* The program with args until its window shows the start-up screen and rests. */
   void run(const std::vector<std::string> &args, WindowShot *shot)
   {
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), args);
-    ASSERT_GE(pid, 0);
-    window = QV_xvfb_top_window(display, 100, 30000);
-    ASSERT_NE(window, 0u) << "no window opened\n" << output();
-    Window child;
-    ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0,
-                                      &origin_x, &origin_y, &child));
+    open(args);
+    if (HasFatalFailure()) {
+      return;
+    }
     ASSERT_TRUE(wait_for([&](const WindowShot &s) { return count_of(s, 0x393939) > 50000; }, shot))
         << "the 3D view never showed\n" << output();
     settle(shot);
-  }
-  void click(int x, int y)
-  {
-    pointer_to(x, y);
-    QV_xtest_sync(display);
-    button(1, true);
-    button(1, false);
-    QV_xtest_sync(display);
   }
   std::string title()
   {

@@ -305,3 +305,45 @@ TEST_F(StartupScripts, BrokenInterfaceScriptIsReportedAndLeftOut)
 }
 
 } // namespace
+
+namespace
+{
+
+/* The splash's links: each help operator hands its fixed address to the user's browser (here a
+ * recorder named by BROWSER, which the browser module runs without a shell); a browser that
+ * fails is reported and the call cancelled. */
+TEST_F(StartupScripts, HelpOperatorsOpenTheProjectsPagesInTheBrowser)
+{
+  write_text_file(folder / "record.sh", "#!/bin/sh\necho \"$1\" >> urls.txt\n");
+  fs::permissions(folder / "record.sh", fs::perms::owner_all);
+  Outcome r;
+  const std::string said =
+      run("import os\n"
+          "os.environ['BROWSER'] = os.path.abspath('record.sh') + ' %s'\n"
+          "for name in ('release_logs', 'manual', 'quorvix_website', 'user_community',\n"
+          "             'python_api'):\n"
+          "    say(name, getattr(qpy.ops.help, name)())\n"
+          "say(open('urls.txt').read())\n",
+          &r);
+  EXPECT_EQ(said,
+            "release_logs {'FINISHED'}\nmanual {'FINISHED'}\nquorvix_website {'FINISHED'}\n"
+            "user_community {'FINISHED'}\npython_api {'FINISHED'}\n"
+            "https://www.quorvix.org/release/2.52\nhttps://www.quorvix.org/manual\n"
+            "https://www.quorvix.org\nhttps://www.quorvix.org/community\n"
+            "https://www.quorvix.org/api/2.52\n\n")
+      << r.err;
+
+  write_text_file(folder / "fail.sh", "#!/bin/sh\nexit 1\n");
+  fs::permissions(folder / "fail.sh", fs::perms::owner_all);
+  const std::string failed =
+      run("import os\n"
+          "os.environ['BROWSER'] = os.path.abspath('fail.sh') + ' %s'\n"
+          "fails(lambda: say(qpy.ops.help.manual()))\n",
+          &r);
+  EXPECT_EQ(failed, "{'CANCELLED'}\n");
+  EXPECT_NE((r.out + r.err).find("No web browser to open https://www.quorvix.org/manual"),
+            std::string::npos)
+      << r.out << r.err;
+}
+
+} // namespace

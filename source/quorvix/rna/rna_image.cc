@@ -194,6 +194,7 @@ static void rna_Image_save_render(Image *ima, bContext *C, ReportList *reports, 
   }
   ImageUser iuser = {};
   iuser.scene = scene;
+  iuser.ok = 1; /* a user that is not ok is never given a buffer */
   void *lock = nullptr;
   ImBuf *ibuf = QKE_image_acquire_buffer(ima, &iuser, &lock);
   if (!ibuf) {

@@ -475,11 +475,16 @@ static void resolve_row(uiLayout *layout)
   }
   const bool expand = layout->alignment == LAYOUT_ALIGN_EXPAND;
 
+  /* Each pass shares the room the earlier passes left against the total of the items still
+   * free. An item fixed during a pass only counts from the next one: taking its width off the
+   * room at once, while the total still holds it, shrank every later share and fixed a row of
+   * items that fit (menu labels in a header) at their minimum width. */
   int fixedw = 0;
   bool fixed_any;
   do {
     fixed_any = false;
-    int given = 0, newtotw = totw;
+    int given = 0, newtotw = totw, newfixedw = fixedw;
+    const int r = W - fixedw;
     for (uiItem *item = static_cast<uiItem *>(layout->items.first); item; item = item->next) {
       if (item->itemflag & ITEM_FIXED) {
         continue;
@@ -487,7 +492,6 @@ static void resolve_row(uiLayout *layout)
       int w, h;
       item_size(item, &w, &h);
       const int minw = std::min(w, ROW_MIN_ITEM_WIDTH);
-      const int r = W - fixedw;
       int share;
       if (r <= 0) {
         share = 0;
@@ -504,12 +508,13 @@ static void resolve_row(uiLayout *layout)
       given += share;
       if (W != 0 && (share < minw || w == minw)) {
         item->itemflag |= ITEM_FIXED;
-        fixedw += minw;
+        newfixedw += minw;
         newtotw -= w;
         fixed_any = true;
       }
     }
     totw = newtotw;
+    fixedw = newfixedw;
   } while (fixed_any);
 
   const int start = layout->x;

@@ -89,12 +89,44 @@ static void not_found_label(uiLayout *layout, const char *name)
 
 /* Sizes. */
 
+/* The current item's name when it has no icon, else "": an icon-only menu of such an item
+ * shows its text instead (the menu button draws the current item). */
+static std::string enum_current_text_without_icon(const uiLayout *layout, PointerRNA *ptr,
+                                                  PropertyRNA *prop)
+{
+  const EnumPropertyItem *items = nullptr;
+  int count = 0, free_items = 0;
+  RNA_property_enum_item_list(layout->root->block->context, ptr, prop, &items, &count,
+                              &free_items);
+  const int current = RNA_property_enum_read(ptr, prop);
+  std::string text;
+  for (int i = 0; items && i < count; i++) {
+    if (items[i].identifier && items[i].identifier[0] && items[i].value == current) {
+      if (!items[i].icon && items[i].name) {
+        text = items[i].name;
+      }
+      break;
+    }
+  }
+  if (free_items) {
+    MEM_free_block(const_cast<EnumPropertyItem *>(items));
+  }
+  return text;
+}
+
 static void item_prop_size(bool icon_only, PropertyRNA *prop, uiLayout *layout, const char *name,
                            int *icon, PointerRNA *ptr, int index, int *r_w, int *r_h)
 {
   const PropertyType type = RNA_property_value_type(prop);
   const int subtype = RNA_property_value_subtype(prop);
   const int length = RNA_property_array_count(ptr, prop);
+  std::string item_text;
+  if (icon_only && type == PROP_ENUM && !*icon && index != -2) {
+    item_text = enum_current_text_without_icon(layout, ptr, prop);
+    if (!item_text.empty()) {
+      name = item_text.c_str();
+    }
+  }
   if (!name[0] && !icon_only) {
     if (type == PROP_STRING || type == PROP_ENUM || type == PROP_POINTER) {
       name = "non-empty text";

@@ -136,7 +136,7 @@ struct ProjectionPaintState {
   int *pass_buckets;          /* the buckets of the current pass, listed by the iterator's init */
   int pass_count, pass_next;
   int *pass_order;           /* the pass's buckets sorted into the painting threads' queues */
-  unsigned char *bucketHome; /* per bucket: the painting thread that built its list */
+  unsigned char *bucketHome; /* per bucket: the thread that painted it last */
   /* the images of the clone and stencil layers and their buffers (null: no pixels) */
   Image **side_images;
   ImBuf **side_ibufs;

@@ -86,8 +86,7 @@ struct ProjPaintHandle {
   LinkNode *smear_bytes, *smear_floats;
   int projected; /* some pixel changed by image projection */
   /* This thread's queue of the pass's buckets, [next, end) of ps->pass_order packed as
-   * next | end << 32: the buckets whose lists it built before, so that their records stay in
-   * its cache. It takes from the front; threads done with their own queue steal from the back.
+   * next | end << 32: the buckets it painted last, so that their records stay in its cache. It takes from the front; threads done with their own queue steal from the back.
    * Every thread writes it, so it keeps a cache line of its own. */
   char pad_front[64];
   uint64_t queue;
@@ -346,9 +345,8 @@ static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
   return false;
 }
 
-/* Sorts the pass's buckets into one queue per thread: a built bucket to the thread that built
- * it, the others in turn, and in each queue the buckets still to build (the costly ones)
- * first. */
+/* Sorts the pass's buckets into one queue per thread: a built bucket to the thread that painted
+ * it last (a stolen bucket stays with the thief, so it moves once), the others in turn. */
 static void queues_fill(ProjectionPaintState *ps, ProjPaintHandle *handles, int count)
 {
   const int buckets = std::max(ps->bucket_cols * ps->bucket_rows, 1);
@@ -496,9 +494,9 @@ static void *proj_paint_thread(void *data)
   {
     if (!(ps->bucketDone[bucket] & PROJ_BUCKET_DONE)) {
       proj_paint_bucket_fill(ps, h->thread_index, bucket, bounds);
-      if (ps->bucketHome) {
-        ps->bucketHome[bucket] = (unsigned char)h->thread_index;
-      }
+    }
+    if (ps->bucketHome && ps->bucketHome[bucket] != h->thread_index) {
+      ps->bucketHome[bucket] = (unsigned char)h->thread_index;
     }
     paint(bucket);
   }

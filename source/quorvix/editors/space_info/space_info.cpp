@@ -118,6 +118,10 @@ void ED_spacetype_info(void)
 
   auto *header = MEM_calloc_struct<ARegionType>("spacetype info region");
   header->regionid = RGN_TYPE_HEADER;
+  /* The layout sizes a region from its preferred height: without it a new info space (the
+   * strip above a maximized area) got a header of no height and showed only its cleared main
+   * region. */
+  header->prefsizey = INFO_HEADER_HEIGHT;
   header->minsizey = INFO_HEADER_HEIGHT;
   header->keymapflag = ED_KEYMAP_UI | ED_KEYMAP_VIEW2D | ED_KEYMAP_FRAMES | ED_KEYMAP_HEADER;
   header->init = info_header_init;

@@ -90,39 +90,55 @@ template <typename K, typename V, typename H> class FlatMap {
 
   Slot *find(const K &key)
   {
-    if (count_ == 0) {
-      return nullptr;
-    }
-    const uint32_t hash = uint32_t(H()(key));
-    for (size_t i = home(hash);; i = (i + 1) & mask_) {
-      Slot &slot = slots_[i];
-      if (!slot.used) {
-        return nullptr;
-      }
-      if (slot.hash == hash && slot.key == key) {
-        return &slot;
-      }
-    }
+    return find_hashed(uint32_t(H()(key)), [&](const K &held) { return held == key; });
   }
 
   /* The slot of key, made with a default value when missing; second: whether it was made. */
   std::pair<Slot *, bool> find_or_add(const K &key)
   {
+    auto found = find_or_add_hashed(uint32_t(H()(key)),
+                                    [&](const K &held) { return held == key; });
+    if (found.second) {
+      found.first->key = key;
+    }
+    return found;
+  }
+
+  /* As find, for a key that stands for what is looked up: same tells whether a held key is
+   * the one. */
+  template <typename Same> Slot *find_hashed(uint32_t hash, Same same)
+  {
+    if (count_ == 0) {
+      return nullptr;
+    }
+    for (size_t i = home(hash);; i = (i + 1) & mask_) {
+      Slot &slot = slots_[i];
+      if (!slot.used) {
+        return nullptr;
+      }
+      if (slot.hash == hash && same(slot.key)) {
+        return &slot;
+      }
+    }
+  }
+
+  /* As find_or_add; a made slot's key is left for the caller to set. */
+  template <typename Same> std::pair<Slot *, bool> find_or_add_hashed(uint32_t hash, Same same)
+  {
     if ((count_ + 1) * 4 > slots_.size() * 3) {
       rehash(slots_.empty() ? 16 : slots_.size() * 2);
     }
-    const uint32_t hash = uint32_t(H()(key));
     for (size_t i = home(hash);; i = (i + 1) & mask_) {
       Slot &slot = slots_[i];
       if (!slot.used) {
         slot.hash = hash;
         slot.used = true;
-        slot.key = key;
+        slot.key = K();
         slot.value = V();
         count_++;
         return {&slot, true};
       }
-      if (slot.hash == hash && slot.key == key) {
+      if (slot.hash == hash && same(slot.key)) {
         return {&slot, false};
       }
     }
@@ -180,6 +196,155 @@ struct Entry {
   char name[NAME_FULL]; /* the full name, code included, as last seen */
   bool local;
   bool listed; /* counted in the names, stems and order (local blocks, once named) */
+};
+
+/* Places in an array that come free when erased and are taken again before the array grows;
+ * room for every place to come free is kept, so that releasing one never allocates. */
+template <typename T> class Pool {
+ public:
+  T &operator[](uint32_t place) { return items_[place]; }
+  const T &operator[](uint32_t place) const { return items_[place]; }
+
+  void reserve(size_t count) { items_.reserve(count); }
+
+  uint32_t take()
+  {
+    if (!free_.empty()) {
+      const uint32_t place = free_.back();
+      free_.pop_back();
+      return place;
+    }
+    if (free_.capacity() <= items_.size()) {
+      free_.reserve(std::max<size_t>(16, 2 * items_.size()));
+    }
+    items_.emplace_back();
+    return uint32_t(items_.size() - 1);
+  }
+
+  void release(uint32_t place)
+  {
+    if (place + 1 == items_.size()) {
+      items_.pop_back();
+    }
+    else {
+      free_.push_back(place);
+    }
+  }
+
+ private:
+  std::vector<T> items_;
+  std::vector<uint32_t> free_;
+};
+
+/* The number of local blocks per exact name. The texts lie side by side in the order they
+ * came and the table holds their places, hashes and counts, a quarter of the size of a table
+ * holding the texts: the slot a new name needs lies anywhere, its text goes next to the last. */
+class NameTable {
+  FlatMap<uint32_t, int, std::hash<uint32_t>> slots_;
+  Pool<NameKey> texts_;
+
+  static uint32_t hash_of(const NameKey &key) { return uint32_t(NameKeyHash()(key)); }
+  auto same_as(const NameKey &key) const
+  {
+    return [this, &key](uint32_t text) { return texts_[text] == key; };
+  }
+
+ public:
+  /* key: the place of the text; value: the count. */
+  using Slot = FlatMap<uint32_t, int, std::hash<uint32_t>>::Slot;
+
+  size_t size() const { return slots_.size(); }
+
+  void reserve(size_t count)
+  {
+    slots_.reserve(count);
+    texts_.reserve(count);
+  }
+
+  Slot *find(const NameKey &key) { return slots_.find_hashed(hash_of(key), same_as(key)); }
+
+  /* The slot of key, made with a count of 0 when missing. */
+  std::pair<Slot *, bool> find_or_add(const NameKey &key)
+  {
+    auto found = slots_.find_or_add_hashed(hash_of(key), same_as(key));
+    if (found.second) {
+      try {
+        found.first->key = texts_.take();
+      } catch (...) {
+        slots_.erase(found.first);
+        throw;
+      }
+      texts_[found.first->key] = key;
+    }
+    return found;
+  }
+
+  const char *text(const Slot *slot) const { return texts_[slot->key].text; }
+
+  void erase(Slot *slot)
+  {
+    texts_.release(slot->key);
+    slots_.erase(slot);
+  }
+
+  template <typename F> void for_each(F f) const
+  {
+    slots_.for_each([&](uint32_t text, int count) { f(texts_[text], count); });
+  }
+
+};
+
+/* The blocks' entries side by side in the order they came, found through a table of small
+ * slots: the slot a new block needs lies anywhere, and a slot of a pointer and a place keeps
+ * that table a quarter of one holding the entries, so more of it stays cached as it grows. */
+class BlockTable {
+ public:
+  size_t size() const { return slots_.size(); }
+
+  void reserve(size_t count)
+  {
+    slots_.reserve(count);
+    entries_.reserve(count);
+  }
+
+  Entry *find(ID *id)
+  {
+    auto *slot = slots_.find(id);
+    return slot ? &entries_[slot->value] : nullptr;
+  }
+
+  /* id's entry, made (its contents unset) when missing; second: whether it was made. */
+  std::pair<Entry *, bool> find_or_add(ID *id)
+  {
+    auto [slot, added] = slots_.find_or_add(id);
+    if (added) {
+      try {
+        slot->value = entries_.take();
+      } catch (...) {
+        slots_.erase(slot);
+        throw;
+      }
+    }
+    return {&entries_[slot->value], added};
+  }
+
+  void erase(ID *id)
+  {
+    auto *slot = slots_.find(id);
+    if (slot) {
+      entries_.release(slot->value);
+      slots_.erase(slot);
+    }
+  }
+
+  template <typename F> void for_each(F f) const
+  {
+    slots_.for_each([&](ID *id, uint32_t place) { f(id, entries_[place]); });
+  }
+
+ private:
+  FlatMap<ID *, uint32_t, PointerHash> slots_;
+  Pool<Entry> entries_;
 };
 
 /* Local blocks sorted case-insensitively by their full names, each held folded once (as
@@ -364,8 +529,8 @@ struct qke_NameIndex {
   ID *first_library = nullptr;
   /* Local blocks come before every library block, in sorted order. */
   bool sorted = true;
-  FlatMap<ID *, Entry, PointerHash> blocks;
-  FlatMap<NameKey, int, NameKeyHash> names;
+  BlockTable blocks;
+  NameTable names;
   FlatMap<NameKey, NumberCounts, NameKeyHash> stems;
   Order order;
 };
@@ -468,10 +633,10 @@ void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
   entry.local = id->lib == nullptr;
   entry.listed = listed && entry.local;
   auto [slot, added] = index->blocks.find_or_add(id);
-  if (!added && slot->value.listed) {
-    entry_unlist(index, id, slot->value);
+  if (!added && slot->listed) {
+    entry_unlist(index, id, *slot);
   }
-  slot->value = entry;
+  *slot = entry;
   if (entry.listed) {
     entry_list(index, id, entry, hint);
   }
@@ -481,9 +646,9 @@ void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
 void entry_hide(qke_NameIndex *index, ID *id)
 {
   auto *found = index->blocks.find(id);
-  if (found && found->value.listed) {
-    entry_unlist(index, id, found->value);
-    found->value.listed = false;
+  if (found && found->listed) {
+    entry_unlist(index, id, *found);
+    found->listed = false;
   }
 }
 
@@ -494,10 +659,10 @@ bool entry_remove(qke_NameIndex *index, ID *id)
   if (!found) {
     return false;
   }
-  if (found->value.listed) {
-    entry_unlist(index, id, found->value);
+  if (found->listed) {
+    entry_unlist(index, id, *found);
   }
-  index->blocks.erase(found);
+  index->blocks.erase(id);
   return true;
 }
 
@@ -620,7 +785,7 @@ bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *na
   int count = found->value;
   if (id) {
     auto *self = index->blocks.find(const_cast<ID *>(id));
-    if (self && self->value.listed && std::strcmp(self->value.name + 2, found->key.text) == 0) {
+    if (self && self->listed && std::strcmp(self->name + 2, index->names.text(found)) == 0) {
       count--;
     }
   }
@@ -639,10 +804,10 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
   int own = -1;
   if (id) {
     auto *self = index->blocks.find(const_cast<ID *>(id));
-    if (self && self->value.listed) {
+    if (self && self->listed) {
       char own_stem[NAME_TEXT];
       int own_number;
-      split_name(self->value.name + 2, own_stem, &own_number);
+      split_name(self->name + 2, own_stem, &own_number);
       if (std::strcmp(own_stem, stem) == 0) {
         own = own_number;
       }
@@ -785,9 +950,8 @@ bool index_agrees(qke_NameIndex *index, const ListBase *list)
   fresh->blocks.for_each([&](ID *id, const Entry &entry) {
     auto *held = index->blocks.find(id);
     /* A library block's name is not looked at while it stays one. */
-    same = same && held && held->value.local == entry.local &&
-           held->value.listed == entry.listed &&
-           (!entry.listed || std::strcmp(held->value.name, entry.name) == 0);
+    same = same && held && held->local == entry.local && held->listed == entry.listed &&
+           (!entry.listed || std::strcmp(held->name, entry.name) == 0);
   });
   fresh->names.for_each([&](const NameKey &name, int count) {
     auto *held = index->names.find(name);

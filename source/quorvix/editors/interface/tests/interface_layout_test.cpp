@@ -58,6 +58,38 @@ TEST_F(LayoutTest, NarrowRowItemKeepsItsWidthWhenSqueezed)
   (void)row;
 }
 
+/* An item at the minimum width is fixed; the items after it in the same pass still get the
+ * widths they asked for when the row holds them all (a header's View, Frame, Playback). */
+TEST_F(LayoutTest, RowItemAtTheMinimumWidthLeavesTheOthersTheirWidths)
+{
+  struct Case {
+    const char *name;
+    int room;
+    std::vector<int> asked, given;
+  };
+  const Case cases[] = {
+      {"room for all", 147, {40, 47, 60}, {40, 47, 60}},
+      {"minimum item last", 147, {47, 60, 40}, {47, 60, 40}},
+      {"squeezed: the free items share what the fixed one leaves", 120, {40, 50, 50},
+       {40, 40, 40}},
+      {"squeezed wide items", 140, {40, 100, 100}, {40, 50, 50}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    block = region_block(c.name);
+    uiLayout *row = uiLayoutRow(root(c.room), 1);
+    std::vector<uiBut *> buts;
+    for (int w : c.asked) {
+      buts.push_back(push(w));
+    }
+    place();
+    for (size_t i = 0; i < buts.size(); i++) {
+      EXPECT_EQ(width(buts[i]), c.given[i]) << "item " << i;
+    }
+    (void)row;
+  }
+}
+
 TEST_F(LayoutTest, RowAlignmentShiftsByTheFreeSpace)
 {
   struct Case {

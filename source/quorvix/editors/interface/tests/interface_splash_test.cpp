@@ -88,6 +88,8 @@ std::vector<std::pair<std::string, std::string>> recent_buttons(uiBlock *block)
       if (but->op_props) {
         RNA_string_get(but->op_props, "path", path);
       }
+      /* Run at once: invoked, the open operator would ask for a file again. */
+      EXPECT_EQ(but->op_context, WM_OP_EXEC_REGION_WIN) << path;
       found.emplace_back(but->label ? but->label : "", path);
     }
   }

@@ -264,14 +264,17 @@ protected:
     return write_document(qfd, name);
   }
 
-  /* Starts the program on document and puts the pointer in the middle of its window. */
-  void open(const std::filesystem::path &document)
+  /* Starts the program on document (then the extra arguments) and puts the pointer in the
+   * middle of its window. */
+  void open(const std::filesystem::path &document, const std::vector<std::string> &extra = {})
   {
     using namespace std::chrono_literals;
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
+    std::vector<std::string> args = {document.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), args);
     ASSERT_GE(pid, 0);
     window = QV_xvfb_top_window(display, 100, 30000);
-    ASSERT_NE(window, 0u) << "no window opened";
+    ASSERT_NE(window, 0u) << "no window opened\n" << program_output();
     ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
     Window child;
     ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0,

@@ -103,7 +103,12 @@ protected:
   /* Runs the program on document (empty: its start-up document) until its window opens. */
   void open(const std::string &document)
   {
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document);
+    open(document.empty() ? std::vector<std::string>{} : std::vector<std::string>{document});
+  }
+  /* The same with the program's whole argument list. */
+  void open(const std::vector<std::string> &args)
+  {
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), args);
     ASSERT_GE(pid, 0);
     window = QV_xvfb_top_window(display, 100, 30000);
     ASSERT_NE(window, 0u) << "no window opened\n" << output();
@@ -219,6 +224,15 @@ protected:
   {
     XTestFakeButtonEvent(display, which, press ? True : False, 0);
     XSync(display, False);
+  }
+  /* A left click at x, y, once the program has handled the pointer's move and the click. */
+  void click(int x, int y)
+  {
+    pointer_to(x, y);
+    QV_xtest_sync(display);
+    button(1, true);
+    button(1, false);
+    QV_xtest_sync(display);
   }
   /* Asks the window to close, as a window manager's close button does. */
   void close_window()

@@ -2,13 +2,20 @@
  * finely divided grid in sculpt, vertex paint or weight paint mode. In sculpt mode a left drag by
  * XTest raises the vertices under the path, a Shift drag lowers them, ] enlarges the brush by
  * 1/0.9, and Ctrl+Z twice gives back the mesh exactly; vertex and weight paint drags change only
- * what lies under the path. Ctrl+S saves; the saved documents are read back. */
+ * what lies under the path. Ctrl+S saves; the saved documents are read back. In texture paint
+ * mode the painted image is not in the saved document: a test-only script operator, called
+ * through the operator search, writes its pixels out. */
 
 #include "editmesh_window_fixture.h"
 
 #include "QKE_customdata.h"
+#include "QKE_image_format.h"
 #include "QKE_mesh.h"
 #include "QKE_paint.h"
+
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
 
 #include "brush_types.h"
 
@@ -117,6 +124,29 @@ protected:
     QKE_mesh_build_edges(me, 0);
     QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
     ob->mode = short(mode);
+    if (mode == OB_MODE_TEXTURE_PAINT) {
+      /* The image spread once over the whole grid; the script gives the faces the image and
+       * enters the mode, which sets the paint settings up. */
+      auto *tf = static_cast<MTFace *>(
+          CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, me->totface));
+      for (int f = 0; f < me->totface; f++) {
+        const int corners[4] = {mf[f].v1, mf[f].v2, mf[f].v3, mf[f].v4};
+        for (int c = 0; c < 4; c++) {
+          tf[f].uv[c][0] = (mv[corners[c]].co[0] + 1.0f) * 0.5f;
+          tf[f].uv[c][1] = (mv[corners[c]].co[1] + 1.0f) * 0.5f;
+        }
+      }
+      QKE_mesh_refresh_layer_pointers(me);
+      ob->mode = 0;
+      if (qfd->curscene) {
+        qfd->curscene->r.imtype = QKE_IMTYPE_PNG; /* lossless, for the script's dumps */
+      }
+      if (qfd->curscene && qfd->curscene->toolsettings) {
+        /* The start-up document's 0 degrees culls every face not seen head-on; files read
+         * from older versions get 80. */
+        qfd->curscene->toolsettings->imapaint.normal_angle = 80;
+      }
+    }
     if (mode == OB_MODE_VERTEX_PAINT) {
       /* Grey corners, so that the default white brush shows where it painted. */
       void *cols = CustomData_add_layer_of_type(&me->fdata, CDMCol, CD_DEFAULT, nullptr, me->totface);
@@ -127,6 +157,22 @@ protected:
       qfd->curscene->toolsettings->vgroup_weight = 1.0f;
     }
     return write_document(qfd, "grid.quorv");
+  }
+
+  /* The grid document in mode opened with the extra arguments, saved and read back into
+   * start. */
+  void open_grid(int mode, fs::path *document, SavedGrid *start,
+                 const std::vector<std::string> &extra = {})
+  {
+    *document = grid_document(mode);
+    ASSERT_FALSE(document->empty());
+    open(*document, extra);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path start_doc = save_copy(*document, "start.quorv");
+    ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n"
+                                    << program_output();
+    ASSERT_TRUE(read_grid(start_doc, start));
+    ASSERT_TRUE(start->view.found);
   }
 
   void paint_along_the_lower_row(int mode, SavedGrid *painted);
@@ -163,14 +209,10 @@ protected:
 /* The grid opened in mode, a left drag along y = -0.5, the saved result in painted. */
 void SculptWindow::paint_along_the_lower_row(int mode, SavedGrid *painted)
 {
-  const fs::path document = grid_document(mode);
-  ASSERT_FALSE(document.empty());
-  open(document);
-  ASSERT_FALSE(HasFatalFailure());
-  const fs::path start_doc = save_copy(document, "start.quorv");
-  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
+  fs::path document;
   SavedGrid start;
-  ASSERT_TRUE(read_grid(start_doc, &start));
+  open_grid(mode, &document, &start);
+  ASSERT_FALSE(HasFatalFailure());
   drag(start, -0.5f, 0.5f, -0.5f);
   const fs::path painted_doc = save_copy(document, "painted.quorv");
   QV_test_program_stop(&pid);
@@ -199,15 +241,10 @@ void heights(const SavedGrid &grid, float line, float *near_max, float *near_min
 
 TEST_F(SculptWindow, DragsRaiseAndLowerBracketsResizeAndUndoRestoresExactly)
 {
-  const fs::path document = grid_document();
-  ASSERT_FALSE(document.empty());
-  open(document);
-  ASSERT_FALSE(HasFatalFailure());
-  const fs::path start_doc = save_copy(document, "start.quorv");
-  ASSERT_FALSE(start_doc.empty()) << "Ctrl+S wrote nothing; program output:\n" << program_output();
+  fs::path document;
   SavedGrid start;
-  ASSERT_TRUE(read_grid(start_doc, &start));
-  ASSERT_TRUE(start.view.found);
+  open_grid(OB_MODE_SCULPT, &document, &start);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(start.co.size(), size_t((GRID + 1) * (GRID + 1)));
 
   drag(start, -0.5f, 0.5f, -0.5f);
@@ -300,6 +337,78 @@ TEST_F(SculptWindow, WeightPaintDragWeightsOnlyUnderThePath)
   EXPECT_GT(weighted_near, 0) << "vertices under the path get weight; program output:\n"
                           << program_output();
   EXPECT_EQ(weighted_far, 0);
+}
+
+/* The paint image as the script last wrote it (paint_<n>.png), rows from the bottom, RGB. */
+std::vector<std::array<unsigned char, 3>> read_dump(const fs::path &png, int *width, int *height)
+{
+  std::vector<std::array<unsigned char, 3>> pixels;
+  ImBuf *ibuf = IMB_imbuf_load_file(png.c_str(), 0);
+  if (!ibuf) {
+    return pixels;
+  }
+  *width = ibuf->width;
+  *height = ibuf->height;
+  for (int i = 0; ibuf->byte_pixels && i < ibuf->width * ibuf->height; i++) {
+    const auto *p = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels + i);
+    pixels.push_back({p[0], p[1], p[2]});
+  }
+  IMB_imbuf_release(ibuf);
+  return pixels;
+}
+
+/* Texture paint mode: a left drag along y = -0.5 (v = 0.25 on the image) paints the pixels
+ * under it and leaves the far rows; Ctrl+Z gives back every pixel. */
+TEST_F(SculptWindow, TexturePaintDragPaintsOnlyUnderThePathAndUndoRestoresEveryPixel)
+{
+  fs::copy_file(QV_TEXTURE_PAINT_DUMP_SCRIPT, folder / "dump.py");
+  fs::path document;
+  SavedGrid start;
+  open_grid(OB_MODE_TEXTURE_PAINT, &document, &start, {"-P", "dump.py"});
+  ASSERT_FALSE(HasFatalFailure());
+  auto dump = [&] {
+    key(XK_space);
+    type("Dump Paint Image");
+    key(XK_Return);
+  };
+  dump();
+  drag(start, -0.5f, 0.5f, -0.5f);
+  dump();
+  key(XK_z, {XK_Control_L});
+  dump();
+  QV_test_program_stop(&pid);
+
+  int w = 0, h = 0;
+  const auto before = read_dump(folder / "paint_0.png", &w, &h);
+  const auto painted = read_dump(folder / "paint_1.png", &w, &h);
+  const auto undone = read_dump(folder / "paint_2.png", &w, &h);
+  ASSERT_EQ(before.size(), size_t(64 * 64)) << "no dump before the drag; program output:\n"
+                                            << program_output();
+  ASSERT_EQ(painted.size(), before.size()) << program_output();
+  ASSERT_EQ(undone.size(), before.size()) << program_output();
+
+  int changed_near = 0, changed_far = 0;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
+      const size_t i = size_t(y) * size_t(w) + size_t(x);
+      const bool changed = painted[i] != before[i];
+      if (std::fabs(v - 0.25f) < 0.03f && std::fabs(u - 0.5f) < 0.2f) {
+        changed_near += changed && painted[i][0] > before[i][0];
+      }
+      else if (std::fabs(v - 0.25f) > 0.5f) {
+        changed_far += changed;
+      }
+    }
+  }
+  EXPECT_GT(changed_near, 0) << "pixels under the path get lighter; program output:\n"
+                             << program_output();
+  EXPECT_EQ(changed_far, 0) << "pixels far from the path stay as they were";
+  int differ = 0;
+  for (size_t i = 0; i < before.size(); i++) {
+    differ += undone[i] != before[i];
+  }
+  EXPECT_EQ(differ, 0) << "pixels differing from the start after Ctrl+Z";
 }
 
 } // namespace

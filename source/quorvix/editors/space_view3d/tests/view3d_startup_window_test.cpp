@@ -215,11 +215,22 @@ rcti background_box(const Shot &shot, RGB back)
   }
   const int least = 200;
   rcti box = {shot.width, -1, shot.height, -1};
-  for (int y = 0; y < shot.height; y++) {
-    if (rows[size_t(y)] >= least) {
-      box.ymin = std::min(box.ymin, y);
-      box.ymax = std::max(box.ymax, y);
+  /* The longest run of such rows: the header's buttons below the view shade down to the same
+   * grey, and a row of them can hold as many such pixels. */
+  for (int y = 0; y < shot.height;) {
+    if (rows[size_t(y)] < least) {
+      y++;
+      continue;
     }
+    int end = y;
+    while (end + 1 < shot.height && rows[size_t(end + 1)] >= least) {
+      end++;
+    }
+    if (end - y > box.ymax - box.ymin) {
+      box.ymin = y;
+      box.ymax = end;
+    }
+    y = end + 1;
   }
   for (int x = 0; x < shot.width; x++) {
     if (columns[size_t(x)] >= least) {
