@@ -248,6 +248,36 @@ TEST_F(StartupScripts, ScriptRegistersWhatTheLoaderRegisters)
   }
 }
 
+/* Every class the loader registered is freed by the time the program has quit: what their
+ * types and modules held of them is let go of. */
+TEST_F(StartupScripts, QuittingFreesEveryScriptClass)
+{
+  Outcome r;
+  const std::string watched = run(
+      "import ctypes, os, weakref, qpy.utils\n"
+      "fd = os.open('freed.txt', os.O_WRONLY | os.O_CREAT | os.O_TRUNC)\n"
+      "refs = []\n"
+      "for module, classes in qpy.utils._loaded.values():\n"
+      "    for cls in classes:\n"
+      "        say(cls.__name__)\n"
+      "        refs.append(weakref.ref(cls, lambda r, n=cls.__name__, w=os.write, fd=fd:\n"
+      "                                w(fd, (n + '\\n').encode())))\n"
+      "# The watchers outlive the interpreter's own teardown.\n"
+      "ctypes.pythonapi.Py_IncRef(ctypes.py_object(refs))\n",
+      &r, QV_STARTUP_DOC);
+  auto lines = [](const std::string &text) {
+    std::multiset<std::string> names;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      names.insert(line);
+    }
+    return names;
+  };
+  const std::multiset<std::string> registered = lines(watched);
+  EXPECT_GT(registered.count("DATA_PT_empty"), 0u) << watched;
+  EXPECT_EQ(lines(read_text_file(folder / "freed.txt")), registered) << r.err;
+}
+
 /* A copy of the program beside a copy of its scripts, one of which is broken. */
 TEST_F(StartupScripts, BrokenInterfaceScriptIsReportedAndLeftOut)
 {

@@ -138,15 +138,12 @@ static PyObject *detached_classes = nullptr;
 void pyrna_struct_class_detach(StructRNA *type)
 {
   PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(type));
-  if (!cls) {
+  /* A registered class other registered classes derive from stays its type's: the type's
+   * callbacks run it, and quitting releases it through that link. */
+  if (!cls || (type->flag & SF_RUNTIME)) {
     return;
   }
   RNA_struct_py_type_set(type, nullptr);
-  /* A run-time type may be freed while detached and its address reused. */
-  if (type->flag & SF_RUNTIME) {
-    Py_DECREF(cls);
-    return;
-  }
   if (!detached_classes) {
     detached_classes = PyDict_New();
   }
