@@ -231,7 +231,11 @@ protected:
     }
     missing += "text runs:";
     for (const auto &[x, w] : runs) {
-      missing += " " + std::to_string(x) + "+" + std::to_string(w);
+      /* Appended piece by piece: GCC 12 misreads `" " + std::to_string(…)` as an overlap. */
+      missing += ' ';
+      missing += std::to_string(x);
+      missing += '+';
+      missing += std::to_string(w);
     }
     return missing;
   }

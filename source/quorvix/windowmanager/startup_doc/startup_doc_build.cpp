@@ -97,6 +97,12 @@ bool wm_startup_doc_build(void)
     return false;
   }
   QVI_str_copy_bounded(scene->r.engine, "QUORVIX_RENDER", sizeof(scene->r.engine));
+  /* Projection painting masks faces turned further than this from the view: with the scene's
+   * zero, a plane seen at an angle takes no paint at all. The values older files are given. */
+  if (scene->toolsettings) {
+    scene->toolsettings->imapaint.normal_angle = 80;
+    scene->toolsettings->imapaint.seam_bleed = 2;
+  }
   World *world = QKE_world_create("World");
   if (!world) {
     return false;

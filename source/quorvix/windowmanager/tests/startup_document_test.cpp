@@ -177,6 +177,9 @@ void expect_default_session(const QuorvFileData *qfd)
   EXPECT_EQ(screen->scene, scene);
   EXPECT_STREQ(scene->r.engine, "QUORVIX_RENDER");
   EXPECT_EQ(scene->r.frame_step, 1);
+  ASSERT_NE(scene->toolsettings, nullptr);
+  EXPECT_EQ(scene->toolsettings->imapaint.normal_angle, 80) << "painting reaches slanted faces";
+  EXPECT_EQ(scene->toolsettings->imapaint.seam_bleed, 2);
   ASSERT_NE(scene->world, nullptr);
   EXPECT_STREQ(scene->world->id.name + 2, "World");
 
