@@ -95,6 +95,25 @@ int paint_backbuf_faces_in_square(int *indices, ViewContext3D *vc, int face_coun
   return count;
 }
 
+int paint_stroke_item_faces(const VPaint *vp, const Brush *brush, ViewContext3D *vc, int face_count,
+                            PointerRNA *item, int *indices, float r_mouse[2])
+{
+  float mouse_item[2];
+  RNA_float_get_array(item, "mouse", mouse_item);
+  r_mouse[0] = mouse_item[0] - float(vc->region->winrct.xmin);
+  r_mouse[1] = mouse_item[1] - float(vc->region->winrct.ymin);
+  if (vp->flag & VP_ALL_FACES) {
+    return paint_backbuf_faces_in_square(indices, vc, face_count, int(r_mouse[0]),
+                                         int(r_mouse[1]), brush ? brush->size : 0);
+  }
+  const unsigned int index = ED_view3d_backbuf_sample(vc, int(r_mouse[0]), int(r_mouse[1]));
+  if (index >= 1 && index <= unsigned(face_count)) {
+    indices[0] = int(index);
+    return 1;
+  }
+  return 0;
+}
+
 float paint_vertex_alpha(VPaint *vp, ViewContext3D *vc, const float inv_view_rot[3][3],
                          const float co_no[6], const float mouse[2], float pressure)
 {
@@ -540,23 +559,10 @@ static void vpaint_stroke_step(bContext *C, PaintStroke *stroke, PointerRNA *ite
   ViewContext3D *vc = &vpd->vc;
   Brush *brush = vpaint_brush(vp);
   view3d_operator_needs_opengl(C);
-  float mouse_item[2];
-  RNA_float_get_array(item, "mouse", mouse_item);
-  const float mouse[2] = {mouse_item[0] - float(vc->region->winrct.xmin),
-                          mouse_item[1] - float(vc->region->winrct.ymin)};
+  float mouse[2];
+  const int count =
+      paint_stroke_item_faces(vp, brush, vc, me->totface, item, vpd->indexar, mouse);
   const float pressure = RNA_float_get(item, "pressure");
-  int count = 0;
-  if (vp->flag & VP_ALL_FACES) {
-    count = paint_backbuf_faces_in_square(vpd->indexar, vc, me->totface, int(mouse[0]),
-                                          int(mouse[1]), brush ? brush->size : 0);
-  }
-  else {
-    const unsigned int index = ED_view3d_backbuf_sample(vc, int(mouse[0]), int(mouse[1]));
-    if (index >= 1 && index <= unsigned(me->totface)) {
-      vpd->indexar[0] = int(index);
-      count = 1;
-    }
-  }
   RegionView3D *rv3d = vc->region_view;
   float persmat[4][4];
   QVI_m4_copy(persmat, rv3d->persmat);

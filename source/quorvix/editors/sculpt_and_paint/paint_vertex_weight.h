@@ -5,6 +5,7 @@
 #include "ED_view3d.h"
 #include "WM_types.h"
 
+struct Brush;
 struct MCol;
 struct MDeformVert;
 struct MDeformWeight;
@@ -43,6 +44,11 @@ int *paint_face_index_array(Mesh *me);
  * repeats, compacted into the start of indices; their count (0 when the read fails). */
 int paint_backbuf_faces_in_square(int *indices, ViewContext3D *vc, int face_count, int x, int y,
                                   int size);
+/* A stroke item's pointer in region coordinates into r_mouse, and the 1-based faces it reaches
+ * into indices: every face seen in the brush square with `VP_ALL_FACES`, else the one under the
+ * pointer. Their count. */
+int paint_stroke_item_faces(const VPaint *vp, const Brush *brush, ViewContext3D *vc, int face_count,
+                            PointerRNA *item, int *indices, float r_mouse[2]);
 /* The brush weight of one vertex; the region view's persmat must be the object-to-screen
  * matrix. */
 float paint_vertex_alpha(VPaint *vp, ViewContext3D *vc, const float inv_view_rot[3][3],

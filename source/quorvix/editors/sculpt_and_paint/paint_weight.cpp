@@ -552,24 +552,11 @@ static void wpaint_stroke_step(bContext *C, PaintStroke *stroke, PointerRNA *ite
   ViewContext3D *vc = &wpd->vc;
   Brush *brush = wpaint_brush(wp);
   view3d_operator_needs_opengl(C);
-  float mouse_item[2];
-  RNA_float_get_array(item, "mouse", mouse_item);
-  const float mouse[2] = {mouse_item[0] - float(vc->region->winrct.xmin),
-                          mouse_item[1] - float(vc->region->winrct.ymin)};
+  float mouse[2];
+  const int count =
+      paint_stroke_item_faces(wp, brush, vc, me->totface, item, wpd->indexar, mouse);
   const float pressure = RNA_float_get(item, "pressure");
   const int flip = RNA_boolean_get(item, "flip");
-  int count = 0;
-  if (wp->flag & VP_ALL_FACES) {
-    count = paint_backbuf_faces_in_square(wpd->indexar, vc, me->totface, int(mouse[0]),
-                                          int(mouse[1]), brush ? brush->size : 0);
-  }
-  else {
-    const unsigned int index = ED_view3d_backbuf_sample(vc, int(mouse[0]), int(mouse[1]));
-    if (index >= 1 && index <= unsigned(me->totface)) {
-      wpd->indexar[0] = int(index);
-      count = 1;
-    }
-  }
   RegionView3D *rv3d = vc->region_view;
   float persmat[4][4];
   QVI_m4_copy(persmat, rv3d->persmat);
