@@ -1105,23 +1105,23 @@ SPRING_LANES_INLINE lane_i lanes_splat(int x)
 
 /* Four springs' values of one field in a row, turned into each spring's four values. */
 typedef float quad_f __attribute__((vector_size(16)));
-typedef int quad_i __attribute__((vector_size(16)));
 SPRING_LANES_INLINE quad_f quad_load(const float *p)
 {
   quad_f r;
   memcpy(&r, p, sizeof(r));
   return r;
 }
+/* shufflevector: the shuffle both GCC and Clang (the fuzz build) know. */
 SPRING_LANES_INLINE void quads_transpose(quad_f r[4])
 {
-  const quad_f t0 = __builtin_shuffle(r[0], r[1], quad_i{0, 4, 1, 5});
-  const quad_f t1 = __builtin_shuffle(r[0], r[1], quad_i{2, 6, 3, 7});
-  const quad_f t2 = __builtin_shuffle(r[2], r[3], quad_i{0, 4, 1, 5});
-  const quad_f t3 = __builtin_shuffle(r[2], r[3], quad_i{2, 6, 3, 7});
-  r[0] = __builtin_shuffle(t0, t2, quad_i{0, 1, 4, 5});
-  r[1] = __builtin_shuffle(t0, t2, quad_i{2, 3, 6, 7});
-  r[2] = __builtin_shuffle(t1, t3, quad_i{0, 1, 4, 5});
-  r[3] = __builtin_shuffle(t1, t3, quad_i{2, 3, 6, 7});
+  const quad_f t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+  const quad_f t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+  const quad_f t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+  const quad_f t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+  r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 /* A tile of springs' results field by field. */
