@@ -11,6 +11,7 @@
 #include "QKE_cdderivedmesh.h"
 #include "QKE_global.h"
 #include "QKE_mesh.h"
+#include "QVI_env.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
 #include "QVI_sysdirs.h"
@@ -21,7 +22,6 @@
 
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -356,23 +356,11 @@ static bool fluidsim_surface_name(const FluidsimSettings *fss, int mode, int fra
   return true;
 }
 
-/* The abort variable holds a whole number; anything else is said and counts as unset, so a
- * mistyped value neither aborts nor passes silently. */
+/* A mistyped abort value is said and counts as unset: it neither aborts nor passes silently. */
 static bool fluidsim_abort_requested()
 {
-  const char *value = getenv(FLUIDSIM_ABORT_VARIABLE);
-  if (!value || !value[0]) {
-    return false;
-  }
-  char *end = nullptr;
-  errno = 0;
-  const long number = std::strtol(value, &end, 10);
-  if (errno == ERANGE || end == value || *end != '\0') {
-    fprintf(stderr, "%s: \"%s\" is not a whole number, ignored\n", FLUIDSIM_ABORT_VARIABLE,
-            value);
-    return false;
-  }
-  return number > 0;
+  long number = 0;
+  return QVI_env_whole_number(FLUIDSIM_ABORT_VARIABLE, &number) && number > 0;
 }
 
 DerivedMesh *QKE_fluidsim_load_surface(FluidsimModifierData *fmd, DerivedMesh *dm, int frame,

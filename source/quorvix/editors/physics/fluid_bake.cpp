@@ -11,6 +11,7 @@
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_report.h"
+#include "QVI_env.h"
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_math_matrix.h"
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cfloat>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -324,8 +326,8 @@ int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
     QKE_report_list_add(reports, RPT_ERROR, "The fluid solver is not available.");
     return 0;
   }
-  if (const char *level = std::getenv(DEBUG_VARIABLE)) {
-    FLUID_solver_hooks.lbx_debug_level_set(std::atoi(level));
+  if (long level = 0; QVI_env_whole_number(DEBUG_VARIABLE, &level)) {
+    FLUID_solver_hooks.lbx_debug_level_set(int(std::clamp(level, long(INT_MIN), long(INT_MAX))));
     solver_message("fluidsimBake::msg: Debug messages activated due to envvar '%s'\n",
                    DEBUG_VARIABLE);
   }
