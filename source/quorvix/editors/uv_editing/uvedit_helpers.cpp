@@ -8,6 +8,7 @@
 #include "QKE_id.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_math_geom.h"
+#include "WM_notifier_api.h"
 #include "image_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
@@ -409,7 +410,7 @@ void ED_uvedit_set_face_image(Scene *scene, Object *obedit, Image *image, Image 
   }
 }
 
-int ED_uvedit_set_tile(Scene * /*scene*/, Object *obedit, Image *image, int tile)
+int ED_uvedit_set_tile(bContext *C, Scene * /*scene*/, Object *obedit, Image *image, int tile)
 {
   if (!image || !obedit || !ED_uvedit_has_uvs(obedit) || !image_assignable(image)) {
     return 0;
@@ -422,5 +423,8 @@ int ED_uvedit_set_tile(Scene * /*scene*/, Object *obedit, Image *image, int tile
     }
   }
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
+  if (C) {
+    WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data);
+  }
   return 1;
 }
