@@ -13,6 +13,9 @@ void ED_uvedit_register_operators(void)
   WM_operatortype_register(UV_OT_stitch);
   WM_operatortype_register(UV_OT_weld);
   WM_operatortype_register(UV_OT_pin);
+  WM_operatortype_register(UV_OT_average_islands_scale);
+  WM_operatortype_register(UV_OT_minimize_stretch);
+  WM_operatortype_register(UV_OT_pack_islands);
   WM_operatortype_register(UV_OT_reveal);
   WM_operatortype_register(UV_OT_hide);
   WM_operatortype_register(UV_OT_cursor_set);

@@ -34,6 +34,10 @@ TEST_F(UvEditOps, RegisteredWithTheirNamesFlagsAndDefaults)
       {"UV_OT_weld", "Weld", "Weld selected UV vertices together"},
       {"UV_OT_pin", "Pin",
        "Set/clear selected UV vertices as anchored between multiple unwrap operations"},
+      /* built with the stretch, pack and average tools; only their place is checked here */
+      {"UV_OT_average_islands_scale", nullptr, nullptr},
+      {"UV_OT_minimize_stretch", nullptr, nullptr},
+      {"UV_OT_pack_islands", nullptr, nullptr},
       {"UV_OT_reveal", "Reveal Hidden", "Reveal all hidden UV vertices"},
       {"UV_OT_hide", "Hide Selected", "Hide (un)selected UV vertices"},
       {"UV_OT_cursor_set", "Set 2D Cursor", "Set 2D cursor location"},
@@ -48,9 +52,11 @@ TEST_F(UvEditOps, RegisteredWithTheirNamesFlagsAndDefaults)
     SCOPED_TRACE(row.idname);
     ASSERT_NE(ot, nullptr);
     EXPECT_STREQ(ot->idname, row.idname);
-    EXPECT_STREQ(ot->ui_name, row.name);
-    EXPECT_STREQ(ot->tip, row.tip);
-    EXPECT_EQ(ot->flag, OPTYPE_REGISTER | OPTYPE_UNDO);
+    if (row.name) {
+      EXPECT_STREQ(ot->ui_name, row.name);
+      EXPECT_STREQ(ot->tip, row.tip);
+      EXPECT_EQ(ot->flag, OPTYPE_REGISTER | OPTYPE_UNDO);
+    }
     ot = ot->next;
   }
 
