@@ -28,14 +28,6 @@ namespace
 
 constexpr unsigned UV_NOTE_IMAGE_SPACE = NOTIFY_SPACE | NDATA_SPACE_IMAGE;
 
-void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 /* The event's region position in the view units of the context region; false without one. */
 bool event_view_position(bContext *C, const wmEvent *event, float r_co[2])
 {
@@ -128,7 +120,7 @@ int tile_set_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 void UV_OT_cursor_set(wmOperatorType *ot)
 {
-  operator_base(ot, "Set 2D Cursor", "UV_OT_cursor_set", "Set 2D cursor location");
+  uvedit_operator_base(ot, "Set 2D Cursor", "UV_OT_cursor_set", "Set 2D cursor location");
   ot->on_exec = cursor_set_exec;
   ot->on_invoke = cursor_set_invoke;
   ot->on_poll = uvedit_ops_poll_image_editor;
@@ -141,10 +133,9 @@ void UV_OT_cursor_set(wmOperatorType *ot)
 
 void UV_OT_tile_set(wmOperatorType *ot)
 {
-  operator_base(ot, "Set Tile", "UV_OT_tile_set", "Set UV image tile coordinates");
+  uvedit_operator_base(ot, "Set Tile", "UV_OT_tile_set", "Set UV image tile coordinates");
   ot->on_exec = tile_set_exec;
   ot->on_invoke = tile_set_invoke;
-  ot->on_poll = uvedit_ops_poll;
   const int zero[2] = {0, 0};
   RNA_def_int_xyz_prop(ot->props_struct, "tile", 2, zero, 0, INT_MAX, "Tile", "Tile coordinate.", 0,
                        10);

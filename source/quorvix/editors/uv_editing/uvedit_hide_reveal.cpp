@@ -21,23 +21,6 @@ namespace
 
 constexpr unsigned UV_NOTE_SELECT = NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT;
 
-int face_corners(const EditMeshFace *efa)
-{
-  return efa->v4 ? 4 : 3;
-}
-
-EditMeshVert *face_vert(EditMeshFace *efa, int i)
-{
-  EditMeshVert *v[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
-  return v[i];
-}
-
-EditMeshEdge *face_edge(EditMeshFace *efa, int i)
-{
-  EditMeshEdge *e[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
-  return e[i];
-}
-
 bool selected(short flag)
 {
   return (flag & EM_SELECT) != 0;
@@ -64,7 +47,7 @@ void hide_unsynced(EditMesh *em, Scene *scene, const SpaceImage *sima, bool swap
     if (!tf || !selected(efa->select)) {
       return;
     }
-    const int n = face_corners(efa);
+    const int n = em_face_corner_count(efa);
     if (!face_mode) {
       if (em->selectmode == SCE_SELECT_FACE) {
         const bool any = (tf->flag & (efa->v4 ? UV_FACE_SEL_ALL : 0x1c)) != 0;
@@ -74,7 +57,7 @@ void hide_unsynced(EditMesh *em, Scene *scene, const SpaceImage *sima, bool swap
       } else {
         for (int i = 0; i < n; i++) {
           if (bool(tf->flag & UV_CORNER_SEL(i)) != swap) {
-            face_vert(efa, i)->select &= ~EM_SELECT;
+            em_face_vert(efa, i)->select &= ~EM_SELECT;
           }
         }
       }
@@ -82,7 +65,7 @@ void hide_unsynced(EditMesh *em, Scene *scene, const SpaceImage *sima, bool swap
       if (em->selectmode == SCE_SELECT_FACE) {
         efa->select &= ~EM_SELECT;
         for (int i = 0; i < n; i++) {
-          face_edge(efa, i)->select &= ~EM_SELECT;
+          em_face_edge(efa, i)->select &= ~EM_SELECT;
         }
       } else {
         EM_face_select_flag_set(efa, 0);
@@ -143,10 +126,10 @@ void reveal_unsynced(EditMesh *em, const SpaceImage *sima)
       }
       return;
     }
-    const int n = face_corners(efa);
+    const int n = em_face_corner_count(efa);
     if (!face_mode || sticky) {
       for (int i = 0; i < n; i++) {
-        if (!selected(face_vert(efa, i)->select)) {
+        if (!selected(em_face_vert(efa, i)->select)) {
           tf->flag |= UV_CORNER_SEL(i);
         }
       }
@@ -187,22 +170,14 @@ int reveal_exec(bContext *C, wmOperator *)
 
 void UV_OT_hide(wmOperatorType *ot)
 {
-  ot->ui_name = "Hide Selected";
-  ot->idname = "UV_OT_hide";
-  ot->tip = "Hide (un)selected UV vertices";
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  uvedit_operator_base(ot, "Hide Selected", "UV_OT_hide", "Hide (un)selected UV vertices");
   ot->on_exec = hide_exec;
-  ot->on_poll = uvedit_ops_poll;
   RNA_def_boolean_prop(ot->props_struct, "unselected", 0, "Unselected",
                        "Hide unselected rather than selected.");
 }
 
 void UV_OT_reveal(wmOperatorType *ot)
 {
-  ot->ui_name = "Reveal Hidden";
-  ot->idname = "UV_OT_reveal";
-  ot->tip = "Reveal all hidden UV vertices";
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  uvedit_operator_base(ot, "Reveal Hidden", "UV_OT_reveal", "Reveal all hidden UV vertices");
   ot->on_exec = reveal_exec;
-  ot->on_poll = uvedit_ops_poll;
 }

@@ -38,6 +38,9 @@ struct wmOperatorType;
 /* ED_poll_uvedit as an operator poll; the second also needs an image editor in the context. */
 bool uvedit_ops_poll(bContext *C);
 bool uvedit_ops_poll_image_editor(bContext *C);
+/* Names an operator type with the register and undo flags and the poll uvedit_ops_poll. */
+void uvedit_operator_base(wmOperatorType *ot, const char *name, const char *idname,
+                          const char *tip);
 
 void UV_OT_align(wmOperatorType *ot);
 void UV_OT_weld(wmOperatorType *ot);

@@ -5,6 +5,7 @@
 #include "uvedit_intern.h"
 
 #include "ED_image.h"
+#include "EM_editmesh.h"
 #include "ED_screen.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -35,13 +36,7 @@ bool uvedit_ops_poll_image_editor(bContext *C)
   return ED_poll_uvedit(C) && ED_poll_image_editor_active(C);
 }
 
-namespace
-{
-
-constexpr unsigned UV_NOTE_DATA = NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA;
-constexpr unsigned UV_NOTE_IMAGE_SPACE = NOTIFY_SPACE | NDATA_SPACE_IMAGE;
-
-void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip)
+void uvedit_operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip)
 {
   ot->ui_name = name;
   ot->idname = idname;
@@ -50,14 +45,15 @@ void operator_base(wmOperatorType *ot, const char *name, const char *idname, con
   ot->on_poll = uvedit_ops_poll;
 }
 
+namespace
+{
+
+constexpr unsigned UV_NOTE_DATA = NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA;
+constexpr unsigned UV_NOTE_IMAGE_SPACE = NOTIFY_SPACE | NDATA_SPACE_IMAGE;
+
 Image *space_image_of(SpaceImage *sima)
 {
   return sima ? sima->image : nullptr;
-}
-
-int face_corners(const EditMeshFace *efa)
-{
-  return efa->v4 ? 4 : 3;
 }
 
 /* The integer part of c * size + 0.5, over size: the nearest pixel corner. Computed in double
@@ -165,7 +161,7 @@ template <typename Fn> bool for_selected_corners(Scene *scene, Image *image, Edi
   bool shown = false;
   uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
     shown = true;
-    for (int i = 0; i < face_corners(efa); i++) {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
       if (uvedit_corner_test(scene, efa, tf, i)) {
         fn(efa, tf, i);
       }
@@ -192,12 +188,6 @@ bool snap_to_cursor(Scene *scene, SpaceImage *sima, EditMesh *em)
   });
 }
 
-EditMeshVert *face_vert(EditMeshFace *efa, int i)
-{
-  EditMeshVert *v[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
-  return v[i];
-}
-
 /* Each selected UV whose vertex has unselected UVs on shown faces takes their mean. The sums
  * are doubles: many UVs near the float limit would sum to infinity in float. */
 bool snap_to_adjacent_unselected(Scene *scene, Image *image, EditMesh *em)
@@ -208,7 +198,7 @@ bool snap_to_adjacent_unselected(Scene *scene, Image *image, EditMesh *em)
   intptr_t count = 0;
   const bool shown =
       for_selected_corners(scene, image, em, [&](EditMeshFace *efa, MTFace *, int i) {
-        EditMeshVert *eve = face_vert(efa, i);
+        EditMeshVert *eve = em_face_vert(efa, i);
         if (eve->tmp.l == -1) {
           eve->tmp.l = count++;
         }
@@ -227,8 +217,8 @@ bool snap_to_adjacent_unselected(Scene *scene, Image *image, EditMesh *em)
     return false;
   }
   uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
-    for (int i = 0; i < face_corners(efa); i++) {
-      const intptr_t index = face_vert(efa, i)->tmp.l;
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      const intptr_t index = em_face_vert(efa, i)->tmp.l;
       if (index != -1 && !uvedit_corner_test(scene, efa, tf, i)) {
         coords[index * 2] += tf->uv[i][0];
         coords[index * 2 + 1] += tf->uv[i][1];
@@ -237,7 +227,7 @@ bool snap_to_adjacent_unselected(Scene *scene, Image *image, EditMesh *em)
     }
   });
   for_selected_corners(scene, image, em, [&](EditMeshFace *efa, MTFace *tf, int i) {
-    const intptr_t index = face_vert(efa, i)->tmp.l;
+    const intptr_t index = em_face_vert(efa, i)->tmp.l;
     if (index != -1 && counts[index] != 0) {
       tf->uv[i][0] = float(coords[index * 2] / counts[index]);
       tf->uv[i][1] = float(coords[index * 2 + 1] / counts[index]);
@@ -313,7 +303,7 @@ const EnumPropertyItem snap_selection_items[] = {
 
 void UV_OT_align(wmOperatorType *ot)
 {
-  operator_base(ot, "Align", "UV_OT_align", "Align selected UV vertices to an axis");
+  uvedit_operator_base(ot, "Align", "UV_OT_align", "Align selected UV vertices to an axis");
   ot->on_exec = align_exec;
   RNA_def_enum(ot->props_struct, "axis", align_axis_items, 'a', "Axis",
                "Axis to align UV locations on.");
@@ -321,13 +311,13 @@ void UV_OT_align(wmOperatorType *ot)
 
 void UV_OT_weld(wmOperatorType *ot)
 {
-  operator_base(ot, "Weld", "UV_OT_weld", "Weld selected UV vertices together");
+  uvedit_operator_base(ot, "Weld", "UV_OT_weld", "Weld selected UV vertices together");
   ot->on_exec = weld_exec;
 }
 
 void UV_OT_stitch(wmOperatorType *ot)
 {
-  operator_base(ot, "Stitch", "UV_OT_stitch", "Stitch selected UV vertices by proximity");
+  uvedit_operator_base(ot, "Stitch", "UV_OT_stitch", "Stitch selected UV vertices by proximity");
   ot->on_exec = stitch_exec;
   RNA_def_boolean_prop(ot->props_struct, "use_limit", 1, "Use Limit",
                        "Stitch UVs within a specified limit distance.");
@@ -337,7 +327,7 @@ void UV_OT_stitch(wmOperatorType *ot)
 
 void UV_OT_snap_cursor(wmOperatorType *ot)
 {
-  operator_base(ot, "Snap Cursor", "UV_OT_snap_cursor", "Snap cursor to target type");
+  uvedit_operator_base(ot, "Snap Cursor", "UV_OT_snap_cursor", "Snap cursor to target type");
   ot->on_exec = snap_cursor_exec;
   ot->on_poll = uvedit_ops_poll_image_editor;
   RNA_def_enum(ot->props_struct, "target", snap_cursor_items, SNAP_CURSOR_PIXELS, "Target",
@@ -346,8 +336,8 @@ void UV_OT_snap_cursor(wmOperatorType *ot)
 
 void UV_OT_snap_selection(wmOperatorType *ot)
 {
-  operator_base(ot, "Snap Selection", "UV_OT_snap_selection",
-                "Snap selected UV vertices to target type");
+  uvedit_operator_base(ot, "Snap Selection", "UV_OT_snap_selection",
+                       "Snap selected UV vertices to target type");
   ot->on_exec = snap_selection_exec;
   RNA_def_enum(ot->props_struct, "target", snap_selection_items, SNAP_TO_PIXELS, "Target",
                "Target to snap the selected UV's to.");
@@ -355,8 +345,9 @@ void UV_OT_snap_selection(wmOperatorType *ot)
 
 void UV_OT_pin(wmOperatorType *ot)
 {
-  operator_base(ot, "Pin", "UV_OT_pin",
-                "Set/clear selected UV vertices as anchored between multiple unwrap operations");
+  uvedit_operator_base(
+      ot, "Pin", "UV_OT_pin",
+      "Set/clear selected UV vertices as anchored between multiple unwrap operations");
   ot->on_exec = pin_exec;
   RNA_def_boolean_prop(ot->props_struct, "clear", 0, "Clear",
                        "Clear pinning for the selection instead of setting it.");
