@@ -26,3 +26,19 @@ template<typename Fn> void uvedit_foreach_shown_face(Scene *scene, Image *image,
     }
   }
 }
+
+struct PHandle;
+struct wmOperatorType;
+
+/* A parametrizer handle of the edit mesh's unhidden faces (with sel only the selected ones;
+ * implicit: only faces with a selected corner UV, the UVs giving the islands, else seams cut
+ * them); correct_aspect takes the active face image's aspect. Built, ready for the solvers. */
+PHandle *uvedit_build_handle(Scene *scene, EditMesh *em, bool implicit, bool fill, bool sel,
+                             bool correct_aspect);
+
+void UV_OT_unwrap(wmOperatorType *ot);
+void UV_OT_reset(wmOperatorType *ot);
+void UV_OT_sphere_project(wmOperatorType *ot);
+void UV_OT_cylinder_project(wmOperatorType *ot);
+void UV_OT_cube_project(wmOperatorType *ot);
+void UV_OT_project_from_view(wmOperatorType *ot);
