@@ -42,3 +42,6 @@ void UV_OT_sphere_project(wmOperatorType *ot);
 void UV_OT_cylinder_project(wmOperatorType *ot);
 void UV_OT_cube_project(wmOperatorType *ot);
 void UV_OT_project_from_view(wmOperatorType *ot);
+void UV_OT_minimize_stretch(wmOperatorType *ot);
+void UV_OT_pack_islands(wmOperatorType *ot);
+void UV_OT_average_islands_scale(wmOperatorType *ot);
