@@ -14,8 +14,14 @@ void ED_uvedit_register_operators(void)
   WM_operatortype_register(UV_OT_weld);
   WM_operatortype_register(UV_OT_pin);
   WM_operatortype_register(UV_OT_average_islands_scale);
+  WM_operatortype_register(UV_OT_cube_project);
+  WM_operatortype_register(UV_OT_cylinder_project);
+  WM_operatortype_register(UV_OT_project_from_view);
   WM_operatortype_register(UV_OT_minimize_stretch);
   WM_operatortype_register(UV_OT_pack_islands);
+  WM_operatortype_register(UV_OT_reset);
+  WM_operatortype_register(UV_OT_sphere_project);
+  WM_operatortype_register(UV_OT_unwrap);
   WM_operatortype_register(UV_OT_reveal);
   WM_operatortype_register(UV_OT_hide);
   WM_operatortype_register(UV_OT_cursor_set);

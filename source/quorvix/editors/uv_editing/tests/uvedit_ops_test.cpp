@@ -34,10 +34,16 @@ TEST_F(UvEditOps, RegisteredWithTheirNamesFlagsAndDefaults)
       {"UV_OT_weld", "Weld", "Weld selected UV vertices together"},
       {"UV_OT_pin", "Pin",
        "Set/clear selected UV vertices as anchored between multiple unwrap operations"},
-      /* built with the stretch, pack and average tools; only their place is checked here */
+      /* the unwrap, projection, stretch, pack and average tools: only their place here */
       {"UV_OT_average_islands_scale", nullptr, nullptr},
+      {"UV_OT_cube_project", nullptr, nullptr},
+      {"UV_OT_cylinder_project", nullptr, nullptr},
+      {"UV_OT_project_from_view", nullptr, nullptr},
       {"UV_OT_minimize_stretch", nullptr, nullptr},
       {"UV_OT_pack_islands", nullptr, nullptr},
+      {"UV_OT_reset", nullptr, nullptr},
+      {"UV_OT_sphere_project", nullptr, nullptr},
+      {"UV_OT_unwrap", nullptr, nullptr},
       {"UV_OT_reveal", "Reveal Hidden", "Reveal all hidden UV vertices"},
       {"UV_OT_hide", "Hide Selected", "Hide (un)selected UV vertices"},
       {"UV_OT_cursor_set", "Set 2D Cursor", "Set 2D cursor location"},
