@@ -20,6 +20,15 @@ struct SpaceImage;
 #define UV_FACE_SEL_ALL 0x3c
 #define UV_FACE_TEX 0x4
 #define UV_CORNER_PIN(i) (0x10 << (i))
+/* ToolSettings.uv_selectmode */
+#define UV_SELECT_VERTEX 1
+#define UV_SELECT_EDGE 2
+#define UV_SELECT_FACE 4
+#define UV_SELECT_ISLAND 8
+/* SpaceImage.sticky */
+#define SI_STICKY_LOC 0
+#define SI_STICKY_DISABLE 1
+#define SI_STICKY_VERTEX 2
 
 /* The UV face of a face in the active UV layer, or null. */
 MTFace *ED_uvedit_face_uv(EditMesh *em, EditMeshFace *efa);
@@ -84,3 +93,7 @@ void uvedit_pin_selection(Scene *scene, Image *image, Object *obedit, int clear)
 
 /* Fills the hook slots of the lower modules that UV editing serves. */
 void ED_uvedit_hooks_install(void);
+
+struct wmKeyConfig;
+/* The "UV Editor" keymap. */
+void ED_uvedit_keymap_define(wmKeyConfig *keyconf);

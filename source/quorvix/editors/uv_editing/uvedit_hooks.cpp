@@ -1,6 +1,7 @@
 #include "ED_uvedit.h"
 
 #include "ED_mesh.h"
+#include "ED_space_api.h"
 #include "HOOK_registry.h"
 #include "transform_services.h"
 
@@ -10,4 +11,5 @@ void ED_uvedit_hooks_install(void)
   HOOK_SET(TRANS_service_hooks, uv_corner_selected, uvedit_corner_test);
   HOOK_SET(TRANS_service_hooks, uv_nearest, ED_uvedit_nearest_uv_coord);
   HOOK_SET(ED_mesh_uv_hooks, image_assign, ED_uvedit_set_face_image);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_UV], ED_uvedit_keymap_define);
 }

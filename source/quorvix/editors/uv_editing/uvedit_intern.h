@@ -26,3 +26,16 @@ template<typename Fn> void uvedit_foreach_shown_face(Scene *scene, Image *image,
     }
   }
 }
+
+struct wmOperatorType;
+/* Selection operator types. */
+void UV_OT_select(wmOperatorType *ot);
+void UV_OT_select_loop(wmOperatorType *ot);
+void UV_OT_select_linked(wmOperatorType *ot);
+void UV_OT_select_linked_pick(wmOperatorType *ot);
+void UV_OT_unlink_selection(wmOperatorType *ot);
+void UV_OT_select_all(wmOperatorType *ot);
+void UV_OT_select_inverse(wmOperatorType *ot);
+void UV_OT_select_pinned(wmOperatorType *ot);
+void UV_OT_select_border(wmOperatorType *ot);
+void UV_OT_circle_select(wmOperatorType *ot);
