@@ -27,7 +27,19 @@ template<typename Fn> void uvedit_foreach_shown_face(Scene *scene, Image *image,
   }
 }
 
+struct PHandle;
 struct wmOperatorType;
+
+/* A parametrizer handle of the edit mesh's unhidden faces (with sel only the selected ones;
+ * implicit: only faces with a selected corner UV, the UVs giving the islands, else seams cut
+ * them); correct_aspect takes the active face image's aspect. Built, ready for the solvers. */
+PHandle *uvedit_build_handle(Scene *scene, EditMesh *em, bool implicit, bool fill, bool sel,
+                             bool correct_aspect);
+
+void UV_OT_minimize_stretch(wmOperatorType *ot);
+void UV_OT_pack_islands(wmOperatorType *ot);
+void UV_OT_average_islands_scale(wmOperatorType *ot);
+
 /* Selection operator types. */
 void UV_OT_select(wmOperatorType *ot);
 void UV_OT_select_loop(wmOperatorType *ot);
