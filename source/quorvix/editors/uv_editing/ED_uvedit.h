@@ -84,3 +84,14 @@ void uvedit_pin_selection(Scene *scene, Image *image, Object *obedit, int clear)
 
 /* Fills the hook slots of the lower modules that UV editing serves. */
 void ED_uvedit_hooks_install(void);
+
+struct bContext;
+/* 1 when the edit object's mesh has UVs, making a layer (with the context's or an image
+ * editor's image, every face's UVs selected) when it has faces but none; 0 otherwise. */
+int ED_uvedit_ensure_layer(bContext *C, Scene *scene, Object *obedit);
+/* Live unwrapping while pinned UVs move: start when the mesh has UVs, update re-solves and
+ * writes the pinned charts, finish ends it (restoring the UVs on cancel). One at a time: pair
+ * every start with a finish. */
+void ED_uvedit_live_unwrap_start(Scene *scene, Object *obedit);
+void ED_uvedit_live_unwrap_update(void);
+void ED_uvedit_live_unwrap_finish(int cancel);

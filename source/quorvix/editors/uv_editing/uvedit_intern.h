@@ -36,6 +36,12 @@ struct wmOperatorType;
 PHandle *uvedit_build_handle(Scene *scene, EditMesh *em, bool implicit, bool fill, bool sel,
                              bool correct_aspect);
 
+void UV_OT_unwrap(wmOperatorType *ot);
+void UV_OT_reset(wmOperatorType *ot);
+void UV_OT_sphere_project(wmOperatorType *ot);
+void UV_OT_cylinder_project(wmOperatorType *ot);
+void UV_OT_cube_project(wmOperatorType *ot);
+void UV_OT_project_from_view(wmOperatorType *ot);
 void UV_OT_minimize_stretch(wmOperatorType *ot);
 void UV_OT_pack_islands(wmOperatorType *ot);
 void UV_OT_average_islands_scale(wmOperatorType *ot);
