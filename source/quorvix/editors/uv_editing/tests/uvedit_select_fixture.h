@@ -62,12 +62,7 @@ protected:
     EditMeshSceneTest::SetUp();
     current = this;
     RNA_init();
-    for (auto define : {UV_OT_select, UV_OT_select_loop, UV_OT_select_linked,
-                        UV_OT_select_linked_pick, UV_OT_unlink_selection, UV_OT_select_all,
-                        UV_OT_select_inverse, UV_OT_select_pinned, UV_OT_select_border,
-                        UV_OT_circle_select}) {
-      WM_operatortype_register(define);
-    }
+    ED_uvedit_register_operators();
     saved = CTX_hooks;
     CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
     CTX_hooks.screen_context = [](bScreen *) -> ContextProviderFn { return &provide; };
