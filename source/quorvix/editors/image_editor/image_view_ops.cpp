@@ -54,28 +54,32 @@ void region_redraw(bContext *C)
   }
 }
 
-void cursor_modal_set(bContext *C)
+/* A drag starts: data held by the operator, the move cursor, a modal handler. */
+int drag_begin(bContext *C, wmOperator *op, void *data)
 {
+  op->customdata = data;
   if (wmWindow *win = CTX_get_window(C)) {
     WM_window_cursor_modal_set(win, VIEW_CURSOR);
   }
+  WM_event_add_modal_op_handler(C, op);
+  return OPERATOR_RUNNING_MODAL;
 }
 
-void cursor_modal_restore(bContext *C)
+/* A drag ends (result finished or cancelled): its data freed, the cursor back, a redraw. */
+int drag_end(bContext *C, wmOperator *op, int result)
 {
+  if (op->customdata) {
+    MEM_free_block(op->customdata);
+    op->customdata = nullptr;
+  }
   if (wmWindow *win = CTX_get_window(C)) {
     WM_window_cursor_modal_restore(win);
   }
+  region_redraw(C);
+  return result;
 }
 
-template<typename T> void customdata_free(wmOperator *op)
-{
-  if (op->customdata) {
-    MEM_free_block(static_cast<T *>(op->customdata));
-    op->customdata = nullptr;
-  }
-}
-
+/* The release of the left or middle button ends a drag; other events keep it running. */
 bool is_drag_end(const wmEvent *event)
 {
   return (event->kind == LEFTMOUSE || event->kind == MIDDLEMOUSE) &&
@@ -120,10 +124,7 @@ int view_pan_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   vpd->y = event->win_y;
   vpd->xof = sima->xof;
   vpd->yof = sima->yof;
-  op->customdata = vpd;
-  cursor_modal_set(C);
-  WM_event_add_modal_op_handler(C, op);
-  return OPERATOR_RUNNING_MODAL;
+  return drag_begin(C, op, vpd);
 }
 
 int view_pan_modal(bContext *C, wmOperator *op, const wmEvent *event)
@@ -139,9 +140,7 @@ int view_pan_modal(bContext *C, wmOperator *op, const wmEvent *event)
     view_pan_exec(C, op);
   }
   else if (is_drag_end(event)) {
-    cursor_modal_restore(C);
-    customdata_free<ImageViewPanData>(op);
-    return OPERATOR_FINISHED;
+    return drag_end(C, op, OPERATOR_FINISHED);
   }
   return OPERATOR_RUNNING_MODAL;
 }
@@ -154,10 +153,7 @@ int view_pan_cancel(bContext *C, wmOperator *op)
     sima->xof = vpd->xof;
     sima->yof = vpd->yof;
   }
-  region_redraw(C);
-  cursor_modal_restore(C);
-  customdata_free<ImageViewPanData>(op);
-  return OPERATOR_CANCELLED;
+  return drag_end(C, op, OPERATOR_CANCELLED);
 }
 
 void IMAGE_OT_view_pan(wmOperatorType *ot)
@@ -207,10 +203,7 @@ int view_zoom_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   vzd->x = event->win_x;
   vzd->y = event->win_y;
   vzd->zoom = sima->zoom;
-  op->customdata = vzd;
-  cursor_modal_set(C);
-  WM_event_add_modal_op_handler(C, op);
-  return OPERATOR_RUNNING_MODAL;
+  return drag_begin(C, op, vzd);
 }
 
 int view_zoom_modal(bContext *C, wmOperator *op, const wmEvent *event)
@@ -223,9 +216,7 @@ int view_zoom_modal(bContext *C, wmOperator *op, const wmEvent *event)
     zoom_by(C, vzd->zoom * factor);
   }
   else if (is_drag_end(event)) {
-    cursor_modal_restore(C);
-    customdata_free<ImageViewZoomData>(op);
-    return OPERATOR_FINISHED;
+    return drag_end(C, op, OPERATOR_FINISHED);
   }
   return OPERATOR_RUNNING_MODAL;
 }
@@ -237,10 +228,7 @@ int view_zoom_cancel(bContext *C, wmOperator *op)
   if (sima && vzd) {
     sima->zoom = vzd->zoom;
   }
-  region_redraw(C);
-  cursor_modal_restore(C);
-  customdata_free<ImageViewZoomData>(op);
-  return OPERATOR_CANCELLED;
+  return drag_end(C, op, OPERATOR_CANCELLED);
 }
 
 void IMAGE_OT_view_zoom(wmOperatorType *ot)

@@ -9,6 +9,7 @@
 
 #include "GPU_extensions.h"
 #include "gpu_test_context.h"
+#include "gpu_test_feedback.h"
 
 #include "QKE_colortools.h"
 #include "QKE_image.h"
@@ -41,12 +42,13 @@ constexpr int SI_DRAW_STRETCH = 0x200000;
 
 using Colour = std::array<int, 3>;
 
+/* A primitive of the feedback with its vertex colours in bytes. */
 struct FeedbackVertex {
   float x, y;
   Colour colour;
 };
 struct Primitive {
-  GLenum kind; /* GL_POINT_TOKEN, GL_LINE_TOKEN (resets too) or GL_POLYGON_TOKEN */
+  GLenum kind;
   std::vector<FeedbackVertex> verts;
 
   float centre_x() const
@@ -156,41 +158,13 @@ protected:
   /* What draw sends to GL. */
   static std::vector<Primitive> capture(const std::function<void()> &draw)
   {
-    std::vector<GLfloat> buffer(1 << 16);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const int n = glRenderMode(GL_RENDER);
-    EXPECT_GE(n, 0) << "feedback buffer overflow";
     std::vector<Primitive> out;
-    auto vertex = [&](int &i) {
-      const float *f = &buffer[size_t(i)];
-      i += 7;
-      return FeedbackVertex{f[0], f[1], bytes(f[3], f[4], f[5])};
-    };
-    for (int i = 0; i < n;) {
-      const auto token = GLenum(buffer[size_t(i++)]);
-      Primitive p{token, {}};
-      if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
-          token == GL_COPY_PIXEL_TOKEN) {
-        p.verts.push_back(vertex(i));
+    for (const GPUFeedbackPrimitive &p : gpu_test_feedback_capture(draw)) {
+      Primitive q{p.kind, {}};
+      for (const GPUFeedbackVertex &v : p.verts) {
+        q.verts.push_back({v.x, v.y, bytes(v.rgba[0], v.rgba[1], v.rgba[2])});
       }
-      else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-        p.kind = GL_LINE_TOKEN;
-        p.verts.push_back(vertex(i));
-        p.verts.push_back(vertex(i));
-      }
-      else if (token == GL_POLYGON_TOKEN) {
-        const int count = int(buffer[size_t(i++)]);
-        for (int k = 0; k < count; k++) {
-          p.verts.push_back(vertex(i));
-        }
-      }
-      else if (token == GL_PASS_THROUGH_TOKEN) {
-        i++;
-        continue;
-      }
-      out.push_back(p);
+      out.push_back(q);
     }
     return out;
   }
