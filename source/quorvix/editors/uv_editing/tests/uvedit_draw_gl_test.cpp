@@ -12,6 +12,8 @@
 #include "gpu_test_feedback.h"
 
 #include "QKE_colortools.h"
+#include "QKE_customdata.h"
+#include "QKE_mesh.h"
 #include "QKE_image.h"
 #include "QKE_modifier_stack.h"
 #include "QVI_threads.h"
@@ -19,6 +21,8 @@
 
 #include "image_types.h"
 #include "mesh_types.h"
+#include "object_types.h"
+#include "scene_types.h"
 #include "screen_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
@@ -29,6 +33,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -338,4 +343,60 @@ TEST_F(UvDrawGL, SelectedEdgesChangeColourOnlyWhereTheSelectionChanges)
   for (size_t i = 1; i < 4; i++) {
     EXPECT_EQ(edges[i], (Colour{192, 192, 192}));
   }
+}
+
+TEST_F(UvDrawGL, OtherSelectedObjectsShowTheirOutlinesOfTheActiveFacesImage)
+{
+  const float black[4] = {0, 0, 0, 1};
+  Image *shown = QKE_image_add_generated("Shown", 64, 64, 0, 0, black);
+  Image *other_image = QKE_image_add_generated("Other", 64, 64, 0, 0, black);
+  face({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.1f, 0.1f}, {0.4f, 0.1f}, {0.4f, 0.4f}, {0.1f, 0.4f}});
+  tf(0)->tpage = shown;
+  rec.em.act_face = rec.faces[0];
+  /* Another mesh object of the scene, selected on a shown layer, with a quad and a triangle. */
+  Object *other = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                              {{0, 1, 2, 3}, {0, 1, 2, 0}});
+  Mesh *ome = static_cast<Mesh *>(other->data);
+  CustomData_add_layer_of_type(&ome->fdata, CDMTFace, CD_ZEROED, nullptr, ome->totface);
+  QKE_mesh_refresh_layer_pointers(ome);
+  const float uv[4][2] = {{0.6f, 0.6f}, {0.9f, 0.6f}, {0.9f, 0.9f}, {0.6f, 0.9f}};
+  for (int a = 0; a < 2; a++) {
+    std::memcpy(ome->mtface[a].uv, uv, sizeof(uv));
+  }
+  ome->mtface[0].tpage = shown;
+  ome->mtface[1].tpage = other_image;
+  sima.flag |= 0x800000; /* "draw_other_objects" */
+  me.drawflag = 0;
+  sima.dt_uv = 3; /* white */
+  sima.cursor[0] = sima.cursor[1] = -1.0f;
+  auto grey_lines = [&] {
+    int n = 0;
+    for (const Primitive &p : of_kind(draw_main(), GL_LINE_TOKEN)) {
+      n += p.verts[0].colour == Colour{96, 96, 96};
+    }
+    return n;
+  };
+  EXPECT_EQ(grey_lines(), 4) << "the quad of the same image, not the triangle";
+  Base *base = static_cast<Base *>(scene->base.last);
+  ASSERT_EQ(base->object, other);
+  base->flag &= ~BA_SELECT;
+  EXPECT_EQ(grey_lines(), 0) << "unselected";
+  base->flag |= BA_SELECT;
+  other->restrictflag |= OB_RESTRICT_VIEW;
+  EXPECT_EQ(grey_lines(), 0) << "hidden in the viewport";
+}
+
+TEST_F(UvDrawGL, DashedEdgesStippleOverADarkOutline)
+{
+  face({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.1f, 0.1f}, {0.4f, 0.1f}, {0.4f, 0.4f}, {0.1f, 0.4f}});
+  me.drawflag = 0;
+  sima.dt_uv = 1;
+  sima.cursor[0] = sima.cursor[1] = -1.0f;
+  int dark = 0, light = 0;
+  for (const Primitive &p : of_kind(draw_main(), GL_LINE_TOKEN)) {
+    dark += p.verts[0].colour == Colour{17, 17, 17};
+    light += p.verts[0].colour == Colour{144, 144, 144};
+  }
+  EXPECT_EQ(dark, 4);
+  EXPECT_EQ(light, 4) << "1-2, 1-4 and the strip 2-3-4";
 }
