@@ -27,6 +27,19 @@ TEST_F(UvEditOps, RegisteredWithTheirNamesFlagsAndDefaults)
   struct Row {
     const char *idname, *name, *tip;
   } rows[] = {
+      {"UV_OT_select_all", "Select or Deselect All", "Change selection of all UV vertices"},
+      {"UV_OT_select_inverse", "Select Inverse", "Select inverse of (un)selected UV vertices"},
+      {"UV_OT_select", "Select", "Select UV vertice"},
+      {"UV_OT_select_loop", "Loop Select", "Select a loop of connected UV vertices"},
+      {"UV_OT_select_linked", "Select Linked",
+       "Select all UV vertices linked to the active UV map"},
+      {"UV_OT_select_linked_pick", "Select Linked Pick",
+       "Select all UV vertices linked under the mouse"},
+      {"UV_OT_unlink_selection", "Unlink Selection",
+       "Unlink selected UV vertices from active UV map"},
+      {"UV_OT_select_pinned", "Selected Pinned", "Select all pinned UV vertices"},
+      {"UV_OT_select_border", "Border Select", "Select UV vertices using border selection"},
+      {"UV_OT_circle_select", "Circle Select", "Select UV vertices using circle selection"},
       {"UV_OT_snap_cursor", "Snap Cursor", "Snap cursor to target type"},
       {"UV_OT_snap_selection", "Snap Selection", "Snap selected UV vertices to target type"},
       {"UV_OT_align", "Align", "Align selected UV vertices to an axis"},
