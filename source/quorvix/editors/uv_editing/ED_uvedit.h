@@ -11,6 +11,7 @@ struct MTFace;
 struct Object;
 struct Scene;
 struct SpaceImage;
+struct bContext;
 
 /* ToolSettings.uv_flag */
 #define UV_SYNC_SELECTION 1
@@ -69,8 +70,8 @@ int ED_uvedit_nearest_uv_coord(Scene *scene, Object *obedit, Image *image, const
 
 /* Assigns image (or none) to the faces shown with respect to previous. */
 void ED_uvedit_set_face_image(Scene *scene, Object *obedit, Image *image, Image *previous);
-/* tile of every visible selected face; 1 when it was set. */
-int ED_uvedit_set_tile(Scene *scene, Object *obedit, Image *image, int tile);
+/* tile of every visible selected face; 1 when it was set. With C, the UV-data notifier. */
+int ED_uvedit_set_tile(bContext *C, Scene *scene, Object *obedit, Image *image, int tile);
 
 /* Align ('x' 120, 'y' 121, auto 97) or weld ('w' 119) the selected UVs of shown faces to the
  * centre of their bounds; 1 when anything was selected. */
@@ -81,6 +82,9 @@ int uvedit_weld_align(Scene *scene, Image *image, Object *obedit, int tool);
 int uvedit_stitch(Scene *scene, Image *image, Object *obedit, int use_limit, float limit);
 /* Sets (or with clear clears) the pin bit of every selected corner UV of a shown face. */
 void uvedit_pin_selection(Scene *scene, Image *image, Object *obedit, int clear);
+
+/* Registers every UV operator type of the image editor. */
+void ED_uvedit_register_operators(void);
 
 /* Fills the hook slots of the lower modules that UV editing serves. */
 void ED_uvedit_hooks_install(void);

@@ -1,6 +1,7 @@
 #include "ED_uvedit.h"
 
 #include "ED_mesh.h"
+#include "ED_space_api.h"
 #include "HOOK_registry.h"
 #include "transform_services.h"
 
@@ -13,4 +14,5 @@ void ED_uvedit_hooks_install(void)
   HOOK_SET(TRANS_service_hooks, live_unwrap_begin, ED_uvedit_live_unwrap_start);
   HOOK_SET(TRANS_service_hooks, live_unwrap_re_solve, ED_uvedit_live_unwrap_update);
   HOOK_SET(TRANS_service_hooks, live_unwrap_end, ED_uvedit_live_unwrap_finish);
+  ED_editor_hooks.operatortypes[ED_OPS_UV] = ED_uvedit_register_operators;
 }

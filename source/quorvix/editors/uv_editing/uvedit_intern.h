@@ -27,6 +27,32 @@ template<typename Fn> void uvedit_foreach_shown_face(Scene *scene, Image *image,
   }
 }
 
+struct bContext;
+struct wmOperatorType;
+
+/* SpaceImage.flag: hiding and revealing work on whole faces. */
+#define UV_SIMA_FACE_MODE 0x40
+/* SpaceImage.sticky */
+#define UV_STICKY_DISABLED 1
+
+/* ED_poll_uvedit as an operator poll; the second also needs an image editor in the context. */
+bool uvedit_ops_poll(bContext *C);
+bool uvedit_ops_poll_image_editor(bContext *C);
+/* Names an operator type with the register and undo flags and the poll uvedit_ops_poll. */
+void uvedit_operator_base(wmOperatorType *ot, const char *name, const char *idname,
+                          const char *tip);
+
+void UV_OT_align(wmOperatorType *ot);
+void UV_OT_weld(wmOperatorType *ot);
+void UV_OT_stitch(wmOperatorType *ot);
+void UV_OT_snap_cursor(wmOperatorType *ot);
+void UV_OT_snap_selection(wmOperatorType *ot);
+void UV_OT_pin(wmOperatorType *ot);
+void UV_OT_hide(wmOperatorType *ot);
+void UV_OT_reveal(wmOperatorType *ot);
+void UV_OT_cursor_set(wmOperatorType *ot);
+void UV_OT_tile_set(wmOperatorType *ot);
+
 struct PHandle;
 struct wmOperatorType;
 
