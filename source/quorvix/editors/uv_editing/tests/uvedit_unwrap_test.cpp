@@ -65,10 +65,7 @@ class UvUnwrapOps : public EditMeshOperatorTest {
     EditMeshOperatorTest::SetUp();
     self = this;
     ContextRig::provider = &provide_with_image;
-    for (auto define : {UV_OT_unwrap, UV_OT_reset, UV_OT_sphere_project, UV_OT_cylinder_project,
-                        UV_OT_cube_project, UV_OT_project_from_view}) {
-      WM_operatortype_register(define);
-    }
+    ED_uvedit_register_operators();
     /* An image editor beside the 3D view, as the UV editing screen has it. */
     sima.spacetype = SPACE_IMAGE;
     image_area.spacetype = SPACE_IMAGE;
