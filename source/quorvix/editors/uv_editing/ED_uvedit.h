@@ -21,6 +21,15 @@ struct bContext;
 #define UV_FACE_SEL_ALL 0x3c
 #define UV_FACE_TEX 0x4
 #define UV_CORNER_PIN(i) (0x10 << (i))
+/* ToolSettings.uv_selectmode */
+#define UV_SELECT_VERTEX 1
+#define UV_SELECT_EDGE 2
+#define UV_SELECT_FACE 4
+#define UV_SELECT_ISLAND 8
+/* SpaceImage.sticky */
+#define SI_STICKY_LOC 0
+#define SI_STICKY_DISABLE 1
+#define SI_STICKY_VERTEX 2
 
 /* The UV face of a face in the active UV layer, or null. */
 MTFace *ED_uvedit_face_uv(EditMesh *em, EditMeshFace *efa);
@@ -99,3 +108,7 @@ int ED_uvedit_ensure_layer(bContext *C, Scene *scene, Object *obedit);
 void ED_uvedit_live_unwrap_start(Scene *scene, Object *obedit);
 void ED_uvedit_live_unwrap_update(void);
 void ED_uvedit_live_unwrap_finish(int cancel);
+
+struct wmKeyConfig;
+/* The "UV Editor" keymap. */
+void ED_uvedit_keymap_define(wmKeyConfig *keyconf);

@@ -71,3 +71,15 @@ void UV_OT_project_from_view(wmOperatorType *ot);
 void UV_OT_minimize_stretch(wmOperatorType *ot);
 void UV_OT_pack_islands(wmOperatorType *ot);
 void UV_OT_average_islands_scale(wmOperatorType *ot);
+
+/* Selection operator types. */
+void UV_OT_select(wmOperatorType *ot);
+void UV_OT_select_loop(wmOperatorType *ot);
+void UV_OT_select_linked(wmOperatorType *ot);
+void UV_OT_select_linked_pick(wmOperatorType *ot);
+void UV_OT_unlink_selection(wmOperatorType *ot);
+void UV_OT_select_all(wmOperatorType *ot);
+void UV_OT_select_inverse(wmOperatorType *ot);
+void UV_OT_select_pinned(wmOperatorType *ot);
+void UV_OT_select_border(wmOperatorType *ot);
+void UV_OT_circle_select(wmOperatorType *ot);

@@ -7,6 +7,16 @@
 
 void ED_uvedit_register_operators(void)
 {
+  WM_operatortype_register(UV_OT_select_all);
+  WM_operatortype_register(UV_OT_select_inverse);
+  WM_operatortype_register(UV_OT_select);
+  WM_operatortype_register(UV_OT_select_loop);
+  WM_operatortype_register(UV_OT_select_linked);
+  WM_operatortype_register(UV_OT_select_linked_pick);
+  WM_operatortype_register(UV_OT_unlink_selection);
+  WM_operatortype_register(UV_OT_select_pinned);
+  WM_operatortype_register(UV_OT_select_border);
+  WM_operatortype_register(UV_OT_circle_select);
   WM_operatortype_register(UV_OT_snap_cursor);
   WM_operatortype_register(UV_OT_snap_selection);
   WM_operatortype_register(UV_OT_align);

@@ -27,6 +27,19 @@ TEST_F(UvEditOps, RegisteredWithTheirNamesFlagsAndDefaults)
   struct Row {
     const char *idname, *name, *tip;
   } rows[] = {
+      {"UV_OT_select_all", "Select or Deselect All", "Change selection of all UV vertices"},
+      {"UV_OT_select_inverse", "Select Inverse", "Select inverse of (un)selected UV vertices"},
+      {"UV_OT_select", "Select", "Select UV vertice"},
+      {"UV_OT_select_loop", "Loop Select", "Select a loop of connected UV vertices"},
+      {"UV_OT_select_linked", "Select Linked",
+       "Select all UV vertices linked to the active UV map"},
+      {"UV_OT_select_linked_pick", "Select Linked Pick",
+       "Select all UV vertices linked under the mouse"},
+      {"UV_OT_unlink_selection", "Unlink Selection",
+       "Unlink selected UV vertices from active UV map"},
+      {"UV_OT_select_pinned", "Selected Pinned", "Select all pinned UV vertices"},
+      {"UV_OT_select_border", "Border Select", "Select UV vertices using border selection"},
+      {"UV_OT_circle_select", "Circle Select", "Select UV vertices using circle selection"},
       {"UV_OT_snap_cursor", "Snap Cursor", "Snap cursor to target type"},
       {"UV_OT_snap_selection", "Snap Selection", "Snap selected UV vertices to target type"},
       {"UV_OT_align", "Align", "Align selected UV vertices to an axis"},
@@ -138,14 +151,35 @@ TEST_F(UvEditOps, AlignAutoPicksTheAxisOfLeastSpreadAndWeldGoesToTheBoundsCentre
   }
 }
 
-TEST_F(UvEditOps, WeldNearTheFloatLimitStaysFinite)
+TEST_F(UvEditOps, UvsNearTheFloatLimitStayFinite)
 {
   quad_and_triangle();
-  set_uvs(0, {{{FLT_MAX, FLT_MAX}, {FLT_MAX * 0.9f, FLT_MAX}, {0, 0}, {0, 0}}});
-  select_corners(0, {0, 1});
-  EXPECT_EQ(call("UV_OT_weld"), OPERATOR_FINISHED);
-  EXPECT_TRUE(finite_uvs(tf(0)));
-  EXPECT_EQ(tf(0)->uv[0][0], tf(0)->uv[1][0]);
+  struct Case {
+    const char *name, *idname;
+    bool use_limit;
+  } cases[] = {
+      {"weld", "UV_OT_weld", false},
+      /* vertex 1's two UVs sum beyond the float range */
+      {"stitch with limit", "UV_OT_stitch", true},
+      {"stitch", "UV_OT_stitch", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_uvs(0, {{{0, 0}, {FLT_MAX, FLT_MAX}, {1, 1}, {0, 1}}});
+    set_uvs(1, {{{FLT_MAX, FLT_MAX}, {FLT_MAX * 0.9f, 0.5f}, {1, 1}, {0, 0}}});
+    select_corners(0, {1});
+    select_corners(1, {0, 1});
+    EXPECT_EQ(call(c.idname,
+                   [&](PointerRNA *p) {
+                     if (std::strcmp(c.idname, "UV_OT_stitch") == 0) {
+                       RNA_boolean_set(p, "use_limit", c.use_limit);
+                     }
+                   }),
+              OPERATOR_FINISHED);
+    EXPECT_TRUE(finite_uvs(tf(0)));
+    EXPECT_TRUE(finite_uvs(tf(1)));
+    EXPECT_EQ(tf(0)->uv[1][0], tf(1)->uv[0][0]);
+  }
 }
 
 TEST_F(UvEditOps, StitchWithALimitLeavesALoneCornerAndWithoutOneJoinsEveryVertex)
@@ -214,6 +248,18 @@ TEST_F(UvEditOps, SnapCursorToPixelsAndToTheSelection)
   EXPECT_FLOAT_EQ(sima.cursor[0], 32.0f / 256.0f);
   EXPECT_FLOAT_EQ(sima.cursor[1], 0.0f);
   EXPECT_TRUE(queued(UV_NOTE_IMAGE_SPACE, &sima));
+
+  /* An 8 x 4 image: eighths in u, quarters in v. */
+  Image *ima = QKE_image_alloc("Grid", IMA_SRC_GENERATED, IMA_TYPE_IMAGE);
+  ima->gen_x = 8;
+  ima->gen_y = 4;
+  sima.image = ima;
+  sima.cursor[0] = 0.3f;
+  sima.cursor[1] = 0.4f;
+  EXPECT_EQ(call("UV_OT_snap_cursor"), OPERATOR_FINISHED);
+  EXPECT_FLOAT_EQ(sima.cursor[0], 0.25f);
+  EXPECT_FLOAT_EQ(sima.cursor[1], 0.5f);
+  sima.image = nullptr;
 
   sima.cursor[0] = FLT_MAX;
   EXPECT_EQ(call("UV_OT_snap_cursor"), OPERATOR_FINISHED);
