@@ -33,9 +33,6 @@ constexpr int SI_DRAW_OTHER_OBJECTS = 0x800000;
 /* SpaceImage.dt_uv and dt_uvstretch */
 enum { UV_DRAW_OUTLINE = 0, UV_DRAW_DASH = 1, UV_DRAW_BLACK = 2, UV_DRAW_WHITE = 3 };
 enum { UV_STRETCH_ANGLE = 0, UV_STRETCH_AREA = 1 };
-/* ToolSettings.uv_selectmode */
-constexpr int UV_SELECT_VERTEX = 1;
-constexpr int UV_SELECT_FACE = 4;
 /* Below this a sum of areas counts as nothing. */
 constexpr float AREA_EPSILON = FLT_EPSILON;
 
