@@ -9,6 +9,7 @@
 #include "EM_editmesh.h"
 #include "QKE_context.h"
 #include "QKE_customdata.h"
+#include "QKE_image.h"
 #include "RNA_access.h"
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
@@ -16,6 +17,7 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
+#include "image_types.h"
 #include "meshdata_types.h"
 #include "notifier_codes.h"
 
@@ -45,9 +47,7 @@ class UvStretchOps : public EditMeshContextTest {
   {
     EditMeshContextTest::SetUp();
     RNA_init();
-    WM_operatortype_register(UV_OT_minimize_stretch);
-    WM_operatortype_register(UV_OT_pack_islands);
-    WM_operatortype_register(UV_OT_average_islands_scale);
+    ED_uvedit_register_operators();
     saved_handler_hooks = WM_handler_hooks;
     clock_now = 100.0;
     clock_tick = 0.001;
@@ -441,6 +441,24 @@ TEST_F(UvStretchOps, PackLaysTheSelectedIslandsInsideTheUnitSquare)
                      bmax[0][1] <= bmin[1][1] + 1e-5f || bmax[1][1] <= bmin[0][1] + 1e-5f;
   EXPECT_TRUE(apart) << "islands do not overlap";
   EXPECT_TRUE(wm_notifier_is_queued(&wm, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data));
+}
+
+TEST_F(UvStretchOps, RelaxingMeasuresStretchInTheActiveFacesImagePixels)
+{
+  skewed_grid();
+  EXPECT_EQ(stretch_exec(3), OPERATOR_FINISHED);
+  const auto square = middle();
+
+  /* On a 512 x 256 image the same UVs are another map of the grid. */
+  const float black[4] = {0, 0, 0, 1};
+  Image *wide = QKE_image_add_generated("wide", 512, 256, 0, 0, black);
+  ASSERT_NE(wide, nullptr);
+  skewed_grid();
+  auto *efa = static_cast<EditMeshFace *>(em()->faces.first);
+  ED_uvedit_face_uv(em(), efa)->tpage = wide;
+  EM_active_face_set(em(), efa);
+  EXPECT_EQ(stretch_exec(3), OPERATOR_FINISHED);
+  EXPECT_GT(std::hypot(middle()[0] - square[0], middle()[1] - square[1]), 1e-3f);
 }
 
 TEST_F(UvStretchOps, AverageGivesTheIslandsOneScaleAndLeavesUnselectedFaces)
