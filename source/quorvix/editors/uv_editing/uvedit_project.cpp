@@ -228,10 +228,11 @@ void uvproj_apply_bounds(wmOperator *op, EditMesh *em)
   }
 }
 
-/* The sphere and cylinder: the mapping of each corner relative to the centre through the
- * direction's matrix, then the seam fix. */
-template<void (*mapping)(float *, float *, float, float, float)>
-int uvproj_round_exec(bContext *C, wmOperator *op)
+using ProjectFn = void (*)(bContext *, wmOperator *, Scene *, Object *, EditMesh *);
+
+/* Every projection: UVs made when missing (else CANCELLED), the corners mapped, the bounds
+ * options applied, the change sent. */
+template<ProjectFn project> int uvproj_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = CTX_get_scene(C);
   Object *obedit = CTX_get_edit_object(C);
@@ -239,16 +240,25 @@ int uvproj_round_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   EditMesh *em = uvedit_edit_mesh(obedit);
+  project(C, op, scene, obedit, em);
+  uvproj_apply_bounds(op, em);
+  return uvedit_unwrap_changed(C, obedit);
+}
+
+/* The sphere and cylinder: the mapping of each corner relative to the centre through the
+ * direction's matrix, then the seam fix. */
+template<void (*mapping)(float *, float *, float, float, float)>
+void uvproj_round_project(bContext *C, wmOperator *op, Scene *scene, Object *obedit,
+                          EditMesh *em)
+{
   float mat[4][4], centre[3];
   uvproj_transform(C, op, obedit, mat);
   uvproj_centre(C, scene, obedit, em, centre);
   /* A zero radius gives no direction to map by. */
-  const bool mat_finite = std::all_of(&mat[0][0], &mat[0][0] + 16,
-                                      [](float x) { return std::isfinite(x); });
+  if (!std::all_of(&mat[0][0], &mat[0][0] + 16, [](float x) { return std::isfinite(x); })) {
+    return;
+  }
   uvedit_foreach_projected_face(em, [&](EditMeshFace *efa, MTFace *tf, int corners) {
-    if (!mat_finite) {
-      return;
-    }
     const bool projected = project_face(efa, tf, corners, [&](const float co[3], float uv[2]) {
       float p[3] = {co[0] - centre[0], co[1] - centre[1], co[2] - centre[2]};
       QVI_m4_transform_point_to(p, mat, p);
@@ -261,18 +271,10 @@ int uvproj_round_exec(bContext *C, wmOperator *op)
       uvproj_wrap_seam(tf, corners);
     }
   });
-  uvproj_apply_bounds(op, em);
-  return uvedit_unwrap_changed(C, obedit);
 }
 
-int cube_project_exec(bContext *C, wmOperator *op)
+void cube_project(bContext *, wmOperator *op, Scene *, Object *obedit, EditMesh *em)
 {
-  Scene *scene = CTX_get_scene(C);
-  Object *obedit = CTX_get_edit_object(C);
-  if (!ED_uvedit_ensure_layer(C, scene, obedit)) {
-    return OPERATOR_CANCELLED;
-  }
-  EditMesh *em = uvedit_edit_mesh(obedit);
   const float s = RNA_float_get(op->ptr, "cube_size");
   const float *loc = obedit->obmat[3];
   uvedit_foreach_projected_face(em, [&](EditMeshFace *efa, MTFace *tf, int corners) {
@@ -281,13 +283,11 @@ int cube_project_exec(bContext *C, wmOperator *op)
     for (float &c : n) {
       c = std::fabs(c);
     }
-    int a = 0, b = 1;
+    int a = 1, b = 2; /* facing x */
     if (n[2] >= n[0] && n[2] >= n[1]) {
       a = 0, b = 1;
     } else if (n[1] >= n[0] && n[1] >= n[2]) {
       a = 0, b = 2;
-    } else {
-      a = 1, b = 2;
     }
     float first[2] = {0.0f, 0.0f};
     int corner = 0;
@@ -302,18 +302,11 @@ int cube_project_exec(bContext *C, wmOperator *op)
       uv[1] -= first[1];
     });
   });
-  uvproj_apply_bounds(op, em);
-  return uvedit_unwrap_changed(C, obedit);
 }
 
-int project_from_view_exec(bContext *C, wmOperator *op)
+void project_from_view(bContext *C, wmOperator *op, Scene *scene, Object *obedit,
+                       EditMesh *em)
 {
-  Scene *scene = CTX_get_scene(C);
-  Object *obedit = CTX_get_edit_object(C);
-  if (!ED_uvedit_ensure_layer(C, scene, obedit)) {
-    return OPERATOR_CANCELLED;
-  }
-  EditMesh *em = uvedit_edit_mesh(obedit);
   RegionView3D *rv3d = CTX_get_view3d_region_data(C);
   View3D *v3d = CTX_get_view3d_space(C);
   ARegion *region = CTX_get_region(C);
@@ -350,8 +343,6 @@ int project_from_view_exec(bContext *C, wmOperator *op)
       });
     });
   }
-  uvproj_apply_bounds(op, em);
-  return uvedit_unwrap_changed(C, obedit);
 }
 
 bool project_from_view_poll(bContext *C)
@@ -394,7 +385,7 @@ void uvproj_define_direction_props(wmOperatorType *ot)
 void UV_OT_sphere_project(wmOperatorType *ot)
 {
   uvedit_unwrap_define(ot, "Sphere Projection", "UV_OT_sphere_project",
-                       uvproj_round_exec<QVI_v3_to_sphere_uv>);
+                       uvproj_exec<uvproj_round_project<QVI_v3_to_sphere_uv>>);
   uvproj_define_direction_props(ot);
   uvproj_define_bounds_props(ot);
 }
@@ -402,7 +393,7 @@ void UV_OT_sphere_project(wmOperatorType *ot)
 void UV_OT_cylinder_project(wmOperatorType *ot)
 {
   uvedit_unwrap_define(ot, "Cylinder Projection", "UV_OT_cylinder_project",
-                       uvproj_round_exec<QVI_v3_to_tube_uv>);
+                       uvproj_exec<uvproj_round_project<QVI_v3_to_tube_uv>>);
   uvproj_define_direction_props(ot);
   RNA_def_float_prop(ot->props_struct, "radius", 1.0f, 0.0f, FLT_MAX, "Radius",
                      "Radius of the sphere or cylinder.", 0.0001f, 100.0f);
@@ -411,7 +402,8 @@ void UV_OT_cylinder_project(wmOperatorType *ot)
 
 void UV_OT_cube_project(wmOperatorType *ot)
 {
-  uvedit_unwrap_define(ot, "Cube Projection", "UV_OT_cube_project", cube_project_exec);
+  uvedit_unwrap_define(ot, "Cube Projection", "UV_OT_cube_project",
+                       uvproj_exec<cube_project>);
   RNA_def_float_prop(ot->props_struct, "cube_size", 1.0f, 0.0f, FLT_MAX, "Cube Size",
                      "Size of the cube to project on.", 0.001f, 100.0f);
   uvproj_define_bounds_props(ot);
@@ -420,7 +412,7 @@ void UV_OT_cube_project(wmOperatorType *ot)
 void UV_OT_project_from_view(wmOperatorType *ot)
 {
   uvedit_unwrap_define(ot, "Project From View", "UV_OT_project_from_view",
-                       project_from_view_exec);
+                       uvproj_exec<project_from_view>);
   ot->on_poll = project_from_view_poll;
   RNA_def_boolean_prop(ot->props_struct, "orthographic", 0, "Orthographic",
                        "Use orthographic projection.");

@@ -393,6 +393,19 @@ TEST_F(UvEditOps, HideUnsyncedDeselectsMeshElementsByModeAndSwap)
   obedit = nullptr;
 }
 
+TEST_F(UvEditOps, FaceModeIsOffWithoutAnImageEditor)
+{
+  quad_and_triangle();
+  sima.flag = 0x40;
+  without_image_editor();
+  /* Face mode would keep the quad (not all its UVs selected); without it vertex 0 goes. */
+  select_corners(0, {0});
+  select_corners(1, {});
+  EXPECT_EQ(call("UV_OT_hide"), OPERATOR_FINISHED);
+  EXPECT_FALSE(vert(0)->select & EM_SELECT);
+  EXPECT_FALSE(face(0)->select & EM_SELECT);
+}
+
 TEST_F(UvEditOps, HideAndRevealInSyncSelectionHideMeshElements)
 {
   quad_and_triangle();

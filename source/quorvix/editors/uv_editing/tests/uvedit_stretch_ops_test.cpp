@@ -47,9 +47,7 @@ class UvStretchOps : public EditMeshContextTest {
   {
     EditMeshContextTest::SetUp();
     RNA_init();
-    WM_operatortype_register(UV_OT_minimize_stretch);
-    WM_operatortype_register(UV_OT_pack_islands);
-    WM_operatortype_register(UV_OT_average_islands_scale);
+    ED_uvedit_register_operators();
     saved_handler_hooks = WM_handler_hooks;
     clock_now = 100.0;
     clock_tick = 0.001;

@@ -5,7 +5,7 @@
 #include "UV_parametrizer.h"
 #include "uvedit_intern.h"
 
-#include "editmesh_context_fixture.h"
+#include "editmesh_operator_fixture.h"
 
 #include "QKE_context.h"
 #include "QKE_image.h"
@@ -40,9 +40,8 @@ const Cos cube_cos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
 const Faces cube_faces = {{1, 0, 3, 2}, {4, 5, 6, 7}, {0, 1, 5, 4},
                           {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
 
-class UvUnwrapOps : public EditMeshContextTest {
+class UvUnwrapOps : public EditMeshOperatorTest {
  protected:
-  ReportList reports{};
   ScrArea image_area{};
   SpaceImage sima{};
   Image *edit_image = nullptr;
@@ -63,14 +62,10 @@ class UvUnwrapOps : public EditMeshContextTest {
 
   void SetUp() override
   {
-    EditMeshContextTest::SetUp();
+    EditMeshOperatorTest::SetUp();
     self = this;
     ContextRig::provider = &provide_with_image;
-    RNA_init();
-    for (auto define : {UV_OT_unwrap, UV_OT_reset, UV_OT_sphere_project, UV_OT_cylinder_project,
-                        UV_OT_cube_project, UV_OT_project_from_view}) {
-      WM_operatortype_register(define);
-    }
+    ED_uvedit_register_operators();
     /* An image editor beside the 3D view, as the UV editing screen has it. */
     sima.spacetype = SPACE_IMAGE;
     image_area.spacetype = SPACE_IMAGE;
@@ -82,11 +77,8 @@ class UvUnwrapOps : public EditMeshContextTest {
   void TearDown() override
   {
     WM_operator_stack_empty(C);
-    QKE_report_list_clear(&wm.reports);
-    WM_operatortypes_free_all();
-    RNA_shutdown();
     self = nullptr;
-    EditMeshContextTest::TearDown();
+    EditMeshOperatorTest::TearDown();
   }
 
   EditMesh *edit_selected(const Cos &cos, const Faces &faces, bool with_uvs = true)
@@ -100,54 +92,23 @@ class UvUnwrapOps : public EditMeshContextTest {
     return em;
   }
 
-  int run(const char *idname, const std::function<void(PointerRNA *)> &set = {})
+  /* Through the window manager: the poll decides, the exec runs, undo and register follow;
+   * run() is the exec alone, past the poll, as a script could reach it. */
+  int call(const char *idname, const std::function<void(PointerRNA *)> &set = {})
   {
-    wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
-    EXPECT_NE(ot, nullptr) << idname;
-    if (!ot) {
-      return 0;
-    }
     PointerRNA *ptr = nullptr;
     IDProperty *properties = nullptr;
     WM_op_item_properties_ensure(&ptr, &properties, idname);
     if (set) {
       set(ptr);
     }
-    auto *list = MEM_calloc_struct<ReportList>("test reports");
-    QKE_report_list_init(list, RPT_STORE);
-    const int result = WM_operator_call_with_reports(C, ot, WM_OP_EXEC_DEFAULT, ptr, list);
-    /* A finished registered operator takes its report list onto the register stack. */
-    if (!((result & OPERATOR_FINISHED) && (ot->flag & OPTYPE_REGISTER))) {
-      QKE_report_list_clear(list);
-      MEM_free_block(list);
-    }
+    const int result = WM_operator_call_with_reports(C, WM_operatortype_lookup_silent(idname),
+                                                     WM_OP_EXEC_DEFAULT, ptr, nullptr);
     WM_op_properties_release(ptr);
     MEM_free_block(ptr);
     return result & (OPERATOR_FINISHED | OPERATOR_CANCELLED | OPERATOR_PASS_THROUGH);
   }
 
-  /* The exec alone, past the poll, as a script could reach it. */
-  int exec_only(const char *idname)
-  {
-    wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
-    wmOperator op{};
-    WM_op_item_properties_ensure(&op.ptr, &op.properties, idname);
-    op.type = ot;
-    op.reports = &reports;
-    const int result = ot->on_exec(C, &op);
-    WM_op_properties_release(op.ptr);
-    MEM_free_block(op.ptr);
-    return result;
-  }
-
-  EditMeshFace *face(int i) const
-  {
-    auto *efa = static_cast<EditMeshFace *>(em()->faces.first);
-    while (efa && i-- > 0) {
-      efa = efa->next;
-    }
-    return efa;
-  }
   MTFace *tf(int i) const { return ED_uvedit_face_uv(em(), face(i)); }
 
   FaceUVs uvs() const
@@ -225,14 +186,14 @@ TEST_F(UvUnwrapOps, ClosedMeshWithoutSeamsKeepsItsUVs)
   edit_selected(cube_cos, cube_faces);
   uvs_stamp();
   const FaceUVs before = uvs();
-  EXPECT_EQ(run("UV_OT_unwrap"), OPERATOR_FINISHED);
+  EXPECT_EQ(call("UV_OT_unwrap"), OPERATOR_FINISHED);
   EXPECT_EQ(uvs(), before);
 
   /* A seam loop round the middle opens it: now the faces are unwrapped. */
   for (auto *eed = static_cast<EditMeshEdge *>(em()->edges.first); eed; eed = eed->next) {
     eed->seam = (eed->v1->co[2] != eed->v2->co[2]) ? 0 : 1;
   }
-  EXPECT_EQ(run("UV_OT_unwrap"), OPERATOR_FINISHED);
+  EXPECT_EQ(call("UV_OT_unwrap"), OPERATOR_FINISHED);
   EXPECT_NE(uvs(), before);
   EXPECT_TRUE(all_finite());
 }
@@ -262,7 +223,7 @@ TEST_F(UvUnwrapOps, ConformalMethodRunsNoFlattening)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.method);
     uvs_set(start);
-    EXPECT_EQ(run("UV_OT_unwrap", [&](PointerRNA *p) { RNA_enum_set(p, "method", c.method); }),
+    EXPECT_EQ(call("UV_OT_unwrap", [&](PointerRNA *p) { RNA_enum_set(p, "method", c.method); }),
               OPERATOR_FINISHED);
     EXPECT_EQ(uvs() == plain, c.equals_plain);
     EXPECT_TRUE(all_finite());
@@ -276,13 +237,13 @@ TEST_F(UvUnwrapOps, SphereProjectionKeepsAFaceAcrossTheBackSeamContiguous)
   const Cos cos = {{0.1f, -0.5f, -1}, {-0.1f, -0.5f, -1}, {-0.1f, 0.5f, -1}, {0.1f, 0.5f, -1},
                    {0.1f, -0.5f, 1},  {-0.1f, -0.5f, 1}, {-0.1f, 0.5f, 1}, {0.1f, 0.5f, 1}};
   edit_selected(cos, {{0, 1, 2, 3}, {4, 5, 6, 7}});
-  EXPECT_EQ(run("UV_OT_sphere_project"), OPERATOR_FINISHED);
+  EXPECT_EQ(call("UV_OT_sphere_project"), OPERATOR_FINISHED);
   EXPECT_LT(face_u_span(tf(0), 4), 0.1f) << "corners on the far side come round by one";
   EXPECT_GT(tf(0)->uv[1][0], 1.0f);
   EXPECT_LT(face_u_span(tf(1), 4), 0.1f);
 
   /* The cylinder has the same seam. */
-  EXPECT_EQ(run("UV_OT_cylinder_project"), OPERATOR_FINISHED);
+  EXPECT_EQ(call("UV_OT_cylinder_project"), OPERATOR_FINISHED);
   EXPECT_LT(face_u_span(tf(0), 4), 0.1f);
 }
 
@@ -292,7 +253,7 @@ TEST_F(UvUnwrapOps, CubeProjectionMovesAFaceByTheFloorOfItsFirstCorner)
    * 0.5 (3.2 + 0.4) + 0.5 = 2.3. */
   edit_selected({{3.2f, 0, 0}, {3.6f, 0, 0}, {3.6f, 0.4f, 0}, {3.2f, 0.4f, 0}}, {{0, 1, 2, 3}});
   obedit->obmat[3][0] = 0.4f;
-  EXPECT_EQ(run("UV_OT_cube_project"), OPERATOR_FINISHED);
+  EXPECT_EQ(call("UV_OT_cube_project"), OPERATOR_FINISHED);
   const float u[4] = {0.3f, 0.5f, 0.5f, 0.3f}, v[4] = {0.5f, 0.5f, 0.7f, 0.7f};
   for (int i = 0; i < 4; i++) {
     EXPECT_NEAR(tf(0)->uv[i][0], u[i], 1e-5f) << i;
@@ -307,14 +268,14 @@ TEST_F(UvUnwrapOps, ScaleToBoundsMapsASharedUToZero)
   edit_selected({{0, 1, 0}, {0, 2, 0}, {0, 2, 1}, {0, 1, 1}}, {{0, 1, 2, 3}});
   v3d.around = 1;
   const auto aligned = [](PointerRNA *p) { RNA_enum_set(p, "direction", 2); };
-  EXPECT_EQ(run("UV_OT_sphere_project", aligned), OPERATOR_FINISHED);
+  EXPECT_EQ(call("UV_OT_sphere_project", aligned), OPERATOR_FINISHED);
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(tf(0)->uv[i][0], 0.5f) << i;
   }
   const float v_before[4] = {tf(0)->uv[0][1], tf(0)->uv[1][1], tf(0)->uv[2][1], tf(0)->uv[3][1]};
   EXPECT_LT(v_before[1], v_before[2]);
 
-  EXPECT_EQ(run("UV_OT_sphere_project", [&](PointerRNA *p) {
+  EXPECT_EQ(call("UV_OT_sphere_project", [&](PointerRNA *p) {
               aligned(p);
               RNA_boolean_set(p, "scale_to_bounds", 1);
             }),
@@ -329,11 +290,42 @@ TEST_F(UvUnwrapOps, ScaleToBoundsMapsASharedUToZero)
   EXPECT_NEAR(v_max, 1.0f, 1e-6f) << "v still spans, now over the unit";
 }
 
+TEST_F(UvUnwrapOps, CorrectAspectSqueezesTheLongerImageAxis)
+{
+  /* The unit quad facing z cube-projects onto u, v in {0.5, 1}; the active face's image
+   * aspect then scales u (a wide image) or v (a tall one) about the image centre. */
+  struct Case {
+    const char *name;
+    int width, height;
+    bool correct;
+    float u_max, v_max;
+  } cases[] = {
+      {"wide image", 512, 256, true, 0.75f, 1.0f},
+      {"tall image", 256, 1024, true, 1.0f, 0.625f},
+      {"square image", 64, 64, true, 1.0f, 1.0f},
+      {"wide image, not corrected", 512, 256, false, 1.0f, 1.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_selected({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+    tf(0)->tpage = QKE_image_add_generated("aspect", c.width, c.height, 0, 0, nullptr);
+    EM_active_face_set(em(), face(0));
+    EXPECT_EQ(call("UV_OT_cube_project",
+                  [&](PointerRNA *p) { RNA_boolean_set(p, "correct_aspect", c.correct); }),
+              OPERATOR_FINISHED);
+    EXPECT_NEAR(tf(0)->uv[0][0], 0.5f, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[2][0], c.u_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[0][1], 0.5f, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[2][1], c.v_max, 1e-6f);
+    edit_mesh_free(obedit);
+  }
+}
+
 TEST_F(UvUnwrapOps, ProjectionsPlaceTheCornersWhereTheViewSeesThem)
 {
   /* From the front (identity view) the orthographic projection is (x, y). */
   edit_selected({{0.3f, 0.2f, 0}, {0.5f, 0.6f, 0}, {0.3f, 0.6f, 1}}, {{0, 1, 2, 0}});
-  EXPECT_EQ(run("UV_OT_project_from_view",
+  EXPECT_EQ(call("UV_OT_project_from_view",
                 [](PointerRNA *p) { RNA_boolean_set(p, "orthographic", 1); }),
             OPERATOR_FINISHED);
   EXPECT_NEAR(tf(0)->uv[0][0], 0.3f, 1e-6f);
@@ -343,23 +335,52 @@ TEST_F(UvUnwrapOps, ProjectionsPlaceTheCornersWhereTheViewSeesThem)
 
   edit_selected({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {2, 2, 0}}, {{0, 1, 2, 3}});
   /* The 200 x 100 region sees x, y in [-1, 1]; its longer side squares the result. */
-  EXPECT_EQ(run("UV_OT_project_from_view"), OPERATOR_FINISHED);
+  EXPECT_EQ(call("UV_OT_project_from_view"), OPERATOR_FINISHED);
   EXPECT_NEAR(tf(0)->uv[0][0], 0.0f, 1e-6f);
   EXPECT_NEAR(tf(0)->uv[0][1], 0.25f, 1e-6f);
   EXPECT_NEAR(tf(0)->uv[2][0], 1.0f, 1e-6f);
   EXPECT_NEAR(tf(0)->uv[2][1], 0.75f, 1e-6f);
   /* Clipped to the unit square. */
-  EXPECT_EQ(run("UV_OT_project_from_view",
+  EXPECT_EQ(call("UV_OT_project_from_view",
                 [](PointerRNA *p) { RNA_boolean_set(p, "clip_to_bounds", 1); }),
             OPERATOR_FINISHED);
   EXPECT_EQ(tf(0)->uv[3][0], 1.0f);
   EXPECT_EQ(tf(0)->uv[3][1], 1.0f);
 
-  EXPECT_EQ(run("UV_OT_reset"), OPERATOR_FINISHED);
+  EXPECT_EQ(call("UV_OT_reset"), OPERATOR_FINISHED);
   const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(tf(0)->uv[i][0], square[i][0]);
     EXPECT_EQ(tf(0)->uv[i][1], square[i][1]);
+  }
+}
+
+TEST_F(UvUnwrapOps, ThroughTheCameraInCameraView)
+{
+  /* An orthographic camera of scale 4 at z = 5 looking down -z sees x, y in [-2, 2]: the quad
+   * at +-1 fills the middle half, squeezed on the render's shorter side. */
+  Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
+  QVI_m4_identity(camera->obmat);
+  camera->obmat[3][2] = 5.0f;
+  static_cast<Camera *>(camera->data)->type = CAM_ORTHO;
+  static_cast<Camera *>(camera->data)->ortho_scale = 4.0f;
+  v3d.camera = camera;
+  rv3d.persp = RV3D_CAMOB;
+  struct Case {
+    short xsch, ysch;
+    float u_max, v_max;
+  } cases[] = {{100, 100, 0.75f, 0.75f}, {200, 100, 0.75f, 1.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.xsch);
+    scene->r.xsch = c.xsch;
+    scene->r.ysch = c.ysch;
+    edit_selected({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{0, 1, 2, 3}});
+    EXPECT_EQ(call("UV_OT_project_from_view"), OPERATOR_FINISHED);
+    EXPECT_NEAR(tf(0)->uv[0][0], 1.0f - c.u_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[0][1], 1.0f - c.v_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[2][0], c.u_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[2][1], c.v_max, 1e-6f);
+    edit_mesh_free(obedit);
   }
 }
 
@@ -378,7 +399,7 @@ TEST_F(UvUnwrapOps, CreatingUVsSelectsEveryFace)
     EM_flag_clear_all(em(), EM_SELECT);
     EM_face_select_flag_set(face(2), 1);
     ASSERT_FALSE(ED_uvedit_has_uvs(obedit));
-    EXPECT_EQ(run("UV_OT_reset"), OPERATOR_FINISHED);
+    EXPECT_EQ(call("UV_OT_reset"), OPERATOR_FINISHED);
     ASSERT_TRUE(ED_uvedit_has_uvs(obedit));
     for (int i = 0; i < 6; i++) {
       EXPECT_TRUE(uvedit_face_test(scene, face(i), tf(i))) << i;
@@ -397,8 +418,8 @@ TEST_F(UvUnwrapOps, MeshWithoutFacesIsCancelled)
                              "UV_OT_cylinder_project", "UV_OT_cube_project",
                              "UV_OT_project_from_view"}) {
     EXPECT_FALSE(WM_operatortype_poll_check(C, WM_operatortype_lookup_silent(idname))) << idname;
-    EXPECT_EQ(run(idname), OPERATOR_PASS_THROUGH) << idname;
-    EXPECT_EQ(exec_only(idname), OPERATOR_CANCELLED) << idname;
+    EXPECT_EQ(call(idname), OPERATOR_PASS_THROUGH) << idname;
+    EXPECT_EQ(run(idname), OPERATOR_CANCELLED) << idname;
     EXPECT_FALSE(ED_uvedit_has_uvs(obedit)) << idname;
   }
 }
@@ -410,8 +431,8 @@ TEST_F(UvUnwrapOps, ProjectFromViewNeedsA3DView)
   rv3d = RegionView3D{};
   CTX_set_area(C, &image_area);
   CTX_set_region(C, nullptr);
-  EXPECT_EQ(run("UV_OT_project_from_view"), OPERATOR_PASS_THROUGH) << "refused by its poll";
-  EXPECT_EQ(run("UV_OT_cube_project"), OPERATOR_FINISHED) << "the others need no view";
+  EXPECT_EQ(call("UV_OT_project_from_view"), OPERATOR_PASS_THROUGH) << "refused by its poll";
+  EXPECT_EQ(call("UV_OT_cube_project"), OPERATOR_FINISHED) << "the others need no view";
 }
 
 /* Degenerate input never turns into NaN or infinity: a face either gets finite UVs or keeps
@@ -422,29 +443,32 @@ TEST_F(UvUnwrapOps, NeverWritesNanOrInfinity)
   struct Case {
     const char *name;
     const char *idname;
-    bool point_face; /* every corner at one position, else a unit quad */
+    int mesh; /* 0 a unit quad, 1 a quad with every corner at one position, 2 a strip of a
+               * quad and a zero-area quad */
     std::function<void()> setup;
     std::function<void(PointerRNA *)> props;
     bool keeps_uvs;
   } cases[] = {
-      {"unwrap of a face at one point", "UV_OT_unwrap", true, {}, {}, false},
-      {"conformal unwrap of a face at one point", "UV_OT_unwrap", true, {},
+      {"unwrap of a face at one point", "UV_OT_unwrap", 1, {}, {}, false},
+      {"unwrap of a strip with a zero-area face", "UV_OT_unwrap", 2, {}, {}, false},
+      {"sphere of a strip with a zero-area face", "UV_OT_sphere_project", 2, {}, {}, false},
+      {"conformal unwrap of a face at one point", "UV_OT_unwrap", 1, {},
        [](PointerRNA *p) { RNA_enum_set(p, "method", 1); }, false},
-      {"sphere of a face at the centre", "UV_OT_sphere_project", true, {}, {}, false},
-      {"cylinder of a face at the centre", "UV_OT_cylinder_project", true, {}, {}, false},
-      {"cube of a zero-area face", "UV_OT_cube_project", true, {}, {}, false},
-      {"uvs at one point scaled to bounds", "UV_OT_cube_project", true, {},
+      {"sphere of a face at the centre", "UV_OT_sphere_project", 1, {}, {}, false},
+      {"cylinder of a face at the centre", "UV_OT_cylinder_project", 1, {}, {}, false},
+      {"cube of a zero-area face", "UV_OT_cube_project", 1, {}, {}, false},
+      {"uvs at one point scaled to bounds", "UV_OT_cube_project", 1, {},
        [](PointerRNA *p) { RNA_boolean_set(p, "scale_to_bounds", 1); }, false},
-      {"cylinder of radius 0", "UV_OT_cylinder_project", false, {},
+      {"cylinder of radius 0", "UV_OT_cylinder_project", 0, {},
        [](PointerRNA *p) { RNA_float_set(p, "radius", 0.0f); }, true},
-      {"camera without inverse", "UV_OT_project_from_view", false,
+      {"camera without inverse", "UV_OT_project_from_view", 0,
        [this, camera]() {
          std::memset(camera->obmat, 0, sizeof(camera->obmat));
          v3d.camera = camera;
          rv3d.persp = RV3D_CAMOB;
        },
        {}, true},
-      {"orthographic camera of scale 0", "UV_OT_project_from_view", false,
+      {"orthographic camera of scale 0", "UV_OT_project_from_view", 0,
        [this, camera]() {
          QVI_m4_identity(camera->obmat);
          camera->obmat[3][2] = 5.0f;
@@ -454,22 +478,22 @@ TEST_F(UvUnwrapOps, NeverWritesNanOrInfinity)
          rv3d.persp = RV3D_CAMOB;
        },
        {}, true},
-      {"view through a zero region", "UV_OT_project_from_view", false,
+      {"view through a zero region", "UV_OT_project_from_view", 0,
        [this]() { region.winx = region.winy = 0; }, {}, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.point_face) {
-      edit_selected({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2, 3}});
-    } else {
-      edit_selected({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
-    }
+    const Cos meshes[3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                           {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                           {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}};
+    edit_selected(meshes[c.mesh], c.mesh == 2 ? Faces{{0, 1, 2, 3}, {1, 4, 5, 2}} :
+                                                Faces{{0, 1, 2, 3}});
     uvs_stamp();
     const FaceUVs before = uvs();
     if (c.setup) {
       c.setup();
     }
-    EXPECT_EQ(run(c.idname, c.props), OPERATOR_FINISHED);
+    EXPECT_EQ(call(c.idname, c.props), OPERATOR_FINISHED);
     EXPECT_TRUE(all_finite());
     if (c.keeps_uvs) {
       EXPECT_EQ(uvs(), before);
@@ -491,7 +515,7 @@ class UvLiveUnwrap : public UvUnwrapOps {
     edit_selected({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
                    {3, 1, 0}},
                   {{1, 0, 4, 5}, {2, 1, 5, 6}, {3, 2, 6, 7}});
-    ASSERT_EQ(run("UV_OT_unwrap"), OPERATOR_FINISHED);
+    ASSERT_EQ(call("UV_OT_unwrap"), OPERATOR_FINISHED);
     /* Pin and select vertex 0's and vertex 3's corners, select nothing else. */
     for (int f = 0; f < 3; f++) {
       tf(f)->flag = 0;
@@ -525,6 +549,16 @@ TEST_F(UvLiveUnwrap, MovedPinsReSolveAndCancelRestores)
     TRANS_service_hooks.live_unwrap_end(cancel);
     EXPECT_EQ(uvs(), cancel ? start : solved);
   }
+  /* A second start ends the first (the leak checker sees no lost handle). */
+  ED_uvedit_live_unwrap_start(scene, obedit);
+  tf(2)->uv[0][1] += 0.25f;
+  ED_uvedit_live_unwrap_update();
+  const FaceUVs moved = uvs();
+  ED_uvedit_live_unwrap_start(scene, obedit);
+  EXPECT_EQ(uvs(), moved);
+  ED_uvedit_live_unwrap_finish(1);
+  EXPECT_EQ(uvs(), moved) << "cancelling the second restores what it started from";
+
   /* Without a running live unwrap both are nothing. */
   const FaceUVs kept = uvs();
   ED_uvedit_live_unwrap_update();
