@@ -109,8 +109,11 @@ void em_data_block_release(EditMesh *em, CustomData *set, void **block);
 /* Advice for a large block that is filled front to back (records, a pass's tables): back it with
  * huge pages, one fault per 2 MiB instead of one per 4 KiB. Nothing depends on it being taken. */
 void em_block_advise_huge(void *block, size_t len);
-/* A zeroed guarded block under that advice, zeroed after the advice is given: a zeroed
- * allocation from the heap is cleared at once, page by page, before any advice could apply. */
+/* A guarded block under that advice, not zeroed: for records zeroed one by one as they are
+ * handed out. */
+void *em_block_alloc_huge(size_t len, const char *name);
+/* The same zeroed after the advice is given: a zeroed allocation from the heap is cleared at
+ * once, page by page, before any advice could apply. */
 void *em_block_alloc_zeroed_huge(size_t len, const char *name);
 
 /* ---- Queries ---- */

@@ -44,8 +44,11 @@ int vert_hash_counter = 0;
 template <typename T> T *record_new(T *&next, int &left, const char *tag, bool from_block)
 {
   if (from_block && next && left > 0) {
+    /* Zeroed as it is handed out: the block is written once, where zeroing it whole first would
+     * write it twice. */
     T *record = next++;
     left--;
+    std::memset(static_cast<void *>(record), 0, sizeof(T));
     record->in_block = 1;
     return record;
   }
@@ -104,16 +107,16 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
   /* Blocks of a large mesh are touched page by page as they fill: huge pages fault a few hundred
    * times where small ones would fault tens of thousands. */
   em->vert_block = em->vert_block_next =
-      totvert > 0 ? static_cast<EditMeshVert *>(em_block_alloc_zeroed_huge(
-                        sizeof(EditMeshVert) * size_t(totvert), "allverts"))
+      totvert > 0 ? static_cast<EditMeshVert *>(
+                        em_block_alloc_huge(sizeof(EditMeshVert) * size_t(totvert), "allverts"))
                   : nullptr;
   em->edge_block = em->edge_block_next =
-      totedge > 0 ? static_cast<EditMeshEdge *>(em_block_alloc_zeroed_huge(
-                        sizeof(EditMeshEdge) * size_t(totedge), "alledges"))
+      totedge > 0 ? static_cast<EditMeshEdge *>(
+                        em_block_alloc_huge(sizeof(EditMeshEdge) * size_t(totedge), "alledges"))
                   : nullptr;
   em->face_block = em->face_block_next =
-      totface > 0 ? static_cast<EditMeshFace *>(em_block_alloc_zeroed_huge(
-                        sizeof(EditMeshFace) * size_t(totface), "allfaces"))
+      totface > 0 ? static_cast<EditMeshFace *>(
+                        em_block_alloc_huge(sizeof(EditMeshFace) * size_t(totface), "allfaces"))
                   : nullptr;
   block_load.em = em;
   block_load.vert_next = em->vert_block;
@@ -168,7 +171,7 @@ void em_data_block_take(EditMesh *em, CustomData *set, void **block)
   const size_t stride = data_run_stride(set);
   if (!run->start) {
     const size_t len = stride * size_t(total);
-    run->start = static_cast<char *>(em_block_alloc_zeroed_huge(len, "EditMesh data run"));
+    run->start = static_cast<char *>(em_block_alloc_huge(len, "EditMesh data run"));
     if (!run->start) {
       return;
     }
@@ -178,6 +181,7 @@ void em_data_block_take(EditMesh *em, CustomData *set, void **block)
   if (size_t(run->end - run->next) < stride) {
     return;
   }
+  std::memset(run->next, 0, stride);
   *block = run->next;
   run->next += stride;
 }
@@ -205,11 +209,19 @@ void em_block_advise_huge(void *block, size_t len)
   }
 }
 
-void *em_block_alloc_zeroed_huge(size_t len, const char *name)
+void *em_block_alloc_huge(size_t len, const char *name)
 {
   void *block = MEM_alloc_block(len, name);
   if (block) {
     em_block_advise_huge(block, len);
+  }
+  return block;
+}
+
+void *em_block_alloc_zeroed_huge(size_t len, const char *name)
+{
+  void *block = em_block_alloc_huge(len, name);
+  if (block) {
     std::memset(block, 0, len);
   }
   return block;
@@ -221,7 +233,7 @@ template <typename T> static T *records_reserve(EditMesh *em, int count, const c
     return nullptr;
   }
   auto *block = static_cast<EditMeshRecordBlock *>(
-      em_block_alloc_zeroed_huge(sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count), tag));
+      em_block_alloc_huge(sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count), tag));
   if (!block) {
     return nullptr;
   }
