@@ -59,6 +59,16 @@ class IMAGE_MT_view(Menu):
             if space.show_uvedit and space.uv_editor is not None:
                 layout.prop(space.uv_editor, "normalized_coordinates")
         layout.separator()
+        layout.operator("image.view_zoom_in")
+        layout.operator("image.view_zoom_out")
+        layout.separator()
+        for a, b in ((1, 8), (1, 4), (1, 2), (1, 1), (2, 1), (4, 1), (8, 1)):
+            layout.operator("image.view_zoom_ratio", text="Zoom %d:%d" % (a, b)).ratio = a / b
+        layout.separator()
+        if space is not None and space.show_uvedit:
+            layout.operator("image.view_selected")
+        layout.operator("image.view_all")
+        layout.separator()
         layout.operator("image.sample")
         layout.operator("image.sample_line")
         layout.separator()
@@ -125,6 +135,8 @@ class IMAGE_MT_uvs(Menu):
             layout.prop(uv, "live_unwrap")
             layout.separator()
             layout.prop(uv, "draw_stretch")
+            if uv.draw_stretch:
+                layout.prop_menu_enum(uv, "draw_stretch_type")
             layout.prop(uv, "draw_modified_edges")
             layout.prop(uv, "draw_smooth_edges")
             layout.prop(uv, "draw_other_objects")
@@ -135,6 +147,8 @@ class IMAGE_MT_uvs(Menu):
         layout.operator("transform.resize")
         layout.separator()
         layout.operator("transform.mirror")
+        layout.menu("IMAGE_MT_uvs_snap")
+        layout.menu("IMAGE_MT_uvs_weldalign")
         layout.separator()
         tools = context.tool_settings
         if tools is not None:
@@ -142,10 +156,39 @@ class IMAGE_MT_uvs(Menu):
             layout.prop_menu_enum(tools, "proportional_editing_falloff")
 
 
+class IMAGE_MT_uvs_snap(Menu):
+    qv_idname = "IMAGE_MT_uvs_snap"
+    qv_label = "Snap"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator("uv.snap_selection", text="Selected to Pixels").target = 'PIXELS'
+        layout.operator("uv.snap_selection", text="Selected to Cursor").target = 'CURSOR'
+        layout.operator("uv.snap_selection", text="Selected to Adjacent Unselected").target = \
+            'ADJACENT_UNSELECTED'
+        layout.separator()
+        layout.operator("uv.snap_cursor", text="Cursor to Pixels").target = 'PIXELS'
+        layout.operator("uv.snap_cursor", text="Cursor to Selected").target = 'SELECTION'
+
+
+class IMAGE_MT_uvs_weldalign(Menu):
+    qv_idname = "IMAGE_MT_uvs_weldalign"
+    qv_label = "Weld/Align"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator("uv.weld")
+        layout.operator("uv.align", text="Align Auto").axis = 'ALIGN_AUTO'
+        layout.operator("uv.align", text="Align X").axis = 'ALIGN_X'
+        layout.operator("uv.align", text="Align Y").axis = 'ALIGN_Y'
+
+
 classes = [
     IMAGE_MT_view,
     IMAGE_MT_select,
     IMAGE_MT_image,
     IMAGE_MT_uvs,
+    IMAGE_MT_uvs_snap,
+    IMAGE_MT_uvs_weldalign,
     IMAGE_HT_header,
 ]
