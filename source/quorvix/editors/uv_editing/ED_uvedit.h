@@ -103,8 +103,8 @@ struct bContext;
  * editor's image, every face's UVs selected) when it has faces but none; 0 otherwise. */
 int ED_uvedit_ensure_layer(bContext *C, Scene *scene, Object *obedit);
 /* Live unwrapping while pinned UVs move: start when the mesh has UVs, update re-solves and
- * writes the pinned charts, finish ends it (restoring the UVs on cancel). One at a time: pair
- * every start with a finish. */
+ * writes the pinned charts, finish ends it (restoring the UVs on cancel). One at a time: a
+ * start ends the running one, keeping its UVs. */
 void ED_uvedit_live_unwrap_start(Scene *scene, Object *obedit);
 void ED_uvedit_live_unwrap_update(void);
 void ED_uvedit_live_unwrap_finish(int cancel);

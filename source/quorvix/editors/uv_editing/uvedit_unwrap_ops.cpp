@@ -143,6 +143,8 @@ void ED_uvedit_live_unwrap_start(Scene *scene, Object *obedit)
   if (!ED_uvedit_has_uvs(obedit)) {
     return;
   }
+  /* An unpaired start would lose the running handle: end it, keeping its UVs. */
+  ED_uvedit_live_unwrap_finish(0);
   const ToolSettings *ts = scene->toolsettings;
   live_handle = uvedit_build_handle(scene, uvedit_edit_mesh(obedit), false,
                                     (ts->uvcalc_flag & UVCALC_FILLHOLES) != 0, true, true);

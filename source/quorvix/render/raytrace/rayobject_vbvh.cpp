@@ -704,7 +704,9 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
       }
     }
   }
-  char *base = static_cast<char *>(MEM_alloc_block_zeroed(total, "vbvh child blocks"));
+  /* Mapped: zero pages faulted in as they are filled, where a block this large from the heap is
+   * cleared all over first. */
+  char *base = static_cast<char *>(MEM_alloc_block_mapped(total, "vbvh child blocks"));
   advise_huge(base, total);
   for (int i = 0; i < inner_total; i++) {
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);

@@ -355,6 +355,35 @@ TEST_F(UvUnwrapOps, ProjectionsPlaceTheCornersWhereTheViewSeesThem)
   }
 }
 
+TEST_F(UvUnwrapOps, ThroughTheCameraInCameraView)
+{
+  /* An orthographic camera of scale 4 at z = 5 looking down -z sees x, y in [-2, 2]: the quad
+   * at +-1 fills the middle half, squeezed on the render's shorter side. */
+  Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
+  QVI_m4_identity(camera->obmat);
+  camera->obmat[3][2] = 5.0f;
+  static_cast<Camera *>(camera->data)->type = CAM_ORTHO;
+  static_cast<Camera *>(camera->data)->ortho_scale = 4.0f;
+  v3d.camera = camera;
+  rv3d.persp = RV3D_CAMOB;
+  struct Case {
+    short xsch, ysch;
+    float u_max, v_max;
+  } cases[] = {{100, 100, 0.75f, 0.75f}, {200, 100, 0.75f, 1.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.xsch);
+    scene->r.xsch = c.xsch;
+    scene->r.ysch = c.ysch;
+    edit_selected({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{0, 1, 2, 3}});
+    EXPECT_EQ(call("UV_OT_project_from_view"), OPERATOR_FINISHED);
+    EXPECT_NEAR(tf(0)->uv[0][0], 1.0f - c.u_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[0][1], 1.0f - c.v_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[2][0], c.u_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[2][1], c.v_max, 1e-6f);
+    edit_mesh_free(obedit);
+  }
+}
+
 TEST_F(UvUnwrapOps, CreatingUVsSelectsEveryFace)
 {
   Image *image = QKE_image_add_generated("editor image", 8, 8, 0, 0, nullptr);
@@ -414,29 +443,32 @@ TEST_F(UvUnwrapOps, NeverWritesNanOrInfinity)
   struct Case {
     const char *name;
     const char *idname;
-    bool point_face; /* every corner at one position, else a unit quad */
+    int mesh; /* 0 a unit quad, 1 a quad with every corner at one position, 2 a strip of a
+               * quad and a zero-area quad */
     std::function<void()> setup;
     std::function<void(PointerRNA *)> props;
     bool keeps_uvs;
   } cases[] = {
-      {"unwrap of a face at one point", "UV_OT_unwrap", true, {}, {}, false},
-      {"conformal unwrap of a face at one point", "UV_OT_unwrap", true, {},
+      {"unwrap of a face at one point", "UV_OT_unwrap", 1, {}, {}, false},
+      {"unwrap of a strip with a zero-area face", "UV_OT_unwrap", 2, {}, {}, false},
+      {"sphere of a strip with a zero-area face", "UV_OT_sphere_project", 2, {}, {}, false},
+      {"conformal unwrap of a face at one point", "UV_OT_unwrap", 1, {},
        [](PointerRNA *p) { RNA_enum_set(p, "method", 1); }, false},
-      {"sphere of a face at the centre", "UV_OT_sphere_project", true, {}, {}, false},
-      {"cylinder of a face at the centre", "UV_OT_cylinder_project", true, {}, {}, false},
-      {"cube of a zero-area face", "UV_OT_cube_project", true, {}, {}, false},
-      {"uvs at one point scaled to bounds", "UV_OT_cube_project", true, {},
+      {"sphere of a face at the centre", "UV_OT_sphere_project", 1, {}, {}, false},
+      {"cylinder of a face at the centre", "UV_OT_cylinder_project", 1, {}, {}, false},
+      {"cube of a zero-area face", "UV_OT_cube_project", 1, {}, {}, false},
+      {"uvs at one point scaled to bounds", "UV_OT_cube_project", 1, {},
        [](PointerRNA *p) { RNA_boolean_set(p, "scale_to_bounds", 1); }, false},
-      {"cylinder of radius 0", "UV_OT_cylinder_project", false, {},
+      {"cylinder of radius 0", "UV_OT_cylinder_project", 0, {},
        [](PointerRNA *p) { RNA_float_set(p, "radius", 0.0f); }, true},
-      {"camera without inverse", "UV_OT_project_from_view", false,
+      {"camera without inverse", "UV_OT_project_from_view", 0,
        [this, camera]() {
          std::memset(camera->obmat, 0, sizeof(camera->obmat));
          v3d.camera = camera;
          rv3d.persp = RV3D_CAMOB;
        },
        {}, true},
-      {"orthographic camera of scale 0", "UV_OT_project_from_view", false,
+      {"orthographic camera of scale 0", "UV_OT_project_from_view", 0,
        [this, camera]() {
          QVI_m4_identity(camera->obmat);
          camera->obmat[3][2] = 5.0f;
@@ -446,16 +478,16 @@ TEST_F(UvUnwrapOps, NeverWritesNanOrInfinity)
          rv3d.persp = RV3D_CAMOB;
        },
        {}, true},
-      {"view through a zero region", "UV_OT_project_from_view", false,
+      {"view through a zero region", "UV_OT_project_from_view", 0,
        [this]() { region.winx = region.winy = 0; }, {}, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.point_face) {
-      edit_selected({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2, 3}});
-    } else {
-      edit_selected({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
-    }
+    const Cos meshes[3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                           {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                           {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}};
+    edit_selected(meshes[c.mesh], c.mesh == 2 ? Faces{{0, 1, 2, 3}, {1, 4, 5, 2}} :
+                                                Faces{{0, 1, 2, 3}});
     uvs_stamp();
     const FaceUVs before = uvs();
     if (c.setup) {
@@ -517,6 +549,16 @@ TEST_F(UvLiveUnwrap, MovedPinsReSolveAndCancelRestores)
     TRANS_service_hooks.live_unwrap_end(cancel);
     EXPECT_EQ(uvs(), cancel ? start : solved);
   }
+  /* A second start ends the first (the leak checker sees no lost handle). */
+  ED_uvedit_live_unwrap_start(scene, obedit);
+  tf(2)->uv[0][1] += 0.25f;
+  ED_uvedit_live_unwrap_update();
+  const FaceUVs moved = uvs();
+  ED_uvedit_live_unwrap_start(scene, obedit);
+  EXPECT_EQ(uvs(), moved);
+  ED_uvedit_live_unwrap_finish(1);
+  EXPECT_EQ(uvs(), moved) << "cancelling the second restores what it started from";
+
   /* Without a running live unwrap both are nothing. */
   const FaceUVs kept = uvs();
   ED_uvedit_live_unwrap_update();
