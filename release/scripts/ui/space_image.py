@@ -121,6 +121,43 @@ class IMAGE_MT_image(Menu):
         layout.prop(space, "image_painting")
 
 
+class IMAGE_MT_uvs_snap(Menu):
+    qv_idname = "IMAGE_MT_uvs_snap"
+    qv_label = "Snap"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator_context = 'EXEC_REGION_WIN'
+        layout.operator("uv.snap_selection", text="Selected to Pixels").target = 'PIXELS'
+        layout.operator("uv.snap_selection", text="Selected to Cursor").target = 'CURSOR'
+        layout.operator("uv.snap_selection",
+                        text="Selected to Adjacent Unselected").target = 'ADJACENT_UNSELECTED'
+        layout.separator()
+        layout.operator("uv.snap_cursor", text="Cursor to Pixels").target = 'PIXELS'
+        layout.operator("uv.snap_cursor", text="Cursor to Selection").target = 'SELECTION'
+
+
+class IMAGE_MT_uvs_weldalign(Menu):
+    qv_idname = "IMAGE_MT_uvs_weldalign"
+    qv_label = "Weld/Align"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator("uv.weld")
+        layout.operator_enums("uv.align", "axis")
+
+
+class IMAGE_MT_uvs_showhide(Menu):
+    qv_idname = "IMAGE_MT_uvs_showhide"
+    qv_label = "Show/Hide Faces"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator("uv.reveal")
+        layout.operator("uv.hide", text="Hide Selected")
+        layout.operator("uv.hide", text="Hide Unselected").unselected = True
+
+
 class IMAGE_MT_uvs(Menu):
     qv_idname = "IMAGE_MT_uvs"
     qv_label = "UVs"
@@ -142,6 +179,15 @@ class IMAGE_MT_uvs(Menu):
             layout.prop(uv, "draw_other_objects")
             layout.prop_menu_enum(uv, "edge_draw_type")
             layout.separator()
+        layout.operator("uv.unwrap")
+        layout.operator("uv.pin").clear = False
+        layout.operator("uv.pin", text="Unpin").clear = True
+        layout.separator()
+        layout.operator("uv.pack_islands")
+        layout.operator("uv.average_islands_scale")
+        layout.operator("uv.minimize_stretch")
+        layout.operator("uv.stitch")
+        layout.separator()
         layout.operator("transform.translate")
         layout.operator("transform.rotate")
         layout.operator("transform.resize")
@@ -150,10 +196,15 @@ class IMAGE_MT_uvs(Menu):
         layout.menu("IMAGE_MT_uvs_snap")
         layout.menu("IMAGE_MT_uvs_weldalign")
         layout.separator()
+        layout.menu("IMAGE_MT_uvs_snap")
+        layout.menu("IMAGE_MT_uvs_weldalign")
+        layout.separator()
         tools = context.tool_settings
         if tools is not None:
             layout.prop_menu_enum(tools, "proportional_editing")
             layout.prop_menu_enum(tools, "proportional_editing_falloff")
+        layout.separator()
+        layout.menu("IMAGE_MT_uvs_showhide")
 
 
 class IMAGE_MT_uvs_snap(Menu):
@@ -187,6 +238,9 @@ classes = [
     IMAGE_MT_view,
     IMAGE_MT_select,
     IMAGE_MT_image,
+    IMAGE_MT_uvs_snap,
+    IMAGE_MT_uvs_weldalign,
+    IMAGE_MT_uvs_showhide,
     IMAGE_MT_uvs,
     IMAGE_MT_uvs_snap,
     IMAGE_MT_uvs_weldalign,
