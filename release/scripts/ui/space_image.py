@@ -193,8 +193,6 @@ class IMAGE_MT_uvs(Menu):
         layout.operator("transform.resize")
         layout.separator()
         layout.operator("transform.mirror")
-        layout.menu("IMAGE_MT_uvs_snap")
-        layout.menu("IMAGE_MT_uvs_weldalign")
         layout.separator()
         layout.menu("IMAGE_MT_uvs_snap")
         layout.menu("IMAGE_MT_uvs_weldalign")
@@ -207,33 +205,6 @@ class IMAGE_MT_uvs(Menu):
         layout.menu("IMAGE_MT_uvs_showhide")
 
 
-class IMAGE_MT_uvs_snap(Menu):
-    qv_idname = "IMAGE_MT_uvs_snap"
-    qv_label = "Snap"
-
-    def draw(self, context):
-        layout = self.layout
-        layout.operator("uv.snap_selection", text="Selected to Pixels").target = 'PIXELS'
-        layout.operator("uv.snap_selection", text="Selected to Cursor").target = 'CURSOR'
-        layout.operator("uv.snap_selection", text="Selected to Adjacent Unselected").target = \
-            'ADJACENT_UNSELECTED'
-        layout.separator()
-        layout.operator("uv.snap_cursor", text="Cursor to Pixels").target = 'PIXELS'
-        layout.operator("uv.snap_cursor", text="Cursor to Selected").target = 'SELECTION'
-
-
-class IMAGE_MT_uvs_weldalign(Menu):
-    qv_idname = "IMAGE_MT_uvs_weldalign"
-    qv_label = "Weld/Align"
-
-    def draw(self, context):
-        layout = self.layout
-        layout.operator("uv.weld")
-        layout.operator("uv.align", text="Align Auto").axis = 'ALIGN_AUTO'
-        layout.operator("uv.align", text="Align X").axis = 'ALIGN_X'
-        layout.operator("uv.align", text="Align Y").axis = 'ALIGN_Y'
-
-
 classes = [
     IMAGE_MT_view,
     IMAGE_MT_select,
@@ -242,7 +213,5 @@ classes = [
     IMAGE_MT_uvs_weldalign,
     IMAGE_MT_uvs_showhide,
     IMAGE_MT_uvs,
-    IMAGE_MT_uvs_snap,
-    IMAGE_MT_uvs_weldalign,
     IMAGE_HT_header,
 ]
