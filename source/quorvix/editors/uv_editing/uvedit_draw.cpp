@@ -158,7 +158,8 @@ float face_area_3d(const EditMeshFace *efa)
 
 }  // namespace
 
-float uvedit_stretch_angle_value(const EditMeshFace *efa, const float uv[4][2], int corner)
+void uvedit_stretch_angle_values(const EditMeshFace *efa, const float uv[4][2],
+                                 float r_values[4])
 {
   const int n = corners(efa);
   const float *const uvs[4] = {uv[0], uv[1], uv[2], uv[3]};
@@ -167,8 +168,10 @@ float uvedit_stretch_angle_value(const EditMeshFace *efa, const float uv[4][2], 
   float uv_angles[4], co_angles[4];
   corner_angles<2>(uvs, n, uv_angles);
   corner_angles<3>(cos, n, co_angles);
-  const float a = std::fabs(uv_angles[corner] - co_angles[corner]) / 180.0f;
-  return 1.0f - (1.0f - a) * (1.0f - a);
+  for (int i = 0; i < n; i++) {
+    const float a = std::fabs(uv_angles[i] - co_angles[i]) / 180.0f;
+    r_values[i] = 1.0f - (1.0f - a) * (1.0f - a);
+  }
 }
 
 float uvedit_stretch_area_value(float area, float uv_area)
@@ -213,9 +216,11 @@ void draw_uvs_stretch(SpaceImage *sima, Scene *, EditMesh *em, MTFace *)
   foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) {
     uvedit_face_uv_scaled_copy(tf, uv, aspx, aspy);
     const int n = corners(efa);
+    float values[4];
+    uvedit_stretch_angle_values(efa, uv, values);
     glBegin(n == 4 ? GL_QUADS : GL_TRIANGLES);
     for (int i = 0; i < n; i++) {
-      ramp_colour(uvedit_stretch_angle_value(efa, uv, i));
+      ramp_colour(values[i]);
       glVertex2fv(tf->uv[i]);
     }
     glEnd();

@@ -41,7 +41,8 @@ void draw_uvs_other(MTFace *active_tf, Scene *scene, Object *obedit);
 void draw_uv_cursor(SpaceImage *sima, ARegion *region);
 /* The ramp values of the stretch map: of one corner by angle (uv aspect-scaled), of a face by
  * its shares of the 3D and UV areas. */
-float uvedit_stretch_angle_value(const EditMeshFace *efa, const float uv[4][2], int corner);
+void uvedit_stretch_angle_values(const EditMeshFace *efa, const float uv[4][2],
+                                 float r_values[4]);
 float uvedit_stretch_area_value(float area, float uv_area);
 /* Pins are drawn about twice the vertex size, kept odd or even like it. */
 int uvedit_pin_point_size(int size);
