@@ -407,8 +407,10 @@ void *MEM_alloc_block_mapped(size_t len, const char *name)
     return nullptr;
   }
   const size_t rounded = mem_round(len);
+  /* Private: a shared anonymous mapping is backed by shared memory, whose page faults cost
+   * about twice as much (a render's whole-image buffers fault in every page once). */
   void *mem =
-      mmap(nullptr, rounded + OVERHEAD, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      mmap(nullptr, rounded + OVERHEAD, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mem == MAP_FAILED) {
     mem_unlock();
     mem_print_error("Mapalloc returns null, fallback to regular malloc: len=%zu in %s, total %zu\n",

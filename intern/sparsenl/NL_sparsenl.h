@@ -64,3 +64,11 @@ void nlAddRightHandSide(int rhs, int row, float value);
 int nlSolveSystemAdvanced(int *permutation, int solve_again);
 /* nlSolveSystemAdvanced(nullptr, 0). */
 int nlSolveSystem(void);
+
+/* Ends the idle threads of a threaded BLAS (Debian's OpenBLAS starts one per core when the
+ * program loads, and they spin for a while, taking processor time from the program's own
+ * threads) and keeps it on the calling thread from then on: the solver runs the BLAS on one
+ * thread anyway. Nothing when the system's BLAS has no threads or when the environment sets
+ * its thread count (OPENBLAS_NUM_THREADS, GOTO_NUM_THREADS, OMP_NUM_THREADS). Call before
+ * other threads use the BLAS; returns the number of BLAS threads the call ended. */
+int nlBlasIdleThreadsEnd(void);

@@ -10,6 +10,7 @@
 #include "creator_intern.h"
 
 #include "HOOK_registry.h"
+#include "NL_sparsenl.h"
 
 #include "RE_engine.h"
 #include "RE_pipeline.h"
@@ -152,6 +153,8 @@ void creator_build_strings_unquote(void)
 
 void creator_main(int argc, const char **argv)
 {
+  /* Before any thread of ours starts: the BLAS's spinning threads would take their time. */
+  nlBlasIdleThreadsEnd();
   bContext *C = CTX_create();
   MEM_set_error_callback(startup_print_stderr);
   QVI_set_error_callback(startup_print_line);

@@ -377,6 +377,13 @@ class VIEW3D_MT_uv_map(Menu):
 
     def draw(self, context):
         layout = self.layout
+        layout.operator("uv.unwrap")
+        layout.operator("uv.cube_project")
+        layout.operator("uv.cylinder_project")
+        layout.operator("uv.sphere_project")
+        layout.operator("uv.project_from_view")
+        layout.operator("uv.reset")
+        layout.separator()
         layout.operator("mesh.uv_texture_add")
         layout.operator("mesh.uv_texture_remove")
         layout.separator()

@@ -72,6 +72,9 @@ struct RenderPart {
   short thread;
   short pad;
   int bin; /* 1-based part number in the solid pass's bins; 0 when not binned */
+  /* The work the bins foresee: the pixel area of the boxes of the faces near the part, within
+   * it, and a part's width for each strand near it; 0 when not binned. */
+  float cost;
 };
 
 /* Filter and mask tables of one oversampling level ("sample tables"). */

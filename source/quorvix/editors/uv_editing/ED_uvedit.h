@@ -11,6 +11,7 @@ struct MTFace;
 struct Object;
 struct Scene;
 struct SpaceImage;
+struct bContext;
 
 /* ToolSettings.uv_flag */
 #define UV_SYNC_SELECTION 1
@@ -20,6 +21,15 @@ struct SpaceImage;
 #define UV_FACE_SEL_ALL 0x3c
 #define UV_FACE_TEX 0x4
 #define UV_CORNER_PIN(i) (0x10 << (i))
+/* ToolSettings.uv_selectmode */
+#define UV_SELECT_VERTEX 1
+#define UV_SELECT_EDGE 2
+#define UV_SELECT_FACE 4
+#define UV_SELECT_ISLAND 8
+/* SpaceImage.sticky */
+#define SI_STICKY_LOC 0
+#define SI_STICKY_DISABLE 1
+#define SI_STICKY_VERTEX 2
 
 /* The UV face of a face in the active UV layer, or null. */
 MTFace *ED_uvedit_face_uv(EditMesh *em, EditMeshFace *efa);
@@ -69,8 +79,8 @@ int ED_uvedit_nearest_uv_coord(Scene *scene, Object *obedit, Image *image, const
 
 /* Assigns image (or none) to the faces shown with respect to previous. */
 void ED_uvedit_set_face_image(Scene *scene, Object *obedit, Image *image, Image *previous);
-/* tile of every visible selected face; 1 when it was set. */
-int ED_uvedit_set_tile(Scene *scene, Object *obedit, Image *image, int tile);
+/* tile of every visible selected face; 1 when it was set. With C, the UV-data notifier. */
+int ED_uvedit_set_tile(bContext *C, Scene *scene, Object *obedit, Image *image, int tile);
 
 /* Align ('x' 120, 'y' 121, auto 97) or weld ('w' 119) the selected UVs of shown faces to the
  * centre of their bounds; 1 when anything was selected. */
@@ -82,5 +92,23 @@ int uvedit_stitch(Scene *scene, Image *image, Object *obedit, int use_limit, flo
 /* Sets (or with clear clears) the pin bit of every selected corner UV of a shown face. */
 void uvedit_pin_selection(Scene *scene, Image *image, Object *obedit, int clear);
 
+/* Registers every UV operator type of the image editor. */
+void ED_uvedit_register_operators(void);
+
 /* Fills the hook slots of the lower modules that UV editing serves. */
 void ED_uvedit_hooks_install(void);
+
+struct bContext;
+/* 1 when the edit object's mesh has UVs, making a layer (with the context's or an image
+ * editor's image, every face's UVs selected) when it has faces but none; 0 otherwise. */
+int ED_uvedit_ensure_layer(bContext *C, Scene *scene, Object *obedit);
+/* Live unwrapping while pinned UVs move: start when the mesh has UVs, update re-solves and
+ * writes the pinned charts, finish ends it (restoring the UVs on cancel). One at a time: a
+ * start ends the running one, keeping its UVs. */
+void ED_uvedit_live_unwrap_start(Scene *scene, Object *obedit);
+void ED_uvedit_live_unwrap_update(void);
+void ED_uvedit_live_unwrap_finish(int cancel);
+
+struct wmKeyConfig;
+/* The "UV Editor" keymap. */
+void ED_uvedit_keymap_define(wmKeyConfig *keyconf);

@@ -8,6 +8,7 @@
 #include "QKE_id.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_math_geom.h"
+#include "WM_notifier_api.h"
 #include "image_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
@@ -21,23 +22,6 @@ namespace {
 bool uv_synced(const Scene *scene)
 {
   return (scene->toolsettings->uv_flag & UV_SYNC_SELECTION) != 0;
-}
-
-int face_corners(const EditMeshFace *efa)
-{
-  return efa->v4 ? 4 : 3;
-}
-
-EditMeshVert *face_vert(EditMeshFace *efa, int i)
-{
-  EditMeshVert *v[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
-  return v[i];
-}
-
-EditMeshEdge *face_edge(EditMeshFace *efa, int i)
-{
-  EditMeshEdge *e[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
-  return e[i];
 }
 
 void vert_select_set(EditMeshVert *eve, bool on)
@@ -111,7 +95,7 @@ void uvedit_face_unmark(Scene *scene, EditMeshFace *efa, MTFace *tf)
 
 int uvedit_edge_test(Scene *scene, EditMeshFace *efa, MTFace *tf, int i)
 {
-  const int j = (i + 1) % face_corners(efa);
+  const int j = (i + 1) % em_face_corner_count(efa);
   if (!uv_synced(scene)) {
     return (tf->flag & UV_CORNER_SEL(i)) && (tf->flag & UV_CORNER_SEL(j));
   }
@@ -120,14 +104,14 @@ int uvedit_edge_test(Scene *scene, EditMeshFace *efa, MTFace *tf, int i)
     return (efa->select & EM_SELECT) != 0;
   }
   if (mode == SCE_SELECT_EDGE) {
-    return (face_edge(efa, i)->select & EM_SELECT) != 0;
+    return (em_face_edge(efa, i)->select & EM_SELECT) != 0;
   }
-  return (face_vert(efa, i)->select & EM_SELECT) && (face_vert(efa, j)->select & EM_SELECT);
+  return (em_face_vert(efa, i)->select & EM_SELECT) && (em_face_vert(efa, j)->select & EM_SELECT);
 }
 
 static void uv_edge_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool on)
 {
-  const int j = (i + 1) % face_corners(efa);
+  const int j = (i + 1) % em_face_corner_count(efa);
   if (!uv_synced(scene)) {
     const int bits = UV_CORNER_SEL(i) | UV_CORNER_SEL(j);
     tf->flag = on ? char(tf->flag | bits) : char(tf->flag & ~bits);
@@ -137,10 +121,10 @@ static void uv_edge_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool
   if (mode == SCE_SELECT_FACE) {
     EM_face_select_flag_set(efa, on);
   } else if (mode == SCE_SELECT_EDGE) {
-    EM_edge_select_flag_set(face_edge(efa, i), on);
+    EM_edge_select_flag_set(em_face_edge(efa, i), on);
   } else {
-    vert_select_set(face_vert(efa, i), on);
-    vert_select_set(face_vert(efa, j), on);
+    vert_select_set(em_face_vert(efa, i), on);
+    vert_select_set(em_face_vert(efa, j), on);
   }
 }
 
@@ -162,7 +146,7 @@ int uvedit_corner_test(Scene *scene, EditMeshFace *efa, MTFace *tf, int i)
   if (scene->toolsettings->selectmode == SCE_SELECT_FACE) {
     return (efa->select & EM_SELECT) != 0;
   }
-  return (face_vert(efa, i)->select & EM_SELECT) != 0;
+  return (em_face_vert(efa, i)->select & EM_SELECT) != 0;
 }
 
 static void uv_corner_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool on)
@@ -172,7 +156,7 @@ static void uv_corner_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bo
   } else if (scene->toolsettings->selectmode == SCE_SELECT_FACE) {
     EM_face_select_flag_set(efa, on);
   } else {
-    vert_select_set(face_vert(efa, i), on);
+    vert_select_set(em_face_vert(efa, i), on);
   }
 }
 
@@ -236,7 +220,7 @@ int ED_uvedit_selection_bounds(Scene *scene, Image *image, Object *obedit, float
   }
   int any = 0;
   uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
-    for (int i = 0; i < face_corners(efa); i++) {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
       if (uvedit_corner_test(scene, efa, tf, i)) {
         for (int a = 0; a < 2; a++) {
           r_min[a] = std::fmin(r_min[a], tf->uv[i][a]);
@@ -271,7 +255,7 @@ void uvedit_find_nearest_edge(EditMesh *em, Scene *scene, Image *image, const fl
   index_verts(em);
   float best = 1e10f;
   uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
-    const int n = face_corners(efa);
+    const int n = em_face_corner_count(efa);
     for (int i = 0; i < n; i++) {
       const int j = (i + 1) % n;
       const float dist = QVI_v2_dist_point_segment(co, tf->uv[i], tf->uv[j]);
@@ -280,8 +264,8 @@ void uvedit_find_nearest_edge(EditMesh *em, Scene *scene, Image *image, const fl
         hit->efa = efa;
         hit->tf = tf;
         hit->edge = i;
-        hit->vert = int(face_vert(efa, i)->tmp.l);
-        hit->vert2 = int(face_vert(efa, j)->tmp.l);
+        hit->vert = int(em_face_vert(efa, i)->tmp.l);
+        hit->vert2 = int(em_face_vert(efa, j)->tmp.l);
       }
     }
   });
@@ -324,7 +308,7 @@ void uvedit_find_nearest_corner(EditMesh *em, Scene *scene, Image *image, const 
   index_verts(em);
   float best = 1e10f;
   uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
-    const int n = face_corners(efa);
+    const int n = em_face_corner_count(efa);
     for (int i = 0; i < n; i++) {
       float dist = std::fabs(co[0] - tf->uv[i][0]) + std::fabs(co[1] - tf->uv[i][1]);
       if (penalty && uvedit_corner_test(scene, efa, tf, i)) {
@@ -340,7 +324,7 @@ void uvedit_find_nearest_corner(EditMesh *em, Scene *scene, Image *image, const 
       hit->efa = efa;
       hit->tf = tf;
       hit->corner = i;
-      hit->vert = int(face_vert(efa, i)->tmp.l);
+      hit->vert = int(em_face_vert(efa, i)->tmp.l);
     }
   });
 }
@@ -358,7 +342,7 @@ int ED_uvedit_nearest_uv_coord(Scene *scene, Object *obedit, Image *image, const
   float best = 1e10f;
   uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
     found = 1;
-    for (int i = 0; i < face_corners(efa); i++) {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
       const float dist = std::fabs(co[0] - tf->uv[i][0]) + std::fabs(co[1] - tf->uv[i][1]);
       if (dist <= best) {
         best = dist;
@@ -409,7 +393,7 @@ void ED_uvedit_set_face_image(Scene *scene, Object *obedit, Image *image, Image 
   }
 }
 
-int ED_uvedit_set_tile(Scene * /*scene*/, Object *obedit, Image *image, int tile)
+int ED_uvedit_set_tile(bContext *C, Scene * /*scene*/, Object *obedit, Image *image, int tile)
 {
   if (!image || !obedit || !ED_uvedit_has_uvs(obedit) || !image_assignable(image)) {
     return 0;
@@ -422,5 +406,8 @@ int ED_uvedit_set_tile(Scene * /*scene*/, Object *obedit, Image *image, int tile
     }
   }
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
+  if (C) {
+    WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data);
+  }
   return 1;
 }

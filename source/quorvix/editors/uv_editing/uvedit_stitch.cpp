@@ -12,8 +12,9 @@
 
 namespace {
 
-/* Every run of coinciding UVs of every vertex: the run's selected corners take their mean. */
-bool stitch_runs(Scene *scene, EditMesh *em, float limit)
+/* Every run of coinciding UVs of every vertex: the run's selected corners of shown faces take
+ * their mean (summed in double, so UVs near the float limit keep a finite mean). */
+bool stitch_runs(Scene *scene, Image *image, EditMesh *em, float limit)
 {
   const float limits[2] = {limit, limit};
   EM_index_arrays_build(em, 0, 0, 1);
@@ -29,13 +30,14 @@ bool stitch_runs(Scene *scene, EditMesh *em, float limit)
       while (end && !end->separate) {
         end = end->next;
       }
-      float sum[2] = {0.0f, 0.0f};
+      double sum[2] = {0.0, 0.0};
       int count = 0;
       for (int pass = 0; pass < 2; pass++) {
         for (UvMapVert *it = run; it != end; it = it->next) {
           EditMeshFace *efa = EM_face_at_index(it->face);
           MTFace *tf = ED_uvedit_face_uv(em, efa);
-          if (!uvedit_corner_test(scene, efa, tf, it->corner)) {
+          if (!uvedit_face_shown(scene, image, efa, tf) ||
+              !uvedit_corner_test(scene, efa, tf, it->corner)) {
             continue;
           }
           if (pass == 0) {
@@ -43,8 +45,8 @@ bool stitch_runs(Scene *scene, EditMesh *em, float limit)
             sum[1] += tf->uv[it->corner][1];
             count++;
           } else if (count >= 2) {
-            tf->uv[it->corner][0] = sum[0] / float(count);
-            tf->uv[it->corner][1] = sum[1] / float(count);
+            tf->uv[it->corner][0] = float(sum[0] / count);
+            tf->uv[it->corner][1] = float(sum[1] / count);
           }
         }
       }
@@ -57,7 +59,7 @@ bool stitch_runs(Scene *scene, EditMesh *em, float limit)
 }
 
 struct StitchSum {
-  float u, v;
+  double u, v;
   int count;
 };
 
@@ -84,8 +86,8 @@ bool stitch_vertices(Scene *scene, Image *image, EditMesh *em)
           s.v += tf->uv[i][1];
           s.count++;
         } else {
-          tf->uv[i][0] = s.u / float(s.count);
-          tf->uv[i][1] = s.v / float(s.count);
+          tf->uv[i][0] = float(s.u / s.count);
+          tf->uv[i][1] = float(s.v / s.count);
         }
       }
     });
@@ -103,7 +105,7 @@ int uvedit_stitch(Scene *scene, Image *image, Object *obedit, int use_limit, flo
     return 0;
   }
   if (use_limit) {
-    if (!stitch_runs(scene, em, limit)) {
+    if (!stitch_runs(scene, image, em, limit)) {
       return 0;
     }
   } else if (!stitch_vertices(scene, image, em)) {

@@ -155,7 +155,10 @@ RenderPart *part_find_next(RenderSession *re, int column)
   cx /= count;
   cy /= count;
   const bool pano = (re->settings.mode & R_PANORAMA) != 0;
+  /* The costliest first (a costly part started last keeps every other thread waiting for it),
+   * then the nearest the centre of the finished ones. */
   RenderPart *best = nullptr;
+  float best_cost = 0.0f;
   long mindist = long(re->win_width) * long(re->win_height);
   for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
     if (!part_waiting(pa) || (pano && pa->disp_rect.xmin != column)) {
@@ -164,8 +167,9 @@ RenderPart *part_find_next(RenderSession *re, int column)
     const double dx = double(cx - (pa->disp_rect.xmin + pa->disp_rect.xmax) / 2);
     const double dy = double(cy - (pa->disp_rect.ymin + pa->disp_rect.ymax) / 2);
     const long dist = long(std::sqrt(dx * dx + dy * dy));
-    if (dist < mindist) {
+    if (pa->cost > best_cost || (pa->cost == best_cost && dist < mindist)) {
       best = pa;
+      best_cost = pa->cost;
       mindist = dist;
     }
   }
@@ -338,8 +342,8 @@ static bool part_loop_result_make(RenderSession *re)
   return re->result != nullptr;
 }
 
-/* The parts a worker thread takes in turn, nearest the centre of the finished ones first: a
- * worker goes straight on to the next part instead of ending and waiting to be started again. */
+/* The parts a worker thread takes in turn, in part_find_next's order: a worker goes straight on
+ * to the next part instead of ending and waiting to be started again. */
 struct PartQueue {
   std::mutex lock;
   RenderSession *re = nullptr;

@@ -165,7 +165,8 @@ static void re_layer_combined_add(RenderResult *rr, RenderLayer *rl)
   rl->rect = render_buffer_new(size_t(rl->width) * size_t(rl->height) * 4, "Combined rgba", 0.0f);
 }
 
-static void re_layer_pass_add(RenderResult *rr, RenderLayer *rl, const RE_PassKind &kind)
+static void re_layer_pass_add(RenderResult *rr, RenderLayer *rl, const RE_PassKind &kind,
+                              int threads)
 {
   RenderPass *rpass = MEM_calloc_struct<RenderPass>(kind.channel_names[0]);
   rpass->type = kind.type;
@@ -180,7 +181,7 @@ static void re_layer_pass_add(RenderResult *rr, RenderLayer *rl, const RE_PassKi
     return;
   }
   rpass->rect = render_buffer_new(size_t(rl->width) * size_t(rl->height) * size_t(kind.channels),
-                              kind.channel_names[0], kind.initial);
+                              kind.channel_names[0], kind.initial, threads);
 }
 
 RenderResult *render_result_new(RenderSession *re, const rcti *rect, int crop, int save_buffers)
@@ -231,7 +232,7 @@ RenderResult *render_result_new(RenderSession *re, const rcti *rect, int crop, i
     re_layer_combined_add(rr, rl);
     for (const RE_PassKind &kind : re_pass_kinds) {
       if (srl->passflag & kind.type) {
-        re_layer_pass_add(rr, rl, kind);
+        re_layer_pass_add(rr, rl, kind, re->settings.threads);
       }
     }
   }

@@ -2,6 +2,9 @@
 
 #include "result_buffers.h"
 
+#include "huge_pages.h"
+#include "parallel_ranges.h"
+
 #include "MEM_guardedalloc.h"
 
 #include <algorithm>
@@ -58,17 +61,28 @@ void *render_scratch_new(size_t bytes, const char *tag, bool zeroed)
   return zeroed ? MEM_alloc_block_zeroed(bytes, tag) : MEM_alloc_block(bytes, tag);
 }
 
-float *render_buffer_new(size_t floats, const char *tag, float initial)
+/* A whole image's depth pass is 8 MB at 1920 x 1080: its fill (and the page faults under it) on
+ * one thread held the part threads back by some 7 ms. */
+static void buffer_fill(float *rect, size_t floats, float initial, int threads)
+{
+  render_parallel_ranges(threads, floats, size_t(1) << 18, [&](size_t begin, size_t end) {
+    std::fill(rect + begin, rect + end, initial);
+  });
+}
+
+float *render_buffer_new(size_t floats, const char *tag, float initial, int threads)
 {
   const size_t len = floats * sizeof(float);
   float *rect = static_cast<float *>(kept_take(len));
   if (rect) {
-    std::fill(rect, rect + floats, initial);
+    buffer_fill(rect, floats, initial, threads);
     return rect;
   }
   rect = static_cast<float *>(MEM_alloc_block_mapped(len, tag));
+  /* A whole image's buffers: every page is written once by the parts' merges. */
+  render_huge_pages_advise(rect, len);
   if (rect && initial != 0.0f) {
-    std::fill(rect, rect + floats, initial);
+    buffer_fill(rect, floats, initial, threads);
   }
   return rect;
 }

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 /* floats values, each initial; a kept buffer of that size when there is one, else a new mapped
- * block under tag. Null on no memory. */
-float *render_buffer_new(size_t floats, const char *tag, float initial);
+ * block under tag. A large buffer is filled on up to threads threads. Null on no memory. */
+float *render_buffer_new(size_t floats, const char *tag, float initial, int threads = 1);
 /* bytes of scratch for a part (zero-filled when zeroed): a kept block of that length when there
  * is one, else a new one under tag. Null on no memory. */
 void *render_scratch_new(size_t bytes, const char *tag, bool zeroed);

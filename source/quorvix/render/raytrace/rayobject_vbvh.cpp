@@ -10,24 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
 #include "QVI_threads.h"
+#include "huge_pages.h"
 #include "rayobject_intern.h"
-
-/* The build's large blocks are filled from end to end at once: huge pages fault a few times
- * where small ones fault once per 4 KB. */
-static void advise_huge(void *block, size_t len)
-{
-  constexpr uintptr_t huge_page = uintptr_t(2) << 20;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge_page - 1) & ~(huge_page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + len) & ~(huge_page - 1);
-  if (block && end > start) {
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-  }
-}
 
 typedef float VBVHf4 __attribute__((vector_size(16)));
 typedef int VBVHi4 __attribute__((vector_size(16)));
@@ -614,7 +601,7 @@ static char *pass_room_take(const PassRoom &room, size_t bytes, const char *name
     return room.mem;
   }
   char *mem = static_cast<char *>(MEM_alloc_block(bytes, name));
-  advise_huge(mem, bytes);
+  render_huge_pages_advise(mem, bytes);
   return mem;
 }
 
@@ -704,8 +691,10 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
       }
     }
   }
-  char *base = static_cast<char *>(MEM_alloc_block_zeroed(total, "vbvh child blocks"));
-  advise_huge(base, total);
+  /* Mapped: zero pages faulted in as they are filled, where a block this large from the heap is
+   * cleared all over first. */
+  char *base = static_cast<char *>(MEM_alloc_block_mapped(total, "vbvh child blocks"));
+  render_huge_pages_advise(base, total);
   for (int i = 0; i < inner_total; i++) {
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);
     block->count = kid_count[i];
@@ -1276,7 +1265,7 @@ RayAccelObject *RE_rayaccel_vbvh_create(int size)
   if (size > 0) {
     tree->prims = static_cast<VBVHPrim *>(
         MEM_alloc_block(sizeof(VBVHPrim) * size_t(size), "vbvh prims"));
-    advise_huge(tree->prims, sizeof(VBVHPrim) * size_t(size));
+    render_huge_pages_advise(tree->prims, sizeof(VBVHPrim) * size_t(size));
     tree->prim_capacity = size;
   }
   return RE_rayaccel_tag(tree, 2);

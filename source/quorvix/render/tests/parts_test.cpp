@@ -112,6 +112,25 @@ TEST_F(PartsTest, FirstPartIsTheOneNearestTheCentre)
   EXPECT_TRUE(next == list[1] || next == list[3]);
 }
 
+TEST_F(PartsTest, TheCostliestWaitingPartIsTakenFirstAndEqualCostsByTheCentre)
+{
+  image(192, 192, 3, 3);
+  render_parts_init(re);
+  std::vector<RenderPart *> list = parts();
+  ASSERT_EQ(list.size(), 9u);
+  list[0]->cost = 10.0f;
+  list[8]->cost = 30.0f;
+  list[2]->cost = 30.0f;
+  /* Of the two costliest, as far from the centre, the first. */
+  EXPECT_EQ(part_find_next(re, 0), list[2]);
+  list[2]->order = 1;
+  EXPECT_EQ(part_find_next(re, 0), list[8]);
+  list[8]->order = 2;
+  EXPECT_EQ(part_find_next(re, 0), list[0]);
+  list[0]->order = 3;
+  EXPECT_EQ(part_find_next(re, 0), list[4]) << "the rest cost nothing: the centre first";
+}
+
 int always_break(void *)
 {
   return 1;

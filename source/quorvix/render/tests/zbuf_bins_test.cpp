@@ -333,41 +333,50 @@ TEST_F(BinsTest, BinnedStrandPassMeetsWhatTheFullWalkMeets)
   }
 }
 
-TEST_F(BinsTest, APartsBinHoldsOnlyTheFacesNearIt)
-{
-  re->win_mat[2][3] = 0.0f; /* an orthographic window: x, y in -1..1 fill the image */
-  re->win_mat[0][0] = re->win_mat[1][1] = 1.0f;
-  re->win_mat[2][2] = -0.01f;
-  re->win_mat[3][2] = 0.0f;
-  re->win_mat[3][3] = 1.0f;
-  ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
-  /* One small triangle at the image's lower left corner, one over the whole image. */
-  const float tris[2][3][2] = {{{-0.99f, -0.99f}, {-0.95f, -0.99f}, {-0.99f, -0.95f}},
-                               {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}}};
-  for (const auto &t : tris) {
-    RenderFace *face = findOrAddVlak(obr, obr->totface++);
-    RenderVertex **corners[3] = {&face->v1, &face->v2, &face->v3};
-    for (int k = 0; k < 3; k++) {
-      RenderVertex *v = findOrAddVert(obr, obr->totvert);
-      v->index = obr->totvert++;
-      v->co[0] = t[k][0];
-      v->co[1] = t[k][1];
-      v->co[2] = -1.0f;
-      *corners[k] = v;
+/* An orthographic window (x, y in -1..1 fill the image) over one small triangle at the image's
+ * lower left corner (pixels 1..5 x 0.75..3.75) and one over the whole image, binned into 12
+ * parts of 50 x 50. */
+struct TwoTrianglesTest : BinsTest {
+  void SetUp() override
+  {
+    BinsTest::SetUp();
+    re->win_mat[2][3] = 0.0f;
+    re->win_mat[0][0] = re->win_mat[1][1] = 1.0f;
+    re->win_mat[2][2] = -0.01f;
+    re->win_mat[3][2] = 0.0f;
+    re->win_mat[3][3] = 1.0f;
+    ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
+    const float tris[2][3][2] = {{{-0.99f, -0.99f}, {-0.95f, -0.99f}, {-0.99f, -0.95f}},
+                                 {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}}};
+    for (const auto &t : tris) {
+      RenderFace *face = findOrAddVlak(obr, obr->totface++);
+      RenderVertex **corners[3] = {&face->v1, &face->v2, &face->v3};
+      for (int k = 0; k < 3; k++) {
+        RenderVertex *v = findOrAddVert(obr, obr->totvert);
+        v->index = obr->totvert++;
+        v->co[0] = t[k][0];
+        v->co[1] = t[k][1];
+        v->co[2] = -1.0f;
+        *corners[k] = v;
+      }
+      face->mat = &plain;
     }
-    face->mat = &plain;
+    for (int a = 0; a < 3; a++) {
+      obr->bbox[a] = -10.0f;
+      obr->bbox[a + 3] = 10.0f;
+    }
+    rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
+    rdb_pack_instances(re);
+    parts(R_FILTER_BOX);
+    ASSERT_EQ(re->parts_x * re->parts_y, 12) << "parts of at most 64 pixels";
+    zbuf_bins_build(re);
+    ASSERT_TRUE(re->zbuf_bins && re->zbuf_bins->valid);
   }
-  for (int a = 0; a < 3; a++) {
-    obr->bbox[a] = -10.0f;
-    obr->bbox[a + 3] = 10.0f;
-  }
-  rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
-  rdb_pack_instances(re);
-  parts(R_FILTER_BOX);
-  ASSERT_EQ(re->parts_x * re->parts_y, 12) << "parts of at most 64 pixels";
-  zbuf_bins_build(re);
+};
+
+TEST_F(TwoTrianglesTest, APartsBinHoldsOnlyTheFacesNearIt)
+{
   const ZBufBins *bins = re->zbuf_bins;
-  ASSERT_TRUE(bins && bins->valid);
   for (int p = 0; p < bins->part_count; p++) {
     std::vector<int> faces;
     for (int i = bins->part_first[p]; i < bins->part_first[p + 1]; i++) {
@@ -376,6 +385,19 @@ TEST_F(BinsTest, APartsBinHoldsOnlyTheFacesNearIt)
     const std::vector<int> expected = p == 0 ? std::vector<int>{0, 1} : std::vector<int>{1};
     EXPECT_EQ(faces, expected) << "part " << p;
   }
+}
+
+TEST_F(TwoTrianglesTest, APartsCostIsTheAreaOfTheFaceBoxesWithinIt)
+{
+  /* The large triangle's box fills every part (2500 pixels and one for the face); the small
+   * one's 4 x 3 box lies in the first part only. */
+  int p = 0;
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next, p++) {
+    EXPECT_NEAR(pa->cost, p == 0 ? 2501.0f + 13.0f : 2501.0f, 0.01f) << "part " << p;
+  }
+  render_parts_free(re);
+  parts(R_FILTER_BOX);
+  EXPECT_EQ(static_cast<RenderPart *>(re->parts.first)->cost, 0.0f) << "unbinned parts";
 }
 
 TEST_F(BinsTest, PanoramaAndForeignPartsAreNotBinned)

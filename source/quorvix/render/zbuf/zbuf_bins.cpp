@@ -12,6 +12,7 @@
 #include "scene_types.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -88,11 +89,12 @@ void all_cells(const Grid &g, int out[4])
   out[3] = g.rows - 1;
 }
 
-/* The first and last column and row a face may touch; every part when a corner lies at or behind
- * the eye or is not projected. */
+/* The first and last column and row a face may touch, and its pixel box; every part (and a NaN
+ * box) when a corner lies at or behind the eye or is not projected. */
 void face_cells(const Grid &g, const ZBinInstance &inst, const float (*pixel)[2],
-                const ZBinFace &e, int out[4])
+                const ZBinFace &e, int out[4], float box[4])
 {
+  box[0] = box[1] = box[2] = box[3] = NAN;
   float xmin = HUGE_VALF, xmax = -HUGE_VALF, ymin = HUGE_VALF, ymax = -HUGE_VALF;
   for (int k = 0; k < 4; k++) {
     const int idx = e.vert[k];
@@ -109,6 +111,49 @@ void face_cells(const Grid &g, const ZBinInstance &inst, const float (*pixel)[2]
     ymax = std::max(ymax, pixel[idx][1]);
   }
   box_cells(g, double(xmin), double(xmax), double(ymin), double(ymax), out);
+  box[0] = xmin;
+  box[1] = xmax;
+  box[2] = ymin;
+  box[3] = ymax;
+}
+
+/* Each part's foreseen work (RenderPart.cost, by part number): for each face near it the area of
+ * its box within the part plus one pixel (the whole part for a face that may be anywhere), and
+ * a part's width for each strand near it. The parts are then started largest first, so the
+ * costly ones do not come last and leave the other threads waiting. */
+void part_costs(const Grid &g, const int *cells, const std::array<float, 4> *boxes, size_t count,
+                const int *strand_first, float *cost, int part_count)
+{
+  const double part_area = g.part_w * g.part_h;
+  for (size_t f = 0; f < count; f++) {
+    const int *c = cells + f * 4;
+    const float *box = boxes[f].data();
+    for (int r = c[2]; r <= c[3]; r++) {
+      const double y0 = g.origin_y + double(r) * g.part_h;
+      const double h = std::isnan(box[0]) ? g.part_h :
+                                            std::max(0.0, std::min(double(box[3]), y0 + g.part_h) -
+                                                              std::max(double(box[2]), y0));
+      for (int col = c[0]; col <= c[1]; col++) {
+        const int p = g.cell[size_t(r) * g.columns + col];
+        if (p < 0) {
+          continue;
+        }
+        if (std::isnan(box[0])) {
+          cost[p] += float(part_area);
+          continue;
+        }
+        const double x0 = g.origin_x + double(col) * g.part_w;
+        const double w = std::max(0.0, std::min(double(box[1]), x0 + g.part_w) -
+                                           std::max(double(box[0]), x0));
+        cost[p] += float(w * h + 1.0);
+      }
+    }
+  }
+  if (strand_first) {
+    for (int p = 0; p < part_count; p++) {
+      cost[p] += float(g.part_w) * float(strand_first[p + 1] - strand_first[p]);
+    }
+  }
 }
 
 /* Deals the staged entries out to the parts their cells cover, each part's in staged order;
@@ -290,6 +335,7 @@ void zbuf_bins_build(RenderSession *re)
 {
   for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
     pa->bin = 0;
+    pa->cost = 0.0f;
   }
   if (!re->zbuf_bins) {
     re->zbuf_bins = MEM_calloc_array<ZBufBins>(1, "zbuf bins");
@@ -402,6 +448,7 @@ void zbuf_bins_build(RenderSession *re)
       !reserve(&b->staged_cells, &b->staged_cells_cap, faces * 4, "zbuf bins cells")) {
     return;
   }
+  std::vector<std::array<float, 4>> boxes(faces);
   size_t staged = 0;
   for_each_binned_face(re, b, [&](int i, int v, const ZBinInstance &inst, const float (*pixel)[2],
                                   const RenderFace *face) {
@@ -419,7 +466,7 @@ void zbuf_bins_build(RenderSession *re)
     }
     e.flag = face->flag;
     e.edcode = face->edcode;
-    face_cells(grid, inst, pixel, e, b->staged_cells + staged * 4);
+    face_cells(grid, inst, pixel, e, b->staged_cells + staged * 4, boxes[staged].data());
     staged++;
   });
   if (!deal_to_parts(grid, part_count, b->staged, b->staged_cells, staged, &b->part_first,
@@ -430,8 +477,12 @@ void zbuf_bins_build(RenderSession *re)
   /* Without room for the strands' bins the strand pass walks them all, as before. */
   b->strands_valid = re->totstrand > 0 && strand_bins_build(re, b, grid, winmat, part_count);
   b->part_count = part_count;
+  std::vector<float> cost(size_t(part_count), 0.0f);
+  part_costs(grid, b->staged_cells, boxes.data(), staged,
+             b->strands_valid ? b->strand_part_first : nullptr, cost.data(), part_count);
   int n = 0;
   for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    pa->cost = cost[size_t(n)];
     pa->bin = ++n;
   }
   b->valid = true;

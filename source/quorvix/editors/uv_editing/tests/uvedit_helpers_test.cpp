@@ -290,10 +290,10 @@ TEST_F(UvEditHelpers, FaceImageAndTile)
   EXPECT_EQ(tf(0)->tpage, nullptr);
   EXPECT_FALSE(tf(0)->mode & UV_FACE_TEX);
 
-  EXPECT_TRUE(ED_uvedit_set_tile(&scene, &ob, &ima_a, 3));
+  EXPECT_TRUE(ED_uvedit_set_tile(nullptr, &scene, &ob, &ima_a, 3));
   EXPECT_EQ(tf(0)->tile, 3);
   EXPECT_EQ(tf(1)->tile, 0);
-  EXPECT_FALSE(ED_uvedit_set_tile(&scene, &ob, nullptr, 5));
+  EXPECT_FALSE(ED_uvedit_set_tile(nullptr, &scene, &ob, nullptr, 5));
 }
 
 }  // namespace

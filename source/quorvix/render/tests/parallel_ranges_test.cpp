@@ -1,0 +1,57 @@
+/* Set-up work spread over threads: every item in one range, and ranges as the threads and the
+ * smallest range allow. */
+#include "parallel_ranges.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+TEST(ParallelRanges, EveryItemIsInOneRangeOfTheAllowedCount)
+{
+  const struct {
+    int threads;
+    size_t count, min_range, ranges;
+  } cases[] = {
+      {1, 1000, 10, 1},   /* one thread: one range */
+      {8, 1000, 10, 8},   /* as many as the threads */
+      {8, 1000, 300, 3},  /* no range below the smallest size */
+      {8, 500, 300, 1},   /* below twice the smallest: on the calling thread alone */
+      {15, 7, 1, 7},      /* no more ranges than items */
+      {0, 100, 1, 1},     /* a thread count below one counts as one */
+      {4, 0, 1, 0},       /* nothing to do: no call */
+  };
+  for (const auto &c : cases) {
+    std::vector<std::atomic<int>> seen(c.count);
+    std::mutex lock;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    std::vector<std::thread::id> callers;
+    render_parallel_ranges(c.threads, c.count, c.min_range, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; i++) {
+        seen[i]++;
+      }
+      std::lock_guard<std::mutex> guard(lock);
+      ranges.emplace_back(begin, end);
+      callers.push_back(std::this_thread::get_id());
+    });
+    EXPECT_EQ(ranges.size(), c.ranges) << c.threads << " threads, " << c.count << " items";
+    for (size_t i = 0; i < c.count; i++) {
+      EXPECT_EQ(seen[i].load(), 1) << "item " << i;
+    }
+    for (const auto &r : ranges) {
+      EXPECT_GE(r.second - r.first, std::min(c.min_range, c.count));
+    }
+    if (c.ranges == 1) {
+      EXPECT_EQ(callers[0], std::this_thread::get_id()) << "a single range runs here";
+    }
+  }
+}
+
+}  // namespace
