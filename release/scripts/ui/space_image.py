@@ -59,6 +59,16 @@ class IMAGE_MT_view(Menu):
             if space.show_uvedit and space.uv_editor is not None:
                 layout.prop(space.uv_editor, "normalized_coordinates")
         layout.separator()
+        layout.operator("image.view_zoom_in")
+        layout.operator("image.view_zoom_out")
+        layout.separator()
+        for a, b in ((1, 8), (1, 4), (1, 2), (1, 1), (2, 1), (4, 1), (8, 1)):
+            layout.operator("image.view_zoom_ratio", text="Zoom %d:%d" % (a, b)).ratio = a / b
+        layout.separator()
+        if space is not None and space.show_uvedit:
+            layout.operator("image.view_selected")
+        layout.operator("image.view_all")
+        layout.separator()
         layout.operator("image.sample")
         layout.operator("image.sample_line")
         layout.separator()
@@ -111,6 +121,43 @@ class IMAGE_MT_image(Menu):
         layout.prop(space, "image_painting")
 
 
+class IMAGE_MT_uvs_snap(Menu):
+    qv_idname = "IMAGE_MT_uvs_snap"
+    qv_label = "Snap"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator_context = 'EXEC_REGION_WIN'
+        layout.operator("uv.snap_selection", text="Selected to Pixels").target = 'PIXELS'
+        layout.operator("uv.snap_selection", text="Selected to Cursor").target = 'CURSOR'
+        layout.operator("uv.snap_selection",
+                        text="Selected to Adjacent Unselected").target = 'ADJACENT_UNSELECTED'
+        layout.separator()
+        layout.operator("uv.snap_cursor", text="Cursor to Pixels").target = 'PIXELS'
+        layout.operator("uv.snap_cursor", text="Cursor to Selection").target = 'SELECTION'
+
+
+class IMAGE_MT_uvs_weldalign(Menu):
+    qv_idname = "IMAGE_MT_uvs_weldalign"
+    qv_label = "Weld/Align"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator("uv.weld")
+        layout.operator_enums("uv.align", "axis")
+
+
+class IMAGE_MT_uvs_showhide(Menu):
+    qv_idname = "IMAGE_MT_uvs_showhide"
+    qv_label = "Show/Hide Faces"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator("uv.reveal")
+        layout.operator("uv.hide", text="Hide Selected")
+        layout.operator("uv.hide", text="Hide Unselected").unselected = True
+
+
 class IMAGE_MT_uvs(Menu):
     qv_idname = "IMAGE_MT_uvs"
     qv_label = "UVs"
@@ -125,27 +172,46 @@ class IMAGE_MT_uvs(Menu):
             layout.prop(uv, "live_unwrap")
             layout.separator()
             layout.prop(uv, "draw_stretch")
+            if uv.draw_stretch:
+                layout.prop_menu_enum(uv, "draw_stretch_type")
             layout.prop(uv, "draw_modified_edges")
             layout.prop(uv, "draw_smooth_edges")
             layout.prop(uv, "draw_other_objects")
             layout.prop_menu_enum(uv, "edge_draw_type")
             layout.separator()
+        layout.operator("uv.unwrap")
+        layout.operator("uv.pin").clear = False
+        layout.operator("uv.pin", text="Unpin").clear = True
+        layout.separator()
+        layout.operator("uv.pack_islands")
+        layout.operator("uv.average_islands_scale")
+        layout.operator("uv.minimize_stretch")
+        layout.operator("uv.stitch")
+        layout.separator()
         layout.operator("transform.translate")
         layout.operator("transform.rotate")
         layout.operator("transform.resize")
         layout.separator()
         layout.operator("transform.mirror")
         layout.separator()
+        layout.menu("IMAGE_MT_uvs_snap")
+        layout.menu("IMAGE_MT_uvs_weldalign")
+        layout.separator()
         tools = context.tool_settings
         if tools is not None:
             layout.prop_menu_enum(tools, "proportional_editing")
             layout.prop_menu_enum(tools, "proportional_editing_falloff")
+        layout.separator()
+        layout.menu("IMAGE_MT_uvs_showhide")
 
 
 classes = [
     IMAGE_MT_view,
     IMAGE_MT_select,
     IMAGE_MT_image,
+    IMAGE_MT_uvs_snap,
+    IMAGE_MT_uvs_weldalign,
+    IMAGE_MT_uvs_showhide,
     IMAGE_MT_uvs,
     IMAGE_HT_header,
 ]

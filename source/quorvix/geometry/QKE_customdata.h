@@ -180,6 +180,8 @@ void CustomData_block_interp(const CustomData *set, void **source_blocks, const 
 void CustomData_block_set_defaults(CustomData *set, void **block);
 /* Runs the free callbacks over the block, releases it and nulls the variable; null: nothing. */
 void CustomData_block_release(CustomData *set, void **block);
+/* Runs the free callbacks over the block and keeps it: a block inside a caller's larger one. */
+void CustomData_block_free_elements(const CustomData *set, void *block);
 /* The active or n-th layer's element inside block, or null without such a layer. */
 void *CustomData_block_active_element(const CustomData *set, void *block, int type);
 void *CustomData_block_nth_element(const CustomData *set, void *block, int type, int n);

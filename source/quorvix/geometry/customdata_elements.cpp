@@ -284,6 +284,13 @@ void CustomData_block_set_defaults(CustomData *set, void **block)
   block_set_defaults(set, *block);
 }
 
+void CustomData_block_free_elements(const CustomData *set, void *block)
+{
+  if (block) {
+    block_free_elements(set, block);
+  }
+}
+
 void CustomData_block_release(CustomData *set, void **block)
 {
   if (!*block) {

@@ -120,6 +120,12 @@ struct EditMeshSelection {
 #define EDITEDGE 1
 #define EDITFACE 2
 
+/* Zeroed custom-data blocks of one kind of element, reserved for a bulk load and handed out
+ * front to back: [start, next) given out, [next, end) free. */
+struct EditMeshDataRun {
+  char *start, *next, *end;
+};
+
 /* The head of a block of EditMesh.record_blocks. */
 struct EditMeshRecordBlock {
   struct EditMeshRecordBlock *next, *prev;
@@ -153,4 +159,7 @@ struct EditMesh {
   /* Guarded blocks of records reserved after the load for bulk creation (EditMeshRecordBlock,
    * each followed by its records), owned; freed with the rest. */
   ListBase record_blocks;
+  /* The bulk load's custom-data blocks of vertices, edges and faces, owned; a block inside a run
+   * is released with the run. */
+  struct EditMeshDataRun data_runs[3];
 };

@@ -35,6 +35,13 @@ struct ED_ImageEditorHooks {
   void (*gpencil_panel_draw)(const bContext *C, struct Panel *panel);
 };
 extern ED_ImageEditorHooks ED_image_editor_draw_hooks;
+/* What the view operators need of UV editing, which lies above. */
+struct ED_ImageUVHooks {
+  /* Bounds of the selected UVs of the shown faces; 1 when any. */
+  int (*selection_bounds)(Scene *scene, Image *image, Object *obedit, float r_min[2],
+                          float r_max[2]);
+};
+extern ED_ImageUVHooks ED_image_uv_hooks;
 
 /* The image editor's query helpers; a null space or image gives the fallbacks stated. */
 void ED_space_image_set(bContext *C, SpaceImage *sima, Scene *scene, Object *obedit,

@@ -35,7 +35,7 @@
 
 ED_ImageEditorHooks ED_image_editor_draw_hooks = {};
 HOOK_TABLE_BEGIN(ED_ImageEditorHooks, ED_image_editor_draw_hooks, "editors/image_editor")
-  HOOK_WAITS(draw_uvedit, HOOK_SUB_UV_EDITING)
+  HOOK_SLOT(draw_uvedit)
   HOOK_SLOT(draw_gpencil)
   HOOK_SLOT(gpencil_panel_draw)
 HOOK_TABLE_END(ED_image_editor_draw_hooks)

@@ -108,6 +108,14 @@ void image_sample_line(Histogram *hist, const ImBuf *ibuf, float fx1, float fy1,
                        float fy2);
 void image_sample_operatortypes(void);
 
+/* Navigation: pan, zoom, zoom ratios, view all and view selected ("Image" keymap items). */
+struct wmKeyMap;
+/* Sets the zoom unless, outside 0.1 to 4, it leaves the image under 4 pixels on both axes or
+ * reaches the region's width or height. */
+void image_zoom_set(SpaceImage *sima, const ARegion *region, float zoom);
+void image_view_operatortypes(void);
+void image_view_keymap(wmKeyMap *km);
+
 /* Render slots and composite recording. */
 struct Image;
 /* The slot "IMAGE_OT_cycle_render_slot" shows next. */

@@ -153,6 +153,7 @@ void image_space_refresh(const bContext *C, ScrArea *area)
 
 void image_operatortypes(void)
 {
+  image_view_operatortypes();
   image_new_open_operatortypes();
   image_save_operatortypes();
   image_file_operatortypes();
@@ -178,6 +179,7 @@ void image_keymap(wmKeyConfig *keyconf)
     WM_keymap_item_add(km, it.idname, it.type, WM_EVENT_PRESS, it.modifier, 0);
   }
   km = WM_keymap_ensure(keyconf, "Image", SPACE_IMAGE, 0);
+  image_view_keymap(km);
   WM_keymap_item_add(km, "IMAGE_OT_sample", ACTIONMOUSE, WM_EVENT_PRESS, 0, 0);
   wm_keymap_item_int_set(
       WM_keymap_item_add(km, "IMAGE_OT_curves_point_set", ACTIONMOUSE, WM_EVENT_PRESS, KM_CTRL, 0),

@@ -100,9 +100,21 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em);
  * of a block are given back with the edit mesh. */
 void em_block_reserve(EditMesh *em, int totvert, int totedge, int totface);
 void em_block_alloc_end(void);
+/* Gives a null block variable of one of em's sets a zeroed block from the bulk load's run of
+ * that kind (reserved on first use for the load's counts); leaves it null outside a load or past
+ * the counts, for the custom-data calls to allocate alone. */
+void em_data_block_take(EditMesh *em, CustomData *set, void **block);
+/* CustomData_block_release for em's element blocks, which may lie in a run of the load. */
+void em_data_block_release(EditMesh *em, CustomData *set, void **block);
 /* Advice for a large block that is filled front to back (records, a pass's tables): back it with
  * huge pages, one fault per 2 MiB instead of one per 4 KiB. Nothing depends on it being taken. */
 void em_block_advise_huge(void *block, size_t len);
+/* A guarded block under that advice, not zeroed: for records zeroed one by one as they are
+ * handed out. */
+void *em_block_alloc_huge(size_t len, const char *name);
+/* The same zeroed after the advice is given: a zeroed allocation from the heap is cleared at
+ * once, page by page, before any advice could apply. */
+void *em_block_alloc_zeroed_huge(size_t len, const char *name);
 
 /* ---- Queries ---- */
 

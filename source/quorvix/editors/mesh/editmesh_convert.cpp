@@ -279,6 +279,7 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
     if (em->selectmode == SCE_SELECT_EDGE) {
       EM_edge_select_flag_set(eed, eed->select & 1);
     }
+    em_data_block_take(em, &em->edata, &eed->data);
     CustomData_block_from_arrays(&me->edata, &em->edata, a, &eed->data);
   }
 
@@ -586,12 +587,12 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
     face_history |= ese->type == EDITFACE;
   }
 
-  auto *mvert = MEM_calloc_array<MVert>(size_t(em->totvert) + 1, "loadeditMesh vert");
-  auto *medge = MEM_calloc_array<MEdge>(size_t(em->totedge) + 1, "loadeditMesh edge");
-  auto *mface = MEM_calloc_array<MFace>(size_t(em->totface) + 1, "loadeditMesh face");
-  em_block_advise_huge(mvert, sizeof(MVert) * (size_t(em->totvert) + 1));
-  em_block_advise_huge(medge, sizeof(MEdge) * (size_t(em->totedge) + 1));
-  em_block_advise_huge(mface, sizeof(MFace) * (size_t(em->totface) + 1));
+  auto *mvert = static_cast<MVert *>(
+      em_block_alloc_zeroed_huge(sizeof(MVert) * (size_t(em->totvert) + 1), "loadeditMesh vert"));
+  auto *medge = static_cast<MEdge *>(
+      em_block_alloc_zeroed_huge(sizeof(MEdge) * (size_t(em->totedge) + 1), "loadeditMesh edge"));
+  auto *mface = static_cast<MFace *>(
+      em_block_alloc_zeroed_huge(sizeof(MFace) * (size_t(em->totface) + 1), "loadeditMesh face"));
 
   /* The shape keys still need the old positions. */
   auto *old_verts = static_cast<MVert *>(CustomData_active_layer_data(&me->vdata, CDMVert));

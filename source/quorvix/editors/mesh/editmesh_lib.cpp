@@ -33,6 +33,7 @@ struct BlockLoad {
   EditMeshEdge *edge_next = nullptr;
   EditMeshFace *face_next = nullptr;
   int vert_left = 0, edge_left = 0, face_left = 0;
+  int vert_total = 0, edge_total = 0, face_total = 0; /* the counts of the load, for the runs */
 };
 
 BlockLoad block_load;
@@ -43,8 +44,11 @@ int vert_hash_counter = 0;
 template <typename T> T *record_new(T *&next, int &left, const char *tag, bool from_block)
 {
   if (from_block && next && left > 0) {
+    /* Zeroed as it is handed out: the block is written once, where zeroing it whole first would
+     * write it twice. */
     T *record = next++;
     left--;
+    std::memset(static_cast<void *>(record), 0, sizeof(T));
     record->in_block = 1;
     return record;
   }
@@ -100,29 +104,20 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
   if (totedge == 0 && totface > 0) {
     totedge = 4 * totface;
   }
+  /* Blocks of a large mesh are touched page by page as they fill: huge pages fault a few hundred
+   * times where small ones would fault tens of thousands. */
   em->vert_block = em->vert_block_next =
       totvert > 0 ? static_cast<EditMeshVert *>(
-                        MEM_alloc_block_zeroed(sizeof(EditMeshVert) * size_t(totvert), "allverts"))
+                        em_block_alloc_huge(sizeof(EditMeshVert) * size_t(totvert), "allverts"))
                   : nullptr;
   em->edge_block = em->edge_block_next =
       totedge > 0 ? static_cast<EditMeshEdge *>(
-                        MEM_alloc_block_zeroed(sizeof(EditMeshEdge) * size_t(totedge), "alledges"))
+                        em_block_alloc_huge(sizeof(EditMeshEdge) * size_t(totedge), "alledges"))
                   : nullptr;
   em->face_block = em->face_block_next =
       totface > 0 ? static_cast<EditMeshFace *>(
-                        MEM_alloc_block_zeroed(sizeof(EditMeshFace) * size_t(totface), "allfaces"))
+                        em_block_alloc_huge(sizeof(EditMeshFace) * size_t(totface), "allfaces"))
                   : nullptr;
-  /* Blocks of a large mesh are touched page by page as they fill: huge pages fault a few hundred
-   * times where small ones would fault tens of thousands. */
-  if (em->vert_block) {
-    em_block_advise_huge(em->vert_block, sizeof(EditMeshVert) * size_t(totvert));
-  }
-  if (em->edge_block) {
-    em_block_advise_huge(em->edge_block, sizeof(EditMeshEdge) * size_t(totedge));
-  }
-  if (em->face_block) {
-    em_block_advise_huge(em->face_block, sizeof(EditMeshFace) * size_t(totface));
-  }
   block_load.em = em;
   block_load.vert_next = em->vert_block;
   block_load.edge_next = em->edge_block;
@@ -130,6 +125,78 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
   block_load.vert_left = em->vert_block ? totvert : 0;
   block_load.edge_left = em->edge_block ? totedge : 0;
   block_load.face_left = em->face_block ? totface : 0;
+  block_load.vert_total = totvert;
+  block_load.edge_total = totedge;
+  block_load.face_total = totface;
+}
+
+/* ---- Element data of a bulk load ----
+ *
+ * A large load would otherwise allocate one guarded block per element for its data: a million
+ * small allocations whose fresh pages fault one by one. */
+
+static EditMeshDataRun *data_run_of(EditMesh *em, const CustomData *set, int *r_total)
+{
+  if (set == &em->vdata) {
+    *r_total = block_load.vert_total;
+    return &em->data_runs[0];
+  }
+  if (set == &em->edata) {
+    *r_total = block_load.edge_total;
+    return &em->data_runs[1];
+  }
+  if (set == &em->fdata) {
+    *r_total = block_load.face_total;
+    return &em->data_runs[2];
+  }
+  return nullptr;
+}
+
+/* Blocks are placed at a stride that keeps every layer's pointers aligned. */
+static size_t data_run_stride(const CustomData *set)
+{
+  return (size_t(set->totsize) + 7) & ~size_t(7);
+}
+
+void em_data_block_take(EditMesh *em, CustomData *set, void **block)
+{
+  if (*block || block_load.em != em || set->totsize <= 0) {
+    return;
+  }
+  int total = 0;
+  EditMeshDataRun *run = data_run_of(em, set, &total);
+  if (!run || total <= 0) {
+    return;
+  }
+  const size_t stride = data_run_stride(set);
+  if (!run->start) {
+    const size_t len = stride * size_t(total);
+    run->start = static_cast<char *>(em_block_alloc_huge(len, "EditMesh data run"));
+    if (!run->start) {
+      return;
+    }
+    run->next = run->start;
+    run->end = run->start + len;
+  }
+  if (size_t(run->end - run->next) < stride) {
+    return;
+  }
+  std::memset(run->next, 0, stride);
+  *block = run->next;
+  run->next += stride;
+}
+
+void em_data_block_release(EditMesh *em, CustomData *set, void **block)
+{
+  for (const EditMeshDataRun &run : em->data_runs) {
+    if (*block && static_cast<char *>(*block) >= run.start &&
+        static_cast<char *>(*block) < run.next) {
+      CustomData_block_free_elements(set, *block);
+      *block = nullptr;
+      return;
+    }
+  }
+  CustomData_block_release(set, block);
 }
 
 void em_block_advise_huge(void *block, size_t len)
@@ -142,18 +209,35 @@ void em_block_advise_huge(void *block, size_t len)
   }
 }
 
+void *em_block_alloc_huge(size_t len, const char *name)
+{
+  void *block = MEM_alloc_block(len, name);
+  if (block) {
+    em_block_advise_huge(block, len);
+  }
+  return block;
+}
+
+void *em_block_alloc_zeroed_huge(size_t len, const char *name)
+{
+  void *block = em_block_alloc_huge(len, name);
+  if (block) {
+    std::memset(block, 0, len);
+  }
+  return block;
+}
+
 template <typename T> static T *records_reserve(EditMesh *em, int count, const char *tag)
 {
   if (count <= 0) {
     return nullptr;
   }
   auto *block = static_cast<EditMeshRecordBlock *>(
-      MEM_alloc_block_zeroed(sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count), tag));
+      em_block_alloc_huge(sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count), tag));
   if (!block) {
     return nullptr;
   }
   QVI_list_push_back(&em->record_blocks, block);
-  em_block_advise_huge(block, sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count));
   return reinterpret_cast<T *>(block + 1);
 }
 
@@ -199,13 +283,9 @@ static unsigned int edge_hash_buckets_for(size_t edges)
 
 static EditMeshEdgeHashEntry *edge_hash_table_new(unsigned int buckets)
 {
-  auto *table = static_cast<EditMeshEdgeHashEntry *>(
-      MEM_alloc_block_zeroed(sizeof(EditMeshEdgeHashEntry) * buckets, "hashedgetab"));
-  if (table) {
-    /* Filled all over at once: huge pages fault far fewer times. */
-    em_block_advise_huge(table, sizeof(EditMeshEdgeHashEntry) * buckets);
-  }
-  return table;
+  /* Filled all over at once: huge pages fault far fewer times. */
+  return static_cast<EditMeshEdgeHashEntry *>(
+      em_block_alloc_zeroed_huge(sizeof(EditMeshEdgeHashEntry) * buckets, "hashedgetab"));
 }
 
 /* Null only when there is no memory for the table. */
@@ -383,6 +463,7 @@ EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert
     CustomData_block_copy_named(&em->vdata, &em->vdata, example->data, &eve->data);
     eve->bweight = example->bweight;
   } else {
+    em_data_block_take(em, &em->vdata, &eve->data);
     CustomData_block_set_defaults(&em->vdata, &eve->data);
   }
   return eve;
@@ -463,7 +544,7 @@ static EditMeshEdge *edge_make_in(EditMesh *em, EditMeshEdge *eed, EditMeshVert 
 void em_edge_relink(EditMesh *em, EditMeshEdge *eed, EditMeshVert *va, EditMeshVert *vb)
 {
   EM_selection_history_remove(em, eed);
-  CustomData_block_release(&em->edata, &eed->data);
+  em_data_block_release(em, &em->edata, &eed->data);
   const EditMeshEdge example = *eed;
   std::memset(static_cast<void *>(eed), 0, sizeof(*eed));
   eed->in_block = example.in_block;
@@ -511,6 +592,7 @@ static EditMeshFace *face_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2,
     CustomData_block_copy_named(&em->fdata, &em->fdata, example->data, &efa->data);
   } else {
     efa->mat_nr = em->mat_nr;
+    em_data_block_take(em, &em->fdata, &efa->data);
     CustomData_block_set_defaults(&em->fdata, &efa->data);
   }
   QVI_list_push_back(&em->faces, efa);
@@ -551,7 +633,7 @@ EditMeshFace *em_face_create_found(EditMesh *em, EditMeshVert *v1, EditMeshVert 
 void EM_vert_release(EditMesh *em, EditMeshVert *eve)
 {
   EM_selection_history_remove(em, eve);
-  CustomData_block_release(&em->vdata, &eve->data);
+  em_data_block_release(em, &em->vdata, &eve->data);
   record_free(eve);
   em->totvert--;
   /* The mirror tables hold vertex addresses and rebuild only on a count change. */
@@ -568,7 +650,7 @@ void EM_edge_detach(EditMesh *em, EditMeshEdge *eed)
 void EM_edge_release(EditMesh *em, EditMeshEdge *eed)
 {
   EM_selection_history_remove(em, eed);
-  CustomData_block_release(&em->edata, &eed->data);
+  em_data_block_release(em, &em->edata, &eed->data);
   record_free(eed);
 }
 
@@ -579,7 +661,7 @@ void EM_face_release(EditMesh *em, EditMeshFace *efa)
     EditMeshFace *head = first<EditMeshFace>(em->faces);
     em->act_face = head == efa ? nullptr : head;
   }
-  CustomData_block_release(&em->fdata, &efa->data);
+  em_data_block_release(em, &em->fdata, &efa->data);
   record_free(efa);
   em->totface--;
 }
@@ -660,6 +742,10 @@ void EM_editmesh_free(EditMesh *em)
   block_free(em->edge_block);
   block_free(em->face_block);
   QVI_list_free_links(&em->record_blocks);
+  for (EditMeshDataRun &run : em->data_runs) {
+    block_free(run.start);
+    run = EditMeshDataRun{};
+  }
   em->edge_hash = nullptr;
   em->vert_block = em->vert_block_next = nullptr;
   em->edge_block = em->edge_block_next = nullptr;
@@ -935,13 +1021,13 @@ EditMeshFace *EM_face_from_corners(EditMesh *em, EditMeshFace *fa, EditMeshFace 
 
 /* Moves every element's block of data from the layout old to data's current one. */
 template <typename T>
-static void blocks_relay(const ListBase &list, CustomData *old, CustomData *data)
+static void blocks_relay(EditMesh *em, const ListBase &list, CustomData *old, CustomData *data)
 {
   for (T *element = first<T>(list); element; element = element->next) {
     void *block = nullptr;
     CustomData_block_set_defaults(data, &block);
     CustomData_block_copy_named(old, data, element->data, &block);
-    CustomData_block_release(old, &element->data);
+    em_data_block_release(em, old, &element->data);
     element->data = block;
   }
 }
@@ -963,11 +1049,11 @@ static void layer_change(EditMesh *em, CustomData *data, int type, bool add)
   const bool changed = CustomData_count_layers_of_type(data, type) != before;
   if (changed) {
     if (data == &em->vdata) {
-      blocks_relay<EditMeshVert>(em->verts, &old, data);
+      blocks_relay<EditMeshVert>(em, em->verts, &old, data);
     } else if (data == &em->edata) {
-      blocks_relay<EditMeshEdge>(em->edges, &old, data);
+      blocks_relay<EditMeshEdge>(em, em->edges, &old, data);
     } else if (data == &em->fdata) {
-      blocks_relay<EditMeshFace>(em->faces, &old, data);
+      blocks_relay<EditMeshFace>(em, em->faces, &old, data);
     }
   }
   block_free(old.layers);

@@ -1,5 +1,7 @@
 #include "ED_uvedit.h"
+#include "uvedit_intern.h"
 
+#include "ED_image.h"
 #include "ED_mesh.h"
 #include "ED_space_api.h"
 #include "HOOK_registry.h"
@@ -11,6 +13,8 @@ void ED_uvedit_hooks_install(void)
   HOOK_SET(TRANS_service_hooks, uv_corner_selected, uvedit_corner_test);
   HOOK_SET(TRANS_service_hooks, uv_nearest, ED_uvedit_nearest_uv_coord);
   HOOK_SET(ED_mesh_uv_hooks, image_assign, ED_uvedit_set_face_image);
+  HOOK_SET(ED_image_uv_hooks, selection_bounds, ED_uvedit_selection_bounds);
+  HOOK_SET(ED_image_editor_draw_hooks, draw_uvedit, draw_uvedit_main);
   HOOK_SET(TRANS_service_hooks, live_unwrap_begin, ED_uvedit_live_unwrap_start);
   HOOK_SET(TRANS_service_hooks, live_unwrap_re_solve, ED_uvedit_live_unwrap_update);
   HOOK_SET(TRANS_service_hooks, live_unwrap_end, ED_uvedit_live_unwrap_finish);

@@ -27,6 +27,26 @@ template<typename Fn> void uvedit_foreach_shown_face(Scene *scene, Image *image,
   }
 }
 
+/* UV drawing in the image editor's main region, in view space. */
+struct ARegion;
+struct SpaceImage;
+/* Grey outlines with image painting on, else the UV edit data; the 2D cursor when editing. */
+void draw_uvedit_main(SpaceImage *sima, ARegion *region, Scene *scene, Object *obedit);
+void draw_uvs(SpaceImage *sima, Scene *scene, Object *obedit);
+void draw_uvs_shadow(Object *obedit);
+/* Faces coloured by angle or area distortion of the aspect-scaled UVs against the 3D shape. */
+void draw_uvs_stretch(SpaceImage *sima, Scene *scene, EditMesh *em, MTFace *active_tf);
+/* Outlines of the faces of the other selected, visible mesh objects showing the same image. */
+void draw_uvs_other(MTFace *active_tf, Scene *scene, Object *obedit);
+void draw_uv_cursor(SpaceImage *sima, ARegion *region);
+/* The ramp values of the stretch map: of one corner by angle (uv aspect-scaled), of a face by
+ * its shares of the 3D and UV areas. */
+void uvedit_stretch_angle_values(const EditMeshFace *efa, const float uv[4][2],
+                                 float r_values[4]);
+float uvedit_stretch_area_value(float area, float uv_area);
+/* Pins are drawn about twice the vertex size, kept odd or even like it. */
+int uvedit_pin_point_size(int size);
+
 struct bContext;
 struct wmOperatorType;
 

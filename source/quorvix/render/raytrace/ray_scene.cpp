@@ -12,6 +12,8 @@
 #include "RE_render_types.h"
 #include "material_types.h"
 #include "ray_scene.h"
+
+#include "huge_pages.h"
 #include "ray_shade.h"
 #include "material_shade.h"
 #include "shading_point.h"
@@ -188,15 +190,18 @@ static void ray_scene_fill(RenderSession *re)
 
   RayAccelObject *tree = ray_accel_new(re, re->settings.raytrace_structure, faces + instances);
   re->ray_tree = tree;
+  /* Mapped, of zero pages: the heap clears a block this large all over first. */
   void *records;
+  const size_t bytes = size_t(faces) * (primitives ? sizeof(FacePrimitive) : sizeof(TraceFace));
   if (primitives) {
-    records = MEM_calloc_array<FacePrimitive>(size_t(faces), "Raytrace vlak-primitives");
+    records = MEM_alloc_block_mapped(bytes, "Raytrace vlak-primitives");
     re->ray_primitives = records;
   }
   else {
-    records = MEM_calloc_array<TraceFace>(size_t(faces), "Render ray faces");
+    records = MEM_alloc_block_mapped(bytes, "Render ray faces");
     re->ray_faces = records;
   }
+  render_huge_pages_advise(records, bytes);
 
   int next = 0;
   for (ObjectInstanceRen *obi = static_cast<ObjectInstanceRen *>(re->instance_list.first); obi;

@@ -84,6 +84,10 @@ static void wm_userdef_defaults(void)
   /* New keys: Bezier interpolation with automatic handles, as older preferences are patched to. */
   QKE_userdef.ipo_new = 2;
   QKE_userdef.keyhandles_new = 1;
+  /* Grease pencil: an eraser of radius 0 erases nothing; the spacing older preferences get. */
+  QKE_userdef.gp_eraser = 25;
+  QKE_userdef.gp_manhattendist = 1;
+  QKE_userdef.gp_euclideandist = 2;
 }
 
 bool wm_startup_doc_build(void)

@@ -216,6 +216,9 @@ void expect_default_session(const QuorvFileData *qfd)
   EXPECT_EQ(qfd->user->savetime, 2);
   EXPECT_EQ(qfd->user->undosteps, 32);
   EXPECT_EQ(qfd->user->dpi, 72);
+  EXPECT_EQ(qfd->user->gp_eraser, 25);
+  EXPECT_EQ(qfd->user->gp_manhattendist, 1);
+  EXPECT_EQ(qfd->user->gp_euclideandist, 2);
 }
 
 TEST_F(StartupDocument, BuiltInDocumentHoldsTheDefaultSession)

@@ -6,6 +6,7 @@
 
 #include "GPU_extensions.h"
 #include "gpu_test_context.h"
+#include "gpu_test_feedback.h"
 
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
@@ -36,13 +37,8 @@ namespace
 
 constexpr int kSize = 64;
 
-struct FeedbackVertex {
-  float x, y, alpha;
-};
-struct Primitive {
-  GLenum kind; /* GL_POINT_TOKEN, GL_LINE_TOKEN (resets too) or GL_POLYGON_TOKEN */
-  std::vector<FeedbackVertex> verts;
-};
+using FeedbackVertex = GPUFeedbackVertex;
+using Primitive = GPUFeedbackPrimitive;
 
 class GpencilDrawGL : public ::testing::Test
 {
@@ -118,45 +114,9 @@ protected:
     return capture([&] { gp_draw_data(gpd, 0, 0, kSize, kSize, cfra, dflag); });
   }
   /* What draw sends to GL. */
-  std::vector<Primitive> capture(const std::function<void()> &draw)
+  static std::vector<Primitive> capture(const std::function<void()> &draw)
   {
-    std::vector<GLfloat> buffer(1 << 16);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const int n = glRenderMode(GL_RENDER);
-    EXPECT_GE(n, 0) << "feedback buffer overflow";
-    std::vector<Primitive> out;
-    auto vertex = [&](int &i) {
-      FeedbackVertex v{buffer[size_t(i)], buffer[size_t(i) + 1], buffer[size_t(i) + 6]};
-      i += 7;
-      return v;
-    };
-    for (int i = 0; i < n;) {
-      const auto token = GLenum(buffer[size_t(i++)]);
-      Primitive p{token, {}};
-      if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
-          token == GL_COPY_PIXEL_TOKEN) {
-        p.verts.push_back(vertex(i));
-      }
-      else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-        p.kind = GL_LINE_TOKEN;
-        p.verts.push_back(vertex(i));
-        p.verts.push_back(vertex(i));
-      }
-      else if (token == GL_POLYGON_TOKEN) {
-        const int count = int(buffer[size_t(i++)]);
-        for (int k = 0; k < count; k++) {
-          p.verts.push_back(vertex(i));
-        }
-      }
-      else if (token == GL_PASS_THROUGH_TOKEN) {
-        i++;
-        continue;
-      }
-      out.push_back(p);
-    }
-    return out;
+    return gpu_test_feedback_capture(draw);
   }
   /* The alpha each stroke height was drawn with (heights rounded to pixels). */
   static std::map<int, float> alpha_by_height(const std::vector<Primitive> &prims)
@@ -164,7 +124,7 @@ protected:
     std::map<int, float> out;
     for (const Primitive &p : prims) {
       for (const FeedbackVertex &v : p.verts) {
-        out[int(std::lround(v.y))] = v.alpha;
+        out[int(std::lround(v.y))] = v.rgba[3];
       }
     }
     return out;

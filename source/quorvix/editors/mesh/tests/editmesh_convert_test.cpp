@@ -466,4 +466,52 @@ TEST_F(EditMeshConvert, LoadMatchesCreatingEachElementThroughTheHash)
   }
 }
 
+/* A load hands its elements' data out of one run of blocks: the data lives through releasing a
+ * loaded face, a face made after the load, a layer added (every block moved) and writing back. */
+TEST_F(EditMeshConvert, LoadedFaceDataLivesThroughReleaseNewFaceLayerAddAndWriteBack)
+{
+  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+                           {{0, 1, 2, 3}, {1, 4, 5, 2}});
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  auto *stored = static_cast<MTFace *>(
+      CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, me->totface));
+  stored[0].uv[0][0] = 10.0f;
+  stored[1].uv[0][0] = 11.0f;
+  QKE_mesh_refresh_layer_pointers(me);
+  const auto uv_of = [](EditMesh *em, EditMeshFace *efa) {
+    const auto *tf = static_cast<const MTFace *>(
+        CustomData_block_active_element(&em->fdata, efa->data, CDMTFace));
+    return tf ? tf->uv[0][0] : -1.0f;
+  };
+
+  EM_editmesh_from_mesh(scene, ob);
+  EditMesh *em = me->edit_mesh;
+  auto *first = static_cast<EditMeshFace *>(em->faces.first);
+  EditMeshFace *second = first->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(uv_of(em, first), 10.0f);
+  EXPECT_EQ(uv_of(em, second), 11.0f);
+
+  QVI_list_unlink(&em->faces, first);
+  EM_face_release(em, first);
+  auto *v = static_cast<EditMeshVert *>(em->verts.first);
+  EditMeshFace *made = EM_face_create(em, v, v->next, v->next->next, nullptr, nullptr, nullptr);
+  ASSERT_NE(made, nullptr);
+  static_cast<MTFace *>(CustomData_block_active_element(&em->fdata, made->data, CDMTFace))
+      ->uv[0][0] = 12.0f;
+
+  EM_data_layer_add(em, &em->fdata, CDMCol);
+  EXPECT_EQ(uv_of(em, second), 11.0f);
+  EXPECT_EQ(uv_of(em, made), 12.0f);
+  EXPECT_NE(CustomData_block_active_element(&em->fdata, second->data, CDMCol), nullptr);
+
+  EM_mesh_from_editmesh(scene, ob);
+  ASSERT_EQ(me->totface, 2);
+  const auto *back = static_cast<const MTFace *>(CustomData_active_layer_data(&me->fdata, CDMTFace));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back[0].uv[0][0], 11.0f);
+  EXPECT_EQ(back[1].uv[0][0], 12.0f);
+  edit_mesh_free(ob);
+}
+
 } // namespace

@@ -355,6 +355,35 @@ TEST_F(UvUnwrapOps, ProjectionsPlaceTheCornersWhereTheViewSeesThem)
   }
 }
 
+TEST_F(UvUnwrapOps, ThroughTheCameraInCameraView)
+{
+  /* An orthographic camera of scale 4 at z = 5 looking down -z sees x, y in [-2, 2]: the quad
+   * at +-1 fills the middle half, squeezed on the render's shorter side. */
+  Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
+  QVI_m4_identity(camera->obmat);
+  camera->obmat[3][2] = 5.0f;
+  static_cast<Camera *>(camera->data)->type = CAM_ORTHO;
+  static_cast<Camera *>(camera->data)->ortho_scale = 4.0f;
+  v3d.camera = camera;
+  rv3d.persp = RV3D_CAMOB;
+  struct Case {
+    short xsch, ysch;
+    float u_max, v_max;
+  } cases[] = {{100, 100, 0.75f, 0.75f}, {200, 100, 0.75f, 1.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.xsch);
+    scene->r.xsch = c.xsch;
+    scene->r.ysch = c.ysch;
+    edit_selected({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {{0, 1, 2, 3}});
+    EXPECT_EQ(call("UV_OT_project_from_view"), OPERATOR_FINISHED);
+    EXPECT_NEAR(tf(0)->uv[0][0], 1.0f - c.u_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[0][1], 1.0f - c.v_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[2][0], c.u_max, 1e-6f);
+    EXPECT_NEAR(tf(0)->uv[2][1], c.v_max, 1e-6f);
+    edit_mesh_free(obedit);
+  }
+}
+
 TEST_F(UvUnwrapOps, CreatingUVsSelectsEveryFace)
 {
   Image *image = QKE_image_add_generated("editor image", 8, 8, 0, 0, nullptr);
