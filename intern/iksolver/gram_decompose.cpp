@@ -9,6 +9,9 @@
 #include <cmath>
 #include <utility>
 
+/* Four doubles, loaded and stored at any double's alignment. */
+typedef double ik_v4d __attribute__((vector_size(32), aligned(8), may_alias));
+
 /* The task rows the fixed work space holds; taller systems take the general path. */
 static constexpr int IK_GRAM_MAX_ROWS = 12;
 
@@ -178,7 +181,7 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
 }
 
 [[gnu::always_inline]] static inline bool ik_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u,
-                                                              IK_QVector &w, IK_QMatrix &v,
+                                                              IK_QVector &w,
                                                               IK_QMatrix &b, IK_QVector &scratch,
                                                               double min_ratio)
 {
@@ -188,7 +191,6 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     return false;
   }
   u.resize(m, m);
-  v.resize(n, m);
   w.resize(m);
   scratch.resize(m);
   b.resize(m, n);
@@ -223,11 +225,18 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     for (int j = 0; j < n; j++) {
       bi[j] = f0 * a0[j];
     }
-    for (int r = 1; r < m; r++) {
-      const double f = zi[r];
-      const double *__restrict ar = a[r];
-      for (int j = 0; j < n; j++) {
-        bi[j] += f * ar[j];
+    /* The other rows four columns at a time, summed in registers in the plain loop's order. */
+    int j = 0;
+    for (; j + 3 < n; j += 4) {
+      ik_v4d sum = *reinterpret_cast<const ik_v4d *>(bi + j);
+      for (int r = 1; r < m; r++) {
+        sum += zi[r] * *reinterpret_cast<const ik_v4d *>(a[r] + j);
+      }
+      *reinterpret_cast<ik_v4d *>(bi + j) = sum;
+    }
+    for (; j < n; j++) {
+      for (int r = 1; r < m; r++) {
+        bi[j] += zi[r] * a[r][j];
       }
     }
     sv[i] = std::sqrt(ik_dot(bi, bi, n));
@@ -279,10 +288,6 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     for (int k = 0; k < m; k++) {
       u[k][c] = zt[i][k];
     }
-    const double *__restrict bc = b[c];
-    for (int j = 0; j < n; j++) {
-      v[j][c] = bc[j];
-    }
   }
   return true;
 }
@@ -290,17 +295,17 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
 /* The same code compiled for processors with AVX2 and FMA, chosen at run time: the products
  * and dot products above are most of an IK iteration. */
 [[gnu::target("avx2,fma")]] static bool ik_gram_decompose_avx2(const IK_QMatrix &a, IK_QMatrix &u,
-                                                              IK_QVector &w, IK_QMatrix &v,
-                                                              IK_QMatrix &b, IK_QVector &scratch,
+                                                              IK_QVector &w,
+                                                              IK_QMatrix &vt, IK_QVector &scratch,
                                                               double min_ratio)
 {
-  return ik_gram_decompose(a, u, w, v, b, scratch, min_ratio);
+  return ik_gram_decompose(a, u, w, vt, scratch, min_ratio);
 }
 
-bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &v,
-                       IK_QMatrix &b, IK_QVector &scratch, double min_ratio)
+bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w,
+                       IK_QMatrix &vt, IK_QVector &scratch, double min_ratio)
 {
   static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return avx2 ? ik_gram_decompose_avx2(a, u, w, v, b, scratch, min_ratio) :
-                ik_gram_decompose(a, u, w, v, b, scratch, min_ratio);
+  return avx2 ? ik_gram_decompose_avx2(a, u, w, vt, scratch, min_ratio) :
+                ik_gram_decompose(a, u, w, vt, scratch, min_ratio);
 }

@@ -31,9 +31,14 @@ void IMB_exr_write_pixels(void *handle);
 /* The tile whose first pixel is (x, y) of the level, from the channels' pointers. */
 void IMB_exrtile_write_tile(void *handle, int x, int y, int level);
 
-/* Opens path when it is an OpenEXR file of more than 32 bytes, with one channel (no pointer) per
- * channel of the file; 1 and the size, else 0. */
+/* Opens path when it is an OpenEXR file of more than 32 bytes whose picture is within the load
+ * budget, with one channel (no pointer) per channel of the file; 1 and the size, else 0 (with a
+ * line naming the file past the budget). */
 int IMB_exr_read_open(void *handle, const char *path, int *width, int *height);
+/* As IMB_exr_read_open for a caller whose buffers already hold a picture of held_width x
+ * held_height: a file of that size opens past the budget, any other size is held to it. */
+int IMB_exr_read_open_held(void *handle, const char *path, int held_width, int held_height,
+                           int *width, int *height);
 void IMB_exr_read_pixels(void *handle);
 
 /* Calls add_layer for each layer of a handle from a multilayer file and, when it gives a layer,

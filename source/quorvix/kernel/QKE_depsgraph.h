@@ -108,6 +108,15 @@ struct DagForest {
   DagNode **finished; /* the scene sort's finished nodes, finished_capacity entries, "DAG finished" */
   int finished_capacity;
   int base_count; /* bases listed in the scene at the last dag_build_scene */
+  /* Set by the scene sort when its walk left every base where it stood (so that sorting again
+   * moves nothing) and the list had no cycle; cleared by every build. The list's ends as that
+   * sort left them (or as DAG_sort_scene_bases_pushed kept them) tell whether it stands so. */
+  int bases_as_sorted;
+  Base *sorted_first, *sorted_last;
+  /* While DAG_sort_scene_bases_pushed builds one object: relations into watched from other
+   * nodes. */
+  DagNode *watched;
+  int watched_parents;
   /* While the scene is built: every relation between objects ors its bits into the dependent
    * node's color, which so collects the union of all relations into it. */
   int union_into_objects;
@@ -167,6 +176,15 @@ void dag_check_cycle(DagForest *forest);
 /* Rebuilds the graph and re-orders the scene's bases: what an object depends on comes first,
  * objects on cycles stand in front of all ("cyclic %s\n" each). Sets SCE_RECALC_SORTED. */
 void DAG_sort_scene_bases(Scene *scene);
+/* DAG_sort_scene_bases after base was pushed on the front of the scene's list (and nothing else
+ * changed since the last sort): when the other bases stand as the last sort left them, none of
+ * them moves, and base's object depends on nothing but the scene and is no collider or field,
+ * the full sort would leave the list as it is, so base's object only joins the graph; otherwise
+ * the full sort runs. */
+void DAG_sort_scene_bases_pushed(Scene *scene, Base *base);
+/* True when the scene's graph, standing as its last sort left it, shows that ob has no base in
+ * the scene; false when it has one or that is not known (the caller then looks). */
+bool DAG_scene_surely_lacks_object(const Scene *scene, const Object *ob);
 /* Orders the pose channels of an armature object parents first (needs the pose hooks). */
 void DAG_pose_channels_sort(Object *ob);
 /* Orders the object lists of groups whose objects are all in the scene like the scene's bases. */

@@ -317,7 +317,8 @@ static Base *rna_Scene_objects_link(Scene *scene, bContext *C, ReportList *repor
   if (!ob) {
     return nullptr;
   }
-  if (QKE_scene_find_base(ob, scene)) {
+  /* The graph of a sorted scene answers without a walk over every base. */
+  if (!DAG_scene_surely_lacks_object(scene, ob) && QKE_scene_find_base(ob, scene)) {
     QKE_report_list_add_formatted(reports, RPT_ERROR, "Object \"%s\" is already in scene \"%s\".",
                         rna_id_plain_name(&ob->id), rna_id_plain_name(&scene->id));
     return nullptr;
@@ -334,7 +335,7 @@ static Base *rna_Scene_objects_link(Scene *scene, bContext *C, ReportList *repor
     ob->lay = scene->lay;
   }
   ob->recalc |= OB_RECALC_ALL;
-  DAG_sort_scene_bases(scene);
+  DAG_sort_scene_bases_pushed(scene, base);
   return base;
 }
 

@@ -188,7 +188,7 @@ Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const f
     ED_object_base_set_active(C, base);
   }
   ED_object_base_transform_init(C, base, loc, rot);
-  DAG_sort_scene_bases(scene);
+  DAG_sort_scene_bases_pushed(scene, base);
   if (ED_object_service_hooks.preview_id_changed) {
     ED_object_service_hooks.preview_id_changed(QKE_globals.main, static_cast<ID *>(ob->data));
   }

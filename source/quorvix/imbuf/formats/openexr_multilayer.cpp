@@ -7,6 +7,8 @@
 #include "IMB_exr.h"
 #include "openexr_intern.h"
 
+#include "formats_intern.h"
+
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
@@ -22,6 +24,7 @@
 
 #include <Iex.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -359,7 +362,9 @@ static void imb_exr_channels_from_header(ExrHandle *data)
   }
 }
 
-int IMB_exr_read_open(void *handle, const char *path, int *width, int *height)
+/* held_width x held_height: the picture the caller's buffers already hold (0 x 0: none). */
+static int imb_exr_read_open(void *handle, const char *path, int held_width, int held_height,
+                             int *width, int *height)
 {
   ExrHandle *data = static_cast<ExrHandle *>(handle);
   struct stat st;
@@ -390,13 +395,27 @@ int IMB_exr_read_open(void *handle, const char *path, int *width, int *height)
   Mem_IStream *stream = new Mem_IStream(bytes->data(), bytes->size(), path);
   try {
     Imf::InputFile *file = new Imf::InputFile(*stream, Imf::globalThreadCount());
+    int xmin, ymin, file_width, file_height;
+    openexr_data_window(file->header(), &xmin, &ymin, &file_width, &file_height);
+    /* A picture of the size the caller already holds costs it nothing more to read. */
+    const bool held = held_width > 0 && file_width == held_width && file_height == held_height;
+    if (!held) {
+      ImbLoadSource source(path);
+      if (!imb_load_size_allowed("OpenEXR multilayer", uint64_t(std::max(file_width, 0)),
+                                 uint64_t(std::max(file_height, 0)))) {
+        delete file;
+        delete stream;
+        delete bytes;
+        return 0;
+      }
+    }
     IMB_exr_channels_clear(data);
     imb_exr_multilayer_file_close(data);
     data->ifile = file;
     data->istream = stream;
     data->bytes = bytes;
-    int xmin, ymin;
-    openexr_data_window(file->header(), &xmin, &ymin, &data->width, &data->height);
+    data->width = file_width;
+    data->height = file_height;
     *width = data->width;
     *height = data->height;
     imb_exr_channels_from_header(data);
@@ -408,6 +427,17 @@ int IMB_exr_read_open(void *handle, const char *path, int *width, int *height)
     delete bytes;
     return 0;
   }
+}
+
+int IMB_exr_read_open(void *handle, const char *path, int *width, int *height)
+{
+  return imb_exr_read_open(handle, path, 0, 0, width, height);
+}
+
+int IMB_exr_read_open_held(void *handle, const char *path, int held_width, int held_height,
+                           int *width, int *height)
+{
+  return imb_exr_read_open(handle, path, held_width, held_height, width, height);
 }
 
 void IMB_exr_read_pixels(void *handle)

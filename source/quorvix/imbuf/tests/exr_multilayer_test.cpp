@@ -264,6 +264,49 @@ TEST(ExrMultilayer, ReadByPathFillsTheChannelsSet)
   }
 }
 
+/* A multilayer file past the load budget is refused with one line naming it, unless the caller
+ * already holds a picture of its size. */
+TEST(ExrMultilayer, ReadOpenKeepsTheLoadBudget)
+{
+  ScratchDir dir;
+  const std::string path = dir.file("wide.exr");
+  std::vector<std::vector<float>> planes;
+  write_multilayer(path, {{"RL", "Combined.R"}}, 1001, 1000, &planes);
+  int megapixels = 1;
+  IMB_userdef_pixel_limit = &megapixels;
+
+  struct Row {
+    int held_width, held_height, opened;
+  };
+  for (const Row &row : {Row{0, 0, 0}, Row{1000, 1000, 0}, Row{1001, 1001, 0}, Row{1001, 1000, 1}}) {
+    void *handle = IMB_exr_handle_new();
+    int width = 0, height = 0;
+    testing::internal::CaptureStderr();
+    const int opened = row.held_width == 0 ? IMB_exr_read_open(handle, path.c_str(), &width, &height)
+                                           : IMB_exr_read_open_held(handle, path.c_str(), row.held_width,
+                                                                    row.held_height, &width, &height);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened, row.opened) << row.held_width << " x " << row.held_height;
+    if (row.opened) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(width, 1001);
+      EXPECT_EQ(height, 1000);
+    } else {
+      EXPECT_EQ(err, path + ": OpenEXR multilayer picture of 1001 x 1000 pixels is above the load "
+                            "budget of 1000000 pixels (the Image Pixel Limit preference raises it)\n");
+    }
+    IMB_exr_handle_free(handle);
+  }
+
+  /* Within a raised budget the file opens without a held size. */
+  megapixels = 2;
+  void *handle = IMB_exr_handle_new();
+  int width = 0, height = 0;
+  EXPECT_EQ(IMB_exr_read_open(handle, path.c_str(), &width, &height), 1);
+  IMB_exr_handle_free(handle);
+  IMB_userdef_pixel_limit = nullptr;
+}
+
 TEST(ExrMultilayer, TilesWrittenToADescriptorReadBack)
 {
   ScratchDir dir;

@@ -358,6 +358,9 @@ void dag_add_relation(DagForest *forest, DagNode *from, DagNode *to, short type,
   if (!forest || !from || !to) {
     return;
   }
+  if (to == forest->watched && from != to) {
+    forest->watched_parents++;
+  }
   DagAdjList *entry = qke_find_relation(forest, from, to);
   if (forest->union_into_objects && from->type == ID_OB && to->type == ID_OB) {
     to->color |= type;
@@ -390,6 +393,10 @@ void qke_dag_forest_reset(DagForest *forest)
   forest->node_count = 0;
   forest->parent_lists_gone = 0;
   forest->union_into_objects = 0;
+  forest->bases_as_sorted = 0;
+  forest->sorted_first = forest->sorted_last = nullptr;
+  forest->watched = nullptr;
+  forest->watched_parents = 0;
 }
 
 void dag_forest_free(DagForest *forest)

@@ -748,17 +748,19 @@ void dag_check_cycle(DagForest *forest)
  * unreached rest is checked alone, and only a graph with a cycle gets the levels and their
  * report. The report comes before anything the caller prints after the walk, as when the check
  * runs first; the walk does not read what the check writes (levels, colours). */
-static void qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
+static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
                                           void (*finish)(DagNode *node, void *user), void *user)
 {
   bool back_edge = false;
   qke_dag_depth_first_finish(forest, root, finish, user, &back_edge);
   /* A cycle through a node the walk reached lies wholly among reached nodes and shows as a
    * relation back to a gray node; the nodes left white are checked alone. */
-  if (back_edge || !qke_dag_orders_all(forest, true)) {
+  const bool cycle = back_edge || !qke_dag_orders_all(forest, true);
+  if (cycle) {
     qke_dag_report_cycles(forest);
   }
   qke_dag_drop_parent_lists(forest);
+  return cycle;
 }
 
 /* The sorts' walk: depth-first from the root, always into the first white child; a node is
@@ -840,10 +842,18 @@ static void qke_scene_sort_finish(DagNode *node, void *user)
  * the scene's bases it is linked in one pass; otherwise they leave the scene's list one by one
  * and the rest (cycles, an object's further bases) stays behind in its order. */
 static ListBase qke_scene_sorted_bases(Scene *scene, const qke_SceneSortData &data,
-                                       int base_count)
+                                       int base_count, bool *r_unmoved)
 {
   ListBase sorted = {nullptr, nullptr};
+  *r_unmoved = false;
   if (data.count == base_count) {
+    /* Whether the walk gave the list as it stands. */
+    bool unmoved = true;
+    Base *listed = static_cast<Base *>(scene->base.first);
+    for (int i = data.count - 1; i >= 0 && unmoved; i--, listed = listed->next) {
+      unmoved = listed == data.finished[i]->base;
+    }
+    *r_unmoved = unmoved && listed == nullptr;
     Base *prev = nullptr;
     for (int i = data.count - 1; i >= 0; i--) {
       Base *base = data.finished[i]->base;
@@ -886,8 +896,10 @@ void DAG_sort_scene_bases(Scene *scene)
     return;
   }
   qke_SceneSortData data = {finished, 0};
-  qke_dag_sort_with_cycle_check(forest, forest->first, qke_scene_sort_finish, &data);
-  ListBase sorted = qke_scene_sorted_bases(scene, data, forest->base_count);
+  const bool cycle =
+      qke_dag_sort_with_cycle_check(forest, forest->first, qke_scene_sort_finish, &data);
+  bool unmoved = false;
+  ListBase sorted = qke_scene_sorted_bases(scene, data, forest->base_count, &unmoved);
 
   while (Base *base = static_cast<Base *>(scene->base.first)) {
     QVI_list_unlink(&scene->base, base);
@@ -895,6 +907,9 @@ void DAG_sort_scene_bases(Scene *scene)
     std::printf("cyclic %s\n", base->object ? base->object->id.name : "");
   }
   scene->base = sorted;
+  forest->bases_as_sorted = unmoved && !cycle;
+  forest->sorted_first = static_cast<Base *>(scene->base.first);
+  forest->sorted_last = static_cast<Base *>(scene->base.last);
 
   dag_sort_group_objects(scene);
 
@@ -904,6 +919,78 @@ void DAG_sort_scene_bases(Scene *scene)
       std::printf(" %s\n", base->object ? base->object->id.name : "");
     }
   }
+  scene->recalc |= SCE_RECALC_SORTED;
+}
+
+/* Whether the scene's list and graph stand as the last sort left them: a sort that moved
+ * nothing, ends unchanged, and no group (the sort also orders groups, whose order a sort can
+ * change again, and tags their objects). */
+static bool qke_scene_stands_sorted(const Scene *scene, const Base *first)
+{
+  const DagForest *forest = scene->theDag;
+  return forest && forest->bases_as_sorted && forest->first && forest->first->ob == scene &&
+         forest->sorted_first == first && forest->sorted_last == scene->base.last &&
+         !(QKE_globals.main && QKE_globals.main->groups.first) &&
+         !(QKE_globals.flags & QKE_GFLAG_DEBUG);
+}
+
+bool DAG_scene_surely_lacks_object(const Scene *scene, const Object *ob)
+{
+  /* Every base's object has a node in the graph of the last sort. */
+  return scene && ob && qke_scene_stands_sorted(scene, static_cast<Base *>(scene->base.first)) &&
+         !dag_find_node(scene->theDag, const_cast<Object *>(ob));
+}
+
+/* Why nothing moves: the object's base is the first, so the build reaches it first and its
+ * relation from the root is the root's last; nothing else leads to it, so the walk reaches it
+ * after every other node, in the walk those nodes had without it, and it finishes last: the
+ * first base. The rest stand as the sort that left them unmoved. */
+void DAG_sort_scene_bases_pushed(Scene *scene, Base *base)
+{
+  if (!scene || !base || scene->base.first != base || !base->object || !base->next ||
+      !qke_scene_stands_sorted(scene, base->next)) {
+    DAG_sort_scene_bases(scene);
+    return;
+  }
+  DagForest *forest = scene->theDag;
+  Object *ob = base->object;
+  /* A node already there: another object depends on it or it has a base. Colliders and fields
+   * gain relations from other objects' builds; a proxy and an instanced group build more. */
+  if (dag_find_node(forest, ob) || ob->proxy || ob->dup_group ||
+      (QKE_dag_hooks.object_deflect_or_field && QKE_dag_hooks.object_deflect_or_field(ob))) {
+    DAG_sort_scene_bases(scene);
+    return;
+  }
+  DagNode *root = forest->first;
+  DagNode *node = dag_add_node(forest, ob);
+  if (!node) {
+    DAG_sort_scene_bases(scene);
+    return;
+  }
+  forest->watched = node;
+  forest->watched_parents = 0;
+  /* Every relation of the build has the new node at one end, so the parent lists of this build
+   * alone find repeats, where the child lists would walk the root's relation to every object. */
+  forest->parent_lists_gone = 0;
+  qke_build_object(forest, root, scene, ob, DAG_SCENE_SORT_MASK);
+  forest->parent_lists_gone = 1;
+  forest->watched = nullptr;
+  node->parent = nullptr;
+  node->parent_count = 0;
+  bool alone = forest->watched_parents == 1 && root->child && root->child->node == node;
+  for (DagAdjList *it = node->child; it; it = it->next) {
+    it->node->parent = nullptr;
+    it->node->parent_count = 0;
+    /* Relations to other objects get the union of the relations into them in a full build. */
+    alone = alone && (it->node == node || it->node->type != ID_OB);
+  }
+  if (!alone) {
+    DAG_sort_scene_bases(scene);
+    return;
+  }
+  node->base = base;
+  forest->base_count++;
+  forest->sorted_first = base;
   scene->recalc |= SCE_RECALC_SORTED;
 }
 

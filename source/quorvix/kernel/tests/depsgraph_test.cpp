@@ -623,3 +623,117 @@ TEST(DagQueue, WorksAsAStackAndGrowsPastItsSpares)
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "return null \n");
   dag_queue_delete(queue);
 }
+
+/* Linking one base at a time: after every link the scene whose sort may leave the list as it
+ * stands (DAG_sort_scene_bases_pushed) lists its bases as a twin scene that sorts in full, with
+ * the same messages. The objects and their relations are shared; between links relations change
+ * the way the program changes them, followed by a full sort of both. */
+TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
+{
+  static std::vector<Object *> fields;
+  fields.clear();
+  QKE_dag_hooks.object_deflect_or_field = [](Object *ob) -> int {
+    return std::find(fields.begin(), fields.end(), ob) != fields.end();
+  };
+  Scene *twin = QKE_scene_add("Twin");
+  std::vector<Object *> objects, outside;
+  std::vector<char> driver_keys(600);
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  auto pick = [&](const std::vector<Object *> &from) {
+    return from.empty() ? nullptr : from[next(unsigned(from.size()))];
+  };
+  auto order = [](const Scene *s) {
+    std::vector<const Object *> obs;
+    for (const Base *base = static_cast<const Base *>(s->base.first); base; base = base->next) {
+      obs.push_back(base->object);
+    }
+    return obs;
+  };
+  auto sort_both = [&]() {
+    const std::string out = sort_output(scene);
+    EXPECT_EQ(sort_output(twin), out);
+  };
+  int fast = 0;
+  for (int step = 0; step < 600; step++) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const unsigned what = next(10);
+    if (what < 6 || outside.empty()) {
+      /* A new object, mostly on its own, else with a relation of its own. */
+      char name[16];
+      std::snprintf(name, sizeof(name), "O%d", step);
+      Object *ob = add_object(name, next(4) ? OB_EMPTY : OB_MESH);
+      switch (next(8)) {
+      case 0:
+        ob->parent = pick(objects);
+        break;
+      case 1:
+        if (Object *target = pick(objects)) {
+          constraints.push_back({&ob->constraints, target, nullptr, 0});
+        }
+        break;
+      case 2:
+        fields.push_back(ob);
+        break;
+      default:
+        break;
+      }
+      outside.push_back(ob);
+    } else if (what < 8) {
+      /* An object left outside becomes a target or parent of one inside, or one inside gets a
+       * new parent (sometimes closing a cycle); the program sorts after such a change. */
+      Object *ob = pick(objects);
+      Object *other = next(2) ? pick(outside) : pick(objects);
+      if (ob && other && other != ob) {
+        switch (next(3)) {
+        case 0:
+          ob->parent = other;
+          break;
+        case 1:
+          constraints.push_back({&ob->constraints, other, nullptr, 0});
+          break;
+        default:
+          /* A driver keeps ob a top-level object. */
+          ob->adt = reinterpret_cast<AnimData *>(&driver_keys[size_t(step)]);
+          drivers.push_back({ob->adt, &other->id, "location", 0, nullptr});
+          break;
+        }
+        sort_both();
+      }
+      continue;
+    }
+    /* Link an object from outside into both. */
+    const size_t at = next(unsigned(outside.size()));
+    Object *ob = outside[at];
+    outside.erase(outside.begin() + std::ptrdiff_t(at));
+    EXPECT_FALSE(DAG_scene_surely_lacks_object(scene, pick(objects))) << "linked ones are in";
+    EXPECT_EQ(DAG_scene_surely_lacks_object(scene, ob) && scene->theDag &&
+                  scene->theDag->bases_as_sorted,
+              DAG_scene_surely_lacks_object(scene, ob));
+    objects.push_back(ob);
+    ob->id.us += 2;
+    /* A full sort builds the graph anew, which drops the mark on its root. */
+    if (scene->theDag && scene->theDag->first) {
+      scene->theDag->first->lasttime = -7;
+    }
+    testing::internal::CaptureStdout();
+    DAG_sort_scene_bases_pushed(scene, QKE_scene_add_base(scene, ob));
+    const std::string out = testing::internal::GetCapturedStdout();
+    fast += scene->theDag->first->lasttime == -7;
+    QKE_scene_add_base(twin, ob);
+    EXPECT_EQ(sort_output(twin), out);
+    ASSERT_EQ(order(scene), order(twin));
+  }
+  /* Most links took the path that moves nothing, so the comparison covered it. */
+  EXPECT_GT(fast, 100);
+  QKE_dag_hooks.object_deflect_or_field = nullptr;
+  for (Object *ob : objects) {
+    ob->adt = nullptr;
+  }
+  for (Object *ob : outside) {
+    ob->adt = nullptr;
+  }
+}

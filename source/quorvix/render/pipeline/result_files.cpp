@@ -204,7 +204,12 @@ int render_result_read_file(const char *path, RenderResult *rr)
 {
   void *handle = IMB_exr_handle_new();
   int width = 0, height = 0;
-  if (!IMB_exr_read_open(handle, path, &width, &height)) {
+  /* The result already holds its pixels: a file of its size is read past the load budget, so
+   * that renders larger than the budget (its preference aside) read back. */
+  const int opened = rr ? IMB_exr_read_open_held(handle, path, rr->resolution_x,
+                                                 rr->resolution_y, &width, &height)
+                        : IMB_exr_read_open(handle, path, &width, &height);
+  if (!opened) {
     printf("failed being read %s\n", path);
     IMB_exr_handle_free(handle);
     return 0;

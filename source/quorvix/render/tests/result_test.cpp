@@ -442,6 +442,39 @@ TEST_F(ResultFileTest, ReadingAFileOfAnotherSizeKeepsTheFreshResult)
   render_result_free(small);
 }
 
+/* The render's own files read back whatever the load budget: the result holds their pixels
+ * already. A file of another size stays held to the budget. */
+TEST_F(ResultFileTest, ARenderLargerThanTheLoadBudgetReadsBack)
+{
+  int megapixels = 1;
+  IMB_userdef_pixel_limit = &megapixels;
+  re->win_width = 1100;
+  re->win_height = 1000;
+  re->disp_rect = rcti{0, 1100, 0, 1000};
+  add_layer("L", RE_PASS_COMBINED);
+  RenderResult *wide = new_result(0, 1100, 0, 1000);
+  static_cast<RenderLayer *>(wide->layers.first)->rect[5] = 0.25f;
+  ASSERT_EQ(RE_result_write_multilayer(wide, file("wide.exr").c_str(), 2, nullptr), 1);
+
+  RenderResult *same = new_result(0, 1100, 0, 1000);
+  EXPECT_EQ(render_result_read_file(file("wide.exr").c_str(), same), 1);
+  EXPECT_EQ(static_cast<RenderLayer *>(same->layers.first)->rect[5], 0.25f);
+
+  RenderResult *other = new_result(0, 4, 0, 4);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(render_result_read_file(file("wide.exr").c_str(), other), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(err, file("wide.exr") + ": OpenEXR multilayer picture of 1100 x 1000 pixels is above "
+                                    "the load budget of 1000000 pixels (the Image Pixel Limit "
+                                    "preference raises it)\n");
+  IMB_userdef_pixel_limit = nullptr;
+  render_result_free(other);
+  render_result_free(same);
+  render_result_free(wide);
+}
+
 TEST_F(ResultFileTest, AFileWhoseFolderCannotBeMadeIsRefusedWithAReport)
 {
   add_layer("L", RE_PASS_COMBINED);
