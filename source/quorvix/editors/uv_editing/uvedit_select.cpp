@@ -666,18 +666,11 @@ int uvedit_select_location_invoke(bContext *C, wmOperator *op, const wmEvent *ev
   return op->type->on_exec(C, op);
 }
 
-static int select_exec(bContext *C, wmOperator *op)
+static int pick_exec(bContext *C, wmOperator *op, bool loop)
 {
   float co[2];
   RNA_float_get_array(op->ptr, "location", co);
-  return uvedit_mouse_select(C, co, RNA_boolean_get(op->ptr, "extend") != 0, false);
-}
-
-static int select_loop_exec(bContext *C, wmOperator *op)
-{
-  float co[2];
-  RNA_float_get_array(op->ptr, "location", co);
-  return uvedit_mouse_select(C, co, RNA_boolean_get(op->ptr, "extend") != 0, true);
+  return uvedit_mouse_select(C, co, RNA_boolean_get(op->ptr, "extend") != 0, loop);
 }
 
 /* Linked selection works on the UV bits; with sync selection the mesh selection decides. */
@@ -732,7 +725,7 @@ static int unlink_selection_exec(bContext *C, wmOperator *op)
 void UV_OT_select(wmOperatorType *ot)
 {
   uvedit_select_op_define(ot, "Select", "UV_OT_select", "Select UV vertice");
-  ot->on_exec = select_exec;
+  ot->on_exec = [](bContext *C, wmOperator *op) { return pick_exec(C, op, false); };
   ot->on_invoke = uvedit_select_location_invoke;
   uvedit_select_props_extend(ot);
   uvedit_select_props_location(ot);
@@ -742,7 +735,7 @@ void UV_OT_select_loop(wmOperatorType *ot)
 {
   uvedit_select_op_define(ot, "Loop Select", "UV_OT_select_loop",
                           "Select a loop of connected UV vertices");
-  ot->on_exec = select_loop_exec;
+  ot->on_exec = [](bContext *C, wmOperator *op) { return pick_exec(C, op, true); };
   ot->on_invoke = uvedit_select_location_invoke;
   uvedit_select_props_extend(ot);
   uvedit_select_props_location(ot);
