@@ -28,8 +28,13 @@ struct BOP_BSPNode {
   /* Full answer: IN, OUT, IN_OUT, IN_ON, OUT_ON (UNCLASSIFIED never for a real triangle). */
   BOP_TAG classifyFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                        const BOP_Plane &f) const;
-  /* One path down the tree: IN or OUT. */
+  /* One path down the tree: IN or OUT. straddled (when given) tells whether the walk had
+   * to choose a piece of the triangle somewhere. */
   BOP_TAG classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
+                           const BOP_Plane &f, bool *straddled = nullptr) const;
+  /* IN or OUT for the triangle's centroid; where the centroid lies on a plane, the whole
+   * triangle decides the side as in classifyFaceFast. */
+  BOP_TAG classifyCentroid(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                            const BOP_Plane &f) const;
 };
 
