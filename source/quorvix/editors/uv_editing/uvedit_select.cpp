@@ -109,11 +109,6 @@ static void index_faces(EditMesh *em)
   }
 }
 
-static int face_mask(const EditMeshFace *efa)
-{
-  return efa->v4 ? UV_FACE_SEL_ALL : 0x1c;
-}
-
 void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
 {
   EditMesh *em = s.em;
@@ -414,7 +409,7 @@ static void uvedit_select_linked(const UvSelectScope &s, const UvNearestHit *hit
     a = 0;
     for (EditMeshFace *efa = first_face(); efa && a < totface; efa = efa->next, a++) {
       MTFace *tf = ED_uvedit_face_uv(em, efa);
-      if (flag[a] && tf && (tf->flag & face_mask(efa))) {
+      if (flag[a] && tf && (tf->flag & uvedit_face_select_mask(efa))) {
         any_selected = true;
         break;
       }
@@ -622,21 +617,6 @@ static int uvedit_mouse_select(bContext *C, const float co[2], bool extend, bool
 
 /* ---- Operator types ---- */
 
-static bool uvedit_select_poll(bContext *C)
-{
-  return ED_poll_uvedit(C) != 0;
-}
-
-void uvedit_select_op_define(wmOperatorType *ot, const char *name, const char *idname,
-                             const char *tip)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_poll = uvedit_select_poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 void uvedit_select_props_extend(wmOperatorType *ot)
 {
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend",
@@ -713,7 +693,7 @@ static int unlink_selection_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   uvedit_foreach_shown_face(s.scene, s.image, s.em, [&](EditMeshFace *efa, MTFace *tf) {
-    const int mask = face_mask(efa);
+    const int mask = uvedit_face_select_mask(efa);
     if ((tf->flag & mask) != mask) {
       tf->flag &= char(~UV_FACE_SEL_ALL);
     }
@@ -724,7 +704,7 @@ static int unlink_selection_exec(bContext *C, wmOperator *op)
 
 void UV_OT_select(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Select", "UV_OT_select", "Select UV vertice");
+  uvedit_operator_base(ot, "Select", "UV_OT_select", "Select UV vertice");
   ot->on_exec = [](bContext *C, wmOperator *op) { return pick_exec(C, op, false); };
   ot->on_invoke = uvedit_select_location_invoke;
   uvedit_select_props_extend(ot);
@@ -733,8 +713,8 @@ void UV_OT_select(wmOperatorType *ot)
 
 void UV_OT_select_loop(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Loop Select", "UV_OT_select_loop",
-                          "Select a loop of connected UV vertices");
+  uvedit_operator_base(ot, "Loop Select", "UV_OT_select_loop",
+                       "Select a loop of connected UV vertices");
   ot->on_exec = [](bContext *C, wmOperator *op) { return pick_exec(C, op, true); };
   ot->on_invoke = uvedit_select_location_invoke;
   uvedit_select_props_extend(ot);
@@ -743,16 +723,16 @@ void UV_OT_select_loop(wmOperatorType *ot)
 
 void UV_OT_select_linked(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Select Linked", "UV_OT_select_linked",
-                          "Select all UV vertices linked to the active UV map");
+  uvedit_operator_base(ot, "Select Linked", "UV_OT_select_linked",
+                       "Select all UV vertices linked to the active UV map");
   ot->on_exec = [](bContext *C, wmOperator *op) { return select_linked_run(C, op, false); };
   uvedit_select_props_extend(ot);
 }
 
 void UV_OT_select_linked_pick(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Select Linked Pick", "UV_OT_select_linked_pick",
-                          "Select all UV vertices linked under the mouse");
+  uvedit_operator_base(ot, "Select Linked Pick", "UV_OT_select_linked_pick",
+                       "Select all UV vertices linked under the mouse");
   ot->on_exec = [](bContext *C, wmOperator *op) { return select_linked_run(C, op, true); };
   ot->on_invoke = uvedit_select_location_invoke;
   uvedit_select_props_extend(ot);
@@ -761,7 +741,7 @@ void UV_OT_select_linked_pick(wmOperatorType *ot)
 
 void UV_OT_unlink_selection(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Unlink Selection", "UV_OT_unlink_selection",
-                          "Unlink selected UV vertices from active UV map");
+  uvedit_operator_base(ot, "Unlink Selection", "UV_OT_unlink_selection",
+                       "Unlink selected UV vertices from active UV map");
   ot->on_exec = unlink_selection_exec;
 }

@@ -49,6 +49,3 @@ void uvedit_select_props_extend(wmOperatorType *ot);
 void uvedit_select_props_location(wmOperatorType *ot);
 /* Stores the event's region position as "location" in view coordinates, then runs exec. */
 int uvedit_select_location_invoke(bContext *C, wmOperator *op, const struct wmEvent *event);
-/* Name, identifier, tip, flags register and undo, and the UV editing poll. */
-void uvedit_select_op_define(wmOperatorType *ot, const char *name, const char *idname,
-                             const char *tip);
