@@ -109,17 +109,37 @@ static void index_faces(EditMesh *em)
   }
 }
 
+void uvedit_corner_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool select)
+{
+  if (select) {
+    uvedit_corner_mark(scene, efa, tf, i);
+  } else {
+    uvedit_corner_unmark(scene, efa, tf, i);
+  }
+}
+
+static void uvedit_edge_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool select)
+{
+  if (select) {
+    uvedit_edge_mark(scene, efa, tf, i);
+  } else {
+    uvedit_edge_unmark(scene, efa, tf, i);
+  }
+}
+
+static void uvedit_face_set(Scene *scene, EditMeshFace *efa, MTFace *tf, bool select)
+{
+  if (select) {
+    uvedit_face_mark(scene, efa, tf);
+  } else {
+    uvedit_face_unmark(scene, efa, tf);
+  }
+}
+
 void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
 {
   EditMesh *em = s.em;
   Scene *scene = s.scene;
-  auto set_corner = [&](EditMeshFace *efa, MTFace *tf, int i) {
-    if (select) {
-      uvedit_corner_mark(scene, efa, tf, i);
-    } else {
-      uvedit_corner_unmark(scene, efa, tf, i);
-    }
-  };
   const int sticky = s.sync ? SI_STICKY_DISABLE : uvedit_select_sticky(s);
   auto faces = [&]() { return static_cast<EditMeshFace *>(em->faces.first); };
 
@@ -138,7 +158,7 @@ void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
       MTFace *tf = ED_uvedit_face_uv(em, efa);
       for (int i = 0; tf && i < em_face_corner_count(efa); i++) {
         if (em_face_vert(efa, i)->tmp.l) {
-          set_corner(efa, tf, i);
+          uvedit_corner_set(scene, efa, tf, i, select);
         }
       }
     }
@@ -148,11 +168,7 @@ void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
     for (EditMeshFace *efa = faces(); efa; efa = efa->next) {
       MTFace *tf = ED_uvedit_face_uv(em, efa);
       if (efa->mark1 && tf) {
-        if (select) {
-          uvedit_face_mark(scene, efa, tf);
-        } else {
-          uvedit_face_unmark(scene, efa, tf);
-        }
+        uvedit_face_set(scene, efa, tf, select);
       }
     }
     return;
@@ -171,7 +187,7 @@ void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
       }
       const int f = int(efa->tmp.l);
       for (int i = 0; i < em_face_corner_count(efa); i++) {
-        set_corner(efa, tf, i);
+        uvedit_corner_set(scene, efa, tf, i, select);
         UvMapVert *run = uvedit_run_of(vmap, corner_vert_index(efa, i), f);
         for (UvMapVert *it = run; it; it = uvedit_run_next(run, it)) {
           if (it->face == f) {
@@ -180,7 +196,7 @@ void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
           EditMeshFace *other = EM_face_at_index(it->face);
           MTFace *other_tf = other ? ED_uvedit_face_uv(em, other) : nullptr;
           if (other_tf) {
-            set_corner(other, other_tf, it->corner);
+            uvedit_corner_set(scene, other, other_tf, it->corner, select);
           }
         }
       }
@@ -291,11 +307,9 @@ static int uvedit_select_loop(const UvSelectScope &s, const UvNearestHit &hit,
     bool looking = marks.of(r1) || marks.of(r2);
     while (looking) {
       looking = false;
-      for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa;
-           efa = efa->next) {
-        MTFace *tf = ED_uvedit_face_uv(em, efa);
-        if (efa->mark1 || !tf || !uvedit_face_shown(scene, s.image, efa, tf)) {
-          continue;
+      uvedit_foreach_shown_face(scene, s.image, em, [&](EditMeshFace *efa, MTFace *) {
+        if (efa->mark1) {
+          return;
         }
         const int fn = em_face_corner_count(efa);
         for (int i = 0; i < fn; i++) {
@@ -312,7 +326,7 @@ static int uvedit_select_loop(const UvSelectScope &s, const UvNearestHit &hit,
             break;
           }
         }
-      }
+      });
     }
 
     marks.of(r1) = 1;
@@ -323,11 +337,7 @@ static int uvedit_select_loop(const UvSelectScope &s, const UvNearestHit &hit,
       for (int i = 0; tf && i < em_face_corner_count(efa); i++) {
         UvMapVert *run = run_at(efa, i);
         if (run && marks.of(run)) {
-          if (select) {
-            uvedit_corner_mark(scene, efa, tf, i);
-          } else {
-            uvedit_corner_unmark(scene, efa, tf, i);
-          }
+          uvedit_corner_set(scene, efa, tf, i, select);
         }
       }
     }
@@ -545,11 +555,7 @@ static int uvedit_mouse_select(bContext *C, const float co[2], bool extend, bool
     uvedit_foreach_shown_face(scene, s.image, em, [&](EditMeshFace *efa, MTFace *tf) {
       for (int i = 0; i < em_face_corner_count(efa); i++) {
         if (pick.matches(sticky, limit, corner_vert_index(efa, i), tf->uv[i])) {
-          if (select) {
-            uvedit_corner_mark(scene, efa, tf, i);
-          } else {
-            uvedit_corner_unmark(scene, efa, tf, i);
-          }
+          uvedit_corner_set(scene, efa, tf, i, select);
         }
       }
       any = true;
@@ -561,27 +567,15 @@ static int uvedit_mouse_select(bContext *C, const float co[2], bool extend, bool
     bool select = true;
     if (mode == UV_SELECT_VERTEX) {
       select = !uvedit_corner_test(scene, hit.efa, hit.tf, hit.corner);
-      if (select) {
-        uvedit_corner_mark(scene, hit.efa, hit.tf, hit.corner);
-      } else {
-        uvedit_corner_unmark(scene, hit.efa, hit.tf, hit.corner);
-      }
+      uvedit_corner_set(scene, hit.efa, hit.tf, hit.corner, select);
       flush = 1;
     } else if (mode == UV_SELECT_EDGE) {
       select = !uvedit_edge_test(scene, hit.efa, hit.tf, hit.edge);
-      if (select) {
-        uvedit_edge_mark(scene, hit.efa, hit.tf, hit.edge);
-      } else {
-        uvedit_edge_unmark(scene, hit.efa, hit.tf, hit.edge);
-      }
+      uvedit_edge_set(scene, hit.efa, hit.tf, hit.edge, select);
       flush = 1;
     } else {
       select = !uvedit_face_test(scene, hit.efa, hit.tf);
-      if (select) {
-        uvedit_face_mark(scene, hit.efa, hit.tf);
-      } else {
-        uvedit_face_unmark(scene, hit.efa, hit.tf);
-      }
+      uvedit_face_set(scene, hit.efa, hit.tf, select);
       flush = -1;
     }
     if (sticky != SI_STICKY_DISABLE) {

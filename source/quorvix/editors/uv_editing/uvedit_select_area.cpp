@@ -22,15 +22,6 @@
 
 namespace {
 
-void corner_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool select)
-{
-  if (select) {
-    uvedit_corner_mark(scene, efa, tf, i);
-  } else {
-    uvedit_corner_unmark(scene, efa, tf, i);
-  }
-}
-
 enum { SELECT_TOGGLE = 0, SELECT_SELECT = 1, SELECT_DESELECT = 2, SELECT_INVERT = 3 };
 
 int select_all_exec(bContext *C, wmOperator *op)
@@ -158,7 +149,7 @@ int select_border_exec(bContext *C, wmOperator *op)
     uvedit_foreach_shown_face(s.scene, s.image, s.em, [&](EditMeshFace *efa, MTFace *tf) {
       for (int i = 0; i < em_face_corner_count(efa); i++) {
         if (rect.contains(tf->uv[i]) && (!pins_only || (tf->unwrap & UV_CORNER_PIN(i)))) {
-          corner_set(s.scene, efa, tf, i, select);
+          uvedit_corner_set(s.scene, efa, tf, i, select);
         }
       }
     });
@@ -196,7 +187,7 @@ int circle_select_exec(bContext *C, wmOperator *op)
         const float du = (tf->uv[i][0] - centre[0]) * sx;
         const float dv = (tf->uv[i][1] - centre[1]) * sy;
         if (du * du + dv * dv < 1.0f) {
-          corner_set(s.scene, efa, tf, i, select);
+          uvedit_corner_set(s.scene, efa, tf, i, select);
         }
       }
     }
