@@ -7,6 +7,12 @@
 #include "mesh_types.h"
 #include "object_types.h"
 
+/* The UV selection bits a face has: three corners for a triangle, four for a quad. */
+inline int uvedit_face_select_mask(const EditMeshFace *efa)
+{
+  return efa->v4 ? UV_FACE_SEL_ALL : 0x1c;
+}
+
 /* The edit mesh of a mesh object, or null. */
 inline EditMesh *uvedit_edit_mesh(Object *obedit)
 {
@@ -61,6 +67,9 @@ bool uvedit_ops_poll_image_editor(bContext *C);
 /* Names an operator type with the register and undo flags and the poll uvedit_ops_poll. */
 void uvedit_operator_base(wmOperatorType *ot, const char *name, const char *idname,
                           const char *tip);
+/* After UVs changed: the edit object's data tagged, the UV-data notifier with its mesh;
+ * FINISHED. */
+int uvedit_uvs_changed(bContext *C, Object *obedit);
 
 void UV_OT_align(wmOperatorType *ot);
 void UV_OT_weld(wmOperatorType *ot);

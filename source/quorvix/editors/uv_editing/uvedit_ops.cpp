@@ -273,9 +273,7 @@ int snap_selection_exec(bContext *C, wmOperator *op)
   if (!done) {
     return OPERATOR_CANCELLED;
   }
-  DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-  WM_notifier_add(C, UV_NOTE_DATA, obedit->data);
-  return OPERATOR_FINISHED;
+  return uvedit_uvs_changed(C, obedit);
 }
 
 const EnumPropertyItem align_axis_items[] = {
