@@ -81,6 +81,17 @@ class IMAGE_MT_select(Menu):
 
     def draw(self, context):
         layout = self.layout
+        layout.operator("uv.select_border")
+        layout.operator("uv.select_border", text="Border Select Pinned").pinned = True
+        layout.operator("uv.circle_select")
+        layout.separator()
+        layout.operator("uv.select_all")
+        layout.operator("uv.select_inverse")
+        layout.operator("uv.unlink_selection")
+        layout.separator()
+        layout.operator("uv.select_pinned")
+        layout.operator("uv.select_linked")
+        layout.separator()
         tools = context.tool_settings
         if tools is not None:
             layout.prop(tools, "uv_sync_selection")

@@ -83,4 +83,31 @@ TEST_F(UvOperatorsScript, StretchAverageAndPackLayTheIslandsApartInsideTheUnitSq
   EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
 }
 
+/* The image editor's Select menu, drawn into a layout that records what it offers: the UV
+ * selection operators, not only the selection settings. */
+TEST_F(UvOperatorsScript, SelectMenuOffersTheSelectionOperators)
+{
+  Outcome r;
+  const std::string out = script(
+      {"doc.quorv"},
+      "offered = []\n"
+      "class Props:\n"
+      "    pass\n"
+      "class Layout:\n"
+      "    def operator(self, name, **kw):\n"
+      "        offered.append(name)\n"
+      "        return Props()\n"
+      "    def __getattr__(self, name):\n"
+      "        return lambda *args, **kw: None\n"
+      "class Drawn:\n"
+      "    layout = Layout()\n"
+      "qpy.types.IMAGE_MT_select.draw(Drawn(), qpy.context)\n"
+      "say(sorted(set(offered)))\n",
+      &r);
+  EXPECT_EQ(out,
+            "['uv.circle_select', 'uv.select_all', 'uv.select_border', 'uv.select_inverse', "
+            "'uv.select_linked', 'uv.select_pinned', 'uv.unlink_selection']\n")
+      << r.out << r.err;
+}
+
 } // namespace
