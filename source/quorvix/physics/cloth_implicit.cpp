@@ -399,11 +399,11 @@ static unsigned pmat_gather_acting(const BlockRows &R, unsigned nv, unsigned spr
     const v4f(&b)[3] = P[nv + u];
     typedef int v4i __attribute__((vector_size(16)));
     const v4i nonzero = (b[0] != zero) | (b[1] != zero) | (b[2] != zero);
-    if (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) {
-      memcpy(acting[count], b, sizeof(b));
-      memcpy(R.acting_ends[count], R.ends[u], sizeof(R.ends[u]));
-      count++;
-    }
+    /* Written either way, kept by counting it: about half are zero, in no pattern a branch
+     * could guess. count <= u, inside the copy. */
+    memcpy(acting[count], b, sizeof(b));
+    memcpy(R.acting_ends[count], R.ends[u], sizeof(R.ends[u]));
+    count += (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) != 0 ? 1 : 0;
   }
   return count;
 }
