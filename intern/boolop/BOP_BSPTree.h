@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BOP_BSPNode.h"
+#include "BOP_BSPNodePool.h"
 
 class BOP_BSPTree {
 public:
@@ -28,5 +29,6 @@ public:
   const BOP_BSPNode *getRoot() const { return m_root; }
 
 private:
+  BOP_BSPNodePool m_pool;
   BOP_BSPNode *m_root = nullptr;
 };

@@ -1,18 +1,15 @@
 #include "BOP_BSPTree.h"
 
-BOP_BSPTree::~BOP_BSPTree()
-{
-  BOP_deleteSubtree(m_root);
-}
+BOP_BSPTree::~BOP_BSPTree() = default;
 
 void BOP_BSPTree::addFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                           const BOP_Plane &plane)
 {
   if (!m_root) {
-    m_root = new BOP_BSPNode(plane);
+    m_root = m_pool.make(plane);
     return;
   }
-  m_root->addFace({p1, p2, p3}, plane);
+  m_root->addFace({p1, p2, p3}, plane, m_pool);
 }
 
 BOP_TAG BOP_BSPTree::classifyFace(const MT_Point3 &p1, const MT_Point3 &p2,
@@ -33,13 +30,15 @@ BOP_TAG BOP_BSPTree::classifyPiece(const MT_Point3 &p1, const MT_Point3 &p2, con
   if (!m_root) {
     return OUT;
   }
-  bool straddled = false;
-  const BOP_TAG fast = m_root->classifyFaceFast(p1, p2, p3, plane, &straddled);
+  const BOP_BSPNode *straddle = nullptr;
+  const BOP_TAG fast = m_root->classifyFaceFast(p1, p2, p3, plane, &straddle);
   /* without a choice on the way the fast answer is the full one */
-  if (!straddled) {
+  if (!straddle) {
     return fast;
   }
-  const BOP_TAG centroid = m_root->classifyCentroid(p1, p2, p3, plane);
+  /* above the first choice the centroid takes the triangle's way: the mean of distances
+   * that are all on one side (or within the tolerance) is on that side too */
+  const BOP_TAG centroid = straddle->classifyCentroid(p1, p2, p3, plane);
   if (centroid == fast || m_root->classifyFace(p1, p2, p3, plane) != IN_OUT) {
     return fast;
   }

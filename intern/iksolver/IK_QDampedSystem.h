@@ -72,7 +72,7 @@ void IK_svd_decompose(IK_QMatrix &a, IK_QMatrix &p, IK_QVector &w, IK_QMatrix &q
  * (the squared condition would cost digits) or the values are not finite. scratch is work
  * space. */
 bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &vt,
-                       IK_QVector &scratch, double min_ratio);
+                       IK_QMatrix &scratch, double min_ratio);
 
 class IK_QDampedSystem
 {
@@ -125,8 +125,10 @@ private:
   bool m_transposed = false;
   IK_QMatrix m_J;
   IK_QMatrix m_A;
-  /* U^T J while a wide system is decomposed through J J^T, then V^T. */
+  /* V^T after a decomposition through J J^T. */
   IK_QMatrix m_B;
+  /* The decomposition's work space: U^T J, the rows of V^T before scaling and ordering. */
+  IK_QMatrix m_G;
   /* V^T for the damped solve: m_B after the decomposition through J J^T, else m_Vt. */
   const IK_QMatrix *m_V_rows = nullptr;
   IK_QMatrix m_N;

@@ -523,6 +523,7 @@ void IK_QDampedSystem::arm(int dof, int rows)
   }
   if (m_transposed) {
     m_B.resize(rows, dof);
+    m_G.resize(rows, dof);
   }
   m_U.resize(rows, lo);
   m_V.resize(dof, lo);
@@ -581,7 +582,7 @@ void IK_QDampedSystem::decompose()
 {
   m_V_rows = &m_Vt;
   m_V_from_rows = false;
-  if (m_transposed && IK_gram_decompose(m_J, m_U, m_w, m_B, m_e, IK_GRAM_MIN_RATIO)) {
+  if (m_transposed && IK_gram_decompose(m_J, m_U, m_w, m_B, m_G, IK_GRAM_MIN_RATIO)) {
     m_V_rows = &m_B;
     m_V_from_rows = true;
     return;

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-void IK_rotation_step(const MT_Mat3 &basis, const MT_Vector3 &v, MT_Mat3 &out)
+/* Also compiled for AVX2 processors (without FMA, so with the same values), as the segments'
+ * global transforms are. */
+[[gnu::target_clones("avx2", "default")]] void IK_rotation_step(const MT_Mat3 &basis,
+                                                                const MT_Vector3 &v, MT_Mat3 &out)
 {
   const double theta = v.length();
   if (theta < 1e-10) {

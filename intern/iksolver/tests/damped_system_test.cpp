@@ -417,8 +417,8 @@ TEST(IKDampedSystem, WideDecompositionMatchesTheReflectorOne)
 TEST(IKDampedSystem, SquaredDecompositionDeclinesWhatItCannotResolve)
 {
   IKNoise noise{777u};
-  IK_QMatrix u, vt;
-  IK_QVector w, scratch;
+  IK_QMatrix u, vt, scratch;
+  IK_QVector w;
   EXPECT_TRUE(IK_gram_decompose(ik_wide_matrix(30, 10.0, noise), u, w, vt, scratch, 1.0 / 64));
   EXPECT_FALSE(IK_gram_decompose(ik_wide_matrix(30, 1e3, noise), u, w, vt, scratch, 1.0 / 64));
   IK_QMatrix deficient(3, 4);
