@@ -128,7 +128,11 @@ struct SpringEval {
 
 float (*svec_alloc(size_t n))[3]
 {
-  return MEM_calloc_array<float[3]>(std::max<size_t>(n, 1), "cloth_implicit_alloc_vector");
+  /* One entry more, so that the last can be read four floats at a time. */
+  if (n >= SIZE_MAX / sizeof(float[3]) - 1) {
+    return nullptr;
+  }
+  return MEM_calloc_array<float[3]>(std::max<size_t>(n, 1) + 1, "cloth_implicit_alloc_vector");
 }
 
 MatrixBlock *bmat_alloc(size_t vertex_blocks, size_t spring_blocks)
@@ -1368,6 +1372,24 @@ spring_lanes_finish(const SpringLaneSettings &c, SpringTile &tile, unsigned j, l
   memcpy(tile.flags + j, &flags, sizeof(flags));
 }
 
+/* The coordinates of eight vertices, by axis: each vertex read as four floats (svec_alloc keeps
+ * an entry past the last) and the eight turned around, which on the processors at hand costs a
+ * fraction of a gather per axis. */
+SPRING_LANES_INLINE void lanes_gather_vertices(const float (*p)[3], const int *index,
+                                               lane_f r[3])
+{
+  __m256 q[4];
+  for (int l = 0; l < 4; l++) {
+    q[l] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[index[l]])),
+                                _mm_loadu_ps(p[index[l + 4]]), 1);
+  }
+  const __m256 t0 = _mm256_unpacklo_ps(q[0], q[1]), t1 = _mm256_unpackhi_ps(q[0], q[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(q[2], q[3]), t3 = _mm256_unpackhi_ps(q[2], q[3]);
+  r[0] = lane_f(_mm256_shuffle_ps(t0, t2, 0x44));
+  r[1] = lane_f(_mm256_shuffle_ps(t0, t2, 0xee));
+  r[2] = lane_f(_mm256_shuffle_ps(t1, t3, 0x44));
+}
+
 /* Springs [u0, u0 + count) of a tile, SPRING_LANES at a time (the table's zeroed springs pad the
  * last group), computed as spring_geometry and spring_evaluate compute one: the same operations in
  * the same order (and no fused multiply-add), so the results are the same bit for bit. A group
@@ -1381,13 +1403,14 @@ spring_tile_evaluate(const SpringLaneSettings &c, const SpringTable &t, const fl
   for (unsigned j = 0; j < count; j += SPRING_LANES) {
     const unsigned u = u0 + j;
     lane_f e[3], vel[3], n[3];
-    const __m256i a = _mm256_mullo_epi32(_mm256_loadu_si256((const __m256i *)(t.vertex_a + u)),
-                                         _mm256_set1_epi32(3));
-    const __m256i b = _mm256_mullo_epi32(_mm256_loadu_si256((const __m256i *)(t.vertex_b + u)),
-                                         _mm256_set1_epi32(3));
+    lane_f xa[3], xb[3], va[3], vb[3];
+    lanes_gather_vertices(x, t.vertex_a + u, xa);
+    lanes_gather_vertices(x, t.vertex_b + u, xb);
+    lanes_gather_vertices(v, t.vertex_a + u, va);
+    lanes_gather_vertices(v, t.vertex_b + u, vb);
     for (int k = 0; k < 3; k++) {
-      e[k] = _mm256_i32gather_ps(x[0] + k, b, 4) - _mm256_i32gather_ps(x[0] + k, a, 4);
-      vel[k] = _mm256_i32gather_ps(v[0] + k, b, 4) - _mm256_i32gather_ps(v[0] + k, a, 4);
+      e[k] = xb[k] - xa[k];
+      vel[k] = vb[k] - va[k];
     }
     const lane_f rest = lanes_load(t.rest_length + u);
     const lane_f weight = lanes_load(t.stiffness_weight + u);
