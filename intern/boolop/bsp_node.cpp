@@ -51,21 +51,44 @@ int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane 
     int bits;
     /* A polygon wholly on one side goes on down in place: the same frames, in the same
      * order, as pushing it and taking it straight back. */
-    for (;;) {
-      node = frames[w.frame].node;
-      n = w.poly.size();
-      tags.resize(n);
-      bits = 0;
-      for (size_t i = 0; i < n; i++) {
-        tags[i] = bsp_point_tag(w.poly[i], node->plane);
-        bits |= (tags[i] == OUT ? 1 : 0) | (tags[i] == IN ? 2 : 0);
+    node = frames[w.frame].node;
+    n = w.poly.size();
+    tags.resize(n);
+    if (n == 3) {
+      /* the usual case, a whole input triangle, without the general loop's bookkeeping */
+      const MT_Point3 &a = w.poly[0], &b = w.poly[1], &c = w.poly[2];
+      for (;;) {
+        const BOP_TAG ta = bsp_point_tag(a, node->plane), tb = bsp_point_tag(b, node->plane),
+                      tc = bsp_point_tag(c, node->plane);
+        bits = (ta == OUT || tb == OUT || tc == OUT ? 1 : 0) |
+               (ta == IN || tb == IN || tc == IN ? 2 : 0);
+        BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
+        if (!child) {
+          tags[0] = ta;
+          tags[1] = tb;
+          tags[2] = tc;
+          break;
+        }
+        frames.push_back({child, w.frame, 0});
+        w.frame = int(frames.size() - 1);
+        node = child;
       }
-      BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
-      if (!child) {
-        break;
+    }
+    else {
+      for (;;) {
+        bits = 0;
+        for (size_t i = 0; i < n; i++) {
+          tags[i] = bsp_point_tag(w.poly[i], node->plane);
+          bits |= (tags[i] == OUT ? 1 : 0) | (tags[i] == IN ? 2 : 0);
+        }
+        BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
+        if (!child) {
+          break;
+        }
+        frames.push_back({child, w.frame, 0});
+        w.frame = int(frames.size() - 1);
+        node = child;
       }
-      frames.push_back({child, w.frame, 0});
-      w.frame = int(frames.size() - 1);
     }
     if (bits == 0) {
       continue;
@@ -170,7 +193,7 @@ struct Split {
   }
 };
 
-int bsp_code(const BOP_BSPNode &node, const Tri &t)
+[[gnu::always_inline]] inline int bsp_code(const BOP_BSPNode &node, const Tri &t)
 {
   return 16 * bsp_point_tag(t.p[0], node.plane) + 4 * bsp_point_tag(t.p[1], node.plane) +
          bsp_point_tag(t.p[2], node.plane);

@@ -33,6 +33,23 @@ template<typename Fn> void uvedit_foreach_shown_face(Scene *scene, Image *image,
   }
 }
 
+/* fn(efa, tf, corner) for every selected corner of a face that takes part; whether any face
+ * takes part. */
+template<typename Fn>
+bool uvedit_foreach_selected_corner(Scene *scene, Image *image, EditMesh *em, Fn fn)
+{
+  bool shown = false;
+  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
+    shown = true;
+    for (int i = 0; i < (efa->v4 ? 4 : 3); i++) {
+      if (uvedit_corner_test(scene, efa, tf, i)) {
+        fn(efa, tf, i);
+      }
+    }
+  });
+  return shown;
+}
+
 /* UV drawing in the image editor's main region, in view space. */
 struct ARegion;
 struct SpaceImage;

@@ -7,11 +7,16 @@
 #include "editmesh_records_fixture.h"
 #include "editmesh_scene_fixture.h"
 
+#include "GPU_draw.h"
 #include "GPU_extensions.h"
+#include "GPU_vertex_buffers.h"
+#include "MEM_guardedalloc.h"
 #include "gpu_test_context.h"
 #include "gpu_test_feedback.h"
 
+#include "QKE_cdderivedmesh.h"
 #include "QKE_colortools.h"
+#include "QKE_DerivedMesh.h"
 #include "QKE_customdata.h"
 #include "QKE_mesh.h"
 #include "QKE_image.h"
@@ -476,4 +481,52 @@ TEST_F(UvDrawGL, VertexModeOutlinesShadeEachCornerBySelection)
     }
   }
   EXPECT_EQ(lines, 3);
+}
+
+TEST_F(UvDrawGL, ModifiedEdgesComeFromTheFinalMeshUnlessSyncSelectionShowsTheCage)
+{
+  GPU_hooks_install(); /* derived meshes draw through the GPU module */
+  face({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.1f, 0.1f}, {0.4f, 0.1f}, {0.4f, 0.4f}, {0.1f, 0.4f}});
+  me.drawflag = 0;
+  sima.dt_uv = 3; /* white */
+  sima.cursor[0] = sima.cursor[1] = -1.0f;
+  sima.flag |= 0x20; /* "draw_modified_edges" */
+  auto grey_lines = [&] {
+    int n = 0;
+    for (const Primitive &p : of_kind(draw_main(), GL_LINE_TOKEN)) {
+      n += p.verts[0].colour == Colour{112, 112, 112};
+    }
+    return n;
+  };
+  /* Without modifiers the cage is the final mesh, whose UVs sync selection shows already. */
+  scene->toolsettings->uv_flag = UV_SYNC_SELECTION;
+  EXPECT_EQ(grey_lines(), 0);
+  ASSERT_NE(rec.em.derived_final, nullptr) << "drawing evaluated the edit mesh";
+  EXPECT_EQ(rec.em.derived_final, rec.em.derived_cage);
+  scene->toolsettings->uv_flag = 0;
+  EXPECT_EQ(grey_lines(), 4);
+
+  /* A final mesh of its own with UVs (a modifier's result) is drawn in any selection mode. */
+  Object *result = mesh_object({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+  Mesh *rme = static_cast<Mesh *>(result->data);
+  CustomData_add_layer_of_type(&rme->fdata, CDMTFace, CD_ZEROED, nullptr, rme->totface);
+  QKE_mesh_refresh_layer_pointers(rme);
+  const float uv[3][2] = {{0.6f, 0.6f}, {0.9f, 0.6f}, {0.6f, 0.9f}};
+  std::memcpy(rme->mtface[0].uv, uv, sizeof(uv));
+  DerivedMesh *own = CDDM_from_mesh(rme, result);
+  DerivedMesh *evaluated = rec.em.derived_final;
+  rec.em.derived_final = own;
+  scene->toolsettings->uv_flag = UV_SYNC_SELECTION;
+  EXPECT_EQ(grey_lines(), 3);
+  sima.flag &= ~0x20;
+  EXPECT_EQ(grey_lines(), 0) << "only when asked";
+
+  rec.em.derived_final = evaluated;
+  own->release(own);
+  evaluated->freeOnRelease = 1;
+  evaluated->release(evaluated);
+  rec.em.derived_final = rec.em.derived_cage = nullptr;
+  MEM_free_block(ob.bb); /* the evaluation's bounds */
+  ob.bb = nullptr;
+  GPU_buffer_pool_free(nullptr); /* the shared pool the derived mesh drew from */
 }
