@@ -7,6 +7,7 @@
 #include "cloth_parallel.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -399,11 +400,11 @@ static unsigned pmat_gather_acting(const BlockRows &R, unsigned nv, unsigned spr
     const v4f(&b)[3] = P[nv + u];
     typedef int v4i __attribute__((vector_size(16)));
     const v4i nonzero = (b[0] != zero) | (b[1] != zero) | (b[2] != zero);
-    if (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) {
-      memcpy(acting[count], b, sizeof(b));
-      memcpy(R.acting_ends[count], R.ends[u], sizeof(R.ends[u]));
-      count++;
-    }
+    /* Written either way, kept by counting it: about half are zero, in no pattern a branch
+     * could guess. count <= u, inside the copy. */
+    memcpy(acting[count], b, sizeof(b));
+    memcpy(R.acting_ends[count], R.ends[u], sizeof(R.ends[u]));
+    count += (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) != 0 ? 1 : 0;
   }
   return count;
 }
@@ -1058,10 +1059,20 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
   MatrixBlock *A = id->system_matrix;
   const unsigned n = A[0].vertex_blocks;
   const float h2 = h * h;
+  /* The sums by rows of four lanes, the fourth dropped: a row of a block read with the float
+   * after it (inside the block: the next row, or the block's column), masked. */
+  typedef int v4i __attribute__((vector_size(16)));
+  const v4i first_three = {-1, -1, -1, 0};
+  auto row_of = [&](const float *p) {
+    v4f r;
+    memcpy(&r, p, sizeof(r));
+    return v4f(v4i(r) & first_three);
+  };
+  static_assert(offsetof(MatrixBlock, column) == sizeof(float[3][3]));
   for (unsigned i = first; i < last; i++) {
-    float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
-    float jx[3][3] = {};
-    float force[3] = {f[i][0], f[i][1], f[i][2]};
+    v4f jv[3] = {{-drag, 0.0f, 0.0f, 0.0f}, {0.0f, -drag, 0.0f, 0.0f}, {0.0f, 0.0f, -drag, 0.0f}};
+    v4f jx[3] = {};
+    v4f force = {f[i][0], f[i][1], f[i][2], 0.0f};
     /* dF/dx v of each acting spring, in order, for the right side below. */
     float terms[IMPLICIT_ROW_TERMS][3];
     const bool keep_terms = R.start[i + 1] - R.start[i] <= IMPLICIT_ROW_TERMS;
@@ -1082,7 +1093,9 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
         kept++;
       }
       if (state.flags & SPRING_STATE_VELOCITY) {
-        m3_sub_from(jv, dfdv[block].m);
+        for (int r = 0; r < 3; r++) {
+          jv[r] -= row_of(dfdv[block].m[r]);
+        }
       }
       /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
        * second of the block's two, so a goal spring (joining its vertex to itself) pulls
@@ -1090,29 +1103,31 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
       const bool end_a = dfdx[block].row == i &&
                          (e + 1 == end || R.entries[e + 1].block != block);
       if (end_a) {
-        for (int k = 0; k < 3; k++) {
-          force[k] += state.force[k];
-        }
+        force += row_of(state.force);
       }
       else if (state.flags & SPRING_STATE_FORCE_B) {
-        for (int k = 0; k < 3; k++) {
-          force[k] -= state.force[k];
-        }
+        force -= row_of(state.force);
       }
-      m3_sub_from(jx, dfdx[block].m);
+      for (int r = 0; r < 3; r++) {
+        jx[r] -= row_of(dfdx[block].m[r]);
+      }
     }
-    memcpy(dfdv[i].m, jv, sizeof(jv));
-    memcpy(dfdx[i].m, jx, sizeof(jx));
-    memcpy(f[i], force, sizeof(force));
-    system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
+    for (int r = 0; r < 3; r++) {
+      memcpy(dfdv[i].m[r], &jv[r], sizeof(float[3]));
+      memcpy(dfdx[i].m[r], &jx[r], sizeof(float[3]));
+    }
+    memcpy(f[i], &force, sizeof(float[3]));
+    const float(*jv_rows)[3] = dfdv[i].m;
+    const float(*jx_rows)[3] = dfdx[i].m;
+    system_block(A[i].m, id->mass_matrix[i].m, jv_rows, jx_rows, h, h2);
     block_pack(R.packed[i], A[i].m);
     /* The right side h f + h^2 dF/dx v, the product summed as bmat_mul_svec sums it: the kept
      * terms leave out only zero ones, exact unless a sum ends at -0 (see v4_has_negative_zero),
      * when all blocks are summed again. */
     const float *y = v[i];
-    const float d0 = jx[0][0] * y[0] + jx[0][1] * y[1] + jx[0][2] * y[2];
-    const float d1 = jx[1][0] * y[0] + jx[1][1] * y[1] + jx[1][2] * y[2];
-    const float d2 = jx[2][0] * y[0] + jx[2][1] * y[1] + jx[2][2] * y[2];
+    const float d0 = jx_rows[0][0] * y[0] + jx_rows[0][1] * y[1] + jx_rows[0][2] * y[2];
+    const float d1 = jx_rows[1][0] * y[0] + jx_rows[1][1] * y[1] + jx_rows[1][2] * y[2];
+    const float d2 = jx_rows[2][0] * y[0] + jx_rows[2][1] * y[1] + jx_rows[2][2] * y[2];
     float t0 = d0, t1 = d1, t2 = d2;
     for (unsigned k = 0; k < kept; k++) {
       t0 += terms[k][0];
