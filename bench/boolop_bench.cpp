@@ -64,9 +64,15 @@ Shape sphere_a(int rings)
 {
   return sphere(0, 0, 0, 1, 2 * rings, rings);
 }
+/* its source faces follow A's, as the modifier numbers them */
 Shape sphere_b(int rings)
 {
-  return sphere(0.61f, 0.23f, 0.17f, 0.8f, 2 * rings, rings);
+  Shape s = sphere(0.61f, 0.23f, 0.17f, 0.8f, 2 * rings, rings);
+  const int first = int(sphere_a(rings).faces.size());
+  for (CSG_FaceElement &f : s.faces) {
+    f.source_face += first;
+  }
+  return s;
 }
 
 size_t triangles(const Shape &s)

@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_bullet_soft_world.h"
@@ -78,18 +81,33 @@ DerivedMesh *sheet(bool pinned)
   return dm;
 }
 
-/* The final shape on both sides: the far corner's height, the middle of the far edge, and the
- * vertices that left the sheet (farther than 10 from the centre: a solver that blew up). */
+/* The final shape on both sides: the far corner's height, the middle of the far edge, the
+ * vertices that left the sheet (farther than 10 from the centre: a solver that blew up), said
+ * in the label too, and a hash of every coordinate's bits (equal between two builds that give
+ * the same sheet bit for bit). */
 template<typename Position> void sheet_shape_counters(benchmark::State &state, Position position)
 {
   int off_sheet = 0;
+  uint64_t hash = 1469598103934665603ull;
   for (int i = 0; i < kVerts; i++) {
     const std::array<float, 3> p = position(i);
     off_sheet += p[0] * p[0] + p[1] * p[1] + p[2] * p[2] > 100.0f ? 1 : 0;
+    for (const float c : p) {
+      uint32_t bits;
+      memcpy(&bits, &c, sizeof(bits));
+      hash = (hash ^ bits) * 1099511628211ull;
+    }
   }
   state.counters["far_corner_z"] = position(kVerts - 1)[2];
   state.counters["far_edge_middle_z"] = position(kVerts - kSide / 2)[2];
   state.counters["off_sheet"] = off_sheet;
+  /* In the label: a counter prints six digits. */
+  char shape[32];
+  snprintf(shape, sizeof(shape), ", shape %016llx", static_cast<unsigned long long>(hash));
+  state.SetLabel((off_sheet == 0 ? std::string("holds together") :
+                                   "blows up: " + std::to_string(off_sheet) + " of " +
+                                       std::to_string(kVerts) + " nodes off the sheet") +
+                 shape);
 }
 
 struct ClothScene {
@@ -256,9 +274,11 @@ struct AssembledSystem {
   }
 };
 
+/* Argument: 1 runs the product's rows on one thread (Eigen's side runs on one). */
 void BM_QuorvixBlockCG(benchmark::State &state)
 {
   AssembledSystem sys;
+  cloth_parallel_serial(int(state.range(0)));
   MatrixBlock *filter = bmat_alloc(kVerts, 0);
   filter[0].vertex_blocks = 0;
   float(*dv)[3] = svec_alloc(kVerts);
@@ -269,11 +289,17 @@ void BM_QuorvixBlockCG(benchmark::State &state)
                       sys.id->rows);
     benchmark::DoNotOptimize(dv[0][0]);
   }
+  cloth_parallel_serial(0);
   state.counters["iterations"] = iterations;
   MEM_free_block(dv);
   MEM_free_block(filter);
 }
-BENCHMARK(BM_QuorvixBlockCG)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_QuorvixBlockCG)
+    ->ArgName("one_thread")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 void BM_EigenConjugateGradient(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BOP_BSPNode.h"
+#include "BOP_BSPNodePool.h"
 
 class BOP_BSPTree {
 public:
@@ -20,8 +21,14 @@ public:
                        const BOP_Plane &plane) const;
   BOP_TAG classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                            const BOP_Plane &plane) const;
+  /* IN or OUT for a piece left by the cutting: the fast answer, unless the piece still lies
+   * across the solid's surface (a crossing too shallow for the cut to see), where the fast
+   * walk's choice of side is arbitrary; then where the piece's centroid lies. */
+  BOP_TAG classifyPiece(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
+                        const BOP_Plane &plane) const;
   const BOP_BSPNode *getRoot() const { return m_root; }
 
 private:
+  BOP_BSPNodePool m_pool;
   BOP_BSPNode *m_root = nullptr;
 };

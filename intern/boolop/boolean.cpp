@@ -20,7 +20,7 @@ static BOP_TAG classify(const BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP
   const MT_Point3 &p1 = mesh.getVertex(f->getVertex(0))->point,
                   &p2 = mesh.getVertex(f->getVertex(1))->point,
                   &p3 = mesh.getVertex(f->getVertex(2))->point;
-  return fast ? tree.classifyFaceFast(p1, p2, p3, f->getPlane()) :
+  return fast ? tree.classifyPiece(p1, p2, p3, f->getPlane()) :
                 tree.classifyFace(p1, p2, p3, f->getPlane());
 }
 

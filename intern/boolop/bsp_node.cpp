@@ -1,41 +1,8 @@
 #include "BOP_BSPNode.h"
+#include "BOP_BSPNodePool.h"
 #include "BOP_MathUtils.h"
 
-#include "MEM_guardedalloc.h"
-
 #include <algorithm>
-
-void *BOP_BSPNode::operator new(std::size_t size) noexcept
-{
-  return MEM_alloc_block(size, "BOP_BSPNode");
-}
-
-void BOP_BSPNode::operator delete(void *block) noexcept
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
-void BOP_deleteSubtree(BOP_BSPNode *node)
-{
-  std::vector<BOP_BSPNode *> stack;
-  if (node) {
-    stack.push_back(node);
-  }
-  while (!stack.empty()) {
-    BOP_BSPNode *n = stack.back();
-    stack.pop_back();
-    /* out pushed first so the in-subtree goes first */
-    if (n->outChild) {
-      stack.push_back(n->outChild);
-    }
-    if (n->inChild) {
-      stack.push_back(n->inChild);
-    }
-    delete n;
-  }
-}
 
 /* BOP_classifyPoint spelled out here: the walks below spend most of their time in it. */
 static inline BOP_TAG bsp_point_tag(const MT_Point3 &p, const BOP_Plane &plane)
@@ -54,7 +21,8 @@ int BOP_BSPNode::compareDepth() const
   return din < dout ? -1 : 1;
 }
 
-int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e)
+int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e,
+                         BOP_BSPNodePool &pool)
 {
   /* Insertion frames in creation order; a child frame always follows its parent, so a
    * backward pass finishes every child before the parent takes its depth. */
@@ -83,21 +51,44 @@ int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane 
     int bits;
     /* A polygon wholly on one side goes on down in place: the same frames, in the same
      * order, as pushing it and taking it straight back. */
-    for (;;) {
-      node = frames[w.frame].node;
-      n = w.poly.size();
-      tags.resize(n);
-      bits = 0;
-      for (size_t i = 0; i < n; i++) {
-        tags[i] = bsp_point_tag(w.poly[i], node->plane);
-        bits |= (tags[i] == OUT ? 1 : 0) | (tags[i] == IN ? 2 : 0);
+    node = frames[w.frame].node;
+    n = w.poly.size();
+    tags.resize(n);
+    if (n == 3) {
+      /* the usual case, a whole input triangle, without the general loop's bookkeeping */
+      const MT_Point3 &a = w.poly[0], &b = w.poly[1], &c = w.poly[2];
+      for (;;) {
+        const BOP_TAG ta = bsp_point_tag(a, node->plane), tb = bsp_point_tag(b, node->plane),
+                      tc = bsp_point_tag(c, node->plane);
+        bits = (ta == OUT || tb == OUT || tc == OUT ? 1 : 0) |
+               (ta == IN || tb == IN || tc == IN ? 2 : 0);
+        BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
+        if (!child) {
+          tags[0] = ta;
+          tags[1] = tb;
+          tags[2] = tc;
+          break;
+        }
+        frames.push_back({child, w.frame, 0});
+        w.frame = int(frames.size() - 1);
+        node = child;
       }
-      BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
-      if (!child) {
-        break;
+    }
+    else {
+      for (;;) {
+        bits = 0;
+        for (size_t i = 0; i < n; i++) {
+          tags[i] = bsp_point_tag(w.poly[i], node->plane);
+          bits |= (tags[i] == OUT ? 1 : 0) | (tags[i] == IN ? 2 : 0);
+        }
+        BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
+        if (!child) {
+          break;
+        }
+        frames.push_back({child, w.frame, 0});
+        w.frame = int(frames.size() - 1);
+        node = child;
       }
-      frames.push_back({child, w.frame, 0});
-      w.frame = int(frames.size() - 1);
     }
     if (bits == 0) {
       continue;
@@ -150,7 +141,7 @@ int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane 
         continue;
       }
       if (*children[s] == nullptr) {
-        *children[s] = new BOP_BSPNode(e);
+        *children[s] = pool.make(e);
         frames[w.frame].result = std::max(frames[w.frame].result, 2);
       }
       else {
@@ -202,7 +193,7 @@ struct Split {
   }
 };
 
-int bsp_code(const BOP_BSPNode &node, const Tri &t)
+[[gnu::always_inline]] inline int bsp_code(const BOP_BSPNode &node, const Tri &t)
 {
   return 16 * bsp_point_tag(t.p[0], node.plane) + 4 * bsp_point_tag(t.p[1], node.plane) +
          bsp_point_tag(t.p[2], node.plane);
@@ -358,9 +349,21 @@ BOP_TAG BOP_BSPNode::classifyFace(const MT_Point3 &p1, const MT_Point3 &p2,
   return result;
 }
 
-BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
-                                      const MT_Point3 &p3, const BOP_Plane &f) const
+/* The side the fast walk takes with a triangle across the plane: the shallower subtree, on
+ * a tie the lone corner's side (the out side when a corner is on the plane). */
+static bool bsp_split_goes_in(int code, int compare)
 {
+  const bool loneIn = code == 22 || code == 25 || code == 37;
+  return loneIn ? !(compare > 0) : compare < 0;
+}
+
+BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
+                                      const MT_Point3 &p3, const BOP_Plane &f,
+                                      const BOP_BSPNode **straddle) const
+{
+  if (straddle) {
+    *straddle = nullptr;
+  }
   const BOP_BSPNode *node = this;
   Tri t{{p1, p2, p3}};
   for (;;) {
@@ -371,7 +374,10 @@ BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
     const bool anyOut = t1 == OUT || t2 == OUT || t3 == OUT;
     bool goIn;
     if (anyIn && anyOut) {
-      const int c = node->compareDepth();
+      if (straddle && !*straddle) {
+        *straddle = node;
+      }
+      goIn = bsp_split_goes_in(code, node->compareDepth());
       const MT_Point3 a = t.p[0], b = t.p[1], d = t.p[2];
       Tri in, out;
       switch (code) {
@@ -379,42 +385,36 @@ BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
           const MT_Point3 g = BOP_intersectPlane(pl, b, d);
           in = code == 6 ? Tri{{a, g, d}} : Tri{{a, b, g}};
           out = code == 6 ? Tri{{a, b, g}} : Tri{{a, g, d}};
-          goIn = c < 0;
           break;
         }
         case 18: case 33: {
           const MT_Point3 g = BOP_intersectPlane(pl, a, d);
           in = code == 18 ? Tri{{b, d, g}} : Tri{{a, b, g}};
           out = code == 18 ? Tri{{a, b, g}} : Tri{{b, d, g}};
-          goIn = c < 0;
           break;
         }
         case 24: case 36: {
           const MT_Point3 g = BOP_intersectPlane(pl, a, b);
           in = code == 24 ? Tri{{b, d, g}} : Tri{{a, g, d}};
           out = code == 24 ? Tri{{a, g, d}} : Tri{{b, d, g}};
-          goIn = c < 0;
           break;
         }
         case 22: case 41: {
           const MT_Point3 g = BOP_intersectPlane(pl, d, a), h = BOP_intersectPlane(pl, d, b);
           in = code == 22 ? Tri{{g, h, d}} : Tri{{g, a, b}};
           out = code == 22 ? Tri{{g, a, b}} : Tri{{g, h, d}};
-          goIn = code == 22 ? !(c > 0) : c < 0;
           break;
         }
         case 25: case 38: {
           const MT_Point3 g = BOP_intersectPlane(pl, b, a), h = BOP_intersectPlane(pl, b, d);
           in = code == 25 ? Tri{{g, b, h}} : Tri{{a, g, h}};
           out = code == 25 ? Tri{{a, g, h}} : Tri{{g, b, h}};
-          goIn = code == 25 ? !(c > 0) : c < 0;
           break;
         }
         default: { /* 26, 37 */
           const MT_Point3 g = BOP_intersectPlane(pl, a, b), h = BOP_intersectPlane(pl, a, d);
           in = code == 26 ? Tri{{g, b, d}} : Tri{{a, g, h}};
           out = code == 26 ? Tri{{a, g, h}} : Tri{{g, b, d}};
-          goIn = code == 37 ? !(c > 0) : c < 0;
           break;
         }
       }
@@ -428,6 +428,42 @@ BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
     }
     else {
       goIn = BOP_normalDot(pl, f.normal()) > 0.0;
+    }
+    const BOP_BSPNode *next = goIn ? node->inChild : node->outChild;
+    if (!next) {
+      return goIn ? IN : OUT;
+    }
+    node = next;
+  }
+}
+
+BOP_TAG BOP_BSPNode::classifyCentroid(const MT_Point3 &p1, const MT_Point3 &p2,
+                                      const MT_Point3 &p3, const BOP_Plane &f) const
+{
+  const MT_Point3 c((p1.x() + p2.x() + p3.x()) / 3.0, (p1.y() + p2.y() + p3.y()) / 3.0,
+                    (p1.z() + p2.z() + p3.z()) / 3.0);
+  const Tri t{{p1, p2, p3}};
+  const BOP_BSPNode *node = this;
+  for (;;) {
+    bool goIn;
+    const BOP_TAG tc = bsp_point_tag(c, node->plane);
+    if (tc != ON) {
+      goIn = tc == IN;
+    }
+    else {
+      const int code = bsp_code(*node, t);
+      const int t1 = code >> 4, t2 = (code >> 2) & 3, t3 = code & 3;
+      const bool anyIn = t1 == IN || t2 == IN || t3 == IN;
+      const bool anyOut = t1 == OUT || t2 == OUT || t3 == OUT;
+      if (anyIn && anyOut) {
+        goIn = bsp_split_goes_in(code, node->compareDepth());
+      }
+      else if (anyIn || anyOut) {
+        goIn = anyIn;
+      }
+      else {
+        goIn = BOP_normalDot(node->plane, f.normal()) > 0.0;
+      }
     }
     const BOP_BSPNode *next = goIn ? node->inChild : node->outChild;
     if (!next) {

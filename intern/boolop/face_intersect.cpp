@@ -514,7 +514,8 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
   });
 }
 
-/* Whether b's points lie within a (same-facing, coplanar). */
+/* Whether b lies within a (same-facing, coplanar): by its corners, or else by its centroid,
+ * since b may be cut along other A faces than a and so span several of them. */
 static bool coplanar_overlap(const BOP_Mesh &mesh, const BOP_Face *a, const BOP_Face *b)
 {
   const MT_Vector3 nB = b->getPlane().normal();
@@ -536,7 +537,18 @@ static bool coplanar_overlap(const BOP_Mesh &mesh, const BOP_Face *a, const BOP_
       return true;
     }
   }
-  return !anyOut;
+  if (!anyOut) {
+    return true;
+  }
+  const MT_Point3 &p = corner(mesh, b, 0), &q = corner(mesh, b, 1), &r = corner(mesh, b, 2);
+  const MT_Point3 c((p.x() + q.x() + r.x()) / 3.0, (p.y() + q.y() + r.y()) / 3.0,
+                    (p.z() + q.z() + r.z()) / 3.0);
+  for (const BOP_Plane &s : sides) {
+    if (point_tag(c, s) == OUT) {
+      return false;
+    }
+  }
+  return true;
 }
 
 /* The box of f grown by the farthest a point can lie outside f and still be tagged within

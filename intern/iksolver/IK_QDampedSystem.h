@@ -67,11 +67,12 @@ void IK_svd_decompose(IK_QMatrix &a, IK_QMatrix &p, IK_QVector &w, IK_QMatrix &q
                       IK_QVector &work, IK_QVector &e, int max_passes);
 
 /* The same decomposition of a wide a (m x n, m <= n, a = u diag(w) v^T, w descending) from
- * the eigenvectors of a a^T. False, with u, w and v unspecified, when the smallest singular
- * value is not above min_ratio times the largest (the squared condition would cost digits)
- * or the values are not finite. b and scratch are work space; on success b holds v^T. */
-bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &v,
-                       IK_QMatrix &b, IK_QVector &scratch, double min_ratio);
+ * the eigenvectors of a a^T, v given transposed: vt (m x n) holds v^T. False, with u, w and
+ * vt unspecified, when the smallest singular value is not above min_ratio times the largest
+ * (the squared condition would cost digits) or the values are not finite. scratch is work
+ * space. */
+bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &vt,
+                       IK_QMatrix &scratch, double min_ratio);
 
 class IK_QDampedSystem
 {
@@ -106,7 +107,9 @@ public:
   int row_count() const { return m_rows; }
   const IK_QMatrix &jacobian() const { return m_J; }
   const IK_QMatrix &left() const { return m_U; }
-  const IK_QMatrix &right() const { return m_V; }
+  /* After a decomposition through J J^T formed from V^T on first use: the iterations
+   * themselves read only V^T. */
+  const IK_QMatrix &right() const;
   const IK_QVector &singular_values() const { return m_w; }
   const IK_QVector &targets() const { return m_beta; }
 
@@ -122,15 +125,19 @@ private:
   bool m_transposed = false;
   IK_QMatrix m_J;
   IK_QMatrix m_A;
-  /* U^T J while a wide system is decomposed through J J^T, then V^T. */
+  /* V^T after a decomposition through J J^T. */
   IK_QMatrix m_B;
+  /* The decomposition's work space: U^T J, the rows of V^T before scaling and ordering. */
+  IK_QMatrix m_G;
   /* V^T for the damped solve: m_B after the decomposition through J J^T, else m_Vt. */
   const IK_QMatrix *m_V_rows = nullptr;
   IK_QMatrix m_N;
   IK_QVector m_beta;
   IK_QVector m_dtheta;
   IK_QVector m_w;
-  IK_QMatrix m_V;
+  /* Stale while m_V_from_rows: then m_B holds its transpose. */
+  mutable IK_QMatrix m_V;
+  mutable bool m_V_from_rows = false;
   IK_QMatrix m_Vt;
   IK_QMatrix m_U;
   IK_QVector m_work;

@@ -308,5 +308,5 @@ private:
 /* Moves (x, z) onto the ellipse of the four quadrant bounds when it lies outside; true when
  * it moved. */
 bool IK_clamp_to_ellipse(double &x, double &z, const double min[2], const double max[2]);
-/* basis times the rotation by the vector of steps. */
-MT_Mat3 IK_rotation_step(const MT_Mat3 &basis, const MT_Vector3 &steps);
+/* out = basis times the rotation by the vector of steps; out may be basis. */
+void IK_rotation_step(const MT_Mat3 &basis, const MT_Vector3 &steps, MT_Mat3 &out);

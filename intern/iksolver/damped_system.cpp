@@ -523,6 +523,7 @@ void IK_QDampedSystem::arm(int dof, int rows)
   }
   if (m_transposed) {
     m_B.resize(rows, dof);
+    m_G.resize(rows, dof);
   }
   m_U.resize(rows, lo);
   m_V.resize(dof, lo);
@@ -568,11 +569,22 @@ double IK_QDampedSystem::max_step() const
   return m;
 }
 
+const IK_QMatrix &IK_QDampedSystem::right() const
+{
+  if (m_V_from_rows) {
+    IK_QMatrix::transpose(m_B, m_V);
+    m_V_from_rows = false;
+  }
+  return m_V;
+}
+
 void IK_QDampedSystem::decompose()
 {
   m_V_rows = &m_Vt;
-  if (m_transposed && IK_gram_decompose(m_J, m_U, m_w, m_V, m_B, m_e, IK_GRAM_MIN_RATIO)) {
+  m_V_from_rows = false;
+  if (m_transposed && IK_gram_decompose(m_J, m_U, m_w, m_B, m_G, IK_GRAM_MIN_RATIO)) {
     m_V_rows = &m_B;
+    m_V_from_rows = true;
     return;
   }
   if (m_transposed && ik_is_tall(m_dof, m_rows)) {
@@ -620,6 +632,10 @@ void IK_QDampedSystem::damped_solve()
   system.damped_solve_rows();
 }
 
+/* Four doubles, loaded and stored at any double's alignment. */
+typedef double ik_v4d __attribute__((vector_size(32), aligned(8), may_alias));
+typedef long long ik_v4i __attribute__((vector_size(32), aligned(8), may_alias));
+
 [[gnu::always_inline]] inline void IK_QDampedSystem::damped_solve_rows()
 {
   const double epsilon = 1e-10;
@@ -659,17 +675,19 @@ void IK_QDampedSystem::damped_solve()
     const double *__restrict rho = &m_rho[0];
     const double *__restrict root = &m_weight_root[0];
     double *__restrict contribution = &m_contribution[0];
-    /* Four lanes of partial sums and maxima, so the loop vectorises. */
-    double M4[4] = {0.0, 0.0, 0.0, 0.0}, max4[4] = {0.0, 0.0, 0.0, 0.0};
+    /* Four lanes of partial sums and maxima, written as vectors: the compiler keeps the
+     * plain-array form of this loop scalar. */
+    ik_v4d M4v = {0.0, 0.0, 0.0, 0.0}, max4v = {0.0, 0.0, 0.0, 0.0};
+    const ik_v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                              0x7fffffffffffffffLL};
     int j = 0;
     for (; j + 3 < m_dof; j += 4) {
-      for (int l = 0; l < 4; l++) {
-        const double v = vt[j + l];
-        M4[l] += std::fabs(v) * rho[j + l];
-        contribution[j + l] = v * alpha_w;
-        const double c = std::fabs(contribution[j + l]) * root[j + l];
-        max4[l] = max4[l] < c ? c : max4[l];
-      }
+      const ik_v4d v = *reinterpret_cast<const ik_v4d *>(vt + j);
+      M4v += ik_v4d(ik_v4i(v) & magnitude) * *reinterpret_cast<const ik_v4d *>(rho + j);
+      const ik_v4d con = v * alpha_w;
+      *reinterpret_cast<ik_v4d *>(contribution + j) = con;
+      const ik_v4d c = ik_v4d(ik_v4i(con) & magnitude) * *reinterpret_cast<const ik_v4d *>(root + j);
+      max4v = max4v < c ? c : max4v;
     }
     for (; j < m_dof; j++) {
       const double v = vt[j];
@@ -677,8 +695,8 @@ void IK_QDampedSystem::damped_solve()
       contribution[j] = v * alpha_w;
       max_contribution = std::max(max_contribution, std::fabs(contribution[j]) * root[j]);
     }
-    M += (M4[0] + M4[1]) + (M4[2] + M4[3]);
-    max_contribution = std::max({max_contribution, max4[0], max4[1], max4[2], max4[3]});
+    M += (M4v[0] + M4v[1]) + (M4v[2] + M4v[3]);
+    max_contribution = std::max({max_contribution, max4v[0], max4v[1], max4v[2], max4v[3]});
     M /= wi;
     const double gamma = N >= M ? max_angle : max_angle * N / M;
     const double damp = max_contribution > gamma ? gamma / max_contribution : 1.0;
@@ -715,11 +733,12 @@ bool IK_QDampedSystem::null_projector()
   if (rank < m_rows) {
     return false;
   }
+  const IK_QMatrix &V = right();
   IK_QMatrix Vr(m_dof, rank);
   for (int j = 0; j < m_dof; j++) {
     for (int i = 0, c = 0; i < lo; i++) {
       if (m_w[i] > epsilon) {
-        Vr[j][c++] = m_V[j][i];
+        Vr[j][c++] = V[j][i];
       }
     }
   }

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <utility>
 
+/* Four doubles, loaded and stored at any double's alignment. */
+typedef double ik_v4d __attribute__((vector_size(32), aligned(8), may_alias));
+
 /* The task rows the fixed work space holds; taller systems take the general path. */
 static constexpr int IK_GRAM_MAX_ROWS = 12;
 
@@ -178,9 +181,8 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
 }
 
 [[gnu::always_inline]] static inline bool ik_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u,
-                                                              IK_QVector &w, IK_QMatrix &v,
-                                                              IK_QMatrix &b, IK_QVector &scratch,
-                                                              double min_ratio)
+                                                            IK_QVector &w, IK_QMatrix &b,
+                                                            IK_QMatrix &scratch, double min_ratio)
 {
   const int m = a.rows();
   const int n = a.cols();
@@ -188,9 +190,8 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     return false;
   }
   u.resize(m, m);
-  v.resize(n, m);
   w.resize(m);
-  scratch.resize(m);
+  scratch.resize(m, n);
   b.resize(m, n);
 
   for (int p = 0; p < m; p++) {
@@ -210,24 +211,31 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     return false;
   }
 
-  /* Row i of b is eigenvector i applied to a; its length gives the singular value more
+  /* Row i of scratch is eigenvector i applied to a; its length gives the singular value more
    * accurately than the square root of the eigenvalue (an error in the vector changes it only
    * to second order). */
   double sv[IK_GRAM_MAX_ROWS];
   double largest = 0.0;
   for (int i = 0; i < m; i++) {
-    double *__restrict bi = b[i];
+    double *__restrict bi = scratch[i];
     const double *__restrict zi = zt[i];
     const double *__restrict a0 = a[0];
     const double f0 = zi[0];
     for (int j = 0; j < n; j++) {
       bi[j] = f0 * a0[j];
     }
-    for (int r = 1; r < m; r++) {
-      const double f = zi[r];
-      const double *__restrict ar = a[r];
-      for (int j = 0; j < n; j++) {
-        bi[j] += f * ar[j];
+    /* The other rows four columns at a time, summed in registers in the plain loop's order. */
+    int j = 0;
+    for (; j + 3 < n; j += 4) {
+      ik_v4d sum = *reinterpret_cast<const ik_v4d *>(bi + j);
+      for (int r = 1; r < m; r++) {
+        sum += zi[r] * *reinterpret_cast<const ik_v4d *>(a[r] + j);
+      }
+      *reinterpret_cast<ik_v4d *>(bi + j) = sum;
+    }
+    for (; j < n; j++) {
+      for (int r = 1; r < m; r++) {
+        bi[j] += zi[r] * a[r][j];
       }
     }
     sv[i] = std::sqrt(ik_dot(bi, bi, n));
@@ -242,7 +250,7 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     }
   }
 
-  /* Descending order, ties kept in eigenvalue order; each result is written once, in place. */
+  /* Descending order, ties kept in eigenvalue order. */
   int order[IK_GRAM_MAX_ROWS];
   for (int i = 0; i < m; i++) {
     order[i] = i;
@@ -255,33 +263,18 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
     }
     order[k] = key;
   }
-  /* b becomes v transposed: rows scaled to unit length, then put in order by swapping. */
-  int at[IK_GRAM_MAX_ROWS], holds[IK_GRAM_MAX_ROWS];
-  for (int i = 0; i < m; i++) {
-    const double inv = 1.0 / sv[i];
-    double *__restrict bi = b[i];
-    for (int j = 0; j < n; j++) {
-      bi[j] *= inv;
-    }
-    at[i] = holds[i] = i;
-  }
+  /* b becomes v transposed: the rows scaled to unit length, each written once in its place. */
   for (int c = 0; c < m; c++) {
     const int i = order[c];
-    const int r = at[i];
-    if (r != c) {
-      std::swap_ranges(b[c], b[c] + n, b[r]);
-      at[holds[c]] = r;
-      holds[r] = holds[c];
-      at[i] = c;
-      holds[c] = i;
+    const double inv = 1.0 / sv[i];
+    const double *__restrict si = scratch[i];
+    double *__restrict bc = b[c];
+    for (int j = 0; j < n; j++) {
+      bc[j] = si[j] * inv;
     }
     w[c] = sv[i];
     for (int k = 0; k < m; k++) {
       u[k][c] = zt[i][k];
-    }
-    const double *__restrict bc = b[c];
-    for (int j = 0; j < n; j++) {
-      v[j][c] = bc[j];
     }
   }
   return true;
@@ -290,17 +283,17 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
 /* The same code compiled for processors with AVX2 and FMA, chosen at run time: the products
  * and dot products above are most of an IK iteration. */
 [[gnu::target("avx2,fma")]] static bool ik_gram_decompose_avx2(const IK_QMatrix &a, IK_QMatrix &u,
-                                                              IK_QVector &w, IK_QMatrix &v,
-                                                              IK_QMatrix &b, IK_QVector &scratch,
+                                                              IK_QVector &w, IK_QMatrix &vt,
+                                                              IK_QMatrix &scratch,
                                                               double min_ratio)
 {
-  return ik_gram_decompose(a, u, w, v, b, scratch, min_ratio);
+  return ik_gram_decompose(a, u, w, vt, scratch, min_ratio);
 }
 
-bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &v,
-                       IK_QMatrix &b, IK_QVector &scratch, double min_ratio)
+bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &vt,
+                       IK_QMatrix &scratch, double min_ratio)
 {
   static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return avx2 ? ik_gram_decompose_avx2(a, u, w, v, b, scratch, min_ratio) :
-                ik_gram_decompose(a, u, w, v, b, scratch, min_ratio);
+  return avx2 ? ik_gram_decompose_avx2(a, u, w, vt, scratch, min_ratio) :
+                ik_gram_decompose(a, u, w, vt, scratch, min_ratio);
 }

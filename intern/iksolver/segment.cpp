@@ -113,8 +113,10 @@ static inline void ik_affine(const MT_Vector3 &o, const MT_Mat3 &m, const MT_Vec
 }
 
 /* Pre-order without recursion, so a long chain cannot exhaust the stack. The rest and pose
- * bases are multiplied first: that product does not wait on the parent. */
-void IK_QSegment::update_global(const MT_Xform &parent)
+ * bases are multiplied first: that product does not wait on the parent. Also compiled for
+ * AVX2 processors, chosen at load time: the three-operand instructions save most of the
+ * register copies. Without FMA nothing is fused, so the values are the same either way. */
+[[gnu::target_clones("avx2", "default")]] void IK_QSegment::update_global(const MT_Xform &parent)
 {
   IK_QSegment *seg = this;
   for (;;) {

@@ -7,27 +7,33 @@
 #include <algorithm>
 #include <cmath>
 
-MT_Mat3 IK_rotation_step(const MT_Mat3 &basis, const MT_Vector3 &v)
+/* Also compiled for AVX2 processors (without FMA, so with the same values), as the segments'
+ * global transforms are. */
+[[gnu::target_clones("avx2", "default")]] void IK_rotation_step(const MT_Mat3 &basis,
+                                                                const MT_Vector3 &v, MT_Mat3 &out)
 {
   const double theta = v.length();
   if (theta < 1e-10) {
-    return basis;
+    out = basis;
+    return;
   }
   const double x = v.x() / theta, y = v.y() / theta, z = v.z() / theta;
   const double c = std::cos(theta), s = std::sin(theta), t = 1.0 - c;
   /* In plain doubles: every segment takes a step each pass, and each vector temporary of
-   * the matrix classes carries a vtable pointer to write. */
+   * the matrix classes carries a vtable pointer to write. The rows go straight to out: a
+   * returned matrix would be copied with wider loads than its stores, which stall. */
   const double R[3][3] = {{c + t * x * x, t * x * y - s * z, t * x * z + s * y},
                           {t * x * y + s * z, c + t * y * y, t * y * z - s * x},
                           {t * x * z - s * y, t * y * z + s * x, c + t * z * z}};
-  double out[3][3];
+  double product[3][3];
   for (int r = 0; r < 3; r++) {
     for (int k = 0; k < 3; k++) {
-      out[r][k] = basis[r][0] * R[0][k] + basis[r][1] * R[1][k] + basis[r][2] * R[2][k];
+      product[r][k] = basis[r][0] * R[0][k] + basis[r][1] * R[1][k] + basis[r][2] * R[2][k];
     }
   }
-  return MT_Mat3(out[0][0], out[0][1], out[0][2], out[1][0], out[1][1], out[1][2], out[2][0],
-                 out[2][1], out[2][2]);
+  for (int r = 0; r < 3; r++) {
+    out[r].setValue(product[r]);
+  }
 }
 
 bool IK_clamp_to_ellipse(double &x, double &z, const double min[2], const double max[2])
@@ -98,7 +104,9 @@ bool IK_QSwingSegment::propose_step(const IK_QDampedSystem &system, MT_Vector3 &
     return false;
   }
   const MT_Vector3 steps(system.step_of(DoFId()), 0.0, system.step_of(DoFId() + 1));
-  m_new_basis = IK_remove_twist(IK_rotation_step(m_basis, steps));
+  MT_Mat3 turned;
+  IK_rotation_step(m_basis, steps, turned);
+  m_new_basis = IK_remove_twist(turned);
   if (!m_limit_x && !m_limit_z) {
     return false;
   }
@@ -179,7 +187,7 @@ bool IK_QSphericalSegment::propose_step(const IK_QDampedSystem &system, MT_Vecto
   }
   const int id = DoFId();
   const MT_Vector3 steps(system.step_of(id), system.step_of(id + 1), system.step_of(id + 2));
-  m_new_basis = IK_rotation_step(m_basis, steps);
+  IK_rotation_step(m_basis, steps, m_new_basis);
   if (!m_limit_x && !m_limit_twist && !m_limit_z) {
     return false;
   }

@@ -28,6 +28,11 @@ static BOP_TAG fast(const BOP_BSPTree &tree, const Tri &t)
   return tree.classifyFaceFast(t[0], t[1], t[2], tri_plane(t));
 }
 
+static BOP_TAG piece(const BOP_BSPTree &tree, const Tri &t)
+{
+  return tree.classifyPiece(t[0], t[1], t[2], tri_plane(t));
+}
+
 /* The floor z = 0 facing up (outside is +z). */
 static const Tri floor_up{MT_Point3(0, 0, 0), MT_Point3(1, 0, 0), MT_Point3(0, 1, 0)};
 
@@ -64,27 +69,30 @@ TEST(BOPBSPTree, OneFaceTree)
   BOP_BSPTree tree;
   add_tri(tree, floor_up);
   EXPECT_EQ(tree.getDeep(), 1);
+  /* pieceTag: a triangle across the surface goes with its centroid, else as the fast one */
   struct Case {
     const char *name;
     Tri tri;
-    BOP_TAG fullTag, fastTag;
+    BOP_TAG fullTag, fastTag, pieceTag;
   };
   const Tri flipped{floor_up[0], floor_up[2], floor_up[1]};
   const Case cases[] = {
-      {"in front", at_z(1, 1, 2), OUT, OUT},
-      {"behind", at_z(-1, -2, -1), IN, IN},
-      {"coplanar same facing", floor_up, IN_ON, IN},
-      {"coplanar opposite facing", flipped, OUT_ON, OUT},
-      {"within 2^-30 of the plane", at_z(5e-10, -5e-10, 0), IN_ON, IN},
-      {"touching from the front", at_z(0, 1, 1), OUT_ON, OUT},
-      {"touching from behind", at_z(0, -1, -1), IN_ON, IN},
-      {"split with a corner on the plane", at_z(0, 1, -1), IN_OUT, OUT},
-      {"split lone corner behind", at_z(1, 1, -1), IN_OUT, IN},
-      {"split lone corner in front", at_z(-1, -1, 1), IN_OUT, OUT},
+      {"in front", at_z(1, 1, 2), OUT, OUT, OUT},
+      {"behind", at_z(-1, -2, -1), IN, IN, IN},
+      {"coplanar same facing", floor_up, IN_ON, IN, IN},
+      {"coplanar opposite facing", flipped, OUT_ON, OUT, OUT},
+      {"within 2^-30 of the plane", at_z(5e-10, -5e-10, 0), IN_ON, IN, IN},
+      {"touching from the front", at_z(0, 1, 1), OUT_ON, OUT, OUT},
+      {"touching from behind", at_z(0, -1, -1), IN_ON, IN, IN},
+      {"split with a corner on the plane", at_z(0, 1, -1), IN_OUT, OUT, OUT},
+      {"split lone corner behind", at_z(1, 1, -1), IN_OUT, IN, OUT},
+      {"split lone corner in front", at_z(-1, -1, 1), IN_OUT, OUT, IN},
+      {"lone corner a hair in front", at_z(-1, -1, 1e-6), IN_OUT, OUT, IN},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(full(tree, c.tri), c.fullTag) << c.name;
     EXPECT_EQ(fast(tree, c.tri), c.fastTag) << c.name;
+    EXPECT_EQ(piece(tree, c.tri), c.pieceTag) << c.name;
   }
 }
 
@@ -106,6 +114,10 @@ TEST(BOPBSPTree, CubeClassifiesAgainstItsSolid)
   EXPECT_EQ(full(tree, across), IN_OUT);
   const BOP_TAG f = fast(tree, across);
   EXPECT_TRUE(f == IN || f == OUT);
+  EXPECT_EQ(piece(tree, inside), IN);
+  EXPECT_EQ(piece(tree, outside), OUT);
+  /* half of it inside, and its centroid (5/6, 5/6, 1/2) */
+  EXPECT_EQ(piece(tree, across), IN);
 }
 
 TEST(BOPBSPTree, DepthFollowsNesting)

@@ -142,6 +142,26 @@ TEST(BOPIntersect, CoveredSameFacingBFacesLeaveAndTheirAFaceIsTagged)
   EXPECT_EQ(fa->getTag(), COPLANAR_MATCH);
 }
 
+/* B cut along A's other faces than the one it lies on: no corner strictly inside any A face,
+ * yet it lies within A's surface, which its centroid tells. */
+TEST(BOPIntersect, BFacesSpanningTwoCoplanarAFacesLeaveByTheirCentroid)
+{
+  TestMesh m;
+  const BOP_Index a0 = m.v(0, 0, 0), a1 = m.v(4, 0, 0), a2 = m.v(4, 4, 0), a3 = m.v(0, 4, 0);
+  BOP_Face *lower = m.tri(m.A, a0, a1, a2, 0);
+  BOP_Face *upper = m.tri(m.A, a0, a2, a3, 0);
+  /* corners on A's sides, one beyond the lower face; centroid (8/3, 2) within it */
+  BOP_Face *across = m.tri(m.B, m.v(2, 0, 0), m.v(4, 2, 0), m.v(2, 4, 0), 1);
+  /* a corner on A's right side, the rest and the centroid beyond it */
+  BOP_Face *mostlyOut = m.tri(m.B, m.v(3, -1, 0), m.v(5, -1, 0), m.v(4, 1, 0), 2);
+  BOP_removeCoplanarDuplicates(m.mesh, m.A, m.B);
+  EXPECT_EQ(across->getTag(), DISCARDED);
+  EXPECT_EQ(lower->getTag(), COPLANAR_MATCH);
+  EXPECT_EQ(upper->getTag(), UNCLASSIFIED);
+  EXPECT_EQ(mostlyOut->getTag(), UNCLASSIFIED);
+  EXPECT_EQ(m.B, (BOP_Faces{mostlyOut}));
+}
+
 /* Two overlapping boxes cut along each other: each source face stays covered exactly, by
  * pieces facing its way, and no live corner sits inside another live face's side. */
 TEST(BOPIntersect, OverlappingBoxesAreCutWithoutGapsOrTJunctions)

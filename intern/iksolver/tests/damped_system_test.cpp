@@ -417,16 +417,16 @@ TEST(IKDampedSystem, WideDecompositionMatchesTheReflectorOne)
 TEST(IKDampedSystem, SquaredDecompositionDeclinesWhatItCannotResolve)
 {
   IKNoise noise{777u};
-  IK_QMatrix u, v, b;
-  IK_QVector w, scratch;
-  EXPECT_TRUE(IK_gram_decompose(ik_wide_matrix(30, 10.0, noise), u, w, v, b, scratch, 1.0 / 64));
-  EXPECT_FALSE(IK_gram_decompose(ik_wide_matrix(30, 1e3, noise), u, w, v, b, scratch, 1.0 / 64));
+  IK_QMatrix u, vt, scratch;
+  IK_QVector w;
+  EXPECT_TRUE(IK_gram_decompose(ik_wide_matrix(30, 10.0, noise), u, w, vt, scratch, 1.0 / 64));
+  EXPECT_FALSE(IK_gram_decompose(ik_wide_matrix(30, 1e3, noise), u, w, vt, scratch, 1.0 / 64));
   IK_QMatrix deficient(3, 4);
   deficient.fill(0.0);
   deficient[0][0] = deficient[1][1] = 1.0;
-  EXPECT_FALSE(IK_gram_decompose(deficient, u, w, v, b, scratch, 1.0 / 64));
+  EXPECT_FALSE(IK_gram_decompose(deficient, u, w, vt, scratch, 1.0 / 64));
   IK_QMatrix bad(3, 4);
   bad.fill(1.0);
   bad[2][3] = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_FALSE(IK_gram_decompose(bad, u, w, v, b, scratch, 1.0 / 64));
+  EXPECT_FALSE(IK_gram_decompose(bad, u, w, vt, scratch, 1.0 / 64));
 }

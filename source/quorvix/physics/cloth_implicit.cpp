@@ -201,15 +201,21 @@ BlockRows *block_rows_build(const MatrixBlock *A)
   if (!rows) {
     return nullptr;
   }
+  const unsigned springs = std::max(total - nv, 1u);
   rows->start = MEM_calloc_array<unsigned>(size_t(nv) + 1, "cloth_implicit_alloc_rows");
   rows->entries = MEM_calloc_array<BlockRowEntry>(std::max<size_t>(entries, 1),
                                                   "cloth_implicit_alloc_rows");
   rows->packed = MEM_calloc_array<float[3][4]>(std::max(total, 1u), "cloth_implicit_alloc_rows");
+  rows->ends = MEM_calloc_array<unsigned[2]>(springs, "cloth_implicit_alloc_rows");
+  rows->acting = MEM_calloc_array<float[3][4]>(springs, "cloth_implicit_alloc_rows");
+  rows->acting_ends = MEM_calloc_array<unsigned[2]>(springs, "cloth_implicit_alloc_rows");
   rows->residual = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
   rows->direction = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
   rows->product = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
-  if (!rows->start || !rows->entries || !rows->packed || !rows->residual || !rows->direction ||
-      !rows->product) {
+  rows->terms = MEM_calloc_array<float>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
+  if (!rows->start || !rows->entries || !rows->packed || !rows->ends || !rows->acting ||
+      !rows->acting_ends || !rows->residual || !rows->direction || !rows->product ||
+      !rows->terms) {
     block_rows_free(rows);
     return nullptr;
   }
@@ -217,6 +223,8 @@ BlockRows *block_rows_build(const MatrixBlock *A)
   for (unsigned i = nv; i < total; i++) {
     start[A[i].column + 1]++;
     start[A[i].row + 1]++;
+    rows->ends[i - nv][0] = A[i].column;
+    rows->ends[i - nv][1] = A[i].row;
   }
   for (unsigned i = 0; i < nv; i++) {
     start[i + 1] += start[i];
@@ -261,8 +269,9 @@ void block_rows_free(BlockRows *rows)
   if (!rows) {
     return;
   }
-  void *blocks[] = {rows->start,    rows->entries,   rows->packed,
-                    rows->residual, rows->direction, rows->product};
+  void *blocks[] = {rows->start,     rows->entries,     rows->packed,   rows->ends,
+                    rows->acting,    rows->acting_ends, rows->residual, rows->direction,
+                    rows->product,   rows->terms};
   for (void *p : blocks) {
     if (p) {
       MEM_free_block(p);
@@ -344,23 +353,97 @@ static inline double pvec_dot(const v4f *a, const v4f *b, unsigned n)
   return sum;
 }
 
-/* r = A x over the packed columns: each lane sums its row of a block in the order of the
- * scalar product, and each row its blocks in block order, so the result is the same. */
-static void pmat_mul_pvec(v4f *__restrict r, const BlockRows &R, const v4f *__restrict x,
-                          unsigned nv)
+/* Adding a zero term to a float sum changes it only when the sum is -0 (to +0), and once a
+ * nonzero term comes both sums agree again: a sum that left out zero terms is exact unless it
+ * ended at -0. Only the first three lanes carry values. */
+static inline bool v4_has_negative_zero(v4f a)
+{
+  typedef int v4i __attribute__((vector_size(16)));
+  v4i bits;
+  memcpy(&bits, &a, sizeof(bits));
+  const int negative_zero = int(0x80000000u);
+  return (bits[0] == negative_zero) | (bits[1] == negative_zero) | (bits[2] == negative_zero);
+}
+
+static inline float v4_dot3(v4f a, v4f b)
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+static inline v4f v4_block_apply(const v4f (&b)[3], v4f z)
+{
+  return b[0] * v4_splat(z[0]) + b[1] * v4_splat(z[1]) + b[2] * v4_splat(z[2]);
+}
+
+/* Row i of A x summed as bmat_mul_svec sums it: its diagonal block, then its spring blocks in
+ * block order. */
+static inline v4f pmat_row(const BlockRows &R, const v4f *x, unsigned i)
 {
   const v4f(*P)[3] = reinterpret_cast<const v4f(*)[3]>(R.packed);
-  const BlockRowEntry *entries = R.entries;
+  v4f acc = v4_block_apply(P[i], x[i]);
+  for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+    acc += v4_block_apply(P[R.entries[e].block], x[R.entries[e].other]);
+  }
+  return acc;
+}
+
+/* Copies the spring blocks that are not zero, with their ends, in block order to R.acting, for
+ * pmat_mul_pvec on one thread; returns their count. */
+static unsigned pmat_gather_acting(const BlockRows &R, unsigned nv, unsigned springs)
+{
+  const v4f(*P)[3] = reinterpret_cast<const v4f(*)[3]>(R.packed);
+  v4f(*acting)[3] = reinterpret_cast<v4f(*)[3]>(R.acting);
+  const v4f zero = v4_splat(0.0f);
+  unsigned count = 0;
+  for (unsigned u = 0; u < springs; u++) {
+    const v4f(&b)[3] = P[nv + u];
+    typedef int v4i __attribute__((vector_size(16)));
+    const v4i nonzero = (b[0] != zero) | (b[1] != zero) | (b[2] != zero);
+    if (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) {
+      memcpy(acting[count], b, sizeof(b));
+      memcpy(R.acting_ends[count], R.ends[u], sizeof(R.ends[u]));
+      count++;
+    }
+  }
+  return count;
+}
+
+/* r = A x over the packed columns: each lane sums its row of a block in the order of the
+ * scalar product, and each row its blocks in block order, so the result is the same. On one
+ * thread (acting >= 0, the count pmat_gather_acting gave) each block that is not zero is read
+ * once and added to both its rows, in block order; a row that ends at -0 is summed again over
+ * all its blocks. On more, each row is gathered in registers. With dots, dots[i] gets
+ * x[i] . r[i] as pvec_dot sums it. */
+static void pmat_mul_pvec(v4f *__restrict r, const BlockRows &R, const v4f *__restrict x,
+                          unsigned nv, int acting, float *__restrict dots)
+{
+  if (acting >= 0) {
+    const v4f(*P)[3] = reinterpret_cast<const v4f(*)[3]>(R.packed);
+    const v4f(*B)[3] = reinterpret_cast<const v4f(*)[3]>(R.acting);
+    for (unsigned i = 0; i < nv; i++) {
+      r[i] = v4_block_apply(P[i], x[i]);
+    }
+    for (unsigned k = 0; k < unsigned(acting); k++) {
+      const unsigned column = R.acting_ends[k][0], row = R.acting_ends[k][1];
+      r[column] += v4_block_apply(B[k], x[row]);
+      r[row] += v4_block_apply(B[k], x[column]);
+    }
+    for (unsigned i = 0; i < nv; i++) {
+      if (__builtin_expect(v4_has_negative_zero(r[i]), 0)) {
+        r[i] = pmat_row(R, x, i);
+      }
+      if (dots) {
+        dots[i] = v4_dot3(x[i], r[i]);
+      }
+    }
+    return;
+  }
   cloth_parallel_for(nv, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
     for (unsigned i = first; i < last; i++) {
-      const v4f y = x[i];
-      v4f acc = P[i][0] * v4_splat(y[0]) + P[i][1] * v4_splat(y[1]) + P[i][2] * v4_splat(y[2]);
-      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-        const v4f(&b)[3] = P[entries[e].block];
-        const v4f z = x[entries[e].other];
-        acc += b[0] * v4_splat(z[0]) + b[1] * v4_splat(z[1]) + b[2] * v4_splat(z[2]);
+      r[i] = pmat_row(R, x, i);
+      if (dots) {
+        dots[i] = v4_dot3(x[i], r[i]);
       }
-      r[i] = acc;
     }
   });
 }
@@ -433,7 +516,10 @@ int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
   for (unsigned i = 0; i < n; i++) {
     d[i] = v4f{dv[i][0], dv[i][1], dv[i][2], 0.0f};
   }
-  pmat_mul_pvec(q, *rows, d, n);
+  const int acting = cloth_parallel_single() ?
+                         int(pmat_gather_acting(*rows, n, A[0].spring_blocks)) :
+                         -1;
+  pmat_mul_pvec(q, *rows, d, n, acting, nullptr);
   for (unsigned i = 0; i < n; i++) {
     r[i] = v4f{b[i][0], b[i][1], b[i][2], 0.0f} - q[i];
   }
@@ -441,23 +527,34 @@ int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
   memcpy(d, r, sizeof(v4f) * n);
   double delta = pvec_dot(r, r, n);
   const double target = 0.01 * delta;
+  float *terms = rows->terms;
   while (delta > target && iterations < IMPLICIT_CG_ITERATIONS) {
-    pmat_mul_pvec(q, *rows, d, n);
+    /* The product leaves each row's term of d . q; the filtered rows' are taken again. The
+     * sums run over the rows in order, as pvec_dot sums. */
+    pmat_mul_pvec(q, *rows, d, n, acting, terms);
     pvec_filter(q, S);
-    const double dq = pvec_dot(d, q, n);
+    for (unsigned k = 0; k < S[0].vertex_blocks; k++) {
+      const unsigned i = S[k].row;
+      terms[i] = v4_dot3(d[i], q[i]);
+    }
+    double dq = 0.0;
+    for (unsigned i = 0; i < n; i++) {
+      dq += double(terms[i]);
+    }
     if (dq == 0.0) {
       break;
     }
     const float alpha = float(delta / dq);
     const v4f alpha4 = v4_splat(alpha);
+    const double delta_old = delta;
+    delta = 0.0;
     for (unsigned i = 0; i < n; i++) {
       for (int k = 0; k < 3; k++) {
         dv[i][k] += alpha * d[i][k];
       }
       r[i] -= alpha4 * q[i];
+      delta += double(v4_dot3(r[i], r[i]));
     }
-    const double delta_old = delta;
-    delta = pvec_dot(r, r, n);
     const v4f beta4 = v4_splat(float(delta / delta_old));
     for (unsigned i = 0; i < n; i++) {
       d[i] = r[i] + beta4 * d[i];
@@ -944,6 +1041,10 @@ static inline void system_block(float A[3][3], const float M[3][3], const float 
   }
 }
 
+/* Springs touching one vertex whose right-side terms are kept while its blocks are summed; a
+ * vertex with more walks its springs again. */
+static constexpr unsigned IMPLICIT_ROW_TERMS = 32;
+
 /* Applies the springs to vertices [first, last): each vertex's force and blocks of dF/dv and
  * dF/dx summed over the springs touching it in list order (as applying the springs one after
  * the other would), its block of the system and its entry of the right side
@@ -961,11 +1062,24 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
     float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
     float jx[3][3] = {};
     float force[3] = {f[i][0], f[i][1], f[i][2]};
+    /* dF/dx v of each acting spring, in order, for the right side below. */
+    float terms[IMPLICIT_ROW_TERMS][3];
+    const bool keep_terms = R.start[i + 1] - R.start[i] <= IMPLICIT_ROW_TERMS;
+    unsigned kept = 0;
     for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
       const unsigned block = R.entries[e].block;
       const SpringState &state = states[block - n];
       if (!(state.flags & SPRING_STATE_ACTIVE)) {
         continue;
+      }
+      if (keep_terms) {
+        const float(*m)[3] = dfdx[block].m;
+        const float *z = v[R.entries[e].other];
+        const float z0 = z[0], z1 = z[1], z2 = z[2];
+        terms[kept][0] = m[0][0] * z0 + m[0][1] * z1 + m[0][2] * z2;
+        terms[kept][1] = m[1][0] * z0 + m[1][1] * z1 + m[1][2] * z2;
+        terms[kept][2] = m[2][0] * z0 + m[2][1] * z1 + m[2][2] * z2;
+        kept++;
       }
       if (state.flags & SPRING_STATE_VELOCITY) {
         m3_sub_from(jv, dfdv[block].m);
@@ -991,19 +1105,32 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
     memcpy(dfdx[i].m, jx, sizeof(jx));
     memcpy(f[i], force, sizeof(force));
     system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
-    block_pack(id->rows->packed[i], A[i].m);
-    /* The right side h f + h^2 dF/dx v, the product summed as bmat_mul_svec sums it. */
+    block_pack(R.packed[i], A[i].m);
+    /* The right side h f + h^2 dF/dx v, the product summed as bmat_mul_svec sums it: the kept
+     * terms leave out only zero ones, exact unless a sum ends at -0 (see v4_has_negative_zero),
+     * when all blocks are summed again. */
     const float *y = v[i];
-    float t0 = jx[0][0] * y[0] + jx[0][1] * y[1] + jx[0][2] * y[2];
-    float t1 = jx[1][0] * y[0] + jx[1][1] * y[1] + jx[1][2] * y[2];
-    float t2 = jx[2][0] * y[0] + jx[2][1] * y[1] + jx[2][2] * y[2];
-    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-      const float(*m)[3] = dfdx[R.entries[e].block].m;
-      const float *z = v[R.entries[e].other];
-      const float z0 = z[0], z1 = z[1], z2 = z[2];
-      t0 += m[0][0] * z0 + m[0][1] * z1 + m[0][2] * z2;
-      t1 += m[1][0] * z0 + m[1][1] * z1 + m[1][2] * z2;
-      t2 += m[2][0] * z0 + m[2][1] * z1 + m[2][2] * z2;
+    const float d0 = jx[0][0] * y[0] + jx[0][1] * y[1] + jx[0][2] * y[2];
+    const float d1 = jx[1][0] * y[0] + jx[1][1] * y[1] + jx[1][2] * y[2];
+    const float d2 = jx[2][0] * y[0] + jx[2][1] * y[1] + jx[2][2] * y[2];
+    float t0 = d0, t1 = d1, t2 = d2;
+    for (unsigned k = 0; k < kept; k++) {
+      t0 += terms[k][0];
+      t1 += terms[k][1];
+      t2 += terms[k][2];
+    }
+    if (!keep_terms || v4_has_negative_zero(v4f{t0, t1, t2, 0.0f})) {
+      t0 = d0;
+      t1 = d1;
+      t2 = d2;
+      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+        const float(*m)[3] = dfdx[R.entries[e].block].m;
+        const float *z = v[R.entries[e].other];
+        const float z0 = z[0], z1 = z[1], z2 = z[2];
+        t0 += m[0][0] * z0 + m[0][1] * z1 + m[0][2] * z2;
+        t1 += m[1][0] * z0 + m[1][1] * z1 + m[1][2] * z2;
+        t2 += m[2][0] * z0 + m[2][1] * z1 + m[2][2] * z2;
+      }
     }
     const float t[3] = {t0, t1, t2};
     for (int k = 0; k < 3; k++) {
@@ -1023,7 +1150,9 @@ struct SpringPass {
 };
 
 /* Spring u's blocks of dF/dv, dF/dx and the system for step h (and its packed copy) from its
- * force and Jacobians, each written once, and its state. */
+ * force and Jacobians, each written once, and its state. A spring that does not act has zero
+ * blocks (+0: the solver data starts zeroed, and they are written so), so one that did not act
+ * at the last evaluation either keeps them unwritten. */
 static inline void spring_store(const SpringPass &p, unsigned u, const SpringConstants &s,
                                 bool active, const SpringEval &out)
 {
@@ -1031,6 +1160,11 @@ static inline void spring_store(const SpringPass &p, unsigned u, const SpringCon
   ImplicitSolverData *id = p.id;
   const unsigned k = id->system_matrix[0].vertex_blocks + u;
   const bool velocity = active && !(s.spring_type & CLOTH_SPRING_BENDING);
+  SpringState &state = id->spring_states[u];
+  if (!active && !(state.flags & SPRING_STATE_ACTIVE)) {
+    state.flags = (s.spring_type & CLOTH_SPRING_GOAL) ? 0 : SPRING_STATE_FORCE_B;
+    return;
+  }
   float jv[3][3] = {}, jx[3][3] = {}, a[3][3];
   if (velocity) {
     m3_copy_sum(jv, out.jacobian_velocity);
@@ -1044,7 +1178,6 @@ static inline void spring_store(const SpringPass &p, unsigned u, const SpringCon
   memcpy(p.dfdx[k].m, jx, sizeof(jx));
   memcpy(id->system_matrix[k].m, a, sizeof(a));
   block_pack(id->rows->packed[k], a);
-  SpringState &state = id->spring_states[u];
   memcpy(state.force, out.force, sizeof(state.force));
   state.flags = (active ? SPRING_STATE_ACTIVE : 0) | (velocity ? SPRING_STATE_VELOCITY : 0) |
                 ((s.spring_type & CLOTH_SPRING_GOAL) ? 0 : SPRING_STATE_FORCE_B);
@@ -1306,6 +1439,11 @@ __attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringP
       spring_store(p, u, s, active, out);
       return;
     }
+    /* Zero blocks stay as they are (see spring_store). */
+    if (!((tile.flags[j] | states[u].flags) & SPRING_STATE_ACTIVE)) {
+      states[u].flags = tile.flags[j];
+      return;
+    }
     for (int r = 0; r < 3; r++) {
       for (int q = 0; q < 3; q++) {
         dfdv[k].m[r][q] = tile.jv[r][q][j];
@@ -1331,6 +1469,16 @@ __attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringP
           CLOTH_SPRING_GOAL) {
         for (unsigned l = 0; l < 4; l++) {
           store_one(u0, j + l);
+        }
+        continue;
+      }
+      /* Four springs that did not act and still do not keep their zero blocks. */
+      if (!((tile.flags[j] | tile.flags[j + 1] | tile.flags[j + 2] | tile.flags[j + 3] |
+             states[u].flags | states[u + 1].flags | states[u + 2].flags |
+             states[u + 3].flags) &
+            SPRING_STATE_ACTIVE)) {
+        for (unsigned l = 0; l < 4; l++) {
+          states[u + l].flags = tile.flags[j + l];
         }
         continue;
       }

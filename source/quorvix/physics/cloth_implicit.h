@@ -21,8 +21,11 @@ struct MatrixBlock {
  * registers: entries [start[i], start[i + 1]) of row i hold the spring blocks touching vertex i,
  * by block index, with the vertex at the block's other end. Built once per matrix structure.
  * `packed` holds a copy of the matrix's blocks by columns padded to four floats (for the
- * conjugate gradient's vector product; the solver writes it as it assembles), and the work
- * vectors of the conjugate gradient, padded the same way. */
+ * conjugate gradient's vector product; the solver writes it as it assembles), `ends` each spring
+ * block's (column, row). `acting` and `acting_ends` are the conjugate gradient's copy of the
+ * spring blocks that are not zero (a spring that does not act, about half of a hanging sheet's,
+ * has zero blocks), and the work vectors of the conjugate gradient are padded to four floats;
+ * `terms` holds one float per row. */
 struct BlockRowEntry {
   unsigned int block, other;
 };
@@ -30,7 +33,11 @@ struct BlockRows {
   unsigned int *start;
   BlockRowEntry *entries;
   float (*packed)[3][4];
+  unsigned int (*ends)[2];
+  float (*acting)[3][4];
+  unsigned int (*acting_ends)[2];
   float (*residual)[4], (*direction)[4], (*product)[4];
+  float *terms;
 };
 
 struct ImplicitSolverData {

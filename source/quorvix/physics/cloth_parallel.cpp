@@ -111,6 +111,12 @@ void cloth_parallel_serial(int serial)
   pool().serial.store(serial != 0);
 }
 
+bool cloth_parallel_single(void)
+{
+  Pool &p = pool();
+  return p.threads == 1 || p.serial.load();
+}
+
 void cloth_parallel_for(unsigned int n, unsigned int grain,
                         void (*fn)(void *data, unsigned int begin, unsigned int end), void *data)
 {

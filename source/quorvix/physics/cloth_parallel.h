@@ -26,3 +26,5 @@ template<typename Fn> inline void cloth_parallel_for(unsigned int n, unsigned in
 unsigned int cloth_parallel_threads(void);
 /* With 1, loops run on the calling thread alone; 0 gives the pool back. For comparing runs. */
 void cloth_parallel_serial(int serial);
+/* True when loops run on the calling thread alone (a pool of one, or serial). */
+bool cloth_parallel_single(void);

@@ -31,9 +31,15 @@ double volume(const CSG_ResultMesh &m)
   return v;
 }
 
+/* B's source faces follow A's, as the modifier numbers them: the merges join only pieces of
+ * one source face. */
 double ours(int op, const Shape &a, const Shape &b, int debugValue = 0)
 {
-  Input ia(a.verts, a.faces), ib(b.verts, b.faces);
+  std::vector<CSG_FaceElement> facesB = b.faces;
+  for (CSG_FaceElement &f : facesB) {
+    f.source_face += int(a.faces.size());
+  }
+  Input ia(a.verts, a.faces), ib(b.verts, std::move(facesB));
   std::unique_ptr<CSG_ResultMesh> r;
   EXPECT_EQ(BOP_runBoolean(op, r, ia.fit, ia.vit, ib.fit, ib.vit, debugValue), BOP_OK);
   return r ? volume(*r) : -1.0;
@@ -85,15 +91,22 @@ TEST(CGALReference, OperationsEncloseTheVolumeOfCorefinement)
       {"box and sphere", box(0, 0, 0, 1, 1, 1), sphere(0.93f, 0.61f, 0.57f, 0.55f, 24, 12)},
       {"two spheres", sphere(0, 0, 0, 1, 24, 12), sphere(0.61f, 0.23f, 0.17f, 0.8f, 20, 10)},
       {"two coarse spheres", sphere(0, 0, 0, 1, 8, 4), sphere(0.71f, 0.33f, 0.27f, 0.8f, 8, 4)},
+      /* a piece grazing the other surface, too shallow for the cut to find */
+      {"two spheres, grazing", sphere(0, 0, 0, 1, 24, 12),
+       sphere(0.71f, 0.33f, 0.27f, 0.8f, 20, 10)},
+      {"sphere and box, grazing", sphere(0, 0, 0, 1, 24, 12),
+       box(0.3f, 0.2f, 0.1f, 1.3f, 1.2f, 1.1f)},
   });
 }
 
-/* Known faults, kept runnable: union and difference of these spheres enclose 1.1e-3 more than
- * corefinement (2.2e-4 relative), and this intersection of a sphere and a box 4.5e-3 more. */
-TEST(CGALReference, DISABLED_KnownMismatches)
+/* Same-facing coplanar faces of both operands, cut differently on each side. */
+TEST(CGALReference, BoxesSharingFacePlanes)
 {
   compare({
-      {"two spheres", sphere(0, 0, 0, 1, 24, 12), sphere(0.71f, 0.33f, 0.27f, 0.8f, 20, 10)},
-      {"sphere and box", sphere(0, 0, 0, 1, 24, 12), box(0.3f, 0.2f, 0.1f, 1.3f, 1.2f, 1.1f)},
+      {"cubes sharing four planes", box(-1, -1, -1, 1, 1, 1), box(-1, 0, -1, 1, 2, 1)},
+      {"cubes sharing four planes, other way", box(0, 0, 0, 2, 2, 2), box(0, -1, 0, 2, 1, 2)},
+      {"cubes sharing two planes", box(-1, -1, -1, 1, 1, 1), box(-0.5f, -1, -2, 1.5f, 1, 0)},
+      {"cube and a slab on its top", box(-1, -1, -1, 1, 1, 1), box(-0.5f, -0.5f, 0, 0.5f, 0.5f, 1)},
   });
 }
+

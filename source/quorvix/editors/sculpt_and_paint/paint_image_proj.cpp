@@ -636,8 +636,9 @@ void proj_paint_begin(ProjectionPaintState *ps)
     const ImBuf *ibuf = ps->images[i].ibuf;
     const size_t tiles = size_t(IMAPAINT_TILE_NUMBER(ibuf->width)) *
                          IMAPAINT_TILE_NUMBER(ibuf->height);
+    /* the tiles, then the blocks they were cut from */
     ps->pixel_owners[i] = static_cast<int **>(
-        MEM_alloc_block_zeroed(sizeof(int *) * tiles, "paint-pixelOwners"));
+        MEM_alloc_block_zeroed(sizeof(int *) * tiles * 2, "paint-pixelOwners"));
   }
 }
 

@@ -130,7 +130,8 @@ struct ProjectionPaintState {
   int thread_count;
   int bucket_min[2], bucket_max[2], bucket_next[2];
   /* Per image, per 64 x 64 tile (made on first use): the bucket (plus one) whose list holds each
-   * pixel, so that a pixel two buckets reach is written by one thread only. */
+   * pixel, so that a pixel two buckets reach is written by one thread only; after the tiles,
+   * the blocks they lie in. */
   int ***pixel_owners;
   ProjPaintWorkers *workers; /* the painting threads, from the first pass that needs them */
   int *pass_buckets;          /* the buckets of the current pass, listed by the iterator's init */

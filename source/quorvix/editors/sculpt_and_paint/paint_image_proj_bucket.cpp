@@ -25,6 +25,7 @@
 
 static constexpr float PROJ_GEOM_TOLERANCE = 0.00075f;
 static constexpr float PROJ_PIXEL_TOLERANCE = 1.00075f;
+static constexpr uintptr_t PROJ_CACHE_LINE = 64;
 
 static float cross_v2(const float a[2], const float b[2], const float c[2])
 {
@@ -311,18 +312,25 @@ static bool pixel_claim(ProjectionPaintState *ps, int image_index, const ImBuf *
     return true;
   }
   int **tiles = ps->pixel_owners[image_index];
-  int *&tile_ref = tiles[(x >> IMAPAINT_TILE_BITS) +
-                         (y >> IMAPAINT_TILE_BITS) * IMAPAINT_TILE_NUMBER(ibuf->width)];
-  std::atomic_ref<int *> tile_atomic(tile_ref);
+  const int tile_count = IMAPAINT_TILE_NUMBER(ibuf->width) * IMAPAINT_TILE_NUMBER(ibuf->height);
+  const int t = (x >> IMAPAINT_TILE_BITS) +
+                (y >> IMAPAINT_TILE_BITS) * IMAPAINT_TILE_NUMBER(ibuf->width);
+  std::atomic_ref<int *> tile_atomic(tiles[t]);
   int *tile = tile_atomic.load(std::memory_order_acquire);
   if (tile == nullptr) {
-    int *made = static_cast<int *>(MEM_alloc_block_zeroed(
-        sizeof(int) * IMAPAINT_TILE_SIZE * IMAPAINT_TILE_SIZE, "paint-pixelOwners"));
+    /* On whole cache lines, so that a bucket's part of an owner row shares as few lines as
+     * may be with the buckets beside it, which other threads are building. */
+    void *block = MEM_alloc_block_zeroed(
+        sizeof(int) * IMAPAINT_TILE_SIZE * IMAPAINT_TILE_SIZE + PROJ_CACHE_LINE,
+        "paint-pixelOwners");
+    int *made = reinterpret_cast<int *>((uintptr_t(block) + PROJ_CACHE_LINE - 1) &
+                                        ~uintptr_t(PROJ_CACHE_LINE - 1));
     if (tile_atomic.compare_exchange_strong(tile, made, std::memory_order_acq_rel)) {
       tile = made;
+      tiles[tile_count + t] = static_cast<int *>(block); /* what to free */
     }
     else {
-      MEM_free_block(made);
+      MEM_free_block(block);
     }
   }
   std::atomic_ref<int> owner(tile[IMAPAINT_TILE_PLACE(x, y)]);
@@ -340,8 +348,8 @@ void proj_paint_pixel_owners_free(ProjectionPaintState *ps)
     const ImBuf *ibuf = ps->images[i].ibuf;
     const int tiles = IMAPAINT_TILE_NUMBER(ibuf->width) * IMAPAINT_TILE_NUMBER(ibuf->height);
     for (int t = 0; t < tiles; t++) {
-      if (ps->pixel_owners[i][t]) {
-        MEM_free_block(ps->pixel_owners[i][t]);
+      if (ps->pixel_owners[i][tiles + t]) {
+        MEM_free_block(ps->pixel_owners[i][tiles + t]);
       }
     }
     MEM_free_block(ps->pixel_owners[i]);

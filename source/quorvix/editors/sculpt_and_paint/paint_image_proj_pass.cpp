@@ -85,10 +85,13 @@ struct ProjPaintHandle {
   MemoryArena *smear_arena;
   LinkNode *smear_bytes, *smear_floats;
   int projected; /* some pixel changed by image projection */
-  /* This thread's queue of the pass's buckets, [next, end) of ps->pass_order packed as
-   * next | end << 32: the buckets it painted last, so that their records stay in its cache. It takes from the front; threads done with their own queue steal from the back.
-   * Every thread writes it, so it keeps a cache line of its own. */
+  /* This thread's queues, [next, end) packed as next | end << 32: of the pass's parts of lists
+   * to build, a run of them side by side, and of the buckets to paint, of ps->pass_order: the
+   * buckets it painted last, so that their records stay in its cache. It takes from the front;
+   * threads done with their own queue steal from the back. Every thread writes them, so they
+   * keep a cache line of their own. */
   char pad_front[64];
+  uint64_t part_queue;
   uint64_t queue;
   char pad_back[64];
   int count;
@@ -116,7 +119,6 @@ struct ProjPassFill {
   ProjPassFillPart *parts;
   ProjPassFillBucket *buckets;
   int part_count, bucket_count;
-  int next_part;
 };
 
 static constexpr int PROJ_FILL_PART_FACES = 4;
@@ -320,12 +322,13 @@ static void project_bucket_pixels(ProjPaintHandle *h, int bucket)
   }
 }
 
-/* The next bucket from this thread's queue, else from the back of another thread's. */
-static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
+/* The next entry of this thread's queue (the member q of the handles), else from the back of
+ * another thread's, starting with the thread before: its run ends where this thread's begins. */
+static bool queue_take(ProjPaintHandle *h, uint64_t ProjPaintHandle::*q, int *r_index)
 {
   for (int k = 0; k < h->count; k++) {
     const bool own = k == 0;
-    std::atomic_ref<uint64_t> queue(h->all[(h->thread_index + k) % h->count].queue);
+    std::atomic_ref<uint64_t> queue(h->all[(h->thread_index - k + h->count) % h->count].*q);
     uint64_t was = queue.load(std::memory_order_relaxed);
     for (;;) {
       const uint32_t next = uint32_t(was), end = uint32_t(was >> 32);
@@ -334,15 +337,25 @@ static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
       }
       const uint64_t now = own ? was + 1 : was - (uint64_t(1) << 32);
       if (queue.compare_exchange_weak(was, now, std::memory_order_relaxed)) {
-        const ProjectionPaintState *ps = h->ps;
-        *r_bucket = ps->pass_order[own ? next : end - 1];
-        proj_paint_bucket_bounds(ps, *r_bucket % ps->bucket_cols, *r_bucket / ps->bucket_cols,
-                                 bounds);
+        *r_index = int(own ? next : end - 1);
         return true;
       }
     }
   }
   return false;
+}
+
+/* The next bucket to paint from the queues. */
+static bool take_bucket(ProjPaintHandle *h, float bounds[4], int *r_bucket)
+{
+  int i;
+  if (!queue_take(h, &ProjPaintHandle::queue, &i)) {
+    return false;
+  }
+  const ProjectionPaintState *ps = h->ps;
+  *r_bucket = ps->pass_order[i];
+  proj_paint_bucket_bounds(ps, *r_bucket % ps->bucket_cols, *r_bucket / ps->bucket_cols, bounds);
+  return true;
 }
 
 /* Sorts the pass's buckets into one queue per thread: a built bucket to the thread that painted
@@ -470,11 +483,8 @@ static void *proj_paint_thread(void *data)
     }
   };
   if (ProjPassFill *fill = h->fill) {
-    for (;;) {
-      const int i = std::atomic_ref<int>(fill->next_part).fetch_add(1, std::memory_order_relaxed);
-      if (i >= fill->part_count) {
-        break;
-      }
+    int i;
+    while (queue_take(h, &ProjPaintHandle::part_queue, &i)) {
       ProjPassFillPart *part = &fill->parts[i];
       ProjPassFillBucket *fb = &fill->buckets[part->bucket];
       proj_paint_bucket_fill_part(ps, h->thread_index, fb->bucket, fb->bounds, part->faces,
@@ -715,8 +725,14 @@ int proj_paint_pass(ProjectionPaintState *ps, ImBuf * /*ibuf*/, const float prev
       queues_fill(ps, handles, count);
       fill = fill_parts_make(ps);
     }
+    /* Each thread builds a run of neighbouring parts: the faces of one part lie beside those
+     * of the next, and two threads building them at once would pass the cache lines of the
+     * pixels and their owners between them. */
+    const int parts = fill ? fill->part_count : 0;
     for (int i = 0; i < count; i++) {
       handles[i].fill = fill;
+      handles[i].part_queue = uint64_t(uint32_t(int64_t(parts) * i / count)) |
+                              uint64_t(uint32_t(int64_t(parts) * (i + 1) / count)) << 32;
     }
     run_handles(ps, handles, count);
     if (fill) {

@@ -5,6 +5,7 @@
 #include "uvedit_intern.h"
 
 #include "ED_image.h"
+#include "EM_editmesh.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_customdata.h"
 #include "QKE_modifier_stack.h"
@@ -35,11 +36,6 @@ enum { UV_DRAW_OUTLINE = 0, UV_DRAW_DASH = 1, UV_DRAW_BLACK = 2, UV_DRAW_WHITE =
 enum { UV_STRETCH_ANGLE = 0, UV_STRETCH_AREA = 1 };
 /* Below this a sum of areas counts as nothing. */
 constexpr float AREA_EPSILON = FLT_EPSILON;
-
-int corners(const EditMeshFace *efa)
-{
-  return efa->v4 ? 4 : 3;
-}
 
 MTFace *shown_uv(const EditMeshFace *efa)
 {
@@ -72,6 +68,14 @@ template<typename Fn> void foreach_visible(EditMesh *em, Fn fn)
       fn(efa, tf);
     }
   }
+}
+
+/* The outline of every face of the visibility pass, in the current colour. */
+void outline_visible(EditMesh *em)
+{
+  foreach_visible(em, [](EditMeshFace *efa, MTFace *tf) {
+    face_outline(tf, em_face_corner_count(efa));
+  });
 }
 
 void theme_colour(int colorid)
@@ -161,7 +165,7 @@ float face_area_3d(const EditMeshFace *efa)
 void uvedit_stretch_angle_values(const EditMeshFace *efa, const float uv[4][2],
                                  float r_values[4])
 {
-  const int n = corners(efa);
+  const int n = em_face_corner_count(efa);
   const float *const uvs[4] = {uv[0], uv[1], uv[2], uv[3]};
   const float *const cos[4] = {efa->v1->co, efa->v2->co, efa->v3->co,
                                efa->v4 ? efa->v4->co : efa->v3->co};
@@ -200,7 +204,9 @@ void draw_uvs_stretch(SpaceImage *sima, Scene *, EditMesh *em, MTFace *)
     }
     if (total < AREA_EPSILON || total_uv < AREA_EPSILON) {
       glColor3f(1.0f, 0.0f, 0.0f);
-      foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) { face_fill(tf->uv, corners(efa)); });
+      foreach_visible(em, [](EditMeshFace *efa, MTFace *tf) {
+        face_fill(tf->uv, em_face_corner_count(efa));
+      });
       return;
     }
     foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) {
@@ -208,14 +214,14 @@ void draw_uvs_stretch(SpaceImage *sima, Scene *, EditMesh *em, MTFace *)
       ramp_colour(uvedit_stretch_area_value(face_area_3d(efa) / total,
                                             uvedit_face_uv_area(uv, efa->v4 != nullptr) /
                                                 total_uv));
-      face_fill(tf->uv, corners(efa));
+      face_fill(tf->uv, em_face_corner_count(efa));
     });
     return;
   }
   glShadeModel(GL_SMOOTH);
   foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) {
     uvedit_face_uv_scaled_copy(tf, uv, aspx, aspy);
-    const int n = corners(efa);
+    const int n = em_face_corner_count(efa);
     float values[4];
     uvedit_stretch_angle_values(efa, uv, values);
     glBegin(n == 4 ? GL_QUADS : GL_TRIANGLES);
@@ -261,7 +267,7 @@ void draw_uvs_shadow(Object *obedit)
   glColor3ub(112, 112, 112);
   for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
     if (MTFace *tf = ED_uvedit_face_uv(em, efa)) {
-      face_outline(tf, corners(efa));
+      face_outline(tf, em_face_corner_count(efa));
     }
   }
 }
@@ -295,12 +301,12 @@ void draw_edges_outline(Scene *scene, EditMesh *em, const Mesh *me, bool interpo
 {
   glLineWidth(3.0f);
   glColor3ub(0, 0, 0);
-  foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) { face_outline(tf, corners(efa)); });
+  outline_visible(em);
   glLineWidth(1.0f);
   const unsigned char grey[4] = {192, 192, 192, 255};
   glColor4ubv(grey);
   if (!(me->drawflag & ME_DRAW_EDGES)) {
-    foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) { face_outline(tf, corners(efa)); });
+    outline_visible(em);
     return;
   }
   unsigned char selected[4];
@@ -317,7 +323,7 @@ void draw_edges_outline(Scene *scene, EditMesh *em, const Mesh *me, bool interpo
     glShadeModel(GL_SMOOTH);
     foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) {
       glBegin(GL_LINE_LOOP);
-      for (int i = 0; i < corners(efa); i++) {
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
         colour_for(uvedit_corner_test(scene, efa, tf, i));
         glVertex2fv(tf->uv[i]);
       }
@@ -327,7 +333,7 @@ void draw_edges_outline(Scene *scene, EditMesh *em, const Mesh *me, bool interpo
     return;
   }
   foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) {
-    const int n = corners(efa);
+    const int n = em_face_corner_count(efa);
     glBegin(GL_LINES);
     for (int i = 0; i < n; i++) {
       colour_for(uvedit_edge_test(scene, efa, tf, i));
@@ -341,7 +347,7 @@ void draw_edges_outline(Scene *scene, EditMesh *em, const Mesh *me, bool interpo
 void draw_edges_dashed(EditMesh *em)
 {
   foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) {
-    const int n = corners(efa);
+    const int n = em_face_corner_count(efa);
     glColor3ub(17, 17, 17);
     face_outline(tf, n);
     glLineStipple(2, 0xAAAA);
@@ -367,7 +373,7 @@ void draw_points(EditMesh *em, float size, const auto &wanted)
   glPointSize(size);
   glBegin(GL_POINTS);
   foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) {
-    for (int i = 0; i < corners(efa); i++) {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
       if (wanted(efa, tf, i)) {
         glVertex2fv(tf->uv[i]);
       }
@@ -434,7 +440,7 @@ void draw_uvs(SpaceImage *sima, Scene *scene, Object *obedit)
         return;
       }
       glColor4ubv(uvedit_face_test(scene, efa, tf) ? face_select : face);
-      face_fill(tf->uv, corners(efa));
+      face_fill(tf->uv, em_face_corner_count(efa));
     });
     glDisable(GL_BLEND);
   }
@@ -445,7 +451,7 @@ void draw_uvs(SpaceImage *sima, Scene *scene, Object *obedit)
     theme_colour(THC_EDITMESH_ACTIVE);
     glEnable(GL_POLYGON_STIPPLE);
     glPolygonStipple(active_face_stipple());
-    face_fill(active_tf->uv, corners(active));
+    face_fill(active_tf->uv, em_face_corner_count(active));
     glDisable(GL_POLYGON_STIPPLE);
     glDisable(GL_BLEND);
   }
@@ -463,7 +469,7 @@ void draw_uvs(SpaceImage *sima, Scene *scene, Object *obedit)
     case UV_DRAW_WHITE: {
       const unsigned char c = sima->dt_uv == UV_DRAW_WHITE ? 255 : 0;
       glColor3ub(c, c, c);
-      foreach_visible(em, [&](EditMeshFace *efa, MTFace *tf) { face_outline(tf, corners(efa)); });
+      outline_visible(em);
       break;
     }
     default:

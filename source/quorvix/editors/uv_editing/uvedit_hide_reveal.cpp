@@ -50,7 +50,7 @@ void hide_unsynced(EditMesh *em, Scene *scene, const SpaceImage *sima, bool swap
     const int n = em_face_corner_count(efa);
     if (!face_mode) {
       if (em->selectmode == SCE_SELECT_FACE) {
-        const bool any = (tf->flag & (efa->v4 ? UV_FACE_SEL_ALL : 0x1c)) != 0;
+        const bool any = (tf->flag & uvedit_face_select_mask(efa)) != 0;
         if (any != swap) {
           EM_face_select_flag_set(efa, 0);
         }

@@ -7,6 +7,12 @@
 #include "mesh_types.h"
 #include "object_types.h"
 
+/* The UV selection bits a face has: three corners for a triangle, four for a quad. */
+inline int uvedit_face_select_mask(const EditMeshFace *efa)
+{
+  return efa->v4 ? UV_FACE_SEL_ALL : 0x1c;
+}
+
 /* The edit mesh of a mesh object, or null. */
 inline EditMesh *uvedit_edit_mesh(Object *obedit)
 {
@@ -25,6 +31,23 @@ template<typename Fn> void uvedit_foreach_shown_face(Scene *scene, Image *image,
       fn(efa, tf);
     }
   }
+}
+
+/* fn(efa, tf, corner) for every selected corner of a face that takes part; whether any face
+ * takes part. */
+template<typename Fn>
+bool uvedit_foreach_selected_corner(Scene *scene, Image *image, EditMesh *em, Fn fn)
+{
+  bool shown = false;
+  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
+    shown = true;
+    for (int i = 0; i < (efa->v4 ? 4 : 3); i++) {
+      if (uvedit_corner_test(scene, efa, tf, i)) {
+        fn(efa, tf, i);
+      }
+    }
+  });
+  return shown;
 }
 
 /* UV drawing in the image editor's main region, in view space. */
@@ -61,6 +84,9 @@ bool uvedit_ops_poll_image_editor(bContext *C);
 /* Names an operator type with the register and undo flags and the poll uvedit_ops_poll. */
 void uvedit_operator_base(wmOperatorType *ot, const char *name, const char *idname,
                           const char *tip);
+/* After UVs changed: the edit object's data tagged, the UV-data notifier with its mesh;
+ * FINISHED. */
+int uvedit_uvs_changed(bContext *C, Object *obedit);
 
 void UV_OT_align(wmOperatorType *ot);
 void UV_OT_weld(wmOperatorType *ot);

@@ -155,37 +155,24 @@ int snap_cursor_exec(bContext *C, wmOperator *op)
 
 enum { SNAP_TO_PIXELS = 0, SNAP_TO_CURSOR = 1, SNAP_TO_ADJACENT_UNSELECTED = 2 };
 
-/* fn(efa, tf, corner) for every selected corner of a shown face; whether any face is shown. */
-template <typename Fn> bool for_selected_corners(Scene *scene, Image *image, EditMesh *em, Fn fn)
-{
-  bool shown = false;
-  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
-    shown = true;
-    for (int i = 0; i < em_face_corner_count(efa); i++) {
-      if (uvedit_corner_test(scene, efa, tf, i)) {
-        fn(efa, tf, i);
-      }
-    }
-  });
-  return shown;
-}
-
 bool snap_to_pixels(Scene *scene, SpaceImage *sima, EditMesh *em)
 {
   int width, height;
   ED_space_image_size(sima, &width, &height);
-  return for_selected_corners(scene, sima->image, em, [&](EditMeshFace *, MTFace *tf, int i) {
+  const auto round = [&](EditMeshFace *, MTFace *tf, int i) {
     tf->uv[i][0] = pixel_round(tf->uv[i][0], width);
     tf->uv[i][1] = pixel_round(tf->uv[i][1], height);
-  });
+  };
+  return uvedit_foreach_selected_corner(scene, sima->image, em, round);
 }
 
 bool snap_to_cursor(Scene *scene, SpaceImage *sima, EditMesh *em)
 {
-  return for_selected_corners(scene, sima->image, em, [&](EditMeshFace *, MTFace *tf, int i) {
+  const auto to_cursor = [&](EditMeshFace *, MTFace *tf, int i) {
     tf->uv[i][0] = sima->cursor[0];
     tf->uv[i][1] = sima->cursor[1];
-  });
+  };
+  return uvedit_foreach_selected_corner(scene, sima->image, em, to_cursor);
 }
 
 /* Each selected UV whose vertex has unselected UVs on shown faces takes their mean. The sums
@@ -197,7 +184,7 @@ bool snap_to_adjacent_unselected(Scene *scene, Image *image, EditMesh *em)
   }
   intptr_t count = 0;
   const bool shown =
-      for_selected_corners(scene, image, em, [&](EditMeshFace *efa, MTFace *, int i) {
+      uvedit_foreach_selected_corner(scene, image, em, [&](EditMeshFace *efa, MTFace *, int i) {
         EditMeshVert *eve = em_face_vert(efa, i);
         if (eve->tmp.l == -1) {
           eve->tmp.l = count++;
@@ -226,7 +213,7 @@ bool snap_to_adjacent_unselected(Scene *scene, Image *image, EditMesh *em)
       }
     }
   });
-  for_selected_corners(scene, image, em, [&](EditMeshFace *efa, MTFace *tf, int i) {
+  uvedit_foreach_selected_corner(scene, image, em, [&](EditMeshFace *efa, MTFace *tf, int i) {
     const intptr_t index = em_face_vert(efa, i)->tmp.l;
     if (index != -1 && counts[index] != 0) {
       tf->uv[i][0] = float(coords[index * 2] / counts[index]);
@@ -273,9 +260,7 @@ int snap_selection_exec(bContext *C, wmOperator *op)
   if (!done) {
     return OPERATOR_CANCELLED;
   }
-  DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-  WM_notifier_add(C, UV_NOTE_DATA, obedit->data);
-  return OPERATOR_FINISHED;
+  return uvedit_uvs_changed(C, obedit);
 }
 
 const EnumPropertyItem align_axis_items[] = {

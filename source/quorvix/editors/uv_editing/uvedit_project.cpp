@@ -34,19 +34,13 @@ namespace {
 constexpr short AROUND_BOUNDBOX = 0;
 constexpr short AROUND_CURSOR = 1;
 
-EditMeshVert *face_vert(EditMeshFace *efa, int i)
-{
-  EditMeshVert *v[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
-  return v[i];
-}
-
 /* uv(co, out) for each corner into scratch; the face takes them only when all are finite
  * (then true). */
 template<typename Fn> bool project_face(EditMeshFace *efa, MTFace *tf, int corners, Fn uv)
 {
   float out[4][2];
   for (int i = 0; i < corners; i++) {
-    uv(face_vert(efa, i)->co, out[i]);
+    uv(em_face_vert(efa, i)->co, out[i]);
     if (!std::isfinite(out[i][0]) || !std::isfinite(out[i][1])) {
       return false;
     }
@@ -79,7 +73,7 @@ void uvproj_centre(bContext *C, Scene *scene, Object *obedit, EditMesh *em, floa
       continue;
     }
     for (int i = 0; i < (efa->v4 ? 4 : 3); i++) {
-      const float *co = face_vert(efa, i)->co;
+      const float *co = em_face_vert(efa, i)->co;
       for (int k = 0; k < 3; k++) {
         min[k] = std::min(min[k], co[k]);
         max[k] = std::max(max[k], co[k]);
@@ -242,7 +236,7 @@ template<ProjectFn project> int uvproj_exec(bContext *C, wmOperator *op)
   EditMesh *em = uvedit_edit_mesh(obedit);
   project(C, op, scene, obedit, em);
   uvproj_apply_bounds(op, em);
-  return uvedit_unwrap_changed(C, obedit);
+  return uvedit_uvs_changed(C, obedit);
 }
 
 /* The sphere and cylinder: the mapping of each corner relative to the centre through the

@@ -109,22 +109,37 @@ static void index_faces(EditMesh *em)
   }
 }
 
-static int face_mask(const EditMeshFace *efa)
+void uvedit_corner_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool select)
 {
-  return efa->v4 ? UV_FACE_SEL_ALL : 0x1c;
+  if (select) {
+    uvedit_corner_mark(scene, efa, tf, i);
+  } else {
+    uvedit_corner_unmark(scene, efa, tf, i);
+  }
+}
+
+static void uvedit_edge_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool select)
+{
+  if (select) {
+    uvedit_edge_mark(scene, efa, tf, i);
+  } else {
+    uvedit_edge_unmark(scene, efa, tf, i);
+  }
+}
+
+static void uvedit_face_set(Scene *scene, EditMeshFace *efa, MTFace *tf, bool select)
+{
+  if (select) {
+    uvedit_face_mark(scene, efa, tf);
+  } else {
+    uvedit_face_unmark(scene, efa, tf);
+  }
 }
 
 void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
 {
   EditMesh *em = s.em;
   Scene *scene = s.scene;
-  auto set_corner = [&](EditMeshFace *efa, MTFace *tf, int i) {
-    if (select) {
-      uvedit_corner_mark(scene, efa, tf, i);
-    } else {
-      uvedit_corner_unmark(scene, efa, tf, i);
-    }
-  };
   const int sticky = s.sync ? SI_STICKY_DISABLE : uvedit_select_sticky(s);
   auto faces = [&]() { return static_cast<EditMeshFace *>(em->faces.first); };
 
@@ -143,7 +158,7 @@ void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
       MTFace *tf = ED_uvedit_face_uv(em, efa);
       for (int i = 0; tf && i < em_face_corner_count(efa); i++) {
         if (em_face_vert(efa, i)->tmp.l) {
-          set_corner(efa, tf, i);
+          uvedit_corner_set(scene, efa, tf, i, select);
         }
       }
     }
@@ -153,11 +168,7 @@ void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
     for (EditMeshFace *efa = faces(); efa; efa = efa->next) {
       MTFace *tf = ED_uvedit_face_uv(em, efa);
       if (efa->mark1 && tf) {
-        if (select) {
-          uvedit_face_mark(scene, efa, tf);
-        } else {
-          uvedit_face_unmark(scene, efa, tf);
-        }
+        uvedit_face_set(scene, efa, tf, select);
       }
     }
     return;
@@ -176,7 +187,7 @@ void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
       }
       const int f = int(efa->tmp.l);
       for (int i = 0; i < em_face_corner_count(efa); i++) {
-        set_corner(efa, tf, i);
+        uvedit_corner_set(scene, efa, tf, i, select);
         UvMapVert *run = uvedit_run_of(vmap, corner_vert_index(efa, i), f);
         for (UvMapVert *it = run; it; it = uvedit_run_next(run, it)) {
           if (it->face == f) {
@@ -185,7 +196,7 @@ void uvedit_faces_select_sticky(const UvSelectScope &s, bool select)
           EditMeshFace *other = EM_face_at_index(it->face);
           MTFace *other_tf = other ? ED_uvedit_face_uv(em, other) : nullptr;
           if (other_tf) {
-            set_corner(other, other_tf, it->corner);
+            uvedit_corner_set(scene, other, other_tf, it->corner, select);
           }
         }
       }
@@ -296,11 +307,9 @@ static int uvedit_select_loop(const UvSelectScope &s, const UvNearestHit &hit,
     bool looking = marks.of(r1) || marks.of(r2);
     while (looking) {
       looking = false;
-      for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa;
-           efa = efa->next) {
-        MTFace *tf = ED_uvedit_face_uv(em, efa);
-        if (efa->mark1 || !tf || !uvedit_face_shown(scene, s.image, efa, tf)) {
-          continue;
+      uvedit_foreach_shown_face(scene, s.image, em, [&](EditMeshFace *efa, MTFace *) {
+        if (efa->mark1) {
+          return;
         }
         const int fn = em_face_corner_count(efa);
         for (int i = 0; i < fn; i++) {
@@ -317,7 +326,7 @@ static int uvedit_select_loop(const UvSelectScope &s, const UvNearestHit &hit,
             break;
           }
         }
-      }
+      });
     }
 
     marks.of(r1) = 1;
@@ -328,11 +337,7 @@ static int uvedit_select_loop(const UvSelectScope &s, const UvNearestHit &hit,
       for (int i = 0; tf && i < em_face_corner_count(efa); i++) {
         UvMapVert *run = run_at(efa, i);
         if (run && marks.of(run)) {
-          if (select) {
-            uvedit_corner_mark(scene, efa, tf, i);
-          } else {
-            uvedit_corner_unmark(scene, efa, tf, i);
-          }
+          uvedit_corner_set(scene, efa, tf, i, select);
         }
       }
     }
@@ -414,7 +419,7 @@ static void uvedit_select_linked(const UvSelectScope &s, const UvNearestHit *hit
     a = 0;
     for (EditMeshFace *efa = first_face(); efa && a < totface; efa = efa->next, a++) {
       MTFace *tf = ED_uvedit_face_uv(em, efa);
-      if (flag[a] && tf && (tf->flag & face_mask(efa))) {
+      if (flag[a] && tf && (tf->flag & uvedit_face_select_mask(efa))) {
         any_selected = true;
         break;
       }
@@ -550,11 +555,7 @@ static int uvedit_mouse_select(bContext *C, const float co[2], bool extend, bool
     uvedit_foreach_shown_face(scene, s.image, em, [&](EditMeshFace *efa, MTFace *tf) {
       for (int i = 0; i < em_face_corner_count(efa); i++) {
         if (pick.matches(sticky, limit, corner_vert_index(efa, i), tf->uv[i])) {
-          if (select) {
-            uvedit_corner_mark(scene, efa, tf, i);
-          } else {
-            uvedit_corner_unmark(scene, efa, tf, i);
-          }
+          uvedit_corner_set(scene, efa, tf, i, select);
         }
       }
       any = true;
@@ -566,27 +567,15 @@ static int uvedit_mouse_select(bContext *C, const float co[2], bool extend, bool
     bool select = true;
     if (mode == UV_SELECT_VERTEX) {
       select = !uvedit_corner_test(scene, hit.efa, hit.tf, hit.corner);
-      if (select) {
-        uvedit_corner_mark(scene, hit.efa, hit.tf, hit.corner);
-      } else {
-        uvedit_corner_unmark(scene, hit.efa, hit.tf, hit.corner);
-      }
+      uvedit_corner_set(scene, hit.efa, hit.tf, hit.corner, select);
       flush = 1;
     } else if (mode == UV_SELECT_EDGE) {
       select = !uvedit_edge_test(scene, hit.efa, hit.tf, hit.edge);
-      if (select) {
-        uvedit_edge_mark(scene, hit.efa, hit.tf, hit.edge);
-      } else {
-        uvedit_edge_unmark(scene, hit.efa, hit.tf, hit.edge);
-      }
+      uvedit_edge_set(scene, hit.efa, hit.tf, hit.edge, select);
       flush = 1;
     } else {
       select = !uvedit_face_test(scene, hit.efa, hit.tf);
-      if (select) {
-        uvedit_face_mark(scene, hit.efa, hit.tf);
-      } else {
-        uvedit_face_unmark(scene, hit.efa, hit.tf);
-      }
+      uvedit_face_set(scene, hit.efa, hit.tf, select);
       flush = -1;
     }
     if (sticky != SI_STICKY_DISABLE) {
@@ -622,21 +611,6 @@ static int uvedit_mouse_select(bContext *C, const float co[2], bool extend, bool
 
 /* ---- Operator types ---- */
 
-static bool uvedit_select_poll(bContext *C)
-{
-  return ED_poll_uvedit(C) != 0;
-}
-
-void uvedit_select_op_define(wmOperatorType *ot, const char *name, const char *idname,
-                             const char *tip)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_poll = uvedit_select_poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 void uvedit_select_props_extend(wmOperatorType *ot)
 {
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend",
@@ -666,18 +640,11 @@ int uvedit_select_location_invoke(bContext *C, wmOperator *op, const wmEvent *ev
   return op->type->on_exec(C, op);
 }
 
-static int select_exec(bContext *C, wmOperator *op)
+static int pick_exec(bContext *C, wmOperator *op, bool loop)
 {
   float co[2];
   RNA_float_get_array(op->ptr, "location", co);
-  return uvedit_mouse_select(C, co, RNA_boolean_get(op->ptr, "extend") != 0, false);
-}
-
-static int select_loop_exec(bContext *C, wmOperator *op)
-{
-  float co[2];
-  RNA_float_get_array(op->ptr, "location", co);
-  return uvedit_mouse_select(C, co, RNA_boolean_get(op->ptr, "extend") != 0, true);
+  return uvedit_mouse_select(C, co, RNA_boolean_get(op->ptr, "extend") != 0, loop);
 }
 
 /* Linked selection works on the UV bits; with sync selection the mesh selection decides. */
@@ -720,7 +687,7 @@ static int unlink_selection_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   uvedit_foreach_shown_face(s.scene, s.image, s.em, [&](EditMeshFace *efa, MTFace *tf) {
-    const int mask = face_mask(efa);
+    const int mask = uvedit_face_select_mask(efa);
     if ((tf->flag & mask) != mask) {
       tf->flag &= char(~UV_FACE_SEL_ALL);
     }
@@ -731,8 +698,8 @@ static int unlink_selection_exec(bContext *C, wmOperator *op)
 
 void UV_OT_select(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Select", "UV_OT_select", "Select UV vertice");
-  ot->on_exec = select_exec;
+  uvedit_operator_base(ot, "Select", "UV_OT_select", "Select UV vertice");
+  ot->on_exec = [](bContext *C, wmOperator *op) { return pick_exec(C, op, false); };
   ot->on_invoke = uvedit_select_location_invoke;
   uvedit_select_props_extend(ot);
   uvedit_select_props_location(ot);
@@ -740,9 +707,9 @@ void UV_OT_select(wmOperatorType *ot)
 
 void UV_OT_select_loop(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Loop Select", "UV_OT_select_loop",
-                          "Select a loop of connected UV vertices");
-  ot->on_exec = select_loop_exec;
+  uvedit_operator_base(ot, "Loop Select", "UV_OT_select_loop",
+                       "Select a loop of connected UV vertices");
+  ot->on_exec = [](bContext *C, wmOperator *op) { return pick_exec(C, op, true); };
   ot->on_invoke = uvedit_select_location_invoke;
   uvedit_select_props_extend(ot);
   uvedit_select_props_location(ot);
@@ -750,16 +717,16 @@ void UV_OT_select_loop(wmOperatorType *ot)
 
 void UV_OT_select_linked(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Select Linked", "UV_OT_select_linked",
-                          "Select all UV vertices linked to the active UV map");
+  uvedit_operator_base(ot, "Select Linked", "UV_OT_select_linked",
+                       "Select all UV vertices linked to the active UV map");
   ot->on_exec = [](bContext *C, wmOperator *op) { return select_linked_run(C, op, false); };
   uvedit_select_props_extend(ot);
 }
 
 void UV_OT_select_linked_pick(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Select Linked Pick", "UV_OT_select_linked_pick",
-                          "Select all UV vertices linked under the mouse");
+  uvedit_operator_base(ot, "Select Linked Pick", "UV_OT_select_linked_pick",
+                       "Select all UV vertices linked under the mouse");
   ot->on_exec = [](bContext *C, wmOperator *op) { return select_linked_run(C, op, true); };
   ot->on_invoke = uvedit_select_location_invoke;
   uvedit_select_props_extend(ot);
@@ -768,7 +735,7 @@ void UV_OT_select_linked_pick(wmOperatorType *ot)
 
 void UV_OT_unlink_selection(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Unlink Selection", "UV_OT_unlink_selection",
-                          "Unlink selected UV vertices from active UV map");
+  uvedit_operator_base(ot, "Unlink Selection", "UV_OT_unlink_selection",
+                       "Unlink selected UV vertices from active UV map");
   ot->on_exec = unlink_selection_exec;
 }

@@ -22,20 +22,6 @@
 
 namespace {
 
-int face_mask(const EditMeshFace *efa)
-{
-  return efa->v4 ? UV_FACE_SEL_ALL : 0x1c;
-}
-
-void corner_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool select)
-{
-  if (select) {
-    uvedit_corner_mark(scene, efa, tf, i);
-  } else {
-    uvedit_corner_unmark(scene, efa, tf, i);
-  }
-}
-
 enum { SELECT_TOGGLE = 0, SELECT_SELECT = 1, SELECT_DESELECT = 2, SELECT_INVERT = 3 };
 
 int select_all_exec(bContext *C, wmOperator *op)
@@ -61,7 +47,7 @@ int select_all_exec(bContext *C, wmOperator *op)
       action = any ? SELECT_DESELECT : SELECT_SELECT;
     }
     uvedit_foreach_shown_face(s.scene, s.image, s.em, [&](EditMeshFace *efa, MTFace *tf) {
-      const int mask = face_mask(efa);
+      const int mask = uvedit_face_select_mask(efa);
       switch (action) {
         case SELECT_SELECT: tf->flag = char(tf->flag | mask); break;
         case SELECT_DESELECT: tf->flag = char(tf->flag & ~mask); break;
@@ -83,7 +69,7 @@ int select_inverse_exec(bContext *C, wmOperator *)
     EM_select_swap(s.em);
   } else {
     uvedit_foreach_shown_face(s.scene, s.image, s.em, [&](EditMeshFace *efa, MTFace *tf) {
-      tf->flag = char(tf->flag ^ face_mask(efa));
+      tf->flag = char(tf->flag ^ uvedit_face_select_mask(efa));
     });
   }
   WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, s.obedit->data);
@@ -163,7 +149,7 @@ int select_border_exec(bContext *C, wmOperator *op)
     uvedit_foreach_shown_face(s.scene, s.image, s.em, [&](EditMeshFace *efa, MTFace *tf) {
       for (int i = 0; i < em_face_corner_count(efa); i++) {
         if (rect.contains(tf->uv[i]) && (!pins_only || (tf->unwrap & UV_CORNER_PIN(i)))) {
-          corner_set(s.scene, efa, tf, i, select);
+          uvedit_corner_set(s.scene, efa, tf, i, select);
         }
       }
     });
@@ -201,7 +187,7 @@ int circle_select_exec(bContext *C, wmOperator *op)
         const float du = (tf->uv[i][0] - centre[0]) * sx;
         const float dv = (tf->uv[i][1] - centre[1]) * sy;
         if (du * du + dv * dv < 1.0f) {
-          corner_set(s.scene, efa, tf, i, select);
+          uvedit_corner_set(s.scene, efa, tf, i, select);
         }
       }
     }
@@ -215,30 +201,30 @@ int circle_select_exec(bContext *C, wmOperator *op)
 
 void UV_OT_select_all(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Select or Deselect All", "UV_OT_select_all",
-                          "Change selection of all UV vertices");
+  uvedit_operator_base(ot, "Select or Deselect All", "UV_OT_select_all",
+                       "Change selection of all UV vertices");
   ot->on_exec = select_all_exec;
   WM_op_props_define_select_action(ot);
 }
 
 void UV_OT_select_inverse(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Select Inverse", "UV_OT_select_inverse",
-                          "Select inverse of (un)selected UV vertices");
+  uvedit_operator_base(ot, "Select Inverse", "UV_OT_select_inverse",
+                       "Select inverse of (un)selected UV vertices");
   ot->on_exec = select_inverse_exec;
 }
 
 void UV_OT_select_pinned(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Selected Pinned", "UV_OT_select_pinned",
-                          "Select all pinned UV vertices");
+  uvedit_operator_base(ot, "Selected Pinned", "UV_OT_select_pinned",
+                       "Select all pinned UV vertices");
   ot->on_exec = select_pinned_exec;
 }
 
 void UV_OT_select_border(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Border Select", "UV_OT_select_border",
-                          "Select UV vertices using border selection");
+  uvedit_operator_base(ot, "Border Select", "UV_OT_select_border",
+                       "Select UV vertices using border selection");
   ot->on_invoke = WM_gesture_box_invoke;
   ot->on_modal = WM_gesture_box_modal;
   ot->on_exec = select_border_exec;
@@ -248,8 +234,8 @@ void UV_OT_select_border(wmOperatorType *ot)
 
 void UV_OT_circle_select(wmOperatorType *ot)
 {
-  uvedit_select_op_define(ot, "Circle Select", "UV_OT_circle_select",
-                          "Select UV vertices using circle selection");
+  uvedit_operator_base(ot, "Circle Select", "UV_OT_circle_select",
+                       "Select UV vertices using circle selection");
   ot->on_invoke = WM_gesture_circle_start;
   ot->on_modal = WM_gesture_circle_step;
   ot->on_exec = circle_select_exec;

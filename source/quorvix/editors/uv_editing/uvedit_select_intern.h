@@ -41,6 +41,8 @@ UvMapVert *uvedit_run_of(UvVertMap *vmap, int v, int f);
 /* The entry after it within the run that starts at run, or null at the run's end. */
 UvMapVert *uvedit_run_next(const UvMapVert *run, const UvMapVert *it);
 
+/* Selects corner i of the face, or deselects it, by the corner rules. */
+void uvedit_corner_set(Scene *scene, EditMeshFace *efa, MTFace *tf, int i, bool select);
 /* Selects (or deselects) the faces whose tag byte (mark1) is set, with the sticky rules. */
 void uvedit_faces_select_sticky(const UvSelectScope &s, bool select);
 
@@ -49,6 +51,3 @@ void uvedit_select_props_extend(wmOperatorType *ot);
 void uvedit_select_props_location(wmOperatorType *ot);
 /* Stores the event's region position as "location" in view coordinates, then runs exec. */
 int uvedit_select_location_invoke(bContext *C, wmOperator *op, const struct wmEvent *event);
-/* Name, identifier, tip, flags register and undo, and the UV editing poll. */
-void uvedit_select_op_define(wmOperatorType *ot, const char *name, const char *idname,
-                             const char *tip);

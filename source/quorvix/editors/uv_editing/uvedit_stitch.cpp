@@ -74,21 +74,15 @@ bool stitch_vertices(Scene *scene, Image *image, EditMesh *em)
     eve->tmp.l = index++;
   }
   for (int pass = 0; pass < 2; pass++) {
-    uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
-      EditMeshVert *verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
-      for (int i = 0; i < (efa->v4 ? 4 : 3); i++) {
-        if (!uvedit_corner_test(scene, efa, tf, i)) {
-          continue;
-        }
-        StitchSum &s = sums[verts[i]->tmp.l];
-        if (pass == 0) {
-          s.u += tf->uv[i][0];
-          s.v += tf->uv[i][1];
-          s.count++;
-        } else {
-          tf->uv[i][0] = float(s.u / s.count);
-          tf->uv[i][1] = float(s.v / s.count);
-        }
+    uvedit_foreach_selected_corner(scene, image, em, [&](EditMeshFace *efa, MTFace *tf, int i) {
+      StitchSum &s = sums[em_face_vert(efa, i)->tmp.l];
+      if (pass == 0) {
+        s.u += tf->uv[i][0];
+        s.v += tf->uv[i][1];
+        s.count++;
+      } else {
+        tf->uv[i][0] = float(s.u / s.count);
+        tf->uv[i][1] = float(s.v / s.count);
       }
     });
   }

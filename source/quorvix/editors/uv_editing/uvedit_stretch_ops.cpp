@@ -28,20 +28,9 @@
 
 namespace {
 
-bool uvedit_poll(bContext *C)
-{
-  return ED_poll_uvedit(C) != 0;
-}
-
 double now_seconds()
 {
   return WM_handler_hooks.time_now ? WM_handler_hooks.time_now() : QVI_time_now_seconds();
-}
-
-void uv_data_changed(bContext *C, Object *obedit)
-{
-  DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data);
 }
 
 /* ---- Minimize stretch ---- */
@@ -96,7 +85,7 @@ void stretch_op_step(bContext *C, wmOperator *op, bool interactive)
       ED_area_header_text_set(area, text);
     }
     ms->lasttime = now_seconds();
-    uv_data_changed(C, ms->obedit);
+    uvedit_uvs_changed(C, ms->obedit);
   }
 }
 
@@ -117,7 +106,7 @@ void stretch_op_finish(bContext *C, wmOperator *op, bool cancel)
   }
   param_relax_end(ms->handle);
   param_handle_free(ms->handle);
-  uv_data_changed(C, ms->obedit);
+  uvedit_uvs_changed(C, ms->obedit);
   MEM_free_block(ms);
   op->customdata = nullptr;
 }
@@ -220,8 +209,7 @@ template<typename Fn> int islands_exec(bContext *C, Fn fn)
   fn(scene, handle);
   param_write_uvs(handle);
   param_handle_free(handle);
-  uv_data_changed(C, obedit);
-  return OPERATOR_FINISHED;
+  return uvedit_uvs_changed(C, obedit);
 }
 
 int pack_islands_exec(bContext *C, wmOperator * /*op*/)
@@ -240,15 +228,12 @@ int average_islands_scale_exec(bContext *C, wmOperator * /*op*/)
 
 void UV_OT_minimize_stretch(wmOperatorType *ot)
 {
-  ot->ui_name = "Minimize Stretch";
-  ot->idname = "UV_OT_minimize_stretch";
-  ot->tip = "Reduce UV stretching by relaxing angles";
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  uvedit_operator_base(ot, "Minimize Stretch", "UV_OT_minimize_stretch",
+                       "Reduce UV stretching by relaxing angles");
   ot->on_exec = minimize_stretch_exec;
   ot->on_invoke = minimize_stretch_invoke;
   ot->on_modal = minimize_stretch_modal;
   ot->on_cancel = minimize_stretch_cancel;
-  ot->on_poll = uvedit_poll;
 
   RNA_def_boolean_prop(ot->props_struct, "fill_holes", 1, "Fill Holes",
                        "Virtual fill holes in mesh before unwrapping, to better avoid overlaps and "
@@ -261,18 +246,12 @@ void UV_OT_minimize_stretch(wmOperatorType *ot)
 
 void UV_OT_pack_islands(wmOperatorType *ot)
 {
-  ot->ui_name = "Pack Islands";
-  ot->idname = "UV_OT_pack_islands";
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  uvedit_operator_base(ot, "Pack Islands", "UV_OT_pack_islands", nullptr);
   ot->on_exec = pack_islands_exec;
-  ot->on_poll = uvedit_poll;
 }
 
 void UV_OT_average_islands_scale(wmOperatorType *ot)
 {
-  ot->ui_name = "Average Islands Scale";
-  ot->idname = "UV_OT_average_islands_scale";
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  uvedit_operator_base(ot, "Average Islands Scale", "UV_OT_average_islands_scale", nullptr);
   ot->on_exec = average_islands_scale_exec;
-  ot->on_poll = uvedit_poll;
 }

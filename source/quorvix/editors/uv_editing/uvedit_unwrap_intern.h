@@ -16,8 +16,6 @@ bool uvedit_unwrap_poll(bContext *C);
 /* Exec only, register and undo, polled by uvedit_unwrap_poll. */
 void uvedit_unwrap_define(wmOperatorType *ot, const char *ui_name, const char *idname,
                           int (*exec)(bContext *, wmOperator *));
-/* Tags the edit object's data, sends the UV-data notifier with its mesh; FINISHED. */
-int uvedit_unwrap_changed(bContext *C, Object *obedit);
 
 /* fn(efa, tf, corners) for every selected face with UVs, hidden ones too: projections map what
  * the mesh selection holds. */

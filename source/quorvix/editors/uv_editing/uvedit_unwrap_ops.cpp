@@ -69,7 +69,7 @@ int unwrap_exec(bContext *C, wmOperator *op)
   param_pack_charts(handle, scene->toolsettings->uvcalc_margin);
   param_write_uvs(handle);
   param_handle_free(handle);
-  return uvedit_unwrap_changed(C, obedit);
+  return uvedit_uvs_changed(C, obedit);
 }
 
 int reset_exec(bContext *C, wmOperator *)
@@ -86,7 +86,7 @@ int reset_exec(bContext *C, wmOperator *)
       tf->uv[i][1] = square[i][1];
     }
   });
-  return uvedit_unwrap_changed(C, obedit);
+  return uvedit_uvs_changed(C, obedit);
 }
 
 const EnumPropertyItem method_items[] = {
@@ -112,7 +112,7 @@ void uvedit_unwrap_define(wmOperatorType *ot, const char *ui_name, const char *i
   ot->on_poll = uvedit_unwrap_poll;
 }
 
-int uvedit_unwrap_changed(bContext *C, Object *obedit)
+int uvedit_uvs_changed(bContext *C, Object *obedit)
 {
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
   WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data);

@@ -7,22 +7,6 @@
 #include "meshdata_types.h"
 #include "object_types.h"
 
-namespace {
-
-template<typename Fn>
-void for_selected_corners(Scene *scene, Image *image, EditMesh *em, Fn fn)
-{
-  uvedit_foreach_shown_face(scene, image, em, [&](EditMeshFace *efa, MTFace *tf) {
-    for (int i = 0; i < (efa->v4 ? 4 : 3); i++) {
-      if (uvedit_corner_test(scene, efa, tf, i)) {
-        fn(tf, i);
-      }
-    }
-  });
-}
-
-}  // namespace
-
 int uvedit_weld_align(Scene *scene, Image *image, Object *obedit, int tool)
 {
   EditMesh *em = uvedit_edit_mesh(obedit);
@@ -39,7 +23,7 @@ int uvedit_weld_align(Scene *scene, Image *image, Object *obedit, int tool)
   if (!ED_uvedit_selection_centre(scene, image, obedit, centre, 0)) {
     return 0;
   }
-  for_selected_corners(scene, image, em, [&](MTFace *tf, int i) {
+  uvedit_foreach_selected_corner(scene, image, em, [&](EditMeshFace *, MTFace *tf, int i) {
     if (tool == 'x' || tool == 'w') {
       tf->uv[i][0] = centre[0];
     }
@@ -57,7 +41,7 @@ void uvedit_pin_selection(Scene *scene, Image *image, Object *obedit, int clear)
   if (!em) {
     return;
   }
-  for_selected_corners(scene, image, em, [&](MTFace *tf, int i) {
+  uvedit_foreach_selected_corner(scene, image, em, [&](EditMeshFace *, MTFace *tf, int i) {
     tf->unwrap = clear ? short(tf->unwrap & ~UV_CORNER_PIN(i)) : short(tf->unwrap | UV_CORNER_PIN(i));
   });
 }

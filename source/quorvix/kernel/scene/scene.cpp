@@ -188,6 +188,8 @@ static ToolSettings *qke_tool_settings_new(void)
   ts->jointrilimit = 0.8f;
   ts->normalsize = 0.1f;
   ts->selectmode = 1;
+  /* UV vertex select mode, what older files are given: with none, picking UVs picks nothing. */
+  ts->uv_selectmode = 1;
   ts->segments = 32;
   ts->rings = 32;
   ts->vertices = 32;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -253,6 +254,20 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
     ASSERT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
     Cloth *cloth = f.cloth();
     const unsigned n = cloth->vertex_count;
+    /* Two evaluations before the one checked, of the sheet stretched and then squeezed: springs
+     * go from acting to not and back, and the blocks of those that stop must be cleared. */
+    const std::vector<ClothVertex> start(cloth->vertices, cloth->vertices + n);
+    int frame = 2;
+    for (const float scale : {1.5f, 0.5f}) {
+      for (unsigned i = 0; i < n; i++) {
+        for (int k = 0; k < 2; k++) {
+          cloth->vertices[i].position[k] = start[i].position[k] * scale;
+        }
+      }
+      implicit_set_positions(f.clmd);
+      ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, frame++), 1);
+    }
+    std::copy(start.begin(), start.end(), cloth->vertices);
     for (unsigned i = 0; i < n; i++) {
       ClothVertex &v = cloth->vertices[i];
       v.position[0] += 0.3f * std::sin(float(i));
@@ -269,7 +284,7 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
     memcpy(x.data(), id->positions, sizeof(float[3]) * n);
     memcpy(v.data(), id->velocities, sizeof(float[3]) * n);
     sim->timescale = 0.5f; /* one sub-step of h = 0.5 */
-    ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, 2), 1);
+    ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, frame), 1);
     for (unsigned i = 0; i < n; i++) {
       const ClothVertex &cv = cloth->vertices[i];
       if (cv.flags & CLOTH_VERTEX_PINNED) {
@@ -341,16 +356,24 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
       ASSERT_EQ(id->right_side[i / 3][i % 3], h * force[i] + h * h * product[i]) << "entry " << i;
     }
 
-    /* The packed solve and the plain one agree. */
-    std::vector<float> packed(3 * n, 0.0f), plain(3 * n, 0.0f);
-    int packed_iterations = 0, plain_iterations = 0;
-    cg_filtered_solve(reinterpret_cast<float(*)[3]>(packed.data()), id->system_matrix,
-                      id->right_side, id->pin_filter, &packed_iterations, id->rows);
+    /* The packed solve, on one thread (each block read once for both its rows, zero blocks left
+     * out) and on the pool (rows gathered), and the plain one agree bit for bit. */
+    std::vector<float> plain(3 * n, 0.0f);
+    int plain_iterations = 0;
     cg_filtered_solve(reinterpret_cast<float(*)[3]>(plain.data()), id->system_matrix,
                       id->right_side, id->pin_filter, &plain_iterations);
     EXPECT_GT(plain_iterations, 0);
-    EXPECT_EQ(packed_iterations, plain_iterations);
-    EXPECT_EQ(packed, plain);
+    for (const int serial : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "one thread " << serial);
+      cloth_parallel_serial(serial);
+      std::vector<float> packed(3 * n, 0.0f);
+      int packed_iterations = 0;
+      cg_filtered_solve(reinterpret_cast<float(*)[3]>(packed.data()), id->system_matrix,
+                        id->right_side, id->pin_filter, &packed_iterations, id->rows);
+      cloth_parallel_serial(0);
+      EXPECT_EQ(packed_iterations, plain_iterations);
+      EXPECT_EQ(memcmp(packed.data(), plain.data(), sizeof(float) * packed.size()), 0);
+    }
     dm->release(dm);
   }
   cloth_springs_use_avx2 = true;

@@ -14,6 +14,7 @@
 #include "QVI_memarena.h"
 #include "QVI_threads.h"
 #include "huge_pages.h"
+#include "parallel_ranges.h"
 #include "rayobject_intern.h"
 
 typedef float VBVHf4 __attribute__((vector_size(16)));
@@ -635,13 +636,14 @@ struct FlatChild {
 /* Each node's children in their list order. The blocks are laid out depth first, the last child
  * first as the walk takes them, so that a descent mostly reads on into the next block. The nodes
  * are read once, breadth first, into flat rows; the layout and the fill work on those.
- * bound: at least the number of nodes. */
-static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
+ * bound: at least the number of nodes. The blocks are filled on up to threads threads, each a
+ * run of them in memory order (each block from its own rows). */
+static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room, int threads)
 {
   const size_t n = size_t(std::max(bound, 1));
   /* The inner nodes in breadth-first order with their first child's row and child count. */
   char *mem = pass_room_take(
-      room, n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 4 * sizeof(int) + sizeof(size_t)),
+      room, n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 5 * sizeof(int) + sizeof(size_t)),
       "vbvh flatten");
   FlatChild *kids = reinterpret_cast<FlatChild *>(mem);
   size_t *offset = reinterpret_cast<size_t *>(mem + n * sizeof(FlatChild));
@@ -650,6 +652,7 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   int *kid_count = first_kid + n;
   int *pending = kid_count + n;
   int *box_rows = pending + n;
+  int *placed = box_rows + n; /* the inner nodes in the order of their blocks */
   int inner_total = 1, kid_total = 0;
   order[0] = root;
   for (int head = 0; head < inner_total; head++) {
@@ -671,10 +674,11 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
     kid_count[head] = kid_total - first_kid[head];
   }
   size_t total = 0;
-  int top = 0;
+  int top = 0, placed_count = 0;
   pending[top++] = 0;
   while (top > 0) {
     const int i = pending[--top];
+    placed[placed_count++] = i;
     offset[i] = total;
     bool faces = false, quads = false, all_faces = true;
     for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
@@ -695,48 +699,52 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
    * cleared all over first. */
   char *base = static_cast<char *>(MEM_alloc_block_mapped(total, "vbvh child blocks"));
   render_huge_pages_advise(base, total);
-  for (int i = 0; i < inner_total; i++) {
-    VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);
-    block->count = kid_count[i];
-    block->lanes = (block->count + 3) & ~3;
-    block->box_rows = box_rows[i];
-    float *rows = block_rows(block);
-    uintptr_t *words = block_words(block);
-    const FlatChild *k = kids + first_kid[i];
-    for (int j = 0; j < block->count; j++) {
-      for (int a = 0; a < block->box_rows; a++) {
-        rows[a * block->lanes + j] = k[j].bb[a];
-      }
-      words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
-      if (k[j].handle && handle_is_face(k[j].handle)) {
-        block->face_lanes |= 1 << j;
-        if (handle_is_quad(k[j].handle)) {
-          block->quad_lanes = short(block->quad_lanes | (1 << j));
-        }
-      }
-    }
-    if (block->face_lanes) {
-      /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2, a quad's third corner
-       * being its fourth and t2 = c3 - its third. */
-      float *face_rows = block_face_rows(block);
-      const int lanes = block->lanes;
+  const auto fill = [&](size_t begin, size_t end) {
+    for (size_t at = begin; at < end; at++) {
+      const int i = placed[at];
+      VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);
+      block->count = kid_count[i];
+      block->lanes = (block->count + 3) & ~3;
+      block->box_rows = box_rows[i];
+      float *rows = block_rows(block);
+      uintptr_t *words = block_words(block);
+      const FlatChild *k = kids + first_kid[i];
       for (int j = 0; j < block->count; j++) {
-        if (!(block->face_lanes & (1 << j))) {
-          continue;
+        for (int a = 0; a < block->box_rows; a++) {
+          rows[a * block->lanes + j] = k[j].bb[a];
         }
-        const TraceFace *f = RE_rayaccel_address<TraceFace>(k[j].handle);
-        const float *c3 = f->quad ? f->co4 : f->co3;
-        for (int a = 0; a < 3; a++) {
-          face_rows[a * lanes + j] = c3[a];
-          face_rows[(3 + a) * lanes + j] = c3[a] - f->co1[a];
-          face_rows[(6 + a) * lanes + j] = c3[a] - f->co2[a];
-          if (f->quad) {
-            face_rows[(9 + a) * lanes + j] = c3[a] - f->co3[a];
+        words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
+        if (k[j].handle && handle_is_face(k[j].handle)) {
+          block->face_lanes |= 1 << j;
+          if (handle_is_quad(k[j].handle)) {
+            block->quad_lanes = short(block->quad_lanes | (1 << j));
+          }
+        }
+      }
+      if (block->face_lanes) {
+        /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2, a quad's third corner
+         * being its fourth and t2 = c3 - its third. */
+        float *face_rows = block_face_rows(block);
+        const int lanes = block->lanes;
+        for (int j = 0; j < block->count; j++) {
+          if (!(block->face_lanes & (1 << j))) {
+            continue;
+          }
+          const TraceFace *f = RE_rayaccel_address<TraceFace>(k[j].handle);
+          const float *c3 = f->quad ? f->co4 : f->co3;
+          for (int a = 0; a < 3; a++) {
+            face_rows[a * lanes + j] = c3[a];
+            face_rows[(3 + a) * lanes + j] = c3[a] - f->co1[a];
+            face_rows[(6 + a) * lanes + j] = c3[a] - f->co2[a];
+            if (f->quad) {
+              face_rows[(9 + a) * lanes + j] = c3[a] - f->co3[a];
+            }
           }
         }
       }
     }
-  }
+  };
+  render_parallel_ranges(threads, size_t(placed_count), 4096, fill);
   pass_room_give_back(room, mem);
   return base;
 }
@@ -762,7 +770,7 @@ static void vbvh_build(RayAccelObject *object)
   }
   tree->root = root;
   if (root && !root->handle) {
-    tree->blocks = vbvh_flatten(root, nodes, PassRoom{nullptr, 0});
+    tree->blocks = vbvh_flatten(root, nodes, PassRoom{nullptr, 0}, tree->header.control.threads);
   }
   tree->cost = 1.0f;
 }

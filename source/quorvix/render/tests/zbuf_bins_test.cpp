@@ -333,6 +333,48 @@ TEST_F(BinsTest, BinnedStrandPassMeetsWhatTheFullWalkMeets)
   }
 }
 
+TEST_F(BinsTest, TheBinsAreTheSameAtAnyThreadCount)
+{
+  /* Enough faces and strands for the staging and the dealing to be shared out; hidden faces
+   * among them. */
+  ObjectRen *faces = scatter(30000, 1);
+  ObjectRen *strands = hair(20000, 1);
+  rdb_new_instance(re, faces, nullptr, nullptr, 0, 0, nullptr, 1);
+  rdb_new_instance(re, strands, nullptr, nullptr, 0, 0, nullptr, 1);
+  rdb_pack_instances(re);
+  parts(R_FILTER_GAUSS);
+  std::vector<int> first;
+  std::vector<float> first_costs;
+  for (int threads : {1, 2, 8, 15}) {
+    re->settings.threads = short(threads);
+    zbuf_bins_build(re);
+    const ZBufBins *b = re->zbuf_bins;
+    ASSERT_TRUE(b && b->valid && b->strands_valid);
+    std::vector<int> bins(b->part_first, b->part_first + b->part_count + 1);
+    for (int i = 0; i < b->part_first[b->part_count]; i++) {
+      const ZBinFace &e = b->faces[i];
+      bins.insert(bins.end(), {e.instance, e.face, e.vert[0], e.vert[1], e.vert[2], e.vert[3],
+                               int(e.flag), int(e.edcode), int(e.projected)});
+    }
+    bins.insert(bins.end(), b->strand_part_first, b->strand_part_first + b->part_count + 1);
+    for (int i = 0; i < b->strand_part_first[b->part_count]; i++) {
+      const ZBinStrand &e = b->strands[i];
+      bins.insert(bins.end(), {e.instance, e.bound, e.strand, e.ho});
+    }
+    std::vector<float> costs;
+    for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+      costs.push_back(pa->cost);
+    }
+    if (threads == 1) {
+      first = bins;
+      first_costs = costs;
+      continue;
+    }
+    EXPECT_TRUE(bins == first) << threads << " threads";
+    EXPECT_EQ(costs, first_costs) << threads << " threads";
+  }
+}
+
 /* An orthographic window (x, y in -1..1 fill the image) over one small triangle at the image's
  * lower left corner (pixels 1..5 x 0.75..3.75) and one over the whole image, binned into 12
  * parts of 50 x 50. */

@@ -6,6 +6,7 @@
 #include "strand.h"
 #include "RE_render_types.h"
 #include "zbuf.h"
+#include "parallel_ranges.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -157,11 +158,12 @@ void part_costs(const Grid &g, const int *cells, const std::array<float, 4> *box
 }
 
 /* Deals the staged entries out to the parts their cells cover, each part's in staged order;
- * false on no memory. */
+ * false on no memory. Each of up to threads ranges of the entries counts and then deals its own,
+ * after the ranges before it, so the bins do not depend on the thread count. */
 template<typename T>
 bool deal_to_parts(const Grid &g, int part_count, const T *staged, const int *cells, size_t count,
                    int **part_first, size_t *part_first_cap, T **out, size_t *out_cap,
-                   const char *tag_parts, const char *tag_out)
+                   const char *tag_parts, const char *tag_out, int threads)
 {
   if (!reserve(part_first, part_first_cap, size_t(part_count) + 1, tag_parts)) {
     return false;
@@ -179,8 +181,27 @@ bool deal_to_parts(const Grid &g, int part_count, const T *staged, const int *ce
       }
     }
   };
-  for (size_t f = 0; f < count; f++) {
-    for_each_part(f, [&](int p) { first[p + 1]++; });
+  const size_t parts = size_t(part_count);
+  const size_t ranges = std::clamp<size_t>(count / 8192, 1, size_t(std::max(threads, 1)));
+  /* Per range and part: the count, then the place its next entry goes. */
+  std::vector<int> at(ranges * parts, 0);
+  auto each_range = [&](auto &&fn) {
+    render_parallel_ranges(int(ranges), ranges, 1, [&](size_t r0, size_t r1) {
+      for (size_t r = r0; r < r1; r++) {
+        int *range_at = at.data() + r * parts;
+        for (size_t f = count * r / ranges; f < count * (r + 1) / ranges; f++) {
+          fn(f, range_at);
+        }
+      }
+    });
+  };
+  each_range([&](size_t f, int *range_at) { for_each_part(f, [&](int p) { range_at[p]++; }); });
+  for (size_t p = 0; p < parts; p++) {
+    int total = 0;
+    for (size_t r = 0; r < ranges; r++) {
+      total += at[r * parts + p];
+    }
+    first[p + 1] = total;
   }
   for (int p = 0; p < part_count; p++) {
     first[p + 1] += first[p];
@@ -188,11 +209,18 @@ bool deal_to_parts(const Grid &g, int part_count, const T *staged, const int *ce
   if (!reserve(out, out_cap, size_t(first[part_count]), tag_out)) {
     return false;
   }
-  std::vector<int> cursor(first, first + part_count);
-  T *dealt = *out;
-  for (size_t f = 0; f < count; f++) {
-    for_each_part(f, [&](int p) { dealt[cursor[p]++] = staged[f]; });
+  for (size_t p = 0; p < parts; p++) {
+    int cursor = first[p];
+    for (size_t r = 0; r < ranges; r++) {
+      const int n = at[r * parts + p];
+      at[r * parts + p] = cursor;
+      cursor += n;
+    }
   }
+  T *dealt = *out;
+  each_range([&](size_t f, int *range_at) {
+    for_each_part(f, [&](int p) { dealt[range_at[p]++] = staged[f]; });
+  });
   return true;
 }
 
@@ -280,24 +308,8 @@ bool strand_bins_build(RenderSession *re, ZBufBins *b, const Grid &grid, const f
   }
   return deal_to_parts(grid, part_count, b->strand_staged, b->strand_staged_cells, staged,
                        &b->strand_part_first, &b->strand_part_first_cap, &b->strands,
-                       &b->strands_cap, "zbuf bins strand parts", "zbuf bins strands");
-}
-
-template<typename Func> void for_each_binned_face(const RenderSession *re, const ZBufBins *b, Func &&f)
-{
-  for (int i = 0; i < re->instance_count; i++) {
-    const ZBinInstance &inst = b->instances[i];
-    const ObjectRen *obr = re->instances[i].object_ren;
-    if (!inst.ho || !obr) {
-      continue;
-    }
-    for (int v = 0; v < obr->totface; v++) {
-      const RenderFace *face = obr->vlaknodes[v >> 8].vlak + (v & 255);
-      if (!(face->flag & R_FACE_HIDDEN)) {
-        f(i, v, inst, b->pixel_store + (inst.ho - b->ho_store), face);
-      }
-    }
-  }
+                       &b->strands_cap, "zbuf bins strand parts", "zbuf bins strands",
+                       re->settings.threads);
 }
 
 }  // namespace
@@ -448,30 +460,51 @@ void zbuf_bins_build(RenderSession *re)
       !reserve(&b->staged_cells, &b->staged_cells_cap, faces * 4, "zbuf bins cells")) {
     return;
   }
+  /* Every face of a projected instance has its place, a hidden one with no cells (so no part
+   * gets it), and the faces are staged on the render's threads. */
   std::vector<std::array<float, 4>> boxes(faces);
   size_t staged = 0;
-  for_each_binned_face(re, b, [&](int i, int v, const ZBinInstance &inst, const float (*pixel)[2],
-                                  const RenderFace *face) {
-    ZBinFace &e = b->staged[staged];
-    e.mat = face->mat;
-    e.instance = i;
-    e.face = v;
-    const RenderVertex *corners[4] = {face->v1, face->v2, face->v3, face->v4};
-    e.projected = true;
-    for (int k = 0; k < 4; k++) {
-      e.vert[k] = corners[k] ? corners[k]->index : -1;
-      if (corners[k] && (e.vert[k] < 0 || e.vert[k] >= inst.totvert)) {
-        e.projected = false;
-      }
+  for (int i = 0; i < re->instance_count; i++) {
+    const ZBinInstance &inst = b->instances[i];
+    const ObjectRen *obr = re->instances[i].object_ren;
+    if (!inst.ho || !obr || obr->totface <= 0) {
+      continue;
     }
-    e.flag = face->flag;
-    e.edcode = face->edcode;
-    face_cells(grid, inst, pixel, e, b->staged_cells + staged * 4, boxes[staged].data());
-    staged++;
-  });
+    const float(*pixel)[2] = b->pixel_store + (inst.ho - b->ho_store);
+    const size_t base = staged;
+    render_parallel_ranges(re->settings.threads, size_t(obr->totface), 4096,
+                           [&](size_t begin, size_t end) {
+      for (size_t v = begin; v < end; v++) {
+        const RenderFace *face = obr->vlaknodes[v >> 8].vlak + (v & 255);
+        ZBinFace &e = b->staged[base + v];
+        int *cells = b->staged_cells + (base + v) * 4;
+        e.mat = face->mat;
+        e.instance = i;
+        e.face = int(v);
+        const RenderVertex *corners[4] = {face->v1, face->v2, face->v3, face->v4};
+        e.projected = true;
+        for (int k = 0; k < 4; k++) {
+          e.vert[k] = corners[k] ? corners[k]->index : -1;
+          if (corners[k] && (e.vert[k] < 0 || e.vert[k] >= inst.totvert)) {
+            e.projected = false;
+          }
+        }
+        e.flag = face->flag;
+        e.edcode = face->edcode;
+        if (face->flag & R_FACE_HIDDEN) {
+          cells[0] = cells[2] = 1;
+          cells[1] = cells[3] = 0;
+          boxes[base + v] = {NAN, NAN, NAN, NAN};
+          continue;
+        }
+        face_cells(grid, inst, pixel, e, cells, boxes[base + v].data());
+      }
+    });
+    staged += size_t(obr->totface);
+  }
   if (!deal_to_parts(grid, part_count, b->staged, b->staged_cells, staged, &b->part_first,
                      &b->part_first_cap, &b->faces, &b->faces_cap, "zbuf bins parts",
-                     "zbuf bins faces")) {
+                     "zbuf bins faces", re->settings.threads)) {
     return;
   }
   /* Without room for the strands' bins the strand pass walks them all, as before. */

@@ -180,6 +180,7 @@ void expect_default_session(const QuorvFileData *qfd)
   ASSERT_NE(scene->toolsettings, nullptr);
   EXPECT_EQ(scene->toolsettings->imapaint.normal_angle, 80) << "painting reaches slanted faces";
   EXPECT_EQ(scene->toolsettings->imapaint.seam_bleed, 2);
+  EXPECT_EQ(scene->toolsettings->uv_selectmode, 1) << "UV picking has a select mode";
   ASSERT_NE(scene->world, nullptr);
   EXPECT_STREQ(scene->world->id.name + 2, "World");
 

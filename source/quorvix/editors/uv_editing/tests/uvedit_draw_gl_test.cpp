@@ -7,11 +7,16 @@
 #include "editmesh_records_fixture.h"
 #include "editmesh_scene_fixture.h"
 
+#include "GPU_draw.h"
 #include "GPU_extensions.h"
+#include "GPU_vertex_buffers.h"
+#include "MEM_guardedalloc.h"
 #include "gpu_test_context.h"
 #include "gpu_test_feedback.h"
 
+#include "QKE_cdderivedmesh.h"
 #include "QKE_colortools.h"
+#include "QKE_DerivedMesh.h"
 #include "QKE_customdata.h"
 #include "QKE_mesh.h"
 #include "QKE_image.h"
@@ -399,4 +404,129 @@ TEST_F(UvDrawGL, DashedEdgesStippleOverADarkOutline)
   }
   EXPECT_EQ(dark, 4);
   EXPECT_EQ(light, 4) << "1-2, 1-4 and the strip 2-3-4";
+}
+
+TEST_F(UvDrawGL, FaceDotsAndUvPointsFollowTheSelectMode)
+{
+  me.drawflag = 0;
+  sima.dt_uv = 2; /* black edges */
+  sima.cursor[0] = sima.cursor[1] = -1.0f;
+  face({{0, 0}, {1, 0}, {0, 1}}, {{0.1f, 0.1f}, {0.4f, 0.1f}, {0.1f, 0.4f}});
+  face({{2, 0}, {3, 0}, {2, 1}}, {{0.6f, 0.6f}, {0.9f, 0.6f}, {0.6f, 0.9f}});
+  tf(0)->flag = UV_FACE_SEL_ALL; /* face 0 selected without sync */
+  const struct {
+    bool sync;
+    short selectmode, uv_selectmode;
+    bool dots, uvs;
+  } cases[] = {
+      {false, SCE_SELECT_VERTEX, 4, true, true},
+      {false, SCE_SELECT_FACE, 1, false, true},
+      {false, SCE_SELECT_FACE, 8, false, true}, /* island mode has no dots */
+      {true, SCE_SELECT_FACE, 1, true, false},  /* face mode alone: dots instead of UVs */
+      {true, SCE_SELECT_VERTEX | SCE_SELECT_FACE, 1, true, true},
+      {true, SCE_SELECT_VERTEX, 4, false, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "sync " << c.sync << " selectmode " << c.selectmode
+                                    << " uv_selectmode " << c.uv_selectmode);
+    scene->toolsettings->uv_flag = c.sync ? UV_SYNC_SELECTION : 0;
+    scene->toolsettings->selectmode = c.selectmode;
+    scene->toolsettings->uv_selectmode = c.uv_selectmode;
+    /* With sync selection the mesh's face flag is the face's selection. */
+    rec.faces[1]->select = c.sync ? 0 : EM_SELECT;
+    std::vector<Primitive> dots;
+    int uvs = 0;
+    for (const Primitive &p : of_kind(draw_main(), GL_POINT_TOKEN)) {
+      const float u = p.verts[0].x / kSize, v = p.verts[0].y / kSize;
+      const bool centre = std::fabs(u - 0.2f) < 0.02f || std::fabs(u - 0.7f) < 0.02f;
+      if (centre && std::fabs(u - v) < 0.02f) {
+        dots.push_back(p);
+      }
+      else {
+        uvs++;
+      }
+    }
+    EXPECT_EQ(uvs, c.uvs ? 6 : 0);
+    if (!c.dots) {
+      EXPECT_TRUE(dots.empty());
+      continue;
+    }
+    ASSERT_EQ(dots.size(), 2u);
+    /* The unselected face's dot first, in the wire colour, then the selected one's. */
+    EXPECT_NEAR(dots[0].verts[0].x / kSize, 0.7f, 0.02f);
+    EXPECT_EQ(dots[0].verts[0].colour, theme(THC_WIRE));
+    EXPECT_NEAR(dots[1].verts[0].x / kSize, 0.2f, 0.02f);
+    EXPECT_EQ(dots[1].verts[0].colour, theme(THC_FACE_DOT));
+  }
+}
+
+TEST_F(UvDrawGL, VertexModeOutlinesShadeEachCornerBySelection)
+{
+  face({{0, 0}, {1, 0}, {0, 1}}, {{0.1f, 0.1f}, {0.4f, 0.1f}, {0.1f, 0.4f}});
+  tf(0)->flag = UV_CORNER_SEL(0);
+  scene->toolsettings->uv_selectmode = 1; /* vertex: colours interpolate along the edges */
+  me.drawflag = ME_DRAW_EDGES;
+  sima.cursor[0] = sima.cursor[1] = -1.0f;
+  int lines = 0;
+  for (const Primitive &p : of_kind(draw_main(), GL_LINE_TOKEN)) {
+    if (p.verts[0].colour == Colour{0, 0, 0} && p.verts[1].colour == Colour{0, 0, 0}) {
+      continue; /* the dark outline under it */
+    }
+    lines++;
+    for (const FeedbackVertex &v : p.verts) {
+      const bool at_corner_0 = std::fabs(v.x / kSize - 0.1f) < 0.02f &&
+                               std::fabs(v.y / kSize - 0.1f) < 0.02f;
+      EXPECT_EQ(v.colour, (at_corner_0 ? theme(THC_VERTEX_SELECT) : Colour{192, 192, 192}))
+          << "at " << v.x << ", " << v.y;
+    }
+  }
+  EXPECT_EQ(lines, 3);
+}
+
+TEST_F(UvDrawGL, ModifiedEdgesComeFromTheFinalMeshUnlessSyncSelectionShowsTheCage)
+{
+  GPU_hooks_install(); /* derived meshes draw through the GPU module */
+  face({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.1f, 0.1f}, {0.4f, 0.1f}, {0.4f, 0.4f}, {0.1f, 0.4f}});
+  me.drawflag = 0;
+  sima.dt_uv = 3; /* white */
+  sima.cursor[0] = sima.cursor[1] = -1.0f;
+  sima.flag |= 0x20; /* "draw_modified_edges" */
+  auto grey_lines = [&] {
+    int n = 0;
+    for (const Primitive &p : of_kind(draw_main(), GL_LINE_TOKEN)) {
+      n += p.verts[0].colour == Colour{112, 112, 112};
+    }
+    return n;
+  };
+  /* Without modifiers the cage is the final mesh, whose UVs sync selection shows already. */
+  scene->toolsettings->uv_flag = UV_SYNC_SELECTION;
+  EXPECT_EQ(grey_lines(), 0);
+  ASSERT_NE(rec.em.derived_final, nullptr) << "drawing evaluated the edit mesh";
+  EXPECT_EQ(rec.em.derived_final, rec.em.derived_cage);
+  scene->toolsettings->uv_flag = 0;
+  EXPECT_EQ(grey_lines(), 4);
+
+  /* A final mesh of its own with UVs (a modifier's result) is drawn in any selection mode. */
+  Object *result = mesh_object({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+  Mesh *rme = static_cast<Mesh *>(result->data);
+  CustomData_add_layer_of_type(&rme->fdata, CDMTFace, CD_ZEROED, nullptr, rme->totface);
+  QKE_mesh_refresh_layer_pointers(rme);
+  const float uv[3][2] = {{0.6f, 0.6f}, {0.9f, 0.6f}, {0.6f, 0.9f}};
+  std::memcpy(rme->mtface[0].uv, uv, sizeof(uv));
+  DerivedMesh *own = CDDM_from_mesh(rme, result);
+  DerivedMesh *evaluated = rec.em.derived_final;
+  rec.em.derived_final = own;
+  scene->toolsettings->uv_flag = UV_SYNC_SELECTION;
+  EXPECT_EQ(grey_lines(), 3);
+  sima.flag &= ~0x20;
+  EXPECT_EQ(grey_lines(), 0) << "only when asked";
+
+  rec.em.derived_final = evaluated;
+  own->release(own);
+  evaluated->freeOnRelease = 1;
+  evaluated->release(evaluated);
+  rec.em.derived_final = rec.em.derived_cage = nullptr;
+  MEM_free_block(ob.bb); /* the evaluation's bounds */
+  ob.bb = nullptr;
+  GPU_buffer_pool_free(nullptr); /* the shared pool the derived mesh drew from */
 }

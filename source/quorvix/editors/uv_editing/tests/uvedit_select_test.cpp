@@ -100,16 +100,16 @@ TEST_F(UvSelectTest, PickingThroughInvokeUsesTheRegionPosition)
 {
   edit(strip_cos, strip_faces);
   uvs_from_positions(0.25f);
-  EXPECT_EQ(invoke("UV_OT_select", px(0.5f) - 1, px(0.25f) - 1),
+  EXPECT_EQ(invoke_at("UV_OT_select", px(0.5f) - 1, px(0.25f) - 1),
             OPERATOR_FINISHED | OPERATOR_PASS_THROUGH);
   EXPECT_EQ(verts_with_selected_uv(), std::vector<int>{5});
 
   /* Face mode: the face whose centre is nearest, which becomes the active face. */
   scene->toolsettings->uv_selectmode = UV_SELECT_FACE;
-  invoke("UV_OT_select", px(0.14f), px(0.12f));
+  invoke_at("UV_OT_select", px(0.14f), px(0.12f));
   EXPECT_EQ(tf(0)->flag & UV_FACE_SEL_ALL, UV_FACE_SEL_ALL);
   EXPECT_EQ(tf(1)->flag & UV_FACE_SEL_ALL, 0);
-  EXPECT_EQ(em()->act_face, face(0));
+  EXPECT_EQ(em->act_face, face(0));
 
   /* Nothing shown: nothing to pick. */
   for (EditMeshFace *efa = face(0); efa; efa = efa->next) {
@@ -124,7 +124,7 @@ TEST_F(UvSelectTest, SyncVertexPickSelectsTheMeshVertexAndFlushes)
   uvs_from_positions(0.25f);
   scene->toolsettings->uv_flag = UV_SYNC_SELECTION;
   scene->toolsettings->selectmode = SCE_SELECT_VERTEX;
-  EM_flag_set_all(em(), EM_SELECT);
+  EM_flag_set_all(em, EM_SELECT);
   run("UV_OT_select", at(0.002f, 0.002f));
   EXPECT_TRUE(vert(0)->select & EM_SELECT);
   EXPECT_FALSE(vert(1)->select & EM_SELECT);
@@ -322,7 +322,7 @@ TEST_F(UvSelectTest, SelectAllInverseAndPinned)
 
   /* Sync selection changes the mesh instead. */
   scene->toolsettings->uv_flag = UV_SYNC_SELECTION;
-  EM_flag_clear_all(em(), EM_SELECT);
+  EM_flag_clear_all(em, EM_SELECT);
   run("UV_OT_select_all", action(1));
   EXPECT_TRUE(face(2)->select & EM_SELECT);
   run("UV_OT_select_inverse");

@@ -1,0 +1,28 @@
+#include "BOP_BSPNodePool.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <new>
+#include <type_traits>
+
+static_assert(std::is_trivially_destructible_v<BOP_BSPNode>);
+
+BOP_BSPNodePool::~BOP_BSPNodePool()
+{
+  for (BOP_BSPNode *chunk : m_chunks) {
+    MEM_free_block(chunk);
+  }
+}
+
+BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p)
+{
+  if (m_used == CHUNK) {
+    void *block = MEM_alloc_block(CHUNK * sizeof(BOP_BSPNode), "BOP_BSPNode");
+    if (!block) {
+      throw std::bad_alloc();
+    }
+    m_chunks.push_back(static_cast<BOP_BSPNode *>(block));
+    m_used = 0;
+  }
+  return new (m_chunks.back() + m_used++) BOP_BSPNode(p);
+}
