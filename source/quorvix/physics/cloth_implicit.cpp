@@ -285,6 +285,20 @@ void block_rows_free(BlockRows *rows)
   MEM_free_block(rows);
 }
 
+/* Adds row i's spring blocks of A times v, in block order, to o. */
+static inline void bmat_row_add(const BlockRows &R, const MatrixBlock *A, const float (*v)[3],
+                                unsigned i, float &o0, float &o1, float &o2)
+{
+  for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+    const float(*b)[3] = A[R.entries[e].block].m;
+    const float *y = v[R.entries[e].other];
+    const float y0 = y[0], y1 = y[1], y2 = y[2];
+    o0 += b[0][0] * y0 + b[0][1] * y1 + b[0][2] * y2;
+    o1 += b[1][0] * y0 + b[1][1] * y1 + b[1][2] * y2;
+    o2 += b[2][0] * y0 + b[2][1] * y1 + b[2][2] * y2;
+  }
+}
+
 /* Spring blocks are symmetric, so a block adds m v[row] to its column and m v[column] to its
  * row. Each row is summed in registers over its own list: no row waits on another's store. */
 void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3],
@@ -303,14 +317,7 @@ void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3],
       float o0 = m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2];
       float o1 = m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2];
       float o2 = m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2];
-      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-        const float(*b)[3] = A[R.entries[e].block].m;
-        const float *y = v[R.entries[e].other];
-        const float y0 = y[0], y1 = y[1], y2 = y[2];
-        o0 += b[0][0] * y0 + b[0][1] * y1 + b[0][2] * y2;
-        o1 += b[1][0] * y0 + b[1][1] * y1 + b[1][2] * y2;
-        o2 += b[2][0] * y0 + b[2][1] * y1 + b[2][2] * y2;
-      }
+      bmat_row_add(R, A, v, i, o0, o1, o2);
       r[i][0] = o0;
       r[i][1] = o1;
       r[i][2] = o2;
@@ -1142,14 +1149,7 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
       t0 = d0;
       t1 = d1;
       t2 = d2;
-      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-        const float(*m)[3] = dfdx[R.entries[e].block].m;
-        const float *z = v[R.entries[e].other];
-        const float z0 = z[0], z1 = z[1], z2 = z[2];
-        t0 += m[0][0] * z0 + m[0][1] * z1 + m[0][2] * z2;
-        t1 += m[1][0] * z0 + m[1][1] * z1 + m[1][2] * z2;
-        t2 += m[2][0] * z0 + m[2][1] * z1 + m[2][2] * z2;
-      }
+      bmat_row_add(R, dfdx, v, i, t0, t1, t2);
     }
     const float t[3] = {t0, t1, t2};
     for (int k = 0; k < 3; k++) {
