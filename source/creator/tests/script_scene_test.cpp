@@ -118,6 +118,39 @@ TEST_F(ScriptScene, SceneSettingsThroughScripts)
 
 /* With no output folder at all the frame lands beside the document, not in the filesystem
  * root. */
+/* Each link leaves the bases as a full sort of the scene does (a parent set through the data
+ * access sorts in full); some objects hang from one linked before them, and linking one twice is
+ * still refused. (An object whose parent is not in the scene yet stands in front as on a cycle,
+ * where every full sort turns the order of such objects around, so that no order is the full
+ * sort's there.) */
+TEST_F(ScriptScene, ObjectsLinkedInTurnStandAsAFullSortLeavesThem)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "scene = qpy.context.scene\n"
+      "obs = [qpy.data.objects.new('L%03d' % i, None) for i in range(240)]\n"
+      "for i, ob in enumerate(obs):\n"
+      "    if i % 7 == 3:\n"
+      "        ob.parent = obs[i // 2]\n"
+      "    elif i % 11 == 5:\n"
+      "        ob.parent = obs[i - 5]\n"
+      "def order():\n"
+      "    return [b.object.name for b in scene.bases]\n"
+      "moved = 0\n"
+      "for ob in obs:\n"
+      "    scene.objects.link(ob)\n"
+      "    linked = order()\n"
+      "    obs[0].parent = obs[0].parent\n"
+      "    moved += order() != linked\n"
+      "say('moved by a full sort after', moved, 'of', len(obs), 'links')\n"
+      "fails(lambda: scene.objects.link(obs[5]))\n",
+      &r);
+  EXPECT_EQ(out, "moved by a full sort after 0 of 240 links\n"
+                 "SystemError: Error: Object \"L005\" is already in scene \"Scene\".\n\n")
+      << r.err;
+}
+
 TEST_F(ScriptScene, RenderWithoutOutputPathWritesBesideTheDocument)
 {
   Outcome r;

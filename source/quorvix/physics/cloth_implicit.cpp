@@ -7,6 +7,7 @@
 #include "cloth_parallel.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -127,7 +128,11 @@ struct SpringEval {
 
 float (*svec_alloc(size_t n))[3]
 {
-  return MEM_calloc_array<float[3]>(std::max<size_t>(n, 1), "cloth_implicit_alloc_vector");
+  /* One entry more, so that the last can be read four floats at a time. */
+  if (n >= SIZE_MAX / sizeof(float[3]) - 1) {
+    return nullptr;
+  }
+  return MEM_calloc_array<float[3]>(std::max<size_t>(n, 1) + 1, "cloth_implicit_alloc_vector");
 }
 
 MatrixBlock *bmat_alloc(size_t vertex_blocks, size_t spring_blocks)
@@ -280,6 +285,20 @@ void block_rows_free(BlockRows *rows)
   MEM_free_block(rows);
 }
 
+/* Adds row i's spring blocks of A times v, in block order, to o. */
+static inline void bmat_row_add(const BlockRows &R, const MatrixBlock *A, const float (*v)[3],
+                                unsigned i, float &o0, float &o1, float &o2)
+{
+  for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+    const float(*b)[3] = A[R.entries[e].block].m;
+    const float *y = v[R.entries[e].other];
+    const float y0 = y[0], y1 = y[1], y2 = y[2];
+    o0 += b[0][0] * y0 + b[0][1] * y1 + b[0][2] * y2;
+    o1 += b[1][0] * y0 + b[1][1] * y1 + b[1][2] * y2;
+    o2 += b[2][0] * y0 + b[2][1] * y1 + b[2][2] * y2;
+  }
+}
+
 /* Spring blocks are symmetric, so a block adds m v[row] to its column and m v[column] to its
  * row. Each row is summed in registers over its own list: no row waits on another's store. */
 void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3],
@@ -298,14 +317,7 @@ void bmat_mul_svec(float (*r)[3], const MatrixBlock *A, const float (*v)[3],
       float o0 = m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2];
       float o1 = m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2];
       float o2 = m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2];
-      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-        const float(*b)[3] = A[R.entries[e].block].m;
-        const float *y = v[R.entries[e].other];
-        const float y0 = y[0], y1 = y[1], y2 = y[2];
-        o0 += b[0][0] * y0 + b[0][1] * y1 + b[0][2] * y2;
-        o1 += b[1][0] * y0 + b[1][1] * y1 + b[1][2] * y2;
-        o2 += b[2][0] * y0 + b[2][1] * y1 + b[2][2] * y2;
-      }
+      bmat_row_add(R, A, v, i, o0, o1, o2);
       r[i][0] = o0;
       r[i][1] = o1;
       r[i][2] = o2;
@@ -399,11 +411,11 @@ static unsigned pmat_gather_acting(const BlockRows &R, unsigned nv, unsigned spr
     const v4f(&b)[3] = P[nv + u];
     typedef int v4i __attribute__((vector_size(16)));
     const v4i nonzero = (b[0] != zero) | (b[1] != zero) | (b[2] != zero);
-    if (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) {
-      memcpy(acting[count], b, sizeof(b));
-      memcpy(R.acting_ends[count], R.ends[u], sizeof(R.ends[u]));
-      count++;
-    }
+    /* Written either way, kept by counting it: about half are zero, in no pattern a branch
+     * could guess. count <= u, inside the copy. */
+    memcpy(acting[count], b, sizeof(b));
+    memcpy(R.acting_ends[count], R.ends[u], sizeof(R.ends[u]));
+    count += (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) != 0 ? 1 : 0;
   }
   return count;
 }
@@ -1058,10 +1070,20 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
   MatrixBlock *A = id->system_matrix;
   const unsigned n = A[0].vertex_blocks;
   const float h2 = h * h;
+  /* The sums by rows of four lanes, the fourth dropped: a row of a block read with the float
+   * after it (inside the block: the next row, or the block's column), masked. */
+  typedef int v4i __attribute__((vector_size(16)));
+  const v4i first_three = {-1, -1, -1, 0};
+  auto row_of = [&](const float *p) {
+    v4f r;
+    memcpy(&r, p, sizeof(r));
+    return v4f(v4i(r) & first_three);
+  };
+  static_assert(offsetof(MatrixBlock, column) == sizeof(float[3][3]));
   for (unsigned i = first; i < last; i++) {
-    float jv[3][3] = {{-drag, 0.0f, 0.0f}, {0.0f, -drag, 0.0f}, {0.0f, 0.0f, -drag}};
-    float jx[3][3] = {};
-    float force[3] = {f[i][0], f[i][1], f[i][2]};
+    v4f jv[3] = {{-drag, 0.0f, 0.0f, 0.0f}, {0.0f, -drag, 0.0f, 0.0f}, {0.0f, 0.0f, -drag, 0.0f}};
+    v4f jx[3] = {};
+    v4f force = {f[i][0], f[i][1], f[i][2], 0.0f};
     /* dF/dx v of each acting spring, in order, for the right side below. */
     float terms[IMPLICIT_ROW_TERMS][3];
     const bool keep_terms = R.start[i + 1] - R.start[i] <= IMPLICIT_ROW_TERMS;
@@ -1082,7 +1104,9 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
         kept++;
       }
       if (state.flags & SPRING_STATE_VELOCITY) {
-        m3_sub_from(jv, dfdv[block].m);
+        for (int r = 0; r < 3; r++) {
+          jv[r] -= row_of(dfdv[block].m[r]);
+        }
       }
       /* A spring's block is (row, column) = (vertex_a, vertex_b); the row's entry is the
        * second of the block's two, so a goal spring (joining its vertex to itself) pulls
@@ -1090,29 +1114,31 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
       const bool end_a = dfdx[block].row == i &&
                          (e + 1 == end || R.entries[e + 1].block != block);
       if (end_a) {
-        for (int k = 0; k < 3; k++) {
-          force[k] += state.force[k];
-        }
+        force += row_of(state.force);
       }
       else if (state.flags & SPRING_STATE_FORCE_B) {
-        for (int k = 0; k < 3; k++) {
-          force[k] -= state.force[k];
-        }
+        force -= row_of(state.force);
       }
-      m3_sub_from(jx, dfdx[block].m);
+      for (int r = 0; r < 3; r++) {
+        jx[r] -= row_of(dfdx[block].m[r]);
+      }
     }
-    memcpy(dfdv[i].m, jv, sizeof(jv));
-    memcpy(dfdx[i].m, jx, sizeof(jx));
-    memcpy(f[i], force, sizeof(force));
-    system_block(A[i].m, id->mass_matrix[i].m, jv, jx, h, h2);
+    for (int r = 0; r < 3; r++) {
+      memcpy(dfdv[i].m[r], &jv[r], sizeof(float[3]));
+      memcpy(dfdx[i].m[r], &jx[r], sizeof(float[3]));
+    }
+    memcpy(f[i], &force, sizeof(float[3]));
+    const float(*jv_rows)[3] = dfdv[i].m;
+    const float(*jx_rows)[3] = dfdx[i].m;
+    system_block(A[i].m, id->mass_matrix[i].m, jv_rows, jx_rows, h, h2);
     block_pack(R.packed[i], A[i].m);
     /* The right side h f + h^2 dF/dx v, the product summed as bmat_mul_svec sums it: the kept
      * terms leave out only zero ones, exact unless a sum ends at -0 (see v4_has_negative_zero),
      * when all blocks are summed again. */
     const float *y = v[i];
-    const float d0 = jx[0][0] * y[0] + jx[0][1] * y[1] + jx[0][2] * y[2];
-    const float d1 = jx[1][0] * y[0] + jx[1][1] * y[1] + jx[1][2] * y[2];
-    const float d2 = jx[2][0] * y[0] + jx[2][1] * y[1] + jx[2][2] * y[2];
+    const float d0 = jx_rows[0][0] * y[0] + jx_rows[0][1] * y[1] + jx_rows[0][2] * y[2];
+    const float d1 = jx_rows[1][0] * y[0] + jx_rows[1][1] * y[1] + jx_rows[1][2] * y[2];
+    const float d2 = jx_rows[2][0] * y[0] + jx_rows[2][1] * y[1] + jx_rows[2][2] * y[2];
     float t0 = d0, t1 = d1, t2 = d2;
     for (unsigned k = 0; k < kept; k++) {
       t0 += terms[k][0];
@@ -1123,14 +1149,7 @@ static void cloth_spring_force_apply(ImplicitSolverData *id, float (*f)[3], cons
       t0 = d0;
       t1 = d1;
       t2 = d2;
-      for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
-        const float(*m)[3] = dfdx[R.entries[e].block].m;
-        const float *z = v[R.entries[e].other];
-        const float z0 = z[0], z1 = z[1], z2 = z[2];
-        t0 += m[0][0] * z0 + m[0][1] * z1 + m[0][2] * z2;
-        t1 += m[1][0] * z0 + m[1][1] * z1 + m[1][2] * z2;
-        t2 += m[2][0] * z0 + m[2][1] * z1 + m[2][2] * z2;
-      }
+      bmat_row_add(R, dfdx, v, i, t0, t1, t2);
     }
     const float t[3] = {t0, t1, t2};
     for (int k = 0; k < 3; k++) {
@@ -1353,6 +1372,24 @@ spring_lanes_finish(const SpringLaneSettings &c, SpringTile &tile, unsigned j, l
   memcpy(tile.flags + j, &flags, sizeof(flags));
 }
 
+/* The coordinates of eight vertices, by axis: each vertex read as four floats (svec_alloc keeps
+ * an entry past the last) and the eight turned around, which on the processors at hand costs a
+ * fraction of a gather per axis. */
+SPRING_LANES_INLINE void lanes_gather_vertices(const float (*p)[3], const int *index,
+                                               lane_f r[3])
+{
+  __m256 q[4];
+  for (int l = 0; l < 4; l++) {
+    q[l] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[index[l]])),
+                                _mm_loadu_ps(p[index[l + 4]]), 1);
+  }
+  const __m256 t0 = _mm256_unpacklo_ps(q[0], q[1]), t1 = _mm256_unpackhi_ps(q[0], q[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(q[2], q[3]), t3 = _mm256_unpackhi_ps(q[2], q[3]);
+  r[0] = lane_f(_mm256_shuffle_ps(t0, t2, 0x44));
+  r[1] = lane_f(_mm256_shuffle_ps(t0, t2, 0xee));
+  r[2] = lane_f(_mm256_shuffle_ps(t1, t3, 0x44));
+}
+
 /* Springs [u0, u0 + count) of a tile, SPRING_LANES at a time (the table's zeroed springs pad the
  * last group), computed as spring_geometry and spring_evaluate compute one: the same operations in
  * the same order (and no fused multiply-add), so the results are the same bit for bit. A group
@@ -1366,13 +1403,14 @@ spring_tile_evaluate(const SpringLaneSettings &c, const SpringTable &t, const fl
   for (unsigned j = 0; j < count; j += SPRING_LANES) {
     const unsigned u = u0 + j;
     lane_f e[3], vel[3], n[3];
-    const __m256i a = _mm256_mullo_epi32(_mm256_loadu_si256((const __m256i *)(t.vertex_a + u)),
-                                         _mm256_set1_epi32(3));
-    const __m256i b = _mm256_mullo_epi32(_mm256_loadu_si256((const __m256i *)(t.vertex_b + u)),
-                                         _mm256_set1_epi32(3));
+    lane_f xa[3], xb[3], va[3], vb[3];
+    lanes_gather_vertices(x, t.vertex_a + u, xa);
+    lanes_gather_vertices(x, t.vertex_b + u, xb);
+    lanes_gather_vertices(v, t.vertex_a + u, va);
+    lanes_gather_vertices(v, t.vertex_b + u, vb);
     for (int k = 0; k < 3; k++) {
-      e[k] = _mm256_i32gather_ps(x[0] + k, b, 4) - _mm256_i32gather_ps(x[0] + k, a, 4);
-      vel[k] = _mm256_i32gather_ps(v[0] + k, b, 4) - _mm256_i32gather_ps(v[0] + k, a, 4);
+      e[k] = xb[k] - xa[k];
+      vel[k] = vb[k] - va[k];
     }
     const lane_f rest = lanes_load(t.rest_length + u);
     const lane_f weight = lanes_load(t.stiffness_weight + u);

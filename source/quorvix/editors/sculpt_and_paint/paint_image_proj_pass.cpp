@@ -139,18 +139,35 @@ static void colour_bytes(const float rgb[3], float alpha, unsigned char r[4])
   r[3] = proj_paint_float_to_byte(alpha);
 }
 
-/* Draw and clone into a byte pixel. */
-static void paint_pixel_bytes(const ProjectionPaintState *ps, ProjectionPaintPixel *pp,
-                              const unsigned char colour[4], float alpha, float mask)
+/* paint_mix_bytes on pixels held as words. Kept in registers: bytes stored one by one and read
+ * back as a word make the read wait until every store before it, the image pixel of the last
+ * record too, has reached the cache. */
+static unsigned int mix_bytes_word(unsigned int first, int factor, unsigned int second)
+{
+  unsigned int out = 0;
+  for (int c = 0; c < 32; c += 8) {
+    const unsigned int a = (first >> c) & 0xffu, b = (second >> c) & 0xffu;
+    out |= ((factor * b + (255 - factor) * a) / 255) << c;
+  }
+  return out;
+}
+
+static unsigned int colour_word(const unsigned char colour[4])
 {
   unsigned int col;
   memcpy(&col, colour, 4);
+  return col;
+}
+
+/* Draw and clone into a byte pixel. */
+static void paint_pixel_bytes(const ProjectionPaintState *ps, ProjectionPaintPixel *pp,
+                              unsigned int col, float alpha, float mask)
+{
   if (!ps->airbrush && mask < 1.0f) {
     pp->new_color.uint = IMB_combine_pixel_bytes(pp->new_color.uint, col, int(alpha * 255.0f),
                                                  ps->mix_mode);
-    unsigned char out[4];
-    paint_mix_bytes(pp->orig_color.ch, int(mask * 255.0f), out, pp->new_color.ch);
-    memcpy(pp->pixel.uint, out, 4);
+    *pp->pixel.uint = mix_bytes_word(pp->orig_color.uint, int(mask * 255.0f),
+                                     pp->new_color.uint);
   }
   else {
     *pp->pixel.uint = IMB_combine_pixel_bytes(*pp->pixel.uint, col, int(mask * alpha * 255.0f),
@@ -217,6 +234,10 @@ static void paint_bucket_pixels(ProjPaintHandle *h, int bucket, int *last_image,
   const float radius = brush->size * 0.5f;
   const float radius_sq = radius * radius;
   const float delta[2] = {h->cur_pos[0] - h->prev_pos[0], h->cur_pos[1] - h->prev_pos[1]};
+  /* an untextured brush paints one colour */
+  unsigned char plain_colour[4];
+  colour_bytes(brush->rgb, 1.0f, plain_colour);
+  const unsigned int plain_word = colour_word(plain_colour);
   for (LinkNode *node = ps->bucketRect[bucket]; node; node = node->next) {
     auto *pp = static_cast<ProjectionPaintPixel *>(node->value);
     const float dx = pp->screen_co[0] - h->cur_pos[0], dy = pp->screen_co[1] - h->cur_pos[1];
@@ -269,7 +290,7 @@ static void paint_bucket_pixels(ProjPaintHandle *h, int bucket, int *last_image,
             paint_pixel_floats(ps, pp, clone->f, alpha, mask);
           }
           else {
-            paint_pixel_bytes(ps, pp, clone->ch, alpha, mask);
+            paint_pixel_bytes(ps, pp, clone->uint, alpha, mask);
           }
         }
       }
@@ -281,10 +302,13 @@ static void paint_bucket_pixels(ProjPaintHandle *h, int bucket, int *last_image,
           const float colour[4] = {rgb[0], rgb[1], rgb[2], colour_alpha};
           paint_pixel_floats(ps, pp, colour, alpha, mask);
         }
+        else if (!ps->textured_brush) {
+          paint_pixel_bytes(ps, pp, plain_word, alpha, mask);
+        }
         else {
           unsigned char colour[4];
           colour_bytes(rgb, colour_alpha, colour);
-          paint_pixel_bytes(ps, pp, colour, alpha, mask);
+          paint_pixel_bytes(ps, pp, colour_word(colour), alpha, mask);
         }
       }
     }

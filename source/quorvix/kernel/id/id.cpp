@@ -38,6 +38,7 @@ ID *QKE_id_create_in_list(ListBase *list, short code, const char *name)
   if (!id) {
     return nullptr;
   }
+  qke_name_index_prefetch_block(list, id);
   QVI_list_push_back(list, id);
   id->us = 1;
   id->icon_id = 0;

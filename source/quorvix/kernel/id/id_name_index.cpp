@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -119,6 +118,13 @@ template <typename K, typename V, typename H> class FlatMap {
       if (slot.hash == hash && same(slot.key)) {
         return &slot;
       }
+    }
+  }
+
+  void prefetch(uint32_t hash) const
+  {
+    if (!slots_.empty()) {
+      __builtin_prefetch(&slots_[home(hash)], 1);
     }
   }
 
@@ -262,6 +268,7 @@ class NameTable {
   }
 
   Slot *find(const NameKey &key) { return slots_.find_hashed(hash_of(key), same_as(key)); }
+  void prefetch(const NameKey &key) const { slots_.prefetch(hash_of(key)); }
 
   /* The slot of key, made with a count of 0 when missing. */
   std::pair<Slot *, bool> find_or_add(const NameKey &key)
@@ -306,6 +313,8 @@ class BlockTable {
     slots_.reserve(count);
     entries_.reserve(count);
   }
+
+  void prefetch(ID *id) const { slots_.prefetch(uint32_t(PointerHash()(id))); }
 
   Entry *find(ID *id)
   {
@@ -385,6 +394,11 @@ class Order {
     if (runs_.empty()) {
       return {};
     }
+    /* Names made one after another ("Cube.041", "Cube.042") mostly go right after the last one
+     * put in: tried first, it spares the search and its loads from runs made long ago. */
+    if (fits(finger_, key)) {
+      return finger_;
+    }
     auto run = std::upper_bound(runs_.begin(), runs_.end(), key,
                                 [](const OrderItem &k, const Run &r) {
                                   return std::strcmp(k.folded, r.last) < 0;
@@ -429,6 +443,7 @@ class Order {
     }
     Run &run = runs_[place.run];
     run.items.insert(run.items.begin() + std::ptrdiff_t(place.item), item);
+    finger_ = next_place({place.run, place.item + 1});
     if (run.items.size() < RUN) {
       run.note_last();
       return;
@@ -440,6 +455,9 @@ class Order {
     run.items.erase(run.items.begin() + RUN / 2, run.items.end());
     run.note_last();
     runs_.insert(runs_.begin() + std::ptrdiff_t(place.run) + 1, std::move(upper));
+    if (place.item + 1 >= RUN / 2) {
+      finger_ = next_place({place.run + 1, place.item + 1 - RUN / 2});
+    }
   }
 
   void insert(const OrderItem &item) { insert(upper_bound(item), item); }
@@ -467,6 +485,7 @@ class Order {
           return;
         }
         if (it->id == item.id) {
+          finger_ = {};
           run->items.erase(it);
           if (run->items.empty()) {
             runs_.erase(run);
@@ -487,24 +506,177 @@ class Order {
     void note_last() { std::memcpy(last, items.back().folded, NAME_FULL); }
   };
   std::vector<Run> runs_;
+  /* The place after the item put in last. */
+  Place finger_;
+
+  /* A place at the end of a run that another follows is the next run's first. */
+  Place next_place(Place place) const
+  {
+    if (place.run + 1 < runs_.size() && place.item >= runs_[place.run].items.size()) {
+      return {place.run + 1, 0};
+    }
+    return place;
+  }
+
+  /* Whether place is the upper bound of key: the item before it is not greater, the item at it
+   * greater (missing ones at the ends pass). */
+  bool fits(const Place &place, const OrderItem &key) const
+  {
+    if (place.run >= runs_.size() || place.item > runs_[place.run].items.size() ||
+        (place.item == runs_[place.run].items.size() && place.run + 1 < runs_.size())) {
+      return false;
+    }
+    const std::vector<OrderItem> &items = runs_[place.run].items;
+    const OrderItem *before = place.item > 0   ? &items[place.item - 1]
+                              : place.run > 0 ? &runs_[place.run - 1].items.back()
+                                              : nullptr;
+    const OrderItem *at = place.item < items.size() ? &items[place.item] : nullptr;
+    return (!before || !order_less(key, *before)) && (!at || order_less(key, *at));
+  }
+};
+
+/* Counts per number in ascending runs of at most RUN numbers, each run's last number also kept
+ * in an array of their own: a new number, mostly the largest so far, goes to the end of the
+ * last run, next to the numbers made before it, where a tree allocates a node anywhere in the
+ * heap per number and rebalances through nodes made long ago. */
+class NumberRuns {
+ public:
+  bool empty() const { return runs_.empty(); }
+
+  const int *find(int number) const
+  {
+    const size_t run = run_of(number);
+    if (run == runs_.size()) {
+      return nullptr;
+    }
+    const Items &items = runs_[run];
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
+    return it != items.end() && it->first == number ? &it->second : nullptr;
+  }
+
+  void add(int number)
+  {
+    if (runs_.empty() || number > lasts_.back()) {
+      if (runs_.empty() || runs_.back().size() >= RUN) {
+        runs_.emplace_back();
+        runs_.back().reserve(RUN);
+        lasts_.push_back(number);
+      }
+      runs_.back().push_back({number, 1});
+      lasts_.back() = number;
+      return;
+    }
+    const size_t run = run_of(number);
+    Items &items = runs_[run];
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
+    if (it != items.end() && it->first == number) {
+      it->second++;
+      return;
+    }
+    items.insert(it, {number, 1});
+    if (items.size() > 2 * RUN) {
+      Items upper(items.begin() + std::ptrdiff_t(RUN), items.end());
+      items.resize(RUN);
+      lasts_[run] = items.back().first;
+      runs_.insert(runs_.begin() + std::ptrdiff_t(run) + 1, std::move(upper));
+      lasts_.insert(lasts_.begin() + std::ptrdiff_t(run) + 1, runs_[run + 1].back().first);
+    }
+  }
+
+  /* False when number has no count. */
+  bool remove(int number)
+  {
+    const size_t run = run_of(number);
+    if (run == runs_.size()) {
+      return false;
+    }
+    Items &items = runs_[run];
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
+    if (it == items.end() || it->first != number) {
+      return false;
+    }
+    if (--it->second > 0) {
+      return true;
+    }
+    items.erase(it);
+    if (items.empty()) {
+      runs_.erase(runs_.begin() + std::ptrdiff_t(run));
+      lasts_.erase(lasts_.begin() + std::ptrdiff_t(run));
+    } else {
+      lasts_[run] = items.back().first;
+    }
+    return true;
+  }
+
+  /* The largest number whose count, less one for own, stays positive; -1 when none. */
+  int largest_counted(int own) const
+  {
+    for (size_t run = runs_.size(); run-- > 0;) {
+      const Items &items = runs_[run];
+      for (size_t i = items.size(); i-- > 0;) {
+        if (items[i].second - (items[i].first == own ? 1 : 0) > 0) {
+          return items[i].first;
+        }
+      }
+    }
+    return -1;
+  }
+
+  /* f(number, count) for the numbers from first up to before end, ascending. */
+  template <typename F> void for_range(int first, int end, F f) const
+  {
+    for (size_t run = run_of(first); run < runs_.size(); run++) {
+      for (const Item &item : runs_[run]) {
+        if (item.first >= end) {
+          return;
+        }
+        if (item.first >= first) {
+          f(item.first, item.second);
+        }
+      }
+    }
+  }
+
+  bool operator==(const NumberRuns &other) const
+  {
+    std::vector<Item> mine, theirs;
+    for (const Items &items : runs_) {
+      mine.insert(mine.end(), items.begin(), items.end());
+    }
+    for (const Items &items : other.runs_) {
+      theirs.insert(theirs.end(), items.begin(), items.end());
+    }
+    return mine == theirs;
+  }
+
+ private:
+  using Item = std::pair<int, int>;
+  using Items = std::vector<Item>;
+  static constexpr size_t RUN = 64;
+  std::vector<Items> runs_;
+  std::vector<int> lasts_;
+
+  static bool number_less(const Item &a, const Item &b) { return a.first < b.first; }
+
+  /* The first run whose last number is not below number; the run count when none. */
+  size_t run_of(int number) const
+  {
+    return size_t(std::lower_bound(lasts_.begin(), lasts_.end(), number) - lasts_.begin());
+  }
 };
 
 /* How many local blocks of a stem carry each number, with the small numbers (those naming
- * reuses) in use also as bits, so that naming reads them without walking the tree. */
+ * reuses) in use also as bits, so that naming reads them without looking them up. */
 struct NumberCounts {
   static constexpr int LOW = 32;
   uint32_t low = 0;
-  std::map<int, int> counts;
+  NumberRuns counts;
 
   bool empty() const { return counts.empty(); }
 
   void add(int number)
   {
-    if (counts.empty() || number > counts.rbegin()->first) {
-      counts.emplace_hint(counts.end(), number, 1); /* new numbers mostly count up */
-    } else {
-      counts[number]++;
-    }
+    counts.add(number);
     if (number < LOW) {
       low |= 1u << number;
     }
@@ -512,12 +684,8 @@ struct NumberCounts {
 
   void remove(int number)
   {
-    auto count = counts.find(number);
-    if (count != counts.end() && --count->second <= 0) {
-      counts.erase(count);
-      if (number < LOW) {
-        low &= ~(1u << number);
-      }
+    if (counts.remove(number) && number < LOW && !counts.find(number)) {
+      low &= ~(1u << number);
     }
   }
 };
@@ -776,6 +944,15 @@ qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
   return index;
 }
 
+void qke_name_index_prefetch_block(ListBase *list, ID *id)
+{
+  Main *main = QKE_globals.main;
+  const int slot = list_slot(main, list);
+  if (slot >= 0 && table.main == main && table.lists[slot]) {
+    table.lists[slot]->blocks.prefetch(id);
+  }
+}
+
 bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *name)
 {
   auto *found = index->names.find(NameKey(name));
@@ -813,9 +990,6 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
       }
     }
   }
-  auto counted = [&](const std::pair<const int, int> &item) {
-    return item.second - (item.first == own ? 1 : 0);
-  };
   const int low_count = std::min(count, NumberCounts::LOW);
   for (int number = 0; number < low_count; number++) {
     if (numbers.low & (1u << number)) {
@@ -823,25 +997,19 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
     }
   }
   if (own >= 0 && own < low_count) {
-    auto mine = numbers.counts.find(own);
-    if (mine != numbers.counts.end() && mine->second == 1) {
+    const int *mine = numbers.counts.find(own);
+    if (mine && *mine == 1) {
       in_use[own] = false;
     }
   }
   if (count > NumberCounts::LOW) {
-    for (auto it = numbers.counts.lower_bound(NumberCounts::LOW);
-         it != numbers.counts.end() && it->first < count; ++it) {
-      if (counted(*it) > 0) {
-        in_use[it->first] = true;
+    numbers.counts.for_range(NumberCounts::LOW, count, [&](int number, int held) {
+      if (held - (number == own ? 1 : 0) > 0) {
+        in_use[number] = true;
       }
-    }
+    });
   }
-  for (auto it = numbers.counts.rbegin(); it != numbers.counts.rend(); ++it) {
-    if (counted(*it) > 0) {
-      return it->first;
-    }
-  }
-  return -1;
+  return numbers.counts.largest_counted(own);
 }
 
 bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
@@ -850,6 +1018,7 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
     return false;
   }
   try {
+    index->names.prefetch(NameKey(id->name + 2));
     entry_hide(index, id);
     /* A block made local where it lay among the library blocks. */
     if (index->first_library == id) {

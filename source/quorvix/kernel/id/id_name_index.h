@@ -19,6 +19,10 @@ struct qke_NameIndex;
  * caller is about to name and sort (it is taken in without a rebuild). */
 qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended);
 
+/* Starts loading what the index will look up of id, a block about to be pushed on list and
+ * named: the lookups land anywhere in a large index. */
+void qke_name_index_prefetch_block(ListBase *list, ID *id);
+
 /* Whether a local block other than id is named name. */
 bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *name);
 /* Over the local blocks other than id whose name splits into stem: marks in_use[n] for their

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -391,6 +393,46 @@ TEST_F(UniqueNameTest, IndexedListGrowsAndEmptiesAsAScannedOne)
     }
   }
   EXPECT_GT(count, 0u);
+  while (scanned.first) {
+    QKE_id_free_from_list(&scanned, static_cast<ID *>(scanned.first));
+  }
+}
+
+/* Numbers asked for in any order, then freed and asked for again: a stem's numbers are kept in
+ * ascending runs that fill, split and empty in the middle, and names made one after another
+ * are placed from the last one. Indexed and scanned lists must stay alike. */
+TEST_F(UniqueNameTest, NumbersInAnyOrderKeepTheIndexedListAsAScannedOne)
+{
+  ListBase *indexed = list(ID_OB);
+  ListBase scanned = {};
+  ListBase *both[2] = {indexed, &scanned};
+  std::mt19937 random(5);
+  std::vector<int> numbers(1200);
+  for (size_t i = 0; i < numbers.size(); i++) {
+    numbers[i] = int(i) * 3 + 1;
+  }
+  std::shuffle(numbers.begin(), numbers.end(), random);
+  size_t count = 0;
+  for (int step = 0; step < 3000; step++) {
+    SCOPED_TRACE(step);
+    char request[32];
+    const int kind = step < 1200 ? 0 : int(random() % 3);
+    std::snprintf(request, sizeof(request), kind == 2 ? "Cube" : "Cube.%03d",
+                  kind == 0 && step < 1200 ? numbers[size_t(step)] : int(random() % 4000));
+    const size_t which = count ? size_t(random() % count) : 0;
+    for (ListBase *lb : both) {
+      if (kind == 1 && count > 0) {
+        QKE_id_free_from_list(lb, nth(lb, which));
+      } else {
+        QKE_id_create_in_list(lb, ID_OB, request);
+      }
+    }
+    count += (kind == 1 && count > 0) ? size_t(-1) : 1;
+    if (step % 25 == 0 || step > 2950) {
+      ASSERT_EQ(list_names(indexed), list_names(&scanned));
+      ASSERT_TRUE(QKE_id_name_index_agrees());
+    }
+  }
   while (scanned.first) {
     QKE_id_free_from_list(&scanned, static_cast<ID *>(scanned.first));
   }
