@@ -50,9 +50,15 @@ void rna_struct_registered(StructRNA *srna)
 void rna_struct_unregistered(StructRNA *srna)
 {
   if (rna_struct_hash && srna->identifier) {
-    /* Several types may share an identifier at run time: drop only this one's entry. */
-    if (QVI_ghash_lookup(rna_struct_hash, srna->identifier) == srna) {
-      QVI_ghash_remove(rna_struct_hash, srna->identifier, nullptr, nullptr);
+    /* Several types may share an identifier at run time, each entry keyed by its own type's
+     * text, which may go with that type: this one's entry goes whether or not it is the
+     * newest, and the others are keyed anew by their own texts, oldest first. */
+    const bool newest = QVI_ghash_lookup(rna_struct_hash, srna->identifier) == srna;
+    int removed = 0;
+    while (QVI_ghash_remove(rna_struct_hash, srna->identifier, nullptr, nullptr)) {
+      removed++;
+    }
+    if (removed > 1 || !newest) {
       for (StructRNA *other = static_cast<StructRNA *>(QUORVIX_RNA.structs.first); other;
            other = static_cast<StructRNA *>(other->cont.next)) {
         if (other != srna && other->identifier &&

@@ -22,8 +22,11 @@ wmOperatorType *WM_operatortype_lookup(const char *name, bool quiet);
 wmOperatorType *WM_operatortype_lookup_silent(const char *name);
 wmOperatorType *WM_operatortype_list_head(void);
 bool WM_operatortype_unregister(const char *name);
-/* Unlinks and frees ot itself, whatever other type shares its identifier. */
+/* Unlinks and frees ot itself, whatever other type shares its identifier; while instances of
+ * ot live (it is running) it is only unlinked, and freed with the last of them. */
 void WM_operatortype_remove(wmOperatorType *ot);
+/* An instance of ot was released: frees ot when it was removed and this was its last one. */
+void wm_operatortype_instance_gone(wmOperatorType *ot);
 void WM_operatortypes_free_all(void);
 
 /* out holds 64 characters. */

@@ -50,7 +50,8 @@ struct wmOperatorType {
   PropertyRNA *menu_prop;
   ListBase macro; /* wmOperatorTypeMacro */
   short flag;
-  short pad[3];
+  short removed;  /* unregistered while instances lived: freed with the last one */
+  int instances;  /* live wmOperator of this type */
   wmKeyMap *modal_keymap;
   bool (*script_poll)(bContext *C, wmOperatorType *type);
   void *script_data; /* set: the type owns its identifier text */

@@ -190,6 +190,10 @@ void WM_shutdown(bContext *C)
     }
   }
 
+  /* Before their types: an operator's type is freed with its last instance. */
+  if (wm) {
+    WM_operator_stack_empty(C);
+  }
   wm_call(h.script_classes_release);
   WM_operatortypes_free_all();
   WM_dropboxes_free_all();

@@ -233,9 +233,13 @@ static void wm_macro_steps_free(wmOperatorType *ot)
   }
 }
 
+/* Types unregistered while an instance of theirs was still alive (a script operator that
+ * reloads the scripts unregisters itself while it runs). */
+static ListBase removed_ops = {nullptr, nullptr};
+
 static void wm_operatortype_free(wmOperatorType *ot)
 {
-  QVI_list_unlink(&global_ops, ot);
+  QVI_list_unlink(ot->removed ? &removed_ops : &global_ops, ot);
   wm_macro_steps_free(ot);
   if (ot->props_struct) {
     RNA_struct_release(&QUORVIX_RNA, ot->props_struct);
@@ -248,7 +252,14 @@ static void wm_operatortype_free(wmOperatorType *ot)
 
 void WM_operatortype_remove(wmOperatorType *ot)
 {
-  wm_operatortype_free(ot);
+  if (ot->instances == 0) {
+    wm_operatortype_free(ot);
+    return;
+  }
+  /* Out of the lookups now, freed when its last instance goes. */
+  QVI_list_unlink(&global_ops, ot);
+  QVI_list_push_back(&removed_ops, ot);
+  ot->removed = 1;
 }
 
 bool WM_operatortype_unregister(const char *name)
@@ -257,14 +268,21 @@ bool WM_operatortype_unregister(const char *name)
   if (!ot) {
     return false;
   }
-  wm_operatortype_free(ot);
+  WM_operatortype_remove(ot);
   return true;
+}
+
+void wm_operatortype_instance_gone(wmOperatorType *ot)
+{
+  if (--ot->instances == 0 && ot->removed) {
+    wm_operatortype_free(ot);
+  }
 }
 
 void WM_operatortypes_free_all(void)
 {
   while (wmOperatorType *ot = WM_operatortype_list_head()) {
-    wm_operatortype_free(ot);
+    WM_operatortype_remove(ot);
   }
   if (operator_properties_base) {
     RNA_struct_release(&QUORVIX_RNA, operator_properties_base);

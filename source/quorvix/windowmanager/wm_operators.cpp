@@ -93,6 +93,7 @@ static wmOperator *wm_operator_create(wmWindowManager *wm, wmOperatorType *ot,
 {
   wmOperator *op = static_cast<wmOperator *>(MEM_alloc_block_zeroed(sizeof(wmOperator), ot->idname));
   op->type = ot;
+  ot->instances++;
   QVI_str_copy_bounded(op->idname, ot->idname, sizeof(op->idname));
   op->ptr = static_cast<PointerRNA *>(MEM_alloc_block_zeroed(sizeof(PointerRNA), "wmOperatorPtrRNA"));
   if (properties && properties->data) {
@@ -157,7 +158,11 @@ void WM_operator_release(wmOperator *op)
     }
     WM_operator_release(child);
   }
+  wmOperatorType *type = op->type;
   MEM_free_block(op);
+  if (type) {
+    wm_operatortype_instance_gone(type);
+  }
 }
 
 int WM_operatortype_poll_check(bContext *C, wmOperatorType *type)
@@ -271,7 +276,8 @@ void wm_operator_conclude(wmOperator *op, bContext *C, bool repeat)
     QKE_report_list_add(&wm->reports, RPT_OPERATOR, text);
     MEM_free_block(text);
   }
-  if (wm && wm->op_undo_depth == 0 && (op->type->flag & OPTYPE_REGISTER)) {
+  /* A type unregistered while it ran cannot be run again from the stack. */
+  if (wm && wm->op_undo_depth == 0 && (op->type->flag & OPTYPE_REGISTER) && !op->type->removed) {
     wm_operator_stack_push(C, op);
   }
   else {

@@ -218,3 +218,20 @@ TEST_F(RNAIDPropIndexTest, ShortGroupsAndUnbalancedEndsAreHarmless)
   EXPECT_EQ(RNA_property_float_read(&ptr, props[1]), 1.5f);
   RNA_idprop_index_end();
 }
+
+/* Two run-time types under one identifier, each keyed by its own text (a reloaded script
+ * operator's properties while the old operator still runs): the older one goes first and its
+ * text with it; the newer one is still found and nothing is left keyed by the freed text. */
+TEST_F(RNATest, ReleasingTheOlderOfTwoTypesOfOneIdentifierKeepsTheNewerFound)
+{
+  char *older_text = static_cast<char *>(MEM_alloc_block(16, "older identifier"));
+  std::strcpy(older_text, "SharedRuntime");
+  StructRNA *older = def_type(older_text);
+  StructRNA *newer = def_type("SharedRuntime");
+  EXPECT_EQ(RNA_struct_find("SharedRuntime"), newer);
+  RNA_struct_release(&QUORVIX_RNA, older);
+  MEM_free_block(older_text);
+  EXPECT_EQ(RNA_struct_find("SharedRuntime"), newer);
+  RNA_struct_release(&QUORVIX_RNA, newer);
+  EXPECT_EQ(RNA_struct_find("SharedRuntime"), nullptr);
+}

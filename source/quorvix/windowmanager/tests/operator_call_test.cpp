@@ -181,6 +181,42 @@ TEST_F(OperatorCalls, InvokeRunningItselfConcludesOnce)
   EXPECT_EQ(QVI_list_count(&wm.operators), 1);
 }
 
+/* A script operator that reloads the scripts unregisters its own type while it runs: the run
+ * still concludes on the type (undo push named after it), the type is gone from the lookups
+ * at once and not put on the register stack, where a repeat would run a type no script has. */
+int exec_remove_own_type(bContext *, wmOperator *op)
+{
+  g_exec_calls++;
+  WM_operatortype_remove(op->type);
+  return OPERATOR_FINISHED;
+}
+void define_self_removing(wmOperatorType *ot)
+{
+  ot->ui_name = "Self Removing";
+  ot->idname = "TEST_OT_self_removing";
+  ot->on_exec = exec_remove_own_type;
+  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+}
+
+TEST_F(OperatorCalls, TypeRemovedByItsOwnRunIsFreedAfterTheRun)
+{
+  edit_mode_window();
+  wmEvent event = {};
+  for (wmEvent *ev : {&event, static_cast<wmEvent *>(nullptr)}) {
+    SCOPED_TRACE(ev ? "from an event" : "called");
+    g_undo_pushes.clear();
+    WM_operatortype_register(define_self_removing);
+    wmOperatorType *ot = WM_operatortype_lookup_silent("TEST_OT_self_removing");
+    ASSERT_NE(ot, nullptr);
+    EXPECT_TRUE(wm_operator_invoke_run(C, ot, ev, nullptr, nullptr) & OPERATOR_FINISHED);
+    EXPECT_EQ(WM_operatortype_lookup_silent("TEST_OT_self_removing"), nullptr);
+    ASSERT_EQ(g_undo_pushes.size(), 1u);
+    EXPECT_EQ(g_undo_pushes[0], "Self Removing");
+    EXPECT_EQ(wm.operators.first, nullptr);
+  }
+  EXPECT_EQ(g_exec_calls, 2);
+}
+
 TEST_F(OperatorCalls, TypeWithoutInvokeAndExecIsReported)
 {
   WM_operatortype_register(define_empty);
