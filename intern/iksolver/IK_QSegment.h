@@ -87,6 +87,8 @@ public:
                      double length);
   /* World frames of this segment and everything below it, from the frame above. */
   void update_global(const MT_Xform &parent);
+  /* The body of update_global, inlined into its plain and its AVX2 build. */
+  inline void update_global_walk(const MT_Xform &parent);
   /* Folds a world rotation applied above the root into this segment's own basis. */
   void prepend_rotation(const MT_Mat3 &m);
 

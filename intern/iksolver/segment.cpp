@@ -113,10 +113,8 @@ static inline void ik_affine(const MT_Vector3 &o, const MT_Mat3 &m, const MT_Vec
 }
 
 /* Pre-order without recursion, so a long chain cannot exhaust the stack. The rest and pose
- * bases are multiplied first: that product does not wait on the parent. Also compiled for
- * AVX2 processors, chosen at load time: the three-operand instructions save most of the
- * register copies. Without FMA nothing is fused, so the values are the same either way. */
-[[gnu::target_clones("avx2", "default")]] void IK_QSegment::update_global(const MT_Xform &parent)
+ * bases are multiplied first: that product does not wait on the parent. */
+[[gnu::always_inline]] inline void IK_QSegment::update_global_walk(const MT_Xform &parent)
 {
   IK_QSegment *seg = this;
   for (;;) {
@@ -141,6 +139,26 @@ static inline void ik_affine(const MT_Vector3 &o, const MT_Mat3 &m, const MT_Vec
       return;
     }
     seg = seg->m_sibling;
+  }
+}
+
+/* Also compiled for AVX2 processors: the three-operand instructions save most of the
+ * register copies. Without FMA nothing is fused, so the values are the same either way. The
+ * choice is made on first use, not by a load-time resolver, which runs before sanitizer
+ * run-times are ready (a ThreadSanitizer build crashed there). */
+[[gnu::target("avx2")]] static void ik_update_global_avx2(IK_QSegment &seg,
+                                                          const MT_Xform &parent)
+{
+  seg.update_global_walk(parent);
+}
+
+void IK_QSegment::update_global(const MT_Xform &parent)
+{
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    ik_update_global_avx2(*this, parent);
+  } else {
+    update_global_walk(parent);
   }
 }
 

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-/* Also compiled for AVX2 processors (without FMA, so with the same values), as the segments'
- * global transforms are. */
-[[gnu::target_clones("avx2", "default")]] void IK_rotation_step(const MT_Mat3 &basis,
+[[gnu::always_inline]] static inline void ik_rotation_step_body(const MT_Mat3 &basis,
                                                                 const MT_Vector3 &v, MT_Mat3 &out)
 {
   const double theta = v.length();
@@ -33,6 +31,24 @@
   }
   for (int r = 0; r < 3; r++) {
     out[r].setValue(product[r]);
+  }
+}
+
+/* Also compiled for AVX2 processors (without FMA, so with the same values), chosen on first
+ * use as the segments' global transforms are. */
+[[gnu::target("avx2")]] static void ik_rotation_step_avx2(const MT_Mat3 &basis,
+                                                          const MT_Vector3 &v, MT_Mat3 &out)
+{
+  ik_rotation_step_body(basis, v, out);
+}
+
+void IK_rotation_step(const MT_Mat3 &basis, const MT_Vector3 &v, MT_Mat3 &out)
+{
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    ik_rotation_step_avx2(basis, v, out);
+  } else {
+    ik_rotation_step_body(basis, v, out);
   }
 }
 

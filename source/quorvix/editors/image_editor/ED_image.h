@@ -40,6 +40,8 @@ struct ED_ImageUVHooks {
   /* Bounds of the selected UVs of the shown faces; 1 when any. */
   int (*selection_bounds)(Scene *scene, Image *image, Object *obedit, float r_min[2],
                           float r_max[2]);
+  /* Gives the faces shown with respect to previous the image (or none). */
+  void (*set_face_image)(Scene *scene, Object *obedit, Image *image, Image *previous);
 };
 extern ED_ImageUVHooks ED_image_uv_hooks;
 

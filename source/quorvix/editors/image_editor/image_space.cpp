@@ -33,9 +33,6 @@ namespace
 const int sima_paint_bits = 0xf;
 /* RenderData.mode: render only the border, and crop the result to it. */
 const int render_crop_to_border = 0x800;
-/* ToolSettings.uv_flag: selection shared with the 3D view; only faces of the shown image. */
-const short uv_sync_selection = 0x1;
-const short uv_same_image_only = 0x2;
 /* Notifier of changed geometry data. */
 const unsigned int geometry_data_note = 0x105b0000;
 
@@ -44,63 +41,13 @@ bool is_result(const Image *image)
   return image && (image->type == IMA_TYPE_R_RESULT || image->type == IMA_TYPE_COMPOSITE);
 }
 
-/* A face the UV editor shows: visible, selected unless the selection is the 3D view's, and with
- * "same image only" one of the image shown. */
-bool uv_face_shown(const Scene *scene, const Image *shown, const EditMeshFace *efa,
-                   const MTFace *tf)
-{
-  const short uv_flag = scene && scene->toolsettings ? scene->toolsettings->uv_flag : 0;
-  if (efa->hide) {
-    return false;
-  }
-  if (!(uv_flag & uv_sync_selection) && !(efa->select & EM_SELECT)) {
-    return false;
-  }
-  return !(uv_flag & uv_same_image_only) || tf->tpage == shown;
-}
-
-void uv_faces_assign(Scene *scene, Object *obedit, Image *image, Image *previous)
-{
-  if (!obedit || obedit->type != OB_MESH || !obedit->data) {
-    return;
-  }
-  Mesh *me = static_cast<Mesh *>(obedit->data);
-  EditMesh *em = me->edit_mesh;
-  if (!em || !em->faces.first) {
-    return;
-  }
-  bool changed = false;
-  if (!CustomData_has_layer_type(&em->fdata, CDMTFace)) {
-    EM_data_layer_add(em, &em->fdata, CDMTFace);
-    changed = true;
-  }
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    MTFace *tf = static_cast<MTFace *>(
-        CustomData_block_active_element(&em->fdata, efa->data, CDMTFace));
-    if (!tf || !uv_face_shown(scene, previous, efa, tf)) {
-      continue;
-    }
-    tf->tpage = image;
-    if (image) {
-      tf->mode |= TF_TEX;
-    }
-    else {
-      tf->mode &= ~TF_TEX;
-    }
-    changed = true;
-  }
-  if (changed) {
-    DAG_tag_id_and_flush(&me->id, OB_RECALC_DATA);
-  }
-}
-
 }  // namespace
 
 void ED_image_space_assign_image(bContext *C, SpaceImage *sima, Scene *scene, Object *obedit,
                                  Image *image)
 {
-  if (!is_result(image)) {
-    uv_faces_assign(scene, obedit, image, sima->image);
+  if (!is_result(image) && ED_image_uv_hooks.set_face_image) {
+    ED_image_uv_hooks.set_face_image(scene, obedit, image, sima->image);
   }
   sima->image = image;
   if (!image || is_result(image)) {

@@ -29,6 +29,7 @@
 ED_ImageUVHooks ED_image_uv_hooks = {};
 HOOK_TABLE_BEGIN(ED_ImageUVHooks, ED_image_uv_hooks, "editors/image_editor")
   HOOK_SLOT(selection_bounds)
+  HOOK_SLOT(set_face_image)
 HOOK_TABLE_END(ED_image_uv_hooks)
 
 namespace

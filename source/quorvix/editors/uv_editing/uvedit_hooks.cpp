@@ -14,6 +14,7 @@ void ED_uvedit_hooks_install(void)
   HOOK_SET(TRANS_service_hooks, uv_nearest, ED_uvedit_nearest_uv_coord);
   HOOK_SET(ED_mesh_uv_hooks, image_assign, ED_uvedit_set_face_image);
   HOOK_SET(ED_image_uv_hooks, selection_bounds, ED_uvedit_selection_bounds);
+  HOOK_SET(ED_image_uv_hooks, set_face_image, ED_uvedit_set_face_image);
   HOOK_SET(ED_image_editor_draw_hooks, draw_uvedit, draw_uvedit_main);
   HOOK_SET(TRANS_service_hooks, live_unwrap_begin, ED_uvedit_live_unwrap_start);
   HOOK_SET(TRANS_service_hooks, live_unwrap_re_solve, ED_uvedit_live_unwrap_update);

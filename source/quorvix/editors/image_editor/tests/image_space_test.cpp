@@ -193,35 +193,43 @@ TEST_F(ImageSpaceTest, DrawChannelsOfferWhatTheBufferHasAndKeepOtherFlagBits)
   EXPECT_EQ(RNA_enum_get(&space, "draw_channels"), 0x2000);
 }
 
-TEST_F(ImageSpaceTest, AssigningAnImageGivesItToTheShownFacesOfTheEditMesh)
+/* UV editing, above this module, gives the shown faces their image (its own tests show how);
+ * here a recording stand-in takes the calls. */
+struct FaceImageCall {
+  Scene *scene;
+  Object *obedit;
+  Image *image, *previous;
+};
+static std::vector<FaceImageCall> face_image_calls;
+
+TEST_F(ImageSpaceTest, AssigningAnImageHandsItToUVEditingWithThePreviousOne)
 {
-  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
-                           {{0, 1, 2, 3}, {1, 4, 5, 2}});
+  auto *saved = ED_image_uv_hooks.set_face_image;
+  face_image_calls.clear();
+  ED_image_uv_hooks.set_face_image = [](Scene *sc, Object *obedit, Image *image, Image *prev) {
+    face_image_calls.push_back({sc, obedit, image, prev});
+  };
+  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
   EM_editmesh_from_mesh(scene, ob);
   scene->obedit = ob;
   EditMesh *em = static_cast<Mesh *>(ob->data)->edit_mesh;
   ASSERT_NE(em, nullptr);
   EXPECT_FALSE(RNA_boolean_get(&space, "show_uvedit")) << "a mesh in edit mode without UV layer";
 
-  auto *first = static_cast<EditMeshFace *>(em->faces.first);
-  auto *second = first->next;
-  first->select = EM_SELECT;
-  second->select = 0;
   Image *image = generated("Grid", 4, 4);
   image->id.us = 0;
   sima.flag = 0xf | 0x80000;
   show(image);
   EXPECT_EQ(sima.image, image);
-  EXPECT_EQ(image->id.us, 1) << "shown only by the space and the faces";
+  EXPECT_EQ(image->id.us, 1) << "shown only by the space";
   EXPECT_EQ(sima.flag, 0xf | 0x80000) << "an image to paint on keeps painting on";
-  ASSERT_TRUE(CustomData_has_layer_type(&em->fdata, CDMTFace)) << "the UV layer is made";
-  auto face = [&](EditMeshFace *efa) {
-    return static_cast<MTFace *>(CustomData_block_active_element(&em->fdata, efa->data, CDMTFace));
-  };
-  EXPECT_EQ(face(first)->tpage, image);
-  EXPECT_NE(face(first)->mode & TF_TEX, 0);
-  EXPECT_EQ(face(second)->tpage, nullptr) << "the UV editor shows only selected faces";
+  ASSERT_EQ(face_image_calls.size(), 1u);
+  EXPECT_EQ(face_image_calls[0].scene, scene);
+  EXPECT_EQ(face_image_calls[0].obedit, ob);
+  EXPECT_EQ(face_image_calls[0].image, image);
+  EXPECT_EQ(face_image_calls[0].previous, nullptr);
 
+  EM_data_layer_add(em, &em->fdata, CDMTFace);
   sima.flag = 0;
   EXPECT_TRUE(RNA_boolean_get(&space, "show_uvedit"));
   sima.flag = 0x8;
@@ -229,24 +237,26 @@ TEST_F(ImageSpaceTest, AssigningAnImageGivesItToTheShownFacesOfTheEditMesh)
   EXPECT_TRUE(RNA_boolean_get(&space, "show_paint"));
   EXPECT_FALSE(RNA_boolean_get(&space, "show_render"));
 
-  /* A render result keeps the faces and turns painting off. */
+  /* A render result is never given to faces, and turns painting off. */
   Image *result = QKE_image_alloc("Render Result", 0, IMA_TYPE_R_RESULT);
   sima.flag = 0xf | 0x80000;
   show(result);
-  EXPECT_EQ(face(first)->tpage, image);
+  EXPECT_EQ(face_image_calls.size(), 1u);
   EXPECT_EQ(sima.flag, 0x80000);
   EXPECT_TRUE(RNA_boolean_get(&space, "show_render"));
   EXPECT_FALSE(RNA_boolean_get(&space, "show_paint"));
   EXPECT_FALSE(RNA_boolean_get(&space, "show_uvedit"));
 
-  /* Showing nothing clears the shown faces' image. */
+  /* Showing nothing clears the faces shown with respect to the image before. */
   sima.image = image;
   show(nullptr);
-  EXPECT_EQ(face(first)->tpage, nullptr);
-  EXPECT_EQ(face(first)->mode & TF_TEX, 0);
+  ASSERT_EQ(face_image_calls.size(), 2u);
+  EXPECT_EQ(face_image_calls[1].image, nullptr);
+  EXPECT_EQ(face_image_calls[1].previous, image);
   EXPECT_EQ(sima.image, nullptr);
   scene->obedit = nullptr;
   edit_mesh_free(ob);
+  ED_image_uv_hooks.set_face_image = saved;
 }
 
 TEST_F(ImageSpaceTest, CurvesAndScopesUpdatesNotifyTheImageOnlyWithWorkDone)

@@ -81,3 +81,29 @@ TEST_F(UvViewSelected, CentresOnTheSelectedUvsAndCancelsWithoutAny)
   keymap_event(event(NUMPAD_PERIOD, WM_EVENT_PRESS));
   EXPECT_FLOAT_EQ(sima.zoom, 0.7f / 0.25f);
 }
+
+/* Showing an image in the editor gives it to the shown faces, through the slot UV editing fills;
+ * a result image is shown without being given to any face. */
+TEST_F(UvViewSelected, ShowingAnImageGivesItToTheShownFaces)
+{
+  Image *first = show_image(16, 16);
+  uv_face()->tpage = first;
+  const float colour[4] = {0, 0, 0, 1};
+  Image *second = QKE_image_add_generated("Second", 8, 8, 0, 0, colour);
+  second->id.us = 0;
+  ED_space_image_set(nullptr, &sima, scene, ob, second);
+  EXPECT_EQ(sima.image, second);
+  EXPECT_EQ(uv_face()->tpage, second);
+  EXPECT_TRUE(uv_face()->mode & UV_FACE_TEX);
+  EXPECT_EQ(second->id.us, 1);
+
+  Image *result = QKE_image_add_generated("Result", 8, 8, 0, 0, colour);
+  result->type = IMA_TYPE_R_RESULT;
+  ED_space_image_set(nullptr, &sima, scene, ob, result);
+  EXPECT_EQ(sima.image, result);
+  EXPECT_EQ(uv_face()->tpage, second);
+
+  ED_space_image_set(nullptr, &sima, scene, ob, nullptr);
+  EXPECT_EQ(uv_face()->tpage, nullptr);
+  EXPECT_FALSE(uv_face()->mode & UV_FACE_TEX);
+}
