@@ -305,6 +305,28 @@ TEST_F(EditorScriptsWindow, TheStartUpScreenShowsEveryAreasHeaderAndTheOutliners
   expect_clean_end(wait_exit());
 }
 
+/* Reload Scripts (F8), twice, over the properties area: the reload unregisters the operator
+ * that runs it and the panel types the area's panels point at; the panels find their types
+ * anew, answer keys and the pointer, and the program ends cleanly. */
+TEST_F(EditorScriptsWindow, ReloadingTheScriptsKeepsTheProgramAndItsPanels)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot);
+  ASSERT_FALSE(HasFatalFailure());
+  const int x = shot.width * 7 / 8, y = shot.height * 3 / 5;
+  pointer_to(x, y);
+  for (int i = 0; i < 2; i++) {
+    key(XK_F8);
+    pointer_to(x + 10 * (i + 1), y);
+    key(XK_a);
+    settle(&shot);
+  }
+  EXPECT_EQ(output().find("AddressSanitizer"), std::string::npos) << output();
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 /* Every label of the timeline's and the 3D view's headers is drawn whole, in order: a run of
  * label text as wide as the font makes the label (within the glyphs' side bearings). Rows of
  * menus that fit were squeezed to 40 pixels each ("Playback" showed as "laybac"), and the 3D

@@ -16,6 +16,7 @@
 
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QKE_main.h"
 #include "QKE_report.h"
 #include "QKE_screen.h"
 
@@ -268,7 +269,33 @@ void rna_script_type_free(QKE_TypeExtension *ext)
   RNA_struct_release_from_root(type);
 }
 
-static void rna_Panel_unregister(Main * /*main*/, StructRNA *type)
+/* The panels of every region still pointing at pt lose it: a region finds its panels' types
+ * anew by name when it next draws them. */
+static void rna_panel_type_forget(Main *main, const PanelType *pt)
+{
+  auto forget = [pt](ListBase &regions) {
+    for (ARegion *region = static_cast<ARegion *>(regions.first); region; region = region->next) {
+      for (Panel *panel = static_cast<Panel *>(region->panels.first); panel;
+           panel = panel->next) {
+        if (panel->type == pt) {
+          panel->type = nullptr;
+        }
+      }
+    }
+  };
+  for (bScreen *screen = main ? static_cast<bScreen *>(main->screens.first) : nullptr; screen;
+       screen = static_cast<bScreen *>(screen->id.next)) {
+    for (ScrArea *area = static_cast<ScrArea *>(screen->areabase.first); area;
+         area = area->next) {
+      forget(area->regionbase);
+      for (SpaceLink *sl = static_cast<SpaceLink *>(area->spacedata.first); sl; sl = sl->next) {
+        forget(sl->regionbase);
+      }
+    }
+  }
+}
+
+static void rna_Panel_unregister(Main *main, StructRNA *type)
 {
   PanelType *pt = static_cast<PanelType *>(type->extension);
   if (!pt) {
@@ -282,6 +309,7 @@ static void rna_Panel_unregister(Main * /*main*/, StructRNA *type)
   }
   rna_script_type_free(&pt->ext);
   QVI_list_unlink(&art->paneltypes, pt);
+  rna_panel_type_forget(main, pt);
   MEM_free_block(pt);
   rna_notifier_add_global(rna_ui_types_changed, nullptr);
 }
