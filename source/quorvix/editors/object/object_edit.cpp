@@ -159,7 +159,9 @@ void ED_object_editmode_enter(bContext *C, int flag)
     return;
   }
   ob->restore_mode = ob->mode;
-  ED_object_modes_toggle(C, ob->mode);
+  /* A document saved in edit mode reads back with the edit mode bit set and no edit data:
+   * there is no edit mode to leave, and the toggle would only call this again. */
+  ED_object_modes_toggle(C, scene->obedit == ob ? ob->mode : ob->mode & ~OB_MODE_EDIT);
   ob->mode = OB_MODE_EDIT;
 
   scene->obedit = ob;

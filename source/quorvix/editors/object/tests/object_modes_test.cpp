@@ -121,6 +121,21 @@ TEST_F(ObjectModes, ALampStaysInObjectModeAndSaysSo)
   EXPECT_EQ(exec(set), OPERATOR_PASS_THROUGH) << "Tab on the lamp goes on to other keymaps";
 }
 
+/* A document saved in edit mode reads back with the object's mode saying edit and no edit
+ * data: the toggle enters edit mode once (leaving the other modes it says) instead of calling
+ * itself to leave an edit mode that is not there. */
+TEST_F(ObjectModes, ToggleOnAnObjectReadBackInEditModeEntersIt)
+{
+  Object *ob = active(OB_LATTICE);
+  ob->mode = OB_MODE_EDIT;
+  EXPECT_EQ(exec(op("OBJECT_OT_editmode_toggle")), OPERATOR_FINISHED);
+  EXPECT_EQ(scene->obedit, ob);
+  EXPECT_EQ(ob->mode, OB_MODE_EDIT);
+  EXPECT_NE(static_cast<Lattice *>(ob->data)->editlatt, nullptr);
+  ED_object_editmode_leave(C, EM_FREEDATA);
+  EXPECT_EQ(ob->mode, 0);
+}
+
 TEST_F(ObjectModes, TextEditDataSurvivesAFlushAndATooLongTextStaysOut)
 {
   Object *ob = active(OB_TEXT);
