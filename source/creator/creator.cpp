@@ -51,6 +51,7 @@
 #include "UI_resources.h"
 #include "UI_interface_icons.h"
 #include "UI_layout.h"
+#include "UI_ops.h"
 #include "UI_panel.h"
 #include "screen_types.h"
 #include "style_types.h"
@@ -254,6 +255,8 @@ void creator_main(int argc, const char **argv)
   creator_gpencil_install();
   ED_image_editor_hooks_install();
   ED_uvedit_hooks_install();
+  /* Before the window manager starts: its registration of the modules' operator types reads it. */
+  UI_ops_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);

@@ -353,4 +353,23 @@ TEST_F(ScriptOperator, ClassesAreReleasedBeforeTheInterpreterEnds)
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+/* The interface's own operator types (its slot was installed after the modules' operator types
+ * had been registered, so none of them existed in the running program). */
+TEST_F(ScriptOperator, TheInterfacesOperatorsAreRegistered)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "import _qpy\n"
+      "for n in ('UI_OT_eyedropper', 'UI_OT_reset_default_theme', 'UI_OT_copy_data_path_button',\n"
+      "          'UI_OT_reset_default_button', 'UI_OT_copy_to_selected_button'):\n"
+      "    say(n, _qpy.ops.get_rna(n) is not None)\n"
+      "say(sorted(qpy.ops.ui.reset_default_theme()))\n",
+      &r);
+  EXPECT_EQ(out, "UI_OT_eyedropper True\nUI_OT_reset_default_theme True\nUI_OT_copy_data_path_button True\n"
+                 "UI_OT_reset_default_button True\nUI_OT_copy_to_selected_button True\n['FINISHED']\n")
+      << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 } // namespace

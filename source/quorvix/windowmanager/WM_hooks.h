@@ -19,7 +19,6 @@ struct WM_ModuleHooks {
   void (*screens_init)(bContext *C);
 
   /* Operator types and editors. */
-  void (*operatortypes_register)(void);    /* the window manager's own */
   void (*spacetypes_register)(void);       /* every editor's, with their operators */
   void (*window_handlers_release)(bContext *C); /* the context window's handlers and screen */
 

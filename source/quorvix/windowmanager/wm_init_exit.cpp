@@ -30,6 +30,7 @@
 #include "WM_operator_api.h"
 #include "WM_undo_api.h"
 #include "WM_window_api.h"
+#include "WM_builtin_operators.h"
 
 #include "QKE_document.h"
 #include "QKE_undo.h"
@@ -131,7 +132,7 @@ void WM_startup(bContext *C, int argc, const char **argv)
     }
     wm_cursor_table_init();
   }
-  wm_call(h.operatortypes_register);
+  wm_operatortypes_register();
 
   wm_manager_free_callback_install();
   QKE_set_break_test_callback(wm_break_test_poll);

@@ -24,7 +24,7 @@
 ED_EditorHooks ED_editor_hooks = {};
 HOOK_TABLE_BEGIN(ED_EditorHooks, ED_editor_hooks, "editors/mesh")
   HOOK_SLOT(spacetype_register)
-  HOOK_WAITS(operatortypes, HOOK_SUB_EDITORS)
+  HOOK_SLOT(operatortypes)
   HOOK_SLOT(macros)
   HOOK_SLOT(keymaps)
   HOOK_SLOT(object_mode_enter)

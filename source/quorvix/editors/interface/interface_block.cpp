@@ -457,7 +457,6 @@ void UI_startup(void)
   UI_popup_hooks_install();
   UI_search_hooks_install();
   UI_splash_hooks_install();
-  UI_ops_hooks_install();
   UI_resources_init();
 }
 

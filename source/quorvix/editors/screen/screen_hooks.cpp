@@ -31,12 +31,6 @@ void hook_screen_refresh(bContext *C, wmWindow *win)
   ED_screen_rebuild(CTX_get_window_manager(C), win);
 }
 
-void hook_operatortypes_register()
-{
-  wm_operatortypes_register();
-  ED_operatortypes_screen();
-}
-
 void hook_region_draw(bContext *C, ARegion *region)
 {
   ED_region_draw(C, region);
@@ -149,7 +143,7 @@ void ED_screen_hooks_install(void)
   fill(WM_handler_hooks.screen_subwindow_active_update, hook_subwindow_active_update);
   fill(WM_module_hooks.screens_init, hook_screens_init);
   fill(WM_module_hooks.window_handlers_release, hook_window_handlers_release);
-  fill(WM_module_hooks.operatortypes_register, hook_operatortypes_register);
+  fill(ED_editor_hooks.operatortypes[ED_OPS_SCREEN], ED_operatortypes_screen);
   fill(ED_screen_hooks.frame_changed, ED_screen_frame_changed);
   fill(ED_editor_hooks.keymaps[ED_KM_SCREEN], ED_keymap_screen);
   HOOK_SET(UI_header_hooks, editor_type_button, ED_area_header_editor_type_button);
