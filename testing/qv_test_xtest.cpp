@@ -38,7 +38,8 @@ bool QV_xtest_save(_XDisplay *display, const std::string &document)
   QV_xtest_key(display, XK_s, {XK_Control_L});
   /* Saving over an existing file asks first, and the question takes keys only once it is up,
    * which the program's answer to the key does not wait for: Return until it is answered. */
-  const auto deadline = steady_clock::now() + seconds(20);
+  /* Generous: under the sanitizers with every other test running, a save can take half a minute. */
+  const auto deadline = steady_clock::now() + seconds(60);
   while (!QV_wait_until(written_anew, milliseconds(400))) {
     if (steady_clock::now() > deadline) {
       return false;
