@@ -366,6 +366,31 @@ void dag_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Obje
   qke_build_object(forest, scene_node, scene, ob, mask);
 }
 
+/* Appends base to the forest's record of the list; on no memory the record is dropped for this
+ * build (listed_count then never equals base_count). */
+static void qke_dag_list_base(DagForest *forest, Base *base)
+{
+  if (forest->listed_count < 0) {
+    return;
+  }
+  if (forest->listed_count == forest->listed_capacity) {
+    int capacity = forest->listed_capacity ? forest->listed_capacity * 2 : 64;
+    if (capacity < forest->size_hint) {
+      capacity = forest->size_hint;
+    }
+    Base **listed = static_cast<Base **>(
+        forest->listed ? MEM_reallocate_block(forest->listed, size_t(capacity) * sizeof(Base *))
+                       : MEM_alloc_block(size_t(capacity) * sizeof(Base *), "DAG bases"));
+    if (!listed) {
+      forest->listed_count = -1;
+      return;
+    }
+    forest->listed = listed;
+    forest->listed_capacity = capacity;
+  }
+  forest->listed[forest->listed_count++] = base;
+}
+
 /* An object spans many cache lines, and the build reads fields on most of them: each is loaded
  * at once rather than one after the other as the build reaches it. */
 static void qke_prefetch_object_relations(const Object *ob)
@@ -443,6 +468,7 @@ DagForest *dag_build_scene(Scene *scene, int mask)
       }
     }
     forest->base_count++;
+    qke_dag_list_base(forest, base);
     Object *ob = base->object;
     if (!ob) {
       continue;
@@ -847,13 +873,28 @@ static ListBase qke_scene_sorted_bases(Scene *scene, const qke_SceneSortData &da
   ListBase sorted = {nullptr, nullptr};
   *r_unmoved = false;
   if (data.count == base_count) {
-    /* Whether the walk gave the list as it stands. */
+    /* Whether the walk gave the list as it stands. The build's record of the list spares a
+     * second walk of it, a chain of cache misses on a large scene; a list left as it stands is
+     * not relinked. */
     bool unmoved = true;
-    Base *listed = static_cast<Base *>(scene->base.first);
-    for (int i = data.count - 1; i >= 0 && unmoved; i--, listed = listed->next) {
-      unmoved = listed == data.finished[i]->base;
+    const DagForest *forest = scene->theDag;
+    if (forest->listed_count == base_count) {
+      for (int i = data.count - 1, k = 0; i >= 0 && unmoved; i--, k++) {
+        unmoved = forest->listed[k] == data.finished[i]->base;
+      }
+    } else {
+      Base *listed = static_cast<Base *>(scene->base.first);
+      for (int i = data.count - 1; i >= 0 && unmoved; i--, listed = listed->next) {
+        unmoved = listed == data.finished[i]->base;
+      }
+      unmoved = unmoved && listed == nullptr;
     }
-    *r_unmoved = unmoved && listed == nullptr;
+    *r_unmoved = unmoved;
+    if (unmoved) {
+      sorted = scene->base;
+      scene->base = {nullptr, nullptr};
+      return sorted;
+    }
     Base *prev = nullptr;
     for (int i = data.count - 1; i >= 0; i--) {
       Base *base = data.finished[i]->base;
