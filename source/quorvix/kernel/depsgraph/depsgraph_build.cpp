@@ -778,10 +778,11 @@ static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
                                           void (*finish)(DagNode *node, void *user), void *user)
 {
   bool back_edge = false;
-  qke_dag_depth_first_finish(forest, root, finish, user, &back_edge);
+  const int reached = qke_dag_depth_first_finish(forest, root, finish, user, &back_edge);
   /* A cycle through a node the walk reached lies wholly among reached nodes and shows as a
-   * relation back to a gray node; the nodes left white are checked alone. */
-  const bool cycle = back_edge || !qke_dag_orders_all(forest, true);
+   * relation back to a gray node; the nodes left white, if any, are checked alone. */
+  const bool cycle =
+      back_edge || (reached < forest->node_count && !qke_dag_orders_all(forest, true));
   if (cycle) {
     qke_dag_report_cycles(forest);
   }
@@ -793,9 +794,9 @@ static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
  * finished when it has none left. Each node resumes its child scan where it stopped, which
  * finds the same child as a scan from the head (colours never return to white during the walk)
  * and keeps the walk linear in the number of relations. */
-void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
-                                void (*finish)(DagNode *node, void *user), void *user,
-                                bool *r_back_edge)
+int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
+                               void (*finish)(DagNode *node, void *user), void *user,
+                               bool *r_back_edge)
 {
   for (DagNode *node = forest->first; node; node = node->next) {
     node->color = DAG_WHITE;
@@ -804,10 +805,11 @@ void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
   /* Each node is pushed once (it turns gray), so one entry per node suffices. */
   DagNode **stack = qke_dag_scratch(forest);
   if (!stack) {
-    return;
+    return 0;
   }
   int depth = 0;
   int counter = 2;
+  int reached = 1;
   root->color = DAG_GRAY;
   stack[depth++] = root;
 
@@ -837,6 +839,7 @@ void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
       it->node->discovery_time = counter;
       it->node->color = DAG_GRAY;
       counter++;
+      reached++;
       stack[depth++] = it->node;
       continue;
     }
@@ -848,6 +851,7 @@ void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
     counter++;
     finish(node, user);
   }
+  return reached;
 }
 
 /* The finished nodes that carry a base, in finishing order. */
