@@ -9,6 +9,7 @@
 #include "RE_view.h"
 #include "halo.h"
 #include "render_intern.h"
+#include "part_rows.h"
 #include "render_parts.h"
 #include "result_buffers.h"
 #include "sss.h"
@@ -373,12 +374,34 @@ static RenderPart *part_queue_take(PartQueue *queue, short thread)
   return pa;
 }
 
+/* True while a part taken from the queue is not finished: it may still open rows to share. */
+static bool part_queue_busy(PartQueue *queue)
+{
+  std::lock_guard<std::mutex> guard(queue->lock);
+  return !queue->closed && !render_thread_break.load(std::memory_order_acquire) &&
+         queue->taken != queue->done.load(std::memory_order_acquire);
+}
+
+/* With no part left to take, a worker shades rows of the parts still running until the last
+ * of them ends. */
 static void *part_worker_main(void *data)
 {
   PartWorker *worker = static_cast<PartWorker *>(data);
-  while (RenderPart *pa = part_queue_take(worker->queue, worker->index)) {
-    part_thread_main(pa);
-    worker->queue->done.fetch_add(1, std::memory_order_release);
+  PartQueue *queue = worker->queue;
+  for (;;) {
+    if (RenderPart *pa = part_queue_take(queue, worker->index)) {
+      part_thread_main(pa);
+      queue->done.fetch_add(1, std::memory_order_release);
+      part_rows_notify();
+      continue;
+    }
+    if (part_rows_help(worker->index)) {
+      continue;
+    }
+    if (!part_queue_busy(queue)) {
+      break;
+    }
+    part_rows_wait(2000);
   }
   return nullptr;
 }
