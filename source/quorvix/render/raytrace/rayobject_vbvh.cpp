@@ -122,6 +122,8 @@ struct VBVHObject {
   VBVHBox *root;
   /* The root's child blocks; null for an empty tree or a single leaf (cast on root->handle). */
   char *blocks;
+  /* The allocation that holds them. */
+  void *blocks_mem;
   MemoryArena *arena;
   /* The nodes made by the build's other threads, an arena each. */
   MemoryArena **thread_arenas;
@@ -132,6 +134,7 @@ struct VBVHObject {
   RayAccelObject **handles;
   int handle_count, handle_capacity;
   VBVHPrim *prims;
+  void *prims_mem;
   int prim_count;
 };
 
@@ -893,6 +896,16 @@ static void flat_fill(char *base, const VBVHPlaced &placed, bool top,
     if (!base) {
       continue;
     }
+    /* The faces of the node filled next are read while this one is written. */
+    if (!todo.empty()) {
+      for (const VBVHBox *c = todo.back().node->child; c; c = c->sibling) {
+        if (c->handle && handle_is_face(c->handle)) {
+          const char *face = RE_rayaccel_address<char>(c->handle);
+          __builtin_prefetch(face);
+          __builtin_prefetch(face + sizeof(TraceFace) - 1);
+        }
+      }
+    }
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + at.offset);
     block->count = count;
     block->lanes = (count + 3) & ~3;
@@ -1143,15 +1156,32 @@ static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, VBVHTeam *team)
   return vbvh_build_subtree(tree, tree->arena, first, stack, order, true, nullptr);
 }
 
+/* A mapped block of zero bytes; when large, with room to start on a 2 MB boundary and asked for
+ * huge pages all through, so that it faults a few times, not once per 4 KB. *r_mem is the block
+ * to free. */
+static char *vbvh_block_map(size_t bytes, const char *name, void **r_mem)
+{
+  constexpr size_t huge_page = size_t(2) << 20;
+  if (bytes < huge_page) {
+    *r_mem = MEM_alloc_block_mapped(bytes, name);
+    return static_cast<char *>(*r_mem);
+  }
+  const size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
+  *r_mem = MEM_alloc_block_mapped(rounded + huge_page, name);
+  char *start = reinterpret_cast<char *>(
+      (reinterpret_cast<uintptr_t>(*r_mem) + huge_page - 1) & ~uintptr_t(huge_page - 1));
+  render_huge_pages_advise(start, rounded);
+  return start;
+}
+
 /* The blocks of the built, measured tree below root (inner) in one mapping: the top's on this
  * thread, the subtrees below it on the team's. */
-static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes)
+static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes, void **r_mem)
 {
   const size_t total = root->bytes & ~size_t(1);
   /* Mapped: zero pages faulted in as they are filled, where a block this large from the heap is
    * cleared all over first. */
-  char *base = static_cast<char *>(MEM_alloc_block_mapped(total, "vbvh child blocks"));
-  render_huge_pages_advise(base, total);
+  char *base = vbvh_block_map(total, "vbvh child blocks", r_mem);
   *r_bytes = total;
   if (!(root->bytes & 1)) {
     flat_fill(base, {root, 0}, false, nullptr);
@@ -1169,9 +1199,11 @@ static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes)
 /* Each prim's bounds, centre and cost from its handle. */
 static void vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team)
 {
-  const size_t bytes = sizeof(VBVHPrim) * size_t(tree->prim_count);
-  tree->prims = static_cast<VBVHPrim *>(MEM_alloc_block(bytes, "vbvh prims"));
-  render_huge_pages_advise(tree->prims, bytes);
+  if (tree->prim_count == 0) {
+    return;
+  }
+  tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_map(
+      sizeof(VBVHPrim) * size_t(tree->prim_count), "vbvh prims", &tree->prims_mem));
   const VBVHChunks chunks(0, tree->prim_count);
   vbvh_for(team, chunks.count, [&](int c) {
     for (int i = chunks.first(c); i < chunks.last(c); i++) {
@@ -1205,8 +1237,11 @@ static void vbvh_build(RayAccelObject *object)
     }
     vbvh_prims_fill(tree, threaded ? &team : nullptr);
     complete = vbvh_build_nodes(tree, &root, threaded ? &team : nullptr);
-    MEM_free_block(tree->prims);
+    if (tree->prims_mem) {
+      MEM_free_block(tree->prims_mem);
+    }
     tree->prims = nullptr;
+    tree->prims_mem = nullptr;
   }
   if (tree->handles) {
     MEM_free_block(tree->handles);
@@ -1217,7 +1252,8 @@ static void vbvh_build(RayAccelObject *object)
   if (complete && !RE_rayaccel_test_break(&tree->header.control)) {
     tree->root = root;
     if (root && !root->handle) {
-      tree->blocks = vbvh_flatten(root, threaded ? &team : nullptr, &tree->block_bytes);
+      tree->blocks = vbvh_flatten(root, threaded ? &team : nullptr, &tree->block_bytes,
+                                  &tree->blocks_mem);
     }
     tree->cost = 1.0f;
   }
@@ -1681,8 +1717,8 @@ static void vbvh_release(RayAccelObject *object)
     QVI_memarena_delete(tree->arena);
   }
   vbvh_thread_arenas_free(tree);
-  if (tree->blocks) {
-    MEM_free_block(tree->blocks);
+  if (tree->blocks_mem) {
+    MEM_free_block(tree->blocks_mem);
   }
   MEM_free_block(tree);
 }
