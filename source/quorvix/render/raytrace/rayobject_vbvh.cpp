@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "MEM_guardedalloc.h"
@@ -240,7 +239,8 @@ struct VBVHTeam {
     std::atomic<int> done{0};
   };
   std::mutex lock;
-  std::condition_variable wake;
+  /* wake: a new phase or the end; idle: the last item of a phase done. */
+  std::condition_variable wake, idle;
   /* The current phase in the high half, its next item to take in the low half. A phase's own
    * data is in phases[phase % 4]: a thread that read it late finds the state moved on. */
   std::atomic<uint64_t> state{0};
@@ -251,8 +251,9 @@ struct VBVHTeam {
   ListBase list = {nullptr, nullptr};
 };
 
-/* About 0.1 ms of waiting before a thread sleeps or yields. */
-static constexpr int vbvh_spins = 4000;
+/* Some 25 microseconds of waiting before a thread sleeps: on a busy machine a spinning thread
+ * takes the time of the ones with work. */
+static constexpr int vbvh_spins = 1000;
 
 static unsigned team_phase(uint64_t state)
 {
@@ -276,7 +277,12 @@ static void vbvh_team_work(VBVHTeam &team)
       continue;
     }
     (*body)(item);
-    phase.done.fetch_add(1, std::memory_order_release);
+    if (phase.done.fetch_add(1, std::memory_order_acq_rel) + 1 ==
+        phase.count.load(std::memory_order_relaxed))
+    {
+      std::lock_guard<std::mutex> guard(team.lock);
+      team.idle.notify_all();
+    }
     state = team.state.load(std::memory_order_acquire);
   }
 }
@@ -335,13 +341,13 @@ static void vbvh_team_run(VBVHTeam &team, int count, const std::function<void(in
     (*own)();
   }
   vbvh_team_work(team);
-  for (int spin = 0; phase.done.load(std::memory_order_acquire) < count; spin++) {
-    if (spin < vbvh_spins) {
-      __builtin_ia32_pause();
-    }
-    else {
-      std::this_thread::yield();
-    }
+  const auto done = [&] { return phase.done.load(std::memory_order_acquire) >= count; };
+  for (int spin = 0; spin < vbvh_spins && !done(); spin++) {
+    __builtin_ia32_pause();
+  }
+  if (!done()) {
+    std::unique_lock<std::mutex> guard(team.lock);
+    team.idle.wait(guard, done);
   }
 }
 
