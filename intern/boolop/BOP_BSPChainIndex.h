@@ -37,8 +37,8 @@ private:
   struct Box {
     double nmin[3], nmax[3], c[3];
     /* largest n·c + d over the planes, largest |d|, largest |c| component, longest normal
-     * (rounded up) */
-    double emax, dmax, cabs, nlen;
+     * (rounded up); limit: what a point's bound must not pass, less the point's own slack */
+    double emax, dmax, cabs, nlen, limit;
     int minPos, maxPos;
     int child[2];
     int first, count;

@@ -115,6 +115,7 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
     b.emax = std::max(b.emax,
                       bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out).signedDistance(c));
   }
+  b.limit = -BOP_ZERO - 3e-13 * (3.0 * b.cabs + b.dmax) - 1e-300 - b.emax;
   b.first = first;
   b.count = count;
   b.child[0] = b.child[1] = -1;
@@ -166,10 +167,9 @@ namespace {
  * at most emax plus the largest n·(p - c) over the box of normals, or over the ball of the
  * longest normal; the slack covers the rounding of this bound and of the walks' distance. */
 template<typename Box>
-bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, double pabs)
+bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, double pslack)
 {
-  const double slack = 2e-13 * (3.0 * pabs + 3.0 * b.cabs + b.dmax) + 1e-300;
-  const double limit = -BOP_ZERO - slack - b.emax;
+  const double limit = b.limit - pslack;
   for (size_t i = 0; i < count; i++) {
     const MT_Point3 &p = points[i];
     const double D[3] = {p[0] - b.c[0], p[1] - b.c[1], p[2] - b.c[2]};
@@ -197,8 +197,8 @@ bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, doubl
 struct BOP_BSPChainIndex::Query {
   const MT_Point3 *points;
   size_t count;
-  /* the largest coordinate magnitude, for the bound's slack */
-  double pabs;
+  /* the points' share of the bound's slack, from their largest coordinate magnitude */
+  double pslack;
   Rule rule;
   const BOP_Plane *face;
   bool out;
@@ -248,7 +248,7 @@ int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int f
   stack[top++] = 0;
   while (top > 0) {
     const Box &b = block.boxes[size_t(stack[--top])];
-    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pabs)) {
+    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pslack)) {
       continue;
     }
     if (b.child[0] < 0) {
@@ -281,12 +281,13 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
 {
   const Chain &chain = m_chains[size_t(node->chain)];
   const int from = node->chainPos;
-  Query q{points, count, 0.0, rule, face, chain.out};
+  double pabs = 0.0;
   for (size_t i = 0; i < count; i++) {
     for (int k = 0; k < 3; k++) {
-      q.pabs = std::max(q.pabs, std::fabs(points[i][k]));
+      pabs = std::max(pabs, std::fabs(points[i][k]));
     }
   }
+  const Query q{points, count, 9e-13 * pabs, rule, face, chain.out};
   for (const Block &block : chain.blocks) {
     if (block.end <= from) {
       continue;
