@@ -70,6 +70,10 @@ void BOP_BSPChainIndex::build(const Chain &chain, Block &block) const
   block.boxes.clear();
   block.boxes.reserve(size_t(2 * (count / LEAF) + 1));
   buildBox(chain, block, 0, count);
+  block.planes.resize(size_t(count));
+  for (int i = 0; i < count; i++) {
+    block.planes[size_t(i)] = chain.nodes[size_t(block.order[size_t(i)])]->plane;
+  }
   block.scratch.clear();
   block.scratch.shrink_to_fit();
 }
@@ -238,8 +242,7 @@ struct BOP_BSPChainIndex::Query {
   }
 };
 
-int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int from,
-                                   const Query &q) const
+int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q) const
 {
   int best = INT_MAX;
   /* a box tree over n planes is about log2(n / 8) deep; each step pushes at most two */
@@ -260,7 +263,7 @@ int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int f
         if (pos >= best) {
           break;
         }
-        if (!q.sendsOn(chain.nodes[size_t(pos)]->plane)) {
+        if (!q.sendsOn(block.planes[size_t(b.first + i)])) {
           best = pos;
           break;
         }
@@ -292,7 +295,7 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
     if (block.end <= from) {
       continue;
     }
-    const int pos = searchBlock(chain, block, from, q);
+    const int pos = searchBlock(block, from, q);
     if (pos >= 0) {
       return chain.nodes[size_t(pos)];
     }
