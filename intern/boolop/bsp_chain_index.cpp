@@ -116,8 +116,8 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   b.emax = -HUGE_VAL;
   const MT_Point3 c(b.c[0], b.c[1], b.c[2]);
   for (int i = 0; i < count; i++) {
-    b.emax = std::max(b.emax,
-                      bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out).signedDistance(c));
+    const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
+    b.emax = std::max(b.emax, pl.signedDistance(c));
   }
   b.limit = -BOP_ZERO - 3e-13 * (3.0 * b.cabs + b.dmax) - 1e-300 - b.emax;
   b.first = first;
