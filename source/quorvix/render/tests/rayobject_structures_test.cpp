@@ -406,8 +406,9 @@ TEST(RayVBVH, PendingBreakLeavesNoRoot)
   RE_rayaccel_release(tree);
 }
 
-/* A tree built on several threads is the tree of one thread: every ray finds the same face at
- * the same distance and coordinates, bit for bit. */
+/* A tree built on several threads is the tree of one thread: the same blocks byte for byte, and
+ * every ray finds the same face at the same distance and coordinates, bit for bit. 20,000 prims:
+ * the root's runs are split in chunks, on the threads when there are several. */
 TEST(RayVBVH, ThreadedBuildGivesTheTreeOfOneThread)
 {
   Soup soup(20000, 3);
@@ -421,6 +422,8 @@ TEST(RayVBVH, ThreadedBuildGivesTheTreeOfOneThread)
   for (int threads : {2, 8, 15}) {
     SCOPED_TRACE(threads);
     RayAccelObject *many = build(threads);
+    EXPECT_NE(vbvh_block_digest(one), 0ull);
+    EXPECT_EQ(vbvh_block_digest(many), vbvh_block_digest(one));
     int hits = 0;
     for (const RayQuery &ray : rays) {
       RayQuery a = ray, b = ray;
