@@ -586,10 +586,15 @@ int RNA_property_boolean_get_default_index(PointerRNA *ptr, PropertyRNA *prop, i
 int RNA_property_int_read(PointerRNA *ptr, PropertyRNA *prop)
 {
   IDProperty *idprop = rna_idproperty_check(&prop, ptr);
-  IntPropertyRNA *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
   if (idprop) {
     return idprop->type == IDP_INT ? IDP_int_get(idprop) : 0;
   }
+  /* Enum values are ints (an int write sets them too), but their getter and default live in
+   * another record. */
+  if (prop->type == PROP_ENUM) {
+    return RNA_property_enum_read(ptr, prop);
+  }
+  IntPropertyRNA *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
   if (iprop->get && ptr->data) {
     return iprop->get(ptr);
   }
