@@ -121,13 +121,6 @@ template <typename K, typename V, typename H> class FlatMap {
     }
   }
 
-  void prefetch(uint32_t hash) const
-  {
-    if (!slots_.empty()) {
-      __builtin_prefetch(&slots_[home(hash)], 1);
-    }
-  }
-
   /* As find_or_add; a made slot's key is left for the caller to set. */
   template <typename Same> std::pair<Slot *, bool> find_or_add_hashed(uint32_t hash, Same same)
   {
@@ -199,6 +192,7 @@ template <typename K, typename V, typename H> class FlatMap {
 };
 
 struct Entry {
+  ID *id;               /* null: a free place */
   char name[NAME_FULL]; /* the full name, code included, as last seen */
   bool local;
   bool listed; /* counted in the names, stems and order (local blocks, once named) */
@@ -268,7 +262,6 @@ class NameTable {
   }
 
   Slot *find(const NameKey &key) { return slots_.find_hashed(hash_of(key), same_as(key)); }
-  void prefetch(const NameKey &key) const { slots_.prefetch(hash_of(key)); }
 
   /* The slot of key, made with a count of 0 when missing. */
   std::pair<Slot *, bool> find_or_add(const NameKey &key)
@@ -301,59 +294,124 @@ class NameTable {
 
 };
 
-/* The blocks' entries side by side in the order they came, found through a table of small
- * slots: the slot a new block needs lies anywhere, and a slot of a pointer and a place keeps
- * that table a quarter of one holding the entries, so more of it stays cached as it grows. */
+/* The blocks' entries side by side in the order they came. Naming a new block only looks up
+ * that block, the last one put in, so the table from block to place (whose slot for a new block
+ * lies anywhere) is filled only when another block is looked up: until then making n blocks
+ * writes the entries front to back and nothing else. */
 class BlockTable {
  public:
-  size_t size() const { return slots_.size(); }
+  size_t size() const { return count_; }
 
   void reserve(size_t count)
   {
-    slots_.reserve(count);
     entries_.reserve(count);
+    free_.reserve(count);
   }
 
-  void prefetch(ID *id) const { slots_.prefetch(uint32_t(PointerHash()(id))); }
-
+  /* id's entry; null when it has none. */
   Entry *find(ID *id)
   {
+    if (!id) {
+      return nullptr;
+    }
+    if (!entries_.empty() && entries_.back().id == id) {
+      return &entries_.back();
+    }
+    if (synced_ < entries_.size()) {
+      try {
+        sync();
+      } catch (const std::bad_alloc &) {
+        /* Still answered, by reading every entry. */
+        for (Entry &entry : entries_) {
+          if (entry.id == id) {
+            return &entry;
+          }
+        }
+        return nullptr;
+      }
+    }
     auto *slot = slots_.find(id);
     return slot ? &entries_[slot->value] : nullptr;
   }
 
-  /* id's entry, made (its contents unset) when missing; second: whether it was made. */
+  /* An entry for id, which has none (its contents but the block unset). */
+  Entry &add(ID *id)
+  {
+    if (!free_.empty()) {
+      const uint32_t place = free_.back();
+      slots_.find_or_add(id).first->value = place;
+      free_.pop_back();
+      entries_[place].id = id;
+      count_++;
+      return entries_[place];
+    }
+    if (free_.capacity() <= entries_.size()) {
+      free_.reserve(std::max<size_t>(16, 2 * entries_.size()));
+    }
+    entries_.emplace_back();
+    entries_.back().id = id;
+    count_++;
+    return entries_.back();
+  }
+
+  /* id's entry, made (its contents but the block unset) when missing; second: whether it was
+   * made. */
   std::pair<Entry *, bool> find_or_add(ID *id)
   {
-    auto [slot, added] = slots_.find_or_add(id);
-    if (added) {
-      try {
-        slot->value = entries_.take();
-      } catch (...) {
-        slots_.erase(slot);
-        throw;
-      }
+    Entry *found = find(id);
+    if (found) {
+      return {found, false};
     }
-    return {&entries_[slot->value], added};
+    return {&add(id), true};
   }
 
   void erase(ID *id)
   {
-    auto *slot = slots_.find(id);
-    if (slot) {
-      entries_.release(slot->value);
-      slots_.erase(slot);
+    Entry *entry = find(id);
+    if (!entry) {
+      return;
     }
+    const auto place = uint32_t(entry - entries_.data());
+    if (place < synced_) {
+      slots_.erase(slots_.find(id));
+    }
+    count_--;
+    if (place + 1 == entries_.size()) {
+      entries_.pop_back();
+      synced_ = std::min(synced_, entries_.size());
+      return;
+    }
+    /* Only the last entry is found without the table, so every other one is in it. */
+    entry->id = nullptr;
+    free_.push_back(place);
   }
 
   template <typename F> void for_each(F f) const
   {
-    slots_.for_each([&](ID *id, uint32_t place) { f(id, entries_[place]); });
+    for (const Entry &entry : entries_) {
+      if (entry.id) {
+        f(entry.id, entry);
+      }
+    }
   }
 
  private:
+  std::vector<Entry> entries_;
+  /* Free places, all below synced_; room for every entry to come free is kept, so that erasing
+   * never allocates. */
+  std::vector<uint32_t> free_;
   FlatMap<ID *, uint32_t, PointerHash> slots_;
-  Pool<Entry> entries_;
+  /* The entries before it are in slots_. */
+  size_t synced_ = 0;
+  size_t count_ = 0;
+
+  void sync()
+  {
+    slots_.reserve(count_);
+    for (; synced_ < entries_.size(); synced_++) {
+      slots_.find_or_add(entries_[synced_].id).first->value = uint32_t(synced_);
+    }
+  }
 };
 
 /* Local blocks sorted case-insensitively by their full names, each held folded once (as
@@ -538,64 +596,77 @@ class Order {
 /* Counts per number in ascending runs of at most RUN numbers, each run's last number also kept
  * in an array of their own: a new number, mostly the largest so far, goes to the end of the
  * last run, next to the numbers made before it, where a tree allocates a node anywhere in the
- * heap per number and rebalances through nodes made long ago. */
+ * heap per number and rebalances through nodes made long ago. Per number: the blocks whose
+ * name splits into it, and of those the ones named in the form naming writes ("stem.007"). */
 class NumberRuns {
  public:
+  struct Item {
+    int number;
+    int count;
+    int formed;
+    bool operator==(const Item &other) const = default;
+  };
+
   bool empty() const { return runs_.empty(); }
 
-  const int *find(int number) const
+  const Item *find(int number) const
   {
     const size_t run = run_of(number);
     if (run == runs_.size()) {
       return nullptr;
     }
     const Items &items = runs_[run];
-    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
-    return it != items.end() && it->first == number ? &it->second : nullptr;
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0, 0}, number_less);
+    return it != items.end() && it->number == number ? &*it : nullptr;
   }
 
-  void add(int number)
+  void add(int number, bool formed)
   {
+    const int formed_count = formed ? 1 : 0;
     if (runs_.empty() || number > lasts_.back()) {
       if (runs_.empty() || runs_.back().size() >= RUN) {
         runs_.emplace_back();
         runs_.back().reserve(RUN);
         lasts_.push_back(number);
       }
-      runs_.back().push_back({number, 1});
+      runs_.back().push_back({number, 1, formed_count});
       lasts_.back() = number;
       return;
     }
     const size_t run = run_of(number);
     Items &items = runs_[run];
-    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
-    if (it != items.end() && it->first == number) {
-      it->second++;
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0, 0}, number_less);
+    if (it != items.end() && it->number == number) {
+      it->count++;
+      it->formed += formed_count;
       return;
     }
-    items.insert(it, {number, 1});
+    items.insert(it, {number, 1, formed_count});
     if (items.size() > 2 * RUN) {
       Items upper(items.begin() + std::ptrdiff_t(RUN), items.end());
       items.resize(RUN);
-      lasts_[run] = items.back().first;
+      lasts_[run] = items.back().number;
       runs_.insert(runs_.begin() + std::ptrdiff_t(run) + 1, std::move(upper));
-      lasts_.insert(lasts_.begin() + std::ptrdiff_t(run) + 1, runs_[run + 1].back().first);
+      lasts_.insert(lasts_.begin() + std::ptrdiff_t(run) + 1, runs_[run + 1].back().number);
     }
   }
 
   /* False when number has no count. */
-  bool remove(int number)
+  bool remove(int number, bool formed)
   {
     const size_t run = run_of(number);
     if (run == runs_.size()) {
       return false;
     }
     Items &items = runs_[run];
-    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
-    if (it == items.end() || it->first != number) {
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0, 0}, number_less);
+    if (it == items.end() || it->number != number) {
       return false;
     }
-    if (--it->second > 0) {
+    if (formed && it->formed > 0) {
+      it->formed--;
+    }
+    if (--it->count > 0) {
       return true;
     }
     items.erase(it);
@@ -603,7 +674,7 @@ class NumberRuns {
       runs_.erase(runs_.begin() + std::ptrdiff_t(run));
       lasts_.erase(lasts_.begin() + std::ptrdiff_t(run));
     } else {
-      lasts_[run] = items.back().first;
+      lasts_[run] = items.back().number;
     }
     return true;
   }
@@ -614,8 +685,8 @@ class NumberRuns {
     for (size_t run = runs_.size(); run-- > 0;) {
       const Items &items = runs_[run];
       for (size_t i = items.size(); i-- > 0;) {
-        if (items[i].second - (items[i].first == own ? 1 : 0) > 0) {
-          return items[i].first;
+        if (items[i].count - (items[i].number == own ? 1 : 0) > 0) {
+          return items[i].number;
         }
       }
     }
@@ -627,11 +698,11 @@ class NumberRuns {
   {
     for (size_t run = run_of(first); run < runs_.size(); run++) {
       for (const Item &item : runs_[run]) {
-        if (item.first >= end) {
+        if (item.number >= end) {
           return;
         }
-        if (item.first >= first) {
-          f(item.first, item.second);
+        if (item.number >= first) {
+          f(item.number, item.count);
         }
       }
     }
@@ -650,13 +721,12 @@ class NumberRuns {
   }
 
  private:
-  using Item = std::pair<int, int>;
   using Items = std::vector<Item>;
   static constexpr size_t RUN = 64;
   std::vector<Items> runs_;
   std::vector<int> lasts_;
 
-  static bool number_less(const Item &a, const Item &b) { return a.first < b.first; }
+  static bool number_less(const Item &a, const Item &b) { return a.number < b.number; }
 
   /* The first run whose last number is not below number; the run count when none. */
   size_t run_of(int number) const
@@ -666,27 +736,34 @@ class NumberRuns {
 };
 
 /* How many local blocks of a stem carry each number, with the small numbers (those naming
- * reuses) in use also as bits, so that naming reads them without looking them up. */
+ * reuses) in use also as bits, so that naming reads them without looking them up, and how many
+ * are named the bare stem. */
 struct NumberCounts {
   static constexpr int LOW = 32;
   uint32_t low = 0;
+  int bare = 0;
   NumberRuns counts;
 
   bool empty() const { return counts.empty(); }
 
-  void add(int number)
+  void add(int number, bool formed)
   {
-    counts.add(number);
+    counts.add(number, formed);
     if (number < LOW) {
       low |= 1u << number;
     }
   }
 
-  void remove(int number)
+  void remove(int number, bool formed)
   {
-    if (counts.remove(number) && number < LOW && !counts.find(number)) {
+    if (counts.remove(number, formed) && number < LOW && !counts.find(number)) {
       low &= ~(1u << number);
     }
+  }
+
+  bool operator==(const NumberCounts &other) const
+  {
+    return low == other.low && bare == other.bare && counts == other.counts;
   }
 };
 
@@ -698,8 +775,11 @@ struct qke_NameIndex {
   /* Local blocks come before every library block, in sorted order. */
   bool sorted = true;
   BlockTable blocks;
-  NameTable names;
+  /* Per stem: the numbers in use and the blocks named the bare stem or "stem.NNN" as naming
+   * writes it. */
   FlatMap<NameKey, NumberCounts, NameKeyHash> stems;
+  /* The number of local blocks per exact name, for the names spelled otherwise ("Cube.7"). */
+  NameTable others;
   Order order;
 };
 
@@ -749,20 +829,63 @@ int list_slot(const Main *main, const ListBase *list)
   return int(offset / sizeof(ListBase));
 }
 
-void split_name(const char *name, char *stem, int *number)
+/* How a name is counted: as its stem, as the stem and its number written the way naming
+ * writes them ("Cube.007", "Cube.1234"), or under its own text ("Cube.7", "Cube.0012"). */
+enum class NameForm { bare, formed, other };
+
+struct SplitName {
+  char stem[NAME_TEXT];
+  int number;
+  NameForm form;
+
+  explicit SplitName(const char *name)
+  {
+    QKE_id_name_split(name, stem, &number);
+    const size_t length = strnlen(name, NAME_TEXT - 1);
+    const size_t stem_length = std::strlen(stem);
+    if (stem_length >= length) {
+      form = NameForm::bare;
+      return;
+    }
+    /* Past nine digits the number was cut to the largest. */
+    const size_t digits = length - stem_length - 1;
+    const bool formed = digits == 3 || (digits > 3 && digits < 10 && name[stem_length + 1] != '0');
+    form = formed ? NameForm::formed : NameForm::other;
+  }
+};
+
+/* How many local blocks are named name. */
+int name_count(qke_NameIndex *index, const char *name)
 {
-  QKE_id_name_split(name, stem, number);
+  const SplitName split(name);
+  if (split.form == NameForm::other) {
+    auto *found = index->others.find(NameKey(name));
+    return found ? found->value : 0;
+  }
+  auto *stem = index->stems.find(NameKey(split.stem));
+  if (!stem) {
+    return 0;
+  }
+  if (split.form == NameForm::bare) {
+    return stem->value.bare;
+  }
+  const NumberRuns::Item *item = stem->value.counts.find(split.number);
+  return item ? item->formed : 0;
 }
 
 /* Counts entry (of id) in the names, the stems and the order; hint: where in the order it
  * goes, when the caller knows. */
 void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::Place *hint)
 {
-  index->names.find_or_add(NameKey(entry.name + 2)).first->value++;
-  char stem[NAME_TEXT];
-  int number;
-  split_name(entry.name + 2, stem, &number);
-  index->stems.find_or_add(NameKey(stem)).first->value.add(number);
+  const SplitName split(entry.name + 2);
+  if (split.form == NameForm::other) {
+    index->others.find_or_add(NameKey(entry.name + 2)).first->value++;
+  }
+  NumberCounts &numbers = index->stems.find_or_add(NameKey(split.stem)).first->value;
+  numbers.add(split.number, split.form == NameForm::formed);
+  if (split.form == NameForm::bare) {
+    numbers.bare++;
+  }
   if (hint) {
     index->order.insert(*hint, OrderItem(entry.name, id));
   }
@@ -773,16 +896,19 @@ void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::P
 
 void entry_unlist(qke_NameIndex *index, ID *id, const Entry &entry)
 {
-  auto *name = index->names.find(NameKey(entry.name + 2));
-  if (name && --name->value <= 0) {
-    index->names.erase(name);
+  const SplitName split(entry.name + 2);
+  if (split.form == NameForm::other) {
+    auto *name = index->others.find(NameKey(entry.name + 2));
+    if (name && --name->value <= 0) {
+      index->others.erase(name);
+    }
   }
-  char stem[NAME_TEXT];
-  int number;
-  split_name(entry.name + 2, stem, &number);
-  auto *numbers = index->stems.find(NameKey(stem));
+  auto *numbers = index->stems.find(NameKey(split.stem));
   if (numbers) {
-    numbers->value.remove(number);
+    if (split.form == NameForm::bare && numbers->value.bare > 0) {
+      numbers->value.bare--;
+    }
+    numbers->value.remove(split.number, split.form == NameForm::formed);
     if (numbers->value.empty()) {
       index->stems.erase(numbers);
     }
@@ -791,18 +917,26 @@ void entry_unlist(qke_NameIndex *index, ID *id, const Entry &entry)
 }
 
 /* Takes id in as it is now, over what the index held of it. listed false: only known (a new
- * block, named and sorted next). */
+ * block, named and sorted next). fresh: id is a record just made, which no index knows. */
 void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
-               const Order::Place *hint = nullptr)
+               const Order::Place *hint = nullptr, bool fresh = false)
 {
   Entry entry;
+  entry.id = id;
   std::memcpy(entry.name, id->name, NAME_FULL);
   entry.name[NAME_FULL - 1] = '\0';
   entry.local = id->lib == nullptr;
   entry.listed = listed && entry.local;
-  auto [slot, added] = index->blocks.find_or_add(id);
-  if (!added && slot->listed) {
-    entry_unlist(index, id, *slot);
+  Entry *slot;
+  if (fresh) {
+    slot = &index->blocks.add(id);
+  }
+  else {
+    auto [found, added] = index->blocks.find_or_add(id);
+    if (!added && found->listed) {
+      entry_unlist(index, id, *found);
+    }
+    slot = found;
   }
   *slot = entry;
   if (entry.listed) {
@@ -875,7 +1009,6 @@ qke_NameIndex *index_build(const ListBase *list)
       count++;
     }
     index->blocks.reserve(count);
-    index->names.reserve(count);
     for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
       entry_add(index, id);
     }
@@ -909,7 +1042,7 @@ void index_drop(ListBase *list)
 
 }  // namespace
 
-qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
+qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended, bool fresh)
 {
   Main *main = QKE_globals.main;
   if (list_slot(main, list) < 0) {
@@ -923,10 +1056,10 @@ qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
   if (index && (index->first != list->first || index->last != list->last)) {
     const bool just_appended = appended && list->last == appended && appended->prev &&
                                appended->prev == index->last && index->first == list->first &&
-                               !index->blocks.find(appended);
+                               (fresh || !index->blocks.find(appended));
     if (just_appended) {
       try {
-        entry_add(index, appended, false);
+        entry_add(index, appended, false, nullptr, fresh);
       } catch (const std::bad_alloc &) {
         index_drop(list);
         return nullptr;
@@ -944,25 +1077,12 @@ qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
   return index;
 }
 
-void qke_name_index_prefetch_block(ListBase *list, ID *id)
-{
-  Main *main = QKE_globals.main;
-  const int slot = list_slot(main, list);
-  if (slot >= 0 && table.main == main && table.lists[slot]) {
-    table.lists[slot]->blocks.prefetch(id);
-  }
-}
-
 bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *name)
 {
-  auto *found = index->names.find(NameKey(name));
-  if (!found) {
-    return false;
-  }
-  int count = found->value;
-  if (id) {
+  int count = name_count(index, name);
+  if (count > 0 && id) {
     auto *self = index->blocks.find(const_cast<ID *>(id));
-    if (self && self->listed && std::strcmp(self->name + 2, index->names.text(found)) == 0) {
+    if (self && self->listed && NameKey(self->name + 2) == NameKey(name)) {
       count--;
     }
   }
@@ -982,11 +1102,9 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
   if (id) {
     auto *self = index->blocks.find(const_cast<ID *>(id));
     if (self && self->listed) {
-      char own_stem[NAME_TEXT];
-      int own_number;
-      split_name(self->name + 2, own_stem, &own_number);
-      if (std::strcmp(own_stem, stem) == 0) {
-        own = own_number;
+      const SplitName own_split(self->name + 2);
+      if (std::strcmp(own_split.stem, stem) == 0) {
+        own = own_split.number;
       }
     }
   }
@@ -997,8 +1115,8 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
     }
   }
   if (own >= 0 && own < low_count) {
-    const int *mine = numbers.counts.find(own);
-    if (mine && *mine == 1) {
+    const NumberRuns::Item *mine = numbers.counts.find(own);
+    if (mine && mine->count == 1) {
       in_use[own] = false;
     }
   }
@@ -1018,7 +1136,6 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
     return false;
   }
   try {
-    index->names.prefetch(NameKey(id->name + 2));
     entry_hide(index, id);
     /* A block made local where it lay among the library blocks. */
     if (index->first_library == id) {
@@ -1112,7 +1229,7 @@ bool index_agrees(qke_NameIndex *index, const ListBase *list)
     return false;
   }
   bool same = index->blocks.size() == fresh->blocks.size() &&
-              index->names.size() == fresh->names.size() &&
+              index->others.size() == fresh->others.size() &&
               index->stems.size() == fresh->stems.size() &&
               /* Held as unsorted only costs a scan; held as sorted must be true. */
               (!index->sorted || (fresh->sorted && index->first_library == fresh->first_library));
@@ -1122,13 +1239,13 @@ bool index_agrees(qke_NameIndex *index, const ListBase *list)
     same = same && held && held->local == entry.local && held->listed == entry.listed &&
            (!entry.listed || std::strcmp(held->name, entry.name) == 0);
   });
-  fresh->names.for_each([&](const NameKey &name, int count) {
-    auto *held = index->names.find(name);
+  fresh->others.for_each([&](const NameKey &name, int count) {
+    auto *held = index->others.find(name);
     same = same && held && held->value == count;
   });
   fresh->stems.for_each([&](const NameKey &stem, const NumberCounts &numbers) {
     auto *held = index->stems.find(stem);
-    same = same && held && held->value.low == numbers.low && held->value.counts == numbers.counts;
+    same = same && held && held->value == numbers;
   });
   /* Blocks of equal names may be held in another order than a build finds them in. */
   std::vector<std::pair<std::string_view, ID *>> order, fresh_order;
