@@ -22,9 +22,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -294,6 +296,33 @@ class NameTable {
 
 };
 
+/* An array grown a fixed-size chunk at a time: growing never copies what it holds (which
+ * would read and write it all again once it outgrows the cache), and items never move. */
+template <typename T> class Chunks {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T &operator[](size_t i) { return chunks_[i / CHUNK][i % CHUNK]; }
+  const T &operator[](size_t i) const { return chunks_[i / CHUNK][i % CHUNK]; }
+  T &back() { return (*this)[size_ - 1]; }
+
+  void push_back(const T &item)
+  {
+    if (size_ == chunks_.size() * CHUNK) {
+      chunks_.push_back(std::make_unique<T[]>(CHUNK));
+    }
+    (*this)[size_] = item;
+    size_++;
+  }
+
+  void pop_back() { size_--; }
+
+ private:
+  static constexpr size_t CHUNK = 1024;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  size_t size_ = 0;
+};
+
 /* The blocks' entries side by side in the order they came. Naming a new block only looks up
  * that block, the last one put in, so the table from block to place (whose slot for a new block
  * lies anywhere) is filled only when another block is looked up: until then making n blocks
@@ -302,36 +331,13 @@ class BlockTable {
  public:
   size_t size() const { return count_; }
 
-  void reserve(size_t count)
-  {
-    entries_.reserve(count);
-    free_.reserve(count);
-  }
+  void reserve(size_t count) { free_.reserve(count); }
 
   /* id's entry; null when it has none. */
   Entry *find(ID *id)
   {
-    if (!id) {
-      return nullptr;
-    }
-    if (!entries_.empty() && entries_.back().id == id) {
-      return &entries_.back();
-    }
-    if (synced_ < entries_.size()) {
-      try {
-        sync();
-      } catch (const std::bad_alloc &) {
-        /* Still answered, by reading every entry. */
-        for (Entry &entry : entries_) {
-          if (entry.id == id) {
-            return &entry;
-          }
-        }
-        return nullptr;
-      }
-    }
-    auto *slot = slots_.find(id);
-    return slot ? &entries_[slot->value] : nullptr;
+    const size_t place = place_of(id);
+    return place == NONE ? nullptr : &entries_[place];
   }
 
   /* An entry for id, which has none (its contents but the block unset). */
@@ -339,7 +345,9 @@ class BlockTable {
   {
     if (!free_.empty()) {
       const uint32_t place = free_.back();
-      slots_.find_or_add(id).first->value = place;
+      if (place < synced_) {
+        slots_.find_or_add(id).first->value = place;
+      }
       free_.pop_back();
       entries_[place].id = id;
       count_++;
@@ -348,8 +356,9 @@ class BlockTable {
     if (free_.capacity() <= entries_.size()) {
       free_.reserve(std::max<size_t>(16, 2 * entries_.size()));
     }
-    entries_.emplace_back();
-    entries_.back().id = id;
+    Entry entry = {};
+    entry.id = id;
+    entries_.push_back(entry);
     count_++;
     return entries_.back();
   }
@@ -367,11 +376,10 @@ class BlockTable {
 
   void erase(ID *id)
   {
-    Entry *entry = find(id);
-    if (!entry) {
+    const size_t place = place_of(id);
+    if (place == NONE) {
       return;
     }
-    const auto place = uint32_t(entry - entries_.data());
     if (place < synced_) {
       slots_.erase(slots_.find(id));
     }
@@ -381,14 +389,14 @@ class BlockTable {
       synced_ = std::min(synced_, entries_.size());
       return;
     }
-    /* Only the last entry is found without the table, so every other one is in it. */
-    entry->id = nullptr;
+    entries_[place].id = nullptr;
     free_.push_back(place);
   }
 
   template <typename F> void for_each(F f) const
   {
-    for (const Entry &entry : entries_) {
+    for (size_t place = 0; place < entries_.size(); place++) {
+      const Entry &entry = entries_[place];
       if (entry.id) {
         f(entry.id, entry);
       }
@@ -396,8 +404,8 @@ class BlockTable {
   }
 
  private:
-  std::vector<Entry> entries_;
-  /* Free places, all below synced_; room for every entry to come free is kept, so that erasing
+  Chunks<Entry> entries_;
+  /* Free places (null blocks); room for every entry to come free is kept, so that erasing
    * never allocates. */
   std::vector<uint32_t> free_;
   FlatMap<ID *, uint32_t, PointerHash> slots_;
@@ -405,11 +413,40 @@ class BlockTable {
   size_t synced_ = 0;
   size_t count_ = 0;
 
+  static constexpr size_t NONE = SIZE_MAX;
+
+  size_t place_of(ID *id)
+  {
+    if (!id) {
+      return NONE;
+    }
+    if (!entries_.empty() && entries_.back().id == id) {
+      return entries_.size() - 1;
+    }
+    if (synced_ < entries_.size()) {
+      try {
+        sync();
+      } catch (const std::bad_alloc &) {
+        /* Still answered, by reading every entry. */
+        for (size_t place = 0; place < entries_.size(); place++) {
+          if (entries_[place].id == id) {
+            return place;
+          }
+        }
+        return NONE;
+      }
+    }
+    auto *slot = slots_.find(id);
+    return slot ? slot->value : NONE;
+  }
+
   void sync()
   {
     slots_.reserve(count_);
     for (; synced_ < entries_.size(); synced_++) {
-      slots_.find_or_add(entries_[synced_].id).first->value = uint32_t(synced_);
+      if (ID *id = entries_[synced_].id) {
+        slots_.find_or_add(id).first->value = uint32_t(synced_);
+      }
     }
   }
 };
@@ -439,12 +476,23 @@ bool order_less(const OrderItem &a, const OrderItem &b)
 
 /* The sorted local blocks in runs of at most RUN items, each run one array whose last name is
  * also kept beside the others: finding a place searches one small array, then one run, where a
- * tree reads a node spread over the heap per step; inserting moves at most one run's items. */
+ * tree reads a node spread over the heap per step; inserting moves at most one run's items. A
+ * run is a plain record owning its array, so that a new run moves those after it as bytes. */
 class Order {
  public:
   struct Place {
     size_t run = 0, item = 0;
   };
+
+  Order() = default;
+  Order(const Order &) = delete;
+  Order &operator=(const Order &) = delete;
+  ~Order()
+  {
+    for (Run &run : runs_) {
+      run.release();
+    }
+  }
 
   /* The place after every item not greater than key. */
   Place upper_bound(const OrderItem &key) const
@@ -462,24 +510,24 @@ class Order {
                                   return std::strcmp(k.folded, r.last) < 0;
                                 });
     if (run == runs_.end()) {
-      return {runs_.size() - 1, runs_.back().items.size()};
+      return {runs_.size() - 1, runs_.back().size};
     }
-    auto item = std::upper_bound(run->items.begin(), run->items.end(), key, order_less);
-    return {size_t(run - runs_.begin()), size_t(item - run->items.begin())};
+    auto item = std::upper_bound(run->begin(), run->end(), key, order_less);
+    return {size_t(run - runs_.begin()), size_t(item - run->begin())};
   }
 
   /* Whether the item after place holds the same name as the one at place. */
   bool next_shares_name(const Place &place) const
   {
-    if (place.run >= runs_.size() || place.item >= runs_[place.run].items.size()) {
+    if (place.run >= runs_.size() || place.item >= runs_[place.run].size) {
       return false;
     }
     const Run &run = runs_[place.run];
     const OrderItem *next = nullptr;
-    if (place.item + 1 < run.items.size()) {
+    if (place.item + 1 < run.size) {
       next = &run.items[place.item + 1];
     } else if (place.run + 1 < runs_.size()) {
-      next = &runs_[place.run + 1].items.front();
+      next = &runs_[place.run + 1].items[0];
     }
     return next && std::strcmp(next->folded, run.items[place.item].folded) == 0;
   }
@@ -487,7 +535,7 @@ class Order {
   /* The block at place; null past the end. */
   ID *at(const Place &place) const
   {
-    if (place.run < runs_.size() && place.item < runs_[place.run].items.size()) {
+    if (place.run < runs_.size() && place.item < runs_[place.run].size) {
       return runs_[place.run].items[place.item].id;
     }
     return nullptr;
@@ -496,26 +544,37 @@ class Order {
   void insert(const Place &place, const OrderItem &item)
   {
     if (runs_.empty()) {
-      runs_.emplace_back();
-      runs_.back().items.reserve(RUN);
+      Run first = Run::make();
+      try {
+        runs_.push_back(first);
+      } catch (...) {
+        first.release();
+        throw;
+      }
     }
     Run &run = runs_[place.run];
-    run.items.insert(run.items.begin() + std::ptrdiff_t(place.item), item);
-    finger_ = next_place({place.run, place.item + 1});
-    if (run.items.size() < RUN) {
-      run.note_last();
-      return;
+    if (run.size == RUN) {
+      /* Full: split first, so that the item always finds room. */
+      Run upper = Run::make();
+      try {
+        runs_.insert(runs_.begin() + std::ptrdiff_t(place.run) + 1, upper);
+      } catch (...) {
+        upper.release();
+        throw;
+      }
+      Run &lower = runs_[place.run];
+      Run &moved = runs_[place.run + 1];
+      moved.size = RUN - RUN / 2;
+      std::memcpy(moved.items, lower.items + RUN / 2, moved.size * sizeof(OrderItem));
+      lower.size = RUN / 2;
+      lower.note_last();
+      moved.note_last();
+      if (place.item > RUN / 2) {
+        insert_into({place.run + 1, place.item - RUN / 2}, item);
+        return;
+      }
     }
-    Run upper;
-    upper.items.reserve(RUN);
-    upper.items.assign(run.items.begin() + RUN / 2, run.items.end());
-    upper.note_last();
-    run.items.erase(run.items.begin() + RUN / 2, run.items.end());
-    run.note_last();
-    runs_.insert(runs_.begin() + std::ptrdiff_t(place.run) + 1, std::move(upper));
-    if (place.item + 1 >= RUN / 2) {
-      finger_ = next_place({place.run + 1, place.item + 1 - RUN / 2});
-    }
+    insert_into(place, item);
   }
 
   void insert(const OrderItem &item) { insert(upper_bound(item), item); }
@@ -523,8 +582,8 @@ class Order {
   template <typename F> void for_each(F f) const
   {
     for (const Run &run : runs_) {
-      for (const OrderItem &item : run.items) {
-        f(item);
+      for (const OrderItem *it = run.begin(); it != run.end(); ++it) {
+        f(*it);
       }
     }
   }
@@ -537,15 +596,17 @@ class Order {
                                   return std::strcmp(r.last, k.folded) < 0;
                                 });
     for (; run != runs_.end(); ++run) {
-      auto it = std::lower_bound(run->items.begin(), run->items.end(), item, order_less);
-      for (; it != run->items.end(); ++it) {
+      OrderItem *it = std::lower_bound(run->begin(), run->end(), item, order_less);
+      for (; it != run->end(); ++it) {
         if (order_less(item, *it)) {
           return;
         }
         if (it->id == item.id) {
           finger_ = {};
-          run->items.erase(it);
-          if (run->items.empty()) {
+          std::memmove(it, it + 1, size_t(run->end() - it - 1) * sizeof(OrderItem));
+          run->size--;
+          if (run->size == 0) {
+            run->release();
             runs_.erase(run);
           } else {
             run->note_last();
@@ -559,18 +620,44 @@ class Order {
  private:
   static constexpr size_t RUN = 128;
   struct Run {
-    char last[NAME_FULL] = {};
-    std::vector<OrderItem> items;
-    void note_last() { std::memcpy(last, items.back().folded, NAME_FULL); }
+    char last[NAME_FULL];
+    OrderItem *items;
+    size_t size;
+
+    static Run make()
+    {
+      Run run;
+      run.last[0] = '\0';
+      run.items = static_cast<OrderItem *>(::operator new(RUN * sizeof(OrderItem)));
+      run.size = 0;
+      return run;
+    }
+    void release() { ::operator delete(items); }
+    OrderItem *begin() const { return items; }
+    OrderItem *end() const { return items + size; }
+    void note_last() { std::memcpy(last, items[size - 1].folded, NAME_FULL); }
   };
+  static_assert(std::is_trivially_copyable_v<OrderItem> && std::is_trivially_copyable_v<Run>);
   std::vector<Run> runs_;
   /* The place after the item put in last. */
   Place finger_;
 
+  /* Puts item at place, in a run with room. */
+  void insert_into(const Place &place, const OrderItem &item)
+  {
+    Run &run = runs_[place.run];
+    OrderItem *at = run.items + place.item;
+    std::memmove(at + 1, at, (run.size - place.item) * sizeof(OrderItem));
+    std::memcpy(static_cast<void *>(at), &item, sizeof(OrderItem));
+    run.size++;
+    run.note_last();
+    finger_ = next_place({place.run, place.item + 1});
+  }
+
   /* A place at the end of a run that another follows is the next run's first. */
   Place next_place(Place place) const
   {
-    if (place.run + 1 < runs_.size() && place.item >= runs_[place.run].items.size()) {
+    if (place.run + 1 < runs_.size() && place.item >= runs_[place.run].size) {
       return {place.run + 1, 0};
     }
     return place;
@@ -580,15 +667,15 @@ class Order {
    * greater (missing ones at the ends pass). */
   bool fits(const Place &place, const OrderItem &key) const
   {
-    if (place.run >= runs_.size() || place.item > runs_[place.run].items.size() ||
-        (place.item == runs_[place.run].items.size() && place.run + 1 < runs_.size())) {
+    if (place.run >= runs_.size() || place.item > runs_[place.run].size ||
+        (place.item == runs_[place.run].size && place.run + 1 < runs_.size())) {
       return false;
     }
-    const std::vector<OrderItem> &items = runs_[place.run].items;
-    const OrderItem *before = place.item > 0   ? &items[place.item - 1]
-                              : place.run > 0 ? &runs_[place.run - 1].items.back()
+    const Run &run = runs_[place.run];
+    const OrderItem *before = place.item > 0   ? &run.items[place.item - 1]
+                              : place.run > 0 ? &runs_[place.run - 1].items[runs_[place.run - 1].size - 1]
                                               : nullptr;
-    const OrderItem *at = place.item < items.size() ? &items[place.item] : nullptr;
+    const OrderItem *at = place.item < run.size ? &run.items[place.item] : nullptr;
     return (!before || !order_less(key, *before)) && (!at || order_less(key, *at));
   }
 };
