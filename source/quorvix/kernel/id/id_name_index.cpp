@@ -2,8 +2,10 @@
  *
  * A cache beside the data rather than data of its own: its memory comes from the standard
  * allocator, so that what callers count of the guarded allocator's blocks stays what their
- * blocks hold. Per list: every block it holds with the name it had when last seen, the number of local blocks
- * per exact name, the numbers in use per stem, and the local blocks in sorted order. The order
+ * blocks hold. Per list: every block it holds with the name it had when last seen, the numbers
+ * in use per stem (with how many local blocks are named exactly the stem or the stem and the
+ * number as naming writes it), the count of every other exact name, and the local blocks in
+ * sorted order. Naming a new block touches no table keyed by block or by whole name. The order
  * is only used while the list is sorted up to its first library block (as the kernel keeps it);
  * the sorted place of a block is then the first local block after it in that order. */
 
