@@ -1,4 +1,5 @@
-/* One splitting plane of a BSP tree; the in-child lies behind it, the out-child in front. */
+/* One splitting plane of a BSP tree; the in-child lies behind it, the out-child in front.
+ * The walks take an optional chain index of the tree: the same answers, sooner. */
 #pragma once
 
 #include "BOP_Plane.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+class BOP_BSPChainIndex;
 class BOP_BSPNodePool;
 
 struct BOP_BSPNode {
@@ -16,23 +18,31 @@ struct BOP_BSPNode {
   BOP_BSPNode *outChild = nullptr;
   BOP_Plane plane;
   int deep = 1;
+  /* where the node sits in its tree's chain index (BOP_BSPChainIndex), -1 when unindexed */
+  int chain = -1;
+  int chainPos = 0;
 
   explicit BOP_BSPNode(const BOP_Plane &p) : plane(p) {}
 
-  /* Adds the polygon (plane e) below this node, new nodes made from pool; returns the depth
-   * after insertion. Walks with an explicit stack, so depth is bounded by memory only. */
-  int addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e, BOP_BSPNodePool &pool);
+  /* Adds the polygon (plane e) below this node, new nodes made from pool. A pool without a
+   * chain index keeps every depth on the way; with one, the walk passes down chains through
+   * the index and depths wait for settleDepth. Walks with an explicit stack, so depth is
+   * bounded by memory only. */
+  void addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e, BOP_BSPNodePool &pool);
+  /* Sets every depth below from the subtree heights, which is what the kept depths are. */
+  void settleDepth();
   /* 0 when both sides are equally deep, -1 when the in-side is shallower, else 1. */
   int compareDepth() const;
   /* Full answer: IN, OUT, IN_OUT, IN_ON, OUT_ON (UNCLASSIFIED never for a real triangle). */
   BOP_TAG classifyFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
-                       const BOP_Plane &f) const;
+                       const BOP_Plane &f, const BOP_BSPChainIndex *chains = nullptr) const;
   /* One path down the tree: IN or OUT. straddle (when given) receives the first node where
-   * the walk had to choose a piece of the triangle, or null. */
+   * the walk had to choose a piece of the triangle, or null. Reads depths. */
   BOP_TAG classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
-                           const BOP_Plane &f, const BOP_BSPNode **straddle = nullptr) const;
+                           const BOP_Plane &f, const BOP_BSPChainIndex *chains = nullptr,
+                           const BOP_BSPNode **straddle = nullptr) const;
   /* IN or OUT for the triangle's centroid; where the centroid lies on a plane, the whole
    * triangle decides the side as in classifyFaceFast. */
   BOP_TAG classifyCentroid(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
-                           const BOP_Plane &f) const;
+                           const BOP_Plane &f, const BOP_BSPChainIndex *chains = nullptr) const;
 };

@@ -2,6 +2,7 @@
  * one long chain, and its walks then read memory in order. */
 #pragma once
 
+#include "BOP_BSPChainIndex.h"
 #include "BOP_BSPNode.h"
 
 #include <cstddef>
@@ -9,16 +10,22 @@
 
 class BOP_BSPNodePool {
 public:
-  BOP_BSPNodePool() = default;
+  /* indexChains false leaves the walks plain and the depths kept as they go */
+  explicit BOP_BSPNodePool(bool indexChains = true) : m_indexed(indexChains) {}
   BOP_BSPNodePool(const BOP_BSPNodePool &) = delete;
   BOP_BSPNodePool &operator=(const BOP_BSPNodePool &) = delete;
   /* Frees every node made. */
   ~BOP_BSPNodePool();
-  /* A new childless node on plane p (deep 1), owned by the pool. */
-  BOP_BSPNode *make(const BOP_Plane &p);
+  /* A new childless node on plane p (deep 1), owned by the pool: the in-child (inSide) or the
+   * out-child of parent, or a root. */
+  BOP_BSPNode *make(const BOP_Plane &p, const BOP_BSPNode *parent = nullptr, bool inSide = true);
+  /* Null when not indexing. */
+  const BOP_BSPChainIndex *chains() const { return m_indexed ? &m_chains : nullptr; }
 
 private:
   static constexpr size_t CHUNK = 1024;
   std::vector<BOP_BSPNode *> m_chunks;
   size_t m_used = CHUNK;
+  bool m_indexed;
+  BOP_BSPChainIndex m_chains;
 };

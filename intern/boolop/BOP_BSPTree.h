@@ -7,7 +7,9 @@
 
 class BOP_BSPTree {
 public:
-  BOP_BSPTree() = default;
+  /* indexChains false: the plain walks, depths kept on every insertion (the index's
+   * reference) */
+  explicit BOP_BSPTree(bool indexChains = true) : m_pool(indexChains) {}
   BOP_BSPTree(const BOP_BSPTree &) = delete;
   BOP_BSPTree &operator=(const BOP_BSPTree &) = delete;
   virtual ~BOP_BSPTree();
@@ -15,7 +17,11 @@ public:
                        const BOP_Plane &plane);
 
   /* 0 for an empty tree. */
-  int getDeep() const { return m_root ? m_root->deep : 0; }
+  int getDeep() const
+  {
+    settleDepth();
+    return m_root ? m_root->deep : 0;
+  }
   /* An empty tree answers OUT. */
   BOP_TAG classifyFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                        const BOP_Plane &plane) const;
@@ -26,9 +32,18 @@ public:
    * walk's choice of side is arbitrary; then where the piece's centroid lies. */
   BOP_TAG classifyPiece(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                         const BOP_Plane &plane) const;
-  const BOP_BSPNode *getRoot() const { return m_root; }
+  /* With depths settled. */
+  const BOP_BSPNode *getRoot() const
+  {
+    settleDepth();
+    return m_root;
+  }
 
 private:
+  /* Insertion through the chain index leaves depths to the first query after it. */
+  void settleDepth() const;
+
   BOP_BSPNodePool m_pool;
   BOP_BSPNode *m_root = nullptr;
+  mutable bool m_depthSettled = true;
 };

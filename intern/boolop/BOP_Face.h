@@ -44,6 +44,9 @@ public:
   const std::vector<BOP_Face *> *getList() const { return m_list; }
   void setList(const std::vector<BOP_Face *> *list) { m_list = list; }
   static const std::vector<BOP_Face *> *listNone();
+  /* The face this one was split from; null for input faces and merged ones. */
+  const BOP_Face *getParent() const { return m_parent; }
+  void setParent(const BOP_Face *parent) { m_parent = parent; }
 
 protected:
   BOP_Face(const BOP_Index *indices, unsigned int size, const BOP_Plane &plane, int sourceFace);
@@ -58,6 +61,7 @@ protected:
   unsigned int m_splitIndex = 0;
   BOP_BBox *m_bbox = nullptr;
   const std::vector<BOP_Face *> *m_list = nullptr;
+  const BOP_Face *m_parent = nullptr;
 };
 
 class BOP_Face3 : public BOP_Face {

@@ -51,6 +51,9 @@ private:
 
   BOP_Mesh &m_mesh;
   BOP_Index m_firstNewVertex = 0;
+  /* Corners of faces that stay in the result but leave the edge lists at cleanup
+   * (coplanar matches, degenerate faces): moving such a corner would not move them. */
+  std::vector<bool> m_pinned;
 };
 
 /* Relies on face tags alone; only straight runs of edges lose their added vertices. */

@@ -7,8 +7,9 @@
 
 /* seg must be ordered (config1 >= config2). */
 void BOP_splitFace(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *face, const BOP_Segment &seg);
-/* Drops a piece repeating a corner or the corners of a face already listed; otherwise tags,
- * lists and adds it. Returns whether it was added (a dropped piece is deleted). */
+/* Drops a piece repeating a corner or the corners of a face already listed (a retired
+ * ancestor of the piece counts from the second on); otherwise tags, lists and adds it.
+ * Returns whether it was added (a dropped piece is deleted). */
 bool BOP_addPiece(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *piece, BOP_TAG tag);
 BOP_Face *BOP_findNeighbour(const BOP_Mesh &mesh, const BOP_Faces &faces, const BOP_Face *face,
                             const BOP_Edge *edge);

@@ -1,3 +1,4 @@
+#include "BOP_BSPChainIndex.h"
 #include "BOP_BSPNode.h"
 #include "BOP_BSPNodePool.h"
 #include "BOP_MathUtils.h"
@@ -21,74 +22,77 @@ int BOP_BSPNode::compareDepth() const
   return din < dout ? -1 : 1;
 }
 
-int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e,
-                         BOP_BSPNodePool &pool)
+void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e,
+                          BOP_BSPNodePool &pool)
 {
-  /* Insertion frames in creation order; a child frame always follows its parent, so a
-   * backward pass finishes every child before the parent takes its depth. */
+  const BOP_BSPChainIndex *chains = pool.chains();
+  /* Without an index, insertion frames in creation order; a child frame always follows its
+   * parent, so a backward pass finishes every child before the parent takes its depth. */
+  const bool keepDepth = chains == nullptr;
   struct Frame {
     BOP_BSPNode *node;
     int parent;
     int result;
   };
   struct Work {
+    BOP_BSPNode *node;
     int frame;
     std::vector<MT_Point3> poly;
   };
   /* a path down holds at most deep + 1 frames; most insertions take one path */
   std::vector<Frame> frames;
-  frames.reserve(size_t(deep) + 2);
-  frames.push_back({this, -1, 0});
+  if (keepDepth) {
+    frames.reserve(size_t(deep) + 2);
+    frames.push_back({this, -1, 0});
+  }
   std::vector<Work> work;
-  work.push_back({0, polygon});
+  work.push_back({this, 0, polygon});
   std::vector<int> tags;
 
   while (!work.empty()) {
     Work w = std::move(work.back());
     work.pop_back();
-    BOP_BSPNode *node;
-    size_t n;
+    BOP_BSPNode *node = w.node;
     int bits;
     /* A polygon wholly on one side goes on down in place: the same frames, in the same
      * order, as pushing it and taking it straight back. */
-    node = frames[w.frame].node;
-    n = w.poly.size();
+    const size_t n = w.poly.size();
     tags.resize(n);
-    if (n == 3) {
-      /* the usual case, a whole input triangle, without the general loop's bookkeeping */
-      const MT_Point3 &a = w.poly[0], &b = w.poly[1], &c = w.poly[2];
-      for (;;) {
+    for (;;) {
+      if (chains) {
+        node = chains->walk(node, w.poly.data(), n, BOP_BSPChainIndex::Rule::Insert);
+      }
+      BOP_BSPNode *child;
+      if (n == 3) {
+        /* the usual case, a whole input triangle, without the general loop's bookkeeping */
+        const MT_Point3 &a = w.poly[0], &b = w.poly[1], &c = w.poly[2];
         const BOP_TAG ta = bsp_point_tag(a, node->plane), tb = bsp_point_tag(b, node->plane),
                       tc = bsp_point_tag(c, node->plane);
         bits = (ta == OUT || tb == OUT || tc == OUT ? 1 : 0) |
                (ta == IN || tb == IN || tc == IN ? 2 : 0);
-        BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
+        child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
         if (!child) {
           tags[0] = ta;
           tags[1] = tb;
           tags[2] = tc;
-          break;
         }
-        frames.push_back({child, w.frame, 0});
-        w.frame = int(frames.size() - 1);
-        node = child;
       }
-    }
-    else {
-      for (;;) {
+      else {
         bits = 0;
         for (size_t i = 0; i < n; i++) {
           tags[i] = bsp_point_tag(w.poly[i], node->plane);
           bits |= (tags[i] == OUT ? 1 : 0) | (tags[i] == IN ? 2 : 0);
         }
-        BOP_BSPNode *child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
-        if (!child) {
-          break;
-        }
+        child = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
+      }
+      if (!child) {
+        break;
+      }
+      if (keepDepth) {
         frames.push_back({child, w.frame, 0});
         w.frame = int(frames.size() - 1);
-        node = child;
       }
+      node = child;
     }
     if (bits == 0) {
       continue;
@@ -141,12 +145,18 @@ int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane 
         continue;
       }
       if (*children[s] == nullptr) {
-        *children[s] = pool.make(e);
-        frames[w.frame].result = std::max(frames[w.frame].result, 2);
+        *children[s] = pool.make(e, node, s == 0);
+        if (keepDepth) {
+          frames[size_t(w.frame)].result = std::max(frames[size_t(w.frame)].result, 2);
+        }
       }
       else {
-        frames.push_back({*children[s], w.frame, 0});
-        work.push_back({int(frames.size() - 1), std::move(*polys[s])});
+        int frame = 0;
+        if (keepDepth) {
+          frames.push_back({*children[s], w.frame, 0});
+          frame = int(frames.size() - 1);
+        }
+        work.push_back({*children[s], frame, std::move(*polys[s])});
       }
     }
   }
@@ -155,11 +165,31 @@ int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane 
     Frame &f = frames[i];
     f.node->deep = std::max(f.node->deep, f.result);
     if (f.parent >= 0) {
-      Frame &p = frames[f.parent];
+      Frame &p = frames[size_t(f.parent)];
       p.result = std::max(p.result, f.node->deep + 1);
     }
   }
-  return deep;
+}
+
+void BOP_BSPNode::settleDepth()
+{
+  /* post-order with an explicit stack: a node's children are done when it is seen again */
+  std::vector<std::pair<BOP_BSPNode *, bool>> stack{{this, false}};
+  while (!stack.empty()) {
+    auto [node, done] = stack.back();
+    stack.pop_back();
+    if (!done) {
+      stack.push_back({node, true});
+      for (BOP_BSPNode *child : {node->inChild, node->outChild}) {
+        if (child) {
+          stack.push_back({child, false});
+        }
+      }
+      continue;
+    }
+    node->deep = 1 + std::max(node->inChild ? node->inChild->deep : 0,
+                              node->outChild ? node->outChild->deep : 0);
+  }
 }
 
 namespace {
@@ -303,7 +333,8 @@ BOP_TAG bsp_combine(Split::Rule rule, const BOP_TAG *a)
 }  // namespace
 
 BOP_TAG BOP_BSPNode::classifyFace(const MT_Point3 &p1, const MT_Point3 &p2,
-                                  const MT_Point3 &p3, const BOP_Plane &f) const
+                                  const MT_Point3 &p3, const BOP_Plane &f,
+                                  const BOP_BSPChainIndex *chains) const
 {
   /* Frames in creation order; a piece's frame always follows its parent's, so a backward
    * pass has every answer ready before its parent combines them. */
@@ -321,8 +352,12 @@ BOP_TAG BOP_BSPNode::classifyFace(const MT_Point3 &p1, const MT_Point3 &p2,
   std::vector<Frame> frames;
   std::vector<Work> work{{this, Tri{{p1, p2, p3}}, -1, 0}};
   while (!work.empty()) {
-    const Work w = work.back();
+    Work w = work.back();
     work.pop_back();
+    /* a triangle wholly on one side of a node takes that child's answer as it is */
+    if (chains) {
+      w.node = chains->walk(w.node, w.tri.p, 3, BOP_BSPChainIndex::Rule::Strict);
+    }
     const Split s = bsp_full_split(*w.node, w.tri, f);
     frames.push_back({s.rule, w.parent, w.slot, {UNCLASSIFIED, UNCLASSIFIED, UNCLASSIFIED}});
     const int self = int(frames.size() - 1);
@@ -359,6 +394,7 @@ static bool bsp_split_goes_in(int code, int compare)
 
 BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
                                       const MT_Point3 &p3, const BOP_Plane &f,
+                                      const BOP_BSPChainIndex *chains,
                                       const BOP_BSPNode **straddle) const
 {
   if (straddle) {
@@ -367,6 +403,9 @@ BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
   const BOP_BSPNode *node = this;
   Tri t{{p1, p2, p3}};
   for (;;) {
+    if (chains) {
+      node = chains->walk(node, t.p, 3, BOP_BSPChainIndex::Rule::Fast, &f);
+    }
     const BOP_Plane &pl = node->plane;
     const int code = bsp_code(*node, t);
     const int t1 = code >> 4, t2 = (code >> 2) & 3, t3 = code & 3;
@@ -438,13 +477,17 @@ BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
 }
 
 BOP_TAG BOP_BSPNode::classifyCentroid(const MT_Point3 &p1, const MT_Point3 &p2,
-                                      const MT_Point3 &p3, const BOP_Plane &f) const
+                                      const MT_Point3 &p3, const BOP_Plane &f,
+                                      const BOP_BSPChainIndex *chains) const
 {
   const MT_Point3 c((p1.x() + p2.x() + p3.x()) / 3.0, (p1.y() + p2.y() + p3.y()) / 3.0,
                     (p1.z() + p2.z() + p3.z()) / 3.0);
   const Tri t{{p1, p2, p3}};
   const BOP_BSPNode *node = this;
   for (;;) {
+    if (chains) {
+      node = chains->walk(node, &c, 1, BOP_BSPChainIndex::Rule::Strict);
+    }
     bool goIn;
     const BOP_TAG tc = bsp_point_tag(c, node->plane);
     if (tc != ON) {

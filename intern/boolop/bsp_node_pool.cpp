@@ -14,7 +14,7 @@ BOP_BSPNodePool::~BOP_BSPNodePool()
   }
 }
 
-BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p)
+BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p, const BOP_BSPNode *parent, bool inSide)
 {
   if (m_used == CHUNK) {
     void *block = MEM_alloc_block(CHUNK * sizeof(BOP_BSPNode), "BOP_BSPNode");
@@ -24,5 +24,9 @@ BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p)
     m_chunks.push_back(static_cast<BOP_BSPNode *>(block));
     m_used = 0;
   }
-  return new (m_chunks.back() + m_used++) BOP_BSPNode(p);
+  BOP_BSPNode *node = new (m_chunks.back() + m_used++) BOP_BSPNode(p);
+  if (m_indexed) {
+    m_chains.add(node, parent, inSide);
+  }
+  return node;
 }

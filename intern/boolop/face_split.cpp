@@ -27,6 +27,7 @@ struct Splitter {
   void offer(BOP_Face3 *piece)
   {
     const unsigned int split = parent->getSplit();
+    piece->setParent(parent);
     if (BOP_addPiece(mesh, faces, piece, tag)) {
       piece->setSplit(split);
     }
@@ -66,18 +67,35 @@ bool listed(const BOP_Faces &faces, const BOP_Face *f)
   return std::find(faces.begin(), faces.end(), f) != faces.end();
 }
 
-/* A listed triangle on the same three corners; every such face is on the side (a, b). */
-bool listed_twin(const BOP_Mesh &mesh, const BOP_Faces &faces, BOP_Index a, BOP_Index b,
-                 BOP_Index c)
+bool descends_from(const BOP_Face *piece, const BOP_Face *f)
 {
+  for (const BOP_Face *p = piece->getParent(); p; p = p->getParent()) {
+    if (p == f) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Whether the piece would repeat the corners of a listed triangle; every such face is on the
+ * side (a, b). One retired ancestor does not count: a split at a corner that lies a hair off
+ * a later cut hands back the piece's grandparent, which must then come back or leave a
+ * hole. A second one does, so a corner triple enters the list at most twice and the splits
+ * still end. */
+bool repeats_listed(const BOP_Mesh &mesh, const BOP_Faces &faces, const BOP_Face *piece)
+{
+  const BOP_Index a = piece->getVertex(0), b = piece->getVertex(1), c = piece->getVertex(2);
   const BOP_Edge *e = mesh.getEdge(a, b);
   if (!e) {
     return false;
   }
+  int ancestors = 0;
   for (BOP_Index fi : e->faces) {
     const BOP_Face *f = mesh.getFace(fi);
     if (same_corners(f, a, b, c) && listed(faces, f)) {
-      return true;
+      if (f->getTag() != DISCARDED || !descends_from(piece, f) || ++ancestors > 1) {
+        return true;
+      }
     }
   }
   return false;
@@ -107,20 +125,8 @@ bool BOP_addPiece(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *piece, BOP_TAG tag
   const BOP_Index a = piece->getVertex(0), b = piece->getVertex(1), c = piece->getVertex(2);
   bool drop = a == b || b == c || c == a;
   if (!drop) {
-    drop = listed_twin(mesh, faces, a, b, c);
+    drop = repeats_listed(mesh, faces, piece);
   }
-#ifdef QV_BOP_CROSSCHECK
-  {
-    bool scan = a == b || b == c || c == a;
-    for (size_t i = 0; !scan && i < faces.size(); i++) {
-      scan = same_corners(faces[i], a, b, c);
-    }
-    if (scan != drop) {
-      fprintf(stderr, "CROSSCHECK addPiece differs\n");
-      abort();
-    }
-  }
-#endif
   if (drop) {
     delete piece;
     return false;

@@ -16,6 +16,15 @@ void BOP_NewMerge::run(BOP_Index firstNewVertex)
 
 void BOP_NewMerge::cleanup()
 {
+  m_pinned.assign(m_mesh.vertexCount(), false);
+  for (size_t i = 0; i < m_mesh.faceCount(); i++) {
+    const BOP_Face *f = m_mesh.getFace(BOP_Index(i));
+    if (f->getTag() != UNCLASSIFIED && f->getTag() != DISCARDED) {
+      for (unsigned int k = 0; k < f->size(); k++) {
+        m_pinned[f->getVertex(k)] = true;
+      }
+    }
+  }
   for (size_t i = 0; i < m_mesh.edgeCount(); i++) {
     BOP_Edge *e = m_mesh.getEdgeAt(BOP_Index(i));
     std::erase_if(e->faces,
@@ -103,7 +112,7 @@ bool BOP_NewMerge::mergeVertices()
   bool removed = false;
   for (BOP_Index v : candidates) {
     BOP_Vertex *vert = m_mesh.getVertex(v);
-    if (vert->tag == DISCARDED) {
+    if (vert->tag == DISCARDED || (v < m_pinned.size() && m_pinned[v])) {
       continue;
     }
     const BOP_FaceGroups groups = BOP_groupFacesBySource(m_mesh, v);

@@ -399,25 +399,28 @@ void *MEM_alloc_block_zeroed(size_t len, const char *name)
 
 void *MEM_alloc_block_mapped(size_t len, const char *name)
 {
-  mem_lock();
   if (len > MAX_REQUEST) {
-    mem_unlock();
     mem_print_error("Mapalloc returns null: len=%zu in %s, total %zu\n", len, name,
                     MEM_mapped_bytes_in_use());
     return nullptr;
   }
   const size_t rounded = mem_round(len);
   /* Private: a shared anonymous mapping is backed by shared memory, whose page faults cost
-   * about twice as much (a render's whole-image buffers fault in every page once). */
+   * about twice as much (a render's whole-image buffers fault in every page once). The mapping
+   * is made outside the lock: it waits for the page faults of the process's other threads, and
+   * every other allocation would wait with it. */
   void *mem =
       mmap(nullptr, rounded + OVERHEAD, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mem == MAP_FAILED) {
-    mem_unlock();
     mem_print_error("Mapalloc returns null, fallback to regular malloc: len=%zu in %s, total %zu\n",
                     rounded, name, MEM_mapped_bytes_in_use());
     return MEM_alloc_block_zeroed(rounded, name);
   }
   auto *header = static_cast<MEM_BlockHeader *>(mem);
+  /* The pages of the header and the tail fault in here, not under the lock. */
+  header->head_guard = 0;
+  mem_tail_write(header, rounded, MEMTAIL);
+  mem_lock();
   mem_block_link(header, rounded, name, true);
   mem_unlock();
   return mem_data(header);

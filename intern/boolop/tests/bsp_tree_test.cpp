@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <pthread.h>
+#include <random>
+#include <utility>
 #include <vector>
 
 using Tri = std::array<MT_Point3, 3>;
@@ -144,4 +149,247 @@ TEST(BOPBSPTree, DepthFollowsNesting)
   add_tri(split, wall);
   EXPECT_EQ(split.getDeep(), 3);
   EXPECT_EQ(split.getRoot()->compareDepth(), 0);
+}
+
+/* Building and classifying a chain thousands of nodes deep on a thread with a small stack:
+ * the walks keep their own stacks, so depth costs heap, not call frames. */
+TEST(BOPBSPTree, DeepChainNeedsNoDeepCallStack)
+{
+  struct Work {
+    int depth = 0;
+    BOP_TAG above = UNCLASSIFIED, below = UNCLASSIFIED, across = UNCLASSIFIED,
+            pieceBelow = UNCLASSIFIED;
+  } work;
+  auto body = [](void *arg) -> void * {
+    Work &w = *static_cast<Work *>(arg);
+    const int n = 6000;
+    BOP_BSPTree tree;
+    for (int i = 0; i < n; i++) {
+      add_tri(tree, at_z(i, i, i));
+    }
+    w.depth = tree.getDeep();
+    w.above = full(tree, at_z(n + 1, n + 1, n + 1));
+    w.below = fast(tree, at_z(-1, -1, -1));
+    w.across = full(tree, at_z(-1, n + 1, -1));
+    w.pieceBelow = piece(tree, at_z(-2, -1, -2));
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  /* a recursion as deep as the chain would need several times this */
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(work.depth, 6000);
+  EXPECT_EQ(work.above, OUT);
+  EXPECT_EQ(work.below, IN);
+  EXPECT_EQ(work.across, IN_OUT);
+  EXPECT_EQ(work.pieceBelow, IN);
+}
+
+/* The chain index against the plain walks: both trees must be node for node the same, with
+ * the same depths, and answer every triangle the same. */
+
+struct Face {
+  Tri tri;
+  BOP_Plane plane;
+};
+
+static void build(BOP_BSPTree &tree, const std::vector<Face> &faces)
+{
+  for (const Face &f : faces) {
+    tree.addFace(f.tri[0], f.tri[1], f.tri[2], f.plane);
+  }
+}
+
+static bool same_plane(const BOP_Plane &a, const BOP_Plane &b)
+{
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
+}
+
+/* Walks both trees in step; the count of nodes that differ in plane, depth or children. */
+static int tree_differences(const BOP_BSPNode *a, const BOP_BSPNode *b)
+{
+  int differences = 0;
+  std::vector<std::pair<const BOP_BSPNode *, const BOP_BSPNode *>> stack{{a, b}};
+  while (!stack.empty()) {
+    const auto [x, y] = stack.back();
+    stack.pop_back();
+    if (!x || !y) {
+      differences += x != y;
+      continue;
+    }
+    differences += !same_plane(x->plane, y->plane) || x->deep != y->deep;
+    stack.push_back({x->inChild, y->inChild});
+    stack.push_back({x->outChild, y->outChild});
+  }
+  return differences;
+}
+
+static void expect_same_answers(const BOP_BSPTree &indexed, const BOP_BSPTree &plain,
+                                const std::vector<Tri> &queries, const char *what)
+{
+  for (size_t i = 0; i < queries.size(); i++) {
+    const Tri &q = queries[i];
+    EXPECT_EQ(full(indexed, q), full(plain, q)) << what << " query " << i;
+    EXPECT_EQ(fast(indexed, q), fast(plain, q)) << what << " query " << i;
+    EXPECT_EQ(piece(indexed, q), piece(plain, q)) << what << " query " << i;
+  }
+}
+
+/* Small triangles on the tangent planes of a sphere: each lies strictly behind every other
+ * tangent plane, so the tree is one chain of in-children (of out-children when inverted). */
+static std::vector<Face> tangent_faces(const MT_Point3 &centre, double r,
+                                       const std::vector<MT_Vector3> &dirs, bool inverted)
+{
+  std::vector<Face> faces;
+  for (const MT_Vector3 &d : dirs) {
+    const MT_Vector3 n = d.normalized();
+    const MT_Vector3 u = (std::fabs(n[0]) < 0.9 ? MT_Vector3(1, 0, 0) : MT_Vector3(0, 1, 0))
+                             .cross(n)
+                             .normalized();
+    const MT_Vector3 v = n.cross(u);
+    const MT_Point3 t = centre + n * r;
+    const double s = 1e-3 * r;
+    Tri tri{t + u * s, t + v * s, t - (u + v) * s};
+    BOP_Plane plane = BOP_Plane::fromNormalPoint(n, t);
+    if (inverted) {
+      std::swap(tri[1], tri[2]);
+      plane = plane.negated();
+    }
+    faces.push_back({tri, plane});
+  }
+  return faces;
+}
+
+/* Directions along a spiral from pole to pole: neighbours in the list are neighbours on the
+ * sphere, as the faces of a mesh usually are. */
+static std::vector<MT_Vector3> spiral(int n)
+{
+  std::vector<MT_Vector3> dirs;
+  for (int i = 0; i < n; i++) {
+    const double z = 1.0 - (2.0 * i + 1.0) / n, rho = std::sqrt(1.0 - z * z);
+    const double phi = 2.399963229728653 * i;
+    dirs.emplace_back(rho * std::cos(phi), rho * std::sin(phi), z);
+  }
+  return dirs;
+}
+
+/* Parallel floors, each below the last and facing up: a chain whose boxes bound exactly, so
+ * a bound too loose by a hair skips the node it should stop at. */
+static std::vector<Face> floors(const MT_Point3 &origin, int n, bool inverted)
+{
+  std::vector<Face> faces;
+  for (int j = 0; j < n; j++) {
+    const MT_Point3 t = origin - MT_Vector3(0, 0, j);
+    Tri tri{t, t + MT_Vector3(1, 0, 0), t + MT_Vector3(0, 1, 0)};
+    BOP_Plane plane = BOP_Plane::fromNormalPoint(MT_Vector3(0, 0, 1), t);
+    if (inverted) {
+      std::swap(tri[1], tri[2]);
+      plane = plane.negated();
+    }
+    faces.push_back({tri, plane});
+  }
+  return faces;
+}
+
+TEST(BOPBSPTree, ChainIndexAnswersAsThePlainWalks)
+{
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const int n = 600;
+  struct Case {
+    const char *name;
+    MT_Point3 centre;
+    bool shuffled, inverted, flat;
+  };
+  const Case cases[] = {
+      {"spiral at the origin", MT_Point3(0, 0, 0), false, false, false},
+      {"spiral, inverted", MT_Point3(0, 0, 0), false, true, false},
+      {"shuffled", MT_Point3(0.3, -0.2, 0.1), true, false, false},
+      {"shuffled, inverted", MT_Point3(0.3, -0.2, 0.1), true, true, false},
+      {"far from the origin", MT_Point3(1e6, -2e6, 5e5), false, false, false},
+      {"far from the origin, inverted", MT_Point3(1e6, -2e6, 5e5), true, true, false},
+      {"floors", MT_Point3(0, 0, 0), false, false, true},
+      {"floors, inverted", MT_Point3(0, 0, 0), false, true, true},
+      {"floors far from the origin", MT_Point3(1e6, 1e6, 1e6), false, false, true},
+  };
+  for (const Case &c : cases) {
+    std::vector<MT_Vector3> dirs = spiral(n);
+    if (c.shuffled) {
+      std::shuffle(dirs.begin(), dirs.end(), rng);
+    }
+    const std::vector<Face> faces = c.flat ? floors(c.centre, n, c.inverted) :
+                                             tangent_faces(c.centre, 1.0, dirs, c.inverted);
+    BOP_BSPTree indexed, plain(false);
+    build(indexed, faces);
+    build(plain, faces);
+    EXPECT_EQ(indexed.getDeep(), n) << c.name;
+    EXPECT_EQ(tree_differences(indexed.getRoot(), plain.getRoot()), 0) << c.name;
+
+    std::vector<Tri> queries;
+    auto random_point = [&](double scale) {
+      return c.centre + MT_Vector3(unit(rng), unit(rng), unit(rng)) * scale;
+    };
+    /* small ones: the full classification splits a triangle at every plane it crosses */
+    for (int i = 0; i < 300; i++) {
+      const MT_Point3 p = random_point(c.flat ? 0.0 : 1.3) - MT_Vector3(0, 0, c.flat ? n * 0.5 * (unit(rng) + 1) : 0);
+      queries.push_back({p, p + (random_point(0.05) - c.centre), p + (random_point(0.05) - c.centre)});
+    }
+    /* one corner at signed distance h from plane k (as the walks compute it near there),
+     * the others well behind it: the first node that stops the walk is k itself. Among the
+     * ks are the last planes of a leaf and of a block. */
+    const double hs[] = {-2e-9, -9.4e-10, -9.3e-10, -5e-10, 0.0, 5e-10, 9.3e-10, 9.4e-10, 2e-9};
+    for (int k : {1, 7, 200, n / 2 + 1, 511, n - 2, n - 1}) {
+      const BOP_Plane &pk = faces[size_t(k)].plane;
+      const MT_Vector3 nk = pk.normal() * (c.inverted ? -1.0 : 1.0);
+      const MT_Point3 foot = faces[size_t(k)].tri[0];
+      const MT_Vector3 u = faces[size_t(k)].tri[1] - foot, v = faces[size_t(k)].tri[2] - foot;
+      for (double h : hs) {
+        const MT_Point3 near = foot + nk * h;
+        const MT_Point3 deep1 = foot - nk * 0.3 + u * 0.1, deep2 = foot - nk * 0.3 + v * 0.1;
+        queries.push_back({near, deep1, deep2});
+        queries.push_back({deep2, near, deep1});
+      }
+      /* coplanar with k, both facings */
+      const Tri &on = faces[size_t(k)].tri;
+      queries.push_back(on);
+      queries.push_back({on[0], on[2], on[1]});
+      /* across k, a corner a hair outside */
+      queries.push_back({foot + nk * 1e-6, foot - nk * 0.2, foot - nk * 0.2 + u * 0.1});
+    }
+    expect_same_answers(indexed, plain, queries, c.name);
+  }
+}
+
+/* Random soups split faces into polygons of every size and grow many short chains. The
+ * depths settled after building must be those kept on every insertion. */
+TEST(BOPBSPTree, SettledDepthsAreThoseKeptOnTheWay)
+{
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int soup = 0; soup < 6; soup++) {
+    std::vector<Face> faces;
+    for (int i = 0; i < 300; i++) {
+      const MT_Point3 c(unit(rng), unit(rng), unit(rng));
+      const double s = soup < 3 ? 0.2 : 1.0;
+      const Tri t{c, c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * s,
+                  c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * s};
+      faces.push_back({t, tri_plane(t)});
+    }
+    BOP_BSPTree indexed, plain(false);
+    build(indexed, faces);
+    build(plain, faces);
+    EXPECT_EQ(indexed.getDeep(), plain.getDeep()) << "soup " << soup;
+    EXPECT_EQ(tree_differences(indexed.getRoot(), plain.getRoot()), 0) << "soup " << soup;
+    std::vector<Tri> queries;
+    for (int i = 0; i < 100; i++) {
+      queries.push_back({MT_Point3(unit(rng), unit(rng), unit(rng)),
+                         MT_Point3(unit(rng), unit(rng), unit(rng)),
+                         MT_Point3(unit(rng), unit(rng), unit(rng))});
+    }
+    expect_same_answers(indexed, plain, queries, "soup");
+  }
 }

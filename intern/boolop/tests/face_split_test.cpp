@@ -166,6 +166,37 @@ TEST(BOPSplit, PiecesRepeatingACornerOrAListedFaceAreDropped)
   }
 }
 
+/* A later split of a piece at a corner of its grandparent hands the grandparent back: it
+ * comes back once (else its area is lost), and no more, so the splits end. */
+TEST(BOPSplit, ARetiredAncestorComesBackOnce)
+{
+  SplitFixture m;
+  const BOP_Index p = m.v(2, 2, 0);
+  auto piece_on = [&](BOP_Index x, BOP_Index y, BOP_Index z) -> BOP_Face * {
+    for (BOP_Face *f : m.pieces(0)) {
+      if (f->containsVertex(x) && f->containsVertex(y) && f->containsVertex(z)) {
+        return f;
+      }
+    }
+    return nullptr;
+  };
+  /* (a, b, c) on its side b-c: (a, b, p) and (a, p, c); then (a, b, p) on b-p at c */
+  BOP_splitOnEdge(m.mesh, m.A, m.face, p, 2);
+  BOP_Face *child = piece_on(m.a, m.b, p);
+  ASSERT_TRUE(child);
+  BOP_splitOnEdge(m.mesh, m.A, child, m.c, 2);
+  BOP_Face *again = piece_on(m.a, m.b, m.c);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, m.face);
+  EXPECT_EQ(again->getTag(), UNCLASSIFIED);
+  /* the same once more: both earlier copies are retired ancestors now */
+  BOP_splitOnEdge(m.mesh, m.A, again, p, 2);
+  child = piece_on(m.a, m.b, p);
+  ASSERT_TRUE(child);
+  BOP_splitOnEdge(m.mesh, m.A, child, m.c, 2);
+  EXPECT_FALSE(piece_on(m.a, m.b, m.c));
+}
+
 TEST(BOPSplit, QuadDiagonalStaysInsideAConcaveQuad)
 {
   TestMesh m;

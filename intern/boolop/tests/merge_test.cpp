@@ -87,6 +87,27 @@ TEST(BOPNewMerge, SeamVerticesCollapseUnlessThreeSourcesMeet)
   }
 }
 
+/* Faces the cleanup takes out of the edge lists still reach the result; a vertex of theirs
+ * that moved would leave them overlapping its new faces. */
+TEST(BOPNewMerge, CornersOfCoplanarMatchesAndDegenerateFacesStay)
+{
+  for (BOP_TAG tag : {COPLANAR_MATCH, DEGENERATE}) {
+    FanFixture m;
+    m.face(m.a, m.mid, m.c, 0);
+    m.face(m.mid, m.b, m.c, 0);
+    m.face(m.b, m.mid, m.d, 1);
+    m.face(m.mid, m.a, m.d, 1);
+    m.A[1]->setTag(tag);
+    BOP_NewMerge(m.mesh).run(m.first);
+    EXPECT_NE(m.mesh.getVertex(m.mid)->tag, DISCARDED) << tag;
+    double area = 0.0;
+    for (const BOP_Face *f : m.live()) {
+      area += m.area(f);
+    }
+    EXPECT_NEAR(area, 4.0, 1e-12) << tag;
+  }
+}
+
 TEST(BOPNewMerge, TriangleSharingTwoSidesWithAQuadAbsorbsIt)
 {
   TestMesh m;

@@ -108,6 +108,11 @@ struct DagForest {
   DagNode **finished; /* the scene sort's finished nodes, finished_capacity entries, "DAG finished" */
   int finished_capacity;
   int base_count; /* bases listed in the scene at the last dag_build_scene */
+  /* Those bases in list order, "DAG bases" (listed_capacity entries); valid while listed_count
+   * equals base_count, so that the sort compares and relinks them without walking the list. */
+  Base **listed;
+  int listed_count;
+  int listed_capacity;
   /* Set by the scene sort when its walk left every base where it stood (so that sorting again
    * moves nothing) and the list had no cycle; cleared by every build. The list's ends as that
    * sort left them (or as DAG_sort_scene_bases_pushed kept them) tell whether it stands so. */

@@ -92,6 +92,14 @@ struct SampleTables {
 /* The largest part side in pixels (but for tile files and full-sample renders). */
 #define RE_PART_SIZE_MAX 64
 
+/* A value of one render thread alone in its cache line: the threads write theirs for every
+ * sample, and neighbours in one line would take the line from each other each time. */
+#define RE_CACHE_LINE 64
+template<typename T> struct RenderThreadSlot {
+  T value;
+  char pad[RE_CACHE_LINE - sizeof(T)];
+};
+
 struct RenderSession;
 typedef void (*RE_ResultCallback)(void *handle, RenderResult *rr);
 typedef void (*RE_UpdateCallback)(void *handle, RenderResult *rr, rcti *rect);
@@ -135,7 +143,7 @@ struct RenderSession {
   float jitter[32][2];
   float blur_jitter[32][2];
   void *qmc_samplers;
-  int shadow_sample_counters[RE_MAX_THREADS];
+  RenderThreadSlot<int> shadow_sample_counters[RE_MAX_THREADS];
 
   Main *main; /* the database rendered: its scenes, groups, materials, textures and images */
   Scene *scene;

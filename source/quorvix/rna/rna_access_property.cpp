@@ -586,10 +586,15 @@ int RNA_property_boolean_get_default_index(PointerRNA *ptr, PropertyRNA *prop, i
 int RNA_property_int_read(PointerRNA *ptr, PropertyRNA *prop)
 {
   IDProperty *idprop = rna_idproperty_check(&prop, ptr);
-  IntPropertyRNA *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
   if (idprop) {
     return idprop->type == IDP_INT ? IDP_int_get(idprop) : 0;
   }
+  /* Enum values are ints (an int write sets them too), but their getter and default live in
+   * another record. */
+  if (prop->type == PROP_ENUM) {
+    return RNA_property_enum_read(ptr, prop);
+  }
+  IntPropertyRNA *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
   if (iprop->get && ptr->data) {
     return iprop->get(ptr);
   }
@@ -892,12 +897,44 @@ static const char *rna_idp_string(IDProperty *idprop)
   return static_cast<const char *>(idprop->data.pointer);
 }
 
+/* The bytes of text that fit a buffer of maxlength with its terminator, not splitting a UTF-8
+ * sequence. */
+static size_t rna_string_cut_length(const char *text, int maxlength)
+{
+  const size_t room = size_t(maxlength) - 1;
+  size_t length = strnlen(text, room + 1);
+  if (length <= room) {
+    return length;
+  }
+  length = room;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+    length--;
+  }
+  return length;
+}
+
+/* A bounded property keeps no more than its readers' buffers hold. */
+static void rna_idp_string_bound(IDProperty *idprop, int maxlength)
+{
+  if (!idprop || idprop->type != IDP_STRING || !idprop->data.pointer || maxlength <= 0) {
+    return;
+  }
+  char *text = static_cast<char *>(idprop->data.pointer);
+  const size_t length = rna_string_cut_length(text, maxlength);
+  if (text[length] != '\0') {
+    text[length] = '\0';
+    IDP_ResizeArray(idprop, int(length) + 1);
+  }
+}
+
 int RNA_property_string_length_get(PointerRNA *ptr, PropertyRNA *prop)
 {
   IDProperty *idprop = rna_idproperty_check(&prop, ptr);
   StringPropertyRNA *sprop = reinterpret_cast<StringPropertyRNA *>(prop);
   if (idprop) {
-    return static_cast<int>(strlen(rna_idp_string(idprop)));
+    const char *text = rna_idp_string(idprop);
+    return static_cast<int>(sprop->maxlength > 0 ? rna_string_cut_length(text, sprop->maxlength)
+                                                 : strlen(text));
   }
   if (sprop->length && ptr->data) {
     return sprop->length(ptr);
@@ -910,7 +947,13 @@ void RNA_property_string_read(PointerRNA *ptr, PropertyRNA *prop, char *value)
   IDProperty *idprop = rna_idproperty_check(&prop, ptr);
   StringPropertyRNA *sprop = reinterpret_cast<StringPropertyRNA *>(prop);
   if (idprop) {
-    strcpy(value, rna_idp_string(idprop));
+    /* Callers size their buffer by the maximum length; a longer text stored another way
+     * (a document, a script's own ID property) is cut. */
+    const char *text = rna_idp_string(idprop);
+    const size_t length = sprop->maxlength > 0 ? rna_string_cut_length(text, sprop->maxlength)
+                                               : strlen(text);
+    memcpy(value, text, length);
+    value[length] = '\0';
     return;
   }
   if (sprop->get && ptr->data) {
@@ -952,6 +995,7 @@ void RNA_property_string_write(PointerRNA *ptr, PropertyRNA *prop, const char *v
   StringPropertyRNA *sprop = reinterpret_cast<StringPropertyRNA *>(prop);
   if (idprop) {
     IDP_string_assign(idprop, value);
+    rna_idp_string_bound(idprop, sprop->maxlength);
     return;
   }
   if (sprop->set) {
@@ -963,7 +1007,9 @@ void RNA_property_string_write(PointerRNA *ptr, PropertyRNA *prop, const char *v
   if (prop->flag & PF_EDITABLE) {
     IDPropertyTemplate tmpl = {};
     tmpl.str = value;
-    rna_idproperty_store(ptr, IDP_create(IDP_STRING, tmpl, prop->identifier));
+    IDProperty *created = IDP_create(IDP_STRING, tmpl, prop->identifier);
+    rna_idp_string_bound(created, sprop->maxlength);
+    rna_idproperty_store(ptr, created);
   }
 }
 

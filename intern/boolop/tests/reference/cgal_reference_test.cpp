@@ -1,68 +1,12 @@
 /* The operations beside CGAL's corefinement (exact predicates, inexact constructions) on the
  * same closed meshes: both results must enclose the same volume. */
-#include "BOP_Boolean.h"
-#include "boolop_test_input.h"
-
-#include "boolop_cgal_shapes.h"
-
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
+#include "boolop_cgal_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 namespace {
-
-namespace PMP = CGAL::Polygon_mesh_processing;
-
-double volume(const CSG_ResultMesh &m)
-{
-  double v = 0.0;
-  for (const CSG_ResultFace &f : m.faces) {
-    const MT_Point3 &p0 = m.vertices[f.vertex_index[0]].point;
-    for (size_t k = 1; k + 1 < f.vertex_index.size(); k++) {
-      v += p0.dot(m.vertices[f.vertex_index[k]].point.cross(
-               m.vertices[f.vertex_index[k + 1]].point)) /
-           6.0;
-    }
-  }
-  return v;
-}
-
-/* B's source faces follow A's, as the modifier numbers them: the merges join only pieces of
- * one source face. */
-double ours(int op, const Shape &a, const Shape &b, int debugValue = 0)
-{
-  std::vector<CSG_FaceElement> facesB = b.faces;
-  for (CSG_FaceElement &f : facesB) {
-    f.source_face += int(a.faces.size());
-  }
-  Input ia(a.verts, a.faces), ib(b.verts, std::move(facesB));
-  std::unique_ptr<CSG_ResultMesh> r;
-  EXPECT_EQ(BOP_runBoolean(op, r, ia.fit, ia.vit, ib.fit, ib.vit, debugValue), BOP_OK);
-  return r ? volume(*r) : -1.0;
-}
-
-double theirs(int op, const Shape &a, const Shape &b)
-{
-  SurfaceMesh ma = to_cgal(a), mb = to_cgal(b), out;
-  bool ok = false;
-  switch (op) {
-    case BOP_UNION:
-      ok = PMP::corefine_and_compute_union(ma, mb, out);
-      break;
-    case BOP_INTERSECTION:
-      ok = PMP::corefine_and_compute_intersection(ma, mb, out);
-      break;
-    default:
-      ok = PMP::corefine_and_compute_difference(ma, mb, out);
-      break;
-  }
-  EXPECT_TRUE(ok);
-  return CGAL::to_double(PMP::volume(out));
-}
 
 struct Case {
   const char *name;
@@ -73,9 +17,11 @@ void compare(const std::vector<Case> &cases)
 {
   for (const Case &c : cases) {
     for (int op : {BOP_UNION, BOP_INTERSECTION, BOP_DIFFERENCE}) {
-      const double expected = theirs(op, c.a, c.b);
+      const Reference ref = theirs(op, c.a, c.b);
+      ASSERT_TRUE(ref.ok) << c.name << " op " << op;
+      const double expected = ref.volume;
       for (int debugValue : {0, 100}) {
-        EXPECT_NEAR(ours(op, c.a, c.b, debugValue), expected, 1e-4 * std::fabs(expected))
+        EXPECT_NEAR(our_volume(op, c.a, c.b, debugValue), expected, 1e-4 * std::fabs(expected))
             << c.name << " op " << op << " debug value " << debugValue;
       }
     }
@@ -96,6 +42,9 @@ TEST(CGALReference, OperationsEncloseTheVolumeOfCorefinement)
        sphere(0.71f, 0.33f, 0.27f, 0.8f, 20, 10)},
       {"sphere and box, grazing", sphere(0, 0, 0, 1, 24, 12),
        box(0.3f, 0.2f, 0.1f, 1.3f, 1.2f, 1.1f)},
+      /* a cut a hair off an earlier corner, whose later split hands back a retired face */
+      {"two coarse spheres, a cut beside a corner", sphere(0, 0, 0, 1, 8, 4),
+       sphere(-0.43354246f, -0.00329989195f, 0.334366143f, 0.8f, 8, 4)},
   });
 }
 
@@ -107,6 +56,9 @@ TEST(CGALReference, BoxesSharingFacePlanes)
       {"cubes sharing four planes, other way", box(0, 0, 0, 2, 2, 2), box(0, -1, 0, 2, 1, 2)},
       {"cubes sharing two planes", box(-1, -1, -1, 1, 1, 1), box(-0.5f, -1, -2, 1.5f, 1, 0)},
       {"cube and a slab on its top", box(-1, -1, -1, 1, 1, 1), box(-0.5f, -0.5f, 0, 0.5f, 0.5f, 1)},
+      /* touching one side only: the coplanar matches keep corners the new merge must not move */
+      {"cube and a box against a quarter of one side", box(-1, -1, -1, 1, 1, 1),
+       box(1, 0, -1.5f, 3, 2, 0)},
   });
 }
 

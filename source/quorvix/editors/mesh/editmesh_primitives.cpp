@@ -327,6 +327,23 @@ void counts_raise(int type, int *tot, int *seg)
   }
 }
 
+/* Beyond this a script's or a typed count would only exhaust memory. */
+constexpr long long PRIMITIVE_VERTS_MAX = 10000000;
+
+/* The vertices the shape of these counts is built from (before any welding). */
+long long vertex_count(int type, int tot, int seg, int ext)
+{
+  counts_raise(type, &tot, &seg);
+  switch (type) {
+    case PRIM_GRID: return (long long)tot * seg;
+    case PRIM_UVSPHERE: return ((long long)tot + 1) * ((long long)seg + 1);
+    case PRIM_CIRCLE:
+    case PRIM_TUBE:
+    case PRIM_CONE: return (long long)(ext + 1) * tot + 2;
+    default: return 0;
+  }
+}
+
 } // namespace
 
 void EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot, int seg,
@@ -378,6 +395,14 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
   const ED_MeshObjectHooks &h = ED_mesh_object_hooks;
   if (!object_hooks_ready()) {
     QKE_report_list_add(op->reports, RPT_ERROR, "Adding objects is not available");
+    return OPERATOR_CANCELLED;
+  }
+  /* Refused before anything is added, so nothing is left half made. */
+  const long long verts = vertex_count(type, tot, seg, ext);
+  if (verts > PRIMITIVE_VERTS_MAX) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR_INVALID_INPUT,
+                                  "A primitive of %lld vertices is too large (at most %lld)", verts,
+                                  PRIMITIVE_VERTS_MAX);
     return OPERATOR_CANCELLED;
   }
   h.add_props_fill_defaults(op, C);

@@ -395,6 +395,7 @@ void qke_dag_forest_reset(DagForest *forest)
   forest->union_into_objects = 0;
   forest->bases_as_sorted = 0;
   forest->sorted_first = forest->sorted_last = nullptr;
+  forest->listed_count = 0;
   forest->watched = nullptr;
   forest->watched_parents = 0;
 }
@@ -419,6 +420,12 @@ void dag_forest_free(DagForest *forest)
   }
   forest->finished = nullptr;
   forest->finished_capacity = 0;
+  if (forest->listed) {
+    MEM_free_block(forest->listed);
+  }
+  forest->listed = nullptr;
+  forest->listed_count = 0;
+  forest->listed_capacity = 0;
 }
 
 /* The sorts' stack. Spare elements come in blocks of chunk_size, each block headed by a link to

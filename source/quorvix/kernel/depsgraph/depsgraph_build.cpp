@@ -366,6 +366,31 @@ void dag_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Obje
   qke_build_object(forest, scene_node, scene, ob, mask);
 }
 
+/* Appends base to the forest's record of the list; on no memory the record is dropped for this
+ * build (listed_count then never equals base_count). */
+static void qke_dag_list_base(DagForest *forest, Base *base)
+{
+  if (forest->listed_count < 0) {
+    return;
+  }
+  if (forest->listed_count == forest->listed_capacity) {
+    int capacity = forest->listed_capacity ? forest->listed_capacity * 2 : 64;
+    if (capacity < forest->size_hint) {
+      capacity = forest->size_hint;
+    }
+    Base **listed = static_cast<Base **>(
+        forest->listed ? MEM_reallocate_block(forest->listed, size_t(capacity) * sizeof(Base *))
+                       : MEM_alloc_block(size_t(capacity) * sizeof(Base *), "DAG bases"));
+    if (!listed) {
+      forest->listed_count = -1;
+      return;
+    }
+    forest->listed = listed;
+    forest->listed_capacity = capacity;
+  }
+  forest->listed[forest->listed_count++] = base;
+}
+
 /* An object spans many cache lines, and the build reads fields on most of them: each is loaded
  * at once rather than one after the other as the build reaches it. */
 static void qke_prefetch_object_relations(const Object *ob)
@@ -443,6 +468,7 @@ DagForest *dag_build_scene(Scene *scene, int mask)
       }
     }
     forest->base_count++;
+    qke_dag_list_base(forest, base);
     Object *ob = base->object;
     if (!ob) {
       continue;
@@ -752,10 +778,11 @@ static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
                                           void (*finish)(DagNode *node, void *user), void *user)
 {
   bool back_edge = false;
-  qke_dag_depth_first_finish(forest, root, finish, user, &back_edge);
+  const int reached = qke_dag_depth_first_finish(forest, root, finish, user, &back_edge);
   /* A cycle through a node the walk reached lies wholly among reached nodes and shows as a
-   * relation back to a gray node; the nodes left white are checked alone. */
-  const bool cycle = back_edge || !qke_dag_orders_all(forest, true);
+   * relation back to a gray node; the nodes left white, if any, are checked alone. */
+  const bool cycle =
+      back_edge || (reached < forest->node_count && !qke_dag_orders_all(forest, true));
   if (cycle) {
     qke_dag_report_cycles(forest);
   }
@@ -767,9 +794,9 @@ static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
  * finished when it has none left. Each node resumes its child scan where it stopped, which
  * finds the same child as a scan from the head (colours never return to white during the walk)
  * and keeps the walk linear in the number of relations. */
-void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
-                                void (*finish)(DagNode *node, void *user), void *user,
-                                bool *r_back_edge)
+int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
+                               void (*finish)(DagNode *node, void *user), void *user,
+                               bool *r_back_edge)
 {
   for (DagNode *node = forest->first; node; node = node->next) {
     node->color = DAG_WHITE;
@@ -778,10 +805,11 @@ void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
   /* Each node is pushed once (it turns gray), so one entry per node suffices. */
   DagNode **stack = qke_dag_scratch(forest);
   if (!stack) {
-    return;
+    return 0;
   }
   int depth = 0;
   int counter = 2;
+  int reached = 1;
   root->color = DAG_GRAY;
   stack[depth++] = root;
 
@@ -811,6 +839,7 @@ void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
       it->node->discovery_time = counter;
       it->node->color = DAG_GRAY;
       counter++;
+      reached++;
       stack[depth++] = it->node;
       continue;
     }
@@ -822,6 +851,7 @@ void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
     counter++;
     finish(node, user);
   }
+  return reached;
 }
 
 /* The finished nodes that carry a base, in finishing order. */
@@ -847,13 +877,28 @@ static ListBase qke_scene_sorted_bases(Scene *scene, const qke_SceneSortData &da
   ListBase sorted = {nullptr, nullptr};
   *r_unmoved = false;
   if (data.count == base_count) {
-    /* Whether the walk gave the list as it stands. */
+    /* Whether the walk gave the list as it stands. The build's record of the list spares a
+     * second walk of it, a chain of cache misses on a large scene; a list left as it stands is
+     * not relinked. */
     bool unmoved = true;
-    Base *listed = static_cast<Base *>(scene->base.first);
-    for (int i = data.count - 1; i >= 0 && unmoved; i--, listed = listed->next) {
-      unmoved = listed == data.finished[i]->base;
+    const DagForest *forest = scene->theDag;
+    if (forest->listed_count == base_count) {
+      for (int i = data.count - 1, k = 0; i >= 0 && unmoved; i--, k++) {
+        unmoved = forest->listed[k] == data.finished[i]->base;
+      }
+    } else {
+      Base *listed = static_cast<Base *>(scene->base.first);
+      for (int i = data.count - 1; i >= 0 && unmoved; i--, listed = listed->next) {
+        unmoved = listed == data.finished[i]->base;
+      }
+      unmoved = unmoved && listed == nullptr;
     }
-    *r_unmoved = unmoved && listed == nullptr;
+    *r_unmoved = unmoved;
+    if (unmoved) {
+      sorted = scene->base;
+      scene->base = {nullptr, nullptr};
+      return sorted;
+    }
     Base *prev = nullptr;
     for (int i = data.count - 1; i >= 0; i--) {
       Base *base = data.finished[i]->base;

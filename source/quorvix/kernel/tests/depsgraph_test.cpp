@@ -6,6 +6,7 @@
 
 #include "camera_types.h"
 #include "group_types.h"
+#include "modifier_types.h"
 
 #include <gtest/gtest.h>
 
@@ -734,6 +735,158 @@ TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
     ob->adt = nullptr;
   }
   for (Object *ob : outside) {
+    ob->adt = nullptr;
+  }
+}
+
+/* The scene's bases as the sort should leave them, read off the graph the sort built: the
+ * depth-first walk from the root (always into the first child not yet reached), last finished
+ * first; bases the walk never finished (cycles, an object's further bases) in front, in the
+ * reverse of their order before the sort. */
+static std::vector<Base *> walk_order(const DagForest *forest, const std::vector<Base *> &before)
+{
+  std::vector<const DagNode *> nodes;
+  for (const DagNode *node = forest->first; node; node = node->next) {
+    nodes.push_back(node);
+  }
+  auto index_of = [&nodes](const DagNode *node) {
+    return size_t(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
+  };
+  std::vector<int> color(nodes.size(), DAG_WHITE);
+  std::vector<const DagAdjList *> scan(nodes.size());
+  for (size_t i = 0; i < nodes.size(); i++) {
+    scan[i] = nodes[i]->child;
+  }
+  std::vector<Base *> finished;
+  std::vector<size_t> stack = {0};
+  color[0] = DAG_GRAY;
+  while (!stack.empty()) {
+    const size_t at = stack.back();
+    const DagAdjList *it = scan[at];
+    while (it && color[index_of(it->node)] != DAG_WHITE) {
+      it = it->next;
+    }
+    scan[at] = it;
+    if (it) {
+      const size_t child = index_of(it->node);
+      color[child] = DAG_GRAY;
+      stack.push_back(child);
+      continue;
+    }
+    stack.pop_back();
+    if (at == 0) {
+      break;
+    }
+    color[at] = DAG_BLACK;
+    if (nodes[at]->base) {
+      finished.push_back(nodes[at]->base);
+    }
+  }
+  std::vector<Base *> order;
+  for (auto it = before.rbegin(); it != before.rend(); ++it) {
+    if (std::find(finished.begin(), finished.end(), *it) == finished.end()) {
+      order.push_back(*it);
+    }
+  }
+  order.insert(order.end(), finished.rbegin(), finished.rend());
+  return order;
+}
+
+TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
+{
+  static std::vector<Object *> fields, soft;
+  fields.clear();
+  soft.clear();
+  QKE_dag_hooks.object_deflect_or_field = [](Object *ob) -> int {
+    return std::find(fields.begin(), fields.end(), ob) != fields.end();
+  };
+  QKE_dag_hooks.modifier_enabled_of_type = [](Object *ob, int type) -> int {
+    return type == MODIFIER_TYPE_SOFTBODY && std::find(soft.begin(), soft.end(), ob) != soft.end();
+  };
+  unsigned seed = 2024;
+  auto next = [&seed](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  auto listed = [](const Scene *s) {
+    std::vector<Base *> bases;
+    for (Base *base = static_cast<Base *>(s->base.first); base; base = base->next) {
+      EXPECT_EQ(base->next ? base->next->prev : static_cast<Base *>(s->base.last), base);
+      bases.push_back(base);
+    }
+    return bases;
+  };
+  std::vector<char> driver_keys(64 * 400);
+  std::vector<Object *> all;
+  for (int round = 0; round < 12; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    /* More objects each round, with every kind of relation the build reads and, in some
+     * rounds, cycles and a second base of an object. */
+    const bool cycles = round % 3 == 2;
+    for (int i = 0; i < 30; i++) {
+      char name[16];
+      std::snprintf(name, sizeof(name), "R%d.%d", round, i);
+      Object *ob = add_object(name, next(3) ? OB_EMPTY : OB_MESH);
+      auto pick = [&]() { return all.empty() ? nullptr : all[next(unsigned(all.size()))]; };
+      switch (next(7)) {
+      case 0:
+        ob->parent = pick();
+        ob->partype = short(next(2) ? 0 : PARSKEL);
+        break;
+      case 1:
+        if (Object *target = pick()) {
+          constraints.push_back({&ob->constraints, target, next(2) ? "Bone" : nullptr, 0});
+        }
+        break;
+      case 2:
+        if (Object *target = pick()) {
+          ob->adt = reinterpret_cast<AnimData *>(&driver_keys[all.size() * 64]);
+          drivers.push_back({ob->adt, &target->id, next(2) ? "data.x" : "location", 0, nullptr});
+        }
+        break;
+      case 3:
+        (next(2) ? fields : soft).push_back(ob);
+        break;
+      default:
+        break;
+      }
+      all.push_back(ob);
+      append_base(scene, ob);
+    }
+    if (cycles) {
+      Object *a = all[next(unsigned(all.size()))];
+      Object *b = all[next(unsigned(all.size()))];
+      if (a != b) {
+        a->parent = b;
+        constraints.push_back({&b->constraints, a, nullptr, 0});
+      }
+    }
+    if (round % 4 == 3) {
+      append_base(scene, all[next(unsigned(all.size()))]);
+    }
+    /* Shuffled, sorted, then sorted again from the order the sort left. */
+    std::vector<Base *> bases = listed(scene);
+    for (size_t i = bases.size(); i > 1; i--) {
+      std::swap(bases[i - 1], bases[next(unsigned(i))]);
+    }
+    scene->base = {nullptr, nullptr};
+    for (Base *base : bases) {
+      QVI_list_push_back(&scene->base, base);
+    }
+    for (int pass = 0; pass < 2; pass++) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      const std::vector<Base *> before = listed(scene);
+      const std::string out = sort_output(scene);
+      const std::vector<Base *> after = listed(scene);
+      EXPECT_EQ(after, walk_order(scene->theDag, before));
+      if (scene->theDag->bases_as_sorted) {
+        EXPECT_EQ(after, before) << "a sort that moved nothing";
+      } else if (out.empty() && round % 4 != 3) {
+        EXPECT_NE(after, before) << "every base finished and no cycle: only a move clears it";
+      }
+    }
+  }
+  for (Object *ob : all) {
     ob->adt = nullptr;
   }
 }

@@ -107,7 +107,7 @@ static void re_lamp_sunsky_init(RenderLamp *lar, const Lamp *la, const Object *o
 static void re_lamp_shadow_cache_init(RenderSession *re, RenderLamp *lar)
 {
   for (int a = 0; a < RE_MAX_THREADS; a++) {
-    re->shadow_sample_counters[a] = 0;
+    re->shadow_sample_counters[a].value = 0;
   }
   int threads = re->settings.threads;
   if (threads < 1) {

@@ -227,7 +227,7 @@ static void bake_shading_point_init(RenderFace *face, ObjectInstanceRen *obi, in
   else {
     shading_point_set_triangle(shi, obi, obr, face, 0, 1, 2);
   }
-  shi->sample_number = render_active->shadow_sample_counters[shi->thread]++;
+  shi->sample_number = render_active->shadow_sample_counters[shi->thread].value++;
   shi->u = -u;
   shi->v = -v;
   shi->mask = 0xFFFF;

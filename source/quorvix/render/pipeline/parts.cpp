@@ -9,6 +9,7 @@
 #include "RE_view.h"
 #include "halo.h"
 #include "render_intern.h"
+#include "part_rows.h"
 #include "render_parts.h"
 #include "result_buffers.h"
 #include "sss.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 static int part_test_break(void * /*handle*/)
 {
@@ -342,11 +344,23 @@ static bool part_loop_result_make(RenderSession *re)
   return re->result != nullptr;
 }
 
+/* A waiting part as the queue compares it: its foreseen cost and its centre. */
+struct QueuedPart {
+  RenderPart *pa;
+  float cost;
+  int cx, cy;
+};
+
 /* The parts a worker thread takes in turn, in part_find_next's order: a worker goes straight on
- * to the next part instead of ending and waiting to be started again. */
+ * to the next part instead of ending and waiting to be started again. The waiting parts and the
+ * centres of the finished ones are kept here, so a take under the lock reads one small array
+ * instead of every part of the list, which the part threads are writing. */
 struct PartQueue {
   std::mutex lock;
   RenderSession *re = nullptr;
+  std::vector<QueuedPart> waiting; /* in the order of the list */
+  long finished_cx = 0, finished_cy = 0;
+  int finished = 0;
   short order = 1;
   int taken = 0;
   bool closed = false; /* set by the loop when it stops: no part is taken after */
@@ -358,27 +372,106 @@ struct PartWorker {
   short index; /* the thread slot, which the part's per-thread state is chosen by */
 };
 
+static int part_centre_x(const RenderPart *pa)
+{
+  return (pa->disp_rect.xmin + pa->disp_rect.xmax) / 2;
+}
+
+static int part_centre_y(const RenderPart *pa)
+{
+  return (pa->disp_rect.ymin + pa->disp_rect.ymax) / 2;
+}
+
+static void part_queue_fill(PartQueue *queue, RenderSession *re)
+{
+  queue->re = re;
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    if (pa->ready.load(std::memory_order_acquire)) {
+      queue->finished_cx += part_centre_x(pa);
+      queue->finished_cy += part_centre_y(pa);
+      queue->finished++;
+    }
+    else if (part_waiting(pa)) {
+      queue->waiting.push_back({pa, pa->cost, part_centre_x(pa), part_centre_y(pa)});
+    }
+  }
+}
+
+/* part_find_next over the queue's copy. */
 static RenderPart *part_queue_take(PartQueue *queue, short thread)
 {
   std::lock_guard<std::mutex> guard(queue->lock);
-  if (queue->closed || render_thread_break.load(std::memory_order_acquire)) {
+  if (queue->closed || render_thread_break.load(std::memory_order_acquire) ||
+      queue->waiting.empty()) {
     return nullptr;
   }
-  RenderPart *pa = part_find_next(queue->re, 0);
-  if (pa) {
-    pa->order = queue->order++;
-    pa->thread = thread;
-    queue->taken++;
+  const RenderSession *re = queue->re;
+  const int count = queue->finished + 1;
+  const int cx = int((re->win_width / 2 + queue->finished_cx) / count);
+  const int cy = int((re->win_height / 2 + queue->finished_cy) / count);
+  size_t best = queue->waiting.size();
+  float best_cost = 0.0f;
+  long mindist = long(re->win_width) * long(re->win_height);
+  for (size_t i = 0; i < queue->waiting.size(); i++) {
+    const QueuedPart &q = queue->waiting[i];
+    const double dx = double(cx - q.cx), dy = double(cy - q.cy);
+    const long dist = long(std::sqrt(dx * dx + dy * dy));
+    if (q.cost > best_cost || (q.cost == best_cost && dist < mindist)) {
+      best = i;
+      best_cost = q.cost;
+      mindist = dist;
+    }
   }
+  if (best == queue->waiting.size()) {
+    return nullptr;
+  }
+  RenderPart *pa = queue->waiting[best].pa;
+  queue->waiting.erase(queue->waiting.begin() + std::ptrdiff_t(best));
+  pa->order = queue->order++;
+  pa->thread = thread;
+  queue->taken++;
   return pa;
 }
 
+static void part_queue_finished(PartQueue *queue, const RenderPart *pa)
+{
+  {
+    std::lock_guard<std::mutex> guard(queue->lock);
+    queue->finished_cx += part_centre_x(pa);
+    queue->finished_cy += part_centre_y(pa);
+    queue->finished++;
+  }
+  queue->done.fetch_add(1, std::memory_order_release);
+}
+
+/* True while a part taken from the queue is not finished: it may still open rows to share. */
+static bool part_queue_busy(PartQueue *queue)
+{
+  std::lock_guard<std::mutex> guard(queue->lock);
+  return !queue->closed && !render_thread_break.load(std::memory_order_acquire) &&
+         queue->taken != queue->done.load(std::memory_order_acquire);
+}
+
+/* With no part left to take, a worker shades rows of the parts still running until the last
+ * of them ends. */
 static void *part_worker_main(void *data)
 {
   PartWorker *worker = static_cast<PartWorker *>(data);
-  while (RenderPart *pa = part_queue_take(worker->queue, worker->index)) {
-    part_thread_main(pa);
-    worker->queue->done.fetch_add(1, std::memory_order_release);
+  PartQueue *queue = worker->queue;
+  for (;;) {
+    if (RenderPart *pa = part_queue_take(queue, worker->index)) {
+      part_thread_main(pa);
+      part_queue_finished(queue, pa);
+      part_rows_notify();
+      continue;
+    }
+    if (part_rows_help(worker->index)) {
+      continue;
+    }
+    if (!part_queue_busy(queue)) {
+      break;
+    }
+    part_rows_wait(2000);
   }
   return nullptr;
 }
@@ -475,7 +568,7 @@ static void part_loop_workers(RenderSession *re, int nthreads, RE_TestBreakCallb
                               void *test_break_handle)
 {
   PartQueue queue;
-  queue.re = re;
+  part_queue_fill(&queue, re);
   /* A break asked before the start renders no part. */
   render_thread_break.store(test_break(test_break_handle), std::memory_order_release);
   PartWorker workers[RE_MAX_THREADS];

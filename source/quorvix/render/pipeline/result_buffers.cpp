@@ -17,6 +17,8 @@ namespace
 
 /* More than the passes of the parts that run at once ever hold. */
 constexpr size_t kept_most = 1024;
+/* Buffers from this size on (a whole image's) are mapped. */
+constexpr size_t mapped_least = size_t(1) << 20;
 
 struct KeptBuffers {
   std::mutex lock;
@@ -76,6 +78,18 @@ float *render_buffer_new(size_t floats, const char *tag, float initial, int thre
   float *rect = static_cast<float *>(kept_take(len));
   if (rect) {
     buffer_fill(rect, floats, initial, threads);
+    return rect;
+  }
+  if (len < mapped_least) {
+    /* A part's: from the heap, whose freed memory the next parts take again, instead of a
+     * mapping whose pages every part faults in anew while the others wait on the mapping. */
+    if (initial == 0.0f) {
+      return static_cast<float *>(MEM_alloc_block_zeroed(len, tag));
+    }
+    rect = static_cast<float *>(MEM_alloc_block(len, tag));
+    if (rect) {
+      std::fill(rect, rect + floats, initial);
+    }
     return rect;
   }
   rect = static_cast<float *>(MEM_alloc_block_mapped(len, tag));

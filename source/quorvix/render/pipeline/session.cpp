@@ -149,8 +149,8 @@ void render_session_activate(RenderSession *re)
   render_active = re;
   /* Each stage numbers its shadow samples from the start of the session's database, as it did
    * when it worked on a copy of the session. */
-  for (int &counter : re->shadow_sample_counters) {
-    counter = 0;
+  for (RenderThreadSlot<int> &counter : re->shadow_sample_counters) {
+    counter.value = 0;
   }
 }
 

@@ -225,11 +225,12 @@ float *lamp_jitter_table_get(RenderLamp *lar, int thread, int x, int y)
   const int n = std::max(int(lar->ray_totsamp), 1);
   if (lar->ray_samp_type & la_samp_jitter) {
     float *table = lar->jitter + 2 * n * (thread + 1);
-    if (x != lar->jitter_x_last[thread] || y != lar->jitter_y_last[thread]) {
+    LampJitterPixel &last = lar->jitter_last[thread].value;
+    if (x != last.x || y != last.y) {
       const float fx = QVI_thread_rand_float(thread), fy = QVI_thread_rand_float(thread);
       lamp_jitter_offset_copy(table, lar->jitter, n, lar->area_size, lar->area_sizey, fx, fy);
-      lar->jitter_x_last[thread] = short(x);
-      lar->jitter_y_last[thread] = short(y);
+      last.x = short(x);
+      last.y = short(y);
     }
     return table;
   }
@@ -336,7 +337,7 @@ static void shadow_query_init(RayQuery *q, RenderLamp *lar, ShadingPoint *shi)
   q->mode = (shi->material && (shi->material->mode & ma_shadow_transp)) ? RE_RAY_SHADOW_TRA :
                                                                          RE_RAY_SHADOW;
   q->layer_mask = (lar->mode & (la_layer | la_layer_shadow)) ? lar->lay : -1;
-  q->previous_hit = shi->depth == 0 ? static_cast<RayAccelObject *>(lar->last_hit[shi->thread]) :
+  q->previous_hit = shi->depth == 0 ? static_cast<RayAccelObject *>(lar->last_hit[shi->thread].value) :
                                       nullptr;
 }
 
@@ -573,7 +574,7 @@ void ray_shadow_lamp(RenderLamp *lar, ShadingPoint *shi, float shadow[4])
       shadow[3] = hits > 0.0f ? 0.0f : 1.0f;
     }
   }
-  if (shi->depth == 0) {
-    lar->last_hit[shi->thread] = q.previous_hit;
+  if (shi->depth == 0 && lar->last_hit[shi->thread].value != q.previous_hit) {
+    lar->last_hit[shi->thread].value = q.previous_hit;
   }
 }

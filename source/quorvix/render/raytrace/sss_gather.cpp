@@ -70,7 +70,7 @@ void scatter_sample_shade(ObjectInstanceRen *obi, RenderFace *face, ShadingSampl
   ShadingPoint *shi = &ssamp->points[0];
   ShadingOutput *shr = &ssamp->outputs[0];
   RenderSession *re = render_active;
-  shi->sample_number = re->shadow_sample_counters[shi->thread]++;
+  shi->sample_number = re->shadow_sample_counters[shi->thread].value++;
   if (quad) {
     shading_point_set_triangle(shi, obi, obi->object_ren, face, 0, 2, 3);
   }

@@ -268,9 +268,9 @@ float lamp_shadow(ShadingPoint *shi, RenderLamp *lar, const float co[3])
   q.layer_mask = (lar->mode & (la_layer | la_layer_shadow)) ? lar->lay : -1;
   const int thread = shi->thread;
   assert(thread >= 0 && thread < RE_MAX_THREADS);
-  q.previous_hit = static_cast<RayAccelObject *>(lar->last_hit[thread]);
+  q.previous_hit = static_cast<RayAccelObject *>(lar->last_hit[thread].value);
   const int hit = RE_rayaccel_cast(render_active->ray_tree, &q);
-  lar->last_hit[thread] = q.previous_hit;
+  lar->last_hit[thread].value = q.previous_hit;
   return hit ? 0.0f : 1.0f;
 }
 

@@ -19,9 +19,16 @@ struct ShadowSampleSlot {
   float shadow[4];
 };
 
-/* The shadow cache of one render thread. */
+/* The shadow cache of one render thread; the tail keeps the next thread's slots out of the
+ * cache lines of this one's. */
 struct ShadowSampleCache {
   ShadowSampleSlot slots[16];
+  char pad[RE_CACHE_LINE];
+};
+
+/* The pixel an area lamp's jitter table of one thread was made for. */
+struct LampJitterPixel {
+  short x, y;
 };
 
 /* The sun/sky state of a sun lamp with sky or atmosphere; the sky model owns what follows the
@@ -79,7 +86,7 @@ struct RenderLamp {
   short area_shape;
   short ray_totsamp;
   short pad3;
-  short jitter_x_last[RE_MAX_THREADS], jitter_y_last[RE_MAX_THREADS];
+  RenderThreadSlot<LampJitterPixel> jitter_last[RE_MAX_THREADS];
   float area_size, area_sizey, area_sizez;
   float adapt_thresh;
   SunSkyRecord *sunsky;        /* owned, or null */
@@ -93,7 +100,7 @@ struct RenderLamp {
   float area_corners[4][3];
   float area_factor;
   ShadowSampleCache *shadow_samples; /* owned, one per settings thread, or null */
-  void *last_hit[RE_MAX_THREADS];
+  RenderThreadSlot<void *> last_hit[RE_MAX_THREADS];
   MTex *mtex[18]; /* the lamp's slots, not owned */
   int thread_claimed, thread_done;
 };

@@ -733,7 +733,7 @@ void shading_samples_fill(ShadingSampleSet *ssamp, const PixStr *ps, int x, int 
         const float xs = float(x) + r.jitter[s][0] + 0.5f;
         const float ys = float(y) + r.jitter[s][1] + 0.5f;
         shi->mask = 1 << s;
-        shi->sample_number = r.shadow_sample_counters[thread]++;
+        shi->sample_number = r.shadow_sample_counters[thread].value++;
         shading_point_set_view_co(shi, float(x), float(y), xs, ys, ps->z);
         shading_point_set_uv(shi);
         shading_point_set_normals(shi);
@@ -753,7 +753,7 @@ void shading_samples_fill(ShadingSampleSet *ssamp, const PixStr *ps, int x, int 
         ys = float(y) + 0.5f;
       }
       shi->mask = ps->mask;
-      shi->sample_number = r.shadow_sample_counters[thread]++;
+      shi->sample_number = r.shadow_sample_counters[thread].value++;
       shading_point_set_view_co(shi, float(x), float(y), xs, ys, ps->z);
       shading_point_set_uv(shi);
       shading_point_set_normals(shi);

@@ -317,7 +317,7 @@ void strand_shade_point(RenderSession *re, ShadingSampleSet *ssamp, StrandRender
   shi->strand = sseg->strand;
   shi->instance = sseg->instance;
   shi->object = sseg->instance->object_ren;
-  shi->sample_number = re->shadow_sample_counters[shi->thread]++;
+  shi->sample_number = re->shadow_sample_counters[shi->thread].value++;
 
   shading_point_set_strand(shi, sseg->strand, spoint);
   shading_point_set_strand_texco(shi, sseg->strand, svert, spoint);

@@ -10,6 +10,7 @@
 #include "tile_view.h"
 #include "zbuf.h"
 #include "zbuf_solid.h"
+#include "part_rows.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -20,6 +21,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -500,26 +502,13 @@ void straight_alpha_convert(RenderLayer *rl, RenderPart *pa)
   }
 }
 
-void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
+namespace
 {
-  if (test_break()) {
-    return;
-  }
-  const bool shadows = render_active->settings.mode & R_SHADOW;
-  if (shadows) {
-    isb_create(pa, nullptr);
-  }
-  ShadingSampleSet *ssamp = MEM_calloc_array<ShadingSampleSet>(1, "shade sample set");
-  if (ssamp == nullptr) {
-    return;
-  }
-  shading_samples_init(ssamp, pa, rl);
-  if (render_active->occlusion_tree) {
-    occ_cache_fill_part(pa);
-  }
+
+/* Every row on the part's thread, each pixel added into the layer as it is shaded. */
+void shade_tile_rows_in_turn(RenderPart *pa, RenderLayer *rl, ShadingSampleSet *ssamp)
+{
   const int c = pa->crop ? 1 : 0;
-  pa->result->drawn_rect.ymin = 0;
-  pa->result->drawn_rect.ymax = -2 * c;
   pa->result->shown_layer = rl;
   PixStr **lists = reinterpret_cast<PixStr **>(pa->rect_pixlists);
   const bool full_sample = pa->full_results.first != nullptr;
@@ -552,6 +541,250 @@ void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
       break;
     }
     pa->result->drawn_rect.ymax++;
+  }
+}
+
+/* A shaded sample kept until the part's thread adds it into the layer. */
+struct RowSample {
+  float combined[4];
+  float z;
+  unsigned short mask;
+};
+
+/* The rows of one layer of a part with pixel lists, shaded by any thread into samples kept per
+ * pixel, then added into the layer in pixel order by the part's thread. */
+struct OversampledRows : PartRowJob {
+  RenderPart *pa;
+  RenderLayer *rl;
+  PixStr **lists;
+  int crop;
+  int row_width;     /* pixels shaded in a row */
+  int *first;        /* per shaded pixel its first kept sample; one entry more at the end */
+  unsigned char *count;
+  RowSample *samples;
+};
+
+struct RowThread {
+  ShadingSampleSet *ssamp;
+  int thread;
+};
+
+/* True when the kept samples carry every pass of the layer. */
+bool passes_kept(const RenderLayer *rl)
+{
+  for (const RenderPass *rp = static_cast<const RenderPass *>(rl->passes.first); rp;
+       rp = rp->next) {
+    if (rp->rect != nullptr && rp->type != RE_PASS_Z) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* Other threads may shade rows only where nothing of the part belongs to its own thread:
+ * irregular shadow buffers and occlusion caches are made per part thread. */
+bool rows_shareable(const RenderPart *pa, const RenderLayer *rl)
+{
+  if (pa->full_results.first != nullptr || render_active->occlusion_tree || !passes_kept(rl)) {
+    return false;
+  }
+  for (const GroupObject *go = static_cast<const GroupObject *>(render_active->lights.first); go;
+       go = go->next) {
+    const RenderLamp *lar = static_cast<const RenderLamp *>(go->lampren);
+    if (lar && lar->shadow_buffer && lar->buftype == LA_SHADBUF_IRREGULAR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void *rows_thread_begin(PartRowJob *job, int thread)
+{
+  OversampledRows &rows = *static_cast<OversampledRows *>(job);
+  RowThread *state = MEM_calloc_struct<RowThread>("row thread");
+  if (state == nullptr) {
+    return nullptr;
+  }
+  state->ssamp = MEM_calloc_array<ShadingSampleSet>(1, "shade sample set");
+  if (state->ssamp == nullptr) {
+    MEM_free_block(state);
+    return nullptr;
+  }
+  state->thread = thread;
+  shading_samples_init(state->ssamp, rows.pa, rows.rl);
+  for (ShadingPoint &shi : state->ssamp->points) {
+    shi.thread = thread;
+  }
+  return state;
+}
+
+void rows_thread_end(PartRowJob * /*job*/, void *data)
+{
+  RowThread *state = static_cast<RowThread *>(data);
+  MEM_free_block(state->ssamp);
+  MEM_free_block(state);
+}
+
+void rows_shade_row(PartRowJob *job, void *data, int row)
+{
+  OversampledRows &rows = *static_cast<OversampledRows *>(job);
+  const RowThread &state = *static_cast<RowThread *>(data);
+  RenderPart *pa = rows.pa;
+  if (test_break()) {
+    return;
+  }
+  const int c = rows.crop;
+  const int y = pa->disp_rect.ymin + c + row;
+  const int yo = y - pa->disp_rect.ymin;
+  int pixel = row * rows.row_width;
+  for (int x = pa->disp_rect.xmin + c; x < pa->disp_rect.xmax - c; x++, pixel++) {
+    const int off = yo * pa->width + (x - pa->disp_rect.xmin);
+    /* Each pixel's numbers start from its place in the part, whichever thread shades it. */
+    QVI_thread_rand_seed(state.thread, unsigned(pa->width * pa->disp_rect.ymin + pixel));
+    if (rows.lists[off] == nullptr ||
+        !shading_samples_shade(state.ssamp, rows.lists[off], x, y)) {
+      continue;
+    }
+    const int room = rows.first[pixel + 1] - rows.first[pixel];
+    const int n = std::min(state.ssamp->count, room);
+    RowSample *kept = rows.samples + rows.first[pixel];
+    for (int i = 0; i < n; i++) {
+      const ShadingOutput &shr = state.ssamp->outputs[i];
+      std::memcpy(kept[i].combined, shr.combined, sizeof(kept[i].combined));
+      kept[i].z = shr.z;
+      kept[i].mask = (unsigned short)state.ssamp->points[i].mask;
+    }
+    rows.count[pixel] = (unsigned char)n;
+  }
+}
+
+/* The samples a pixel's list can give at most: one per face, one per sub-sample for faces
+ * shaded at every sub-sample. */
+int list_samples_most(const PixStr *ps)
+{
+  int n = 0;
+  for (; ps; ps = ps->next) {
+    n += sample_mask_count(ps->mask);
+  }
+  return std::min(n, RE_MAX_OSA);
+}
+
+/* Below this many samples a part is not worth other threads' joining. */
+const int rows_shared_least = 1024;
+
+/* shade_tile_oversampled with the rows open to idle render threads; false (nothing done) when
+ * the part's layer cannot be shared or there is no memory for the kept samples. */
+bool shade_tile_rows_shared(RenderPart *pa, RenderLayer *rl, ShadingSampleSet *ssamp)
+{
+  if (!rows_shareable(pa, rl)) {
+    return false;
+  }
+  const int c = pa->crop ? 1 : 0;
+  const int row_width = pa->width - 2 * c, row_count = pa->height - 2 * c;
+  if (row_width <= 0 || row_count <= 0) {
+    return false;
+  }
+  PixStr **lists = reinterpret_cast<PixStr **>(pa->rect_pixlists);
+  const size_t pixels = size_t(row_width) * size_t(row_count);
+  int *first = static_cast<int *>(MEM_alloc_block(sizeof(int) * (pixels + 1), "row samples"));
+  unsigned char *count =
+      static_cast<unsigned char *>(MEM_alloc_block_zeroed(pixels, "row sample counts"));
+  if (!first || !count) {
+    for (void *block : {static_cast<void *>(first), static_cast<void *>(count)}) {
+      if (block) {
+        MEM_free_block(block);
+      }
+    }
+    return false;
+  }
+  size_t total = 0;
+  for (int row = 0, pixel = 0; row < row_count; row++) {
+    const int yo = row + c;
+    for (int xo = c; xo < pa->width - c; xo++, pixel++) {
+      first[pixel] = int(total);
+      total += size_t(list_samples_most(lists[yo * pa->width + xo]));
+    }
+  }
+  first[pixels] = int(total);
+  RowSample *samples = static_cast<RowSample *>(
+      MEM_alloc_block(sizeof(RowSample) * std::max<size_t>(total, 1), "row samples"));
+  if (!samples) {
+    MEM_free_block(first);
+    MEM_free_block(count);
+    return false;
+  }
+
+  OversampledRows rows;
+  rows.thread_begin = rows_thread_begin;
+  rows.shade_row = rows_shade_row;
+  rows.thread_end = rows_thread_end;
+  rows.pa = pa;
+  rows.rl = rl;
+  rows.lists = lists;
+  rows.crop = c;
+  rows.row_width = row_width;
+  rows.first = first;
+  rows.count = count;
+  rows.samples = samples;
+  /* The last row is the part's thread's own, so its random state after the rows is that of
+   * one thread shading them all. */
+  rows.rows = row_count - 1;
+  RowThread own = {ssamp, pa->thread};
+  if (total >= size_t(rows_shared_least) && rows.rows > 1) {
+    part_rows_publish(&rows);
+  }
+  part_rows_run(&rows, &own);
+  rows_shade_row(&rows, &own, row_count - 1);
+
+  pa->result->shown_layer = rl;
+  int done_rows = 0;
+  if (!test_break()) {
+    ShadingOutput shr;
+    std::memset(&shr, 0, sizeof(shr));
+    for (int row = 0, pixel = 0; row < row_count; row++) {
+      const int yo = row + c;
+      for (int xo = c; xo < pa->width - c; xo++, pixel++) {
+        const RowSample *kept = samples + first[pixel];
+        for (int i = 0; i < count[pixel]; i++) {
+          std::memcpy(shr.combined, kept[i].combined, sizeof(shr.combined));
+          shr.z = kept[i].z;
+          passes_add_filtered(rl, kept[i].mask, pa->width, yo * pa->width + xo, nullptr, &shr);
+        }
+      }
+    }
+    done_rows = row_count;
+  }
+  pa->result->drawn_rect.ymax = -2 * c + done_rows;
+  MEM_free_block(samples);
+  MEM_free_block(first);
+  MEM_free_block(count);
+  return true;
+}
+
+} // namespace
+
+void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
+{
+  if (test_break()) {
+    return;
+  }
+  const bool shadows = render_active->settings.mode & R_SHADOW;
+  if (shadows) {
+    isb_create(pa, nullptr);
+  }
+  ShadingSampleSet *ssamp = MEM_calloc_array<ShadingSampleSet>(1, "shade sample set");
+  if (ssamp == nullptr) {
+    return;
+  }
+  shading_samples_init(ssamp, pa, rl);
+  if (render_active->occlusion_tree) {
+    occ_cache_fill_part(pa);
+  }
+  const int c = pa->crop ? 1 : 0;
+  pa->result->drawn_rect.ymin = 0;
+  pa->result->drawn_rect.ymax = -2 * c;
+  if (!shade_tile_rows_shared(pa, rl, ssamp)) {
+    shade_tile_rows_in_turn(pa, rl, ssamp);
   }
   pa->result->shown_layer = nullptr;
   MEM_free_block(ssamp);

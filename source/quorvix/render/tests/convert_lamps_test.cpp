@@ -183,14 +183,14 @@ TEST_F(ConvertLampsTest, PointLampTurnsConstantJitterIntoAdaptiveQmc)
   Object *ob = add_lamp(LA_LOCAL, LA_SHAD_RAY);
   lamp_of(ob)->ray_samp_method = LA_SAMP_CONSTANT;
   lamp_of(ob)->ray_samp = 3;
-  re->shadow_sample_counters[5] = 7;
+  re->shadow_sample_counters[5].value = 7;
   render_lamp_add(re, ob);
   RenderLamp *lar = first_lamp();
   EXPECT_EQ(lamp_of(ob)->ray_samp_method, LA_SAMP_HALTON);
   EXPECT_EQ(lar->ray_samp_method, LA_SAMP_HALTON);
   EXPECT_EQ(lar->ray_totsamp, 9);
   /* A shadow cache per thread, the first osa slots empty and lit. */
-  EXPECT_EQ(re->shadow_sample_counters[5], 0);
+  EXPECT_EQ(re->shadow_sample_counters[5].value, 0);
   ShadowSampleCache *cache = render_lamp_shadow_cache(lar, 1);
   ASSERT_NE(cache, nullptr);
   EXPECT_EQ(cache->slots[7].sample_number, -1);

@@ -673,7 +673,9 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
         count = fixed ? std::to_string(dp->dnalengthfixed)
                       : std::string("data->") + (dp->dnalengthname ? dp->dnalengthname : "");
       }
-      const std::string itemsize = deref ? "sizeof(void *)" : "sizeof(" + type + ")";
+      /* An array of addresses steps by an address, whichever get reads its items. */
+      const bool addresses = deref || dp->dnapointerlevel >= 2 || (dp->dnapointerlevel == 1 && fixed);
+      const std::string itemsize = addresses ? "sizeof(void *)" : "sizeof(" + type + ")";
       const std::string skip = dp->skip ? dp->skip : "nullptr";
       if (!cprop->begin) {
         made["begin"] = name + "_begin";

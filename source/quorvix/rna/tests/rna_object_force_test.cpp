@@ -348,3 +348,29 @@ TEST_F(RNAObjectForceTest, EffectorWeightsElementsClampAndTheirPathsFindTheSimul
   ob->soft = nullptr;
   MEM_free_block(ew);
 }
+
+/* The slots are the entries of the object's array of material addresses: walking them steps by
+ * an address, so every slot reads its own link bit. */
+TEST_F(RNAObjectForceTest, MaterialSlotsWalkTheObjectsMaterialArray)
+{
+  ob->totcol = 3;
+  ob->mat = MEM_calloc_array<Material *>(3, "test matar");
+  ob->matbits = MEM_calloc_array<char>(3, "test matbits");
+  ob->matbits[1] = 1;
+  PointerRNA ob_ptr = id_pointer(&ob->id);
+  PropertyRNA *slots = RNA_struct_lookup_property(&ob_ptr, "material_slots");
+  ASSERT_NE(slots, nullptr);
+  std::string links;
+  int index = 0;
+  CollectionIterator iter;
+  for (RNA_property_collection_start(&ob_ptr, slots, &iter); iter.valid;
+       RNA_property_collection_advance(&iter), index++) {
+    ASSERT_LT(index, 3);
+    EXPECT_EQ(iter.ptr.data, &ob->mat[index]);
+    PropertyRNA *link = RNA_struct_lookup_property(&iter.ptr, "link");
+    links += RNA_property_enum_read(&iter.ptr, link) ? 'O' : 'D';
+  }
+  RNA_property_collection_finish(&iter);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(links, "DOD");
+}

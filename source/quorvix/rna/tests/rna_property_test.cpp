@@ -209,6 +209,51 @@ TEST_F(RNAPropertyTest, StringReadAllocatesWhenTheTextFillsTheBuffer)
   }
 }
 
+/* Operators read bounded strings into buffers of the maximum length: a longer text set from a
+ * script must not overrun them. */
+TEST_F(RNAPropertyTest, BoundedStringKeepsWhatItsBufferHolds)
+{
+  PropertyRNA *prop = RNA_def_string_prop(type, "name", "", 8, "Name", "");
+  struct Case {
+    const char *written, *kept;
+  };
+  const Case cases[] = {
+      {"short", "short"},
+      {"1234567", "1234567"},
+      {"12345678", "1234567"},
+      {"a much longer name than eight bytes", "a much "},
+      /* Not cut inside a two-byte sequence: "123456" and half of "é" would be invalid. */
+      {"123456\xc3\xa9xyz", "123456"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.written);
+    RNA_property_string_write(&ptr, prop, c.written);
+    char buf[8 + 16];
+    std::memset(buf, '#', sizeof(buf));
+    RNA_property_string_read(&ptr, prop, buf);
+    EXPECT_STREQ(buf, c.kept);
+    EXPECT_EQ(RNA_property_string_length_get(&ptr, prop), int(std::strlen(c.kept)));
+  }
+
+  /* A longer text stored straight in the ID property (a document, another writer) reads cut. */
+  IDP_string_assign(member("name"), "0123456789");
+  char buf[8 + 16];
+  RNA_property_string_read(&ptr, prop, buf);
+  EXPECT_STREQ(buf, "0123456");
+}
+
+/* Operator code reads enum properties as ints (a radial control's "mode"): an unset one reads its
+ * default from the enum's own record, not past its end. */
+TEST_F(RNAPropertyTest, IntReadOfAnEnumReadsTheEnum)
+{
+  static const EnumPropertyItem items[] = {
+      {1, "SIZE", 0, "Size", ""}, {2, "STRENGTH", 0, "Strength", ""}, {0, nullptr, 0, nullptr, nullptr}};
+  PropertyRNA *prop = RNA_def_enum(type, "mode", items, 2, "Mode", "");
+  EXPECT_EQ(RNA_property_int_read(&ptr, prop), 2);
+  RNA_property_int_write(&ptr, prop, 1);
+  EXPECT_EQ(RNA_property_int_read(&ptr, prop), 1);
+}
+
 TEST_F(RNAPropertyTest, ResetOneElementLeavesTheOthers)
 {
   static const int defaults[3] = {1, 2, 3};

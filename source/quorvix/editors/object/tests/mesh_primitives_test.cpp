@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <climits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -467,6 +468,36 @@ TEST_F(Primitives, OperatorsCarryTheirPropertiesAndTheAddProperties)
     }
     WM_op_properties_release(ptr);
     MEM_free_block(ptr);
+  }
+}
+
+/* A count a script or a typed field can ask for must not exhaust memory or overflow: the
+ * operator refuses it before adding anything. */
+TEST_F(Primitives, CountsBeyondTenMillionVerticesAreRefused)
+{
+  const struct {
+    const char *idname;
+    std::vector<std::pair<const char *, int>> counts;
+  } cases[] = {
+      {"MESH_OT_primitive_circle_add", {{"vertices", INT_MAX}}},
+      {"MESH_OT_primitive_tube_add", {{"vertices", INT_MAX}}},
+      {"MESH_OT_primitive_cone_add", {{"vertices", 10000000}}},
+      {"MESH_OT_primitive_grid_add", {{"x_subdivisions", 100000}, {"y_subdivisions", 101}}},
+      {"MESH_OT_primitive_uv_sphere_add", {{"segments", INT_MAX}, {"rings", INT_MAX}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.idname);
+    Base *before = scene->basact;
+    const int result = run(c.idname, [&](PointerRNA *ptr) {
+      for (const auto &[name, value] : c.counts) {
+        RNA_int_set(ptr, name, value);
+      }
+    });
+    EXPECT_TRUE(result & OPERATOR_CANCELLED);
+    EXPECT_NE(last_report.find("is too large (at most 10000000)"), std::string::npos)
+        << last_report;
+    EXPECT_EQ(scene->basact, before);
+    EXPECT_EQ(scene->obedit, nullptr);
   }
 }
 

@@ -1,0 +1,68 @@
+/* Chains of one BSP tree, indexed for the walks' commonest step: passing a polygon down
+ * through nodes that hold it wholly on one side of their planes. A chain follows links of one
+ * kind, in-children (a solid's tree) or out-children (an inverted solid's), from the node
+ * whose other link began it, and only grows at its end. */
+#pragma once
+
+#include "BOP_BSPNode.h"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class BOP_BSPChainIndex {
+public:
+  /* Records a new node, parent's in-child (inSide) or out-child, or the root when parent is
+   * null: the next of parent's chain when the chain goes that way, else a new chain. */
+  void add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool inSide);
+  /* What sends a polygon on along a chain, as the walks' rules have it. Strict: every
+   * point strictly on the chain's side (the tolerant point test's IN, or OUT for an
+   * out-chain). Insert: some point on that side and none on the other. Fast: that, or all
+   * points on the plane with the face's normal pointing the way the chain goes (a positive
+   * dot product with the plane's normal for an in-chain). */
+  enum class Rule { Strict, Insert, Fast };
+  /* The first node at or below `node` on its chain where the rule does not send the points
+   * on; the chain's last node when there is none. face is needed by Fast only. */
+  const BOP_BSPNode *walk(const BOP_BSPNode *node, const MT_Point3 *points, size_t count,
+                          Rule rule, const BOP_Plane *face = nullptr) const;
+  BOP_BSPNode *walk(BOP_BSPNode *node, const MT_Point3 *points, size_t count, Rule rule) const
+  {
+    return const_cast<BOP_BSPNode *>(
+        walk(static_cast<const BOP_BSPNode *>(node), points, count, rule));
+  }
+
+private:
+  /* A box tree over one block of a chain's planes: bounds of their unit normals and of
+   * their distances from a reference point prove a point behind all of them. */
+  struct Box {
+    double nmin[3], nmax[3], c[3];
+    /* largest n·c + d over the planes, largest |d|, largest |c| component, longest normal
+     * (rounded up) */
+    double emax, dmax, cabs, nlen;
+    int minPos, maxPos;
+    int child[2];
+    int first, count;
+  };
+  /* Consecutive chain positions [begin, end), rebuilt whole when two blocks merge. */
+  struct Block {
+    int begin = 0, end = 0;
+    std::vector<Box> boxes;
+    std::vector<int> order;
+    /* (key, position) pairs while building */
+    std::vector<std::pair<double, int>> scratch;
+  };
+  struct Chain {
+    std::vector<BOP_BSPNode *> nodes;
+    /* follows out-children; set by the second node */
+    bool out = false;
+    /* by position; sizes are falling powers of two, as in a binary counter */
+    std::vector<Block> blocks;
+  };
+
+  void build(const Chain &chain, Block &block) const;
+  int buildBox(const Chain &chain, Block &block, int first, int count) const;
+  struct Query;
+  int searchBlock(const Chain &chain, const Block &block, int from, const Query &q) const;
+
+  std::vector<Chain> m_chains;
+};

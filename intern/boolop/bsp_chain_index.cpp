@@ -1,0 +1,300 @@
+#include "BOP_BSPChainIndex.h"
+#include "BOP_MathUtils.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+/* The point test, spelled as in the walks: the same expression gives the same bits. */
+inline BOP_TAG bsp_point_side(const BOP_Plane &plane, const MT_Point3 &p)
+{
+  const double d = plane.signedDistance(p);
+  return d >= BOP_ZERO ? OUT : (d + BOP_ZERO <= 0.0 ? IN : ON);
+}
+
+/* An out-chain's boxes bound the negated planes: in front of n·p + d = 0 is behind
+ * -n·p - d = 0, exactly, as negation rounds symmetrically. */
+inline BOP_Plane bsp_oriented(const BOP_Plane &plane, bool out)
+{
+  return out ? plane.negated() : plane;
+}
+
+constexpr int LEAF = 8;
+
+}  // namespace
+
+void BOP_BSPChainIndex::add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool inSide)
+{
+  bool extend = false;
+  if (parent) {
+    const Chain &pc = m_chains[size_t(parent->chain)];
+    extend = size_t(parent->chainPos) + 1 == pc.nodes.size() &&
+             (pc.nodes.size() == 1 || pc.out == !inSide);
+  }
+  if (!extend) {
+    m_chains.emplace_back();
+  }
+  const int id = extend ? parent->chain : int(m_chains.size() - 1);
+  Chain &chain = m_chains[size_t(id)];
+  if (extend && chain.nodes.size() == 1) {
+    chain.out = !inSide;
+  }
+  node->chain = id;
+  node->chainPos = int(chain.nodes.size());
+  chain.nodes.push_back(node);
+  Block one;
+  one.begin = node->chainPos;
+  one.end = one.begin + 1;
+  chain.blocks.push_back(std::move(one));
+  /* equal neighbours merge, so each position is rebuilt about log(length) times */
+  while (chain.blocks.size() >= 2) {
+    Block &last = chain.blocks.back(), &prev = chain.blocks[chain.blocks.size() - 2];
+    if (last.end - last.begin != prev.end - prev.begin) {
+      break;
+    }
+    prev.end = last.end;
+    chain.blocks.pop_back();
+  }
+  build(chain, chain.blocks.back());
+}
+
+void BOP_BSPChainIndex::build(const Chain &chain, Block &block) const
+{
+  const int count = block.end - block.begin;
+  block.order.resize(size_t(count));
+  for (int i = 0; i < count; i++) {
+    block.order[size_t(i)] = block.begin + i;
+  }
+  block.boxes.clear();
+  block.boxes.reserve(size_t(2 * (count / LEAF) + 1));
+  buildBox(chain, block, 0, count);
+  block.scratch.clear();
+  block.scratch.shrink_to_fit();
+}
+
+int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int count) const
+{
+  Box b;
+  double foot[3] = {0.0, 0.0, 0.0}, fmin[3], fmax[3];
+  for (int k = 0; k < 3; k++) {
+    b.nmin[k] = fmin[k] = HUGE_VAL;
+    b.nmax[k] = fmax[k] = -HUGE_VAL;
+  }
+  b.minPos = INT_MAX;
+  b.maxPos = INT_MIN;
+  b.dmax = 0.0;
+  b.nlen = 0.0;
+  const int *items = block.order.data() + first;
+  for (int i = 0; i < count; i++) {
+    const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
+    const double n[3] = {pl.a, pl.b, pl.c};
+    for (int k = 0; k < 3; k++) {
+      b.nmin[k] = std::min(b.nmin[k], n[k]);
+      b.nmax[k] = std::max(b.nmax[k], n[k]);
+      const double f = -pl.d * n[k];
+      foot[k] += f;
+      fmin[k] = std::min(fmin[k], f);
+      fmax[k] = std::max(fmax[k], f);
+    }
+    b.dmax = std::max(b.dmax, std::fabs(pl.d));
+    b.nlen = std::max(b.nlen, std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+    b.minPos = std::min(b.minPos, items[i]);
+    b.maxPos = std::max(b.maxPos, items[i]);
+  }
+  /* the mean foot point: near a small group's planes, deep inside a large convex one */
+  for (int k = 0; k < 3; k++) {
+    b.c[k] = foot[k] / count;
+  }
+  b.nlen *= 1.0 + 1e-12;
+  b.cabs = std::max({std::fabs(b.c[0]), std::fabs(b.c[1]), std::fabs(b.c[2])});
+  b.emax = -HUGE_VAL;
+  const MT_Point3 c(b.c[0], b.c[1], b.c[2]);
+  for (int i = 0; i < count; i++) {
+    b.emax = std::max(b.emax,
+                      bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out).signedDistance(c));
+  }
+  b.first = first;
+  b.count = count;
+  b.child[0] = b.child[1] = -1;
+  const int self = int(block.boxes.size());
+  block.boxes.push_back(b);
+  if (count <= LEAF) {
+    std::sort(block.order.begin() + first, block.order.begin() + first + count);
+    return self;
+  }
+  /* split where the bound loosens most: a spread of normals costs in proportion to the
+   * distance of the point, a spread of foot points directly */
+  double extent = 0.0;
+  for (int k = 0; k < 3; k++) {
+    extent = std::max(extent, fmax[k] - fmin[k]);
+  }
+  int axis = 0;
+  double widest = -1.0;
+  for (int k = 0; k < 6; k++) {
+    const double w = k < 3 ? (b.nmax[k] - b.nmin[k]) * extent : fmax[k - 3] - fmin[k - 3];
+    if (w > widest) {
+      widest = w;
+      axis = k;
+    }
+  }
+  const int half = count / 2;
+  /* keys first: the planes are visited once, not once a comparison */
+  std::vector<std::pair<double, int>> &keyed = block.scratch;
+  keyed.clear();
+  for (int i = 0; i < count; i++) {
+    const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
+    const double n[3] = {pl.a, pl.b, pl.c};
+    keyed.push_back({axis < 3 ? n[axis] : -pl.d * n[axis - 3], items[i]});
+  }
+  std::nth_element(keyed.begin(), keyed.begin() + half, keyed.end());
+  for (int i = 0; i < count; i++) {
+    block.order[size_t(first + i)] = keyed[size_t(i)].second;
+  }
+  const int left = buildBox(chain, block, first, half);
+  const int right = buildBox(chain, block, first + half, count - half);
+  block.boxes[size_t(self)].child[0] = left;
+  block.boxes[size_t(self)].child[1] = right;
+  return self;
+}
+
+namespace {
+
+/* True only when every (oriented) plane of the box holds every point strictly behind it in
+ * the walks' own arithmetic. For a plane (n, d) of the box, n·p + d = (n·c + d) + n·(p - c),
+ * at most emax plus the largest n·(p - c) over the box of normals, or over the ball of the
+ * longest normal; the slack covers the rounding of this bound and of the walks' distance. */
+template<typename Box>
+bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, double pabs)
+{
+  const double slack = 2e-13 * (3.0 * pabs + 3.0 * b.cabs + b.dmax) + 1e-300;
+  const double limit = -BOP_ZERO - slack - b.emax;
+  for (size_t i = 0; i < count; i++) {
+    const MT_Point3 &p = points[i];
+    const double D[3] = {p[0] - b.c[0], p[1] - b.c[1], p[2] - b.c[2]};
+    double box = 0.0;
+    for (int k = 0; k < 3; k++) {
+      box += std::max(b.nmin[k] * D[k], b.nmax[k] * D[k]);
+    }
+    if (box <= limit) {
+      continue;
+    }
+    /* the ball helps only a box spread over many directions */
+    if (b.count < 64) {
+      return false;
+    }
+    const double ball = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]) * b.nlen;
+    if (!(ball <= limit)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+struct BOP_BSPChainIndex::Query {
+  const MT_Point3 *points;
+  size_t count;
+  /* the largest coordinate magnitude, for the bound's slack */
+  double pabs;
+  Rule rule;
+  const BOP_Plane *face;
+  bool out;
+
+  bool sendsOn(const BOP_Plane &pl) const
+  {
+    /* mostly all strictly on the chain's side: no tags needed */
+    bool strict = true;
+    for (size_t k = 0; k < count; k++) {
+      const double d = pl.signedDistance(points[k]);
+      strict &= out ? d >= BOP_ZERO : d + BOP_ZERO <= 0.0;
+    }
+    if (strict) {
+      return true;
+    }
+    const BOP_TAG side = out ? OUT : IN;
+    bool anySide = false, anyOther = false;
+    for (size_t k = 0; k < count; k++) {
+      const BOP_TAG t = bsp_point_side(pl, points[k]);
+      if (t == side) {
+        anySide = true;
+      }
+      else if (rule == Rule::Strict) {
+        return false;
+      }
+      else if (t != ON) {
+        anyOther = true;
+      }
+    }
+    if (anyOther) {
+      return false;
+    }
+    if (anySide || rule != Rule::Fast) {
+      return anySide;
+    }
+    return (BOP_normalDot(pl, face->normal()) > 0.0) != out;
+  }
+};
+
+int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int from,
+                                   const Query &q) const
+{
+  int best = INT_MAX;
+  /* a box tree over n planes is about log2(n / 8) deep; each step pushes at most two */
+  int stack[128];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Box &b = block.boxes[size_t(stack[--top])];
+    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pabs)) {
+      continue;
+    }
+    if (b.child[0] < 0) {
+      for (int i = 0; i < b.count; i++) {
+        const int pos = block.order[size_t(b.first + i)];
+        if (pos < from) {
+          continue;
+        }
+        if (pos >= best) {
+          break;
+        }
+        if (!q.sendsOn(chain.nodes[size_t(pos)]->plane)) {
+          best = pos;
+          break;
+        }
+      }
+      continue;
+    }
+    /* the earlier half last, so it is searched first */
+    const Box &l = block.boxes[size_t(b.child[0])], &r = block.boxes[size_t(b.child[1])];
+    const bool leftFirst = l.minPos <= r.minPos;
+    stack[top++] = leftFirst ? b.child[1] : b.child[0];
+    stack[top++] = leftFirst ? b.child[0] : b.child[1];
+  }
+  return best == INT_MAX ? -1 : best;
+}
+
+const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Point3 *points,
+                                            size_t count, Rule rule, const BOP_Plane *face) const
+{
+  const Chain &chain = m_chains[size_t(node->chain)];
+  const int from = node->chainPos;
+  Query q{points, count, 0.0, rule, face, chain.out};
+  for (size_t i = 0; i < count; i++) {
+    for (int k = 0; k < 3; k++) {
+      q.pabs = std::max(q.pabs, std::fabs(points[i][k]));
+    }
+  }
+  for (const Block &block : chain.blocks) {
+    if (block.end <= from) {
+      continue;
+    }
+    const int pos = searchBlock(chain, block, from, q);
+    if (pos >= 0) {
+      return chain.nodes[size_t(pos)];
+    }
+  }
+  return chain.nodes.back();
+}
