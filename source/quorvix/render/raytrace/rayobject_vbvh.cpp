@@ -5,8 +5,10 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -26,7 +28,11 @@ struct VBVHBox {
   VBVHBox *child;
   RayAccelObject *handle;
   VBVHBox *sibling;
+  /* An inner node's block with the blocks of every node below it, in bytes (a multiple of 8).
+   * The low bit marks a node of the threaded build's top, measured after the subtrees below. */
+  size_t bytes;
 };
+/* A leaf's bytes: 1 for a face that is a quad. */
 
 /* The built tree copied for the walk into one allocation of child blocks: a node's children's
  * boxes side by side in six coordinate rows, so that one load tests them all at once and a pop
@@ -99,21 +105,37 @@ struct VBVHPrim {
   float bb[6];
   float centre[3];
   float cost;
-  RayAccelObject *handle;
+  /* The handle, with prim_quad_bit set for a face that is a quad: the block's size then needs
+   * no read of the face. */
+  uintptr_t word;
 };
+
+static constexpr uintptr_t prim_quad_bit = uintptr_t(1) << (sizeof(uintptr_t) * 8 - 1);
+
+static RayAccelObject *prim_handle(const VBVHPrim &p)
+{
+  return reinterpret_cast<RayAccelObject *>(p.word & ~prim_quad_bit);
+}
 
 struct VBVHObject {
   RayAccelObject header;
   VBVHBox *root;
   /* The root's child blocks; null for an empty tree or a single leaf (cast on root->handle). */
   char *blocks;
+  /* The allocation that holds them. */
+  void *blocks_mem;
   MemoryArena *arena;
   /* The nodes made by the build's other threads, an arena each. */
   MemoryArena **thread_arenas;
   int thread_arena_count;
+  size_t block_bytes;
   float cost;
+  /* The inserted handles; their prims are made when the build starts. */
+  RayAccelObject **handles;
+  int handle_count, handle_capacity;
   VBVHPrim *prims;
-  int prim_count, prim_capacity;
+  void *prims_mem;
+  int prim_count;
 };
 
 static VBVHObject *vbvh_of(RayAccelObject *object)
@@ -133,6 +155,7 @@ static VBVHBox *vbvh_node_new(MemoryArena *arena)
   node->child = nullptr;
   node->handle = nullptr;
   node->sibling = nullptr;
+  node->bytes = 0;
   box_init(node->bb);
   return node;
 }
@@ -185,21 +208,247 @@ static float lane_box_area(const VBVHLaneBox &box)
   return area < 0.0f ? 0.0f : area;
 }
 
-static void range_measure(const VBVHPrim *prims, VBVHRange *r)
+/* A run's bounds, the bounds of its centres and its summed cost, before they are stored. */
+struct VBVHMeasure {
+  VBVHLaneBox bb, cb;
+  float cost;
+};
+
+static VBVHMeasure measure_span(const VBVHPrim *prims, int begin, int end)
 {
-  VBVHLaneBox bb = lane_box_empty(), cb = lane_box_empty();
-  float cost = 0.0f;
-  for (int i = r->begin; i < r->end; i++) {
-    lane_box_merge(bb, lane_box_of(prims[i].bb));
+  VBVHMeasure m = {lane_box_empty(), lane_box_empty(), 0.0f};
+  for (int i = begin; i < end; i++) {
+    lane_box_merge(m.bb, lane_box_of(prims[i].bb));
     VBVHf4 c;
     __builtin_memcpy(&c, prims[i].centre, 16);
-    cb.lo = __builtin_ia32_minps(c, cb.lo);
-    cb.hi = __builtin_ia32_maxps(VBVHf4{c[0], c[0], c[1], c[2]}, cb.hi);
-    cost += prims[i].cost;
+    m.cb.lo = __builtin_ia32_minps(c, m.cb.lo);
+    m.cb.hi = __builtin_ia32_maxps(VBVHf4{c[0], c[0], c[1], c[2]}, m.cb.hi);
+    m.cost += prims[i].cost;
   }
-  lane_box_store(r->bb, bb);
-  lane_box_store(r->cb, cb);
-  r->cost = cost;
+  return m;
+}
+
+/* The threads of one build, started once and handed its phases in turn: a phase is a count of
+ * items that any thread takes one at a time. A phase ends when its items are done, not when every
+ * thread has looked at it, so that a thread the system has not run for a while delays nothing.
+ * Between phases the threads spin a little before they sleep: the top's splits are many short
+ * phases. */
+struct VBVHTeam {
+  struct Phase {
+    std::atomic<const std::function<void(int)> *> body{nullptr};
+    std::atomic<int> count{0};
+    std::atomic<int> done{0};
+  };
+  std::mutex lock;
+  /* wake: a new phase or the end; idle: the last item of a phase done. */
+  std::condition_variable wake, idle;
+  /* The current phase in the high half, its next item to take in the low half. A phase's own
+   * data is in phases[phase % 4]: a thread that read it late finds the state moved on. */
+  std::atomic<uint64_t> state{0};
+  Phase phases[4];
+  std::atomic<bool> quit{false};
+  /* The threads that take the items, the calling one among them. */
+  int size = 1;
+  ListBase list = {nullptr, nullptr};
+};
+
+/* Some 25 microseconds of waiting before a thread sleeps: on a busy machine a spinning thread
+ * takes the time of the ones with work. */
+static constexpr int vbvh_spins = 1000;
+
+static unsigned team_phase(uint64_t state)
+{
+  return unsigned(state >> 32);
+}
+
+/* Takes and does items of the current phase until none is left. */
+static void vbvh_team_work(VBVHTeam &team)
+{
+  uint64_t state = team.state.load(std::memory_order_acquire);
+  for (;;) {
+    VBVHTeam::Phase &phase = team.phases[team_phase(state) & 3];
+    const std::function<void(int)> *body = phase.body.load(std::memory_order_relaxed);
+    const int item = int(uint32_t(state));
+    if (item >= phase.count.load(std::memory_order_relaxed)) {
+      return;
+    }
+    if (!team.state.compare_exchange_weak(
+            state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+    {
+      continue;
+    }
+    (*body)(item);
+    if (phase.done.fetch_add(1, std::memory_order_acq_rel) + 1 ==
+        phase.count.load(std::memory_order_relaxed))
+    {
+      std::lock_guard<std::mutex> guard(team.lock);
+      team.idle.notify_all();
+    }
+    state = team.state.load(std::memory_order_acquire);
+  }
+}
+
+static void *vbvh_team_member(void *data)
+{
+  VBVHTeam &team = *static_cast<VBVHTeam *>(data);
+  unsigned seen = 0;
+  for (;;) {
+    const auto ready = [&] {
+      return team_phase(team.state.load(std::memory_order_acquire)) != seen ||
+             team.quit.load(std::memory_order_acquire);
+    };
+    for (int spin = 0; spin < vbvh_spins && !ready(); spin++) {
+      __builtin_ia32_pause();
+    }
+    if (!ready()) {
+      std::unique_lock<std::mutex> guard(team.lock);
+      team.wake.wait(guard, ready);
+    }
+    if (team.quit.load(std::memory_order_acquire)) {
+      return nullptr;
+    }
+    seen = team_phase(team.state.load(std::memory_order_acquire));
+    vbvh_team_work(team);
+  }
+}
+
+static void vbvh_team_start(VBVHTeam &team, int threads)
+{
+  QVI_threads_init(&team.list, vbvh_team_member, threads - 1);
+  for (int t = 1; t < threads; t++) {
+    /* A thread that cannot start leaves its share to the others. */
+    if (QVI_threads_insert(&team.list, &team)) {
+      team.size++;
+    }
+  }
+}
+
+/* body(i) once for each i in [0, count) on the team's threads, this one among them; own, when
+ * given, first on this thread alone. Returns when all are done. */
+static void vbvh_team_run(VBVHTeam &team, int count, const std::function<void(int)> &body,
+                          const std::function<void()> *own = nullptr)
+{
+  const unsigned next = team_phase(team.state.load(std::memory_order_relaxed)) + 1;
+  VBVHTeam::Phase &phase = team.phases[next & 3];
+  phase.body.store(&body, std::memory_order_relaxed);
+  phase.count.store(count, std::memory_order_relaxed);
+  phase.done.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> guard(team.lock);
+    team.state.store(uint64_t(next) << 32, std::memory_order_release);
+  }
+  team.wake.notify_all();
+  if (own) {
+    (*own)();
+  }
+  vbvh_team_work(team);
+  const auto done = [&] { return phase.done.load(std::memory_order_acquire) >= count; };
+  for (int spin = 0; spin < vbvh_spins && !done(); spin++) {
+    __builtin_ia32_pause();
+  }
+  if (!done()) {
+    std::unique_lock<std::mutex> guard(team.lock);
+    team.idle.wait(guard, done);
+  }
+}
+
+static void vbvh_team_end(VBVHTeam &team)
+{
+  {
+    std::lock_guard<std::mutex> guard(team.lock);
+    team.quit.store(true, std::memory_order_release);
+  }
+  team.wake.notify_all();
+  QVI_threads_end(&team.list);
+}
+
+/* body(i) once for each i in [0, n), spread over the team's threads when there is a team. */
+template<typename Body> static void vbvh_for(VBVHTeam *team, int n, const Body &body)
+{
+  if (!team || team->size == 1 || n < 2) {
+    for (int i = 0; i < n; i++) {
+      body(i);
+    }
+    return;
+  }
+  vbvh_team_run(*team, n, [&](int i) { body(i); });
+}
+
+/* Runs of at least vbvh_wide_min prims are measured, binned and partitioned in chunks of
+ * vbvh_chunk, combined in chunk order: the top of the tree is split on all the build's threads,
+ * and to the same tree as on one (the bounds' minima and maxima are the same in any grouping,
+ * and so are sums of whole costs). */
+static constexpr int vbvh_wide_min = 16384;
+static constexpr int vbvh_chunk = 2048;
+
+struct VBVHChunks {
+  int begin, end, count;
+
+  VBVHChunks(int begin_, int end_)
+      : begin(begin_), end(end_), count((end_ - begin_ + vbvh_chunk - 1) / vbvh_chunk)
+  {
+  }
+  int first(int c) const
+  {
+    return begin + c * vbvh_chunk;
+  }
+  int last(int c) const
+  {
+    return std::min(end, begin + (c + 1) * vbvh_chunk);
+  }
+};
+
+/* Measures the ranges (one phase for all of them on the team). */
+static void range_measure(const VBVHPrim *prims, VBVHRange *const *ranges, int count,
+                          VBVHTeam *team)
+{
+  bool wide = false;
+  for (int r = 0; r < count; r++) {
+    wide = wide || ranges[r]->end - ranges[r]->begin >= vbvh_wide_min;
+  }
+  if (!wide) {
+    for (int r = 0; r < count; r++) {
+      const VBVHMeasure m = measure_span(prims, ranges[r]->begin, ranges[r]->end);
+      lane_box_store(ranges[r]->bb, m.bb);
+      lane_box_store(ranges[r]->cb, m.cb);
+      ranges[r]->cost = m.cost;
+    }
+    return;
+  }
+  /* The chunks of the wide ranges one after another. */
+  std::vector<int> wide_first(size_t(count) + 1, 0);
+  for (int r = 0; r < count; r++) {
+    const int n = ranges[r]->end - ranges[r]->begin;
+    wide_first[size_t(r) + 1] = wide_first[size_t(r)] +
+                                (n < vbvh_wide_min ? 0 : VBVHChunks(0, n).count);
+  }
+  std::vector<VBVHMeasure> part(size_t(wide_first[size_t(count)]));
+  vbvh_for(team, int(part.size()), [&](int i) {
+    int r = 0;
+    while (wide_first[size_t(r) + 1] <= i) {
+      r++;
+    }
+    const VBVHChunks chunks(ranges[r]->begin, ranges[r]->end);
+    const int c = i - wide_first[size_t(r)];
+    part[size_t(i)] = measure_span(prims, chunks.first(c), chunks.last(c));
+  });
+  for (int r = 0; r < count; r++) {
+    VBVHMeasure m;
+    if (wide_first[size_t(r) + 1] == wide_first[size_t(r)]) {
+      m = measure_span(prims, ranges[r]->begin, ranges[r]->end);
+    }
+    else {
+      m = part[size_t(wide_first[size_t(r)])];
+      for (int i = wide_first[size_t(r)] + 1; i < wide_first[size_t(r) + 1]; i++) {
+        lane_box_merge(m.bb, part[size_t(i)].bb);
+        lane_box_merge(m.cb, part[size_t(i)].cb);
+        m.cost += part[size_t(i)].cost;
+      }
+    }
+    lane_box_store(ranges[r]->bb, m.bb);
+    lane_box_store(ranges[r]->cb, m.cb);
+    ranges[r]->cost = m.cost;
+  }
 }
 
 /* The surface-area split over binned centres: a few dozen candidate planes per axis instead of
@@ -224,33 +473,176 @@ struct VBVHBin {
   int count;
 };
 
+struct VBVHBinSet {
+  VBVHBin bin[3][vbvh_bins];
+};
+
+static void bins_clear(VBVHBinSet &set, int bins)
+{
+  for (int axis = 0; axis < 3; axis++) {
+    for (int b = 0; b < bins; b++) {
+      set.bin[axis][b] = {lane_box_empty(), 0.0f, 0};
+    }
+  }
+}
+
+[[gnu::always_inline]] static inline void bins_fill(const VBVHPrim *prims, int begin, int end,
+                                                 const VBVHBinning binning[3],
+                      VBVHBinSet &set)
+{
+  for (int i = begin; i < end; i++) {
+    const VBVHPrim &p = prims[i];
+    const VBVHLaneBox box = lane_box_of(p.bb);
+    for (int axis = 0; axis < 3; axis++) {
+      VBVHBin &into = set.bin[axis][binning[axis].bin_of(p)];
+      lane_box_merge(into.box, box);
+      into.cost += p.cost;
+      into.count++;
+    }
+  }
+}
+
+/* The sweep from both ends: the prims of bins below split to the front. Returns the first of the
+ * others. */
+static int partition_sweep(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
+                           int split)
+{
+  int i = begin, j = end - 1;
+  while (true) {
+    while (i <= j && binning.bin_of(prims[i]) < split) {
+      i++;
+    }
+    while (i <= j && binning.bin_of(prims[j]) >= split) {
+      j--;
+    }
+    if (i >= j) {
+      break;
+    }
+    std::swap(prims[i], prims[j]);
+    i++;
+    j--;
+  }
+  return i;
+}
+
+/* partition_sweep's very result, in chunks: the sweep swaps the k-th prim of the back found from
+ * the front before the middle with the k-th of the front found from the back after it, which this
+ * does for every k at once. */
+static int partition_wide(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
+                          int split, VBVHTeam *team)
+{
+  const VBVHChunks chunks(begin, end);
+  const size_t count = size_t(chunks.count);
+  std::vector<int> fronts(count);
+  vbvh_for(team, chunks.count, [&](int c) {
+    int k = 0;
+    for (int i = chunks.first(c); i < chunks.last(c); i++) {
+      k += binning.bin_of(prims[i]) < split;
+    }
+    fronts[size_t(c)] = k;
+  });
+  int mid = begin;
+  for (int k : fronts) {
+    mid += k;
+  }
+  /* Per chunk the misplaced prims before the middle (of the back) and after it (of the front),
+   * and the rank of its first: counted from the front before the middle, from the back after. */
+  std::vector<int> low(count), high(count), low_rank(count), high_rank(count);
+  for (int c = 0; c < chunks.count; c++) {
+    const int first = chunks.first(c), last = chunks.last(c);
+    if (last <= mid) {
+      low[size_t(c)] = last - first - fronts[size_t(c)];
+      high[size_t(c)] = 0;
+    }
+    else if (first >= mid) {
+      low[size_t(c)] = 0;
+      high[size_t(c)] = fronts[size_t(c)];
+    }
+    else {
+      int backs = 0;
+      for (int i = first; i < mid; i++) {
+        backs += binning.bin_of(prims[i]) >= split;
+      }
+      low[size_t(c)] = backs;
+      high[size_t(c)] = fronts[size_t(c)] - (mid - first - backs);
+    }
+  }
+  int misplaced = 0;
+  for (size_t c = 0; c < count; c++) {
+    low_rank[c] = misplaced;
+    misplaced += low[c];
+  }
+  int from_back = 0;
+  for (size_t c = count; c-- > 0;) {
+    high_rank[c] = from_back;
+    from_back += high[c];
+  }
+  if (misplaced == 0) {
+    return mid;
+  }
+  const size_t pair_count = size_t(misplaced);
+  std::vector<int> low_at(pair_count), high_at(pair_count);
+  vbvh_for(team, chunks.count, [&](int c) {
+    const int first = chunks.first(c), last = chunks.last(c);
+    int k = low_rank[size_t(c)];
+    for (int i = first; i < std::min(last, mid); i++) {
+      if (binning.bin_of(prims[i]) >= split) {
+        low_at[size_t(k++)] = i;
+      }
+    }
+    k = high_rank[size_t(c)];
+    for (int i = last - 1; i >= std::max(first, mid); i--) {
+      if (binning.bin_of(prims[i]) < split) {
+        high_at[size_t(k++)] = i;
+      }
+    }
+  });
+  const VBVHChunks pairs(0, misplaced);
+  vbvh_for(team, pairs.count, [&](int c) {
+    for (int k = pairs.first(c); k < pairs.last(c); k++) {
+      std::swap(prims[low_at[size_t(k)]], prims[high_at[size_t(k)]]);
+    }
+  });
+  return mid;
+}
+
 /* Splits r (two prims or more) into left and right, both non-empty; the prims of r are
  * reordered in place. Centres all in one bin, or bounds that are not finite, split the run in
  * the middle of its order. */
-static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBVHRange *right)
+static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBVHRange *right,
+                       VBVHTeam *team)
 {
   const int n = r.end - r.begin;
   /* Small runs have few places worth trying: as many bins as prims. */
   const int bins = std::min(vbvh_bins, n);
   VBVHBinning binning[3];
   bool usable[3];
-  VBVHBin bin[3][vbvh_bins];
   for (int axis = 0; axis < 3; axis++) {
     const float extent = r.cb[axis + 3] - r.cb[axis];
     usable[axis] = extent > 0.0f && extent < FLT_MAX;
     binning[axis] = {axis, bins, r.cb[axis], usable[axis] ? float(bins) / extent : 0.0f};
-    for (int b = 0; b < bins; b++) {
-      bin[axis][b] = {lane_box_empty(), 0.0f, 0};
-    }
   }
-  for (int i = r.begin; i < r.end; i++) {
-    const VBVHPrim &p = prims[i];
-    const VBVHLaneBox box = lane_box_of(p.bb);
-    for (int axis = 0; axis < 3; axis++) {
-      VBVHBin &into = bin[axis][binning[axis].bin_of(p)];
-      lane_box_merge(into.box, box);
-      into.cost += p.cost;
-      into.count++;
+  VBVHBinSet set;
+  bins_clear(set, bins);
+  if (n < vbvh_wide_min) {
+    bins_fill(prims, r.begin, r.end, binning, set);
+  }
+  else {
+    const VBVHChunks chunks(r.begin, r.end);
+    std::vector<VBVHBinSet> part(size_t(chunks.count));
+    vbvh_for(team, chunks.count, [&](int c) {
+      bins_clear(part[size_t(c)], bins);
+      bins_fill(prims, chunks.first(c), chunks.last(c), binning, part[size_t(c)]);
+    });
+    for (const VBVHBinSet &p : part) {
+      for (int axis = 0; axis < 3; axis++) {
+        for (int b = 0; b < bins; b++) {
+          VBVHBin &into = set.bin[axis][b];
+          lane_box_merge(into.box, p.bin[axis][b].box);
+          into.cost += p.bin[axis][b].cost;
+          into.count += p.bin[axis][b].count;
+        }
+      }
     }
   }
   float best_cost = FLT_MAX;
@@ -259,6 +651,7 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
     if (!usable[axis]) {
       continue;
     }
+    const VBVHBin *bin = set.bin[axis];
     /* right_area[b] and right_cost[b]: the bins from b on. */
     float right_area[vbvh_bins], right_cost[vbvh_bins];
     int right_count[vbvh_bins];
@@ -266,9 +659,9 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
     float acc_cost = 0.0f;
     int acc_count = 0;
     for (int b = bins - 1; b >= 1; b--) {
-      lane_box_merge(acc, bin[axis][b].box);
-      acc_cost += bin[axis][b].cost;
-      acc_count += bin[axis][b].count;
+      lane_box_merge(acc, bin[b].box);
+      acc_cost += bin[b].cost;
+      acc_count += bin[b].count;
       right_area[b] = lane_box_area(acc);
       right_cost[b] = acc_cost;
       right_count[b] = acc_count;
@@ -277,9 +670,9 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
     acc_cost = 0.0f;
     acc_count = 0;
     for (int b = 1; b < bins; b++) {
-      lane_box_merge(acc, bin[axis][b - 1].box);
-      acc_cost += bin[axis][b - 1].cost;
-      acc_count += bin[axis][b - 1].count;
+      lane_box_merge(acc, bin[b - 1].box);
+      acc_cost += bin[b - 1].cost;
+      acc_count += bin[b - 1].count;
       if (acc_count == 0 || right_count[b] == 0) {
         continue;
       }
@@ -293,30 +686,16 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
   }
   int mid = r.begin + n / 2;
   if (best_axis >= 0) {
-    const VBVHBinning &chosen = binning[best_axis];
-    int i = r.begin, j = r.end - 1;
-    while (true) {
-      while (i <= j && chosen.bin_of(prims[i]) < best_bin) {
-        i++;
-      }
-      while (i <= j && chosen.bin_of(prims[j]) >= best_bin) {
-        j--;
-      }
-      if (i >= j) {
-        break;
-      }
-      std::swap(prims[i], prims[j]);
-      i++;
-      j--;
-    }
-    mid = i;
+    mid = n < vbvh_wide_min ?
+              partition_sweep(prims, r.begin, r.end, binning[best_axis], best_bin) :
+              partition_wide(prims, r.begin, r.end, binning[best_axis], best_bin, team);
   }
   left->begin = r.begin;
   left->end = mid;
   right->begin = mid;
   right->end = r.end;
-  range_measure(prims, left);
-  range_measure(prims, right);
+  VBVHRange *halves[2] = {left, right};
+  range_measure(prims, halves, 2, team);
 }
 
 /* A node to fill with the prims of its range. */
@@ -358,10 +737,11 @@ struct VBVHBuildStack {
  * the children keep the order of the planes. A child of one prim is its leaf. */
 static constexpr int vbvh_width = 4;
 
-/* Fills the task's node with its children; the inner ones go to push. */
+/* Fills the task's node with its children; the inner ones go to push. Large runs are split on
+ * the team's threads when there is a team. */
 template<typename Push>
 static void vbvh_build_node(VBVHObject *tree, MemoryArena *arena, const VBVHBuildTask &task,
-                            Push &&push, int *r_nodes)
+                            Push &&push, VBVHTeam *team = nullptr)
 {
   VBVHPrim *prims = tree->prims;
   VBVHRange kids[vbvh_width];
@@ -390,7 +770,7 @@ static void vbvh_build_node(VBVHObject *tree, MemoryArena *arena, const VBVHBuil
       break;
     }
     VBVHRange left, right;
-    vbvh_split(prims, kids[pick], &left, &right);
+    vbvh_split(prims, kids[pick], &left, &right, team);
     for (int k = count; k > pick + 1; k--) {
       kids[k] = kids[k - 1];
     }
@@ -401,16 +781,182 @@ static void vbvh_build_node(VBVHObject *tree, MemoryArena *arena, const VBVHBuil
   VBVHBox **link = &task.node->child;
   for (int k = 0; k < count; k++) {
     VBVHBox *child = vbvh_node_new(arena);
-    (*r_nodes)++;
     *link = child;
     link = &child->sibling;
     if (kids[k].end - kids[k].begin == 1) {
-      box_copy(child->bb, prims[kids[k].begin].bb);
-      child->handle = prims[kids[k].begin].handle;
+      const VBVHPrim &p = prims[kids[k].begin];
+      box_copy(child->bb, p.bb);
+      child->handle = prim_handle(p);
+      child->bytes = (p.word & prim_quad_bit) ? 1 : 0;
     }
     else {
       box_copy(child->bb, kids[k].bb);
       push(VBVHBuildTask{kids[k], child});
+    }
+  }
+}
+
+static int child_count(const VBVHBox *node)
+{
+  if (node->handle) {
+    return 1;
+  }
+  int k = 0;
+  for (const VBVHBox *c = node->child; c; c = c->sibling) {
+    k++;
+  }
+  return k;
+}
+
+/* A leaf's handle as its block holds it: a handle of no kind never hits (the dispatch skips it),
+ * as the empty object does. */
+static RayAccelObject *flat_handle(const VBVHBox *leaf)
+{
+  return RE_rayaccel_kind(leaf->handle) ? leaf->handle : RE_rayaccel_empty();
+}
+
+/* The layout of an inner node's own block. */
+struct VBVHBlockShape {
+  int count;
+  int face_rows;
+  bool boxes;
+};
+
+static VBVHBlockShape block_shape(const VBVHBox *node)
+{
+  VBVHBlockShape shape = {0, 0, true};
+  bool faces = false, quads = false, all_faces = true;
+  for (const VBVHBox *c = node->child; c; c = c->sibling) {
+    shape.count++;
+    const bool face = c->handle && handle_is_face(flat_handle(c));
+    faces = faces || face;
+    quads = quads || (face && c->bytes == 1);
+    all_faces = all_faces && face;
+  }
+  shape.face_rows = quads ? 12 : faces ? 9 : 0;
+  shape.boxes = !all_faces;
+  return shape;
+}
+
+/* The blocks are laid out depth first, the last child first as the walk takes them, so that a
+ * descent mostly reads on into the next block; so every subtree's blocks are one run. Sets the
+ * bytes of the nodes of order, inner nodes each after its parent, from the last on. */
+static void flat_measure(VBVHBox *const *order, size_t count)
+{
+  for (size_t i = count; i-- > 0;) {
+    VBVHBox *node = order[i];
+    const VBVHBlockShape shape = block_shape(node);
+    size_t bytes = block_size(shape.count, shape.face_rows, shape.boxes);
+    for (const VBVHBox *c = node->child; c; c = c->sibling) {
+      if (!c->handle) {
+        bytes += c->bytes & ~size_t(1);
+      }
+    }
+    node->bytes = bytes | (node->bytes & 1);
+  }
+}
+
+/* A subtree whose blocks are to be filled from offset on. */
+struct VBVHPlaced {
+  VBVHBox *node;
+  size_t offset;
+};
+
+/* Fills the blocks of the subtree below placed, measured. With top, only the nodes marked as the
+ * top's: the others below them go to r_rest with their place; with no base they are only placed. */
+static void flat_fill(char *base, const VBVHPlaced &placed, bool top,
+                      std::vector<VBVHPlaced> *r_rest)
+{
+  std::vector<VBVHPlaced> todo;
+  todo.push_back(placed);
+  while (!todo.empty()) {
+    const VBVHPlaced at = todo.back();
+    todo.pop_back();
+    const VBVHBox *kid[vbvh_width];
+    size_t kid_offset[vbvh_width];
+    const VBVHBlockShape shape = block_shape(at.node);
+    int count = 0;
+    for (const VBVHBox *c = at.node->child; c && count < vbvh_width; c = c->sibling) {
+      kid[count++] = c;
+    }
+    size_t next = at.offset + block_size(shape.count, shape.face_rows, shape.boxes);
+    for (int j = count; j-- > 0;) {
+      if (!kid[j]->handle) {
+        kid_offset[j] = next;
+        next += kid[j]->bytes & ~size_t(1);
+      }
+    }
+    for (int j = 0; j < count; j++) {
+      if (kid[j]->handle) {
+        continue;
+      }
+      VBVHBox *inner = const_cast<VBVHBox *>(kid[j]);
+      if (top && !(inner->bytes & 1)) {
+        if (!base) {
+          r_rest->push_back({inner, kid_offset[j]});
+        }
+      }
+      else {
+        todo.push_back({inner, kid_offset[j]});
+      }
+    }
+    if (!base) {
+      continue;
+    }
+    /* The faces of the node filled next are read while this one is written. */
+    if (!todo.empty()) {
+      for (const VBVHBox *c = todo.back().node->child; c; c = c->sibling) {
+        if (c->handle && handle_is_face(c->handle)) {
+          const char *face = RE_rayaccel_address<char>(c->handle);
+          __builtin_prefetch(face);
+          __builtin_prefetch(face + sizeof(TraceFace) - 1);
+        }
+      }
+    }
+    VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + at.offset);
+    block->count = count;
+    block->lanes = (count + 3) & ~3;
+    block->box_rows = short(shape.boxes ? 6 : 0);
+    float *rows = block_rows(block);
+    uintptr_t *words = block_words(block);
+    for (int j = 0; j < count; j++) {
+      const VBVHBox *c = kid[j];
+      for (int a = 0; a < block->box_rows; a++) {
+        rows[a * block->lanes + j] = c->bb[a];
+      }
+      if (!c->handle) {
+        words[j] = kid_offset[j];
+        continue;
+      }
+      RayAccelObject *handle = flat_handle(c);
+      words[j] = reinterpret_cast<uintptr_t>(handle);
+      if (handle_is_face(handle)) {
+        block->face_lanes |= 1 << j;
+        if (handle_is_quad(handle)) {
+          block->quad_lanes = short(block->quad_lanes | (1 << j));
+        }
+      }
+    }
+    if (block->face_lanes) {
+      /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2, a quad's third corner
+       * being its fourth and t2 = c3 - its third. */
+      float *face_rows = block_face_rows(block);
+      const int lanes = block->lanes;
+      for (int j = 0; j < count; j++) {
+        if (!(block->face_lanes & (1 << j))) {
+          continue;
+        }
+        const TraceFace *f = RE_rayaccel_address<TraceFace>(kid[j]->handle);
+        const float *c3 = f->quad ? f->co4 : f->co3;
+        for (int a = 0; a < 3; a++) {
+          face_rows[a * lanes + j] = c3[a];
+          face_rows[(3 + a) * lanes + j] = c3[a] - f->co1[a];
+          face_rows[(6 + a) * lanes + j] = c3[a] - f->co2[a];
+          if (f->quad) {
+            face_rows[(9 + a) * lanes + j] = c3[a] - f->co3[a];
+          }
+        }
+      }
     }
   }
 }
@@ -429,9 +975,35 @@ static void vbvh_thread_arenas_free(VBVHObject *tree)
   tree->thread_arena_count = 0;
 }
 
-/* The build on several threads: a node's runs of at least shared_min prims go to the queue
- * for any thread, smaller ones are built on by the thread that made them. Each run's subtree is
- * the same whichever thread builds it, so the tree is the same at any thread count. */
+/* Builds the subtree below first on this thread and measures its blocks; order is room for its
+ * inner nodes. False when a break (asked here with asks_break) or stop ended it. */
+static bool vbvh_build_subtree(VBVHObject *tree, MemoryArena *arena, const VBVHBuildTask &first,
+                               VBVHBuildStack &stack, std::vector<VBVHBox *> &order,
+                               bool asks_break, const std::atomic<bool> *stop)
+{
+  order.clear();
+  stack.count = 0;
+  stack.push(first);
+  auto push = [&](const VBVHBuildTask &task) { stack.push(task); };
+  while (stack.count > 0) {
+    const VBVHBuildTask task = stack.tasks[--stack.count];
+    if ((stop && stop->load(std::memory_order_relaxed)) ||
+        (asks_break && RE_rayaccel_test_break(&tree->header.control)))
+    {
+      return false;
+    }
+    /* Popped in the blocks' order: each node after its parent. */
+    order.push_back(task.node);
+    vbvh_build_node(tree, arena, task, push);
+  }
+  flat_measure(order.data(), order.size());
+  return true;
+}
+
+/* The build on several threads: the nodes of runs of at least shared_min prims (the top) are
+ * built by any thread from a queue; below them each subtree is built and measured by the thread
+ * that made its root. Each run's subtree is the same whichever thread builds it, so the tree is
+ * the same at any thread count. */
 struct VBVHSharedBuild {
   VBVHObject *tree;
   int shared_min;
@@ -440,7 +1012,6 @@ struct VBVHSharedBuild {
   std::vector<VBVHBuildTask> queue;
   int busy = 0;
   std::atomic<bool> stop{false};
-  std::atomic<int> nodes{0};
 };
 
 struct VBVHBuildWorker {
@@ -450,12 +1021,12 @@ struct VBVHBuildWorker {
   bool asks_break;
 };
 
-static void *vbvh_build_worker(void *data)
+static void vbvh_build_worker(VBVHBuildWorker *worker)
 {
-  VBVHBuildWorker *worker = static_cast<VBVHBuildWorker *>(data);
   VBVHSharedBuild &shared = *worker->shared;
   VBVHBuildStack stack;
-  int nodes = 0;
+  std::vector<VBVHBox *> order;
+  std::vector<VBVHBuildTask> below;
   auto push = [&](const VBVHBuildTask &task) {
     if (task.range.end - task.range.begin >= shared.shared_min) {
       {
@@ -465,7 +1036,7 @@ static void *vbvh_build_worker(void *data)
       shared.wake.notify_one();
     }
     else {
-      stack.push(task);
+      below.push_back(task);
     }
   };
   for (;;) {
@@ -493,16 +1064,22 @@ static void *vbvh_build_worker(void *data)
       shared.queue.pop_back();
       shared.busy++;
     }
-    stack.push(task);
-    while (stack.count > 0 && !shared.stop.load(std::memory_order_relaxed)) {
-      const VBVHBuildTask next = stack.tasks[--stack.count];
-      if (worker->asks_break && RE_rayaccel_test_break(&shared.tree->header.control)) {
-        shared.stop.store(true);
-        break;
-      }
-      vbvh_build_node(shared.tree, worker->arena, next, push, &nodes);
+    if (worker->asks_break && RE_rayaccel_test_break(&shared.tree->header.control)) {
+      shared.stop.store(true);
     }
-    stack.count = 0;
+    if (!shared.stop.load(std::memory_order_relaxed)) {
+      task.node->bytes = 1;
+      below.clear();
+      vbvh_build_node(shared.tree, worker->arena, task, push);
+      for (const VBVHBuildTask &sub : below) {
+        if (!vbvh_build_subtree(shared.tree, worker->arena, sub, stack, order, worker->asks_break,
+                                &shared.stop))
+        {
+          shared.stop.store(true);
+          break;
+        }
+      }
+    }
     bool last;
     {
       std::lock_guard<std::mutex> guard(shared.lock);
@@ -512,267 +1089,189 @@ static void *vbvh_build_worker(void *data)
       shared.wake.notify_all();
     }
   }
-  shared.nodes.fetch_add(nodes);
-  return nullptr;
 }
 
-/* Builds below first on threads workers (the calling thread one of them); false when a break
- * stopped it. */
-static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, int threads,
-                                int *r_nodes)
+/* Builds below first on the team's threads; false when a break stopped it. The top's nodes are
+ * left marked and unmeasured. */
+static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, VBVHTeam &team)
 {
   vbvh_thread_arenas_free(tree);
-  tree->thread_arenas = MEM_calloc_array<MemoryArena *>(size_t(threads - 1), "vbvh arenas");
-  tree->thread_arena_count = threads - 1;
+  tree->thread_arenas = MEM_calloc_array<MemoryArena *>(size_t(team.size), "vbvh arenas");
+  tree->thread_arena_count = team.size - 1;
   VBVHSharedBuild shared;
   shared.tree = tree;
   /* Enough shared runs for every thread, few enough that the queue stays quiet. */
-  shared.shared_min = std::max(1024, tree->prim_count / (threads * 8));
-  /* The root on this thread before the others start: a break is asked at least once. */
-  if (RE_rayaccel_test_break(&tree->header.control)) {
-    return false;
-  }
-  int root_nodes = 0;
-  vbvh_build_node(tree, tree->arena, first,
-                  [&](const VBVHBuildTask &task) { shared.queue.push_back(task); }, &root_nodes);
-  *r_nodes += root_nodes;
-  std::vector<VBVHBuildWorker> workers(static_cast<size_t>(threads));
+  shared.shared_min = std::max(1024, tree->prim_count / (team.size * 8));
+  /* The root before the others start on the queue, its runs split on every thread. */
+  first.node->bytes = 1;
+  vbvh_build_node(
+      tree, tree->arena, first, [&](const VBVHBuildTask &task) { shared.queue.push_back(task); },
+      &team);
+  std::vector<VBVHBuildWorker> workers(size_t(team.size));
   workers[0] = {&shared, tree->arena, true};
-  ListBase list = {nullptr, nullptr};
-  QVI_threads_init(&list, vbvh_build_worker, threads - 1);
-  for (int t = 1; t < threads; t++) {
+  for (int t = 1; t < team.size; t++) {
     tree->thread_arenas[t - 1] = QVI_memarena_create(1 << 18, "vbvh thread arena");
     workers[size_t(t)] = {&shared, tree->thread_arenas[t - 1], false};
-    /* A thread that cannot start leaves its share to the others. */
-    QVI_threads_insert(&list, &workers[size_t(t)]);
   }
-  vbvh_build_worker(&workers[0]);
-  QVI_threads_end(&list);
-  *r_nodes += shared.nodes.load();
+  /* This thread's worker first: it is the one that asks for breaks. */
+  const std::function<void()> own = [&] { vbvh_build_worker(&workers[0]); };
+  vbvh_team_run(
+      team, team.size - 1, [&](int i) { vbvh_build_worker(&workers[size_t(i) + 1]); }, &own);
   return !shared.stop.load();
 }
 
-/* Returns false when a break stopped the build; *r_nodes counts the nodes made. */
-static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, int *r_nodes)
+/* Returns false when a break stopped the build. The blocks of the nodes are measured. */
+static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, VBVHTeam *team)
 {
   *r_root = nullptr;
-  *r_nodes = 0;
   if (tree->prim_count == 0) {
     return true;
   }
   VBVHBuildTask first;
   first.range.begin = 0;
   first.range.end = tree->prim_count;
-  range_measure(tree->prims, &first.range);
+  VBVHRange *whole = &first.range;
+  range_measure(tree->prims, &whole, 1, team);
   first.node = vbvh_node_new(tree->arena);
-  *r_nodes = 1;
   *r_root = first.node;
   box_copy(first.node->bb, first.range.bb);
   if (tree->prim_count == 1) {
-    first.node->handle = tree->prims[0].handle;
+    first.node->handle = prim_handle(tree->prims[0]);
     return true;
   }
-  /* Small trees are built at once on this thread. */
-  const int threads = std::min(tree->header.control.threads, QVI_MAX_THREADS);
-  if (threads > 1 && tree->prim_count >= 8192) {
-    return vbvh_build_threaded(tree, first, threads, r_nodes);
-  }
-  VBVHBuildStack stack;
-  stack.push(first);
-  auto push = [&](const VBVHBuildTask &task) { stack.push(task); };
-  while (stack.count > 0) {
-    const VBVHBuildTask task = stack.tasks[--stack.count];
-    if (RE_rayaccel_test_break(&tree->header.control)) {
+  if (team) {
+    if (!vbvh_build_threaded(tree, first, *team)) {
       return false;
     }
-    vbvh_build_node(tree, tree->arena, task, push, r_nodes);
-  }
-  return true;
-}
-
-/* Room given for a pass: used when large enough, or a block of its own. */
-struct PassRoom {
-  char *mem;
-  size_t bytes;
-};
-
-static char *pass_room_take(const PassRoom &room, size_t bytes, const char *name)
-{
-  if (room.mem && bytes <= room.bytes) {
-    return room.mem;
-  }
-  char *mem = static_cast<char *>(MEM_alloc_block(bytes, name));
-  render_huge_pages_advise(mem, bytes);
-  return mem;
-}
-
-static void pass_room_give_back(const PassRoom &room, char *mem)
-{
-  if (mem != room.mem) {
-    MEM_free_block(mem);
-  }
-}
-
-static int child_count(const VBVHBox *node)
-{
-  if (node->handle) {
-    return 1;
-  }
-  int k = 0;
-  for (const VBVHBox *c = node->child; c; c = c->sibling) {
-    k++;
-  }
-  return k;
-}
-
-/* A child as its block will hold it: read once from the node while walking the lists. */
-struct FlatChild {
-  float bb[6];
-  /* A leaf's handle, or 0 with inner the child's place in the walk order. */
-  RayAccelObject *handle;
-  int inner;
-};
-
-/* Each node's children in their list order. The blocks are laid out depth first, the last child
- * first as the walk takes them, so that a descent mostly reads on into the next block. The nodes
- * are read once, breadth first, into flat rows; the layout and the fill work on those.
- * bound: at least the number of nodes. The blocks are filled on up to threads threads, each a
- * run of them in memory order (each block from its own rows). */
-static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room, int threads)
-{
-  const size_t n = size_t(std::max(bound, 1));
-  /* The inner nodes in breadth-first order with their first child's row and child count. */
-  char *mem = pass_room_take(
-      room, n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 5 * sizeof(int) + sizeof(size_t)),
-      "vbvh flatten");
-  FlatChild *kids = reinterpret_cast<FlatChild *>(mem);
-  size_t *offset = reinterpret_cast<size_t *>(mem + n * sizeof(FlatChild));
-  const VBVHBox **order = reinterpret_cast<const VBVHBox **>(offset + n);
-  int *first_kid = reinterpret_cast<int *>(order + n);
-  int *kid_count = first_kid + n;
-  int *pending = kid_count + n;
-  int *box_rows = pending + n;
-  int *placed = box_rows + n; /* the inner nodes in the order of their blocks */
-  int inner_total = 1, kid_total = 0;
-  order[0] = root;
-  for (int head = 0; head < inner_total; head++) {
-    first_kid[head] = kid_total;
-    for (const VBVHBox *c = order[head]->child; c; c = c->sibling) {
-      FlatChild &k = kids[kid_total++];
-      box_copy(k.bb, c->bb);
-      if (c->handle) {
-        /* A handle of no kind never hits (the dispatch skips it), as the empty object does. */
-        k.handle = RE_rayaccel_kind(c->handle) ? c->handle : RE_rayaccel_empty();
-        k.inner = 0;
-      }
-      else {
-        k.handle = nullptr;
-        k.inner = inner_total;
-        order[inner_total++] = c;
+    /* The top's nodes, each after its parent, measured over the subtrees below them. */
+    std::vector<VBVHBox *> order, todo = {first.node};
+    while (!todo.empty()) {
+      VBVHBox *node = todo.back();
+      todo.pop_back();
+      order.push_back(node);
+      for (VBVHBox *c = node->child; c; c = c->sibling) {
+        if (!c->handle && (c->bytes & 1)) {
+          todo.push_back(c);
+        }
       }
     }
-    kid_count[head] = kid_total - first_kid[head];
+    flat_measure(order.data(), order.size());
+    return true;
   }
-  size_t total = 0;
-  int top = 0, placed_count = 0;
-  pending[top++] = 0;
-  while (top > 0) {
-    const int i = pending[--top];
-    placed[placed_count++] = i;
-    offset[i] = total;
-    bool faces = false, quads = false, all_faces = true;
-    for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
-      const bool face = kids[k].handle && handle_is_face(kids[k].handle);
-      faces = faces || face;
-      quads = quads || (face && handle_is_quad(kids[k].handle));
-      all_faces = all_faces && face;
-    }
-    total += block_size(kid_count[i], quads ? 12 : faces ? 9 : 0, !all_faces);
-    box_rows[i] = all_faces ? 0 : 6;
-    for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
-      if (!kids[k].handle) {
-        pending[top++] = kids[k].inner;
-      }
-    }
+  VBVHBuildStack stack;
+  std::vector<VBVHBox *> order;
+  return vbvh_build_subtree(tree, tree->arena, first, stack, order, true, nullptr);
+}
+
+/* A mapped block of zero bytes; when large, with room to start on a 2 MB boundary and asked for
+ * huge pages all through, so that it faults a few times, not once per 4 KB. *r_mem is the block
+ * to free. */
+static char *vbvh_block_map(size_t bytes, const char *name, void **r_mem)
+{
+  constexpr size_t huge_page = size_t(2) << 20;
+  if (bytes < huge_page) {
+    *r_mem = MEM_alloc_block_mapped(bytes, name);
+    return static_cast<char *>(*r_mem);
   }
+  const size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
+  *r_mem = MEM_alloc_block_mapped(rounded + huge_page, name);
+  char *start = reinterpret_cast<char *>(
+      (reinterpret_cast<uintptr_t>(*r_mem) + huge_page - 1) & ~uintptr_t(huge_page - 1));
+  render_huge_pages_advise(start, rounded);
+  return start;
+}
+
+/* The blocks of the built, measured tree below root (inner) in one mapping: the top's on this
+ * thread, the subtrees below it on the team's. */
+static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes, void **r_mem)
+{
+  const size_t total = root->bytes & ~size_t(1);
   /* Mapped: zero pages faulted in as they are filled, where a block this large from the heap is
    * cleared all over first. */
-  char *base = static_cast<char *>(MEM_alloc_block_mapped(total, "vbvh child blocks"));
-  render_huge_pages_advise(base, total);
-  const auto fill = [&](size_t begin, size_t end) {
-    for (size_t at = begin; at < end; at++) {
-      const int i = placed[at];
-      VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);
-      block->count = kid_count[i];
-      block->lanes = (block->count + 3) & ~3;
-      block->box_rows = box_rows[i];
-      float *rows = block_rows(block);
-      uintptr_t *words = block_words(block);
-      const FlatChild *k = kids + first_kid[i];
-      for (int j = 0; j < block->count; j++) {
-        for (int a = 0; a < block->box_rows; a++) {
-          rows[a * block->lanes + j] = k[j].bb[a];
-        }
-        words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
-        if (k[j].handle && handle_is_face(k[j].handle)) {
-          block->face_lanes |= 1 << j;
-          if (handle_is_quad(k[j].handle)) {
-            block->quad_lanes = short(block->quad_lanes | (1 << j));
-          }
-        }
-      }
-      if (block->face_lanes) {
-        /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2, a quad's third corner
-         * being its fourth and t2 = c3 - its third. */
-        float *face_rows = block_face_rows(block);
-        const int lanes = block->lanes;
-        for (int j = 0; j < block->count; j++) {
-          if (!(block->face_lanes & (1 << j))) {
-            continue;
-          }
-          const TraceFace *f = RE_rayaccel_address<TraceFace>(k[j].handle);
-          const float *c3 = f->quad ? f->co4 : f->co3;
-          for (int a = 0; a < 3; a++) {
-            face_rows[a * lanes + j] = c3[a];
-            face_rows[(3 + a) * lanes + j] = c3[a] - f->co1[a];
-            face_rows[(6 + a) * lanes + j] = c3[a] - f->co2[a];
-            if (f->quad) {
-              face_rows[(9 + a) * lanes + j] = c3[a] - f->co3[a];
-            }
-          }
-        }
-      }
-    }
-  };
-  render_parallel_ranges(threads, size_t(placed_count), 4096, fill);
-  pass_room_give_back(room, mem);
+  char *base = vbvh_block_map(total, "vbvh child blocks", r_mem);
+  *r_bytes = total;
+  if (!(root->bytes & 1)) {
+    flat_fill(base, {root, 0}, false, nullptr);
+    return base;
+  }
+  /* The subtrees below the top first: their threads then fault the pages in side by side. */
+  std::vector<VBVHPlaced> below;
+  flat_fill(nullptr, {root, 0}, true, &below);
+  vbvh_for(team, int(below.size()),
+           [&](int i) { flat_fill(base, below[size_t(i)], false, nullptr); });
+  flat_fill(base, {root, 0}, true, nullptr);
   return base;
+}
+
+/* Each prim's bounds, centre and cost from its handle. */
+static void vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team)
+{
+  if (tree->prim_count == 0) {
+    return;
+  }
+  tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_map(
+      sizeof(VBVHPrim) * size_t(tree->prim_count), "vbvh prims", &tree->prims_mem));
+  const VBVHChunks chunks(0, tree->prim_count);
+  vbvh_for(team, chunks.count, [&](int c) {
+    for (int i = chunks.first(c); i < chunks.last(c); i++) {
+      VBVHPrim &p = tree->prims[i];
+      RayAccelObject *handle = tree->handles[i];
+      box_init(p.bb);
+      RE_rayaccel_merge_bounds(handle, p.bb, p.bb + 3);
+      for (int a = 0; a < 3; a++) {
+        p.centre[a] = 0.5f * p.bb[a] + 0.5f * p.bb[a + 3];
+      }
+      p.cost = RE_rayaccel_cost(handle);
+      p.word = reinterpret_cast<uintptr_t>(handle) | (handle_is_quad(handle) ? prim_quad_bit : 0);
+    }
+  });
 }
 
 static void vbvh_build(RayAccelObject *object)
 {
   VBVHObject *tree = vbvh_of(object);
   tree->arena = QVI_memarena_create(1 << 20, "vbvh arena");
+  tree->prim_count = tree->handle_count;
+  /* Small trees are built at once on this thread. */
+  const int threads = std::min(tree->header.control.threads, QVI_MAX_THREADS);
+  VBVHTeam team;
+  const bool threaded = threads > 1 && tree->prim_count >= 8192;
   VBVHBox *root = nullptr;
-  int nodes = 0;
-  const bool complete = !RE_rayaccel_test_break(&tree->header.control) &&
-                        vbvh_build_nodes(tree, &root, &nodes);
-  if (tree->prims) {
-    MEM_free_block(tree->prims);
+  bool complete = !RE_rayaccel_test_break(&tree->header.control);
+  if (complete) {
+    if (threaded) {
+      vbvh_team_start(team, threads);
+    }
+    vbvh_prims_fill(tree, threaded ? &team : nullptr);
+    complete = vbvh_build_nodes(tree, &root, threaded ? &team : nullptr);
+    if (tree->prims_mem) {
+      MEM_free_block(tree->prims_mem);
+    }
     tree->prims = nullptr;
-    tree->prim_count = tree->prim_capacity = 0;
+    tree->prims_mem = nullptr;
   }
-  if (!complete || RE_rayaccel_test_break(&tree->header.control)) {
+  if (tree->handles) {
+    MEM_free_block(tree->handles);
+    tree->handles = nullptr;
+    tree->handle_count = tree->handle_capacity = 0;
+  }
+  tree->prim_count = 0;
+  if (complete && !RE_rayaccel_test_break(&tree->header.control)) {
+    tree->root = root;
+    if (root && !root->handle) {
+      tree->blocks = vbvh_flatten(root, threaded ? &team : nullptr, &tree->block_bytes,
+                                  &tree->blocks_mem);
+    }
+    tree->cost = 1.0f;
+  }
+  else {
     QVI_memarena_delete(tree->arena);
     tree->arena = nullptr;
     vbvh_thread_arenas_free(tree);
-    return;
   }
-  tree->root = root;
-  if (root && !root->handle) {
-    tree->blocks = vbvh_flatten(root, nodes, PassRoom{nullptr, 0}, tree->header.control.threads);
+  if (threaded) {
+    vbvh_team_end(team);
   }
-  tree->cost = 1.0f;
 }
 
 /* A child whose box the ray passes: its entry distance is checked again on the pop against
@@ -839,19 +1338,96 @@ static int lane_bits(VBVHi4 mask)
   return __builtin_ia32_movmskps(reinterpret_cast<VBVHf4>(mask));
 }
 
-/* The exact face test for each lane in pass, in lane order; true when a shadow ray has its hit. */
+/* What the lanes' face test found: each lane's u, v and distance for the triangle it passes,
+ * and the lanes that pass by a quad's second triangle. */
+struct VBVHLaneHits {
+  VBVHf4 u, v, t;
+  int second;
+  /* The lanes that are quads: one whose first triangle passed may still hit by its second
+   * once a nearer hit has put the first out of reach. */
+  int quads;
+};
+
+/* How the walk takes the faces the lanes pass. The lanes' arithmetic is the exact test's, so
+ * when no skip rule applies only the origin rule needs the face's record. A ray with no origin
+ * face leaves even that to the end (the nearest face found is then checked once, and only a
+ * face of no instance and no face would fail it); until then pending is the lane face that holds
+ * the hit, whose instance and face are still to be read. */
+struct VBVHFaceMode {
+  enum { exact, lanes, deferred } how;
+  RayAccelObject *pending = nullptr;
+
+  explicit VBVHFaceMode(const RayQuery *q)
+      : how(q->skip ? exact :
+            q->mode != RE_RAY_SHADOW && !q->origin_face && !q->origin_instance ? deferred :
+                                                                                   lanes)
+  {
+  }
+};
+
+/* A nearest hit's record is read once, at the end of the walk: the records of the faces of a
+ * block about to be tested start loading (they lie apart from the tree, in no order of it). */
+[[gnu::always_inline]] static inline void prefetch_face_records(const uintptr_t *words, int lanes,
+                                                                const VBVHFaceMode &mode)
+{
+  if (mode.how != VBVHFaceMode::deferred) {
+    return;
+  }
+  while (lanes) {
+    const int l = __builtin_ctz(unsigned(lanes));
+    lanes &= lanes - 1;
+    __builtin_prefetch(reinterpret_cast<const char *>(RE_rayaccel_address<TraceFace>(
+                           reinterpret_cast<const RayAccelObject *>(words[l]))) +
+                       offsetof(TraceFace, instance));
+  }
+}
+
+/* The faces in pass, in lane order, as the exact face test takes them; true when a shadow ray
+ * has its hit. */
 [[gnu::always_inline]] static inline bool confirm_faces(const uintptr_t *words, int pass,
-                                                        RayQuery *query, int *hit)
+                                                        const VBVHLaneHits &lane,
+                                                        VBVHFaceMode &mode, RayQuery *query,
+                                                        int *hit)
 {
   while (pass) {
     const int l = __builtin_ctz(unsigned(pass));
     pass &= pass - 1;
     RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[l]);
-    if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
-      *hit = 1;
-      if (query->mode == RE_RAY_SHADOW) {
-        return true;
+    /* A nearer hit found since the lanes were tested: out of reach, unless a quad's second
+     * triangle is nearer still. */
+    const bool beyond = !(lane.t[l] < query->dist);
+    if (mode.how == VBVHFaceMode::exact || (beyond && (lane.quads >> l & 1))) {
+      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+        *hit = 1;
+        mode.pending = nullptr;
+        if (query->mode == RE_RAY_SHADOW) {
+          return true;
+        }
       }
+      continue;
+    }
+    if (beyond) {
+      continue;
+    }
+    if (mode.how == VBVHFaceMode::deferred) {
+      mode.pending = handle;
+    }
+    else {
+      const TraceFace *f = RE_rayaccel_address<TraceFace>(handle);
+      if (query->origin_instance == f->instance && query->origin_face == f->face) {
+        continue;
+      }
+      query->hit_instance = f->instance;
+      query->hit_face = f->face;
+    }
+    query->dist = lane.t[l];
+    query->hit_part = short(lane.second >> l & 1 ? 2 : 1);
+    query->u = lane.u[l];
+    query->v = lane.v[l];
+    query->previous_hit = handle;
+    *hit = 1;
+    if (query->mode == RE_RAY_SHADOW) {
+      return true;
     }
   }
   return false;
@@ -875,7 +1451,7 @@ static int lane_bits(VBVHi4 mask)
 /* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
  * so that a lane passes exactly when the exact test's corners, edges and distance would. */
 static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
-                           float dist, int quads)
+                           float dist, int quads, VBVHLaneHits *r_hits)
 {
   VBVHf4 c3[3], t0[3], t1[3];
   for (int a = 0; a < 3; a++) {
@@ -891,25 +1467,37 @@ static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHL
   const VBVHf4 d1 = m0 * x0 + m1 * x1 + m2 * x2;
   const VBVHf4 eps = f4_splat(1.1920929e-7f), low = f4_splat(-(1.0f + 1.1920929e-7f));
   /* The triangle of edge e from the third corner (t0, or a quad's t2 for its second one). */
-  const auto triangle_pass = [&](const VBVHf4 e[3]) {
+  const auto triangle_pass = [&](const VBVHf4 e[3], VBVHf4 &u, VBVHf4 &v, VBVHf4 &t) {
     const VBVHf4 det = e[0] * x0 + e[1] * x1 + e[2] * x2;
     const VBVHf4 k = f4_splat(1.0f) / det;
-    const VBVHf4 u = d1 * k;
+    u = d1 * k;
     const VBVHf4 q0 = m1 * e[2] - m2 * e[1];
     const VBVHf4 q1 = m2 * e[0] - m0 * e[2];
     const VBVHf4 q2 = m0 * e[1] - m1 * e[0];
-    const VBVHf4 v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
-    const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
+    v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
+    t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
     return lane_bits((det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
                      (u + v > low) & (t > -eps) & (t < f4_splat(dist)));
   };
-  int bits = triangle_pass(t0);
+  int bits = triangle_pass(t0, r_hits->u, r_hits->v, r_hits->t);
+  r_hits->second = 0;
+  r_hits->quads = quads;
   if (quads & ~bits) {
     VBVHf4 t2[3];
     for (int a = 0; a < 3; a++) {
       std::memcpy(&t2[a], face_rows + (9 + a) * lanes + j, 16);
     }
-    bits |= triangle_pass(t2) & quads;
+    VBVHf4 u2, v2, tt2;
+    /* A quad's second triangle counts only where its first one missed. */
+    const int second = triangle_pass(t2, u2, v2, tt2) & quads & ~bits;
+    if (second) {
+      const VBVHi4 take = (VBVHi4{1, 2, 4, 8} & VBVHi4{second, second, second, second}) != 0;
+      r_hits->u = take ? u2 : r_hits->u;
+      r_hits->v = take ? v2 : r_hits->v;
+      r_hits->t = take ? tt2 : r_hits->t;
+      r_hits->second = second;
+      bits |= second;
+    }
   }
   return bits;
 }
@@ -921,7 +1509,8 @@ template<int FixedLanes, bool Branchless>
 [[gnu::always_inline]] static inline bool vbvh_push_lanes(const char *base,
                                                           const VBVHBlock *block,
                                                           const VBVHLaneRay &ray, VBVHStack &stack,
-                                                          RayQuery *query, int *hit)
+                                                          VBVHFaceMode &mode, RayQuery *query,
+                                                          int *hit)
 {
   const int lanes = FixedLanes ? FixedLanes : block->lanes;
   const float *rows = block_rows(block);
@@ -956,10 +1545,12 @@ template<int FixedLanes, bool Branchless>
     if (faces) {
       const int reached = faces & ~lane_bits(miss) & ~lane_bits(enter > f4_splat(query->dist)) &
                           ((1 << n) - 1);
+      VBVHLaneHits lane;
       int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
-                                                     query->dist, (block->quad_lanes >> j) & 0xf)
+                                                     query->dist, (block->quad_lanes >> j) & 0xf,
+                                                     &lane)
                          : 0;
-      if (confirm_faces(words + j, pass, query, hit)) {
+      if (confirm_faces(words + j, pass, lane, mode, query, hit)) {
         return true;
       }
     }
@@ -1000,17 +1591,20 @@ template<int FixedLanes, bool Branchless>
 
 /* A block of triangles only: each lane's face test, the exact test for those that pass. */
 [[gnu::always_inline]] static inline bool vbvh_test_faces(const VBVHBlock *block,
-                                                          const VBVHLaneRay &ray, RayQuery *query,
+                                                          const VBVHLaneRay &ray,
+                                                          VBVHFaceMode &mode, RayQuery *query,
                                                           int *hit)
 {
   const uintptr_t *words = block_words(block);
   const float *face_rows = block_face_rows(block);
+  prefetch_face_records(words, (1 << block->count) - 1, mode);
   for (int j = 0; j < block->count; j += 4) {
     const int n = std::min(4, block->count - j);
+    VBVHLaneHits lane;
     int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist,
-                               (block->quad_lanes >> j) & 0xf) &
+                               (block->quad_lanes >> j) & 0xf, &lane) &
                ((1 << n) - 1);
-    if (confirm_faces(words + j, pass, query, hit)) {
+    if (confirm_faces(words + j, pass, lane, mode, query, hit)) {
       return true;
     }
   }
@@ -1024,19 +1618,20 @@ template<int FixedLanes, bool Branchless>
 template<bool Branchless>
 [[gnu::always_inline]] static inline bool vbvh_push_hits(const char *base, size_t at,
                                                          const VBVHLaneRay &ray, VBVHStack &stack,
-                                                         RayQuery *query, int *hit)
+                                                         VBVHFaceMode &mode, RayQuery *query,
+                                                         int *hit)
 {
   const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
   if (block->box_rows == 0) {
-    return vbvh_test_faces(block, ray, query, hit);
+    return vbvh_test_faces(block, ray, mode, query, hit);
   }
   if (block->lanes == 4) {
-    return vbvh_push_lanes<4, Branchless>(base, block, ray, stack, query, hit);
+    return vbvh_push_lanes<4, Branchless>(base, block, ray, stack, mode, query, hit);
   }
   if (block->lanes == 8) {
-    return vbvh_push_lanes<8, Branchless>(base, block, ray, stack, query, hit);
+    return vbvh_push_lanes<8, Branchless>(base, block, ray, stack, mode, query, hit);
   }
-  return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, query, hit);
+  return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, mode, query, hit);
 }
 
 /* A block of four child boxes on the walk: its triangles the ray reaches are tested at once;
@@ -1046,7 +1641,8 @@ template<bool Branchless>
 template<bool Nearest>
 [[gnu::always_inline]] static inline bool vbvh_visit4(const char *base, const VBVHBlock *block,
                                                       const VBVHLaneRay &ray, VBVHStack &stack,
-                                                      RayQuery *query, int *hit, uintptr_t *r_next)
+                                                      VBVHFaceMode &mode, RayQuery *query,
+                                                      int *hit, uintptr_t *r_next)
 {
   *r_next = 0;
   const float *rows = block_rows(block);
@@ -1074,9 +1670,11 @@ template<bool Nearest>
   reach &= ~lane_bits(enter > f4_splat(query->dist));
   const int faces = reach & block->face_lanes;
   if (faces) {
+    prefetch_face_records(words, faces, mode);
+    VBVHLaneHits lane;
     int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
-                                       block->quad_lanes);
-    if (confirm_faces(words, pass, query, hit)) {
+                                       block->quad_lanes, &lane);
+    if (confirm_faces(words, pass, lane, mode, query, hit)) {
       return true;
     }
     /* A hit among them may put other children out of reach. */
@@ -1135,7 +1733,8 @@ template<bool Nearest>
 
 /* The walk from the root block: each visit hands on the block to walk next, the stack holds the
  * rest, each entry's distance checked again on the pop. */
-template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query)
+template<bool Branchless>
+static int vbvh_walk(const char *base, RayQuery *query, VBVHFaceMode &mode)
 {
   constexpr bool nearest = !Branchless;
   VBVHStack stack;
@@ -1148,14 +1747,14 @@ template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query
       const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + next);
       bool done;
       if (block->box_rows == 0) {
-        done = vbvh_test_faces(block, ray, query, &hit);
+        done = vbvh_test_faces(block, ray, mode, query, &hit);
         next = 0;
       }
       else if (block->lanes == 4) {
-        done = vbvh_visit4<nearest>(base, block, ray, stack, query, &hit, &next);
+        done = vbvh_visit4<nearest>(base, block, ray, stack, mode, query, &hit, &next);
       }
       else {
-        done = vbvh_push_hits<Branchless>(base, next, ray, stack, query, &hit);
+        done = vbvh_push_hits<Branchless>(base, next, ray, stack, mode, query, &hit);
         next = 0;
       }
       if (done) {
@@ -1169,7 +1768,10 @@ template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query
         continue;
       }
       if (word_is_leaf(entry.word)) {
-        hit |= RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query);
+        if (RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query)) {
+          hit = 1;
+          mode.pending = nullptr;
+        }
         if (hit && query->mode == RE_RAY_SHADOW) {
           return hit;
         }
@@ -1194,46 +1796,65 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   if (tree->root->handle) {
     return RE_rayaccel_intersect(tree->root->handle, query);
   }
-  return query->mode == RE_RAY_SHADOW ? vbvh_walk<true>(tree->blocks, query)
-                                      : vbvh_walk<false>(tree->blocks, query);
+  VBVHFaceMode mode(query);
+  if (query->mode == RE_RAY_SHADOW) {
+    return vbvh_walk<true>(tree->blocks, query, mode);
+  }
+  if (mode.how != VBVHFaceMode::deferred) {
+    return vbvh_walk<false>(tree->blocks, query, mode);
+  }
+  /* What the walk may write. */
+  const float dist = query->dist, u = query->u, v = query->v;
+  const short part = query->hit_part;
+  ObjectInstanceRen *const instance = query->hit_instance;
+  RenderFace *const face = query->hit_face;
+  RayAccelObject *const previous = query->previous_hit;
+  const int hit = vbvh_walk<false>(tree->blocks, query, mode);
+  if (mode.pending) {
+    const TraceFace *f = RE_rayaccel_address<TraceFace>(mode.pending);
+    if (!f->instance && !f->face) {
+      /* The origin rule turns away the nearest face found: walk again, testing every face. */
+      query->dist = dist, query->u = u, query->v = v, query->hit_part = part;
+      query->hit_instance = instance, query->hit_face = face, query->previous_hit = previous;
+      mode.how = VBVHFaceMode::exact;
+      mode.pending = nullptr;
+      return vbvh_walk<false>(tree->blocks, query, mode);
+    }
+    query->hit_instance = f->instance;
+    query->hit_face = f->face;
+  }
+  return hit;
 }
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)
 {
   VBVHObject *tree = vbvh_of(object);
-  if (tree->prim_count == tree->prim_capacity) {
-    const int capacity = std::max(16, 2 * tree->prim_capacity);
-    VBVHPrim *grown = static_cast<VBVHPrim *>(
-        MEM_alloc_block(sizeof(VBVHPrim) * size_t(capacity), "vbvh prims"));
-    if (tree->prims) {
-      std::memcpy(grown, tree->prims, sizeof(VBVHPrim) * size_t(tree->prim_count));
-      MEM_free_block(tree->prims);
+  if (tree->handle_count == tree->handle_capacity) {
+    const int capacity = std::max(16, 2 * tree->handle_capacity);
+    auto *grown = static_cast<RayAccelObject **>(
+        MEM_alloc_block(sizeof(RayAccelObject *) * size_t(capacity), "vbvh handles"));
+    if (tree->handles) {
+      std::memcpy(grown, tree->handles, sizeof(RayAccelObject *) * size_t(tree->handle_count));
+      MEM_free_block(tree->handles);
     }
-    tree->prims = grown;
-    tree->prim_capacity = capacity;
+    tree->handles = grown;
+    tree->handle_capacity = capacity;
   }
-  VBVHPrim &p = tree->prims[tree->prim_count++];
-  box_init(p.bb);
-  RE_rayaccel_merge_bounds(handle, p.bb, p.bb + 3);
-  for (int a = 0; a < 3; a++) {
-    p.centre[a] = 0.5f * p.bb[a] + 0.5f * p.bb[a + 3];
-  }
-  p.cost = RE_rayaccel_cost(handle);
-  p.handle = handle;
+  tree->handles[tree->handle_count++] = handle;
 }
 
 static void vbvh_release(RayAccelObject *object)
 {
   VBVHObject *tree = vbvh_of(object);
-  if (tree->prims) {
-    MEM_free_block(tree->prims);
+  if (tree->handles) {
+    MEM_free_block(tree->handles);
   }
   if (tree->arena) {
     QVI_memarena_delete(tree->arena);
   }
   vbvh_thread_arenas_free(tree);
-  if (tree->blocks) {
-    MEM_free_block(tree->blocks);
+  if (tree->blocks_mem) {
+    MEM_free_block(tree->blocks_mem);
   }
   MEM_free_block(tree);
 }
@@ -1271,10 +1892,9 @@ RayAccelObject *RE_rayaccel_vbvh_create(int size)
   VBVHObject *tree = MEM_calloc_struct<VBVHObject>("BVHTree");
   tree->header.ops = &vbvh_ops;
   if (size > 0) {
-    tree->prims = static_cast<VBVHPrim *>(
-        MEM_alloc_block(sizeof(VBVHPrim) * size_t(size), "vbvh prims"));
-    render_huge_pages_advise(tree->prims, sizeof(VBVHPrim) * size_t(size));
-    tree->prim_capacity = size;
+    tree->handles = static_cast<RayAccelObject **>(
+        MEM_alloc_block(sizeof(RayAccelObject *) * size_t(size), "vbvh handles"));
+    tree->handle_capacity = size;
   }
   return RE_rayaccel_tag(tree, 2);
 }
@@ -1287,6 +1907,16 @@ int vbvh_root_children(RayAccelObject *object, int *r_is_leaf)
   }
   *r_is_leaf = root->handle != nullptr;
   return child_count(root);
+}
+
+unsigned long long vbvh_block_digest(RayAccelObject *object)
+{
+  const VBVHObject *tree = vbvh_of(RE_rayaccel_address<RayAccelObject>(object));
+  unsigned long long hash = 1469598103934665603ull;
+  for (size_t i = 0; tree->blocks && i < tree->block_bytes; i++) {
+    hash = (hash ^ static_cast<unsigned char>(tree->blocks[i])) * 1099511628211ull;
+  }
+  return hash;
 }
 
 void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,
@@ -1306,12 +1936,13 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
   }
   VBVHStack stack;
   RayQuery copy = *query;
+  VBVHFaceMode mode(&copy);
   int hit = 0;
   if (branchless) {
-    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack, &copy, &hit);
+    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack, mode, &copy, &hit);
   }
   else {
-    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack, &copy, &hit);
+    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack, mode, &copy, &hit);
   }
   for (int i = 0; i < stack.count; i++) {
     if (!(stack.entries[i].enter > query->dist)) {
