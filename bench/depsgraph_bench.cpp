@@ -211,12 +211,14 @@ void scene_sizes(benchmark::internal::Benchmark *b)
   }
 }
 
-/* 100k objects in short chains, in one chain, and flat (no relations but the root's). */
+/* 100k objects in short chains, in one chain, and flat (no relations but the root's); and a
+ * small flat scene, which must stay quick. */
 void chain_lengths(benchmark::internal::Benchmark *b)
 {
   b->Args({100000, 10, 1});
   b->Args({100000, 100000, 1});
   b->Args({100000, 1, 0});
+  b->Args({10000, 1, 0});
 }
 
 } // namespace

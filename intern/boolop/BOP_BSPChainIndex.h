@@ -7,6 +7,7 @@
 #include "BOP_BSPNode.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 class BOP_BSPChainIndex {
@@ -47,6 +48,8 @@ private:
     int begin = 0, end = 0;
     std::vector<Box> boxes;
     std::vector<int> order;
+    /* (key, position) pairs while building */
+    std::vector<std::pair<double, int>> scratch;
   };
   struct Chain {
     std::vector<BOP_BSPNode *> nodes;

@@ -49,8 +49,10 @@ public:
   }
 
 private:
+  /* minX for the order; the bounds widened by the comparison margin, computed once */
   struct Entry {
-    double minX, maxX, minY, maxY, minZ, maxZ;
+    double minX;
+    double lo[3], hi[3];
     size_t index;
   };
   std::vector<Entry> m_entries;

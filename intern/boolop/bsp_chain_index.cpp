@@ -70,6 +70,8 @@ void BOP_BSPChainIndex::build(const Chain &chain, Block &block) const
   block.boxes.clear();
   block.boxes.reserve(size_t(2 * (count / LEAF) + 1));
   buildBox(chain, block, 0, count);
+  block.scratch.clear();
+  block.scratch.shrink_to_fit();
 }
 
 int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int count) const
@@ -137,15 +139,19 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
       axis = k;
     }
   }
-  auto key = [&](int pos) {
-    const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(pos)]->plane, chain.out);
-    const double n[3] = {pl.a, pl.b, pl.c};
-    return axis < 3 ? n[axis] : -pl.d * n[axis - 3];
-  };
   const int half = count / 2;
-  std::nth_element(block.order.begin() + first, block.order.begin() + first + half,
-                   block.order.begin() + first + count,
-                   [&](int x, int y) { return key(x) < key(y) || (key(x) == key(y) && x < y); });
+  /* keys first: the planes are visited once, not once a comparison */
+  std::vector<std::pair<double, int>> &keyed = block.scratch;
+  keyed.clear();
+  for (int i = 0; i < count; i++) {
+    const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
+    const double n[3] = {pl.a, pl.b, pl.c};
+    keyed.push_back({axis < 3 ? n[axis] : -pl.d * n[axis - 3], items[i]});
+  }
+  std::nth_element(keyed.begin(), keyed.begin() + half, keyed.end());
+  for (int i = 0; i < count; i++) {
+    block.order[size_t(first + i)] = keyed[size_t(i)].second;
+  }
   const int left = buildBox(chain, block, first, half);
   const int right = buildBox(chain, block, first + half, count - half);
   block.boxes[size_t(self)].child[0] = left;
@@ -174,6 +180,10 @@ bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, doubl
     if (box <= limit) {
       continue;
     }
+    /* the ball helps only a box spread over many directions */
+    if (b.count < 64) {
+      return false;
+    }
     const double ball = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]) * b.nlen;
     if (!(ball <= limit)) {
       return false;
@@ -195,6 +205,15 @@ struct BOP_BSPChainIndex::Query {
 
   bool sendsOn(const BOP_Plane &pl) const
   {
+    /* mostly all strictly on the chain's side: no tags needed */
+    bool strict = true;
+    for (size_t k = 0; k < count; k++) {
+      const double d = pl.signedDistance(points[k]);
+      strict &= out ? d >= BOP_ZERO : d + BOP_ZERO <= 0.0;
+    }
+    if (strict) {
+      return true;
+    }
     const BOP_TAG side = out ? OUT : IN;
     bool anySide = false, anyOther = false;
     for (size_t k = 0; k < count; k++) {
@@ -222,9 +241,6 @@ struct BOP_BSPChainIndex::Query {
 int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int from,
                                    const Query &q) const
 {
-  const MT_Point3 *points = q.points;
-  const size_t count = q.count;
-  const double pabs = q.pabs;
   int best = INT_MAX;
   /* a box tree over n planes is about log2(n / 8) deep; each step pushes at most two */
   int stack[128];
@@ -232,7 +248,7 @@ int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int f
   stack[top++] = 0;
   while (top > 0) {
     const Box &b = block.boxes[size_t(stack[--top])];
-    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, points, count, pabs)) {
+    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pabs)) {
       continue;
     }
     if (b.child[0] < 0) {
@@ -265,12 +281,12 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
 {
   const Chain &chain = m_chains[size_t(node->chain)];
   const int from = node->chainPos;
-  double pabs = 0.0;
+  Query q{points, count, 0.0, rule, face, chain.out};
   for (size_t i = 0; i < count; i++) {
-    const MT_Point3 &p = points[i];
-    pabs = std::max({pabs, std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
+    for (int k = 0; k < 3; k++) {
+      q.pabs = std::max(q.pabs, std::fabs(points[i][k]));
+    }
   }
-  const Query q{points, count, pabs, rule, face, chain.out};
   for (const Block &block : chain.blocks) {
     if (block.end <= from) {
       continue;

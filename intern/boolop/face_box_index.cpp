@@ -24,7 +24,10 @@ void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
     const BOP_BBox b(mesh.getVertex(f->getVertex(0))->point,
                      mesh.getVertex(f->getVertex(1))->point,
                      mesh.getVertex(f->getVertex(2))->point);
-    m_entries.push_back({b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ, i});
+    m_entries.push_back({b.minX,
+                         {b.minX - margin(b.minX), b.minY - margin(b.minY), b.minZ - margin(b.minZ)},
+                         {b.maxX + margin(b.maxX), b.maxY + margin(b.maxY), b.maxZ + margin(b.maxZ)},
+                         i});
     m_maxWidth = std::max(m_maxWidth, b.maxX - b.minX);
   }
   m_indexed = faces.size();
@@ -38,16 +41,16 @@ void BOP_FaceBoxIndex::query(const BOP_BBox &box, size_t first, std::vector<size
 {
   const size_t start = out.size();
   const double lo = box.minX - m_maxWidth - margin(box.minX) - margin(m_maxWidth);
-  const double hiX = box.maxX + margin(box.maxX);
+  const double blo[3] = {box.minX - margin(box.minX), box.minY - margin(box.minY),
+                         box.minZ - margin(box.minZ)};
+  const double bhi[3] = {box.maxX + margin(box.maxX), box.maxY + margin(box.maxY),
+                         box.maxZ + margin(box.maxZ)};
   auto it = std::lower_bound(m_entries.begin(), m_entries.end(), lo,
                              [](const Entry &e, double x) { return e.minX < x; });
-  for (; it != m_entries.end() && it->minX - margin(it->minX) <= hiX; ++it) {
+  for (; it != m_entries.end() && it->lo[0] <= bhi[0]; ++it) {
     const Entry &e = *it;
-    if (e.index < first || e.maxX + margin(e.maxX) < box.minX - margin(box.minX) ||
-        e.maxY + margin(e.maxY) < box.minY - margin(box.minY) ||
-        e.minY - margin(e.minY) > box.maxY + margin(box.maxY) ||
-        e.maxZ + margin(e.maxZ) < box.minZ - margin(box.minZ) ||
-        e.minZ - margin(e.minZ) > box.maxZ + margin(box.maxZ)) {
+    if (e.index < first || e.hi[0] < blo[0] || e.hi[1] < blo[1] || e.lo[1] > bhi[1] ||
+        e.hi[2] < blo[2] || e.lo[2] > bhi[2]) {
       continue;
     }
     out.push_back(e.index);

@@ -589,6 +589,22 @@ static int cli_file_extension_option(int argc, const char *const *argv, void *da
   return 1;
 }
 
+/* The last error the reader stored, without the "Loading <path> failed: " it was given in front. */
+static const char *cli_refusal_reason(const ReportList *reports, const char *path)
+{
+  const char *reason = "not a readable document";
+  for (const Report *report = static_cast<const Report *>(reports->list.first); report;
+       report = report->next) {
+    if (report->type >= RPT_ERROR && report->message && report->message[0]) {
+      reason = report->message;
+    }
+  }
+  char prefix[QVI_PATH_MAX + 32];
+  std::snprintf(prefix, sizeof(prefix), "Loading %s failed: ", path);
+  const size_t length = std::strlen(prefix);
+  return std::strncmp(reason, prefix, length) == 0 ? reason + length : reason;
+}
+
 static int cli_document_load(int /*argc*/, const char *const *argv, void *data)
 {
   bContext *C = static_cast<bContext *>(data);
@@ -602,8 +618,11 @@ static int cli_document_load(int /*argc*/, const char *const *argv, void *data)
     WM_document_open(C, path, nullptr);
     return 0;
   }
-  /* The reader prints its own failure. */
-  if (QKE_read_file(C, path, nullptr) != QKE_READ_FILE_FAIL) {
+  /* The reader's reports are kept, so that a refused document is one line naming it and the
+   * reason; what a read document reports (damage it survived) is printed after it. */
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  if (QKE_read_file(C, path, &reports) != QKE_READ_FILE_FAIL) {
     wmWindowManager *remembered = CTX_get_window_manager(C);
     CTX_set_window_manager(C, nullptr);
     WM_manager_ensure(C);
@@ -611,11 +630,14 @@ static int cli_document_load(int /*argc*/, const char *const *argv, void *data)
     if (!CTX_get_window_manager(C)) {
       CTX_set_window_manager(C, remembered);
     }
+    QKE_report_list_print(&reports, RPT_INFO);
   } else {
-    const char *reason = access(path, R_OK) != 0 ? std::strerror(errno) : "not a readable document";
-    std::fprintf(stderr, "%s: cannot load the document: %s\n", path, reason);
+    const int unreadable = access(path, R_OK) != 0 ? errno : 0;
+    std::fprintf(stderr, "%s: cannot load the document: %s\n", path,
+                 unreadable ? std::strerror(unreadable) : cli_refusal_reason(&reports, path));
     WM_exit_failure_set();
   }
+  QKE_report_list_clear(&reports);
   if (WM_module_hooks.script_text_modules_load) {
     WM_module_hooks.script_text_modules_load(C);
   }

@@ -1,9 +1,14 @@
 #include "BOP_Boolean.h"
 #include "boolop_test_input.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,5 +78,45 @@ TEST(BOPBoolean, OverlappingBoxesEncloseTheExpectedVolumeWithEitherMerge)
       ASSERT_TRUE(r);
       EXPECT_NEAR(volume(*r), c.volume, 1e-6) << "op " << c.op << " debug " << debugValue;
     }
+  }
+}
+
+std::mutex g_memLock;
+
+/* Each operation owns its merge; only the announcement is shared, so two threads running
+ * booleans side by side (one per technique, switching the announcement back and forth)
+ * must each get what they get alone. The allocator is locked, as the program's thread
+ * module locks it before it starts threads. */
+TEST(BOPBoolean, TwoOperationsRunAtOnce)
+{
+  MEM_set_lock_callbacks([] { g_memLock.lock(); }, [] { g_memLock.unlock(); });
+  const int ops[] = {BOP_UNION, BOP_INTERSECTION, BOP_DIFFERENCE};
+  auto volumes = [&](int debugValue, int rounds) {
+    std::vector<double> out;
+    for (int i = 0; i < rounds; i++) {
+      for (int op : ops) {
+        Input a = box_input(0, 0, 0, 1, 1, 1, 0);
+        Input b = box_input(0.5f, 0.3f, 0.2f, 1.6f, 1.4f, 1.3f, 6);
+        const auto r = run(op, a, b, debugValue);
+        out.push_back(r ? volume(*r) : -1.0);
+      }
+    }
+    return out;
+  };
+  const int rounds = 200;
+  testing::internal::CaptureStdout();
+  const std::vector<double> oldAlone = volumes(100, 1), newAlone = volumes(0, 1);
+  std::vector<double> oldShared, newShared;
+  std::thread t1([&] { oldShared = volumes(100, rounds); });
+  std::thread t2([&] { newShared = volumes(0, rounds); });
+  t1.join();
+  t2.join();
+  testing::internal::GetCapturedStdout();
+  MEM_set_lock_callbacks(nullptr, nullptr);
+  ASSERT_EQ(oldShared.size(), size_t(3 * rounds));
+  ASSERT_EQ(newShared.size(), size_t(3 * rounds));
+  for (size_t i = 0; i < oldShared.size(); i++) {
+    EXPECT_EQ(oldShared[i], oldAlone[i % 3]) << i;
+    EXPECT_EQ(newShared[i], newAlone[i % 3]) << i;
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <pthread.h>
 #include <random>
 #include <utility>
 #include <vector>
@@ -148,6 +149,44 @@ TEST(BOPBSPTree, DepthFollowsNesting)
   add_tri(split, wall);
   EXPECT_EQ(split.getDeep(), 3);
   EXPECT_EQ(split.getRoot()->compareDepth(), 0);
+}
+
+/* Building and classifying a chain thousands of nodes deep on a thread with a small stack:
+ * the walks keep their own stacks, so depth costs heap, not call frames. */
+TEST(BOPBSPTree, DeepChainNeedsNoDeepCallStack)
+{
+  struct Work {
+    int depth = 0;
+    BOP_TAG above = UNCLASSIFIED, below = UNCLASSIFIED, across = UNCLASSIFIED,
+            pieceBelow = UNCLASSIFIED;
+  } work;
+  auto body = [](void *arg) -> void * {
+    Work &w = *static_cast<Work *>(arg);
+    const int n = 6000;
+    BOP_BSPTree tree;
+    for (int i = 0; i < n; i++) {
+      add_tri(tree, at_z(i, i, i));
+    }
+    w.depth = tree.getDeep();
+    w.above = full(tree, at_z(n + 1, n + 1, n + 1));
+    w.below = fast(tree, at_z(-1, -1, -1));
+    w.across = full(tree, at_z(-1, n + 1, -1));
+    w.pieceBelow = piece(tree, at_z(-2, -1, -2));
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  /* a recursion as deep as the chain would need several times this */
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(work.depth, 6000);
+  EXPECT_EQ(work.above, OUT);
+  EXPECT_EQ(work.below, IN);
+  EXPECT_EQ(work.across, IN_OUT);
+  EXPECT_EQ(work.pieceBelow, IN);
 }
 
 /* The chain index against the plain walks: both trees must be node for node the same, with

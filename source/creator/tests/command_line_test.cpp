@@ -22,8 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +115,47 @@ TEST_F(CommandLine, BackgroundLoadsTheDocumentAndQuits)
     EXPECT_EQ(contains(r.out, read_line), row.loads) << r.out;
     EXPECT_TRUE(r.out.ends_with("\nQuorvix quit\n")) << r.out;
     EXPECT_FALSE(contains(r.out + r.err, "Error Totblock")) << r.out << r.err;
+  }
+}
+
+/* A damaged document is refused with one line that names it and says why; nothing else about
+ * it is printed (before, the reader's reason went to standard output without the file, and the
+ * refusal named the file without the reason). */
+TEST_F(CommandLine, RefusedDocumentIsOneLineWithThePathAndTheReason)
+{
+  std::ifstream in(doc, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  /* The structure schema is the last block before the end: damage its "TYPE" mark. */
+  std::string bad_schema = bytes;
+  const size_t type_mark = bad_schema.rfind("TYPE");
+  ASSERT_NE(type_mark, std::string::npos);
+  bad_schema[type_mark] = 'X';
+  const struct {
+    const char *name;
+    std::string bytes;
+    std::string reason;
+  } rows[] = {
+      {"cut before the schema", bytes.substr(0, bytes.size() / 2), "File incomplete"},
+      {"not a document", std::string(64, 'Q'), "File is not a Quorvix file"},
+      {"damaged schema", bad_schema, "File has a damaged structure schema: TYPE error in SDNA file"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = (folder / "bad.quorv").string();
+    write_text_file(path, row.bytes);
+    const Outcome r = run({"-b", "bad.quorv"});
+    EXPECT_EQ(r.status, 1);
+    /* The sanitizer build's leak-check footer is not the program's. */
+    std::istringstream lines(r.err);
+    int said = 0;
+    for (std::string line; std::getline(lines, line);) {
+      said += !(line.empty() || line[0] == '-' || line[0] == ' ' || line.starts_with("Suppressions"));
+    }
+    EXPECT_EQ(said, 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with(path + ": cannot load the document: " + row.reason)) << r.err;
+    EXPECT_FALSE(contains(r.out, "Error")) << r.out;
+    EXPECT_FALSE(contains(r.out, "refused")) << r.out;
   }
 }
 

@@ -372,4 +372,50 @@ TEST_F(ScriptOperator, TheInterfacesOperatorsAreRegistered)
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+/* NaN is refused wherever a script hands a float property one, so that no operator or setter
+ * writes it into the document; an infinity clamps to the range like any value beyond it. */
+TEST_F(ScriptOperator, NaNIsRefusedAndInfinityClampsForFloatProperties)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "import math\n"
+      "nan, inf = float('nan'), float('inf')\n"
+      "ob = qpy.context.object\n"
+      "def attempt(what, fn):\n"
+      "    try:\n"
+      "        fn()\n"
+      "        say(what, 'taken')\n"
+      "    except ValueError as e:\n"
+      "        say(what, 'ValueError', 'NaN' in str(e))\n"
+      "def put(seq):\n"
+      "    ob.location = seq\n"
+      "def put_one():\n"
+      "    ob.location[1] = nan\n"
+      "def put_slice():\n"
+      "    ob.location[0:2] = (nan, 1.0)\n"
+      "def put_scalar():\n"
+      "    qpy.context.scene.render.fps_base = nan\n"
+      "attempt('sequence', lambda: put((nan, 0.0, 0.0)))\n"
+      "attempt('element', put_one)\n"
+      "attempt('slice', put_slice)\n"
+      "attempt('scalar', put_scalar)\n"
+      "attempt('operator', lambda: qpy.ops.object.add(location=(nan, 0.0, 0.0)))\n"
+      "say('location', tuple(ob.location))\n"
+      "put((inf, -inf, 1.0))\n"
+      "say('clamped', all(math.isfinite(v) for v in ob.location), ob.location[2])\n"
+      "say('objects finite', all(math.isfinite(v) for o in qpy.data.objects for v in o.location))\n",
+      &r);
+  EXPECT_EQ(out,
+            "sequence ValueError True\n"
+            "element ValueError True\n"
+            "slice ValueError True\n"
+            "scalar ValueError True\n"
+            "operator ValueError True\n"
+            "location (0.0, 0.0, 0.0)\n"
+            "clamped True 1.0\n"
+            "objects finite True\n")
+      << r.err;
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "QVI_string.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -407,11 +408,29 @@ static int qpy_count_leaves(PyObject *value)
   return total;
 }
 
+/* NaN is no value of any range and spreads through everything computed from it (into the
+ * document): it is refused. Other values clamp to the hard range, in double precision so that
+ * a value beyond the float range does not overflow the conversion. */
+int pyrna_float_for_property(PointerRNA *ptr, PropertyRNA *prop, double value, float *r_value,
+                             const char *prefix)
+{
+  if (std::isnan(value)) {
+    PyErr_Format(PyExc_ValueError, "%.200s%s%.200s.%.200s expected a number, not NaN", prefix,
+                 prefix[0] ? " " : "", qpy_type_identifier(ptr), RNA_property_identifier_get(prop));
+    return -1;
+  }
+  float min, max;
+  RNA_property_float_hard_range(ptr, prop, &min, &max);
+  *r_value = float(value < double(min) ? double(min) : value > double(max) ? double(max) : value);
+  return 0;
+}
+
 static void qpy_fill_leaves(PyObject *value, PropertyType type, void *out, int *index)
 {
   if (!PySequence_Check(value) || PyUnicode_Check(value)) {
     if (type == PROP_FLOAT) {
-      static_cast<float *>(out)[(*index)++] = float(PyFloat_AsDouble(value));
+      /* Kept as doubles: the caller clamps them into the property's range. */
+      static_cast<double *>(out)[(*index)++] = PyFloat_AsDouble(value);
     } else if (type == PROP_BOOLEAN) {
       static_cast<int *>(out)[(*index)++] = PyObject_IsTrue(value) ? 1 : 0;
     } else {
@@ -459,7 +478,17 @@ int pyrna_sequence_to_array(PointerRNA *ptr, PropertyRNA *prop, void *param, PyO
   }
   void *buffer = param ? param : MEM_alloc_block(size_t(count) * 4, "qpy array assignment");
   int index = 0;
-  qpy_fill_leaves(value, type, buffer, &index);
+  double *doubles = nullptr;
+  if (type == PROP_FLOAT) {
+    doubles = MEM_calloc_array<double>(size_t(count), "qpy float leaves");
+    qpy_fill_leaves(value, type, doubles, &index);
+    for (int i = 0; i < count && !PyErr_Occurred(); i++) {
+      pyrna_float_for_property(ptr, prop, doubles[i], &static_cast<float *>(buffer)[i], prefix);
+    }
+    MEM_free_block(doubles);
+  } else {
+    qpy_fill_leaves(value, type, buffer, &index);
+  }
   if (PyErr_Occurred()) {
     if (!param) {
       MEM_free_block(buffer);
@@ -658,8 +687,10 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
                      struct_id, identifier);
         return -1;
       }
-      float fv = float(v);
-      RNA_property_float_clamp_to_range(ptr, prop, &fv);
+      float fv = 0.0f;
+      if (pyrna_float_for_property(ptr, prop, v, &fv, prefix) == -1) {
+        return -1;
+      }
       if (data) {
         *static_cast<float *>(data) = fv;
       } else {

@@ -87,6 +87,8 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList *pa
 PyObject *pyrna_param_to_py(PointerRNA *funcptr, MethodParameterList *parms, PropertyRNA *prop,
                             void *data);
 int pyrna_keywords_to_props(PointerRNA *ptr, PyObject *kw, int all_required, const char *prefix);
+int pyrna_float_for_property(PointerRNA *ptr, PropertyRNA *prop, double value, float *r_value,
+                             const char *prefix);
 int pyrna_sequence_to_array(PointerRNA *ptr, PropertyRNA *prop, void *param, PyObject *value,
                             const char *prefix);
 PyObject *pyrna_enum_value_text(PointerRNA *ptr, PropertyRNA *prop, int value);

@@ -111,17 +111,28 @@ int math_length(MathWrapBase *math)
   return QuaternionObject_Check(o) ? 4 : 3;
 }
 
+/* The wrapper's values clamped into the property's range; with a NaN among them nothing is
+ * written, the wrapper gets the property's values back and the error is set. */
+bool values_to_range(QPy_MathOwner *self, MathWrapBase *math, int n)
+{
+  for (int i = 0; i < n; i++) {
+    if (pyrna_float_for_property(&self->ptr, self->prop, math->data[i], &math->data[i], "") ==
+        -1) {
+      RNA_property_float_read_array(&self->ptr, self->prop, math->data);
+      return false;
+    }
+  }
+  return true;
+}
+
 int array_write(MathWrapBase *math, int subtype)
 {
   QPy_MathOwner *self = live_owner(math);
   if (!self) {
     return 0;
   }
-  const int n = math_length(math);
-  float min, max;
-  RNA_property_float_hard_range(&self->ptr, self->prop, &min, &max);
-  for (int i = 0; i < n; i++) {
-    math->data[i] = math->data[i] < min ? min : (math->data[i] > max ? max : math->data[i]);
+  if (!values_to_range(self, math, math_length(math))) {
+    return 0;
   }
   RNA_property_float_write_array(&self->ptr, self->prop, math->data);
   bContext *C = qpy_current_context_get();
@@ -154,7 +165,11 @@ int array_write_index(MathWrapBase *math, int, int index)
   if (!self) {
     return 0;
   }
-  RNA_property_float_clamp_to_range(&self->ptr, self->prop, &math->data[index]);
+  if (pyrna_float_for_property(&self->ptr, self->prop, math->data[index], &math->data[index],
+                               "") == -1) {
+    math->data[index] = RNA_property_float_get_index(&self->ptr, self->prop, index);
+    return 0;
+  }
   RNA_property_float_write_index(&self->ptr, self->prop, index, math->data[index]);
   RNA_property_update_in_context(qpy_current_context_get(), &self->ptr, self->prop);
   return 1;
@@ -169,6 +184,9 @@ int matrix_write(MathWrapBase *math, int)
 {
   QPy_MathOwner *self = live_owner(math);
   if (!self) {
+    return 0;
+  }
+  if (!values_to_range(self, math, math_length(math))) {
     return 0;
   }
   RNA_property_float_write_array(&self->ptr, self->prop, math->data);

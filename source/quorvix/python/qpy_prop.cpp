@@ -401,12 +401,11 @@ int array_element_assign(QPy_PropertyRNA *self, int index, PyObject *value)
       PyErr_SetString(PyExc_TypeError, "expected a float type");
       return -1;
     }
-    float min, max;
-    RNA_property_float_hard_range(&self->ptr, self->prop, &min, &max);
-    RNA_property_float_write_index(&self->ptr, self->prop, index,
-                                   float(v < min   ? min
-                                         : v > max ? max
-                                                   : v));
+    float fv = 0.0f;
+    if (pyrna_float_for_property(&self->ptr, self->prop, v, &fv, "") == -1) {
+      return -1;
+    }
+    RNA_property_float_write_index(&self->ptr, self->prop, index, fv);
     break;
   }
   default:
@@ -474,17 +473,16 @@ int array_slice_assign(QPy_PropertyRNA *self, int start, int stop, PyObject *val
     }
   }
   int imin = 0, imax = 0;
-  float fmin = 0.0f, fmax = 0.0f;
   if (type == PROP_INT) {
     RNA_property_int_hard_range(&self->ptr, self->prop, &imin, &imax);
-  } else if (type == PROP_FLOAT) {
-    RNA_property_float_hard_range(&self->ptr, self->prop, &fmin, &fmax);
   }
   for (int i = start; i < stop && !PyErr_Occurred(); i++) {
     PyObject *item = PySequence_Fast_GET_ITEM(seq, i - start);
     if (type == PROP_FLOAT) {
       const double v = PyFloat_AsDouble(item);
-      buffer.floats[i] = float(v < fmin ? fmin : v > fmax ? fmax : v);
+      if (!(v == -1.0 && PyErr_Occurred())) {
+        pyrna_float_for_property(&self->ptr, self->prop, v, &buffer.floats[i], "");
+      }
     } else {
       const long v = PyLong_AsLong(item);
       buffer.ints[i] = type == PROP_INT ? int(v < imin ? imin : v > imax ? imax : v) : int(v);

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -327,13 +328,29 @@ static void qvo_find_id_name(FileData *fd)
   }
 }
 
-static bool qvo_read_file_schema(FileData *fd, BHead *bhead)
+/* Why a document cannot be read. A caller that keeps its reports without printing them gets the
+ * reason stored even in background mode, where a fixed-text report would only be printed, so
+ * that it can say once which file failed and why; anyone else sees the report as usual. */
+static void qvo_refuse(ReportList *reports, const char *format, ...) QVI_PRINTF_FORMAT(2, 3);
+static void qvo_refuse(ReportList *reports, const char *format, ...)
 {
-  char message[200] = "";
+  char message[400];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof(message), format, args);
+  va_end(args);
+  if (reports && (reports->flag & RPT_STORE) && !(reports->flag & RPT_PRINT)) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "%s", message);
+  } else {
+    QKE_report_list_add(reports, RPT_ERROR, message);
+  }
+}
+
+static bool qvo_read_file_schema(FileData *fd, BHead *bhead, char *message, size_t capacity)
+{
   fd->filesdna = SDNA_from_blob(qvo_bhead_data(bhead), bhead->len, fd->flags & QVO_FD_SWITCH_ENDIAN,
-                                message, sizeof(message));
+                                message, capacity);
   if (!fd->filesdna) {
-    std::printf("error: structure schema of the document refused: %s\n", message);
     return false;
   }
   fd->compflags = SDNA_compare_flags(fd->filesdna, fd->memsdna);
@@ -382,28 +399,31 @@ static FileData *qvo_decode_and_check(FileData *fd, ReportList *reports)
     fd->fileversion = version;
   }
   if (got < 0) {
-    QKE_report_list_add_formatted(reports, RPT_ERROR, "Compressed data is damaged (%s)",
-                                  qvo_stream_error(fd));
+    qvo_refuse(reports, "Compressed data is damaged (%s)", qvo_stream_error(fd));
     qvo_filedata_free(fd);
     return nullptr;
   }
   if (!(fd->flags & QVO_FD_HEADER_OK)) {
-    QKE_report_list_add(reports, RPT_ERROR, "File is not a Quorvix file");
+    qvo_refuse(reports, "File is not a Quorvix file");
     qvo_filedata_free(fd);
     return nullptr;
   }
 
   for (BHead *bhead = qvo_bhead_first(fd); bhead; bhead = qvo_bhead_next(fd, bhead)) {
     if (bhead->code == QVO_CODE_DNA1) {
-      if (!qvo_read_file_schema(fd, bhead)) {
-        QKE_report_list_add(reports, RPT_ERROR, "File has a damaged structure schema");
+      char message[200] = "";
+      if (!qvo_read_file_schema(fd, bhead, message, sizeof(message))) {
+        if (message[0]) {
+          qvo_refuse(reports, "File has a damaged structure schema: %s", message);
+        } else {
+          qvo_refuse(reports, "File has a damaged structure schema");
+        }
         qvo_filedata_free(fd);
         return nullptr;
       }
       /* Every data block starts with an ID: without one no block could be told apart. */
       if (fd->id_name_offs < 0) {
-        QKE_report_list_add(reports, RPT_ERROR,
-                            "File has a damaged structure schema: no ID struct with a name");
+        qvo_refuse(reports, "File has a damaged structure schema: no ID struct with a name");
         qvo_filedata_free(fd);
         return nullptr;
       }
@@ -414,10 +434,9 @@ static FileData *qvo_decode_and_check(FileData *fd, ReportList *reports)
     }
   }
   if (fd->damage == QVO_DAMAGE_STREAM) {
-    QKE_report_list_add_formatted(reports, RPT_ERROR, "Compressed data is damaged (%s)",
-                                  qvo_stream_error(fd));
+    qvo_refuse(reports, "Compressed data is damaged (%s)", qvo_stream_error(fd));
   } else {
-    QKE_report_list_add(reports, RPT_ERROR, "File incomplete");
+    qvo_refuse(reports, "File incomplete");
   }
   qvo_filedata_free(fd);
   return nullptr;
@@ -431,7 +450,7 @@ FileData *qvo_open_file(const char *path, ReportList *reports)
     if (file >= 0) {
       ::close(file);
     }
-    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    qvo_refuse(reports, "Unable to open");
     return nullptr;
   }
   struct stat st;
@@ -439,7 +458,7 @@ FileData *qvo_open_file(const char *path, ReportList *reports)
   FileData *fd = qvo_filedata_new();
   if (!fd) {
     gzclose(gz);
-    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    qvo_refuse(reports, "Unable to open");
     return nullptr;
   }
   fd->gzfiledes = gz;
@@ -459,16 +478,16 @@ FileData *qvo_open_file(const char *path, ReportList *reports)
 FileData *qvo_open_memory(const void *buffer, int64_t size, ReportList *reports)
 {
   if (!buffer) {
-    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    qvo_refuse(reports, "Unable to open");
     return nullptr;
   }
   if (size <= 11) {
-    QKE_report_list_add(reports, RPT_ERROR, "Unable to read");
+    qvo_refuse(reports, "Unable to read");
     return nullptr;
   }
   FileData *fd = qvo_filedata_new();
   if (!fd) {
-    QKE_report_list_add(reports, RPT_ERROR, "Unable to read");
+    qvo_refuse(reports, "Unable to read");
     return nullptr;
   }
   fd->buffer = static_cast<const char *>(buffer);
@@ -482,12 +501,12 @@ FileData *qvo_open_memory(const void *buffer, int64_t size, ReportList *reports)
 FileData *qvo_open_memfile(MemFile *memfile, ReportList *reports)
 {
   if (!memfile) {
-    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    qvo_refuse(reports, "Unable to open");
     return nullptr;
   }
   FileData *fd = qvo_filedata_new();
   if (!fd) {
-    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    qvo_refuse(reports, "Unable to open");
     return nullptr;
   }
   int64_t total = 0;

@@ -87,8 +87,9 @@ void random_axis(Rng &r, double axis[3])
     }
     len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
   } while (len < 0.1 || len > 1.0);
+  /* rounded as printed, so a reported placement can be rebuilt */
   for (int i = 0; i < 3; i++) {
-    axis[i] /= len;
+    axis[i] = float(axis[i] / len);
   }
 }
 

@@ -100,10 +100,20 @@ void add_props_define(wmOperatorType *ot, int which)
   }
 }
 
+/* Frames a script may give any int: kept within the frames a scene can have, so that a strip's
+ * start plus its length cannot overflow. */
+constexpr int ADD_FRAME_MAX = 300000;
+
+int frame_prop(wmOperator *op, const char *name)
+{
+  const int frame = RNA_int_get(op->ptr, name);
+  return frame < -ADD_FRAME_MAX ? -ADD_FRAME_MAX : frame > ADD_FRAME_MAX ? ADD_FRAME_MAX : frame;
+}
+
 void load_info_from_props(wmOperator *op, SeqLoadInfo *load)
 {
   *load = {};
-  load->start_frame = load->end_frame = RNA_int_get(op->ptr, "frame_start");
+  load->start_frame = load->end_frame = frame_prop(op, "frame_start");
   load->channel = RNA_int_get(op->ptr, "channel");
   load->len = 1;
   char name[32] = "";
@@ -111,7 +121,7 @@ void load_info_from_props(wmOperator *op, SeqLoadInfo *load)
   QVI_str_copy_bounded(load->name + 2, name, sizeof(load->name) - 2);
   RNA_string_get(op->ptr, "path", load->path);
   if (has_prop(op, "frame_end")) {
-    load->end_frame = RNA_int_get(op->ptr, "frame_end");
+    load->end_frame = frame_prop(op, "frame_end");
   }
   if (has_prop(op, "replace_sel") && RNA_boolean_get(op->ptr, "replace_sel")) {
     load->flag |= SEQ_LOAD_MAKE_ACTIVE;
@@ -200,7 +210,7 @@ int scene_strip_add_exec(bContext *C, wmOperator *op)
     QKE_report_list_add(op->reports, RPT_ERROR, "Scene not found");
     return OPERATOR_CANCELLED;
   }
-  Sequence *seq = seq_sequence_new(ed->seqbasep, RNA_int_get(op->ptr, "frame_start"),
+  Sequence *seq = seq_sequence_new(ed->seqbasep, frame_prop(op, "frame_start"),
                                    RNA_int_get(op->ptr, "channel"));
   seq->type = SEQ_TYPE_SCENE;
   seq->scene = source;
@@ -439,8 +449,8 @@ namespace
 int effect_strip_add_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = CTX_get_scene(C);
-  const int start = RNA_int_get(op->ptr, "frame_start");
-  const int end = RNA_int_get(op->ptr, "frame_end");
+  const int start = frame_prop(op, "frame_start");
+  const int end = frame_prop(op, "frame_end");
   const int channel = RNA_int_get(op->ptr, "channel");
   const int type = RNA_enum_get(op->ptr, "type");
   Editing *ed = seq_editing_ensure(scene, 1);

@@ -241,7 +241,7 @@ TEST(ReaderOpen, FailuresReportTheirReason)
       {"header only, gzip file", FILE_GZIP, header_only.bytes(), "File incomplete"},
       {"end block before the schema", MEMORY, end_first.bytes(), "File incomplete"},
       {"schema that does not parse", MEMORY, bad_schema.bytes(),
-       "File has a damaged structure schema"},
+       "File has a damaged structure schema: NAME count 151587081 does not fit the 0 bytes left"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -261,6 +261,30 @@ TEST(ReaderOpen, FailuresReportTheirReason)
     qvo_filedata_free(fd);
     EXPECT_EQ(take_messages(&reports), std::vector<std::string>{row.expected});
   }
+}
+
+/* In background mode a fixed-text report is only printed: a caller that keeps its reports gets
+ * the reason stored instead, to say it once with the file's name. Without a list the reason is
+ * still printed, as one whole line. */
+TEST(ReaderOpen, InBackgroundTheReasonIsStoredForACallerThatKeepsReports)
+{
+  DocWriter header_only(8, false);
+  const Bytes bytes = header_only.bytes();
+  const short background = QKE_globals.background;
+  QKE_globals.background = 1;
+
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(qvo_open_memory(bytes.data(), int64_t(bytes.size()), &reports), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(take_messages(&reports), std::vector<std::string>{"File incomplete"});
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(qvo_open_memory(bytes.data(), int64_t(bytes.size()), nullptr), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: File incomplete\n");
+
+  QKE_globals.background = background;
 }
 
 TEST(ReaderOpen, MissingSourcesCannotBeOpened)

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -1418,19 +1419,96 @@ static int lane_bits(VBVHi4 mask)
   return __builtin_ia32_movmskps(reinterpret_cast<VBVHf4>(mask));
 }
 
-/* The exact face test for each lane in pass, in lane order; true when a shadow ray has its hit. */
+/* What the lanes' face test found: each lane's u, v and distance for the triangle it passes,
+ * and the lanes that pass by a quad's second triangle. */
+struct VBVHLaneHits {
+  VBVHf4 u, v, t;
+  int second;
+  /* The lanes that are quads: one whose first triangle passed may still hit by its second
+   * once a nearer hit has put the first out of reach. */
+  int quads;
+};
+
+/* How the walk takes the faces the lanes pass. The lanes' arithmetic is the exact test's, so
+ * when no skip rule applies only the origin rule needs the face's record. A ray with no origin
+ * face leaves even that to the end (the nearest face found is then checked once, and only a
+ * face of no instance and no face would fail it); until then pending is the lane face that holds
+ * the hit, whose instance and face are still to be read. */
+struct VBVHFaceMode {
+  enum { exact, lanes, deferred } how;
+  RayAccelObject *pending = nullptr;
+
+  explicit VBVHFaceMode(const RayQuery *q)
+      : how(q->skip ? exact :
+            q->mode != RE_RAY_SHADOW && !q->origin_face && !q->origin_instance ? deferred :
+                                                                                   lanes)
+  {
+  }
+};
+
+/* A nearest hit's record is read once, at the end of the walk: the records of the faces of a
+ * block about to be tested start loading (they lie apart from the tree, in no order of it). */
+[[gnu::always_inline]] static inline void prefetch_face_records(const uintptr_t *words, int lanes,
+                                                                const VBVHFaceMode &mode)
+{
+  if (mode.how != VBVHFaceMode::deferred) {
+    return;
+  }
+  while (lanes) {
+    const int l = __builtin_ctz(unsigned(lanes));
+    lanes &= lanes - 1;
+    __builtin_prefetch(reinterpret_cast<const char *>(RE_rayaccel_address<TraceFace>(
+                           reinterpret_cast<const RayAccelObject *>(words[l]))) +
+                       offsetof(TraceFace, instance));
+  }
+}
+
+/* The faces in pass, in lane order, as the exact face test takes them; true when a shadow ray
+ * has its hit. */
 [[gnu::always_inline]] static inline bool confirm_faces(const uintptr_t *words, int pass,
-                                                        RayQuery *query, int *hit)
+                                                        const VBVHLaneHits &lane,
+                                                        VBVHFaceMode &mode, RayQuery *query,
+                                                        int *hit)
 {
   while (pass) {
     const int l = __builtin_ctz(unsigned(pass));
     pass &= pass - 1;
     RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[l]);
-    if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
-      *hit = 1;
-      if (query->mode == RE_RAY_SHADOW) {
-        return true;
+    /* A nearer hit found since the lanes were tested: out of reach, unless a quad's second
+     * triangle is nearer still. */
+    const bool beyond = !(lane.t[l] < query->dist);
+    if (mode.how == VBVHFaceMode::exact || (beyond && (lane.quads >> l & 1))) {
+      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+        *hit = 1;
+        mode.pending = nullptr;
+        if (query->mode == RE_RAY_SHADOW) {
+          return true;
+        }
       }
+      continue;
+    }
+    if (beyond) {
+      continue;
+    }
+    if (mode.how == VBVHFaceMode::deferred) {
+      mode.pending = handle;
+    }
+    else {
+      const TraceFace *f = RE_rayaccel_address<TraceFace>(handle);
+      if (query->origin_instance == f->instance && query->origin_face == f->face) {
+        continue;
+      }
+      query->hit_instance = f->instance;
+      query->hit_face = f->face;
+    }
+    query->dist = lane.t[l];
+    query->hit_part = short(lane.second >> l & 1 ? 2 : 1);
+    query->u = lane.u[l];
+    query->v = lane.v[l];
+    query->previous_hit = handle;
+    *hit = 1;
+    if (query->mode == RE_RAY_SHADOW) {
+      return true;
     }
   }
   return false;
@@ -1454,7 +1532,7 @@ static int lane_bits(VBVHi4 mask)
 /* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
  * so that a lane passes exactly when the exact test's corners, edges and distance would. */
 static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
-                           float dist, int quads)
+                           float dist, int quads, VBVHLaneHits *r_hits)
 {
   VBVHf4 c3[3], t0[3], t1[3];
   for (int a = 0; a < 3; a++) {
@@ -1470,25 +1548,37 @@ static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHL
   const VBVHf4 d1 = m0 * x0 + m1 * x1 + m2 * x2;
   const VBVHf4 eps = f4_splat(1.1920929e-7f), low = f4_splat(-(1.0f + 1.1920929e-7f));
   /* The triangle of edge e from the third corner (t0, or a quad's t2 for its second one). */
-  const auto triangle_pass = [&](const VBVHf4 e[3]) {
+  const auto triangle_pass = [&](const VBVHf4 e[3], VBVHf4 &u, VBVHf4 &v, VBVHf4 &t) {
     const VBVHf4 det = e[0] * x0 + e[1] * x1 + e[2] * x2;
     const VBVHf4 k = f4_splat(1.0f) / det;
-    const VBVHf4 u = d1 * k;
+    u = d1 * k;
     const VBVHf4 q0 = m1 * e[2] - m2 * e[1];
     const VBVHf4 q1 = m2 * e[0] - m0 * e[2];
     const VBVHf4 q2 = m0 * e[1] - m1 * e[0];
-    const VBVHf4 v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
-    const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
+    v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
+    t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
     return lane_bits((det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
                      (u + v > low) & (t > -eps) & (t < f4_splat(dist)));
   };
-  int bits = triangle_pass(t0);
+  int bits = triangle_pass(t0, r_hits->u, r_hits->v, r_hits->t);
+  r_hits->second = 0;
+  r_hits->quads = quads;
   if (quads & ~bits) {
     VBVHf4 t2[3];
     for (int a = 0; a < 3; a++) {
       std::memcpy(&t2[a], face_rows + (9 + a) * lanes + j, 16);
     }
-    bits |= triangle_pass(t2) & quads;
+    VBVHf4 u2, v2, tt2;
+    /* A quad's second triangle counts only where its first one missed. */
+    const int second = triangle_pass(t2, u2, v2, tt2) & quads & ~bits;
+    if (second) {
+      const VBVHi4 take = (VBVHi4{1, 2, 4, 8} & VBVHi4{second, second, second, second}) != 0;
+      r_hits->u = take ? u2 : r_hits->u;
+      r_hits->v = take ? v2 : r_hits->v;
+      r_hits->t = take ? tt2 : r_hits->t;
+      r_hits->second = second;
+      bits |= second;
+    }
   }
   return bits;
 }
@@ -1500,7 +1590,8 @@ template<int FixedLanes, bool Branchless>
 [[gnu::always_inline]] static inline bool vbvh_push_lanes(const char *base,
                                                           const VBVHBlock *block,
                                                           const VBVHLaneRay &ray, VBVHStack &stack,
-                                                          RayQuery *query, int *hit)
+                                                          VBVHFaceMode &mode, RayQuery *query,
+                                                          int *hit)
 {
   const int lanes = FixedLanes ? FixedLanes : block->lanes;
   const float *rows = block_rows(block);
@@ -1535,10 +1626,12 @@ template<int FixedLanes, bool Branchless>
     if (faces) {
       const int reached = faces & ~lane_bits(miss) & ~lane_bits(enter > f4_splat(query->dist)) &
                           ((1 << n) - 1);
+      VBVHLaneHits lane;
       int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
-                                                     query->dist, (block->quad_lanes >> j) & 0xf)
+                                                     query->dist, (block->quad_lanes >> j) & 0xf,
+                                                     &lane)
                          : 0;
-      if (confirm_faces(words + j, pass, query, hit)) {
+      if (confirm_faces(words + j, pass, lane, mode, query, hit)) {
         return true;
       }
     }
@@ -1579,17 +1672,20 @@ template<int FixedLanes, bool Branchless>
 
 /* A block of triangles only: each lane's face test, the exact test for those that pass. */
 [[gnu::always_inline]] static inline bool vbvh_test_faces(const VBVHBlock *block,
-                                                          const VBVHLaneRay &ray, RayQuery *query,
+                                                          const VBVHLaneRay &ray,
+                                                          VBVHFaceMode &mode, RayQuery *query,
                                                           int *hit)
 {
   const uintptr_t *words = block_words(block);
   const float *face_rows = block_face_rows(block);
+  prefetch_face_records(words, (1 << block->count) - 1, mode);
   for (int j = 0; j < block->count; j += 4) {
     const int n = std::min(4, block->count - j);
+    VBVHLaneHits lane;
     int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist,
-                               (block->quad_lanes >> j) & 0xf) &
+                               (block->quad_lanes >> j) & 0xf, &lane) &
                ((1 << n) - 1);
-    if (confirm_faces(words + j, pass, query, hit)) {
+    if (confirm_faces(words + j, pass, lane, mode, query, hit)) {
       return true;
     }
   }
@@ -1603,19 +1699,20 @@ template<int FixedLanes, bool Branchless>
 template<bool Branchless>
 [[gnu::always_inline]] static inline bool vbvh_push_hits(const char *base, size_t at,
                                                          const VBVHLaneRay &ray, VBVHStack &stack,
-                                                         RayQuery *query, int *hit)
+                                                         VBVHFaceMode &mode, RayQuery *query,
+                                                         int *hit)
 {
   const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
   if (block->box_rows == 0) {
-    return vbvh_test_faces(block, ray, query, hit);
+    return vbvh_test_faces(block, ray, mode, query, hit);
   }
   if (block->lanes == 4) {
-    return vbvh_push_lanes<4, Branchless>(base, block, ray, stack, query, hit);
+    return vbvh_push_lanes<4, Branchless>(base, block, ray, stack, mode, query, hit);
   }
   if (block->lanes == 8) {
-    return vbvh_push_lanes<8, Branchless>(base, block, ray, stack, query, hit);
+    return vbvh_push_lanes<8, Branchless>(base, block, ray, stack, mode, query, hit);
   }
-  return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, query, hit);
+  return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, mode, query, hit);
 }
 
 /* A block of four child boxes on the walk: its triangles the ray reaches are tested at once;
@@ -1625,7 +1722,8 @@ template<bool Branchless>
 template<bool Nearest>
 [[gnu::always_inline]] static inline bool vbvh_visit4(const char *base, const VBVHBlock *block,
                                                       const VBVHLaneRay &ray, VBVHStack &stack,
-                                                      RayQuery *query, int *hit, uintptr_t *r_next)
+                                                      VBVHFaceMode &mode, RayQuery *query,
+                                                      int *hit, uintptr_t *r_next)
 {
   *r_next = 0;
   const float *rows = block_rows(block);
@@ -1653,9 +1751,11 @@ template<bool Nearest>
   reach &= ~lane_bits(enter > f4_splat(query->dist));
   const int faces = reach & block->face_lanes;
   if (faces) {
+    prefetch_face_records(words, faces, mode);
+    VBVHLaneHits lane;
     int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
-                                       block->quad_lanes);
-    if (confirm_faces(words, pass, query, hit)) {
+                                       block->quad_lanes, &lane);
+    if (confirm_faces(words, pass, lane, mode, query, hit)) {
       return true;
     }
     /* A hit among them may put other children out of reach. */
@@ -1714,7 +1814,8 @@ template<bool Nearest>
 
 /* The walk from the root block: each visit hands on the block to walk next, the stack holds the
  * rest, each entry's distance checked again on the pop. */
-template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query)
+template<bool Branchless>
+static int vbvh_walk(const char *base, RayQuery *query, VBVHFaceMode &mode)
 {
   constexpr bool nearest = !Branchless;
   VBVHStack stack;
@@ -1727,14 +1828,14 @@ template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query
       const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + next);
       bool done;
       if (block->box_rows == 0) {
-        done = vbvh_test_faces(block, ray, query, &hit);
+        done = vbvh_test_faces(block, ray, mode, query, &hit);
         next = 0;
       }
       else if (block->lanes == 4) {
-        done = vbvh_visit4<nearest>(base, block, ray, stack, query, &hit, &next);
+        done = vbvh_visit4<nearest>(base, block, ray, stack, mode, query, &hit, &next);
       }
       else {
-        done = vbvh_push_hits<Branchless>(base, next, ray, stack, query, &hit);
+        done = vbvh_push_hits<Branchless>(base, next, ray, stack, mode, query, &hit);
         next = 0;
       }
       if (done) {
@@ -1748,7 +1849,10 @@ template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query
         continue;
       }
       if (word_is_leaf(entry.word)) {
-        hit |= RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query);
+        if (RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query)) {
+          hit = 1;
+          mode.pending = nullptr;
+        }
         if (hit && query->mode == RE_RAY_SHADOW) {
           return hit;
         }
@@ -1773,8 +1877,34 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   if (tree->root->handle) {
     return RE_rayaccel_intersect(tree->root->handle, query);
   }
-  return query->mode == RE_RAY_SHADOW ? vbvh_walk<true>(tree->blocks, query)
-                                      : vbvh_walk<false>(tree->blocks, query);
+  VBVHFaceMode mode(query);
+  if (query->mode == RE_RAY_SHADOW) {
+    return vbvh_walk<true>(tree->blocks, query, mode);
+  }
+  if (mode.how != VBVHFaceMode::deferred) {
+    return vbvh_walk<false>(tree->blocks, query, mode);
+  }
+  /* What the walk may write. */
+  const float dist = query->dist, u = query->u, v = query->v;
+  const short part = query->hit_part;
+  ObjectInstanceRen *const instance = query->hit_instance;
+  RenderFace *const face = query->hit_face;
+  RayAccelObject *const previous = query->previous_hit;
+  const int hit = vbvh_walk<false>(tree->blocks, query, mode);
+  if (mode.pending) {
+    const TraceFace *f = RE_rayaccel_address<TraceFace>(mode.pending);
+    if (!f->instance && !f->face) {
+      /* The origin rule turns away the nearest face found: walk again, testing every face. */
+      query->dist = dist, query->u = u, query->v = v, query->hit_part = part;
+      query->hit_instance = instance, query->hit_face = face, query->previous_hit = previous;
+      mode.how = VBVHFaceMode::exact;
+      mode.pending = nullptr;
+      return vbvh_walk<false>(tree->blocks, query, mode);
+    }
+    query->hit_instance = f->instance;
+    query->hit_face = f->face;
+  }
+  return hit;
 }
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)
@@ -1887,12 +2017,13 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
   }
   VBVHStack stack;
   RayQuery copy = *query;
+  VBVHFaceMode mode(&copy);
   int hit = 0;
   if (branchless) {
-    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack, &copy, &hit);
+    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack, mode, &copy, &hit);
   }
   else {
-    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack, &copy, &hit);
+    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack, mode, &copy, &hit);
   }
   for (int i = 0; i < stack.count; i++) {
     if (!(stack.entries[i].enter > query->dist)) {

@@ -242,6 +242,18 @@ TEST_F(RNAPropertyTest, BoundedStringKeepsWhatItsBufferHolds)
   EXPECT_STREQ(buf, "0123456");
 }
 
+/* Operator code reads enum properties as ints (a radial control's "mode"): an unset one reads its
+ * default from the enum's own record, not past its end. */
+TEST_F(RNAPropertyTest, IntReadOfAnEnumReadsTheEnum)
+{
+  static const EnumPropertyItem items[] = {
+      {1, "SIZE", 0, "Size", ""}, {2, "STRENGTH", 0, "Strength", ""}, {0, nullptr, 0, nullptr, nullptr}};
+  PropertyRNA *prop = RNA_def_enum(type, "mode", items, 2, "Mode", "");
+  EXPECT_EQ(RNA_property_int_read(&ptr, prop), 2);
+  RNA_property_int_write(&ptr, prop, 1);
+  EXPECT_EQ(RNA_property_int_read(&ptr, prop), 1);
+}
+
 TEST_F(RNAPropertyTest, ResetOneElementLeavesTheOthers)
 {
   static const int defaults[3] = {1, 2, 3};

@@ -7,6 +7,7 @@
 #include "QKE_scene.h"
 #include "WM_dragdrop_api.h"
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -194,6 +195,31 @@ TEST_F(SeqAdd, SceneStripsShowTheWholeSourceScene)
   set_props(o, {{"scene", 7}});
   EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
   EXPECT_EQ(last_report(), "Scene not found");
+}
+
+/* A script may give any int as the start: it is kept within a scene's frames, so that start plus
+ * length does not overflow. */
+TEST_F(SeqAdd, StartFramesBeyondTheFrameRangeAreKeptInIt)
+{
+  Scene *shot = QKE_scene_add("Shot");
+  shot->r.sfra = 1;
+  shot->r.efra = 40;
+  const struct {
+    int given, start;
+  } rows[] = {{INT_MAX, 300000}, {INT_MIN, -300000}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.given);
+    wmOperator *o = add_op("SEQUENCER_OT_scene_strip_add");
+    set_props(o, {{"scene", 1}, {"frame_start", row.given}, {"channel", 2}});
+    ASSERT_EQ(exec(o), OPERATOR_FINISHED) << last_report();
+    Sequence *seq = seq_active_strip(scene);
+    ASSERT_NE(seq, nullptr);
+    EXPECT_EQ(seq->startdisp, row.start);
+    EXPECT_EQ(seq->enddisp, row.start + 40);
+  }
+  wmOperator *o = add_op("SEQUENCER_OT_effect_strip_add");
+  set_props(o, {{"type", SEQ_TYPE_COLOR}, {"frame_start", INT_MAX - 5}, {"frame_end", INT_MAX}});
+  EXPECT_EQ(exec(o), OPERATOR_CANCELLED) << "both ends meet at the last frame";
 }
 
 TEST_F(SeqAdd, ImagesFromFilesAndMissingOnes)
