@@ -46,6 +46,15 @@ TEST(BOPPredicates, ComparisonRelativeToMagnitude)
       {3.0, 3.0, 0},
       /* absolute difference under 2^-30 even between small magnitudes */
       {0.0, 1e-10, 0},
+      /* the edges of both limits, the absolute one and the one relative to the larger value */
+      {0.0, std::ldexp(1.0, -31), -1},
+      {0.0, std::ldexp(1.0, -32), 0},
+      {1.0, 1.0 + std::ldexp(1.0, -31), -1},
+      {1.0, 1.0 + std::ldexp(1.0, -32), 0},
+      {std::ldexp(1.0, 20) + std::ldexp(1.0, -11), std::ldexp(1.0, 20), 1},
+      {std::ldexp(1.0, 20) + std::ldexp(1.0, -12), std::ldexp(1.0, 20), 0},
+      {-std::ldexp(1.0, 20), -std::ldexp(1.0, 20) - std::ldexp(1.0, -11), 1},
+      {-1e300, 1e300, -1},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(BOP_comp(c.a, c.b), c.expect) << c.a << " vs " << c.b;
