@@ -38,13 +38,12 @@ ID *QKE_id_create_in_list(ListBase *list, short code, const char *name)
   if (!id) {
     return nullptr;
   }
-  qke_name_index_prefetch_block(list, id);
   QVI_list_push_back(list, id);
   id->us = 1;
   id->icon_id = 0;
   id->name[0] = char(code & 0xFF);
   id->name[1] = char((code >> 8) & 0xFF);
-  QKE_id_assign_unique_name(list, id, name);
+  qke_id_name_new_block(list, id, name);
   return id;
 }
 

@@ -10,6 +10,11 @@
 #define QKE_IDTYPE_MAKE_LOCAL 2 /* QKE_id_make_local dispatches the code */
 #define QKE_IDTYPE_ANIMDATA 4   /* an AnimData pointer follows the ID header */
 
+struct ListBase;
+
+/* QKE_id_assign_unique_name for id, a record just made and pushed on the tail of list. */
+int qke_id_name_new_block(ListBase *list, ID *id, const char *name);
+
 /* One data-block type with a list in Main. */
 struct qke_IDTypeRow {
   short code;

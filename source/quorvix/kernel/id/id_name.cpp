@@ -9,6 +9,7 @@
 
 #include "QKE_global.h"
 #include "QKE_main.h"
+#include "id_intern.h"
 #include "id_name_index.h"
 
 #include "QVI_listbase.h"
@@ -238,7 +239,7 @@ void QKE_id_sort_by_name(ListBase *list, ID *id)
   qke_sort_by_name(list, id, qke_name_index_get(list, nullptr));
 }
 
-int QKE_id_assign_unique_name(ListBase *list, ID *id, const char *name)
+static int qke_assign_unique_name(ListBase *list, ID *id, const char *name, bool fresh)
 {
   if (!id || id->lib) {
     return 0;
@@ -256,11 +257,21 @@ int QKE_id_assign_unique_name(ListBase *list, ID *id, const char *name)
   }
 
   /* A block just pushed on the tail (a new one) joins the index without a rebuild. */
-  qke_NameIndex *index = list ? qke_name_index_get(list, id) : nullptr;
+  qke_NameIndex *index = list ? qke_name_index_get(list, id, fresh) : nullptr;
   const int result = qke_name_make_unique({list, id, index}, buffer);
   std::memcpy(id->name + 2, buffer, sizeof(buffer));
   qke_sort_by_name(list, id, index);
   return result;
+}
+
+int QKE_id_assign_unique_name(ListBase *list, ID *id, const char *name)
+{
+  return qke_assign_unique_name(list, id, name, false);
+}
+
+int qke_id_name_new_block(ListBase *list, ID *id, const char *name)
+{
+  return qke_assign_unique_name(list, id, name, true);
 }
 
 void QKE_id_rename(ID *id, const char *name)

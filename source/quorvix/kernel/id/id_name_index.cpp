@@ -2,8 +2,10 @@
  *
  * A cache beside the data rather than data of its own: its memory comes from the standard
  * allocator, so that what callers count of the guarded allocator's blocks stays what their
- * blocks hold. Per list: every block it holds with the name it had when last seen, the number of local blocks
- * per exact name, the numbers in use per stem, and the local blocks in sorted order. The order
+ * blocks hold. Per list: every block it holds with the name it had when last seen, the numbers
+ * in use per stem (with how many local blocks are named exactly the stem or the stem and the
+ * number as naming writes it), the count of every other exact name, and the local blocks in
+ * sorted order. Naming a new block touches no table keyed by block or by whole name. The order
  * is only used while the list is sorted up to its first library block (as the kernel keeps it);
  * the sorted place of a block is then the first local block after it in that order. */
 
@@ -22,9 +24,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -121,13 +125,6 @@ template <typename K, typename V, typename H> class FlatMap {
     }
   }
 
-  void prefetch(uint32_t hash) const
-  {
-    if (!slots_.empty()) {
-      __builtin_prefetch(&slots_[home(hash)], 1);
-    }
-  }
-
   /* As find_or_add; a made slot's key is left for the caller to set. */
   template <typename Same> std::pair<Slot *, bool> find_or_add_hashed(uint32_t hash, Same same)
   {
@@ -199,6 +196,7 @@ template <typename K, typename V, typename H> class FlatMap {
 };
 
 struct Entry {
+  ID *id;               /* null: a free place */
   char name[NAME_FULL]; /* the full name, code included, as last seen */
   bool local;
   bool listed; /* counted in the names, stems and order (local blocks, once named) */
@@ -268,7 +266,6 @@ class NameTable {
   }
 
   Slot *find(const NameKey &key) { return slots_.find_hashed(hash_of(key), same_as(key)); }
-  void prefetch(const NameKey &key) const { slots_.prefetch(hash_of(key)); }
 
   /* The slot of key, made with a count of 0 when missing. */
   std::pair<Slot *, bool> find_or_add(const NameKey &key)
@@ -301,59 +298,159 @@ class NameTable {
 
 };
 
-/* The blocks' entries side by side in the order they came, found through a table of small
- * slots: the slot a new block needs lies anywhere, and a slot of a pointer and a place keeps
- * that table a quarter of one holding the entries, so more of it stays cached as it grows. */
+/* An array grown a fixed-size chunk at a time: growing never copies what it holds (which
+ * would read and write it all again once it outgrows the cache), and items never move. */
+template <typename T> class Chunks {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T &operator[](size_t i) { return chunks_[i / CHUNK][i % CHUNK]; }
+  const T &operator[](size_t i) const { return chunks_[i / CHUNK][i % CHUNK]; }
+  T &back() { return (*this)[size_ - 1]; }
+
+  void push_back(const T &item)
+  {
+    if (size_ == chunks_.size() * CHUNK) {
+      chunks_.push_back(std::make_unique<T[]>(CHUNK));
+    }
+    (*this)[size_] = item;
+    size_++;
+  }
+
+  void pop_back() { size_--; }
+
+ private:
+  static constexpr size_t CHUNK = 1024;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  size_t size_ = 0;
+};
+
+/* The blocks' entries side by side in the order they came. Naming a new block only looks up
+ * that block, the last one put in, so the table from block to place (whose slot for a new block
+ * lies anywhere) is filled only when another block is looked up: until then making n blocks
+ * writes the entries front to back and nothing else. */
 class BlockTable {
  public:
-  size_t size() const { return slots_.size(); }
+  size_t size() const { return count_; }
 
-  void reserve(size_t count)
-  {
-    slots_.reserve(count);
-    entries_.reserve(count);
-  }
+  void reserve(size_t count) { free_.reserve(count); }
 
-  void prefetch(ID *id) const { slots_.prefetch(uint32_t(PointerHash()(id))); }
-
+  /* id's entry; null when it has none. */
   Entry *find(ID *id)
   {
-    auto *slot = slots_.find(id);
-    return slot ? &entries_[slot->value] : nullptr;
+    const size_t place = place_of(id);
+    return place == NONE ? nullptr : &entries_[place];
   }
 
-  /* id's entry, made (its contents unset) when missing; second: whether it was made. */
+  /* An entry for id, which has none (its contents but the block unset). */
+  Entry &add(ID *id)
+  {
+    if (!free_.empty()) {
+      const uint32_t place = free_.back();
+      if (place < synced_) {
+        slots_.find_or_add(id).first->value = place;
+      }
+      free_.pop_back();
+      entries_[place].id = id;
+      count_++;
+      return entries_[place];
+    }
+    if (free_.capacity() <= entries_.size()) {
+      free_.reserve(std::max<size_t>(16, 2 * entries_.size()));
+    }
+    Entry entry = {};
+    entry.id = id;
+    entries_.push_back(entry);
+    count_++;
+    return entries_.back();
+  }
+
+  /* id's entry, made (its contents but the block unset) when missing; second: whether it was
+   * made. */
   std::pair<Entry *, bool> find_or_add(ID *id)
   {
-    auto [slot, added] = slots_.find_or_add(id);
-    if (added) {
-      try {
-        slot->value = entries_.take();
-      } catch (...) {
-        slots_.erase(slot);
-        throw;
-      }
+    Entry *found = find(id);
+    if (found) {
+      return {found, false};
     }
-    return {&entries_[slot->value], added};
+    return {&add(id), true};
   }
 
   void erase(ID *id)
   {
-    auto *slot = slots_.find(id);
-    if (slot) {
-      entries_.release(slot->value);
-      slots_.erase(slot);
+    const size_t place = place_of(id);
+    if (place == NONE) {
+      return;
     }
+    if (place < synced_) {
+      slots_.erase(slots_.find(id));
+    }
+    count_--;
+    if (place + 1 == entries_.size()) {
+      entries_.pop_back();
+      synced_ = std::min(synced_, entries_.size());
+      return;
+    }
+    entries_[place].id = nullptr;
+    free_.push_back(place);
   }
 
   template <typename F> void for_each(F f) const
   {
-    slots_.for_each([&](ID *id, uint32_t place) { f(id, entries_[place]); });
+    for (size_t place = 0; place < entries_.size(); place++) {
+      const Entry &entry = entries_[place];
+      if (entry.id) {
+        f(entry.id, entry);
+      }
+    }
   }
 
  private:
+  Chunks<Entry> entries_;
+  /* Free places (null blocks); room for every entry to come free is kept, so that erasing
+   * never allocates. */
+  std::vector<uint32_t> free_;
   FlatMap<ID *, uint32_t, PointerHash> slots_;
-  Pool<Entry> entries_;
+  /* The entries before it are in slots_. */
+  size_t synced_ = 0;
+  size_t count_ = 0;
+
+  static constexpr size_t NONE = SIZE_MAX;
+
+  size_t place_of(ID *id)
+  {
+    if (!id) {
+      return NONE;
+    }
+    if (!entries_.empty() && entries_.back().id == id) {
+      return entries_.size() - 1;
+    }
+    if (synced_ < entries_.size()) {
+      try {
+        sync();
+      } catch (const std::bad_alloc &) {
+        /* Still answered, by reading every entry. */
+        for (size_t place = 0; place < entries_.size(); place++) {
+          if (entries_[place].id == id) {
+            return place;
+          }
+        }
+        return NONE;
+      }
+    }
+    auto *slot = slots_.find(id);
+    return slot ? slot->value : NONE;
+  }
+
+  void sync()
+  {
+    slots_.reserve(count_);
+    for (; synced_ < entries_.size(); synced_++) {
+      if (ID *id = entries_[synced_].id) {
+        slots_.find_or_add(id).first->value = uint32_t(synced_);
+      }
+    }
+  }
 };
 
 /* Local blocks sorted case-insensitively by their full names, each held folded once (as
@@ -381,12 +478,23 @@ bool order_less(const OrderItem &a, const OrderItem &b)
 
 /* The sorted local blocks in runs of at most RUN items, each run one array whose last name is
  * also kept beside the others: finding a place searches one small array, then one run, where a
- * tree reads a node spread over the heap per step; inserting moves at most one run's items. */
+ * tree reads a node spread over the heap per step; inserting moves at most one run's items. A
+ * run is a plain record owning its array, so that a new run moves those after it as bytes. */
 class Order {
  public:
   struct Place {
     size_t run = 0, item = 0;
   };
+
+  Order() = default;
+  Order(const Order &) = delete;
+  Order &operator=(const Order &) = delete;
+  ~Order()
+  {
+    for (Run &run : runs_) {
+      run.release();
+    }
+  }
 
   /* The place after every item not greater than key. */
   Place upper_bound(const OrderItem &key) const
@@ -404,24 +512,24 @@ class Order {
                                   return std::strcmp(k.folded, r.last) < 0;
                                 });
     if (run == runs_.end()) {
-      return {runs_.size() - 1, runs_.back().items.size()};
+      return {runs_.size() - 1, runs_.back().size};
     }
-    auto item = std::upper_bound(run->items.begin(), run->items.end(), key, order_less);
-    return {size_t(run - runs_.begin()), size_t(item - run->items.begin())};
+    auto item = std::upper_bound(run->begin(), run->end(), key, order_less);
+    return {size_t(run - runs_.begin()), size_t(item - run->begin())};
   }
 
   /* Whether the item after place holds the same name as the one at place. */
   bool next_shares_name(const Place &place) const
   {
-    if (place.run >= runs_.size() || place.item >= runs_[place.run].items.size()) {
+    if (place.run >= runs_.size() || place.item >= runs_[place.run].size) {
       return false;
     }
     const Run &run = runs_[place.run];
     const OrderItem *next = nullptr;
-    if (place.item + 1 < run.items.size()) {
+    if (place.item + 1 < run.size) {
       next = &run.items[place.item + 1];
     } else if (place.run + 1 < runs_.size()) {
-      next = &runs_[place.run + 1].items.front();
+      next = &runs_[place.run + 1].items[0];
     }
     return next && std::strcmp(next->folded, run.items[place.item].folded) == 0;
   }
@@ -429,7 +537,7 @@ class Order {
   /* The block at place; null past the end. */
   ID *at(const Place &place) const
   {
-    if (place.run < runs_.size() && place.item < runs_[place.run].items.size()) {
+    if (place.run < runs_.size() && place.item < runs_[place.run].size) {
       return runs_[place.run].items[place.item].id;
     }
     return nullptr;
@@ -438,26 +546,37 @@ class Order {
   void insert(const Place &place, const OrderItem &item)
   {
     if (runs_.empty()) {
-      runs_.emplace_back();
-      runs_.back().items.reserve(RUN);
+      Run first = Run::make();
+      try {
+        runs_.push_back(first);
+      } catch (...) {
+        first.release();
+        throw;
+      }
     }
     Run &run = runs_[place.run];
-    run.items.insert(run.items.begin() + std::ptrdiff_t(place.item), item);
-    finger_ = next_place({place.run, place.item + 1});
-    if (run.items.size() < RUN) {
-      run.note_last();
-      return;
+    if (run.size == RUN) {
+      /* Full: split first, so that the item always finds room. */
+      Run upper = Run::make();
+      try {
+        runs_.insert(runs_.begin() + std::ptrdiff_t(place.run) + 1, upper);
+      } catch (...) {
+        upper.release();
+        throw;
+      }
+      Run &lower = runs_[place.run];
+      Run &moved = runs_[place.run + 1];
+      moved.size = RUN - RUN / 2;
+      std::memcpy(moved.items, lower.items + RUN / 2, moved.size * sizeof(OrderItem));
+      lower.size = RUN / 2;
+      lower.note_last();
+      moved.note_last();
+      if (place.item > RUN / 2) {
+        insert_into({place.run + 1, place.item - RUN / 2}, item);
+        return;
+      }
     }
-    Run upper;
-    upper.items.reserve(RUN);
-    upper.items.assign(run.items.begin() + RUN / 2, run.items.end());
-    upper.note_last();
-    run.items.erase(run.items.begin() + RUN / 2, run.items.end());
-    run.note_last();
-    runs_.insert(runs_.begin() + std::ptrdiff_t(place.run) + 1, std::move(upper));
-    if (place.item + 1 >= RUN / 2) {
-      finger_ = next_place({place.run + 1, place.item + 1 - RUN / 2});
-    }
+    insert_into(place, item);
   }
 
   void insert(const OrderItem &item) { insert(upper_bound(item), item); }
@@ -465,8 +584,8 @@ class Order {
   template <typename F> void for_each(F f) const
   {
     for (const Run &run : runs_) {
-      for (const OrderItem &item : run.items) {
-        f(item);
+      for (const OrderItem *it = run.begin(); it != run.end(); ++it) {
+        f(*it);
       }
     }
   }
@@ -479,15 +598,17 @@ class Order {
                                   return std::strcmp(r.last, k.folded) < 0;
                                 });
     for (; run != runs_.end(); ++run) {
-      auto it = std::lower_bound(run->items.begin(), run->items.end(), item, order_less);
-      for (; it != run->items.end(); ++it) {
+      OrderItem *it = std::lower_bound(run->begin(), run->end(), item, order_less);
+      for (; it != run->end(); ++it) {
         if (order_less(item, *it)) {
           return;
         }
         if (it->id == item.id) {
           finger_ = {};
-          run->items.erase(it);
-          if (run->items.empty()) {
+          std::memmove(it, it + 1, size_t(run->end() - it - 1) * sizeof(OrderItem));
+          run->size--;
+          if (run->size == 0) {
+            run->release();
             runs_.erase(run);
           } else {
             run->note_last();
@@ -501,18 +622,44 @@ class Order {
  private:
   static constexpr size_t RUN = 128;
   struct Run {
-    char last[NAME_FULL] = {};
-    std::vector<OrderItem> items;
-    void note_last() { std::memcpy(last, items.back().folded, NAME_FULL); }
+    char last[NAME_FULL];
+    OrderItem *items;
+    size_t size;
+
+    static Run make()
+    {
+      Run run;
+      run.last[0] = '\0';
+      run.items = static_cast<OrderItem *>(::operator new(RUN * sizeof(OrderItem)));
+      run.size = 0;
+      return run;
+    }
+    void release() { ::operator delete(items); }
+    OrderItem *begin() const { return items; }
+    OrderItem *end() const { return items + size; }
+    void note_last() { std::memcpy(last, items[size - 1].folded, NAME_FULL); }
   };
+  static_assert(std::is_trivially_copyable_v<OrderItem> && std::is_trivially_copyable_v<Run>);
   std::vector<Run> runs_;
   /* The place after the item put in last. */
   Place finger_;
 
+  /* Puts item at place, in a run with room. */
+  void insert_into(const Place &place, const OrderItem &item)
+  {
+    Run &run = runs_[place.run];
+    OrderItem *at = run.items + place.item;
+    std::memmove(at + 1, at, (run.size - place.item) * sizeof(OrderItem));
+    std::memcpy(static_cast<void *>(at), &item, sizeof(OrderItem));
+    run.size++;
+    run.note_last();
+    finger_ = next_place({place.run, place.item + 1});
+  }
+
   /* A place at the end of a run that another follows is the next run's first. */
   Place next_place(Place place) const
   {
-    if (place.run + 1 < runs_.size() && place.item >= runs_[place.run].items.size()) {
+    if (place.run + 1 < runs_.size() && place.item >= runs_[place.run].size) {
       return {place.run + 1, 0};
     }
     return place;
@@ -522,15 +669,15 @@ class Order {
    * greater (missing ones at the ends pass). */
   bool fits(const Place &place, const OrderItem &key) const
   {
-    if (place.run >= runs_.size() || place.item > runs_[place.run].items.size() ||
-        (place.item == runs_[place.run].items.size() && place.run + 1 < runs_.size())) {
+    if (place.run >= runs_.size() || place.item > runs_[place.run].size ||
+        (place.item == runs_[place.run].size && place.run + 1 < runs_.size())) {
       return false;
     }
-    const std::vector<OrderItem> &items = runs_[place.run].items;
-    const OrderItem *before = place.item > 0   ? &items[place.item - 1]
-                              : place.run > 0 ? &runs_[place.run - 1].items.back()
+    const Run &run = runs_[place.run];
+    const OrderItem *before = place.item > 0   ? &run.items[place.item - 1]
+                              : place.run > 0 ? &runs_[place.run - 1].items[runs_[place.run - 1].size - 1]
                                               : nullptr;
-    const OrderItem *at = place.item < items.size() ? &items[place.item] : nullptr;
+    const OrderItem *at = place.item < run.size ? &run.items[place.item] : nullptr;
     return (!before || !order_less(key, *before)) && (!at || order_less(key, *at));
   }
 };
@@ -538,64 +685,77 @@ class Order {
 /* Counts per number in ascending runs of at most RUN numbers, each run's last number also kept
  * in an array of their own: a new number, mostly the largest so far, goes to the end of the
  * last run, next to the numbers made before it, where a tree allocates a node anywhere in the
- * heap per number and rebalances through nodes made long ago. */
+ * heap per number and rebalances through nodes made long ago. Per number: the blocks whose
+ * name splits into it, and of those the ones named in the form naming writes ("stem.007"). */
 class NumberRuns {
  public:
+  struct Item {
+    int number;
+    int count;
+    int formed;
+    bool operator==(const Item &other) const = default;
+  };
+
   bool empty() const { return runs_.empty(); }
 
-  const int *find(int number) const
+  const Item *find(int number) const
   {
     const size_t run = run_of(number);
     if (run == runs_.size()) {
       return nullptr;
     }
     const Items &items = runs_[run];
-    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
-    return it != items.end() && it->first == number ? &it->second : nullptr;
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0, 0}, number_less);
+    return it != items.end() && it->number == number ? &*it : nullptr;
   }
 
-  void add(int number)
+  void add(int number, bool formed)
   {
+    const int formed_count = formed ? 1 : 0;
     if (runs_.empty() || number > lasts_.back()) {
       if (runs_.empty() || runs_.back().size() >= RUN) {
         runs_.emplace_back();
         runs_.back().reserve(RUN);
         lasts_.push_back(number);
       }
-      runs_.back().push_back({number, 1});
+      runs_.back().push_back({number, 1, formed_count});
       lasts_.back() = number;
       return;
     }
     const size_t run = run_of(number);
     Items &items = runs_[run];
-    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
-    if (it != items.end() && it->first == number) {
-      it->second++;
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0, 0}, number_less);
+    if (it != items.end() && it->number == number) {
+      it->count++;
+      it->formed += formed_count;
       return;
     }
-    items.insert(it, {number, 1});
+    items.insert(it, {number, 1, formed_count});
     if (items.size() > 2 * RUN) {
       Items upper(items.begin() + std::ptrdiff_t(RUN), items.end());
       items.resize(RUN);
-      lasts_[run] = items.back().first;
+      lasts_[run] = items.back().number;
       runs_.insert(runs_.begin() + std::ptrdiff_t(run) + 1, std::move(upper));
-      lasts_.insert(lasts_.begin() + std::ptrdiff_t(run) + 1, runs_[run + 1].back().first);
+      lasts_.insert(lasts_.begin() + std::ptrdiff_t(run) + 1, runs_[run + 1].back().number);
     }
   }
 
   /* False when number has no count. */
-  bool remove(int number)
+  bool remove(int number, bool formed)
   {
     const size_t run = run_of(number);
     if (run == runs_.size()) {
       return false;
     }
     Items &items = runs_[run];
-    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0}, number_less);
-    if (it == items.end() || it->first != number) {
+    auto it = std::lower_bound(items.begin(), items.end(), Item{number, 0, 0}, number_less);
+    if (it == items.end() || it->number != number) {
       return false;
     }
-    if (--it->second > 0) {
+    if (formed && it->formed > 0) {
+      it->formed--;
+    }
+    if (--it->count > 0) {
       return true;
     }
     items.erase(it);
@@ -603,7 +763,7 @@ class NumberRuns {
       runs_.erase(runs_.begin() + std::ptrdiff_t(run));
       lasts_.erase(lasts_.begin() + std::ptrdiff_t(run));
     } else {
-      lasts_[run] = items.back().first;
+      lasts_[run] = items.back().number;
     }
     return true;
   }
@@ -614,8 +774,8 @@ class NumberRuns {
     for (size_t run = runs_.size(); run-- > 0;) {
       const Items &items = runs_[run];
       for (size_t i = items.size(); i-- > 0;) {
-        if (items[i].second - (items[i].first == own ? 1 : 0) > 0) {
-          return items[i].first;
+        if (items[i].count - (items[i].number == own ? 1 : 0) > 0) {
+          return items[i].number;
         }
       }
     }
@@ -627,11 +787,11 @@ class NumberRuns {
   {
     for (size_t run = run_of(first); run < runs_.size(); run++) {
       for (const Item &item : runs_[run]) {
-        if (item.first >= end) {
+        if (item.number >= end) {
           return;
         }
-        if (item.first >= first) {
-          f(item.first, item.second);
+        if (item.number >= first) {
+          f(item.number, item.count);
         }
       }
     }
@@ -650,13 +810,12 @@ class NumberRuns {
   }
 
  private:
-  using Item = std::pair<int, int>;
   using Items = std::vector<Item>;
   static constexpr size_t RUN = 64;
   std::vector<Items> runs_;
   std::vector<int> lasts_;
 
-  static bool number_less(const Item &a, const Item &b) { return a.first < b.first; }
+  static bool number_less(const Item &a, const Item &b) { return a.number < b.number; }
 
   /* The first run whose last number is not below number; the run count when none. */
   size_t run_of(int number) const
@@ -666,27 +825,34 @@ class NumberRuns {
 };
 
 /* How many local blocks of a stem carry each number, with the small numbers (those naming
- * reuses) in use also as bits, so that naming reads them without looking them up. */
+ * reuses) in use also as bits, so that naming reads them without looking them up, and how many
+ * are named the bare stem. */
 struct NumberCounts {
   static constexpr int LOW = 32;
   uint32_t low = 0;
+  int bare = 0;
   NumberRuns counts;
 
   bool empty() const { return counts.empty(); }
 
-  void add(int number)
+  void add(int number, bool formed)
   {
-    counts.add(number);
+    counts.add(number, formed);
     if (number < LOW) {
       low |= 1u << number;
     }
   }
 
-  void remove(int number)
+  void remove(int number, bool formed)
   {
-    if (counts.remove(number) && number < LOW && !counts.find(number)) {
+    if (counts.remove(number, formed) && number < LOW && !counts.find(number)) {
       low &= ~(1u << number);
     }
+  }
+
+  bool operator==(const NumberCounts &other) const
+  {
+    return low == other.low && bare == other.bare && counts == other.counts;
   }
 };
 
@@ -698,8 +864,11 @@ struct qke_NameIndex {
   /* Local blocks come before every library block, in sorted order. */
   bool sorted = true;
   BlockTable blocks;
-  NameTable names;
+  /* Per stem: the numbers in use and the blocks named the bare stem or "stem.NNN" as naming
+   * writes it. */
   FlatMap<NameKey, NumberCounts, NameKeyHash> stems;
+  /* The number of local blocks per exact name, for the names spelled otherwise ("Cube.7"). */
+  NameTable others;
   Order order;
 };
 
@@ -749,20 +918,63 @@ int list_slot(const Main *main, const ListBase *list)
   return int(offset / sizeof(ListBase));
 }
 
-void split_name(const char *name, char *stem, int *number)
+/* How a name is counted: as its stem, as the stem and its number written the way naming
+ * writes them ("Cube.007", "Cube.1234"), or under its own text ("Cube.7", "Cube.0012"). */
+enum class NameForm { bare, formed, other };
+
+struct SplitName {
+  char stem[NAME_TEXT];
+  int number;
+  NameForm form;
+
+  explicit SplitName(const char *name)
+  {
+    QKE_id_name_split(name, stem, &number);
+    const size_t length = strnlen(name, NAME_TEXT - 1);
+    const size_t stem_length = std::strlen(stem);
+    if (stem_length >= length) {
+      form = NameForm::bare;
+      return;
+    }
+    /* Past nine digits the number was cut to the largest. */
+    const size_t digits = length - stem_length - 1;
+    const bool formed = digits == 3 || (digits > 3 && digits < 10 && name[stem_length + 1] != '0');
+    form = formed ? NameForm::formed : NameForm::other;
+  }
+};
+
+/* How many local blocks are named name. */
+int name_count(qke_NameIndex *index, const char *name)
 {
-  QKE_id_name_split(name, stem, number);
+  const SplitName split(name);
+  if (split.form == NameForm::other) {
+    auto *found = index->others.find(NameKey(name));
+    return found ? found->value : 0;
+  }
+  auto *stem = index->stems.find(NameKey(split.stem));
+  if (!stem) {
+    return 0;
+  }
+  if (split.form == NameForm::bare) {
+    return stem->value.bare;
+  }
+  const NumberRuns::Item *item = stem->value.counts.find(split.number);
+  return item ? item->formed : 0;
 }
 
 /* Counts entry (of id) in the names, the stems and the order; hint: where in the order it
  * goes, when the caller knows. */
 void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::Place *hint)
 {
-  index->names.find_or_add(NameKey(entry.name + 2)).first->value++;
-  char stem[NAME_TEXT];
-  int number;
-  split_name(entry.name + 2, stem, &number);
-  index->stems.find_or_add(NameKey(stem)).first->value.add(number);
+  const SplitName split(entry.name + 2);
+  if (split.form == NameForm::other) {
+    index->others.find_or_add(NameKey(entry.name + 2)).first->value++;
+  }
+  NumberCounts &numbers = index->stems.find_or_add(NameKey(split.stem)).first->value;
+  numbers.add(split.number, split.form == NameForm::formed);
+  if (split.form == NameForm::bare) {
+    numbers.bare++;
+  }
   if (hint) {
     index->order.insert(*hint, OrderItem(entry.name, id));
   }
@@ -773,16 +985,19 @@ void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::P
 
 void entry_unlist(qke_NameIndex *index, ID *id, const Entry &entry)
 {
-  auto *name = index->names.find(NameKey(entry.name + 2));
-  if (name && --name->value <= 0) {
-    index->names.erase(name);
+  const SplitName split(entry.name + 2);
+  if (split.form == NameForm::other) {
+    auto *name = index->others.find(NameKey(entry.name + 2));
+    if (name && --name->value <= 0) {
+      index->others.erase(name);
+    }
   }
-  char stem[NAME_TEXT];
-  int number;
-  split_name(entry.name + 2, stem, &number);
-  auto *numbers = index->stems.find(NameKey(stem));
+  auto *numbers = index->stems.find(NameKey(split.stem));
   if (numbers) {
-    numbers->value.remove(number);
+    if (split.form == NameForm::bare && numbers->value.bare > 0) {
+      numbers->value.bare--;
+    }
+    numbers->value.remove(split.number, split.form == NameForm::formed);
     if (numbers->value.empty()) {
       index->stems.erase(numbers);
     }
@@ -791,18 +1006,26 @@ void entry_unlist(qke_NameIndex *index, ID *id, const Entry &entry)
 }
 
 /* Takes id in as it is now, over what the index held of it. listed false: only known (a new
- * block, named and sorted next). */
+ * block, named and sorted next). fresh: id is a record just made, which no index knows. */
 void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
-               const Order::Place *hint = nullptr)
+               const Order::Place *hint = nullptr, bool fresh = false)
 {
   Entry entry;
+  entry.id = id;
   std::memcpy(entry.name, id->name, NAME_FULL);
   entry.name[NAME_FULL - 1] = '\0';
   entry.local = id->lib == nullptr;
   entry.listed = listed && entry.local;
-  auto [slot, added] = index->blocks.find_or_add(id);
-  if (!added && slot->listed) {
-    entry_unlist(index, id, *slot);
+  Entry *slot;
+  if (fresh) {
+    slot = &index->blocks.add(id);
+  }
+  else {
+    auto [found, added] = index->blocks.find_or_add(id);
+    if (!added && found->listed) {
+      entry_unlist(index, id, *found);
+    }
+    slot = found;
   }
   *slot = entry;
   if (entry.listed) {
@@ -875,7 +1098,6 @@ qke_NameIndex *index_build(const ListBase *list)
       count++;
     }
     index->blocks.reserve(count);
-    index->names.reserve(count);
     for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
       entry_add(index, id);
     }
@@ -909,7 +1131,7 @@ void index_drop(ListBase *list)
 
 }  // namespace
 
-qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
+qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended, bool fresh)
 {
   Main *main = QKE_globals.main;
   if (list_slot(main, list) < 0) {
@@ -923,10 +1145,10 @@ qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
   if (index && (index->first != list->first || index->last != list->last)) {
     const bool just_appended = appended && list->last == appended && appended->prev &&
                                appended->prev == index->last && index->first == list->first &&
-                               !index->blocks.find(appended);
+                               (fresh || !index->blocks.find(appended));
     if (just_appended) {
       try {
-        entry_add(index, appended, false);
+        entry_add(index, appended, false, nullptr, fresh);
       } catch (const std::bad_alloc &) {
         index_drop(list);
         return nullptr;
@@ -944,25 +1166,12 @@ qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
   return index;
 }
 
-void qke_name_index_prefetch_block(ListBase *list, ID *id)
-{
-  Main *main = QKE_globals.main;
-  const int slot = list_slot(main, list);
-  if (slot >= 0 && table.main == main && table.lists[slot]) {
-    table.lists[slot]->blocks.prefetch(id);
-  }
-}
-
 bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *name)
 {
-  auto *found = index->names.find(NameKey(name));
-  if (!found) {
-    return false;
-  }
-  int count = found->value;
-  if (id) {
+  int count = name_count(index, name);
+  if (count > 0 && id) {
     auto *self = index->blocks.find(const_cast<ID *>(id));
-    if (self && self->listed && std::strcmp(self->name + 2, index->names.text(found)) == 0) {
+    if (self && self->listed && NameKey(self->name + 2) == NameKey(name)) {
       count--;
     }
   }
@@ -982,11 +1191,9 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
   if (id) {
     auto *self = index->blocks.find(const_cast<ID *>(id));
     if (self && self->listed) {
-      char own_stem[NAME_TEXT];
-      int own_number;
-      split_name(self->name + 2, own_stem, &own_number);
-      if (std::strcmp(own_stem, stem) == 0) {
-        own = own_number;
+      const SplitName own_split(self->name + 2);
+      if (std::strcmp(own_split.stem, stem) == 0) {
+        own = own_split.number;
       }
     }
   }
@@ -997,8 +1204,8 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
     }
   }
   if (own >= 0 && own < low_count) {
-    const int *mine = numbers.counts.find(own);
-    if (mine && *mine == 1) {
+    const NumberRuns::Item *mine = numbers.counts.find(own);
+    if (mine && mine->count == 1) {
       in_use[own] = false;
     }
   }
@@ -1018,7 +1225,6 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
     return false;
   }
   try {
-    index->names.prefetch(NameKey(id->name + 2));
     entry_hide(index, id);
     /* A block made local where it lay among the library blocks. */
     if (index->first_library == id) {
@@ -1112,7 +1318,7 @@ bool index_agrees(qke_NameIndex *index, const ListBase *list)
     return false;
   }
   bool same = index->blocks.size() == fresh->blocks.size() &&
-              index->names.size() == fresh->names.size() &&
+              index->others.size() == fresh->others.size() &&
               index->stems.size() == fresh->stems.size() &&
               /* Held as unsorted only costs a scan; held as sorted must be true. */
               (!index->sorted || (fresh->sorted && index->first_library == fresh->first_library));
@@ -1122,13 +1328,13 @@ bool index_agrees(qke_NameIndex *index, const ListBase *list)
     same = same && held && held->local == entry.local && held->listed == entry.listed &&
            (!entry.listed || std::strcmp(held->name, entry.name) == 0);
   });
-  fresh->names.for_each([&](const NameKey &name, int count) {
-    auto *held = index->names.find(name);
+  fresh->others.for_each([&](const NameKey &name, int count) {
+    auto *held = index->others.find(name);
     same = same && held && held->value == count;
   });
   fresh->stems.for_each([&](const NameKey &stem, const NumberCounts &numbers) {
     auto *held = index->stems.find(stem);
-    same = same && held && held->value.low == numbers.low && held->value.counts == numbers.counts;
+    same = same && held && held->value == numbers;
   });
   /* Blocks of equal names may be held in another order than a build finds them in. */
   std::vector<std::pair<std::string_view, ID *>> order, fresh_order;

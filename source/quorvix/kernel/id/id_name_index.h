@@ -16,12 +16,9 @@ struct qke_NameIndex;
 
 /* The index of list, up to date; null when list is not one of the current main database's
  * lists or the index cannot be built. appended: a block just pushed on the list's tail that the
- * caller is about to name and sort (it is taken in without a rebuild). */
-qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended);
-
-/* Starts loading what the index will look up of id, a block about to be pushed on list and
- * named: the lookups land anywhere in a large index. */
-void qke_name_index_prefetch_block(ListBase *list, ID *id);
+ * caller is about to name and sort (it is taken in without a rebuild); fresh: appended is a
+ * record just made, so no index can know it yet. */
+qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended, bool fresh = false);
 
 /* Whether a local block other than id is named name. */
 bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *name);

@@ -130,6 +130,21 @@ const UniqueNameCase unique_cases[] = {
      "Cube.001",
      1},
     {"case matters", {{"cube", false}}, "Cube", "Cube", 0},
+    /* One stem and number, spelled apart: each spelling is a name of its own. */
+    {"a number with more zeros is another name", {{"Cube.0012", false}}, "Cube.012", "Cube.012", 0},
+    {"a number with fewer zeros is another name", {{"Cube.012", false}}, "Cube.0012", "Cube.0012", 0},
+    {"the bare stem is not .000", {{"Cube.000", false}}, "Cube", "Cube", 0},
+    {"nor is .0", {{"Cube.0", false}, {"Cube", false}}, "Cube.000", "Cube.000", 0},
+    {"a number cut to the largest is another name",
+     {{"Cube.999999999", false}},
+     "Cube.9999999999",
+     "Cube.9999999999",
+     0},
+    {"the largest number as written clashes",
+     {{"Cube", false}, {"Cube.9999999999", false}, {"Cube.999999999", false}},
+     "Cube.999999999",
+     "Cube.001",
+     1},
 };
 
 /* The block at position n of lb, or null. */
@@ -270,7 +285,8 @@ TEST_F(UniqueNameTest, IndexedListNamesAsAScannedOne)
   const char *requests[] = {"Cube",     "cube",    "Cube.001", "Cube.5",  "Cube.",
                             "a.12",     "a.1",     "a",        "",        STEM17,
                             STEM15,     "Sphere",  "Cube.031", "Cube.999", STEM17 ".1000",
-                            "ABCDEFGHIJKLMNOPQRSTU"};
+                            "ABCDEFGHIJKLMNOPQRSTU", "Cube.0012", "Cube.012", "Cube.000",
+                            "Cube.0", "Cube.999999999", "Cube.9999999999", "Cube.1000"};
   std::mt19937 random(7);
   auto pick = [&](size_t n) { return size_t(random() % n); };
   size_t count = 0;

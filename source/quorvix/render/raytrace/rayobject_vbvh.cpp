@@ -5,17 +5,19 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <vector>
 
+#include <pthread.h>
+
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
 #include "QVI_threads.h"
 #include "huge_pages.h"
-#include "parallel_ranges.h"
 #include "rayobject_intern.h"
 
 typedef float VBVHf4 __attribute__((vector_size(16)));
@@ -232,6 +234,11 @@ static VBVHMeasure measure_span(const VBVHPrim *prims, int begin, int end)
  * thread has looked at it, so that a thread the system has not run for a while delays nothing.
  * Between phases the threads spin a little before they sleep: the top's splits are many short
  * phases. */
+struct VBVHTeam;
+struct VBVHTeamMember {
+  VBVHTeam *team;
+  int index;
+};
 struct VBVHTeam {
   struct Phase {
     std::atomic<const std::function<void(int)> *> body{nullptr};
@@ -246,14 +253,20 @@ struct VBVHTeam {
   std::atomic<uint64_t> state{0};
   Phase phases[4];
   std::atomic<bool> quit{false};
+  /* The started threads of index below active take the items (a build on fewer threads than a
+   * kept team holds leaves the others waiting). */
+  std::atomic<int> active{0};
   /* The threads that take the items, the calling one among them. */
   int size = 1;
+  int started = 0;
+  VBVHTeamMember members[QVI_MAX_THREADS];
+  /* A team of one build: its threads, ended with it. */
   ListBase list = {nullptr, nullptr};
 };
 
-/* Some 25 microseconds of waiting before a thread sleeps: on a busy machine a spinning thread
- * takes the time of the ones with work. */
-static constexpr int vbvh_spins = 1000;
+/* Some 0.2 ms of waiting before a thread sleeps: a woken thread waits for the system to run it
+ * again, long on a busy machine; longer spinning takes the time of the threads with work. */
+static constexpr int vbvh_spins = 8000;
 
 static unsigned team_phase(uint64_t state)
 {
@@ -289,7 +302,8 @@ static void vbvh_team_work(VBVHTeam &team)
 
 static void *vbvh_team_member(void *data)
 {
-  VBVHTeam &team = *static_cast<VBVHTeam *>(data);
+  const VBVHTeamMember *member = static_cast<const VBVHTeamMember *>(data);
+  VBVHTeam &team = *member->team;
   unsigned seen = 0;
   for (;;) {
     const auto ready = [&] {
@@ -307,7 +321,9 @@ static void *vbvh_team_member(void *data)
       return nullptr;
     }
     seen = team_phase(team.state.load(std::memory_order_acquire));
-    vbvh_team_work(team);
+    if (member->index < team.active.load(std::memory_order_acquire)) {
+      vbvh_team_work(team);
+    }
   }
 }
 
@@ -315,11 +331,50 @@ static void vbvh_team_start(VBVHTeam &team, int threads)
 {
   QVI_threads_init(&team.list, vbvh_team_member, threads - 1);
   for (int t = 1; t < threads; t++) {
+    team.members[team.started] = {&team, team.started};
     /* A thread that cannot start leaves its share to the others. */
-    if (QVI_threads_insert(&team.list, &team)) {
-      team.size++;
+    if (QVI_threads_insert(&team.list, &team.members[team.started])) {
+      team.started++;
     }
   }
+  team.size = team.started + 1;
+  team.active.store(team.started, std::memory_order_release);
+}
+
+/* The team kept for the process once made, so that a threaded build starts no threads: its
+ * threads sleep between builds. One build at a time has it; one at the same time makes its own. */
+static std::mutex vbvh_kept_team_lock;
+
+static VBVHTeam *vbvh_kept_team_take(int threads)
+{
+  if (!vbvh_kept_team_lock.try_lock()) {
+    return nullptr;
+  }
+  /* Never freed: its threads wait on it until the process ends. */
+  static VBVHTeam *kept = new VBVHTeam;
+  while (kept->started < std::min(threads, QVI_MAX_THREADS) - 1) {
+    kept->members[kept->started] = {kept, kept->started};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int error = pthread_create(
+        &thread, &attr, vbvh_team_member, &kept->members[kept->started]);
+    pthread_attr_destroy(&attr);
+    if (error != 0) {
+      break;
+    }
+    kept->started++;
+  }
+  kept->size = std::min(kept->started + 1, threads);
+  kept->active.store(kept->size - 1, std::memory_order_release);
+  return kept;
+}
+
+static void vbvh_kept_team_give_back(VBVHTeam *kept)
+{
+  kept->active.store(0, std::memory_order_release);
+  vbvh_kept_team_lock.unlock();
 }
 
 /* body(i) once for each i in [0, count) on the team's threads, this one among them; own, when
@@ -913,6 +968,8 @@ static void flat_fill(char *base, const VBVHPlaced &placed, bool top,
       }
     }
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + at.offset);
+    /* The lanes past the count and the face bits start at zero. */
+    std::memset(block, 0, block_size(shape.count, shape.face_rows, shape.boxes));
     block->count = count;
     block->lanes = (count + 3) & ~3;
     block->box_rows = short(shape.boxes ? 6 : 0);
@@ -1010,6 +1067,8 @@ struct VBVHSharedBuild {
   std::condition_variable wake;
   std::vector<VBVHBuildTask> queue;
   int busy = 0;
+  /* The queue's length and busy, for a look without the lock. */
+  std::atomic<int> queued{0}, working{0};
   std::atomic<bool> stop{false};
 };
 
@@ -1031,6 +1090,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
       {
         std::lock_guard<std::mutex> guard(shared.lock);
         shared.queue.push_back(task);
+        shared.queued.store(int(shared.queue.size()), std::memory_order_release);
       }
       shared.wake.notify_one();
     }
@@ -1040,6 +1100,14 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
   };
   for (;;) {
     VBVHBuildTask task;
+    /* Work comes soon while others are still busy. */
+    for (int spin = 0; spin < vbvh_spins && shared.queued.load(std::memory_order_acquire) == 0 &&
+                       shared.working.load(std::memory_order_acquire) > 0 &&
+                       !shared.stop.load(std::memory_order_relaxed);
+         spin++)
+    {
+      __builtin_ia32_pause();
+    }
     {
       std::unique_lock<std::mutex> guard(shared.lock);
       const auto ready = [&] {
@@ -1062,6 +1130,8 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
       task = shared.queue.back();
       shared.queue.pop_back();
       shared.busy++;
+      shared.queued.store(int(shared.queue.size()), std::memory_order_release);
+      shared.working.store(shared.busy, std::memory_order_release);
     }
     if (worker->asks_break && RE_rayaccel_test_break(&shared.tree->header.control)) {
       shared.stop.store(true);
@@ -1083,6 +1153,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
     {
       std::lock_guard<std::mutex> guard(shared.lock);
       last = --shared.busy == 0 && shared.queue.empty();
+      shared.working.store(shared.busy, std::memory_order_release);
     }
     if (last || shared.stop.load()) {
       shared.wake.notify_all();
@@ -1106,6 +1177,7 @@ static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, VB
   vbvh_build_node(
       tree, tree->arena, first, [&](const VBVHBuildTask &task) { shared.queue.push_back(task); },
       &team);
+  shared.queued.store(int(shared.queue.size()), std::memory_order_relaxed);
   std::vector<VBVHBuildWorker> workers(size_t(team.size));
   workers[0] = {&shared, tree->arena, true};
   for (int t = 1; t < team.size; t++) {
@@ -1162,32 +1234,31 @@ static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, VBVHTeam *team)
   return vbvh_build_subtree(tree, tree->arena, first, stack, order, true, nullptr);
 }
 
-/* A mapped block of zero bytes; when large, with room to start on a 2 MB boundary and asked for
- * huge pages all through, so that it faults a few times, not once per 4 KB. *r_mem is the block
- * to free. */
-static char *vbvh_block_map(size_t bytes, const char *name, void **r_mem)
+/* A block of bytes, not cleared; when large, with room to start on a 2 MB boundary and asked for
+ * huge pages all through, so that it faults a few times, not once per 4 KB. From the heap, whose
+ * pages a build after another mostly finds faulted in already. *r_mem is the block to free. */
+static char *vbvh_block_take(size_t bytes, const char *name, void **r_mem)
 {
   constexpr size_t huge_page = size_t(2) << 20;
   if (bytes < huge_page) {
-    *r_mem = MEM_alloc_block_mapped(bytes, name);
+    *r_mem = MEM_alloc_block(bytes, name);
     return static_cast<char *>(*r_mem);
   }
   const size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
-  *r_mem = MEM_alloc_block_mapped(rounded + huge_page, name);
+  *r_mem = MEM_alloc_block(rounded + huge_page, name);
   char *start = reinterpret_cast<char *>(
       (reinterpret_cast<uintptr_t>(*r_mem) + huge_page - 1) & ~uintptr_t(huge_page - 1));
   render_huge_pages_advise(start, rounded);
   return start;
 }
 
-/* The blocks of the built, measured tree below root (inner) in one mapping: the top's on this
+/* The blocks of the built, measured tree below root (inner) in one allocation: the top's on this
  * thread, the subtrees below it on the team's. */
 static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes, void **r_mem)
 {
   const size_t total = root->bytes & ~size_t(1);
-  /* Mapped: zero pages faulted in as they are filled, where a block this large from the heap is
-   * cleared all over first. */
-  char *base = vbvh_block_map(total, "vbvh child blocks", r_mem);
+  /* Each block is cleared as it is filled, where clearing the whole first would write it twice. */
+  char *base = vbvh_block_take(total, "vbvh child blocks", r_mem);
   *r_bytes = total;
   if (!(root->bytes & 1)) {
     flat_fill(base, {root, 0}, false, nullptr);
@@ -1208,8 +1279,8 @@ static void vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team)
   if (tree->prim_count == 0) {
     return;
   }
-  tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_map(
-      sizeof(VBVHPrim) * size_t(tree->prim_count), "vbvh prims", &tree->prims_mem));
+  const size_t bytes = sizeof(VBVHPrim) * size_t(tree->prim_count);
+  tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_take(bytes, "vbvh prims", &tree->prims_mem));
   const VBVHChunks chunks(0, tree->prim_count);
   vbvh_for(team, chunks.count, [&](int c) {
     for (int i = chunks.first(c); i < chunks.last(c); i++) {
@@ -1233,16 +1304,24 @@ static void vbvh_build(RayAccelObject *object)
   tree->prim_count = tree->handle_count;
   /* Small trees are built at once on this thread. */
   const int threads = std::min(tree->header.control.threads, QVI_MAX_THREADS);
-  VBVHTeam team;
   const bool threaded = threads > 1 && tree->prim_count >= 8192;
+  VBVHTeam *team = nullptr, own_team;
+  /* While the build's threads run, the guarded allocator serialises itself, as it does for any
+   * list of threads. */
+  ListBase allocator_guard = {nullptr, nullptr};
   VBVHBox *root = nullptr;
   bool complete = !RE_rayaccel_test_break(&tree->header.control);
   if (complete) {
     if (threaded) {
-      vbvh_team_start(team, threads);
+      QVI_threads_init(&allocator_guard, vbvh_team_member, 1);
+      team = vbvh_kept_team_take(threads);
+      if (!team) {
+        team = &own_team;
+        vbvh_team_start(own_team, threads);
+      }
     }
-    vbvh_prims_fill(tree, threaded ? &team : nullptr);
-    complete = vbvh_build_nodes(tree, &root, threaded ? &team : nullptr);
+    vbvh_prims_fill(tree, team);
+    complete = vbvh_build_nodes(tree, &root, team);
     if (tree->prims_mem) {
       MEM_free_block(tree->prims_mem);
     }
@@ -1258,8 +1337,7 @@ static void vbvh_build(RayAccelObject *object)
   if (complete && !RE_rayaccel_test_break(&tree->header.control)) {
     tree->root = root;
     if (root && !root->handle) {
-      tree->blocks = vbvh_flatten(root, threaded ? &team : nullptr, &tree->block_bytes,
-                                  &tree->blocks_mem);
+      tree->blocks = vbvh_flatten(root, team, &tree->block_bytes, &tree->blocks_mem);
     }
     tree->cost = 1.0f;
   }
@@ -1268,9 +1346,13 @@ static void vbvh_build(RayAccelObject *object)
     tree->arena = nullptr;
     vbvh_thread_arenas_free(tree);
   }
-  if (threaded) {
-    vbvh_team_end(team);
+  if (team == &own_team) {
+    vbvh_team_end(own_team);
   }
+  else if (team) {
+    vbvh_kept_team_give_back(team);
+  }
+  QVI_threads_end(&allocator_guard);
 }
 
 /* A child whose box the ray passes: its entry distance is checked again on the pop against
@@ -1337,19 +1419,96 @@ static int lane_bits(VBVHi4 mask)
   return __builtin_ia32_movmskps(reinterpret_cast<VBVHf4>(mask));
 }
 
-/* The exact face test for each lane in pass, in lane order; true when a shadow ray has its hit. */
+/* What the lanes' face test found: each lane's u, v and distance for the triangle it passes,
+ * and the lanes that pass by a quad's second triangle. */
+struct VBVHLaneHits {
+  VBVHf4 u, v, t;
+  int second;
+  /* The lanes that are quads: one whose first triangle passed may still hit by its second
+   * once a nearer hit has put the first out of reach. */
+  int quads;
+};
+
+/* How the walk takes the faces the lanes pass. The lanes' arithmetic is the exact test's, so
+ * when no skip rule applies only the origin rule needs the face's record. A ray with no origin
+ * face leaves even that to the end (the nearest face found is then checked once, and only a
+ * face of no instance and no face would fail it); until then pending is the lane face that holds
+ * the hit, whose instance and face are still to be read. */
+struct VBVHFaceMode {
+  enum { exact, lanes, deferred } how;
+  RayAccelObject *pending = nullptr;
+
+  explicit VBVHFaceMode(const RayQuery *q)
+      : how(q->skip ? exact :
+            q->mode != RE_RAY_SHADOW && !q->origin_face && !q->origin_instance ? deferred :
+                                                                                   lanes)
+  {
+  }
+};
+
+/* A nearest hit's record is read once, at the end of the walk: the records of the faces of a
+ * block about to be tested start loading (they lie apart from the tree, in no order of it). */
+[[gnu::always_inline]] static inline void prefetch_face_records(const uintptr_t *words, int lanes,
+                                                                const VBVHFaceMode &mode)
+{
+  if (mode.how != VBVHFaceMode::deferred) {
+    return;
+  }
+  while (lanes) {
+    const int l = __builtin_ctz(unsigned(lanes));
+    lanes &= lanes - 1;
+    __builtin_prefetch(reinterpret_cast<const char *>(RE_rayaccel_address<TraceFace>(
+                           reinterpret_cast<const RayAccelObject *>(words[l]))) +
+                       offsetof(TraceFace, instance));
+  }
+}
+
+/* The faces in pass, in lane order, as the exact face test takes them; true when a shadow ray
+ * has its hit. */
 [[gnu::always_inline]] static inline bool confirm_faces(const uintptr_t *words, int pass,
-                                                        RayQuery *query, int *hit)
+                                                        const VBVHLaneHits &lane,
+                                                        VBVHFaceMode &mode, RayQuery *query,
+                                                        int *hit)
 {
   while (pass) {
     const int l = __builtin_ctz(unsigned(pass));
     pass &= pass - 1;
     RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[l]);
-    if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
-      *hit = 1;
-      if (query->mode == RE_RAY_SHADOW) {
-        return true;
+    /* A nearer hit found since the lanes were tested: out of reach, unless a quad's second
+     * triangle is nearer still. */
+    const bool beyond = !(lane.t[l] < query->dist);
+    if (mode.how == VBVHFaceMode::exact || (beyond && (lane.quads >> l & 1))) {
+      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+        *hit = 1;
+        mode.pending = nullptr;
+        if (query->mode == RE_RAY_SHADOW) {
+          return true;
+        }
       }
+      continue;
+    }
+    if (beyond) {
+      continue;
+    }
+    if (mode.how == VBVHFaceMode::deferred) {
+      mode.pending = handle;
+    }
+    else {
+      const TraceFace *f = RE_rayaccel_address<TraceFace>(handle);
+      if (query->origin_instance == f->instance && query->origin_face == f->face) {
+        continue;
+      }
+      query->hit_instance = f->instance;
+      query->hit_face = f->face;
+    }
+    query->dist = lane.t[l];
+    query->hit_part = short(lane.second >> l & 1 ? 2 : 1);
+    query->u = lane.u[l];
+    query->v = lane.v[l];
+    query->previous_hit = handle;
+    *hit = 1;
+    if (query->mode == RE_RAY_SHADOW) {
+      return true;
     }
   }
   return false;
@@ -1373,7 +1532,7 @@ static int lane_bits(VBVHi4 mask)
 /* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
  * so that a lane passes exactly when the exact test's corners, edges and distance would. */
 static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
-                           float dist, int quads)
+                           float dist, int quads, VBVHLaneHits *r_hits)
 {
   VBVHf4 c3[3], t0[3], t1[3];
   for (int a = 0; a < 3; a++) {
@@ -1389,25 +1548,37 @@ static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHL
   const VBVHf4 d1 = m0 * x0 + m1 * x1 + m2 * x2;
   const VBVHf4 eps = f4_splat(1.1920929e-7f), low = f4_splat(-(1.0f + 1.1920929e-7f));
   /* The triangle of edge e from the third corner (t0, or a quad's t2 for its second one). */
-  const auto triangle_pass = [&](const VBVHf4 e[3]) {
+  const auto triangle_pass = [&](const VBVHf4 e[3], VBVHf4 &u, VBVHf4 &v, VBVHf4 &t) {
     const VBVHf4 det = e[0] * x0 + e[1] * x1 + e[2] * x2;
     const VBVHf4 k = f4_splat(1.0f) / det;
-    const VBVHf4 u = d1 * k;
+    u = d1 * k;
     const VBVHf4 q0 = m1 * e[2] - m2 * e[1];
     const VBVHf4 q1 = m2 * e[0] - m0 * e[2];
     const VBVHf4 q2 = m0 * e[1] - m1 * e[0];
-    const VBVHf4 v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
-    const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
+    v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
+    t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
     return lane_bits((det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
                      (u + v > low) & (t > -eps) & (t < f4_splat(dist)));
   };
-  int bits = triangle_pass(t0);
+  int bits = triangle_pass(t0, r_hits->u, r_hits->v, r_hits->t);
+  r_hits->second = 0;
+  r_hits->quads = quads;
   if (quads & ~bits) {
     VBVHf4 t2[3];
     for (int a = 0; a < 3; a++) {
       std::memcpy(&t2[a], face_rows + (9 + a) * lanes + j, 16);
     }
-    bits |= triangle_pass(t2) & quads;
+    VBVHf4 u2, v2, tt2;
+    /* A quad's second triangle counts only where its first one missed. */
+    const int second = triangle_pass(t2, u2, v2, tt2) & quads & ~bits;
+    if (second) {
+      const VBVHi4 take = (VBVHi4{1, 2, 4, 8} & VBVHi4{second, second, second, second}) != 0;
+      r_hits->u = take ? u2 : r_hits->u;
+      r_hits->v = take ? v2 : r_hits->v;
+      r_hits->t = take ? tt2 : r_hits->t;
+      r_hits->second = second;
+      bits |= second;
+    }
   }
   return bits;
 }
@@ -1419,7 +1590,8 @@ template<int FixedLanes, bool Branchless>
 [[gnu::always_inline]] static inline bool vbvh_push_lanes(const char *base,
                                                           const VBVHBlock *block,
                                                           const VBVHLaneRay &ray, VBVHStack &stack,
-                                                          RayQuery *query, int *hit)
+                                                          VBVHFaceMode &mode, RayQuery *query,
+                                                          int *hit)
 {
   const int lanes = FixedLanes ? FixedLanes : block->lanes;
   const float *rows = block_rows(block);
@@ -1454,10 +1626,12 @@ template<int FixedLanes, bool Branchless>
     if (faces) {
       const int reached = faces & ~lane_bits(miss) & ~lane_bits(enter > f4_splat(query->dist)) &
                           ((1 << n) - 1);
+      VBVHLaneHits lane;
       int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
-                                                     query->dist, (block->quad_lanes >> j) & 0xf)
+                                                     query->dist, (block->quad_lanes >> j) & 0xf,
+                                                     &lane)
                          : 0;
-      if (confirm_faces(words + j, pass, query, hit)) {
+      if (confirm_faces(words + j, pass, lane, mode, query, hit)) {
         return true;
       }
     }
@@ -1498,17 +1672,20 @@ template<int FixedLanes, bool Branchless>
 
 /* A block of triangles only: each lane's face test, the exact test for those that pass. */
 [[gnu::always_inline]] static inline bool vbvh_test_faces(const VBVHBlock *block,
-                                                          const VBVHLaneRay &ray, RayQuery *query,
+                                                          const VBVHLaneRay &ray,
+                                                          VBVHFaceMode &mode, RayQuery *query,
                                                           int *hit)
 {
   const uintptr_t *words = block_words(block);
   const float *face_rows = block_face_rows(block);
+  prefetch_face_records(words, (1 << block->count) - 1, mode);
   for (int j = 0; j < block->count; j += 4) {
     const int n = std::min(4, block->count - j);
+    VBVHLaneHits lane;
     int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist,
-                               (block->quad_lanes >> j) & 0xf) &
+                               (block->quad_lanes >> j) & 0xf, &lane) &
                ((1 << n) - 1);
-    if (confirm_faces(words + j, pass, query, hit)) {
+    if (confirm_faces(words + j, pass, lane, mode, query, hit)) {
       return true;
     }
   }
@@ -1522,19 +1699,20 @@ template<int FixedLanes, bool Branchless>
 template<bool Branchless>
 [[gnu::always_inline]] static inline bool vbvh_push_hits(const char *base, size_t at,
                                                          const VBVHLaneRay &ray, VBVHStack &stack,
-                                                         RayQuery *query, int *hit)
+                                                         VBVHFaceMode &mode, RayQuery *query,
+                                                         int *hit)
 {
   const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
   if (block->box_rows == 0) {
-    return vbvh_test_faces(block, ray, query, hit);
+    return vbvh_test_faces(block, ray, mode, query, hit);
   }
   if (block->lanes == 4) {
-    return vbvh_push_lanes<4, Branchless>(base, block, ray, stack, query, hit);
+    return vbvh_push_lanes<4, Branchless>(base, block, ray, stack, mode, query, hit);
   }
   if (block->lanes == 8) {
-    return vbvh_push_lanes<8, Branchless>(base, block, ray, stack, query, hit);
+    return vbvh_push_lanes<8, Branchless>(base, block, ray, stack, mode, query, hit);
   }
-  return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, query, hit);
+  return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, mode, query, hit);
 }
 
 /* A block of four child boxes on the walk: its triangles the ray reaches are tested at once;
@@ -1544,7 +1722,8 @@ template<bool Branchless>
 template<bool Nearest>
 [[gnu::always_inline]] static inline bool vbvh_visit4(const char *base, const VBVHBlock *block,
                                                       const VBVHLaneRay &ray, VBVHStack &stack,
-                                                      RayQuery *query, int *hit, uintptr_t *r_next)
+                                                      VBVHFaceMode &mode, RayQuery *query,
+                                                      int *hit, uintptr_t *r_next)
 {
   *r_next = 0;
   const float *rows = block_rows(block);
@@ -1572,9 +1751,11 @@ template<bool Nearest>
   reach &= ~lane_bits(enter > f4_splat(query->dist));
   const int faces = reach & block->face_lanes;
   if (faces) {
+    prefetch_face_records(words, faces, mode);
+    VBVHLaneHits lane;
     int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
-                                       block->quad_lanes);
-    if (confirm_faces(words, pass, query, hit)) {
+                                       block->quad_lanes, &lane);
+    if (confirm_faces(words, pass, lane, mode, query, hit)) {
       return true;
     }
     /* A hit among them may put other children out of reach. */
@@ -1633,7 +1814,8 @@ template<bool Nearest>
 
 /* The walk from the root block: each visit hands on the block to walk next, the stack holds the
  * rest, each entry's distance checked again on the pop. */
-template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query)
+template<bool Branchless>
+static int vbvh_walk(const char *base, RayQuery *query, VBVHFaceMode &mode)
 {
   constexpr bool nearest = !Branchless;
   VBVHStack stack;
@@ -1646,14 +1828,14 @@ template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query
       const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + next);
       bool done;
       if (block->box_rows == 0) {
-        done = vbvh_test_faces(block, ray, query, &hit);
+        done = vbvh_test_faces(block, ray, mode, query, &hit);
         next = 0;
       }
       else if (block->lanes == 4) {
-        done = vbvh_visit4<nearest>(base, block, ray, stack, query, &hit, &next);
+        done = vbvh_visit4<nearest>(base, block, ray, stack, mode, query, &hit, &next);
       }
       else {
-        done = vbvh_push_hits<Branchless>(base, next, ray, stack, query, &hit);
+        done = vbvh_push_hits<Branchless>(base, next, ray, stack, mode, query, &hit);
         next = 0;
       }
       if (done) {
@@ -1667,7 +1849,10 @@ template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query
         continue;
       }
       if (word_is_leaf(entry.word)) {
-        hit |= RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query);
+        if (RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query)) {
+          hit = 1;
+          mode.pending = nullptr;
+        }
         if (hit && query->mode == RE_RAY_SHADOW) {
           return hit;
         }
@@ -1692,8 +1877,34 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   if (tree->root->handle) {
     return RE_rayaccel_intersect(tree->root->handle, query);
   }
-  return query->mode == RE_RAY_SHADOW ? vbvh_walk<true>(tree->blocks, query)
-                                      : vbvh_walk<false>(tree->blocks, query);
+  VBVHFaceMode mode(query);
+  if (query->mode == RE_RAY_SHADOW) {
+    return vbvh_walk<true>(tree->blocks, query, mode);
+  }
+  if (mode.how != VBVHFaceMode::deferred) {
+    return vbvh_walk<false>(tree->blocks, query, mode);
+  }
+  /* What the walk may write. */
+  const float dist = query->dist, u = query->u, v = query->v;
+  const short part = query->hit_part;
+  ObjectInstanceRen *const instance = query->hit_instance;
+  RenderFace *const face = query->hit_face;
+  RayAccelObject *const previous = query->previous_hit;
+  const int hit = vbvh_walk<false>(tree->blocks, query, mode);
+  if (mode.pending) {
+    const TraceFace *f = RE_rayaccel_address<TraceFace>(mode.pending);
+    if (!f->instance && !f->face) {
+      /* The origin rule turns away the nearest face found: walk again, testing every face. */
+      query->dist = dist, query->u = u, query->v = v, query->hit_part = part;
+      query->hit_instance = instance, query->hit_face = face, query->previous_hit = previous;
+      mode.how = VBVHFaceMode::exact;
+      mode.pending = nullptr;
+      return vbvh_walk<false>(tree->blocks, query, mode);
+    }
+    query->hit_instance = f->instance;
+    query->hit_face = f->face;
+  }
+  return hit;
 }
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)
@@ -1806,12 +2017,13 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
   }
   VBVHStack stack;
   RayQuery copy = *query;
+  VBVHFaceMode mode(&copy);
   int hit = 0;
   if (branchless) {
-    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack, &copy, &hit);
+    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack, mode, &copy, &hit);
   }
   else {
-    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack, &copy, &hit);
+    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack, mode, &copy, &hit);
   }
   for (int i = 0; i < stack.count; i++) {
     if (!(stack.entries[i].enter > query->dist)) {

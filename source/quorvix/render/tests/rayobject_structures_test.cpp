@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <random>
 
 namespace
@@ -490,6 +491,89 @@ TEST(RayVBVH, ShadowCastStopsAtTheFirstHit)
     EXPECT_EQ(near_probe.casts, 0);
     RE_rayaccel_release(tree);
   }
+}
+
+/* The walk takes a face from its lanes and reads the face's record only where it must. Faces the
+ * origin rule turns away (one of no instance and no face, for a ray of no origin; the ray's own
+ * face) are walked past as the loop over every face walks past them, quads by either triangle. */
+TEST(RayVBVH, FacesTheOriginRuleTurnsAwayAreWalkedPast)
+{
+  RaySoup soup;
+  std::deque<TraceFace> bare;
+  std::vector<RayAccelObject *> handles;
+  /* Squares at z = 0 ... 7, quads and pairs of triangles by turns; the one at z = 2 has no
+   * instance and no face. */
+  for (int layer = 0; layer < 8; layer++) {
+    const float z = float(layer);
+    const float a[3] = {-1, -1, z}, b[3] = {1, -1, z}, c[3] = {1, 1, z}, d[3] = {-1, 1, z};
+    if (layer == 2) {
+      bare.emplace_back();
+      handles.push_back(RE_traceface_init(&bare.back(), nullptr, nullptr, a, b, c, d));
+    }
+    else if (layer % 2 == 0) {
+      handles.push_back(soup.traced(soup.face(soup.vert(a[0], a[1], z), soup.vert(b[0], b[1], z),
+                                              soup.vert(c[0], c[1], z), soup.vert(d[0], d[1], z))));
+    }
+    else {
+      handles.push_back(soup.tri(a, b, c));
+      handles.push_back(soup.tri(a, c, d));
+    }
+  }
+  RayAccelObject *tree = RE_rayaccel_vbvh_create(int(handles.size()));
+  for (RayAccelObject *h : handles) {
+    RE_rayaccel_insert(tree, h);
+  }
+  RE_rayaccel_build(tree);
+  const auto brute = [&handles](RayQuery *q) {
+    ray_query_setup(q);
+    int hit = 0;
+    for (RayAccelObject *h : handles) {
+      hit |= RE_rayaccel_intersect(h, q);
+      if (hit && q->mode == RE_RAY_SHADOW) {
+        break;
+      }
+    }
+    return hit;
+  };
+  const auto same_bits = [](float a, float b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  struct Case {
+    const char *what;
+    float z, dz;
+    /* The ray's own face: index into the soup's faces, or -1 for none. */
+    int origin;
+  };
+  const Case cases[] = {
+      {"from below, no origin", -1.0f, 1.0f, -1},
+      {"onto the bare square, no origin", 3.5f, -1.0f, -1},
+      {"from the bare square, no origin", 2.0f, 1.0f, -1},
+      {"from a quad, its own face", 0.0f, 1.0f, 0},
+      {"from a triangle, its own face", 3.0f, -1.0f, 3},
+      {"from a triangle, another face", 3.0f, -1.0f, 4},
+  };
+  for (const Case &c : cases) {
+    for (short mode : {RE_RAY_TRACE, RE_RAY_SHADOW}) {
+      for (const float xy : {-0.6f, -0.05f, 0.0f, 0.3f, 0.75f}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode << ", at " << xy);
+        RayQuery q = ray_query(xy, 0.5f * xy + 0.1f, c.z, 0, 0, c.dz, 100.0f, mode);
+        if (c.origin >= 0) {
+          q.origin_instance = &soup.obi;
+          q.origin_face = &soup.faces[size_t(c.origin)];
+        }
+        RayQuery ref = q;
+        const int expected = brute(&ref);
+        ASSERT_EQ(RE_rayaccel_cast(tree, &q), expected);
+        if (expected && mode == RE_RAY_TRACE) {
+          EXPECT_TRUE(same_bits(q.dist, ref.dist)) << q.dist << " " << ref.dist;
+          EXPECT_EQ(q.hit_face, ref.hit_face);
+          EXPECT_EQ(q.hit_instance, ref.hit_instance);
+          EXPECT_EQ(q.hit_part, ref.hit_part);
+          EXPECT_TRUE(same_bits(q.u, ref.u) && same_bits(q.v, ref.v));
+          EXPECT_EQ(q.previous_hit, ref.previous_hit);
+        }
+      }
+    }
+  }
+  RE_rayaccel_release(tree);
 }
 
 TEST(RayVBVH, EqualBoxesSplitInTheMiddle)
