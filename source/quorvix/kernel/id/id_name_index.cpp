@@ -311,7 +311,8 @@ template <typename T> class Chunks {
   void push_back(const T &item)
   {
     if (size_ == chunks_.size() * CHUNK) {
-      chunks_.push_back(std::make_unique<T[]>(CHUNK));
+      /* Left unset: every item is written when it is pushed. */
+      chunks_.push_back(std::unique_ptr<T[]>(new T[CHUNK]));
     }
     (*this)[size_] = item;
     size_++;
