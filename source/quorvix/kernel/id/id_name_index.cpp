@@ -1100,7 +1100,8 @@ qke_NameIndex *index_build(const ListBase *list)
     }
     index->blocks.reserve(count);
     for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
-      entry_add(index, id);
+      /* A list holds a block once: none is looked up before it is taken in. */
+      entry_add(index, id, true, nullptr, true);
     }
   } catch (const std::bad_alloc &) {
     index_destroy(index);
