@@ -913,10 +913,19 @@ static size_t rna_string_cut_length(const char *text, int maxlength)
   return length;
 }
 
-/* A bounded property keeps no more than its readers' buffers hold. */
-static void rna_idp_string_bound(IDProperty *idprop, int maxlength)
+/* A path cut to fit would name another file: paths are kept whole and refused by their users
+ * (the window manager refuses to run an operator holding one that is too long). */
+static bool rna_string_is_path(PropertyRNA *prop)
 {
-  if (!idprop || idprop->type != IDP_STRING || !idprop->data.pointer || maxlength <= 0) {
+  const int subtype = prop->subtype - RNA_SUBTYPE_UNIT(prop->subtype);
+  return subtype == PROP_FILEPATH || subtype == PROP_DIRPATH || subtype == PROP_FILENAME;
+}
+
+/* A bounded property keeps no more than its readers' buffers hold. */
+static void rna_idp_string_bound(IDProperty *idprop, PropertyRNA *prop, int maxlength)
+{
+  if (!idprop || idprop->type != IDP_STRING || !idprop->data.pointer || maxlength <= 0 ||
+      rna_string_is_path(prop)) {
     return;
   }
   char *text = static_cast<char *>(idprop->data.pointer);
@@ -933,8 +942,9 @@ int RNA_property_string_length_get(PointerRNA *ptr, PropertyRNA *prop)
   StringPropertyRNA *sprop = reinterpret_cast<StringPropertyRNA *>(prop);
   if (idprop) {
     const char *text = rna_idp_string(idprop);
-    return static_cast<int>(sprop->maxlength > 0 ? rna_string_cut_length(text, sprop->maxlength)
-                                                 : strlen(text));
+    return static_cast<int>(sprop->maxlength > 0 && !rna_string_is_path(prop)
+                                ? rna_string_cut_length(text, sprop->maxlength)
+                                : strlen(text));
   }
   if (sprop->length && ptr->data) {
     return sprop->length(ptr);
@@ -971,6 +981,13 @@ char *RNA_property_string_read_alloc(PointerRNA *ptr, PropertyRNA *prop, char *f
   if (!fixedbuf || length + 1 >= fixedlen) {
     buf = static_cast<char *>(MEM_alloc_block_zeroed(length + 1, "RNA_string_get_alloc"));
   }
+  PropertyRNA *checked = prop;
+  if (IDProperty *idprop = rna_idproperty_check(&checked, ptr)) {
+    /* Sized by the length, so a path too long for fixed buffers comes whole for its check. */
+    memcpy(buf, rna_idp_string(idprop), size_t(length));
+    buf[length] = '\0';
+    return buf;
+  }
   RNA_property_string_read(ptr, prop, buf);
   return buf;
 }
@@ -995,7 +1012,7 @@ void RNA_property_string_write(PointerRNA *ptr, PropertyRNA *prop, const char *v
   StringPropertyRNA *sprop = reinterpret_cast<StringPropertyRNA *>(prop);
   if (idprop) {
     IDP_string_assign(idprop, value);
-    rna_idp_string_bound(idprop, sprop->maxlength);
+    rna_idp_string_bound(idprop, prop, sprop->maxlength);
     return;
   }
   if (sprop->set) {
@@ -1008,7 +1025,7 @@ void RNA_property_string_write(PointerRNA *ptr, PropertyRNA *prop, const char *v
     IDPropertyTemplate tmpl = {};
     tmpl.str = value;
     IDProperty *created = IDP_create(IDP_STRING, tmpl, prop->identifier);
-    rna_idp_string_bound(created, sprop->maxlength);
+    rna_idp_string_bound(created, prop, sprop->maxlength);
     rna_idproperty_store(ptr, created);
   }
 }

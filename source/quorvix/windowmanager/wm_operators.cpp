@@ -301,6 +301,37 @@ static void wm_operator_grab_modal(bContext *C, wmOperator *op)
   WM_window_cursor_grab(CTX_get_window(C), wrap, false, bounds);
 }
 
+/* Operators read paths into buffers of their property's length: a longer path (from a script or
+ * a stored call) is refused here, since cut to fit it would name another file. */
+static bool wm_operator_paths_fit(wmOperator *op)
+{
+  if (!op->ptr || !op->ptr->type) {
+    return true;
+  }
+  for (PropertyRNA *prop = static_cast<PropertyRNA *>(op->ptr->type->cont.properties.first); prop;
+       prop = prop->next) {
+    if (RNA_property_value_type(prop) != PROP_STRING) {
+      continue;
+    }
+    const int subtype = RNA_property_value_subtype(prop) -
+                        RNA_SUBTYPE_UNIT(RNA_property_value_subtype(prop));
+    const int max = RNA_property_string_max_length(prop);
+    if ((subtype != PROP_FILEPATH && subtype != PROP_DIRPATH && subtype != PROP_FILENAME) ||
+        max <= 0) {
+      continue;
+    }
+    const int length = RNA_property_string_length_get(op->ptr, prop);
+    if (length >= max) {
+      QKE_report_list_add_formatted(op->reports, RPT_ERROR,
+                                    "%s: \"%s\" path too long (%d bytes, at most %d)",
+                                    op->type->idname, RNA_property_identifier_get(prop), length,
+                                    max - 1);
+      return false;
+    }
+  }
+  return true;
+}
+
 int wm_operator_invoke_run(bContext *C, wmOperatorType *type, wmEvent *event,
                            PointerRNA *properties, ReportList *reports)
 {
@@ -309,6 +340,13 @@ int wm_operator_invoke_run(bContext *C, wmOperatorType *type, wmEvent *event,
   }
   wmWindowManager *wm = CTX_get_window_manager(C);
   wmOperator *op = wm_operator_instance_create(wm, type, properties, reports);
+  if (!wm_operator_paths_fit(op)) {
+    if (!reports && op->reports && op->reports->list.first) {
+      wm_reports_popup(C, op->reports);
+    }
+    WM_operator_release(op);
+    return OPERATOR_CANCELLED;
+  }
   if (wm_debug() && event && event->kind != MOUSEMOVE) {
     bScreen *screen = CTX_get_screen(C);
     printf("handle evt %d win %d op %s\n", event->kind, screen ? screen->subwinactive : 0,

@@ -1,27 +1,84 @@
-/* Ranges of set-up work on a thread list of their own. */
+/* Ranges of set-up work on threads kept for it. Starting a thread list for each call cost more
+ * than the work: binning the bunny's faces took 2.7 ms on 15 threads against 2.2 ms on one,
+ * the driving thread starting the other fourteen one after the other. The threads are started
+ * once, when a call first needs them, and wait for the next call between calls. */
 
 #include "parallel_ranges.h"
 
 #include "RE_render_types.h"
 
-#include "QVI_threads.h"
-
 #include <algorithm>
-#include <vector>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace
 {
 
-struct RangeJob {
-  const std::function<void(size_t, size_t)> *fn;
-  size_t begin, end;
+struct RangePool {
+  std::mutex dispatch; /* one call at a time uses the threads; another runs alone */
+  std::mutex lock;
+  std::condition_variable wake, idle;
+  int started = 0;
+  unsigned generation = 0;
+  int active = 0; /* pool threads inside the current call */
+  /* The current call. */
+  const std::function<void(size_t, size_t)> *fn = nullptr;
+  size_t count = 0, ranges = 0;
+  std::atomic<size_t> next{0};
+  size_t finished = 0; /* under lock */
 };
 
-void *range_job_run(void *data)
+RangePool &pool()
 {
-  const RangeJob *job = static_cast<const RangeJob *>(data);
-  (*job->fn)(job->begin, job->end);
-  return nullptr;
+  /* Never destroyed: its threads wait on it until the process ends. */
+  static RangePool *p = new RangePool;
+  return *p;
+}
+
+/* Runs ranges of the current call until none is left; the number run. */
+size_t ranges_take(RangePool &p)
+{
+  size_t run = 0;
+  for (size_t i = p.next.fetch_add(1); i < p.ranges; i = p.next.fetch_add(1)) {
+    (*p.fn)(p.count * i / p.ranges, p.count * (i + 1) / p.ranges);
+    run++;
+  }
+  return run;
+}
+
+void pool_thread_main(RangePool *p)
+{
+  unsigned seen = 0;
+  std::unique_lock<std::mutex> guard(p->lock);
+  for (;;) {
+    p->wake.wait(guard, [&] { return p->generation != seen; });
+    seen = p->generation;
+    p->active++;
+    guard.unlock();
+    const size_t run = ranges_take(*p);
+    guard.lock();
+    p->finished += run;
+    p->active--;
+    p->idle.notify_all();
+  }
+}
+
+/* Up to want pool threads; false when none can be had. */
+bool pool_threads_ensure(RangePool &p, int want)
+{
+  while (p.started < want) {
+    try {
+      std::thread(pool_thread_main, &p).detach();
+    }
+    catch (const std::system_error &) {
+      break;
+    }
+    p.started++;
+  }
+  return p.started > 0;
 }
 
 }  // namespace
@@ -34,25 +91,28 @@ void render_parallel_ranges(int threads, size_t count, size_t min_range,
   }
   const size_t most = std::max<size_t>(count / std::max<size_t>(min_range, 1), 1);
   const size_t ranges = std::min<size_t>(size_t(std::clamp(threads, 1, RE_MAX_THREADS)), most);
-  if (ranges <= 1) {
-    fn(0, count);
+  RangePool &p = pool();
+  std::unique_lock<std::mutex> dispatch(p.dispatch, std::try_to_lock);
+  if (ranges <= 1 || !dispatch.owns_lock() || !pool_threads_ensure(p, int(ranges) - 1)) {
+    for (size_t i = 0; i < ranges; i++) {
+      fn(count * i / ranges, count * (i + 1) / ranges);
+    }
     return;
   }
-  std::vector<RangeJob> jobs(ranges);
-  for (size_t i = 0; i < ranges; i++) {
-    jobs[i] = {&fn, count * i / ranges, count * (i + 1) / ranges};
+  {
+    std::unique_lock<std::mutex> guard(p.lock);
+    /* Threads still inside the last call only look for ranges left of it. */
+    p.idle.wait(guard, [&] { return p.active == 0; });
+    p.fn = &fn;
+    p.count = count;
+    p.ranges = ranges;
+    p.next = 0;
+    p.finished = 0;
+    p.generation++;
   }
-  ListBase list = {nullptr, nullptr};
-  QVI_threads_init(&list, range_job_run, int(ranges - 1));
-  std::vector<size_t> here;
-  for (size_t i = 1; i < ranges; i++) {
-    if (!QVI_threads_insert(&list, &jobs[i])) {
-      here.push_back(i);
-    }
-  }
-  fn(jobs[0].begin, jobs[0].end);
-  for (size_t i : here) {
-    fn(jobs[i].begin, jobs[i].end);
-  }
-  QVI_threads_end(&list);
+  p.wake.notify_all();
+  const size_t run = ranges_take(p);
+  std::unique_lock<std::mutex> guard(p.lock);
+  p.finished += run;
+  p.idle.wait(guard, [&] { return p.finished == p.ranges; });
 }

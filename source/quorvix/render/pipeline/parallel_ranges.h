@@ -8,7 +8,8 @@
 
 /* Calls fn(begin, end) on contiguous ranges covering [0, count) once each: as many ranges as
  * there are threads, but none shorter than min_range items (one range, on the calling thread,
- * when count is below twice that). The calling thread takes the first range; a range whose
- * thread cannot start is done here too. fn must not depend on how [0, count) is divided. */
+ * when count is below twice that). The calling thread takes ranges too; a call made while
+ * another is running, or when no thread can be started, runs every range here. fn must not
+ * depend on how [0, count) is divided. */
 void render_parallel_ranges(int threads, size_t count, size_t min_range,
                             const std::function<void(size_t begin, size_t end)> &fn);

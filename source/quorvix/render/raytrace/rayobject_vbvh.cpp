@@ -12,11 +12,12 @@
 #include <mutex>
 #include <vector>
 
+#include <pthread.h>
+
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
 #include "QVI_threads.h"
 #include "huge_pages.h"
-#include "parallel_ranges.h"
 #include "rayobject_intern.h"
 
 typedef float VBVHf4 __attribute__((vector_size(16)));
@@ -233,6 +234,11 @@ static VBVHMeasure measure_span(const VBVHPrim *prims, int begin, int end)
  * thread has looked at it, so that a thread the system has not run for a while delays nothing.
  * Between phases the threads spin a little before they sleep: the top's splits are many short
  * phases. */
+struct VBVHTeam;
+struct VBVHTeamMember {
+  VBVHTeam *team;
+  int index;
+};
 struct VBVHTeam {
   struct Phase {
     std::atomic<const std::function<void(int)> *> body{nullptr};
@@ -247,14 +253,20 @@ struct VBVHTeam {
   std::atomic<uint64_t> state{0};
   Phase phases[4];
   std::atomic<bool> quit{false};
+  /* The started threads of index below active take the items (a build on fewer threads than a
+   * kept team holds leaves the others waiting). */
+  std::atomic<int> active{0};
   /* The threads that take the items, the calling one among them. */
   int size = 1;
+  int started = 0;
+  VBVHTeamMember members[QVI_MAX_THREADS];
+  /* A team of one build: its threads, ended with it. */
   ListBase list = {nullptr, nullptr};
 };
 
-/* Some 25 microseconds of waiting before a thread sleeps: on a busy machine a spinning thread
- * takes the time of the ones with work. */
-static constexpr int vbvh_spins = 1000;
+/* Some 0.2 ms of waiting before a thread sleeps: a woken thread waits for the system to run it
+ * again, long on a busy machine; longer spinning takes the time of the threads with work. */
+static constexpr int vbvh_spins = 8000;
 
 static unsigned team_phase(uint64_t state)
 {
@@ -290,7 +302,8 @@ static void vbvh_team_work(VBVHTeam &team)
 
 static void *vbvh_team_member(void *data)
 {
-  VBVHTeam &team = *static_cast<VBVHTeam *>(data);
+  const VBVHTeamMember *member = static_cast<const VBVHTeamMember *>(data);
+  VBVHTeam &team = *member->team;
   unsigned seen = 0;
   for (;;) {
     const auto ready = [&] {
@@ -308,7 +321,9 @@ static void *vbvh_team_member(void *data)
       return nullptr;
     }
     seen = team_phase(team.state.load(std::memory_order_acquire));
-    vbvh_team_work(team);
+    if (member->index < team.active.load(std::memory_order_acquire)) {
+      vbvh_team_work(team);
+    }
   }
 }
 
@@ -316,11 +331,50 @@ static void vbvh_team_start(VBVHTeam &team, int threads)
 {
   QVI_threads_init(&team.list, vbvh_team_member, threads - 1);
   for (int t = 1; t < threads; t++) {
+    team.members[team.started] = {&team, team.started};
     /* A thread that cannot start leaves its share to the others. */
-    if (QVI_threads_insert(&team.list, &team)) {
-      team.size++;
+    if (QVI_threads_insert(&team.list, &team.members[team.started])) {
+      team.started++;
     }
   }
+  team.size = team.started + 1;
+  team.active.store(team.started, std::memory_order_release);
+}
+
+/* The team kept for the process once made, so that a threaded build starts no threads: its
+ * threads sleep between builds. One build at a time has it; one at the same time makes its own. */
+static std::mutex vbvh_kept_team_lock;
+
+static VBVHTeam *vbvh_kept_team_take(int threads)
+{
+  if (!vbvh_kept_team_lock.try_lock()) {
+    return nullptr;
+  }
+  /* Never freed: its threads wait on it until the process ends. */
+  static VBVHTeam *kept = new VBVHTeam;
+  while (kept->started < std::min(threads, QVI_MAX_THREADS) - 1) {
+    kept->members[kept->started] = {kept, kept->started};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int error = pthread_create(
+        &thread, &attr, vbvh_team_member, &kept->members[kept->started]);
+    pthread_attr_destroy(&attr);
+    if (error != 0) {
+      break;
+    }
+    kept->started++;
+  }
+  kept->size = std::min(kept->started + 1, threads);
+  kept->active.store(kept->size - 1, std::memory_order_release);
+  return kept;
+}
+
+static void vbvh_kept_team_give_back(VBVHTeam *kept)
+{
+  kept->active.store(0, std::memory_order_release);
+  vbvh_kept_team_lock.unlock();
 }
 
 /* body(i) once for each i in [0, count) on the team's threads, this one among them; own, when
@@ -914,6 +968,8 @@ static void flat_fill(char *base, const VBVHPlaced &placed, bool top,
       }
     }
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + at.offset);
+    /* The lanes past the count and the face bits start at zero. */
+    std::memset(block, 0, block_size(shape.count, shape.face_rows, shape.boxes));
     block->count = count;
     block->lanes = (count + 3) & ~3;
     block->box_rows = short(shape.boxes ? 6 : 0);
@@ -1011,6 +1067,8 @@ struct VBVHSharedBuild {
   std::condition_variable wake;
   std::vector<VBVHBuildTask> queue;
   int busy = 0;
+  /* The queue's length and busy, for a look without the lock. */
+  std::atomic<int> queued{0}, working{0};
   std::atomic<bool> stop{false};
 };
 
@@ -1032,6 +1090,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
       {
         std::lock_guard<std::mutex> guard(shared.lock);
         shared.queue.push_back(task);
+        shared.queued.store(int(shared.queue.size()), std::memory_order_release);
       }
       shared.wake.notify_one();
     }
@@ -1041,6 +1100,14 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
   };
   for (;;) {
     VBVHBuildTask task;
+    /* Work comes soon while others are still busy. */
+    for (int spin = 0; spin < vbvh_spins && shared.queued.load(std::memory_order_acquire) == 0 &&
+                       shared.working.load(std::memory_order_acquire) > 0 &&
+                       !shared.stop.load(std::memory_order_relaxed);
+         spin++)
+    {
+      __builtin_ia32_pause();
+    }
     {
       std::unique_lock<std::mutex> guard(shared.lock);
       const auto ready = [&] {
@@ -1063,6 +1130,8 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
       task = shared.queue.back();
       shared.queue.pop_back();
       shared.busy++;
+      shared.queued.store(int(shared.queue.size()), std::memory_order_release);
+      shared.working.store(shared.busy, std::memory_order_release);
     }
     if (worker->asks_break && RE_rayaccel_test_break(&shared.tree->header.control)) {
       shared.stop.store(true);
@@ -1084,6 +1153,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
     {
       std::lock_guard<std::mutex> guard(shared.lock);
       last = --shared.busy == 0 && shared.queue.empty();
+      shared.working.store(shared.busy, std::memory_order_release);
     }
     if (last || shared.stop.load()) {
       shared.wake.notify_all();
@@ -1107,6 +1177,7 @@ static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, VB
   vbvh_build_node(
       tree, tree->arena, first, [&](const VBVHBuildTask &task) { shared.queue.push_back(task); },
       &team);
+  shared.queued.store(int(shared.queue.size()), std::memory_order_relaxed);
   std::vector<VBVHBuildWorker> workers(size_t(team.size));
   workers[0] = {&shared, tree->arena, true};
   for (int t = 1; t < team.size; t++) {
@@ -1163,32 +1234,31 @@ static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, VBVHTeam *team)
   return vbvh_build_subtree(tree, tree->arena, first, stack, order, true, nullptr);
 }
 
-/* A mapped block of zero bytes; when large, with room to start on a 2 MB boundary and asked for
- * huge pages all through, so that it faults a few times, not once per 4 KB. *r_mem is the block
- * to free. */
-static char *vbvh_block_map(size_t bytes, const char *name, void **r_mem)
+/* A block of bytes, not cleared; when large, with room to start on a 2 MB boundary and asked for
+ * huge pages all through, so that it faults a few times, not once per 4 KB. From the heap, whose
+ * pages a build after another mostly finds faulted in already. *r_mem is the block to free. */
+static char *vbvh_block_take(size_t bytes, const char *name, void **r_mem)
 {
   constexpr size_t huge_page = size_t(2) << 20;
   if (bytes < huge_page) {
-    *r_mem = MEM_alloc_block_mapped(bytes, name);
+    *r_mem = MEM_alloc_block(bytes, name);
     return static_cast<char *>(*r_mem);
   }
   const size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
-  *r_mem = MEM_alloc_block_mapped(rounded + huge_page, name);
+  *r_mem = MEM_alloc_block(rounded + huge_page, name);
   char *start = reinterpret_cast<char *>(
       (reinterpret_cast<uintptr_t>(*r_mem) + huge_page - 1) & ~uintptr_t(huge_page - 1));
   render_huge_pages_advise(start, rounded);
   return start;
 }
 
-/* The blocks of the built, measured tree below root (inner) in one mapping: the top's on this
+/* The blocks of the built, measured tree below root (inner) in one allocation: the top's on this
  * thread, the subtrees below it on the team's. */
 static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes, void **r_mem)
 {
   const size_t total = root->bytes & ~size_t(1);
-  /* Mapped: zero pages faulted in as they are filled, where a block this large from the heap is
-   * cleared all over first. */
-  char *base = vbvh_block_map(total, "vbvh child blocks", r_mem);
+  /* Each block is cleared as it is filled, where clearing the whole first would write it twice. */
+  char *base = vbvh_block_take(total, "vbvh child blocks", r_mem);
   *r_bytes = total;
   if (!(root->bytes & 1)) {
     flat_fill(base, {root, 0}, false, nullptr);
@@ -1209,8 +1279,8 @@ static void vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team)
   if (tree->prim_count == 0) {
     return;
   }
-  tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_map(
-      sizeof(VBVHPrim) * size_t(tree->prim_count), "vbvh prims", &tree->prims_mem));
+  const size_t bytes = sizeof(VBVHPrim) * size_t(tree->prim_count);
+  tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_take(bytes, "vbvh prims", &tree->prims_mem));
   const VBVHChunks chunks(0, tree->prim_count);
   vbvh_for(team, chunks.count, [&](int c) {
     for (int i = chunks.first(c); i < chunks.last(c); i++) {
@@ -1234,16 +1304,24 @@ static void vbvh_build(RayAccelObject *object)
   tree->prim_count = tree->handle_count;
   /* Small trees are built at once on this thread. */
   const int threads = std::min(tree->header.control.threads, QVI_MAX_THREADS);
-  VBVHTeam team;
   const bool threaded = threads > 1 && tree->prim_count >= 8192;
+  VBVHTeam *team = nullptr, own_team;
+  /* While the build's threads run, the guarded allocator serialises itself, as it does for any
+   * list of threads. */
+  ListBase allocator_guard = {nullptr, nullptr};
   VBVHBox *root = nullptr;
   bool complete = !RE_rayaccel_test_break(&tree->header.control);
   if (complete) {
     if (threaded) {
-      vbvh_team_start(team, threads);
+      QVI_threads_init(&allocator_guard, vbvh_team_member, 1);
+      team = vbvh_kept_team_take(threads);
+      if (!team) {
+        team = &own_team;
+        vbvh_team_start(own_team, threads);
+      }
     }
-    vbvh_prims_fill(tree, threaded ? &team : nullptr);
-    complete = vbvh_build_nodes(tree, &root, threaded ? &team : nullptr);
+    vbvh_prims_fill(tree, team);
+    complete = vbvh_build_nodes(tree, &root, team);
     if (tree->prims_mem) {
       MEM_free_block(tree->prims_mem);
     }
@@ -1259,8 +1337,7 @@ static void vbvh_build(RayAccelObject *object)
   if (complete && !RE_rayaccel_test_break(&tree->header.control)) {
     tree->root = root;
     if (root && !root->handle) {
-      tree->blocks = vbvh_flatten(root, threaded ? &team : nullptr, &tree->block_bytes,
-                                  &tree->blocks_mem);
+      tree->blocks = vbvh_flatten(root, team, &tree->block_bytes, &tree->blocks_mem);
     }
     tree->cost = 1.0f;
   }
@@ -1269,9 +1346,13 @@ static void vbvh_build(RayAccelObject *object)
     tree->arena = nullptr;
     vbvh_thread_arenas_free(tree);
   }
-  if (threaded) {
-    vbvh_team_end(team);
+  if (team == &own_team) {
+    vbvh_team_end(own_team);
   }
+  else if (team) {
+    vbvh_kept_team_give_back(team);
+  }
+  QVI_threads_end(&allocator_guard);
 }
 
 /* A child whose box the ray passes: its entry distance is checked again on the pop against

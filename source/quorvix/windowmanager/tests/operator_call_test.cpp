@@ -7,6 +7,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QKE_idprop.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
@@ -251,6 +252,59 @@ TEST_F(OperatorCalls, FailedPollLeavesNothing)
   EXPECT_EQ(g_exec_calls, 0);
   EXPECT_EQ(wm_operator_call_in_context(ot, C, 12, nullptr, nullptr), 0);
   EXPECT_EQ(WM_operator_call_by_name(C, "TEST_OT_missing", WM_OP_EXEC_DEFAULT, nullptr), 0);
+}
+
+void define_with_paths(wmOperatorType *ot)
+{
+  ot->ui_name = "With Paths";
+  ot->idname = "TEST_OT_with_paths";
+  ot->on_exec = exec_finish;
+  RNA_def_string_file_path_prop(ot->props_struct, "filepath", "", 16, "File Path", "");
+  RNA_def_string_prop(ot->props_struct, "name", "", 8, "Name", "");
+}
+
+/* A path longer than its property's buffer would be cut into another file's name: the call is
+ * refused with a report; a name is cut to fit and the call runs. */
+TEST_F(OperatorCalls, PathsLongerThanTheirPropertyAreRefused)
+{
+  WM_operatortype_register(define_with_paths);
+  wmOperatorType *ot = WM_operatortype_lookup_silent("TEST_OT_with_paths");
+  struct Case {
+    const char *path, *name;
+    int result;
+  };
+  const Case cases[] = {
+      {"/tmp/fifteen.ab", "a long name", OPERATOR_FINISHED},
+      {"/tmp/sixteen.abc", "short", OPERATOR_CANCELLED},
+      {"/tmp/a-path-far-longer-than-sixteen", "short", OPERATOR_CANCELLED},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    g_exec_calls = 0;
+    PointerRNA props;
+    WM_op_properties_pointer_from_type(&props, ot);
+    IDPropertyTemplate tmpl = {};
+    props.data = IDP_create(IDP_GROUP, tmpl, "wmOpItemProp");
+    RNA_string_set(&props, "filepath", c.path);
+    RNA_string_set(&props, "name", c.name);
+    char *kept = RNA_string_get_alloc(&props, "filepath", nullptr, 0);
+    EXPECT_STREQ(kept, c.path);
+    MEM_free_block(kept);
+    ReportList reports = {};
+    QKE_report_list_init(&reports, RPT_STORE);
+    EXPECT_EQ(wm_operator_invoke_run(C, ot, nullptr, &props, &reports), c.result);
+    EXPECT_EQ(g_exec_calls, c.result == OPERATOR_FINISHED ? 1 : 0);
+    const Report *last = static_cast<const Report *>(reports.list.last);
+    if (c.result == OPERATOR_CANCELLED) {
+      ASSERT_NE(last, nullptr);
+      EXPECT_NE(std::string(last->message).find("path too long"), std::string::npos);
+    }
+    else {
+      EXPECT_EQ(last, nullptr);
+    }
+    QKE_report_list_clear(&reports);
+    WM_op_properties_release(&props);
+  }
 }
 
 const EnumPropertyItem mode_items[] = {
