@@ -14,14 +14,12 @@ static void build_tree(BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Faces 
   }
 }
 
-static BOP_TAG classify(const BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Face *f,
-                        bool fast)
+static BOP_TAG classify(const BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Face *f)
 {
   const MT_Point3 &p1 = mesh.getVertex(f->getVertex(0))->point,
                   &p2 = mesh.getVertex(f->getVertex(1))->point,
                   &p3 = mesh.getVertex(f->getVertex(2))->point;
-  return fast ? tree.classifyPiece(p1, p2, p3, f->getPlane()) :
-                tree.classifyFace(p1, p2, p3, f->getPlane());
+  return tree.classifyFace(p1, p2, p3, f->getPlane());
 }
 
 /* Faces wholly outside leave as DISCARDED, wholly inside leave keeping their tag; only the
@@ -29,7 +27,7 @@ static BOP_TAG classify(const BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP
 static void pre_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh, BOP_Faces &faces)
 {
   std::erase_if(faces, [&](BOP_Face *f) {
-    const BOP_TAG t = classify(other, mesh, f, false);
+    const BOP_TAG t = classify(other, mesh, f);
     if (t == OUT || t == OUT_ON) {
       f->setTag(DISCARDED);
       f->setList(BOP_Face::listNone());
@@ -43,11 +41,51 @@ static void pre_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh, BOP_Fac
   });
 }
 
+static bool touches_cut(const BOP_Face *f, BOP_Index firstNewVertex)
+{
+  for (unsigned int k = 0; k < f->size(); k++) {
+    if (f->getVertex(k) >= firstNewVertex) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* The fast walk picks a side by depth wherever a piece touches a plane, and so can put a
+ * piece along the cut on the wrong side. Where the walk of the piece's centroid disagrees,
+ * the full classification settles it when it finds the piece on one side only. */
+static bool inside(const BOP_BSPTree &other, const BOP_Mesh &mesh, const BOP_Face *f,
+                   BOP_Index firstNewVertex)
+{
+  const MT_Point3 &p1 = mesh.getVertex(f->getVertex(0))->point,
+                  &p2 = mesh.getVertex(f->getVertex(1))->point,
+                  &p3 = mesh.getVertex(f->getVertex(2))->point;
+  const BOP_TAG fast = other.classifyPiece(p1, p2, p3, f->getPlane());
+  if (!touches_cut(f, firstNewVertex)) {
+    return fast == IN;
+  }
+  const MT_Point3 c((p1.x() + p2.x() + p3.x()) / 3.0, (p1.y() + p2.y() + p3.y()) / 3.0,
+                    (p1.z() + p2.z() + p3.z()) / 3.0);
+  if (other.classifyFaceFast(c, c, c, f->getPlane()) == fast) {
+    return fast == IN;
+  }
+  switch (classify(other, mesh, f)) {
+    case IN:
+    case IN_ON:
+      return true;
+    case OUT:
+    case OUT_ON:
+      return false;
+    default:
+      return fast == IN;
+  }
+}
+
 static void final_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh,
-                           const BOP_Faces &faces)
+                           const BOP_Faces &faces, BOP_Index firstNewVertex)
 {
   for (BOP_Face *f : faces) {
-    if (f->getTag() != DISCARDED && classify(other, mesh, f, true) != IN) {
+    if (f->getTag() != DISCARDED && !inside(other, mesh, f, firstNewVertex)) {
       f->setTag(DISCARDED);
     }
   }
@@ -66,8 +104,8 @@ int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int de
     pre_classify(treeA, mesh, facesB);
   }
   BOP_intersectFaces(mesh, facesA, facesB);
-  final_classify(treeB, mesh, facesA);
-  final_classify(treeA, mesh, facesB);
+  final_classify(treeB, mesh, facesA, firstNewVertex);
+  final_classify(treeA, mesh, facesB, firstNewVertex);
   BOP_removeCoplanarDuplicates(mesh, facesA, facesB);
   BOP_cutCoplanarByB(mesh, facesA, facesB);
   if (BOP_chooseMergeTechnique(debugValue) == BOP_MergeTechnique::Old) {

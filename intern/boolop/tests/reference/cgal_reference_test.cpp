@@ -45,6 +45,11 @@ TEST(CGALReference, OperationsEncloseTheVolumeOfCorefinement)
       /* a cut a hair off an earlier corner, whose later split hands back a retired face */
       {"two coarse spheres, a cut beside a corner", sphere(0, 0, 0, 1, 8, 4),
        sphere(-0.43354246f, -0.00329989195f, 0.334366143f, 0.8f, 8, 4)},
+      /* pieces along the cut that the fast walk puts on the wrong side */
+      {"ring and sphere", ring(0, 0, 0, 1, 0.35f, 16, 8),
+       sphere(0.651303172f, 0.669289172f, 0.0575910062f, 0.36292991f, 12, 6)},
+      {"L prism and ring", l_prism(0, 0, 0, 1, 1),
+       ring(1.19973457f, 1.90585279f, 0.309876382f, 0.6f, 0.25f, 12, 6)},
   });
 }
 

@@ -12,11 +12,12 @@
 #include <mutex>
 #include <vector>
 
+#include <pthread.h>
+
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
 #include "QVI_threads.h"
 #include "huge_pages.h"
-#include "parallel_ranges.h"
 #include "rayobject_intern.h"
 
 typedef float VBVHf4 __attribute__((vector_size(16)));
@@ -233,6 +234,11 @@ static VBVHMeasure measure_span(const VBVHPrim *prims, int begin, int end)
  * thread has looked at it, so that a thread the system has not run for a while delays nothing.
  * Between phases the threads spin a little before they sleep: the top's splits are many short
  * phases. */
+struct VBVHTeam;
+struct VBVHTeamMember {
+  VBVHTeam *team;
+  int index;
+};
 struct VBVHTeam {
   struct Phase {
     std::atomic<const std::function<void(int)> *> body{nullptr};
@@ -247,14 +253,20 @@ struct VBVHTeam {
   std::atomic<uint64_t> state{0};
   Phase phases[4];
   std::atomic<bool> quit{false};
+  /* The started threads of index below active take the items (a build on fewer threads than a
+   * kept team holds leaves the others waiting). */
+  std::atomic<int> active{0};
   /* The threads that take the items, the calling one among them. */
   int size = 1;
+  int started = 0;
+  VBVHTeamMember members[QVI_MAX_THREADS];
+  /* A team of one build: its threads, ended with it. */
   ListBase list = {nullptr, nullptr};
 };
 
-/* Some 25 microseconds of waiting before a thread sleeps: on a busy machine a spinning thread
- * takes the time of the ones with work. */
-static constexpr int vbvh_spins = 1000;
+/* Some 0.2 ms of waiting before a thread sleeps: a woken thread waits for the system to run it
+ * again, long on a busy machine; longer spinning takes the time of the threads with work. */
+static constexpr int vbvh_spins = 8000;
 
 static unsigned team_phase(uint64_t state)
 {
@@ -290,7 +302,8 @@ static void vbvh_team_work(VBVHTeam &team)
 
 static void *vbvh_team_member(void *data)
 {
-  VBVHTeam &team = *static_cast<VBVHTeam *>(data);
+  const VBVHTeamMember *member = static_cast<const VBVHTeamMember *>(data);
+  VBVHTeam &team = *member->team;
   unsigned seen = 0;
   for (;;) {
     const auto ready = [&] {
@@ -308,7 +321,9 @@ static void *vbvh_team_member(void *data)
       return nullptr;
     }
     seen = team_phase(team.state.load(std::memory_order_acquire));
-    vbvh_team_work(team);
+    if (member->index < team.active.load(std::memory_order_acquire)) {
+      vbvh_team_work(team);
+    }
   }
 }
 
@@ -316,11 +331,50 @@ static void vbvh_team_start(VBVHTeam &team, int threads)
 {
   QVI_threads_init(&team.list, vbvh_team_member, threads - 1);
   for (int t = 1; t < threads; t++) {
+    team.members[team.started] = {&team, team.started};
     /* A thread that cannot start leaves its share to the others. */
-    if (QVI_threads_insert(&team.list, &team)) {
-      team.size++;
+    if (QVI_threads_insert(&team.list, &team.members[team.started])) {
+      team.started++;
     }
   }
+  team.size = team.started + 1;
+  team.active.store(team.started, std::memory_order_release);
+}
+
+/* The team kept for the process once made, so that a threaded build starts no threads: its
+ * threads sleep between builds. One build at a time has it; one at the same time makes its own. */
+static std::mutex vbvh_kept_team_lock;
+
+static VBVHTeam *vbvh_kept_team_take(int threads)
+{
+  if (!vbvh_kept_team_lock.try_lock()) {
+    return nullptr;
+  }
+  /* Never freed: its threads wait on it until the process ends. */
+  static VBVHTeam *kept = new VBVHTeam;
+  while (kept->started < std::min(threads, QVI_MAX_THREADS) - 1) {
+    kept->members[kept->started] = {kept, kept->started};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int error = pthread_create(
+        &thread, &attr, vbvh_team_member, &kept->members[kept->started]);
+    pthread_attr_destroy(&attr);
+    if (error != 0) {
+      break;
+    }
+    kept->started++;
+  }
+  kept->size = std::min(kept->started + 1, threads);
+  kept->active.store(kept->size - 1, std::memory_order_release);
+  return kept;
+}
+
+static void vbvh_kept_team_give_back(VBVHTeam *kept)
+{
+  kept->active.store(0, std::memory_order_release);
+  vbvh_kept_team_lock.unlock();
 }
 
 /* body(i) once for each i in [0, count) on the team's threads, this one among them; own, when
@@ -398,6 +452,18 @@ struct VBVHChunks {
   }
 };
 
+/* The measures of a wide run's chunks combined in their order. */
+static VBVHMeasure measure_merge(const VBVHMeasure *part, int count)
+{
+  VBVHMeasure m = part[0];
+  for (int i = 1; i < count; i++) {
+    lane_box_merge(m.bb, part[i].bb);
+    lane_box_merge(m.cb, part[i].cb);
+    m.cost += part[i].cost;
+  }
+  return m;
+}
+
 /* Measures the ranges (one phase for all of them on the team). */
 static void range_measure(const VBVHPrim *prims, VBVHRange *const *ranges, int count,
                           VBVHTeam *team)
@@ -438,12 +504,8 @@ static void range_measure(const VBVHPrim *prims, VBVHRange *const *ranges, int c
       m = measure_span(prims, ranges[r]->begin, ranges[r]->end);
     }
     else {
-      m = part[size_t(wide_first[size_t(r)])];
-      for (int i = wide_first[size_t(r)] + 1; i < wide_first[size_t(r) + 1]; i++) {
-        lane_box_merge(m.bb, part[size_t(i)].bb);
-        lane_box_merge(m.cb, part[size_t(i)].cb);
-        m.cost += part[size_t(i)].cost;
-      }
+      m = measure_merge(&part[size_t(wide_first[size_t(r)])],
+                        wide_first[size_t(r) + 1] - wide_first[size_t(r)]);
     }
     lane_box_store(ranges[r]->bb, m.bb);
     lane_box_store(ranges[r]->cb, m.cb);
@@ -527,20 +589,12 @@ static int partition_sweep(VBVHPrim *prims, int begin, int end, const VBVHBinnin
 
 /* partition_sweep's very result, in chunks: the sweep swaps the k-th prim of the back found from
  * the front before the middle with the k-th of the front found from the back after it, which this
- * does for every k at once. */
+ * does for every k at once. fronts: each chunk's count of prims of bins below split. */
 static int partition_wide(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
-                          int split, VBVHTeam *team)
+                          int split, const std::vector<int> &fronts, VBVHTeam *team)
 {
   const VBVHChunks chunks(begin, end);
   const size_t count = size_t(chunks.count);
-  std::vector<int> fronts(count);
-  vbvh_for(team, chunks.count, [&](int c) {
-    int k = 0;
-    for (int i = chunks.first(c); i < chunks.last(c); i++) {
-      k += binning.bin_of(prims[i]) < split;
-    }
-    fronts[size_t(c)] = k;
-  });
   int mid = begin;
   for (int k : fronts) {
     mid += k;
@@ -624,12 +678,14 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
   }
   VBVHBinSet set;
   bins_clear(set, bins);
+  /* The wide run's bins per chunk, whose counts also tell the partition where the middle is. */
+  std::vector<VBVHBinSet> part;
   if (n < vbvh_wide_min) {
     bins_fill(prims, r.begin, r.end, binning, set);
   }
   else {
     const VBVHChunks chunks(r.begin, r.end);
-    std::vector<VBVHBinSet> part(size_t(chunks.count));
+    part.resize(size_t(chunks.count));
     vbvh_for(team, chunks.count, [&](int c) {
       bins_clear(part[size_t(c)], bins);
       bins_fill(prims, chunks.first(c), chunks.last(c), binning, part[size_t(c)]);
@@ -685,10 +741,17 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
     }
   }
   int mid = r.begin + n / 2;
-  if (best_axis >= 0) {
-    mid = n < vbvh_wide_min ?
-              partition_sweep(prims, r.begin, r.end, binning[best_axis], best_bin) :
-              partition_wide(prims, r.begin, r.end, binning[best_axis], best_bin, team);
+  if (best_axis >= 0 && n < vbvh_wide_min) {
+    mid = partition_sweep(prims, r.begin, r.end, binning[best_axis], best_bin);
+  }
+  else if (best_axis >= 0) {
+    std::vector<int> fronts(part.size(), 0);
+    for (size_t c = 0; c < part.size(); c++) {
+      for (int b = 0; b < best_bin; b++) {
+        fronts[c] += part[c].bin[best_axis][b].count;
+      }
+    }
+    mid = partition_wide(prims, r.begin, r.end, binning[best_axis], best_bin, fronts, team);
   }
   left->begin = r.begin;
   left->end = mid;
@@ -914,6 +977,8 @@ static void flat_fill(char *base, const VBVHPlaced &placed, bool top,
       }
     }
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + at.offset);
+    /* The lanes past the count and the face bits start at zero. */
+    std::memset(block, 0, block_size(shape.count, shape.face_rows, shape.boxes));
     block->count = count;
     block->lanes = (count + 3) & ~3;
     block->box_rows = short(shape.boxes ? 6 : 0);
@@ -1011,6 +1076,8 @@ struct VBVHSharedBuild {
   std::condition_variable wake;
   std::vector<VBVHBuildTask> queue;
   int busy = 0;
+  /* The queue's length and busy, for a look without the lock. */
+  std::atomic<int> queued{0}, working{0};
   std::atomic<bool> stop{false};
 };
 
@@ -1032,6 +1099,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
       {
         std::lock_guard<std::mutex> guard(shared.lock);
         shared.queue.push_back(task);
+        shared.queued.store(int(shared.queue.size()), std::memory_order_release);
       }
       shared.wake.notify_one();
     }
@@ -1041,6 +1109,14 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
   };
   for (;;) {
     VBVHBuildTask task;
+    /* Work comes soon while others are still busy. */
+    for (int spin = 0; spin < vbvh_spins && shared.queued.load(std::memory_order_acquire) == 0 &&
+                       shared.working.load(std::memory_order_acquire) > 0 &&
+                       !shared.stop.load(std::memory_order_relaxed);
+         spin++)
+    {
+      __builtin_ia32_pause();
+    }
     {
       std::unique_lock<std::mutex> guard(shared.lock);
       const auto ready = [&] {
@@ -1063,6 +1139,8 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
       task = shared.queue.back();
       shared.queue.pop_back();
       shared.busy++;
+      shared.queued.store(int(shared.queue.size()), std::memory_order_release);
+      shared.working.store(shared.busy, std::memory_order_release);
     }
     if (worker->asks_break && RE_rayaccel_test_break(&shared.tree->header.control)) {
       shared.stop.store(true);
@@ -1084,6 +1162,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
     {
       std::lock_guard<std::mutex> guard(shared.lock);
       last = --shared.busy == 0 && shared.queue.empty();
+      shared.working.store(shared.busy, std::memory_order_release);
     }
     if (last || shared.stop.load()) {
       shared.wake.notify_all();
@@ -1107,6 +1186,7 @@ static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, VB
   vbvh_build_node(
       tree, tree->arena, first, [&](const VBVHBuildTask &task) { shared.queue.push_back(task); },
       &team);
+  shared.queued.store(int(shared.queue.size()), std::memory_order_relaxed);
   std::vector<VBVHBuildWorker> workers(size_t(team.size));
   workers[0] = {&shared, tree->arena, true};
   for (int t = 1; t < team.size; t++) {
@@ -1121,17 +1201,24 @@ static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, VB
 }
 
 /* Returns false when a break stopped the build. The blocks of the nodes are measured. */
-static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, VBVHTeam *team)
+/* whole: all the prims, measured already, or null. */
+static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, const VBVHRange *whole,
+                             VBVHTeam *team)
 {
   *r_root = nullptr;
   if (tree->prim_count == 0) {
     return true;
   }
   VBVHBuildTask first;
-  first.range.begin = 0;
-  first.range.end = tree->prim_count;
-  VBVHRange *whole = &first.range;
-  range_measure(tree->prims, &whole, 1, team);
+  if (whole) {
+    first.range = *whole;
+  }
+  else {
+    first.range.begin = 0;
+    first.range.end = tree->prim_count;
+    VBVHRange *range = &first.range;
+    range_measure(tree->prims, &range, 1, team);
+  }
   first.node = vbvh_node_new(tree->arena);
   *r_root = first.node;
   box_copy(first.node->bb, first.range.bb);
@@ -1163,32 +1250,31 @@ static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, VBVHTeam *team)
   return vbvh_build_subtree(tree, tree->arena, first, stack, order, true, nullptr);
 }
 
-/* A mapped block of zero bytes; when large, with room to start on a 2 MB boundary and asked for
- * huge pages all through, so that it faults a few times, not once per 4 KB. *r_mem is the block
- * to free. */
-static char *vbvh_block_map(size_t bytes, const char *name, void **r_mem)
+/* A block of bytes, not cleared; when large, with room to start on a 2 MB boundary and asked for
+ * huge pages all through, so that it faults a few times, not once per 4 KB. From the heap, whose
+ * pages a build after another mostly finds faulted in already. *r_mem is the block to free. */
+static char *vbvh_block_take(size_t bytes, const char *name, void **r_mem)
 {
   constexpr size_t huge_page = size_t(2) << 20;
   if (bytes < huge_page) {
-    *r_mem = MEM_alloc_block_mapped(bytes, name);
+    *r_mem = MEM_alloc_block(bytes, name);
     return static_cast<char *>(*r_mem);
   }
   const size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
-  *r_mem = MEM_alloc_block_mapped(rounded + huge_page, name);
+  *r_mem = MEM_alloc_block(rounded + huge_page, name);
   char *start = reinterpret_cast<char *>(
       (reinterpret_cast<uintptr_t>(*r_mem) + huge_page - 1) & ~uintptr_t(huge_page - 1));
   render_huge_pages_advise(start, rounded);
   return start;
 }
 
-/* The blocks of the built, measured tree below root (inner) in one mapping: the top's on this
+/* The blocks of the built, measured tree below root (inner) in one allocation: the top's on this
  * thread, the subtrees below it on the team's. */
 static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes, void **r_mem)
 {
   const size_t total = root->bytes & ~size_t(1);
-  /* Mapped: zero pages faulted in as they are filled, where a block this large from the heap is
-   * cleared all over first. */
-  char *base = vbvh_block_map(total, "vbvh child blocks", r_mem);
+  /* Each block is cleared as it is filled, where clearing the whole first would write it twice. */
+  char *base = vbvh_block_take(total, "vbvh child blocks", r_mem);
   *r_bytes = total;
   if (!(root->bytes & 1)) {
     flat_fill(base, {root, 0}, false, nullptr);
@@ -1203,15 +1289,18 @@ static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes, void *
   return base;
 }
 
-/* Each prim's bounds, centre and cost from its handle. */
-static void vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team)
+/* Each prim's bounds, centre and cost from its handle. A wide run of them is measured too, chunk
+ * by chunk as range_measure would: true with r_whole set then. */
+static bool vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team, VBVHRange *r_whole)
 {
   if (tree->prim_count == 0) {
-    return;
+    return false;
   }
-  tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_map(
-      sizeof(VBVHPrim) * size_t(tree->prim_count), "vbvh prims", &tree->prims_mem));
+  const size_t bytes = sizeof(VBVHPrim) * size_t(tree->prim_count);
+  tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_take(bytes, "vbvh prims", &tree->prims_mem));
   const VBVHChunks chunks(0, tree->prim_count);
+  const bool wide = tree->prim_count >= vbvh_wide_min;
+  std::vector<VBVHMeasure> part(wide ? size_t(chunks.count) : 0);
   vbvh_for(team, chunks.count, [&](int c) {
     for (int i = chunks.first(c); i < chunks.last(c); i++) {
       VBVHPrim &p = tree->prims[i];
@@ -1224,7 +1313,20 @@ static void vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team)
       p.cost = RE_rayaccel_cost(handle);
       p.word = reinterpret_cast<uintptr_t>(handle) | (handle_is_quad(handle) ? prim_quad_bit : 0);
     }
+    if (wide) {
+      part[size_t(c)] = measure_span(tree->prims, chunks.first(c), chunks.last(c));
+    }
   });
+  if (!wide) {
+    return false;
+  }
+  const VBVHMeasure m = measure_merge(part.data(), chunks.count);
+  r_whole->begin = 0;
+  r_whole->end = tree->prim_count;
+  lane_box_store(r_whole->bb, m.bb);
+  lane_box_store(r_whole->cb, m.cb);
+  r_whole->cost = m.cost;
+  return true;
 }
 
 static void vbvh_build(RayAccelObject *object)
@@ -1234,16 +1336,25 @@ static void vbvh_build(RayAccelObject *object)
   tree->prim_count = tree->handle_count;
   /* Small trees are built at once on this thread. */
   const int threads = std::min(tree->header.control.threads, QVI_MAX_THREADS);
-  VBVHTeam team;
   const bool threaded = threads > 1 && tree->prim_count >= 8192;
+  VBVHTeam *team = nullptr, own_team;
+  /* While the build's threads run, the guarded allocator serialises itself, as it does for any
+   * list of threads. */
+  ListBase allocator_guard = {nullptr, nullptr};
   VBVHBox *root = nullptr;
   bool complete = !RE_rayaccel_test_break(&tree->header.control);
   if (complete) {
     if (threaded) {
-      vbvh_team_start(team, threads);
+      QVI_threads_init(&allocator_guard, vbvh_team_member, 1);
+      team = vbvh_kept_team_take(threads);
+      if (!team) {
+        team = &own_team;
+        vbvh_team_start(own_team, threads);
+      }
     }
-    vbvh_prims_fill(tree, threaded ? &team : nullptr);
-    complete = vbvh_build_nodes(tree, &root, threaded ? &team : nullptr);
+    VBVHRange whole;
+    const bool measured = vbvh_prims_fill(tree, team, &whole);
+    complete = vbvh_build_nodes(tree, &root, measured ? &whole : nullptr, team);
     if (tree->prims_mem) {
       MEM_free_block(tree->prims_mem);
     }
@@ -1259,8 +1370,7 @@ static void vbvh_build(RayAccelObject *object)
   if (complete && !RE_rayaccel_test_break(&tree->header.control)) {
     tree->root = root;
     if (root && !root->handle) {
-      tree->blocks = vbvh_flatten(root, threaded ? &team : nullptr, &tree->block_bytes,
-                                  &tree->blocks_mem);
+      tree->blocks = vbvh_flatten(root, team, &tree->block_bytes, &tree->blocks_mem);
     }
     tree->cost = 1.0f;
   }
@@ -1269,9 +1379,13 @@ static void vbvh_build(RayAccelObject *object)
     tree->arena = nullptr;
     vbvh_thread_arenas_free(tree);
   }
-  if (threaded) {
-    vbvh_team_end(team);
+  if (team == &own_team) {
+    vbvh_team_end(own_team);
   }
+  else if (team) {
+    vbvh_kept_team_give_back(team);
+  }
+  QVI_threads_end(&allocator_guard);
 }
 
 /* A child whose box the ray passes: its entry distance is checked again on the pop against
