@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cfloat>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1190,6 +1191,62 @@ template <int W, int FixedT>
   return totnode < 32 ? bits & ((uint32_t(1) << totnode) - 1) : bits;
 }
 
+/* A thin ray set up to test the two children of a binary tree's block in one register: a block
+ * row pair (minima, maxima) of an axis is four adjacent floats. */
+typedef float QviF4 __attribute__((vector_size(16)));
+typedef int QviI4 __attribute__((vector_size(16)));
+
+struct QviPairRay {
+  QviF4 origin[3], inv[3];
+  QviI4 near_is_max[3]; /* all lanes set where the axis' near plane is its maximum */
+};
+
+static QviPairRay qvi_pair_ray(const QviRayCastData *data)
+{
+  QviPairRay p;
+  for (int a = 0; a < 3; a++) {
+    p.origin[a] = QviF4{} + data->ray.origin[a];
+    p.inv[a] = QviF4{} + data->idot_axis[a];
+    p.near_is_max[a] = QviI4{} - int(data->index[2 * a] != 2 * a);
+  }
+  return p;
+}
+
+/* The thin-ray test of qvi_thin_ray_entry on both children of a binary block, bit for bit: the
+ * same differences and products, picked instead of loaded by the planes' order. Lanes hold
+ * [near 0, near 1, -far 0, -far 1] of an axis, so that "near of one axis above far of another" and
+ * "far of one below near of another" are one comparison with the other axis' halves swapped and
+ * negated, and "far below 0" shares one with "near above dist". Entries of both children go to
+ * entry[0..3]; a bit per child that is entered now. */
+[[gnu::always_inline]] static inline uint32_t qvi_pair_entries(const QviPairRay &p,
+                                                               const float *block, float dist,
+                                                               float *entry)
+{
+  const QviI4 swap = {2, 3, 0, 1};
+  const QviI4 far_sign = {0, 0, INT32_MIN, INT32_MIN};
+  const QviI4 all_sign = QviI4{} + INT32_MIN;
+  QviF4 s[3], r[3];
+  for (int a = 0; a < 3; a++) {
+    QviF4 rows;
+    memcpy(&rows, block + 4 * a, sizeof(rows));
+    const QviF4 t = (rows - p.origin[a]) * p.inv[a];
+    const QviF4 swapped = __builtin_shuffle(t, swap);
+    const QviF4 near_far = p.near_is_max[a] ? swapped : t;
+    s[a] = reinterpret_cast<QviF4>(reinterpret_cast<QviI4>(near_far) ^ far_sign);
+    r[a] = reinterpret_cast<QviF4>(
+        reinterpret_cast<QviI4>(__builtin_shuffle(s[a], swap)) ^ all_sign);
+  }
+  const QviF4 limit = {dist, dist, 0.0f, 0.0f};
+  const QviI4 miss_lanes = (s[0] > r[1]) | (s[0] > r[2]) | (s[1] > r[2]) | (s[0] > limit) |
+                           (s[1] > limit) | (s[2] > limit);
+  const QviI4 miss = miss_lanes | __builtin_shuffle(miss_lanes, swap);
+  const QviF4 yz = s[1] < s[2] ? s[2] : s[1];
+  const QviF4 near = s[0] < yz ? yz : s[0];
+  const QviF4 e = miss ? QviF4{} + FLT_MAX : near;
+  memcpy(entry, &e, sizeof(e));
+  return qvi_lane_bits(e < dist) & 3;
+}
+
 /* A child waiting on the ray walk's stack: its entry distance, its reference and info word as its
  * parent's block holds them, the position of its parent's first leaf and its level (the root's
  * is 0; the root's "parent" first leaf is 0 and its info word has no offset). */
@@ -1278,6 +1335,8 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
   QviRayPending stack[stack_size + (FixedT ? FixedT : 0)];
   int height = 0;
   stack[height++] = {-FLT_MAX, int(b), totnode | (axis << 8), 0, 0};
+  const bool thin = !(data->ray.radius > 0.0f);
+  const QviPairRay pair = FixedT == 2 ? qvi_pair_ray(data) : QviPairRay{};
 
   while (height > 0) {
     /* Field by field: the entry was stored so, and one wide load of it would wait for the
@@ -1298,8 +1357,13 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
     const int *refs = reinterpret_cast<const int *>(block + 6 * T);
     const int *infos = refs + T;
     const int count = qvi_info_totnode(node.info);
-    float entry[QVI_BVH_MAX_TREE_TYPE + W - 1];
-    uint32_t bits = qvi_ray_entries<W, FixedT>(data, block, count, entry);
+    float entry[QVI_BVH_MAX_TREE_TYPE + 4];
+    uint32_t bits;
+    if (FixedT == 2 && thin) {
+      bits = qvi_pair_entries(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
+    } else {
+      bits = qvi_ray_entries<W, FixedT>(data, block, count, entry);
+    }
     const bool forward = data->ray_dot_axis[qvi_info_axis(node.info)] > 0.0f;
     const uint32_t leaves = qvi_leaf_bits<FixedT>(refs, count);
     if ((bits & ~leaves) == 0) {
