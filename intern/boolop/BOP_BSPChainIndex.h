@@ -37,8 +37,8 @@ private:
   struct Box {
     double nmin[3], nmax[3], c[3];
     /* largest n·c + d over the planes, largest |d|, largest |c| component, longest normal
-     * (rounded up) */
-    double emax, dmax, cabs, nlen;
+     * (rounded up); limit: what a point's bound must not pass, less the point's own slack */
+    double emax, dmax, cabs, nlen, limit;
     int minPos, maxPos;
     int child[2];
     int first, count;
@@ -47,7 +47,9 @@ private:
   struct Block {
     int begin = 0, end = 0;
     std::vector<Box> boxes;
+    /* positions in box order, and their planes alongside for the leaves' scans */
     std::vector<int> order;
+    std::vector<BOP_Plane> planes;
     /* (key, position) pairs while building */
     std::vector<std::pair<double, int>> scratch;
   };
@@ -62,7 +64,7 @@ private:
   void build(const Chain &chain, Block &block) const;
   int buildBox(const Chain &chain, Block &block, int first, int count) const;
   struct Query;
-  int searchBlock(const Chain &chain, const Block &block, int from, const Query &q) const;
+  int searchBlock(const Block &block, int from, const Query &q) const;
 
   std::vector<Chain> m_chains;
 };

@@ -70,6 +70,10 @@ void BOP_BSPChainIndex::build(const Chain &chain, Block &block) const
   block.boxes.clear();
   block.boxes.reserve(size_t(2 * (count / LEAF) + 1));
   buildBox(chain, block, 0, count);
+  block.planes.resize(size_t(count));
+  for (int i = 0; i < count; i++) {
+    block.planes[size_t(i)] = chain.nodes[size_t(block.order[size_t(i)])]->plane;
+  }
   block.scratch.clear();
   block.scratch.shrink_to_fit();
 }
@@ -112,9 +116,10 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   b.emax = -HUGE_VAL;
   const MT_Point3 c(b.c[0], b.c[1], b.c[2]);
   for (int i = 0; i < count; i++) {
-    b.emax = std::max(b.emax,
-                      bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out).signedDistance(c));
+    const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
+    b.emax = std::max(b.emax, pl.signedDistance(c));
   }
+  b.limit = -BOP_ZERO - 3e-13 * (3.0 * b.cabs + b.dmax) - 1e-300 - b.emax;
   b.first = first;
   b.count = count;
   b.child[0] = b.child[1] = -1;
@@ -166,10 +171,9 @@ namespace {
  * at most emax plus the largest n·(p - c) over the box of normals, or over the ball of the
  * longest normal; the slack covers the rounding of this bound and of the walks' distance. */
 template<typename Box>
-bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, double pabs)
+bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, double pslack)
 {
-  const double slack = 2e-13 * (3.0 * pabs + 3.0 * b.cabs + b.dmax) + 1e-300;
-  const double limit = -BOP_ZERO - slack - b.emax;
+  const double limit = b.limit - pslack;
   for (size_t i = 0; i < count; i++) {
     const MT_Point3 &p = points[i];
     const double D[3] = {p[0] - b.c[0], p[1] - b.c[1], p[2] - b.c[2]};
@@ -197,8 +201,8 @@ bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, doubl
 struct BOP_BSPChainIndex::Query {
   const MT_Point3 *points;
   size_t count;
-  /* the largest coordinate magnitude, for the bound's slack */
-  double pabs;
+  /* the points' share of the bound's slack, from their largest coordinate magnitude */
+  double pslack;
   Rule rule;
   const BOP_Plane *face;
   bool out;
@@ -238,8 +242,7 @@ struct BOP_BSPChainIndex::Query {
   }
 };
 
-int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int from,
-                                   const Query &q) const
+int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q) const
 {
   int best = INT_MAX;
   /* a box tree over n planes is about log2(n / 8) deep; each step pushes at most two */
@@ -248,7 +251,7 @@ int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int f
   stack[top++] = 0;
   while (top > 0) {
     const Box &b = block.boxes[size_t(stack[--top])];
-    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pabs)) {
+    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pslack)) {
       continue;
     }
     if (b.child[0] < 0) {
@@ -260,7 +263,7 @@ int BOP_BSPChainIndex::searchBlock(const Chain &chain, const Block &block, int f
         if (pos >= best) {
           break;
         }
-        if (!q.sendsOn(chain.nodes[size_t(pos)]->plane)) {
+        if (!q.sendsOn(block.planes[size_t(b.first + i)])) {
           best = pos;
           break;
         }
@@ -281,17 +284,18 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
 {
   const Chain &chain = m_chains[size_t(node->chain)];
   const int from = node->chainPos;
-  Query q{points, count, 0.0, rule, face, chain.out};
+  double pabs = 0.0;
   for (size_t i = 0; i < count; i++) {
     for (int k = 0; k < 3; k++) {
-      q.pabs = std::max(q.pabs, std::fabs(points[i][k]));
+      pabs = std::max(pabs, std::fabs(points[i][k]));
     }
   }
+  const Query q{points, count, 9e-13 * pabs, rule, face, chain.out};
   for (const Block &block : chain.blocks) {
     if (block.end <= from) {
       continue;
     }
-    const int pos = searchBlock(chain, block, from, q);
+    const int pos = searchBlock(block, from, q);
     if (pos >= 0) {
       return chain.nodes[size_t(pos)];
     }

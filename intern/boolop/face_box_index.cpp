@@ -24,10 +24,11 @@ void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
     const BOP_BBox b(mesh.getVertex(f->getVertex(0))->point,
                      mesh.getVertex(f->getVertex(1))->point,
                      mesh.getVertex(f->getVertex(2))->point);
-    m_entries.push_back({b.minX,
-                         {b.minX - margin(b.minX), b.minY - margin(b.minY), b.minZ - margin(b.minZ)},
-                         {b.maxX + margin(b.maxX), b.maxY + margin(b.maxY), b.maxZ + margin(b.maxZ)},
-                         i});
+    m_entries.push_back(
+        {b.minX,
+         {b.minX - margin(b.minX), b.minY - margin(b.minY), b.minZ - margin(b.minZ)},
+         {b.maxX + margin(b.maxX), b.maxY + margin(b.maxY), b.maxZ + margin(b.maxZ)},
+         i});
     m_maxWidth = std::max(m_maxWidth, b.maxX - b.minX);
   }
   m_indexed = faces.size();

@@ -333,10 +333,13 @@ TEST(BOPBSPTree, ChainIndexAnswersAsThePlainWalks)
     auto random_point = [&](double scale) {
       return c.centre + MT_Vector3(unit(rng), unit(rng), unit(rng)) * scale;
     };
-    /* small ones: the full classification splits a triangle at every plane it crosses */
+    /* small ones, as the full classification splits a triangle at every plane it crosses;
+     * among the floors somewhere down the stack */
     for (int i = 0; i < 300; i++) {
-      const MT_Point3 p = random_point(c.flat ? 0.0 : 1.3) - MT_Vector3(0, 0, c.flat ? n * 0.5 * (unit(rng) + 1) : 0);
-      queries.push_back({p, p + (random_point(0.05) - c.centre), p + (random_point(0.05) - c.centre)});
+      const double depth = c.flat ? 0.5 * n * (unit(rng) + 1.0) : 0.0;
+      const MT_Point3 p = random_point(c.flat ? 0.5 : 1.3) - MT_Vector3(0, 0, depth);
+      const MT_Vector3 e1 = random_point(0.05) - c.centre, e2 = random_point(0.05) - c.centre;
+      queries.push_back({p, p + e1, p + e2});
     }
     /* one corner at signed distance h from plane k (as the walks compute it near there),
      * the others well behind it: the first node that stops the walk is k itself. Among the

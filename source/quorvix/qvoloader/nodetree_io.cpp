@@ -197,6 +197,9 @@ static void qvo_restore_nodetree_contents(FileData *fd, bNodeTree *ntree, const 
     }
     else {
       QVI_list_unlink(&ntree->links, link);
+      /* Its node and socket fields were handed to the data map, which nulls unclaimed ones when
+       * the block is done: they must not be written once the link is gone. */
+      qvo_relink_shared_forget(fd, link, sizeof(*link));
       MEM_free_block(link);
     }
   }

@@ -333,6 +333,9 @@ void *qvo_new_data_record(FileData *fd, const void *old, size_t *r_length);
  * layer's array); when the data block is done, *field is nulled again if no owning lookup
  * claimed that record. field must stay valid until then. */
 void qvo_relink_shared(FileData *fd, void **field, const char *struct_name, int count);
+/* Forgets the shared fields lying in record (size bytes), which is about to be freed before
+ * the data block is done. */
+void qvo_relink_shared_forget(FileData *fd, const void *record, size_t size);
 /* Data map, owning: a pointer array of at least count pointers, converted to the program's
  * pointer size (the elements stay old addresses of the document). Null as above. */
 void **qvo_new_pointer_array(FileData *fd, const void *old, int count);

@@ -525,6 +525,21 @@ void qvo_relink_shared(FileData *fd, void **field, const char *struct_name, int 
   *field = entry->newp;
 }
 
+void qvo_relink_shared_forget(FileData *fd, const void *record, size_t size)
+{
+  const char *begin = static_cast<const char *>(record);
+  int kept = 0;
+  for (int i = 0; i < fd->shared_count; i++) {
+    const char *field = reinterpret_cast<const char *>(fd->shared_fields[i].field);
+    if (field >= begin && field < begin + size) {
+      fd->datamap->entries[fd->shared_fields[i].entry].nr--;
+      continue;
+    }
+    fd->shared_fields[kept++] = fd->shared_fields[i];
+  }
+  fd->shared_count = kept;
+}
+
 void qvo_datamap_mark_duplicates(FileData *fd)
 {
   OldNewMap *map = fd->datamap;

@@ -311,7 +311,8 @@ template <typename T> class Chunks {
   void push_back(const T &item)
   {
     if (size_ == chunks_.size() * CHUNK) {
-      chunks_.push_back(std::make_unique<T[]>(CHUNK));
+      /* Left unset: every item is written when it is pushed. */
+      chunks_.push_back(std::unique_ptr<T[]>(new T[CHUNK]));
     }
     (*this)[size_] = item;
     size_++;
@@ -1099,7 +1100,8 @@ qke_NameIndex *index_build(const ListBase *list)
     }
     index->blocks.reserve(count);
     for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
-      entry_add(index, id);
+      /* A list holds a block once: none is looked up before it is taken in. */
+      entry_add(index, id, true, nullptr, true);
     }
   } catch (const std::bad_alloc &) {
     index_destroy(index);

@@ -5,6 +5,8 @@
 
 #include "datablock_fixture.h"
 
+#include "node_types.h"
+
 #include <filesystem>
 
 using namespace qvo_dbtest;
@@ -863,6 +865,86 @@ TEST_F(DatablockRoundTrip, LocalMaterialResolvesLinkedTexture)
   EXPECT_EQ(back->mtex[0]->tex, linked);
   EXPECT_EQ(linked->id.us, 2);
   EXPECT_EQ(qfd->main->textures.first, nullptr); /* linked data is not read again */
+}
+
+/* A tree the test builds and frees itself (node trees belong to the node module). */
+bNodeTree *tree_new()
+{
+  bNodeTree *ntree = MEM_calloc_struct<bNodeTree>("test node tree");
+  ntree->type = NTREE_SHADER;
+  std::strcpy(ntree->id.name, "NTShader Nodetree");
+  return ntree;
+}
+
+bNodeSocket *socket_add(ListBase *list, const char *name)
+{
+  bNodeSocket *sock = MEM_calloc_struct<bNodeSocket>("test socket");
+  std::strcpy(sock->name, name);
+  QVI_list_push_back(list, sock);
+  return sock;
+}
+
+void tree_free(bNodeTree *ntree)
+{
+  if (!ntree) {
+    return;
+  }
+  for (bNode *node = static_cast<bNode *>(ntree->nodes.first); node; node = node->next) {
+    QVI_list_free_links(&node->inputs);
+    QVI_list_free_links(&node->outputs);
+  }
+  QVI_list_free_links(&ntree->nodes);
+  QVI_list_free_links(&ntree->links);
+  MEM_free_block(ntree);
+}
+
+/* Links that lose their node are dropped on reading. Their node and socket fields had been
+ * given to the data map, which nulls the unclaimed ones once the block is read: that must not
+ * write into the freed links (a document with a few zeroed bytes did). */
+TEST_F(DatablockRoundTrip, NodeLinksToALostNodeAreDroppedSafely)
+{
+  Material *ma = add<Material>(ID_MA, "Nodes");
+  bNodeTree *ntree = tree_new();
+  bNode *from = MEM_calloc_struct<bNode>("test node");
+  bNode *to = MEM_calloc_struct<bNode>("test node");
+  std::strcpy(from->name, "From");
+  std::strcpy(to->name, "To");
+  QVI_list_push_back(&ntree->nodes, from);
+  QVI_list_push_back(&ntree->nodes, to);
+  bNodeSocket *from_out = socket_add(&from->outputs, "Out");
+  bNodeSocket *to_in = socket_add(&to->inputs, "In");
+  bNodeLink *link = MEM_calloc_struct<bNodeLink>("test link");
+  *link = {nullptr, nullptr, from, to, from_out, to_in, 0, 0};
+  QVI_list_push_back(&ntree->links, link);
+  to_in->link = link;
+  ma->nodetree = ntree;
+  Bytes bytes = write_undo();
+  ma->nodetree = nullptr;
+  tree_free(ntree);
+
+  /* Cut the node list after the first node: the second stays in the document, unclaimed. */
+  const uint64_t from_address = uint64_t(uintptr_t(from));
+  bool cut = false;
+  for (size_t at = 0; at + 24 + 8 <= bytes.size() && !cut; at++) {
+    uint64_t old = 0;
+    std::memcpy(&old, &bytes[at + 8], 8);
+    if (std::memcmp(&bytes[at], "DATA", 4) == 0 && old == from_address) {
+      std::memset(&bytes[at + 24], 0, 8); /* the node's next */
+      cut = true;
+    }
+  }
+  ASSERT_TRUE(cut);
+
+  Main *read = this->read(bytes);
+  ASSERT_NE(read, nullptr);
+  Material *back = nth<Material>(read, ID_MA);
+  ASSERT_NE(back, nullptr);
+  bNodeTree *back_tree = back->nodetree;
+  back->nodetree = nullptr;
+  ASSERT_NE(back_tree, nullptr);
+  EXPECT_EQ(QVI_list_count(&back_tree->nodes), 1);
+  EXPECT_EQ(QVI_list_count(&back_tree->links), 0);
+  tree_free(back_tree);
 }
 
 TEST_F(DatablockRoundTrip, TextLinesMarkersAndCursor)

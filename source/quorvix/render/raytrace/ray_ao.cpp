@@ -26,7 +26,6 @@ static const int ma_only_shadow = 0x400;
 
 /* The pixel each thread's work table was last filled for. */
 static int ao_table_pixel[RE_MAX_THREADS][2] = {};
-static bool ao_table_pixel_init = false;
 
 static void ao_random_direction(float d[3], float u, float u2)
 {
@@ -85,11 +84,10 @@ void ao_sphere_init(World *wrld)
   }
   wrld->aotables = MEM_calloc_array<float>(size_t(std::max(n, 1)) * 3 * RE_MAX_THREADS,
                                            "AO tables");
-  if (!ao_table_pixel_init) {
-    for (auto &pixel : ao_table_pixel) {
-      pixel[0] = pixel[1] = -1;
-    }
-    ao_table_pixel_init = true;
+  /* The tables are new: none was filled for any pixel yet (a frame starting on the pixel the
+   * last one ended on read a table of zeros). */
+  for (auto &pixel : ao_table_pixel) {
+    pixel[0] = pixel[1] = -1;
   }
 }
 

@@ -452,6 +452,18 @@ struct VBVHChunks {
   }
 };
 
+/* The measures of a wide run's chunks combined in their order. */
+static VBVHMeasure measure_merge(const VBVHMeasure *part, int count)
+{
+  VBVHMeasure m = part[0];
+  for (int i = 1; i < count; i++) {
+    lane_box_merge(m.bb, part[i].bb);
+    lane_box_merge(m.cb, part[i].cb);
+    m.cost += part[i].cost;
+  }
+  return m;
+}
+
 /* Measures the ranges (one phase for all of them on the team). */
 static void range_measure(const VBVHPrim *prims, VBVHRange *const *ranges, int count,
                           VBVHTeam *team)
@@ -492,12 +504,8 @@ static void range_measure(const VBVHPrim *prims, VBVHRange *const *ranges, int c
       m = measure_span(prims, ranges[r]->begin, ranges[r]->end);
     }
     else {
-      m = part[size_t(wide_first[size_t(r)])];
-      for (int i = wide_first[size_t(r)] + 1; i < wide_first[size_t(r) + 1]; i++) {
-        lane_box_merge(m.bb, part[size_t(i)].bb);
-        lane_box_merge(m.cb, part[size_t(i)].cb);
-        m.cost += part[size_t(i)].cost;
-      }
+      m = measure_merge(&part[size_t(wide_first[size_t(r)])],
+                        wide_first[size_t(r) + 1] - wide_first[size_t(r)]);
     }
     lane_box_store(ranges[r]->bb, m.bb);
     lane_box_store(ranges[r]->cb, m.cb);
@@ -540,15 +548,27 @@ static void bins_clear(VBVHBinSet &set, int bins)
   }
 }
 
+/* The three axes' bins of a prim at once, each as bin_of gives it. */
 [[gnu::always_inline]] static inline void bins_fill(const VBVHPrim *prims, int begin, int end,
-                                                 const VBVHBinning binning[3],
-                      VBVHBinSet &set)
+                                                   const VBVHBinning binning[3],
+                                                   VBVHBinSet &set)
 {
+  const VBVHf4 low = {binning[0].low, binning[1].low, binning[2].low, 0.0f};
+  const VBVHf4 scale = {binning[0].scale, binning[1].scale, binning[2].scale, 0.0f};
+  const int bins = binning[0].bins;
+  const VBVHf4 top = {float(bins), float(bins), float(bins), float(bins)};
+  const VBVHi4 last = {bins - 1, bins - 1, bins - 1, bins - 1};
   for (int i = begin; i < end; i++) {
     const VBVHPrim &p = prims[i];
     const VBVHLaneBox box = lane_box_of(p.bb);
+    VBVHf4 c;
+    __builtin_memcpy(&c, p.centre, 16);
+    const VBVHf4 f = (c - low) * scale;
+    const VBVHi4 below = f < top;
+    const VBVHi4 bin = ((__builtin_ia32_cvttps2dq(f) & below) | (last & ~below)) &
+                       (f > VBVHf4{0.0f, 0.0f, 0.0f, 0.0f});
     for (int axis = 0; axis < 3; axis++) {
-      VBVHBin &into = set.bin[axis][binning[axis].bin_of(p)];
+      VBVHBin &into = set.bin[axis][bin[axis]];
       lane_box_merge(into.box, box);
       into.cost += p.cost;
       into.count++;
@@ -581,20 +601,12 @@ static int partition_sweep(VBVHPrim *prims, int begin, int end, const VBVHBinnin
 
 /* partition_sweep's very result, in chunks: the sweep swaps the k-th prim of the back found from
  * the front before the middle with the k-th of the front found from the back after it, which this
- * does for every k at once. */
+ * does for every k at once. fronts: each chunk's count of prims of bins below split. */
 static int partition_wide(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
-                          int split, VBVHTeam *team)
+                          int split, const std::vector<int> &fronts, VBVHTeam *team)
 {
   const VBVHChunks chunks(begin, end);
   const size_t count = size_t(chunks.count);
-  std::vector<int> fronts(count);
-  vbvh_for(team, chunks.count, [&](int c) {
-    int k = 0;
-    for (int i = chunks.first(c); i < chunks.last(c); i++) {
-      k += binning.bin_of(prims[i]) < split;
-    }
-    fronts[size_t(c)] = k;
-  });
   int mid = begin;
   for (int k : fronts) {
     mid += k;
@@ -678,12 +690,14 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
   }
   VBVHBinSet set;
   bins_clear(set, bins);
+  /* The wide run's bins per chunk, whose counts also tell the partition where the middle is. */
+  std::vector<VBVHBinSet> part;
   if (n < vbvh_wide_min) {
     bins_fill(prims, r.begin, r.end, binning, set);
   }
   else {
     const VBVHChunks chunks(r.begin, r.end);
-    std::vector<VBVHBinSet> part(size_t(chunks.count));
+    part.resize(size_t(chunks.count));
     vbvh_for(team, chunks.count, [&](int c) {
       bins_clear(part[size_t(c)], bins);
       bins_fill(prims, chunks.first(c), chunks.last(c), binning, part[size_t(c)]);
@@ -739,10 +753,17 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
     }
   }
   int mid = r.begin + n / 2;
-  if (best_axis >= 0) {
-    mid = n < vbvh_wide_min ?
-              partition_sweep(prims, r.begin, r.end, binning[best_axis], best_bin) :
-              partition_wide(prims, r.begin, r.end, binning[best_axis], best_bin, team);
+  if (best_axis >= 0 && n < vbvh_wide_min) {
+    mid = partition_sweep(prims, r.begin, r.end, binning[best_axis], best_bin);
+  }
+  else if (best_axis >= 0) {
+    std::vector<int> fronts(part.size(), 0);
+    for (size_t c = 0; c < part.size(); c++) {
+      for (int b = 0; b < best_bin; b++) {
+        fronts[c] += part[c].bin[best_axis][b].count;
+      }
+    }
+    mid = partition_wide(prims, r.begin, r.end, binning[best_axis], best_bin, fronts, team);
   }
   left->begin = r.begin;
   left->end = mid;
@@ -1192,17 +1213,24 @@ static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, VB
 }
 
 /* Returns false when a break stopped the build. The blocks of the nodes are measured. */
-static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, VBVHTeam *team)
+/* whole: all the prims, measured already, or null. */
+static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, const VBVHRange *whole,
+                             VBVHTeam *team)
 {
   *r_root = nullptr;
   if (tree->prim_count == 0) {
     return true;
   }
   VBVHBuildTask first;
-  first.range.begin = 0;
-  first.range.end = tree->prim_count;
-  VBVHRange *whole = &first.range;
-  range_measure(tree->prims, &whole, 1, team);
+  if (whole) {
+    first.range = *whole;
+  }
+  else {
+    first.range.begin = 0;
+    first.range.end = tree->prim_count;
+    VBVHRange *range = &first.range;
+    range_measure(tree->prims, &range, 1, team);
+  }
   first.node = vbvh_node_new(tree->arena);
   *r_root = first.node;
   box_copy(first.node->bb, first.range.bb);
@@ -1273,15 +1301,18 @@ static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes, void *
   return base;
 }
 
-/* Each prim's bounds, centre and cost from its handle. */
-static void vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team)
+/* Each prim's bounds, centre and cost from its handle. A wide run of them is measured too, chunk
+ * by chunk as range_measure would: true with r_whole set then. */
+static bool vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team, VBVHRange *r_whole)
 {
   if (tree->prim_count == 0) {
-    return;
+    return false;
   }
   const size_t bytes = sizeof(VBVHPrim) * size_t(tree->prim_count);
   tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_take(bytes, "vbvh prims", &tree->prims_mem));
   const VBVHChunks chunks(0, tree->prim_count);
+  const bool wide = tree->prim_count >= vbvh_wide_min;
+  std::vector<VBVHMeasure> part(wide ? size_t(chunks.count) : 0);
   vbvh_for(team, chunks.count, [&](int c) {
     for (int i = chunks.first(c); i < chunks.last(c); i++) {
       VBVHPrim &p = tree->prims[i];
@@ -1294,7 +1325,20 @@ static void vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team)
       p.cost = RE_rayaccel_cost(handle);
       p.word = reinterpret_cast<uintptr_t>(handle) | (handle_is_quad(handle) ? prim_quad_bit : 0);
     }
+    if (wide) {
+      part[size_t(c)] = measure_span(tree->prims, chunks.first(c), chunks.last(c));
+    }
   });
+  if (!wide) {
+    return false;
+  }
+  const VBVHMeasure m = measure_merge(part.data(), chunks.count);
+  r_whole->begin = 0;
+  r_whole->end = tree->prim_count;
+  lane_box_store(r_whole->bb, m.bb);
+  lane_box_store(r_whole->cb, m.cb);
+  r_whole->cost = m.cost;
+  return true;
 }
 
 static void vbvh_build(RayAccelObject *object)
@@ -1320,8 +1364,9 @@ static void vbvh_build(RayAccelObject *object)
         vbvh_team_start(own_team, threads);
       }
     }
-    vbvh_prims_fill(tree, team);
-    complete = vbvh_build_nodes(tree, &root, team);
+    VBVHRange whole;
+    const bool measured = vbvh_prims_fill(tree, team, &whole);
+    complete = vbvh_build_nodes(tree, &root, measured ? &whole : nullptr, team);
     if (tree->prims_mem) {
       MEM_free_block(tree->prims_mem);
     }

@@ -10,6 +10,8 @@
 #include "render_lamp.h"
 #include "shading_point.h"
 
+#include "MEM_guardedalloc.h"
+#include "QVI_math_vector.h"
 #include "QVI_rand.h"
 #include "world_types.h"
 
@@ -464,6 +466,28 @@ TEST_F(RayShadeTest, AmbientOcclusionRayCounts)
   EXPECT_EQ(probe.casts, 2048);
   EXPECT_GT(up, 800);
   EXPECT_EQ(probe.last.skip, RE_SKIP_VLR_NEIGHBOUR | RE_SKIP_VLR_RENDER_CHECK);
+}
+
+/* Each frame makes its tables anew: the pixel a thread last filled in the frame before names no
+ * table of the new one. */
+TEST_F(RayShadeTest, AmbientOcclusionTablesOfANewFrameAreFilledForTheirFirstPixel)
+{
+  re->world.ao_samp_method = 0;
+  re->world.aosamp = 3;
+  for (int frame = 0; frame < 2; frame++) {
+    SCOPED_TRACE(frame);
+    ao_sphere_init(&re->world);
+    activate();
+    const float *table = ao_sphere_for_pixel(0, 3, 0, 5, 7);
+    const int n = 2 * 3 * 3;
+    for (int k = 0; k < n; k++) {
+      EXPECT_NEAR(QVI_v3_length(table + 3 * k), 1.0f, 1e-5f) << k;
+    }
+    MEM_free_block(re->world.aosphere);
+    MEM_free_block(re->world.aotables);
+    re->world.aosphere = nullptr;
+    re->world.aotables = nullptr;
+  }
 }
 
 TEST_F(RayShadeTest, AmbientOcclusionFalloffAndSkyColour)
