@@ -18,6 +18,7 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 #include "WM_event_types.h"
+#include "QKE_report.h"
 #include "WM_window_api.h"
 #include "event_codes.h"
 
@@ -250,12 +251,26 @@ TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)
   EXPECT_EQ(std::string(static_cast<FolderList *>(space.folders_prev->last)->foldername),
             dir + "sub/");
 
+  /* A folder that is not there: the field goes back and the refusal is a report, not only a
+   * line on the terminal. */
+  const auto saved_reports = CTX_hooks.wm_reports;
+  CTX_hooks.wm_reports = [](wmWindowManager *w) { return &w->reports; };
+  const bool background = QKE_globals.background;
+  QKE_globals.background = false; /* reports are kept only with a window */
+  QKE_report_list_init(&wm.reports, RPT_STORE);
   testing::internal::CaptureStderr();
   std::strcpy(space.params->dir, (dir + "missing").c_str());
   file_buttons_event(C, nullptr, FILE_BUTTON_FOLDER);
   const std::string err = testing::internal::GetCapturedStderr();
+  CTX_hooks.wm_reports = saved_reports;
+  QKE_globals.background = background;
   EXPECT_EQ(std::string(space.params->dir), dir + "sub/") << "the shown folder stays";
   EXPECT_NE(err.find("missing/: not a folder"), std::string::npos) << err;
+  const auto *report = static_cast<const Report *>(wm.reports.list.last);
+  ASSERT_NE(report, nullptr) << "no report of the refused folder";
+  EXPECT_EQ(report->type, RPT_ERROR);
+  EXPECT_EQ(std::string(report->message), dir + "missing/: not a folder");
+  QKE_report_list_clear(&wm.reports);
 }
 
 TEST_F(FileSelectTest, SmoothScrollStopsOnceTheEditedEntryIsInView)
