@@ -3,7 +3,8 @@
  * triangles from a flat corner array, as Embree reads its own copies; rays are tested by
  * Moller-Trumbore (Embree: its watertight test), nearest points by one closest-point routine on
  * both sides. Every iteration runs one batch of queries; items per second are queries per
- * second. */
+ * second. Before a tree's rays are timed, every ray of the batch is checked against Embree's hit;
+ * the bench fails on any difference. */
 #include "QVI_kdopbvh.h"
 
 #include "QVI_math_geom.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -239,11 +241,22 @@ BENCHMARK(BM_QviBuild)
     ->Args({4, 6})
     ->Unit(benchmark::kMillisecond);
 
+#ifdef QV_HAVE_EMBREE3
+bool qvi_rays_agree_with_embree(const BVHTree *tree, std::string *r_why);
+#endif
+
 void BM_QviRaycast(benchmark::State &state)
 {
   const Mesh &mesh = noisy_sphere();
   const Rays &rays = random_rays();
   BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)));
+#ifdef QV_HAVE_EMBREE3
+  std::string why;
+  if (!qvi_rays_agree_with_embree(tree, &why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+#endif
   int hits = 0;
   for (auto _ : state) {
     hits = 0;
@@ -326,6 +339,58 @@ EmbreeScene &embree()
     return s;
   }();
   return e;
+}
+
+/* Barycentric coordinates within this of an edge: a ray that two triangles may both claim, or
+ * that passes between them for one exact test and not for the other. */
+constexpr float kGraze = 1e-4f;
+
+bool near_edge(float u, float v)
+{
+  return u < kGraze || v < kGraze || 1.0f - u - v < kGraze;
+}
+
+/* Whether the tree gives Embree's hit for every ray of the batch: the same triangle at the same
+ * distance (up to the rounding of two different exact tests), or a miss on both sides; except for
+ * a sliver of rays that graze an edge on either side, where either triangle, or none, is right. */
+bool qvi_rays_agree_with_embree(const BVHTree *tree, std::string *r_why)
+{
+  const Mesh &mesh = noisy_sphere();
+  const Rays &rays = random_rays();
+  RTCScene scene = embree().scene;
+  int differ = 0, grazing = 0, first = -1;
+  for (int i = 0; i < kBatch; i++) {
+    BVHRayResult hit;
+    hit.index = -1;
+    hit.dist = FLT_MAX;
+    const float *o = &rays.origin[size_t(3 * i)], *d = &rays.dir[size_t(3 * i)];
+    QVI_bvhtree_raycast(tree, o, d, 0.0f, &hit, qvi_ray_cb, const_cast<Mesh *>(&mesh));
+    const EmbreeHit e = embree_cast_ray(scene, o, d);
+    bool grazes = e.face >= 0 && near_edge(e.u, e.v);
+    if (hit.index >= 0) {
+      float lambda, uv[2];
+      QVI_v3_ray_tri_intersect(o, d, mesh.vert(hit.index, 0), mesh.vert(hit.index, 1),
+                               mesh.vert(hit.index, 2), &lambda, uv);
+      grazes = grazes || near_edge(uv[0], uv[1]);
+    }
+    const bool same = e.face == hit.index &&
+                      (e.face < 0 || fabsf(e.dist - hit.dist) <= 1e-5f * e.dist);
+    if (grazes) {
+      grazing++;
+    } else if (!same) {
+      first = differ++ == 0 ? i : first;
+    }
+  }
+  if (differ > 0) {
+    *r_why = std::to_string(differ) + " rays hit otherwise than Embree's, the first ray " +
+             std::to_string(first);
+    return false;
+  }
+  if (grazing > kBatch / 100) {
+    *r_why = std::to_string(grazing) + " rays graze an edge, too many to compare the hits";
+    return false;
+  }
+  return true;
 }
 
 void BM_EmbreeBuild(benchmark::State &state)

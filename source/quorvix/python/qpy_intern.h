@@ -19,6 +19,9 @@ struct bContext;
 /* Entry and exit of host calls; a null lock slot takes no lock. */
 void qpy_context_enter(bContext *C, PyGILState_STATE *r_lock);
 void qpy_context_leave(bContext *C, PyGILState_STATE *lock);
+/* Points qpy.data and the importer at the current main database: an operator (undo, open) may
+ * have replaced the one a running script started with. */
+void qpy_main_follow(bContext *C);
 bContext *qpy_current_context_get(void);
 void qpy_current_context_set(bContext *C);
 

@@ -77,6 +77,18 @@ void QPY_context_assign(bContext *C)
 
 /* ---- entry protocol ---- */
 
+void qpy_main_follow(bContext *C)
+{
+  if (C) {
+    qpy_import_main_set(CTX_get_main(C));
+  }
+  if (qpy_module_data) {
+    PointerRNA ptr;
+    RNA_pointer_make_for_main(QKE_globals.main, &ptr);
+    pyrna_struct_repoint(qpy_module_data, &ptr);
+  }
+}
+
 void qpy_context_enter(bContext *C, PyGILState_STATE *r_lock)
 {
   if (r_lock) {
@@ -88,16 +100,11 @@ void qpy_context_enter(bContext *C, PyGILState_STATE *r_lock)
   }
   if (C) {
     qpy_context = C;
-    qpy_import_main_set(CTX_get_main(C));
   } else {
     std::fprintf(stderr,
                  "ERROR: Python context called with a NULL Context. this should not happen!\n");
   }
-  if (qpy_module_data) {
-    PointerRNA ptr;
-    RNA_pointer_make_for_main(QKE_globals.main, &ptr);
-    pyrna_struct_repoint(qpy_module_data, &ptr);
-  }
+  qpy_main_follow(C);
   if (qpy_module_context && QPy_StructRef_Check(qpy_module_context)) {
     PointerRNA ptr = reinterpret_cast<QPy_StructRef *>(qpy_module_context)->ptr;
     ptr.data = qpy_context;

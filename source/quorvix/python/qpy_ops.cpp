@@ -136,6 +136,7 @@ PyObject *ops_call(PyObject *, PyObject *args)
     }
     WM_op_properties_release(&ptr);
   }
+  qpy_main_follow(C);
   CTX_set_script_context(C, saved_dict);
   Py_XDECREF(override);
   if (failed) {

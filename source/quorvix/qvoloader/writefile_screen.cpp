@@ -179,6 +179,27 @@ static void qvo_write_space(WriteData *wd, SpaceLink *sl)
   }
 }
 
+/* Whether qvo_write_space stores a record for the space type. */
+static bool qvo_space_stored(int spacetype)
+{
+  switch (spacetype) {
+  case SPACE_EMPTY:
+  case SPACE_INFO:
+    return false;
+  default:
+    return spacetype > SPACE_EMPTY && spacetype <= SPACE_USERPREF;
+  }
+}
+
+/* The first space from sl on that stores a record, or null. */
+static SpaceLink *qvo_stored_space_from(SpaceLink *sl)
+{
+  while (sl && !qvo_space_stored(sl->spacetype)) {
+    sl = sl->next;
+  }
+  return sl;
+}
+
 /* ---------------------------------------------------------------------- */
 /* Screens                                                                 */
 
@@ -192,12 +213,24 @@ static void qvo_write_area(WriteData *wd, ScrArea *area)
       qvo_write_struct(wd, QVO_CODE_DATA, "Panel", 1, panel);
     }
   }
+  /* A reader's list walk ends at a space without a record: each stored space links past those
+   * to the next stored one, for the time of its write, so the editors behind it are kept. */
+  SpaceLink *prev_stored = nullptr;
   for (SpaceLink *sl = static_cast<SpaceLink *>(area->spacedata.first); sl; sl = sl->next) {
     for (ARegion *region = static_cast<ARegion *>(sl->regionbase.first); region;
          region = region->next) {
       qvo_write_region(wd, region, sl->spacetype);
     }
+    if (!qvo_space_stored(sl->spacetype)) {
+      continue;
+    }
+    SpaceLink *const next = sl->next, *const prev = sl->prev;
+    sl->next = qvo_stored_space_from(next);
+    sl->prev = prev_stored;
     qvo_write_space(wd, sl);
+    sl->next = next;
+    sl->prev = prev;
+    prev_stored = sl;
   }
 }
 

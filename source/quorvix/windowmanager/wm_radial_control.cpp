@@ -187,7 +187,7 @@ void WM_op_props_define_radial_control(wmOperatorType *type)
                      FLT_MAX);
   RNA_def_float_prop(props, "new_value", 0.0f, 0.0f, FLT_MAX, "New Value", "", 0.0f, FLT_MAX);
   RNA_def_enum(props, "mode", radial_control_modes, 0, "Mode", "");
-  const int zero[2] = {0, 0};
+  static const int zero[2] = {0, 0};
   RNA_def_int_xyz_prop(props, "initial_mouse", 2, zero, INT_MIN, INT_MAX, "initial_mouse", "",
                        INT_MIN, INT_MAX);
 }

@@ -12,6 +12,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QKE_report.h"
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_sysdirs.h"
@@ -19,6 +20,7 @@
 #include "WM_notifier_api.h"
 #include "notifier_codes.h"
 #include "UI_interface.h"
+#include "UI_popup.h"
 #include "UI_resources.h"
 #include "UI_style.h"
 #include "UI_view2d.h"
@@ -478,6 +480,22 @@ uiBlock *file_buttons_block(const bContext *C, ARegion *region, SpaceFile *space
   return block;
 }
 
+/* A typed folder the browser cannot show: the field goes back, so say why where the user looks
+ * (a popup and the session's reports), not only on the terminal. */
+static void file_folder_refused(bContext *C, const char *dir, const char *reason)
+{
+  std::fprintf(stderr, "%s: %s\n", dir, reason);
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  QKE_report_list_add_formatted(&reports, RPT_ERROR, "%s: %s", dir, reason);
+  uiReportsPopup(C, &reports);
+  if (ReportList *session = CTX_get_wm_reports(C)) {
+    QKE_report_list_add_formatted(session, RPT_ERROR, "%s: %s", dir, reason);
+    WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_INFO, nullptr);
+  }
+  QKE_report_list_clear(&reports);
+}
+
 void file_buttons_event(bContext *C, void *, int event)
 {
   auto *space = static_cast<SpaceFile *>(CTX_get_space_data(C));
@@ -502,8 +520,7 @@ void file_buttons_event(bContext *C, void *, int event)
            QVI_path_add_separator(dir) >= 0;
     const char *previous = space->files ? space->files->dir : "";
     if (!fits || !QVI_path_is_dir(dir)) {
-      std::fprintf(stderr, "%s: %s\n", fits ? dir : params->dir,
-                   fits ? "not a folder" : "path too long");
+      file_folder_refused(C, fits ? dir : params->dir, fits ? "not a folder" : "path too long");
       QVI_str_copy_bounded(params->dir, previous, sizeof(params->dir));
     }
     else {

@@ -183,8 +183,10 @@ void outliner_keymap_define(wmKeyConfig *keyconf)
   };
   static const Item items[] = {
       {"OUTLINER_OT_item_rename", LEFTMOUSE, WM_EVENT_DBL_CLICK, 0, false, nullptr, false},
-      {"OUTLINER_OT_item_activate", LEFTMOUSE, WM_EVENT_PRESS, 0, false, "extend", false},
-      {"OUTLINER_OT_item_activate", LEFTMOUSE, WM_EVENT_PRESS, KM_SHIFT, false, "extend", true},
+      /* On the click, not the press: a handled press clears the window's click bookkeeping,
+       * so a second click could never make the double click that renames. */
+      {"OUTLINER_OT_item_activate", LEFTMOUSE, WM_EVENT_CLICK, 0, false, "extend", false},
+      {"OUTLINER_OT_item_activate", LEFTMOUSE, WM_EVENT_CLICK, KM_SHIFT, false, "extend", true},
       {"OUTLINER_OT_item_openclose", RET, WM_EVENT_PRESS, 0, false, "all", false},
       {"OUTLINER_OT_item_openclose", RET, WM_EVENT_PRESS, KM_SHIFT, false, "all", true},
       {"OUTLINER_OT_item_rename", LEFTMOUSE, WM_EVENT_PRESS, KM_CTRL, false, nullptr, false},

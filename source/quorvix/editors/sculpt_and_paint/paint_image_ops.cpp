@@ -697,7 +697,7 @@ static void PAINT_OT_grab_clone(wmOperatorType *ot)
   ot->on_cancel = grab_clone_cancel;
   ot->on_poll = grab_clone_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO | OPTYPE_BLOCKING;
-  const float zero[2] = {0.0f, 0.0f};
+  static const float zero[2] = {0.0f, 0.0f};
   RNA_def_float_xyz_prop(ot->props_struct, "delta", 2, zero, -FLT_MAX, FLT_MAX, "Delta",
                          "Delta offset of clone image in 0.0..1.0 coordinates.", -FLT_MAX,
                          FLT_MAX);
@@ -736,7 +736,7 @@ static void PAINT_OT_sample_color(wmOperatorType *ot)
   ot->on_invoke = sample_color_invoke;
   ot->on_poll = image_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  const int zero[2] = {0, 0};
+  static const int zero[2] = {0, 0};
   RNA_def_int_xyz_prop(ot->props_struct, "location", 2, zero, 0, INT_MAX, "Location",
                        "Cursor location in region coordinates.", 0, 16384);
 }
@@ -815,7 +815,7 @@ static void PAINT_OT_clone_cursor_set(wmOperatorType *ot)
   ot->on_invoke = clone_cursor_set_invoke;
   ot->on_poll = image_view3d_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  const float zero[3] = {0.0f, 0.0f, 0.0f};
+  static const float zero[3] = {0.0f, 0.0f, 0.0f};
   RNA_def_float_xyz_prop(ot->props_struct, "location", 3, zero, -FLT_MAX, FLT_MAX, "Location",
                          "Cursor location in world space coordinates.", -10000.0f, 10000.0f);
 }

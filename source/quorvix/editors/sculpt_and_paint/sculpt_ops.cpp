@@ -251,7 +251,7 @@ static void SCULPT_OT_brush_stroke(wmOperatorType *ot)
   ot->flag = OPTYPE_REGISTER | OPTYPE_BLOCKING;
   RNA_def_collection_runtime_prop(ot->props_struct, "stroke", paint_stroke_element_struct(),
                                   "Stroke", "");
-  const float zero[3] = {0.0f, 0.0f, 0.0f};
+  static const float zero[3] = {0.0f, 0.0f, 0.0f};
   RNA_def_float_xyz_prop(ot->props_struct, "scale", 3, zero, 0.0f, FLT_MAX, "Scale", "", 0.0f,
                          1000.0f);
   RNA_def_int_prop(ot->props_struct, "flag", 0, 0, INT32_MAX, "flag", "", 0, INT32_MAX);

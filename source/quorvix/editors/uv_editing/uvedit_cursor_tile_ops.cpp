@@ -136,7 +136,7 @@ void UV_OT_tile_set(wmOperatorType *ot)
   uvedit_operator_base(ot, "Set Tile", "UV_OT_tile_set", "Set UV image tile coordinates");
   ot->on_exec = tile_set_exec;
   ot->on_invoke = tile_set_invoke;
-  const int zero[2] = {0, 0};
+  static const int zero[2] = {0, 0};
   RNA_def_int_xyz_prop(ot->props_struct, "tile", 2, zero, 0, INT_MAX, "Tile", "Tile coordinate.", 0,
                        10);
 }

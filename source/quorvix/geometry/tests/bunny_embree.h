@@ -5,6 +5,7 @@
 #include "bunny_mesh.h"
 
 #include "QKE_DerivedMesh.h"
+#include "QVI_kdopbvh.h"
 #include "QKE_cdderivedmesh.h"
 #include "meshdata_types.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 inline DerivedMesh *bunny_derived_mesh(const BunnyMesh &mesh)
 {
@@ -110,4 +112,62 @@ inline BunnyRays bunny_random_rays(const BunnyMesh &mesh, int count, unsigned se
     rays.dir.push_back(d);
   }
   return rays;
+}
+
+/* Barycentric coordinates of a hit within this of an edge: a ray that two triangles may both
+ * claim, where the two tracers may differ. */
+constexpr float bunny_graze = 1e-4f;
+
+inline bool bunny_near_edge(float u, float v)
+{
+  return u < bunny_graze || v < bunny_graze || 1.0f - u - v < bunny_graze;
+}
+
+/* Barycentric (u, v) of point p on face f relative to its corners 1 and 2. */
+inline void bunny_face_uv(const DerivedMesh *dm, int f, const float p[3], float *u, float *v)
+{
+  DerivedMesh *m = const_cast<DerivedMesh *>(dm);
+  const MFace &face = CDDM_face_array(m)[f];
+  const MVert *mv = CDDM_vert_array(m);
+  const float *a = mv[face.v1].co, *b = mv[face.v2].co, *c = mv[face.v3].co;
+  float e0[3], e1[3], d[3];
+  for (int i = 0; i < 3; i++) {
+    e0[i] = b[i] - a[i];
+    e1[i] = c[i] - a[i];
+    d[i] = p[i] - a[i];
+  }
+  const float d00 = e0[0] * e0[0] + e0[1] * e0[1] + e0[2] * e0[2];
+  const float d01 = e0[0] * e1[0] + e0[1] * e1[1] + e0[2] * e1[2];
+  const float d11 = e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2];
+  const float d20 = d[0] * e0[0] + d[1] * e0[1] + d[2] * e0[2];
+  const float d21 = d[0] * e1[0] + d[1] * e1[1] + d[2] * e1[2];
+  const float den = d00 * d11 - d01 * d01;
+  *u = (d11 * d20 - d01 * d21) / den;
+  *v = (d00 * d21 - d01 * d20) / den;
+}
+
+/* Whether a face tree's hit on the bunny (hit.co on face hit.index) lies where Embree's hit (ref)
+ * or its own is within the graze band of an edge: there the two tests may pick either face, or
+ * neither. */
+inline bool bunny_hit_grazes(const DerivedMesh *dm, const BVHRayResult &hit, const EmbreeHit &ref)
+{
+  if (ref.face >= 0 && bunny_near_edge(ref.u, ref.v)) {
+    return true;
+  }
+  if (hit.index >= 0) {
+    float u, v;
+    bunny_face_uv(dm, hit.index, hit.co, &u, &v);
+    return bunny_near_edge(u, v);
+  }
+  return false;
+}
+
+/* Whether the face tree and Embree agree on one ray away from the graze band: the same face (or
+ * both none) at the same distance, up to the rounding of two different exact tests. */
+inline bool bunny_same_hit(const BVHRayResult &hit, const EmbreeHit &ref)
+{
+  if (hit.index != ref.face) {
+    return false;
+  }
+  return ref.face < 0 || std::fabs(hit.dist - ref.dist) <= 1e-4f * ref.dist;
 }

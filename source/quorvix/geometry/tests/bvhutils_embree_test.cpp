@@ -14,35 +14,6 @@
 namespace
 {
 
-/* Barycentric coordinates of a hit within this of an edge: a ray that two triangles may both
- * claim, where the two tracers may differ. */
-const float graze = 1e-4f;
-
-bool near_edge(float u, float v)
-{
-  return u < graze || v < graze || 1.0f - u - v < graze;
-}
-
-/* Barycentric (u, v) of point p on face f relative to its corners 1 and 2. */
-void face_uv(const DerivedMesh *dm, int f, const float p[3], float *u, float *v)
-{
-  DerivedMesh *m = const_cast<DerivedMesh *>(dm);
-  const MFace &face = CDDM_face_array(m)[f];
-  const MVert *mv = CDDM_vert_array(m);
-  const float *a = mv[face.v1].co, *b = mv[face.v2].co, *c = mv[face.v3].co;
-  float e0[3], e1[3], d[3];
-  for (int i = 0; i < 3; i++) {
-    e0[i] = b[i] - a[i];
-    e1[i] = c[i] - a[i];
-    d[i] = p[i] - a[i];
-  }
-  const float d00 = QVI_v3_dot(e0, e0), d01 = QVI_v3_dot(e0, e1), d11 = QVI_v3_dot(e1, e1);
-  const float d20 = QVI_v3_dot(d, e0), d21 = QVI_v3_dot(d, e1);
-  const float den = d00 * d11 - d01 * d01;
-  *u = (d11 * d20 - d01 * d21) / den;
-  *v = (d00 * d21 - d01 * d20) / den;
-}
-
 /* The bunny as a derived mesh with its face tree (4-ary, 6 axes, as the mesh tools build it). */
 class BVHEmbreeCrossCheck : public testing::Test {
  protected:
@@ -80,12 +51,7 @@ TEST_F(BVHEmbreeCrossCheck, RandomRaysOnTheBunny)
     const EmbreeHit ref = embree_cast_ray(scene, o, d);
     BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, 1e30f};
     QVI_bvhtree_raycast(data.tree, o, d, 0.0f, &hit, data.raycast_callback, &data);
-    bool grazed = ref.face >= 0 && near_edge(ref.u, ref.v);
-    if (hit.index >= 0) {
-      float u, v;
-      face_uv(dm, hit.index, hit.co, &u, &v);
-      grazed = grazed || near_edge(u, v);
-    }
+    const bool grazed = bunny_hit_grazes(dm, hit, ref);
     if (grazed) {
       grazing++;
       continue;

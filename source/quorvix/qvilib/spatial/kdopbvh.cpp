@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cfloat>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1065,6 +1066,7 @@ struct QviRayCastData {
   float ray_dot_axis[3]; /* 0 where the direction is within FLT_EPSILON of the slab */
   float idot_axis[3];
   int index[6]; /* per axis: bound offsets of the near and the far slab plane */
+  int row[6];   /* the same as offsets of the rows of a child box block */
   int cluster_depth; /* levels per cluster of the tree, for walks not made for one tree type */
   BVHRayResult hit;
 };
@@ -1161,11 +1163,11 @@ template <typename M> static inline uint32_t qvi_lane_bits(M in)
  * other than through that comparison, so the decisions are those of testing each child on
  * entering it; the best hit only falls, so a child without its bit is never entered. */
 template <int W, int FixedT>
-static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, int totnode,
-                                float *entry)
+[[gnu::always_inline]] static inline uint32_t qvi_ray_entries(const QviRayCastData *data,
+                                                              const float *block, int totnode,
+                                                              float *entry)
 {
   const BVHTree *tree = data->tree;
-  const int T = FixedT ? FixedT : tree->tree_type;
   uint32_t bits = 0;
   if (data->ray.radius > 0.0f) {
     for (int k = 0; k < totnode; k++) {
@@ -1177,11 +1179,14 @@ static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, 
     return bits;
   }
   typedef typename QviLanes<W>::type V;
-  for (int k = 0; k < totnode; k += W) {
+  /* For a fixed tree type every group of lanes is tested: lanes past totnode read the rest of
+   * their row and are masked off below. */
+  const int lanes = FixedT ? FixedT : totnode;
+  for (int k = 0; k < lanes; k += W) {
     V near[3], far[3];
     for (int a = 0; a < 3; a++) {
-      memcpy(&near[a], block + data->index[2 * a] * T + k, sizeof(V));
-      memcpy(&far[a], block + data->index[2 * a + 1] * T + k, sizeof(V));
+      memcpy(&near[a], block + data->row[2 * a] + k, sizeof(V));
+      memcpy(&far[a], block + data->row[2 * a + 1] + k, sizeof(V));
     }
     const V e = qvi_thin_ray_entry(data, near, far);
     memcpy(entry + k, &e, sizeof(V));
@@ -1190,61 +1195,238 @@ static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, 
   return totnode < 32 ? bits & ((uint32_t(1) << totnode) - 1) : bits;
 }
 
-/* Visits the inner node of block b at level (the root's is 0), entered by the ray, whose first
- * leaf is nodes[first]; W lanes per slab test. FixedT is the tree type when the walk is made for
- * one (block offsets and prefetch spans become constants), else 0. */
+/* A thin ray set up to test the two children of a binary tree's block in one register: a block
+ * row pair (minima, maxima) of an axis is four adjacent floats. */
+typedef float QviF4 __attribute__((vector_size(16)));
+typedef int QviI4 __attribute__((vector_size(16)));
+
+struct QviPairRay {
+  QviF4 origin[3], inv[3];
+  QviI4 near_is_max[3]; /* all lanes set where the axis' near plane is its maximum */
+};
+
+static QviPairRay qvi_pair_ray(const QviRayCastData *data)
+{
+  QviPairRay p;
+  for (int a = 0; a < 3; a++) {
+    p.origin[a] = QviF4{} + data->ray.origin[a];
+    p.inv[a] = QviF4{} + data->idot_axis[a];
+    p.near_is_max[a] = QviI4{} - int(data->index[2 * a] != 2 * a);
+  }
+  return p;
+}
+
+/* The thin-ray test of qvi_thin_ray_entry on both children of a binary block, bit for bit: the
+ * same differences and products, picked instead of loaded by the planes' order. Lanes hold
+ * [near 0, near 1, -far 0, -far 1] of an axis, so that "near of one axis above far of another" and
+ * "far of one below near of another" are one comparison with the other axis' halves swapped and
+ * negated, and "far below 0" shares one with "near above dist". Entries of both children go to
+ * entry[0..3]; a bit per child that is entered now. */
+[[gnu::always_inline]] static inline uint32_t qvi_pair_entries(const QviPairRay &p,
+                                                               const float *block, float dist,
+                                                               float *entry)
+{
+  const QviI4 swap = {2, 3, 0, 1};
+  const QviI4 far_sign = {0, 0, INT32_MIN, INT32_MIN};
+  const QviI4 all_sign = QviI4{} + INT32_MIN;
+  QviF4 s[3], r[3];
+  for (int a = 0; a < 3; a++) {
+    QviF4 rows;
+    memcpy(&rows, block + 4 * a, sizeof(rows));
+    const QviF4 t = (rows - p.origin[a]) * p.inv[a];
+    const QviF4 swapped = __builtin_shuffle(t, swap);
+    const QviF4 near_far = p.near_is_max[a] ? swapped : t;
+    s[a] = reinterpret_cast<QviF4>(reinterpret_cast<QviI4>(near_far) ^ far_sign);
+    r[a] = reinterpret_cast<QviF4>(
+        reinterpret_cast<QviI4>(__builtin_shuffle(s[a], swap)) ^ all_sign);
+  }
+  const QviF4 limit = {dist, dist, 0.0f, 0.0f};
+  const QviI4 miss_lanes = (s[0] > r[1]) | (s[0] > r[2]) | (s[1] > r[2]) | (s[0] > limit) |
+                           (s[1] > limit) | (s[2] > limit);
+  const QviI4 miss = miss_lanes | __builtin_shuffle(miss_lanes, swap);
+  const QviF4 yz = s[1] < s[2] ? s[2] : s[1];
+  const QviF4 near = s[0] < yz ? yz : s[0];
+  const QviF4 e = miss ? QviF4{} + FLT_MAX : near;
+  memcpy(entry, &e, sizeof(e));
+  return qvi_lane_bits(e < dist) & 3;
+}
+
+/* A child waiting on the ray walk's stack: its entry distance, its reference and info word as its
+ * parent's block holds them, the position of its parent's first leaf and its level (the root's
+ * is 0; the root's "parent" first leaf is 0 and its info word has no offset). */
+struct QviRayPending {
+  float dist;
+  int ref;
+  int info;
+  int first;
+  int level;
+};
+
+/* Most children waiting at once in a walk of a tree_type-ary tree: on the path down, every node
+ * leaves all but one of its children waiting. The trees are complete, so the deepest one (of
+ * INT_MAX leaves) has the fewest levels that hold 2^31 leaves. */
+static constexpr int qvi_ray_stack_size(int tree_type)
+{
+  int levels = 0;
+  for (int64_t leaves = 1; leaves < (int64_t(1) << 31); leaves *= tree_type) {
+    levels++;
+  }
+  return levels * (tree_type - 1) + 1;
+}
+
+static constexpr int qvi_ray_stack_size_any()
+{
+  int most = 0;
+  for (int t = 2; t <= QVI_BVH_MAX_TREE_TYPE; t++) {
+    most = std::max(most, qvi_ray_stack_size(t));
+  }
+  return most;
+}
+
+/* Hands leaf child k of a block (reference ref, info word info, entry distance dist) to the
+ * callback, or takes its box's entry as the hit without one. */
+[[gnu::always_inline]] static inline void qvi_ray_leaf(QviRayCastData *data, int ref, int info,
+                                                      float dist)
+{
+  const BVHTree *tree = data->tree;
+  if (data->callback) {
+    if (tree->leaf_records != nullptr) {
+      const int64_t position = -1 - int64_t(ref);
+      data->ray.leaf_record = tree->leaf_records + position * tree->leaf_record_bytes;
+    }
+    data->callback(data->userdata, info, &data->ray, &data->hit);
+  } else {
+    data->hit.index = info;
+    data->hit.dist = dist;
+    QVI_v3_madd(data->hit.co, data->ray.origin, data->ray.direction, dist);
+  }
+}
+
+/* One bit per child of a block whose reference is a leaf's (negative). */
+template <int FixedT>
+[[gnu::always_inline]] static inline uint32_t qvi_leaf_bits(const int *refs, int totnode)
+{
+  uint32_t bits = 0;
+  if constexpr (FixedT == 4 || FixedT == 8) {
+    typedef int I4 __attribute__((vector_size(16)));
+    for (int k = 0; k < FixedT; k += 4) {
+      I4 r;
+      memcpy(&r, refs + k, sizeof(r));
+      bits |= qvi_lane_bits(r < 0) << k;
+    }
+  } else {
+    for (int k = 0; k < totnode; k++) {
+      bits |= uint32_t(refs[k] < 0) << k;
+    }
+  }
+  return bits;
+}
+
+/* Walks the tree from the root (block b, entered by the ray) depth first, the children of a node
+ * in its main axis' order along the ray; W lanes per slab test. FixedT is the tree type when the
+ * walk is made for one (block offsets, prefetch spans and the stack's size become constants),
+ * else 0. A node's entered inner children wait on a stack of fixed size in the reverse of that
+ * order, so they are taken in the order a recursive walk would enter them, each only if its entry
+ * distance is still below the best hit when its turn comes. A node whose entered children are all
+ * leaves hands them to the callback at once, in that order and with the same test: nothing
+ * would be taken between them from the stack. */
 template <int W, int FixedT>
-static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis, int64_t first,
-                            int level)
+static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
   const int T = FixedT ? FixedT : tree->tree_type;
-  const float *block = tree->childboxes + b * (QVI_BVH_CHILDBOX_WORDS * T);
-  const int *refs = reinterpret_cast<const int *>(block + 6 * T);
-  const int *infos = refs + T;
+  constexpr int stack_size = FixedT ? qvi_ray_stack_size(FixedT) : qvi_ray_stack_size_any();
+  QviRayPending stack[stack_size + (FixedT ? FixedT : 0)];
+  int height = 0;
+  stack[height++] = {-FLT_MAX, int(b), totnode | (axis << 8), 0, 0};
+  const bool thin = !(data->ray.radius > 0.0f);
+  const QviPairRay pair = FixedT == 2 ? qvi_pair_ray(data) : QviPairRay{};
 
-  float entry[QVI_BVH_MAX_TREE_TYPE + W - 1];
-  uint32_t bits = qvi_ray_entries<W, FixedT>(data, block, totnode, entry);
-  /* Tested per block, not per child: the loop over the entered children is then skipped where
-   * no child can open a cluster, and does not wait for the references. */
-  const bool children_open = FixedT ? qvi_children_open_clusters(level, FixedT)
-                                    : level % data->cluster_depth == data->cluster_depth - 1;
-  for (uint32_t left = children_open ? bits : 0; left != 0; left &= left - 1) {
-    const int k = __builtin_ctz(left);
-    if (refs[k] >= 0) {
-      qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
-      qvi_prefetch_records<FixedT>(tree, infos[k], qvi_info_first(tree, first, refs[k], infos[k]));
-    }
-  }
-
-  const bool forward = data->ray_dot_axis[axis] > 0.0f;
-  while (bits != 0) {
-    int k;
-    if (forward) {
-      k = __builtin_ctz(bits);
-      bits &= bits - 1;
-    } else {
-      k = 31 - __builtin_clz(bits);
-      bits &= ~(uint32_t(1) << k);
-    }
-    const float dist = entry[k];
-    if (!(dist < data->hit.dist)) {
+  while (height > 0) {
+    /* Field by field: the entry was stored so, and one wide load of it would wait for the
+     * stores to retire instead of taking their values. */
+    const QviRayPending &top = stack[--height];
+    if (!(top.dist < data->hit.dist)) {
       continue;
     }
-    if (refs[k] >= 0) {
-      qvi_dfs_raycast<W, FixedT>(data, refs[k], qvi_info_totnode(infos[k]),
-                                 qvi_info_axis(infos[k]),
-                                 qvi_info_first(tree, first, refs[k], infos[k]), level + 1);
-    } else if (data->callback) {
-      if (tree->leaf_records != nullptr) {
-        const int64_t position = -1 - int64_t(refs[k]);
-        data->ray.leaf_record = tree->leaf_records + position * tree->leaf_record_bytes;
-      }
-      data->callback(data->userdata, infos[k], &data->ray, &data->hit);
+    if (top.ref < 0) {
+      qvi_ray_leaf(data, top.ref, top.info, top.dist);
+      continue;
+    }
+    const QviRayPending node = {
+        top.dist, top.ref, top.info,
+        int(qvi_info_first(tree, top.first, top.ref, top.info)), top.level};
+
+    const float *block = tree->childboxes + int64_t(node.ref) * (QVI_BVH_CHILDBOX_WORDS * T);
+    const int *refs = reinterpret_cast<const int *>(block + 6 * T);
+    const int *infos = refs + T;
+    const int count = qvi_info_totnode(node.info);
+    float entry[QVI_BVH_MAX_TREE_TYPE + 4];
+    uint32_t bits;
+    if (FixedT == 2 && thin) {
+      bits = qvi_pair_entries(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
     } else {
-      data->hit.index = infos[k];
-      data->hit.dist = dist;
-      QVI_v3_madd(data->hit.co, data->ray.origin, data->ray.direction, dist);
+      bits = qvi_ray_entries<W, FixedT>(data, block, count, entry);
+    }
+    const bool forward = data->ray_dot_axis[qvi_info_axis(node.info)] > 0.0f;
+    const uint32_t leaves = qvi_leaf_bits<FixedT>(refs, count);
+    if ((bits & ~leaves) == 0) {
+      while (bits != 0) {
+        int k;
+        if (forward) {
+          k = __builtin_ctz(bits);
+          bits &= bits - 1;
+        } else {
+          k = 31 - __builtin_clz(bits);
+          bits &= ~(uint32_t(1) << k);
+        }
+        if (entry[k] < data->hit.dist) {
+          qvi_ray_leaf(data, refs[k], infos[k], entry[k]);
+        }
+      }
+      continue;
+    }
+
+    /* Tested per block, not per child: the loop over the entered children is then skipped where
+     * no child can open a cluster. */
+    const bool children_open = FixedT ? qvi_children_open_clusters(node.level, FixedT)
+                                      : node.level % data->cluster_depth ==
+                                            data->cluster_depth - 1;
+    for (uint32_t left = children_open ? bits & ~leaves : 0; left != 0; left &= left - 1) {
+      const int k = __builtin_ctz(left);
+      qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
+      qvi_prefetch_records<FixedT>(tree, infos[k],
+                                   qvi_info_first(tree, node.first, refs[k], infos[k]));
+    }
+
+    /* Pushed last to first, so that the first is taken next. A child carries its parent's first
+     * leaf, from which its own is found when it is taken. For a fixed tree type every child is
+     * written and only the entered ones are kept, which spares the branches of a loop over the
+     * entered ones (the stack has room for the ones written past its top). */
+    assert(height + __builtin_popcount(bits) <= stack_size && "ray walk stack overflow");
+    if constexpr (FixedT != 0) {
+      for (int i = 0; i < FixedT; i++) {
+        const int k = forward ? FixedT - 1 - i : i;
+        QviRayPending &child = stack[height];
+        child.dist = entry[k];
+        child.ref = refs[k];
+        child.info = infos[k];
+        child.first = node.first;
+        child.level = node.level + 1;
+        height += int((bits >> k) & 1);
+      }
+    } else {
+      while (bits != 0) {
+        int k;
+        if (forward) {
+          k = 31 - __builtin_clz(bits);
+          bits &= ~(uint32_t(1) << k);
+        } else {
+          k = __builtin_ctz(bits);
+          bits &= bits - 1;
+        }
+        stack[height++] = {entry[k], refs[k], infos[k], node.first, node.level + 1};
+      }
     }
   }
 }
@@ -1272,6 +1454,9 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
     const int near_is_max = data.idot_axis[i] < 0.0f ? 1 : 0;
     data.index[2 * i] = 2 * i + near_is_max;
     data.index[2 * i + 1] = 2 * i + 1 - near_is_max;
+    const int row_floats = tree != nullptr ? tree->tree_type : 0;
+    data.row[2 * i] = data.index[2 * i] * row_floats;
+    data.row[2 * i + 1] = data.index[2 * i + 1] * row_floats;
   }
 
   if (result != nullptr) {
@@ -1286,17 +1471,17 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
     const int64_t b = qvi_childbox_index(tree, root);
     switch (tree->tree_type) {
     case 2:
-      qvi_dfs_raycast<2, 2>(&data, b, root->totnode, root->main_axis, 0, 0);
+      qvi_walk_raycast<2, 2>(&data, b, root->totnode, root->main_axis);
       break;
     case 4:
-      qvi_dfs_raycast<4, 4>(&data, b, root->totnode, root->main_axis, 0, 0);
+      qvi_walk_raycast<4, 4>(&data, b, root->totnode, root->main_axis);
       break;
     case 8:
-      qvi_dfs_raycast<4, 8>(&data, b, root->totnode, root->main_axis, 0, 0);
+      qvi_walk_raycast<4, 8>(&data, b, root->totnode, root->main_axis);
       break;
     default:
       data.cluster_depth = qvi_childbox_cluster_depth(tree->tree_type);
-      qvi_dfs_raycast<4, 0>(&data, b, root->totnode, root->main_axis, 0, 0);
+      qvi_walk_raycast<4, 0>(&data, b, root->totnode, root->main_axis);
     }
   }
   if (result != nullptr) {

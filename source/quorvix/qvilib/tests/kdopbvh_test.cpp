@@ -423,17 +423,21 @@ void expect_walk_order(const BVHTree *tri_tree, const std::vector<Tri> &tris,
     if (r % 8 == 0) {
       dir[r % 3] = 0.0f; /* parallel to a slab */
     }
+    /* A starting bound that ends the ray inside the scene prunes boxes by their near planes. */
     for (const float radius : {0.0f, 0.4f}) {
-      SCOPED_TRACE("ray " + std::to_string(r) + ", radius " + std::to_string(radius));
-      RayLog got{&tris, {}}, expected{&tris, {}};
-      BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
-      const int index =
-          QVI_bvhtree_raycast(tri_tree, origin, dir, radius, &hit, logged_raycast_cb, &got);
-      BVHRayResult ref_hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
-      ref_raycast(ref_ray(origin, dir, radius), tri_root, &expected, &ref_hit);
-      EXPECT_EQ(got.calls, expected.calls);
-      EXPECT_EQ(index, ref_hit.index);
-      EXPECT_EQ(hit.dist, ref_hit.dist);
+      for (const float bound : {FLT_MAX, 9.0f}) {
+        SCOPED_TRACE("ray " + std::to_string(r) + ", radius " + std::to_string(radius) +
+                     ", bound " + std::to_string(bound));
+        RayLog got{&tris, {}}, expected{&tris, {}};
+        BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, bound};
+        const int index =
+            QVI_bvhtree_raycast(tri_tree, origin, dir, radius, &hit, logged_raycast_cb, &got);
+        BVHRayResult ref_hit = {-1, {0, 0, 0}, {0, 0, 0}, bound};
+        ref_raycast(ref_ray(origin, dir, radius), tri_root, &expected, &ref_hit);
+        EXPECT_EQ(got.calls, expected.calls);
+        EXPECT_EQ(index, ref_hit.index);
+        EXPECT_EQ(hit.dist, ref_hit.dist);
+      }
     }
   }
   for (int q = 0; q < 30; q++) {

@@ -327,6 +327,36 @@ TEST_F(ScreenRead, AreaThatLostItsEditorsBecomesAnInfoArea)
   EXPECT_EQ(nth<ARegion>(image_back->regionbase)->regiondata, nullptr);
 }
 
+/* An info editor stores no record: the editors an area keeps behind it still read back, in
+ * their order, and the written spaces are left linked as they were. */
+TEST_F(ScreenRead, EditorsBehindAnInfoEditorAreKept)
+{
+  bScreen *screen = add_screen("Layout");
+  ScrArea *area = add_area(screen, SPACE_IMAGE, 0, 0, 100, 100);
+  add_region(&area->regionbase, RGN_TYPE_WINDOW);
+  SpaceImage *sima = add_space<SpaceImage>(area, SPACE_IMAGE);
+  SpaceInfo *info = add_space<SpaceInfo>(area, SPACE_INFO);
+  View3D *v3d = add_view3d(area);
+  add_space<SpaceInfo>(area, SPACE_INFO);
+  SpaceText *st = add_space<SpaceText>(area, SPACE_TEXT);
+  st->lheight = 17;
+  v3d->lens = 48.0f;
+
+  Main *back = read(save());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(reinterpret_cast<SpaceLink *>(sima)->next, reinterpret_cast<SpaceLink *>(info));
+  EXPECT_EQ(reinterpret_cast<SpaceLink *>(v3d)->prev, reinterpret_cast<SpaceLink *>(info));
+
+  ScrArea *area_back = nth<ScrArea>(nth<bScreen>(back->screens)->areabase);
+  ASSERT_EQ(QVI_list_count(&area_back->spacedata), 3);
+  EXPECT_EQ(area_back->spacetype, SPACE_IMAGE);
+  EXPECT_EQ(nth<SpaceLink>(area_back->spacedata, 0)->spacetype, SPACE_IMAGE);
+  ASSERT_EQ(nth<SpaceLink>(area_back->spacedata, 1)->spacetype, SPACE_VIEW3D);
+  EXPECT_EQ(nth<View3D>(area_back->spacedata, 1)->lens, 48.0f);
+  ASSERT_EQ(nth<SpaceLink>(area_back->spacedata, 2)->spacetype, SPACE_TEXT);
+  EXPECT_EQ(nth<SpaceText>(area_back->spacedata, 2)->lheight, 17);
+}
+
 TEST_F(ScreenRead, ThreeDViewsWithoutViewStateGetTheirOwn)
 {
   bScreen *screen = add_screen("Layout");

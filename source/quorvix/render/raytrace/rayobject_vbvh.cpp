@@ -548,15 +548,27 @@ static void bins_clear(VBVHBinSet &set, int bins)
   }
 }
 
+/* The three axes' bins of a prim at once, each as bin_of gives it. */
 [[gnu::always_inline]] static inline void bins_fill(const VBVHPrim *prims, int begin, int end,
-                                                 const VBVHBinning binning[3],
-                      VBVHBinSet &set)
+                                                   const VBVHBinning binning[3],
+                                                   VBVHBinSet &set)
 {
+  const VBVHf4 low = {binning[0].low, binning[1].low, binning[2].low, 0.0f};
+  const VBVHf4 scale = {binning[0].scale, binning[1].scale, binning[2].scale, 0.0f};
+  const int bins = binning[0].bins;
+  const VBVHf4 top = {float(bins), float(bins), float(bins), float(bins)};
+  const VBVHi4 last = {bins - 1, bins - 1, bins - 1, bins - 1};
   for (int i = begin; i < end; i++) {
     const VBVHPrim &p = prims[i];
     const VBVHLaneBox box = lane_box_of(p.bb);
+    VBVHf4 c;
+    __builtin_memcpy(&c, p.centre, 16);
+    const VBVHf4 f = (c - low) * scale;
+    const VBVHi4 below = f < top;
+    const VBVHi4 bin = ((__builtin_ia32_cvttps2dq(f) & below) | (last & ~below)) &
+                       (f > VBVHf4{0.0f, 0.0f, 0.0f, 0.0f});
     for (int axis = 0; axis < 3; axis++) {
-      VBVHBin &into = set.bin[axis][binning[axis].bin_of(p)];
+      VBVHBin &into = set.bin[axis][bin[axis]];
       lane_box_merge(into.box, box);
       into.cost += p.cost;
       into.count++;

@@ -18,6 +18,7 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 #include "WM_event_types.h"
+#include "QKE_report.h"
 #include "WM_window_api.h"
 #include "event_codes.h"
 
@@ -204,16 +205,20 @@ TEST_F(FileSelectTest, ExecuteNeedsASelectionWhenAskedAndDeliversRelativePaths)
   EXPECT_NE(space.op, nullptr) << "the browser stays open";
   WM_operator_release(run);
 
-  /* What execute hands over, with a "//" path beside the document. */
-  std::strcpy(QKE_globals.document_path, (dir + "scene.quorv").c_str());
+  /* What execute hands over: beside a document never saved the path stays whole (relative to
+   * no folder it would name another file once the document is saved), beside a saved one it is
+   * a "//" path. */
   std::strcpy(space.params->dir, (dir + "sub/").c_str());
   std::strcpy(space.params->file, "out.png");
   entry(position_of("shot1.png"))->flags |= FILE_ENTRY_SELECTED;
   entry(position_of("shot2.png"))->flags |= FILE_ENTRY_SELECTED;
   entry(position_of("sub"))->flags |= FILE_ENTRY_SELECTED;
   RNA_boolean_set(space.op->ptr, "relative_path", 1);
-  file_operator_fill(&space, space.op);
   char text[256];
+  std::strcpy(QKE_globals.document_path, (dir + "scene.quorv").c_str());
+  QKE_globals.relbase_valid = 1;
+  file_operator_fill(&space, space.op);
+  QKE_globals.relbase_valid = 0;
   RNA_string_get(space.op->ptr, "path", text);
   EXPECT_STREQ(text, "//sub/out.png");
   RNA_string_get(space.op->ptr, "filename", text);
@@ -228,6 +233,11 @@ TEST_F(FileSelectTest, ExecuteNeedsASelectionWhenAskedAndDeliversRelativePaths)
     files.push_back(text);
   }
   EXPECT_EQ(files, (std::vector<std::string>{"shot1.png", "shot2.png"})) << "folders are not files";
+
+  std::strcpy(QKE_globals.document_path, "<memory2>");
+  file_operator_fill(&space, space.op);
+  RNA_string_get(space.op->ptr, "path", text);
+  EXPECT_EQ(std::string(text), dir + "sub/out.png");
 }
 
 TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)
@@ -250,12 +260,26 @@ TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)
   EXPECT_EQ(std::string(static_cast<FolderList *>(space.folders_prev->last)->foldername),
             dir + "sub/");
 
+  /* A folder that is not there: the field goes back and the refusal is a report, not only a
+   * line on the terminal. */
+  const auto saved_reports = CTX_hooks.wm_reports;
+  CTX_hooks.wm_reports = [](wmWindowManager *w) { return &w->reports; };
+  const bool background = QKE_globals.background;
+  QKE_globals.background = false; /* reports are kept only with a window */
+  QKE_report_list_init(&wm.reports, RPT_STORE);
   testing::internal::CaptureStderr();
   std::strcpy(space.params->dir, (dir + "missing").c_str());
   file_buttons_event(C, nullptr, FILE_BUTTON_FOLDER);
   const std::string err = testing::internal::GetCapturedStderr();
+  CTX_hooks.wm_reports = saved_reports;
+  QKE_globals.background = background;
   EXPECT_EQ(std::string(space.params->dir), dir + "sub/") << "the shown folder stays";
   EXPECT_NE(err.find("missing/: not a folder"), std::string::npos) << err;
+  const auto *report = static_cast<const Report *>(wm.reports.list.last);
+  ASSERT_NE(report, nullptr) << "no report of the refused folder";
+  EXPECT_EQ(report->type, RPT_ERROR);
+  EXPECT_EQ(std::string(report->message), dir + "missing/: not a folder");
+  QKE_report_list_clear(&wm.reports);
 }
 
 TEST_F(FileSelectTest, SmoothScrollStopsOnceTheEditedEntryIsInView)

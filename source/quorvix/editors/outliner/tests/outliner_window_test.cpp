@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern const unsigned char wm_startup_document_data[];
@@ -186,6 +187,9 @@ TEST_F(OutlinerWindow, RowSelectionAndActivationByClicks)
   /* The row's selection band; the row below keeps its look. */
   EXPECT_NE(pixel(after, cube.x + 200, cube.y), pixel(before, cube.x + 200, cube.y));
   EXPECT_EQ(pixel(after, cube.x + 200, cube.y + 19), pixel(before, cube.x + 200, cube.y + 19));
+  /* Past the double-click time, as a person's second click on another row: a quick one is a
+   * double click, which renames. */
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   click_at(cube.x + 30, cube.y - 19, 1); /* the camera's name, one row up */
   close_window();
   expect_clean_end(wait_exit());
@@ -256,6 +260,57 @@ TEST_F(OutlinerWindow, VisibilityKeyAndRenameByCtrlClick)
   EXPECT_TRUE(has("Cube.001")) << output();
   EXPECT_TRUE(has("Cube"));
   EXPECT_FALSE(has("Camera"));
+}
+
+TEST_F(OutlinerWindow, DoubleClickOnANameRenamesIt)
+{
+  const fs::path document = outliner_document();
+  ASSERT_FALSE(document.empty());
+  open(document.string());
+  if (HasFatalFailure()) {
+    return;
+  }
+  Spot cube = {-1, -1};
+  ASSERT_TRUE(QV_wait_until(
+      [&] {
+        QV_xtest_sync(display);
+        return find_active_highlight(&cube);
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(100)))
+      << output();
+  WindowShot before, after;
+  settle(&before);
+  /* Two clicks on the camera's name, the row above the cube's, well within the double-click
+   * time: the second opens a field on the name. */
+  pointer_to(cube.x + 30, cube.y - 19);
+  QV_xtest_sync(display);
+  for (int i = 0; i < 2; i++) {
+    button(1, true);
+    button(1, false);
+  }
+  QV_xtest_sync(display);
+  settle(&after);
+  for (int i = 0; i < 8; i++) {
+    key(XK_BackSpace);
+  }
+  key(XK_Delete);
+  key(XK_v, {XK_Shift_L});
+  type("iew");
+  key(XK_Return);
+  settle(&after);
+  close_window();
+  expect_clean_end(wait_exit());
+
+  const fs::path recovery = folder / "quorvix-0" / "quit.quorv";
+  ASSERT_TRUE(fs::exists(recovery)) << output();
+  Saved state;
+  ASSERT_TRUE(read_saved(recovery, &state));
+  auto has = [&](const char *name) {
+    return std::find(state.objects.begin(), state.objects.end(), name) != state.objects.end();
+  };
+  EXPECT_TRUE(has("View")) << "the double click opened no field on the name";
+  EXPECT_FALSE(has("Camera"));
+  EXPECT_EQ(state.active, "View") << "the first click of the two activates the row";
 }
 
 } // namespace
