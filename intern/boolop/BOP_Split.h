@@ -32,3 +32,7 @@ struct BOP_TrianglePair {
 /* Two triangles along the diagonal that keeps them inside (or, convex, the better one). */
 BOP_TrianglePair BOP_splitQuad(const BOP_Mesh &mesh, BOP_Index i1, BOP_Index i2, BOP_Index i3,
                                BOP_Index i4, const BOP_Plane &plane, int sourceFace);
+
+/* Splits every live face side that only one face uses at the corners of other such sides
+ * lying on it, so the faces on both sides of a cut share their vertices. */
+void BOP_closeTJunctions(BOP_Mesh &mesh);

@@ -3,6 +3,7 @@
 #include "BOP_Intersect.h"
 #include "BOP_Merge.h"
 #include "BOP_MergeTechnique.h"
+#include "BOP_Split.h"
 
 #include <algorithm>
 
@@ -114,6 +115,8 @@ int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int de
   else {
     BOP_NewMerge(mesh).run(firstNewVertex);
   }
+  /* cuts a hair off the sides they meant leave sides only one face uses */
+  BOP_closeTJunctions(mesh);
   return 0;
 }
 

@@ -182,10 +182,10 @@ TEST(CGALStress, RandomPlacementsEncloseTheVolumeOfCorefinement)
   }
 }
 
-/* Known fault: where the other surface runs within a few times the plane tolerance of an
- * edge, the cut leaves slivers and corners a hair off the sides they should split, so some
- * sides are used once or three times (the volume still agrees). */
-TEST(CGALStress, DISABLED_GeneralPlacementsGiveClosedResults)
+/* Where the other surface runs within a few times the plane tolerance of an edge, the cut
+ * leaves slivers and corners a hair off the sides they should split; the result must still
+ * use every side twice. */
+TEST(CGALStress, GeneralPlacementsGiveClosedResults)
 {
   unsigned seed = 1 + unsigned(std::size(aligned));
   for (const Family &f : general) {

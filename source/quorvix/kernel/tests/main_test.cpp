@@ -246,11 +246,28 @@ TEST_F(MakeLocalTest, RelativeImagePathFollowsTheDocument)
   QKE_idtype_ops(ID_IM)->file_path = image_path_of;
   std::strcpy(library.filename, "/proj/libs/lib.quorv");
   std::strcpy(QKE_globals.document_path, "/proj/scenes/doc.quorv");
+  QKE_globals.relbase_valid = 1;
   std::strcpy(image_path, "//tex/wood.png");
   linked_block(ID_IM, "wood.png", &library, ID_FLAG_EXTERN);
 
   QKE_main_make_library_local(&library, 0);
+  QKE_globals.relbase_valid = 0;
   EXPECT_STREQ(image_path, "//../libs/tex/wood.png");
+}
+
+/* A document never saved (the start-up one, read from memory) has no folder to be relative to:
+ * the path stays whole instead of naming a file under the root once the document is saved. */
+TEST_F(MakeLocalTest, RelativeImagePathOfAnUnsavedDocumentStaysWhole)
+{
+  QKE_idtype_ops(ID_IM)->file_path = image_path_of;
+  std::strcpy(library.filename, "/proj/libs/lib.quorv");
+  std::strcpy(QKE_globals.document_path, "<memory2>");
+  QKE_globals.relbase_valid = 0;
+  std::strcpy(image_path, "//tex/wood.png");
+  linked_block(ID_IM, "wood.png", &library, ID_FLAG_EXTERN);
+
+  QKE_main_make_library_local(&library, 0);
+  EXPECT_STREQ(image_path, "/proj/libs/tex/wood.png");
 }
 
 } // namespace

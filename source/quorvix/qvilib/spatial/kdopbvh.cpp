@@ -1066,6 +1066,7 @@ struct QviRayCastData {
   float ray_dot_axis[3]; /* 0 where the direction is within FLT_EPSILON of the slab */
   float idot_axis[3];
   int index[6]; /* per axis: bound offsets of the near and the far slab plane */
+  int row[6];   /* the same as offsets of the rows of a child box block */
   int cluster_depth; /* levels per cluster of the tree, for walks not made for one tree type */
   BVHRayResult hit;
 };
@@ -1162,11 +1163,11 @@ template <typename M> static inline uint32_t qvi_lane_bits(M in)
  * other than through that comparison, so the decisions are those of testing each child on
  * entering it; the best hit only falls, so a child without its bit is never entered. */
 template <int W, int FixedT>
-[[gnu::always_inline]] static inline uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, int totnode,
-                                float *entry)
+[[gnu::always_inline]] static inline uint32_t qvi_ray_entries(const QviRayCastData *data,
+                                                              const float *block, int totnode,
+                                                              float *entry)
 {
   const BVHTree *tree = data->tree;
-  const int T = FixedT ? FixedT : tree->tree_type;
   uint32_t bits = 0;
   if (data->ray.radius > 0.0f) {
     for (int k = 0; k < totnode; k++) {
@@ -1178,11 +1179,14 @@ template <int W, int FixedT>
     return bits;
   }
   typedef typename QviLanes<W>::type V;
-  for (int k = 0; k < totnode; k += W) {
+  /* For a fixed tree type every group of lanes is tested: lanes past totnode read the rest of
+   * their row and are masked off below. */
+  const int lanes = FixedT ? FixedT : totnode;
+  for (int k = 0; k < lanes; k += W) {
     V near[3], far[3];
     for (int a = 0; a < 3; a++) {
-      memcpy(&near[a], block + data->index[2 * a] * T + k, sizeof(V));
-      memcpy(&far[a], block + data->index[2 * a + 1] * T + k, sizeof(V));
+      memcpy(&near[a], block + data->row[2 * a] + k, sizeof(V));
+      memcpy(&far[a], block + data->row[2 * a + 1] + k, sizeof(V));
     }
     const V e = qvi_thin_ray_entry(data, near, far);
     memcpy(entry + k, &e, sizeof(V));
@@ -1450,6 +1454,9 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
     const int near_is_max = data.idot_axis[i] < 0.0f ? 1 : 0;
     data.index[2 * i] = 2 * i + near_is_max;
     data.index[2 * i + 1] = 2 * i + 1 - near_is_max;
+    const int row_floats = tree != nullptr ? tree->tree_type : 0;
+    data.row[2 * i] = data.index[2 * i] * row_floats;
+    data.row[2 * i + 1] = data.index[2 * i + 1] * row_floats;
   }
 
   if (result != nullptr) {

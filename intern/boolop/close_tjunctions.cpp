@@ -1,0 +1,240 @@
+#include "BOP_MathUtils.h"
+#include "BOP_Split.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+uint64_t side_key(BOP_Index a, BOP_Index b)
+{
+  return (uint64_t(std::min(a, b)) << 32) | uint64_t(std::max(a, b));
+}
+
+/* A corner this near a side sits on it: the cut places points a few times the plane
+ * tolerance off the sides it means. */
+constexpr double ON_SIDE = 64.0 * BOP_ZERO;
+
+struct OpenSide {
+  BOP_Index face;
+  unsigned int side;
+};
+
+/* Where on the side from p to q the point r lies (0 to 1), when it lies on it. */
+bool on_side(const MT_Point3 &p, const MT_Point3 &q, const MT_Point3 &r, double &t)
+{
+  const MT_Vector3 d = q - p;
+  const double len2 = d.dot(d);
+  if (len2 <= 0.0) {
+    return false;
+  }
+  t = (r - p).dot(d) / len2;
+  if (t <= 0.0 || t >= 1.0) {
+    return false;
+  }
+  return (p + d * t).distance(r) < ON_SIDE && !BOP_fuzzyZero(r.distance(p)) &&
+         !BOP_fuzzyZero(r.distance(q));
+}
+
+/* Whether every corner of the face sits on the line between the two farthest apart. */
+bool flat(const BOP_Mesh &mesh, const BOP_Face *f)
+{
+  const unsigned int n = f->size();
+  auto at = [&](unsigned int k) -> const MT_Point3 & {
+    return mesh.getVertex(f->getVertex(k))->point;
+  };
+  unsigned int a = 0, b = 1;
+  for (unsigned int i = 0; i < n; i++) {
+    for (unsigned int j = i + 1; j < n; j++) {
+      if (at(i).distance(at(j)) > at(a).distance(at(b))) {
+        a = i;
+        b = j;
+      }
+    }
+  }
+  const MT_Vector3 d = at(b) - at(a);
+  const double len2 = d.dot(d);
+  for (unsigned int k = 0; k < n; k++) {
+    const double t = len2 > 0.0 ? std::clamp((at(k) - at(a)).dot(d) / len2, 0.0, 1.0) : 0.0;
+    if ((at(a) + d * t).distance(at(k)) >= ON_SIDE) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* Slivers (faces with no area) leave in groups joined by the sides only they share, when no
+ * other side of the group is shared by exactly two faces: such slivers are what stacks on
+ * sides, or crosses a side the faces beside it share. Returns whether any left. */
+bool drop_stray_slivers(BOP_Mesh &mesh, std::unordered_map<uint64_t, int> &uses)
+{
+  std::vector<BOP_Index> slivers;
+  std::unordered_map<uint64_t, std::vector<size_t>> users;
+  for (size_t i = 0; i < mesh.faceCount(); i++) {
+    const BOP_Face *f = mesh.getFace(BOP_Index(i));
+    if (f->getTag() != DISCARDED && flat(mesh, f)) {
+      for (unsigned int k = 0; k < f->size(); k++) {
+        users[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))].push_back(
+            slivers.size());
+      }
+      slivers.push_back(BOP_Index(i));
+    }
+  }
+  std::vector<size_t> group(slivers.size());
+  for (size_t i = 0; i < group.size(); i++) {
+    group[i] = i;
+  }
+  auto root = [&](size_t i) {
+    while (group[i] != i) {
+      i = group[i] = group[group[i]];
+    }
+    return i;
+  };
+  for (const auto &[key, list] : users) {
+    if (uses[key] == 2 && list.size() == 2) {
+      group[root(list[0])] = root(list[1]);
+    }
+  }
+  std::unordered_map<size_t, bool> keep;
+  for (const auto &[key, list] : users) {
+    const bool inner = list.size() == 2 && root(list[0]) == root(list[1]);
+    if (uses[key] == 2 && !inner) {
+      for (size_t s : list) {
+        keep[root(s)] = true;
+      }
+    }
+  }
+  bool dropped = false;
+  for (size_t i = 0; i < slivers.size(); i++) {
+    if (keep[root(i)]) {
+      continue;
+    }
+    BOP_Face *f = mesh.getFace(slivers[i]);
+    for (unsigned int k = 0; k < f->size(); k++) {
+      uses[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))]--;
+    }
+    f->setTag(DISCARDED);
+    dropped = true;
+  }
+  return dropped;
+}
+
+/* Replaces triangle (u, w, x) by the fan from x over u, on..., w. */
+void fan(BOP_Mesh &mesh, const BOP_Face *parent, BOP_Index u, BOP_Index w, BOP_Index x,
+         const std::vector<BOP_Index> &on)
+{
+  BOP_Index prev = u;
+  for (size_t i = 0; i <= on.size(); i++) {
+    const BOP_Index next = i < on.size() ? on[i] : w;
+    BOP_Face3 *piece = new BOP_Face3(prev, next, x, parent->getPlane(), parent->getSourceFace());
+    piece->setTag(parent->getTag());
+    mesh.addFace(piece);
+    prev = next;
+  }
+}
+
+/* Splits side k of the live face f at the vertices on it, fanned from the opposite corner;
+ * a quad is first cut along the diagonal that keeps it inside. */
+void split_side(BOP_Mesh &mesh, BOP_Face *f, unsigned int k, std::vector<BOP_Index> on)
+{
+  const unsigned int n = f->size();
+  const BOP_Index u = f->getVertex(k), w = f->getVertex((k + 1) % n);
+  if (n == 3) {
+    fan(mesh, f, u, w, f->getVertex((k + 2) % 3), on);
+  }
+  else {
+    const BOP_TrianglePair pair =
+        BOP_splitQuad(mesh, f->getVertex(0), f->getVertex(1), f->getVertex(2), f->getVertex(3),
+                      f->getPlane(), f->getSourceFace());
+    for (BOP_Face3 *t : {pair.first, pair.second}) {
+      unsigned int s;
+      t->setTag(f->getTag());
+      if (t->getEdgeIndex(u, w, s) && t->getVertex(s - 1) == u) {
+        fan(mesh, t, u, w, t->getVertex((s + 1) % 3), on);
+        delete t;
+      }
+      else {
+        mesh.addFace(t);
+      }
+    }
+  }
+  f->setTag(DISCARDED);
+}
+
+}  // namespace
+
+void BOP_closeTJunctions(BOP_Mesh &mesh)
+{
+  /* each pass can only add corners to sides, so a few passes settle */
+  for (int pass = 0; pass < 4; pass++) {
+    std::unordered_map<uint64_t, int> uses;
+    const size_t count = mesh.faceCount();
+    for (size_t i = 0; i < count; i++) {
+      const BOP_Face *f = mesh.getFace(BOP_Index(i));
+      if (f->getTag() == DISCARDED) {
+        continue;
+      }
+      for (unsigned int k = 0; k < f->size(); k++) {
+        uses[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))]++;
+      }
+    }
+    bool changed = drop_stray_slivers(mesh, uses);
+    std::vector<OpenSide> open;
+    std::unordered_set<BOP_Index> seen;
+    /* ends of open sides by x, so each side looks only at those within its own span */
+    std::vector<std::pair<double, BOP_Index>> ends;
+    for (size_t i = 0; i < count; i++) {
+      const BOP_Face *f = mesh.getFace(BOP_Index(i));
+      if (f->getTag() == DISCARDED) {
+        continue;
+      }
+      for (unsigned int k = 0; k < f->size(); k++) {
+        const BOP_Index a = f->getVertex(k), b = f->getVertex((k + 1) % f->size());
+        if (uses[side_key(a, b)] == 1) {
+          open.push_back({BOP_Index(i), k});
+          for (const BOP_Index v : {a, b}) {
+            if (seen.insert(v).second) {
+              ends.emplace_back(mesh.getVertex(v)->point.x(), v);
+            }
+          }
+        }
+      }
+    }
+    std::sort(ends.begin(), ends.end());
+    for (const OpenSide &s : open) {
+      BOP_Face *f = mesh.getFace(s.face);
+      if (f->getTag() == DISCARDED) {
+        continue;
+      }
+      const BOP_Index u = f->getVertex(s.side), w = f->getVertex((s.side + 1) % f->size());
+      const MT_Point3 &p = mesh.getVertex(u)->point, &q = mesh.getVertex(w)->point;
+      const double lo = std::min(p.x(), q.x()) - ON_SIDE, hi = std::max(p.x(), q.x()) + ON_SIDE;
+      std::vector<std::pair<double, BOP_Index>> on;
+      for (auto e = std::lower_bound(ends.begin(), ends.end(), std::make_pair(lo, BOP_Index(0)));
+           e != ends.end() && e->first <= hi; ++e)
+      {
+        double t;
+        if (!f->containsVertex(e->second) && on_side(p, q, mesh.getVertex(e->second)->point, t)) {
+          on.emplace_back(t, e->second);
+        }
+      }
+      if (on.empty()) {
+        continue;
+      }
+      std::sort(on.begin(), on.end());
+      std::vector<BOP_Index> order;
+      for (const auto &e : on) {
+        order.push_back(e.second);
+      }
+      split_side(mesh, f, s.side, std::move(order));
+      changed = true;
+    }
+    if (!changed) {
+      return;
+    }
+  }
+}
