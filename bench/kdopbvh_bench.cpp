@@ -350,6 +350,17 @@ bool near_edge(float u, float v)
   return u < kGraze || v < kGraze || 1.0f - u - v < kGraze;
 }
 
+/* Ray i of the batch cast through the tree (into *r_hit) and through Embree (returned). */
+EmbreeHit cast_both(const BVHTree *tree, RTCScene scene, int i, BVHRayResult *r_hit)
+{
+  const Rays &rays = random_rays();
+  const float *o = &rays.origin[size_t(3 * i)], *d = &rays.dir[size_t(3 * i)];
+  r_hit->index = -1;
+  r_hit->dist = FLT_MAX;
+  QVI_bvhtree_raycast(tree, o, d, 0.0f, r_hit, qvi_ray_cb, const_cast<Mesh *>(&noisy_sphere()));
+  return embree_cast_ray(scene, o, d);
+}
+
 /* Whether the tree gives Embree's hit for every ray of the batch: the same triangle at the same
  * distance (up to the rounding of two different exact tests), or a miss on both sides; except for
  * a sliver of rays that graze an edge on either side, where either triangle, or none, is right. */
@@ -360,12 +371,9 @@ bool qvi_rays_agree_with_embree(const BVHTree *tree, std::string *r_why)
   RTCScene scene = embree().scene;
   int differ = 0, grazing = 0, first = -1;
   for (int i = 0; i < kBatch; i++) {
-    BVHRayResult hit;
-    hit.index = -1;
-    hit.dist = FLT_MAX;
     const float *o = &rays.origin[size_t(3 * i)], *d = &rays.dir[size_t(3 * i)];
-    QVI_bvhtree_raycast(tree, o, d, 0.0f, &hit, qvi_ray_cb, const_cast<Mesh *>(&mesh));
-    const EmbreeHit e = embree_cast_ray(scene, o, d);
+    BVHRayResult hit;
+    const EmbreeHit e = cast_both(tree, scene, i, &hit);
     bool grazes = e.face >= 0 && near_edge(e.u, e.v);
     if (hit.index >= 0) {
       float lambda, uv[2];
@@ -480,7 +488,6 @@ BENCHMARK(BM_EmbreeNearest);
 void BM_AgreementWithEmbree(benchmark::State &state)
 {
   const Mesh &mesh = noisy_sphere();
-  const Rays &rays = random_rays();
   const std::vector<float> &points = random_points();
   BVHTree *tree = qvi_tree(4, 6);
   RTCScene scene = embree().scene;
@@ -489,11 +496,7 @@ void BM_AgreementWithEmbree(benchmark::State &state)
     ray_same = nearest_same = 0;
     for (int i = 0; i < 2000; i++) {
       BVHRayResult hit;
-      hit.index = -1;
-      hit.dist = FLT_MAX;
-      const float *o = &rays.origin[size_t(3 * i)], *d = &rays.dir[size_t(3 * i)];
-      QVI_bvhtree_raycast(tree, o, d, 0.0f, &hit, qvi_ray_cb, const_cast<Mesh *>(&mesh));
-      const EmbreeHit e = embree_cast_ray(scene, o, d);
+      const EmbreeHit e = cast_both(tree, scene, i, &hit);
       ray_same += (e.face == hit.index) ||
                   (e.face >= 0 && hit.index >= 0 && fabsf(e.dist - hit.dist) < 1e-5f);
       float edist;

@@ -84,16 +84,23 @@ TEST_F(ScriptAnimation, ScriptKindsGetBuiltInSetsAndMarkersOnePerFrame)
       "        pass\n"
       "    def generate(ksi, context, ks, data):\n"
       "        pass\n"
+      "builtin = [k.name for k in scene.all_keying_sets]\n"
+      "say(builtin)\n"
       "qpy.types.register(KS_Test)\n"
-      "say([k.name for k in scene.all_keying_sets])\n"
+      "say([k.name for k in scene.all_keying_sets][len(builtin):])\n"
       "qpy.types.unregister(KS_Test)\n"
-      "say([k.name for k in scene.all_keying_sets])\n"
+      "say([k.name for k in scene.all_keying_sets] == builtin)\n"
       "scene.frame_current = 12\n"
       "qpy.ops.marker.add()\n"
       "qpy.ops.marker.add()\n"
       "say([(m.name, m.frame) for m in scene.timeline_markers])\n",
       &r);
-  EXPECT_EQ(out, "['TestSet']\n[]\n[('F_12', 12)]\n") << r.out << r.err;
+  /* The program's own kinds (transform channels by name, which automatic keying and the pose
+   * tools look up) come first. */
+  EXPECT_EQ(out,
+            "['Location', 'Rotation', 'Scaling', 'LocRot', 'LocScale', 'LocRotScale', "
+            "'RotScale']\n['TestSet']\nTrue\n[('F_12', 12)]\n")
+      << r.out << r.err;
   EXPECT_EQ(r.status, 0);
 }
 

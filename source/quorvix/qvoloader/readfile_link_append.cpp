@@ -282,7 +282,11 @@ void QVO_link_end(bContext *C, Main *mainl, QVO_DocumentHandle **handle_p, short
   qvo_read_libraries(fd, &fd->mainlist);
 
   Main *mainvar = static_cast<Main *>(fd->mainlist.first);
-  if ((flag & QVO_LINK_RELATIVE_PATH) && curlib) {
+  /* A document never saved has no folder ("<memory2>" for the start-up one): a path made
+   * relative to it would resolve elsewhere once the document is saved, losing the library. */
+  const bool document_in_folder = mainvar->name[0] == '/' ||
+                                  (mainvar->name[0] != '\0' && mainvar->name[1] == ':');
+  if ((flag & QVO_LINK_RELATIVE_PATH) && curlib && document_in_folder) {
     char name[QVI_PATH_MAX];
     std::memcpy(name, curlib->filename, QVI_PATH_MAX);
     name[QVI_PATH_MAX - 1] = '\0';

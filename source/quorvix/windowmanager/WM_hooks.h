@@ -18,8 +18,7 @@ struct WM_ModuleHooks {
   /* Screens: initialises the screens of every window. */
   void (*screens_init)(bContext *C);
 
-  /* Operator types and editors. */
-  void (*spacetypes_register)(void);       /* every editor's, with their operators */
+  /* Editors. */
   void (*window_handlers_release)(bContext *C); /* the context window's handlers and screen */
 
   /* Interface toolkit, fonts, file browser, node editors, previews. */

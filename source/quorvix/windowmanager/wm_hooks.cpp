@@ -8,7 +8,6 @@ WM_ModuleHooks WM_module_hooks = {};
 HOOK_TABLE_BEGIN(WM_ModuleHooks, WM_module_hooks, "windowmanager")
   HOOK_SLOT(solid_lights_default)
   HOOK_SLOT(screens_init)
-  HOOK_WAITS(spacetypes_register, HOOK_SUB_EDITORS)
   HOOK_SLOT(window_handlers_release)
   HOOK_SLOT(fonts_start)
   HOOK_SLOT(fonts_locale_setup)

@@ -138,11 +138,8 @@ void WM_startup(bContext *C, int argc, const char **argv)
   QKE_set_break_test_callback(wm_break_test_poll);
   wm_context_hooks_install();
 
-  if (h.spacetypes_register) {
-    h.spacetypes_register();
-  } else {
-    ED_spacetypes_register_all();
-  }
+  /* Every editor's space type and operators, through the editors' own slot arrays. */
+  ED_spacetypes_register_all();
   wm_call(h.bookmarks_read);
   wm_call(h.node_drawing_setup);
 

@@ -514,7 +514,9 @@ void file_operator_fill(SpaceFile *space, wmOperator *op)
     std::fprintf(stderr, "%s%s: path too long\n", params->dir, params->file);
     path[0] = '\0';
   }
-  if (RNA_struct_lookup_property(ptr, "relative_path") && RNA_boolean_get(ptr, "relative_path")) {
+  /* Relative to a document never saved, the path would resolve elsewhere once it is. */
+  if (QKE_globals.relbase_valid && RNA_struct_lookup_property(ptr, "relative_path") &&
+      RNA_boolean_get(ptr, "relative_path")) {
     QVI_path_make_relative(path, QKE_globals.document_path);
   }
   if (RNA_struct_lookup_property(ptr, "path")) {

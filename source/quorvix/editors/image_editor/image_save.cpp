@@ -148,7 +148,8 @@ void image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op
   WM_windows_busy_cursor(C, true);
   char stored[QVI_PATH_MAX];
   std::snprintf(stored, sizeof(stored), "%s", path);
-  if (relative) {
+  /* Relative to a document never saved, the path would name another file once it is. */
+  if (relative && QKE_globals.relbase_valid) {
     QVI_path_make_relative(stored, QKE_globals.document_path);
   }
   if (sima->imtypenr == IMTYPE_MULTILAYER) {

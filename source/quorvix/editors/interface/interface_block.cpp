@@ -37,6 +37,7 @@
 #include "windowmanager_types.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 
 UI_ToolkitHooks UI_hooks = {};
@@ -351,6 +352,13 @@ void ui_but_destroy(const bContext *C, uiBut *but)
       ui_but_active_free(C, but);
     }
     else {
+      /* Freed with its screen (a window closed on a field being edited): no context to
+       * deactivate with, but the edit's own buffers go with it. */
+      for (char *text : {but->active->edit_text, but->active->text_before}) {
+        if (text) {
+          MEM_free_block(text);
+        }
+      }
       MEM_free_block(but->active);
       but->active = nullptr;
     }

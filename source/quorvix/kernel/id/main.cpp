@@ -186,7 +186,10 @@ static void qke_image_path_rebase(ID *id)
     return;
   }
   QVI_path_make_absolute(path, id->lib->filename);
-  QVI_path_make_relative(path, QKE_globals.document_path);
+  /* A document never saved has no folder: the path stays whole. */
+  if (QKE_globals.relbase_valid) {
+    QVI_path_make_relative(path, QKE_globals.document_path);
+  }
 }
 
 /* 1. Every block loses newid; each library block (of lib, or of any library) still marked as

@@ -229,6 +229,11 @@ int QKE_image_buffer_write(Scene *scene, ImBuf *ibuf, const char *path, int imty
   case QKE_IMTYPE_XVID:
   case QKE_IMTYPE_THEORA:
     ibuf->file_type = QKE_FTYPE_PNG;
+    /* A grey-and-alpha picture keeps its grey in R, G and B and its alpha in A, which the PNG
+     * writer has no two-byte layout for: it is written as the RGBA it holds. */
+    if (ibuf->planes == 16) {
+      ibuf->planes = 32;
+    }
     break;
   case QKE_IMTYPE_BMP:
     ibuf->file_type = QKE_FTYPE_BMP;

@@ -241,16 +241,31 @@ char *image_path_of(ID * /*id*/)
   return image_path;
 }
 
-TEST_F(MakeLocalTest, RelativeImagePathFollowsTheDocument)
+/* The path a linked image's "//" path becomes when its library is made local, beside the
+ * document at document_path (saved or not). */
+std::string rebased_image_path(MakeLocalTest &test, const char *document_path, int saved)
 {
   QKE_idtype_ops(ID_IM)->file_path = image_path_of;
-  std::strcpy(library.filename, "/proj/libs/lib.quorv");
-  std::strcpy(QKE_globals.document_path, "/proj/scenes/doc.quorv");
+  std::strcpy(test.library.filename, "/proj/libs/lib.quorv");
+  std::strcpy(QKE_globals.document_path, document_path);
+  QKE_globals.relbase_valid = saved;
   std::strcpy(image_path, "//tex/wood.png");
-  linked_block(ID_IM, "wood.png", &library, ID_FLAG_EXTERN);
+  test.linked_block(ID_IM, "wood.png", &test.library, ID_FLAG_EXTERN);
+  QKE_main_make_library_local(&test.library, 0);
+  QKE_globals.relbase_valid = 0;
+  return image_path;
+}
 
-  QKE_main_make_library_local(&library, 0);
-  EXPECT_STREQ(image_path, "//../libs/tex/wood.png");
+TEST_F(MakeLocalTest, RelativeImagePathFollowsTheDocument)
+{
+  EXPECT_EQ(rebased_image_path(*this, "/proj/scenes/doc.quorv", 1), "//../libs/tex/wood.png");
+}
+
+/* A document never saved (the start-up one, read from memory) has no folder: the path stays
+ * whole instead of naming a file under the root once the document is saved. */
+TEST_F(MakeLocalTest, RelativeImagePathOfAnUnsavedDocumentStaysWhole)
+{
+  EXPECT_EQ(rebased_image_path(*this, "<memory2>", 0), "/proj/libs/tex/wood.png");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "QKE_idtype.h"
 #include "QKE_main.h"
 #include "QKE_packedfile.h"
+#include "QKE_report.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_error.h"
@@ -142,18 +143,31 @@ VFont *QKE_vfont_load(const char *path)
     /* The file part of any path length, cut to 79 characters. */
     const char *slash = strrchr(path, '/');
     qke_copy_bounded(block_name, slash ? slash + 1 : path, sizeof(block_name));
-    pf = QKE_packedfile_new(nullptr, path);
+    /* The reason is kept so that a file that cannot be read is one line naming it. */
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    pf = QKE_packedfile_new(&reports, path);
+    if (!pf) {
+      char *why = QKE_report_list_to_string(&reports, RPT_ERROR);
+      if (why) {
+        std::fputs(why, stderr);
+        MEM_free_block(why);
+      } else {
+        QVI_error_print(nullptr, 0, "%s: cannot read the font file", path);
+      }
+      QKE_report_list_clear(&reports);
+      return nullptr;
+    }
+    QKE_report_list_clear(&reports);
     temp_pf = QKE_packedfile_new(nullptr, path);
   }
   if (!pf) {
-    if (temp_pf) {
-      freePackedFile(temp_pf);
-    }
     return nullptr;
   }
 
   VFontData *vfd = QKE_vfontdata_from_freetype(pf);
   if (!vfd) {
+    QVI_error_print(nullptr, 0, "%s: not a font file FreeType can read", path);
     freePackedFile(pf);
     if (temp_pf) {
       freePackedFile(temp_pf);

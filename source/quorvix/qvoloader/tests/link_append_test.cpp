@@ -433,6 +433,21 @@ TEST_F(LinkAppend, TwoSpellingsOfTheLibraryGiveOneLibrary)
   }
 }
 
+/* Relative to a document never saved (read from memory) there is no folder to resolve against:
+ * the library keeps its whole path, which still finds it after the document is saved. */
+TEST_F(LinkAppend, UnsavedDocumentKeepsTheWholeLibraryPath)
+{
+  const std::string lib_file = path("L.quorv");
+  save_objects(lib_file, {{"A", 0.0f}});
+  std::strcpy(current->name, "<memory2>");
+  ASSERT_NE(link(lib_file, {{ID_OB, "A"}}, ID_OB, QVO_LINK_LINK | QVO_LINK_RELATIVE_PATH), nullptr);
+  const Library *lib = static_cast<const Library *>(current->libraries.first);
+  ASSERT_NE(lib, nullptr);
+  EXPECT_STREQ(lib->name, lib_file.c_str());
+  ASSERT_NE(object("A"), nullptr);
+  EXPECT_EQ(object("A")->id.lib, lib);
+}
+
 /* A library of the other byte order: the end step frees its handle. */
 TEST_F(LinkAppend, HandleOfTheOtherByteOrderIsFreed)
 {

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 /* ---- Pass table ---- */
 
@@ -184,6 +185,54 @@ static void re_layer_pass_add(RenderResult *rr, RenderLayer *rl, const RE_PassKi
                               kind.channel_names[0], kind.initial, threads);
 }
 
+/* A buffer the allocator could not give is null: a result missing one would be shaded and
+ * saved with the pass left out, or crash the shading that writes into it. */
+static bool re_result_buffers_made(const RenderResult *rr)
+{
+  if (rr->exr_handle) {
+    return true;
+  }
+  for (const RenderLayer *rl = static_cast<const RenderLayer *>(rr->layers.first); rl;
+       rl = rl->next) {
+    if (!rl->rect) {
+      return false;
+    }
+    for (const RenderPass *rp = static_cast<const RenderPass *>(rl->passes.first); rp;
+         rp = rp->next) {
+      if (!rp->rect) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+/* Part threads make results too: the error callback (a report list in the window manager)
+ * is called from one thread at a time. */
+static void re_result_memory_report(RenderSession *re, const RenderResult *rr)
+{
+  size_t floats = 0;
+  for (const RenderLayer *rl = static_cast<const RenderLayer *>(rr->layers.first); rl;
+       rl = rl->next) {
+    floats += 4;
+    for (const RenderPass *rp = static_cast<const RenderPass *>(rl->passes.first); rp;
+         rp = rp->next) {
+      floats += size_t(rp->channels);
+    }
+  }
+  const double megabytes = double(floats) * double(sizeof(float)) * double(rr->resolution_x) *
+                           double(rr->resolution_y) / (1024.0 * 1024.0);
+  char message[160];
+  std::snprintf(message, sizeof(message),
+                "Not enough memory for a %d x %d render result with its passes (%.0f MB)",
+                rr->resolution_x, rr->resolution_y, megabytes);
+  static std::mutex report_lock;
+  std::lock_guard<std::mutex> guard(report_lock);
+  if (re->on_error) {
+    re->on_error(re->error_handle, message);
+  }
+}
+
 RenderResult *render_result_new(RenderSession *re, const rcti *rect, int crop, int save_buffers)
 {
   const int width = rect->xmax - rect->xmin;
@@ -247,6 +296,12 @@ RenderResult *render_result_new(RenderSession *re, const rcti *rect, int crop, i
     rl->pass_flags = RE_PASS_COMBINED;
     re_layer_combined_add(rr, rl);
     re->settings.actlay = 0;
+  }
+
+  if (!re_result_buffers_made(rr)) {
+    re_result_memory_report(re, rr);
+    render_result_free(rr);
+    return nullptr;
   }
 
   const rcti &disp = re->disp_rect;

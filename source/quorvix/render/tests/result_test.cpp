@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,35 @@ TEST_F(ResultTest, NewPassesHoldTheirInitialValues)
   }
   EXPECT_EQ(types, (std::vector<int>{RE_PASS_Z, RE_PASS_VECTOR, RE_PASS_NORMAL}));
   render_result_free(rr);
+}
+
+/* A pass the allocator cannot give refuses the whole result with one message: a result missing
+ * a pass was shaded (a crash once small blocks failed too) or saved without it. The address
+ * space is capped for the test so the allocation really fails. */
+TEST_F(ResultTest, BuffersThatCannotBeHadGiveNoResultAndOneMessage)
+{
+#if defined(QV_WITH_SANITIZER)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+#else
+  static std::vector<std::string> errors;
+  errors.clear();
+  re->on_error = [](void *, const char *message) { errors.emplace_back(message); };
+  add_layer("Layer", RE_PASS_COMBINED | RE_PASS_Z | RE_PASS_NORMAL);
+  const size_t before = MEM_blocks_in_use();
+  rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
+  rlimit capped = old_limit;
+  capped.rlim_cur = rlim_t(8) << 30; /* 8 GB: 30000 x 30000 with 8 channels needs 28.8 */
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+  RenderResult *rr = new_result(0, 30000, 0, 30000);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &old_limit), 0);
+  EXPECT_EQ(rr, nullptr);
+  render_result_free(rr);
+  EXPECT_EQ(MEM_blocks_in_use(), before);
+  EXPECT_EQ(errors, std::vector<std::string>{"Not enough memory for a 30000 x 30000 render "
+                                             "result with its passes (27466 MB)"});
+  re->on_error = nullptr;
+#endif
 }
 
 TEST_F(ResultTest, AllLayersDisabledStillGivesOneUnnamedLayer)

@@ -205,16 +205,20 @@ TEST_F(FileSelectTest, ExecuteNeedsASelectionWhenAskedAndDeliversRelativePaths)
   EXPECT_NE(space.op, nullptr) << "the browser stays open";
   WM_operator_release(run);
 
-  /* What execute hands over, with a "//" path beside the document. */
-  std::strcpy(QKE_globals.document_path, (dir + "scene.quorv").c_str());
+  /* What execute hands over: beside a document never saved the path stays whole (relative to
+   * no folder it would name another file once the document is saved), beside a saved one it is
+   * a "//" path. */
   std::strcpy(space.params->dir, (dir + "sub/").c_str());
   std::strcpy(space.params->file, "out.png");
   entry(position_of("shot1.png"))->flags |= FILE_ENTRY_SELECTED;
   entry(position_of("shot2.png"))->flags |= FILE_ENTRY_SELECTED;
   entry(position_of("sub"))->flags |= FILE_ENTRY_SELECTED;
   RNA_boolean_set(space.op->ptr, "relative_path", 1);
-  file_operator_fill(&space, space.op);
   char text[256];
+  std::strcpy(QKE_globals.document_path, (dir + "scene.quorv").c_str());
+  QKE_globals.relbase_valid = 1;
+  file_operator_fill(&space, space.op);
+  QKE_globals.relbase_valid = 0;
   RNA_string_get(space.op->ptr, "path", text);
   EXPECT_STREQ(text, "//sub/out.png");
   RNA_string_get(space.op->ptr, "filename", text);
@@ -229,6 +233,11 @@ TEST_F(FileSelectTest, ExecuteNeedsASelectionWhenAskedAndDeliversRelativePaths)
     files.push_back(text);
   }
   EXPECT_EQ(files, (std::vector<std::string>{"shot1.png", "shot2.png"})) << "folders are not files";
+
+  std::strcpy(QKE_globals.document_path, "<memory2>");
+  file_operator_fill(&space, space.op);
+  RNA_string_get(space.op->ptr, "path", text);
+  EXPECT_EQ(std::string(text), dir + "sub/out.png");
 }
 
 TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)

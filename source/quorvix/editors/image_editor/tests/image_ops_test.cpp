@@ -4,6 +4,8 @@
 
 #include "WM_handler_api.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -177,6 +179,27 @@ TEST_F(ImageSaveTest, SaveAsCopyKeepsPathTypeAndDirtyState)
   EXPECT_EQ(ima->source, IMA_SRC_FILE);
   EXPECT_STREQ(ima->id.name + 2, "own.png");
   EXPECT_FALSE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+}
+
+/* A relative path only beside a saved document: relative to one never saved it would name
+ * another file once the document is saved. */
+TEST_F(ImageSaveTest, RelativePathOnlyBesideASavedDocument)
+{
+  const std::string own = (dir / "own.png").string();
+  std::strcpy(QKE_globals.document_path, "<memory2>");
+  QKE_globals.relbase_valid = 0;
+  wmOperator *o = op("IMAGE_OT_save_as");
+  RNA_string_set(o->ptr, "path", own.c_str());
+  RNA_enum_set(o->ptr, "file_type", 17);
+  RNA_boolean_set(o->ptr, "relative_path", 1);
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+  EXPECT_EQ(std::string(ima->name), own);
+
+  std::strcpy(QKE_globals.document_path, (dir / "doc.quorv").string().c_str());
+  QKE_globals.relbase_valid = 1;
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+  QKE_globals.relbase_valid = 0;
+  EXPECT_STREQ(ima->name, "//own.png");
 }
 
 TEST_F(ImageSaveTest, FailedSaveLeavesTheOldFileAlone)

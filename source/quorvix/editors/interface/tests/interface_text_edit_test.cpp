@@ -249,6 +249,28 @@ TEST_F(TextFieldEventTest, ClickSelectsAllAndTypingReplacesIt)
   EXPECT_EQ(field->editing_text, nullptr);
 }
 
+TEST_F(TextFieldEventTest, AFieldFreedWhileEditedWithoutAContextLeavesNoBlocks)
+{
+  /* A window closed on a field being edited: its region's blocks go with the screen, where no
+   * context is at hand. */
+  auto free_without_context = [&] {
+    ListBase blocks = region.uiblocks;
+    region.uiblocks = {nullptr, nullptr};
+    uiBlocksFree(nullptr, &blocks);
+    field = second = nullptr;
+  };
+  free_without_context();
+  const size_t idle = MEM_blocks_in_use() - QVI_list_count(&win.modalhandlers);
+  uiBlock *block = redraw_begin();
+  field = uiButDefine(block, BTYPE_TEXT, 1, "", 100, 100, 100, 20, buffer, 0, 64, 0, 0, "");
+  redraw_end(block);
+  click_field();
+  ASSERT_NE(field->editing_text, nullptr);
+  free_without_context();
+  /* The edit's window handler is the window's, released with it. */
+  EXPECT_EQ(MEM_blocks_in_use() - QVI_list_count(&win.modalhandlers), idle) << "the edit buffers outlived the field";
+}
+
 TEST_F(TextFieldEventTest, ShiftBackspaceClearsAndEscapeKeepsTheOldText)
 {
   click_field();
