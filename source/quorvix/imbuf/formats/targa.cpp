@@ -308,6 +308,9 @@ ImBuf *imb_loadtarga(const unsigned char *data, size_t size, int flags)
       }
     }
     MEM_free_block(cmap);
+    /* The pixels now hold the map's colours: planes counting the index bits made every saver
+     * write them as the grey of their red. Only a header probe keeps the index bits. */
+    ibuf->planes = h.map_entry_bits == 32 ? 32 : 24;
   }
   unsigned char *px = reinterpret_cast<unsigned char *>(rect);
   if (h.pixel_bits == 16) {

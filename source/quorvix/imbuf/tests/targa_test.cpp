@@ -248,7 +248,7 @@ TEST(TargaLoad, ColourMapAndGrey)
   file.insert(file.end(), {0, 1, 2});
   ImBuf *ibuf = load(file);
   ASSERT_NE(ibuf, nullptr);
-  EXPECT_EQ(ibuf->planes, 2) << "bits of the largest index";
+  EXPECT_EQ(ibuf->planes, 24) << "the colours of the map, not the bits of its indices";
   EXPECT_EQ(Bytes(px(ibuf, 0), px(ibuf, 0) + 4), (Bytes{255, 0, 0, 0}));
   EXPECT_EQ(Bytes(px(ibuf, 1), px(ibuf, 1) + 4), (Bytes{0, 255, 0, 255}));
   EXPECT_EQ(Bytes(px(ibuf, 2), px(ibuf, 2) + 4), (Bytes{0, 0, 255, 255}));
@@ -331,14 +331,23 @@ TEST(TargaLoad, TigersEqualTheReferenceDecoder)
   }
   EXPECT_EQ(wrong, 0);
 
-  /* Saved again and reloaded, the pixels stay. */
+  /* The file is colour-mapped: saved again as it loaded, as Targa or PNG, its colours stay
+   * (they used to be written as the grey of their red). */
+  EXPECT_EQ(ibuf->planes, 24);
   ScratchDir scratch;
-  const std::string out = scratch.file("tigers.tga");
-  ibuf->planes = 32;
-  ASSERT_EQ(IMB_imbuf_save_file(ibuf, out.c_str(), 0), 1);
-  ImBuf *back = IMB_imbuf_load_file(out.c_str(), IMBUF_BYTE_PIXELS);
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(std::memcmp(back->byte_pixels, ibuf->byte_pixels, size_t(w) * size_t(h) * 4), 0);
-  IMB_imbuf_release(back);
+  for (const int file_type : {IMBUF_FTYPE_TGA, IMBUF_FTYPE_PNG}) {
+    SCOPED_TRACE(file_type);
+    const std::string out = scratch.file(file_type == IMBUF_FTYPE_PNG ? "tigers.png" : "tigers.tga");
+    ibuf->file_type = file_type;
+    ASSERT_EQ(IMB_imbuf_save_file(ibuf, out.c_str(), 0), 1);
+    ImBuf *back = IMB_imbuf_load_file(out.c_str(), IMBUF_BYTE_PIXELS);
+    ASSERT_NE(back, nullptr);
+    size_t differ = 0;
+    for (int i = 0; i < w * h; i++) {
+      differ += std::memcmp(px(back, i), px(ibuf, i), 3) != 0;
+    }
+    EXPECT_EQ(differ, 0u);
+    IMB_imbuf_release(back);
+  }
   IMB_imbuf_release(ibuf);
 }
