@@ -109,13 +109,15 @@ int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int de
   final_classify(treeA, mesh, facesB, firstNewVertex);
   BOP_removeCoplanarDuplicates(mesh, facesA, facesB);
   BOP_cutCoplanarByB(mesh, facesA, facesB);
+  /* Cuts a hair off the sides they meant leave sides only one face uses; closed before the
+   * merge, which would fold its polygons around them, and again after it. */
+  BOP_closeTJunctions(mesh);
   if (BOP_chooseMergeTechnique(debugValue) == BOP_MergeTechnique::Old) {
     BOP_OldMerge(mesh).run(firstNewVertex);
   }
   else {
     BOP_NewMerge(mesh).run(firstNewVertex);
   }
-  /* cuts a hair off the sides they meant leave sides only one face uses */
   BOP_closeTJunctions(mesh);
   return 0;
 }

@@ -49,6 +49,56 @@ const EnumPropertyItem rna_fmodifier_type_items[] = {
 #include <cstdio>
 #include <cstring>
 
+void rna_owned_path_get(const char *path, char *value)
+{
+  std::strcpy(value, path ? path : "");
+}
+
+int rna_owned_path_length(const char *path)
+{
+  return path ? int(std::strlen(path)) : 0;
+}
+
+void rna_owned_path_set(char **path, const char *value)
+{
+  if (*path) {
+    MEM_free_block(*path);
+  }
+  *path = value && value[0] ? QVI_str_dup(value) : nullptr;
+}
+
+/* FCurve.data_path and DriverTarget.data_path: allocated texts, no fixed field to copy. */
+
+static void rna_FCurve_data_path_get(PointerRNA *ptr, char *value)
+{
+  rna_owned_path_get(static_cast<FCurve *>(ptr->data)->rna_path, value);
+}
+
+static int rna_FCurve_data_path_length(PointerRNA *ptr)
+{
+  return rna_owned_path_length(static_cast<FCurve *>(ptr->data)->rna_path);
+}
+
+static void rna_FCurve_data_path_set(PointerRNA *ptr, const char *value)
+{
+  rna_owned_path_set(&static_cast<FCurve *>(ptr->data)->rna_path, value);
+}
+
+static void rna_DriverTarget_data_path_get(PointerRNA *ptr, char *value)
+{
+  rna_owned_path_get(static_cast<DriverTarget *>(ptr->data)->rna_path, value);
+}
+
+static int rna_DriverTarget_data_path_length(PointerRNA *ptr)
+{
+  return rna_owned_path_length(static_cast<DriverTarget *>(ptr->data)->rna_path);
+}
+
+static void rna_DriverTarget_data_path_set(PointerRNA *ptr, const char *value)
+{
+  rna_owned_path_set(&static_cast<DriverTarget *>(ptr->data)->rna_path, value);
+}
+
 AnimData *rna_anim_data_of(ID *id)
 {
   return (id && RNA_anim_curve_hooks.animdata_of_id) ? RNA_anim_curve_hooks.animdata_of_id(id)
@@ -629,7 +679,9 @@ static void rna_def_driver_target(QuorvixRNA *root)
   RNA_def_property_update(prop, 0, update);
 
   prop = RNA_def_property(srna, "data_path", PROP_STRING, PROP_NONE);
-  RNA_def_property_string_sdna(prop, nullptr, "rna_path");
+  RNA_def_property_string_funcs(prop, "rna_DriverTarget_data_path_get",
+                                "rna_DriverTarget_data_path_length",
+                                "rna_DriverTarget_data_path_set");
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_ui_text_set(prop, "Data Path", "");
   RNA_def_property_update(prop, 0, update);
@@ -834,7 +886,8 @@ static void rna_def_fcurve_type(QuorvixRNA *root)
   def_enum(srna, "color_mode", "color_mode", color_mode_items, "Color Mode", base_note);
 
   prop = RNA_def_property(srna, "data_path", PROP_STRING, PROP_NONE);
-  RNA_def_property_string_sdna(prop, nullptr, "rna_path");
+  RNA_def_property_string_funcs(prop, "rna_FCurve_data_path_get", "rna_FCurve_data_path_length",
+                                "rna_FCurve_data_path_set");
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_ui_text_set(prop, "Data Path", "RNA Path to property affected by F-Curve");
   RNA_def_property_update(prop, int(base_note), nullptr);

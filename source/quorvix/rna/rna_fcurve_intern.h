@@ -12,6 +12,12 @@ struct ID;
 struct ListBase;
 
 
+/* A data path the record owns as an allocated text (F-curves, driver targets, keying-set
+ * paths): read as empty while unset; written as a new copy, an empty text unsetting it. */
+void rna_owned_path_get(const char *path, char *value);
+int rna_owned_path_length(const char *path);
+void rna_owned_path_set(char **path, const char *value);
+
 /* Null without animation data or before the animation kernel is installed. */
 AnimData *rna_anim_data_of(ID *id);
 /* Index of the inserted key or of the existing key at its frame moved to its value; -1 when

@@ -1,6 +1,7 @@
 /* Keying sets ("KeyingSet"), their paths ("KeyingSetPath") with the path collection's methods,
  * and the settings of script-defined keying-set kinds ("KeyingSetInfo"). */
 #include "rna_define_fields.h"
+#include "rna_fcurve_intern.h"
 #include "rna_internal.h"
 
 #include <climits>
@@ -21,6 +22,21 @@
 #include "id_types.h"
 
 #include <cstring>
+
+static void rna_KeyingSetPath_data_path_get(PointerRNA *ptr, char *value)
+{
+  rna_owned_path_get(static_cast<KS_Path *>(ptr->data)->rna_path, value);
+}
+
+static int rna_KeyingSetPath_data_path_length(PointerRNA *ptr)
+{
+  return rna_owned_path_length(static_cast<KS_Path *>(ptr->data)->rna_path);
+}
+
+static void rna_KeyingSetPath_data_path_set(PointerRNA *ptr, const char *value)
+{
+  rna_owned_path_set(&static_cast<KS_Path *>(ptr->data)->rna_path, value);
+}
 
 static int rna_keyingset_path_count(const KeyingSet *ks)
 {
@@ -322,7 +338,9 @@ static void rna_def_keyingset_path(QuorvixRNA *root)
   RNA_def_struct_ui_text_set(srna, "Keying Set Path", "Path to a setting for use in a Keying Set");
 
   PropertyRNA *prop = RNA_def_property(srna, "data_path", PROP_STRING, PROP_NONE);
-  RNA_def_property_string_sdna(prop, nullptr, "rna_path");
+  RNA_def_property_string_funcs(prop, "rna_KeyingSetPath_data_path_get",
+                                "rna_KeyingSetPath_data_path_length",
+                                "rna_KeyingSetPath_data_path_set");
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_ui_text_set(prop, "Data Path", "Path to property setting");
   RNA_def_struct_name_property(srna, prop);

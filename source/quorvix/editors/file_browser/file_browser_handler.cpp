@@ -15,6 +15,7 @@
 #include "QVI_listbase.h"
 #include "QVI_path.h"
 #include "RNA_access.h"
+#include "UI_interface.h"
 #include "WM_handler_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
@@ -89,6 +90,12 @@ void open_browser(bContext *C, wmHandlerEntry *handler, bool maximized)
     return;
   }
   space->op = handler->run_operator;
+  /* The last browse's buttons (a field still under the pointer among them) point into the
+   * parameters made anew here: they go first. */
+  for (ARegion *region = static_cast<ARegion *>(area->regionbase.first); region;
+       region = region->next) {
+    UI_region_blocks_free(C, region);
+  }
   mem_free_optional(space->params);
   space->params = nullptr;
   ED_file_params_from_operator(space);

@@ -443,12 +443,21 @@ float RE_volume_density(ShadingPoint *shi, const float co[3])
   return d * vol.density_scale;
 }
 
+/* A march takes at most this many samples: a step of 1e-30 would otherwise take forever (and
+ * stop advancing once t + s rounds back to t), so a tinier step is widened to length / most. */
+constexpr float march_samples_most = 100000.0f;
+
+static float march_step(float stepsize, float length)
+{
+  return stepsize > 0.0f ? std::max(stepsize, length / march_samples_most) : stepsize;
+}
+
 void volume_transmission(ShadingPoint *shi, float tr[3], const float a[3], const float b[3])
 {
   float u[3];
   QVI_v3_sub(u, b, a);
   const float length = QVI_v3_normalize(u);
-  const float s = shi->material->vol.stepsize;
+  const float s = march_step(shi->material->vol.stepsize, length);
   float sigma[3];
   volume_extinction(shi, sigma, a);
   float tau[3] = {0.0f, 0.0f, 0.0f};
@@ -476,7 +485,7 @@ void volume_march(ShadingPoint *shi, float col[4], const float start[3], const f
   float u[3];
   QVI_v3_sub(u, end, start);
   const float length = QVI_v3_normalize(u);
-  const float s = vol.stepsize;
+  const float s = march_step(vol.stepsize, length);
   float sigma[3];
   volume_extinction(shi, sigma, start);
   float t = s * step_jitter(shi), t_prev = 0.0f;

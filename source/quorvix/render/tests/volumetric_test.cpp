@@ -165,6 +165,22 @@ TEST_F(VolumeShadeTest, TransmissionSumsTheStepsWithoutCutOff)
   EXPECT_EQ(tr[1], 1.0f);
 }
 
+/* A step of 1e-30 never ended the march (t + s rounds back to t): it is widened so that a march
+ * takes at most 100,000 samples, and both marches still sum e^-1 over a unit of extinction 1. */
+TEST_F(VolumeShadeTest, TinyStepsEndWithTheSameExtinction)
+{
+  ShadingPoint shi = point(&volume);
+  volume.vol.depth_cutoff = 0.0f;
+  volume.vol.stepsize = 1e-30f;
+  const float a[3] = {0.0f, 0.0f, 0.0f}, b[3] = {0.0f, 0.0f, -1.0f};
+  float tr[3];
+  volume_transmission(&shi, tr, a, b);
+  EXPECT_NEAR(tr[0], std::exp(-1.0f), 1e-3f);
+  const float behind[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  auto col = march(1.0f, behind);
+  EXPECT_NEAR(col[0], std::exp(-1.0f), 1e-3f);
+}
+
 TEST_F(VolumeShadeTest, SunScatteringFollowsLayersPhaseAndOutScatter)
 {
   const float dir[3] = {0.0f, -1.0f, 0.0f};

@@ -328,6 +328,30 @@ TEST_F(RNAFCurveTest, TargetKindsFollowTheVariableType)
   EXPECT_EQ(dvar->targets[0].id, nullptr);
 }
 
+TEST_F(RNAFCurveTest, DataPathsReadAndWriteTheirOwnedTexts)
+{
+  /* The paths are allocated texts: scripts read what the curve animates, not an empty text. */
+  FCurve *fcu = new_curve("location", 0);
+  ASSERT_NE(fcu, nullptr);
+  PointerRNA curve = child(rna_struct("FCurve"), fcu);
+  char text[64];
+  RNA_string_get(&curve, "data_path", text);
+  EXPECT_STREQ(text, "location");
+  RNA_string_set(&curve, "data_path", "scale");
+  EXPECT_STREQ(fcu->rna_path, "scale");
+
+  DriverTarget target = {};
+  PointerRNA tptr = child(rna_struct("DriverTarget"), &target);
+  RNA_string_get(&tptr, "data_path", text);
+  EXPECT_STREQ(text, "") << "unset";
+  RNA_string_set(&tptr, "data_path", "rotation_euler");
+  ASSERT_NE(target.rna_path, nullptr);
+  RNA_string_get(&tptr, "data_path", text);
+  EXPECT_STREQ(text, "rotation_euler");
+  RNA_string_set(&tptr, "data_path", "");
+  EXPECT_EQ(target.rna_path, nullptr) << "an empty path unsets it";
+}
+
 TEST_F(RNAFCurveTest, ActionFrameRangeTruncatesAndIsUnitWithoutKeys)
 {
   int r[2];

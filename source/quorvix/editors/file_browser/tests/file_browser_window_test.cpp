@@ -176,6 +176,31 @@ TEST_F(FileBrowserWindow, CtrlOOpensTheBrowserAndADoubleClickLoadsTheDocument)
   EXPECT_EQ(frame_of(saved), 42);
 }
 
+TEST_F(FileBrowserWindow, OpeningAgainAfterLeavingOverTheFileFieldIsClean)
+{
+  const fs::path first = document_at_frame("first.quorv", 3);
+  WindowShot before;
+  int area[4];
+  ASSERT_TRUE(open_browser(first, &before, area));
+  /* The file-name field, left of Cancel on the lower row of buttons, under the pointer when
+   * Escape leaves: its button stays active in the browser's stored regions. */
+  pointer_to(area[0] + 300, area[1] + 26 + 60 - 6 - 10);
+  QV_xtest_sync(display);
+  key(XK_Escape);
+  QV_xtest_sync(display);
+  pointer_to(before.width / 2, before.height / 2);
+  QV_xtest_sync(display);
+  WindowShot view;
+  settle(&view);
+  /* The browser comes back with new parameters; the old buttons must not read the old ones. */
+  key(XK_o, {XK_Control_L});
+  WindowShot again;
+  EXPECT_TRUE(wait_changed(view, &again)) << "Ctrl+O changed nothing\n" << output();
+  settle(&again);
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 TEST_F(FileBrowserWindow, CancelPutsTheAreaBackAndLoadsNothing)
 {
   const fs::path first = document_at_frame("first.quorv", 7);
