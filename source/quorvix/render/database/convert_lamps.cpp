@@ -247,6 +247,8 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
   lar->att1 = la->att1;
   lar->att2 = la->att2;
   lar->curfalloff = la->curfalloff ? QKE_curvemapping_duplicate(la->curfalloff) : nullptr;
+  /* Its table is made here: made on first use, every part thread made one (all but one leaked). */
+  QKE_curvemapping_initialize(lar->curfalloff);
 
   if (lar->type == LA_SPOT) {
     QVI_m3_normalize_axes(lar->view_to_lamp);

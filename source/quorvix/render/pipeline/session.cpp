@@ -525,6 +525,11 @@ int render_settings_check(RenderSession *re)
     if ((settings.scemode & R_FULL_SAMPLE) && (settings.mode & R_EDGE)) {
       return re_refuse(re, "Full Sample doesn't support Edge Enhance");
     }
+    /* Each field would write its half-height samples over the other's files, and the merge
+     * then refused every file for its size. */
+    if ((settings.scemode & R_FULL_SAMPLE) && (settings.mode & R_FIELDS)) {
+      return re_refuse(re, "Full Sample doesn't support Fields");
+    }
   } else {
     settings.scemode &= ~R_FULL_SAMPLE;
   }

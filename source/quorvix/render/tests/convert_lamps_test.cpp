@@ -3,7 +3,11 @@
 #include "render_lamp.h"
 #include "shadow_buffer.h"
 
+#include "QKE_colortools.h"
+#include "QKE_curve.h"
+#include "colortools_types.h"
 #include "group_types.h"
+#include "lamp_types.h"
 
 #include <climits>
 #include <cmath>
@@ -157,6 +161,30 @@ TEST_F(ConvertLampsTest, OnlyShadowLampWithShadowsOffIsNotConverted)
   Object *plain = add_lamp(LA_SPOT, RE_LA_ONLYSHADOW);
   ASSERT_NE(render_lamp_add(re, plain), nullptr);
   EXPECT_EQ(first_lamp()->mode & RE_LA_ONLYSHADOW, 0);
+}
+
+/* A document's falloff curve has no table (tables are not stored): the render's copy gets one
+ * at conversion, since the part threads that evaluate it would each make one at once. */
+TEST_F(ConvertLampsTest, CustomFalloffCurveGetsItsTableBeforeShading)
+{
+  /* Tables are sampled from Bezier segments, as the program installs them. */
+  const QKE_CurveHooks saved = QKE_curve_hooks;
+  QKE_curve_hooks.bezier_forward_differences = QKE_bezier_forward_differences;
+  QKE_curve_hooks.bezier_correct_segment = [](float *, float *, float *, float *) {};
+  Object *ob = add_lamp(LA_LOCAL, 0);
+  Lamp *la = lamp_of(ob);
+  la->falloff_type = LA_FALLOFF_CURVE;
+  QKE_curvemapping_destroy(la->curfalloff);
+  la->curfalloff = QKE_curvemapping_new(1, 0.0f, 1.0f, 1.0f, 0.0f);
+  ASSERT_NE(la->curfalloff, nullptr);
+  ASSERT_EQ(la->curfalloff->cm[0].table, nullptr);
+  render_lamp_add(re, ob);
+  RenderLamp *lar = first_lamp();
+  ASSERT_NE(lar, nullptr);
+  ASSERT_NE(lar->curfalloff, nullptr);
+  EXPECT_NE(lar->curfalloff->cm[0].table, nullptr);
+  EXPECT_EQ(la->curfalloff->cm[0].table, nullptr);
+  QKE_curve_hooks = saved;
 }
 
 TEST_F(ConvertLampsTest, NegativeLampHasNegativeEnergyAndColour)

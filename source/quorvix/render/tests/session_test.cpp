@@ -252,6 +252,21 @@ TEST_F(SessionTest, BorderAreaIsCheckedOnTheSettings)
   EXPECT_EQ(errors(), std::vector<std::string>{"No border area selected."});
 }
 
+TEST_F(SessionTest, FullSampleWithFieldsIsRefused)
+{
+  re->scene = scene;
+  re->settings.mode = R_OSA | R_FIELDS;
+  re->settings.scemode = R_FULL_SAMPLE;
+  re->sample_count = 8;
+  EXPECT_EQ(render_settings_check(re), 0);
+  EXPECT_EQ(errors(), std::vector<std::string>{"Full Sample doesn't support Fields"});
+
+  errors().clear();
+  re->settings.mode = R_OSA;
+  EXPECT_EQ(render_settings_check(re), 1);
+  EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(SessionTest, ImagesWiderThan32767AreRefused)
 {
   scene->r.xsch = 32767;
