@@ -235,6 +235,8 @@ public:
   ~Writer() override = default;
   /* The document turned out broken: what the loader hands over from now on builds nothing. */
   void refuse() { refused_ = true; }
+  /* A visual scene was handed over. */
+  bool builtScene() const { return !visual_scenes_.empty(); }
 
   void cancel(const COLLADAFW::String &) override {}
   void start() override {}

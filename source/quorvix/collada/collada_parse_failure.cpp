@@ -21,6 +21,7 @@ class ParseFailure : public COLLADASaxFWL::IErrorHandler
 {
   Writer *writer_;
   std::string reason_;
+  std::string complaint_;
 
 public:
   explicit ParseFailure(Writer *writer) : writer_(writer) {}
@@ -37,12 +38,19 @@ public:
   }
   bool failed() const { return !reason_.empty(); }
   const std::string &reason() const { return reason_; }
+  const std::string &firstComplaint() const { return complaint_; }
 
   /* The loader's own critical errors (a missing required attribute, say); lesser complaints
    * were never fatal to it and are not to us. */
   bool handleError(const COLLADASaxFWL::IError *error) override
   {
     if (error->getSeverity() != COLLADASaxFWL::IError::SEVERITY_CRITICAL) {
+      if (complaint_.empty()) {
+        complaint_ = error->getFullErrorMessage();
+        while (!complaint_.empty() && (complaint_.back() == '\n' || complaint_.back() == '\r')) {
+          complaint_.pop_back();
+        }
+      }
       return false;
     }
     if (error->getErrorClass() == COLLADASaxFWL::IError::ERROR_SAXPARSER) {
@@ -105,6 +113,13 @@ bool collada_run_loader(Writer &writer, const char *path, std::string &reason)
   }
   if (!loaded) {
     reason = "the loader gave up";
+    return false;
+  }
+  /* After some lesser complaints (a texture naming an image instead of a sampler, say) the
+   * loader stops where it is and still says it succeeded: a document that complained and
+   * handed over no scene is refused with the complaint, not imported as nothing. */
+  if (!writer.builtScene() && !failure.firstComplaint().empty()) {
+    reason = "the loader stopped after: " + failure.firstComplaint();
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include "scene_types.h"
 
 #include "QVI_math_matrix.h"
+#include "qv_test_debian_package.h"
 
 #include <cmath>
 
@@ -20,7 +21,9 @@ extern "C" const char *__lsan_default_suppressions()
 {
   return "leak:COLLADASaxFWL::AssetLoader::AssetLoader\n"
          "leak:COLLADASaxFWL::SceneLoader::SceneLoader\n"
-         "leak:COLLADASaxFWL::SceneLoader::begin__instance_visual_scene\n";
+         "leak:COLLADASaxFWL::SceneLoader::begin__instance_visual_scene\n"
+         "leak:COLLADASaxFWL::LibraryEffectsLoader::begin__effect\n"
+         "leak:COLLADASaxFWL::LibraryEffectsLoader::begin__profile_COMMON\n";
 }
 
 namespace
@@ -116,6 +119,32 @@ TEST_F(ColladaTest, DocumentTheLoaderCannotParseIsAFailure)
   EXPECT_NE(messages.find("missing.dae: cannot read the COLLADA document: No such file"),
             std::string::npos)
       << messages;
+}
+
+/* assimp's teapots.DAE, from an FBX exporter: its colours have commas for decimal points and its
+ * texture names an image instead of a sampler, after which the loader stops inside the first
+ * effect and still says it succeeded. It used to import its three materials and nothing else,
+ * without a word. */
+TEST_F(ColladaTest, ADocumentTheLoaderStopsInIsRefusedNamingIt)
+{
+  std::string why;
+  const std::string root =
+      qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, "assimp-testmodels", &why);
+  if (root.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string dae = root + "/usr/share/assimp/models/Collada/teapots.DAE";
+  const int materials = count_of(QKE_globals.main->materials);
+  EXPECT_FALSE(import_path(dae));
+  EXPECT_NE(messages.find(dae + ": cannot read the COLLADA document: the loader stopped after: "),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("ERROR_TEXTDATA_PARSING_FAILED Element: color, Line: 40"),
+            std::string::npos)
+      << "the first complaint: its colours have commas for decimal points\n"
+      << messages;
+  EXPECT_EQ(count_of(QKE_globals.main->objects), 0);
+  EXPECT_EQ(count_of(QKE_globals.main->materials), materials);
 }
 
 /* The loader hands over the meshes and materials it read before the break: none of them stays,

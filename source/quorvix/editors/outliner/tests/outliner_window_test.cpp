@@ -103,6 +103,25 @@ protected:
     return true;
   }
 
+  /* The outliner document in the program, once the active cube's row is highlighted at
+   * *cube. */
+  void open_outliner(Spot *cube)
+  {
+    const fs::path document = outliner_document();
+    ASSERT_FALSE(document.empty());
+    open(document.string());
+    if (HasFatalFailure()) {
+      return;
+    }
+    ASSERT_TRUE(QV_wait_until(
+        [&] {
+          QV_xtest_sync(display);
+          return find_active_highlight(cube);
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(100)))
+        << output();
+  }
+
   /* The start-up document with the 3D view's area showing an outliner of the visible layers. */
   fs::path outliner_document()
   {
@@ -204,20 +223,11 @@ TEST_F(OutlinerWindow, RowSelectionAndActivationByClicks)
 
 TEST_F(OutlinerWindow, VisibilityKeyAndRenameByCtrlClick)
 {
-  const fs::path document = outliner_document();
-  ASSERT_FALSE(document.empty());
-  open(document.string());
+  Spot cube = {-1, -1};
+  open_outliner(&cube);
   if (HasFatalFailure()) {
     return;
   }
-  Spot cube = {-1, -1};
-  ASSERT_TRUE(QV_wait_until(
-      [&] {
-        QV_xtest_sync(display);
-        return find_active_highlight(&cube);
-      },
-      std::chrono::seconds(30), std::chrono::milliseconds(100)))
-      << output();
   WindowShot before, after;
   ASSERT_TRUE(read(&before));
   click_at(cube.x + 200, cube.y, 1); /* selects the cube's row */
@@ -264,20 +274,11 @@ TEST_F(OutlinerWindow, VisibilityKeyAndRenameByCtrlClick)
 
 TEST_F(OutlinerWindow, DoubleClickOnANameRenamesIt)
 {
-  const fs::path document = outliner_document();
-  ASSERT_FALSE(document.empty());
-  open(document.string());
+  Spot cube = {-1, -1};
+  open_outliner(&cube);
   if (HasFatalFailure()) {
     return;
   }
-  Spot cube = {-1, -1};
-  ASSERT_TRUE(QV_wait_until(
-      [&] {
-        QV_xtest_sync(display);
-        return find_active_highlight(&cube);
-      },
-      std::chrono::seconds(30), std::chrono::milliseconds(100)))
-      << output();
   WindowShot before, after;
   settle(&before);
   /* Two clicks on the camera's name, the row above the cube's, well within the double-click
