@@ -94,6 +94,9 @@ int QKE_frameserver_start(RenderData * /*rd*/, int width, int height, ReportList
   frameserver_width = width;
   frameserver_height = height;
   frameserver_write_ppm = 0;
+  /* The render then waits for a client, silently otherwise (in background mode for good). */
+  std::printf("Frame server listening on http://127.0.0.1:%d/ (close.txt stops it)\n", port);
+  std::fflush(stdout);
   return 1;
 }
 

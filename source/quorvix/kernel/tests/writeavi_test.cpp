@@ -238,7 +238,7 @@ protected:
       QKE_userdef.frameserverport = short(port);
       testing::internal::CaptureStdout();
       started = QKE_frameserver_start(&rd, 6, 4, nullptr) == 1;
-      testing::internal::GetCapturedStdout();
+      start_output = testing::internal::GetCapturedStdout();
     }
   }
   void TearDown() override
@@ -262,8 +262,18 @@ protected:
   short saved_port = 0;
   int port = 0;
   bool started = false;
+  std::string start_output;
 };
 } // namespace
+
+/* A render to the frame server waits for a client: without this line a background render sat
+ * silent until killed. */
+TEST_F(FrameServerTest, StartSaysWhereItListens)
+{
+  ASSERT_TRUE(started);
+  EXPECT_EQ(start_output, "Frame server listening on http://127.0.0.1:" + std::to_string(port) +
+                              "/ (close.txt stops it)\n");
+}
 
 TEST_F(FrameServerTest, FrameRequestsGetAP6OfTheRenderSize)
 {
