@@ -64,6 +64,37 @@ void BM_EditMeshRemoveDoublesQuadSoup(benchmark::State &state)
 }
 BENCHMARK(BM_EditMeshRemoveDoublesQuadSoup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/* n vertices at one place, as a merge at the centre leaves them: 250k and 1M grow alike. */
+void BM_EditMeshRemoveDoublesOnePoint(benchmark::State &state)
+{
+  const int n = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    EditMesh *em = MEM_calloc_struct<EditMesh>("bench edit mesh");
+    em_block_alloc_begin(n, 0, 0, em);
+    for (int i = 0; i < n; i++) {
+      const float co[3] = {0.5f, -2.0f, 3.0f};
+      EM_vert_create(em, co, nullptr)->select = EM_SELECT;
+    }
+    em_block_alloc_end();
+    state.ResumeTiming();
+    const int removed = EM_remove_doubles(em, EM_SELECT, 0, 0.0001f);
+    state.PauseTiming();
+    if (removed != n - 1) {
+      state.SkipWithError("the vertices did not weld into one");
+    }
+    EM_editmesh_free(em);
+    MEM_free_block(em);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_EditMeshRemoveDoublesOnePoint)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 using Kernel = CGAL::Simple_cartesian<double>;
 
 void BM_CgalMergeDuplicatePointsQuadSoup(benchmark::State &state)

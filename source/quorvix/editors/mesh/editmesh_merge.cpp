@@ -269,12 +269,27 @@ struct DoublesSearch {
       if (!std::isfinite(c.key)) {
         continue; /* never within any limit of anything */
       }
-      for_each_near(j, [&](int k) {
+      const auto join = [&](int k) {
         const int a = root(j), b = root(k);
         if (a != b) {
           parent[std::max(a, b)] = std::min(a, b);
         }
-      });
+      };
+      /* A vertex at the very place of one already in the grid is near what that one is near,
+       * and all of those are in its group by now: joining it is enough. Without this, n
+       * coincident vertices (a merge at the centre) searched each other, n^2 / 2 tests. */
+      int twin = -1;
+      for (int k = head[own[j]]; k >= 0 && twin < 0; k = next[k]) {
+        if (cands[k].co[0] == c.co[0] && cands[k].co[1] == c.co[1] && cands[k].co[2] == c.co[2]) {
+          twin = k;
+        }
+      }
+      if (twin >= 0) {
+        join(twin);
+      }
+      else {
+        for_each_near(j, join);
+      }
       next[j] = head[own[j]];
       head[own[j]] = j;
     }
