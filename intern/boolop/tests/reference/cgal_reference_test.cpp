@@ -55,10 +55,9 @@ TEST(CGALReference, OperationsEncloseTheVolumeOfCorefinement)
   });
 }
 
-/* Boxes turned about random axes, so the cuts run within a hair of edges and corners.
- * Disabled: the cut loses a piece of A along the side where two of its cut points coincide
- * without being one vertex, so the difference comes out 0.69293 against 0.69453. */
-TEST(CGALReference, DISABLED_RotatedBoxes)
+/* Boxes turned about random axes, so the cuts run within a hair of edges and corners; here
+ * a split at one of the face's own corners hands back the face itself. */
+TEST(CGALReference, RotatedBoxes)
 {
   const double axisA[3] = {-0.0987551287f, -0.0136725251f, -0.995017827f};
   const double axisB[3] = {0.363428086f, -0.296013951f, 0.883343518f};
