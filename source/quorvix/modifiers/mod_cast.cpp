@@ -161,10 +161,12 @@ void castModifier_sphere(CastModifierData *cmd, Object *ob, DerivedMesh *dm,
   const CastFrame frame(cmd, ob, dm);
   float len = (cmd->flag & CAST_SIZE_FROM_RADIUS) ? cmd->radius : cmd->size;
   if (len <= 0.0f) {
+    /* Summed in double: a float sum of far vertices' distances overflows to infinity. */
+    double sum = 0.0;
     for (int i = 0; i < count; i++) {
-      len += QVI_v3_dist(frame.centre, positions[i]);
+      sum += QVI_v3_dist(frame.centre, positions[i]);
     }
-    len /= float(count);
+    len = float(sum / count);
     if (len == 0.0f) {
       len = 10.0f;
     }

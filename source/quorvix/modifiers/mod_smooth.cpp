@@ -106,8 +106,9 @@ void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
   if (!dm || count <= 0) {
     return;
   }
-  float(*sums)[3] = static_cast<float(*)[3]>(
-      MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(count), "smoothmodifier_f"));
+  /* Sums in double: the midpoints of far vertices overflow a float sum. */
+  double(*sums)[3] = static_cast<double(*)[3]>(
+      MEM_alloc_block_zeroed(sizeof(double[3]) * size_t(count), "smoothmodifier_f"));
   unsigned char *uctmp = static_cast<unsigned char *>(
       MEM_alloc_block_zeroed(size_t(count), "smoothmodifier_uc"));
   SmoothAdjacency adjacency;
@@ -131,13 +132,13 @@ void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
   for (int pass = 0; pass < smd->repeat; pass++) {
     /* Every sum is taken before any vertex moves. */
     for (int v = 0; v < count; v++) {
-      float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+      double sx = 0.0, sy = 0.0, sz = 0.0;
       const float *p = positions[v];
       for (int j = offsets[v]; j < offsets[v + 1]; j++) {
         const float *q = positions[adjacent[j]];
-        sx += (q[0] + p[0]) * 0.5f;
-        sy += (q[1] + p[1]) * 0.5f;
-        sz += (q[2] + p[2]) * 0.5f;
+        sx += (double(q[0]) + p[0]) * 0.5;
+        sy += (double(q[1]) + p[1]) * 0.5;
+        sz += (double(q[2]) + p[2]) * 0.5;
       }
       sums[v][0] = sx;
       sums[v][1] = sy;
@@ -146,10 +147,10 @@ void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
     if (!dvert) {
       for (int i = 0; i < count; i++) {
         const int n = offsets[i + 1] - offsets[i];
-        const float f = n ? fac / float(n) : 0.0f;
+        const double f = n ? double(fac) / n : 0.0;
         for (int k = 0; k < 3; k++) {
           if (axis[k]) {
-            positions[i][k] = f * sums[i][k] + facm * positions[i][k];
+            positions[i][k] = float(f * sums[i][k] + double(facm) * positions[i][k]);
           }
         }
       }
@@ -161,10 +162,10 @@ void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
         }
         const int n = offsets[i + 1] - offsets[i];
         const float g = fac * w;
-        const float f = n ? g / float(n) : 0.0f;
+        const double f = n ? double(g) / n : 0.0;
         for (int k = 0; k < 3; k++) {
           if (axis[k]) {
-            positions[i][k] = f * sums[i][k] + (1.0f - g) * positions[i][k];
+            positions[i][k] = float(f * sums[i][k] + double(1.0f - g) * positions[i][k]);
           }
         }
       }

@@ -13,6 +13,7 @@
 #include "anim_types.h"
 #include "fcurve_types.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -171,8 +172,9 @@ float QPY_driver_expression_eval(ChannelDriver *driver)
     }
   }
   PyGILState_Release(lock);
-  if (!std::isfinite(value)) {
-    std::fprintf(stderr, "\tQPY_pydriver_eval() - driver '%s' evaluates to '%f'\n",
+  /* Beyond the float range the driven property would take an infinity. */
+  if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX)) {
+    std::fprintf(stderr, "\tQPY_pydriver_eval() - driver '%s' evaluates to '%g'\n",
                  driver->expression, value);
     return 0.0f;
   }

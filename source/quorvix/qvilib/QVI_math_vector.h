@@ -192,9 +192,16 @@ inline float QVI_v3_len_sq(const float a[3])
 {
   return a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
 }
+/* Far coordinates (above ~1.8e19) overflow the squared length in float: those take the length in
+ * double, so a vector of finite components has a finite length up to FLT_MAX. */
+inline double QVI_v3_length_db(const float a[3])
+{
+  return sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
+}
 inline float QVI_v3_length(const float a[3])
 {
-  return sqrtf(QVI_v3_len_sq(a));
+  const float d = QVI_v3_len_sq(a);
+  return std::isinf(d) ? float(QVI_v3_length_db(a)) : sqrtf(d);
 }
 inline float QVI_v3_dist_sq(const float a[3], const float b[3])
 {
@@ -203,13 +210,27 @@ inline float QVI_v3_dist_sq(const float a[3], const float b[3])
 }
 inline float QVI_v3_dist(const float a[3], const float b[3])
 {
-  return sqrtf(QVI_v3_dist_sq(a, b));
+  const float d = QVI_v3_dist_sq(a, b);
+  if (!std::isinf(d)) {
+    return sqrtf(d);
+  }
+  const double e[3] = {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]};
+  return float(sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]));
 }
 /* Normalises v in place; returns the old length, or 0 with v zeroed when the squared length is
  * not above 1e-35. */
 inline float QVI_v3_normalize(float v[3])
 {
   float d = QVI_v3_len_sq(v);
+  if (std::isinf(d)) {
+    const double l = QVI_v3_length_db(v);
+    if (std::isfinite(l)) {
+      v[0] = float(v[0] / l);
+      v[1] = float(v[1] / l);
+      v[2] = float(v[2] / l);
+      return float(l);
+    }
+  }
   if (d > QVI_NORMALIZE_EPSILON) {
     d = sqrtf(d);
     const float f = 1.0f / d;

@@ -426,6 +426,24 @@ TEST_F(SmoothTest, AHubTakesItsFirst255EdgesOnly)
   release(dm);
 }
 
+TEST_F(SmoothTest, FarVerticesStayFinite)
+{
+  /* Neighbours at +-3e38: their midpoint sums overflow a float. */
+  const float far = 3e38f;
+  DerivedMesh *dm = make_dm({{far, far, 0}, {far, far, far}, {far, -far, 0}}, {}, {{0, 1}, {1, 2}, {0, 2}});
+  smd_->fac = 0.5f;
+  smd_->repeat = 3;
+  std::vector<Co> cos = positions(dm);
+  deform(&smd_->modifier, dm, cos);
+  for (size_t i = 0; i < cos.size(); i++) {
+    for (int k = 0; k < 3; k++) {
+      EXPECT_TRUE(std::isfinite(cos[i][size_t(k)])) << "v" << i << " axis " << k;
+    }
+  }
+  EXPECT_FLOAT_EQ(cos[0][0], far);
+  release(dm);
+}
+
 TEST_F(SmoothTest, InactiveWithoutFactorOrAxes)
 {
   const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SMOOTH);

@@ -43,6 +43,27 @@ TEST_F(CastTest, FullSphereOfSizeTwo)
   QKE_modifier_destroy(&cmd->modifier);
 }
 
+TEST_F(CastTest, FarVerticesStayFinite)
+{
+  /* Sizes from the mean distance: 1e30 and 3e38 square past float, their sum too. */
+  CastModifierData *cmd = create<CastModifierData>(MODIFIER_TYPE_CAST);
+  cmd->fac = 1.0f;
+  cmd->size = 0.0f;
+  cmd->flag = 2 | 4 | 8;
+  for (const float far : {1e30f, 3e38f}) {
+    const std::vector<Co> out =
+        run_deform(&cmd->modifier, &ob_, nullptr, {{far, 0, 0}, {0, far, 0}, {-far, 0, 0}});
+    for (size_t i = 0; i < out.size(); i++) {
+      for (int k = 0; k < 3; k++) {
+        EXPECT_TRUE(std::isfinite(out[i][size_t(k)])) << far << " v" << i << " axis " << k;
+      }
+    }
+    EXPECT_FLOAT_EQ(out[0][0], far);
+    EXPECT_FLOAT_EQ(out[1][1], far);
+  }
+  QKE_modifier_destroy(&cmd->modifier);
+}
+
 TEST_F(CastTest, CylinderNeverMovesZ)
 {
   CastModifierData *cmd = create<CastModifierData>(MODIFIER_TYPE_CAST);

@@ -528,6 +528,8 @@ TEST(Drivers, ExpressionsAndTheirFailures)
         {"a + b", 3.5f, false},        {"m.pi + pi - 2 * math.pi", 0.0f, false},
         {"   ", 0.0f, true},           {"a / 0", 0.0f, true},
         {"float('inf')", 0.0f, false},
+        /* Finite in double, infinite as the float the property stores. */
+        {"1e39", 0.0f, false},         {"-1e39", 0.0f, false},
     };
     for (const Case &c : cases) {
       DriverFixture d(s.cube, c.expression);
@@ -552,6 +554,8 @@ TEST(Drivers, ExpressionsAndTheirFailures)
   EXPECT_TRUE(contains(run.err, "ZeroDivisionError"));
   EXPECT_TRUE(
       contains(run.err, "\tQPY_pydriver_eval() - driver 'float('inf')' evaluates to 'inf'\n"));
+  EXPECT_TRUE(contains(run.err, "\tQPY_pydriver_eval() - driver '-1e39' evaluates to '-1e+39'\n"))
+      << run.err;
 }
 
 TEST(Drivers, SkippedWithoutAutomaticScripts)

@@ -39,6 +39,31 @@ TEST(MathVectorNormalize, GuardOnSquaredLength)
   }
 }
 
+TEST(MathVectorLength, FarComponentsGiveFiniteLengths)
+{
+  /* The squared lengths overflow float; the lengths themselves do not. */
+  struct Row {
+    const char *name;
+    float in[3];
+    float length;
+    float unit[3];
+  };
+  const Row rows[] = {
+      {"1e30 on one axis", {0, 1e30f, 0}, 1e30f, {0, 1, 0}},
+      {"3-4-5 at 1e20", {3e20f, 4e20f, 0}, 5e20f, {0.6f, 0.8f, 0}},
+      {"near the float limit", {-3e38f, 0, 0}, 3e38f, {-1, 0, 0}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FLOAT_EQ(QVI_v3_length(row.in), row.length);
+    const float zero[3] = {0, 0, 0};
+    EXPECT_FLOAT_EQ(QVI_v3_dist(row.in, zero), row.length);
+    float v[3] = {row.in[0], row.in[1], row.in[2]};
+    EXPECT_FLOAT_EQ(QVI_v3_normalize(v), row.length);
+    EXPECT_TRUE(floats_near(v, row.unit, 3, 1e-6f));
+  }
+}
+
 TEST(MathVectorSafeTrig, ClampedOutsideUnitRange)
 {
   struct Row {

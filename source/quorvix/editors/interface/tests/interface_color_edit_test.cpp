@@ -290,6 +290,8 @@ TEST_F(ColorEditEventTest, SquareDragSetsItsChannelsAndEscapeRestores)
   send(ESC, WM_EVENT_PRESS, 175, 190);
   EXPECT_FLOAT_EQ(rgb[0], 1.0f);
   EXPECT_FLOAT_EQ(rgb[1], 0.0f);
+  /* Freed while rgb lives: deactivating the hovered button reads it. */
+  uiBlocksFree(C, &region.uiblocks);
 }
 
 TEST_F(ColorEditEventTest, WheelOverADraggedColourWheelStepsItsValue)

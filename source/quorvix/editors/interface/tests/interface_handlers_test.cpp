@@ -117,6 +117,8 @@ TEST_F(InterfaceHandlerTest, LockMessageIsReported)
   EXPECT_EQ(g_pushes, 0);
   ASSERT_NE(but->active, nullptr) << "the pointer move after the exit hovers it again";
   EXPECT_EQ(but->active->state, BSTATE_HOVER);
+  /* Freed while value lives: deactivating the hovered button reads it. */
+  uiBlocksFree(C, &region.uiblocks);
 }
 
 TEST_F(InterfaceHandlerTest, TabFromTheLastFieldWraps)
