@@ -24,6 +24,11 @@ void wm_placeholder_spacetypes_register(void);
 void wm_manager_free_callback_install(void);
 /* Whether WM_exit_failure_set was called. */
 bool wm_exit_failure_get(void);
+/* Whether an operator is running inside a script's call (WM_operator_call_with_reports). */
+bool wm_operator_called_from_script(void);
+/* Asks the main loop to quit once the running handler (and a script in it) has returned:
+ * quitting ends the script interpreter, which cannot end inside one of its own calls. */
+void wm_quit_request(void);
 
 /* UserDef.flag bits the document commands read. */
 #define WM_USER_FILE_COMPRESS 0x8000

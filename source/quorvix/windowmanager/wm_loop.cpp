@@ -7,6 +7,7 @@
 #include "WM_window_api.h"
 
 #include "GPU_draw.h"
+#include "wm_intern.h"
 
 #include "QVI_threads.h"
 
@@ -44,12 +45,25 @@ void wm_break_test_poll(void)
   }
 }
 
+static bool wm_quit_requested = false;
+
+void wm_quit_request(void)
+{
+  wm_quit_requested = true;
+}
+
 void WM_run_loop(bContext *C)
 {
   for (;;) {
+    if (wm_quit_requested) {
+      WM_shutdown(C);
+    }
     wm_events_poll(C);
     GPU_free_deferred_images();
     WM_events_handle(C);
+    if (wm_quit_requested) {
+      WM_shutdown(C);
+    }
     WM_notifiers_dispatch(C);
     WM_windows_draw(C);
     wm_window_system_sync_answer();

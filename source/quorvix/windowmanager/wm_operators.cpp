@@ -21,6 +21,7 @@
 #include "QVI_string.h"
 #include "RNA_access.h"
 #include "rna_internal_types.h"
+#include "wm_intern.h"
 #include "screen_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
@@ -501,10 +502,20 @@ int WM_operator_call_by_name(bContext *C, const char *idname, int call_context,
   return type ? wm_operator_call_in_context(type, C, call_context, properties, nullptr) : 0;
 }
 
+static int wm_script_call_depth = 0;
+
+bool wm_operator_called_from_script(void)
+{
+  return wm_script_call_depth > 0;
+}
+
 int WM_operator_call_with_reports(bContext *C, wmOperatorType *type, int call_context,
                                   PointerRNA *properties, ReportList *reports)
 {
-  return wm_operator_call_in_context(type, C, call_context, properties, reports);
+  wm_script_call_depth++;
+  const int result = wm_operator_call_in_context(type, C, call_context, properties, reports);
+  wm_script_call_depth--;
+  return result;
 }
 
 static int wm_operator_run_exec(bContext *C, wmOperator *op, bool repeat)

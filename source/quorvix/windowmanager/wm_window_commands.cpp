@@ -146,6 +146,10 @@ int fullscreen_toggle_exec(bContext *C, wmOperator *)
 
 int exit_exec(bContext *C, wmOperator *op)
 {
+  if (wm_operator_called_from_script()) {
+    wm_quit_request();
+    return OPERATOR_FINISHED;
+  }
   WM_operator_release(op);
   WM_shutdown(C);
 }

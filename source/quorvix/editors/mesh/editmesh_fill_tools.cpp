@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,44 @@ void face_unlink_release(EditMesh *em, EditMeshFace *efa)
   QVI_list_unlink(&em->faces, efa);
   EM_face_release(em, efa);
 }
+
+/* The quads of the mesh by their lowest corner: asking whether a quad on four corners exists
+ * scans one corner's few quads instead of every face, which made a join over the whole mesh
+ * quadratic. A matching quad's corners all lie among the four, so its lowest one is one of them. */
+class QuadLookup
+{
+  std::unordered_multimap<const EditMeshVert *, const EditMeshFace *> by_lowest_;
+
+public:
+  explicit QuadLookup(EditMesh *em)
+  {
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      add(efa);
+    }
+  }
+  void add(const EditMeshFace *efa)
+  {
+    if (efa->v4) {
+      by_lowest_.emplace(std::min({efa->v1, efa->v2, efa->v3, efa->v4}, std::less<>()), efa);
+    }
+  }
+  bool contains(EditMeshVert *const q[4]) const
+  {
+    const EditMeshVert *corners[4] = {q[0], q[1], q[2], q[3]};
+    for (int k = 0; k < 4; k++) {
+      if (std::find(corners, corners + k, corners[k]) != corners + k) {
+        continue;
+      }
+      const auto range = by_lowest_.equal_range(corners[k]);
+      for (auto it = range.first; it != range.second; ++it) {
+        if (em_face_same_verts(corners, it->second)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+};
 
 /* Score of a triangle: its area over its perimeter; a zero perimeter scores 0. */
 float tri_score(const float a[3], const float b[3], const float c[3], float ab, float bc, float ca)
@@ -477,6 +516,7 @@ void EM_tris_to_quads(EditMesh *em)
     }
     MEM_free_block(sorted);
   }
+  QuadLookup quads(em);
   for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
     if (!(eed->mark1 & JOIN_CHOSEN)) {
       continue;
@@ -484,10 +524,11 @@ void EM_tris_to_quads(EditMesh *em)
     EditMeshFace *fa = slot_of(eed)->face[0], *fb = slot_of(eed)->face[1];
     EditMeshVert *q[4];
     int i[4];
-    if (EM_pair_corners(fa, fb, q, i) && !EM_face_exists(em, q[0], q[1], q[2], q[3])) {
+    if (EM_pair_corners(fa, fb, q, i) && !quads.contains(q)) {
       eed->mark1 |= JOIN_RELEASE;
       if (EditMeshFace *quad = EM_face_from_corners(em, fa, fb, i[0], i[1], 4 + i[2], 4 + i[3])) {
         EM_face_select_flag_set(quad, 1);
+        quads.add(quad);
       }
     }
     else {
@@ -522,6 +563,7 @@ void EM_edge_flip(EditMesh *em)
     return;
   }
   EM_collect_pairs(em, slots);
+  const QuadLookup quads(em);
   for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges), *next; eed; eed = next) {
     next = eed->next;
     if (eed->mark2 != 2) {
@@ -537,7 +579,7 @@ void EM_edge_flip(EditMesh *em)
         !EM_quad_is_convex(q[0]->co, q[1]->co, q[2]->co, q[3]->co)) {
       continue;
     }
-    if (!EM_face_exists(em, q[0], q[1], q[2], q[3])) {
+    if (!quads.contains(q)) {
       EditMeshFace *n1 = EM_face_from_corners(em, fa, fb, i[0], i[1], 4 + i[2], -1);
       EditMeshFace *n2 = EM_face_from_corners(em, fa, fb, i[0], 4 + i[2], 4 + i[3], -1);
       for (EditMeshFace *efa : {n1, n2}) {

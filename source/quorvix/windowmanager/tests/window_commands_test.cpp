@@ -534,4 +534,43 @@ TEST(ExitCommand, QuitsWithStatusZeroAndFreesTheOperator)
   EXPECT_EQ(console, "\nQuorvix quit\n");
 }
 
+/* From a script the quit waits for the main loop: ending the interpreter inside its own call
+ * hung the program for ever. */
+TEST(ExitCommand, FromAScriptTheQuitWaitsForTheMainLoop)
+{
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_globals.background = 1;
+    RNA_init();
+    wm_operatortypes_register();
+    bContext *C = CTX_create();
+    wmWindow win = {};
+    CTX_set_window(C, &win);
+    const int result = WM_operator_call_with_reports(
+        C, WM_operatortype_lookup_silent("WM_OT_exit_quorvix"), WM_OP_EXEC_DEFAULT, nullptr,
+        nullptr);
+    std::printf("returned %d\n", result);
+    std::fflush(stdout);
+    _exit(7);
+  }
+  close(out[1]);
+  std::string console;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof(buffer))) > 0) {
+    console.append(buffer, size_t(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(console, "returned " + std::to_string(OPERATOR_FINISHED) + "\n");
+}
+
 } // namespace

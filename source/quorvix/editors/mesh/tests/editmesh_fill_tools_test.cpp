@@ -163,6 +163,26 @@ TEST(TrisToQuads, AStripJoinsBestPairsAndUsesNoTriangleTwice)
   }
 }
 
+TEST(TrisToQuads, APairOverAnExistingQuadStays)
+{
+  /* Both triangles of a split square and the square itself as a quad whose corners start
+   * elsewhere: joining would make the quad twice. */
+  const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  EditMeshFixture fx;
+  Quad q = quad_verts(fx, square);
+  EM_face_create(fx.em, q.v[0], q.v[1], q.v[2], nullptr, nullptr, nullptr);
+  EM_face_create(fx.em, q.v[0], q.v[2], q.v[3], nullptr, nullptr, nullptr);
+  EM_face_create(fx.em, q.v[2], q.v[3], q.v[0], q.v[1], nullptr, nullptr);
+  select_all(fx.em);
+  EM_tris_to_quads(fx.em);
+  EXPECT_EQ(fx.em->totface, 3);
+  int quads = 0;
+  for (EditMeshFace *efa : elements<EditMeshFace>(fx.em->faces)) {
+    quads += efa->v4 ? 1 : 0;
+  }
+  EXPECT_EQ(quads, 1);
+}
+
 TEST(JoinMeasure, RectanglesScoreZeroAndBendsScoreHigh)
 {
   const float a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {2, 1, 0}, d[3] = {0, 1, 0};
