@@ -23,7 +23,7 @@ void QKE_particle_initialize(Scene *scene, Object *ob, ParticleSystem *psys, Par
                              int p)
 {
   const ParticleSettings *part = psys->part;
-  QVI_rand_global_seed_hashed(unsigned(psys->seed + p + 125));
+  QVI_rand_global_seed_hashed(unsigned(psys->seed) + unsigned(p) + 125u);
   ParticleTextureFactors ptex;
   particle_texture_factors_init(&ptex, psys->totpart > 0 ? float(p) / float(psys->totpart) : 0.0f);
   if (part->from != PART_FROM_PARTICLE && part->type != PART_FLUID) {

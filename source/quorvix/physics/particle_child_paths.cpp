@@ -383,7 +383,9 @@ void QKE_particle_child_paths_cache(ParticleSimContext *sim, float cfra, int edi
   if (!tot) {
     return;
   }
-  const int seed = psys->seed + ((part->flag & PART_ANIM_BRANCHING) ? int(cfra) : 0);
+  /* Unsigned: a seed near INT_MAX wraps instead of overflowing. */
+  const int seed = int(unsigned(psys->seed) +
+                       unsigned((part->flag & PART_ANIM_BRANCHING) ? int(cfra) : 0));
   ParticleThread *threads = QKE_particle_threads_create(&ctx, tot, seed);
   if (!threads) {
     fprintf(stderr, "particle system %s: no memory for its child paths\n", psys->name);
@@ -391,7 +393,7 @@ void QKE_particle_child_paths_cache(ParticleSimContext *sim, float cfra, int edi
     return;
   }
   for (int t = 0; t < tot; t++) {
-    threads[t].rng_path = QVI_rng_create(unsigned(seed + 31415926));
+    threads[t].rng_path = QVI_rng_create(unsigned(seed) + 31415926u);
   }
   const bool keep = edit_update && psys->childcache && psys->totchildcache == ctx.totchild &&
                     !(part->flag & PART_BRANCHING);

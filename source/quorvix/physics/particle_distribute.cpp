@@ -184,7 +184,7 @@ ParticleThread *QKE_particle_threads_create(ParticleThreadContext *ctx, int tot,
     threads[i].ctx = ctx;
     threads[i].num = i;
     threads[i].tot = tot;
-    threads[i].rng = QVI_rng_create(unsigned(seed + 31415926));
+    threads[i].rng = QVI_rng_create(unsigned(seed) + 31415926u);
     if (!threads[i].rng) {
       QKE_particle_threads_free(threads);
       return nullptr;

@@ -182,7 +182,7 @@ int QKE_particles_distribute_on_dm(Scene *scene, Object *ob, ParticleSystem *psy
     particles_mark_invalid(psys, children);
     return -1;
   }
-  QVI_rand_global_seed(unsigned(31415926 + psys->seed));
+  QVI_rand_global_seed(31415926u + unsigned(psys->seed));
 
   ParticleThreadContext ctx = {};
   ctx.scene = scene;
@@ -371,7 +371,7 @@ void QKE_particles_distribute_on_mesh(Scene *scene, Object *ob, ParticleSystem *
       return;
     }
     if (part->from == PART_FROM_PARTICLE || part->childtype != PART_CHILD_FACES) {
-      QVI_rand_global_seed(unsigned(31415926 + psys->seed));
+      QVI_rand_global_seed(31415926u + unsigned(psys->seed));
       particle_children_simple(psys);
     }
     else {

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "MEM_guardedalloc.h"
 #include "MOD_modifiertypes.h"
+#include "QKE_particle_birth.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
 #include "QKE_customdata.h"
@@ -200,6 +202,25 @@ TEST_F(EmitterDistribution, ParticlesLandOnTheObjectsMeshAndMapOntoTheModifiersM
     deep += psys->particles[p].foffset > 0.0f;
   }
   EXPECT_GT(deep, 30);
+}
+
+/* Seeds span the whole int range: the largest one overflowed the sum that seeds the generator
+ * (undefined behaviour, stopped by the sanitizer build). */
+TEST_F(EmitterDistribution, ExtremeSeedsDistributeAndInitialise)
+{
+  for (int seed : {INT_MAX, INT_MIN, -1}) {
+    SCOPED_TRACE(seed);
+    psys->seed = seed;
+    particles(psys, 8);
+    QKE_particles_distribute(nullptr, ob, psys, PART_FROM_FACE);
+    for (int p = 0; p < 8; p++) {
+      EXPECT_GE(psys->particles[p].num, 0);
+      EXPECT_LT(psys->particles[p].num, 6);
+      QKE_particle_initialize(nullptr, ob, psys, &psys->particles[p], p);
+    }
+    MEM_free_block(psys->particles);
+    psys->particles = nullptr;
+  }
 }
 
 TEST_F(EmitterDistribution, ElementCacheFindsTheDerivedFaces)

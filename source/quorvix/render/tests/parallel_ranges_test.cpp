@@ -55,3 +55,40 @@ TEST(ParallelRanges, EveryItemIsInOneRangeOfTheAllowedCount)
 }
 
 }  // namespace
+
+/* The kept threads between calls: calls one after the other with thread counts that change, and
+ * calls from several threads at once (two renders), each cover their items once and return only
+ * when every range of theirs is done. */
+TEST(ParallelRanges, CallsInTurnAndAtOnceEachCoverTheirItemsOnce)
+{
+  auto one_call = [](int threads, size_t count) {
+    std::vector<std::atomic<int>> seen(count);
+    render_parallel_ranges(threads, count, 16, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; i++) {
+        seen[i]++;
+      }
+    });
+    size_t once = 0;
+    for (const std::atomic<int> &s : seen) {
+      once += s.load() == 1;
+    }
+    return once == count;
+  };
+  for (int round = 0; round < 200; round++) {
+    const int threads = 1 + (round * 7) % 15;
+    ASSERT_TRUE(one_call(threads, 64 + size_t(round))) << "round " << round << ", " << threads;
+  }
+  std::atomic<int> failed{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; t++) {
+    callers.emplace_back([&, t] {
+      for (int round = 0; round < 100; round++) {
+        failed += !one_call(2 + (t + round) % 8, 100 + size_t(t));
+      }
+    });
+  }
+  for (std::thread &t : callers) {
+    t.join();
+  }
+  EXPECT_EQ(failed.load(), 0);
+}

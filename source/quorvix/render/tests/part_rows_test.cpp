@@ -19,6 +19,10 @@ struct CountedRows : PartRowJob {
   std::atomic<int> begun{0}, ended{0};
   std::atomic<bool> finished{false}; /* set once the owner has returned */
   std::atomic<int> touched_after{0};
+  /* The owner's first row waits until a joining thread has shaded a row, so that joining is
+   * shown whatever the machine's load (a few seconds at most: a job nobody joins still ends). */
+  std::atomic<bool> owner_waits{false};
+  std::atomic<int> by_helpers{0};
   explicit CountedRows(int n) : shaded(size_t(n)), shaded_by(size_t(n))
   {
     rows = n;
@@ -33,8 +37,16 @@ struct CountedRows : PartRowJob {
       }
       c.shaded[size_t(row)]++;
       c.shaded_by[size_t(row)] = *static_cast<int *>(state);
-      /* Long enough for the others to join. */
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (*static_cast<int *>(state) != 0) {
+        c.by_helpers++;
+      }
+      else if (c.owner_waits) {
+        c.owner_waits = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (c.by_helpers.load() == 0 && std::chrono::steady_clock::now() < until) {
+          std::this_thread::yield();
+        }
+      }
     };
     thread_end = [](PartRowJob *job, void *state) {
       static_cast<CountedRows *>(job)->ended++;
@@ -57,6 +69,7 @@ TEST(PartRows, EveryRowIsShadedOnceByTheOwnerOrAThreadThatJoined)
   };
   for (const auto &c : cases) {
     CountedRows job(c.rows);
+    job.owner_waits = c.published && c.helpers > 0 && c.rows > 1;
     std::atomic<bool> stop{false};
     std::vector<std::thread> helpers;
     for (int t = 0; t < c.helpers; t++) {
@@ -68,8 +81,6 @@ TEST(PartRows, EveryRowIsShadedOnceByTheOwnerOrAThreadThatJoined)
         }
       });
     }
-    /* The helpers are waiting before the job opens. */
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (c.published) {
       part_rows_publish(&job);
     }
@@ -97,7 +108,7 @@ TEST(PartRows, EveryRowIsShadedOnceByTheOwnerOrAThreadThatJoined)
       EXPECT_EQ(by_others, 0) << c.rows << " rows, " << c.helpers << " threads";
       EXPECT_EQ(job.begun, 0);
     }
-    else if (c.rows > 16) {
+    else if (c.rows > 1) {
       EXPECT_GT(by_others, 0) << "no waiting thread joined";
     }
   }

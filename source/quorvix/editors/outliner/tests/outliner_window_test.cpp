@@ -71,6 +71,11 @@ bool read_saved(const fs::path &path, Saved *out)
   return true;
 }
 
+bool holds(const Saved &state, const char *name)
+{
+  return std::find(state.objects.begin(), state.objects.end(), name) != state.objects.end();
+}
+
 struct Spot {
   int x, y;
 };
@@ -120,6 +125,30 @@ protected:
         },
         std::chrono::seconds(30), std::chrono::milliseconds(100)))
         << output();
+  }
+
+  /* A capital letter and the rest typed over the open name field's text, and confirmed. */
+  void retype_name(KeySym capital, const char *rest)
+  {
+    WindowShot shot;
+    for (int i = 0; i < 8; i++) {
+      key(XK_BackSpace);
+    }
+    key(XK_Delete);
+    key(capital, {XK_Shift_L});
+    type(rest);
+    key(XK_Return);
+    settle(&shot);
+  }
+
+  /* The recovery document the program writes as its window closes. */
+  void saved_at_quit(Saved *state)
+  {
+    close_window();
+    expect_clean_end(wait_exit());
+    const fs::path recovery = folder / "quorvix-0" / "quit.quorv";
+    ASSERT_TRUE(fs::exists(recovery)) << output();
+    ASSERT_TRUE(read_saved(recovery, state));
   }
 
   /* The start-up document with the 3D view's area showing an outliner of the visible layers. */
@@ -246,30 +275,18 @@ TEST_F(OutlinerWindow, VisibilityKeyAndRenameByCtrlClick)
   XSync(display, False);
   ASSERT_TRUE(wait_changed(before, &after)) << "Ctrl-click opened no field";
   settle(&after);
-  for (int i = 0; i < 8; i++) {
-    key(XK_BackSpace);
-  }
-  key(XK_Delete);
-  key(XK_c, {XK_Shift_L});
-  type("ube");
-  key(XK_Return);
-  settle(&after);
-  close_window();
-  expect_clean_end(wait_exit());
-
-  const fs::path recovery = folder / "quorvix-0" / "quit.quorv";
-  ASSERT_TRUE(fs::exists(recovery)) << output();
+  retype_name(XK_c, "ube");
   Saved state;
-  ASSERT_TRUE(read_saved(recovery, &state));
+  saved_at_quit(&state);
+  if (HasFatalFailure()) {
+    return;
+  }
   EXPECT_EQ(state.cube_restrict & 0x1, 0x1) << "V restricts the selected cube's view";
   /* The camera took the cube's name; the first of the two in the list, the camera, is then
    * numbered. */
-  auto has = [&](const char *name) {
-    return std::find(state.objects.begin(), state.objects.end(), name) != state.objects.end();
-  };
-  EXPECT_TRUE(has("Cube.001")) << output();
-  EXPECT_TRUE(has("Cube"));
-  EXPECT_FALSE(has("Camera"));
+  EXPECT_TRUE(holds(state, "Cube.001")) << output();
+  EXPECT_TRUE(holds(state, "Cube"));
+  EXPECT_FALSE(holds(state, "Camera"));
 }
 
 TEST_F(OutlinerWindow, DoubleClickOnANameRenamesIt)
@@ -291,26 +308,14 @@ TEST_F(OutlinerWindow, DoubleClickOnANameRenamesIt)
   }
   QV_xtest_sync(display);
   settle(&after);
-  for (int i = 0; i < 8; i++) {
-    key(XK_BackSpace);
-  }
-  key(XK_Delete);
-  key(XK_v, {XK_Shift_L});
-  type("iew");
-  key(XK_Return);
-  settle(&after);
-  close_window();
-  expect_clean_end(wait_exit());
-
-  const fs::path recovery = folder / "quorvix-0" / "quit.quorv";
-  ASSERT_TRUE(fs::exists(recovery)) << output();
+  retype_name(XK_v, "iew");
   Saved state;
-  ASSERT_TRUE(read_saved(recovery, &state));
-  auto has = [&](const char *name) {
-    return std::find(state.objects.begin(), state.objects.end(), name) != state.objects.end();
-  };
-  EXPECT_TRUE(has("View")) << "the double click opened no field on the name";
-  EXPECT_FALSE(has("Camera"));
+  saved_at_quit(&state);
+  if (HasFatalFailure()) {
+    return;
+  }
+  EXPECT_TRUE(holds(state, "View")) << "the double click opened no field on the name";
+  EXPECT_FALSE(holds(state, "Camera"));
   EXPECT_EQ(state.active, "View") << "the first click of the two activates the row";
 }
 
