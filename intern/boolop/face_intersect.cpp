@@ -589,8 +589,9 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
     bool matched = false;
     auto visit = [&](size_t j) {
       BOP_Face *b = facesB[j];
+      /* both ways: a sliver lies on the plane of any face it touches, whatever the angle */
       if (b->getTag() != DISCARDED && all_on_plane(mesh, a, b->getPlane()) &&
-          coplanar_overlap(mesh, a, b)) {
+          all_on_plane(mesh, b, a->getPlane()) && coplanar_overlap(mesh, a, b)) {
         b->setTag(DISCARDED);
         b->setList(BOP_Face::listNone());
         matched = true;

@@ -93,7 +93,9 @@ bool repeats_listed(const BOP_Mesh &mesh, const BOP_Faces &faces, const BOP_Face
   for (BOP_Index fi : e->faces) {
     const BOP_Face *f = mesh.getFace(fi);
     if (same_corners(f, a, b, c) && listed(faces, f)) {
-      if (f->getTag() != DISCARDED || !descends_from(piece, f) || ++ancestors > 1) {
+      /* the parent, retired once this split ends, counts as that ancestor */
+      const bool retired = f->getTag() == DISCARDED || f == piece->getParent();
+      if (!retired || !descends_from(piece, f) || ++ancestors > 1) {
         return true;
       }
     }

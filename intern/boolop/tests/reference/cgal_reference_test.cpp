@@ -50,6 +50,22 @@ TEST(CGALReference, OperationsEncloseTheVolumeOfCorefinement)
        sphere(0.651303172f, 0.669289172f, 0.0575910062f, 0.36292991f, 12, 6)},
       {"L prism and ring", l_prism(0, 0, 0, 1, 1),
        ring(1.19973457f, 1.90585279f, 0.309876382f, 0.6f, 0.25f, 12, 6)},
+      {"ring and sphere, across the hole", ring(0, 0, 0, 1, 0.35f, 16, 8),
+       sphere(0.51471746f, -0.534133255f, -0.232524171f, 0.700968921f, 12, 6)},
+  });
+}
+
+/* Boxes turned about random axes, so the cuts run within a hair of edges and corners; here
+ * a split at one of the face's own corners hands back the face itself. */
+TEST(CGALReference, RotatedBoxes)
+{
+  const double axisA[3] = {-0.0987551287f, -0.0136725251f, -0.995017827f};
+  const double axisB[3] = {0.363428086f, -0.296013951f, 0.883343518f};
+  const float x = -0.246141925f, y = -0.0848871693f, z = -0.635767817f;
+  const double origin[3] = {0, 0, 0}, centre[3] = {x + 0.4, y + 0.4, z + 0.4};
+  compare({
+      {"rotated boxes", rotated(box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f), axisA, 0.623598576f, origin),
+       rotated(box(x, y, z, x + 0.8f, y + 0.8f, z + 0.8f), axisB, 2.96999478f, centre)},
   });
 }
 

@@ -295,7 +295,11 @@ RenderResult *render_result_new(RenderSession *re, const rcti *rect, int crop, i
     rl->layer_flags = 0x7fff;
     rl->pass_flags = RE_PASS_COMBINED;
     re_layer_combined_add(rr, rl);
-    re->settings.actlay = 0;
+    /* Part threads make such results while others read the setting: the whole frame's result,
+     * made first, has already set it. */
+    if (re->settings.actlay != 0) {
+      re->settings.actlay = 0;
+    }
   }
 
   if (!re_result_buffers_made(rr)) {
