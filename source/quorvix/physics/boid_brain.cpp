@@ -88,9 +88,9 @@ void QKE_boid_decide(BoidStepContext *bbd, int p, ParticleData *pa)
   QVI_v3_zero(bbd->wanted_co);
   bbd->wanted_speed = 0.0f;
   /* Every boid and frame has its own repeatable sequence. */
-  QVI_rand_global_seed(unsigned(p + bbd->sim->psys->seed));
+  QVI_rand_global_seed(unsigned(p) + unsigned(bbd->sim->psys->seed));
   const int rand = QVI_rand_global_int();
-  QVI_rand_global_seed(unsigned(rand + int(bbd->cfra)));
+  QVI_rand_global_seed(unsigned(rand) + unsigned(int(bbd->cfra)));
 
   BoidValues val;
   QKE_boid_values_get(boids, pa, &val);

@@ -130,7 +130,7 @@ bool QKE_jitter_init(float *jit, int num, int seed, float amount)
   if (num <= 0) {
     return true;
   }
-  RNG *rng = QVI_rng_create(unsigned(31415926 + num + seed));
+  RNG *rng = QVI_rng_create(31415926u + unsigned(num) + unsigned(seed));
   float *work = MEM_calloc_array<float>(size_t(2 * num), "initjit");
   if (!rng || !work) {
     QVI_rng_free(rng);
@@ -160,7 +160,7 @@ bool QKE_jitter_init(float *jit, int num, int seed, float amount)
 
 void QKE_jitter_hammersley(int seed, float *jit, int num, float amount)
 {
-  RNG *rng = QVI_rng_create(unsigned(31415926 + num + seed));
+  RNG *rng = QVI_rng_create(31415926u + unsigned(num) + unsigned(seed));
   if (!rng) {
     return;
   }

@@ -204,7 +204,7 @@ void QKE_particle_path_cache(ParticleSimContext *sim)
     ParticleCacheKey *keys = psys->pathcache[p];
     float length_factor = 1.0f;
     if (psys->totchild == 0) {
-      QVI_rand_global_seed_hashed(unsigned(p + psys->seed));
+      QVI_rand_global_seed_hashed(unsigned(p) + unsigned(psys->seed));
       length_factor = 1.0f - part->randlength * QVI_rand_global_float();
       if (vg_length) {
         length_factor *= QKE_particle_value_from_verts(dm, part->from, pa, vg_length);

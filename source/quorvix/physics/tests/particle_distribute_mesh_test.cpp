@@ -209,17 +209,20 @@ TEST_F(EmitterDistribution, ParticlesLandOnTheObjectsMeshAndMapOntoTheModifiersM
 TEST_F(EmitterDistribution, ExtremeSeedsDistributeAndInitialise)
 {
   for (int seed : {INT_MAX, INT_MIN, -1}) {
-    SCOPED_TRACE(seed);
-    psys->seed = seed;
-    particles(psys, 8);
-    QKE_particles_distribute(nullptr, ob, psys, PART_FROM_FACE);
-    for (int p = 0; p < 8; p++) {
-      EXPECT_GE(psys->particles[p].num, 0);
-      EXPECT_LT(psys->particles[p].num, 6);
-      QKE_particle_initialize(nullptr, ob, psys, &psys->particles[p], p);
+    for (short distr : {PART_DISTR_RAND, PART_DISTR_JIT}) {
+      SCOPED_TRACE(testing::Message() << seed << " distribution " << distr);
+      psys->seed = seed;
+      part.distr = distr;
+      particles(psys, 8);
+      QKE_particles_distribute(nullptr, ob, psys, PART_FROM_FACE);
+      for (int p = 0; p < 8; p++) {
+        EXPECT_GE(psys->particles[p].num, 0);
+        EXPECT_LT(psys->particles[p].num, 6);
+        QKE_particle_initialize(nullptr, ob, psys, &psys->particles[p], p);
+      }
+      MEM_free_block(psys->particles);
+      psys->particles = nullptr;
     }
-    MEM_free_block(psys->particles);
-    psys->particles = nullptr;
   }
 }
 

@@ -532,7 +532,7 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
       face = pc_parent_face(pa, pc.dm);
       render_particle_emitter_layers(part->from, pc.dm, pa->fuv, face, &pc.sd);
       size = pa->size;
-      QVI_rand_global_seed_hashed(unsigned(psys->seed + a));
+      QVI_rand_global_seed_hashed(unsigned(psys->seed) + unsigned(a));
       rnd_tilt = 2.0f * (QVI_rand_global_float() - 0.5f);
       rnd_length = QVI_rand_global_float();
       if (pc.path_segments) {

@@ -1,6 +1,8 @@
 /* Particle system conversion from hand-made particles, children and path caches. */
 #include "particle_fixture.h"
 
+#include <climits>
+
 #include "halo.h"
 
 namespace {
@@ -204,6 +206,23 @@ TEST_F(ParticleConvertTest, SkippedParentStillUsesUpItsSeed)
   EXPECT_EQ(findOrAddHalo(obr, 0)->seed, 7 + 2);
   EXPECT_EQ(findOrAddHalo(obr, 1)->seed, 7 + 3);
   EXPECT_FLOAT_EQ(findOrAddHalo(obr, 0)->co[2], -7.0f);
+}
+
+/* The system's seed spans the int range: the largest overflowed the per-particle seed sum
+ * (undefined behaviour, stopped by the sanitizer build). */
+TEST_F(ParticleConvertTest, LargestSeedConverts)
+{
+  part->ren_as = ren_as_halo;
+  ma->hasize = 0.2f;
+  psys->seed = INT_MAX;
+  add_parents(2, [](int i) { return i; });
+  states.assign(2, ParticleKey{});
+  for (size_t i = 0; i < 2; i++) {
+    states[i].co[2] = -5.0f - float(i);
+  }
+  re->win_width = re->win_height = 100;
+  ASSERT_EQ(convert(), 1);
+  EXPECT_EQ(obr->tothalo, 2);
 }
 
 TEST_F(ParticleConvertTest, TrailSamplesOnlyInsideTheLifeWindow)
