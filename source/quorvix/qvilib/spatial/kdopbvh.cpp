@@ -1222,11 +1222,20 @@ static QviPairRay qvi_pair_ray(const QviRayCastData *data)
  * "far of one below near of another" are one comparison with the other axis' halves swapped and
  * negated, and "far below 0" shares one with "near above dist". Entries of both children go to
  * entry[0..3]; a bit per child that is entered now. */
+/* Lanes [2, 3, 0, 1] of v, in each compiler's spelling of a constant shuffle. */
+template<typename V> [[gnu::always_inline]] static inline V qvi_swap_halves(V v)
+{
+#if defined(__clang__)
+  return __builtin_shufflevector(v, v, 2, 3, 0, 1);
+#else
+  return __builtin_shuffle(v, QviI4{2, 3, 0, 1});
+#endif
+}
+
 [[gnu::always_inline]] static inline uint32_t qvi_pair_entries(const QviPairRay &p,
                                                                const float *block, float dist,
                                                                float *entry)
 {
-  const QviI4 swap = {2, 3, 0, 1};
   const QviI4 far_sign = {0, 0, INT32_MIN, INT32_MIN};
   const QviI4 all_sign = QviI4{} + INT32_MIN;
   QviF4 s[3], r[3];
@@ -1234,16 +1243,16 @@ static QviPairRay qvi_pair_ray(const QviRayCastData *data)
     QviF4 rows;
     memcpy(&rows, block + 4 * a, sizeof(rows));
     const QviF4 t = (rows - p.origin[a]) * p.inv[a];
-    const QviF4 swapped = __builtin_shuffle(t, swap);
+    const QviF4 swapped = qvi_swap_halves(t);
     const QviF4 near_far = p.near_is_max[a] ? swapped : t;
     s[a] = reinterpret_cast<QviF4>(reinterpret_cast<QviI4>(near_far) ^ far_sign);
     r[a] = reinterpret_cast<QviF4>(
-        reinterpret_cast<QviI4>(__builtin_shuffle(s[a], swap)) ^ all_sign);
+        reinterpret_cast<QviI4>(qvi_swap_halves(s[a])) ^ all_sign);
   }
   const QviF4 limit = {dist, dist, 0.0f, 0.0f};
   const QviI4 miss_lanes = (s[0] > r[1]) | (s[0] > r[2]) | (s[1] > r[2]) | (s[0] > limit) |
                            (s[1] > limit) | (s[2] > limit);
-  const QviI4 miss = miss_lanes | __builtin_shuffle(miss_lanes, swap);
+  const QviI4 miss = miss_lanes | qvi_swap_halves(miss_lanes);
   const QviF4 yz = s[1] < s[2] ? s[2] : s[1];
   const QviF4 near = s[0] < yz ? yz : s[0];
   const QviF4 e = miss ? QviF4{} + FLT_MAX : near;
