@@ -488,7 +488,7 @@ static void range_measure(const VBVHPrim *prims, VBVHRange *const *ranges, int c
     wide_first[size_t(r) + 1] = wide_first[size_t(r)] +
                                 (n < vbvh_wide_min ? 0 : VBVHChunks(0, n).count);
   }
-  std::vector<VBVHMeasure> part(size_t(wide_first[size_t(count)]));
+  std::vector<VBVHMeasure> part(static_cast<size_t>(wide_first[size_t(count)]));
   vbvh_for(team, int(part.size()), [&](int i) {
     int r = 0;
     while (wide_first[size_t(r) + 1] <= i) {
