@@ -86,6 +86,8 @@ char RNA_property_array_item_letter(PropertyRNA *prop, int index);
 int RNA_property_array_item_from_letter(PropertyRNA *prop, char letter);
 StructRNA *RNA_property_target_struct(PointerRNA *ptr, PropertyRNA *prop);
 int RNA_property_string_max_length(PropertyRNA *prop);
+/* A file, folder or file-name string: kept whole, since cut to fit it would name another file. */
+bool RNA_property_string_is_path(PropertyRNA *prop);
 
 /* Ranges. */
 void RNA_property_int_hard_range(PointerRNA *ptr, PropertyRNA *prop, int *r_min, int *r_max);

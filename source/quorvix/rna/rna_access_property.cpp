@@ -208,6 +208,15 @@ int RNA_property_string_max_length(PropertyRNA *prop)
   return reinterpret_cast<StringPropertyRNA *>(rna_ensure_property(prop))->maxlength;
 }
 
+/* Paths are refused by their users when too long (the window manager refuses to run an
+ * operator holding one), never cut. */
+bool RNA_property_string_is_path(PropertyRNA *prop)
+{
+  const int subtype = rna_ensure_property(prop)->subtype;
+  const int kind = subtype - RNA_SUBTYPE_UNIT(subtype);
+  return kind == PROP_FILEPATH || kind == PROP_DIRPATH || kind == PROP_FILENAME;
+}
+
 /* Ranges. */
 
 /* The UI settings of an ID-property handle, or null. */
@@ -913,19 +922,12 @@ static size_t rna_string_cut_length(const char *text, int maxlength)
   return length;
 }
 
-/* A path cut to fit would name another file: paths are kept whole and refused by their users
- * (the window manager refuses to run an operator holding one that is too long). */
-static bool rna_string_is_path(PropertyRNA *prop)
-{
-  const int subtype = prop->subtype - RNA_SUBTYPE_UNIT(prop->subtype);
-  return subtype == PROP_FILEPATH || subtype == PROP_DIRPATH || subtype == PROP_FILENAME;
-}
 
 /* A bounded property keeps no more than its readers' buffers hold. */
 static void rna_idp_string_bound(IDProperty *idprop, PropertyRNA *prop, int maxlength)
 {
   if (!idprop || idprop->type != IDP_STRING || !idprop->data.pointer || maxlength <= 0 ||
-      rna_string_is_path(prop)) {
+      RNA_property_string_is_path(prop)) {
     return;
   }
   char *text = static_cast<char *>(idprop->data.pointer);
@@ -942,7 +944,7 @@ int RNA_property_string_length_get(PointerRNA *ptr, PropertyRNA *prop)
   StringPropertyRNA *sprop = reinterpret_cast<StringPropertyRNA *>(prop);
   if (idprop) {
     const char *text = rna_idp_string(idprop);
-    return static_cast<int>(sprop->maxlength > 0 && !rna_string_is_path(prop)
+    return static_cast<int>(sprop->maxlength > 0 && !RNA_property_string_is_path(prop)
                                 ? rna_string_cut_length(text, sprop->maxlength)
                                 : strlen(text));
   }

@@ -55,15 +55,13 @@ void wm_quit_request(void)
 void WM_run_loop(bContext *C)
 {
   for (;;) {
+    /* Asked for by a script (run before the loop or from a handler of the last pass). */
     if (wm_quit_requested) {
       WM_shutdown(C);
     }
     wm_events_poll(C);
     GPU_free_deferred_images();
     WM_events_handle(C);
-    if (wm_quit_requested) {
-      WM_shutdown(C);
-    }
     WM_notifiers_dispatch(C);
     WM_windows_draw(C);
     wm_window_system_sync_answer();

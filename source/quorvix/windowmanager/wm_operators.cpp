@@ -311,14 +311,11 @@ static bool wm_operator_paths_fit(wmOperator *op)
   }
   for (PropertyRNA *prop = static_cast<PropertyRNA *>(op->ptr->type->cont.properties.first); prop;
        prop = prop->next) {
-    if (RNA_property_value_type(prop) != PROP_STRING) {
+    if (RNA_property_value_type(prop) != PROP_STRING || !RNA_property_string_is_path(prop)) {
       continue;
     }
-    const int subtype = RNA_property_value_subtype(prop) -
-                        RNA_SUBTYPE_UNIT(RNA_property_value_subtype(prop));
     const int max = RNA_property_string_max_length(prop);
-    if ((subtype != PROP_FILEPATH && subtype != PROP_DIRPATH && subtype != PROP_FILENAME) ||
-        max <= 0) {
+    if (max <= 0) {
       continue;
     }
     const int length = RNA_property_string_length_get(op->ptr, prop);
