@@ -29,9 +29,10 @@ public:
                            const BOP_Plane &plane) const;
   /* IN or OUT for a piece left by the cutting: the fast answer, unless the piece still lies
    * across the solid's surface (a crossing too shallow for the cut to see), where the fast
-   * walk's choice of side is arbitrary; then where the piece's centroid lies. */
+   * walk's choice of side is arbitrary; then where the piece's centroid lies. A piece with
+   * a corner the cut made (alongCut) is also checked by its centroid's own walk. */
   BOP_TAG classifyPiece(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
-                        const BOP_Plane &plane) const;
+                        const BOP_Plane &plane, bool alongCut = false) const;
   /* With depths settled. */
   const BOP_BSPNode *getRoot() const
   {
