@@ -5,6 +5,9 @@
 #include "BOP_BSPNode.h"
 #include "BOP_BSPNodePool.h"
 
+#include <cstddef>
+#include <functional>
+
 class BOP_BSPTree {
 public:
   /* indexChains false: the plain walks, depths kept on every insertion (the index's
@@ -15,6 +18,11 @@ public:
   virtual ~BOP_BSPTree();
   virtual void addFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                        const BOP_Plane &plane);
+  /* Face i of a list: its three corners and its plane. Called from several threads at once. */
+  using FaceSource = std::function<void(size_t i, MT_Point3 *corners, BOP_Plane &plane)>;
+  /* The tree addFace gives for faces 0 to count - 1 in order, with the insertions' walks
+   * shared among the operation's threads. */
+  void addFaces(size_t count, const FaceSource &face);
 
   /* 0 for an empty tree. */
   int getDeep() const

@@ -12,10 +12,13 @@
 
 static void build_tree(BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Faces &faces)
 {
-  for (const BOP_Face *f : faces) {
-    tree.addFace(mesh.getVertex(f->getVertex(0))->point, mesh.getVertex(f->getVertex(1))->point,
-                 mesh.getVertex(f->getVertex(2))->point, f->getPlane());
-  }
+  tree.addFaces(faces.size(), [&](size_t i, MT_Point3 *corners, BOP_Plane &plane) {
+    const BOP_Face *f = faces[i];
+    for (unsigned int k = 0; k < 3; k++) {
+      corners[k] = mesh.getVertex(f->getVertex(k))->point;
+    }
+    plane = f->getPlane();
+  });
 }
 
 static BOP_TAG classify(const BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Face *f)
