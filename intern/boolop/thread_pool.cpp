@@ -6,8 +6,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
-#include <vector>
 
 /* A call's ranges are handed out through one counter. The caller queues a ticket for each
  * helper it could use; a worker that takes a ticket joins in until the counter runs out.
@@ -47,26 +47,21 @@ struct Job {
 
 class Pool {
 public:
-  ~Pool()
-  {
-    {
-      std::lock_guard<std::mutex> g(m_lock);
-      m_stop = true;
-    }
-    m_wake.notify_all();
-    for (std::thread &t : m_threads) {
-      t.join();
-    }
-  }
-
   /* Queues helpers tickets for job, starting threads up to that many. */
   void offer(Job &job, int helpers)
   {
     {
       std::lock_guard<std::mutex> g(m_lock);
-      while (int(m_threads.size()) < helpers) {
-        m_threads.emplace_back([this] { serve(); });
+      for (; m_started < helpers; m_started++) {
+        try {
+          std::thread([this] { serve(); }).detach();
+        }
+        catch (const std::system_error &) {
+          /* no more threads to be had: the caller does more itself */
+          break;
+        }
       }
+      helpers = std::min(helpers, m_started);
       for (int i = 0; i < helpers; i++) {
         m_tickets.push_back(&job);
       }
@@ -91,10 +86,7 @@ private:
   {
     std::unique_lock<std::mutex> g(m_lock);
     for (;;) {
-      m_wake.wait(g, [this] { return m_stop || !m_tickets.empty(); });
-      if (m_stop) {
-        return;
-      }
+      m_wake.wait(g, [this] { return !m_tickets.empty(); });
       Job *job = m_tickets.front();
       m_tickets.pop_front();
       {
@@ -116,14 +108,15 @@ private:
   std::mutex m_lock;
   std::condition_variable m_wake;
   std::deque<Job *> m_tickets;
-  std::vector<std::thread> m_threads;
-  bool m_stop = false;
+  int m_started = 0;
 };
 
+/* Never destroyed: its threads wait to the end of the process, and a forked child, which
+ * has none of them, must not try to join them on its way out. */
 Pool &pool()
 {
-  static Pool p;
-  return p;
+  static Pool *p = new Pool;
+  return *p;
 }
 
 std::atomic<int> g_threadCount{0};
