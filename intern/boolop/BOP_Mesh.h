@@ -8,6 +8,7 @@
 #include "MT_Point3.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct BOP_Vertex {
@@ -71,6 +72,16 @@ public:
 private:
   BOP_EdgeHashEntry *findEntry(BOP_Index v1, BOP_Index v2) const;
   void linkEntry(BOP_EdgeHashEntry *entry);
+  BOP_EdgeHashEntry *newEntry();
+  /* The lookup beside the buckets: for each pair of ends, the entry the bucket scan would
+   * find first (open addressing; an empty slot has no entry). */
+  struct Lookup {
+    uint64_t key;
+    BOP_EdgeHashEntry *entry;
+  };
+  size_t lookupSlot(uint64_t key) const;
+  void lookupInsert(uint64_t key, BOP_EdgeHashEntry *entry);
+  void lookupErase(uint64_t key);
 
   std::vector<BOP_Vertex *> m_vertices;
   std::vector<BOP_Edge *> m_edges;
@@ -80,4 +91,11 @@ private:
   };
   Bucket *m_buckets = nullptr;
   int m_bucketCount = 0;
+  std::vector<Lookup> m_lookup;
+  size_t m_lookupUsed = 0;
+  /* whether two entries ever had the same ends, when the lookup must rescan a bucket */
+  bool m_twins = false;
+  /* entries are made in runs of ENTRY_RUN adjacent records */
+  std::vector<BOP_EdgeHashEntry *> m_entryRuns;
+  size_t m_entryRunUsed = 0;
 };
