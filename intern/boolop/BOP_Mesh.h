@@ -17,8 +17,6 @@ struct BOP_Vertex {
   BOP_TAG tag = UNCLASSIFIED;
 
   explicit BOP_Vertex(const MT_Point3 &p) : point(p) {}
-  static void *operator new(std::size_t size) noexcept;
-  static void operator delete(void *block) noexcept;
   void addEdge(BOP_Index e);
   void removeEdge(BOP_Index e);
   bool containsEdge(BOP_Index e) const;
@@ -30,8 +28,6 @@ struct BOP_Edge {
   bool used = true;
 
   BOP_Edge(BOP_Index v1, BOP_Index v2) : vertex1(v1), vertex2(v2) {}
-  static void *operator new(std::size_t size) noexcept;
-  static void operator delete(void *block) noexcept;
   void addFace(BOP_Index f);
   void removeFace(BOP_Index f);
   bool containsFace(BOP_Index f) const;
@@ -95,7 +91,13 @@ private:
   size_t m_lookupUsed = 0;
   /* whether two entries ever had the same ends, when the lookup must rescan a bucket */
   bool m_twins = false;
-  /* entries are made in runs of ENTRY_RUN adjacent records */
-  std::vector<BOP_EdgeHashEntry *> m_entryRuns;
-  size_t m_entryRunUsed = 0;
+  /* Vertices, edges and hash entries are made by the mesh alone and live as long as it
+   * does: each kind in runs of adjacent records, one guarded block a run. */
+  struct Runs {
+    std::vector<void *> blocks;
+    size_t used = 0;
+    void *next(size_t size, const char *name);
+    void release();
+  };
+  Runs m_vertexRuns, m_edgeRuns, m_entryRuns;
 };

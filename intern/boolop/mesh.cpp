@@ -12,19 +12,28 @@ struct BOP_EdgeHashEntry {
   BOP_Index v1, v2, index;
 };
 
-#define BOP_GUARDED_NEW(type)                                    \
-  void *type::operator new(std::size_t size) noexcept            \
-  {                                                              \
-    return MEM_alloc_block(size, #type);                         \
-  }                                                              \
-  void type::operator delete(void *block) noexcept               \
-  {                                                              \
-    if (block) {                                                 \
-      MEM_free_block(block);                                     \
-    }                                                            \
+static constexpr size_t RECORD_RUN = 1024;
+
+void *BOP_Mesh::Runs::next(size_t size, const char *name)
+{
+  if (blocks.empty() || used == RECORD_RUN) {
+    void *block = MEM_alloc_block(RECORD_RUN * size, name);
+    if (!block) {
+      throw std::bad_alloc();
+    }
+    blocks.push_back(block);
+    used = 0;
   }
-BOP_GUARDED_NEW(BOP_Vertex)
-BOP_GUARDED_NEW(BOP_Edge)
+  return static_cast<char *>(blocks.back()) + size * used++;
+}
+
+void BOP_Mesh::Runs::release()
+{
+  for (void *block : blocks) {
+    MEM_free_block(block);
+  }
+  blocks.clear();
+}
 
 static void index_list_add(std::vector<BOP_Index> &list, BOP_Index i)
 {
@@ -81,14 +90,14 @@ BOP_Mesh::~BOP_Mesh()
     delete f;
   }
   for (BOP_Edge *e : m_edges) {
-    delete e;
+    e->~BOP_Edge();
   }
   for (BOP_Vertex *v : m_vertices) {
-    delete v;
+    v->~BOP_Vertex();
   }
-  for (BOP_EdgeHashEntry *run : m_entryRuns) {
-    MEM_free_block(run);
-  }
+  m_edgeRuns.release();
+  m_vertexRuns.release();
+  m_entryRuns.release();
   if (m_buckets) {
     MEM_free_block(m_buckets);
   }
@@ -96,11 +105,9 @@ BOP_Mesh::~BOP_Mesh()
 
 BOP_Index BOP_Mesh::addVertex(const MT_Point3 &p)
 {
-  m_vertices.push_back(new BOP_Vertex(p));
+  m_vertices.push_back(new (m_vertexRuns.next(sizeof(BOP_Vertex), "BOP_Vertex")) BOP_Vertex(p));
   return BOP_Index(m_vertices.size() - 1);
 }
-
-static constexpr size_t ENTRY_RUN = 1024;
 
 static uint64_t edge_key(BOP_Index lo, BOP_Index hi)
 {
@@ -109,15 +116,7 @@ static uint64_t edge_key(BOP_Index lo, BOP_Index hi)
 
 BOP_EdgeHashEntry *BOP_Mesh::newEntry()
 {
-  if (m_entryRuns.empty() || m_entryRunUsed == ENTRY_RUN) {
-    void *run = MEM_alloc_block_zeroed(ENTRY_RUN * sizeof(BOP_EdgeHashEntry), "edgehash");
-    if (!run) {
-      throw std::bad_alloc();
-    }
-    m_entryRuns.push_back(static_cast<BOP_EdgeHashEntry *>(run));
-    m_entryRunUsed = 0;
-  }
-  return m_entryRuns.back() + m_entryRunUsed++;
+  return new (m_entryRuns.next(sizeof(BOP_EdgeHashEntry), "edgehash")) BOP_EdgeHashEntry{};
 }
 
 /* Linear probing from the key's hash; the table is at most half full. */
@@ -220,7 +219,7 @@ BOP_Index BOP_Mesh::addEdge(BOP_Index v1, BOP_Index v2)
   entry->v2 = std::max(v1, v2);
   entry->index = BOP_Index(m_edges.size());
   linkEntry(entry);
-  m_edges.push_back(new BOP_Edge(v1, v2));
+  m_edges.push_back(new (m_edgeRuns.next(sizeof(BOP_Edge), "BOP_Edge")) BOP_Edge(v1, v2));
   return entry->index;
 }
 
