@@ -1,6 +1,7 @@
 /* k-DOP tree ray casts and nearest-point queries on a 1M-triangle noisy sphere, against Embree 3
- * on one thread (its BVH with rtcIntersect1 and rtcPointQuery). The tree's callbacks read the
- * triangles from a flat corner array, as Embree reads its own copies; rays are tested by
+ * on one thread (its BVH with rtcIntersect1 and rtcPointQuery). The tree's ray callback reads the
+ * triangles' corners as the tree's leaf records, laid out in its leaf order as Embree lays out its
+ * own copies (the nearest callback from the flat corner array in triangle order); rays are tested by
  * Moller-Trumbore (Embree: its watertight test), nearest points by one closest-point routine on
  * both sides. Every iteration runs one batch of queries; items per second are queries per
  * second. Before a tree's rays are timed, every ray of the batch is checked against Embree's hit;
