@@ -146,4 +146,30 @@ TEST_F(ScriptHostileInput, IDPropertyValuesItCannotHoldAreRefused)
             "[2147483647, -2147483648] True\n");
 }
 
+/* A string property holds a C string: a null inside is refused rather than cutting a name or a
+ * path short, and names cut to their limit keep whole characters. */
+TEST_F(ScriptHostileInput, StringsAreRefusedOrCutWhole)
+{
+  EXPECT_EQ(run("import os\n"
+                "fails(lambda: setattr(cube, 'name', 'a\\x00b'))\n"
+                "fails(lambda: setattr(cube, 'name', '\\udc80'))\n"
+                "path = os.path.abspath('x\\x00y.quorv')\n"
+                "fails(lambda: qpy.ops.wm.save_mainfile(path=path))\n"
+                "say(cube.name, os.path.exists('x'))\n"
+                "cube.name = '\\u00e9' * 12\n"
+                "say(cube.name)\n"
+                "say(qpy.data.materials.new('\\U0001F600' * 6).name)\n"
+                "say(qpy.data.materials.new('\\U0001F600' * 6).name)\n"),
+            "ValueError: qpy_struct: item.attr = val: Object.name expected a string without null "
+            "characters\n"
+            "ValueError: qpy_struct: item.attr = val: Object.name expected a string that can be "
+            "written as UTF-8\n"
+            "ValueError: Converting py args to operator properties WM_OT_save_mainfile.path "
+            "expected a string without null characters\n"
+            "Cube False\n"
+            "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n"
+            "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\n"
+            "\U0001F600\U0001F600\U0001F600\U0001F600\n");
+}
+
 } // namespace
