@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -170,6 +171,30 @@ TEST_F(ScriptHostileInput, StringsAreRefusedOrCutWhole)
             "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n"
             "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\n"
             "\U0001F600\U0001F600\U0001F600\U0001F600\n");
+}
+
+/* A text module saved in a document runs when the document is opened only once the user allowed
+ * documents' scripts ("-Y"); by default it is skipped, saying so. */
+TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)
+{
+  run("import os\n"
+      "t = qpy.data.texts.new('auto.py')\n"
+      "t.write('open(\"ran.txt\", \"w\").close()\\n')\n"
+      "t.use_module = True\n"
+      "qpy.ops.wm.save_mainfile(path=os.path.abspath('auto.quorv'))\n");
+  ASSERT_TRUE(std::filesystem::exists(folder / "auto.quorv"));
+  const struct {
+    std::vector<std::string> args;
+    bool runs;
+  } rows[] = {{{"-b", "auto.quorv"}, false}, {{"-b", "-Y", "auto.quorv"}, true}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    std::filesystem::remove(folder / "ran.txt");
+    const Outcome r = run_quorvix(row.args, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::exists(folder / "ran.txt"), row.runs) << r.out << r.err;
+    EXPECT_EQ(r.out.find("skipping 'auto.py'") != std::string::npos, !row.runs) << r.out;
+  }
 }
 
 } // namespace
