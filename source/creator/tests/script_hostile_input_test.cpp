@@ -173,6 +173,28 @@ TEST_F(ScriptHostileInput, StringsAreRefusedOrCutWhole)
             "\U0001F600\U0001F600\U0001F600\U0001F600\n");
 }
 
+/* A key holding a null names nothing (as a C string it would name what precedes the null), and
+ * a foreach of the wrong length says so. */
+TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)
+{
+  EXPECT_EQ(run("qpy.data.objects['Camera'].name = 'Cu'\n"
+                "fails(lambda: qpy.data.objects['Cu\\x00be'])\n"
+                "say('Cu\\x00be' in qpy.data.objects, 'Cu' in qpy.data.objects)\n"
+                "cube['a'] = 1\n"
+                "fails(lambda: cube['a\\x00b'])\n"
+                "fails(lambda: cube.__setitem__('a\\x00b', 2))\n"
+                "say('a\\x00b' in cube, cube.keys())\n"
+                "fails(lambda: cube.data.verts.foreach_set('co', [0.0] * 3))\n"
+                "fails(lambda: qpy.data.meshes.new('E').verts.foreach_get('co', [0.0] * 3))\n"),
+            "KeyError: qpy_prop_collection[key]: key 'Cu\\x00be' not found\n"
+            "False True\n"
+            "KeyError: qpy_struct[key]: key 'a\\x00b' not found\n"
+            "ValueError: ID property names are UTF-8 text without null characters\n"
+            "False ['a']\n"
+            "SystemError: Error: Array length mismatch (expected 24, got 3).\n\n"
+            "ValueError: foreach: a sequence of 3 items for an empty collection\n");
+}
+
 /* A text module saved in a document runs when the document is opened only once the user allowed
  * documents' scripts ("-Y"); by default it is skipped, saying so. */
 TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)

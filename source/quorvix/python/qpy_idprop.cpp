@@ -296,7 +296,7 @@ static IDProperty *qpy_idprop_from_value_nested(const char *name, PyObject *valu
     Py_ssize_t pos = 0;
     PyObject *key, *item;
     while (PyDict_Next(value, &pos, &key, &item)) {
-      const char *key_name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+      const char *key_name = qpy_key_text(key);
       const char *inner = key_name ? qpy_idprop_store(key_name, group, item) : nullptr;
       if (!key_name || inner) {
         PyErr_Clear();
@@ -378,9 +378,12 @@ int qpy_idprop_group_assign(IDProperty *group, PyObject *key, PyObject *value)
     PyErr_SetString(PyExc_TypeError, "unsubscriptable object");
     return -1;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
-    PyErr_SetString(PyExc_TypeError, "only strings are allowed as subgroup keys");
+    PyErr_SetString(PyUnicode_Check(key) ? PyExc_ValueError : PyExc_TypeError,
+                    PyUnicode_Check(key) ?
+                        "ID property names are UTF-8 text without null characters" :
+                        "only strings are allowed as subgroup keys");
     return -1;
   }
   if (!value) {
@@ -505,7 +508,7 @@ static PyObject *qpy_idgroup_subscript(PyObject *self, PyObject *key)
     PyErr_SetString(PyExc_TypeError, "unsubscriptable object");
     return nullptr;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
     PyErr_SetString(PyExc_TypeError, "only strings are allowed as keys of ID properties");
     return nullptr;
@@ -531,7 +534,7 @@ static int qpy_idgroup_contains(PyObject *self, PyObject *key)
   if (qpy_group_freed(self)) {
     return -1;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
     PyErr_SetString(PyExc_TypeError, "expected a string");
     return -1;
@@ -562,7 +565,7 @@ static PyObject *qpy_idgroup_pop(PyObject *self, PyObject *key)
   if (qpy_group_freed(self)) {
     return nullptr;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
     PyErr_SetString(PyExc_TypeError, "pop expected at least 1 argument, got 0");
     return nullptr;

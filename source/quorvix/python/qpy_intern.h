@@ -34,6 +34,9 @@ void qpy_frame_location(const char **r_file, int *r_line);
 char *qpy_enum_items_as_string(const EnumPropertyItem *items);
 int qpy_sequence_to_values(void *values, PyObject *seq, int count, int kind, const char *prefix);
 PyObject *qpy_attr_chain_get(PyObject *object, int n, ...);
+/* A name key as a C string: null (no error left set) for a non-string, a string that cannot be
+ * written as UTF-8 or one holding a null, which as a C string would name something else. */
+const char *qpy_key_text(PyObject *key);
 void qpy_debug_print_object(const char *label, PyObject *object);
 /* Compiles the file's contents with its path as file name; null with an exception set. */
 PyObject *qpy_file_compile(const char *path);

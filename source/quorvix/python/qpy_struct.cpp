@@ -494,7 +494,8 @@ static int pyrna_struct_contains(PyObject *object, PyObject *key)
   if (!group) {
     return 0;
   }
-  return IDP_group_find_by_name(group, PyUnicode_AsUTF8(key)) != nullptr;
+  const char *name = qpy_key_text(key);
+  return name && IDP_group_find_by_name(group, name) != nullptr;
 }
 
 static PyObject *pyrna_struct_subscript(PyObject *object, PyObject *key)
@@ -507,10 +508,14 @@ static PyObject *pyrna_struct_subscript(PyObject *object, PyObject *key)
     PyErr_SetString(PyExc_TypeError, "this type doesn't support IDProperties");
     return nullptr;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
-    PyErr_SetString(PyExc_TypeError,
-                    "qpy_struct[key]: only strings are allowed as keys of ID properties");
+    if (PyUnicode_Check(key)) {
+      PyErr_Format(PyExc_KeyError, "qpy_struct[key]: key %R not found", key);
+    } else {
+      PyErr_SetString(PyExc_TypeError,
+                      "qpy_struct[key]: only strings are allowed as keys of ID properties");
+    }
     return nullptr;
   }
   IDProperty *group = qpy_struct_idprops(self, 0);
