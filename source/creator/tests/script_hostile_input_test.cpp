@@ -195,6 +195,31 @@ TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)
             "ValueError: foreach: a sequence of 3 items for an empty collection\n");
 }
 
+/* A script-defined property's value is an ID property: a name longer than one can hold would be
+ * stored cut, and every read under the full name would silently give the default. */
+TEST_F(ScriptHostileInput, PropertyNamesLongerThanTheStoredNameAreRefused)
+{
+  EXPECT_EQ(run("name = 'a' * 31\n"
+                "qpy.types.Object.IntProperty(attr=name)\n"
+                "setattr(cube, name, 7)\n"
+                "say(getattr(cube, name))\n"
+                "fails(lambda: qpy.types.Object.IntProperty(attr='b' * 32))\n"
+                "fails(lambda: qpy.types.Object.FloatProperty(attr=''))\n"
+                "class Op(qpy.types.Operator):\n"
+                "    qv_idname = 'object.long_prop'\n"
+                "    qv_label = 'Long'\n"
+                "    def execute(self, context):\n"
+                "        return {'FINISHED'}\n"
+                "setattr(Op, 'c' * 40, qpy.props.IntProperty(default=1))\n"
+                "fails(lambda: qpy.types.register(Op))\n"),
+            "7\n"
+            "TypeError: IntProperty(): the name 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb' must have 1 to 31 "
+            "characters\n"
+            "TypeError: FloatProperty(): the name '' must have 1 to 31 characters\n"
+            "ValueError: qpy_struct \"OBJECT_OT_long_prop\" registration error: " +
+                std::string(40, 'c') + " could not register\n\n");
+}
+
 /* A text module saved in a document runs when the document is opened only once the user allowed
  * documents' scripts ("-Y"); by default it is skipped, saying so. */
 TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)
