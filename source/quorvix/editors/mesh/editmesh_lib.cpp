@@ -14,8 +14,11 @@
 #include "mesh_types.h"
 #include "object_types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -106,32 +109,113 @@ bool lower_address(const EditMeshVert *a, const EditMeshVert *b)
 
 } // namespace
 
+/* ---- Pages of a bulk load ----
+ *
+ * Making the fresh pages of a large load's records is most of its time. The edges' and faces'
+ * pages are made on a thread of their own while the vertices are made and loaded; every use of
+ * the records waits for nothing (a page not made yet faults in as usual). */
+
+namespace
+{
+
+struct PageRange {
+  void *start = nullptr;
+  size_t len = 0;
+};
+
+/* A step at a time: the call holds the address space's lock, which every allocation that maps
+ * memory on the loading thread would wait for till the whole range was made. */
+void populate_in_steps(PageRange range)
+{
+  constexpr size_t step = size_t(2) << 20;
+  auto *start = static_cast<char *>(range.start);
+  for (size_t done = 0; done < range.len; done += step) {
+    em_block_populate(start + done, std::min(step, range.len - done));
+  }
+}
+
+/* Below this the thread costs more than it saves. */
+constexpr size_t populate_thread_min = size_t(16) << 20;
+
+struct PopulateThread {
+  std::thread thread;
+  ~PopulateThread() { join(); }
+  void join()
+  {
+    if (thread.joinable()) {
+      thread.join();
+    }
+  }
+  void start(PageRange a, PageRange b)
+  {
+    join();
+    if (a.len + b.len >= populate_thread_min) {
+      try {
+        thread = std::thread([a, b] {
+          populate_in_steps(a);
+          populate_in_steps(b);
+        });
+        return;
+      }
+      catch (const std::system_error &) {
+        /* No thread: made here instead. */
+      }
+    }
+    em_block_populate(a.start, a.len);
+    em_block_populate(b.start, b.len);
+  }
+};
+
+PopulateThread populate_thread;
+
+} // namespace
+
+/* From this size on the heap would map the block on its own anyway (see the guarded
+ * allocator's threshold); mapping it here tells that its pages come zeroed and untouched. */
+static constexpr size_t em_block_mapped_min = size_t(32) << 20;
+
+static void *block_alloc(size_t len, const char *name, bool *r_zeroed)
+{
+  const bool mapped = len >= em_block_mapped_min;
+  void *block = mapped ? MEM_alloc_block_mapped(len, name) : MEM_alloc_block(len, name);
+  if (r_zeroed) {
+    *r_zeroed = block && mapped;
+  }
+  return block;
+}
+
 void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
 {
+  populate_thread.join();
   /* Without stored edges the faces' edges are a guess that may be twice too many: those records
-   * fault in as they are used rather than all at once. */
+   * fault in as they are used (under the huge-page advice) rather than all at once. */
   const bool edges_known = totedge > 0 || totface == 0;
   if (totedge == 0 && totface > 0) {
     totedge = 4 * totface;
   }
-  /* Blocks of a large mesh are touched page by page as they fill: huge pages fault a few hundred
-   * times where small ones would fault tens of thousands. */
+  const size_t vert_len = sizeof(EditMeshVert) * size_t(std::max(totvert, 0));
+  const size_t edge_len = sizeof(EditMeshEdge) * size_t(std::max(totedge, 0));
+  const size_t face_len = sizeof(EditMeshFace) * size_t(std::max(totface, 0));
   block_load = BlockLoad{};
   em->vert_block = em->vert_block_next =
-      totvert > 0 ? static_cast<EditMeshVert *>(em_block_alloc_huge(
-                        sizeof(EditMeshVert) * size_t(totvert), "allverts", &block_load.vert_zeroed,
-                        true))
-                  : nullptr;
+      vert_len ? static_cast<EditMeshVert *>(block_alloc(vert_len, "allverts", &block_load.vert_zeroed))
+               : nullptr;
   em->edge_block = em->edge_block_next =
-      totedge > 0 ? static_cast<EditMeshEdge *>(em_block_alloc_huge(
-                        sizeof(EditMeshEdge) * size_t(totedge), "alledges", &block_load.edge_zeroed,
-                        edges_known))
-                  : nullptr;
+      edge_len ? static_cast<EditMeshEdge *>(block_alloc(edge_len, "alledges", &block_load.edge_zeroed))
+               : nullptr;
   em->face_block = em->face_block_next =
-      totface > 0 ? static_cast<EditMeshFace *>(em_block_alloc_huge(
-                        sizeof(EditMeshFace) * size_t(totface), "allfaces", &block_load.face_zeroed,
-                        true))
-                  : nullptr;
+      face_len ? static_cast<EditMeshFace *>(block_alloc(face_len, "allfaces", &block_load.face_zeroed))
+               : nullptr;
+  const PageRange edges = em->edge_block && edges_known ? PageRange{em->edge_block, edge_len}
+                                                        : PageRange{};
+  const PageRange faces = em->face_block ? PageRange{em->face_block, face_len} : PageRange{};
+  populate_thread.start(edges, faces);
+  if (em->vert_block) {
+    em_block_populate(em->vert_block, vert_len);
+  }
+  if (em->edge_block && !edges_known) {
+    em_block_advise_huge(em->edge_block, edge_len);
+  }
   block_load.em = em;
   block_load.vert_next = em->vert_block;
   block_load.edge_next = em->edge_block;
@@ -228,10 +312,6 @@ void em_block_advise_huge(void *block, size_t len)
   }
 }
 
-/* From this size on the heap would map the block on its own anyway (see the guarded
- * allocator's threshold); mapping it here tells that its pages come zeroed and untouched. */
-static constexpr size_t em_block_mapped_min = size_t(32) << 20;
-
 void em_block_populate(void *block, size_t len)
 {
   const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -244,16 +324,12 @@ void em_block_populate(void *block, size_t len)
 
 void *em_block_alloc_huge(size_t len, const char *name, bool *r_zeroed, bool whole)
 {
-  const bool mapped = len >= em_block_mapped_min;
-  void *block = mapped ? MEM_alloc_block_mapped(len, name) : MEM_alloc_block(len, name);
+  void *block = block_alloc(len, name, r_zeroed);
   if (block && whole) {
     em_block_populate(block, len);
   }
   else if (block) {
     em_block_advise_huge(block, len);
-  }
-  if (r_zeroed) {
-    *r_zeroed = block && mapped;
   }
   return block;
 }
@@ -300,6 +376,7 @@ void em_block_reserve(EditMesh *em, int totvert, int totedge, int totface)
 
 void em_block_alloc_end(void)
 {
+  populate_thread.join();
   block_load = BlockLoad{};
 }
 
@@ -782,6 +859,9 @@ void EM_editmesh_free(EditMesh *em)
   CustomData_release_set(&em->edata, 0);
   CustomData_release_set(&em->fdata, 0);
 
+  if (block_load.em == em) {
+    populate_thread.join();
+  }
   block_free(em->edge_hash);
   block_free(em->vert_block);
   block_free(em->edge_block);
