@@ -206,6 +206,10 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
     em->mat_nr = short(ob->actcol - 1);
   }
 
+  /* Laid out first: the load reserves the element data with the records. */
+  CustomData_copy_set(&me->vdata, &em->vdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  CustomData_copy_set(&me->edata, &em->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  CustomData_copy_set(&me->fdata, &em->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   em_block_alloc_begin(me->totvert, me->totedge, me->totface, em);
 
   /* The object's shape number names the block directly (1-based). */
@@ -223,7 +227,6 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
   }
 
   const bool facemask = QKE_paint_face_mask_enabled(ob) != 0;
-  CustomData_copy_set(&me->vdata, &em->vdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   auto **evlist = MEM_calloc_array<EditMeshVert *>(size_t(me->totvert), "evlist");
   for (int a = 0; a < me->totvert; a++) {
     const MVert *mv = &me->mvert[a];
@@ -242,7 +245,6 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
     eve->bweight = float(mv->bweight) / 255.0f;
   }
 
-  CustomData_copy_set(&me->edata, &em->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   StoredEdgeTable stored_edges;
   const bool table = me->totedge > 0 && stored_edges.build(me);
   for (int a = 0; a < me->totedge; a++) {
@@ -283,7 +285,6 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
     CustomData_block_from_arrays(&me->edata, &em->edata, a, &eed->data);
   }
 
-  CustomData_copy_set(&me->fdata, &em->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   EditMeshFace *last_selected = nullptr;
   const auto vert_of = [&](int i) { return i >= 0 && i < me->totvert ? evlist[i] : nullptr; };
   for (int a = 0; a < me->totface; a++) {

@@ -52,8 +52,8 @@ template <typename T>
 T *record_new(T *&next, int &left, bool zeroed, const char *tag, bool from_block)
 {
   if (from_block && next && left > 0) {
-    /* Zeroed as it is handed out: the block is written once, where zeroing it whole first would
-     * write it twice. */
+    /* Zeroed as it is handed out (unless the block came zeroed): the block is written once, where
+     * zeroing it whole first would write it twice. */
     T *record = next++;
     left--;
     if (!zeroed) {
@@ -67,20 +67,20 @@ T *record_new(T *&next, int &left, bool zeroed, const char *tag, bool from_block
 
 EditMeshVert *vert_new(EditMesh *em)
 {
-  return record_new(block_load.vert_next, block_load.vert_left, block_load.vert_zeroed, "EditMeshVert",
-                    block_load.em == em);
+  return record_new(block_load.vert_next, block_load.vert_left, block_load.vert_zeroed,
+                    "EditMeshVert", block_load.em == em);
 }
 
 EditMeshEdge *edge_new(EditMesh *em)
 {
-  return record_new(block_load.edge_next, block_load.edge_left, block_load.edge_zeroed, "EditMeshEdge",
-                    block_load.em == em);
+  return record_new(block_load.edge_next, block_load.edge_left, block_load.edge_zeroed,
+                    "EditMeshEdge", block_load.em == em);
 }
 
 EditMeshFace *face_new(EditMesh *em)
 {
-  return record_new(block_load.face_next, block_load.face_left, block_load.face_zeroed, "EditMeshFace",
-                    block_load.em == em);
+  return record_new(block_load.face_next, block_load.face_left, block_load.face_zeroed,
+                    "EditMeshFace", block_load.em == em);
 }
 
 template <typename T> void record_free(T *record)
@@ -137,6 +137,19 @@ void populate_in_steps(PageRange range)
 /* Below this the thread costs more than it saves. */
 constexpr size_t populate_thread_min = size_t(16) << 20;
 
+/* The ranges in the order the load reaches them. */
+struct PageRanges {
+  PageRange range[4];
+  size_t len() const
+  {
+    size_t total = 0;
+    for (const PageRange &r : range) {
+      total += r.len;
+    }
+    return total;
+  }
+};
+
 struct PopulateThread {
   std::thread thread;
   ~PopulateThread() { join(); }
@@ -146,14 +159,15 @@ struct PopulateThread {
       thread.join();
     }
   }
-  void start(PageRange a, PageRange b)
+  void start(const PageRanges &ranges)
   {
     join();
-    if (a.len + b.len >= populate_thread_min) {
+    if (ranges.len() >= populate_thread_min) {
       try {
-        thread = std::thread([a, b] {
-          populate_in_steps(a);
-          populate_in_steps(b);
+        thread = std::thread([ranges] {
+          for (const PageRange &r : ranges.range) {
+            populate_in_steps(r);
+          }
         });
         return;
       }
@@ -161,8 +175,9 @@ struct PopulateThread {
         /* No thread: made here instead. */
       }
     }
-    em_block_populate(a.start, a.len);
-    em_block_populate(b.start, b.len);
+    for (const PageRange &r : ranges.range) {
+      em_block_populate(r.start, r.len);
+    }
   }
 };
 
@@ -173,6 +188,12 @@ PopulateThread populate_thread;
 /* From this size on the heap would map the block on its own anyway (see the guarded
  * allocator's threshold); mapping it here tells that its pages come zeroed and untouched. */
 static constexpr size_t em_block_mapped_min = size_t(32) << 20;
+
+/* Data blocks are placed at a stride that keeps every layer's pointers aligned. */
+static size_t data_run_stride(const CustomData *set)
+{
+  return (size_t(set->totsize) + 7) & ~size_t(7);
+}
 
 static void *block_alloc(size_t len, const char *name, bool *r_zeroed)
 {
@@ -198,24 +219,44 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
   const size_t face_len = sizeof(EditMeshFace) * size_t(std::max(totface, 0));
   block_load = BlockLoad{};
   em->vert_block = em->vert_block_next =
-      vert_len ? static_cast<EditMeshVert *>(block_alloc(vert_len, "allverts", &block_load.vert_zeroed))
-               : nullptr;
+      vert_len
+          ? static_cast<EditMeshVert *>(block_alloc(vert_len, "allverts", &block_load.vert_zeroed))
+          : nullptr;
   em->edge_block = em->edge_block_next =
-      edge_len ? static_cast<EditMeshEdge *>(block_alloc(edge_len, "alledges", &block_load.edge_zeroed))
-               : nullptr;
+      edge_len
+          ? static_cast<EditMeshEdge *>(block_alloc(edge_len, "alledges", &block_load.edge_zeroed))
+          : nullptr;
   em->face_block = em->face_block_next =
-      face_len ? static_cast<EditMeshFace *>(block_alloc(face_len, "allfaces", &block_load.face_zeroed))
-               : nullptr;
-  const PageRange edges = em->edge_block && edges_known ? PageRange{em->edge_block, edge_len}
-                                                        : PageRange{};
-  const PageRange faces = em->face_block ? PageRange{em->face_block, face_len} : PageRange{};
-  populate_thread.start(edges, faces);
-  if (em->vert_block) {
-    em_block_populate(em->vert_block, vert_len);
+      face_len
+          ? static_cast<EditMeshFace *>(block_alloc(face_len, "allfaces", &block_load.face_zeroed))
+          : nullptr;
+  /* The element data of sets laid out already is reserved with the records. */
+  PageRange runs[3];
+  const CustomData *sets[3] = {&em->vdata, &em->edata, &em->fdata};
+  const int totals[3] = {totvert, totedge, totface};
+  for (int kind = 0; kind < 3; kind++) {
+    EditMeshDataRun &run = em->data_runs[kind];
+    if (run.start || sets[kind]->totsize <= 0 || totals[kind] <= 0) {
+      continue;
+    }
+    const size_t len = data_run_stride(sets[kind]) * size_t(totals[kind]);
+    run.start =
+        static_cast<char *>(block_alloc(len, "EditMesh data run", &block_load.run_zeroed[kind]));
+    if (run.start) {
+      run.next = run.start;
+      run.end = run.start + len;
+      runs[kind] = PageRange{run.start, len};
+    }
   }
-  if (em->edge_block && !edges_known) {
+  if (!edges_known) {
     em_block_advise_huge(em->edge_block, edge_len);
+    em_block_advise_huge(runs[1].start, runs[1].len);
   }
+  populate_thread.start(PageRanges{{edges_known ? PageRange{em->edge_block, edge_len} : PageRange{},
+                                    edges_known ? runs[1] : PageRange{},
+                                    PageRange{em->face_block, face_len}, runs[2]}});
+  em_block_populate(em->vert_block, vert_len);
+  em_block_populate(runs[0].start, runs[0].len);
   block_load.em = em;
   block_load.vert_next = em->vert_block;
   block_load.edge_next = em->edge_block;
@@ -249,12 +290,6 @@ static int data_run_of(EditMesh *em, const CustomData *set, int *r_total)
     return 2;
   }
   return -1;
-}
-
-/* Blocks are placed at a stride that keeps every layer's pointers aligned. */
-static size_t data_run_stride(const CustomData *set)
-{
-  return (size_t(set->totsize) + 7) & ~size_t(7);
 }
 
 void em_data_block_take(EditMesh *em, CustomData *set, void **block)
