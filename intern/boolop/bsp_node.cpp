@@ -22,13 +22,16 @@ int BOP_BSPNode::compareDepth() const
   return din < dout ? -1 : 1;
 }
 
-void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e,
-                          BOP_BSPNodePool &pool)
+/* Insertion, or with Find the same walk over the tree as it stands, recording where nodes
+ * would be made (with every piece that reaches such a place, wanted or not) and making none. */
+template<bool Find>
+static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
+                       const BOP_Plane &e, BOP_BSPNodePool *pool,
+                       const BOP_BSPChainIndex *chains, std::vector<BOP_BSPSlot> *slots)
 {
-  const BOP_BSPChainIndex *chains = pool.chains();
   /* Without an index, insertion frames in creation order; a child frame always follows its
    * parent, so a backward pass finishes every child before the parent takes its depth. */
-  const bool keepDepth = chains == nullptr;
+  const bool keepDepth = !Find && chains == nullptr;
   struct Frame {
     BOP_BSPNode *node;
     int parent;
@@ -42,11 +45,11 @@ void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane
   /* a path down holds at most deep + 1 frames; most insertions take one path */
   std::vector<Frame> frames;
   if (keepDepth) {
-    frames.reserve(size_t(deep) + 2);
-    frames.push_back({this, -1, 0});
+    frames.reserve(size_t(root->deep) + 2);
+    frames.push_back({root, -1, 0});
   }
   std::vector<Work> work;
-  work.push_back({this, 0, polygon});
+  work.push_back({root, 0, polygon});
   std::vector<int> tags;
 
   while (!work.empty()) {
@@ -99,7 +102,8 @@ void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane
     }
     std::vector<MT_Point3> inPoly, outPoly;
     if (bits == 3) {
-      const bool wantIn = node->inChild != nullptr, wantOut = node->outChild != nullptr;
+      const bool wantIn = Find || node->inChild != nullptr,
+                 wantOut = Find || node->outChild != nullptr;
       MT_Point3 prev = w.poly[n - 1];
       int prevTag = tags[n - 1];
       for (size_t i = 0; i < n; i++) {
@@ -144,8 +148,11 @@ void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane
       if (!sides[s]) {
         continue;
       }
-      if (*children[s] == nullptr) {
-        *children[s] = pool.make(e, node, s == 0);
+      if (Find && *children[s] == nullptr) {
+        slots->push_back({node, s == 0, std::move(*polys[s])});
+      }
+      else if (*children[s] == nullptr) {
+        *children[s] = pool->make(e, node, s == 0);
         if (keepDepth) {
           frames[size_t(w.frame)].result = std::max(frames[size_t(w.frame)].result, 2);
         }
@@ -168,6 +175,31 @@ void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane
       Frame &p = frames[size_t(f.parent)];
       p.result = std::max(p.result, f.node->deep + 1);
     }
+  }
+}
+
+void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e,
+                          BOP_BSPNodePool &pool)
+{
+  bsp_insert<false>(this, polygon, e, &pool, pool.chains(), nullptr);
+}
+
+void BOP_BSPNode::findSlots(const std::vector<MT_Point3> &polygon,
+                            const BOP_BSPChainIndex *chains,
+                            std::vector<BOP_BSPSlot> &slots) const
+{
+  bsp_insert<true>(const_cast<BOP_BSPNode *>(this), polygon, BOP_Plane(), nullptr, chains,
+                   &slots);
+}
+
+void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePool &pool)
+{
+  BOP_BSPNode *&child = slot.inSide ? slot.node->inChild : slot.node->outChild;
+  if (!child) {
+    child = pool.make(e, slot.node, slot.inSide);
+  }
+  else {
+    child->addFace(slot.piece, e, pool);
   }
 }
 

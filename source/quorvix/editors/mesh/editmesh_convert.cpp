@@ -9,6 +9,7 @@
 
 #include "QKE_customdata.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_key.h"
 #include "QKE_main.h"
 #include "QKE_mesh.h"
@@ -577,6 +578,8 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   if (!em) {
     return;
   }
+  /* Every element and layer array of the mesh is replaced. */
+  QKE_id_data_freed(&me->id, nullptr, 0);
   em_edge_draw_count(me, em);
   const bool all_edges = (me->drawflag & ME_ALLEDGES) != 0;
   /* Without history entries of a kind, nothing reads those elements' new index: their tmp is
