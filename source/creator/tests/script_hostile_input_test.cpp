@@ -195,6 +195,43 @@ TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)
             "ValueError: foreach: a sequence of 3 items for an empty collection\n");
 }
 
+/* A script operator's instance and properties end with its run, whatever the script kept; a poll
+ * that raises has not let the operator run. */
+TEST_F(ScriptHostileInput, ScriptOperatorsKeptPastTheirRunAndRaisingPolls)
+{
+  Outcome r;
+  const std::string out = script({"doc.quorv"},
+                                  "class Keep(qpy.types.Operator):\n"
+                                  "    qv_idname = 'object.keep'\n"
+                                  "    qv_label = 'Keep'\n"
+                                  "    value = qpy.props.IntProperty(default=3)\n"
+                                  "    def execute(self, context):\n"
+                                  "        global kept, kept_properties\n"
+                                  "        kept, kept_properties = self, self.properties\n"
+                                  "        return {'FINISHED'}\n"
+                                  "qpy.types.register(Keep)\n"
+                                  "say(sorted(qpy.ops.object.keep(value=4)))\n"
+                                  "fails(lambda: kept_properties.value)\n"
+                                  "fails(lambda: setattr(kept_properties, 'value', 9))\n"
+                                  "fails(lambda: kept.properties)\n"
+                                  "class Raising(qpy.types.Operator):\n"
+                                  "    qv_idname = 'object.raising_poll'\n"
+                                  "    qv_label = 'Raising'\n"
+                                  "    def poll(cls, context):\n"
+                                  "        raise RuntimeError('poll failed on purpose')\n"
+                                  "    def execute(self, context):\n"
+                                  "        say('executed')\n"
+                                  "        return {'FINISHED'}\n"
+                                  "qpy.types.register(Raising)\n"
+                                  "fails(lambda: qpy.ops.object.raising_poll())\n",
+                                  &r);
+  EXPECT_EQ(out, std::string("['FINISHED']\n") + freed_part + freed_part + freed_part +
+                     "SystemError: Operator qpy.ops.OBJECT_OT_raising_poll.poll() failed, context "
+                     "is incorrect\n");
+  EXPECT_NE(r.err.find("RuntimeError: poll failed on purpose"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 /* A script-defined property's value is an ID property: a name longer than one can hold would be
  * stored cut, and every read under the full name would silently give the default. */
 TEST_F(ScriptHostileInput, PropertyNamesLongerThanTheStoredNameAreRefused)

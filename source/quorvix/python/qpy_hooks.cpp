@@ -20,6 +20,13 @@ static bool qpy_hook_script_run(bContext *C, const char *path, ReportList *repor
 
 static void qpy_hook_operator_instance_release(wmOperator *op)
 {
+  /* A script may have kept the instance or its properties past the run; their wrappers may be
+   * owned by the screen the operator ran in, or by nothing. */
+  qpy_owner_links_mark_data_freed(nullptr, op, sizeof(*op));
+  IDProperty *properties = op->ptr ? static_cast<IDProperty *>(op->ptr->data) : op->properties;
+  if (properties) {
+    qpy_idprop_wrappers_release(properties);
+  }
   QPY_object_release(op->py_instance);
   op->py_instance = nullptr;
 }

@@ -117,6 +117,8 @@ PyObject *qpy_idprop_wrap(ID *id, IDProperty *prop);
 PyObject *qpy_idprop_to_plain(IDProperty *prop);
 /* Null on success, else the error text. */
 const char *qpy_idprop_store(const char *name, IDProperty *group, PyObject *value);
+/* Before prop is freed: wrappers of it and of what it holds (of any block) stop reaching them. */
+void qpy_idprop_wrappers_release(IDProperty *prop);
 /* Group item assignment (value null: deletion), as the group wrapper does it. */
 int qpy_idprop_group_assign(IDProperty *group, PyObject *key, PyObject *value);
 PyObject *qpy_idprop_group_keys(IDProperty *group);

@@ -13,6 +13,11 @@ static std::unordered_map<ID *, QPy_OwnerLink *> qpy_owner_heads;
 
 void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data)
 {
+  /* A wrapper of data outside any block (an operator and its properties) is kept under its own
+   * address, for whoever frees that data to mark. */
+  if (!id) {
+    id = static_cast<ID *>(const_cast<void *>(data));
+  }
   link->id = id;
   link->data = data;
   link->freed = 0;
