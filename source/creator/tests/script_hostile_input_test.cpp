@@ -257,6 +257,42 @@ TEST_F(ScriptHostileInput, PropertyNamesLongerThanTheStoredNameAreRefused)
                 std::string(40, 'c') + " could not register\n\n");
 }
 
+/* Threads a script leaves running while the program quits: they allocate beside the program and
+ * touch data the quit frees. They must end in ReferenceError, never in freed memory or a broken
+ * allocator count. */
+TEST_F(ScriptHostileInput, ScriptThreadsStillRunningAtQuit)
+{
+  for (const char *daemon : {"True", "False"}) {
+    SCOPED_TRACE(daemon);
+    Outcome r;
+    script({"doc.quorv"},
+           std::string("import threading, time\n"
+                       "cube = qpy.data.objects['Cube']\n"
+                       "def work(objects=qpy.data.objects, cube=cube, mesh=cube.data, "
+                       "data=qpy.data, time=time, say=print):\n"
+                       "    end = time.time() + 20\n"
+                       "    while time.time() < end:\n"
+                       "        try:\n"
+                       "            len(objects), cube.location.x, mesh.verts[0].co.x\n"
+                       "            [o.name for o in objects]\n"
+                       "            len(data.meshes)\n"
+                       "        except ReferenceError:\n"
+                       "            say('thread stopped by ReferenceError', flush=True)\n"
+                       "            return\n"
+                       "threading.Thread(target=work, daemon=") +
+               daemon +
+               ").start()\n"
+               "time.sleep(0.3)\n",
+           &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    if (std::string(daemon) == "False") {
+      EXPECT_NE(r.out.find("thread stopped by ReferenceError"), std::string::npos) << r.out;
+    }
+  }
+}
+
 /* A text module saved in a document runs when the document is opened only once the user allowed
  * documents' scripts ("-Y"); by default it is skipped, saying so. */
 TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)

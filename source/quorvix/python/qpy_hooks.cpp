@@ -37,6 +37,7 @@ void QPY_hooks_install(void)
   HOOK_SET(WM_module_hooks, script_interpreter_start, QPY_interpreter_start);
   HOOK_SET(WM_module_hooks, script_text_modules_load, QPY_text_modules_load);
   HOOK_SET(WM_module_hooks, script_interpreter_end, QPY_interpreter_end);
+  HOOK_SET(WM_module_hooks, script_threads_stop, QPY_script_threads_stop);
   HOOK_SET(WM_module_hooks, script_classes_release, QPY_script_classes_release);
   HOOK_SET(WM_module_hooks, script_run, qpy_hook_script_run);
   HOOK_SET(WM_operator_hooks, script_instance_release, qpy_hook_operator_instance_release);

@@ -64,6 +64,8 @@ void qpy_owner_links_mark_freed(ID *id);
 void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size);
 /* Raises ReferenceError and returns true when the link's block is gone. */
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
+/* Marks every link (the data is gone, or about to be). */
+void qpy_owner_links_mark_all_freed(void);
 /* After the interpreter ended: wrappers it did not free are not to be touched again. */
 void qpy_owner_links_forget_all(void);
 

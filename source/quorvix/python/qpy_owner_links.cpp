@@ -135,6 +135,19 @@ bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what)
   return true;
 }
 
+void qpy_owner_links_mark_all_freed(void)
+{
+  std::lock_guard<std::mutex> guard(qpy_owner_mutex);
+  for (auto &head : qpy_owner_heads) {
+    for (QPy_OwnerLink *link = head.second, *next; link; link = next) {
+      next = link->next;
+      link->freed = 1;
+      link->next = link->prev = nullptr;
+    }
+  }
+  qpy_owner_heads.clear();
+}
+
 void qpy_owner_links_forget_all(void)
 {
   std::lock_guard<std::mutex> guard(qpy_owner_mutex);
