@@ -268,7 +268,7 @@ TEST_F(ScriptHostileInput, ScriptThreadsStillRunningAtQuit)
     script({"doc.quorv"},
            std::string("import threading, time\n"
                        "cube = qpy.data.objects['Cube']\n"
-                       "def work(objects=qpy.data.objects, cube=cube, mesh=cube.data, "
+                       "def work(daemon, objects=qpy.data.objects, cube=cube, mesh=cube.data, "
                        "data=qpy.data, time=time, say=print):\n"
                        "    end = time.time() + 20\n"
                        "    while time.time() < end:\n"
@@ -277,10 +277,13 @@ TEST_F(ScriptHostileInput, ScriptThreadsStillRunningAtQuit)
                        "            [o.name for o in objects]\n"
                        "            len(data.meshes)\n"
                        "        except ReferenceError:\n"
-                       "            say('thread stopped by ReferenceError', flush=True)\n"
+                       /* A daemon thread that writes at the interpreter's end can stop the
+                        * process in the interpreter itself: only the joined one says. */
+                       "            if not daemon:\n"
+                       "                say('thread stopped by ReferenceError', flush=True)\n"
                        "            return\n"
-                       "threading.Thread(target=work, daemon=") +
-               daemon +
+                       "threading.Thread(target=work, args=(") +
+               daemon + ",), daemon=" + daemon +
                ").start()\n"
                "time.sleep(0.3)\n",
            &r);
