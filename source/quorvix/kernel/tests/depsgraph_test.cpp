@@ -1,5 +1,6 @@
 #include "QKE_depsgraph.h"
 
+#include "depsgraph_intern.h"
 #include "scene_fixture.h"
 
 #include "MEM_guardedalloc.h"
@@ -864,6 +865,15 @@ TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
     if (round % 4 == 3) {
       append_base(scene, all[next(unsigned(all.size()))]);
     }
+    if (round == 6) {
+      /* Far more bases than the last build had: the list walked aside fills its arrays and
+       * the build walks the rest itself. */
+      for (int i = 0; i < 300; i++) {
+        Object *ob = add_object("Flat");
+        all.push_back(ob);
+        append_base(scene, ob);
+      }
+    }
     /* Shuffled, sorted, then sorted again from the order the sort left. */
     std::vector<Base *> bases = listed(scene);
     for (size_t i = bases.size(); i > 1; i--) {
@@ -876,8 +886,20 @@ TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
     for (int pass = 0; pass < 2; pass++) {
       SCOPED_TRACE("pass " + std::to_string(pass));
       const std::vector<Base *> before = listed(scene);
+      /* The list walked on another thread while the build reads it gives the same sort as the
+       * list walked by the build, from the same order. */
+      qke_dag_set_list_walk_min_bases(1);
+      const std::string out_walked_aside = sort_output(scene);
+      qke_dag_set_list_walk_min_bases(16384);
+      const std::vector<Base *> after_walked_aside = listed(scene);
+      scene->base = {nullptr, nullptr};
+      for (Base *base : before) {
+        QVI_list_push_back(&scene->base, base);
+      }
       const std::string out = sort_output(scene);
       const std::vector<Base *> after = listed(scene);
+      EXPECT_EQ(after, after_walked_aside);
+      EXPECT_EQ(out, out_walked_aside);
       EXPECT_EQ(after, walk_order(scene->theDag, before));
       if (scene->theDag->bases_as_sorted) {
         EXPECT_EQ(after, before) << "a sort that moved nothing";
