@@ -42,15 +42,18 @@ static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
     int frame;
     std::vector<MT_Point3> poly;
   };
-  /* a path down holds at most deep + 1 frames; most insertions take one path */
-  std::vector<Frame> frames;
+  /* a path down holds at most deep + 1 frames; most insertions take one path. The stacks
+   * are the thread's own, kept between insertions (none is inside another). */
+  thread_local std::vector<Frame> frames;
+  thread_local std::vector<Work> work;
+  thread_local std::vector<int> tags;
+  frames.clear();
+  work.clear();
   if (keepDepth) {
     frames.reserve(size_t(root->deep) + 2);
     frames.push_back({root, -1, 0});
   }
-  std::vector<Work> work;
   work.push_back({root, 0, polygon});
-  std::vector<int> tags;
 
   while (!work.empty()) {
     Work w = std::move(work.back());
@@ -381,8 +384,11 @@ BOP_TAG BOP_BSPNode::classifyFace(const MT_Point3 &p1, const MT_Point3 &p2,
     Tri tri;
     int parent, slot;
   };
-  std::vector<Frame> frames;
-  std::vector<Work> work{{this, Tri{{p1, p2, p3}}, -1, 0}};
+  /* the thread's own stacks, kept between calls */
+  thread_local std::vector<Frame> frames;
+  thread_local std::vector<Work> work;
+  frames.clear();
+  work.assign(1, {this, Tri{{p1, p2, p3}}, -1, 0});
   while (!work.empty()) {
     Work w = work.back();
     work.pop_back();

@@ -45,5 +45,6 @@ void QPY_hooks_install(void)
            [](bPythonConstraint *, bConstraintOb *, ListBase *) {});
   HOOK_SET(QKE_anim_script_hooks, object_release, QPY_object_release);
   HOOK_SET(QKE_id_hooks, id_freed, qpy_owner_links_mark_freed);
+  HOOK_SET(QKE_id_hooks, id_data_freed, qpy_owner_links_mark_data_freed);
   qpy_anim_keys_install();
 }

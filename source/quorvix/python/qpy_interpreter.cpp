@@ -501,6 +501,20 @@ int qpy_error_to_reports(ReportList *reports)
   return 1;
 }
 
+const char *qpy_key_text(PyObject *key)
+{
+  if (!PyUnicode_Check(key)) {
+    return nullptr;
+  }
+  Py_ssize_t size = 0;
+  const char *text = PyUnicode_AsUTF8AndSize(key, &size);
+  if (!text || std::strlen(text) != size_t(size)) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  return text;
+}
+
 int qpy_reports_to_error(ReportList *reports)
 {
   char *text = QKE_report_list_to_string(reports, RPT_ERROR);
