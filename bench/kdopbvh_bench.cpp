@@ -192,8 +192,10 @@ BVHTree *build_qvi_tree(int tree_type, int axis)
   return tree;
 }
 
-/* One tree per configuration, built on first use and kept for the process. */
-BVHTree *qvi_tree(int tree_type, int axis)
+/* One tree per configuration, built on first use and kept for the process; with the corners as
+ * leaf records for the ray callback, or without any (the nearest callback reads the corners in
+ * triangle order, and records would only be fetched for nothing). */
+BVHTree *qvi_tree(int tree_type, int axis, bool records)
 {
   static QviTree trees[33][27];
   QviTree &slot = trees[tree_type][axis];
@@ -208,8 +210,9 @@ BVHTree *qvi_tree(int tree_type, int axis)
       const float *tri = mesh.vert(tree->nodes[p]->index, 0);
       std::copy(tri, tri + 9, &slot.corners[size_t(9 * p)]);
     }
-    QVI_bvhtree_set_leaf_records(tree, slot.corners.data(), int(9 * sizeof(float)));
   }
+  QVI_bvhtree_set_leaf_records(slot.tree, records ? slot.corners.data() : nullptr,
+                               int(9 * sizeof(float)));
   return slot.tree;
 }
 
@@ -264,7 +267,7 @@ void BM_QviRaycast(benchmark::State &state)
 {
   const Mesh &mesh = noisy_sphere();
   const Rays &rays = random_rays();
-  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)));
+  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)), true);
 #ifdef QV_HAVE_EMBREE3
   std::string why;
   if (!qvi_rays_agree_with_embree(tree, &why)) {
@@ -293,7 +296,7 @@ void BM_QviNearest(benchmark::State &state)
 {
   const Mesh &mesh = noisy_sphere();
   const std::vector<float> &points = random_points();
-  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)));
+  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)), false);
   for (auto _ : state) {
     for (int i = 0; i < kBatch; i++) {
       BVHNearestResult nearest;
@@ -504,7 +507,7 @@ void BM_AgreementWithEmbree(benchmark::State &state)
 {
   const Mesh &mesh = noisy_sphere();
   const std::vector<float> &points = random_points();
-  BVHTree *tree = qvi_tree(4, 6);
+  BVHTree *tree = qvi_tree(4, 6, false);
   RTCScene scene = embree().scene;
   int ray_same = 0, nearest_same = 0;
   for (auto _ : state) {

@@ -195,6 +195,43 @@ TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)
             "ValueError: foreach: a sequence of 3 items for an empty collection\n");
 }
 
+/* A script operator's instance and properties end with its run, whatever the script kept; a poll
+ * that raises has not let the operator run. */
+TEST_F(ScriptHostileInput, ScriptOperatorsKeptPastTheirRunAndRaisingPolls)
+{
+  Outcome r;
+  const std::string out = script({"doc.quorv"},
+                                  "class Keep(qpy.types.Operator):\n"
+                                  "    qv_idname = 'object.keep'\n"
+                                  "    qv_label = 'Keep'\n"
+                                  "    value = qpy.props.IntProperty(default=3)\n"
+                                  "    def execute(self, context):\n"
+                                  "        global kept, kept_properties\n"
+                                  "        kept, kept_properties = self, self.properties\n"
+                                  "        return {'FINISHED'}\n"
+                                  "qpy.types.register(Keep)\n"
+                                  "say(sorted(qpy.ops.object.keep(value=4)))\n"
+                                  "fails(lambda: kept_properties.value)\n"
+                                  "fails(lambda: setattr(kept_properties, 'value', 9))\n"
+                                  "fails(lambda: kept.properties)\n"
+                                  "class Raising(qpy.types.Operator):\n"
+                                  "    qv_idname = 'object.raising_poll'\n"
+                                  "    qv_label = 'Raising'\n"
+                                  "    def poll(cls, context):\n"
+                                  "        raise RuntimeError('poll failed on purpose')\n"
+                                  "    def execute(self, context):\n"
+                                  "        say('executed')\n"
+                                  "        return {'FINISHED'}\n"
+                                  "qpy.types.register(Raising)\n"
+                                  "fails(lambda: qpy.ops.object.raising_poll())\n",
+                                  &r);
+  EXPECT_EQ(out, std::string("['FINISHED']\n") + freed_part + freed_part + freed_part +
+                     "SystemError: Operator qpy.ops.OBJECT_OT_raising_poll.poll() failed, context "
+                     "is incorrect\n");
+  EXPECT_NE(r.err.find("RuntimeError: poll failed on purpose"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 /* A script-defined property's value is an ID property: a name longer than one can hold would be
  * stored cut, and every read under the full name would silently give the default. */
 TEST_F(ScriptHostileInput, PropertyNamesLongerThanTheStoredNameAreRefused)
@@ -218,6 +255,45 @@ TEST_F(ScriptHostileInput, PropertyNamesLongerThanTheStoredNameAreRefused)
             "TypeError: FloatProperty(): the name '' must have 1 to 31 characters\n"
             "ValueError: qpy_struct \"OBJECT_OT_long_prop\" registration error: " +
                 std::string(40, 'c') + " could not register\n\n");
+}
+
+/* Threads a script leaves running while the program quits: they allocate beside the program and
+ * touch data the quit frees. They must end in ReferenceError, never in freed memory or a broken
+ * allocator count. */
+TEST_F(ScriptHostileInput, ScriptThreadsStillRunningAtQuit)
+{
+  for (const char *daemon : {"True", "False"}) {
+    SCOPED_TRACE(daemon);
+    Outcome r;
+    script({"doc.quorv"},
+           std::string("import threading, time\n"
+                       "cube = qpy.data.objects['Cube']\n"
+                       "def work(daemon, objects=qpy.data.objects, cube=cube, mesh=cube.data, "
+                       "data=qpy.data, time=time, say=print):\n"
+                       "    end = time.time() + 20\n"
+                       "    while time.time() < end:\n"
+                       "        try:\n"
+                       "            len(objects), cube.location.x, mesh.verts[0].co.x\n"
+                       "            [o.name for o in objects]\n"
+                       "            len(data.meshes)\n"
+                       "        except ReferenceError:\n"
+                       /* A daemon thread that writes at the interpreter's end can stop the
+                        * process in the interpreter itself: only the joined one says. */
+                       "            if not daemon:\n"
+                       "                say('thread stopped by ReferenceError', flush=True)\n"
+                       "            return\n"
+                       "threading.Thread(target=work, args=(") +
+               daemon + ",), daemon=" + daemon +
+               ").start()\n"
+               "time.sleep(0.3)\n",
+           &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    if (std::string(daemon) == "False") {
+      EXPECT_NE(r.out.find("thread stopped by ReferenceError"), std::string::npos) << r.out;
+    }
+  }
 }
 
 /* A text module saved in a document runs when the document is opened only once the user allowed

@@ -327,9 +327,8 @@ static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, cons
   return prop;
 }
 
-/* Before prop is freed: wrappers of it and of what it holds stop reaching them. The group does
- * not say whose it is, so wrappers of any block are looked at. */
-static void qpy_idprop_wrappers_release(IDProperty *prop)
+/* The group does not say whose it is, so wrappers of any block are looked at. */
+void qpy_idprop_wrappers_release(IDProperty *prop)
 {
   if (prop->type == IDP_GROUP) {
     for (IDProperty *member = static_cast<IDProperty *>(prop->data.group.first); member;

@@ -64,6 +64,8 @@ void qpy_owner_links_mark_freed(ID *id);
 void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size);
 /* Raises ReferenceError and returns true when the link's block is gone. */
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
+/* Marks every link (the data is gone, or about to be). */
+void qpy_owner_links_mark_all_freed(void);
 /* After the interpreter ended: wrappers it did not free are not to be touched again. */
 void qpy_owner_links_forget_all(void);
 
@@ -117,6 +119,8 @@ PyObject *qpy_idprop_wrap(ID *id, IDProperty *prop);
 PyObject *qpy_idprop_to_plain(IDProperty *prop);
 /* Null on success, else the error text. */
 const char *qpy_idprop_store(const char *name, IDProperty *group, PyObject *value);
+/* Before prop is freed: wrappers of it and of what it holds (of any block) stop reaching them. */
+void qpy_idprop_wrappers_release(IDProperty *prop);
 /* Group item assignment (value null: deletion), as the group wrapper does it. */
 int qpy_idprop_group_assign(IDProperty *group, PyObject *key, PyObject *value);
 PyObject *qpy_idprop_group_keys(IDProperty *group);

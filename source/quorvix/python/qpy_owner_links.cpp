@@ -13,6 +13,11 @@ static std::unordered_map<ID *, QPy_OwnerLink *> qpy_owner_heads;
 
 void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data)
 {
+  /* A wrapper of data outside any block (an operator and its properties) is kept under its own
+   * address, for whoever frees that data to mark. */
+  if (!id) {
+    id = static_cast<ID *>(const_cast<void *>(data));
+  }
   link->id = id;
   link->data = data;
   link->freed = 0;
@@ -128,6 +133,19 @@ bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what)
                                   "%s: the data block it belongs to has been freed",
                what);
   return true;
+}
+
+void qpy_owner_links_mark_all_freed(void)
+{
+  std::lock_guard<std::mutex> guard(qpy_owner_mutex);
+  for (auto &head : qpy_owner_heads) {
+    for (QPy_OwnerLink *link = head.second, *next; link; link = next) {
+      next = link->next;
+      link->freed = 1;
+      link->next = link->prev = nullptr;
+    }
+  }
+  qpy_owner_heads.clear();
 }
 
 void qpy_owner_links_forget_all(void)
