@@ -96,6 +96,28 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "say(len(cube.data.uv_textures), len(cube.vertex_groups), len(cube.particle_systems))\n",
        std::string(freed_part) + freed_part + freed_part + freed_part + freed_part +
            "0 0 0\n"},
+      {"a removed render layer, keying set, marker and shape key",
+       "qpy.ops.scene.render_layer_add()\n"
+       "layer = scene.render.layers[-1]\n"
+       "qpy.ops.scene.render_layer_remove()\n"
+       "fails(lambda: layer.name)\n"
+       "qpy.ops.anim.keying_set_add()\n"
+       "ks = scene.keying_sets[-1]\n"
+       "qpy.ops.anim.keying_set_remove()\n"
+       "fails(lambda: ks.name)\n"
+       "qpy.ops.marker.add()\n"
+       "marker = scene.timeline_markers[-1]\n"
+       "qpy.ops.marker.delete()\n"
+       "fails(lambda: marker.name)\n"
+       "qpy.ops.object.shape_key_add()\n"
+       "qpy.ops.object.shape_key_add()\n"
+       "block = cube.data.shape_keys.keys[-1]\n"
+       "point = block.data[0]\n"
+       "qpy.ops.object.shape_key_remove()\n"
+       "fails(lambda: block.name)\n"
+       "fails(lambda: point.co[:])\n"
+       "say(len(scene.timeline_markers), len(cube.data.shape_keys.keys))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + freed_part + "0 1\n"},
       {"edit bones and bones across edit mode",
        "arm = qpy.data.armatures.new('A')\n"
        "ob = qpy.data.objects.new('AO', arm)\n"
