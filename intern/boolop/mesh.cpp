@@ -105,7 +105,11 @@ BOP_Mesh::~BOP_Mesh()
 
 BOP_Index BOP_Mesh::addVertex(const MT_Point3 &p)
 {
-  m_vertices.push_back(new (m_vertexRuns.next(sizeof(BOP_Vertex), "BOP_Vertex")) BOP_Vertex(p));
+  BOP_Vertex *v = new (m_vertexRuns.next(sizeof(BOP_Vertex), "BOP_Vertex")) BOP_Vertex(p);
+  /* a vertex of a triangle mesh has about six edges, and an edge two faces: room for those
+   * at once rather than after several regrowths */
+  v->edges.reserve(8);
+  m_vertices.push_back(v);
   return BOP_Index(m_vertices.size() - 1);
 }
 
@@ -219,7 +223,9 @@ BOP_Index BOP_Mesh::addEdge(BOP_Index v1, BOP_Index v2)
   entry->v2 = std::max(v1, v2);
   entry->index = BOP_Index(m_edges.size());
   linkEntry(entry);
-  m_edges.push_back(new (m_edgeRuns.next(sizeof(BOP_Edge), "BOP_Edge")) BOP_Edge(v1, v2));
+  BOP_Edge *edge = new (m_edgeRuns.next(sizeof(BOP_Edge), "BOP_Edge")) BOP_Edge(v1, v2);
+  edge->faces.reserve(2);
+  m_edges.push_back(edge);
   return entry->index;
 }
 

@@ -370,19 +370,27 @@ TEST(BOPBSPTree, ChainIndexAnswersAsThePlainWalks)
 
 /* Random soups split faces into polygons of every size and grow many short chains. The
  * depths settled after building must be those kept on every insertion. */
+/* count triangles with corners in [-1, 1]^3, sides up to size along each axis: many splits,
+ * polygons of every size, many short chains */
+static std::vector<Face> random_soup(std::mt19937 &rng, int count, double size)
+{
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::vector<Face> faces;
+  for (int i = 0; i < count; i++) {
+    const MT_Point3 c(unit(rng), unit(rng), unit(rng));
+    const Tri t{c, c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * size,
+                c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * size};
+    faces.push_back({t, tri_plane(t)});
+  }
+  return faces;
+}
+
 TEST(BOPBSPTree, SettledDepthsAreThoseKeptOnTheWay)
 {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int soup = 0; soup < 6; soup++) {
-    std::vector<Face> faces;
-    for (int i = 0; i < 300; i++) {
-      const MT_Point3 c(unit(rng), unit(rng), unit(rng));
-      const double s = soup < 3 ? 0.2 : 1.0;
-      const Tri t{c, c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * s,
-                  c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * s};
-      faces.push_back({t, tri_plane(t)});
-    }
+    const std::vector<Face> faces = random_soup(rng, 300, soup < 3 ? 0.2 : 1.0);
     BOP_BSPTree indexed, plain(false);
     build(indexed, faces);
     build(plain, faces);
@@ -405,18 +413,9 @@ TEST(BOPBSPTree, SettledDepthsAreThoseKeptOnTheWay)
 TEST(BOPBSPTree, InsertionsSharedAmongThreadsGiveTheSameTree)
 {
   std::mt19937 rng(5);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
   std::vector<std::vector<Face>> inputs;
   for (int soup = 0; soup < 4; soup++) {
-    std::vector<Face> faces;
-    for (int i = 0; i < 700; i++) {
-      const MT_Point3 c(unit(rng), unit(rng), unit(rng));
-      const double s = soup < 2 ? 0.2 : 1.0;
-      const Tri t{c, c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * s,
-                  c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * s};
-      faces.push_back({t, tri_plane(t)});
-    }
-    inputs.push_back(faces);
+    inputs.push_back(random_soup(rng, 700, soup < 2 ? 0.2 : 1.0));
   }
   inputs.push_back(tangent_faces(MT_Point3(0.1, 0.2, 0.3), 1.0, spiral(900), false));
   inputs.push_back(tangent_faces(MT_Point3(0.1, 0.2, 0.3), 1.0, spiral(900), true));

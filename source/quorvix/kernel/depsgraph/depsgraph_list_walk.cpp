@@ -19,6 +19,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -26,7 +28,8 @@ struct ListWalker {
   std::mutex dispatch; /* held by the build whose list is walked; another walks its own */
   std::mutex lock;
   std::condition_variable wake;
-  bool started = false;
+  /* The process that started the thread: a forked child has none. */
+  std::atomic<pid_t> started_in{0};
   unsigned generation = 0;
   /* The current walk. */
   Base *first = nullptr;
@@ -38,10 +41,27 @@ struct ListWalker {
   std::atomic<int> ended{0};
 };
 
+/* Never destroyed: its thread waits on it until the process ends. */
+std::atomic<ListWalker *> current_walker{nullptr};
+
+/* The walker of the walk under way. */
 ListWalker &walker()
 {
-  /* Never destroyed: its thread waits on it until the process ends. */
-  static ListWalker *w = new ListWalker;
+  return *current_walker.load(std::memory_order_acquire);
+}
+
+/* The walker of this process; a forked child leaves its parent's (whose locks another thread
+ * may have held at the fork) and makes its own. */
+ListWalker &walker_of_this_process()
+{
+  ListWalker *w = current_walker.load(std::memory_order_acquire);
+  while (!w || (w->started_in.load() && w->started_in.load() != getpid())) {
+    ListWalker *made = new ListWalker;
+    if (current_walker.compare_exchange_strong(w, made, std::memory_order_acq_rel)) {
+      return *made;
+    }
+    delete made;
+  }
   return *w;
 }
 
@@ -100,16 +120,16 @@ bool qke_dag_list_walk_begin(Base *first, Base **bases, Object **objects, int ca
   if (!first || capacity < 1) {
     return false;
   }
-  ListWalker &w = walker();
+  ListWalker &w = walker_of_this_process();
   if (!w.dispatch.try_lock()) {
     return false;
   }
   {
     std::lock_guard<std::mutex> guard(w.lock);
-    if (!w.started) {
+    if (!w.started_in) {
       try {
         std::thread(walker_main, &w).detach();
-        w.started = true;
+        w.started_in = getpid();
       }
       catch (const std::system_error &) {
         w.dispatch.unlock();

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 /* Fakes of the animation and geometry kernels: constraint targets, driver targets and curve
  * data kept in tables that the hooks read. */
@@ -791,6 +794,37 @@ static std::vector<Base *> walk_order(const DagForest *forest, const std::vector
   }
   order.insert(order.end(), finished.rbegin(), finished.rend());
   return order;
+}
+
+/* A forked child has none of its parent's threads: its sorts must not wait for the thread that
+ * walked the parent's list. */
+TEST_F(DepsgraphTest, AForkedChildSortsALongListWithoutItsParentsWalker)
+{
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Object *parent = add_linked("Parent");
+  for (int i = 0; i < 200; i++) {
+    add_linked("Child")->parent = parent;
+  }
+  qke_dag_set_list_walk_min_bases(1);
+  EXPECT_EQ(sort_output(scene), "");
+  EXPECT_EQ(sort_output(scene), "") << "the list walked on the kept thread";
+  /* The list reversed, so that the child's sort has to move every base. */
+  auto sort_reversed_in_child = [this, parent]() {
+    alarm(30); /* a child waiting for a thread it does not have fails rather than hangs */
+    std::vector<Base *> bases;
+    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+      bases.push_back(base);
+    }
+    scene->base = {nullptr, nullptr};
+    for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
+      QVI_list_push_back(&scene->base, *it);
+    }
+    DAG_sort_scene_bases(scene);
+    std::exit(static_cast<Base *>(scene->base.first)->object == parent ? 0 : 1);
+  };
+  EXPECT_EXIT(sort_reversed_in_child(),
+      testing::ExitedWithCode(0), "");
+  qke_dag_set_list_walk_min_bases(16384);
 }
 
 TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
