@@ -74,6 +74,50 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: c.influence)\n"
        "say(len(cube.constraints))\n",
        std::string(freed_part) + "0\n"},
+      {"removed uv and colour layers, a removed vertex group and particle system",
+       "cube.data.add_uv_texture()\n"
+       "uv = cube.data.uv_textures[0]\n"
+       "face = uv.data[0]\n"
+       "qpy.ops.mesh.uv_texture_remove()\n"
+       "fails(lambda: uv.name)\n"
+       "fails(lambda: face.uv1[:])\n"
+       "cube.data.add_vertex_color()\n"
+       "colour = cube.data.vertex_colors[0].data[0]\n"
+       "qpy.ops.mesh.vertex_color_remove()\n"
+       "fails(lambda: colour.color1[:])\n"
+       "qpy.ops.object.vertex_group_add()\n"
+       "group = cube.vertex_groups[0]\n"
+       "qpy.ops.object.vertex_group_remove()\n"
+       "fails(lambda: group.name)\n"
+       "qpy.ops.object.particle_system_add()\n"
+       "system = cube.particle_systems[0]\n"
+       "qpy.ops.object.particle_system_remove()\n"
+       "fails(lambda: system.name)\n"
+       "say(len(cube.data.uv_textures), len(cube.vertex_groups), len(cube.particle_systems))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + freed_part +
+           "0 0 0\n"},
+      {"a removed render layer, keying set, marker and shape key",
+       "qpy.ops.scene.render_layer_add()\n"
+       "layer = scene.render.layers[-1]\n"
+       "qpy.ops.scene.render_layer_remove()\n"
+       "fails(lambda: layer.name)\n"
+       "qpy.ops.anim.keying_set_add()\n"
+       "ks = scene.keying_sets[-1]\n"
+       "qpy.ops.anim.keying_set_remove()\n"
+       "fails(lambda: ks.name)\n"
+       "qpy.ops.marker.add()\n"
+       "marker = scene.timeline_markers[-1]\n"
+       "qpy.ops.marker.delete()\n"
+       "fails(lambda: marker.name)\n"
+       "qpy.ops.object.shape_key_add()\n"
+       "qpy.ops.object.shape_key_add()\n"
+       "block = cube.data.shape_keys.keys[-1]\n"
+       "point = block.data[0]\n"
+       "qpy.ops.object.shape_key_remove()\n"
+       "fails(lambda: block.name)\n"
+       "fails(lambda: point.co[:])\n"
+       "say(len(scene.timeline_markers), len(cube.data.shape_keys.keys))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + freed_part + "0 1\n"},
       {"edit bones and bones across edit mode",
        "arm = qpy.data.armatures.new('A')\n"
        "ob = qpy.data.objects.new('AO', arm)\n"
