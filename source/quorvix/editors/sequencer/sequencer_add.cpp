@@ -33,6 +33,7 @@
 #include "screen_types.h"
 #include "space_types.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
@@ -44,6 +45,7 @@ namespace
 constexpr int REGISTER_UNDO = OPTYPE_REGISTER | OPTYPE_UNDO;
 /* The file browser's mode of the add operators. */
 constexpr int FILEBROWSER_MODE = 9;
+constexpr int ADD_CHANNEL_MAX = 32;
 
 /* Which of the shared properties an operator has. */
 enum {
@@ -91,8 +93,8 @@ void add_props_define(wmOperatorType *ot, int which)
     RNA_def_int_prop(props, "frame_end", 0, INT_MIN, INT_MAX, "End Frame",
                      "End frame for the color strip", INT_MIN, INT_MAX);
   }
-  RNA_def_int_prop(props, "channel", 1, 1, 32, "Channel", "Channel to place this strip into", 1,
-                   32);
+  RNA_def_int_prop(props, "channel", 1, 1, ADD_CHANNEL_MAX, "Channel",
+                   "Channel to place this strip into", 1, ADD_CHANNEL_MAX);
   RNA_def_boolean_prop(props, "replace_sel", 1, "Replace Selection",
                        "replace the current selection");
   if (which & ADD_PROP_FILES) {
@@ -170,7 +172,9 @@ void position_from_mouse(bContext *C, wmOperator *op, const wmEvent *event)
   }
   float x = 0.0f, y = 0.0f;
   UI_view2d_from_region_coords(&region->v2d, event->region_x, event->region_y, &x, &y);
-  RNA_int_set(op->ptr, "channel", int(y));
+  /* Setting a property does not clamp it: below the first channel (the row under it, or a view
+   * scrolled down) a strip would sit on channel 0, which is never shown nor rendered. */
+  RNA_int_set(op->ptr, "channel", std::clamp(int(y), 1, ADD_CHANNEL_MAX));
   RNA_int_set(op->ptr, "frame_start", int(x));
   if (has_prop(op, "frame_end") && !RNA_property_was_set(op->ptr, "frame_end")) {
     RNA_int_set(op->ptr, "frame_end", int(x) + 25);

@@ -242,4 +242,51 @@ TEST_F(SequencerWindow, SelectAddAndCutStripsByMouseAndKeys)
   EXPECT_EQ(std::get<3>(pieces[1]), 90);
 }
 
+/* The row under channel 1 is drawn: an effect added with the pointer there is placed from
+ * channel 1 on, not on channel 0, where no strip is ever shown or rendered. */
+TEST_F(SequencerWindow, AStripAddedBelowTheFirstChannelIsPlacedFromTheFirst)
+{
+  const fs::path doc = document();
+  ASSERT_FALSE(doc.empty());
+  open(doc.string());
+  if (HasFatalFailure()) {
+    return;
+  }
+  Red red;
+  QV_wait_until(
+      [&] {
+        QV_xtest_sync(display);
+        red = red_pixels();
+        return red.count > 400 && red.top_y >= 0 && red.low_y >= 0 && red.low_y > red.top_y + 20;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(100));
+  ASSERT_GT(red.low_y, red.top_y + 20) << "the strips never showed\n" << output();
+  click_at(red.low_x, red.low_y, 3);
+  pointer_to(red.top_x, red.top_y);
+  QV_xtest_sync(display);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), True, 0);
+  button(3, true);
+  button(3, false);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), False, 0);
+  /* Half a channel below channel 1's bottom row: the rows from channel 3's top to channel 1's
+   * bottom span three channels. */
+  const int channel_height = (red.low_y - red.top_y + 6) / 3;
+  pointer_to(red.top_x, red.low_y + 3 + channel_height / 2);
+  QV_xtest_sync(display);
+  press(XK_space);
+  type_text("Add Effect Strip");
+  press(XK_Return);
+  const fs::path added = save_copy(doc, "added.quorv");
+  close_window();
+  expect_clean_end(wait_exit());
+  const std::vector<StripRow> strips = read_strips(added);
+  ASSERT_EQ(strips.size(), 3u) << output();
+  for (const StripRow &row : strips) {
+    if (std::get<0>(row) == SEQ_TYPE_CROSS) {
+      /* Channel 1 holds A over the cross's frames: the cross moves on to channel 2. */
+      EXPECT_EQ(std::get<1>(row), 2) << "the cross's channel";
+    }
+  }
+}
+
 } // namespace
