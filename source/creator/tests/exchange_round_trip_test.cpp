@@ -1,5 +1,6 @@
 /* What a background script exports comes back when another run imports it: the mirrored
- * object's matrix, the UV layer the material binds to and the material. */
+ * object's matrix, the UV layer the material binds to and the material; and what one run saves,
+ * another appends or links from it. */
 
 #include "run_program.h"
 
@@ -44,6 +45,36 @@ TEST_F(ScriptFolderTest, ColladaExportImportsBackWhole)
                                           "    [m.name for m in o.data.materials])\n",
                                       &r);
   EXPECT_EQ(imported, "{'FINISHED'}\n" + matrix + "['UVTex'] ['Red']\n") << r.err;
+}
+
+TEST_F(ScriptFolderTest, BackgroundScriptsAppendAndLinkFromASavedDocument)
+{
+  Outcome r;
+  const std::string saved = script({},
+                                   "qpy.ops.mesh.primitive_cube_add()\n"
+                                   "o = qpy.context.active_object\n"
+                                   "o.name = 'Shared'\n"
+                                   "o.data.add_material(qpy.data.materials.new('Paint'))\n"
+                                   "say(qpy.ops.wm.save_as_mainfile(path='lib.quorv'))\n",
+                                   &r);
+  ASSERT_EQ(saved, "{'FINISHED'}\n") << r.err;
+  const std::string used =
+      script({},
+             "import os\n"
+             "lib = os.path.abspath('lib.quorv')\n"
+             "say(qpy.ops.wm.link_append(directory=lib + '/Object/', filename='Shared',\n"
+             "                           link=False))\n"
+             "say(qpy.ops.wm.link_append(directory=lib + '/Material/', filename='Paint',\n"
+             "                           link=True))\n"
+             "o = qpy.data.objects['Shared']\n"
+             "say(o.library is None, len(o.data.verts), [m.name for m in o.data.materials])\n"
+             "say(sorted((m.name, m.library is not None) for m in qpy.data.materials))\n",
+             &r);
+  EXPECT_EQ(used,
+            "{'FINISHED'}\n{'FINISHED'}\n"
+            "True 8 ['Paint']\n"
+            "[('Material', False), ('Paint', False), ('Paint', True)]\n")
+      << r.err;
 }
 
 } // namespace
