@@ -22,13 +22,13 @@ class NODE_HT_header(qpy.types.Header):
         space = space_of(context, 'NODE_EDITOR')
         if space is None:
             return
-        layout.prop(space, "tree_type", text="", expand=True)
+        layout.prop(space, "tree_type", expand=True)
         scene = context.scene
         if space.tree_type == 'COMPOSITING' and scene is not None:
             layout.prop(scene, "use_nodes")
             layout.prop(space, "backdrop")
         elif space.tree_type == 'TEXTURE':
-            layout.prop(space, "texture_type", text="", expand=True)
+            layout.prop(space, "texture_type", expand=True)
 
 
 class NODE_MT_view(Menu):

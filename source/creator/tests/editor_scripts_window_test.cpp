@@ -436,31 +436,37 @@ TEST_F(EditorScriptsWindow, SaveAsWritesTheTypedNameAndOpenRecentListsIt)
   expect_clean_end(wait_exit());
 }
 
-/* The text editor's properties region (Ctrl F) shows the find and replace panel, the only way a
- * user can type what to find. */
-const char *const text_panels_script = R"PY(
+/* The 3D view's area turned into the editor the script's first assignment names, with the
+ * layouts of the header or panel types it probes written as they draw. */
+const char *const other_editor_script = R"PY(
 import qpy
+editor = 'TEXT_EDITOR'
+probed = ('TEXT_PT_find',)
 for area in qpy.context.screen.areas:
     if area.type == 'VIEW_3D':
-        area.type = 'TEXT_EDITOR'
-        area.spaces[0].text = qpy.data.texts.new("T.py")
-# A closure: the script's own globals are gone by the time the panel draws.
+        area.type = editor
+        if editor == 'TEXT_EDITOR':
+            area.spaces[0].text = qpy.data.texts.new("T.py")
+# A closure: the script's own globals are gone by the time the type draws.
 def probe(cls):
     original = cls.draw
     def draw(self, context):
         original(self, context)
         with open('result.txt', 'a') as f:
-            f.write('TEXT_PT_find ' + self.layout.introspect() + '\n')
+            f.write(cls.__name__ + ' ' + self.layout.introspect() + '\n')
     cls.draw = draw
-if hasattr(qpy.types, 'TEXT_PT_find'):
-    probe(qpy.types.TEXT_PT_find)
+for name in probed:
+    if hasattr(qpy.types, name):
+        probe(getattr(qpy.types, name))
 )PY";
 
 TEST_F(EditorScriptsWindow, TheTextEditorsPropertiesRegionShowsFindAndReplace)
 {
   fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
   WindowShot shot;
-  start_probed(folder / "doc.quorv", &shot, text_panels_script, false);
+  /* The text editor's properties region (Ctrl F) shows the find and replace panel, the only
+   * way a user can type what to find. */
+  start_probed(folder / "doc.quorv", &shot, other_editor_script, false);
   ASSERT_FALSE(HasFatalFailure());
   pointer_to(shot.width / 4, shot.height / 3);
   key(XK_f, {XK_Control_L});
@@ -469,6 +475,25 @@ TEST_F(EditorScriptsWindow, TheTextEditorsPropertiesRegionShowsFindAndReplace)
   const std::string layout = last_layout("TEXT_PT_find");
   for (const char *shown : {"SpaceTextEditor.replace_text", "qpy.ops.text.find()",
                             "qpy.ops.text.replace()"}) {
+    EXPECT_NE(layout.find(shown), std::string::npos) << "lacks " << shown << "\n" << layout;
+  }
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
+/* The node editor's tree and texture kinds have no icons: their buttons must show their names. */
+TEST_F(EditorScriptsWindow, TheNodeEditorsHeaderNamesTheTreeKinds)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  std::string script = other_editor_script;
+  script.replace(script.find("'TEXT_EDITOR'"), 13, "'NODE_EDITOR'");
+  script.replace(script.find("'TEXT_PT_find'"), 14, "'NODE_HT_header'");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot, script.c_str(), false);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(wait_layout("NODE_HT_header", "SpaceNodeEditor.tree_type")) << output();
+  const std::string layout = last_layout("NODE_HT_header");
+  for (const char *shown : {"'''Material'''", "'''Texture'''", "'''Compositing'''"}) {
     EXPECT_NE(layout.find(shown), std::string::npos) << "lacks " << shown << "\n" << layout;
   }
   close_window();
