@@ -1,5 +1,6 @@
 /* What a background script exports comes back when another run imports it: the mirrored
- * object's matrix, the UV layer the material binds to and the material. */
+ * object's matrix, the UV layer the material binds to and the material; and what one run saves,
+ * another appends or links from it. */
 
 #include "run_program.h"
 
@@ -19,31 +20,60 @@ const char *const kMatrix =
 TEST_F(ScriptFolderTest, ColladaExportImportsBackWhole)
 {
   Outcome r;
-  const std::string exported = script({},
-                                      std::string(kMatrix) +
-                                          "qpy.ops.mesh.primitive_cube_add()\n"
-                                          "o = qpy.context.active_object\n"
-                                          "o.name = 'Mirrored'\n"
-                                          "o.data.add_uv_texture()\n"
-                                          "o.data.add_material(qpy.data.materials.new('Red'))\n"
-                                          "o.location = (1, 2, 3)\n"
-                                          "o.rotation_euler = (0.1, 0.2, 0.3)\n"
-                                          "o.scale = (1, -2, 0.5)\n"
-                                          "say(qpy.ops.wm.collada_export(path='x.dae'))\n"
-                                          "say(matrix(o))\n",
-                                      &r);
+  const std::string exported =
+      script({},
+             std::string(kMatrix) + "qpy.ops.mesh.primitive_cube_add()\n"
+                                    "o = qpy.context.active_object\n"
+                                    "o.name = 'Mirrored'\n"
+                                    "o.data.add_uv_texture()\n"
+                                    "o.data.add_material(qpy.data.materials.new('Red'))\n"
+                                    "o.location = (1, 2, 3)\n"
+                                    "o.rotation_euler = (0.1, 0.2, 0.3)\n"
+                                    "o.scale = (1, -2, 0.5)\n"
+                                    "say(qpy.ops.wm.collada_export(path='x.dae'))\n"
+                                    "say(matrix(o))\n",
+             &r);
   ASSERT_EQ(exported.substr(0, 13), "{'FINISHED'}\n") << exported << r.err;
   const std::string matrix = exported.substr(13);
 
-  const std::string imported = script({},
-                                      std::string(kMatrix) +
-                                          "say(qpy.ops.wm.collada_import(path='x.dae'))\n"
-                                          "o = qpy.data.objects['Mirrored']\n"
-                                          "say(matrix(o))\n"
-                                          "say([l.name for l in o.data.uv_textures],\n"
-                                          "    [m.name for m in o.data.materials])\n",
-                                      &r);
+  const std::string imported =
+      script({},
+             std::string(kMatrix) + "say(qpy.ops.wm.collada_import(path='x.dae'))\n"
+                                    "o = qpy.data.objects['Mirrored']\n"
+                                    "say(matrix(o))\n"
+                                    "say([l.name for l in o.data.uv_textures],\n"
+                                    "    [m.name for m in o.data.materials])\n",
+             &r);
   EXPECT_EQ(imported, "{'FINISHED'}\n" + matrix + "['UVTex'] ['Red']\n") << r.err;
+}
+
+TEST_F(ScriptFolderTest, BackgroundScriptsAppendAndLinkFromASavedDocument)
+{
+  Outcome r;
+  const std::string saved = script({},
+                                   "qpy.ops.mesh.primitive_cube_add()\n"
+                                   "o = qpy.context.active_object\n"
+                                   "o.name = 'Shared'\n"
+                                   "o.data.add_material(qpy.data.materials.new('Paint'))\n"
+                                   "say(qpy.ops.wm.save_as_mainfile(path='lib.quorv'))\n",
+                                   &r);
+  ASSERT_EQ(saved, "{'FINISHED'}\n") << r.err;
+  const std::string used =
+      script({},
+             "import os\n"
+             "lib = os.path.abspath('lib.quorv')\n"
+             "say(qpy.ops.wm.link_append(directory=lib + '/Object/', filename='Shared',\n"
+             "                           link=False))\n"
+             "say(qpy.ops.wm.link_append(directory=lib + '/Material/', filename='Paint',\n"
+             "                           link=True))\n"
+             "o = qpy.data.objects['Shared']\n"
+             "say(o.library is None, len(o.data.verts), [m.name for m in o.data.materials])\n"
+             "say(sorted((m.name, m.library is not None) for m in qpy.data.materials))\n",
+             &r);
+  EXPECT_EQ(used, "{'FINISHED'}\n{'FINISHED'}\n"
+                  "True 8 ['Paint']\n"
+                  "[('Material', False), ('Paint', False), ('Paint', True)]\n")
+      << r.err;
 }
 
 } // namespace

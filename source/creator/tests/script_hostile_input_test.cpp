@@ -118,6 +118,18 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: point.co[:])\n"
        "say(len(scene.timeline_markers), len(cube.data.shape_keys.keys))\n",
        std::string(freed_part) + freed_part + freed_part + freed_part + freed_part + "0 1\n"},
+      {"keys across a key insert, and a curve whose last key was deleted",
+       "cube.keyframe_insert('location', frame=1)\n"
+       "curve = cube.animation_data.action.fcurves[0]\n"
+       "key = curve.keyframe_points[0]\n"
+       "cube.keyframe_insert('location', frame=5)\n"
+       "fails(lambda: key.co[:])\n"
+       "say(curve.keyframe_points[1].co[0])\n"
+       "cube.keyframe_delete('location', frame=5)\n"
+       "cube.keyframe_delete('location', frame=1)\n"
+       "fails(lambda: curve.data_path)\n"
+       "say(len(cube.animation_data.action.fcurves))\n",
+       std::string(freed_part) + "5.0\n" + freed_part + "0\n"},
       {"edit bones and bones across edit mode",
        "arm = qpy.data.armatures.new('A')\n"
        "ob = qpy.data.objects.new('AO', arm)\n"

@@ -1,6 +1,7 @@
 /* F-curves: evaluation of keyframes and samples, key search, ranges, handles, baking, lookup,
  * copy and free. */
 
+#include "QKE_id.h"
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
 #include "QKE_curve.h"
@@ -149,6 +150,9 @@ void QKE_fcurve_destroy(FCurve *fcu)
   if (!fcu) {
     return;
   }
+  /* The curve does not say whose it is: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, fcu->bezt);
+  QKE_id_data_block_freed(nullptr, fcu);
   if (fcu->bezt) {
     MEM_free_block(fcu->bezt);
   }

@@ -195,7 +195,8 @@ void WM_OT_link_append(wmOperatorType *ot)
   ot->tip = "Link or Append from a Library .quorv file";
   ot->on_invoke = link_append_invoke;
   ot->on_exec = link_append_exec;
-  ot->on_poll = WM_poll_window_active;
+  /* Background scripts gather data from libraries too; the exec needs no window. */
+  ot->on_poll = [](bContext *C) { return QKE_globals.background || WM_poll_window_active(C); };
   ot->flag = OPTYPE_UNDO;
   StructRNA *props = ot->props_struct;
   WM_op_props_define_filebrowser(ot, WM_FILTER_QUORVIX | WM_FILTER_FOLDER, 1, false);

@@ -4,6 +4,7 @@
 #include "ED_keyframing.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_fcurve.h"
 
 #include "curve_types.h"
@@ -38,6 +39,7 @@ void ANIM_fcurve_selected_keys_delete(FCurve *fcu)
   if (!fcu || !fcu->bezt) {
     return;
   }
+  QKE_id_data_block_freed(nullptr, fcu->bezt);
   int kept = 0;
   for (int i = 0; i < fcu->totvert; i++) {
     if (!(fcu->bezt[i].f2 & BEZT_SELECT)) {
@@ -67,6 +69,7 @@ void ANIM_fcurve_selected_keys_duplicate(FCurve *fcu)
     std::memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(i + 1));
     grown[i + 1] = fcu->bezt[i];
     std::memcpy(grown + i + 2, fcu->bezt + i + 1, sizeof(BezTriple) * size_t(fcu->totvert - i - 1));
+    QKE_id_data_block_freed(nullptr, fcu->bezt);
     MEM_free_block(fcu->bezt);
     fcu->bezt = grown;
     fcu->totvert++;

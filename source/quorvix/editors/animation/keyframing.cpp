@@ -203,6 +203,8 @@ void ANIM_fcurve_key_delete_at(FCurve *fcu, int index, bool recalc)
   if (index < 0 || index >= fcu->totvert) {
     return;
   }
+  /* The key goes and the later ones move down one. */
+  QKE_id_data_freed(nullptr, fcu->bezt + index, sizeof(BezTriple) * size_t(fcu->totvert - index));
   std::memmove(fcu->bezt + index, fcu->bezt + index + 1,
                sizeof(BezTriple) * size_t(fcu->totvert - index - 1));
   fcu->totvert--;
@@ -325,6 +327,7 @@ int ANIM_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, short flag)
     std::memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(i));
     grown[i] = *bezt;
     std::memcpy(grown + i + 1, fcu->bezt + i, sizeof(BezTriple) * size_t(fcu->totvert - i));
+    QKE_id_data_block_freed(nullptr, fcu->bezt);
     MEM_free_block(fcu->bezt);
     fcu->bezt = grown;
     fcu->totvert++;
