@@ -209,7 +209,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
     const MTex *mtex = ma->mtex[i];
     const std::string key = safeId(plainName(&mtex->tex->ima->id));
     COLLADASW::Texture texture(key);
-    texture.setTexcoord(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv);
+    texture.setTexcoord(xmlText(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv));
     texture.setSampler(samplers[sampler_of[key]]);
     const COLLADASW::ColorOrTexture value(texture);
     if (mtex->mapto & 0x1) {
@@ -237,7 +237,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
     if (mtex->mapto & 0x2) {
       const std::string key = safeId(plainName(&mtex->tex->ima->id));
       COLLADASW::Texture texture(key);
-      texture.setTexcoord(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv);
+      texture.setTexcoord(xmlText(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv));
       texture.setSampler(samplers[sampler_of[key]]);
       texture.setProfileName("FCOLLADA");
       texture.setChildElementName("bump");
@@ -257,7 +257,7 @@ void MaterialsExporter::writeMaterials(Scene *scene)
 {
   forEachUniqueMaterial(scene, [this](Material *ma, Object *) {
     const std::string id = safeId(plainName(&ma->id));
-    openMaterial(id, plainName(&ma->id));
+    openMaterial(id, xmlText(plainName(&ma->id)));
     addInstanceEffect(localUri(id + "-effect"));
     closeMaterial();
   });
