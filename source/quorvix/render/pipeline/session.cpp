@@ -8,6 +8,7 @@
 #include "RE_hooks.h"
 #include "RE_render_types.h"
 #include "render_intern.h"
+#include "parallel_ranges.h"
 #include "render_parts.h"
 #include "render_pipeline.h"
 #include "zbuf_bins.h"
@@ -159,6 +160,8 @@ void RE_render_free_all(void)
   while (render_sessions.first) {
     RE_render_free(static_cast<RenderSession *>(render_sessions.first));
   }
+  /* No render is left to use the kept threads: they end here rather than with the process. */
+  render_parallel_ranges_stop();
 }
 
 void RE_display_update_callback_set(RenderSession *re, void *handle, RE_UpdateCallback f)

@@ -5,6 +5,7 @@
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
+#include "render_parts.h"
 #include "RE_render_types.h"
 #include "material_shade.h"
 #include "pixel_filter.h"
@@ -489,6 +490,7 @@ unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rec
       }
       if (pa->result) {
         pa->result->drawn_rect.ymax++;
+        part_progress_show(pa);
       }
     }
   }

@@ -187,6 +187,59 @@ TEST_F(PartsTest, LoopRendersEveryPartOnceOrNoneAfterABreak)
   }
 }
 
+/* A display that reads the rows it is shown, as the image editor's does, and notes the thread. */
+struct ProgressRecord {
+  std::mutex lock;
+  std::thread::id driver = std::this_thread::get_id();
+  int finished = 0, progress = 0, progress_on_driver = 0, rows_outside = 0;
+  double sum = 0.0;
+};
+void record_progress(void *handle, RenderResult *rr, rcti *rect)
+{
+  ProgressRecord *record = static_cast<ProgressRecord *>(handle);
+  std::lock_guard<std::mutex> guard(record->lock);
+  if (!rect) {
+    record->finished++;
+    return;
+  }
+  record->progress++;
+  record->progress_on_driver += std::this_thread::get_id() == record->driver;
+  const int ymin = rect->ymin + rr->crop, ymax = rect->ymax + rr->crop;
+  if (ymin < 0 || ymax > rr->resolution_y) {
+    record->rows_outside++;
+    return;
+  }
+  RenderLayer *rl = rr->shown_layer ? rr->shown_layer
+                                    : static_cast<RenderLayer *>(rr->layers.first);
+  if (rl && rl->rect) {
+    for (size_t i = size_t(ymin) * size_t(rr->resolution_x) * 4;
+         i < size_t(ymax) * size_t(rr->resolution_x) * 4; i++) {
+      record->sum += rl->rect[i];
+    }
+  }
+  rect->ymin = rect->ymax;
+}
+
+/* A running part is shown when the display has waited (here from the first poll on): by the
+ * part's own thread, which alone writes its rows, with rows inside its result; every finished
+ * part is still shown once, by the loop. */
+TEST_F(PartsTest, RunningPartsShowTheirOwnRowsFromTheirOwnThreadWhenTheDisplayWaits)
+{
+  const int polls = part_progress_polls;
+  part_progress_polls = 0;
+  image(640, 640, 2, 2);
+  re->settings.threads = 3;
+  ProgressRecord record;
+  RE_display_update_callback_set(re, &record, record_progress);
+  RE_render_parts(re);
+  part_progress_polls = polls;
+  EXPECT_EQ(re->stats.parts_done, 100);
+  EXPECT_EQ(record.finished, 100);
+  EXPECT_GT(record.progress, 0);
+  EXPECT_EQ(record.progress_on_driver, 0);
+  EXPECT_EQ(record.rows_outside, 0);
+}
+
 /* The part loop works on the session itself, never a copy: part threads answer the test-break
  * from the loop's flag, the session's own callback runs only on the driving thread, and the
  * session gets it back. */
