@@ -1,10 +1,13 @@
 /* The process-wide state: the globals record, the user preferences, the byte-order indicator and
  * the polling of the user's break request. Everything here belongs to the main thread, except
- * the break flag, which an interrupt handler may also write. */
+ * the break flag, which an interrupt handler may also write, and the rendering flag, which a
+ * render job's thread writes. */
 #pragma once
 
 #include "listbase_types.h"
 #include "userdef_types.h"
+
+#include <atomic>
 
 struct EditMesh;
 struct Main;
@@ -29,7 +32,7 @@ struct Globals {
   short background;           /* non-zero without windows */
   short winpos;               /* window placement taken from a document's layout */
   short displaymode;          /* display mode taken from a document's layout */
-  short rendering;            /* non-zero while a render runs */
+  short rendering;            /* non-zero while a render runs: QKE_globals_rendering() */
   short debug_value;          /* a number set from the interface for debugging */
   int flags;                  /* QKE_GFLAG_* and editor bits */
   struct EditMesh *edit_mesh; /* the legacy mesh-editing state */
@@ -56,6 +59,17 @@ struct Globals {
 
 /* The one globals record. */
 extern Globals QKE_globals;
+
+/* A render runs on a job's thread while the interface reads the flag: both go through these. */
+inline bool QKE_globals_rendering()
+{
+  return std::atomic_ref<short>(QKE_globals.rendering).load(std::memory_order_relaxed) != 0;
+}
+inline void QKE_globals_rendering_set(bool rendering)
+{
+  std::atomic_ref<short>(QKE_globals.rendering)
+      .store(rendering ? 1 : 0, std::memory_order_relaxed);
+}
 /* The one user-preferences record. */
 extern UserDef QKE_userdef;
 /* 1 on little-endian hosts; read by the document writer and the foreign-mesh readers. */

@@ -98,13 +98,7 @@ void render_job_error_report(void *reports, const char *message)
 void render_job_stats_update(void *data, RenderStatsInfo *stats)
 {
   auto *job = static_cast<RenderJob *>(data);
-  if (RenderResult *rr = RE_result_acquire_read(job->render)) {
-    if (!rr->info_text) {
-      rr->info_text = static_cast<char *>(MEM_alloc_block_zeroed(RENDER_TEXT_SIZE, "rendertext"));
-    }
-    render_stats_text_build(job->scene, stats, rr->info_text, RENDER_TEXT_SIZE);
-  }
-  RE_result_release(job->render);
+  render_result_info_text_set(job->render, job->scene, stats);
   if (job->do_update) {
     job->do_update->store(1);
   }
@@ -145,7 +139,7 @@ void render_job_start(void *data, std::atomic<short> *stop, std::atomic<short> *
 
 void render_job_end(void *)
 {
-  QKE_globals.rendering = 0;
+  QKE_globals_rendering_set(false);
   WM_notifier_add_global(NOTIFY_WINDOW, nullptr);
 }
 
@@ -264,7 +258,7 @@ int render_operator_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   windows_cursor_set(wm, WM_CURSOR_DEFAULT);
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_RENDER_RESULT, scene);
 
-  QKE_globals.rendering = 1;
+  QKE_globals_rendering_set(true);
   WM_event_add_modal_op_handler(C, op);
   return OPERATOR_RUNNING_MODAL;
 }
@@ -426,6 +420,19 @@ void render_result_rect_to_imbuf_ex(Scene *scene, RenderResult *rr, ImBuf *ibuf,
 void render_result_rect_to_imbuf(Scene *scene, RenderResult *rr, ImBuf *ibuf, rcti *rect)
 {
   render_result_rect_to_imbuf_ex(scene, rr, ibuf, rect, nullptr);
+}
+
+void render_result_info_text_set(RenderSession *re, const Scene *scene,
+                                 const RenderStatsInfo *stats)
+{
+  /* Written under the write lock: the interface reads the line under the read lock. */
+  if (RenderResult *rr = RE_result_acquire_write(re)) {
+    if (!rr->info_text) {
+      rr->info_text = static_cast<char *>(MEM_alloc_block_zeroed(RENDER_TEXT_SIZE, "rendertext"));
+    }
+    render_stats_text_build(scene, stats, rr->info_text, RENDER_TEXT_SIZE);
+  }
+  RE_result_release(re);
 }
 
 void render_stats_text_build(const Scene *scene, const RenderStatsInfo *rs, char *text,

@@ -264,13 +264,13 @@ void RE_render_frame(RenderSession *re, Main *main, Scene *scene, SceneRenderLay
                      unsigned int lay, int frame)
 {
   re->main = main;
-  QKE_globals.rendering = 1;
+  QKE_globals_rendering_set(true);
   scene->r.cfra = frame;
   if (render_init_from_scene(re, scene, srl, lay, 0)) {
     MEM_reset_peak_bytes();
     render_frame_all(re);
   }
-  QKE_globals.rendering = 0;
+  QKE_globals_rendering_set(false);
 }
 
 /* Creates the placeholder of name when no file is there: 1 when this call made it. */
@@ -338,7 +338,7 @@ void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, u
   if (!render_init_from_scene(re, scene, nullptr, lay, 0)) {
     return;
   }
-  QKE_globals.rendering = 1;
+  QKE_globals_rendering_set(true);
   if (mh && !mh->start(scene, &re->settings, re->width, re->height, reports)) {
     QKE_globals.break_flag = 1;
   }
@@ -414,7 +414,7 @@ void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, u
     mh->end();
   }
   scene->r.cfra = cfra_old;
-  QKE_globals.rendering = 0;
+  QKE_globals_rendering_set(false);
 }
 
 void RE_pipeline_install(void)

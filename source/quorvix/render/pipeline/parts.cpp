@@ -328,7 +328,10 @@ static void *part_thread_main(void *data)
     else if (whole && render_display_update_enabled(re) &&
              !(re->test_break(re->test_break_handle) &&
                (re->settings.scemode & R_PREVIEWBUTS))) {
+      /* The interface reads the whole result (the image editor shows it) under the read lock. */
+      QVI_rw_mutex_lock(&re->result_lock, QVI_RW_WRITE);
       render_result_merge(whole, pa->result);
+      QVI_rw_mutex_unlock(&re->result_lock);
     }
   }
   pa->ready.store(1, std::memory_order_release);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -238,6 +239,41 @@ TEST_F(PartsTest, RunningPartsShowTheirOwnRowsFromTheirOwnThreadWhenTheDisplayWa
   EXPECT_GT(record.progress, 0);
   EXPECT_EQ(record.progress_on_driver, 0);
   EXPECT_EQ(record.rows_outside, 0);
+}
+
+/* The interface draws the whole result under its read lock while the parts are rendered: the
+ * part threads merge into it under the write lock. */
+TEST_F(PartsTest, FinishedPartsMergeWhileTheInterfaceReadsTheResult)
+{
+  image(320, 320, 2, 2);
+  re->settings.threads = 3;
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::thread interface([&] {
+    double sum = 0.0;
+    while (!done) {
+      if (RenderResult *rr = RE_result_acquire_read(re)) {
+        RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
+        if (rl && rl->rect) {
+          /* A column through every part row: each part's merge writes it. */
+          for (int y = 0; y < rr->resolution_y; y++) {
+            sum += rl->rect[4 * (size_t(y) * size_t(rr->resolution_x) + 100)];
+          }
+          reads++;
+        }
+      }
+      RE_result_release(re);
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(sum, 0.0) << "nothing to see in an empty scene";
+  });
+  for (int i = 0; i < 3; i++) {
+    RE_render_parts(re);
+  }
+  done = true;
+  interface.join();
+  EXPECT_EQ(re->stats.parts_done, 25);
+  EXPECT_GT(reads.load(), 0);
 }
 
 /* The part loop works on the session itself, never a copy: part threads answer the test-break
