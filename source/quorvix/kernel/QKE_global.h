@@ -26,7 +26,7 @@ struct Globals {
   char library_path[256];  /* last library or browse path */
   int relbase_valid; /* non-zero when document_path is a saved file "//" paths resolve against */
   ListBase recent_files;      /* filled by the window manager */
-  short break_flag;           /* 1 when the user asked to stop a long operation */
+  short break_flag;           /* 1 when the user asked to stop: QKE_globals_break_flag() */
   short moving;               /* non-zero while the transform system moves data */
   short file_loaded;          /* 1 once a document named on the command line is loaded */
   short background;           /* non-zero without windows */
@@ -60,7 +60,17 @@ struct Globals {
 /* The one globals record. */
 extern Globals QKE_globals;
 
-/* A render runs on a job's thread while the interface reads the flag: both go through these. */
+/* The break flag is asked for on the interface thread (or in a signal handler) and answered on a
+ * job's thread; the rendering flag is set on a job's thread and read on the interface thread.
+ * Both go through these. */
+inline short QKE_globals_break_flag()
+{
+  return std::atomic_ref<short>(QKE_globals.break_flag).load(std::memory_order_relaxed);
+}
+inline void QKE_globals_break_flag_set(short value)
+{
+  std::atomic_ref<short>(QKE_globals.break_flag).store(value, std::memory_order_relaxed);
+}
 inline bool QKE_globals_rendering()
 {
   return std::atomic_ref<short>(QKE_globals.rendering).load(std::memory_order_relaxed) != 0;

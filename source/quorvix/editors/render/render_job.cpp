@@ -84,7 +84,7 @@ void render_job_free(void *data)
 int render_job_test_break(void *data)
 {
   auto *job = static_cast<RenderJob *>(data);
-  if (QKE_globals.break_flag) {
+  if (QKE_globals_break_flag()) {
     return 1;
   }
   return job->stop && job->stop->load() ? 1 : 0;
@@ -251,7 +251,7 @@ int render_operator_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   RE_test_break_callback_set(job->render, job, render_job_test_break);
   RE_display_update_callback_set(job->render, job, render_job_display_update);
   RE_stats_callback_set(job->render, job, render_job_stats_update);
-  QKE_globals.break_flag = 0;
+  QKE_globals_break_flag_set(0);
   RE_error_callback_set(job->render, op->reports, render_job_error_report);
 
   WM_job_launch(wm, wjob);
@@ -290,7 +290,7 @@ int render_operator_exec(bContext *C, wmOperator *op)
   }
   RenderSession *re = RE_render_acquire_named(scene->id.name);
   const unsigned int lay = render_layer_mask(C, scene);
-  QKE_globals.break_flag = 0;
+  QKE_globals_break_flag_set(0);
   RE_test_break_callback_set(re, nullptr, render_poll_user_break);
   RE_error_callback_set(re, op->reports, render_job_error_report);
   render_viewer_image(scene);

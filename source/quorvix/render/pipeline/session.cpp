@@ -43,7 +43,7 @@ static void re_progress_nothing(void *, float) {}
 
 static int re_test_break_default(void *)
 {
-  return QKE_globals.break_flag == 1;
+  return QKE_globals_break_flag() == 1;
 }
 
 static void re_error_print(void *, const char *message)

@@ -49,11 +49,13 @@ struct EngineLog {
   bool breaking = false;
 };
 EngineLog engine_log;
+std::atomic<int> engine_frames{0}; /* frames begun, for a test on another thread */
 
 void engine_render(RenderEngine *engine, Scene *)
 {
   RenderSession *re = engine->session;
   engine_log.frames.push_back(re->settings.cfra);
+  engine_frames++;
   if (re->settings.cfra == engine_log.break_at) {
     engine_log.breaking = true;
   }
@@ -528,6 +530,25 @@ TEST_F(PipelineTest, FramesOnAJobThreadWhileTheInterfaceAcquiresImages)
   job.join();
   EXPECT_GT(acquired, 0);
   EXPECT_EQ(engine_log.frames.size(), 20u);
+}
+
+/* Escape in the window asks for a break on the interface thread while an animation renders on a
+ * job's thread: the animation ends at the next frame. */
+TEST_F(PipelineTest, BreakAskedOnTheInterfaceThreadEndsAnAnimationOnAJobThread)
+{
+  output("b_", 17);
+  RE_test_break_callback_set(re, nullptr, engine_break);
+  engine_frames = 0;
+  std::thread job([&] {
+    RE_render_animation(re, QKE_globals.main, scene, unsigned(scene->lay), 1, 100000, 1, &reports);
+  });
+  while (engine_frames < 3) {
+    std::this_thread::yield();
+  }
+  QKE_globals_break_flag_set(1);
+  job.join();
+  EXPECT_GE(engine_log.frames.size(), 3u);
+  EXPECT_LT(engine_log.frames.size(), 100000u);
 }
 
 }  // namespace
