@@ -1,7 +1,8 @@
 /* Both conversions of a 1000 x 1000 quad grid with a UV layer beside OpenMesh, one run: our side
  * builds the edit mesh from the stored mesh and writes it back (edges with their drawing flags,
  * UVs, normals); OpenMesh builds a PolyMesh with per-corner texture coordinates from the same
- * arrays, updates its normals and writes vertex, edge, face and UV arrays back out. */
+ * arrays, updates its normals and writes vertex, edge, face and UV arrays back out. Each side's
+ * result must be the grid again: positions, edges, face corners and their UVs. */
 
 #include "EM_editmesh.h"
 
@@ -23,8 +24,10 @@
 #include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -70,6 +73,59 @@ const Grid &grid()
     return out;
   }();
   return g;
+}
+
+/* The grid's edges, each as its lower and higher vertex, sorted. */
+const std::vector<std::pair<int, int>> &grid_edges()
+{
+  static std::vector<std::pair<int, int>> edges = [] {
+    const Grid &g = grid();
+    std::vector<std::pair<int, int>> out;
+    for (size_t f = 0; f < size_t(GRID) * GRID; f++) {
+      for (size_t k = 0; k < 4; k++) {
+        const int a = g.quads[f * 4 + k], b = g.quads[f * 4 + (k + 1) % 4];
+        out.emplace_back(std::min(a, b), std::max(a, b));
+      }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }();
+  return edges;
+}
+
+/* What a side gave back is the grid: the same positions, the same edges, and per face the same
+ * corners with the same UVs (a face may start at another corner). edges holds vertex pairs. */
+bool same_as_grid(const float *co, size_t totvert, std::vector<std::pair<int, int>> edges,
+                  const int *quads, const float *uv, size_t totface)
+{
+  const Grid &g = grid();
+  if (totvert != size_t(SIDE) * SIDE || totface != size_t(GRID) * GRID ||
+      !std::equal(g.co.begin(), g.co.end(), co)) {
+    return false;
+  }
+  for (auto &e : edges) {
+    e = {std::min(e.first, e.second), std::max(e.first, e.second)};
+  }
+  std::sort(edges.begin(), edges.end());
+  if (edges != grid_edges()) {
+    return false;
+  }
+  for (size_t f = 0; f < totface; f++) {
+    bool found = false;
+    for (size_t start = 0; start < 4 && !found; start++) {
+      found = true;
+      for (size_t k = 0; k < 4 && found; k++) {
+        const size_t from = f * 4 + (start + k) % 4, to = f * 4 + k;
+        found = quads[from] == g.quads[to] && uv[from * 2] == g.uv[to * 2] &&
+                uv[from * 2 + 1] == g.uv[to * 2 + 1];
+      }
+    }
+    if (!found) {
+      return false;
+    }
+  }
+  return true;
 }
 
 /* A scene with one mesh object holding the grid, its edges and a UV layer. */
@@ -134,7 +190,26 @@ void BM_EditMeshConvert(benchmark::State &state)
     me->edit_mesh = nullptr;
     state.ResumeTiming();
   }
-  if (me->totface != GRID * GRID || me->totedge != 2 * GRID * SIDE) {
+  std::vector<float> co(size_t(me->totvert) * 3);
+  for (int v = 0; v < me->totvert; v++) {
+    std::memcpy(&co[size_t(v) * 3], me->mvert[v].co, sizeof(float[3]));
+  }
+  std::vector<std::pair<int, int>> edges;
+  for (int e = 0; e < me->totedge; e++) {
+    edges.emplace_back(me->medge[e].v1, me->medge[e].v2);
+  }
+  const auto *tf = static_cast<const MTFace *>(CustomData_active_layer_data(&me->fdata, CDMTFace));
+  std::vector<int> quads(size_t(me->totface) * 4);
+  std::vector<float> uv(size_t(me->totface) * 8);
+  for (int f = 0; f < me->totface && tf; f++) {
+    const MFace &mf = me->mface[f];
+    const int corners[4] = {mf.v1, mf.v2, mf.v3, mf.v4};
+    std::memcpy(&quads[size_t(f) * 4], corners, sizeof(corners));
+    std::memcpy(&uv[size_t(f) * 8], tf[f].uv, sizeof(tf[f].uv));
+  }
+  if (me->totedge != 2 * GRID * SIDE || !tf ||
+      !same_as_grid(co.data(), size_t(me->totvert), std::move(edges), quads.data(), uv.data(),
+                    size_t(me->totface))) {
     state.SkipWithError("the grid did not come back whole");
   }
 }
@@ -145,7 +220,7 @@ using PolyMesh = OpenMesh::PolyMesh_ArrayKernelT<>;
 void BM_OpenMeshConvert(benchmark::State &state)
 {
   const Grid &g = grid();
-  size_t faces_out = 0, edges_out = 0;
+  bool same = true;
   for (auto _ : state) {
     PolyMesh mesh;
     mesh.request_halfedge_texcoords2D();
@@ -201,10 +276,18 @@ void BM_OpenMeshConvert(benchmark::State &state)
     }
     benchmark::DoNotOptimize(uv.data());
     benchmark::DoNotOptimize(edges.data());
-    faces_out = mesh.n_faces();
-    edges_out = mesh.n_edges();
+    state.PauseTiming();
+    std::vector<std::pair<int, int>> pairs;
+    for (size_t e = 0; e + 1 < edges.size(); e += 2) {
+      pairs.emplace_back(edges[e], edges[e + 1]);
+    }
+    same = same && mesh.n_faces() == size_t(GRID) * GRID &&
+           mesh.n_edges() == size_t(2) * GRID * SIDE &&
+           same_as_grid(co.data(), mesh.n_vertices(), std::move(pairs), quads.data(), uv.data(),
+                        mesh.n_faces());
+    state.ResumeTiming();
   }
-  if (faces_out != size_t(GRID) * GRID || edges_out != size_t(2) * GRID * SIDE) {
+  if (!same) {
     state.SkipWithError("the grid did not come back whole");
   }
 }

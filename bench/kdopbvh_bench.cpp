@@ -1,6 +1,7 @@
 /* k-DOP tree ray casts and nearest-point queries on a 1M-triangle noisy sphere, against Embree 3
- * on one thread (its BVH with rtcIntersect1 and rtcPointQuery). The tree's callbacks read the
- * triangles from a flat corner array, as Embree reads its own copies; rays are tested by
+ * on one thread (its BVH with rtcIntersect1 and rtcPointQuery). The tree's ray callback reads the
+ * triangles' corners as the tree's leaf records, laid out in its leaf order as Embree lays out its
+ * own copies (the nearest callback from the flat corner array in triangle order); rays are tested by
  * Moller-Trumbore (Embree: its watertight test), nearest points by one closest-point routine on
  * both sides. Every iteration runs one batch of queries; items per second are queries per
  * second. Before a tree's rays are timed, every ray of the batch is checked against Embree's hit;
@@ -8,6 +9,7 @@
 #include "QVI_kdopbvh.h"
 
 #include "QVI_math_geom.h"
+#include "QVI_math_geom_inline.h"
 #include "QVI_math_vector.h"
 
 #include <benchmark/benchmark.h>
@@ -170,6 +172,7 @@ void closest_on_tri(float r[3], const float p[3], const float a[3], const float 
 
 struct QviTree {
   BVHTree *tree = nullptr;
+  std::vector<float> corners; /* the leaves' corners in the tree's leaf order, 9 per leaf */
   ~QviTree() { QVI_bvhtree_delete(tree); }
 };
 
@@ -189,24 +192,39 @@ BVHTree *build_qvi_tree(int tree_type, int axis)
   return tree;
 }
 
-/* One tree per configuration, built on first use and kept for the process. */
-BVHTree *qvi_tree(int tree_type, int axis)
+/* One tree per configuration, built on first use and kept for the process; with the corners as
+ * leaf records for the ray callback, or without any (the nearest callback reads the corners in
+ * triangle order, and records would only be fetched for nothing). */
+BVHTree *qvi_tree(int tree_type, int axis, bool records)
 {
   static QviTree trees[33][27];
   QviTree &slot = trees[tree_type][axis];
   if (slot.tree == nullptr) {
     slot.tree = build_qvi_tree(tree_type, axis);
+    /* The ray callback's triangles as leaf records, the way the mesh face trees keep theirs:
+     * Embree, too, reads copies it laid out in its own leaf order. */
+    const Mesh &mesh = noisy_sphere();
+    BVHTree *tree = slot.tree;
+    slot.corners.resize(size_t(tree->totleaf) * 9);
+    for (int p = 0; p < tree->totleaf; p++) {
+      const float *tri = mesh.vert(tree->nodes[p]->index, 0);
+      std::copy(tri, tri + 9, &slot.corners[size_t(9 * p)]);
+    }
   }
+  QVI_bvhtree_set_leaf_records(slot.tree, records ? slot.corners.data() : nullptr,
+                               int(9 * sizeof(float)));
   return slot.tree;
 }
 
 void qvi_ray_cb(void *userdata, int index, const BVHRay *ray, BVHRayResult *hit)
 {
   const Mesh &mesh = *static_cast<const Mesh *>(userdata);
-  float lambda;
-  if (QVI_v3_ray_tri_intersect(ray->origin, ray->direction, mesh.vert(index, 0),
-                               mesh.vert(index, 1), mesh.vert(index, 2), &lambda, nullptr) &&
-      lambda < hit->dist) {
+  const float *tri = ray->leaf_record ? static_cast<const float *>(ray->leaf_record)
+                                      : mesh.vert(index, 0);
+  /* Moller-Trumbore as the face trees' callback runs it (QVI_v3_ray_tri_intersect's bits). */
+  const float lambda =
+      QVI_v3_ray_tri_dist_below(ray->origin, ray->direction, tri, tri + 3, tri + 6, hit->dist);
+  if (lambda < hit->dist) {
     hit->index = index;
     hit->dist = lambda;
   }
@@ -249,7 +267,7 @@ void BM_QviRaycast(benchmark::State &state)
 {
   const Mesh &mesh = noisy_sphere();
   const Rays &rays = random_rays();
-  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)));
+  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)), true);
 #ifdef QV_HAVE_EMBREE3
   std::string why;
   if (!qvi_rays_agree_with_embree(tree, &why)) {
@@ -278,7 +296,7 @@ void BM_QviNearest(benchmark::State &state)
 {
   const Mesh &mesh = noisy_sphere();
   const std::vector<float> &points = random_points();
-  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)));
+  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)), false);
   for (auto _ : state) {
     for (int i = 0; i < kBatch; i++) {
       BVHNearestResult nearest;
@@ -489,7 +507,7 @@ void BM_AgreementWithEmbree(benchmark::State &state)
 {
   const Mesh &mesh = noisy_sphere();
   const std::vector<float> &points = random_points();
-  BVHTree *tree = qvi_tree(4, 6);
+  BVHTree *tree = qvi_tree(4, 6, false);
   RTCScene scene = embree().scene;
   int ray_same = 0, nearest_same = 0;
   for (auto _ : state) {

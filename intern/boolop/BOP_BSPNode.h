@@ -12,6 +12,15 @@
 
 class BOP_BSPChainIndex;
 class BOP_BSPNodePool;
+struct BOP_BSPNode;
+
+/* A place where inserting a polygon makes a node: the in- or out-child of node, and the
+ * piece of the polygon that reaches it. */
+struct BOP_BSPSlot {
+  BOP_BSPNode *node;
+  bool inSide;
+  std::vector<MT_Point3> piece;
+};
 
 struct BOP_BSPNode {
   BOP_BSPNode *inChild = nullptr;
@@ -29,6 +38,14 @@ struct BOP_BSPNode {
    * the index and depths wait for settleDepth. Walks with an explicit stack, so depth is
    * bounded by memory only. */
   void addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e, BOP_BSPNodePool &pool);
+  /* Where addFace would make nodes for polygon, in this tree as it stands, touching nothing;
+   * the chain index is required. Safe beside other readers. */
+  void findSlots(const std::vector<MT_Point3> &polygon, const BOP_BSPChainIndex *chains,
+                 std::vector<BOP_BSPSlot> &slots) const;
+  /* Finishes the insertion at a slot found before other polygons were added: makes the node
+   * when the place is still empty, else inserts the piece below what is there now. Slots of
+   * one polygon lie in disjoint subtrees, so this gives the tree addFace gives. */
+  static void fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePool &pool);
   /* Sets every depth below from the subtree heights, which is what the kept depths are. */
   void settleDepth();
   /* 0 when both sides are equally deep, -1 when the in-side is shallower, else 1. */

@@ -5,6 +5,9 @@
 #include "BOP_BSPNode.h"
 #include "BOP_BSPNodePool.h"
 
+#include <cstddef>
+#include <functional>
+
 class BOP_BSPTree {
 public:
   /* indexChains false: the plain walks, depths kept on every insertion (the index's
@@ -15,6 +18,11 @@ public:
   virtual ~BOP_BSPTree();
   virtual void addFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                        const BOP_Plane &plane);
+  /* Face i of a list: its three corners and its plane. Called from several threads at once. */
+  using FaceSource = std::function<void(size_t i, MT_Point3 *corners, BOP_Plane &plane)>;
+  /* The tree addFace gives for faces 0 to count - 1 in order, with the insertions' walks
+   * shared among the operation's threads. */
+  void addFaces(size_t count, const FaceSource &face);
 
   /* 0 for an empty tree. */
   int getDeep() const
@@ -29,9 +37,10 @@ public:
                            const BOP_Plane &plane) const;
   /* IN or OUT for a piece left by the cutting: the fast answer, unless the piece still lies
    * across the solid's surface (a crossing too shallow for the cut to see), where the fast
-   * walk's choice of side is arbitrary; then where the piece's centroid lies. */
+   * walk's choice of side is arbitrary; then where the piece's centroid lies. A piece with
+   * a corner the cut made (alongCut) is also checked by its centroid's own walk. */
   BOP_TAG classifyPiece(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
-                        const BOP_Plane &plane) const;
+                        const BOP_Plane &plane, bool alongCut = false) const;
   /* With depths settled. */
   const BOP_BSPNode *getRoot() const
   {

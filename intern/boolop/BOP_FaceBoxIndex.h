@@ -1,5 +1,6 @@
-/* The boxes of a growing face list, sorted along x, so the pair loops visit only the faces
- * whose box can meet a given one, still in list order. */
+/* The boxes of a growing face list, so the pair loops visit only the faces whose box can
+ * meet a given one, still in list order: the faces of the first update (the input, nearly
+ * all of them) in a box tree, the ones added later sorted along x. */
 #pragma once
 
 #include "BOP_BBox.h"
@@ -55,6 +56,16 @@ private:
     double lo[3], hi[3];
     size_t index;
   };
+  /* a box tree node: the bounds of entries [first, first + count) of m_tree, children at
+   * child and child + 1 (none for a leaf) */
+  struct Node {
+    double lo[3], hi[3];
+    int first, count, child;
+  };
+  void build(size_t node);
+
+  std::vector<Entry> m_tree;
+  std::vector<Node> m_nodes;
   std::vector<Entry> m_entries;
   size_t m_indexed = 0;
   double m_maxWidth = 0.0;

@@ -8,6 +8,7 @@
 #include "MT_Point3.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct BOP_Vertex {
@@ -16,8 +17,6 @@ struct BOP_Vertex {
   BOP_TAG tag = UNCLASSIFIED;
 
   explicit BOP_Vertex(const MT_Point3 &p) : point(p) {}
-  static void *operator new(std::size_t size) noexcept;
-  static void operator delete(void *block) noexcept;
   void addEdge(BOP_Index e);
   void removeEdge(BOP_Index e);
   bool containsEdge(BOP_Index e) const;
@@ -29,8 +28,6 @@ struct BOP_Edge {
   bool used = true;
 
   BOP_Edge(BOP_Index v1, BOP_Index v2) : vertex1(v1), vertex2(v2) {}
-  static void *operator new(std::size_t size) noexcept;
-  static void operator delete(void *block) noexcept;
   void addFace(BOP_Index f);
   void removeFace(BOP_Index f);
   bool containsFace(BOP_Index f) const;
@@ -71,6 +68,16 @@ public:
 private:
   BOP_EdgeHashEntry *findEntry(BOP_Index v1, BOP_Index v2) const;
   void linkEntry(BOP_EdgeHashEntry *entry);
+  BOP_EdgeHashEntry *newEntry();
+  /* The lookup beside the buckets: for each pair of ends, the entry the bucket scan would
+   * find first (open addressing; an empty slot has no entry). */
+  struct Lookup {
+    uint64_t key;
+    BOP_EdgeHashEntry *entry;
+  };
+  size_t lookupSlot(uint64_t key) const;
+  void lookupInsert(uint64_t key, BOP_EdgeHashEntry *entry);
+  void lookupErase(uint64_t key);
 
   std::vector<BOP_Vertex *> m_vertices;
   std::vector<BOP_Edge *> m_edges;
@@ -80,4 +87,17 @@ private:
   };
   Bucket *m_buckets = nullptr;
   int m_bucketCount = 0;
+  std::vector<Lookup> m_lookup;
+  size_t m_lookupUsed = 0;
+  /* whether two entries ever had the same ends, when the lookup must rescan a bucket */
+  bool m_twins = false;
+  /* Vertices, edges and hash entries are made by the mesh alone and live as long as it
+   * does: each kind in runs of adjacent records, one guarded block a run. */
+  struct Runs {
+    std::vector<void *> blocks;
+    size_t used = 0;
+    void *next(size_t size, const char *name);
+    void release();
+  };
+  Runs m_vertexRuns, m_edgeRuns, m_entryRuns;
 };

@@ -4,15 +4,21 @@
 #include "BOP_Merge.h"
 #include "BOP_MergeTechnique.h"
 #include "BOP_Split.h"
+#include "BOP_ThreadPool.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 static void build_tree(BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Faces &faces)
 {
-  for (const BOP_Face *f : faces) {
-    tree.addFace(mesh.getVertex(f->getVertex(0))->point, mesh.getVertex(f->getVertex(1))->point,
-                 mesh.getVertex(f->getVertex(2))->point, f->getPlane());
-  }
+  tree.addFaces(faces.size(), [&](size_t i, MT_Point3 *corners, BOP_Plane &plane) {
+    const BOP_Face *f = faces[i];
+    for (unsigned int k = 0; k < 3; k++) {
+      corners[k] = mesh.getVertex(f->getVertex(k))->point;
+    }
+    plane = f->getPlane();
+  });
 }
 
 static BOP_TAG classify(const BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Face *f)
@@ -23,23 +29,36 @@ static BOP_TAG classify(const BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP
   return tree.classifyFace(p1, p2, p3, f->getPlane());
 }
 
+/* Classifications only read the trees and the mesh, so faces are classified side by side
+ * into answers of their own and the answers applied in list order after. */
+static constexpr size_t CLASSIFY_GRAIN = 256;
+
 /* Faces wholly outside leave as DISCARDED, wholly inside leave keeping their tag; only the
  * rest need cutting. */
 static void pre_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh, BOP_Faces &faces)
 {
-  std::erase_if(faces, [&](BOP_Face *f) {
-    const BOP_TAG t = classify(other, mesh, f);
+  std::vector<BOP_TAG> tags(faces.size());
+  BOP_parallelFor(faces.size(), CLASSIFY_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      tags[i] = classify(other, mesh, faces[i]);
+    }
+  });
+  size_t kept = 0;
+  for (size_t i = 0; i < faces.size(); i++) {
+    BOP_Face *f = faces[i];
+    const BOP_TAG t = tags[i];
     if (t == OUT || t == OUT_ON) {
       f->setTag(DISCARDED);
       f->setList(BOP_Face::listNone());
-      return true;
     }
-    if (t == IN) {
+    else if (t == IN) {
       f->setList(BOP_Face::listNone());
-      return true;
     }
-    return false;
-  });
+    else {
+      faces[kept++] = f;
+    }
+  }
+  faces.resize(kept);
 }
 
 static bool touches_cut(const BOP_Face *f, BOP_Index firstNewVertex)
@@ -52,42 +71,32 @@ static bool touches_cut(const BOP_Face *f, BOP_Index firstNewVertex)
   return false;
 }
 
-/* The fast walk picks a side by depth wherever a piece touches a plane, and so can put a
- * piece along the cut on the wrong side. Where the walk of the piece's centroid disagrees,
- * the full classification settles it when it finds the piece on one side only. */
 static bool inside(const BOP_BSPTree &other, const BOP_Mesh &mesh, const BOP_Face *f,
                    BOP_Index firstNewVertex)
 {
   const MT_Point3 &p1 = mesh.getVertex(f->getVertex(0))->point,
                   &p2 = mesh.getVertex(f->getVertex(1))->point,
                   &p3 = mesh.getVertex(f->getVertex(2))->point;
-  const BOP_TAG fast = other.classifyPiece(p1, p2, p3, f->getPlane());
-  if (!touches_cut(f, firstNewVertex)) {
-    return fast == IN;
-  }
-  const MT_Point3 c((p1.x() + p2.x() + p3.x()) / 3.0, (p1.y() + p2.y() + p3.y()) / 3.0,
-                    (p1.z() + p2.z() + p3.z()) / 3.0);
-  if (other.classifyFaceFast(c, c, c, f->getPlane()) == fast) {
-    return fast == IN;
-  }
-  switch (classify(other, mesh, f)) {
-    case IN:
-    case IN_ON:
-      return true;
-    case OUT:
-    case OUT_ON:
-      return false;
-    default:
-      return fast == IN;
-  }
+  return other.classifyPiece(p1, p2, p3, f->getPlane(), touches_cut(f, firstNewVertex)) == IN;
 }
 
-static void final_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh,
-                           const BOP_Faces &faces, BOP_Index firstNewVertex)
+/* Both lists at once: each face against the other input's tree. */
+static void final_classify(const BOP_BSPTree &treeA, const BOP_BSPTree &treeB,
+                           const BOP_Mesh &mesh, const BOP_Faces &facesA,
+                           const BOP_Faces &facesB, BOP_Index firstNewVertex)
 {
-  for (BOP_Face *f : faces) {
-    if (f->getTag() != DISCARDED && !inside(other, mesh, f, firstNewVertex)) {
-      f->setTag(DISCARDED);
+  const size_t countA = facesA.size(), count = countA + facesB.size();
+  std::vector<uint8_t> out(count, 0);
+  BOP_parallelFor(count, CLASSIFY_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      const bool inA = i < countA;
+      const BOP_Face *f = inA ? facesA[i] : facesB[i - countA];
+      out[i] = f->getTag() != DISCARDED && !inside(inA ? treeB : treeA, mesh, f, firstNewVertex);
+    }
+  });
+  for (size_t i = 0; i < count; i++) {
+    if (out[i]) {
+      (i < countA ? facesA[i] : facesB[i - countA])->setTag(DISCARDED);
     }
   }
 }
@@ -95,18 +104,20 @@ static void final_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh,
 int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int debugValue)
 {
   BOP_BSPTree treeA, treeB;
-  build_tree(treeA, mesh, facesA);
-  build_tree(treeB, mesh, facesB);
+  /* each tree is made of its own input's faces alone */
+  BOP_parallelInvoke([&] { build_tree(treeA, mesh, facesA); },
+                     [&] { build_tree(treeB, mesh, facesB); });
+  /* settles the depths, which the parallel walks below then only read */
+  const int deepA = treeA.getDeep(), deepB = treeB.getDeep();
   const BOP_Index firstNewVertex = BOP_Index(mesh.vertexCount());
-  if (treeB.getDeep() < 0.25 * double(facesA.size())) {
+  if (deepB < 0.25 * double(facesA.size())) {
     pre_classify(treeB, mesh, facesA);
   }
-  if (treeA.getDeep() < 0.25 * double(facesB.size())) {
+  if (deepA < 0.25 * double(facesB.size())) {
     pre_classify(treeA, mesh, facesB);
   }
   BOP_intersectFaces(mesh, facesA, facesB);
-  final_classify(treeB, mesh, facesA, firstNewVertex);
-  final_classify(treeA, mesh, facesB, firstNewVertex);
+  final_classify(treeA, treeB, mesh, facesA, facesB, firstNewVertex);
   BOP_removeCoplanarDuplicates(mesh, facesA, facesB);
   BOP_cutCoplanarByB(mesh, facesA, facesB);
   /* Cuts a hair off the sides they meant leave sides only one face uses; closed before the

@@ -22,13 +22,16 @@ int BOP_BSPNode::compareDepth() const
   return din < dout ? -1 : 1;
 }
 
-void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e,
-                          BOP_BSPNodePool &pool)
+/* Insertion, or with Find the same walk over the tree as it stands, recording where nodes
+ * would be made (with every piece that reaches such a place, wanted or not) and making none. */
+template<bool Find>
+static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
+                       const BOP_Plane &e, BOP_BSPNodePool *pool,
+                       const BOP_BSPChainIndex *chains, std::vector<BOP_BSPSlot> *slots)
 {
-  const BOP_BSPChainIndex *chains = pool.chains();
   /* Without an index, insertion frames in creation order; a child frame always follows its
    * parent, so a backward pass finishes every child before the parent takes its depth. */
-  const bool keepDepth = chains == nullptr;
+  const bool keepDepth = !Find && chains == nullptr;
   struct Frame {
     BOP_BSPNode *node;
     int parent;
@@ -39,15 +42,18 @@ void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane
     int frame;
     std::vector<MT_Point3> poly;
   };
-  /* a path down holds at most deep + 1 frames; most insertions take one path */
-  std::vector<Frame> frames;
+  /* a path down holds at most deep + 1 frames; most insertions take one path. The stacks
+   * are the thread's own, kept between insertions (none is inside another). */
+  thread_local std::vector<Frame> frames;
+  thread_local std::vector<Work> work;
+  thread_local std::vector<int> tags;
+  frames.clear();
+  work.clear();
   if (keepDepth) {
-    frames.reserve(size_t(deep) + 2);
-    frames.push_back({this, -1, 0});
+    frames.reserve(size_t(root->deep) + 2);
+    frames.push_back({root, -1, 0});
   }
-  std::vector<Work> work;
-  work.push_back({this, 0, polygon});
-  std::vector<int> tags;
+  work.push_back({root, 0, polygon});
 
   while (!work.empty()) {
     Work w = std::move(work.back());
@@ -99,7 +105,8 @@ void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane
     }
     std::vector<MT_Point3> inPoly, outPoly;
     if (bits == 3) {
-      const bool wantIn = node->inChild != nullptr, wantOut = node->outChild != nullptr;
+      const bool wantIn = Find || node->inChild != nullptr,
+                 wantOut = Find || node->outChild != nullptr;
       MT_Point3 prev = w.poly[n - 1];
       int prevTag = tags[n - 1];
       for (size_t i = 0; i < n; i++) {
@@ -144,8 +151,11 @@ void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane
       if (!sides[s]) {
         continue;
       }
-      if (*children[s] == nullptr) {
-        *children[s] = pool.make(e, node, s == 0);
+      if (Find && *children[s] == nullptr) {
+        slots->push_back({node, s == 0, std::move(*polys[s])});
+      }
+      else if (*children[s] == nullptr) {
+        *children[s] = pool->make(e, node, s == 0);
         if (keepDepth) {
           frames[size_t(w.frame)].result = std::max(frames[size_t(w.frame)].result, 2);
         }
@@ -168,6 +178,31 @@ void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane
       Frame &p = frames[size_t(f.parent)];
       p.result = std::max(p.result, f.node->deep + 1);
     }
+  }
+}
+
+void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e,
+                          BOP_BSPNodePool &pool)
+{
+  bsp_insert<false>(this, polygon, e, &pool, pool.chains(), nullptr);
+}
+
+void BOP_BSPNode::findSlots(const std::vector<MT_Point3> &polygon,
+                            const BOP_BSPChainIndex *chains,
+                            std::vector<BOP_BSPSlot> &slots) const
+{
+  bsp_insert<true>(const_cast<BOP_BSPNode *>(this), polygon, BOP_Plane(), nullptr, chains,
+                   &slots);
+}
+
+void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePool &pool)
+{
+  BOP_BSPNode *&child = slot.inSide ? slot.node->inChild : slot.node->outChild;
+  if (!child) {
+    child = pool.make(e, slot.node, slot.inSide);
+  }
+  else {
+    child->addFace(slot.piece, e, pool);
   }
 }
 
@@ -349,8 +384,11 @@ BOP_TAG BOP_BSPNode::classifyFace(const MT_Point3 &p1, const MT_Point3 &p2,
     Tri tri;
     int parent, slot;
   };
-  std::vector<Frame> frames;
-  std::vector<Work> work{{this, Tri{{p1, p2, p3}}, -1, 0}};
+  /* the thread's own stacks, kept between calls */
+  thread_local std::vector<Frame> frames;
+  thread_local std::vector<Work> work;
+  frames.clear();
+  work.assign(1, {this, Tri{{p1, p2, p3}}, -1, 0});
   while (!work.empty()) {
     Work w = work.back();
     work.pop_back();

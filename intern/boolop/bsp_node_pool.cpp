@@ -2,13 +2,19 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <mutex>
 #include <new>
 #include <type_traits>
 
 static_assert(std::is_trivially_destructible_v<BOP_BSPNode>);
 
+/* The allocator takes no lock unless the program's thread module installed one, and the two
+ * inputs' trees may grow side by side. */
+static std::mutex bop_chunk_lock;
+
 BOP_BSPNodePool::~BOP_BSPNodePool()
 {
+  std::lock_guard<std::mutex> g(bop_chunk_lock);
   for (BOP_BSPNode *chunk : m_chunks) {
     MEM_free_block(chunk);
   }
@@ -17,7 +23,11 @@ BOP_BSPNodePool::~BOP_BSPNodePool()
 BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p, const BOP_BSPNode *parent, bool inSide)
 {
   if (m_used == CHUNK) {
-    void *block = MEM_alloc_block(CHUNK * sizeof(BOP_BSPNode), "BOP_BSPNode");
+    void *block;
+    {
+      std::lock_guard<std::mutex> g(bop_chunk_lock);
+      block = MEM_alloc_block(CHUNK * sizeof(BOP_BSPNode), "BOP_BSPNode");
+    }
     if (!block) {
       throw std::bad_alloc();
     }

@@ -1,4 +1,7 @@
 #include "BOP_BSPTree.h"
+#include "BOP_ThreadPool.h"
+
+#include <algorithm>
 
 BOP_BSPTree::~BOP_BSPTree() = default;
 
@@ -11,6 +14,46 @@ void BOP_BSPTree::addFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Poi
   }
   m_root->addFace({p1, p2, p3}, plane, m_pool);
   m_depthSettled = m_pool.chains() == nullptr;
+}
+
+/* A run of faces is first walked down the tree as it stood before the run, side by side:
+ * that is where nearly all of an insertion's time goes. Then, in order, each face's pieces
+ * are attached where the walk ended, or walked on below what the run's earlier faces put
+ * there. Runs are kept short so that this second walk stays short. */
+void BOP_BSPTree::addFaces(size_t count, const FaceSource &face)
+{
+  const int threads = BOP_threadCount();
+  const BOP_BSPChainIndex *chains = m_pool.chains();
+  size_t next = 0;
+  MT_Point3 p[3];
+  BOP_Plane plane;
+  for (; next < count && (!m_root || !chains || threads < 2); next++) {
+    face(next, p, plane);
+    addFace(p[0], p[1], p[2], plane);
+  }
+  if (next == count) {
+    return;
+  }
+  const size_t run = 32 * size_t(threads);
+  std::vector<std::vector<BOP_BSPSlot>> slots(run);
+  std::vector<BOP_Plane> planes(run);
+  for (; next < count; next += run) {
+    const size_t n = std::min(run, count - next);
+    BOP_parallelFor(n, 8, [&](size_t begin, size_t end) {
+      std::vector<MT_Point3> polygon(3);
+      for (size_t k = begin; k < end; k++) {
+        face(next + k, polygon.data(), planes[k]);
+        slots[k].clear();
+        m_root->findSlots(polygon, chains, slots[k]);
+      }
+    });
+    for (size_t k = 0; k < n; k++) {
+      for (BOP_BSPSlot &slot : slots[k]) {
+        BOP_BSPNode::fillSlot(slot, planes[k], m_pool);
+      }
+    }
+  }
+  m_depthSettled = false;
 }
 
 void BOP_BSPTree::settleDepth() const
@@ -35,7 +78,7 @@ BOP_TAG BOP_BSPTree::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
 }
 
 BOP_TAG BOP_BSPTree::classifyPiece(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
-                                   const BOP_Plane &plane) const
+                                   const BOP_Plane &plane, bool alongCut) const
 {
   if (!m_root) {
     return OUT;
@@ -44,15 +87,42 @@ BOP_TAG BOP_BSPTree::classifyPiece(const MT_Point3 &p1, const MT_Point3 &p2, con
   const BOP_BSPChainIndex *chains = m_pool.chains();
   const BOP_BSPNode *straddle = nullptr;
   const BOP_TAG fast = m_root->classifyFaceFast(p1, p2, p3, plane, chains, &straddle);
+  BOP_TAG piece = fast;
+  BOP_TAG full = UNCLASSIFIED;
   /* without a choice on the way the fast answer is the full one */
-  if (!straddle) {
-    return fast;
+  if (straddle) {
+    /* above the first choice the centroid takes the triangle's way: the mean of distances
+     * that are all on one side (or within the tolerance) is on that side too */
+    const BOP_TAG centroid = straddle->classifyCentroid(p1, p2, p3, plane, chains);
+    if (centroid != fast) {
+      full = m_root->classifyFace(p1, p2, p3, plane, chains);
+      if (full == IN_OUT) {
+        piece = centroid;
+      }
+    }
   }
-  /* above the first choice the centroid takes the triangle's way: the mean of distances
-   * that are all on one side (or within the tolerance) is on that side too */
-  const BOP_TAG centroid = straddle->classifyCentroid(p1, p2, p3, plane, chains);
-  if (centroid == fast || m_root->classifyFace(p1, p2, p3, plane, chains) != IN_OUT) {
-    return fast;
+  if (!alongCut) {
+    return piece;
   }
-  return centroid;
+  /* The fast walk picks a side by depth wherever a piece touches a plane, and so can put a
+   * piece along the cut on the wrong side. Where the walk of the piece's centroid disagrees,
+   * the full classification settles it when it finds the piece on one side only. */
+  const MT_Point3 c((p1.x() + p2.x() + p3.x()) / 3.0, (p1.y() + p2.y() + p3.y()) / 3.0,
+                    (p1.z() + p2.z() + p3.z()) / 3.0);
+  if (m_root->classifyFaceFast(c, c, c, plane, chains) == piece) {
+    return piece;
+  }
+  if (full == UNCLASSIFIED) {
+    full = m_root->classifyFace(p1, p2, p3, plane, chains);
+  }
+  switch (full) {
+    case IN:
+    case IN_ON:
+      return IN;
+    case OUT:
+    case OUT_ON:
+      return OUT;
+    default:
+      return piece;
+  }
 }

@@ -19,6 +19,61 @@ uint64_t side_key(BOP_Index a, BOP_Index b)
  * tolerance off the sides it means. */
 constexpr double ON_SIDE = 64.0 * BOP_ZERO;
 
+/* How many live faces use each side: open addressing on the side's key, grown when half
+ * full. */
+class SideUses {
+public:
+  explicit SideUses(size_t expected)
+  {
+    size_t n = 1024;
+    while (n < 2 * expected) {
+      n *= 2;
+    }
+    m_slots.assign(n, Slot{});
+  }
+  int &operator[](uint64_t key)
+  {
+    Slot *slot = find(key);
+    if (!slot->used) {
+      if (2 * (m_used + 1) > m_slots.size()) {
+        grow();
+        slot = find(key);
+      }
+      *slot = Slot{key, 0, true};
+      m_used++;
+    }
+    return slot->count;
+  }
+
+private:
+  struct Slot {
+    uint64_t key = 0;
+    int count = 0;
+    bool used = false;
+  };
+  Slot *find(uint64_t key)
+  {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (m_slots[i].used && m_slots[i].key != key) {
+      i = (i + 1) & mask;
+    }
+    return &m_slots[i];
+  }
+  void grow()
+  {
+    std::vector<Slot> old(2 * m_slots.size());
+    old.swap(m_slots);
+    for (const Slot &o : old) {
+      if (o.used) {
+        *find(o.key) = o;
+      }
+    }
+  }
+  std::vector<Slot> m_slots;
+  size_t m_used = 0;
+};
+
 struct OpenSide {
   BOP_Index face;
   unsigned int side;
@@ -70,7 +125,7 @@ bool flat(const BOP_Mesh &mesh, const BOP_Face *f)
 /* Slivers (faces with no area) leave in groups joined by the sides only they share, when no
  * other side of the group is shared by exactly two faces: such slivers are what stacks on
  * sides, or crosses a side the faces beside it share. Returns whether any left. */
-bool drop_stray_slivers(BOP_Mesh &mesh, std::unordered_map<uint64_t, int> &uses)
+bool drop_stray_slivers(BOP_Mesh &mesh, SideUses &uses)
 {
   std::vector<BOP_Index> slivers;
   std::unordered_map<uint64_t, std::vector<size_t>> users;
@@ -171,8 +226,8 @@ void BOP_closeTJunctions(BOP_Mesh &mesh)
 {
   /* each pass can only add corners to sides, so a few passes settle */
   for (int pass = 0; pass < 4; pass++) {
-    std::unordered_map<uint64_t, int> uses;
     const size_t count = mesh.faceCount();
+    SideUses uses(count);
     for (size_t i = 0; i < count; i++) {
       const BOP_Face *f = mesh.getFace(BOP_Index(i));
       if (f->getTag() == DISCARDED) {

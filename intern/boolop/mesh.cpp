@@ -5,25 +5,35 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 struct BOP_EdgeHashEntry {
   BOP_EdgeHashEntry *next, *prev;
   BOP_Index v1, v2, index;
 };
 
-#define BOP_GUARDED_NEW(type)                                    \
-  void *type::operator new(std::size_t size) noexcept            \
-  {                                                              \
-    return MEM_alloc_block(size, #type);                         \
-  }                                                              \
-  void type::operator delete(void *block) noexcept               \
-  {                                                              \
-    if (block) {                                                 \
-      MEM_free_block(block);                                     \
-    }                                                            \
+static constexpr size_t RECORD_RUN = 1024;
+
+void *BOP_Mesh::Runs::next(size_t size, const char *name)
+{
+  if (blocks.empty() || used == RECORD_RUN) {
+    void *block = MEM_alloc_block(RECORD_RUN * size, name);
+    if (!block) {
+      throw std::bad_alloc();
+    }
+    blocks.push_back(block);
+    used = 0;
   }
-BOP_GUARDED_NEW(BOP_Vertex)
-BOP_GUARDED_NEW(BOP_Edge)
+  return static_cast<char *>(blocks.back()) + size * used++;
+}
+
+void BOP_Mesh::Runs::release()
+{
+  for (void *block : blocks) {
+    MEM_free_block(block);
+  }
+  blocks.clear();
+}
 
 static void index_list_add(std::vector<BOP_Index> &list, BOP_Index i)
 {
@@ -80,18 +90,14 @@ BOP_Mesh::~BOP_Mesh()
     delete f;
   }
   for (BOP_Edge *e : m_edges) {
-    delete e;
+    e->~BOP_Edge();
   }
   for (BOP_Vertex *v : m_vertices) {
-    delete v;
+    v->~BOP_Vertex();
   }
-  for (int b = 0; b < m_bucketCount; b++) {
-    for (BOP_EdgeHashEntry *e = m_buckets[b].first; e;) {
-      BOP_EdgeHashEntry *next = e->next;
-      MEM_free_block(e);
-      e = next;
-    }
-  }
+  m_edgeRuns.release();
+  m_vertexRuns.release();
+  m_entryRuns.release();
   if (m_buckets) {
     MEM_free_block(m_buckets);
   }
@@ -99,8 +105,74 @@ BOP_Mesh::~BOP_Mesh()
 
 BOP_Index BOP_Mesh::addVertex(const MT_Point3 &p)
 {
-  m_vertices.push_back(new BOP_Vertex(p));
+  BOP_Vertex *v = new (m_vertexRuns.next(sizeof(BOP_Vertex), "BOP_Vertex")) BOP_Vertex(p);
+  /* a vertex of a triangle mesh has about six edges, and an edge two faces: room for those
+   * at once rather than after several regrowths */
+  v->edges.reserve(8);
+  m_vertices.push_back(v);
   return BOP_Index(m_vertices.size() - 1);
+}
+
+static uint64_t edge_key(BOP_Index lo, BOP_Index hi)
+{
+  return (uint64_t(lo) << 32) | hi;
+}
+
+BOP_EdgeHashEntry *BOP_Mesh::newEntry()
+{
+  return new (m_entryRuns.next(sizeof(BOP_EdgeHashEntry), "edgehash")) BOP_EdgeHashEntry{};
+}
+
+/* Linear probing from the key's hash; the table is at most half full. */
+size_t BOP_Mesh::lookupSlot(uint64_t key) const
+{
+  const size_t mask = m_lookup.size() - 1;
+  size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+  while (m_lookup[i].entry && m_lookup[i].key != key) {
+    i = (i + 1) & mask;
+  }
+  return i;
+}
+
+void BOP_Mesh::lookupInsert(uint64_t key, BOP_EdgeHashEntry *entry)
+{
+  if (2 * (m_lookupUsed + 1) > m_lookup.size()) {
+    std::vector<Lookup> grown(std::max<size_t>(1024, 2 * m_lookup.size()), Lookup{0, nullptr});
+    grown.swap(m_lookup);
+    for (const Lookup &l : grown) {
+      if (l.entry) {
+        m_lookup[lookupSlot(l.key)] = l;
+      }
+    }
+  }
+  Lookup &slot = m_lookup[lookupSlot(key)];
+  if (!slot.entry) {
+    slot = {key, entry};
+    m_lookupUsed++;
+  }
+}
+
+void BOP_Mesh::lookupErase(uint64_t key)
+{
+  if (m_lookup.empty()) {
+    return;
+  }
+  const size_t mask = m_lookup.size() - 1;
+  size_t i = lookupSlot(key);
+  if (!m_lookup[i].entry) {
+    return;
+  }
+  m_lookup[i].entry = nullptr;
+  m_lookupUsed--;
+  /* backward shift: later members of the probe run move up so that no search stops short */
+  for (size_t j = (i + 1) & mask; m_lookup[j].entry; j = (j + 1) & mask) {
+    const size_t home = size_t((m_lookup[j].key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      m_lookup[i] = m_lookup[j];
+      m_lookup[j].entry = nullptr;
+      i = j;
+    }
+  }
 }
 
 void BOP_Mesh::linkEntry(BOP_EdgeHashEntry *entry)
@@ -127,32 +199,33 @@ void BOP_Mesh::linkEntry(BOP_EdgeHashEntry *entry)
     bucket.first = entry;
   }
   bucket.last = entry;
+  /* an entry linked earlier with the same ends comes first in the bucket, and stays found */
+  const uint64_t key = edge_key(entry->v1, entry->v2);
+  if (!m_lookup.empty() && m_lookup[lookupSlot(key)].entry) {
+    m_twins = true;
+    return;
+  }
+  lookupInsert(key, entry);
 }
 
 BOP_EdgeHashEntry *BOP_Mesh::findEntry(BOP_Index v1, BOP_Index v2) const
 {
-  const BOP_Index lo = std::min(v1, v2), hi = std::max(v1, v2);
-  const int b = int(lo >> 5);
-  if (b >= m_bucketCount) {
+  if (m_lookup.empty()) {
     return nullptr;
   }
-  for (BOP_EdgeHashEntry *e = m_buckets[b].first; e; e = e->next) {
-    if (e->v1 == lo && e->v2 == hi) {
-      return e;
-    }
-  }
-  return nullptr;
+  return m_lookup[lookupSlot(edge_key(std::min(v1, v2), std::max(v1, v2)))].entry;
 }
 
 BOP_Index BOP_Mesh::addEdge(BOP_Index v1, BOP_Index v2)
 {
-  BOP_EdgeHashEntry *entry = static_cast<BOP_EdgeHashEntry *>(
-      MEM_alloc_block_zeroed(sizeof(BOP_EdgeHashEntry), "edgehash"));
+  BOP_EdgeHashEntry *entry = newEntry();
   entry->v1 = std::min(v1, v2);
   entry->v2 = std::max(v1, v2);
   entry->index = BOP_Index(m_edges.size());
   linkEntry(entry);
-  m_edges.push_back(new BOP_Edge(v1, v2));
+  BOP_Edge *edge = new (m_edgeRuns.next(sizeof(BOP_Edge), "BOP_Edge")) BOP_Edge(v1, v2);
+  edge->faces.reserve(2);
+  m_edges.push_back(edge);
   return entry->index;
 }
 
@@ -232,6 +305,16 @@ void BOP_Mesh::rekeyEdge(BOP_Index oldIndex, BOP_Index newIndex, BOP_Index other
   Bucket &bucket = m_buckets[e->v1 >> 5];
   (e->prev ? e->prev->next : bucket.first) = e->next;
   (e->next ? e->next->prev : bucket.last) = e->prev;
+  lookupErase(edge_key(e->v1, e->v2));
+  if (m_twins) {
+    /* a later entry with the same ends is found now */
+    for (BOP_EdgeHashEntry *t = bucket.first; t; t = t->next) {
+      if (t->v1 == e->v1 && t->v2 == e->v2) {
+        lookupInsert(edge_key(t->v1, t->v2), t);
+        break;
+      }
+    }
+  }
   e->v1 = std::min(newIndex, other);
   e->v2 = std::max(newIndex, other);
   linkEntry(e);

@@ -1,5 +1,7 @@
 #include "BOP_Boolean.h"
+#include "BOP_ThreadPool.h"
 #include "boolop_test_input.h"
+#include "boolop_test_shapes.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -7,6 +9,7 @@
 
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -119,4 +122,60 @@ TEST(BOPBoolean, TwoOperationsRunAtOnce)
     EXPECT_EQ(oldShared[i], oldAlone[i % 3]) << i;
     EXPECT_EQ(newShared[i], newAlone[i % 3]) << i;
   }
+}
+
+/* Trees, classifications and their order of use are the same however many threads share
+ * them, so every result is the same down to its vertex and face lists. The cases reach
+ * each parallel step with several ranges: spheres of over a thousand faces, and a box
+ * whose shallow tree sorts a sphere's faces before the cutting. */
+TEST(BOPBoolean, ResultsAreTheSameAtAnyThreadCount)
+{
+  struct Case {
+    const char *name;
+    Shape a, b;
+  };
+  const Case cases[] = {
+      {"two spheres", sphere(0, 0, 0, 1, 48, 24), sphere(0.61f, 0.23f, 0.17f, 0.8f, 48, 24)},
+      {"sphere and box", sphere(0, 0, 0, 1, 48, 24), box(0.2f, -0.4f, -0.3f, 1.5f, 0.5f, 0.6f)},
+      {"ring and sphere", ring(0, 0, 0, 1, 0.3f, 64, 24), sphere(1, 0.1f, 0.05f, 0.5f, 40, 20)},
+  };
+  const int ops[] = {BOP_UNION, BOP_INTERSECTION, BOP_DIFFERENCE};
+  auto results = [&](int threads) {
+    BOP_setThreadCount(threads);
+    std::vector<std::unique_ptr<CSG_ResultMesh>> out;
+    for (const Case &c : cases) {
+      for (int debugValue : {0, 100}) {
+        for (int op : ops) {
+          Input a(c.a.verts, c.a.faces), b(c.b.verts, c.b.faces);
+          out.push_back(run(op, a, b, debugValue));
+        }
+      }
+    }
+    return out;
+  };
+  testing::internal::CaptureStdout();
+  const auto one = results(1);
+  for (int threads : {2, 8}) {
+    const auto many = results(threads);
+    ASSERT_EQ(many.size(), one.size());
+    for (size_t i = 0; i < one.size(); i++) {
+      const std::string what = std::string(cases[i / 6].name) + ", result " +
+                               std::to_string(i % 6) + ", " + std::to_string(threads) +
+                               " threads";
+      ASSERT_TRUE(one[i] && many[i]) << what;
+      EXPECT_FALSE(one[i]->faces.empty()) << what;
+      ASSERT_EQ(many[i]->vertices.size(), one[i]->vertices.size()) << what;
+      for (size_t v = 0; v < one[i]->vertices.size(); v++) {
+        const MT_Point3 &p = one[i]->vertices[v].point, &q = many[i]->vertices[v].point;
+        ASSERT_TRUE(p.x() == q.x() && p.y() == q.y() && p.z() == q.z()) << what << ", vertex " << v;
+      }
+      ASSERT_EQ(many[i]->faces.size(), one[i]->faces.size()) << what;
+      for (size_t f = 0; f < one[i]->faces.size(); f++) {
+        EXPECT_EQ(many[i]->faces[f].vertex_index, one[i]->faces[f].vertex_index) << what;
+        EXPECT_EQ(many[i]->faces[f].source_face, one[i]->faces[f].source_face) << what;
+      }
+    }
+  }
+  testing::internal::GetCapturedStdout();
+  BOP_setThreadCount(0);
 }

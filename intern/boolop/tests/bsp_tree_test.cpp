@@ -1,5 +1,6 @@
 #include "BOP_BSPTree.h"
 #include "BOP_MathUtils.h"
+#include "BOP_ThreadPool.h"
 
 #include <gtest/gtest.h>
 
@@ -369,19 +370,27 @@ TEST(BOPBSPTree, ChainIndexAnswersAsThePlainWalks)
 
 /* Random soups split faces into polygons of every size and grow many short chains. The
  * depths settled after building must be those kept on every insertion. */
+/* count triangles with corners in [-1, 1]^3, sides up to size along each axis: many splits,
+ * polygons of every size, many short chains */
+static std::vector<Face> random_soup(std::mt19937 &rng, int count, double size)
+{
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::vector<Face> faces;
+  for (int i = 0; i < count; i++) {
+    const MT_Point3 c(unit(rng), unit(rng), unit(rng));
+    const Tri t{c, c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * size,
+                c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * size};
+    faces.push_back({t, tri_plane(t)});
+  }
+  return faces;
+}
+
 TEST(BOPBSPTree, SettledDepthsAreThoseKeptOnTheWay)
 {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int soup = 0; soup < 6; soup++) {
-    std::vector<Face> faces;
-    for (int i = 0; i < 300; i++) {
-      const MT_Point3 c(unit(rng), unit(rng), unit(rng));
-      const double s = soup < 3 ? 0.2 : 1.0;
-      const Tri t{c, c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * s,
-                  c + MT_Vector3(unit(rng), unit(rng), unit(rng)) * s};
-      faces.push_back({t, tri_plane(t)});
-    }
+    const std::vector<Face> faces = random_soup(rng, 300, soup < 3 ? 0.2 : 1.0);
     BOP_BSPTree indexed, plain(false);
     build(indexed, faces);
     build(plain, faces);
@@ -395,4 +404,38 @@ TEST(BOPBSPTree, SettledDepthsAreThoseKeptOnTheWay)
     }
     expect_same_answers(indexed, plain, queries, "soup");
   }
+}
+
+/* Runs of insertions walked side by side against the tree before the run, then finished in
+ * order, must give the tree of one insertion after another: random soups (pieces of every
+ * size reach places the same run filled) and the convex case (every face goes to the
+ * chain's end), at thread counts that cut the faces into runs of different lengths. */
+TEST(BOPBSPTree, InsertionsSharedAmongThreadsGiveTheSameTree)
+{
+  std::mt19937 rng(5);
+  std::vector<std::vector<Face>> inputs;
+  for (int soup = 0; soup < 4; soup++) {
+    inputs.push_back(random_soup(rng, 700, soup < 2 ? 0.2 : 1.0));
+  }
+  inputs.push_back(tangent_faces(MT_Point3(0.1, 0.2, 0.3), 1.0, spiral(900), false));
+  inputs.push_back(tangent_faces(MT_Point3(0.1, 0.2, 0.3), 1.0, spiral(900), true));
+  for (size_t i = 0; i < inputs.size(); i++) {
+    const std::vector<Face> &faces = inputs[i];
+    BOP_BSPTree one;
+    build(one, faces);
+    for (int threads : {2, 3, 8}) {
+      BOP_setThreadCount(threads);
+      BOP_BSPTree shared;
+      shared.addFaces(faces.size(), [&](size_t k, MT_Point3 *corners, BOP_Plane &plane) {
+        for (int c = 0; c < 3; c++) {
+          corners[c] = faces[k].tri[c];
+        }
+        plane = faces[k].plane;
+      });
+      EXPECT_EQ(shared.getDeep(), one.getDeep()) << "input " << i << ", " << threads;
+      EXPECT_EQ(tree_differences(shared.getRoot(), one.getRoot()), 0)
+          << "input " << i << ", " << threads << " threads";
+    }
+  }
+  BOP_setThreadCount(0);
 }

@@ -116,3 +116,35 @@ TEST(BOPMesh, CollinearFacesAreMarkedDegenerateFromAnIndexOn)
   EXPECT_EQ(m.getFace(line)->getTag(), DEGENERATE);
   EXPECT_EQ(m.getFace(gone)->getTag(), DISCARDED);
 }
+
+/* Rekeying can give two edges the same ends; the one linked first is found, and the other
+ * once the first moves away. Many edges (far past the lookup's first size) stay found after
+ * others move. */
+TEST(BOPMesh, EdgesWithTheSameEndsAreFoundInLinkOrder)
+{
+  BOP_Mesh m;
+  for (int i = 0; i < 3000; i++) {
+    m.addVertex(MT_Point3(i, 0, 0));
+  }
+  const BOP_Index first = m.addEdge(1, 2), second = m.addEdge(3, 2);
+  m.rekeyEdge(3, 1, 2);
+  EXPECT_EQ(m.getEdge(2, 1), m.getEdgeAt(first));
+  EXPECT_EQ(m.getEdge(3, 2), nullptr);
+  m.rekeyEdge(1, 4, 2);
+  EXPECT_EQ(m.getEdge(1, 2), m.getEdgeAt(second));
+  EXPECT_EQ(m.getEdge(4, 2), m.getEdgeAt(first));
+  std::vector<BOP_Index> chain;
+  for (BOP_Index i = 10; i + 1 < 3000; i++) {
+    chain.push_back(m.addEdge(i, i + 1));
+  }
+  for (BOP_Index i = 10; i + 1 < 3000; i += 3) {
+    m.rekeyEdge(i, i + 5000, i + 1);
+  }
+  for (BOP_Index i = 10; i + 1 < 3000; i++) {
+    const BOP_Index a = (i - 10) % 3 == 0 ? i + 5000 : i;
+    EXPECT_EQ(m.getEdge(a, i + 1), m.getEdgeAt(chain[i - 10])) << i;
+    if (a != i) {
+      EXPECT_EQ(m.getEdge(i, i + 1), nullptr) << i;
+    }
+  }
+}

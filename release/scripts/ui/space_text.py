@@ -1,4 +1,5 @@
-"""The text editor's header, its menus and the toolbox its keymap opens on the right button."""
+"""The text editor's header, its menus, the toolbox its keymap opens on the right button and
+the panels of its properties region (Ctrl F): display settings, find and replace."""
 
 import qpy
 from space_ui import space_of
@@ -110,10 +111,61 @@ class TEXT_MT_toolbox(Menu):
         layout.operator("text.run_script")
 
 
+class TextPropertiesPanel(qpy.types.Panel):
+    qv_space_type = 'TEXT_EDITOR'
+    qv_region_type = 'UI'
+
+
+class TEXT_PT_properties(TextPropertiesPanel):
+    qv_idname = "TEXT_PT_properties"
+    qv_label = "Properties"
+
+    def draw(self, context):
+        layout = self.layout
+        space = space_of(context, 'TEXT_EDITOR')
+        if space is None:
+            return
+        flow = layout.column_flow()
+        flow.prop(space, "line_numbers")
+        flow.prop(space, "word_wrap")
+        flow.prop(space, "syntax_highlight")
+        flow.prop(space, "live_edit")
+        flow = layout.column_flow()
+        flow.prop(space, "font_size")
+        flow.prop(space, "tab_width")
+
+
+class TEXT_PT_find(TextPropertiesPanel):
+    qv_idname = "TEXT_PT_find"
+    qv_label = "Find"
+
+    def draw(self, context):
+        layout = self.layout
+        space = space_of(context, 'TEXT_EDITOR')
+        if space is None:
+            return
+        col = layout.column(align=True)
+        row = col.row()
+        row.prop(space, "find_text", text="")
+        row.operator("text.find_set_selected", text="", icon='TEXT')
+        col.operator("text.find")
+        col = layout.column(align=True)
+        row = col.row()
+        row.prop(space, "replace_text", text="")
+        row.operator("text.replace_set_selected", text="", icon='TEXT')
+        col.operator("text.replace")
+        layout.operator("text.mark_all")
+        row = layout.row()
+        row.prop(space, "find_wrap", text="Wrap")
+        row.prop(space, "find_all", text="All")
+
+
 classes = [
     TEXT_MT_text,
     TEXT_MT_edit,
     TEXT_MT_format,
     TEXT_MT_toolbox,
     TEXT_HT_header,
+    TEXT_PT_properties,
+    TEXT_PT_find,
 ]

@@ -70,9 +70,10 @@ class EditorScriptsWindow : public ProgramWindow
 {
 protected:
   /* The program on document with the probe script, until its 3D view shows and rests. */
-  void start_probed(const fs::path &document, WindowShot *first)
+  void start_probed(const fs::path &document, WindowShot *first, const char *script = probe_script,
+                    bool shows_view3d = true)
   {
-    write_text_file(folder / "probe.py", probe_script);
+    write_text_file(folder / "probe.py", script);
     pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
                                 {document.string(), "-P", "probe.py"});
     ASSERT_GE(pid, 0);
@@ -81,9 +82,12 @@ protected:
     Window child;
     ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0,
                                       &origin_x, &origin_y, &child));
-    ASSERT_TRUE(wait_for([&](const WindowShot &shot) { return count_of(shot, 0x393939) > 100000; },
-                         first))
-        << "the 3D view never showed\n" << output();
+    ASSERT_TRUE(wait_for(
+        [&](const WindowShot &shot) {
+          return shows_view3d ? count_of(shot, 0x393939) > 100000 : shot.width > 0;
+        },
+        first))
+        << "the window never showed\n" << output();
     settle(first);
   }
   std::string probed() const
@@ -428,6 +432,45 @@ TEST_F(EditorScriptsWindow, SaveAsWritesTheTypedNameAndOpenRecentListsIt)
   /* Most recent first. */
   EXPECT_LT(recent.find(saved.string()), recent.find((folder / "doc.quorv").string())) << recent;
   key(XK_Escape);
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
+/* The text editor's properties region (Ctrl F) shows the find and replace panel, the only way a
+ * user can type what to find. */
+const char *const text_panels_script = R"PY(
+import qpy
+for area in qpy.context.screen.areas:
+    if area.type == 'VIEW_3D':
+        area.type = 'TEXT_EDITOR'
+        area.spaces[0].text = qpy.data.texts.new("T.py")
+# A closure: the script's own globals are gone by the time the panel draws.
+def probe(cls):
+    original = cls.draw
+    def draw(self, context):
+        original(self, context)
+        with open('result.txt', 'a') as f:
+            f.write('TEXT_PT_find ' + self.layout.introspect() + '\n')
+    cls.draw = draw
+if hasattr(qpy.types, 'TEXT_PT_find'):
+    probe(qpy.types.TEXT_PT_find)
+)PY";
+
+TEST_F(EditorScriptsWindow, TheTextEditorsPropertiesRegionShowsFindAndReplace)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot, text_panels_script, false);
+  ASSERT_FALSE(HasFatalFailure());
+  pointer_to(shot.width / 4, shot.height / 3);
+  key(XK_f, {XK_Control_L});
+  EXPECT_TRUE(wait_layout("TEXT_PT_find", "SpaceTextEditor.find_text"))
+      << "no find panel drew\n" << output();
+  const std::string layout = last_layout("TEXT_PT_find");
+  for (const char *shown : {"SpaceTextEditor.replace_text", "qpy.ops.text.find()",
+                            "qpy.ops.text.replace()"}) {
+    EXPECT_NE(layout.find(shown), std::string::npos) << "lacks " << shown << "\n" << layout;
+  }
   close_window();
   expect_clean_end(wait_exit());
 }

@@ -640,6 +640,9 @@ int QKE_constraint_remove(ListBase *list, bConstraint *con)
   if (!list || !con) {
     return 0;
   }
+  /* The list does not say whose constraints these are: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, con->data);
+  QKE_id_data_block_freed(nullptr, con);
   QKE_constraint_data_free(con);
   QVI_list_unlink(list, con);
   MEM_free_block(con);

@@ -105,7 +105,15 @@ bool collada_run_loader(Writer &writer, const char *path, std::string &reason)
     const XmlErrorsTo errors(&failure);
     COLLADASaxFWL::Loader loader(&failure);
     COLLADAFW::Root root(&loader, &writer);
-    loaded = root.loadDocument(path);
+    /* The loader throws on some malformed elements (a "bind_vertex_input" without its
+     * "semantic", say) instead of reporting them. */
+    try {
+      loaded = root.loadDocument(path);
+    }
+    catch (const std::exception &e) {
+      failure.fail(std::string("the loader stopped: ") + e.what());
+      loaded = false;
+    }
   }
   if (failure.failed()) {
     reason = failure.reason();

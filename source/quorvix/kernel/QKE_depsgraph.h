@@ -113,6 +113,10 @@ struct DagForest {
   Base **listed;
   int listed_count;
   int listed_capacity;
+  /* The objects of those bases, when the list was walked on another thread, "DAG base objects"
+   * (listed_objects_capacity entries). */
+  Object **listed_objects;
+  int listed_objects_capacity;
   /* Set by the scene sort when its walk left every base where it stood (so that sorting again
    * moves nothing) and the list had no cycle; cleared by every build. The list's ends as that
    * sort left them (or as DAG_sort_scene_bases_pushed kept them) tell whether it stands so. */
@@ -125,6 +129,7 @@ struct DagForest {
   /* While the scene is built: every relation between objects ors its bits into the dependent
    * node's color, which so collects the union of all relations into it. */
   int union_into_objects;
+  int object_unions; /* relations between objects that did so in this build */
 };
 
 struct DagNodeQueueElem {

@@ -7,6 +7,8 @@
 #include "id_types.h"
 #include "listbase_types.h"
 
+#include <cstddef>
+
 struct DynStr;
 struct Object;
 struct bContext;
@@ -95,6 +97,12 @@ int QKE_id_copy(ID *id, ID **out, int test);
 /* Frees what the block owns (its type's free), its ID properties, unlinks it from list, clears
  * driver targets that point at it and frees the record. */
 void QKE_id_free_from_list(ListBase *list, ID *id);
+/* Before a part of id's data is freed or moved ([begin, begin + size); a null begin: every part
+ * but the block itself): script wrappers of that part stop reaching it. A null id with a begin
+ * looks at the wrappers of every block. */
+void QKE_id_data_freed(ID *id, const void *begin, size_t size);
+/* The same for one guarded block (its whole length); nothing for null. */
+void QKE_id_data_block_freed(ID *id, const void *block);
 /* Takes the block out of list (where it must be) and out of the list's name index, and keeps
  * the record: the caller owns it then. */
 void QKE_id_unlink_from_list(ListBase *list, ID *id);

@@ -67,6 +67,9 @@ struct QKE_IDHooks {
   AnimData *(*animdata_copy)(AnimData *adt);
   /* The scripting layer: id is about to be freed (its script wrappers stop reaching it). */
   void (*id_freed)(ID *id);
+  /* The scripting layer: the part of id in [begin, begin + size) is about to be freed or moved;
+   * a null begin stands for every part of id but the block itself, a null id for any block. */
+  void (*id_data_freed)(ID *id, const void *begin, size_t size);
 };
 
 extern QKE_IDHooks QKE_id_hooks;

@@ -99,9 +99,11 @@ void QKE_particlesystem_remove_current(Scene *scene, Object *ob)
   }
   if (ParticleSystemModifierData *psmd = QKE_particlesystem_modifier(ob, psys)) {
     QVI_list_unlink(&ob->modifiers, psmd);
+    QKE_id_data_block_freed(&ob->id, psmd);
     QKE_modifier_destroy(&psmd->modifier);
   }
   QVI_list_unlink(&ob->particlesystem, psys);
+  QKE_id_data_block_freed(&ob->id, psys);
   QKE_particlesystem_destroy(ob, psys);
   if (ParticleSystem *first = psys_first(ob)) {
     first->flag |= PSYS_CURRENT;

@@ -17,6 +17,8 @@ struct bContext;
 void QPY_interpreter_start(int argc, const char **argv);
 /* Ends the interpreter and prints the run statistics. */
 void QPY_interpreter_end(void);
+/* Keeps the interpreter lock on the main thread until the interpreter ends. */
+void QPY_script_threads_stop(void);
 /* Unregisters every script class still registered and lets go of the classes of run-time types;
  * takes the lock. */
 void QPY_script_classes_release(void);

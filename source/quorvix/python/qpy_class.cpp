@@ -577,7 +577,7 @@ PyObject *qpy_types_new(void)
   self->prop = RNA_struct_lookup_property(&self->ptr, "structs");
   self->arraydim = 0;
   self->arrayoffset = 0;
-  qpy_owner_link_add(&self->owner, nullptr);
+  qpy_owner_link_add(&self->owner, nullptr, nullptr);
   return reinterpret_cast<PyObject *>(self);
 }
 

@@ -699,10 +699,25 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
       break;
     }
     case PROP_STRING: {
-      const char *text = PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
+      if (!PyUnicode_Check(value)) {
+        PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected a string type", prefix,
+                     struct_id, identifier);
+        return -1;
+      }
+      Py_ssize_t size = 0;
+      const char *text = PyUnicode_AsUTF8AndSize(value, &size);
       if (!text) {
         PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected a string type", prefix,
+        PyErr_Format(PyExc_ValueError,
+                     "%.200s %.200s.%.200s expected a string that can be written as UTF-8", prefix,
+                     struct_id, identifier);
+        return -1;
+      }
+      /* The property holds a C string: a null inside would silently cut the value short (a
+       * name, or a path a command then writes to). */
+      if (std::strlen(text) != size_t(size)) {
+        PyErr_Format(PyExc_ValueError,
+                     "%.200s %.200s.%.200s expected a string without null characters", prefix,
                      struct_id, identifier);
         return -1;
       }

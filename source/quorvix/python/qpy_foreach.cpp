@@ -98,6 +98,19 @@ int transfer(ReportList *reports, QPy_PropertyRNA *self, const char *attr, void 
                                                 count);
 }
 
+/* None, or the error the transfer reported (a length that does not match, say). */
+PyObject *foreach_result(ReportList *reports, int ok)
+{
+  if (!ok && !qpy_reports_to_error(reports)) {
+    PyErr_SetString(PyExc_SystemError, "internal error setting the array");
+  }
+  QKE_report_list_clear(reports);
+  if (!ok) {
+    return nullptr;
+  }
+  Py_RETURN_NONE;
+}
+
 PyObject *foreach (PyObject *object, PyObject * args, bool set)
 {
   QPy_PropertyRNA *self = reinterpret_cast<QPy_PropertyRNA *>(object);
@@ -125,7 +138,8 @@ PyObject *foreach (PyObject *object, PyObject * args, bool set)
   {
     PointerRNA first;
     if (!RNA_property_collection_find_by_index(&self->ptr, self->prop, 0, &first)) {
-      PyErr_SetString(PyExc_SystemError, "internal error setting the array");
+      PyErr_Format(PyExc_ValueError, "foreach: a sequence of %zd items for an empty collection",
+                   count);
       return nullptr;
     }
     PropertyRNA *itemprop = RNA_struct_lookup_property(&first, attr);
@@ -158,12 +172,7 @@ PyObject *foreach (PyObject *object, PyObject * args, bool set)
     }
     PyBuffer_Release(&view);
     if (match) {
-      QKE_report_list_clear(&reports);
-      if (!ok) {
-        PyErr_SetString(PyExc_SystemError, "internal error setting the array");
-        return nullptr;
-      }
-      Py_RETURN_NONE;
+      return foreach_result(&reports, ok);
     }
   } else {
     PyErr_Clear();
@@ -193,17 +202,13 @@ PyObject *foreach (PyObject *object, PyObject * args, bool set)
     }
   }
   MEM_free_block(array);
-  QKE_report_list_clear(&reports);
   if (PyErr_Occurred()) {
+    QKE_report_list_clear(&reports);
     qpy_error_print();
     PyErr_SetString(PyExc_SystemError, "could not access the py sequence");
     return nullptr;
   }
-  if (!ok) {
-    PyErr_SetString(PyExc_SystemError, "internal error setting the array");
-    return nullptr;
-  }
-  Py_RETURN_NONE;
+  return foreach_result(&reports, ok);
 }
 
 } // namespace

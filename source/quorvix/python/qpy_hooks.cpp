@@ -20,6 +20,13 @@ static bool qpy_hook_script_run(bContext *C, const char *path, ReportList *repor
 
 static void qpy_hook_operator_instance_release(wmOperator *op)
 {
+  /* A script may have kept the instance or its properties past the run; their wrappers may be
+   * owned by the screen the operator ran in, or by nothing. */
+  qpy_owner_links_mark_data_freed(nullptr, op, sizeof(*op));
+  IDProperty *properties = op->ptr ? static_cast<IDProperty *>(op->ptr->data) : op->properties;
+  if (properties) {
+    qpy_idprop_wrappers_release(properties);
+  }
   QPY_object_release(op->py_instance);
   op->py_instance = nullptr;
 }
@@ -30,6 +37,7 @@ void QPY_hooks_install(void)
   HOOK_SET(WM_module_hooks, script_interpreter_start, QPY_interpreter_start);
   HOOK_SET(WM_module_hooks, script_text_modules_load, QPY_text_modules_load);
   HOOK_SET(WM_module_hooks, script_interpreter_end, QPY_interpreter_end);
+  HOOK_SET(WM_module_hooks, script_threads_stop, QPY_script_threads_stop);
   HOOK_SET(WM_module_hooks, script_classes_release, QPY_script_classes_release);
   HOOK_SET(WM_module_hooks, script_run, qpy_hook_script_run);
   HOOK_SET(WM_operator_hooks, script_instance_release, qpy_hook_operator_instance_release);
@@ -45,5 +53,6 @@ void QPY_hooks_install(void)
            [](bPythonConstraint *, bConstraintOb *, ListBase *) {});
   HOOK_SET(QKE_anim_script_hooks, object_release, QPY_object_release);
   HOOK_SET(QKE_id_hooks, id_freed, qpy_owner_links_mark_freed);
+  HOOK_SET(QKE_id_hooks, id_data_freed, qpy_owner_links_mark_data_freed);
   qpy_anim_keys_install();
 }

@@ -10,6 +10,7 @@
 #include "id_types.h"
 #include "idprop_types.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -41,7 +42,7 @@ static PyObject *idprop_ref_new(PyTypeObject *type, ID *id, IDProperty *prop)
   }
   ref->id = id;
   ref->prop = prop;
-  qpy_owner_link_add(&ref->owner, id);
+  qpy_owner_link_add(&ref->owner, id, prop);
   return reinterpret_cast<PyObject *>(ref);
 }
 
@@ -160,8 +161,28 @@ PyObject *qpy_idprop_to_plain(IDProperty *prop)
 static const char *qpy_idprop_array_message =
     "only floats, ints and dicts are allowed in ID property arrays";
 
-/* The new property for value (caller owns it), or null with *r_error set. */
-static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, const char **r_error)
+static const char *qpy_idprop_nesting_message =
+    "the value is nested too deeply for an ID property (or contains itself)";
+static const char *qpy_idprop_int_message = "ID property ints are limited to 32 bits";
+
+/* An ID property int: false (nothing set) for a Python int outside 32 bits. */
+static bool qpy_idprop_int_get(PyObject *value, int *r_value)
+{
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+  if (overflow || (v == -1 && PyErr_Occurred()) || v < INT_MIN || v > INT_MAX) {
+    PyErr_Clear();
+    return false;
+  }
+  *r_value = int(v);
+  return true;
+}
+
+static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, const char **r_error);
+
+/* qpy_idprop_from_value below the recursion guard. */
+static IDProperty *qpy_idprop_from_value_nested(const char *name, PyObject *value,
+                                                const char **r_error)
 {
   IDPropertyTemplate tmpl = {};
   if (PyFloat_Check(value)) {
@@ -169,19 +190,23 @@ static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, cons
     return IDP_create(IDP_DOUBLE, tmpl, name);
   }
   if (PyLong_Check(value)) {
-    tmpl.i = int(PyLong_AsLong(value));
-    if (PyErr_Occurred()) {
-      PyErr_Clear();
-      *r_error = "invalid property value";
+    if (!qpy_idprop_int_get(value, &tmpl.i)) {
+      *r_error = qpy_idprop_int_message;
       return nullptr;
     }
     return IDP_create(IDP_INT, tmpl, name);
   }
   if (PyUnicode_Check(value)) {
-    tmpl.str = PyUnicode_AsUTF8(value);
+    Py_ssize_t size = 0;
+    tmpl.str = PyUnicode_AsUTF8AndSize(value, &size);
     if (!tmpl.str) {
       PyErr_Clear();
       *r_error = "invalid property value";
+      return nullptr;
+    }
+    /* Stored as a C string: an embedded null would silently cut it short. */
+    if (std::strlen(tmpl.str) != size_t(size)) {
+      *r_error = "ID property strings cannot contain null characters";
       return nullptr;
     }
     return IDP_create(IDP_STRING, tmpl, name);
@@ -244,7 +269,12 @@ static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, cons
       for (Py_ssize_t i = 0; prop && i < len; i++) {
         PyObject *item = PySequence_Fast_GET_ITEM(fast, i);
         if (kind == IDP_INT) {
-          static_cast<int *>(prop->data.pointer)[i] = int(PyLong_AsLong(item));
+          if (!qpy_idprop_int_get(item, &static_cast<int *>(prop->data.pointer)[i])) {
+            IDP_free_property(prop);
+            Py_DECREF(fast);
+            *r_error = qpy_idprop_int_message;
+            return nullptr;
+          }
         } else {
           /* Kept at single precision, as the arrays are written and read back. */
           static_cast<double *>(prop->data.pointer)[i] = double(float(PyFloat_AsDouble(item)));
@@ -266,11 +296,14 @@ static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, cons
     Py_ssize_t pos = 0;
     PyObject *key, *item;
     while (PyDict_Next(value, &pos, &key, &item)) {
-      const char *key_name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
-      if (!key_name || qpy_idprop_store(key_name, group, item)) {
+      const char *key_name = qpy_key_text(key);
+      const char *inner = key_name ? qpy_idprop_store(key_name, group, item) : nullptr;
+      if (!key_name || inner) {
         PyErr_Clear();
         IDP_free_property(group);
-        *r_error = "invalid element in subgroup dict template!";
+        *r_error = inner == qpy_idprop_nesting_message || inner == qpy_idprop_int_message ?
+                       inner :
+                       "invalid element in subgroup dict template!";
         return nullptr;
       }
     }
@@ -278,6 +311,37 @@ static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, cons
   }
   *r_error = "invalid property value";
   return nullptr;
+}
+
+/* The new property for value (caller owns it), or null with *r_error set. A value that contains
+ * itself would recurse without end. */
+static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, const char **r_error)
+{
+  if (Py_EnterRecursiveCall(" while storing an ID property")) {
+    PyErr_Clear();
+    *r_error = qpy_idprop_nesting_message;
+    return nullptr;
+  }
+  IDProperty *prop = qpy_idprop_from_value_nested(name, value, r_error);
+  Py_LeaveRecursiveCall();
+  return prop;
+}
+
+/* The group does not say whose it is, so wrappers of any block are looked at. */
+void qpy_idprop_wrappers_release(IDProperty *prop)
+{
+  if (prop->type == IDP_GROUP) {
+    for (IDProperty *member = static_cast<IDProperty *>(prop->data.group.first); member;
+         member = member->next) {
+      qpy_idprop_wrappers_release(member);
+    }
+  } else if (prop->type == IDP_IDPARRAY && prop->data.pointer) {
+    IDProperty *items = static_cast<IDProperty *>(prop->data.pointer);
+    for (int i = 0; i < prop->len; i++) {
+      qpy_idprop_wrappers_release(&items[i]);
+    }
+  }
+  qpy_owner_links_mark_data_freed(nullptr, prop, sizeof(IDProperty));
 }
 
 const char *qpy_idprop_store(const char *name, IDProperty *group, PyObject *value)
@@ -291,9 +355,17 @@ const char *qpy_idprop_store(const char *name, IDProperty *group, PyObject *valu
     return error ? error : "invalid property value";
   }
   if (group->type == IDP_IDPARRAY) {
+    /* The items may move to a bigger block. */
+    if (group->data.pointer) {
+      qpy_owner_links_mark_data_freed(nullptr, group->data.pointer,
+                                      sizeof(IDProperty) * size_t(group->totallen));
+    }
     IDP_property_array_append(group, prop);
     MEM_free_block(prop);
   } else {
+    if (IDProperty *old = IDP_group_find_by_name(group, name)) {
+      qpy_idprop_wrappers_release(old);
+    }
     IDP_group_replace(group, prop);
   }
   return nullptr;
@@ -305,9 +377,12 @@ int qpy_idprop_group_assign(IDProperty *group, PyObject *key, PyObject *value)
     PyErr_SetString(PyExc_TypeError, "unsubscriptable object");
     return -1;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
-    PyErr_SetString(PyExc_TypeError, "only strings are allowed as subgroup keys");
+    PyErr_SetString(PyUnicode_Check(key) ? PyExc_ValueError : PyExc_TypeError,
+                    PyUnicode_Check(key) ?
+                        "ID property names are UTF-8 text without null characters" :
+                        "only strings are allowed as subgroup keys");
     return -1;
   }
   if (!value) {
@@ -316,6 +391,7 @@ int qpy_idprop_group_assign(IDProperty *group, PyObject *key, PyObject *value)
       PyErr_SetString(PyExc_KeyError, "property not found in group");
       return -1;
     }
+    qpy_idprop_wrappers_release(member);
     IDP_group_remove(group, member);
     IDP_free_property(member);
     return 0;
@@ -431,7 +507,7 @@ static PyObject *qpy_idgroup_subscript(PyObject *self, PyObject *key)
     PyErr_SetString(PyExc_TypeError, "unsubscriptable object");
     return nullptr;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
     PyErr_SetString(PyExc_TypeError, "only strings are allowed as keys of ID properties");
     return nullptr;
@@ -457,7 +533,7 @@ static int qpy_idgroup_contains(PyObject *self, PyObject *key)
   if (qpy_group_freed(self)) {
     return -1;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
     PyErr_SetString(PyExc_TypeError, "expected a string");
     return -1;
@@ -488,7 +564,7 @@ static PyObject *qpy_idgroup_pop(PyObject *self, PyObject *key)
   if (qpy_group_freed(self)) {
     return nullptr;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
     PyErr_SetString(PyExc_TypeError, "pop expected at least 1 argument, got 0");
     return nullptr;
@@ -503,6 +579,7 @@ static PyObject *qpy_idgroup_pop(PyObject *self, PyObject *key)
   if (!value) {
     return nullptr;
   }
+  qpy_idprop_wrappers_release(member);
   IDP_group_remove(group, member);
   IDP_free_property(member);
   return value;

@@ -34,6 +34,9 @@ void qpy_frame_location(const char **r_file, int *r_line);
 char *qpy_enum_items_as_string(const EnumPropertyItem *items);
 int qpy_sequence_to_values(void *values, PyObject *seq, int count, int kind, const char *prefix);
 PyObject *qpy_attr_chain_get(PyObject *object, int n, ...);
+/* A name key as a C string: null (no error left set) for a non-string, a string that cannot be
+ * written as UTF-8 or one holding a null, which as a C string would name something else. */
+const char *qpy_key_text(PyObject *key);
 void qpy_debug_print_object(const char *label, PyObject *object);
 /* Compiles the file's contents with its path as file name; null with an exception set. */
 PyObject *qpy_file_compile(const char *path);
@@ -43,18 +46,26 @@ PyObject *qpy_namespace_new(const char *file);
 void qpy_namespace_add_module(PyObject *ns, const char *name);
 
 /* Wrappers whose owner data block was freed: each wrapper of a block links itself here while it
- * lives; the kernel's free of the block marks them all. */
+ * lives; the kernel's free of the block marks them all. A wrapper of a part of the block (a
+ * vertex, a modifier, a property) also keeps the address of that part, so that freeing or moving
+ * the part alone marks it too. */
 struct QPy_OwnerLink {
   ID *id;
+  const void *data;
   QPy_OwnerLink *next, *prev;
-  int freed;
+  int freed; /* 1: the block was freed; 2: the part was */
 };
-void qpy_owner_link_add(QPy_OwnerLink *link, ID *id);
+void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data);
 void qpy_owner_link_remove(QPy_OwnerLink *link);
 /* Marks every link of id (no lock needed: no script object is touched). */
 void qpy_owner_links_mark_freed(ID *id);
+/* Marks the links of id whose part lies in [begin, begin + size); a null begin marks every link
+ * of a part of id (not of the block itself); a null id (with a begin) the links of any block. */
+void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size);
 /* Raises ReferenceError and returns true when the link's block is gone. */
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
+/* Marks every link (the data is gone, or about to be). */
+void qpy_owner_links_mark_all_freed(void);
 /* After the interpreter ended: wrappers it did not free are not to be touched again. */
 void qpy_owner_links_forget_all(void);
 
@@ -108,6 +119,8 @@ PyObject *qpy_idprop_wrap(ID *id, IDProperty *prop);
 PyObject *qpy_idprop_to_plain(IDProperty *prop);
 /* Null on success, else the error text. */
 const char *qpy_idprop_store(const char *name, IDProperty *group, PyObject *value);
+/* Before prop is freed: wrappers of it and of what it holds (of any block) stop reaching them. */
+void qpy_idprop_wrappers_release(IDProperty *prop);
 /* Group item assignment (value null: deletion), as the group wrapper does it. */
 int qpy_idprop_group_assign(IDProperty *group, PyObject *key, PyObject *value);
 PyObject *qpy_idprop_group_keys(IDProperty *group);

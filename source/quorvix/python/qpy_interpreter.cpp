@@ -247,6 +247,8 @@ static PyObject *qpy_module_new(void)
   return PyModule_Create(&qpy_module_def);
 }
 
+static void qpy_thread_start_wrap(void);
+
 void QPY_interpreter_start(int argc, const char **argv)
 {
   if (qpy_running) {
@@ -287,10 +289,56 @@ void QPY_interpreter_start(int argc, const char **argv)
     return;
   }
   qpy_running = true;
+  qpy_thread_start_wrap();
   qpy_modules_init();
   qpy_builtins_replace();
   qpy_struct_classes_create_all();
   qpy_main_thread = PyEval_SaveThread();
+}
+
+/* ---- threads started by scripts ---- */
+
+static PyObject *qpy_thread_start_original = nullptr;
+
+/* _thread.start_new_thread: a script's thread allocates through the guarded allocator beside the
+ * program's own threads, so the allocator's lock goes on before it starts. */
+static PyObject *qpy_thread_start(PyObject * /*self*/, PyObject *args, PyObject *kw)
+{
+  QVI_threads_foreign_begin();
+  return PyObject_Call(qpy_thread_start_original, args, kw);
+}
+
+static PyMethodDef qpy_thread_start_def = {
+    "start_new_thread",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(qpy_thread_start)),
+    METH_VARARGS | METH_KEYWORDS, "Starts a new thread (the allocator's lock on first)."};
+
+/* Before anything imports threading, which keeps its own reference to the function. */
+static void qpy_thread_start_wrap(void)
+{
+  PyObject *module = PyImport_ImportModule("_thread");
+  PyObject *original = module ? PyObject_GetAttrString(module, "start_new_thread") : nullptr;
+  PyObject *wrapper = original ? PyCFunction_New(&qpy_thread_start_def, nullptr) : nullptr;
+  if (wrapper) {
+    qpy_thread_start_original = original;
+    PyObject_SetAttrString(module, "start_new_thread", wrapper);
+    PyObject_SetAttrString(module, "start_new", wrapper);
+    Py_DECREF(wrapper);
+  } else {
+    Py_XDECREF(original);
+  }
+  Py_XDECREF(module);
+  PyErr_Clear();
+}
+
+void QPY_script_threads_stop(void)
+{
+  /* A thread a script left running would touch data freed under it: with the lock held here
+   * it waits for a lock it never gets. */
+  if (qpy_running && qpy_main_thread) {
+    PyEval_RestoreThread(qpy_main_thread);
+    qpy_main_thread = nullptr;
+  }
 }
 
 void QPY_interpreter_end(void)
@@ -298,8 +346,7 @@ void QPY_interpreter_end(void)
   if (!qpy_running) {
     return;
   }
-  PyEval_RestoreThread(qpy_main_thread);
-  qpy_main_thread = nullptr;
+  QPY_script_threads_stop();
   /* The texts and drivers keep code objects the interpreter must free itself. */
   if (QKE_globals.main) {
     for (Text *text = static_cast<Text *>(QKE_globals.main->texts.first); text;
@@ -314,6 +361,9 @@ void QPY_interpreter_end(void)
   qpy_struct_classes_unlink_all();
   qpy_module_data = nullptr;
   qpy_module_context = nullptr;
+  /* The finalization lets the threads a script left running go on until they end: by now the
+   * data their wrappers stand for is gone. */
+  qpy_owner_links_mark_all_freed();
   Py_FinalizeEx();
   qpy_owner_links_forget_all();
   if (qpy_context_type_bare) {
@@ -499,6 +549,20 @@ int qpy_error_to_reports(ReportList *reports)
   Py_CLEAR(qpy_frame_file);
   PyErr_Clear();
   return 1;
+}
+
+const char *qpy_key_text(PyObject *key)
+{
+  if (!PyUnicode_Check(key)) {
+    return nullptr;
+  }
+  Py_ssize_t size = 0;
+  const char *text = PyUnicode_AsUTF8AndSize(key, &size);
+  if (!text || std::strlen(text) != size_t(size)) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  return text;
 }
 
 int qpy_reports_to_error(ReportList *reports)

@@ -3,6 +3,7 @@
  * reading freed memory. */
 #include "qpy_intern.h"
 
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -10,9 +11,15 @@
 static std::mutex qpy_owner_mutex;
 static std::unordered_map<ID *, QPy_OwnerLink *> qpy_owner_heads;
 
-void qpy_owner_link_add(QPy_OwnerLink *link, ID *id)
+void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data)
 {
+  /* A wrapper of data outside any block (an operator and its properties) is kept under its own
+   * address, for whoever frees that data to mark. */
+  if (!id) {
+    id = static_cast<ID *>(const_cast<void *>(data));
+  }
   link->id = id;
+  link->data = data;
   link->freed = 0;
   link->prev = nullptr;
   link->next = nullptr;
@@ -69,13 +76,76 @@ void qpy_owner_links_mark_freed(ID *id)
   qpy_owner_heads.erase(found);
 }
 
+/* Marks and unlinks the links in head's list that hit; true when the list became empty. */
+static bool qpy_owner_list_mark_data(QPy_OwnerLink *&head, ID *id, const char *first, size_t size)
+{
+  for (QPy_OwnerLink *link = head, *next; link; link = next) {
+    next = link->next;
+    const char *data = static_cast<const char *>(link->data);
+    const bool hit = first ? (data >= first && data < first + size) :
+                             (data && data != reinterpret_cast<const char *>(id));
+    if (!hit) {
+      continue;
+    }
+    if (link->prev) {
+      link->prev->next = link->next;
+    } else {
+      head = link->next;
+    }
+    if (link->next) {
+      link->next->prev = link->prev;
+    }
+    link->freed = 2;
+    link->next = link->prev = nullptr;
+  }
+  return head == nullptr;
+}
+
+void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size)
+{
+  const char *first = static_cast<const char *>(begin);
+  std::lock_guard<std::mutex> guard(qpy_owner_mutex);
+  if (!id) {
+    if (!first) {
+      return;
+    }
+    for (auto it = qpy_owner_heads.begin(); it != qpy_owner_heads.end();) {
+      it = qpy_owner_list_mark_data(it->second, it->first, first, size) ?
+               qpy_owner_heads.erase(it) :
+               std::next(it);
+    }
+    return;
+  }
+  auto found = qpy_owner_heads.find(id);
+  if (found != qpy_owner_heads.end() &&
+      qpy_owner_list_mark_data(found->second, id, first, size)) {
+    qpy_owner_heads.erase(found);
+  }
+}
+
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what)
 {
   if (!link->freed) {
     return false;
   }
-  PyErr_Format(PyExc_ReferenceError, "%s: the data block it belongs to has been freed", what);
+  PyErr_Format(PyExc_ReferenceError,
+               link->freed == 2 ? "%s: the data it stands for has been freed or moved" :
+                                  "%s: the data block it belongs to has been freed",
+               what);
   return true;
+}
+
+void qpy_owner_links_mark_all_freed(void)
+{
+  std::lock_guard<std::mutex> guard(qpy_owner_mutex);
+  for (auto &head : qpy_owner_heads) {
+    for (QPy_OwnerLink *link = head.second, *next; link; link = next) {
+      next = link->next;
+      link->freed = 1;
+      link->next = link->prev = nullptr;
+    }
+  }
+  qpy_owner_heads.clear();
 }
 
 void qpy_owner_links_forget_all(void)

@@ -134,7 +134,7 @@ PyObject *prop_new(PyTypeObject *type, PyObject *args, PyObject *)
   self->prop = src->prop;
   self->arraydim = src->arraydim;
   self->arrayoffset = src->arrayoffset;
-  qpy_owner_link_add(&self->owner, src->ptr.owner_id);
+  qpy_owner_link_add(&self->owner, src->ptr.owner_id, src->ptr.data);
   return reinterpret_cast<PyObject *>(self);
 }
 
@@ -634,13 +634,16 @@ PyObject *collection_subscript(PyObject *object, PyObject *key)
     return nullptr;
   }
   if (PyUnicode_Check(key)) {
-    const char *name = PyUnicode_AsUTF8(key);
+    const char *name = qpy_key_text(key);
     PointerRNA item;
     if (name && RNA_property_collection_find_by_name(&self->ptr, self->prop, name, &item)) {
       return pyrna_struct_wrap(&item);
     }
-    PyErr_Format(PyExc_KeyError, "qpy_prop_collection[key]: key \"%.200s\" not found",
-                 name ? name : "");
+    if (name) {
+      PyErr_Format(PyExc_KeyError, "qpy_prop_collection[key]: key \"%.200s\" not found", name);
+    } else {
+      PyErr_Format(PyExc_KeyError, "qpy_prop_collection[key]: key %R not found", key);
+    }
     return nullptr;
   }
   if (PyIndex_Check(key)) {
@@ -693,10 +696,13 @@ int collection_contains(PyObject *object, PyObject *key)
   if (prop_freed(self)) {
     return -1;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
-  if (!name) {
+  if (!PyUnicode_Check(key)) {
     PyErr_SetString(PyExc_TypeError, "qpy_prop_collection.__contains__: expected a string");
     return -1;
+  }
+  const char *name = qpy_key_text(key);
+  if (!name) {
+    return 0;
   }
   PointerRNA item;
   return RNA_property_collection_find_by_name(&self->ptr, self->prop, name, &item) ? 1 : 0;
@@ -1019,7 +1025,7 @@ PyObject *pyrna_prop_wrap(PointerRNA *ptr, PropertyRNA *prop)
   self->prop = prop;
   self->arraydim = 0;
   self->arrayoffset = 0;
-  qpy_owner_link_add(&self->owner, ptr->owner_id);
+  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data);
   return reinterpret_cast<PyObject *>(self);
 }
 

@@ -8,6 +8,8 @@
 #include "RNA_define.h"
 #include "rna_internal_types.h"
 
+#include "idprop_types.h"
+
 #include "MEM_guardedalloc.h"
 
 #include <cfloat>
@@ -119,6 +121,13 @@ StructRNA *definition_head(const char *name, PyCFunctionWithKeywords fn, PyObjec
 /* Removes an earlier run-time definition of the identifier; a built-in one cannot be replaced. */
 bool replace_check(const char *name, StructRNA *type, const char *identifier)
 {
+  /* The value is kept as an ID property under this name: a longer one would be stored cut, and
+   * reading it back under the full name would find nothing. */
+  if (!identifier[0] || std::strlen(identifier) > IDP_MAX_NAME) {
+    PyErr_Format(PyExc_TypeError, "%s(): the name '%s' must have 1 to %d characters", name,
+                 identifier, IDP_MAX_NAME);
+    return false;
+  }
   if (RNA_def_property_remove_by_name(type, identifier) == -1) {
     PyErr_Format(PyExc_TypeError, "%s(): '%s' is defined as a non-dynamic type.", name,
                  identifier);

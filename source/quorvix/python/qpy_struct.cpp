@@ -52,7 +52,7 @@ static PyObject *qpy_struct_new_instance(PyTypeObject *type, PointerRNA *ptr)
   }
   self->ptr = *ptr;
   self->free_on_release = 0;
-  qpy_owner_link_add(&self->owner, ptr->owner_id);
+  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data);
   return reinterpret_cast<PyObject *>(self);
 }
 
@@ -238,7 +238,7 @@ void pyrna_struct_repoint(PyObject *wrapper, PointerRNA *ptr)
   QPy_StructRef *self = reinterpret_cast<QPy_StructRef *>(wrapper);
   qpy_owner_link_remove(&self->owner);
   self->ptr = *ptr;
-  qpy_owner_link_add(&self->owner, ptr->owner_id);
+  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data);
 }
 
 static void qpy_structs_foreach(void (*fn)(StructRNA *type))
@@ -494,7 +494,8 @@ static int pyrna_struct_contains(PyObject *object, PyObject *key)
   if (!group) {
     return 0;
   }
-  return IDP_group_find_by_name(group, PyUnicode_AsUTF8(key)) != nullptr;
+  const char *name = qpy_key_text(key);
+  return name && IDP_group_find_by_name(group, name) != nullptr;
 }
 
 static PyObject *pyrna_struct_subscript(PyObject *object, PyObject *key)
@@ -507,10 +508,14 @@ static PyObject *pyrna_struct_subscript(PyObject *object, PyObject *key)
     PyErr_SetString(PyExc_TypeError, "this type doesn't support IDProperties");
     return nullptr;
   }
-  const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+  const char *name = qpy_key_text(key);
   if (!name) {
-    PyErr_SetString(PyExc_TypeError,
-                    "qpy_struct[key]: only strings are allowed as keys of ID properties");
+    if (PyUnicode_Check(key)) {
+      PyErr_Format(PyExc_KeyError, "qpy_struct[key]: key %R not found", key);
+    } else {
+      PyErr_SetString(PyExc_TypeError,
+                      "qpy_struct[key]: only strings are allowed as keys of ID properties");
+    }
     return nullptr;
   }
   IDProperty *group = qpy_struct_idprops(self, 0);

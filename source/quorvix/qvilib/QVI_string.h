@@ -36,6 +36,11 @@ char *QVI_str_dup_cat(const char *first, const char *second);
 char *QVI_str_format_alloc(const char *format, ...) QVI_PRINTF_FORMAT(1, 2);
 /* Position of the first zero byte within maximum bytes, or maximum. */
 size_t QVI_str_length_bounded(const char *text, size_t maximum);
+/* The longest prefix of the first length bytes of UTF-8 text that does not end inside a
+ * character: where a text cut to a byte limit must end. */
+size_t QVI_str_utf8_cut_length(const char *text, size_t length);
+/* Terminates text at QVI_str_utf8_cut_length(text, length). */
+void QVI_str_utf8_cut(char *text, size_t length);
 
 /* -1, 0 or 1 comparing tolower'd unsigned bytes. */
 int QVI_str_compare_nocase(const char *a, const char *b);

@@ -33,6 +33,9 @@ void QVI_threads_init(ListBase *list, QVI_ThreadFunc func, int count);
  * full ("ERROR: could not insert thread slot") or the thread cannot be started (reported;
  * the slot stays free). data is untouched on failure. */
 int QVI_threads_insert(ListBase *list, void *data);
+/* A thread this module did not start (a script's) may allocate from now on: the allocator keeps
+ * its lock for the rest of the process. */
+void QVI_threads_foreign_begin(void);
 /* Number of free slots; 0 for null. */
 int QVI_threads_available_count(ListBase *list);
 /* 0-based index of the first free slot; 0 when none (test the count first) or for null. */

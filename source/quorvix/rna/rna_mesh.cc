@@ -372,8 +372,10 @@ static void rna_mesh_face_layer_add(Mesh *me, int type)
   else {
     void *current = type == CDMTFace ? static_cast<void *>(me->mtface)
                                      : static_cast<void *>(me->mcol);
-    if (!CustomData_insert_layer(&me->fdata, type, current ? CD_DUPLICATE : CD_DEFAULT, current,
-                                 me->totface, nullptr)) {
+    /* The layer takes its type's name ("UVTex", "Col", numbered on a clash): exchange formats
+     * bind materials to UV sets by name and cannot carry an empty one. */
+    if (!CustomData_add_layer_of_type(&me->fdata, type, current ? CD_DUPLICATE : CD_DEFAULT,
+                                      current, me->totface)) {
       return;
     }
   }

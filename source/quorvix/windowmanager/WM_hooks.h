@@ -50,6 +50,9 @@ struct WM_ModuleHooks {
   void (*script_interpreter_start)(int argc, const char **argv);
   void (*script_text_modules_load)(bContext *C);
   void (*script_interpreter_end)(void);
+  /* From here to the interpreter's end no thread a script started runs again: the data it may
+   * hold on to is about to be freed. */
+  void (*script_threads_stop)(void);
   /* Unregisters every script class (panels, menus, headers, ...) while the registries they
    * are in still stand. */
   void (*script_classes_release)(void);

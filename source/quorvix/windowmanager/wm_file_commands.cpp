@@ -354,7 +354,8 @@ void WM_OT_collada_export(wmOperatorType *ot)
   ot->idname = "WM_OT_collada_export";
   ot->on_invoke = collada_export_invoke;
   ot->on_exec = collada_export_exec;
-  ot->on_poll = WM_poll_window_active;
+  /* Like saving, exchange runs from background scripts too. */
+  ot->on_poll = save_as_poll;
   WM_op_props_define_filebrowser(ot, WM_FILTER_COLLADA | WM_FILTER_FOLDER, 8, true);
 }
 
@@ -364,6 +365,6 @@ void WM_OT_collada_import(wmOperatorType *ot)
   ot->idname = "WM_OT_collada_import";
   ot->on_invoke = WM_operator_invoke_filebrowser;
   ot->on_exec = collada_import_exec;
-  ot->on_poll = WM_poll_window_active;
+  ot->on_poll = save_as_poll;
   WM_op_props_define_filebrowser(ot, WM_FILTER_COLLADA | WM_FILTER_FOLDER, 8, false);
 }

@@ -187,6 +187,8 @@ void WM_shutdown(bContext *C)
       wm_call(h.window_handlers_release, C);
     }
   }
+  /* After the jobs, which may wait on a script call of their own. */
+  wm_call(h.script_threads_stop);
 
   /* Before their types: an operator's type is freed with its last instance. */
   if (wm) {

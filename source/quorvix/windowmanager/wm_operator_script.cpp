@@ -93,9 +93,9 @@ PointerRNA properties(void *data)
 }
 
 /* Runs method of the class on op (no instance when op is null); returns the integer result
- * parameter result_name, fallback when there is none or the call failed. */
+ * parameter result_name, fallback when there is none, failed when the call failed. */
 int class_call(bContext *C, wmOperatorType *ot, wmOperator *op, const char *method_name,
-               const wmEvent *event, const char *result_name, int fallback)
+               const wmEvent *event, const char *result_name, int fallback, int failed)
 {
   PointerRNA ptr;
   RNA_pointer_make(op && C ? reinterpret_cast<ID *>(CTX_get_screen(C)) : nullptr, ot->ext.srna,
@@ -111,7 +111,9 @@ int class_call(bContext *C, wmOperatorType *ot, wmOperator *op, const char *meth
     RNA_parameter_store_by_name(&parms, "event", &event);
   }
   int result = fallback;
-  if (ot->ext.call(&ptr, method, &parms) == 0 && result_name) {
+  if (ot->ext.call(&ptr, method, &parms) != 0) {
+    result = failed;
+  } else if (result_name) {
     void *value = nullptr;
     RNA_parameter_locate_by_name(&parms, result_name, &value);
     if (value) {
@@ -124,27 +126,31 @@ int class_call(bContext *C, wmOperatorType *ot, wmOperator *op, const char *meth
 
 bool script_poll(bContext *C, wmOperatorType *ot)
 {
-  return class_call(C, ot, nullptr, "poll", nullptr, "visible", 1) != 0;
+  /* A poll that raised has not said the operator can run. */
+  return class_call(C, ot, nullptr, "poll", nullptr, "visible", 1, 0) != 0;
 }
 
 int script_exec(bContext *C, wmOperator *op)
 {
-  return class_call(C, op->type, op, "execute", nullptr, "result", OPERATOR_CANCELLED);
+  return class_call(C, op->type, op, "execute", nullptr, "result", OPERATOR_CANCELLED,
+                    OPERATOR_CANCELLED);
 }
 
 int script_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  return class_call(C, op->type, op, "invoke", event, "result", OPERATOR_CANCELLED);
+  return class_call(C, op->type, op, "invoke", event, "result", OPERATOR_CANCELLED,
+                    OPERATOR_CANCELLED);
 }
 
 int script_modal(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  return class_call(C, op->type, op, "modal", event, "result", OPERATOR_CANCELLED);
+  return class_call(C, op->type, op, "modal", event, "result", OPERATOR_CANCELLED,
+                    OPERATOR_CANCELLED);
 }
 
 void script_draw(bContext *C, wmOperator *op)
 {
-  class_call(C, op->type, op, "draw", nullptr, nullptr, 0);
+  class_call(C, op->type, op, "draw", nullptr, nullptr, 0, 0);
 }
 
 void operator_register_clear(Main *main)

@@ -461,6 +461,21 @@ TEST_F(ColladaTest, SmoothFlagsFollowTheCornerNormals)
   EXPECT_NE(me->mface[1].flag & ME_FACE_SMOOTH, 0);
 }
 
+/* The loader throws on a "bind_vertex_input" without its semantic (what the exporter wrote for
+ * an unnamed UV layer): the import is refused naming the file, not the program aborted. */
+TEST_F(ColladaTest, BindingWithoutItsSemanticIsRefused)
+{
+  const std::string bindings =
+      "<instance_material symbol=\"a\" target=\"#MatA\">"
+      "<bind_vertex_input input_semantic=\"TEXCOORD\" input_set=\"0\"/></instance_material>";
+  EXPECT_FALSE(import_body(geometries(geometry("G", QUAD, 4, triangles_of("G", "0 1 2", 1, "a"))) +
+                           visual_scene(node("One", instance_geometry("G", bindings)))));
+  EXPECT_NE(messages.find(": cannot read the COLLADA document: the loader stopped: "),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(count_of(QKE_globals.main->objects), 0);
+}
+
 TEST_F(ColladaTest, MaterialBindingsSetFaceIndicesByPosition)
 {
   const std::string materials =

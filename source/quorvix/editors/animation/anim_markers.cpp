@@ -5,6 +5,7 @@
 #include "anim_markers_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_context.h"
 #include "QKE_main.h"
 #include "QKE_report.h"
@@ -591,6 +592,7 @@ int marker_delete_exec(bContext *C, wmOperator * /*op*/)
     next = m->next;
     if (m->flag & MARKER_SELECT) {
       QVI_list_unlink(markers, m);
+      QKE_id_data_block_freed(nullptr, m);
       MEM_free_block(m);
       changed = true;
     }

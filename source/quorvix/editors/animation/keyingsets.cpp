@@ -48,6 +48,8 @@ struct tRKS_DSource {
 
 void keyingset_free(KeyingSet *ks)
 {
+  /* Its owner is not known here: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, ks);
   QKE_keyingset_clear(ks);
   MEM_free_block(ks);
 }

@@ -10,6 +10,7 @@
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QKE_main.h"
 #include "QVI_listbase.h"
@@ -141,8 +142,21 @@ void ED_armature_editbones_make(Object *ob)
   arm->act_bone = nullptr;
 }
 
+/* Script wrappers of the bones (and their properties) stop reaching them before they go. */
+static void bones_data_freed(bArmature *arm, ListBase *bones)
+{
+  for (Bone *bone = static_cast<Bone *>(bones->first); bone; bone = bone->next) {
+    QKE_id_data_block_freed(&arm->id, bone->prop);
+    QKE_id_data_block_freed(&arm->id, bone);
+    bones_data_freed(arm, &bone->childbase);
+  }
+}
+
 void armature_editbone_free(ListBase *edbo, EditBone *bone)
 {
+  /* The list does not say whose bones these are: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, bone->prop);
+  QKE_id_data_block_freed(nullptr, bone);
   if (bone->prop) {
     IDP_free_property(bone->prop);
   }
@@ -218,6 +232,7 @@ void ED_armature_editbones_load(Object *ob)
     return;
   }
   ListBase *edbo = arm->edbo;
+  bones_data_freed(arm, &arm->bonebase);
   QKE_bone_list_release(&arm->bonebase);
   arm->act_bone = nullptr;
 

@@ -9,6 +9,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_curve.h"
+#include "QKE_id.h"
 #include "QKE_key.h"
 #include "QVI_listbase.h"
 
@@ -135,6 +136,7 @@ void ED_curve_edit_load(Object *ob)
     QKE_key_block_fill_from_curve(cu, actkey, cu->editnurb);
   }
   if (!cu->key || (actkey && actkey == cu->key->refkey)) {
+    QKE_id_data_freed(&cu->id, nullptr, 0);
     QKE_nurb_list_free(&cu->nurb);
     for (Nurb *nu = static_cast<Nurb *>(cu->editnurb->first); nu; nu = nu->next) {
       Nurb *copy = duplicateNurb(nu);

@@ -15,6 +15,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
+#include "QKE_id.h"
 #include "QKE_key.h"
 #include "QKE_lattice.h"
 #include "QKE_mesh.h"
@@ -133,6 +134,7 @@ void ED_lattice_edit_load(Object *ob)
   }
   else {
     if (lt->def) {
+      QKE_id_data_block_freed(&lt->id, lt->def);
       MEM_free_block(lt->def);
     }
     lt->def = edit->def ? static_cast<BPoint *>(MEM_duplicate_block(edit->def)) : nullptr;

@@ -9,6 +9,7 @@
 
 #include "QKE_customdata.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_key.h"
 #include "QKE_main.h"
 #include "QKE_mesh.h"
@@ -206,6 +207,10 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
     em->mat_nr = short(ob->actcol - 1);
   }
 
+  /* Laid out first: the load reserves the element data with the records. */
+  CustomData_copy_set(&me->vdata, &em->vdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  CustomData_copy_set(&me->edata, &em->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  CustomData_copy_set(&me->fdata, &em->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   em_block_alloc_begin(me->totvert, me->totedge, me->totface, em);
 
   /* The object's shape number names the block directly (1-based). */
@@ -223,7 +228,6 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
   }
 
   const bool facemask = QKE_paint_face_mask_enabled(ob) != 0;
-  CustomData_copy_set(&me->vdata, &em->vdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   auto **evlist = MEM_calloc_array<EditMeshVert *>(size_t(me->totvert), "evlist");
   for (int a = 0; a < me->totvert; a++) {
     const MVert *mv = &me->mvert[a];
@@ -242,7 +246,6 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
     eve->bweight = float(mv->bweight) / 255.0f;
   }
 
-  CustomData_copy_set(&me->edata, &em->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   StoredEdgeTable stored_edges;
   const bool table = me->totedge > 0 && stored_edges.build(me);
   for (int a = 0; a < me->totedge; a++) {
@@ -283,7 +286,6 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
     CustomData_block_from_arrays(&me->edata, &em->edata, a, &eed->data);
   }
 
-  CustomData_copy_set(&me->fdata, &em->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
   EditMeshFace *last_selected = nullptr;
   const auto vert_of = [&](int i) { return i >= 0 && i < me->totvert ? evlist[i] : nullptr; };
   for (int a = 0; a < me->totface; a++) {
@@ -554,14 +556,14 @@ static void em_shape_keys_write(Mesh *me, EditMesh *em, const MVert *old_verts, 
   }
 }
 
-/* The stored mesh's new layers are filled element by element as the arrays above are: huge pages
- * spare them the faults of small ones. */
-static void advise_layers_huge(const CustomData *set, int count)
+/* The stored mesh's new layers are written whole, element by element: their pages are made in
+ * one call each rather than faulted in one by one. */
+static void populate_layers(const CustomData *set, int count)
 {
   for (int i = 0; i < set->totlayer; i++) {
     const CustomDataLayer &layer = set->layers[i];
     if (layer.data && count > 0) {
-      em_block_advise_huge(layer.data, size_t(CustomData_type_size(layer.type)) * size_t(count));
+      em_block_populate(layer.data, size_t(CustomData_type_size(layer.type)) * size_t(count));
     }
   }
 }
@@ -576,6 +578,8 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   if (!em) {
     return;
   }
+  /* Every element and layer array of the mesh is replaced. */
+  QKE_id_data_freed(&me->id, nullptr, 0);
   em_edge_draw_count(me, em);
   const bool all_edges = (me->drawflag & ME_ALLEDGES) != 0;
   /* Without history entries of a kind, nothing reads those elements' new index: their tmp is
@@ -587,17 +591,17 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
     face_history |= ese->type == EDITFACE;
   }
 
-  auto *mvert = static_cast<MVert *>(
-      em_block_alloc_zeroed_huge(sizeof(MVert) * (size_t(em->totvert) + 1), "loadeditMesh vert"));
-  auto *medge = static_cast<MEdge *>(
-      em_block_alloc_zeroed_huge(sizeof(MEdge) * (size_t(em->totedge) + 1), "loadeditMesh edge"));
-  auto *mface = static_cast<MFace *>(
-      em_block_alloc_zeroed_huge(sizeof(MFace) * (size_t(em->totface) + 1), "loadeditMesh face"));
-
   /* The shape keys still need the old positions. */
+  const bool keys = me->key && me->key->elemsize == KEY_ELEMSIZE_POINT;
   auto *old_verts = static_cast<MVert *>(CustomData_active_layer_data(&me->vdata, CDMVert));
   CustomData_replace_active_layer_data(&me->vdata, CDMVert, nullptr);
+  if (old_verts && !keys) {
+    MEM_free_block(old_verts);
+    old_verts = nullptr;
+  }
   const int old_totvert = me->totvert;
+  /* The old arrays go before the new ones are made: arrays of the same size then take the
+   * pages just given back, which costs no fresh faults. */
   CustomData_release_set(&me->vdata, me->totvert);
   CustomData_release_set(&me->edata, me->totedge);
   CustomData_release_set(&me->fdata, me->totface);
@@ -608,9 +612,15 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   CustomData_copy_set(&em->vdata, &me->vdata, CD_MASK_MESH, CD_ZEROED, me->totvert);
   CustomData_copy_set(&em->edata, &me->edata, CD_MASK_MESH, CD_ZEROED, me->totedge);
   CustomData_copy_set(&em->fdata, &me->fdata, CD_MASK_MESH, CD_ZEROED, me->totface);
-  advise_layers_huge(&me->vdata, me->totvert);
-  advise_layers_huge(&me->edata, me->totedge);
-  advise_layers_huge(&me->fdata, me->totface);
+  populate_layers(&me->vdata, me->totvert);
+  populate_layers(&me->edata, me->totedge);
+  populate_layers(&me->fdata, me->totface);
+  auto *mvert = static_cast<MVert *>(
+      em_block_alloc_zeroed_huge(sizeof(MVert) * (size_t(em->totvert) + 1), "loadeditMesh vert"));
+  auto *medge = static_cast<MEdge *>(
+      em_block_alloc_zeroed_huge(sizeof(MEdge) * (size_t(em->totedge) + 1), "loadeditMesh edge"));
+  auto *mface = static_cast<MFace *>(
+      em_block_alloc_zeroed_huge(sizeof(MFace) * (size_t(em->totface) + 1), "loadeditMesh face"));
   /* A set that refuses an array leaves it with us. */
   if (!CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ASSIGN, mvert, me->totvert)) {
     MEM_free_block(mvert);
@@ -722,7 +732,7 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
 
   em_vertex_references_renumber(ob, me, em, old_totvert);
   /* A key of another layout is not converted (its blocks keep their elements). */
-  if (me->key && me->key->elemsize == KEY_ELEMSIZE_POINT) {
+  if (keys) {
     em_shape_keys_write(me, em, old_verts, old_totvert);
   }
   if (old_verts) {

@@ -14,9 +14,13 @@
 #include "mesh_types.h"
 #include "object_types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <sys/mman.h>
+#include <unistd.h>
 
 /* ---- Allocation ----
  *
@@ -34,6 +38,9 @@ struct BlockLoad {
   EditMeshFace *face_next = nullptr;
   int vert_left = 0, edge_left = 0, face_left = 0;
   int vert_total = 0, edge_total = 0, face_total = 0; /* the counts of the load, for the runs */
+  /* The reserved records, and the runs, came zeroed: handing them out need not clear them. */
+  bool vert_zeroed = false, edge_zeroed = false, face_zeroed = false;
+  bool run_zeroed[3] = {false, false, false};
 };
 
 BlockLoad block_load;
@@ -41,14 +48,17 @@ BlockLoad block_load;
 /* Vertex hash numbers: spread over the buckets, not unique. */
 int vert_hash_counter = 0;
 
-template <typename T> T *record_new(T *&next, int &left, const char *tag, bool from_block)
+template <typename T>
+T *record_new(T *&next, int &left, bool zeroed, const char *tag, bool from_block)
 {
   if (from_block && next && left > 0) {
-    /* Zeroed as it is handed out: the block is written once, where zeroing it whole first would
-     * write it twice. */
+    /* Zeroed as it is handed out (unless the block came zeroed): the block is written once, where
+     * zeroing it whole first would write it twice. */
     T *record = next++;
     left--;
-    std::memset(static_cast<void *>(record), 0, sizeof(T));
+    if (!zeroed) {
+      std::memset(static_cast<void *>(record), 0, sizeof(T));
+    }
     record->in_block = 1;
     return record;
   }
@@ -57,20 +67,20 @@ template <typename T> T *record_new(T *&next, int &left, const char *tag, bool f
 
 EditMeshVert *vert_new(EditMesh *em)
 {
-  return record_new(block_load.vert_next, block_load.vert_left, "EditMeshVert",
-                    block_load.em == em);
+  return record_new(block_load.vert_next, block_load.vert_left, block_load.vert_zeroed,
+                    "EditMeshVert", block_load.em == em);
 }
 
 EditMeshEdge *edge_new(EditMesh *em)
 {
-  return record_new(block_load.edge_next, block_load.edge_left, "EditMeshEdge",
-                    block_load.em == em);
+  return record_new(block_load.edge_next, block_load.edge_left, block_load.edge_zeroed,
+                    "EditMeshEdge", block_load.em == em);
 }
 
 EditMeshFace *face_new(EditMesh *em)
 {
-  return record_new(block_load.face_next, block_load.face_left, "EditMeshFace",
-                    block_load.em == em);
+  return record_new(block_load.face_next, block_load.face_left, block_load.face_zeroed,
+                    "EditMeshFace", block_load.em == em);
 }
 
 template <typename T> void record_free(T *record)
@@ -99,25 +109,154 @@ bool lower_address(const EditMeshVert *a, const EditMeshVert *b)
 
 } // namespace
 
+/* ---- Pages of a bulk load ----
+ *
+ * Making the fresh pages of a large load's records is most of its time. The edges' and faces'
+ * pages are made on a thread of their own while the vertices are made and loaded; every use of
+ * the records waits for nothing (a page not made yet faults in as usual). */
+
+namespace
+{
+
+struct PageRange {
+  void *start = nullptr;
+  size_t len = 0;
+};
+
+/* A step at a time: the call holds the address space's lock, which every allocation that maps
+ * memory on the loading thread would wait for till the whole range was made. */
+void populate_in_steps(PageRange range)
+{
+  constexpr size_t step = size_t(2) << 20;
+  auto *start = static_cast<char *>(range.start);
+  for (size_t done = 0; done < range.len; done += step) {
+    em_block_populate(start + done, std::min(step, range.len - done));
+  }
+}
+
+/* Below this the thread costs more than it saves. */
+constexpr size_t populate_thread_min = size_t(16) << 20;
+
+/* The ranges in the order the load reaches them. */
+struct PageRanges {
+  PageRange range[4];
+  size_t len() const
+  {
+    size_t total = 0;
+    for (const PageRange &r : range) {
+      total += r.len;
+    }
+    return total;
+  }
+};
+
+struct PopulateThread {
+  std::thread thread;
+  ~PopulateThread() { join(); }
+  void join()
+  {
+    if (thread.joinable()) {
+      thread.join();
+    }
+  }
+  void start(const PageRanges &ranges)
+  {
+    join();
+    if (ranges.len() >= populate_thread_min) {
+      try {
+        thread = std::thread([ranges] {
+          for (const PageRange &r : ranges.range) {
+            populate_in_steps(r);
+          }
+        });
+        return;
+      }
+      catch (const std::system_error &) {
+        /* No thread: made here instead. */
+      }
+    }
+    for (const PageRange &r : ranges.range) {
+      em_block_populate(r.start, r.len);
+    }
+  }
+};
+
+PopulateThread populate_thread;
+
+} // namespace
+
+/* From this size on the heap would map the block on its own anyway (see the guarded
+ * allocator's threshold); mapping it here tells that its pages come zeroed and untouched. */
+static constexpr size_t em_block_mapped_min = size_t(32) << 20;
+
+/* Data blocks are placed at a stride that keeps every layer's pointers aligned. */
+static size_t data_run_stride(const CustomData *set)
+{
+  return (size_t(set->totsize) + 7) & ~size_t(7);
+}
+
+static void *block_alloc(size_t len, const char *name, bool *r_zeroed)
+{
+  const bool mapped = len >= em_block_mapped_min;
+  void *block = mapped ? MEM_alloc_block_mapped(len, name) : MEM_alloc_block(len, name);
+  if (r_zeroed) {
+    *r_zeroed = block && mapped;
+  }
+  return block;
+}
+
 void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
 {
+  populate_thread.join();
+  /* Without stored edges the faces' edges are a guess that may be twice too many: those records
+   * fault in as they are used (under the huge-page advice) rather than all at once. */
+  const bool edges_known = totedge > 0 || totface == 0;
   if (totedge == 0 && totface > 0) {
     totedge = 4 * totface;
   }
-  /* Blocks of a large mesh are touched page by page as they fill: huge pages fault a few hundred
-   * times where small ones would fault tens of thousands. */
+  const size_t vert_len = sizeof(EditMeshVert) * size_t(std::max(totvert, 0));
+  const size_t edge_len = sizeof(EditMeshEdge) * size_t(std::max(totedge, 0));
+  const size_t face_len = sizeof(EditMeshFace) * size_t(std::max(totface, 0));
+  block_load = BlockLoad{};
   em->vert_block = em->vert_block_next =
-      totvert > 0 ? static_cast<EditMeshVert *>(
-                        em_block_alloc_huge(sizeof(EditMeshVert) * size_t(totvert), "allverts"))
-                  : nullptr;
+      vert_len
+          ? static_cast<EditMeshVert *>(block_alloc(vert_len, "allverts", &block_load.vert_zeroed))
+          : nullptr;
   em->edge_block = em->edge_block_next =
-      totedge > 0 ? static_cast<EditMeshEdge *>(
-                        em_block_alloc_huge(sizeof(EditMeshEdge) * size_t(totedge), "alledges"))
-                  : nullptr;
+      edge_len
+          ? static_cast<EditMeshEdge *>(block_alloc(edge_len, "alledges", &block_load.edge_zeroed))
+          : nullptr;
   em->face_block = em->face_block_next =
-      totface > 0 ? static_cast<EditMeshFace *>(
-                        em_block_alloc_huge(sizeof(EditMeshFace) * size_t(totface), "allfaces"))
-                  : nullptr;
+      face_len
+          ? static_cast<EditMeshFace *>(block_alloc(face_len, "allfaces", &block_load.face_zeroed))
+          : nullptr;
+  /* The element data of sets laid out already is reserved with the records. */
+  PageRange runs[3];
+  const CustomData *sets[3] = {&em->vdata, &em->edata, &em->fdata};
+  const int totals[3] = {totvert, totedge, totface};
+  for (int kind = 0; kind < 3; kind++) {
+    EditMeshDataRun &run = em->data_runs[kind];
+    if (run.start || sets[kind]->totsize <= 0 || totals[kind] <= 0) {
+      continue;
+    }
+    const size_t len = data_run_stride(sets[kind]) * size_t(totals[kind]);
+    run.start =
+        static_cast<char *>(block_alloc(len, "EditMesh data run", &block_load.run_zeroed[kind]));
+    if (run.start) {
+      run.next = run.start;
+      run.end = run.start + len;
+      runs[kind] = PageRange{run.start, len};
+    }
+  }
+  if (!edges_known) {
+    em_block_advise_huge(em->edge_block, edge_len);
+    em_block_advise_huge(runs[1].start, runs[1].len);
+  }
+  populate_thread.start(PageRanges{{edges_known ? PageRange{em->edge_block, edge_len} : PageRange{},
+                                    edges_known ? runs[1] : PageRange{},
+                                    PageRange{em->face_block, face_len}, runs[2]}});
+  em_block_populate(em->vert_block, vert_len);
+  em_block_populate(runs[0].start, runs[0].len);
   block_load.em = em;
   block_load.vert_next = em->vert_block;
   block_load.edge_next = em->edge_block;
@@ -135,27 +274,22 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
  * A large load would otherwise allocate one guarded block per element for its data: a million
  * small allocations whose fresh pages fault one by one. */
 
-static EditMeshDataRun *data_run_of(EditMesh *em, const CustomData *set, int *r_total)
+/* The run's index in em->data_runs, -1 for a set that is not one of em's. */
+static int data_run_of(EditMesh *em, const CustomData *set, int *r_total)
 {
   if (set == &em->vdata) {
     *r_total = block_load.vert_total;
-    return &em->data_runs[0];
+    return 0;
   }
   if (set == &em->edata) {
     *r_total = block_load.edge_total;
-    return &em->data_runs[1];
+    return 1;
   }
   if (set == &em->fdata) {
     *r_total = block_load.face_total;
-    return &em->data_runs[2];
+    return 2;
   }
-  return nullptr;
-}
-
-/* Blocks are placed at a stride that keeps every layer's pointers aligned. */
-static size_t data_run_stride(const CustomData *set)
-{
-  return (size_t(set->totsize) + 7) & ~size_t(7);
+  return -1;
 }
 
 void em_data_block_take(EditMesh *em, CustomData *set, void **block)
@@ -164,14 +298,16 @@ void em_data_block_take(EditMesh *em, CustomData *set, void **block)
     return;
   }
   int total = 0;
-  EditMeshDataRun *run = data_run_of(em, set, &total);
-  if (!run || total <= 0) {
+  const int kind = data_run_of(em, set, &total);
+  if (kind < 0 || total <= 0) {
     return;
   }
+  EditMeshDataRun *run = &em->data_runs[kind];
   const size_t stride = data_run_stride(set);
   if (!run->start) {
     const size_t len = stride * size_t(total);
-    run->start = static_cast<char *>(em_block_alloc_huge(len, "EditMesh data run"));
+    run->start = static_cast<char *>(
+        em_block_alloc_huge(len, "EditMesh data run", &block_load.run_zeroed[kind], true));
     if (!run->start) {
       return;
     }
@@ -181,7 +317,9 @@ void em_data_block_take(EditMesh *em, CustomData *set, void **block)
   if (size_t(run->end - run->next) < stride) {
     return;
   }
-  std::memset(run->next, 0, stride);
+  if (!block_load.run_zeroed[kind]) {
+    std::memset(run->next, 0, stride);
+  }
   *block = run->next;
   run->next += stride;
 }
@@ -209,10 +347,23 @@ void em_block_advise_huge(void *block, size_t len)
   }
 }
 
-void *em_block_alloc_huge(size_t len, const char *name)
+void em_block_populate(void *block, size_t len)
 {
-  void *block = MEM_alloc_block(len, name);
-  if (block) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + len) & ~(page - 1);
+  if (end > start) {
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+  }
+}
+
+void *em_block_alloc_huge(size_t len, const char *name, bool *r_zeroed, bool whole)
+{
+  void *block = block_alloc(len, name, r_zeroed);
+  if (block && whole) {
+    em_block_populate(block, len);
+  }
+  else if (block) {
     em_block_advise_huge(block, len);
   }
   return block;
@@ -220,20 +371,22 @@ void *em_block_alloc_huge(size_t len, const char *name)
 
 void *em_block_alloc_zeroed_huge(size_t len, const char *name)
 {
-  void *block = em_block_alloc_huge(len, name);
-  if (block) {
+  bool zeroed = false;
+  void *block = em_block_alloc_huge(len, name, &zeroed, true);
+  if (block && !zeroed) {
     std::memset(block, 0, len);
   }
   return block;
 }
 
-template <typename T> static T *records_reserve(EditMesh *em, int count, const char *tag)
+template <typename T>
+static T *records_reserve(EditMesh *em, int count, const char *tag, bool *r_zeroed)
 {
   if (count <= 0) {
     return nullptr;
   }
-  auto *block = static_cast<EditMeshRecordBlock *>(
-      em_block_alloc_huge(sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count), tag));
+  auto *block = static_cast<EditMeshRecordBlock *>(em_block_alloc_huge(
+      sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count), tag, r_zeroed, false));
   if (!block) {
     return nullptr;
   }
@@ -245,9 +398,12 @@ void em_block_reserve(EditMesh *em, int totvert, int totedge, int totface)
 {
   em_block_alloc_end();
   block_load.em = em;
-  block_load.vert_next = records_reserve<EditMeshVert>(em, totvert, "EditMeshVert block");
-  block_load.edge_next = records_reserve<EditMeshEdge>(em, totedge, "EditMeshEdge block");
-  block_load.face_next = records_reserve<EditMeshFace>(em, totface, "EditMeshFace block");
+  block_load.vert_next =
+      records_reserve<EditMeshVert>(em, totvert, "EditMeshVert block", &block_load.vert_zeroed);
+  block_load.edge_next =
+      records_reserve<EditMeshEdge>(em, totedge, "EditMeshEdge block", &block_load.edge_zeroed);
+  block_load.face_next =
+      records_reserve<EditMeshFace>(em, totface, "EditMeshFace block", &block_load.face_zeroed);
   block_load.vert_left = block_load.vert_next ? totvert : 0;
   block_load.edge_left = block_load.edge_next ? totedge : 0;
   block_load.face_left = block_load.face_next ? totface : 0;
@@ -255,6 +411,7 @@ void em_block_reserve(EditMesh *em, int totvert, int totedge, int totface)
 
 void em_block_alloc_end(void)
 {
+  populate_thread.join();
   block_load = BlockLoad{};
 }
 
@@ -737,6 +894,9 @@ void EM_editmesh_free(EditMesh *em)
   CustomData_release_set(&em->edata, 0);
   CustomData_release_set(&em->fdata, 0);
 
+  if (block_load.em == em) {
+    populate_thread.join();
+  }
   block_free(em->edge_hash);
   block_free(em->vert_block);
   block_free(em->edge_block);

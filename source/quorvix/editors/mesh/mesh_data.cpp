@@ -216,6 +216,11 @@ int elements_append(Mesh *me, CustomData *data, int *count, int added, int base_
     return 0;
   }
   CustomData_copy_elements(data, &grown, 0, 0, *count);
+  /* The old arrays go: wrappers of their elements and layers stop reaching them. */
+  for (int i = 0; i < data->totlayer; i++) {
+    QKE_id_data_block_freed(&me->id, data->layers[i].data);
+  }
+  QKE_id_data_block_freed(&me->id, data->layers);
   CustomData_release_set(data, *count);
   *data = grown;
   const int first = *count;

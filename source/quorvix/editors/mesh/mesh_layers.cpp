@@ -7,6 +7,7 @@
 
 #include "QKE_customdata.h"
 #include "QKE_depsgraph.h"
+#include "QKE_id.h"
 #include "QKE_mesh.h"
 #include "WM_notifier_api.h"
 
@@ -118,6 +119,11 @@ void mesh_face_layer_delete(bContext *C, Object *ob, CustomDataLayer *layer)
     chosen[c] = offset_of[c](fdata, type);
   }
   const int n = doomed - first;
+
+  /* The layer's array goes and the layers after it move down one: script wrappers of any of
+   * them stop reaching them. */
+  QKE_id_data_block_freed(&me->id, layer->data);
+  QKE_id_data_block_freed(&me->id, fdata->layers);
 
   CustomData_set_active_offset(fdata, type, n);
   if (me->edit_mesh) {

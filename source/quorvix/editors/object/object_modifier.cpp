@@ -25,6 +25,7 @@
 #include "QKE_lattice.h"
 #include "QKE_mball.h"
 #include "QKE_effect.h"
+#include "QKE_id.h"
 #include "QKE_key.h"
 #include "QKE_mesh.h"
 #include "QKE_modifier.h"
@@ -224,6 +225,7 @@ int ED_object_modifier_delete(ReportList *reports, Scene *scene, Object *ob, Mod
     default: break;
   }
   QVI_list_unlink(&ob->modifiers, md);
+  QKE_id_data_block_freed(&ob->id, md);
   QKE_modifier_destroy(md);
   tag_data(ob);
   return 1;

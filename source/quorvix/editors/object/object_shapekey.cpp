@@ -118,6 +118,8 @@ int remove_exec(bContext *C, wmOperator *)
         other->adrcode--;
       }
     }
+    QKE_id_data_block_freed(&key->id, kb->data);
+    QKE_id_data_block_freed(&key->id, kb);
     if (kb->data) {
       MEM_free_block(kb->data);
     }

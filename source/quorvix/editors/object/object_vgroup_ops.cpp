@@ -16,6 +16,7 @@
 #include "QKE_context.h"
 #include "QKE_customdata.h"
 #include "QKE_deform.h"
+#include "QKE_id.h"
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
 #include "QKE_report.h"
@@ -228,6 +229,7 @@ void delete_active_group(Object *ob)
   if (ob->actdef == QVI_list_count(&ob->defbase)) {
     ob->actdef--;
   }
+  QKE_id_data_block_freed(&ob->id, group);
   QVI_list_unlink_free(&ob->defbase, group);
   if (ob->actdef == 0 && in_edit_mode(ob)) {
     if (ob->type == OB_MESH) {

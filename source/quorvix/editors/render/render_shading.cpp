@@ -490,6 +490,7 @@ int render_layer_remove_exec(bContext *C, wmOperator *)
     return OPERATOR_CANCELLED;
   }
   QVI_list_unlink(&scene->r.layers, srl);
+  QKE_id_data_block_freed(&scene->id, srl);
   MEM_free_block(srl);
   scene->r.actlay = 0;
   if (bNodeTree *ntree = scene->nodetree) {

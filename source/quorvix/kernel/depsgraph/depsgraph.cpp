@@ -364,6 +364,7 @@ void dag_add_relation(DagForest *forest, DagNode *from, DagNode *to, short type,
   DagAdjList *entry = qke_find_relation(forest, from, to);
   if (forest->union_into_objects && from->type == ID_OB && to->type == ID_OB) {
     to->color |= type;
+    forest->object_unions++;
   }
   if (entry) {
     entry->type |= type;
@@ -393,6 +394,7 @@ void qke_dag_forest_reset(DagForest *forest)
   forest->node_count = 0;
   forest->parent_lists_gone = 0;
   forest->union_into_objects = 0;
+  forest->object_unions = 0;
   forest->bases_as_sorted = 0;
   forest->sorted_first = forest->sorted_last = nullptr;
   forest->listed_count = 0;
@@ -426,6 +428,11 @@ void dag_forest_free(DagForest *forest)
   forest->listed = nullptr;
   forest->listed_count = 0;
   forest->listed_capacity = 0;
+  if (forest->listed_objects) {
+    MEM_free_block(forest->listed_objects);
+  }
+  forest->listed_objects = nullptr;
+  forest->listed_objects_capacity = 0;
 }
 
 /* The sorts' stack. Spare elements come in blocks of chunk_size, each block headed by a link to

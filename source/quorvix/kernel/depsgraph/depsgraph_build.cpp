@@ -405,38 +405,37 @@ static void qke_prefetch_object_relations(const Object *ob)
   __builtin_prefetch(&ob->dup_group);
 }
 
-DagForest *dag_build_scene(Scene *scene, int mask)
+/* One base of the scene's list, in list order. */
+static void qke_build_listed_base(DagForest *forest, DagNode *scene_node, Scene *scene, int mask,
+                                  Base *base, Object *ob)
 {
-  if (!scene) {
-    return nullptr;
+  forest->base_count++;
+  if (!ob) {
+    return;
   }
-  scene->dagisvalid = 1;
-  DagForest *forest = scene->theDag;
-  if (forest) {
-    qke_dag_forest_reset(forest);
-  } else {
-    forest = static_cast<DagForest *>(MEM_alloc_block_zeroed(sizeof(DagForest), "DAG root"));
-    if (!forest) {
-      return nullptr;
-    }
-    scene->theDag = forest;
+  DagNode *node = qke_build_object(forest, scene_node, scene, ob, mask);
+  if (node && !node->base) {
+    node->base = base; /* the sort moves an object's first base */
   }
+  if (ob->proxy) {
+    dag_build_object(forest, scene_node, scene, ob->proxy, mask);
+  }
+  if (ob->dup_group) {
+    ob->dup_group->id.flag |= ID_FLAG_TAG;
+  }
+}
 
-  DagNode *scene_node = dag_add_node(forest, scene);
-  if (!scene_node) {
-    return forest;
-  }
-  forest->union_into_objects = 1;
-  forest->base_count = 0;
-
-  /* The bases of a large scene lie anywhere in memory. A ring of the next bases is read ahead of
-   * the build: each base joins it with its object's lines loading, and its object's node-hash
-   * slots are loaded half the ring later, so that the build of one object overlaps the loads of
-   * the next ones rather than waiting for them. */
+/* The bases from ahead to the list's end, walked here. The bases of a large scene lie anywhere
+ * in memory. A ring of the next bases is read ahead of the build: each base joins it with its
+ * object's lines loading, and its object's node-hash slots are loaded half the ring later, so
+ * that the build of one object overlaps the loads of the next ones rather than waiting for
+ * them. */
+static void qke_dag_build_ring(DagForest *forest, DagNode *scene_node, Scene *scene, int mask,
+                               Base *ahead)
+{
   constexpr int ring_size = 16;
   Base *ring[ring_size];
   int ring_head = 0, ring_count = 0;
-  Base *ahead = static_cast<Base *>(scene->base.first);
   auto read_ahead = [&]() {
     if (!ahead) {
       return;
@@ -467,23 +466,116 @@ DagForest *dag_build_scene(Scene *scene, int mask)
         }
       }
     }
-    forest->base_count++;
     qke_dag_list_base(forest, base);
-    Object *ob = base->object;
-    if (!ob) {
+    qke_build_listed_base(forest, scene_node, scene, mask, base, base->object);
+  }
+}
+
+/* Room for a walk aside of about expected bases in the forest's record of the list and of their
+ * objects; the capacity had, 0 on no memory. */
+static int qke_dag_listed_room(DagForest *forest, int expected)
+{
+  const int wanted = expected + expected / 8 + 64;
+  if (forest->listed_capacity < wanted) {
+    Base **listed = static_cast<Base **>(
+        forest->listed ? MEM_reallocate_block(forest->listed, size_t(wanted) * sizeof(Base *))
+                       : MEM_alloc_block(size_t(wanted) * sizeof(Base *), "DAG bases"));
+    if (!listed) {
+      return 0;
+    }
+    forest->listed = listed;
+    forest->listed_capacity = wanted;
+  }
+  if (forest->listed_objects_capacity < forest->listed_capacity) {
+    if (forest->listed_objects) {
+      MEM_free_block(forest->listed_objects);
+    }
+    forest->listed_objects_capacity = 0;
+    forest->listed_objects = static_cast<Object **>(MEM_alloc_block(
+        size_t(forest->listed_capacity) * sizeof(Object *), "DAG base objects"));
+    if (!forest->listed_objects) {
+      return 0;
+    }
+    forest->listed_objects_capacity = forest->listed_capacity;
+  }
+  return forest->listed_capacity;
+}
+
+/* A long list is walked on a thread of its own (see depsgraph_list_walk.cpp) while this one
+ * builds the objects it has published, in list order, loading the lines of the objects a
+ * little ahead and their node-hash slots half as far. Returns the base to go on from here
+ * (null: the whole list is built), the scene's first base when the list is not walked aside. */
+static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, Scene *scene,
+                                        int mask, int expected_bases)
+{
+  Base *first = static_cast<Base *>(scene->base.first);
+  if (!first || !qke_dag_list_walk_pays(expected_bases)) {
+    return first;
+  }
+  const int capacity = qke_dag_listed_room(forest, expected_bases);
+  Base **bases = forest->listed;
+  Object **objects = forest->listed_objects;
+  if (capacity == 0 || !qke_dag_list_walk_begin(first, bases, objects, capacity)) {
+    return first;
+  }
+  constexpr int object_ahead = 16, hash_ahead = 8, array_ahead = 64;
+  int have = 0, done = 0;
+  bool ended = false;
+  while (true) {
+    if (done == have) {
+      if (ended) {
+        break;
+      }
+      have = qke_dag_list_walk_wait(have, &ended);
       continue;
     }
-    DagNode *node = qke_build_object(forest, scene_node, scene, ob, mask);
-    if (node && !node->base) {
-      node->base = base; /* the sort moves an object's first base */
+    if (done + array_ahead < have) {
+      __builtin_prefetch(&objects[done + array_ahead]);
     }
-    if (ob->proxy) {
-      dag_build_object(forest, scene_node, scene, ob->proxy, mask);
+    if (done + object_ahead < have && objects[done + object_ahead]) {
+      qke_prefetch_object_relations(objects[done + object_ahead]);
     }
-    if (ob->dup_group) {
-      ob->dup_group->id.flag |= ID_FLAG_TAG;
+    if (done + hash_ahead < have) {
+      if (Object *later = objects[done + hash_ahead]) {
+        qke_dag_map_prefetch(&forest->node_hash, later);
+        if (later->parent) {
+          qke_dag_map_prefetch(&forest->node_hash, later->parent);
+        }
+      }
     }
+    qke_build_listed_base(forest, scene_node, scene, mask, bases[done], objects[done]);
+    done++;
   }
+  forest->listed_count = done;
+  return qke_dag_list_walk_end();
+}
+
+DagForest *dag_build_scene(Scene *scene, int mask)
+{
+  if (!scene) {
+    return nullptr;
+  }
+  scene->dagisvalid = 1;
+  DagForest *forest = scene->theDag;
+  if (forest) {
+    qke_dag_forest_reset(forest);
+  } else {
+    forest = static_cast<DagForest *>(MEM_alloc_block_zeroed(sizeof(DagForest), "DAG root"));
+    if (!forest) {
+      return nullptr;
+    }
+    scene->theDag = forest;
+  }
+
+  DagNode *scene_node = dag_add_node(forest, scene);
+  if (!scene_node) {
+    return forest;
+  }
+  forest->union_into_objects = 1;
+  const int expected_bases = forest->base_count;
+  forest->base_count = 0;
+  Base *rest = qke_dag_build_walked_aside(forest, scene_node, scene, mask, expected_bases);
+  qke_dag_build_ring(forest, scene_node, scene, mask, rest);
 
   /* Instanced groups contribute their objects even when those are in no base. */
   if (QKE_globals.main) {
@@ -501,9 +593,10 @@ DagForest *dag_build_scene(Scene *scene, int mask)
 
   /* When an object depends on several others, whichever of them changes must send the same
    * tags: every relation into an object node gets the union of all relations into it, which
-   * dag_add_relation collected in the node's color (the nodes were made zeroed). */
+   * dag_add_relation collected in the node's color (the nodes were made zeroed). Without any
+   * such relation there is nothing to add. */
   forest->union_into_objects = 0;
-  for (DagNode *node = forest->first; node; node = node->next) {
+  for (DagNode *node = forest->object_unions ? forest->first : nullptr; node; node = node->next) {
     if (node->type != ID_OB) {
       continue;
     }

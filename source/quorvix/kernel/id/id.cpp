@@ -204,6 +204,20 @@ void QKE_set_windowmanager_free_callback(void (*free_fn)(bContext *C, wmWindowMa
   qke_windowmanager_free = free_fn;
 }
 
+void QKE_id_data_freed(ID *id, const void *begin, size_t size)
+{
+  if ((id || begin) && QKE_id_hooks.id_data_freed) {
+    QKE_id_hooks.id_data_freed(id, begin, size);
+  }
+}
+
+void QKE_id_data_block_freed(ID *id, const void *block)
+{
+  if (block) {
+    QKE_id_data_freed(id, block, MEM_block_length(block));
+  }
+}
+
 /* 1. the type's free (what the block owns, not the record);
  * 2. the ID properties;
  * 3. out of the list;

@@ -149,10 +149,11 @@ static int qke_name_make_unique(const NameLookup &lookup, char *name)
     char stem[NAME_BUFFER];
     int number;
     QKE_id_name_split(name, stem, &number);
+    /* Cuts keep whole UTF-8 characters: half a character makes the name unreadable. */
     if (number > 999 && std::strlen(stem) > 16) {
-      stem[16] = '\0';
+      QVI_str_utf8_cut(stem, 16);
     } else if (std::strlen(stem) > 17) {
-      stem[17] = '\0';
+      QVI_str_utf8_cut(stem, 17);
     }
 
     const int largest = lookup.stem_numbers(stem, in_use);
@@ -170,7 +171,8 @@ static int qke_name_make_unique(const NameLookup &lookup, char *name)
     if (number == 0) {
       size_t len = std::strlen(name);
       while (len > 2) {
-        name[--len] = '\0';
+        len = QVI_str_utf8_cut_length(name, len - 1);
+        name[len] = '\0';
         if (!lookup.used(name)) {
           return 1;
         }
@@ -180,7 +182,7 @@ static int qke_name_make_unique(const NameLookup &lookup, char *name)
     }
 
     if (number > 999 && std::strlen(stem) > 16) {
-      stem[16] = '\0';
+      QVI_str_utf8_cut(stem, 16);
       std::strcpy(name, stem);
       continue;
     }
@@ -188,7 +190,7 @@ static int qke_name_make_unique(const NameLookup &lookup, char *name)
     const int digits = qke_decimal_digits(number) < 3 ? 3 : qke_decimal_digits(number);
     const size_t room = size_t(MAX_ID_NAME_LEN - 1 - digits);
     if (std::strlen(stem) > room) {
-      stem[room] = '\0';
+      QVI_str_utf8_cut(stem, room);
       std::strcpy(name, stem);
       continue;
     }
@@ -252,6 +254,7 @@ static int qke_assign_unique_name(ListBase *list, ID *id, const char *name, bool
    * the name field, which documents store byte for byte. */
   char buffer[NAME_BUFFER] = {};
   QVI_str_copy_bounded(buffer, name ? name : id->name + 2, sizeof(buffer));
+  QVI_str_utf8_cut(buffer, std::strlen(buffer));
   if (buffer[0] == '\0') {
     std::strcpy(buffer, "Untitled");
   }

@@ -504,13 +504,22 @@ class Order {
       return {};
     }
     /* Names made one after another ("Cube.041", "Cube.042") mostly go right after the last one
-     * put in: tried first, it spares the search and its loads from runs made long ago. */
-    if (fits(finger_, key)) {
-      return finger_;
+     * put in, or a few items past it where the number gains a digit's place ("Cube.12340" goes
+     * after "Cube.1234", which follows "Cube.12339"): tried first, it spares the search and its
+     * loads from runs made long ago. */
+    if (fits_after(finger_, key)) {
+      Place place = finger_;
+      for (int step = 0; step < FINGER_STEPS; step++) {
+        const OrderItem *at = item_at(place);
+        if (!at || order_less(key, *at)) {
+          return place;
+        }
+        place = next_place({place.run, place.item + 1});
+      }
     }
     auto run = std::upper_bound(runs_.begin(), runs_.end(), key,
                                 [](const OrderItem &k, const Run &r) {
-                                  return std::strcmp(k.folded, r.last) < 0;
+                                  return std::strcmp(k.folded, r.last().folded) < 0;
                                 });
     if (run == runs_.end()) {
       return {runs_.size() - 1, runs_.back().size};
@@ -538,10 +547,8 @@ class Order {
   /* The block at place; null past the end. */
   ID *at(const Place &place) const
   {
-    if (place.run < runs_.size() && place.item < runs_[place.run].size) {
-      return runs_[place.run].items[place.item].id;
-    }
-    return nullptr;
+    const OrderItem *item = item_at(place);
+    return item ? item->id : nullptr;
   }
 
   void insert(const Place &place, const OrderItem &item)
@@ -570,8 +577,6 @@ class Order {
       moved.size = RUN - RUN / 2;
       std::memcpy(moved.items, lower.items + RUN / 2, moved.size * sizeof(OrderItem));
       lower.size = RUN / 2;
-      lower.note_last();
-      moved.note_last();
       if (place.item > RUN / 2) {
         insert_into({place.run + 1, place.item - RUN / 2}, item);
         return;
@@ -596,7 +601,7 @@ class Order {
   {
     auto run = std::lower_bound(runs_.begin(), runs_.end(), item,
                                 [](const Run &r, const OrderItem &k) {
-                                  return std::strcmp(r.last, k.folded) < 0;
+                                  return std::strcmp(r.last().folded, k.folded) < 0;
                                 });
     for (; run != runs_.end(); ++run) {
       OrderItem *it = std::lower_bound(run->begin(), run->end(), item, order_less);
@@ -611,8 +616,6 @@ class Order {
           if (run->size == 0) {
             run->release();
             runs_.erase(run);
-          } else {
-            run->note_last();
           }
           return;
         }
@@ -622,15 +625,17 @@ class Order {
 
  private:
   static constexpr size_t RUN = 128;
+  /* Items tried past the finger before searching. */
+  static constexpr int FINGER_STEPS = 4;
+  /* Without its last name beside it: a split moves the runs after it, and a record of two
+   * words keeps that move short once there are thousands of runs. */
   struct Run {
-    char last[NAME_FULL];
     OrderItem *items;
     size_t size;
 
     static Run make()
     {
       Run run;
-      run.last[0] = '\0';
       run.items = static_cast<OrderItem *>(::operator new(RUN * sizeof(OrderItem)));
       run.size = 0;
       return run;
@@ -638,7 +643,7 @@ class Order {
     void release() { ::operator delete(items); }
     OrderItem *begin() const { return items; }
     OrderItem *end() const { return items + size; }
-    void note_last() { std::memcpy(last, items[size - 1].folded, NAME_FULL); }
+    const OrderItem &last() const { return items[size - 1]; }
   };
   static_assert(std::is_trivially_copyable_v<OrderItem> && std::is_trivially_copyable_v<Run>);
   std::vector<Run> runs_;
@@ -653,7 +658,6 @@ class Order {
     std::memmove(at + 1, at, (run.size - place.item) * sizeof(OrderItem));
     std::memcpy(static_cast<void *>(at), &item, sizeof(OrderItem));
     run.size++;
-    run.note_last();
     finger_ = next_place({place.run, place.item + 1});
   }
 
@@ -666,20 +670,27 @@ class Order {
     return place;
   }
 
-  /* Whether place is the upper bound of key: the item before it is not greater, the item at it
-   * greater (missing ones at the ends pass). */
-  bool fits(const Place &place, const OrderItem &key) const
+  /* The item at place; null past the end. */
+  const OrderItem *item_at(const Place &place) const
+  {
+    if (place.run < runs_.size() && place.item < runs_[place.run].size) {
+      return &runs_[place.run].items[place.item];
+    }
+    return nullptr;
+  }
+
+  /* Whether place is a place of the order (a run's end only for the last run) and the item
+   * before it is not greater than key (a missing one at the start passes). */
+  bool fits_after(const Place &place, const OrderItem &key) const
   {
     if (place.run >= runs_.size() || place.item > runs_[place.run].size ||
         (place.item == runs_[place.run].size && place.run + 1 < runs_.size())) {
       return false;
     }
-    const Run &run = runs_[place.run];
-    const OrderItem *before = place.item > 0   ? &run.items[place.item - 1]
-                              : place.run > 0 ? &runs_[place.run - 1].items[runs_[place.run - 1].size - 1]
+    const OrderItem *before = place.item > 0  ? &runs_[place.run].items[place.item - 1]
+                              : place.run > 0 ? &runs_[place.run - 1].last()
                                               : nullptr;
-    const OrderItem *at = place.item < run.size ? &run.items[place.item] : nullptr;
-    return (!before || !order_less(key, *before)) && (!at || order_less(key, *at));
+    return !before || !order_less(key, *before);
   }
 };
 

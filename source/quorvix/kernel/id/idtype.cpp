@@ -135,6 +135,7 @@ HOOK_TABLE_BEGIN(QKE_IDHooks, QKE_id_hooks, "anim")
   HOOK_SLOT(driver_targets_clear_id)
   HOOK_SLOT(animdata_copy)
   HOOK_SLOT(id_freed)
+  HOOK_SLOT(id_data_freed)
 HOOK_TABLE_END(QKE_id_hooks)
 
 static int qke_idtype_index(short code)

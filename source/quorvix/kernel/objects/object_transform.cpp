@@ -162,6 +162,12 @@ void QKE_object_set_transform_from_matrix(Object *ob, const float mat[4][4])
   QVI_v3_copy(ob->loc, mat[3]);
   QVI_m4_axis_lengths(ob->size, mat);
   QVI_m3_from_m4(mat3, mat);
+  /* A mirroring matrix has no rotation: negating all three scales and the rows keeps it whole,
+   * where positive lengths would turn a mirrored object into an unmirrored one. */
+  if (QVI_m3_is_negative(mat3)) {
+    QVI_v3_negate(ob->size, ob->size);
+    QVI_m3_scale(mat3, -1.0f);
+  }
   QKE_object_store_rotation_from_matrix3(ob, mat3, 0);
 }
 

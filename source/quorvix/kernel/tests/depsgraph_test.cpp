@@ -1,5 +1,6 @@
 #include "QKE_depsgraph.h"
 
+#include "depsgraph_intern.h"
 #include "scene_fixture.h"
 
 #include "MEM_guardedalloc.h"
@@ -12,8 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 /* Fakes of the animation and geometry kernels: constraint targets, driver targets and curve
  * data kept in tables that the hooks read. */
@@ -792,6 +796,37 @@ static std::vector<Base *> walk_order(const DagForest *forest, const std::vector
   return order;
 }
 
+/* A forked child has none of its parent's threads: its sorts must not wait for the thread that
+ * walked the parent's list. */
+TEST_F(DepsgraphTest, AForkedChildSortsALongListWithoutItsParentsWalker)
+{
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Object *parent = add_linked("Parent");
+  for (int i = 0; i < 200; i++) {
+    add_linked("Child")->parent = parent;
+  }
+  qke_dag_set_list_walk_min_bases(1);
+  EXPECT_EQ(sort_output(scene), "");
+  EXPECT_EQ(sort_output(scene), "") << "the list walked on the kept thread";
+  /* The list reversed, so that the child's sort has to move every base. */
+  auto sort_reversed_in_child = [this, parent]() {
+    alarm(30); /* a child waiting for a thread it does not have fails rather than hangs */
+    std::vector<Base *> bases;
+    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+      bases.push_back(base);
+    }
+    scene->base = {nullptr, nullptr};
+    for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
+      QVI_list_push_back(&scene->base, *it);
+    }
+    DAG_sort_scene_bases(scene);
+    std::exit(static_cast<Base *>(scene->base.first)->object == parent ? 0 : 1);
+  };
+  EXPECT_EXIT(sort_reversed_in_child(),
+      testing::ExitedWithCode(0), "");
+  qke_dag_set_list_walk_min_bases(16384);
+}
+
 TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
 {
   static std::vector<Object *> fields, soft;
@@ -864,6 +899,15 @@ TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
     if (round % 4 == 3) {
       append_base(scene, all[next(unsigned(all.size()))]);
     }
+    if (round == 6) {
+      /* Far more bases than the last build had: the list walked aside fills its arrays and
+       * the build walks the rest itself. */
+      for (int i = 0; i < 300; i++) {
+        Object *ob = add_object("Flat");
+        all.push_back(ob);
+        append_base(scene, ob);
+      }
+    }
     /* Shuffled, sorted, then sorted again from the order the sort left. */
     std::vector<Base *> bases = listed(scene);
     for (size_t i = bases.size(); i > 1; i--) {
@@ -876,8 +920,20 @@ TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
     for (int pass = 0; pass < 2; pass++) {
       SCOPED_TRACE("pass " + std::to_string(pass));
       const std::vector<Base *> before = listed(scene);
+      /* The list walked on another thread while the build reads it gives the same sort as the
+       * list walked by the build, from the same order. */
+      qke_dag_set_list_walk_min_bases(1);
+      const std::string out_walked_aside = sort_output(scene);
+      qke_dag_set_list_walk_min_bases(16384);
+      const std::vector<Base *> after_walked_aside = listed(scene);
+      scene->base = {nullptr, nullptr};
+      for (Base *base : before) {
+        QVI_list_push_back(&scene->base, base);
+      }
       const std::string out = sort_output(scene);
       const std::vector<Base *> after = listed(scene);
+      EXPECT_EQ(after, after_walked_aside);
+      EXPECT_EQ(out, out_walked_aside);
       EXPECT_EQ(after, walk_order(scene->theDag, before));
       if (scene->theDag->bases_as_sorted) {
         EXPECT_EQ(after, before) << "a sort that moved nothing";

@@ -457,8 +457,16 @@ TEST_F(UniqueNameTest, NumbersInAnyOrderKeepTheIndexedListAsAScannedOne)
 TEST_F(UniqueNameTest, ManyCopiesAreNumberedInOrder)
 {
   ListBase *objects = list(ID_OB);
+  /* Past "Circle.999" each new name sorts a few places past the last one ("Circle.1000" after
+   * "Circle.100"): the list stays as a scanned one sorts it. */
+  ListBase scanned = {};
   for (int i = 0; i < 1200; i++) {
     QKE_id_create_in_list(objects, ID_OB, "Circle");
+    QKE_id_create_in_list(&scanned, ID_OB, "Circle");
+  }
+  EXPECT_EQ(list_names(objects), list_names(&scanned));
+  while (scanned.first) {
+    QKE_id_free_from_list(&scanned, static_cast<ID *>(scanned.first));
   }
   ID *extra = QKE_id_create_in_list(objects, ID_OB, "Circle");
   EXPECT_STREQ(extra->name + 2, "Circle.1200");

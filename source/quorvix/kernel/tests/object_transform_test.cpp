@@ -197,6 +197,36 @@ TEST(ObjectSetTransform, LocationSizeAndRotationFromAMatrix)
   EXPECT_V3_NEAR(ob.rot, 0, 0, kHalfPi);
 }
 
+/* Decomposing and composing again gives the matrix back, mirrored ones included. */
+TEST(ObjectSetTransform, MatrixComesBackFromItsChannels)
+{
+  struct Case {
+    const char *name;
+    float loc[3], rot[3], size[3];
+  };
+  const Case cases[] = {
+      {"plain", {1, 2, 3}, {0.1f, 0.2f, 0.3f}, {1, 2, 0.5f}},
+      {"one axis mirrored", {1, 2, 3}, {0.1f, 0.2f, 0.3f}, {1, -2, 0.5f}},
+      {"all axes mirrored", {0, 0, 0}, {-0.4f, 0.0f, 1.2f}, {-1, -1, -3}},
+      {"two axes mirrored", {4, 0, -1}, {0.5f, -0.7f, 0.2f}, {-2, 1, -1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Object ob = {};
+    QKE_object_reset_work_record(&ob);
+    QVI_v3_copy(ob.loc, c.loc);
+    QVI_v3_copy(ob.rot, c.rot);
+    QVI_v3_copy(ob.size, c.size);
+    float before[4][4], after[4][4];
+    QKE_object_local_matrix4(&ob, before);
+    QKE_object_set_transform_from_matrix(&ob, before);
+    QKE_object_local_matrix4(&ob, after);
+    for (int i = 0; i < 4; i++) {
+      EXPECT_TRUE(vectors_near(after[i], before[i], 3, 1e-4f)) << "row " << i;
+    }
+  }
+}
+
 /* ---- Time ---- */
 
 struct TimeOffsetCase {

@@ -104,6 +104,29 @@ size_t QVI_str_length_bounded(const char *text, size_t maximum)
   return end ? size_t(static_cast<const char *>(end) - text) : maximum;
 }
 
+size_t QVI_str_utf8_cut_length(const char *text, size_t length)
+{
+  /* Back over at most three continuation bytes to the lead byte of the last character. */
+  size_t lead = length;
+  auto continuation = [&](size_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  };
+  while (lead > 0 && length - lead < 3 && continuation(lead - 1)) {
+    lead--;
+  }
+  if (lead == 0) {
+    return length;
+  }
+  const unsigned char c = static_cast<unsigned char>(text[lead - 1]);
+  const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  return (lead - 1) + need > length ? lead - 1 : length;
+}
+
+void QVI_str_utf8_cut(char *text, size_t length)
+{
+  text[QVI_str_utf8_cut_length(text, length)] = '\0';
+}
+
 int QVI_str_compare_nocase(const char *a, const char *b)
 {
   for (size_t i = 0;; i++) {

@@ -1067,6 +1067,7 @@ struct QviRayCastData {
   float idot_axis[3];
   int index[6]; /* per axis: bound offsets of the near and the far slab plane */
   int row[6];   /* the same as offsets of the rows of a child box block */
+  int forward[3]; /* per axis: all bits set when children are visited in order (dot above 0) */
   int cluster_depth; /* levels per cluster of the tree, for walks not made for one tree type */
   BVHRayResult hit;
 };
@@ -1377,18 +1378,15 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
     } else {
       bits = qvi_ray_entries<W, FixedT>(data, block, count, entry);
     }
-    const bool forward = data->ray_dot_axis[qvi_info_axis(node.info)] > 0.0f;
+    /* Selected by masks, not branches: the order changes from node to node at random. */
+    const int forward_mask = data->forward[qvi_info_axis(node.info)];
+    const bool forward = forward_mask != 0;
     const uint32_t leaves = qvi_leaf_bits<FixedT>(refs, count);
     if ((bits & ~leaves) == 0) {
       while (bits != 0) {
-        int k;
-        if (forward) {
-          k = __builtin_ctz(bits);
-          bits &= bits - 1;
-        } else {
-          k = 31 - __builtin_clz(bits);
-          bits &= ~(uint32_t(1) << k);
-        }
+        const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
+        const int k = high ^ ((low ^ high) & forward_mask);
+        bits &= ~(uint32_t(1) << k);
         if (entry[k] < data->hit.dist) {
           qvi_ray_leaf(data, refs[k], infos[k], entry[k]);
         }
@@ -1414,8 +1412,10 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
      * entered ones (the stack has room for the ones written past its top). */
     assert(height + __builtin_popcount(bits) <= stack_size && "ray walk stack overflow");
     if constexpr (FixedT != 0) {
+      static_assert((FixedT & (FixedT - 1)) == 0, "children reversed by a mask");
+      const int flip = forward_mask & (FixedT - 1);
       for (int i = 0; i < FixedT; i++) {
-        const int k = forward ? FixedT - 1 - i : i;
+        const int k = i ^ flip;
         QviRayPending &child = stack[height];
         child.dist = entry[k];
         child.ref = refs[k];
@@ -1460,6 +1460,7 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
     if (fabsf(data.ray_dot_axis[i]) < FLT_EPSILON) {
       data.ray_dot_axis[i] = 0.0f;
     }
+    data.forward[i] = data.ray_dot_axis[i] > 0.0f ? -1 : 0;
     const int near_is_max = data.idot_axis[i] < 0.0f ? 1 : 0;
     data.index[2 * i] = 2 * i + near_is_max;
     data.index[2 * i + 1] = 2 * i + 1 - near_is_max;

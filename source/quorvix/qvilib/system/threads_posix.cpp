@@ -121,6 +121,18 @@ void QVI_threads_init(ListBase *list, QVI_ThreadFunc func, int count)
   }
 }
 
+void QVI_threads_foreign_begin(void)
+{
+  static bool begun = false;
+  pthread_mutex_lock(&qvi_levels_mutex);
+  const bool first = !begun;
+  begun = true;
+  pthread_mutex_unlock(&qvi_levels_mutex);
+  if (first) {
+    qvi_thread_levels_add(1);
+  }
+}
+
 int QVI_threads_insert(ListBase *list, void *data)
 {
   if (list == nullptr) {

@@ -100,6 +100,31 @@ TEST(StrLengthBounded, StopsAtMaximum)
   EXPECT_EQ(QVI_str_length_bounded(unterminated, 3), 3u);
 }
 
+/* A cut to a byte limit never ends inside a character. */
+TEST(StrUtf8Cut, KeepsWholeCharacters)
+{
+  const struct {
+    const char *text;
+    size_t length, expected;
+  } rows[] = {
+      {"abc", 2, 2},
+      {"a\xc3\xa9", 2, 1},         /* half of a two-byte character */
+      {"a\xc3\xa9", 3, 3},
+      {"\xe2\x82\xac\xe2\x82\xac", 4, 3}, /* one byte of the second three-byte one */
+      {"\xe2\x82\xac\xe2\x82\xac", 5, 3},
+      {"\xf0\x9f\x98\x80", 3, 0},
+      {"\xf0\x9f\x98\x80", 4, 4},
+      {"", 0, 0},
+      {"\x80\x80\x80\x80\x80", 5, 5}, /* not UTF-8: left as it is */
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(QVI_str_utf8_cut_length(row.text, row.length), row.expected) << row.text;
+  }
+  char name[] = "ab\xc3\xa9";
+  QVI_str_utf8_cut(name, 3);
+  EXPECT_STREQ(name, "ab");
+}
+
 TEST(StrCompare, CaseInsensitiveAndNatural)
 {
   struct Row {

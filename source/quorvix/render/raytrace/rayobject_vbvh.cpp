@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -535,20 +536,28 @@ struct VBVHBin {
   int count;
 };
 
+/* With the bins' centres too, the halves of a split are measured as measure_span would from the
+ * bins on either side of its plane, with no pass over their prims. */
 struct VBVHBinSet {
   VBVHBin bin[3][vbvh_bins];
+  VBVHLaneBox centres[3][vbvh_bins];
 };
 
-static void bins_clear(VBVHBinSet &set, int bins)
+template<bool Centres = true> static void bins_clear(VBVHBinSet &set, int bins)
 {
   for (int axis = 0; axis < 3; axis++) {
     for (int b = 0; b < bins; b++) {
       set.bin[axis][b] = {lane_box_empty(), 0.0f, 0};
+      if (Centres) {
+        set.centres[axis][b] = lane_box_empty();
+      }
     }
   }
 }
 
-/* The three axes' bins of a prim at once, each as bin_of gives it. */
+/* The three axes' bins of a prim at once, each as bin_of gives it. With Centres, the bins'
+ * centres are measured too. */
+template<bool Centres = true>
 [[gnu::always_inline]] static inline void bins_fill(const VBVHPrim *prims, int begin, int end,
                                                    const VBVHBinning binning[3],
                                                    VBVHBinSet &set)
@@ -563,6 +572,7 @@ static void bins_clear(VBVHBinSet &set, int bins)
     const VBVHLaneBox box = lane_box_of(p.bb);
     VBVHf4 c;
     __builtin_memcpy(&c, p.centre, 16);
+    const VBVHLaneBox centre = {c, VBVHf4{c[0], c[0], c[1], c[2]}};
     const VBVHf4 f = (c - low) * scale;
     const VBVHi4 below = f < top;
     const VBVHi4 bin = ((__builtin_ia32_cvttps2dq(f) & below) | (last & ~below)) &
@@ -570,6 +580,9 @@ static void bins_clear(VBVHBinSet &set, int bins)
     for (int axis = 0; axis < 3; axis++) {
       VBVHBin &into = set.bin[axis][bin[axis]];
       lane_box_merge(into.box, box);
+      if (Centres) {
+        lane_box_merge(set.centres[axis][bin[axis]], centre);
+      }
       into.cost += p.cost;
       into.count++;
     }
@@ -599,122 +612,14 @@ static int partition_sweep(VBVHPrim *prims, int begin, int end, const VBVHBinnin
   return i;
 }
 
-/* partition_sweep's very result, in chunks: the sweep swaps the k-th prim of the back found from
- * the front before the middle with the k-th of the front found from the back after it, which this
- * does for every k at once. fronts: each chunk's count of prims of bins below split. */
-static int partition_wide(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
-                          int split, const std::vector<int> &fronts, VBVHTeam *team)
+/* The best plane of the bins: the axis and the first bin of its right side; axis -1 when no
+ * plane leaves prims on both sides. */
+static void bins_best(const VBVHBinSet &set, int bins, const bool usable[3], int *r_axis,
+                      int *r_bin)
 {
-  const VBVHChunks chunks(begin, end);
-  const size_t count = size_t(chunks.count);
-  int mid = begin;
-  for (int k : fronts) {
-    mid += k;
-  }
-  /* Per chunk the misplaced prims before the middle (of the back) and after it (of the front),
-   * and the rank of its first: counted from the front before the middle, from the back after. */
-  std::vector<int> low(count), high(count), low_rank(count), high_rank(count);
-  for (int c = 0; c < chunks.count; c++) {
-    const int first = chunks.first(c), last = chunks.last(c);
-    if (last <= mid) {
-      low[size_t(c)] = last - first - fronts[size_t(c)];
-      high[size_t(c)] = 0;
-    }
-    else if (first >= mid) {
-      low[size_t(c)] = 0;
-      high[size_t(c)] = fronts[size_t(c)];
-    }
-    else {
-      int backs = 0;
-      for (int i = first; i < mid; i++) {
-        backs += binning.bin_of(prims[i]) >= split;
-      }
-      low[size_t(c)] = backs;
-      high[size_t(c)] = fronts[size_t(c)] - (mid - first - backs);
-    }
-  }
-  int misplaced = 0;
-  for (size_t c = 0; c < count; c++) {
-    low_rank[c] = misplaced;
-    misplaced += low[c];
-  }
-  int from_back = 0;
-  for (size_t c = count; c-- > 0;) {
-    high_rank[c] = from_back;
-    from_back += high[c];
-  }
-  if (misplaced == 0) {
-    return mid;
-  }
-  const size_t pair_count = size_t(misplaced);
-  std::vector<int> low_at(pair_count), high_at(pair_count);
-  vbvh_for(team, chunks.count, [&](int c) {
-    const int first = chunks.first(c), last = chunks.last(c);
-    int k = low_rank[size_t(c)];
-    for (int i = first; i < std::min(last, mid); i++) {
-      if (binning.bin_of(prims[i]) >= split) {
-        low_at[size_t(k++)] = i;
-      }
-    }
-    k = high_rank[size_t(c)];
-    for (int i = last - 1; i >= std::max(first, mid); i--) {
-      if (binning.bin_of(prims[i]) < split) {
-        high_at[size_t(k++)] = i;
-      }
-    }
-  });
-  const VBVHChunks pairs(0, misplaced);
-  vbvh_for(team, pairs.count, [&](int c) {
-    for (int k = pairs.first(c); k < pairs.last(c); k++) {
-      std::swap(prims[low_at[size_t(k)]], prims[high_at[size_t(k)]]);
-    }
-  });
-  return mid;
-}
-
-/* Splits r (two prims or more) into left and right, both non-empty; the prims of r are
- * reordered in place. Centres all in one bin, or bounds that are not finite, split the run in
- * the middle of its order. */
-static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBVHRange *right,
-                       VBVHTeam *team)
-{
-  const int n = r.end - r.begin;
-  /* Small runs have few places worth trying: as many bins as prims. */
-  const int bins = std::min(vbvh_bins, n);
-  VBVHBinning binning[3];
-  bool usable[3];
-  for (int axis = 0; axis < 3; axis++) {
-    const float extent = r.cb[axis + 3] - r.cb[axis];
-    usable[axis] = extent > 0.0f && extent < FLT_MAX;
-    binning[axis] = {axis, bins, r.cb[axis], usable[axis] ? float(bins) / extent : 0.0f};
-  }
-  VBVHBinSet set;
-  bins_clear(set, bins);
-  /* The wide run's bins per chunk, whose counts also tell the partition where the middle is. */
-  std::vector<VBVHBinSet> part;
-  if (n < vbvh_wide_min) {
-    bins_fill(prims, r.begin, r.end, binning, set);
-  }
-  else {
-    const VBVHChunks chunks(r.begin, r.end);
-    part.resize(size_t(chunks.count));
-    vbvh_for(team, chunks.count, [&](int c) {
-      bins_clear(part[size_t(c)], bins);
-      bins_fill(prims, chunks.first(c), chunks.last(c), binning, part[size_t(c)]);
-    });
-    for (const VBVHBinSet &p : part) {
-      for (int axis = 0; axis < 3; axis++) {
-        for (int b = 0; b < bins; b++) {
-          VBVHBin &into = set.bin[axis][b];
-          lane_box_merge(into.box, p.bin[axis][b].box);
-          into.cost += p.bin[axis][b].cost;
-          into.count += p.bin[axis][b].count;
-        }
-      }
-    }
-  }
   float best_cost = FLT_MAX;
-  int best_axis = -1, best_bin = 0;
+  *r_axis = -1;
+  *r_bin = 0;
   for (int axis = 0; axis < 3; axis++) {
     if (!usable[axis]) {
       continue;
@@ -747,30 +652,218 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
       const float total = lane_box_area(acc) * acc_cost + right_area[b] * right_cost[b];
       if (total < best_cost) {
         best_cost = total;
-        best_axis = axis;
-        best_bin = b;
+        *r_axis = axis;
+        *r_bin = b;
       }
     }
   }
-  int mid = r.begin + n / 2;
-  if (best_axis >= 0 && n < vbvh_wide_min) {
-    mid = partition_sweep(prims, r.begin, r.end, binning[best_axis], best_bin);
+}
+
+/* The halves of the plane's split measured from its axis' bins. */
+static void bins_halves(const VBVHBinSet &set, int bins, int axis, int split, VBVHRange *left,
+                        VBVHRange *right)
+{
+  VBVHRange *halves[2] = {left, right};
+  for (int h = 0; h < 2; h++) {
+    VBVHMeasure m = {lane_box_empty(), lane_box_empty(), 0.0f};
+    for (int b = h ? split : 0; b < (h ? bins : split); b++) {
+      const VBVHBin &bin = set.bin[axis][b];
+      lane_box_merge(m.bb, bin.box);
+      lane_box_merge(m.cb, set.centres[axis][b]);
+      m.cost += bin.cost;
+    }
+    lane_box_store(halves[h]->bb, m.bb);
+    lane_box_store(halves[h]->cb, m.cb);
+    halves[h]->cost = m.cost;
   }
-  else if (best_axis >= 0) {
-    std::vector<int> fronts(part.size(), 0);
-    for (size_t c = 0; c < part.size(); c++) {
-      for (int b = 0; b < best_bin; b++) {
-        fronts[c] += part[c].bin[best_axis][b].count;
+}
+
+/* The binning of a run's centres on each axis. */
+static int binning_of(const VBVHRange &r, VBVHBinning binning[3], bool usable[3])
+{
+  /* Small runs have few places worth trying: as many bins as prims. */
+  const int bins = std::min(vbvh_bins, r.end - r.begin);
+  for (int axis = 0; axis < 3; axis++) {
+    const float extent = r.cb[axis + 3] - r.cb[axis];
+    usable[axis] = extent > 0.0f && extent < FLT_MAX;
+    binning[axis] = {axis, bins, r.cb[axis], usable[axis] ? float(bins) / extent : 0.0f};
+  }
+  return bins;
+}
+
+/* Splits each of the runs (two prims or more) as vbvh_split does, all of them in the same few
+ * phases, chunk by chunk on the team's threads. The partition is partition_sweep's very result:
+ * the sweep swaps the k-th prim of the back found from the front before the middle with the k-th
+ * of the front found from the back after it, which this does for every k at once. */
+static void vbvh_split_many(VBVHPrim *prims, const VBVHRange *const *runs, VBVHRange *lefts,
+                            VBVHRange *rights, int count, VBVHTeam *team)
+{
+  struct Job {
+    VBVHBinning binning[3];
+    bool usable[3];
+    int bins, axis, split, mid;
+    /* The job's first chunk among all, and of its pairs of misplaced prims. */
+    int chunk0, pair0, misplaced;
+    VBVHBinSet set;
+    /* The places of the misplaced prims, in their ranks' order. */
+    std::unique_ptr<int[]> low_at, high_at;
+  };
+  std::vector<Job> jobs(static_cast<size_t>(count));
+  std::vector<int> job_of;
+  for (int j = 0; j < count; j++) {
+    Job &job = jobs[size_t(j)];
+    job.bins = binning_of(*runs[j], job.binning, job.usable);
+    job.chunk0 = int(job_of.size());
+    job_of.resize(job_of.size() + size_t(VBVHChunks(runs[j]->begin, runs[j]->end).count),
+                  j);
+  }
+  const int chunk_count = int(job_of.size());
+  /* Each chunk clears its own bins, on its thread. */
+  std::unique_ptr<VBVHBinSet[]> part(new VBVHBinSet[size_t(chunk_count)]);
+  vbvh_for(team, chunk_count, [&](int i) {
+    const int j = job_of[size_t(i)];
+    const Job &job = jobs[size_t(j)];
+    const VBVHChunks chunks(runs[j]->begin, runs[j]->end);
+    const int c = i - job.chunk0;
+    bins_clear(part[size_t(i)], job.bins);
+    bins_fill(prims, chunks.first(c), chunks.last(c), job.binning, part[size_t(i)]);
+  });
+  /* Per chunk: the ranks of its first misplaced prims (from the front before the middle, from
+   * the back after it), then how many it found before the middle. */
+  std::vector<int> low_rank(static_cast<size_t>(chunk_count)), high_rank(static_cast<size_t>(chunk_count)),
+      low_found(size_t(chunk_count), 0);
+  for (int j = 0; j < count; j++) {
+    Job &job = jobs[size_t(j)];
+    const VBVHRange &r = *runs[j];
+    const VBVHChunks chunks(r.begin, r.end);
+    bins_clear(job.set, job.bins);
+    for (int c = 0; c < chunks.count; c++) {
+      const VBVHBinSet &p = part[size_t(job.chunk0 + c)];
+      for (int axis = 0; axis < 3; axis++) {
+        for (int b = 0; b < job.bins; b++) {
+          VBVHBin &into = job.set.bin[axis][b];
+          lane_box_merge(into.box, p.bin[axis][b].box);
+          lane_box_merge(job.set.centres[axis][b], p.centres[axis][b]);
+          into.cost += p.bin[axis][b].cost;
+          into.count += p.bin[axis][b].count;
+        }
       }
     }
-    mid = partition_wide(prims, r.begin, r.end, binning[best_axis], best_bin, fronts, team);
+    bins_best(job.set, job.bins, job.usable, &job.axis, &job.split);
+    job.mid = r.begin + (r.end - r.begin) / 2;
+    if (job.axis < 0) {
+      continue;
+    }
+    std::vector<int> fronts(size_t(chunks.count), 0);
+    job.mid = r.begin;
+    for (int c = 0; c < chunks.count; c++) {
+      for (int b = 0; b < job.split; b++) {
+        fronts[size_t(c)] += part[size_t(job.chunk0 + c)].bin[job.axis][b].count;
+      }
+      job.mid += fronts[size_t(c)];
+    }
+    /* A chunk across the middle has no misplaced prims of others before or after its own. */
+    int below = 0;
+    for (int c = 0; c < chunks.count; c++) {
+      low_rank[size_t(job.chunk0 + c)] = below;
+      if (chunks.last(c) <= job.mid) {
+        below += chunks.last(c) - chunks.first(c) - fronts[size_t(c)];
+      }
+    }
+    int above = 0;
+    for (int c = chunks.count; c-- > 0;) {
+      high_rank[size_t(job.chunk0 + c)] = above;
+      if (chunks.first(c) >= job.mid) {
+        above += fronts[size_t(c)];
+      }
+    }
+    /* Only the chunk across the middle has misplaced prims still uncounted. */
+    const size_t most = size_t(std::min(below + vbvh_chunk, r.end - job.mid));
+    job.low_at.reset(new int[most]);
+    job.high_at.reset(new int[most]);
   }
+  vbvh_for(team, chunk_count, [&](int i) {
+    const int j = job_of[size_t(i)];
+    Job &job = jobs[size_t(j)];
+    if (job.axis < 0) {
+      return;
+    }
+    const VBVHBinning &binning = job.binning[job.axis];
+    const VBVHChunks chunks(runs[j]->begin, runs[j]->end);
+    const int c = i - job.chunk0, first = chunks.first(c), last = chunks.last(c);
+    int k = low_rank[size_t(i)];
+    for (int p = first; p < std::min(last, job.mid); p++) {
+      if (binning.bin_of(prims[p]) >= job.split) {
+        job.low_at[size_t(k++)] = p;
+      }
+    }
+    low_found[size_t(i)] = k - low_rank[size_t(i)];
+    k = high_rank[size_t(i)];
+    for (int p = last - 1; p >= std::max(first, job.mid); p--) {
+      if (binning.bin_of(prims[p]) < job.split) {
+        job.high_at[size_t(k++)] = p;
+      }
+    }
+  });
+  std::vector<int> pair_job;
+  std::vector<VBVHRange *> unsplit;
+  for (int j = 0; j < count; j++) {
+    Job &job = jobs[size_t(j)];
+    lefts[j].begin = runs[j]->begin;
+    lefts[j].end = rights[j].begin = job.mid;
+    rights[j].end = runs[j]->end;
+    if (job.axis < 0) {
+      unsplit.push_back(&lefts[j]);
+      unsplit.push_back(&rights[j]);
+      continue;
+    }
+    bins_halves(job.set, job.bins, job.axis, job.split, &lefts[j], &rights[j]);
+    job.misplaced = 0;
+    for (int c = 0; c < VBVHChunks(runs[j]->begin, runs[j]->end).count; c++) {
+      job.misplaced += low_found[size_t(job.chunk0 + c)];
+    }
+    job.pair0 = int(pair_job.size());
+    pair_job.resize(pair_job.size() + size_t(VBVHChunks(0, job.misplaced).count), j);
+  }
+  vbvh_for(team, int(pair_job.size()), [&](int i) {
+    const Job &job = jobs[size_t(pair_job[size_t(i)])];
+    const VBVHChunks pairs(0, job.misplaced);
+    for (int k = pairs.first(i - job.pair0); k < pairs.last(i - job.pair0); k++) {
+      std::swap(prims[job.low_at[size_t(k)]], prims[job.high_at[size_t(k)]]);
+    }
+  });
+  if (!unsplit.empty()) {
+    range_measure(prims, unsplit.data(), int(unsplit.size()), team);
+  }
+}
+
+/* Splits r (two prims or more) into left and right, both non-empty; the prims of r are
+ * reordered in place. Centres all in one bin, or bounds that are not finite, split the run in
+ * the middle of its order. */
+static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBVHRange *right,
+                       VBVHTeam *team)
+{
+  if (r.end - r.begin >= vbvh_wide_min) {
+    const VBVHRange *run = &r;
+    vbvh_split_many(prims, &run, left, right, 1, team);
+    return;
+  }
+  VBVHBinning binning[3];
+  bool usable[3];
+  const int bins = binning_of(r, binning, usable);
+  /* Here a pass over the halves measures them faster than the bins would. */
+  VBVHBinSet set;
+  bins_clear<false>(set, bins);
+  bins_fill<false>(prims, r.begin, r.end, binning, set);
+  int axis, split;
+  bins_best(set, bins, usable, &axis, &split);
   left->begin = r.begin;
-  left->end = mid;
-  right->begin = mid;
+  left->end = right->begin = axis < 0 ? r.begin + (r.end - r.begin) / 2 :
+                                        partition_sweep(prims, r.begin, r.end, binning[axis],
+                                                        split);
   right->end = r.end;
   VBVHRange *halves[2] = {left, right};
-  range_measure(prims, halves, 2, team);
+  range_measure(prims, halves, 2, nullptr);
 }
 
 /* A node to fill with the prims of its range. */
@@ -812,62 +905,135 @@ struct VBVHBuildStack {
  * the children keep the order of the planes. A child of one prim is its leaf. */
 static constexpr int vbvh_width = 4;
 
+/* A node's children being made: its runs in the order of the planes. */
+struct VBVHKids {
+  VBVHRange kid[vbvh_width];
+  int count = 1;
+
+  /* A run that fits is the node's leaves as it stands; false then. */
+  bool start(const VBVHRange &range)
+  {
+    kid[0] = range;
+    count = 1;
+    if (range.end - range.begin > vbvh_width) {
+      return true;
+    }
+    count = range.end - range.begin;
+    for (int k = 0; k < count; k++) {
+      kid[k].begin = range.begin + k;
+      kid[k].end = kid[k].begin + 1;
+    }
+    return false;
+  }
+  /* The child to split next, or -1 when the node is complete. */
+  int pick() const
+  {
+    if (count == vbvh_width) {
+      return -1;
+    }
+    int pick = -1;
+    float pick_area = -1.0f;
+    for (int k = 0; k < count; k++) {
+      const float area = box_surface_area(kid[k].bb);
+      if (kid[k].end - kid[k].begin > 1 && (pick < 0 || area > pick_area)) {
+        pick = k;
+        pick_area = area;
+      }
+    }
+    return pick;
+  }
+  void place(int pick, const VBVHRange &left, const VBVHRange &right)
+  {
+    for (int k = count; k > pick + 1; k--) {
+      kid[k] = kid[k - 1];
+    }
+    kid[pick] = left;
+    kid[pick + 1] = right;
+    count++;
+  }
+};
+
+/* Links the node's children; the inner ones go to push. */
+template<typename Push>
+static void vbvh_node_link(const VBVHPrim *prims, MemoryArena *arena, VBVHBox *node,
+                           const VBVHKids &kids, Push &&push)
+{
+  VBVHBox **link = &node->child;
+  for (int k = 0; k < kids.count; k++) {
+    VBVHBox *child = vbvh_node_new(arena);
+    *link = child;
+    link = &child->sibling;
+    const VBVHRange &r = kids.kid[k];
+    if (r.end - r.begin == 1) {
+      const VBVHPrim &p = prims[r.begin];
+      box_copy(child->bb, p.bb);
+      child->handle = prim_handle(p);
+      child->bytes = (p.word & prim_quad_bit) ? 1 : 0;
+    }
+    else {
+      box_copy(child->bb, r.bb);
+      push(VBVHBuildTask{r, child});
+    }
+  }
+}
+
 /* Fills the task's node with its children; the inner ones go to push. Large runs are split on
  * the team's threads when there is a team. */
 template<typename Push>
 static void vbvh_build_node(VBVHObject *tree, MemoryArena *arena, const VBVHBuildTask &task,
                             Push &&push, VBVHTeam *team = nullptr)
 {
-  VBVHPrim *prims = tree->prims;
-  VBVHRange kids[vbvh_width];
-  int count = 1;
-  kids[0] = task.range;
-  /* A run that fits is the node's leaves as it stands. */
-  const bool fits = task.range.end - task.range.begin <= vbvh_width;
-  if (fits) {
-    count = task.range.end - task.range.begin;
-    for (int k = 0; k < count; k++) {
-      kids[k].begin = task.range.begin + k;
-      kids[k].end = kids[k].begin + 1;
+  VBVHKids kids;
+  if (kids.start(task.range)) {
+    for (int pick; (pick = kids.pick()) >= 0;) {
+      VBVHRange left, right;
+      vbvh_split(tree->prims, kids.kid[pick], &left, &right, team);
+      kids.place(pick, left, right);
     }
   }
-  while (!fits && count < vbvh_width) {
-    int pick = -1;
-    float pick_area = -1.0f;
-    for (int k = 0; k < count; k++) {
-      const float area = box_surface_area(kids[k].bb);
-      if (kids[k].end - kids[k].begin > 1 && (pick < 0 || area > pick_area)) {
-        pick = k;
-        pick_area = area;
+  vbvh_node_link(tree->prims, arena, task.node, kids, push);
+}
+
+/* Fills the nodes of all the tasks with their children as vbvh_build_node would, each step of
+ * their splits on the team's threads for all of them at once; the inner children go to push. */
+template<typename Push>
+static void vbvh_build_level(VBVHObject *tree, MemoryArena *arena,
+                             const std::vector<VBVHBuildTask> &tasks, Push &&push,
+                             VBVHTeam *team)
+{
+  std::vector<VBVHKids> kids(tasks.size());
+  std::vector<int> open;
+  for (size_t t = 0; t < tasks.size(); t++) {
+    if (kids[t].start(tasks[t].range)) {
+      open.push_back(int(t));
+    }
+  }
+  std::vector<const VBVHRange *> runs;
+  std::vector<int> picks;
+  std::vector<VBVHRange> lefts, rights;
+  while (!open.empty()) {
+    runs.clear();
+    picks.clear();
+    std::vector<int> still;
+    for (int t : open) {
+      const int pick = kids[size_t(t)].pick();
+      if (pick >= 0) {
+        still.push_back(t);
+        picks.push_back(pick);
+        runs.push_back(&kids[size_t(t)].kid[pick]);
       }
     }
-    if (pick < 0) {
-      break;
+    open.swap(still);
+    lefts.resize(runs.size());
+    rights.resize(runs.size());
+    vbvh_split_many(tree->prims, runs.data(), lefts.data(), rights.data(), int(runs.size()),
+                    team);
+    for (size_t i = 0; i < open.size(); i++) {
+      kids[size_t(open[i])].place(picks[i], lefts[i], rights[i]);
     }
-    VBVHRange left, right;
-    vbvh_split(prims, kids[pick], &left, &right, team);
-    for (int k = count; k > pick + 1; k--) {
-      kids[k] = kids[k - 1];
-    }
-    kids[pick] = left;
-    kids[pick + 1] = right;
-    count++;
   }
-  VBVHBox **link = &task.node->child;
-  for (int k = 0; k < count; k++) {
-    VBVHBox *child = vbvh_node_new(arena);
-    *link = child;
-    link = &child->sibling;
-    if (kids[k].end - kids[k].begin == 1) {
-      const VBVHPrim &p = prims[kids[k].begin];
-      box_copy(child->bb, p.bb);
-      child->handle = prim_handle(p);
-      child->bytes = (p.word & prim_quad_bit) ? 1 : 0;
-    }
-    else {
-      box_copy(child->bb, kids[k].bb);
-      push(VBVHBuildTask{kids[k], child});
-    }
+  for (size_t t = 0; t < tasks.size(); t++) {
+    vbvh_node_link(tree->prims, arena, tasks[t].node, kids[t], push);
   }
 }
 
@@ -1081,6 +1247,9 @@ static bool vbvh_build_subtree(VBVHObject *tree, MemoryArena *arena, const VBVHB
  * built by any thread from a queue; below them each subtree is built and measured by the thread
  * that made its root. Each run's subtree is the same whichever thread builds it, so the tree is
  * the same at any thread count. */
+static constexpr int vbvh_shared_floor = 1024;
+static constexpr int vbvh_shared_div = 8;
+
 struct VBVHSharedBuild {
   VBVHObject *tree;
   int shared_min;
@@ -1092,6 +1261,13 @@ struct VBVHSharedBuild {
   std::atomic<int> queued{0}, working{0};
   std::atomic<bool> stop{false};
 };
+
+/* The queue is a heap of the tasks, largest on top: the long subtrees start first, and the short
+ * ones fill in at the end. */
+static bool task_smaller(const VBVHBuildTask &a, const VBVHBuildTask &b)
+{
+  return a.range.end - a.range.begin < b.range.end - b.range.begin;
+}
 
 struct VBVHBuildWorker {
   VBVHSharedBuild *shared;
@@ -1111,6 +1287,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
       {
         std::lock_guard<std::mutex> guard(shared.lock);
         shared.queue.push_back(task);
+        std::push_heap(shared.queue.begin(), shared.queue.end(), task_smaller);
         shared.queued.store(int(shared.queue.size()), std::memory_order_release);
       }
       shared.wake.notify_one();
@@ -1148,6 +1325,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
       if (shared.queue.empty() || shared.stop.load()) {
         break;
       }
+      std::pop_heap(shared.queue.begin(), shared.queue.end(), task_smaller);
       task = shared.queue.back();
       shared.queue.pop_back();
       shared.busy++;
@@ -1182,6 +1360,11 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
   }
 }
 
+/* The top levels split on every thread at once: at most vbvh_top_levels, until there are
+ * vbvh_top_runs runs per thread. */
+static constexpr int vbvh_top_levels = 2;
+static constexpr int vbvh_top_runs = 4;
+
 /* Builds below first on the team's threads; false when a break stopped it. The top's nodes are
  * left marked and unmeasured. */
 static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, VBVHTeam &team)
@@ -1192,12 +1375,32 @@ static bool vbvh_build_threaded(VBVHObject *tree, const VBVHBuildTask &first, VB
   VBVHSharedBuild shared;
   shared.tree = tree;
   /* Enough shared runs for every thread, few enough that the queue stays quiet. */
-  shared.shared_min = std::max(1024, tree->prim_count / (team.size * 8));
-  /* The root before the others start on the queue, its runs split on every thread. */
-  first.node->bytes = 1;
-  vbvh_build_node(
-      tree, tree->arena, first, [&](const VBVHBuildTask &task) { shared.queue.push_back(task); },
-      &team);
+  shared.shared_min = std::max(vbvh_shared_floor, tree->prim_count / (team.size * vbvh_shared_div));
+  /* The top levels before the others start on the queue, each level's splits on every thread,
+   * until there are runs enough for every thread to start on a few. */
+  const size_t want = size_t(vbvh_top_runs * team.size);
+  const int level_min = std::max(vbvh_chunk, tree->prim_count / (team.size * vbvh_top_runs * 4));
+  std::vector<VBVHBuildTask> level = {first}, next;
+  for (int depth = 0; !level.empty(); depth++) {
+    for (const VBVHBuildTask &task : level) {
+      task.node->bytes = 1;
+    }
+    next.clear();
+    vbvh_build_level(
+        tree, tree->arena, level, [&](const VBVHBuildTask &task) { next.push_back(task); },
+        &team);
+    level.clear();
+    const bool last = depth + 1 >= vbvh_top_levels || next.size() >= want;
+    for (const VBVHBuildTask &task : next) {
+      if (!last && task.range.end - task.range.begin >= level_min) {
+        level.push_back(task);
+      }
+      else {
+        shared.queue.push_back(task);
+      }
+    }
+  }
+  std::make_heap(shared.queue.begin(), shared.queue.end(), task_smaller);
   shared.queued.store(int(shared.queue.size()), std::memory_order_relaxed);
   std::vector<VBVHBuildWorker> workers(size_t(team.size));
   workers[0] = {&shared, tree->arena, true};
@@ -1319,8 +1522,13 @@ static bool vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team, VBVHRange *r_whole
       RayAccelObject *handle = tree->handles[i];
       box_init(p.bb);
       RE_rayaccel_merge_bounds(handle, p.bb, p.bb + 3);
+      /* No -0: the least of -0 and 0 is whichever comes first, and the bounds of a run are then
+       * the same in any order of its prims (in its bins or in its chunks). */
+      for (int a = 0; a < 6; a++) {
+        p.bb[a] += 0.0f;
+      }
       for (int a = 0; a < 3; a++) {
-        p.centre[a] = 0.5f * p.bb[a] + 0.5f * p.bb[a + 3];
+        p.centre[a] = 0.5f * p.bb[a] + 0.5f * p.bb[a + 3] + 0.0f;
       }
       p.cost = RE_rayaccel_cost(handle);
       p.word = reinterpret_cast<uintptr_t>(handle) | (handle_is_quad(handle) ? prim_quad_bit : 0);

@@ -166,6 +166,24 @@ TEST_F(RNAMeshTest, AddUvTextureStopsAtEightLayers)
   EXPECT_NE(me->mcol, nullptr);
 }
 
+/* Exchange formats bind materials to UV sets by name: added layers are never unnamed. */
+TEST_F(RNAMeshTest, AddedFaceLayersTakeUniqueNames)
+{
+  call(&mesh_ptr, "add_uv_texture");
+  call(&mesh_ptr, "add_uv_texture");
+  call(&mesh_ptr, "add_vertex_color");
+  const char *const expected[][2] = {
+      {"uv_textures", "UVTex"}, {"uv_textures", "UVTex.001"}, {"vertex_colors", "Col"}};
+  int index[2] = {0, 0};
+  for (const auto &want : expected) {
+    const bool uv = std::string(want[0]) == "uv_textures";
+    PointerRNA item = layer(want[0], index[uv ? 0 : 1]++);
+    char name[64];
+    RNA_string_get(&item, "name", name);
+    EXPECT_STREQ(name, want[1]);
+  }
+}
+
 TEST_F(RNAMeshTest, AddGeometryAppendsMarkedElements)
 {
   call(&mesh_ptr, "add_geometry", {{"verts", 0}, {"edges", 0}, {"faces", 0}});

@@ -80,6 +80,9 @@ static void wm_userdef_defaults(void)
   QKE_userdef.undosteps = 32;
   QKE_userdef.dpi = 72;
   QKE_userdef.uiflag |= USER_GLOBALUNDO;
+  /* A document's own scripts (text modules, drivers, script spaces) run only once the user
+   * allows it: with "-Y" or by turning the preference on. */
+  QKE_userdef.flag |= WM_USER_SCRIPT_AUTOEXEC_OFF;
   QKE_userdef.obcenter_dia = 6;
   /* New keys: Bezier interpolation with automatic handles, as older preferences are patched to. */
   QKE_userdef.ipo_new = 2;

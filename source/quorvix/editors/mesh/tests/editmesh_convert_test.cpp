@@ -514,4 +514,83 @@ TEST_F(EditMeshConvert, LoadedFaceDataLivesThroughReleaseNewFaceLayerAddAndWrite
   edit_mesh_free(ob);
 }
 
+/* A load large enough that its records come from mappings of their own and from the heap, with
+ * their pages made on a thread beside the load: every record is handed out clean even where the
+ * last edit mesh left its marks in the same memory, the data run reserved with the records holds
+ * each face's UVs, and writing back gives the mesh again. */
+TEST_F(EditMeshConvert, LargeLoadHandsOutCleanRecordsAndWritesTheMeshBack)
+{
+  constexpr int side = 420; /* quads per side: edge records past 32 MiB, the rest below */
+  std::vector<std::array<float, 3>> cos;
+  for (int y = 0; y <= side; y++) {
+    for (int x = 0; x <= side; x++) {
+      cos.push_back({float(x), float(y), float((x * 7 + y * 3) % 5)});
+    }
+  }
+  std::vector<std::array<int, 4>> faces;
+  for (int y = 0; y < side; y++) {
+    for (int x = 0; x < side; x++) {
+      const int v0 = y * (side + 1) + x;
+      faces.push_back({v0, v0 + 1, v0 + side + 2, v0 + side + 1});
+    }
+  }
+  Object *ob = mesh_object(cos, faces);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  auto *stored = static_cast<MTFace *>(
+      CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, me->totface));
+  for (int f = 0; f < me->totface; f++) {
+    stored[f].uv[2][1] = float(f);
+  }
+  QKE_mesh_refresh_layer_pointers(me);
+  const int totvert = me->totvert, totedge = me->totedge, totface = me->totface;
+
+  for (int pass = 0; pass < 2; pass++) {
+    SCOPED_TRACE(testing::Message() << "load " << pass);
+    EM_editmesh_from_mesh(scene, ob);
+    EditMesh *em = me->edit_mesh;
+    ASSERT_EQ(QVI_list_count(&em->verts), totvert);
+    ASSERT_EQ(QVI_list_count(&em->edges), totedge);
+    ASSERT_EQ(QVI_list_count(&em->faces), totface);
+    int unclean = 0, index = 0;
+    for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+      unclean += eve->poly_nr != 0 || eve->fill_flag != 0 || eve->key_index != index++;
+      eve->poly_nr = 7;
+      eve->fill_flag = 7;
+    }
+    for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      unclean += eed->poly_nr != 0 || eed->fill_flag != 0 || eed->fgon_index != 0;
+      eed->poly_nr = 7;
+      eed->fill_flag = 7;
+    }
+    index = 0;
+    for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+      const auto *tf = static_cast<const MTFace *>(
+          CustomData_block_active_element(&em->fdata, efa->data, CDMTFace));
+      unclean += !tf || tf->uv[2][1] != float(index++) || efa->mark1 != 0 || efa->fgon_flag != 0;
+      efa->mark1 = 7;
+      efa->fgon_flag = 7;
+    }
+    EXPECT_EQ(unclean, 0);
+
+    EM_mesh_from_editmesh(scene, ob);
+    ASSERT_EQ(me->totvert, totvert);
+    ASSERT_EQ(me->totedge, totedge);
+    ASSERT_EQ(me->totface, totface);
+    const auto *back =
+        static_cast<const MTFace *>(CustomData_active_layer_data(&me->fdata, CDMTFace));
+    ASSERT_NE(back, nullptr);
+    int differing = 0;
+    for (int v = 0; v < totvert; v++) {
+      differing += std::memcmp(me->mvert[v].co, cos[size_t(v)].data(), sizeof(float[3])) != 0;
+    }
+    for (int f = 0; f < totface; f++) {
+      const MFace &mf = me->mface[f];
+      differing += std::array<int, 4>{mf.v1, mf.v2, mf.v3, mf.v4} != faces[size_t(f)] ||
+                   back[f].uv[2][1] != float(f);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  edit_mesh_free(ob);
+}
+
 } // namespace

@@ -1,0 +1,168 @@
+#include "BOP_ThreadPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+/* A call's ranges are handed out through one counter. The caller queues a ticket for each
+ * helper it could use; a worker that takes a ticket joins in until the counter runs out.
+ * The caller, done with the counter, takes back the tickets nobody took and waits only for
+ * the helpers still running, so it never waits on a thread that has not started its part. */
+
+namespace {
+
+struct Job {
+  const std::function<void(size_t, size_t)> *body;
+  size_t count, grain;
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  std::condition_variable finished;
+  int running = 0; /* tickets taken and not yet done, under lock */
+  std::exception_ptr error;
+
+  void work()
+  {
+    for (;;) {
+      const size_t begin = next.fetch_add(grain);
+      if (begin >= count) {
+        return;
+      }
+      try {
+        (*body)(begin, std::min(count, begin + grain));
+      }
+      catch (...) {
+        std::lock_guard<std::mutex> g(lock);
+        if (!error) {
+          error = std::current_exception();
+        }
+      }
+    }
+  }
+};
+
+class Pool {
+public:
+  /* Queues helpers tickets for job, starting threads up to that many. */
+  void offer(Job &job, int helpers)
+  {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      for (; m_started < helpers; m_started++) {
+        try {
+          std::thread([this] { serve(); }).detach();
+        }
+        catch (const std::system_error &) {
+          /* no more threads to be had: the caller does more itself */
+          break;
+        }
+      }
+      helpers = std::min(helpers, m_started);
+      for (int i = 0; i < helpers; i++) {
+        m_tickets.push_back(&job);
+      }
+    }
+    if (helpers == 1) {
+      m_wake.notify_one();
+    }
+    else {
+      m_wake.notify_all();
+    }
+  }
+
+  /* Takes back the job's tickets still queued. */
+  void withdraw(Job &job)
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::erase(m_tickets, &job);
+  }
+
+private:
+  void serve()
+  {
+    std::unique_lock<std::mutex> g(m_lock);
+    for (;;) {
+      m_wake.wait(g, [this] { return !m_tickets.empty(); });
+      Job *job = m_tickets.front();
+      m_tickets.pop_front();
+      {
+        std::lock_guard<std::mutex> j(job->lock);
+        job->running++;
+      }
+      g.unlock();
+      job->work();
+      {
+        std::lock_guard<std::mutex> j(job->lock);
+        job->running--;
+        /* notified under the lock: the caller may free the job as soon as it sees zero */
+        job->finished.notify_all();
+      }
+      g.lock();
+    }
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<Job *> m_tickets;
+  int m_started = 0;
+};
+
+/* Never destroyed: its threads wait to the end of the process, and a forked child, which
+ * has none of them, must not try to join them on its way out. */
+Pool &pool()
+{
+  static Pool *p = new Pool;
+  return *p;
+}
+
+std::atomic<int> g_threadCount{0};
+
+}  // namespace
+
+void BOP_setThreadCount(int count)
+{
+  g_threadCount = std::max(0, count);
+}
+
+int BOP_threadCount()
+{
+  const int set = g_threadCount;
+  if (set > 0) {
+    return set;
+  }
+  return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+void BOP_parallelFor(size_t count, size_t grain, const std::function<void(size_t, size_t)> &body)
+{
+  grain = std::max<size_t>(grain, 1);
+  const size_t ranges = (count + grain - 1) / grain;
+  const int helpers = int(std::min<size_t>(ranges, size_t(BOP_threadCount()))) - 1;
+  if (helpers <= 0) {
+    for (size_t begin = 0; begin < count; begin += grain) {
+      body(begin, std::min(count, begin + grain));
+    }
+    return;
+  }
+  Job job;
+  job.body = &body;
+  job.count = count;
+  job.grain = grain;
+  pool().offer(job, helpers);
+  job.work();
+  pool().withdraw(job);
+  std::unique_lock<std::mutex> g(job.lock);
+  job.finished.wait(g, [&] { return job.running == 0; });
+  if (job.error) {
+    std::rethrow_exception(job.error);
+  }
+}
+
+void BOP_parallelInvoke(const std::function<void()> &a, const std::function<void()> &b)
+{
+  BOP_parallelFor(2, 1, [&](size_t begin, size_t) { begin == 0 ? a() : b(); });
+}

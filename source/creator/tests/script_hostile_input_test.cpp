@@ -1,0 +1,367 @@
+/* Scripts as a careless or hostile writer would write them, each its own program run: references
+ * kept past their data, values that contain themselves, out-of-range numbers and strings the
+ * data cannot hold. Every case must end in a script error, never in freed memory. */
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct ScriptHostileInput : ScriptFolderTest {
+  void SetUp() override
+  {
+    ScriptFolderTest::SetUp();
+    std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  }
+  /* Runs body on the startup document; the run must end normally with no block left. */
+  std::string run(const std::string &body)
+  {
+    Outcome r;
+    const std::string out = script({"doc.quorv"},
+                                   "cube = qpy.data.objects['Cube']\n"
+                                   "scene = qpy.context.scene\n"
+                                   "scene.objects.active = cube\n" +
+                                       body,
+                                   &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+    return out;
+  }
+};
+
+constexpr const char *freed_part = "ReferenceError: qpy_struct: the data it stands for has been "
+                                   "freed or moved\n";
+
+/* A part of a block (a vertex, a modifier, a bone) freed or moved while the block lives on. */
+TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
+{
+  const struct {
+    const char *name;
+    const char *body;
+    std::string expected;
+  } cases[] = {
+      {"a vertex across edit mode",
+       "v = cube.data.verts[0]\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: v.co)\n"
+       "say(len(cube.data.verts), cube.data.verts[0].co.x == cube.data.verts[0].co.x)\n",
+       std::string(freed_part) + "8 True\n"},
+      {"a vertex and its coordinate across added vertices",
+       "v = cube.data.verts[7]\n"
+       "co = v.co\n"
+       "face = cube.data.faces[0]\n"
+       "cube.data.add_geometry(100, 0, 0)\n"
+       "fails(lambda: v.co)\n"
+       "fails(lambda: co[0])\n"
+       "say(face.verts[:], len(cube.data.verts))\n",
+       std::string(freed_part) + "SystemError: vector user has become invalid\n[0, 1, 2, 3] 108\n"},
+      {"a removed modifier",
+       "m = cube.modifiers.new('sub', 'SUBSURF')\n"
+       "cube.modifiers.remove(m)\n"
+       "fails(lambda: m.name)\n"
+       "fails(lambda: setattr(m, 'levels', 3))\n"
+       "say(len(cube.modifiers))\n",
+       std::string(freed_part) + freed_part + "0\n"},
+      {"a removed constraint",
+       "c = cube.constraints.new('COPY_LOCATION')\n"
+       "cube.constraints.remove(0)\n"
+       "fails(lambda: c.influence)\n"
+       "say(len(cube.constraints))\n",
+       std::string(freed_part) + "0\n"},
+      {"removed uv and colour layers, a removed vertex group and particle system",
+       "cube.data.add_uv_texture()\n"
+       "uv = cube.data.uv_textures[0]\n"
+       "face = uv.data[0]\n"
+       "qpy.ops.mesh.uv_texture_remove()\n"
+       "fails(lambda: uv.name)\n"
+       "fails(lambda: face.uv1[:])\n"
+       "cube.data.add_vertex_color()\n"
+       "colour = cube.data.vertex_colors[0].data[0]\n"
+       "qpy.ops.mesh.vertex_color_remove()\n"
+       "fails(lambda: colour.color1[:])\n"
+       "qpy.ops.object.vertex_group_add()\n"
+       "group = cube.vertex_groups[0]\n"
+       "qpy.ops.object.vertex_group_remove()\n"
+       "fails(lambda: group.name)\n"
+       "qpy.ops.object.particle_system_add()\n"
+       "system = cube.particle_systems[0]\n"
+       "qpy.ops.object.particle_system_remove()\n"
+       "fails(lambda: system.name)\n"
+       "say(len(cube.data.uv_textures), len(cube.vertex_groups), len(cube.particle_systems))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + freed_part +
+           "0 0 0\n"},
+      {"a removed render layer, keying set, marker and shape key",
+       "qpy.ops.scene.render_layer_add()\n"
+       "layer = scene.render.layers[-1]\n"
+       "qpy.ops.scene.render_layer_remove()\n"
+       "fails(lambda: layer.name)\n"
+       "qpy.ops.anim.keying_set_add()\n"
+       "ks = scene.keying_sets[-1]\n"
+       "qpy.ops.anim.keying_set_remove()\n"
+       "fails(lambda: ks.name)\n"
+       "qpy.ops.marker.add()\n"
+       "marker = scene.timeline_markers[-1]\n"
+       "qpy.ops.marker.delete()\n"
+       "fails(lambda: marker.name)\n"
+       "qpy.ops.object.shape_key_add()\n"
+       "qpy.ops.object.shape_key_add()\n"
+       "block = cube.data.shape_keys.keys[-1]\n"
+       "point = block.data[0]\n"
+       "qpy.ops.object.shape_key_remove()\n"
+       "fails(lambda: block.name)\n"
+       "fails(lambda: point.co[:])\n"
+       "say(len(scene.timeline_markers), len(cube.data.shape_keys.keys))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + freed_part + "0 1\n"},
+      {"edit bones and bones across edit mode",
+       "arm = qpy.data.armatures.new('A')\n"
+       "ob = qpy.data.objects.new('AO', arm)\n"
+       "scene.objects.link(ob)\n"
+       "scene.objects.active = ob\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "eb = arm.edit_bones.new('b')\n"
+       "eb.tail = (0, 0, 1)\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: eb.name)\n"
+       "b = arm.bones[0]\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "say(b.name)\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: b.name)\n"
+       "say([x.name for x in arm.bones])\n",
+       std::string(freed_part) + "b\n" + freed_part + "['b']\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.body), c.expected);
+  }
+}
+
+/* ID properties deleted or replaced under a wrapper the script kept. */
+TEST_F(ScriptHostileInput, PropertiesKeptPastTheirDataRaiseReferenceError)
+{
+  EXPECT_EQ(run("cube['grp'] = {'a': {'b': [1, 2, 3]}}\n"
+                "inner = cube['grp']['a']\n"
+                "numbers = inner['b']\n"
+                "del cube['grp']\n"
+                "fails(lambda: inner['b'])\n"
+                "fails(lambda: numbers[0])\n"
+                "cube['arr'] = [1, 2, 3]\n"
+                "arr = cube['arr']\n"
+                "cube['arr'] = 'replaced'\n"
+                "fails(lambda: len(arr))\n"
+                "cube['g'] = {'x': {'z': 1}}\n"
+                "g = cube['g']['x']\n"
+                "say(cube['g'].pop('x'))\n"
+                "fails(lambda: g.keys())\n"
+                "say(sorted(cube.keys()))\n"),
+            "ReferenceError: Quorvix IDProperty: the data it stands for has been freed or moved\n"
+            "ReferenceError: Quorvix IDArray: the data it stands for has been freed or moved\n"
+            "ReferenceError: Quorvix IDArray: the data it stands for has been freed or moved\n"
+            "{'z': 1}\n"
+            "ReferenceError: Quorvix IDProperty: the data it stands for has been freed or moved\n"
+            "['arr', 'g']\n");
+}
+
+/* Values an ID property cannot hold are refused, not stored cut or wrapped. */
+TEST_F(ScriptHostileInput, IDPropertyValuesItCannotHoldAreRefused)
+{
+  EXPECT_EQ(run("loop = {}\n"
+                "loop['self'] = loop\n"
+                "chain = [{}]\n"
+                "chain[0]['up'] = chain\n"
+                "for v in (loop, chain, 2**31, -2**31 - 1, 2**64, [1, 2**40], {'a': 2**63},\n"
+                "          'a\\x00b'):\n"
+                "    fails(lambda: cube.__setitem__('k', v))\n"
+                "cube['k'] = [2**31 - 1, -2**31]\n"
+                "say(list(cube['k']), 'k' in cube)\n"),
+            "KeyError: the value is nested too deeply for an ID property (or contains itself)\n"
+            "KeyError: the value is nested too deeply for an ID property (or contains itself)\n"
+            "KeyError: ID property ints are limited to 32 bits\n"
+            "KeyError: ID property ints are limited to 32 bits\n"
+            "KeyError: ID property ints are limited to 32 bits\n"
+            "KeyError: ID property ints are limited to 32 bits\n"
+            "KeyError: ID property ints are limited to 32 bits\n"
+            "KeyError: ID property strings cannot contain null characters\n"
+            "[2147483647, -2147483648] True\n");
+}
+
+/* A string property holds a C string: a null inside is refused rather than cutting a name or a
+ * path short, and names cut to their limit keep whole characters. */
+TEST_F(ScriptHostileInput, StringsAreRefusedOrCutWhole)
+{
+  EXPECT_EQ(run("import os\n"
+                "fails(lambda: setattr(cube, 'name', 'a\\x00b'))\n"
+                "fails(lambda: setattr(cube, 'name', '\\udc80'))\n"
+                "path = os.path.abspath('x\\x00y.quorv')\n"
+                "fails(lambda: qpy.ops.wm.save_mainfile(path=path))\n"
+                "say(cube.name, os.path.exists('x'))\n"
+                "cube.name = '\\u00e9' * 12\n"
+                "say(cube.name)\n"
+                "say(qpy.data.materials.new('\\U0001F600' * 6).name)\n"
+                "say(qpy.data.materials.new('\\U0001F600' * 6).name)\n"),
+            "ValueError: qpy_struct: item.attr = val: Object.name expected a string without null "
+            "characters\n"
+            "ValueError: qpy_struct: item.attr = val: Object.name expected a string that can be "
+            "written as UTF-8\n"
+            "ValueError: Converting py args to operator properties WM_OT_save_mainfile.path "
+            "expected a string without null characters\n"
+            "Cube False\n"
+            "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n"
+            "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\n"
+            "\U0001F600\U0001F600\U0001F600\U0001F600\n");
+}
+
+/* A key holding a null names nothing (as a C string it would name what precedes the null), and
+ * a foreach of the wrong length says so. */
+TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)
+{
+  EXPECT_EQ(run("qpy.data.objects['Camera'].name = 'Cu'\n"
+                "fails(lambda: qpy.data.objects['Cu\\x00be'])\n"
+                "say('Cu\\x00be' in qpy.data.objects, 'Cu' in qpy.data.objects)\n"
+                "cube['a'] = 1\n"
+                "fails(lambda: cube['a\\x00b'])\n"
+                "fails(lambda: cube.__setitem__('a\\x00b', 2))\n"
+                "say('a\\x00b' in cube, cube.keys())\n"
+                "fails(lambda: cube.data.verts.foreach_set('co', [0.0] * 3))\n"
+                "fails(lambda: qpy.data.meshes.new('E').verts.foreach_get('co', [0.0] * 3))\n"),
+            "KeyError: qpy_prop_collection[key]: key 'Cu\\x00be' not found\n"
+            "False True\n"
+            "KeyError: qpy_struct[key]: key 'a\\x00b' not found\n"
+            "ValueError: ID property names are UTF-8 text without null characters\n"
+            "False ['a']\n"
+            "SystemError: Error: Array length mismatch (expected 24, got 3).\n\n"
+            "ValueError: foreach: a sequence of 3 items for an empty collection\n");
+}
+
+/* A script operator's instance and properties end with its run, whatever the script kept; a poll
+ * that raises has not let the operator run. */
+TEST_F(ScriptHostileInput, ScriptOperatorsKeptPastTheirRunAndRaisingPolls)
+{
+  Outcome r;
+  const std::string out = script({"doc.quorv"},
+                                  "class Keep(qpy.types.Operator):\n"
+                                  "    qv_idname = 'object.keep'\n"
+                                  "    qv_label = 'Keep'\n"
+                                  "    value = qpy.props.IntProperty(default=3)\n"
+                                  "    def execute(self, context):\n"
+                                  "        global kept, kept_properties\n"
+                                  "        kept, kept_properties = self, self.properties\n"
+                                  "        return {'FINISHED'}\n"
+                                  "qpy.types.register(Keep)\n"
+                                  "say(sorted(qpy.ops.object.keep(value=4)))\n"
+                                  "fails(lambda: kept_properties.value)\n"
+                                  "fails(lambda: setattr(kept_properties, 'value', 9))\n"
+                                  "fails(lambda: kept.properties)\n"
+                                  "class Raising(qpy.types.Operator):\n"
+                                  "    qv_idname = 'object.raising_poll'\n"
+                                  "    qv_label = 'Raising'\n"
+                                  "    def poll(cls, context):\n"
+                                  "        raise RuntimeError('poll failed on purpose')\n"
+                                  "    def execute(self, context):\n"
+                                  "        say('executed')\n"
+                                  "        return {'FINISHED'}\n"
+                                  "qpy.types.register(Raising)\n"
+                                  "fails(lambda: qpy.ops.object.raising_poll())\n",
+                                  &r);
+  EXPECT_EQ(out, std::string("['FINISHED']\n") + freed_part + freed_part + freed_part +
+                     "SystemError: Operator qpy.ops.OBJECT_OT_raising_poll.poll() failed, context "
+                     "is incorrect\n");
+  EXPECT_NE(r.err.find("RuntimeError: poll failed on purpose"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+/* A script-defined property's value is an ID property: a name longer than one can hold would be
+ * stored cut, and every read under the full name would silently give the default. */
+TEST_F(ScriptHostileInput, PropertyNamesLongerThanTheStoredNameAreRefused)
+{
+  EXPECT_EQ(run("name = 'a' * 31\n"
+                "qpy.types.Object.IntProperty(attr=name)\n"
+                "setattr(cube, name, 7)\n"
+                "say(getattr(cube, name))\n"
+                "fails(lambda: qpy.types.Object.IntProperty(attr='b' * 32))\n"
+                "fails(lambda: qpy.types.Object.FloatProperty(attr=''))\n"
+                "class Op(qpy.types.Operator):\n"
+                "    qv_idname = 'object.long_prop'\n"
+                "    qv_label = 'Long'\n"
+                "    def execute(self, context):\n"
+                "        return {'FINISHED'}\n"
+                "setattr(Op, 'c' * 40, qpy.props.IntProperty(default=1))\n"
+                "fails(lambda: qpy.types.register(Op))\n"),
+            "7\n"
+            "TypeError: IntProperty(): the name 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb' must have 1 to 31 "
+            "characters\n"
+            "TypeError: FloatProperty(): the name '' must have 1 to 31 characters\n"
+            "ValueError: qpy_struct \"OBJECT_OT_long_prop\" registration error: " +
+                std::string(40, 'c') + " could not register\n\n");
+}
+
+/* Threads a script leaves running while the program quits: they allocate beside the program and
+ * touch data the quit frees. They must end in ReferenceError, never in freed memory or a broken
+ * allocator count. */
+TEST_F(ScriptHostileInput, ScriptThreadsStillRunningAtQuit)
+{
+  for (const char *daemon : {"True", "False"}) {
+    SCOPED_TRACE(daemon);
+    Outcome r;
+    script({"doc.quorv"},
+           std::string("import threading, time\n"
+                       "cube = qpy.data.objects['Cube']\n"
+                       "def work(daemon, objects=qpy.data.objects, cube=cube, mesh=cube.data, "
+                       "data=qpy.data, time=time, say=print):\n"
+                       "    end = time.time() + 20\n"
+                       "    while time.time() < end:\n"
+                       "        try:\n"
+                       "            len(objects), cube.location.x, mesh.verts[0].co.x\n"
+                       "            [o.name for o in objects]\n"
+                       "            len(data.meshes)\n"
+                       "        except ReferenceError:\n"
+                       /* A daemon thread that writes at the interpreter's end can stop the
+                        * process in the interpreter itself: only the joined one says. */
+                       "            if not daemon:\n"
+                       "                say('thread stopped by ReferenceError', flush=True)\n"
+                       "            return\n"
+                       "threading.Thread(target=work, args=(") +
+               daemon + ",), daemon=" + daemon +
+               ").start()\n"
+               "time.sleep(0.3)\n",
+           &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    if (std::string(daemon) == "False") {
+      EXPECT_NE(r.out.find("thread stopped by ReferenceError"), std::string::npos) << r.out;
+    }
+  }
+}
+
+/* A text module saved in a document runs when the document is opened only once the user allowed
+ * documents' scripts ("-Y"); by default it is skipped, saying so. */
+TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)
+{
+  run("import os\n"
+      "t = qpy.data.texts.new('auto.py')\n"
+      "t.write('open(\"ran.txt\", \"w\").close()\\n')\n"
+      "t.use_module = True\n"
+      "qpy.ops.wm.save_mainfile(path=os.path.abspath('auto.quorv'))\n");
+  ASSERT_TRUE(std::filesystem::exists(folder / "auto.quorv"));
+  const struct {
+    std::vector<std::string> args;
+    bool runs;
+  } rows[] = {{{"-b", "auto.quorv"}, false}, {{"-b", "-Y", "auto.quorv"}, true}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    std::filesystem::remove(folder / "ran.txt");
+    const Outcome r = run_quorvix(row.args, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::exists(folder / "ran.txt"), row.runs) << r.out << r.err;
+    EXPECT_EQ(r.out.find("skipping 'auto.py'") != std::string::npos, !row.runs) << r.out;
+  }
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+/* The walk of a long base list on a thread kept for it.
+ *
+ * The bases of a large scene lie anywhere in memory and each one's link to the next is known
+ * only once it has loaded: a chain of cache misses. Walked on the building thread, the chain
+ * waits behind the build's own loads of the objects; on a thread of its own it runs at the
+ * memory's latency while the build reads what it has published. The thread is started by the
+ * first build that wants it and then waits for the next one; it only reads the list. */
+
+#include "depsgraph_intern.h"
+
+#include "QVI_threads.h"
+
+#include "scene_types.h"
+
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
+
+namespace
+{
+
+struct ListWalker {
+  std::mutex dispatch; /* held by the build whose list is walked; another walks its own */
+  std::mutex lock;
+  std::condition_variable wake;
+  /* The process that started the thread: a forked child has none. */
+  std::atomic<pid_t> started_in{0};
+  unsigned generation = 0;
+  /* The current walk. */
+  Base *first = nullptr;
+  Base **bases = nullptr;
+  Object **objects = nullptr;
+  int capacity = 0;
+  Base *rest = nullptr; /* the first base left unwalked when the arrays filled up */
+  std::atomic<int> published{0};
+  std::atomic<int> ended{0};
+};
+
+/* Never destroyed: its thread waits on it until the process ends. */
+std::atomic<ListWalker *> current_walker{nullptr};
+
+/* The walker of the walk under way. */
+ListWalker &walker()
+{
+  return *current_walker.load(std::memory_order_acquire);
+}
+
+/* The walker of this process; a forked child leaves its parent's (whose locks another thread
+ * may have held at the fork) and makes its own. */
+ListWalker &walker_of_this_process()
+{
+  ListWalker *w = current_walker.load(std::memory_order_acquire);
+  while (!w || (w->started_in.load() && w->started_in.load() != getpid())) {
+    ListWalker *made = new ListWalker;
+    if (current_walker.compare_exchange_strong(w, made, std::memory_order_acq_rel)) {
+      return *made;
+    }
+    delete made;
+  }
+  return *w;
+}
+
+/* Published in steps, so that the build's reads of the arrays do not chase each entry as it is
+ * written. */
+constexpr int publish_step = 32;
+
+void walk(ListWalker &w)
+{
+  int count = 0;
+  Base *base = w.first;
+  while (base && count < w.capacity) {
+    w.bases[count] = base;
+    w.objects[count] = base->object;
+    base = base->next;
+    count++;
+    if (count % publish_step == 0) {
+      w.published.store(count, std::memory_order_release);
+    }
+  }
+  w.rest = base;
+  w.published.store(count, std::memory_order_release);
+  w.ended.store(1, std::memory_order_release);
+}
+
+void walker_main(ListWalker *w)
+{
+  unsigned seen = 0;
+  std::unique_lock<std::mutex> guard(w->lock);
+  for (;;) {
+    w->wake.wait(guard, [&] { return w->generation != seen; });
+    seen = w->generation;
+    guard.unlock();
+    walk(*w);
+    guard.lock();
+  }
+}
+
+int list_walk_min_bases = 16384;
+
+} // namespace
+
+void qke_dag_set_list_walk_min_bases(int count)
+{
+  list_walk_min_bases = count;
+}
+
+bool qke_dag_list_walk_pays(int expected_bases)
+{
+  static const bool several_processors = QVI_threads_cpu_count() > 1;
+  return expected_bases >= list_walk_min_bases && several_processors;
+}
+
+bool qke_dag_list_walk_begin(Base *first, Base **bases, Object **objects, int capacity)
+{
+  if (!first || capacity < 1) {
+    return false;
+  }
+  ListWalker &w = walker_of_this_process();
+  if (!w.dispatch.try_lock()) {
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (!w.started_in) {
+      try {
+        std::thread(walker_main, &w).detach();
+        w.started_in = getpid();
+      }
+      catch (const std::system_error &) {
+        w.dispatch.unlock();
+        return false;
+      }
+    }
+    w.first = first;
+    w.bases = bases;
+    w.objects = objects;
+    w.capacity = capacity;
+    w.rest = nullptr;
+    w.published.store(0, std::memory_order_relaxed);
+    w.ended.store(0, std::memory_order_relaxed);
+    w.generation++;
+  }
+  w.wake.notify_one();
+  return true;
+}
+
+int qke_dag_list_walk_wait(int have, bool *r_ended)
+{
+  ListWalker &w = walker();
+  for (int spins = 0;; spins++) {
+    /* The count read after the end is seen is the final one. */
+    const bool ended = w.ended.load(std::memory_order_acquire) != 0;
+    const int count = w.published.load(std::memory_order_acquire);
+    if (count > have || ended) {
+      *r_ended = ended;
+      return count;
+    }
+    if (spins < 256) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+Base *qke_dag_list_walk_end()
+{
+  ListWalker &w = walker();
+  bool ended = false;
+  while (!ended) {
+    qke_dag_list_walk_wait(INT_MAX, &ended);
+  }
+  Base *rest = w.rest;
+  w.dispatch.unlock();
+  return rest;
+}
