@@ -489,8 +489,13 @@ int QV_test_program_start(const char *exe, const std::string &folder,
   }
   const std::string home = "HOME=" + folder, temp = "TEMP=" + folder,
                     disp = "DISPLAY=" + QV_xvfb_display();
+  /* A thread-sanitizer run's options (its suppressions, where its reports go) reach the
+   * program too. */
+  const char *tsan = getenv("TSAN_OPTIONS");
+  const std::string tsan_options = std::string("TSAN_OPTIONS=") + (tsan ? tsan : "");
   const char *env[] = {home.c_str(), temp.c_str(), disp.c_str(), "PATH=/usr/bin:/bin",
-                       "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0", nullptr};
+                       "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0",
+                       tsan_options.c_str(), nullptr};
   const int out = open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out >= 0) {
     dup2(out, 1);

@@ -30,7 +30,7 @@ template <size_t N> static void startup_write_stdout(const char (&text)[N])
 
 void startup_interrupt_handler(int /*signal_number*/)
 {
-  QKE_globals.break_flag = 1;
+  QKE_globals_break_flag_set(1);
   if (startup_interrupt_count.fetch_add(1) == 0) {
     startup_write_stdout("\nSent an internal break event. Press ^C again to kill Quorvix\n");
     return;

@@ -53,6 +53,11 @@ inline Outcome run_program(const std::string &program, const std::vector<std::st
   const std::string err_name = (folder / "stderr.txt").string();
   std::vector<std::string> env_strings = {"HOME=" + folder.string(), "PATH=/usr/bin:/bin",
                                           "TEMP=" + folder.string()};
+  /* A thread-sanitizer run's options (its suppressions, where its reports go) reach the
+   * program too. */
+  if (const char *tsan = getenv("TSAN_OPTIONS")) {
+    env_strings.push_back(std::string("TSAN_OPTIONS=") + tsan);
+  }
   std::vector<char *> env;
   for (std::string &e : env_strings) {
     env.push_back(e.data());

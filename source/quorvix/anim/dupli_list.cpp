@@ -58,7 +58,7 @@ constexpr int OB_DUPLI_CHILD = 0x400;
 
 bool restricted(const Object *ob)
 {
-  return QKE_globals.rendering ? (ob->restrictflag & OB_RESTRICT_RENDER)
+  return QKE_globals_rendering() ? (ob->restrictflag & OB_RESTRICT_RENDER)
                                : (ob->restrictflag & OB_RESTRICT_VIEW);
 }
 
@@ -219,7 +219,7 @@ struct ParentMesh {
     }
     dm = em ? QKE_editmesh_cage_derived(scene, parent, em, CD_MASK_BAREMESH)
             : QKE_object_deform_derived(scene, parent, CD_MASK_BAREMESH);
-    if (dm && me && QKE_globals.rendering) {
+    if (dm && me && QKE_globals_rendering()) {
       orco = QKE_mesh_orco_array(parent);
       if (orco) {
         QKE_mesh_orco_transform(me, orco, me->totvert, 0);
@@ -404,7 +404,7 @@ void face_duplilist(ID *id, Scene *scene, Object *parent, ListBase *list, const 
   }
   const int totface = arrays.totface;
   const int totvert = arrays.totvert;
-  const MTFace *mtface = QKE_globals.rendering && mesh.me ? mesh.me->mtface : nullptr;
+  const MTFace *mtface = QKE_globals_rendering() && mesh.me ? mesh.me->mtface : nullptr;
   bool failed = false;
   for_each_child(id, scene, parent, [&](Object *child) {
     if (failed) {
@@ -461,7 +461,7 @@ void face_duplilist(ID *id, Scene *scene, Object *parent, ListBase *list, const 
         failed = true;
         return;
       }
-      if (QKE_globals.rendering) {
+      if (QKE_globals_rendering()) {
         const float w = corners == 4 ? 0.25f : 0.33333334f;
         for (int c = 0; c < corners; c++) {
           if (const float *orco = mesh.orco_of(vi[c])) {
@@ -645,7 +645,7 @@ void particle_duplilist(ListBase *list, Scene *scene, Object *par, const float s
           break;
         }
         QVI_m4_copy(dob->omat, copies[k].obmat);
-        if (QKE_globals.rendering && ps.texture_coords) {
+        if (QKE_globals_rendering() && ps.texture_coords) {
           ps.texture_coords(par, psys, a, dob->uv, dob->orco);
         }
       }
@@ -672,7 +672,7 @@ void particle_duplilist(ListBase *list, Scene *scene, Object *par, const float s
       break;
     }
     QVI_m4_copy(dob->omat, copies[pick].obmat);
-    if (QKE_globals.rendering && ps.texture_coords) {
+    if (QKE_globals_rendering() && ps.texture_coords) {
       ps.texture_coords(par, psys, a, dob->uv, dob->orco);
     }
   }

@@ -19,7 +19,7 @@ void CamerasExporter::writeCameras(Scene *scene)
     }
     const ::Camera *cam = static_cast<const ::Camera *>(ob->data);
     const std::string id = objectId(ob) + "-camera";
-    const std::string name = plainName(&cam->id);
+    const std::string name = xmlText(plainName(&cam->id));
     /* Only the clipping range is carried over; the optics are fixed values. */
     auto write = [&](COLLADASW::BaseOptic &optic) {
       optic.setAspectRatio(0.1f);
@@ -49,7 +49,7 @@ void LightsExporter::writeLights(Scene *scene)
     }
     const Lamp *la = static_cast<const Lamp *>(ob->data);
     const std::string id = objectId(ob) + "-light";
-    const std::string name = plainName(&la->id);
+    const std::string name = xmlText(plainName(&la->id));
     const COLLADASW::Color colour(la->r, la->g, la->b, 1.0);
     switch (la->type) {
       case 1: {

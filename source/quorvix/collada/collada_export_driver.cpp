@@ -10,6 +10,7 @@
 #include "COLLADASWInstanceLight.h"
 #include "COLLADASWScene.h"
 #include "COLLADABUException.h"
+#include "COLLADABUStringUtils.h"
 
 #include "QKE_object_transform.h"
 
@@ -41,15 +42,44 @@ static bool idByteKept(unsigned char c)
          (c >= 0xD8 && c <= 0xF6) || c >= 0xF8;
 }
 
+/* Bytes of a UTF-8 sequence starting with lead, or 1 for a byte that starts none. */
+static size_t utf8SequenceLength(const std::string &text, size_t at)
+{
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  const size_t length = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length == 1 || lead > 0xF7 || at + length > text.size()) {
+    return 1;
+  }
+  for (size_t i = 1; i < length; i++) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+/* A multi-byte character is kept or replaced whole: replacing only its trailing bytes would
+ * leave a document that is not UTF-8, which no reader takes. */
 std::string safeId(const std::string &text)
 {
   std::string id = text;
-  for (char &c : id) {
-    if (!idByteKept(static_cast<unsigned char>(c))) {
-      c = '_';
+  for (size_t i = 0; i < id.size();) {
+    const unsigned char c = static_cast<unsigned char>(id[i]);
+    const size_t length = c >= 0x80 ? utf8SequenceLength(id, i) : 1;
+    const bool kept = idByteKept(c) && (c < 0x80 || length > 1);
+    for (size_t k = 0; k < length; k++) {
+      if (!kept) {
+        id[i + k] = '_';
+      }
     }
+    i += length;
   }
   return id;
+}
+
+std::string xmlText(const std::string &text)
+{
+  return COLLADABU::StringUtils::translateToXML(text);
 }
 
 COLLADABU::URI localUri(const std::string &id)
@@ -157,7 +187,7 @@ void TransformWriter::writeObjectTransform(COLLADASW::Node &node, Object *ob)
 
 void SceneExporter::writeVisualScene(Scene *scene)
 {
-  openVisualScene(safeId(plainName(&scene->id)), plainName(&scene->id));
+  openVisualScene(safeId(plainName(&scene->id)), xmlText(plainName(&scene->id)));
   for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
     Object *ob = base->object;
     if (ob && !ob->parent && isExportedKind(ob)) {

@@ -41,8 +41,11 @@ enum {
 
 /* The name without its two-character type code. */
 std::string plainName(const ID *id);
-/* Every byte outside the identifier table becomes "_"; the length never changes. */
+/* Every byte outside the identifier table becomes "_", a multi-byte character all its bytes;
+ * the length never changes. */
 std::string safeId(const std::string &text);
+/* text as an XML attribute value: the stream writer writes names and UV set names as given. */
+std::string xmlText(const std::string &text);
 /* "#" + id, a reference to an element of this document. */
 COLLADABU::URI localUri(const std::string &id);
 std::string objectId(const Object *ob);

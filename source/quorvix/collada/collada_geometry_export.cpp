@@ -280,7 +280,7 @@ void InstanceWriter::writeMaterialBindings(COLLADASW::BindMaterial &bind, Object
     COLLADASW::InstanceMaterial instance(id, localUri(id));
     for (int n = 0; n < uv_layers; n++) {
       instance.push_back(
-          COLLADASW::BindVertexInput(me->fdata.layers[first + n].name, "TEXCOORD", n));
+          COLLADASW::BindVertexInput(xmlText(me->fdata.layers[first + n].name), "TEXCOORD", n));
     }
     bind.getInstanceMaterialList().push_back(instance);
   }

@@ -82,6 +82,17 @@ void ImagesExporter::writeImages(Scene *scene)
   forEachUniqueMaterial(scene, [this](Material *ma, Object *) { visitMaterial(ma); });
 }
 
+/* The URI of a file path. The library's conversion leaves "%", "#" and "?" as they are, so that
+ * a file named "a #1.png" would be read back as "a " with a fragment: those go escaped. */
+static std::string imageUri(const std::string &path)
+{
+  std::string escaped;
+  for (const char c : path) {
+    escaped += c == '%' ? "%25" : c == '#' ? "%23" : c == '?' ? "%3F" : std::string(1, c);
+  }
+  return COLLADABU::URI::nativePathToUri(escaped);
+}
+
 void ImagesExporter::visitMaterial(Material *ma)
 {
   char export_dir[QVI_DIR_MAX];
@@ -120,8 +131,7 @@ void ImagesExporter::visitMaterial(Material *ma)
     /* placed 2: the image already is where the document refers to it. */
 
     if (std::find(written_.begin(), written_.end(), key) == written_.end()) {
-      COLLADASW::Image image(COLLADABU::URI(COLLADABU::URI::nativePathToUri(placed < 0 ? "" : rel)),
-                             key);
+      COLLADASW::Image image(COLLADABU::URI(imageUri(placed < 0 ? "" : rel)), key);
       addImage(image);
       written_.push_back(key);
     }
@@ -209,7 +219,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
     const MTex *mtex = ma->mtex[i];
     const std::string key = safeId(plainName(&mtex->tex->ima->id));
     COLLADASW::Texture texture(key);
-    texture.setTexcoord(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv);
+    texture.setTexcoord(xmlText(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv));
     texture.setSampler(samplers[sampler_of[key]]);
     const COLLADASW::ColorOrTexture value(texture);
     if (mtex->mapto & 0x1) {
@@ -237,7 +247,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
     if (mtex->mapto & 0x2) {
       const std::string key = safeId(plainName(&mtex->tex->ima->id));
       COLLADASW::Texture texture(key);
-      texture.setTexcoord(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv);
+      texture.setTexcoord(xmlText(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv));
       texture.setSampler(samplers[sampler_of[key]]);
       texture.setProfileName("FCOLLADA");
       texture.setChildElementName("bump");
@@ -257,7 +267,7 @@ void MaterialsExporter::writeMaterials(Scene *scene)
 {
   forEachUniqueMaterial(scene, [this](Material *ma, Object *) {
     const std::string id = safeId(plainName(&ma->id));
-    openMaterial(id, plainName(&ma->id));
+    openMaterial(id, xmlText(plainName(&ma->id)));
     addInstanceEffect(localUri(id + "-effect"));
     closeMaterial();
   });

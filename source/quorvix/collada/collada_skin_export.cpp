@@ -83,7 +83,7 @@ void ArmatureExporter::writeSkinController(Object *ob, Object *armature, const s
 {
   const Mesh *me = static_cast<const Mesh *>(ob->data);
   bArmature *arm = static_cast<bArmature *>(armature->data);
-  openSkin(id, plainName(&armature->id), localUri(geometryId(ob)));
+  openSkin(id, xmlText(plainName(&armature->id)), localUri(geometryId(ob)));
 
   double bind_shape[4][4];
   matrixToCollada(ob->obmat, bind_shape);
@@ -204,7 +204,7 @@ void ArmatureExporter::writeBoneNode(Bone *bone, Object *armature)
   COLLADASW::Node node(mSW);
   node.setType(COLLADASW::Node::JOINT);
   node.setNodeId(id);
-  node.setNodeName(bone->name);
+  node.setNodeName(xmlText(bone->name));
   node.setNodeSid(id);
   node.start();
 

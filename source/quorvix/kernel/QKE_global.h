@@ -1,10 +1,13 @@
 /* The process-wide state: the globals record, the user preferences, the byte-order indicator and
  * the polling of the user's break request. Everything here belongs to the main thread, except
- * the break flag, which an interrupt handler may also write. */
+ * the break flag, which an interrupt handler may also write, and the rendering flag, which a
+ * render job's thread writes. */
 #pragma once
 
 #include "listbase_types.h"
 #include "userdef_types.h"
+
+#include <atomic>
 
 struct EditMesh;
 struct Main;
@@ -23,13 +26,13 @@ struct Globals {
   char library_path[256];  /* last library or browse path */
   int relbase_valid; /* non-zero when document_path is a saved file "//" paths resolve against */
   ListBase recent_files;      /* filled by the window manager */
-  short break_flag;           /* 1 when the user asked to stop a long operation */
+  short break_flag;           /* 1 when the user asked to stop: QKE_globals_break_flag() */
   short moving;               /* non-zero while the transform system moves data */
   short file_loaded;          /* 1 once a document named on the command line is loaded */
   short background;           /* non-zero without windows */
   short winpos;               /* window placement taken from a document's layout */
   short displaymode;          /* display mode taken from a document's layout */
-  short rendering;            /* non-zero while a render runs */
+  short rendering;            /* non-zero while a render runs: QKE_globals_rendering() */
   short debug_value;          /* a number set from the interface for debugging */
   int flags;                  /* QKE_GFLAG_* and editor bits */
   struct EditMesh *edit_mesh; /* the legacy mesh-editing state */
@@ -56,6 +59,27 @@ struct Globals {
 
 /* The one globals record. */
 extern Globals QKE_globals;
+
+/* The break flag is asked for on the interface thread (or in a signal handler) and answered on a
+ * job's thread; the rendering flag is set on a job's thread and read on the interface thread.
+ * Both go through these. */
+inline short QKE_globals_break_flag()
+{
+  return std::atomic_ref<short>(QKE_globals.break_flag).load(std::memory_order_relaxed);
+}
+inline void QKE_globals_break_flag_set(short value)
+{
+  std::atomic_ref<short>(QKE_globals.break_flag).store(value, std::memory_order_relaxed);
+}
+inline bool QKE_globals_rendering()
+{
+  return std::atomic_ref<short>(QKE_globals.rendering).load(std::memory_order_relaxed) != 0;
+}
+inline void QKE_globals_rendering_set(bool rendering)
+{
+  std::atomic_ref<short>(QKE_globals.rendering)
+      .store(rendering ? 1 : 0, std::memory_order_relaxed);
+}
 /* The one user-preferences record. */
 extern UserDef QKE_userdef;
 /* 1 on little-endian hosts; read by the document writer and the foreign-mesh readers. */

@@ -103,7 +103,7 @@ void readFsPartData(ParticleSimContext *sim)
     gzclose(gz);
     return;
   }
-  if (!QKE_globals.rendering) {
+  if (!QKE_globals_rendering()) {
     n = int(int64_t(part->disp) * n / 100);
   }
   part->totpart = n;

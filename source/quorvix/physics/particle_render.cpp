@@ -36,7 +36,7 @@ void QKE_particle_render_set(Object *ob, ParticleSystem *psys, const float viewm
                              const float winmat[4][4], int winx, int winy, int timeoffset)
 {
   ParticleSystemModifierData *psmd = QKE_particlesystem_modifier(ob, psys);
-  if (!QKE_globals.rendering || psys->renderdata) {
+  if (!QKE_globals_rendering() || psys->renderdata) {
     return;
   }
   ParticleRenderData *data = MEM_calloc_struct<ParticleRenderData>("ParticleRenderData");

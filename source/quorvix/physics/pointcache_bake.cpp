@@ -208,7 +208,7 @@ void QKE_ptcache_bake(PTCacheBaker *baker)
   const int cfra = scene->r.cfra;
   int start = PTCACHE_MAX_FRAME;
   int end = baker->end_at_scene_start ? scene->r.sfra : scene->r.cfra;
-  QKE_globals.break_flag = 0;
+  QKE_globals_break_flag_set(0);
 
   ListBase ids = {nullptr, nullptr};
   if (baker->pid) {

@@ -70,7 +70,9 @@ struct RenderPart {
   short sample_group;
   short order; /* 1-based start order; 0 not started */
   short thread;
-  short pad;
+  /* Set by the loop when the display waits for a running part; the part's thread shows its
+   * rows at the next row it adds and clears it (the rows are its own to read only then). */
+  std::atomic<short> show_rows;
   int bin; /* 1-based part number in the solid pass's bins; 0 when not binned */
   /* The work the bins foresee: the pixel area of the boxes of the faces near the part, within
    * it, and a part's width for each strand near it; 0 when not binned. */

@@ -117,7 +117,7 @@ static ImBuf *seq_render_scene_strip(Scene *scene, Sequence *seq, TStripElem *sl
 {
   Scene *source = seq->scene;
   const int frame = seq->sfra + seq->anim_startofs + slot->nr;
-  const bool rendering = QKE_globals.rendering != 0;
+  const bool rendering = QKE_globals_rendering();
   const bool use_gl = !rendering && (scene->r.seq_flag & SEQ_RENDER_GL_PREVIEW) &&
                       seq_view3d_render_hook &&
                       (source == scene || !seq_scene_has_strips_to_show(source));

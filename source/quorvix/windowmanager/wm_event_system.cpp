@@ -261,7 +261,7 @@ static void wm_event_key(wmWindow *win, wmEvent *event, const WSYS_EventKeyData 
     event->held_key = 0;
   }
   if (event->kind == ESC) {
-    QKE_globals.break_flag = 1;
+    QKE_globals_break_flag_set(1);
   }
 }
 

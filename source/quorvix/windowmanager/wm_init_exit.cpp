@@ -259,6 +259,6 @@ void WM_shutdown(bContext *C)
   std::fflush(stdout);
   /* In the window every escape press sets the break flag (closing a menu, ending a tool): only
    * work that ran in the background was broken off by it. */
-  const bool broken = QKE_globals.background && QKE_globals.break_flag == 1;
+  const bool broken = QKE_globals.background && QKE_globals_break_flag() == 1;
   std::exit((broken || wm_exit_failure_get()) ? 1 : 0);
 }

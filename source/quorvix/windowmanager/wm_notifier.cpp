@@ -263,7 +263,7 @@ void WM_notifiers_dispatch(bContext *C)
       }
     }
     CTX_set_area(C, nullptr);
-    if (!QKE_globals.rendering && win->screen->scene) {
+    if (!QKE_globals_rendering() && win->screen->scene) {
       QKE_scene_update_tagged(win->screen->scene);
     }
   }

@@ -125,6 +125,18 @@ TEST_F(ColladaExportShading, ImagesAreCopiedBelowTheExportFolder)
   EXPECT_EQ(messages, "");
 }
 
+/* "#", "?" and "%" in a file name are escaped in its URI: unescaped, a reader takes "#1.png" for a
+ * fragment and finds no image. */
+TEST_F(ColladaExportShading, ImageFileNamesWithUriMarksAreEscaped)
+{
+  make_file(dir + "/a #1%?.png");
+  Material *ma = QKE_material_add("Marks");
+  slot(ma, 0, image("marks", dir + "/a #1%?.png"), TEXCO_UV, 0x1);
+  mesh_with("M", ma);
+  ASSERT_TRUE(export_scene()) << messages;
+  EXPECT_EQ(one("//c:image[@id='marks']/c:init_from"), "a%20%231%25%3F.png");
+}
+
 TEST_F(ColladaExportShading, SamplersFollowUvImageSlotsAndAreSharedPerImage)
 {
   const std::string D = dir + "/D";

@@ -44,6 +44,23 @@ TEST_F(ColladaExportTest, IdentifiersComeFromObjectNamesMadeSafe)
   EXPECT_EQ(count("//c:node[@id='a_b_c']"), 1u);
 }
 
+/* Names go into attributes as text and ids stay UTF-8: "<", "&" and quotes in a name, or a
+ * letter beyond ASCII, used to make a document no reader could parse. */
+TEST_F(ColladaExportTest, NamesWithMarkupAndAccentsKeepTheDocumentReadable)
+{
+  Object *ob = add(OB_MESH, "caf\xc3\xa9 a<b>");
+  Mesh *me = fill_mesh(ob, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}});
+  add_uv_layer(me, "UV \"<&>\"");
+  QKE_object_material_assign(ob, QKE_material_add("Salt & \"Pepper\""), 1);
+  Object *lamp = add(OB_LAMP, "L");
+  QKE_id_rename(static_cast<ID *>(lamp->data), "Key <light>");
+  ASSERT_TRUE(export_scene()) << messages;
+  EXPECT_EQ(count("//c:node[@id='caf\xc3\xa9_a_b_']"), 1u);
+  EXPECT_EQ(one("//c:material/@name"), "Salt & \"Pepper\"");
+  EXPECT_EQ(one("//c:light/@name"), "Key <light>");
+  EXPECT_EQ(one("//c:instance_material/c:bind_vertex_input/@semantic"), "UV \"<&>\"");
+}
+
 TEST_F(ColladaExportTest, NodeTreeFollowsParentsAndLeavesOutOtherKinds)
 {
   Object *arm = add(OB_ARMATURE, "Arm");

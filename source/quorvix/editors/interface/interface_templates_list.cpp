@@ -484,7 +484,7 @@ void ui_template_running_jobs_event(bContext *C, void * /*arg*/, int event)
   wmWindowManager *wm = CTX_get_window_manager(C);
   switch (event) {
     case JOB_EVENT_RENDER:
-      QKE_globals.break_flag = 1;
+      QKE_globals_break_flag_set(1);
       break;
     case JOB_EVENT_SCREENCAST:
       if (wm) {

@@ -121,7 +121,7 @@ void bake_prepare(bContext *C, BakeRecord *bkr, ReportList *reports)
 
 int bake_break_test(void *)
 {
-  return QKE_globals.break_flag;
+  return QKE_globals_break_flag();
 }
 
 void bake_finish(BakeRecord *bkr)
@@ -156,7 +156,7 @@ void bake_finish(BakeRecord *bkr)
 void bake_database_build(BakeRecord *bkr)
 {
   RE_test_break_callback_set(bkr->re, nullptr, bake_break_test);
-  QKE_globals.break_flag = 0;
+  QKE_globals_break_flag_set(0);
   render_db_build_for_bake(bkr->re, bkr->main, bkr->scene, unsigned(bkr->scene->lay),
                            bkr->scene->r.bake_mode, bkr->actob);
 }
@@ -210,7 +210,7 @@ int bake_invoke(bContext *C, wmOperator *op, const wmEvent *)
   WM_job_set_data(job, bkr, job_free);
   WM_job_set_timing(job, 0.2, NOTIFY_IMAGE, 0);
   WM_job_set_callbacks(job, job_start, nullptr, job_update, nullptr);
-  QKE_globals.break_flag = 0;
+  QKE_globals_break_flag_set(0);
   WM_job_launch(wm, job);
   if (wmWindow *win = CTX_get_window(C)) {
     WM_window_cursor_modal_restore(win);

@@ -96,7 +96,7 @@ void fluid_bake_job_start(void *data, std::atomic<short> *stop, std::atomic<shor
   FluidBakeJob *job = static_cast<FluidBakeJob *>(data);
   job->stop = stop;
   job->do_update = do_update;
-  QKE_globals.break_flag = 0;
+  QKE_globals_break_flag_set(0);
   FLUID_solver_hooks.lbxSimulate();
   *do_update = 1;
   *stop = 0;

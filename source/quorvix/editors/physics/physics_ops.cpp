@@ -24,7 +24,7 @@ HOOK_TABLE_END(ED_physics_keymap_hooks)
 
 int physics_break_test(void *)
 {
-  return QKE_globals.break_flag == 1;
+  return QKE_globals_break_flag() == 1;
 }
 
 bool physics_scene_poll(bContext *C)

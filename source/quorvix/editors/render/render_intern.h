@@ -37,6 +37,10 @@ void render_result_rect_to_imbuf_ex(Scene *scene, RenderResult *rr, ImBuf *ibuf,
 /* The statistics line into text (512 bytes). */
 void render_stats_text_build(const Scene *scene, const RenderStatsInfo *stats, char *text,
                              size_t size);
+/* The statistics line into the session's result (its info_text, made when missing); the
+ * interface draws the line from its own thread meanwhile. Nothing without a result. */
+void render_result_info_text_set(struct RenderSession *re, const Scene *scene,
+                                 const RenderStatsInfo *stats);
 /* Every job of the context's window manager stopped and freed. */
 void render_jobs_stop_all(bContext *C);
 /* The scene called scene_name (without its two-letter code) and its render layer layer_name:

@@ -84,7 +84,7 @@ void render_job_free(void *data)
 int render_job_test_break(void *data)
 {
   auto *job = static_cast<RenderJob *>(data);
-  if (QKE_globals.break_flag) {
+  if (QKE_globals_break_flag()) {
     return 1;
   }
   return job->stop && job->stop->load() ? 1 : 0;
@@ -98,13 +98,7 @@ void render_job_error_report(void *reports, const char *message)
 void render_job_stats_update(void *data, RenderStatsInfo *stats)
 {
   auto *job = static_cast<RenderJob *>(data);
-  if (RenderResult *rr = RE_result_acquire_read(job->render)) {
-    if (!rr->info_text) {
-      rr->info_text = static_cast<char *>(MEM_alloc_block_zeroed(RENDER_TEXT_SIZE, "rendertext"));
-    }
-    render_stats_text_build(job->scene, stats, rr->info_text, RENDER_TEXT_SIZE);
-  }
-  RE_result_release(job->render);
+  render_result_info_text_set(job->render, job->scene, stats);
   if (job->do_update) {
     job->do_update->store(1);
   }
@@ -145,7 +139,7 @@ void render_job_start(void *data, std::atomic<short> *stop, std::atomic<short> *
 
 void render_job_end(void *)
 {
-  QKE_globals.rendering = 0;
+  QKE_globals_rendering_set(false);
   WM_notifier_add_global(NOTIFY_WINDOW, nullptr);
 }
 
@@ -257,14 +251,14 @@ int render_operator_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   RE_test_break_callback_set(job->render, job, render_job_test_break);
   RE_display_update_callback_set(job->render, job, render_job_display_update);
   RE_stats_callback_set(job->render, job, render_job_stats_update);
-  QKE_globals.break_flag = 0;
+  QKE_globals_break_flag_set(0);
   RE_error_callback_set(job->render, op->reports, render_job_error_report);
 
   WM_job_launch(wm, wjob);
   windows_cursor_set(wm, WM_CURSOR_DEFAULT);
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_RENDER_RESULT, scene);
 
-  QKE_globals.rendering = 1;
+  QKE_globals_rendering_set(true);
   WM_event_add_modal_op_handler(C, op);
   return OPERATOR_RUNNING_MODAL;
 }
@@ -296,7 +290,7 @@ int render_operator_exec(bContext *C, wmOperator *op)
   }
   RenderSession *re = RE_render_acquire_named(scene->id.name);
   const unsigned int lay = render_layer_mask(C, scene);
-  QKE_globals.break_flag = 0;
+  QKE_globals_break_flag_set(0);
   RE_test_break_callback_set(re, nullptr, render_poll_user_break);
   RE_error_callback_set(re, op->reports, render_job_error_report);
   render_viewer_image(scene);
@@ -426,6 +420,19 @@ void render_result_rect_to_imbuf_ex(Scene *scene, RenderResult *rr, ImBuf *ibuf,
 void render_result_rect_to_imbuf(Scene *scene, RenderResult *rr, ImBuf *ibuf, rcti *rect)
 {
   render_result_rect_to_imbuf_ex(scene, rr, ibuf, rect, nullptr);
+}
+
+void render_result_info_text_set(RenderSession *re, const Scene *scene,
+                                 const RenderStatsInfo *stats)
+{
+  /* Written under the write lock: the interface reads the line under the read lock. */
+  if (RenderResult *rr = RE_result_acquire_write(re)) {
+    if (!rr->info_text) {
+      rr->info_text = static_cast<char *>(MEM_alloc_block_zeroed(RENDER_TEXT_SIZE, "rendertext"));
+    }
+    render_stats_text_build(scene, stats, rr->info_text, RENDER_TEXT_SIZE);
+  }
+  RE_result_release(re);
 }
 
 void render_stats_text_build(const Scene *scene, const RenderStatsInfo *rs, char *text,

@@ -399,7 +399,7 @@ void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, 
   if (ob != scene->obedit && (ob->restrictflag & OB_RESTRICT_VIEW)) {
     return;
   }
-  if (QKE_globals.rendering && ob->particlesystem.first) {
+  if (QKE_globals_rendering() && ob->particlesystem.first) {
     return;
   }
   if (!(flag & OBDRAW_PICK) && !(base->flag & BA_FROMDUPLI) &&

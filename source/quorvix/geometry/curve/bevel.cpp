@@ -390,7 +390,7 @@ void QKE_bevel_list_segment(CurveBevelList *bl)
 
 static int render_resolution(const Curve *cu, const Nurb *nu)
 {
-  if (QKE_globals.rendering && cu->resolu_ren != 0) {
+  if (QKE_globals_rendering() && cu->resolu_ren != 0) {
     return cu->resolu_ren;
   }
   return nu->resolu;

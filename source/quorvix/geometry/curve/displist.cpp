@@ -216,7 +216,7 @@ static void displist_from_nurb(DisplayList *dl, const Nurb *nu, int points, bool
 
 static int nurb_resolution(const Curve *cu, const Nurb *nu)
 {
-  if (QKE_globals.rendering && cu->resolu_ren != 0) {
+  if (QKE_globals_rendering() && cu->resolu_ren != 0) {
     return cu->resolu_ren;
   }
   return nu->resolu;

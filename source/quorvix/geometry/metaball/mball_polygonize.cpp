@@ -1112,7 +1112,7 @@ void QKE_metaball_polygonize(Scene *scene, Object *ob)
   if (!mb || totelem <= 0) {
     return;
   }
-  if (!QKE_globals.rendering && mb->flag == MB_UPDATE_NEVER) {
+  if (!QKE_globals_rendering() && mb->flag == MB_UPDATE_NEVER) {
     return;
   }
   if (QKE_globals.moving && mb->flag == MB_UPDATE_FAST) {
@@ -1150,7 +1150,7 @@ void QKE_metaball_polygonize(Scene *scene, Object *ob)
     }
   }
 
-  float width = QKE_globals.rendering ? mb->rendersize : mb->wiresize;
+  float width = QKE_globals_rendering() ? mb->rendersize : mb->wiresize;
   if (QKE_globals.moving && mb->flag == MB_UPDATE_HALFRES) {
     width *= 2.0f;
   }

@@ -55,7 +55,7 @@ int QKE_poll_user_break(void)
     qke_break_test();
   }
   /* Exactly 1: other values are not a break request. */
-  return QKE_globals.break_flag == 1 ? 1 : 0;
+  return QKE_globals_break_flag() == 1 ? 1 : 0;
 }
 
 int QKE_globals_flags_on_load(int document_flags)

@@ -358,7 +358,7 @@ ImBuf *QKE_image_acquire_buffer(Image *ima, ImageUser *iuser, void **lock_r)
     }
     QVI_threads_unlock_global(QVI_LOCK_IMAGE);
   }
-  if (!QKE_globals.rendering) {
+  if (!QKE_globals_rendering()) {
     ima->lastused = qke_image_time_now();
   }
   return ibuf;

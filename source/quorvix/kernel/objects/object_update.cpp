@@ -179,7 +179,7 @@ static void qke_update_particle_systems(Scene *scene, Object *ob)
     link = next;
   }
 
-  if (!QKE_globals.rendering || !(ob->transflag & OB_DUPLIPARTS)) {
+  if (!QKE_globals_rendering() || !(ob->transflag & OB_DUPLIPARTS)) {
     return;
   }
   if (hooks.mesh_render_derived) {

@@ -160,7 +160,7 @@ static int QKE_frameserver_handle_request(RenderData *rd, const char *request)
   }
   if (is("/close.txt")) {
     QKE_frameserver_send_text(good_bye);
-    QKE_globals.break_flag = 1;
+    QKE_globals_break_flag_set(1);
     return -1;
   }
   return -1;

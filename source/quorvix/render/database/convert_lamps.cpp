@@ -283,7 +283,7 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
     if (mtex->mapto & re_lamap_shad) {
       lar->mode |= RE_LA_SHAD_TEX;
     }
-    if (QKE_globals.rendering && re->sample_count && mtex->tex->type == TEX_IMAGE) {
+    if (QKE_globals_rendering() && re->sample_count && mtex->tex->type == TEX_IMAGE) {
       lar->mode |= RE_LA_OSATEX;
     }
   }

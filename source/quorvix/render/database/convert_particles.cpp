@@ -456,7 +456,7 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
   const int totpart = psys->totpart;
   /* Counts without their array (a damaged document) convert nothing of it. */
   int totchild = psys->child ? psys->totchild : 0;
-  if (!QKE_globals.rendering) {
+  if (!QKE_globals_rendering()) {
     totchild = int(float(part->disp) * float(totchild) / 100.0f);
   }
   const int total = totpart + totchild;

@@ -377,7 +377,7 @@ static void re_mball_displists_trim(Main *main)
 void render_db_free(RenderSession *re)
 {
   const bool preview = (re->settings.scemode & re_scemode_preview) != 0;
-  if ((QKE_globals.flags & QKE_GFLAG_DEBUG) && QKE_globals.rendering && !preview) {
+  if ((QKE_globals.flags & QKE_GFLAG_DEBUG) && QKE_globals_rendering() && !preview) {
     QKE_image_print_memory();
     MEM_print_block_statistics();
   }

@@ -264,13 +264,13 @@ void RE_render_frame(RenderSession *re, Main *main, Scene *scene, SceneRenderLay
                      unsigned int lay, int frame)
 {
   re->main = main;
-  QKE_globals.rendering = 1;
+  QKE_globals_rendering_set(true);
   scene->r.cfra = frame;
   if (render_init_from_scene(re, scene, srl, lay, 0)) {
     MEM_reset_peak_bytes();
     render_frame_all(re);
   }
-  QKE_globals.rendering = 0;
+  QKE_globals_rendering_set(false);
 }
 
 /* Creates the placeholder of name when no file is there: 1 when this call made it. */
@@ -323,7 +323,7 @@ void RE_render_animation(RenderSession *re, Main *main, Scene *scene, unsigned i
     QKE_report_list_add_formatted(reports, RPT_ERROR,
                                   "Movie output type %d is not built: nothing rendered",
                                   int(scene->r.imtype));
-    QKE_globals.break_flag = 1;
+    QKE_globals_break_flag_set(1);
     return;
   }
   render_animation_with_writer(re, main, scene, lay, sfra, efra, tfra, reports, mh);
@@ -338,15 +338,15 @@ void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, u
   if (!render_init_from_scene(re, scene, nullptr, lay, 0)) {
     return;
   }
-  QKE_globals.rendering = 1;
+  QKE_globals_rendering_set(true);
   if (mh && !mh->start(scene, &re->settings, re->width, re->height, reports)) {
-    QKE_globals.break_flag = 1;
+    QKE_globals_break_flag_set(1);
   }
   const bool is_image = !mh;
   const int step = tfra > 0 ? tfra : 1;
 
   if (mh && mh->next_frame) {
-    while (QKE_globals.break_flag != 1) {
+    while (QKE_globals_break_flag() != 1) {
       const int nf = mh->next_frame(&re->settings, reports);
       if (nf >= 0 && nf >= scene->r.sfra && nf <= scene->r.efra) {
         re->settings.cfra = nf;
@@ -354,12 +354,12 @@ void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, u
         render_frame_all(re);
         if (!re->test_break(re->test_break_handle)) {
           if (!render_result_save(reports, re, scene, mh)) {
-            QKE_globals.break_flag = 1;
+            QKE_globals_break_flag_set(1);
           }
         }
       }
       else if (re->test_break(re->test_break_handle)) {
-        QKE_globals.break_flag = 1;
+        QKE_globals_break_flag_set(1);
       }
     }
   }
@@ -394,14 +394,14 @@ void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, u
       render_frame_all(re);
 
       if (!re->test_break(re->test_break_handle)) {
-        if (QKE_globals.break_flag == 0 && !render_result_save(reports, re, scene, mh)) {
-          QKE_globals.break_flag = 1;
+        if (QKE_globals_break_flag() == 0 && !render_result_save(reports, re, scene, mh)) {
+          QKE_globals_break_flag_set(1);
         }
       }
       else {
-        QKE_globals.break_flag = 1;
+        QKE_globals_break_flag_set(1);
       }
-      if (QKE_globals.break_flag == 1) {
+      if (QKE_globals_break_flag() == 1) {
         if (made_placeholder) {
           placeholder_remove_if_empty(name);
         }
@@ -414,7 +414,7 @@ void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, u
     mh->end();
   }
   scene->r.cfra = cfra_old;
-  QKE_globals.rendering = 0;
+  QKE_globals_rendering_set(false);
 }
 
 void RE_pipeline_install(void)

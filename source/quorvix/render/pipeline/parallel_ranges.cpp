@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -21,7 +22,8 @@ struct RangePool {
   std::mutex dispatch; /* one call at a time uses the threads; another runs alone */
   std::mutex lock;
   std::condition_variable wake, idle;
-  int started = 0;
+  std::vector<std::thread> threads; /* under dispatch */
+  bool quit = false;                /* under lock: the threads end */
   unsigned generation = 0;
   int active = 0; /* pool threads inside the current call */
   /* The current call. */
@@ -33,7 +35,7 @@ struct RangePool {
 
 RangePool &pool()
 {
-  /* Never destroyed: its threads wait on it until the process ends. */
+  /* Never destroyed: a thread still waiting on it at exit (a stop left out) finds it there. */
   static RangePool *p = new RangePool;
   return *p;
 }
@@ -54,7 +56,10 @@ void pool_thread_main(RangePool *p)
   unsigned seen = 0;
   std::unique_lock<std::mutex> guard(p->lock);
   for (;;) {
-    p->wake.wait(guard, [&] { return p->generation != seen; });
+    p->wake.wait(guard, [&] { return p->generation != seen || p->quit; });
+    if (p->quit) {
+      return;
+    }
     seen = p->generation;
     p->active++;
     guard.unlock();
@@ -69,16 +74,15 @@ void pool_thread_main(RangePool *p)
 /* Up to want pool threads; false when none can be had. */
 bool pool_threads_ensure(RangePool &p, int want)
 {
-  while (p.started < want) {
+  while (int(p.threads.size()) < want) {
     try {
-      std::thread(pool_thread_main, &p).detach();
+      p.threads.emplace_back(pool_thread_main, &p);
     }
     catch (const std::system_error &) {
       break;
     }
-    p.started++;
   }
-  return p.started > 0;
+  return !p.threads.empty();
 }
 
 }  // namespace
@@ -115,4 +119,22 @@ void render_parallel_ranges(int threads, size_t count, size_t min_range,
   std::unique_lock<std::mutex> guard(p.lock);
   p.finished += run;
   p.idle.wait(guard, [&] { return p.finished == p.ranges; });
+}
+
+void render_parallel_ranges_stop()
+{
+  RangePool &p = pool();
+  /* Waits for a call still running; the stopped threads are between calls. */
+  std::lock_guard<std::mutex> dispatch(p.dispatch);
+  {
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.quit = true;
+  }
+  p.wake.notify_all();
+  for (std::thread &thread : p.threads) {
+    thread.join();
+  }
+  p.threads.clear();
+  std::lock_guard<std::mutex> guard(p.lock);
+  p.quit = false;
 }

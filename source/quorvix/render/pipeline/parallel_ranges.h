@@ -13,3 +13,6 @@
  * depend on how [0, count) is divided. */
 void render_parallel_ranges(int threads, size_t count, size_t min_range,
                             const std::function<void(size_t begin, size_t end)> &fn);
+/* Ends the threads kept for the calls, after any call running; a later call starts them again.
+ * Not from inside fn. */
+void render_parallel_ranges_stop();

@@ -246,6 +246,32 @@ RenderResult *session_full_sample_results_new(RenderSession *re)
   return static_cast<RenderResult *>(re->full_results.first);
 }
 
+int part_progress_polls = 20;
+
+/* The display callback draws into one picture (and may draw dither noise from one generator):
+ * the loop and the part threads showing their own rows take turns. */
+static std::mutex part_display_mutex;
+
+static void part_display(RenderSession *re, RenderResult *rr, rcti *rect)
+{
+  std::lock_guard<std::mutex> lock(part_display_mutex);
+  re->on_display_update(re->display_update_handle, rr, rect);
+}
+
+/* A running part's result, its rows and drawn_rect are written by its thread alone; only that
+ * thread reads them while it runs, so the loop asks for the display instead of reading them. */
+void part_progress_show(RenderPart *pa)
+{
+  if (!pa->show_rows.load(std::memory_order_relaxed) ||
+      !pa->show_rows.exchange(0, std::memory_order_relaxed)) {
+    return;
+  }
+  RenderSession *re = render_active;
+  if (pa->result && render_display_update_enabled(re) && re->on_display_update) {
+    part_display(re, pa->result, &pa->result->drawn_rect);
+  }
+}
+
 /* The loop's 50 ms poll ends early when a part is handed over, so a free slot is refilled at
  * once instead of at the next poll. */
 static std::mutex part_done_mutex;
@@ -302,7 +328,10 @@ static void *part_thread_main(void *data)
     else if (whole && render_display_update_enabled(re) &&
              !(re->test_break(re->test_break_handle) &&
                (re->settings.scemode & R_PREVIEWBUTS))) {
+      /* The interface reads the whole result (the image editor shows it) under the read lock. */
+      QVI_rw_mutex_lock(&re->result_lock, QVI_RW_WRITE);
       render_result_merge(whole, pa->result);
+      QVI_rw_mutex_unlock(&re->result_lock);
     }
   }
   pa->ready.store(1, std::memory_order_release);
@@ -488,7 +517,7 @@ static bool part_loop_collect(RenderSession *re, int &idle, ListBase *threads)
       }
       if (pa->result) {
         if (render_display_update_enabled(re) && re->on_display_update) {
-          re->on_display_update(re->display_update_handle, pa->result, nullptr);
+          part_display(re, pa->result, nullptr);
           shown = true;
         }
         part_stats_print(re, pa);
@@ -498,9 +527,9 @@ static bool part_loop_collect(RenderSession *re, int &idle, ListBase *threads)
     }
     else {
       rendering = true;
-      if (pa->order && pa->result && idle > 20 && render_display_update_enabled(re) &&
+      if (idle > part_progress_polls && render_display_update_enabled(re) &&
           re->on_display_update) {
-        re->on_display_update(re->display_update_handle, pa->result, &pa->result->drawn_rect);
+        pa->show_rows.store(1, std::memory_order_relaxed);
         shown = true;
       }
     }

@@ -458,7 +458,7 @@ static void render_fields_blur_3d(RenderSession *re)
   Object *camera = re->scene ? re->scene->camera : nullptr;
   if (!camera) {
     std::fprintf(stderr, "ERROR: Cannot render, no camera\n");
-    QKE_globals.break_flag = 1;
+    QKE_globals_break_flag_set(1);
     return;
   }
   if (re->settings.bufflag & R_BUFFLAG_BACKBUF) {

@@ -9,6 +9,13 @@ struct RenderSession;
 struct rctf;
 struct rcti;
 
+/* Polls of the part loop (50 ms each) with no part handed over before the running parts are
+ * asked to show their rows; tests lower it. */
+extern int part_progress_polls;
+/* On the part's thread, after it has added rows to pa->result's drawn_rect: shows them when the
+ * loop has asked. Display updates of every thread run one at a time. */
+void part_progress_show(RenderPart *pa);
+
 /* Divides the image (or border) into parts; frees any previous parts first. */
 void render_parts_init(RenderSession *re);
 /* Frees every part with the buffers it still holds. */

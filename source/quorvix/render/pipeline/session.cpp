@@ -8,6 +8,7 @@
 #include "RE_hooks.h"
 #include "RE_render_types.h"
 #include "render_intern.h"
+#include "parallel_ranges.h"
 #include "render_parts.h"
 #include "render_pipeline.h"
 #include "zbuf_bins.h"
@@ -42,7 +43,7 @@ static void re_progress_nothing(void *, float) {}
 
 static int re_test_break_default(void *)
 {
-  return QKE_globals.break_flag == 1;
+  return QKE_globals_break_flag() == 1;
 }
 
 static void re_error_print(void *, const char *message)
@@ -159,6 +160,8 @@ void RE_render_free_all(void)
   while (render_sessions.first) {
     RE_render_free(static_cast<RenderSession *>(render_sessions.first));
   }
+  /* No render is left to use the kept threads: they end here rather than with the process. */
+  render_parallel_ranges_stop();
 }
 
 void RE_display_update_callback_set(RenderSession *re, void *handle, RE_UpdateCallback f)

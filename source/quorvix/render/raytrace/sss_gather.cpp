@@ -3,6 +3,7 @@
 #include "sss.h"
 #include "RE_database.h"
 #include "RE_pipeline.h"
+#include "render_parts.h"
 #include "RE_render_types.h"
 #include "render_intern.h"
 #include "shading_point.h"
@@ -198,6 +199,7 @@ void scatter_tile(RenderPart *pa)
       }
       if (display) {
         rr->drawn_rect.ymax++;
+        part_progress_show(pa);
       }
     }
     if (n > 0) {

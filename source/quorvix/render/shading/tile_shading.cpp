@@ -2,6 +2,7 @@
 #include "result_buffers.h"
 
 #include "RE_pipeline.h"
+#include "render_parts.h"
 #include "pixel_filter.h"
 #include "render_intern.h"
 #include "render_lamp.h"
@@ -541,6 +542,7 @@ void shade_tile_rows_in_turn(RenderPart *pa, RenderLayer *rl, ShadingSampleSet *
       break;
     }
     pa->result->drawn_rect.ymax++;
+    part_progress_show(pa);
   }
 }
 
@@ -755,6 +757,7 @@ bool shade_tile_rows_shared(RenderPart *pa, RenderLayer *rl, ShadingSampleSet *s
     done_rows = row_count;
   }
   pa->result->drawn_rect.ymax = -2 * c + done_rows;
+  part_progress_show(pa);
   MEM_free_block(samples);
   MEM_free_block(first);
   MEM_free_block(count);
@@ -999,6 +1002,7 @@ void zbuffer_shade_tile(RenderPart *pa)
             break;
           }
           pa->result->drawn_rect.ymax++;
+          part_progress_show(pa);
         }
         if (render_active->occlusion_tree) {
           occ_cache_free_part(pa);

@@ -5,6 +5,7 @@
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
+#include "render_parts.h"
 #include "RE_render_types.h"
 #include "material_shade.h"
 #include "pixel_filter.h"
@@ -350,7 +351,7 @@ unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rec
   }
   if (re->sample_count > RE_MAX_OSA) {
     std::printf("zbuffer_transp_shade: osa too large\n");
-    QKE_globals.break_flag = 1;
+    QKE_globals_break_flag_set(1);
     return nullptr;
   }
   const int osa = re->sample_count ? re->sample_count : 1;
@@ -489,6 +490,7 @@ unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rec
       }
       if (pa->result) {
         pa->result->drawn_rect.ymax++;
+        part_progress_show(pa);
       }
     }
   }

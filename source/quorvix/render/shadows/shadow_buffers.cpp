@@ -711,7 +711,7 @@ static bool lamps_left(RenderSession *re)
 void shadow_buffers_make_all(RenderSession *re)
 {
   int threads = 1;
-  if (QKE_globals.rendering) {
+  if (QKE_globals_rendering()) {
     int count = 0;
     for (RenderLamp *lar = static_cast<RenderLamp *>((&re->lamps)->first); lar; lar = lar->next) {
       count += lar->shadow_buffer != nullptr;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -91,4 +93,41 @@ TEST(ParallelRanges, CallsInTurnAndAtOnceEachCoverTheirItemsOnce)
     t.join();
   }
   EXPECT_EQ(failed.load(), 0);
+}
+
+static int process_thread_count()
+{
+  int count = 0;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    count += entry.is_directory() ? 1 : 0;
+  }
+  return count;
+}
+
+/* The kept threads end at a stop, also while another thread's call is running (the stop waits
+ * for it), and the next call starts them again. */
+TEST(ParallelRanges, StopEndsTheKeptThreadsAndTheNextCallStartsThemAgain)
+{
+  render_parallel_ranges_stop();
+  const int alone = process_thread_count();
+  auto cover = [](int threads) {
+    std::atomic<size_t> items{0};
+    render_parallel_ranges(threads, 4096, 16, [&](size_t begin, size_t end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      items += end - begin;
+    });
+    return items.load();
+  };
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(cover(8), 4096u);
+    EXPECT_EQ(process_thread_count(), alone + 7);
+    std::atomic<size_t> covered{0};
+    std::thread caller([&] { covered = cover(8); });
+    render_parallel_ranges_stop();
+    caller.join();
+    render_parallel_ranges_stop();
+    EXPECT_EQ(covered.load(), 4096u);
+    EXPECT_EQ(process_thread_count(), alone);
+  }
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -185,6 +186,94 @@ TEST_F(PartsTest, LoopRendersEveryPartOnceOrNoneAfterABreak)
     EXPECT_EQ(re->parts.first, nullptr);
     EXPECT_EQ(render_thread_break.load(), 0);
   }
+}
+
+/* A display that reads the rows it is shown, as the image editor's does, and notes the thread. */
+struct ProgressRecord {
+  std::mutex lock;
+  std::thread::id driver = std::this_thread::get_id();
+  int finished = 0, progress = 0, progress_on_driver = 0, rows_outside = 0;
+  double sum = 0.0;
+};
+void record_progress(void *handle, RenderResult *rr, rcti *rect)
+{
+  ProgressRecord *record = static_cast<ProgressRecord *>(handle);
+  std::lock_guard<std::mutex> guard(record->lock);
+  if (!rect) {
+    record->finished++;
+    return;
+  }
+  record->progress++;
+  record->progress_on_driver += std::this_thread::get_id() == record->driver;
+  const int ymin = rect->ymin + rr->crop, ymax = rect->ymax + rr->crop;
+  if (ymin < 0 || ymax > rr->resolution_y) {
+    record->rows_outside++;
+    return;
+  }
+  RenderLayer *rl = rr->shown_layer ? rr->shown_layer
+                                    : static_cast<RenderLayer *>(rr->layers.first);
+  if (rl && rl->rect) {
+    for (size_t i = size_t(ymin) * size_t(rr->resolution_x) * 4;
+         i < size_t(ymax) * size_t(rr->resolution_x) * 4; i++) {
+      record->sum += rl->rect[i];
+    }
+  }
+  rect->ymin = rect->ymax;
+}
+
+/* A running part is shown when the display has waited (here from the first poll on): by the
+ * part's own thread, which alone writes its rows, with rows inside its result; every finished
+ * part is still shown once, by the loop. */
+TEST_F(PartsTest, RunningPartsShowTheirOwnRowsFromTheirOwnThreadWhenTheDisplayWaits)
+{
+  const int polls = part_progress_polls;
+  part_progress_polls = 0;
+  image(640, 640, 2, 2);
+  re->settings.threads = 3;
+  ProgressRecord record;
+  RE_display_update_callback_set(re, &record, record_progress);
+  RE_render_parts(re);
+  part_progress_polls = polls;
+  EXPECT_EQ(re->stats.parts_done, 100);
+  EXPECT_EQ(record.finished, 100);
+  EXPECT_GT(record.progress, 0);
+  EXPECT_EQ(record.progress_on_driver, 0);
+  EXPECT_EQ(record.rows_outside, 0);
+}
+
+/* The interface draws the whole result under its read lock while the parts are rendered: the
+ * part threads merge into it under the write lock. */
+TEST_F(PartsTest, FinishedPartsMergeWhileTheInterfaceReadsTheResult)
+{
+  image(320, 320, 2, 2);
+  re->settings.threads = 3;
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::thread interface([&] {
+    double sum = 0.0;
+    while (!done) {
+      if (RenderResult *rr = RE_result_acquire_read(re)) {
+        RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
+        if (rl && rl->rect) {
+          /* A column through every part row: each part's merge writes it. */
+          for (int y = 0; y < rr->resolution_y; y++) {
+            sum += rl->rect[4 * (size_t(y) * size_t(rr->resolution_x) + 100)];
+          }
+          reads++;
+        }
+      }
+      RE_result_release(re);
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(sum, 0.0) << "nothing to see in an empty scene";
+  });
+  for (int i = 0; i < 3; i++) {
+    RE_render_parts(re);
+  }
+  done = true;
+  interface.join();
+  EXPECT_EQ(re->stats.parts_done, 25);
+  EXPECT_GT(reads.load(), 0);
 }
 
 /* The part loop works on the session itself, never a copy: part threads answer the test-break

@@ -27,12 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -47,11 +49,13 @@ struct EngineLog {
   bool breaking = false;
 };
 EngineLog engine_log;
+std::atomic<int> engine_frames{0}; /* frames begun, for a test on another thread */
 
 void engine_render(RenderEngine *engine, Scene *)
 {
   RenderSession *re = engine->session;
   engine_log.frames.push_back(re->settings.cfra);
+  engine_frames++;
   if (re->settings.cfra == engine_log.break_at) {
     engine_log.breaking = true;
   }
@@ -501,6 +505,50 @@ TEST_F(PipelineTest, FullSampleMergeReadsBackEverySceneTheTreeReads)
   EXPECT_FALSE(scene->id.flag & 0x400);
   EXPECT_TRUE(unread->id.flag & 0x400);
   MEM_free_block(tree);
+}
+
+/* Frames rendered on a job's thread while the interface thread acquires an image's buffer, as
+ * the image editor does while it draws: the render's flag is shared by both threads. */
+TEST_F(PipelineTest, FramesOnAJobThreadWhileTheInterfaceAcquiresImages)
+{
+  const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  Image *ima = QKE_image_add_generated("Shown", 8, 8, 0, 0, colour);
+  ASSERT_NE(ima, nullptr);
+  std::atomic<bool> done{false};
+  std::thread job([&] {
+    for (int frame = 1; frame <= 20; frame++) {
+      RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), frame);
+    }
+    done = true;
+  });
+  int acquired = 0;
+  while (!done) {
+    void *lock = nullptr;
+    acquired += QKE_image_acquire_buffer(ima, nullptr, &lock) != nullptr;
+    QKE_image_release_buffer(ima, lock);
+  }
+  job.join();
+  EXPECT_GT(acquired, 0);
+  EXPECT_EQ(engine_log.frames.size(), 20u);
+}
+
+/* Escape in the window asks for a break on the interface thread while an animation renders on a
+ * job's thread: the animation ends at the next frame. */
+TEST_F(PipelineTest, BreakAskedOnTheInterfaceThreadEndsAnAnimationOnAJobThread)
+{
+  output("b_", 17);
+  RE_test_break_callback_set(re, nullptr, engine_break);
+  engine_frames = 0;
+  std::thread job([&] {
+    RE_render_animation(re, QKE_globals.main, scene, unsigned(scene->lay), 1, 100000, 1, &reports);
+  });
+  while (engine_frames < 3) {
+    std::this_thread::yield();
+  }
+  QKE_globals_break_flag_set(1);
+  job.join();
+  EXPECT_GE(engine_log.frames.size(), 3u);
+  EXPECT_LT(engine_log.frames.size(), 100000u);
 }
 
 }  // namespace

@@ -439,7 +439,8 @@ void texture_prepare_for_render(RenderSession *re, Tex *tex)
       if (tex->env->type == re_envmap_plane) {
         tex->extend = re_extend_extend;
       }
-      if (QKE_globals.rendering && (re->settings.mode & R_ENVMAP) && tex->env->stype == ENV_ANIM) {
+      if (QKE_globals_rendering() && (re->settings.mode & R_ENVMAP) &&
+          tex->env->stype == ENV_ANIM) {
         QKE_envmap_free_images(tex->env);
       }
     }

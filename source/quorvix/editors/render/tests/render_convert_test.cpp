@@ -6,14 +6,18 @@
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_render_result.h"
+#include "RE_pipeline.h"
 #include "RE_render_types.h"
 
 #include "scene_types.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(RenderConvert, ChannelBytes)
@@ -141,4 +145,38 @@ TEST(RenderStats, LongInfoStaysWithinTheText)
   char text[512];
   render_stats_text_build(&scene, &stats, text, sizeof(text));
   EXPECT_LE(std::strlen(text), 511u);
+}
+
+/* The render's thread writes the statistics line while the interface draws it, each holding the
+ * result's lock as they do in the program. */
+TEST(RenderStats, LineWrittenWhileTheInterfaceReadsIt)
+{
+  RenderSession *re = RE_render_acquire_named("stats line");
+  re->result = MEM_calloc_struct<RenderResult>("stats line result");
+  Scene scene{};
+  scene.lay = 1;
+  std::atomic<bool> done{false};
+  std::thread render([&] {
+    for (int frame = 1; frame <= 200; frame++) {
+      scene.r.cfra = frame;
+      RenderStatsInfo stats{};
+      stats.face_count = frame;
+      render_result_info_text_set(re, &scene, &stats);
+    }
+    done = true;
+  });
+  size_t longest = 0;
+  while (!done) {
+    if (RenderResult *rr = RE_result_acquire_read(re)) {
+      if (rr->info_text) {
+        longest = std::max(longest, std::strlen(rr->info_text));
+      }
+    }
+    RE_result_release(re);
+  }
+  render.join();
+  ASSERT_NE(re->result->info_text, nullptr);
+  EXPECT_EQ(std::string(re->result->info_text).rfind("Fra:200 ", 0), 0u) << re->result->info_text;
+  EXPECT_LT(longest, size_t(512));
+  RE_render_free(re);
 }
