@@ -3,17 +3,22 @@
  * the soft range, and the text drawn in the button. */
 #include "UI_interface.h"
 #include "UI_menu_string.h"
+#include "UI_popup.h"
 #include "QPY_button_expression.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_report.h"
 #include "QKE_unit.h"
 #include "QVI_math_color.h"
 #include "RNA_access.h"
 #include "WM_keymap_api.h"
+#include "WM_notifier_api.h"
 
 #include "id_types.h"
+#include "notifier_codes.h"
+#include "report_types.h"
 #include "scene_types.h"
 
 #include <algorithm>
@@ -430,6 +435,24 @@ void ui_but_get_string(uiBut *but, char *buf, int maxlen)
   }
 }
 
+/* The field keeps its value; the user is told why (the interpreter's traceback, if any, went to
+ * the terminal). */
+static void number_refused(bContext *C, const char *text)
+{
+  /* Without a window manager (a block used on its own) there is no one to tell. */
+  ReportList *session = CTX_get_wm_reports(C);
+  if (!session) {
+    return;
+  }
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  QKE_report_list_add_formatted(&reports, RPT_ERROR, "Not a number or expression: %s", text);
+  uiReportsPopup(C, &reports);
+  QKE_report_list_clear(&reports);
+  QKE_report_list_add_formatted(session, RPT_ERROR, "Not a number or expression: %s", text);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_INFO, nullptr);
+}
+
 int ui_but_set_string(bContext *C, uiBut *but, const char *text)
 {
   if (but->prop_ref && is_text_type(but->type)) {
@@ -487,7 +510,11 @@ int ui_but_set_string(bContext *C, uiBut *but, const char *text)
   }
   double value = 0.0;
   if (!UI_button_expression_eval(C, str, &value)) {
-    return text[0] ? 0 : 1;
+    if (text[0]) {
+      number_refused(C, text);
+      return 0;
+    }
+    return 1;
   }
   if (!ui_but_is_float(but)) {
     value = double(int(value));

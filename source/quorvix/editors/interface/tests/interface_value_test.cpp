@@ -3,6 +3,11 @@
 
 #include "QPY_button_expression.h"
 #include "UI_hooks.h"
+#include "QKE_report.h"
+#include "QVI_listbase.h"
+
+#include "report_types.h"
+#include "windowmanager_types.h"
 
 #include <cstring>
 
@@ -199,9 +204,17 @@ TEST_F(InterfaceTest, TextIsParsedAsAPlainNumber)
 }
 
 /* With the scripting layer's slot filled, typed text is its expression; a failed one is refused
- * and blank text still leaves the value alone. */
+ * with an error report in the session (the traceback alone only reaches the terminal) and blank
+ * text still leaves the value alone. */
 TEST_F(InterfaceTest, TextGoesToTheScriptingLayerWhenItIsThere)
 {
+  wmWindowManager wm = {};
+  QKE_report_list_init(&wm.reports, RPT_STORE);
+  CTX_set_window_manager(C, &wm);
+  const auto saved_reports = CTX_hooks.wm_reports;
+  CTX_hooks.wm_reports = [](wmWindowManager *manager) { return &manager->reports; };
+  /* No window: the reports popup has none to open in. */
+  CTX_set_window(C, nullptr);
   const auto saved = UI_hooks.script_expression_eval;
   UI_hooks.script_expression_eval = [](bContext *, const char *text, double *r_value) {
     if (strcmp(text, "pi") == 0) {
@@ -218,10 +231,23 @@ TEST_F(InterfaceTest, TextGoesToTheScriptingLayerWhenItIsThere)
   EXPECT_EQ(value, 3.25f);
   EXPECT_EQ(ui_but_set_string(C, but, "1/0"), 0);
   EXPECT_EQ(value, 3.25f);
+  const auto *report = static_cast<const Report *>(wm.reports.list.last);
+  EXPECT_NE(report, nullptr) << "the refusal is reported";
+  if (report) {
+    EXPECT_EQ(report->type, RPT_ERROR);
+    EXPECT_STREQ(report->message, "Not a number or expression: 1/0");
+  }
   EXPECT_EQ(ui_but_set_string(C, but, "  "), 0);
   EXPECT_EQ(ui_but_set_string(C, but, ""), 1);
   EXPECT_EQ(value, 3.25f);
+  /* Spaces only are no number either; the empty text is no edit. */
+  EXPECT_EQ(QVI_list_count(&wm.reports.list), 2);
   UI_hooks.script_expression_eval = saved;
+  CTX_hooks.wm_reports = saved_reports;
+  CTX_set_window_manager(C, nullptr);
+  CTX_set_window(C, &win);
+  QKE_report_list_clear(&wm.reports);
+  QVI_list_free_links(&wm.queue);
 }
 
 TEST_F(InterfaceTest, NumberTextOver255CharactersIsRefused)
