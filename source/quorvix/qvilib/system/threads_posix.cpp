@@ -123,14 +123,10 @@ void QVI_threads_init(ListBase *list, QVI_ThreadFunc func, int count)
 
 void QVI_threads_foreign_begin(void)
 {
-  static bool begun = false;
-  pthread_mutex_lock(&qvi_levels_mutex);
-  const bool first = !begun;
-  begun = true;
-  pthread_mutex_unlock(&qvi_levels_mutex);
-  if (first) {
-    qvi_thread_levels_add(1);
-  }
+  /* Once per process; a caller that comes while the first is still here returns only once the
+   * lock is on, so its thread never starts ahead of it. */
+  static const bool begun = (qvi_thread_levels_add(1), true);
+  (void)begun;
 }
 
 int QVI_threads_insert(ListBase *list, void *data)
