@@ -368,8 +368,6 @@ TEST(BOPBSPTree, ChainIndexAnswersAsThePlainWalks)
   }
 }
 
-/* Random soups split faces into polygons of every size and grow many short chains. The
- * depths settled after building must be those kept on every insertion. */
 /* count triangles with corners in [-1, 1]^3, sides up to size along each axis: many splits,
  * polygons of every size, many short chains */
 static std::vector<Face> random_soup(std::mt19937 &rng, int count, double size)
@@ -385,6 +383,8 @@ static std::vector<Face> random_soup(std::mt19937 &rng, int count, double size)
   return faces;
 }
 
+/* Random soups split faces into polygons of every size and grow many short chains. The
+ * depths settled after building must be those kept on every insertion. */
 TEST(BOPBSPTree, SettledDepthsAreThoseKeptOnTheWay)
 {
   std::mt19937 rng(11);

@@ -319,16 +319,23 @@ static void qpy_thread_start_wrap(void)
   PyObject *module = PyImport_ImportModule("_thread");
   PyObject *original = module ? PyObject_GetAttrString(module, "start_new_thread") : nullptr;
   PyObject *wrapper = original ? PyCFunction_New(&qpy_thread_start_def, nullptr) : nullptr;
+  bool wrapped = false;
   if (wrapper) {
     qpy_thread_start_original = original;
-    PyObject_SetAttrString(module, "start_new_thread", wrapper);
-    PyObject_SetAttrString(module, "start_new", wrapper);
+    wrapped = PyObject_SetAttrString(module, "start_new_thread", wrapper) == 0 &&
+              PyObject_SetAttrString(module, "start_new", wrapper) == 0;
     Py_DECREF(wrapper);
   } else {
     Py_XDECREF(original);
   }
   Py_XDECREF(module);
   PyErr_Clear();
+  if (!wrapped) {
+    /* Threads scripts start would allocate beside the program's without it. */
+    std::fprintf(stderr, "_thread.start_new_thread could not be wrapped: the allocator takes its "
+                         "lock from the start\n");
+    QVI_threads_foreign_begin();
+  }
 }
 
 void QPY_script_threads_stop(void)

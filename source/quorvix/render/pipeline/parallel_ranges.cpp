@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -31,12 +33,28 @@ struct RangePool {
   size_t count = 0, ranges = 0;
   std::atomic<size_t> next{0};
   size_t finished = 0; /* under lock */
+  pid_t pid = 0;        /* the process whose pool it is */
+  RangePool *parents = nullptr;
 };
 
 RangePool &pool()
 {
-  /* Never destroyed: a thread still waiting on it at exit (a stop left out) finds it there. */
-  static RangePool *p = new RangePool;
+  /* Never destroyed: a thread still waiting on it at exit (a stop left out) finds it there. A
+   * forked child has none of its parent's threads (joining one would never return) and finds
+   * held whatever lock one of them held at the fork: it makes a pool of its own, keeping the
+   * parent's untouched. */
+  static std::atomic<RangePool *> current{nullptr};
+  const pid_t pid = getpid();
+  RangePool *p = current.load(std::memory_order_acquire);
+  while (!p || p->pid != pid) {
+    RangePool *made = new RangePool;
+    made->pid = pid;
+    made->parents = p;
+    if (current.compare_exchange_strong(p, made, std::memory_order_acq_rel)) {
+      return *made;
+    }
+    delete made;
+  }
   return *p;
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -130,4 +132,31 @@ TEST(ParallelRanges, StopEndsTheKeptThreadsAndTheNextCallStartsThemAgain)
     EXPECT_EQ(covered.load(), 4096u);
     EXPECT_EQ(process_thread_count(), alone);
   }
+}
+
+/* A forked child has none of its parent's kept threads: its calls and its stop (at its quit)
+ * must not wait for them. */
+TEST(ParallelRanges, AForkedChildCallsAndStopsWithoutItsParentsThreads)
+{
+  GTEST_FLAG_SET(death_test_style, "fast");
+  auto cover = [](int threads) {
+    std::vector<std::atomic<int>> seen(4096);
+    render_parallel_ranges(threads, seen.size(), 16, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; i++) {
+        seen[i]++;
+      }
+    });
+    return std::all_of(seen.begin(), seen.end(), [](const std::atomic<int> &s) { return s == 1; });
+  };
+  ASSERT_TRUE(cover(8));
+  auto in_child = [&] {
+    alarm(30); /* a child waiting for a thread it does not have fails rather than hangs */
+    bool ok = cover(8);
+    render_parallel_ranges_stop();
+    ok = ok && cover(8);
+    render_parallel_ranges_stop();
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(in_child(), testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(cover(8)) << "the parent's threads still serve it";
 }

@@ -166,32 +166,32 @@ protected:
     }
     return red;
   }
-  /* Runs the program on doc until both strips show (*red), then right-clicks the lower strip
-   * and Shift+right-clicks the upper one. */
-  void open_and_select_both(const fs::path &doc, Red *red)
+
+  /* The strips once both channels' rows have shown (or what showed by the time limit). */
+  Red wait_for_strips()
   {
-    open(doc.string());
-    if (testing::Test::HasFatalFailure()) {
-      return;
-    }
+    Red red;
     QV_wait_until(
         [&] {
           QV_xtest_sync(display);
-          *red = red_pixels();
-          return red->count > 400 && red->top_y >= 0 && red->low_y >= 0 &&
-                 red->low_y > red->top_y + 20;
+          red = red_pixels();
+          return red.count > 400 && red.top_y >= 0 && red.low_y >= 0 &&
+                 red.low_y > red.top_y + 20;
         },
         std::chrono::seconds(30), std::chrono::milliseconds(100));
-    ASSERT_GT(red->count, 400) << "the strips never showed\n" << output();
-    ASSERT_GT(red->low_y, red->top_y + 20) << "two channels of strips\n" << output();
-    click_at(red->low_x, red->low_y, 3);
-    pointer_to(red->top_x, red->top_y);
+    return red;
+  }
+
+  /* Right-clicks the lower strip, Shift+right-clicks the upper one. */
+  void select_both(const Red &red)
+  {
+    click_at(red.low_x, red.low_y, 3);
+    pointer_to(red.top_x, red.top_y);
     QV_xtest_sync(display);
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), True, 0);
     button(3, true);
     button(3, false);
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), False, 0);
-    QV_xtest_sync(display);
   }
 };
 
@@ -201,11 +201,15 @@ TEST_F(SequencerWindow, SelectAddAndCutStripsByMouseAndKeys)
   ASSERT_FALSE(doc.empty());
   ASSERT_EQ(read_strips(doc), (std::vector<StripRow>{{SEQ_TYPE_COLOR, 1, 10, 60, false},
                                                      {SEQ_TYPE_COLOR, 3, 40, 90, false}}));
-  Red red;
-  open_and_select_both(doc, &red);
+  open(doc.string());
   if (HasFatalFailure()) {
     return;
   }
+  const Red red = wait_for_strips();
+  ASSERT_GT(red.count, 400) << "the strips never showed\n" << output();
+  ASSERT_GT(red.low_y, red.top_y + 20) << "two channels of strips\n" << output();
+
+  select_both(red);
   QV_xtest_sync(display);
   const fs::path selected = save_copy(doc, "selected.quorv");
   EXPECT_EQ(read_strips(selected), (std::vector<StripRow>{{SEQ_TYPE_COLOR, 1, 10, 60, true},
@@ -257,11 +261,13 @@ TEST_F(SequencerWindow, AStripAddedBelowTheFirstChannelIsPlacedFromTheFirst)
 {
   const fs::path doc = document();
   ASSERT_FALSE(doc.empty());
-  Red red;
-  open_and_select_both(doc, &red);
+  open(doc.string());
   if (HasFatalFailure()) {
     return;
   }
+  const Red red = wait_for_strips();
+  ASSERT_GT(red.low_y, red.top_y + 20) << "the strips never showed\n" << output();
+  select_both(red);
   /* Half a channel below channel 1's bottom row: the rows from channel 3's top to channel 1's
    * bottom span three channels. */
   const int channel_height = (red.low_y - red.top_y + 6) / 3;
