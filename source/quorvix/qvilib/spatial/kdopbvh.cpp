@@ -1348,29 +1348,19 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
   constexpr int stack_size = FixedT ? qvi_ray_stack_size(FixedT) : qvi_ray_stack_size_any();
   QviRayPending stack[stack_size + (FixedT ? FixedT : 0)];
   int height = 0;
-  stack[height++] = {-FLT_MAX, int(b), totnode | (axis << 8), 0, 0};
   const bool thin = !(data->ray.radius > 0.0f);
   const QviPairRay pair = FixedT == 2 ? qvi_pair_ray(data) : QviPairRay{};
 
-  while (height > 0) {
-    /* Field by field: the entry was stored so, and one wide load of it would wait for the
-     * stores to retire instead of taking their values. */
-    const QviRayPending &top = stack[--height];
-    if (!(top.dist < data->hit.dist)) {
-      continue;
-    }
-    if (top.ref < 0) {
-      qvi_ray_leaf(data, top.ref, top.info, top.dist);
-      continue;
-    }
-    const QviRayPending node = {
-        top.dist, top.ref, top.info,
-        int(qvi_info_first(tree, top.first, top.ref, top.info)), top.level};
-
-    const float *block = tree->childboxes + int64_t(node.ref) * (QVI_BVH_CHILDBOX_WORDS * T);
+  /* The inner node taken next and the position of its parent's first leaf. It is either the
+   * first child of the last node in visiting order, taken at once because nothing has lowered the
+   * best hit since its test, or a child from the stack that passed the test again. */
+  int ref = int(b), info = totnode | (axis << 8), parent_first = 0, level = 0;
+  for (;;) {
+    const int first = int(qvi_info_first(tree, parent_first, ref, info));
+    const float *block = tree->childboxes + int64_t(ref) * (QVI_BVH_CHILDBOX_WORDS * T);
     const int *refs = reinterpret_cast<const int *>(block + 6 * T);
     const int *infos = refs + T;
-    const int count = qvi_info_totnode(node.info);
+    const int count = qvi_info_totnode(info);
     float entry[QVI_BVH_MAX_TREE_TYPE + 4];
     uint32_t bits;
     if (FixedT == 2 && thin) {
@@ -1379,8 +1369,7 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
       bits = qvi_ray_entries<W, FixedT>(data, block, count, entry);
     }
     /* Selected by masks, not branches: the order changes from node to node at random. */
-    const int forward_mask = data->forward[qvi_info_axis(node.info)];
-    const bool forward = forward_mask != 0;
+    const int forward_mask = data->forward[qvi_info_axis(info)];
     const uint32_t leaves = qvi_leaf_bits<FixedT>(refs, count);
     if ((bits & ~leaves) == 0) {
       while (bits != 0) {
@@ -1391,51 +1380,82 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
           qvi_ray_leaf(data, refs[k], infos[k], entry[k]);
         }
       }
-      continue;
-    }
-
-    /* Tested per block, not per child: the loop over the entered children is then skipped where
-     * no child can open a cluster. */
-    const bool children_open = FixedT ? qvi_children_open_clusters(node.level, FixedT)
-                                      : node.level % data->cluster_depth ==
-                                            data->cluster_depth - 1;
-    for (uint32_t left = children_open ? bits & ~leaves : 0; left != 0; left &= left - 1) {
-      const int k = __builtin_ctz(left);
-      qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
-      qvi_prefetch_records<FixedT>(tree, infos[k],
-                                   qvi_info_first(tree, node.first, refs[k], infos[k]));
-    }
-
-    /* Pushed last to first, so that the first is taken next. A child carries its parent's first
-     * leaf, from which its own is found when it is taken. For a fixed tree type every child is
-     * written and only the entered ones are kept, which spares the branches of a loop over the
-     * entered ones (the stack has room for the ones written past its top). */
-    assert(height + __builtin_popcount(bits) <= stack_size && "ray walk stack overflow");
-    if constexpr (FixedT != 0) {
-      static_assert((FixedT & (FixedT - 1)) == 0, "children reversed by a mask");
-      const int flip = forward_mask & (FixedT - 1);
-      for (int i = 0; i < FixedT; i++) {
-        const int k = i ^ flip;
-        QviRayPending &child = stack[height];
-        child.dist = entry[k];
-        child.ref = refs[k];
-        child.info = infos[k];
-        child.first = node.first;
-        child.level = node.level + 1;
-        height += int((bits >> k) & 1);
-      }
     } else {
-      while (bits != 0) {
-        int k;
-        if (forward) {
-          k = 31 - __builtin_clz(bits);
-          bits &= ~(uint32_t(1) << k);
-        } else {
-          k = __builtin_ctz(bits);
-          bits &= bits - 1;
-        }
-        stack[height++] = {entry[k], refs[k], infos[k], node.first, node.level + 1};
+      /* Tested per block, not per child: the loop over the entered children is then skipped
+       * where no child can open a cluster. */
+      const bool children_open = FixedT ? qvi_children_open_clusters(level, FixedT)
+                                        : level % data->cluster_depth == data->cluster_depth - 1;
+      for (uint32_t left = children_open ? bits & ~leaves : 0; left != 0; left &= left - 1) {
+        const int k = __builtin_ctz(left);
+        qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
+        qvi_prefetch_records<FixedT>(tree, infos[k], qvi_info_first(tree, first, refs[k], infos[k]));
       }
+
+      /* The first child in visiting order is taken next; the others are pushed last to first,
+       * so that the second is taken after it. A child carries its parent's first leaf, from
+       * which its own is found when it is taken. For a fixed tree type every child is written
+       * and only the entered ones are kept, which spares the branches of a loop over the entered
+       * ones (the stack has room for the ones written past its top). */
+      const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
+      const int next = high ^ ((low ^ high) & forward_mask);
+      const uint32_t rest = bits & ~(uint32_t(1) << next);
+      assert(height + __builtin_popcount(rest) <= stack_size && "ray walk stack overflow");
+      if constexpr (FixedT != 0) {
+        static_assert((FixedT & (FixedT - 1)) == 0, "children reversed by a mask");
+        const int flip = forward_mask & (FixedT - 1);
+        for (int i = 0; i < FixedT; i++) {
+          const int k = i ^ flip;
+          QviRayPending &child = stack[height];
+          child.dist = entry[k];
+          child.ref = refs[k];
+          child.info = infos[k];
+          child.first = first;
+          child.level = level + 1;
+          height += int((rest >> k) & 1);
+        }
+      } else {
+        for (uint32_t left = rest; left != 0;) {
+          int k;
+          if (forward_mask != 0) {
+            k = 31 - __builtin_clz(left);
+            left &= ~(uint32_t(1) << k);
+          } else {
+            k = __builtin_ctz(left);
+            left &= left - 1;
+          }
+          stack[height++] = {entry[k], refs[k], infos[k], first, level + 1};
+        }
+      }
+      if (refs[next] >= 0) {
+        ref = refs[next];
+        info = infos[next];
+        parent_first = first;
+        level++;
+        continue;
+      }
+      /* Only where leaves and inner nodes share a parent. */
+      qvi_ray_leaf(data, refs[next], infos[next], entry[next]);
+    }
+
+    /* Field by field: the entry was stored so, and one wide load of it would wait for the
+     * stores to retire instead of taking their values. */
+    for (;;) {
+      if (height == 0) {
+        return;
+      }
+      const QviRayPending &top = stack[--height];
+      if (!(top.dist < data->hit.dist)) {
+        continue;
+      }
+      if (top.ref < 0) {
+        qvi_ray_leaf(data, top.ref, top.info, top.dist);
+        continue;
+      }
+      ref = top.ref;
+      info = top.info;
+      parent_first = top.first;
+      level = top.level;
+      break;
     }
   }
 }
