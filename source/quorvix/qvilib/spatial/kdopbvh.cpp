@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,13 @@ static int64_t qvi_childbox_index(const BVHTree *tree, const BVHNode *inner)
   return tree->childbox_slot[(inner - tree->nodearray) - tree->totleaf];
 }
 
+/* Whether x, y, z bounds bv are numbers with each minimum at most its maximum (see
+ * BVHTree::childbox_ordered). */
+static bool qvi_bounds_ordered(const float *bv)
+{
+  return bv[0] <= bv[1] && bv[2] <= bv[3] && bv[4] <= bv[5];
+}
+
 static void qvi_childbox_set_bounds(const BVHTree *tree, float *block, int k, const float *bv)
 {
   for (int r = 0; r < 6; r++) {
@@ -214,11 +222,14 @@ static void qvi_childbox_set_bounds(const BVHTree *tree, float *block, int k, co
 
 /* A moved leaf's bounds go to its parent's block at once, so that queries see what the leaf's
  * own bounds say even before the tree is refitted. */
-static void qvi_childbox_update_leaf(const BVHTree *tree, const BVHNode *leaf)
+static void qvi_childbox_update_leaf(BVHTree *tree, const BVHNode *leaf)
 {
   const BVHNode *parent = leaf->parent;
   if (parent == nullptr || tree->totbranch == 0) {
     return;
+  }
+  if (!qvi_bounds_ordered(leaf->bv)) {
+    tree->childbox_ordered = 0;
   }
   float *block = qvi_childbox_block(tree, qvi_childbox_index(tree, parent));
   for (int k = 0; k < parent->totnode; k++) {
@@ -229,20 +240,24 @@ static void qvi_childbox_update_leaf(const BVHTree *tree, const BVHNode *leaf)
   }
 }
 
-/* Copies the children's bounds of one inner node into its block. */
-static void qvi_childbox_fill_bounds(const BVHTree *tree, const BVHNode *inner)
+/* Copies the children's bounds of one inner node into its block; whether they are all ordered
+ * (qvi_bounds_ordered). */
+static bool qvi_childbox_fill_bounds(const BVHTree *tree, const BVHNode *inner)
 {
   float *block = qvi_childbox_block(tree, qvi_childbox_index(tree, inner));
+  bool ordered = true;
   for (int k = 0; k < inner->totnode; k++) {
     qvi_childbox_set_bounds(tree, block, k, inner->children[k]->bv);
+    ordered &= qvi_bounds_ordered(inner->children[k]->bv);
   }
+  return ordered;
 }
 
 /* Copies the children of one inner node into its block; children_open tells whether its inner
  * children open clusters. */
-static void qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner, bool children_open)
+static bool qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner, bool children_open)
 {
-  qvi_childbox_fill_bounds(tree, inner);
+  const bool ordered = qvi_childbox_fill_bounds(tree, inner);
   int *refs = qvi_childbox_refs(tree, qvi_childbox_block(tree, qvi_childbox_index(tree, inner)));
   int *infos = refs + tree->tree_type;
   for (int k = 0; k < inner->totnode; k++) {
@@ -256,11 +271,12 @@ static void qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner, bool ch
           child->totnode | (child->main_axis << 8) | (children_open ? QVI_BVH_OPENS_CLUSTER : 0);
     }
   }
+  return ordered;
 }
 
 /* Gives the inner nodes 1..totbranch of the implicit numbering (see balancing) their block
  * positions, cluster by cluster, and fills the blocks. */
-static void qvi_childbox_build(const BVHTree *tree, int64_t totbranch)
+static void qvi_childbox_build(BVHTree *tree, int64_t totbranch)
 {
   const int64_t T = tree->tree_type;
   const int64_t offset = 2 - T;
@@ -288,12 +304,14 @@ static void qvi_childbox_build(const BVHTree *tree, int64_t totbranch)
   }
 
   int level = 0;
+  bool ordered = true;
   for (int64_t i = 1; i <= totbranch; i = i * T + offset, level++) {
     const int64_t end = std::min(i * T + offset, totbranch + 1);
     for (int64_t j = i; j < end; j++) {
-      qvi_childbox_fill(tree, &branches[j - 1], qvi_children_open_clusters(level, int(T)));
+      ordered &= qvi_childbox_fill(tree, &branches[j - 1], qvi_children_open_clusters(level, int(T)));
     }
   }
+  tree->childbox_ordered = ordered;
 }
 
 /* Leaves below the lowest level of a full cluster: the leaves whose records a walk asks for
@@ -732,14 +750,16 @@ void QVI_bvhtree_update_tree(BVHTree *tree)
     return;
   }
   /* Children have higher numbers than their parents: one backward pass refits bottom-up. */
+  bool ordered = true;
   for (int i = tree->totleaf + tree->totbranch - 1; i >= tree->totleaf; i--) {
     BVHNode *node = tree->nodes[i];
     qvi_bv_reset(tree, node->bv);
     for (int k = 0; k < tree->tree_type && node->children[k] != nullptr; k++) {
       qvi_bv_join(tree, node->bv, node->children[k]->bv);
     }
-    qvi_childbox_fill_bounds(tree, node);
+    ordered &= qvi_childbox_fill_bounds(tree, node);
   }
+  tree->childbox_ordered = ordered;
 }
 
 /* A tree whose queries can find something: built, with at least one leaf. */
@@ -1112,7 +1132,7 @@ template <int W> struct QviLanes {
  * or on several side by side (V = QviLanes): near and far hold the planes' bounds on x, y, z.
  * Every lane takes the same comparisons, so both give the same values. The entry distance is
  * negative when the origin lies inside. */
-template <typename V>
+template <typename V, bool Interval = false>
 [[gnu::always_inline]] static inline V qvi_thin_ray_entry(const QviRayCastData *data, const V near[3], const V far[3])
 {
   const float *o = data->ray.origin, *inv = data->idot_axis;
@@ -1120,13 +1140,36 @@ template <typename V>
   const V t1x = (near[0] - o[0]) * inv[0], t2x = (far[0] - o[0]) * inv[0];
   const V t1y = (near[1] - o[1]) * inv[1], t2y = (far[1] - o[1]) * inv[1];
   const V t1z = (near[2] - o[2]) * inv[2], t2z = (far[2] - o[2]) * inv[2];
-  const auto miss = (t1x > t2y) | (t2x < t1y) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
-                    (t2y < t1z) | (t2x < 0.0f) | (t2y < 0.0f) | (t2z < 0.0f) | (t1x > dist) |
-                    (t1y > dist) | (t1z > dist);
   /* std::max(t1x, std::max(t1y, t1z)), spelled out so that lanes take it too. */
   const V yz = t1y < t1z ? t1z : t1y;
   const V entry = t1x < yz ? yz : t1x;
-  return miss ? V{} + FLT_MAX : entry;
+  if constexpr (Interval) {
+    /* The same decision when no t is NaN and each axis' near t is at most its far t (see
+     * qvi_ray_takes_interval): some near t above some far t of another axis is then the
+     * largest near above the smallest far, and so on. */
+    const V fyz = t2y < t2z ? t2y : t2z;
+    const V exit = t2x < fyz ? t2x : fyz;
+    const auto miss = (entry > exit) | (exit < 0.0f) | (entry > dist);
+    return miss ? V{} + FLT_MAX : entry;
+  } else {
+    const auto miss = (t1x > t2y) | (t2x < t1y) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
+                      (t2y < t1z) | (t2x < 0.0f) | (t2y < 0.0f) | (t2z < 0.0f) | (t1x > dist) |
+                      (t1y > dist) | (t1z > dist);
+    return miss ? V{} + FLT_MAX : entry;
+  }
+}
+
+/* Whether thin rays may take the interval form of the slab test on the tree's blocks: no t can
+ * be NaN when the origin and the inverse direction are finite (|inverse| >= 1 for a unit
+ * direction) and no bound is NaN, and ordered bounds give each axis' near t at most its far t,
+ * since rounding keeps the order of the differences and of their products with one inverse. */
+static bool qvi_ray_takes_interval(const QviRayCastData *data)
+{
+  bool finite = data->tree->childbox_ordered != 0;
+  for (int a = 0; a < 3; a++) {
+    finite &= std::isfinite(data->ray.origin[a]) && std::isfinite(data->idot_axis[a]);
+  }
+  return finite;
 }
 
 static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
@@ -1163,7 +1206,7 @@ template <typename M> static inline uint32_t qvi_lane_bits(M in)
  * distance is still below the best hit when its turn comes. Neither test depends on the best hit
  * other than through that comparison, so the decisions are those of testing each child on
  * entering it; the best hit only falls, so a child without its bit is never entered. */
-template <int W, int FixedT>
+template <int W, int FixedT, bool Interval>
 [[gnu::always_inline]] static inline uint32_t qvi_ray_entries(const QviRayCastData *data,
                                                               const float *block, int totnode,
                                                               float *entry)
@@ -1189,7 +1232,7 @@ template <int W, int FixedT>
       memcpy(&near[a], block + data->row[2 * a] + k, sizeof(V));
       memcpy(&far[a], block + data->row[2 * a + 1] + k, sizeof(V));
     }
-    const V e = qvi_thin_ray_entry(data, near, far);
+    const V e = qvi_thin_ray_entry<V, Interval>(data, near, far);
     memcpy(entry + k, &e, sizeof(V));
     bits |= qvi_lane_bits(e < data->hit.dist) << k;
   }
@@ -1340,7 +1383,7 @@ template <int FixedT>
  * distance is still below the best hit when its turn comes. A node whose entered children are all
  * leaves hands them to the callback at once, in that order and with the same test: nothing
  * would be taken between them from the stack. */
-template <int W, int FixedT>
+template <int W, int FixedT, bool Interval>
 static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
@@ -1366,7 +1409,7 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
     if (FixedT == 2 && thin) {
       bits = qvi_pair_entries(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
     } else {
-      bits = qvi_ray_entries<W, FixedT>(data, block, count, entry);
+      bits = qvi_ray_entries<W, FixedT, Interval>(data, block, count, entry);
     }
     /* Selected by masks, not branches: the order changes from node to node at random. */
     const int forward_mask = data->forward[qvi_info_axis(info)];
@@ -1460,6 +1503,25 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
   }
 }
 
+template <bool Interval>
+static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHNode *root)
+{
+  switch (data->tree->tree_type) {
+  case 2:
+    qvi_walk_raycast<2, 2, Interval>(data, b, root->totnode, root->main_axis);
+    break;
+  case 4:
+    qvi_walk_raycast<4, 4, Interval>(data, b, root->totnode, root->main_axis);
+    break;
+  case 8:
+    qvi_walk_raycast<4, 8, Interval>(data, b, root->totnode, root->main_axis);
+    break;
+  default:
+    data->cluster_depth = qvi_childbox_cluster_depth(data->tree->tree_type);
+    qvi_walk_raycast<4, 0, Interval>(data, b, root->totnode, root->main_axis);
+  }
+}
+
 int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float direction[3],
                         float radius, BVHRayResult *result, BVHRayCastCallback callback,
                         void *userdata)
@@ -1499,19 +1561,10 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   const BVHNode *root = qvi_bvh_root(tree);
   if (root != nullptr && qvi_ray_entry(&data, root->bv) < data.hit.dist) {
     const int64_t b = qvi_childbox_index(tree, root);
-    switch (tree->tree_type) {
-    case 2:
-      qvi_walk_raycast<2, 2>(&data, b, root->totnode, root->main_axis);
-      break;
-    case 4:
-      qvi_walk_raycast<4, 4>(&data, b, root->totnode, root->main_axis);
-      break;
-    case 8:
-      qvi_walk_raycast<4, 8>(&data, b, root->totnode, root->main_axis);
-      break;
-    default:
-      data.cluster_depth = qvi_childbox_cluster_depth(tree->tree_type);
-      qvi_walk_raycast<4, 0>(&data, b, root->totnode, root->main_axis);
+    if (qvi_ray_takes_interval(&data)) {
+      qvi_walk_raycast_of_type<true>(&data, b, root);
+    } else {
+      qvi_walk_raycast_of_type<false>(&data, b, root);
     }
   }
   if (result != nullptr) {

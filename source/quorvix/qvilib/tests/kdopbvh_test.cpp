@@ -697,6 +697,40 @@ TEST(BVHTreeQueries, CallbacksComeInTheOrderOfTheWalk)
   }
 }
 
+/* A thin ray along a leaf's bound plane meets it at 0 x infinity, a NaN the slab test must take
+ * as no limit: here it misses the first leaf by its other axes, so that only the second, in its
+ * path, reaches its callback. Leaves
+ * without points have bounds the wrong way round; the walk then still follows the reference. */
+TEST(BVHTreeQueries, RaysAlongABoundPlaneAndEmptyLeavesKeepTheWalkOrder)
+{
+  for (const Config &config : kConfigs) {
+    SCOPED_TRACE(config.name);
+    const std::vector<std::array<float, 3>> points = {{{0, 0, 0}}, {{5, 8, 0}}};
+    TreePtr tree = tree_of_points(points, config.tree_type, config.axis);
+    const float z_max = tree->nodearray[0].bv[5];
+    const float origin[3] = {-3, 0, z_max}, dir[3] = {1, 1, 0};
+    RayLog got{nullptr, {}};
+    BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+    QVI_bvhtree_raycast(tree.get(), origin, dir, 0.0f, &hit,
+                        [](void *userdata, int index, const BVHRay *, BVHRayResult *) {
+                          static_cast<RayLog *>(userdata)->calls.push_back(index);
+                        },
+                        &got);
+    EXPECT_EQ(got.calls, std::vector<int>{1});
+
+    const std::vector<Tri> tris = random_tris(1500, 95, 10.0f, 0.8f);
+    const std::vector<std::array<float, 3>> more = random_points(1500, 96, 10.0f);
+    TreePtr tri_tree(QVI_bvhtree_create(int(tris.size()), 0.0f, (unsigned char)config.tree_type,
+                                        (unsigned char)config.axis));
+    for (size_t i = 0; i < tris.size(); i++) {
+      QVI_bvhtree_add_leaf(tri_tree.get(), int(i), tris[i].co, i % 100 == 7 ? 0 : 3);
+    }
+    QVI_bvhtree_build(tri_tree.get());
+    TreePtr point_tree = tree_of_points(more, config.tree_type, config.axis);
+    expect_walk_order(tri_tree.get(), tris, point_tree.get(), more, 97);
+  }
+}
+
 namespace
 {
 
