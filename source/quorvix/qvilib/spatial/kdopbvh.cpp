@@ -1264,7 +1264,8 @@ static QviPairRay qvi_pair_ray(const QviRayCastData *data)
  * same differences and products, picked instead of loaded by the planes' order. Lanes hold
  * [near 0, near 1, -far 0, -far 1] of an axis, so that "near of one axis above far of another" and
  * "far of one below near of another" are one comparison with the other axis' halves swapped and
- * negated, and "far below 0" shares one with "near above dist". Entries of both children go to
+ * negated, and "far below 0" shares one with "near above dist"; in the interval form the lanes'
+ * maxima over the axes, [entry, -exit], are compared so. Entries of both children go to
  * entry[0..3]; a bit per child that is entered now. */
 /* Lanes [2, 3, 0, 1] of v, in each compiler's spelling of a constant shuffle. */
 template<typename V> [[gnu::always_inline]] static inline V qvi_swap_halves(V v)
@@ -1276,6 +1277,7 @@ template<typename V> [[gnu::always_inline]] static inline V qvi_swap_halves(V v)
 #endif
 }
 
+template <bool Interval>
 [[gnu::always_inline]] static inline uint32_t qvi_pair_entries(const QviPairRay &p,
                                                                const float *block, float dist,
                                                                float *entry)
@@ -1294,11 +1296,19 @@ template<typename V> [[gnu::always_inline]] static inline V qvi_swap_halves(V v)
         reinterpret_cast<QviI4>(qvi_swap_halves(s[a])) ^ all_sign);
   }
   const QviF4 limit = {dist, dist, 0.0f, 0.0f};
-  const QviI4 miss_lanes = (s[0] > r[1]) | (s[0] > r[2]) | (s[1] > r[2]) | (s[0] > limit) |
-                           (s[1] > limit) | (s[2] > limit);
-  const QviI4 miss = miss_lanes | qvi_swap_halves(miss_lanes);
+  /* [entry 0, entry 1, -exit 0, -exit 1] in the interval form. */
   const QviF4 yz = s[1] < s[2] ? s[2] : s[1];
   const QviF4 near = s[0] < yz ? yz : s[0];
+  QviI4 miss_lanes;
+  if constexpr (Interval) {
+    const QviF4 other = reinterpret_cast<QviF4>(
+        reinterpret_cast<QviI4>(qvi_swap_halves(near)) ^ all_sign);
+    miss_lanes = (near > other) | (near > limit);
+  } else {
+    miss_lanes = (s[0] > r[1]) | (s[0] > r[2]) | (s[1] > r[2]) | (s[0] > limit) |
+                 (s[1] > limit) | (s[2] > limit);
+  }
+  const QviI4 miss = miss_lanes | qvi_swap_halves(miss_lanes);
   const QviF4 e = miss ? QviF4{} + FLT_MAX : near;
   memcpy(entry, &e, sizeof(e));
   return qvi_lane_bits(e < dist) & 3;
@@ -1407,7 +1417,7 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
     float entry[QVI_BVH_MAX_TREE_TYPE + 4];
     uint32_t bits;
     if (FixedT == 2 && thin) {
-      bits = qvi_pair_entries(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
+      bits = qvi_pair_entries<Interval>(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
     } else {
       bits = qvi_ray_entries<W, FixedT, Interval>(data, block, count, entry);
     }
