@@ -177,7 +177,9 @@ class CurveImporter : public NodeMatrixReader
 
   bool evaluateTransformation(const COLLADAFW::Transformation *tm, float mat[4][4], float frame,
                               const char *node_id);
-  void sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4]);
+  /* scale_signs, when given: per axis, the sign of the node's scale elements multiplied. */
+  void sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4],
+                        float scale_signs[3] = nullptr);
   void makeCurves(const COLLADAFW::AnimationCurve *curve);
   void groupBoneCurve(bAction *act, const char *name, FCurve *fcu);
 
