@@ -2,12 +2,12 @@
  *
  * A cache beside the data, in guarded blocks of its own tags ("qke_NameIndex" and the "name
  * index ..." tables), so that an index outliving its main database shows as a leak. Per list:
- * every block it holds with the name it had when last seen, the numbers
- * in use per stem (with how many local blocks are named exactly the stem or the stem and the
- * number as naming writes it), the count of every other exact name, and the local blocks in
- * sorted order. Naming a new block touches no table keyed by block or by whole name. The order
- * is only used while the list is sorted up to its first library block (as the kernel keeps it);
- * the sorted place of a block is then the first local block after it in that order. */
+ * every block it holds with the name it had when last seen, the numbers in use per stem (with
+ * how many local blocks are named exactly the stem or the stem and the number as naming writes
+ * it), the count of every other exact name, and the local blocks in sorted order. Naming a new
+ * block touches no table keyed by block or by whole name. The order is only used while the
+ * list is sorted up to its first library block (as the kernel keeps it); the sorted place of a
+ * block is then the first local block after it in that order. */
 
 #include "id_name_index.h"
 
