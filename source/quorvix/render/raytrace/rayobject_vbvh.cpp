@@ -733,6 +733,10 @@ static int binning_of(const VBVHRange &r, VBVHBinning binning[3], bool usable[3]
   return bins;
 }
 
+/* A wide split's swaps go in items of this many pairs, finer than its chunks: a split moves some
+ * quarter of its prims, which items of a chunk's size would leave to a few of the threads. */
+static constexpr int vbvh_swap_chunk = 512;
+
 /* Splits each of the runs (two prims or more) as vbvh_split does, all of them in the same few
  * phases, chunk by chunk on the team's threads. The partition is partition_sweep's very result:
  * the sweep swaps the k-th prim of the back found from the front before the middle with the k-th
@@ -865,12 +869,14 @@ static void vbvh_split_many(VBVHPrim *prims, const VBVHRange *const *runs, VBVHR
       job.misplaced += low_found[size_t(job.chunk0 + c)];
     }
     job.pair0 = int(pair_job.size());
-    pair_job.resize(pair_job.size() + size_t(VBVHChunks(0, job.misplaced).count), j);
+    pair_job.resize(
+        pair_job.size() + size_t((job.misplaced + vbvh_swap_chunk - 1) / vbvh_swap_chunk), j);
   }
   vbvh_for(team, int(pair_job.size()), [&](int i) {
     const Job &job = jobs[size_t(pair_job[size_t(i)])];
-    const VBVHChunks pairs(0, job.misplaced);
-    for (int k = pairs.first(i - job.pair0); k < pairs.last(i - job.pair0); k++) {
+    const int first = (i - job.pair0) * vbvh_swap_chunk;
+    const int last = std::min(job.misplaced, first + vbvh_swap_chunk);
+    for (int k = first; k < last; k++) {
       std::swap(prims[job.low_at[size_t(k)]], prims[job.high_at[size_t(k)]]);
     }
   });
