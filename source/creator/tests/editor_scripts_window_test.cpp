@@ -500,4 +500,26 @@ TEST_F(EditorScriptsWindow, TheNodeEditorsHeaderNamesTheTreeKinds)
   expect_clean_end(wait_exit());
 }
 
+/* The console's and the preferences window's headers take their rows: both were laid out 0
+ * pixels high, so the console had no editor-type button and the preferences no header at all. */
+TEST_F(EditorScriptsWindow, TheConsoleAndPreferencesHeadersAreLaidOutWhole)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  std::string script = other_editor_script;
+  script.replace(script.find("'TEXT_EDITOR'"), 13, "'CONSOLE'");
+  script.replace(script.find("'TEXT_PT_find'"), 14, "'CONSOLE_HT_header', 'USERPREF_HT_header'");
+  script.replace(script.find("self.layout.introspect()"), 24,
+                 "'height %d' % context.region.height");
+  script += "qpy.ops.screen.userpref_show('INVOKE_DEFAULT')\n";
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot, script.c_str(), false);
+  ASSERT_FALSE(HasFatalFailure());
+  for (const char *header : {"CONSOLE_HT_header", "USERPREF_HT_header"}) {
+    EXPECT_TRUE(wait_layout(header, "height")) << header << " never drew\n" << output();
+    EXPECT_EQ(last_layout(header), std::string(header) + " height 26") << probed();
+  }
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 } // namespace

@@ -44,6 +44,10 @@ struct BVHTree {
   int childbox_stride;  /* floats per block: 8 * tree_type */
   int childbox_cluster; /* blocks per full cluster */
   int *childbox_first;  /* per block: the position in nodes of the first leaf below its node */
+  /* 1 when every child's x, y, z bounds in the blocks are numbers with the minimum at most the
+   * maximum, as they are unless a primitive has no points or a point that is not a number: thin
+   * rays then take a shorter slab test that decides the same. */
+  int childbox_ordered;
   /* Optional caller records in leaf order, leaf_record_bytes each: see
    * QVI_bvhtree_set_leaf_records. */
   const char *leaf_records;

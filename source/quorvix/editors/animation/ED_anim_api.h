@@ -164,7 +164,8 @@ enum {
 #define NLATRACK_PROTECTED 0x10
 #define KEYBLOCK_SEL_FLAG 0x2
 #define KEYBLOCK_LOCKED_FLAG 0x4
-#define ACTION_EXPANDED 0x1
+/* A new action (flag 0) shows its channels. */
+#define ACTION_COLLAPSED 0x1
 #define SCE_DS_SELECTED 0x1
 #define SCE_DS_COLLAPSED 0x2
 #define OB_ADS_COLLAPSED 0x400

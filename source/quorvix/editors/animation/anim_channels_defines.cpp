@@ -495,7 +495,7 @@ int action_filler_flag(AnimFilterContext *, int setting, short *neg)
 {
   *neg = setting == ACHANNEL_SETTING_EXPAND;
   return setting == ACHANNEL_SETTING_SELECT ? ADT_UI_SELECTED
-                                           : (setting == ACHANNEL_SETTING_EXPAND ? ACTION_EXPANDED : 0);
+                                           : (setting == ACHANNEL_SETTING_EXPAND ? ACTION_COLLAPSED : 0);
 }
 void *action_filler_ptr(bAnimListElem *ale, int setting, short *size)
 {

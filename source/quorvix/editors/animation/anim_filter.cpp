@@ -65,6 +65,8 @@ static bool actedit_context_get(AnimFilterContext *ac, SpaceAction *saction)
     AnimData *adt = ac->obact ? ac->obact->adt : nullptr;
     ac->datatype = ANIMCONTEXT_ACTION;
     ac->data = adt ? adt->action : nullptr;
+    /* The header's action field shows the action being edited (the space holds no user). */
+    saction->action = static_cast<bAction *>(ac->data);
     return true;
   }
   case 1:

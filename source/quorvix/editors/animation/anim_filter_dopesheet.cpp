@@ -343,7 +343,7 @@ int animdata_filter_object(AnimFilterContext *ac, ListBase *list, bDopeSheet *ad
     w.fill_ownertype = ANIMCHAN_OBJECT;
     w.fill_id = &ob->id;
     w.show_action = !(filter & ANIMFILTER_VISIBLE) ||
-                    (adt->action && (adt->action->flag & ACTION_EXPANDED)) || !channels;
+                    (adt->action && !(adt->action->flag & ACTION_COLLAPSED)) || !channels;
     w.show_drivers = !((filter & ANIMFILTER_VISIBLE) && (adt->flag & ADT_DRIVERS_COLLAPSED) &&
                        channels);
     items += filter_ds_anim(ac, list, ads, adt, filter, w);
@@ -421,7 +421,7 @@ int animdata_filter_scene(AnimFilterContext *ac, ListBase *list, bDopeSheet *ads
     w.fill_owner = sce;
     w.fill_ownertype = ANIMCHAN_SCENE;
     w.fill_id = &sce->id;
-    w.show_action = !(channels && adt->action && !(adt->action->flag & ACTION_EXPANDED));
+    w.show_action = !(channels && adt->action && (adt->action->flag & ACTION_COLLAPSED));
     w.show_drivers = !(channels && (adt->flag & ADT_DRIVERS_COLLAPSED));
     items += filter_ds_anim(ac, list, ads, adt, filter, w);
   }

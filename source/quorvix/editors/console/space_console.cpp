@@ -323,7 +323,7 @@ void ED_spacetype_console(void)
 
   auto *header = MEM_calloc_struct<ARegionType>("spacetype console region");
   header->regionid = RGN_TYPE_HEADER;
-  header->minsizey = CONSOLE_HEADER_HEIGHT;
+  header->prefsizey = header->minsizey = CONSOLE_HEADER_HEIGHT;
   header->keymapflag = ED_KEYMAP_UI | ED_KEYMAP_VIEW2D | ED_KEYMAP_HEADER;
   header->init = console_header_init;
   header->draw = console_header_draw;

@@ -89,7 +89,7 @@ void ED_spacetype_userpref(void)
 
   auto *header = MEM_calloc_struct<ARegionType>("spacetype userpref region");
   header->regionid = RGN_TYPE_HEADER;
-  header->minsizey = USERPREF_HEADER_HEIGHT;
+  header->prefsizey = header->minsizey = USERPREF_HEADER_HEIGHT;
   header->keymapflag = ED_KEYMAP_UI | ED_KEYMAP_VIEW2D | ED_KEYMAP_HEADER;
   header->init = userpref_header_init;
   header->draw = userpref_header_draw;

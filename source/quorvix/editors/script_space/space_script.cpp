@@ -194,7 +194,7 @@ void ED_spacetype_script(void)
 
   auto *header = MEM_calloc_struct<ARegionType>("spacetype script region");
   header->regionid = RGN_TYPE_HEADER;
-  header->minsizey = SCRIPT_HEADER_HEIGHT;
+  header->prefsizey = header->minsizey = SCRIPT_HEADER_HEIGHT;
   header->keymapflag = ED_KEYMAP_UI | ED_KEYMAP_VIEW2D | ED_KEYMAP_HEADER;
   header->init = script_header_init;
   header->draw = script_header_draw;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,13 @@ static int64_t qvi_childbox_index(const BVHTree *tree, const BVHNode *inner)
   return tree->childbox_slot[(inner - tree->nodearray) - tree->totleaf];
 }
 
+/* Whether x, y, z bounds bv are numbers with each minimum at most its maximum (see
+ * BVHTree::childbox_ordered). */
+static bool qvi_bounds_ordered(const float *bv)
+{
+  return bv[0] <= bv[1] && bv[2] <= bv[3] && bv[4] <= bv[5];
+}
+
 static void qvi_childbox_set_bounds(const BVHTree *tree, float *block, int k, const float *bv)
 {
   for (int r = 0; r < 6; r++) {
@@ -214,11 +222,14 @@ static void qvi_childbox_set_bounds(const BVHTree *tree, float *block, int k, co
 
 /* A moved leaf's bounds go to its parent's block at once, so that queries see what the leaf's
  * own bounds say even before the tree is refitted. */
-static void qvi_childbox_update_leaf(const BVHTree *tree, const BVHNode *leaf)
+static void qvi_childbox_update_leaf(BVHTree *tree, const BVHNode *leaf)
 {
   const BVHNode *parent = leaf->parent;
   if (parent == nullptr || tree->totbranch == 0) {
     return;
+  }
+  if (!qvi_bounds_ordered(leaf->bv)) {
+    tree->childbox_ordered = 0;
   }
   float *block = qvi_childbox_block(tree, qvi_childbox_index(tree, parent));
   for (int k = 0; k < parent->totnode; k++) {
@@ -229,20 +240,24 @@ static void qvi_childbox_update_leaf(const BVHTree *tree, const BVHNode *leaf)
   }
 }
 
-/* Copies the children's bounds of one inner node into its block. */
-static void qvi_childbox_fill_bounds(const BVHTree *tree, const BVHNode *inner)
+/* Copies the children's bounds of one inner node into its block; whether they are all ordered
+ * (qvi_bounds_ordered). */
+static bool qvi_childbox_fill_bounds(const BVHTree *tree, const BVHNode *inner)
 {
   float *block = qvi_childbox_block(tree, qvi_childbox_index(tree, inner));
+  bool ordered = true;
   for (int k = 0; k < inner->totnode; k++) {
     qvi_childbox_set_bounds(tree, block, k, inner->children[k]->bv);
+    ordered &= qvi_bounds_ordered(inner->children[k]->bv);
   }
+  return ordered;
 }
 
 /* Copies the children of one inner node into its block; children_open tells whether its inner
  * children open clusters. */
-static void qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner, bool children_open)
+static bool qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner, bool children_open)
 {
-  qvi_childbox_fill_bounds(tree, inner);
+  const bool ordered = qvi_childbox_fill_bounds(tree, inner);
   int *refs = qvi_childbox_refs(tree, qvi_childbox_block(tree, qvi_childbox_index(tree, inner)));
   int *infos = refs + tree->tree_type;
   for (int k = 0; k < inner->totnode; k++) {
@@ -256,11 +271,12 @@ static void qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner, bool ch
           child->totnode | (child->main_axis << 8) | (children_open ? QVI_BVH_OPENS_CLUSTER : 0);
     }
   }
+  return ordered;
 }
 
 /* Gives the inner nodes 1..totbranch of the implicit numbering (see balancing) their block
  * positions, cluster by cluster, and fills the blocks. */
-static void qvi_childbox_build(const BVHTree *tree, int64_t totbranch)
+static void qvi_childbox_build(BVHTree *tree, int64_t totbranch)
 {
   const int64_t T = tree->tree_type;
   const int64_t offset = 2 - T;
@@ -288,12 +304,14 @@ static void qvi_childbox_build(const BVHTree *tree, int64_t totbranch)
   }
 
   int level = 0;
+  bool ordered = true;
   for (int64_t i = 1; i <= totbranch; i = i * T + offset, level++) {
     const int64_t end = std::min(i * T + offset, totbranch + 1);
     for (int64_t j = i; j < end; j++) {
-      qvi_childbox_fill(tree, &branches[j - 1], qvi_children_open_clusters(level, int(T)));
+      ordered &= qvi_childbox_fill(tree, &branches[j - 1], qvi_children_open_clusters(level, int(T)));
     }
   }
+  tree->childbox_ordered = ordered;
 }
 
 /* Leaves below the lowest level of a full cluster: the leaves whose records a walk asks for
@@ -732,14 +750,16 @@ void QVI_bvhtree_update_tree(BVHTree *tree)
     return;
   }
   /* Children have higher numbers than their parents: one backward pass refits bottom-up. */
+  bool ordered = true;
   for (int i = tree->totleaf + tree->totbranch - 1; i >= tree->totleaf; i--) {
     BVHNode *node = tree->nodes[i];
     qvi_bv_reset(tree, node->bv);
     for (int k = 0; k < tree->tree_type && node->children[k] != nullptr; k++) {
       qvi_bv_join(tree, node->bv, node->children[k]->bv);
     }
-    qvi_childbox_fill_bounds(tree, node);
+    ordered &= qvi_childbox_fill_bounds(tree, node);
   }
+  tree->childbox_ordered = ordered;
 }
 
 /* A tree whose queries can find something: built, with at least one leaf. */
@@ -1112,7 +1132,7 @@ template <int W> struct QviLanes {
  * or on several side by side (V = QviLanes): near and far hold the planes' bounds on x, y, z.
  * Every lane takes the same comparisons, so both give the same values. The entry distance is
  * negative when the origin lies inside. */
-template <typename V>
+template <typename V, bool Interval = false>
 [[gnu::always_inline]] static inline V qvi_thin_ray_entry(const QviRayCastData *data, const V near[3], const V far[3])
 {
   const float *o = data->ray.origin, *inv = data->idot_axis;
@@ -1120,13 +1140,36 @@ template <typename V>
   const V t1x = (near[0] - o[0]) * inv[0], t2x = (far[0] - o[0]) * inv[0];
   const V t1y = (near[1] - o[1]) * inv[1], t2y = (far[1] - o[1]) * inv[1];
   const V t1z = (near[2] - o[2]) * inv[2], t2z = (far[2] - o[2]) * inv[2];
-  const auto miss = (t1x > t2y) | (t2x < t1y) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
-                    (t2y < t1z) | (t2x < 0.0f) | (t2y < 0.0f) | (t2z < 0.0f) | (t1x > dist) |
-                    (t1y > dist) | (t1z > dist);
   /* std::max(t1x, std::max(t1y, t1z)), spelled out so that lanes take it too. */
   const V yz = t1y < t1z ? t1z : t1y;
   const V entry = t1x < yz ? yz : t1x;
-  return miss ? V{} + FLT_MAX : entry;
+  if constexpr (Interval) {
+    /* The same decision when no t is NaN and each axis' near t is at most its far t (see
+     * qvi_ray_takes_interval): some near t above some far t of another axis is then the
+     * largest near above the smallest far, and so on. */
+    const V fyz = t2y < t2z ? t2y : t2z;
+    const V exit = t2x < fyz ? t2x : fyz;
+    const auto miss = (entry > exit) | (exit < 0.0f) | (entry > dist);
+    return miss ? V{} + FLT_MAX : entry;
+  } else {
+    const auto miss = (t1x > t2y) | (t2x < t1y) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
+                      (t2y < t1z) | (t2x < 0.0f) | (t2y < 0.0f) | (t2z < 0.0f) | (t1x > dist) |
+                      (t1y > dist) | (t1z > dist);
+    return miss ? V{} + FLT_MAX : entry;
+  }
+}
+
+/* Whether thin rays may take the interval form of the slab test on the tree's blocks: no t can
+ * be NaN when the origin and the inverse direction are finite (|inverse| >= 1 for a unit
+ * direction) and no bound is NaN, and ordered bounds give each axis' near t at most its far t,
+ * since rounding keeps the order of the differences and of their products with one inverse. */
+static bool qvi_ray_takes_interval(const QviRayCastData *data)
+{
+  bool finite = data->tree->childbox_ordered != 0;
+  for (int a = 0; a < 3; a++) {
+    finite &= std::isfinite(data->ray.origin[a]) && std::isfinite(data->idot_axis[a]);
+  }
+  return finite;
 }
 
 static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
@@ -1163,7 +1206,7 @@ template <typename M> static inline uint32_t qvi_lane_bits(M in)
  * distance is still below the best hit when its turn comes. Neither test depends on the best hit
  * other than through that comparison, so the decisions are those of testing each child on
  * entering it; the best hit only falls, so a child without its bit is never entered. */
-template <int W, int FixedT>
+template <int W, int FixedT, bool Interval>
 [[gnu::always_inline]] static inline uint32_t qvi_ray_entries(const QviRayCastData *data,
                                                               const float *block, int totnode,
                                                               float *entry)
@@ -1189,7 +1232,7 @@ template <int W, int FixedT>
       memcpy(&near[a], block + data->row[2 * a] + k, sizeof(V));
       memcpy(&far[a], block + data->row[2 * a + 1] + k, sizeof(V));
     }
-    const V e = qvi_thin_ray_entry(data, near, far);
+    const V e = qvi_thin_ray_entry<V, Interval>(data, near, far);
     memcpy(entry + k, &e, sizeof(V));
     bits |= qvi_lane_bits(e < data->hit.dist) << k;
   }
@@ -1221,7 +1264,8 @@ static QviPairRay qvi_pair_ray(const QviRayCastData *data)
  * same differences and products, picked instead of loaded by the planes' order. Lanes hold
  * [near 0, near 1, -far 0, -far 1] of an axis, so that "near of one axis above far of another" and
  * "far of one below near of another" are one comparison with the other axis' halves swapped and
- * negated, and "far below 0" shares one with "near above dist". Entries of both children go to
+ * negated, and "far below 0" shares one with "near above dist"; in the interval form the lanes'
+ * maxima over the axes, [entry, -exit], are compared so. Entries of both children go to
  * entry[0..3]; a bit per child that is entered now. */
 /* Lanes [2, 3, 0, 1] of v, in each compiler's spelling of a constant shuffle. */
 template<typename V> [[gnu::always_inline]] static inline V qvi_swap_halves(V v)
@@ -1233,6 +1277,7 @@ template<typename V> [[gnu::always_inline]] static inline V qvi_swap_halves(V v)
 #endif
 }
 
+template <bool Interval>
 [[gnu::always_inline]] static inline uint32_t qvi_pair_entries(const QviPairRay &p,
                                                                const float *block, float dist,
                                                                float *entry)
@@ -1251,11 +1296,19 @@ template<typename V> [[gnu::always_inline]] static inline V qvi_swap_halves(V v)
         reinterpret_cast<QviI4>(qvi_swap_halves(s[a])) ^ all_sign);
   }
   const QviF4 limit = {dist, dist, 0.0f, 0.0f};
-  const QviI4 miss_lanes = (s[0] > r[1]) | (s[0] > r[2]) | (s[1] > r[2]) | (s[0] > limit) |
-                           (s[1] > limit) | (s[2] > limit);
-  const QviI4 miss = miss_lanes | qvi_swap_halves(miss_lanes);
+  /* [entry 0, entry 1, -exit 0, -exit 1] in the interval form. */
   const QviF4 yz = s[1] < s[2] ? s[2] : s[1];
   const QviF4 near = s[0] < yz ? yz : s[0];
+  QviI4 miss_lanes;
+  if constexpr (Interval) {
+    const QviF4 other = reinterpret_cast<QviF4>(
+        reinterpret_cast<QviI4>(qvi_swap_halves(near)) ^ all_sign);
+    miss_lanes = (near > other) | (near > limit);
+  } else {
+    miss_lanes = (s[0] > r[1]) | (s[0] > r[2]) | (s[1] > r[2]) | (s[0] > limit) |
+                 (s[1] > limit) | (s[2] > limit);
+  }
+  const QviI4 miss = miss_lanes | qvi_swap_halves(miss_lanes);
   const QviF4 e = miss ? QviF4{} + FLT_MAX : near;
   memcpy(entry, &e, sizeof(e));
   return qvi_lane_bits(e < dist) & 3;
@@ -1340,7 +1393,7 @@ template <int FixedT>
  * distance is still below the best hit when its turn comes. A node whose entered children are all
  * leaves hands them to the callback at once, in that order and with the same test: nothing
  * would be taken between them from the stack. */
-template <int W, int FixedT>
+template <int W, int FixedT, bool Interval>
 static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
@@ -1348,39 +1401,28 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
   constexpr int stack_size = FixedT ? qvi_ray_stack_size(FixedT) : qvi_ray_stack_size_any();
   QviRayPending stack[stack_size + (FixedT ? FixedT : 0)];
   int height = 0;
-  stack[height++] = {-FLT_MAX, int(b), totnode | (axis << 8), 0, 0};
   const bool thin = !(data->ray.radius > 0.0f);
   const QviPairRay pair = FixedT == 2 ? qvi_pair_ray(data) : QviPairRay{};
 
-  while (height > 0) {
-    /* Field by field: the entry was stored so, and one wide load of it would wait for the
-     * stores to retire instead of taking their values. */
-    const QviRayPending &top = stack[--height];
-    if (!(top.dist < data->hit.dist)) {
-      continue;
-    }
-    if (top.ref < 0) {
-      qvi_ray_leaf(data, top.ref, top.info, top.dist);
-      continue;
-    }
-    const QviRayPending node = {
-        top.dist, top.ref, top.info,
-        int(qvi_info_first(tree, top.first, top.ref, top.info)), top.level};
-
-    const float *block = tree->childboxes + int64_t(node.ref) * (QVI_BVH_CHILDBOX_WORDS * T);
+  /* The inner node taken next and the position of its parent's first leaf. It is either the
+   * first child of the last node in visiting order, taken at once because nothing has lowered the
+   * best hit since its test, or a child from the stack that passed the test again. */
+  int ref = int(b), info = totnode | (axis << 8), parent_first = 0, level = 0;
+  for (;;) {
+    const int first = int(qvi_info_first(tree, parent_first, ref, info));
+    const float *block = tree->childboxes + int64_t(ref) * (QVI_BVH_CHILDBOX_WORDS * T);
     const int *refs = reinterpret_cast<const int *>(block + 6 * T);
     const int *infos = refs + T;
-    const int count = qvi_info_totnode(node.info);
+    const int count = qvi_info_totnode(info);
     float entry[QVI_BVH_MAX_TREE_TYPE + 4];
     uint32_t bits;
     if (FixedT == 2 && thin) {
-      bits = qvi_pair_entries(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
+      bits = qvi_pair_entries<Interval>(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
     } else {
-      bits = qvi_ray_entries<W, FixedT>(data, block, count, entry);
+      bits = qvi_ray_entries<W, FixedT, Interval>(data, block, count, entry);
     }
     /* Selected by masks, not branches: the order changes from node to node at random. */
-    const int forward_mask = data->forward[qvi_info_axis(node.info)];
-    const bool forward = forward_mask != 0;
+    const int forward_mask = data->forward[qvi_info_axis(info)];
     const uint32_t leaves = qvi_leaf_bits<FixedT>(refs, count);
     if ((bits & ~leaves) == 0) {
       while (bits != 0) {
@@ -1391,52 +1433,102 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
           qvi_ray_leaf(data, refs[k], infos[k], entry[k]);
         }
       }
-      continue;
-    }
-
-    /* Tested per block, not per child: the loop over the entered children is then skipped where
-     * no child can open a cluster. */
-    const bool children_open = FixedT ? qvi_children_open_clusters(node.level, FixedT)
-                                      : node.level % data->cluster_depth ==
-                                            data->cluster_depth - 1;
-    for (uint32_t left = children_open ? bits & ~leaves : 0; left != 0; left &= left - 1) {
-      const int k = __builtin_ctz(left);
-      qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
-      qvi_prefetch_records<FixedT>(tree, infos[k],
-                                   qvi_info_first(tree, node.first, refs[k], infos[k]));
-    }
-
-    /* Pushed last to first, so that the first is taken next. A child carries its parent's first
-     * leaf, from which its own is found when it is taken. For a fixed tree type every child is
-     * written and only the entered ones are kept, which spares the branches of a loop over the
-     * entered ones (the stack has room for the ones written past its top). */
-    assert(height + __builtin_popcount(bits) <= stack_size && "ray walk stack overflow");
-    if constexpr (FixedT != 0) {
-      static_assert((FixedT & (FixedT - 1)) == 0, "children reversed by a mask");
-      const int flip = forward_mask & (FixedT - 1);
-      for (int i = 0; i < FixedT; i++) {
-        const int k = i ^ flip;
-        QviRayPending &child = stack[height];
-        child.dist = entry[k];
-        child.ref = refs[k];
-        child.info = infos[k];
-        child.first = node.first;
-        child.level = node.level + 1;
-        height += int((bits >> k) & 1);
-      }
     } else {
-      while (bits != 0) {
-        int k;
-        if (forward) {
-          k = 31 - __builtin_clz(bits);
-          bits &= ~(uint32_t(1) << k);
-        } else {
-          k = __builtin_ctz(bits);
-          bits &= bits - 1;
-        }
-        stack[height++] = {entry[k], refs[k], infos[k], node.first, node.level + 1};
+      /* Tested per block, not per child: the loop over the entered children is then skipped
+       * where no child can open a cluster. */
+      const bool children_open = FixedT ? qvi_children_open_clusters(level, FixedT)
+                                        : level % data->cluster_depth == data->cluster_depth - 1;
+      for (uint32_t left = children_open ? bits & ~leaves : 0; left != 0; left &= left - 1) {
+        const int k = __builtin_ctz(left);
+        qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
+        qvi_prefetch_records<FixedT>(tree, infos[k], qvi_info_first(tree, first, refs[k], infos[k]));
       }
+
+      /* The first child in visiting order is taken next; the others are pushed last to first,
+       * so that the second is taken after it. A child carries its parent's first leaf, from
+       * which its own is found when it is taken. For a fixed tree type every child is written
+       * and only the entered ones are kept, which spares the branches of a loop over the entered
+       * ones (the stack has room for the ones written past its top). */
+      const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
+      const int next = high ^ ((low ^ high) & forward_mask);
+      const uint32_t rest = bits & ~(uint32_t(1) << next);
+      assert(height + __builtin_popcount(rest) <= stack_size && "ray walk stack overflow");
+      if constexpr (FixedT != 0) {
+        static_assert((FixedT & (FixedT - 1)) == 0, "children reversed by a mask");
+        const int flip = forward_mask & (FixedT - 1);
+        for (int i = 0; i < FixedT; i++) {
+          const int k = i ^ flip;
+          QviRayPending &child = stack[height];
+          child.dist = entry[k];
+          child.ref = refs[k];
+          child.info = infos[k];
+          child.first = first;
+          child.level = level + 1;
+          height += int((rest >> k) & 1);
+        }
+      } else {
+        for (uint32_t left = rest; left != 0;) {
+          int k;
+          if (forward_mask != 0) {
+            k = 31 - __builtin_clz(left);
+            left &= ~(uint32_t(1) << k);
+          } else {
+            k = __builtin_ctz(left);
+            left &= left - 1;
+          }
+          stack[height++] = {entry[k], refs[k], infos[k], first, level + 1};
+        }
+      }
+      if (refs[next] >= 0) {
+        ref = refs[next];
+        info = infos[next];
+        parent_first = first;
+        level++;
+        continue;
+      }
+      /* Only where leaves and inner nodes share a parent. */
+      qvi_ray_leaf(data, refs[next], infos[next], entry[next]);
     }
+
+    /* Field by field: the entry was stored so, and one wide load of it would wait for the
+     * stores to retire instead of taking their values. */
+    for (;;) {
+      if (height == 0) {
+        return;
+      }
+      const QviRayPending &top = stack[--height];
+      if (!(top.dist < data->hit.dist)) {
+        continue;
+      }
+      if (top.ref < 0) {
+        qvi_ray_leaf(data, top.ref, top.info, top.dist);
+        continue;
+      }
+      ref = top.ref;
+      info = top.info;
+      parent_first = top.first;
+      level = top.level;
+      break;
+    }
+  }
+}
+
+template <bool Interval>
+static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHNode *root)
+{
+  switch (data->tree->tree_type) {
+  case 2:
+    qvi_walk_raycast<2, 2, Interval>(data, b, root->totnode, root->main_axis);
+    break;
+  case 4:
+    qvi_walk_raycast<4, 4, Interval>(data, b, root->totnode, root->main_axis);
+    break;
+  case 8:
+    qvi_walk_raycast<4, 8, Interval>(data, b, root->totnode, root->main_axis);
+    break;
+  default:
+    data->cluster_depth = qvi_childbox_cluster_depth(data->tree->tree_type);
+    qvi_walk_raycast<4, 0, Interval>(data, b, root->totnode, root->main_axis);
   }
 }
 
@@ -1479,19 +1571,10 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   const BVHNode *root = qvi_bvh_root(tree);
   if (root != nullptr && qvi_ray_entry(&data, root->bv) < data.hit.dist) {
     const int64_t b = qvi_childbox_index(tree, root);
-    switch (tree->tree_type) {
-    case 2:
-      qvi_walk_raycast<2, 2>(&data, b, root->totnode, root->main_axis);
-      break;
-    case 4:
-      qvi_walk_raycast<4, 4>(&data, b, root->totnode, root->main_axis);
-      break;
-    case 8:
-      qvi_walk_raycast<4, 8>(&data, b, root->totnode, root->main_axis);
-      break;
-    default:
-      data.cluster_depth = qvi_childbox_cluster_depth(tree->tree_type);
-      qvi_walk_raycast<4, 0>(&data, b, root->totnode, root->main_axis);
+    if (qvi_ray_takes_interval(&data)) {
+      qvi_walk_raycast_of_type<true>(&data, b, root);
+    } else {
+      qvi_walk_raycast_of_type<false>(&data, b, root);
     }
   }
   if (result != nullptr) {

@@ -697,6 +697,56 @@ TEST(BVHTreeQueries, CallbacksComeInTheOrderOfTheWalk)
   }
 }
 
+/* A thin ray along a leaf's bound plane meets it at 0 x infinity, a NaN the slab test must take
+ * as no limit: here it misses the first leaf by its other axes, so that only the second, in its
+ * path, reaches its callback. The slab tests meet the NaN at different places for different
+ * planes, hence one row per plane. Leaves without points have bounds the wrong way round; the
+ * walk then still follows the reference. */
+TEST(BVHTreeQueries, RaysAlongABoundPlaneAndEmptyLeavesKeepTheWalkOrder)
+{
+  struct Row {
+    const char *name;
+    int axis;         /* the plane's: the origin lies on the first leaf's maximum there */
+    float second[3];  /* the second leaf, the first lies at 0 */
+    float origin[3];  /* but for the plane's axis */
+    float dir[3];
+  };
+  const Row rows[] = {
+      {"x plane", 0, {0, 5, 8}, {0, -3, 0}, {0, 1, 1}},
+      {"z plane", 2, {5, 8, 0}, {-3, 0, 0}, {1, 1, 0}},
+  };
+  for (const Config &config : kConfigs) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(config.name) + ", " + row.name);
+      const std::vector<std::array<float, 3>> points = {
+          {{0, 0, 0}}, {{row.second[0], row.second[1], row.second[2]}}};
+      TreePtr tree = tree_of_points(points, config.tree_type, config.axis);
+      float origin[3] = {row.origin[0], row.origin[1], row.origin[2]};
+      origin[row.axis] = tree->nodearray[0].bv[2 * row.axis + 1];
+      RayLog got{nullptr, {}};
+      BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+      QVI_bvhtree_raycast(tree.get(), origin, row.dir, 0.0f, &hit,
+                          [](void *userdata, int index, const BVHRay *, BVHRayResult *) {
+                            static_cast<RayLog *>(userdata)->calls.push_back(index);
+                          },
+                          &got);
+      EXPECT_EQ(got.calls, std::vector<int>{1});
+    }
+
+    SCOPED_TRACE(std::string(config.name) + ", empty leaves");
+    const std::vector<Tri> tris = random_tris(1500, 95, 10.0f, 0.8f);
+    const std::vector<std::array<float, 3>> more = random_points(1500, 96, 10.0f);
+    TreePtr tri_tree(QVI_bvhtree_create(int(tris.size()), 0.0f, (unsigned char)config.tree_type,
+                                        (unsigned char)config.axis));
+    for (size_t i = 0; i < tris.size(); i++) {
+      QVI_bvhtree_add_leaf(tri_tree.get(), int(i), tris[i].co, i % 100 == 7 ? 0 : 3);
+    }
+    QVI_bvhtree_build(tri_tree.get());
+    TreePtr point_tree = tree_of_points(more, config.tree_type, config.axis);
+    expect_walk_order(tri_tree.get(), tris, point_tree.get(), more, 97);
+  }
+}
+
 namespace
 {
 

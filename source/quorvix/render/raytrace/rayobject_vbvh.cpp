@@ -33,6 +33,8 @@ struct VBVHBox {
   /* An inner node's block with the blocks of every node below it, in bytes (a multiple of 8).
    * The low bit marks a node of the threaded build's top, measured after the subtrees below. */
   size_t bytes;
+  /* A leaf's prim: the place of its handle among the inserted ones, and of its face's rows. */
+  int prim;
 };
 /* A leaf's bytes: 1 for a face that is a quad. */
 
@@ -107,17 +109,24 @@ struct VBVHPrim {
   float bb[6];
   float centre[3];
   float cost;
-  /* The handle, with prim_quad_bit set for a face that is a quad: the block's size then needs
-   * no read of the face. */
-  uintptr_t word;
+  /* The place of the handle among the inserted ones, with prim_quad_bit set for a face that is
+   * a quad: the block's size then needs no read of the face. */
+  uint32_t index;
 };
 
-static constexpr uintptr_t prim_quad_bit = uintptr_t(1) << (sizeof(uintptr_t) * 8 - 1);
+static constexpr uint32_t prim_quad_bit = uint32_t(1) << 31;
 
-static RayAccelObject *prim_handle(const VBVHPrim &p)
+static int prim_index(const VBVHPrim &p)
 {
-  return reinterpret_cast<RayAccelObject *>(p.word & ~prim_quad_bit);
+  return int(p.index & ~prim_quad_bit);
 }
+
+/* A traced face's rows for its block (the third corner, the edges to it from the first two,
+ * and a quad's from its third), made with its prim: the flatten then reads no face record, so
+ * that the build's threads hold no copy of the records when the next fill rewrites them. */
+struct VBVHFaceRows {
+  float row[12];
+};
 
 struct VBVHObject {
   RayAccelObject header;
@@ -138,6 +147,9 @@ struct VBVHObject {
   VBVHPrim *prims;
   void *prims_mem;
   int prim_count;
+  /* By the handles' places; kept from the prims' fill to the flatten. */
+  VBVHFaceRows *face_rows;
+  void *face_rows_mem;
 };
 
 static VBVHObject *vbvh_of(RayAccelObject *object)
@@ -158,6 +170,7 @@ static VBVHBox *vbvh_node_new(MemoryArena *arena)
   node->handle = nullptr;
   node->sibling = nullptr;
   node->bytes = 0;
+  node->prim = -1;
   box_init(node->bb);
   return node;
 }
@@ -955,7 +968,7 @@ struct VBVHKids {
 
 /* Links the node's children; the inner ones go to push. */
 template<typename Push>
-static void vbvh_node_link(const VBVHPrim *prims, MemoryArena *arena, VBVHBox *node,
+static void vbvh_node_link(const VBVHObject *tree, MemoryArena *arena, VBVHBox *node,
                            const VBVHKids &kids, Push &&push)
 {
   VBVHBox **link = &node->child;
@@ -965,10 +978,11 @@ static void vbvh_node_link(const VBVHPrim *prims, MemoryArena *arena, VBVHBox *n
     link = &child->sibling;
     const VBVHRange &r = kids.kid[k];
     if (r.end - r.begin == 1) {
-      const VBVHPrim &p = prims[r.begin];
+      const VBVHPrim &p = tree->prims[r.begin];
       box_copy(child->bb, p.bb);
-      child->handle = prim_handle(p);
-      child->bytes = (p.word & prim_quad_bit) ? 1 : 0;
+      child->prim = prim_index(p);
+      child->handle = tree->handles[child->prim];
+      child->bytes = (p.index & prim_quad_bit) ? 1 : 0;
     }
     else {
       box_copy(child->bb, r.bb);
@@ -991,7 +1005,7 @@ static void vbvh_build_node(VBVHObject *tree, MemoryArena *arena, const VBVHBuil
       kids.place(pick, left, right);
     }
   }
-  vbvh_node_link(tree->prims, arena, task.node, kids, push);
+  vbvh_node_link(tree, arena, task.node, kids, push);
 }
 
 /* Fills the nodes of all the tasks with their children as vbvh_build_node would, each step of
@@ -1033,7 +1047,7 @@ static void vbvh_build_level(VBVHObject *tree, MemoryArena *arena,
     }
   }
   for (size_t t = 0; t < tasks.size(); t++) {
-    vbvh_node_link(tree->prims, arena, tasks[t].node, kids[t], push);
+    vbvh_node_link(tree, arena, tasks[t].node, kids[t], push);
   }
 }
 
@@ -1103,10 +1117,11 @@ struct VBVHPlaced {
   size_t offset;
 };
 
-/* Fills the blocks of the subtree below placed, measured. With top, only the nodes marked as the
- * top's: the others below them go to r_rest with their place; with no base they are only placed. */
-static void flat_fill(char *base, const VBVHPlaced &placed, bool top,
-                      std::vector<VBVHPlaced> *r_rest)
+/* Fills the blocks of the subtree below placed, measured, its faces' rows from rows_of. With
+ * top, only the nodes marked as the top's: the others below them go to r_rest with their place;
+ * with no base they are only placed. */
+static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced &placed,
+                      bool top, std::vector<VBVHPlaced> *r_rest)
 {
   std::vector<VBVHPlaced> todo;
   todo.push_back(placed);
@@ -1144,13 +1159,13 @@ static void flat_fill(char *base, const VBVHPlaced &placed, bool top,
     if (!base) {
       continue;
     }
-    /* The faces of the node filled next are read while this one is written. */
+    /* The face rows of the node filled next are read while this one is written. */
     if (!todo.empty()) {
       for (const VBVHBox *c = todo.back().node->child; c; c = c->sibling) {
         if (c->handle && handle_is_face(c->handle)) {
-          const char *face = RE_rayaccel_address<char>(c->handle);
+          const char *face = reinterpret_cast<const char *>(rows_of + c->prim);
           __builtin_prefetch(face);
-          __builtin_prefetch(face + sizeof(TraceFace) - 1);
+          __builtin_prefetch(face + sizeof(VBVHFaceRows) - 1);
         }
       }
     }
@@ -1175,29 +1190,21 @@ static void flat_fill(char *base, const VBVHPlaced &placed, bool top,
       words[j] = reinterpret_cast<uintptr_t>(handle);
       if (handle_is_face(handle)) {
         block->face_lanes |= 1 << j;
-        if (handle_is_quad(handle)) {
+        if (c->bytes == 1) {
           block->quad_lanes = short(block->quad_lanes | (1 << j));
         }
       }
     }
     if (block->face_lanes) {
-      /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2, a quad's third corner
-       * being its fourth and t2 = c3 - its third. */
       float *face_rows = block_face_rows(block);
       const int lanes = block->lanes;
       for (int j = 0; j < count; j++) {
         if (!(block->face_lanes & (1 << j))) {
           continue;
         }
-        const TraceFace *f = RE_rayaccel_address<TraceFace>(kid[j]->handle);
-        const float *c3 = f->quad ? f->co4 : f->co3;
-        for (int a = 0; a < 3; a++) {
-          face_rows[a * lanes + j] = c3[a];
-          face_rows[(3 + a) * lanes + j] = c3[a] - f->co1[a];
-          face_rows[(6 + a) * lanes + j] = c3[a] - f->co2[a];
-          if (f->quad) {
-            face_rows[(9 + a) * lanes + j] = c3[a] - f->co3[a];
-          }
+        const float *rows = rows_of[kid[j]->prim].row;
+        for (int r = 0; r < ((block->quad_lanes >> j & 1) ? 12 : 9); r++) {
+          face_rows[r * lanes + j] = rows[r];
         }
       }
     }
@@ -1438,7 +1445,8 @@ static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, const VBVHRange
   *r_root = first.node;
   box_copy(first.node->bb, first.range.bb);
   if (tree->prim_count == 1) {
-    first.node->handle = prim_handle(tree->prims[0]);
+    first.node->prim = prim_index(tree->prims[0]);
+    first.node->handle = tree->handles[first.node->prim];
     return true;
   }
   if (team) {
@@ -1485,22 +1493,23 @@ static char *vbvh_block_take(size_t bytes, const char *name, void **r_mem)
 
 /* The blocks of the built, measured tree below root (inner) in one allocation: the top's on this
  * thread, the subtrees below it on the team's. */
-static char *vbvh_flatten(VBVHBox *root, VBVHTeam *team, size_t *r_bytes, void **r_mem)
+static char *vbvh_flatten(VBVHBox *root, const VBVHFaceRows *rows, VBVHTeam *team,
+                          size_t *r_bytes, void **r_mem)
 {
   const size_t total = root->bytes & ~size_t(1);
   /* Each block is cleared as it is filled, where clearing the whole first would write it twice. */
   char *base = vbvh_block_take(total, "vbvh child blocks", r_mem);
   *r_bytes = total;
   if (!(root->bytes & 1)) {
-    flat_fill(base, {root, 0}, false, nullptr);
+    flat_fill(base, rows, {root, 0}, false, nullptr);
     return base;
   }
   /* The subtrees below the top first: their threads then fault the pages in side by side. */
   std::vector<VBVHPlaced> below;
-  flat_fill(nullptr, {root, 0}, true, &below);
+  flat_fill(nullptr, rows, {root, 0}, true, &below);
   vbvh_for(team, int(below.size()),
-           [&](int i) { flat_fill(base, below[size_t(i)], false, nullptr); });
-  flat_fill(base, {root, 0}, true, nullptr);
+           [&](int i) { flat_fill(base, rows, below[size_t(i)], false, nullptr); });
+  flat_fill(base, rows, {root, 0}, true, nullptr);
   return base;
 }
 
@@ -1513,6 +1522,8 @@ static bool vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team, VBVHRange *r_whole
   }
   const size_t bytes = sizeof(VBVHPrim) * size_t(tree->prim_count);
   tree->prims = reinterpret_cast<VBVHPrim *>(vbvh_block_take(bytes, "vbvh prims", &tree->prims_mem));
+  tree->face_rows = reinterpret_cast<VBVHFaceRows *>(vbvh_block_take(
+      sizeof(VBVHFaceRows) * size_t(tree->prim_count), "vbvh face rows", &tree->face_rows_mem));
   const VBVHChunks chunks(0, tree->prim_count);
   const bool wide = tree->prim_count >= vbvh_wide_min;
   std::vector<VBVHMeasure> part(wide ? size_t(chunks.count) : 0);
@@ -1531,7 +1542,21 @@ static bool vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team, VBVHRange *r_whole
         p.centre[a] = 0.5f * p.bb[a] + 0.5f * p.bb[a + 3] + 0.0f;
       }
       p.cost = RE_rayaccel_cost(handle);
-      p.word = reinterpret_cast<uintptr_t>(handle) | (handle_is_quad(handle) ? prim_quad_bit : 0);
+      const bool quad = handle_is_quad(handle);
+      p.index = uint32_t(i) | (quad ? prim_quad_bit : 0);
+      if (handle_is_face(handle)) {
+        /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2, a quad's third corner
+         * being its fourth and t2 = c3 - its third. */
+        const TraceFace *f = RE_rayaccel_address<TraceFace>(handle);
+        float *rows = tree->face_rows[i].row;
+        const float *c3 = quad ? f->co4 : f->co3;
+        for (int a = 0; a < 3; a++) {
+          rows[a] = c3[a];
+          rows[3 + a] = c3[a] - f->co1[a];
+          rows[6 + a] = c3[a] - f->co2[a];
+          rows[9 + a] = quad ? c3[a] - f->co3[a] : 0.0f;
+        }
+      }
     }
     if (wide) {
       part[size_t(c)] = measure_span(tree->prims, chunks.first(c), chunks.last(c));
@@ -1590,7 +1615,8 @@ static void vbvh_build(RayAccelObject *object)
   if (complete && !RE_rayaccel_test_break(&tree->header.control)) {
     tree->root = root;
     if (root && !root->handle) {
-      tree->blocks = vbvh_flatten(root, team, &tree->block_bytes, &tree->blocks_mem);
+      tree->blocks = vbvh_flatten(
+          root, tree->face_rows, team, &tree->block_bytes, &tree->blocks_mem);
     }
     tree->cost = 1.0f;
   }
@@ -1599,6 +1625,11 @@ static void vbvh_build(RayAccelObject *object)
     tree->arena = nullptr;
     vbvh_thread_arenas_free(tree);
   }
+  if (tree->face_rows_mem) {
+    MEM_free_block(tree->face_rows_mem);
+  }
+  tree->face_rows = nullptr;
+  tree->face_rows_mem = nullptr;
   if (team == &own_team) {
     vbvh_team_end(own_team);
   }

@@ -24,7 +24,6 @@ protected:
     AnimFixture::SetUp();
     ob = object();
     act = action_of(&ob->id);
-    act->flag = ACTION_EXPANDED;
     a = curve(act, "Grp", "location", 0, {{1, 0}});
     b = curve(act, "Grp", "location", 1, {{1, 0}});
     c = curve(act, nullptr, "scale", 0, {{1, 0}});

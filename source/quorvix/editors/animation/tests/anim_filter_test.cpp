@@ -3,6 +3,8 @@
 #include "anim_fixture.h"
 #include "anim_filter_intern.h"
 
+#include "ED_anim_channels.h"
+
 #include "QKE_armature.h"
 #include "QKE_global.h"
 #include "QKE_particle.h"
@@ -13,6 +15,7 @@
 #include "space_editors_types.h"
 #include "space_types.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -108,7 +111,6 @@ TEST_F(AnimFilter, OnlySelectedSkipsCurvesOfUnselectedBones)
   FCurve *on_bone = curve(act, nullptr, "pose.bones[\"Arm\"].location", 0);
   FCurve *no_channel = curve(act, nullptr, "pose.bones[\"Leg\"].location", 0);
   FCurve *open_quote = curve(act, nullptr, "pose.bones[\"Arm", 0);
-  ob->adt->action->flag = ACTION_EXPANDED;
 
   bDopeSheet ads = {};
   ads.source = &scene->id;
@@ -239,7 +241,6 @@ TEST_F(AnimFilter, HiddenLayersAndCollapsedObjects)
   Object *ob = object();
   bAction *act = action_of(&ob->id);
   FCurve *a = curve(act, nullptr, "location", 0, {{1, 0}});
-  act->flag = ACTION_EXPANDED;
   bDopeSheet ads = {};
   ads.source = &scene->id;
   AnimFilterContext ac = {};
@@ -258,6 +259,47 @@ TEST_F(AnimFilter, HiddenLayersAndCollapsedObjects)
                      ANIMCONTEXT_DOPESHEET)
                   .empty());
   EXPECT_EQ(filter(&ac, ANIMFILTER_CURVES_ONLY, &ads, ANIMCONTEXT_DOPESHEET).size(), 1u);
+}
+
+/* The action row's triangle and the rows under it agree: a new action shows open with its
+ * curves; closed with the triangle, its curves go; opened again, they come back. */
+TEST_F(AnimFilter, TheActionRowsExpandSettingDecidesWhetherItsCurvesAreListed)
+{
+  Object *ob = object();
+  bAction *act = action_of(&ob->id);
+  FCurve *a = curve(act, nullptr, "location", 0, {{1, 0}});
+  bDopeSheet ads = {};
+  ads.source = &scene->id;
+  AnimFilterContext ac = {};
+  ac.scene = scene;
+  const int listed = ANIMFILTER_VISIBLE | ANIMFILTER_LIST_CHANNELS;
+  auto action_row = [&](const std::vector<bAnimListElem *> &els) -> bAnimListElem * {
+    for (bAnimListElem *ale : els) {
+      if (ale->type == ANIMCHAN_FILLACTION) {
+        return ale;
+      }
+    }
+    return nullptr;
+  };
+  auto lists_curve = [&](const std::vector<bAnimListElem *> &els) {
+    const std::vector<void *> d = datas(els);
+    return std::find(d.begin(), d.end(), a) != d.end();
+  };
+  for (const short mode : {short(-1), short(0), short(1)}) {
+    SCOPED_TRACE(mode);
+    auto els = filter(&ac, listed, &ads, ANIMCONTEXT_DOPESHEET);
+    bAnimListElem *row = action_row(els);
+    ASSERT_NE(row, nullptr);
+    if (mode >= 0) {
+      ANIM_channel_setting_set(&ac, row, ACHANNEL_SETTING_EXPAND, mode);
+      els = filter(&ac, listed, &ads, ANIMCONTEXT_DOPESHEET);
+      row = action_row(els);
+      ASSERT_NE(row, nullptr);
+    }
+    const short open = ANIM_channel_setting_get(&ac, row, ACHANNEL_SETTING_EXPAND);
+    EXPECT_EQ(open, mode == 0 ? 0 : 1);
+    EXPECT_EQ(lists_curve(els), open == 1);
+  }
 }
 
 } // namespace

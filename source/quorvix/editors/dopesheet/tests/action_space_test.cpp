@@ -158,3 +158,24 @@ TEST_F(DopesheetOps, RefreshSyncsOnceAfterInitOrASelectionNotifier)
     pchan->bone = nullptr; /* the bone lives on the stack */
   }
 }
+
+/* In action-editor mode the header's action field follows the active object's action: it
+ * showed "New" over the object's own keys. */
+TEST_F(DopesheetOps, ActionModeShowsTheActiveObjectsActionInTheSpace)
+{
+  saction.mode = 0;
+  AnimFilterContext ac = {};
+  struct Case {
+    const char *what;
+    bool active;
+  };
+  const Case cases[] = {{"active", true}, {"no active object", false}, {"again", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    scene->basact = c.active ? QKE_scene_find_base(ob, scene) : nullptr;
+    ANIM_filter_context_get(C, &ac);
+    EXPECT_EQ(saction.action, c.active ? act : nullptr);
+    EXPECT_EQ(ac.data, saction.action);
+  }
+  EXPECT_EQ(act->id.us, 1) << "the space holds no user";
+}

@@ -39,7 +39,6 @@ protected:
     CTX_set_region(C, &region);
     ob = object(OB_EMPTY, true);
     act = action_of(&ob->id);
-    act->flag = ACTION_EXPANDED;
   }
   void TearDown() override
   {

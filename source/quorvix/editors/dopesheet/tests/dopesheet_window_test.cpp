@@ -172,7 +172,6 @@ protected:
       return {};
     }
     bAction *act = ANIM_id_action_ensure(&cube->id, true);
-    act->flag |= 0x1; /* expanded: its curves get rows */
     for (int index = 0; index < 3; index++) {
       FCurve *fcu = ANIM_action_fcurve_ensure(act, nullptr, "location", index, true);
       for (float frame : {1.0f, 10.0f}) {

@@ -175,7 +175,6 @@ protected:
       return {};
     }
     bAction *act = ANIM_id_action_ensure(&cube->id, true);
-    act->flag |= 0x1;
     FCurve *fcu = ANIM_action_fcurve_ensure(act, nullptr, "location", 0, true);
     ANIM_fcurve_key_insert(fcu, 1.0f, 0.0f, KEYINS_FAST);
     ANIM_fcurve_key_insert(fcu, 10.0f, 5.0f, KEYINS_FAST);

@@ -40,6 +40,7 @@ TEST_F(UserprefSpaceFixture, TypeAndRegionTypes)
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(header->regionid, RGN_TYPE_HEADER);
   EXPECT_EQ(header->minsizey, 26);
+  EXPECT_EQ(header->prefsizey, 26) << "the layout gives a header its preferred height";
   EXPECT_EQ(header->keymapflag, 0x43);
   EXPECT_EQ(main->regionid, RGN_TYPE_WINDOW);
   EXPECT_EQ(main->keymapflag, 0x1);
