@@ -11,13 +11,49 @@
 #include <chrono>
 #include <filesystem>
 
+/* The key that types sym: the keyboard's own, or else a spare key (one of no symbols) that is
+ * given sym for the rest of the server's run, as a national layout would have it; the programs
+ * hear of the change before the key comes. */
+static KeyCode keycode_of(Display *display, KeySym sym)
+{
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  if (code) {
+    return code;
+  }
+  int first = 0, last = 0, per = 0;
+  XDisplayKeycodes(display, &first, &last);
+  KeySym *map = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &per);
+  KeyCode spare = 0;
+  for (int k = last; map && k >= first && !spare; k--) {
+    bool empty = true;
+    for (int j = 0; j < per; j++) {
+      empty = empty && map[(k - first) * per + j] == NoSymbol;
+    }
+    if (empty) {
+      spare = KeyCode(k);
+    }
+  }
+  if (map) {
+    XFree(map);
+  }
+  if (!spare) {
+    return 0;
+  }
+  KeySym both[2] = {sym, sym};
+  XChangeKeyboardMapping(display, spare, 2, both, 1);
+  XSync(display, False);
+  QV_xtest_sync(display);
+  return spare;
+}
+
 void QV_xtest_key(_XDisplay *display, unsigned long sym, std::initializer_list<unsigned long> modifiers)
 {
   for (unsigned long m : modifiers) {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
   }
-  XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, 0);
-  XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, 0);
+  const KeyCode code = keycode_of(display, sym);
+  XTestFakeKeyEvent(display, code, True, 0);
+  XTestFakeKeyEvent(display, code, False, 0);
   for (unsigned long m : modifiers) {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), False, 0);
   }

@@ -41,7 +41,8 @@ unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_
 bool QV_xtest_sync(_XDisplay *display, int timeout_ms = 30000);
 
 /* Presses and releases the key sym with the modifier keys held (XTest), then waits until the
- * programs have handled it (QV_xtest_sync). */
+ * programs have handled it (QV_xtest_sync). A sym of no key of the keyboard ("eacute") is put
+ * on a spare key first. */
 void QV_xtest_key(_XDisplay *display, unsigned long sym,
                   std::initializer_list<unsigned long> modifiers = {});
 /* Ctrl+S, answering the save-over question; true once the program has written document anew

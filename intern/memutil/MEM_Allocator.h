@@ -8,11 +8,20 @@
 #include <cstdint>
 #include <new>
 
-template <typename T> struct MEM_Allocator {
+/* The name tag of the blocks; a container owner gives a tag type of its own
+ * (a struct with a static constexpr const char *name) to tell its blocks apart. */
+struct MEM_AllocatorTag {
+  static constexpr const char *name = "STL MEM_Allocator";
+};
+
+template <typename T, typename Tag = MEM_AllocatorTag> struct MEM_Allocator {
   using value_type = T;
+  template <typename U> struct rebind {
+    using other = MEM_Allocator<U, Tag>;
+  };
 
   MEM_Allocator() noexcept = default;
-  template <typename U> MEM_Allocator(const MEM_Allocator<U> &) noexcept {}
+  template <typename U> MEM_Allocator(const MEM_Allocator<U, Tag> &) noexcept {}
 
   /* Throws std::bad_alloc when the guarded allocator fails, as containers require;
    * callers that must not throw catch it at their boundary. */
@@ -21,7 +30,7 @@ template <typename T> struct MEM_Allocator {
     if (n > SIZE_MAX / sizeof(T)) {
       throw std::bad_array_new_length();
     }
-    void *block = MEM_alloc_block(n * sizeof(T), "STL MEM_Allocator");
+    void *block = MEM_alloc_block(n * sizeof(T), Tag::name);
     if (block == nullptr) {
       throw std::bad_alloc();
     }
@@ -29,5 +38,8 @@ template <typename T> struct MEM_Allocator {
   }
   void deallocate(T *block, size_t) noexcept { MEM_free_block(block); }
 
-  template <typename U> bool operator==(const MEM_Allocator<U> &) const noexcept { return true; }
+  template <typename U> bool operator==(const MEM_Allocator<U, Tag> &) const noexcept
+  {
+    return true;
+  }
 };

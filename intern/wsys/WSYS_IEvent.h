@@ -87,9 +87,14 @@ private:
 class WSYS_EventKey : public WSYS_Event
 {
 public:
-  WSYS_EventKey(WSYS_Time time, WSYS_EventType type, WSYS_IWindow *window, int32_t key, char ascii)
-      : WSYS_Event(time, type, window), m_key{key, ascii}
+  /* utf8: the typed character (its first four bytes), or null. */
+  WSYS_EventKey(WSYS_Time time, WSYS_EventType type, WSYS_IWindow *window, int32_t key, char ascii,
+                const char *utf8 = nullptr)
+      : WSYS_Event(time, type, window), m_key{key, ascii, {}}
   {
+    for (size_t i = 0; utf8 && utf8[i] && i + 1 < sizeof(m_key.utf8); i++) {
+      m_key.utf8[i] = utf8[i];
+    }
     m_data = &m_key;
   }
 

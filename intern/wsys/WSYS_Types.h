@@ -134,6 +134,7 @@ enum WSYS_Key : int32_t {
   WSYS_KEY_NUMPAD_SLASH = 294,
   WSYS_KEY_F1 = 295, /* function keys 295 to 318 */
   WSYS_KEY_F24 = 318,
+  WSYS_KEY_TEXT = 319, /* a key of no code of its own that types a character ("\u00e9") */
 };
 
 enum WSYS_TabletDevice : int32_t {
@@ -169,6 +170,7 @@ struct WSYS_EventWheelData {
 struct WSYS_EventKeyData {
   int32_t key; /* WSYS_Key */
   char ascii;  /* Latin-1 character, 0 when none */
+  char utf8[5]; /* the character the key types as UTF-8, terminated; empty when none */
 };
 struct WSYS_EventDragnDropData {
   int32_t x, y;     /* screen */

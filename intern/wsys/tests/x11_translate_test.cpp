@@ -38,6 +38,34 @@ TEST(WSYS_X11Keys, LevelZeroKeysymsMapToKeyCodes)
   }
 }
 
+/* What a key types, as UTF-8: beyond Latin-1 too, nothing for controls and function keys. */
+TEST(WSYS_X11Keys, KeysymsTypeTheirCharactersInUtf8)
+{
+  struct Row {
+    const char *name;
+    unsigned long keysym;
+    const char *text;
+  } rows[] = {
+      {"letter", XK_a, "a"},
+      {"Latin-1 letter", XK_eacute, "\xc3\xa9"},
+      {"sharp s", XK_ssharp, "\xc3\x9f"},
+      {"euro sign, beyond Latin-1", XK_EuroSign, "\xe2\x82\xac"},
+      {"a keysym naming its code point", 0x0101f600, "\xf0\x9f\x98\x80"},
+      {"space", XK_space, " "},
+      {"return", XK_Return, ""},
+      {"backspace", XK_BackSpace, ""},
+      {"delete", XK_Delete, ""},
+      {"function key", XK_F1, ""},
+      {"no symbol", 0, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    char text[5] = "junk";
+    EXPECT_EQ(wsys_x11_text_from_keysym(row.keysym, text), std::strlen(row.text));
+    EXPECT_STREQ(text, row.text);
+  }
+}
+
 namespace
 {
 std::vector<std::string> names_of(WSYS_FileList *list)

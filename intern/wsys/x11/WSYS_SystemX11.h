@@ -62,7 +62,7 @@ public:
   bool readMouseButtons(WSYS_Buttons &buttons) const override;
   void answerSyncRequests() override;
 
-  virtual int32_t translateKey(XKeyEvent &event, char &ascii) const;
+  virtual int32_t translateKey(XKeyEvent &event, char &ascii, char utf8[5]) const;
   virtual void savedModifierKeys(WSYS_ModifierKeys &keys) const { keys = m_savedKeys; }
   virtual void saveModifierKeys(const WSYS_ModifierKeys &keys) { m_savedKeys = keys; }
 

@@ -331,6 +331,11 @@ void WSYS_SystemX11::processEvent(XEvent &event)
     }
     return;
   }
+  /* A keyboard layout changed while running: keys look their symbols up anew. */
+  if (event.type == MappingNotify) {
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
   if (event.xany.window == m_selectionWindow) {
     if (event.type == SelectionRequest) {
       processSelectionRequest(event.xselectionrequest);
@@ -437,9 +442,14 @@ void WSYS_SystemX11::processKey(WSYS_WindowX11 *window, XKeyEvent &xkey)
 {
   const bool press = xkey.type == KeyPress;
   char ascii = 0;
-  const int32_t key = translateKey(xkey, ascii);
+  char utf8[5] = {};
+  int32_t key = translateKey(xkey, ascii, utf8);
   if (key == WSYS_KEY_UNKNOWN) {
-    return;
+    /* A key of a national layout ("\u00e9" on a French one) still types its character. */
+    if (!utf8[0]) {
+      return;
+    }
+    key = WSYS_KEY_TEXT;
   }
   /* X reports left and right modifiers apart, each as a key of its own. */
   int32_t index = -1;
@@ -468,25 +478,32 @@ void WSYS_SystemX11::processKey(WSYS_WindowX11 *window, XKeyEvent &xkey)
   if (index >= 0) {
     m_savedKeys.setKeyDown(index, press);
     ascii = 0;
+    utf8[0] = '\0';
   }
   WSYS_IEvent *event = new WSYS_EventKey(nowMs(), press ? WSYS_EVENT_KEY_DOWN : WSYS_EVENT_KEY_UP,
-                                         window, key, press ? ascii : 0);
+                                         window, key, press ? ascii : 0, press ? utf8 : nullptr);
   if (event && !queueEvent(event)) {
     delete event;
   }
 }
 
-int32_t WSYS_SystemX11::translateKey(XKeyEvent &xkey, char &ascii) const
+int32_t WSYS_SystemX11::translateKey(XKeyEvent &xkey, char &ascii, char utf8[5]) const
 {
   const KeySym keysym = XkbKeycodeToKeysym(m_display, KeyCode(xkey.keycode), 0, 0);
   ascii = 0;
-  if (xkey.type == KeyPress) {
-    char text[8];
-    KeySym ignored;
-    const int n = XLookupString(&xkey, text, sizeof(text), &ignored, nullptr);
-    if (n == 1) {
-      ascii = text[0];
-    }
+  utf8[0] = '\0';
+  /* A release looks its text up too, so that a key known only by its text is released. */
+  char text[8];
+  KeySym typed = NoSymbol;
+  const int n = XLookupString(&xkey, text, sizeof(text), &typed, nullptr);
+  if (n == 1 && xkey.type == KeyPress) {
+    ascii = text[0];
+  }
+  /* XLookupString gives Latin-1 only and nothing for other characters ("\u20ac"): the text
+   * comes from the keysym it chose, unless it made a control character of it (Ctrl held). */
+  const bool control = n >= 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7f);
+  if (!control && !(n == 0 && (xkey.state & ControlMask))) {
+    wsys_x11_text_from_keysym(typed, utf8);
   }
   return wsys_x11_key_from_keysym(keysym);
 }

@@ -6,9 +6,41 @@
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cmath>
 #include <cstring>
+
+size_t wsys_x11_text_from_keysym(unsigned long keysym, char out[5])
+{
+  out[0] = '\0';
+  const uint32_t c = xkb_keysym_to_utf32(xkb_keysym_t(keysym));
+  /* Controls (C0, delete, C1), surrogates and what lies past Unicode type nothing. */
+  if (c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0xd800 && c < 0xe000) || c > 0x10ffff) {
+    return 0;
+  }
+  size_t n = 0;
+  if (c < 0x80) {
+    out[n++] = char(c);
+  }
+  else if (c < 0x800) {
+    out[n++] = char(0xc0 | (c >> 6));
+    out[n++] = char(0x80 | (c & 0x3f));
+  }
+  else if (c < 0x10000) {
+    out[n++] = char(0xe0 | (c >> 12));
+    out[n++] = char(0x80 | ((c >> 6) & 0x3f));
+    out[n++] = char(0x80 | (c & 0x3f));
+  }
+  else {
+    out[n++] = char(0xf0 | (c >> 18));
+    out[n++] = char(0x80 | ((c >> 12) & 0x3f));
+    out[n++] = char(0x80 | ((c >> 6) & 0x3f));
+    out[n++] = char(0x80 | (c & 0x3f));
+  }
+  out[n] = '\0';
+  return n;
+}
 
 int32_t wsys_x11_key_from_keysym(unsigned long ks)
 {

@@ -9,6 +9,10 @@
 /* Key code of a level-0 keysym; WSYS_KEY_UNKNOWN for keys without one. */
 int32_t wsys_x11_key_from_keysym(unsigned long keysym);
 
+/* The UTF-8 text of the character keysym types, terminated, into out (5 bytes); its length,
+ * 0 for keysyms of no printable character (controls, function keys). */
+size_t wsys_x11_text_from_keysym(unsigned long keysym, char out[5]);
+
 /* File names of a "text/uri-list" body: "file:" URIs only, percent-decoded; other schemes,
  * comments and undecodable names are skipped. Null when no name is left or out of memory;
  * the list is freed with the drop event. */

@@ -19,6 +19,7 @@
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
 #include "QVI_string.h"
 
 #include "action_types.h"
@@ -157,6 +158,28 @@ void CurveImporter::readAnimationList(const AnimationList *list)
   lists_[list->getUniqueId()] = list;
 }
 
+namespace
+{
+
+/* The scale of m, negative where it mirrors, and m's axes made a rotation. An object's mirroring
+ * comes from its scale elements (signs, per axis); when they do not account for it (a matrix
+ * element mirrors), all three scales turn negative, as the kernel splits a mirroring matrix. */
+void signed_scale_split(float m[4][4], const float *signs, float size[3])
+{
+  QVI_m4_axis_lengths(size, m);
+  const bool mirrors = QVI_m4_is_negative(m);
+  const bool explained = signs && (signs[0] * signs[1] * signs[2] < 0.0f) == mirrors;
+  for (int c = 0; c < 3; c++) {
+    const float sign = explained ? signs[c] : (mirrors ? -1.0f : 1.0f);
+    if (sign < 0.0f) {
+      size[c] = -size[c];
+      QVI_v3_negate(m[c], m[c]);
+    }
+  }
+}
+
+} // namespace
+
 bool CurveImporter::evaluateTransformation(const Transformation *tm, float mat[4][4], float frame,
                                            const char *node_id)
 {
@@ -270,9 +293,13 @@ bool CurveImporter::evaluateTransformation(const Transformation *tm, float mat[4
   return true;
 }
 
-void CurveImporter::sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4])
+void CurveImporter::sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4],
+                                     float scale_signs[3])
 {
   QVI_m4_identity(mat);
+  if (scale_signs) {
+    scale_signs[0] = scale_signs[1] = scale_signs[2] = 1.0f;
+  }
   const COLLADAFW::TransformationPointerArray &tms = node->getTransformations();
   for (size_t i = 0; i < tms.getCount(); i++) {
     const Transformation *tm = tms[i];
@@ -285,6 +312,13 @@ void CurveImporter::sampleNodeMatrix(const COLLADAFW::Node *node, float frame, f
       }
       else {
         transformationMatrix(tm, m);
+      }
+    }
+    if (scale_signs && tm->getTransformationType() == Transformation::SCALE) {
+      for (int c = 0; c < 3; c++) {
+        if (m[c][c] < 0.0f) {
+          scale_signs[c] = -scale_signs[c];
+        }
       }
     }
     float acc[4][4];
@@ -472,8 +506,8 @@ void CurveImporter::bakeNodeAnimation(
     ancestorChainMatrix(root, node, chain);
   }
   for (float f : frames) {
-    float m[4][4];
-    sampleNodeMatrix(node, f, m);
+    float m[4][4], signs[3];
+    sampleNodeMatrix(node, f, m, signs);
     if (is_joint) {
       /* The joint's motion relative to its rest pose, in the bone's own space. */
       float t[4][4], baked_mat[4][4];
@@ -483,8 +517,8 @@ void CurveImporter::bakeNodeAnimation(
     }
     float values[10];
     float quat[4], size[3];
+    signed_scale_split(m, is_joint ? nullptr : signs, size);
     QVI_m4_to_quat(quat, m);
-    QVI_m4_axis_lengths(size, m);
     const float *loc = m[3];
     if (kind == 0) {
       std::copy(quat, quat + 4, values);

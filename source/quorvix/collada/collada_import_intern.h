@@ -177,7 +177,9 @@ class CurveImporter : public NodeMatrixReader
 
   bool evaluateTransformation(const COLLADAFW::Transformation *tm, float mat[4][4], float frame,
                               const char *node_id);
-  void sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4]);
+  /* scale_signs, when given: per axis, the sign of the node's scale elements multiplied. */
+  void sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4],
+                        float scale_signs[3] = nullptr);
   void makeCurves(const COLLADAFW::AnimationCurve *curve);
   void groupBoneCurve(bAction *act, const char *name, FCurve *fcu);
 
@@ -263,9 +265,10 @@ public:
  * the parent. 0 when refused (no parent, itself, or a loop). */
 int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space);
 
-/* False, with the reason, when path cannot be opened, has no root element or its root is not
- * a COLLADA element of a namespace the loader reads. */
-bool collada_document_root_known(const char *path, std::string &reason);
+/* False, with the reason, when path cannot be opened, has no root element, its root is not a
+ * COLLADA element of a namespace the loader reads, it is not well-formed XML or it holds an
+ * element the loader throws on. */
+bool collada_document_check(const char *path, std::string &reason);
 /* libxml2's message, without its line end, after "line N: " when it knows the line. */
 std::string collada_xml_error_text(const struct _xmlError *error);
 

@@ -325,7 +325,7 @@ void Writer::animateNodeTree(const COLLADAFW::Node *node, const COLLADAFW::Node 
 bool collada_read_document(bContext *C, const char *path)
 {
   std::string reason;
-  if (!collada_document_root_known(path, reason)) {
+  if (!collada_document_check(path, reason)) {
     std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path, reason.c_str());
     return false;
   }

@@ -64,6 +64,36 @@ static void qpy_driver_expression_failed(ChannelDriver *driver)
   PyErr_Clear();
 }
 
+/* A driver stuck on one unusable value is evaluated on every redraw and frame: it is reported
+ * when the value first turns unusable or becomes another one, not at each evaluation. The last
+ * reported value lives in the driver's cache, so a recompiled expression reports afresh. */
+static bool qpy_driver_unusable_value_is_new(PyObject *cache, bool unusable, double value)
+{
+  PyObject *last = PyTuple_GET_ITEM(cache, 2);
+  if (!unusable) {
+    if (last != Py_None) {
+      Py_INCREF(Py_None);
+      PyTuple_SET_ITEM(cache, 2, Py_None);
+      Py_DECREF(last);
+    }
+    return false;
+  }
+  if (last != Py_None) {
+    const double reported = PyFloat_AS_DOUBLE(last);
+    if ((std::isnan(reported) && std::isnan(value)) || reported == value) {
+      return false;
+    }
+  }
+  PyObject *now = PyFloat_FromDouble(value);
+  if (!now) {
+    PyErr_Clear();
+    return true;
+  }
+  PyTuple_SET_ITEM(cache, 2, now);
+  Py_DECREF(last);
+  return true;
+}
+
 int QPY_text_is_script_constraint(Text * /*text*/)
 {
   return 0;
@@ -94,7 +124,7 @@ float QPY_driver_expression_eval(ChannelDriver *driver)
   PyObject *compile_type = nullptr, *compile_value = nullptr, *compile_traceback = nullptr;
   if (driver->flag & DRIVER_FLAG_RECOMPILE) {
     Py_XDECREF(cache);
-    cache = PyTuple_New(2);
+    cache = PyTuple_New(3);
     PyObject *code = Py_CompileString(driver->expression, "<qpy driver>", Py_eval_input);
     if (!code) {
       /* The error prints with the failure below; the empty item keeps failing until the next
@@ -106,6 +136,8 @@ float QPY_driver_expression_eval(ChannelDriver *driver)
     PyTuple_SET_ITEM(cache, 0, code);
     Py_INCREF(Py_None);
     PyTuple_SET_ITEM(cache, 1, Py_None);
+    Py_INCREF(Py_None);
+    PyTuple_SET_ITEM(cache, 2, Py_None);
     driver->expr_comp = cache;
     driver->flag &= ~DRIVER_FLAG_RECOMPILE;
     driver->flag |= DRIVER_FLAG_RENAMEVAR;
@@ -171,14 +203,14 @@ float QPY_driver_expression_eval(ChannelDriver *driver)
       driver->flag &= ~DRIVER_FLAG_INVALID;
     }
   }
-  PyGILState_Release(lock);
   /* Beyond the float range the driven property would take an infinity. */
-  if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX)) {
+  const bool unusable = !std::isfinite(value) || std::fabs(value) > double(FLT_MAX);
+  if (qpy_driver_unusable_value_is_new(cache, unusable, value)) {
     std::fprintf(stderr, "\tQPY_pydriver_eval() - driver '%s' evaluates to '%g'\n",
                  driver->expression, value);
-    return 0.0f;
   }
-  return float(value);
+  PyGILState_Release(lock);
+  return unusable ? 0.0f : float(value);
 }
 
 void qpy_drivers_release_all(Main *main)

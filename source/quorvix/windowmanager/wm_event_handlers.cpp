@@ -389,7 +389,7 @@ int wm_keymap_item_matches(const wmKeyMapItem *kmi, const wmEvent *event)
     return 0;
   }
   if (type == -2) {
-    return (event->kind >= 32 && event->kind <= 255 && event->char_code) ? 1 : 0;
+    return (event->kind >= 32 && event->kind <= 255 && (event->char_code || event->utf8[0])) ? 1 : 0;
   }
   if (type != -1 && type != event->kind) {
     return 0;

@@ -214,6 +214,12 @@ static void wm_event_key(wmWindow *win, wmEvent *event, const WSYS_EventKeyData 
   event->state = press ? WM_EVENT_PRESS : WM_EVENT_RELEASE;
   unsigned char ch = static_cast<unsigned char>(kd->ascii);
   event->char_code = (!press || (ch >= 1 && ch <= 31)) ? 0 : ch;
+  static_assert(sizeof(event->utf8) == sizeof(kd->utf8));
+  std::memcpy(event->utf8, kd->utf8, sizeof(event->utf8));
+  if (!press || (ch >= 1 && ch <= 31)) {
+    event->utf8[0] = '\0';
+  }
+  event->utf8[sizeof(event->utf8) - 1] = '\0';
 
   short *state_key = nullptr;
   short *event_key = nullptr;

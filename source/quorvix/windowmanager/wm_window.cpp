@@ -603,7 +603,7 @@ static void wm_window_activated(bContext *C, wmWindowManager *wm, wmWindow *win,
   };
   for (const Family &family : families) {
     if (*family.held && !wm_modifier_key_query(family.letter)) {
-      WSYS_EventKeyData kd = {family.release_key, 0};
+      WSYS_EventKeyData kd = {family.release_key, 0, {}};
       wm_event_from_system(wm, win, WSYS_EVENT_KEY_UP, time, &kd);
     }
   }

@@ -1,6 +1,8 @@
 /* COLLADA export of armatures, skin controllers and animation. */
 #include "collada_export_fixture.h"
 
+#include "QKE_fcurve.h"
+
 
 
 #include "object_types.h"
@@ -163,6 +165,55 @@ TEST_F(ColladaExportRig, ObjectCurvesBecomeLinearAnimationsInSeconds)
               1e-4);
   EXPECT_EQ(one(r + "c:source[@id='Cube_rotation_euler_Z-output']//c:param/@name"), "ANGLE");
   EXPECT_EQ(one(r + "c:channel/@target"), "Cube/rotationZ.ANGLE");
+}
+
+/* Exported and read back: an object scaled to -1 on one axis while it turns keeps the sign on
+ * that axis, and its turn stays a turn (a mirroring matrix has no rotation of its own). */
+TEST_F(ColladaExportRig, AnimatedMirroringScaleComesBackWithItsSign)
+{
+  scene->r.frs_sec = 25;
+  scene->r.frs_sec_base = 1.0f;
+  Object *flip = add(OB_EMPTY, "Flip");
+  flip->rotmode = 1;
+  keys(&flip->id, "scale", 0, {{1, 1.0f}, {11, -1.0f}});
+  keys(&flip->id, "scale", 2, {{1, 1.0f}, {11, 2.0f}});
+  keys(&flip->id, "rotation_euler", 2, {{1, 0.0f}, {11, float(M_PI / 2)}});
+  ASSERT_TRUE(export_scene());
+  ASSERT_TRUE(import_path(exported)) << messages;
+  Object *back = object_named("Flip.001");
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(back->adt && back->adt->action);
+  const struct {
+    float frame;
+    float scale[3];
+    float turn; /* about Z, radians */
+  } frames[] = {{1, {1, 1, 1}, 0}, {11, {-1, 1, 2}, float(M_PI / 2)}};
+  for (const auto &f : frames) {
+    SCOPED_TRACE(f.frame);
+    float scale[3] = {1, 1, 1}, quat[4] = {1, 0, 0, 0};
+    int scales = 0, quats = 0;
+    for (FCurve *fcu = static_cast<FCurve *>(back->adt->action->curves.first); fcu;
+         fcu = fcu->next) {
+      if (std::strcmp(fcu->rna_path, "scale") == 0) {
+        scale[fcu->array_index] = QKE_fcurve_value_at(fcu, f.frame);
+        scales++;
+      }
+      else if (std::strcmp(fcu->rna_path, "rotation_quaternion") == 0) {
+        quat[fcu->array_index] = QKE_fcurve_value_at(fcu, f.frame);
+        quats++;
+      }
+    }
+    ASSERT_EQ(scales, 3);
+    ASSERT_EQ(quats, 4);
+    for (int c = 0; c < 3; c++) {
+      EXPECT_NEAR(scale[c], f.scale[c], 1e-4f) << c;
+    }
+    /* The quaternion may come negated. */
+    const float sign = quat[0] < 0.0f ? -1.0f : 1.0f;
+    EXPECT_NEAR(sign * quat[0], std::cos(f.turn / 2), 1e-4f);
+    EXPECT_NEAR(std::fabs(quat[1]) + std::fabs(quat[2]), 0.0f, 1e-4f);
+    EXPECT_NEAR(sign * quat[3], std::sin(f.turn / 2), 1e-4f);
+  }
 }
 
 TEST_F(ColladaExportRig, BoneChannelsAreSampledAtTheirKeysInTimeOrder)

@@ -15,14 +15,12 @@
 
 #include <cmath>
 
-/* OpenCOLLADA's loader keeps the part loaders of a document it is reading until their end tags
- * or the document's end; when libxml2 stops on a broken document it never frees them. */
+/* On some lesser complaints the loader stops inside an effect, says it succeeded, and never
+ * frees the effect's part loaders, which it hands to no one (teapots.DAE below). Every other
+ * refusal is made before the loader starts. */
 extern "C" const char *__lsan_default_suppressions()
 {
-  return "leak:COLLADASaxFWL::AssetLoader::AssetLoader\n"
-         "leak:COLLADASaxFWL::SceneLoader::SceneLoader\n"
-         "leak:COLLADASaxFWL::SceneLoader::begin__instance_visual_scene\n"
-         "leak:COLLADASaxFWL::LibraryEffectsLoader::begin__effect\n"
+  return "leak:COLLADASaxFWL::LibraryEffectsLoader::begin__effect\n"
          "leak:COLLADASaxFWL::LibraryEffectsLoader::begin__profile_COMMON\n";
 }
 

@@ -1,22 +1,12 @@
 /* Documents on which OpenCOLLADA's loader throws instead of reporting: the import is refused
- * naming the file, and the program goes on. */
+ * naming the file before the loader reads it (its exception would leave libxml2's parser and
+ * the loader's part loaders behind), and the program goes on. */
 #include "collada_fixture.h"
 
 #include "QKE_main.h"
 
-/* The loader's exception unwinds through libxml2, which never frees its parser nor the loader's
- * own part loaders: a bounded loss per refused document, kept to this test binary. */
-extern "C" const char *__lsan_default_suppressions()
-{
-  return "leak:COLLADASaxFWL::\n"
-         "leak:COLLADASaxFWL14::\n"
-         "leak:GeneratedSaxParser::\n"
-         "leak:libxml2.so\n"
-         "leak:libz.so\n";
-}
-
 /* The loader throws on a "bind_vertex_input" without its semantic (what the exporter wrote for
- * an unnamed UV layer): the import is refused naming the file, not the program aborted. */
+ * an unnamed UV layer): the import is refused naming the file and the line. */
 TEST_F(ColladaTest, BindingWithoutItsSemanticIsRefused)
 {
   const std::string triangle =
@@ -31,7 +21,8 @@ TEST_F(ColladaTest, BindingWithoutItsSemanticIsRefused)
                            geometry("G", "0 0 0 1 0 0 1 1 0", 3, triangle) +
                            "</library_geometries>\n" +
                            visual_scene("<node id=\"One\" name=\"One\">" + binding + "</node>")));
-  EXPECT_NE(messages.find("doc.dae: cannot read the COLLADA document: the loader stopped: "),
+  EXPECT_NE(messages.find("doc.dae: cannot read the COLLADA document: line 5: a "
+                          "\"bind_vertex_input\" without its \"semantic\""),
             std::string::npos)
       << messages;
   EXPECT_EQ(count_of(QKE_globals.main->objects), 0);

@@ -16,6 +16,9 @@ int uiTextSelectEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const w
 
 /* Each returns 1 when the text changed. */
 int uiTextInsertChar(uiBut *but, uiHandleButtonData *data, char c);
+/* Inserts the n bytes of one UTF-8 character (or of any text) whole, over the selection; 0 when
+ * they do not fit. */
+int uiTextInsertText(uiBut *but, uiHandleButtonData *data, const char *text, int n);
 /* direction 1 forward, -1 backward; all: the whole text. */
 int uiTextErase(uiBut *but, uiHandleButtonData *data, int direction, int all);
 int uiTextEraseSelection(uiBut *but, uiHandleButtonData *data);

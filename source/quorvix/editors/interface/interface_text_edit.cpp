@@ -10,6 +10,7 @@
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_string.h"
 #include "WM_cursors.h"
 #include "WM_draw_api.h"
 #include "WM_event_types.h"
@@ -42,6 +43,33 @@ static int text_len(const uiHandleButtonData *data)
 }
 
 static bool has_selection(const uiBut *but) { return but->selend - but->selstart > 0; }
+
+/* The text is UTF-8: the cursor steps over whole characters, never into one. */
+static bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+static int char_start_before(const char *text, int pos)
+{
+  pos = std::max(pos - 1, 0);
+  while (pos > 0 && is_continuation(text[pos])) {
+    pos--;
+  }
+  return pos;
+}
+
+static int char_end_after(const char *text, int pos, int len)
+{
+  pos = std::min(pos + 1, len);
+  while (pos < len && is_continuation(text[pos])) {
+    pos++;
+  }
+  return pos;
+}
+
+/* pos moved by one character in direction. */
+static int char_step(const char *text, int pos, int len, int direction)
+{
+  return direction > 0 ? char_end_after(text, pos, len) : char_start_before(text, pos);
+}
 
 int uiTextIsDelimiter(char c)
 {
@@ -133,19 +161,21 @@ int uiTextErase(uiBut *but, uiHandleButtonData *data, int direction, int all)
   if (has_selection(but)) {
     return uiTextEraseSelection(but, data);
   }
-  const int cursor = but->cursor;
+  const int cursor = std::clamp(int(but->cursor), 0, len);
   if (direction < 0) {
-    if (cursor <= 0 || len == 0) {
+    if (cursor <= 0) {
       return 0;
     }
-    memmove(data->edit_text + cursor - 1, data->edit_text + cursor, size_t(len - cursor) + 1);
-    but->cursor = short(cursor - 1);
+    const int start = char_start_before(data->edit_text, cursor);
+    memmove(data->edit_text + start, data->edit_text + cursor, size_t(len - cursor) + 1);
+    but->cursor = short(start);
   }
   else {
     if (cursor >= len) {
       return 0;
     }
-    memmove(data->edit_text + cursor, data->edit_text + cursor + 1, size_t(len - cursor));
+    const int end = char_end_after(data->edit_text, cursor, len);
+    memmove(data->edit_text + cursor, data->edit_text + end, size_t(len - end) + 1);
   }
   but->selstart = but->selend = but->cursor;
   return 1;
@@ -153,18 +183,24 @@ int uiTextErase(uiBut *but, uiHandleButtonData *data, int direction, int all)
 
 int uiTextInsertChar(uiBut *but, uiHandleButtonData *data, char c)
 {
+  return uiTextInsertText(but, data, &c, 1);
+}
+
+int uiTextInsertText(uiBut *but, uiHandleButtonData *data, const char *text, int n)
+{
   int len = text_len(data);
   const int selected = but->selend - but->selstart;
-  if (len - selected + 1 > data->text_capacity) {
+  if (n <= 0 || len - selected + n > data->text_capacity) {
     return 0;
   }
   int changed = uiTextEraseSelection(but, data);
   len = text_len(data);
-  if (len + 1 < data->text_capacity) {
+  /* A character goes in whole or not at all. */
+  if (len + n < data->text_capacity) {
     const int cursor = std::clamp(int(but->cursor), 0, len);
-    memmove(data->edit_text + cursor + 1, data->edit_text + cursor, size_t(len - cursor) + 1);
-    data->edit_text[cursor] = c;
-    but->cursor = short(cursor + 1);
+    memmove(data->edit_text + cursor + n, data->edit_text + cursor, size_t(len - cursor) + 1);
+    memcpy(data->edit_text + cursor, text, size_t(n));
+    but->cursor = short(cursor + n);
     but->selstart = but->selend = but->cursor;
     changed = 1;
   }
@@ -181,15 +217,15 @@ int uiTextPaste(uiBut *but, uiHandleButtonData *data, const char *clip)
     return 0;
   }
   int changed = uiTextEraseSelection(but, data);
-  for (char c : text) {
+  /* What fits, cut between characters. */
+  const int room = std::max(data->text_capacity - 1 - text_len(data), 0);
+  const size_t fits = QVI_str_utf8_cut_length(text.c_str(), std::min(text.size(), size_t(room)));
+  if (fits > 0) {
     const int len = text_len(data);
-    if (len + 1 >= data->text_capacity) {
-      break;
-    }
     const int cursor = std::clamp(int(but->cursor), 0, len);
-    memmove(data->edit_text + cursor + 1, data->edit_text + cursor, size_t(len - cursor) + 1);
-    data->edit_text[cursor] = c;
-    but->cursor = short(cursor + 1);
+    memmove(data->edit_text + cursor + fits, data->edit_text + cursor, size_t(len - cursor) + 1);
+    memcpy(data->edit_text + cursor, text.data(), fits);
+    but->cursor = short(cursor + int(fits));
     changed = 1;
   }
   but->selstart = but->selend = but->cursor;
@@ -246,11 +282,11 @@ void uiTextMoveCursor(uiBut *but, uiHandleButtonData *data, int direction, int s
     }
     if (direction > 0) {
       if (data->select_side == 2) {
-        but->selend = short(std::min(but->selend + 1, len));
+        but->selend = short(char_end_after(data->edit_text, but->selend, len));
         but->cursor = but->selend;
       }
       else {
-        but->selstart++;
+        but->selstart = short(char_end_after(data->edit_text, but->selstart, len));
         but->cursor = but->selstart;
         if (but->selstart >= but->selend) {
           but->selstart = but->selend;
@@ -261,11 +297,11 @@ void uiTextMoveCursor(uiBut *but, uiHandleButtonData *data, int direction, int s
     }
     else {
       if (data->select_side == 1) {
-        but->selstart = short(std::max(but->selstart - 1, 0));
+        but->selstart = short(char_start_before(data->edit_text, but->selstart));
         but->cursor = but->selstart;
       }
       else {
-        but->selend--;
+        but->selend = short(char_start_before(data->edit_text, but->selend));
         but->cursor = but->selend;
         if (but->selend <= but->selstart) {
           but->selend = but->selstart;
@@ -282,16 +318,16 @@ void uiTextMoveCursor(uiBut *but, uiHandleButtonData *data, int direction, int s
     data->select_side = 0;
     return;
   }
-  const int old = but->cursor;
+  const int old = std::clamp(int(but->cursor), 0, len);
   if (select) {
-    const int moved = std::clamp(old + direction, 0, len);
+    const int moved = char_step(data->edit_text, old, len, direction);
     but->cursor = short(moved);
     but->selstart = short(std::min(old, moved));
     but->selend = short(std::max(old, moved));
     data->select_side = direction > 0 ? 2 : 1;
     return;
   }
-  int cursor = std::clamp(old + direction, 0, len);
+  int cursor = char_step(data->edit_text, old, len, direction);
   if (jump) {
     if (direction > 0) {
       while (cursor < len && !uiTextIsDelimiter(data->edit_text[cursor])) {
@@ -370,6 +406,9 @@ void uiTextSetCursorFromX(uiBut *but, uiHandleButtonData *data, int x)
         break;
       }
     }
+    while (found > 0 && is_continuation(text[size_t(found)])) {
+      found--;
+    }
     but->textofs = short(found);
     but->cursor = short(found);
     return;
@@ -381,7 +420,7 @@ void uiTextSetCursorFromX(uiBut *but, uiHandleButtonData *data, int x)
   while (cursor > 0 &&
          start * aspect + aspect * float(UI_style_text_width(visible.substr(0, size_t(cursor)).c_str())) >
              float(x)) {
-    cursor--;
+    cursor = char_start_before(visible.c_str(), cursor);
   }
   but->cursor = short(std::max(cursor + ofs, 0));
 }
@@ -512,8 +551,8 @@ int uiTextEditEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const wmE
                                     event->kind == ::C ? TEXT_COPY :
                                                          TEXT_CUT);
         }
-        else if (event->char_code) {
-          changed = uiTextInsertChar(but, data, char(event->char_code));
+        else if (char typed[5]; int n = WM_event_typed_text(event, typed)) {
+          changed = uiTextInsertText(but, data, typed, n);
         }
         break;
       case LEFT_ARROW:
@@ -555,8 +594,8 @@ int uiTextEditEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const wmE
         changed = uiTextErase(but, data, 1, 0);
         break;
       default:
-        if (event->char_code) {
-          changed = uiTextInsertChar(but, data, char(event->char_code));
+        if (char typed[5]; int n = WM_event_typed_text(event, typed)) {
+          changed = uiTextInsertText(but, data, typed, n);
         }
         else {
           handled = false;

@@ -119,8 +119,10 @@ void build_by_mode(SpaceOops *soops, Main *mainvar, Scene *scene, bool first_bui
         if (!lib->parent) {
           continue;
         }
+        /* Copied out: Clang 14 cannot capture a structured binding in a lambda. */
+        const Library *wanted = lib->parent;
         auto parent = std::find_if(rows.begin(), rows.end(),
-                                   [&](const auto &r) { return r.first == lib->parent; });
+                                   [wanted](const auto &r) { return r.first == wanted; });
         if (parent != rows.end() && te->parent == nullptr) {
           QVI_list_unlink(tree, te);
           QVI_list_push_back(&parent->second->subtree, te);

@@ -29,9 +29,80 @@
 #include "WM_event_types.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
+
+/* The text is UTF-8: the cursor moves over, and deleting takes, whole characters. */
+bool is_continuation(char c)
+{
+  return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+/* The bytes of the character that ends at column, or starts there (after). */
+int char_bytes_before(const TextLine *line, int column)
+{
+  int start = std::max(column - 1, 0);
+  while (start > 0 && is_continuation(line->line[start])) {
+    start--;
+  }
+  return column - start;
+}
+
+int char_bytes_after(const TextLine *line, int column)
+{
+  int end = std::min(column + 1, line->len);
+  while (end < line->len && is_continuation(line->line[end])) {
+    end++;
+  }
+  return end - column;
+}
+
+void move_by_character(Text *text, int sel, int direction)
+{
+  const auto step = [&] {
+    if (direction < 0) {
+      QKE_text_move_left(text, sel);
+    }
+    else {
+      QKE_text_move_right(text, sel);
+    }
+  };
+  step();
+  for (int guard = 0; guard < 3; guard++) {
+    const TextLine *line = sel ? text->sell : text->curl;
+    const int column = sel ? text->selc : text->curc;
+    if (!line || column <= 0 || column >= line->len || !is_continuation(line->line[column])) {
+      break;
+    }
+    step();
+  }
+}
+
+/* Backspace (direction -1) or delete: a character of several bytes goes as one selection, so
+ * that one undo step brings it back whole. */
+void delete_character(Text *text, int direction)
+{
+  TextLine *line = text->curl;
+  if (line && !QKE_text_has_selection(text)) {
+    const int column = text->curc;
+    const int bytes = direction < 0 ? (column > 0 ? char_bytes_before(line, column) : 0)
+                                    : (column < line->len ? char_bytes_after(line, column) : 0);
+    if (bytes > 1) {
+      text->sell = line;
+      text->selc = direction < 0 ? column - bytes : column + bytes;
+      QKE_text_delete_selected(text);
+      return;
+    }
+  }
+  if (direction < 0) {
+    QKE_text_backspace_char(text);
+  }
+  else {
+    QKE_text_delete_char(text);
+  }
+}
 
 void operator_base(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
                    int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *) = text_edit_poll)
@@ -305,10 +376,10 @@ void text_move_cursor(bContext *C, int type, bool select)
     QKE_text_move_text_end(text, sel);
     break;
   case PREV_CHAR:
-    QKE_text_move_left(text, sel);
+    move_by_character(text, sel, -1);
     break;
   case NEXT_CHAR:
-    QKE_text_move_right(text, sel);
+    move_by_character(text, sel, 1);
     break;
   case PREV_WORD:
     QKE_text_jump_word_left(text, sel);
@@ -374,10 +445,10 @@ int delete_exec(bContext *C, wmOperator *op)
   Text *text = CTX_get_edit_text(C);
   switch (RNA_enum_get(op->ptr, "type")) {
   case 0:
-    QKE_text_delete_char(text);
+    delete_character(text, 1);
     break;
   case 1:
-    QKE_text_backspace_char(text);
+    delete_character(text, -1);
     break;
   case 2:
     QKE_text_delete_word_right(text);
@@ -407,12 +478,29 @@ int insert_exec(bContext *C, wmOperator *op)
   char buf[256];
   char *str = RNA_string_get_alloc(op->ptr, "text", buf, sizeof(buf));
   bool done = false;
-  for (const char *p = str; p && *p; p++) {
-    if (st && st->overwrite) {
-      done |= QKE_text_replace_char(text, *p) != 0;
-    } else {
-      done |= QKE_text_add_char(text, *p) != 0;
+  for (const char *p = str; p && *p;) {
+    int bytes = 1;
+    while (p[bytes] && is_continuation(p[bytes])) {
+      bytes++;
     }
+    if (bytes == 1) {
+      if (st && st->overwrite) {
+        done |= QKE_text_replace_char(text, *p) != 0;
+      } else {
+        done |= QKE_text_add_char(text, *p) != 0;
+      }
+    }
+    else {
+      /* Whole, in one undo step; over the character at the cursor when overwriting. */
+      if (st && st->overwrite && text->curl && !QKE_text_has_selection(text) &&
+          text->curc < text->curl->len) {
+        delete_character(text, 1);
+      }
+      const std::string character(p, size_t(bytes));
+      QKE_text_insert_buffer(text, character.c_str());
+      done = true;
+    }
+    p += bytes;
   }
   if (str && str != buf) {
     MEM_free_block(str);
@@ -427,8 +515,9 @@ int insert_exec(bContext *C, wmOperator *op)
 
 int insert_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  const char str[2] = {char(event->char_code), '\0'};
-  RNA_string_set(op->ptr, "text", str);
+  char typed[5];
+  WM_event_typed_text(event, typed);
+  RNA_string_set(op->ptr, "text", typed);
   const int result = insert_exec(C, op);
   if (result & OPERATOR_FINISHED) {
     text_live_edit(C);

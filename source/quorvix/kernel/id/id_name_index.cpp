@@ -1,13 +1,13 @@
 /* The name index of the current main database's lists.
  *
- * A cache beside the data rather than data of its own: its memory comes from the standard
- * allocator, so that what callers count of the guarded allocator's blocks stays what their
- * blocks hold. Per list: every block it holds with the name it had when last seen, the numbers
- * in use per stem (with how many local blocks are named exactly the stem or the stem and the
- * number as naming writes it), the count of every other exact name, and the local blocks in
- * sorted order. Naming a new block touches no table keyed by block or by whole name. The order
- * is only used while the list is sorted up to its first library block (as the kernel keeps it);
- * the sorted place of a block is then the first local block after it in that order. */
+ * A cache beside the data, in guarded blocks of its own tags ("qke_NameIndex" and the "name
+ * index ..." tables), so that an index outliving its main database shows as a leak. Per list:
+ * every block it holds with the name it had when last seen, the numbers in use per stem (with
+ * how many local blocks are named exactly the stem or the stem and the number as naming writes
+ * it), the count of every other exact name, and the local blocks in sorted order. Naming a new
+ * block touches no table keyed by block or by whole name. The order is only used while the
+ * list is sorted up to its first library block (as the kernel keeps it); the sorted place of a
+ * block is then the first local block after it in that order. */
 
 #include "id_name_index.h"
 
@@ -18,13 +18,15 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
+#include "MEM_Allocator.h"
+#include "MEM_guardedalloc.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -34,6 +36,13 @@
 
 namespace
 {
+
+struct TablesTag {
+  static constexpr const char *name = "name index tables";
+};
+template <typename T> using Vector = std::vector<T, MEM_Allocator<T, TablesTag>>;
+constexpr const char *ENTRIES_TAG = "name index entries";
+constexpr const char *ORDER_TAG = "name index order";
 
 /* Name text after the two code bytes, terminator included. */
 constexpr size_t NAME_TEXT = MAX_ID_NAME_LEN + 1;
@@ -162,7 +171,7 @@ template <typename K, typename V, typename H> class FlatMap {
   }
 
  private:
-  std::vector<Slot> slots_;
+  Vector<Slot> slots_;
   size_t count_ = 0;
   size_t mask_ = 0;
   int shift_ = 64;
@@ -176,7 +185,7 @@ template <typename K, typename V, typename H> class FlatMap {
 
   void rehash(size_t capacity)
   {
-    std::vector<Slot> old(capacity);
+    Vector<Slot> old(capacity);
     old.swap(slots_);
     mask_ = capacity - 1;
     shift_ = 64;
@@ -236,8 +245,8 @@ template <typename T> class Pool {
   }
 
  private:
-  std::vector<T> items_;
-  std::vector<uint32_t> free_;
+  Vector<T> items_;
+  Vector<uint32_t> free_;
 };
 
 /* The number of local blocks per exact name. The texts lie side by side in the order they
@@ -302,6 +311,16 @@ class NameTable {
  * would read and write it all again once it outgrows the cache), and items never move. */
 template <typename T> class Chunks {
  public:
+  Chunks() = default;
+  Chunks(const Chunks &) = delete;
+  Chunks &operator=(const Chunks &) = delete;
+  ~Chunks()
+  {
+    for (T *chunk : chunks_) {
+      MEM_free_block(chunk);
+    }
+  }
+
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T &operator[](size_t i) { return chunks_[i / CHUNK][i % CHUNK]; }
@@ -312,7 +331,16 @@ template <typename T> class Chunks {
   {
     if (size_ == chunks_.size() * CHUNK) {
       /* Left unset: every item is written when it is pushed. */
-      chunks_.push_back(std::unique_ptr<T[]>(new T[CHUNK]));
+      T *chunk = static_cast<T *>(MEM_alloc_block(CHUNK * sizeof(T), ENTRIES_TAG));
+      if (!chunk) {
+        throw std::bad_alloc();
+      }
+      try {
+        chunks_.push_back(chunk);
+      } catch (...) {
+        MEM_free_block(chunk);
+        throw;
+      }
     }
     (*this)[size_] = item;
     size_++;
@@ -321,8 +349,9 @@ template <typename T> class Chunks {
   void pop_back() { size_--; }
 
  private:
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
   static constexpr size_t CHUNK = 1024;
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  Vector<T *> chunks_;
   size_t size_ = 0;
 };
 
@@ -410,7 +439,7 @@ class BlockTable {
   Chunks<Entry> entries_;
   /* Free places (null blocks); room for every entry to come free is kept, so that erasing
    * never allocates. */
-  std::vector<uint32_t> free_;
+  Vector<uint32_t> free_;
   FlatMap<ID *, uint32_t, PointerHash> slots_;
   /* The entries before it are in slots_. */
   size_t synced_ = 0;
@@ -636,17 +665,20 @@ class Order {
     static Run make()
     {
       Run run;
-      run.items = static_cast<OrderItem *>(::operator new(RUN * sizeof(OrderItem)));
+      run.items = static_cast<OrderItem *>(MEM_alloc_block(RUN * sizeof(OrderItem), ORDER_TAG));
+      if (!run.items) {
+        throw std::bad_alloc();
+      }
       run.size = 0;
       return run;
     }
-    void release() { ::operator delete(items); }
+    void release() { MEM_free_block(items); }
     OrderItem *begin() const { return items; }
     OrderItem *end() const { return items + size; }
     const OrderItem &last() const { return items[size - 1]; }
   };
   static_assert(std::is_trivially_copyable_v<OrderItem> && std::is_trivially_copyable_v<Run>);
-  std::vector<Run> runs_;
+  Vector<Run> runs_;
   /* The place after the item put in last. */
   Place finger_;
 
@@ -811,7 +843,7 @@ class NumberRuns {
 
   bool operator==(const NumberRuns &other) const
   {
-    std::vector<Item> mine, theirs;
+    Vector<Item> mine, theirs;
     for (const Items &items : runs_) {
       mine.insert(mine.end(), items.begin(), items.end());
     }
@@ -822,10 +854,10 @@ class NumberRuns {
   }
 
  private:
-  using Items = std::vector<Item>;
+  using Items = Vector<Item>;
   static constexpr size_t RUN = 64;
-  std::vector<Items> runs_;
-  std::vector<int> lasts_;
+  Vector<Items> runs_;
+  Vector<int> lasts_;
 
   static bool number_less(const Item &a, const Item &b) { return a.number < b.number; }
 
@@ -896,7 +928,10 @@ IndexTable table;
 
 void index_destroy(qke_NameIndex *index)
 {
-  delete index;
+  if (index) {
+    index->~qke_NameIndex();
+    MEM_free_block(index);
+  }
 }
 
 void table_clear()
@@ -1100,10 +1135,11 @@ void note_order(qke_NameIndex *index, const ListBase *list)
 
 qke_NameIndex *index_build(const ListBase *list)
 {
-  qke_NameIndex *index = new (std::nothrow) qke_NameIndex();
-  if (!index) {
+  void *block = MEM_alloc_block(sizeof(qke_NameIndex), "qke_NameIndex");
+  if (!block) {
     return nullptr;
   }
+  qke_NameIndex *index = new (block) qke_NameIndex();
   try {
     size_t count = 0;
     for (Link *link = static_cast<Link *>(list->first); link; link = link->next) {
@@ -1350,7 +1386,7 @@ bool index_agrees(qke_NameIndex *index, const ListBase *list)
     same = same && held && held->value == numbers;
   });
   /* Blocks of equal names may be held in another order than a build finds them in. */
-  std::vector<std::pair<std::string_view, ID *>> order, fresh_order;
+  Vector<std::pair<std::string_view, ID *>> order, fresh_order;
   index->order.for_each([&](const OrderItem &item) { order.emplace_back(item.folded, item.id); });
   fresh->order.for_each(
       [&](const OrderItem &item) { fresh_order.emplace_back(item.folded, item.id); });

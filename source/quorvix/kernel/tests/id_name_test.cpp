@@ -2,6 +2,7 @@
 
 #include "main_fixture.h"
 
+#include "MEM_guardedalloc.h"
 #include "QVI_string.h"
 
 #include <gtest/gtest.h>
@@ -476,6 +477,28 @@ TEST_F(UniqueNameTest, ManyCopiesAreNumberedInOrder)
   QKE_id_free_from_list(objects, seven);
   EXPECT_STREQ(QKE_id_create_in_list(objects, ID_OB, "Circle")->name + 2, "Circle.007");
   EXPECT_STREQ(QKE_id_create_in_list(objects, ID_OB, "Circle")->name + 2, "Circle.1201");
+}
+
+/* The index is system data: its tables are guarded blocks, so that one kept past its main
+ * database shows as a leak, and they go when it is cleared. */
+TEST_F(UniqueNameTest, IndexTablesAreGuardedBlocks)
+{
+  ListBase *objects = list(ID_OB);
+  for (int i = 0; i < 3000; i++) {
+    QKE_id_create_in_list(objects, ID_OB, i % 2 ? "Cube" : "Cube.7");
+  }
+  /* At least an entry of a full name per block. */
+  const size_t least = 3000 * sizeof(ID::name);
+  const size_t blocks = MEM_blocks_in_use();
+  const size_t bytes = MEM_bytes_in_use();
+  QKE_id_name_index_clear();
+  EXPECT_LT(MEM_blocks_in_use(), blocks);
+  EXPECT_GE(bytes - MEM_bytes_in_use(), least);
+  /* Built again by the next name. */
+  const size_t cleared = MEM_bytes_in_use();
+  QKE_id_create_in_list(objects, ID_OB, "Cube");
+  EXPECT_GE(MEM_bytes_in_use() - cleared, least);
+  EXPECT_TRUE(QKE_id_name_index_agrees());
 }
 
 } // namespace

@@ -276,6 +276,8 @@ TEST_F(LifeCycleTest, FreeFromListOrder)
   QKE_id_hooks.driver_targets_clear_id = record_driver_clear;
   ID *ob = QKE_id_create_in_list(list(ID_OB), ID_OB, "Cube");
   ob->properties = new_property("props");
+  /* Not counted: the list's name index goes with its last block. */
+  QKE_id_name_index_clear();
   const size_t blocks = MEM_blocks_in_use();
 
   QKE_id_free_from_list(list(ID_OB), ob);

@@ -558,6 +558,45 @@ TEST(Drivers, ExpressionsAndTheirFailures)
       << run.err;
 }
 
+/* A driver stuck on an unusable value is evaluated on every redraw: it is reported once, and
+ * again only when the value turns usable and back, becomes another one, or the expression is
+ * recompiled. */
+TEST(Drivers, UnusableValueReportedOncePerChange)
+{
+  const ChildRun run = in_child([] {
+    Session s(QKE_GFLAG_SCRIPT_AUTOEXEC);
+    s.cube->col[0] = 0.0f;
+    DriverFixture d(s.cube, "float('nan') if b == 0 else (float('inf') if b < 0 else b)");
+    const struct {
+      float b;
+      int repeats;
+      float value;
+    } steps[] = {{0.0f, 3, 0.0f}, {0.5f, 2, 0.5f}, {0.0f, 2, 0.0f}, {-1.0f, 2, 0.0f}};
+    for (const auto &step : steps) {
+      s.cube->col[0] = step.b;
+      for (int i = 0; i < step.repeats; i++) {
+        EXPECT_EQ(QPY_driver_expression_eval(&d.driver), step.value) << step.b;
+        EXPECT_FALSE(d.driver.flag & DRIVER_FLAG_INVALID);
+      }
+    }
+    d.driver.flag |= DRIVER_FLAG_RECOMPILE;
+    EXPECT_EQ(QPY_driver_expression_eval(&d.driver), 0.0f);
+  });
+  EXPECT_CHILD_OK(run);
+  const auto count = [&](const std::string &line) {
+    int n = 0;
+    for (size_t at = run.err.find(line); at != std::string::npos;
+         at = run.err.find(line, at + 1)) {
+      n++;
+    }
+    return n;
+  };
+  const std::string head = "\tQPY_pydriver_eval() - driver 'float('nan') if b == 0 else "
+                           "(float('inf') if b < 0 else b)' evaluates to ";
+  EXPECT_EQ(count(head + "'nan'\n"), 2) << run.err;
+  EXPECT_EQ(count(head + "'inf'\n"), 2) << run.err;
+}
+
 TEST(Drivers, SkippedWithoutAutomaticScripts)
 {
   const ChildRun run = in_child([] {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 namespace
 {
@@ -41,9 +42,10 @@ struct Events : testing::Test {
     QKE_globals.break_flag = 0;
   }
 
-  wmEvent *key(WSYS_Key code, bool press, char ascii = 0)
+  wmEvent *key(WSYS_Key code, bool press, char ascii = 0, const char *utf8 = "")
   {
-    WSYS_EventKeyData kd = {code, ascii};
+    WSYS_EventKeyData kd = {code, ascii, {}};
+    std::strncpy(kd.utf8, utf8, sizeof(kd.utf8) - 1);
     wm_event_from_system(&wm, &win, press ? WSYS_EVENT_KEY_DOWN : WSYS_EVENT_KEY_UP, 0.0, &kd);
     return static_cast<wmEvent *>(win.queue.last);
   }
@@ -84,6 +86,30 @@ TEST_F(Events, ControlCharactersAreNotKept)
 {
   EXPECT_EQ(key(WSYS_KEY_TAB, true, '\t')->char_code, 0);
   EXPECT_EQ(key(WSYS_KEY_SPACE, true, ' ')->char_code, ' ');
+}
+
+/* A key that types a character keeps it whole as UTF-8, also one without a code of its own (a
+ * national layout's key); events made without it (scripts) type their Latin-1 code. */
+TEST_F(Events, TypedCharactersKeepTheirUtf8)
+{
+  char typed[5];
+  wmEvent *euro = key(WSYS_KEY_TEXT, true, 0, "\xe2\x82\xac");
+  EXPECT_EQ(euro->kind, WM_KEY_UNMAPPED);
+  EXPECT_EQ(euro->char_code, 0);
+  EXPECT_EQ(WM_event_typed_text(euro, typed), 3);
+  EXPECT_STREQ(typed, "\xe2\x82\xac");
+  EXPECT_EQ(WM_event_typed_text(key(WSYS_KEY_TEXT, false, 0, "\xe2\x82\xac"), typed), 0)
+      << "a release types nothing";
+  wmEvent *e_acute = key(WSYS_Key(WSYS_KEY_A + 4), true, char(0xe9), "\xc3\xa9");
+  EXPECT_EQ(e_acute->char_code, 0xe9);
+  EXPECT_STREQ(e_acute->utf8, "\xc3\xa9");
+  wmEvent made = {};
+  made.char_code = 0xdf;
+  EXPECT_EQ(WM_event_typed_text(&made, typed), 2);
+  EXPECT_STREQ(typed, "\xc3\x9f");
+  made.char_code = 'a';
+  EXPECT_EQ(WM_event_typed_text(&made, typed), 1);
+  EXPECT_STREQ(typed, "a");
 }
 
 TEST_F(Events, EscapeReleaseSetsTheBreakFlagAsAPressDoes)

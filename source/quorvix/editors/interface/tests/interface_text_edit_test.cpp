@@ -4,6 +4,7 @@
 
 #include "UI_text_edit.h"
 
+#include <cstring>
 #include <string>
 
 /* A field's handling record with an edit buffer of the given capacity. */
@@ -210,7 +211,7 @@ class TextFieldEventTest : public InterfaceHandlerTest {
     redraw_end(block);
   }
 
-  void key(int kind, char c = 0, short shift = 0, short ctrl = 0)
+  void key(int kind, char c = 0, short shift = 0, short ctrl = 0, const char *utf8 = "")
   {
     wmEvent event = {};
     event.kind = short(kind);
@@ -218,6 +219,7 @@ class TextFieldEventTest : public InterfaceHandlerTest {
     event.win_x = state.win_x;
     event.win_y = state.win_y;
     event.char_code = static_cast<unsigned char>(c);
+    std::strncpy(event.utf8, utf8, sizeof(event.utf8) - 1);
     event.shift_key = shift;
     event.ctrl_key = ctrl;
     WM_event_queue_append(&win, &event);
@@ -269,6 +271,37 @@ TEST_F(TextFieldEventTest, AFieldFreedWhileEditedWithoutAContextLeavesNoBlocks)
   free_without_context();
   /* The edit's window handler is the window's, released with it. */
   EXPECT_EQ(MEM_blocks_in_use() - QVI_list_count(&win.modalhandlers), idle) << "the edit buffers outlived the field";
+}
+
+/* Characters beyond ASCII go in whole, from a key of their own (a national layout's) or beside
+ * a letter key's Latin-1 code; the cursor and backspace step over whole characters. */
+TEST_F(TextFieldEventTest, CharactersBeyondAsciiGoInAndOutWhole)
+{
+  const char *euro = "\xe2\x82\xac", *sharp_s = "\xc3\x9f";
+  click_field();
+  key(BACK_SPACE);
+  key(::C, 'c');
+  key(::E, char(0xe9), 0, 0, "\xc3\xa9");
+  key(WM_KEY_UNMAPPED, 0, 0, 0, euro);
+  key(WM_KEY_UNMAPPED, 0, 0, 0, sharp_s);
+  EXPECT_STREQ(field->editing_text, "c\xc3\xa9\xe2\x82\xac\xc3\x9f");
+  key(LEFT_ARROW);
+  EXPECT_EQ(field->cursor, 6) << "one character back, before the sharp s";
+  key(BACK_SPACE);
+  EXPECT_STREQ(field->editing_text, "c\xc3\xa9\xc3\x9f") << "the euro sign went whole";
+  key(LEFT_ARROW);
+  key(LEFT_ARROW, 0, 1);
+  EXPECT_EQ(field->selstart, 0);
+  EXPECT_EQ(field->selend, 1);
+  key(RIGHT_ARROW);
+  key(DEL);
+  EXPECT_STREQ(field->editing_text, "c\xc3\x9f");
+  key(END);
+  key(LEFT_ARROW, 0, 1);
+  EXPECT_EQ(field->selstart, 1);
+  key(WM_KEY_UNMAPPED, 0, 0, 0, euro);
+  key(RET);
+  EXPECT_STREQ(buffer, "c\xe2\x82\xac");
 }
 
 TEST_F(TextFieldEventTest, ShiftBackspaceClearsAndEscapeKeepsTheOldText)

@@ -319,4 +319,43 @@ TEST_F(OutlinerWindow, DoubleClickOnANameRenamesIt)
   EXPECT_EQ(state.active, "View") << "the first click of the two activates the row";
 }
 
+/* A name typed with characters beyond ASCII, keys of a national layout: each goes in whole as
+ * UTF-8, and the cursor and backspace step over whole characters ("\u20ac" is three bytes). */
+TEST_F(OutlinerWindow, RenameTakesCharactersBeyondAsciiWhole)
+{
+  Spot cube = {-1, -1};
+  open_outliner(&cube);
+  if (HasFatalFailure()) {
+    return;
+  }
+  WindowShot before, after;
+  settle(&before);
+  pointer_to(cube.x + 30, cube.y - 19);
+  QV_xtest_sync(display);
+  for (int i = 0; i < 2; i++) {
+    button(1, true);
+    button(1, false);
+  }
+  QV_xtest_sync(display);
+  settle(&after);
+  for (int i = 0; i < 8; i++) {
+    press(XK_BackSpace);
+  }
+  press(XK_Delete);
+  for (KeySym sym : {KeySym(XK_v), KeySym(XK_eacute), KeySym(XK_EuroSign), KeySym(XK_ssharp)}) {
+    press(sym);
+  }
+  press(XK_Left);
+  press(XK_BackSpace); /* the euro sign */
+  press(XK_Return);
+  settle(&after);
+  Saved state;
+  saved_at_quit(&state);
+  if (HasFatalFailure()) {
+    return;
+  }
+  EXPECT_TRUE(holds(state, "v\xc3\xa9\xc3\x9f")) << ::testing::PrintToString(state.objects);
+  EXPECT_FALSE(holds(state, "Camera"));
+}
+
 } // namespace

@@ -160,6 +160,9 @@ protected:
     while (ID *id = static_cast<ID *>(bmain.scenes.first)) {
       QKE_id_free_from_list(&bmain.scenes, id);
     }
+    /* The fixture's database is not destroyed through the kernel, which would drop its name
+     * index (the screens' among them). */
+    QKE_id_name_index_clear();
   }
 
   WSYS_IWindow *os() { return static_cast<WSYS_IWindow *>(win.wsyswin); }

@@ -246,4 +246,51 @@ TEST_F(TextWindow, LiveEditRunsNothingUnlessScriptsMayRunButRunScriptDoes)
   expect_clean_end(wait_exit());
 }
 
+/* Characters beyond ASCII, typed on keys of a national layout, reach the file whole as UTF-8;
+ * the cursor, backspace and delete step over whole characters, and one undo step takes back a
+ * whole one. */
+TEST_F(TextWindow, CharactersBeyondAsciiReachTheFileWhole)
+{
+  const fs::path file = folder / "words.txt";
+  std::ofstream(file, std::ios::binary) << "one\n";
+  const fs::path document = document_showing(file);
+  ASSERT_FALSE(document.empty());
+  open(document.string());
+  if (HasFatalFailure()) {
+    return;
+  }
+  WindowShot shot;
+  ASSERT_TRUE(wait_for(
+      [&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 && s.width > 0; }, &shot))
+      << output();
+  settle(&shot);
+  int cx = 0, cy = 0;
+  background(shot, &cx, &cy);
+  pointer_to(cx, cy);
+  QV_xtest_sync(display);
+  const auto saved_as = [&](const std::string &want) {
+    press(XK_s, {XK_Alt_L});
+    QV_xtest_sync(display);
+    QV_wait_until([&] { return read_file(file) == want; }, std::chrono::seconds(20),
+                  std::chrono::milliseconds(100));
+    return read_file(file);
+  };
+  for (KeySym sym : {KeySym(XK_eacute), KeySym(XK_EuroSign), KeySym(XK_ssharp)}) {
+    press(sym);
+  }
+  EXPECT_EQ(saved_as("\xc3\xa9\xe2\x82\xac\xc3\x9fone\n"), "\xc3\xa9\xe2\x82\xac\xc3\x9fone\n")
+      << output();
+  press(XK_Left);
+  press(XK_BackSpace); /* the euro sign, before the sharp s */
+  press(XK_Left);
+  press(XK_Delete); /* the e acute */
+  press(XK_x);
+  EXPECT_EQ(saved_as("x\xc3\x9fone\n"), "x\xc3\x9fone\n") << output();
+  press(XK_z, {XK_Control_L}); /* the x */
+  press(XK_z, {XK_Control_L}); /* the e acute, whole */
+  EXPECT_EQ(saved_as("\xc3\xa9\xc3\x9fone\n"), "\xc3\xa9\xc3\x9fone\n") << output();
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 } // namespace
