@@ -1,6 +1,7 @@
 /* Union of two overlapping UV spheres: the boolean modeller beside CGAL's corefinement
  * (exact predicates, inexact constructions) on the same triangles. */
 #include "BOP_Boolean.h"
+#include "BOP_ThreadPool.h"
 #include "CSG_BooleanOps.h"
 
 #include "boolop_cgal_shapes.h"
@@ -87,12 +88,14 @@ size_t triangles(const Shape &s)
 void BM_BoolopUnion(benchmark::State &state)
 {
   const Shape a = sphere_a(int(state.range(0))), b = sphere_b(int(state.range(0)));
+  BOP_setThreadCount(int(state.range(1)));
   for (auto _ : state) {
     Input ia(a), ib(b);
     std::unique_ptr<CSG_ResultMesh> r;
     BOP_runBoolean(BOP_UNION, r, ia.fit, ia.vit, ib.fit, ib.vit, 0);
     benchmark::DoNotOptimize(r);
   }
+  BOP_setThreadCount(0);
   state.counters["triangles"] = double(triangles(a));
 }
 
@@ -108,7 +111,12 @@ void BM_CGALCorefineUnion(benchmark::State &state)
 
 }  // namespace
 
-/* 71 rings: 19,880 triangles a sphere */
-BENCHMARK(BM_BoolopUnion)->Arg(22)->Arg(71)->Unit(benchmark::kMillisecond)->Iterations(1);
+/* 71 rings: 19,880 triangles a sphere; the second argument is the thread count, 0 the
+ * default */
+BENCHMARK(BM_BoolopUnion)
+    ->ArgNames({"rings", "threads"})
+    ->ArgsProduct({{22, 71}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_CGALCorefineUnion)->Arg(22)->Arg(71)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

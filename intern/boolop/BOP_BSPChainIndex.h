@@ -7,6 +7,7 @@
 #include "BOP_BSPNode.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,10 @@ public:
   /* Records a new node, parent's in-child (inSide) or out-child, or the root when parent is
    * null: the next of parent's chain when the chain goes that way, else a new chain. */
   void add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool inSide);
+  /* While deferring, added nodes wait in their chain's tail, which the walks scan plane by
+   * plane, and are indexed together when deferring ends: a run of additions then costs a
+   * few larger rebuilds rather than one or more each. */
+  void setDeferred(bool deferred);
   /* What sends a polygon on along a chain, as the walks' rules have it. Strict: every
    * point strictly on the chain's side (the tolerant point test's IN, or OUT for an
    * out-chain). Insert: some point on that side and none on the other. Fast: that, or all
@@ -25,11 +30,9 @@ public:
    * on; the chain's last node when there is none. face is needed by Fast only. */
   const BOP_BSPNode *walk(const BOP_BSPNode *node, const MT_Point3 *points, size_t count,
                           Rule rule, const BOP_Plane *face = nullptr) const;
-  BOP_BSPNode *walk(BOP_BSPNode *node, const MT_Point3 *points, size_t count, Rule rule) const
-  {
-    return const_cast<BOP_BSPNode *>(
-        walk(static_cast<const BOP_BSPNode *>(node), points, count, rule));
-  }
+  /* walk with Rule::Insert; in a tail, the planes of known sides are looked up */
+  BOP_BSPNode *walkInsert(BOP_BSPNode *node, const MT_Point3 *points, size_t count,
+                          const BOP_BSPSides *sides) const;
 
 private:
   /* A box tree over one block of a chain's planes: bounds of their unit normals and of
@@ -55,16 +58,25 @@ private:
   };
   struct Chain {
     std::vector<BOP_BSPNode *> nodes;
+    /* positions from here on are in no block yet; whether the chain is waiting for that */
+    int indexed = 0;
+    bool waiting = false;
     /* follows out-children; set by the second node */
     bool out = false;
-    /* by position; sizes are falling powers of two, as in a binary counter */
+    /* by position; sizes fall, each merge joining a block with a next one at least as large
+     * (powers of two, as in a binary counter, for additions one at a time) */
     std::vector<Block> blocks;
   };
 
+  /* Puts the chain's tail in a block of its own and merges. */
+  void indexTail(Chain &chain);
   void build(const Chain &chain, Block &block) const;
   int buildBox(const Chain &chain, Block &block, int first, int count) const;
   struct Query;
   int searchBlock(const Block &block, int from, const Query &q) const;
 
   std::vector<Chain> m_chains;
+  bool m_deferred = false;
+  /* chains with a tail while deferring */
+  std::vector<int> m_waiting;
 };

@@ -19,6 +19,15 @@ public:
   /* A new childless node on plane p (deep 1), owned by the pool: the in-child (inSide) or the
    * out-child of parent, or a root. */
   BOP_BSPNode *make(const BOP_Plane &p, const BOP_BSPNode *parent = nullptr, bool inSide = true);
+  /* See BOP_BSPChainIndex::setDeferred; nothing when not indexing. */
+  void deferIndex(bool deferred)
+  {
+    if (m_indexed) {
+      m_chains.setDeferred(deferred);
+    }
+  }
+  /* The face number new nodes record (BOP_BSPNode::face). */
+  void setFace(int face) { m_face = face; }
   /* Null when not indexing. */
   const BOP_BSPChainIndex *chains() const { return m_indexed ? &m_chains : nullptr; }
 
@@ -27,5 +36,6 @@ private:
   std::vector<BOP_BSPNode *> m_chunks;
   size_t m_used = CHUNK;
   bool m_indexed;
+  int m_face = -1;
   BOP_BSPChainIndex m_chains;
 };

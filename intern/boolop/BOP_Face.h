@@ -33,8 +33,8 @@ public:
   BOP_Index getVertex(unsigned int i) const { return m_indices[i]; }
   unsigned int getSplit() const { return m_splitIndex; }
   void setSplit(unsigned int i) { m_splitIndex = i; }
-  /* Created on first need; owned by the face. */
-  const BOP_BBox *getBBox() const { return m_bbox; }
+  /* Set on first need; null before. */
+  const BOP_BBox *getBBox() const { return m_hasBox ? &m_box : nullptr; }
   void setBBox(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3);
   void freeBBox();
   /* Swaps the first and the third corner; the plane is kept. */
@@ -59,7 +59,8 @@ protected:
   BOP_Index m_indices[4] = {0, 0, 0, 0};
   unsigned int m_size;
   unsigned int m_splitIndex = 0;
-  BOP_BBox *m_bbox = nullptr;
+  bool m_hasBox = false;
+  BOP_BBox m_box{};
   const std::vector<BOP_Face *> *m_list = nullptr;
   const BOP_Face *m_parent = nullptr;
 };

@@ -41,6 +41,10 @@ public:
         return false;
       }
     }
+    /* No visit of a tail apart from box makes a face, so none is missed by skipping it. */
+    if (!tailMeets(mesh, faces, box)) {
+      return true;
+    }
     for (size_t j = first > indexed ? first : indexed; j < faces.size(); j++) {
       if (!visit(j)) {
         return false;
@@ -56,18 +60,24 @@ private:
     double lo[3], hi[3];
     size_t index;
   };
-  /* a box tree node: the bounds of entries [first, first + count) of m_tree, children at
-   * child and child + 1 (none for a leaf) */
+  /* a box tree node: the bounds of entries [first, first + count) of m_tree; children
+   * (none for a leaf) at the next node and at second */
   struct Node {
     double lo[3], hi[3];
-    int first, count, child;
+    int first, count, second;
   };
-  void build(size_t node);
+  void build(size_t node, int first, int count);
+  /* Whether box may touch a face of the unindexed tail (a bound over them, widened by the
+   * margin, grown as the list grows). */
+  bool tailMeets(const BOP_Mesh &mesh, const BOP_Faces &faces, const BOP_BBox &box);
 
   std::vector<Entry> m_tree;
   std::vector<Node> m_nodes;
   std::vector<Entry> m_entries;
   size_t m_indexed = 0;
   double m_maxWidth = 0.0;
+  /* the tail's bound covers faces [m_indexed, m_tailEnd) */
+  size_t m_tailEnd = 0;
+  double m_tailLo[3], m_tailHi[3];
   std::vector<size_t> m_near;
 };

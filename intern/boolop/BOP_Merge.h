@@ -4,7 +4,7 @@
 
 #include "BOP_Mesh.h"
 
-#include <unordered_map>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -24,8 +24,10 @@ public:
   std::pair<const BOP_Index *, const BOP_Index *> after(BOP_Index i) const;
 
 private:
-  const BOP_Mesh &m_mesh;
-  std::unordered_map<int, std::vector<BOP_Index>> m_lists;
+  /* faces 0 to count - 1 by source, in order within each; where each face sits there, and
+   * where its source's faces end */
+  std::vector<BOP_Index> m_order;
+  std::vector<uint32_t> m_pos, m_end;
 };
 
 /* Keeps edge records consistent while it works: faces leave their edges' lists, edges no

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BOP_Face.h"
+#include "BOP_IndexList.h"
 #include "BOP_Tag.h"
 
 #include "MT_Point3.h"
@@ -13,7 +14,7 @@
 
 struct BOP_Vertex {
   MT_Point3 point;
-  std::vector<BOP_Index> edges;
+  BOP_IndexList<8> edges;
   BOP_TAG tag = UNCLASSIFIED;
 
   explicit BOP_Vertex(const MT_Point3 &p) : point(p) {}
@@ -24,7 +25,7 @@ struct BOP_Vertex {
 
 struct BOP_Edge {
   BOP_Index vertex1, vertex2;
-  std::vector<BOP_Index> faces;
+  BOP_IndexList<4> faces;
   bool used = true;
 
   BOP_Edge(BOP_Index v1, BOP_Index v2) : vertex1(v1), vertex2(v2) {}
@@ -44,6 +45,8 @@ public:
   BOP_Mesh &operator=(const BOP_Mesh &) = delete;
   ~BOP_Mesh();
 
+  /* Room for that many more vertices and faces (and their edges), made at once. */
+  void reserve(size_t vertices, size_t faces);
   BOP_Index addVertex(const MT_Point3 &p);
   BOP_Index addEdge(BOP_Index v1, BOP_Index v2);
   /* Takes ownership; a face repeating a corner is tagged DISCARDED. */

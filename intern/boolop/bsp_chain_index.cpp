@@ -40,18 +40,48 @@ void BOP_BSPChainIndex::add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool i
   Chain &chain = m_chains[size_t(id)];
   if (extend && chain.nodes.size() == 1) {
     chain.out = !inSide;
+    /* the first node's block bounds its plane the other way round */
+    chain.blocks.clear();
+    chain.indexed = 0;
   }
   node->chain = id;
   node->chainPos = int(chain.nodes.size());
   chain.nodes.push_back(node);
-  Block one;
-  one.begin = node->chainPos;
-  one.end = one.begin + 1;
-  chain.blocks.push_back(std::move(one));
-  /* equal neighbours merge, so each position is rebuilt about log(length) times */
+  if (!m_deferred) {
+    indexTail(chain);
+  }
+  else if (!chain.waiting) {
+    chain.waiting = true;
+    m_waiting.push_back(id);
+  }
+}
+
+void BOP_BSPChainIndex::setDeferred(bool deferred)
+{
+  m_deferred = deferred;
+  if (!deferred) {
+    for (int id : m_waiting) {
+      m_chains[size_t(id)].waiting = false;
+      indexTail(m_chains[size_t(id)]);
+    }
+    m_waiting.clear();
+  }
+}
+
+void BOP_BSPChainIndex::indexTail(Chain &chain)
+{
+  if (chain.indexed == int(chain.nodes.size())) {
+    return;
+  }
+  Block tail;
+  tail.begin = chain.indexed;
+  tail.end = int(chain.nodes.size());
+  chain.indexed = tail.end;
+  chain.blocks.push_back(std::move(tail));
+  /* so each position is rebuilt about log(length) times */
   while (chain.blocks.size() >= 2) {
     Block &last = chain.blocks.back(), &prev = chain.blocks[chain.blocks.size() - 2];
-    if (last.end - last.begin != prev.end - prev.begin) {
+    if (last.end - last.begin < prev.end - prev.begin) {
       break;
     }
     prev.end = last.end;
@@ -298,6 +328,42 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
     const int pos = searchBlock(block, from, q);
     if (pos >= 0) {
       return chain.nodes[size_t(pos)];
+    }
+  }
+  for (size_t pos = size_t(std::max(from, chain.indexed)); pos < chain.nodes.size(); pos++) {
+    if (!q.sendsOn(chain.nodes[pos]->plane)) {
+      return chain.nodes[pos];
+    }
+  }
+  return chain.nodes.back();
+}
+
+BOP_BSPNode *BOP_BSPChainIndex::walkInsert(BOP_BSPNode *node, const MT_Point3 *points,
+                                           size_t count, const BOP_BSPSides *sides) const
+{
+  const Chain &chain = m_chains[size_t(node->chain)];
+  if (!sides || node->chainPos < chain.indexed) {
+    return const_cast<BOP_BSPNode *>(
+        walk(static_cast<const BOP_BSPNode *>(node), points, count, Rule::Insert));
+  }
+  /* Insert sends a polygon on with some point on the chain's side and none on the other */
+  const uint8_t on = chain.out ? 1 : 2;
+  for (size_t pos = size_t(node->chainPos); pos < chain.nodes.size(); pos++) {
+    const BOP_BSPNode *n = chain.nodes[pos];
+    const size_t j = size_t(n->face - sides->firstFace);
+    if (n->face >= sides->firstFace && j < sides->count) {
+      if (sides->bits[j] != on) {
+        return chain.nodes[pos];
+      }
+      continue;
+    }
+    int bits = 0;
+    for (size_t k = 0; k < count; k++) {
+      const BOP_TAG t = bsp_point_side(n->plane, points[k]);
+      bits |= (t == OUT ? 1 : 0) | (t == IN ? 2 : 0);
+    }
+    if (bits != on) {
+      return chain.nodes[pos];
     }
   }
   return chain.nodes.back();

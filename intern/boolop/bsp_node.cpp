@@ -27,7 +27,8 @@ int BOP_BSPNode::compareDepth() const
 template<bool Find>
 static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
                        const BOP_Plane &e, BOP_BSPNodePool *pool,
-                       const BOP_BSPChainIndex *chains, std::vector<BOP_BSPSlot> *slots)
+                       const BOP_BSPChainIndex *chains, std::vector<BOP_BSPSlot> *slots,
+                       const BOP_BSPSides *sides = nullptr)
 {
   /* Without an index, insertion frames in creation order; a child frame always follows its
    * parent, so a backward pass finishes every child before the parent takes its depth. */
@@ -54,6 +55,8 @@ static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
     frames.push_back({root, -1, 0});
   }
   work.push_back({root, 0, polygon});
+  /* the sides hold for the polygon itself only, not for its pieces */
+  bool whole = sides != nullptr;
 
   while (!work.empty()) {
     Work w = std::move(work.back());
@@ -66,7 +69,7 @@ static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
     tags.resize(n);
     for (;;) {
       if (chains) {
-        node = chains->walk(node, w.poly.data(), n, BOP_BSPChainIndex::Rule::Insert);
+        node = chains->walkInsert(node, w.poly.data(), n, whole ? sides : nullptr);
       }
       BOP_BSPNode *child;
       if (n == 3) {
@@ -100,6 +103,7 @@ static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
       }
       node = child;
     }
+    whole = false;
     if (bits == 0) {
       continue;
     }
@@ -152,7 +156,7 @@ static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
         continue;
       }
       if (Find && *children[s] == nullptr) {
-        slots->push_back({node, s == 0, std::move(*polys[s])});
+        slots->push_back({node, s == 0, std::move(*polys[s]), {}});
       }
       else if (*children[s] == nullptr) {
         *children[s] = pool->make(e, node, s == 0);
@@ -182,9 +186,9 @@ static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
 }
 
 void BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e,
-                          BOP_BSPNodePool &pool)
+                          BOP_BSPNodePool &pool, const BOP_BSPSides *sides)
 {
-  bsp_insert<false>(this, polygon, e, &pool, pool.chains(), nullptr);
+  bsp_insert<false>(this, polygon, e, &pool, pool.chains(), nullptr, sides);
 }
 
 void BOP_BSPNode::findSlots(const std::vector<MT_Point3> &polygon,
@@ -195,14 +199,29 @@ void BOP_BSPNode::findSlots(const std::vector<MT_Point3> &polygon,
                    &slots);
 }
 
-void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePool &pool)
+void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePool &pool,
+                           int firstFace)
 {
   BOP_BSPNode *&child = slot.inSide ? slot.node->inChild : slot.node->outChild;
   if (!child) {
     child = pool.make(e, slot.node, slot.inSide);
   }
   else {
-    child->addFace(slot.piece, e, pool);
+    const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size()};
+    child->addFace(slot.piece, e, pool, &sides);
+  }
+}
+
+void BOP_BSPNode::findSides(BOP_BSPSlot &slot, const BOP_Plane *planes, size_t count)
+{
+  slot.sides.resize(count);
+  for (size_t j = 0; j < count; j++) {
+    int bits = 0;
+    for (const MT_Point3 &p : slot.piece) {
+      const BOP_TAG t = bsp_point_tag(p, planes[j]);
+      bits |= (t == OUT ? 1 : 0) | (t == IN ? 2 : 0);
+    }
+    slot.sides[j] = uint8_t(bits);
   }
 }
 

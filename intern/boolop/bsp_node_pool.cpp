@@ -35,6 +35,7 @@ BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p, const BOP_BSPNode *parent
     m_used = 0;
   }
   BOP_BSPNode *node = new (m_chunks.back() + m_used++) BOP_BSPNode(p);
+  node->face = m_face;
   if (m_indexed) {
     m_chains.add(node, parent, inSide);
   }

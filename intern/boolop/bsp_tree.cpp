@@ -19,7 +19,7 @@ void BOP_BSPTree::addFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Poi
 /* A run of faces is first walked down the tree as it stood before the run, side by side:
  * that is where nearly all of an insertion's time goes. Then, in order, each face's pieces
  * are attached where the walk ended, or walked on below what the run's earlier faces put
- * there. Runs are kept short so that this second walk stays short. */
+ * there. Runs are kept short, as each piece meets the planes of its run's earlier faces. */
 void BOP_BSPTree::addFaces(size_t count, const FaceSource &face)
 {
   const int threads = BOP_threadCount();
@@ -34,24 +34,36 @@ void BOP_BSPTree::addFaces(size_t count, const FaceSource &face)
   if (next == count) {
     return;
   }
-  const size_t run = 32 * size_t(threads);
+  const size_t run = 16 * size_t(threads);
   std::vector<std::vector<BOP_BSPSlot>> slots(run);
   std::vector<BOP_Plane> planes(run);
+  std::vector<std::vector<MT_Point3>> polygons(run, std::vector<MT_Point3>(3));
   for (; next < count; next += run) {
     const size_t n = std::min(run, count - next);
+    for (size_t k = 0; k < n; k++) {
+      face(next + k, polygons[k].data(), planes[k]);
+    }
+    /* Each piece also meets the planes of the run's earlier faces here, side by side: where
+     * those faces' nodes come below its place, its walk on past them is a look-up. */
     BOP_parallelFor(n, 8, [&](size_t begin, size_t end) {
-      std::vector<MT_Point3> polygon(3);
       for (size_t k = begin; k < end; k++) {
-        face(next + k, polygon.data(), planes[k]);
         slots[k].clear();
-        m_root->findSlots(polygon, chains, slots[k]);
+        m_root->findSlots(polygons[k], chains, slots[k]);
+        for (BOP_BSPSlot &slot : slots[k]) {
+          BOP_BSPNode::findSides(slot, planes.data(), k);
+        }
       }
     });
+    /* the run's nodes are indexed together before the next run's walks */
+    m_pool.deferIndex(true);
     for (size_t k = 0; k < n; k++) {
+      m_pool.setFace(int(next + k));
       for (BOP_BSPSlot &slot : slots[k]) {
-        BOP_BSPNode::fillSlot(slot, planes[k], m_pool);
+        BOP_BSPNode::fillSlot(slot, planes[k], m_pool, int(next));
       }
     }
+    m_pool.setFace(-1);
+    m_pool.deferIndex(false);
   }
   m_depthSettled = false;
 }

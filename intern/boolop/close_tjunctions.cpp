@@ -102,6 +102,16 @@ bool flat(const BOP_Mesh &mesh, const BOP_Face *f)
   auto at = [&](unsigned int k) -> const MT_Point3 & {
     return mesh.getVertex(f->getVertex(k))->point;
   };
+  if (n == 3) {
+    /* Plainly not flat: the corner off the longest side is at least twice the distance away
+     * from that side's line (twice the area over its length), whichever pair is farthest. */
+    const MT_Vector3 ab = at(1) - at(0), ac = at(2) - at(0), bc = at(2) - at(1);
+    const double cross2 = ab.cross(ac).length2();
+    const double longest2 = std::max({ab.length2(), ac.length2(), bc.length2()});
+    if (cross2 > 4.0 * ON_SIDE * ON_SIDE * longest2) {
+      return false;
+    }
+  }
   unsigned int a = 0, b = 1;
   for (unsigned int i = 0; i < n; i++) {
     for (unsigned int j = i + 1; j < n; j++) {

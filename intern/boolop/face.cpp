@@ -26,19 +26,12 @@ BOP_Face::BOP_Face(const BOP_Index *indices, unsigned int size, const BOP_Plane 
   }
 }
 
-BOP_Face::~BOP_Face()
-{
-  if (m_bbox) {
-    MEM_free_block(m_bbox);
-  }
-}
+BOP_Face::~BOP_Face() = default;
 
 void BOP_Face::setBBox(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3)
 {
-  if (!m_bbox) {
-    m_bbox = static_cast<BOP_BBox *>(MEM_alloc_block(sizeof(BOP_BBox), "BOP_BBox"));
-  }
-  new (m_bbox) BOP_BBox(p1, p2, p3);
+  m_box = BOP_BBox(p1, p2, p3);
+  m_hasBox = true;
 }
 
 const std::vector<BOP_Face *> *BOP_Face::listNone()
@@ -49,10 +42,7 @@ const std::vector<BOP_Face *> *BOP_Face::listNone()
 
 void BOP_Face::freeBBox()
 {
-  if (m_bbox) {
-    MEM_free_block(m_bbox);
-    m_bbox = nullptr;
-  }
+  m_hasBox = false;
 }
 
 void BOP_Face::invert()

@@ -1,4 +1,5 @@
 #include "BOP_FaceBoxIndex.h"
+#include "BOP_ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,23 @@ constexpr int LEAF = 6;
 
 }  // namespace
 
-void BOP_FaceBoxIndex::build(size_t node)
+/* Nodes of the tree over count entries: each node's first child follows it, the second
+ * comes after the first's whole subtree. */
+static size_t tree_nodes(int count)
 {
-  /* median splits along the widest side of the node's box, children made next to each other */
+  return count <= LEAF ? 1 : 1 + tree_nodes(count / 2) + tree_nodes(count - count / 2);
+}
+
+/* Large subtrees are built side by side: where they go depends on the counts alone. */
+static constexpr int PARALLEL_BUILD = 4096;
+
+void BOP_FaceBoxIndex::build(size_t node, int first, int count)
+{
+  /* median splits along the widest side of the node's box */
   Node &n = m_nodes[node];
-  const auto begin = m_tree.begin() + n.first, end = begin + n.count;
+  n.first = first;
+  n.count = count;
+  const auto begin = m_tree.begin() + first, end = begin + count;
   for (int k = 0; k < 3; k++) {
     n.lo[k] = begin->lo[k];
     n.hi[k] = begin->hi[k];
@@ -30,8 +43,8 @@ void BOP_FaceBoxIndex::build(size_t node)
       n.hi[k] = std::max(n.hi[k], it->hi[k]);
     }
   }
-  n.child = -1;
-  if (n.count <= LEAF) {
+  n.second = -1;
+  if (count <= LEAF) {
     return;
   }
   int axis = 0;
@@ -40,17 +53,21 @@ void BOP_FaceBoxIndex::build(size_t node)
       axis = k;
     }
   }
-  const int half = n.count / 2, first = n.first, count = n.count;
+  const int half = count / 2;
   std::nth_element(begin, begin + half, end, [axis](const Entry &p, const Entry &q) {
     return p.lo[axis] + p.hi[axis] < q.lo[axis] + q.hi[axis] ||
            (p.lo[axis] + p.hi[axis] == q.lo[axis] + q.hi[axis] && p.index < q.index);
   });
-  const int child = int(m_nodes.size());
-  m_nodes[node].child = child;
-  m_nodes.push_back({{}, {}, first, half, -1});
-  m_nodes.push_back({{}, {}, first + half, count - half, -1});
-  build(size_t(child));
-  build(size_t(child) + 1);
+  const size_t second = node + 1 + tree_nodes(half);
+  n.second = int(second);
+  if (count >= PARALLEL_BUILD) {
+    BOP_parallelInvoke([&] { build(node + 1, first, half); },
+                       [&] { build(second, first + half, count - half); });
+  }
+  else {
+    build(node + 1, first, half);
+    build(second, first + half, count - half);
+  }
 }
 
 void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
@@ -75,9 +92,8 @@ void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
   m_indexed = faces.size();
   if (first && m_entries.size() > LEAF) {
     m_tree.swap(m_entries);
-    m_nodes.reserve(4 * m_tree.size() / LEAF + 2);
-    m_nodes.push_back({{}, {}, 0, int(m_tree.size()), -1});
-    build(0);
+    m_nodes.resize(tree_nodes(int(m_tree.size())));
+    build(0, 0, int(m_tree.size()));
     m_maxWidth = 0.0;
     return;
   }
@@ -85,6 +101,35 @@ void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
   std::sort(m_entries.begin() + std::ptrdiff_t(old), m_entries.end(), byMinX);
   std::inplace_merge(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(old), m_entries.end(),
                      byMinX);
+}
+
+bool BOP_FaceBoxIndex::tailMeets(const BOP_Mesh &mesh, const BOP_Faces &faces,
+                                 const BOP_BBox &box)
+{
+  if (m_tailEnd <= m_indexed) {
+    m_tailEnd = m_indexed;
+    for (int k = 0; k < 3; k++) {
+      m_tailLo[k] = HUGE_VAL;
+      m_tailHi[k] = -HUGE_VAL;
+    }
+  }
+  for (; m_tailEnd < faces.size(); m_tailEnd++) {
+    const BOP_Face *f = faces[m_tailEnd];
+    for (unsigned int c = 0; c < f->size(); c++) {
+      const MT_Point3 &p = mesh.getVertex(f->getVertex(c))->point;
+      for (int k = 0; k < 3; k++) {
+        m_tailLo[k] = std::min(m_tailLo[k], p[k] - margin(p[k]));
+        m_tailHi[k] = std::max(m_tailHi[k], p[k] + margin(p[k]));
+      }
+    }
+  }
+  const double blo[3] = {box.minX, box.minY, box.minZ}, bhi[3] = {box.maxX, box.maxY, box.maxZ};
+  for (int k = 0; k < 3; k++) {
+    if (m_tailHi[k] < blo[k] - margin(blo[k]) || m_tailLo[k] > bhi[k] + margin(bhi[k])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void BOP_FaceBoxIndex::query(const BOP_BBox &box, size_t first, std::vector<size_t> &out) const
@@ -104,13 +149,14 @@ void BOP_FaceBoxIndex::query(const BOP_BBox &box, size_t first, std::vector<size
     int top = 0;
     stack[top++] = 0;
     while (top > 0) {
-      const Node &n = m_nodes[size_t(stack[--top])];
+      const int self = stack[--top];
+      const Node &n = m_nodes[size_t(self)];
       if (!overlaps(n.lo, n.hi)) {
         continue;
       }
-      if (n.child >= 0) {
-        stack[top++] = n.child;
-        stack[top++] = n.child + 1;
+      if (n.second >= 0) {
+        stack[top++] = self + 1;
+        stack[top++] = n.second;
         continue;
       }
       for (int i = n.first; i < n.first + n.count; i++) {

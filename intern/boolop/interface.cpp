@@ -1,11 +1,17 @@
 #include "BOP_Interface.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor &faceIt,
                    CSG_VertexIteratorDescriptor &vertexIt, bool invert)
 {
   const BOP_Index base = BOP_Index(mesh.vertexCount());
+  /* a quad makes two triangles */
+  const size_t faceCount = size_t(std::max(faceIt.count, 0));
+  mesh.reserve(size_t(std::max(vertexIt.count, 0)), 2 * faceCount);
+  faces.reserve(faces.size() + 2 * faceCount);
   while (!vertexIt.Done(vertexIt.handle)) {
     CSG_VertexElement v;
     vertexIt.Fill(vertexIt.handle, &v);
@@ -51,7 +57,9 @@ bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor 
 std::unique_ptr<CSG_ResultMesh> BOP_exportResult(BOP_Mesh &mesh, bool invert)
 {
   auto result = std::make_unique<CSG_ResultMesh>();
-  std::unordered_map<BOP_Index, uint32_t> map;
+  /* result index of each mesh vertex, none yet */
+  constexpr uint32_t NONE = UINT32_MAX;
+  std::vector<uint32_t> map(mesh.vertexCount(), NONE);
   for (size_t fi = 0; fi < mesh.faceCount(); fi++) {
     BOP_Face *face = mesh.getFace(BOP_Index(fi));
     if (face->getTag() == DISCARDED) {
@@ -65,17 +73,16 @@ std::unique_ptr<CSG_ResultMesh> BOP_exportResult(BOP_Mesh &mesh, bool invert)
     }
     for (unsigned int k = 0; k < face->size(); k++) {
       const BOP_Index v = face->getVertex(k);
-      auto it = map.find(v);
-      if (it == map.end()) {
+      if (map[v] == NONE) {
         const size_t next = result->vertices.size();
         /* 0xffffff itself means none, so the last usable index is one below */
         if (next >= CSG_INDEX_MASK) {
           return nullptr;
         }
         result->vertices.push_back(CSG_ResultVertex{mesh.getVertex(v)->point});
-        it = map.emplace(v, uint32_t(next)).first;
+        map[v] = uint32_t(next);
       }
-      out.vertex_index.push_back(it->second & CSG_INDEX_MASK);
+      out.vertex_index.push_back(map[v] & CSG_INDEX_MASK);
     }
     result->faces.push_back(std::move(out));
   }

@@ -5,27 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-int BOP_comp0(double x)
+int BOP_compClose(double a, double b)
 {
-  if (x >= BOP_ZERO) {
-    return 1;
-  }
-  if (x + BOP_ZERO <= 0.0) {
-    return -1;
-  }
-  return 0;
-}
-
-int BOP_comp(double a, double b)
-{
-  /* Clearly apart: a difference of at least 2^-31, and of 2^-31 of the larger magnitude,
-   * has an exponent no test below rejects. Spares the exponent extraction in most calls. */
-  constexpr double TWO_POW_M31 = 4.656612873077393e-10;
-  const double diff0 = a - b, apart = std::fabs(diff0);
-  const double larger = std::max(std::fabs(a), std::fabs(b));
-  if (apart >= TWO_POW_M31 && apart >= larger * TWO_POW_M31 && larger < HUGE_VAL) {
-    return diff0 < 0.0 ? -1 : 1;
-  }
   int ea, eb, e;
   std::frexp(a, &ea);
   std::frexp(b, &eb);

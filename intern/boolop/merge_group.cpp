@@ -43,16 +43,31 @@ BOP_FaceGroups BOP_groupFacesBySource(const BOP_Mesh &mesh, BOP_Index v,
   return groups;
 }
 
-BOP_FacesBySource::BOP_FacesBySource(const BOP_Mesh &mesh, size_t count) : m_mesh(mesh)
+BOP_FacesBySource::BOP_FacesBySource(const BOP_Mesh &mesh, size_t count)
 {
+  std::vector<std::pair<int, BOP_Index>> keyed(count);
   for (size_t i = 0; i < count; i++) {
-    m_lists[mesh.getFace(BOP_Index(i))->getSourceFace()].push_back(BOP_Index(i));
+    keyed[i] = {mesh.getFace(BOP_Index(i))->getSourceFace(), BOP_Index(i)};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  m_order.resize(count);
+  m_pos.resize(count);
+  m_end.resize(count);
+  for (size_t k = 0; k < count;) {
+    size_t end = k + 1;
+    while (end < count && keyed[end].first == keyed[k].first) {
+      end++;
+    }
+    for (size_t m = k; m < end; m++) {
+      m_order[m] = keyed[m].second;
+      m_pos[keyed[m].second] = uint32_t(m);
+      m_end[keyed[m].second] = uint32_t(end);
+    }
+    k = end;
   }
 }
 
 std::pair<const BOP_Index *, const BOP_Index *> BOP_FacesBySource::after(BOP_Index i) const
 {
-  const std::vector<BOP_Index> &list = m_lists.at(m_mesh.getFace(i)->getSourceFace());
-  const BOP_Index *end = list.data() + list.size();
-  return {std::upper_bound(list.data(), end, i), end};
+  return {m_order.data() + m_pos[i] + 1, m_order.data() + m_end[i]};
 }

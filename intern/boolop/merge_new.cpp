@@ -27,8 +27,7 @@ void BOP_NewMerge::cleanup()
   }
   for (size_t i = 0; i < m_mesh.edgeCount(); i++) {
     BOP_Edge *e = m_mesh.getEdgeAt(BOP_Index(i));
-    std::erase_if(e->faces,
-                  [&](BOP_Index f) { return m_mesh.getFace(f)->getTag() != UNCLASSIFIED; });
+    e->faces.eraseIf([&](BOP_Index f) { return m_mesh.getFace(f)->getTag() != UNCLASSIFIED; });
     if (e->faces.empty()) {
       e->used = false;
     }
@@ -38,7 +37,7 @@ void BOP_NewMerge::cleanup()
     if (v->tag == DISCARDED) {
       continue;
     }
-    std::erase_if(v->edges, [&](BOP_Index e) { return !m_mesh.getEdgeAt(e)->used; });
+    v->edges.eraseIf([&](BOP_Index e) { return !m_mesh.getEdgeAt(e)->used; });
     if (v->edges.empty()) {
       v->tag = DISCARDED;
     }
@@ -69,7 +68,7 @@ void BOP_NewMerge::detachFace(BOP_Face *face)
 void BOP_NewMerge::dropVertexEdges(BOP_Index v)
 {
   BOP_Vertex *vert = m_mesh.getVertex(v);
-  const std::vector<BOP_Index> edges = vert->edges;
+  const BOP_IndexList<8> edges = vert->edges;
   for (BOP_Index ei : edges) {
     const BOP_Edge *e = m_mesh.getEdgeAt(ei);
     m_mesh.getVertex(e->vertex1 == v ? e->vertex2 : e->vertex1)->removeEdge(ei);

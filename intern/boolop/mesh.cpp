@@ -35,14 +35,14 @@ void BOP_Mesh::Runs::release()
   blocks.clear();
 }
 
-static void index_list_add(std::vector<BOP_Index> &list, BOP_Index i)
+template<class List> static void index_list_add(List &list, BOP_Index i)
 {
   if (std::find(list.begin(), list.end(), i) == list.end()) {
     list.push_back(i);
   }
 }
 
-static void index_list_remove(std::vector<BOP_Index> &list, BOP_Index i)
+template<class List> static void index_list_remove(List &list, BOP_Index i)
 {
   const auto it = std::find(list.begin(), list.end(), i);
   if (it != list.end()) {
@@ -103,12 +103,31 @@ BOP_Mesh::~BOP_Mesh()
   }
 }
 
+void BOP_Mesh::reserve(size_t vertices, size_t faces)
+{
+  m_vertices.reserve(m_vertices.size() + vertices);
+  m_faces.reserve(m_faces.size() + faces);
+  /* a closed triangle mesh has one and a half edges a face */
+  const size_t edges = faces + faces / 2;
+  m_edges.reserve(m_edges.size() + edges);
+  size_t size = std::max<size_t>(1024, m_lookup.size());
+  while (2 * (m_lookupUsed + edges) > size) {
+    size *= 2;
+  }
+  if (size > m_lookup.size()) {
+    std::vector<Lookup> grown(size, Lookup{0, nullptr});
+    grown.swap(m_lookup);
+    for (const Lookup &l : grown) {
+      if (l.entry) {
+        m_lookup[lookupSlot(l.key)] = l;
+      }
+    }
+  }
+}
+
 BOP_Index BOP_Mesh::addVertex(const MT_Point3 &p)
 {
   BOP_Vertex *v = new (m_vertexRuns.next(sizeof(BOP_Vertex), "BOP_Vertex")) BOP_Vertex(p);
-  /* a vertex of a triangle mesh has about six edges, and an edge two faces: room for those
-   * at once rather than after several regrowths */
-  v->edges.reserve(8);
   m_vertices.push_back(v);
   return BOP_Index(m_vertices.size() - 1);
 }
@@ -224,7 +243,6 @@ BOP_Index BOP_Mesh::addEdge(BOP_Index v1, BOP_Index v2)
   entry->index = BOP_Index(m_edges.size());
   linkEntry(entry);
   BOP_Edge *edge = new (m_edgeRuns.next(sizeof(BOP_Edge), "BOP_Edge")) BOP_Edge(v1, v2);
-  edge->faces.reserve(2);
   m_edges.push_back(edge);
   return entry->index;
 }
@@ -325,7 +343,7 @@ BOP_Index BOP_Mesh::replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex)
   if (oldIndex == newIndex) {
     return newIndex;
   }
-  const std::vector<BOP_Index> edges = m_vertices[oldIndex]->edges;
+  const BOP_IndexList<8> edges = m_vertices[oldIndex]->edges;
   BOP_Vertex *oldV = m_vertices[oldIndex], *newV = m_vertices[newIndex];
   for (BOP_Index ei : edges) {
     BOP_Edge *e = m_edges[ei];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 /* A square 0 1 2 3 in z = 0 split along 0-2, plus a free vertex 4. */
 static void add_square(BOP_Mesh &m)
 {
@@ -147,4 +149,40 @@ TEST(BOPMesh, EdgesWithTheSameEndsAreFoundInLinkOrder)
       EXPECT_EQ(m.getEdge(i, i + 1), nullptr) << i;
     }
   }
+}
+
+/* A fan of twelve triangles: the hub has more edges than a vertex keeps in its own record.
+ * Its edges stay in the order they were made past the move to the heap, and merging the hub
+ * into a rim vertex (which works through a copy of the list) leaves the fan's other faces
+ * meeting there. */
+TEST(BOPMesh, ManyEdgesOfOneVertexKeepTheirOrder)
+{
+  BOP_Mesh m;
+  const int rim = 12;
+  m.addVertex(MT_Point3(0, 0, 0));
+  for (int i = 0; i < rim; i++) {
+    const double a = 2.0 * M_PI * i / rim;
+    m.addVertex(MT_Point3(std::cos(a), std::sin(a), 0));
+  }
+  for (int i = 0; i < rim; i++) {
+    m.addFace(new BOP_Face3(0, BOP_Index(1 + i), BOP_Index(1 + (i + 1) % rim),
+                            BOP_Plane(0, 0, 1, 0), i));
+  }
+  const BOP_Vertex *hub = m.getVertex(0);
+  ASSERT_EQ(hub->edges.size(), size_t(rim));
+  for (int i = 0; i < rim; i++) {
+    const BOP_Edge *e = m.getEdgeAt(hub->edges[size_t(i)]);
+    EXPECT_EQ(e, m.getEdge(0, BOP_Index(1 + i))) << i;
+  }
+  /* the hub onto rim vertex 1: the two faces along edge 0-1 go, the rest meet at 1 */
+  m.replaceVertexIndex(0, 1);
+  EXPECT_EQ(hub->tag, DISCARDED);
+  int live = 0;
+  for (size_t f = 0; f < m.faceCount(); f++) {
+    if (m.getFace(BOP_Index(f))->getTag() != DISCARDED) {
+      live++;
+      EXPECT_TRUE(m.getFace(BOP_Index(f))->containsVertex(1)) << f;
+    }
+  }
+  EXPECT_EQ(live, rim - 2);
 }

@@ -48,11 +48,33 @@ class SCENE_PT_keying_sets(SceneButtonsPanel):
         scene = context.scene
         row = layout.row()
         row.template_list(scene, "keying_sets", scene, "active_keying_set_index", rows=2)
+        col = row.column(align=True)
+        col.operator("anim.keying_set_add", icon='ZOOMIN', text="")
+        col.operator("anim.keying_set_remove", icon='ZOOMOUT', text="")
         ks = scene.active_keying_set
         if ks is None:
             return
         row = layout.row()
         row.prop(ks, "name")
+        # The set's paths: an added path is empty until its ID and data path are filled in.
+        row = layout.row()
+        row.template_list(ks, "paths", ks, "active_path_index", rows=2)
+        col = row.column(align=True)
+        col.operator("anim.keying_set_path_add", icon='ZOOMIN', text="")
+        col.operator("anim.keying_set_path_remove", icon='ZOOMOUT', text="")
+        path = ks.active_path
+        if path is not None:
+            col = layout.column()
+            col.template_any_ID(path, "id", "id_type", text="ID-Block:")
+            col.template_path_builder(path, "data_path", path.id, text="Data Path")
+            row = col.row()
+            row.prop(path, "entire_array")
+            if not path.entire_array:
+                row.prop(path, "array_index")
+            row = col.row()
+            row.prop(path, "grouping")
+            if path.grouping == 'NAMED':
+                row.prop(path, "group")
         split = layout.split()
         col = split.column()
         col.prop(ks, "absolute")

@@ -78,4 +78,35 @@ TEST_F(PropertiesPanels, APanelNamingAMissingPropertyIsReported)
   EXPECT_NE(said.find("AttributeError"), std::string::npos) << said;
 }
 
+/* The scene's keying sets panel offers adding and removing sets and their paths: it listed the
+ * sets with no way to make one. With a set and an empty path, the path's fields draw too. */
+TEST_F(PropertiesPanels, TheKeyingSetsPanelAddsAndRemovesSetsAndPaths)
+{
+  Outcome r;
+  const std::string said = script({QV_STARTUP_DOC}, walk_script() + R"PY(
+offered = set()
+draw_call = CheckLayout._call
+def recording(self, name, args, kw):
+    if name == "operator":
+        offered.add(args[0] if args else kw.get("operator"))
+    return draw_call(self, name, args, kw)
+CheckLayout._call = recording
+problems.clear()
+scene = qpy.context.scene
+for op in (qpy.ops.anim.keying_set_add, qpy.ops.anim.keying_set_path_add):
+    say(op.idname(), op())
+walk("a keying set", "scene", Context(world=scene.world))
+for line in problems:
+    say(line)
+say("offered", " ".join(sorted(o for o in offered if o.startswith("anim.keying_set"))))
+)PY",
+                                  &r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(said.find("offered anim.keying_set_add anim.keying_set_path_add "
+                      "anim.keying_set_path_remove anim.keying_set_remove"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("[a keying set]"), std::string::npos) << said;
+}
+
 } // namespace

@@ -540,6 +540,9 @@ uiBut *uiTextEditPrevField(uiBlock *block, uiBut *but);
 
 /* Applying edits and the after-function queue. */
 void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool request_mousemove);
+/* The same for a button whose block is being freed: its data may be gone (an undo read a new
+ * document), so the button is not refreshed from it. */
+void uiButDeactivateFreed(bContext *C, uiBut *but, uiHandleButtonData *data);
 void uiButApply(bContext *C, uiBlock *block, uiBut *but, uiHandleButtonData *data, int live);
 void uiButApplyLive(bContext *C, uiBlock *block, uiBut *but, uiHandleButtonData *data);
 /* Takes the result of the active button's open popup; 0 when it has none. */

@@ -487,7 +487,8 @@ void uiButApplyLive(bContext *C, uiBlock *block, uiBut *but, uiHandleButtonData 
   region_redraw(data->region);
 }
 
-void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool request_mousemove)
+static void but_deactivate(bContext *C, uiBut *but, uiHandleButtonData *data,
+                           bool request_mousemove, bool refresh)
 {
   if (data->state != BSTATE_EXIT) {
     uiButSetHandleState(C, but, BSTATE_EXIT);
@@ -527,10 +528,22 @@ void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool req
   but->editing_vector = nullptr;
   but->flag &= ~(BUT_SELECT | BUT_ACTIVE_NOW);
   but->flag |= BUT_HANDLED_LAST;
-  ui_but_update(but);
+  if (refresh) {
+    ui_but_update(but);
+  }
   if (request_mousemove) {
     WM_event_request_mousemove(C);
   }
+}
+
+void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool request_mousemove)
+{
+  but_deactivate(C, but, data, request_mousemove, true);
+}
+
+void uiButDeactivateFreed(bContext *C, uiBut *but, uiHandleButtonData *data)
+{
+  but_deactivate(C, but, data, false, false);
 }
 
 int uiButTakePopupResult(bContext *C, const wmEvent *event, uiBut *but)

@@ -1201,6 +1201,6 @@ void ui_but_active_free(const bContext *C, uiBut *but)
 {
   if (but->active) {
     but->active->cancelled = 1;
-    uiButDeactivate(const_cast<bContext *>(C), but, but->active, false);
+    uiButDeactivateFreed(const_cast<bContext *>(C), but, but->active);
   }
 }

@@ -613,3 +613,21 @@ TEST_F(InterfaceHandlerTest, NumberDragsGrabThePointerWithContinuousMouse)
   }
   QKE_userdef = saved;
 }
+
+/* A block freed with a hovered button after the data it shows is gone (an undo read a new
+ * document under the pointer): the button is dropped without reading its value again. */
+TEST_F(InterfaceHandlerTest, FreeingAnActiveButtonReadsNoneOfItsData)
+{
+  int *value = static_cast<int *>(MEM_alloc_block_zeroed(sizeof(int), "shown value"));
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefineInt(block, BTYPE_NUMBER, 1, "N", 100, 100, 100, 20, value, 0, 10, 0, 0,
+                              "");
+  redraw_end(block);
+  send(MOUSEMOVE, 0, 150, 110);
+  ASSERT_NE(but->active, nullptr);
+  MEM_free_block(value);
+  CTX_set_region(C, &region);
+  uiBlocksFree(C, &region.uiblocks);
+  uiRunQueuedCallbacks(C);
+  EXPECT_EQ(g_pushes, 0);
+}
