@@ -39,6 +39,15 @@ class SCENE_PT_unit(SceneButtonsPanel):
         split.column().prop(unit, "rotation_units", text="Degrees")
 
 
+def list_with_add_remove(layout, data, collection, active_index, operator):
+    """The list, with the operator's "_add" and "_remove" buttons beside it."""
+    row = layout.row()
+    row.template_list(data, collection, data, active_index, rows=2)
+    col = row.column(align=True)
+    col.operator(operator + "_add", icon='ZOOMIN', text="")
+    col.operator(operator + "_remove", icon='ZOOMOUT', text="")
+
+
 class SCENE_PT_keying_sets(SceneButtonsPanel):
     qv_idname = "SCENE_PT_keying_sets"
     qv_label = "Keying Sets"
@@ -46,22 +55,15 @@ class SCENE_PT_keying_sets(SceneButtonsPanel):
     def draw(self, context):
         layout = self.layout
         scene = context.scene
-        row = layout.row()
-        row.template_list(scene, "keying_sets", scene, "active_keying_set_index", rows=2)
-        col = row.column(align=True)
-        col.operator("anim.keying_set_add", icon='ZOOMIN', text="")
-        col.operator("anim.keying_set_remove", icon='ZOOMOUT', text="")
+        list_with_add_remove(layout, scene, "keying_sets", "active_keying_set_index",
+                             "anim.keying_set")
         ks = scene.active_keying_set
         if ks is None:
             return
         row = layout.row()
         row.prop(ks, "name")
         # The set's paths: an added path is empty until its ID and data path are filled in.
-        row = layout.row()
-        row.template_list(ks, "paths", ks, "active_path_index", rows=2)
-        col = row.column(align=True)
-        col.operator("anim.keying_set_path_add", icon='ZOOMIN', text="")
-        col.operator("anim.keying_set_path_remove", icon='ZOOMOUT', text="")
+        list_with_add_remove(layout, ks, "paths", "active_path_index", "anim.keying_set_path")
         path = ks.active_path
         if path is not None:
             col = layout.column()

@@ -33,6 +33,17 @@ protected:
     ac.obact = ob;
     return ac;
   }
+  /* The object's action with one keyed location curve. */
+  FCurve *location_curve(Object *ob)
+  {
+    return curve(action_of(&ob->id), nullptr, "location", 0, {{1, 0}});
+  }
+  /* A dopesheet over the scene, and a filter context in it. */
+  void scene_dopesheet(bDopeSheet *ads, AnimFilterContext *ac)
+  {
+    ads->source = &scene->id;
+    ac->scene = scene;
+  }
   std::vector<void *> datas(const std::vector<bAnimListElem *> &els)
   {
     std::vector<void *> out;
@@ -239,12 +250,10 @@ TEST_F(AnimFilter, DopesheetWithoutSceneListsNothing)
 TEST_F(AnimFilter, HiddenLayersAndCollapsedObjects)
 {
   Object *ob = object();
-  bAction *act = action_of(&ob->id);
-  FCurve *a = curve(act, nullptr, "location", 0, {{1, 0}});
+  FCurve *a = location_curve(ob);
   bDopeSheet ads = {};
-  ads.source = &scene->id;
   AnimFilterContext ac = {};
-  ac.scene = scene;
+  scene_dopesheet(&ads, &ac);
 
   ob->nlaflag |= OB_ADS_COLLAPSED;
   auto els = filter(&ac, ANIMFILTER_VISIBLE | ANIMFILTER_LIST_CHANNELS, &ads,
@@ -266,12 +275,10 @@ TEST_F(AnimFilter, HiddenLayersAndCollapsedObjects)
 TEST_F(AnimFilter, TheActionRowsExpandSettingDecidesWhetherItsCurvesAreListed)
 {
   Object *ob = object();
-  bAction *act = action_of(&ob->id);
-  FCurve *a = curve(act, nullptr, "location", 0, {{1, 0}});
+  FCurve *a = location_curve(ob);
   bDopeSheet ads = {};
-  ads.source = &scene->id;
   AnimFilterContext ac = {};
-  ac.scene = scene;
+  scene_dopesheet(&ads, &ac);
   const int listed = ANIMFILTER_VISIBLE | ANIMFILTER_LIST_CHANNELS;
   auto action_row = [&](const std::vector<bAnimListElem *> &els) -> bAnimListElem * {
     for (bAnimListElem *ale : els) {
