@@ -133,7 +133,8 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
       fmax[k] = std::max(fmax[k], f);
     }
     b.dmax = std::max(b.dmax, std::fabs(pl.d));
-    b.nlen = std::max(b.nlen, std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+    /* the root of the largest square: the same as the largest root, for one root */
+    b.nlen = std::max(b.nlen, n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     b.minPos = std::min(b.minPos, items[i]);
     b.maxPos = std::max(b.maxPos, items[i]);
   }
@@ -141,7 +142,7 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   for (int k = 0; k < 3; k++) {
     b.c[k] = foot[k] / count;
   }
-  b.nlen *= 1.0 + 1e-12;
+  b.nlen = std::sqrt(b.nlen) * (1.0 + 1e-12);
   b.cabs = std::max({std::fabs(b.c[0]), std::fabs(b.c[1]), std::fabs(b.c[2])});
   b.emax = -HUGE_VAL;
   const MT_Point3 c(b.c[0], b.c[1], b.c[2]);

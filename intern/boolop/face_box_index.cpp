@@ -24,7 +24,7 @@ static size_t tree_nodes(int count)
 }
 
 /* Large subtrees are built side by side: where they go depends on the counts alone. */
-static constexpr int PARALLEL_BUILD = 4096;
+static constexpr int PARALLEL_BUILD = 1024;
 
 void BOP_FaceBoxIndex::build(size_t node, int first, int count)
 {

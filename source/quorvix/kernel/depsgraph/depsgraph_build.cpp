@@ -64,9 +64,11 @@ static void qke_object_constraint_relation(void *user, Object *target, const cha
     return;
   }
   DagNode *target_node = dag_get_node(data->forest, target);
+  /* The name first: the target's type is a cache miss on a large scene, and most constraints
+   * name no part. */
   const bool named_part =
-      (target->type == OB_ARMATURE || target->type == OB_MESH || target->type == OB_LATTICE) &&
-      qke_str_set(subtarget);
+      qke_str_set(subtarget) &&
+      (target->type == OB_ARMATURE || target->type == OB_MESH || target->type == OB_LATTICE);
   const bool changes_data = constraint_type == CONSTRAINT_TYPE_FOLLOWPATH ||
                             constraint_type == CONSTRAINT_TYPE_CLAMPTO || named_part;
   dag_add_relation(data->forest, target_node, data->node,
@@ -332,7 +334,9 @@ static DagNode *qke_build_object(DagForest *forest, DagNode *scene_node, Scene *
                      DAG_REL_DATA_DATA | DAG_REL_OB_OB, "Proxy");
   }
 
-  if ((ob->transflag & OB_DUPLI) && (ob->transflag & OB_DUPLIGROUP) && ob->dup_group) {
+  /* dup_group first: it shares a line with particlesystem, which is read anyway, and spares
+   * the line of transflag for the objects without a group. */
+  if (ob->dup_group && (ob->transflag & OB_DUPLI) && (ob->transflag & OB_DUPLIGROUP)) {
     for (GroupObject *go = static_cast<GroupObject *>(ob->dup_group->gobject.first); go;
          go = go->next) {
       if (go->ob) {
@@ -392,14 +396,14 @@ static void qke_dag_list_base(DagForest *forest, Base *base)
 }
 
 /* An object spans many cache lines, and the build reads fields on most of them: each is loaded
- * at once rather than one after the other as the build reaches it. */
+ * at once rather than one after the other as the build reaches it. transflag is read only for
+ * an object with an instanced group. */
 static void qke_prefetch_object_relations(const Object *ob)
 {
   __builtin_prefetch(&ob->id);
   __builtin_prefetch(&ob->type);
   __builtin_prefetch(&ob->parent);
   __builtin_prefetch(&ob->data);
-  __builtin_prefetch(&ob->transflag);
   __builtin_prefetch(&ob->constraints);
   __builtin_prefetch(&ob->particlesystem);
   __builtin_prefetch(&ob->dup_group);
@@ -463,6 +467,7 @@ static void qke_dag_build_ring(DagForest *forest, DagNode *scene_node, Scene *sc
         qke_dag_map_prefetch(&forest->node_hash, later);
         if (later->parent) {
           qke_dag_map_prefetch(&forest->node_hash, later->parent);
+          __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
         }
       }
     }
@@ -518,7 +523,10 @@ static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, 
   if (capacity == 0 || !qke_dag_list_walk_begin(first, bases, objects, capacity)) {
     return first;
   }
-  constexpr int object_ahead = 16, hash_ahead = 8, array_ahead = 64;
+  /* An object's first line is loaded twice as far ahead as its others: a large scene's objects
+   * span more pages than the translation cache holds, and the others then find the page's
+   * translation in place rather than each waiting for it. */
+  constexpr int page_ahead = 32, object_ahead = 16, hash_ahead = 8, array_ahead = 64;
   int have = 0, done = 0;
   bool ended = false;
   while (true) {
@@ -532,6 +540,9 @@ static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, 
     if (done + array_ahead < have) {
       __builtin_prefetch(&objects[done + array_ahead]);
     }
+    if (done + page_ahead < have && objects[done + page_ahead]) {
+      __builtin_prefetch(objects[done + page_ahead]);
+    }
     if (done + object_ahead < have && objects[done + object_ahead]) {
       qke_prefetch_object_relations(objects[done + object_ahead]);
     }
@@ -540,6 +551,7 @@ static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, 
         qke_dag_map_prefetch(&forest->node_hash, later);
         if (later->parent) {
           qke_dag_map_prefetch(&forest->node_hash, later->parent);
+          __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
         }
       }
     }
@@ -868,10 +880,12 @@ void dag_check_cycle(DagForest *forest)
  * report. The report comes before anything the caller prints after the walk, as when the check
  * runs first; the walk does not read what the check writes (levels, colours). */
 static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
-                                          void (*finish)(DagNode *node, void *user), void *user)
+                                          void (*finish)(DagNode *node, void *user), void *user,
+                                          bool colors_white)
 {
   bool back_edge = false;
-  const int reached = qke_dag_depth_first_finish(forest, root, finish, user, &back_edge);
+  const int reached =
+      qke_dag_depth_first_finish(forest, root, finish, user, &back_edge, colors_white);
   /* A cycle through a node the walk reached lies wholly among reached nodes and shows as a
    * relation back to a gray node; the nodes left white, if any, are checked alone. */
   const bool cycle =
@@ -889,11 +903,12 @@ static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
  * and keeps the walk linear in the number of relations. */
 int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
                                void (*finish)(DagNode *node, void *user), void *user,
-                               bool *r_back_edge)
+                               bool *r_back_edge, bool colors_white)
 {
-  for (DagNode *node = forest->first; node; node = node->next) {
+  /* A node's scan starts at its first child when it is pushed; only the colours need a pass
+   * over every node, and not when the build left them all white. */
+  for (DagNode *node = colors_white ? nullptr : forest->first; node; node = node->next) {
     node->color = DAG_WHITE;
-    node->scan = node->child;
   }
   /* Each node is pushed once (it turns gray), so one entry per node suffices. */
   DagNode **stack = qke_dag_scratch(forest);
@@ -904,6 +919,7 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
   int counter = 2;
   int reached = 1;
   root->color = DAG_GRAY;
+  root->scan = root->child;
   stack[depth++] = root;
 
   while (depth > 0) {
@@ -931,6 +947,7 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
       }
       it->node->discovery_time = counter;
       it->node->color = DAG_GRAY;
+      it->node->scan = it->node->child;
       counter++;
       reached++;
       stack[depth++] = it->node;
@@ -1034,8 +1051,10 @@ void DAG_sort_scene_bases(Scene *scene)
     return;
   }
   qke_SceneSortData data = {finished, 0};
-  const bool cycle =
-      qke_dag_sort_with_cycle_check(forest, forest->first, qke_scene_sort_finish, &data);
+  /* The nodes were made white and only the colour unions of relations between objects wrote
+   * colours since. */
+  const bool cycle = qke_dag_sort_with_cycle_check(forest, forest->first, qke_scene_sort_finish,
+                                                   &data, forest->object_unions == 0);
   bool unmoved = false;
   ListBase sorted = qke_scene_sorted_bases(scene, data, forest->base_count, &unmoved);
 
@@ -1331,7 +1350,7 @@ void DAG_pose_channels_sort(Object *ob)
 
   if (root) {
     qke_PoseSortData data = {channels, {nullptr, nullptr}};
-    qke_dag_sort_with_cycle_check(forest, root, qke_pose_sort_finish, &data);
+    qke_dag_sort_with_cycle_check(forest, root, qke_pose_sort_finish, &data, false);
     while (Link *link = static_cast<Link *>(channels->first)) {
       QVI_list_unlink(channels, link);
       QVI_list_push_front(&data.sorted, link);
