@@ -15,13 +15,15 @@
 
 #include <cmath>
 
-/* On some lesser complaints the loader stops inside an effect, says it succeeded, and never
- * frees the effect's part loaders, which it hands to no one (teapots.DAE below). Every other
- * refusal is made before the loader starts. */
+/* The loader never frees the part loaders of elements it is inside when it stops, and hands
+ * them to no one: on some lesser complaints inside an effect (teapots.DAE below), and when
+ * libxml2 stops on a break inside an otherwise whole document (mismatch.dae, inside the asset).
+ * Documents cut short and the element the loader throws on are refused before it starts. */
 extern "C" const char *__lsan_default_suppressions()
 {
   return "leak:COLLADASaxFWL::LibraryEffectsLoader::begin__effect\n"
-         "leak:COLLADASaxFWL::LibraryEffectsLoader::begin__profile_COMMON\n";
+         "leak:COLLADASaxFWL::LibraryEffectsLoader::begin__profile_COMMON\n"
+         "leak:COLLADASaxFWL::AssetLoader::AssetLoader\n";
 }
 
 namespace

@@ -64,9 +64,11 @@ static void qke_object_constraint_relation(void *user, Object *target, const cha
     return;
   }
   DagNode *target_node = dag_get_node(data->forest, target);
+  /* The name first: the target's type is a cache miss on a large scene, and most constraints
+   * name no part. */
   const bool named_part =
-      (target->type == OB_ARMATURE || target->type == OB_MESH || target->type == OB_LATTICE) &&
-      qke_str_set(subtarget);
+      qke_str_set(subtarget) &&
+      (target->type == OB_ARMATURE || target->type == OB_MESH || target->type == OB_LATTICE);
   const bool changes_data = constraint_type == CONSTRAINT_TYPE_FOLLOWPATH ||
                             constraint_type == CONSTRAINT_TYPE_CLAMPTO || named_part;
   dag_add_relation(data->forest, target_node, data->node,
@@ -465,6 +467,7 @@ static void qke_dag_build_ring(DagForest *forest, DagNode *scene_node, Scene *sc
         qke_dag_map_prefetch(&forest->node_hash, later);
         if (later->parent) {
           qke_dag_map_prefetch(&forest->node_hash, later->parent);
+          __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
         }
       }
     }
@@ -548,6 +551,7 @@ static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, 
         qke_dag_map_prefetch(&forest->node_hash, later);
         if (later->parent) {
           qke_dag_map_prefetch(&forest->node_hash, later->parent);
+          __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
         }
       }
     }

@@ -244,26 +244,33 @@ static VBVHMeasure measure_span(const VBVHPrim *prims, int begin, int end)
 }
 
 /* The threads of one build, started once and handed its phases in turn: a phase is a count of
- * items that any thread takes one at a time. A phase ends when its items are done, not when every
- * thread has looked at it, so that a thread the system has not run for a while delays nothing.
- * Between phases the threads spin a little before they sleep: the top's splits are many short
- * phases. */
+ * items, split into a run for each thread. A thread takes the items of its own run first, then
+ * those left in the others': the phases over the same prims give a thread the same prims, which
+ * its cache still holds, and a phase ends when its items are done, not when every thread has
+ * looked at it, so that a thread the system has not run for a while delays nothing. Between
+ * phases the threads spin a little before they sleep: the top's splits are many short phases. */
 struct VBVHTeam;
 struct VBVHTeamMember {
   VBVHTeam *team;
   int index;
 };
 struct VBVHTeam {
+  /* A thread's run of a phase in one word: the phase's low 16 bits, the next item and the end
+   * (24 bits each: a phase's items are chunks of prims), so that a thread that read it late
+   * takes nothing of a later phase. */
+  struct alignas(64) Run {
+    std::atomic<uint64_t> word{0};
+  };
   struct Phase {
     std::atomic<const std::function<void(int)> *> body{nullptr};
     std::atomic<int> count{0};
     std::atomic<int> done{0};
+    Run runs[QVI_MAX_THREADS];
   };
   std::mutex lock;
   /* wake: a new phase or the end; idle: the last item of a phase done. */
   std::condition_variable wake, idle;
-  /* The current phase in the high half, its next item to take in the low half. A phase's own
-   * data is in phases[phase % 4]: a thread that read it late finds the state moved on. */
+  /* The current phase in the high half. A phase's own data is in phases[phase % 4]. */
   std::atomic<uint64_t> state{0};
   Phase phases[4];
   std::atomic<bool> quit{false};
@@ -287,30 +294,46 @@ static unsigned team_phase(uint64_t state)
   return unsigned(state >> 32);
 }
 
-/* Takes and does items of the current phase until none is left. */
-static void vbvh_team_work(VBVHTeam &team)
+static uint64_t run_word(unsigned phase, int next, int end)
 {
-  uint64_t state = team.state.load(std::memory_order_acquire);
+  return uint64_t(phase & 0xffffu) << 48 | uint64_t(uint32_t(next)) << 24 | uint64_t(uint32_t(end));
+}
+
+/* Takes the next item of the run for the phase, or returns -1 when it has none left. */
+static int run_take(VBVHTeam::Run &run, unsigned phase)
+{
+  uint64_t word = run.word.load(std::memory_order_acquire);
   for (;;) {
-    VBVHTeam::Phase &phase = team.phases[team_phase(state) & 3];
-    const std::function<void(int)> *body = phase.body.load(std::memory_order_relaxed);
-    const int item = int(uint32_t(state));
-    if (item >= phase.count.load(std::memory_order_relaxed)) {
-      return;
+    const int next = int((word >> 24) & 0xffffffu), end = int(word & 0xffffffu);
+    if ((word >> 48) != (phase & 0xffffu) || next >= end) {
+      return -1;
     }
-    if (!team.state.compare_exchange_weak(
-            state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (run.word.compare_exchange_weak(
+            word, word + (uint64_t(1) << 24), std::memory_order_acq_rel, std::memory_order_acquire))
     {
-      continue;
+      return next;
     }
-    (*body)(item);
-    if (phase.done.fetch_add(1, std::memory_order_acq_rel) + 1 ==
-        phase.count.load(std::memory_order_relaxed))
-    {
-      std::lock_guard<std::mutex> guard(team.lock);
-      team.idle.notify_all();
+  }
+}
+
+/* Takes and does items of the current phase until none is left: those of thread self's run,
+ * then the others'. */
+static void vbvh_team_work(VBVHTeam &team, int self)
+{
+  const unsigned at = team_phase(team.state.load(std::memory_order_acquire));
+  VBVHTeam::Phase &phase = team.phases[at & 3];
+  const int threads = team.size;
+  for (int k = 0; k < threads; k++) {
+    VBVHTeam::Run &run = phase.runs[(self + k) % threads];
+    for (int item; (item = run_take(run, at)) >= 0;) {
+      (*phase.body.load(std::memory_order_relaxed))(item);
+      if (phase.done.fetch_add(1, std::memory_order_acq_rel) + 1 ==
+          phase.count.load(std::memory_order_relaxed))
+      {
+        std::lock_guard<std::mutex> guard(team.lock);
+        team.idle.notify_all();
+      }
     }
-    state = team.state.load(std::memory_order_acquire);
   }
 }
 
@@ -336,7 +359,7 @@ static void *vbvh_team_member(void *data)
     }
     seen = team_phase(team.state.load(std::memory_order_acquire));
     if (member->index < team.active.load(std::memory_order_acquire)) {
-      vbvh_team_work(team);
+      vbvh_team_work(team, member->index + 1);
     }
   }
 }
@@ -401,6 +424,12 @@ static void vbvh_team_run(VBVHTeam &team, int count, const std::function<void(in
   phase.body.store(&body, std::memory_order_relaxed);
   phase.count.store(count, std::memory_order_relaxed);
   phase.done.store(0, std::memory_order_relaxed);
+  for (int t = 0; t < team.size; t++) {
+    phase.runs[t].word.store(
+        run_word(next, int(int64_t(count) * t / team.size),
+                 int(int64_t(count) * (t + 1) / team.size)),
+        std::memory_order_release);
+  }
   {
     std::lock_guard<std::mutex> guard(team.lock);
     team.state.store(uint64_t(next) << 32, std::memory_order_release);
@@ -409,7 +438,7 @@ static void vbvh_team_run(VBVHTeam &team, int count, const std::function<void(in
   if (own) {
     (*own)();
   }
-  vbvh_team_work(team);
+  vbvh_team_work(team, 0);
   const auto done = [&] { return phase.done.load(std::memory_order_acquire) >= count; };
   for (int spin = 0; spin < vbvh_spins && !done(); spin++) {
     __builtin_ia32_pause();
@@ -704,6 +733,10 @@ static int binning_of(const VBVHRange &r, VBVHBinning binning[3], bool usable[3]
   return bins;
 }
 
+/* A wide split's swaps go in items of this many pairs, finer than its chunks: a split moves some
+ * quarter of its prims, which items of a chunk's size would leave to a few of the threads. */
+static constexpr int vbvh_swap_chunk = 512;
+
 /* Splits each of the runs (two prims or more) as vbvh_split does, all of them in the same few
  * phases, chunk by chunk on the team's threads. The partition is partition_sweep's very result:
  * the sweep swaps the k-th prim of the back found from the front before the middle with the k-th
@@ -836,12 +869,14 @@ static void vbvh_split_many(VBVHPrim *prims, const VBVHRange *const *runs, VBVHR
       job.misplaced += low_found[size_t(job.chunk0 + c)];
     }
     job.pair0 = int(pair_job.size());
-    pair_job.resize(pair_job.size() + size_t(VBVHChunks(0, job.misplaced).count), j);
+    pair_job.resize(
+        pair_job.size() + size_t((job.misplaced + vbvh_swap_chunk - 1) / vbvh_swap_chunk), j);
   }
   vbvh_for(team, int(pair_job.size()), [&](int i) {
     const Job &job = jobs[size_t(pair_job[size_t(i)])];
-    const VBVHChunks pairs(0, job.misplaced);
-    for (int k = pairs.first(i - job.pair0); k < pairs.last(i - job.pair0); k++) {
+    const int first = (i - job.pair0) * vbvh_swap_chunk;
+    const int last = std::min(job.misplaced, first + vbvh_swap_chunk);
+    for (int k = first; k < last; k++) {
       std::swap(prims[job.low_at[size_t(k)]], prims[job.high_at[size_t(k)]]);
     }
   });

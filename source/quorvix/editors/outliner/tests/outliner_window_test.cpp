@@ -127,6 +127,28 @@ protected:
         << output();
   }
 
+  /* The outliner document in the program with a field open on the camera's name: two clicks on
+   * it, the row above the cube's, well within the double-click time; the second opens the
+   * field. */
+  void open_camera_name_field()
+  {
+    Spot cube = {-1, -1};
+    open_outliner(&cube);
+    if (HasFatalFailure()) {
+      return;
+    }
+    WindowShot before, after;
+    settle(&before);
+    pointer_to(cube.x + 30, cube.y - 19);
+    QV_xtest_sync(display);
+    for (int i = 0; i < 2; i++) {
+      button(1, true);
+      button(1, false);
+    }
+    QV_xtest_sync(display);
+    settle(&after);
+  }
+
   /* A capital letter and the rest typed over the open name field's text, and confirmed. */
   void retype_name(KeySym capital, const char *rest)
   {
@@ -291,23 +313,10 @@ TEST_F(OutlinerWindow, VisibilityKeyAndRenameByCtrlClick)
 
 TEST_F(OutlinerWindow, DoubleClickOnANameRenamesIt)
 {
-  Spot cube = {-1, -1};
-  open_outliner(&cube);
+  open_camera_name_field();
   if (HasFatalFailure()) {
     return;
   }
-  WindowShot before, after;
-  settle(&before);
-  /* Two clicks on the camera's name, the row above the cube's, well within the double-click
-   * time: the second opens a field on the name. */
-  pointer_to(cube.x + 30, cube.y - 19);
-  QV_xtest_sync(display);
-  for (int i = 0; i < 2; i++) {
-    button(1, true);
-    button(1, false);
-  }
-  QV_xtest_sync(display);
-  settle(&after);
   retype_name(XK_v, "iew");
   Saved state;
   saved_at_quit(&state);
@@ -323,21 +332,10 @@ TEST_F(OutlinerWindow, DoubleClickOnANameRenamesIt)
  * UTF-8, and the cursor and backspace step over whole characters ("\u20ac" is three bytes). */
 TEST_F(OutlinerWindow, RenameTakesCharactersBeyondAsciiWhole)
 {
-  Spot cube = {-1, -1};
-  open_outliner(&cube);
+  open_camera_name_field();
   if (HasFatalFailure()) {
     return;
   }
-  WindowShot before, after;
-  settle(&before);
-  pointer_to(cube.x + 30, cube.y - 19);
-  QV_xtest_sync(display);
-  for (int i = 0; i < 2; i++) {
-    button(1, true);
-    button(1, false);
-  }
-  QV_xtest_sync(display);
-  settle(&after);
   for (int i = 0; i < 8; i++) {
     press(XK_BackSpace);
   }
@@ -348,6 +346,7 @@ TEST_F(OutlinerWindow, RenameTakesCharactersBeyondAsciiWhole)
   press(XK_Left);
   press(XK_BackSpace); /* the euro sign */
   press(XK_Return);
+  WindowShot after;
   settle(&after);
   Saved state;
   saved_at_quit(&state);

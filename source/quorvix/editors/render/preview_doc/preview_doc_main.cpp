@@ -12,6 +12,7 @@
 #include "QKE_material.h"
 #include "QKE_mesh.h"
 #include "QKE_object.h"
+#include "QKE_object_transform.h"
 #include "QKE_scene.h"
 #include "QKE_texture.h"
 #include "QKE_world.h"
@@ -198,6 +199,10 @@ bool preview_doc_build()
   textured->mtex[0]->size[0] = textured->mtex[0]->size[1] = textured->mtex[0]->size[2] = 1.0f;
   textured->mtex[0]->colfac = 1.0f;
   textured->mode |= MA_SHLESS;
+  /* Previews render the scene without updating it, so the objects' world matrices are stored. */
+  for (auto *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    QKE_object_local_matrix4(base->object, base->object->obmat);
+  }
   return true;
 }
 

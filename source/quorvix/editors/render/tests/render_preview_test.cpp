@@ -192,3 +192,42 @@ TEST(PreviewDatabase, ADocumentThatDoesNotReadLeavesPreviewsEmpty)
   Scene user{};
   EXPECT_EQ(preview_scene_prepare(&user, nullptr, ID_MA, nullptr), nullptr);
 }
+
+/* The preview scene is rendered without an update, so it must hold its objects where they
+ * stand: with their matrices left out the camera sat inside the sphere at the origin, a
+ * material preview was all sphere and a lamp preview showed nothing at all. The rows run from
+ * the bottom: the lit floor fills the bottom, the sky (or, without a world, nothing) the top. */
+TEST_F(PreviewFixture, LampAndMaterialPreviewsShowTheFloorBelowAndTheSkyAbove)
+{
+  struct Case {
+    const char *what;
+    ID *id;
+  };
+  const Case cases[] = {{"point lamp", &lamp(LA_LOCAL, 0)->id},
+                        {"sun lamp", &lamp(LA_SUN, 0)->id},
+                        {"material", &QKE_material_add("Material")->id}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int owner = 0;
+    ShaderPreview sp{};
+    sp.owner = &owner;
+    sp.scene = scene;
+    sp.id = c.id;
+    sp.size_x = sp.size_y = 64;
+    preview_job_run(&sp, nullptr, nullptr);
+    char name[32];
+    std::snprintf(name, sizeof(name), "Preview %p", static_cast<void *>(&owner));
+    RenderSession *re = RE_render_by_name(name);
+    ASSERT_NE(re, nullptr);
+    RenderResult view{};
+    RE_result_image_acquire(re, &view);
+    ASSERT_NE(view.float_rgba, nullptr);
+    ASSERT_EQ(view.resolution_x, 64);
+    const float *floor = view.float_rgba + 4 * (4 * 64 + 32);
+    const float *sky = view.float_rgba + 4 * (60 * 64 + 32);
+    EXPECT_EQ(floor[3], 1.0f) << "the floor";
+    EXPECT_GT(floor[0], 0.05f) << "lit";
+    EXPECT_EQ(sky[3], 0.0f) << "no geometry above the horizon";
+    RE_result_release(re);
+  }
+}

@@ -81,6 +81,23 @@ protected:
     return document;
   }
 
+  /* The program on the document showing file, once the text editor has replaced the 3D view
+   * and the picture rests (*shot). */
+  void open_text_showing(const fs::path &file, WindowShot *shot)
+  {
+    const fs::path document = document_showing(file);
+    ASSERT_FALSE(document.empty());
+    open(document.string());
+    if (HasFatalFailure()) {
+      return;
+    }
+    ASSERT_TRUE(wait_for(
+        [&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 && s.width > 0; }, shot))
+        << "the 3D view stayed\n"
+        << output();
+    settle(shot);
+  }
+
   static std::string read_file(const fs::path &path)
   {
     std::ifstream in(path, std::ios::binary);
@@ -139,18 +156,11 @@ TEST_F(TextWindow, TypingAndAltSReachTheFileWithItsLineEndsKept)
 {
   const fs::path file = folder / "notes.txt";
   std::ofstream(file, std::ios::binary) << "one\r\ntwo\r\n";
-  const fs::path document = document_showing(file);
-  ASSERT_FALSE(document.empty());
-  open(document.string());
+  WindowShot shot;
+  open_text_showing(file, &shot);
   if (HasFatalFailure()) {
     return;
   }
-  WindowShot shot;
-  ASSERT_TRUE(wait_for(
-      [&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 && s.width > 0; }, &shot))
-      << "the 3D view stayed\n"
-      << output();
-  settle(&shot);
   int cx = 0, cy = 0;
   const uint32_t back = background(shot, &cx, &cy);
   const long before = ink_near_top(shot, back, cx, cy);
@@ -253,17 +263,11 @@ TEST_F(TextWindow, CharactersBeyondAsciiReachTheFileWhole)
 {
   const fs::path file = folder / "words.txt";
   std::ofstream(file, std::ios::binary) << "one\n";
-  const fs::path document = document_showing(file);
-  ASSERT_FALSE(document.empty());
-  open(document.string());
+  WindowShot shot;
+  open_text_showing(file, &shot);
   if (HasFatalFailure()) {
     return;
   }
-  WindowShot shot;
-  ASSERT_TRUE(wait_for(
-      [&](const WindowShot &s) { return count_of(s, 0x393939) < 1000 && s.width > 0; }, &shot))
-      << output();
-  settle(&shot);
   int cx = 0, cy = 0;
   background(shot, &cx, &cy);
   pointer_to(cx, cy);
