@@ -190,7 +190,8 @@ int uiTextInsertText(uiBut *but, uiHandleButtonData *data, const char *text, int
 {
   int len = text_len(data);
   const int selected = but->selend - but->selstart;
-  if (n <= 0 || len - selected + n > data->text_capacity) {
+  /* Refused before the selection goes: a character too long for its place leaves it be. */
+  if (n <= 0 || len - selected + n >= data->text_capacity) {
     return 0;
   }
   int changed = uiTextEraseSelection(but, data);
