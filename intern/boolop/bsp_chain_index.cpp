@@ -349,7 +349,21 @@ BOP_BSPNode *BOP_BSPChainIndex::walkInsert(BOP_BSPNode *node, const MT_Point3 *p
   }
   /* Insert sends a polygon on with some point on the chain's side and none on the other */
   const uint8_t on = chain.out ? 1 : 2;
-  for (size_t pos = size_t(node->chainPos); pos < chain.nodes.size(); pos++) {
+  size_t from = size_t(node->chainPos);
+  if (chain.nodes[from]->face >= sides->firstFace) {
+    /* The tail from here on is the run's, its nodes in the order of their faces: those of
+     * faces before the first the polygon does not pass are passed in one step. */
+    size_t fail = 0;
+    while (fail < sides->count && sides->bits[fail] == on) {
+      fail++;
+    }
+    const int limit = sides->firstFace + int(fail);
+    from = size_t(std::partition_point(chain.nodes.begin() + std::ptrdiff_t(from),
+                                       chain.nodes.end(),
+                                       [&](const BOP_BSPNode *n) { return n->face < limit; }) -
+                  chain.nodes.begin());
+  }
+  for (size_t pos = from; pos < chain.nodes.size(); pos++) {
     const BOP_BSPNode *n = chain.nodes[pos];
     const size_t j = size_t(n->face - sides->firstFace);
     if (n->face >= sides->firstFace && j < sides->count) {

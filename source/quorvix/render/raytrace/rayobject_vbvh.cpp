@@ -33,10 +33,18 @@ struct VBVHBox {
   /* An inner node's block with the blocks of every node below it, in bytes (a multiple of 8).
    * The low bit marks a node of the threaded build's top, measured after the subtrees below. */
   size_t bytes;
-  /* A leaf's prim: the place of its handle among the inserted ones, and of its face's rows. */
-  int prim;
 };
-/* A leaf's bytes: 1 for a face that is a quad. */
+/* A leaf's bytes: its prim (the place of its handle among the inserted ones, and of its face's
+ * rows) times two, plus 1 for a face that is a quad. */
+
+static int leaf_prim(const VBVHBox *leaf)
+{
+  return int(leaf->bytes >> 1);
+}
+static bool leaf_is_quad(const VBVHBox *leaf)
+{
+  return (leaf->bytes & 1) != 0;
+}
 
 /* The built tree copied for the walk into one allocation of child blocks: a node's children's
  * boxes side by side in six coordinate rows, so that one load tests them all at once and a pop
@@ -112,6 +120,8 @@ struct VBVHPrim {
   /* The place of the handle among the inserted ones, with prim_quad_bit set for a face that is
    * a quad: the block's size then needs no read of the face. */
   uint32_t index;
+  /* To 48 bytes: the prims' vector loads then never cross a line. */
+  uint32_t pad;
 };
 
 static constexpr uint32_t prim_quad_bit = uint32_t(1) << 31;
@@ -170,7 +180,6 @@ static VBVHBox *vbvh_node_new(MemoryArena *arena)
   node->handle = nullptr;
   node->sibling = nullptr;
   node->bytes = 0;
-  node->prim = -1;
   box_init(node->bb);
   return node;
 }
@@ -1015,9 +1024,8 @@ static void vbvh_node_link(const VBVHObject *tree, MemoryArena *arena, VBVHBox *
     if (r.end - r.begin == 1) {
       const VBVHPrim &p = tree->prims[r.begin];
       box_copy(child->bb, p.bb);
-      child->prim = prim_index(p);
-      child->handle = tree->handles[child->prim];
-      child->bytes = (p.index & prim_quad_bit) ? 1 : 0;
+      child->handle = tree->handles[prim_index(p)];
+      child->bytes = size_t(prim_index(p)) << 1 | ((p.index & prim_quad_bit) ? 1 : 0);
     }
     else {
       box_copy(child->bb, r.bb);
@@ -1120,7 +1128,7 @@ static VBVHBlockShape block_shape(const VBVHBox *node)
     shape.count++;
     const bool face = c->handle && handle_is_face(flat_handle(c));
     faces = faces || face;
-    quads = quads || (face && c->bytes == 1);
+    quads = quads || (face && leaf_is_quad(c));
     all_faces = all_faces && face;
   }
   shape.face_rows = quads ? 12 : faces ? 9 : 0;
@@ -1198,7 +1206,7 @@ static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced 
     if (!todo.empty()) {
       for (const VBVHBox *c = todo.back().node->child; c; c = c->sibling) {
         if (c->handle && handle_is_face(c->handle)) {
-          const char *face = reinterpret_cast<const char *>(rows_of + c->prim);
+          const char *face = reinterpret_cast<const char *>(rows_of + leaf_prim(c));
           __builtin_prefetch(face);
           __builtin_prefetch(face + sizeof(VBVHFaceRows) - 1);
         }
@@ -1225,7 +1233,7 @@ static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced 
       words[j] = reinterpret_cast<uintptr_t>(handle);
       if (handle_is_face(handle)) {
         block->face_lanes |= 1 << j;
-        if (c->bytes == 1) {
+        if (leaf_is_quad(c)) {
           block->quad_lanes = short(block->quad_lanes | (1 << j));
         }
       }
@@ -1237,7 +1245,7 @@ static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced 
         if (!(block->face_lanes & (1 << j))) {
           continue;
         }
-        const float *rows = rows_of[kid[j]->prim].row;
+        const float *rows = rows_of[leaf_prim(kid[j])].row;
         for (int r = 0; r < ((block->quad_lanes >> j & 1) ? 12 : 9); r++) {
           face_rows[r * lanes + j] = rows[r];
         }
@@ -1480,8 +1488,7 @@ static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, const VBVHRange
   *r_root = first.node;
   box_copy(first.node->bb, first.range.bb);
   if (tree->prim_count == 1) {
-    first.node->prim = prim_index(tree->prims[0]);
-    first.node->handle = tree->handles[first.node->prim];
+    first.node->handle = tree->handles[prim_index(tree->prims[0])];
     return true;
   }
   if (team) {
