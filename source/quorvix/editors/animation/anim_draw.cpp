@@ -59,11 +59,16 @@ void ANIM_frame_line_draw(const bContext *C, View2D *v2d, short flag)
   } else {
     ANIM_time_string_format(text + 4, int(sizeof(text)) - 4, scene, 1, false, x);
   }
-  const float width = float(UI_style_text_width(text)) / scale_x;
+  /* Glyphs take the current matrix: scale back to pixels so the digits keep their size. */
+  glPushMatrix();
+  glScalef(1.0f / scale_x, 1.0f, 1.0f);
+  const float px = x * scale_x;
+  const float width = float(UI_style_text_width(text));
   UI_theme_color_apply(THC_CFRAME);
-  glRectf(x, 18.0f, x + width - 1.0f / scale_x, 33.0f);
+  glRectf(px, 18.0f, px + width - 1.0f, 33.0f);
   UI_theme_color_apply(THC_TEXT);
-  UI_style_text_draw(x - 5.0f / scale_x, 21.0f, text);
+  UI_style_text_draw(px - 5.0f, 21.0f, text);
+  glPopMatrix();
   UI_view2d_ortho_apply(C, v2d);
 }
 

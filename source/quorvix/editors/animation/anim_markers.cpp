@@ -24,6 +24,7 @@
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
+#include "WM_popup_api.h"
 #include "WM_types.h"
 
 #include "event_codes.h"
@@ -719,6 +720,7 @@ void MARKER_OT_delete(wmOperatorType *ot)
   ot->ui_name = "Delete Markers";
   ot->idname = "MARKER_OT_delete";
   ot->tip = "Delete selected time marker(s)";
+  ot->on_invoke = WM_operator_invoke_confirm;
   ot->on_exec = marker_delete_exec;
   ot->on_poll = markers_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
