@@ -14,6 +14,7 @@
 
 #include "QKE_object_transform.h"
 
+#include "QVI_fileops.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
 
@@ -25,8 +26,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static constexpr int MODIFIER_ARMATURE = 8;
 
@@ -335,28 +342,100 @@ void ExportDriver::writeDocument(Scene *scene, const char *path)
 
 }  // namespace
 
+/* The writer ignores failed writes (a full disk, a file size limit) and closes the file itself, so a
+ * cut document is known only by its missing end; the reason is then what a further write says. */
+static bool collada_document_is_whole(const char *path, int *error_number)
+{
+  const int fd = ::open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *error_number = errno;
+    return false;
+  }
+  struct stat st;
+  bool whole = false;
+  if (::fstat(fd, &st) == 0) {
+    char tail[64] = {};
+    const off_t from = st.st_size > off_t(sizeof(tail) - 1) ? st.st_size - off_t(sizeof(tail) - 1) : 0;
+    const ssize_t got = ::pread(fd, tail, sizeof(tail) - 1, from);
+    whole = got > 0 && std::strstr(tail, "</COLLADA>") != nullptr;
+    if (!whole) {
+      const char probe = '\n';
+      *error_number = ::pwrite(fd, &probe, 1, st.st_size) < 0 ? errno : EIO;
+    }
+    else if (::fsync(fd) != 0) {
+      *error_number = errno;
+      whole = false;
+    }
+  }
+  else {
+    *error_number = errno;
+  }
+  if (::close(fd) != 0 && whole) {
+    *error_number = errno;
+    whole = false;
+  }
+  return whole;
+}
+
 bool collada_write_document(Scene *scene, const char *path)
 {
-  /* The writer throws when it cannot open the file, and leaks its 4 MB buffer doing so: try
-   * the file first. Its exceptions must not take the program down either way. */
-  FILE *probe = std::fopen(path, "wb");
-  if (!probe) {
-    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, std::strerror(errno));
+  /* Written beside the target and renamed over it once whole, so that a failed export leaves an
+   * existing document as it was. A link is followed so that the rename replaces the file it
+   * names, not the link; anything but a file (a device, a pipe, a folder) is never renamed over. */
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char *resolved = ::realpath(path, nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool replacing = ::stat(target.c_str(), &st) == 0;
+  if (replacing && !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: not a regular file\n", path);
     return false;
   }
-  std::fclose(probe);
+  const std::string temp = target + "@";
+  const auto fail = [&](const char *reason) {
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, reason);
+    ::unlink(temp.c_str());
+    return false;
+  };
+  /* A stale temporary or a planted link goes; O_EXCL refuses whatever appears in between. The
+   * writer throws when it cannot open the file, and leaks its 4 MB buffer doing so: the file is
+   * made here first. */
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error_number = errno;
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path,
+                 std::strerror(error_number));
+    return false;
+  }
+  /* The document replaced keeps its permissions (a private one stays private). */
+  if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    const int error_number = errno;
+    ::close(fd);
+    return fail(std::strerror(error_number));
+  }
+  ::close(fd);
+  /* Its exceptions must not take the program down. */
   try {
     ExportDriver driver;
-    driver.writeDocument(scene, path);
+    driver.writeDocument(scene, temp.c_str());
   }
   catch (const COLLADABU::Exception &e) {
-    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path,
-                 e.getMessage().c_str());
-    return false;
+    return fail(e.getMessage().c_str());
   }
   catch (const std::exception &e) {
-    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, e.what());
-    return false;
+    return fail(e.what());
+  }
+  int error_number = 0;
+  if (!collada_document_is_whole(temp.c_str(), &error_number)) {
+    return fail(std::strerror(error_number));
+  }
+  if (QVI_file_rename_replace(temp.c_str(), target.c_str()) != 0) {
+    return fail(std::strerror(errno));
   }
   return true;
 }

@@ -3,7 +3,26 @@
 
 #include "object_types.h"
 
+#include "QVI_fileops.h"
+
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static std::string read_file(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
 
 
 TEST_F(ColladaExportTest, EmptySceneWritesTheAssetEightLibrariesAndTheScene)
@@ -128,6 +147,75 @@ TEST_F(ColladaExportTest, UnopenableOutputIsAFailureWithTheReason)
   EXPECT_NE(messages.find(exported + ": cannot write the COLLADA document: "), std::string::npos)
       << messages;
   EXPECT_NE(messages.find("No such file or directory"), std::string::npos) << messages;
+}
+
+/* A write cut short (a full disk, here a file size limit) fails with the reason, leaves the
+ * document already at the path as it was, and leaves no temporary beside it. */
+TEST_F(ColladaExportTest, WriteCutShortFailsAndKeepsTheExistingDocument)
+{
+  quad_strip(add(OB_MESH, "Strip"), 4000);
+  ASSERT_TRUE(export_scene("old.dae")) << messages;
+  const std::string whole = read_file(exported);
+  ASSERT_GT(whole.size(), size_t(64 * 1024));
+
+  struct rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit limit = before;
+  limit.rlim_cur = 32 * 1024;
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  add(OB_EMPTY, "Added");
+  const bool ok = export_scene("old.dae");
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(ok);
+  EXPECT_NE(messages.find(exported + ": cannot write the COLLADA document: " +
+                          std::strerror(EFBIG)),
+            std::string::npos)
+      << messages;
+  EXPECT_TRUE(read_file(exported) == whole) << "the document at the path changed";
+  EXPECT_FALSE(QVI_path_exists((exported + "@").c_str()));
+}
+
+/* A document written over keeps its permissions: a private one does not become readable to
+ * all through the new file put in its place. */
+TEST_F(ColladaExportTest, ExportOverADocumentKeepsItsPermissions)
+{
+  add(OB_EMPTY, "E");
+  ASSERT_TRUE(export_scene("private.dae")) << messages;
+  ASSERT_EQ(::chmod(exported.c_str(), 0600), 0);
+  add(OB_EMPTY, "Second");
+  ASSERT_TRUE(export_scene("private.dae")) << messages;
+  struct stat st;
+  ASSERT_EQ(::stat(exported.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(read_file(exported).find("Second"), std::string::npos);
+}
+
+/* The finished document replaces the file a link names, keeping the link; a target that is no
+ * file (here a pipe nobody reads) is refused, neither waited on nor replaced. */
+TEST_F(ColladaExportTest, ExportFollowsLinksAndRefusesWhatIsNoFile)
+{
+  add(OB_EMPTY, "E");
+  ASSERT_TRUE(export_scene("real.dae")) << messages;
+  const std::string real = exported;
+  ASSERT_EQ(::symlink(real.c_str(), (dir + "/link.dae").c_str()), 0);
+  add(OB_EMPTY, "Second");
+  ASSERT_TRUE(export_scene("link.dae")) << messages;
+  struct stat st;
+  ASSERT_EQ(::lstat(exported.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(read_file(real).find("Second"), std::string::npos);
+
+  const std::string pipe = dir + "/pipe.dae";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(export_scene("pipe.dae"));
+  EXPECT_NE(messages.find(pipe + ": cannot write the COLLADA document: not a regular file"),
+            std::string::npos)
+      << messages;
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 /* ---- Geometry ---- */

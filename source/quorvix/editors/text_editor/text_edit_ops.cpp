@@ -59,25 +59,33 @@ int char_bytes_after(const TextLine *line, int column)
   return end - column;
 }
 
-void move_by_character(Text *text, int sel, int direction)
+/* Steps the moving end in direction until it is between characters (at most three bytes). */
+void step_out_of_character(Text *text, int sel, int direction)
 {
-  const auto step = [&] {
-    if (direction < 0) {
-      QKE_text_move_left(text, sel);
-    }
-    else {
-      QKE_text_move_right(text, sel);
-    }
-  };
-  step();
   for (int guard = 0; guard < 3; guard++) {
     const TextLine *line = sel ? text->sell : text->curl;
     const int column = sel ? text->selc : text->curc;
     if (!line || column <= 0 || column >= line->len || !is_continuation(line->line[column])) {
       break;
     }
-    step();
+    if (direction < 0) {
+      QKE_text_move_left(text, sel);
+    }
+    else {
+      QKE_text_move_right(text, sel);
+    }
   }
+}
+
+void move_by_character(Text *text, int sel, int direction)
+{
+  if (direction < 0) {
+    QKE_text_move_left(text, sel);
+  }
+  else {
+    QKE_text_move_right(text, sel);
+  }
+  step_out_of_character(text, sel, direction);
 }
 
 /* Backspace (direction -1) or delete: a character of several bytes goes as one selection, so
@@ -396,6 +404,9 @@ void text_move_cursor(bContext *C, int type, bool select)
   default:
     break;
   }
+  /* Lines and pages keep the byte column, which on another line can fall inside a character:
+   * the cursor goes to its start, so that typing there splits nothing. */
+  step_out_of_character(text, sel, -1);
 }
 
 int move_exec(bContext *C, wmOperator *op)
@@ -484,7 +495,13 @@ int insert_exec(bContext *C, wmOperator *op)
       bytes++;
     }
     if (bytes == 1) {
-      if (st && st->overwrite) {
+      TextLine *line = text->curl;
+      if (st && st->overwrite && line && !QKE_text_has_selection(text) &&
+          text->curc < line->len && char_bytes_after(line, text->curc) > 1) {
+        /* Over a character of several bytes: all of them go, not its first alone. */
+        delete_character(text, 1);
+        done |= QKE_text_add_char(text, *p) != 0;
+      } else if (st && st->overwrite) {
         done |= QKE_text_replace_char(text, *p) != 0;
       } else {
         done |= QKE_text_add_char(text, *p) != 0;

@@ -270,6 +270,8 @@ void cursor_set_to_pos(SpaceText *st, const ARegion *region, int x, int y, bool 
     }
     column = column_at_expanded(st, line, c);
   }
+  /* A click on a later byte of a character puts the cursor before it, never inside. */
+  column = line ? text_character_start(line->line, column) : column;
   if (select) {
     text->sell = line;
     text->selc = column;

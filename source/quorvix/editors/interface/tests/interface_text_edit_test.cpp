@@ -153,6 +153,14 @@ TEST_F(TextEditTest, CapacityLeavesRoomForOneLessCharacter)
   EXPECT_EQ(uiTextInsertChar(&but, &data, 'b'), 1);
   EXPECT_EQ(text().size(), 63u);
   EXPECT_EQ(text()[0], 'b');
+  /* One of two bytes does not fit in the selection's place: the selection stays. */
+  but.selstart = 0;
+  but.selend = 1;
+  but.cursor = 1;
+  EXPECT_EQ(uiTextInsertText(&but, &data, "\xc3\xa9", 2), 0);
+  EXPECT_EQ(text().size(), 63u);
+  EXPECT_EQ(text()[0], 'b');
+  EXPECT_EQ(but.selend, 1);
 }
 
 TEST_F(TextEditTest, PasteTakesTheFirstLineAndStopsAtTheCapacity)
@@ -182,6 +190,56 @@ TEST_F(TextEditTest, PasteTakesTheFirstLineAndStopsAtTheCapacity)
   uiTextPaste(&but, &data, "XY");
   EXPECT_EQ(text(), "aXYd");
   EXPECT_EQ(but.cursor, 3);
+}
+
+/* Text from a document, a paste or a script need not be whole UTF-8: a cut or stray byte is
+ * stepped over and erased like a character, a paste is cut between characters where the field
+ * ends or the clip is cut short, and a character that does not fit stays out whole. */
+TEST_F(TextEditTest, BrokenOrCutUtf8IsNeverSplitOrOverrun)
+{
+  const std::string e_acute = "\xc3\xa9", grin = "\xf0\x9f\x98\x80";
+  enum Op { BACK, DELETE, RIGHT, PASTE, TYPE };
+  struct Case {
+    const char *name;
+    std::string start;
+    int capacity, cursor;
+    Op op;
+    std::string arg;
+    std::string expect;
+    int cursor_after;
+  };
+  const Case cases[] = {
+      {"backspace over a cut character", "x\xe2\x82", 64, 3, BACK, "", "x", 1},
+      {"delete over stray continuation bytes", "\x80\x80y", 64, 0, DELETE, "", "y", 0},
+      {"right over four bytes", grin + "a", 64, 0, RIGHT, "", grin + "a", 4},
+      {"paste cut where the field ends", "ab", 6, 2, PASTE, e_acute + e_acute, "ab" + e_acute, 4},
+      {"paste of a clip cut short", "", 64, 0, PASTE, "z\xe2\x82", "z", 1},
+      {"a character one byte too long", "ab", 4, 2, TYPE, e_acute, "ab", 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    edit(c.start.c_str(), c.capacity);
+    but.cursor = but.selstart = but.selend = short(c.cursor);
+    switch (c.op) {
+      case BACK:
+        uiTextErase(&but, &data, -1, 0);
+        break;
+      case DELETE:
+        uiTextErase(&but, &data, 1, 0);
+        break;
+      case RIGHT:
+        uiTextMoveCursor(&but, &data, 1, 0, 0);
+        break;
+      case PASTE:
+        uiTextPaste(&but, &data, c.arg.c_str());
+        break;
+      case TYPE:
+        EXPECT_EQ(uiTextInsertText(&but, &data, c.arg.data(), int(c.arg.size())), 0);
+        break;
+    }
+    EXPECT_EQ(text(), c.expect);
+    EXPECT_EQ(but.cursor, c.cursor_after);
+  }
 }
 
 TEST_F(TextEditTest, CompletionEditsTheBufferAndMovesToItsEnd)

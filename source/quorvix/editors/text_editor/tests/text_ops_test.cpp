@@ -371,6 +371,53 @@ TEST_F(TextOps, ClicksPlaceTheCursorOnLinesAndWrappedRows)
   EXPECT_EQ(selection_end(), (std::pair<int, int>{1, 2}));
 }
 
+/* Line and page moves keep the byte column and clicks count a byte a column: on a line with
+ * characters of several bytes the cursor goes to the start of the character it would fall in,
+ * and typing over one in overwrite mode replaces all of its bytes, so that nothing typed splits
+ * a character. */
+TEST_F(TextOps, TheCursorNeverRestsInsideACharacterOfSeveralBytes)
+{
+  const std::string e_acute = "\xc3\xa9", euro = "\xe2\x82\xac";
+  struct Move {
+    const char *name, *op, *type;
+    std::pair<int, int> from, cursor, selection_end;
+  };
+  const Move moves[] = {
+      {"up into the e acute", "TEXT_OT_move", "PREVIOUS_LINE", {1, 1}, {0, 0}, {0, 0}},
+      {"down into the euro sign", "TEXT_OT_move", "NEXT_LINE", {1, 2}, {2, 0}, {2, 0}},
+      {"a page down", "TEXT_OT_move", "NEXT_PAGE", {1, 1}, {2, 0}, {2, 0}},
+      {"the selection's end up", "TEXT_OT_move_select", "PREVIOUS_LINE", {1, 1}, {1, 1}, {0, 0}},
+      {"up onto a character's start", "TEXT_OT_move", "PREVIOUS_LINE", {1, 2}, {0, 2}, {0, 2}},
+  };
+  for (const Move &m : moves) {
+    SCOPED_TRACE(m.name);
+    show({e_acute + "x", "abc", euro + "z"});
+    text->curl = text->sell = line_at(text, m.from.first);
+    text->curc = text->selc = m.from.second;
+    run(m.op, {{"type", m.type}});
+    EXPECT_EQ(cursor(), m.cursor);
+    EXPECT_EQ(selection_end(), m.selection_end);
+  }
+
+  const auto row_y = [](int row) { return 200 - 12 * row - 5; };
+  show({e_acute + "x"});
+  click(*this, 15 + 1, row_y(0), false);
+  EXPECT_EQ(cursor(), (std::pair<int, int>{0, 0})) << "a click on the e acute's second byte";
+  click(*this, 15 + 2, row_y(0), false);
+  EXPECT_EQ(cursor(), (std::pair<int, int>{0, 2}));
+
+  show({"x" + e_acute + "yz"});
+  st->overwrite = 1;
+  text->curc = text->selc = 1;
+  run("TEXT_OT_insert", {{"text", "a"}});
+  EXPECT_EQ(std::string(text->curl->line), "xayz") << "both bytes of the e acute replaced";
+  EXPECT_EQ(cursor(), (std::pair<int, int>{0, 2}));
+  run("TEXT_OT_insert", {{"text", euro.c_str()}});
+  run("TEXT_OT_insert", {{"text", "b"}});
+  EXPECT_EQ(std::string(text->curl->line), "xa" + euro + "b") << "y, then z, typed over";
+  st->overwrite = 0;
+}
+
 TEST_F(TextOps, ScrollBarTakesOnlyItsStripAndTextDragsScrollByWholeLines)
 {
   std::vector<std::string> lines(100, "x");
