@@ -390,6 +390,8 @@ bool collada_write_document(Scene *scene, const char *path)
     return false;
   }
   const std::string target = target_name;
+  struct stat st;
+  const bool replacing = ::stat(target.c_str(), &st) == 0;
   const std::string temp = target + "@";
   const auto fail = [&](const char *reason) {
     std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, reason);
@@ -406,6 +408,12 @@ bool collada_write_document(Scene *scene, const char *path)
     std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path,
                  std::strerror(error_number));
     return false;
+  }
+  /* The document replaced keeps its permissions (a private one stays private). */
+  if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    const int error_number = errno;
+    ::close(fd);
+    return fail(std::strerror(error_number));
   }
   ::close(fd);
   /* Its exceptions must not take the program down. */
