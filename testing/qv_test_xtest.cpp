@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 /* The key that types sym: the keyboard's own, or else a spare key (one of no symbols) that is
@@ -37,6 +38,10 @@ static KeyCode keycode_of(Display *display, KeySym sym)
     XFree(map);
   }
   if (!spare) {
+    /* The press would go nowhere: the test's failure then says why. */
+    const char *name = XKeysymToString(sym);
+    std::fprintf(stderr, "QV_xtest_key: no key types keysym %s and none is spare\n",
+                 name ? name : "(unnamed)");
     return 0;
   }
   KeySym both[2] = {sym, sym};

@@ -286,6 +286,40 @@ TEST_F(CommandLine, UnsavableOutputNamesThePathAndTheReasonAndSavesNothing)
   }
 }
 
+/* A frame whose write is cut short (a full disk; here a file size limit the child inherits) is
+ * an error naming the file and the reason in every still format, and the frame already saved
+ * under that name stays whole. */
+TEST_F(CommandLine, OutputCutShortIsAnErrorAndKeepsTheSavedFrame)
+{
+  const struct {
+    const char *format;
+    const char *extension;
+  } rows[] = {{"PNG", "png"},   {"JPEG", "jpg"},   {"TGA", "tga"},   {"BMP", "bmp"},
+              {"EXR", "exr"},   {"HDR", "hdr"},    {"IRIS", "rgb"},  {"CINEON", "cin"},
+              {"DPX", "dpx"},   {"MULTILAYER", "exr"}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.format);
+    const std::string prefix = (folder / (std::string("cut_") + row.format + "_")).string();
+    const std::filesystem::path frame = prefix + "0001." + row.extension;
+    const Outcome whole = run({"-b", "doc.quorv", "-o", prefix, "-F", row.format, "-x", "1", "-f",
+                               "1"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string saved = read_text_file(frame);
+    ASSERT_GT(saved.size(), size_t(2048));
+    /* Standard output goes to a device, past the limit's reach. */
+    const Outcome cut = run_program(
+        "/bin/sh",
+        {"-c", "ulimit -f 2; trap '' XFSZ; exec \"$0\" \"$@\" > /dev/null", QV_QUORVIX_EXE, "-b",
+         "doc.quorv", "-o", prefix, "-F", row.format, "-x", "1", "-f", "1"},
+        folder);
+    EXPECT_NE(cut.status, 0) << cut.err;
+    EXPECT_TRUE(contains(cut.err, "Render error: cannot save " + frame.string() +
+                                      ": File too large\n"))
+        << cut.err;
+    EXPECT_TRUE(read_text_file(frame) == saved) << "the saved frame changed";
+  }
+}
+
 TEST_F(CommandLine, RenderSettingsAreTakenSilently)
 {
   const Outcome r = run({"-b", "doc.quorv", "-o", "//render_", "-F", "PNG", "-x", "1", "-E",

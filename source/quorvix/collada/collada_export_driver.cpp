@@ -390,7 +390,8 @@ bool collada_write_document(Scene *scene, const char *path)
       std::free(resolved);
     }
   }
-  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool replacing = ::stat(target.c_str(), &st) == 0;
+  if (replacing && !S_ISREG(st.st_mode)) {
     std::fprintf(stderr, "%s: cannot write the COLLADA document: not a regular file\n", path);
     return false;
   }
@@ -410,6 +411,12 @@ bool collada_write_document(Scene *scene, const char *path)
     std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path,
                  std::strerror(error_number));
     return false;
+  }
+  /* The document replaced keeps its permissions (a private one stays private). */
+  if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    const int error_number = errno;
+    ::close(fd);
+    return fail(std::strerror(error_number));
   }
   ::close(fd);
   /* Its exceptions must not take the program down. */

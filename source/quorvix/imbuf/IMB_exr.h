@@ -27,7 +27,11 @@ int IMB_exrtile_write_open(void *handle, const char *path, int mipmap, int width
                            int tile_width, int tile_height);
 int IMB_exrtile_write_open_fd(void *handle, int fd, int mipmap, int width, int height,
                               int tile_width, int tile_height);
-void IMB_exr_write_pixels(void *handle);
+/* 1 written, 0 with a message. */
+int IMB_exr_write_pixels(void *handle);
+/* Finishes the file opened for writing (its last data, synced to disk) and closes it; 1 done, 0
+ * with errno set when any write of the file failed. Freeing the handle closes it unchecked. */
+int IMB_exr_write_close(void *handle);
 /* The tile whose first pixel is (x, y) of the level, from the channels' pointers. */
 void IMB_exrtile_write_tile(void *handle, int x, int y, int level);
 

@@ -178,6 +178,21 @@ TEST_F(ColladaExportTest, WriteCutShortFailsAndKeepsTheExistingDocument)
   EXPECT_FALSE(QVI_path_exists((exported + "@").c_str()));
 }
 
+/* A document written over keeps its permissions: a private one does not become readable to
+ * all through the new file put in its place. */
+TEST_F(ColladaExportTest, ExportOverADocumentKeepsItsPermissions)
+{
+  add(OB_EMPTY, "E");
+  ASSERT_TRUE(export_scene("private.dae")) << messages;
+  ASSERT_EQ(::chmod(exported.c_str(), 0600), 0);
+  add(OB_EMPTY, "Second");
+  ASSERT_TRUE(export_scene("private.dae")) << messages;
+  struct stat st;
+  ASSERT_EQ(::stat(exported.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(read_file(exported).find("Second"), std::string::npos);
+}
+
 /* The finished document replaces the file a link names, keeping the link; a target that is no
  * file (here a pipe nobody reads) is refused, neither waited on nor replaced. */
 TEST_F(ColladaExportTest, ExportFollowsLinksAndRefusesWhatIsNoFile)

@@ -36,6 +36,21 @@ ConsoleLine *input_line(SpaceConsole *sc)
   return console_input_line_ensure(sc);
 }
 
+/* The line is UTF-8: the cursor steps over whole characters, never into one. */
+bool is_continuation(char c)
+{
+  return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+int char_step(const ConsoleLine *line, int pos, int dir)
+{
+  pos = std::clamp(pos + dir, 0, line->len);
+  while (pos > 0 && pos < line->len && is_continuation(line->line[pos])) {
+    pos += dir;
+  }
+  return pos;
+}
+
 bool is_white(char c)
 {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -100,10 +115,10 @@ bool console_move(SpaceConsole *sc, int type)
       console_line_cursor_set(line, line->len);
       break;
     case CONSOLE_MOVE_PREV_CHAR:
-      console_line_cursor_set(line, line->cursor - 1);
+      console_line_cursor_set(line, char_step(line, line->cursor, -1));
       break;
     case CONSOLE_MOVE_NEXT_CHAR:
-      console_line_cursor_set(line, line->cursor + 1);
+      console_line_cursor_set(line, char_step(line, line->cursor, 1));
       break;
     case CONSOLE_MOVE_PREV_WORD:
       step_while(line, -1, delimiter);
@@ -126,22 +141,26 @@ bool console_delete(SpaceConsole *sc, int type)
   if (line->len == 0) {
     return false;
   }
-  int at;
+  const int cursor = std::clamp(line->cursor, 0, line->len);
+  int from;
+  int to;
   if (type == CONSOLE_DELETE_PREV_CHAR) {
-    if (line->cursor == 0) {
+    if (cursor == 0) {
       return false;
     }
-    line->cursor--;
-    at = line->cursor;
+    from = char_step(line, cursor, -1);
+    to = cursor;
   }
   else {
-    if (line->cursor >= line->len) {
+    if (cursor >= line->len) {
       return false;
     }
-    at = line->cursor;
+    from = cursor;
+    to = char_step(line, cursor, 1);
   }
-  memmove(line->line + at, line->line + at + 1, size_t(line->len - at));
-  line->len--;
+  memmove(line->line + from, line->line + to, size_t(line->len - to) + 1);
+  line->len -= to - from;
+  line->cursor = from;
   return true;
 }
 
@@ -338,7 +357,8 @@ int insert_exec(bContext *C, wmOperator *op)
 int insert_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   if (!RNA_property_was_set(op->ptr, "text")) {
-    const char text[2] = {char(event->char_code), '\0'};
+    char text[5];
+    WM_event_typed_text(event, text);
     RNA_string_set(op->ptr, "text", text);
   }
   return insert_exec(C, op);

@@ -304,6 +304,19 @@ unsigned int alt_character(unsigned int c)
   return at ? codes[at - typed] : c;
 }
 
+/* The character the key typed, 0 for none or for one beyond the 16-bit edit buffer. */
+unsigned int typed_character(const wmEvent *event)
+{
+  char typed[5];
+  const int n = WM_event_typed_text(event, typed);
+  if (n == 0 || n == 4) {
+    return 0;
+  }
+  qke_wchar wide[5] = {};
+  QKE_utf8_to_wide_string(wide, typed);
+  return wide[0];
+}
+
 void text_property_set(wmOperator *op, unsigned int c)
 {
   char utf8[8] = {};
@@ -352,7 +365,7 @@ int insert_text_invoke(bContext *C, wmOperator *op, const wmEvent *event)
     return insert_text_exec(C, op);
   }
   const bool alt = event->alt_key != 0;
-  unsigned int c = event->char_code;
+  unsigned int c = typed_character(event);
   if (event->kind == TAB) {
     if (!event->shift_key && !event->ctrl_key && !alt) {
       return OPERATOR_PASS_THROUGH;

@@ -190,7 +190,8 @@ int uiTextInsertText(uiBut *but, uiHandleButtonData *data, const char *text, int
 {
   int len = text_len(data);
   const int selected = but->selend - but->selstart;
-  if (n <= 0 || len - selected + n > data->text_capacity) {
+  /* Refused before the selection goes: a character too long for its place leaves it be. */
+  if (n <= 0 || len - selected + n >= data->text_capacity) {
     return 0;
   }
   int changed = uiTextEraseSelection(but, data);
@@ -248,7 +249,10 @@ int uiTextClipboard(uiBut *but, uiHandleButtonData *data, int mode)
     const int len = text_len(data);
     const int start = std::clamp(int(but->selstart), 0, len);
     const int end = std::clamp(int(but->selend), start, len);
-    selected.assign(data->edit_text + start, size_t(std::min(end - start, TEXT_CLIPBOARD_MAX)));
+    /* A long selection is cut between characters. */
+    const char *from = data->edit_text + start;
+    const size_t most = size_t(std::min(end - start, TEXT_CLIPBOARD_MAX));
+    selected.assign(from, QVI_str_utf8_cut_length(from, most));
   }
   WM_clipboard_text_set(selected.c_str(), 0);
   return mode == TEXT_CUT ? uiTextEraseSelection(but, data) : 0;

@@ -43,10 +43,13 @@ constexpr int EXR_PASS_MAXCHAN = 8;
 
 namespace
 {
-/* An output stream over an open descriptor, which it closes when deleted. */
+/* An output stream over an open descriptor, which it closes when deleted. The library swallows
+ * failed writes while it closes a file (its line offsets), so the stream keeps the first one. */
 class FdOStream : public Imf::OStream {
  public:
-  explicit FdOStream(int fd) : OStream("render temporary file"), fd_(fd) {}
+  explicit FdOStream(int fd, const char *name = "render temporary file") : OStream(name), fd_(fd)
+  {
+  }
   ~FdOStream() override
   {
     if (fd_ != -1) {
@@ -62,7 +65,8 @@ class FdOStream : public Imf::OStream {
         continue;
       }
       if (put <= 0) {
-        Iex::throwErrnoExc("cannot write the tiled file (%T).");
+        fail(put < 0 ? errno : ENOSPC);
+        Iex::throwErrnoExc("cannot write the file (%T).");
       }
       done += size_t(put);
     }
@@ -71,19 +75,42 @@ class FdOStream : public Imf::OStream {
   {
     const off_t at = lseek(fd_, 0, SEEK_CUR);
     if (at < 0) {
-      Iex::throwErrnoExc("cannot tell the tiled file's position (%T).");
+      fail(errno);
+      Iex::throwErrnoExc("cannot tell the file's position (%T).");
     }
     return uint64_t(at);
   }
   void seekp(uint64_t pos) override
   {
     if (lseek(fd_, off_t(pos), SEEK_SET) < 0) {
-      Iex::throwErrnoExc("cannot seek the tiled file (%T).");
+      fail(errno);
+      Iex::throwErrnoExc("cannot seek the file (%T).");
     }
+  }
+  /* Syncs and closes; 0, or the errno of the first failure since the stream was made. */
+  int finish()
+  {
+    if (fd_ != -1) {
+      if (fsync(fd_) != 0) {
+        fail(errno);
+      }
+      if (close(fd_) != 0) {
+        fail(errno);
+      }
+      fd_ = -1;
+    }
+    return error_;
   }
 
  private:
+  void fail(int error_number)
+  {
+    if (error_ == 0) {
+      error_ = error_number ? error_number : EIO;
+    }
+  }
   int fd_;
+  int error_ = 0;
 };
 } // namespace
 
@@ -116,7 +143,7 @@ struct ExrHandle {
   Mem_IStream *istream; /* under ifile when read from memory */
   std::vector<unsigned char> *bytes; /* under istream when read by path */
   Imf::TiledOutputFile *tofile;
-  FdOStream *ostream; /* under tofile when written to a descriptor */
+  FdOStream *ostream; /* under ofile or tofile when written to a descriptor */
   Imf::OutputFile *ofile;
   int tilex, tiley;
   int width, height;
@@ -227,12 +254,23 @@ int IMB_exr_write_open(void *handle, const char *path, int width, int height, in
     Imf::Header header = imb_exr_handle_header(data, width, height);
     header.compression() = openexr_header_compression(compression);
     header.insert(IMB_EXR_MULTILAYER_ATTRIBUTE, Imf::StringAttribute("Quorvix V2.43 and newer"));
-    data->ofile = new Imf::OutputFile(path, header, Imf::globalThreadCount());
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int error_number = errno;
+      std::fprintf(stderr, "IMB_exr_write_open: %s: %s\n", path, std::strerror(error_number));
+      errno = error_number;
+      return 0;
+    }
+    delete data->ostream;
+    data->ostream = new FdOStream(fd, path);
+    data->ofile = new Imf::OutputFile(*data->ostream, header, Imf::globalThreadCount());
     return 1;
   }
   catch (const std::exception &e) {
     std::fprintf(stderr, "IMB_exr_write_open: %s: %s\n", path, e.what());
     data->ofile = nullptr;
+    delete data->ostream;
+    data->ostream = nullptr;
     return 0;
   }
 }
@@ -330,15 +368,15 @@ void IMB_exrtile_write_tile(void *handle, int x, int y, int level)
   }
 }
 
-void IMB_exr_write_pixels(void *handle)
+int IMB_exr_write_pixels(void *handle)
 {
   ExrHandle *data = static_cast<ExrHandle *>(handle);
   if (!data || !data->ofile) {
-    return;
+    return 0;
   }
   if (!data->channels.first) {
     std::fprintf(stderr, "Error: attempt to save MultiLayer without layers.\n");
-    return;
+    return 0;
   }
   Imf::FrameBuffer frame;
   for (const ExrChannel *echan = static_cast<const ExrChannel *>(data->channels.first); echan;
@@ -348,10 +386,39 @@ void IMB_exr_write_pixels(void *handle)
   try {
     data->ofile->setFrameBuffer(frame);
     data->ofile->writePixels(data->height);
+    return 1;
   }
   catch (const std::exception &e) {
     std::fprintf(stderr, "OpenEXR-writePixels: ERROR: %s\n", e.what());
+    return 0;
   }
+}
+
+int IMB_exr_write_close(void *handle)
+{
+  ExrHandle *data = static_cast<ExrHandle *>(handle);
+  if (!data || (!data->ofile && !data->tofile)) {
+    return 0;
+  }
+  int error_number = 0;
+  try {
+    delete data->ofile;
+    delete data->tofile;
+  }
+  catch (const std::exception &e) {
+    std::fprintf(stderr, "OpenEXR: ERROR while closing: %s\n", e.what());
+    error_number = EIO;
+  }
+  data->ofile = nullptr;
+  data->tofile = nullptr;
+  if (data->ostream) {
+    const int stream_error = data->ostream->finish();
+    error_number = stream_error ? stream_error : error_number;
+    delete data->ostream;
+    data->ostream = nullptr;
+  }
+  errno = error_number;
+  return error_number == 0 ? 1 : 0;
 }
 
 static void imb_exr_channels_from_header(ExrHandle *data)

@@ -303,14 +303,21 @@ int RE_result_write_multilayer(RenderResult *rr, const char *path, int compressi
       }
     }
   }
-  const int ok = IMB_exr_write_open(handle, path, width, rr->resolution_y, compression);
+  int ok = IMB_exr_write_open(handle, path, width, rr->resolution_y, compression);
   if (ok) {
-    IMB_exr_write_pixels(handle);
-  } else {
-    fprintf(stderr, "%s: %s\n", path, strerror(errno));
+    const int written = IMB_exr_write_pixels(handle);
+    ok = IMB_exr_write_close(handle) && written;
+    if (!ok && errno == 0) {
+      errno = EIO;
+    }
+  }
+  if (!ok) {
+    const int error_number = errno;
+    fprintf(stderr, "%s: %s\n", path, strerror(error_number));
     if (reports) {
       QKE_report_list_add_formatted(reports, RPT_ERROR, "%s: cannot be written", path);
     }
+    errno = error_number;
   }
   IMB_exr_handle_free(handle);
   return ok ? 1 : 0;

@@ -5,6 +5,9 @@
 #include "QKE_global.h"
 #include "QKE_screen.h"
 #include "WM_dragdrop_api.h"
+#include "WM_event_types.h"
+
+#include "event_codes.h"
 
 #include "object_types.h"
 #include "userdef_types.h"
@@ -76,6 +79,51 @@ TEST_F(ConsoleTest, APastedMegabyteStaysOneLinePerLineFeed)
   ASSERT_EQ(executed.size(), 1u);
   EXPECT_EQ(executed[0].size(), size_t(1 << 20));
   EXPECT_EQ(input(), "end");
+}
+
+/* Typed characters beyond ASCII go in whole, from a key of a national layout or beside a
+ * letter key's Latin-1 code; the cursor, backspace and delete step over whole characters and the
+ * line runs with them. */
+TEST_F(ConsoleTest, CharactersBeyondAsciiGoInAndOutWhole)
+{
+  auto typed = [&](int kind, int char_code, const char *utf8) {
+    wmOperator *o = op("CONSOLE_OT_insert");
+    wmEvent event{};
+    event.kind = short(kind);
+    event.state = WM_EVENT_PRESS;
+    event.char_code = char_code;
+    std::strncpy(event.utf8, utf8, sizeof(event.utf8) - 1);
+    return o->type->on_invoke(C, o, &event);
+  };
+  auto step = [&](const char *idname, int type) {
+    wmOperator *o = op(idname);
+    RNA_enum_set(o->ptr, "type", type);
+    return exec(o);
+  };
+  ConsoleLine *line = console_input_line_ensure(sc);
+  EXPECT_EQ(typed(V, 'v', ""), OPERATOR_FINISHED);
+  EXPECT_EQ(typed(E, 0xe9, "\xc3\xa9"), OPERATOR_FINISHED);
+  EXPECT_EQ(typed(WM_KEY_UNMAPPED, 0, "\xe2\x82\xac"), OPERATOR_FINISHED);
+  EXPECT_EQ(typed(WM_KEY_UNMAPPED, 0, "\xc3\x9f"), OPERATOR_FINISHED);
+  EXPECT_EQ(typed(E, 0xe8, ""), OPERATOR_FINISHED) << "a Latin-1 code alone becomes UTF-8";
+  EXPECT_EQ(input(), "v\xc3\xa9\xe2\x82\xac\xc3\x9f\xc3\xa8");
+
+  step("CONSOLE_OT_move", CONSOLE_MOVE_PREV_CHAR);
+  step("CONSOLE_OT_move", CONSOLE_MOVE_PREV_CHAR);
+  EXPECT_EQ(line->cursor, 6) << "two characters back, before the sharp s";
+  EXPECT_EQ(step("CONSOLE_OT_delete", CONSOLE_DELETE_PREV_CHAR), OPERATOR_FINISHED);
+  EXPECT_EQ(input(), "v\xc3\xa9\xc3\x9f\xc3\xa8") << "the euro sign went whole";
+  EXPECT_EQ(line->cursor, 3);
+  EXPECT_EQ(step("CONSOLE_OT_delete", CONSOLE_DELETE_NEXT_CHAR), OPERATOR_FINISHED);
+  EXPECT_EQ(input(), "v\xc3\xa9\xc3\xa8") << "the sharp s went whole";
+  step("CONSOLE_OT_move", CONSOLE_MOVE_NEXT_CHAR);
+  EXPECT_EQ(line->cursor, 5);
+  step("CONSOLE_OT_move", CONSOLE_MOVE_PREV_CHAR);
+  step("CONSOLE_OT_move", CONSOLE_MOVE_PREV_CHAR);
+  EXPECT_EQ(line->cursor, 1);
+
+  EXPECT_EQ(exec(op("CONSOLE_OT_execute")), OPERATOR_FINISHED);
+  EXPECT_EQ(executed, (Lines{"v\xc3\xa9\xc3\xa8"}));
 }
 
 TEST_F(ConsoleTest, DeleteAtTheEndAndBackspaceAtTheStartCancel)

@@ -77,4 +77,29 @@ TEST_F(ConsoleWindow, TypedLinesRunOnReturnAndTheirChangesAreSaved)
   EXPECT_FLOAT_EQ(cube_location(saved, 1), 1.5f) << "completed, then run\n" << output();
 }
 
+/* Keys of a national layout typing characters beyond ASCII: each goes into the line whole, Left
+ * and Backspace step over whole characters, and the line runs with them ("\u20ac" is three
+ * bytes of UTF-8). */
+TEST_F(ConsoleWindow, CharactersBeyondAsciiReachTheRunLineWhole)
+{
+  WindowShot shot;
+  open_showing(console_space_new, SPACE_CONSOLE, &shot);
+  if (HasFatalFailure()) {
+    return;
+  }
+  pointer_to(shot.width / 2, shot.height / 2);
+  type_text("import sys;sys.__stdout__.write(ascii('v");
+  for (KeySym sym : {KeySym(XK_eacute), KeySym(XK_EuroSign), KeySym(XK_ssharp)}) {
+    press(sym);
+  }
+  press(XK_Left);
+  press(XK_BackSpace); /* the euro sign */
+  press(XK_End);
+  type_text("')+'-typed\\n');sys.__stdout__.flush()");
+  press(XK_Return);
+  EXPECT_TRUE(wait_output("'v\\xe9\\xdf'-typed")) << "the line never ran whole\n" << output();
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 } // namespace

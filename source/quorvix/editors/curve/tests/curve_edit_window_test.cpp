@@ -299,6 +299,36 @@ TEST_F(CurveEditWindow, TypingBoldingAndEmptyingAText)
   EXPECT_EQ(state.text, "") << "Ctrl+Backspace empties the text";
 }
 
+/* Keys of a national layout typing into a 3D text: each character goes in whole, the euro sign
+ * beyond Latin-1 too, Backspace takes one whole, and the saved text is their UTF-8. */
+TEST_F(CurveEditWindow, TypingCharactersBeyondAsciiIntoAText)
+{
+  const fs::path document = document_with(OB_TEXT, [](Object *ob, const float *) {
+    Curve *cu = static_cast<Curve *>(ob->data);
+    cu->str[0] = 0;
+    cu->len = 0;
+    cu->pos = 0;
+  });
+  ASSERT_FALSE(document.empty());
+  start(document);
+  key(XK_Tab);
+  for (KeySym sym : {KeySym(XK_v), KeySym(XK_eacute), KeySym(XK_EuroSign), KeySym(XK_ssharp),
+                     KeySym(XK_EuroSign)}) {
+    key(sym);
+  }
+  key(XK_BackSpace);
+  key(XK_Tab);
+  const fs::path typed = save_copy(document, "typed.quorv");
+  QV_test_program_stop(&pid);
+
+  SavedEdited state;
+  ASSERT_FALSE(typed.empty()) << "nothing saved after typing; program output:\n"
+                              << program_output();
+  ASSERT_TRUE(read_edited(typed, &state));
+  ASSERT_TRUE(state.found);
+  EXPECT_EQ(state.text, "v\xc3\xa9\xe2\x82\xac\xc3\x9f");
+}
+
 TEST_F(CurveEditWindow, ClickCtrlClickSelectAllAndCyclic)
 {
   /* Two points: the last at the middle of the view, the first far off to the side. */

@@ -151,6 +151,40 @@ TEST_F(TextEdit, AltCharactersTabAndReleases)
   EXPECT_EQ(cu->len, 2);
 }
 
+/* The edit buffer holds 16-bit characters: what the keys type goes in whole, the euro sign
+ * beyond Latin-1 too, and comes back out as UTF-8; a character beyond 16 bits has no place. */
+TEST_F(TextEdit, CharactersBeyondAsciiGoInWhole)
+{
+  auto typed_text = [&](int kind, unsigned char c, const char *utf8) {
+    wmOperator *o = op("FONT_OT_text_insert");
+    wmEvent event{};
+    event.kind = short(kind);
+    event.state = WM_EVENT_PRESS;
+    event.char_code = c;
+    std::strncpy(event.utf8, utf8, sizeof(event.utf8) - 1);
+    const int result = o->type->on_invoke(C, o, &event);
+    std::string recorded;
+    if (result == OPERATOR_FINISHED && RNA_property_was_set(o->ptr, "text")) {
+      char *text = RNA_string_get_alloc(o->ptr, "text", nullptr, 0);
+      recorded = text;
+      MEM_free_block(text);
+    }
+    return std::make_pair(result, recorded);
+  };
+  edit("v", 1);
+  EXPECT_EQ(typed_text(E, 0xe9, "\xc3\xa9").second, "\xc3\xa9");
+  EXPECT_EQ(typed_text(WM_KEY_UNMAPPED, 0, "\xe2\x82\xac").second, "\xe2\x82\xac");
+  EXPECT_EQ(typed_text(WM_KEY_UNMAPPED, 0, "\xc3\x9f").second, "\xc3\x9f");
+  EXPECT_EQ(typed_text(WM_KEY_UNMAPPED, 0, "\xf0\x9f\x98\x80").first, OPERATOR_PASS_THROUGH);
+  ASSERT_EQ(cu->len, 4);
+  EXPECT_EQ(cu->editfont->textbuf[1], 0xe9);
+  EXPECT_EQ(cu->editfont->textbuf[2], 0x20ac);
+  EXPECT_EQ(cu->editfont->textbuf[3], 0xdf);
+  EXPECT_EQ(cu->pos, 4);
+  ED_text_edit_load(ob);
+  EXPECT_EQ(text(), "v\xc3\xa9\xe2\x82\xac\xc3\x9f");
+}
+
 TEST_F(TextEdit, TypingOverASelectionReplacesIt)
 {
   /* Forward and backward selections of "bcd". */

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern WSYS_ISystem *wsys_system_singleton;
@@ -179,6 +180,28 @@ TEST_F(ClipboardTest, CopyingATextFieldChangesNothingAndPushesNoUndo)
   EXPECT_EQ(QVI_list_count(QKE_undo_stack()), steps);
   QKE_undo_clear();
   QKE_userdef = saved;
+}
+
+/* A field's selection longer than the clipboard takes is cut between characters, never
+ * inside one: here 200 two-byte characters, cut at 399 bytes. */
+TEST_F(ClipboardTest, ALongSelectionIsCutBetweenCharacters)
+{
+  std::string long_text;
+  for (int i = 0; i < 200; i++) {
+    long_text += "\xc3\xa9";
+  }
+  uiBut but = {};
+  but.type = BTYPE_TEXT;
+  uiHandleButtonData data = {};
+  data.text_capacity = 1024;
+  data.edit_text = static_cast<char *>(MEM_alloc_block_zeroed(1025, "test edit text"));
+  std::memcpy(data.edit_text, long_text.data(), long_text.size());
+  but.selstart = 0;
+  but.selend = but.cursor = short(long_text.size());
+  EXPECT_EQ(uiTextClipboard(&but, &data, TEXT_COPY), 0);
+  MEM_free_block(data.edit_text);
+  ASSERT_TRUE(system->has_text);
+  EXPECT_EQ(std::string(system->text), long_text.substr(0, 398));
 }
 
 TEST_F(ClipboardTest, LockedButtonsRefuseAPaste)

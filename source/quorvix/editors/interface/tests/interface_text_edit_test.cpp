@@ -153,6 +153,14 @@ TEST_F(TextEditTest, CapacityLeavesRoomForOneLessCharacter)
   EXPECT_EQ(uiTextInsertChar(&but, &data, 'b'), 1);
   EXPECT_EQ(text().size(), 63u);
   EXPECT_EQ(text()[0], 'b');
+  /* One of two bytes does not fit in the selection's place: the selection stays. */
+  but.selstart = 0;
+  but.selend = 1;
+  but.cursor = 1;
+  EXPECT_EQ(uiTextInsertText(&but, &data, "\xc3\xa9", 2), 0);
+  EXPECT_EQ(text().size(), 63u);
+  EXPECT_EQ(text()[0], 'b');
+  EXPECT_EQ(but.selend, 1);
 }
 
 TEST_F(TextEditTest, PasteTakesTheFirstLineAndStopsAtTheCapacity)
