@@ -1,5 +1,6 @@
 #include "BOP_BSPTree.h"
 #include "BOP_Boolean.h"
+#include "BOP_HeapWarmup.h"
 #include "BOP_Intersect.h"
 #include "BOP_Merge.h"
 #include "BOP_MergeTechnique.h"
@@ -141,6 +142,8 @@ int BOP_runBoolean(int operation, std::unique_ptr<CSG_ResultMesh> &result,
   const bool invertA = operation == BOP_UNION;
   const bool invertB = operation != BOP_INTERSECTION;
   const bool invertResult = operation == BOP_UNION;
+  const BOP_HeapWarmup warmup(size_t(std::max(facesA.count, 0)) +
+                              size_t(std::max(facesB.count, 0)));
   BOP_Mesh mesh;
   BOP_Faces listA, listB;
   if (!BOP_loadInput(mesh, listA, facesA, verticesA, invertA) ||
