@@ -522,4 +522,26 @@ TEST_F(EditorScriptsWindow, TheConsoleAndPreferencesHeadersAreLaidOutWhole)
   expect_clean_end(wait_exit());
 }
 
+/* The image editor's scopes region (P) takes its width: it was laid out 0 pixels wide, so the
+ * histogram and the other scopes never showed. */
+TEST_F(EditorScriptsWindow, TheImageEditorsScopesRegionOpensWide)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  std::string script = other_editor_script;
+  script.replace(script.find("'TEXT_EDITOR'"), 13, "'IMAGE_EDITOR'");
+  script.replace(script.find("'TEXT_PT_find'"), 14, "'IMAGE_HT_header'");
+  script.replace(script.find("self.layout.introspect()"), 24,
+                 "' '.join('%s %d' % (r.type, r.width) for r in context.area.regions "
+                 "if r.type == 'PREVIEW')");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot, script.c_str(), false);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(wait_layout("IMAGE_HT_header", "PREVIEW")) << output();
+  pointer_to(shot.width / 4, shot.height / 3);
+  key(XK_p);
+  EXPECT_TRUE(wait_layout("IMAGE_HT_header", "PREVIEW 220")) << probed();
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 } // namespace
