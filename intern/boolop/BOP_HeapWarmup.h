@@ -1,7 +1,7 @@
-/* Fresh heap pages fault in one at a time on first touch: some 9k of them, tens of
+/* Fresh heap pages fault in one at a time on first touch: some 9.7k of them, tens of
  * milliseconds, in a process's first union of two 20k-face meshes. While alive, this has a
- * helper thread fault in at once, ahead of the operation, about as much heap as the
- * operation's calling thread is going to take. */
+ * helper thread fault in at once, ahead of the work, about as much heap as the thread that
+ * made it is going to take. */
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,8 @@
 
 class BOP_HeapWarmup {
 public:
-  /* faces: the two inputs' face counts together */
-  explicit BOP_HeapWarmup(size_t faces);
+  /* bytes: about what the thread is going to take */
+  explicit BOP_HeapWarmup(size_t bytes);
   ~BOP_HeapWarmup();
   BOP_HeapWarmup(const BOP_HeapWarmup &) = delete;
   BOP_HeapWarmup &operator=(const BOP_HeapWarmup &) = delete;

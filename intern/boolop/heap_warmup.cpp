@@ -10,8 +10,6 @@
 
 namespace {
 
-/* heap the calling thread takes per input face, about, in unions of spheres */
-constexpr size_t BYTES_PER_FACE = 1536;
 /* below this the faults cost less than a thread's start */
 constexpr size_t LEAST = size_t(1) << 20;
 /* under the guarded allocator's mapping threshold, so each piece is the heap's own */
@@ -33,9 +31,9 @@ void heap_populate(uintptr_t start, uintptr_t end)
 
 }  // namespace
 
-BOP_HeapWarmup::BOP_HeapWarmup(size_t faces)
+BOP_HeapWarmup::BOP_HeapWarmup(size_t bytes)
 {
-  size_t len = std::min(faces * BYTES_PER_FACE, MOST);
+  size_t len = std::min(bytes, MOST);
   if (len < LEAST) {
     return;
   }
