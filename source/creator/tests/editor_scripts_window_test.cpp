@@ -530,8 +530,8 @@ TEST_F(EditorScriptsWindow, TheConsoleAndPreferencesHeadersAreLaidOutWhole)
   expect_clean_end(wait_exit());
 }
 
-/* The image editor's scopes region (P) takes its width: it was laid out 0 pixels wide, so the
- * histogram and the other scopes never showed. */
+/* The image editor's scopes region (P) takes its width: it was laid out 1 pixel wide, so
+ * showing it changed nothing a user could see. */
 TEST_F(EditorScriptsWindow, TheImageEditorsScopesRegionOpensWide)
 {
   fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
