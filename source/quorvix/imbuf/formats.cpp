@@ -240,9 +240,16 @@ static ImBuf *imb_load_path(const char *path, int flags, char *read_path)
     return nullptr;
   }
   imb_choose_read_path(path, flags, read_path);
-  const int fd = open(read_path, O_RDONLY | O_CLOEXEC);
+  /* O_NONBLOCK: opening a pipe would otherwise wait for a writer. Only files are pictures. */
+  const int fd = open(read_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd == -1) {
     std::fprintf(stderr, "%s: %s\n", read_path, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: not a regular file\n", read_path);
+    close(fd);
     return nullptr;
   }
   ImBuf *ibuf = imb_load_fd_named(fd, flags, read_path);

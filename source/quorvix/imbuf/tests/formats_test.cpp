@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace imb_test;
@@ -35,6 +40,26 @@ void set_mtime(const std::string &path, time_t when)
   utime(path.c_str(), &times);
 }
 } // namespace
+
+/* Runs open_fn on a pipe nobody writes to; false when it waited for a writer (which the test then
+ * plays, once, so that it ends). */
+template <typename Fn> bool returns_without_a_writer(const std::string &pipe, Fn open_fn)
+{
+  std::atomic<bool> done{false};
+  std::thread opener([&] {
+    open_fn();
+    done = true;
+  });
+  for (int i = 0; i < 500 && !done; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool returned = done;
+  if (!returned) {
+    ::close(::open(pipe.c_str(), O_WRONLY));
+  }
+  opener.join();
+  return returned;
+}
 
 TEST(PictureFile, RecognisedByTheFirst32Bytes)
 {
@@ -124,6 +149,23 @@ TEST(LoadFile, UnreadableContentsNameThePathAndWhy)
     EXPECT_EQ(IMB_imbuf_load_file(path.c_str(), IMBUF_BYTE_PIXELS), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(err.ends_with("Unknown fileformat: " + path + ": " + row.reason + "\n")) << err;
+  }
+}
+
+TEST(LoadFile, PipesAndFoldersAreRefusedWithoutWaiting)
+{
+  ScratchDir dir;
+  const std::string pipe = dir.file("pipe.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string &path : {pipe, dir.file("")}) {
+    SCOPED_TRACE(path);
+    ImBuf *ibuf = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(returns_without_a_writer(
+        pipe, [&] { ibuf = IMB_imbuf_load_file(path.c_str(), IMBUF_BYTE_PIXELS); }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ibuf, nullptr);
+    EXPECT_NE(err.find(path + ": not a regular file\n"), std::string::npos) << err;
   }
 }
 

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 QKE_ImageRenderHooks QKE_image_render_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ImageRenderHooks, QKE_image_render_hooks, "kernel")
   HOOK_SLOT(render_by_name)
@@ -194,8 +196,13 @@ Image *QKE_image_load_or_reuse(const char *path)
   char str[QVI_PATH_MAX];
   QVI_str_copy_bounded(str, path, sizeof(str));
   QVI_path_make_absolute(str, QKE_globals.document_path);
-  /* A folder opens for reading on POSIX; it is no picture either way. */
-  if (QVI_path_is_dir(str)) {
+  /* A folder opens for reading on POSIX, and opening a pipe waits for a writer: neither is a
+   * picture. */
+  struct stat st;
+  if (stat(str, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (!S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "%s: not a regular file\n", str);
+    }
     return nullptr;
   }
   FILE *file = std::fopen(str, "rb");

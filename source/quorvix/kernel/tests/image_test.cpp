@@ -11,7 +11,12 @@
 #include "packedfile_types.h"
 #include "texture_types.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -76,6 +81,28 @@ TEST_F(ImageTest, AddGeneratedMakesItsBufferAtOnce)
   EXPECT_EQ(ibuf->float_pixels[4 * 100 + 1], 0.0f);
 }
 
+/* Runs open_fn on a pipe nobody writes to; false when it waited for a writer (which the test then
+ * plays, once, so that it ends). */
+namespace {
+template <typename Fn> bool returns_without_a_writer(const std::string &pipe, Fn open_fn)
+{
+  std::atomic<bool> done{false};
+  std::thread opener([&] {
+    open_fn();
+    done = true;
+  });
+  for (int i = 0; i < 500 && !done; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool returned = done;
+  if (!returned) {
+    ::close(::open(pipe.c_str(), O_WRONLY));
+  }
+  opener.join();
+  return returned;
+}
+} // namespace
+
 TEST_F(ImageTest, LoadOrReuseSharesOneImagePerFile)
 {
   ImageTempDir dir;
@@ -86,6 +113,15 @@ TEST_F(ImageTest, LoadOrReuseSharesOneImagePerFile)
   EXPECT_EQ(QKE_image_load_or_reuse((dir.path + "/").c_str()), nullptr);
   EXPECT_EQ(QKE_image_load_or_reuse((dir.path + "/missing.png").c_str()), nullptr);
   EXPECT_EQ(QKE_image_load_or_reuse(dir.path.c_str()), nullptr) << "a folder is no picture";
+  /* Nor a pipe, which is refused without waiting for a writer. */
+  const std::string pipe = dir.path + "/pipe.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  Image *from_pipe = nullptr;
+  EXPECT_TRUE(returns_without_a_writer(pipe, [&] {
+    from_pipe = QKE_image_load_or_reuse(pipe.c_str());
+  }));
+  EXPECT_EQ(from_pipe, nullptr);
+  unlink(pipe.c_str());
   EXPECT_EQ(image_count(), 0);
 
   Image *first = QKE_image_load_or_reuse(wood.c_str());
