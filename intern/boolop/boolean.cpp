@@ -1,5 +1,6 @@
 #include "BOP_BSPTree.h"
 #include "BOP_Boolean.h"
+#include "BOP_HeapWarmup.h"
 #include "BOP_Intersect.h"
 #include "BOP_Merge.h"
 #include "BOP_MergeTechnique.h"
@@ -8,7 +9,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
+
+/* heap a union of two spheres takes per input face: the calling thread in all, another
+ * for a tree */
+constexpr size_t BOP_HEAP_PER_FACE = 1536;
+constexpr size_t BOP_TREE_HEAP_PER_FACE = 384;
 
 static void build_tree(BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Faces &faces)
 {
@@ -104,9 +111,15 @@ static void final_classify(const BOP_BSPTree &treeA, const BOP_BSPTree &treeB,
 int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int debugValue)
 {
   BOP_BSPTree treeA, treeB;
-  /* each tree is made of its own input's faces alone */
+  const std::thread::id caller = std::this_thread::get_id();
+  /* each tree is made of its own input's faces alone; the calling thread's heap is warm */
   BOP_parallelInvoke([&] { build_tree(treeA, mesh, facesA); },
-                     [&] { build_tree(treeB, mesh, facesB); });
+                     [&] {
+                       const BOP_HeapWarmup warmup(std::this_thread::get_id() == caller ?
+                                                       0 :
+                                                       BOP_TREE_HEAP_PER_FACE * facesB.size());
+                       build_tree(treeB, mesh, facesB);
+                     });
   /* settles the depths, which the parallel walks below then only read */
   const int deepA = treeA.getDeep(), deepB = treeB.getDeep();
   const BOP_Index firstNewVertex = BOP_Index(mesh.vertexCount());
@@ -141,6 +154,8 @@ int BOP_runBoolean(int operation, std::unique_ptr<CSG_ResultMesh> &result,
   const bool invertA = operation == BOP_UNION;
   const bool invertB = operation != BOP_INTERSECTION;
   const bool invertResult = operation == BOP_UNION;
+  const BOP_HeapWarmup warmup(BOP_HEAP_PER_FACE * (size_t(std::max(facesA.count, 0)) +
+                                                   size_t(std::max(facesB.count, 0))));
   BOP_Mesh mesh;
   BOP_Faces listA, listB;
   if (!BOP_loadInput(mesh, listA, facesA, verticesA, invertA) ||

@@ -460,6 +460,19 @@ for name in probed:
         probe(getattr(qpy.types, name))
 )PY";
 
+/* other_editor_script for editor (a quoted type) probing panels (quoted names); what a probed
+ * type writes, when given, instead of its layout. */
+std::string editor_script(const char *editor, const char *panels, const char *written = nullptr)
+{
+  std::string script = other_editor_script;
+  script.replace(script.find("'TEXT_EDITOR'"), 13, editor);
+  script.replace(script.find("'TEXT_PT_find'"), 14, panels);
+  if (written) {
+    script.replace(script.find("self.layout.introspect()"), 24, written);
+  }
+  return script;
+}
+
 TEST_F(EditorScriptsWindow, TheTextEditorsPropertiesRegionShowsFindAndReplace)
 {
   fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
@@ -485,9 +498,7 @@ TEST_F(EditorScriptsWindow, TheTextEditorsPropertiesRegionShowsFindAndReplace)
 TEST_F(EditorScriptsWindow, TheNodeEditorsHeaderNamesTheTreeKinds)
 {
   fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
-  std::string script = other_editor_script;
-  script.replace(script.find("'TEXT_EDITOR'"), 13, "'NODE_EDITOR'");
-  script.replace(script.find("'TEXT_PT_find'"), 14, "'NODE_HT_header'");
+  const std::string script = editor_script("'NODE_EDITOR'", "'NODE_HT_header'");
   WindowShot shot;
   start_probed(folder / "doc.quorv", &shot, script.c_str(), false);
   ASSERT_FALSE(HasFatalFailure());
@@ -505,11 +516,8 @@ TEST_F(EditorScriptsWindow, TheNodeEditorsHeaderNamesTheTreeKinds)
 TEST_F(EditorScriptsWindow, TheConsoleAndPreferencesHeadersAreLaidOutWhole)
 {
   fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
-  std::string script = other_editor_script;
-  script.replace(script.find("'TEXT_EDITOR'"), 13, "'CONSOLE'");
-  script.replace(script.find("'TEXT_PT_find'"), 14, "'CONSOLE_HT_header', 'USERPREF_HT_header'");
-  script.replace(script.find("self.layout.introspect()"), 24,
-                 "'height %d' % context.region.height");
+  std::string script = editor_script("'CONSOLE'", "'CONSOLE_HT_header', 'USERPREF_HT_header'",
+                                     "'height %d' % context.region.height");
   script += "qpy.ops.screen.userpref_show('INVOKE_DEFAULT')\n";
   WindowShot shot;
   start_probed(folder / "doc.quorv", &shot, script.c_str(), false);
@@ -518,6 +526,26 @@ TEST_F(EditorScriptsWindow, TheConsoleAndPreferencesHeadersAreLaidOutWhole)
     EXPECT_TRUE(wait_layout(header, "height")) << header << " never drew\n" << output();
     EXPECT_EQ(last_layout(header), std::string(header) + " height 26") << probed();
   }
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
+/* The image editor's scopes region (P) takes its width: it was laid out 1 pixel wide, so
+ * showing it changed nothing a user could see. */
+TEST_F(EditorScriptsWindow, TheImageEditorsScopesRegionOpensWide)
+{
+  fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  const std::string script =
+      editor_script("'IMAGE_EDITOR'", "'IMAGE_HT_header'",
+                    "' '.join('%s %d' % (r.type, r.width) for r in context.area.regions "
+                    "if r.type == 'PREVIEW')");
+  WindowShot shot;
+  start_probed(folder / "doc.quorv", &shot, script.c_str(), false);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(wait_layout("IMAGE_HT_header", "PREVIEW")) << output();
+  pointer_to(shot.width / 4, shot.height / 3);
+  key(XK_p);
+  EXPECT_TRUE(wait_layout("IMAGE_HT_header", "PREVIEW 220")) << probed();
   close_window();
   expect_clean_end(wait_exit());
 }

@@ -15,6 +15,7 @@
 #include "QKE_object_transform.h"
 
 #include "QVI_fileops.h"
+#include "QVI_path.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
 
@@ -26,7 +27,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -382,19 +382,16 @@ bool collada_write_document(Scene *scene, const char *path)
   /* Written beside the target and renamed over it once whole, so that a failed export leaves an
    * existing document as it was. A link is followed so that the rename replaces the file it
    * names, not the link; anything but a file (a device, a pipe, a folder) is never renamed over. */
-  std::string target = path;
-  struct stat st;
-  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char *resolved = ::realpath(path, nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
-  const bool replacing = ::stat(target.c_str(), &st) == 0;
-  if (replacing && !S_ISREG(st.st_mode)) {
-    std::fprintf(stderr, "%s: cannot write the COLLADA document: not a regular file\n", path);
+  char target_name[QVI_PATH_MAX];
+  const int kind = QVI_file_replace_target(path, target_name, sizeof(target_name));
+  if (kind != 0) {
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path,
+                 kind > 0 ? "not a regular file" : std::strerror(errno));
     return false;
   }
+  const std::string target = target_name;
+  struct stat st;
+  const bool replacing = ::stat(target.c_str(), &st) == 0;
   const std::string temp = target + "@";
   const auto fail = [&](const char *reason) {
     std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, reason);

@@ -1,5 +1,5 @@
 /* Tests and small operations on files and folders: exists, mode, size, age,
- * delete, copy, rename, touch, writability, gzip copies, reading a text file
+ * delete, copy, rename (and where a replacing write renames to), touch, writability, gzip copies, reading a text file
  * as lines, creating folders. Failures are returned, and most are also
  * reported through QVI_report_error (QVI_error.h) in the words given below.
  * Paths are zero-terminated; a path that would have to be cut to fit
@@ -7,6 +7,7 @@
  * itself races on. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct LinkNode;
@@ -36,6 +37,11 @@ int QVI_file_copy(const char *source, const char *target);
 /* Renames source to target, atomically replacing an existing target (rename(2)). 0 on success,
  * -1 when the system refuses or source does not exist. */
 int QVI_file_rename_replace(const char *source, const char *target);
+/* Where a write that goes through a temporary file beside path must rename to: the file a link at
+ * path names (so that the link stays a link), else path itself, into target (target_size bytes).
+ * 0 when nothing or a regular file stands there; 1 when it is something else (a device, a pipe,
+ * a folder), which a rename must never replace; -1 with errno when the name does not fit. */
+int QVI_file_replace_target(const char *path, char *target, size_t target_size);
 /* Updates the modification time of an existing file, or creates an empty one; its content is
  * never changed. 1 on success, 0 when it can be neither opened for writing nor created. */
 int QVI_file_touch(const char *path);

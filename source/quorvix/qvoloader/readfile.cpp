@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -444,7 +445,22 @@ static FileData *qvo_decode_and_check(FileData *fd, ReportList *reports)
 
 FileData *qvo_open_file(const char *path, ReportList *reports)
 {
-  const int file = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+  /* Without O_NONBLOCK a pipe nobody writes to would hold the open forever; once open, reads
+   * block again (and end at once when there is no writer). */
+  const int file = path ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  struct stat st;
+  const bool stated = file >= 0 && ::fstat(file, &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
+    ::close(file);
+    qvo_refuse(reports, "Unable to open (%s)", std::strerror(EISDIR));
+    return nullptr;
+  }
+  if (file >= 0) {
+    const int flags = ::fcntl(file, F_GETFL);
+    if (flags != -1) {
+      ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
+    }
+  }
   gzFile gz = file >= 0 ? gzdopen(file, "rb") : nullptr;
   if (!gz) {
     if (file >= 0) {
@@ -453,8 +469,7 @@ FileData *qvo_open_file(const char *path, ReportList *reports)
     qvo_refuse(reports, "Unable to open");
     return nullptr;
   }
-  struct stat st;
-  const bool regular = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode);
+  const bool regular = stated && S_ISREG(st.st_mode);
   FileData *fd = qvo_filedata_new();
   if (!fd) {
     gzclose(gz);

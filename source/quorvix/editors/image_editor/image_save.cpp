@@ -10,6 +10,7 @@
 #include "QKE_image.h"
 #include "QKE_image_format.h"
 #include "QKE_report.h"
+#include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "IMB_imbuf_types.h"
 #include "RE_pipeline.h"
@@ -26,6 +27,7 @@
 #include "scene_types.h"
 #include "space_editors_types.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -86,15 +88,22 @@ bool image_poll_can_save(bContext *C)
   return ok;
 }
 
-/* Writes through a temporary file beside path; the old file stays until the new one is done. */
+/* Writes through a temporary file beside path; the old file stays until the new one is done. A
+ * link is seen through (it stays a link); a device, pipe or folder at path is never replaced. */
 template <typename WriteFn> bool write_replacing(const char *path, WriteFn write)
 {
-  const std::string temporary = std::string(path) + ".saving~";
+  char target[QVI_PATH_MAX];
+  const int kind = QVI_file_replace_target(path, target, sizeof(target));
+  if (kind != 0) {
+    std::fprintf(stderr, "%s: %s\n", path, kind > 0 ? "not a regular file" : std::strerror(errno));
+    return false;
+  }
+  const std::string temporary = std::string(target) + ".saving~";
   if (!write(temporary.c_str())) {
     unlink(temporary.c_str()); /* never a folder of that name */
     return false;
   }
-  if (std::rename(temporary.c_str(), path) != 0) {
+  if (std::rename(temporary.c_str(), target) != 0) {
     std::perror(path);
     unlink(temporary.c_str()); /* never a folder of that name */
     return false;
@@ -110,15 +119,16 @@ void store_paths(Image *ima, ImBuf *ibuf, const char *path)
   }
 }
 
-/* The common part of both saves. */
-void image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op, char *path)
+/* The common part of both saves; false when nothing was written (with a report). */
+bool image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op, char *path)
 {
+  bool saved = false;
   void *lock = nullptr;
   ImBuf *ibuf = ED_space_image_acquire_buffer(sima, &lock);
   Image *ima = sima->image;
   if (!ibuf || !ima) {
     ED_space_image_release_buffer(sima, lock);
-    return;
+    return false;
   }
   const bool relative = RNA_struct_lookup_property(op->ptr, "relative_path") &&
                         RNA_boolean_get(op->ptr, "relative_path");
@@ -128,7 +138,7 @@ void image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op
   if (QVI_path_make_absolute(path, QKE_globals.document_path) < 0) {
     QKE_report_list_add_formatted(op->reports, RPT_ERROR, "Couldn't write image: %s", path);
     ED_space_image_release_buffer(sima, lock);
-    return;
+    return false;
   }
   if (scene && (scene->r.scemode & R_EXTENSION)) {
     QKE_image_path_add_extension(path, sima->imtypenr);
@@ -141,7 +151,7 @@ void image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op
     QKE_report_list_add_formatted(op->reports, RPT_ERROR,
                                   "Couldn't write image: %s (path too long)", path);
     ED_space_image_release_buffer(sima, lock);
-    return;
+    return false;
   }
   static_assert(sizeof(((ImBuf *)nullptr)->file_name) > BUFFER_PATH_KEPT);
 
@@ -159,6 +169,7 @@ void image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op
       if (write_replacing(path, [&](const char *to) {
             return RE_result_write_multilayer(rr, to, quality, op->reports) != 0;
           })) {
+        saved = true;
         if (!copy) {
           store_paths(ima, ibuf, stored);
           for (auto *b = static_cast<ImBuf *>(ima->ibufs.first); b; b = b->next) {
@@ -180,6 +191,7 @@ void image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op
                                            scene ? scene->r.subimtype : 0,
                                            scene ? scene->r.quality : 90) != 0;
            })) {
+    saved = true;
     if (!copy) {
       store_paths(ima, ibuf, stored);
       ibuf->owner_flags &= ~QKE_IMAGE_BUFFER_CHANGED;
@@ -214,6 +226,7 @@ void image_save_doit(bContext *C, SpaceImage *sima, Scene *scene, wmOperator *op
   WM_notifier_add(C, IMAGE_NOTE_EDITED, sima->image);
   WM_windows_busy_cursor(C, false);
   ED_space_image_release_buffer(sima, lock);
+  return saved;
 }
 
 int save_as_exec(bContext *C, wmOperator *op)
@@ -237,8 +250,8 @@ int save_as_exec(bContext *C, wmOperator *op)
   if (!fits) {
     return OPERATOR_CANCELLED;
   }
-  image_save_doit(C, sima, CTX_get_scene(C), op, path);
-  return OPERATOR_FINISHED;
+  return image_save_doit(C, sima, CTX_get_scene(C), op, path) ? OPERATOR_FINISHED
+                                                              : OPERATOR_CANCELLED;
 }
 
 bool has_render_result(Scene *scene, Image *ima)
@@ -335,8 +348,7 @@ int save_exec(bContext *C, wmOperator *op)
     sima->imtypenr = has_render_result(scene, ima) ? short(IMTYPE_MULTILAYER)
                                                    : short(QKE_ftype_to_imtype(ibuf->file_type));
     ED_space_image_release_buffer(sima, lock);
-    image_save_doit(C, sima, scene, op, path);
-    return OPERATOR_FINISHED;
+    return image_save_doit(C, sima, scene, op, path) ? OPERATOR_FINISHED : OPERATOR_CANCELLED;
   }
   ED_space_image_release_buffer(sima, lock);
   QKE_report_list_add(op->reports, RPT_ERROR, "Can not save image.");

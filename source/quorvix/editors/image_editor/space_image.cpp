@@ -425,7 +425,8 @@ void ED_spacetype_image(void)
   image_panels_register(art);
 
   art = region_type_new(st, RGN_TYPE_PREVIEW, ED_KEYMAP_UI | ED_KEYMAP_FRAMES);
-  art->minsizex = 220;
+  /* The layout sizes a region by its preferred width: the minimum alone left it 0 wide. */
+  art->prefsizex = art->minsizex = 220;
   art->init = image_buttons_area_init;
   art->draw = image_scope_area_draw;
   art->listener = region_listener<scope_region_listens>;

@@ -27,6 +27,7 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QVI_listbase.h"
+#include "QVI_string.h"
 #include "WM_draw_api.h"
 #include "WM_handler_api.h"
 #include "WM_operator_api.h"
@@ -56,6 +57,9 @@ void ui_text_copy(char *dst, const char *src, size_t capacity)
     return;
   }
   size_t n = src ? strnlen(src, capacity - 1) : 0;
+  if (n == capacity - 1 && src[n] != '\0') {
+    n = QVI_str_utf8_cut_length(src, n);
+  }
   memcpy(dst, src ? src : "", n);
   dst[n] = '\0';
 }

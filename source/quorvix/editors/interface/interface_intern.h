@@ -24,7 +24,8 @@ inline bool ui_but_is_toggle(int type)
   }
 }
 
-/* Copies src into a buffer of capacity bytes, always terminated. */
+/* Copies src into a buffer of capacity bytes, always terminated; a text too long is cut between
+ * UTF-8 characters. */
 void ui_text_copy(char *dst, const char *src, size_t capacity);
 /* Stores text as the button's label: in labelbuf below 127 characters, else an own copy. */
 void ui_but_label_store(uiBut *but, const char *text);

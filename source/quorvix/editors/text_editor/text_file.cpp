@@ -3,6 +3,7 @@
 
 #include "QKE_global.h"
 #include "QKE_report.h"
+#include "QVI_fileops.h"
 #include "QVI_path.h"
 
 #include "text_types.h"
@@ -47,16 +48,25 @@ bool write_lines(FILE *f, const Text *text)
   return fflush(f) == 0;
 }
 
-bool write_replacing(const char *path, const Text *text)
+/* Through a temporary file beside the target, renamed over it once written and synced; on
+ * failure false with the reason in *reason. */
+bool write_replacing(const char *path, const Text *text, const char **reason)
 {
-  std::string tmp = std::string(path) + ".XXXXXX";
+  char target[QVI_PATH_MAX];
+  const int kind = QVI_file_replace_target(path, target, sizeof(target));
+  if (kind != 0) {
+    *reason = kind > 0 ? "not a regular file" : strerror(errno);
+    return false;
+  }
+  std::string tmp = std::string(target) + ".XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) {
+    *reason = strerror(errno);
     return false;
   }
   struct stat old;
   /* A replaced file keeps its permissions; a new one gets the usual ones. */
-  if (stat(path, &old) == 0) {
+  if (stat(target, &old) == 0) {
     fchmod(fd, old.st_mode & 07777);
   }
   else {
@@ -66,14 +76,23 @@ bool write_replacing(const char *path, const Text *text)
   }
   FILE *f = fdopen(fd, "wb");
   if (!f) {
+    *reason = strerror(errno);
     close(fd);
     unlink(tmp.c_str());
     return false;
   }
+  errno = 0;
   bool ok = write_lines(f, text);
   ok = (fsync(fileno(f)) == 0) && ok;
+  int error_number = errno;
   ok = (fclose(f) == 0) && ok;
-  if (!ok || rename(tmp.c_str(), path) != 0) {
+  error_number = error_number ? error_number : errno;
+  if (ok && rename(tmp.c_str(), target) != 0) {
+    ok = false;
+    error_number = errno;
+  }
+  if (!ok) {
+    *reason = strerror(error_number ? error_number : EIO);
     unlink(tmp.c_str());
     return false;
   }
@@ -85,7 +104,11 @@ bool write_replacing(const char *path, const Text *text)
 bool text_write_file(ReportList *reports, Text *text)
 {
   char path[QVI_PATH_MAX];
-  if (!absolute_name(text, path) || !write_replacing(path, text)) {
+  const char *reason = nullptr;
+  if (!absolute_name(text, path) || !write_replacing(path, text, &reason)) {
+    if (reason) {
+      fprintf(stderr, "%s: cannot save the text: %s\n", path, reason);
+    }
     QKE_report_list_add(reports, RPT_ERROR, "Unable to save file.");
     return false;
   }

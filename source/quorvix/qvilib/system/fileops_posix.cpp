@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -221,6 +222,28 @@ int QVI_file_rename_replace(const char *source, const char *target)
   /* rename(2) replaces the target atomically, so a failure never leaves both names gone; a
    * missing source fails there too, so nothing reports a rename that did not happen. */
   return rename(source, target) == 0 ? 0 : -1;
+}
+
+int QVI_file_replace_target(const char *path, char *target, size_t target_size)
+{
+  struct stat st;
+  const char *resolved = nullptr;
+  char *link_target = nullptr;
+  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    /* A dangling link resolves to nothing: the rename then replaces the link. */
+    link_target = realpath(path, nullptr);
+    resolved = link_target;
+  }
+  const char *name = resolved ? resolved : path;
+  const size_t length = strlen(name);
+  if (length >= target_size) {
+    free(link_target);
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  memcpy(target, name, length + 1);
+  free(link_target);
+  return (stat(target, &st) == 0 && !S_ISREG(st.st_mode)) ? 1 : 0;
 }
 
 int QVI_file_touch(const char *path)

@@ -288,6 +288,41 @@ TEST_F(FileOpsTest, RenameReplacesAtomically)
   EXPECT_EQ(read_file(at("A.TXT")), "new");
 }
 
+/* What a replacing write renames to: links are seen through, anything but a file is refused. */
+TEST_F(FileOpsTest, ReplaceTargetFollowsLinksAndRefusesWhatIsNoFile)
+{
+  write_file(at("file"), "x");
+  ASSERT_EQ(symlink(at("file").c_str(), at("link").c_str()), 0);
+  ASSERT_EQ(symlink(at("gone").c_str(), at("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(at("folder").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(at("pipe").c_str(), at("pipe_link").c_str()), 0);
+  const struct {
+    std::string path;
+    int result;
+    std::string target;
+  } rows[] = {
+      {at("new"), 0, at("new")},
+      {at("file"), 0, at("file")},
+      {at("link"), 0, std::filesystem::canonical(at("file")).string()},
+      {at("dangling"), 0, at("dangling")},
+      {at("pipe"), 1, at("pipe")},
+      {at("pipe_link"), 1, std::filesystem::canonical(at("pipe")).string()},
+      {at("folder"), 1, at("folder")},
+      {"/dev/null", 1, "/dev/null"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.path);
+    char target[4096];
+    EXPECT_EQ(QVI_file_replace_target(row.path.c_str(), target, sizeof(target)), row.result);
+    EXPECT_EQ(std::string(target), row.target);
+  }
+  char small[8];
+  errno = 0;
+  EXPECT_EQ(QVI_file_replace_target(at("file").c_str(), small, sizeof(small)), -1);
+  EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
 TEST_F(FileOpsTest, TouchUpdatesTimeWithoutChangingContent)
 {
   write_file(at("full"), "content");

@@ -21,10 +21,17 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qvo_test;
 
@@ -285,6 +292,44 @@ TEST(ReaderOpen, InBackgroundTheReasonIsStoredForACallerThatKeepsReports)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: File incomplete\n");
 
   QKE_globals.background = background;
+}
+
+/* A folder is refused with the reason; a pipe nobody writes to is read (and refused) at once
+ * rather than holding the open until a writer comes. */
+TEST(ReaderOpen, FoldersAndPipesWithoutWriterAreRefusedAtOnce)
+{
+  char pattern[] = "/tmp/qv_reader_open_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string pipe = dir + "/pipe.quorv";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  EXPECT_EQ(qvo_open_file(dir.c_str(), &reports), nullptr);
+  EXPECT_EQ(take_messages(&reports), std::vector<std::string>{"Unable to open (Is a directory)"});
+
+  std::atomic<bool> done{false};
+  FileData *opened = nullptr;
+  std::thread reader([&] {
+    opened = qvo_open_file(pipe.c_str(), &reports);
+    done = true;
+  });
+  for (int i = 0; i < 500 && !done; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool returned = done;
+  if (!returned) {
+    /* Lets the blocked open through so that the test ends. */
+    ::close(::open(pipe.c_str(), O_WRONLY));
+    reader.join();
+  }
+  else {
+    reader.join();
+  }
+  EXPECT_TRUE(returned) << "the open waited for a writer";
+  EXPECT_EQ(opened, nullptr);
+  EXPECT_EQ(take_messages(&reports), std::vector<std::string>{"File is not a Quorvix file"});
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ReaderOpen, MissingSourcesCannotBeOpened)

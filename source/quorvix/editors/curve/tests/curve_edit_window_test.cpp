@@ -242,6 +242,18 @@ protected:
     QVO_free_document_data(qfd);
     return document;
   }
+  /* The program on a document of an empty text object, written as *document. */
+  void start_on_an_empty_text(fs::path *document)
+  {
+    *document = document_with(OB_TEXT, [](Object *ob, const float *) {
+      Curve *cu = static_cast<Curve *>(ob->data);
+      cu->str[0] = 0;
+      cu->len = 0;
+      cu->pos = 0;
+    });
+    ASSERT_FALSE(document->empty());
+    start(*document);
+  }
   void start(const fs::path &document)
   {
     pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
@@ -262,14 +274,11 @@ protected:
 
 TEST_F(CurveEditWindow, TypingBoldingAndEmptyingAText)
 {
-  const fs::path document = document_with(OB_TEXT, [](Object *ob, const float *) {
-    Curve *cu = static_cast<Curve *>(ob->data);
-    cu->str[0] = 0;
-    cu->len = 0;
-    cu->pos = 0;
-  });
-  ASSERT_FALSE(document.empty());
-  start(document);
+  fs::path document;
+  start_on_an_empty_text(&document);
+  if (HasFatalFailure()) {
+    return;
+  }
   key(XK_Tab);
   key(XK_a);
   key(XK_b);
@@ -303,14 +312,11 @@ TEST_F(CurveEditWindow, TypingBoldingAndEmptyingAText)
  * beyond Latin-1 too, Backspace takes one whole, and the saved text is their UTF-8. */
 TEST_F(CurveEditWindow, TypingCharactersBeyondAsciiIntoAText)
 {
-  const fs::path document = document_with(OB_TEXT, [](Object *ob, const float *) {
-    Curve *cu = static_cast<Curve *>(ob->data);
-    cu->str[0] = 0;
-    cu->len = 0;
-    cu->pos = 0;
-  });
-  ASSERT_FALSE(document.empty());
-  start(document);
+  fs::path document;
+  start_on_an_empty_text(&document);
+  if (HasFatalFailure()) {
+    return;
+  }
   key(XK_Tab);
   for (KeySym sym : {KeySym(XK_v), KeySym(XK_eacute), KeySym(XK_EuroSign), KeySym(XK_ssharp),
                      KeySym(XK_EuroSign)}) {

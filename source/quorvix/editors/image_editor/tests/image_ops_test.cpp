@@ -5,6 +5,7 @@
 #include "WM_handler_api.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -152,7 +153,7 @@ protected:
 TEST_F(ImageSaveTest, MultilayerWithoutARenderResultWritesNothing)
 {
   const std::string path = (dir / "layers.exr").string();
-  EXPECT_EQ(save_as(path, 28, false), OPERATOR_FINISHED);
+  EXPECT_EQ(save_as(path, 28, false), OPERATOR_CANCELLED);
   EXPECT_EQ(last(RPT_ERROR), "Did not write, no Multilayer Image");
   EXPECT_FALSE(fs::exists(path));
   EXPECT_STREQ(ima->id.name + 2, "Painted");
@@ -208,13 +209,35 @@ TEST_F(ImageSaveTest, FailedSaveLeavesTheOldFileAlone)
   std::ofstream(target) << "old";
   /* The temporary file cannot be made, so the write fails before touching the target. */
   fs::create_directories(dir / "old.png.saving~");
-  EXPECT_EQ(save_as(target.string(), 17, false), OPERATOR_FINISHED);
+  EXPECT_EQ(save_as(target.string(), 17, false), OPERATOR_CANCELLED);
   EXPECT_EQ(last(RPT_ERROR), "Couldn't write image: " + target.string());
   std::ifstream in(target);
   std::string content;
   in >> content;
   EXPECT_EQ(content, "old");
   EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+}
+
+/* A save through a link replaces the file it names and keeps the link; a pipe (or a device) at
+ * the path is refused rather than replaced by a file. */
+TEST_F(ImageSaveTest, SaveFollowsLinksAndRefusesWhatIsNoFile)
+{
+  const fs::path real = dir / "real.png";
+  std::ofstream(real) << "old";
+  const fs::path link = dir / "link.png";
+  fs::create_symlink(real, link);
+  EXPECT_EQ(save_as(link.string(), 17, true), OPERATOR_FINISHED);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_GT(fs::file_size(real), 3u);
+
+  const fs::path pipe = dir / "pipe.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(save_as(pipe.string(), 17, true), OPERATOR_CANCELLED);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(pipe.string() + ": not a regular file"), std::string::npos) << err;
+  EXPECT_EQ(last(RPT_ERROR), "Couldn't write image: " + pipe.string());
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 TEST_F(ImageSaveTest, SaveNeedsAnExistingWritableFile)

@@ -241,7 +241,7 @@ TEST_F(SpaceImageTest, SpaceTypeMakesFourRegionsAndAnswersEditImage)
     int keymapflag, prefsizex, prefsizey, minsizex;
   } region_rows[] = {
       {RGN_TYPE_HEADER, 0x1 | 0x2 | 0x10 | 0x40, 0, 26, 0},
-      {RGN_TYPE_PREVIEW, 0x1 | 0x10, 0, 0, 220},
+      {RGN_TYPE_PREVIEW, 0x1 | 0x10, 220, 0, 220}, /* laid out by its preferred width */
       {RGN_TYPE_UI, 0x1 | 0x10, 220, 0, 0},
       {RGN_TYPE_WINDOW, 0x10 | 0x20, 0, 0, 0},
   };

@@ -242,6 +242,29 @@ TEST_F(TextEditTest, BrokenOrCutUtf8IsNeverSplitOrOverrun)
   }
 }
 
+/* Texts copied into the interface's buffers (a field's text, a completed name) are cut between
+ * characters when too long, never inside one. */
+TEST(InterfaceTextCopy, ATextTooLongIsCutBetweenCharacters)
+{
+  const struct {
+    const char *text;
+    size_t capacity;
+    const char *expect;
+  } cases[] = {
+      {"a\xc3\xa9", 3, "a"},
+      {"a\xc3\xa9", 4, "a\xc3\xa9"},
+      {"ab\xe2\x82\xac", 5, "ab"},
+      {"abc", 3, "ab"},
+      {"", 1, ""},
+  };
+  for (const auto &c : cases) {
+    char out[8];
+    std::memset(out, 'x', sizeof(out));
+    ui_text_copy(out, c.text, c.capacity);
+    EXPECT_STREQ(out, c.expect) << c.text << " in " << c.capacity;
+  }
+}
+
 TEST_F(TextEditTest, CompletionEditsTheBufferAndMovesToItsEnd)
 {
   edit("ca");

@@ -131,6 +131,41 @@ TEST_F(TextFileTest, FailedSaveKeepsTheOldFileAndTheFlag)
   EXPECT_FALSE(text_write_file(&reports, &text)) << "an in-memory text has no file";
 }
 
+/* Saving through a link writes the file it names and keeps the link; a pipe is refused, never
+ * replaced; each failure names the path and the reason on standard error. */
+TEST_F(TextFileTest, SaveFollowsLinksAndRefusesWhatIsNoFile)
+{
+  const fs::path real = dir / "real.py";
+  std::ofstream(real) << "old";
+  const fs::path link = dir / "link.py";
+  fs::create_symlink(real, link);
+  make({"new"}, link);
+  ASSERT_TRUE(text_write_file(&reports, &text));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(real), "new");
+
+  const fs::path pipe = dir / "pipe.py";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    fs::path path;
+    std::string reason;
+  } rows[] = {{pipe, "not a regular file"},
+              {dir / "missing" / "t.py", "No such file or directory"},
+              {real / "t.py", "Not a directory"}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.path.string());
+    make({"a"}, row.path);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(text_write_file(&reports, &text));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(row.path.string() + ": cannot save the text: " + row.reason),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(last_report(), "Unable to save file.");
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
 TEST_F(TextFileTest, IgnoringAChangeOnDiskTakesItsTime)
 {
   const fs::path p = dir / "t.py";
