@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 
 /* Threads an operation may use, the calling one included; 1 runs everything on the caller,
  * 0 (the default) takes the machine's cores, at most 8. Thread-safe; takes effect on the
@@ -19,3 +20,7 @@ int BOP_threadCount();
 void BOP_parallelFor(size_t count, size_t grain, const std::function<void(size_t, size_t)> &body);
 /* Runs a and b, possibly at once; as BOP_parallelFor. */
 void BOP_parallelInvoke(const std::function<void()> &a, const std::function<void()> &b);
+
+/* The guarded allocator takes no lock of its own unless the program's thread module has put
+ * one in: an operation's guarded allocations and frees on its threads hold this. */
+std::mutex &BOP_allocatorLock();

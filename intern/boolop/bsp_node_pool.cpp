@@ -1,5 +1,6 @@
 #include "BOP_BSPNodePool.h"
 
+#include "BOP_ThreadPool.h"
 #include "MEM_guardedalloc.h"
 
 #include <mutex>
@@ -8,13 +9,11 @@
 
 static_assert(std::is_trivially_destructible_v<BOP_BSPNode>);
 
-/* The allocator takes no lock unless the program's thread module installed one, and the two
- * inputs' trees may grow side by side. */
-static std::mutex bop_chunk_lock;
+/* The two inputs' trees may grow side by side. */
 
 BOP_BSPNodePool::~BOP_BSPNodePool()
 {
-  std::lock_guard<std::mutex> g(bop_chunk_lock);
+  std::lock_guard<std::mutex> g(BOP_allocatorLock());
   for (BOP_BSPNode *chunk : m_chunks) {
     MEM_free_block(chunk);
   }
@@ -25,7 +24,7 @@ BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p, const BOP_BSPNode *parent
   if (m_used == CHUNK) {
     void *block;
     {
-      std::lock_guard<std::mutex> g(bop_chunk_lock);
+      std::lock_guard<std::mutex> g(BOP_allocatorLock());
       block = MEM_alloc_block(CHUNK * sizeof(BOP_BSPNode), "BOP_BSPNode");
     }
     if (!block) {

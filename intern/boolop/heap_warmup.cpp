@@ -42,20 +42,24 @@ BOP_HeapWarmup::BOP_HeapWarmup(size_t bytes)
    * on while the operation already uses them. */
   void *blocks[PIECES];
   size_t count = 0;
-  for (; len > 0 && count < PIECES; count++) {
-    const size_t piece = std::min(len, PIECE);
-    blocks[count] = MEM_alloc_block(piece, "BOP_HeapWarmup");
-    if (!blocks[count]) {
-      break;
+  {
+    /* made on the operation's threads too, beside the trees' node blocks */
+    std::lock_guard<std::mutex> guard(BOP_allocatorLock());
+    for (; len > 0 && count < PIECES; count++) {
+      const size_t piece = std::min(len, PIECE);
+      blocks[count] = MEM_alloc_block(piece, "BOP_HeapWarmup");
+      if (!blocks[count]) {
+        break;
+      }
+      const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+      const uintptr_t at = reinterpret_cast<uintptr_t>(blocks[count]);
+      m_pieces[count][0] = (at + page - 1) & ~(page - 1);
+      m_pieces[count][1] = std::max(m_pieces[count][0], (at + piece) & ~(page - 1));
+      len -= piece;
     }
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t at = reinterpret_cast<uintptr_t>(blocks[count]);
-    m_pieces[count][0] = (at + page - 1) & ~(page - 1);
-    m_pieces[count][1] = std::max(m_pieces[count][0], (at + piece) & ~(page - 1));
-    len -= piece;
-  }
-  for (size_t i = 0; i < count; i++) {
-    MEM_free_block(blocks[i]);
+    for (size_t i = 0; i < count; i++) {
+      MEM_free_block(blocks[i]);
+    }
   }
   m_count = count;
   if (count == 0) {

@@ -128,6 +128,12 @@ void BOP_setThreadCount(int count)
   g_threadCount = std::max(0, count);
 }
 
+std::mutex &BOP_allocatorLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
 int BOP_threadCount()
 {
   const int set = g_threadCount;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
@@ -122,6 +124,37 @@ TEST(BOPBoolean, TwoOperationsRunAtOnce)
     EXPECT_EQ(oldShared[i], oldAlone[i % 3]) << i;
     EXPECT_EQ(newShared[i], newAlone[i % 3]) << i;
   }
+}
+
+/* The guarded allocator takes no lock of its own while no thread of the program's is running:
+ * the operation's threads that allocate from it (the trees' node blocks, the second tree's
+ * heap warm-up) hold the boolean's lock, so two of them are never inside it at once. Lock
+ * callbacks that only count, and hold each call a while, show an overlap; the spheres are large enough for the warm-up. */
+TEST(BOPBoolean, GuardedAllocationsNeverOverlap)
+{
+  static std::atomic<int> inside{0}, overlaps{0};
+  MEM_set_lock_callbacks(
+      [] {
+        if (inside.fetch_add(1) > 0) {
+          overlaps++;
+        }
+        /* each call held a while, so that calls close in time meet inside */
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+      },
+      [] { inside.fetch_sub(1); });
+  BOP_setThreadCount(8);
+  const Shape a = sphere(0, 0, 0, 1, 96, 48), b = sphere(0.61f, 0.23f, 0.17f, 0.8f, 96, 48);
+  testing::internal::CaptureStdout();
+  for (int round = 0; round < 2; round++) {
+    Input ia(a.verts, a.faces), ib(b.verts, b.faces);
+    EXPECT_TRUE(run(BOP_UNION, ia, ib));
+  }
+  testing::internal::GetCapturedStdout();
+  MEM_set_lock_callbacks(nullptr, nullptr);
+  BOP_setThreadCount(0);
+  EXPECT_EQ(overlaps.load(), 0);
 }
 
 /* Trees, classifications and their order of use are the same however many threads share
