@@ -203,12 +203,7 @@ void walk_python(SpaceConsole *sc, Walk &w, ConsoleLine **r_picked)
     text_at(w, PEN_X + int(prompt_len) * w.lay.cwidth, w.y, input->line, size_t(input->len));
     theme_bytes(THC_CONSOLE_CURSOR, col);
     glColor3ubv(col);
-    /* The cursor's column counts characters, not the bytes of UTF-8 ones. */
-    int column = 0;
-    for (int i = 0; i < input->cursor && i < input->len; i++) {
-      column += (static_cast<unsigned char>(input->line[i]) & 0xc0) != 0x80;
-    }
-    const int x = PEN_X + (int(prompt_len) + column) * w.lay.cwidth;
+    const int x = PEN_X + (int(prompt_len) + console_cursor_column(input)) * w.lay.cwidth;
     glRecti(x - 1, w.y - 2, x + 1, w.y + w.lay.lheight - 2);
   }
   w.y += w.lay.lheight;

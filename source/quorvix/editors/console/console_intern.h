@@ -29,6 +29,8 @@ void console_scrollback_free_line(SpaceConsole *sc, ConsoleLine *line);
 void console_scrollback_limit(SpaceConsole *sc);
 ConsoleLine *console_history_find(SpaceConsole *sc, const char *str, const ConsoleLine *exclude);
 bool console_line_cursor_set(ConsoleLine *line, int cursor);
+/* The column the cursor stands in: the characters before it, not their bytes. */
+int console_cursor_column(const ConsoleLine *line);
 /* Inserts str (less one trailing line feed) at the cursor; the characters inserted. */
 int console_line_insert(ConsoleLine *line, const char *str);
 /* Frees every line of both lists. */

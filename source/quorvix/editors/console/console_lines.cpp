@@ -117,6 +117,16 @@ bool console_line_cursor_set(ConsoleLine *line, int cursor)
   return true;
 }
 
+int console_cursor_column(const ConsoleLine *line)
+{
+  /* UTF-8 continuation bytes take no column. */
+  int column = 0;
+  for (int i = 0; i < line->cursor && i < line->len; i++) {
+    column += (static_cast<unsigned char>(line->line[i]) & 0xc0) != 0x80;
+  }
+  return column;
+}
+
 int console_line_insert(ConsoleLine *line, const char *str)
 {
   size_t n = strlen(str);

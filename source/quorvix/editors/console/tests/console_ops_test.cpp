@@ -111,6 +111,7 @@ TEST_F(ConsoleTest, CharactersBeyondAsciiGoInAndOutWhole)
   step("CONSOLE_OT_move", CONSOLE_MOVE_PREV_CHAR);
   step("CONSOLE_OT_move", CONSOLE_MOVE_PREV_CHAR);
   EXPECT_EQ(line->cursor, 6) << "two characters back, before the sharp s";
+  EXPECT_EQ(console_cursor_column(line), 3) << "drawn after three characters";
   EXPECT_EQ(step("CONSOLE_OT_delete", CONSOLE_DELETE_PREV_CHAR), OPERATOR_FINISHED);
   EXPECT_EQ(input(), "v\xc3\xa9\xc3\x9f\xc3\xa8") << "the euro sign went whole";
   EXPECT_EQ(line->cursor, 3);
