@@ -318,6 +318,21 @@ TEST_F(CommandLine, OutputCutShortIsAnErrorAndKeepsTheSavedFrame)
         << cut.err;
     EXPECT_TRUE(read_text_file(frame) == saved) << "the saved frame changed";
   }
+  /* A movie cut short names itself and the reason too. */
+  for (const char *format : {"AVIRAW", "AVIJPEG"}) {
+    SCOPED_TRACE(format);
+    const std::string prefix = (folder / (std::string("cut_") + format + "_")).string();
+    const Outcome cut = run_program(
+        "/bin/sh",
+        {"-c", "ulimit -f 2; trap '' XFSZ; exec \"$0\" \"$@\" > /dev/null", QV_QUORVIX_EXE, "-b",
+         "doc.quorv", "-o", prefix, "-F", format, "-x", "1", "-f", "1"},
+        folder);
+    EXPECT_NE(cut.status, 0) << cut.err;
+    const std::string movie = prefix + "0001_0250.avi: ";
+    const size_t at = cut.err.find(movie);
+    ASSERT_NE(at, std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find(": File too large\n", at), std::string::npos) << cut.err;
+  }
 }
 
 TEST_F(CommandLine, RenderSettingsAreTakenSilently)

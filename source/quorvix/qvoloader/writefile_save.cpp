@@ -189,11 +189,23 @@ int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList
     qvo_report_error(reports, message);
     return 0;
   }
+  /* A document reached through a link is written where the link points, and the link stays; a
+   * device or pipe at the path is never replaced by a file. (A folder there fails at the rename,
+   * which keeps the complete document under the temporary name.) */
+  char target[QVI_PATH_MAX];
+  const int kind = QVI_file_replace_target(path, target, sizeof(target));
+  if (kind != 0 && !(kind > 0 && QVI_path_is_dir(target))) {
+    char message[QVI_PATH_MAX + 64];
+    std::snprintf(message, sizeof(message), "Unable to open file for writing: %s: %s", path,
+                  kind > 0 ? "not a regular file" : std::strerror(errno));
+    qvo_report_error(reports, message);
+    return 0;
+  }
   char tempname[QVI_PATH_MAX + 8];
-  std::snprintf(tempname, sizeof(tempname), "%s@", path);
+  std::snprintf(tempname, sizeof(tempname), "%s@", target);
 
   struct stat replaced;
-  const struct stat *mode = qvo_replaced_mode(path, &replaced);
+  const struct stat *mode = qvo_replaced_mode(target, &replaced);
   const int file = qvo_create_exclusive(tempname, mode);
   if (file < 0) {
     qvo_report_error(reports, "Unable to open file for writing.");
@@ -222,18 +234,18 @@ int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList
 
   if (!(save_flags & QVO_SAVE_COMPRESS)) {
     if (before_replace) {
-      before_replace(path, data);
+      before_replace(target, data);
     }
-    if (QVI_file_rename_replace(tempname, path) != 0) {
+    if (QVI_file_rename_replace(tempname, target) != 0) {
       qvo_report_error(reports, "Can't change old file. File saved with @");
       return 0;
     }
-    qvo_sync_parent_dir(path);
+    qvo_sync_parent_dir(target);
     return 1;
   }
 
   char gzname[QVI_PATH_MAX + 8];
-  std::snprintf(gzname, sizeof(gzname), "%s@.gz", path);
+  std::snprintf(gzname, sizeof(gzname), "%s@.gz", target);
   const int gz_result = qvo_gzip_file(tempname, gzname, mode);
   if (gz_result != 0) {
     /* Nothing was replaced: the uncompressed copy would only be left behind. */
@@ -248,13 +260,13 @@ int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList
     return 0;
   }
   if (before_replace) {
-    before_replace(path, data);
+    before_replace(target, data);
   }
-  if (QVI_file_rename_replace(gzname, path) != 0) {
+  if (QVI_file_rename_replace(gzname, target) != 0) {
     qvo_report_error(reports, "Can't change old file. File saved with @.");
     return 0;
   }
-  qvo_sync_parent_dir(path);
+  qvo_sync_parent_dir(target);
   ::unlink(tempname);
   return 1;
 }

@@ -2,16 +2,14 @@
 
 #include "IMB_imbuf.h"
 #include "imbuf_test_util.h"
+#include "qv_test_wait.h"
 
 #include "MEM_guardedalloc.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,25 +39,6 @@ void set_mtime(const std::string &path, time_t when)
 }
 } // namespace
 
-/* Runs open_fn on a pipe nobody writes to; false when it waited for a writer (which the test then
- * plays, once, so that it ends). */
-template <typename Fn> bool returns_without_a_writer(const std::string &pipe, Fn open_fn)
-{
-  std::atomic<bool> done{false};
-  std::thread opener([&] {
-    open_fn();
-    done = true;
-  });
-  for (int i = 0; i < 500 && !done; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  const bool returned = done;
-  if (!returned) {
-    ::close(::open(pipe.c_str(), O_WRONLY));
-  }
-  opener.join();
-  return returned;
-}
 
 TEST(PictureFile, RecognisedByTheFirst32Bytes)
 {
@@ -161,7 +140,7 @@ TEST(LoadFile, PipesAndFoldersAreRefusedWithoutWaiting)
     SCOPED_TRACE(path);
     ImBuf *ibuf = nullptr;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(returns_without_a_writer(
+    EXPECT_TRUE(QV_returns_without_pipe_writer(
         pipe, [&] { ibuf = IMB_imbuf_load_file(path.c_str(), IMBUF_BYTE_PIXELS); }));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ibuf, nullptr);

@@ -13,11 +13,21 @@
 
 #include "scene_types.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 static AviMovieHandle *avi_movie = nullptr;
 static int avi_start_frame = 0;
+/* For the messages of later failures. */
+static char avi_path[QKE_MOVIE_PATH_LEN];
+
+/* One line naming the movie and the reason, beside the report. */
+static void avi_print_error(const char *what, int error_number)
+{
+  std::fprintf(stderr, "%s: %s: %s\n", avi_path, what,
+               error_number ? std::strerror(error_number) : "the writer gave no reason");
+}
 
 void QKE_avi_make_path(char *out, const RenderData *rd)
 {
@@ -40,6 +50,7 @@ int QKE_avi_start(RenderData *rd, int width, int height, ReportList *reports)
 {
   char path[QKE_MOVIE_PATH_LEN];
   QKE_avi_make_path(path, rd);
+  QVI_str_copy_bounded(avi_path, path, sizeof(avi_path));
   double rate = double(rd->frs_sec) / double(rd->frs_sec_base);
   avi_start_frame = rd->sfra;
   if (avi_movie) {
@@ -48,7 +59,9 @@ int QKE_avi_start(RenderData *rd, int width, int height, ReportList *reports)
   }
   avi_movie = MEM_calloc_struct<AviMovieHandle>("avimovie");
   const int format = rd->imtype == QKE_IMTYPE_AVIJPEG ? AVI_FORMAT_MJPEG : AVI_FORMAT_AVI_RGB;
+  errno = 0;
   if (!avi_movie || avi_writer_open(path, avi_movie, 1, format) != AVI_ERROR_NONE) {
+    avi_print_error("cannot start the AVI movie", errno);
     QKE_report_list_add(reports, RPT_ERROR, "Cannot open or start AVI movie file.");
     if (avi_movie) {
       avi_movie_close(avi_movie);
@@ -93,9 +106,11 @@ int QKE_avi_append_frame(RenderData * /*rd*/, int frame, const unsigned int *pix
       to[3] = from[0];
     }
   }
+  errno = 0;
   const AviError err = avi_writer_write_frame(avi_movie, frame - avi_start_frame,
                                               int(AVI_FORMAT_RGB32), rectot, count * 4);
   if (err != AVI_ERROR_NONE) {
+    avi_print_error("cannot write a frame to the AVI movie", errno);
     QKE_report_list_add_formatted(reports, RPT_ERROR, "Cannot write frame %d to the AVI file (error %d).",
                                   frame, int(err));
     return 0;
@@ -108,8 +123,11 @@ void QKE_avi_end(void)
   if (!avi_movie) {
     return;
   }
+  errno = 0;
   if (avi_writer_close(avi_movie) != AVI_ERROR_NONE) {
+    const int error_number = errno;
     std::fprintf(stderr, "The AVI file could not be completed: its index or sizes are missing\n");
+    avi_print_error("the AVI movie is incomplete", error_number);
   }
   MEM_free_block(avi_movie);
   avi_movie = nullptr;

@@ -1,4 +1,5 @@
 #include "image_fixture.h"
+#include "qv_test_wait.h"
 
 #include "QKE_global.h"
 #include "QKE_icons.h"
@@ -11,11 +12,8 @@
 #include "packedfile_types.h"
 #include "texture_types.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <string>
@@ -81,28 +79,6 @@ TEST_F(ImageTest, AddGeneratedMakesItsBufferAtOnce)
   EXPECT_EQ(ibuf->float_pixels[4 * 100 + 1], 0.0f);
 }
 
-/* Runs open_fn on a pipe nobody writes to; false when it waited for a writer (which the test then
- * plays, once, so that it ends). */
-namespace {
-template <typename Fn> bool returns_without_a_writer(const std::string &pipe, Fn open_fn)
-{
-  std::atomic<bool> done{false};
-  std::thread opener([&] {
-    open_fn();
-    done = true;
-  });
-  for (int i = 0; i < 500 && !done; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  const bool returned = done;
-  if (!returned) {
-    ::close(::open(pipe.c_str(), O_WRONLY));
-  }
-  opener.join();
-  return returned;
-}
-} // namespace
-
 TEST_F(ImageTest, LoadOrReuseSharesOneImagePerFile)
 {
   ImageTempDir dir;
@@ -117,7 +93,7 @@ TEST_F(ImageTest, LoadOrReuseSharesOneImagePerFile)
   const std::string pipe = dir.path + "/pipe.png";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   Image *from_pipe = nullptr;
-  EXPECT_TRUE(returns_without_a_writer(pipe, [&] {
+  EXPECT_TRUE(QV_returns_without_pipe_writer(pipe, [&] {
     from_pipe = QKE_image_load_or_reuse(pipe.c_str());
   }));
   EXPECT_EQ(from_pipe, nullptr);

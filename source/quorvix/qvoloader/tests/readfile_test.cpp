@@ -3,6 +3,7 @@
  * per-type slots and the writer's own output. */
 
 #include "readfile_fixture.h"
+#include "qv_test_wait.h"
 
 #include "QVO_writefile.h"
 
@@ -21,13 +22,10 @@
 
 #include <zlib.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -308,24 +306,9 @@ TEST(ReaderOpen, FoldersAndPipesWithoutWriterAreRefusedAtOnce)
   EXPECT_EQ(qvo_open_file(dir.c_str(), &reports), nullptr);
   EXPECT_EQ(take_messages(&reports), std::vector<std::string>{"Unable to open (Is a directory)"});
 
-  std::atomic<bool> done{false};
   FileData *opened = nullptr;
-  std::thread reader([&] {
-    opened = qvo_open_file(pipe.c_str(), &reports);
-    done = true;
-  });
-  for (int i = 0; i < 500 && !done; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  const bool returned = done;
-  if (!returned) {
-    /* Lets the blocked open through so that the test ends. */
-    ::close(::open(pipe.c_str(), O_WRONLY));
-    reader.join();
-  }
-  else {
-    reader.join();
-  }
+  const bool returned = QV_returns_without_pipe_writer(
+      pipe, [&] { opened = qvo_open_file(pipe.c_str(), &reports); });
   EXPECT_TRUE(returned) << "the open waited for a writer";
   EXPECT_EQ(opened, nullptr);
   EXPECT_EQ(take_messages(&reports), std::vector<std::string>{"File is not a Quorvix file"});

@@ -335,6 +335,27 @@ TEST_F(SaveFile, TemporaryFilesAreNeverWrittenThroughALink)
   }
 }
 
+/* A document saved through a link goes where the link points and the link stays; a pipe at the
+ * path is refused with its name and never replaced by a file. */
+TEST_F(SaveFile, LinksAreFollowedAndPipesRefused)
+{
+  const fs::path real = dir / "real.quorv";
+  write_text(real, "old");
+  const fs::path link = dir / "link.quorv";
+  fs::create_symlink(real, link);
+  ASSERT_EQ(save(link.string(), 0), 1) << testing::PrintToString(messages());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_document_file(real.string()), expected_document());
+
+  const fs::path pipe = dir / "pipe.quorv";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(save(pipe.string(), 0), 0);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Unable to open file for writing: " +
+                                                 pipe.string() + ": not a regular file"});
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pipe.string() + "@")));
+}
+
 TEST_F(SaveFile, UnusablePaths)
 {
   struct Row {
