@@ -21,7 +21,7 @@ public:
 private:
   void populate() const;
 
-  /* page-aligned [begin, end) of each freed block */
+  /* [begin, end) of each freed block */
   uintptr_t m_pieces[PIECES][2] = {};
   size_t m_count = 0;
   std::thread m_thread;

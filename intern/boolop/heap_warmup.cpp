@@ -1,12 +1,11 @@
 #include "BOP_HeapWarmup.h"
 #include "BOP_ThreadPool.h"
 #include "MEM_guardedalloc.h"
+#include "MEM_populate.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -15,19 +14,6 @@ constexpr size_t LEAST = size_t(1) << 20;
 /* under the guarded allocator's mapping threshold, so each piece is the heap's own */
 constexpr size_t PIECE = size_t(24) << 20;
 constexpr size_t MOST = BOP_HeapWarmup::PIECES * PIECE;
-
-void heap_populate(uintptr_t start, uintptr_t end)
-{
-#ifdef MADV_POPULATE_WRITE
-  /* faults in what is not in yet, writes nothing; fails harmlessly on a kernel without it */
-  if (end > start) {
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
-  }
-#else
-  (void)start;
-  (void)end;
-#endif
-}
 
 }  // namespace
 
@@ -51,10 +37,8 @@ BOP_HeapWarmup::BOP_HeapWarmup(size_t bytes)
       if (!blocks[count]) {
         break;
       }
-      const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-      const uintptr_t at = reinterpret_cast<uintptr_t>(blocks[count]);
-      m_pieces[count][0] = (at + page - 1) & ~(page - 1);
-      m_pieces[count][1] = std::max(m_pieces[count][0], (at + piece) & ~(page - 1));
+      m_pieces[count][0] = reinterpret_cast<uintptr_t>(blocks[count]);
+      m_pieces[count][1] = m_pieces[count][0] + piece;
       len -= piece;
     }
     for (size_t i = 0; i < count; i++) {
@@ -80,7 +64,8 @@ BOP_HeapWarmup::BOP_HeapWarmup(size_t bytes)
 void BOP_HeapWarmup::populate() const
 {
   for (size_t i = 0; i < m_count; i++) {
-    heap_populate(m_pieces[i][0], m_pieces[i][1]);
+    MEM_pages_populate(reinterpret_cast<const void *>(m_pieces[i][0]),
+                       size_t(m_pieces[i][1] - m_pieces[i][0]));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "ED_mesh.h"
 
 #include "MEM_guardedalloc.h"
+#include "MEM_populate.h"
 
 #include "QKE_customdata.h"
 #include "QKE_global.h"
@@ -563,7 +564,7 @@ static void populate_layers(const CustomData *set, int count)
   for (int i = 0; i < set->totlayer; i++) {
     const CustomDataLayer &layer = set->layers[i];
     if (layer.data && count > 0) {
-      em_block_populate(layer.data, size_t(CustomData_type_size(layer.type)) * size_t(count));
+      MEM_pages_populate(layer.data, size_t(CustomData_type_size(layer.type)) * size_t(count));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "ED_space_api.h"
 #include "ED_view3d.h"
 #include "MEM_guardedalloc.h"
+#include "MEM_populate.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_context.h"
 #include "QKE_customdata.h"
@@ -130,7 +131,7 @@ void populate_in_steps(PageRange range)
   constexpr size_t step = size_t(2) << 20;
   auto *start = static_cast<char *>(range.start);
   for (size_t done = 0; done < range.len; done += step) {
-    em_block_populate(start + done, std::min(step, range.len - done));
+    MEM_pages_populate(start + done, std::min(step, range.len - done));
   }
 }
 
@@ -176,7 +177,7 @@ struct PopulateThread {
       }
     }
     for (const PageRange &r : ranges.range) {
-      em_block_populate(r.start, r.len);
+      MEM_pages_populate(r.start, r.len);
     }
   }
 };
@@ -255,8 +256,8 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
   populate_thread.start(PageRanges{{edges_known ? PageRange{em->edge_block, edge_len} : PageRange{},
                                     edges_known ? runs[1] : PageRange{},
                                     PageRange{em->face_block, face_len}, runs[2]}});
-  em_block_populate(em->vert_block, vert_len);
-  em_block_populate(runs[0].start, runs[0].len);
+  MEM_pages_populate(em->vert_block, vert_len);
+  MEM_pages_populate(runs[0].start, runs[0].len);
   block_load.em = em;
   block_load.vert_next = em->vert_block;
   block_load.edge_next = em->edge_block;
@@ -347,21 +348,11 @@ void em_block_advise_huge(void *block, size_t len)
   }
 }
 
-void em_block_populate(void *block, size_t len)
-{
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + len) & ~(page - 1);
-  if (end > start) {
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
-  }
-}
-
 void *em_block_alloc_huge(size_t len, const char *name, bool *r_zeroed, bool whole)
 {
   void *block = block_alloc(len, name, r_zeroed);
   if (block && whole) {
-    em_block_populate(block, len);
+    MEM_pages_populate(block, len);
   }
   else if (block) {
     em_block_advise_huge(block, len);
