@@ -8,6 +8,7 @@
 #include "QKE_text.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "WM_window_api.h"
@@ -37,18 +38,11 @@ ConsoleLine *input_line(SpaceConsole *sc)
 }
 
 /* The line is UTF-8: the cursor steps over whole characters, never into one. */
-bool is_continuation(char c)
-{
-  return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
-
 int char_step(const ConsoleLine *line, int pos, int dir)
 {
-  pos = std::clamp(pos + dir, 0, line->len);
-  while (pos > 0 && pos < line->len && is_continuation(line->line[pos])) {
-    pos += dir;
-  }
-  return pos;
+  pos = std::clamp(pos, 0, line->len);
+  return dir < 0 ? QVI_str_utf8_prev(line->line, pos) :
+                   QVI_str_utf8_next(line->line, pos, line->len);
 }
 
 bool is_white(char c)

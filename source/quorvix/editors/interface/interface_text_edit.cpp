@@ -11,6 +11,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "WM_cursors.h"
 #include "WM_draw_api.h"
 #include "WM_event_types.h"
@@ -44,31 +45,10 @@ static int text_len(const uiHandleButtonData *data)
 
 static bool has_selection(const uiBut *but) { return but->selend - but->selstart > 0; }
 
-/* The text is UTF-8: the cursor steps over whole characters, never into one. */
-static bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
-
-static int char_start_before(const char *text, int pos)
-{
-  pos = std::max(pos - 1, 0);
-  while (pos > 0 && is_continuation(text[pos])) {
-    pos--;
-  }
-  return pos;
-}
-
-static int char_end_after(const char *text, int pos, int len)
-{
-  pos = std::min(pos + 1, len);
-  while (pos < len && is_continuation(text[pos])) {
-    pos++;
-  }
-  return pos;
-}
-
-/* pos moved by one character in direction. */
+/* pos moved by one character in direction (the text is UTF-8: never into a character). */
 static int char_step(const char *text, int pos, int len, int direction)
 {
-  return direction > 0 ? char_end_after(text, pos, len) : char_start_before(text, pos);
+  return direction > 0 ? QVI_str_utf8_next(text, pos, len) : QVI_str_utf8_prev(text, pos);
 }
 
 int uiTextIsDelimiter(char c)
@@ -166,7 +146,7 @@ int uiTextErase(uiBut *but, uiHandleButtonData *data, int direction, int all)
     if (cursor <= 0) {
       return 0;
     }
-    const int start = char_start_before(data->edit_text, cursor);
+    const int start = QVI_str_utf8_prev(data->edit_text, cursor);
     memmove(data->edit_text + start, data->edit_text + cursor, size_t(len - cursor) + 1);
     but->cursor = short(start);
   }
@@ -174,7 +154,7 @@ int uiTextErase(uiBut *but, uiHandleButtonData *data, int direction, int all)
     if (cursor >= len) {
       return 0;
     }
-    const int end = char_end_after(data->edit_text, cursor, len);
+    const int end = QVI_str_utf8_next(data->edit_text, cursor, len);
     memmove(data->edit_text + cursor, data->edit_text + end, size_t(len - end) + 1);
   }
   but->selstart = but->selend = but->cursor;
@@ -286,11 +266,11 @@ void uiTextMoveCursor(uiBut *but, uiHandleButtonData *data, int direction, int s
     }
     if (direction > 0) {
       if (data->select_side == 2) {
-        but->selend = short(char_end_after(data->edit_text, but->selend, len));
+        but->selend = short(QVI_str_utf8_next(data->edit_text, but->selend, len));
         but->cursor = but->selend;
       }
       else {
-        but->selstart = short(char_end_after(data->edit_text, but->selstart, len));
+        but->selstart = short(QVI_str_utf8_next(data->edit_text, but->selstart, len));
         but->cursor = but->selstart;
         if (but->selstart >= but->selend) {
           but->selstart = but->selend;
@@ -301,11 +281,11 @@ void uiTextMoveCursor(uiBut *but, uiHandleButtonData *data, int direction, int s
     }
     else {
       if (data->select_side == 1) {
-        but->selstart = short(char_start_before(data->edit_text, but->selstart));
+        but->selstart = short(QVI_str_utf8_prev(data->edit_text, but->selstart));
         but->cursor = but->selstart;
       }
       else {
-        but->selend = short(char_start_before(data->edit_text, but->selend));
+        but->selend = short(QVI_str_utf8_prev(data->edit_text, but->selend));
         but->cursor = but->selend;
         if (but->selend <= but->selstart) {
           but->selend = but->selstart;
@@ -410,9 +390,7 @@ void uiTextSetCursorFromX(uiBut *but, uiHandleButtonData *data, int x)
         break;
       }
     }
-    while (found > 0 && is_continuation(text[size_t(found)])) {
-      found--;
-    }
+    found = QVI_str_utf8_char_start(text.c_str(), found);
     but->textofs = short(found);
     but->cursor = short(found);
     return;
@@ -424,7 +402,7 @@ void uiTextSetCursorFromX(uiBut *but, uiHandleButtonData *data, int x)
   while (cursor > 0 &&
          start * aspect + aspect * float(UI_style_text_width(visible.substr(0, size_t(cursor)).c_str())) >
              float(x)) {
-    cursor = char_start_before(visible.c_str(), cursor);
+    cursor = QVI_str_utf8_prev(visible.c_str(), cursor);
   }
   but->cursor = short(std::max(cursor + ofs, 0));
 }

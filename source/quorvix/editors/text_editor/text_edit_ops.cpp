@@ -10,6 +10,7 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_text.h"
+#include "QVI_string_utf8.h"
 #include "QVI_threads.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -34,29 +35,16 @@
 namespace
 {
 
-/* The text is UTF-8: the cursor moves over, and deleting takes, whole characters. */
-bool is_continuation(char c)
-{
-  return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
-
-/* The bytes of the character that ends at column, or starts there (after). */
+/* The text is UTF-8: the cursor moves over, and deleting takes, whole characters. The bytes of
+ * the character that ends at column, or starts there (after). */
 int char_bytes_before(const TextLine *line, int column)
 {
-  int start = std::max(column - 1, 0);
-  while (start > 0 && is_continuation(line->line[start])) {
-    start--;
-  }
-  return column - start;
+  return column - QVI_str_utf8_prev(line->line, column);
 }
 
 int char_bytes_after(const TextLine *line, int column)
 {
-  int end = std::min(column + 1, line->len);
-  while (end < line->len && is_continuation(line->line[end])) {
-    end++;
-  }
-  return end - column;
+  return QVI_str_utf8_next(line->line, column, line->len) - column;
 }
 
 /* Steps the moving end in direction until it is between characters (at most three bytes). */
@@ -65,7 +53,8 @@ void step_out_of_character(Text *text, int sel, int direction)
   for (int guard = 0; guard < 3; guard++) {
     const TextLine *line = sel ? text->sell : text->curl;
     const int column = sel ? text->selc : text->curc;
-    if (!line || column <= 0 || column >= line->len || !is_continuation(line->line[column])) {
+    if (!line || column <= 0 || column >= line->len ||
+        !QVI_str_utf8_is_continuation(line->line[column])) {
       break;
     }
     if (direction < 0) {
@@ -491,7 +480,7 @@ int insert_exec(bContext *C, wmOperator *op)
   bool done = false;
   for (const char *p = str; p && *p;) {
     int bytes = 1;
-    while (p[bytes] && is_continuation(p[bytes])) {
+    while (p[bytes] && QVI_str_utf8_is_continuation(p[bytes])) {
       bytes++;
     }
     if (bytes == 1) {

@@ -32,14 +32,6 @@ int text_visual_column(const SpaceText *st, int column, const char *str)
   return visual;
 }
 
-int text_character_start(const char *str, int column)
-{
-  while (column > 0 && (static_cast<unsigned char>(str[column]) & 0xc0) == 0x80) {
-    column--;
-  }
-  return column;
-}
-
 int text_line_number_digits(const SpaceText *st, int skipped)
 {
   const int n = st->viewlines + skipped;

@@ -15,9 +15,6 @@ int text_wrap_columns(const SpaceText *st, int region_width);
 /* The expanded column of source column `column` of str (tabs to the next multiple of the tab
  * width); stops at the end of str. */
 int text_visual_column(const SpaceText *st, int column, const char *str);
-/* The column where the UTF-8 character holding source column `column` of str starts: column
- * itself unless it falls inside a character. */
-int text_character_start(const char *str, int column);
 /* Digits of the line-number gutter when `skipped` lines are above the view. */
 int text_line_number_digits(const SpaceText *st, int skipped);
 /* 0-based index of line in text, -1 when it is not one of text's lines. */

@@ -14,6 +14,7 @@
 #include "QKE_global.h"
 #include "QKE_text.h"
 #include "QKE_text_undo.h"
+#include "QVI_string_utf8.h"
 #include "QVI_threads.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -271,7 +272,7 @@ void cursor_set_to_pos(SpaceText *st, const ARegion *region, int x, int y, bool 
     column = column_at_expanded(st, line, c);
   }
   /* A click on a later byte of a character puts the cursor before it, never inside. */
-  column = line ? text_character_start(line->line, column) : column;
+  column = line ? QVI_str_utf8_char_start(line->line, column) : column;
   if (select) {
     text->sell = line;
     text->selc = column;
