@@ -5,6 +5,18 @@
 
 #include <algorithm>
 
+static MT_Point3 bsp_centroid(const std::vector<MT_Point3> &poly)
+{
+  double s[3] = {0.0, 0.0, 0.0};
+  for (const MT_Point3 &p : poly) {
+    for (int k = 0; k < 3; k++) {
+      s[k] += p[k];
+    }
+  }
+  const double n = double(poly.size());
+  return MT_Point3(s[0] / n, s[1] / n, s[2] / n);
+}
+
 /* BOP_classifyPoint spelled out here: the walks below spend most of their time in it. */
 static inline BOP_TAG bsp_point_tag(const MT_Point3 &p, const BOP_Plane &plane)
 {
@@ -159,7 +171,9 @@ static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
         slots->push_back({node, s == 0, std::move(*polys[s]), {}});
       }
       else if (*children[s] == nullptr) {
-        *children[s] = pool->make(e, node, s == 0);
+        /* a piece nobody wanted is not cut; the polygon it came from is near enough */
+        const std::vector<MT_Point3> &piece = polys[s]->empty() ? w.poly : *polys[s];
+        *children[s] = pool->make(e, bsp_centroid(piece), node, s == 0);
         if (keepDepth) {
           frames[size_t(w.frame)].result = std::max(frames[size_t(w.frame)].result, 2);
         }
@@ -204,7 +218,7 @@ void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePoo
 {
   BOP_BSPNode *&child = slot.inSide ? slot.node->inChild : slot.node->outChild;
   if (!child) {
-    child = pool.make(e, slot.node, slot.inSide);
+    child = pool.make(e, bsp_centroid(slot.piece), slot.node, slot.inSide);
   }
   else {
     const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size()};
