@@ -78,6 +78,8 @@ private:
   void build(const Chain &chain, Block &block) const;
   int buildBox(const Chain &chain, Block &block, int first, int count) const;
   struct Query;
+  /* N: the query's point count, or 0 for any */
+  template<size_t N>
   int searchBlock(const Block &block, int from, const Query &q) const;
 
   std::vector<Chain> m_chains;

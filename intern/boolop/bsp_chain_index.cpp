@@ -248,11 +248,12 @@ struct BOP_BSPChainIndex::Query {
   const BOP_Plane *face;
   bool out;
 
-  bool sendsOn(const BOP_Plane &pl) const
+  /* n: count, known at compile time where it can be */
+  [[gnu::always_inline]] bool sendsOn(const BOP_Plane &pl, size_t n) const
   {
     /* mostly all strictly on the chain's side: no tags needed */
     bool strict = true;
-    for (size_t k = 0; k < count; k++) {
+    for (size_t k = 0; k < n; k++) {
       const double d = pl.signedDistance(points[k]);
       strict &= out ? d >= BOP_ZERO : d + BOP_ZERO <= 0.0;
     }
@@ -261,7 +262,7 @@ struct BOP_BSPChainIndex::Query {
     }
     const BOP_TAG side = out ? OUT : IN;
     bool anySide = false, anyOther = false;
-    for (size_t k = 0; k < count; k++) {
+    for (size_t k = 0; k < n; k++) {
       const BOP_TAG t = bsp_point_side(pl, points[k]);
       if (t == side) {
         anySide = true;
@@ -283,8 +284,10 @@ struct BOP_BSPChainIndex::Query {
   }
 };
 
+template<size_t N>
 int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q) const
 {
+  const size_t n = N ? N : q.count;
   int best = INT_MAX;
   /* a box tree over n planes is about log2(n / 8) deep; each step pushes at most two */
   int stack[128];
@@ -292,7 +295,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
   stack[top++] = 0;
   while (top > 0) {
     const Box &b = block.boxes[size_t(stack[--top])];
-    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pslack)) {
+    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, n, q.pslack)) {
       continue;
     }
     if (b.child[0] < 0) {
@@ -304,7 +307,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
         if (pos >= best) {
           break;
         }
-        if (!q.sendsOn(block.planes[size_t(b.first + i)])) {
+        if (!q.sendsOn(block.planes[size_t(b.first + i)], n)) {
           best = pos;
           break;
         }
@@ -336,13 +339,16 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
     if (block.end <= from) {
       continue;
     }
-    const int pos = searchBlock(block, from, q);
+    /* a triangle's corners, or one point */
+    const int pos = count == 3 ? searchBlock<3>(block, from, q) :
+                    count == 1 ? searchBlock<1>(block, from, q) :
+                                 searchBlock<0>(block, from, q);
     if (pos >= 0) {
       return chain.nodes[size_t(pos)];
     }
   }
   for (size_t pos = size_t(std::max(from, chain.indexed)); pos < chain.nodes.size(); pos++) {
-    if (!q.sendsOn(chain.nodes[pos]->plane)) {
+    if (!q.sendsOn(chain.nodes[pos]->plane, count)) {
       return chain.nodes[pos];
     }
   }
