@@ -225,13 +225,6 @@ static void lane_box_store(float bb[6], const VBVHLaneBox &box)
   bb[3] = box.hi[1], bb[4] = box.hi[2], bb[5] = box.hi[3];
 }
 
-static float lane_box_area(const VBVHLaneBox &box)
-{
-  const float dx = box.hi[1] - box.lo[0], dy = box.hi[2] - box.lo[1], dz = box.hi[3] - box.lo[2];
-  const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
-  return area < 0.0f ? 0.0f : area;
-}
-
 /* A run's bounds, the bounds of its centres and its summed cost, before they are stored. */
 struct VBVHMeasure {
   VBVHLaneBox bb, cb;
@@ -663,51 +656,88 @@ static int partition_sweep(VBVHPrim *prims, int begin, int end, const VBVHBinnin
   return i;
 }
 
+/* The surface areas of the three axes' boxes in lanes 0-2, each as 2 (dx dy + dx dz + dy dz)
+ * in that order, none below 0. */
+static VBVHf4 lane_box_areas(const VBVHLaneBox box[3])
+{
+  VBVHf4 d[3];
+  for (int a = 0; a < 3; a++) {
+    d[a] = __builtin_ia32_shufps(box[a].hi, box[a].hi, 0xf9) - box[a].lo;
+  }
+  const VBVHf4 xy01 = __builtin_ia32_shufps(d[0], d[1], 0x44);
+  const VBVHf4 xy22 = __builtin_ia32_shufps(d[2], d[2], 0x44);
+  const VBVHf4 dx = __builtin_ia32_shufps(xy01, xy22, 0x88);
+  const VBVHf4 dy = __builtin_ia32_shufps(xy01, xy22, 0xdd);
+  const VBVHf4 dz = __builtin_ia32_shufps(__builtin_ia32_shufps(d[0], d[1], 0xee), d[2], 0xa8);
+  const VBVHf4 area = VBVHf4{2.0f, 2.0f, 2.0f, 2.0f} * (dx * dy + dx * dz + dy * dz);
+  return reinterpret_cast<VBVHf4>(reinterpret_cast<VBVHi4>(area) &
+                                  ~(area < VBVHf4{0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
 /* The best plane of the bins: the axis and the first bin of its right side; axis -1 when no
- * plane leaves prims on both sides. */
+ * plane leaves prims on both sides. The three axes are swept side by side in the lanes, each
+ * with the scalar sweep's own arithmetic; the best is the least total in the order of axes and
+ * bins, the first of equals. */
 static void bins_best(const VBVHBinSet &set, int bins, const bool usable[3], int *r_axis,
                       int *r_bin)
 {
-  float best_cost = FLT_MAX;
   *r_axis = -1;
   *r_bin = 0;
+  /* right_area[b] and right_cost[b]: the bins from b on. */
+  VBVHf4 right_area[vbvh_bins], right_cost[vbvh_bins];
+  VBVHi4 right_count[vbvh_bins];
+  VBVHLaneBox acc[3] = {lane_box_empty(), lane_box_empty(), lane_box_empty()};
+  VBVHf4 acc_cost = {0.0f, 0.0f, 0.0f, 0.0f};
+  VBVHi4 acc_count = {0, 0, 0, 0};
+  for (int b = bins - 1; b >= 1; b--) {
+    for (int a = 0; a < 3; a++) {
+      lane_box_merge(acc[a], set.bin[a][b].box);
+    }
+    acc_cost += VBVHf4{set.bin[0][b].cost, set.bin[1][b].cost, set.bin[2][b].cost, 0.0f};
+    acc_count += VBVHi4{set.bin[0][b].count, set.bin[1][b].count, set.bin[2][b].count, 0};
+    right_area[b] = lane_box_areas(acc);
+    right_cost[b] = acc_cost;
+    right_count[b] = acc_count;
+  }
+  const VBVHi4 usable_lanes = {-int(usable[0]), -int(usable[1]), -int(usable[2]), 0};
+  const VBVHf4 none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  VBVHf4 total[vbvh_bins];
+  VBVHf4 least = none;
+  acc[0] = acc[1] = acc[2] = lane_box_empty();
+  acc_cost = VBVHf4{0.0f, 0.0f, 0.0f, 0.0f};
+  acc_count = VBVHi4{0, 0, 0, 0};
+  const VBVHi4 zero = {0, 0, 0, 0};
+  for (int b = 1; b < bins; b++) {
+    for (int a = 0; a < 3; a++) {
+      lane_box_merge(acc[a], set.bin[a][b - 1].box);
+    }
+    acc_cost += VBVHf4{set.bin[0][b - 1].cost, set.bin[1][b - 1].cost, set.bin[2][b - 1].cost,
+                       0.0f};
+    acc_count += VBVHi4{
+        set.bin[0][b - 1].count, set.bin[1][b - 1].count, set.bin[2][b - 1].count, 0};
+    const VBVHf4 t = lane_box_areas(acc) * acc_cost + right_area[b] * right_cost[b];
+    /* A plane that leaves a side empty is never taken: FLT_MAX is less than no best. */
+    const VBVHi4 valid = (acc_count > zero) & (right_count[b] > zero) & usable_lanes;
+    total[b] = reinterpret_cast<VBVHf4>((reinterpret_cast<VBVHi4>(t) & valid) |
+                                        (reinterpret_cast<VBVHi4>(none) & ~valid));
+    /* A total that is not a number keeps the least as it was. */
+    least = __builtin_ia32_minps(total[b], least);
+  }
+  float best_cost = FLT_MAX;
   for (int axis = 0; axis < 3; axis++) {
-    if (!usable[axis]) {
-      continue;
-    }
-    const VBVHBin *bin = set.bin[axis];
-    /* right_area[b] and right_cost[b]: the bins from b on. */
-    float right_area[vbvh_bins], right_cost[vbvh_bins];
-    int right_count[vbvh_bins];
-    VBVHLaneBox acc = lane_box_empty();
-    float acc_cost = 0.0f;
-    int acc_count = 0;
-    for (int b = bins - 1; b >= 1; b--) {
-      lane_box_merge(acc, bin[b].box);
-      acc_cost += bin[b].cost;
-      acc_count += bin[b].count;
-      right_area[b] = lane_box_area(acc);
-      right_cost[b] = acc_cost;
-      right_count[b] = acc_count;
-    }
-    acc = lane_box_empty();
-    acc_cost = 0.0f;
-    acc_count = 0;
-    for (int b = 1; b < bins; b++) {
-      lane_box_merge(acc, bin[b - 1].box);
-      acc_cost += bin[b - 1].cost;
-      acc_count += bin[b - 1].count;
-      if (acc_count == 0 || right_count[b] == 0) {
-        continue;
-      }
-      const float total = lane_box_area(acc) * acc_cost + right_area[b] * right_cost[b];
-      if (total < best_cost) {
-        best_cost = total;
-        *r_axis = axis;
-        *r_bin = b;
-      }
+    if (least[axis] < best_cost) {
+      best_cost = least[axis];
+      *r_axis = axis;
     }
   }
+  if (*r_axis < 0) {
+    return;
+  }
+  int b = 1;
+  while (!(total[b][*r_axis] == best_cost)) {
+    b++;
+  }
+  *r_bin = b;
 }
 
 /* The halves of the plane's split measured from its axis' bins. */
