@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
@@ -291,6 +292,17 @@ struct VBVHTeam {
  * again, long on a busy machine; longer spinning takes the time of the threads with work. */
 static constexpr int vbvh_spins = 8000;
 
+/* One step of a spinning wait. Every 64th gives the core to any other thread the system has
+ * waiting on it: on a busy machine that is often one of the build's own, holding the very item
+ * the spinning thread waits for; on a quiet one the call returns at once. */
+static void vbvh_spin_step(int spin)
+{
+  __builtin_ia32_pause();
+  if ((spin & 63) == 63) {
+    sched_yield();
+  }
+}
+
 static unsigned team_phase(uint64_t state)
 {
   return unsigned(state >> 32);
@@ -350,7 +362,7 @@ static void *vbvh_team_member(void *data)
              team.quit.load(std::memory_order_acquire);
     };
     for (int spin = 0; spin < vbvh_spins && !ready(); spin++) {
-      __builtin_ia32_pause();
+      vbvh_spin_step(spin);
     }
     if (!ready()) {
       std::unique_lock<std::mutex> guard(team.lock);
@@ -443,7 +455,7 @@ static void vbvh_team_run(VBVHTeam &team, int count, const std::function<void(in
   vbvh_team_work(team, 0);
   const auto done = [&] { return phase.done.load(std::memory_order_acquire) >= count; };
   for (int spin = 0; spin < vbvh_spins && !done(); spin++) {
-    __builtin_ia32_pause();
+    vbvh_spin_step(spin);
   }
   if (!done()) {
     std::unique_lock<std::mutex> guard(team.lock);
@@ -1384,7 +1396,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
                        !shared.stop.load(std::memory_order_relaxed);
          spin++)
     {
-      __builtin_ia32_pause();
+      vbvh_spin_step(spin);
     }
     {
       std::unique_lock<std::mutex> guard(shared.lock);
