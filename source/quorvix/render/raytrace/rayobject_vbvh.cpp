@@ -686,6 +686,41 @@ static VBVHf4 lane_box_areas(const VBVHLaneBox box[3])
                                   ~(area < VBVHf4{0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
+/* partition_sweep's very result for a run of at most vbvh_lists_most prims, with no branch on
+ * the prims: the sweep swaps the k-th prim of the back found from the front before the middle
+ * with the k-th of the front found from the back after it, and the middle is where the prims of
+ * the front end. */
+static constexpr int vbvh_lists_most = 4096;
+
+static int partition_lists(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
+                           int split)
+{
+  VBVHPrim *p = prims + begin;
+  const int n = end - begin;
+  unsigned char back[vbvh_lists_most];
+  int backs = 0;
+  for (int i = 0; i < n; i++) {
+    back[i] = binning.bin_of(p[i]) >= split;
+    backs += back[i];
+  }
+  const int mid = n - backs;
+  /* Either list is at most half the run. */
+  uint16_t low_at[vbvh_lists_most / 2], high_at[vbvh_lists_most / 2];
+  int lows = 0, highs = 0;
+  for (int i = 0; i < mid; i++) {
+    low_at[lows] = uint16_t(i);
+    lows += back[i];
+  }
+  for (int i = n - 1; i >= mid; i--) {
+    high_at[highs] = uint16_t(i);
+    highs += 1 - back[i];
+  }
+  for (int k = 0; k < lows; k++) {
+    std::swap(p[low_at[k]], p[high_at[k]]);
+  }
+  return begin + mid;
+}
+
 /* The best plane of the bins: the axis and the first bin of its right side; axis -1 when no
  * plane leaves prims on both sides. The three axes are swept side by side in the lanes, each
  * with the scalar sweep's own arithmetic; the best is the least total in the order of axes and
@@ -957,9 +992,16 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
   int axis, split;
   bins_best(set, bins, usable, &axis, &split);
   left->begin = r.begin;
-  left->end = right->begin = axis < 0 ? r.begin + (r.end - r.begin) / 2 :
-                                        partition_sweep(prims, r.begin, r.end, binning[axis],
-                                                        split);
+  if (axis < 0) {
+    left->end = r.begin + (r.end - r.begin) / 2;
+  }
+  else if (r.end - r.begin <= vbvh_lists_most) {
+    left->end = partition_lists(prims, r.begin, r.end, binning[axis], split);
+  }
+  else {
+    left->end = partition_sweep(prims, r.begin, r.end, binning[axis], split);
+  }
+  right->begin = left->end;
   right->end = r.end;
   VBVHRange *halves[2] = {left, right};
   range_measure(prims, halves, 2, nullptr);
@@ -2366,6 +2408,37 @@ unsigned long long vbvh_block_digest(RayAccelObject *object)
     hash = (hash ^ static_cast<unsigned char>(tree->blocks[i])) * 1099511628211ull;
   }
   return hash;
+}
+
+bool vbvh_partitions_agree(const float (*centres)[3], int count, int axis, int split)
+{
+  std::vector<VBVHPrim> sweep(static_cast<size_t>(count)), lists;
+  VBVHRange r = {0, count, {}, {}, 0.0f};
+  for (int i = 0; i < count; i++) {
+    VBVHPrim &p = sweep[size_t(i)];
+    std::memset(&p, 0, sizeof(p));
+    for (int a = 0; a < 3; a++) {
+      p.bb[a] = p.bb[a + 3] = p.centre[a] = centres[i][a];
+    }
+    p.cost = 1.0f;
+    p.index = uint32_t(i);
+  }
+  VBVHRange *whole = &r;
+  range_measure(sweep.data(), &whole, 1, nullptr);
+  VBVHBinning binning[3];
+  bool usable[3];
+  binning_of(r, binning, usable);
+  lists = sweep;
+  const int mid = partition_sweep(sweep.data(), 0, count, binning[axis], split);
+  if (partition_lists(lists.data(), 0, count, binning[axis], split) != mid) {
+    return false;
+  }
+  for (int i = 0; i < count; i++) {
+    if (lists[size_t(i)].index != sweep[size_t(i)].index) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,
