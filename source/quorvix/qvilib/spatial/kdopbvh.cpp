@@ -557,13 +557,51 @@ static int64_t qvi_implicit_leafs_index(const QviBuildHelper *data, int depth, i
   return data->remain_leafs;
 }
 
+/* A leaf's bounds found from its position in nodearray rather than through its bv pointer: the
+ * build reads them a million times in a scattered order, and the pointer would be one more miss
+ * before each. */
+static const float *qvi_leaf_bv(const BVHTree *tree, const BVHNode *leaf)
+{
+  return tree->nodebv + (leaf - tree->nodearray) * (2 * tree->stop_axis);
+}
+
 static void qvi_refit_leaf_range(const BVHTree *tree, BVHNode *node, int64_t begin, int64_t end)
 {
   qvi_bv_reset(tree, node->bv);
+  if (tree->start_axis == 0 && tree->stop_axis == 3) {
+    /* The 6-DOP's bounds in locals, each compared as qvi_bv_join does. */
+    float bv[6];
+    std::copy(node->bv, node->bv + 6, bv);
+    for (int64_t i = begin; i < end; i++) {
+      const float *other = qvi_leaf_bv(tree, tree->nodes[i]);
+      for (int r = 0; r < 6; r += 2) {
+        if (bv[r] > other[r]) {
+          bv[r] = other[r];
+        }
+        if (bv[r + 1] < other[r + 1]) {
+          bv[r + 1] = other[r + 1];
+        }
+      }
+    }
+    std::copy(bv, bv + 6, node->bv);
+    return;
+  }
   for (int64_t i = begin; i < end; i++) {
-    qvi_bv_join(tree, node->bv, tree->nodes[i]->bv);
+    qvi_bv_join(tree, node->bv, qvi_leaf_bv(tree, tree->nodes[i]));
   }
 }
+
+namespace
+{
+
+/* The key the leaves are ordered by: one bound float of each. */
+struct QviLeafKey {
+  const BVHTree *tree;
+  int bound; /* the float's position in a leaf's bounds */
+  float operator()(const BVHNode *leaf) const { return qvi_leaf_bv(tree, leaf)[bound]; }
+};
+
+} // namespace
 
 static void qvi_leaf_swap(BVHNode **a, int64_t i, int64_t j)
 {
@@ -572,9 +610,10 @@ static void qvi_leaf_swap(BVHNode **a, int64_t i, int64_t j)
   a[j] = t;
 }
 
-static BVHNode *qvi_median_of_3(BVHNode **a, int64_t lo, int64_t mid, int64_t hi, int axis)
+static BVHNode *qvi_median_of_3(BVHNode **a, int64_t lo, int64_t mid, int64_t hi,
+                                const QviLeafKey &key)
 {
-  const float l = a[lo]->bv[axis], m = a[mid]->bv[axis], h = a[hi]->bv[axis];
+  const float l = key(a[lo]), m = key(a[mid]), h = key(a[hi]);
   if (m < l) {
     if (h < m) {
       return a[mid];
@@ -588,15 +627,16 @@ static BVHNode *qvi_median_of_3(BVHNode **a, int64_t lo, int64_t mid, int64_t hi
 }
 
 /* Hoare partition of [lo, hi) around the pivot's key; returns the cut. */
-static int64_t qvi_partition(BVHNode **a, int64_t lo, int64_t hi, float pivot, int axis)
+static int64_t qvi_partition(BVHNode **a, int64_t lo, int64_t hi, float pivot,
+                             const QviLeafKey &key)
 {
   int64_t i = lo, j = hi;
   for (;;) {
-    while (i < hi - 1 && a[i]->bv[axis] < pivot) {
+    while (i < hi - 1 && key(a[i]) < pivot) {
       i++;
     }
     j--;
-    while (j > lo && pivot < a[j]->bv[axis]) {
+    while (j > lo && pivot < key(a[j])) {
       j--;
     }
     if (!(i < j)) {
@@ -607,12 +647,13 @@ static int64_t qvi_partition(BVHNode **a, int64_t lo, int64_t hi, float pivot, i
   }
 }
 
-static void qvi_insertion_sort(BVHNode **a, int64_t lo, int64_t hi, int axis)
+static void qvi_insertion_sort(BVHNode **a, int64_t lo, int64_t hi, const QviLeafKey &key)
 {
   for (int64_t i = lo; i < hi; i++) {
     BVHNode *t = a[i];
+    const float t_key = key(t);
     int64_t j = i;
-    while (j != lo && t->bv[axis] < a[j - 1]->bv[axis]) {
+    while (j != lo && t_key < key(a[j - 1])) {
       a[j] = a[j - 1];
       j--;
     }
@@ -622,11 +663,12 @@ static void qvi_insertion_sort(BVHNode **a, int64_t lo, int64_t hi, int axis)
 
 /* Orders [lo, hi) so that position n holds what a sort by key would put there, with nothing
  * greater before it and nothing smaller after it. */
-static void qvi_partition_nth_element(BVHNode **a, int64_t lo, int64_t hi, int64_t n, int axis)
+static void qvi_partition_nth_element(BVHNode **a, int64_t lo, int64_t hi, int64_t n,
+                                      const QviLeafKey &key)
 {
   while (hi - lo > 3) {
-    const float pivot = qvi_median_of_3(a, lo, (lo + hi) / 2, hi - 1, axis)->bv[axis];
-    const int64_t cut = qvi_partition(a, lo, hi, pivot, axis);
+    const float pivot = key(qvi_median_of_3(a, lo, (lo + hi) / 2, hi - 1, key));
+    const int64_t cut = qvi_partition(a, lo, hi, pivot, key);
     if (cut <= lo || cut >= hi) {
       break; /* only unordered (NaN) keys stall the cut; sort what is left */
     }
@@ -636,7 +678,7 @@ static void qvi_partition_nth_element(BVHNode **a, int64_t lo, int64_t hi, int64
       lo = cut;
     }
   }
-  qvi_insertion_sort(a, lo, hi, axis);
+  qvi_insertion_sort(a, lo, hi, key);
 }
 
 static void qvi_build_skip_links(BVHNode *node, BVHNode *before, BVHNode *after)
@@ -706,7 +748,7 @@ void QVI_bvhtree_build(BVHTree *tree)
             break;
           }
           qvi_partition_nth_element(leafs_array, nth[k], parent_end, nth[k + 1],
-                                    2 * split_axis + 1);
+                                    QviLeafKey{tree, 2 * split_axis + 1});
         }
 
         parent->totnode = 0;
