@@ -6,6 +6,7 @@
 #include "QVI_math_vector.h"
 
 #include "MEM_guardedalloc.h"
+#include "MEM_huge_pages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -421,6 +422,13 @@ BVHTree *QVI_bvhtree_create(int capacity, float epsilon, unsigned char tree_type
     QVI_bvhtree_delete(tree);
     return nullptr;
   }
+  /* Huge pages for the large trees: a ray reads blocks scattered over the whole of them, the
+   * build the leaves' records and bounds, and with small pages nearly every read deep in the tree
+   * also missed the TLB. Nothing is touched yet, apart from the headers' first page. */
+  MEM_pages_advise_huge(tree->childbox_mem, blocks * block_bytes + 64);
+  MEM_pages_advise_huge(tree->nodebv, n * floats_per_node * sizeof(float));
+  MEM_pages_advise_huge(tree->nodearray, n * sizeof(BVHNode));
+  MEM_pages_advise_huge(tree->nodes, n * sizeof(BVHNode *));
   const uintptr_t base = reinterpret_cast<uintptr_t>(tree->childbox_mem);
   tree->childboxes = reinterpret_cast<float *>((base + 63) & ~uintptr_t(63));
   tree->childbox_stride = QVI_BVH_CHILDBOX_WORDS * tree_type;
