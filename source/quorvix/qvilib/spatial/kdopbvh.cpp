@@ -586,28 +586,31 @@ static const float *qvi_leaf_bv(const BVHTree *tree, const BVHNode *leaf)
   return tree->nodebv + (leaf - tree->nodearray) * (2 * tree->stop_axis);
 }
 
+/* Leaves ahead in the build's order whose bounds a pass over them asks for: they lie scattered
+ * over the bounds array. */
+enum { QVI_BVH_LEAF_AHEAD = 12 };
+
 static void qvi_refit_leaf_range(const BVHTree *tree, BVHNode *node, int64_t begin, int64_t end)
 {
   qvi_bv_reset(tree, node->bv);
   if (tree->start_axis == 0 && tree->stop_axis == 3) {
-    /* The 6-DOP's bounds in locals, each compared as qvi_bv_join does. */
+    /* The 6-DOP's bounds in locals, each compared as qvi_bv_join does (spelled so that g++ takes
+     * minss and maxss instead of tracking which bound changed). */
     float bv[6];
     std::copy(node->bv, node->bv + 6, bv);
     for (int64_t i = begin; i < end; i++) {
+      __builtin_prefetch(qvi_leaf_bv(tree, tree->nodes[std::min(i + QVI_BVH_LEAF_AHEAD, end - 1)]));
       const float *other = qvi_leaf_bv(tree, tree->nodes[i]);
       for (int r = 0; r < 6; r += 2) {
-        if (bv[r] > other[r]) {
-          bv[r] = other[r];
-        }
-        if (bv[r + 1] < other[r + 1]) {
-          bv[r + 1] = other[r + 1];
-        }
+        bv[r] = bv[r] > other[r] ? other[r] : bv[r];
+        bv[r + 1] = bv[r + 1] < other[r + 1] ? other[r + 1] : bv[r + 1];
       }
     }
     std::copy(bv, bv + 6, node->bv);
     return;
   }
   for (int64_t i = begin; i < end; i++) {
+    __builtin_prefetch(qvi_leaf_bv(tree, tree->nodes[std::min(i + QVI_BVH_LEAF_AHEAD, end - 1)]));
     qvi_bv_join(tree, node->bv, qvi_leaf_bv(tree, tree->nodes[i]));
   }
 }
