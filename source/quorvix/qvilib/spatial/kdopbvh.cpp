@@ -6,6 +6,7 @@
 #include "QVI_math_vector.h"
 
 #include "MEM_guardedalloc.h"
+#include "MEM_huge_pages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -421,6 +422,13 @@ BVHTree *QVI_bvhtree_create(int capacity, float epsilon, unsigned char tree_type
     QVI_bvhtree_delete(tree);
     return nullptr;
   }
+  /* Huge pages for the large trees: a ray reads blocks scattered over the whole of them, the
+   * build the leaves' records and bounds, and with small pages nearly every read deep in the tree
+   * also missed the TLB. Nothing is touched yet, apart from the headers' first page. */
+  MEM_pages_advise_huge(tree->childbox_mem, blocks * block_bytes + 64);
+  MEM_pages_advise_huge(tree->nodebv, n * floats_per_node * sizeof(float));
+  MEM_pages_advise_huge(tree->nodearray, n * sizeof(BVHNode));
+  MEM_pages_advise_huge(tree->nodes, n * sizeof(BVHNode *));
   const uintptr_t base = reinterpret_cast<uintptr_t>(tree->childbox_mem);
   tree->childboxes = reinterpret_cast<float *>((base + 63) & ~uintptr_t(63));
   tree->childbox_stride = QVI_BVH_CHILDBOX_WORDS * tree_type;
@@ -578,28 +586,31 @@ static const float *qvi_leaf_bv(const BVHTree *tree, const BVHNode *leaf)
   return tree->nodebv + (leaf - tree->nodearray) * (2 * tree->stop_axis);
 }
 
+/* Leaves ahead in the build's order whose bounds a pass over them asks for: they lie scattered
+ * over the bounds array. */
+enum { QVI_BVH_LEAF_AHEAD = 12 };
+
 static void qvi_refit_leaf_range(const BVHTree *tree, BVHNode *node, int64_t begin, int64_t end)
 {
   qvi_bv_reset(tree, node->bv);
   if (tree->start_axis == 0 && tree->stop_axis == 3) {
-    /* The 6-DOP's bounds in locals, each compared as qvi_bv_join does. */
+    /* The 6-DOP's bounds in locals, each compared as qvi_bv_join does (spelled so that g++ takes
+     * minss and maxss instead of tracking which bound changed). */
     float bv[6];
     std::copy(node->bv, node->bv + 6, bv);
     for (int64_t i = begin; i < end; i++) {
+      __builtin_prefetch(qvi_leaf_bv(tree, tree->nodes[std::min(i + QVI_BVH_LEAF_AHEAD, end - 1)]));
       const float *other = qvi_leaf_bv(tree, tree->nodes[i]);
       for (int r = 0; r < 6; r += 2) {
-        if (bv[r] > other[r]) {
-          bv[r] = other[r];
-        }
-        if (bv[r + 1] < other[r + 1]) {
-          bv[r + 1] = other[r + 1];
-        }
+        bv[r] = bv[r] > other[r] ? other[r] : bv[r];
+        bv[r + 1] = bv[r + 1] < other[r + 1] ? other[r + 1] : bv[r + 1];
       }
     }
     std::copy(bv, bv + 6, node->bv);
     return;
   }
   for (int64_t i = begin; i < end; i++) {
+    __builtin_prefetch(qvi_leaf_bv(tree, tree->nodes[std::min(i + QVI_BVH_LEAF_AHEAD, end - 1)]));
     qvi_bv_join(tree, node->bv, qvi_leaf_bv(tree, tree->nodes[i]));
   }
 }
