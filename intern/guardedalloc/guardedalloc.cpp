@@ -340,12 +340,12 @@ static const char *mem_list_check(MEM_BlockHeader *given)
 }();
 
 /* The heap's new part is backed by 2 MB pages, advised as soon as an allocation sees the heap
- * grown and before anything is written there: a scene's records, reached one after the other,
+ * grown, before the records are written there: a scene's records, reached one after the other,
  * then cost one page-table walk per 2 MB instead of one per 4 KB (the nested paging of a virtual
  * machine makes each walk dear). The system heap's own switch for this is an environment
- * tunable, read before main. The 2 MB around the old end stay in small pages: the heap has
- * written there before the advice. Under ASan the heap is the sanitizer's and never moves the
- * break. */
+ * tunable, read before main. The 2 MB around the old end stay in small pages, as the heap's own
+ * bookkeeping reaches them before the advice. Under ASan the heap is the sanitizer's and never
+ * moves the break. */
 #ifdef MEM_HEAP_HUGE_PAGES
 [[gnu::cold, gnu::noinline]] static void mem_heap_moved(char *end)
 {
@@ -354,7 +354,7 @@ static const char *mem_list_check(MEM_BlockHeader *given)
   if (seen == nullptr || end <= seen) {
     return; /* before the first look, or a trim */
   }
-  const uintptr_t page = 4096;
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
   const uintptr_t from = reinterpret_cast<uintptr_t>(seen) & ~(page - 1);
   madvise(reinterpret_cast<void *>(from), reinterpret_cast<uintptr_t>(end) - from, MADV_HUGEPAGE);
 }
