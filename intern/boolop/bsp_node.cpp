@@ -519,9 +519,13 @@ BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
   }
   const BOP_BSPNode *node = this;
   Tri t{{p1, p2, p3}};
+  /* A point given as a triangle (a centroid's walk) never straddles a plane, and its three
+   * corners meet every rule as one does: the chains are walked with the one. */
+  const bool point = p1[0] == p2[0] && p1[1] == p2[1] && p1[2] == p2[2] && p1[0] == p3[0] &&
+                     p1[1] == p3[1] && p1[2] == p3[2];
   for (;;) {
     if (chains) {
-      node = chains->walk(node, t.p, 3, BOP_BSPChainIndex::Rule::Fast, &f);
+      node = chains->walk(node, t.p, point ? 1 : 3, BOP_BSPChainIndex::Rule::Fast, &f);
     }
     const BOP_Plane &pl = node->plane;
     const int code = bsp_code(*node, t);
