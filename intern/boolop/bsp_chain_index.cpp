@@ -374,11 +374,7 @@ BOP_BSPNode *BOP_BSPChainIndex::walkInsert(BOP_BSPNode *node, const MT_Point3 *p
   if (chain.nodes[from]->face >= sides->firstFace) {
     /* The tail from here on is the run's, its nodes in the order of their faces: those of
      * faces before the first the polygon does not pass are passed in one step. */
-    size_t fail = 0;
-    while (fail < sides->count && sides->bits[fail] == on) {
-      fail++;
-    }
-    const int limit = sides->firstFace + int(fail);
+    const int limit = sides->firstFace + int(sides->run[on - 1]);
     from = size_t(std::partition_point(chain.nodes.begin() + std::ptrdiff_t(from),
                                        chain.nodes.end(),
                                        [&](const BOP_BSPNode *n) { return n->face < limit; }) -

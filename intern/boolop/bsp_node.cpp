@@ -223,7 +223,8 @@ void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePoo
     child = pool.make(e, bsp_centroid(slot.piece), slot.node, slot.inSide);
   }
   else {
-    const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size()};
+    const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size(),
+                             {slot.run[0], slot.run[1]}};
     child->addFace(slot.piece, e, pool, &sides);
   }
 }
@@ -282,6 +283,13 @@ void BOP_BSPNode::findSides(BOP_BSPSlot &slot, const BOP_Plane *planes, size_t c
       bits |= (t == OUT ? 1 : 0) | (t == IN ? 2 : 0);
     }
     slot.sides[j] = uint8_t(bits);
+  }
+  for (int side = 0; side < 2; side++) {
+    size_t k = 0;
+    while (k < count && slot.sides[k] == side + 1) {
+      k++;
+    }
+    slot.run[side] = k;
   }
 }
 
