@@ -83,7 +83,7 @@ private:
 };
 
 /* The quad two faces make at v, or none. */
-BOP_Face4 *BOP_quadTriangleToQuad(const BOP_Mesh &mesh, const BOP_Face4 *q, const BOP_Face3 *t,
+BOP_Face4 *BOP_quadTriangleToQuad(BOP_Mesh &mesh, const BOP_Face4 *q, const BOP_Face3 *t,
                                   BOP_Index v);
-BOP_Face4 *BOP_triangleTriangleToQuad(const BOP_Mesh &mesh, const BOP_Face3 *p,
+BOP_Face4 *BOP_triangleTriangleToQuad(BOP_Mesh &mesh, const BOP_Face3 *p,
                                       const BOP_Face3 *q, BOP_Index x);

@@ -48,6 +48,9 @@ public:
   /* Room for that many more vertices and faces (and their edges), made at once. */
   void reserve(size_t vertices, size_t faces);
   BOP_Index addVertex(const MT_Point3 &p);
+  /* Room for one face record of at most size bytes (see BOP_Face's new), kept until the
+   * mesh goes. */
+  void *faceRecord(size_t size);
   BOP_Index addEdge(BOP_Index v1, BOP_Index v2);
   /* Takes ownership; a face repeating a corner is tagged DISCARDED. */
   BOP_Index addFace(BOP_Face *face);
@@ -94,13 +97,13 @@ private:
   size_t m_lookupUsed = 0;
   /* whether two entries ever had the same ends, when the lookup must rescan a bucket */
   bool m_twins = false;
-  /* Vertices, edges and hash entries are made by the mesh alone and live as long as it
-   * does: each kind in runs of adjacent records, one guarded block a run. */
+  /* Vertices, edges and hash entries, made by the mesh alone, and the faces made with it
+   * live as long as it does: each kind in runs of adjacent records, one guarded block a run. */
   struct Runs {
     std::vector<void *> blocks;
     size_t used = 0;
     void *next(size_t size, const char *name);
     void release();
   };
-  Runs m_vertexRuns, m_edgeRuns, m_entryRuns;
+  Runs m_vertexRuns, m_edgeRuns, m_entryRuns, m_faceRuns;
 };

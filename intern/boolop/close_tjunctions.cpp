@@ -195,7 +195,8 @@ void fan(BOP_Mesh &mesh, const BOP_Face *parent, BOP_Index u, BOP_Index w, BOP_I
   BOP_Index prev = u;
   for (size_t i = 0; i <= on.size(); i++) {
     const BOP_Index next = i < on.size() ? on[i] : w;
-    BOP_Face3 *piece = new BOP_Face3(prev, next, x, parent->getPlane(), parent->getSourceFace());
+    BOP_Face3 *piece =
+        new (mesh) BOP_Face3(prev, next, x, parent->getPlane(), parent->getSourceFace());
     piece->setTag(parent->getTag());
     mesh.addFace(piece);
     prev = next;

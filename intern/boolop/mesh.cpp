@@ -95,6 +95,7 @@ BOP_Mesh::~BOP_Mesh()
   for (BOP_Vertex *v : m_vertices) {
     v->~BOP_Vertex();
   }
+  m_faceRuns.release();
   m_edgeRuns.release();
   m_vertexRuns.release();
   m_entryRuns.release();
@@ -123,6 +124,18 @@ void BOP_Mesh::reserve(size_t vertices, size_t faces)
       }
     }
   }
+}
+
+/* the records of a run all have the largest face's size */
+static constexpr size_t FACE_RECORD = 16 * ((16 + sizeof(BOP_Face4) + 15) / 16);
+static_assert(sizeof(BOP_Face3) <= sizeof(BOP_Face4));
+
+void *BOP_Mesh::faceRecord(size_t size)
+{
+  if (size > FACE_RECORD) {
+    throw std::bad_alloc();
+  }
+  return m_faceRuns.next(FACE_RECORD, "BOP_Face");
 }
 
 BOP_Index BOP_Mesh::addVertex(const MT_Point3 &p)
