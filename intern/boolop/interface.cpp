@@ -66,6 +66,7 @@ std::unique_ptr<CSG_ResultMesh> BOP_exportResult(BOP_Mesh &mesh, bool invert)
       continue;
     }
     CSG_ResultFace out;
+    out.vertex_index.reserve(face->size());
     out.plane = face->getPlane();
     out.source_face = face->getSourceFace();
     if (invert) {
