@@ -14,8 +14,9 @@
 class BOP_BSPChainIndex {
 public:
   /* Records a new node, parent's in-child (inSide) or out-child, or the root when parent is
-   * null: the next of parent's chain when the chain goes that way, else a new chain. */
-  void add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool inSide);
+   * null: the next of parent's chain when the chain goes that way, else a new chain. where
+   * is a point of the piece that made it, near which its plane's bounds are taken. */
+  void add(BOP_BSPNode *node, const MT_Point3 &where, const BOP_BSPNode *parent, bool inSide);
   /* While deferring, added nodes wait in their chain's tail, which the walks scan plane by
    * plane, and are indexed together when deferring ends: a run of additions then costs a
    * few larger rebuilds rather than one or more each. */
@@ -46,9 +47,11 @@ private:
     int child[2];
     int first, count;
   };
-  /* Consecutive chain positions [begin, end), rebuilt whole when two blocks merge. */
+  /* Consecutive chain positions [begin, end), rebuilt whole when blocks merge. */
   struct Block {
     int begin = 0, end = 0;
+    /* merges this block has been through */
+    int level = 0;
     std::vector<Box> boxes;
     /* positions in box order, and their planes alongside for the leaves' scans */
     std::vector<int> order;
@@ -58,13 +61,15 @@ private:
   };
   struct Chain {
     std::vector<BOP_BSPNode *> nodes;
+    /* a point of each node's piece, where its boxes are centred */
+    std::vector<MT_Point3> where;
     /* positions from here on are in no block yet; whether the chain is waiting for that */
     int indexed = 0;
     bool waiting = false;
     /* follows out-children; set by the second node */
     bool out = false;
-    /* by position; sizes fall, each merge joining a block with a next one at least as large
-     * (powers of two, as in a binary counter, for additions one at a time) */
+    /* by position; levels fall, each merge joining the last MERGE blocks of one level into
+     * one of the next (as in a counter in base MERGE, for additions one at a time) */
     std::vector<Block> blocks;
   };
 

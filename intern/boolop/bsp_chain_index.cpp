@@ -22,10 +22,14 @@ inline BOP_Plane bsp_oriented(const BOP_Plane &plane, bool out)
 }
 
 constexpr int LEAF = 8;
+/* larger merges rebuild less and leave walks more blocks to search; four does best on a
+ * sphere's tree, built one face at a time or in runs */
+constexpr size_t MERGE = 4;
 
 }  // namespace
 
-void BOP_BSPChainIndex::add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool inSide)
+void BOP_BSPChainIndex::add(BOP_BSPNode *node, const MT_Point3 &where, const BOP_BSPNode *parent,
+                            bool inSide)
 {
   bool extend = false;
   if (parent) {
@@ -47,6 +51,7 @@ void BOP_BSPChainIndex::add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool i
   node->chain = id;
   node->chainPos = int(chain.nodes.size());
   chain.nodes.push_back(node);
+  chain.where.push_back(where);
   if (!m_deferred) {
     indexTail(chain);
   }
@@ -78,14 +83,17 @@ void BOP_BSPChainIndex::indexTail(Chain &chain)
   tail.end = int(chain.nodes.size());
   chain.indexed = tail.end;
   chain.blocks.push_back(std::move(tail));
-  /* so each position is rebuilt about log(length) times */
-  while (chain.blocks.size() >= 2) {
-    Block &last = chain.blocks.back(), &prev = chain.blocks[chain.blocks.size() - 2];
-    if (last.end - last.begin < prev.end - prev.begin) {
+  /* Blocks of one level are merged MERGE at a time, so each position is rebuilt about
+   * log(length) / log(MERGE) times, and a walk searches fewer than MERGE blocks a level. */
+  for (;;) {
+    const size_t n = chain.blocks.size();
+    if (n < MERGE || chain.blocks[n - MERGE].level != chain.blocks[n - 1].level) {
       break;
     }
-    prev.end = last.end;
-    chain.blocks.pop_back();
+    Block &first = chain.blocks[n - MERGE];
+    first.end = chain.blocks.back().end;
+    first.level++;
+    chain.blocks.resize(n - MERGE + 1);
   }
   build(chain, chain.blocks.back());
 }
@@ -111,10 +119,10 @@ void BOP_BSPChainIndex::build(const Chain &chain, Block &block) const
 int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int count) const
 {
   Box b;
-  double foot[3] = {0.0, 0.0, 0.0}, fmin[3], fmax[3];
+  double centre[3] = {0.0, 0.0, 0.0}, wmin[3], wmax[3];
   for (int k = 0; k < 3; k++) {
-    b.nmin[k] = fmin[k] = HUGE_VAL;
-    b.nmax[k] = fmax[k] = -HUGE_VAL;
+    b.nmin[k] = wmin[k] = HUGE_VAL;
+    b.nmax[k] = wmax[k] = -HUGE_VAL;
   }
   b.minPos = INT_MAX;
   b.maxPos = INT_MIN;
@@ -124,13 +132,13 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   for (int i = 0; i < count; i++) {
     const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
     const double n[3] = {pl.a, pl.b, pl.c};
+    const MT_Point3 &w = chain.where[size_t(items[i])];
     for (int k = 0; k < 3; k++) {
       b.nmin[k] = std::min(b.nmin[k], n[k]);
       b.nmax[k] = std::max(b.nmax[k], n[k]);
-      const double f = -pl.d * n[k];
-      foot[k] += f;
-      fmin[k] = std::min(fmin[k], f);
-      fmax[k] = std::max(fmax[k], f);
+      centre[k] += w[k];
+      wmin[k] = std::min(wmin[k], w[k]);
+      wmax[k] = std::max(wmax[k], w[k]);
     }
     b.dmax = std::max(b.dmax, std::fabs(pl.d));
     /* the root of the largest square: the same as the largest root, for one root */
@@ -138,9 +146,11 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
     b.minPos = std::min(b.minPos, items[i]);
     b.maxPos = std::max(b.maxPos, items[i]);
   }
-  /* the mean foot point: near a small group's planes, deep inside a large convex one */
+  /* The mean of the pieces' points: on or near a small group's planes, wherever they lie.
+   * (Their planes' foot points from the origin are that only about a solid round the
+   * origin; elsewhere the bound loosens with their distance.) */
   for (int k = 0; k < 3; k++) {
-    b.c[k] = foot[k] / count;
+    b.c[k] = centre[k] / count;
   }
   b.nlen = std::sqrt(b.nlen) * (1.0 + 1e-12);
   b.cabs = std::max({std::fabs(b.c[0]), std::fabs(b.c[1]), std::fabs(b.c[2])});
@@ -161,15 +171,15 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
     return self;
   }
   /* split where the bound loosens most: a spread of normals costs in proportion to the
-   * distance of the point, a spread of foot points directly */
+   * distance of the point, a spread of the pieces' points directly */
   double extent = 0.0;
   for (int k = 0; k < 3; k++) {
-    extent = std::max(extent, fmax[k] - fmin[k]);
+    extent = std::max(extent, wmax[k] - wmin[k]);
   }
   int axis = 0;
   double widest = -1.0;
   for (int k = 0; k < 6; k++) {
-    const double w = k < 3 ? (b.nmax[k] - b.nmin[k]) * extent : fmax[k - 3] - fmin[k - 3];
+    const double w = k < 3 ? (b.nmax[k] - b.nmin[k]) * extent : wmax[k - 3] - wmin[k - 3];
     if (w > widest) {
       widest = w;
       axis = k;
@@ -182,7 +192,7 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   for (int i = 0; i < count; i++) {
     const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
     const double n[3] = {pl.a, pl.b, pl.c};
-    keyed.push_back({axis < 3 ? n[axis] : -pl.d * n[axis - 3], items[i]});
+    keyed.push_back({axis < 3 ? n[axis] : chain.where[size_t(items[i])][axis - 3], items[i]});
   }
   std::nth_element(keyed.begin(), keyed.begin() + half, keyed.end());
   for (int i = 0; i < count; i++) {

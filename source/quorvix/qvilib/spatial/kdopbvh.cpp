@@ -1,6 +1,8 @@
 #include "QVI_kdopbvh.h"
 
 #include "QVI_error.h"
+#include "QVI_math_geom.h"
+#include "QVI_math_geom_inline.h"
 #include "QVI_math_vector.h"
 
 #include "MEM_guardedalloc.h"
@@ -501,6 +503,17 @@ void QVI_bvhtree_set_leaf_records(BVHTree *tree, const void *records, int record
   const bool set = records != nullptr && record_bytes > 0 && tree->totbranch > 0;
   tree->leaf_records = set ? static_cast<const char *>(records) : nullptr;
   tree->leaf_record_bytes = set ? record_bytes : 0;
+  tree->leaf_triangle_callback = nullptr;
+}
+
+void QVI_bvhtree_set_leaf_triangles(BVHTree *tree, BVHRayCastCallback callback)
+{
+  if (tree == nullptr) {
+    return;
+  }
+  const bool set = tree->leaf_records != nullptr &&
+                   tree->leaf_record_bytes >= int(sizeof(float[3][3]));
+  tree->leaf_triangle_callback = set ? callback : nullptr;
 }
 
 /* ---- Balancing ----
@@ -1089,6 +1102,7 @@ struct QviRayCastData {
   int row[6];   /* the same as offsets of the rows of a child box block */
   int forward[3]; /* per axis: all bits set when children are visited in order (dot above 0) */
   int cluster_depth; /* levels per cluster of the tree, for walks not made for one tree type */
+  bool leaf_triangles; /* the walk tests the records' triangles for the callback */
   BVHRayResult hit;
 };
 
@@ -1352,7 +1366,20 @@ static constexpr int qvi_ray_stack_size_any()
                                                       float dist)
 {
   const BVHTree *tree = data->tree;
-  if (data->callback) {
+  if (data->leaf_triangles) {
+    /* The callback's test (QVI_bvhtree_set_leaf_triangles), without the call. */
+    const float *co = reinterpret_cast<const float *>(
+        tree->leaf_records + (-1 - int64_t(ref)) * tree->leaf_record_bytes);
+    const float d = QVI_v3_ray_tri_dist_below(data->ray.origin, data->ray.direction, co, co + 3,
+                                              co + 6, data->hit.dist);
+    if (d >= 0.0f && d < data->hit.dist) {
+      data->hit.index = info;
+      data->hit.dist = d;
+      QVI_v3_madd(data->hit.co, data->ray.origin, data->ray.direction, d);
+      QVI_v3_tri_normal(data->hit.no, co, co + 3, co + 6);
+    }
+  }
+  else if (data->callback) {
     if (tree->leaf_records != nullptr) {
       const int64_t position = -1 - int64_t(ref);
       data->ray.leaf_record = tree->leaf_records + position * tree->leaf_record_bytes;
@@ -1544,6 +1571,8 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   QVI_v3_copy(data.ray.direction, direction);
   data.ray.radius = radius;
   data.ray.leaf_record = nullptr;
+  data.leaf_triangles = callback != nullptr && tree != nullptr &&
+                        tree->leaf_triangle_callback == callback;
   QVI_v3_normalize(data.ray.direction);
 
   for (int i = 0; i < 3; i++) {
