@@ -36,6 +36,20 @@ struct BOP_Edge {
   void replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex);
 };
 
+/* The key of the side joining a and b, either way round. */
+inline uint64_t BOP_sideKey(BOP_Index a, BOP_Index b)
+{
+  return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
+}
+/* Where a probe for a side's key starts in an open-addressing table of mask + 1 slots: among
+ * eight slots of the smaller end's own, so that the sides of nearby vertices, which faces
+ * made one after another share, lie in nearby slots rather than a cache miss apart each. */
+inline size_t BOP_sideHome(uint64_t key, size_t mask)
+{
+  const uint32_t lo = uint32_t(key >> 32), hi = uint32_t(key);
+  return (size_t(lo) * 8 + ((hi * 0x9E3779B1u) >> 29)) & mask;
+}
+
 struct BOP_EdgeHashEntry;
 
 class BOP_Mesh {
