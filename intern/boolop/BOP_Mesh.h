@@ -41,13 +41,14 @@ inline uint64_t BOP_sideKey(BOP_Index a, BOP_Index b)
 {
   return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
 }
-/* Where a probe for a side's key starts in an open-addressing table of mask + 1 slots: among
- * eight slots of the smaller end's own, so that the sides of nearby vertices, which faces
- * made one after another share, lie in nearby slots rather than a cache miss apart each. */
+/* Where a probe for a side's key starts in an open-addressing table of mask + 1 slots: eight
+ * slots a step of the smaller end, offset by the distance to the other, so that the sides of
+ * nearby vertices, which faces made one after another share, lie in nearby slots rather than
+ * a cache miss apart each, and the sides of one vertex start apart. */
 inline size_t BOP_sideHome(uint64_t key, size_t mask)
 {
   const uint32_t lo = uint32_t(key >> 32), hi = uint32_t(key);
-  return (size_t(lo) * 8 + ((hi * 0x9E3779B1u) >> 29)) & mask;
+  return (size_t(lo) * 8 + size_t(hi - lo)) & mask;
 }
 
 struct BOP_EdgeHashEntry;
