@@ -68,16 +68,19 @@ private:
     bool waiting = false;
     /* follows out-children; set by the second node */
     bool out = false;
-    /* by position; levels fall, each merge joining the last MERGE blocks of one level into
-     * one of the next (as in a counter in base MERGE, for additions one at a time) */
+    /* by position; levels fall, each merge joining the last blocks of one level into one
+     * of the next (as in a counter, for additions one at a time) */
     std::vector<Block> blocks;
   };
 
-  /* Puts the chain's tail in a block of its own and merges. */
-  void indexTail(Chain &chain);
+  /* Puts the chain's tail in a block of its own and merges blocks `merge` at a time; a short
+   * chain stays unindexed. */
+  void indexTail(Chain &chain, size_t merge);
   void build(const Chain &chain, Block &block) const;
   int buildBox(const Chain &chain, Block &block, int first, int count) const;
   struct Query;
+  /* N: the query's point count, or 0 for any */
+  template<size_t N>
   int searchBlock(const Block &block, int from, const Query &q) const;
 
   std::vector<Chain> m_chains;

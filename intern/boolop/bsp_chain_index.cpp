@@ -22,9 +22,13 @@ inline BOP_Plane bsp_oriented(const BOP_Plane &plane, bool out)
 }
 
 constexpr int LEAF = 8;
-/* larger merges rebuild less and leave walks more blocks to search; four does best on a
- * sphere's tree, built one face at a time or in runs */
-constexpr size_t MERGE = 4;
+/* Larger merges rebuild less and leave walks more blocks to search. Four does best for
+ * additions one at a time. The tails of runs are already about a run long: sixteen at a
+ * time rebuild about half as much there, which the run's thread does alone, for about as
+ * much searching (trees of spheres of 2k to 40k faces, of a sphere and a ring). */
+constexpr size_t MERGE = 4, MERGE_RUNS = 16;
+/* a chain this short is scanned plane by plane, as fast as a leaf */
+constexpr size_t SHORT_CHAIN = 16;
 
 }  // namespace
 
@@ -53,7 +57,7 @@ void BOP_BSPChainIndex::add(BOP_BSPNode *node, const MT_Point3 &where, const BOP
   chain.nodes.push_back(node);
   chain.where.push_back(where);
   if (!m_deferred) {
-    indexTail(chain);
+    indexTail(chain, MERGE);
   }
   else if (!chain.waiting) {
     chain.waiting = true;
@@ -67,15 +71,15 @@ void BOP_BSPChainIndex::setDeferred(bool deferred)
   if (!deferred) {
     for (int id : m_waiting) {
       m_chains[size_t(id)].waiting = false;
-      indexTail(m_chains[size_t(id)]);
+      indexTail(m_chains[size_t(id)], MERGE_RUNS);
     }
     m_waiting.clear();
   }
 }
 
-void BOP_BSPChainIndex::indexTail(Chain &chain)
+void BOP_BSPChainIndex::indexTail(Chain &chain, size_t merge)
 {
-  if (chain.indexed == int(chain.nodes.size())) {
+  if (chain.indexed == int(chain.nodes.size()) || chain.nodes.size() < SHORT_CHAIN) {
     return;
   }
   Block tail;
@@ -83,17 +87,17 @@ void BOP_BSPChainIndex::indexTail(Chain &chain)
   tail.end = int(chain.nodes.size());
   chain.indexed = tail.end;
   chain.blocks.push_back(std::move(tail));
-  /* Blocks of one level are merged MERGE at a time, so each position is rebuilt about
-   * log(length) / log(MERGE) times, and a walk searches fewer than MERGE blocks a level. */
+  /* Blocks of one level are merged `merge` at a time, so each position is rebuilt about
+   * log(length) / log(merge) times, and a walk searches fewer than `merge` blocks a level. */
   for (;;) {
     const size_t n = chain.blocks.size();
-    if (n < MERGE || chain.blocks[n - MERGE].level != chain.blocks[n - 1].level) {
+    if (n < merge || chain.blocks[n - merge].level != chain.blocks[n - 1].level) {
       break;
     }
-    Block &first = chain.blocks[n - MERGE];
+    Block &first = chain.blocks[n - merge];
     first.end = chain.blocks.back().end;
     first.level++;
-    chain.blocks.resize(n - MERGE + 1);
+    chain.blocks.resize(n - merge + 1);
   }
   build(chain, chain.blocks.back());
 }
@@ -248,11 +252,12 @@ struct BOP_BSPChainIndex::Query {
   const BOP_Plane *face;
   bool out;
 
-  bool sendsOn(const BOP_Plane &pl) const
+  /* n: count, known at compile time where it can be */
+  [[gnu::always_inline]] bool sendsOn(const BOP_Plane &pl, size_t n) const
   {
     /* mostly all strictly on the chain's side: no tags needed */
     bool strict = true;
-    for (size_t k = 0; k < count; k++) {
+    for (size_t k = 0; k < n; k++) {
       const double d = pl.signedDistance(points[k]);
       strict &= out ? d >= BOP_ZERO : d + BOP_ZERO <= 0.0;
     }
@@ -261,7 +266,7 @@ struct BOP_BSPChainIndex::Query {
     }
     const BOP_TAG side = out ? OUT : IN;
     bool anySide = false, anyOther = false;
-    for (size_t k = 0; k < count; k++) {
+    for (size_t k = 0; k < n; k++) {
       const BOP_TAG t = bsp_point_side(pl, points[k]);
       if (t == side) {
         anySide = true;
@@ -283,8 +288,10 @@ struct BOP_BSPChainIndex::Query {
   }
 };
 
+template<size_t N>
 int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q) const
 {
+  const size_t n = N ? N : q.count;
   int best = INT_MAX;
   /* a box tree over n planes is about log2(n / 8) deep; each step pushes at most two */
   int stack[128];
@@ -292,7 +299,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
   stack[top++] = 0;
   while (top > 0) {
     const Box &b = block.boxes[size_t(stack[--top])];
-    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pslack)) {
+    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, n, q.pslack)) {
       continue;
     }
     if (b.child[0] < 0) {
@@ -304,7 +311,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
         if (pos >= best) {
           break;
         }
-        if (!q.sendsOn(block.planes[size_t(b.first + i)])) {
+        if (!q.sendsOn(block.planes[size_t(b.first + i)], n)) {
           best = pos;
           break;
         }
@@ -336,13 +343,16 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
     if (block.end <= from) {
       continue;
     }
-    const int pos = searchBlock(block, from, q);
+    /* a triangle's corners, or one point */
+    const int pos = count == 3 ? searchBlock<3>(block, from, q) :
+                    count == 1 ? searchBlock<1>(block, from, q) :
+                                 searchBlock<0>(block, from, q);
     if (pos >= 0) {
       return chain.nodes[size_t(pos)];
     }
   }
   for (size_t pos = size_t(std::max(from, chain.indexed)); pos < chain.nodes.size(); pos++) {
-    if (!q.sendsOn(chain.nodes[pos]->plane)) {
+    if (!q.sendsOn(chain.nodes[pos]->plane, count)) {
       return chain.nodes[pos];
     }
   }
