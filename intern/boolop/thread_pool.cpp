@@ -23,7 +23,8 @@ struct Job {
   std::atomic<size_t> next{0};
   std::mutex lock;
   std::condition_variable finished;
-  int running = 0; /* tickets taken and not yet done, under lock */
+  /* tickets taken and not yet done: changed under lock, looked at without it too */
+  std::atomic<int> running{0};
   std::exception_ptr error;
 
   void work()
@@ -186,6 +187,16 @@ void BOP_parallelFor(size_t count, size_t grain, const std::function<void(size_t
   pool().offer(job, helpers);
   job.work();
   pool().withdraw(job);
+  /* The helpers still at it are within their last range: looked for a little while before
+   * sleeping, as being woken costs about as much. The lock is taken after all the same, so
+   * the last helper has let go of the job before it goes. */
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  for (int i = 0; job.running.load(std::memory_order_relaxed) != 0; i++) {
+    std::this_thread::yield();
+    if (i % 16 == 15 && std::chrono::steady_clock::now() > until) {
+      break;
+    }
+  }
   std::unique_lock<std::mutex> g(job.lock);
   job.finished.wait(g, [&] { return job.running == 0; });
   if (job.error) {
