@@ -14,11 +14,13 @@
 class BOP_BSPChainIndex {
 public:
   /* Records a new node, parent's in-child (inSide) or out-child, or the root when parent is
-   * null: the next of parent's chain when the chain goes that way, else a new chain. */
-  void add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool inSide);
+   * null: the next of parent's chain when the chain goes that way, else a new chain. where
+   * is a point of the piece that made it, near which its plane's bounds are taken. */
+  void add(BOP_BSPNode *node, const MT_Point3 &where, const BOP_BSPNode *parent, bool inSide);
   /* While deferring, added nodes wait in their chain's tail, which the walks scan plane by
    * plane, and are indexed together when deferring ends: a run of additions then costs a
-   * few larger rebuilds rather than one or more each. */
+   * few larger rebuilds rather than one or more each. (A tail of a few nodes waits on at
+   * any time.) */
   void setDeferred(bool deferred);
   /* What sends a polygon on along a chain, as the walks' rules have it. Strict: every
    * point strictly on the chain's side (the tolerant point test's IN, or OUT for an
@@ -46,9 +48,11 @@ private:
     int child[2];
     int first, count;
   };
-  /* Consecutive chain positions [begin, end), rebuilt whole when two blocks merge. */
+  /* Consecutive chain positions [begin, end), rebuilt whole when blocks merge. */
   struct Block {
     int begin = 0, end = 0;
+    /* merges this block has been through */
+    int level = 0;
     std::vector<Box> boxes;
     /* positions in box order, and their planes alongside for the leaves' scans */
     std::vector<int> order;
@@ -58,21 +62,26 @@ private:
   };
   struct Chain {
     std::vector<BOP_BSPNode *> nodes;
+    /* a point of each node's piece, where its boxes are centred */
+    std::vector<MT_Point3> where;
     /* positions from here on are in no block yet; whether the chain is waiting for that */
     int indexed = 0;
     bool waiting = false;
     /* follows out-children; set by the second node */
     bool out = false;
-    /* by position; sizes fall, each merge joining a block with a next one at least as large
-     * (powers of two, as in a binary counter, for additions one at a time) */
+    /* by position; levels fall, each merge joining the last blocks of one level into one
+     * of the next (as in a counter, for additions one at a time) */
     std::vector<Block> blocks;
   };
 
-  /* Puts the chain's tail in a block of its own and merges. */
-  void indexTail(Chain &chain);
+  /* Puts the chain's tail in a block of its own and merges blocks `merge` at a time; a short
+   * tail waits. */
+  void indexTail(Chain &chain, size_t merge);
   void build(const Chain &chain, Block &block) const;
   int buildBox(const Chain &chain, Block &block, int first, int count) const;
   struct Query;
+  /* N: the query's point count, or 0 for any */
+  template<size_t N>
   int searchBlock(const Block &block, int from, const Query &q) const;
 
   std::vector<Chain> m_chains;

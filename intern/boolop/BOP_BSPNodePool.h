@@ -17,8 +17,9 @@ public:
   /* Frees every node made. */
   ~BOP_BSPNodePool();
   /* A new childless node on plane p (deep 1), owned by the pool: the in-child (inSide) or the
-   * out-child of parent, or a root. */
-  BOP_BSPNode *make(const BOP_Plane &p, const BOP_BSPNode *parent = nullptr, bool inSide = true);
+   * out-child of parent, or a root. where: a point of the piece that makes it. */
+  BOP_BSPNode *make(const BOP_Plane &p, const MT_Point3 &where, const BOP_BSPNode *parent = nullptr,
+                    bool inSide = true);
   /* See BOP_BSPChainIndex::setDeferred; nothing when not indexing. */
   void deferIndex(bool deferred)
   {

@@ -22,10 +22,19 @@ inline BOP_Plane bsp_oriented(const BOP_Plane &plane, bool out)
 }
 
 constexpr int LEAF = 8;
+/* Larger merges rebuild less and leave walks more blocks to search. Four does best for
+ * additions one at a time. The tails of runs are already about a run long: sixteen at a
+ * time rebuild about half as much there, which the run's thread does alone, for about as
+ * much searching (trees of spheres of 2k to 40k faces, of a sphere and a ring). */
+constexpr size_t MERGE = 4, MERGE_RUNS = 16;
+/* A chain's tail is indexed once it is this long: a shorter one is scanned plane by plane,
+ * about as fast as a leaf, and single additions rebuild less. */
+constexpr int TAIL = 16;
 
 }  // namespace
 
-void BOP_BSPChainIndex::add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool inSide)
+void BOP_BSPChainIndex::add(BOP_BSPNode *node, const MT_Point3 &where, const BOP_BSPNode *parent,
+                            bool inSide)
 {
   bool extend = false;
   if (parent) {
@@ -47,8 +56,9 @@ void BOP_BSPChainIndex::add(BOP_BSPNode *node, const BOP_BSPNode *parent, bool i
   node->chain = id;
   node->chainPos = int(chain.nodes.size());
   chain.nodes.push_back(node);
+  chain.where.push_back(where);
   if (!m_deferred) {
-    indexTail(chain);
+    indexTail(chain, MERGE);
   }
   else if (!chain.waiting) {
     chain.waiting = true;
@@ -62,15 +72,15 @@ void BOP_BSPChainIndex::setDeferred(bool deferred)
   if (!deferred) {
     for (int id : m_waiting) {
       m_chains[size_t(id)].waiting = false;
-      indexTail(m_chains[size_t(id)]);
+      indexTail(m_chains[size_t(id)], MERGE_RUNS);
     }
     m_waiting.clear();
   }
 }
 
-void BOP_BSPChainIndex::indexTail(Chain &chain)
+void BOP_BSPChainIndex::indexTail(Chain &chain, size_t merge)
 {
-  if (chain.indexed == int(chain.nodes.size())) {
+  if (int(chain.nodes.size()) - chain.indexed < TAIL) {
     return;
   }
   Block tail;
@@ -78,14 +88,17 @@ void BOP_BSPChainIndex::indexTail(Chain &chain)
   tail.end = int(chain.nodes.size());
   chain.indexed = tail.end;
   chain.blocks.push_back(std::move(tail));
-  /* so each position is rebuilt about log(length) times */
-  while (chain.blocks.size() >= 2) {
-    Block &last = chain.blocks.back(), &prev = chain.blocks[chain.blocks.size() - 2];
-    if (last.end - last.begin < prev.end - prev.begin) {
+  /* Blocks of one level are merged `merge` at a time, so each position is rebuilt about
+   * log(length) / log(merge) times, and a walk searches fewer than `merge` blocks a level. */
+  for (;;) {
+    const size_t n = chain.blocks.size();
+    if (n < merge || chain.blocks[n - merge].level != chain.blocks[n - 1].level) {
       break;
     }
-    prev.end = last.end;
-    chain.blocks.pop_back();
+    Block &first = chain.blocks[n - merge];
+    first.end = chain.blocks.back().end;
+    first.level++;
+    chain.blocks.resize(n - merge + 1);
   }
   build(chain, chain.blocks.back());
 }
@@ -111,10 +124,10 @@ void BOP_BSPChainIndex::build(const Chain &chain, Block &block) const
 int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int count) const
 {
   Box b;
-  double foot[3] = {0.0, 0.0, 0.0}, fmin[3], fmax[3];
+  double centre[3] = {0.0, 0.0, 0.0}, wmin[3], wmax[3];
   for (int k = 0; k < 3; k++) {
-    b.nmin[k] = fmin[k] = HUGE_VAL;
-    b.nmax[k] = fmax[k] = -HUGE_VAL;
+    b.nmin[k] = wmin[k] = HUGE_VAL;
+    b.nmax[k] = wmax[k] = -HUGE_VAL;
   }
   b.minPos = INT_MAX;
   b.maxPos = INT_MIN;
@@ -124,13 +137,13 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   for (int i = 0; i < count; i++) {
     const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
     const double n[3] = {pl.a, pl.b, pl.c};
+    const MT_Point3 &w = chain.where[size_t(items[i])];
     for (int k = 0; k < 3; k++) {
       b.nmin[k] = std::min(b.nmin[k], n[k]);
       b.nmax[k] = std::max(b.nmax[k], n[k]);
-      const double f = -pl.d * n[k];
-      foot[k] += f;
-      fmin[k] = std::min(fmin[k], f);
-      fmax[k] = std::max(fmax[k], f);
+      centre[k] += w[k];
+      wmin[k] = std::min(wmin[k], w[k]);
+      wmax[k] = std::max(wmax[k], w[k]);
     }
     b.dmax = std::max(b.dmax, std::fabs(pl.d));
     /* the root of the largest square: the same as the largest root, for one root */
@@ -138,9 +151,11 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
     b.minPos = std::min(b.minPos, items[i]);
     b.maxPos = std::max(b.maxPos, items[i]);
   }
-  /* the mean foot point: near a small group's planes, deep inside a large convex one */
+  /* The mean of the pieces' points: on or near a small group's planes, wherever they lie.
+   * (Their planes' foot points from the origin are that only about a solid round the
+   * origin; elsewhere the bound loosens with their distance.) */
   for (int k = 0; k < 3; k++) {
-    b.c[k] = foot[k] / count;
+    b.c[k] = centre[k] / count;
   }
   b.nlen = std::sqrt(b.nlen) * (1.0 + 1e-12);
   b.cabs = std::max({std::fabs(b.c[0]), std::fabs(b.c[1]), std::fabs(b.c[2])});
@@ -161,15 +176,15 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
     return self;
   }
   /* split where the bound loosens most: a spread of normals costs in proportion to the
-   * distance of the point, a spread of foot points directly */
+   * distance of the point, a spread of the pieces' points directly */
   double extent = 0.0;
   for (int k = 0; k < 3; k++) {
-    extent = std::max(extent, fmax[k] - fmin[k]);
+    extent = std::max(extent, wmax[k] - wmin[k]);
   }
   int axis = 0;
   double widest = -1.0;
   for (int k = 0; k < 6; k++) {
-    const double w = k < 3 ? (b.nmax[k] - b.nmin[k]) * extent : fmax[k - 3] - fmin[k - 3];
+    const double w = k < 3 ? (b.nmax[k] - b.nmin[k]) * extent : wmax[k - 3] - wmin[k - 3];
     if (w > widest) {
       widest = w;
       axis = k;
@@ -182,7 +197,7 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   for (int i = 0; i < count; i++) {
     const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
     const double n[3] = {pl.a, pl.b, pl.c};
-    keyed.push_back({axis < 3 ? n[axis] : -pl.d * n[axis - 3], items[i]});
+    keyed.push_back({axis < 3 ? n[axis] : chain.where[size_t(items[i])][axis - 3], items[i]});
   }
   std::nth_element(keyed.begin(), keyed.begin() + half, keyed.end());
   for (int i = 0; i < count; i++) {
@@ -238,11 +253,12 @@ struct BOP_BSPChainIndex::Query {
   const BOP_Plane *face;
   bool out;
 
-  bool sendsOn(const BOP_Plane &pl) const
+  /* n: count, known at compile time where it can be */
+  [[gnu::always_inline]] bool sendsOn(const BOP_Plane &pl, size_t n) const
   {
     /* mostly all strictly on the chain's side: no tags needed */
     bool strict = true;
-    for (size_t k = 0; k < count; k++) {
+    for (size_t k = 0; k < n; k++) {
       const double d = pl.signedDistance(points[k]);
       strict &= out ? d >= BOP_ZERO : d + BOP_ZERO <= 0.0;
     }
@@ -251,7 +267,7 @@ struct BOP_BSPChainIndex::Query {
     }
     const BOP_TAG side = out ? OUT : IN;
     bool anySide = false, anyOther = false;
-    for (size_t k = 0; k < count; k++) {
+    for (size_t k = 0; k < n; k++) {
       const BOP_TAG t = bsp_point_side(pl, points[k]);
       if (t == side) {
         anySide = true;
@@ -273,8 +289,10 @@ struct BOP_BSPChainIndex::Query {
   }
 };
 
+template<size_t N>
 int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q) const
 {
+  const size_t n = N ? N : q.count;
   int best = INT_MAX;
   /* a box tree over n planes is about log2(n / 8) deep; each step pushes at most two */
   int stack[128];
@@ -282,7 +300,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
   stack[top++] = 0;
   while (top > 0) {
     const Box &b = block.boxes[size_t(stack[--top])];
-    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, q.count, q.pslack)) {
+    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, n, q.pslack)) {
       continue;
     }
     if (b.child[0] < 0) {
@@ -294,7 +312,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
         if (pos >= best) {
           break;
         }
-        if (!q.sendsOn(block.planes[size_t(b.first + i)])) {
+        if (!q.sendsOn(block.planes[size_t(b.first + i)], n)) {
           best = pos;
           break;
         }
@@ -326,13 +344,16 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
     if (block.end <= from) {
       continue;
     }
-    const int pos = searchBlock(block, from, q);
+    /* a triangle's corners, or one point */
+    const int pos = count == 3 ? searchBlock<3>(block, from, q) :
+                    count == 1 ? searchBlock<1>(block, from, q) :
+                                 searchBlock<0>(block, from, q);
     if (pos >= 0) {
       return chain.nodes[size_t(pos)];
     }
   }
   for (size_t pos = size_t(std::max(from, chain.indexed)); pos < chain.nodes.size(); pos++) {
-    if (!q.sendsOn(chain.nodes[pos]->plane)) {
+    if (!q.sendsOn(chain.nodes[pos]->plane, count)) {
       return chain.nodes[pos];
     }
   }
@@ -353,11 +374,7 @@ BOP_BSPNode *BOP_BSPChainIndex::walkInsert(BOP_BSPNode *node, const MT_Point3 *p
   if (chain.nodes[from]->face >= sides->firstFace) {
     /* The tail from here on is the run's, its nodes in the order of their faces: those of
      * faces before the first the polygon does not pass are passed in one step. */
-    size_t fail = 0;
-    while (fail < sides->count && sides->bits[fail] == on) {
-      fail++;
-    }
-    const int limit = sides->firstFace + int(fail);
+    const int limit = sides->firstFace + int(sides->run[on - 1]);
     from = size_t(std::partition_point(chain.nodes.begin() + std::ptrdiff_t(from),
                                        chain.nodes.end(),
                                        [&](const BOP_BSPNode *n) { return n->face < limit; }) -

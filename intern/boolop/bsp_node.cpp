@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
+static MT_Point3 bsp_centroid(const std::vector<MT_Point3> &poly)
+{
+  double s[3] = {0.0, 0.0, 0.0};
+  for (const MT_Point3 &p : poly) {
+    for (int k = 0; k < 3; k++) {
+      s[k] += p[k];
+    }
+  }
+  const double n = double(poly.size());
+  return MT_Point3(s[0] / n, s[1] / n, s[2] / n);
+}
+
 /* BOP_classifyPoint spelled out here: the walks below spend most of their time in it. */
 static inline BOP_TAG bsp_point_tag(const MT_Point3 &p, const BOP_Plane &plane)
 {
@@ -159,7 +173,9 @@ static void bsp_insert(BOP_BSPNode *root, const std::vector<MT_Point3> &polygon,
         slots->push_back({node, s == 0, std::move(*polys[s]), {}});
       }
       else if (*children[s] == nullptr) {
-        *children[s] = pool->make(e, node, s == 0);
+        /* a piece nobody wanted is not cut; the polygon it came from is near enough */
+        const std::vector<MT_Point3> &piece = polys[s]->empty() ? w.poly : *polys[s];
+        *children[s] = pool->make(e, bsp_centroid(piece), node, s == 0);
         if (keepDepth) {
           frames[size_t(w.frame)].result = std::max(frames[size_t(w.frame)].result, 2);
         }
@@ -204,24 +220,76 @@ void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePoo
 {
   BOP_BSPNode *&child = slot.inSide ? slot.node->inChild : slot.node->outChild;
   if (!child) {
-    child = pool.make(e, slot.node, slot.inSide);
+    child = pool.make(e, bsp_centroid(slot.piece), slot.node, slot.inSide);
   }
   else {
-    const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size()};
+    const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size(),
+                             {slot.run[0], slot.run[1]}};
     child->addFace(slot.piece, e, pool, &sides);
   }
+}
+
+/* The sides of a polygon of N corners against planes [j, count), two planes at a time, from
+ * j on; returns where it stopped (the last plane of an odd count is left). The products
+ * and sums are signedDistance's in its order, lane by lane, so the bits are the same. */
+template<size_t N>
+static size_t bsp_sides_by_two(const MT_Point3 *poly, const BOP_Plane *planes, size_t count,
+                               uint8_t *sides)
+{
+  const __m128d zero = _mm_setzero_pd(), tol = _mm_set1_pd(BOP_ZERO);
+  __m128d px[N], py[N], pz[N];
+  for (size_t i = 0; i < N; i++) {
+    px[i] = _mm_set1_pd(poly[i][0]);
+    py[i] = _mm_set1_pd(poly[i][1]);
+    pz[i] = _mm_set1_pd(poly[i][2]);
+  }
+  size_t j = 0;
+  for (; j + 1 < count; j += 2) {
+    const __m128d ab0 = _mm_loadu_pd(&planes[j].a), cd0 = _mm_loadu_pd(&planes[j].c);
+    const __m128d ab1 = _mm_loadu_pd(&planes[j + 1].a), cd1 = _mm_loadu_pd(&planes[j + 1].c);
+    const __m128d a = _mm_unpacklo_pd(ab0, ab1), b = _mm_unpackhi_pd(ab0, ab1);
+    const __m128d c = _mm_unpacklo_pd(cd0, cd1), d = _mm_unpackhi_pd(cd0, cd1);
+    __m128d out = zero, in = zero;
+    for (size_t i = 0; i < N; i++) {
+      const __m128d dist = _mm_add_pd(
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, px[i]), _mm_mul_pd(b, py[i])),
+                     _mm_mul_pd(c, pz[i])),
+          d);
+      out = _mm_or_pd(out, _mm_cmpge_pd(dist, tol));
+      in = _mm_or_pd(in, _mm_cmple_pd(_mm_add_pd(dist, tol), zero));
+    }
+    const int o = _mm_movemask_pd(out), m = _mm_movemask_pd(in);
+    sides[j] = uint8_t((o & 1) | (m & 1) << 1);
+    sides[j + 1] = uint8_t((o >> 1) | (m >> 1) << 1);
+  }
+  return j;
 }
 
 void BOP_BSPNode::findSides(BOP_BSPSlot &slot, const BOP_Plane *planes, size_t count)
 {
   slot.sides.resize(count);
-  for (size_t j = 0; j < count; j++) {
+  /* mostly whole triangles, and the quads one cut leaves */
+  size_t j = 0;
+  if (slot.piece.size() == 3) {
+    j = bsp_sides_by_two<3>(slot.piece.data(), planes, count, slot.sides.data());
+  }
+  else if (slot.piece.size() == 4) {
+    j = bsp_sides_by_two<4>(slot.piece.data(), planes, count, slot.sides.data());
+  }
+  for (; j < count; j++) {
     int bits = 0;
     for (const MT_Point3 &p : slot.piece) {
       const BOP_TAG t = bsp_point_tag(p, planes[j]);
       bits |= (t == OUT ? 1 : 0) | (t == IN ? 2 : 0);
     }
     slot.sides[j] = uint8_t(bits);
+  }
+  for (int side = 0; side < 2; side++) {
+    size_t k = 0;
+    while (k < count && slot.sides[k] == side + 1) {
+      k++;
+    }
+    slot.run[side] = k;
   }
 }
 
@@ -459,9 +527,13 @@ BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
   }
   const BOP_BSPNode *node = this;
   Tri t{{p1, p2, p3}};
+  /* A point given as a triangle (a centroid's walk) never straddles a plane, and its three
+   * corners meet every rule as one does: the chains are walked with the one. */
+  const bool point = p1[0] == p2[0] && p1[1] == p2[1] && p1[2] == p2[2] && p1[0] == p3[0] &&
+                     p1[1] == p3[1] && p1[2] == p3[2];
   for (;;) {
     if (chains) {
-      node = chains->walk(node, t.p, 3, BOP_BSPChainIndex::Rule::Fast, &f);
+      node = chains->walk(node, t.p, point ? 1 : 3, BOP_BSPChainIndex::Rule::Fast, &f);
     }
     const BOP_Plane &pl = node->plane;
     const int code = bsp_code(*node, t);

@@ -19,7 +19,8 @@ BOP_BSPNodePool::~BOP_BSPNodePool()
   }
 }
 
-BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p, const BOP_BSPNode *parent, bool inSide)
+BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p, const MT_Point3 &where,
+                                   const BOP_BSPNode *parent, bool inSide)
 {
   if (m_used == CHUNK) {
     void *block;
@@ -36,7 +37,7 @@ BOP_BSPNode *BOP_BSPNodePool::make(const BOP_Plane &p, const BOP_BSPNode *parent
   BOP_BSPNode *node = new (m_chunks.back() + m_used++) BOP_BSPNode(p);
   node->face = m_face;
   if (m_indexed) {
-    m_chains.add(node, parent, inSide);
+    m_chains.add(node, where, parent, inSide);
   }
   return node;
 }

@@ -5,11 +5,17 @@
 
 BOP_BSPTree::~BOP_BSPTree() = default;
 
+static MT_Point3 bsp_centroid(const MT_Point3 &a, const MT_Point3 &b, const MT_Point3 &c)
+{
+  return MT_Point3((a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0,
+                   (a[2] + b[2] + c[2]) / 3.0);
+}
+
 void BOP_BSPTree::addFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
                           const BOP_Plane &plane)
 {
   if (!m_root) {
-    m_root = m_pool.make(plane);
+    m_root = m_pool.make(plane, bsp_centroid(p1, p2, p3));
     return;
   }
   m_root->addFace({p1, p2, p3}, plane, m_pool);

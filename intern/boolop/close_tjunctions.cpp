@@ -10,11 +10,6 @@
 
 namespace {
 
-uint64_t side_key(BOP_Index a, BOP_Index b)
-{
-  return (uint64_t(std::min(a, b)) << 32) | uint64_t(std::max(a, b));
-}
-
 /* A corner this near a side sits on it: the cut places points a few times the plane
  * tolerance off the sides it means. */
 constexpr double ON_SIDE = 64.0 * BOP_ZERO;
@@ -54,7 +49,7 @@ private:
   Slot *find(uint64_t key)
   {
     const size_t mask = m_slots.size() - 1;
-    size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    size_t i = BOP_sideHome(key, mask);
     while (m_slots[i].used && m_slots[i].key != key) {
       i = (i + 1) & mask;
     }
@@ -143,7 +138,7 @@ bool drop_stray_slivers(BOP_Mesh &mesh, SideUses &uses)
     const BOP_Face *f = mesh.getFace(BOP_Index(i));
     if (f->getTag() != DISCARDED && flat(mesh, f)) {
       for (unsigned int k = 0; k < f->size(); k++) {
-        users[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))].push_back(
+        users[BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))].push_back(
             slivers.size());
       }
       slivers.push_back(BOP_Index(i));
@@ -180,7 +175,7 @@ bool drop_stray_slivers(BOP_Mesh &mesh, SideUses &uses)
     }
     BOP_Face *f = mesh.getFace(slivers[i]);
     for (unsigned int k = 0; k < f->size(); k++) {
-      uses[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))]--;
+      uses[BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))]--;
     }
     f->setTag(DISCARDED);
     dropped = true;
@@ -195,7 +190,8 @@ void fan(BOP_Mesh &mesh, const BOP_Face *parent, BOP_Index u, BOP_Index w, BOP_I
   BOP_Index prev = u;
   for (size_t i = 0; i <= on.size(); i++) {
     const BOP_Index next = i < on.size() ? on[i] : w;
-    BOP_Face3 *piece = new BOP_Face3(prev, next, x, parent->getPlane(), parent->getSourceFace());
+    BOP_Face3 *piece =
+        new (mesh) BOP_Face3(prev, next, x, parent->getPlane(), parent->getSourceFace());
     piece->setTag(parent->getTag());
     mesh.addFace(piece);
     prev = next;
@@ -244,7 +240,7 @@ void BOP_closeTJunctions(BOP_Mesh &mesh)
         continue;
       }
       for (unsigned int k = 0; k < f->size(); k++) {
-        uses[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))]++;
+        uses[BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))]++;
       }
     }
     bool changed = drop_stray_slivers(mesh, uses);
@@ -259,7 +255,7 @@ void BOP_closeTJunctions(BOP_Mesh &mesh)
       }
       for (unsigned int k = 0; k < f->size(); k++) {
         const BOP_Index a = f->getVertex(k), b = f->getVertex((k + 1) % f->size());
-        if (uses[side_key(a, b)] == 1) {
+        if (uses[BOP_sideKey(a, b)] == 1) {
           open.push_back({BOP_Index(i), k});
           for (const BOP_Index v : {a, b}) {
             if (seen.insert(v).second) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -65,6 +66,7 @@ public:
       for (int i = 0; i < helpers; i++) {
         m_tickets.push_back(&job);
       }
+      m_queued.store(m_tickets.size(), std::memory_order_relaxed);
     }
     if (helpers == 1) {
       m_wake.notify_one();
@@ -79,6 +81,7 @@ public:
   {
     std::lock_guard<std::mutex> g(m_lock);
     std::erase(m_tickets, &job);
+    m_queued.store(m_tickets.size(), std::memory_order_relaxed);
   }
 
 private:
@@ -86,9 +89,15 @@ private:
   {
     std::unique_lock<std::mutex> g(m_lock);
     for (;;) {
+      if (m_tickets.empty()) {
+        g.unlock();
+        awaitTickets();
+        g.lock();
+      }
       m_wake.wait(g, [this] { return !m_tickets.empty(); });
       Job *job = m_tickets.front();
       m_tickets.pop_front();
+      m_queued.store(m_tickets.size(), std::memory_order_relaxed);
       {
         std::lock_guard<std::mutex> j(job->lock);
         job->running++;
@@ -105,9 +114,25 @@ private:
     }
   }
 
+  /* An operation's calls mostly come in quick succession (a tree's runs of insertions): a
+   * helper looks for the next one a little while before it sleeps, as waking it costs
+   * about as much as a run. It yields as it looks, so a busy core's other threads go on. */
+  void awaitTickets() const
+  {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (int i = 0; m_queued.load(std::memory_order_relaxed) == 0; i++) {
+      std::this_thread::yield();
+      if (i % 16 == 15 && std::chrono::steady_clock::now() > until) {
+        return;
+      }
+    }
+  }
+
   std::mutex m_lock;
   std::condition_variable m_wake;
   std::deque<Job *> m_tickets;
+  /* m_tickets.size(), for looking without the lock */
+  std::atomic<size_t> m_queued{0};
   int m_started = 0;
 };
 

@@ -27,7 +27,9 @@ struct MVert;
 struct BVHTreeFromMesh {
   BVHTree *tree; /* null when none could be built */
   BVHNearestCallback nearest_callback; /* null for vertex trees */
-  BVHRayCastCallback raycast_callback; /* faces only */
+  /* Faces only. Pass the record it came in as its userdata: a thin-ray tree of triangles makes
+   * this callback's test on its corner copy itself (QVI_bvhtree_set_leaf_triangles). */
+  BVHRayCastCallback raycast_callback;
   DerivedMesh *mesh;
   MVert *vert;
   MEdge *edge;

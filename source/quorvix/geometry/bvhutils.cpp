@@ -190,6 +190,10 @@ static bool qke_bvh_make_face_tree(BVHCacheItem *item, MVert *vert, int vert_cou
     }
   }
   QVI_bvhtree_set_leaf_records(item->tree, item->face_corners, int(sizeof(float)) * floats);
+  /* Thin rays on triangles: the ray callback is then nothing but the tree's own triangle test. */
+  if (corner_count == 3 && epsilon == 0.0f) {
+    QVI_bvhtree_set_leaf_triangles(item->tree, QKE_bvh_faces_raycast);
+  }
   return true;
 }
 

@@ -10,6 +10,9 @@
  * run at once; adding, building and refitting must run alone. */
 #pragma once
 
+struct BVHRay;
+struct BVHRayResult;
+
 /* Fields are read-only outside kdopbvh.cpp. */
 struct BVHNode {
   BVHNode **children;      /* tree_type slots, null past totnode */
@@ -52,6 +55,10 @@ struct BVHTree {
    * QVI_bvhtree_set_leaf_records. */
   const char *leaf_records;
   int leaf_record_bytes;
+  /* The ray-cast callback whose test a ray cast makes itself on the records' triangles (see
+   * QVI_bvhtree_set_leaf_triangles), null for none. */
+  void (*leaf_triangle_callback)(void *userdata, int index, const BVHRay *ray,
+                                 BVHRayResult *result);
 };
 
 struct BVHNearestResult {
@@ -121,6 +128,14 @@ float QVI_bvhtree_get_epsilon(const BVHTree *tree);
  * a ray cast hands each callback its leaf's record (BVHRay::leaf_record). The tree never reads
  * them. Null records (or a tree not built) sets none; building the tree again drops them. */
 void QVI_bvhtree_set_leaf_records(BVHTree *tree, const void *records, int record_bytes);
+/* Tells a tree with leaf records that each record begins with its leaf's triangle (three corners
+ * of three floats) and that callback, handed a leaf's record, does nothing but measure that
+ * triangle with QVI_v3_ray_tri_dist_below (QVI_math_geom_inline.h) against the best distance and,
+ * when the distance is at least 0 and below it, take the leaf's index, the distance, the point
+ * along the ray and QVI_v3_tri_normal of the corners. A ray cast given that callback then makes
+ * the test itself instead of calling it, in the same order, to the same hits. Null callback (or a
+ * tree without records) sets none; new records or a new build drop it. */
+void QVI_bvhtree_set_leaf_triangles(BVHTree *tree, BVHRayCastCallback callback);
 
 /* All pairs of overlapping leaves (touching counts) of two built trees; a tree against itself
  * gives both (a, b) and (b, a), never (a, a). New array the caller frees with MEM_free_block, and

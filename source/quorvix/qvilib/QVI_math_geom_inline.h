@@ -55,8 +55,9 @@ inline int QVI_v3_ray_tri_intersect_inline(const float origin[3], const float di
 }
 
 /* Hit distance of QVI_v3_ray_tri_intersect when it is below max_dist, else FLT_MAX. The same
- * expressions in an order that leaves most misses before the second cross product: u needs only
- * the first, and a hit farther than max_dist is dropped before v. */
+ * expressions, all of them computed and their tests joined without branches: whether a ray hits a
+ * triangle follows no pattern a branch could learn, and a miss costs more than the products it
+ * would skip. */
 inline float QVI_v3_ray_tri_dist_below(const float origin[3], const float dir[3],
                                        const float c0[3], const float c1[3], const float c2[3],
                                        float max_dist)
@@ -66,23 +67,14 @@ inline float QVI_v3_ray_tri_dist_below(const float origin[3], const float dir[3]
   QVI_v3_sub(e2, c2, c0);
   QVI_v3_cross(q, dir, e2);
   const float det = QVI_v3_dot(e1, q);
-  if (det > -1e-8f && det < 1e-8f) {
-    return FLT_MAX;
-  }
   const float inv = 1.0f / det;
   QVI_v3_sub(s, origin, c0);
   const float u = QVI_v3_dot(s, q) * inv;
-  if (!(u >= 0.0f && u <= 1.0f)) {
-    return FLT_MAX;
-  }
   QVI_v3_cross(r, s, e1);
   const float lambda = QVI_v3_dot(e2, r) * inv;
-  if (!(lambda >= 0.0f && lambda < max_dist)) {
-    return FLT_MAX;
-  }
   const float v = QVI_v3_dot(dir, r) * inv;
-  if (!(v >= 0.0f && u + v <= 1.0f)) {
-    return FLT_MAX;
-  }
-  return lambda;
+  /* Bitwise, so that the compiler keeps them apart from branches. */
+  const bool hit = !((det > -1e-8f) & (det < 1e-8f)) & (u >= 0.0f) & (u <= 1.0f) &
+                   (lambda >= 0.0f) & (lambda < max_dist) & (v >= 0.0f) & (u + v <= 1.0f);
+  return hit ? lambda : FLT_MAX;
 }

@@ -6,6 +6,7 @@
 #include "ED_space_api.h"
 #include "ED_view3d.h"
 #include "MEM_guardedalloc.h"
+#include "MEM_huge_pages.h"
 #include "MEM_populate.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_context.h"
@@ -340,12 +341,7 @@ void em_data_block_release(EditMesh *em, CustomData *set, void **block)
 
 void em_block_advise_huge(void *block, size_t len)
 {
-  constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + len) & ~(HUGE_PAGE - 1);
-  if (end > start) {
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-  }
+  MEM_pages_advise_huge(block, len);
 }
 
 void *em_block_alloc_huge(size_t len, const char *name, bool *r_zeroed, bool whole)

@@ -73,11 +73,19 @@ namespace
 {
 
 /* The record as it reads the mesh's own vertex and face arrays instead of the tree's corner
- * copy: the reference the copy must reproduce bit for bit. */
+ * copy: the reference the copy must reproduce bit for bit. Its ray callback stands under another
+ * address, so that the walk calls it rather than making the test the tree's own callback stands
+ * for on the copy itself. */
+void called_faces_raycast(void *userdata, int index, const BVHRay *ray, BVHRayResult *hit)
+{
+  QKE_bvh_faces_raycast(userdata, index, ray, hit);
+}
+
 BVHTreeFromMesh from_mesh_arrays(const BVHTreeFromMesh &data)
 {
   BVHTreeFromMesh plain = data;
   plain.face_corners = nullptr;
+  plain.raycast_callback = called_faces_raycast;
   return plain;
 }
 

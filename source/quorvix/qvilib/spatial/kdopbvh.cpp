@@ -1,9 +1,12 @@
 #include "QVI_kdopbvh.h"
 
 #include "QVI_error.h"
+#include "QVI_math_geom.h"
+#include "QVI_math_geom_inline.h"
 #include "QVI_math_vector.h"
 
 #include "MEM_guardedalloc.h"
+#include "MEM_huge_pages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -316,7 +319,7 @@ static void qvi_childbox_build(BVHTree *tree, int64_t totbranch)
 
 /* Leaves below the lowest level of a full cluster: the leaves whose records a walk asks for
  * with the cluster. */
-static int64_t qvi_cluster_leaves(int tree_type)
+static constexpr int64_t qvi_cluster_leaves(int tree_type)
 {
   int64_t leaves = tree_type;
   for (int d = qvi_childbox_cluster_depth(tree_type); d > 1; d--) {
@@ -419,6 +422,13 @@ BVHTree *QVI_bvhtree_create(int capacity, float epsilon, unsigned char tree_type
     QVI_bvhtree_delete(tree);
     return nullptr;
   }
+  /* Huge pages for the large trees: a ray reads blocks scattered over the whole of them, the
+   * build the leaves' records and bounds, and with small pages nearly every read deep in the tree
+   * also missed the TLB. Nothing is touched yet, apart from the headers' first page. */
+  MEM_pages_advise_huge(tree->childbox_mem, blocks * block_bytes + 64);
+  MEM_pages_advise_huge(tree->nodebv, n * floats_per_node * sizeof(float));
+  MEM_pages_advise_huge(tree->nodearray, n * sizeof(BVHNode));
+  MEM_pages_advise_huge(tree->nodes, n * sizeof(BVHNode *));
   const uintptr_t base = reinterpret_cast<uintptr_t>(tree->childbox_mem);
   tree->childboxes = reinterpret_cast<float *>((base + 63) & ~uintptr_t(63));
   tree->childbox_stride = QVI_BVH_CHILDBOX_WORDS * tree_type;
@@ -501,6 +511,17 @@ void QVI_bvhtree_set_leaf_records(BVHTree *tree, const void *records, int record
   const bool set = records != nullptr && record_bytes > 0 && tree->totbranch > 0;
   tree->leaf_records = set ? static_cast<const char *>(records) : nullptr;
   tree->leaf_record_bytes = set ? record_bytes : 0;
+  tree->leaf_triangle_callback = nullptr;
+}
+
+void QVI_bvhtree_set_leaf_triangles(BVHTree *tree, BVHRayCastCallback callback)
+{
+  if (tree == nullptr) {
+    return;
+  }
+  const bool set = tree->leaf_records != nullptr &&
+                   tree->leaf_record_bytes >= int(sizeof(float[3][3]));
+  tree->leaf_triangle_callback = set ? callback : nullptr;
 }
 
 /* ---- Balancing ----
@@ -557,13 +578,54 @@ static int64_t qvi_implicit_leafs_index(const QviBuildHelper *data, int depth, i
   return data->remain_leafs;
 }
 
+/* A leaf's bounds found from its position in nodearray rather than through its bv pointer: the
+ * build reads them a million times in a scattered order, and the pointer would be one more miss
+ * before each. */
+static const float *qvi_leaf_bv(const BVHTree *tree, const BVHNode *leaf)
+{
+  return tree->nodebv + (leaf - tree->nodearray) * (2 * tree->stop_axis);
+}
+
+/* Leaves ahead in the build's order whose bounds a pass over them asks for: they lie scattered
+ * over the bounds array. */
+enum { QVI_BVH_LEAF_AHEAD = 12 };
+
 static void qvi_refit_leaf_range(const BVHTree *tree, BVHNode *node, int64_t begin, int64_t end)
 {
   qvi_bv_reset(tree, node->bv);
+  if (tree->start_axis == 0 && tree->stop_axis == 3) {
+    /* The 6-DOP's bounds in locals, each compared as qvi_bv_join does (spelled so that g++ takes
+     * minss and maxss instead of tracking which bound changed). */
+    float bv[6];
+    std::copy(node->bv, node->bv + 6, bv);
+    for (int64_t i = begin; i < end; i++) {
+      __builtin_prefetch(qvi_leaf_bv(tree, tree->nodes[std::min(i + QVI_BVH_LEAF_AHEAD, end - 1)]));
+      const float *other = qvi_leaf_bv(tree, tree->nodes[i]);
+      for (int r = 0; r < 6; r += 2) {
+        bv[r] = bv[r] > other[r] ? other[r] : bv[r];
+        bv[r + 1] = bv[r + 1] < other[r + 1] ? other[r + 1] : bv[r + 1];
+      }
+    }
+    std::copy(bv, bv + 6, node->bv);
+    return;
+  }
   for (int64_t i = begin; i < end; i++) {
-    qvi_bv_join(tree, node->bv, tree->nodes[i]->bv);
+    __builtin_prefetch(qvi_leaf_bv(tree, tree->nodes[std::min(i + QVI_BVH_LEAF_AHEAD, end - 1)]));
+    qvi_bv_join(tree, node->bv, qvi_leaf_bv(tree, tree->nodes[i]));
   }
 }
+
+namespace
+{
+
+/* The key the leaves are ordered by: one bound float of each. */
+struct QviLeafKey {
+  const BVHTree *tree;
+  int bound; /* the float's position in a leaf's bounds */
+  float operator()(const BVHNode *leaf) const { return qvi_leaf_bv(tree, leaf)[bound]; }
+};
+
+} // namespace
 
 static void qvi_leaf_swap(BVHNode **a, int64_t i, int64_t j)
 {
@@ -572,9 +634,10 @@ static void qvi_leaf_swap(BVHNode **a, int64_t i, int64_t j)
   a[j] = t;
 }
 
-static BVHNode *qvi_median_of_3(BVHNode **a, int64_t lo, int64_t mid, int64_t hi, int axis)
+static BVHNode *qvi_median_of_3(BVHNode **a, int64_t lo, int64_t mid, int64_t hi,
+                                const QviLeafKey &key)
 {
-  const float l = a[lo]->bv[axis], m = a[mid]->bv[axis], h = a[hi]->bv[axis];
+  const float l = key(a[lo]), m = key(a[mid]), h = key(a[hi]);
   if (m < l) {
     if (h < m) {
       return a[mid];
@@ -588,15 +651,16 @@ static BVHNode *qvi_median_of_3(BVHNode **a, int64_t lo, int64_t mid, int64_t hi
 }
 
 /* Hoare partition of [lo, hi) around the pivot's key; returns the cut. */
-static int64_t qvi_partition(BVHNode **a, int64_t lo, int64_t hi, float pivot, int axis)
+static int64_t qvi_partition(BVHNode **a, int64_t lo, int64_t hi, float pivot,
+                             const QviLeafKey &key)
 {
   int64_t i = lo, j = hi;
   for (;;) {
-    while (i < hi - 1 && a[i]->bv[axis] < pivot) {
+    while (i < hi - 1 && key(a[i]) < pivot) {
       i++;
     }
     j--;
-    while (j > lo && pivot < a[j]->bv[axis]) {
+    while (j > lo && pivot < key(a[j])) {
       j--;
     }
     if (!(i < j)) {
@@ -607,12 +671,13 @@ static int64_t qvi_partition(BVHNode **a, int64_t lo, int64_t hi, float pivot, i
   }
 }
 
-static void qvi_insertion_sort(BVHNode **a, int64_t lo, int64_t hi, int axis)
+static void qvi_insertion_sort(BVHNode **a, int64_t lo, int64_t hi, const QviLeafKey &key)
 {
   for (int64_t i = lo; i < hi; i++) {
     BVHNode *t = a[i];
+    const float t_key = key(t);
     int64_t j = i;
-    while (j != lo && t->bv[axis] < a[j - 1]->bv[axis]) {
+    while (j != lo && t_key < key(a[j - 1])) {
       a[j] = a[j - 1];
       j--;
     }
@@ -622,11 +687,12 @@ static void qvi_insertion_sort(BVHNode **a, int64_t lo, int64_t hi, int axis)
 
 /* Orders [lo, hi) so that position n holds what a sort by key would put there, with nothing
  * greater before it and nothing smaller after it. */
-static void qvi_partition_nth_element(BVHNode **a, int64_t lo, int64_t hi, int64_t n, int axis)
+static void qvi_partition_nth_element(BVHNode **a, int64_t lo, int64_t hi, int64_t n,
+                                      const QviLeafKey &key)
 {
   while (hi - lo > 3) {
-    const float pivot = qvi_median_of_3(a, lo, (lo + hi) / 2, hi - 1, axis)->bv[axis];
-    const int64_t cut = qvi_partition(a, lo, hi, pivot, axis);
+    const float pivot = key(qvi_median_of_3(a, lo, (lo + hi) / 2, hi - 1, key));
+    const int64_t cut = qvi_partition(a, lo, hi, pivot, key);
     if (cut <= lo || cut >= hi) {
       break; /* only unordered (NaN) keys stall the cut; sort what is left */
     }
@@ -636,7 +702,7 @@ static void qvi_partition_nth_element(BVHNode **a, int64_t lo, int64_t hi, int64
       lo = cut;
     }
   }
-  qvi_insertion_sort(a, lo, hi, axis);
+  qvi_insertion_sort(a, lo, hi, key);
 }
 
 static void qvi_build_skip_links(BVHNode *node, BVHNode *before, BVHNode *after)
@@ -706,7 +772,7 @@ void QVI_bvhtree_build(BVHTree *tree)
             break;
           }
           qvi_partition_nth_element(leafs_array, nth[k], parent_end, nth[k + 1],
-                                    2 * split_axis + 1);
+                                    QviLeafKey{tree, 2 * split_axis + 1});
         }
 
         parent->totnode = 0;
@@ -960,8 +1026,10 @@ template <int FixedT = 0>
   if (!(info & QVI_BVH_OPENS_CLUSTER)) {
     return;
   }
+  /* Constants folded here: g++ runs the constexpr loops on every call otherwise. */
+  constexpr int fixed_cluster = FixedT ? qvi_childbox_cluster_blocks(FixedT) : 0;
   const int stride = FixedT ? QVI_BVH_CHILDBOX_WORDS * FixedT : tree->childbox_stride;
-  const int cluster = FixedT ? qvi_childbox_cluster_blocks(FixedT) : tree->childbox_cluster;
+  const int cluster = FixedT ? fixed_cluster : tree->childbox_cluster;
   const char *p = reinterpret_cast<const char *>(tree->childboxes + int64_t(ref) * stride);
   const int bytes = cluster * stride * int(sizeof(float));
   /* Unrolled: g++ reduces a loop of nothing but prefetches to its first prefetch. */
@@ -985,8 +1053,8 @@ template <int FixedT = 0>
       tree->leaf_records == nullptr) {
     return;
   }
-  const int T = FixedT ? FixedT : tree->tree_type;
-  const int64_t leaves = qvi_cluster_leaves(T);
+  constexpr int64_t fixed_leaves = FixedT ? qvi_cluster_leaves(FixedT) : 0;
+  const int64_t leaves = FixedT ? fixed_leaves : qvi_cluster_leaves(tree->tree_type);
   const int64_t span = std::min<int64_t>(leaves * tree->leaf_record_bytes, QVI_BVH_CLUSTER_BYTES);
   const uintptr_t start =
       reinterpret_cast<uintptr_t>(tree->leaf_records + first * tree->leaf_record_bytes);
@@ -1089,6 +1157,7 @@ struct QviRayCastData {
   int row[6];   /* the same as offsets of the rows of a child box block */
   int forward[3]; /* per axis: all bits set when children are visited in order (dot above 0) */
   int cluster_depth; /* levels per cluster of the tree, for walks not made for one tree type */
+  bool leaf_triangles; /* the walk tests the records' triangles for the callback */
   BVHRayResult hit;
 };
 
@@ -1352,7 +1421,20 @@ static constexpr int qvi_ray_stack_size_any()
                                                       float dist)
 {
   const BVHTree *tree = data->tree;
-  if (data->callback) {
+  if (data->leaf_triangles) {
+    /* The callback's test (QVI_bvhtree_set_leaf_triangles), without the call. */
+    const float *co = reinterpret_cast<const float *>(
+        tree->leaf_records + (-1 - int64_t(ref)) * tree->leaf_record_bytes);
+    const float d = QVI_v3_ray_tri_dist_below(data->ray.origin, data->ray.direction, co, co + 3,
+                                              co + 6, data->hit.dist);
+    if (d >= 0.0f && d < data->hit.dist) {
+      data->hit.index = info;
+      data->hit.dist = d;
+      QVI_v3_madd(data->hit.co, data->ray.origin, data->ray.direction, d);
+      QVI_v3_tri_normal(data->hit.no, co, co + 3, co + 6);
+    }
+  }
+  else if (data->callback) {
     if (tree->leaf_records != nullptr) {
       const int64_t position = -1 - int64_t(ref);
       data->ray.leaf_record = tree->leaf_records + position * tree->leaf_record_bytes;
@@ -1370,7 +1452,11 @@ template <int FixedT>
 [[gnu::always_inline]] static inline uint32_t qvi_leaf_bits(const int *refs, int totnode)
 {
   uint32_t bits = 0;
-  if constexpr (FixedT == 4 || FixedT == 8) {
+  if constexpr (FixedT == 2) {
+    /* Both slots read, without a loop: blocks are zero-filled past their children. */
+    bits = uint32_t(refs[0] < 0) | uint32_t(refs[1] < 0) << 1;
+    return bits & ((uint32_t(1) << totnode) - 1);
+  } else if constexpr (FixedT == 4 || FixedT == 8) {
     typedef int I4 __attribute__((vector_size(16)));
     for (int k = 0; k < FixedT; k += 4) {
       I4 r;
@@ -1399,6 +1485,8 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
   const BVHTree *tree = data->tree;
   const int T = FixedT ? FixedT : tree->tree_type;
   constexpr int stack_size = FixedT ? qvi_ray_stack_size(FixedT) : qvi_ray_stack_size_any();
+  /* A constant: g++ runs the constexpr loop on every block otherwise. */
+  constexpr int fixed_depth = FixedT ? qvi_childbox_cluster_depth(FixedT) : 1;
   QviRayPending stack[stack_size + (FixedT ? FixedT : 0)];
   int height = 0;
   const bool thin = !(data->ray.radius > 0.0f);
@@ -1408,6 +1496,11 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
    * first child of the last node in visiting order, taken at once because nothing has lowered the
    * best hit since its test, or a child from the stack that passed the test again. */
   int ref = int(b), info = totnode | (axis << 8), parent_first = 0, level = 0;
+  /* Binary thin rays: the tests of the node taken next when its parent already made them (see
+   * below). */
+  bool ready = false;
+  uint32_t ready_bits = 0;
+  float ready_entry[4];
   for (;;) {
     const int first = int(qvi_info_first(tree, parent_first, ref, info));
     const float *block = tree->childboxes + int64_t(ref) * (QVI_BVH_CHILDBOX_WORDS * T);
@@ -1416,8 +1509,32 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
     const int count = qvi_info_totnode(info);
     float entry[QVI_BVH_MAX_TREE_TYPE + 4];
     uint32_t bits;
+    /* A binary node's children are tested while it is: the child taken next, at once, then has
+     * its own tests, made with the same best hit (nothing was called in between), without
+     * waiting for them, and the walk waits for one test per two levels. Not where the children
+     * open clusters, whose blocks were not asked for yet. */
+    bool pair_ahead = false;
+    uint32_t child_bits[2] = {0, 0};
+    float child_entry[2][4];
     if (FixedT == 2 && thin) {
-      bits = qvi_pair_entries<Interval>(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
+      if (ready) {
+        bits = ready_bits;
+        memcpy(entry, ready_entry, sizeof(ready_entry));
+      } else {
+        bits = qvi_pair_entries<Interval>(pair, block, data->hit.dist, entry) & ((1u << count) - 1);
+      }
+      ready = false;
+      pair_ahead = level % fixed_depth != fixed_depth - 1;
+      if (pair_ahead) {
+        for (int k = 0; k < 2; k++) {
+          /* A leaf's slot reads the root's block instead, to no effect. */
+          const float *child =
+              tree->childboxes + int64_t(std::max(refs[k], 0)) * (QVI_BVH_CHILDBOX_WORDS * T);
+          const int child_count = qvi_info_totnode(infos[k]) & 3;
+          child_bits[k] = qvi_pair_entries<Interval>(pair, child, data->hit.dist, child_entry[k]) &
+                          ((1u << child_count) - 1);
+        }
+      }
     } else {
       bits = qvi_ray_entries<W, FixedT, Interval>(data, block, count, entry);
     }
@@ -1436,7 +1553,7 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
     } else {
       /* Tested per block, not per child: the loop over the entered children is then skipped
        * where no child can open a cluster. */
-      const bool children_open = FixedT ? qvi_children_open_clusters(level, FixedT)
+      const bool children_open = FixedT ? level % fixed_depth == fixed_depth - 1
                                         : level % data->cluster_depth == data->cluster_depth - 1;
       for (uint32_t left = children_open ? bits & ~leaves : 0; left != 0; left &= left - 1) {
         const int k = __builtin_ctz(left);
@@ -1480,6 +1597,11 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
         }
       }
       if (refs[next] >= 0) {
+        if (pair_ahead) {
+          ready = true;
+          ready_bits = child_bits[next];
+          memcpy(ready_entry, child_entry[next], sizeof(ready_entry));
+        }
         ref = refs[next];
         info = infos[next];
         parent_first = first;
@@ -1544,6 +1666,8 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   QVI_v3_copy(data.ray.direction, direction);
   data.ray.radius = radius;
   data.ray.leaf_record = nullptr;
+  data.leaf_triangles = callback != nullptr && tree != nullptr &&
+                        tree->leaf_triangle_callback == callback;
   QVI_v3_normalize(data.ray.direction);
 
   for (int i = 0; i < 3; i++) {

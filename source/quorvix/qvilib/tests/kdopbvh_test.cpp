@@ -1,6 +1,7 @@
 #include "QVI_kdopbvh.h"
 
 #include "QVI_math_geom.h"
+#include "QVI_math_geom_inline.h"
 #include "QVI_math_vector.h"
 
 #include "MEM_guardedalloc.h"
@@ -847,6 +848,105 @@ TEST(BVHTreeQueries, LeafRecordsNeedABuiltTreeAndGoWithANewBuild)
   /* A new build may put the leaves in another order. */
   QVI_bvhtree_build(tree.get());
   EXPECT_EQ(tree->leaf_records, nullptr);
+}
+
+namespace
+{
+
+/* The test QVI_bvhtree_set_leaf_triangles describes, on records of corners; counts its calls. */
+struct TriangleLog {
+  int calls = 0;
+};
+
+void leaf_triangle_cb(void *userdata, int index, const BVHRay *ray, BVHRayResult *result)
+{
+  static_cast<TriangleLog *>(userdata)->calls++;
+  const float *co = static_cast<const float *>(ray->leaf_record);
+  const float d = QVI_v3_ray_tri_dist_below(ray->origin, ray->direction, co, co + 3, co + 6,
+                                            result->dist);
+  if (d >= 0.0f && d < result->dist) {
+    result->index = index;
+    result->dist = d;
+    QVI_v3_madd(result->co, ray->origin, ray->direction, d);
+    QVI_v3_tri_normal(result->no, co, co + 3, co + 6);
+  }
+}
+
+/* The same, under another address: a tree told of the first still calls this one. */
+void leaf_triangle_other_cb(void *userdata, int index, const BVHRay *ray, BVHRayResult *result)
+{
+  leaf_triangle_cb(userdata, index, ray, result);
+}
+
+} // namespace
+
+/* A tree told that its records hold the triangles its ray callback tests makes that test itself:
+ * the callback is not called, and every hit (index, distance, point, normal) is the callback's,
+ * thin and thick rays alike, rays from inside and rays with a starting bound. Other callbacks are
+ * still called, and new records or a new build drop the claim. */
+TEST(BVHTreeQueries, LeafTrianglesAreTestedAsTheirCallbackWould)
+{
+  for (const int leaf_count : {1, 5, 60, 2000}) {
+    const std::vector<Tri> tris = random_tris(leaf_count, unsigned(90 + leaf_count), 10.0f, 1.5f);
+    for (const Config &config : kConfigs) {
+      SCOPED_TRACE(std::string(config.name) + ", " + std::to_string(leaf_count) + " leaves");
+      TreePtr tree = tree_of_tris(tris, config.tree_type, config.axis);
+      std::vector<Tri> records(tris.size());
+      for (int p = 0; p < tree->totleaf; p++) {
+        records[size_t(p)] = tris[size_t(tree->nodes[p]->index)];
+      }
+      QVI_bvhtree_set_leaf_records(tree.get(), records.data(), int(sizeof(Tri)));
+      QVI_bvhtree_set_leaf_triangles(tree.get(), leaf_triangle_cb);
+      std::mt19937 rng(unsigned(91 + leaf_count));
+      std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+      int hits = 0;
+      for (int r = 0; r < 300; r++) {
+        const float reach = (r % 5 == 0) ? 4.0f : 15.0f;
+        const float origin[3] = {u(rng) * reach, u(rng) * reach, u(rng) * reach};
+        const float towards[3] = {u(rng) * 8, u(rng) * 8, u(rng) * 8};
+        float dir[3];
+        QVI_v3_sub(dir, towards, origin);
+        const float radius = (r % 4 == 0) ? 0.3f : 0.0f;
+        const float bound = (r % 3 == 0) ? 12.0f : FLT_MAX;
+        SCOPED_TRACE("ray " + std::to_string(r));
+
+        TriangleLog own, called;
+        BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, bound}, ref = hit;
+        QVI_bvhtree_raycast(tree.get(), origin, dir, radius, &hit, leaf_triangle_cb, &own);
+        QVI_bvhtree_raycast(tree.get(), origin, dir, radius, &ref, leaf_triangle_other_cb,
+                            &called);
+        EXPECT_EQ(own.calls, 0);
+        EXPECT_EQ(hit.index, ref.index);
+        EXPECT_EQ(hit.dist, ref.dist);
+        for (int i = 0; i < 3; i++) {
+          EXPECT_EQ(hit.co[i], ref.co[i]);
+          EXPECT_EQ(hit.no[i], ref.no[i]);
+        }
+        hits += ref.index >= 0;
+      }
+      if (leaf_count > 100) {
+        EXPECT_GT(hits, 30) << "too few rays hit to show anything";
+      }
+
+      QVI_bvhtree_set_leaf_records(tree.get(), records.data(), int(sizeof(Tri)));
+      EXPECT_EQ(tree->leaf_triangle_callback, nullptr) << "new records";
+      QVI_bvhtree_set_leaf_triangles(tree.get(), leaf_triangle_cb);
+      QVI_bvhtree_build(tree.get());
+      EXPECT_EQ(tree->leaf_triangle_callback, nullptr) << "a new build";
+    }
+  }
+}
+
+TEST(BVHTreeQueries, LeafTrianglesNeedRecordsOfACornerTriple)
+{
+  const std::vector<Tri> tris = random_tris(5, 95, 10.0f, 0.8f);
+  TreePtr tree = tree_of_tris(tris, 4, 6);
+  QVI_bvhtree_set_leaf_triangles(tree.get(), leaf_triangle_cb);
+  EXPECT_EQ(tree->leaf_triangle_callback, nullptr) << "no records";
+  const float records[5][8] = {};
+  QVI_bvhtree_set_leaf_records(tree.get(), records, int(sizeof(records[0])));
+  QVI_bvhtree_set_leaf_triangles(tree.get(), leaf_triangle_cb);
+  EXPECT_EQ(tree->leaf_triangle_callback, nullptr) << "records shorter than three corners";
 }
 
 TEST(BVHTreeOverlap, SelfOverlapGivesBothOrdersNeverTheSame)

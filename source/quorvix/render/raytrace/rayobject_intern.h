@@ -72,5 +72,9 @@ unsigned long long vbvh_block_digest(RayAccelObject *object);
  * in r_hits for each box the ray passes within its distance, by either way of pushing. */
 void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,
                          bool branchless);
+/* The wide tree's two partitions of a run of prims at these centres (count of them), by the
+ * bins of one axis from split on: true when the branch-free one leaves the prims in the sweep's
+ * order with the same middle. */
+bool vbvh_partitions_agree(const float (*centres)[3], int count, int axis, int split);
 /* Number of nodes chained in a cell of a built octree (0 for an empty cell). */
 int octree_chain_length(RayAccelObject *object, int x, int y, int z);

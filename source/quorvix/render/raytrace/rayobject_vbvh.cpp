@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
@@ -225,13 +226,6 @@ static void lane_box_store(float bb[6], const VBVHLaneBox &box)
   bb[3] = box.hi[1], bb[4] = box.hi[2], bb[5] = box.hi[3];
 }
 
-static float lane_box_area(const VBVHLaneBox &box)
-{
-  const float dx = box.hi[1] - box.lo[0], dy = box.hi[2] - box.lo[1], dz = box.hi[3] - box.lo[2];
-  const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
-  return area < 0.0f ? 0.0f : area;
-}
-
 /* A run's bounds, the bounds of its centres and its summed cost, before they are stored. */
 struct VBVHMeasure {
   VBVHLaneBox bb, cb;
@@ -298,6 +292,17 @@ struct VBVHTeam {
  * again, long on a busy machine; longer spinning takes the time of the threads with work. */
 static constexpr int vbvh_spins = 8000;
 
+/* One step of a spinning wait. Every 64th gives the core to any other thread the system has
+ * waiting on it: on a busy machine that is often one of the build's own, holding the very item
+ * the spinning thread waits for; on a quiet one the call returns at once. */
+static void vbvh_spin_step(int spin)
+{
+  __builtin_ia32_pause();
+  if ((spin & 63) == 63) {
+    sched_yield();
+  }
+}
+
 static unsigned team_phase(uint64_t state)
 {
   return unsigned(state >> 32);
@@ -357,7 +362,7 @@ static void *vbvh_team_member(void *data)
              team.quit.load(std::memory_order_acquire);
     };
     for (int spin = 0; spin < vbvh_spins && !ready(); spin++) {
-      __builtin_ia32_pause();
+      vbvh_spin_step(spin);
     }
     if (!ready()) {
       std::unique_lock<std::mutex> guard(team.lock);
@@ -450,7 +455,7 @@ static void vbvh_team_run(VBVHTeam &team, int count, const std::function<void(in
   vbvh_team_work(team, 0);
   const auto done = [&] { return phase.done.load(std::memory_order_acquire) >= count; };
   for (int spin = 0; spin < vbvh_spins && !done(); spin++) {
-    __builtin_ia32_pause();
+    vbvh_spin_step(spin);
   }
   if (!done()) {
     std::unique_lock<std::mutex> guard(team.lock);
@@ -663,51 +668,123 @@ static int partition_sweep(VBVHPrim *prims, int begin, int end, const VBVHBinnin
   return i;
 }
 
+/* The surface areas of the three axes' boxes in lanes 0-2, each as 2 (dx dy + dx dz + dy dz)
+ * in that order, none below 0. */
+static VBVHf4 lane_box_areas(const VBVHLaneBox box[3])
+{
+  VBVHf4 d[3];
+  for (int a = 0; a < 3; a++) {
+    d[a] = __builtin_ia32_shufps(box[a].hi, box[a].hi, 0xf9) - box[a].lo;
+  }
+  const VBVHf4 xy01 = __builtin_ia32_shufps(d[0], d[1], 0x44);
+  const VBVHf4 xy22 = __builtin_ia32_shufps(d[2], d[2], 0x44);
+  const VBVHf4 dx = __builtin_ia32_shufps(xy01, xy22, 0x88);
+  const VBVHf4 dy = __builtin_ia32_shufps(xy01, xy22, 0xdd);
+  const VBVHf4 dz = __builtin_ia32_shufps(__builtin_ia32_shufps(d[0], d[1], 0xee), d[2], 0xa8);
+  const VBVHf4 area = VBVHf4{2.0f, 2.0f, 2.0f, 2.0f} * (dx * dy + dx * dz + dy * dz);
+  return reinterpret_cast<VBVHf4>(reinterpret_cast<VBVHi4>(area) &
+                                  ~(area < VBVHf4{0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+/* partition_sweep's very result for a run of at most vbvh_lists_most prims, with no branch on
+ * the prims: the sweep swaps the k-th prim of the back found from the front before the middle
+ * with the k-th of the front found from the back after it, and the middle is where the prims of
+ * the front end. */
+static constexpr int vbvh_lists_most = 4096;
+
+static int partition_lists(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
+                           int split)
+{
+  VBVHPrim *p = prims + begin;
+  const int n = end - begin;
+  unsigned char back[vbvh_lists_most];
+  int backs = 0;
+  for (int i = 0; i < n; i++) {
+    back[i] = binning.bin_of(p[i]) >= split;
+    backs += back[i];
+  }
+  const int mid = n - backs;
+  /* Either list is at most half the run. */
+  uint16_t low_at[vbvh_lists_most / 2], high_at[vbvh_lists_most / 2];
+  int lows = 0, highs = 0;
+  for (int i = 0; i < mid; i++) {
+    low_at[lows] = uint16_t(i);
+    lows += back[i];
+  }
+  for (int i = n - 1; i >= mid; i--) {
+    high_at[highs] = uint16_t(i);
+    highs += 1 - back[i];
+  }
+  for (int k = 0; k < lows; k++) {
+    std::swap(p[low_at[k]], p[high_at[k]]);
+  }
+  return begin + mid;
+}
+
 /* The best plane of the bins: the axis and the first bin of its right side; axis -1 when no
- * plane leaves prims on both sides. */
+ * plane leaves prims on both sides. The three axes are swept side by side in the lanes, each
+ * with the scalar sweep's own arithmetic; the best is the least total in the order of axes and
+ * bins, the first of equals. */
 static void bins_best(const VBVHBinSet &set, int bins, const bool usable[3], int *r_axis,
                       int *r_bin)
 {
-  float best_cost = FLT_MAX;
   *r_axis = -1;
   *r_bin = 0;
+  /* right_area[b] and right_cost[b]: the bins from b on. */
+  VBVHf4 right_area[vbvh_bins], right_cost[vbvh_bins];
+  VBVHi4 right_count[vbvh_bins];
+  VBVHLaneBox acc[3] = {lane_box_empty(), lane_box_empty(), lane_box_empty()};
+  VBVHf4 acc_cost = {0.0f, 0.0f, 0.0f, 0.0f};
+  VBVHi4 acc_count = {0, 0, 0, 0};
+  for (int b = bins - 1; b >= 1; b--) {
+    for (int a = 0; a < 3; a++) {
+      lane_box_merge(acc[a], set.bin[a][b].box);
+    }
+    acc_cost += VBVHf4{set.bin[0][b].cost, set.bin[1][b].cost, set.bin[2][b].cost, 0.0f};
+    acc_count += VBVHi4{set.bin[0][b].count, set.bin[1][b].count, set.bin[2][b].count, 0};
+    right_area[b] = lane_box_areas(acc);
+    right_cost[b] = acc_cost;
+    right_count[b] = acc_count;
+  }
+  const VBVHi4 usable_lanes = {-int(usable[0]), -int(usable[1]), -int(usable[2]), 0};
+  const VBVHf4 none = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  VBVHf4 total[vbvh_bins];
+  VBVHf4 least = none;
+  acc[0] = acc[1] = acc[2] = lane_box_empty();
+  acc_cost = VBVHf4{0.0f, 0.0f, 0.0f, 0.0f};
+  acc_count = VBVHi4{0, 0, 0, 0};
+  const VBVHi4 zero = {0, 0, 0, 0};
+  for (int b = 1; b < bins; b++) {
+    for (int a = 0; a < 3; a++) {
+      lane_box_merge(acc[a], set.bin[a][b - 1].box);
+    }
+    acc_cost += VBVHf4{set.bin[0][b - 1].cost, set.bin[1][b - 1].cost, set.bin[2][b - 1].cost,
+                       0.0f};
+    acc_count += VBVHi4{
+        set.bin[0][b - 1].count, set.bin[1][b - 1].count, set.bin[2][b - 1].count, 0};
+    const VBVHf4 t = lane_box_areas(acc) * acc_cost + right_area[b] * right_cost[b];
+    /* A plane that leaves a side empty is never taken: FLT_MAX is less than no best. */
+    const VBVHi4 valid = (acc_count > zero) & (right_count[b] > zero) & usable_lanes;
+    total[b] = reinterpret_cast<VBVHf4>((reinterpret_cast<VBVHi4>(t) & valid) |
+                                        (reinterpret_cast<VBVHi4>(none) & ~valid));
+    /* A total that is not a number keeps the least as it was. */
+    least = __builtin_ia32_minps(total[b], least);
+  }
+  float best_cost = FLT_MAX;
   for (int axis = 0; axis < 3; axis++) {
-    if (!usable[axis]) {
-      continue;
-    }
-    const VBVHBin *bin = set.bin[axis];
-    /* right_area[b] and right_cost[b]: the bins from b on. */
-    float right_area[vbvh_bins], right_cost[vbvh_bins];
-    int right_count[vbvh_bins];
-    VBVHLaneBox acc = lane_box_empty();
-    float acc_cost = 0.0f;
-    int acc_count = 0;
-    for (int b = bins - 1; b >= 1; b--) {
-      lane_box_merge(acc, bin[b].box);
-      acc_cost += bin[b].cost;
-      acc_count += bin[b].count;
-      right_area[b] = lane_box_area(acc);
-      right_cost[b] = acc_cost;
-      right_count[b] = acc_count;
-    }
-    acc = lane_box_empty();
-    acc_cost = 0.0f;
-    acc_count = 0;
-    for (int b = 1; b < bins; b++) {
-      lane_box_merge(acc, bin[b - 1].box);
-      acc_cost += bin[b - 1].cost;
-      acc_count += bin[b - 1].count;
-      if (acc_count == 0 || right_count[b] == 0) {
-        continue;
-      }
-      const float total = lane_box_area(acc) * acc_cost + right_area[b] * right_cost[b];
-      if (total < best_cost) {
-        best_cost = total;
-        *r_axis = axis;
-        *r_bin = b;
-      }
+    if (least[axis] < best_cost) {
+      best_cost = least[axis];
+      *r_axis = axis;
     }
   }
+  if (*r_axis < 0) {
+    return;
+  }
+  int b = 1;
+  while (!(total[b][*r_axis] == best_cost)) {
+    b++;
+  }
+  *r_bin = b;
 }
 
 /* The halves of the plane's split measured from its axis' bins. */
@@ -915,9 +992,16 @@ static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBV
   int axis, split;
   bins_best(set, bins, usable, &axis, &split);
   left->begin = r.begin;
-  left->end = right->begin = axis < 0 ? r.begin + (r.end - r.begin) / 2 :
-                                        partition_sweep(prims, r.begin, r.end, binning[axis],
-                                                        split);
+  if (axis < 0) {
+    left->end = r.begin + (r.end - r.begin) / 2;
+  }
+  else if (r.end - r.begin <= vbvh_lists_most) {
+    left->end = partition_lists(prims, r.begin, r.end, binning[axis], split);
+  }
+  else {
+    left->end = partition_sweep(prims, r.begin, r.end, binning[axis], split);
+  }
+  right->begin = left->end;
   right->end = r.end;
   VBVHRange *halves[2] = {left, right};
   range_measure(prims, halves, 2, nullptr);
@@ -1354,7 +1438,7 @@ static void vbvh_build_worker(VBVHBuildWorker *worker)
                        !shared.stop.load(std::memory_order_relaxed);
          spin++)
     {
-      __builtin_ia32_pause();
+      vbvh_spin_step(spin);
     }
     {
       std::unique_lock<std::mutex> guard(shared.lock);
@@ -2324,6 +2408,37 @@ unsigned long long vbvh_block_digest(RayAccelObject *object)
     hash = (hash ^ static_cast<unsigned char>(tree->blocks[i])) * 1099511628211ull;
   }
   return hash;
+}
+
+bool vbvh_partitions_agree(const float (*centres)[3], int count, int axis, int split)
+{
+  std::vector<VBVHPrim> sweep(static_cast<size_t>(count)), lists;
+  VBVHRange r = {0, count, {}, {}, 0.0f};
+  for (int i = 0; i < count; i++) {
+    VBVHPrim &p = sweep[size_t(i)];
+    std::memset(&p, 0, sizeof(p));
+    for (int a = 0; a < 3; a++) {
+      p.bb[a] = p.bb[a + 3] = p.centre[a] = centres[i][a];
+    }
+    p.cost = 1.0f;
+    p.index = uint32_t(i);
+  }
+  VBVHRange *whole = &r;
+  range_measure(sweep.data(), &whole, 1, nullptr);
+  VBVHBinning binning[3];
+  bool usable[3];
+  binning_of(r, binning, usable);
+  lists = sweep;
+  const int mid = partition_sweep(sweep.data(), 0, count, binning[axis], split);
+  if (partition_lists(lists.data(), 0, count, binning[axis], split) != mid) {
+    return false;
+  }
+  for (int i = 0; i < count; i++) {
+    if (lists[size_t(i)].index != sweep[size_t(i)].index) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -391,6 +392,51 @@ TEST(RayBoxHit, ChildBlockLanesAgreeWithTheSingleTest)
 int always_break(void *)
 {
   return 1;
+}
+
+/* The branch-free partition of a split leaves the prims as the sweep does: a lone bin on either
+ * side, alternating sides, many equal centres, centres that are not numbers, and the largest run
+ * it takes. */
+TEST(RayVBVH, BranchFreePartitionKeepsTheSweepsOrder)
+{
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  struct Case {
+    int count, split;
+    const char *what;
+  };
+  const Case cases[] = {{2, 1, "two"},
+                        {5, 1, "small"},
+                        {31, 16, "random"},
+                        {32, 1, "first bin in front"},
+                        {32, 31, "last bin behind"},
+                        {100, 16, "alternate"},
+                        {257, 8, "ties"},
+                        {333, 20, "not numbers"},
+                        {4096, 13, "largest"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::array<float, 3>> centres(size_t(c.count));
+    for (int i = 0; i < c.count; i++) {
+      for (float &x : centres[size_t(i)]) {
+        x = u(rng);
+      }
+      if (std::strcmp(c.what, "alternate") == 0) {
+        centres[size_t(i)][0] = (i % 2) ? 1.0f : -1.0f;
+      }
+      if (std::strcmp(c.what, "ties") == 0) {
+        centres[size_t(i)][0] = float(i % 4);
+      }
+      if (std::strcmp(c.what, "not numbers") == 0 && i % 7 == 3) {
+        centres[size_t(i)][0] = NAN;
+      }
+    }
+    for (int axis = 0; axis < 3; axis++) {
+      EXPECT_TRUE(vbvh_partitions_agree(
+          reinterpret_cast<const float(*)[3]>(centres.data()), c.count, axis, c.split))
+          << "axis " << axis;
+    }
+  }
 }
 
 TEST(RayVBVH, PendingBreakLeavesNoRoot)
