@@ -855,7 +855,12 @@ class NumberRuns {
 
  private:
   using Items = Vector<Item>;
-  static constexpr size_t RUN = 64;
+  /* A run's array is too large for the heap's per-size caches of small freed blocks: held
+   * there, one left by the last list's runs splits the freed heap under the next list's
+   * records, whose first thousands then come out of the free lists, each by the slow way,
+   * instead of off the heap's end. */
+  static constexpr size_t RUN = 128;
+  static_assert(RUN * sizeof(Item) > 1032, "beyond the heap's small-block caches");
   Vector<Items> runs_;
   Vector<int> lasts_;
 
