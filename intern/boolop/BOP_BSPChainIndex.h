@@ -19,7 +19,8 @@ public:
   void add(BOP_BSPNode *node, const MT_Point3 &where, const BOP_BSPNode *parent, bool inSide);
   /* While deferring, added nodes wait in their chain's tail, which the walks scan plane by
    * plane, and are indexed together when deferring ends: a run of additions then costs a
-   * few larger rebuilds rather than one or more each. */
+   * few larger rebuilds rather than one or more each. (A tail of a few nodes waits on at
+   * any time.) */
   void setDeferred(bool deferred);
   /* What sends a polygon on along a chain, as the walks' rules have it. Strict: every
    * point strictly on the chain's side (the tolerant point test's IN, or OUT for an
@@ -74,7 +75,7 @@ private:
   };
 
   /* Puts the chain's tail in a block of its own and merges blocks `merge` at a time; a short
-   * chain stays unindexed. */
+   * tail waits. */
   void indexTail(Chain &chain, size_t merge);
   void build(const Chain &chain, Block &block) const;
   int buildBox(const Chain &chain, Block &block, int first, int count) const;

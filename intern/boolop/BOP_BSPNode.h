@@ -22,6 +22,8 @@ struct BOP_BSPSides {
   int firstFace;
   const uint8_t *bits;
   size_t count;
+  /* how many of the first bits are all 1, and all 2 */
+  size_t run[2];
 };
 
 /* A place where inserting a polygon makes a node: the in- or out-child of node, and the
@@ -30,8 +32,10 @@ struct BOP_BSPSlot {
   BOP_BSPNode *node;
   bool inSide;
   std::vector<MT_Point3> piece;
-  /* the piece's sides against the planes of the faces before it in its run */
+  /* the piece's sides against the planes of the faces before it in its run, and how many
+   * of them from the first are all 1, and all 2 */
   std::vector<uint8_t> sides;
+  size_t run[2] = {0, 0};
 };
 
 struct BOP_BSPNode {
@@ -62,7 +66,7 @@ struct BOP_BSPNode {
    * one polygon lie in disjoint subtrees, so this gives the tree addFace gives. */
   static void fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePool &pool,
                        int firstFace);
-  /* Fills slot.sides against planes[0, count). */
+  /* Fills slot.sides (and slot.run) against planes[0, count). */
   static void findSides(BOP_BSPSlot &slot, const BOP_Plane *planes, size_t count);
   /* Sets every depth below from the subtree heights, which is what the kept depths are. */
   void settleDepth();

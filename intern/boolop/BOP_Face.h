@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 using BOP_Index = uint32_t;
+
+class BOP_Mesh;
 
 class BOP_Face {
 public:
@@ -22,8 +25,14 @@ public:
   virtual void replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex) = 0;
   virtual bool containsVertex(BOP_Index v) const = 0;
 
+  /* A face is made either in a guarded block of its own or, by new (mesh), in the runs of
+   * records the mesh keeps until it goes; delete takes either kind. */
   static void *operator new(std::size_t size) noexcept;
+  static void *operator new(std::size_t size, BOP_Mesh &mesh);
+  static void operator delete(BOP_Face *face, std::destroying_delete_t) noexcept;
+  /* only for a constructor that throws: an own block is freed, a record stays with the mesh */
   static void operator delete(void *block) noexcept;
+  static void operator delete(void *, BOP_Mesh &) noexcept {}
 
   BOP_TAG getTag() const { return m_tag; }
   void setTag(BOP_TAG tag) { m_tag = tag; }

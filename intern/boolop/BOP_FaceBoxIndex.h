@@ -66,7 +66,8 @@ private:
     double lo[3], hi[3];
     int first, count, second;
   };
-  void build(size_t node, int first, int count);
+  void sortAlongCurve();
+  size_t build(size_t node, int first, int count);
   /* Whether box may touch a face of the unindexed tail (a bound over them, widened by the
    * margin, grown as the list grows). */
   bool tailMeets(const BOP_Mesh &mesh, const BOP_Faces &faces, const BOP_BBox &box);

@@ -15,12 +15,12 @@ using BOP_FaceGroups = std::vector<std::vector<BOP_Face *>>;
 BOP_FaceGroups BOP_groupFacesBySource(const BOP_Mesh &mesh, BOP_Index v,
                                       const std::vector<BOP_Index> &skip = {});
 
-/* Faces of index below count by source face, each list in index order: the joins only ever
- * pair faces of one source. */
+/* Live faces (not DISCARDED) of index below count by source face, each list in index order:
+ * the joins only ever pair faces of one source. */
 class BOP_FacesBySource {
 public:
   BOP_FacesBySource(const BOP_Mesh &mesh, size_t count);
-  /* The faces of face i's source after i. */
+  /* The faces of live face i's source after i. */
   std::pair<const BOP_Index *, const BOP_Index *> after(BOP_Index i) const;
 
 private:
@@ -83,7 +83,7 @@ private:
 };
 
 /* The quad two faces make at v, or none. */
-BOP_Face4 *BOP_quadTriangleToQuad(const BOP_Mesh &mesh, const BOP_Face4 *q, const BOP_Face3 *t,
+BOP_Face4 *BOP_quadTriangleToQuad(BOP_Mesh &mesh, const BOP_Face4 *q, const BOP_Face3 *t,
                                   BOP_Index v);
-BOP_Face4 *BOP_triangleTriangleToQuad(const BOP_Mesh &mesh, const BOP_Face3 *p,
+BOP_Face4 *BOP_triangleTriangleToQuad(BOP_Mesh &mesh, const BOP_Face3 *p,
                                       const BOP_Face3 *q, BOP_Index x);

@@ -36,6 +36,21 @@ struct BOP_Edge {
   void replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex);
 };
 
+/* The key of the side joining a and b, either way round. */
+inline uint64_t BOP_sideKey(BOP_Index a, BOP_Index b)
+{
+  return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
+}
+/* Where a probe for a side's key starts in an open-addressing table of mask + 1 slots: eight
+ * slots a step of the smaller end, offset by the distance to the other, so that the sides of
+ * nearby vertices, which faces made one after another share, lie in nearby slots rather than
+ * a cache miss apart each, and the sides of one vertex start apart. */
+inline size_t BOP_sideHome(uint64_t key, size_t mask)
+{
+  const uint32_t lo = uint32_t(key >> 32), hi = uint32_t(key);
+  return (size_t(lo) * 8 + size_t(hi - lo)) & mask;
+}
+
 struct BOP_EdgeHashEntry;
 
 class BOP_Mesh {
@@ -48,6 +63,9 @@ public:
   /* Room for that many more vertices and faces (and their edges), made at once. */
   void reserve(size_t vertices, size_t faces);
   BOP_Index addVertex(const MT_Point3 &p);
+  /* Room for one face record of at most size bytes (see BOP_Face's new), kept until the
+   * mesh goes. */
+  void *faceRecord(size_t size);
   BOP_Index addEdge(BOP_Index v1, BOP_Index v2);
   /* Takes ownership; a face repeating a corner is tagged DISCARDED. */
   BOP_Index addFace(BOP_Face *face);
@@ -94,13 +112,13 @@ private:
   size_t m_lookupUsed = 0;
   /* whether two entries ever had the same ends, when the lookup must rescan a bucket */
   bool m_twins = false;
-  /* Vertices, edges and hash entries are made by the mesh alone and live as long as it
-   * does: each kind in runs of adjacent records, one guarded block a run. */
+  /* Vertices, edges and hash entries, made by the mesh alone, and the faces made with it
+   * live as long as it does: each kind in runs of adjacent records, one guarded block a run. */
   struct Runs {
     std::vector<void *> blocks;
     size_t used = 0;
     void *next(size_t size, const char *name);
     void release();
   };
-  Runs m_vertexRuns, m_edgeRuns, m_entryRuns;
+  Runs m_vertexRuns, m_edgeRuns, m_entryRuns, m_faceRuns;
 };

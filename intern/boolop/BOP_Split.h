@@ -30,7 +30,7 @@ struct BOP_TrianglePair {
   BOP_Face3 *first, *second;
 };
 /* Two triangles along the diagonal that keeps them inside (or, convex, the better one). */
-BOP_TrianglePair BOP_splitQuad(const BOP_Mesh &mesh, BOP_Index i1, BOP_Index i2, BOP_Index i3,
+BOP_TrianglePair BOP_splitQuad(BOP_Mesh &mesh, BOP_Index i1, BOP_Index i2, BOP_Index i3,
                                BOP_Index i4, const BOP_Plane &plane, int sourceFace);
 
 /* Splits every live face side that only one face uses at the corners of other such sides

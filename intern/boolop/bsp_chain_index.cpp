@@ -27,8 +27,9 @@ constexpr int LEAF = 8;
  * time rebuild about half as much there, which the run's thread does alone, for about as
  * much searching (trees of spheres of 2k to 40k faces, of a sphere and a ring). */
 constexpr size_t MERGE = 4, MERGE_RUNS = 16;
-/* a chain this short is scanned plane by plane, as fast as a leaf */
-constexpr size_t SHORT_CHAIN = 16;
+/* A chain's tail is indexed once it is this long: a shorter one is scanned plane by plane,
+ * about as fast as a leaf, and single additions rebuild less. */
+constexpr int TAIL = 16;
 
 }  // namespace
 
@@ -79,7 +80,7 @@ void BOP_BSPChainIndex::setDeferred(bool deferred)
 
 void BOP_BSPChainIndex::indexTail(Chain &chain, size_t merge)
 {
-  if (chain.indexed == int(chain.nodes.size()) || chain.nodes.size() < SHORT_CHAIN) {
+  if (int(chain.nodes.size()) - chain.indexed < TAIL) {
     return;
   }
   Block tail;
@@ -373,11 +374,7 @@ BOP_BSPNode *BOP_BSPChainIndex::walkInsert(BOP_BSPNode *node, const MT_Point3 *p
   if (chain.nodes[from]->face >= sides->firstFace) {
     /* The tail from here on is the run's, its nodes in the order of their faces: those of
      * faces before the first the polygon does not pass are passed in one step. */
-    size_t fail = 0;
-    while (fail < sides->count && sides->bits[fail] == on) {
-      fail++;
-    }
-    const int limit = sides->firstFace + int(fail);
+    const int limit = sides->firstFace + int(sides->run[on - 1]);
     from = size_t(std::partition_point(chain.nodes.begin() + std::ptrdiff_t(from),
                                        chain.nodes.end(),
                                        [&](const BOP_BSPNode *n) { return n->face < limit; }) -

@@ -223,7 +223,8 @@ void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePoo
     child = pool.make(e, bsp_centroid(slot.piece), slot.node, slot.inSide);
   }
   else {
-    const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size()};
+    const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size(),
+                             {slot.run[0], slot.run[1]}};
     child->addFace(slot.piece, e, pool, &sides);
   }
 }
@@ -282,6 +283,13 @@ void BOP_BSPNode::findSides(BOP_BSPSlot &slot, const BOP_Plane *planes, size_t c
       bits |= (t == OUT ? 1 : 0) | (t == IN ? 2 : 0);
     }
     slot.sides[j] = uint8_t(bits);
+  }
+  for (int side = 0; side < 2; side++) {
+    size_t k = 0;
+    while (k < count && slot.sides[k] == side + 1) {
+      k++;
+    }
+    slot.run[side] = k;
   }
 }
 
@@ -519,9 +527,13 @@ BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
   }
   const BOP_BSPNode *node = this;
   Tri t{{p1, p2, p3}};
+  /* A point given as a triangle (a centroid's walk) never straddles a plane, and its three
+   * corners meet every rule as one does: the chains are walked with the one. */
+  const bool point = p1[0] == p2[0] && p1[1] == p2[1] && p1[2] == p2[2] && p1[0] == p3[0] &&
+                     p1[1] == p3[1] && p1[2] == p3[2];
   for (;;) {
     if (chains) {
-      node = chains->walk(node, t.p, 3, BOP_BSPChainIndex::Rule::Fast, &f);
+      node = chains->walk(node, t.p, point ? 1 : 3, BOP_BSPChainIndex::Rule::Fast, &f);
     }
     const BOP_Plane &pl = node->plane;
     const int code = bsp_code(*node, t);

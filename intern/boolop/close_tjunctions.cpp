@@ -1,5 +1,6 @@
 #include "BOP_MathUtils.h"
 #include "BOP_Split.h"
+#include "BOP_ThreadPool.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace {
-
-uint64_t side_key(BOP_Index a, BOP_Index b)
-{
-  return (uint64_t(std::min(a, b)) << 32) | uint64_t(std::max(a, b));
-}
 
 /* A corner this near a side sits on it: the cut places points a few times the plane
  * tolerance off the sides it means. */
@@ -33,16 +29,22 @@ public:
   }
   int &operator[](uint64_t key)
   {
-    Slot *slot = find(key);
+    Slot *slot = &m_slots[find(key)];
     if (!slot->used) {
       if (2 * (m_used + 1) > m_slots.size()) {
         grow();
-        slot = find(key);
+        slot = &m_slots[find(key)];
       }
       *slot = Slot{key, 0, true};
       m_used++;
     }
     return slot->count;
+  }
+  /* 0 for a side no face uses; takes no slot, so threads may ask at once */
+  int count(uint64_t key) const
+  {
+    const Slot &slot = m_slots[find(key)];
+    return slot.used ? slot.count : 0;
   }
 
 private:
@@ -51,14 +53,14 @@ private:
     int count = 0;
     bool used = false;
   };
-  Slot *find(uint64_t key)
+  size_t find(uint64_t key) const
   {
     const size_t mask = m_slots.size() - 1;
-    size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    size_t i = BOP_sideHome(key, mask);
     while (m_slots[i].used && m_slots[i].key != key) {
       i = (i + 1) & mask;
     }
-    return &m_slots[i];
+    return i;
   }
   void grow()
   {
@@ -66,13 +68,16 @@ private:
     old.swap(m_slots);
     for (const Slot &o : old) {
       if (o.used) {
-        *find(o.key) = o;
+        m_slots[find(o.key)] = o;
       }
     }
   }
   std::vector<Slot> m_slots;
   size_t m_used = 0;
 };
+
+/* faces a range when the live ones' sides are read side by side */
+constexpr size_t FACE_GRAIN = 2048;
 
 struct OpenSide {
   BOP_Index face;
@@ -137,13 +142,22 @@ bool flat(const BOP_Mesh &mesh, const BOP_Face *f)
  * sides, or crosses a side the faces beside it share. Returns whether any left. */
 bool drop_stray_slivers(BOP_Mesh &mesh, SideUses &uses)
 {
+  const size_t count = mesh.faceCount();
+  /* the test of each face only reads the mesh */
+  std::vector<uint8_t> isFlat(count);
+  BOP_parallelFor(count, FACE_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      const BOP_Face *f = mesh.getFace(BOP_Index(i));
+      isFlat[i] = f->getTag() != DISCARDED && flat(mesh, f);
+    }
+  });
   std::vector<BOP_Index> slivers;
   std::unordered_map<uint64_t, std::vector<size_t>> users;
-  for (size_t i = 0; i < mesh.faceCount(); i++) {
+  for (size_t i = 0; i < count; i++) {
     const BOP_Face *f = mesh.getFace(BOP_Index(i));
-    if (f->getTag() != DISCARDED && flat(mesh, f)) {
+    if (isFlat[i]) {
       for (unsigned int k = 0; k < f->size(); k++) {
-        users[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))].push_back(
+        users[BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))].push_back(
             slivers.size());
       }
       slivers.push_back(BOP_Index(i));
@@ -180,7 +194,7 @@ bool drop_stray_slivers(BOP_Mesh &mesh, SideUses &uses)
     }
     BOP_Face *f = mesh.getFace(slivers[i]);
     for (unsigned int k = 0; k < f->size(); k++) {
-      uses[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))]--;
+      uses[BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))]--;
     }
     f->setTag(DISCARDED);
     dropped = true;
@@ -195,7 +209,8 @@ void fan(BOP_Mesh &mesh, const BOP_Face *parent, BOP_Index u, BOP_Index w, BOP_I
   BOP_Index prev = u;
   for (size_t i = 0; i <= on.size(); i++) {
     const BOP_Index next = i < on.size() ? on[i] : w;
-    BOP_Face3 *piece = new BOP_Face3(prev, next, x, parent->getPlane(), parent->getSourceFace());
+    BOP_Face3 *piece =
+        new (mesh) BOP_Face3(prev, next, x, parent->getPlane(), parent->getSourceFace());
     piece->setTag(parent->getTag());
     mesh.addFace(piece);
     prev = next;
@@ -244,22 +259,37 @@ void BOP_closeTJunctions(BOP_Mesh &mesh)
         continue;
       }
       for (unsigned int k = 0; k < f->size(); k++) {
-        uses[side_key(f->getVertex(k), f->getVertex((k + 1) % f->size()))]++;
+        uses[BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))]++;
       }
     }
     bool changed = drop_stray_slivers(mesh, uses);
+    /* each live face's sides only it uses, one bit a side */
+    std::vector<uint8_t> openSides(count);
+    BOP_parallelFor(count, FACE_GRAIN, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; i++) {
+        const BOP_Face *f = mesh.getFace(BOP_Index(i));
+        if (f->getTag() == DISCARDED) {
+          continue;
+        }
+        for (unsigned int k = 0; k < f->size(); k++) {
+          if (uses.count(BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))) == 1) {
+            openSides[i] |= uint8_t(1u << k);
+          }
+        }
+      }
+    });
     std::vector<OpenSide> open;
     std::unordered_set<BOP_Index> seen;
     /* ends of open sides by x, so each side looks only at those within its own span */
     std::vector<std::pair<double, BOP_Index>> ends;
     for (size_t i = 0; i < count; i++) {
-      const BOP_Face *f = mesh.getFace(BOP_Index(i));
-      if (f->getTag() == DISCARDED) {
+      if (!openSides[i]) {
         continue;
       }
+      const BOP_Face *f = mesh.getFace(BOP_Index(i));
       for (unsigned int k = 0; k < f->size(); k++) {
         const BOP_Index a = f->getVertex(k), b = f->getVertex((k + 1) % f->size());
-        if (uses[side_key(a, b)] == 1) {
+        if (openSides[i] & (1u << k)) {
           open.push_back({BOP_Index(i), k});
           for (const BOP_Index v : {a, b}) {
             if (seen.insert(v).second) {

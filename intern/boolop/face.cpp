@@ -1,19 +1,48 @@
 #include "BOP_Face.h"
+#include "BOP_Mesh.h"
 
 #include "MEM_guardedalloc.h"
 
 #include <array>
 #include <new>
 
+/* Ahead of each face, what holds it: its own block, or the mesh's runs. */
+static constexpr size_t FACE_PREFIX = 16;
+static constexpr uint32_t OWN_BLOCK = 0, MESH_RUN = 1;
+
+static void *face_after_prefix(void *record, uint32_t kind)
+{
+  *static_cast<uint32_t *>(record) = kind;
+  return static_cast<char *>(record) + FACE_PREFIX;
+}
+
 void *BOP_Face::operator new(std::size_t size) noexcept
 {
-  return MEM_alloc_block(size, "BOP_Face");
+  void *block = MEM_alloc_block(FACE_PREFIX + size, "BOP_Face");
+  return block ? face_after_prefix(block, OWN_BLOCK) : nullptr;
+}
+
+void *BOP_Face::operator new(std::size_t size, BOP_Mesh &mesh)
+{
+  return face_after_prefix(mesh.faceRecord(FACE_PREFIX + size), MESH_RUN);
 }
 
 void BOP_Face::operator delete(void *block) noexcept
 {
   if (block) {
-    MEM_free_block(block);
+    MEM_free_block(static_cast<char *>(block) - FACE_PREFIX);
+  }
+}
+
+void BOP_Face::operator delete(BOP_Face *face, std::destroying_delete_t) noexcept
+{
+  if (!face) {
+    return;
+  }
+  face->~BOP_Face();
+  void *record = reinterpret_cast<char *>(face) - FACE_PREFIX;
+  if (*static_cast<const uint32_t *>(record) == OWN_BLOCK) {
+    MEM_free_block(record);
   }
 }
 

@@ -1,8 +1,8 @@
 #include "BOP_FaceBoxIndex.h"
-#include "BOP_ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -23,51 +23,100 @@ static size_t tree_nodes(int count)
   return count <= LEAF ? 1 : 1 + tree_nodes(count / 2) + tree_nodes(count - count / 2);
 }
 
-/* Large subtrees are built side by side: where they go depends on the counts alone. */
-static constexpr int PARALLEL_BUILD = 1024;
-
-void BOP_FaceBoxIndex::build(size_t node, int first, int count)
+/* Every third bit from the low ten bits of v. */
+static uint32_t spread_bits(uint32_t v)
 {
-  /* median splits along the widest side of the node's box */
+  v &= 0x3ff;
+  v = (v | (v << 16)) & 0x030000ff;
+  v = (v | (v << 8)) & 0x0300f00f;
+  v = (v | (v << 4)) & 0x030c30c3;
+  v = (v | (v << 2)) & 0x09249249;
+  return v;
+}
+
+/* The tree's entries in the order of their centres along a space-filling curve (a radix sort
+ * of the codes), so that each half of a run lies close together. Where entries go changes
+ * no answer: a query gives every entry its box meets, in ascending index order. */
+void BOP_FaceBoxIndex::sortAlongCurve()
+{
+  const size_t n = m_tree.size();
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const Entry &e : m_tree) {
+    for (int k = 0; k < 3; k++) {
+      const double c = e.lo[k] + e.hi[k];
+      lo[k] = std::min(lo[k], c);
+      hi[k] = std::max(hi[k], c);
+    }
+  }
+  double scale[3];
+  for (int k = 0; k < 3; k++) {
+    scale[k] = hi[k] > lo[k] ? 1023.0 / (hi[k] - lo[k]) : 0.0;
+  }
+  std::vector<uint32_t> code(n), order(n), code2(n), order2(n);
+  for (size_t i = 0; i < n; i++) {
+    uint32_t c = 0;
+    for (int k = 0; k < 3; k++) {
+      const double t = (m_tree[i].lo[k] + m_tree[i].hi[k] - lo[k]) * scale[k];
+      c |= spread_bits(t > 0.0 ? (t < 1023.0 ? uint32_t(t) : 1023u) : 0u) << k;
+    }
+    code[i] = c;
+    order[i] = uint32_t(i);
+  }
+  for (int shift = 0; shift < 30; shift += 10) {
+    uint32_t start[1025] = {};
+    for (size_t i = 0; i < n; i++) {
+      start[((code[i] >> shift) & 1023) + 1]++;
+    }
+    for (int b = 1; b <= 1024; b++) {
+      start[b] += start[b - 1];
+    }
+    for (size_t i = 0; i < n; i++) {
+      const uint32_t at = start[(code[i] >> shift) & 1023]++;
+      code2[at] = code[i];
+      order2[at] = order[i];
+    }
+    code.swap(code2);
+    order.swap(order2);
+  }
+  std::vector<Entry> sorted(n);
+  for (size_t i = 0; i < n; i++) {
+    sorted[i] = m_tree[order[i]];
+  }
+  m_tree.swap(sorted);
+}
+
+/* Runs halved down to the leaves; a node's box is its children's. Returns the nodes used. */
+size_t BOP_FaceBoxIndex::build(size_t node, int first, int count)
+{
   Node &n = m_nodes[node];
   n.first = first;
   n.count = count;
-  const auto begin = m_tree.begin() + first, end = begin + count;
-  for (int k = 0; k < 3; k++) {
-    n.lo[k] = begin->lo[k];
-    n.hi[k] = begin->hi[k];
-  }
-  for (auto it = begin + 1; it != end; ++it) {
-    for (int k = 0; k < 3; k++) {
-      n.lo[k] = std::min(n.lo[k], it->lo[k]);
-      n.hi[k] = std::max(n.hi[k], it->hi[k]);
-    }
-  }
   n.second = -1;
   if (count <= LEAF) {
-    return;
-  }
-  int axis = 0;
-  for (int k = 1; k < 3; k++) {
-    if (n.hi[k] - n.lo[k] > n.hi[axis] - n.lo[axis]) {
-      axis = k;
+    const auto begin = m_tree.begin() + first, end = begin + count;
+    for (int k = 0; k < 3; k++) {
+      n.lo[k] = begin->lo[k];
+      n.hi[k] = begin->hi[k];
     }
+    for (auto it = begin + 1; it != end; ++it) {
+      for (int k = 0; k < 3; k++) {
+        n.lo[k] = std::min(n.lo[k], it->lo[k]);
+        n.hi[k] = std::max(n.hi[k], it->hi[k]);
+      }
+    }
+    return 1;
   }
   const int half = count / 2;
-  std::nth_element(begin, begin + half, end, [axis](const Entry &p, const Entry &q) {
-    return p.lo[axis] + p.hi[axis] < q.lo[axis] + q.hi[axis] ||
-           (p.lo[axis] + p.hi[axis] == q.lo[axis] + q.hi[axis] && p.index < q.index);
-  });
-  const size_t second = node + 1 + tree_nodes(half);
+  const size_t below = build(node + 1, first, half);
+  const size_t second = node + 1 + below;
+  const size_t after = build(second, first + half, count - half);
   n.second = int(second);
-  if (count >= PARALLEL_BUILD) {
-    BOP_parallelInvoke([&] { build(node + 1, first, half); },
-                       [&] { build(second, first + half, count - half); });
+  const Node &a = m_nodes[node + 1], &b = m_nodes[second];
+  for (int k = 0; k < 3; k++) {
+    n.lo[k] = std::min(a.lo[k], b.lo[k]);
+    n.hi[k] = std::max(a.hi[k], b.hi[k]);
   }
-  else {
-    build(node + 1, first, half);
-    build(second, first + half, count - half);
-  }
+  return 1 + below + after;
 }
 
 void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
@@ -92,6 +141,7 @@ void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
   m_indexed = faces.size();
   if (first && m_entries.size() > LEAF) {
     m_tree.swap(m_entries);
+    sortAlongCurve();
     m_nodes.resize(tree_nodes(int(m_tree.size())));
     build(0, 0, int(m_tree.size()));
     m_maxWidth = 0.0;

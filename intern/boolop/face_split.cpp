@@ -34,7 +34,7 @@ struct Splitter {
   }
   void tri(BOP_Index a, BOP_Index b, BOP_Index c)
   {
-    offer(new BOP_Face3(a, b, c, parent->getPlane(), parent->getSourceFace()));
+    offer(new (mesh) BOP_Face3(a, b, c, parent->getPlane(), parent->getSourceFace()));
   }
   void quad(BOP_Index a, BOP_Index b, BOP_Index c, BOP_Index d)
   {
@@ -270,7 +270,7 @@ void BOP_splitTwoInside(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *face, BOP_In
   s.quad(vy, vz, T, S);
 }
 
-BOP_TrianglePair BOP_splitQuad(const BOP_Mesh &mesh, BOP_Index i1, BOP_Index i2, BOP_Index i3,
+BOP_TrianglePair BOP_splitQuad(BOP_Mesh &mesh, BOP_Index i1, BOP_Index i2, BOP_Index i3,
                                BOP_Index i4, const BOP_Plane &plane, int sourceFace)
 {
   const MT_Point3 &p1 = pt(mesh, i1), &p2 = pt(mesh, i2), &p3 = pt(mesh, i3), &p4 = pt(mesh, i4);
@@ -294,11 +294,11 @@ BOP_TrianglePair BOP_splitQuad(const BOP_Mesh &mesh, BOP_Index i1, BOP_Index i2,
     kind = (!BOP_inCircle(p1, p2, p4, p3) || flat) ? -1 : 1;
   }
   if (kind == 1) {
-    return {new BOP_Face3(i1, i2, i3, plane, sourceFace),
-            new BOP_Face3(i1, i3, i4, plane, sourceFace)};
+    return {new (mesh) BOP_Face3(i1, i2, i3, plane, sourceFace),
+            new (mesh) BOP_Face3(i1, i3, i4, plane, sourceFace)};
   }
-  return {new BOP_Face3(i1, i2, i4, plane, sourceFace),
-          new BOP_Face3(i2, i3, i4, plane, sourceFace)};
+  return {new (mesh) BOP_Face3(i1, i2, i4, plane, sourceFace),
+          new (mesh) BOP_Face3(i2, i3, i4, plane, sourceFace)};
 }
 
 void BOP_splitFace(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *face, const BOP_Segment &seg)

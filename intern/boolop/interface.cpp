@@ -21,7 +21,7 @@ bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor 
   auto add_tri = [&](BOP_Index a, BOP_Index b, BOP_Index c, int source) {
     const BOP_Plane plane = BOP_Plane::fromPoints(
         mesh.getVertex(a)->point, mesh.getVertex(b)->point, mesh.getVertex(c)->point);
-    BOP_Face *f = new BOP_Face3(a, b, c, plane, source);
+    BOP_Face *f = new (mesh) BOP_Face3(a, b, c, plane, source);
     faces.push_back(f);
     f->setList(&faces);
     mesh.addFace(f);
@@ -66,6 +66,7 @@ std::unique_ptr<CSG_ResultMesh> BOP_exportResult(BOP_Mesh &mesh, bool invert)
       continue;
     }
     CSG_ResultFace out;
+    out.vertex_index.reserve(face->size());
     out.plane = face->getPlane();
     out.source_face = face->getSourceFace();
     if (invert) {

@@ -1,6 +1,7 @@
 #include "BOP_Merge.h"
 
 #include <algorithm>
+#include <cstdint>
 
 static bool uses_any(const BOP_Face *f, const std::vector<BOP_Index> &skip)
 {
@@ -45,17 +46,46 @@ BOP_FaceGroups BOP_groupFacesBySource(const BOP_Mesh &mesh, BOP_Index v,
 
 BOP_FacesBySource::BOP_FacesBySource(const BOP_Mesh &mesh, size_t count)
 {
-  std::vector<std::pair<int, BOP_Index>> keyed(count);
+  std::vector<std::pair<int, BOP_Index>> live;
+  live.reserve(count);
+  int lo = 0, hi = 0;
   for (size_t i = 0; i < count; i++) {
-    keyed[i] = {mesh.getFace(BOP_Index(i))->getSourceFace(), BOP_Index(i)};
+    const BOP_Face *f = mesh.getFace(BOP_Index(i));
+    if (f->getTag() == DISCARDED) {
+      continue;
+    }
+    const int s = f->getSourceFace();
+    lo = live.empty() ? s : std::min(lo, s);
+    hi = live.empty() ? s : std::max(hi, s);
+    live.emplace_back(s, BOP_Index(i));
   }
-  std::sort(keyed.begin(), keyed.end());
-  m_order.resize(count);
+  const size_t n = live.size();
+  /* by source and, within one, by index: counted out when the sources are dense, as the
+   * faces of a few operations' inputs are */
+  std::vector<std::pair<int, BOP_Index>> keyed(n);
+  const uint64_t span = n ? uint64_t(int64_t(hi) - int64_t(lo)) + 1 : 0;
+  if (span <= 4 * uint64_t(n) + 1024) {
+    std::vector<uint32_t> start(size_t(span) + 1, 0);
+    for (const auto &e : live) {
+      start[size_t(e.first - lo) + 1]++;
+    }
+    for (size_t s = 1; s < start.size(); s++) {
+      start[s] += start[s - 1];
+    }
+    for (const auto &e : live) {
+      keyed[start[size_t(e.first - lo)]++] = e;
+    }
+  }
+  else {
+    keyed = live;
+    std::sort(keyed.begin(), keyed.end());
+  }
+  m_order.resize(n);
   m_pos.resize(count);
   m_end.resize(count);
-  for (size_t k = 0; k < count;) {
+  for (size_t k = 0; k < n;) {
     size_t end = k + 1;
-    while (end < count && keyed[end].first == keyed[k].first) {
+    while (end < n && keyed[end].first == keyed[k].first) {
       end++;
     }
     for (size_t m = k; m < end; m++) {

@@ -83,16 +83,17 @@ void BOP_NewMerge::replaceVertex(BOP_Face *face, BOP_Index v, BOP_Index w)
     BOP_Index prev, next;
     static_cast<BOP_Face3 *>(face)->getNeighbours(v, prev, next);
     if (w != prev && w != next) {
-      made = new BOP_Face3(prev, w, next, face->getPlane(), face->getSourceFace());
+      made = new (m_mesh) BOP_Face3(prev, w, next, face->getPlane(), face->getSourceFace());
     }
   }
   else {
     BOP_Index prev, next, opp;
     static_cast<BOP_Face4 *>(face)->getNeighbours(v, prev, next, opp);
+    const BOP_Plane &plane = face->getPlane();
+    const int source = face->getSourceFace();
     made = (w == prev || w == next) ?
-               static_cast<BOP_Face *>(
-                   new BOP_Face3(prev, next, opp, face->getPlane(), face->getSourceFace())) :
-               new BOP_Face4(prev, w, next, opp, face->getPlane(), face->getSourceFace());
+               static_cast<BOP_Face *>(new (m_mesh) BOP_Face3(prev, next, opp, plane, source)) :
+               new (m_mesh) BOP_Face4(prev, w, next, opp, plane, source);
   }
   if (made) {
     m_mesh.addFace(made);
@@ -174,17 +175,18 @@ static bool first_shared_corner(const BOP_Face *p, const BOP_Face *q, BOP_Index 
   return false;
 }
 
-static BOP_Face3 *tri_like(const BOP_Face *f, BOP_Index a, BOP_Index b, BOP_Index c)
+static BOP_Face3 *tri_like(BOP_Mesh &mesh, const BOP_Face *f, BOP_Index a, BOP_Index b,
+                           BOP_Index c)
 {
-  BOP_Face3 *r = new BOP_Face3(a, b, c, f->getPlane(), f->getSourceFace());
+  BOP_Face3 *r = new (mesh) BOP_Face3(a, b, c, f->getPlane(), f->getSourceFace());
   r->setTag(f->getTag());
   return r;
 }
 
-static BOP_Face4 *quad_like(const BOP_Face *f, BOP_Index a, BOP_Index b, BOP_Index c,
-                            BOP_Index d)
+static BOP_Face4 *quad_like(BOP_Mesh &mesh, const BOP_Face *f, BOP_Index a, BOP_Index b,
+                            BOP_Index c, BOP_Index d)
 {
-  BOP_Face4 *r = new BOP_Face4(a, b, c, d, f->getPlane(), f->getSourceFace());
+  BOP_Face4 *r = new (mesh) BOP_Face4(a, b, c, d, f->getPlane(), f->getSourceFace());
   r->setTag(f->getTag());
   return r;
 }
@@ -205,7 +207,7 @@ BOP_Face *BOP_NewMerge::joinTriangles(BOP_Face3 *p, BOP_Face3 *q)
       return nullptr;
     }
     removeSharedEdge(x, pp);
-    return quad_like(p, x, pn, pp, qp);
+    return quad_like(m_mesh, p, x, pn, pp, qp);
   }
   if (pn == qp) {
     if (BOP_collinear(P(pp), P(x), P(qn)) || BOP_collinear(P(pp), P(pn), P(qn)) ||
@@ -213,7 +215,7 @@ BOP_Face *BOP_NewMerge::joinTriangles(BOP_Face3 *p, BOP_Face3 *q)
       return nullptr;
     }
     removeSharedEdge(x, pn);
-    return quad_like(p, x, qn, pn, pp);
+    return quad_like(m_mesh, p, x, qn, pn, pp);
   }
   return nullptr;
 }
@@ -230,15 +232,15 @@ BOP_Face *BOP_NewMerge::joinTriangleQuad(BOP_Face3 *t, BOP_Face4 *q)
   BOP_Face *r = nullptr;
   BOP_Index gone;
   if (tn == qp && tp == qn) {
-    r = tri_like(t, qn, qo, qp);
+    r = tri_like(m_mesh, t, qn, qo, qp);
     gone = x;
   }
   else if (tn == qp && tp == qo) {
-    r = tri_like(t, x, qn, qo);
+    r = tri_like(m_mesh, t, x, qn, qo);
     gone = tn;
   }
   else if (tn == qo && tp == qn) {
-    r = tri_like(t, qp, x, qo);
+    r = tri_like(m_mesh, t, qp, x, qo);
     gone = tp;
   }
   if (r) {
@@ -259,15 +261,15 @@ BOP_Face *BOP_NewMerge::joinQuads(BOP_Face4 *f, BOP_Face4 *g)
   BOP_Face *r = nullptr;
   BOP_Index gone;
   if (fn == gp && fp == gn) {
-    r = quad_like(f, fn, fo, gn, go);
+    r = quad_like(m_mesh, f, fn, fo, gn, go);
     gone = x;
   }
   else if (fn == gp && fo == go) {
-    r = quad_like(f, x, gn, go, fp);
+    r = quad_like(m_mesh, f, x, gn, go, fp);
     gone = fn;
   }
   else if (fp == gn && fo == go) {
-    r = quad_like(f, x, fn, go, gp);
+    r = quad_like(m_mesh, f, x, fn, go, gp);
     gone = fp;
   }
   if (r) {

@@ -16,14 +16,16 @@ template<class F> F *made_like(const BOP_Face *like, F *made)
   return made;
 }
 
-BOP_Face3 *tri_like(const BOP_Face *f, BOP_Index a, BOP_Index b, BOP_Index c)
+BOP_Face3 *tri_like(BOP_Mesh &mesh, const BOP_Face *f, BOP_Index a, BOP_Index b,
+                    BOP_Index c)
 {
-  return made_like(f, new BOP_Face3(a, b, c, f->getPlane(), f->getSourceFace()));
+  return made_like(f, new (mesh) BOP_Face3(a, b, c, f->getPlane(), f->getSourceFace()));
 }
 
-BOP_Face4 *quad_like(const BOP_Face *f, BOP_Index a, BOP_Index b, BOP_Index c, BOP_Index d)
+BOP_Face4 *quad_like(BOP_Mesh &mesh, const BOP_Face *f, BOP_Index a, BOP_Index b, BOP_Index c,
+                     BOP_Index d)
 {
-  return made_like(f, new BOP_Face4(a, b, c, d, f->getPlane(), f->getSourceFace()));
+  return made_like(f, new (mesh) BOP_Face4(a, b, c, d, f->getPlane(), f->getSourceFace()));
 }
 
 void add_once(std::vector<BOP_Index> &list, BOP_Index v)
@@ -35,7 +37,7 @@ void add_once(std::vector<BOP_Index> &list, BOP_Index v)
 
 }  // namespace
 
-BOP_Face4 *BOP_quadTriangleToQuad(const BOP_Mesh &mesh, const BOP_Face4 *q, const BOP_Face3 *t,
+BOP_Face4 *BOP_quadTriangleToQuad(BOP_Mesh &mesh, const BOP_Face4 *q, const BOP_Face3 *t,
                                   BOP_Index v)
 {
   BOP_Index qp, qn, qo, tp, tn;
@@ -46,20 +48,20 @@ BOP_Face4 *BOP_quadTriangleToQuad(const BOP_Mesh &mesh, const BOP_Face4 *q, cons
     if (BOP_between(P(mesh, v), P(mesh, qn), P(mesh, tp)) &&
         !BOP_collinear(P(mesh, tp), P(mesh, qp), P(mesh, qo)) &&
         BOP_convex(P(mesh, qo), P(mesh, qp), P(mesh, tp), P(mesh, qn))) {
-      return quad_like(q, qo, qp, tp, qn);
+      return quad_like(mesh, q, qo, qp, tp, qn);
     }
   }
   else if (qn == tp) {
     if (BOP_between(P(mesh, v), P(mesh, qp), P(mesh, tn)) &&
         !BOP_collinear(P(mesh, tn), P(mesh, qn), P(mesh, qo)) &&
         BOP_convex(P(mesh, qo), P(mesh, qp), P(mesh, tn), P(mesh, qn))) {
-      return quad_like(q, qo, qp, tn, qn);
+      return quad_like(mesh, q, qo, qp, tn, qn);
     }
   }
   return nullptr;
 }
 
-BOP_Face4 *BOP_triangleTriangleToQuad(const BOP_Mesh &mesh, const BOP_Face3 *p,
+BOP_Face4 *BOP_triangleTriangleToQuad(BOP_Mesh &mesh, const BOP_Face3 *p,
                                       const BOP_Face3 *q, BOP_Index x)
 {
   BOP_Index pp, pn, qp, qn;
@@ -70,14 +72,14 @@ BOP_Face4 *BOP_triangleTriangleToQuad(const BOP_Mesh &mesh, const BOP_Face3 *p,
     if (!BOP_collinear(P(mesh, pn), P(mesh, x), P(mesh, qp)) &&
         !BOP_collinear(P(mesh, pn), P(mesh, pp), P(mesh, qp)) &&
         BOP_convex(P(mesh, x), P(mesh, pn), P(mesh, pp), P(mesh, qp))) {
-      return quad_like(p, x, pn, pp, qp);
+      return quad_like(mesh, p, x, pn, pp, qp);
     }
   }
   else if (pn == qp) {
     if (!BOP_collinear(P(mesh, pp), P(mesh, x), P(mesh, qn)) &&
         !BOP_collinear(P(mesh, pp), P(mesh, pn), P(mesh, qn)) &&
         BOP_convex(P(mesh, x), P(mesh, qn), P(mesh, pn), P(mesh, pp))) {
-      return quad_like(p, x, qn, pn, pp);
+      return quad_like(mesh, p, x, qn, pn, pp);
     }
   }
   return nullptr;
@@ -245,11 +247,11 @@ BOP_Face *BOP_OldMerge::mergeQuadTriangle(BOP_Face4 *q, BOP_Face3 *t,
       return nullptr;
     }
     if (!collinear(tp, qp, qo) && convex(qo, qp, tp, qn)) {
-      return quad_like(q, qo, qp, tp, qn);
+      return quad_like(m_mesh, q, qo, qp, tp, qn);
     }
     if (between(qp, tp, qo) && qp >= m_firstNewVertex) {
       add_once(verts, qp);
-      return tri_like(q, qn, qo, tp);
+      return tri_like(m_mesh, q, qn, qo, tp);
     }
     return nullptr;
   }
@@ -258,11 +260,11 @@ BOP_Face *BOP_OldMerge::mergeQuadTriangle(BOP_Face4 *q, BOP_Face3 *t,
       return nullptr;
     }
     if (!collinear(tn, qn, qo) && convex(qo, qp, tn, qn)) {
-      return quad_like(q, qo, qp, tn, qn);
+      return quad_like(m_mesh, q, qo, qp, tn, qn);
     }
     if (between(qn, qo, tn) && qn >= m_firstNewVertex) {
       add_once(verts, qn);
-      return tri_like(q, qp, tn, qo);
+      return tri_like(m_mesh, q, qp, tn, qo);
     }
   }
   return nullptr;
@@ -276,10 +278,10 @@ BOP_Face *BOP_OldMerge::mergePair(BOP_Face *f, BOP_Face *g, std::vector<BOP_Inde
     static_cast<BOP_Face3 *>(f)->getNeighbours(v, fp, fn);
     static_cast<BOP_Face3 *>(g)->getNeighbours(v, gp, gn);
     if (fp == gn && between(v, fn, gp)) {
-      return tri_like(f, fp, gp, fn);
+      return tri_like(m_mesh, f, fp, gp, fn);
     }
     if (fn == gp && between(v, fp, gn)) {
-      return tri_like(f, fp, gn, fn);
+      return tri_like(m_mesh, f, fp, gn, fn);
     }
     return nullptr;
   }
@@ -295,13 +297,13 @@ BOP_Face *BOP_OldMerge::mergePair(BOP_Face *f, BOP_Face *g, std::vector<BOP_Inde
   if (fp == gn) {
     if (fp >= m_firstNewVertex && between(v, gp, fn) && between(fp, go, fo)) {
       add_once(verts, fp);
-      return quad_like(f, go, gp, fn, fo);
+      return quad_like(m_mesh, f, go, gp, fn, fo);
     }
     return nullptr;
   }
   if (fn == gp && fn >= m_firstNewVertex && between(v, fp, gn) && between(fn, fo, go)) {
     add_once(verts, fn);
-    return quad_like(f, fo, fp, gn, go);
+    return quad_like(m_mesh, f, fo, fp, gn, go);
   }
   return nullptr;
 }

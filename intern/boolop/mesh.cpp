@@ -95,6 +95,7 @@ BOP_Mesh::~BOP_Mesh()
   for (BOP_Vertex *v : m_vertices) {
     v->~BOP_Vertex();
   }
+  m_faceRuns.release();
   m_edgeRuns.release();
   m_vertexRuns.release();
   m_entryRuns.release();
@@ -125,6 +126,18 @@ void BOP_Mesh::reserve(size_t vertices, size_t faces)
   }
 }
 
+/* the records of a run all have the largest face's size */
+static constexpr size_t FACE_RECORD = 16 * ((16 + sizeof(BOP_Face4) + 15) / 16);
+static_assert(sizeof(BOP_Face3) <= sizeof(BOP_Face4));
+
+void *BOP_Mesh::faceRecord(size_t size)
+{
+  if (size > FACE_RECORD) {
+    throw std::bad_alloc();
+  }
+  return m_faceRuns.next(FACE_RECORD, "BOP_Face");
+}
+
 BOP_Index BOP_Mesh::addVertex(const MT_Point3 &p)
 {
   BOP_Vertex *v = new (m_vertexRuns.next(sizeof(BOP_Vertex), "BOP_Vertex")) BOP_Vertex(p);
@@ -132,21 +145,16 @@ BOP_Index BOP_Mesh::addVertex(const MT_Point3 &p)
   return BOP_Index(m_vertices.size() - 1);
 }
 
-static uint64_t edge_key(BOP_Index lo, BOP_Index hi)
-{
-  return (uint64_t(lo) << 32) | hi;
-}
-
 BOP_EdgeHashEntry *BOP_Mesh::newEntry()
 {
   return new (m_entryRuns.next(sizeof(BOP_EdgeHashEntry), "edgehash")) BOP_EdgeHashEntry{};
 }
 
-/* Linear probing from the key's hash; the table is at most half full. */
+/* Linear probing from the key's home; the table is at most half full. */
 size_t BOP_Mesh::lookupSlot(uint64_t key) const
 {
   const size_t mask = m_lookup.size() - 1;
-  size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+  size_t i = BOP_sideHome(key, mask);
   while (m_lookup[i].entry && m_lookup[i].key != key) {
     i = (i + 1) & mask;
   }
@@ -185,7 +193,7 @@ void BOP_Mesh::lookupErase(uint64_t key)
   m_lookupUsed--;
   /* backward shift: later members of the probe run move up so that no search stops short */
   for (size_t j = (i + 1) & mask; m_lookup[j].entry; j = (j + 1) & mask) {
-    const size_t home = size_t((m_lookup[j].key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    const size_t home = BOP_sideHome(m_lookup[j].key, mask);
     if (((j - home) & mask) >= ((j - i) & mask)) {
       m_lookup[i] = m_lookup[j];
       m_lookup[j].entry = nullptr;
@@ -219,7 +227,7 @@ void BOP_Mesh::linkEntry(BOP_EdgeHashEntry *entry)
   }
   bucket.last = entry;
   /* an entry linked earlier with the same ends comes first in the bucket, and stays found */
-  const uint64_t key = edge_key(entry->v1, entry->v2);
+  const uint64_t key = BOP_sideKey(entry->v1, entry->v2);
   if (!m_lookup.empty() && m_lookup[lookupSlot(key)].entry) {
     m_twins = true;
     return;
@@ -232,7 +240,7 @@ BOP_EdgeHashEntry *BOP_Mesh::findEntry(BOP_Index v1, BOP_Index v2) const
   if (m_lookup.empty()) {
     return nullptr;
   }
-  return m_lookup[lookupSlot(edge_key(std::min(v1, v2), std::max(v1, v2)))].entry;
+  return m_lookup[lookupSlot(BOP_sideKey(v1, v2))].entry;
 }
 
 BOP_Index BOP_Mesh::addEdge(BOP_Index v1, BOP_Index v2)
@@ -323,12 +331,12 @@ void BOP_Mesh::rekeyEdge(BOP_Index oldIndex, BOP_Index newIndex, BOP_Index other
   Bucket &bucket = m_buckets[e->v1 >> 5];
   (e->prev ? e->prev->next : bucket.first) = e->next;
   (e->next ? e->next->prev : bucket.last) = e->prev;
-  lookupErase(edge_key(e->v1, e->v2));
+  lookupErase(BOP_sideKey(e->v1, e->v2));
   if (m_twins) {
     /* a later entry with the same ends is found now */
     for (BOP_EdgeHashEntry *t = bucket.first; t; t = t->next) {
       if (t->v1 == e->v1 && t->v2 == e->v2) {
-        lookupInsert(edge_key(t->v1, t->v2), t);
+        lookupInsert(BOP_sideKey(t->v1, t->v2), t);
         break;
       }
     }

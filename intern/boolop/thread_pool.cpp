@@ -17,13 +17,27 @@
 
 namespace {
 
+/* Waits for done() a little while, yielding, before the caller sleeps on it instead: what
+ * it waits for mostly comes sooner than a wake-up would. */
+template<typename Done> void look_a_while(const Done &done)
+{
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  for (int i = 0; !done(); i++) {
+    std::this_thread::yield();
+    if (i % 16 == 15 && std::chrono::steady_clock::now() > until) {
+      return;
+    }
+  }
+}
+
 struct Job {
   const std::function<void(size_t, size_t)> *body;
   size_t count, grain;
   std::atomic<size_t> next{0};
   std::mutex lock;
   std::condition_variable finished;
-  int running = 0; /* tickets taken and not yet done, under lock */
+  /* tickets taken and not yet done: changed under lock, looked at without it too */
+  std::atomic<int> running{0};
   std::exception_ptr error;
 
   void work()
@@ -119,13 +133,7 @@ private:
    * about as much as a run. It yields as it looks, so a busy core's other threads go on. */
   void awaitTickets() const
   {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    for (int i = 0; m_queued.load(std::memory_order_relaxed) == 0; i++) {
-      std::this_thread::yield();
-      if (i % 16 == 15 && std::chrono::steady_clock::now() > until) {
-        return;
-      }
-    }
+    look_a_while([this] { return m_queued.load(std::memory_order_relaxed) != 0; });
   }
 
   std::mutex m_lock;
@@ -186,6 +194,10 @@ void BOP_parallelFor(size_t count, size_t grain, const std::function<void(size_t
   pool().offer(job, helpers);
   job.work();
   pool().withdraw(job);
+  /* The helpers still at it are within their last range: looked for a little while before
+   * sleeping, as being woken costs about as much. The lock is taken after all the same, so
+   * the last helper has let go of the job before it goes. */
+  look_a_while([&] { return job.running.load(std::memory_order_relaxed) == 0; });
   std::unique_lock<std::mutex> g(job.lock);
   job.finished.wait(g, [&] { return job.running == 0; });
   if (job.error) {

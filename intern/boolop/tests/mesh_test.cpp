@@ -1,5 +1,7 @@
 #include "BOP_Mesh.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,6 +33,28 @@ TEST(BOPMesh, FacesShareEdgesThroughTheHash)
   EXPECT_EQ(m.getFaceEdge(m.getFace(0), 1), m.getEdge(0, 1));
   EXPECT_EQ(m.bucketCount(), 8);
   EXPECT_EQ(m.getFace(0)->getTag(), UNCLASSIFIED);
+}
+
+/* Faces made in the mesh's runs beside faces of their own: each leaves with the mesh, or by
+ * delete before it joins (as a dropped piece does), without a block left or a bad free. */
+TEST(BOPMesh, FacesMadeWithTheMeshGoWithItOrByDelete)
+{
+  const size_t before = MEM_blocks_in_use();
+  testing::internal::CaptureStderr();
+  {
+    BOP_Mesh m;
+    add_square(m);
+    delete new (m) BOP_Face4(0, 1, 2, 3, BOP_Plane(0, 0, 1, 0), 2);
+    /* more than one run */
+    for (int i = 0; i < 3000; i++) {
+      m.addFace(new (m) BOP_Face3(0, 1, 4, BOP_Plane(0, 0, 1, 0), 3 + i));
+    }
+    EXPECT_EQ(m.getFace(2)->getVertex(2), 4u);
+    EXPECT_EQ(m.getFace(3001)->getSourceFace(), 3002);
+    EXPECT_EQ(m.getEdge(1, 4)->faces.size(), 3000u);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(MEM_blocks_in_use(), before);
 }
 
 TEST(BOPMesh, RepeatedCornerDiscardsTheFace)
