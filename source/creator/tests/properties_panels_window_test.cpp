@@ -470,4 +470,28 @@ TEST_F(PanelsWindow, PanelsFitTheirRegionAndKeepTheirOrderWhenOneClosesAndOpens)
   EXPECT_EQ(opened.panel("OBJECT_PT_display")->y, display_before->y);
 }
 
+/* The program answers the Return that accepts saving over the document only once the save has
+ * run: the chosen item flashes first, and the input queued behind it used to be answered
+ * unhandled, so the harness sent Return again under load and it folded the panel under the
+ * pointer. */
+TEST_F(PanelsWindow, SavingOverTheDocumentHasWrittenItWhenTheReturnIsAnswered)
+{
+  WindowShot shot;
+  start_showing(&shot);
+  if (HasFatalFailure()) {
+    return;
+  }
+  std::error_code ec;
+  const auto before = fs::last_write_time(document, ec);
+  ASSERT_FALSE(ec);
+  QV_xtest_key(display, XK_s, {XK_Control_L});
+  EXPECT_EQ(fs::last_write_time(document, ec), before) << "saved over without asking";
+  QV_xtest_key(display, XK_Return);
+  EXPECT_NE(fs::last_write_time(document, ec), before)
+      << "the save had not run when the program answered the Return\n" << output();
+  EXPECT_FALSE(ec);
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 } // namespace

@@ -71,6 +71,9 @@ struct WM_HandlerHooks {
 extern WM_HandlerHooks WM_handler_hooks;
 
 void WM_events_handle(bContext *C);
+/* Whether every window's queue is empty: none waits behind a timer that holds input, and none
+ * was queued by the program itself (the move after a popup opens) for the next round. */
+bool WM_events_all_handled(const bContext *C);
 /* The event win's handlers are running for, null between events. */
 const wmEvent *wm_event_in_hand(const wmWindow *win);
 int wm_handlers_process(bContext *C, wmEvent *event, ListBase *handlers);

@@ -49,7 +49,8 @@ void wm_window_system_events_dispatch(void);
  * matches them to the read window manager's windows. */
 void wm_windows_match_prepare(bContext *C);
 void wm_windows_match_finish(bContext *C);
-/* Answers the window system's sync requests; called once a main-loop round has drawn. */
+/* Answers the window system's sync requests; called once a main-loop round has drawn and left
+ * no event queued. */
 void wm_window_system_sync_answer(void);
 /* The window-system event callback: user_data is the context. */
 int wm_system_event_callback(void *system_event, void *user_data);

@@ -783,6 +783,20 @@ static wmEvent *wm_event_next_to_handle(wmWindowManager *wm, wmWindow *win)
   return nullptr;
 }
 
+bool WM_events_all_handled(const bContext *C)
+{
+  const wmWindowManager *wm = CTX_get_window_manager(C);
+  if (!wm) {
+    return true;
+  }
+  for (auto *win = static_cast<const wmWindow *>(wm->windows.first); win; win = win->next) {
+    if (win->queue.first) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void WM_events_handle(bContext *C)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);

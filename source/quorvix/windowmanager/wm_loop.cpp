@@ -64,6 +64,10 @@ void WM_run_loop(bContext *C)
     WM_events_handle(C);
     WM_notifiers_dispatch(C);
     WM_windows_draw(C);
-    wm_window_system_sync_answer();
+    /* A test that asked must see what its input set off, also where that waits for a later
+     * round: the choice a menu item flashes before applying, the move after a popup opens. */
+    if (WM_events_all_handled(C)) {
+      wm_window_system_sync_answer();
+    }
   }
 }
