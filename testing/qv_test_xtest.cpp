@@ -77,15 +77,15 @@ bool QV_xtest_save(_XDisplay *display, const std::string &document)
     return fs::last_write_time(document, now_ec) != before && !now_ec;
   };
   QV_xtest_key(display, XK_s, {XK_Control_L});
-  /* Saving over an existing file asks first, and the question takes keys only once it is up,
-   * which the program's answer to the key does not wait for: Return until it is answered. */
-  /* Generous: under the sanitizers with every other test running, a save can take half a minute. */
-  const auto deadline = steady_clock::now() + seconds(60);
-  while (!QV_wait_until(written_anew, milliseconds(400))) {
-    if (steady_clock::now() > deadline) {
-      return false;
-    }
+  /* Saving over an existing file asks first; the program answers the key only once the question
+   * is up and takes keys. One Return: a second one, should the save be slow, would go to whatever
+   * lies under the pointer (a panel's header, which it folds). */
+  if (!written_anew()) {
     QV_xtest_key(display, XK_Return);
+  }
+  /* Generous: under the sanitizers with every other test running, a save can take half a minute. */
+  if (!QV_wait_until(written_anew, seconds(60))) {
+    return false;
   }
   /* The save has run to its end once the program answers. */
   QV_xtest_sync(display);

@@ -46,10 +46,10 @@ bool QV_xtest_sync(_XDisplay *display, int timeout_ms = 30000);
 void QV_xtest_key(_XDisplay *display, unsigned long sym,
                   std::initializer_list<unsigned long> modifiers = {});
 /* Ctrl+S, answering the save-over question; true once the program has written document anew
- * (within 20 s). */
+ * (within 60 s). */
 bool QV_xtest_save(_XDisplay *display, const std::string &document);
 /* Ctrl+S, then a copy of document at copy once the program has written it anew; empty when it
- * is not written within 20 s. */
+ * is not written within 60 s. */
 std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
                                const std::string &copy);
 
