@@ -1924,6 +1924,18 @@ struct VBVHFaceMode {
   return false;
 }
 
+/* An inner child's block starts loading whole: its header, boxes, words and a face block's
+ * rows, which else wait on each other's loads one after the other. */
+[[gnu::always_inline]] static inline void prefetch_block(const char *base, uintptr_t word)
+{
+  const char *at = base + word;
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 128);
+  __builtin_prefetch(at + 192);
+  __builtin_prefetch(at + 287);
+}
+
 /* The blocks of the inner children just pushed start loading: a block's first use would wait on
  * memory otherwise, the tree being larger than the caches. */
 [[gnu::always_inline]] static inline void prefetch_kept(const char *base, const uintptr_t *words,
@@ -1933,8 +1945,7 @@ struct VBVHFaceMode {
     const int l = __builtin_ctz(unsigned(kept));
     kept &= kept - 1;
     if (!word_is_leaf(words[l])) {
-      __builtin_prefetch(base + words[l]);
-      __builtin_prefetch(base + words[l] + 64);
+      prefetch_block(base, words[l]);
     }
   }
 }
@@ -2185,12 +2196,12 @@ template<bool Nearest>
       kids &= kids - 1;
       if (!*r_next && !word_is_leaf(words[l])) {
         *r_next = words[l];
+        prefetch_block(base, words[l]);
         continue;
       }
       stack.entries[stack.count++] = {words[l], enter[l]};
       if (!word_is_leaf(words[l])) {
-        __builtin_prefetch(base + words[l]);
-        __builtin_prefetch(base + words[l] + 64);
+        prefetch_block(base, words[l]);
       }
     }
     return false;
@@ -2211,12 +2222,12 @@ template<bool Nearest>
   /* The nearest is last: walked next when it is a block, else popped first. */
   if (!word_is_leaf(kept[k - 1].word)) {
     *r_next = kept[--k].word;
+    prefetch_block(base, *r_next);
   }
   for (int l = 0; l < k; l++) {
     stack.entries[stack.count++] = kept[l];
     if (!word_is_leaf(kept[l].word)) {
-      __builtin_prefetch(base + kept[l].word);
-      __builtin_prefetch(base + kept[l].word + 64);
+      prefetch_block(base, kept[l].word);
     }
   }
   return false;
