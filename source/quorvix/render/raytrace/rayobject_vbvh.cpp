@@ -1952,8 +1952,9 @@ struct VBVHFaceMode {
 
 /* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
  * so that a lane passes exactly when the exact test's corners, edges and distance would. */
-static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
-                           float dist, int quads, VBVHLaneHits *r_hits)
+[[gnu::always_inline]] static inline int face_lanes_pass(const float *face_rows, int lanes, int j,
+                                                        const VBVHLaneRay &ray, float dist,
+                                                        int quads, VBVHLaneHits *r_hits)
 {
   VBVHf4 c3[3], t0[3], t1[3];
   for (int a = 0; a < 3; a++) {
@@ -2236,7 +2237,8 @@ template<bool Nearest>
 /* The walk from the root block: each visit hands on the block to walk next, the stack holds the
  * rest, each entry's distance checked again on the pop. */
 template<bool Branchless>
-static int vbvh_walk(const char *base, RayQuery *query, VBVHFaceMode &mode)
+[[gnu::always_inline]] static inline int vbvh_walk(const char *base, RayQuery *query,
+                                                   VBVHFaceMode &mode)
 {
   constexpr bool nearest = !Branchless;
   VBVHStack stack;
@@ -2289,6 +2291,36 @@ static int vbvh_walk(const char *base, RayQuery *query, VBVHFaceMode &mode)
   }
 }
 
+/* The walk compiled twice: for any processor, and with AVX2 (picked at run time), whose
+ * three-operand forms and blends take fewer instructions a block. No fused multiply-add comes
+ * with it, so the operations and their values are the same. */
+template<bool Branchless>
+static int vbvh_walk_any(const char *base, RayQuery *query, VBVHFaceMode &mode)
+{
+  return vbvh_walk<Branchless>(base, query, mode);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template<bool Branchless>
+__attribute__((target("avx2"))) static int vbvh_walk_avx2(const char *base, RayQuery *query,
+                                                          VBVHFaceMode &mode)
+{
+  return vbvh_walk<Branchless>(base, query, mode);
+}
+#endif
+
+template<bool Branchless>
+static int vbvh_walk_picked(const char *base, RayQuery *query, VBVHFaceMode &mode)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    return vbvh_walk_avx2<Branchless>(base, query, mode);
+  }
+#endif
+  return vbvh_walk_any<Branchless>(base, query, mode);
+}
+
 static int vbvh_cast(RayAccelObject *object, RayQuery *query)
 {
   const VBVHObject *tree = vbvh_of(object);
@@ -2300,10 +2332,10 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   }
   VBVHFaceMode mode(query);
   if (query->mode == RE_RAY_SHADOW) {
-    return vbvh_walk<true>(tree->blocks, query, mode);
+    return vbvh_walk_picked<true>(tree->blocks, query, mode);
   }
   if (mode.how != VBVHFaceMode::deferred) {
-    return vbvh_walk<false>(tree->blocks, query, mode);
+    return vbvh_walk_picked<false>(tree->blocks, query, mode);
   }
   /* What the walk may write. */
   const float dist = query->dist, u = query->u, v = query->v;
@@ -2311,7 +2343,7 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   ObjectInstanceRen *const instance = query->hit_instance;
   RenderFace *const face = query->hit_face;
   RayAccelObject *const previous = query->previous_hit;
-  const int hit = vbvh_walk<false>(tree->blocks, query, mode);
+  const int hit = vbvh_walk_picked<false>(tree->blocks, query, mode);
   if (mode.pending) {
     const TraceFace *f = RE_rayaccel_address<TraceFace>(mode.pending);
     if (!f->instance && !f->face) {
@@ -2320,7 +2352,7 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
       query->hit_instance = instance, query->hit_face = face, query->previous_hit = previous;
       mode.how = VBVHFaceMode::exact;
       mode.pending = nullptr;
-      return vbvh_walk<false>(tree->blocks, query, mode);
+      return vbvh_walk_picked<false>(tree->blocks, query, mode);
     }
     query->hit_instance = f->instance;
     query->hit_face = f->face;
