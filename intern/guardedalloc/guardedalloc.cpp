@@ -27,6 +27,13 @@
 #include <cstring>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+#define MEM_HEAP_HUGE_PAGES 1
+/* The system heap's break, kept by sbrk: reading it costs no call. */
+extern "C" void *__curbrk;
+#endif
 
 /* Guard words, as the four bytes they show in memory (little-endian reading). */
 static constexpr uint32_t MEMHEAD = 0x4f4d454d;   /* "MEMO" */
@@ -60,6 +67,8 @@ struct MemState {
    * while only one thread uses the allocator (the thread module installs the
    * callbacks before it starts workers and removes them after they ended). */
   bool plain;
+  /* End of the system heap as last seen by an allocation; see mem_heap_advise. */
+  char *heap_end;
 };
 
 } // namespace
@@ -84,6 +93,7 @@ static constinit MemState g_mem = {
     .unlock_callback = nullptr,
     .debug_fill = false,
     .plain = true,
+    .heap_end = nullptr,
 };
 
 static MEM_BlockHeader *const g_list_end = &g_mem.list;
@@ -323,8 +333,42 @@ static const char *mem_list_check(MEM_BlockHeader *given)
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_TOP_PAD, 16 << 20);
 #endif
+#ifdef MEM_HEAP_HUGE_PAGES
+  g_mem.heap_end = static_cast<char *>(sbrk(0));
+#endif
   return true;
 }();
+
+/* The heap's new part is backed by 2 MB pages, advised as soon as an allocation sees the heap
+ * grown, before the records are written there: a scene's records, reached one after the other,
+ * then cost one page-table walk per 2 MB instead of one per 4 KB (the nested paging of a virtual
+ * machine makes each walk dear). The system heap's own switch for this is an environment
+ * tunable, read before main. The 2 MB around the old end stay in small pages, as the heap's own
+ * bookkeeping reaches them before the advice. Under ASan the heap is the sanitizer's and never
+ * moves the break. */
+#ifdef MEM_HEAP_HUGE_PAGES
+[[gnu::cold, gnu::noinline]] static void mem_heap_moved(char *end)
+{
+  char *seen = g_mem.heap_end;
+  g_mem.heap_end = end;
+  if (seen == nullptr || end <= seen) {
+    return; /* before the first look, or a trim */
+  }
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(seen) & ~(page - 1);
+  madvise(reinterpret_cast<void *>(from), reinterpret_cast<uintptr_t>(end) - from, MADV_HUGEPAGE);
+}
+#endif
+
+static inline void mem_heap_advise()
+{
+#ifdef MEM_HEAP_HUGE_PAGES
+  char *end = static_cast<char *>(__curbrk);
+  if (__builtin_expect(end != g_mem.heap_end, 0)) {
+    mem_heap_moved(end);
+  }
+#endif
+}
 
 /* Heap call and linking of a block of a rounded length; null when the heap
  * has no memory. Under the lock. */
@@ -334,6 +378,7 @@ static inline MEM_BlockHeader *mem_alloc_linked(size_t rounded, const char *name
   if (__builtin_expect(mem == nullptr, 0)) {
     return nullptr;
   }
+  mem_heap_advise();
   auto *header = static_cast<MEM_BlockHeader *>(mem);
   mem_block_link(header, rounded, name, false);
   return header;

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,70 @@ TEST_F(GuardedAlloc, LockCallbacksBracketSharedState)
   MEM_set_lock_callbacks(nullptr, nullptr);
   EXPECT_EQ(g_locks, 3);
   EXPECT_EQ(g_unlocks, 3);
+}
+
+/* The VmFlags of the mapping holding addr, from /proc/self/smaps; empty when none holds it. */
+std::string mapping_flags(const void *addr)
+{
+  const auto at = reinterpret_cast<uintptr_t>(addr);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    unsigned long start = 0, end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = start <= at && at < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line.substr(8) + " ";
+    }
+  }
+  return {};
+}
+
+/* Blocks taken after the heap grew lie in memory advised for huge pages, on the plain path and
+ * under the lock callbacks alike, and stay ordinary blocks. Each row keeps its blocks until the
+ * end, so that the next row grows the heap again rather than reusing them. */
+TEST_F(GuardedAlloc, GrownHeapIsAdvisedForHugePages)
+{
+#ifdef QV_WITH_SANITIZER
+  GTEST_SKIP() << "the sanitizer's heap never moves the break";
+#endif
+  struct Row {
+    bool zeroed;
+    bool locked;
+  };
+  const Row rows[] = {{false, false}, {true, false}, {true, true}};
+  /* 48 MB per row in blocks of 256 KB: past the heap's top pad, and small enough to come from
+   * the heap rather than mappings of their own. */
+  constexpr size_t kBlock = 256 << 10, kCount = 192;
+  std::vector<void *> blocks;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "zeroed " << row.zeroed << ", locked " << row.locked);
+    g_locks = g_unlocks = 0;
+    if (row.locked) {
+      MEM_set_lock_callbacks([] { g_locks++; }, [] { g_unlocks++; });
+    }
+    for (size_t i = 0; i < kCount; i++) {
+      blocks.push_back(row.zeroed ? MEM_alloc_block_zeroed(kBlock, "grow")
+                                  : MEM_alloc_block(kBlock, "grow"));
+      ASSERT_NE(blocks.back(), nullptr);
+    }
+    MEM_set_lock_callbacks(nullptr, nullptr);
+    EXPECT_EQ(g_locks, row.locked ? int(kCount) : 0);
+    EXPECT_EQ(g_locks, g_unlocks);
+    EXPECT_NE(mapping_flags(blocks.back()).find(" hg "), std::string::npos)
+        << mapping_flags(blocks.back());
+    EXPECT_EQ(MEM_blocks_in_use(), blocks_before_ + blocks.size());
+    EXPECT_EQ(MEM_bytes_in_use(), bytes_before_ + blocks.size() * kBlock);
+    EXPECT_EQ(MEM_mapped_bytes_in_use(), 0u);
+  }
+  for (void *block : blocks) {
+    EXPECT_EQ(MEM_free_block(block), MEM_FREE_OK);
+  }
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before_);
+  EXPECT_TRUE(g_messages.empty());
 }
 
 TEST(GuardedAllocStatistics, EqualNamesMergeAcrossConstants)

@@ -15,8 +15,9 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 /* Name text after the two code bytes, terminator included. */
@@ -55,8 +56,9 @@ void QKE_id_name_split(const char *name, char *stem, int *number)
   }
   int value = 0;
   for (const char *digit = stem + a + 1; *digit; digit++) {
-    const int d = *digit - '0';
-    value = value > (NUMBER_MAX - d) / 10 ? NUMBER_MAX : value * 10 + d;
+    /* Held at the largest once past it; in 64 bits value * 10 cannot overflow. */
+    const int64_t next = int64_t(value) * 10 + (*digit - '0');
+    value = next > NUMBER_MAX ? NUMBER_MAX : int(next);
   }
   stem[a] = '\0';
   *number = value;
@@ -83,6 +85,32 @@ static int qke_decimal_digits(int number)
     digits++;
   }
   return digits;
+}
+
+/* name = stem ".%.3d" number, cut to the name buffer as printf would cut it. Written out: the
+ * formatter's own work was a fifth of making a block, and more with every digit. */
+static void qke_name_format_numbered(char *name, const char *stem, int number)
+{
+  /* At least three digits, last first, then the sign. */
+  char digits[12];
+  size_t count = 0;
+  unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
+  while (value != 0 || count < 3) {
+    digits[count++] = char('0' + value % 10);
+    value /= 10;
+  }
+  if (number < 0) {
+    digits[count++] = '-';
+  }
+  size_t length = std::min(std::strlen(stem), size_t(NAME_BUFFER - 1));
+  std::memcpy(name, stem, length);
+  if (length < NAME_BUFFER - 1) {
+    name[length++] = '.';
+  }
+  while (count > 0 && length < NAME_BUFFER - 1) {
+    name[length++] = digits[--count];
+  }
+  name[length] = '\0';
 }
 
 /* Steps, repeated while a shortened stem has to be tried as a whole new name:
@@ -177,7 +205,7 @@ static int qke_name_make_unique(const NameLookup &lookup, char *name)
           return 1;
         }
       }
-      QVI_str_format_bounded(name, NAME_BUFFER, "%s.%.3d", stem, 0);
+      qke_name_format_numbered(name, stem, 0);
       return 1;
     }
 
@@ -187,14 +215,14 @@ static int qke_name_make_unique(const NameLookup &lookup, char *name)
       continue;
     }
 
-    const int digits = qke_decimal_digits(number) < 3 ? 3 : qke_decimal_digits(number);
+    const int digits = std::max(qke_decimal_digits(number), 3);
     const size_t room = size_t(MAX_ID_NAME_LEN - 1 - digits);
     if (std::strlen(stem) > room) {
       QVI_str_utf8_cut(stem, room);
       std::strcpy(name, stem);
       continue;
     }
-    QVI_str_format_bounded(name, NAME_BUFFER, "%s.%.3d", stem, number);
+    qke_name_format_numbered(name, stem, number);
     return 1;
   }
 }

@@ -22,6 +22,7 @@
 #include "MEM_guardedalloc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -48,11 +49,16 @@ constexpr const char *ORDER_TAG = "name index order";
 constexpr size_t NAME_TEXT = MAX_ID_NAME_LEN + 1;
 constexpr size_t NAME_FULL = sizeof(ID::name);
 
+/* Zero past the text, so that keys compare whole: strcmp's cost depended on where in its page
+ * a key happened to lie. */
 struct NameKey {
   char text[NAME_TEXT] = {};
   NameKey() = default;
   explicit NameKey(const char *name) { QVI_str_copy_bounded(text, name, sizeof(text)); }
-  bool operator==(const NameKey &other) const { return std::strcmp(text, other.text) == 0; }
+  bool operator==(const NameKey &other) const
+  {
+    return std::memcmp(text, other.text, sizeof(text)) == 0;
+  }
 };
 
 struct NameKeyHash {
@@ -485,25 +491,46 @@ class BlockTable {
 
 /* Local blocks sorted case-insensitively by their full names, each held folded once (as
  * QVI_str_compare_nocase_n folds every character it compares) so that the order compares
- * bytes. */
+ * bytes. The folded name is padded with zeros to its full length, so that it compares as whole
+ * words: a name's order is then the same whatever its length, where a byte-wise compare costs
+ * more with every character and names grow a digit with every tenfold of blocks. */
 struct OrderItem {
   char folded[NAME_FULL];
   ID *id;
-  OrderItem(const char *name, ID *block) : id(block)
+  OrderItem(const char *name, ID *block) : folded{}, id(block)
   {
-    size_t i = 0;
-    for (; i + 1 < NAME_FULL && name[i]; i++) {
+    for (size_t i = 0; i + 1 < NAME_FULL && name[i]; i++) {
       const auto c = static_cast<unsigned char>(name[i]);
       /* Digits, punctuation and small letters are no locale's capitals. */
       folded[i] = (c < 'A' || (c > 'Z' && c < 0x80)) ? char(c) : char(std::tolower(c));
     }
-    folded[i] = '\0';
   }
 };
 
+static_assert(NAME_FULL % sizeof(uint64_t) == 0, "folded names compare as whole words");
+
+/* As strcmp of the folded names: the padding compares below every character. */
+int folded_compare(const char *a, const char *b)
+{
+  for (size_t at = 0; at < NAME_FULL; at += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a + at, sizeof(x));
+    std::memcpy(&y, b + at, sizeof(y));
+    if (x != y) {
+      /* The first bytes decide: compared as a number read most significant first. */
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
 bool order_less(const OrderItem &a, const OrderItem &b)
 {
-  return std::strcmp(a.folded, b.folded) < 0;
+  return folded_compare(a.folded, b.folded) < 0;
 }
 
 /* The sorted local blocks in runs of at most RUN items, each run one array whose last name is
@@ -548,7 +575,7 @@ class Order {
     }
     auto run = std::upper_bound(runs_.begin(), runs_.end(), key,
                                 [](const OrderItem &k, const Run &r) {
-                                  return std::strcmp(k.folded, r.last().folded) < 0;
+                                  return order_less(k, r.last());
                                 });
     if (run == runs_.end()) {
       return {runs_.size() - 1, runs_.back().size};
@@ -570,7 +597,7 @@ class Order {
     } else if (place.run + 1 < runs_.size()) {
       next = &runs_[place.run + 1].items[0];
     }
-    return next && std::strcmp(next->folded, run.items[place.item].folded) == 0;
+    return next && folded_compare(next->folded, run.items[place.item].folded) == 0;
   }
 
   /* The block at place; null past the end. */
@@ -630,7 +657,7 @@ class Order {
   {
     auto run = std::lower_bound(runs_.begin(), runs_.end(), item,
                                 [](const Run &r, const OrderItem &k) {
-                                  return std::strcmp(r.last().folded, k.folded) < 0;
+                                  return order_less(r.last(), k);
                                 });
     for (; run != runs_.end(); ++run) {
       OrderItem *it = std::lower_bound(run->begin(), run->end(), item, order_less);
@@ -855,7 +882,12 @@ class NumberRuns {
 
  private:
   using Items = Vector<Item>;
-  static constexpr size_t RUN = 64;
+  /* A run's array is too large for the heap's per-size caches of small freed blocks: held
+   * there, one left by the last list's runs splits the freed heap under the next list's
+   * records, whose first thousands then come out of the free lists, each by the slow way,
+   * instead of off the heap's end. */
+  static constexpr size_t RUN = 128;
+  static_assert(RUN * sizeof(Item) > 1032, "beyond the heap's small-block caches");
   Vector<Items> runs_;
   Vector<int> lasts_;
 
@@ -1009,9 +1041,14 @@ int name_count(qke_NameIndex *index, const char *name)
   return item ? item->formed : 0;
 }
 
-/* Counts entry (of id) in the names, the stems and the order; hint: where in the order it
- * goes, when the caller knows. */
-void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::Place *hint)
+/* Where in the order a block goes and its item there, when the caller found them. */
+struct OrderSpot {
+  Order::Place place;
+  const OrderItem &item;
+};
+
+/* Counts entry (of id) in the names, the stems and the order. */
+void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const OrderSpot *spot)
 {
   const SplitName split(entry.name + 2);
   if (split.form == NameForm::other) {
@@ -1022,8 +1059,8 @@ void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::P
   if (split.form == NameForm::bare) {
     numbers.bare++;
   }
-  if (hint) {
-    index->order.insert(*hint, OrderItem(entry.name, id));
+  if (spot) {
+    index->order.insert(spot->place, spot->item);
   }
   else {
     index->order.insert(OrderItem(entry.name, id));
@@ -1055,7 +1092,7 @@ void entry_unlist(qke_NameIndex *index, ID *id, const Entry &entry)
 /* Takes id in as it is now, over what the index held of it. listed false: only known (a new
  * block, named and sorted next). fresh: id is a record just made, which no index knows. */
 void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
-               const Order::Place *hint = nullptr, bool fresh = false)
+               const OrderSpot *spot = nullptr, bool fresh = false)
 {
   Entry entry;
   entry.id = id;
@@ -1076,7 +1113,7 @@ void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
   }
   *slot = entry;
   if (entry.listed) {
-    entry_list(index, id, entry, hint);
+    entry_list(index, id, entry, spot);
   }
 }
 
@@ -1280,7 +1317,8 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
       index->first_library = static_cast<ID *>(id->next);
     }
     QVI_list_unlink(list, id);
-    auto after = index->order.upper_bound(OrderItem(id->name, id));
+    const OrderItem item(id->name, id);
+    auto after = index->order.upper_bound(item);
     ID *before = index->order.at(after);
     if (before) {
       /* Equal names may sit in the list in another order than here: take the first. A name
@@ -1300,7 +1338,9 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
     } else {
       QVI_list_push_back(list, id);
     }
-    entry_add(index, id, true, &after);
+    /* The item as entry_add would fold it from the entry's copy of the name. */
+    const OrderSpot spot = {after, item};
+    entry_add(index, id, true, &spot);
     note_ends(index, list);
     return true;
   } catch (const std::bad_alloc &) {

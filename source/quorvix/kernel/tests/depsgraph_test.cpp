@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 /* Fakes of the animation and geometry kernels: constraint targets, driver targets and curve
@@ -825,6 +826,31 @@ TEST_F(DepsgraphTest, AForkedChildSortsALongListWithoutItsParentsWalker)
   EXPECT_EXIT(sort_reversed_in_child(),
       testing::ExitedWithCode(0), "");
   qke_dag_set_list_walk_min_bases(16384);
+}
+
+/* Pinned to one processor, a long list is walked by the build itself: the walker would only take
+ * turns with it. */
+TEST_F(DepsgraphTest, ALongListIsWalkedAsideOnlyWithASecondProcessorAllowed)
+{
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  if (CPU_COUNT(&before) < 2) {
+    GTEST_SKIP() << "one processor allowed";
+  }
+  EXPECT_TRUE(qke_dag_list_walk_pays(1 << 20));
+  EXPECT_FALSE(qke_dag_list_walk_pays(16383));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  EXPECT_FALSE(qke_dag_list_walk_pays(1 << 20));
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  EXPECT_TRUE(qke_dag_list_walk_pays(1 << 20));
 }
 
 TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)

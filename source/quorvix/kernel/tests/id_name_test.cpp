@@ -287,7 +287,9 @@ TEST_F(UniqueNameTest, IndexedListNamesAsAScannedOne)
                             "a.12",     "a.1",     "a",        "",        STEM17,
                             STEM15,     "Sphere",  "Cube.031", "Cube.999", STEM17 ".1000",
                             "ABCDEFGHIJKLMNOPQRSTU", "Cube.0012", "Cube.012", "Cube.000",
-                            "Cube.0", "Cube.999999999", "Cube.9999999999", "Cube.1000"};
+                            "Cube.0", "Cube.999999999", "Cube.9999999999", "Cube.1000",
+                            /* Bytes past 0x7F sort after every ASCII one. */
+                            "W\xC3\xBCrfel", "W\xC3\xBCrfel.001", "\xC3\x9C", "Wz"};
   std::mt19937 random(7);
   auto pick = [&](size_t n) { return size_t(random() % n); };
   size_t count = 0;
