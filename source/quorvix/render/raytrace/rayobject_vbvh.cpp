@@ -2309,12 +2309,14 @@ __attribute__((target("avx2"))) static int vbvh_walk_avx2(const char *base, RayQ
 }
 #endif
 
+bool vbvh_walk_use_avx2 = true;
+
 template<bool Branchless>
 static int vbvh_walk_picked(const char *base, RayQuery *query, VBVHFaceMode &mode)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
+  if (avx2 && vbvh_walk_use_avx2) {
     return vbvh_walk_avx2<Branchless>(base, query, mode);
   }
 #endif
