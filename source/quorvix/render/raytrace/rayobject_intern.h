@@ -76,5 +76,8 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
  * bins of one axis from split on: true when the branch-free one leaves the prims in the sweep's
  * order with the same middle. */
 bool vbvh_partitions_agree(const float (*centres)[3], int count, int axis, int split);
+/* Whether the wide tree walks with its AVX2 copy where the processor has AVX2 (for checks that
+ * both copies hit alike). */
+extern bool vbvh_walk_use_avx2;
 /* Number of nodes chained in a cell of a built octree (0 for an empty cell). */
 int octree_chain_length(RayAccelObject *object, int x, int y, int z);

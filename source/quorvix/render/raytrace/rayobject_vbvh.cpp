@@ -1924,6 +1924,18 @@ struct VBVHFaceMode {
   return false;
 }
 
+/* An inner child's block starts loading whole: its header, boxes, words and a face block's
+ * rows, which else wait on each other's loads one after the other. */
+[[gnu::always_inline]] static inline void prefetch_block(const char *base, uintptr_t word)
+{
+  const char *at = base + word;
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 128);
+  __builtin_prefetch(at + 192);
+  __builtin_prefetch(at + 287);
+}
+
 /* The blocks of the inner children just pushed start loading: a block's first use would wait on
  * memory otherwise, the tree being larger than the caches. */
 [[gnu::always_inline]] static inline void prefetch_kept(const char *base, const uintptr_t *words,
@@ -1933,16 +1945,16 @@ struct VBVHFaceMode {
     const int l = __builtin_ctz(unsigned(kept));
     kept &= kept - 1;
     if (!word_is_leaf(words[l])) {
-      __builtin_prefetch(base + words[l]);
-      __builtin_prefetch(base + words[l] + 64);
+      prefetch_block(base, words[l]);
     }
   }
 }
 
 /* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
  * so that a lane passes exactly when the exact test's corners, edges and distance would. */
-static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
-                           float dist, int quads, VBVHLaneHits *r_hits)
+[[gnu::always_inline]] static inline int face_lanes_pass(const float *face_rows, int lanes, int j,
+                                                        const VBVHLaneRay &ray, float dist,
+                                                        int quads, VBVHLaneHits *r_hits)
 {
   VBVHf4 c3[3], t0[3], t1[3];
   for (int a = 0; a < 3; a++) {
@@ -2185,12 +2197,12 @@ template<bool Nearest>
       kids &= kids - 1;
       if (!*r_next && !word_is_leaf(words[l])) {
         *r_next = words[l];
+        prefetch_block(base, words[l]);
         continue;
       }
       stack.entries[stack.count++] = {words[l], enter[l]};
       if (!word_is_leaf(words[l])) {
-        __builtin_prefetch(base + words[l]);
-        __builtin_prefetch(base + words[l] + 64);
+        prefetch_block(base, words[l]);
       }
     }
     return false;
@@ -2211,12 +2223,12 @@ template<bool Nearest>
   /* The nearest is last: walked next when it is a block, else popped first. */
   if (!word_is_leaf(kept[k - 1].word)) {
     *r_next = kept[--k].word;
+    prefetch_block(base, *r_next);
   }
   for (int l = 0; l < k; l++) {
     stack.entries[stack.count++] = kept[l];
     if (!word_is_leaf(kept[l].word)) {
-      __builtin_prefetch(base + kept[l].word);
-      __builtin_prefetch(base + kept[l].word + 64);
+      prefetch_block(base, kept[l].word);
     }
   }
   return false;
@@ -2225,7 +2237,8 @@ template<bool Nearest>
 /* The walk from the root block: each visit hands on the block to walk next, the stack holds the
  * rest, each entry's distance checked again on the pop. */
 template<bool Branchless>
-static int vbvh_walk(const char *base, RayQuery *query, VBVHFaceMode &mode)
+[[gnu::always_inline]] static inline int vbvh_walk(const char *base, RayQuery *query,
+                                                   VBVHFaceMode &mode)
 {
   constexpr bool nearest = !Branchless;
   VBVHStack stack;
@@ -2278,6 +2291,38 @@ static int vbvh_walk(const char *base, RayQuery *query, VBVHFaceMode &mode)
   }
 }
 
+/* The walk compiled twice: for any processor, and with AVX2 (picked at run time), whose
+ * three-operand forms and blends take fewer instructions a block. No fused multiply-add comes
+ * with it, so the operations and their values are the same. */
+template<bool Branchless>
+static int vbvh_walk_any(const char *base, RayQuery *query, VBVHFaceMode &mode)
+{
+  return vbvh_walk<Branchless>(base, query, mode);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template<bool Branchless>
+__attribute__((target("avx2"))) static int vbvh_walk_avx2(const char *base, RayQuery *query,
+                                                          VBVHFaceMode &mode)
+{
+  return vbvh_walk<Branchless>(base, query, mode);
+}
+#endif
+
+bool vbvh_walk_use_avx2 = true;
+
+template<bool Branchless>
+static int vbvh_walk_picked(const char *base, RayQuery *query, VBVHFaceMode &mode)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && vbvh_walk_use_avx2) {
+    return vbvh_walk_avx2<Branchless>(base, query, mode);
+  }
+#endif
+  return vbvh_walk_any<Branchless>(base, query, mode);
+}
+
 static int vbvh_cast(RayAccelObject *object, RayQuery *query)
 {
   const VBVHObject *tree = vbvh_of(object);
@@ -2289,10 +2334,10 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   }
   VBVHFaceMode mode(query);
   if (query->mode == RE_RAY_SHADOW) {
-    return vbvh_walk<true>(tree->blocks, query, mode);
+    return vbvh_walk_picked<true>(tree->blocks, query, mode);
   }
   if (mode.how != VBVHFaceMode::deferred) {
-    return vbvh_walk<false>(tree->blocks, query, mode);
+    return vbvh_walk_picked<false>(tree->blocks, query, mode);
   }
   /* What the walk may write. */
   const float dist = query->dist, u = query->u, v = query->v;
@@ -2300,7 +2345,7 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   ObjectInstanceRen *const instance = query->hit_instance;
   RenderFace *const face = query->hit_face;
   RayAccelObject *const previous = query->previous_hit;
-  const int hit = vbvh_walk<false>(tree->blocks, query, mode);
+  const int hit = vbvh_walk_picked<false>(tree->blocks, query, mode);
   if (mode.pending) {
     const TraceFace *f = RE_rayaccel_address<TraceFace>(mode.pending);
     if (!f->instance && !f->face) {
@@ -2309,7 +2354,7 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
       query->hit_instance = instance, query->hit_face = face, query->previous_hit = previous;
       mode.how = VBVHFaceMode::exact;
       mode.pending = nullptr;
-      return vbvh_walk<false>(tree->blocks, query, mode);
+      return vbvh_walk_picked<false>(tree->blocks, query, mode);
     }
     query->hit_instance = f->instance;
     query->hit_face = f->face;

@@ -512,6 +512,53 @@ TEST(RayVBVH, BreakDuringAThreadedBuildLeavesNoRoot)
   RE_rayaccel_release(tree);
 }
 
+/* The walk for any processor and its AVX2 copy: every hit and everything the cast writes the
+ * same bit for bit, for nearest and shadow rays, with and without an origin face. */
+TEST(RayVBVH, WalksForAnyProcessorAndForAVX2HitAlike)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (!__builtin_cpu_supports("avx2")) {
+    GTEST_SKIP() << "no AVX2 here";
+  }
+#else
+  GTEST_SKIP() << "one walk only";
+#endif
+  Soup soup(2000, 3);
+  GridSoup grid(600, 5, true);
+  RayAccelObject *trees[2] = {soup.build(RE_rayaccel_vbvh_create(2000)),
+                              grid.build(RE_rayaccel_vbvh_create(600))};
+  std::vector<RayQuery> rays = random_rays(3000, 21);
+  const std::vector<RayQuery> on_grid = grid_rays(3000, 22);
+  rays.insert(rays.end(), on_grid.begin(), on_grid.end());
+  int hits = 0;
+  for (RayAccelObject *tree : trees) {
+    for (size_t i = 0; i < rays.size(); i++) {
+      for (const short mode : {short(RE_RAY_TRACE), short(RE_RAY_SHADOW)}) {
+        SCOPED_TRACE(testing::Message() << "ray " << i << " mode " << mode);
+        RayQuery q[2] = {rays[i], rays[i]};
+        int hit[2];
+        for (int avx2 = 0; avx2 < 2; avx2++) {
+          q[avx2].mode = mode;
+          if (i % 3 == 0) {
+            /* An origin face: the lanes' path instead of the deferred one. */
+            q[avx2].origin_face = reinterpret_cast<RenderFace *>(&q[0]);
+          }
+          vbvh_walk_use_avx2 = avx2 == 1;
+          hit[avx2] = RE_rayaccel_cast(tree, &q[avx2]);
+        }
+        vbvh_walk_use_avx2 = true;
+        ASSERT_EQ(hit[0], hit[1]);
+        hits += hit[0];
+        EXPECT_EQ(std::memcmp(&q[0], &q[1], sizeof(RayQuery)), 0);
+      }
+    }
+  }
+  EXPECT_GT(hits, 1000);
+  for (RayAccelObject *tree : trees) {
+    RE_rayaccel_release(tree);
+  }
+}
+
 TEST(RayVBVH, ShadowCastStopsAtTheFirstHit)
 {
   Probe near_probe = {{&probe_ops, {}}, {0, 0, 1, 1, 1, 1.1f}, 0};
