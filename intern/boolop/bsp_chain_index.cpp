@@ -43,7 +43,10 @@ void BOP_BSPChainIndex::add(BOP_BSPNode *node, const MT_Point3 &where, const BOP
              (pc.nodes.size() == 1 || pc.out == !inSide);
   }
   if (!extend) {
-    m_chains.emplace_back();
+    /* most chains stay a few nodes long: grown from nothing they would reallocate twice */
+    Chain &fresh = m_chains.emplace_back();
+    fresh.nodes.reserve(4);
+    fresh.where.reserve(4);
   }
   const int id = extend ? parent->chain : int(m_chains.size() - 1);
   Chain &chain = m_chains[size_t(id)];

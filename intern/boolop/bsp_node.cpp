@@ -225,7 +225,36 @@ void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePoo
   else {
     const BOP_BSPSides sides{firstFace, slot.sides.data(), slot.sides.size(),
                              {slot.run[0], slot.run[1]}};
-    child->addFace(slot.piece, e, pool, &sides);
+    const BOP_BSPChainIndex *chains = pool.chains();
+    if (!chains) {
+      child->addFace(slot.piece, e, pool, &sides);
+      return;
+    }
+    /* Most pieces go down without a cut and end in one new node: insertion's first steps,
+     * without its stacks and copies. A cut hands over to it where the walk stopped. */
+    const std::vector<MT_Point3> &piece = slot.piece;
+    BOP_BSPNode *node = child;
+    int bits;
+    for (;;) {
+      node = chains->walkInsert(node, piece.data(), piece.size(), &sides);
+      bits = 0;
+      for (const MT_Point3 &p : piece) {
+        const BOP_TAG t = bsp_point_tag(p, node->plane);
+        bits |= (t == OUT ? 1 : 0) | (t == IN ? 2 : 0);
+      }
+      BOP_BSPNode *next = bits == 2 ? node->inChild : (bits == 1 ? node->outChild : nullptr);
+      if (!next) {
+        break;
+      }
+      node = next;
+    }
+    if (bits == 3) {
+      node->addFace(piece, e, pool);
+    }
+    else if (bits != 0) {
+      (bits == 2 ? node->inChild : node->outChild) = pool.make(e, bsp_centroid(piece), node,
+                                                               bits == 2);
+    }
   }
 }
 
