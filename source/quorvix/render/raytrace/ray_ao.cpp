@@ -186,7 +186,7 @@ static void ao_cast(AOGather *g, ShadingPoint *shi, const float d[3])
   }
   else {
     render_sky_view(col, q->start, v, g->derivatives, shi->thread);
-    float sun[3];
+    float sun[3] = {0.0f, 0.0f, 0.0f};
     render_sun_view(sun, shi->view);
     QVI_v3_add(col, col, sun);
   }

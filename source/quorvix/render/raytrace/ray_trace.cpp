@@ -209,7 +209,7 @@ static void ray_miss_colour(float col[4], ShadingPoint *ship, ShadingOutput *shr
     QVI_v3_copy(shi->view, q->dir);
     normalize_or_zero(shi->view);
     render_sky_view(col, q->start, shi->view, nullptr, ship->thread);
-    float sun[3];
+    float sun[3] = {0.0f, 0.0f, 0.0f};
     render_sun_view(sun, shi->view);
     QVI_v3_add(col, col, sun);
   }

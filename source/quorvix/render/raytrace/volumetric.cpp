@@ -118,7 +118,7 @@ void shade_behind(const ShadingPoint *shi, RenderFace *face, const float co[3], 
   }
   col[0] = col[1] = col[2] = col[3] = 0.0f;
   render_sky_view(col, co, shi->view, nullptr, shi->thread);
-  float sun[3];
+  float sun[3] = {0.0f, 0.0f, 0.0f};
   render_sun_view(sun, shi->view);
   QVI_v3_add(col, col, sun);
 }

@@ -24,6 +24,7 @@ int backbuf_image_sample(const void *image, float u, float v, float du, float dv
 void render_sky_pixel(float col[4], float x, float y, int thread);
 void render_sky_view(float col[3], const float *position, const float view[3],
                      const float *derivatives, int thread);
+/* Mixes the sun lamps' skies into col, which it reads: the sun alone starts from black. */
 void render_sun_view(float col[3], const float view[3]);
 void render_sky_background_image(float col[4], float x, float y);
 void render_atmosphere_pixel(const SunSkyRecord *record, float col[3], float x, float y,

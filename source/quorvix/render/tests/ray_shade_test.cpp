@@ -16,6 +16,7 @@
 #include "world_types.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -54,6 +55,16 @@ float probe_cost(RayAccelObject *)
 void probe_hint(RayAccelObject *, CastHint *, float *, float *) {}
 const RayAccelOps probe_ops = {probe_cast, nullptr, nullptr, nullptr,
                                probe_bounds, probe_cost, probe_hint};
+
+/* Leaves NaN where the next call's locals will lie, so that one read before it is written shows
+ * in the result instead of whatever an earlier call left there. */
+[[gnu::noinline]] void paint_stack_nan()
+{
+  volatile float area[16384];
+  for (volatile float &f : area) {
+    f = std::numeric_limits<float>::quiet_NaN();
+  }
+}
 
 struct RayShadeTest : ConvertFixture {
   RenderSession saved;
@@ -356,6 +367,7 @@ TEST_F(RayShadeTest, MirrorRays)
     shr.combined[0] = shr.combined[1] = shr.combined[2] = 0.25f;
     probe.casts = 0;
     float col[3];
+    paint_stack_nan();
     ray_glossy_reflect(col, &shi, &shr, 1.0f);
     EXPECT_EQ(probe.casts, c.casts);
     EXPECT_EQ(probe.last.dist, c.length);
@@ -367,6 +379,33 @@ TEST_F(RayShadeTest, MirrorRays)
       EXPECT_NEAR(probe.last.dir[2], -shi.view[2], 1e-6f);
       EXPECT_NEAR(probe.last.dir[0], shi.view[0], 1e-6f);
     }
+  }
+}
+
+/* A mirror ray that misses and fades to the sky takes the sky's colour, with no sun lamp adding
+ * anything. */
+TEST_F(RayShadeTest, MirrorRayMissingFadesToTheSky)
+{
+  ma.mode |= 0x40000;
+  ma.mode_l = ma.mode;
+  ma.ray_mirror = 1.0f;
+  ma.mirr = ma.mirg = ma.mirb = 1.0f;
+  ma.fadeto_mir = 0;
+  ma.ray_depth = 2;
+  ma.gloss_mir = 1.0f;
+  ma.samp_gloss_mir = 16;
+  re->world.horr = re->world.horg = re->world.horb = 0.2f;
+  re->world.zenr = re->world.zeng = re->world.zenb = 0.2f;
+  activate();
+  ShadingPoint shi = point();
+  ShadingOutput shr;
+  std::memset(&shr, 0, sizeof(shr));
+  float col[3];
+  paint_stack_nan();
+  ray_glossy_reflect(col, &shi, &shr, 1.0f);
+  EXPECT_EQ(probe.casts, 1);
+  for (float c : col) {
+    EXPECT_NEAR(c, 0.2f, 1e-6f);
   }
 }
 
@@ -508,10 +547,19 @@ TEST_F(RayShadeTest, AmbientOcclusionFalloffAndSkyColour)
   EXPECT_EQ(probe.last.mode, RE_RAY_SHADOW_TRA);
   EXPECT_NEAR(ao[0], 1.0f - std::exp(-5.0f * 0.5f), 1e-5f);
   EXPECT_FLOAT_EQ(env[0], ao[0]); /* all blocked: env is ao */
-  probe.answer = 0;
-  ray_ao(&shi, ao, env);
-  EXPECT_FLOAT_EQ(ao[0], 1.0f);
-  EXPECT_NEAR(env[0], 0.2f, 1e-6f);
+  for (short aocolor : {1, 2}) { /* sky colour, then the sky with its textures */
+    SCOPED_TRACE(aocolor);
+    re->world.aocolor = aocolor;
+    activate();
+    shi = point();
+    probe.answer = 0;
+    paint_stack_nan();
+    ray_ao(&shi, ao, env);
+    EXPECT_FLOAT_EQ(ao[0], 1.0f);
+    for (float c : env) {
+      EXPECT_NEAR(c, 0.2f, 1e-6f);
+    }
+  }
 }
 
 }  // namespace
