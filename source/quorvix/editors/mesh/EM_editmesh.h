@@ -106,9 +106,6 @@ void em_block_alloc_end(void);
 void em_data_block_take(EditMesh *em, CustomData *set, void **block);
 /* CustomData_block_release for em's element blocks, which may lie in a run of the load. */
 void em_data_block_release(EditMesh *em, CustomData *set, void **block);
-/* Advice for a large block that is filled front to back (records, a pass's tables): back it with
- * huge pages, one fault per 2 MiB instead of one per 4 KiB. Nothing depends on it being taken. */
-void em_block_advise_huge(void *block, size_t len);
 /* A guarded block for records zeroed one by one as they are handed out: *r_zeroed (when given)
  * tells whether it came zeroed already (a large block has a mapping of its own), so that handing
  * out need not clear it. A block that will be written whole has its pages made at once: fresh

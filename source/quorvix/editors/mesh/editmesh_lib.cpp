@@ -251,8 +251,8 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
     }
   }
   if (!edges_known) {
-    em_block_advise_huge(em->edge_block, edge_len);
-    em_block_advise_huge(runs[1].start, runs[1].len);
+    MEM_pages_advise_huge(em->edge_block, edge_len);
+    MEM_pages_advise_huge(runs[1].start, runs[1].len);
   }
   populate_thread.start(PageRanges{{edges_known ? PageRange{em->edge_block, edge_len} : PageRange{},
                                     edges_known ? runs[1] : PageRange{},
@@ -339,11 +339,6 @@ void em_data_block_release(EditMesh *em, CustomData *set, void **block)
   CustomData_block_release(set, block);
 }
 
-void em_block_advise_huge(void *block, size_t len)
-{
-  MEM_pages_advise_huge(block, len);
-}
-
 void *em_block_alloc_huge(size_t len, const char *name, bool *r_zeroed, bool whole)
 {
   void *block = block_alloc(len, name, r_zeroed);
@@ -351,7 +346,7 @@ void *em_block_alloc_huge(size_t len, const char *name, bool *r_zeroed, bool who
     MEM_pages_populate(block, len);
   }
   else if (block) {
-    em_block_advise_huge(block, len);
+    MEM_pages_advise_huge(block, len);
   }
   return block;
 }

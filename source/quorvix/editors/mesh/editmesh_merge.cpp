@@ -15,6 +15,7 @@
 #include "WM_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "MEM_huge_pages.h"
 #include "QKE_context.h"
 #include "QKE_customdata.h"
 #include "QKE_depsgraph.h"
@@ -103,7 +104,7 @@ template <typename T> T *array_alloc(size_t n, const char *tag)
 {
   T *block = static_cast<T *>(MEM_alloc_block(n * sizeof(T), tag));
   if (block) {
-    em_block_advise_huge(block, n * sizeof(T));
+    MEM_pages_advise_huge(block, n * sizeof(T));
   }
   return block;
 }
@@ -112,7 +113,7 @@ void *zeroed_alloc(size_t bytes, const char *tag)
 {
   void *block = MEM_alloc_block_zeroed(bytes, tag);
   if (block) {
-    em_block_advise_huge(block, bytes);
+    MEM_pages_advise_huge(block, bytes);
   }
   return block;
 }

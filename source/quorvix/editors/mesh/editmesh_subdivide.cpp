@@ -7,6 +7,7 @@
 #include "mesh_tool_ops.h"
 
 #include "MEM_guardedalloc.h"
+#include "MEM_huge_pages.h"
 #include "QKE_context.h"
 #include "QKE_customdata.h"
 #include "QKE_report.h"
@@ -109,7 +110,7 @@ private:
     if (!bigger) {
       return false;
     }
-    em_block_advise_huge(bigger, capacity * sizeof(*bigger));
+    MEM_pages_advise_huge(bigger, capacity * sizeof(*bigger));
     if (heads_) {
       std::memcpy(static_cast<void *>(bigger), heads_, cap_ * sizeof(*heads_));
       MEM_free_block(heads_);
@@ -770,7 +771,7 @@ bool run_arrays_alloc(SubdivideRun &run, bool prepare_edges)
     run.cut_store = MEM_calloc_array<EditMeshVert *>(cut_cells, "vertlist");
     ok = run.cut_store != nullptr;
     if (ok) {
-      em_block_advise_huge(run.cut_store, cut_cells * sizeof(*run.cut_store));
+      MEM_pages_advise_huge(run.cut_store, cut_cells * sizeof(*run.cut_store));
     }
   }
   if (ok && grid_faces) {

@@ -2,7 +2,7 @@
 
 #include "result_buffers.h"
 
-#include "huge_pages.h"
+#include "MEM_huge_pages.h"
 #include "parallel_ranges.h"
 
 #include "MEM_guardedalloc.h"
@@ -94,7 +94,7 @@ float *render_buffer_new(size_t floats, const char *tag, float initial, int thre
   }
   rect = static_cast<float *>(MEM_alloc_block_mapped(len, tag));
   /* A whole image's buffers: every page is written once by the parts' merges. */
-  render_huge_pages_advise(rect, len);
+  MEM_pages_advise_huge(rect, len);
   if (rect && initial != 0.0f) {
     buffer_fill(rect, floats, initial, threads);
   }

@@ -13,7 +13,7 @@
 #include "material_types.h"
 #include "ray_scene.h"
 
-#include "huge_pages.h"
+#include "MEM_huge_pages.h"
 #include "ray_shade.h"
 #include "material_shade.h"
 #include "shading_point.h"
@@ -201,7 +201,7 @@ static void ray_scene_fill(RenderSession *re)
     records = MEM_alloc_block_mapped(bytes, "Render ray faces");
     re->ray_faces = records;
   }
-  render_huge_pages_advise(records, bytes);
+  MEM_pages_advise_huge(records, bytes);
 
   int next = 0;
   for (ObjectInstanceRen *obi = static_cast<ObjectInstanceRen *>(re->instance_list.first); obi;

@@ -19,7 +19,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
 #include "QVI_threads.h"
-#include "huge_pages.h"
+#include "MEM_huge_pages.h"
 #include "rayobject_intern.h"
 
 typedef float VBVHf4 __attribute__((vector_size(16)));
@@ -1613,7 +1613,7 @@ static char *vbvh_block_take(size_t bytes, const char *name, void **r_mem)
   *r_mem = MEM_alloc_block(rounded + huge_page, name);
   char *start = reinterpret_cast<char *>(
       (reinterpret_cast<uintptr_t>(*r_mem) + huge_page - 1) & ~uintptr_t(huge_page - 1));
-  render_huge_pages_advise(start, rounded);
+  MEM_pages_advise_huge(start, rounded);
   return start;
 }
 
