@@ -506,10 +506,43 @@ static int qke_dag_listed_room(DagForest *forest, int expected)
   return forest->listed_capacity;
 }
 
+/* Builds the listed bases from begin to end of the arrays (end may grow as the walk publishes),
+ * loading the lines of the objects a little ahead and their node-hash slots half as far. An
+ * object's first line is loaded twice as far ahead as its others: a large scene's objects span
+ * more pages than the translation cache holds, and the others then find the page's translation
+ * in place rather than each waiting for it. */
+static void qke_dag_build_listed_range(DagForest *forest, DagNode *scene_node, Scene *scene,
+                                       int mask, Base *const *bases, Object *const *objects,
+                                       int begin, int end)
+{
+  constexpr int page_ahead = 32, object_ahead = 16, hash_ahead = 8, array_ahead = 64;
+  for (int done = begin; done < end; done++) {
+    if (done + array_ahead < end) {
+      __builtin_prefetch(&objects[done + array_ahead]);
+    }
+    if (done + page_ahead < end && objects[done + page_ahead]) {
+      __builtin_prefetch(objects[done + page_ahead]);
+    }
+    if (done + object_ahead < end && objects[done + object_ahead]) {
+      qke_prefetch_object_relations(objects[done + object_ahead]);
+    }
+    if (done + hash_ahead < end) {
+      if (Object *later = objects[done + hash_ahead]) {
+        qke_dag_map_prefetch(&forest->node_hash, later);
+        if (later->parent) {
+          qke_dag_map_prefetch(&forest->node_hash, later->parent);
+          __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
+        }
+      }
+    }
+    qke_build_listed_base(forest, scene_node, scene, mask, bases[done], objects[done]);
+  }
+}
+
 /* A long list is walked on a thread of its own (see depsgraph_list_walk.cpp) while this one
- * builds the objects it has published, in list order, loading the lines of the objects a
- * little ahead and their node-hash slots half as far. Returns the base to go on from here
- * (null: the whole list is built), the scene's first base when the list is not walked aside. */
+ * builds the objects of the list's front as they are published, then those of its end, which
+ * the walk from the last base gave. Returns the base to go on from here (null: the whole list
+ * is built), the scene's first base when the list is not walked aside. */
 static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, Scene *scene,
                                         int mask, int expected_bases)
 {
@@ -520,46 +553,33 @@ static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, 
   const int capacity = qke_dag_listed_room(forest, expected_bases);
   Base **bases = forest->listed;
   Object **objects = forest->listed_objects;
-  if (capacity == 0 || !qke_dag_list_walk_begin(first, bases, objects, capacity)) {
+  if (capacity == 0 || !qke_dag_list_walk_begin(first, static_cast<Base *>(scene->base.last), bases,
+                                                objects, capacity)) {
     return first;
   }
-  /* An object's first line is loaded twice as far ahead as its others: a large scene's objects
-   * span more pages than the translation cache holds, and the others then find the page's
-   * translation in place rather than each waiting for it. */
-  constexpr int page_ahead = 32, object_ahead = 16, hash_ahead = 8, array_ahead = 64;
   int have = 0, done = 0;
   bool ended = false;
   while (true) {
-    if (done == have) {
-      if (ended) {
-        break;
-      }
-      have = qke_dag_list_walk_wait(have, &ended);
-      continue;
+    if (done < have) {
+      qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, done, have);
+      done = have;
     }
-    if (done + array_ahead < have) {
-      __builtin_prefetch(&objects[done + array_ahead]);
+    if (ended) {
+      break;
     }
-    if (done + page_ahead < have && objects[done + page_ahead]) {
-      __builtin_prefetch(objects[done + page_ahead]);
-    }
-    if (done + object_ahead < have && objects[done + object_ahead]) {
-      qke_prefetch_object_relations(objects[done + object_ahead]);
-    }
-    if (done + hash_ahead < have) {
-      if (Object *later = objects[done + hash_ahead]) {
-        qke_dag_map_prefetch(&forest->node_hash, later);
-        if (later->parent) {
-          qke_dag_map_prefetch(&forest->node_hash, later->parent);
-          __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
-        }
-      }
-    }
-    qke_build_listed_base(forest, scene_node, scene, mask, bases[done], objects[done]);
-    done++;
+    have = qke_dag_list_walk_wait(done, &ended);
+  }
+  int tail = 0;
+  Base *rest = qke_dag_list_walk_end(&tail);
+  if (tail > 0) {
+    qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, capacity - tail,
+                               capacity);
+    /* The record of the list holds it in order from its start. */
+    std::memmove(bases + done, bases + capacity - tail, size_t(tail) * sizeof(Base *));
+    done += tail;
   }
   forest->listed_count = done;
-  return qke_dag_list_walk_end();
+  return rest;
 }
 
 DagForest *dag_build_scene(Scene *scene, int mask)
