@@ -47,7 +47,7 @@ static void qke_pose_constraint_relation(void *user, Object *target, const char 
   if (!target || target == data->ob) {
     return;
   }
-  DagNode *target_node = dag_get_node(data->forest, target);
+  DagNode *target_node = qke_dag_get_object_node(data->forest, target);
   const bool changes_data =
       qke_str_set(subtarget) || constraint_type == CONSTRAINT_TYPE_FOLLOWPATH ||
       constraint_type == CONSTRAINT_TYPE_CLAMPTO || constraint_type == CONSTRAINT_TYPE_SPLINEIK;
@@ -63,7 +63,7 @@ static void qke_object_constraint_relation(void *user, Object *target, const cha
   if (!target) {
     return;
   }
-  DagNode *target_node = dag_get_node(data->forest, target);
+  DagNode *target_node = qke_dag_get_object_node(data->forest, target);
   /* The name first: the target's type is a cache miss on a large scene, and most constraints
    * name no part. */
   const bool named_part =
@@ -153,7 +153,7 @@ static bool qke_curve_info(Object *ob, QKE_DagCurveInfo *info)
 static void qke_add_parent_relations(DagForest *forest, DagNode *node, Object *ob)
 {
   Object *parent = ob->parent;
-  DagNode *parent_node = dag_get_node(forest, parent);
+  DagNode *parent_node = qke_dag_get_object_node(forest, parent);
   switch (ob->partype) {
   case PARSKEL:
     /* A deforming parent reshapes the child's data, not only its placement. */
@@ -293,7 +293,7 @@ static DagNode *qke_build_object(DagForest *forest, DagNode *scene_node, Scene *
   if (!forest || !ob) {
     return nullptr;
   }
-  DagNode *node = dag_get_node(forest, ob);
+  DagNode *node = qke_dag_get_object_node(forest, ob);
   if (!node) {
     return nullptr;
   }
@@ -400,7 +400,6 @@ static void qke_dag_list_base(DagForest *forest, Base *base)
  * an object with an instanced group. */
 static void qke_prefetch_object_relations(const Object *ob)
 {
-  __builtin_prefetch(&ob->id);
   __builtin_prefetch(&ob->type);
   __builtin_prefetch(&ob->parent);
   __builtin_prefetch(&ob->data);
@@ -521,7 +520,7 @@ static void qke_dag_build_listed_range(DagForest *forest, DagNode *scene_node, S
       __builtin_prefetch(&objects[done + array_ahead]);
     }
     if (done + page_ahead < end && objects[done + page_ahead]) {
-      __builtin_prefetch(objects[done + page_ahead]);
+      __builtin_prefetch(&objects[done + page_ahead]->type);
     }
     if (done + object_ahead < end && objects[done + object_ahead]) {
       qke_prefetch_object_relations(objects[done + object_ahead]);

@@ -33,6 +33,9 @@ Base *qke_dag_list_walk_end(int *r_tail);
 /* The expected base count from which the list is walked aside (16384); tests change it. */
 void qke_dag_set_list_walk_min_bases(int count);
 
+/* dag_get_node for an object. */
+DagNode *qke_dag_get_object_node(DagForest *forest, Object *ob);
+
 /* Pointer map: the value stored for key, or null. */
 void *qke_dag_map_lookup(const DagMap *map, const void *key);
 /* Starts loading the table slot of key, for a lookup soon after. */
