@@ -910,9 +910,23 @@ static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
   const bool cycle =
       back_edge || (reached < forest->node_count && !qke_dag_orders_all(forest, true));
   if (cycle) {
+    /* The report reads every parent list: the finished nodes get theirs back. */
+    for (DagNode *node = forest->first; node; node = node->next) {
+      if (node->color == DAG_BLACK) {
+        node->parent = node->scan;
+      }
+    }
     qke_dag_report_cycles(forest);
   }
-  qke_dag_drop_parent_lists(forest);
+  if (!cycle && reached == forest->node_count) {
+    /* The walk finished every node but the root and dropped their lists as it went. */
+    root->parent = nullptr;
+    root->parent_count = 0;
+    qke_dag_pool_reset(&forest->parent_entries);
+    forest->parent_lists_gone = 1;
+  } else {
+    qke_dag_drop_parent_lists(forest);
+  }
   return cycle;
 }
 
@@ -977,6 +991,11 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
       break;
     }
     node->color = DAG_BLACK;
+    /* The sort drops the parent lists after the walk; a finished node's is dropped here, while
+     * its line is loaded, and kept in scan (done with) for a report of cycles. */
+    node->scan = node->parent;
+    node->parent = nullptr;
+    node->parent_count = 0;
     counter++;
     finish(node, user);
   }

@@ -73,7 +73,8 @@ void qke_dag_stack_free(qke_DagStack *stack);
 /* Scene sort with the walk of the pose sort: the depth-first walk from root; each finished
  * node other than the root is handed to finish in finishing order. Stops when the root is
  * popped. The nodes' colours are reset first, unless colors_white says they all are. *r_back_edge
- * (optional) is set when the walk meets a relation back to a node on its stack: a cycle.
+ * (optional) is set when the walk meets a relation back to a node on its stack: a cycle. A
+ * finished node's parent list moves to its scan (parent and parent_count are emptied).
  * Returns the nodes the walk reached, root included (0 without memory for its stack). */
 int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
                                void (*finish)(DagNode *node, void *user), void *user,
