@@ -1492,6 +1492,33 @@ template <int FixedT>
   return bits;
 }
 
+/* Takes children off the stack until one is still entered: a leaf goes to the callback, an inner
+ * child becomes the node taken next. False once the stack is empty. Field by field: the entry
+ * was stored so, and one wide load of it would wait for the stores to retire instead of taking
+ * their values. */
+[[gnu::always_inline]] static inline bool qvi_ray_pop(QviRayCastData *data,
+                                                     const QviRayPending *stack, int *height,
+                                                     int *ref, int *info, int *parent_first,
+                                                     int *level)
+{
+  while (*height > 0) {
+    const QviRayPending &top = stack[--*height];
+    if (!(top.dist < data->hit.dist)) {
+      continue;
+    }
+    if (top.ref < 0) {
+      qvi_ray_leaf(data, top.ref, top.info, top.dist);
+      continue;
+    }
+    *ref = top.ref;
+    *info = top.info;
+    *parent_first = top.first;
+    *level = top.level;
+    return true;
+  }
+  return false;
+}
+
 /* Walks the tree from the root (block b, entered by the ray) depth first, the children of a node
  * in its main axis' order along the ray; W lanes per slab test. FixedT is the tree type when the
  * walk is made for one (block offsets, prefetch spans and the stack's size become constants),
@@ -1633,25 +1660,8 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
       qvi_ray_leaf(data, refs[next], infos[next], entry[next]);
     }
 
-    /* Field by field: the entry was stored so, and one wide load of it would wait for the
-     * stores to retire instead of taking their values. */
-    for (;;) {
-      if (height == 0) {
-        return;
-      }
-      const QviRayPending &top = stack[--height];
-      if (!(top.dist < data->hit.dist)) {
-        continue;
-      }
-      if (top.ref < 0) {
-        qvi_ray_leaf(data, top.ref, top.info, top.dist);
-        continue;
-      }
-      ref = top.ref;
-      info = top.info;
-      parent_first = top.first;
-      level = top.level;
-      break;
+    if (!qvi_ray_pop(data, stack, &height, &ref, &info, &parent_first, &level)) {
+      return;
     }
   }
 }
@@ -1777,23 +1787,8 @@ static void qvi_walk_raycast_binary(QviRayCastData *data, int64_t b, int totnode
       }
     }
 
-    for (;;) {
-      if (height == 0) {
-        return;
-      }
-      const QviRayPending &top = stack[--height];
-      if (!(top.dist < data->hit.dist)) {
-        continue;
-      }
-      if (top.ref < 0) {
-        qvi_ray_leaf(data, top.ref, top.info, top.dist);
-        continue;
-      }
-      ref = top.ref;
-      info = top.info;
-      parent_first = top.first;
-      level = top.level;
-      break;
+    if (!qvi_ray_pop(data, stack, &height, &ref, &info, &parent_first, &level)) {
+      return;
     }
   }
 }
