@@ -505,11 +505,11 @@ static int qke_dag_listed_room(DagForest *forest, int expected)
   return forest->listed_capacity;
 }
 
-/* Builds the listed bases from begin to end of the arrays (end may grow as the walk publishes),
- * loading the lines of the objects a little ahead and their node-hash slots half as far. An
- * object's first line is loaded twice as far ahead as its others: a large scene's objects span
- * more pages than the translation cache holds, and the others then find the page's translation
- * in place rather than each waiting for it. */
+/* Builds the listed bases from begin to end of the arrays, loading the lines of the objects a
+ * little ahead and their node-hash slots half as far. One line of an object is loaded twice as
+ * far ahead as its others: a large scene's objects span more pages than the translation cache
+ * holds, and the others then find the page's translation in place rather than each waiting for
+ * it. */
 static void qke_dag_build_listed_range(DagForest *forest, DagNode *scene_node, Scene *scene,
                                        int mask, Base *const *bases, Object *const *objects,
                                        int begin, int end)
