@@ -112,15 +112,20 @@ int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int de
 {
   BOP_BSPTree treeA, treeB;
   const std::thread::id caller = std::this_thread::get_id();
-  /* each tree is made of its own input's faces alone; the calling thread's heap is warm */
-  BOP_parallelInvoke([&] { build_tree(treeA, mesh, facesA); },
-                     [&] {
-                       const BOP_HeapWarmup warmup(std::this_thread::get_id() == caller ?
-                                                       0 :
-                                                       BOP_TREE_HEAP_PER_FACE * facesB.size());
-                       build_tree(treeB, mesh, facesB);
-                     });
-  /* settles the depths, which the parallel walks below then only read */
+  /* each tree is made of its own input's faces alone; the calling thread's heap is warm.
+   * Asking a tree's depth settles its depths, which the parallel walks below then only read. */
+  BOP_parallelInvoke(
+      [&] {
+        build_tree(treeA, mesh, facesA);
+        treeA.getDeep();
+      },
+      [&] {
+        const BOP_HeapWarmup warmup(std::this_thread::get_id() == caller ?
+                                        0 :
+                                        BOP_TREE_HEAP_PER_FACE * facesB.size());
+        build_tree(treeB, mesh, facesB);
+        treeB.getDeep();
+      });
   const int deepA = treeA.getDeep(), deepB = treeB.getDeep();
   const BOP_Index firstNewVertex = BOP_Index(mesh.vertexCount());
   if (deepB < 0.25 * double(facesA.size())) {
