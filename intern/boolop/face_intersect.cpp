@@ -3,6 +3,7 @@
 #include "BOP_MathUtils.h"
 #include "BOP_ParallelLists.h"
 #include "BOP_Split.h"
+#include "BOP_ThreadPool.h"
 
 #include <algorithm>
 #include <optional>
@@ -475,10 +476,11 @@ void BOP_intersectCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *cutt
 
 namespace {
 
-/* The tree part of each input A face's query, found side by side before the loop: the
- * tree holds B's faces as they stand before any cut, and no cut changes it. An A face's
- * box and start are what the loop would query with unless a cut before its turn moved one
- * of its corners; the loop checks, and queries itself then. */
+/* The tree part of each input A face's query, found side by side before the loop (on one
+ * thread the loop's own queries are as quick): the tree holds B's faces as they stand
+ * before any cut, and no cut changes it. An A face's box and start are what the loop would
+ * query with unless a cut before its turn moved one of its corners; the loop checks, and
+ * queries itself then. */
 struct TreeAhead {
   BOP_ParallelLists hits;
   std::vector<BOP_BBox> boxes;
@@ -521,7 +523,7 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
   /* as the loop's first query would make it: nothing changes B before */
   if (facesB.size() > BOP_FaceBoxIndex::UPDATE_TAIL) {
     index.update(mesh, facesB);
-    if (index.hasTree()) {
+    if (index.hasTree() && BOP_threadCount() > 1) {
       ahead.find(mesh, facesA, index);
     }
   }
@@ -642,9 +644,9 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
   index.update(mesh, facesB);
   /* Which B faces each A face covers is found side by side, from B's tags before any match:
    * a match only discards, so in list order each A face then takes the ones of its list
-   * still there, as the loop over them one by one would. */
-  BOP_ParallelLists covered;
-  covered.build(facesA.size(), [&](size_t i, std::vector<size_t> &out) {
+   * still there, as the loop over them one by one would. On one thread each list is taken
+   * as soon as it is found. */
+  auto cover = [&](size_t i, std::vector<size_t> &out) {
     const BOP_Face *a = facesA[i];
     if (a->getTag() == DISCARDED) {
       return;
@@ -669,11 +671,10 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
       }
     }
     out.resize(kept);
-  });
-  for (size_t i = 0; i < facesA.size(); i++) {
-    BOP_Face *a = facesA[i];
+  };
+  auto take = [&](size_t i, std::span<const size_t> covered) {
     bool matched = false;
-    for (const size_t j : covered[i]) {
+    for (const size_t j : covered) {
       BOP_Face *b = facesB[j];
       if (b->getTag() != DISCARDED) {
         b->setTag(DISCARDED);
@@ -682,7 +683,22 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
       }
     }
     if (matched) {
-      a->setTag(COPLANAR_MATCH);
+      facesA[i]->setTag(COPLANAR_MATCH);
+    }
+  };
+  if (BOP_threadCount() > 1) {
+    BOP_ParallelLists covered;
+    covered.build(facesA.size(), cover);
+    for (size_t i = 0; i < facesA.size(); i++) {
+      take(i, covered[i]);
+    }
+  }
+  else {
+    std::vector<size_t> covered;
+    for (size_t i = 0; i < facesA.size(); i++) {
+      covered.clear();
+      cover(i, covered);
+      take(i, covered);
     }
   }
   std::erase_if(facesB, [](const BOP_Face *b) { return b->getList() == BOP_Face::listNone(); });
@@ -692,9 +708,10 @@ void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
 {
   BOP_FaceBoxIndex index;
   size_t j = 0;
-  /* Up to the first B face that cuts, the loop changes nothing: those are found side by side
-   * and skipped. The index is the one the loop's first look would make. */
-  if (facesA.size() > BOP_FaceBoxIndex::UPDATE_TAIL) {
+  /* Up to the first B face that cuts, the loop changes nothing: with threads to share them,
+   * those are found side by side and skipped. The index is the one the loop's first look
+   * would make. */
+  if (facesA.size() > BOP_FaceBoxIndex::UPDATE_TAIL && BOP_threadCount() > 1) {
     index.update(mesh, facesA);
     BOP_ParallelLists cutters;
     cutters.build(facesB.size(), [&](size_t k, std::vector<size_t> &out) {
