@@ -51,6 +51,10 @@ struct BVHTree {
    * maximum, as they are unless a primitive has no points or a point that is not a number: thin
    * rays then take a shorter slab test that decides the same. */
   int childbox_ordered;
+  /* 1 when every inner child's bounds in its parent's block hold its own block's bounds, as they
+   * do after a build or a refit and not after a leaf moved: a child's entry distance is then at
+   * most its children's, and a ray that enters one of those enters the child. */
+  int childbox_nested;
   /* Optional caller records in leaf order, leaf_record_bytes each: see
    * QVI_bvhtree_set_leaf_records. */
   const char *leaf_records;
