@@ -67,6 +67,16 @@ class CONSOLE_OT_execute(qpy.types.Operator):
         return {'FINISHED'}
 
 
+def _char_index(line, offset):
+    """The characters before a console cursor, which counts the bytes of the line's UTF-8."""
+    return len(line.encode("utf-8")[:offset].decode("utf-8", "ignore"))
+
+
+def _byte_offset(line, index):
+    """The console cursor standing after the first index characters of line."""
+    return len(line[:index].encode("utf-8"))
+
+
 def _complete_word(text):
     """The dotted name at the end of text, split into its owner path and partial name."""
     end = len(text)
@@ -119,7 +129,8 @@ class CONSOLE_OT_autocomplete(qpy.types.Operator):
         if not space.history:
             return {'CANCELLED'}
         current = space.history[-1]
-        line, cursor = current.line, current.current_character
+        line = current.line
+        cursor = _char_index(line, current.current_character)
         _, owner, partial = _complete_word(line[:cursor])
         found = _candidates(_get_interpreter().locals, owner, partial)
         if not found:
@@ -130,7 +141,8 @@ class CONSOLE_OT_autocomplete(qpy.types.Operator):
                 common = common[:-1]
         if len(common) > len(partial):
             current.line = line[:cursor] + common[len(partial):] + line[cursor:]
-            current.current_character = cursor + len(common) - len(partial)
+            current.current_character = _byte_offset(current.line,
+                                                     cursor + len(common) - len(partial))
         if len(found) > 1:
             _append(space.prompt + current.line, 'INPUT')
             _append("  ".join(found), 'OUTPUT')

@@ -33,3 +33,24 @@ inline int QVI_str_utf8_next(const char *text, int pos, int len)
   }
   return pos;
 }
+
+/* Characters in the first len bytes: every byte but a continuation starts one, and so does the
+ * first byte whatever it is. */
+inline int QVI_str_utf8_count(const char *text, int len)
+{
+  int count = 0;
+  for (int i = 0; i < len; i++) {
+    count += i == 0 || !QVI_str_utf8_is_continuation(text[i]);
+  }
+  return count;
+}
+
+/* The byte offset at which character index starts within len bytes (len past the last). */
+inline int QVI_str_utf8_offset(const char *text, int len, int index)
+{
+  int pos = 0;
+  for (int i = 0; i < index && pos < len; i++) {
+    pos = QVI_str_utf8_next(text, pos, len);
+  }
+  return pos;
+}

@@ -47,7 +47,7 @@ void QVI_threads_remove_all(ListBase *list);
 /* Waits for every job and frees the slots; the list ends empty. Null or empty: nothing. */
 void QVI_threads_end(ListBase *list);
 
-/* Processors the operating system reports online, clamped to 1..64. */
+/* Processors this process may run on (its affinity, else those online), clamped to 1..64. */
 int QVI_threads_cpu_count(void);
 
 /* The process-wide locks. Plain mutexes: a thread must not take one type twice. */

@@ -4,6 +4,8 @@
 
 #include "QKE_report.h"
 #include "QVF_api.h"
+#include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "UI_resources.h"
 
 #include "screen_types.h"
@@ -115,24 +117,36 @@ void text_at(const Walk &w, int x, int y, const char *text, size_t len)
   QVF_text_draw(w.font, row.c_str());
 }
 
-/* One line, wrapped into rows drawn bottom-up; true when the walk must stop. */
-bool console_draw_line(Walk &w, const char *str, size_t n, const unsigned char *bg,
+/* The start of the character count characters before end (0 at the latest). */
+int chars_back(const char *str, int end, int count)
+{
+  while (count-- > 0 && end > 0) {
+    end = QVI_str_utf8_prev(str, end);
+  }
+  return end;
+}
+
+/* One line of UTF-8, wrapped into rows of whole characters drawn bottom-up; true when the walk
+ * must stop. Columns, rows and offsets count characters, as the glyphs are drawn. */
+bool console_draw_line(Walk &w, const char *str, size_t bytes, const unsigned char *bg,
                        const unsigned char *fg)
 {
   const int lh = w.lay.lheight, c = w.lay.columns;
-  const int rows = console_line_rows(n, c);
+  const int nbytes = int(std::min<size_t>(bytes, INT_MAX));
+  const int n = QVI_str_utf8_count(str, nbytes);
+  const int rows = console_line_rows(size_t(n), c);
   const int y_next = w.y + rows * lh;
 
   if (w.mode != WalkMode::Draw) {
     if (w.mode == WalkMode::Pick && !w.picked && w.pick_y >= float(w.y)) {
       if (w.pick_y >= float(y_next)) {
-        w.pick_offset += int(n) + 1;
+        w.pick_offset += n + 1;
       }
       else {
         /* rows count from the top of the line on screen */
         const int row_from_top = rows - 1 - int((w.pick_y - float(w.y)) / float(lh));
         const int col = std::clamp(int(std::floor(w.pick_x / float(w.lay.cwidth))), 0, c);
-        const int at = std::min(row_from_top * c + col, int(n));
+        const int at = std::min(row_from_top * c + col, n);
         w.pick_offset += at;
         w.picked = true;
       }
@@ -143,7 +157,7 @@ bool console_draw_line(Walk &w, const char *str, size_t n, const unsigned char *
 
   if (float(y_next - lh) < w.lay.view_ymin) {
     w.y = y_next;
-    shift_selection(w, int(n) + 1);
+    shift_selection(w, n + 1);
     return false;
   }
   if (bg) {
@@ -151,13 +165,16 @@ bool console_draw_line(Walk &w, const char *str, size_t n, const unsigned char *
     glRecti(0, w.y - lh / 4, w.lay.winx, y_next + lh / 4);
   }
   glColor3ubv(fg);
-  /* Rows from the last (partial) one at the bottom up to the first. */
+  /* Rows from the last (partial) one at the bottom up to the first, each found from the start
+   * of the one below it. */
+  int end = nbytes;
   for (int row = rows - 1; row >= 0; row--) {
-    const size_t start = size_t(row) * size_t(c);
-    const size_t len = std::min(n - start, size_t(c));
-    text_at(w, PEN_X, w.y, str + start, len);
-    selection_highlight(w, int(len));
-    shift_selection(w, int(len) + 1);
+    const int len = row == rows - 1 ? n - row * c : c;
+    const int start = row == 0 ? 0 : chars_back(str, end, len);
+    text_at(w, PEN_X, w.y, str + start, size_t(end - start));
+    end = start;
+    selection_highlight(w, len);
+    shift_selection(w, len + 1);
     glColor3ubv(fg);
     w.y += lh;
     if (float(w.y) > w.lay.view_ymax) {
@@ -198,12 +215,13 @@ void walk_python(SpaceConsole *sc, Walk &w, ConsoleLine **r_picked)
     unsigned char col[3];
     theme_bytes(THC_CONSOLE_INPUT, col);
     glColor3ubv(col);
-    const size_t prompt_len = strlen(sc->prompt);
-    text_at(w, PEN_X, w.y, sc->prompt, prompt_len);
-    text_at(w, PEN_X + int(prompt_len) * w.lay.cwidth, w.y, input->line, size_t(input->len));
+    const size_t prompt_bytes = QVI_str_length_bounded(sc->prompt, sizeof(sc->prompt));
+    const int prompt_len = QVI_str_utf8_count(sc->prompt, int(prompt_bytes));
+    text_at(w, PEN_X, w.y, sc->prompt, prompt_bytes);
+    text_at(w, PEN_X + prompt_len * w.lay.cwidth, w.y, input->line, size_t(input->len));
     theme_bytes(THC_CONSOLE_CURSOR, col);
     glColor3ubv(col);
-    const int x = PEN_X + (int(prompt_len) + console_cursor_column(input)) * w.lay.cwidth;
+    const int x = PEN_X + (prompt_len + console_cursor_column(input)) * w.lay.cwidth;
     glRecti(x - 1, w.y - 2, x + 1, w.y + w.lay.lheight - 2);
   }
   w.y += w.lay.lheight;

@@ -28,10 +28,14 @@ void console_scrollback_free_line(SpaceConsole *sc, ConsoleLine *line);
 /* Raises a preference below 32 to 128, then frees the oldest lines above it. */
 void console_scrollback_limit(SpaceConsole *sc);
 ConsoleLine *console_history_find(SpaceConsole *sc, const char *str, const ConsoleLine *exclude);
+/* Lines hold UTF-8 and the cursor is a byte offset, which a script or a document may set
+ * anywhere: read, it is clamped to the line and taken back to the start of the character it
+ * is inside, and it is set the same way. */
+int console_line_cursor(const ConsoleLine *line);
 bool console_line_cursor_set(ConsoleLine *line, int cursor);
 /* The column the cursor stands in: the characters before it, not their bytes. */
 int console_cursor_column(const ConsoleLine *line);
-/* Inserts str (less one trailing line feed) at the cursor; the characters inserted. */
+/* Inserts str (less one trailing line feed) at the cursor; the bytes inserted. */
 int console_line_insert(ConsoleLine *line, const char *str);
 /* Frees every line of both lists. */
 void console_lines_free(SpaceConsole *sc);

@@ -7,6 +7,7 @@
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include "space_editors_types.h"
 #include "userdef_types.h"
@@ -107,9 +108,14 @@ ConsoleLine *console_history_find(SpaceConsole *sc, const char *str, const Conso
   return nullptr;
 }
 
+int console_line_cursor(const ConsoleLine *line)
+{
+  return QVI_str_utf8_char_start(line->line, std::clamp(line->cursor, 0, line->len));
+}
+
 bool console_line_cursor_set(ConsoleLine *line, int cursor)
 {
-  const int clamped = std::clamp(cursor, 0, line->len);
+  const int clamped = QVI_str_utf8_char_start(line->line, std::clamp(cursor, 0, line->len));
   if (clamped == line->cursor) {
     return false;
   }
@@ -119,12 +125,7 @@ bool console_line_cursor_set(ConsoleLine *line, int cursor)
 
 int console_cursor_column(const ConsoleLine *line)
 {
-  /* UTF-8 continuation bytes take no column. */
-  int column = 0;
-  for (int i = 0; i < line->cursor && i < line->len; i++) {
-    column += (static_cast<unsigned char>(line->line[i]) & 0xc0) != 0x80;
-  }
-  return column;
+  return QVI_str_utf8_count(line->line, console_line_cursor(line));
 }
 
 int console_line_insert(ConsoleLine *line, const char *str)
@@ -146,11 +147,11 @@ int console_line_insert(ConsoleLine *line, const char *str)
     line->line = grown;
     line->len_alloc = int(alloc);
   }
-  const size_t cursor = size_t(line->cursor);
+  const size_t cursor = size_t(console_line_cursor(line));
   memmove(line->line + cursor + n, line->line + cursor, len - cursor + 1);
   memcpy(line->line + cursor, str, n);
   line->len += int(n);
-  line->cursor += int(n);
+  line->cursor = int(cursor + n);
   return int(n);
 }
 

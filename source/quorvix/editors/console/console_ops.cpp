@@ -50,15 +50,17 @@ bool is_white(char c)
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-/* Steps while pred holds for the character before (left) or at (right) the cursor. */
+/* Steps while pred holds for the character before (left) or at (right) the cursor; a character
+ * beyond ASCII is judged by its first byte, which no delimiter or white space shares. */
 template <typename Pred> void step_while(ConsoleLine *line, int dir, Pred pred)
 {
   for (;;) {
-    const int at = dir < 0 ? line->cursor - 1 : line->cursor;
-    if (at < 0 || at >= line->len || !pred(line->line[at])) {
+    const int cursor = line->cursor;
+    const int at = dir < 0 ? QVI_str_utf8_prev(line->line, cursor) : cursor;
+    if ((dir < 0 ? cursor == 0 : at >= line->len) || !pred(line->line[at])) {
       return;
     }
-    if (!console_line_cursor_set(line, line->cursor + dir)) {
+    if (!console_line_cursor_set(line, char_step(line, cursor, dir))) {
       return;
     }
   }
@@ -99,6 +101,7 @@ SpaceConsole *console_space_of_context(const bContext *C)
 bool console_move(SpaceConsole *sc, int type)
 {
   ConsoleLine *line = input_line(sc);
+  line->cursor = console_line_cursor(line);
   const int before = line->cursor;
   auto delimiter = [](char c) { return QKE_text_check_delimiter(c) != 0; };
   switch (type) {
@@ -135,7 +138,7 @@ bool console_delete(SpaceConsole *sc, int type)
   if (line->len == 0) {
     return false;
   }
-  const int cursor = std::clamp(line->cursor, 0, line->len);
+  const int cursor = console_line_cursor(line);
   int from;
   int to;
   if (type == CONSOLE_DELETE_PREV_CHAR) {
@@ -229,18 +232,20 @@ char *console_selection_text(const SpaceConsole *sc)
   if (sc->sel_start == sc->sel_end || !sc->scrollback.first) {
     return nullptr;
   }
-  /* Offsets count from the start of the newest line upward, each line its length plus one. */
+  /* Offsets count characters from the start of the newest line upward, each line its
+   * characters plus one. */
   std::vector<std::string> newest_first;
   int offset = 0;
   for (auto *line = static_cast<const ConsoleLine *>(sc->scrollback.last);
        line && offset < sc->sel_end; line = line->prev)
   {
-    if (sc->sel_start < offset + line->len + 1) {
-      const int begin = std::max(sc->sel_start - offset, 0);
-      const int end = std::min(sc->sel_end - offset, line->len);
+    const int chars = QVI_str_utf8_count(line->line, line->len);
+    if (sc->sel_start < offset + chars + 1) {
+      const int begin = QVI_str_utf8_offset(line->line, line->len, std::max(sc->sel_start - offset, 0));
+      const int end = QVI_str_utf8_offset(line->line, line->len, std::min(sc->sel_end - offset, chars));
       newest_first.emplace_back(line->line + begin, size_t(std::max(end - begin, 0)));
     }
-    offset += line->len + 1;
+    offset += chars + 1;
   }
   std::string out;
   for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {

@@ -19,7 +19,6 @@
 #include <system_error>
 #include <thread>
 
-#include <sched.h>
 #include <unistd.h>
 
 namespace
@@ -110,20 +109,11 @@ void qke_dag_set_list_walk_min_bases(int count)
   list_walk_min_bases = count;
 }
 
-/* The processors the building thread may run on: pinned to one, the walker would only take
- * turns with the build there. Asked at every long build, as the pinning can change. */
-static int qke_dag_processors_allowed()
-{
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
-    return QVI_threads_cpu_count();
-  }
-  return CPU_COUNT(&allowed);
-}
-
+/* Pinned to one processor, the walker would only take turns with the build there. Asked at every
+ * long build, as the pinning can change. */
 bool qke_dag_list_walk_pays(int expected_bases)
 {
-  return expected_bases >= list_walk_min_bases && qke_dag_processors_allowed() > 1;
+  return expected_bases >= list_walk_min_bases && QVI_threads_cpu_count() > 1;
 }
 
 bool qke_dag_list_walk_begin(Base *first, Base **bases, Object **objects, int capacity)

@@ -19,6 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 enum { QVI_BVH_MAX_TREE_TYPE = 32 };
 
 /* Child box blocks, per child: six bound floats (stored row by row: all children's x minimum,
@@ -234,6 +238,7 @@ static void qvi_childbox_update_leaf(BVHTree *tree, const BVHNode *leaf)
   if (!qvi_bounds_ordered(leaf->bv)) {
     tree->childbox_ordered = 0;
   }
+  tree->childbox_nested = 0;
   float *block = qvi_childbox_block(tree, qvi_childbox_index(tree, parent));
   for (int k = 0; k < parent->totnode; k++) {
     if (parent->children[k] == leaf) {
@@ -315,6 +320,7 @@ static void qvi_childbox_build(BVHTree *tree, int64_t totbranch)
     }
   }
   tree->childbox_ordered = ordered;
+  tree->childbox_nested = 1;
 }
 
 /* Leaves below the lowest level of a full cluster: the leaves whose records a walk asks for
@@ -826,6 +832,7 @@ void QVI_bvhtree_update_tree(BVHTree *tree)
     ordered &= qvi_childbox_fill_bounds(tree, node);
   }
   tree->childbox_ordered = ordered;
+  tree->childbox_nested = 1;
 }
 
 /* A tree whose queries can find something: built, with at least one leaf. */
@@ -1383,6 +1390,20 @@ template <bool Interval>
   return qvi_lane_bits(e < dist) & 3;
 }
 
+/* Floats low[0], low[1], high[0], high[1]. */
+[[gnu::always_inline]] static inline QviF4 qvi_load_halves(const float *low, const float *high)
+{
+#if defined(__SSE2__)
+  const __m128 v = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(low)));
+  return reinterpret_cast<QviF4>(_mm_loadh_pi(v, reinterpret_cast<const __m64 *>(high)));
+#else
+  QviF4 v;
+  memcpy(&v, low, 8);
+  memcpy(reinterpret_cast<char *>(&v) + 8, high, 8);
+  return v;
+#endif
+}
+
 /* A child waiting on the ray walk's stack: its entry distance, its reference and info word as its
  * parent's block holds them, the position of its parent's first leaf and its level (the root's
  * is 0; the root's "parent" first leaf is 0 and its info word has no offset). */
@@ -1469,6 +1490,33 @@ template <int FixedT>
     }
   }
   return bits;
+}
+
+/* Takes children off the stack until one is still entered: a leaf goes to the callback, an inner
+ * child becomes the node taken next. False once the stack is empty. Field by field: the entry
+ * was stored so, and one wide load of it would wait for the stores to retire instead of taking
+ * their values. */
+[[gnu::always_inline]] static inline bool qvi_ray_pop(QviRayCastData *data,
+                                                     const QviRayPending *stack, int *height,
+                                                     int *ref, int *info, int *parent_first,
+                                                     int *level)
+{
+  while (*height > 0) {
+    const QviRayPending &top = stack[--*height];
+    if (!(top.dist < data->hit.dist)) {
+      continue;
+    }
+    if (top.ref < 0) {
+      qvi_ray_leaf(data, top.ref, top.info, top.dist);
+      continue;
+    }
+    *ref = top.ref;
+    *info = top.info;
+    *parent_first = top.first;
+    *level = top.level;
+    return true;
+  }
+  return false;
 }
 
 /* Walks the tree from the root (block b, entered by the ray) depth first, the children of a node
@@ -1612,25 +1660,135 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
       qvi_ray_leaf(data, refs[next], infos[next], entry[next]);
     }
 
-    /* Field by field: the entry was stored so, and one wide load of it would wait for the
-     * stores to retire instead of taking their values. */
-    for (;;) {
-      if (height == 0) {
-        return;
-      }
-      const QviRayPending &top = stack[--height];
-      if (!(top.dist < data->hit.dist)) {
+    if (!qvi_ray_pop(data, stack, &height, &ref, &info, &parent_first, &level)) {
+      return;
+    }
+  }
+}
+
+/* Most entries waiting at once in qvi_walk_raycast_binary: each step on the path down leaves at
+ * most three of its four slots waiting, and a step spans two of the (at most 31) levels. */
+static constexpr int qvi_binary_stack_size()
+{
+  int levels = 0;
+  for (int64_t leaves = 1; leaves < (int64_t(1) << 31); leaves *= 2) {
+    levels++;
+  }
+  return (levels + 1) / 2 * 3 + 1;
+}
+
+/* qvi_walk_raycast on a binary tree for thin rays in the interval form, when the tree is nested
+ * (BVHTree::childbox_nested), two levels per step: a node's two children are tested, and its
+ * four grandchildren at once in one 4-lane test. The grandchildren (a leaf child stands in for
+ * its two) then wait on the stack in the order the binary walk takes them, and each is taken
+ * only if its entry is still below the best hit when its turn comes, which is when the binary
+ * walk tests it last. That walk also tests the grandchild's parent when entering it, earlier:
+ * nesting makes that test pass whenever the grandchild's passes (the parent's entry is at most
+ * the grandchild's, and a ray that enters the grandchild enters the parent), so it can be left
+ * out. Entries are those of qvi_pair_entries, bit for bit; that they were made with an older best
+ * hit only lets more through to the last test. */
+static void qvi_walk_raycast_binary(QviRayCastData *data, int64_t b, int totnode, int axis)
+{
+  const BVHTree *tree = data->tree;
+  constexpr int T = 2;
+  constexpr int stride = QVI_BVH_CHILDBOX_WORDS * T;
+  constexpr int depth = qvi_childbox_cluster_depth(T);
+  static_assert(depth % 2 == 0, "steps of two levels end where clusters end");
+  /* Room for the four slots written past the kept ones. */
+  QviRayPending stack[qvi_binary_stack_size() + 4];
+  int height = 0;
+  const QviPairRay pair = qvi_pair_ray(data);
+  int ref = int(b), info = totnode | (axis << 8), parent_first = 0, level = 0;
+  for (;;) {
+    const float dist = data->hit.dist;
+    const int first = int(qvi_info_first(tree, parent_first, ref, info));
+    const float *block = tree->childboxes + int64_t(ref) * stride;
+    const int *refs = reinterpret_cast<const int *>(block + 6 * T);
+    const int *infos = refs + T;
+    const int count = qvi_info_totnode(info);
+    float ce[4];
+    const uint32_t cbits = qvi_pair_entries<true>(pair, block, dist, ce) & ((1u << count) - 1);
+
+    /* A leaf child's slots read the root's block instead, to no effect. */
+    const float *cblock[2];
+    for (int k = 0; k < 2; k++) {
+      cblock[k] = tree->childboxes + int64_t(std::max(refs[k], 0)) * stride;
+    }
+    /* Lane 2k + j: grandchild j of child k. */
+    QviF4 t_near[3], t_far[3];
+    for (int a = 0; a < 3; a++) {
+      const int near_row = data->row[2 * a], far_row = data->row[2 * a + 1];
+      const QviF4 near = qvi_load_halves(cblock[0] + near_row, cblock[1] + near_row);
+      const QviF4 far = qvi_load_halves(cblock[0] + far_row, cblock[1] + far_row);
+      t_near[a] = (near - pair.origin[a]) * pair.inv[a];
+      t_far[a] = (far - pair.origin[a]) * pair.inv[a];
+    }
+    const QviF4 yz = t_near[1] < t_near[2] ? t_near[2] : t_near[1];
+    const QviF4 entry = t_near[0] < yz ? yz : t_near[0];
+    const QviF4 fyz = t_far[1] < t_far[2] ? t_far[1] : t_far[2];
+    const QviF4 exit = t_far[0] < fyz ? t_far[0] : fyz;
+    const auto miss = (entry > exit) | (exit < 0.0f) | (entry > dist);
+    const QviF4 ge = miss ? QviF4{} + FLT_MAX : entry;
+    const uint32_t gbits = qvi_lane_bits(ge < dist);
+
+    /* Slot 2k + j: grandchild j of child k, or both the leaf child k. */
+    float slot_dist[4];
+    int slot_ref[4], slot_info[4], slot_first[4], child_flip[2];
+    uint32_t kept = 0, inner = 0;
+    for (int k = 0; k < 2; k++) {
+      const uint32_t entered = (cbits >> k) & 1;
+      if (refs[k] < 0) {
+        for (int j = 0; j < 2; j++) {
+          slot_dist[2 * k + j] = ce[k];
+          slot_ref[2 * k + j] = refs[k];
+          slot_info[2 * k + j] = infos[k];
+          slot_first[2 * k + j] = first;
+        }
+        kept |= entered << (2 * k);
+        child_flip[k] = 0;
         continue;
       }
-      if (top.ref < 0) {
-        qvi_ray_leaf(data, top.ref, top.info, top.dist);
-        continue;
+      const int *crefs = reinterpret_cast<const int *>(cblock[k] + 6 * T);
+      const int child_first = int(qvi_info_first(tree, first, refs[k], infos[k]));
+      for (int j = 0; j < 2; j++) {
+        slot_dist[2 * k + j] = ge[2 * k + j];
+        slot_ref[2 * k + j] = crefs[j];
+        slot_info[2 * k + j] = crefs[T + j];
+        slot_first[2 * k + j] = child_first;
+        inner |= uint32_t(crefs[j] >= 0) << (2 * k + j);
       }
-      ref = top.ref;
-      info = top.info;
-      parent_first = top.first;
-      level = top.level;
-      break;
+      const uint32_t child_mask = (1u << qvi_info_totnode(infos[k])) - 1;
+      kept |= ((gbits >> (2 * k)) & child_mask & (0u - entered)) << (2 * k);
+      child_flip[k] = data->forward[qvi_info_axis(infos[k])] & 1;
+    }
+
+    /* Pushed last to first (see qvi_walk_raycast), every slot written, the kept ones kept. */
+    const int flip = data->forward[qvi_info_axis(info)] & 1;
+    assert(height + __builtin_popcount(kept) <= qvi_binary_stack_size() &&
+           "ray walk stack overflow");
+    for (int p = 0; p < 4; p++) {
+      const int k = (p >> 1) ^ flip;
+      const int s = 2 * k + ((p & 1) ^ child_flip[k]);
+      QviRayPending &pending = stack[height];
+      pending.dist = slot_dist[s];
+      pending.ref = slot_ref[s];
+      pending.info = slot_info[s];
+      pending.first = slot_first[s];
+      pending.level = level + 2;
+      height += int((kept >> s) & 1);
+    }
+    /* Inner grandchildren open clusters at the second step of each. */
+    if (level % depth == depth - 2) {
+      for (uint32_t left = kept & inner; left != 0; left &= left - 1) {
+        const int s = __builtin_ctz(left);
+        qvi_prefetch_child<T>(tree, slot_ref[s], slot_info[s]);
+        qvi_prefetch_records<T>(tree, slot_info[s],
+                                qvi_info_first(tree, slot_first[s], slot_ref[s], slot_info[s]));
+      }
+    }
+
+    if (!qvi_ray_pop(data, stack, &height, &ref, &info, &parent_first, &level)) {
+      return;
     }
   }
 }
@@ -1640,7 +1798,11 @@ static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHN
 {
   switch (data->tree->tree_type) {
   case 2:
-    qvi_walk_raycast<2, 2, Interval>(data, b, root->totnode, root->main_axis);
+    if (Interval && !(data->ray.radius > 0.0f) && data->tree->childbox_nested) {
+      qvi_walk_raycast_binary(data, b, root->totnode, root->main_axis);
+    } else {
+      qvi_walk_raycast<2, 2, Interval>(data, b, root->totnode, root->main_axis);
+    }
     break;
   case 4:
     qvi_walk_raycast<4, 4, Interval>(data, b, root->totnode, root->main_axis);
@@ -1693,12 +1855,18 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   }
 
   const BVHNode *root = qvi_bvh_root(tree);
-  if (root != nullptr && qvi_ray_entry(&data, root->bv) < data.hit.dist) {
-    const int64_t b = qvi_childbox_index(tree, root);
-    if (qvi_ray_takes_interval(&data)) {
-      qvi_walk_raycast_of_type<true>(&data, b, root);
-    } else {
-      qvi_walk_raycast_of_type<false>(&data, b, root);
+  if (root != nullptr) {
+    const bool interval = qvi_ray_takes_interval(&data);
+    /* A thin ray in the interval form on a nested tree needs no test of the root: its children's
+     * tests, the walk's first, then pass only where the root's would. */
+    const bool root_implied = interval && !(radius > 0.0f) && tree->childbox_nested;
+    if (root_implied || qvi_ray_entry(&data, root->bv) < data.hit.dist) {
+      const int64_t b = qvi_childbox_index(tree, root);
+      if (interval) {
+        qvi_walk_raycast_of_type<true>(&data, b, root);
+      } else {
+        qvi_walk_raycast_of_type<false>(&data, b, root);
+      }
     }
   }
   if (result != nullptr) {

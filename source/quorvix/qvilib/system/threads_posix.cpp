@@ -12,6 +12,7 @@
 #include <ctime>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(QVI_ThreadMutex::storage) &&
@@ -221,9 +222,34 @@ void QVI_threads_end(ListBase *list)
   qvi_thread_levels_add(-1);
 }
 
+/* The processors the calling thread may run on; -1 when the system will not say. */
+static long qvi_affinity_cpu_count()
+{
+  /* The kernel refuses a mask smaller than its own processor count: grow until it fits. */
+  for (size_t cpus = CPU_SETSIZE; cpus <= (size_t(1) << 20); cpus *= 2) {
+    const size_t size = CPU_ALLOC_SIZE(cpus);
+    cpu_set_t *set = static_cast<cpu_set_t *>(MEM_alloc_block_zeroed(size, "cpu affinity"));
+    if (set == nullptr) {
+      return -1;
+    }
+    const int result = sched_getaffinity(0, size, set);
+    const int error = errno;
+    const long count = result == 0 ? CPU_COUNT_S(size, set) : -1;
+    MEM_free_block(set);
+    if (result == 0 || error != EINVAL) {
+      return count;
+    }
+  }
+  return -1;
+}
+
 int QVI_threads_cpu_count(void)
 {
-  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  /* taskset and container CPU sets narrow what is online to what this process may use. */
+  long count = qvi_affinity_cpu_count();
+  if (count < 1) {
+    count = sysconf(_SC_NPROCESSORS_ONLN);
+  }
   if (count < 1) {
     return 1;
   }

@@ -1330,6 +1330,58 @@ TEST(BVHTreeUpdate, MovedLeafIsSeenBeforeTheRefit)
   EXPECT_EQ(QVI_bvhtree_range_query(tree.get(), q, 3.01f, nullptr, nullptr), 1);
 }
 
+TEST(BVHTreeUpdate, BeforeTheRefitARayGoesByTheParentsBounds)
+{
+  /* Four points on x, two under each child of the root; the last moves to x = -0.5, out of its
+   * parent's box [9.75, 11.25] and ahead of the first point along the ray. The ray's walk takes
+   * the first point (best hit 10), and then skips the second child by its own box; the moved
+   * point, nearer than 10 by its new bounds, stays unseen. The ray leans a little off the axis,
+   * as rays mostly do (none of its direction's components is 0). */
+  const float xs[4] = {0.0f, 1.0f, 10.0f, 11.0f};
+  TreePtr tree(QVI_bvhtree_create(4, 0.25f, 2, 6));
+  for (int i = 0; i < 4; i++) {
+    const float co[1][3] = {{xs[i], 0.0f, 0.0f}};
+    QVI_bvhtree_add_leaf(tree.get(), i, co, 1);
+  }
+  QVI_bvhtree_build(tree.get());
+  const float moved[1][3] = {{-0.5f, 0.0f, 0.0f}};
+  ASSERT_EQ(QVI_bvhtree_update_leaf(tree.get(), 3, moved, nullptr, 1), 1);
+
+  struct Log {
+    float x[4];
+    std::vector<int> calls;
+  } log = {{xs[0], xs[1], xs[2], moved[0][0]}, {}};
+  auto cb = [](void *userdata, int index, const BVHRay *ray, BVHRayResult *result) {
+    Log &l = *static_cast<Log *>(userdata);
+    l.calls.push_back(index);
+    const float dist = l.x[index] - ray->origin[0];
+    if (dist < result->dist) {
+      result->index = index;
+      result->dist = dist;
+    }
+  };
+  const float origin[3] = {-10.0f, 0.0f, 0.0f}, dir[3] = {1.0f, 0.001f, 0.001f};
+  BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+  EXPECT_EQ(QVI_bvhtree_raycast(tree.get(), origin, dir, 0.0f, &hit, cb, &log), 0);
+  EXPECT_EQ(log.calls, std::vector<int>{0});
+
+  /* A child of the root moved out of the root's box: a ray that meets it there misses the root. */
+  TreePtr pair(QVI_bvhtree_create(2, 0.25f, 2, 6));
+  for (int i = 0; i < 2; i++) {
+    const float co[1][3] = {{xs[i], 0.0f, 0.0f}};
+    QVI_bvhtree_add_leaf(pair.get(), i, co, 1);
+  }
+  QVI_bvhtree_build(pair.get());
+  const float far_point[1][3] = {{5.0f, 20.0f, 0.0f}};
+  ASSERT_EQ(QVI_bvhtree_update_leaf(pair.get(), 1, far_point, nullptr, 1), 1);
+  log.x[1] = far_point[0][0];
+  log.calls.clear();
+  const float far_origin[3] = {-10.0f, 20.0f, 0.0f};
+  hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+  EXPECT_EQ(QVI_bvhtree_raycast(pair.get(), far_origin, dir, 0.0f, &hit, cb, &log), -1);
+  EXPECT_TRUE(log.calls.empty());
+}
+
 TEST(BVHTreeBuild, NaNCoordinatesKeepEveryLeaf)
 {
   std::vector<Tri> tris = random_tris(500, 81, 5.0f, 0.5f);

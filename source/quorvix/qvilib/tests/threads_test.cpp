@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -439,4 +441,32 @@ TEST(ThreadsPlatform, MainThreadTimerAndProcessors)
   const double elapsed = QVI_time_now_seconds() - before;
   EXPECT_GE(elapsed, 0.1);
   EXPECT_LT(elapsed, 1.0);
+}
+
+/* A process pinned (taskset, a container's CPU set) to fewer processors than are online gets
+ * that many automatic threads, not one per online processor. */
+TEST(ThreadsPlatform, ProcessorCountFollowsTheAffinity)
+{
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      cpus.push_back(cpu);
+    }
+  }
+  for (size_t pinned : {size_t(1), size_t(2)}) {
+    if (pinned > cpus.size()) {
+      continue;
+    }
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    for (size_t i = 0; i < pinned; i++) {
+      CPU_SET(cpus[i], &narrow);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(narrow), &narrow), 0);
+    const int counted = QVI_threads_cpu_count();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+    EXPECT_EQ(counted, int(pinned)) << "pinned to " << pinned;
+  }
 }

@@ -127,6 +127,55 @@ TEST_F(ConsoleTest, CharactersBeyondAsciiGoInAndOutWhole)
   EXPECT_EQ(executed, (Lines{"v\xc3\xa9\xc3\xa8"}));
 }
 
+/* A cursor a script or a document set is read clamped to the line and at the start of the
+ * character it is inside, so an edit there neither writes outside the line nor splits a
+ * character ("gr\xc3\xb6\xc3\x9f" is five characters in seven bytes: 3 is inside the o umlaut). */
+TEST_F(ConsoleTest, EditsAtACursorSetFromOutsideKeepWholeCharacters)
+{
+  const char *word = "gr\xc3\xb6\xc3\x9f" "e";
+  const struct {
+    const char *text;
+    int cursor;
+    const char *op;
+    int type;
+    const char *after;
+    int cursor_after;
+  } cases[] = {
+      {word, 3, "insert", 0, "grx\xc3\xb6\xc3\x9f" "e", 3},
+      {"ab", 99, "insert", 0, "abx", 3},
+      {"ab", -5, "insert", 0, "xab", 1},
+      {word, 3, "delete", CONSOLE_DELETE_NEXT_CHAR, "gr\xc3\x9f" "e", 2},
+      {word, 5, "delete", CONSOLE_DELETE_PREV_CHAR, "gr\xc3\x9f" "e", 2},
+      {word, 99, "delete", CONSOLE_DELETE_PREV_CHAR, "gr\xc3\xb6\xc3\x9f", 6},
+      {word, 3, "move", CONSOLE_MOVE_NEXT_CHAR, word, 4},
+      {word, 3, "move", CONSOLE_MOVE_PREV_CHAR, word, 1},
+      {"gr\xc3\xb6\xc3\x9f" "e wert", 0, "move", CONSOLE_MOVE_NEXT_WORD, nullptr, 7},
+      {"wert gr\xc3\xb6\xc3\x9f" "e", 12, "move", CONSOLE_MOVE_PREV_WORD, nullptr, 4},
+  };
+  for (const auto &c : cases) {
+    console_clear(sc, true, true);
+    ConsoleLine *line = console_input_line_ensure(sc);
+    console_line_insert(line, c.text);
+    line->cursor = c.cursor;
+    wmOperator *o = op(std::string("CONSOLE_OT_").append(c.op).c_str());
+    if (std::strcmp(c.op, "insert") == 0) {
+      RNA_string_set(o->ptr, "text", "x");
+    }
+    else {
+      RNA_enum_set(o->ptr, "type", c.type);
+    }
+    exec(o);
+    EXPECT_EQ(input(), c.after ? c.after : c.text) << c.op << " at " << c.cursor;
+    EXPECT_EQ(line->cursor, c.cursor_after) << c.op << " at " << c.cursor;
+  }
+
+  wmOperator *append = op("CONSOLE_OT_history_append");
+  RNA_string_set(append->ptr, "text", word);
+  RNA_int_set(append->ptr, "current_character", 5);
+  exec(append);
+  EXPECT_EQ(console_input_line_ensure(sc)->cursor, 4) << "taken back out of the sharp s";
+}
+
 TEST_F(ConsoleTest, DeleteAtTheEndAndBackspaceAtTheStartCancel)
 {
   const struct {
@@ -303,6 +352,54 @@ TEST_F(ConsoleTest, LinesWrapPastTheColumnsButTheInputNeverDoes)
   console_clear(sc, true, false);
   console_scrollback_append(sc, std::string(size_t(c) + 1, 'a').c_str(), CONSOLE_LINE_OUTPUT);
   EXPECT_EQ(console_text_height(sc, &region, reports) - empty, 2 * sc->lheight);
+}
+
+/* Lines of text beyond ASCII wrap, pick and select by characters, as their glyphs are drawn:
+ * a row of c two-byte characters is one row, a click lands on the character under it, and a
+ * selection copies whole characters (never half of one onto the clipboard). */
+TEST_F(ConsoleTest, WrappingPickingAndSelectionCountCharactersNotBytes)
+{
+  const ConsoleLayout lay = console_layout(sc, &region);
+  const int c = lay.columns;
+  const int empty = console_text_height(sc, &region, reports);
+  std::string row;
+  for (int i = 0; i < c; i++) {
+    row += "\xc3\xa9";
+  }
+  console_scrollback_append(sc, row.c_str(), CONSOLE_LINE_OUTPUT);
+  EXPECT_EQ(console_text_height(sc, &region, reports) - empty, sc->lheight)
+      << "c characters in 2 c bytes take one row";
+  console_clear(sc, true, false);
+
+  /* newest: "a", e acute, "b", euro sign, "c" (0..5); older: "x", sharp s, "y" (6..9) */
+  console_scrollback_append(sc, "x\xc3\x9fy", CONSOLE_LINE_OUTPUT);
+  console_scrollback_append(sc, "a\xc3\xa9" "b\xe2\x82\xac" "c", CONSOLE_LINE_OUTPUT);
+  const int lh = sc->lheight;
+  const struct {
+    int column, row, offset;
+  } picks[] = {{2, 1, 2}, {4, 1, 4}, {40, 1, 5}, {2, 2, 6 + 2}, {40, 2, 6 + 3}};
+  for (const auto &p : picks) {
+    const int mval[2] = {4 + p.column * lay.cwidth + 1, p.row * lh + 1};
+    EXPECT_EQ(console_char_pick(sc, &region, reports, mval), p.offset)
+        << "column " << p.column << " row " << p.row;
+  }
+  const struct {
+    int start, end;
+    const char *text;
+  } selections[] = {
+      {1, 2, "\xc3\xa9"},
+      {3, 5, "\xe2\x82\xac" "c"},
+      {4, 8, "x\xc3\x9f\nc"},
+      {7, 9, "\xc3\x9fy"},
+  };
+  for (const auto &sel : selections) {
+    sc->sel_start = sel.start;
+    sc->sel_end = sel.end;
+    char *text = console_selection_text(sc);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, sel.text) << sel.start << ".." << sel.end;
+    MEM_free_block(text);
+  }
 }
 
 TEST_F(ConsoleTest, DroppedNamesAndPathsBecomeEscapedLiterals)

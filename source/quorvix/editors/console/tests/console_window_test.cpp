@@ -102,4 +102,33 @@ TEST_F(ConsoleWindow, CharactersBeyondAsciiReachTheRunLineWhole)
   expect_clean_end(wait_exit());
 }
 
+/* Completing a name beyond ASCII: the script's cursor counts characters, the line's bytes, so
+ * the completed name must leave the cursor after its last byte for the rest of the line to
+ * follow it ("gr\u00f6\u00dfe_wert" is ten characters in twelve bytes). */
+TEST_F(ConsoleWindow, ANameBeyondAsciiCompletesWithTheCursorBehindIt)
+{
+  WindowShot shot;
+  open_showing(console_space_new, SPACE_CONSOLE, &shot);
+  if (HasFatalFailure()) {
+    return;
+  }
+  pointer_to(shot.width / 2, shot.height / 2);
+  auto name_start = [&] {
+    type_text("gr");
+    press(XK_odiaeresis);
+  };
+  name_start();
+  press(XK_ssharp);
+  type_text("e_wert = 7");
+  press(XK_Return);
+  type_text("import sys;sys.__stdout__.write(str(");
+  name_start();
+  press(XK_space, {XK_Control_L});
+  type_text(")+'-completed\\n');sys.__stdout__.flush()");
+  press(XK_Return);
+  EXPECT_TRUE(wait_output("7-completed")) << "the completed line never ran\n" << output();
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 } // namespace
