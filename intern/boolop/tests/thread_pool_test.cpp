@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -43,6 +45,35 @@ TEST(BOPThreadPool, EveryIndexRunsOnceAtAnyThreadCount)
   BOP_setThreadCount(0);
   EXPECT_GE(BOP_threadCount(), 1);
   EXPECT_LE(BOP_threadCount(), 8);
+}
+
+/* Pinned (taskset, a container's CPU set) to fewer cores than are online, the default takes
+ * only those. */
+TEST(BOPThreadPool, TheDefaultCountFollowsTheAffinity)
+{
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      cpus.push_back(cpu);
+    }
+  }
+  BOP_setThreadCount(0);
+  for (size_t pinned : {size_t(1), size_t(2)}) {
+    if (pinned > cpus.size()) {
+      continue;
+    }
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    for (size_t i = 0; i < pinned; i++) {
+      CPU_SET(cpus[i], &narrow);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(narrow), &narrow), 0);
+    const int counted = BOP_threadCount();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+    EXPECT_EQ(counted, int(pinned)) << "pinned to " << pinned;
+  }
 }
 
 /* Calls nested in a range, and several callers at once, each finish their own work: the
