@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <sched.h>
 
 #include "QVI_linklist.h"
 #include "cloth_implicit.h"
@@ -416,6 +419,31 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
   EXPECT_EQ(one, simulate(false, false));
   EXPECT_EQ(one, simulate(true, true));
   EXPECT_EQ(one, simulate(false, true));
+}
+
+/* Pinned to one core (taskset, a container's CPU set), the pool starts no workers, which would
+ * only take turns with the caller there. A fresh program, as the pool starts once. */
+static void exit_with_the_pool_size_pinned_to_one_core()
+{
+  cpu_set_t allowed;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+  }
+  sched_setaffinity(0, sizeof(one), &one);
+  std::exit(int(cloth_parallel_threads()));
+}
+
+TEST(ClothParallel, APoolPinnedToOneCoreRunsOnTheCaller)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_with_the_pool_size_pinned_to_one_core(), testing::ExitedWithCode(1), "");
 }
 
 TEST(ClothSolverData, CountsPastTheBlockIndexRangeGiveNoMatrix)
