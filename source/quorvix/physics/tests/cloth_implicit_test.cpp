@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include <sched.h>
+#include "qv_test_affinity.h"
 
 #include "QVI_linklist.h"
 #include "cloth_implicit.h"
@@ -425,19 +425,8 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
  * only take turns with the caller there. A fresh program, as the pool starts once. */
 static void exit_with_the_pool_size_pinned_to_one_core()
 {
-  cpu_set_t allowed;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
-    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
-      if (CPU_ISSET(cpu, &allowed)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-  }
-  sched_setaffinity(0, sizeof(one), &one);
-  std::exit(int(cloth_parallel_threads()));
+  QV_run_pinned(1, [] { std::exit(int(cloth_parallel_threads())); });
+  std::exit(0);
 }
 
 TEST(ClothParallel, APoolPinnedToOneCoreRunsOnTheCaller)
