@@ -280,16 +280,13 @@ void BOP_closeTJunctions(BOP_Mesh &mesh)
       }
     }
     bool changed = drop_stray_slivers(mesh, uses);
-    /* each live face's sides only it uses, one bit a side */
+    /* each live face's sides only it uses, one bit a side (a sliver just dropped has none) */
     std::vector<uint8_t> openSides(count);
     BOP_parallelFor(count, FACE_GRAIN, [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; i++) {
-        const BOP_Face *f = mesh.getFace(BOP_Index(i));
-        if (f->getTag() == DISCARDED) {
-          continue;
-        }
-        for (unsigned int k = 0; k < f->size(); k++) {
-          if (uses.count(BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))) == 1) {
+        const bool live = sides[i] && mesh.getFace(BOP_Index(i))->getTag() != DISCARDED;
+        for (unsigned int k = 0; live && k < sides[i]; k++) {
+          if (uses.count(keys[MAX_SIDES * i + k]) == 1) {
             openSides[i] |= uint8_t(1u << k);
           }
         }
