@@ -69,6 +69,12 @@ public:
   BOP_Index addEdge(BOP_Index v1, BOP_Index v2);
   /* Takes ownership; a face repeating a corner is tagged DISCARDED. */
   BOP_Index addFace(BOP_Face *face);
+  /* From here, addFace only takes the face: its sides (and the DISCARDED tag) wait for
+   * linkFaces, which makes them for all waiting faces in order and ends the deferral.
+   * Meanwhile nothing may look at edges or tags; vertices and faces may be read while
+   * linkFaces runs on another thread. */
+  void deferLinks() { m_deferLinks = true; }
+  void linkFaces();
   BOP_Edge *getEdge(BOP_Index v1, BOP_Index v2) const;
   /* Registers a found edge again when it was unused. */
   bool findEdgeIndex(BOP_Index v1, BOP_Index v2, BOP_Index &e);
@@ -87,6 +93,7 @@ public:
   int bucketCount() const { return m_bucketCount; }
 
 private:
+  void linkFace(BOP_Index fi);
   BOP_EdgeHashEntry *findEntry(BOP_Index v1, BOP_Index v2) const;
   void linkEntry(BOP_EdgeHashEntry *entry);
   BOP_EdgeHashEntry *newEntry();
@@ -103,6 +110,9 @@ private:
   std::vector<BOP_Vertex *> m_vertices;
   std::vector<BOP_Edge *> m_edges;
   std::vector<BOP_Face *> m_faces;
+  /* faces [0, m_linked) have their sides */
+  size_t m_linked = 0;
+  bool m_deferLinks = false;
   struct Bucket {
     BOP_EdgeHashEntry *first, *last;
   };

@@ -9,8 +9,8 @@
 #include <mutex>
 
 /* Threads an operation may use, the calling one included; 1 runs everything on the caller,
- * 0 (the default) takes the machine's cores, at most 8. Thread-safe; takes effect on the
- * next call. */
+ * 0 (the default) takes the cores the process may run on, at most 8. Thread-safe; takes effect
+ * on the next call. */
 void BOP_setThreadCount(int count);
 int BOP_threadCount();
 

@@ -112,15 +112,25 @@ int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int de
 {
   BOP_BSPTree treeA, treeB;
   const std::thread::id caller = std::this_thread::get_id();
-  /* each tree is made of its own input's faces alone; the calling thread's heap is warm */
-  BOP_parallelInvoke([&] { build_tree(treeA, mesh, facesA); },
-                     [&] {
-                       const BOP_HeapWarmup warmup(std::this_thread::get_id() == caller ?
-                                                       0 :
-                                                       BOP_TREE_HEAP_PER_FACE * facesB.size());
-                       build_tree(treeB, mesh, facesB);
-                     });
-  /* settles the depths, which the parallel walks below then only read */
+  /* Each tree is made of its own input's faces alone; the calling thread's heap is warm.
+   * Asking a tree's depth settles its depths, which the parallel walks below then only read.
+   * The trees read only corners and planes, so the faces' sides are made meanwhile. */
+  BOP_parallelFor(3, 1, [&](size_t part, size_t) {
+    if (part == 0) {
+      build_tree(treeA, mesh, facesA);
+      treeA.getDeep();
+    }
+    else if (part == 1) {
+      const BOP_HeapWarmup warmup(std::this_thread::get_id() == caller ?
+                                      0 :
+                                      BOP_TREE_HEAP_PER_FACE * facesB.size());
+      build_tree(treeB, mesh, facesB);
+      treeB.getDeep();
+    }
+    else {
+      mesh.linkFaces();
+    }
+  });
   const int deepA = treeA.getDeep(), deepB = treeB.getDeep();
   const BOP_Index firstNewVertex = BOP_Index(mesh.vertexCount());
   if (deepB < 0.25 * double(facesA.size())) {
@@ -158,6 +168,7 @@ int BOP_runBoolean(int operation, std::unique_ptr<CSG_ResultMesh> &result,
                                                    size_t(std::max(facesB.count, 0))));
   BOP_Mesh mesh;
   BOP_Faces listA, listB;
+  mesh.deferLinks();
   if (!BOP_loadInput(mesh, listA, facesA, verticesA, invertA) ||
       !BOP_loadInput(mesh, listB, facesB, verticesB, invertB)) {
     return BOP_FAILED;

@@ -1,4 +1,5 @@
 #include "BOP_FaceBoxIndex.h"
+#include "BOP_ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,34 @@ double margin(double v)
 }
 
 constexpr int LEAF = 6;
+/* faces an index's thread takes at a time when it indexes a whole list */
+constexpr size_t PARALLEL_GRAIN = 2048;
+
+/* A NaN bound separates nothing in BOP_BBox::intersect (no tolerant comparison with it
+ * fails), so it stands for no bound on its side. */
+double lower(double v)
+{
+  return std::isnan(v) ? -HUGE_VAL : v - margin(v);
+}
+double upper(double v)
+{
+  return std::isnan(v) ? HUGE_VAL : v + margin(v);
+}
+
+/* The query box as the entries' bounds are kept. */
+struct Bounds {
+  double lo[3], hi[3];
+  explicit Bounds(const BOP_BBox &box)
+      : lo{lower(box.minX), lower(box.minY), lower(box.minZ)},
+        hi{upper(box.maxX), upper(box.maxY), upper(box.maxZ)}
+  {
+  }
+  bool overlaps(const double *elo, const double *ehi) const
+  {
+    return !(ehi[0] < lo[0] || elo[0] > hi[0] || ehi[1] < lo[1] || elo[1] > hi[1] ||
+             ehi[2] < lo[2] || elo[2] > hi[2]);
+  }
+};
 
 }  // namespace
 
@@ -53,15 +82,17 @@ void BOP_FaceBoxIndex::sortAlongCurve()
     scale[k] = hi[k] > lo[k] ? 1023.0 / (hi[k] - lo[k]) : 0.0;
   }
   std::vector<uint32_t> code(n), order(n), code2(n), order2(n);
-  for (size_t i = 0; i < n; i++) {
-    uint32_t c = 0;
-    for (int k = 0; k < 3; k++) {
-      const double t = (m_tree[i].lo[k] + m_tree[i].hi[k] - lo[k]) * scale[k];
-      c |= spread_bits(t > 0.0 ? (t < 1023.0 ? uint32_t(t) : 1023u) : 0u) << k;
+  BOP_parallelFor(n, PARALLEL_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      uint32_t c = 0;
+      for (int k = 0; k < 3; k++) {
+        const double t = (m_tree[i].lo[k] + m_tree[i].hi[k] - lo[k]) * scale[k];
+        c |= spread_bits(t > 0.0 ? (t < 1023.0 ? uint32_t(t) : 1023u) : 0u) << k;
+      }
+      code[i] = c;
+      order[i] = uint32_t(i);
     }
-    code[i] = c;
-    order[i] = uint32_t(i);
-  }
+  });
   for (int shift = 0; shift < 30; shift += 10) {
     uint32_t start[1025] = {};
     for (size_t i = 0; i < n; i++) {
@@ -79,9 +110,11 @@ void BOP_FaceBoxIndex::sortAlongCurve()
     order.swap(order2);
   }
   std::vector<Entry> sorted(n);
-  for (size_t i = 0; i < n; i++) {
-    sorted[i] = m_tree[order[i]];
-  }
+  BOP_parallelFor(n, PARALLEL_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      sorted[i] = m_tree[order[i]];
+    }
+  });
   m_tree.swap(sorted);
 }
 
@@ -119,24 +152,57 @@ size_t BOP_FaceBoxIndex::build(size_t node, int first, int count)
   return 1 + below + after;
 }
 
+bool BOP_FaceBoxIndex::makeEntry(const BOP_Mesh &mesh, const BOP_Face *f, size_t i, Entry &out,
+                                 double &width)
+{
+  if (f->getTag() == DISCARDED || f->getTag() == DEGENERATE) {
+    return false;
+  }
+  const BOP_BBox b(mesh.getVertex(f->getVertex(0))->point, mesh.getVertex(f->getVertex(1))->point,
+                   mesh.getVertex(f->getVertex(2))->point);
+  const Bounds e(b);
+  out = {std::isnan(b.minX) ? -HUGE_VAL : b.minX,
+         {e.lo[0], e.lo[1], e.lo[2]},
+         {e.hi[0], e.hi[1], e.hi[2]},
+         i};
+  width = b.maxX - b.minX;
+  if (std::isnan(width)) {
+    width = HUGE_VAL;
+  }
+  return true;
+}
+
 void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
 {
   const bool first = m_indexed == 0 && m_entries.empty() && m_tree.empty();
   const size_t old = m_entries.size();
-  for (size_t i = m_indexed; i < faces.size(); i++) {
-    const BOP_Face *f = faces[i];
-    if (f->getTag() == DISCARDED || f->getTag() == DEGENERATE) {
-      continue;
+  const size_t count = faces.size() - m_indexed;
+  if (count >= PARALLEL_GRAIN * 2) {
+    /* a whole input's faces: each entry reads a face's corners, spread over memory */
+    std::vector<Entry> made(count);
+    std::vector<double> widths(count);
+    std::vector<uint8_t> usable(count);
+    BOP_parallelFor(count, PARALLEL_GRAIN, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; k++) {
+        usable[k] = makeEntry(mesh, faces[m_indexed + k], m_indexed + k, made[k], widths[k]);
+      }
+    });
+    for (size_t k = 0; k < count; k++) {
+      if (usable[k]) {
+        m_entries.push_back(made[k]);
+        m_maxWidth = std::max(m_maxWidth, widths[k]);
+      }
     }
-    const BOP_BBox b(mesh.getVertex(f->getVertex(0))->point,
-                     mesh.getVertex(f->getVertex(1))->point,
-                     mesh.getVertex(f->getVertex(2))->point);
-    m_entries.push_back(
-        {b.minX,
-         {b.minX - margin(b.minX), b.minY - margin(b.minY), b.minZ - margin(b.minZ)},
-         {b.maxX + margin(b.maxX), b.maxY + margin(b.maxY), b.maxZ + margin(b.maxZ)},
-         i});
-    m_maxWidth = std::max(m_maxWidth, b.maxX - b.minX);
+  }
+  else {
+    Entry e;
+    double width;
+    for (size_t i = m_indexed; i < faces.size(); i++) {
+      if (makeEntry(mesh, faces[i], i, e, width)) {
+        m_entries.push_back(e);
+        m_maxWidth = std::max(m_maxWidth, width);
+      }
+    }
   }
   m_indexed = faces.size();
   if (first && m_entries.size() > LEAF) {
@@ -146,6 +212,12 @@ void BOP_FaceBoxIndex::update(const BOP_Mesh &mesh, const BOP_Faces &faces)
     build(0, 0, int(m_tree.size()));
     m_maxWidth = 0.0;
     return;
+  }
+  for (size_t k = old; k < m_entries.size(); k++) {
+    for (int a = 0; a < 3; a++) {
+      m_listLo[a] = std::min(m_listLo[a], m_entries[k].lo[a]);
+      m_listHi[a] = std::max(m_listHi[a], m_entries[k].hi[a]);
+    }
   }
   auto byMinX = [](const Entry &p, const Entry &q) { return p.minX < q.minX; };
   std::sort(m_entries.begin() + std::ptrdiff_t(old), m_entries.end(), byMinX);
@@ -168,8 +240,8 @@ bool BOP_FaceBoxIndex::tailMeets(const BOP_Mesh &mesh, const BOP_Faces &faces,
     for (unsigned int c = 0; c < f->size(); c++) {
       const MT_Point3 &p = mesh.getVertex(f->getVertex(c))->point;
       for (int k = 0; k < 3; k++) {
-        m_tailLo[k] = std::min(m_tailLo[k], p[k] - margin(p[k]));
-        m_tailHi[k] = std::max(m_tailHi[k], p[k] + margin(p[k]));
+        m_tailLo[k] = std::min(m_tailLo[k], lower(p[k]));
+        m_tailHi[k] = std::max(m_tailHi[k], upper(p[k]));
       }
     }
   }
@@ -182,47 +254,52 @@ bool BOP_FaceBoxIndex::tailMeets(const BOP_Mesh &mesh, const BOP_Faces &faces,
   return true;
 }
 
-void BOP_FaceBoxIndex::query(const BOP_BBox &box, size_t first, std::vector<size_t> &out) const
+void BOP_FaceBoxIndex::queryTree(const BOP_BBox &box, size_t first, std::vector<size_t> &out) const
 {
+  if (m_nodes.empty()) {
+    return;
+  }
   const size_t start = out.size();
-  const double lo = box.minX - m_maxWidth - margin(box.minX) - margin(m_maxWidth);
-  const double blo[3] = {box.minX - margin(box.minX), box.minY - margin(box.minY),
-                         box.minZ - margin(box.minZ)};
-  const double bhi[3] = {box.maxX + margin(box.maxX), box.maxY + margin(box.maxY),
-                         box.maxZ + margin(box.maxZ)};
-  auto overlaps = [&](const double *elo, const double *ehi) {
-    return !(ehi[0] < blo[0] || elo[0] > bhi[0] || ehi[1] < blo[1] || elo[1] > bhi[1] ||
-             ehi[2] < blo[2] || elo[2] > bhi[2]);
-  };
-  if (!m_nodes.empty()) {
-    int stack[64];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-      const int self = stack[--top];
-      const Node &n = m_nodes[size_t(self)];
-      if (!overlaps(n.lo, n.hi)) {
-        continue;
-      }
-      if (n.second >= 0) {
-        stack[top++] = self + 1;
-        stack[top++] = n.second;
-        continue;
-      }
-      for (int i = n.first; i < n.first + n.count; i++) {
-        const Entry &e = m_tree[size_t(i)];
-        if (e.index >= first && overlaps(e.lo, e.hi)) {
-          out.push_back(e.index);
-        }
+  const Bounds q(box);
+  int stack[64];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const int self = stack[--top];
+    const Node &n = m_nodes[size_t(self)];
+    if (!q.overlaps(n.lo, n.hi)) {
+      continue;
+    }
+    if (n.second >= 0) {
+      stack[top++] = self + 1;
+      stack[top++] = n.second;
+      continue;
+    }
+    for (int i = n.first; i < n.first + n.count; i++) {
+      const Entry &e = m_tree[size_t(i)];
+      if (e.index >= first && q.overlaps(e.lo, e.hi)) {
+        out.push_back(e.index);
       }
     }
   }
-  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), lo,
-                             [](const Entry &e, double x) { return e.minX < x; });
-  for (; it != m_entries.end() && it->lo[0] <= bhi[0]; ++it) {
+  std::sort(out.begin() + std::ptrdiff_t(start), out.end());
+}
+
+void BOP_FaceBoxIndex::queryList(const BOP_BBox &box, size_t first, std::vector<size_t> &out) const
+{
+  const Bounds q(box);
+  if (!q.overlaps(m_listLo, m_listHi)) {
+    return;
+  }
+  const size_t start = out.size();
+  const double lo = box.minX - m_maxWidth - margin(box.minX) - margin(m_maxWidth);
+  auto it = std::isnan(lo) ? m_entries.begin() :
+                             std::lower_bound(m_entries.begin(), m_entries.end(), lo,
+                                              [](const Entry &e, double x) { return e.minX < x; });
+  for (; it != m_entries.end() && it->lo[0] <= q.hi[0]; ++it) {
     const Entry &e = *it;
-    if (e.index < first || e.hi[0] < blo[0] || e.hi[1] < blo[1] || e.lo[1] > bhi[1] ||
-        e.hi[2] < blo[2] || e.lo[2] > bhi[2]) {
+    if (e.index < first || e.hi[0] < q.lo[0] || e.hi[1] < q.lo[1] || e.lo[1] > q.hi[1] ||
+        e.hi[2] < q.lo[2] || e.lo[2] > q.hi[2]) {
       continue;
     }
     out.push_back(e.index);

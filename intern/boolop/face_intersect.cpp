@@ -1,10 +1,13 @@
 #include "BOP_FaceBoxIndex.h"
 #include "BOP_Intersect.h"
 #include "BOP_MathUtils.h"
+#include "BOP_ParallelLists.h"
 #include "BOP_Split.h"
+#include "BOP_ThreadPool.h"
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace {
@@ -471,9 +474,59 @@ void BOP_intersectCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *cutt
   }
 }
 
+namespace {
+
+/* The tree part of each input A face's query, found side by side before the loop (on one
+ * thread the loop's own queries are as quick): the tree holds B's faces as they stand
+ * before any cut, and no cut changes it. An A face's box and start are what the loop would
+ * query with unless a cut before its turn moved one of its corners; the loop checks, and
+ * queries itself then. */
+struct TreeAhead {
+  BOP_ParallelLists hits;
+  std::vector<BOP_BBox> boxes;
+  std::vector<size_t> starts;
+
+  void find(const BOP_Mesh &mesh, const BOP_Faces &facesA, const BOP_FaceBoxIndex &index)
+  {
+    boxes.resize(facesA.size());
+    starts.resize(facesA.size());
+    hits.build(facesA.size(), [&](size_t i, std::vector<size_t> &out) {
+      const BOP_Face *a = facesA[i];
+      if (unusable(a)) {
+        return;
+      }
+      boxes[i] = a->getBBox() ?
+                     *a->getBBox() :
+                     BOP_BBox(corner(mesh, a, 0), corner(mesh, a, 1), corner(mesh, a, 2));
+      starts[i] = a->getSplit();
+      index.queryTree(boxes[i], starts[i], out);
+    });
+  }
+  /* Whether face i's hits were found for this box and start. */
+  bool holds(size_t i, const BOP_BBox &box, size_t start) const
+  {
+    if (i >= hits.size() || starts[i] != start) {
+      return false;
+    }
+    const BOP_BBox &b = boxes[i];
+    return b.minX == box.minX && b.minY == box.minY && b.minZ == box.minZ && b.maxX == box.maxX &&
+           b.maxY == box.maxY && b.maxZ == box.maxZ;
+  }
+};
+
+}  // namespace
+
 void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
 {
   BOP_FaceBoxIndex index;
+  TreeAhead ahead;
+  /* as the loop's first query would make it: nothing changes B before */
+  if (facesB.size() > BOP_FaceBoxIndex::UPDATE_TAIL) {
+    index.update(mesh, facesB);
+    if (index.hasTree() && BOP_threadCount() > 1) {
+      ahead.find(mesh, facesA, index);
+    }
+  }
   for (size_t i = 0; i < facesA.size(); i++) {
     BOP_Face *a = facesA[i];
     ensure_bbox(mesh, a);
@@ -481,9 +534,15 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       continue;
     }
     const size_t start = a->getSplit();
+    std::span<const size_t> treeHits;
+    const std::span<const size_t> *near = nullptr;
+    if (ahead.holds(i, *a->getBBox(), start)) {
+      treeHits = ahead.hits[i];
+      near = &treeHits;
+    }
     /* Same pairs in the same order as visiting every face of B from start on: the faces
      * left out have boxes apart from a's. */
-    const bool whole = index.visitNear(mesh, facesB, *a->getBBox(), start, [&](size_t j) {
+    const bool whole = index.visitNear(mesh, facesB, *a->getBBox(), start, near, [&](size_t j) {
       a->setSplit(unsigned(j));
       BOP_Face *b = facesB[j];
       if (unusable(b)) {
@@ -505,6 +564,7 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       a->setSplit(unsigned(facesB.size() - 1));
     }
   }
+
   std::erase_if(facesA, [](BOP_Face *f) {
     if (f->getTag() != DISCARDED) {
       return false;
@@ -582,33 +642,63 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
   /* matches leave the list at the end, which keeps the positions the index knows */
   BOP_FaceBoxIndex index;
   index.update(mesh, facesB);
-  for (BOP_Face *a : facesA) {
+  /* Which B faces each A face covers is found side by side, from B's tags before any match:
+   * a match only discards, so in list order each A face then takes the ones of its list
+   * still there, as the loop over them one by one would. On one thread each list is taken
+   * as soon as it is found. */
+  auto cover = [&](size_t i, std::vector<size_t> &out) {
+    const BOP_Face *a = facesA[i];
     if (a->getTag() == DISCARDED) {
-      continue;
+      return;
     }
-    bool matched = false;
-    auto visit = [&](size_t j) {
-      BOP_Face *b = facesB[j];
+    const size_t begin = out.size();
+    const std::optional<BOP_BBox> reach = reach_box(mesh, a);
+    if (reach) {
+      index.query(*reach, 0, out);
+    }
+    else {
+      for (size_t j = 0; j < facesB.size(); j++) {
+        out.push_back(j);
+      }
+    }
+    size_t kept = begin;
+    for (size_t k = begin; k < out.size(); k++) {
+      const BOP_Face *b = facesB[out[k]];
       /* both ways: a sliver lies on the plane of any face it touches, whatever the angle */
       if (b->getTag() != DISCARDED && all_on_plane(mesh, a, b->getPlane()) &&
           all_on_plane(mesh, b, a->getPlane()) && coplanar_overlap(mesh, a, b)) {
+        out[kept++] = out[k];
+      }
+    }
+    out.resize(kept);
+  };
+  auto take = [&](size_t i, std::span<const size_t> covered) {
+    bool matched = false;
+    for (const size_t j : covered) {
+      BOP_Face *b = facesB[j];
+      if (b->getTag() != DISCARDED) {
         b->setTag(DISCARDED);
         b->setList(BOP_Face::listNone());
         matched = true;
       }
-      return true;
-    };
-    const std::optional<BOP_BBox> reach = reach_box(mesh, a);
-    if (reach) {
-      index.visitNear(mesh, facesB, *reach, 0, visit);
-    }
-    else {
-      for (size_t j = 0; j < facesB.size(); j++) {
-        visit(j);
-      }
     }
     if (matched) {
-      a->setTag(COPLANAR_MATCH);
+      facesA[i]->setTag(COPLANAR_MATCH);
+    }
+  };
+  if (BOP_threadCount() > 1) {
+    BOP_ParallelLists covered;
+    covered.build(facesA.size(), cover);
+    for (size_t i = 0; i < facesA.size(); i++) {
+      take(i, covered[i]);
+    }
+  }
+  else {
+    std::vector<size_t> covered;
+    for (size_t i = 0; i < facesA.size(); i++) {
+      covered.clear();
+      cover(i, covered);
+      take(i, covered);
     }
   }
   std::erase_if(facesB, [](const BOP_Face *b) { return b->getList() == BOP_Face::listNone(); });
@@ -617,7 +707,35 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
 void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
 {
   BOP_FaceBoxIndex index;
-  for (size_t j = 0; j < facesB.size(); j++) {
+  size_t j = 0;
+  /* Up to the first B face that cuts, the loop changes nothing: with threads to share them,
+   * those are found side by side and skipped. The index is the one the loop's first look
+   * would make. */
+  if (facesA.size() > BOP_FaceBoxIndex::UPDATE_TAIL && BOP_threadCount() > 1) {
+    index.update(mesh, facesA);
+    BOP_ParallelLists cutters;
+    cutters.build(facesB.size(), [&](size_t k, std::vector<size_t> &out) {
+      const BOP_Face *b = facesB[k];
+      if (unusable(b)) {
+        return;
+      }
+      const size_t begin = out.size();
+      index.query(BOP_BBox(corner(mesh, b, 0), corner(mesh, b, 1), corner(mesh, b, 2)), 0, out);
+      size_t kept = begin;
+      for (size_t n = begin; n < out.size(); n++) {
+        const BOP_Face *a = facesA[out[n]];
+        if (!unusable(a) && all_on_plane(mesh, b, a->getPlane()) &&
+            a->getPlane().normal().dot(b->getPlane().normal()) > 0.0) {
+          out[kept++] = out[n];
+        }
+      }
+      out.resize(kept);
+    });
+    while (j < facesB.size() && cutters[j].empty()) {
+      j++;
+    }
+  }
+  for (; j < facesB.size(); j++) {
     BOP_Face *b = facesB[j];
     if (unusable(b)) {
       continue;

@@ -1,10 +1,12 @@
 #include "BOP_Mesh.h"
 #include "BOP_MathUtils.h"
+#include "BOP_ThreadPool.h"
 
 #include "MEM_guardedalloc.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 struct BOP_EdgeHashEntry {
@@ -17,7 +19,12 @@ static constexpr size_t RECORD_RUN = 1024;
 void *BOP_Mesh::Runs::next(size_t size, const char *name)
 {
   if (blocks.empty() || used == RECORD_RUN) {
-    void *block = MEM_alloc_block(RECORD_RUN * size, name);
+    void *block;
+    {
+      /* the faces' sides may be made beside the trees, which allocate too */
+      std::lock_guard<std::mutex> g(BOP_allocatorLock());
+      block = MEM_alloc_block(RECORD_RUN * size, name);
+    }
     if (!block) {
       throw std::bad_alloc();
     }
@@ -84,17 +91,28 @@ void BOP_Edge::replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex)
   }
 }
 
+/* records a range when a large mesh's records are let go side by side */
+static constexpr size_t RELEASE_GRAIN = 8192;
+
 BOP_Mesh::~BOP_Mesh()
 {
-  for (BOP_Face *f : m_faces) {
-    delete f;
-  }
-  for (BOP_Edge *e : m_edges) {
-    e->~BOP_Edge();
-  }
-  for (BOP_Vertex *v : m_vertices) {
-    v->~BOP_Vertex();
-  }
+  /* Touching every record is most of the time; faces of their own take the allocator lock
+   * to go. */
+  BOP_parallelFor(m_faces.size(), RELEASE_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      delete m_faces[i];
+    }
+  });
+  BOP_parallelFor(m_edges.size(), RELEASE_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      m_edges[i]->~BOP_Edge();
+    }
+  });
+  BOP_parallelFor(m_vertices.size(), RELEASE_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      m_vertices[i]->~BOP_Vertex();
+    }
+  });
   m_faceRuns.release();
   m_edgeRuns.release();
   m_vertexRuns.release();
@@ -109,10 +127,10 @@ void BOP_Mesh::reserve(size_t vertices, size_t faces)
   m_vertices.reserve(m_vertices.size() + vertices);
   m_faces.reserve(m_faces.size() + faces);
   /* a closed triangle mesh has one and a half edges a face */
-  const size_t edges = faces + faces / 2;
-  m_edges.reserve(m_edges.size() + edges);
+  const size_t edges = faces + faces / 2, pending = m_faces.size() - m_linked;
+  m_edges.reserve(m_edges.size() + edges + pending + pending / 2);
   size_t size = std::max<size_t>(1024, m_lookup.size());
-  while (2 * (m_lookupUsed + edges) > size) {
+  while (2 * (m_lookupUsed + edges + pending + pending / 2) > size) {
     size *= 2;
   }
   if (size > m_lookup.size()) {
@@ -207,6 +225,7 @@ void BOP_Mesh::linkEntry(BOP_EdgeHashEntry *entry)
   const int b = int(entry->v1 >> 5);
   if (b >= m_bucketCount) {
     const int count = ((b + 8) / 8) * 8;
+    std::lock_guard<std::mutex> g(BOP_allocatorLock());
     Bucket *grown = static_cast<Bucket *>(
         MEM_alloc_block_zeroed(sizeof(Bucket) * size_t(count), "edgehashtable"));
     if (m_buckets) {
@@ -281,6 +300,23 @@ BOP_Index BOP_Mesh::addFace(BOP_Face *face)
 {
   const BOP_Index fi = BOP_Index(m_faces.size());
   m_faces.push_back(face);
+  if (!m_deferLinks) {
+    linkFaces();
+  }
+  return fi;
+}
+
+void BOP_Mesh::linkFaces()
+{
+  for (; m_linked < m_faces.size(); m_linked++) {
+    linkFace(BOP_Index(m_linked));
+  }
+  m_deferLinks = false;
+}
+
+void BOP_Mesh::linkFace(BOP_Index fi)
+{
+  BOP_Face *face = m_faces[fi];
   const unsigned int n = face->size();
   for (unsigned int k = 0; k < n; k++) {
     const BOP_Index a = face->getVertex(k), b = face->getVertex((k + 1) % n);
@@ -299,7 +335,6 @@ BOP_Index BOP_Mesh::addFace(BOP_Face *face)
       }
     }
   }
-  return fi;
 }
 
 BOP_Edge *BOP_Mesh::getFaceEdge(const BOP_Face *face, unsigned int side) const

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sched.h>
+
 /* A call's ranges are handed out through one counter. The caller queues a ticket for each
  * helper it could use; a worker that takes a ticket joins in until the counter runs out.
  * The caller, done with the counter, takes back the tickets nobody took and waits only for
@@ -173,7 +175,12 @@ int BOP_threadCount()
   if (set > 0) {
     return set;
   }
-  return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  /* The cores this process may run on (taskset, a container's CPU set), not all online. */
+  cpu_set_t allowed;
+  const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : int(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, 8);
 }
 
 void BOP_parallelFor(size_t count, size_t grain, const std::function<void(size_t, size_t)> &body)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 /* A square 0 1 2 3 in z = 0 split along 0-2, plus a free vertex 4. */
 static void add_square(BOP_Mesh &m)
@@ -209,4 +211,61 @@ TEST(BOPMesh, ManyEdgesOfOneVertexKeepTheirOrder)
     }
   }
   EXPECT_EQ(live, rim - 2);
+}
+
+/* Faces added while links are deferred get, once linked (here beside a reader of the
+ * corners on another thread), the very edges, edge numbers, face and edge lists and tags
+ * that adding them one by one gives; a face added after the deferral ends links the
+ * waiting ones first. */
+TEST(BOPMesh, DeferredLinksMatchLinkingFaceByFace)
+{
+  auto build = [](BOP_Mesh &m, bool defer) {
+    if (defer) {
+      m.deferLinks();
+    }
+    for (int i = 0; i < 40; i++) {
+      m.addVertex(MT_Point3(std::cos(i * 0.3), std::sin(i * 0.7), 0.1 * i));
+    }
+    for (BOP_Index i = 0; i + 2 < 40; i++) {
+      m.addFace(new BOP_Face3(i, i + 1, i + 2, BOP_Plane(0, 0, 1, 0), int(i)));
+      m.addFace(new BOP_Face3(i + 2, i + 1, (i * 7) % 40, BOP_Plane(0, 0, 1, 0), int(i)));
+    }
+    /* repeats a corner */
+    m.addFace(new BOP_Face3(5, 6, 5, BOP_Plane(0, 0, 1, 0), 99));
+    if (defer) {
+      EXPECT_EQ(m.edgeCount(), 0u);
+      double sum = 0.0;
+      std::thread reader([&] {
+        for (size_t f = 0; f < m.faceCount(); f++) {
+          sum += m.getVertex(m.getFace(BOP_Index(f))->getVertex(0))->point[2];
+        }
+      });
+      m.linkFaces();
+      reader.join();
+      EXPECT_GT(sum, 0.0);
+    }
+    m.addFace(new BOP_Face3(0, 20, 39, BOP_Plane(0, 0, 1, 0), 100));
+  };
+  BOP_Mesh direct, deferred;
+  build(direct, false);
+  build(deferred, true);
+  ASSERT_EQ(deferred.edgeCount(), direct.edgeCount());
+  for (BOP_Index e = 0; e < direct.edgeCount(); e++) {
+    const BOP_Edge *a = direct.getEdgeAt(e), *b = deferred.getEdgeAt(e);
+    EXPECT_EQ(b->vertex1, a->vertex1) << "edge " << e;
+    EXPECT_EQ(b->vertex2, a->vertex2) << "edge " << e;
+    EXPECT_TRUE(std::equal(a->faces.begin(), a->faces.end(), b->faces.begin(), b->faces.end()))
+        << "edge " << e;
+    EXPECT_EQ(deferred.getEdge(a->vertex1, a->vertex2), b) << "edge " << e;
+  }
+  for (BOP_Index v = 0; v < direct.vertexCount(); v++) {
+    const BOP_Vertex *a = direct.getVertex(v), *b = deferred.getVertex(v);
+    EXPECT_TRUE(std::equal(a->edges.begin(), a->edges.end(), b->edges.begin(), b->edges.end()))
+        << "vertex " << v;
+  }
+  ASSERT_EQ(deferred.faceCount(), direct.faceCount());
+  for (BOP_Index f = 0; f < direct.faceCount(); f++) {
+    EXPECT_EQ(deferred.getFace(f)->getTag(), direct.getFace(f)->getTag()) << "face " << f;
+  }
+  EXPECT_EQ(deferred.getFace(BOP_Index(deferred.faceCount() - 2))->getTag(), DISCARDED);
 }

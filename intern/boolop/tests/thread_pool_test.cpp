@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qv_test_affinity.h"
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -43,6 +45,19 @@ TEST(BOPThreadPool, EveryIndexRunsOnceAtAnyThreadCount)
   BOP_setThreadCount(0);
   EXPECT_GE(BOP_threadCount(), 1);
   EXPECT_LE(BOP_threadCount(), 8);
+}
+
+/* Pinned (taskset, a container's CPU set) to fewer cores than are online, the default takes
+ * only those. */
+TEST(BOPThreadPool, TheDefaultCountFollowsTheAffinity)
+{
+  BOP_setThreadCount(0);
+  for (size_t pinned : {size_t(1), size_t(2)}) {
+    int counted = -1;
+    if (QV_run_pinned(pinned, [&] { counted = BOP_threadCount(); })) {
+      EXPECT_EQ(counted, int(pinned)) << "pinned to " << pinned;
+    }
+  }
 }
 
 /* Calls nested in a range, and several callers at once, each finish their own work: the

@@ -4,7 +4,9 @@
  * parser behind, which nothing hands back to be freed. libxml2 reads up to the root; a whole
  * read, which costs a fifth of an import, is made only for a document whose end is not its
  * root's end tag or that holds a "bind_vertex_input" without its semantic: those are refused
- * here, with libxml2's words for what is wrong. A break inside an otherwise whole document
+ * here, with libxml2's words for what is wrong. So is a document with a document type
+ * declaration: neither reading defines its entities (nor fetches its external subset or
+ * entities), so a reference to one is a break. A break inside an otherwise whole document
  * still reaches the loader. */
 #include "collada_import_intern.h"
 
@@ -27,6 +29,7 @@ struct DocumentProbe {
   xmlParserCtxtPtr ctxt = nullptr;
   bool whole = false; /* read past the root */
   bool seen = false;
+  bool doctype = false;
   std::string name, ns;
   std::string error;
 };
@@ -66,6 +69,12 @@ void element_start(void *data, const xmlChar *localname, const xmlChar * /*prefi
   }
 }
 
+void doctype_seen(void *data, const xmlChar * /*name*/, const xmlChar * /*external_id*/,
+                  const xmlChar * /*system_id*/)
+{
+  static_cast<DocumentProbe *>(data)->doctype = true;
+}
+
 int read_file(void *file, char *buffer, int length)
 {
   const size_t got = std::fread(buffer, 1, size_t(length), static_cast<std::FILE *>(file));
@@ -94,8 +103,9 @@ std::string collada_xml_error_text(const _xmlError *error)
 namespace
 {
 
-/* libxml2's reading of path, up to the root or whole. */
-bool document_read(const char *path, bool whole, std::string &reason)
+/* libxml2's reading of path, up to the root or whole; r_doctype tells whether it has a
+ * document type declaration. */
+bool document_read(const char *path, bool whole, std::string &reason, bool *r_doctype = nullptr)
 {
   reason.clear();
   std::FILE *file = std::fopen(path, "rb");
@@ -107,6 +117,7 @@ bool document_read(const char *path, bool whole, std::string &reason)
   std::memset(&sax, 0, sizeof(sax));
   sax.initialized = XML_SAX2_MAGIC;
   sax.startElementNs = element_start;
+  sax.internalSubset = doctype_seen;
   sax.serror = first_error;
   DocumentProbe probe;
   probe.whole = whole;
@@ -118,6 +129,9 @@ bool document_read(const char *path, bool whole, std::string &reason)
     return false;
   }
   xmlParseDocument(probe.ctxt);
+  if (r_doctype) {
+    *r_doctype = probe.doctype;
+  }
   const bool read_error = std::ferror(file) != 0;
   std::fclose(file);
   xmlFreeParserCtxt(probe.ctxt);
@@ -257,8 +271,9 @@ bool needs_whole_read(const char *path)
 
 bool collada_document_check(const char *path, std::string &reason)
 {
-  if (!document_read(path, false, reason)) {
+  bool doctype = false;
+  if (!document_read(path, false, reason, &doctype)) {
     return false;
   }
-  return !needs_whole_read(path) || document_read(path, true, reason);
+  return (!doctype && !needs_whole_read(path)) || document_read(path, true, reason);
 }

@@ -4,6 +4,8 @@
  * than the range it took. */
 #include "cloth_parallel.h"
 
+#include "QVI_threads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -79,8 +81,8 @@ struct Pool {
 
   Pool()
   {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned want = std::min(MAX_THREADS, hardware);
+    /* The cores this process may run on: a worker pinned beside the caller only takes turns. */
+    const unsigned want = std::min(MAX_THREADS, unsigned(QVI_threads_cpu_count()));
     for (unsigned i = 1; i < want; i++) {
       try {
         std::thread(&Pool::worker, this).detach();

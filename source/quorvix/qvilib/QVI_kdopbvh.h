@@ -51,9 +51,10 @@ struct BVHTree {
    * maximum, as they are unless a primitive has no points or a point that is not a number: thin
    * rays then take a shorter slab test that decides the same. */
   int childbox_ordered;
-  /* 1 when every inner child's bounds in its parent's block hold its own block's bounds, as they
-   * do after a build or a refit and not after a leaf moved: a child's entry distance is then at
-   * most its children's, and a ray that enters one of those enters the child. */
+  /* 1 when every inner node's bounds (the root's own, and every other's in its parent's block)
+   * hold its block's bounds, as they do after a build or a refit and not after a leaf moved: a
+   * node's entry distance is then at most its children's, and a ray that enters one of those
+   * enters the node. */
   int childbox_nested;
   /* Optional caller records in leaf order, leaf_record_bytes each: see
    * QVI_bvhtree_set_leaf_records. */

@@ -26,7 +26,18 @@ void *QKE_id_alloc_record(short code)
   if (!row || !row->alloc_name || row->record_size < sizeof(ID)) {
     return nullptr;
   }
-  return MEM_alloc_block_zeroed(row->record_size, row->alloc_name);
+  void *record = MEM_alloc_block_zeroed(row->record_size, row->alloc_name);
+  if (record) {
+    /* Records made one after another come off the heap one after another, and once they
+     * outgrow the caches zeroing the next one would wait on memory line by line. Its lines are
+     * asked for now, to arrive while this one is named and filled. The span covers the next
+     * record with its header and the heap's; past the heap's end a prefetch does nothing. */
+    const char *next = static_cast<const char *>(record) + row->record_size;
+    for (size_t offset = 0; offset < row->record_size + 128; offset += 64) {
+      __builtin_prefetch(next + offset);
+    }
+  }
+  return record;
 }
 
 ID *QKE_id_create_in_list(ListBase *list, short code, const char *name)

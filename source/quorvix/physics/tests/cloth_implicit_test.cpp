@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "qv_test_affinity.h"
 
 #include "QVI_linklist.h"
 #include "cloth_implicit.h"
@@ -416,6 +419,20 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
   EXPECT_EQ(one, simulate(false, false));
   EXPECT_EQ(one, simulate(true, true));
   EXPECT_EQ(one, simulate(false, true));
+}
+
+/* Pinned to one core (taskset, a container's CPU set), the pool starts no workers, which would
+ * only take turns with the caller there. A fresh program, as the pool starts once. */
+static void exit_with_the_pool_size_pinned_to_one_core()
+{
+  QV_run_pinned(1, [] { std::exit(int(cloth_parallel_threads())); });
+  std::exit(0);
+}
+
+TEST(ClothParallel, APoolPinnedToOneCoreRunsOnTheCaller)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_with_the_pool_size_pinned_to_one_core(), testing::ExitedWithCode(1), "");
 }
 
 TEST(ClothSolverData, CountsPastTheBlockIndexRangeGiveNoMatrix)

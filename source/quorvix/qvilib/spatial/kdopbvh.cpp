@@ -1855,12 +1855,18 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   }
 
   const BVHNode *root = qvi_bvh_root(tree);
-  if (root != nullptr && qvi_ray_entry(&data, root->bv) < data.hit.dist) {
-    const int64_t b = qvi_childbox_index(tree, root);
-    if (qvi_ray_takes_interval(&data)) {
-      qvi_walk_raycast_of_type<true>(&data, b, root);
-    } else {
-      qvi_walk_raycast_of_type<false>(&data, b, root);
+  if (root != nullptr) {
+    const bool interval = qvi_ray_takes_interval(&data);
+    /* A thin ray in the interval form on a nested tree needs no test of the root: its children's
+     * tests, the walk's first, then pass only where the root's would. */
+    const bool root_implied = interval && !(radius > 0.0f) && tree->childbox_nested;
+    if (root_implied || qvi_ray_entry(&data, root->bv) < data.hit.dist) {
+      const int64_t b = qvi_childbox_index(tree, root);
+      if (interval) {
+        qvi_walk_raycast_of_type<true>(&data, b, root);
+      } else {
+        qvi_walk_raycast_of_type<false>(&data, b, root);
+      }
     }
   }
   if (result != nullptr) {

@@ -1364,6 +1364,22 @@ TEST(BVHTreeUpdate, BeforeTheRefitARayGoesByTheParentsBounds)
   BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
   EXPECT_EQ(QVI_bvhtree_raycast(tree.get(), origin, dir, 0.0f, &hit, cb, &log), 0);
   EXPECT_EQ(log.calls, std::vector<int>{0});
+
+  /* A child of the root moved out of the root's box: a ray that meets it there misses the root. */
+  TreePtr pair(QVI_bvhtree_create(2, 0.25f, 2, 6));
+  for (int i = 0; i < 2; i++) {
+    const float co[1][3] = {{xs[i], 0.0f, 0.0f}};
+    QVI_bvhtree_add_leaf(pair.get(), i, co, 1);
+  }
+  QVI_bvhtree_build(pair.get());
+  const float far_point[1][3] = {{5.0f, 20.0f, 0.0f}};
+  ASSERT_EQ(QVI_bvhtree_update_leaf(pair.get(), 1, far_point, nullptr, 1), 1);
+  log.x[1] = far_point[0][0];
+  log.calls.clear();
+  const float far_origin[3] = {-10.0f, 20.0f, 0.0f};
+  hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+  EXPECT_EQ(QVI_bvhtree_raycast(pair.get(), far_origin, dir, 0.0f, &hit, cb, &log), -1);
+  EXPECT_TRUE(log.calls.empty());
 }
 
 TEST(BVHTreeBuild, NaNCoordinatesKeepEveryLeaf)

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
+#include "qv_test_affinity.h"
 
 #include <atomic>
 #include <cerrno>
@@ -447,26 +447,10 @@ TEST(ThreadsPlatform, MainThreadTimerAndProcessors)
  * that many automatic threads, not one per online processor. */
 TEST(ThreadsPlatform, ProcessorCountFollowsTheAffinity)
 {
-  cpu_set_t allowed;
-  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
-    if (CPU_ISSET(cpu, &allowed)) {
-      cpus.push_back(cpu);
-    }
-  }
   for (size_t pinned : {size_t(1), size_t(2)}) {
-    if (pinned > cpus.size()) {
-      continue;
+    int counted = -1;
+    if (QV_run_pinned(pinned, [&] { counted = QVI_threads_cpu_count(); })) {
+      EXPECT_EQ(counted, int(pinned)) << "pinned to " << pinned;
     }
-    cpu_set_t narrow;
-    CPU_ZERO(&narrow);
-    for (size_t i = 0; i < pinned; i++) {
-      CPU_SET(cpus[i], &narrow);
-    }
-    ASSERT_EQ(sched_setaffinity(0, sizeof(narrow), &narrow), 0);
-    const int counted = QVI_threads_cpu_count();
-    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
-    EXPECT_EQ(counted, int(pinned)) << "pinned to " << pinned;
   }
 }
