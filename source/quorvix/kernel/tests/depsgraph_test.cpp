@@ -4,6 +4,8 @@
 #include "scene_fixture.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_threads.h"
+#include "qv_test_affinity.h"
 
 #include "camera_types.h"
 #include "group_types.h"
@@ -17,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <sched.h>
 #include <unistd.h>
 
 /* Fakes of the animation and geometry kernels: constraint targets, driver targets and curve
@@ -901,24 +902,12 @@ TEST_F(DepsgraphTest, AForkedChildSortsALongListWithoutItsParentsWalker)
  * turns with it. */
 TEST_F(DepsgraphTest, ALongListIsWalkedAsideOnlyWithASecondProcessorAllowed)
 {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
-  if (CPU_COUNT(&before) < 2) {
+  if (QVI_threads_cpu_count() < 2) {
     GTEST_SKIP() << "one processor allowed";
   }
   EXPECT_TRUE(qke_dag_list_walk_pays(1 << 20));
   EXPECT_FALSE(qke_dag_list_walk_pays(16383));
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
-    if (CPU_ISSET(cpu, &before)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
-  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
-  EXPECT_FALSE(qke_dag_list_walk_pays(1 << 20));
-  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  ASSERT_TRUE(QV_run_pinned(1, [] { EXPECT_FALSE(qke_dag_list_walk_pays(1 << 20)); }));
   EXPECT_TRUE(qke_dag_list_walk_pays(1 << 20));
 }
 
