@@ -35,19 +35,9 @@
 namespace
 {
 
-/* The text is UTF-8: the cursor moves over, and deleting takes, whole characters. The bytes of
- * the character that ends at column, or starts there (after). */
-int char_bytes_before(const TextLine *line, int column)
-{
-  return column - QVI_str_utf8_prev(line->line, column);
-}
-
-int char_bytes_after(const TextLine *line, int column)
-{
-  return QVI_str_utf8_next(line->line, column, line->len) - column;
-}
-
-/* Steps the moving end in direction until it is between characters (at most three bytes). */
+/* The text is UTF-8: the cursor moves over whole characters (the kernel's edits take them
+ * whole). Steps the moving end in direction until it is between characters (at most three
+ * bytes). */
 void step_out_of_character(Text *text, int sel, int direction)
 {
   for (int guard = 0; guard < 3; guard++) {
@@ -77,22 +67,9 @@ void move_by_character(Text *text, int sel, int direction)
   step_out_of_character(text, sel, direction);
 }
 
-/* Backspace (direction -1) or delete: a character of several bytes goes as one selection, so
- * that one undo step brings it back whole. */
+/* Backspace (direction -1) or delete. */
 void delete_character(Text *text, int direction)
 {
-  TextLine *line = text->curl;
-  if (line && !QKE_text_has_selection(text)) {
-    const int column = text->curc;
-    const int bytes = direction < 0 ? (column > 0 ? char_bytes_before(line, column) : 0)
-                                    : (column < line->len ? char_bytes_after(line, column) : 0);
-    if (bytes > 1) {
-      text->sell = line;
-      text->selc = direction < 0 ? column - bytes : column + bytes;
-      QKE_text_delete_selected(text);
-      return;
-    }
-  }
   if (direction < 0) {
     QKE_text_backspace_char(text);
   }
@@ -484,13 +461,7 @@ int insert_exec(bContext *C, wmOperator *op)
       bytes++;
     }
     if (bytes == 1) {
-      TextLine *line = text->curl;
-      if (st && st->overwrite && line && !QKE_text_has_selection(text) &&
-          text->curc < line->len && char_bytes_after(line, text->curc) > 1) {
-        /* Over a character of several bytes: all of them go, not its first alone. */
-        delete_character(text, 1);
-        done |= QKE_text_add_char(text, *p) != 0;
-      } else if (st && st->overwrite) {
+      if (st && st->overwrite) {
         done |= QKE_text_replace_char(text, *p) != 0;
       } else {
         done |= QKE_text_add_char(text, *p) != 0;
