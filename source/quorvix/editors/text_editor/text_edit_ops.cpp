@@ -30,6 +30,7 @@
 #include "WM_event_types.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -56,8 +57,30 @@ void step_out_of_character(Text *text, int sel, int direction)
   }
 }
 
+/* A step over a character of several bytes is one move record, so that one undo step takes the
+ * cursor back over all of it, not into it. */
 void move_by_character(Text *text, int sel, int direction)
 {
+  if (!sel && QKE_text_has_selection(text)) {
+    if (direction < 0) {
+      QKE_text_selection_pop_first(text);
+    }
+    else {
+      QKE_text_selection_pop_last(text);
+    }
+  }
+  const TextLine *line = sel ? text->sell : text->curl;
+  const int column = sel ? text->selc : text->curc;
+  if (line && column >= 0 && column <= line->len) {
+    const int target = direction < 0 ? (column > 0 ? QVI_str_utf8_prev(line->line, column) : 0)
+                                     : QVI_str_utf8_next(line->line, column, line->len);
+    const int bytes = std::abs(target - column);
+    if (bytes > 1 && bytes <= 4) {
+      const TextLine *first = static_cast<const TextLine *>(text->lines.first);
+      QKE_text_move_to(text, QKE_text_line_span(first, line), target, sel);
+      return;
+    }
+  }
   if (direction < 0) {
     QKE_text_move_left(text, sel);
   }
