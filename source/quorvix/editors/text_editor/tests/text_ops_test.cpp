@@ -299,6 +299,26 @@ TEST_F(TextOps, FindSetSelectedTakesTheSelectionAndFindsItsNextMatch)
   EXPECT_EQ(run("TEXT_OT_replace"), OPERATOR_CANCELLED);
 }
 
+/* The find and replace strings hold 255 bytes: a longer selection is cut before a character
+ * that would not fit whole, never inside it. */
+TEST_F(TextOps, SetSelectedCutsALongSelectionBetweenCharacters)
+{
+  const std::string start(254, 'a');
+  const struct {
+    const char *op;
+    bool find;
+  } ops[] = {{"TEXT_OT_find_set_selected", true}, {"TEXT_OT_replace_set_selected", false}};
+  for (const auto &o : ops) {
+    SCOPED_TRACE(o.op);
+    show({start + "\xc3\xa9z"});
+    text->curc = 0;
+    text->selc = text->curl->len;
+    run(o.op);
+    EXPECT_EQ(std::string(o.find ? st->findstr : st->replacestr), start)
+        << "the e acute's first byte alone is not taken";
+  }
+}
+
 TEST_F(TextOps, AFailedRunIsReportedUnlessLiveEditRanIt)
 {
   show({"raise ValueError()"});
