@@ -1,9 +1,11 @@
-/* Building and sorting the dependency graph of a scene: objects in parent chains plus one
- * random constraint target each (always an earlier object, so the graph stays acyclic), bases
- * in random order; and a flat scene of unrelated objects, all hanging from the root. Compared with
- * Boost.Graph's topological sort of the same relations built into an adjacency list. Before
- * anything is timed, both orders of a small scene are checked against every relation. */
+/* Building and sorting the dependency graph of a scene: objects in parent chains plus one Track
+ * To constraint each on a random target (always an earlier object, so the graph stays acyclic),
+ * read through the program's own constraint hook, bases in random order; and a flat scene of
+ * unrelated objects, all hanging from the root. Compared with Boost.Graph's topological sort of
+ * the same relations built into an adjacency list. Before anything is timed, both orders of a
+ * small scene are checked against every relation. */
 
+#include "QKE_constraint.h"
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -13,6 +15,8 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
@@ -33,27 +37,16 @@ namespace
 struct BenchScene {
   Scene *scene = nullptr;
   std::vector<Object *> objects;
-  std::vector<int> target_of; /* the constraint target's index per object, -1 for none */
   std::vector<std::pair<int, int>> edges; /* (from, to) with vertex 0 the root */
   std::mt19937 rng{1234};
 };
 
-BenchScene *current = nullptr;
-
-/* The constraint list is the object's; the object's index rides in its icon id. */
-void foreach_constraint_target(ListBase *constraints, QKE_DagConstraintTargetFn fn, void *user)
-{
-  Object *ob = reinterpret_cast<Object *>(reinterpret_cast<char *>(constraints) -
-                                          offsetof(Object, constraints));
-  const int target = current->target_of[size_t(ob->id.icon_id)];
-  if (target >= 0) {
-    fn(user, current->objects[size_t(target)], nullptr, 2, "Constraint");
-  }
-}
-
 void make_scene(BenchScene &bench, int count, int chain_length, bool with_targets)
 {
   QKE_globals_init();
+  /* The program's hooks: the graph reads each object's own constraint list, and freeing the
+   * objects frees their constraints. */
+  QKE_constraint_hooks_install();
   bench.scene = QKE_scene_add("Bench");
   ListBase *objects = &QKE_globals.main->objects;
   for (int i = 0; i < count; i++) {
@@ -70,8 +63,9 @@ void make_scene(BenchScene &bench, int count, int chain_length, bool with_target
       bench.edges.emplace_back(i, i + 1);
     }
     const int target = (with_targets && i > 0) ? int(bench.rng() % unsigned(i)) : -1;
-    bench.target_of.push_back(target);
     if (target >= 0) {
+      bConstraint *con = QKE_constraint_add_to_object(ob, nullptr, CONSTRAINT_TYPE_TRACKTO);
+      static_cast<bTrackToConstraint *>(con->data)->tar = bench.objects[size_t(target)];
       bench.edges.emplace_back(target + 1, i + 1);
     } else if (!chained) {
       bench.edges.emplace_back(0, i + 1);
@@ -82,16 +76,12 @@ void make_scene(BenchScene &bench, int count, int chain_length, bool with_target
   for (Object *ob : order) {
     QKE_scene_add_base(bench.scene, ob);
   }
-  current = &bench;
-  QKE_dag_hooks.foreach_constraint_target = foreach_constraint_target;
 }
 
 void free_scene(BenchScene &bench)
 {
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = nullptr;
-  QKE_dag_hooks.foreach_constraint_target = nullptr;
-  current = nullptr;
   bench = BenchScene();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -78,6 +79,8 @@ private:
 
 /* faces a range when the live ones' sides are read side by side */
 constexpr size_t FACE_GRAIN = 2048;
+/* a quad's */
+constexpr size_t MAX_SIDES = 4;
 
 struct OpenSide {
   BOP_Index face;
@@ -253,26 +256,37 @@ void BOP_closeTJunctions(BOP_Mesh &mesh)
   for (int pass = 0; pass < 4; pass++) {
     const size_t count = mesh.faceCount();
     SideUses uses(count);
-    for (size_t i = 0; i < count; i++) {
-      const BOP_Face *f = mesh.getFace(BOP_Index(i));
-      if (f->getTag() == DISCARDED) {
-        continue;
-      }
-      for (unsigned int k = 0; k < f->size(); k++) {
-        uses[BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))]++;
-      }
-    }
-    bool changed = drop_stray_slivers(mesh, uses);
-    /* each live face's sides only it uses, one bit a side */
-    std::vector<uint8_t> openSides(count);
+    /* the live faces' sides are read side by side (the faces lie all over memory), then
+     * counted in face order */
+    std::unique_ptr<uint64_t[]> keys(new uint64_t[MAX_SIDES * count]);
+    std::vector<uint8_t> sides(count);
     BOP_parallelFor(count, FACE_GRAIN, [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; i++) {
         const BOP_Face *f = mesh.getFace(BOP_Index(i));
         if (f->getTag() == DISCARDED) {
           continue;
         }
-        for (unsigned int k = 0; k < f->size(); k++) {
-          if (uses.count(BOP_sideKey(f->getVertex(k), f->getVertex((k + 1) % f->size()))) == 1) {
+        const unsigned int n = f->size();
+        for (unsigned int k = 0; k < n; k++) {
+          const BOP_Index next = f->getVertex(k + 1 < n ? k + 1 : 0);
+          keys[MAX_SIDES * i + k] = BOP_sideKey(f->getVertex(k), next);
+        }
+        sides[i] = uint8_t(n);
+      }
+    });
+    for (size_t i = 0; i < count; i++) {
+      for (unsigned int k = 0; k < sides[i]; k++) {
+        uses[keys[MAX_SIDES * i + k]]++;
+      }
+    }
+    bool changed = drop_stray_slivers(mesh, uses);
+    /* each live face's sides only it uses, one bit a side (a sliver just dropped has none) */
+    std::vector<uint8_t> openSides(count);
+    BOP_parallelFor(count, FACE_GRAIN, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; i++) {
+        const bool live = sides[i] && mesh.getFace(BOP_Index(i))->getTag() != DISCARDED;
+        for (unsigned int k = 0; live && k < sides[i]; k++) {
+          if (uses.count(keys[MAX_SIDES * i + k]) == 1) {
             openSides[i] |= uint8_t(1u << k);
           }
         }

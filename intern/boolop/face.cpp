@@ -1,9 +1,11 @@
 #include "BOP_Face.h"
 #include "BOP_Mesh.h"
+#include "BOP_ThreadPool.h"
 
 #include "MEM_guardedalloc.h"
 
 #include <array>
+#include <mutex>
 #include <new>
 
 /* Ahead of each face, what holds it: its own block, or the mesh's runs. */
@@ -42,6 +44,8 @@ void BOP_Face::operator delete(BOP_Face *face, std::destroying_delete_t) noexcep
   face->~BOP_Face();
   void *record = reinterpret_cast<char *>(face) - FACE_PREFIX;
   if (*static_cast<const uint32_t *>(record) == OWN_BLOCK) {
+    /* a mesh lets its faces go side by side */
+    std::lock_guard<std::mutex> g(BOP_allocatorLock());
     MEM_free_block(record);
   }
 }

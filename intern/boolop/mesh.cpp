@@ -91,17 +91,28 @@ void BOP_Edge::replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex)
   }
 }
 
+/* records a range when a large mesh's records are let go side by side */
+static constexpr size_t RELEASE_GRAIN = 8192;
+
 BOP_Mesh::~BOP_Mesh()
 {
-  for (BOP_Face *f : m_faces) {
-    delete f;
-  }
-  for (BOP_Edge *e : m_edges) {
-    e->~BOP_Edge();
-  }
-  for (BOP_Vertex *v : m_vertices) {
-    v->~BOP_Vertex();
-  }
+  /* Touching every record is most of the time; faces of their own take the allocator lock
+   * to go. */
+  BOP_parallelFor(m_faces.size(), RELEASE_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      delete m_faces[i];
+    }
+  });
+  BOP_parallelFor(m_edges.size(), RELEASE_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      m_edges[i]->~BOP_Edge();
+    }
+  });
+  BOP_parallelFor(m_vertices.size(), RELEASE_GRAIN, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; i++) {
+      m_vertices[i]->~BOP_Vertex();
+    }
+  });
   m_faceRuns.release();
   m_edgeRuns.release();
   m_vertexRuns.release();

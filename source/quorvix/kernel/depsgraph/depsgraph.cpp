@@ -243,24 +243,39 @@ void qke_dag_pool_free(DagPool *pool)
   pool->next = pool->end = nullptr;
 }
 
+/* A zeroed record of a size known here, taken inline while the current chunk has room: a
+ * large graph's build takes three per object. */
+template <size_t size> static void *qke_pool_take(DagPool *pool, const char *name)
+{
+  constexpr size_t rounded = (size + 15) & ~size_t(15);
+  if (pool->next && pool->next + rounded <= pool->end) {
+    void *record = pool->next;
+    pool->next += rounded;
+    std::memset(record, 0, rounded);
+    return record;
+  }
+  return qke_dag_pool_alloc(pool, size, name);
+}
+
 /* Nodes. */
 
-DagNode *dag_add_node(DagForest *forest, void *data)
+/* A new node for data, not yet listed nor in the hash; type -1: the block's own code. */
+static DagNode *qke_new_node(DagForest *forest, void *data, int type)
 {
   DagNode *node =
-      static_cast<DagNode *>(qke_dag_pool_alloc(&forest->nodes, sizeof(DagNode), "DAG node"));
+      static_cast<DagNode *>(qke_pool_take<sizeof(DagNode)>(&forest->nodes, "DAG node"));
   if (!node) {
     return nullptr;
   }
   node->ob = data;
   if (!qke_dag_pose_mode && data) {
-    node->type = QKE_id_code(static_cast<ID *>(data));
+    node->type = type >= 0 ? type : QKE_id_code(static_cast<ID *>(data));
   }
-  if (!qke_dag_map_insert(&forest->node_hash, data, node, forest->size_hint)) {
-    /* The record stays in the pool, unlisted, until the forest is freed. */
-    return nullptr;
-  }
+  return node;
+}
 
+static void qke_list_node(DagForest *forest, DagNode *node)
+{
   if (forest->last) {
     forest->last->next = node;
   } else {
@@ -268,7 +283,25 @@ DagNode *dag_add_node(DagForest *forest, void *data)
   }
   forest->last = node;
   forest->node_count++;
+}
+
+static DagNode *qke_add_node(DagForest *forest, void *data, int type)
+{
+  DagNode *node = qke_new_node(forest, data, type);
+  if (!node) {
+    return nullptr;
+  }
+  if (!qke_dag_map_insert(&forest->node_hash, data, node, forest->size_hint)) {
+    /* The record stays in the pool, unlisted, until the forest is freed. */
+    return nullptr;
+  }
+  qke_list_node(forest, node);
   return node;
+}
+
+DagNode *dag_add_node(DagForest *forest, void *data)
+{
+  return qke_add_node(forest, data, -1);
 }
 
 DagNode *dag_find_node(DagForest *forest, void *data)
@@ -276,10 +309,42 @@ DagNode *dag_find_node(DagForest *forest, void *data)
   return static_cast<DagNode *>(qke_dag_map_lookup(&forest->node_hash, data));
 }
 
+static DagNode *qke_get_node(DagForest *forest, void *data, int type)
+{
+  DagMap *map = &forest->node_hash;
+  /* One probe: a missing node goes into the free slot the lookup ended on, unless the table
+   * must grow first. */
+  if (!map->entries || (map->count + 1) * 2u > map->mask + 1) {
+    DagNode *node = dag_find_node(forest, data);
+    return node ? node : qke_add_node(forest, data, type);
+  }
+  unsigned int i = qke_map_hash(data) & map->mask;
+  while (map->entries[i].value) {
+    if (map->entries[i].key == data) {
+      return static_cast<DagNode *>(map->entries[i].value);
+    }
+    i = (i + 1) & map->mask;
+  }
+  DagNode *node = qke_new_node(forest, data, type);
+  if (!node) {
+    return nullptr;
+  }
+  map->entries[i] = DagMapEntry{data, node};
+  map->count++;
+  qke_list_node(forest, node);
+  return node;
+}
+
 DagNode *dag_get_node(DagForest *forest, void *data)
 {
-  DagNode *node = dag_find_node(forest, data);
-  return node ? node : dag_add_node(forest, data);
+  return qke_get_node(forest, data, -1);
+}
+
+/* An object is known to be one: its node's type does not read the first line of a record that
+ * the build otherwise reads elsewhere. */
+DagNode *qke_dag_get_object_node(DagForest *forest, Object *ob)
+{
+  return qke_get_node(forest, ob, ID_OB);
 }
 
 /* Relations.
@@ -294,7 +359,7 @@ static DagAdjList *qke_adj_new(DagPool *pool, DagNode *owner, DagNode *node, sho
                                const char *name)
 {
   DagAdjList *entry =
-      static_cast<DagAdjList *>(qke_dag_pool_alloc(pool, sizeof(DagAdjList), "DAG adj list"));
+      static_cast<DagAdjList *>(qke_pool_take<sizeof(DagAdjList)>(pool, "DAG adj list"));
   if (!entry) {
     return nullptr;
   }

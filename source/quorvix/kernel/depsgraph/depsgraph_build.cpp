@@ -47,7 +47,7 @@ static void qke_pose_constraint_relation(void *user, Object *target, const char 
   if (!target || target == data->ob) {
     return;
   }
-  DagNode *target_node = dag_get_node(data->forest, target);
+  DagNode *target_node = qke_dag_get_object_node(data->forest, target);
   const bool changes_data =
       qke_str_set(subtarget) || constraint_type == CONSTRAINT_TYPE_FOLLOWPATH ||
       constraint_type == CONSTRAINT_TYPE_CLAMPTO || constraint_type == CONSTRAINT_TYPE_SPLINEIK;
@@ -63,7 +63,7 @@ static void qke_object_constraint_relation(void *user, Object *target, const cha
   if (!target) {
     return;
   }
-  DagNode *target_node = dag_get_node(data->forest, target);
+  DagNode *target_node = qke_dag_get_object_node(data->forest, target);
   /* The name first: the target's type is a cache miss on a large scene, and most constraints
    * name no part. */
   const bool named_part =
@@ -153,7 +153,7 @@ static bool qke_curve_info(Object *ob, QKE_DagCurveInfo *info)
 static void qke_add_parent_relations(DagForest *forest, DagNode *node, Object *ob)
 {
   Object *parent = ob->parent;
-  DagNode *parent_node = dag_get_node(forest, parent);
+  DagNode *parent_node = qke_dag_get_object_node(forest, parent);
   switch (ob->partype) {
   case PARSKEL:
     /* A deforming parent reshapes the child's data, not only its placement. */
@@ -293,7 +293,7 @@ static DagNode *qke_build_object(DagForest *forest, DagNode *scene_node, Scene *
   if (!forest || !ob) {
     return nullptr;
   }
-  DagNode *node = dag_get_node(forest, ob);
+  DagNode *node = qke_dag_get_object_node(forest, ob);
   if (!node) {
     return nullptr;
   }
@@ -400,7 +400,6 @@ static void qke_dag_list_base(DagForest *forest, Base *base)
  * an object with an instanced group. */
 static void qke_prefetch_object_relations(const Object *ob)
 {
-  __builtin_prefetch(&ob->id);
   __builtin_prefetch(&ob->type);
   __builtin_prefetch(&ob->parent);
   __builtin_prefetch(&ob->data);
@@ -506,10 +505,43 @@ static int qke_dag_listed_room(DagForest *forest, int expected)
   return forest->listed_capacity;
 }
 
+/* Builds the listed bases from begin to end of the arrays, loading the lines of the objects a
+ * little ahead and their node-hash slots half as far. One line of an object is loaded twice as
+ * far ahead as its others: a large scene's objects span more pages than the translation cache
+ * holds, and the others then find the page's translation in place rather than each waiting for
+ * it. */
+static void qke_dag_build_listed_range(DagForest *forest, DagNode *scene_node, Scene *scene,
+                                       int mask, Base *const *bases, Object *const *objects,
+                                       int begin, int end)
+{
+  constexpr int page_ahead = 32, object_ahead = 16, hash_ahead = 8, array_ahead = 64;
+  for (int done = begin; done < end; done++) {
+    if (done + array_ahead < end) {
+      __builtin_prefetch(&objects[done + array_ahead]);
+    }
+    if (done + page_ahead < end && objects[done + page_ahead]) {
+      __builtin_prefetch(&objects[done + page_ahead]->type);
+    }
+    if (done + object_ahead < end && objects[done + object_ahead]) {
+      qke_prefetch_object_relations(objects[done + object_ahead]);
+    }
+    if (done + hash_ahead < end) {
+      if (Object *later = objects[done + hash_ahead]) {
+        qke_dag_map_prefetch(&forest->node_hash, later);
+        if (later->parent) {
+          qke_dag_map_prefetch(&forest->node_hash, later->parent);
+          __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
+        }
+      }
+    }
+    qke_build_listed_base(forest, scene_node, scene, mask, bases[done], objects[done]);
+  }
+}
+
 /* A long list is walked on a thread of its own (see depsgraph_list_walk.cpp) while this one
- * builds the objects it has published, in list order, loading the lines of the objects a
- * little ahead and their node-hash slots half as far. Returns the base to go on from here
- * (null: the whole list is built), the scene's first base when the list is not walked aside. */
+ * builds the objects of the list's front as they are published, then those of its end, which
+ * the walk from the last base gave. Returns the base to go on from here (null: the whole list
+ * is built), the scene's first base when the list is not walked aside. */
 static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, Scene *scene,
                                         int mask, int expected_bases)
 {
@@ -520,46 +552,33 @@ static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, 
   const int capacity = qke_dag_listed_room(forest, expected_bases);
   Base **bases = forest->listed;
   Object **objects = forest->listed_objects;
-  if (capacity == 0 || !qke_dag_list_walk_begin(first, bases, objects, capacity)) {
+  if (capacity == 0 || !qke_dag_list_walk_begin(first, static_cast<Base *>(scene->base.last), bases,
+                                                objects, capacity)) {
     return first;
   }
-  /* An object's first line is loaded twice as far ahead as its others: a large scene's objects
-   * span more pages than the translation cache holds, and the others then find the page's
-   * translation in place rather than each waiting for it. */
-  constexpr int page_ahead = 32, object_ahead = 16, hash_ahead = 8, array_ahead = 64;
   int have = 0, done = 0;
   bool ended = false;
   while (true) {
-    if (done == have) {
-      if (ended) {
-        break;
-      }
-      have = qke_dag_list_walk_wait(have, &ended);
-      continue;
+    if (done < have) {
+      qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, done, have);
+      done = have;
     }
-    if (done + array_ahead < have) {
-      __builtin_prefetch(&objects[done + array_ahead]);
+    if (ended) {
+      break;
     }
-    if (done + page_ahead < have && objects[done + page_ahead]) {
-      __builtin_prefetch(objects[done + page_ahead]);
-    }
-    if (done + object_ahead < have && objects[done + object_ahead]) {
-      qke_prefetch_object_relations(objects[done + object_ahead]);
-    }
-    if (done + hash_ahead < have) {
-      if (Object *later = objects[done + hash_ahead]) {
-        qke_dag_map_prefetch(&forest->node_hash, later);
-        if (later->parent) {
-          qke_dag_map_prefetch(&forest->node_hash, later->parent);
-          __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
-        }
-      }
-    }
-    qke_build_listed_base(forest, scene_node, scene, mask, bases[done], objects[done]);
-    done++;
+    have = qke_dag_list_walk_wait(done, &ended);
+  }
+  int tail = 0;
+  Base *rest = qke_dag_list_walk_end(&tail);
+  if (tail > 0) {
+    qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, capacity - tail,
+                               capacity);
+    /* The record of the list holds it in order from its start. */
+    std::memmove(bases + done, bases + capacity - tail, size_t(tail) * sizeof(Base *));
+    done += tail;
   }
   forest->listed_count = done;
-  return qke_dag_list_walk_end();
+  return rest;
 }
 
 DagForest *dag_build_scene(Scene *scene, int mask)
@@ -891,9 +910,23 @@ static bool qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
   const bool cycle =
       back_edge || (reached < forest->node_count && !qke_dag_orders_all(forest, true));
   if (cycle) {
+    /* The report reads every parent list: the finished nodes get theirs back. */
+    for (DagNode *node = forest->first; node; node = node->next) {
+      if (node->color == DAG_BLACK) {
+        node->parent = node->scan;
+      }
+    }
     qke_dag_report_cycles(forest);
   }
-  qke_dag_drop_parent_lists(forest);
+  if (!cycle && reached == forest->node_count) {
+    /* The walk finished every node but the root and dropped their lists as it went. */
+    root->parent = nullptr;
+    root->parent_count = 0;
+    qke_dag_pool_reset(&forest->parent_entries);
+    forest->parent_lists_gone = 1;
+  } else {
+    qke_dag_drop_parent_lists(forest);
+  }
   return cycle;
 }
 
@@ -958,6 +991,11 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
       break;
     }
     node->color = DAG_BLACK;
+    /* The sort drops the parent lists after the walk; a finished node's is dropped here, while
+     * its line is loaded, and kept in scan (done with) for a report of cycles. */
+    node->scan = node->parent;
+    node->parent = nullptr;
+    node->parent_count = 0;
     counter++;
     finish(node, user);
   }

@@ -18,18 +18,23 @@ AnimData *qke_dag_animdata_of_id(ID *id);
 
 /* The walk of a long base list on a thread kept for it (depsgraph_list_walk.cpp). pays: whether
  * a list of about expected bases is worth it (and a second processor is there). begin hands the
- * list from first to the thread, which writes each base and its object into bases and objects
- * (capacity entries each) in list order; false when the thread is busy with another build or
- * cannot be had: the caller then walks the list itself. wait returns how many entries are
- * written, spinning until there are more than have or the walk has ended (*r_ended). end waits
- * for the end and returns the first base left unwalked because the arrays were full (null: the
- * whole list). */
+ * list from first (and its last base) to the thread, which writes each base and its object into
+ * bases and objects (capacity entries each, at least 2): the list's front in list order from
+ * the arrays' start, and its end, walked from last, into the arrays' last entries; false when
+ * the thread is busy with another build or cannot be had: the caller then walks the list itself.
+ * wait returns how many front entries are written, spinning until there are more than have or
+ * the walk has ended (*r_ended). end waits for the end and returns the first base left unwalked
+ * because the arrays were full (null: the whole list), and in *r_tail how many entries end the
+ * arrays: the list is the front, then those, in array order. */
 bool qke_dag_list_walk_pays(int expected_bases);
-bool qke_dag_list_walk_begin(Base *first, Base **bases, Object **objects, int capacity);
+bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **objects, int capacity);
 int qke_dag_list_walk_wait(int have, bool *r_ended);
-Base *qke_dag_list_walk_end();
+Base *qke_dag_list_walk_end(int *r_tail);
 /* The expected base count from which the list is walked aside (16384); tests change it. */
 void qke_dag_set_list_walk_min_bases(int count);
+
+/* dag_get_node for an object. */
+DagNode *qke_dag_get_object_node(DagForest *forest, Object *ob);
 
 /* Pointer map: the value stored for key, or null. */
 void *qke_dag_map_lookup(const DagMap *map, const void *key);
@@ -68,7 +73,8 @@ void qke_dag_stack_free(qke_DagStack *stack);
 /* Scene sort with the walk of the pose sort: the depth-first walk from root; each finished
  * node other than the root is handed to finish in finishing order. Stops when the root is
  * popped. The nodes' colours are reset first, unless colors_white says they all are. *r_back_edge
- * (optional) is set when the walk meets a relation back to a node on its stack: a cycle.
+ * (optional) is set when the walk meets a relation back to a node on its stack: a cycle. A
+ * finished node's parent list moves to its scan (parent and parent_count are emptied).
  * Returns the nodes the walk reached, root included (0 without memory for its stack). */
 int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
                                void (*finish)(DagNode *node, void *user), void *user,

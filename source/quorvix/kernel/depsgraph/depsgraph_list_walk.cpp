@@ -3,8 +3,9 @@
  * The bases of a large scene lie anywhere in memory and each one's link to the next is known
  * only once it has loaded: a chain of cache misses. Walked on the building thread, the chain
  * waits behind the build's own loads of the objects; on a thread of its own it runs at the
- * memory's latency while the build reads what it has published. The thread is started by the
- * first build that wants it and then waits for the next one; it only reads the list. */
+ * memory's latency while the build reads what it has published. It walks from both ends at
+ * once, two chains of misses in flight instead of one, until they meet. The thread is started
+ * by the first build that wants it and then waits for the next one; it only reads the list. */
 
 #include "depsgraph_intern.h"
 
@@ -33,10 +34,12 @@ struct ListWalker {
   unsigned generation = 0;
   /* The current walk. */
   Base *first = nullptr;
+  Base *last = nullptr;
   Base **bases = nullptr;
   Object **objects = nullptr;
   int capacity = 0;
   Base *rest = nullptr; /* the first base left unwalked when the arrays filled up */
+  int tail = 0;         /* entries at the arrays' end, written by the walk from the last base */
   std::atomic<int> published{0};
   std::atomic<int> ended{0};
 };
@@ -69,11 +72,26 @@ ListWalker &walker_of_this_process()
  * written. */
 constexpr int publish_step = 32;
 
+/* The list from first, in order, into the arrays' front; from last backwards into their end
+ * (the last base in the last entry). The walk from the end goes on only over links it has
+ * checked: a base's prev is taken only when that base's next leads back, so the bases behind
+ * back, back included, are the list's true end whenever back is in the list at all. The two
+ * walks meet when the front reaches back: the list is then the front and the end. When they
+ * never meet (a list whose last record is not its end), the front walks to the null that ends
+ * the list and the end is dropped. */
 void walk(ListWalker &w)
 {
+  const int capacity = w.capacity;
   int count = 0;
+  int tail = 0;
   Base *base = w.first;
-  while (base && count < w.capacity) {
+  Base *back = (w.last && !w.last->next) ? w.last : nullptr;
+  bool met = false;
+  while (base && count + tail + 1 < capacity) {
+    if (base == back) {
+      met = true;
+      break;
+    }
     w.bases[count] = base;
     w.objects[count] = base->object;
     base = base->next;
@@ -81,8 +99,27 @@ void walk(ListWalker &w)
     if (count % publish_step == 0) {
       w.published.store(count, std::memory_order_release);
     }
+    if (!back || base == back) {
+      continue;
+    }
+    Base *prev = back->prev;
+    if (prev && prev->next == back) {
+      w.bases[capacity - 1 - tail] = back;
+      w.objects[capacity - 1 - tail] = back->object;
+      tail++;
+      back = prev;
+    }
+  }
+  if (met) {
+    w.bases[capacity - 1 - tail] = back;
+    w.objects[capacity - 1 - tail] = back->object;
+    tail++;
+    base = nullptr;
+  } else {
+    tail = 0;
   }
   w.rest = base;
+  w.tail = tail;
   w.published.store(count, std::memory_order_release);
   w.ended.store(1, std::memory_order_release);
 }
@@ -116,9 +153,9 @@ bool qke_dag_list_walk_pays(int expected_bases)
   return expected_bases >= list_walk_min_bases && QVI_threads_cpu_count() > 1;
 }
 
-bool qke_dag_list_walk_begin(Base *first, Base **bases, Object **objects, int capacity)
+bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **objects, int capacity)
 {
-  if (!first || capacity < 1) {
+  if (!first || capacity < 2) {
     return false;
   }
   ListWalker &w = walker_of_this_process();
@@ -138,10 +175,12 @@ bool qke_dag_list_walk_begin(Base *first, Base **bases, Object **objects, int ca
       }
     }
     w.first = first;
+    w.last = last;
     w.bases = bases;
     w.objects = objects;
     w.capacity = capacity;
     w.rest = nullptr;
+    w.tail = 0;
     w.published.store(0, std::memory_order_relaxed);
     w.ended.store(0, std::memory_order_relaxed);
     w.generation++;
@@ -171,7 +210,7 @@ int qke_dag_list_walk_wait(int have, bool *r_ended)
   }
 }
 
-Base *qke_dag_list_walk_end()
+Base *qke_dag_list_walk_end(int *r_tail)
 {
   ListWalker &w = walker();
   bool ended = false;
@@ -179,6 +218,7 @@ Base *qke_dag_list_walk_end()
     qke_dag_list_walk_wait(INT_MAX, &ended);
   }
   Base *rest = w.rest;
+  *r_tail = w.tail;
   w.dispatch.unlock();
   return rest;
 }

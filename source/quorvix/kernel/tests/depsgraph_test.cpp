@@ -797,6 +797,75 @@ static std::vector<Base *> walk_order(const DagForest *forest, const std::vector
   return order;
 }
 
+/* The kept thread walks a list from both ends. Whatever the record of the last base and the
+ * prev links say, it gives the list of the next links: the walk from the end stops at a link
+ * that does not lead back, and is dropped when the last record is not the end at all. */
+TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
+{
+  struct Case {
+    const char *name;
+    int length;
+    int last_at;    /* the base the list's last record names; -1: the true last */
+    int wrong_prev; /* the base whose prev names wrong_to instead; -1: none */
+    int wrong_to;
+    int capacity;
+  };
+  const Case cases[] = {
+      {"even", 10, -1, -1, 0, 16},
+      {"odd", 11, -1, -1, 0, 16},
+      {"one", 1, -1, -1, 0, 4},
+      {"two", 2, -1, -1, 0, 4},
+      {"last record in the middle", 10, 4, -1, 0, 16},
+      {"last record at the first", 10, 0, -1, 0, 16},
+      {"a prev link that skips a base", 10, -1, 8, 6, 16},
+      {"a prev link that leads forward", 10, -1, 6, 8, 16},
+      {"a prev link to itself", 10, -1, 7, 7, 16},
+      {"the last's prev null", 10, -1, 9, -1, 16},
+      {"room for one base less", 10, -1, -1, 0, 10},
+      {"room for half", 10, -1, -1, 0, 6},
+      {"room exactly", 10, -1, -1, 0, 11},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Base> bases(size_t(c.length));
+    std::vector<Object> objects(size_t(c.length));
+    for (int i = 0; i < c.length; i++) {
+      bases[size_t(i)].next = i + 1 < c.length ? &bases[size_t(i) + 1] : nullptr;
+      bases[size_t(i)].prev = i > 0 ? &bases[size_t(i) - 1] : nullptr;
+      bases[size_t(i)].object = &objects[size_t(i)];
+    }
+    if (c.wrong_prev >= 0) {
+      bases[size_t(c.wrong_prev)].prev = c.wrong_to >= 0 ? &bases[size_t(c.wrong_to)] : nullptr;
+    }
+    Base *last = &bases[size_t(c.last_at >= 0 ? c.last_at : c.length - 1)];
+    std::vector<Base *> out(size_t(c.capacity), nullptr);
+    std::vector<Object *> out_objects(size_t(c.capacity), nullptr);
+    ASSERT_TRUE(
+        qke_dag_list_walk_begin(&bases[0], last, out.data(), out_objects.data(), c.capacity));
+    bool ended = false;
+    int front = 0;
+    while (!ended) {
+      front = qke_dag_list_walk_wait(front, &ended);
+    }
+    int tail = 0;
+    Base *rest = qke_dag_list_walk_end(&tail);
+    std::vector<Base *> walked(out.begin(), out.begin() + front);
+    walked.insert(walked.end(), out.end() - tail, out.end());
+    std::vector<Object *> walked_objects(out_objects.begin(), out_objects.begin() + front);
+    walked_objects.insert(walked_objects.end(), out_objects.end() - tail, out_objects.end());
+    ASSERT_LE(int(walked.size()), c.length);
+    for (size_t i = 0; i < walked.size(); i++) {
+      EXPECT_EQ(walked[i], &bases[i]) << "entry " << i;
+      EXPECT_EQ(walked_objects[i], &objects[i]) << "entry " << i;
+    }
+    const size_t walked_count = walked.size();
+    EXPECT_EQ(rest, walked_count < size_t(c.length) ? &bases[walked_count] : nullptr);
+    if (c.capacity > c.length) {
+      EXPECT_EQ(int(walked_count), c.length) << "the whole list fits";
+    }
+  }
+}
+
 /* A forked child has none of its parent's threads: its sorts must not wait for the thread that
  * walked the parent's list. */
 TEST_F(DepsgraphTest, AForkedChildSortsALongListWithoutItsParentsWalker)
