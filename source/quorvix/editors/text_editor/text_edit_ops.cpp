@@ -30,24 +30,15 @@
 #include "WM_event_types.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace
 {
 
-/* The text is UTF-8: the cursor moves over, and deleting takes, whole characters. The bytes of
- * the character that ends at column, or starts there (after). */
-int char_bytes_before(const TextLine *line, int column)
-{
-  return column - QVI_str_utf8_prev(line->line, column);
-}
-
-int char_bytes_after(const TextLine *line, int column)
-{
-  return QVI_str_utf8_next(line->line, column, line->len) - column;
-}
-
-/* Steps the moving end in direction until it is between characters (at most three bytes). */
+/* The text is UTF-8: the cursor moves over whole characters (the kernel's edits take them
+ * whole). Steps the moving end in direction until it is between characters (at most three
+ * bytes). */
 void step_out_of_character(Text *text, int sel, int direction)
 {
   for (int guard = 0; guard < 3; guard++) {
@@ -66,8 +57,30 @@ void step_out_of_character(Text *text, int sel, int direction)
   }
 }
 
+/* A step over a character of several bytes is one move record, so that one undo step takes the
+ * cursor back over all of it, not into it. */
 void move_by_character(Text *text, int sel, int direction)
 {
+  if (!sel && QKE_text_has_selection(text)) {
+    if (direction < 0) {
+      QKE_text_selection_pop_first(text);
+    }
+    else {
+      QKE_text_selection_pop_last(text);
+    }
+  }
+  const TextLine *line = sel ? text->sell : text->curl;
+  const int column = sel ? text->selc : text->curc;
+  if (line && column >= 0 && column <= line->len) {
+    const int target = direction < 0 ? (column > 0 ? QVI_str_utf8_prev(line->line, column) : 0)
+                                     : QVI_str_utf8_next(line->line, column, line->len);
+    const int bytes = std::abs(target - column);
+    if (bytes > 1 && bytes <= 4) {
+      const TextLine *first = static_cast<const TextLine *>(text->lines.first);
+      QKE_text_move_to(text, QKE_text_line_span(first, line), target, sel);
+      return;
+    }
+  }
   if (direction < 0) {
     QKE_text_move_left(text, sel);
   }
@@ -77,22 +90,9 @@ void move_by_character(Text *text, int sel, int direction)
   step_out_of_character(text, sel, direction);
 }
 
-/* Backspace (direction -1) or delete: a character of several bytes goes as one selection, so
- * that one undo step brings it back whole. */
+/* Backspace (direction -1) or delete. */
 void delete_character(Text *text, int direction)
 {
-  TextLine *line = text->curl;
-  if (line && !QKE_text_has_selection(text)) {
-    const int column = text->curc;
-    const int bytes = direction < 0 ? (column > 0 ? char_bytes_before(line, column) : 0)
-                                    : (column < line->len ? char_bytes_after(line, column) : 0);
-    if (bytes > 1) {
-      text->sell = line;
-      text->selc = direction < 0 ? column - bytes : column + bytes;
-      QKE_text_delete_selected(text);
-      return;
-    }
-  }
   if (direction < 0) {
     QKE_text_backspace_char(text);
   }
@@ -484,13 +484,7 @@ int insert_exec(bContext *C, wmOperator *op)
       bytes++;
     }
     if (bytes == 1) {
-      TextLine *line = text->curl;
-      if (st && st->overwrite && line && !QKE_text_has_selection(text) &&
-          text->curc < line->len && char_bytes_after(line, text->curc) > 1) {
-        /* Over a character of several bytes: all of them go, not its first alone. */
-        delete_character(text, 1);
-        done |= QKE_text_add_char(text, *p) != 0;
-      } else if (st && st->overwrite) {
+      if (st && st->overwrite) {
         done |= QKE_text_replace_char(text, *p) != 0;
       } else {
         done |= QKE_text_add_char(text, *p) != 0;

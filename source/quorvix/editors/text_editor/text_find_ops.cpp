@@ -17,6 +17,8 @@
 #include "space_types.h"
 #include "text_types.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -36,11 +38,12 @@ template <TextFindMode mode> int find_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-/* The edit text's selection into dest (255 bytes and the terminator). */
+/* The edit text's selection into dest (255 bytes and the terminator), cut between characters. */
 void selection_into(Text *text, char *dest, size_t size)
 {
   char *selected = QKE_text_selection_to_buffer(text);
   QVI_str_copy_bounded(dest, selected ? selected : "", size);
+  QVI_str_utf8_cut(dest, std::strlen(dest));
   if (selected) {
     MEM_free_block(selected);
   }

@@ -939,4 +939,70 @@ TEST_F(TextFixture, ColumnsPastTheLineAreKeptInside)
   EXPECT_EQ(lines_of(text), Lines{"abxcd"});
 }
 
+/* Lines hold UTF-8 while columns count bytes. An edit at an end stored inside a character of
+ * several bytes (a document keeps the columns as they were) reads it at the character's start,
+ * and deleting or typing over such a character takes all of its bytes, so no edit leaves half a
+ * character in a line or a copy. Invalid bytes count one a character. (In "gr\xc3\xb6\xc3\x9fz"
+ * the o umlaut takes columns 2 and 3, the sharp s 4 and 5.) */
+TEST_F(TextFixture, EditsNeverSplitACharacterOfSeveralBytes)
+{
+  const std::string word = "gr\xc3\xb6\xc3\x9fz", no_umlaut = "gr\xc3\x9fz";
+  const auto type = [](char c) { return [c](Text *t) { QKE_text_add_char(t, c); }; };
+  const auto over = [](char c) { return [c](Text *t) { QKE_text_replace_char(t, c); }; };
+  const auto paste = [](Text *t) { QKE_text_insert_buffer(t, "\xe2\x82\xac"); };
+  struct Case {
+    const char *name;
+    std::string line;
+    int cc, sc;
+    std::function<void(Text *)> edit;
+    std::string after; /* lines joined by '\n' */
+    const char *ends;
+  };
+  const Case cases[] = {
+      {"type inside the o umlaut", word, 3, 3, type('y'), "gry\xc3\xb6\xc3\x9fz", "(0,3)(0,3)"},
+      {"paste inside it", word, 3, 3, paste, "gr\xe2\x82\xac\xc3\xb6\xc3\x9fz", "(0,5)(0,5)"},
+      {"split inside it", word, 3, 3, QKE_text_split_line, "gr\n\xc3\xb6\xc3\x9fz", "(1,0)(1,0)"},
+      {"delete before it", word, 2, 2, QKE_text_delete_char, no_umlaut, "(0,2)(0,2)"},
+      {"delete inside it", word, 3, 3, QKE_text_delete_char, no_umlaut, "(0,2)(0,2)"},
+      {"backspace after it", word, 4, 4, QKE_text_backspace_char, no_umlaut, "(0,2)(0,2)"},
+      {"backspace in the sharp s", word, 5, 5, QKE_text_backspace_char, no_umlaut, "(0,2)(0,2)"},
+      {"overwrite it", word, 2, 2, over('y'), "gry\xc3\x9fz", "(0,3)(0,3)"},
+      {"overwrite inside it", word, 3, 3, over('y'), "gry\xc3\x9fz", "(0,3)(0,3)"},
+      {"select to inside it", word, 0, 3, QKE_text_delete_selection, "\xc3\xb6\xc3\x9fz",
+       "(0,0)(0,0)"},
+      {"select from inside it", word, 3, 5, QKE_text_delete_selection, no_umlaut, "(0,2)(0,2)"},
+      {"a stray continuation byte", "a\xb6z", 2, 2, QKE_text_backspace_char, "az", "(0,1)(0,1)"},
+      {"type before a stray one", "a\xb6z", 1, 1, type('y'), "ay\xb6z", "(0,2)(0,2)"},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    Text *text = make_text({row.line});
+    set_ends(text, 0, row.cc, 0, row.sc);
+    row.edit(text);
+    std::string after;
+    for (const std::string &line : lines_of(text)) {
+      after += (after.empty() ? "" : "\n") + line;
+    }
+    EXPECT_EQ(after, row.after);
+    EXPECT_EQ(ends_of(text), row.ends);
+  }
+
+  Text *text = make_text({word});
+  set_cursor(text, 0, 4);
+  QKE_text_backspace_char(text);
+  QKE_text_undo(text);
+  EXPECT_EQ(lines_of(text), Lines{word}) << "one undo step brings the character back whole";
+
+  const struct {
+    int cc, sc;
+    const char *copied;
+  } copies[] = {{3, 5, "\xc3\xb6"}, {1, 3, "r"}, {5, 7, "\xc3\x9fz"}};
+  for (const auto &copy : copies) {
+    set_ends(text, 0, copy.cc, 0, copy.sc);
+    char *buffer = QKE_text_selection_to_buffer(text);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(buffer), copy.copied) << copy.cc << ".." << copy.sc;
+    MEM_free_block(buffer);
+  }
+}
 } // namespace

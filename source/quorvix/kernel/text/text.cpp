@@ -21,6 +21,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 #include "QVI_path.h"
+#include "QVI_string_utf8.h"
 
 #include <climits>
 #include <cstdio>
@@ -689,9 +690,37 @@ char *QKE_text_to_buffer(const Text *text)
   return buf;
 }
 
-static int qke_clamped(const TextLine *line, int column)
+int qke_text_char_bytes(const TextLine *line, int column)
 {
-  return column < 0 ? 0 : (column > line->len ? line->len : column);
+  if (column < 0 || column >= line->len) {
+    return 0;
+  }
+  const auto lead = static_cast<unsigned char>(line->line[column]);
+  const int n = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (column + n > line->len) {
+    return 1;
+  }
+  for (int i = 1; i < n; i++) {
+    if (!QVI_str_utf8_is_continuation(line->line[column + i])) {
+      return 1;
+    }
+  }
+  return n;
+}
+
+int qke_text_char_start(const TextLine *line, int column)
+{
+  column = column < 0 ? 0 : (column > line->len ? line->len : column);
+  if (column == line->len || !QVI_str_utf8_is_continuation(line->line[column])) {
+    return column;
+  }
+  for (int back = 1; back <= 3 && column - back >= 0; back++) {
+    const int lead = column - back;
+    if (!QVI_str_utf8_is_continuation(line->line[lead])) {
+      return qke_text_char_bytes(line, lead) > back ? lead : column;
+    }
+  }
+  return column;
 }
 
 char *QKE_text_selection_to_buffer(const Text *text)
@@ -713,8 +742,10 @@ char *QKE_text_selection_to_buffer(const Text *text)
     first_line = last_line = text->curl;
     first_col = last_col = text->curc;
   }
-  first_col = qke_clamped(first_line, first_col);
-  last_col = qke_clamped(last_line, last_col);
+  /* Whole characters only: an end set inside one (a document, a script) copies all of it or
+   * none, never half of it. */
+  first_col = qke_text_char_start(first_line, first_col);
+  last_col = qke_text_char_start(last_line, last_col);
 
   size_t total = 1;
   if (first_line == last_line) {

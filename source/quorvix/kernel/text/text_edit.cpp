@@ -39,6 +39,43 @@ static void qke_text_end_edit(Text *text)
   QKE_text_clean(text);
 }
 
+/* Edits start here: as qke_text_begin, and an end that rests inside a character of several
+ * bytes (stored so by a document or left by a byte move) is read at the character's start, so
+ * that no edit splits one. Undo and redo replay bytes exactly where they were recorded. */
+static bool qke_text_begin_edit(Text *text)
+{
+  if (!qke_text_begin(text)) {
+    return false;
+  }
+  if (!qke_text_undoing) {
+    text->curc = qke_text_char_start(text->curl, text->curc);
+    text->selc = qke_text_char_start(text->sell, text->selc);
+  }
+  return true;
+}
+
+/* Delete (after) or Backspace over a character of several bytes: it goes whole, as one
+ * selection, so that one undo step brings it back whole. False when the character there is a
+ * single byte (or the history is being replayed, which removes bytes one by one). */
+static bool qke_delete_whole_character(Text *text, bool after)
+{
+  TextLine *line = text->curl;
+  if (qke_text_undoing || QKE_text_has_selection(text)) {
+    return false;
+  }
+  const int start = after ? text->curc : qke_text_char_start(line, text->curc - 1);
+  const int bytes = qke_text_char_bytes(line, start);
+  if (bytes < 2 || (!after && start + bytes != text->curc)) {
+    return false;
+  }
+  text->curc = start;
+  text->sell = line;
+  text->selc = start + bytes;
+  QKE_text_delete_selection(text);
+  qke_text_end_edit(text);
+  return true;
+}
+
 /* Cursor and selection. */
 
 int QKE_text_has_selection(const Text *text)
@@ -455,7 +492,7 @@ static bool qke_insert_bytes(Text *text, const char *bytes, size_t n)
 
 void qke_text_insert_char_raw(Text *text, char c)
 {
-  if (c == '\0' || !qke_text_begin(text)) {
+  if (c == '\0' || !qke_text_begin_edit(text)) {
     return;
   }
   if (c == '\n') {
@@ -479,7 +516,7 @@ int QKE_text_add_char(Text *text, char c)
     return 0;
   }
   if (c == '\t' && (text->flags & TXT_TABSTOSPACES)) {
-    qke_text_begin(text);
+    qke_text_begin_edit(text);
     TextLine *line;
     int column;
     QKE_text_cursor_first(text, &line, &column);
@@ -497,7 +534,7 @@ int QKE_text_replace_char(Text *text, char c)
   if (!text || !text->curl || c == '\0') {
     return 0;
   }
-  qke_text_begin(text);
+  qke_text_begin_edit(text);
   if (text->curc == text->curl->len || QKE_text_has_selection(text) || c == '\n') {
     QKE_text_add_char(text, c);
     /* Typing over the end of a marker does not stretch it. */
@@ -511,6 +548,11 @@ int QKE_text_replace_char(Text *text, char c)
         }
       }
     }
+    return 1;
+  }
+  if (qke_delete_whole_character(text, true)) {
+    /* Typing over a character of several bytes replaces all of them, not its first alone. */
+    QKE_text_add_char(text, c);
     return 1;
   }
   TextLine *line = text->curl;
@@ -532,7 +574,7 @@ int QKE_text_replace_char(Text *text, char c)
 
 void QKE_text_split_line(Text *text)
 {
-  if (!qke_text_begin(text)) {
+  if (!qke_text_begin_edit(text)) {
     return;
   }
   QKE_text_delete_selection(text);
@@ -575,7 +617,7 @@ static char *qke_string_without_byte(const TextLine *line, int column)
 
 void QKE_text_delete_char(Text *text)
 {
-  if (!qke_text_begin(text)) {
+  if (!qke_text_begin_edit(text)) {
     return;
   }
   if (QKE_text_has_selection(text)) {
@@ -595,6 +637,8 @@ void QKE_text_delete_char(Text *text)
     if (line->next == next) {
       return; /* no memory */
     }
+  } else if (qke_delete_whole_character(text, true)) {
+    return;
   } else {
     char *shorter = qke_string_without_byte(line, text->curc);
     if (!shorter) {
@@ -621,7 +665,7 @@ void QKE_text_delete_char(Text *text)
 
 void QKE_text_backspace_char(Text *text)
 {
-  if (!qke_text_begin(text)) {
+  if (!qke_text_begin_edit(text)) {
     return;
   }
   if (QKE_text_has_selection(text)) {
@@ -641,6 +685,8 @@ void QKE_text_backspace_char(Text *text)
     if (prev->next == line) {
       return; /* no memory */
     }
+  } else if (qke_delete_whole_character(text, false)) {
+    return;
   } else {
     char *shorter = qke_string_without_byte(line, text->curc - 1);
     if (!shorter) {
@@ -675,7 +721,7 @@ void QKE_text_backspace_char(Text *text)
  * 4. the lines after the cursor line up to the selection line are deleted, last first. */
 void QKE_text_delete_selection(Text *text)
 {
-  if (!qke_text_begin(text) || !QKE_text_has_selection(text)) {
+  if (!qke_text_begin_edit(text) || !QKE_text_has_selection(text)) {
     return;
   }
   QKE_text_cursor_order(text);
@@ -736,7 +782,7 @@ void QKE_text_delete_selected(Text *text)
 
 void QKE_text_delete_word_left(Text *text)
 {
-  if (!qke_text_begin(text)) {
+  if (!qke_text_begin_edit(text)) {
     return;
   }
   QKE_text_jump_word_left(text, 1);
@@ -746,7 +792,7 @@ void QKE_text_delete_word_left(Text *text)
 
 void QKE_text_delete_word_right(Text *text)
 {
-  if (!qke_text_begin(text)) {
+  if (!qke_text_begin_edit(text)) {
     return;
   }
   QKE_text_jump_word_right(text, 1);
@@ -759,7 +805,7 @@ void QKE_text_delete_word_right(Text *text)
  * go in as they are (a tab stays a tab), so the record undoes exactly. */
 void QKE_text_insert_buffer(Text *text, const char *in)
 {
-  if (!in || !qke_text_begin(text)) {
+  if (!in || !qke_text_begin_edit(text)) {
     return;
   }
   QKE_text_delete_selection(text);

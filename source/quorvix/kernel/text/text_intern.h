@@ -30,6 +30,13 @@ TextLine *qke_text_line_at(const Text *text, int index);
  * memory. */
 char *qke_text_string_n(const char *text, int n);
 
+/* Lines hold UTF-8 but columns count bytes. The bytes of the well-formed character of several
+ * bytes that starts at column, 1 for any other byte (ASCII or invalid), 0 at or past the end. */
+int qke_text_char_bytes(const TextLine *line, int column);
+/* column clamped to the line and, when inside a well-formed character of several bytes, moved
+ * back to its start; invalid bytes count one a character. */
+int qke_text_char_start(const TextLine *line, int column);
+
 /* Inserts c at the cursor as typed, without turning a tab into spaces: '\n' splits the line. The
  * undo steps use it so that a restored byte is the byte that was removed. */
 void qke_text_insert_char_raw(Text *text, char c);

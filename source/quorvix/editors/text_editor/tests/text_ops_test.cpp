@@ -5,6 +5,7 @@
 #include "QKE_global.h"
 #include "QKE_report.h"
 #include "QKE_screen.h"
+#include "QKE_text_undo.h"
 #include "WM_dragdrop_api.h"
 #include "WM_keymap_api.h"
 
@@ -298,6 +299,26 @@ TEST_F(TextOps, FindSetSelectedTakesTheSelectionAndFindsItsNextMatch)
   EXPECT_EQ(run("TEXT_OT_replace"), OPERATOR_CANCELLED);
 }
 
+/* The find and replace strings hold 255 bytes: a longer selection is cut before a character
+ * that would not fit whole, never inside it. */
+TEST_F(TextOps, SetSelectedCutsALongSelectionBetweenCharacters)
+{
+  const std::string start(254, 'a');
+  const struct {
+    const char *op;
+    bool find;
+  } ops[] = {{"TEXT_OT_find_set_selected", true}, {"TEXT_OT_replace_set_selected", false}};
+  for (const auto &o : ops) {
+    SCOPED_TRACE(o.op);
+    show({start + "\xc3\xa9z"});
+    text->curc = 0;
+    text->selc = text->curl->len;
+    run(o.op);
+    EXPECT_EQ(std::string(o.find ? st->findstr : st->replacestr), start)
+        << "the e acute's first byte alone is not taken";
+  }
+}
+
 TEST_F(TextOps, AFailedRunIsReportedUnlessLiveEditRanIt)
 {
   show({"raise ValueError()"});
@@ -375,6 +396,37 @@ TEST_F(TextOps, ClicksPlaceTheCursorOnLinesAndWrappedRows)
  * characters of several bytes the cursor goes to the start of the character it would fall in,
  * and typing over one in overwrite mode replaces all of its bytes, so that nothing typed splits
  * a character. */
+/* A character move over a character of several bytes is one step of the text's history: undo
+ * takes the moving end back over the whole character, never into it. */
+TEST_F(TextOps, UndoingACharacterMoveSkipsTheWholeCharacter)
+{
+  const std::string line = "a\xe2\x82\xacz"; /* a, the euro sign (bytes 1 to 3), z */
+  struct Move {
+    const char *name, *op, *type;
+    int cc, sc;    /* before */
+    int moved;     /* the moving end after the move */
+    int undone[2]; /* cursor and selection end after one undo step */
+  };
+  const Move moves[] = {
+      {"left over it", "TEXT_OT_move", "PREVIOUS_CHARACTER", 4, 4, 1, {4, 4}},
+      {"right over it", "TEXT_OT_move", "NEXT_CHARACTER", 1, 1, 4, {1, 1}},
+      {"left from a selection", "TEXT_OT_move", "PREVIOUS_CHARACTER", 5, 4, 1, {4, 4}},
+      {"the selection's end left", "TEXT_OT_move_select", "PREVIOUS_CHARACTER", 0, 4, 1, {0, 4}},
+      {"the selection's end right", "TEXT_OT_move_select", "NEXT_CHARACTER", 0, 1, 4, {0, 1}},
+  };
+  for (const Move &m : moves) {
+    SCOPED_TRACE(m.name);
+    show({line});
+    text->curc = m.cc;
+    text->selc = m.sc;
+    run(m.op, {{"type", m.type}});
+    EXPECT_EQ(selection_end(), (std::pair<int, int>{0, m.moved}));
+    QKE_text_undo(text);
+    EXPECT_EQ(cursor(), (std::pair<int, int>{0, m.undone[0]}));
+    EXPECT_EQ(selection_end(), (std::pair<int, int>{0, m.undone[1]}));
+  }
+}
+
 TEST_F(TextOps, TheCursorNeverRestsInsideACharacterOfSeveralBytes)
 {
   const std::string e_acute = "\xc3\xa9", euro = "\xe2\x82\xac";
