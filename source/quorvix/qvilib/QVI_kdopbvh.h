@@ -99,8 +99,8 @@ struct BVHTreeOverlap {
  * co, no and dist. */
 typedef void (*BVHNearestCallback)(void *userdata, int index, const float co[3],
                                    BVHNearestResult *result);
-/* Intersects primitive index; when the hit is nearer than result->dist it updates index, dist, co
- * and no. */
+/* Intersects primitive index; a hit nearer than result->dist updates index, dist, co and no. It
+ * never raises dist: the walk has already left out what lay beyond it. */
 typedef void (*BVHRayCastCallback)(void *userdata, int index, const BVHRay *ray,
                                    BVHRayResult *result);
 /* Reports a leaf whose bounds lie within the radius; dist_sq is measured to the x, y, z bounds. */
