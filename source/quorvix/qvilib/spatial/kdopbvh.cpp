@@ -1668,13 +1668,13 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
 
 /* Most entries waiting at once in qvi_walk_raycast_binary: each step on the path down leaves at
  * most three of its four slots waiting, and a step spans two of the (at most 31) levels. */
-static constexpr int qvi_binary_stack_size()
+static constexpr int qvi_binary_stack_size = (31 + 1) / 2 * 3 + 1;
+
+/* A thin ray on a nested tree (BVHTree::childbox_nested): the root's test is implied by its
+ * children's, and a binary tree walks two levels per step. */
+static bool qvi_ray_thin_on_nested(const QviRayCastData *data)
 {
-  int levels = 0;
-  for (int64_t leaves = 1; leaves < (int64_t(1) << 31); leaves *= 2) {
-    levels++;
-  }
-  return (levels + 1) / 2 * 3 + 1;
+  return !(data->ray.radius > 0.0f) && data->tree->childbox_nested;
 }
 
 /* qvi_walk_raycast on a binary tree for thin rays in the interval form, when the tree is nested
@@ -1695,7 +1695,7 @@ static void qvi_walk_raycast_binary(QviRayCastData *data, int64_t b, int totnode
   constexpr int depth = qvi_childbox_cluster_depth(T);
   static_assert(depth % 2 == 0, "steps of two levels end where clusters end");
   /* Room for the four slots written past the kept ones. */
-  QviRayPending stack[qvi_binary_stack_size() + 4];
+  QviRayPending stack[qvi_binary_stack_size + 4];
   int height = 0;
   const QviPairRay pair = qvi_pair_ray(data);
   int ref = int(b), info = totnode | (axis << 8), parent_first = 0, level = 0;
@@ -1764,7 +1764,7 @@ static void qvi_walk_raycast_binary(QviRayCastData *data, int64_t b, int totnode
 
     /* Pushed last to first (see qvi_walk_raycast), every slot written, the kept ones kept. */
     const int flip = data->forward[qvi_info_axis(info)] & 1;
-    assert(height + __builtin_popcount(kept) <= qvi_binary_stack_size() &&
+    assert(height + __builtin_popcount(kept) <= qvi_binary_stack_size &&
            "ray walk stack overflow");
     for (int p = 0; p < 4; p++) {
       const int k = (p >> 1) ^ flip;
@@ -1798,7 +1798,7 @@ static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHN
 {
   switch (data->tree->tree_type) {
   case 2:
-    if (Interval && !(data->ray.radius > 0.0f) && data->tree->childbox_nested) {
+    if (Interval && qvi_ray_thin_on_nested(data)) {
       qvi_walk_raycast_binary(data, b, root->totnode, root->main_axis);
     } else {
       qvi_walk_raycast<2, 2, Interval>(data, b, root->totnode, root->main_axis);
@@ -1859,7 +1859,7 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
     const bool interval = qvi_ray_takes_interval(&data);
     /* A thin ray in the interval form on a nested tree needs no test of the root: its children's
      * tests, the walk's first, then pass only where the root's would. */
-    const bool root_implied = interval && !(radius > 0.0f) && tree->childbox_nested;
+    const bool root_implied = interval && qvi_ray_thin_on_nested(&data);
     if (root_implied || qvi_ray_entry(&data, root->bv) < data.hit.dist) {
       const int64_t b = qvi_childbox_index(tree, root);
       if (interval) {
