@@ -107,6 +107,20 @@ void qke_dag_map_prefetch(const DagMap *map, const void *key)
   }
 }
 
+/* The entry of key, or the free one its lookup ends on, where inserting it would put it; null
+ * when the table must grow before another entry goes in. */
+static DagMapEntry *qke_map_slot(DagMap *map, const void *key)
+{
+  if (!map->entries || (map->count + 1) * 2u > map->mask + 1) {
+    return nullptr;
+  }
+  unsigned int i = qke_map_hash(key) & map->mask;
+  while (map->entries[i].value && map->entries[i].key != key) {
+    i = (i + 1) & map->mask;
+  }
+  return &map->entries[i];
+}
+
 static void qke_map_place(DagMapEntry *entries, unsigned int mask, const DagMapEntry &entry)
 {
   unsigned int i = qke_map_hash(entry.key) & mask;
@@ -314,22 +328,19 @@ static DagNode *qke_get_node(DagForest *forest, void *data, int type)
   DagMap *map = &forest->node_hash;
   /* One probe: a missing node goes into the free slot the lookup ended on, unless the table
    * must grow first. */
-  if (!map->entries || (map->count + 1) * 2u > map->mask + 1) {
+  DagMapEntry *slot = qke_map_slot(map, data);
+  if (!slot) {
     DagNode *node = dag_find_node(forest, data);
     return node ? node : qke_add_node(forest, data, type);
   }
-  unsigned int i = qke_map_hash(data) & map->mask;
-  while (map->entries[i].value) {
-    if (map->entries[i].key == data) {
-      return static_cast<DagNode *>(map->entries[i].value);
-    }
-    i = (i + 1) & map->mask;
+  if (slot->value) {
+    return static_cast<DagNode *>(slot->value);
   }
   DagNode *node = qke_new_node(forest, data, type);
   if (!node) {
     return nullptr;
   }
-  map->entries[i] = DagMapEntry{data, node};
+  *slot = DagMapEntry{data, node};
   map->count++;
   qke_list_node(forest, node);
   return node;
