@@ -1528,7 +1528,7 @@ template <int FixedT>
  * leaves hands them to the callback at once, in that order and with the same test: nothing
  * would be taken between them from the stack. */
 template <int W, int FixedT, bool Interval>
-static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
+[[gnu::noinline]] static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
   const int T = FixedT ? FixedT : tree->tree_type;
@@ -1551,7 +1551,8 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
   float ready_entry[4];
   /* 4-ary trees: the entry distances of the node in hand, and of the node taken next when its
    * parent has measured them (see below). */
-  float entries[2][QVI_BVH_MAX_TREE_TYPE + 4];
+  constexpr bool test_ahead = FixedT == 4;
+  float entries[test_ahead ? 2 : 1][test_ahead ? FixedT : 1];
   int side = 0;
   for (;;) {
     const int first = int(qvi_info_first(tree, parent_first, ref, info));
@@ -1559,7 +1560,8 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
     const int *refs = reinterpret_cast<const int *>(block + 6 * T);
     const int *infos = refs + T;
     const int count = qvi_info_totnode(info);
-    float *entry = entries[side];
+    float entry_here[QVI_BVH_MAX_TREE_TYPE + 4];
+    float *entry = test_ahead ? entries[side] : entry_here;
     uint32_t bits;
     /* A binary node's children are tested while it is: the child taken next, at once, then has
      * its own tests, made with the same best hit (nothing was called in between), without
@@ -1619,7 +1621,7 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
        * prefetches, the parity of the level), so that a mispredicted one does not hold up its
        * test. Nothing is called in between, so the best hit is the one it would be measured with
        * on entering. Not done for 8-ary trees, where it was slower. */
-      if (FixedT == 4 && refs[next] >= 0) {
+      if (test_ahead && refs[next] >= 0) {
         const float *child = tree->childboxes + int64_t(refs[next]) * (QVI_BVH_CHILDBOX_WORDS * T);
         ready_bits = qvi_ray_entries<W, FixedT, Interval>(data, child, qvi_info_totnode(infos[next]),
                                                           entries[side ^ 1]);
@@ -1671,7 +1673,7 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
         info = infos[next];
         parent_first = first;
         level++;
-        side ^= int(FixedT == 4);
+        side ^= int(test_ahead);
         continue;
       }
       /* Only where leaves and inner nodes share a parent. */
