@@ -19,4 +19,9 @@ class AUD_SDLDevice : public AUD_SoftwareDevice {
 
  protected:
   void set_playing(bool playing) override;
+
+ private:
+  /* The mixing run announced through the thread hooks and not yet ended; changed under the
+   * device lock, or once the callback no longer runs. */
+  bool m_run_begun = false;
 };

@@ -1,4 +1,5 @@
 #include "AUD_OpenALDevice.h"
+#include "AUD_ThreadHooks.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -107,6 +108,7 @@ AUD_OpenALDevice::~AUD_OpenALDevice()
   m_lock.unlock();
   if (m_thread.joinable()) {
     m_thread.join();
+    AUD_thread_run_end();
   }
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(m_context->context);
@@ -323,9 +325,18 @@ void AUD_OpenALDevice::start_thread()
   /* A thread that ended itself released the lock for good: joining it here cannot wait on us. */
   if (m_thread.joinable()) {
     m_thread.join();
+    AUD_thread_run_end();
+  }
+  /* A thread's run ends at its join, the first moment it is known to allocate no more. */
+  AUD_thread_run_begin();
+  try {
+    m_thread = std::thread([this] { stream(); });
+  }
+  catch (...) {
+    AUD_thread_run_end();
+    throw;
   }
   m_running = true;
-  m_thread = std::thread([this] { stream(); });
 }
 
 void AUD_OpenALDevice::stream()

@@ -1,10 +1,16 @@
 #include "AUD_SDLDevice.h"
+#include "AUD_ThreadHooks.h"
 
 #include <SDL.h>
 
+/* Set on SDL's thread while it mixes: a pause from there must not end the run. */
+static thread_local bool aud_sdl_mixing = false;
+
 void AUD_SDLDevice::callback(void *data, unsigned char *buffer, int length)
 {
+  aud_sdl_mixing = true;
   static_cast<AUD_SDLDevice *>(data)->mix(buffer, length);
+  aud_sdl_mixing = false;
 }
 
 AUD_SDLDevice::AUD_SDLDevice(AUD_OutputSpecs specs, int buffersize)
@@ -55,11 +61,30 @@ AUD_SDLDevice::~AUD_SDLDevice()
   SDL_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   destroy();
+  if (m_run_begun) {
+    m_run_begun = false;
+    AUD_thread_run_end();
+  }
 }
 
 void AUD_SDLDevice::set_playing(bool playing)
 {
-  SDL_PauseAudio(playing ? 0 : 1);
+  if (playing) {
+    if (!m_run_begun) {
+      m_run_begun = true;
+      AUD_thread_run_begin();
+    }
+    SDL_PauseAudio(0);
+    return;
+  }
+  SDL_PauseAudio(1);
+  /* Paused from another thread, the callback has returned and is not called again (SDL pauses
+   * under the lock it calls back under). A pause from the callback itself leaves the run to
+   * the next start, or to the device's end. */
+  if (m_run_begun && !aud_sdl_mixing) {
+    m_run_begun = false;
+    AUD_thread_run_end();
+  }
 }
 
 void AUD_SDLDevice::lock()

@@ -7,9 +7,11 @@
 
 #include "AUD_IFactory.h"
 #include "AUD_Interface.h"
+#include "AUD_ThreadHooks.h"
 #include "AUD_Waveform.h"
 
 #include "HOOK_registry.h"
+#include "QVI_threads.h"
 #include "QKE_sequencer.h"
 #include "QKE_sound.h"
 #include "QKE_sound_audio.h"
@@ -124,4 +126,6 @@ void creator_audio_install(void)
 {
   QKE_audio = creator_audio_library;
   HOOK_SET(QKE_sequencer_hooks, sound_clip_mute, QKE_sound_mute_strip);
+  HOOK_SET(AUD_thread_hooks, run_begin, QVI_threads_foreign_run_begin);
+  HOOK_SET(AUD_thread_hooks, run_end, QVI_threads_foreign_run_end);
 }

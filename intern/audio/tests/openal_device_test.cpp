@@ -4,6 +4,7 @@
 #include "AUD_EffectReader.h"
 #include "AUD_OpenALDevice.h"
 #include "audio_test_sources.h"
+#include "audio_thread_probe.h"
 
 #include <chrono>
 #include <cmath>
@@ -381,4 +382,26 @@ TEST_F(AudioOpenALDevice, SeekRefillsAStoppedStreamFromTheNewPosition)
     expected.push_back(0.0f);
   }
   expect_frames(out, first, expected);
+}
+
+TEST_F(AudioOpenALDevice, TheStreamThreadAllocatesOnlyInAnAnnouncedRun)
+{
+  /* A mono stream longer than three buffers: the thread refills them through the converter's
+   * guarded buffer and frees the reader when the stream ends. */
+  GeneratedFactory ramp({44100, 1}, 10000, [](long long f, int) { return float(f) / 32768.0f; });
+  ThreadProbe probe;
+  {
+    AUD_OpenALDevice device({AUD_SAMPLE_U8, 44100, 5}, 2048);
+    for (int pass = 0; pass < 2; pass++) {
+      AUD_DeviceHandle *h = device.play(&ramp);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(probe.runs, 1) << "pass " << pass << ": one run per thread";
+      wait_for_status(device, h, AUD_STATUS_INVALID);
+      ASSERT_EQ(device.get_status(h), AUD_STATUS_INVALID) << "pass " << pass;
+    }
+  }
+  EXPECT_EQ(probe.runs, 0) << "the device's end joins the thread and ends its run";
+  EXPECT_EQ(probe.ends_off_owner, 0);
+  EXPECT_GT(probe.announced, 0) << "the probe saw the stream thread allocate";
+  EXPECT_EQ(probe.unannounced, 0);
 }

@@ -1,6 +1,7 @@
 /* The SDL device through SDL's disk driver: the written file is matched with the mix. */
 #include "AUD_SDLDevice.h"
 #include "audio_test_sources.h"
+#include "audio_thread_probe.h"
 
 #include <chrono>
 #include <cstdint>
@@ -127,4 +128,33 @@ TEST_F(AudioSDLDevice, KeptSoundsPauseAtTheirEndAndStreamsRestartOnResume)
     seen += v == last;
   }
   EXPECT_EQ(seen, 4);
+}
+
+TEST_F(AudioSDLDevice, TheMixingThreadAllocatesOnlyInAnAnnouncedRun)
+{
+  /* Mono into stereo: the mix thread maps channels into a guarded buffer and frees the reader
+   * of a sound that ran out. */
+  GeneratedFactory mono({44100, 1}, 2000, [](long long, int) { return 0.25f; });
+  GeneratedFactory endless({44100, 1}, 1LL << 40, [](long long, int) { return 0.25f; });
+  ThreadProbe probe;
+  {
+    AUD_SDLDevice device({0, 0, 0}, 512);
+    AUD_DeviceHandle *h = device.play(&mono);
+    wait_until_ended(device, h);
+    ASSERT_EQ(device.get_status(h), 0);
+    EXPECT_EQ(probe.runs, 1) << "the callback paused the device itself: its run stays open";
+
+    h = device.play(&endless);
+    EXPECT_EQ(probe.runs, 1) << "a start while the run is open begins no second one";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(device.stop(h));
+    EXPECT_EQ(probe.runs, 0) << "a stop from this thread ends the run";
+
+    h = device.play(&mono);
+    wait_until_ended(device, h);
+  }
+  EXPECT_EQ(probe.runs, 0) << "closing the device ends the run the callback left open";
+  EXPECT_EQ(probe.ends_off_owner, 0);
+  EXPECT_GT(probe.announced, 0) << "the probe saw the mixing thread allocate";
+  EXPECT_EQ(probe.unannounced, 0);
 }

@@ -36,6 +36,11 @@ int QVI_threads_insert(ListBase *list, void *data);
 /* A thread this module did not start (a script's) may allocate from now on: the allocator keeps
  * its lock for the rest of the process. */
 void QVI_threads_foreign_begin(void);
+/* One run of a thread this module did not start (a device's mixing thread): begin before the
+ * thread may allocate, end once it is known to allocate no more; the allocator keeps its lock
+ * while any run or thread list lives. Both are called from another thread than the run's. */
+void QVI_threads_foreign_run_begin(void);
+void QVI_threads_foreign_run_end(void);
 /* Number of free slots; 0 for null. */
 int QVI_threads_available_count(ListBase *list);
 /* 0-based index of the first free slot; 0 when none (test the count first) or for null. */

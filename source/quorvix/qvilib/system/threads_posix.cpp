@@ -130,6 +130,16 @@ void QVI_threads_foreign_begin(void)
   (void)begun;
 }
 
+void QVI_threads_foreign_run_begin(void)
+{
+  qvi_thread_levels_add(1);
+}
+
+void QVI_threads_foreign_run_end(void)
+{
+  qvi_thread_levels_add(-1);
+}
+
 int QVI_threads_insert(ListBase *list, void *data)
 {
   if (list == nullptr) {

@@ -122,6 +122,38 @@ TEST_F(AllocatorHandover, RemovedOnlyWhenLastOfTwoListsEnds)
   }
 }
 
+TEST_F(AllocatorHandover, ForeignRunsHoldTheLockLikeLists)
+{
+  /* A device's run may begin and end on either side of a thread list's life, and two devices'
+   * runs overlap: the lock goes only when the last holder lets go. */
+  struct Row {
+    const char *name;
+    bool run_ends_first;
+  };
+  const Row rows[] = {{"run ends before the list", true}, {"run outlives the list", false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    events().clear();
+    QVI_threads_foreign_run_begin();
+    QVI_threads_foreign_run_begin();
+    ListBase list = {nullptr, nullptr};
+    QVI_threads_init(&list, gated_job, 2);
+    QVI_threads_foreign_run_end();
+    EXPECT_EQ(events(), std::vector<std::string>{"install"});
+    if (row.run_ends_first) {
+      QVI_threads_foreign_run_end();
+      EXPECT_EQ(events(), std::vector<std::string>{"install"});
+      QVI_threads_end(&list);
+    }
+    else {
+      QVI_threads_end(&list);
+      EXPECT_EQ(events(), std::vector<std::string>{"install"});
+      QVI_threads_foreign_run_end();
+    }
+    EXPECT_EQ(events(), (std::vector<std::string>{"install", "remove"}));
+  }
+}
+
 /* Without the allocator's lock, concurrent jobs corrupt its block list. */
 static void *allocating_job(void *data)
 {
