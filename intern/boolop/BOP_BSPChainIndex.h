@@ -41,9 +41,10 @@ private:
    * their distances from a reference point prove a point behind all of them. */
   struct Box {
     double nmin[3], nmax[3], c[3];
-    /* largest n·c + d over the planes, largest |d|, largest |c| component, longest normal
-     * (rounded up); limit: what a point's bound must not pass, less the point's own slack */
-    double emax, dmax, cabs, nlen, limit;
+    /* largest n·c + d over the planes, largest |d|, largest |c| component, the square of
+     * the longest normal (rounded up); limit: what a point's bound must not pass, less the
+     * point's own slack */
+    double emax, dmax, cabs, nlen2, limit;
     int minPos, maxPos;
     int child[2];
     int first, count;

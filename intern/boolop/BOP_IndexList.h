@@ -10,6 +10,12 @@
 
 using BOP_Index = uint32_t;
 
+/* A guarded block for count indices, taken and given back under the operation's allocator
+ * lock (a mesh's lists grow beside the trees and are let go side by side); throws
+ * std::bad_alloc when there is none. */
+BOP_Index *BOP_indexListBlock(size_t count);
+void BOP_indexListFree(BOP_Index *block);
+
 template<uint32_t N> class BOP_IndexList {
 public:
   BOP_IndexList() = default;
@@ -25,7 +31,7 @@ public:
   ~BOP_IndexList()
   {
     if (m_heap) {
-      delete[] m_heap;
+      BOP_indexListFree(m_heap);
     }
   }
 
@@ -63,9 +69,11 @@ private:
   const BOP_Index *data() const { return m_heap ? m_heap : m_local; }
   void grow(uint32_t capacity)
   {
-    BOP_Index *heap = new BOP_Index[capacity];
+    BOP_Index *heap = BOP_indexListBlock(capacity);
     std::memcpy(heap, data(), m_size * sizeof(BOP_Index));
-    delete[] m_heap;
+    if (m_heap) {
+      BOP_indexListFree(m_heap);
+    }
     m_heap = heap;
     m_capacity = capacity;
   }

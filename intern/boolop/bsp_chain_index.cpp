@@ -21,7 +21,13 @@ inline BOP_Plane bsp_oriented(const BOP_Plane &plane, bool out)
   return out ? plane.negated() : plane;
 }
 
-constexpr int LEAF = 8;
+/* Planes a leaf scans. A scan reads its planes in a row where a box test reads a box
+ * somewhere else: sixteen rather than eight took 8 % off the classification of a union of
+ * two spheres' pieces, 24 no more, 32 added to the insertions. */
+constexpr int LEAF = 16;
+/* The ball of the longest normal bounds better than the box of normals only where the
+ * normals point every way: of 2.6M tests in boxes of 64 planes or more, 14k passed. */
+constexpr int BALL = 256;
 /* Larger merges rebuild less and leave walks more blocks to search. Four does best for
  * additions one at a time. The tails of runs are already about a run long: sixteen at a
  * time rebuild about half as much there, which the run's thread does alone, for about as
@@ -135,7 +141,7 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   b.minPos = INT_MAX;
   b.maxPos = INT_MIN;
   b.dmax = 0.0;
-  b.nlen = 0.0;
+  b.nlen2 = 0.0;
   const int *items = block.order.data() + first;
   for (int i = 0; i < count; i++) {
     const BOP_Plane pl = bsp_oriented(chain.nodes[size_t(items[i])]->plane, chain.out);
@@ -150,7 +156,7 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
     }
     b.dmax = std::max(b.dmax, std::fabs(pl.d));
     /* the root of the largest square: the same as the largest root, for one root */
-    b.nlen = std::max(b.nlen, n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    b.nlen2 = std::max(b.nlen2, n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     b.minPos = std::min(b.minPos, items[i]);
     b.maxPos = std::max(b.maxPos, items[i]);
   }
@@ -160,7 +166,8 @@ int BOP_BSPChainIndex::buildBox(const Chain &chain, Block &block, int first, int
   for (int k = 0; k < 3; k++) {
     b.c[k] = centre[k] / count;
   }
-  b.nlen = std::sqrt(b.nlen) * (1.0 + 1e-12);
+  const double nlen = std::sqrt(b.nlen2) * (1.0 + 1e-12);
+  b.nlen2 = nlen * nlen;
   b.cabs = std::max({std::fabs(b.c[0]), std::fabs(b.c[1]), std::fabs(b.c[2])});
   b.emax = -HUGE_VAL;
   const MT_Point3 c(b.c[0], b.c[1], b.c[2]);
@@ -233,12 +240,11 @@ bool bsp_box_holds_in(const Box &b, const MT_Point3 *points, size_t count, doubl
     if (box <= limit) {
       continue;
     }
-    /* the ball helps only a box spread over many directions */
-    if (b.count < 64) {
+    if (b.count < BALL) {
       return false;
     }
-    const double ball = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]) * b.nlen;
-    if (!(ball <= limit)) {
+    /* |D| nlen <= limit, squared: the normal's margin covers the rounding of the squares */
+    if (!(limit > 0.0 && (D[0] * D[0] + D[1] * D[1] + D[2] * D[2]) * b.nlen2 <= limit * limit)) {
       return false;
     }
   }
@@ -297,7 +303,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
 {
   const size_t n = N ? N : q.count;
   int best = INT_MAX;
-  /* a box tree over n planes is about log2(n / 8) deep; each step pushes at most two */
+  /* a box tree over n planes is about log2(n / LEAF) deep; each step pushes at most two */
   int stack[128];
   int top = 0;
   stack[top++] = 0;

@@ -7,7 +7,8 @@
 
 /* Runs fn(data, begin, end) over [0, n) in ranges of at most grain indices, on the calling
  * thread and the pool's workers; returns when all ranges are done. Nested or concurrent calls
- * run on the calling thread alone. */
+ * run on the calling thread alone. fn must not allocate or free guarded blocks: the workers are
+ * no thread list, so the allocator takes no lock for them. */
 void cloth_parallel_for(unsigned int n, unsigned int grain,
                         void (*fn)(void *data, unsigned int begin, unsigned int end), void *data);
 

@@ -56,6 +56,26 @@ int utf8_sequence_length(const unsigned char *s, int n)
   return len;
 }
 
+/* The start of the well-formed character of several bytes that holds byte i of chars (len
+ * bytes), looking back no further than first; i when no such character holds it. */
+int character_start(const char *chars, int len, int first, int i)
+{
+  const auto continuation = [&](int k) {
+    return (static_cast<unsigned char>(chars[k]) & 0xC0) == 0x80;
+  };
+  if (i <= first || i >= len || !continuation(i)) {
+    return i;
+  }
+  for (int lead = i - 1; lead >= first && lead >= i - 3; lead--) {
+    if (!continuation(lead)) {
+      const int n =
+          utf8_sequence_length(reinterpret_cast<const unsigned char *>(chars + lead), len - lead);
+      return n > i - lead ? lead : i;
+    }
+  }
+  return i;
+}
+
 /* Draws the expanded characters [from, to) of el from x; every byte keeps its own cell so the
  * columns the kernel counts stay under the cursor. A well-formed multi-byte character is drawn
  * in its first cell; an invalid byte is one replacement glyph. */
@@ -71,17 +91,8 @@ void draw_cells(const ExpandedLine &el, const char *format, bool colour, int fro
     if (c >= 32 && c < 0x7F) {
       glyph[0] = char(c);
     } else if (c >= 0x80) {
-      if ((c & 0xC0) == 0x80 && i > from) {
-        /* a continuation byte: drawn with its lead when that was well-formed */
-        int lead = i - 1;
-        while (lead > from && (static_cast<unsigned char>(el.chars[lead]) & 0xC0) == 0x80) {
-          lead--;
-        }
-        const int len = utf8_sequence_length(
-            reinterpret_cast<const unsigned char *>(el.chars + lead), el.len - lead);
-        if (len > i - lead) {
-          continue;
-        }
+      if (character_start(el.chars, el.len, from, i) < i) {
+        continue; /* a continuation byte, drawn with its lead */
       }
       const int len =
           utf8_sequence_length(reinterpret_cast<const unsigned char *>(el.chars + i), el.len - i);
@@ -148,10 +159,14 @@ void draw_selection_and_cursor(SpaceText *st, ARegion *region)
   const int x0 = text_gutter_width(st);
   const int lh = st->lheight, cw = st->cwidth;
   const int H = region->winy, W = region->winx;
+  /* An end stored inside a character (a document keeps byte columns) is drawn at its start, in
+   * its glyph's cell, where the edits act on it. */
+  const int curc = character_start(text->curl->line, text->curl->len, 0, text->curc);
+  const int selc = character_start(text->sell->line, text->sell->len, 0, text->selc);
   int vcurl, vcurc, vsell, vselc;
-  visual_position(st, region, text->curl, text->curc, &vcurl, &vcurc);
-  visual_position(st, region, text->sell, text->selc, &vsell, &vselc);
-  const bool selection = text->curl != text->sell || text->curc != text->selc;
+  visual_position(st, region, text->curl, curc, &vcurl, &vcurc);
+  visual_position(st, region, text->sell, selc, &vsell, &vselc);
+  const bool selection = text->curl != text->sell || curc != selc;
   bool hidden = false;
   if (selection) {
     hidden = vselc < 0;

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "qv_test_affinity.h"
 
+#include "MEM_guardedalloc.h"
 #include "QVI_linklist.h"
 #include "cloth_implicit.h"
 #include "cloth_parallel.h"
@@ -382,6 +386,20 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
   cloth_springs_use_avx2 = true;
 }
 
+/* A 41 x 41 sheet pinned at two corners, ready to fall; release the mesh after. */
+DerivedMesh *pinned_sheet(ClothFixture &f)
+{
+  f.clmd->sim_parms->flags |= CLOTH_SIM_PIN;
+  f.clmd->sim_parms->vgroup_mass = 1;
+  DerivedMesh *dm = cloth_test_grid(40, 40, 0.0f);
+  std::vector<float> weights(41 * 41, -1.0f);
+  weights[0] = weights[40] = 1.0f;
+  cloth_test_weights(dm, weights);
+  EXPECT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
+  implicit_set_positions(f.clmd);
+  return dm;
+}
+
 /* The solver's loops run over several threads and evaluate springs eight at a time; every
  * vertex's sums keep their order and the lanes compute as one spring does, so a run on one
  * thread, one on all, and either evaluating springs one at a time give the same cloth. */
@@ -391,14 +409,7 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
     cloth_parallel_serial(serial);
     cloth_springs_use_avx2 = lanes;
     ClothFixture f;
-    f.clmd->sim_parms->flags |= CLOTH_SIM_PIN;
-    f.clmd->sim_parms->vgroup_mass = 1;
-    DerivedMesh *dm = cloth_test_grid(40, 40, 0.0f);
-    std::vector<float> weights(41 * 41, -1.0f);
-    weights[0] = weights[40] = 1.0f;
-    cloth_test_weights(dm, weights);
-    EXPECT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
-    implicit_set_positions(f.clmd);
+    DerivedMesh *dm = pinned_sheet(f);
     for (int frame = 2; frame <= 6; frame++) {
       EXPECT_EQ(cloth_step(&f.o.ob, f.clmd, dm, frame), 1);
     }
@@ -419,6 +430,38 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
   EXPECT_EQ(one, simulate(false, false));
   EXPECT_EQ(one, simulate(true, true));
   EXPECT_EQ(one, simulate(false, true));
+}
+
+/* The pool's workers are not a thread list, so the guarded allocator takes no lock for them:
+ * the loops they run must not enter it. Callbacks put in here see every allocator call while a
+ * pinned sheet falls on all of the pool's threads, and count those from any other thread. */
+std::mutex allocator_mutex;
+std::thread::id allocator_owner;
+std::atomic<int> allocator_foreign_calls{0}, allocator_own_calls{0};
+
+TEST(ClothParallel, TheWorkersLeaveTheGuardedAllocatorAlone)
+{
+  if (cloth_parallel_threads() < 2) {
+    GTEST_SKIP() << "the pool has no workers here";
+  }
+  ClothFixture f;
+  DerivedMesh *dm = pinned_sheet(f);
+  allocator_owner = std::this_thread::get_id();
+  allocator_foreign_calls = allocator_own_calls = 0;
+  MEM_set_lock_callbacks(
+      [] {
+        allocator_mutex.lock();
+        (std::this_thread::get_id() == allocator_owner ? allocator_own_calls
+                                                       : allocator_foreign_calls)++;
+      },
+      [] { allocator_mutex.unlock(); });
+  for (int frame = 2; frame <= 4; frame++) {
+    EXPECT_EQ(cloth_step(&f.o.ob, f.clmd, dm, frame), 1);
+  }
+  MEM_set_lock_callbacks(nullptr, nullptr);
+  EXPECT_GT(allocator_own_calls.load(), 0) << "the callbacks stayed in for the steps";
+  EXPECT_EQ(allocator_foreign_calls.load(), 0);
+  dm->release(dm);
 }
 
 /* Pinned to one core (taskset, a container's CPU set), the pool starts no workers, which would

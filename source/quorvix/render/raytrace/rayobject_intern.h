@@ -72,10 +72,6 @@ unsigned long long vbvh_block_digest(RayAccelObject *object);
  * in r_hits for each box the ray passes within its distance, by either way of pushing. */
 void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,
                          bool branchless);
-/* The wide tree's two partitions of a run of prims at these centres (count of them), by the
- * bins of one axis from split on: true when the branch-free one leaves the prims in the sweep's
- * order with the same middle. */
-bool vbvh_partitions_agree(const float (*centres)[3], int count, int axis, int split);
 /* Whether the wide tree walks with its AVX2 copy where the processor has AVX2 (for checks that
  * both copies hit alike). */
 extern bool vbvh_walk_use_avx2;

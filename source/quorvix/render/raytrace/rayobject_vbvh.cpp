@@ -21,9 +21,7 @@
 #include "QVI_threads.h"
 #include "MEM_huge_pages.h"
 #include "rayobject_intern.h"
-
-typedef float VBVHf4 __attribute__((vector_size(16)));
-typedef int VBVHi4 __attribute__((vector_size(16)));
+#include "rayobject_vbvh_partition.h"
 
 /* A node: either a list of child nodes or one handle (a leaf). */
 struct VBVHBox {
@@ -113,18 +111,6 @@ static bool word_is_leaf(uintptr_t word)
   return (word & 3u) != 0;
 }
 
-/* An inserted handle with its bounds and their centre, moved about by the build's partitions. */
-struct VBVHPrim {
-  float bb[6];
-  float centre[3];
-  float cost;
-  /* The place of the handle among the inserted ones, with prim_quad_bit set for a face that is
-   * a quad: the block's size then needs no read of the face. */
-  uint32_t index;
-  /* To 48 bytes: the prims' vector loads then never cross a line. */
-  uint32_t pad;
-};
-
 static constexpr uint32_t prim_quad_bit = uint32_t(1) << 31;
 
 static int prim_index(const VBVHPrim &p)
@@ -183,67 +169,6 @@ static VBVHBox *vbvh_node_new(MemoryArena *arena)
   node->bytes = 0;
   box_init(node->bb);
   return node;
-}
-
-/* A run of the prims with their bounds, the bounds of their centres and their summed cost. */
-struct VBVHRange {
-  int begin, end;
-  float bb[6];
-  float cb[6];
-  float cost;
-};
-
-/* A box in two vectors: the lower bounds in lanes 0-2 of lo, the upper ones in lanes 1-3 of hi
- * (the loads of bb and bb + 2); the other lanes are carried along unread. */
-struct VBVHLaneBox {
-  VBVHf4 lo, hi;
-};
-
-static VBVHLaneBox lane_box_empty()
-{
-  return {VBVHf4{1.0e30f, 1.0e30f, 1.0e30f, 1.0e30f},
-          VBVHf4{-1.0e30f, -1.0e30f, -1.0e30f, -1.0e30f}};
-}
-
-static VBVHLaneBox lane_box_of(const float bb[6])
-{
-  VBVHLaneBox box;
-  __builtin_memcpy(&box.lo, bb, 16);
-  __builtin_memcpy(&box.hi, bb + 2, 16);
-  return box;
-}
-
-/* box_merge's order: a bound that is not a number is kept out. */
-static void lane_box_merge(VBVHLaneBox &into, const VBVHLaneBox &box)
-{
-  into.lo = __builtin_ia32_minps(box.lo, into.lo);
-  into.hi = __builtin_ia32_maxps(box.hi, into.hi);
-}
-
-static void lane_box_store(float bb[6], const VBVHLaneBox &box)
-{
-  bb[0] = box.lo[0], bb[1] = box.lo[1], bb[2] = box.lo[2];
-  bb[3] = box.hi[1], bb[4] = box.hi[2], bb[5] = box.hi[3];
-}
-
-/* A run's bounds, the bounds of its centres and its summed cost, before they are stored. */
-struct VBVHMeasure {
-  VBVHLaneBox bb, cb;
-  float cost;
-};
-
-static VBVHMeasure measure_span(const VBVHPrim *prims, int begin, int end)
-{
-  VBVHMeasure m = {lane_box_empty(), lane_box_empty(), 0.0f};
-  for (int i = begin; i < end; i++) {
-    lane_box_merge(m.bb, lane_box_of(prims[i].bb));
-    VBVHf4 c;
-    __builtin_memcpy(&c, prims[i].centre, 16);
-    m.cb.lo = __builtin_ia32_minps(c, m.cb.lo);
-    m.cb.hi = __builtin_ia32_maxps(VBVHf4{c[0], c[0], c[1], c[2]}, m.cb.hi);
-    m.cost += prims[i].cost;
-  }
-  return m;
 }
 
 /* The threads of one build, started once and handed its phases in turn: a phase is a count of
@@ -570,22 +495,6 @@ static void range_measure(const VBVHPrim *prims, VBVHRange *const *ranges, int c
   }
 }
 
-/* The surface-area split over binned centres: a few dozen candidate planes per axis instead of
- * every entry on every axis, and no sorting. */
-static constexpr int vbvh_bins = 32;
-
-struct VBVHBinning {
-  int axis, bins;
-  float low, scale;
-
-  int bin_of(const VBVHPrim &p) const
-  {
-    /* A centre that is not a number, or past either end by rounding, is kept in range. */
-    const float f = (p.centre[axis] - low) * scale;
-    return f > 0.0f ? (f < float(bins) ? int(f) : bins - 1) : 0;
-  }
-};
-
 struct VBVHBin {
   VBVHLaneBox box;
   float cost;
@@ -645,29 +554,6 @@ template<bool Centres = true>
   }
 }
 
-/* The sweep from both ends: the prims of bins below split to the front. Returns the first of the
- * others. */
-static int partition_sweep(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
-                           int split)
-{
-  int i = begin, j = end - 1;
-  while (true) {
-    while (i <= j && binning.bin_of(prims[i]) < split) {
-      i++;
-    }
-    while (i <= j && binning.bin_of(prims[j]) >= split) {
-      j--;
-    }
-    if (i >= j) {
-      break;
-    }
-    std::swap(prims[i], prims[j]);
-    i++;
-    j--;
-  }
-  return i;
-}
-
 /* The surface areas of the three axes' boxes in lanes 0-2, each as 2 (dx dy + dx dz + dy dz)
  * in that order, none below 0. */
 static VBVHf4 lane_box_areas(const VBVHLaneBox box[3])
@@ -684,41 +570,6 @@ static VBVHf4 lane_box_areas(const VBVHLaneBox box[3])
   const VBVHf4 area = VBVHf4{2.0f, 2.0f, 2.0f, 2.0f} * (dx * dy + dx * dz + dy * dz);
   return reinterpret_cast<VBVHf4>(reinterpret_cast<VBVHi4>(area) &
                                   ~(area < VBVHf4{0.0f, 0.0f, 0.0f, 0.0f}));
-}
-
-/* partition_sweep's very result for a run of at most vbvh_lists_most prims, with no branch on
- * the prims: the sweep swaps the k-th prim of the back found from the front before the middle
- * with the k-th of the front found from the back after it, and the middle is where the prims of
- * the front end. */
-static constexpr int vbvh_lists_most = 4096;
-
-static int partition_lists(VBVHPrim *prims, int begin, int end, const VBVHBinning &binning,
-                           int split)
-{
-  VBVHPrim *p = prims + begin;
-  const int n = end - begin;
-  unsigned char back[vbvh_lists_most];
-  int backs = 0;
-  for (int i = 0; i < n; i++) {
-    back[i] = binning.bin_of(p[i]) >= split;
-    backs += back[i];
-  }
-  const int mid = n - backs;
-  /* Either list is at most half the run. */
-  uint16_t low_at[vbvh_lists_most / 2], high_at[vbvh_lists_most / 2];
-  int lows = 0, highs = 0;
-  for (int i = 0; i < mid; i++) {
-    low_at[lows] = uint16_t(i);
-    lows += back[i];
-  }
-  for (int i = n - 1; i >= mid; i--) {
-    high_at[highs] = uint16_t(i);
-    highs += 1 - back[i];
-  }
-  for (int k = 0; k < lows; k++) {
-    std::swap(p[low_at[k]], p[high_at[k]]);
-  }
-  return begin + mid;
 }
 
 /* The best plane of the bins: the axis and the first bin of its right side; axis -1 when no
@@ -804,19 +655,6 @@ static void bins_halves(const VBVHBinSet &set, int bins, int axis, int split, VB
     lane_box_store(halves[h]->cb, m.cb);
     halves[h]->cost = m.cost;
   }
-}
-
-/* The binning of a run's centres on each axis. */
-static int binning_of(const VBVHRange &r, VBVHBinning binning[3], bool usable[3])
-{
-  /* Small runs have few places worth trying: as many bins as prims. */
-  const int bins = std::min(vbvh_bins, r.end - r.begin);
-  for (int axis = 0; axis < 3; axis++) {
-    const float extent = r.cb[axis + 3] - r.cb[axis];
-    usable[axis] = extent > 0.0f && extent < FLT_MAX;
-    binning[axis] = {axis, bins, r.cb[axis], usable[axis] ? float(bins) / extent : 0.0f};
-  }
-  return bins;
 }
 
 /* A wide split's swaps go in items of this many pairs, finer than its chunks: a split moves some
@@ -2453,37 +2291,6 @@ unsigned long long vbvh_block_digest(RayAccelObject *object)
     hash = (hash ^ static_cast<unsigned char>(tree->blocks[i])) * 1099511628211ull;
   }
   return hash;
-}
-
-bool vbvh_partitions_agree(const float (*centres)[3], int count, int axis, int split)
-{
-  std::vector<VBVHPrim> sweep(static_cast<size_t>(count)), lists;
-  VBVHRange r = {0, count, {}, {}, 0.0f};
-  for (int i = 0; i < count; i++) {
-    VBVHPrim &p = sweep[size_t(i)];
-    std::memset(&p, 0, sizeof(p));
-    for (int a = 0; a < 3; a++) {
-      p.bb[a] = p.bb[a + 3] = p.centre[a] = centres[i][a];
-    }
-    p.cost = 1.0f;
-    p.index = uint32_t(i);
-  }
-  VBVHRange *whole = &r;
-  range_measure(sweep.data(), &whole, 1, nullptr);
-  VBVHBinning binning[3];
-  bool usable[3];
-  binning_of(r, binning, usable);
-  lists = sweep;
-  const int mid = partition_sweep(sweep.data(), 0, count, binning[axis], split);
-  if (partition_lists(lists.data(), 0, count, binning[axis], split) != mid) {
-    return false;
-  }
-  for (int i = 0; i < count; i++) {
-    if (lists[size_t(i)].index != sweep[size_t(i)].index) {
-      return false;
-    }
-  }
-  return true;
 }
 
 void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,

@@ -2,6 +2,7 @@
  * builders must produce. */
 #include "ray_fixture.h"
 #include "rayobject_intern.h"
+#include "rayobject_vbvh_partition.h"
 
 #include "QVI_math_matrix.h"
 
@@ -392,6 +393,42 @@ TEST(RayBoxHit, ChildBlockLanesAgreeWithTheSingleTest)
 int always_break(void *)
 {
   return 1;
+}
+
+/* The wide tree's two partitions of a run of prims at these centres (count of them, a run short
+ * enough to be measured at once), by the bins of one axis from split on: true when the
+ * branch-free one leaves the prims in the sweep's order with the same middle. */
+bool vbvh_partitions_agree(const float (*centres)[3], int count, int axis, int split)
+{
+  std::vector<VBVHPrim> sweep(static_cast<size_t>(count)), lists;
+  VBVHRange r = {0, count, {}, {}, 0.0f};
+  for (int i = 0; i < count; i++) {
+    VBVHPrim &p = sweep[size_t(i)];
+    std::memset(&p, 0, sizeof(p));
+    for (int a = 0; a < 3; a++) {
+      p.bb[a] = p.bb[a + 3] = p.centre[a] = centres[i][a];
+    }
+    p.cost = 1.0f;
+    p.index = uint32_t(i);
+  }
+  const VBVHMeasure m = measure_span(sweep.data(), 0, count);
+  lane_box_store(r.bb, m.bb);
+  lane_box_store(r.cb, m.cb);
+  r.cost = m.cost;
+  VBVHBinning binning[3];
+  bool usable[3];
+  binning_of(r, binning, usable);
+  lists = sweep;
+  const int mid = partition_sweep(sweep.data(), 0, count, binning[axis], split);
+  if (partition_lists(lists.data(), 0, count, binning[axis], split) != mid) {
+    return false;
+  }
+  for (int i = 0; i < count; i++) {
+    if (lists[size_t(i)].index != sweep[size_t(i)].index) {
+      return false;
+    }
+  }
+  return true;
 }
 
 /* The branch-free partition of a split leaves the prims as the sweep does: a lone bin on either

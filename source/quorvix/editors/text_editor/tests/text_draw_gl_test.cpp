@@ -166,6 +166,40 @@ TEST_F(TextDrawGL, EveryByteKeepsItsCellAndInvalidBytesShowAGlyph)
       << "a carriage return keeps a blank cell";
 }
 
+TEST_F(TextDrawGL, AnEndStoredInsideACharacterIsDrawnAtItsStart)
+{
+  st->lheight = 12;
+  /* Documents keep byte columns, so the cursor or a selection end can rest on a later byte of
+   * a character; the edits act at its start, and it is drawn there too. */
+  struct Case {
+    const char *what, *line;
+    int curc, selc, drawn_curc, drawn_selc;
+    bool overwrite;
+  };
+  const Case cases[] = {
+      {"cursor on the second byte", "a\xc3\xa9z", 2, 2, 1, 1, false},
+      {"cursor on the third byte", "a\xe2\x82\xac b", 3, 3, 1, 1, false},
+      {"overwrite cursor", "a\xc3\xa9z", 2, 2, 1, 1, true},
+      {"selection, its sel end inside", "a\xc3\xa9zy", 5, 2, 5, 1, false},
+      {"selection, its cur end inside", "ab\xf0\x9f\x98\x80z", 4, 0, 2, 0, false},
+      {"both ends in one character", "a\xe2\x82\xac b", 3, 2, 1, 1, false},
+  };
+  const auto ink = [&](const char *line, int curc, int selc, bool overwrite) {
+    show({line});
+    st->overwrite = overwrite;
+    text->curc = curc;
+    text->selc = selc;
+    return draw_ink();
+  };
+  for (const Case &c : cases) {
+    EXPECT_TRUE(ink(c.line, c.curc, c.selc, c.overwrite) ==
+                ink(c.line, c.drawn_curc, c.drawn_selc, c.overwrite))
+        << c.what;
+  }
+  EXPECT_FALSE(ink("\xff\x80", 1, 1, false) == ink("\xff\x80", 0, 0, false))
+      << "invalid bytes are a character each";
+}
+
 TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)
 {
   show({"MMMMMMM MMMMMMM MMMMMMM", "MMMM"});
