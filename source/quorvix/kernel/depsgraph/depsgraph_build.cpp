@@ -284,9 +284,10 @@ static void qke_add_particle_relations(DagForest *forest, DagNode *node, Scene *
 }
 
 /* The steps of qke_build_object that read the object's own fields, from its parent to its
- * particle systems. */
-static void qke_add_own_relations(DagForest *forest, DagNode *node, Scene *scene, Object *ob,
-                                  int *addtoroot)
+ * particle systems; part of it, as it was before plain objects skipped it. */
+static inline __attribute__((always_inline)) void qke_add_own_relations(DagForest *forest,
+                                                                        DagNode *node, Scene *scene,
+                                                                        Object *ob, int *addtoroot)
 {
   if (ob->parent) {
     qke_add_parent_relations(forest, node, ob);
