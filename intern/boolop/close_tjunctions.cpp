@@ -2,9 +2,12 @@
 #include "BOP_Split.h"
 #include "BOP_ThreadPool.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -248,6 +251,34 @@ void split_side(BOP_Mesh &mesh, BOP_Face *f, unsigned int k, std::vector<BOP_Ind
   f->setTag(DISCARDED);
 }
 
+/* the pass's side keys, a guarded block taken and let go under the operation's allocator
+ * lock like the mesh's own */
+class SideKeys {
+ public:
+  explicit SideKeys(size_t count)
+  {
+    std::lock_guard<std::mutex> g(BOP_allocatorLock());
+    m_keys = static_cast<uint64_t *>(MEM_alloc_block(count * sizeof(uint64_t), "BOP_SideKeys"));
+    if (!m_keys) {
+      throw std::bad_alloc();
+    }
+  }
+  ~SideKeys()
+  {
+    std::lock_guard<std::mutex> g(BOP_allocatorLock());
+    MEM_free_block(m_keys);
+  }
+  SideKeys(const SideKeys &) = delete;
+  SideKeys &operator=(const SideKeys &) = delete;
+  uint64_t &operator[](size_t i)
+  {
+    return m_keys[i];
+  }
+
+ private:
+  uint64_t *m_keys;
+};
+
 }  // namespace
 
 void BOP_closeTJunctions(BOP_Mesh &mesh)
@@ -258,7 +289,7 @@ void BOP_closeTJunctions(BOP_Mesh &mesh)
     SideUses uses(count);
     /* the live faces' sides are read side by side (the faces lie all over memory), then
      * counted in face order */
-    std::unique_ptr<uint64_t[]> keys(new uint64_t[MAX_SIDES * count]);
+    SideKeys keys(MAX_SIDES * count);
     std::vector<uint8_t> sides(count);
     BOP_parallelFor(count, FACE_GRAIN, [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; i++) {

@@ -1,6 +1,8 @@
 #include "BOP_Split.h"
 #include "boolop_test_mesh.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -134,4 +136,18 @@ TEST(BOPCloseTJunctions, SliversStackedOnSharedSidesLeave)
     EXPECT_EQ(m.uses(m.m, m.b), 2);
     EXPECT_EQ(m.uses(m.a, m.b), 0);
   }
+}
+
+TEST(BOPCloseTJunctions, SideKeysAreAGuardedBlockLetGoByTheEnd)
+{
+  SideFixture m(1e-6);
+  m.tri(m.A, m.a, m.b, m.c, 0);
+  m.across();
+  const size_t blocks = MEM_blocks_in_use();
+  const size_t bytes = MEM_bytes_in_use();
+  const size_t keys = 4 * sizeof(uint64_t) * m.mesh.faceCount();
+  MEM_reset_peak_bytes();
+  BOP_closeTJunctions(m.mesh);
+  EXPECT_GE(MEM_peak_bytes(), bytes + keys);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks);
 }

@@ -1528,7 +1528,7 @@ template <int FixedT>
  * leaves hands them to the callback at once, in that order and with the same test: nothing
  * would be taken between them from the stack. */
 template <int W, int FixedT, bool Interval>
-static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
+[[gnu::noinline]] static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
   const int T = FixedT ? FixedT : tree->tree_type;
@@ -1549,13 +1549,19 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
   bool ready = false;
   uint32_t ready_bits = 0;
   float ready_entry[4];
+  /* 4-ary trees: the entry distances of the node in hand, and of the node taken next when its
+   * parent has measured them (see below). */
+  constexpr bool test_ahead = FixedT == 4;
+  float entries[test_ahead ? 2 : 1][test_ahead ? FixedT : 1];
+  int side = 0;
   for (;;) {
     const int first = int(qvi_info_first(tree, parent_first, ref, info));
     const float *block = tree->childboxes + int64_t(ref) * (QVI_BVH_CHILDBOX_WORDS * T);
     const int *refs = reinterpret_cast<const int *>(block + 6 * T);
     const int *infos = refs + T;
     const int count = qvi_info_totnode(info);
-    float entry[QVI_BVH_MAX_TREE_TYPE + 4];
+    float entry_here[QVI_BVH_MAX_TREE_TYPE + 4];
+    float *entry = test_ahead ? entries[side] : entry_here;
     uint32_t bits;
     /* A binary node's children are tested while it is: the child taken next, at once, then has
      * its own tests, made with the same best hit (nothing was called in between), without
@@ -1583,6 +1589,9 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
                           ((1u << child_count) - 1);
         }
       }
+    } else if (ready) {
+      bits = ready_bits;
+      ready = false;
     } else {
       bits = qvi_ray_entries<W, FixedT, Interval>(data, block, count, entry);
     }
@@ -1599,6 +1608,25 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
         }
       }
     } else {
+      /* The first child in visiting order is taken next; the others are pushed last to first,
+       * so that the second is taken after it. A child carries its parent's first leaf, from
+       * which its own is found when it is taken. For a fixed tree type every child is written
+       * and only the entered ones are kept, which spares the branches of a loop over the entered
+       * ones (the stack has room for the ones written past its top). */
+      const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
+      const int next = high ^ ((low ^ high) & forward_mask);
+      const uint32_t rest = bits & ~(uint32_t(1) << next);
+      assert(height + __builtin_popcount(rest) <= stack_size && "ray walk stack overflow");
+      /* A 4-ary node's child taken next is measured before the branches over the others (the
+       * prefetches, the parity of the level), so that a mispredicted one does not hold up its
+       * test. Nothing is called in between, so the best hit is the one it would be measured with
+       * on entering. Not done for 8-ary trees, where it was slower. */
+      if (test_ahead && refs[next] >= 0) {
+        const float *child = tree->childboxes + int64_t(refs[next]) * (QVI_BVH_CHILDBOX_WORDS * T);
+        ready_bits = qvi_ray_entries<W, FixedT, Interval>(data, child, qvi_info_totnode(infos[next]),
+                                                          entries[side ^ 1]);
+        ready = true;
+      }
       /* Tested per block, not per child: the loop over the entered children is then skipped
        * where no child can open a cluster. */
       const bool children_open = FixedT ? level % fixed_depth == fixed_depth - 1
@@ -1609,15 +1637,6 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
         qvi_prefetch_records<FixedT>(tree, infos[k], qvi_info_first(tree, first, refs[k], infos[k]));
       }
 
-      /* The first child in visiting order is taken next; the others are pushed last to first,
-       * so that the second is taken after it. A child carries its parent's first leaf, from
-       * which its own is found when it is taken. For a fixed tree type every child is written
-       * and only the entered ones are kept, which spares the branches of a loop over the entered
-       * ones (the stack has room for the ones written past its top). */
-      const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
-      const int next = high ^ ((low ^ high) & forward_mask);
-      const uint32_t rest = bits & ~(uint32_t(1) << next);
-      assert(height + __builtin_popcount(rest) <= stack_size && "ray walk stack overflow");
       if constexpr (FixedT != 0) {
         static_assert((FixedT & (FixedT - 1)) == 0, "children reversed by a mask");
         const int flip = forward_mask & (FixedT - 1);
@@ -1654,6 +1673,7 @@ static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int a
         info = infos[next];
         parent_first = first;
         level++;
+        side ^= int(test_ahead);
         continue;
       }
       /* Only where leaves and inner nodes share a parent. */

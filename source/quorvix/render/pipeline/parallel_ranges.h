@@ -10,7 +10,8 @@
  * there are threads, but none shorter than min_range items (one range, on the calling thread,
  * when count is below twice that). The calling thread takes ranges too; a call made while
  * another is running, or when no thread can be started, runs every range here. fn must not
- * depend on how [0, count) is divided. */
+ * depend on how [0, count) is divided, nor allocate or free guarded blocks: the pool's threads
+ * are no thread list, so the allocator takes no lock for them. */
 void render_parallel_ranges(int threads, size_t count, size_t min_range,
                             const std::function<void(size_t begin, size_t end)> &fn);
 /* Ends the threads kept for the calls, after any call running; a later call starts them again.
