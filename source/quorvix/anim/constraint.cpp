@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 /* ---------------------------------------------------------------------- */
 /* Type records                                                            */
@@ -393,10 +394,33 @@ const bConstraintTarget *constraint_first_target(const ListBase *targets)
   return ct && ct->tar ? ct : nullptr;
 }
 
+/* Records for the temporary targets of one constraint, lent by the walk over a list's targets
+ * while the constraint's type collects and returns them: a walk over a large scene's
+ * constraints then allocates nothing. The records are zeroed as the allocated ones are, and
+ * flagged temporary alike; one beyond them is allocated. */
+struct ConstraintTargetScratch {
+  bConstraintTarget records[4];
+  int used;
+};
+static thread_local ConstraintTargetScratch *target_scratch = nullptr;
+
+static bool constraint_target_is_lent(const bConstraintTarget *ct)
+{
+  return target_scratch && ct >= target_scratch->records &&
+         ct < target_scratch->records + std::size(target_scratch->records);
+}
+
 bConstraintTarget *constraint_target_push(const bConstraint *con, ListBase *list, Object *tar,
                                           const char *subtarget)
 {
-  bConstraintTarget *ct = MEM_calloc_struct<bConstraintTarget>("tempConstraintTarget");
+  bConstraintTarget *ct;
+  if (target_scratch && target_scratch->used < int(std::size(target_scratch->records))) {
+    ct = &target_scratch->records[target_scratch->used++];
+    *ct = bConstraintTarget{};
+  }
+  else {
+    ct = MEM_calloc_struct<bConstraintTarget>("tempConstraintTarget");
+  }
   if (!ct) {
     return nullptr;
   }
@@ -441,7 +465,7 @@ void constraint_target_pop(bConstraint *con, ListBase *list, int no_copy, Object
     }
     con->tarspace = char(ct->space);
   }
-  if (ct->flag & 0x1) {
+  if ((ct->flag & 0x1) && !constraint_target_is_lent(ct)) {
     MEM_free_block(ct);
   }
 }
@@ -698,20 +722,29 @@ void QKE_constraint_list_foreach_target(ListBase *list, QKE_ConstraintTargetFn f
   if (!list) {
     return;
   }
+  /* The records are lent to the type's collect and return only: what fn does meanwhile
+   * (another walk among it) allocates as before. */
+  ConstraintTargetScratch scratch;
+  ConstraintTargetScratch *const outer = target_scratch;
   for (bConstraint *con = static_cast<bConstraint *>(list->first); con; con = con->next) {
     const ConstraintTypeRecord *cti = QKE_constraint_typeinfo_of(con);
     if (!cti || !cti->collect_targets) {
       continue;
     }
     ListBase targets = {nullptr, nullptr};
+    scratch.used = 0;
+    target_scratch = &scratch;
     cti->collect_targets(con, &targets);
+    target_scratch = outer;
     for (bConstraintTarget *ct = static_cast<bConstraintTarget *>(targets.first); ct;
          ct = ct->next) {
       fn(con, ct, user_data);
     }
+    target_scratch = &scratch;
     if (cti->return_targets) {
       cti->return_targets(con, &targets, write_back ? 0 : 1);
     }
+    target_scratch = outer;
   }
 }
 

@@ -114,9 +114,11 @@ struct DagForest {
   int listed_count;
   int listed_capacity;
   /* The objects of those bases, when the list was walked on another thread, "DAG base objects"
-   * (listed_objects_capacity entries). */
+   * (listed_objects_capacity entries), and whether each is plain (its build reads none of its
+   * own relations), "DAG base kinds" (as many entries). */
   Object **listed_objects;
   int listed_objects_capacity;
+  unsigned char *listed_plain;
   /* Set by the scene sort when its walk left every base where it stood (so that sorting again
    * moves nothing) and the list had no cycle; cleared by every build. The list's ends as that
    * sort left them (or as DAG_sort_scene_bases_pushed kept them) tell whether it stands so. */

@@ -919,6 +919,51 @@ TEST_F(ConstraintFixture, GraphTextAndUnlinkSlotsSeeEveryTarget)
   EXPECT_STREQ(QVO_rigging_hooks.constraint_data_struct(last()), "bPythonConstraint");
 }
 
+/* A walk over a list's targets lends each constraint the records of its temporary targets: the
+ * graph build walks every constraint of a scene. The callback sees and writes back the targets
+ * as with allocated records, also with a walk of its own inside. */
+TEST_F(ConstraintFixture, WalkingTargetsAllocatesNoRecordPerConstraint)
+{
+  add<bTrackToConstraint>(CONSTRAINT_TYPE_TRACKTO);
+  auto *ik = add<bKinematicConstraint>(CONSTRAINT_TYPE_KINEMATIC);
+  ik->poletar = &owner;
+  QVI_str_copy_bounded(ik->polesubtarget, "Pole", sizeof(ik->polesubtarget));
+  auto *copy = add<bLocateLikeConstraint>(CONSTRAINT_TYPE_LOCLIKE);
+
+  struct Walk {
+    ListBase *list;
+    Object *owner;
+    size_t blocks;
+    std::vector<std::string> seen;
+  } walk = {&owner.constraints, &owner, MEM_blocks_in_use(), {}};
+  QKE_constraint_list_foreach_target(
+      &owner.constraints,
+      [](bConstraint *con, bConstraintTarget *ct, void *user) {
+        Walk *w = static_cast<Walk *>(user);
+        EXPECT_EQ(MEM_blocks_in_use(), w->blocks) << "no record allocated";
+        EXPECT_EQ(ct->flag, 0x1) << "temporary, as an allocated record";
+        w->seen.push_back(std::to_string(con->type) + ":" + (ct->tar ? ct->tar->id.name : "-") +
+                          "/" + ct->subtarget);
+        if (con->type == CONSTRAINT_TYPE_LOCLIKE) {
+          int inner = 0;
+          QKE_constraint_list_foreach_target(
+              w->list, [](bConstraint *, bConstraintTarget *, void *n) { ++*static_cast<int *>(n); },
+              &inner, 0);
+          EXPECT_EQ(inner, 4) << "every target, seen from inside the walk";
+          ct->tar = w->owner;
+          QVI_str_copy_bounded(ct->subtarget, "Moved", sizeof(ct->subtarget));
+        }
+      },
+      &walk, 1);
+  const std::vector<std::string> expected = {"2:OBTarget/", "3:OBTarget/", "3:OBOwner/Pole",
+                                             "9:OBTarget/"};
+  EXPECT_EQ(walk.seen, expected);
+  EXPECT_EQ(MEM_blocks_in_use(), walk.blocks);
+  EXPECT_EQ(copy->tar, &owner) << "written back";
+  EXPECT_STREQ(copy->subtarget, "Moved");
+  EXPECT_STREQ(ik->polesubtarget, "Pole");
+}
+
 TEST_F(ConstraintFixture, MeshVertexGroupTargetTakesTheMeanPositionAndNormal)
 {
   target.type = OB_MESH;

@@ -509,6 +509,10 @@ void dag_forest_free(DagForest *forest)
   }
   forest->listed_objects = nullptr;
   forest->listed_objects_capacity = 0;
+  if (forest->listed_plain) {
+    MEM_free_block(forest->listed_plain);
+  }
+  forest->listed_plain = nullptr;
 }
 
 /* The sorts' stack. Spare elements come in blocks of chunk_size, each block headed by a link to

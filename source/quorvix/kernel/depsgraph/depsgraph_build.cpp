@@ -283,50 +283,15 @@ static void qke_add_particle_relations(DagForest *forest, DagNode *node, Scene *
   }
 }
 
-/* The steps, in order: object data, pose constraints, drivers of the object and its shape key,
- * modifiers, parent, proxy, instanced group, collisions and fields, drivers of the data, the
- * type's own references, particle systems, object constraints, and the root when nothing above
- * made the object depend on another. */
-static DagNode *qke_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Object *ob,
-                                 int mask)
+/* The steps of qke_build_object that read the object's own fields, from its parent to its
+ * particle systems; part of it, as it was before plain objects skipped it. */
+static inline __attribute__((always_inline)) void qke_add_own_relations(DagForest *forest,
+                                                                        DagNode *node, Scene *scene,
+                                                                        Object *ob, int *addtoroot)
 {
-  if (!forest || !ob) {
-    return nullptr;
-  }
-  DagNode *node = qke_dag_get_object_node(forest, ob);
-  if (!node) {
-    return nullptr;
-  }
-  int addtoroot = 1;
-
-  if ((mask & DAG_REL_OB_TO_DATA) && ob->data) {
-    DagNode *data_node = dag_get_node(forest, ob->data);
-    if (data_node) {
-      dag_add_relation(forest, node, data_node, DAG_REL_OB_TO_DATA, "Object-Data Relation");
-      data_node->ancestor_count++;
-      data_node->first_ancestor = ob;
-    }
-  }
-
-  qke_ConstraintRelationData constraint_data = {forest, node, ob, &addtoroot};
-  if (ob->type == OB_ARMATURE && ob->pose && QKE_dag_hooks.foreach_pose_constraint_target) {
-    QKE_dag_hooks.foreach_pose_constraint_target(ob, qke_pose_constraint_relation,
-                                                 &constraint_data);
-  }
-
-  dag_add_driver_relations(ob->adt, forest, node, ob->type == OB_ARMATURE);
-  if (QKE_dag_hooks.object_shape_key) {
-    ID *key = QKE_dag_hooks.object_shape_key(ob);
-    dag_add_driver_relations(qke_dag_animdata_of_id(key), forest, node, 1);
-  }
-
-  if (QKE_dag_hooks.modifiers_update_depgraph) {
-    QKE_dag_hooks.modifiers_update_depgraph(forest, scene, ob, node);
-  }
-
   if (ob->parent) {
     qke_add_parent_relations(forest, node, ob);
-    addtoroot = 0;
+    *addtoroot = 0;
   }
 
   if (ob->proxy) {
@@ -353,6 +318,53 @@ static DagNode *qke_build_object(DagForest *forest, DagNode *scene_node, Scene *
 
   qke_add_type_relations(forest, node, scene, ob);
   qke_add_particle_relations(forest, node, scene, ob);
+}
+
+/* The steps, in order: object data, pose constraints, drivers of the object and its shape key,
+ * modifiers, parent, proxy, instanced group, collisions and fields, drivers of the data, the
+ * type's own references, particle systems, object constraints, and the root when nothing above
+ * made the object depend on another. A plain object (qke_dag_object_is_plain, known to the
+ * caller) has none of the steps that read its own fields: they are skipped unread. */
+static DagNode *qke_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Object *ob,
+                                 int mask, bool plain = false)
+{
+  if (!forest || !ob) {
+    return nullptr;
+  }
+  DagNode *node = qke_dag_get_object_node(forest, ob);
+  if (!node) {
+    return nullptr;
+  }
+  int addtoroot = 1;
+  qke_ConstraintRelationData constraint_data = {forest, node, ob, &addtoroot};
+
+  if (!plain) {
+    if ((mask & DAG_REL_OB_TO_DATA) && ob->data) {
+      DagNode *data_node = dag_get_node(forest, ob->data);
+      if (data_node) {
+        dag_add_relation(forest, node, data_node, DAG_REL_OB_TO_DATA, "Object-Data Relation");
+        data_node->ancestor_count++;
+        data_node->first_ancestor = ob;
+      }
+    }
+    if (ob->type == OB_ARMATURE && ob->pose && QKE_dag_hooks.foreach_pose_constraint_target) {
+      QKE_dag_hooks.foreach_pose_constraint_target(ob, qke_pose_constraint_relation,
+                                                   &constraint_data);
+    }
+    dag_add_driver_relations(ob->adt, forest, node, ob->type == OB_ARMATURE);
+  }
+  if (QKE_dag_hooks.object_shape_key) {
+    ID *key = QKE_dag_hooks.object_shape_key(ob);
+    dag_add_driver_relations(qke_dag_animdata_of_id(key), forest, node, 1);
+  }
+
+  if (QKE_dag_hooks.modifiers_update_depgraph) {
+    QKE_dag_hooks.modifiers_update_depgraph(forest, scene, ob, node);
+  }
+
+  if (!plain) {
+    qke_add_own_relations(forest, node, scene, ob, &addtoroot);
+  }
 
   if (QKE_dag_hooks.foreach_constraint_target) {
     QKE_dag_hooks.foreach_constraint_target(&ob->constraints, qke_object_constraint_relation,
@@ -410,15 +422,18 @@ static void qke_prefetch_object_relations(const Object *ob)
 
 /* One base of the scene's list, in list order. */
 static void qke_build_listed_base(DagForest *forest, DagNode *scene_node, Scene *scene, int mask,
-                                  Base *base, Object *ob)
+                                  Base *base, Object *ob, bool plain = false)
 {
   forest->base_count++;
   if (!ob) {
     return;
   }
-  DagNode *node = qke_build_object(forest, scene_node, scene, ob, mask);
+  DagNode *node = qke_build_object(forest, scene_node, scene, ob, mask, plain);
   if (node && !node->base) {
     node->base = base; /* the sort moves an object's first base */
+  }
+  if (plain) {
+    return;
   }
   if (ob->proxy) {
     dag_build_object(forest, scene_node, scene, ob->proxy, mask);
@@ -494,10 +509,15 @@ static int qke_dag_listed_room(DagForest *forest, int expected)
     if (forest->listed_objects) {
       MEM_free_block(forest->listed_objects);
     }
+    if (forest->listed_plain) {
+      MEM_free_block(forest->listed_plain);
+    }
     forest->listed_objects_capacity = 0;
     forest->listed_objects = static_cast<Object **>(MEM_alloc_block(
         size_t(forest->listed_capacity) * sizeof(Object *), "DAG base objects"));
-    if (!forest->listed_objects) {
+    forest->listed_plain = static_cast<unsigned char *>(
+        MEM_alloc_block(size_t(forest->listed_capacity), "DAG base kinds"));
+    if (!forest->listed_objects || !forest->listed_plain) {
       return 0;
     }
     forest->listed_objects_capacity = forest->listed_capacity;
@@ -509,10 +529,10 @@ static int qke_dag_listed_room(DagForest *forest, int expected)
  * little ahead and their node-hash slots half as far. One line of an object is loaded twice as
  * far ahead as its others: a large scene's objects span more pages than the translation cache
  * holds, and the others then find the page's translation in place rather than each waiting for
- * it. */
+ * it. Of a plain object (the walk told) only the line the constraint hook reads is loaded. */
 static void qke_dag_build_listed_range(DagForest *forest, DagNode *scene_node, Scene *scene,
                                        int mask, Base *const *bases, Object *const *objects,
-                                       int begin, int end)
+                                       const unsigned char *plain, int begin, int end)
 {
   constexpr int page_ahead = 32, object_ahead = 16, hash_ahead = 8, array_ahead = 64;
   for (int done = begin; done < end; done++) {
@@ -520,21 +540,27 @@ static void qke_dag_build_listed_range(DagForest *forest, DagNode *scene_node, S
       __builtin_prefetch(&objects[done + array_ahead]);
     }
     if (done + page_ahead < end && objects[done + page_ahead]) {
-      __builtin_prefetch(&objects[done + page_ahead]->type);
+      const Object *later = objects[done + page_ahead];
+      if (plain[done + page_ahead]) {
+        __builtin_prefetch(&later->constraints);
+      } else {
+        __builtin_prefetch(&later->type);
+      }
     }
-    if (done + object_ahead < end && objects[done + object_ahead]) {
+    if (done + object_ahead < end && objects[done + object_ahead] && !plain[done + object_ahead]) {
       qke_prefetch_object_relations(objects[done + object_ahead]);
     }
     if (done + hash_ahead < end) {
       if (Object *later = objects[done + hash_ahead]) {
         qke_dag_map_prefetch(&forest->node_hash, later);
-        if (later->parent) {
+        if (!plain[done + hash_ahead] && later->parent) {
           qke_dag_map_prefetch(&forest->node_hash, later->parent);
           __builtin_prefetch(&later->parent->type); /* the kind of parent decides the relation */
         }
       }
     }
-    qke_build_listed_base(forest, scene_node, scene, mask, bases[done], objects[done]);
+    qke_build_listed_base(forest, scene_node, scene, mask, bases[done], objects[done],
+                          plain[done] != 0);
   }
 }
 
@@ -552,15 +578,17 @@ static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, 
   const int capacity = qke_dag_listed_room(forest, expected_bases);
   Base **bases = forest->listed;
   Object **objects = forest->listed_objects;
+  unsigned char *plain = forest->listed_plain;
   if (capacity == 0 || !qke_dag_list_walk_begin(first, static_cast<Base *>(scene->base.last), bases,
-                                                objects, capacity)) {
+                                                objects, plain, capacity)) {
     return first;
   }
   int have = 0, done = 0;
   bool ended = false;
   while (true) {
     if (done < have) {
-      qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, done, have);
+      qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, plain, done,
+                                 have);
       done = have;
     }
     if (ended) {
@@ -571,8 +599,8 @@ static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, 
   int tail = 0;
   Base *rest = qke_dag_list_walk_end(&tail);
   if (tail > 0) {
-    qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, capacity - tail,
-                               capacity);
+    qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, plain,
+                               capacity - tail, capacity);
     /* The record of the list holds it in order from its start. */
     std::memmove(bases + done, bases + capacity - tail, size_t(tail) * sizeof(Base *));
     done += tail;

@@ -3,10 +3,11 @@
 
 #include "QKE_depsgraph.h"
 
+#include "object_types.h"
+
 #include <cstddef>
 
 struct Base;
-struct Object;
 struct Scene;
 
 /* The node-kind switch: 0 data blocks (the default), 1 pose channels. */
@@ -16,18 +17,31 @@ const char *qke_dag_node_name(const DagNode *node);
 /* A block's animation data (the pointer right behind the header), or null. */
 AnimData *qke_dag_animdata_of_id(ID *id);
 
+/* True when the build of ob reads none of its own relations: an empty without data, animation
+ * data, parent, proxy, instanced group or particle system. Its build only hands the object to
+ * the hooks and links it to the root. */
+inline bool qke_dag_object_is_plain(const Object *ob)
+{
+  return ob->type == OB_EMPTY && !ob->data && !ob->adt && !ob->parent && !ob->proxy &&
+         !ob->dup_group && !ob->particlesystem.first;
+}
+
 /* The walk of a long base list on a thread kept for it (depsgraph_list_walk.cpp). pays: whether
  * a list of about expected bases is worth it (and a second processor is there). begin hands the
  * list from first (and its last base) to the thread, which writes each base and its object into
  * bases and objects (capacity entries each, at least 2): the list's front in list order from
  * the arrays' start, and its end, walked from last, into the arrays' last entries; false when
  * the thread is busy with another build or cannot be had: the caller then walks the list itself.
+ * plain (capacity entries, optional) gets for each entry of the end whether its object is plain
+ * (qke_dag_object_is_plain), for each of the front 0: the front is built while the walk goes
+ * on, the end after it, with the kinds the walk read.
  * wait returns how many front entries are written, spinning until there are more than have or
  * the walk has ended (*r_ended). end waits for the end and returns the first base left unwalked
  * because the arrays were full (null: the whole list), and in *r_tail how many entries end the
  * arrays: the list is the front, then those, in array order. */
 bool qke_dag_list_walk_pays(int expected_bases);
-bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **objects, int capacity);
+bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **objects,
+                             unsigned char *plain, int capacity);
 int qke_dag_list_walk_wait(int have, bool *r_ended);
 Base *qke_dag_list_walk_end(int *r_tail);
 /* The expected base count from which the list is walked aside (16384); tests change it. */

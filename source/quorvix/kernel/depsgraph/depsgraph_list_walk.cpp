@@ -5,7 +5,9 @@
  * waits behind the build's own loads of the objects; on a thread of its own it runs at the
  * memory's latency while the build reads what it has published. It walks from both ends at
  * once, two chains of misses in flight instead of one, until they meet. The thread is started
- * by the first build that wants it and then waits for the next one; it only reads the list. */
+ * by the first build that wants it and then waits for the next one; it only reads the list and,
+ * of the objects of its end, the fields that tell whether their build reads relations of their
+ * own, which the build writes to none. */
 
 #include "depsgraph_intern.h"
 
@@ -37,6 +39,7 @@ struct ListWalker {
   Base *last = nullptr;
   Base **bases = nullptr;
   Object **objects = nullptr;
+  unsigned char *plain = nullptr;
   int capacity = 0;
   Base *rest = nullptr; /* the first base left unwalked when the arrays filled up */
   int tail = 0;         /* entries at the arrays' end, written by the walk from the last base */
@@ -72,6 +75,40 @@ ListWalker &walker_of_this_process()
  * written. */
 constexpr int publish_step = 32;
 
+/* The kind of an end entry's object is told this many entries after it joined the arrays, its
+ * lines loaded in between: the loads overlap the walk's next steps rather than hold them up. */
+constexpr int kind_lag = 8;
+
+/* Writes entry at of the arrays; for an entry of the end, starts loading the lines its object's
+ * kind is read from. */
+void put(ListWalker &w, int at, Base *base, bool of_end)
+{
+  Object *ob = base->object;
+  w.bases[at] = base;
+  w.objects[at] = ob;
+  if (!w.plain) {
+    return;
+  }
+  if (of_end && ob) {
+    __builtin_prefetch(&ob->type);
+    __builtin_prefetch(&ob->parent);
+    __builtin_prefetch(&ob->data);
+    __builtin_prefetch(&ob->particlesystem);
+  } else {
+    w.plain[at] = 0;
+  }
+}
+
+/* The kind of the object of the end's entry at, read here, off the build's thread: the build
+ * of the front keeps pace with the walk and reads its objects itself, but the end is built
+ * after the walk, and a plain object's build then loads none of the object's lines but the one
+ * its constraint hook reads. */
+void tell_kind(ListWalker &w, int at)
+{
+  const Object *ob = w.objects[at];
+  w.plain[at] = ob && qke_dag_object_is_plain(ob);
+}
+
 /* The list from first, in order, into the arrays' front; from last backwards into their end
  * (the last base in the last entry). The walk from the end goes on only over links it has
  * checked: a base's prev is taken only when that base's next leads back, so the bases behind
@@ -82,6 +119,7 @@ constexpr int publish_step = 32;
 void walk(ListWalker &w)
 {
   const int capacity = w.capacity;
+  const bool kinds = w.plain != nullptr;
   int count = 0;
   int tail = 0;
   Base *base = w.first;
@@ -92,8 +130,7 @@ void walk(ListWalker &w)
       met = true;
       break;
     }
-    w.bases[count] = base;
-    w.objects[count] = base->object;
+    put(w, count, base, false);
     base = base->next;
     count++;
     if (count % publish_step == 0) {
@@ -104,19 +141,24 @@ void walk(ListWalker &w)
     }
     Base *prev = back->prev;
     if (prev && prev->next == back) {
-      w.bases[capacity - 1 - tail] = back;
-      w.objects[capacity - 1 - tail] = back->object;
+      put(w, capacity - 1 - tail, back, true);
       tail++;
+      if (kinds && tail > kind_lag) {
+        tell_kind(w, capacity - tail + kind_lag);
+      }
       back = prev;
     }
   }
   if (met) {
-    w.bases[capacity - 1 - tail] = back;
-    w.objects[capacity - 1 - tail] = back->object;
+    put(w, capacity - 1 - tail, back, true);
     tail++;
     base = nullptr;
   } else {
     tail = 0;
+  }
+  /* The kinds not told yet: the last entries of the end, the met base among them. */
+  for (int told = tail > kind_lag + 1 ? tail - kind_lag - 1 : 0; kinds && told < tail; told++) {
+    tell_kind(w, capacity - 1 - told);
   }
   w.rest = base;
   w.tail = tail;
@@ -153,7 +195,8 @@ bool qke_dag_list_walk_pays(int expected_bases)
   return expected_bases >= list_walk_min_bases && QVI_threads_cpu_count() > 1;
 }
 
-bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **objects, int capacity)
+bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **objects,
+                             unsigned char *plain, int capacity)
 {
   if (!first || capacity < 2) {
     return false;
@@ -178,6 +221,7 @@ bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **obj
     w.last = last;
     w.bases = bases;
     w.objects = objects;
+    w.plain = plain;
     w.capacity = capacity;
     w.rest = nullptr;
     w.tail = 0;

@@ -10,6 +10,7 @@
 #include "camera_types.h"
 #include "group_types.h"
 #include "modifier_types.h"
+#include "particle_types.h"
 
 #include <gtest/gtest.h>
 
@@ -825,6 +826,8 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
       {"room for one base less", 10, -1, -1, 0, 10},
       {"room for half", 10, -1, -1, 0, 6},
       {"room exactly", 10, -1, -1, 0, 11},
+      {"long", 64, -1, -1, 0, 80},
+      {"long with a prev link that skips a base", 64, -1, 50, 48, 80},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -834,6 +837,8 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
       bases[size_t(i)].next = i + 1 < c.length ? &bases[size_t(i) + 1] : nullptr;
       bases[size_t(i)].prev = i > 0 ? &bases[size_t(i) - 1] : nullptr;
       bases[size_t(i)].object = &objects[size_t(i)];
+      /* Every third object has a parent: its build reads its own relations. */
+      objects[size_t(i)].parent = i % 3 == 1 ? &objects[0] : nullptr;
     }
     if (c.wrong_prev >= 0) {
       bases[size_t(c.wrong_prev)].prev = c.wrong_to >= 0 ? &bases[size_t(c.wrong_to)] : nullptr;
@@ -841,8 +846,9 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
     Base *last = &bases[size_t(c.last_at >= 0 ? c.last_at : c.length - 1)];
     std::vector<Base *> out(size_t(c.capacity), nullptr);
     std::vector<Object *> out_objects(size_t(c.capacity), nullptr);
-    ASSERT_TRUE(
-        qke_dag_list_walk_begin(&bases[0], last, out.data(), out_objects.data(), c.capacity));
+    std::vector<unsigned char> out_plain(size_t(c.capacity), 2);
+    ASSERT_TRUE(qke_dag_list_walk_begin(&bases[0], last, out.data(), out_objects.data(),
+                                        out_plain.data(), c.capacity));
     bool ended = false;
     int front = 0;
     while (!ended) {
@@ -854,10 +860,14 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
     walked.insert(walked.end(), out.end() - tail, out.end());
     std::vector<Object *> walked_objects(out_objects.begin(), out_objects.begin() + front);
     walked_objects.insert(walked_objects.end(), out_objects.end() - tail, out_objects.end());
+    std::vector<unsigned char> walked_plain(out_plain.begin(), out_plain.begin() + front);
+    walked_plain.insert(walked_plain.end(), out_plain.end() - tail, out_plain.end());
     ASSERT_LE(int(walked.size()), c.length);
     for (size_t i = 0; i < walked.size(); i++) {
       EXPECT_EQ(walked[i], &bases[i]) << "entry " << i;
       EXPECT_EQ(walked_objects[i], &objects[i]) << "entry " << i;
+      /* Only the end's kinds are told: the front is built as the walk goes on. */
+      EXPECT_EQ(walked_plain[i], i < size_t(front) || i % 3 == 1 ? 0 : 1) << "entry " << i;
     }
     const size_t walked_count = walked.size();
     EXPECT_EQ(rest, walked_count < size_t(c.length) ? &bases[walked_count] : nullptr);
@@ -865,6 +875,97 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
       EXPECT_EQ(int(walked_count), c.length) << "the whole list fits";
     }
   }
+}
+
+/* The end of a long list is built after its walk aside, and the walk tells which of its objects
+ * are plain: an object with any relation of its own there must give the relations the build
+ * gives when it walks the list itself. */
+TEST_F(DepsgraphTest, AnObjectsOwnRelationsAtTheEndOfAWalkedListAreAllRead)
+{
+  if (QVI_threads_cpu_count() < 2) {
+    GTEST_SKIP() << "one processor allowed: no walk aside";
+  }
+  Group *group = reinterpret_cast<Group *>(add_bare_block(list(ID_GR), ID_GR, "Group"));
+  Camera *lens = reinterpret_cast<Camera *>(add_bare_block(list(ID_CA), ID_CA, "Lens"));
+  ParticleSystem *psys = MEM_calloc_struct<ParticleSystem>("particle system");
+  struct Case {
+    const char *name;
+    void (*give)(Object *ob, Object *source, Group *group, Camera *lens, ParticleSystem *psys);
+    bool from_source; /* the relation is source -> ob, else ob -> source or ob -> ob */
+  };
+  const Case cases[] = {
+      {"parent", [](Object *ob, Object *source, Group *, Camera *, ParticleSystem *) {
+         ob->parent = source;
+       }, true},
+      {"proxy", [](Object *ob, Object *source, Group *, Camera *, ParticleSystem *) {
+         ob->proxy = source;
+       }, false},
+      {"instanced group", [](Object *ob, Object *source, Group *group, Camera *, ParticleSystem *) {
+         GroupObject *go = MEM_calloc_struct<GroupObject>("groupobject");
+         go->ob = source;
+         QVI_list_push_back(&group->gobject, go);
+         ob->transflag = OB_DUPLIGROUP;
+         ob->dup_group = group;
+       }, true},
+      {"animation data", [](Object *ob, Object *source, Group *, Camera *, ParticleSystem *) {
+         ob->adt = fake_animdata(0);
+         drivers.push_back({ob->adt, &source->id, "location", 0, nullptr});
+       }, true},
+      {"data with animation data", [](Object *ob, Object *source, Group *, Camera *lens,
+                                       ParticleSystem *) {
+         lens->adt = fake_animdata(1);
+         drivers.push_back({lens->adt, &source->id, "location", 0, nullptr});
+         ob->data = lens;
+       }, true},
+      {"a type of its own", [](Object *ob, Object *source, Group *, Camera *lens,
+                                ParticleSystem *) {
+         ob->type = OB_CAMERA;
+         lens->dof_ob = source;
+         ob->data = lens;
+       }, true},
+      {"particle system", [](Object *ob, Object *, Group *, Camera *, ParticleSystem *psys) {
+         QVI_list_push_back(&ob->particlesystem, psys);
+       }, false},
+  };
+  /* Every relation of the graph, node by node. */
+  auto relations = [](const DagForest *forest) {
+    std::vector<std::string> all;
+    for (const DagNode *node = forest->first; node; node = node->next) {
+      for (const DagAdjList *it = node->child; it; it = it->next) {
+        all.push_back(std::string(qke_dag_node_name(node)) + " -> " +
+                      qke_dag_node_name(it->node) + " " + std::to_string(it->type) + "x" +
+                      std::to_string(it->count) + " " + it->name);
+      }
+    }
+    return all;
+  };
+  qke_dag_set_list_walk_min_bases(1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Object *source = add_linked("Source");
+    for (int i = 0; i < 40; i++) {
+      add_linked("Plain");
+    }
+    Object *ob = add_linked("Last");
+    c.give(ob, source, group, lens, psys);
+    /* The first build knows of no bases and walks the list itself; the second walks it aside. */
+    const std::vector<std::string> built = relations(dag_build_scene(scene, DAG_SCENE_SORT_MASK));
+    const std::vector<std::string> walked = relations(dag_build_scene(scene, DAG_SCENE_SORT_MASK));
+    EXPECT_EQ(walked, built);
+    DagForest *forest = scene->theDag;
+    const DagAdjList *rel = c.from_source ? relation(forest, source, ob)
+                                          : relation(forest, ob, ob->proxy ? source : ob);
+    EXPECT_NE(rel, nullptr) << "the object's own relation";
+    /* The next case starts from a scene of its own. */
+    QVI_list_free_links(&group->gobject);
+    ob->particlesystem = {nullptr, nullptr};
+    lens->adt = nullptr;
+    lens->dof_ob = nullptr;
+    drivers.clear();
+    scene = QKE_scene_add("Next");
+  }
+  qke_dag_set_list_walk_min_bases(16384);
+  MEM_free_block(psys);
 }
 
 /* A forked child has none of its parent's threads: its sorts must not wait for the thread that
