@@ -346,8 +346,8 @@ int Cache::addChannel(const void *device, const char *name, unsigned maxItemSize
     shift++;
   }
   ch.segmentShift = shift;
-  std::strncpy(ch.name, name, sizeof(ch.name));
-  ch.name[31] = '\0';
+  std::strncpy(ch.name, name, sizeof(ch.name) - 1);
+  ch.name[sizeof(ch.name) - 1] = '\0';
   ch.used = 1;
   return int(slot);
 }

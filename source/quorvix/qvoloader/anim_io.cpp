@@ -185,8 +185,12 @@ static void qvo_restore_fmodifier_data(FileData *fd, FModifier *fcm, const void 
     if (env->data && (fd->flags & QVO_FD_SWITCH_ENDIAN)) {
       for (int i = 0; i < count; i++) {
         FCM_EnvelopeData &point = env->data[i];
-        QVI_endian_swap_array(&point.min, sizeof(float), 3);
-        QVI_endian_swap_array(&point.f1, sizeof(short), 2);
+        /* Field by field: a run through one member's address reaches past that member. */
+        QVI_endian_swap_array(&point.min, sizeof(float), 1);
+        QVI_endian_swap_array(&point.max, sizeof(float), 1);
+        QVI_endian_swap_array(&point.time, sizeof(float), 1);
+        QVI_endian_swap_array(&point.f1, sizeof(short), 1);
+        QVI_endian_swap_array(&point.f2, sizeof(short), 1);
       }
     }
     break;
