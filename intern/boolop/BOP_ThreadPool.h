@@ -24,3 +24,8 @@ void BOP_parallelInvoke(const std::function<void()> &a, const std::function<void
 /* The guarded allocator takes no lock of its own unless the program's thread module has put
  * one in: an operation's guarded allocations and frees on its threads hold this. */
 std::mutex &BOP_allocatorLock();
+/* A guarded block of bytes named name, taken under that lock; throws std::bad_alloc when there
+ * is none. */
+void *BOP_lockedBlock(size_t bytes, const char *name);
+/* Gives back such a block under the lock. */
+void BOP_lockedFree(void *block);

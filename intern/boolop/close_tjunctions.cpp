@@ -256,17 +256,12 @@ void split_side(BOP_Mesh &mesh, BOP_Face *f, unsigned int k, std::vector<BOP_Ind
 class SideKeys {
  public:
   explicit SideKeys(size_t count)
+      : m_keys(static_cast<uint64_t *>(BOP_lockedBlock(count * sizeof(uint64_t), "BOP_SideKeys")))
   {
-    std::lock_guard<std::mutex> g(BOP_allocatorLock());
-    m_keys = static_cast<uint64_t *>(MEM_alloc_block(count * sizeof(uint64_t), "BOP_SideKeys"));
-    if (!m_keys) {
-      throw std::bad_alloc();
-    }
   }
   ~SideKeys()
   {
-    std::lock_guard<std::mutex> g(BOP_allocatorLock());
-    MEM_free_block(m_keys);
+    BOP_lockedFree(m_keys);
   }
   SideKeys(const SideKeys &) = delete;
   SideKeys &operator=(const SideKeys &) = delete;

@@ -45,8 +45,7 @@ void BOP_Face::operator delete(BOP_Face *face, std::destroying_delete_t) noexcep
   void *record = reinterpret_cast<char *>(face) - FACE_PREFIX;
   if (*static_cast<const uint32_t *>(record) == OWN_BLOCK) {
     /* a mesh lets its faces go side by side */
-    std::lock_guard<std::mutex> g(BOP_allocatorLock());
-    MEM_free_block(record);
+    BOP_lockedFree(record);
   }
 }
 

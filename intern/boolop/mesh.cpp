@@ -19,15 +19,8 @@ static constexpr size_t RECORD_RUN = 1024;
 void *BOP_Mesh::Runs::next(size_t size, const char *name)
 {
   if (blocks.empty() || used == RECORD_RUN) {
-    void *block;
-    {
-      /* the faces' sides may be made beside the trees, which allocate too */
-      std::lock_guard<std::mutex> g(BOP_allocatorLock());
-      block = MEM_alloc_block(RECORD_RUN * size, name);
-    }
-    if (!block) {
-      throw std::bad_alloc();
-    }
+    /* the faces' sides may be made beside the trees, which allocate too */
+    void *block = BOP_lockedBlock(RECORD_RUN * size, name);
     blocks.push_back(block);
     used = 0;
   }

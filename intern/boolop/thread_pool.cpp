@@ -1,5 +1,7 @@
 #include "BOP_ThreadPool.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -167,6 +170,25 @@ std::mutex &BOP_allocatorLock()
 {
   static std::mutex lock;
   return lock;
+}
+
+void *BOP_lockedBlock(size_t bytes, const char *name)
+{
+  void *block;
+  {
+    std::lock_guard<std::mutex> g(BOP_allocatorLock());
+    block = MEM_alloc_block(bytes, name);
+  }
+  if (!block) {
+    throw std::bad_alloc();
+  }
+  return block;
+}
+
+void BOP_lockedFree(void *block)
+{
+  std::lock_guard<std::mutex> g(BOP_allocatorLock());
+  MEM_free_block(block);
 }
 
 int BOP_threadCount()
