@@ -564,40 +564,68 @@ static void qke_dag_build_listed_range(DagForest *forest, DagNode *scene_node, S
   }
 }
 
-/* A long list is walked on a thread of its own (see depsgraph_list_walk.cpp) while this one
- * builds the objects of the list's front as they are published, then those of its end, which
- * the walk from the last base gave. Returns the base to go on from here (null: the whole list
- * is built), the scene's first base when the list is not walked aside. */
-static Base *qke_dag_build_walked_aside(DagForest *forest, DagNode *scene_node, Scene *scene,
-                                        int mask, int expected_bases)
+/* Starts the walk of a long list on the thread kept for it (see depsgraph_list_walk.cpp) into
+ * the forest's record of the list; the capacity of the record's arrays, 0 when it is not walked
+ * aside. Started before the forest is emptied, so that the emptying (the node hash above all)
+ * runs while the walk's first bases load. */
+static int qke_dag_walk_aside_begin(DagForest *forest, Scene *scene, int expected_bases)
 {
   Base *first = static_cast<Base *>(scene->base.first);
   if (!first || !qke_dag_list_walk_pays(expected_bases)) {
-    return first;
+    return 0;
   }
   const int capacity = qke_dag_listed_room(forest, expected_bases);
-  Base **bases = forest->listed;
-  Object **objects = forest->listed_objects;
-  unsigned char *plain = forest->listed_plain;
-  if (capacity == 0 || !qke_dag_list_walk_begin(first, static_cast<Base *>(scene->base.last), bases,
-                                                objects, plain, capacity)) {
+  if (capacity == 0 || !qke_dag_list_walk_begin(first, static_cast<Base *>(scene->base.last),
+                                                forest->listed, forest->listed_objects,
+                                                forest->listed_plain, capacity)) {
+    return 0;
+  }
+  return capacity;
+}
+
+/* Builds the objects of the list's front as the walk aside publishes them, then those of its
+ * end, which the walk from the last base gave. A long list not walked aside is walked the same
+ * way here first, then built. Returns the base to go on from here (null: the whole list is
+ * built), the scene's first base when the list is short. */
+static Base *qke_dag_build_walked(DagForest *forest, DagNode *scene_node, Scene *scene, int mask,
+                                  int expected_bases, int aside_capacity)
+{
+  Base *first = static_cast<Base *>(scene->base.first);
+  if (!first || (aside_capacity == 0 && !qke_dag_list_walk_long(expected_bases))) {
     return first;
   }
-  int have = 0, done = 0;
-  bool ended = false;
-  while (true) {
-    if (done < have) {
-      qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, plain, done,
-                                 have);
-      done = have;
-    }
-    if (ended) {
-      break;
-    }
-    have = qke_dag_list_walk_wait(done, &ended);
+  const int capacity = aside_capacity ? aside_capacity : qke_dag_listed_room(forest, expected_bases);
+  if (capacity == 0) {
+    return first;
   }
-  int tail = 0;
-  Base *rest = qke_dag_list_walk_end(&tail);
+  Base **bases = forest->listed;
+  Object **objects = forest->listed_objects;
+  const unsigned char *plain = forest->listed_plain;
+  int done = 0, tail = 0;
+  Base *rest;
+  if (aside_capacity == 0) {
+    /* Without a second processor the two chains of misses are still in flight at once; the
+     * build's own loads would hold them up, so it follows the walk, which told every object's
+     * kind. */
+    rest = qke_dag_list_walk_here(first, static_cast<Base *>(scene->base.last), bases, objects,
+                                  forest->listed_plain, capacity, &done, &tail);
+    qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, plain, 0, done);
+  } else {
+    int have = 0;
+    bool ended = false;
+    while (true) {
+      if (done < have) {
+        qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, plain, done,
+                                   have);
+        done = have;
+      }
+      if (ended) {
+        break;
+      }
+      have = qke_dag_list_walk_wait(done, &ended);
+    }
+    rest = qke_dag_list_walk_end(&tail);
+  }
   if (tail > 0) {
     qke_dag_build_listed_range(forest, scene_node, scene, mask, bases, objects, plain,
                                capacity - tail, capacity);
@@ -616,7 +644,9 @@ DagForest *dag_build_scene(Scene *scene, int mask)
   }
   scene->dagisvalid = 1;
   DagForest *forest = scene->theDag;
+  int aside_capacity = 0;
   if (forest) {
+    aside_capacity = qke_dag_walk_aside_begin(forest, scene, forest->base_count);
     qke_dag_forest_reset(forest);
   } else {
     forest = static_cast<DagForest *>(MEM_alloc_block_zeroed(sizeof(DagForest), "DAG root"));
@@ -628,12 +658,17 @@ DagForest *dag_build_scene(Scene *scene, int mask)
 
   DagNode *scene_node = dag_add_node(forest, scene);
   if (!scene_node) {
+    if (aside_capacity) {
+      int tail = 0;
+      qke_dag_list_walk_end(&tail);
+    }
     return forest;
   }
   forest->union_into_objects = 1;
   const int expected_bases = forest->base_count;
   forest->base_count = 0;
-  Base *rest = qke_dag_build_walked_aside(forest, scene_node, scene, mask, expected_bases);
+  Base *rest =
+      qke_dag_build_walked(forest, scene_node, scene, mask, expected_bases, aside_capacity);
   qke_dag_build_ring(forest, scene_node, scene, mask, rest);
 
   /* Instanced groups contribute their objects even when those are in no base. */

@@ -40,11 +40,20 @@ inline bool qke_dag_object_is_plain(const Object *ob)
  * because the arrays were full (null: the whole list), and in *r_tail how many entries end the
  * arrays: the list is the front, then those, in array order. */
 bool qke_dag_list_walk_pays(int expected_bases);
+/* Whether a list of about expected bases is long enough to be walked from both ends. */
+bool qke_dag_list_walk_long(int expected_bases);
 bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **objects,
                              unsigned char *plain, int capacity);
 int qke_dag_list_walk_wait(int have, bool *r_ended);
 Base *qke_dag_list_walk_end(int *r_tail);
-/* The expected base count from which the list is walked aside (16384); tests change it. */
+/* The same walk on the calling thread, where no second processor is allowed: the two chains of
+ * misses are in flight at once there too, and the objects' kinds are told for the front as well
+ * (plain as above for every entry). Returns the first base left unwalked (null: the whole list)
+ * with the front's entries in *r_front and the end's in *r_tail. */
+Base *qke_dag_list_walk_here(Base *first, Base *last, Base **bases, Object **objects,
+                             unsigned char *plain, int capacity, int *r_front, int *r_tail);
+/* The expected base count from which the list is walked aside or, on one processor, walked
+ * from both ends before it is built (16384); tests change it. */
 void qke_dag_set_list_walk_min_bases(int count);
 
 /* dag_get_node for an object. */

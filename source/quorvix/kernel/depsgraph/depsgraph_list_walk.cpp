@@ -27,6 +27,21 @@
 namespace
 {
 
+/* One walk: the list, the arrays it fills, and what it leaves. */
+struct WalkJob {
+  Base *first = nullptr;
+  Base *last = nullptr;
+  Base **bases = nullptr;
+  Object **objects = nullptr;
+  unsigned char *plain = nullptr;
+  int capacity = 0;
+  bool front_kinds = false; /* the front's kinds told too (a walk on the building thread) */
+  std::atomic<int> *published = nullptr;
+  Base *rest = nullptr; /* the first base left unwalked when the arrays filled up */
+  int count = 0;        /* entries of the front */
+  int tail = 0;         /* entries at the arrays' end, written by the walk from the last base */
+};
+
 struct ListWalker {
   std::mutex dispatch; /* held by the build whose list is walked; another walks its own */
   std::mutex lock;
@@ -34,15 +49,7 @@ struct ListWalker {
   /* The process that started the thread: a forked child has none. */
   std::atomic<pid_t> started_in{0};
   unsigned generation = 0;
-  /* The current walk. */
-  Base *first = nullptr;
-  Base *last = nullptr;
-  Base **bases = nullptr;
-  Object **objects = nullptr;
-  unsigned char *plain = nullptr;
-  int capacity = 0;
-  Base *rest = nullptr; /* the first base left unwalked when the arrays filled up */
-  int tail = 0;         /* entries at the arrays' end, written by the walk from the last base */
+  WalkJob job; /* the current walk */
   std::atomic<int> published{0};
   std::atomic<int> ended{0};
 };
@@ -75,13 +82,13 @@ ListWalker &walker_of_this_process()
  * written. */
 constexpr int publish_step = 32;
 
-/* The kind of an end entry's object is told this many entries after it joined the arrays, its
+/* The kind of an entry's object is told this many entries after it joined the arrays, its
  * lines loaded in between: the loads overlap the walk's next steps rather than hold them up. */
 constexpr int kind_lag = 8;
 
-/* Writes entry at of the arrays; for an entry of the end, starts loading the lines its object's
- * kind is read from. */
-void put(ListWalker &w, int at, Base *base, bool of_end)
+/* Writes entry at of the arrays; for an entry whose kind is told, starts loading the lines its
+ * object's kind is read from. */
+void put(WalkJob &w, int at, Base *base, bool told)
 {
   Object *ob = base->object;
   w.bases[at] = base;
@@ -89,7 +96,7 @@ void put(ListWalker &w, int at, Base *base, bool of_end)
   if (!w.plain) {
     return;
   }
-  if (of_end && ob) {
+  if (told && ob) {
     __builtin_prefetch(&ob->type);
     __builtin_prefetch(&ob->parent);
     __builtin_prefetch(&ob->data);
@@ -99,11 +106,11 @@ void put(ListWalker &w, int at, Base *base, bool of_end)
   }
 }
 
-/* The kind of the object of the end's entry at, read here, off the build's thread: the build
- * of the front keeps pace with the walk and reads its objects itself, but the end is built
- * after the walk, and a plain object's build then loads none of the object's lines but the one
- * its constraint hook reads. */
-void tell_kind(ListWalker &w, int at)
+/* The kind of the object of entry at, read during the walk: the end is built after the walk
+ * aside, and a plain object's build then loads none of the object's lines but the one its
+ * constraint hook reads. The build of the front keeps pace with a walk aside and reads its
+ * objects itself; after a walk on the building thread it is built from the arrays too. */
+void tell_kind(WalkJob &w, int at)
 {
   const Object *ob = w.objects[at];
   w.plain[at] = ob && qke_dag_object_is_plain(ob);
@@ -116,10 +123,11 @@ void tell_kind(ListWalker &w, int at)
  * walks meet when the front reaches back: the list is then the front and the end. When they
  * never meet (a list whose last record is not its end), the front walks to the null that ends
  * the list and the end is dropped. */
-void walk(ListWalker &w)
+void walk(WalkJob &w)
 {
   const int capacity = w.capacity;
   const bool kinds = w.plain != nullptr;
+  const bool front_kinds = kinds && w.front_kinds;
   int count = 0;
   int tail = 0;
   Base *base = w.first;
@@ -130,11 +138,14 @@ void walk(ListWalker &w)
       met = true;
       break;
     }
-    put(w, count, base, false);
+    put(w, count, base, front_kinds);
     base = base->next;
     count++;
-    if (count % publish_step == 0) {
-      w.published.store(count, std::memory_order_release);
+    if (front_kinds && count > kind_lag) {
+      tell_kind(w, count - 1 - kind_lag);
+    }
+    if (w.published && count % publish_step == 0) {
+      w.published->store(count, std::memory_order_release);
     }
     if (!back || base == back) {
       continue;
@@ -156,14 +167,17 @@ void walk(ListWalker &w)
   } else {
     tail = 0;
   }
-  /* The kinds not told yet: the last entries of the end, the met base among them. */
+  /* The kinds not told yet: the last entries of the front and of the end, the met base among
+   * them. */
+  for (int told = count > kind_lag ? count - kind_lag : 0; front_kinds && told < count; told++) {
+    tell_kind(w, told);
+  }
   for (int told = tail > kind_lag + 1 ? tail - kind_lag - 1 : 0; kinds && told < tail; told++) {
     tell_kind(w, capacity - 1 - told);
   }
   w.rest = base;
+  w.count = count;
   w.tail = tail;
-  w.published.store(count, std::memory_order_release);
-  w.ended.store(1, std::memory_order_release);
 }
 
 void walker_main(ListWalker *w)
@@ -174,7 +188,9 @@ void walker_main(ListWalker *w)
     w->wake.wait(guard, [&] { return w->generation != seen; });
     seen = w->generation;
     guard.unlock();
-    walk(*w);
+    walk(w->job);
+    w->published.store(w->job.count, std::memory_order_release);
+    w->ended.store(1, std::memory_order_release);
     guard.lock();
   }
 }
@@ -192,7 +208,12 @@ void qke_dag_set_list_walk_min_bases(int count)
  * long build, as the pinning can change. */
 bool qke_dag_list_walk_pays(int expected_bases)
 {
-  return expected_bases >= list_walk_min_bases && QVI_threads_cpu_count() > 1;
+  return qke_dag_list_walk_long(expected_bases) && QVI_threads_cpu_count() > 1;
+}
+
+bool qke_dag_list_walk_long(int expected_bases)
+{
+  return expected_bases >= list_walk_min_bases;
 }
 
 bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **objects,
@@ -217,14 +238,14 @@ bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **obj
         return false;
       }
     }
-    w.first = first;
-    w.last = last;
-    w.bases = bases;
-    w.objects = objects;
-    w.plain = plain;
-    w.capacity = capacity;
-    w.rest = nullptr;
-    w.tail = 0;
+    w.job = WalkJob();
+    w.job.first = first;
+    w.job.last = last;
+    w.job.bases = bases;
+    w.job.objects = objects;
+    w.job.plain = plain;
+    w.job.capacity = capacity;
+    w.job.published = &w.published;
     w.published.store(0, std::memory_order_relaxed);
     w.ended.store(0, std::memory_order_relaxed);
     w.generation++;
@@ -261,8 +282,29 @@ Base *qke_dag_list_walk_end(int *r_tail)
   while (!ended) {
     qke_dag_list_walk_wait(INT_MAX, &ended);
   }
-  Base *rest = w.rest;
-  *r_tail = w.tail;
+  Base *rest = w.job.rest;
+  *r_tail = w.job.tail;
   w.dispatch.unlock();
   return rest;
+}
+
+Base *qke_dag_list_walk_here(Base *first, Base *last, Base **bases, Object **objects,
+                             unsigned char *plain, int capacity, int *r_front, int *r_tail)
+{
+  *r_front = *r_tail = 0;
+  if (!first || capacity < 2) {
+    return first;
+  }
+  WalkJob job;
+  job.first = first;
+  job.last = last;
+  job.bases = bases;
+  job.objects = objects;
+  job.plain = plain;
+  job.capacity = capacity;
+  job.front_kinds = true;
+  walk(job);
+  *r_front = job.count;
+  *r_tail = job.tail;
+  return job.rest;
 }
