@@ -1037,6 +1037,21 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
       }
     }
     node->scan = it;
+    if (it && !it->node->child) {
+      /* A node without children is finished as soon as it is reached, as the walk into it would
+       * (a flat scene is all such nodes); this scan then passes it, black. */
+      DagNode *leaf = it->node;
+      leaf->discovery_time = counter;
+      counter++;
+      reached++;
+      leaf->color = DAG_BLACK;
+      leaf->scan = leaf->parent;
+      leaf->parent = nullptr;
+      leaf->parent_count = 0;
+      counter++;
+      finish(leaf, user);
+      continue;
+    }
     if (it) {
       if (it->node->child) {
         __builtin_prefetch(it->node->child->node);
@@ -1065,16 +1080,25 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
   return reached;
 }
 
-/* The finished nodes that carry a base, in finishing order. */
+/* The finished nodes that carry a base, in finishing order. With the build's record of the
+ * list (listed, of base_count bases), whether a finished base stands elsewhere in it than the
+ * sort puts it, told while the node is loaded: the last finished is the first listed. */
 struct qke_SceneSortData {
   DagNode **finished;
   int count;
+  Base *const *listed;
+  int base_count;
+  bool moved;
 };
 
 static void qke_scene_sort_finish(DagNode *node, void *user)
 {
   qke_SceneSortData *data = static_cast<qke_SceneSortData *>(user);
   if (node->base) {
+    if (data->listed && data->count < data->base_count &&
+        data->listed[data->base_count - 1 - data->count] != node->base) {
+      data->moved = true;
+    }
     data->finished[data->count++] = node;
   }
 }
@@ -1089,14 +1113,11 @@ static ListBase qke_scene_sorted_bases(Scene *scene, const qke_SceneSortData &da
   *r_unmoved = false;
   if (data.count == base_count) {
     /* Whether the walk gave the list as it stands. The build's record of the list spares a
-     * second walk of it, a chain of cache misses on a large scene; a list left as it stands is
-     * not relinked. */
+     * second walk of it, a chain of cache misses on a large scene (the finishing compared each
+     * base with it); a list left as it stands is not relinked. */
     bool unmoved = true;
-    const DagForest *forest = scene->theDag;
-    if (forest->listed_count == base_count) {
-      for (int i = data.count - 1, k = 0; i >= 0 && unmoved; i--, k++) {
-        unmoved = forest->listed[k] == data.finished[i]->base;
-      }
+    if (data.listed) {
+      unmoved = !data.moved;
     } else {
       Base *listed = static_cast<Base *>(scene->base.first);
       for (int i = data.count - 1; i >= 0 && unmoved; i--, listed = listed->next) {
@@ -1151,7 +1172,9 @@ void DAG_sort_scene_bases(Scene *scene)
   if (!finished) {
     return;
   }
-  qke_SceneSortData data = {finished, 0};
+  qke_SceneSortData data = {finished, 0,
+                            forest->listed_count == forest->base_count ? forest->listed : nullptr,
+                            forest->base_count, false};
   /* The nodes were made white and only the colour unions of relations between objects wrote
    * colours since. */
   const bool cycle = qke_dag_sort_with_cycle_check(forest, forest->first, qke_scene_sort_finish,
