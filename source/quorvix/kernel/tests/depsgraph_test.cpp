@@ -799,9 +799,10 @@ static std::vector<Base *> walk_order(const DagForest *forest, const std::vector
   return order;
 }
 
-/* The kept thread walks a list from both ends. Whatever the record of the last base and the
- * prev links say, it gives the list of the next links: the walk from the end stops at a link
- * that does not lead back, and is dropped when the last record is not the end at all. */
+/* The kept thread walks a list from both ends, and so does the building thread without one.
+ * Whatever the record of the last base and the prev links say, it gives the list of the next
+ * links: the walk from the end stops at a link that does not lead back, and is dropped when the
+ * last record is not the end at all. */
 TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
 {
   struct Case {
@@ -829,8 +830,9 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
       {"long", 64, -1, -1, 0, 80},
       {"long with a prev link that skips a base", 64, -1, 50, 48, 80},
   };
+  for (const bool here : {false, true}) {
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (here ? ", walked here" : ", walked aside"));
     std::vector<Base> bases(size_t(c.length));
     std::vector<Object> objects(size_t(c.length));
     for (int i = 0; i < c.length; i++) {
@@ -847,15 +849,20 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
     std::vector<Base *> out(size_t(c.capacity), nullptr);
     std::vector<Object *> out_objects(size_t(c.capacity), nullptr);
     std::vector<unsigned char> out_plain(size_t(c.capacity), 2);
-    ASSERT_TRUE(qke_dag_list_walk_begin(&bases[0], last, out.data(), out_objects.data(),
-                                        out_plain.data(), c.capacity));
-    bool ended = false;
-    int front = 0;
-    while (!ended) {
-      front = qke_dag_list_walk_wait(front, &ended);
+    int front = 0, tail = 0;
+    Base *rest = nullptr;
+    if (here) {
+      rest = qke_dag_list_walk_here(&bases[0], last, out.data(), out_objects.data(),
+                                    out_plain.data(), c.capacity, &front, &tail);
+    } else {
+      ASSERT_TRUE(qke_dag_list_walk_begin(&bases[0], last, out.data(), out_objects.data(),
+                                          out_plain.data(), c.capacity));
+      bool ended = false;
+      while (!ended) {
+        front = qke_dag_list_walk_wait(front, &ended);
+      }
+      rest = qke_dag_list_walk_end(&tail);
     }
-    int tail = 0;
-    Base *rest = qke_dag_list_walk_end(&tail);
     std::vector<Base *> walked(out.begin(), out.begin() + front);
     walked.insert(walked.end(), out.end() - tail, out.end());
     std::vector<Object *> walked_objects(out_objects.begin(), out_objects.begin() + front);
@@ -866,8 +873,9 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
     for (size_t i = 0; i < walked.size(); i++) {
       EXPECT_EQ(walked[i], &bases[i]) << "entry " << i;
       EXPECT_EQ(walked_objects[i], &objects[i]) << "entry " << i;
-      /* Only the end's kinds are told: the front is built as the walk goes on. */
-      EXPECT_EQ(walked_plain[i], i < size_t(front) || i % 3 == 1 ? 0 : 1) << "entry " << i;
+      /* Aside only the end's kinds are told: the front is built as the walk goes on. */
+      EXPECT_EQ(walked_plain[i], (!here && i < size_t(front)) || i % 3 == 1 ? 0 : 1)
+          << "entry " << i;
     }
     const size_t walked_count = walked.size();
     EXPECT_EQ(rest, walked_count < size_t(c.length) ? &bases[walked_count] : nullptr);
@@ -875,16 +883,15 @@ TEST(DepsgraphListWalk, BothEndsGiveTheListOfTheNextLinks)
       EXPECT_EQ(int(walked_count), c.length) << "the whole list fits";
     }
   }
+  }
 }
 
 /* The end of a long list is built after its walk aside, and the walk tells which of its objects
- * are plain: an object with any relation of its own there must give the relations the build
- * gives when it walks the list itself. */
-TEST_F(DepsgraphTest, AnObjectsOwnRelationsAtTheEndOfAWalkedListAreAllRead)
+ * are plain; without a second processor the walk tells it for the whole list, then the build
+ * follows. An object with any relation of its own, at either end, must give the relations the
+ * build gives when it walks the list itself. */
+TEST_F(DepsgraphTest, AnObjectsOwnRelationsInAWalkedListAreAllRead)
 {
-  if (QVI_threads_cpu_count() < 2) {
-    GTEST_SKIP() << "one processor allowed: no walk aside";
-  }
   Group *group = reinterpret_cast<Group *>(add_bare_block(list(ID_GR), ID_GR, "Group"));
   Camera *lens = reinterpret_cast<Camera *>(add_bare_block(list(ID_CA), ID_CA, "Lens"));
   ParticleSystem *psys = MEM_calloc_struct<ParticleSystem>("particle system");
@@ -940,17 +947,34 @@ TEST_F(DepsgraphTest, AnObjectsOwnRelationsAtTheEndOfAWalkedListAreAllRead)
     return all;
   };
   qke_dag_set_list_walk_min_bases(1);
+  for (const bool aside : {true, false}) {
+  if (aside && QVI_threads_cpu_count() < 2) {
+    continue; /* one processor allowed: no walk aside */
+  }
+  for (const bool at_front : {false, true}) {
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (aside ? ", walked aside" : ", walked here") +
+                 (at_front ? ", at the front" : ", at the end"));
+    Object *ob = at_front ? add_linked("First") : nullptr;
     Object *source = add_linked("Source");
     for (int i = 0; i < 40; i++) {
       add_linked("Plain");
     }
-    Object *ob = add_linked("Last");
+    if (!at_front) {
+      ob = add_linked("Last");
+    }
     c.give(ob, source, group, lens, psys);
-    /* The first build knows of no bases and walks the list itself; the second walks it aside. */
+    /* The first build knows of no bases and walks the list itself; the second walks it from
+     * both ends, aside or (pinned to one processor) here. */
     const std::vector<std::string> built = relations(dag_build_scene(scene, DAG_SCENE_SORT_MASK));
-    const std::vector<std::string> walked = relations(dag_build_scene(scene, DAG_SCENE_SORT_MASK));
+    std::vector<std::string> walked;
+    if (aside) {
+      walked = relations(dag_build_scene(scene, DAG_SCENE_SORT_MASK));
+    } else {
+      ASSERT_TRUE(QV_run_pinned(1, [&] {
+        walked = relations(dag_build_scene(scene, DAG_SCENE_SORT_MASK));
+      }));
+    }
     EXPECT_EQ(walked, built);
     DagForest *forest = scene->theDag;
     const DagAdjList *rel = c.from_source ? relation(forest, source, ob)
@@ -963,6 +987,8 @@ TEST_F(DepsgraphTest, AnObjectsOwnRelationsAtTheEndOfAWalkedListAreAllRead)
     lens->dof_ob = nullptr;
     drivers.clear();
     scene = QKE_scene_add("Next");
+  }
+  }
   }
   qke_dag_set_list_walk_min_bases(16384);
   MEM_free_block(psys);
@@ -1105,20 +1131,33 @@ TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
     for (int pass = 0; pass < 2; pass++) {
       SCOPED_TRACE("pass " + std::to_string(pass));
       const std::vector<Base *> before = listed(scene);
-      /* The list walked on another thread while the build reads it gives the same sort as the
-       * list walked by the build, from the same order. */
-      qke_dag_set_list_walk_min_bases(1);
-      const std::string out_walked_aside = sort_output(scene);
-      qke_dag_set_list_walk_min_bases(16384);
-      const std::vector<Base *> after_walked_aside = listed(scene);
-      scene->base = {nullptr, nullptr};
-      for (Base *base : before) {
-        QVI_list_push_back(&scene->base, base);
+      /* The list walked from both ends, on another thread while the build reads it or (pinned
+       * to one processor) by the build before it builds, gives the same sort as the list
+       * walked by the build, from the same order. */
+      std::string out_walked[2];
+      std::vector<Base *> after_walked[2];
+      for (int pinned = 0; pinned < 2; pinned++) {
+        qke_dag_set_list_walk_min_bases(1);
+        auto sort = [&] { out_walked[pinned] = sort_output(scene); };
+        if (pinned) {
+          ASSERT_TRUE(QV_run_pinned(1, sort));
+        } else {
+          sort();
+        }
+        qke_dag_set_list_walk_min_bases(16384);
+        after_walked[pinned] = listed(scene);
+        scene->base = {nullptr, nullptr};
+        for (Base *base : before) {
+          QVI_list_push_back(&scene->base, base);
+        }
       }
       const std::string out = sort_output(scene);
       const std::vector<Base *> after = listed(scene);
-      EXPECT_EQ(after, after_walked_aside);
-      EXPECT_EQ(out, out_walked_aside);
+      for (int pinned = 0; pinned < 2; pinned++) {
+        SCOPED_TRACE(pinned ? "walked here" : "walked aside");
+        EXPECT_EQ(after, after_walked[pinned]);
+        EXPECT_EQ(out, out_walked[pinned]);
+      }
       EXPECT_EQ(after, walk_order(scene->theDag, before));
       if (scene->theDag->bases_as_sorted) {
         EXPECT_EQ(after, before) << "a sort that moved nothing";
