@@ -14,6 +14,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,8 @@ protected:
     UI_theme_set(0, 0);
     TextOpsFixture::TearDown();
   }
-  /* Draws the main region and marks every pixel (x, y from the top) that is not background. */
-  std::vector<std::vector<bool>> draw_ink()
+  /* Draws the main region and reads it back, bottom row first. */
+  std::vector<unsigned char> draw_pixels()
   {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -68,6 +69,27 @@ protected:
     text_draw_main(st, &region);
     std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  /* The leftmost x at which two read-backs differ in rows y0 .. y1 - 1 (from the top), -1 when
+   * they do not. */
+  static int leftmost_difference(const std::vector<unsigned char> &a,
+                                 const std::vector<unsigned char> &b, int y0, int y1)
+  {
+    for (int x = 0; x < kSize; x++) {
+      for (int y = y0; y < y1; y++) {
+        const size_t at = (size_t(kSize - 1 - y) * kSize + size_t(x)) * 4;
+        if (a[at] != b[at] || a[at + 1] != b[at + 1] || a[at + 2] != b[at + 2]) {
+          return x;
+        }
+      }
+    }
+    return -1;
+  }
+  /* Draws the main region and marks every pixel (x, y from the top) that is not background. */
+  std::vector<std::vector<bool>> draw_ink()
+  {
+    const std::vector<unsigned char> pixels = draw_pixels();
     const unsigned char *back = &pixels[(size_t(kSize) * 2 + 110) * 4];
     std::vector<std::vector<bool>> ink(kSize, std::vector<bool>(kSize, false));
     for (int y = 0; y < kSize; y++) {
@@ -183,6 +205,7 @@ TEST_F(TextDrawGL, AnEndStoredInsideACharacterIsDrawnAtItsStart)
       {"selection, its sel end inside", "a\xc3\xa9zy", 5, 2, 5, 1, false},
       {"selection, its cur end inside", "ab\xf0\x9f\x98\x80z", 4, 0, 2, 0, false},
       {"both ends in one character", "a\xe2\x82\xac b", 3, 2, 1, 1, false},
+      {"cursor on a stray continuation byte", "\xff\x80", 1, 1, 0, 0, false},
   };
   const auto ink = [&](const char *line, int curc, int selc, bool overwrite) {
     show({line});
@@ -196,8 +219,64 @@ TEST_F(TextDrawGL, AnEndStoredInsideACharacterIsDrawnAtItsStart)
                 ink(c.line, c.drawn_curc, c.drawn_selc, c.overwrite))
         << c.what;
   }
-  EXPECT_FALSE(ink("\xff\x80", 1, 1, false) == ink("\xff\x80", 0, 0, false))
-      << "invalid bytes are a character each";
+  EXPECT_FALSE(ink("\xff\xfe", 1, 1, false) == ink("\xff\xfe", 0, 0, false))
+      << "invalid bytes the cursor steps one at a time are a character each";
+}
+
+TEST_F(TextDrawGL, EveryCharacterTheCursorStepsOverShowsOneGlyph)
+{
+  st->lheight = 12;
+  /* The cursor moves step over a character as qvilib bounds it, well-formed or not; after k
+   * steps the cursor must stand right of k glyphs, each in its first byte's cell. */
+  struct Case {
+    const char *what, *line;
+  };
+  const Case cases[] = {
+      {"well-formed characters", "\xc3\xa9\xe2\x82\xac" "z"},
+      {"invalid bytes stepped one at a time", "\xff\xfe" "z"},
+      {"overlong two-byte forms", "a\xc0\xaf\xc1\xbf" "b"},
+      {"overlong three- and four-byte forms", "\xe0\x80\x80\xf0\x80\x80\x80" "z"},
+      {"leads F5 to F7", "\xf5\x80\x80\x80\xf7\xbf\xbf\xbf" "z"},
+      {"a surrogate, a code point past U+10FFFF", "\xed\xa0\x80\xf4\x90\x80\x80" "z"},
+      {"a stray continuation byte", "\xff\x80" "z"},
+  };
+  const int band_top = 2, band_bottom = 2 + 12;
+  for (const Case &c : cases) {
+    show({c.line, "end"});
+    const int len = text->curl->len;
+    std::vector<int> stops = {0};
+    while (stops.back() < len && int(stops.size()) <= len) {
+      run("TEXT_OT_move", {{"type", "NEXT_CHARACTER"}});
+      stops.push_back(cursor().first == 0 ? text->curc : len);
+    }
+    st->left = 0;
+    text->curl = text->sell = line_at(text, 1);
+    text->curc = text->selc = 0;
+    const std::vector<unsigned char> away = draw_pixels();
+    const int cw = st->cwidth;
+    std::vector<bool> glyph(size_t(len), false);
+    {
+      const std::vector<bool> columns = inked_columns_of_first_line();
+      for (int cell = 0; cell < len; cell++) {
+        for (int x = 15 + cell * cw + 1; x < 15 + (cell + 1) * cw - 1; x++) {
+          glyph[size_t(cell)] = glyph[size_t(cell)] || columns[size_t(x)];
+        }
+      }
+    }
+    for (size_t k = 0; k < stops.size(); k++) {
+      text->curl = text->sell = line_at(text, 0);
+      text->curc = text->selc = stops[k];
+      const int bar = leftmost_difference(away, draw_pixels(), band_top, band_bottom);
+      ASSERT_GE(bar, 0) << c.what;
+      /* the bar starts one pixel left of its cell's edge */
+      const int cell = (bar - 14 + cw / 2) / cw;
+      int glyphs = 0;
+      for (int g = 0; g < std::min(cell, len); g++) {
+        glyphs += glyph[size_t(g)];
+      }
+      EXPECT_EQ(glyphs, int(k)) << c.what << ", after step " << k;
+    }
+  }
 }
 
 TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)
