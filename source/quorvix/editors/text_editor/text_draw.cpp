@@ -115,12 +115,6 @@ template <typename Row> int wrap_rows(const ExpandedLine &el, int max, Row row)
   return start;
 }
 
-/* column, clamped to line, at the start of the character holding it. */
-int character_start(const TextLine *line, int column)
-{
-  return QVI_str_utf8_char_start(line->line, std::clamp(column, 0, line->len));
-}
-
 bool syntax_on(const SpaceText *st)
 {
   return st->showsyntax != 0;
@@ -138,14 +132,15 @@ const bTheme *first_theme()
   return static_cast<const bTheme *>(QKE_userdef.themes.first);
 }
 
-/* Visual row and column of (line, column) as the cursor is drawn. */
+/* Visual row and column of (line, column) as the cursor is drawn; everything drawn at a stored
+ * column is placed by it. */
 void visual_position(const SpaceText *st, const ARegion *region, const TextLine *line, int column,
                      int *r_row, int *r_col)
 {
   int offl = 0, offc = 0;
-  text_wrap_offset(st, region, line, column, &offl, &offc);
+  text_wrap_offset(st, region, line, text_character_start(line, column), &offl, &offc);
   *r_row = text_line_index(st->text, line) - st->top + offl;
-  *r_col = text_visual_column(st, column, line->line) + offc - st->left;
+  *r_col = text_cell_column(st, line, column) + offc - st->left;
 }
 
 void draw_selection_and_cursor(SpaceText *st, ARegion *region)
@@ -156,8 +151,8 @@ void draw_selection_and_cursor(SpaceText *st, ARegion *region)
   const int H = region->winy, W = region->winx;
   /* An end stored inside a character (a document keeps byte columns) is drawn at its start, in
    * its glyph's cell, where the edits act on it. */
-  const int curc = character_start(text->curl, text->curc);
-  const int selc = character_start(text->sell, text->selc);
+  const int curc = text_character_start(text->curl, text->curc);
+  const int selc = text_character_start(text->sell, text->selc);
   int vcurl, vcurc, vsell, vselc;
   visual_position(st, region, text->curl, curc, &vcurl, &vcurc);
   visual_position(st, region, text->sell, selc, &vsell, &vselc);
@@ -304,20 +299,16 @@ void draw_scroll_bar(SpaceText *st, const rcti *back)
   glDisable(GL_BLEND);
 }
 
-/* x where the overlays start: under the cursor column. */
-int overlay_x(const SpaceText *st)
+/* Where the overlays start: x under the cursor's cell, y at the top of the row below it. */
+void overlay_origin(const SpaceText *st, const ARegion *region, int *r_x, int *r_y)
 {
-  int x = st->cwidth * (st->text->curc - st->left);
+  int row, col;
+  visual_position(st, region, st->text->curl, st->text->curc, &row, &col);
+  *r_x = st->cwidth * col;
   if (st->showlinenrs) {
-    x += st->linenrs_tot * st->cwidth;
+    *r_x += st->linenrs_tot * st->cwidth;
   }
-  return x;
-}
-
-int overlay_top(const SpaceText *st, const ARegion *region)
-{
-  const int row = text_line_index(st->text, st->text->curl) - st->top + 1;
-  return region->winy - st->lheight * row - 2;
+  *r_y = region->winy - st->lheight * (row + 1) - 2;
 }
 
 void draw_suggestions(SpaceText *st, ARegion *region)
@@ -342,8 +333,8 @@ void draw_suggestions(SpaceText *st, ARegion *region)
     }
   }
   const int lh = st->lheight, cw = st->cwidth;
-  const int x = overlay_x(st);
-  const int y = overlay_top(st, region);
+  int x, y;
+  overlay_origin(st, region, &x, &y);
   const int boxw = 20 * cw, boxh = 7 * lh;
   UI_theme_color_apply(THC_SHADE1);
   glRecti(x - 1, y + 1, x + boxw + 1, y - boxh - 1);
@@ -396,11 +387,11 @@ void draw_documentation(SpaceText *st, ARegion *region)
     return;
   }
   const int lh = st->lheight, cw = st->cwidth;
-  int x = overlay_x(st);
+  int x, y;
+  overlay_origin(st, region, &x, &y);
   if (texttool_suggest_first()) {
     x += 20 * cw + 50;
   }
-  const int y = overlay_top(st, region);
   const int boxw = 40 * cw, boxh = 11 * lh;
   UI_theme_color_apply(THC_BACK);
   glRecti(x, y, x + boxw, y - boxh);

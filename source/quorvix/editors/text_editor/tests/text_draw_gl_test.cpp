@@ -3,6 +3,7 @@
 #include "ED_text.h"
 #include "text_draw.h"
 #include "text_suggestions.h"
+#include "text_view.h"
 #include "text_ops_fixture.h"
 
 #include "GPU_extensions.h"
@@ -82,6 +83,17 @@ protected:
         if (a[at] != b[at] || a[at + 1] != b[at + 1] || a[at + 2] != b[at + 2]) {
           return x;
         }
+      }
+    }
+    return -1;
+  }
+  /* The topmost row (from the top) at which two read-backs differ, -1 when they do not. */
+  static int topmost_difference(const std::vector<unsigned char> &a,
+                                const std::vector<unsigned char> &b)
+  {
+    for (int y = 0; y < kSize; y++) {
+      if (leftmost_difference(a, b, y, y + 1) >= 0) {
+        return y;
       }
     }
     return -1;
@@ -277,6 +289,103 @@ TEST_F(TextDrawGL, EveryCharacterTheCursorStepsOverShowsOneGlyph)
       EXPECT_EQ(glyphs, int(k)) << c.what << ", after step " << k;
     }
   }
+}
+
+TEST_F(TextDrawGL, MarkersOverlaysAndScrollingPlaceAColumnInItsDrawnCell)
+{
+  st->lheight = 12;
+  /* A line is drawn a cell a byte with tabs expanded, and a column inside a character where
+   * the character starts. What is drawn at a stored column (the cursor, a marker from it, the
+   * suggestion box under it) and keeping it in view must place it in that cell, exactly as at
+   * the same cell of a plain ASCII line. */
+  struct Case {
+    const char *what, *line;
+    int column, cell;
+  };
+  const Case cases[] = {
+      {"ASCII", "abcdef", 3, 3},
+      {"a two-byte character before", "\xc3\xa9" "abcd", 3, 3},
+      {"a three-byte character before", "\xe2\x82\xac" "abcd", 4, 4},
+      {"a tab before", "\tabcd", 2, 5},
+      {"inside a character", "ab\xe2\x82\xac" "cd", 3, 2},
+  };
+  struct Placed {
+    int cursor, marker, box, scrolled;
+    bool operator==(const Placed &o) const
+    {
+      return cursor == o.cursor && marker == o.marker && box == o.box && scrolled == o.scrolled;
+    }
+  };
+  /* the first line's cursor rows, and its rows with a marker's outline */
+  const int cursor_rows = 2 + 12, band = 2 + 12 + 2;
+  const auto place = [&](const std::string &line, int column) {
+    Placed p{};
+    show({line, "end"});
+    const auto at = [&](int l, int c) {
+      text->curl = text->sell = line_at(text, l);
+      text->curc = text->selc = c;
+    };
+    at(1, 0);
+    const std::vector<unsigned char> plain = draw_pixels();
+    at(0, column);
+    p.cursor = leftmost_difference(plain, draw_pixels(), 2, cursor_rows);
+    at(1, 0);
+    const char colour[4] = {char(255), 0, char(255), char(255)};
+    QKE_text_marker_add(text, line_at(text, 0), column, line_at(text, 0)->len, colour, 1, 0);
+    p.marker = leftmost_difference(plain, draw_pixels(), 0, band);
+    QVI_list_free_links(&text->markers);
+    at(0, column);
+    const std::vector<unsigned char> bare = draw_pixels();
+    texttool_text_set_active(text);
+    texttool_suggest_add("print", 'f');
+    p.box = leftmost_difference(bare, draw_pixels(), band, kSize);
+    texttool_text_clear();
+    /* the same line far right of the view, scrolled to */
+    const std::string far(40, 'x');
+    show({far + line, "end"});
+    at(0, 40 + column);
+    text_scroll_to_cursor(st, region.winx);
+    const std::vector<unsigned char> scrolled = draw_pixels();
+    at(1, 0);
+    p.scrolled = leftmost_difference(draw_pixels(), scrolled, 2, cursor_rows);
+    st->left = 0;
+    return p;
+  };
+  for (const Case &c : cases) {
+    const Placed got = place(c.line, c.column);
+    const Placed want = place(std::string(size_t(c.cell) + 4, 'a'), c.cell);
+    EXPECT_TRUE(got == want) << c.what << ": cursor " << got.cursor << " / " << want.cursor
+                             << ", marker " << got.marker << " / " << want.marker << ", box "
+                             << got.box << " / " << want.box << ", scrolled " << got.scrolled
+                             << " / " << want.scrolled;
+    EXPECT_GE(got.scrolled, 0) << c.what << ": in view after scrolling";
+  }
+
+  /* A selection scrolls to its drawn end, not to the end it was started from. */
+  show({std::string(100, 'a')});
+  text->curc = text->selc = 90;
+  text_scroll_to_cursor(st, region.winx);
+  const int left = st->left;
+  st->left = 0;
+  text->curc = 0;
+  text_scroll_to_cursor(st, region.winx);
+  EXPECT_EQ(st->left, left);
+  st->left = 0;
+
+  /* With word wrap the suggestion box follows the cursor's row. */
+  show({"aaaa bbbb cccc dddd eeee ffff", "end"});
+  st->wordwrap = 1;
+  text->curc = text->selc = 27;
+  const std::vector<unsigned char> wrapped = draw_pixels();
+  texttool_text_set_active(text);
+  texttool_suggest_add("print", 'f');
+  const int box_row = topmost_difference(wrapped, draw_pixels());
+  texttool_text_clear();
+  int row, column;
+  text_wrap_offset(st, &region, text->curl, 27, &row, &column);
+  EXPECT_GT(row, 0) << "the cursor is on a later row of its line";
+  EXPECT_GE(box_row, (row + 1) * st->lheight) << "the box below the cursor's row";
+  st->wordwrap = 0;
 }
 
 TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)
