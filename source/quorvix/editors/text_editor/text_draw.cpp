@@ -10,6 +10,7 @@
 #include "QKE_global.h"
 #include "QKE_text.h"
 #include "QVF_api.h"
+#include "QVI_string_utf8.h"
 #include "UI_draw.h"
 #include "UI_resources.h"
 #include "interface_widget_shape.h"
@@ -33,79 +34,67 @@ namespace
 
 int mono_slot = -1;
 
-/* Bytes of a well-formed UTF-8 sequence starting at s (at most n bytes), 0 when it is not one. */
-int utf8_sequence_length(const unsigned char *s, int n)
+/* Whether the n bytes at s are exactly one well-formed UTF-8 character of several bytes (no
+ * overlong form, surrogate or code point past U+10FFFF), which the font can draw as given. */
+bool well_formed_character(const unsigned char *s, int n)
 {
   const unsigned char c = s[0];
   int len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
     len = 2;
   } else if (c >= 0xE0 && c <= 0xEF) {
     len = 3;
+    lo = c == 0xE0 ? 0xA0 : lo;
+    hi = c == 0xED ? 0x9F : hi;
   } else if (c >= 0xF0 && c <= 0xF4) {
     len = 4;
+    lo = c == 0xF0 ? 0x90 : lo;
+    hi = c == 0xF4 ? 0x8F : hi;
   }
-  if (len == 0 || len > n) {
-    return 0;
+  if (len == 0 || len != n || s[1] < lo || s[1] > hi) {
+    return false;
   }
-  for (int i = 1; i < len; i++) {
+  for (int i = 2; i < len; i++) {
     if ((s[i] & 0xC0) != 0x80) {
-      return 0;
+      return false;
     }
   }
-  return len;
+  return true;
 }
 
-/* The start of the well-formed character of several bytes that holds byte i of chars (len
- * bytes), looking back no further than first; i when no such character holds it. */
-int character_start(const char *chars, int len, int first, int i)
-{
-  const auto continuation = [&](int k) {
-    return (static_cast<unsigned char>(chars[k]) & 0xC0) == 0x80;
-  };
-  if (i <= first || i >= len || !continuation(i)) {
-    return i;
-  }
-  for (int lead = i - 1; lead >= first && lead >= i - 3; lead--) {
-    if (!continuation(lead)) {
-      const int n =
-          utf8_sequence_length(reinterpret_cast<const unsigned char *>(chars + lead), len - lead);
-      return n > i - lead ? lead : i;
-    }
-  }
-  return i;
-}
-
-/* Draws the expanded characters [from, to) of el from x; every byte keeps its own cell so the
- * columns the kernel counts stay under the cursor. A well-formed multi-byte character is drawn
- * in its first cell; an invalid byte is one replacement glyph. */
+/* Draws the expanded characters [from, to) of el from x. The line is stepped through by the
+ * boundaries the cursor moves use (qvilib's), so every character they step over shows as one
+ * glyph, in its first cell; every byte keeps its own cell so the columns the kernel counts stay
+ * under the cursor. A character that is not well-formed shows one replacement glyph. */
 void draw_cells(const ExpandedLine &el, const char *format, bool colour, int from, int to, int x,
                 int y, int cwidth)
 {
-  for (int i = from; i < to; i++, x += cwidth) {
+  for (int i = from; i < to;) {
+    const int next = QVI_str_utf8_next(el.chars, i, el.len);
+    const int bytes = next - i;
     const auto c = static_cast<unsigned char>(el.chars[i]);
     if (colour && format) {
       text_format_color_set(format[i]);
     }
     char glyph[5] = {};
-    if (c >= 32 && c < 0x7F) {
+    if (bytes == 1 && c >= 32 && c < 0x7F) {
       glyph[0] = char(c);
-    } else if (c >= 0x80) {
-      if (character_start(el.chars, el.len, from, i) < i) {
-        continue; /* a continuation byte, drawn with its lead */
-      }
-      const int len =
-          utf8_sequence_length(reinterpret_cast<const unsigned char *>(el.chars + i), el.len - i);
-      if (len > 0) {
-        std::memcpy(glyph, el.chars + i, size_t(len));
+    } else if (bytes > 1 || c >= 0x80) {
+      const auto *s = reinterpret_cast<const unsigned char *>(el.chars + i);
+      if (well_formed_character(s, bytes)) {
+        std::memcpy(glyph, s, size_t(bytes));
       } else {
         std::memcpy(glyph, "\xEF\xBF\xBD", 3);
       }
-    } else {
-      continue; /* carriage returns and other control bytes take a blank cell */
     }
-    QVF_pen_position_set(mono_slot, float(x), float(y), 0.0f);
-    QVF_text_draw(mono_slot, glyph);
+    /* carriage returns and other control bytes take a blank cell */
+    if (glyph[0]) {
+      QVF_pen_position_set(mono_slot, float(x), float(y), 0.0f);
+      QVF_text_draw(mono_slot, glyph);
+    }
+    x += bytes * cwidth;
+    i = next;
   }
 }
 
@@ -143,14 +132,15 @@ const bTheme *first_theme()
   return static_cast<const bTheme *>(QKE_userdef.themes.first);
 }
 
-/* Visual row and column of (line, column) as the cursor is drawn. */
+/* Visual row and column of (line, column) as the cursor is drawn; everything drawn at a stored
+ * column is placed by it. */
 void visual_position(const SpaceText *st, const ARegion *region, const TextLine *line, int column,
                      int *r_row, int *r_col)
 {
   int offl = 0, offc = 0;
-  text_wrap_offset(st, region, line, column, &offl, &offc);
+  text_wrap_offset(st, region, line, text_character_start(line, column), &offl, &offc);
   *r_row = text_line_index(st->text, line) - st->top + offl;
-  *r_col = text_visual_column(st, column, line->line) + offc - st->left;
+  *r_col = text_cell_column(st, line, column) + offc - st->left;
 }
 
 void draw_selection_and_cursor(SpaceText *st, ARegion *region)
@@ -161,8 +151,8 @@ void draw_selection_and_cursor(SpaceText *st, ARegion *region)
   const int H = region->winy, W = region->winx;
   /* An end stored inside a character (a document keeps byte columns) is drawn at its start, in
    * its glyph's cell, where the edits act on it. */
-  const int curc = character_start(text->curl->line, text->curl->len, 0, text->curc);
-  const int selc = character_start(text->sell->line, text->sell->len, 0, text->selc);
+  const int curc = text_character_start(text->curl, text->curc);
+  const int selc = text_character_start(text->sell, text->selc);
   int vcurl, vcurc, vsell, vselc;
   visual_position(st, region, text->curl, curc, &vcurl, &vcurc);
   visual_position(st, region, text->sell, selc, &vsell, &vselc);
@@ -309,20 +299,16 @@ void draw_scroll_bar(SpaceText *st, const rcti *back)
   glDisable(GL_BLEND);
 }
 
-/* x where the overlays start: under the cursor column. */
-int overlay_x(const SpaceText *st)
+/* Where the overlays start: x under the cursor's cell, y at the top of the row below it. */
+void overlay_origin(const SpaceText *st, const ARegion *region, int *r_x, int *r_y)
 {
-  int x = st->cwidth * (st->text->curc - st->left);
+  int row, col;
+  visual_position(st, region, st->text->curl, st->text->curc, &row, &col);
+  *r_x = st->cwidth * col;
   if (st->showlinenrs) {
-    x += st->linenrs_tot * st->cwidth;
+    *r_x += st->linenrs_tot * st->cwidth;
   }
-  return x;
-}
-
-int overlay_top(const SpaceText *st, const ARegion *region)
-{
-  const int row = text_line_index(st->text, st->text->curl) - st->top + 1;
-  return region->winy - st->lheight * row - 2;
+  *r_y = region->winy - st->lheight * (row + 1) - 2;
 }
 
 void draw_suggestions(SpaceText *st, ARegion *region)
@@ -347,8 +333,8 @@ void draw_suggestions(SpaceText *st, ARegion *region)
     }
   }
   const int lh = st->lheight, cw = st->cwidth;
-  const int x = overlay_x(st);
-  const int y = overlay_top(st, region);
+  int x, y;
+  overlay_origin(st, region, &x, &y);
   const int boxw = 20 * cw, boxh = 7 * lh;
   UI_theme_color_apply(THC_SHADE1);
   glRecti(x - 1, y + 1, x + boxw + 1, y - boxh - 1);
@@ -401,11 +387,11 @@ void draw_documentation(SpaceText *st, ARegion *region)
     return;
   }
   const int lh = st->lheight, cw = st->cwidth;
-  int x = overlay_x(st);
+  int x, y;
+  overlay_origin(st, region, &x, &y);
   if (texttool_suggest_first()) {
     x += 20 * cw + 50;
   }
-  const int y = overlay_top(st, region);
   const int boxw = 40 * cw, boxh = 11 * lh;
   UI_theme_color_apply(THC_BACK);
   glRecti(x, y, x + boxw, y - boxh);

@@ -271,8 +271,9 @@ void wrap_move(Text *text, SpaceText *st, ARegion *region, bool sel, int type)
   const int rows = row_starts(st, region, line, starts, MAX_ROWS);
   const int r = row_of(starts, rows, column);
   const int row_end = r + 1 < rows ? starts[r + 1] : line->len;
+  /* from where the cursor is drawn, which for a column inside a character is its start */
   const int offset =
-      text_visual_column(st, column, line->line) - text_visual_column(st, starts[r], line->line);
+      text_cell_column(st, line, column) - text_visual_column(st, starts[r], line->line);
   auto column_in = [&](TextLine *target, int start, int end) {
     /* the column as far from the row's start as the end was from its own */
     int c = start;

@@ -2,6 +2,8 @@
  * the track, so texts of millions of lines cannot wrap them around. */
 #include "text_geometry.h"
 
+#include "QVI_string_utf8.h"
+
 #include "rect_types.h"
 #include "screen_types.h"
 #include "space_editors_types.h"
@@ -30,6 +32,19 @@ int text_visual_column(const SpaceText *st, int column, const char *str)
     visual = str[i] == '\t' ? visual + tab - visual % tab : visual + 1;
   }
   return visual;
+}
+
+int text_character_start(const TextLine *line, int column)
+{
+  if (!line->line) {
+    return 0;
+  }
+  return QVI_str_utf8_char_start(line->line, std::clamp(column, 0, std::max(line->len, 0)));
+}
+
+int text_cell_column(const SpaceText *st, const TextLine *line, int column)
+{
+  return line->line ? text_visual_column(st, text_character_start(line, column), line->line) : 0;
 }
 
 int text_line_number_digits(const SpaceText *st, int skipped)

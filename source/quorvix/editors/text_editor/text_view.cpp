@@ -47,9 +47,12 @@ void text_scroll_to_cursor(SpaceText *st, int width)
     st->left = 0;
   }
   else {
-    const int h = text_measure_line(st, text->sell->line, st->left, text->selc);
+    /* the cursor as drawn: at the selection end, in its character's cell */
+    const int column = text_character_start(text->sell, text->selc);
+    const int h = text_measure_line(st, text->sell->line, st->left, column);
     if (h == 0 || h > width - 20) {
-      st->left = int(text->curc - (width - 20) * 0.5f / std::max<int>(st->cwidth, 1));
+      st->left = int(text_cell_column(st, text->sell, column) -
+                     (width - 20) * 0.5f / std::max<int>(st->cwidth, 1));
     }
   }
   st->top = std::max(st->top, 0);

@@ -62,16 +62,6 @@ inline float box_surface_area(const float box[6])
   const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
   return area < 0.0f ? 0.0f : area;
 }
-/* Shape of a built tree for checks: whether the root is a leaf and how many children it has;
- * -1 when there is no root. */
-int vbvh_root_children(RayAccelObject *object, int *r_is_leaf);
-/* A hash of a built tree's child blocks, every byte in their order (0 without blocks): equal for
- * the same tree laid out the same way over the same handles. */
-unsigned long long vbvh_block_digest(RayAccelObject *object);
-/* The wide tree's test of a block of child boxes, with the entry-distance check of the pop: 1
- * in r_hits for each box the ray passes within its distance, by either way of pushing. */
-void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,
-                         bool branchless);
 /* Whether the wide tree walks with its AVX2 copy where the processor has AVX2 (for checks that
  * both copies hit alike). */
 extern bool vbvh_walk_use_avx2;

@@ -2,6 +2,8 @@
  * builders must produce. */
 #include "ray_fixture.h"
 #include "rayobject_intern.h"
+#include "rayobject_vbvh_blocks.h"
+#include "rayobject_vbvh_lanes.h"
 #include "rayobject_vbvh_partition.h"
 
 #include "QVI_math_matrix.h"
@@ -18,6 +20,78 @@
 
 namespace
 {
+
+/* A node's children: 1 for a leaf. */
+int child_count(const VBVHBox *node)
+{
+  if (node->handle) {
+    return 1;
+  }
+  int k = 0;
+  for (const VBVHBox *c = node->child; c; c = c->sibling) {
+    k++;
+  }
+  return k;
+}
+
+/* Shape of a built tree: whether the root is a leaf and how many children it has; -1 when
+ * there is no root. */
+int vbvh_root_children(RayAccelObject *object, int *r_is_leaf)
+{
+  const VBVHBox *root = vbvh_of(RE_rayaccel_address<RayAccelObject>(object))->root;
+  if (!root) {
+    return -1;
+  }
+  *r_is_leaf = root->handle != nullptr;
+  return child_count(root);
+}
+
+/* A hash of a built tree's child blocks, every byte in their order (0 without blocks): equal for
+ * the same tree laid out the same way over the same handles. */
+unsigned long long vbvh_block_digest(RayAccelObject *object)
+{
+  const VBVHObject *tree = vbvh_of(RE_rayaccel_address<RayAccelObject>(object));
+  unsigned long long hash = 1469598103934665603ull;
+  for (size_t i = 0; tree->blocks && i < tree->block_bytes; i++) {
+    hash = (hash ^ static_cast<unsigned char>(tree->blocks[i])) * 1099511628211ull;
+  }
+  return hash;
+}
+
+/* The wide tree's test of a block of child boxes, with the entry-distance check of the pop: 1
+ * in r_hits for each box the ray passes within its distance, by either way of pushing. */
+void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,
+                         bool branchless)
+{
+  char *base = static_cast<char *>(MEM_alloc_block_zeroed(block_size(count), "vbvh test block"));
+  VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base);
+  block->count = count;
+  block->lanes = (count + 3) & ~3;
+  block->box_rows = 6;
+  for (int j = 0; j < count; j++) {
+    for (int a = 0; a < 6; a++) {
+      block_rows(block)[a * block->lanes + j] = boxes[j][a];
+    }
+    block_words(block)[j] = uintptr_t(j);
+    r_hits[j] = 0;
+  }
+  VBVHStack stack;
+  RayQuery copy = *query;
+  VBVHFaceMode mode(&copy);
+  int hit = 0;
+  if (branchless) {
+    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack, mode, &copy, &hit);
+  }
+  else {
+    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack, mode, &copy, &hit);
+  }
+  for (int i = 0; i < stack.count; i++) {
+    if (!(stack.entries[i].enter > query->dist)) {
+      r_hits[stack.entries[i].word] = 1;
+    }
+  }
+  MEM_free_block(base);
+}
 
 /* A soup of small random triangles in [-1, 1]^3 and quads mixed in. */
 struct Soup : RaySoup {

@@ -3,6 +3,7 @@
 #include "ED_text.h"
 #include "text_draw.h"
 #include "text_suggestions.h"
+#include "text_view.h"
 #include "text_ops_fixture.h"
 
 #include "GPU_extensions.h"
@@ -14,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,8 +57,8 @@ protected:
     UI_theme_set(0, 0);
     TextOpsFixture::TearDown();
   }
-  /* Draws the main region and marks every pixel (x, y from the top) that is not background. */
-  std::vector<std::vector<bool>> draw_ink()
+  /* Draws the main region and reads it back, bottom row first. */
+  std::vector<unsigned char> draw_pixels()
   {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -68,6 +70,38 @@ protected:
     text_draw_main(st, &region);
     std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  /* The leftmost x at which two read-backs differ in rows y0 .. y1 - 1 (from the top), -1 when
+   * they do not. */
+  static int leftmost_difference(const std::vector<unsigned char> &a,
+                                 const std::vector<unsigned char> &b, int y0, int y1)
+  {
+    for (int x = 0; x < kSize; x++) {
+      for (int y = y0; y < y1; y++) {
+        const size_t at = (size_t(kSize - 1 - y) * kSize + size_t(x)) * 4;
+        if (a[at] != b[at] || a[at + 1] != b[at + 1] || a[at + 2] != b[at + 2]) {
+          return x;
+        }
+      }
+    }
+    return -1;
+  }
+  /* The topmost row (from the top) at which two read-backs differ, -1 when they do not. */
+  static int topmost_difference(const std::vector<unsigned char> &a,
+                                const std::vector<unsigned char> &b)
+  {
+    for (int y = 0; y < kSize; y++) {
+      if (leftmost_difference(a, b, y, y + 1) >= 0) {
+        return y;
+      }
+    }
+    return -1;
+  }
+  /* Draws the main region and marks every pixel (x, y from the top) that is not background. */
+  std::vector<std::vector<bool>> draw_ink()
+  {
+    const std::vector<unsigned char> pixels = draw_pixels();
     const unsigned char *back = &pixels[(size_t(kSize) * 2 + 110) * 4];
     std::vector<std::vector<bool>> ink(kSize, std::vector<bool>(kSize, false));
     for (int y = 0; y < kSize; y++) {
@@ -183,6 +217,7 @@ TEST_F(TextDrawGL, AnEndStoredInsideACharacterIsDrawnAtItsStart)
       {"selection, its sel end inside", "a\xc3\xa9zy", 5, 2, 5, 1, false},
       {"selection, its cur end inside", "ab\xf0\x9f\x98\x80z", 4, 0, 2, 0, false},
       {"both ends in one character", "a\xe2\x82\xac b", 3, 2, 1, 1, false},
+      {"cursor on a stray continuation byte", "\xff\x80", 1, 1, 0, 0, false},
   };
   const auto ink = [&](const char *line, int curc, int selc, bool overwrite) {
     show({line});
@@ -196,8 +231,161 @@ TEST_F(TextDrawGL, AnEndStoredInsideACharacterIsDrawnAtItsStart)
                 ink(c.line, c.drawn_curc, c.drawn_selc, c.overwrite))
         << c.what;
   }
-  EXPECT_FALSE(ink("\xff\x80", 1, 1, false) == ink("\xff\x80", 0, 0, false))
-      << "invalid bytes are a character each";
+  EXPECT_FALSE(ink("\xff\xfe", 1, 1, false) == ink("\xff\xfe", 0, 0, false))
+      << "invalid bytes the cursor steps one at a time are a character each";
+}
+
+TEST_F(TextDrawGL, EveryCharacterTheCursorStepsOverShowsOneGlyph)
+{
+  st->lheight = 12;
+  /* The cursor moves step over a character as qvilib bounds it, well-formed or not; after k
+   * steps the cursor must stand right of k glyphs, each in its first byte's cell. */
+  struct Case {
+    const char *what, *line;
+  };
+  const Case cases[] = {
+      {"well-formed characters", "\xc3\xa9\xe2\x82\xac" "z"},
+      {"invalid bytes stepped one at a time", "\xff\xfe" "z"},
+      {"overlong two-byte forms", "a\xc0\xaf\xc1\xbf" "b"},
+      {"overlong three- and four-byte forms", "\xe0\x80\x80\xf0\x80\x80\x80" "z"},
+      {"leads F5 to F7", "\xf5\x80\x80\x80\xf7\xbf\xbf\xbf" "z"},
+      {"a surrogate, a code point past U+10FFFF", "\xed\xa0\x80\xf4\x90\x80\x80" "z"},
+      {"a stray continuation byte", "\xff\x80" "z"},
+  };
+  const int band_top = 2, band_bottom = 2 + 12;
+  for (const Case &c : cases) {
+    show({c.line, "end"});
+    const int len = text->curl->len;
+    std::vector<int> stops = {0};
+    while (stops.back() < len && int(stops.size()) <= len) {
+      run("TEXT_OT_move", {{"type", "NEXT_CHARACTER"}});
+      stops.push_back(cursor().first == 0 ? text->curc : len);
+    }
+    st->left = 0;
+    text->curl = text->sell = line_at(text, 1);
+    text->curc = text->selc = 0;
+    const std::vector<unsigned char> away = draw_pixels();
+    const int cw = st->cwidth;
+    std::vector<bool> glyph(size_t(len), false);
+    {
+      const std::vector<bool> columns = inked_columns_of_first_line();
+      for (int cell = 0; cell < len; cell++) {
+        for (int x = 15 + cell * cw + 1; x < 15 + (cell + 1) * cw - 1; x++) {
+          glyph[size_t(cell)] = glyph[size_t(cell)] || columns[size_t(x)];
+        }
+      }
+    }
+    for (size_t k = 0; k < stops.size(); k++) {
+      text->curl = text->sell = line_at(text, 0);
+      text->curc = text->selc = stops[k];
+      const int bar = leftmost_difference(away, draw_pixels(), band_top, band_bottom);
+      ASSERT_GE(bar, 0) << c.what;
+      /* the bar starts one pixel left of its cell's edge */
+      const int cell = (bar - 14 + cw / 2) / cw;
+      int glyphs = 0;
+      for (int g = 0; g < std::min(cell, len); g++) {
+        glyphs += glyph[size_t(g)];
+      }
+      EXPECT_EQ(glyphs, int(k)) << c.what << ", after step " << k;
+    }
+  }
+}
+
+TEST_F(TextDrawGL, MarkersOverlaysAndScrollingPlaceAColumnInItsDrawnCell)
+{
+  st->lheight = 12;
+  /* A line is drawn a cell a byte with tabs expanded, and a column inside a character where
+   * the character starts. What is drawn at a stored column (the cursor, a marker from it, the
+   * suggestion box under it) and keeping it in view must place it in that cell, exactly as at
+   * the same cell of a plain ASCII line. */
+  struct Case {
+    const char *what, *line;
+    int column, cell;
+  };
+  const Case cases[] = {
+      {"ASCII", "abcdef", 3, 3},
+      {"a two-byte character before", "\xc3\xa9" "abcd", 3, 3},
+      {"a three-byte character before", "\xe2\x82\xac" "abcd", 4, 4},
+      {"a tab before", "\tabcd", 2, 5},
+      {"inside a character", "ab\xe2\x82\xac" "cd", 3, 2},
+  };
+  struct Placed {
+    int cursor, marker, box, scrolled;
+    bool operator==(const Placed &o) const
+    {
+      return cursor == o.cursor && marker == o.marker && box == o.box && scrolled == o.scrolled;
+    }
+  };
+  /* the first line's cursor rows, and its rows with a marker's outline */
+  const int cursor_rows = 2 + 12, band = 2 + 12 + 2;
+  const auto place = [&](const std::string &line, int column) {
+    Placed p{};
+    show({line, "end"});
+    const auto at = [&](int l, int c) {
+      text->curl = text->sell = line_at(text, l);
+      text->curc = text->selc = c;
+    };
+    at(1, 0);
+    const std::vector<unsigned char> plain = draw_pixels();
+    at(0, column);
+    p.cursor = leftmost_difference(plain, draw_pixels(), 2, cursor_rows);
+    at(1, 0);
+    const char colour[4] = {char(255), 0, char(255), char(255)};
+    QKE_text_marker_add(text, line_at(text, 0), column, line_at(text, 0)->len, colour, 1, 0);
+    p.marker = leftmost_difference(plain, draw_pixels(), 0, band);
+    QVI_list_free_links(&text->markers);
+    at(0, column);
+    const std::vector<unsigned char> bare = draw_pixels();
+    texttool_text_set_active(text);
+    texttool_suggest_add("print", 'f');
+    p.box = leftmost_difference(bare, draw_pixels(), band, kSize);
+    texttool_text_clear();
+    /* the same line far right of the view, scrolled to */
+    const std::string far(40, 'x');
+    show({far + line, "end"});
+    at(0, 40 + column);
+    text_scroll_to_cursor(st, region.winx);
+    const std::vector<unsigned char> scrolled = draw_pixels();
+    at(1, 0);
+    p.scrolled = leftmost_difference(draw_pixels(), scrolled, 2, cursor_rows);
+    st->left = 0;
+    return p;
+  };
+  for (const Case &c : cases) {
+    const Placed got = place(c.line, c.column);
+    const Placed want = place(std::string(size_t(c.cell) + 4, 'a'), c.cell);
+    EXPECT_TRUE(got == want) << c.what << ": cursor " << got.cursor << " / " << want.cursor
+                             << ", marker " << got.marker << " / " << want.marker << ", box "
+                             << got.box << " / " << want.box << ", scrolled " << got.scrolled
+                             << " / " << want.scrolled;
+    EXPECT_GE(got.scrolled, 0) << c.what << ": in view after scrolling";
+  }
+
+  /* A selection scrolls to its drawn end, not to the end it was started from. */
+  show({std::string(100, 'a')});
+  text->curc = text->selc = 90;
+  text_scroll_to_cursor(st, region.winx);
+  const int left = st->left;
+  st->left = 0;
+  text->curc = 0;
+  text_scroll_to_cursor(st, region.winx);
+  EXPECT_EQ(st->left, left);
+  st->left = 0;
+
+  /* With word wrap the suggestion box follows the cursor's row. */
+  show({"aaaa bbbb cccc dddd eeee ffff", "end"});
+  st->wordwrap = 1;
+  text->curc = text->selc = 27;
+  const std::vector<unsigned char> wrapped = draw_pixels();
+  texttool_text_set_active(text);
+  texttool_suggest_add("print", 'f');
+  const int box_row = topmost_difference(wrapped, draw_pixels());
+  texttool_text_clear();
+  int row, column;
+  text_wrap_offset(st, &region, text->curl, 27, &row, &column);
+  EXPECT_GT(row, 0) << "the cursor is on a later row of its line";
+  EXPECT_GE(box_row, (row + 1) * st->lheight) << "the box below the cursor's row";
+  st->wordwrap = 0;
 }
 
 TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)

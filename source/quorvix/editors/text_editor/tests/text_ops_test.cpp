@@ -235,6 +235,12 @@ TEST_F(TextOps, WrapAwareMovesFollowTheVisualRows)
   EXPECT_EQ(cursor(), (std::pair<int, int>{1, 0}));
   run("TEXT_OT_move", {{"type", "PREVIOUS_LINE"}});
   EXPECT_EQ(cursor(), (std::pair<int, int>{0, 10})) << "back on the last row of the line above";
+
+  show({"x\xc3\xa9", "abcd"});
+  text->curc = text->selc = 2;
+  run("TEXT_OT_move", {{"type", "NEXT_LINE"}});
+  EXPECT_EQ(cursor(), (std::pair<int, int>{1, 1}))
+      << "a column stored inside a character moves on from where it is drawn, its start";
 }
 
 TEST_F(TextOps, WheelStepScrollsByThePreferenceAndStopsHalfAPageBeforeTheEnd)
