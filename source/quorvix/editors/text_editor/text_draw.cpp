@@ -70,7 +70,14 @@ bool well_formed_character(const unsigned char *s, int n)
 void draw_cells(const ExpandedLine &el, const char *format, bool colour, int from, int to, int x,
                 int y, int cwidth)
 {
-  for (int i = from; i < to;) {
+  int i = from;
+  if (i > 0 && i < to && QVI_str_utf8_is_continuation(el.chars[i])) {
+    /* a row or view starting inside a character: its glyph is in its first cell, before */
+    const int next = QVI_str_utf8_next(el.chars, i, el.len);
+    x += (next - i) * cwidth;
+    i = next;
+  }
+  while (i < to) {
     const int next = QVI_str_utf8_next(el.chars, i, el.len);
     const int bytes = next - i;
     const auto c = static_cast<unsigned char>(el.chars[i]);

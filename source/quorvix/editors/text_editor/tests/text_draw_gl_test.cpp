@@ -2,6 +2,7 @@
  * show as ink in the text column, a zero line height draws none, wrapped lines take rows. */
 #include "ED_text.h"
 #include "text_draw.h"
+#include "text_geometry.h"
 #include "text_suggestions.h"
 #include "text_view.h"
 #include "text_ops_fixture.h"
@@ -386,6 +387,55 @@ TEST_F(TextDrawGL, MarkersOverlaysAndScrollingPlaceAColumnInItsDrawnCell)
   EXPECT_GT(row, 0) << "the cursor is on a later row of its line";
   EXPECT_GE(box_row, (row + 1) * st->lheight) << "the box below the cursor's row";
   st->wordwrap = 0;
+}
+
+TEST_F(TextDrawGL, ARowStartingInsideACharacterLeavesItsRestBlank)
+{
+  st->lheight = 12;
+  text_update_character_width(st);
+  const int cw = st->cwidth;
+  const int max = text_wrap_columns(st, region.winx);
+  /* The character's glyph is in its first cell, on the row before or scrolled out to the left;
+   * the cells of its other bytes hold no glyph the cursor could not step to. */
+  struct Case {
+    const char *what;
+    std::string line;
+    bool wrap;
+    int left, row;
+  };
+  const Case cases[] = {
+      {"a wrapped row", std::string(size_t(max - 1), 'a') + "\xc3\xa9" "z", true, 0, 1},
+      {"a four-byte character at the row's edge", std::string(size_t(max - 2), 'a') +
+           "\xf0\x9f\x98\x80" "z", true, 0, 1},
+      {"the view scrolled into a character", "\xe2\x82\xac" "z", false, 1, 0},
+  };
+  for (const Case &c : cases) {
+    show({c.line.c_str(), "end"});
+    text->curl = text->sell = line_at(text, 1);
+    text->curc = text->selc = 0;
+    st->wordwrap = c.wrap;
+    st->left = c.left;
+    const auto ink = draw_ink();
+    /* the z ends the line; the cells before it on this row are the character's */
+    const int blank_cells = int(c.line.size()) - 1 - (c.wrap ? max : c.left);
+    const int y0 = 2 + c.row * st->lheight, y1 = y0 + st->lheight;
+    const auto inked = [&](int cell) {
+      for (int y = y0; y < y1; y++) {
+        for (int x = 15 + cell * cw + 1; x < 15 + (cell + 1) * cw - 1; x++) {
+          if (ink[size_t(y)][size_t(x)]) {
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    for (int cell = 0; cell < blank_cells; cell++) {
+      EXPECT_FALSE(inked(cell)) << c.what << ": cell " << cell;
+    }
+    EXPECT_TRUE(inked(blank_cells)) << c.what << ": the z after it";
+  }
+  st->wordwrap = 0;
+  st->left = 0;
 }
 
 TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)
