@@ -269,9 +269,10 @@ void wrap_move(Text *text, SpaceText *st, ARegion *region, bool sel, int type)
   const int column = text->selc;
   static int starts[MAX_ROWS];
   const int rows = row_starts(st, region, line, starts, MAX_ROWS);
-  const int r = row_of(starts, rows, column);
+  /* from where the cursor is drawn, which for a column inside a character is its start: a
+   * character split by the wrap is drawn on the row it starts on */
+  const int r = row_of(starts, rows, text_character_start(line, column));
   const int row_end = r + 1 < rows ? starts[r + 1] : line->len;
-  /* from where the cursor is drawn, which for a column inside a character is its start */
   const int offset =
       text_cell_column(st, line, column) - text_visual_column(st, starts[r], line->line);
   auto column_in = [&](TextLine *target, int start, int end) {

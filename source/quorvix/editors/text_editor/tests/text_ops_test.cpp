@@ -241,6 +241,13 @@ TEST_F(TextOps, WrapAwareMovesFollowTheVisualRows)
   run("TEXT_OT_move", {{"type", "NEXT_LINE"}});
   EXPECT_EQ(cursor(), (std::pair<int, int>{1, 1}))
       << "a column stored inside a character moves on from where it is drawn, its start";
+
+  /* rows "bbbbbbbb" / "aaaaaaa" and the lead of the e-acute / its other byte and "zz" */
+  show({"bbbbbbbbaaaaaaa\xc3\xa9zz"});
+  text->curc = text->selc = 16;
+  run("TEXT_OT_move", {{"type", "PREVIOUS_LINE"}});
+  EXPECT_EQ(cursor(), (std::pair<int, int>{0, 7}))
+      << "a column inside a character split by the wrap is on the row its start is drawn on";
 }
 
 TEST_F(TextOps, WheelStepScrollsByThePreferenceAndStopsHalfAPageBeforeTheEnd)
