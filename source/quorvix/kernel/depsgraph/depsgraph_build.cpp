@@ -1014,6 +1014,16 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
   int depth = 0;
   int counter = 2;
   int reached = 1;
+  /* The sort drops the parent lists after the walk; a finished node's is dropped here, while
+   * its line is loaded, and kept in scan (done with) for a report of cycles. */
+  const auto finish_node = [&](DagNode *done) {
+    done->color = DAG_BLACK;
+    done->scan = done->parent;
+    done->parent = nullptr;
+    done->parent_count = 0;
+    counter++;
+    finish(done, user);
+  };
   root->color = DAG_GRAY;
   root->scan = root->child;
   stack[depth++] = root;
@@ -1044,12 +1054,7 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
       leaf->discovery_time = counter;
       counter++;
       reached++;
-      leaf->color = DAG_BLACK;
-      leaf->scan = leaf->parent;
-      leaf->parent = nullptr;
-      leaf->parent_count = 0;
-      counter++;
-      finish(leaf, user);
+      finish_node(leaf);
       continue;
     }
     if (it) {
@@ -1068,14 +1073,7 @@ int qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
     if (node == root) {
       break;
     }
-    node->color = DAG_BLACK;
-    /* The sort drops the parent lists after the walk; a finished node's is dropped here, while
-     * its line is loaded, and kept in scan (done with) for a report of cycles. */
-    node->scan = node->parent;
-    node->parent = nullptr;
-    node->parent_count = 0;
-    counter++;
-    finish(node, user);
+    finish_node(node);
   }
   return reached;
 }
