@@ -42,6 +42,19 @@ struct WalkJob {
   int tail = 0;         /* entries at the arrays' end, written by the walk from the last base */
 };
 
+WalkJob job_of(Base *first, Base *last, Base **bases, Object **objects, unsigned char *plain,
+               int capacity)
+{
+  WalkJob job;
+  job.first = first;
+  job.last = last;
+  job.bases = bases;
+  job.objects = objects;
+  job.plain = plain;
+  job.capacity = capacity;
+  return job;
+}
+
 struct ListWalker {
   std::mutex dispatch; /* held by the build whose list is walked; another walks its own */
   std::mutex lock;
@@ -238,13 +251,7 @@ bool qke_dag_list_walk_begin(Base *first, Base *last, Base **bases, Object **obj
         return false;
       }
     }
-    w.job = WalkJob();
-    w.job.first = first;
-    w.job.last = last;
-    w.job.bases = bases;
-    w.job.objects = objects;
-    w.job.plain = plain;
-    w.job.capacity = capacity;
+    w.job = job_of(first, last, bases, objects, plain, capacity);
     w.job.published = &w.published;
     w.published.store(0, std::memory_order_relaxed);
     w.ended.store(0, std::memory_order_relaxed);
@@ -295,13 +302,7 @@ Base *qke_dag_list_walk_here(Base *first, Base *last, Base **bases, Object **obj
   if (!first || capacity < 2) {
     return first;
   }
-  WalkJob job;
-  job.first = first;
-  job.last = last;
-  job.bases = bases;
-  job.objects = objects;
-  job.plain = plain;
-  job.capacity = capacity;
+  WalkJob job = job_of(first, last, bases, objects, plain, capacity);
   job.front_kinds = true;
   walk(job);
   *r_front = job.count;
