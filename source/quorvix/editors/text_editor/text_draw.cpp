@@ -541,7 +541,8 @@ void text_wrap_offset(const SpaceText *st, const ARegion *region, const TextLine
           start = end;
           end += max;
           chop = true;
-        } else if (ch == ' ' || ch == '-') {
+        } else if (ch == ' ' || ch == '\t' || ch == '-') {
+          /* a tab is drawn as spaces, and a row breaks after them as after a space */
           end = i + 1;
           chop = false;
           if (linep == linein && i >= cursin) {

@@ -1,5 +1,6 @@
 /* The text editor's operators over real texts: registration order and keymap, editing, view,
  * and the file operators against files in a temporary folder. */
+#include "text_draw.h"
 #include "text_ops_fixture.h"
 
 #include "QKE_global.h"
@@ -248,6 +249,17 @@ TEST_F(TextOps, WrapAwareMovesFollowTheVisualRows)
   run("TEXT_OT_move", {{"type", "PREVIOUS_LINE"}});
   EXPECT_EQ(cursor(), (std::pair<int, int>{0, 7}))
       << "a column inside a character split by the wrap is on the row its start is drawn on";
+
+  /* A tab is drawn as spaces, where a row may break: "aaa" and the tab / "bbbbbbbb" / "b". */
+  st->tabnumber = 4;
+  show({"aaa\tbbbbbbbbb"});
+  text->curc = text->selc = 6;
+  run("TEXT_OT_move", {{"type", "LINE_BEGIN"}});
+  EXPECT_EQ(cursor(), (std::pair<int, int>{0, 4})) << "the row after a tab's break";
+  int row, column;
+  text_wrap_offset(st, &region, text->curl, 4, &row, &column);
+  EXPECT_EQ(row, 1) << "the cursor drawn on the row the line's drawing starts there";
+  EXPECT_EQ(column, -4);
 }
 
 TEST_F(TextOps, WheelStepScrollsByThePreferenceAndStopsHalfAPageBeforeTheEnd)
