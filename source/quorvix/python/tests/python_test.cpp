@@ -772,6 +772,27 @@ TEST(PropertyWrappers, ForeachMovesWholeAttributes)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* Face corners are plain numbers to a script, and new faces start at vertex 0: the mesh methods
+ * that follow them into the vertices refuse a corner past the last vertex. */
+TEST(MethodCalls, MeshFacesPastTheLastVertexAreRefused)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nme = qpy.data.meshes.new('A')\nme.add_geometry(0, 0, 1)\nme.update()",
+       "error: SystemError: Error: Mesh \"A\": face 0 uses vertex 0, the mesh has 0\n"},
+      {"import qpy\nme = qpy.data.meshes.new('B')\nme.add_geometry(3, 0, 1)\n"
+       "me.faces[0].verts = (0, 1, 2000)\nme.calc_normals()",
+       "error: SystemError: Error: Mesh \"B\": face 0 uses vertex 2000, the mesh has 3\n"},
+      {"import qpy\nme = qpy.data.meshes.new('C')\nme.add_geometry(4, 0, 2)\n"
+       "me.faces[0].verts = (0, 1, 2)\nme.faces[1].verts = (1, 2, 4)\nme.transform([1.0] * 16)",
+       "error: SystemError: Error: Mesh \"C\": face 1 uses vertex 4, the mesh has 4\n"},
+      {"import qpy\nme = qpy.data.meshes.new('D')\nme.add_geometry(3, 0, 1)\n"
+       "me.faces[0].verts = (0, 1, 2)\nme.verts[1].co = (1, 0, 0)\nme.verts[2].co = (0, 1, 0)\n"
+       "me.update()\nresult = len(me.edges), tuple(me.verts[0].normal)",
+       "(3, (0.0, 0.0, 1.0))"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 TEST(MethodCalls, ArgumentsDefaultsOutputsAndReports)
 {
   const ChildRun run = in_child([] {
