@@ -772,6 +772,27 @@ TEST(PropertyWrappers, ForeachMovesWholeAttributes)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* A group's name is its key in the group that holds it: a rename keeps the keys distinct and
+ * whole. The cases run in turn on one object. */
+TEST(StructWrapper, IdPropertyGroupRenamesKeepKeysUnique)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['g'] = {'a': {}, 'b': {}}\nc['h'] = {}\n"
+       "c['h'].name = 'g'",
+       "error: ValueError: the group already has a member named \"g\""},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['g']['b'].name = 'a'",
+       "error: ValueError: the group already has a member named \"a\""},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = 'g\\0x'",
+       "error: ValueError: ID property names are UTF-8 text without null characters"},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = '\\udcff'",
+       "error: ValueError: ID property names are UTF-8 text without null characters"},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = 'h'\nc['g']['b'].name = 'c'\n"
+       "c['h'].name = 'k'\nresult = sorted(c.keys()), sorted(c['g'].keys())",
+       "(['g', 'k'], ['a', 'c'])"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 /* Face corners are plain numbers to a script, and new faces start at vertex 0: the mesh methods
  * that follow them into the vertices refuse a corner past the last vertex. */
 TEST(MethodCalls, MeshFacesPastTheLastVertexAreRefused)
