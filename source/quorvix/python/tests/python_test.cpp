@@ -793,6 +793,23 @@ TEST(StructWrapper, IdPropertyGroupRenamesKeepKeysUnique)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* Clearing a block's animation data frees the record a script may still hold. */
+TEST(StructWrapper, ClearedAnimationDataRaisesReferenceError)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\nbuiltins.ad = c.animation_data_create()\n"
+       "result = ad.action, c.animation_data == ad",
+       "(None, True)"},
+      {"import qpy\nqpy.data.objects['Cube'].animation_data_clear()\nresult = ad.action",
+       "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"ad.action = None", "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\ndel builtins.ad\n"
+       "result = c.animation_data, c.animation_data_create().action",
+       "(None, None)"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 /* Face corners are plain numbers to a script, and new faces start at vertex 0: the mesh methods
  * that follow them into the vertices refuse a corner past the last vertex. */
 TEST(MethodCalls, MeshFacesPastTheLastVertexAreRefused)
