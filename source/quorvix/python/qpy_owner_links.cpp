@@ -11,7 +11,7 @@
 static std::mutex qpy_owner_mutex;
 static std::unordered_map<ID *, QPy_OwnerLink *> qpy_owner_heads;
 
-void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data)
+void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data, const void *property)
 {
   /* A wrapper of data outside any block (an operator and its properties) is kept under its own
    * address, for whoever frees that data to mark. */
@@ -20,6 +20,7 @@ void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data)
   }
   link->id = id;
   link->data = data;
+  link->property = property;
   link->freed = 0;
   link->prev = nullptr;
   link->next = nullptr;
@@ -120,6 +121,34 @@ void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size)
   if (found != qpy_owner_heads.end() &&
       qpy_owner_list_mark_data(found->second, id, first, size)) {
     qpy_owner_heads.erase(found);
+  }
+}
+
+void qpy_owner_links_mark_property_freed(const void *property)
+{
+  if (!property) {
+    return;
+  }
+  std::lock_guard<std::mutex> guard(qpy_owner_mutex);
+  for (auto it = qpy_owner_heads.begin(); it != qpy_owner_heads.end();) {
+    QPy_OwnerLink *&head = it->second;
+    for (QPy_OwnerLink *link = head, *next; link; link = next) {
+      next = link->next;
+      if (link->property != property) {
+        continue;
+      }
+      if (link->prev) {
+        link->prev->next = link->next;
+      } else {
+        head = link->next;
+      }
+      if (link->next) {
+        link->next->prev = link->prev;
+      }
+      link->freed = 2;
+      link->next = link->prev = nullptr;
+    }
+    it = head ? std::next(it) : qpy_owner_heads.erase(it);
   }
 }
 

@@ -810,6 +810,29 @@ TEST(StructWrapper, ClearedAnimationDataRaisesReferenceError)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* A removed run-time property frees its definition, which kept wrappers and math views read
+ * through. */
+TEST(StructWrapper, RemovedPropertyRaisesReferenceError)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nT = qpy.types.Object\nT.FloatVectorProperty(attr='plain', size=3)\n"
+       "T.FloatVectorProperty(attr='moved', size=3, subtype='TRANSLATION')\n"
+       "T.IntProperty(attr='kept')\nc = qpy.data.objects['Cube']\n"
+       "builtins.plain, builtins.moved = c.plain, c.moved\n"
+       "result = type(plain).__name__, type(moved).__name__",
+       "('qpy_prop_array', 'vector')"},
+      {"import qpy\nqpy.types.Object.RemoveProperty(attr='plain')\n"
+       "qpy.types.Object.RemoveProperty(attr='moved')\nresult = plain[0]",
+       "error: ReferenceError: qpy_prop: the data it stands for has been freed or moved"},
+      {"plain[0] = 1", "error: ReferenceError: qpy_prop: the data it stands for has been freed or moved"},
+      {"result = moved.x", "error: SystemError: vector user has become invalid"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\nc.kept = 4\ndel builtins.plain, builtins.moved\n"
+       "result = c.kept, hasattr(c, 'plain')",
+       "(4, False)"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 /* Face corners are plain numbers to a script, and new faces start at vertex 0: the mesh methods
  * that follow them into the vertices refuse a corner past the last vertex. */
 TEST(MethodCalls, MeshFacesPastTheLastVertexAreRefused)
