@@ -833,6 +833,29 @@ TEST(StructWrapper, RemovedPropertyRaisesReferenceError)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* The items of a run-time collection live in one array: growing it may move them all, and
+ * removing or moving one shifts those after it. Wrappers of moved items raise. */
+TEST(StructWrapper, MovedCollectionItemsRaiseReferenceError)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nT = qpy.types\nT.Object.CollectionProperty(attr='items', type=T.IDPropertyGroup)\n"
+       "c = qpy.data.objects['Cube'].items\nbuiltins.first = c.add()\nfirst.name = 'first'\n"
+       "for i in range(100):\n    c.add().name = 'item%d' % i\nresult = first.name",
+       "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube'].items\nbuiltins.kept, builtins.after = c[0], c[2]\n"
+       "c.remove(1)\nresult = kept.name, c[1].name, len(c)",
+       "('first', 'item1', 100)"},
+      {"result = after.name", "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube'].items\nbuiltins.moved = c[3]\nc.move(3, 0)\n"
+       "result = c[0].name, kept.name",
+       "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube'].items\ndel builtins.first, builtins.kept, builtins.after, builtins.moved\n"
+       "result = c[0].name, c[1].name",
+       "('item3', 'first')"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 /* Face corners are plain numbers to a script, and new faces start at vertex 0: the mesh methods
  * that follow them into the vertices refuse a corner past the last vertex. */
 TEST(MethodCalls, MeshFacesPastTheLastVertexAreRefused)
