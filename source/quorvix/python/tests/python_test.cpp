@@ -957,6 +957,14 @@ TEST(OperatorCalls, PropertiesContextOverridesPollAndReports)
        "error: TypeError: Converting py args to operator properties: keyword \"bogus\" unrecognized"},
       {"import qpy\nc = qpy.data.objects['Other']\nqpy.ops.test.probe({'active_object': c}, fail=True)",
        "error: SystemError: Error: probe failed\n"},
+      {"import qpy\nc = qpy.data.objects.new('Gone', None)\nqpy.data.objects.remove(c)\n"
+       "qpy.ops.test.probe({'active_object': c})",
+       "error: ReferenceError: Calling operator \"qpy.ops.TEST_OT_probe\" error, the context "
+       "member \"active_object\" stands for freed data"},
+      {"import qpy\nc = qpy.data.objects.new('Gone', None)\nqpy.data.objects.remove(c)\n"
+       "qpy.ops.test.probe({'active_object': qpy.data.objects['Cube'], 'selected_objects': [c]})",
+       "error: ReferenceError: Calling operator \"qpy.ops.TEST_OT_probe\" error, the context "
+       "member \"selected_objects\" stands for freed data"},
       {"import qpy\nresult = qpy.ops.test.probe({'active_object': None}, 'EXEC_SCREEN')",
        "error: SystemError: Operator qpy.ops.TEST_OT_probe.poll() failed, context is incorrect"},
       {"import qpy\nresult = qpy.ops._ops.as_string('TEST_OT_probe', {}, 0), "
