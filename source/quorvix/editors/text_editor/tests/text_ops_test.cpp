@@ -262,6 +262,40 @@ TEST_F(TextOps, WrapAwareMovesFollowTheVisualRows)
   EXPECT_EQ(column, -4);
 }
 
+/* With word wrap the view holds rows, not lines: long wrapped lines above the cursor push its
+ * row below the view's bottom while its line is still among the first viewlines lines. */
+TEST_F(TextOps, KeepingTheCursorInViewCountsWrappedRows)
+{
+  /* 8 columns per row: each line takes 5 rows, one a word */
+  const std::string wrapped = "aaaa bbbb cccc dddd eeee";
+  show({wrapped, wrapped, wrapped, wrapped});
+  st->wordwrap = 1;
+  region.winx = 43; /* gutter 15, margin 20: at least 8 columns */
+  const auto row = [&]() {
+    int offl = 0, offc = 0;
+    text_wrap_offset(st, &region, text->sell, text->selc, &offl, &offc);
+    return QVI_list_index_of(&text->lines, text->sell) - st->top + offl;
+  };
+  ASSERT_EQ(text_wrap_rows(st, &region, text->curl), 5);
+  run("TEXT_OT_move", {{"type", "FILE_BOTTOM"}});
+  EXPECT_GE(row(), 0);
+  EXPECT_LT(row(), st->viewlines) << "the last row of the last line";
+  run("TEXT_OT_move", {{"type", "FILE_TOP"}});
+  EXPECT_EQ(st->top, 0);
+  /* Row by row down and back up: the cursor never leaves the view. */
+  for (const char *type : {"NEXT_LINE", "PREVIOUS_LINE"}) {
+    for (int step = 0; step < 22; step++) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(step));
+      run("TEXT_OT_move", {{"type", type}});
+      EXPECT_GE(row(), 0);
+      EXPECT_LT(row(), st->viewlines);
+    }
+  }
+  EXPECT_EQ(cursor().first, 0);
+  EXPECT_EQ(st->top, 0);
+  st->wordwrap = 0;
+}
+
 TEST_F(TextOps, WheelStepScrollsByThePreferenceAndStopsHalfAPageBeforeTheEnd)
 {
   std::vector<std::string> lines(50, "x");
