@@ -77,6 +77,21 @@ void qpy_owner_links_mark_freed(ID *id)
   qpy_owner_heads.erase(found);
 }
 
+/* Takes link out of head's list, marked as standing for freed data. */
+static void qpy_owner_link_mark_part_freed(QPy_OwnerLink *&head, QPy_OwnerLink *link)
+{
+  if (link->prev) {
+    link->prev->next = link->next;
+  } else {
+    head = link->next;
+  }
+  if (link->next) {
+    link->next->prev = link->prev;
+  }
+  link->freed = 2;
+  link->next = link->prev = nullptr;
+}
+
 /* Marks and unlinks the links in head's list that hit; true when the list became empty. */
 static bool qpy_owner_list_mark_data(QPy_OwnerLink *&head, ID *id, const char *first, size_t size)
 {
@@ -85,19 +100,9 @@ static bool qpy_owner_list_mark_data(QPy_OwnerLink *&head, ID *id, const char *f
     const char *data = static_cast<const char *>(link->data);
     const bool hit = first ? (data >= first && data < first + size) :
                              (data && data != reinterpret_cast<const char *>(id));
-    if (!hit) {
-      continue;
+    if (hit) {
+      qpy_owner_link_mark_part_freed(head, link);
     }
-    if (link->prev) {
-      link->prev->next = link->next;
-    } else {
-      head = link->next;
-    }
-    if (link->next) {
-      link->next->prev = link->prev;
-    }
-    link->freed = 2;
-    link->next = link->prev = nullptr;
   }
   return head == nullptr;
 }
@@ -134,19 +139,9 @@ void qpy_owner_links_mark_property_freed(const void *property)
     QPy_OwnerLink *&head = it->second;
     for (QPy_OwnerLink *link = head, *next; link; link = next) {
       next = link->next;
-      if (link->property != property) {
-        continue;
+      if (link->property == property) {
+        qpy_owner_link_mark_part_freed(head, link);
       }
-      if (link->prev) {
-        link->prev->next = link->next;
-      } else {
-        head = link->next;
-      }
-      if (link->next) {
-        link->next->prev = link->prev;
-      }
-      link->freed = 2;
-      link->next = link->prev = nullptr;
     }
     it = head ? std::next(it) : qpy_owner_heads.erase(it);
   }
