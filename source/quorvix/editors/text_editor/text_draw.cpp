@@ -63,24 +63,37 @@ bool well_formed_character(const unsigned char *s, int n)
   return true;
 }
 
+/* The last cell of the source byte drawn in cell i: a tab's cells share their byte. */
+int last_cell_of_byte(const ExpandedLine &el, int i)
+{
+  while (i + 1 < el.len && el.indices[i + 1] == el.indices[i]) {
+    i++;
+  }
+  return i;
+}
+
 /* Draws the expanded characters [from, to) of el from x. The line is stepped through by the
- * boundaries the cursor moves use (qvilib's), so every character they step over shows as one
- * glyph, in its first cell; every byte keeps its own cell so the columns the kernel counts stay
- * under the cursor. A character that is not well-formed shows one replacement glyph. */
+ * boundaries the cursor moves use (qvilib's, over the source bytes: a tab's cells and the
+ * continuation bytes after it are one character), so every character they step over shows as
+ * one glyph, in its first cell; every byte keeps its own cell so the columns the kernel counts
+ * stay under the cursor. A character that is not well-formed shows one replacement glyph. */
 void draw_cells(const ExpandedLine &el, const char *format, bool colour, int from, int to, int x,
                 int y, int cwidth)
 {
   int i = from;
-  if (i > 0 && i < to && QVI_str_utf8_is_continuation(el.chars[i])) {
+  if (i > 0 && i < to &&
+      (QVI_str_utf8_is_continuation(el.chars[i]) || el.indices[i - 1] == el.indices[i])) {
     /* a row or view starting inside a character: its glyph is in its first cell, before */
-    const int next = QVI_str_utf8_next(el.chars, i, el.len);
+    const int next = QVI_str_utf8_next(el.chars, last_cell_of_byte(el, i), el.len);
     x += (next - i) * cwidth;
     i = next;
   }
   while (i < to) {
-    const int next = QVI_str_utf8_next(el.chars, i, el.len);
-    const int bytes = next - i;
-    const auto c = static_cast<unsigned char>(el.chars[i]);
+    /* a tab's cells are blanks for its one byte, which goes with the bytes after them */
+    const int lead = last_cell_of_byte(el, i);
+    const int next = QVI_str_utf8_next(el.chars, lead, el.len);
+    const int bytes = next - lead;
+    const auto c = static_cast<unsigned char>(el.chars[lead]);
     if (colour && format) {
       text_format_color_set(format[i]);
     }
@@ -88,7 +101,7 @@ void draw_cells(const ExpandedLine &el, const char *format, bool colour, int fro
     if (bytes == 1 && c >= 32 && c < 0x7F) {
       glyph[0] = char(c);
     } else if (bytes > 1 || c >= 0x80) {
-      const auto *s = reinterpret_cast<const unsigned char *>(el.chars + i);
+      const auto *s = reinterpret_cast<const unsigned char *>(el.chars + lead);
       if (well_formed_character(s, bytes)) {
         std::memcpy(glyph, s, size_t(bytes));
       } else {
@@ -100,7 +113,7 @@ void draw_cells(const ExpandedLine &el, const char *format, bool colour, int fro
       QVF_pen_position_set(mono_slot, float(x), float(y), 0.0f);
       QVF_text_draw(mono_slot, glyph);
     }
-    x += bytes * cwidth;
+    x += (next - i) * cwidth;
     i = next;
   }
 }

@@ -37,11 +37,12 @@ namespace
 {
 
 /* The text is UTF-8: the cursor moves over whole characters (the kernel's edits take them
- * whole). Steps the moving end in direction until it is between characters (at most three
- * bytes). */
+ * whole). Steps the moving end in direction until it is between characters; a stray
+ * continuation byte joins the character before it, so a character may have any number of
+ * bytes. */
 void step_out_of_character(Text *text, int sel, int direction)
 {
-  for (int guard = 0; guard < 3; guard++) {
+  for (;;) {
     const TextLine *line = sel ? text->sell : text->curl;
     const int column = sel ? text->selc : text->curc;
     if (!line || column <= 0 || column >= line->len ||
@@ -75,7 +76,7 @@ void move_by_character(Text *text, int sel, int direction)
     const int target = direction < 0 ? (column > 0 ? QVI_str_utf8_prev(line->line, column) : 0)
                                      : QVI_str_utf8_next(line->line, column, line->len);
     const int bytes = std::abs(target - column);
-    if (bytes > 1 && bytes <= 4) {
+    if (bytes > 1) {
       const TextLine *first = static_cast<const TextLine *>(text->lines.first);
       QKE_text_move_to(text, QKE_text_line_span(first, line), target, sel);
       return;

@@ -33,6 +33,44 @@ int text_measure_line(const SpaceText *st, const char *str, int first, int limit
   return count + text_gutter_width(st);
 }
 
+namespace
+{
+
+/* With word wrap the view holds rows: the cursor is in view while its row, counted from the
+ * first visible line's first row as the drawing places it, is above the bottom. Else the view
+ * starts at the line that puts the cursor's row at mid view, or at the cursor's own line when
+ * its row is further down that line than mid view. */
+void scroll_wrapped_to_cursor(SpaceText *st, int width, int index)
+{
+  const Text *text = st->text;
+  if (index < 0) {
+    st->top = 0;
+    return;
+  }
+  ARegion region{};
+  region.winx = width;
+  const int column = text_character_start(text->sell, text->selc);
+  int offl = 0, offc = 0;
+  if (index >= st->top) {
+    text_wrap_offset(st, &region, text->sell, column, &offl, &offc);
+    if (index - st->top + offl < st->viewlines) {
+      return;
+    }
+  }
+  st->top = index;
+  text_wrap_offset(st, &region, text->sell, column, &offl, &offc);
+  int row = offl;
+  for (const TextLine *line = text->sell->prev; line && st->top > 0; line = line->prev) {
+    row += text_wrap_rows(st, &region, line);
+    if (row > st->viewlines / 2) {
+      break;
+    }
+    st->top--;
+  }
+}
+
+} // namespace
+
 void text_scroll_to_cursor(SpaceText *st, int width)
 {
   Text *text = st->text;
@@ -40,13 +78,14 @@ void text_scroll_to_cursor(SpaceText *st, int width)
     return;
   }
   const int i = text_line_index(text, text->sell);
-  if (i < st->top || i >= st->top + st->viewlines) {
-    st->top = i - st->viewlines / 2;
-  }
   if (st->wordwrap) {
+    scroll_wrapped_to_cursor(st, width, i);
     st->left = 0;
   }
   else {
+    if (i < st->top || i >= st->top + st->viewlines) {
+      st->top = i - st->viewlines / 2;
+    }
     /* the cursor as drawn: at the selection end, in its character's cell */
     const int column = text_character_start(text->sell, text->selc);
     const int h = text_measure_line(st, text->sell->line, st->left, column);

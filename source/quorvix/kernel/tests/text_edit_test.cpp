@@ -942,8 +942,9 @@ TEST_F(TextFixture, ColumnsPastTheLineAreKeptInside)
 /* Lines hold UTF-8 while columns count bytes. An edit at an end stored inside a character of
  * several bytes (a document keeps the columns as they were) reads it at the character's start,
  * and deleting or typing over such a character takes all of its bytes, so no edit leaves half a
- * character in a line or a copy. Invalid bytes count one a character. (In "gr\xc3\xb6\xc3\x9fz"
- * the o umlaut takes columns 2 and 3, the sharp s 4 and 5.) */
+ * character in a line or a copy. A stray continuation byte goes with the character before it,
+ * as the cursor steps over it. (In "gr\xc3\xb6\xc3\x9fz" the o umlaut takes columns 2 and 3,
+ * the sharp s 4 and 5.) */
 TEST_F(TextFixture, EditsNeverSplitACharacterOfSeveralBytes)
 {
   const std::string word = "gr\xc3\xb6\xc3\x9fz", no_umlaut = "gr\xc3\x9fz";
@@ -971,8 +972,12 @@ TEST_F(TextFixture, EditsNeverSplitACharacterOfSeveralBytes)
       {"select to inside it", word, 0, 3, QKE_text_delete_selection, "\xc3\xb6\xc3\x9fz",
        "(0,0)(0,0)"},
       {"select from inside it", word, 3, 5, QKE_text_delete_selection, no_umlaut, "(0,2)(0,2)"},
-      {"a stray continuation byte", "a\xb6z", 2, 2, QKE_text_backspace_char, "az", "(0,1)(0,1)"},
-      {"type before a stray one", "a\xb6z", 1, 1, type('y'), "ay\xb6z", "(0,2)(0,2)"},
+      {"backspace over a stray continuation byte", "a\xb6z", 2, 2, QKE_text_backspace_char, "z",
+       "(0,0)(0,0)"},
+      {"type between a and the stray byte after it", "a\xb6z", 1, 1, type('y'), "ya\xb6z",
+       "(0,1)(0,1)"},
+      {"delete the word a stray byte follows", "a\xb6 b", 0, 0, QKE_text_delete_word_right, " b",
+       "(0,0)(0,0)"},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);

@@ -695,32 +695,13 @@ int qke_text_char_bytes(const TextLine *line, int column)
   if (column < 0 || column >= line->len) {
     return 0;
   }
-  const auto lead = static_cast<unsigned char>(line->line[column]);
-  const int n = lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (column + n > line->len) {
-    return 1;
-  }
-  for (int i = 1; i < n; i++) {
-    if (!QVI_str_utf8_is_continuation(line->line[column + i])) {
-      return 1;
-    }
-  }
-  return n;
+  return QVI_str_utf8_next(line->line, column, line->len) - column;
 }
 
 int qke_text_char_start(const TextLine *line, int column)
 {
   column = column < 0 ? 0 : (column > line->len ? line->len : column);
-  if (column == line->len || !QVI_str_utf8_is_continuation(line->line[column])) {
-    return column;
-  }
-  for (int back = 1; back <= 3 && column - back >= 0; back++) {
-    const int lead = column - back;
-    if (!QVI_str_utf8_is_continuation(line->line[lead])) {
-      return qke_text_char_bytes(line, lead) > back ? lead : column;
-    }
-  }
-  return column;
+  return column == line->len ? column : QVI_str_utf8_char_start(line->line, column);
 }
 
 char *QKE_text_selection_to_buffer(const Text *text)

@@ -441,6 +441,12 @@ static void qke_jump_word(Text *text, int sel, bool left)
         QKE_text_move_right(text, sel);
       }
     }
+    /* A word that a stray continuation byte follows ends inside that byte's character: the
+     * jump takes the whole character, as the cursor steps and the drawing do. */
+    const int start = qke_text_char_start(*end.line, *end.column);
+    if (start != *end.column) {
+      *end.column = left ? start : start + qke_text_char_bytes(*end.line, start);
+    }
   }
   qke_record_move(text, sel, old_line, old_column, *end.line, *end.column);
   if (!sel) {

@@ -30,11 +30,12 @@ TextLine *qke_text_line_at(const Text *text, int index);
  * memory. */
 char *qke_text_string_n(const char *text, int n);
 
-/* Lines hold UTF-8 but columns count bytes. The bytes of the well-formed character of several
- * bytes that starts at column, 1 for any other byte (ASCII or invalid), 0 at or past the end. */
+/* Lines hold UTF-8 but columns count bytes. The characters are the ones the text editor's cursor
+ * steps over and draws as one glyph (qvilib's steps): a byte that is not a continuation and the
+ * continuation bytes after it, so a stray continuation byte goes with the character before it.
+ * The bytes of the character that starts at column; 0 at or past the end. */
 int qke_text_char_bytes(const TextLine *line, int column);
-/* column clamped to the line and, when inside a well-formed character of several bytes, moved
- * back to its start; invalid bytes count one a character. */
+/* column clamped to the line and, when inside a character, moved back to its start. */
 int qke_text_char_start(const TextLine *line, int column);
 
 /* Inserts c at the cursor as typed, without turning a tab into spaces: '\n' splits the line. The

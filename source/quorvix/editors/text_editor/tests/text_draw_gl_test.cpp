@@ -199,6 +199,13 @@ TEST_F(TextDrawGL, EveryByteKeepsItsCellAndInvalidBytesShowAGlyph)
       << "a well-formed character in its first byte's cell";
   EXPECT_EQ(ink_in_cells("a\rb"), (std::vector<bool>{true, false, true}))
       << "a carriage return keeps a blank cell";
+  const int saved_tab = st->tabnumber;
+  st->tabnumber = 2;
+  EXPECT_EQ(ink_in_cells("\t\x80"), (std::vector<bool>{true, false, false}))
+      << "a tab and the stray continuation byte after it are one character: one glyph, in the "
+         "tab's first cell";
+  EXPECT_EQ(ink_in_cells("\tb"), (std::vector<bool>{false, false, true})) << "a tab alone";
+  st->tabnumber = saved_tab;
 }
 
 TEST_F(TextDrawGL, AnEndStoredInsideACharacterIsDrawnAtItsStart)
@@ -402,22 +409,28 @@ TEST_F(TextDrawGL, ARowStartingInsideACharacterLeavesItsRestBlank)
     std::string line;
     bool wrap;
     int left, row;
+    int tab; /* the tab width; a tab and the stray continuation byte after it are one character */
   };
   const Case cases[] = {
-      {"a wrapped row", std::string(size_t(max - 1), 'a') + "\xc3\xa9" "z", true, 0, 1},
+      {"a wrapped row", std::string(size_t(max - 1), 'a') + "\xc3\xa9" "z", true, 0, 1, 4},
       {"a four-byte character at the row's edge", std::string(size_t(max - 2), 'a') +
-           "\xf0\x9f\x98\x80" "z", true, 0, 1},
-      {"the view scrolled into a character", "\xe2\x82\xac" "z", false, 1, 0},
+           "\xf0\x9f\x98\x80" "z", true, 0, 1, 4},
+      {"the view scrolled into a character", "\xe2\x82\xac" "z", false, 1, 0, 4},
+      {"a tab across the row's edge", "a\t\x80" "z", true, 0, 1, max + 1},
+      {"the view scrolled into a tab", "\t\x80" "z", false, 2, 0, 4},
   };
+  const int saved_tab = st->tabnumber;
   for (const Case &c : cases) {
     show({c.line.c_str(), "end"});
     text->curl = text->sell = line_at(text, 1);
     text->curc = text->selc = 0;
     st->wordwrap = c.wrap;
     st->left = c.left;
+    st->tabnumber = c.tab;
     const auto ink = draw_ink();
     /* the z ends the line; the cells before it on this row are the character's */
-    const int blank_cells = int(c.line.size()) - 1 - (c.wrap ? max : c.left);
+    const int cells = text_visual_column(st, int(c.line.size()), c.line.c_str());
+    const int blank_cells = cells - 1 - (c.wrap ? max : c.left);
     const int y0 = 2 + c.row * st->lheight, y1 = y0 + st->lheight;
     const auto inked = [&](int cell) {
       for (int y = y0; y < y1; y++) {
@@ -436,6 +449,7 @@ TEST_F(TextDrawGL, ARowStartingInsideACharacterLeavesItsRestBlank)
   }
   st->wordwrap = 0;
   st->left = 0;
+  st->tabnumber = saved_tab;
 }
 
 TEST_F(TextDrawGL, WrappedLinesTakeMoreRows)

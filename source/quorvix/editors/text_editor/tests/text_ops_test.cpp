@@ -262,6 +262,40 @@ TEST_F(TextOps, WrapAwareMovesFollowTheVisualRows)
   EXPECT_EQ(column, -4);
 }
 
+/* With word wrap the view holds rows, not lines: long wrapped lines above the cursor push its
+ * row below the view's bottom while its line is still among the first viewlines lines. */
+TEST_F(TextOps, KeepingTheCursorInViewCountsWrappedRows)
+{
+  /* 8 columns per row: each line takes 5 rows, one a word */
+  const std::string wrapped = "aaaa bbbb cccc dddd eeee";
+  show({wrapped, wrapped, wrapped, wrapped});
+  st->wordwrap = 1;
+  region.winx = 43; /* gutter 15, margin 20: at least 8 columns */
+  const auto row = [&]() {
+    int offl = 0, offc = 0;
+    text_wrap_offset(st, &region, text->sell, text->selc, &offl, &offc);
+    return QVI_list_index_of(&text->lines, text->sell) - st->top + offl;
+  };
+  ASSERT_EQ(text_wrap_rows(st, &region, text->curl), 5);
+  run("TEXT_OT_move", {{"type", "FILE_BOTTOM"}});
+  EXPECT_GE(row(), 0);
+  EXPECT_LT(row(), st->viewlines) << "the last row of the last line";
+  run("TEXT_OT_move", {{"type", "FILE_TOP"}});
+  EXPECT_EQ(st->top, 0);
+  /* Row by row down and back up: the cursor never leaves the view. */
+  for (const char *type : {"NEXT_LINE", "PREVIOUS_LINE"}) {
+    for (int step = 0; step < 22; step++) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(step));
+      run("TEXT_OT_move", {{"type", type}});
+      EXPECT_GE(row(), 0);
+      EXPECT_LT(row(), st->viewlines);
+    }
+  }
+  EXPECT_EQ(cursor().first, 0);
+  EXPECT_EQ(st->top, 0);
+  st->wordwrap = 0;
+}
+
 TEST_F(TextOps, WheelStepScrollsByThePreferenceAndStopsHalfAPageBeforeTheEnd)
 {
   std::vector<std::string> lines(50, "x");
@@ -493,6 +527,62 @@ TEST_F(TextOps, TheCursorNeverRestsInsideACharacterOfSeveralBytes)
   run("TEXT_OT_insert", {{"text", "b"}});
   EXPECT_EQ(std::string(text->curl->line), "xa" + euro + "b") << "y, then z, typed over";
   st->overwrite = 0;
+}
+
+/* Delete and Backspace take the characters the cursor steps over, and no other bytes: a stray
+ * continuation byte goes with the character before it, for the moves, the drawing and the
+ * edits alike. Each row gives the boundaries the cursor stops at. */
+TEST_F(TextOps, DeleteAndBackspaceRemoveWhatTheCursorStepsOver)
+{
+  struct Case {
+    const char *name;
+    std::string line;
+    std::vector<int> stops;
+  };
+  const Case cases[] = {
+      {"well-formed characters", "a\xc3\xa9\xe2\x82\xacz", {0, 1, 3, 6, 7}},
+      {"a stray continuation byte after ASCII", "a\x80z", {0, 2, 3}},
+      {"after an invalid lead", "\xff\x80z", {0, 2, 3}},
+      {"a cut-off character", "\xe2\x82z", {0, 2, 3}},
+      {"after a well-formed character", "\xc3\xa9\x80z", {0, 3, 4}},
+      {"a run longer than any character", "a\x80\x80\x80\x80\x80z", {0, 6, 7}},
+      {"at the line's start", "\x80\x80z", {0, 2, 3}},
+      {"after a tab", "\t\x80z", {0, 2, 3}},
+      {"overlong forms, leads F5 to F7", "\xc0\x80\xe0\x80\x80\xf5\x80\x80\x80z",
+       {0, 2, 5, 9, 10}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int len = int(c.line.size());
+    show({c.line});
+    std::vector<int> forward = {0}, back = {len};
+    for (int guard = 0; forward.back() < len && guard < len; guard++) {
+      run("TEXT_OT_move", {{"type", "NEXT_CHARACTER"}});
+      forward.push_back(text->curc);
+    }
+    for (int guard = 0; back.front() > 0 && guard < len; guard++) {
+      run("TEXT_OT_move", {{"type", "PREVIOUS_CHARACTER"}});
+      back.insert(back.begin(), text->curc);
+    }
+    EXPECT_EQ(forward, c.stops);
+    EXPECT_EQ(back, c.stops);
+    for (size_t k = 0; k + 1 < c.stops.size(); k++) {
+      const int from = c.stops[k], to = c.stops[k + 1];
+      const std::string without = c.line.substr(0, size_t(from)) + c.line.substr(size_t(to));
+      for (const char *type : {"NEXT_CHARACTER", "PREVIOUS_CHARACTER"}) {
+        SCOPED_TRACE(std::string(type) + " at " + std::to_string(from) + ".." +
+                     std::to_string(to));
+        show({c.line});
+        text->curc = text->selc = type[0] == 'N' ? from : to;
+        run("TEXT_OT_delete", {{"type", type}});
+        EXPECT_EQ(std::string(text->curl->line, size_t(text->curl->len)), without);
+        EXPECT_EQ(cursor(), (std::pair<int, int>{0, from}));
+        QKE_text_undo(text);
+        EXPECT_EQ(std::string(text->curl->line, size_t(text->curl->len)), c.line)
+            << "one undo step brings the character back whole";
+      }
+    }
+  }
 }
 
 TEST_F(TextOps, ScrollBarTakesOnlyItsStripAndTextDragsScrollByWholeLines)
