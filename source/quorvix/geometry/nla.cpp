@@ -8,6 +8,7 @@
 #include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QVI_listbase.h"
 
 #include "anim_types.h"
@@ -46,6 +47,8 @@ void QKE_nlastrip_free(ListBase *list, NlaStrip *strip)
   if (QKE_nla_anim_hooks.fmodifier_list_destroy) {
     QKE_nla_anim_hooks.fmodifier_list_destroy(&strip->modifiers);
   }
+  /* The strip does not say whose it is: script wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, strip);
   if (list) {
     QVI_list_unlink_free(list, strip);
   } else {
@@ -63,6 +66,7 @@ void QKE_nlatrack_free(ListBase *list, NlaTrack *track)
     QKE_nlastrip_free(&track->strips, strip);
     strip = next;
   }
+  QKE_id_data_block_freed(nullptr, track);
   if (list) {
     QVI_list_unlink_free(list, track);
   } else {

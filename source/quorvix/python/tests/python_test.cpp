@@ -17,7 +17,9 @@
 #include "RNA_define.h"
 #include "rna_internal_types.h"
 
+#include "QKE_action.h"
 #include "QKE_anim.h"
+#include "QKE_animsys.h"
 #include "QKE_context.h"
 #include "QKE_fcurve.h"
 #include "QKE_geometry.h"
@@ -26,6 +28,7 @@
 #include "QKE_idprop.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_nla_strips.h"
 #include "QKE_object.h"
 #include "QKE_report.h"
 #include "QKE_screen.h"
@@ -796,21 +799,33 @@ TEST(StructWrapper, IdPropertiesRefuseWhatTheirRecordsCannotHold)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
-/* Clearing a block's animation data frees the record a script may still hold. */
+/* Clearing a block's animation data frees the record, its NLA tracks and their strips (a meta
+ * strip's members too), which a script may still hold. */
 TEST(StructWrapper, ClearedAnimationDataRaisesReferenceError)
 {
   static const QpyScriptCase cases[] = {
       {"import qpy, builtins\nc = qpy.data.objects['Cube']\nbuiltins.ad = c.animation_data_create()\n"
-       "result = ad.action, c.animation_data == ad",
-       "(None, True)"},
+       "builtins.t = ad.nla_tracks[0]\nbuiltins.s = t.strips[0]\nbuiltins.m = s.strips[0]\n"
+       "result = ad.action, c.animation_data == ad, len(t.strips), len(s.strips)",
+       "(None, True, 1, 1)"},
       {"import qpy\nqpy.data.objects['Cube'].animation_data_clear()\nresult = ad.action",
        "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
       {"ad.action = None", "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
-      {"import qpy, builtins\nc = qpy.data.objects['Cube']\ndel builtins.ad\n"
+      {"result = t.name", "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"result = s.name", "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"m.name = 'x'", "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\ndel builtins.ad, builtins.t, builtins.s, builtins.m\n"
        "result = c.animation_data, c.animation_data_create().action",
        "(None, None)"},
   };
-  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+  expect_script_cases(cases, std::size(cases), [](Session &s) {
+    NlaTrack *track = QKE_nlatrack_create(QKE_animdata_ensure(&s.cube->id), nullptr);
+    bAction *act = QKE_action_create("Clip");
+    NlaStrip *meta = QKE_nlastrip_create(act);
+    QVI_list_push_back(&meta->strips, QKE_nlastrip_create(act));
+    QVI_list_push_back(&track->strips, meta);
+    return 0;
+  });
 }
 
 /* A removed run-time property frees its definition, which kept wrappers and math views read
