@@ -656,29 +656,18 @@ static PyObject *qpy_idgroup_name_get(PyObject *self, void *)
   return qpy_group_freed(self) ? nullptr : PyUnicode_FromString(QPY_GROUP(self)->prop->name);
 }
 
-/* The group among group's members (nested ones and those in property arrays included) that
- * has prop as a member; null when there is none. */
-static IDProperty *qpy_idprop_group_holding(IDProperty *group, const IDProperty *prop)
+/* The member of prop's group other than prop that is named name; null when there is none. A
+ * wrapped group is a group's member (its siblings linked to it, whichever record holds the group:
+ * a block's, a pose channel's, an operator's) or a property array's item, which has none. */
+static IDProperty *qpy_idprop_sibling_named(IDProperty *prop, const char *name)
 {
-  if (group->type == IDP_IDPARRAY) {
-    IDProperty *items = static_cast<IDProperty *>(group->data.pointer);
-    for (int i = 0; items && i < group->len; i++) {
-      if (IDProperty *found = qpy_idprop_group_holding(&items[i], prop)) {
-        return found;
-      }
-    }
-    return nullptr;
+  IDProperty *first = prop;
+  while (first->prev) {
+    first = first->prev;
   }
-  if (group->type != IDP_GROUP) {
-    return nullptr;
-  }
-  for (IDProperty *member = static_cast<IDProperty *>(group->data.group.first); member;
-       member = member->next) {
-    if (member == prop) {
-      return group;
-    }
-    if (IDProperty *found = qpy_idprop_group_holding(member, prop)) {
-      return found;
+  for (IDProperty *member = first; member; member = member->next) {
+    if (member != prop && std::strcmp(member->name, name) == 0) {
+      return member;
     }
   }
   return nullptr;
@@ -706,11 +695,7 @@ static int qpy_idgroup_name_set(PyObject *self, PyObject *value, void *)
   /* Members are found by name: a second member of one name could never be reached again, and
    * documents would store both. */
   IDProperty *prop = QPY_GROUP(self)->prop;
-  ID *id = QPY_GROUP(self)->id;
-  IDProperty *root = id ? IDP_id_properties_get(id, 0) : nullptr;
-  IDProperty *parent = root ? qpy_idprop_group_holding(root, prop) : nullptr;
-  IDProperty *same = parent ? IDP_group_find_by_name(parent, name) : nullptr;
-  if (same && same != prop) {
+  if (qpy_idprop_sibling_named(prop, name)) {
     PyErr_Format(PyExc_ValueError, "the group already has a member named \"%s\"", name);
     return -1;
   }

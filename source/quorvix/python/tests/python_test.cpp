@@ -795,8 +795,11 @@ TEST(StructWrapper, IdPropertiesRefuseWhatTheirRecordsCannotHold)
       {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = 'h'\nc['g']['b'].name = 'c'\n"
        "c['h'].name = 'k'\nresult = sorted(c.keys()), sorted(c['g'].keys())",
        "(['g', 'k'], ['a', 'c'])"},
+      /* a group that is not a block's: an operator's properties are of this kind */
+      {"props['g'] = {'a': {}, 'b': {}}\nprops['g']['b'].name = 'a'",
+       "error: ValueError: the group already has a member named \"a\""},
   };
-  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+  expect_script_cases(cases, std::size(cases), [](Session &) { return std::make_unique<ArrayFixture>(); });
 }
 
 /* Clearing a block's animation data frees the record, its NLA tracks and their strips (a meta
