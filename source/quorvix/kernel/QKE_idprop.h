@@ -50,6 +50,8 @@ void IDP_group_replace(IDProperty *group, IDProperty *prop);
 void IDP_group_remove(IDProperty *group, IDProperty *prop);
 /* The member named name, or null. */
 IDProperty *IDP_group_find_by_name(IDProperty *group, const char *name);
+/* Renames a group's member (cut as at creation), keeping its group's name index current. */
+void IDP_member_rename(IDProperty *member, const char *name);
 /* For each source member with a destination member of the same name and type: numbers take the
  * source value, groups recurse, other kinds are replaced in place by a copy. Others skipped. */
 void IDP_group_sync_values(IDProperty *dest, const IDProperty *src);

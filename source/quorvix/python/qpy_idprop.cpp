@@ -699,7 +699,7 @@ static int qpy_idgroup_name_set(PyObject *self, PyObject *value, void *)
     PyErr_Format(PyExc_ValueError, "the group already has a member named \"%s\"", name);
     return -1;
   }
-  std::strcpy(prop->name, name);
+  IDP_member_rename(prop, name);
   return 0;
 }
 

@@ -187,6 +187,12 @@ static void qke_idp_replace_member(IDProperty *group, IDProperty *old, IDPropert
   IDP_free_property(old);
 }
 
+void IDP_member_rename(IDProperty *member, const char *name)
+{
+  qke_idp_index_member_renaming(member);
+  qke_idp_name_set(member, name);
+}
+
 IDProperty *IDP_group_find_by_name(IDProperty *group, const char *name)
 {
   if (!qke_idp_is_group(group) || !name) {

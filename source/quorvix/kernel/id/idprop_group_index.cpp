@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -172,4 +173,20 @@ void qke_idp_index_forget(IDProperty *group)
   }
   std::lock_guard<std::mutex> guard(indexes_lock);
   drop(group);
+}
+
+void qke_idp_index_member_renaming(const IDProperty *prop)
+{
+  if (indexed_groups.load() == 0) {
+    return;
+  }
+  /* The keys view the members' names, so the renamed one's key would change under the map. The
+   * member does not say whose it is: any index that holds it (or may, past a duplicate) goes. */
+  std::lock_guard<std::mutex> guard(indexes_lock);
+  for (auto it = indexes.begin(); it != indexes.end();) {
+    const auto found = it->second.names.find(name_of(prop));
+    const bool holds = found != it->second.names.end() && found->second == prop;
+    it = holds || it->second.duplicates ? indexes.erase(it) : std::next(it);
+  }
+  indexed_groups.store(indexes.size());
 }

@@ -4,7 +4,7 @@
  * An index is a run-time cache beside the group (the stored group stays a list): built on the
  * first search of a group of at least IDP_GROUP_INDEXED_LENGTH members, kept current by the
  * kernel's own group calls, dropped with the group, and rebuilt when the group's length or ends
- * show it was changed some other way. Member names never change once a member is made. */
+ * show it was changed some other way. A member is renamed only through the kernel. */
 #pragma once
 
 struct IDProperty;
@@ -20,5 +20,7 @@ void qke_idp_index_appended(IDProperty *group, IDProperty *prop);
 void qke_idp_index_replaced(IDProperty *group, IDProperty *old, IDProperty *replacement);
 /* prop has just been unlinked from group. */
 void qke_idp_index_removed(IDProperty *group, IDProperty *prop);
+/* prop, a member of any group, is about to be renamed. */
+void qke_idp_index_member_renaming(const IDProperty *prop);
 /* group's members are about to be freed, or the group itself. */
 void qke_idp_index_forget(IDProperty *group);

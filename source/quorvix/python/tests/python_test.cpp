@@ -795,6 +795,11 @@ TEST(StructWrapper, IdPropertiesRefuseWhatTheirRecordsCannotHold)
       {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = 'h'\nc['g']['b'].name = 'c'\n"
        "c['h'].name = 'k'\nresult = sorted(c.keys()), sorted(c['g'].keys())",
        "(['g', 'k'], ['a', 'c'])"},
+      /* a group long enough to be found through a name index */
+      {"import qpy\nc = qpy.data.objects['Cube']\nfor i in range(40): c['p%d' % i] = i\n"
+       "c['r'] = {}\nc['r'].name = 's'\nc['s']['x'] = 1\nc['t'] = {}\n"
+       "result = c.get('r'), c['s'].name, c['s']['x'], len(c.keys())",
+       "(None, 's', 1, 44)"},
       /* a group that is not a block's: an operator's properties are of this kind */
       {"props['g'] = {'a': {}, 'b': {}}\nprops['g']['b'].name = 'a'",
        "error: ValueError: the group already has a member named \"a\""},
