@@ -3,6 +3,8 @@
 #include "interface_widget_fixture.h"
 
 #include "IMB_formats.h"
+#include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "UI_interface_icons.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +205,46 @@ TEST_F(ButtonTextTest, TextFieldClipsFromTheLeftUnlessTheCursorIsThere)
     widget_text_clip_left(&style->widget, &but, &rect);
     EXPECT_LE(but.textwidth, r.okwidth) << std::hex << r.flag;
     EXPECT_GT(but.textwidth, r.okwidth - 12) << std::hex << r.flag;
+  }
+}
+
+/* A field too narrow for its text starts its view, and ends it when the cursor is at its start,
+ * on a whole character: a click at the view's left edge puts the cursor there. */
+TEST_F(ButtonTextTest, TextFieldClipsBetweenCharacters)
+{
+  auto times = [](const std::string &s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) {
+      out += s;
+    }
+    return out;
+  };
+  const std::string texts[] = {
+      times("\xc3\xa9", 40),
+      "a" + times("\xc3\xa9", 40),
+      times("\xe2\x82\xac", 30),
+      "a" + times("\xe2\x82\xac", 30),
+      "ab" + times("\xe2\x82\xac", 30),
+      times("\xf0\x9f\x98\x80", 20) + "abc",
+  };
+  for (const std::string &t : texts) {
+    for (const int width : {40, 55, 80, 101}) {
+      for (const bool cursor_at_start : {false, true}) {
+        char edit[256];
+        QVI_str_copy_bounded(edit, t.c_str(), sizeof(edit));
+        uiBut but;
+        button_init(but, BTYPE_TEXT, t.c_str());
+        but.editing_text = edit;
+        but.cursor = short(cursor_at_start ? 0 : int(t.size()));
+        const rcti rect = {0, width, 0, 20};
+        widget_text_clip_left(&style->widget, &but, &rect);
+        const size_t len = std::strlen(but.drawtext);
+        SCOPED_TRACE(t + " " + std::to_string(width) + " " + std::to_string(cursor_at_start));
+        ASSERT_LE(size_t(but.textofs), len);
+        EXPECT_FALSE(QVI_str_utf8_is_continuation(but.drawtext[but.textofs]));
+        EXPECT_EQ(QVI_str_utf8_cut_length(but.drawtext, len), len) << "ends on a whole character";
+      }
+    }
   }
 }
 
