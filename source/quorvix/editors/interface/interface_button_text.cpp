@@ -108,13 +108,15 @@ void widget_number_text_clip(const rcti *rect, const uiFontStyle *fs, uiBut *but
   };
   char *colon = std::strrchr(text, ':');
   if (colon && std::strlen(colon + 1) >= 2) {
+    /* The label goes a whole character at a time, its last first. */
     while (!stopped && but->textwidth > okwidth && colon != text) {
-      std::memmove(colon - 1, colon, std::strlen(colon) + 1);
-      colon--;
+      char *before = text + QVI_str_utf8_prev(text, int(colon - text));
+      std::memmove(before, colon, std::strlen(colon) + 1);
+      colon = before;
       remeasure();
     }
     while (!stopped && but->textwidth > okwidth && but->textofs < 2) {
-      but->textofs++;
+      but->textofs = short(QVI_str_utf8_next(text, but->textofs, int(std::strlen(text))));
       remeasure();
     }
   }
@@ -123,7 +125,7 @@ void widget_number_text_clip(const rcti *rect, const uiFontStyle *fs, uiBut *but
     if (len <= size_t(but->textofs)) {
       break;
     }
-    text[len - 1] = '\0';
+    text[std::max(QVI_str_utf8_prev(text, int(len)), int(but->textofs))] = '\0';
     remeasure();
   }
 }
