@@ -103,6 +103,8 @@ void QKE_animdata_release(ID *id)
     }
   }
   QVI_list_free_links(&adt->overrides);
+  /* A script may still hold the record (id.animation_data). */
+  QKE_id_data_block_freed(id, adt);
   MEM_free_block(adt);
   *slot = nullptr;
 }

@@ -654,21 +654,65 @@ static PyObject *qpy_idgroup_name_get(PyObject *self, void *)
   return qpy_group_freed(self) ? nullptr : PyUnicode_FromString(QPY_GROUP(self)->prop->name);
 }
 
+/* The group among group's members (nested ones and those in property arrays included) that
+ * has prop as a member; null when there is none. */
+static IDProperty *qpy_idprop_group_holding(IDProperty *group, const IDProperty *prop)
+{
+  if (group->type == IDP_IDPARRAY) {
+    IDProperty *items = static_cast<IDProperty *>(group->data.pointer);
+    for (int i = 0; items && i < group->len; i++) {
+      if (IDProperty *found = qpy_idprop_group_holding(&items[i], prop)) {
+        return found;
+      }
+    }
+    return nullptr;
+  }
+  if (group->type != IDP_GROUP) {
+    return nullptr;
+  }
+  for (IDProperty *member = static_cast<IDProperty *>(group->data.group.first); member;
+       member = member->next) {
+    if (member == prop) {
+      return group;
+    }
+    if (IDProperty *found = qpy_idprop_group_holding(member, prop)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
 static int qpy_idgroup_name_set(PyObject *self, PyObject *value, void *)
 {
   if (qpy_group_freed(self)) {
     return -1;
   }
-  const char *name = value && PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
-  if (!name) {
+  if (!value || !PyUnicode_Check(value)) {
     PyErr_SetString(PyExc_TypeError, "expected a string!");
+    return -1;
+  }
+  /* Names are C strings: one cut at a null would name the group something else. */
+  const char *name = qpy_key_text(value);
+  if (!name) {
+    PyErr_SetString(PyExc_ValueError, "ID property names are UTF-8 text without null characters");
     return -1;
   }
   if (std::strlen(name) > IDP_MAX_NAME) {
     PyErr_SetString(PyExc_TypeError, "string length cannot exceed 31 characters!");
     return -1;
   }
-  std::strcpy(QPY_GROUP(self)->prop->name, name);
+  /* Members are found by name: a second member of one name could never be reached again, and
+   * documents would store both. */
+  IDProperty *prop = QPY_GROUP(self)->prop;
+  ID *id = QPY_GROUP(self)->id;
+  IDProperty *root = id ? IDP_id_properties_get(id, 0) : nullptr;
+  IDProperty *parent = root ? qpy_idprop_group_holding(root, prop) : nullptr;
+  IDProperty *same = parent ? IDP_group_find_by_name(parent, name) : nullptr;
+  if (same && same != prop) {
+    PyErr_Format(PyExc_ValueError, "the group already has a member named \"%s\"", name);
+    return -1;
+  }
+  std::strcpy(prop->name, name);
   return 0;
 }
 

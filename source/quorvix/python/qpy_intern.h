@@ -52,16 +52,20 @@ void qpy_namespace_add_module(PyObject *ns, const char *name);
 struct QPy_OwnerLink {
   ID *id;
   const void *data;
+  const void *property; /* the definition a property wrapper reads through, else null */
   QPy_OwnerLink *next, *prev;
   int freed; /* 1: the block was freed; 2: the part was */
 };
-void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data);
+void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data,
+                        const void *property = nullptr);
 void qpy_owner_link_remove(QPy_OwnerLink *link);
 /* Marks every link of id (no lock needed: no script object is touched). */
 void qpy_owner_links_mark_freed(ID *id);
 /* Marks the links of id whose part lies in [begin, begin + size); a null begin marks every link
  * of a part of id (not of the block itself); a null id (with a begin) the links of any block. */
 void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size);
+/* Marks the links of the wrappers that read through property (a definition about to go). */
+void qpy_owner_links_mark_property_freed(const void *property);
 /* Raises ReferenceError and returns true when the link's block is gone. */
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
 /* Marks every link (the data is gone, or about to be). */

@@ -895,7 +895,13 @@ int QPY_context_member_get(const bContext *C, const char *member, ContextDataRes
     std::printf("Context '%s' not found\n", member);
   } else if (QPy_StructRef_Check(item)) {
     QPy_StructRef *ref = reinterpret_cast<QPy_StructRef *>(item);
-    CTX_result_set_pointer(result, ref->ptr.owner_id, ref->ptr.type, ref->ptr.data);
+    /* Freed while the operator ran: the member stands for nothing now, not for the data the
+     * context would give without the override. */
+    if (ref->owner.freed) {
+      CTX_result_set_pointer(result, nullptr, nullptr, nullptr);
+    } else {
+      CTX_result_set_pointer(result, ref->ptr.owner_id, ref->ptr.type, ref->ptr.data);
+    }
     std::printf("Context '%s' found\n", member);
     done = 1;
   } else if (item != Py_None && PySequence_Check(item)) {
@@ -909,7 +915,9 @@ int QPY_context_member_get(const bContext *C, const char *member, ContextDataRes
         PyObject *element = PySequence_Fast_GET_ITEM(fast, i);
         if (QPy_StructRef_Check(element)) {
           QPy_StructRef *ref = reinterpret_cast<QPy_StructRef *>(element);
-          CTX_data_list_add(result, ref->ptr.owner_id, ref->ptr.type, ref->ptr.data);
+          if (!ref->owner.freed) {
+            CTX_data_list_add(result, ref->ptr.owner_id, ref->ptr.type, ref->ptr.data);
+          }
         } else {
           std::printf("List item not a valid type\n");
         }

@@ -286,7 +286,7 @@ PyObject *pyrna_math_view(PointerRNA *ptr, PropertyRNA *prop)
   owner->ptr = *ptr;
   owner->prop = prop;
   std::memset(&owner->owner, 0, sizeof(owner->owner));
-  qpy_owner_link_add(&owner->owner, ptr->owner_id, ptr->data);
+  qpy_owner_link_add(&owner->owner, ptr->owner_id, ptr->data, prop);
   PyObject *o = reinterpret_cast<PyObject *>(owner);
   PyObject *view = nullptr;
   switch (kind) {

@@ -69,6 +69,33 @@ int apply_keywords(PointerRNA *ptr, PyObject *kw)
   return 0;
 }
 
+bool freed_wrapper(PyObject *value)
+{
+  return QPy_StructRef_Check(value) && reinterpret_cast<QPy_StructRef *>(value)->owner.freed;
+}
+
+/* The name of the first member of an override that is (or lists) the wrapper of freed data;
+ * null when there is none. */
+const char *override_freed_member(PyObject *dict)
+{
+  PyObject *key, *value;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(dict, &pos, &key, &value)) {
+    bool freed = freed_wrapper(value);
+    if (!freed && (PyList_Check(value) || PyTuple_Check(value))) {
+      for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(value) && !freed; i++) {
+        freed = freed_wrapper(PySequence_Fast_GET_ITEM(value, i));
+      }
+    }
+    if (freed) {
+      const char *name = PyUnicode_Check(key) ? PyUnicode_AsUTF8(key) : nullptr;
+      PyErr_Clear();
+      return name ? name : "?";
+    }
+  }
+  return nullptr;
+}
+
 PyObject *ops_call(PyObject *, PyObject *args)
 {
   const char *idname;
@@ -102,6 +129,14 @@ PyObject *ops_call(PyObject *, PyObject *args)
   }
   void *saved_dict = CTX_get_script_context(C);
   PyObject *override = context_dict && PyDict_Check(context_dict) ? context_dict : nullptr;
+  /* The operator would read the freed data through the member. */
+  if (const char *member = override ? override_freed_member(override) : nullptr) {
+    PyErr_Format(PyExc_ReferenceError,
+                 "Calling operator \"qpy.ops.%s\" error, the context member \"%s\" stands for "
+                 "freed data",
+                 idname, member);
+    return nullptr;
+  }
   Py_XINCREF(override);
   CTX_set_script_context(C, override);
 

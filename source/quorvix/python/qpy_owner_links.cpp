@@ -11,7 +11,7 @@
 static std::mutex qpy_owner_mutex;
 static std::unordered_map<ID *, QPy_OwnerLink *> qpy_owner_heads;
 
-void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data)
+void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data, const void *property)
 {
   /* A wrapper of data outside any block (an operator and its properties) is kept under its own
    * address, for whoever frees that data to mark. */
@@ -20,6 +20,7 @@ void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data)
   }
   link->id = id;
   link->data = data;
+  link->property = property;
   link->freed = 0;
   link->prev = nullptr;
   link->next = nullptr;
@@ -76,6 +77,21 @@ void qpy_owner_links_mark_freed(ID *id)
   qpy_owner_heads.erase(found);
 }
 
+/* Takes link out of head's list, marked as standing for freed data. */
+static void qpy_owner_link_mark_part_freed(QPy_OwnerLink *&head, QPy_OwnerLink *link)
+{
+  if (link->prev) {
+    link->prev->next = link->next;
+  } else {
+    head = link->next;
+  }
+  if (link->next) {
+    link->next->prev = link->prev;
+  }
+  link->freed = 2;
+  link->next = link->prev = nullptr;
+}
+
 /* Marks and unlinks the links in head's list that hit; true when the list became empty. */
 static bool qpy_owner_list_mark_data(QPy_OwnerLink *&head, ID *id, const char *first, size_t size)
 {
@@ -84,19 +100,9 @@ static bool qpy_owner_list_mark_data(QPy_OwnerLink *&head, ID *id, const char *f
     const char *data = static_cast<const char *>(link->data);
     const bool hit = first ? (data >= first && data < first + size) :
                              (data && data != reinterpret_cast<const char *>(id));
-    if (!hit) {
-      continue;
+    if (hit) {
+      qpy_owner_link_mark_part_freed(head, link);
     }
-    if (link->prev) {
-      link->prev->next = link->next;
-    } else {
-      head = link->next;
-    }
-    if (link->next) {
-      link->next->prev = link->prev;
-    }
-    link->freed = 2;
-    link->next = link->prev = nullptr;
   }
   return head == nullptr;
 }
@@ -120,6 +126,24 @@ void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size)
   if (found != qpy_owner_heads.end() &&
       qpy_owner_list_mark_data(found->second, id, first, size)) {
     qpy_owner_heads.erase(found);
+  }
+}
+
+void qpy_owner_links_mark_property_freed(const void *property)
+{
+  if (!property) {
+    return;
+  }
+  std::lock_guard<std::mutex> guard(qpy_owner_mutex);
+  for (auto it = qpy_owner_heads.begin(); it != qpy_owner_heads.end();) {
+    QPy_OwnerLink *&head = it->second;
+    for (QPy_OwnerLink *link = head, *next; link; link = next) {
+      next = link->next;
+      if (link->property == property) {
+        qpy_owner_link_mark_part_freed(head, link);
+      }
+    }
+    it = head ? std::next(it) : qpy_owner_heads.erase(it);
   }
 }
 

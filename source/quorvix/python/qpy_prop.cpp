@@ -134,7 +134,7 @@ PyObject *prop_new(PyTypeObject *type, PyObject *args, PyObject *)
   self->prop = src->prop;
   self->arraydim = src->arraydim;
   self->arrayoffset = src->arrayoffset;
-  qpy_owner_link_add(&self->owner, src->ptr.owner_id, src->ptr.data);
+  qpy_owner_link_add(&self->owner, src->ptr.owner_id, src->ptr.data, src->prop);
   return reinterpret_cast<PyObject *>(self);
 }
 
@@ -1025,7 +1025,7 @@ PyObject *pyrna_prop_wrap(PointerRNA *ptr, PropertyRNA *prop)
   self->prop = prop;
   self->arraydim = 0;
   self->arrayoffset = 0;
-  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data);
+  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data, prop);
   return reinterpret_cast<PyObject *>(self);
 }
 

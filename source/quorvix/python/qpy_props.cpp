@@ -574,6 +574,15 @@ PyObject *RemoveProperty(PyObject *self, PyObject *args, PyObject *kw)
                                    &id)) {
     return nullptr;
   }
+  /* Wrappers of the property read through its definition, which goes now. */
+  PropertyRNA *prop = nullptr;
+  for (PropertyRNA *p = static_cast<PropertyRNA *>(type->cont.properties.first); p; p = p->next) {
+    if (p->identifier && std::strcmp(p->identifier, id) == 0 && (p->flag & PF_RUNTIME)) {
+      prop = p;
+      break;
+    }
+  }
+  qpy_owner_links_mark_property_freed(prop);
   if (RNA_def_property_remove_by_name(type, id) != 1) {
     PyErr_Format(PyExc_TypeError, "RemoveProperty(): '%s' not a defined dynamic property.", id);
     return nullptr;

@@ -7,6 +7,7 @@
 #include "rna_services_kernel.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QKE_report.h"
 
@@ -338,9 +339,16 @@ void RNA_property_collection_append(PointerRNA *ptr, PropertyRNA *prop, PointerR
   if (!element) {
     return;
   }
+  IDProperty *before = static_cast<IDProperty *>(idprop->data.pointer);
+  const size_t before_size = sizeof(IDProperty) *
+                             size_t(idprop->totallen > idprop->len ? idprop->totallen : idprop->len);
   int appended = IDP_idparray_append(idprop, element);
   /* The array took over the element's (empty) data; only the record is ours. */
   MEM_free_block(element);
+  /* Grown into a new buffer: script wrappers of the items would read the freed one. */
+  if (before && idprop->data.pointer != before) {
+    QKE_id_data_freed(ptr->owner_id, before, before_size);
+  }
   if (appended && r_item) {
     r_item->owner_id = ptr->owner_id;
     r_item->type = cprop->item_type;
@@ -359,6 +367,8 @@ int RNA_property_collection_remove_at(PointerRNA *ptr, PropertyRNA *prop, int in
     return 1;
   }
   IDProperty *array = static_cast<IDProperty *>(idprop->data.pointer);
+  /* The item goes and the ones after it move down: wrappers of them would read another item. */
+  QKE_id_data_freed(ptr->owner_id, array + index, sizeof(IDProperty) * size_t(length - index));
   IDProperty removed = array[index];
   memmove(array + index, array + index + 1, sizeof(IDProperty) * (length - index - 1));
   array[length - 1] = removed;
@@ -377,6 +387,9 @@ int RNA_property_collection_move_item(PointerRNA *ptr, PropertyRNA *prop, int fr
     return 1;
   }
   IDProperty *array = static_cast<IDProperty *>(idprop->data.pointer);
+  const int low = from < to ? from : to;
+  const int high = from < to ? to : from;
+  QKE_id_data_freed(ptr->owner_id, array + low, sizeof(IDProperty) * size_t(high - low + 1));
   IDProperty moved = array[from];
   if (from < to) {
     memmove(array + from, array + from + 1, sizeof(IDProperty) * (to - from));

@@ -251,8 +251,31 @@ static PointerRNA rna_MeshFaces_active_tface_get(PointerRNA *ptr)
 
 /* Methods. */
 
-static void rna_Mesh_calc_normals(Mesh *me)
+/* Normals and edges are found through the faces' corners; a script may point a corner at any
+ * number (and new faces start at vertex 0), and one past the last vertex would be read and
+ * written outside the vertices. False, with an error, for such a face. */
+static bool rna_mesh_faces_in_range(Mesh *me, ReportList *reports)
 {
+  for (int i = 0; i < me->totface && me->mface; i++) {
+    const MFace &f = me->mface[i];
+    const int corners[4] = {f.v1, f.v2, f.v3, f.v4};
+    for (int c = 0; c < (f.v4 ? 4 : 3); c++) {
+      if (corners[c] < 0 || corners[c] >= me->totvert) {
+        QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                      "Mesh \"%s\": face %d uses vertex %d, the mesh has %d",
+                                      me->id.name + 2, i, corners[c], me->totvert);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+static void rna_Mesh_calc_normals(Mesh *me, ReportList *reports)
+{
+  if (!rna_mesh_faces_in_range(me, reports)) {
+    return;
+  }
   if (RNA_service_hooks.mesh_normals_recalc) {
     RNA_service_hooks.mesh_normals_recalc(me);
     return;
@@ -260,14 +283,14 @@ static void rna_Mesh_calc_normals(Mesh *me)
   QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
 }
 
-static void rna_Mesh_transform(Mesh *me, float *matrix)
+static void rna_Mesh_transform(Mesh *me, ReportList *reports, float *matrix)
 {
   float mat[4][4];
   memcpy(mat, matrix, sizeof(mat));
   for (int i = 0; i < me->totvert; i++) {
     QVI_m4_transform_point(mat, me->mvert[i].co);
   }
-  rna_Mesh_calc_normals(me);
+  rna_Mesh_calc_normals(me, reports);
 }
 
 /* Rebuilds one element kind's layers for count + added elements; the old ones stay in front.
@@ -448,12 +471,15 @@ static void rna_mesh_edges_from_faces(Mesh *me, bool keep_existing)
   QKE_mesh_refresh_layer_pointers(me);
 }
 
-static void rna_Mesh_update(Mesh *me, bContext * /*C*/, int calc_edges)
+static void rna_Mesh_update(Mesh *me, bContext * /*C*/, ReportList *reports, int calc_edges)
 {
+  if (!rna_mesh_faces_in_range(me, reports)) {
+    return;
+  }
   if (calc_edges || (me->totface && !me->totedge)) {
     rna_mesh_edges_from_faces(me, calc_edges != 0);
   }
-  rna_Mesh_calc_normals(me);
+  rna_Mesh_calc_normals(me, reports);
   rna_mesh_tag_and_notify(me);
 }
 
@@ -686,7 +712,7 @@ static void rna_def_mesh(QuorvixRNA *root)
     RNA_def_property_ui_text_set(prop, total[2], "");
   }
 
-  MethodRNA *func = RNA_def_function(srna, "transform", "rna_Mesh_transform", 0);
+  MethodRNA *func = RNA_def_function(srna, "transform", "rna_Mesh_transform", MF_USE_REPORTS);
   func->description = "Transform mesh vertices by a matrix.";
   prop = RNA_def_property(func, "matrix", PROP_FLOAT, PROP_MATRIX);
   RNA_def_property_array(prop, 16);
@@ -708,9 +734,10 @@ static void rna_def_mesh(QuorvixRNA *root)
   func = RNA_def_function(srna, "add_vertex_color", "rna_Mesh_add_vertex_color",
                           MF_USE_CONTEXT);
   func->description = "Add a vertex color layer to Mesh.";
-  func = RNA_def_function(srna, "calc_normals", "rna_Mesh_calc_normals", 0);
+  func = RNA_def_function(srna, "calc_normals", "rna_Mesh_calc_normals", MF_USE_REPORTS);
   func->description = "Calculate vertex normals.";
-  func = RNA_def_function(srna, "update", "rna_Mesh_update", MF_USE_CONTEXT);
+  func = RNA_def_function(srna, "update", "rna_Mesh_update",
+                          MF_USE_CONTEXT | MF_USE_REPORTS);
   func->description = "update";
   RNA_def_boolean_prop(func, "calc_edges", 0, "Calculate Edges",
                        "Force recalculation of edges.");

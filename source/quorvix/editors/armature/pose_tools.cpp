@@ -519,6 +519,14 @@ int copy_exec(bContext *C, wmOperator *op)
     }
   }
   copy_pose(&g_pose_copybuf, ob->pose, 0);
+  /* Copied without constraints, the buffer's channels share the pose's constraints and paths;
+   * freeing the buffer freed them under the pose. */
+  for (auto *pchan = static_cast<bPoseChannel *>(g_pose_copybuf->chanbase.first); pchan;
+       pchan = pchan->next) {
+    pchan->constraints.first = pchan->constraints.last = nullptr;
+    pchan->path = nullptr;
+    pchan->mpath = nullptr;
+  }
   return OPERATOR_FINISHED;
 }
 

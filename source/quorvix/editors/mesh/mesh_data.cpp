@@ -104,9 +104,20 @@ int vertex_color_remove_exec(bContext *C, wmOperator *)
   return finished_if(ED_mesh_color_layer_remove(C, context_mesh_object(C), context_mesh(C)));
 }
 
-int sticky_add_exec(bContext *C, wmOperator *)
+int sticky_add_exec(bContext *C, wmOperator *op)
 {
-  RE_sticky_make(CTX_get_scene(C), CTX_get_view3d_space(C));
+  Scene *scene = CTX_get_scene(C);
+  View3D *v3d = CTX_get_view3d_space(C);
+  /* The render only prints why it made nothing; a script must hear it as a failure. */
+  const char *refusal = !v3d             ? "Need a 3d view to make sticky"
+                        : !scene->camera ? "Need camera to make sticky"
+                        : scene->obedit  ? "Unable to make sticky in Edit Mode"
+                                         : nullptr;
+  if (refusal) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR, "%s", refusal);
+    return OPERATOR_CANCELLED;
+  }
+  RE_sticky_make(scene, v3d);
   mesh_tag_and_notify(C, context_mesh(C));
   return OPERATOR_FINISHED;
 }

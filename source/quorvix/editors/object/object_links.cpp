@@ -156,6 +156,12 @@ int proxy_make_exec(bContext *C, wmOperator *op)
     QKE_report_list_add_formatted(op->reports, RPT_ERROR, "%s", "No object to make proxy for");
     return OPERATOR_CANCELLED;
   }
+  /* A local target would lose its base to an empty that stands in for nothing. */
+  if (!target->id.lib) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR, "%s",
+                                  "Can only make proxy for a referenced object or group");
+    return OPERATOR_CANCELLED;
+  }
   const int layers = old_base->lay;
   Object *proxy = QKE_object_add_of_type(scene, OB_EMPTY);
   if (!proxy) {

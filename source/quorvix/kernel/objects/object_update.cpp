@@ -213,6 +213,11 @@ void QKE_object_run_update(Scene *scene, Object *ob)
   if (!scene || !ob) {
     return;
   }
+  /* A group instance inside a group it instances meets itself again through its duplis' point
+   * caches, which update the group's tagged members. */
+  if (qke_is_being_updated(ob)) {
+    return;
+  }
   qke_UpdateFrame frame = {ob, qke_update_chain};
   qke_update_chain = &frame;
 

@@ -2,6 +2,10 @@
 
 #include "transform_fixture.h"
 
+#include "QVI_listbase.h"
+
+#include "group_types.h"
+
 #include <map>
 
 /* An object data block with animation data right after its header, as the kernel lays out the
@@ -279,6 +283,48 @@ TEST_F(UpdateFixture, ProxyLoopEnds)
   QKE_object_run_update(scene, a);
   EXPECT_EQ(a->recalc, 0);
   EXPECT_EQ(b->recalc, 0);
+}
+
+/* The point caches of a group instance are its duplis' caches: listing them updates the tagged
+ * members of its group first, as the dupli list does. */
+static void group_ptcache_foreach(Object *ob, Scene *scene, int, QKE_PointCacheFn, void *)
+{
+  eval_calls().push_back(std::string("caches ") + (ob->id.name + 2));
+  QKE_group_evaluate_for_parent(scene, ob, ob->dup_group);
+}
+
+TEST_F(UpdateFixture, AGroupInstanceInsideTheGroupsItInstancesIsUpdatedOnce)
+{
+  struct Case {
+    const char *name;
+    bool mutual;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"in its own group", false, {"caches A"}},
+      {"in the group of the instance it instances", true, {"caches A", "caches B"}},
+  };
+  QKE_object_eval_hooks.ptcache_foreach = group_ptcache_foreach;
+  Object *a = object(OB_EMPTY, "A");
+  Object *b = object(OB_EMPTY, "B");
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    eval_calls().clear();
+    Group first = {}, second = {};
+    GroupObject member_a = {}, member_b = {};
+    member_a.ob = a;
+    member_b.ob = b;
+    QVI_list_push_back(&first.gobject, &member_a);
+    QVI_list_push_back(&second.gobject, &member_b);
+    a->dup_group = row.mutual ? &second : &first;
+    b->dup_group = &first;
+    a->recalc = b->recalc = OB_RECALC_OB;
+    QKE_object_run_update(scene, a);
+    EXPECT_EQ(eval_calls(), row.calls);
+    EXPECT_EQ(a->recalc, 0);
+    a->dup_group = b->dup_group = nullptr;
+  }
+  QKE_object_eval_hooks.ptcache_foreach = nullptr;
 }
 
 /* ---- Particle systems ---- */

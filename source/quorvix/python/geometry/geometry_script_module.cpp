@@ -523,6 +523,10 @@ PyObject *M_BezierInterp(PyObject *, PyObject *args)
   }
   float *coords = static_cast<float *>(
       MEM_alloc_block_zeroed(sizeof(float) * size_t(resolution) * size_t(n), "BezierInterp"));
+  if (!coords) {
+    PyErr_Format(PyExc_MemoryError, "BezierInterp: no memory for %d points", resolution);
+    return nullptr;
+  }
   for (int c = 0; c < n; c++) {
     QKE_bezier_forward_differences(p[0][c], p[1][c], p[2][c], p[3][c], coords + c, resolution - 1,
                                    int(sizeof(float)) * n);

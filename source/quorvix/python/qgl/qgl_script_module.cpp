@@ -226,8 +226,83 @@ bool qgl_sizes_ok(QglId id, const char *name, const QglArg *a)
       return enough(name, a[1], count_of(qgl_pixel_map_count(GLenum(a[0].i))) * 2);
     case QGL_ID_glGetPolygonStipple:
       return enough(name, a[0], 128);
-    default:
-      return true;
+    /* The calls that read a buffer: short of what they read, they would read past its end. */
+    case QGL_ID_glPolygonStipple:
+      return enough(name, a[0], 128);
+    case QGL_ID_glClipPlane:
+      return enough(name, a[1], 4 * 8);
+    case QGL_ID_glLoadMatrixf:
+    case QGL_ID_glMultMatrixf:
+      return enough(name, a[0], 16 * 4);
+    case QGL_ID_glLoadMatrixd:
+    case QGL_ID_glMultMatrixd:
+      return enough(name, a[0], 16 * 8);
+    case QGL_ID_glEdgeFlagv:
+      return enough(name, a[0], 1);
+    case QGL_ID_glIndexdv:
+      return enough(name, a[0], 8);
+    case QGL_ID_glIndexfv:
+    case QGL_ID_glIndexiv:
+      return enough(name, a[0], 4);
+    case QGL_ID_glIndexsv:
+      return enough(name, a[0], 2);
+    case QGL_ID_glRectdv:
+      return enough(name, a[0], 2 * 8) && enough(name, a[1], 2 * 8);
+    case QGL_ID_glRectfv:
+    case QGL_ID_glRectiv:
+      return enough(name, a[0], 2 * 4) && enough(name, a[1], 2 * 4);
+    case QGL_ID_glRectsv:
+      return enough(name, a[0], 2 * 2) && enough(name, a[1], 2 * 2);
+    case QGL_ID_glFogfv:
+    case QGL_ID_glFogiv:
+      return enough(name, a[1], size_t(qgl_fog_count(GLenum(a[0].i))) * 4);
+    case QGL_ID_glLightModelfv:
+    case QGL_ID_glLightModeliv:
+      return enough(name, a[1], size_t(qgl_light_model_count(GLenum(a[0].i))) * 4);
+    case QGL_ID_glLightfv:
+    case QGL_ID_glLightiv:
+      return enough(name, a[2], size_t(qgl_light_count(GLenum(a[1].i))) * 4);
+    case QGL_ID_glMaterialfv:
+    case QGL_ID_glMaterialiv:
+      return enough(name, a[2], size_t(qgl_material_count(GLenum(a[1].i))) * 4);
+    case QGL_ID_glTexEnvfv:
+    case QGL_ID_glTexEnviv:
+      return enough(name, a[2], size_t(qgl_texenv_count(GLenum(a[1].i))) * 4);
+    case QGL_ID_glTexGendv:
+      return enough(name, a[2], size_t(qgl_texgen_count(GLenum(a[1].i))) * 8);
+    case QGL_ID_glTexGenfv:
+    case QGL_ID_glTexGeniv:
+      return enough(name, a[2], size_t(qgl_texgen_count(GLenum(a[1].i))) * 4);
+    case QGL_ID_glTexParameterfv:
+    case QGL_ID_glTexParameteriv:
+      return enough(name, a[2], size_t(qgl_texparameter_count(GLenum(a[1].i))) * 4);
+    case QGL_ID_glPixelMapfv:
+    case QGL_ID_glPixelMapuiv:
+      return enough(name, a[2], count_of(a[1].i) * 4);
+    case QGL_ID_glPixelMapusv:
+      return enough(name, a[2], count_of(a[1].i) * 2);
+    case QGL_ID_glMap1d:
+      return enough(name, a[5], qgl_map_values(GLenum(a[0].i), false, a[3].i, a[4].i, 0, 0) * 8);
+    case QGL_ID_glMap1f:
+      return enough(name, a[5], qgl_map_values(GLenum(a[0].i), false, a[3].i, a[4].i, 0, 0) * 4);
+    case QGL_ID_glMap2d:
+      return enough(name, a[9],
+                    qgl_map_values(GLenum(a[0].i), true, a[3].i, a[4].i, a[7].i, a[8].i) * 8);
+    case QGL_ID_glMap2f:
+      return enough(name, a[9],
+                    qgl_map_values(GLenum(a[0].i), true, a[3].i, a[4].i, a[7].i, a[8].i) * 4);
+    case QGL_ID_gluPickMatrix:
+      return enough(name, a[4], 4 * 4);
+    case QGL_ID_gluProject:
+    case QGL_ID_gluUnProject:
+      return enough(name, a[3], 16 * 8) && enough(name, a[4], 16 * 8) &&
+             enough(name, a[5], 4 * 4) && enough(name, a[6], 8) && enough(name, a[7], 8) &&
+             enough(name, a[8], 8);
+    default: {
+      /* glVertex3fv and its kind read n values from their one buffer. */
+      int n, size;
+      return !qgl_vector_call_shape(name, &n, &size) || enough(name, a[0], size_t(n * size));
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 int qgl_get_count(unsigned pname)
 {
   switch (pname) {
@@ -139,6 +141,16 @@ int qgl_texenv_count(unsigned pname)
   return pname == GL_TEXTURE_ENV_COLOR ? 4 : 1;
 }
 
+int qgl_fog_count(unsigned pname)
+{
+  return pname == GL_FOG_COLOR ? 4 : 1;
+}
+
+int qgl_light_model_count(unsigned pname)
+{
+  return pname == GL_LIGHT_MODEL_AMBIENT ? 4 : 1;
+}
+
 int qgl_texgen_count(unsigned pname)
 {
   return pname == GL_OBJECT_PLANE || pname == GL_EYE_PLANE ? 4 : 1;
@@ -170,6 +182,19 @@ static int qgl_map_components(unsigned target)
     default:
       return 4;
   }
+}
+
+size_t qgl_map_values(unsigned target, bool two, int ustride, int uorder, int vstride, int vorder)
+{
+  const int k = qgl_map_components(target);
+  if (uorder < 1 || ustride < k || (two && (vorder < 1 || vstride < k))) {
+    return 0;
+  }
+  size_t last = size_t(uorder - 1) * size_t(ustride);
+  if (two) {
+    last += size_t(vorder - 1) * size_t(vstride);
+  }
+  return last + size_t(k);
 }
 
 int qgl_map_count(unsigned target, unsigned query)
@@ -215,4 +240,42 @@ int qgl_list_type_size(unsigned type)
     default:
       return 0;
   }
+}
+
+bool qgl_vector_call_shape(const char *name, int *r_count, int *r_size)
+{
+  const size_t len = std::strlen(name);
+  if (len < 5 || name[len - 1] != 'v') {
+    return false;
+  }
+  size_t type = len - 2;
+  int size = 0;
+  switch (name[type]) {
+    case 'b':
+      size = 1;
+      break;
+    case 's':
+      size = 2;
+      break;
+    case 'i':
+    case 'f':
+      size = 4;
+      break;
+    case 'd':
+      size = 8;
+      break;
+    default:
+      return false;
+  }
+  /* The unsigned types: ub, us, ui. */
+  if (name[type - 1] == 'u') {
+    type--;
+  }
+  const char count = name[type - 1];
+  if (count < '1' || count > '4') {
+    return false;
+  }
+  *r_count = count - '0';
+  *r_size = size;
+  return true;
 }

@@ -21,3 +21,12 @@ int qgl_map_count(unsigned target, unsigned query);
 int qgl_pixel_map_count(unsigned map);
 /* Bytes per list name of glCallLists' type, 0 for an unknown type. */
 int qgl_list_type_size(unsigned type);
+/* Values glFog*v and glLightModel*v read for pname. */
+int qgl_fog_count(unsigned pname);
+int qgl_light_model_count(unsigned pname);
+/* Values glMap1 (two false) or glMap2 reads for target with its strides and orders; 0 when it
+ * refuses them (an order below 1 or a stride below the target's components) and reads none. */
+size_t qgl_map_values(unsigned target, bool two, int ustride, int uorder, int vstride, int vorder);
+/* For a call named gl<Name><n><type>v (glVertex3fv, glColor4ubv): n and the bytes of one value
+ * of type; false for a name of another form. */
+bool qgl_vector_call_shape(const char *name, int *r_count, int *r_size);

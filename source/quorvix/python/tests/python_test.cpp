@@ -772,6 +772,111 @@ TEST(PropertyWrappers, ForeachMovesWholeAttributes)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* A group's name is its key in the group that holds it: a rename keeps the keys distinct and
+ * whole. The cases run in turn on one object. */
+TEST(StructWrapper, IdPropertyGroupRenamesKeepKeysUnique)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['g'] = {'a': {}, 'b': {}}\nc['h'] = {}\n"
+       "c['h'].name = 'g'",
+       "error: ValueError: the group already has a member named \"g\""},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['g']['b'].name = 'a'",
+       "error: ValueError: the group already has a member named \"a\""},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = 'g\\0x'",
+       "error: ValueError: ID property names are UTF-8 text without null characters"},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = '\\udcff'",
+       "error: ValueError: ID property names are UTF-8 text without null characters"},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = 'h'\nc['g']['b'].name = 'c'\n"
+       "c['h'].name = 'k'\nresult = sorted(c.keys()), sorted(c['g'].keys())",
+       "(['g', 'k'], ['a', 'c'])"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
+/* Clearing a block's animation data frees the record a script may still hold. */
+TEST(StructWrapper, ClearedAnimationDataRaisesReferenceError)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\nbuiltins.ad = c.animation_data_create()\n"
+       "result = ad.action, c.animation_data == ad",
+       "(None, True)"},
+      {"import qpy\nqpy.data.objects['Cube'].animation_data_clear()\nresult = ad.action",
+       "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"ad.action = None", "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\ndel builtins.ad\n"
+       "result = c.animation_data, c.animation_data_create().action",
+       "(None, None)"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
+/* A removed run-time property frees its definition, which kept wrappers and math views read
+ * through. */
+TEST(StructWrapper, RemovedPropertyRaisesReferenceError)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nT = qpy.types.Object\nT.FloatVectorProperty(attr='plain', size=3)\n"
+       "T.FloatVectorProperty(attr='moved', size=3, subtype='TRANSLATION')\n"
+       "T.IntProperty(attr='kept')\nc = qpy.data.objects['Cube']\n"
+       "builtins.plain, builtins.moved = c.plain, c.moved\n"
+       "result = type(plain).__name__, type(moved).__name__",
+       "('qpy_prop_array', 'vector')"},
+      {"import qpy\nqpy.types.Object.RemoveProperty(attr='plain')\n"
+       "qpy.types.Object.RemoveProperty(attr='moved')\nresult = plain[0]",
+       "error: ReferenceError: qpy_prop: the data it stands for has been freed or moved"},
+      {"plain[0] = 1", "error: ReferenceError: qpy_prop: the data it stands for has been freed or moved"},
+      {"result = moved.x", "error: SystemError: vector user has become invalid"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\nc.kept = 4\ndel builtins.plain, builtins.moved\n"
+       "result = c.kept, hasattr(c, 'plain')",
+       "(4, False)"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
+/* The items of a run-time collection live in one array: growing it may move them all, and
+ * removing or moving one shifts those after it. Wrappers of moved items raise. */
+TEST(StructWrapper, MovedCollectionItemsRaiseReferenceError)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nT = qpy.types\nT.Object.CollectionProperty(attr='items', type=T.IDPropertyGroup)\n"
+       "c = qpy.data.objects['Cube'].items\nbuiltins.first = c.add()\nfirst.name = 'first'\n"
+       "for i in range(100):\n    c.add().name = 'item%d' % i\nresult = first.name",
+       "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube'].items\nbuiltins.kept, builtins.after = c[0], c[2]\n"
+       "c.remove(1)\nresult = kept.name, c[1].name, len(c)",
+       "('first', 'item1', 100)"},
+      {"result = after.name", "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube'].items\nbuiltins.moved = c[3]\nc.move(3, 0)\n"
+       "result = c[0].name, kept.name",
+       "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube'].items\ndel builtins.first, builtins.kept, builtins.after, builtins.moved\n"
+       "result = c[0].name, c[1].name",
+       "('item3', 'first')"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
+/* Face corners are plain numbers to a script, and new faces start at vertex 0: the mesh methods
+ * that follow them into the vertices refuse a corner past the last vertex. */
+TEST(MethodCalls, MeshFacesPastTheLastVertexAreRefused)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nme = qpy.data.meshes.new('A')\nme.add_geometry(0, 0, 1)\nme.update()",
+       "error: SystemError: Error: Mesh \"A\": face 0 uses vertex 0, the mesh has 0\n"},
+      {"import qpy\nme = qpy.data.meshes.new('B')\nme.add_geometry(3, 0, 1)\n"
+       "me.faces[0].verts = (0, 1, 2000)\nme.calc_normals()",
+       "error: SystemError: Error: Mesh \"B\": face 0 uses vertex 2000, the mesh has 3\n"},
+      {"import qpy\nme = qpy.data.meshes.new('C')\nme.add_geometry(4, 0, 2)\n"
+       "me.faces[0].verts = (0, 1, 2)\nme.faces[1].verts = (1, 2, 4)\nme.transform([1.0] * 16)",
+       "error: SystemError: Error: Mesh \"C\": face 1 uses vertex 4, the mesh has 4\n"},
+      {"import qpy\nme = qpy.data.meshes.new('D')\nme.add_geometry(3, 0, 1)\n"
+       "me.faces[0].verts = (0, 1, 2)\nme.verts[1].co = (1, 0, 0)\nme.verts[2].co = (0, 1, 0)\n"
+       "me.update()\nresult = len(me.edges), tuple(me.verts[0].normal)",
+       "(3, (0.0, 0.0, 1.0))"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 TEST(MethodCalls, ArgumentsDefaultsOutputsAndReports)
 {
   const ChildRun run = in_child([] {
@@ -852,6 +957,14 @@ TEST(OperatorCalls, PropertiesContextOverridesPollAndReports)
        "error: TypeError: Converting py args to operator properties: keyword \"bogus\" unrecognized"},
       {"import qpy\nc = qpy.data.objects['Other']\nqpy.ops.test.probe({'active_object': c}, fail=True)",
        "error: SystemError: Error: probe failed\n"},
+      {"import qpy\nc = qpy.data.objects.new('Gone', None)\nqpy.data.objects.remove(c)\n"
+       "qpy.ops.test.probe({'active_object': c})",
+       "error: ReferenceError: Calling operator \"qpy.ops.TEST_OT_probe\" error, the context "
+       "member \"active_object\" stands for freed data"},
+      {"import qpy\nc = qpy.data.objects.new('Gone', None)\nqpy.data.objects.remove(c)\n"
+       "qpy.ops.test.probe({'active_object': qpy.data.objects['Cube'], 'selected_objects': [c]})",
+       "error: ReferenceError: Calling operator \"qpy.ops.TEST_OT_probe\" error, the context "
+       "member \"selected_objects\" stands for freed data"},
       {"import qpy\nresult = qpy.ops.test.probe({'active_object': None}, 'EXEC_SCREEN')",
        "error: SystemError: Operator qpy.ops.TEST_OT_probe.poll() failed, context is incorrect"},
       {"import qpy\nresult = qpy.ops._ops.as_string('TEST_OT_probe', {}, 0), "

@@ -1007,7 +1007,8 @@ static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced 
         rows[a * block->lanes + j] = c->bb[a];
       }
       if (!c->handle) {
-        words[j] = kid_offset[j];
+        /* A block of faces only (of four lanes, as every block filled) is marked. */
+        words[j] = kid_offset[j] | (block_shape(c).boxes ? 0 : word_face_block);
         continue;
       }
       RayAccelObject *handle = flat_handle(c);
@@ -1569,14 +1570,15 @@ template<bool Branchless>
   VBVHStack stack;
   const VBVHLaneRay ray(query);
   int hit = 0;
-  uintptr_t next = 0;
-  bool have = true; /* the root block, at offset 0 */
+  /* The root block, at offset 0, marked as its parent's word would mark it. */
+  uintptr_t next = block_is_face4(reinterpret_cast<const VBVHBlock *>(base)) ? word_face_block : 0;
+  bool have = true;
   while (true) {
     while (have) {
-      const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + next);
+      const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + word_offset(next));
       bool done;
-      if (block->box_rows == 0) {
-        done = vbvh_test_faces(block, ray, mode, query, &hit);
+      if (next & word_face_block) {
+        done = vbvh_test_faces<4>(block, ray, mode, query, &hit);
         next = 0;
       }
       else if (block->lanes == 4) {

@@ -44,7 +44,7 @@ struct VBVHBlock {
   int lanes;
   /* Behind the header: the rows of six floats, then a word per child: a leaf's handle, whose kind
    * tag keeps its low bits apart from 0, or an inner child's block offset from the tree's block
-   * base, a multiple of 8 above 0. */
+   * base, a multiple of 16 above 0, with word_face_block set for a block of faces only. */
   /* The children that are triangles (bit per lane): behind the words, nine more rows hold their
    * third corner and its two edges, so that the walk tests them four at a time and calls the
    * exact face test only for those that pass the same arithmetic. */
@@ -99,6 +99,18 @@ static bool handle_is_quad(const RayAccelObject *handle)
 static bool word_is_leaf(uintptr_t word)
 {
   return (word & 3u) != 0;
+}
+/* An inner word's mark of a block of four lanes, every one a face: the walk takes its face test
+ * from the word it holds, before the block's header is loaded. */
+static constexpr uintptr_t word_face_block = 4;
+
+static size_t word_offset(uintptr_t word)
+{
+  return word & ~word_face_block;
+}
+static bool block_is_face4(const VBVHBlock *block)
+{
+  return block->box_rows == 0 && block->lanes == 4;
 }
 
 static constexpr uint32_t prim_quad_bit = uint32_t(1) << 31;

@@ -175,7 +175,7 @@ struct VBVHFaceMode {
  * rows, which else wait on each other's loads one after the other. */
 [[gnu::always_inline]] static inline void prefetch_block(const char *base, uintptr_t word)
 {
-  const char *at = base + word;
+  const char *at = base + word_offset(word);
   __builtin_prefetch(at);
   __builtin_prefetch(at + 64);
   __builtin_prefetch(at + 128);
@@ -339,19 +339,23 @@ template<int FixedLanes, bool Branchless>
   return false;
 }
 
-/* A block of triangles only: each lane's face test, the exact test for those that pass. */
+/* A block of triangles only: each lane's face test, the exact test for those that pass. Four
+ * fixed lanes (a block its word marks) place the words and face rows without the header. */
+template<int FixedLanes = 0>
 [[gnu::always_inline]] static inline bool vbvh_test_faces(const VBVHBlock *block,
                                                           const VBVHLaneRay &ray,
                                                           VBVHFaceMode &mode, RayQuery *query,
                                                           int *hit)
 {
-  const uintptr_t *words = block_words(block);
-  const float *face_rows = block_face_rows(block);
+  const int lanes = FixedLanes ? FixedLanes : block->lanes;
+  const uintptr_t *words = FixedLanes ? reinterpret_cast<const uintptr_t *>(block + 1) :
+                                        block_words(block);
+  const float *face_rows = reinterpret_cast<const float *>(words + lanes);
   prefetch_face_records(words, (1 << block->count) - 1, mode);
-  for (int j = 0; j < block->count; j += 4) {
+  for (int j = 0; j < (FixedLanes ? FixedLanes : block->count); j += 4) {
     const int n = std::min(4, block->count - j);
     VBVHLaneHits lane;
-    int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist,
+    int pass = face_lanes_pass(face_rows, lanes, j, ray, query->dist,
                                (block->quad_lanes >> j) & 0xf, &lane) &
                ((1 << n) - 1);
     if (confirm_faces(words + j, pass, lane, mode, query, hit)) {

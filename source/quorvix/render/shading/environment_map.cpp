@@ -586,10 +586,14 @@ int environment_map_lookup(const Tex *tex, const float co[3], const float dx[3],
     res->intensity = 0.0f;
     return 0;
   }
-  int ok = env->ok;
+  int ok;
   if (env->stype == ENV_LOAD && !env_face_load(env, 1)) {
     std::lock_guard<std::mutex> lock(env_split_mutex);
     env_split_image(tex, env);
+    ok = env->ok;
+  }
+  else {
+    /* Read after face 1's load: a split another thread has just published is seen whole. */
     ok = env->ok;
   }
   if (ok == 0) {

@@ -347,6 +347,36 @@ TEST(RayVBVH, ShapesOfSmallTrees)
   RE_rayaccel_release(none);
 }
 
+/* Blocks that hold only faces: the walk tells one from the word that leads to it (the root's from
+ * its header), then reads its rows at fixed places. A root of two to four faces, and the face
+ * blocks below larger roots, must hit as the loop over every face does, by rays aimed into each
+ * face from anywhere and by random ones. */
+TEST(RayVBVH, BlocksOfFacesOnlyHitAsBruteForce)
+{
+  for (int count : {2, 3, 4, 5, 9, 17, 64}) {
+    SCOPED_TRACE(count);
+    Soup soup(count, unsigned(count));
+    std::vector<RayQuery> rays = random_rays(200, unsigned(count) + 100);
+    std::mt19937 rng{unsigned(count)};
+    std::uniform_real_distribution<float> weight(0.05f, 0.45f), pos(-1.5f, 1.5f);
+    for (RayAccelObject *h : soup.handles) {
+      const TraceFace *f = RE_rayaccel_address<TraceFace>(h);
+      for (int k = 0; k < 4; k++) {
+        const float a = weight(rng), b = weight(rng);
+        const float from[3] = {pos(rng), pos(rng), pos(rng)};
+        float d[3];
+        for (int i = 0; i < 3; i++) {
+          d[i] = f->co1[i] + a * (f->co2[i] - f->co1[i]) + b * (f->co3[i] - f->co1[i]) - from[i];
+        }
+        rays.push_back(ray_query(from[0], from[1], from[2], d[0], d[1], d[2]));
+      }
+    }
+    RayAccelObject *tree = soup.build(RE_rayaccel_vbvh_create(count));
+    expect_brute_force_hits(soup, tree, rays, 2 * count);
+    RE_rayaccel_release(tree);
+  }
+}
+
 /* Faces whose corners are not numbers or infinite: their bounds give the binning no usable
  * extent, and the build still places every face, so the finite ones are hit as by brute force. */
 TEST(RayVBVH, BoundsThatAreNotFiniteStillBuild)

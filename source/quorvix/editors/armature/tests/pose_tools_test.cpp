@@ -9,7 +9,9 @@
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
+#include "MEM_guardedalloc.h"
 #include "QKE_constraint.h"
+#include "QVI_listbase.h"
 
 #include "constraint_types.h"
 
@@ -113,6 +115,22 @@ TEST_F(PoseTools, CopyAndPasteReportsAndAFlippedPaste)
   QKE_report_list_clear(&reports);
   EXPECT_EQ(exec(op("POSE_OT_copy")), OPERATOR_CANCELLED);
   EXPECT_EQ(last_report(), "No Pose to Copy");
+}
+
+/* The buffer holds transforms only: copying again, or freeing it, leaves the pose's own blocks. */
+TEST_F(PoseTools, TheCopyBufferFreesNoneOfThePosesConstraints)
+{
+  Object *ob = posed({{"Bone", {0, 0, 0}, {0, 1, 0}, -1, false, BONE_SELECTED}});
+  QKE_constraint_add_to_pose_channel(ob, chan(ob, "Bone"), "Limit", CONSTRAINT_TYPE_LOCLIMIT);
+  wmOperator *copy = op("POSE_OT_copy");
+  EXPECT_EQ(exec(copy), OPERATOR_FINISHED);
+  const size_t blocks = MEM_blocks_in_use();
+  EXPECT_EQ(exec(copy), OPERATOR_FINISHED);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks) << "the second copy replaced the first alone";
+  ASSERT_EQ(QVI_list_count(&chan(ob, "Bone")->constraints), 1);
+  ED_pose_copy_buffer_free();
+  EXPECT_EQ(exec(copy), OPERATOR_FINISHED);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks);
 }
 
 TEST_F(PoseTools, ApplyAsRestRefusesLibraryDataAndKeepsBoneParentedObjectsInPlace)

@@ -293,6 +293,37 @@ TEST_F(MeshData, StickyCoordinatesComeFromTheSceneCamera)
   RE_render_free_all();
 }
 
+/* Each lack the render would only print is the operator's reported failure, with no layer. */
+TEST_F(MeshData, StickyWithoutAViewACameraOrOutsideEditModeIsRefused)
+{
+  struct Case {
+    const char *report;
+    bool view, camera, edit;
+  };
+  const Case cases[] = {
+      {"Need a 3d view to make sticky", false, true, false},
+      {"Need camera to make sticky", true, false, false},
+      {"Unable to make sticky in Edit Mode", true, true, true},
+  };
+  quad(false);
+  Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
+  ASSERT_NE(camera, nullptr);
+  scene->basact = QKE_scene_find_base(ob, scene);
+  scene->basact->flag |= BA_SELECT;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.report);
+    CTX_set_area(C, c.view ? &area : nullptr);
+    scene->camera = c.camera ? camera : nullptr;
+    scene->obedit = c.edit ? ob : nullptr;
+    EXPECT_EQ(run("MESH_OT_sticky_add"), OPERATOR_CANCELLED);
+    EXPECT_EQ(last_report(), c.report);
+    EXPECT_EQ(me->msticky, nullptr);
+  }
+  CTX_set_area(C, &area);
+  scene->obedit = nullptr;
+  RE_render_free_all();
+}
+
 /* ---- The image drop ---- */
 
 class ImageDrop : public MeshLayers

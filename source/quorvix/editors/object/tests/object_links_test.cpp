@@ -2,6 +2,7 @@
 
 #include "object_relations_fixture.h"
 
+#include "QKE_group.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
 #include "QVI_listbase.h"
@@ -52,6 +53,38 @@ TEST_F(ObjectLinks, ProxyAndLocalViewQuestions)
   EXPECT_EQ(take_popup_labels(), (Names{" OK?", "Move from localview"}))
       << "with the question icon";
   v3d.localvd = nullptr;
+}
+
+/* Run without the question, as a script does: a local target keeps its base and gets no empty. */
+TEST_F(ObjectLinks, AProxyOfALocalObjectIsRefusedAndChangesNothing)
+{
+  struct Case {
+    const char *what;
+    bool instance;
+  };
+  const Case cases[] = {
+      {"a local active object", false},
+      {"a group instance of a local object", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QKE_report_list_clear(&reports);
+    Object *active = add(OB_MESH, "Local", true);
+    if (c.instance) {
+      Group *group = QKE_group_add("G");
+      QKE_group_add_object(group, active, scene, base_of(active));
+      active = add(OB_EMPTY, "Instance", true);
+      active->dup_group = group;
+      QKE_id_user_increment(&group->id);
+    }
+    const int objects = QVI_list_count(&QKE_globals.main->objects);
+    const int bases = QVI_list_count(&scene->base);
+    EXPECT_EQ(exec(op("OBJECT_OT_proxy_make")), OPERATOR_CANCELLED);
+    EXPECT_EQ(report_texts(), Names{"Can only make proxy for a referenced object or group"});
+    EXPECT_EQ(QVI_list_count(&QKE_globals.main->objects), objects) << "no empty was added";
+    EXPECT_EQ(QVI_list_count(&scene->base), bases);
+    EXPECT_EQ(scene->basact, base_of(active)) << "the active object keeps its base";
+  }
 }
 
 TEST_F(ObjectLinks, MovingToLayersKeepsLocalViewBitsOrLeavesTheLocalView)

@@ -7,6 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef QV_WITH_SANITIZER
+/* A block beyond the limit is refused as the system allocator refuses one beyond the memory,
+ * instead of ending the program. */
+extern "C" const char *__asan_default_options()
+{
+  return "allocator_may_return_null=1:max_allocation_size_mb=4096";
+}
+#endif
 
 namespace
 {
@@ -91,6 +103,29 @@ TEST(GeometryModule, Functions)
       {"import geometry\nresult = geometry.__doc__, len([n for n in dir(geometry) if not n.startswith('_')])", "('The Quorvix geometry module\\n\\n', 13)"},
   };
   qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
+}
+
+/* A curve of more points than memory holds raises; the points were written through the null
+ * block. A forked child with its address space limited makes the block fail on any machine. */
+TEST(GeometryModule, BezierInterpBeyondTheMemoryRaises)
+{
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+#ifndef QV_WITH_SANITIZER
+    const rlimit limit = {rlim_t(4) << 30, rlim_t(4) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+    const std::string text = py("BezierInterp(V((0, 0, 0, 0)), V((1, 0, 0, 0)), V((2, 0, 0, 0)), "
+                                "V((3, 0, 0, 0)), 2 ** 31 - 1)");
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+    _exit(text == "error: MemoryError: BezierInterp: no memory for 2147483647 points" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace

@@ -142,6 +142,42 @@ TEST(QglWrappers, CallsInAContext)
   qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
+/* The calls that read through a buffer: one shorter than what the call reads is refused before
+ * the call, which would read past its end. */
+TEST(QglWrappers, CallsThatReadABufferNeedAllItReads)
+{
+  std::string reason;
+  if (!gl_context(&reason)) {
+    GTEST_SKIP() << "no GL context: " << reason;
+  }
+  const QpyScriptCase cases[] = {
+      {"glVertex3fv(Buffer(GL_FLOAT, 2))", "error: ValueError: glVertex3fv: the buffer holds 8 bytes, the call needs 12"},
+      {"glColor4ubv(Buffer(GL_BYTE, 3))", "error: ValueError: glColor4ubv: the buffer holds 3 bytes, the call needs 4"},
+      {"glTexCoord2dv(Buffer(GL_DOUBLE, 1))", "error: ValueError: glTexCoord2dv: the buffer holds 8 bytes, the call needs 16"},
+      {"glIndexdv(Buffer(GL_FLOAT, 1))", "error: ValueError: glIndexdv: the buffer holds 4 bytes, the call needs 8"},
+      {"glRectfv(Buffer(GL_FLOAT, 2), Buffer(GL_FLOAT, 1))", "error: ValueError: glRectfv: the buffer holds 4 bytes, the call needs 8"},
+      {"glLoadMatrixf(Buffer(GL_FLOAT, 15))", "error: ValueError: glLoadMatrixf: the buffer holds 60 bytes, the call needs 64"},
+      {"glMultMatrixd(Buffer(GL_DOUBLE, 1))", "error: ValueError: glMultMatrixd: the buffer holds 8 bytes, the call needs 128"},
+      {"glLightfv(GL_LIGHT0, GL_POSITION, Buffer(GL_FLOAT, 3))", "error: ValueError: glLightfv: the buffer holds 12 bytes, the call needs 16"},
+      {"glMaterialfv(GL_FRONT, GL_AMBIENT, Buffer(GL_FLOAT, 1))", "error: ValueError: glMaterialfv: the buffer holds 4 bytes, the call needs 16"},
+      {"glFogfv(GL_FOG_COLOR, Buffer(GL_FLOAT, 3))", "error: ValueError: glFogfv: the buffer holds 12 bytes, the call needs 16"},
+      {"glClipPlane(GL_CLIP_PLANE0, Buffer(GL_DOUBLE, 3))", "error: ValueError: glClipPlane: the buffer holds 24 bytes, the call needs 32"},
+      {"glPolygonStipple(Buffer(GL_BYTE, 127))", "error: ValueError: glPolygonStipple: the buffer holds 127 bytes, the call needs 128"},
+      {"glPixelMapfv(GL_PIXEL_MAP_R_TO_R, 8, Buffer(GL_FLOAT, 7))", "error: ValueError: glPixelMapfv: the buffer holds 28 bytes, the call needs 32"},
+      {"glMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 4, Buffer(GL_FLOAT, 11))", "error: ValueError: glMap1f: the buffer holds 44 bytes, the call needs 48"},
+      {"glMap2f(GL_MAP2_VERTEX_3, 0, 1, 3, 2, 0, 1, 6, 2, Buffer(GL_FLOAT, 11))", "error: ValueError: glMap2f: the buffer holds 44 bytes, the call needs 48"},
+      {"glMap1f(GL_MAP1_VERTEX_3, 0, 1, 2, 4, Buffer(GL_FLOAT, 1))\nresult = glGetError() == GL_INVALID_VALUE", "True"},
+      {"gluPickMatrix(1, 2, 3, 4, Buffer(GL_INT, 3))", "error: ValueError: gluPickMatrix: the buffer holds 12 bytes, the call needs 16"},
+      {"x = Buffer(GL_DOUBLE, 1)\ngluProject(0, 0, 0, Buffer(GL_DOUBLE, 16), Buffer(GL_DOUBLE, 1), Buffer(GL_INT, 4), x, x, x)",
+       "error: ValueError: gluProject: the buffer holds 8 bytes, the call needs 128"},
+      {"m = Buffer(GL_FLOAT, 16, [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1])\nglMatrixMode(GL_MODELVIEW)\n"
+       "glLoadMatrixf(m)\nout = Buffer(GL_FLOAT, 16)\nglGetFloatv(GL_MODELVIEW_MATRIX, out)\nglLoadIdentity()\n"
+       "glColor4ubv(Buffer(GL_BYTE, 4, [255, 0, 0, 255]))\nc = Buffer(GL_FLOAT, 4)\nglGetFloatv(GL_CURRENT_COLOR, c)\n"
+       "result = out[12], c.list", "(2.0, [1.0, 0.0, 0.0, 1.0])"},
+  };
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
+}
+
 const char *const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 TEST(QvfModule, SlotsAndOptions)
