@@ -246,7 +246,9 @@ static IDProperty *qpy_idprop_from_value_nested(const char *name, PyObject *valu
     }
     if (kind == -1 || len > 32767) {
       Py_DECREF(fast);
-      *r_error = kind == -1 ? qpy_idprop_array_message : "invalid property value";
+      /* The array's length is kept in 16 bits. */
+      *r_error = kind == -1 ? qpy_idprop_array_message :
+                              "ID property arrays are limited to 32767 items";
       return nullptr;
     }
     IDProperty *prop;

@@ -135,10 +135,17 @@ static PyObject *euler_order_get(PyObject *object, void *)
 static int euler_order_set(PyObject *object, PyObject *value, void *)
 {
   EulerObject *self = EUL(object);
-  const char *text = value && PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
+  Py_ssize_t size = 0;
+  const char *text =
+      value && PyUnicode_Check(value) ? PyUnicode_AsUTF8AndSize(value, &size) : nullptr;
   if (!text) {
     PyErr_Clear();
     PyErr_SetString(PyExc_TypeError, "euler.order: expected a string");
+    return -1;
+  }
+  /* Read as a C string the order would be its text before the null, as the constructor refuses. */
+  if (std::strlen(text) != size_t(size)) {
+    PyErr_SetString(PyExc_ValueError, "euler.order: embedded null character");
     return -1;
   }
   const int order = mathutils_euler_order_parse(text, "euler.order");

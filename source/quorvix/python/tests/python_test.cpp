@@ -772,9 +772,10 @@ TEST(PropertyWrappers, ForeachMovesWholeAttributes)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
-/* A group's name is its key in the group that holds it: a rename keeps the keys distinct and
- * whole. The cases run in turn on one object. */
-TEST(StructWrapper, IdPropertyGroupRenamesKeepKeysUnique)
+/* ID properties refuse what their records cannot hold: a group renamed onto another member's key
+ * (its name is its key) or with a null in the name, an array longer than its 16-bit length. The
+ * cases run in turn on one object. */
+TEST(StructWrapper, IdPropertiesRefuseWhatTheirRecordsCannotHold)
 {
   static const QpyScriptCase cases[] = {
       {"import qpy\nc = qpy.data.objects['Cube']\nc['g'] = {'a': {}, 'b': {}}\nc['h'] = {}\n"
@@ -786,6 +787,8 @@ TEST(StructWrapper, IdPropertyGroupRenamesKeepKeysUnique)
        "error: ValueError: ID property names are UTF-8 text without null characters"},
       {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = '\\udcff'",
        "error: ValueError: ID property names are UTF-8 text without null characters"},
+      {"import qpy\nc = qpy.data.objects['Cube']\nc['big'] = [0] * 32768",
+       "error: KeyError: ID property arrays are limited to 32767 items"},
       {"import qpy\nc = qpy.data.objects['Cube']\nc['h'].name = 'h'\nc['g']['b'].name = 'c'\n"
        "c['h'].name = 'k'\nresult = sorted(c.keys()), sorted(c['g'].keys())",
        "(['g', 'k'], ['a', 'c'])"},

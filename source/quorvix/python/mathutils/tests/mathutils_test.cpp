@@ -386,6 +386,7 @@ TEST(MathQuaternionEulerColor, ScriptBehaviour)
       {"Euler()[::2]", "error: TypeError: slice steps not supported with eulers"},
       {"e = Euler()\ne.order = 'YXZ'\nresult = e.order", "YXZ"},
       {"e = Euler()\ne.order = 'ABC'", "error: TypeError: euler.order: invalid euler order 'ABC'"},
+      {"e = Euler((0, 0, 0), 'ZYX')\ne.order = 'XYZ\\0ABC'", "error: ValueError: euler.order: embedded null character"},
       {"e = Euler()\ne.rotate(0.5, 'Z')\nresult = round(e.z, 5)", "0.5"},
       {"Euler().rotate(0.5, 'Q')", "error: TypeError: euler.rotate(): expected axis to be 'X', 'Y' or 'Z'"},
       {"e = Euler((0, 0, 0.5))\nresult = round(e.to_quat().angle, 5), round(e.to_matrix().to_euler().z, 5)", "(0.5, 0.5)"},
