@@ -3,6 +3,7 @@
 
 #include "QKE_global.h"
 
+#include <climits>
 #include <cmath>
 
 #define ANIM_FLT_EPSILON 1.1920929e-7f
@@ -15,6 +16,22 @@ inline bool anim_debug()
 inline bool anim_is_zero(float value)
 {
   return std::fabs(value) < ANIM_FLT_EPSILON;
+}
+
+/* A value written to a whole-number, boolean or enum property: truncated toward zero and held
+ * inside int's range, since a float past it has no int (a driver may give any float); NaN is 0. */
+inline int anim_value_to_int(float value)
+{
+  if (std::isnan(value)) {
+    return 0;
+  }
+  if (value >= 2147483648.0f) {
+    return INT_MAX;
+  }
+  if (value < -2147483648.0f) {
+    return INT_MIN;
+  }
+  return int(std::trunc(value));
 }
 
 /* The name of a data block without its two-letter code. */

@@ -79,7 +79,7 @@ static int animsys_write_value(PointerRNA *ptr, PointerRNA *new_ptr, PropertyRNA
     }
     return 0;
   }
-  const int whole = int(std::trunc(value));
+  const int whole = anim_value_to_int(value);
   switch (RNA_property_value_type(prop)) {
     case PROP_BOOLEAN:
       if (array_len) {

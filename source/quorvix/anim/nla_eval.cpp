@@ -195,7 +195,7 @@ void nla_channels_write(NlaEvalChannels *channels)
     PointerRNA *ptr = &nec->ptr;
     PropertyRNA *prop = nec->prop;
     const bool array = RNA_property_array_count(ptr, prop) != 0;
-    const int whole = int(std::trunc(nec->value));
+    const int whole = anim_value_to_int(nec->value);
     switch (RNA_property_value_type(prop)) {
       case PROP_BOOLEAN:
         if (array) {

@@ -8,6 +8,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include <cctype>
 #include <cstring>
@@ -78,7 +79,7 @@ void QKE_defgroup_name_unique(bDeformGroup *group, Object *ob)
     *dot = '\0';
   }
   char stem[DEFGROUP_NAME_SIZE];
-  QVI_str_copy_bounded(stem, group->name, sizeof(stem) - 4);
+  QVI_str_copy_bounded_utf8(stem, group->name, sizeof(stem) - 4);
   for (int number = 1; number <= 999; number++) {
     char candidate[64];
     QVI_str_format_bounded(candidate, sizeof(candidate), "%s.%03d", stem, number);

@@ -62,10 +62,37 @@ static void shrinkwrap_relations(ModifierData *md, DagForest *forest, Scene *, O
   QKE_modifier_relation_from_object(forest, smd->auxTarget, obNode, "Shrinkwrap Modifier");
 }
 
+/* The objects whose wrap runs on this thread, innermost first. A wrap builds its targets' meshes;
+ * a target among these is mid-build up the call chain (a cycle the dependency graph reports),
+ * and building it again would recurse without end, so that wrap is left out. */
+struct ShrinkwrapRunning {
+  const Object *ob;
+  const ShrinkwrapRunning *outer;
+};
+static thread_local const ShrinkwrapRunning *shrinkwrap_running = nullptr;
+
+static bool shrinkwrap_target_running(const Object *target)
+{
+  if (!target) {
+    return false;
+  }
+  for (const ShrinkwrapRunning *r = shrinkwrap_running; r; r = r->outer) {
+    if (r->ob == target) {
+      return true;
+    }
+  }
+  return false;
+}
+
 static void shrinkwrap_run(ModifierData *md, Object *ob, EditMesh *em, DerivedMesh *dm,
                            float (*positions)[3], int count)
 {
   ShrinkwrapModifierData *smd = reinterpret_cast<ShrinkwrapModifierData *>(md);
+  if (shrinkwrap_target_running(smd->target) || shrinkwrap_target_running(smd->auxTarget)) {
+    return;
+  }
+  const ShrinkwrapRunning running = {ob, shrinkwrap_running};
+  shrinkwrap_running = &running;
   DerivedMesh *work = dm;
   if (shrinkwrap_layers(ob, md)) {
     work = QKE_modifier_cddm_for(md->scene, ob, em, dm, positions);
@@ -74,6 +101,7 @@ static void shrinkwrap_run(ModifierData *md, Object *ob, EditMesh *em, DerivedMe
   if (work && work != dm) {
     work->release(work);
   }
+  shrinkwrap_running = running.outer;
 }
 
 static void shrinkwrap_deform(ModifierData *md, Object *ob, DerivedMesh *dm,

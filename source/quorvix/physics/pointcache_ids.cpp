@@ -492,6 +492,11 @@ void QKE_ptcache_collect_ids(ListBase *list, Object *ob, Scene *scene, int depth
     ListBase *lb = QKE_object_make_duplilist(scene, ob);
     if (lb) {
       for (DupliObject *dob = static_cast<DupliObject *>(lb->first); dob; dob = dob->next) {
+        /* Frame duplicates are the object itself, whose caches are already listed; going into
+         * them again multiplied the list by the frames at every level. */
+        if (dob->ob == ob) {
+          continue;
+        }
         ListBase sub = {nullptr, nullptr};
         QKE_ptcache_collect_ids(&sub, dob->ob, scene, depth - 1);
         QVI_list_move_all_to_tail(list, &sub);

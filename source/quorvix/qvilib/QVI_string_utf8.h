@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 
 inline bool QVI_str_utf8_is_continuation(char c)
 {
@@ -54,3 +55,7 @@ inline int QVI_str_utf8_offset(const char *text, int len, int index)
   }
   return pos;
 }
+
+/* QVI_str_copy_bounded, but a src too long is cut at the last character start that fits (a name
+ * cut to its field); a src that fits is copied as it is. */
+char *QVI_str_copy_bounded_utf8(char *dst, const char *src, size_t capacity);

@@ -9,6 +9,9 @@
 #include "object_types.h"
 #include "pose_types.h"
 
+#include <climits>
+#include <cmath>
+
 struct AnimSysTest : AnimFixture {
   Lamp *la = nullptr;
   PointerRNA ptr = {};
@@ -57,6 +60,22 @@ TEST_F(AnimSysTest, WritesConvertByPropertyType)
 
   EXPECT_EQ(animsys_write_path_value(&ptr, "count", 0, 2.9f), 1);
   EXPECT_EQ(values(la).count, 2);
+}
+
+TEST_F(AnimSysTest, WholeNumberWritesHoldValuesPastIntsRange)
+{
+  const struct {
+    float value;
+    int expected;
+  } cases[] = {
+      {3e9f, INT_MAX},          {-3e9f, INT_MIN},          {INFINITY, INT_MAX},
+      {-INFINITY, INT_MIN},     {NAN, 0},                  {2147483520.0f, 2147483520},
+      {-2147483648.0f, INT_MIN}, {-0.5f, 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(animsys_write_path_value(&ptr, "count", 0, c.value), 1) << c.value;
+    EXPECT_EQ(values(la).count, c.expected) << c.value;
+  }
 }
 
 TEST_F(AnimSysTest, WriteFailuresAndTheirDebugMessages)

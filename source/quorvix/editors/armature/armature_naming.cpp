@@ -17,6 +17,7 @@
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "WM_notifier_api.h"
@@ -103,7 +104,7 @@ void ED_armature_bone_rename(bArmature *arm, const char *oldnamep, const char *n
   }
   char oldname[32], newname[32];
   QVI_str_copy_bounded(oldname, oldnamep, sizeof(oldname));
-  QVI_str_copy_bounded(newname, newnamep, sizeof(newname));
+  QVI_str_copy_bounded_utf8(newname, newnamep, sizeof(newname));
 
   if (arm->edbo) {
     EditBone *eb = ED_armature_editbone_find_named(arm->edbo, oldname);

@@ -17,6 +17,7 @@
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include "armature_types.h"
 #include "bone_types.h"
@@ -331,7 +332,7 @@ EditBone *ED_armature_editbone_add(bArmature *arm, const char *name)
   if (!bone) {
     return nullptr;
   }
-  QVI_str_copy_bounded(bone->name, name, sizeof(bone->name));
+  QVI_str_copy_bounded_utf8(bone->name, name, sizeof(bone->name));
   ED_armature_editbone_unique_name(arm->edbo, bone->name, nullptr);
   QVI_list_push_back(arm->edbo, bone);
   bone->flag |= BONE_TIPSEL;
@@ -439,7 +440,7 @@ void armature_unique_name_by(char name[32], int (*taken)(const char *name, void 
     char candidate[32];
     size_t keep = std::strlen(base);
     if (keep + suffix_len > sizeof(candidate) - 1) {
-      keep = sizeof(candidate) - 1 - suffix_len;
+      keep = QVI_str_utf8_cut_length(base, sizeof(candidate) - 1 - suffix_len);
     }
     std::memcpy(candidate, base, keep);
     std::memcpy(candidate + keep, suffix, suffix_len + 1);

@@ -6,6 +6,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_main.h"
+#include "QVI_string_utf8.h"
 
 #include "id_types.h"
 
@@ -47,13 +48,10 @@ void uiAutocompleteName(AutoComplete *state, const char *name)
     ui_text_copy(buffer, name, size_t(state->maxlen));
     return;
   }
-  /* Cut the buffer back to what it shares with name. */
-  for (a = 0; a < limit && name[a]; a++) {
-    if (buffer[a] != name[a]) {
-      buffer[a] = '\0';
-    }
+  /* Cut the buffer back to what it shares with name, between characters. */
+  for (a = 0; a < limit && name[a] && buffer[a] == name[a]; a++) {
   }
-  buffer[a] = '\0';
+  buffer[QVI_str_utf8_char_start(buffer, a)] = '\0';
 }
 
 void uiAutocompleteEnd(AutoComplete *state, char *out)

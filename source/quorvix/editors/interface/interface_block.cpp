@@ -28,6 +28,7 @@
 #include "QKE_global.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "WM_draw_api.h"
 #include "WM_handler_api.h"
 #include "WM_operator_api.h"
@@ -53,15 +54,7 @@ HOOK_TABLE_END(UI_hooks)
 
 void ui_text_copy(char *dst, const char *src, size_t capacity)
 {
-  if (capacity == 0) {
-    return;
-  }
-  size_t n = src ? strnlen(src, capacity - 1) : 0;
-  if (n == capacity - 1 && src[n] != '\0') {
-    n = QVI_str_utf8_cut_length(src, n);
-  }
-  memcpy(dst, src ? src : "", n);
-  dst[n] = '\0';
+  QVI_str_copy_bounded_utf8(dst, src ? src : "", capacity);
 }
 
 void ui_but_label_free(uiBut *but)

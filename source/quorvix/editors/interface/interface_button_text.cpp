@@ -4,6 +4,8 @@
 #include "interface_widgets.h"
 
 #include "QVF_api.h"
+#include "QVI_string.h"
+#include "QVI_string_utf8.h"
 #include "UI_interface_icons.h"
 #include "UI_interface.h"
 #include "UI_style.h"
@@ -69,8 +71,9 @@ void widget_text_clip_left(const uiFontStyle *fs, uiBut *but, const rcti *rect)
   char *text = but->drawtext;
   but->textwidth = short(measure.width(text));
   but->textofs = 0;
+  /* By whole characters, so that the view and a click into it start on one. */
   while (but->textwidth > okwidth) {
-    but->textofs++;
+    but->textofs = short(QVI_str_utf8_next(text, but->textofs, int(std::strlen(text))));
     if (but->editing_text && but->cursor != -1 && but->cursor < but->textofs) {
       /* Keep the cursor in view: scroll back to it and cut from the end instead. */
       int k = but->textofs - but->cursor;
@@ -81,7 +84,7 @@ void widget_text_clip_left(const uiFontStyle *fs, uiBut *but, const rcti *rect)
         but->textofs = but->cursor;
       }
       const int len = int(std::strlen(text));
-      text[std::max(len - k, 0)] = '\0';
+      QVI_str_utf8_cut(text, size_t(std::max(len - k, 0)));
     }
     but->textofs = short(std::min<int>(but->textofs, int(std::strlen(text))));
     but->textwidth = short(measure.width(text + but->textofs));
@@ -105,13 +108,15 @@ void widget_number_text_clip(const rcti *rect, const uiFontStyle *fs, uiBut *but
   };
   char *colon = std::strrchr(text, ':');
   if (colon && std::strlen(colon + 1) >= 2) {
+    /* The label goes a whole character at a time, its last first. */
     while (!stopped && but->textwidth > okwidth && colon != text) {
-      std::memmove(colon - 1, colon, std::strlen(colon) + 1);
-      colon--;
+      char *before = text + QVI_str_utf8_prev(text, int(colon - text));
+      std::memmove(before, colon, std::strlen(colon) + 1);
+      colon = before;
       remeasure();
     }
     while (!stopped && but->textwidth > okwidth && but->textofs < 2) {
-      but->textofs++;
+      but->textofs = short(QVI_str_utf8_next(text, but->textofs, int(std::strlen(text))));
       remeasure();
     }
   }
@@ -120,7 +125,7 @@ void widget_number_text_clip(const rcti *rect, const uiFontStyle *fs, uiBut *but
     if (len <= size_t(but->textofs)) {
       break;
     }
-    text[len - 1] = '\0';
+    text[std::max(QVI_str_utf8_prev(text, int(len)), int(but->textofs))] = '\0';
     remeasure();
   }
 }

@@ -101,28 +101,7 @@ int rename_invoke(bContext *C, wmOperator *, const wmEvent *event)
 
 void outliner_name_utf8_trim(char *name)
 {
-  const size_t len = std::strlen(name);
-  size_t start = len;
-  while (start > 0 && (static_cast<unsigned char>(name[start - 1]) & 0xc0) == 0x80) {
-    start--;
-  }
-  if (start == 0) {
-    return;
-  }
-  const auto lead = static_cast<unsigned char>(name[start - 1]);
-  size_t need = 1;
-  if (lead >= 0xf0) {
-    need = 4;
-  } else if (lead >= 0xe0) {
-    need = 3;
-  } else if (lead >= 0xc0) {
-    need = 2;
-  } else {
-    return; /* ends in a plain byte; any continuation bytes after it are stray */
-  }
-  if (len - (start - 1) < need) {
-    name[start - 1] = '\0';
-  }
+  QVI_str_utf8_cut(name, std::strlen(name));
 }
 
 bool outliner_row_renamable(const SpaceOops *soops, const TreeElem *te)

@@ -12,6 +12,7 @@
 
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
+#include "QVI_string_utf8.h"
 
 #include "object_types.h"
 #include "vfont_types.h"
@@ -184,24 +185,6 @@ struct LayoutArrays {
   }
 };
 
-/* Character count of the UTF-8 text, counting lead bytes as the decoder reads them. */
-int utf8_char_count(const char *str)
-{
-  int count = 0;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; count++) {
-    if (*p & 0x80) {
-      const int len = ((*p & 0xE0) == 0xE0) ? 3 : 2;
-      for (int k = 0; k < len && *p; k++) {
-        p++;
-      }
-    }
-    else {
-      p++;
-    }
-  }
-  return count;
-}
-
 /* Bends the laid-out characters along the path of the curve object that cu follows. */
 void text_on_curve(Scene *scene, Object *ob, Curve *cu, const unsigned short *mem,
                    const CharInfo *infos, CharTrans *chartrans, int n)
@@ -334,7 +317,8 @@ CharTrans *QKE_text_object_layout(Scene *scene, Object *ob, int mode)
   }
 
   LayoutArrays arrays;
-  const int count = utf8_char_count(cu->str);
+  /* The decoder gives one code for each character qvilib steps over. */
+  const int count = QVI_str_utf8_count(cu->str, int(std::strlen(cu->str)));
   arrays.mem = MEM_calloc_array<unsigned short>(size_t(count) + 1, "convertedmem");
   if (!arrays.mem) {
     return nullptr;

@@ -9,6 +9,7 @@
 #include "QVI_math_matrix.h"
 #include "vfont_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -386,6 +387,42 @@ TEST_F(TextLayoutTest, OnlyTextObjectsWithTextAndFontAreLaidOut)
   cu->strinfo = MEM_calloc_array<CharInfo>(1, "short strinfo");
   EXPECT_EQ(layout().size(), 3u);
   EXPECT_GE(MEM_block_length(cu->strinfo), 3 * sizeof(CharInfo));
+}
+
+/* Malformed UTF-8 from a document: its working arrays hold every character the decoder gives,
+ * and each malformed character lays out as a '?'. */
+TEST_F(TextLayoutTest, MalformedTextLaysOutAsReplacementCharacters)
+{
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"\xE2" "AB", "?AB"},                /* a lead the next bytes do not continue */
+      {"\xC3" "A\xC3" "B", "?A?B"},
+      {"x\xF0\x9F" "yz", "x?yz"},
+      {"a\x80" "b", "?b"},
+      {"\xC3\xA9\xA9" "ab", "?ab"}, /* the stray byte goes with the character before it */
+  };
+  for (const auto &c : cases) {
+    std::string text, shown;
+    for (int i = 0; i < 30; i++) {
+      text += c.text;
+      shown += c.shown;
+    }
+    SCOPED_TRACE(c.shown);
+    set_text(shown.c_str());
+    const std::vector<CharTrans> expected = layout();
+    set_text(text.c_str());
+    CharTrans *ct = QKE_text_object_layout(nullptr, ob, FO_DUPLI);
+    ASSERT_NE(ct, nullptr);
+    const size_t held = MEM_block_length(ct) / sizeof(CharTrans);
+    const std::vector<CharTrans> got(ct, ct + std::min(held, expected.size()));
+    EXPECT_EQ(MEM_free_block(ct), MEM_FREE_OK);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+      EXPECT_FLOAT_EQ(got[i].xof, expected[i].xof) << i;
+      EXPECT_FLOAT_EQ(got[i].yof, expected[i].yof) << i;
+    }
+  }
 }
 
 /* ---- Text on a stand-in straight path from (0, 0, 0) to (10, 0, 0) ---- */

@@ -44,6 +44,16 @@ TEST(Utf8Test, DecodesPerLeadByte)
       /* (0x9F << 12 | (0x98 << 6) & 0xFFF | 0x80 & 0x3F) cut to 16 bits */
       {"four bytes drop the lead bits", "\xF0\x9F\x98\x80", {0xF600}},
       {"empty", "", {}},
+      /* Malformed bytes make one '?' for each character the cursor steps over; a stray
+       * continuation byte goes with the character before it, and is never a NUL that ends the
+       * text nor a letter of its own. */
+      {"stray continuation first", "\x80" "z", {'?', 'z'}},
+      {"stray continuations first", "\x80\xBF" "z", {'?', 'z'}},
+      {"stray continuation after a character", "\xC3\xA9\xA9z", {'?', 'z'}},
+      {"stray continuation after ascii", "a\x80" "b", {'?', 'b'}},
+      {"three bytes cut short", "\xE2\x82z", {'?', 'z'}},
+      {"four bytes cut short", "\xF0\x9F\x98z", {'?', 'z'}},
+      {"lead beyond four bytes", "\xF8\xFFz", {'?', '?', 'z'}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -12,6 +12,7 @@
 #include "QVI_error.h"
 #include "QVI_listbase.h"
 #include "QVI_path.h"
+#include "QVI_string_utf8.h"
 
 #include "curve_types.h"
 #include "packedfile_types.h"
@@ -370,48 +371,37 @@ int QKE_utf8_length_of_wide_string(const qke_wchar *wide)
   return len;
 }
 
-static bool qke_utf8_is_continuation(unsigned char b)
-{
-  return (b & 0xC0) == 0x80;
-}
-
 int QKE_utf8_to_wide_string(qke_wchar *out, const char *utf8)
 {
   if (!out || !utf8) {
     return 0;
   }
   const unsigned char *s = reinterpret_cast<const unsigned char *>(utf8);
+  const int len = int(std::strlen(utf8));
   int written = 0;
-  /* Each check stops at the first byte that is no continuation, so the terminator is never
-   * passed. */
-  while (*s) {
-    const unsigned char b = s[0];
-    if ((b & 0xE0) == 0xC0) {
-      if (qke_utf8_is_continuation(s[1])) {
-        out[written++] = qke_wchar(((b << 6) & 0x7FF) | (s[1] & 0x3F));
-        s += 2;
-        continue;
-      }
-    } else if ((b & 0xF0) == 0xE0) {
-      if (qke_utf8_is_continuation(s[1]) && qke_utf8_is_continuation(s[2])) {
-        out[written++] = qke_wchar((b << 12) | ((s[1] << 6) & 0xFFF) | (s[2] & 0x3F));
-        s += 3;
-        continue;
-      }
-    } else if ((b & 0xF8) == 0xF0) {
-      if (qke_utf8_is_continuation(s[1]) && qke_utf8_is_continuation(s[2]) &&
-          qke_utf8_is_continuation(s[3])) {
-        out[written++] = qke_wchar((s[1] << 12) | ((s[2] << 6) & 0xFFF) | (s[3] & 0x3F));
-        s += 4;
-        continue;
-      }
-    } else {
-      out[written++] = qke_wchar(b & 0x7F);
-      s += 1;
-      continue;
+  /* A character is what the cursor steps over (qvilib's steps, stray continuation bytes going
+   * with the character before them); one its lead byte does not account for is a '?'. */
+  for (int pos = 0; pos < len;) {
+    const int next = QVI_str_utf8_next(utf8, pos, len);
+    const int n = next - pos;
+    const unsigned char b = s[pos];
+    if (b < 0x80 && n == 1) {
+      out[written++] = qke_wchar(b);
     }
-    out[written++] = '?';
-    s += 1;
+    else if ((b & 0xE0) == 0xC0 && n == 2) {
+      out[written++] = qke_wchar(((b << 6) & 0x7FF) | (s[pos + 1] & 0x3F));
+    }
+    else if ((b & 0xF0) == 0xE0 && n == 3) {
+      out[written++] = qke_wchar((b << 12) | ((s[pos + 1] << 6) & 0xFFF) | (s[pos + 2] & 0x3F));
+    }
+    else if ((b & 0xF8) == 0xF0 && n == 4) {
+      out[written++] =
+          qke_wchar((s[pos + 1] << 12) | ((s[pos + 2] << 6) & 0xFFF) | (s[pos + 3] & 0x3F));
+    }
+    else {
+      out[written++] = '?';
+    }
+    pos = next;
   }
   return written;
 }

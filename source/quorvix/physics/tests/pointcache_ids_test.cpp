@@ -502,4 +502,37 @@ TEST(PointCacheIds, DuplicatedObjectsBringTheirCachesToTheGivenDepth)
   EXPECT_EQ(ids.first, nullptr);
 }
 
+/* Frame duplicates are the object itself at other frames: its caches count once, however deep
+ * and however many frames. */
+TEST(PointCacheIds, FrameDuplicatesOfTheObjectBringNoCachesAgain)
+{
+  PointSims sims;
+  Object &ob = sims.ob;
+  ob.soft = &sims.sb;
+  Object parent = {};
+  strcpy(parent.id.name, "OBParent");
+  for (int k = 0; k < 4; k++) {
+    ob.obmat[k][k] = parent.obmat[k][k] = 1.0f;
+    ob.size[k % 3] = parent.size[k % 3] = 1.0f;
+  }
+  ob.parent = &parent;
+  ob.transflag = OB_DUPLIFRAMES;
+  ob.dupon = 1;
+  Scene scene = {};
+  strcpy(scene.id.name, "SCScene");
+  scene.r.frs_sec = 25;
+  scene.r.frs_sec_base = 1.0f;
+  const struct {
+    int frames, depth;
+  } cases[] = {{3, 1}, {3, 2}, {10, 4}};
+  for (const auto &c : cases) {
+    ob.dupsta = 1;
+    ob.dupend = c.frames;
+    ListBase ids = {nullptr, nullptr};
+    QKE_ptcache_collect_ids(&ids, &ob, &scene, c.depth);
+    EXPECT_EQ(QVI_list_count(&ids), 1) << c.frames << " frames, depth " << c.depth;
+    QKE_ptcache_free_ids(&ids);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QVI_dynstr.h"
+#include "QVI_string_utf8.h"
 
 #include <cctype>
 #include <cmath>
@@ -125,6 +126,19 @@ size_t QVI_str_utf8_cut_length(const char *text, size_t length)
 void QVI_str_utf8_cut(char *text, size_t length)
 {
   text[QVI_str_utf8_cut_length(text, length)] = '\0';
+}
+
+char *QVI_str_copy_bounded_utf8(char *dst, const char *src, size_t capacity)
+{
+  if (capacity == 0) {
+    return dst;
+  }
+  const size_t len = QVI_str_length_bounded(src, capacity - 1);
+  /* A text that fits is copied as it is, only a cut one loses a partial character. */
+  const size_t keep = src[len] == '\0' ? len : QVI_str_utf8_cut_length(src, len);
+  std::memmove(dst, src, keep);
+  dst[keep] = '\0';
+  return dst;
 }
 
 int QVI_str_compare_nocase(const char *a, const char *b)

@@ -1,4 +1,5 @@
 #include "QVI_string.h"
+#include "QVI_string_utf8.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -123,6 +124,36 @@ TEST(StrUtf8Cut, KeepsWholeCharacters)
   char name[] = "ab\xc3\xa9";
   QVI_str_utf8_cut(name, 3);
   EXPECT_STREQ(name, "ab");
+}
+
+/* A name copied into a field too short for it ends at the last character start that fits; one
+ * that fits is copied byte for byte, stray bytes and all. */
+TEST(StrCopyBoundedUtf8, CutsOnlyBetweenCharacters)
+{
+  const struct {
+    const char *src;
+    size_t capacity;
+    const char *expected;
+  } rows[] = {
+      {"abcdef", 4, "abc"},
+      {"ab\xc3\xa9z", 4, "ab"},                 /* the copy would end after 0xc3 */
+      {"ab\xc3\xa9z", 5, "ab\xc3\xa9"},
+      {"\xe2\x82\xac\xe2\x82\xac", 6, "\xe2\x82\xac"}, /* two bytes of the second */
+      {"\xf0\x9f\x98\x80!", 4, ""},
+      {"\xf0\x9f\x98\x80!", 5, "\xf0\x9f\x98\x80"},
+      {"ab\xc3", 8, "ab\xc3"},                  /* fits: left as it is */
+      {"\x80\x80\x80\x80\x80\x80", 5, "\x80\x80\x80\x80"},
+      {"abc", 1, ""},
+  };
+  for (const auto &row : rows) {
+    char dst[16];
+    std::memset(dst, 'x', sizeof(dst));
+    QVI_str_copy_bounded_utf8(dst, row.src, row.capacity);
+    EXPECT_STREQ(dst, row.expected) << row.src << " in " << row.capacity;
+  }
+  char untouched[2] = {'q', 'q'};
+  QVI_str_copy_bounded_utf8(untouched, "abc", 0);
+  EXPECT_EQ(untouched[0], 'q');
 }
 
 TEST(StrCompare, CaseInsensitiveAndNatural)

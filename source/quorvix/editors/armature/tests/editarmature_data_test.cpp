@@ -156,6 +156,34 @@ TEST_F(EditData, UniqueNamesPastNineHundredNinetyNineAndAtFullLengthStayUnique)
   }
 }
 
+/* A name too long for its field, or shortened for its number, ends on a whole character. */
+TEST_F(EditData, NamesCutToTheirLengthKeepWholeCharacters)
+{
+  const std::string e = "\xc3\xa9", euro = "\xe2\x82\xac";
+  auto times = [](const std::string &s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) {
+      out += s;
+    }
+    return out;
+  };
+  const struct {
+    std::string name, first, second;
+  } cases[] = {
+      /* 31 bytes: the number's room falls inside the fourteenth character */
+      {times(e, 15) + "a", times(e, 15) + "a", times(e, 13) + ".001"},
+      /* 33 bytes: the field ends inside the sixteenth */
+      {times(e, 16) + "a", times(e, 15), times(e, 13) + ".001"},
+      {"ab" + times(euro, 10), "ab" + times(euro, 9), "ab" + times(euro, 8) + ".001"},
+  };
+  for (const auto &c : cases) {
+    Object *ob = armature({});
+    edit(ob);
+    EXPECT_EQ(std::string(ED_armature_editbone_add(arm_of(ob), c.name.c_str())->name), c.first);
+    EXPECT_EQ(std::string(ED_armature_editbone_add(arm_of(ob), c.name.c_str())->name), c.second);
+  }
+}
+
 TEST_F(EditData, MirrorPartners)
 {
   Object *ob = armature({{"Arm.L.001", {1, 0, 0}, {2, 0, 0}, -1, false, 0},

@@ -3,6 +3,7 @@
 #include "interface_widget_fixture.h"
 
 #include "IMB_formats.h"
+#include "QVI_string_utf8.h"
 #include "UI_interface_icons.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,25 @@ std::string visible(const uiBut &but)
   return std::string(but.drawtext + but.textofs);
 }
 
+/* Every lead byte followed by as many continuation bytes as it announces, and no others. */
+bool whole_characters(const std::string &s)
+{
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) {
+      return false;
+    }
+    for (size_t k = 1; k < n; k++) {
+      if (!QVI_str_utf8_is_continuation(s[i + k])) {
+        return false;
+      }
+    }
+    i += n;
+  }
+  return true;
+}
+
 TEST_F(ButtonTextTest, NarrowingNumberFieldLosesLabelThenColonThenDigits)
 {
   const std::vector<std::string> order = {"Count: 250", "Coun: 250", "Cou: 250", "Co: 250",
@@ -142,6 +162,22 @@ TEST_F(ButtonTextTest, NumberClipWithoutALabelOnlyCutsTheEnd)
       EXPECT_EQ(but.textofs, 0) << text << " " << width;
       EXPECT_EQ(std::strncmp(but.drawtext, text, std::strlen(but.drawtext)), 0)
           << text << " " << width << ": " << but.drawtext;
+    }
+  }
+}
+
+/* A narrowing number field drops its label and its digits a whole character at a time. */
+TEST_F(ButtonTextTest, NumberClipCutsBetweenCharacters)
+{
+  for (const char *text : {"L\xc3\xa4nge: 250", "Gr\xc3\xb6\xc3\x9f" "e: 12",
+                           "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac: 5", "x:\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+                           "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"}) {
+    for (int width = 120; width >= 12; width--) {
+      uiBut but;
+      button_init(but, BTYPE_NUMBER, text);
+      const rcti rect = {0, width, 0, 20};
+      widget_number_text_clip(&rect, &style->widget, &but);
+      EXPECT_TRUE(whole_characters(visible(but))) << text << " " << width << ": " << visible(but);
     }
   }
 }
@@ -203,6 +239,44 @@ TEST_F(ButtonTextTest, TextFieldClipsFromTheLeftUnlessTheCursorIsThere)
     widget_text_clip_left(&style->widget, &but, &rect);
     EXPECT_LE(but.textwidth, r.okwidth) << std::hex << r.flag;
     EXPECT_GT(but.textwidth, r.okwidth - 12) << std::hex << r.flag;
+  }
+}
+
+/* A field too narrow for its text starts its view, and ends it when the cursor is at its start,
+ * on a whole character: a click at the view's left edge puts the cursor there. */
+TEST_F(ButtonTextTest, TextFieldClipsBetweenCharacters)
+{
+  auto times = [](const std::string &s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) {
+      out += s;
+    }
+    return out;
+  };
+  const std::string texts[] = {
+      times("\xc3\xa9", 40),
+      "a" + times("\xc3\xa9", 40),
+      times("\xe2\x82\xac", 30),
+      "a" + times("\xe2\x82\xac", 30),
+      "ab" + times("\xe2\x82\xac", 30),
+      times("\xf0\x9f\x98\x80", 20) + "abc",
+  };
+  for (const std::string &t : texts) {
+    for (const int width : {40, 55, 80, 101}) {
+      for (const bool cursor_at_start : {false, true}) {
+        char edit[256];
+        QVI_str_copy_bounded(edit, t.c_str(), sizeof(edit));
+        uiBut but;
+        button_init(but, BTYPE_TEXT, t.c_str());
+        but.editing_text = edit;
+        but.cursor = short(cursor_at_start ? 0 : int(t.size()));
+        const rcti rect = {0, width, 0, 20};
+        widget_text_clip_left(&style->widget, &but, &rect);
+        SCOPED_TRACE(t + " " + std::to_string(width) + " " + std::to_string(cursor_at_start));
+        ASSERT_LE(size_t(but.textofs), std::strlen(but.drawtext));
+        EXPECT_TRUE(whole_characters(visible(but)));
+      }
+    }
   }
 }
 

@@ -310,6 +310,13 @@ TEST_F(InterfaceTest, CompletionIsTheCommonPrefixOfTheMatchingNames)
       {"lo", 5, {"longername"}, "long"},
       /* A start text that does not end within maxlen - 1 characters matches nothing. */
       {"abcdef", 4, {"abcdefg"}, "abc"},
+      /* Names that part inside a character share only the characters before it. */
+      {"", 22, {"Caf\xc3\xa9", "Caf\xc3\xa8"}, "Caf"},
+      {"C", 22, {"C\xe2\x82\xac" "1", "C\xe2\x82\xad" "1"}, "C"},
+      {"C", 22, {"C\xe2\x82\xac" "1", "C\xe2\x82\xac" "2"}, "C\xe2\x82\xac"},
+      {"", 22, {"a\xf0\x9f\x98\x80", "a\xf0\x9f\x98\x81", "a\xf0\x9f\x98\x80"}, "a"},
+      /* or a name that ends inside the other's */
+      {"", 22, {"ab\xc3\xa9", "ab\xc3"}, "ab"},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.start);
