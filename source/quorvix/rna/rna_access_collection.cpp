@@ -356,6 +356,26 @@ void RNA_property_collection_append(PointerRNA *ptr, PropertyRNA *prop, PointerR
   }
 }
 
+/* Tells the script wrappers of what prop owns (its members and their own, an array's items) that
+ * it goes with prop. */
+static void rna_idprop_owned_freed(ID *id, const IDProperty *prop)
+{
+  if (prop->type == IDP_GROUP) {
+    for (const IDProperty *member = static_cast<const IDProperty *>(prop->data.group.first);
+         member; member = member->next) {
+      QKE_id_data_freed(id, member, sizeof(IDProperty));
+      rna_idprop_owned_freed(id, member);
+    }
+  }
+  else if (prop->type == IDP_IDPARRAY && prop->data.pointer) {
+    const IDProperty *items = static_cast<const IDProperty *>(prop->data.pointer);
+    QKE_id_data_freed(id, items, sizeof(IDProperty) * size_t(prop->len));
+    for (int i = 0; i < prop->len; i++) {
+      rna_idprop_owned_freed(id, &items[i]);
+    }
+  }
+}
+
 int RNA_property_collection_remove_at(PointerRNA *ptr, PropertyRNA *prop, int index)
 {
   IDProperty *idprop = rna_idproperty_check(&prop, ptr);
@@ -369,6 +389,7 @@ int RNA_property_collection_remove_at(PointerRNA *ptr, PropertyRNA *prop, int in
   IDProperty *array = static_cast<IDProperty *>(idprop->data.pointer);
   /* The item goes and the ones after it move down: wrappers of them would read another item. */
   QKE_id_data_freed(ptr->owner_id, array + index, sizeof(IDProperty) * size_t(length - index));
+  rna_idprop_owned_freed(ptr->owner_id, &array[index]);
   IDProperty removed = array[index];
   memmove(array + index, array + index + 1, sizeof(IDProperty) * (length - index - 1));
   array[length - 1] = removed;

@@ -878,6 +878,10 @@ TEST(StructWrapper, MovedCollectionItemsRaiseReferenceError)
       {"import qpy, builtins\nc = qpy.data.objects['Cube'].items\ndel builtins.first, builtins.kept, builtins.after, builtins.moved\n"
        "result = c[0].name, c[1].name",
        "('item3', 'first')"},
+      {"import qpy, builtins\nc = qpy.data.objects['Cube'].items\nc[0]['x'] = {'y': {}}\n"
+       "builtins.x, builtins.y = c[0]['x'], c[0]['x']['y']\nc.remove(0)\nresult = x.keys()",
+       "error: ReferenceError: Quorvix IDProperty: the data it stands for has been freed or moved"},
+      {"y.name = 'z'", "error: ReferenceError: Quorvix IDProperty: the data it stands for has been freed or moved"},
   };
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
