@@ -332,10 +332,7 @@ int QKE_bone_name_autoside(char name[32], short axis, float head, float tail)
       break;
     }
   }
-  const size_t room = 31 - 1 - strlen(ext);
-  if (strlen(base) > room) {
-    base[room] = '\0';
-  }
+  QVI_str_utf8_cut(base, 31 - 1 - strlen(ext));
   snprintf(name, 32, "%s.%s", base, ext);
   return 1;
 }

@@ -211,7 +211,11 @@ void QKE_defgroup_flip_name(char *out, const char *name, int strip_number)
     }
   }
 
-  QVI_str_format_bounded(out, DEFGROUP_NAME_SIZE, "%s%s%s%s", prefix, replace, suffix, number);
+  /* Joined whole, then cut between characters: a longer side word may push the name past its
+   * field. */
+  char joined[4 * DEFGROUP_NAME_SIZE];
+  QVI_str_format_bounded(joined, sizeof(joined), "%s%s%s%s", prefix, replace, suffix, number);
+  QVI_str_copy_bounded_utf8(out, joined, DEFGROUP_NAME_SIZE);
 }
 
 int *get_defgroup_flip_map(Object *ob, int use_default)

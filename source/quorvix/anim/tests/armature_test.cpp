@@ -102,6 +102,8 @@ TEST(BoneNames, AutosideChoosesExtensionFromPosition)
       {"Toe.Bk", 1, -1.0f, 0.0f, 1, "Toe.Fr"},
       {"", 0, 1.0f, 1.0f, 0, ""},
       {"abcdefghijklmnopqrstuvwxyz01234", 2, 1.0f, 0.0f, 1, "abcdefghijklmnopqrstuvwxyz0.Top"},
+      /* cut between characters: a byte cut at 27 would keep half the two-byte character */
+      {"abcdefghijklmnopqrstuvwxyz\xc3\xa9", 2, 1.0f, 0.0f, 1, "abcdefghijklmnopqrstuvwxyz.Top"},
   };
   for (const Case &c : cases) {
     char buf[32];

@@ -62,6 +62,11 @@ TEST(DefgroupFlipName, ResultIsCutTo31Characters)
   QKE_defgroup_flip_name(out, name.c_str(), 0);
   EXPECT_EQ(std::string(out), std::string(29, 'a') + ".R");
 
+  /* "Left" to "Right" makes the name a byte longer: the cut keeps the last character whole */
+  const std::string wide = "Left" + std::string(25, 'a') + "\xc3\xa9";
+  QKE_defgroup_flip_name(out, wide.c_str(), 0);
+  EXPECT_EQ(std::string(out), "Right" + std::string(25, 'a'));
+
   char same[32];
   QVI_str_copy_bounded(same, "Hand.L", sizeof(same));
   QKE_defgroup_flip_name(same, same, 0);

@@ -255,10 +255,10 @@ TEST_F(ButtonTextTest, TextFieldClipsBetweenCharacters)
   };
   const std::string texts[] = {
       times("\xc3\xa9", 40),
-      "a" + times("\xc3\xa9", 40),
+      std::string("a").append(times("\xc3\xa9", 40)),
       times("\xe2\x82\xac", 30),
-      "a" + times("\xe2\x82\xac", 30),
-      "ab" + times("\xe2\x82\xac", 30),
+      std::string("a").append(times("\xe2\x82\xac", 30)),
+      std::string("ab").append(times("\xe2\x82\xac", 30)),
       times("\xf0\x9f\x98\x80", 20) + "abc",
   };
   for (const std::string &t : texts) {
