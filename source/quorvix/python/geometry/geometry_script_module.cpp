@@ -14,6 +14,7 @@
 #include "QVI_math_geom.h"
 #include "QVI_math_vector.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -408,12 +409,26 @@ PyObject *M_PolyFill(PyObject *, PyObject *polylines)
       return nullptr;
     }
     const Py_ssize_t n = PySequence_Size(line);
+    /* The fill counts points in ints; a length past that (a script's own sequence may claim
+     * any) would make a block smaller than the points written into it. */
+    if (n > INT_MAX / 3) {
+      Py_DECREF(line);
+      QKE_displist_free_list(&lines);
+      PyErr_Format(PyExc_ValueError, "PolyFill: a polyline of %zd points is too long", n);
+      return nullptr;
+    }
     if (n > 0) {
       DisplayList *dl = QKE_displist_new(DL_POLYGON);
       dl->parts = 1;
       dl->points = int(n);
       dl->verts = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(n), "dl verts"));
       QVI_list_push_back(&lines, dl);
+      if (!dl->verts) {
+        Py_DECREF(line);
+        QKE_displist_free_list(&lines);
+        PyErr_Format(PyExc_MemoryError, "PolyFill: no memory for %zd points", n);
+        return nullptr;
+      }
       for (Py_ssize_t j = 0; j < n; j++) {
         PyObject *point = PySequence_GetItem(line, j);
         if (!point || !VectorObject_Check(point) ||

@@ -100,32 +100,44 @@ TEST(GeometryModule, Functions)
       {"PolyFill(5)", "error: TypeError: expected a sequence of poly lines"},
       {"PolyFill([5])", "error: TypeError: One or more of the polylines is not a sequence of mathutils.Vector's"},
       {"PolyFill([[V((0, 0)), (1, 0), V((1, 1))]])", "error: TypeError: A point in one of the polylines is not a mathutils.Vector type"},
+      {"class Long:\n    def __len__(self): return 2 ** 62\n    def __getitem__(self, i): return V((0, 0))\n"
+       "PolyFill([Long()])", "error: ValueError: PolyFill: a polyline of 4611686018427387904 points is too long"},
       {"import geometry\nresult = geometry.__doc__, len([n for n in dir(geometry) if not n.startswith('_')])", "('The Quorvix geometry module\\n\\n', 13)"},
   };
   qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
-/* A curve of more points than memory holds raises; the points were written through the null
- * block. A forked child with its address space limited makes the block fail on any machine. */
-TEST(GeometryModule, BezierInterpBeyondTheMemoryRaises)
+/* A curve or a polyline of more points than memory holds raises; the points were written through
+ * the null block. A forked child with its address space limited makes the block fail on any
+ * machine. */
+TEST(GeometryModule, CallsBeyondTheMemoryRaise)
 {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-#ifndef QV_WITH_SANITIZER
-    const rlimit limit = {rlim_t(4) << 30, rlim_t(4) << 30};
-    setrlimit(RLIMIT_AS, &limit);
-#endif
-    const std::string text = py("BezierInterp(V((0, 0, 0, 0)), V((1, 0, 0, 0)), V((2, 0, 0, 0)), "
-                                "V((3, 0, 0, 0)), 2 ** 31 - 1)");
-    std::printf("%s\n", text.c_str());
+  static const QpyScriptCase cases[] = {
+      {"BezierInterp(V((0, 0, 0, 0)), V((1, 0, 0, 0)), V((2, 0, 0, 0)), V((3, 0, 0, 0)), 2 ** 31 - 1)",
+       "error: MemoryError: BezierInterp: no memory for 2147483647 points"},
+      {"class Long:\n    def __len__(self): return 2 ** 31 // 3\n    def __getitem__(self, i): return V((0, 0))\n"
+       "PolyFill([Long()])",
+       "error: MemoryError: PolyFill: no memory for 715827882 points"},
+  };
+  for (const QpyScriptCase &c : cases) {
+    SCOPED_TRACE(c.code);
     std::fflush(stdout);
-    _exit(text == "error: MemoryError: BezierInterp: no memory for 2147483647 points" ? 0 : 1);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+#ifndef QV_WITH_SANITIZER
+      const rlimit limit = {rlim_t(4) << 30, rlim_t(4) << 30};
+      setrlimit(RLIMIT_AS, &limit);
+#endif
+      const std::string text = py(c.code);
+      std::printf("%s\n", text.c_str());
+      std::fflush(stdout);
+      _exit(text == c.expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace
