@@ -332,7 +332,10 @@ int QKE_bone_name_autoside(char name[32], short axis, float head, float tail)
       break;
     }
   }
-  QVI_str_utf8_cut(base, 31 - 1 - strlen(ext));
+  const size_t room = 31 - 1 - strlen(ext);
+  if (strlen(base) > room) {
+    QVI_str_utf8_cut(base, room);
+  }
   snprintf(name, 32, "%s.%s", base, ext);
   return 1;
 }
