@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-class FLUID_3D {
+struct FLUID_3D {
 public:
   /* Allocates every grid; allocated() tells whether that succeeded. */
   FLUID_3D(const int resolution[3], const float p0[3], float dt);

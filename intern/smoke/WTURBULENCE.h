@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-class WTURBULENCE {
+struct WTURBULENCE {
 public:
   /* allocated() tells whether the grids could be had. */
   WTURBULENCE(int xResSm, int yResSm, int zResSm, int amplify, int noiseType);

@@ -7,8 +7,8 @@
  * callers ask again after every step. Single-threaded; one solver is used by one thread. */
 #pragma once
 
-class FLUID_3D;
-class WTURBULENCE;
+struct FLUID_3D;
+struct WTURBULENCE;
 
 /* Index of the cell (x, y, z) in a grid of rx by ry by any number of slabs. */
 inline int smoke_cell_index(int x, int rx, int y, int ry, int z)

@@ -415,7 +415,8 @@ const ConstraintTypeRecord constraint_type_minmax = {
 
 /* ---- Transform ---- */
 
-constexpr int TRANS_LOCATION = 0;
+/* The default: any value but rotation and scale reads location. */
+[[maybe_unused]] constexpr int TRANS_LOCATION = 0;
 constexpr int TRANS_ROTATION = 1;
 constexpr int TRANS_SCALE = 2;
 constexpr int TRANS_EXTRAPOLATE = 0x1;
