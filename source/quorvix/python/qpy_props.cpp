@@ -575,14 +575,10 @@ PyObject *RemoveProperty(PyObject *self, PyObject *args, PyObject *kw)
     return nullptr;
   }
   /* Wrappers of the property read through its definition, which goes now. */
-  PropertyRNA *prop = nullptr;
-  for (PropertyRNA *p = static_cast<PropertyRNA *>(type->cont.properties.first); p; p = p->next) {
-    if (p->identifier && std::strcmp(p->identifier, id) == 0 && (p->flag & PF_RUNTIME)) {
-      prop = p;
-      break;
-    }
+  PropertyRNA *prop = RNA_def_property_find(type, id);
+  if (prop && (prop->flag & PF_RUNTIME)) {
+    qpy_owner_links_mark_property_freed(prop);
   }
-  qpy_owner_links_mark_property_freed(prop);
   if (RNA_def_property_remove_by_name(type, id) != 1) {
     PyErr_Format(PyExc_TypeError, "RemoveProperty(): '%s' not a defined dynamic property.", id);
     return nullptr;

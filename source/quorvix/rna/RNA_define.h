@@ -190,6 +190,8 @@ void RNA_def_property_release_duplicates(PropertyRNA *prop);
 void RNA_def_property_remove(void *container, PropertyRNA *prop);
 /* 0 no such property, -1 not defined at run time (kept), 1 removed. */
 int RNA_def_property_remove_by_name(void *container, const char *identifier);
+/* The container's first property of that identifier (the one removing by name takes), or null. */
+PropertyRNA *RNA_def_property_find(void *container, const char *identifier);
 void RNA_struct_release(QuorvixRNA *root, StructRNA *type);
 void RNA_struct_release_from_root(StructRNA *type);
 void RNA_struct_release_extension(StructRNA *type, ExtensionRNA *extension);

@@ -1280,20 +1280,29 @@ void RNA_def_property_remove(void *container, PropertyRNA *prop)
   }
 }
 
-int RNA_def_property_remove_by_name(void *container, const char *identifier)
+PropertyRNA *RNA_def_property_find(void *container, const char *identifier)
 {
   ContainerRNA *cont = static_cast<ContainerRNA *>(container);
   for (PropertyRNA *prop = static_cast<PropertyRNA *>(cont->properties.first); prop;
        prop = prop->next) {
     if (prop->identifier && strcmp(prop->identifier, identifier) == 0) {
-      if (!(prop->flag & PF_RUNTIME)) {
-        return -1;
-      }
-      RNA_def_property_remove(cont, prop);
-      return 1;
+      return prop;
     }
   }
-  return 0;
+  return nullptr;
+}
+
+int RNA_def_property_remove_by_name(void *container, const char *identifier)
+{
+  PropertyRNA *prop = RNA_def_property_find(container, identifier);
+  if (!prop) {
+    return 0;
+  }
+  if (!(prop->flag & PF_RUNTIME)) {
+    return -1;
+  }
+  RNA_def_property_remove(container, prop);
+  return 1;
 }
 
 void RNA_struct_release(QuorvixRNA *root, StructRNA *type)
