@@ -516,8 +516,9 @@ struct TreeAhead {
 
 }  // namespace
 
-void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
+bool BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, size_t faceLimit)
 {
+  bool within = true;
   BOP_FaceBoxIndex index;
   TreeAhead ahead;
   /* as the loop's first query would make it: nothing changes B before */
@@ -527,7 +528,7 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       ahead.find(mesh, facesA, index);
     }
   }
-  for (size_t i = 0; i < facesA.size(); i++) {
+  for (size_t i = 0; i < facesA.size() && within; i++) {
     BOP_Face *a = facesA[i];
     ensure_bbox(mesh, a);
     if (unusable(a)) {
@@ -558,7 +559,8 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       else if (b->getPlane().normal().dot(a->getPlane().normal()) > 0.0) {
         BOP_intersectCoplanarFaces(mesh, facesB, a, b, false);
       }
-      return !unusable(a);
+      within = mesh.faceCount() <= faceLimit;
+      return within && !unusable(a);
     });
     if (whole && start < facesB.size()) {
       a->setSplit(unsigned(facesB.size() - 1));
@@ -572,6 +574,7 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
     f->setList(BOP_Face::listNone());
     return true;
   });
+  return within;
 }
 
 /* Whether b lies within a (same-facing, coplanar): by its corners, or else by its centroid,
@@ -704,8 +707,9 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
   std::erase_if(facesB, [](const BOP_Face *b) { return b->getList() == BOP_Face::listNone(); });
 }
 
-void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
+bool BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, size_t faceLimit)
 {
+  bool within = true;
   BOP_FaceBoxIndex index;
   size_t j = 0;
   /* Up to the first B face that cuts, the loop changes nothing: with threads to share them,
@@ -735,7 +739,7 @@ void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       j++;
     }
   }
-  for (; j < facesB.size(); j++) {
+  for (; j < facesB.size() && within; j++) {
     BOP_Face *b = facesB[j];
     if (unusable(b)) {
       continue;
@@ -751,7 +755,9 @@ void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
           a->getPlane().normal().dot(b->getPlane().normal()) > 0.0) {
         BOP_intersectCoplanarFaces(mesh, facesA, b, a, true);
       }
-      return !unusable(b);
+      within = mesh.faceCount() <= faceLimit;
+      return within && !unusable(b);
     });
   }
+  return within;
 }

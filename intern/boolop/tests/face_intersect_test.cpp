@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 
 TEST(BOPIntersect, SegmentOfATriangleByAPlane)
@@ -199,5 +200,38 @@ TEST(BOPIntersect, OverlappingBoxesAreCutWithoutGapsOrTJunctions)
         }
       }
     }
+  }
+}
+
+/* Past the face limit both cutting loops stop and say so, having made no more than one
+ * pair's pieces beyond it; without one they run to the end. */
+TEST(BOPIntersect, CuttingStopsPastTheFaceLimit)
+{
+  auto overlapping = [](TestMesh &m) {
+    m.box(m.A, MT_Point3(0, 0, 0), MT_Point3(1, 1, 1), 0);
+    m.box(m.B, MT_Point3(0.5, 0.3, 0.2), MT_Point3(1.6, 1.4, 1.3), 100);
+  };
+  auto coplanar = [](TestMesh &m) {
+    m.tri(m.A, m.v(0, 0, 0), m.v(2, 0, 0), m.v(0, 2, 0), 0);
+    m.tri(m.B, m.v(1, -1, 0), m.v(3, 1, 0), m.v(1, 1, 0), 1);
+  };
+  struct Case {
+    const char *name;
+    void (*make)(TestMesh &);
+    bool (*cut)(BOP_Mesh &, BOP_Faces &, BOP_Faces &, size_t);
+  };
+  const Case cases[] = {
+      {"intersect", overlapping, BOP_intersectFaces},
+      {"coplanar by B", coplanar, BOP_cutCoplanarByB},
+  };
+  for (const Case &c : cases) {
+    TestMesh bounded, free;
+    c.make(bounded);
+    c.make(free);
+    const size_t before = bounded.mesh.faceCount();
+    EXPECT_FALSE(c.cut(bounded.mesh, bounded.A, bounded.B, before)) << c.name;
+    EXPECT_GT(bounded.mesh.faceCount(), before) << c.name;
+    EXPECT_LE(bounded.mesh.faceCount(), before + 16) << c.name;
+    EXPECT_TRUE(c.cut(free.mesh, free.A, free.B, SIZE_MAX)) << c.name;
   }
 }
