@@ -203,6 +203,42 @@ TEST(BOPIntersect, OverlappingBoxesAreCutWithoutGapsOrTJunctions)
   }
 }
 
+/* A's square in two triangles, both in their list: B is cut where it leaves the square, never
+ * along the diagonal the two share, which bounds nothing B could leave. */
+TEST(BOPIntersect, SameFacingCoplanarCutsFollowOnlyTheOuterSidesOfARegion)
+{
+  TestMesh m;
+  const BOP_Index a0 = m.v(0, 0, 0), a1 = m.v(4, 0, 0), a2 = m.v(4, 4, 0), a3 = m.v(0, 4, 0);
+  m.tri(m.A, a0, a1, a2, 0)->setList(&m.A);
+  m.tri(m.A, a0, a2, a3, 0)->setList(&m.A);
+  /* across the diagonal, within the square */
+  BOP_Face *within = m.tri(m.B, m.v(1, 0.5, 0), m.v(3.5, 1, 0), m.v(1, 3, 0), 1);
+  /* across the diagonal, and out through the right side */
+  BOP_Face *out = m.tri(m.B, m.v(1.5, 1, 0), m.v(5, 1.5, 0), m.v(1.5, 2.5, 0), 2);
+  for (BOP_Face *f : m.B) {
+    f->setList(&m.B);
+  }
+  const double areaOut = m.area(out);
+  EXPECT_TRUE(BOP_intersectFaces(m.mesh, m.A, m.B));
+  EXPECT_NE(within->getTag(), DISCARDED);
+  EXPECT_EQ(out->getTag(), DISCARDED);
+  double area = 0.0;
+  for (const BOP_Face *f : m.live()) {
+    if (f->getSourceFace() != 2) {
+      continue;
+    }
+    area += m.area(f);
+    int left = 0, right = 0;
+    for (unsigned int k = 0; k < 3; k++) {
+      const double x = m.p(f->getVertex(k)).x();
+      left += BOP_comp(x, 4.0) < 0;
+      right += BOP_comp(x, 4.0) > 0;
+    }
+    EXPECT_FALSE(left && right) << "a piece across the square's side";
+  }
+  EXPECT_NEAR(area, areaOut, 1e-9);
+}
+
 /* Past the face limit both cutting loops stop and say so, having made no more than one
  * pair's pieces beyond it; without one they run to the end. */
 TEST(BOPIntersect, CuttingStopsPastTheFaceLimit)
