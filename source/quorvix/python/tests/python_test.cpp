@@ -859,6 +859,57 @@ TEST(StructWrapper, RemovedPropertyRaisesReferenceError)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* A property-group class is refused unregistering while a definition points at it (its stored
+ * data reads through them); once they are gone, wrappers of its instances and of their
+ * properties raise instead of reading the freed type, and the stored data stays. */
+TEST(StructWrapper, UnregisteredGroupRaisesReferenceError)
+{
+  static const char *freed =
+      "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved";
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nclass G(qpy.types.IDPropertyGroup):\n"
+       "  x = qpy.props.IntProperty(default=1)\n  v = qpy.props.FloatVectorProperty(size=2)\n"
+       "builtins.G = G\nqpy.types.register(G)\n"
+       "qpy.types.Object.PointerProperty(attr='g', type=G)\n"
+       "qpy.types.Object.CollectionProperty(attr='gs', type=G)\n"
+       "c = qpy.data.objects['Cube']\nc.g.x = 7\nc.gs.add().x = 8\n"
+       "builtins.g, builtins.item, builtins.v = c.g, c.gs[0], c.g.v\nresult = g.x, item.x",
+       "(7, 8)"},
+      {"import qpy\nqpy.types.unregister(G)",
+       "error: RuntimeError: qpy.types.unregister(...): G is still the type of 2 pointer or "
+       "collection properties, remove them first"},
+      {"import qpy\nqpy.types.Object.RemoveProperty(attr='gs')\nqpy.types.unregister(G)",
+       "error: RuntimeError: qpy.types.unregister(...): G is still the type of 1 pointer or "
+       "collection properties, remove them first"},
+      {"import qpy\nqpy.types.Object.RemoveProperty(attr='g')\nqpy.types.unregister(G)\n"
+       "result = g.x",
+       freed},
+      {"item.x = 1", freed},
+      {"result = v[0]",
+       "error: ReferenceError: qpy_prop: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\ndel builtins.g, builtins.item, builtins.v, builtins.G\n"
+       "result = qpy.data.objects['Cube']['g']['x']",
+       "7"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
+/* A write through a definition that replaces an incompatible stored member frees it: wrappers
+ * kept of it, and of what it held, raise. */
+TEST(StructWrapper, ReplacedMemberRaisesReferenceError)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\nc['n'] = {'a': {'b': 1}}\n"
+       "c['f'] = 'text'\nbuiltins.n, builtins.inner = c['n'], c['n']['a']\n"
+       "qpy.types.Object.IntProperty(attr='n')\nqpy.types.Object.FloatProperty(attr='f')\n"
+       "c.n = 3\nc.f = 2.5\nresult = c.n, c.f",
+       "(3, 2.5)"},
+      {"result = n['a']", "error: ReferenceError: Quorvix IDProperty: the data it stands for has been freed or moved"},
+      {"result = inner['b']", "error: ReferenceError: Quorvix IDProperty: the data it stands for has been freed or moved"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 /* The items of a run-time collection live in one array: growing it may move them all, and
  * removing or moving one shifts those after it. Wrappers of moved items raise. */
 TEST(StructWrapper, MovedCollectionItemsRaiseReferenceError)
