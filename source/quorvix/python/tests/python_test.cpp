@@ -985,6 +985,15 @@ TEST(MethodCalls, ArgumentsDefaultsOutputsAndReports)
         {"import qpy\nresult = qpy.data.meshes.remove(qpy.data.meshes.new('O')), "
          "'O' in qpy.data.meshes",
          "(None, False)"},
+        {"import qpy\nqpy.data.images.new('Huge', 100000, 100000)",
+         "error: SystemError: Error: Image of 100000 x 100000 pixels: each side must be 1 to "
+         "32767 pixels\n"},
+        {"import qpy\nqpy.data.images.new('Big', 20000, 20000)",
+         "error: SystemError: Error: Image of 20000 x 20000 pixels is above the pixel budget of "
+         "134217728 pixels (the Image Pixel Limit preference raises it)\n"},
+        {"import qpy\ni = qpy.data.images.new('Small', 4, 2)\n"
+         "result = tuple(i.size), 'Huge' in qpy.data.images, 'Big' in qpy.data.images",
+         "((4, 2), False, False)"},
         {"import qpy\nresult = qpy.data.objects['Cube'].ray_cast((0, 0, -5), (0, 0, 5))",
          "error: SystemError: Error: object \"Cube\" has no mesh data to be used for ray "
          "casting.\n"},
