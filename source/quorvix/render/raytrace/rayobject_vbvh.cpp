@@ -917,9 +917,10 @@ static VBVHBlockShape block_shape(const VBVHBox *node)
   return shape;
 }
 
-/* The blocks are laid out depth first, the last child first as the walk takes them, so that a
- * descent mostly reads on into the next block; so every subtree's blocks are one run. Sets the
- * bytes of the nodes of order, inner nodes each after its parent, from the last on. */
+/* The blocks are laid out depth first, the first child first: a shadow ray walks its first
+ * inner child next, so that a descent mostly reads on into the next block (camera rays measured
+ * faster so too); so every subtree's blocks are one run. Sets the bytes of the nodes of order,
+ * inner nodes each after its parent, from the last on. */
 static void flat_measure(VBVHBox *const *order, size_t count)
 {
   for (size_t i = count; i-- > 0;) {
@@ -960,7 +961,7 @@ static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced 
       kid[count++] = c;
     }
     size_t next = at.offset + block_size(shape.count, shape.face_rows, shape.boxes);
-    for (int j = count; j-- > 0;) {
+    for (int j = 0; j < count; j++) {
       if (!kid[j]->handle) {
         kid_offset[j] = next;
         next += kid[j]->bytes & ~size_t(1);
