@@ -1475,17 +1475,14 @@ template<bool Nearest>
                                                       int *hit, uintptr_t *r_next)
 {
   *r_next = 0;
-  const float *rows = block_rows(block);
-  const float *r1x = rows + ray.row[0] * 4, *r2x = rows + ray.row[1] * 4;
-  const float *r1y = rows + ray.row[2] * 4, *r2y = rows + ray.row[3] * 4;
-  const float *r1z = rows + ray.row[4] * 4, *r2z = rows + ray.row[5] * 4;
+  const char *rows = reinterpret_cast<const char *>(block_rows(block));
   VBVHf4 b1x, b2x, b1y, b2y, b1z, b2z;
-  std::memcpy(&b1x, r1x, 16);
-  std::memcpy(&b2x, r2x, 16);
-  std::memcpy(&b1y, r1y, 16);
-  std::memcpy(&b2y, r2y, 16);
-  std::memcpy(&b1z, r1z, 16);
-  std::memcpy(&b2z, r2z, 16);
+  std::memcpy(&b1x, rows + ray.row4[0], 16);
+  std::memcpy(&b2x, rows + ray.row4[1], 16);
+  std::memcpy(&b1y, rows + ray.row4[2], 16);
+  std::memcpy(&b2y, rows + ray.row4[3], 16);
+  std::memcpy(&b1z, rows + ray.row4[4], 16);
+  std::memcpy(&b2z, rows + ray.row4[5], 16);
   const VBVHf4 t1x = (b1x - ray.start[0]) * ray.inv_dir[0], t2x = (b2x - ray.start[0]) * ray.inv_dir[0];
   const VBVHf4 t1y = (b1y - ray.start[1]) * ray.inv_dir[1], t2y = (b2y - ray.start[1]) * ray.inv_dir[1];
   const VBVHf4 t1z = (b1z - ray.start[2]) * ray.inv_dir[2], t2z = (b2z - ray.start[2]) * ray.inv_dir[2];
@@ -1568,7 +1565,8 @@ template<bool Branchless>
                                                    VBVHFaceMode &mode)
 {
   constexpr bool nearest = !Branchless;
-  VBVHStack stack;
+  VBVHEntry local[1024];
+  VBVHStack stack(local, 1024);
   const VBVHLaneRay ray(query);
   int hit = 0;
   /* The root block, at offset 0, marked as its parent's word would mark it. */

@@ -21,13 +21,32 @@ struct VBVHEntry {
   float enter;
 };
 
-/* The traversal stack: 1024 entries on the call's stack, moved to a growing block beyond. */
+/* A stack's entries moved to a block twice as large; the one they were in is freed unless it is
+ * the caller's own. Out of line, so that no pointer to the stack itself escapes the walk. */
+[[gnu::noinline]] static VBVHEntry *vbvh_stack_grown(VBVHEntry *entries, const VBVHEntry *local,
+                                                     int count, int capacity)
+{
+  VBVHEntry *grown = static_cast<VBVHEntry *>(
+      MEM_alloc_block(sizeof(VBVHEntry) * size_t(capacity) * 2, "vbvh traversal stack"));
+  std::memcpy(grown, entries, sizeof(VBVHEntry) * size_t(count));
+  if (entries != local) {
+    MEM_free_block(entries);
+  }
+  return grown;
+}
+
+/* The traversal stack: the caller's entries (on the call's stack), moved to a growing block
+ * beyond. Its address is never taken out of line, so that its count and entries stay in
+ * registers on the walk rather than being stored and loaded again with every push and pop. */
 struct VBVHStack {
-  VBVHEntry local[1024];
-  VBVHEntry *entries = local;
-  int capacity = 1024;
+  VBVHEntry *entries;
+  const VBVHEntry *local;
+  int capacity;
   int count = 0;
 
+  VBVHStack(VBVHEntry *buffer, int size) : entries(buffer), local(buffer), capacity(size) {}
+  VBVHStack(const VBVHStack &) = delete;
+  VBVHStack &operator=(const VBVHStack &) = delete;
   ~VBVHStack()
   {
     if (entries != local) {
@@ -36,13 +55,7 @@ struct VBVHStack {
   }
   void grow()
   {
-    VBVHEntry *grown = static_cast<VBVHEntry *>(
-        MEM_alloc_block(sizeof(VBVHEntry) * size_t(capacity) * 2, "vbvh traversal stack"));
-    std::memcpy(grown, entries, sizeof(VBVHEntry) * size_t(count));
-    if (entries != local) {
-      MEM_free_block(entries);
-    }
-    entries = grown;
+    entries = vbvh_stack_grown(entries, local, count, capacity);
     capacity *= 2;
   }
 };
@@ -57,6 +70,8 @@ static VBVHf4 f4_splat(float x)
 struct VBVHLaneRay {
   VBVHf4 start[3], inv_dir[3], dir[3];
   int row[6];
+  /* The rows' byte offsets in a block of four lanes, where most blocks are of four. */
+  ptrdiff_t row4[6];
 
   explicit VBVHLaneRay(const RayQuery *q)
   {
@@ -67,6 +82,7 @@ struct VBVHLaneRay {
     }
     for (int i = 0; i < 6; i++) {
       row[i] = q->box_index[i];
+      row4[i] = ptrdiff_t(row[i]) * 4 * ptrdiff_t(sizeof(float));
     }
   }
 };

@@ -75,7 +75,8 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
     block_words(block)[j] = uintptr_t(j);
     r_hits[j] = 0;
   }
-  VBVHStack stack;
+  VBVHEntry local[4];
+  VBVHStack stack(local, 4);
   RayQuery copy = *query;
   VBVHFaceMode mode(&copy);
   int hit = 0;
