@@ -1028,10 +1028,13 @@ static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced 
         if (!(block->face_lanes & (1 << j))) {
           continue;
         }
-        const float *rows = rows_of[leaf_prim(kid[j])].row;
+        const VBVHFaceRows &of = rows_of[leaf_prim(kid[j])];
         for (int r = 0; r < ((block->quad_lanes >> j & 1) ? 12 : 9); r++) {
-          face_rows[r * lanes + j] = rows[r];
+          face_rows[r * lanes + j] = of.row[r];
         }
+        const VBVHFaceIds ids = block_face_ids(face_rows, lanes, block->quad_lanes);
+        const_cast<ObjectInstanceRen **>(ids.instance)[j] = of.instance;
+        const_cast<RenderFace **>(ids.face)[j] = of.face;
       }
     }
   }
@@ -1375,6 +1378,8 @@ static bool vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team, VBVHRange *r_whole
         const TraceFace *f = RE_rayaccel_address<TraceFace>(handle);
         float *rows = tree->face_rows[i].row;
         const float *c3 = quad ? f->co4 : f->co3;
+        tree->face_rows[i].instance = f->instance;
+        tree->face_rows[i].face = f->face;
         for (int a = 0; a < 3; a++) {
           rows[a] = c3[a];
           rows[3 + a] = c3[a] - f->co1[a];
@@ -1497,11 +1502,12 @@ template<bool Nearest>
   reach &= ~lane_bits(enter > f4_splat(query->dist));
   const int faces = reach & block->face_lanes;
   if (faces) {
-    prefetch_face_records(words, faces, mode);
     VBVHLaneHits lane;
-    int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
-                                       block->quad_lanes, &lane);
-    if (confirm_faces(words, pass, lane, mode, query, hit)) {
+    const float *face_rows = block_face_rows(block);
+    int pass = faces & face_lanes_pass(face_rows, 4, 0, ray, query->dist, block->quad_lanes,
+                                       &lane);
+    if (pass && confirm_faces(words, block_face_ids(face_rows, 4, block->quad_lanes), pass, lane,
+                              mode, query, hit)) {
       return true;
     }
     /* A hit among them may put other children out of reach. */
@@ -1600,7 +1606,6 @@ template<bool Branchless>
       if (word_is_leaf(entry.word)) {
         if (RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query)) {
           hit = 1;
-          mode.pending = nullptr;
         }
         if (hit && query->mode == RE_RAY_SHADOW) {
           return hit;
@@ -1662,30 +1667,7 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   if (query->mode == RE_RAY_SHADOW) {
     return vbvh_walk_picked<true>(tree->blocks, query, mode);
   }
-  if (mode.how != VBVHFaceMode::deferred) {
-    return vbvh_walk_picked<false>(tree->blocks, query, mode);
-  }
-  /* What the walk may write. */
-  const float dist = query->dist, u = query->u, v = query->v;
-  const short part = query->hit_part;
-  ObjectInstanceRen *const instance = query->hit_instance;
-  RenderFace *const face = query->hit_face;
-  RayAccelObject *const previous = query->previous_hit;
-  const int hit = vbvh_walk_picked<false>(tree->blocks, query, mode);
-  if (mode.pending) {
-    const TraceFace *f = RE_rayaccel_address<TraceFace>(mode.pending);
-    if (!f->instance && !f->face) {
-      /* The origin rule turns away the nearest face found: walk again, testing every face. */
-      query->dist = dist, query->u = u, query->v = v, query->hit_part = part;
-      query->hit_instance = instance, query->hit_face = face, query->previous_hit = previous;
-      mode.how = VBVHFaceMode::exact;
-      mode.pending = nullptr;
-      return vbvh_walk_picked<false>(tree->blocks, query, mode);
-    }
-    query->hit_instance = f->instance;
-    query->hit_face = f->face;
-  }
-  return hit;
+  return vbvh_walk_picked<false>(tree->blocks, query, mode);
 }
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)
