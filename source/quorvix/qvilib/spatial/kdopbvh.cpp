@@ -1641,8 +1641,9 @@ template <int FixedT>
  * order, so they are taken in the order a recursive walk would enter them, each only if its entry
  * distance is still below the best hit when its turn comes. A node whose entered children are all
  * leaves hands them to the callback at once, in that order and with the same test: nothing
- * would be taken between them from the stack. */
-template <int W, int FixedT, bool Interval>
+ * would be taken between them from the stack. LeafTriangles: the ray tests the records'
+ * triangles itself (QviRayCastData::leaf_triangles). */
+template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
 [[gnu::noinline]] static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
@@ -1715,8 +1716,8 @@ template <int W, int FixedT, bool Interval>
     const uint32_t leaves = qvi_leaf_bits<FixedT>(refs, count);
     /* A block of leaves only is told by its references, which come in before its tests'
      * results, and has its triangles measured four at a time without a branch per leaf. */
-    if constexpr (FixedT == 4 || FixedT == 8) {
-      if (data->leaf_triangles && leaves == (1u << count) - 1 &&
+    if constexpr (LeafTriangles && (FixedT == 4 || FixedT == 8)) {
+      if (leaves == (1u << count) - 1 &&
           qvi_ray_leaf_block<FixedT>(data, first, bits, refs, infos)) {
         bits = 0;
       }
@@ -1947,11 +1948,21 @@ static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHN
       qvi_walk_raycast<2, 2, Interval>(data, b, root->totnode, root->main_axis);
     }
     break;
+  /* Walks of their own where the walk tests the leaves' triangles: the mesh trees' walks, with
+   * callbacks, were slower with that code in them. */
   case 4:
-    qvi_walk_raycast<4, 4, Interval>(data, b, root->totnode, root->main_axis);
+    if (data->leaf_triangles) {
+      qvi_walk_raycast<4, 4, Interval, true>(data, b, root->totnode, root->main_axis);
+    } else {
+      qvi_walk_raycast<4, 4, Interval>(data, b, root->totnode, root->main_axis);
+    }
     break;
   case 8:
-    qvi_walk_raycast<4, 8, Interval>(data, b, root->totnode, root->main_axis);
+    if (data->leaf_triangles) {
+      qvi_walk_raycast<4, 8, Interval, true>(data, b, root->totnode, root->main_axis);
+    } else {
+      qvi_walk_raycast<4, 8, Interval>(data, b, root->totnode, root->main_axis);
+    }
     break;
   default:
     data->cluster_depth = qvi_childbox_cluster_depth(data->tree->tree_type);
