@@ -892,8 +892,7 @@ int QPY_context_member_get(const bContext *C, const char *member, ContextDataRes
   int done = 0;
   PyObject *item = PyDict_Check(dict) ? PyDict_GetItemString(dict, member) : nullptr;
   if (!item) {
-    /* A member the override leaves out (most often "main", asked for by every operator call)
-     * is the real context's: no message. */
+    std::printf("Context '%s' not found\n", member);
   } else if (QPy_StructRef_Check(item)) {
     QPy_StructRef *ref = reinterpret_cast<QPy_StructRef *>(item);
     /* Freed while the operator ran: the member stands for nothing now, not for the data the

@@ -197,7 +197,7 @@ TEST(Interpreter, ContextDictionaryMembers)
     QVI_list_free_links(&collection.list);
     EXPECT_EQ(QPY_context_member_get(s.C, "nothing", &result), 0);
     EXPECT_EQ(QPY_context_member_get(s.C, "missing", &result), 0);
-    /* Left out of the override: the real context's, quietly. */
+    /* Left out of the override: the real context's. */
     EXPECT_EQ(CTX_get_main(s.C), QKE_globals.main);
 
     CTX_set_script_context(s.C, nullptr);
@@ -209,9 +209,9 @@ TEST(Interpreter, ContextDictionaryMembers)
   EXPECT_TRUE(contains(run.out, "Context 'active_object' found\n"
                                 "List item not a valid type\n"
                                 "Context 'selected_objects' found\n"
-                                "Context 'nothing' not a valid type\n"))
+                                "Context 'nothing' not a valid type\n"
+                                "Context 'missing' not found\n"))
       << run.out;
-  EXPECT_FALSE(contains(run.out, "not found")) << run.out;
 }
 
 /* qpy.context answers members through the context, here from a script dictionary. */
