@@ -470,6 +470,31 @@ TEST_F(PanelsWindow, PanelsFitTheirRegionAndKeepTheirOrderWhenOneClosesAndOpens)
   EXPECT_EQ(opened.panel("OBJECT_PT_display")->y, display_before->y);
 }
 
+/* A material switched to nodes gets a tree whose active material node holds no material: the
+ * editor then leaves the texture slot out of its context, and the texture tab's mapping and
+ * influence panels read it as an absent member (a script error on every draw). */
+TEST_F(PanelsWindow, TheTextureTabOfANodeMaterialDrawsWithoutAScriptError)
+{
+  {
+    std::ofstream out(folder / "nodes.py");
+    out << "import qpy\n"
+           "qpy.data.objects['Cube'].active_material.use_nodes = True\n";
+  }
+  WindowShot shot;
+  start_showing(&shot, {"-P", "nodes.py"});
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Saved first = save("first.quorv");
+  ASSERT_TRUE(click_tab(first, 6, shot.height)) << "pathflag " << first.pathflag;
+  settle(&shot);
+  const Saved texture = save("texture.quorv");
+  EXPECT_EQ(texture.mainb, 6);
+  close_window();
+  expect_clean_end(wait_exit());
+  EXPECT_EQ(output().find("Traceback"), std::string::npos) << output();
+}
+
 /* The program answers the Return that accepts saving over the document only once the save has
  * run: the chosen item flashes first, and the input queued behind it used to be answered
  * unhandled, so the harness sent Return again under load and it folded the panel under the
