@@ -512,10 +512,16 @@ class VIEW3D_OT_edit_mesh_extrude_individual_move(qpy.types.Operator):
     def invoke(self, context, event):
         mode = tuple(context.tool_settings.mesh_selection_mode)
         if mode[2]:
-            return qpy.ops.mesh.extrude_faces_move('INVOKE_REGION_WIN')
-        if mode[1]:
-            return qpy.ops.mesh.extrude_edges_move('INVOKE_REGION_WIN')
-        return qpy.ops.mesh.extrude_vertices_move('INVOKE_REGION_WIN')
+            result = qpy.ops.mesh.extrude_faces_move('INVOKE_REGION_WIN')
+        elif mode[1]:
+            result = qpy.ops.mesh.extrude_edges_move('INVOKE_REGION_WIN')
+        else:
+            result = qpy.ops.mesh.extrude_vertices_move('INVOKE_REGION_WIN')
+        # The move runs modal as an operator of its own; this one, which has no modal handler,
+        # would be kept as running and never freed.
+        if 'RUNNING_MODAL' in result:
+            return {'FINISHED'}
+        return result
 
 
 classes = [
