@@ -197,14 +197,7 @@ TEST_F(MeshKeymapWindow, ShiftEExtrudesEachSelectModeAndLeavesNoBlockAtQuit)
     ASSERT_TRUE(read_cube(extruded_doc, &extruded));
     EXPECT_GT(extruded.selected.size() + extruded.unselected.size(), 8u) << program_output();
 
-    XEvent close = {};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
+    QV_xtest_close_window(display, window);
     int status = -1;
     ASSERT_TRUE(QV_wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
                               std::chrono::seconds(60), std::chrono::milliseconds(20)))
