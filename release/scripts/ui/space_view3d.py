@@ -441,6 +441,20 @@ class VIEW3D_MT_edit_curve_specials(Menu):
         layout.operator("curve.smooth_radius")
 
 
+class VIEW3D_MT_particle_specials(Menu):
+    qv_idname = "VIEW3D_MT_particle_specials"
+    qv_label = "Specials"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator("particle.rekey")
+        layout.operator("particle.subdivide")
+        layout.operator("particle.select_roots")
+        layout.operator("particle.select_tips")
+        layout.separator()
+        layout.operator("particle.remove_doubles")
+
+
 class VIEW3D_MT_armature_specials(Menu):
     qv_idname = "VIEW3D_MT_armature_specials"
     qv_label = "Specials"
@@ -551,6 +565,7 @@ classes = [
     VIEW3D_MT_uv_map,
     VIEW3D_MT_edit_curve_specials,
     VIEW3D_MT_armature_specials,
+    VIEW3D_MT_particle_specials,
     VIEW3D_MT_pose_apply,
     VIEW3D_MT_pose_group,
     VIEW3D_HT_header,
