@@ -15,6 +15,7 @@
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_node.h"
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
 
@@ -473,7 +474,14 @@ TEST_F(PanelsWindow, PanelsFitTheirRegionAndKeepTheirOrderWhenOneClosesAndOpens)
 /* A material switched to nodes gets a tree whose active material node holds no material: the
  * editor then leaves the texture slot out of its context, and the texture tab's mapping and
  * influence panels read it as an absent member (a script error on every draw). */
-TEST_F(PanelsWindow, TheTextureTabOfANodeMaterialDrawsWithoutAScriptError)
+/* Reads back documents whose material has a node tree, which the node library frees. */
+class NodeMaterialPanelsWindow : public PanelsWindow
+{
+protected:
+  void install_hooks() override { QKE_node_hooks_install(); }
+};
+
+TEST_F(NodeMaterialPanelsWindow, TheTextureTabOfANodeMaterialDrawsWithoutAScriptError)
 {
   {
     std::ofstream out(folder / "nodes.py");
