@@ -21,24 +21,40 @@ std::vector<BOP_Index> corners(const BOP_Face *f)
 
 }  // namespace
 
-TEST(BOPInterface, QuadInputBecomesTwoTrianglesOnItsFirstDiagonal)
+/* Counter-clockwise from +z, so both triangles face +z unless inverted. The first diagonal
+ * unless it runs outside the quad (concave at corner 1 or 3), where one of its triangles
+ * would face backwards. */
+TEST(BOPInterface, QuadInputBecomesTwoTrianglesOnADiagonalInsideIt)
 {
   struct Case {
+    const char *name;
+    float x, y;
+    int moved;
     bool invert;
     std::vector<BOP_Index> first, second;
   };
-  const Case cases[] = {{false, {0, 2, 3}, {0, 1, 2}}, {true, {2, 0, 3}, {2, 1, 0}}};
+  const Case cases[] = {
+      {"convex", 1, 0, 1, false, {0, 2, 3}, {0, 1, 2}},
+      {"convex, inverted", 1, 0, 1, true, {2, 0, 3}, {2, 1, 0}},
+      {"concave at 1", 0.5f, 0.6f, 1, false, {0, 1, 3}, {1, 2, 3}},
+      {"concave at 1, inverted", 0.5f, 0.6f, 1, true, {3, 1, 0}, {3, 2, 1}},
+      {"concave at 3", 0.6f, 0.5f, 3, false, {0, 1, 3}, {1, 2, 3}},
+      {"concave at 0", 0.6f, 0.6f, 0, false, {0, 2, 3}, {0, 1, 2}},
+  };
   for (const Case &c : cases) {
-    Input in(square, {{{0, 1, 2, 3}, 4, 9}});
+    std::vector<CSG_VertexElement> v = square;
+    v[size_t(c.moved)] = {{c.x, c.y, 0}};
+    Input in(v, {{{0, 1, 2, 3}, 4, 9}});
     BOP_Mesh mesh;
     BOP_Faces faces;
     BOP_loadInput(mesh, faces, in.fit, in.vit, c.invert);
-    ASSERT_EQ(faces.size(), 2u);
-    EXPECT_EQ(corners(faces[0]), c.first);
-    EXPECT_EQ(corners(faces[1]), c.second);
-    EXPECT_EQ(faces[0]->getSourceFace(), 9);
-    /* counter-clockwise from +z: the plane faces +z unless inverted */
-    EXPECT_DOUBLE_EQ(faces[0]->getPlane().c, c.invert ? -1.0 : 1.0);
+    ASSERT_EQ(faces.size(), 2u) << c.name;
+    EXPECT_EQ(corners(faces[0]), c.first) << c.name;
+    EXPECT_EQ(corners(faces[1]), c.second) << c.name;
+    for (const BOP_Face *f : faces) {
+      EXPECT_EQ(f->getSourceFace(), 9) << c.name;
+      EXPECT_DOUBLE_EQ(f->getPlane().c, c.invert ? -1.0 : 1.0) << c.name;
+    }
   }
 }
 
