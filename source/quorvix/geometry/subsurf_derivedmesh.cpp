@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -1326,13 +1327,109 @@ static size_t subsurf_bytes_needed(DerivedMesh *dm, int levels)
   return bytes;
 }
 
-/* What the guarded allocator can still give: the physical memory (or the address-space or data
- * limit, when lower) less what it holds already. Past it an allocation fails, or the system ends
- * the process on first touch. */
+const char *QKE_subsurf_system_root = "";
+
+/* The first number of the file at path, SIZE_MAX when it is absent or holds none (as "max"). */
+static size_t subsurf_read_bytes(const std::string &path)
+{
+  FILE *f = fopen(path.c_str(), "r");
+  unsigned long long v = 0;
+  const bool read = f && fscanf(f, "%llu", &v) == 1;
+  if (f) {
+    fclose(f);
+  }
+  return read && v < SIZE_MAX ? size_t(v) : SIZE_MAX;
+}
+
+/* The physical memory (SIZE_MAX when proc/meminfo cannot be read) and swap of proc/meminfo. */
+static void subsurf_system_bytes(const std::string &root, size_t *r_mem, size_t *r_swap)
+{
+  *r_mem = SIZE_MAX;
+  *r_swap = 0;
+  FILE *f = fopen((root + "/proc/meminfo").c_str(), "r");
+  if (!f) {
+    return;
+  }
+  char line[256];
+  while (fgets(line, sizeof(line), f)) {
+    unsigned long long kb;
+    if (sscanf(line, "MemTotal: %llu", &kb) == 1) {
+      *r_mem = subsurf_mul(size_t(kb), 1024);
+    }
+    else if (sscanf(line, "SwapTotal: %llu", &kb) == 1) {
+      *r_swap = subsurf_mul(size_t(kb), 1024);
+    }
+  }
+  fclose(f);
+}
+
+/* The lowest memory limit of the process's control groups and their parents, swap included;
+ * SIZE_MAX without one. */
+static size_t subsurf_cgroup_bytes(const std::string &root, size_t swap)
+{
+  FILE *f = fopen((root + "/proc/self/cgroup").c_str(), "r");
+  if (!f) {
+    return SIZE_MAX;
+  }
+  size_t limit = SIZE_MAX;
+  char line[4096];
+  while (fgets(line, sizeof(line), f)) {
+    /* "id:controllers:path", no controllers for the unified hierarchy. */
+    char *c1 = strchr(line, ':'), *c2 = c1 ? strchr(c1 + 1, ':') : nullptr;
+    if (!c2) {
+      continue;
+    }
+    std::string controllers(c1 + 1, c2), path(c2 + 1);
+    path.erase(path.find_last_not_of("\r\n") + 1);
+    const bool unified = controllers.empty();
+    if (!unified && ("," + controllers + ",").find(",memory,") == std::string::npos) {
+      continue;
+    }
+    const std::string mount = root + (unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory");
+    /* A container may see its own group as the mount's root, under a path of the host's. */
+    for (;;) {
+      const std::string dir = mount + (path == "/" ? "" : path);
+      size_t bytes;
+      if (unified) {
+        bytes = subsurf_read_bytes(dir + "/memory.max");
+        if (bytes != SIZE_MAX) {
+          const size_t swap_max = subsurf_read_bytes(dir + "/memory.swap.max");
+          bytes = subsurf_add(bytes, swap_max < swap ? swap_max : swap);
+        }
+      }
+      else {
+        bytes = subsurf_read_bytes(dir + "/memory.memsw.limit_in_bytes");
+        if (bytes == SIZE_MAX) {
+          bytes = subsurf_add(subsurf_read_bytes(dir + "/memory.limit_in_bytes"), swap);
+        }
+      }
+      limit = bytes < limit ? bytes : limit;
+      if (path.empty() || path == "/") {
+        break;
+      }
+      const size_t slash = path.rfind('/');
+      path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    }
+  }
+  fclose(f);
+  return limit;
+}
+
+/* What the guarded allocator can still give: the physical memory and swap (or the control
+ * group's, the address-space or the data limit, when lower) less what it holds already. Past it
+ * an allocation fails, or the system ends the process when its pages are touched. */
 static size_t subsurf_bytes_available(void)
 {
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  size_t limit = pages > 0 && page > 0 ? subsurf_mul(size_t(pages), size_t(page)) : SIZE_MAX;
+  const std::string root = QKE_subsurf_system_root ? QKE_subsurf_system_root : "";
+  size_t mem, swap;
+  subsurf_system_bytes(root, &mem, &swap);
+  if (mem == SIZE_MAX) {
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    mem = pages > 0 && page > 0 ? subsurf_mul(size_t(pages), size_t(page)) : SIZE_MAX;
+  }
+  size_t limit = subsurf_add(mem, swap);
+  const size_t cgroup = subsurf_cgroup_bytes(root, swap);
+  limit = cgroup < limit ? cgroup : limit;
   struct rlimit as = {}, data = {};
   for (const rlimit *rl : {getrlimit(RLIMIT_AS, &as) == 0 ? &as : nullptr,
                            getrlimit(RLIMIT_DATA, &data) == 0 ? &data : nullptr}) {

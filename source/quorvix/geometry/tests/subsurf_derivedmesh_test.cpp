@@ -14,9 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -350,6 +355,84 @@ TEST(SubsurfDerivedMesh, LevelsAndKernelCaches)
   EXPECT_EQ(smd.mCache, incremental);
   dm->release(dm);
   free_caches(smd);
+  src->release(src);
+}
+
+/* The memory check takes what the system can give: physical memory with swap, within the
+ * control groups (both hierarchies, a parent's limit binding its child, a container seeing its
+ * own group as the root). Level 13 of a cube needs tens of gigabytes. */
+TEST(SubsurfDerivedMesh, MemoryCheckCountsSwapAndControlGroups)
+{
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool fits;
+  };
+  const std::string tb = "1099511627776", gb = "1073741824";
+  const std::string mem_1g_swap_1t = "MemTotal: 1048576 kB\nSwapTotal: 1073741824 kB\n";
+  const std::string mem_1t = "MemTotal: 1073741824 kB\nSwapTotal: 0 kB\n";
+  const Case cases[] = {
+      {"swap", {{"proc/meminfo", mem_1g_swap_1t}}, true},
+      {"no swap", {{"proc/meminfo", "MemTotal: 1048576 kB\nSwapTotal: 0 kB\n"}}, false},
+      {"unified group",
+       {{"proc/meminfo", mem_1t},
+        {"proc/self/cgroup", "0::/a/b\n"},
+        {"sys/fs/cgroup/a/b/memory.max", gb}},
+       false},
+      {"unified group's swap",
+       {{"proc/meminfo", mem_1g_swap_1t},
+        {"proc/self/cgroup", "0::/a\n"},
+        {"sys/fs/cgroup/a/memory.max", gb},
+        {"sys/fs/cgroup/a/memory.swap.max", "max"}},
+       true},
+      {"unified group without swap",
+       {{"proc/meminfo", mem_1g_swap_1t},
+        {"proc/self/cgroup", "0::/a\n"},
+        {"sys/fs/cgroup/a/memory.max", gb},
+        {"sys/fs/cgroup/a/memory.swap.max", "0"}},
+       false},
+      {"unified parent",
+       {{"proc/meminfo", mem_1t},
+        {"proc/self/cgroup", "0::/a/b\n"},
+        {"sys/fs/cgroup/a/b/memory.max", "max"},
+        {"sys/fs/cgroup/a/memory.max", gb}},
+       false},
+      {"unified, no limit",
+       {{"proc/meminfo", mem_1t},
+        {"proc/self/cgroup", "0::/a\n"},
+        {"sys/fs/cgroup/a/memory.max", "max"}},
+       true},
+      {"memory controller in a container",
+       {{"proc/meminfo", mem_1t},
+        {"proc/self/cgroup", "5:devices:/host/c\n4:memory:/host/c\n0::/\n"},
+        {"sys/fs/cgroup/memory/memory.limit_in_bytes", gb}},
+       false},
+      {"memory controller with swap",
+       {{"proc/meminfo", mem_1t},
+        {"proc/self/cgroup", "4:cpu,memory:/c\n"},
+        {"sys/fs/cgroup/memory/c/memory.limit_in_bytes", gb},
+        {"sys/fs/cgroup/memory/c/memory.memsw.limit_in_bytes", tb}},
+       true},
+  };
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     ("subsurf_memory_" + std::to_string(getpid()));
+  DerivedMesh *src = cddm_of_mesh(test_cube());
+  SubsurfModifierData smd = settings(13);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(base);
+    for (const auto &[path, text] : c.files) {
+      std::filesystem::create_directories((base / path).parent_path());
+      std::ofstream(base / path) << text;
+    }
+    const std::string root = base.string();
+    QKE_subsurf_system_root = root.c_str();
+    char reason[256] = "";
+    EXPECT_EQ(QKE_subsurf_memory_check(src, &smd, 0, 0, reason, sizeof(reason)), c.fits)
+        << reason;
+    QKE_subsurf_system_root = "";
+  }
+  std::filesystem::remove_all(base);
   src->release(src);
 }
 
