@@ -22,9 +22,11 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *source, SubsurfModifierData *
                                       int editMode);
 /* Whether subdividing source with smd (at the level the kernel would run, the render level when
  * useRenderParams outside edit mode) fits what memory can give; when not, false with the reason
- * in r_reason (when given). QKE_subsurf_make_derived refuses such a source with null. */
+ * in r_reason (when given). Short of memory, the cached kernels the evaluation (final when
+ * isFinalCalc) would reuse or free are freed first. QKE_subsurf_make_derived refuses such a
+ * source with null. */
 bool QKE_subsurf_memory_check(DerivedMesh *source, SubsurfModifierData *smd, int useRenderParams,
-                              int editMode, char *r_reason, size_t reason_len);
+                              int isFinalCalc, int editMode, char *r_reason, size_t reason_len);
 /* The limit position of every vertex of me (3 floats each); a vertex without edges keeps its
  * position. */
 void QKE_subsurf_limit_positions(Mesh *me, float (*r_positions)[3]);

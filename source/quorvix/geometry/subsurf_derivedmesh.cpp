@@ -1442,13 +1442,29 @@ static size_t subsurf_bytes_available(void)
 }
 
 bool QKE_subsurf_memory_check(DerivedMesh *source, SubsurfModifierData *smd, int useRenderParams,
-                              int editMode, char *r_reason, size_t reason_len)
+                              int isFinalCalc, int editMode, char *r_reason, size_t reason_len)
 {
   const int levels = subsurf_levels_used(smd, useRenderParams, editMode);
   const size_t needed = subsurf_bytes_needed(source, levels);
-  const size_t available = subsurf_bytes_available();
+  size_t available = subsurf_bytes_available();
   if (needed <= available) {
     return true;
+  }
+  /* The kernels this evaluation reuses or frees (not a render's, which leaves both) hold what
+   * the new one needs: short of memory, they go first, so that a level that fitted still fits
+   * when evaluated again. A non-final evaluation keeps mCache, which final results draw. */
+  const bool drops_mCache = isFinalCalc && !editMode && smd->mCache;
+  if (!(useRenderParams && !editMode) && (smd->emCache || drops_mCache)) {
+    QKE_subsurf_kernel_free(smd->emCache);
+    smd->emCache = nullptr;
+    if (drops_mCache) {
+      QKE_subsurf_kernel_free(smd->mCache);
+      smd->mCache = nullptr;
+    }
+    available = subsurf_bytes_available();
+    if (needed <= available) {
+      return true;
+    }
   }
   if (r_reason && reason_len) {
     const double mb = 1024.0 * 1024.0;
@@ -1486,7 +1502,8 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
   const int useSubsurfUv = (smd->flags & 0x8) != 0;
   if (!(useRenderParams && !editMode && subsurf_level(smd, smd->renderLevels) == 0)) {
     char reason[256];
-    if (!QKE_subsurf_memory_check(dm, smd, useRenderParams, editMode, reason, sizeof(reason))) {
+    if (!QKE_subsurf_memory_check(dm, smd, useRenderParams, isFinalCalc, editMode, reason,
+                                  sizeof(reason))) {
       fprintf(stderr, "subsurf: %s\n", reason);
       return nullptr;
     }

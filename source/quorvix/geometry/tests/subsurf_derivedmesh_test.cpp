@@ -71,6 +71,12 @@ void free_caches(SubsurfModifierData &smd)
   smd.emCache = smd.mCache = nullptr;
 }
 
+/* Points the memory check at a folder of the system's figures while in scope. */
+struct SystemFigures {
+  explicit SystemFigures(const std::string &root) { QKE_subsurf_system_root = root.c_str(); }
+  ~SystemFigures() { QKE_subsurf_system_root = ""; }
+};
+
 }  // namespace
 
 TEST(SubsurfDerivedMesh, SingleQuadNumbering)
@@ -426,11 +432,56 @@ TEST(SubsurfDerivedMesh, MemoryCheckCountsSwapAndControlGroups)
       std::ofstream(base / path) << text;
     }
     const std::string root = base.string();
-    QKE_subsurf_system_root = root.c_str();
+    const SystemFigures figures(root);
     char reason[256] = "";
-    EXPECT_EQ(QKE_subsurf_memory_check(src, &smd, 0, 0, reason, sizeof(reason)), c.fits)
+    EXPECT_EQ(QKE_subsurf_memory_check(src, &smd, 0, 0, 0, reason, sizeof(reason)), c.fits)
         << reason;
-    QKE_subsurf_system_root = "";
+  }
+  std::filesystem::remove_all(base);
+  src->release(src);
+}
+
+/* The kernel the last evaluation cached, which the next one reuses or frees, is memory the new
+ * subdivision can have: a level that fitted once fits when evaluated again. */
+TEST(SubsurfDerivedMesh, CachedKernelLeavesRoomForItsReplacement)
+{
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     ("subsurf_cache_" + std::to_string(getpid()));
+  const std::string root = base.string();
+  auto set_memory = [&](size_t bytes) {
+    std::filesystem::create_directories(base / "proc");
+    std::ofstream(base / "proc/meminfo")
+        << "MemTotal: " << bytes / 1024 << " kB\nSwapTotal: 0 kB\n";
+  };
+  DerivedMesh *src = cddm_of_mesh(test_cube());
+  for (const int editMode : {0, 1}) {
+    SCOPED_TRACE(editMode ? "edit mode" : "final");
+    SubsurfModifierData smd = settings(8);
+    const SystemFigures figures(root);
+    /* What the level needs, to the megabyte the refusal gives. */
+    set_memory(1024);
+    char reason[256] = "";
+    EXPECT_FALSE(QKE_subsurf_memory_check(src, &smd, 0, !editMode, editMode, reason,
+                                          sizeof(reason)));
+    double mb = 0.0;
+    ASSERT_EQ(sscanf(reason, "Subdivision level 8 needs %lf MB", &mb), 1) << reason;
+    const size_t needed = size_t(mb * 1024.0 * 1024.0);
+    set_memory(size_t(1) << 50);
+    const size_t before = MEM_bytes_in_use();
+    DerivedMesh *dm = QKE_subsurf_make_derived(src, &smd, 0, nullptr, !editMode, editMode);
+    ASSERT_NE(dm, nullptr);
+    dm->release(dm);
+    ASSERT_NE(editMode ? smd.emCache : smd.mCache, nullptr);
+    const size_t cached = MEM_bytes_in_use() - before;
+    ASSERT_GT(cached, size_t(4) << 20);
+    /* Room for the subdivision once the cached kernel is gone, not beside it. */
+    set_memory(MEM_bytes_in_use() + needed - cached / 2);
+    dm = QKE_subsurf_make_derived(src, &smd, 0, nullptr, !editMode, editMode);
+    EXPECT_NE(dm, nullptr);
+    if (dm) {
+      dm->release(dm);
+    }
+    free_caches(smd);
   }
   std::filesystem::remove_all(base);
   src->release(src);
