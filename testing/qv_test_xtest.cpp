@@ -101,3 +101,16 @@ std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
   std::filesystem::copy_file(document, copy, std::filesystem::copy_options::overwrite_existing);
   return copy;
 }
+
+void QV_xtest_close_window(_XDisplay *display, unsigned long window)
+{
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}

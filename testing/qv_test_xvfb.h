@@ -52,6 +52,8 @@ bool QV_xtest_save(_XDisplay *display, const std::string &document);
  * is not written within 60 s. */
 std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
                                const std::string &copy);
+/* Asks the program's top-level window to close, as a window manager's close button does. */
+void QV_xtest_close_window(_XDisplay *display, unsigned long window);
 
 /* In a test body: skips the test with the reason when no X server can start. */
 #define QV_XVFB_REQUIRE()                                                                          \

@@ -5,8 +5,13 @@
 #include "BOP_Interface.h"
 #include "BOP_Segment.h"
 
-/* Every pair with overlapping boxes; DISCARDED faces leave facesA afterwards. */
-void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB);
+#include <cstddef>
+#include <cstdint>
+
+/* Every pair with overlapping boxes; DISCARDED faces leave facesA afterwards. Stops, giving
+ * false, once the mesh holds more than faceLimit faces; the cuts are then unfinished. */
+bool BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB,
+                        size_t faceLimit = SIZE_MAX);
 void BOP_intersectNonCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB,
                                    BOP_Face *faceA, BOP_Face *faceB);
 /* Cuts face along the sides of cutter; invert is true when the cutter is from B. */
@@ -28,5 +33,7 @@ BOP_Index BOP_vertexForOne(BOP_Mesh &mesh, const MT_Point3 &point, int config, B
 
 /* B faces coplanar with and covered by an A face leave; that A face is COPLANAR_MATCH. */
 void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB);
-/* A faces cut by the sides of same-facing coplanar B faces. */
-void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB);
+/* A faces cut by the sides of same-facing coplanar B faces; stops as BOP_intersectFaces
+ * does. */
+bool BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB,
+                        size_t faceLimit = SIZE_MAX);

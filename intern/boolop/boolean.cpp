@@ -16,6 +16,11 @@
  * for a tree */
 constexpr size_t BOP_HEAP_PER_FACE = 1536;
 constexpr size_t BOP_TREE_HEAP_PER_FACE = 384;
+/* The most faces the cuts may make, per input face and in all: cuts along each other's
+ * surfaces give a few pieces an input face, so running past this is cutting gone astray
+ * (slivers split again and again), which then fails in bounded time instead of stalling. */
+constexpr size_t BOP_CUT_FACES_PER_FACE = 64;
+constexpr size_t BOP_CUT_FACES_ANY = 65536;
 
 static void build_tree(BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP_Faces &faces)
 {
@@ -139,10 +144,15 @@ int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int de
   if (deepA < 0.25 * double(facesB.size())) {
     pre_classify(treeA, mesh, facesB);
   }
-  BOP_intersectFaces(mesh, facesA, facesB);
+  const size_t faceLimit = BOP_CUT_FACES_PER_FACE * mesh.faceCount() + BOP_CUT_FACES_ANY;
+  if (!BOP_intersectFaces(mesh, facesA, facesB, faceLimit)) {
+    return BOP_FAILED;
+  }
   final_classify(treeA, treeB, mesh, facesA, facesB, firstNewVertex);
   BOP_removeCoplanarDuplicates(mesh, facesA, facesB);
-  BOP_cutCoplanarByB(mesh, facesA, facesB);
+  if (!BOP_cutCoplanarByB(mesh, facesA, facesB, faceLimit)) {
+    return BOP_FAILED;
+  }
   /* Cuts a hair off the sides they meant leave sides only one face uses; closed before the
    * merge, which would fold its polygons around them, and again after it. */
   BOP_closeTJunctions(mesh);
@@ -174,6 +184,9 @@ int BOP_runBoolean(int operation, std::unique_ptr<CSG_ResultMesh> &result,
     return BOP_FAILED;
   }
   const int code = BOP_booleanCore(mesh, listA, listB, debugValue);
+  if (code == BOP_FAILED) {
+    return code;
+  }
   result = BOP_exportResult(mesh, invertResult);
   return code;
 }

@@ -50,6 +50,31 @@ void ensure_bbox(const BOP_Mesh &mesh, BOP_Face *f)
   }
 }
 
+/* Whether the side (v1, v2) of cutter has a live face of cutter's own list beyond it, in
+ * the same plane and facing the same way. Such a side bounds nothing: what it would cut
+ * lies on that face as well. Cutting along it anyway splits the other operand's faces at
+ * each diagonal of this one's triangulation, and where the two operands' corners differ by
+ * a float's rounding the cuts pass a hair from the other's corners, leaving slivers that the
+ * next cutter splits again. */
+bool inner_side(const BOP_Mesh &mesh, const BOP_Face *cutter, BOP_Index v1, BOP_Index v2)
+{
+  const std::vector<BOP_Face *> *list = cutter->getList();
+  const BOP_Edge *e = mesh.getEdge(v1, v2);
+  if (!e || !list || list == BOP_Face::listNone()) {
+    return false;
+  }
+  const BOP_Plane &plane = cutter->getPlane();
+  for (const BOP_Index fi : e->faces) {
+    const BOP_Face *n = mesh.getFace(fi);
+    if (n != cutter && !unusable(n) && n->getList() == list &&
+        n->getPlane().normal().dot(plane.normal()) > 0.0 && all_on_plane(mesh, n, plane) &&
+        all_on_plane(mesh, cutter, n->getPlane())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void split_and_mark(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *face, const BOP_Segment &seg)
 {
   const size_t n = mesh.faceCount();
@@ -450,8 +475,8 @@ void BOP_intersectCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *cutt
     const BOP_Index v1 = cutter->getVertex(k), v2 = cutter->getVertex((k + 1) % 3);
     const MT_Point3 &p1 = pt(mesh, v1), &p2 = pt(mesh, v2);
     const MT_Vector3 dir = p2 - p1;
-    /* a side of no length has no plane to cut along */
-    if (BOP_fuzzyZero(dir.length())) {
+    /* a side of no length has no plane to cut along; an inner side bounds nothing */
+    if (BOP_fuzzyZero(dir.length()) || inner_side(mesh, cutter, v1, v2)) {
       continue;
     }
     const BOP_Plane plane = BOP_Plane::fromNormalPoint(dir.cross(normal), p1);
@@ -516,8 +541,9 @@ struct TreeAhead {
 
 }  // namespace
 
-void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
+bool BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, size_t faceLimit)
 {
+  bool within = true;
   BOP_FaceBoxIndex index;
   TreeAhead ahead;
   /* as the loop's first query would make it: nothing changes B before */
@@ -527,7 +553,7 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       ahead.find(mesh, facesA, index);
     }
   }
-  for (size_t i = 0; i < facesA.size(); i++) {
+  for (size_t i = 0; i < facesA.size() && within; i++) {
     BOP_Face *a = facesA[i];
     ensure_bbox(mesh, a);
     if (unusable(a)) {
@@ -558,7 +584,8 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       else if (b->getPlane().normal().dot(a->getPlane().normal()) > 0.0) {
         BOP_intersectCoplanarFaces(mesh, facesB, a, b, false);
       }
-      return !unusable(a);
+      within = mesh.faceCount() <= faceLimit;
+      return within && !unusable(a);
     });
     if (whole && start < facesB.size()) {
       a->setSplit(unsigned(facesB.size() - 1));
@@ -572,6 +599,7 @@ void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
     f->setList(BOP_Face::listNone());
     return true;
   });
+  return within;
 }
 
 /* Whether b lies within a (same-facing, coplanar): by its corners, or else by its centroid,
@@ -704,8 +732,9 @@ void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &
   std::erase_if(facesB, [](const BOP_Face *b) { return b->getList() == BOP_Face::listNone(); });
 }
 
-void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
+bool BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, size_t faceLimit)
 {
+  bool within = true;
   BOP_FaceBoxIndex index;
   size_t j = 0;
   /* Up to the first B face that cuts, the loop changes nothing: with threads to share them,
@@ -735,7 +764,7 @@ void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
       j++;
     }
   }
-  for (; j < facesB.size(); j++) {
+  for (; j < facesB.size() && within; j++) {
     BOP_Face *b = facesB[j];
     if (unusable(b)) {
       continue;
@@ -751,7 +780,9 @@ void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
           a->getPlane().normal().dot(b->getPlane().normal()) > 0.0) {
         BOP_intersectCoplanarFaces(mesh, facesA, b, a, true);
       }
-      return !unusable(b);
+      within = mesh.faceCount() <= faceLimit;
+      return within && !unusable(b);
     });
   }
+  return within;
 }

@@ -4,6 +4,24 @@
 #include <cstdint>
 #include <vector>
 
+/* Whether a quad is split along its diagonal from corner 1 to 3 rather than 0 to 2: only
+ * when a triangle of the 0 to 2 split faces against the quad (the cross of its diagonals)
+ * and neither of the 1 to 3 split does, as where it is concave at corner 1 or 3. Such a
+ * backward triangle, however thin (a corner a hair inside a straight side, as a wave leaves
+ * a result's corner that once sat on another's side), puts a plane facing into the solid in
+ * its tree, and whole regions beyond it classify wrongly. A quad only warped keeps its
+ * split, and so its shape. */
+static bool split_along_1_3(const BOP_Mesh &mesh, const BOP_Index *i)
+{
+  const MT_Point3 &p0 = mesh.getVertex(i[0])->point, &p1 = mesh.getVertex(i[1])->point,
+                  &p2 = mesh.getVertex(i[2])->point, &p3 = mesh.getVertex(i[3])->point;
+  const MT_Vector3 n = (p2 - p0).cross(p3 - p1);
+  auto faces = [&](const MT_Point3 &a, const MT_Point3 &b, const MT_Point3 &c) {
+    return (b - a).cross(c - a).dot(n) > 0.0;
+  };
+  return !(faces(p0, p1, p2) && faces(p0, p2, p3)) && faces(p0, p1, p3) && faces(p1, p2, p3);
+}
+
 bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor &faceIt,
                    CSG_VertexIteratorDescriptor &vertexIt, bool invert)
 {
@@ -40,6 +58,16 @@ bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor 
     }
     if (f.vertex_count == 3) {
       invert ? add_tri(i[2], i[1], i[0], f.source_face) : add_tri(i[0], i[1], i[2], f.source_face);
+    }
+    else if (split_along_1_3(mesh, i)) {
+      if (invert) {
+        add_tri(i[3], i[1], i[0], f.source_face);
+        add_tri(i[3], i[2], i[1], f.source_face);
+      }
+      else {
+        add_tri(i[0], i[1], i[3], f.source_face);
+        add_tri(i[1], i[2], i[3], f.source_face);
+      }
     }
     else if (invert) {
       add_tri(i[2], i[0], i[3], f.source_face);

@@ -2,6 +2,7 @@
 #include "BOP_ThreadPool.h"
 #include "boolop_test_input.h"
 #include "boolop_test_shapes.h"
+#include "boolop_test_waved_cubes.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -9,10 +10,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +38,75 @@ double volume(const CSG_ResultMesh &m)
     }
   }
   return v;
+}
+
+/* The volume of the input's solid below the plane z = zTop, its faces split as the modeller
+ * splits them. Each piece is fanned from a point of that plane, so the cap the plane cuts
+ * off adds nothing. */
+double volume_below(const Input &in, double zTop)
+{
+  double v = 0.0;
+  auto tri = [&](const CSG_VertexElement &p, const CSG_VertexElement &q,
+                 const CSG_VertexElement &r) {
+    const CSG_VertexElement *c[3] = {&p, &q, &r};
+    MT_Point3 kept[4];
+    int n = 0;
+    for (int k = 0; k < 3; k++) {
+      const MT_Point3 a(c[k]->position[0], c[k]->position[1], c[k]->position[2] - zTop);
+      const MT_Point3 b(c[(k + 1) % 3]->position[0], c[(k + 1) % 3]->position[1],
+                        c[(k + 1) % 3]->position[2] - zTop);
+      if (a.z() <= 0.0) {
+        kept[n++] = a;
+      }
+      if ((a.z() <= 0.0) != (b.z() <= 0.0)) {
+        kept[n++] = a + (b - a) * (a.z() / (a.z() - b.z()));
+      }
+    }
+    for (int k = 1; k + 1 < n; k++) {
+      v += kept[0].dot(kept[k].cross(kept[k + 1])) / 6.0;
+    }
+  };
+  for (const CSG_FaceElement &f : in.f.faces) {
+    const auto &p = in.v.verts;
+    const int *i = f.vertex_index;
+    if (f.vertex_count == 3) {
+      tri(p[i[0]], p[i[1]], p[i[2]]);
+    }
+    else {
+      tri(p[i[0]], p[i[2]], p[i[3]]);
+      tri(p[i[0]], p[i[1]], p[i[2]]);
+    }
+  }
+  return v;
+}
+
+/* Why m is no closed mesh (finite corners, indices in range, every side met once the other
+ * way for each use), or nothing. */
+std::string unsound(const CSG_ResultMesh &m)
+{
+  for (const CSG_ResultVertex &v : m.vertices) {
+    if (!std::isfinite(v.point[0]) || !std::isfinite(v.point[1]) || !std::isfinite(v.point[2])) {
+      return "a corner is not finite";
+    }
+  }
+  std::map<std::pair<uint32_t, uint32_t>, int> uses;
+  for (const CSG_ResultFace &f : m.faces) {
+    const size_t n = f.vertex_index.size();
+    for (size_t k = 0; k < n; k++) {
+      if (f.vertex_index[k] >= m.vertices.size()) {
+        return "a corner index is out of range";
+      }
+      uses[{f.vertex_index[k], f.vertex_index[(k + 1) % n]}]++;
+    }
+  }
+  for (const auto &[side, count] : uses) {
+    const auto back = uses.find({side.second, side.first});
+    if (back == uses.end() || back->second != count) {
+      return "side " + std::to_string(side.first) + "-" + std::to_string(side.second) +
+             " is not met the other way";
+    }
+  }
+  return {};
 }
 
 std::unique_ptr<CSG_ResultMesh> run(int op, Input &a, Input &b, int debugValue = 0)
@@ -211,4 +288,43 @@ TEST(BOPBoolean, ResultsAreTheSameAtAnyThreadCount)
   }
   testing::internal::GetCapturedStdout();
   BOP_setThreadCount(0);
+}
+
+/* The child's side of the test below: exits 0 when the intersection of the waved cubes is
+ * the closed solid of B below A's top (its volume within tolerance), else says why and
+ * exits 1. */
+[[noreturn]] static void intersect_waved_cubes(int debugValue, double tolerance)
+{
+  alarm(60);
+  std::fclose(stdout);
+  Input a = waved_cube_a(), b = waved_cube_b();
+  const double expected = volume_below(b, 1.0);
+  std::unique_ptr<CSG_ResultMesh> r;
+  const int code = BOP_runBoolean(BOP_INTERSECTION, r, a.fit, a.vit, b.fit, b.vit, debugValue);
+  const std::string why = !r ? "code " + std::to_string(code) : unsound(*r);
+  const double got = r ? volume(*r) : 0.0;
+  if (!why.empty() || std::fabs(got - expected) > tolerance) {
+    std::fprintf(stderr, "%s, volume %.9f of %.9f\n", why.c_str(), got, expected);
+    std::_Exit(1);
+  }
+  std::_Exit(0);
+}
+
+/* Two nearly coincident closed meshes (cut sides on each other, corners a float's rounding
+ * apart): the cuts along A's inner sides sliced B into ever thinner slivers, half a million
+ * faces and seconds a frame. The intersection is B below A's top, closed, made without
+ * running into the cut bound. Run in a child with an alarm, so that a stall fails. */
+TEST(BOPBoolean, NearlyCoincidentWavedCubesIntersectIntoTheClosedClippedSolid)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    int debugValue;
+    double tolerance;
+  };
+  /* the old merge's polygons give waved faces' volume less exactly, from the first frame on */
+  const Case cases[] = {{0, 1e-6}, {100, 5e-3}};
+  for (const Case &c : cases) {
+    EXPECT_EXIT(intersect_waved_cubes(c.debugValue, c.tolerance), testing::ExitedWithCode(0), "")
+        << "debug " << c.debugValue;
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 
 TEST(BOPIntersect, SegmentOfATriangleByAPlane)
@@ -199,5 +200,74 @@ TEST(BOPIntersect, OverlappingBoxesAreCutWithoutGapsOrTJunctions)
         }
       }
     }
+  }
+}
+
+/* A's square in two triangles, both in their list: B is cut where it leaves the square, never
+ * along the diagonal the two share, which bounds nothing B could leave. */
+TEST(BOPIntersect, SameFacingCoplanarCutsFollowOnlyTheOuterSidesOfARegion)
+{
+  TestMesh m;
+  const BOP_Index a0 = m.v(0, 0, 0), a1 = m.v(4, 0, 0), a2 = m.v(4, 4, 0), a3 = m.v(0, 4, 0);
+  m.tri(m.A, a0, a1, a2, 0)->setList(&m.A);
+  m.tri(m.A, a0, a2, a3, 0)->setList(&m.A);
+  /* across the diagonal, within the square */
+  BOP_Face *within = m.tri(m.B, m.v(1, 0.5, 0), m.v(3.5, 1, 0), m.v(1, 3, 0), 1);
+  /* across the diagonal, and out through the right side */
+  BOP_Face *out = m.tri(m.B, m.v(1.5, 1, 0), m.v(5, 1.5, 0), m.v(1.5, 2.5, 0), 2);
+  for (BOP_Face *f : m.B) {
+    f->setList(&m.B);
+  }
+  const double areaOut = m.area(out);
+  EXPECT_TRUE(BOP_intersectFaces(m.mesh, m.A, m.B));
+  EXPECT_NE(within->getTag(), DISCARDED);
+  EXPECT_EQ(out->getTag(), DISCARDED);
+  double area = 0.0;
+  for (const BOP_Face *f : m.live()) {
+    if (f->getSourceFace() != 2) {
+      continue;
+    }
+    area += m.area(f);
+    int left = 0, right = 0;
+    for (unsigned int k = 0; k < 3; k++) {
+      const double x = m.p(f->getVertex(k)).x();
+      left += BOP_comp(x, 4.0) < 0;
+      right += BOP_comp(x, 4.0) > 0;
+    }
+    EXPECT_FALSE(left && right) << "a piece across the square's side";
+  }
+  EXPECT_NEAR(area, areaOut, 1e-9);
+}
+
+/* Past the face limit both cutting loops stop and say so, having made no more than one
+ * pair's pieces beyond it; without one they run to the end. */
+TEST(BOPIntersect, CuttingStopsPastTheFaceLimit)
+{
+  auto overlapping = [](TestMesh &m) {
+    m.box(m.A, MT_Point3(0, 0, 0), MT_Point3(1, 1, 1), 0);
+    m.box(m.B, MT_Point3(0.5, 0.3, 0.2), MT_Point3(1.6, 1.4, 1.3), 100);
+  };
+  auto coplanar = [](TestMesh &m) {
+    m.tri(m.A, m.v(0, 0, 0), m.v(2, 0, 0), m.v(0, 2, 0), 0);
+    m.tri(m.B, m.v(1, -1, 0), m.v(3, 1, 0), m.v(1, 1, 0), 1);
+  };
+  struct Case {
+    const char *name;
+    void (*make)(TestMesh &);
+    bool (*cut)(BOP_Mesh &, BOP_Faces &, BOP_Faces &, size_t);
+  };
+  const Case cases[] = {
+      {"intersect", overlapping, BOP_intersectFaces},
+      {"coplanar by B", coplanar, BOP_cutCoplanarByB},
+  };
+  for (const Case &c : cases) {
+    TestMesh bounded, free;
+    c.make(bounded);
+    c.make(free);
+    const size_t before = bounded.mesh.faceCount();
+    EXPECT_FALSE(c.cut(bounded.mesh, bounded.A, bounded.B, before)) << c.name;
+    EXPECT_GT(bounded.mesh.faceCount(), before) << c.name;
+    EXPECT_LE(bounded.mesh.faceCount(), before + 16) << c.name;
+    EXPECT_TRUE(c.cut(free.mesh, free.A, free.B, SIZE_MAX)) << c.name;
   }
 }

@@ -21,24 +21,71 @@ std::vector<BOP_Index> corners(const BOP_Face *f)
 
 }  // namespace
 
-TEST(BOPInterface, QuadInputBecomesTwoTrianglesOnItsFirstDiagonal)
+/* The first diagonal unless a triangle of it would face against the quad (the cross of its
+ * diagonals), as where the quad is concave at corner 1 or 3; a quad only warped keeps it. */
+TEST(BOPInterface, QuadInputBecomesTwoTrianglesOnADiagonalInsideIt)
 {
   struct Case {
+    const char *name;
+    float corners[4][3];
     bool invert;
     std::vector<BOP_Index> first, second;
   };
-  const Case cases[] = {{false, {0, 2, 3}, {0, 1, 2}}, {true, {2, 0, 3}, {2, 1, 0}}};
+  const Case cases[] = {
+      {"convex", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false, {0, 2, 3}, {0, 1, 2}},
+      {"convex, inverted",
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+       true,
+       {2, 0, 3},
+       {2, 1, 0}},
+      {"concave at 1",
+       {{0, 0, 0}, {0.5f, 0.6f, 0}, {1, 1, 0}, {0, 1, 0}},
+       false,
+       {0, 1, 3},
+       {1, 2, 3}},
+      {"concave at 1, inverted",
+       {{0, 0, 0}, {0.5f, 0.6f, 0}, {1, 1, 0}, {0, 1, 0}},
+       true,
+       {3, 1, 0},
+       {3, 2, 1}},
+      {"concave at 3",
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.6f, 0.5f, 0}},
+       false,
+       {0, 1, 3},
+       {1, 2, 3}},
+      {"concave at 0",
+       {{0.6f, 0.6f, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+       false,
+       {0, 2, 3},
+       {0, 1, 2}},
+      /* its two first triangles meet at more than a right angle, yet both face its way */
+      {"thin and warped across its first diagonal",
+       {{1, 1, 0.25f}, {1, 0.625f, -0.05f}, {-1, -1, 0.25f}, {-1, -0.625f, -0.05f}},
+       false,
+       {0, 2, 3},
+       {0, 1, 2}},
+  };
   for (const Case &c : cases) {
-    Input in(square, {{{0, 1, 2, 3}, 4, 9}});
+    std::vector<CSG_VertexElement> v;
+    for (const auto &p : c.corners) {
+      v.push_back({{p[0], p[1], p[2]}});
+    }
+    Input in(v, {{{0, 1, 2, 3}, 4, 9}});
     BOP_Mesh mesh;
     BOP_Faces faces;
     BOP_loadInput(mesh, faces, in.fit, in.vit, c.invert);
-    ASSERT_EQ(faces.size(), 2u);
-    EXPECT_EQ(corners(faces[0]), c.first);
-    EXPECT_EQ(corners(faces[1]), c.second);
-    EXPECT_EQ(faces[0]->getSourceFace(), 9);
-    /* counter-clockwise from +z: the plane faces +z unless inverted */
-    EXPECT_DOUBLE_EQ(faces[0]->getPlane().c, c.invert ? -1.0 : 1.0);
+    ASSERT_EQ(faces.size(), 2u) << c.name;
+    EXPECT_EQ(corners(faces[0]), c.first) << c.name;
+    EXPECT_EQ(corners(faces[1]), c.second) << c.name;
+    const MT_Point3 p0(c.corners[0][0], c.corners[0][1], c.corners[0][2]),
+        p1(c.corners[1][0], c.corners[1][1], c.corners[1][2]),
+        p2(c.corners[2][0], c.corners[2][1], c.corners[2][2]),
+        p3(c.corners[3][0], c.corners[3][1], c.corners[3][2]);
+    const MT_Vector3 facing = (p2 - p0).cross(p3 - p1) * (c.invert ? -1.0 : 1.0);
+    for (const BOP_Face *f : faces) {
+      EXPECT_EQ(f->getSourceFace(), 9) << c.name;
+      EXPECT_GT(f->getPlane().normal().dot(facing), 0.0) << c.name;
+    }
   }
 }
 

@@ -5,6 +5,12 @@ active slot's mapping and influence."""
 from properties_panels import PropertiesPanel, draw_own_settings
 
 
+def texture_slot(context):
+    """The active texture slot; a node material with no active material node (or with an
+    active texture node) has none, and the editor then leaves the member out altogether."""
+    return getattr(context, "texture_slot", None)
+
+
 def texture_owner(context):
     """The block whose texture slots the tab shows."""
     for name in ("brush", "material", "lamp", "world"):
@@ -57,7 +63,7 @@ class TEXTURE_PT_preview(TextureButtonsPanel):
         owner = texture_owner(context)
         if owner is not None:
             self.layout.template_preview(context.texture, parent=owner,
-                                         slot=context.texture_slot)
+                                         slot=texture_slot(context))
         else:
             self.layout.template_preview(context.texture)
 
@@ -184,11 +190,11 @@ class TEXTURE_PT_mapping(TextureButtonsPanel):
     qv_label = "Mapping"
 
     def poll(self, context):
-        return context.texture_slot is not None and context.texture is not None
+        return texture_slot(context) is not None and context.texture is not None
 
     def draw(self, context):
         layout = self.layout
-        slot = context.texture_slot
+        slot = texture_slot(context)
         split = layout.split(percentage=0.3)
         split.label(text="Coordinates:")
         split.prop(slot, "texture_coordinates", text="")
@@ -253,11 +259,11 @@ class TEXTURE_PT_influence(TextureButtonsPanel):
     qv_label = "Influence"
 
     def poll(self, context):
-        return context.texture_slot is not None and context.texture is not None
+        return texture_slot(context) is not None and context.texture is not None
 
     def draw(self, context):
         layout = self.layout
-        slot = context.texture_slot
+        slot = texture_slot(context)
         groups = influences.get(slot.rna_type.identifier, ())
         split = layout.split()
         for at, (label, items) in enumerate(groups):

@@ -441,6 +441,20 @@ class VIEW3D_MT_edit_curve_specials(Menu):
         layout.operator("curve.smooth_radius")
 
 
+class VIEW3D_MT_particle_specials(Menu):
+    qv_idname = "VIEW3D_MT_particle_specials"
+    qv_label = "Specials"
+
+    def draw(self, context):
+        layout = self.layout
+        layout.operator("particle.rekey")
+        layout.operator("particle.subdivide")
+        layout.operator("particle.select_roots")
+        layout.operator("particle.select_tips")
+        layout.separator()
+        layout.operator("particle.remove_doubles")
+
+
 class VIEW3D_MT_armature_specials(Menu):
     qv_idname = "VIEW3D_MT_armature_specials"
     qv_label = "Specials"
@@ -512,10 +526,16 @@ class VIEW3D_OT_edit_mesh_extrude_individual_move(qpy.types.Operator):
     def invoke(self, context, event):
         mode = tuple(context.tool_settings.mesh_selection_mode)
         if mode[2]:
-            return qpy.ops.mesh.extrude_faces_move('INVOKE_REGION_WIN')
-        if mode[1]:
-            return qpy.ops.mesh.extrude_edges_move('INVOKE_REGION_WIN')
-        return qpy.ops.mesh.extrude_vertices_move('INVOKE_REGION_WIN')
+            result = qpy.ops.mesh.extrude_faces_move('INVOKE_REGION_WIN')
+        elif mode[1]:
+            result = qpy.ops.mesh.extrude_edges_move('INVOKE_REGION_WIN')
+        else:
+            result = qpy.ops.mesh.extrude_vertices_move('INVOKE_REGION_WIN')
+        # The move runs modal as an operator of its own; this one, which has no modal handler,
+        # would be kept as running and never freed.
+        if 'RUNNING_MODAL' in result:
+            return {'FINISHED'}
+        return result
 
 
 classes = [
@@ -545,6 +565,7 @@ classes = [
     VIEW3D_MT_uv_map,
     VIEW3D_MT_edit_curve_specials,
     VIEW3D_MT_armature_specials,
+    VIEW3D_MT_particle_specials,
     VIEW3D_MT_pose_apply,
     VIEW3D_MT_pose_group,
     VIEW3D_HT_header,

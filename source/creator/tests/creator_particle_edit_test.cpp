@@ -2,6 +2,8 @@
  * buffer, and its selection operators run through the window manager. */
 #include "particle_view_fixture.h"
 
+#include "WM_event_types.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -306,6 +308,28 @@ TEST_F(ParticleView, DeletingKeysAndParticles)
   EXPECT_EQ(h.psys.particles, nullptr);
   EXPECT_EQ(edit->point_count, 0);
   EXPECT_EQ(edit->points, nullptr);
+}
+
+/* X, Delete and Backspace run the delete's invoke, which shows a menu of its type or, with the
+ * type given, deletes at once; without the enum named it only printed that none was set. */
+TEST_F(ParticleView, DeletingThroughTheInvokeOfTheKeys)
+{
+  wmOperatorType *ot = WM_operatortype_lookup_silent("PARTICLE_OT_delete");
+  ASSERT_NE(ot, nullptr);
+  ASSERT_NE(ot->menu_prop, nullptr);
+  EXPECT_STREQ(RNA_property_identifier_get(ot->menu_prop), "type");
+  HairEdit h({{0, 0, 0}, {10, 0, 0}}, 3);
+  use(h);
+  h.psys.edit->points[0].keys[1].flag |= EDIT_KEY_SELECTED;
+  wmOperator op{};
+  WM_op_item_properties_ensure(&op.ptr, &op.properties, "PARTICLE_OT_delete");
+  RNA_enum_set(op.ptr, "type", 1);
+  op.type = ot;
+  const wmEvent event{};
+  EXPECT_EQ(ot->on_invoke(C, &op, &event), OPERATOR_FINISHED);
+  WM_op_properties_release(op.ptr);
+  MEM_free_block(op.ptr);
+  EXPECT_EQ(h.psys.edit->points[0].key_count, 2);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_node.h"
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
 
@@ -468,6 +469,38 @@ TEST_F(PanelsWindow, PanelsFitTheirRegionAndKeepTheirOrderWhenOneClosesAndOpens)
               opened.panel("OBJECT_PT_display"));
   EXPECT_GT(closed.panel("OBJECT_PT_display")->y, display_before->y);
   EXPECT_EQ(opened.panel("OBJECT_PT_display")->y, display_before->y);
+}
+
+/* A material switched to nodes gets a tree whose active material node holds no material: the
+ * editor then leaves the texture slot out of its context, and the texture tab's mapping and
+ * influence panels read it as an absent member (a script error on every draw). */
+/* Reads back documents whose material has a node tree, which the node library frees. */
+class NodeMaterialPanelsWindow : public PanelsWindow
+{
+protected:
+  void install_hooks() override { QKE_node_hooks_install(); }
+};
+
+TEST_F(NodeMaterialPanelsWindow, TheTextureTabOfANodeMaterialDrawsWithoutAScriptError)
+{
+  {
+    std::ofstream out(folder / "nodes.py");
+    out << "import qpy\n"
+           "qpy.data.objects['Cube'].active_material.use_nodes = True\n";
+  }
+  WindowShot shot;
+  start_showing(&shot, {"-P", "nodes.py"});
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Saved first = save("first.quorv");
+  ASSERT_TRUE(click_tab(first, 6, shot.height)) << "pathflag " << first.pathflag;
+  settle(&shot);
+  const Saved texture = save("texture.quorv");
+  EXPECT_EQ(texture.mainb, 6);
+  close_window();
+  expect_clean_end(wait_exit());
+  EXPECT_EQ(output().find("Traceback"), std::string::npos) << output();
 }
 
 /* The program answers the Return that accepts saving over the document only once the save has

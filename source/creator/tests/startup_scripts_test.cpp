@@ -71,6 +71,7 @@ const std::set<std::string> script_defined = {
     "VIEW3D_MT_edit_mesh_selection_mode", "VIEW3D_MT_edit_mesh_specials",
     "VIEW3D_MT_edit_mesh_vertices", "VIEW3D_MT_hook", "VIEW3D_MT_make_links",
     "VIEW3D_MT_make_single_user", "VIEW3D_MT_object_apply", "VIEW3D_MT_object_specials",
+    "VIEW3D_MT_particle_specials",
     "VIEW3D_MT_pose_apply", "VIEW3D_MT_pose_group", "VIEW3D_MT_snap", "VIEW3D_MT_uv_map",
     "VIEW3D_MT_vertex_group", "VIEW3D_OT_edit_mesh_extrude_move_normal",
     "VIEW3D_OT_edit_mesh_extrude_individual_move", "WM_OT_context_cycle_enum",

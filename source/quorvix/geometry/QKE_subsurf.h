@@ -5,6 +5,8 @@
 
 #include "QKE_DerivedMesh.h"
 
+#include <cstddef>
+
 struct Mesh;
 struct PBVH;
 struct SculptSession;
@@ -13,10 +15,16 @@ struct SubsurfModifierData;
 /* A new subsurf derived mesh of source, or source itself when rendering at level 0. Kernels of
  * edit mode and of incremental final evaluations are cached in the settings (emCache, mCache).
  * vertCos (3 floats per source vertex) replace the source positions when given. Null when the
- * source cannot be subdivided (see the stderr line). */
+ * source cannot be subdivided, or its subdivision does not fit in memory (see the stderr
+ * line). */
 DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *source, SubsurfModifierData *smd,
                                       int useRenderParams, float (*vertCos)[3], int isFinalCalc,
                                       int editMode);
+/* Whether subdividing source with smd (at the level the kernel would run, the render level when
+ * useRenderParams outside edit mode) fits what memory can give; when not, false with the reason
+ * in r_reason (when given). QKE_subsurf_make_derived refuses such a source with null. */
+bool QKE_subsurf_memory_check(DerivedMesh *source, SubsurfModifierData *smd, int useRenderParams,
+                              int editMode, char *r_reason, size_t reason_len);
 /* The limit position of every vertex of me (3 floats each); a vertex without edges keeps its
  * position. */
 void QKE_subsurf_limit_positions(Mesh *me, float (*r_positions)[3]);

@@ -26,7 +26,12 @@
 #include "scene_types.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 QKE_SubsurfHooks QKE_subsurf_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SubsurfHooks, QKE_subsurf_hooks, "geometry")
@@ -128,11 +133,16 @@ static int subsurf_sync_from_derived(CCGSubsurf *ss, DerivedMesh *dm, float (*ve
   int ok = 1;
   for (int i = 0; i < totvert; i++) {
     CCGSubsurfVertex *v;
-    CCG_sync_vertex(ss, uint32_t(i), vertexCos ? vertexCos[i] : mvert[i].co, 0, &v);
+    if (CCG_sync_vertex(ss, uint32_t(i), vertexCos ? vertexCos[i] : mvert[i].co, 0, &v) !=
+        CCG_ERROR_NONE)
+    {
+      ok = 0;
+      break;
+    }
     ccgdm_vert_user(ss, v)[1] = vIndex ? vIndex[i] : i;
   }
   int fedEdges = 0;
-  for (int i = 0; i < totedge; i++) {
+  for (int i = 0; ok && i < totedge; i++) {
     const MEdge &me = medge[i];
     const float crease = useFlatSubdiv ? creaseFactor
                                        : float(double(creaseFactor) * me.crease / 255.0);
@@ -1263,6 +1273,96 @@ static int subsurf_level(SubsurfModifierData *smd, int level)
   return level;
 }
 
+/* Saturating size arithmetic: a sum or product past SIZE_MAX stays SIZE_MAX. */
+static size_t subsurf_mul(size_t a, size_t b)
+{
+  size_t r;
+  return __builtin_mul_overflow(a, b, &r) ? SIZE_MAX : r;
+}
+static size_t subsurf_add(size_t a, size_t b)
+{
+  size_t r;
+  return __builtin_add_overflow(a, b, &r) ? SIZE_MAX : r;
+}
+
+/* The level a subdivision of smd runs at, as the kernel clamps it. */
+static int subsurf_levels_used(SubsurfModifierData *smd, int useRenderParams, int editMode)
+{
+  const int level = subsurf_level(smd, (useRenderParams && !editMode) ? smd->renderLevels
+                                                                      : smd->levels);
+  return level < 1 ? 1 : (level > CCG_MAX_LEVELS ? CCG_MAX_LEVELS : level);
+}
+
+/* Bytes a subdivision of dm at levels takes: the kernel's record of every source element with its
+ * points, and the vertex, edge and face arrays (with their original indices) of the result. */
+static size_t subsurf_bytes_needed(DerivedMesh *dm, int levels)
+{
+  const size_t V = size_t(dm->vertCount(dm)), E = size_t(dm->edgeCount(dm));
+  const size_t F = size_t(dm->faceCount(dm));
+  const MFace *mface = F ? dm->faceArray(dm) : nullptr;
+  size_t corners = mface ? 0 : subsurf_mul(F, 4);
+  for (size_t i = 0; mface && i < F; i++) {
+    corners += mface[i].v4 ? 4 : 3;
+  }
+  const size_t grid = (size_t(1) << (levels - 1)) + 1, edge = (size_t(1) << levels) + 1;
+  const size_t point = sizeof(DMGridPoint), record = 128;
+  /* Subdivided elements. */
+  const size_t verts = subsurf_add(
+      subsurf_add(V, subsurf_mul(E, edge - 2)),
+      subsurf_add(F, subsurf_mul(corners, subsurf_mul(grid - 1, grid - 2))));
+  const size_t edges = subsurf_add(
+      subsurf_mul(E, edge - 1),
+      subsurf_mul(corners, subsurf_add(grid - 1, subsurf_mul(2, subsurf_mul(grid - 2, grid - 1)))));
+  const size_t faces = subsurf_mul(corners, subsurf_mul(grid - 1, grid - 1));
+  /* The kernel: points of every level at vertices and edges, the top level's grids of faces. */
+  size_t bytes = subsurf_mul(V, subsurf_add(record, subsurf_mul(size_t(levels) + 1, point)));
+  bytes = subsurf_add(bytes, subsurf_mul(E, subsurf_add(record, subsurf_mul((edge - 1) * 2 + levels, point))));
+  bytes = subsurf_add(bytes, subsurf_mul(F, record));
+  bytes = subsurf_add(bytes, subsurf_mul(corners, subsurf_mul(grid * (grid + 1), point)));
+  /* The result's arrays. */
+  bytes = subsurf_add(bytes, subsurf_mul(verts, sizeof(MVert) + sizeof(int)));
+  bytes = subsurf_add(bytes, subsurf_mul(edges, sizeof(MEdge) + sizeof(int)));
+  bytes = subsurf_add(bytes, subsurf_mul(faces, sizeof(MFace) + sizeof(int)));
+  return bytes;
+}
+
+/* What the guarded allocator can still give: the physical memory (or the address-space or data
+ * limit, when lower) less what it holds already. Past it an allocation fails, or the system ends
+ * the process on first touch. */
+static size_t subsurf_bytes_available(void)
+{
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  size_t limit = pages > 0 && page > 0 ? subsurf_mul(size_t(pages), size_t(page)) : SIZE_MAX;
+  struct rlimit as = {}, data = {};
+  for (const rlimit *rl : {getrlimit(RLIMIT_AS, &as) == 0 ? &as : nullptr,
+                           getrlimit(RLIMIT_DATA, &data) == 0 ? &data : nullptr}) {
+    if (rl && rl->rlim_cur != RLIM_INFINITY && rl->rlim_cur < limit) {
+      limit = size_t(rl->rlim_cur);
+    }
+  }
+  const size_t used = MEM_bytes_in_use();
+  return limit > used ? limit - used : 0;
+}
+
+bool QKE_subsurf_memory_check(DerivedMesh *source, SubsurfModifierData *smd, int useRenderParams,
+                              int editMode, char *r_reason, size_t reason_len)
+{
+  const int levels = subsurf_levels_used(smd, useRenderParams, editMode);
+  const size_t needed = subsurf_bytes_needed(source, levels);
+  const size_t available = subsurf_bytes_available();
+  if (needed <= available) {
+    return true;
+  }
+  if (r_reason && reason_len) {
+    const double mb = 1024.0 * 1024.0;
+    snprintf(r_reason, reason_len,
+             "Subdivision level %d needs %.0f MB, more than the %.0f MB memory can give; input "
+             "kept",
+             levels, double(needed) / mb, double(available) / mb);
+  }
+  return false;
+}
+
 static DerivedMesh *subsurf_build(CCGSubsurf *ss, DerivedMesh *dm, float (*vertCos)[3],
                                   int useSimple, int drawInnerEdges, int useSubsurfUv,
                                   int ownsKernel)
@@ -1287,6 +1387,13 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
   const int useAging = smd->flags & 0x2;
   const int drawInnerEdges = !(smd->flags & 0x4);
   const int useSubsurfUv = (smd->flags & 0x8) != 0;
+  if (!(useRenderParams && !editMode && subsurf_level(smd, smd->renderLevels) == 0)) {
+    char reason[256];
+    if (!QKE_subsurf_memory_check(dm, smd, useRenderParams, editMode, reason, sizeof(reason))) {
+      fprintf(stderr, "subsurf: %s\n", reason);
+      return nullptr;
+    }
+  }
   if (editMode) {
     const int levels = subsurf_level(smd, smd->levels);
     CCGSubsurf *ss = subsurf_get_kernel(useAging, (CCGSubsurf *)smd->emCache, levels, 0);

@@ -17,6 +17,7 @@
 struct ImBuf;
 struct RenderPass;
 struct RenderResult;
+struct ReportList;
 struct Scene;
 
 /* Cache key of the single buffer of a one-frame image; a lookup with it returns the first
@@ -49,7 +50,12 @@ Image *QKE_image_alloc(const char *name, short source, short type);
  * ".mov", ".mpg" and ".mp4", MOVIE image. Null for a path ending in a separator or a file that
  * does not open. */
 Image *QKE_image_load_or_reuse(const char *path);
-/* A GENERATED image with its buffer made at once (ok 2). color is used by the blank type. */
+/* Whether a generated image of width x height can have its buffer: each side 1..32767 and the
+ * pixels within the pixel budget (the Image Pixel Limit preference). Else false, with the reason
+ * as an error in reports. */
+bool QKE_image_generated_size_allowed(int width, int height, ReportList *reports);
+/* A GENERATED image with its buffer made at once (ok 2); null for a size
+ * QKE_image_generated_size_allowed refuses. color is used by the blank type. */
 Image *QKE_image_add_generated(const char *name, int width, int height, int use_float,
                                short gen_type, const float color[4]);
 /* A FILE image that takes over ibuf as its only buffer; null for a null ibuf. */

@@ -54,12 +54,32 @@ static int subsurf_inactive(ModifierData *md, int use_render_params)
   return level == 0;
 }
 
+/* A level the memory cannot hold (scripts and drivers may ask up to 32767; the kernel clamps to
+ * its most) is the modifier's error, not an allocation that ends the process. */
+static bool subsurf_fits(SubsurfModifierData *smd, DerivedMesh *dm, int use_render_params,
+                         int edit_mode)
+{
+  char reason[256];
+  if (QKE_subsurf_memory_check(dm, smd, use_render_params, edit_mode, reason, sizeof(reason))) {
+    return true;
+  }
+  QKE_modifier_set_error(&smd->modifier, "%s", reason);
+  return false;
+}
+
 static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
                                   int use_render_params, int is_final)
 {
   SubsurfModifierData *smd = reinterpret_cast<SubsurfModifierData *>(md);
+  if (!subsurf_fits(smd, dm, use_render_params, 0)) {
+    return dm;
+  }
   DerivedMesh *result = QKE_subsurf_make_derived(dm, smd, use_render_params, nullptr, is_final, 0);
-  if (!result || result == dm) {
+  if (!result) {
+    QKE_modifier_set_error(md, "Out of memory for the subdivision, input kept");
+    return dm;
+  }
+  if (result == dm) {
     return result;
   }
   if (!use_render_params && is_final) {
@@ -73,8 +93,16 @@ static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
 
 static DerivedMesh *subsurf_apply_edit(ModifierData *md, Object *, EditMesh *, DerivedMesh *dm)
 {
-  return QKE_subsurf_make_derived(dm, reinterpret_cast<SubsurfModifierData *>(md), 0, nullptr, 0,
-                                  1);
+  SubsurfModifierData *smd = reinterpret_cast<SubsurfModifierData *>(md);
+  if (!subsurf_fits(smd, dm, 0, 1)) {
+    return dm;
+  }
+  DerivedMesh *result = QKE_subsurf_make_derived(dm, smd, 0, nullptr, 0, 1);
+  if (!result) {
+    QKE_modifier_set_error(md, "Out of memory for the subdivision, input kept");
+    return dm;
+  }
+  return result;
 }
 
 const ModifierTypeRecord modifierType_Subsurf = {

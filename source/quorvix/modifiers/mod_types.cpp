@@ -15,8 +15,6 @@
 static constexpr int M = MOD_TYPE_ACCEPTS_MESH;
 static constexpr int P = MOD_TYPE_ACCEPTS_POINTS;
 static constexpr int MAP = MOD_TYPE_SUPPORTS_MAPPING;
-static constexpr int ED = MOD_TYPE_SUPPORTS_EDITMODE;
-static constexpr int ON = MOD_TYPE_ENABLE_IN_EDITMODE;
 static constexpr int ORIG = MOD_TYPE_NEEDS_ORIGINAL_DATA;
 static constexpr int MARK = MOD_TYPE_HAS_CACHE_MARK;
 static constexpr int ONE = MOD_TYPE_SINGLE;

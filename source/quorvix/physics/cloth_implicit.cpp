@@ -170,24 +170,6 @@ static inline void m3_outer_scaled(float M[3][3], const float a[3], const float 
   }
 }
 
-static inline void m3_add_to(float M[3][3], const float A[3][3])
-{
-  for (int i = 0; i < 3; i++) {
-    for (int j = 0; j < 3; j++) {
-      M[i][j] += A[i][j];
-    }
-  }
-}
-
-static inline void m3_sub_from(float M[3][3], const float A[3][3])
-{
-  for (int i = 0; i < 3; i++) {
-    for (int j = 0; j < 3; j++) {
-      M[i][j] -= A[i][j];
-    }
-  }
-}
-
 static inline double svec_dot(const float (*a)[3], const float (*b)[3], unsigned n)
 {
   double sum = 0.0;

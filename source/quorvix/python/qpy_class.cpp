@@ -5,6 +5,7 @@
 #include "qpy_intern.h"
 
 #include "RNA_access.h"
+#include "RNA_define.h"
 #include "rna_internal.h"
 #include "rna_internal_types.h"
 
@@ -150,6 +151,21 @@ PyObject *types_unregister(PyObject *, PyObject *cls)
                     "qpy.types.unregister(...): expected a Type subclassed from a registerable "
                     "rna type (no unregister supported).");
     return nullptr;
+  }
+  /* Stored data of the type stays in its blocks, read through the definitions that point at the
+   * type: they go first (RemoveProperty), so that none reads a freed type. */
+  if (const int users = RNA_struct_runtime_users(type)) {
+    PyErr_Format(PyExc_RuntimeError,
+                 "qpy.types.unregister(...): %s is still the type of %d pointer or collection "
+                 "properties, remove them first",
+                 RNA_struct_identifier_get(type), users);
+    return nullptr;
+  }
+  /* Wrappers of its instances and of their properties read through the type. */
+  qpy_owner_links_mark_property_freed(type);
+  for (PropertyRNA *prop = static_cast<PropertyRNA *>(type->cont.properties.first); prop;
+       prop = prop->next) {
+    qpy_owner_links_mark_property_freed(prop);
   }
   /* The callback's release of the class may drop the last reference the program held. */
   Py_INCREF(cls);

@@ -52,7 +52,7 @@ void qpy_namespace_add_module(PyObject *ns, const char *name);
 struct QPy_OwnerLink {
   ID *id;
   const void *data;
-  const void *property; /* the definition a property wrapper reads through, else null */
+  const void *property; /* the definition it reads through: a property, or a struct's type */
   QPy_OwnerLink *next, *prev;
   int freed; /* 1: the block was freed; 2: the part was */
 };
@@ -64,7 +64,8 @@ void qpy_owner_links_mark_freed(ID *id);
 /* Marks the links of id whose part lies in [begin, begin + size); a null begin marks every link
  * of a part of id (not of the block itself); a null id (with a begin) the links of any block. */
 void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size);
-/* Marks the links of the wrappers that read through property (a definition about to go). */
+/* Marks the links of the wrappers that read through property (a definition about to go: a
+ * property or a struct type). */
 void qpy_owner_links_mark_property_freed(const void *property);
 /* Raises ReferenceError and returns true when the link's block is gone. */
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);

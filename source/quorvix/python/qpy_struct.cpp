@@ -52,7 +52,7 @@ static PyObject *qpy_struct_new_instance(PyTypeObject *type, PointerRNA *ptr)
   }
   self->ptr = *ptr;
   self->free_on_release = 0;
-  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data);
+  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data, ptr->type);
   return reinterpret_cast<PyObject *>(self);
 }
 
@@ -238,7 +238,7 @@ void pyrna_struct_repoint(PyObject *wrapper, PointerRNA *ptr)
   QPy_StructRef *self = reinterpret_cast<QPy_StructRef *>(wrapper);
   qpy_owner_link_remove(&self->owner);
   self->ptr = *ptr;
-  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data);
+  qpy_owner_link_add(&self->owner, ptr->owner_id, ptr->data, ptr->type);
 }
 
 static void qpy_structs_foreach(void (*fn)(StructRNA *type))

@@ -8,6 +8,7 @@
 #include "rna_services.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QKE_rna_pointer.h"
 #include "QVI_ghash.h"
@@ -567,6 +568,11 @@ int rna_idproperty_store(PointerRNA *ptr, IDProperty *idprop)
   if (!group || !idprop) {
     IDP_free_property(idprop);
     return 0;
+  }
+  /* The member this replaces is freed: its wrappers, and those of what it owns, are told. */
+  if (const IDProperty *old = rna_idprop_group_find(group, idprop->name)) {
+    QKE_id_data_freed(ptr->owner_id, old, sizeof(IDProperty));
+    rna_idprop_owned_freed(ptr->owner_id, old);
   }
   rna_idprop_group_replace(group, idprop);
   return 1;

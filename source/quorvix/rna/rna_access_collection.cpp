@@ -356,9 +356,7 @@ void RNA_property_collection_append(PointerRNA *ptr, PropertyRNA *prop, PointerR
   }
 }
 
-/* Tells the script wrappers of what prop owns (its members and their own, an array's items) that
- * it goes with prop. */
-static void rna_idprop_owned_freed(ID *id, const IDProperty *prop)
+void rna_idprop_owned_freed(ID *id, const IDProperty *prop)
 {
   if (prop->type == IDP_GROUP) {
     for (const IDProperty *member = static_cast<const IDProperty *>(prop->data.group.first);

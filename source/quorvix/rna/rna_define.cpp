@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 DefinitionContext DefRNA = {};
 
@@ -789,11 +790,50 @@ void RNA_def_property_srna(PropertyRNA *prop, const char *type)
   prop->srna = reinterpret_cast<StructRNA *>(const_cast<char *>(type));
 }
 
+/* The run-time definitions that point at each type: a type still pointed at must not be freed
+ * under them, nor its instances lose the type they read through. */
+static std::unordered_map<const StructRNA *, int> rna_runtime_type_users;
+
+static void rna_runtime_type_user_change(PropertyRNA *prop, const StructRNA *type, int delta)
+{
+  if (!type || !(prop->flag & PF_RUNTIME)) {
+    return;
+  }
+  auto found = rna_runtime_type_users.emplace(type, 0).first;
+  found->second += delta;
+  if (found->second <= 0) {
+    rna_runtime_type_users.erase(found);
+  }
+}
+
+/* The type a pointer or collection definition points at, else null. */
+static const StructRNA *rna_property_pointed_type(const PropertyRNA *prop)
+{
+  switch (prop->type) {
+    case PROP_POINTER:
+      return reinterpret_cast<const PointerPropertyRNA *>(prop)->type;
+    case PROP_COLLECTION:
+      return reinterpret_cast<const CollectionPropertyRNA *>(prop)->item_type;
+    default:
+      return nullptr;
+  }
+}
+
+int RNA_struct_runtime_users(const StructRNA *type)
+{
+  auto found = rna_runtime_type_users.find(type);
+  return found == rna_runtime_type_users.end() ? 0 : found->second;
+}
+
 void RNA_def_property_struct_runtime(PropertyRNA *prop, StructRNA *type)
 {
   if (DefRNA.preprocess) {
     fprintf(stderr, "RNA_def_property_struct_runtime: only at runtime.\n");
     return;
+  }
+  if (prop->type == PROP_POINTER || prop->type == PROP_COLLECTION) {
+    rna_runtime_type_user_change(prop, rna_property_pointed_type(prop), -1);
+    rna_runtime_type_user_change(prop, type, 1);
   }
   switch (prop->type) {
     case PROP_POINTER:
@@ -1275,6 +1315,7 @@ void RNA_def_property_remove(void *container, PropertyRNA *prop)
   }
   RNA_def_property_release_duplicates(prop);
   if (prop->flag & PF_RUNTIME) {
+    rna_runtime_type_user_change(prop, rna_property_pointed_type(prop), -1);
     QVI_list_unlink(&cont->properties, prop);
     MEM_free_block(prop);
   }
@@ -1348,6 +1389,8 @@ void RNA_struct_release(QuorvixRNA *root, StructRNA *type)
     type->flag &= ~SF_OWNS_TEXTS;
   }
   if (type->flag & SF_RUNTIME) {
+    /* A later type at this address starts with no users. */
+    rna_runtime_type_users.erase(type);
     rna_prophash_free(type->cont.prophash);
     QVI_list_unlink(&root->structs, type);
     MEM_free_block(type);

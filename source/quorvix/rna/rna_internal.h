@@ -167,6 +167,9 @@ void rna_idprop_group_replace(IDProperty *group, IDProperty *member);
 /* Puts a new member into the data's ID-property group (created on demand), replacing one of the
  * same name; frees idprop and gives 0 when the data has no group. */
 int rna_idproperty_store(PointerRNA *ptr, IDProperty *idprop);
+/* Tells the script wrappers of what prop owns (its members and their own, an array's items) that
+ * it goes with prop. */
+void rna_idprop_owned_freed(ID *id, const IDProperty *prop);
 void rna_struct_registered(StructRNA *srna);
 void rna_struct_unregistered(StructRNA *srna);
 

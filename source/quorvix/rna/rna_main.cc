@@ -231,9 +231,12 @@ static Group *rna_Main_groups_new(void * /*main*/, const char *name)
 {
   return QKE_group_add(name);
 }
-static Image *rna_Main_images_new(void * /*main*/, const char *name, int width, int height,
-                                  int float_buffer)
+static Image *rna_Main_images_new(void * /*main*/, ReportList *reports, const char *name,
+                                  int width, int height, int float_buffer)
 {
+  if (!QKE_image_generated_size_allowed(width, height, reports)) {
+    return nullptr;
+  }
   const float color[4] = {0, 0, 0, 1};
   return rna_main_unused(QKE_image_add_generated(name, width, height, float_buffer, 0, color));
 }
@@ -569,9 +572,10 @@ static void rna_def_main_container(QuorvixRNA *root, PropertyRNA *cprop,
     MethodRNA *func = nullptr;
     switch (*m) {
     case 'n': {
-      const bool objects = strcmp(row.identifier, "objects") == 0;
+      const bool reports = strcmp(row.identifier, "objects") == 0 ||
+                           strcmp(row.identifier, "images") == 0;
       func = RNA_def_function(srna, "new", rna_main_text(prefix + "_new"),
-                              objects ? MF_USE_REPORTS : 0);
+                              reports ? MF_USE_REPORTS : 0);
       const char *what = strcmp(row.identifier, "particles") == 0 ? "particle settings instance"
                                                                   : row.kind;
       func->description =

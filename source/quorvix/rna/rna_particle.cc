@@ -102,6 +102,15 @@ static const EnumPropertyItem part_type_items[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
+#ifdef RNA_RUNTIME
+
+#include "QKE_effect.h"
+#include "QKE_id.h"
+
+#include "group_types.h"
+#include "particle_types.h"
+#include "physics_types.h"
+
 /* What hair settings offer of the drawing and render kinds, and the emission sources that
  * are offered at all. */
 static const EnumPropertyItem part_hair_draw_as_items[] = {
@@ -120,15 +129,6 @@ static const EnumPropertyItem part_emit_from_offered_items[] = {
     {2, "VOLUME", 0, "Volume", ""},
     {0, nullptr, 0, nullptr, nullptr},
 };
-
-#ifdef RNA_RUNTIME
-
-#include "QKE_effect.h"
-#include "QKE_id.h"
-
-#include "group_types.h"
-#include "particle_types.h"
-#include "physics_types.h"
 
 static ParticleSettings *rna_part(PointerRNA *ptr)
 {

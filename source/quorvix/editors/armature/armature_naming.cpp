@@ -254,7 +254,8 @@ void autoside_define(wmOperatorType *ot, const char *idname, const char *prop, b
                      : [](bContext *C, wmOperator *op) { return autoside_names_run(C, op, false); };
   ot->on_poll = pose ? armature_poll_pose : armature_poll_edit;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  RNA_def_enum(ot->props_struct, prop, axis_items, 0, "Axis", "Axis tag names with.");
+  ot->menu_prop =
+      RNA_def_enum(ot->props_struct, prop, axis_items, 0, "Axis", "Axis tag names with.");
 }
 
 void flip_define(wmOperatorType *ot, const char *idname, bool pose)

@@ -935,7 +935,7 @@ void POSE_OT_select_grouped(wmOperatorType *ot)
   ot->tip = "Select all visible bones grouped by various properties";
   ot->on_invoke = WM_menu_invoke;
   extend_prop(ot);
-  RNA_def_enum(ot->props_struct, "type", grouped_items, 0, "Type", "");
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", grouped_items, 0, "Type", "");
 }
 
 void POSE_OT_hide(wmOperatorType *ot)

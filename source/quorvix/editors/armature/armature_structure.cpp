@@ -654,7 +654,7 @@ void flags_define(wmOperatorType *ot, const char *idname, bool pose)
                      : [](bContext *C, wmOperator *op) { return flags_set_run(C, op, false); };
   ot->on_poll = pose ? armature_poll_pose : armature_poll_edit;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  RNA_def_enum(ot->props_struct, "type", flag_type_items, 0, "Type", "");
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", flag_type_items, 0, "Type", "");
   RNA_def_enum(ot->props_struct, "mode", flag_mode_items, 0, "Mode", "");
 }
 
@@ -832,7 +832,7 @@ void ARMATURE_OT_merge(wmOperatorType *ot)
   armature_operator_define(ot, "Merge Bones", "ARMATURE_OT_merge", armature_poll_edit, merge_exec);
   ot->tip = "Merge continuous chains of selected bones";
   ot->on_invoke = WM_menu_invoke;
-  RNA_def_enum(ot->props_struct, "type", merge_items, 0, "Type", "");
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", merge_items, 0, "Type", "");
 }
 
 void ARMATURE_OT_switch_direction(wmOperatorType *ot)
@@ -854,8 +854,8 @@ void ARMATURE_OT_parent_clear(wmOperatorType *ot)
   armature_operator_define(ot, "Clear Parent", "ARMATURE_OT_parent_clear", armature_poll_edit,
                            parent_clear_exec);
   ot->on_invoke = WM_menu_invoke;
-  RNA_def_enum(ot->props_struct, "type", parent_clear_items, 0, "ClearType",
-               "What way to clear parenting");
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", parent_clear_items, 0, "ClearType",
+                               "What way to clear parenting");
 }
 
 void ARMATURE_OT_align(wmOperatorType *ot)
@@ -870,7 +870,7 @@ void ARMATURE_OT_calculate_roll(wmOperatorType *ot)
   armature_operator_define(ot, "Recalculate Roll", "ARMATURE_OT_calculate_roll", armature_poll_edit,
                            calculate_roll_exec);
   ot->on_invoke = WM_menu_invoke;
-  RNA_def_enum(ot->props_struct, "type", roll_items, 0, "Type", "");
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", roll_items, 0, "Type", "");
 }
 
 void ARMATURE_OT_flags_set(wmOperatorType *ot)

@@ -200,6 +200,9 @@ int new_exec(bContext *C, wmOperator *op)
   float colour[4];
   RNA_float_get_array(op->ptr, "color", colour);
   colour[3] = RNA_float_get(op->ptr, "alpha");
+  if (!QKE_image_generated_size_allowed(width, height, op->reports)) {
+    return OPERATOR_CANCELLED;
+  }
   Scene *scene = CTX_get_scene(C);
   if (!use_float && scene && (scene->r.color_mgt_flag & R_COLOR_MANAGEMENT)) {
     QVI_color_linear_to_srgb_v3(colour, colour);

@@ -547,8 +547,8 @@ void MESH_OT_select_by_number_vertices(wmOperatorType *ot)
   mesh_tool_define(ot, "Select by Number of Vertices", "MESH_OT_select_by_number_vertices",
          "Select vertices or faces by vertex count", select_by_number_vertices_exec);
   ot->on_invoke = WM_menu_invoke;
-  RNA_def_enum(ot->props_struct, "type", number_vertices_types, 3, "Type",
-               "Type of elements to select.");
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", number_vertices_types, 3, "Type",
+                               "Type of elements to select.");
 }
 
 void MESH_OT_select_mirror(wmOperatorType *ot)

@@ -547,8 +547,8 @@ void PARTICLE_OT_delete(wmOperatorType *ot)
   define(ot, "Delete", "PARTICLE_OT_delete", delete_exec,
          [](bContext *C) { return pe_hair_mode_poll(C) != 0; });
   ot->on_invoke = WM_menu_invoke;
-  RNA_def_enum(ot->props_struct, "type", types, 0, "Type",
-               "Delete a full particle or only keys.");
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", types, 0, "Type",
+                               "Delete a full particle or only keys.");
 }
 
 void PARTICLE_OT_weight_set(wmOperatorType *ot)

@@ -79,6 +79,11 @@ void ccg_hash_insert(CCGSubsurfHash *h, CCGHashEntry *e)
     const int newSize = ccg_hash_sizes[++h->curSizeIdx];
     const size_t bytes = sizeof(CCGHashEntry *) * size_t(newSize);
     CCGHashEntry **newBuckets = (CCGHashEntry **)h->allocator.alloc(h->allocatorHandle, bytes);
+    if (!newBuckets) {
+      /* The table stays at its size: slower lookups, still right. */
+      h->curSizeIdx--;
+      return;
+    }
     memset(newBuckets, 0, bytes);
     for (int i = h->curSize - 1; i >= 0; i--) {
       CCGHashEntry *entry = h->buckets[i];
@@ -169,6 +174,9 @@ static CCGSubsurfVertex *ccg_vert_new(CCGSubsurf *ss, uint32_t handle)
                       ccg_align8(size_t(ss->subdivLevels + 1) * ss->meshSizes.vertDataSize) +
                       size_t(ss->meshSizes.vertUserSize);
   CCGSubsurfVertex *v = (CCGSubsurfVertex *)ss->allocator.alloc(ss->allocatorHandle, size);
+  if (!v) {
+    return nullptr;
+  }
   v->next = nullptr;
   v->handle = handle;
   v->numEdges = v->numFaces = 0;
@@ -186,6 +194,9 @@ static CCGSubsurfEdge *ccg_edge_new(CCGSubsurf *ss, uint32_t handle, CCGSubsurfV
   const size_t size = ccg_edge_header() + ccg_align8(num * ss->meshSizes.vertDataSize) +
                       size_t(ss->meshSizes.edgeUserSize);
   CCGSubsurfEdge *e = (CCGSubsurfEdge *)ss->allocator.alloc(ss->allocatorHandle, size);
+  if (!e) {
+    return nullptr;
+  }
   e->next = nullptr;
   e->handle = handle;
   e->numFaces = 0;
@@ -218,6 +229,9 @@ static CCGSubsurfFace *ccg_face_new(CCGSubsurf *ss, uint32_t handle, CCGSubsurfV
                                  ss->meshSizes.vertDataSize) +
                       size_t(ss->meshSizes.faceUserSize);
   CCGSubsurfFace *f = (CCGSubsurfFace *)ss->allocator.alloc(ss->allocatorHandle, size);
+  if (!f) {
+    return nullptr;
+  }
   f->next = nullptr;
   f->handle = handle;
   f->numVerts = numVerts;
@@ -458,6 +472,9 @@ int CCG_sync_vertex(CCGSubsurf *ss, uint32_t handle, const float co[3], int seam
   CCGSubsurfVertex *v = (CCGSubsurfVertex *)ccg_hash_take(ss->oldVMap, handle);
   if (v == nullptr) {
     v = ccg_vert_new(ss, handle);
+    if (!v) {
+      return CCG_ERROR_INVALID_VALUE;
+    }
     ccg_copy(ccg_vert_co(ss, v, 0), co);
     ccg_hash_insert(ss->vMap, (CCGHashEntry *)v);
     v->flags = short(CCG_VERTEX_AFFECTED | seamFlag);
@@ -510,6 +527,9 @@ int CCG_sync_edge(CCGSubsurf *ss, uint32_t handle, uint32_t v0h, uint32_t v1h, f
   }
   else {
     e = ccg_edge_new(ss, handle, v0, v1, crease);
+    if (!e) {
+      return CCG_ERROR_INVALID_VALUE;
+    }
     ccg_hash_insert(ss->eMap, (CCGHashEntry *)e);
     v0->flags |= CCG_VERTEX_AFFECTED;
     v1->flags |= CCG_VERTEX_AFFECTED;
@@ -585,6 +605,9 @@ int CCG_sync_face(CCGSubsurf *ss, uint32_t handle, int numVerts, const uint32_t 
   }
   else {
     f = ccg_face_new(ss, handle, ss->tempVerts, ss->tempEdges, numVerts);
+    if (!f) {
+      return CCG_ERROR_INVALID_VALUE;
+    }
     ccg_hash_insert(ss->fMap, (CCGHashEntry *)f);
     ss->numGrids += numVerts;
     for (int k = 0; k < numVerts; k++) {

@@ -21,7 +21,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-constexpr int IMB_JPEG_VARIANT_MASK = 0x300;
 constexpr int IMB_JPEG_STANDARD = 0x000;
 constexpr int IMB_JPEG_VIDEO = 0x100;
 constexpr int IMB_JPEG_FIELDS = 0x200;

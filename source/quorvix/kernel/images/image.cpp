@@ -9,10 +9,12 @@
 #include "QKE_main.h"
 #include "QKE_object_hooks.h"
 #include "QKE_packedfile.h"
+#include "QKE_report.h"
 #include "image_intern.h"
 
 #include "texture_types.h"
 
+#include "IMB_formats.h"
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_fileops.h"
@@ -247,9 +249,33 @@ Image *QKE_image_load_or_reuse(const char *path)
   return ima;
 }
 
+bool QKE_image_generated_size_allowed(int width, int height, ReportList *reports)
+{
+  /* The generated settings keep each side in a short. */
+  const int max_side = 32767;
+  if (width < 1 || height < 1 || width > max_side || height > max_side) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                  "Image of %d x %d pixels: each side must be 1 to %d pixels",
+                                  width, height, max_side);
+    return false;
+  }
+  const size_t budget = IMB_load_pixel_budget();
+  if (size_t(width) * size_t(height) > budget) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                  "Image of %d x %d pixels is above the pixel budget of %zu "
+                                  "pixels (the Image Pixel Limit preference raises it)",
+                                  width, height, budget);
+    return false;
+  }
+  return true;
+}
+
 Image *QKE_image_add_generated(const char *name, int width, int height, int use_float,
                                short gen_type, const float color[4])
 {
+  if (!QKE_image_generated_size_allowed(width, height, nullptr)) {
+    return nullptr;
+  }
   Image *ima = QKE_image_alloc(name, IMA_SRC_GENERATED, IMA_TYPE_UV_TEST);
   if (!ima) {
     return nullptr;

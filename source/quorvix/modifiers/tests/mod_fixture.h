@@ -3,6 +3,7 @@
 
 #include "MOD_modifiertypes.h"
 #include "QKE_DerivedMesh.h"
+#include "QKE_curve.h"
 #include "QKE_cdderivedmesh.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
@@ -43,6 +44,7 @@ protected:
     QKE_kernel_init();
     QKE_geometry_register_types();
     QKE_mesh_register_types();
+    QKE_curve_register_types(); /* lattices made by a test are freed with the main */
     QKE_modifier_types_fill();
     QKE_object_reset_work_record(&ob_);
     ob_.type = OB_MESH;

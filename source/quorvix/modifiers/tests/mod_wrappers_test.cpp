@@ -2,6 +2,9 @@
  * operation and takes back. */
 #include "mod_fixture.h"
 
+#include <string>
+
+#include "MEM_guardedalloc.h"
 #include "MOD_util.h"
 #include "QKE_lattice.h"
 #include "mod_intern.h"
@@ -136,6 +139,41 @@ TEST_F(WrapperModifiers, SubsurfGivesACopyOutsideFinalViewportDisplay)
   release(edit);
   release(cube);
   /* The cached kernels go with the modifier (the runner counts leaked blocks). */
+  QKE_modifier_destroy(&smd->modifier);
+}
+
+/* Scripts and drivers may set levels up to 32767 and files may hold up to 13: a level whose
+ * subdivision memory cannot hold is the modifier's error, with the input kept, in every path. */
+TEST_F(WrapperModifiers, SubsurfLevelBeyondMemoryKeepsTheInput)
+{
+  SubsurfModifierData *smd = create<SubsurfModifierData>(MODIFIER_TYPE_SUBSURF);
+  const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SUBSURF);
+  DerivedMesh *cube = make_cube();
+  struct Case {
+    const char *name;
+    short levels, render_levels;
+    int render, final, edit;
+  };
+  const Case cases[] = {
+      {"viewport final", 13, 2, 0, 1, 0}, {"viewport", 32767, 2, 0, 0, 0},
+      {"render", 1, 13, 1, 1, 0},         {"edit mode", 13, 2, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    smd->levels = c.levels;
+    smd->renderLevels = c.render_levels;
+    if (smd->modifier.error) {
+      MEM_free_block(smd->modifier.error);
+      smd->modifier.error = nullptr;
+    }
+    DerivedMesh *result = c.edit ? mti->applyEdit(&smd->modifier, &ob_, nullptr, cube)
+                                 : mti->apply(&smd->modifier, &ob_, cube, c.render, c.final);
+    EXPECT_EQ(result, cube);
+    ASSERT_NE(smd->modifier.error, nullptr);
+    EXPECT_EQ(std::string(smd->modifier.error).rfind("Subdivision level 13 needs ", 0), 0u)
+        << smd->modifier.error;
+  }
+  release(cube);
   QKE_modifier_destroy(&smd->modifier);
 }
 

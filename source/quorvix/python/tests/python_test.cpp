@@ -197,6 +197,8 @@ TEST(Interpreter, ContextDictionaryMembers)
     QVI_list_free_links(&collection.list);
     EXPECT_EQ(QPY_context_member_get(s.C, "nothing", &result), 0);
     EXPECT_EQ(QPY_context_member_get(s.C, "missing", &result), 0);
+    /* Left out of the override: the real context's. */
+    EXPECT_EQ(CTX_get_main(s.C), QKE_globals.main);
 
     CTX_set_script_context(s.C, nullptr);
     lock = PyGILState_Ensure();
@@ -859,6 +861,57 @@ TEST(StructWrapper, RemovedPropertyRaisesReferenceError)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* A property-group class is refused unregistering while a definition points at it (its stored
+ * data reads through them); once they are gone, wrappers of its instances and of their
+ * properties raise instead of reading the freed type, and the stored data stays. */
+TEST(StructWrapper, UnregisteredGroupRaisesReferenceError)
+{
+  static const char *freed =
+      "error: ReferenceError: qpy_struct: the data it stands for has been freed or moved";
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nclass G(qpy.types.IDPropertyGroup):\n"
+       "  x = qpy.props.IntProperty(default=1)\n  v = qpy.props.FloatVectorProperty(size=2)\n"
+       "builtins.G = G\nqpy.types.register(G)\n"
+       "qpy.types.Object.PointerProperty(attr='g', type=G)\n"
+       "qpy.types.Object.CollectionProperty(attr='gs', type=G)\n"
+       "c = qpy.data.objects['Cube']\nc.g.x = 7\nc.gs.add().x = 8\n"
+       "builtins.g, builtins.item, builtins.v = c.g, c.gs[0], c.g.v\nresult = g.x, item.x",
+       "(7, 8)"},
+      {"import qpy\nqpy.types.unregister(G)",
+       "error: RuntimeError: qpy.types.unregister(...): G is still the type of 2 pointer or "
+       "collection properties, remove them first"},
+      {"import qpy\nqpy.types.Object.RemoveProperty(attr='gs')\nqpy.types.unregister(G)",
+       "error: RuntimeError: qpy.types.unregister(...): G is still the type of 1 pointer or "
+       "collection properties, remove them first"},
+      {"import qpy\nqpy.types.Object.RemoveProperty(attr='g')\nqpy.types.unregister(G)\n"
+       "result = g.x",
+       freed},
+      {"item.x = 1", freed},
+      {"result = v[0]",
+       "error: ReferenceError: qpy_prop: the data it stands for has been freed or moved"},
+      {"import qpy, builtins\ndel builtins.g, builtins.item, builtins.v, builtins.G\n"
+       "result = qpy.data.objects['Cube']['g']['x']",
+       "7"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
+/* A write through a definition that replaces an incompatible stored member frees it: wrappers
+ * kept of it, and of what it held, raise. */
+TEST(StructWrapper, ReplacedMemberRaisesReferenceError)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nc = qpy.data.objects['Cube']\nc['n'] = {'a': {'b': 1}}\n"
+       "c['f'] = 'text'\nbuiltins.n, builtins.inner = c['n'], c['n']['a']\n"
+       "qpy.types.Object.IntProperty(attr='n')\nqpy.types.Object.FloatProperty(attr='f')\n"
+       "c.n = 3\nc.f = 2.5\nresult = c.n, c.f",
+       "(3, 2.5)"},
+      {"result = n['a']", "error: ReferenceError: Quorvix IDProperty: the data it stands for has been freed or moved"},
+      {"result = inner['b']", "error: ReferenceError: Quorvix IDProperty: the data it stands for has been freed or moved"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 /* The items of a run-time collection live in one array: growing it may move them all, and
  * removing or moving one shifts those after it. Wrappers of moved items raise. */
 TEST(StructWrapper, MovedCollectionItemsRaiseReferenceError)
@@ -934,6 +987,15 @@ TEST(MethodCalls, ArgumentsDefaultsOutputsAndReports)
         {"import qpy\nresult = qpy.data.meshes.remove(qpy.data.meshes.new('O')), "
          "'O' in qpy.data.meshes",
          "(None, False)"},
+        {"import qpy\nqpy.data.images.new('Huge', 100000, 100000)",
+         "error: SystemError: Error: Image of 100000 x 100000 pixels: each side must be 1 to "
+         "32767 pixels\n"},
+        {"import qpy\nqpy.data.images.new('Big', 20000, 20000)",
+         "error: SystemError: Error: Image of 20000 x 20000 pixels is above the pixel budget of "
+         "134217728 pixels (the Image Pixel Limit preference raises it)\n"},
+        {"import qpy\ni = qpy.data.images.new('Small', 4, 2)\n"
+         "result = tuple(i.size), 'Huge' in qpy.data.images, 'Big' in qpy.data.images",
+         "((4, 2), False, False)"},
         {"import qpy\nresult = qpy.data.objects['Cube'].ray_cast((0, 0, -5), (0, 0, 5))",
          "error: SystemError: Error: object \"Cube\" has no mesh data to be used for ray "
          "casting.\n"},

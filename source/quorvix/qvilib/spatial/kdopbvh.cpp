@@ -1165,6 +1165,9 @@ struct QviRayCastData {
   int forward[3]; /* per axis: all bits set when children are visited in order (dot above 0) */
   int cluster_depth; /* levels per cluster of the tree, for walks not made for one tree type */
   bool leaf_triangles; /* the walk tests the records' triangles for the callback */
+  /* The corners of the best hit's triangle when the walk tests them: its point and normal are
+   * made once the walk is done. */
+  const float *hit_corners;
   BVHRayResult hit;
 };
 
@@ -1448,12 +1451,11 @@ static constexpr int qvi_ray_stack_size_any()
         tree->leaf_records + (-1 - int64_t(ref)) * tree->leaf_record_bytes);
     const float d = QVI_v3_ray_tri_dist_below(data->ray.origin, data->ray.direction, co, co + 3,
                                               co + 6, data->hit.dist);
-    if (d >= 0.0f && d < data->hit.dist) {
-      data->hit.index = info;
-      data->hit.dist = d;
-      QVI_v3_madd(data->hit.co, data->ray.origin, data->ray.direction, d);
-      QVI_v3_tri_normal(data->hit.no, co, co + 3, co + 6);
-    }
+    /* Selected, not branched on: whether a leaf is nearer is a coin toss. */
+    const bool nearer = d >= 0.0f && d < data->hit.dist;
+    data->hit.index = nearer ? info : data->hit.index;
+    data->hit.dist = nearer ? d : data->hit.dist;
+    data->hit_corners = nearer ? co : data->hit_corners;
   }
   else if (data->callback) {
     if (tree->leaf_records != nullptr) {
@@ -1492,6 +1494,119 @@ template <int FixedT>
   return bits;
 }
 
+/* Four consecutive leaf records' triangles, corner coordinate c of record j in lane j of row c. */
+[[gnu::always_inline]] static inline void qvi_records_rows(const char *records, int64_t bytes,
+                                                          QviF4 rows[9])
+{
+  const float *r[4];
+  for (int j = 0; j < 4; j++) {
+    r[j] = reinterpret_cast<const float *>(records + j * bytes);
+  }
+#if defined(__SSE2__)
+  for (int h = 0; h < 2; h++) {
+    __m128 a = _mm_loadu_ps(r[0] + 4 * h), b = _mm_loadu_ps(r[1] + 4 * h);
+    __m128 c = _mm_loadu_ps(r[2] + 4 * h), d = _mm_loadu_ps(r[3] + 4 * h);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    rows[4 * h] = reinterpret_cast<QviF4>(a);
+    rows[4 * h + 1] = reinterpret_cast<QviF4>(b);
+    rows[4 * h + 2] = reinterpret_cast<QviF4>(c);
+    rows[4 * h + 3] = reinterpret_cast<QviF4>(d);
+  }
+  rows[8] = reinterpret_cast<QviF4>(_mm_setr_ps(r[0][8], r[1][8], r[2][8], r[3][8]));
+#else
+  for (int c = 0; c < 9; c++) {
+    rows[c] = QviF4{r[0][c], r[1][c], r[2][c], r[3][c]};
+  }
+#endif
+}
+
+/* QVI_v3_ray_tri_dist_below on four triangles side by side, every lane with its operations: the
+ * distances go to lambda, and a bit per lane tells whether its triangle is hit, leaving out only
+ * the comparison with the best distance. */
+[[gnu::always_inline]] static inline uint32_t qvi_ray_tris4(const QviRayCastData *data,
+                                                          const QviF4 c[9], QviF4 *r_lambda)
+{
+  const float *o = data->ray.origin, *dir = data->ray.direction;
+  QviF4 e1[3], e2[3], s[3];
+  for (int a = 0; a < 3; a++) {
+    e1[a] = c[3 + a] - c[a];
+    e2[a] = c[6 + a] - c[a];
+    s[a] = o[a] - c[a];
+  }
+  const QviF4 q[3] = {dir[1] * e2[2] - dir[2] * e2[1], dir[2] * e2[0] - dir[0] * e2[2],
+                      dir[0] * e2[1] - dir[1] * e2[0]};
+  const QviF4 det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+  const QviF4 inv = 1.0f / det;
+  const QviF4 u = (s[0] * q[0] + s[1] * q[1] + s[2] * q[2]) * inv;
+  const QviF4 r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2],
+                      s[0] * e1[1] - s[1] * e1[0]};
+  const QviF4 lambda = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) * inv;
+  const QviF4 v = (dir[0] * r[0] + dir[1] * r[1] + dir[2] * r[2]) * inv;
+  const QviI4 hit = ~((det > -1e-8f) & (det < 1e-8f)) & (u >= 0.0f) & (u <= 1.0f) &
+                    (lambda >= 0.0f) & (v >= 0.0f) & (u + v <= 1.0f);
+  *r_lambda = lambda;
+  return qvi_lane_bits(hit);
+}
+
+/* The leaf tests of qvi_ray_leaf on a block whose children are all leaves (the leaves first,
+ * first + 1, ...) and bits the children entered now (their entries below the best distance),
+ * four triangles at a time. Taken one by one in visiting order, an entered child changes the best
+ * hit only when its triangle's distance is below the best distance, which only falls; so when
+ * just one child's triangle is below the best distance at the start, that child alone changes it,
+ * to its triangle's distance, whatever the order. False, with nothing done, for more than one
+ * such child and where four records cannot be read. */
+template <int FixedT>
+[[gnu::always_inline]] static inline bool qvi_ray_leaf_block(QviRayCastData *data, int64_t first,
+                                                            uint32_t bits, const int *refs,
+                                                            const int *infos)
+{
+#ifndef NDEBUG
+  for (uint32_t left = bits; left != 0; left &= left - 1) {
+    assert(refs[__builtin_ctz(left)] == -1 - (first + __builtin_ctz(left)) &&
+           "leaves of a block out of order");
+  }
+#else
+  (void)refs;
+#endif
+  const BVHTree *tree = data->tree;
+  const float dist = data->hit.dist;
+  /* Past FLT_MAX a missed triangle's FLT_MAX would be a nearer hit. */
+  if (!(dist <= FLT_MAX) || first + FixedT > tree->totleaf) {
+    return false;
+  }
+  const int64_t bytes = tree->leaf_record_bytes;
+  const char *records = tree->leaf_records + first * bytes;
+  float lambda[FixedT] = {};
+  uint32_t nearer = 0;
+  for (int g = 0; g < FixedT; g += 4) {
+    if (((bits >> g) & 15) == 0) {
+      continue;
+    }
+    QviF4 rows[9], l;
+    qvi_records_rows(records + g * bytes, bytes, rows);
+    const uint32_t hit = qvi_ray_tris4(data, rows, &l);
+    memcpy(lambda + g, &l, sizeof(l));
+    nearer |= (hit & qvi_lane_bits(l < dist)) << g;
+  }
+  nearer &= bits;
+  if (nearer & (nearer - 1)) {
+    return false;
+  }
+  /* By masks: g++ branches on a select here, and whether a block has the hit is a coin toss. */
+  const int k = __builtin_ctz(nearer | (1u << FixedT)) & (FixedT - 1);
+  const int32_t keep = int32_t(nearer != 0) - 1;
+  int32_t dist_bits, lambda_bits;
+  memcpy(&dist_bits, &dist, sizeof(dist));
+  memcpy(&lambda_bits, &lambda[k], sizeof(lambda_bits));
+  dist_bits = (dist_bits & keep) | (lambda_bits & ~keep);
+  memcpy(&data->hit.dist, &dist_bits, sizeof(dist_bits));
+  data->hit.index = (data->hit.index & keep) | (infos[k] & ~keep);
+  const intptr_t corners = reinterpret_cast<intptr_t>(records + k * bytes);
+  data->hit_corners = reinterpret_cast<const float *>(
+      (reinterpret_cast<intptr_t>(data->hit_corners) & keep) | (corners & ~intptr_t(keep)));
+  return true;
+}
+
 /* Takes children off the stack until one is still entered: a leaf goes to the callback, an inner
  * child becomes the node taken next. False once the stack is empty. Field by field: the entry
  * was stored so, and one wide load of it would wait for the stores to retire instead of taking
@@ -1526,8 +1641,9 @@ template <int FixedT>
  * order, so they are taken in the order a recursive walk would enter them, each only if its entry
  * distance is still below the best hit when its turn comes. A node whose entered children are all
  * leaves hands them to the callback at once, in that order and with the same test: nothing
- * would be taken between them from the stack. */
-template <int W, int FixedT, bool Interval>
+ * would be taken between them from the stack. LeafTriangles: the ray tests the records'
+ * triangles itself (QviRayCastData::leaf_triangles). */
+template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
 [[gnu::noinline]] static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
@@ -1598,6 +1714,14 @@ template <int W, int FixedT, bool Interval>
     /* Selected by masks, not branches: the order changes from node to node at random. */
     const int forward_mask = data->forward[qvi_info_axis(info)];
     const uint32_t leaves = qvi_leaf_bits<FixedT>(refs, count);
+    /* A block of leaves only is told by its references, which come in before its tests'
+     * results, and has its triangles measured four at a time without a branch per leaf. */
+    if constexpr (LeafTriangles && (FixedT == 4 || FixedT == 8)) {
+      if (leaves == (1u << count) - 1 &&
+          qvi_ray_leaf_block<FixedT>(data, first, bits, refs, infos)) {
+        bits = 0;
+      }
+    }
     if ((bits & ~leaves) == 0) {
       while (bits != 0) {
         const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
@@ -1824,11 +1948,21 @@ static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHN
       qvi_walk_raycast<2, 2, Interval>(data, b, root->totnode, root->main_axis);
     }
     break;
+  /* Walks of their own where the walk tests the leaves' triangles: the mesh trees' walks, with
+   * callbacks, were slower with that code in them. */
   case 4:
-    qvi_walk_raycast<4, 4, Interval>(data, b, root->totnode, root->main_axis);
+    if (data->leaf_triangles) {
+      qvi_walk_raycast<4, 4, Interval, true>(data, b, root->totnode, root->main_axis);
+    } else {
+      qvi_walk_raycast<4, 4, Interval>(data, b, root->totnode, root->main_axis);
+    }
     break;
   case 8:
-    qvi_walk_raycast<4, 8, Interval>(data, b, root->totnode, root->main_axis);
+    if (data->leaf_triangles) {
+      qvi_walk_raycast<4, 8, Interval, true>(data, b, root->totnode, root->main_axis);
+    } else {
+      qvi_walk_raycast<4, 8, Interval>(data, b, root->totnode, root->main_axis);
+    }
     break;
   default:
     data->cluster_depth = qvi_childbox_cluster_depth(data->tree->tree_type);
@@ -1850,6 +1984,7 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   data.ray.leaf_record = nullptr;
   data.leaf_triangles = callback != nullptr && tree != nullptr &&
                         tree->leaf_triangle_callback == callback;
+  data.hit_corners = nullptr;
   QVI_v3_normalize(data.ray.direction);
 
   for (int i = 0; i < 3; i++) {
@@ -1888,6 +2023,11 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
         qvi_walk_raycast_of_type<false>(&data, b, root);
       }
     }
+  }
+  if (data.hit_corners != nullptr) {
+    const float *co = data.hit_corners;
+    QVI_v3_madd(data.hit.co, data.ray.origin, data.ray.direction, data.hit.dist);
+    QVI_v3_tri_normal(data.hit.no, co, co + 3, co + 6);
   }
   if (result != nullptr) {
     *result = data.hit;

@@ -882,8 +882,8 @@ void leaf_triangle_other_cb(void *userdata, int index, const BVHRay *ray, BVHRay
 
 /* A tree told that its records hold the triangles its ray callback tests makes that test itself:
  * the callback is not called, and every hit (index, distance, point, normal) is the callback's,
- * thin and thick rays alike, rays from inside and rays with a starting bound. Other callbacks are
- * still called, and new records or a new build drop the claim. */
+ * thin and thick rays alike, rays from inside and rays with a starting bound, finite or not. Other
+ * callbacks are still called, and new records or a new build drop the claim. */
 TEST(BVHTreeQueries, LeafTrianglesAreTestedAsTheirCallbackWould)
 {
   for (const int leaf_count : {1, 5, 60, 2000}) {
@@ -907,7 +907,8 @@ TEST(BVHTreeQueries, LeafTrianglesAreTestedAsTheirCallbackWould)
         float dir[3];
         QVI_v3_sub(dir, towards, origin);
         const float radius = (r % 4 == 0) ? 0.3f : 0.0f;
-        const float bound = (r % 3 == 0) ? 12.0f : FLT_MAX;
+        /* An infinite bound: a missed triangle's FLT_MAX is then below it. */
+        const float bound = (r % 3 == 0) ? 12.0f : (r % 7 == 0) ? INFINITY : FLT_MAX;
         SCOPED_TRACE("ray " + std::to_string(r));
 
         TriangleLog own, called;

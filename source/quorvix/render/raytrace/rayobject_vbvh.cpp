@@ -917,9 +917,10 @@ static VBVHBlockShape block_shape(const VBVHBox *node)
   return shape;
 }
 
-/* The blocks are laid out depth first, the last child first as the walk takes them, so that a
- * descent mostly reads on into the next block; so every subtree's blocks are one run. Sets the
- * bytes of the nodes of order, inner nodes each after its parent, from the last on. */
+/* The blocks are laid out depth first, the first child first: a shadow ray walks its first
+ * inner child next, so that a descent mostly reads on into the next block (camera rays measured
+ * faster so too); so every subtree's blocks are one run. Sets the bytes of the nodes of order,
+ * inner nodes each after its parent, from the last on. */
 static void flat_measure(VBVHBox *const *order, size_t count)
 {
   for (size_t i = count; i-- > 0;) {
@@ -960,7 +961,7 @@ static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced 
       kid[count++] = c;
     }
     size_t next = at.offset + block_size(shape.count, shape.face_rows, shape.boxes);
-    for (int j = count; j-- > 0;) {
+    for (int j = 0; j < count; j++) {
       if (!kid[j]->handle) {
         kid_offset[j] = next;
         next += kid[j]->bytes & ~size_t(1);
@@ -1027,10 +1028,13 @@ static void flat_fill(char *base, const VBVHFaceRows *rows_of, const VBVHPlaced 
         if (!(block->face_lanes & (1 << j))) {
           continue;
         }
-        const float *rows = rows_of[leaf_prim(kid[j])].row;
+        const VBVHFaceRows &of = rows_of[leaf_prim(kid[j])];
         for (int r = 0; r < ((block->quad_lanes >> j & 1) ? 12 : 9); r++) {
-          face_rows[r * lanes + j] = rows[r];
+          face_rows[r * lanes + j] = of.row[r];
         }
+        const VBVHFaceIds ids = block_face_ids(face_rows, lanes, block->quad_lanes);
+        const_cast<ObjectInstanceRen **>(ids.instance)[j] = of.instance;
+        const_cast<RenderFace **>(ids.face)[j] = of.face;
       }
     }
   }
@@ -1374,6 +1378,8 @@ static bool vbvh_prims_fill(VBVHObject *tree, VBVHTeam *team, VBVHRange *r_whole
         const TraceFace *f = RE_rayaccel_address<TraceFace>(handle);
         float *rows = tree->face_rows[i].row;
         const float *c3 = quad ? f->co4 : f->co3;
+        tree->face_rows[i].instance = f->instance;
+        tree->face_rows[i].face = f->face;
         for (int a = 0; a < 3; a++) {
           rows[a] = c3[a];
           rows[3 + a] = c3[a] - f->co1[a];
@@ -1474,17 +1480,14 @@ template<bool Nearest>
                                                       int *hit, uintptr_t *r_next)
 {
   *r_next = 0;
-  const float *rows = block_rows(block);
-  const float *r1x = rows + ray.row[0] * 4, *r2x = rows + ray.row[1] * 4;
-  const float *r1y = rows + ray.row[2] * 4, *r2y = rows + ray.row[3] * 4;
-  const float *r1z = rows + ray.row[4] * 4, *r2z = rows + ray.row[5] * 4;
+  const char *rows = reinterpret_cast<const char *>(block_rows(block));
   VBVHf4 b1x, b2x, b1y, b2y, b1z, b2z;
-  std::memcpy(&b1x, r1x, 16);
-  std::memcpy(&b2x, r2x, 16);
-  std::memcpy(&b1y, r1y, 16);
-  std::memcpy(&b2y, r2y, 16);
-  std::memcpy(&b1z, r1z, 16);
-  std::memcpy(&b2z, r2z, 16);
+  std::memcpy(&b1x, rows + ray.row4[0], 16);
+  std::memcpy(&b2x, rows + ray.row4[1], 16);
+  std::memcpy(&b1y, rows + ray.row4[2], 16);
+  std::memcpy(&b2y, rows + ray.row4[3], 16);
+  std::memcpy(&b1z, rows + ray.row4[4], 16);
+  std::memcpy(&b2z, rows + ray.row4[5], 16);
   const VBVHf4 t1x = (b1x - ray.start[0]) * ray.inv_dir[0], t2x = (b2x - ray.start[0]) * ray.inv_dir[0];
   const VBVHf4 t1y = (b1y - ray.start[1]) * ray.inv_dir[1], t2y = (b2y - ray.start[1]) * ray.inv_dir[1];
   const VBVHf4 t1z = (b1z - ray.start[2]) * ray.inv_dir[2], t2z = (b2z - ray.start[2]) * ray.inv_dir[2];
@@ -1499,11 +1502,12 @@ template<bool Nearest>
   reach &= ~lane_bits(enter > f4_splat(query->dist));
   const int faces = reach & block->face_lanes;
   if (faces) {
-    prefetch_face_records(words, faces, mode);
     VBVHLaneHits lane;
-    int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
-                                       block->quad_lanes, &lane);
-    if (confirm_faces(words, pass, lane, mode, query, hit)) {
+    const float *face_rows = block_face_rows(block);
+    int pass = faces & face_lanes_pass(face_rows, 4, 0, ray, query->dist, block->quad_lanes,
+                                       &lane);
+    if (pass && confirm_faces(words, block_face_ids(face_rows, 4, block->quad_lanes), pass, lane,
+                              mode, query, hit)) {
       return true;
     }
     /* A hit among them may put other children out of reach. */
@@ -1567,7 +1571,8 @@ template<bool Branchless>
                                                    VBVHFaceMode &mode)
 {
   constexpr bool nearest = !Branchless;
-  VBVHStack stack;
+  VBVHEntry local[1024];
+  VBVHStack stack(local, 1024);
   const VBVHLaneRay ray(query);
   int hit = 0;
   /* The root block, at offset 0, marked as its parent's word would mark it. */
@@ -1601,7 +1606,6 @@ template<bool Branchless>
       if (word_is_leaf(entry.word)) {
         if (RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query)) {
           hit = 1;
-          mode.pending = nullptr;
         }
         if (hit && query->mode == RE_RAY_SHADOW) {
           return hit;
@@ -1663,30 +1667,7 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   if (query->mode == RE_RAY_SHADOW) {
     return vbvh_walk_picked<true>(tree->blocks, query, mode);
   }
-  if (mode.how != VBVHFaceMode::deferred) {
-    return vbvh_walk_picked<false>(tree->blocks, query, mode);
-  }
-  /* What the walk may write. */
-  const float dist = query->dist, u = query->u, v = query->v;
-  const short part = query->hit_part;
-  ObjectInstanceRen *const instance = query->hit_instance;
-  RenderFace *const face = query->hit_face;
-  RayAccelObject *const previous = query->previous_hit;
-  const int hit = vbvh_walk_picked<false>(tree->blocks, query, mode);
-  if (mode.pending) {
-    const TraceFace *f = RE_rayaccel_address<TraceFace>(mode.pending);
-    if (!f->instance && !f->face) {
-      /* The origin rule turns away the nearest face found: walk again, testing every face. */
-      query->dist = dist, query->u = u, query->v = v, query->hit_part = part;
-      query->hit_instance = instance, query->hit_face = face, query->previous_hit = previous;
-      mode.how = VBVHFaceMode::exact;
-      mode.pending = nullptr;
-      return vbvh_walk_picked<false>(tree->blocks, query, mode);
-    }
-    query->hit_instance = f->instance;
-    query->hit_face = f->face;
-  }
-  return hit;
+  return vbvh_walk_picked<false>(tree->blocks, query, mode);
 }
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)

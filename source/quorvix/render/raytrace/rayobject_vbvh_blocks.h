@@ -81,11 +81,25 @@ static const float *block_face_rows(const VBVHBlock *block)
 {
   return reinterpret_cast<const float *>(block_words(block) + block->lanes);
 }
+/* Behind the face rows, a row of each face's instance and one of its face: a hit is taken from
+ * the block, where its record would be one more load from memory apart from the tree. */
+struct VBVHFaceIds {
+  ObjectInstanceRen *const *instance;
+  RenderFace *const *face;
+};
+
+static VBVHFaceIds block_face_ids(const float *face_rows, int lanes, int quad_lanes)
+{
+  const auto *instance = reinterpret_cast<ObjectInstanceRen *const *>(
+      face_rows + (quad_lanes ? 12 : 9) * lanes);
+  return {instance, reinterpret_cast<RenderFace *const *>(instance + lanes)};
+}
 static size_t block_size(int count, int face_rows = 0, bool boxes = true)
 {
   const size_t lanes = size_t((count + 3) & ~3);
   return sizeof(VBVHBlock) + lanes * ((boxes ? 6 : 0) * sizeof(float) + sizeof(uintptr_t)) +
-         lanes * size_t(face_rows) * sizeof(float);
+         lanes * size_t(face_rows) * sizeof(float) +
+         (face_rows ? lanes * (sizeof(ObjectInstanceRen *) + sizeof(RenderFace *)) : 0);
 }
 /* A face the block's face rows can hold: a traced face (its corners kept in the record). */
 static bool handle_is_face(const RayAccelObject *handle)
@@ -121,10 +135,12 @@ static int prim_index(const VBVHPrim &p)
 }
 
 /* A traced face's rows for its block (the third corner, the edges to it from the first two,
- * and a quad's from its third), made with its prim: the flatten then reads no face record, so
+ * and a quad's from its third) and its instance and face, made with its prim: the flatten then reads no face record, so
  * that the build's threads hold no copy of the records when the next fill rewrites them. */
 struct VBVHFaceRows {
   float row[12];
+  ObjectInstanceRen *instance;
+  RenderFace *face;
 };
 
 struct VBVHObject {

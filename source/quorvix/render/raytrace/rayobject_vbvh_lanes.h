@@ -21,13 +21,32 @@ struct VBVHEntry {
   float enter;
 };
 
-/* The traversal stack: 1024 entries on the call's stack, moved to a growing block beyond. */
+/* A stack's entries moved to a block twice as large; the one they were in is freed unless it is
+ * the caller's own. Out of line, so that no pointer to the stack itself escapes the walk. */
+[[gnu::noinline]] static VBVHEntry *vbvh_stack_grown(VBVHEntry *entries, const VBVHEntry *local,
+                                                     int count, int capacity)
+{
+  VBVHEntry *grown = static_cast<VBVHEntry *>(
+      MEM_alloc_block(sizeof(VBVHEntry) * size_t(capacity) * 2, "vbvh traversal stack"));
+  std::memcpy(grown, entries, sizeof(VBVHEntry) * size_t(count));
+  if (entries != local) {
+    MEM_free_block(entries);
+  }
+  return grown;
+}
+
+/* The traversal stack: the caller's entries (on the call's stack), moved to a growing block
+ * beyond. Its address is never taken out of line, so that its count and entries stay in
+ * registers on the walk rather than being stored and loaded again with every push and pop. */
 struct VBVHStack {
-  VBVHEntry local[1024];
-  VBVHEntry *entries = local;
-  int capacity = 1024;
+  VBVHEntry *entries;
+  const VBVHEntry *local;
+  int capacity;
   int count = 0;
 
+  VBVHStack(VBVHEntry *buffer, int size) : entries(buffer), local(buffer), capacity(size) {}
+  VBVHStack(const VBVHStack &) = delete;
+  VBVHStack &operator=(const VBVHStack &) = delete;
   ~VBVHStack()
   {
     if (entries != local) {
@@ -36,13 +55,7 @@ struct VBVHStack {
   }
   void grow()
   {
-    VBVHEntry *grown = static_cast<VBVHEntry *>(
-        MEM_alloc_block(sizeof(VBVHEntry) * size_t(capacity) * 2, "vbvh traversal stack"));
-    std::memcpy(grown, entries, sizeof(VBVHEntry) * size_t(count));
-    if (entries != local) {
-      MEM_free_block(entries);
-    }
-    entries = grown;
+    entries = vbvh_stack_grown(entries, local, count, capacity);
     capacity *= 2;
   }
 };
@@ -57,6 +70,8 @@ static VBVHf4 f4_splat(float x)
 struct VBVHLaneRay {
   VBVHf4 start[3], inv_dir[3], dir[3];
   int row[6];
+  /* The rows' byte offsets in a block of four lanes, where most blocks are of four. */
+  ptrdiff_t row4[6];
 
   explicit VBVHLaneRay(const RayQuery *q)
   {
@@ -67,6 +82,7 @@ struct VBVHLaneRay {
     }
     for (int i = 0; i < 6; i++) {
       row[i] = q->box_index[i];
+      row4[i] = ptrdiff_t(row[i]) * 4 * ptrdiff_t(sizeof(float));
     }
   }
 };
@@ -87,45 +103,21 @@ struct VBVHLaneHits {
 };
 
 /* How the walk takes the faces the lanes pass. The lanes' arithmetic is the exact test's, so
- * when no skip rule applies only the origin rule needs the face's record. A ray with no origin
- * face leaves even that to the end (the nearest face found is then checked once, and only a
- * face of no instance and no face would fail it); until then pending is the lane face that holds
- * the hit, whose instance and face are still to be read. */
+ * when no skip rule applies only the origin rule is left, which the block's rows of instances
+ * and faces decide. */
 struct VBVHFaceMode {
-  enum { exact, lanes, deferred } how;
-  RayAccelObject *pending = nullptr;
+  enum { exact, lanes } how;
 
-  explicit VBVHFaceMode(const RayQuery *q)
-      : how(q->skip ? exact :
-            q->mode != RE_RAY_SHADOW && !q->origin_face && !q->origin_instance ? deferred :
-                                                                                   lanes)
-  {
-  }
+  explicit VBVHFaceMode(const RayQuery *q) : how(q->skip ? exact : lanes) {}
 };
-
-/* A nearest hit's record is read once, at the end of the walk: the records of the faces of a
- * block about to be tested start loading (they lie apart from the tree, in no order of it). */
-[[gnu::always_inline]] static inline void prefetch_face_records(const uintptr_t *words, int lanes,
-                                                                const VBVHFaceMode &mode)
-{
-  if (mode.how != VBVHFaceMode::deferred) {
-    return;
-  }
-  while (lanes) {
-    const int l = __builtin_ctz(unsigned(lanes));
-    lanes &= lanes - 1;
-    __builtin_prefetch(reinterpret_cast<const char *>(RE_rayaccel_address<TraceFace>(
-                           reinterpret_cast<const RayAccelObject *>(words[l]))) +
-                       offsetof(TraceFace, instance));
-  }
-}
 
 /* The faces in pass, in lane order, as the exact face test takes them; true when a shadow ray
  * has its hit. */
-[[gnu::always_inline]] static inline bool confirm_faces(const uintptr_t *words, int pass,
+[[gnu::always_inline]] static inline bool confirm_faces(const uintptr_t *words,
+                                                        const VBVHFaceIds &ids, int pass,
                                                         const VBVHLaneHits &lane,
-                                                        VBVHFaceMode &mode, RayQuery *query,
-                                                        int *hit)
+                                                        const VBVHFaceMode &mode,
+                                                        RayQuery *query, int *hit)
 {
   while (pass) {
     const int l = __builtin_ctz(unsigned(pass));
@@ -137,7 +129,6 @@ struct VBVHFaceMode {
     if (mode.how == VBVHFaceMode::exact || (beyond && (lane.quads >> l & 1))) {
       if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
         *hit = 1;
-        mode.pending = nullptr;
         if (query->mode == RE_RAY_SHADOW) {
           return true;
         }
@@ -147,17 +138,11 @@ struct VBVHFaceMode {
     if (beyond) {
       continue;
     }
-    if (mode.how == VBVHFaceMode::deferred) {
-      mode.pending = handle;
+    if (query->origin_instance == ids.instance[l] && query->origin_face == ids.face[l]) {
+      continue;
     }
-    else {
-      const TraceFace *f = RE_rayaccel_address<TraceFace>(handle);
-      if (query->origin_instance == f->instance && query->origin_face == f->face) {
-        continue;
-      }
-      query->hit_instance = f->instance;
-      query->hit_face = f->face;
-    }
+    query->hit_instance = ids.instance[l];
+    query->hit_face = ids.face[l];
     query->dist = lane.t[l];
     query->hit_part = short(lane.second >> l & 1 ? 2 : 1);
     query->u = lane.u[l];
@@ -259,7 +244,7 @@ template<int FixedLanes, bool Branchless>
 [[gnu::always_inline]] static inline bool vbvh_push_lanes(const char *base,
                                                           const VBVHBlock *block,
                                                           const VBVHLaneRay &ray, VBVHStack &stack,
-                                                          VBVHFaceMode &mode, RayQuery *query,
+                                                          const VBVHFaceMode &mode, RayQuery *query,
                                                           int *hit)
 {
   const int lanes = FixedLanes ? FixedLanes : block->lanes;
@@ -296,11 +281,13 @@ template<int FixedLanes, bool Branchless>
       const int reached = faces & ~lane_bits(miss) & ~lane_bits(enter > f4_splat(query->dist)) &
                           ((1 << n) - 1);
       VBVHLaneHits lane;
-      int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
-                                                     query->dist, (block->quad_lanes >> j) & 0xf,
-                                                     &lane)
+      const float *face_rows = block_face_rows(block);
+      int pass = reached ? reached & face_lanes_pass(face_rows, lanes, j, ray, query->dist,
+                                                     (block->quad_lanes >> j) & 0xf, &lane)
                          : 0;
-      if (confirm_faces(words + j, pass, lane, mode, query, hit)) {
+      const VBVHFaceIds ids = block_face_ids(face_rows, lanes, block->quad_lanes);
+      if (confirm_faces(words + j, {ids.instance + j, ids.face + j}, pass, lane, mode, query,
+                        hit)) {
         return true;
       }
     }
@@ -351,15 +338,18 @@ template<int FixedLanes = 0>
   const uintptr_t *words = FixedLanes ? reinterpret_cast<const uintptr_t *>(block + 1) :
                                         block_words(block);
   const float *face_rows = reinterpret_cast<const float *>(words + lanes);
-  prefetch_face_records(words, (1 << block->count) - 1, mode);
   for (int j = 0; j < (FixedLanes ? FixedLanes : block->count); j += 4) {
     const int n = std::min(4, block->count - j);
     VBVHLaneHits lane;
     int pass = face_lanes_pass(face_rows, lanes, j, ray, query->dist,
                                (block->quad_lanes >> j) & 0xf, &lane) &
                ((1 << n) - 1);
-    if (confirm_faces(words + j, pass, lane, mode, query, hit)) {
-      return true;
+    if (pass) {
+      const VBVHFaceIds ids = block_face_ids(face_rows, lanes, block->quad_lanes);
+      if (confirm_faces(words + j, {ids.instance + j, ids.face + j}, pass, lane, mode, query,
+                        hit)) {
+        return true;
+      }
     }
   }
   return false;

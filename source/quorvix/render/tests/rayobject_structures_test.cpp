@@ -75,7 +75,8 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
     block_words(block)[j] = uintptr_t(j);
     r_hits[j] = 0;
   }
-  VBVHStack stack;
+  VBVHEntry local[4];
+  VBVHStack stack(local, 4);
   RayQuery copy = *query;
   VBVHFaceMode mode(&copy);
   int hit = 0;
@@ -681,7 +682,7 @@ TEST(RayVBVH, WalksForAnyProcessorAndForAVX2HitAlike)
         for (int avx2 = 0; avx2 < 2; avx2++) {
           q[avx2].mode = mode;
           if (i % 3 == 0) {
-            /* An origin face: the lanes' path instead of the deferred one. */
+            /* An origin face, which the origin rule compares with each face passed. */
             q[avx2].origin_face = reinterpret_cast<RenderFace *>(&q[0]);
           }
           vbvh_walk_use_avx2 = avx2 == 1;

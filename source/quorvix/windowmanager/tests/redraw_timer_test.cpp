@@ -22,11 +22,33 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 
 namespace
 {
+
+/* Whether `text` has the shape of `pattern`, where '*' stands for one or more digits and '?' for
+ * exactly one; the report's figures vary, its wording does not. */
+bool matches_shape(const std::string &text, const char *pattern)
+{
+  size_t i = 0;
+  for (const char *p = pattern; *p; p++) {
+    const auto digit = [&] { return i < text.size() && std::isdigit((unsigned char)text[i]); };
+    if (*p == '*' || *p == '?') {
+      if (!digit()) {
+        return false;
+      }
+      i++;
+      while (*p == '*' && digit()) {
+        i++;
+      }
+    } else if (i >= text.size() || text[i++] != *p) {
+      return false;
+    }
+  }
+  return i == text.size();
+}
 
 int g_region_draws = 0;
 int g_menus = 0;
@@ -101,8 +123,7 @@ TEST_F(RedrawTimer, DrawRegionReportsTheTotalAndTheAverage)
 {
   const std::string text = run("DRAW", 10);
   EXPECT_EQ(g_region_draws, 10);
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(10 x Draw Region: \d+\.\d{2} ms,  average: \d+\.\d{4})")))
-      << text;
+  EXPECT_TRUE(matches_shape(text, "10 x Draw Region: *.?? ms,  average: *.????")) << text;
 }
 
 TEST_F(RedrawTimer, DrawWindowDrawsEveryRegionWithASubWindow)

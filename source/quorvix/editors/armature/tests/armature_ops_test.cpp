@@ -1,9 +1,12 @@
-/* Start-up: the operator types, the macros and the "Armature" and "Pose" keymaps. */
+/* Start-up: the operator types, the macros and the "Armature" and "Pose" keymaps; the operators
+ * whose invoke shows a menu of one of their enums name that enum. */
 
 #include "armature_fixture.h"
 
 #include "QKE_idprop.h"
+#include "RNA_access.h"
 #include "WM_keymap_api.h"
+#include "WM_popup_api.h"
 
 #include "event_codes.h"
 
@@ -50,6 +53,33 @@ TEST_F(ArmatureStartUp, OperatorTypesAndMacros)
   auto *forked = static_cast<wmOperatorTypeMacro *>(
       WM_operatortype_lookup_silent("ARMATURE_OT_extrude_forked")->macro.first);
   EXPECT_TRUE(RNA_boolean_get(forked->ptr, "forked"));
+}
+
+/* Without the enum named, the key (Shift+W, Shift+G, Alt+M ...) only printed that none was set
+ * and did nothing. */
+TEST_F(ArmatureStartUp, EveryEnumMenuInvokeNamesTheEnumItShows)
+{
+  const struct {
+    const char *idname, *prop;
+  } menus[] = {
+      {"ARMATURE_OT_merge", "type"},         {"ARMATURE_OT_parent_clear", "type"},
+      {"ARMATURE_OT_calculate_roll", "type"}, {"ARMATURE_OT_flags_set", "type"},
+      {"POSE_OT_flags_set", "type"},         {"POSE_OT_select_grouped", "type"},
+      {"ARMATURE_OT_autoside_names", "type"}, {"POSE_OT_autoside_names", "axis"},
+  };
+  for (const auto &m : menus) {
+    wmOperatorType *ot = WM_operatortype_lookup_silent(m.idname);
+    ASSERT_NE(ot, nullptr) << m.idname;
+    EXPECT_EQ(ot->on_invoke, WM_menu_invoke) << m.idname;
+    ASSERT_NE(ot->menu_prop, nullptr) << m.idname;
+    EXPECT_STREQ(RNA_property_identifier_get(ot->menu_prop), m.prop) << m.idname;
+  }
+  for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {
+    if (ot->on_invoke == WM_menu_invoke) {
+      ASSERT_NE(ot->menu_prop, nullptr) << ot->idname;
+      EXPECT_EQ(RNA_property_value_type(ot->menu_prop), PROP_ENUM) << ot->idname;
+    }
+  }
 }
 
 TEST_F(ArmatureStartUp, KeymapsAndTheOnceItems)

@@ -348,4 +348,29 @@ TEST_F(ImageOpsTest, NewMakesAGeneratedImageShownInTheSpace)
   EXPECT_EQ(o->customdata, nullptr);
 }
 
+/* A size no buffer can be made for is refused at once with its reason, not an image that never
+ * shows; sizes within the budget are made as before. */
+TEST_F(ImageOpsTest, NewRefusesASizeBeyondThePixelBudget)
+{
+  const struct {
+    int width, height;
+    const char *reason;
+  } cases[] = {
+      {100000, 100000, "Image of 100000 x 100000 pixels: each side must be 1 to 32767 pixels"},
+      {20000, 20000, "Image of 20000 x 20000 pixels is above the pixel budget of 134217728 pixels "
+                     "(the Image Pixel Limit preference raises it)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.width);
+    QKE_report_list_clear(&reports);
+    sima.image = nullptr;
+    wmOperator *o = op("IMAGE_OT_new");
+    RNA_int_set(o->ptr, "width", c.width);
+    RNA_int_set(o->ptr, "height", c.height);
+    EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED);
+    EXPECT_EQ(sima.image, nullptr);
+    EXPECT_EQ(messages(RPT_ERROR), std::vector<std::string>{c.reason});
+  }
+}
+
 } // namespace

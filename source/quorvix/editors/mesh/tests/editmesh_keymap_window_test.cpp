@@ -2,14 +2,17 @@
  * cube selected and Tab enters edit mode. Shift+D moves the copy alone even with proportional
  * editing and X mirror switched on for the scene and the mesh; Ctrl with a click of the action
  * (left) button extrudes to the mouse, while Ctrl with a press dragged away does not. Ctrl+S
- * saves; the saved documents are read back. */
+ * saves; the saved documents are read back. Shift+E extrudes each select mode's elements and moves
+ * them, leaving no operator behind at quit. */
 
 #include "editmesh_window_fixture.h"
+#include "qv_test_wait.h"
 
 #include "QVI_math_matrix.h"
 
 #include <algorithm>
 #include <array>
+#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -161,6 +164,49 @@ TEST_F(MeshKeymapWindow, CtrlClickExtrudesToTheMouseButCtrlDragDoesNot)
   EXPECT_GT(clicked.selected.size() + clicked.unselected.size(), 8u)
       << "a click extrudes; program output:\n"
       << program_output();
+}
+
+/* The key runs a script operator that starts the extrude-and-move of the select mode; the move
+ * goes on modal as an operator of its own, and the script operator, kept as running with no
+ * handler, was never freed: its blocks were left at quit. */
+TEST_F(MeshKeymapWindow, ShiftEExtrudesEachSelectModeAndLeavesNoBlockAtQuit)
+{
+  const struct {
+    const char *name;
+    short selectmode;
+  } cases[] = {{"vertices", 1}, {"edges", 2}, {"faces", 4}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path document =
+        edited_cube_document((std::string(c.name) + ".quorv").c_str(), [&](QuorvFileData *qfd) {
+          if (qfd->curscene && qfd->curscene->toolsettings) {
+            qfd->curscene->toolsettings->selectmode = c.selectmode;
+          }
+        });
+    ASSERT_FALSE(document.empty());
+    open(document);
+    ASSERT_FALSE(HasFatalFailure());
+    key(XK_Tab);
+    key(XK_e, {XK_Shift_L});
+    type("1");
+    key(XK_Return);
+    const fs::path extruded_doc = save_copy(document, "extruded.quorv");
+    ASSERT_FALSE(extruded_doc.empty()) << "Ctrl+S wrote nothing; program output:\n"
+                                       << program_output();
+    SavedCube extruded;
+    ASSERT_TRUE(read_cube(extruded_doc, &extruded));
+    EXPECT_GT(extruded.selected.size() + extruded.unselected.size(), 8u) << program_output();
+
+    QV_xtest_close_window(display, window);
+    int status = -1;
+    ASSERT_TRUE(QV_wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                              std::chrono::seconds(60), std::chrono::milliseconds(20)))
+        << "the program did not quit\n" << program_output();
+    QV_xvfb_wait_windows_gone(pid);
+    pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program_output();
+    EXPECT_EQ(program_output().find("Error Totblock"), std::string::npos) << program_output();
+  }
 }
 
 } // namespace

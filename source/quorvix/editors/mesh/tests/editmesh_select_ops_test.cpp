@@ -158,6 +158,32 @@ TEST_F(SelectOps, ByNumberOfVertices)
   }
 }
 
+/* The 3D view's Select menu runs its Triangles, Quads and Loose Verts/Edges items through the
+ * invoke with the type set, which then runs as the exec; without its enum named the invoke only
+ * printed that none was set and cancelled. */
+TEST_F(SelectOps, ByNumberOfVerticesFromTheSelectMenuRunsThroughTheInvoke)
+{
+  const struct {
+    const char *type;
+    int faces, verts;
+  } cases[] = {{"QUADS", 1, 4}, {"TRIANGLES", 1, 3}, {"OTHER", 0, 2}};
+  scene->toolsettings->selectmode = SCE_SELECT_FACE;
+  const short mouse[2] = {10, 10};
+  for (const auto &c : cases) {
+    if (obedit) {
+      edit_mesh_free(obedit);
+    }
+    edit({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {5, 0, 0}, {6, 0, 0}},
+         {{0, 1, 2, 3}, {1, 4, 2, 0}}, {{5, 6}});
+    EXPECT_EQ(run("MESH_OT_select_by_number_vertices",
+                  [&](PointerRNA *p) { RNA_enum_set_identifier(p, "type", c.type); }, mouse),
+              OPERATOR_FINISHED)
+        << c.type;
+    EXPECT_EQ(selected_faces().size(), size_t(c.faces)) << c.type;
+    EXPECT_EQ(selected_count(em()->verts), c.verts) << c.type;
+  }
+}
+
 TEST_F(SelectOps, OtherOnAMeshOfFacesOnlyLeavesNothing)
 {
   scene->toolsettings->selectmode = SCE_SELECT_FACE;

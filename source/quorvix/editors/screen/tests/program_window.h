@@ -237,15 +237,7 @@ protected:
   /* Asks the window to close, as a window manager's close button does. */
   void close_window()
   {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    QV_xtest_close_window(display, window);
   }
 
   /* The exit status, or -1 when the program did not end within 30 s. */
