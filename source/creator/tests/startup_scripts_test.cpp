@@ -65,7 +65,7 @@ TEST_F(StartupScripts, OperatorCallsAddObjects)
 /* What the keymaps name and no editor defines: the scripts' own menus and operators. */
 const std::set<std::string> script_defined = {
     "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add", "LOGIC_MT_logicbricks_add",
-    "SEQUENCER_MT_add", "TEXT_MT_toolbox",
+    "OBJECT_OT_select_hierarchy", "OBJECT_OT_subdivision_set", "SEQUENCER_MT_add", "TEXT_MT_toolbox",
     "VIEW3D_MT_armature_specials", "VIEW3D_MT_edit_curve_specials", "VIEW3D_MT_edit_mesh_edges",
     "VIEW3D_MT_edit_mesh_extrude", "VIEW3D_MT_edit_mesh_faces",
     "VIEW3D_MT_edit_mesh_selection_mode", "VIEW3D_MT_edit_mesh_specials",
@@ -189,6 +189,45 @@ TEST_F(StartupScripts, ContextOperatorsChangeTheirPath)
                              "Error: '__import__(\"os\").getcwd()' is not a literal value\n"}) {
     EXPECT_NE(r.out.find(report), std::string::npos) << report << r.out;
   }
+}
+
+/* The 3D view's keys for the parent hierarchy and the subdivision level, called as its keymap
+ * calls them, on the start-up cube under a new empty. */
+TEST_F(StartupScripts, HierarchyAndSubdivisionOperatorsOfTheViewsKeys)
+{
+  Outcome r;
+  const std::string said =
+      run("sc = qpy.context.scene\n"
+          "cube = qpy.data.objects['Cube']\n"
+          "call = qpy.ops.object\n"
+          "def levels():\n"
+          "    return [(m.type, m.levels) for m in cube.modifiers]\n"
+          "say(sorted(call.subdivision_set(level=2)), levels())\n"
+          "say(sorted(call.subdivision_set(level=1, relative=True)), levels())\n"
+          "say(sorted(call.subdivision_set(level=-9, relative=True)), levels())\n"
+          "say(sorted(call.subdivision_set(level=0)), levels())\n"
+          "say(sorted(call.select_hierarchy(direction='PARENT')))\n"
+          "p = qpy.data.objects.new('P', None)\n"
+          "sc.objects.link(p)\n"
+          "cube.parent = p\n"
+          "sc.update()\n"
+          "def state():\n"
+          "    return sorted(o.name for o in sc.objects if o.selected), sc.objects.active.name\n"
+          "say(sorted(call.select_hierarchy(direction='PARENT')), state())\n"
+          "say(sorted(call.select_hierarchy(direction='CHILD', extend=True)), state())\n"
+          "say(sorted(call.select_hierarchy(direction='CHILD')), state())\n"
+          "say(sorted(call.select_hierarchy(direction='CHILD')), state())\n",
+          &r);
+  EXPECT_EQ(said, "['FINISHED'] [('SUBSURF', 2)]\n"
+                  "['FINISHED'] [('SUBSURF', 3)]\n"
+                  "['FINISHED'] [('SUBSURF', 0)]\n"
+                  "['FINISHED'] [('SUBSURF', 0)]\n"
+                  "['CANCELLED']\n"
+                  "['FINISHED'] (['P'], 'P')\n"
+                  "['FINISHED'] (['Cube', 'P'], 'Cube')\n"
+                  "['FINISHED'] (['Cube'], 'Cube')\n"
+                  "['CANCELLED'] (['Cube'], 'Cube')\n")
+      << r.err << r.out;
 }
 
 /* A script registers the same kinds of class the start-up loader does, also after it asked for

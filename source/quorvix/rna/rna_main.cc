@@ -175,6 +175,11 @@ static void rna_main_id_remove(ListBase *list, ReportList *reports, ID *id, cons
                                   id->name + 2, users);
     return;
   }
+  /* A count of zero leaves references that are no users (the scene's camera, a parent, a
+   * constraint target): freeing without clearing them left them pointing at freed memory. */
+  if (QKE_id_code(id) == ID_OB) {
+    QKE_object_clear_references(nullptr, reinterpret_cast<Object *>(id));
+  }
   QKE_id_free_from_list(list, id);
 }
 

@@ -270,15 +270,15 @@ void EM_sharp_edges_select(EditMesh *em, float sharpness)
   MEM_free_block(pairs);
 }
 
-void EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness)
+bool EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness)
 {
   if (!faces_only(em)) {
     QKE_report_list_add(op ? op->reports : nullptr, RPT_ERROR, "Only works in face selection mode");
-    return;
+    return false;
   }
   EditMeshFace **pairs = edge_face_pairs(em);
   if (!pairs) {
-    return;
+    return true;
   }
   const float limit = sharp_limit(sharpness);
   /* mark1 becomes 1 for an edge the selection may cross, 0 otherwise. */
@@ -314,14 +314,15 @@ void EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness)
     }
   }
   MEM_free_block(pairs);
+  return true;
 }
 
-void EM_non_manifold_select(EditMesh *em, wmOperator *op)
+bool EM_non_manifold_select(EditMesh *em, wmOperator *op)
 {
   if (faces_only(em)) {
     QKE_report_list_add(op ? op->reports : nullptr, RPT_ERROR,
                         "Doesn't work in face selection mode");
-    return;
+    return false;
   }
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
     eve->mark1 = 0;
@@ -348,6 +349,7 @@ void EM_non_manifold_select(EditMesh *em, wmOperator *op)
       }
     }
   }
+  return true;
 }
 
 /* ---- Operators ---- */
@@ -462,16 +464,16 @@ int edges_select_sharp_exec(bContext *C, wmOperator *op)
 int faces_select_linked_flat_exec(bContext *C, wmOperator *op)
 {
   return selection_exec(C, [op](Object *, EditMesh *em) {
-    EM_linked_flat_faces_select(em, op, RNA_float_get(op->ptr, "sharpness"));
-    return OPERATOR_FINISHED;
+    return EM_linked_flat_faces_select(em, op, RNA_float_get(op->ptr, "sharpness"))
+               ? OPERATOR_FINISHED
+               : OPERATOR_CANCELLED;
   });
 }
 
 int select_non_manifold_exec(bContext *C, wmOperator *op)
 {
   return selection_exec(C, [op](Object *, EditMesh *em) {
-    EM_non_manifold_select(em, op);
-    return OPERATOR_FINISHED;
+    return EM_non_manifold_select(em, op) ? OPERATOR_FINISHED : OPERATOR_CANCELLED;
   });
 }
 

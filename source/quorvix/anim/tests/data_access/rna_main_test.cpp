@@ -178,6 +178,47 @@ TEST_F(RNAMainTest, ObjectsTakeOnlyObjectData)
   EXPECT_EQ(empty->type, OB_EMPTY);
 }
 
+/* An object at zero users can still be the scene's camera, a child's parent or a constraint
+ * target: removing it has to clear those, or the next scene update reads freed memory. */
+TEST_F(RNAMainTest, RemovingAnObjectClearsWhatStillPointsAtIt)
+{
+  auto *scene = reinterpret_cast<Scene *>(call_new("scenes", "Scene"));
+  ASSERT_NE(scene, nullptr);
+  PointerRNA objects = container("objects");
+  auto new_empty = [&](const char *name) {
+    MethodParameterList list;
+    ID *none = nullptr;
+    call(&objects, "new", &list, [&](MethodParameterList *l) {
+      RNA_parameter_store_by_name(l, "name", &name);
+      RNA_parameter_store_by_name(l, "object_data", &none);
+    });
+    RNA_parameter_list_release(&list);
+    return static_cast<Object *>(QKE_globals.main->objects.last);
+  };
+  struct Case {
+    const char *what;
+    void (*refer)(Scene *scene, Object *gone, Object *other);
+    bool (*still_refers)(const Scene *scene, const Object *gone, const Object *other);
+  };
+  const Case cases[] = {
+      {"the scene's camera", [](Scene *sc, Object *gone, Object *) { sc->camera = gone; },
+       [](const Scene *sc, const Object *gone, const Object *) { return sc->camera == gone; }},
+      {"a child's parent", [](Scene *, Object *gone, Object *o) { o->parent = gone; },
+       [](const Scene *, const Object *gone, const Object *o) { return o->parent == gone; }},
+  };
+  for (const Case &c : cases) {
+    Object *gone = new_empty("Gone");
+    Object *other = new_empty("Other");
+    ASSERT_NE(gone, other);
+    c.refer(scene, gone, other);
+    ASSERT_EQ(gone->id.us, 0) << c.what;
+    call_remove("objects", "object", &gone->id);
+    EXPECT_NE(QKE_globals.main->objects.last, nullptr) << c.what;
+    EXPECT_EQ(QKE_globals.main->objects.last, other) << c.what << ": the object was not removed";
+    EXPECT_FALSE(c.still_refers(scene, gone, other)) << c.what << " still points at it";
+  }
+}
+
 TEST_F(RNAMainTest, TheLastSceneStays)
 {
   ID *only = call_new("scenes", "Only");
