@@ -95,6 +95,32 @@ TEST_F(ScriptRun, TwoRunsAreCountedAndAMissingFileIsReported)
   EXPECT_NE(r.status, 0);
 }
 
+/* What a run defines outlives the run: an operator a script registers (as a text run from the
+ * text editor does) still finds the script's own names when a later run calls it. */
+TEST_F(ScriptRun, ClassesARunRegistersKeepTheRunsNames)
+{
+  write("define.py", "import qpy\n"
+                     "ADDED = 'from the run'\n"
+                     "def objects():\n"
+                     "    return len(qpy.data.objects)\n"
+                     "class SCRIPT_OT_remembers(qpy.types.Operator):\n"
+                     "    qv_idname = 'script.remembers'\n"
+                     "    qv_label = 'Remembers'\n"
+                     "    def poll(self, context):\n"
+                     "        return ADDED is not None\n"
+                     "    def execute(self, context):\n"
+                     "        print('said', ADDED, objects())\n"
+                     "        return {'FINISHED'}\n"
+                     "qpy.types.register(SCRIPT_OT_remembers)\n");
+  write("call.py", "import qpy\nprint('called', qpy.ops.script.remembers())\n");
+  const Outcome r = run_quorvix({"-b", "doc.quorv", "-P", "define.py", "-P", "call.py"}, folder);
+  EXPECT_TRUE(contains(r.out, "said from the run 3\n")) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "called {'FINISHED'}\n")) << r.out << r.err;
+  EXPECT_FALSE(contains(r.err, "Error")) << r.err;
+  EXPECT_FALSE(contains(r.out, "Error Totblock")) << r.out;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 /* The path is the file's name, never code: a quote in it cannot end a string and run the rest. */
 TEST_F(ScriptRun, QuotesInTheScriptPathCannotInject)
 {

@@ -42,6 +42,10 @@ void qpy_debug_print_object(const char *label, PyObject *object);
 PyObject *qpy_file_compile(const char *path);
 /* A namespace for a script: __builtins__, __name__ "__main__", __file__ when given, "qpy". */
 PyObject *qpy_namespace_new(const char *file);
+/* Gives up a script run's namespace: cleared when nothing but its own functions holds it, else
+ * kept (for the classes the run registered) until the interpreter ends. */
+void qpy_run_namespace_release(PyObject *ns);
+void qpy_run_namespaces_release_all(void);
 /* Imports module name into ns under its name; nothing (error cleared) when it cannot. */
 void qpy_namespace_add_module(PyObject *ns, const char *name);
 

@@ -363,6 +363,7 @@ void QPY_interpreter_end(void)
     qpy_drivers_release_all(QKE_globals.main);
   }
   qpy_driver_namespace_release();
+  qpy_run_namespaces_release_all();
   qpy_import_release();
   qpy_script_classes_release_all();
   qpy_struct_classes_unlink_all();
@@ -422,6 +423,82 @@ PyObject *qpy_namespace_new(const char *file)
   }
   qpy_namespace_add_module(ns, "qpy");
   return ns;
+}
+
+/* Namespaces of script runs that live on after the run, through what the run registered. */
+static PyObject *qpy_run_namespaces = nullptr;
+
+/* Whether ns, of which the caller gives up its reference, is garbage: the collector is asked to
+ * keep what it finds unreachable, so that a namespace only its own functions refer to is still
+ * there to be cleared. */
+static bool qpy_namespace_drop_if_garbage(PyObject *ns)
+{
+  PyObject *gc = PyImport_ImportModule("gc");
+  PyObject *debug = gc ? PyObject_CallMethod(gc, "get_debug", nullptr) : nullptr;
+  PyObject *garbage = gc ? PyObject_GetAttrString(gc, "garbage") : nullptr;
+  if (!debug || !garbage || !PyList_Check(garbage)) {
+    PyErr_Clear();
+    Py_DECREF(ns);
+    Py_XDECREF(garbage);
+    Py_XDECREF(debug);
+    Py_XDECREF(gc);
+    return false;
+  }
+  const long flags = PyLong_AsLong(debug);
+  const Py_ssize_t kept = PyList_GET_SIZE(garbage);
+  Py_XDECREF(PyObject_CallMethod(gc, "set_debug", "l", flags | 32 /* DEBUG_SAVEALL */));
+  Py_DECREF(ns);
+  Py_XDECREF(PyObject_CallMethod(gc, "collect", nullptr));
+  Py_XDECREF(PyObject_CallMethod(gc, "set_debug", "l", flags));
+  PyErr_Clear();
+  bool found = false;
+  for (Py_ssize_t i = kept; i < PyList_GET_SIZE(garbage) && !found; i++) {
+    found = PyList_GET_ITEM(garbage, i) == ns;
+  }
+  if (found) {
+    /* Cleared while the saved garbage still holds it: what it holds goes in reference order. */
+    PyDict_Clear(ns);
+  }
+  PyList_SetSlice(garbage, kept, PyList_GET_SIZE(garbage), nullptr);
+  Py_DECREF(garbage);
+  Py_DECREF(debug);
+  Py_DECREF(gc);
+  PyGC_Collect();
+  return found;
+}
+
+void qpy_run_namespace_release(PyObject *ns)
+{
+  /* Never cleared while something refers to it: the classes the run registered (an operator
+   * written in the text editor) call its functions and read its names long after the run. A
+   * namespace nothing else holds is cleared, so that a file the script left open is flushed and
+   * closed (the collector alone may close it before writing out what it buffered). */
+  if (Py_REFCNT(ns) == 1) {
+    Py_DECREF(ns);
+    return;
+  }
+  if (qpy_namespace_drop_if_garbage(ns)) {
+    return;
+  }
+  /* Not garbage, so still held: kept here too, to be cleared when the interpreter ends. */
+  if (!qpy_run_namespaces) {
+    qpy_run_namespaces = PyList_New(0);
+  }
+  if (!qpy_run_namespaces || PyList_Append(qpy_run_namespaces, ns) != 0) {
+    PyErr_Clear();
+  }
+}
+
+/* At the end what the runs left behind lets go of their classes and data before the data goes. */
+void qpy_run_namespaces_release_all(void)
+{
+  if (!qpy_run_namespaces) {
+    return;
+  }
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(qpy_run_namespaces); i++) {
+    PyDict_Clear(PyList_GET_ITEM(qpy_run_namespaces, i));
+  }
+  Py_CLEAR(qpy_run_namespaces);
 }
 
 void qpy_error_print(void)
@@ -780,9 +857,7 @@ int QPY_script_run(bContext *C, const char *path, Text *text, ReportList *report
   } else {
     qpy_error_to_reports(reports);
   }
-  /* The namespace's own functions refer back to it. */
-  PyDict_Clear(ns);
-  Py_DECREF(ns);
+  qpy_run_namespace_release(ns);
   qpy_context_leave(C, &lock);
   return ok;
 }
