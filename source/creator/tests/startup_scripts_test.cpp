@@ -230,6 +230,37 @@ TEST_F(StartupScripts, HierarchyAndSubdivisionOperatorsOfTheViewsKeys)
       << r.err << r.out;
 }
 
+/* A parent the scene does not show (not linked to it, or on a hidden layer) is not taken: the
+ * call cancels and the selection and the active object stay. Taking it deselected the child,
+ * selected an object the scene does not hold and left the scene with no active object. */
+TEST_F(StartupScripts, SelectHierarchySkipsParentsTheSceneDoesNotShow)
+{
+  Outcome r;
+  const std::string said =
+      run("sc = qpy.context.scene\n"
+          "cube = qpy.data.objects['Cube']\n"
+          "def state():\n"
+          "    return sorted(o.name for o in sc.objects if o.selected), sc.objects.active.name\n"
+          "for o in sc.objects:\n"
+          "    o.selected = o.name == 'Cube'\n"
+          "sc.objects.active = cube\n"
+          "p = qpy.data.objects.new('P', None)\n"
+          "cube.parent = p\n"
+          "say(sorted(qpy.ops.object.select_hierarchy(direction='PARENT')), state(), p.selected)\n"
+          "sc.objects.link(p)\n"
+          "p.layers = [i == 19 for i in range(20)]\n"
+          "sc.update()\n"
+          "say(sorted(qpy.ops.object.select_hierarchy(direction='PARENT')), state())\n"
+          "p.layers = sc.layers\n"
+          "sc.update()\n"
+          "say(sorted(qpy.ops.object.select_hierarchy(direction='PARENT')), state())\n",
+          &r);
+  EXPECT_EQ(said, "['CANCELLED'] (['Cube'], 'Cube') False\n"
+                  "['CANCELLED'] (['Cube'], 'Cube')\n"
+                  "['FINISHED'] (['P'], 'P')\n")
+      << r.err << r.out;
+}
+
 /* A script registers the same kinds of class the start-up loader does, also after it asked for
  * the base type's class again, and the refusals for what cannot register still hold. */
 TEST_F(StartupScripts, ScriptRegistersWhatTheLoaderRegisters)
