@@ -611,11 +611,11 @@ void EM_deselect_by_material(EditMesh *em, int index);
  * edges' tmp and mark1. */
 void EM_sharp_edges_select(EditMesh *em, float sharpness);
 /* Grows the face selection over edges between two faces flatter than the sharpness; face select
- * mode only, else an error on op's reports (op may be null) and false. */
-bool EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness);
+ * mode only, else an error on op's reports (op may be null). */
+void EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness);
 /* Edges not used by exactly two faces, and in vertex mode vertices of no edge; not in face select
- * mode (an error on op's reports and false). */
-bool EM_non_manifold_select(EditMesh *em, wmOperator *op);
+ * mode (an error on op's reports). */
+void EM_non_manifold_select(EditMesh *em, wmOperator *op);
 /* ---- Delete by method ---- */
 
 /* One delete method of "MESH_OT_delete" ("type" values; 6, the edge loop, is the operator's);
