@@ -62,6 +62,56 @@ TEST_F(StartupScripts, OperatorCallsAddObjects)
   }
 }
 
+/* Sizes and factors scripts may set up to the float range: an operator whose result would hold
+ * inf or NaN coordinates is refused with the report and leaves the document as it was (no new
+ * object, the edit mesh as before, the cube still active); one in range still finishes. */
+TEST_F(StartupScripts, ResultsPastTheFloatRangeAreRefused)
+{
+  struct Case {
+    const char *call;
+    bool in_edit_mode;
+    const char *said;
+  };
+  const char *const refused = "{'CANCELLED'} 3 True Cube\n";
+  const Case cases[] = {
+      {"qpy.ops.mesh.primitive_grid_add(size=F)", false, refused},
+      {"qpy.ops.mesh.primitive_uv_sphere_add(size=F)", false, refused},
+      {"qpy.ops.mesh.primitive_ico_sphere_add(size=F)", true, refused},
+      {"qpy.ops.mesh.primitive_grid_add(size=F)", true, refused},
+      {"qpy.ops.mesh.subdivide(smoothness=F)", true, refused},
+      {"qpy.ops.mesh.subdivide(fractal=F)", true, refused},
+      {"qpy.ops.mesh.solidify(thickness=F)", true, refused},
+      {"qpy.ops.mesh.solidify(thickness=-F)", true, refused},
+      {"qpy.ops.mesh.subdivide(smoothness=1.0)", true, "{'FINISHED'} 3 False Cube\n"},
+  };
+  for (const Case &c : cases) {
+    Outcome r;
+    const std::string said =
+        run(std::string("F = 3.4028234663852886e+38\n"
+                        "cube = qpy.data.objects['Cube']\n"
+                        "def state():\n"
+                        "    return len(qpy.data.objects), sorted(tuple(v.co) for v in "
+                        "cube.data.verts)\n"
+                        "before = state()\n") +
+                (c.in_edit_mode ? "qpy.ops.object.mode_set(mode='EDIT')\n"
+                                  "qpy.ops.mesh.select_all(action='SELECT')\n"
+                                : "") +
+                "result = " + c.call +
+                "\n"
+                "if qpy.context.edit_object:\n"
+                "    qpy.ops.object.mode_set(mode='OBJECT')\n"
+                "after = state()\n"
+                "say(result, after[0], after == before, qpy.context.active_object.name)\n",
+            &r, QV_STARTUP_DOC);
+    EXPECT_EQ(said, c.said) << c.call << (c.in_edit_mode ? " in edit mode\n" : "\n") << r.err;
+    const bool was_refused = std::string(c.said) == refused;
+    EXPECT_EQ(r.out.find("Result would have non-finite coordinates") != std::string::npos,
+              was_refused)
+        << c.call << "\n"
+        << r.out;
+  }
+}
+
 /* What the keymaps name and no editor defines: the scripts' own menus and operators. */
 const std::set<std::string> script_defined = {
     "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add", "LOGIC_MT_logicbricks_add",

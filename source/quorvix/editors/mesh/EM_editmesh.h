@@ -12,6 +12,7 @@
 struct CustomData;
 struct Mesh;
 struct Object;
+struct ReportList;
 struct Scene;
 struct ViewContext3D;
 struct bContext;
@@ -358,6 +359,19 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *even
  * unchanged when cuts < 1 or the pieces the cut count asks for cannot be allocated. */
 int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
                        int options, int cuts, int corner_pattern, int selection_mode);
+
+/* ---- Non-finite results ---- */
+
+/* False when any vertex coordinate is inf or NaN. */
+bool EM_coords_finite(const EditMesh *em);
+/* Around an operation whose numbers may carry coordinates past the float range: begin takes a
+ * snapshot of em (null em: none); end, with the operation's return value, puts em back and
+ * reports when a finished operation left a non-finite coordinate (then CANCELLED), and frees the
+ * snapshot. A restore rebuilds every element, so the caller tags the derived mesh again. */
+void *EM_finite_guard_begin(EditMesh *em);
+int EM_finite_guard_end(void *guard, EditMesh *em, ReportList *reports, int ret);
+/* The refusal's report: "Result would have non-finite coordinates". */
+void EM_report_nonfinite(ReportList *reports);
 
 /* ---- Knife ---- */
 
