@@ -112,6 +112,21 @@ TEST_F(StartupScripts, ResultsPastTheFloatRangeAreRefused)
   }
 }
 
+/* The whole sweep: every primitive, edit-mesh operator and modifier at the ends of its float
+ * properties' hard ranges, from a fresh cube each; none may leave a non-finite coordinate behind
+ * while reporting success. */
+TEST_F(StartupScripts, FloatRangeEndsLeaveEveryCoordinateFinite)
+{
+  const Outcome r = run_quorvix({"-b", "-P", QV_NONFINITE_SWEEP}, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("SWEEP done"), std::string::npos) << r.out << r.err;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.find("BAD"), std::string::npos) << line;
+  }
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+}
+
 /* What the keymaps name and no editor defines: the scripts' own menus and operators. */
 const std::set<std::string> script_defined = {
     "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add", "LOGIC_MT_logicbricks_add",
