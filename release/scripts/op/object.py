@@ -28,8 +28,11 @@ class OBJECT_OT_select_hierarchy(qpy.types.Operator):
         selected = list(context.selected_objects)
         active = context.active_object
         if self.properties.direction == 'PARENT':
-            found = [ob.parent for ob in selected if ob.parent]
-            new_active = active.parent if active.parent else (found[0] if found else None)
+            # A parent the scene does not show cannot be selected or made active in it.
+            shown = set(ob.name for ob in context.visible_objects)
+            found = [ob.parent for ob in selected if ob.parent and ob.parent.name in shown]
+            new_active = next((ob for ob in found if active.parent and
+                               ob.name == active.parent.name), found[0] if found else None)
         else:
             chosen = set(ob.name for ob in selected)
             found = [ob for ob in context.visible_objects

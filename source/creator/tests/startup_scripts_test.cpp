@@ -62,10 +62,76 @@ TEST_F(StartupScripts, OperatorCallsAddObjects)
   }
 }
 
+/* Sizes and factors scripts may set up to the float range: an operator whose result would hold
+ * inf or NaN coordinates is refused with the report and leaves the document as it was (no new
+ * object, the edit mesh as before, the cube still active); one in range still finishes. */
+TEST_F(StartupScripts, ResultsPastTheFloatRangeAreRefused)
+{
+  struct Case {
+    const char *call;
+    bool in_edit_mode;
+    const char *said;
+  };
+  const char *const refused = "{'CANCELLED'} 3 True Cube\n";
+  const Case cases[] = {
+      {"qpy.ops.mesh.primitive_grid_add(size=F)", false, refused},
+      {"qpy.ops.mesh.primitive_uv_sphere_add(size=F)", false, refused},
+      {"qpy.ops.mesh.primitive_ico_sphere_add(size=F)", true, refused},
+      {"qpy.ops.mesh.primitive_grid_add(size=F)", true, refused},
+      {"qpy.ops.mesh.subdivide(smoothness=F)", true, refused},
+      {"qpy.ops.mesh.subdivide(fractal=F)", true, refused},
+      {"qpy.ops.mesh.solidify(thickness=F)", true, refused},
+      {"qpy.ops.mesh.solidify(thickness=-F)", true, refused},
+      {"qpy.ops.mesh.subdivide(smoothness=1.0)", true, "{'FINISHED'} 3 False Cube\n"},
+  };
+  for (const Case &c : cases) {
+    Outcome r;
+    const std::string said =
+        run(std::string("F = 3.4028234663852886e+38\n"
+                        "cube = qpy.data.objects['Cube']\n"
+                        "def state():\n"
+                        "    return len(qpy.data.objects), sorted(tuple(v.co) for v in "
+                        "cube.data.verts)\n"
+                        "before = state()\n") +
+                (c.in_edit_mode ? "qpy.ops.object.mode_set(mode='EDIT')\n"
+                                  "qpy.ops.mesh.select_all(action='SELECT')\n"
+                                : "") +
+                "result = " + c.call +
+                "\n"
+                "if qpy.context.edit_object:\n"
+                "    qpy.ops.object.mode_set(mode='OBJECT')\n"
+                "after = state()\n"
+                "say(result, after[0], after == before, qpy.context.active_object.name)\n",
+            &r, QV_STARTUP_DOC);
+    EXPECT_EQ(said, c.said) << c.call << (c.in_edit_mode ? " in edit mode\n" : "\n") << r.err;
+    const bool was_refused = std::string(c.said) == refused;
+    EXPECT_EQ(r.out.find("Result would have non-finite coordinates") != std::string::npos,
+              was_refused)
+        << c.call << "\n"
+        << r.out;
+  }
+}
+
+/* The whole sweep: every primitive, edit-mesh operator and modifier at the ends of its float
+ * properties' hard ranges, from a fresh cube each; none may leave a non-finite coordinate behind
+ * while reporting success. */
+TEST_F(StartupScripts, FloatRangeEndsLeaveEveryCoordinateFinite)
+{
+  const Outcome r = run_quorvix({"-b", "-P", QV_NONFINITE_SWEEP}, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("SWEEP done"), std::string::npos) << r.out << r.err;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.find("BAD"), std::string::npos) << line;
+  }
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+}
+
 /* What the keymaps name and no editor defines: the scripts' own menus and operators. */
 const std::set<std::string> script_defined = {
     "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add", "LOGIC_MT_logicbricks_add",
-    "OBJECT_OT_select_hierarchy", "OBJECT_OT_subdivision_set", "SEQUENCER_MT_add", "TEXT_MT_toolbox",
+    "OBJECT_OT_select_hierarchy", "OBJECT_OT_subdivision_set", "RENDER_OT_play_rendered_anim",
+    "SEQUENCER_MT_add", "TEXT_MT_toolbox",
     "VIEW3D_MT_armature_specials", "VIEW3D_MT_edit_curve_specials", "VIEW3D_MT_edit_mesh_edges",
     "VIEW3D_MT_edit_mesh_extrude", "VIEW3D_MT_edit_mesh_faces",
     "VIEW3D_MT_edit_mesh_selection_mode", "VIEW3D_MT_edit_mesh_specials",
@@ -230,6 +296,37 @@ TEST_F(StartupScripts, HierarchyAndSubdivisionOperatorsOfTheViewsKeys)
       << r.err << r.out;
 }
 
+/* A parent the scene does not show (not linked to it, or on a hidden layer) is not taken: the
+ * call cancels and the selection and the active object stay. Taking it deselected the child,
+ * selected an object the scene does not hold and left the scene with no active object. */
+TEST_F(StartupScripts, SelectHierarchySkipsParentsTheSceneDoesNotShow)
+{
+  Outcome r;
+  const std::string said =
+      run("sc = qpy.context.scene\n"
+          "cube = qpy.data.objects['Cube']\n"
+          "def state():\n"
+          "    return sorted(o.name for o in sc.objects if o.selected), sc.objects.active.name\n"
+          "for o in sc.objects:\n"
+          "    o.selected = o.name == 'Cube'\n"
+          "sc.objects.active = cube\n"
+          "p = qpy.data.objects.new('P', None)\n"
+          "cube.parent = p\n"
+          "say(sorted(qpy.ops.object.select_hierarchy(direction='PARENT')), state(), p.selected)\n"
+          "sc.objects.link(p)\n"
+          "p.layers = [i == 19 for i in range(20)]\n"
+          "sc.update()\n"
+          "say(sorted(qpy.ops.object.select_hierarchy(direction='PARENT')), state())\n"
+          "p.layers = sc.layers\n"
+          "sc.update()\n"
+          "say(sorted(qpy.ops.object.select_hierarchy(direction='PARENT')), state())\n",
+          &r);
+  EXPECT_EQ(said, "['CANCELLED'] (['Cube'], 'Cube') False\n"
+                  "['CANCELLED'] (['Cube'], 'Cube')\n"
+                  "['FINISHED'] (['P'], 'P')\n")
+      << r.err << r.out;
+}
+
 /* A script registers the same kinds of class the start-up loader does, also after it asked for
  * the base type's class again, and the refusals for what cannot register still hold. */
 TEST_F(StartupScripts, ScriptRegistersWhatTheLoaderRegisters)
@@ -384,6 +481,101 @@ TEST_F(StartupScripts, HelpOperatorsOpenTheProjectsPagesInTheBrowser)
   EXPECT_NE((r.out + r.err).find("No web browser to open https://www.quorvix.org/manual"),
             std::string::npos)
       << r.out << r.err;
+}
+
+} // namespace
+
+namespace
+{
+
+/* Ctrl+F11 on a saved document rendering every second frame of 2..6 to "//frames/f_": each
+ * preset starts the player (here a recorder of its arguments, which is not waited for) on the
+ * frames there are, or on the movie; a player that cannot start, or no first frame, is reported
+ * and starts nothing. */
+TEST_F(StartupScripts, PlayRenderedAnimationStartsThePlayerOnTheRenderedFrames)
+{
+  write_text_file(folder / "record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" . >> argv.txt\n");
+  fs::permissions(folder / "record.sh", fs::perms::owner_all);
+  write_text_file(folder / "not_executable.sh", "#!/bin/sh\n");
+  Outcome r;
+  const std::string said =
+      run("import os, time\n"
+          "sc = qpy.context.scene\n"
+          "rd = sc.render\n"
+          "paths = qpy.context.user_preferences.filepaths\n"
+          "qpy.ops.wm.save_mainfile(path=os.path.abspath('doc.quorv'))\n"
+          "rd.output_path = '//frames/f_'\n"
+          "rd.file_format = 'PNG'\n"
+          "sc.frame_start, sc.frame_end, sc.frame_step = 2, 6, 2\n"
+          "def play(preset, player):\n"
+          "    paths.animation_player_preset = preset\n"
+          "    paths.animation_player = player and os.path.abspath(player)\n"
+          "    return sorted(qpy.ops.render.play_rendered_anim())\n"
+          "def record(run):\n"
+          "    for _ in range(1000):\n"
+          "        if os.path.exists('argv.txt'):\n"
+          "            runs = open('argv.txt').read().split('\\n.\\n')\n"
+          "            if len(runs) > run:\n"
+          "                return runs[run - 1].replace(os.getcwd() + '/', '').split('\\n')\n"
+          "        time.sleep(0.01)\n"
+          "say(play('CUSTOM', 'record.sh'))\n"
+          "os.mkdir('frames')\n"
+          "for frame in (2, 3, 4):\n"
+          "    open(rd.frame_path(frame=frame), 'w').close()\n"
+          "say(play('CUSTOM', 'no_such_player'))\n"
+          "say(play('CUSTOM', 'not_executable.sh'))\n"
+          "say(play('CUSTOM', ''))\n"
+          "say(play('QUORVIX24', ''))\n"
+          "presets = ('CUSTOM', 'DJV', 'FRAMECYCLER', 'RV', 'MPLAYER', 'QUORVIX24')\n"
+          "for run, preset in enumerate(presets, 1):\n"
+          "    say(preset, play(preset, 'record.sh'), record(run))\n"
+          /* The padding the path gives, with text after it. */
+          "rd.output_path = '//frames/s_##_b'\n"
+          "open(rd.frame_path(frame=2), 'w').close()\n"
+          "say('padded', play('FRAMECYCLER', 'record.sh'), record(len(presets) + 1))\n"
+          "rd.file_format = 'AVI_JPEG'\n"
+          "open(rd.frame_path(), 'w').close()\n"
+          "for run, preset in enumerate(('CUSTOM', 'MPLAYER'), len(presets) + 2):\n"
+          "    say('movie', preset, play(preset, 'record.sh'), record(run))\n",
+          &r);
+  EXPECT_EQ(said, "['CANCELLED']\n"
+                  "['CANCELLED']\n"
+                  "['CANCELLED']\n"
+                  "['CANCELLED']\n"
+                  "['CANCELLED']\n"
+                  "CUSTOM ['FINISHED'] ['frames/f_0002.png', 'frames/f_0004.png']\n"
+                  "DJV ['FINISHED'] ['frames/f_0002.png', '-playback_speed', '25']\n"
+                  "FRAMECYCLER ['FINISHED'] ['frames/f_####.png', '2-6']\n"
+                  "RV ['FINISHED'] ['-fps', '25', '-play', 'frames/f_2-6@@@@.png']\n"
+                  "MPLAYER ['FINISHED'] ['mf://frames/f_????.png', '-mf', 'fps=25', '-loop', "
+                  "'0']\n"
+                  "QUORVIX24 ['FINISHED'] ['-a', '-f', '25', '1', '-j', '2', "
+                  "'frames/f_0002.png']\n"
+                  "padded ['FINISHED'] ['frames/s_##_b.png', '2-6']\n"
+                  "movie CUSTOM ['FINISHED'] ['frames/s_02_06_b.avi']\n"
+                  "movie MPLAYER ['FINISHED'] ['frames/s_02_06_b.avi', '-loop', '0']\n")
+      << r.out << r.err;
+  const std::string folder_path = folder.string() + "/";
+  for (const std::string &report :
+       {"Error: Cannot play the animation: the rendered file " + folder_path +
+            "frames/f_0002.png does not exist\n",
+        "Error: Cannot start the animation player " + folder_path +
+            "no_such_player: No such file or directory\n",
+        "Error: Cannot start the animation player " + folder_path +
+            "not_executable.sh: Permission denied\n",
+        std::string("Error: No animation player executable set for the CUSTOM preset\n"),
+        "Error: " + std::string(QV_QUORVIX_EXE) +
+            " has no animation playback (\"-a\" without -b quits); set the Animation Player to "
+            "a Quorvix 2.4 program or choose another preset\n"}) {
+    EXPECT_NE(r.out.find(report), std::string::npos) << report << r.out;
+  }
+  /* One run for each call that finished: the refused ones started nothing. */
+  const std::string runs = read_text_file(folder / "argv.txt");
+  size_t count = 0;
+  for (size_t at = runs.find("\n.\n"); at != std::string::npos; at = runs.find("\n.\n", at + 1)) {
+    count++;
+  }
+  EXPECT_EQ(count, 9u) << runs;
 }
 
 } // namespace

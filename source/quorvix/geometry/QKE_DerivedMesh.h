@@ -309,5 +309,7 @@ void DM_tangent_layer_add(DerivedMesh *dm);
  * are ignored); adds the tangent layer first when one is requested. */
 void DM_gpu_attributes_from_request(DerivedMesh *dm, const GPUAttributeRequest *request,
                                     DMVertexAttribs *attribs);
+/* False when any vertex position is inf or NaN. */
+bool DM_coords_finite(DerivedMesh *dm);
 /* Sets ob->bb (allocated when missing) from dm's bounds. */
 void DM_object_bound_box_set(Object *ob, DerivedMesh *dm);

@@ -11,6 +11,7 @@
 #include "object_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_math_vector.h"
 
 #include "derivedmesh_intern.h"
 
@@ -470,6 +471,19 @@ void DM_gpu_attributes_from_request(DerivedMesh *dm, const GPUAttributeRequest *
       (entry.type == CDTangent ? attribs->tottang : attribs->totorco) = 1;
     }
   }
+}
+
+bool DM_coords_finite(DerivedMesh *dm)
+{
+  const int count = dm->vertCount(dm);
+  for (int i = 0; i < count; i++) {
+    float co[3];
+    dm->vertCo(dm, i, co);
+    if (!QVI_v3_is_finite(co)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void DM_object_bound_box_set(Object *ob, DerivedMesh *dm)

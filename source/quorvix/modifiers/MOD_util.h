@@ -81,3 +81,12 @@ void QKE_modifier_uv_layer_name(CustomData *fdata, const char *wanted, char out[
 /* Stores a copy of positions in each following multi-input "Armature" modifier that holds none,
  * up to the first modifier that is not such an armature. */
 void QKE_modifier_armature_multi_store(ModifierData *md, const float (*positions)[3], int count);
+
+/* Settings scripts may set up to the float range can carry positions past it. A result of apply
+ * with an inf or NaN position is released and is md's error, and input goes on in its place. */
+DerivedMesh *QKE_modifier_finite_result(ModifierData *md, DerivedMesh *input, DerivedMesh *result);
+/* The same for deforms: a copy of positions taken before (null on no memory: nothing is checked)
+ * is put back when the deform left one non-finite, and freed. */
+float (*QKE_modifier_positions_keep(const float (*positions)[3], int count))[3];
+void QKE_modifier_finite_deform(ModifierData *md, float (*positions)[3], float (*kept)[3],
+                                int count);

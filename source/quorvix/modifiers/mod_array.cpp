@@ -504,7 +504,7 @@ static DerivedMesh *array_apply(ModifierData *md, Object *ob, DerivedMesh *dm, i
   if (result != dm) {
     CDDM_calc_normals(result);
   }
-  return result;
+  return QKE_modifier_finite_result(md, dm, result);
 }
 
 static DerivedMesh *array_apply_edit(ModifierData *md, Object *ob, EditMesh *, DerivedMesh *dm)

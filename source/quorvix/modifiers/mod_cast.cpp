@@ -271,11 +271,13 @@ void castModifier_cuboid(CastModifierData *cmd, Object *ob, DerivedMesh *dm,
 static void cast_run(CastModifierData *cmd, Object *ob, DerivedMesh *dm, float (*positions)[3],
                      int count)
 {
+  float(*kept)[3] = QKE_modifier_positions_keep(positions, count);
   if (cmd->type == CAST_CUBOID) {
     castModifier_cuboid(cmd, ob, dm, positions, count);
   } else {
     castModifier_sphere(cmd, ob, dm, positions, count);
   }
+  QKE_modifier_finite_deform(&cmd->modifier, positions, kept, count);
 }
 
 static void cast_deform(ModifierData *md, Object *ob, DerivedMesh *dm, float (*positions)[3],

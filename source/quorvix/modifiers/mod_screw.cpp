@@ -40,7 +40,9 @@ static void screw_relations(ModifierData *md, DagForest *forest, Scene *, Object
 static DerivedMesh *screw_apply(ModifierData *md, Object *ob, DerivedMesh *dm, int use_render_params,
                                 int)
 {
-  return QKE_screw_build(reinterpret_cast<ScrewModifierData *>(md), ob, dm, use_render_params);
+  return QKE_modifier_finite_result(
+      md, dm,
+      QKE_screw_build(reinterpret_cast<ScrewModifierData *>(md), ob, dm, use_render_params));
 }
 
 static DerivedMesh *screw_apply_edit(ModifierData *md, Object *ob, EditMesh *, DerivedMesh *dm)

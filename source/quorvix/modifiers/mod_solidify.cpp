@@ -30,7 +30,8 @@ static void solidify_copy(const ModifierData *md, ModifierData *target)
 
 static DerivedMesh *solidify_apply(ModifierData *md, Object *ob, DerivedMesh *dm, int, int)
 {
-  return QKE_solidify_build(reinterpret_cast<SolidifyModifierData *>(md), ob, dm);
+  return QKE_modifier_finite_result(
+      md, dm, QKE_solidify_build(reinterpret_cast<SolidifyModifierData *>(md), ob, dm));
 }
 
 static DerivedMesh *solidify_apply_edit(ModifierData *md, Object *ob, EditMesh *, DerivedMesh *dm)

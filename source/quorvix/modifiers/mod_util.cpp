@@ -6,6 +6,8 @@
 #include "QKE_cdderivedmesh.h"
 #include "QKE_mesh.h"
 #include "QKE_mesh_convert.h"
+#include "QKE_modifier.h"
+#include "QVI_math_vector.h"
 #include "QVI_string.h"
 #include "mesh_types.h"
 #include "modifier_types.h"
@@ -118,4 +120,39 @@ void QKE_modifier_armature_multi_store(ModifierData *md, const float (*positions
     }
     std::memcpy(amd->prevCos, positions, bytes);
   }
+}
+
+static const char *const nonfinite_message = "Result would have non-finite coordinates, input kept";
+
+DerivedMesh *QKE_modifier_finite_result(ModifierData *md, DerivedMesh *input, DerivedMesh *result)
+{
+  if (!result || result == input || DM_coords_finite(result)) {
+    return result;
+  }
+  result->release(result);
+  QKE_modifier_set_error(md, "%s", nonfinite_message);
+  return input;
+}
+
+float (*QKE_modifier_positions_keep(const float (*positions)[3], int count))[3]
+{
+  float(*kept)[3] =
+      count > 0 ? MEM_calloc_array<float[3]>(size_t(count), "kept positions") : nullptr;
+  if (kept) {
+    std::memcpy(kept, positions, sizeof(float[3]) * size_t(count));
+  }
+  return kept;
+}
+
+void QKE_modifier_finite_deform(ModifierData *md, float (*positions)[3], float (*kept)[3],
+                                int count)
+{
+  if (!kept) {
+    return;
+  }
+  if (!QVI_v3_array_is_finite(positions, count)) {
+    std::memcpy(positions, kept, sizeof(float[3]) * size_t(count));
+    QKE_modifier_set_error(md, "%s", nonfinite_message);
+  }
+  MEM_free_block(kept);
 }

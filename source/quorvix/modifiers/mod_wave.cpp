@@ -241,12 +241,20 @@ static DerivedMesh *wave_mesh(WaveModifierData *wmd, Object *ob, EditMesh *em, D
   return dm;
 }
 
+static void wave_run(WaveModifierData *wmd, Object *ob, DerivedMesh *work, float (*positions)[3],
+                     int count)
+{
+  float(*kept)[3] = QKE_modifier_positions_keep(positions, count);
+  waveModifier_do(wmd, wmd->modifier.scene, ob, work, positions, count);
+  QKE_modifier_finite_deform(&wmd->modifier, positions, kept, count);
+}
+
 static void wave_deform(ModifierData *md, Object *ob, DerivedMesh *dm, float (*positions)[3],
                         int count, int, int)
 {
   WaveModifierData *wmd = reinterpret_cast<WaveModifierData *>(md);
   DerivedMesh *work = wave_mesh(wmd, ob, nullptr, dm, positions);
-  waveModifier_do(wmd, md->scene, ob, work, positions, count);
+  wave_run(wmd, ob, work, positions, count);
   if (work && work != dm) {
     work->release(work);
   }
@@ -257,7 +265,7 @@ static void wave_deform_edit(ModifierData *md, Object *ob, EditMesh *em, Derived
 {
   WaveModifierData *wmd = reinterpret_cast<WaveModifierData *>(md);
   DerivedMesh *work = wave_mesh(wmd, ob, em, dm, positions);
-  waveModifier_do(wmd, md->scene, ob, work, positions, count);
+  wave_run(wmd, ob, work, positions, count);
   if (work && work != dm) {
     work->release(work);
   }

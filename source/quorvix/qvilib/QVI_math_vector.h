@@ -188,6 +188,19 @@ inline void QVI_v3_cross(float out[3], const float a[3], const float b[3])
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
+inline bool QVI_v3_is_finite(const float v[3])
+{
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+inline bool QVI_v3_array_is_finite(const float (*v)[3], int count)
+{
+  for (int i = 0; i < count; i++) {
+    if (!QVI_v3_is_finite(v[i])) {
+      return false;
+    }
+  }
+  return true;
+}
 inline float QVI_v3_len_sq(const float a[3])
 {
   return a[0] * a[0] + a[1] * a[1] + a[2] * a[2];

@@ -192,7 +192,7 @@ void RNA_def_property_remove(void *container, PropertyRNA *prop);
 int RNA_def_property_remove_by_name(void *container, const char *identifier);
 /* The container's first property of that identifier (the one removing by name takes), or null. */
 PropertyRNA *RNA_def_property_find(void *container, const char *identifier);
-/* How many run-time pointer and collection definitions point at type. */
+/* How many run-time pointer and collection definitions of other containers point at type. */
 int RNA_struct_runtime_users(const StructRNA *type);
 void RNA_struct_release(QuorvixRNA *root, StructRNA *type);
 void RNA_struct_release_from_root(StructRNA *type);

@@ -822,7 +822,13 @@ static const StructRNA *rna_property_pointed_type(const PropertyRNA *prop)
 int RNA_struct_runtime_users(const StructRNA *type)
 {
   auto found = rna_runtime_type_users.find(type);
-  return found == rna_runtime_type_users.end() ? 0 : found->second;
+  int users = found == rna_runtime_type_users.end() ? 0 : found->second;
+  /* Its own definitions of itself (a tree of groups) go with it. */
+  for (const PropertyRNA *prop = static_cast<const PropertyRNA *>(type->cont.properties.first);
+       prop && users > 0; prop = prop->next) {
+    users -= int((prop->flag & PF_RUNTIME) && rna_property_pointed_type(prop) == type);
+  }
+  return users;
 }
 
 void RNA_def_property_struct_runtime(PropertyRNA *prop, StructRNA *type)

@@ -12,6 +12,7 @@
 struct CustomData;
 struct Mesh;
 struct Object;
+struct ReportList;
 struct Scene;
 struct ViewContext3D;
 struct bContext;
@@ -359,6 +360,19 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *even
 int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
                        int options, int cuts, int corner_pattern, int selection_mode);
 
+/* ---- Non-finite results ---- */
+
+/* False when any vertex coordinate is inf or NaN. */
+bool EM_coords_finite(const EditMesh *em);
+/* Around an operation whose numbers may carry coordinates past the float range: begin takes a
+ * snapshot of em (null em: none); end, with the operation's return value, puts em back and
+ * reports when a finished operation left a non-finite coordinate (then CANCELLED), and frees the
+ * snapshot. A restore rebuilds every element, so the caller tags the derived mesh again. */
+void *EM_finite_guard_begin(EditMesh *em);
+int EM_finite_guard_end(void *guard, EditMesh *em, ReportList *reports, int ret);
+/* The refusal's report: "Result would have non-finite coordinates". */
+void EM_report_nonfinite(ReportList *reports);
+
 /* ---- Knife ---- */
 
 struct GHash;
@@ -611,11 +625,11 @@ void EM_deselect_by_material(EditMesh *em, int index);
  * edges' tmp and mark1. */
 void EM_sharp_edges_select(EditMesh *em, float sharpness);
 /* Grows the face selection over edges between two faces flatter than the sharpness; face select
- * mode only, else an error on op's reports (op may be null) and false. */
-bool EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness);
+ * mode only, else an error on op's reports (op may be null). */
+void EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness);
 /* Edges not used by exactly two faces, and in vertex mode vertices of no edge; not in face select
- * mode (an error on op's reports and false). */
-bool EM_non_manifold_select(EditMesh *em, wmOperator *op);
+ * mode (an error on op's reports). */
+void EM_non_manifold_select(EditMesh *em, wmOperator *op);
 /* ---- Delete by method ---- */
 
 /* One delete method of "MESH_OT_delete" ("type" values; 6, the edge loop, is the operator's);

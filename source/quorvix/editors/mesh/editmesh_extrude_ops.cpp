@@ -304,14 +304,17 @@ bool spin_props_from_view(bContext *C, wmOperator *op, int row)
 
 int mesh_spin_exec(bContext *C, wmOperator *op)
 {
+  EditMesh *em = edit_mesh_of(CTX_get_edit_object(C));
+  void *guard = EM_finite_guard_begin(em);
   if (!em_spin(op, C, nullptr, RNA_int_get(op->ptr, "steps"), RNA_float_get(op->ptr, "degrees"),
                RNA_boolean_get(op->ptr, "dupli") != 0))
   {
+    EM_finite_guard_end(guard, em, op->reports, OPERATOR_CANCELLED);
     QKE_report_list_add(op->reports, RPT_ERROR, "No valid vertices are selected");
     return OPERATOR_CANCELLED;
   }
   geometry_changed(C, CTX_get_edit_object(C));
-  return OPERATOR_FINISHED;
+  return EM_finite_guard_end(guard, em, op->reports, OPERATOR_FINISHED);
 }
 
 int mesh_spin_invoke(bContext *C, wmOperator *op, const wmEvent *)
@@ -382,12 +385,14 @@ int mesh_screw_exec(bContext *C, wmOperator *op)
   if (QVI_v3_dot(advance, obedit->obmat[2]) > 0.0f) {
     QVI_v3_scale(advance, advance, -1.0f);
   }
+  void *guard = EM_finite_guard_begin(em);
   if (!em_spin(op, C, advance, int(total_steps), 360.0f * float(turns), false)) {
+    EM_finite_guard_end(guard, em, op->reports, OPERATOR_CANCELLED);
     QKE_report_list_add(op->reports, RPT_ERROR, "No valid vertices are selected");
     return OPERATOR_CANCELLED;
   }
   geometry_changed(C, obedit);
-  return OPERATOR_FINISHED;
+  return EM_finite_guard_end(guard, em, op->reports, OPERATOR_FINISHED);
 }
 
 int mesh_screw_invoke(bContext *C, wmOperator *op, const wmEvent *)

@@ -519,12 +519,13 @@ int solidify_exec(bContext *C, wmOperator *op)
   if (!obedit) {
     return OPERATOR_CANCELLED;
   }
+  void *guard = EM_finite_guard_begin(em);
   float nor[3] = {0.0f, 0.0f, 1.0f};
   EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 1);
   EM_solidify(em, RNA_float_get(op->ptr, "thickness"));
   EM_normals_recompute(em);
   mesh_tool_changed(C, obedit);
-  return OPERATOR_FINISHED;
+  return EM_finite_guard_end(guard, em, op->reports, OPERATOR_FINISHED);
 }
 
 int normals_make_consistent_exec(bContext *C, wmOperator *op)

@@ -16,6 +16,8 @@
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
 #include "QKE_report.h"
+#include "QKE_scene.h"
+#include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
@@ -25,6 +27,7 @@
 #include "id_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
+#include "scene_types.h"
 
 #include <climits>
 #include <cmath>
@@ -412,6 +415,8 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
   h.add_props_read(C, op, loc, rot, &enter_editmode, &layer);
 
   Object *obedit = CTX_get_edit_object(C);
+  Scene *scene = CTX_get_scene(C);
+  Base *was_active = scene ? scene->basact : nullptr;
   bool is_new = false;
   if (obedit && obedit->type == OB_MESH) {
     DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
@@ -433,7 +438,24 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
   }
   float mat[4][4];
   const float scale = h.primitive_matrix(C, loc, rot, mat);
+  void *guard = EM_finite_guard_begin(me->edit_mesh);
   EM_primitive_build(obedit, type, mat, tot, seg, subdiv, dia * scale, depth * scale, ext, fill);
+  if (EM_finite_guard_end(guard, me->edit_mesh, op->reports, OPERATOR_FINISHED) !=
+      OPERATOR_FINISHED) {
+    DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
+    if (is_new) {
+      /* Nothing of the refused object stays, and what was active is active again. */
+      h.editmode_leave(C, 1);
+      if (scene && h.base_remove) {
+        h.base_remove(scene, QKE_scene_find_base(obedit, scene));
+        if (was_active && QVI_list_index_of(&scene->base, was_active) >= 0) {
+          scene->basact = was_active;
+        }
+      }
+      WM_notifier_add(C, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
+    }
+    return OPERATOR_CANCELLED;
+  }
 
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
   WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);

@@ -270,15 +270,15 @@ void EM_sharp_edges_select(EditMesh *em, float sharpness)
   MEM_free_block(pairs);
 }
 
-bool EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness)
+void EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness)
 {
   if (!faces_only(em)) {
     QKE_report_list_add(op ? op->reports : nullptr, RPT_ERROR, "Only works in face selection mode");
-    return false;
+    return;
   }
   EditMeshFace **pairs = edge_face_pairs(em);
   if (!pairs) {
-    return true;
+    return;
   }
   const float limit = sharp_limit(sharpness);
   /* mark1 becomes 1 for an edge the selection may cross, 0 otherwise. */
@@ -314,15 +314,14 @@ bool EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness)
     }
   }
   MEM_free_block(pairs);
-  return true;
 }
 
-bool EM_non_manifold_select(EditMesh *em, wmOperator *op)
+void EM_non_manifold_select(EditMesh *em, wmOperator *op)
 {
   if (faces_only(em)) {
     QKE_report_list_add(op ? op->reports : nullptr, RPT_ERROR,
                         "Doesn't work in face selection mode");
-    return false;
+    return;
   }
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
     eve->mark1 = 0;
@@ -349,7 +348,6 @@ bool EM_non_manifold_select(EditMesh *em, wmOperator *op)
       }
     }
   }
-  return true;
 }
 
 /* ---- Operators ---- */
@@ -464,16 +462,16 @@ int edges_select_sharp_exec(bContext *C, wmOperator *op)
 int faces_select_linked_flat_exec(bContext *C, wmOperator *op)
 {
   return selection_exec(C, [op](Object *, EditMesh *em) {
-    return EM_linked_flat_faces_select(em, op, RNA_float_get(op->ptr, "sharpness"))
-               ? OPERATOR_FINISHED
-               : OPERATOR_CANCELLED;
+    EM_linked_flat_faces_select(em, op, RNA_float_get(op->ptr, "sharpness"));
+    return OPERATOR_FINISHED;
   });
 }
 
 int select_non_manifold_exec(bContext *C, wmOperator *op)
 {
   return selection_exec(C, [op](Object *, EditMesh *em) {
-    return EM_non_manifold_select(em, op) ? OPERATOR_FINISHED : OPERATOR_CANCELLED;
+    EM_non_manifold_select(em, op);
+    return OPERATOR_FINISHED;
   });
 }
 

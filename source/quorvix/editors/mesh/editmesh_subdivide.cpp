@@ -1208,14 +1208,16 @@ static int subdivide_exec(bContext *C, wmOperator *op)
   if (fractal != 0.0f) {
     options |= EDIT_OPT_FRACTAL;
   }
+  void *guard = EM_finite_guard_begin(em);
   if (!EM_subdivide_edges(obedit, em, EM_SELECT, smooth, fractal, options, cuts,
                           RNA_enum_get(op->ptr, "corner_cut_pattern"), SUBDIV_SELECT_ORIG)) {
+    EM_finite_guard_end(guard, em, op->reports, OPERATOR_CANCELLED);
     QKE_report_list_add_formatted(op->reports, RPT_ERROR,
                                   "Not enough memory to subdivide with %d cuts", cuts);
     return OPERATOR_CANCELLED;
   }
   mesh_tool_changed(C, obedit);
-  return OPERATOR_FINISHED;
+  return EM_finite_guard_end(guard, em, op->reports, OPERATOR_FINISHED);
 }
 
 static const EnumPropertyItem corner_cut_pattern_items[] = {

@@ -896,6 +896,30 @@ TEST(StructWrapper, UnregisteredGroupRaisesReferenceError)
   expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
 }
 
+/* Definitions a group holds of its own type go with it, so they do not hold it back: a tree of
+ * groups is unregistered once no other definition points at it, and its stored data stays. */
+TEST(StructWrapper, GroupPointingAtItselfUnregisters)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy, builtins\nclass T(qpy.types.IDPropertyGroup):\n"
+       "  x = qpy.props.IntProperty(default=1)\n"
+       "builtins.T = T\nqpy.types.register(T)\n"
+       "T.CollectionProperty(attr='children', type=T)\nT.PointerProperty(attr='first', type=T)\n"
+       "qpy.types.Object.PointerProperty(attr='tree', type=T)\n"
+       "c = qpy.data.objects['Cube']\nc.tree.children.add().x = 5\n"
+       "result = c.tree.children[0].x",
+       "5"},
+      {"import qpy\nqpy.types.unregister(T)",
+       "error: RuntimeError: qpy.types.unregister(...): T is still the type of 1 pointer or "
+       "collection properties, remove them first"},
+      {"import qpy, builtins\nqpy.types.Object.RemoveProperty(attr='tree')\n"
+       "qpy.types.unregister(T)\ndel builtins.T\n"
+       "result = qpy.data.objects['Cube']['tree']['children'][0]['x']",
+       "5"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
 /* A write through a definition that replaces an incompatible stored member frees it: wrappers
  * kept of it, and of what it held, raise. */
 TEST(StructWrapper, ReplacedMemberRaisesReferenceError)

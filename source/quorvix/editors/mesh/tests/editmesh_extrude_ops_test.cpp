@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -424,6 +425,45 @@ TEST_F(ExtrudeOps, ScrewWithNoStepsCancels)
   EXPECT_EQ(exec(C, o), OPERATOR_CANCELLED);
   EXPECT_EQ(em->totvert, 2);
   EXPECT_FALSE(last_report().empty());
+}
+
+/* A centre scripts may set as far as the float range turns the copies past it: refused with the
+ * report and the mesh as it was, while a near centre still spins. */
+TEST_F(ExtrudeOps, SpinAndScrewPastTheFloatRangeCancelAndKeepTheMesh)
+{
+  struct Row {
+    const char *idname;
+    float centre;
+    int result;
+  };
+  const Row rows[] = {
+      {"MESH_OT_spin", FLT_MAX, OPERATOR_CANCELLED},
+      {"MESH_OT_screw", FLT_MAX, OPERATOR_CANCELLED},
+      {"MESH_OT_spin", 1.0f, OPERATOR_FINISHED},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.idname) + " about " + std::to_string(row.centre));
+    EditMesh *em = edit_selected({{1, 0, 0}, {1, 0, 1}}, {}, {{0, 1}}, {0, 1});
+    const auto before = positions(em, false);
+    wmOperator *o = op(row.idname);
+    RNA_int_set(o->ptr, "steps", 4);
+    const float centre[3] = {row.centre, row.centre, row.centre}, axis[3] = {0, 0, 1};
+    RNA_float_set_array(o->ptr, "center", centre);
+    RNA_float_set_array(o->ptr, "axis", axis);
+    EXPECT_EQ(exec(C, o), row.result);
+    if (row.result == OPERATOR_CANCELLED) {
+      EXPECT_EQ(last_report(), "Result would have non-finite coordinates");
+      EXPECT_EQ(positions(em, false), before);
+      EXPECT_EQ(em->totedge, 1);
+    } else {
+      EXPECT_EQ(em->totvert, 2 * 5);
+      for (const auto &co : positions(em, false)) {
+        EXPECT_TRUE(QVI_v3_is_finite(co.data()));
+      }
+    }
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+  }
 }
 
 TEST_F(ExtrudeOps, TypesAreRegisteredWithTheirPollsAndFlags)
