@@ -25,6 +25,9 @@
 namespace
 {
 
+/* Classes registered since the interpreter started. */
+int qpy_class_registration_count = 0;
+
 const char *struct_type_capsule_name = "qpy struct type";
 
 const char *class_name(PyObject *cls)
@@ -117,6 +120,7 @@ PyObject *types_register(PyObject *, PyObject *cls)
     return nullptr;
   }
   QKE_report_list_clear(&reports);
+  qpy_class_registration_count++;
   pyrna_class_bind_struct(cls, registered);
   if (PyObject *old = static_cast<PyObject *>(RNA_struct_py_type_get(base))) {
     /* The base type finds this same class again when it is next asked for. */
@@ -595,6 +599,11 @@ PyObject *qpy_types_new(void)
   self->arrayoffset = 0;
   qpy_owner_link_add(&self->owner, nullptr, nullptr);
   return reinterpret_cast<PyObject *>(self);
+}
+
+int qpy_class_registrations(void)
+{
+  return qpy_class_registration_count;
 }
 
 void qpy_script_classes_release_all(void)

@@ -42,9 +42,9 @@ void qpy_debug_print_object(const char *label, PyObject *object);
 PyObject *qpy_file_compile(const char *path);
 /* A namespace for a script: __builtins__, __name__ "__main__", __file__ when given, "qpy". */
 PyObject *qpy_namespace_new(const char *file);
-/* Gives up a script run's namespace: cleared when nothing but its own functions holds it, else
- * kept (for the classes the run registered) until the interpreter ends. */
-void qpy_run_namespace_release(PyObject *ns);
+/* Gives up a script run's namespace: cleared, unless the run registered classes, which keep
+ * using it; then it is kept until the interpreter ends. */
+void qpy_run_namespace_release(PyObject *ns, bool registered);
 void qpy_run_namespaces_release_all(void);
 /* Imports module name into ns under its name; nothing (error cleared) when it cannot. */
 void qpy_namespace_add_module(PyObject *ns, const char *name);
@@ -208,6 +208,8 @@ int qpy_class_method_run(PointerRNA *ptr, MethodRNA *method, MethodParameterList
 void qpy_class_release(void *data);
 /* Unregisters every script class still registered (the interpreter is about to end). */
 void qpy_script_classes_release_all(void);
+/* How many classes scripts have registered so far. */
+int qpy_class_registrations(void);
 
 /* The property definition functions: the module qpy.props and the class-bound eleven. */
 extern const char *const qpy_props_capsule_name;

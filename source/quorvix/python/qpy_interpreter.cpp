@@ -425,68 +425,27 @@ PyObject *qpy_namespace_new(const char *file)
   return ns;
 }
 
-/* Namespaces of script runs that live on after the run, through what the run registered. */
+/* Namespaces of script runs that registered classes, kept until the interpreter ends. */
 static PyObject *qpy_run_namespaces = nullptr;
 
-/* Whether ns, of which the caller gives up its reference, is garbage: the collector is asked to
- * keep what it finds unreachable, so that a namespace only its own functions refer to is still
- * there to be cleared. */
-static bool qpy_namespace_drop_if_garbage(PyObject *ns)
+void qpy_run_namespace_release(PyObject *ns, bool registered)
 {
-  PyObject *gc = PyImport_ImportModule("gc");
-  PyObject *debug = gc ? PyObject_CallMethod(gc, "get_debug", nullptr) : nullptr;
-  PyObject *garbage = gc ? PyObject_GetAttrString(gc, "garbage") : nullptr;
-  if (!debug || !garbage || !PyList_Check(garbage)) {
-    PyErr_Clear();
-    Py_DECREF(ns);
-    Py_XDECREF(garbage);
-    Py_XDECREF(debug);
-    Py_XDECREF(gc);
-    return false;
-  }
-  const long flags = PyLong_AsLong(debug);
-  const Py_ssize_t kept = PyList_GET_SIZE(garbage);
-  Py_XDECREF(PyObject_CallMethod(gc, "set_debug", "l", flags | 32 /* DEBUG_SAVEALL */));
-  Py_DECREF(ns);
-  Py_XDECREF(PyObject_CallMethod(gc, "collect", nullptr));
-  Py_XDECREF(PyObject_CallMethod(gc, "set_debug", "l", flags));
-  PyErr_Clear();
-  bool found = false;
-  for (Py_ssize_t i = kept; i < PyList_GET_SIZE(garbage) && !found; i++) {
-    found = PyList_GET_ITEM(garbage, i) == ns;
-  }
-  if (found) {
-    /* Cleared while the saved garbage still holds it: what it holds goes in reference order. */
+  if (!registered) {
+    /* Its own functions refer back to it: cleared, what it holds goes at once (a file the
+     * script left open is written out and closed). */
     PyDict_Clear(ns);
-  }
-  PyList_SetSlice(garbage, kept, PyList_GET_SIZE(garbage), nullptr);
-  Py_DECREF(garbage);
-  Py_DECREF(debug);
-  Py_DECREF(gc);
-  PyGC_Collect();
-  return found;
-}
-
-void qpy_run_namespace_release(PyObject *ns)
-{
-  /* Never cleared while something refers to it: the classes the run registered (an operator
-   * written in the text editor) call its functions and read its names long after the run. A
-   * namespace nothing else holds is cleared, so that a file the script left open is flushed and
-   * closed (the collector alone may close it before writing out what it buffered). */
-  if (Py_REFCNT(ns) == 1) {
     Py_DECREF(ns);
     return;
   }
-  if (qpy_namespace_drop_if_garbage(ns)) {
-    return;
-  }
-  /* Not garbage, so still held: kept here too, to be cleared when the interpreter ends. */
+  /* The classes the run registered (an operator written in the text editor) call its functions
+   * and read its names long after the run. */
   if (!qpy_run_namespaces) {
     qpy_run_namespaces = PyList_New(0);
   }
   if (!qpy_run_namespaces || PyList_Append(qpy_run_namespaces, ns) != 0) {
     PyErr_Clear();
   }
+  Py_DECREF(ns);
 }
 
 /* At the end what the runs left behind lets go of their classes and data before the data goes. */
@@ -839,6 +798,7 @@ int QPY_script_run(bContext *C, const char *path, Text *text, ReportList *report
   PyGILState_STATE lock;
   qpy_context_enter(C, &lock);
   PyObject *ns = qpy_namespace_new(text ? text->id.name + 2 : path);
+  const int registrations = qpy_class_registrations();
   PyObject *result = nullptr;
   if (text) {
     if (qpy_text_compile(text)) {
@@ -857,7 +817,7 @@ int QPY_script_run(bContext *C, const char *path, Text *text, ReportList *report
   } else {
     qpy_error_to_reports(reports);
   }
-  qpy_run_namespace_release(ns);
+  qpy_run_namespace_release(ns, qpy_class_registrations() != registrations);
   qpy_context_leave(C, &lock);
   return ok;
 }
