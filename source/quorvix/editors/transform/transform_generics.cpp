@@ -305,6 +305,9 @@ static void trans_view2d_scale(const View2D *v2d, float vec[3], int dx, int dy)
 
 void trans_pixel_delta_to_vector(TransInfo *t, float vec[3], int dx, int dy)
 {
+  /* With no view to measure it in (a background exec), a pixel delta moves nothing; the mouse
+   * input's first values were read from whatever the caller's array held. */
+  vec[0] = vec[1] = vec[2] = 0.0f;
   switch (t->spacetype) {
     case SPACE_VIEW3D:
       if (trans_is_main_view3d_region(t)) {

@@ -31,6 +31,25 @@ void shift(TransInfo *t, int state, int x, int y)
   EXPECT_EQ(trans_mouse_input_event(t, &t->mouse, &e), 1);
 }
 
+/* A run with no region to measure pixels in (an operator executed from a background script)
+ * starts every absolute input at zero, not at what the stack held. */
+TEST(MouseInput, NoRegionStartsAbsoluteInputsAtZero)
+{
+  for (const int mode : {INPUT_VERTICAL_ABSOLUTE, INPUT_HORIZONTAL_ABSOLUTE}) {
+    for (const char spacetype : {char(SPACE_VIEW3D), char(SPACE_NODE), char(SPACE_IMAGE)}) {
+      TestRun run(0, spacetype);
+      run.t->region = nullptr;
+      run.t->view = nullptr;
+      run.t->values[0] = std::nanf("");
+      start(run.t, 50, 50, 60, 70, mode);
+      EXPECT_EQ(run.t->values[0], 0.0f) << "mode " << mode << " space " << int(spacetype);
+      float vec[3] = {std::nanf(""), 1e30f, -1e30f};
+      trans_pixel_delta_to_vector(run.t, vec, 30, -40);
+      EXPECT_TRUE(vec[0] == 0.0f && vec[1] == 0.0f && vec[2] == 0.0f) << int(spacetype);
+    }
+  }
+}
+
 TEST(MouseInput, SpringStartedOnCentreUsesFactorOne)
 {
   TestRun run;
