@@ -15,11 +15,12 @@ struct SubsurfModifierData;
 /* A new subsurf derived mesh of source, or source itself when rendering at level 0. Kernels of
  * edit mode and of incremental final evaluations are cached in the settings (emCache, mCache).
  * vertCos (3 floats per source vertex) replace the source positions when given. Null when the
- * source cannot be subdivided, or its subdivision does not fit in memory (see the stderr
- * line). */
+ * source cannot be subdivided, or its subdivision does not fit in memory: the reason of the
+ * memory check is then in r_reason when given, else on a stderr line. */
 DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *source, SubsurfModifierData *smd,
                                       int useRenderParams, float (*vertCos)[3], int isFinalCalc,
-                                      int editMode);
+                                      int editMode, char *r_reason = nullptr,
+                                      size_t reason_len = 0);
 /* Whether subdividing source with smd (at the level the kernel would run, the render level when
  * useRenderParams outside edit mode) fits what memory can give; when not, false with the reason
  * in r_reason (when given). Short of memory, the cached kernels the evaluation (final when

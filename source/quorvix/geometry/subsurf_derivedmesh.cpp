@@ -1494,7 +1494,7 @@ static DerivedMesh *subsurf_build(CCGSubsurf *ss, DerivedMesh *dm, float (*vertC
 
 DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
                                       int useRenderParams, float (*vertCos)[3], int isFinalCalc,
-                                      int editMode)
+                                      int editMode, char *r_reason, size_t reason_len)
 {
   const int useSimple = smd->subdivType == 1;
   const int useAging = smd->flags & 0x2;
@@ -1504,7 +1504,12 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
     char reason[256];
     if (!QKE_subsurf_memory_check(dm, smd, useRenderParams, isFinalCalc, editMode, reason,
                                   sizeof(reason))) {
-      fprintf(stderr, "subsurf: %s\n", reason);
+      if (r_reason && reason_len) {
+        snprintf(r_reason, reason_len, "%s", reason);
+      }
+      else {
+        fprintf(stderr, "subsurf: %s\n", reason);
+      }
       return nullptr;
     }
   }

@@ -55,29 +55,23 @@ static int subsurf_inactive(ModifierData *md, int use_render_params)
 }
 
 /* A level the memory cannot hold (scripts and drivers may ask up to 32767; the kernel clamps to
- * its most) is the modifier's error, not an allocation that ends the process. */
-static bool subsurf_fits(SubsurfModifierData *smd, DerivedMesh *dm, int use_render_params,
-                         int is_final, int edit_mode)
+ * its most) is the modifier's error with its input kept, not an allocation that ends the
+ * process. */
+static void subsurf_refused(ModifierData *md, const char *reason)
 {
-  char reason[256];
-  if (QKE_subsurf_memory_check(dm, smd, use_render_params, is_final, edit_mode, reason,
-                               sizeof(reason))) {
-    return true;
-  }
-  QKE_modifier_set_error(&smd->modifier, "%s", reason);
-  return false;
+  QKE_modifier_set_error(md, "%s",
+                         reason[0] ? reason : "Out of memory for the subdivision, input kept");
 }
 
 static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
                                   int use_render_params, int is_final)
 {
   SubsurfModifierData *smd = reinterpret_cast<SubsurfModifierData *>(md);
-  if (!subsurf_fits(smd, dm, use_render_params, is_final, 0)) {
-    return dm;
-  }
-  DerivedMesh *result = QKE_subsurf_make_derived(dm, smd, use_render_params, nullptr, is_final, 0);
+  char reason[256] = "";
+  DerivedMesh *result = QKE_subsurf_make_derived(dm, smd, use_render_params, nullptr, is_final, 0,
+                                                 reason, sizeof(reason));
   if (!result) {
-    QKE_modifier_set_error(md, "Out of memory for the subdivision, input kept");
+    subsurf_refused(md, reason);
     return dm;
   }
   if (result == dm) {
@@ -94,13 +88,11 @@ static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
 
 static DerivedMesh *subsurf_apply_edit(ModifierData *md, Object *, EditMesh *, DerivedMesh *dm)
 {
-  SubsurfModifierData *smd = reinterpret_cast<SubsurfModifierData *>(md);
-  if (!subsurf_fits(smd, dm, 0, 0, 1)) {
-    return dm;
-  }
-  DerivedMesh *result = QKE_subsurf_make_derived(dm, smd, 0, nullptr, 0, 1);
+  char reason[256] = "";
+  DerivedMesh *result = QKE_subsurf_make_derived(
+      dm, reinterpret_cast<SubsurfModifierData *>(md), 0, nullptr, 0, 1, reason, sizeof(reason));
   if (!result) {
-    QKE_modifier_set_error(md, "Out of memory for the subdivision, input kept");
+    subsurf_refused(md, reason);
     return dm;
   }
   return result;

@@ -11,6 +11,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_ghash.h"
 #include "QVI_listbase.h"
+#include "QVI_math_vector.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
@@ -28,11 +29,6 @@ template <typename T> static T *first(const ListBase &list)
 static Mesh *object_mesh(Object *ob)
 {
   return (ob && ob->type == OB_MESH) ? static_cast<Mesh *>(ob->data) : nullptr;
-}
-
-static bool is_finite_v3(const float v[3])
-{
-  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
 /* ---- Spatial grid ----
@@ -90,7 +86,7 @@ static MocNode **grid_cell(int x, int y, int z)
 
 static void grid_insert(const float co[3], intptr_t value)
 {
-  if (!is_finite_v3(co)) {
+  if (!QVI_v3_is_finite(co)) {
     return;
   }
   float f[3];
@@ -136,7 +132,7 @@ static void grid_build(Mesh *me, EditMesh *em)
   grid.from_editmesh = em != nullptr && em == me->edit_mesh;
   float min[3] = {1e30f, 1e30f, 1e30f}, max[3] = {-1e30f, -1e30f, -1e30f};
   auto extend = [&](const float co[3]) {
-    if (is_finite_v3(co)) {
+    if (QVI_v3_is_finite(co)) {
       for (int k = 0; k < 3; k++) {
         min[k] = std::min(min[k], co[k]);
         max[k] = std::max(max[k], co[k]);
@@ -183,7 +179,7 @@ static bool positions_match(const float a[3], const float b[3])
 static intptr_t grid_lookup(Mesh *me, bool editmesh, const float co[3])
 {
   /* Values are only meaningful as the kind of source the grid was built from. */
-  if (!grid.table || editmesh != grid.from_editmesh || !is_finite_v3(co)) {
+  if (!grid.table || editmesh != grid.from_editmesh || !QVI_v3_is_finite(co)) {
     return -1;
   }
   int cell[3];
@@ -460,7 +456,7 @@ int ED_mesh_mirror_vertex_index(Object *ob, int index)
 
 EditMeshVert *editmesh_mirror_vert_spatial(const float co[3], Object *ob, EditMesh *em)
 {
-  if (!is_finite_v3(co)) {
+  if (!QVI_v3_is_finite(co)) {
     return nullptr;
   }
   const float mirrored[3] = {-co[0], co[1], co[2]};
