@@ -94,6 +94,20 @@ TEST_F(ScriptParticles, HairDynamicsClothDataIsMadeOnceAndSaved)
   EXPECT_EQ(out, "True 2.5 0.0 True\n") << r.err;
 }
 
+/* Script lines that give the document's mesh a hair system, apply settings to its settings ps,
+ * and grow the hair at frame 1. */
+std::string grow_hair(const std::string &settings)
+{
+  return "scene = qpy.data.scenes[0]\n"
+         "ob = [o for o in scene.objects if o.type == 'MESH'][0]\n"
+         "ob.modifiers.new('Hair', 'PARTICLE_SYSTEM')\n"
+         "ps = ob.particle_systems[0]\n"
+         "ps.settings.type = 'HAIR'\n" +
+         settings +
+         "scene.set_frame(1)\n"
+         "ob.create_mesh(scene, True, 'PREVIEW')\n";
+}
+
 /* Grown hair keeps its strands as keys from the root (the hair-space origin) out, with weights
  * falling from 1; hair dynamics then steps the strands frame by frame. */
 TEST_F(ScriptParticles, GrownHairHasKeysFromItsRootOut)
@@ -101,25 +115,37 @@ TEST_F(ScriptParticles, GrownHairHasKeysFromItsRootOut)
   Outcome r;
   const std::string out =
       script({"doc.quorv"},
-             "scene = qpy.data.scenes[0]\n"
-             "ob = [o for o in scene.objects if o.type == 'MESH'][0]\n"
-             "ob.modifiers.new('Hair', 'PARTICLE_SYSTEM')\n"
-             "ps = ob.particle_systems[0]\n"
-             "ps.settings.type = 'HAIR'\n"
-             "ps.settings.amount = 3\n"
-             "ps.settings.hair_step = 4\n"
-             "scene.set_frame(1)\n"
-             "ob.create_mesh(scene, True, 'PREVIEW')\n"
-             "for p in ps.particles:\n"
-             "    say(len(p.hair), tuple(p.hair[0].location), [round(k.weight, 2) for k in p.hair])\n"
-             "ps.hair_dynamics = True\n"
-             "for f in (2, 3):\n"
-             "    scene.set_frame(f)\n"
-             "    ob.create_mesh(scene, True, 'PREVIEW')\n"
-             "say(len(ps.particles[0].hair), ps.cloth.point_cache == ps.point_cache)\n",
+             grow_hair("ps.settings.amount = 3\n"
+                       "ps.settings.hair_step = 4\n") +
+                 "for p in ps.particles:\n"
+                 "    say(len(p.hair), tuple(p.hair[0].location), [round(k.weight, 2) for k in p.hair])\n"
+                 "ps.hair_dynamics = True\n"
+                 "for f in (2, 3):\n"
+                 "    scene.set_frame(f)\n"
+                 "    ob.create_mesh(scene, True, 'PREVIEW')\n"
+                 "say(len(ps.particles[0].hair), ps.cloth.point_cache == ps.point_cache)\n",
              &r);
   const std::string strand = "5 (0.0, 0.0, 0.0) [1.0, 0.75, 0.5, 0.25, 0.0]\n";
   EXPECT_EQ(out, strand + strand + strand + "5 True\n") << r.err;
+}
+
+/* Grown hair whose settings turn into an emitter: the type change frees the hair keys, and the
+ * program quits with no block left over. */
+TEST_F(ScriptParticles, HairTurnedEmitterLeavesNoBlocks)
+{
+  Outcome r;
+  const std::string out =
+      script({"doc.quorv"},
+             grow_hair("ps.settings.amount = 20\n") +
+                 "say(len(ps.particles), len(ps.particles[0].hair))\n"
+                 "ps.settings.type = 'EMITTER'\n"
+                 "scene.set_frame(2)\n"
+                 "ob.create_mesh(scene, True, 'PREVIEW')\n"
+                 "say(len(ps.particles), len(ps.particles[0].hair))\n",
+             &r);
+  EXPECT_EQ(out, "20 6\n20 0\n") << r.err;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ((r.out + r.err).find("Error Totblock"), std::string::npos) << r.out << r.err;
 }
 
 } // namespace

@@ -137,11 +137,10 @@ void QKE_particle_free_particles(ParticleSystem *psys)
     psys->totpart = 0;
     return;
   }
-  if (psys->part && psys->part->type == PART_HAIR) {
-    for (int p = 0; p < psys->totpart; p++) {
-      if (psys->particles[p].hair) {
-        MEM_free_block(psys->particles[p].hair);
-      }
+  /* Hair keys outlive a change of the settings' type, so they are freed whatever it says. */
+  for (int p = 0; p < psys->totpart; p++) {
+    if (psys->particles[p].hair) {
+      MEM_free_block(psys->particles[p].hair);
     }
   }
   if (psys->totpart > 0) {
@@ -198,13 +197,17 @@ void QKE_particle_free_children(ParticleSystem *psys)
 
 void QKE_particle_free_hair(Object *ob, ParticleSystem *psys, int dynamics)
 {
-  if (psys->part && psys->part->type == PART_HAIR && psys->particles) {
-    for (int p = 0; p < psys->totpart; p++) {
-      if (psys->particles[p].hair) {
-        MEM_free_block(psys->particles[p].hair);
+  /* Also after the settings left hair: a type change frees the keys the hair type made. An
+   * emitter's totkey counts its keyed keys, which stay. */
+  const bool hair_type = psys->part && psys->part->type == PART_HAIR;
+  for (int p = 0; psys->particles && p < psys->totpart; p++) {
+    ParticleData &pa = psys->particles[p];
+    if (pa.hair || hair_type) {
+      if (pa.hair) {
+        MEM_free_block(pa.hair);
       }
-      psys->particles[p].hair = nullptr;
-      psys->particles[p].totkey = 0;
+      pa.hair = nullptr;
+      pa.totkey = 0;
     }
   }
   psys->flag &= ~PSYS_HAIR_DONE;

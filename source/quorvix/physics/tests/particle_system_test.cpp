@@ -14,6 +14,7 @@
 #include "QKE_particle.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_particle_simulation.h"
 #include "QKE_particle_system.h"
 #include "QVI_listbase.h"
 
@@ -302,6 +303,40 @@ TEST_F(ParticleSystems, PathCachesFreeTheirKeyBuffers)
   QKE_particle_key_from(&key, loc, nullptr, nullptr, &time);
   EXPECT_EQ(loc[2], 3.0f);
   EXPECT_EQ(time, 7.0f);
+}
+
+/* A hair system whose settings became an emitter still holds its hair keys until the next free:
+ * every way of freeing the particles takes them, whatever the type now says. */
+TEST_F(ParticleSystems, HairKeysFreedAfterTheTypeLeftHair)
+{
+  struct Row {
+    const char *name;
+    void (*free)(Object *ob, ParticleSystem *psys);
+  };
+  const Row rows[] = {
+      {"free particles", [](Object *, ParticleSystem *psys) { QKE_particle_free_particles(psys); }},
+      {"free hair", [](Object *ob, ParticleSystem *psys) { QKE_particle_free_hair(ob, psys, 0); }},
+      {"reset", [](Object *, ParticleSystem *psys) {
+         QKE_particlesystem_reset(psys, PSYS_RESET_ALL);
+       }},
+  };
+  QKE_particlesystem_add(nullptr, &ob, nullptr);
+  ParticleSystem *psys = QKE_particlesystem_current(&ob);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t blocks = MEM_blocks_in_use();
+    psys->totpart = 3;
+    psys->particles = MEM_calloc_array<ParticleData>(3, "particles");
+    for (int p = 0; p < 3; p++) {
+      psys->particles[p].hair = MEM_calloc_array<HairKey>(4, "HairKeys");
+      psys->particles[p].totkey = 4;
+    }
+    psys->part->type = PART_EMITTER;
+    row.free(&ob, psys);
+    EXPECT_EQ(psys->particles ? psys->particles[0].hair : nullptr, nullptr);
+    QKE_particle_free_particles(psys);
+    EXPECT_EQ(MEM_blocks_in_use(), blocks);
+  }
 }
 
 }  // namespace
