@@ -21,17 +21,6 @@
 #include "physics_types.h"
 #include "scene_types.h"
 
-/* a projected onto b; zero for a zero b. */
-static void boid_project(float out[3], const float a[3], const float b[3])
-{
-  const float len_sq = QVI_v3_len_sq(b);
-  if (len_sq == 0.0f) {
-    QVI_v3_zero(out);
-    return;
-  }
-  QVI_v3_scale(out, b, QVI_v3_dot(a, b) / len_sq);
-}
-
 /* Neighbours of co within range in tree (nearest first); the caller frees *hits. */
 static int boid_range(const KDTree *tree, float range, const float co[3], const float nor[3],
                       KDTreeNearestHit **hits)
@@ -444,7 +433,7 @@ int QKE_boid_rule_average_speed(BoidRule *rule, BoidStepContext *bbd, BoidValues
   Scene *scene = bbd->sim->scene;
   if (asbr->level > 0.0f && scene && QKE_particle_uses_gravity(scene, bbd->sim->psys)) {
     float proj[3];
-    boid_project(proj, bbd->wanted_co, scene->physics_settings.gravity);
+    QVI_v3_project_onto(proj, bbd->wanted_co, scene->physics_settings.gravity);
     QVI_v3_madd(bbd->wanted_co, bbd->wanted_co, proj, -asbr->level);
   }
   bbd->wanted_speed = asbr->speed * val->max_speed;

@@ -400,11 +400,10 @@ static void sb_spring_external_forces(SBThread *th)
       f = -0.0001f * f * f * float(sb->aeroedge);
       float e[3];
       QVI_v3_sub(e, b1->pos, b2->pos);
-      /* Ends at one place have no direction to take out. */
-      const float e_sq = QVI_v3_len_sq(e);
-      if (e_sq > 0.0f) {
-        QVI_v3_madd(v, v, e, -QVI_v3_dot(v, e) / e_sq);
-      }
+      /* Ends at one place have no direction to take out: their projection is zero. */
+      float along[3];
+      QVI_v3_project_onto(along, v, e);
+      QVI_v3_sub(v, v, along);
       QVI_v3_normalize(v);
       if (ob->softflag & OB_SB_AERO_ANGLE) {
         QVI_v3_normalize(e);

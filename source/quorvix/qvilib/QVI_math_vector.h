@@ -356,7 +356,7 @@ void QVI_v3_tri_angles(float angles[3], const float p1[3], const float p2[3], co
 void QVI_v3_quad_angles(float angles[4], const float p1[3], const float p2[3], const float p3[3],
                         const float p4[3]);
 
-/* out = a projected onto b; b must be non-zero (a zero b divides by zero). */
+/* out = a projected onto b; zero for a zero b. */
 void QVI_v3_project_onto(float out[3], const float a[3], const float b[3]);
 /* Unit bisector direction at p2 of the path p1, p2, p3; zero for coincident points. */
 void QVI_v3_bisect(float out[3], const float p1[3], const float p2[3], const float p3[3]);

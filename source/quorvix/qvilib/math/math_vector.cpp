@@ -145,8 +145,13 @@ void QVI_v3_quad_angles(float angles[4], const float p1[3], const float p2[3], c
 
 void QVI_v3_project_onto(float out[3], const float a[3], const float b[3])
 {
-  const float f = QVI_v3_dot(a, b) / QVI_v3_dot(b, b);
-  QVI_v3_scale(out, b, f);
+  /* A zero b has no direction to project onto: nothing of a lies along it. */
+  const float len_sq = QVI_v3_dot(b, b);
+  if (len_sq == 0.0f) {
+    QVI_v3_zero(out);
+    return;
+  }
+  QVI_v3_scale(out, b, QVI_v3_dot(a, b) / len_sq);
 }
 
 void QVI_v3_bisect(float out[3], const float p1[3], const float p2[3], const float p3[3])

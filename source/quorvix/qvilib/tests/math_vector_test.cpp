@@ -225,6 +225,8 @@ TEST(MathVectorProject, ProjectionReflectionBisector)
       {"project onto long axis", 0, {3, 4, 5}, {0, 2, 0}, {}, {0, 4, 0}},
       {"project perpendicular", 0, {1, 0, 0}, {0, 0, 3}, {}, {0, 0, 0}},
       {"project onto diagonal", 0, {2, 0, 0}, {1, 1, 0}, {}, {1, 1, 0}},
+      {"project onto zero", 0, {3, 4, 5}, {0, 0, 0}, {}, {0, 0, 0}},
+      {"project zero onto zero", 0, {0, 0, 0}, {0, 0, 0}, {}, {0, 0, 0}},
       {"reflect at floor", 1, {1, -1, 0}, {0, 1, 0}, {}, {1, 1, 0}},
       {"reflect head-on", 1, {0, 0, -2}, {0, 0, 1}, {}, {0, 0, 2}},
       {"bisect right angle", 2, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {r, r, 0}},
