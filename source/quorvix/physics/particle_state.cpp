@@ -42,9 +42,9 @@ static void state_between_frames(const ParticleData *pa, const ParticleSettings 
   }
   if (prev.time - 2.0f < requested && requested < s.time + 2.0f) {
     if (s.time <= prev.time) {
-      /* Just born or the first frame: the previous state says nothing, go along the velocity. */
+      /* Just born or the first frame: the previous state says nothing, go along the velocity.
+       * The state keeps its own time. */
       *state = s;
-      state->time = requested;
       QVI_v3_madd(state->co, s.co, s.vel, (requested - s.time) / fps);
       return;
     }
@@ -268,7 +268,8 @@ int QKE_particle_state_at(ParticleSimContext *sim, int p, ParticleKey *state, in
       return 0;
     }
   }
-  const float requested = std::min(state->time, pa->dietime);
+  /* An entry time at or before 0 asks for the current frame, here as everywhere above. */
+  const float requested = std::min(T, pa->dietime);
   state->time = requested;
 
   if (psys->flag & PSYS_KEYED) {

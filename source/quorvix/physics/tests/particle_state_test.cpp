@@ -51,7 +51,7 @@ TEST(ParticleState, TheLastFrameReturnsTheStateExactly)
 TEST(ParticleState, TwoFramesOrMoreAwayGiveTheStateAtTheRequestedTime)
 {
   /* Exactly two frames after the state and before the previous one are already outside. */
-  for (float requested : {4.0f, 10.0f, -1.0f}) {
+  for (float requested : {4.0f, 10.0f}) {
     SCOPED_TRACE(requested);
     StateFixture f;
     const ParticleKey key = f.at(requested);
@@ -71,7 +71,18 @@ TEST(ParticleState, APreviousStateAtOrAfterTheStateExtrapolatesAlongTheVelocity)
     f.tp.particles[0].prev_state.time = prev_time;
     const ParticleKey key = f.at(2.5f);
     EXPECT_FLOAT_EQ(key.co[0], 1.0f + 25.0f * 0.5f / 25.0f);
-    EXPECT_EQ(key.time, 2.5f);
+    EXPECT_EQ(key.time, 2.0f);
+  }
+}
+
+TEST(ParticleState, TimesAtOrBeforeZeroAskForTheCurrentFrame)
+{
+  for (float requested : {0.0f, -1.0f, -30.0f}) {
+    SCOPED_TRACE(requested);
+    StateFixture f;
+    f.s.scene.r.cfra = 2;
+    const ParticleKey key = f.at(requested);
+    EXPECT_EQ(0, memcmp(&key, &f.tp.particles[0].state, sizeof(ParticleKey)));
   }
 }
 
