@@ -1555,6 +1555,13 @@ static void springs_assemble(const SpringPass &p, unsigned first, unsigned last)
   springs_assemble_serial(p, first, last);
 }
 
+/* Frames a second of the scene's render settings (25 without a usable rate). */
+static float scene_frames_per_second(const Scene *scene)
+{
+  const float base = scene->r.frs_sec_base > 0.0f ? scene->r.frs_sec_base : 1.0f;
+  return scene->r.frs_sec > 0 ? float(scene->r.frs_sec) / base : 25.0f;
+}
+
 /* Forces and their Jacobians at time, and the system matrix of the step of length h that
  * follows. Every block is written once: a spring's own blocks from the spring, each vertex's
  * blocks and force summed over the springs touching it in list order (as applying the springs
@@ -1572,8 +1579,12 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
   const Scene *scene = clmd->modifier.scene;
   if (scene && (scene->physics_settings.flag & 0x1)) {
     const float weight = sim->effector_weights ? sim->effector_weights->global_gravity : 1.0f;
+    /* The solver's time unit is one frame, so the scene's gravity, in units per second squared,
+     * is divided by the frame rate squared (a fixed 0.001 made a cloth fall at 0.625 of the free
+     * fall at 25 frames a second). */
+    const float fps = scene_frames_per_second(scene);
     for (int k = 0; k < 3; k++) {
-      gravity[k] = scene->physics_settings.gravity[k] * weight * 0.001f;
+      gravity[k] = scene->physics_settings.gravity[k] * weight / (fps * fps);
     }
   }
   for (unsigned i = 0; i < n; i++) {

@@ -20,6 +20,10 @@
 
 namespace {
 
+/* The fixture scene's gravity, 9.81 units a second squared, in units a frame squared at its 25
+ * frames a second. */
+constexpr float kGravityPerFrame2 = 9.81f / (25.0f * 25.0f);
+
 /* A spring of the given kind from (0, 0, 0) to (length, 0, 0) at rest, velocities zero. */
 struct SpringProbe {
   ClothFixture f;
@@ -166,12 +170,12 @@ TEST(ClothSolver, WithoutDragAFlatGridFallsRigidly)
   ASSERT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
   implicit_set_positions(f.clmd);
   ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, 2), 1);
-  const float drop = 15.0f * 0.2f * 0.2f * 0.00981f;
+  const float drop = 15.0f * 0.2f * 0.2f * kGravityPerFrame2;
   for (unsigned i = 0; i < f.cloth()->vertex_count; i++) {
     const ClothVertex &v = f.cloth()->vertices[i];
     EXPECT_NEAR(v.velocity[0], 0.0f, 1e-7f);
     EXPECT_NEAR(v.velocity[1], 0.0f, 1e-7f);
-    EXPECT_NEAR(v.velocity[2], -0.00981f, 1e-7f);
+    EXPECT_NEAR(v.velocity[2], -kGravityPerFrame2, 1e-7f);
     EXPECT_NEAR(v.position[2], 2.0f - drop, 1e-6f);
     EXPECT_FLOAT_EQ(v.position[0], float(i % 4));
   }
@@ -227,7 +231,8 @@ TEST(ClothSolver, AFrameRunsStepsPerFrameSubStepsOfTheTimeScale)
     cloth_step(&f.o.ob, f.clmd, dm, 2);
     const float h = c.timescale / float(c.steps);
     const float n = float(c.steps);
-    EXPECT_NEAR(f.cloth()->vertices[0].position[2], -0.00981f * h * h * n * (n + 1) / 2, 1e-6f);
+    EXPECT_NEAR(f.cloth()->vertices[0].position[2], -kGravityPerFrame2 * h * h * n * (n + 1) / 2,
+                1e-6f);
     dm->release(dm);
   }
 }
@@ -306,7 +311,7 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
     const float(*vs)[3] = reinterpret_cast<const float(*)[3]>(v.data());
     const unsigned total = n + cloth->spring_count;
     const float drag = sim->Cvi * 0.01f;
-    const float gravity = -9.81f * sim->effector_weights->global_gravity * 0.001f;
+    const float gravity = -kGravityPerFrame2 * sim->effector_weights->global_gravity;
     std::vector<float> force(3 * n);
     std::vector<MatrixBlock> dfdv(total), dfdx(total);
     for (unsigned i = 0; i < n; i++) {

@@ -291,4 +291,30 @@ TEST_F(ClothFrames, RestLengthsComeFromTheRestShape)
   EXPECT_FLOAT_EQ(f.cloth()->vertices[1].position[0], 1.0f);
 }
 
+/* A free sheet under gravity falls as a body does: after t seconds by 0.5 g t^2, to within the
+ * error of the implicit Euler sub-steps, which overshoot a constant acceleration by one
+ * sub-step in n: (n + 1) / n. At 25 and at 50 frames a second. */
+TEST(ClothFreeFall, AFreeSheetFallsAsFreeFallDoes)
+{
+  for (const int fps : {25, 50}) {
+    SCOPED_TRACE(fps);
+    ClothFixture f;
+    f.clmd->point_cache->step = 1;
+    f.clmd->sim_parms->Cvi = 0.0f;
+    f.s.scene.r.frs_sec = short(fps);
+    DerivedMesh *dm = cloth_test_grid(2, 2, 1.0f);
+    f.evaluate(1, dm);
+    for (int frame = 2; frame <= 6; frame++) {
+      SCOPED_TRACE(frame);
+      const float drop = 1.0f - f.evaluate(frame, dm)[4 * 3 + 2];
+      const float t = float(frame - 1) / float(fps);
+      const float n = float(f.clmd->sim_parms->stepsPerFrame * (frame - 1));
+      const float free_fall = 0.5f * 9.81f * t * t;
+      EXPECT_GE(drop, free_fall * 0.999f);
+      EXPECT_LE(drop, free_fall * (n + 1.0f) / n * 1.001f);
+    }
+    dm->release(dm);
+  }
+}
+
 }  // namespace
