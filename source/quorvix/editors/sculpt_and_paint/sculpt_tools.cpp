@@ -977,6 +977,38 @@ static void flatten_clay_tool(SculptSession *ss, Sculpt *sd, PBVHTreeNode **node
   }
 }
 
+/* A mesh leaf's faces also use vertices owned by leaves built before it, which only their owner's
+ * pass moves and marks. Each leaf with such a moved vertex follows it: its box grows over the
+ * vertex and its normals, draw buffers and redraw are due, or ray picks and later dabs miss the
+ * moved surface there. The nodes are all the pass may have moved, so a leaf that shares a moved
+ * vertex is among them: its box held the vertex where the brush reached it. */
+static void sharers_follow_moved_vertices(SculptSession *ss, PBVHTreeNode **nodes, int count)
+{
+  for (int n = 0; n < count; n++) {
+    int *vert_indices = nullptr;
+    MVert *verts = nullptr;
+    int unique = 0, total = 0;
+    QVI_pbvh_node_vertex_arrays(ss->pbvh, nodes[n], &vert_indices, &verts);
+    QVI_pbvh_node_vertex_counts(ss->pbvh, nodes[n], &unique, &total);
+    if (!vert_indices || !verts) {
+      continue;
+    }
+    node_begin();
+    for (int i = unique; i < total; i++) {
+      const MVert &v = verts[vert_indices[i]];
+      if (!(v.flag & ME_VERT_PBVH_UPDATE)) {
+        continue;
+      }
+      node_moved = true;
+      for (int c = 0; c < 3; c++) {
+        node_moved_box.min[c] = std::min(node_moved_box.min[c], v.co[c]);
+        node_moved_box.max[c] = std::max(node_moved_box.max[c], v.co[c]);
+      }
+    }
+    node_end(nodes[n]);
+  }
+}
+
 void sculpt_tool_apply(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int count)
 {
   Brush *brush = ss->stroke_cache->brush;
@@ -1008,6 +1040,7 @@ void sculpt_tool_apply(SculptSession *ss, Sculpt *sd, PBVHTreeNode **nodes, int 
   default:
     break;
   }
+  sharers_follow_moved_vertices(ss, nodes, count);
 }
 
 void sculpt_anchor_restore(SculptSession *ss)

@@ -491,6 +491,40 @@ TEST_F(SculptLargeGrid, PassesReachEveryVertexInsideAlsoAfterOthersMovedIt)
   cache_end();
 }
 
+/* A grid of more faces than one leaf takes: two leaves, the vertices on their cut owned by the
+ * first and used by faces of both. */
+class SculptSplitTree : public SculptFixture
+{
+protected:
+  int grid_quads() const override { return 101; }
+};
+
+/* A dab on a vertex that the first leaf owns moves the second leaf's faces too: that leaf's box
+ * holds the vertex where it went, and its normals and draw buffers are due. */
+TEST_F(SculptSplitTree, ALeafFollowsTheVerticesItSharesWithTheMover)
+{
+  ASSERT_GE(ss->pbvh->totnode, 3);
+  PBVHTreeNode *second = &ss->pbvh->nodes[2];
+  ASSERT_TRUE(second->flag & PBVH_LEAF);
+  ASSERT_GT(second->face_verts, 0);
+  const int shared = second->vert_indices[second->uniq_verts];
+  const float *co = mesh()->mvert[shared].co;
+  const float at[3] = {co[0], co[1], co[2]};
+  second->flag = PBVH_LEAF;
+  cache_begin(SCULPT_TOOL_DRAW, 0.5f, at);
+  tool_pass(1.0f);
+  ASSERT_GT(co[2], 0.0f) << "the dab raised the shared vertex";
+  EXPECT_TRUE(second->flag & PBVH_UPDATE_NORMALS);
+  EXPECT_TRUE(second->flag & PBVH_UPDATE_DRAW_BUFFERS);
+  QVI_pbvh_refresh_flagged(ss->pbvh, PBVH_UPDATE_BB, nullptr);
+  float min[3], max[3];
+  QVI_pbvh_node_box(second, min, max);
+  EXPECT_GE(max[2], co[2]);
+  QVI_pbvh_node_box(&ss->pbvh->nodes[0], min, max);
+  EXPECT_GE(max[2], co[2]) << "the root's box above it too";
+  cache_end();
+}
+
 TEST_F(SculptOps, RadialControlWritesTheBrush)
 {
   struct Row {
