@@ -101,9 +101,10 @@ void mod_particle_host_free(ModifierData *md)
   ParticleSystemModifierData *psmd = reinterpret_cast<ParticleSystemModifierData *>(md);
   dm_free_owned(psmd->dm);
   psmd->dm = nullptr;
-  /* A shared system counts as disabled once one of its modifiers is gone. */
+  /* A system whose modifier is gone is not evaluated any more and goes at the next object
+   * update. */
   if (psmd->psys) {
-    psmd->psys->flag |= PSYS_DISABLED;
+    psmd->psys->flag |= PSYS_DELETE;
   }
 }
 

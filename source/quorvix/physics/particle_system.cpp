@@ -321,14 +321,14 @@ int QKE_particlesystem_set_current_index(Object *ob, int index)
 void QKE_particlesystems_disable_all(Object *ob)
 {
   for (ParticleSystem *p = psys_first(ob); p; p = p->next) {
-    p->flag |= PSYS_DISABLED_TEMP;
+    p->flag |= PSYS_DISABLED;
   }
 }
 
 void QKE_particlesystems_enable_all(Object *ob)
 {
   for (ParticleSystem *p = psys_first(ob); p; p = p->next) {
-    p->flag &= ~PSYS_DISABLED_TEMP;
+    p->flag &= ~PSYS_DISABLED;
   }
 }
 
@@ -349,7 +349,7 @@ void QKE_particle_random_table_make(ParticleSystem *psys)
 
 int QKE_particlesystem_enabled_check(Object *ob, ParticleSystem *psys)
 {
-  if (!psys || !psys->part || (psys->flag & (PSYS_DISABLED | PSYS_DISABLED_TEMP))) {
+  if (!psys || !psys->part || (psys->flag & (PSYS_DELETE | PSYS_DISABLED))) {
     return 0;
   }
   ParticleSystemModifierData *psmd = QKE_particlesystem_modifier(ob, psys);

@@ -199,11 +199,11 @@ static_assert(sizeof(ParticleSystem) % 8 == 0, "ParticleSystem holds pointers: a
 #define PSYS_KEYED_TIMING 0x8
 #define PSYS_HAIR_UPDATED 0x20
 #define PSYS_DRAWING 0x40
-#define PSYS_DISABLED 0x100
+#define PSYS_DELETE 0x100 /* stored: the modifier is gone; removed at the next object update */
 #define PSYS_HAIR_DONE 0x200
 #define PSYS_KEYED 0x400
 #define PSYS_EDITED 0x800
-#define PSYS_DISABLED_TEMP 0x2000 /* set and cleared around mesh intersection tests */
+#define PSYS_DISABLED 0x2000 /* run-time: set and cleared around mesh intersection tests */
 
 /* ParticleSystem.recalc */
 #define PSYS_RECALC_REDO 0x8

@@ -26,8 +26,7 @@
 /* Custom-data masks: vertices, edges and faces; plus UV faces and colours. */
 constexpr int CD_MASK_BAREMESH = 25;
 constexpr int CD_MASK_RENDER_DUPLI = 121;
-/* Particle system flag: to be deleted; settings: render as, drawn as object or group. */
-constexpr int PSYS_DELETE = 0x100;
+/* Particle settings: render as, drawn as object or group. */
 constexpr int PART_DRAW_REND = 10;
 /* Particle-system modifier flag: the system was updated. */
 constexpr int PSYS_MODIFIER_UPDATED = 0x20;

@@ -5,6 +5,7 @@
 #include "QVI_listbase.h"
 
 #include "group_types.h"
+#include "particle_types.h"
 
 #include <map>
 
@@ -449,13 +450,15 @@ TEST_F(ParticleFixture, RenderedDuplicatesMarkTheObject)
 
 TEST_F(ParticleFixture, DisabledSystemsMarkedForDeletionAreRemoved)
 {
-  add(0, 0x100, 0, 0, false);
+  add(0, PSYS_DELETE, 0, 0, false);
   FakePsys *kept = add(0, 0, 0, 0, false);
-  FakePsys *enabled = add(1, 0x100, 0, 0, false);
+  FakePsys *for_a_test = add(0, PSYS_DISABLED, 0, 0, false);
+  FakePsys *enabled = add(1, PSYS_DELETE, 0, 0, false);
   ob->recalc = OB_RECALC_OB;
   QKE_object_run_update(scene, ob);
-  EXPECT_EQ(eval_calls(), (std::vector<std::string>{"destroy", "update 1"}));
+  EXPECT_EQ(eval_calls(), (std::vector<std::string>{"destroy", "update 2"}));
   EXPECT_EQ(ob->particlesystem.first, kept);
+  EXPECT_EQ(kept->next, for_a_test) << "only disabled, not deleted";
   EXPECT_EQ(ob->particlesystem.last, enabled);
 }
 
