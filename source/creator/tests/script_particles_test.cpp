@@ -148,4 +148,31 @@ TEST_F(ScriptParticles, HairTurnedEmitterLeavesNoBlocks)
   EXPECT_EQ((r.out + r.err).find("Error Totblock"), std::string::npos) << r.out << r.err;
 }
 
+/* Particles emitted from the faces of a mesh that a modifier rebuilds before the particle system
+ * are found on those faces through the original indices: none is left at the object's origin,
+ * which lies inside the cube at a distance of at least 1 from every face. */
+TEST_F(ScriptParticles, EmittersRebuiltByModifiersKeepTheirParticlesOnTheFaces)
+{
+  Outcome r;
+  const std::string out =
+      script({"doc.quorv"},
+             "scene = qpy.data.scenes[0]\n"
+             "ob = [o for o in scene.objects if o.type == 'MESH'][0]\n"
+             "for kind in ('EDGE_SPLIT', 'MIRROR', 'ARRAY', 'SOLIDIFY'):\n"
+             "    for m in list(ob.modifiers):\n"
+             "        ob.modifiers.remove(m)\n"
+             "    ob.modifiers.new('M', kind)\n"
+             "    ob.modifiers.new('P', 'PARTICLE_SYSTEM')\n"
+             "    s = ob.particle_systems[0].settings\n"
+             "    s.amount, s.frame_start, s.frame_end, s.normal_factor = 20, 1, 1, 0.0\n"
+             "    for f in (1, 2):\n"
+             "        scene.set_frame(f)\n"
+             "        ob.create_mesh(scene, True, 'PREVIEW')\n"
+             "    near = min(sum(c * c for c in p.location) ** 0.5\n"
+             "               for p in ob.particle_systems[0].particles)\n"
+             "    say(kind, near > 0.99)\n",
+             &r);
+  EXPECT_EQ(out, "EDGE_SPLIT True\nMIRROR True\nARRAY True\nSOLIDIFY True\n") << r.err;
+}
+
 } // namespace

@@ -274,7 +274,9 @@ void QKE_mesh_modifiers_evaluate(Scene *scene, Object *ob, float (*input_positio
           continue;
         }
         qke_add_weight_colours_if_asked(ob, st.dm, mask);
-        if (need_mapping) {
+        /* A particle system further down finds its faces through the original indices: left to
+         * the modifiers to make, they would all say 0 and its particles would have no place. */
+        if (need_mapping || (QKE_modifier_mask_of(curr) & CD_MASK_OF(CDOrigSpace))) {
           qke_add_identity_orig_index(st.dm);
         }
       }
