@@ -69,10 +69,10 @@ static ParticleSystem *physics_particlesystem_duplicate(const ParticleSystem *ps
   copy->particles = physics_duplicate(psys->particles);
   copy->child = physics_duplicate(psys->child);
   if (ParticleData *particles = copy->particles) {
-    if (psys->part && psys->part->type == PART_HAIR) {
-      for (int p = 0; p < copy->totpart; p++) {
-        particles[p].hair = physics_duplicate(particles[p].hair);
-      }
+    /* Whatever the settings' type: hair keys stay until the next update after a type change,
+     * and the two systems free their own. */
+    for (int p = 0; p < copy->totpart; p++) {
+      particles[p].hair = physics_duplicate(particles[p].hair);
     }
     physics_repoint_block(particles, copy->totpart, &ParticleData::keys,
                           [](const ParticleData &pa) { return pa.totkey; });

@@ -51,13 +51,13 @@ class ObjectPhysics : public ::testing::Test {
     QKE_globals.main = saved;
   }
 
-  /* A hair system of three particles with two hair keys each, keyed keys of two per particle
-   * in one block and one boid record each. */
-  static ParticleSystem *add_system(Object *ob)
+  /* A system of three particles with two hair keys each, keyed keys of two per particle in one
+   * block and one boid record each; its settings of the given type. */
+  static ParticleSystem *add_system(Object *ob, short type = PART_HAIR)
   {
     QKE_particlesystem_add(nullptr, ob, nullptr);
     ParticleSystem *psys = QKE_particlesystem_current(ob);
-    psys->part->type = PART_HAIR;
+    psys->part->type = type;
     psys->totpart = 3;
     psys->particles = MEM_calloc_array<ParticleData>(3, "particles");
     ParticleKey *keys = MEM_calloc_array<ParticleKey>(6, "keys");
@@ -75,40 +75,44 @@ class ObjectPhysics : public ::testing::Test {
   }
 };
 
+/* Also hair keys of settings no longer of the hair type: they stay until the next update. */
 TEST_F(ObjectPhysics, CopiedSystemOwnsEveryArrayAndPointsIntoItsOwnBlocks)
 {
-  Object *ob = QKE_object_create_bare(OB_MESH, "Emitter");
-  ParticleSystem *psys = add_system(ob);
-  PointCache *cache = psys->pointcache;
-  ASSERT_NE(cache, nullptr);
+  for (const short type : {short(PART_HAIR), short(PART_EMITTER)}) {
+    SCOPED_TRACE(type);
+    Object *ob = QKE_object_create_bare(OB_MESH, "Emitter");
+    ParticleSystem *psys = add_system(ob, type);
+    PointCache *cache = psys->pointcache;
+    ASSERT_NE(cache, nullptr);
 
-  Object *copy_ob = QKE_object_duplicate(ob);
-  ASSERT_NE(copy_ob, nullptr);
-  ParticleSystem *copy = static_cast<ParticleSystem *>(copy_ob->particlesystem.first);
-  ASSERT_NE(copy, nullptr);
-  ASSERT_NE(copy, psys);
-  EXPECT_EQ(copy->part, psys->part);
-  EXPECT_EQ(psys->part->id.us, 2) << "the copy holds a user of the settings";
-  ASSERT_NE(copy->particles, psys->particles);
-  ASSERT_NE(copy->pointcache, nullptr);
-  EXPECT_NE(copy->pointcache, cache);
-  EXPECT_EQ(copy->pointcache, copy->ptcaches.first);
-  EXPECT_EQ(copy->pathcache, nullptr);
-  EXPECT_EQ(copy->frand, nullptr);
+    Object *copy_ob = QKE_object_duplicate(ob);
+    ASSERT_NE(copy_ob, nullptr);
+    ParticleSystem *copy = static_cast<ParticleSystem *>(copy_ob->particlesystem.first);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, psys);
+    EXPECT_EQ(copy->part, psys->part);
+    EXPECT_EQ(psys->part->id.us, 2) << "the copy holds a user of the settings";
+    ASSERT_NE(copy->particles, psys->particles);
+    ASSERT_NE(copy->pointcache, nullptr);
+    EXPECT_NE(copy->pointcache, cache);
+    EXPECT_EQ(copy->pointcache, copy->ptcaches.first);
+    EXPECT_EQ(copy->pathcache, nullptr);
+    EXPECT_EQ(copy->frand, nullptr);
 
-  for (int p = 0; p < 3; p++) {
-    const ParticleData &a = psys->particles[p];
-    const ParticleData &b = copy->particles[p];
-    EXPECT_NE(b.hair, a.hair) << p;
-    EXPECT_EQ(b.hair[1].co[2], float(p + 1)) << p;
-    EXPECT_EQ(b.keys, copy->particles[0].keys + 2 * p) << p;
-    EXPECT_EQ(b.keys[0].co[0], float(10 * p)) << p;
-    EXPECT_NE(b.keys, a.keys) << p;
-    EXPECT_EQ(b.boid, copy->particles[0].boid + p) << p;
-    EXPECT_NE(b.boid, a.boid) << p;
+    for (int p = 0; p < 3; p++) {
+      const ParticleData &a = psys->particles[p];
+      const ParticleData &b = copy->particles[p];
+      EXPECT_NE(b.hair, a.hair) << p;
+      EXPECT_EQ(b.hair[1].co[2], float(p + 1)) << p;
+      EXPECT_EQ(b.keys, copy->particles[0].keys + 2 * p) << p;
+      EXPECT_EQ(b.keys[0].co[0], float(10 * p)) << p;
+      EXPECT_NE(b.keys, a.keys) << p;
+      EXPECT_EQ(b.boid, copy->particles[0].boid + p) << p;
+      EXPECT_NE(b.boid, a.boid) << p;
+    }
   }
 
-  /* Freeing both (at tear-down) releases each block once: the leak check and the sanitizer
+  /* Freeing all (at tear-down) releases each block once: the leak check and the sanitizer
    * build catch a shared or a lost one. */
 }
 
