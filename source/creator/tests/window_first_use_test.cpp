@@ -8,13 +8,16 @@
 #include "QKE_document.h"
 #include "QVO_readfile.h"
 
+#include "brush_types.h"
 #include "object_types.h"
 
 /* Last: it brings Xlib, whose macros would clash with the names above. */
 #include "kernel_program_window.h"
 
 #include <fstream>
+#include <array>
 #include <map>
+#include <vector>
 #include <string>
 
 extern const unsigned char wm_startup_document_data[];
@@ -43,6 +46,22 @@ def draw(self, context, original=cls.draw):
         f.write(context.mode + '|' + label.strip())
 cls.draw = draw
 )PY";
+
+/* The colours of a saved document's brushes. */
+std::vector<std::array<float, 3>> saved_brush_colours(const fs::path &path)
+{
+  std::vector<std::array<float, 3>> colours;
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd) {
+    return colours;
+  }
+  for (auto *brush = static_cast<Brush *>(qfd->main->brushes.first); brush;
+       brush = static_cast<Brush *>(brush->id.next)) {
+    colours.push_back({brush->rgb[0], brush->rgb[1], brush->rgb[2]});
+  }
+  QVO_free_document_data(qfd);
+  return colours;
+}
 
 struct SavedObject {
   float location[3] = {};
@@ -115,6 +134,21 @@ protected:
     const bool changed = wait_changed(before, shot);
     settle(shot);
     return changed;
+  }
+  /* A click the program sees as hover, press and release, each handled before the next: a
+   * field takes the press only once the pointer has made it active. */
+  void slow_click(int x, int y)
+  {
+    pointer_to(x - 1, y);
+    QV_xtest_sync(display);
+    click(x, y);
+  }
+  /* The mode menu's item n places above its button (Object Mode is 1). */
+  void choose_mode(int n, WindowShot *shot)
+  {
+    ASSERT_TRUE(click_changes(kModeX, kModeY, shot)) << "the mode menu did not open";
+    click(kModeX - 20, kModeY - n * 21);
+    settle(shot);
   }
   /* File > New over the 3D view, its question answered. */
   void file_new(WindowShot *shot)
@@ -193,13 +227,10 @@ TEST_F(WindowFirstUse, TheModeMenuEntersEditModeAndShowsIt)
   open_document(&shot);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(header_when("OBJECT|Object Mode"), "OBJECT|Object Mode");
-  ASSERT_TRUE(click_changes(kModeX, kModeY, &shot)) << "the mode menu did not open";
-  const WindowShot menu = shot;
-  /* Its items go up from the button, Object Mode nearest, then Edit Mode. */
-  click(kModeX - 20, kModeY - 2 * 20);
-  settle(&shot);
+  const WindowShot before = shot;
+  choose_mode(2, &shot);
   EXPECT_EQ(header_when("EDIT_MESH|Edit Mode"), "EDIT_MESH|Edit Mode") << output();
-  EXPECT_FALSE(shot == menu);
+  EXPECT_FALSE(shot == before);
   const auto objects = saved_objects(save_copy(document, "edit.quorv"));
   ASSERT_TRUE(objects.count("Cube")) << output();
   EXPECT_EQ(objects.at("Cube").mode & 1, 1);
@@ -255,6 +286,46 @@ TEST_F(WindowFirstUse, TheRedoPanelShowsTheLastOperatorAndRedoesItWhenAValueChan
   EXPECT_EQ(objects.size(), 4u) << "the redo added another plane";
   ASSERT_TRUE(objects.count("Mesh")) << output();
   EXPECT_FLOAT_EQ(objects.at("Mesh").location[0], 3.0f) << "see " << QV_SCREENSHOT_DIR "/first_use_redone.ppm";
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
+/* Vertex paint had no brush settings in the window: the tool shelf's brush panel sets the
+ * colour through its picker (green and blue to 0 make the white brush red). */
+TEST_F(WindowFirstUse, TheBrushColourIsSetInVertexPaint)
+{
+  WindowShot shot;
+  open_document(&shot);
+  ASSERT_FALSE(HasFatalFailure());
+  press(XK_t);
+  settle(&shot);
+  choose_mode(4, &shot);
+  ASSERT_EQ(header_when("PAINT_VERTEX|Vertex Paint"), "PAINT_VERTEX|Vertex Paint") << output();
+  settle(&shot);
+  shot.save(QV_SCREENSHOT_DIR "/first_use_vertex_paint.ppm");
+  /* The swatch heads the panel under the tool shelf's own; the picker opens below it with its
+   * R, G and B fields. */
+  const WindowShot before = shot;
+  slow_click(71, 133);
+  ASSERT_TRUE(wait_changed(before, &shot))
+      << "no colour picker: see " << QV_SCREENSHOT_DIR "/first_use_vertex_paint.ppm";
+  settle(&shot);
+  for (const int y : {373, 393}) {
+    slow_click(89, y);
+    type_text("0");
+    key(XK_Return);
+    QV_xtest_sync(display);
+  }
+  /* A click on the info header's empty middle closes the picker, keeping the colour. */
+  slow_click(shot.width / 2 + 100, 10);
+  pointer_to(kViewX, kViewY);
+  settle(&shot);
+  shot.save(QV_SCREENSHOT_DIR "/first_use_brush_colour.ppm");
+  const auto colours = saved_brush_colours(save_copy(document, "painted.quorv"));
+  ASSERT_EQ(colours.size(), 1u) << output();
+  EXPECT_FLOAT_EQ(colours[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(colours[0][1], 0.0f) << "see " << QV_SCREENSHOT_DIR "/first_use_brush_colour.ppm";
+  EXPECT_FLOAT_EQ(colours[0][2], 0.0f);
   close_window();
   expect_clean_end(wait_exit());
 }
