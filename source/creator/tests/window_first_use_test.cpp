@@ -330,6 +330,58 @@ TEST_F(WindowFirstUse, TheBrushColourIsSetInVertexPaint)
   expect_clean_end(wait_exit());
 }
 
+/* Each draw of the file browser's header writes the folder it shows. */
+const char *const browser_probe = R"PY(
+import qpy
+cls = qpy.types.FILE_HT_header
+def draw(self, context, original=cls.draw):
+    original(self, context)
+    with open('folder.txt', 'w') as f:
+        f.write(context.space_data.params.directory)
+cls.draw = draw
+)PY";
+
+/* A double click is a click, which entered the parent, and then the double click, which
+ * entered the parent of that from the ".." now under the pointer. */
+TEST_F(WindowFirstUse, DoubleClickingTheParentEntryClimbsOneFolder)
+{
+  const fs::path inner = folder / "outer" / "inner";
+  fs::create_directories(inner);
+  fs::copy_file(QV_STARTUP_DOC, inner / "doc.quorv");
+  write_text_file(folder / "browser.py", browser_probe);
+  open({(inner / "doc.quorv").string(), "-P", "browser.py"});
+  ASSERT_FALSE(HasFatalFailure());
+  WindowShot shot;
+  ASSERT_TRUE(
+      wait_for([](const WindowShot &s) { return count_of(s, 0x393939) > 100000; }, &shot));
+  pointer_to(kViewX, kViewY);
+  settle(&shot);
+  press(XK_o, {XK_Control_L});
+  settle(&shot);
+  auto shown = [&](const fs::path &dir) {
+    const std::string wanted = dir.string() + "/";
+    QV_wait_until(
+        [&] {
+          QV_xtest_sync(display);
+          return read_text_file(folder / "folder.txt") == wanted;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(50));
+    return read_text_file(folder / "folder.txt");
+  };
+  ASSERT_EQ(shown(inner), inner.string() + "/") << output();
+  /* ".." is the list's first entry, at its top left. The first click is handled and drawn
+   * before the second comes, as a hand's are. */
+  click(290, 125);
+  button(1, true);
+  button(1, false);
+  QV_xtest_sync(display);
+  settle(&shot);
+  EXPECT_EQ(shown(folder / "outer"), (folder / "outer").string() + "/");
+  key(XK_Escape);
+  close_window();
+  expect_clean_end(wait_exit());
+}
+
 /* The start-up document has no name, so the title names none, at start-up and after New. */
 TEST_F(WindowFirstUse, TheTitleNamesOnlyADocumentWithAName)
 {
