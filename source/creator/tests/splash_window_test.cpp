@@ -82,16 +82,6 @@ protected:
         << "the 3D view never showed\n" << output();
     settle(shot);
   }
-  std::string title()
-  {
-    char *name = nullptr;
-    std::string text;
-    if (XFetchName(display, window, &name) && name) {
-      text = name;
-      XFree(name);
-    }
-    return text;
-  }
 };
 
 TEST_F(SplashWindow, ShowsOnlyWithoutADocumentAndWithThePreferenceOn)

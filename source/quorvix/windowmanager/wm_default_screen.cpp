@@ -133,7 +133,9 @@ void view3d_area_fill(ScrArea *area, Scene *scene)
 {
   region_add(area, RGN_TYPE_HEADER, ALIGN_BOTTOM);
   region_add(area, RGN_TYPE_TOOLS, ALIGN_LEFT)->flag |= REGION_HIDDEN;
-  region_add(area, RGN_TYPE_TOOL_PROPS, ALIGN_BOTTOM | REGION_SPLIT_PREV)->flag |= REGION_HIDDEN;
+  /* Shown, so that the redo panel sits under the tool shelf once T opens it; it shares the
+   * shelf's space and is hidden with it. */
+  region_add(area, RGN_TYPE_TOOL_PROPS, ALIGN_BOTTOM | REGION_SPLIT_PREV);
   region_add(area, RGN_TYPE_UI, ALIGN_RIGHT)->flag |= REGION_HIDDEN;
   ARegion *main_region = region_add(area, RGN_TYPE_WINDOW, ALIGN_NONE);
   RegionView3D *rv3d = MEM_calloc_struct<RegionView3D>("region view3d");

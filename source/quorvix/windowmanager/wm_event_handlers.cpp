@@ -638,7 +638,9 @@ int wm_handlers_process(bContext *C, wmEvent *event, ListBase *handlers)
 {
   wm_walk_depth++;
   int result = wm_handlers_walk(C, event, handlers);
-  if (wm_result_unhandled(result) && event->state == WM_EVENT_RELEASE) {
+  /* A document read by a handler has released the windows with their queued events, this one
+   * among them; the context's window is cleared then. */
+  if (CTX_get_window(C) && wm_result_unhandled(result) && event->state == WM_EVENT_RELEASE) {
     wmWindow *win = CTX_get_window(C);
     if (win && win->eventstate && win->eventstate->last_kind == event->kind &&
         win->eventstate->last_state == WM_EVENT_PRESS) {

@@ -376,8 +376,9 @@ void wm_window_title_update(wmWindowManager *wm, wmWindow *win)
     WSYS_api_window_title_set(os, "Quorvix");
     return;
   }
+  /* The start-up document keeps the last path for the file browser, but it has no name. */
   const char *path = QKE_globals.document_path;
-  if (path[0]) {
+  if (QKE_globals.save_over && path[0]) {
     size_t length = strlen(path) + 16;
     char *title = static_cast<char *>(MEM_alloc_block(length, "title"));
     QVI_str_format_bounded(title, length, wm->file_saved ? "Quorvix [%s]" : "Quorvix* [%s]",

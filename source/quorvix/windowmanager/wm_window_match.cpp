@@ -71,6 +71,10 @@ static void wm_window_match_take_over(bContext *C, wmWindowManager *wm, ListBase
       if (old_wm->winactive == old) {
         wm->winactive = win;
       }
+      /* The focus is the OS window's: a record read with none would drop every pointer move
+       * until the window is activated anew, so clicks and keys kept the last position. */
+      win->active = old->active;
+      win->addmousemove = 1;
       /* A record read from a document holds no runtime event state. */
       if (win->eventstate) {
         MEM_free_block(win->eventstate);

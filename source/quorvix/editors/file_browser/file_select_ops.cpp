@@ -125,6 +125,15 @@ void select_notify(bContext *C, int result)
   WM_notifier_add(C, NOTE_PARAMS, nullptr);
 }
 
+/* The folder the last select entered, in which browser. A double click is a click and then
+ * the double click: when the click has entered a folder, the double click would select the
+ * entry that took that place in the new folder (".." again, or a sub-folder) and go on. */
+struct EnteredByClick {
+  const SpaceFile *space = nullptr;
+  char dir[sizeof(FileSelectParams::dir)] = "";
+};
+EnteredByClick entered_by_click;
+
 /* ---- operators ---- */
 
 int select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
@@ -138,6 +147,13 @@ int select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   if (!QVI_rcti_contains_point(&region->winrct, event->win_x, event->win_y)) {
     return OPERATOR_CANCELLED;
   }
+  const bool entered_just_now = entered_by_click.space == space && space->params &&
+                                std::strcmp(entered_by_click.dir, space->params->dir) == 0;
+  entered_by_click.space = nullptr;
+  if (event->state == WM_EVENT_DBL_CLICK && entered_just_now) {
+    /* Handled, so that the double click is not taken for one more click. */
+    return OPERATOR_FINISHED;
+  }
   const bool extend = RNA_boolean_get(op->ptr, "extend");
   if (!extend) {
     file_deselect_all(space);
@@ -145,6 +161,10 @@ int select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   const rcti rect = {x, x, y, y};
   const int result = file_select_range(space, region, &rect, true, extend,
                                        RNA_boolean_get(op->ptr, "fill"));
+  if (result == FILE_SELECT_DIR && space->params) {
+    entered_by_click.space = space;
+    QVI_str_copy_bounded(entered_by_click.dir, space->params->dir, sizeof(entered_by_click.dir));
+  }
   select_notify(C, result);
   return OPERATOR_FINISHED;
 }

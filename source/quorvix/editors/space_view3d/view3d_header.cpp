@@ -12,6 +12,7 @@
 
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
+#include "QKE_idprop.h"
 #include "QKE_main.h"
 #include "QKE_modifier.h"
 #include "QKE_paint.h"
@@ -336,9 +337,11 @@ void view3d_header_buttons_handle(bContext *C, void * /*arg*/, int event)
       }
       PointerRNA props = {};
       WM_op_properties_pointer_make(&props, "OBJECT_OT_mode_set");
-      if (props.data) {
-        RNA_enum_set(&props, "mode", v3d->modeselect);
-      }
+      /* The pointer comes over no properties: without a group of its own the chosen mode was
+       * never set and the call asked for object mode. */
+      IDPropertyTemplate group = {};
+      props.data = IDP_create(IDP_GROUP, group, "wmOpItemProp");
+      RNA_enum_set(&props, "mode", v3d->modeselect);
       WM_operator_call_by_name(C, "OBJECT_OT_mode_set", WM_OP_EXEC_REGION_WIN, &props);
       WM_op_properties_release(&props);
       break;

@@ -234,6 +234,17 @@ protected:
     button(1, false);
     QV_xtest_sync(display);
   }
+  /* The window's title, as the window manager shows it. */
+  std::string title()
+  {
+    char *name = nullptr;
+    std::string text;
+    if (XFetchName(display, window, &name) && name) {
+      text = name;
+      XFree(name);
+    }
+    return text;
+  }
   /* Asks the window to close, as a window manager's close button does. */
   void close_window()
   {
