@@ -1322,3 +1322,152 @@ TEST_F(StartupWindow, HeaderStripAndPropertiesRegionWithN)
 }
 
 } // namespace
+
+/* The cube's faces that turn towards the viewer: corners in the order that winds outwards, so a
+ * face seen from outside runs counter-clockwise on screen (y up). */
+struct CubeFace {
+  const char *name;
+  std::array<std::array<float, 3>, 4> corners;
+};
+const CubeFace CUBE_FACES[] = {
+    {"-Y", {{{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}}},
+    {"+X", {{{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}}},
+    {"+Y", {{{1, 1, -1}, {-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}}}},
+    {"-X", {{{-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}}}},
+};
+
+bool face_towards_viewer(StartupView &view, const CubeFace &face)
+{
+  double area = 0;
+  for (size_t i = 0; i < 4; i++) {
+    const auto &a = face.corners[i], &b = face.corners[(i + 1) % 4];
+    const auto pa = view.project_local(view.cube, a[0], a[1], a[2]);
+    const auto pb = view.project_local(view.cube, b[0], b[1], b[2]);
+    area += double(pa[0]) * pb[1] - double(pb[0]) * pa[1];
+  }
+  return area > 0;
+}
+
+TEST_F(StartupWindow, SolidSidesHideTheFloorLinesTheyHoldAndTheSelectedCubeIsOutlined)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  start();
+  Shot shot;
+  rcti box{};
+  shoot(&shot, &box, "view3d_solid_grid_outline.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  auto in_window = [&](std::array<int, 2> p) {
+    return std::array<int, 2>{p[0] + box.xmin, p[1] + box.ymin};
+  };
+  /* The floor lines at x = ±1 and y = ±1 lie in the cube's sides along z = 0: where a side
+   * faces the viewer its own flat colour must win over the line, all along it. */
+  int sides = 0;
+  for (const CubeFace &face : CUBE_FACES) {
+    if (!face_towards_viewer(view, face)) {
+      continue;
+    }
+    SCOPED_TRACE(face.name);
+    sides++;
+    const auto &a = face.corners[0], &b = face.corners[1];
+    auto side_point = [&](float t, float z) {
+      return in_window(view.project_local(view.cube, a[0] + (b[0] - a[0]) * t,
+                                          a[1] + (b[1] - a[1]) * t, z));
+    };
+    /* The 3D cursor at the origin is drawn over the sides. */
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const auto cursor = in_window(view.project(origin));
+    auto clear_of_cursor = [&](std::array<int, 2> p) {
+      return std::hypot(p[0] - cursor[0], p[1] - cursor[1]) > 24.0;
+    };
+    const auto reference = side_point(0.15f, 0.5f);
+    const RGB side = shot.at(reference[0], reference[1]);
+    ASSERT_TRUE(cube_grey(side)) << where(reference, shot);
+    int other = 0;
+    std::string first;
+    for (float t = 0.1f; t <= 0.9f; t += 0.02f) {
+      const auto p = side_point(t, 0.0f);
+      if (clear_of_cursor(p) && shot.at(p[0], p[1]) != side) {
+        if (other++ == 0) {
+          first = where(p, shot);
+        }
+      }
+    }
+    EXPECT_EQ(other, 0) << "pixels along the floor line not in the side's colour, first "
+                        << first;
+  }
+  EXPECT_EQ(sides, 2) << "the start-up view looks at two of the cube's sides";
+
+  /* Just outside the silhouette, the selected object's outline in the active colour. */
+  const auto hull = cube_outline(view, box.xmin, box.ymin);
+  const auto centre = outline_centre(hull);
+  int edges_outlined = 0;
+  for (size_t i = 0; i < hull.size(); i++) {
+    const auto &p = hull[i], &q = hull[(i + 1) % hull.size()];
+    const double mx = (p[0] + q[0]) / 2, my = (p[1] + q[1]) / 2;
+    const double dx = mx - centre[0], dy = my - centre[1], d = std::hypot(dx, dy);
+    bool found = false;
+    for (double s = -1.0; s <= 3.0 && !found; s += 1.0) {
+      const int x = int(std::lround(mx + dx / d * s)), y = int(std::lround(my + dy / d * s));
+      found = near_colour(shot, {x, y}, {{255, 140, 25}});
+    }
+    edges_outlined += found ? 1 : 0;
+  }
+  EXPECT_EQ(edges_outlined, int(hull.size())) << "silhouette edges with the outline colour";
+}
+
+/* The spread of grey among the pixels well inside the cube's outline. */
+int cube_shading_spread(const Shot &shot, const std::vector<std::array<double, 2>> &hull)
+{
+  int lo = 255, hi = 0;
+  for (int y = 0; y < shot.height; y++) {
+    for (int x = 0; x < shot.width; x++) {
+      const RGB c = shot.at(x, y);
+      if (!inside(hull, x, y, -8.0) || !cube_grey(c)) {
+        continue;
+      }
+      lo = std::min(lo, c[0]);
+      hi = std::max(hi, c[0]);
+    }
+  }
+  return hi - lo;
+}
+
+TEST_F(StartupWindow, SubdividedCubeStaysLitAtEveryLevel)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  struct Row {
+    const char *name;
+    int levels;
+  };
+  for (const Row &row : {Row{"level 1", 1}, Row{"level 3", 3}, Row{"level 4", 4}}) {
+    SCOPED_TRACE(row.name);
+    const std::string script = (folder / "subsurf.py").string();
+    FILE *f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "import qpy\n"
+                 "m = qpy.data.objects['Cube'].modifiers.new('Subsurf', 'SUBSURF')\n"
+                 "m.levels = %d\n",
+                 row.levels);
+    std::fclose(f);
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"-P", script});
+    ASSERT_GE(pid, 0);
+    close_splash();
+    Shot shot;
+    rcti box{};
+    shoot(&shot, &box, (std::string("view3d_subsurf_") + std::to_string(row.levels) + ".png").c_str());
+    if (HasFatalFailure()) {
+      return;
+    }
+    view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+    /* Lit from the solid lights, the rounded cube shades from bright to dark; drawn unlit it is
+     * one flat grey. */
+    EXPECT_GT(cube_shading_spread(shot, cube_outline(view, box.xmin, box.ymin)), 40);
+    QV_test_program_stop(&pid);
+  }
+}
