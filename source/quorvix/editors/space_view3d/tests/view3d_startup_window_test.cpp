@@ -1471,3 +1471,74 @@ TEST_F(StartupWindow, SubdividedCubeStaysLitAtEveryLevel)
     QV_test_program_stop(&pid);
   }
 }
+
+/* Whether two shots agree on the square of half-size r around p. */
+bool same_around(const Shot &a, const Shot &b, std::array<int, 2> p, int r)
+{
+  for (int y = p[1] - r; y <= p[1] + r; y++) {
+    for (int x = p[0] - r; x <= p[0] + r; x++) {
+      if (a.at(x, y) != b.at(x, y)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST_F(StartupWindow, TheBrushCircleFollowsThePointerAfterAStroke)
+{
+  start();
+  Shot shot;
+  rcti box{};
+  shoot(&shot, &box, "view3d_paint_cursor_start.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Window window = program_window();
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
+  /* Window points in GL's rows (from the bottom) to the screen's. */
+  auto move = [&](std::array<int, 2> p) {
+    XTestFakeMotionEvent(display, -1, rx + p[0], ry + (shot.height - 1 - p[1]), 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  };
+  auto shoot_resting = [&](Shot *to) {
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(read_window(display, window, to));
+    settle(window, to);
+  };
+  const int w = box.xmax - box.xmin, h = box.ymax - box.ymin;
+  /* The upper left part of the view shows only the background: strokes there paint nothing. */
+  const std::array<int, 2> centre = {box.xmin + w / 2, box.ymin + h / 2};
+  const std::array<int, 2> rest = {box.xmin + w / 8, box.ymin + h / 8};
+  const std::array<int, 2> from = {box.xmin + w / 5, box.ymax - h / 5};
+  const std::array<int, 2> to = {from[0] + 60, from[1] - 40};
+  const std::array<int, 2> later = {box.xmin + w * 3 / 4, box.ymin + h / 4};
+  move(centre);
+  QV_xtest_key(display, XK_v);
+  move(rest);
+  Shot before;
+  shoot_resting(&before);
+  save_png(before, std::string(QV_SCREENSHOT_DIR "/") + "view3d_paint_cursor_before.png");
+
+  move(from);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  for (int i = 1; i <= 10; i++) {
+    move({from[0] + (to[0] - from[0]) * i / 10, from[1] + (to[1] - from[1]) * i / 10});
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  QV_xtest_sync(display);
+  move(later);
+  Shot at_later;
+  shoot_resting(&at_later);
+  save_png(at_later, std::string(QV_SCREENSHOT_DIR "/") + "view3d_paint_cursor_after.png");
+  move(rest);
+  Shot at_rest;
+  shoot_resting(&at_rest);
+
+  EXPECT_FALSE(same_around(at_later, at_rest, later, 60)) << "the circle is drawn at the pointer";
+  EXPECT_TRUE(same_around(at_rest, before, later, 60)) << "and leaves with it";
+  EXPECT_TRUE(same_around(at_rest, before, to, 60)) << "nothing stays where the stroke ended";
+}
