@@ -111,6 +111,9 @@ bool wm_startup_doc_build(void)
   if (scene->toolsettings) {
     scene->toolsettings->imapaint.normal_angle = 80;
     scene->toolsettings->imapaint.seam_bleed = 2;
+    /* Weight painting with the new scene's zero weight leaves the first stroke invisible on a
+     * mesh that has no weights yet. */
+    scene->toolsettings->vgroup_weight = 1.0f;
   }
   World *world = QKE_world_create("World");
   if (!world) {

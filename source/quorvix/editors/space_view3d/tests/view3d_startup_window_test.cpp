@@ -1542,3 +1542,80 @@ TEST_F(StartupWindow, TheBrushCircleFollowsThePointerAfterAStroke)
   EXPECT_TRUE(same_around(at_rest, before, later, 60)) << "and leaves with it";
   EXPECT_TRUE(same_around(at_rest, before, to, 60)) << "nothing stays where the stroke ended";
 }
+
+TEST_F(StartupWindow, AnImageEditorShowsTheProjectionStrokeOnceItEnds)
+{
+  /* The outliner's area shows the cube's image, painted red in texture paint mode. */
+  const std::string script = (folder / "texture_paint.py").string();
+  FILE *f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("import qpy\n"
+             "ob = qpy.data.objects['Cube']\n"
+             "ob.data.add_uv_texture()\n"
+             "img = qpy.data.images.new('Paint', 128, 128)\n"
+             "for face in ob.data.uv_textures[0].data:\n"
+             "    face.image = img\n"
+             "for area in qpy.context.screen.areas:\n"
+             "    if area.type == 'OUTLINER':\n"
+             "        area.type = 'IMAGE_EDITOR'\n"
+             "        area.spaces[0].image = img\n"
+             "qpy.ops.paint.texture_paint_toggle()\n"
+             "qpy.context.tool_settings.image_paint.brush.color = (1.0, 0.0, 0.0)\n",
+             f);
+  std::fclose(f);
+  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"-P", script});
+  ASSERT_GE(pid, 0);
+  close_splash();
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  Shot shot;
+  rcti box{};
+  shoot(&shot, &box, "view3d_texture_paint_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  /* Pixels beside the view that turned red (the properties' icons are red already). */
+  auto new_red_pixels = [&](const Shot &before, const Shot &now) {
+    auto red = [](const RGB &c) { return c[0] > c[1] + 25 && c[0] > c[2] + 25; };
+    int count = 0;
+    for (int y = 0; y < now.height; y++) {
+      for (int x = box.xmax + 4; x < now.width; x++) {
+        count += (red(now.at(x, y)) && !red(before.at(x, y))) ? 1 : 0;
+      }
+    }
+    return count;
+  };
+
+  const Window window = program_window();
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
+  auto move = [&](std::array<int, 2> p) {
+    XTestFakeMotionEvent(display, -1, rx + p[0], ry + (shot.height - 1 - p[1]), 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  };
+  /* Across the cube's middle, then away into empty space. */
+  const auto start_at = std::array<int, 2>{
+      view.project_local(view.cube, -0.6f, -1.0f, 0.6f)[0] + box.xmin,
+      view.project_local(view.cube, -0.6f, -1.0f, 0.6f)[1] + box.ymin};
+  const auto end_at = std::array<int, 2>{
+      view.project_local(view.cube, 1.0f, 0.6f, 0.6f)[0] + box.xmin,
+      view.project_local(view.cube, 1.0f, 0.6f, 0.6f)[1] + box.ymin};
+  move(start_at);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  for (int i = 1; i <= 12; i++) {
+    move({start_at[0] + (end_at[0] - start_at[0]) * i / 12,
+          start_at[1] + (end_at[1] - start_at[1]) * i / 12});
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  QV_xtest_sync(display);
+  move({box.xmin + 20, box.ymin + 20});
+  Shot after;
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(read_window(display, window, &after));
+  settle(window, &after);
+  save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_texture_paint_after.png");
+  EXPECT_GT(new_red_pixels(shot, after), 20) << "the image editor redrew the painted image";
+}
