@@ -24,8 +24,19 @@ class FILE_HT_header(qpy.types.Header):
         params = space.params if space is not None else None
         if params is None:
             return
-        layout.prop(params, "display", expand=True, text="")
-        layout.prop(params, "sort", expand=True, text="")
+        # The modes' items carry no icons of their own: a row of icon buttons names them. An
+        # unnamed enum button is measured as if it had a text, hence the narrowed row.
+        for prop, items in (("display", (('FILE_SHORTDISPLAY', 'SHORTDISPLAY'),
+                                         ('FILE_LONGDISPLAY', 'LONGDISPLAY'),
+                                         ('FILE_IMGDISPLAY', 'IMGDISPLAY'))),
+                            ("sort", (('FILE_SORT_ALPHA', 'SORTALPHA'),
+                                      ('FILE_SORT_EXTENSION', 'SORTBYEXT'),
+                                      ('FILE_SORT_TIME', 'SORTTIME'),
+                                      ('FILE_SORT_SIZE', 'SORTSIZE')))):
+            row = layout.row(align=True)
+            row.scale_x = 0.25
+            for value, icon in items:
+                row.prop_enum(params, prop, value, text="", icon=icon)
         layout.prop(params, "hide_dot", text="Hide Invisible")
         layout.prop(params, "do_filter", text="", icon='FILTER')
         if params.do_filter:

@@ -25,9 +25,13 @@ class TEXT_HT_header(qpy.types.Header):
             return
         layout.template_ID(space, "text", new="text.new", unlink="text.unlink")
         row = layout.row(align=True)
-        row.prop(space, "line_numbers", text="")
-        row.prop(space, "word_wrap", text="")
-        row.prop(space, "syntax_highlight", text="")
+        # Icons for the toggles: without a name or an icon a toggle shows only a dot.
+        row.prop(space, "line_numbers", text="",
+                 icon='LINENUMBERS_ON' if space.line_numbers else 'LINENUMBERS_OFF')
+        row.prop(space, "word_wrap", text="",
+                 icon='WORDWRAP_ON' if space.word_wrap else 'WORDWRAP_OFF')
+        row.prop(space, "syntax_highlight", text="",
+                 icon='SYNTAX_ON' if space.syntax_highlight else 'SYNTAX_OFF')
         if text is not None:
             layout.operator("text.run_script")
 

@@ -141,7 +141,8 @@ class Layout:
     def __init__(self, where):
         object.__setattr__(self, 'where', where)
     def __setattr__(self, name, value):
-        if name != 'operator_context':
+        if name not in ('active', 'enabled', 'alignment', 'operator_context', 'scale_x',
+                        'scale_y'):
             problems.append('%s: layout has no %s' % (self.where, name))
     def _icon(self, icon):
         if icon not in icons:

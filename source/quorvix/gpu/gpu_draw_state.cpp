@@ -388,7 +388,9 @@ void GPU_view_pass_state_set()
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
   glDisable(GL_LIGHTING);
-  glDisable(GL_NORMALIZE);
+  /* Derived meshes hand over unnormalised flat normals (a subdivided cell's cross product shrinks
+   * with the cell), so lighting relies on GL normalising them. */
+  glEnable(GL_NORMALIZE);
   glShadeModel(GL_FLAT);
 
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -640,22 +640,32 @@ static void rna_def_modifier_base(QuorvixRNA *root)
   PropertyRNA *prop =
       rna_def_element_name(srna, "rna_Modifier_name_set", "", int(0x05160005u), nullptr);
 
+  /* The modifier header draws these unnamed: each needs an icon, or it shows a bare dot.
+   * Expanded is the disclosure pair (right when closed, down when open). */
+  enum { ICON_TRIA_RIGHT = 4, ICON_SCENE = 83, ICON_EDITMODE_HLT = 131, ICON_MESH_DATA = 160,
+         ICON_RESTRICT_VIEW_OFF = 253 };
   const struct {
     const char *identifier, *ui_name;
     int bit;
     bool update, in_library;
+    int icon;
+    bool icon_pair;
   } modes[] = {
-      {"editmode", "Editmode", 0x4, true, false},
-      {"expanded", "Expanded", 0x10, false, false},
-      {"on_cage", "On Cage", 0x8, true, false},
-      {"realtime", "Realtime", 0x1, true, true},
-      {"render", "Render", 0x2, false, false},
+      {"editmode", "Editmode", 0x4, true, false, ICON_EDITMODE_HLT, false},
+      {"expanded", "Expanded", 0x10, false, false, ICON_TRIA_RIGHT, true},
+      {"on_cage", "On Cage", 0x8, true, false, ICON_MESH_DATA, false},
+      {"realtime", "Realtime", 0x1, true, true, ICON_RESTRICT_VIEW_OFF, false},
+      {"render", "Render", 0x2, false, false, ICON_SCENE, false},
   };
   for (const auto &m : modes) {
     prop = rna_def_field_flag(srna, m.identifier, "mode", m.bit, m.ui_name,
                               m.update ? MOD_UPDATE : nullptr);
     if (m.in_library) {
       RNA_def_property_add_flag(prop, PF_EDITABLE_IN_LIBRARY);
+    }
+    RNA_def_property_ui_icon(prop, m.icon);
+    if (m.icon_pair) {
+      RNA_def_property_add_flag(prop, PF_ICON_PER_VALUE);
     }
   }
 

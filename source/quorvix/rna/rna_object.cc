@@ -846,16 +846,20 @@ static void rna_def_object_transform(StructRNA *srna)
       {"lock_rotation", "Lock Rotation", 0x8},
       {"lock_scale", "Lock Scale", 0x40},
   };
+  /* The lock pair: open while free, closed while locked (the toggles are drawn unnamed). */
+  enum { ICON_UNLOCKED = 40 };
   for (const Lock &lock : locks) {
     prop = RNA_def_property(srna, lock.identifier, PROP_BOOLEAN, PROP_XYZ);
     RNA_def_property_boolean_sdna(prop, nullptr, "protectflag", lock.first_bit);
     RNA_def_property_array(prop, 3);
     RNA_def_property_add_flag(prop, PF_ICON_PER_VALUE);
+    RNA_def_property_ui_icon(prop, ICON_UNLOCKED);
     RNA_def_property_ui_text_set(prop, lock.name, "");
     RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
   }
   prop = def_bool(srna, "lock_rotation_w", "protectflag", 0x200, "Lock Rotation (4D Angle)", 0);
   RNA_def_property_add_flag(prop, PF_ICON_PER_VALUE);
+  RNA_def_property_ui_icon(prop, ICON_UNLOCKED);
   def_bool(srna, "lock_rotations_4d", "protectflag", OB_LOCK_ROT4D, "Lock Rotations (4D)", 0);
 }
 

@@ -111,11 +111,15 @@ bool regions_overlap(const ARegion *a, const ARegion *b)
   return QVI_rcti_intersection(&a->winrct, &b->winrct, &out);
 }
 
-void region_draw(bContext *C, ScrArea *area, ARegion *region)
+/* The triple method leaves the paint cursors out: the region's picture is kept in textures, and
+ * a cursor drawn into it would stay where the pointer was. */
+void region_draw(bContext *C, ScrArea *area, ARegion *region, bool paint_cursors = true)
 {
   CTX_set_region(C, region);
   wm_call(WM_draw_hooks.region_draw, C, region);
-  wm_paint_cursors_draw(C, region);
+  if (paint_cursors) {
+    wm_paint_cursors_draw(C, region);
+  }
   if (area) {
     wm_call(WM_draw_hooks.area_azones_tag, area, region);
   }
@@ -323,12 +327,13 @@ void triple_textures_copy(wmWindow *win, const wmDrawTriple *triple)
   glDisable(triple->tex_target);
 }
 
-ARegion *screen_active_region(bScreen *screen)
+ARegion *screen_active_region(bScreen *screen, ScrArea **r_area)
 {
   for (auto *area = static_cast<ScrArea *>(screen->areabase.first); area; area = area->next) {
     for (auto *region = static_cast<ARegion *>(area->regionbase.first); region;
          region = region->next) {
       if (region->swinid && region->swinid == screen->subwinactive) {
+        *r_area = area;
         return region;
       }
     }
@@ -363,7 +368,7 @@ bool method_draw_triple(bContext *C, wmWindow *win)
     for (auto *region = static_cast<ARegion *>(area->regionbase.first); region;
          region = region->next) {
       if (region->swinid && region->do_draw) {
-        region_draw(C, area, region);
+        region_draw(C, area, region, false);
         drawn = true;
       }
     }
@@ -384,11 +389,16 @@ bool method_draw_triple(bContext *C, wmWindow *win)
   screen_regions_draw(C, screen, false);
   gestures_draw(win);
   if (wmWindowManager *wm = CTX_get_window_manager(C); wm && wm->paintcursors.first) {
-    if (ARegion *region = screen_active_region(screen)) {
+    ScrArea *area = nullptr;
+    if (ARegion *region = screen_active_region(screen, &area)) {
+      /* The cursors' polls ask for the editor they draw in, as on a region redraw. */
+      CTX_set_area(C, area);
       CTX_set_region(C, region);
+      wmSubWindowSetWhole(win, region->swinid);
       wm_call(WM_draw_hooks.region_pixelspace, region);
       wm_paint_cursors_draw(C, region);
       CTX_set_region(C, nullptr);
+      CTX_set_area(C, nullptr);
       wmSubWindowSetWhole(win, screen->mainwin);
     }
   }

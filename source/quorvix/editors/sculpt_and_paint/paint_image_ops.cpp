@@ -443,8 +443,9 @@ static void paint_image_op_exit(bContext *C, wmOperator *op)
   }
   if (pop->s.image) {
     GPU_image_textures_free(pop->s.image);
-    WM_notifier_add(C, NOTIFY_IMAGE | NOTIFY_ACTION_EDITED, pop->s.image);
   }
+  /* A projection stroke has no one image: the notice without one reaches every image editor. */
+  WM_notifier_add(C, NOTIFY_IMAGE | NOTIFY_ACTION_EDITED, pop->s.image);
   undo_image_step_end();
   report_canvas_warnings(op->reports, pop->s, true);
   paint_operation_free(pop);

@@ -54,7 +54,7 @@ static int average3(const unsigned char c[3])
 
 /* ---- Floor grid ---- */
 
-void view3d_grid_floor_draw(Scene *scene, View3D *v3d, ARegion * /*region*/)
+void view3d_grid_floor_draw(Scene *scene, View3D *v3d, ARegion *region)
 {
   if (v3d->gridlines < 3) {
     return;
@@ -62,6 +62,14 @@ void view3d_grid_floor_draw(Scene *scene, View3D *v3d, ARegion * /*region*/)
   const bool depth_off = v3d->zbuf && scene->obedit;
   if (depth_off) {
     glDepthMask(GL_FALSE);
+  }
+  /* Grid lines run through faces that lie on the floor lines (the start-up cube's sides do):
+   * pushed back by the wires' own offset, the faces win there instead of fighting the lines. */
+  const RegionView3D *rv3d = region ? static_cast<const RegionView3D *>(region->regiondata) :
+                                      nullptr;
+  const bool offset = v3d->zbuf && !depth_off && rv3d;
+  if (offset) {
+    UI_gl_polygon_offset(rv3d->dist, -1.0f);
   }
   const int half = v3d->gridlines / 2;
   const float grid = v3d->grid;
@@ -113,6 +121,9 @@ void view3d_grid_floor_draw(Scene *scene, View3D *v3d, ARegion * /*region*/)
     glVertex3f(0.0f, 0.0f, -extent);
   }
   glEnd();
+  if (offset) {
+    UI_gl_polygon_offset(rv3d->dist, 0.0f);
+  }
   if (depth_off) {
     glDepthMask(GL_TRUE);
   }

@@ -27,7 +27,9 @@
 #include "object_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
+#include "space_types.h"
 #include "userdef_types.h"
+#include "view3d_types.h"
 #include "windowmanager_types.h"
 #include "world_types.h"
 
@@ -109,6 +111,9 @@ bool wm_startup_doc_build(void)
   if (scene->toolsettings) {
     scene->toolsettings->imapaint.normal_angle = 80;
     scene->toolsettings->imapaint.seam_bleed = 2;
+    /* Weight painting with the new scene's zero weight leaves the first stroke invisible on a
+     * mesh that has no weights yet. */
+    scene->toolsettings->vgroup_weight = 1.0f;
   }
   World *world = QKE_world_create("World");
   if (!world) {
@@ -154,6 +159,14 @@ bool wm_startup_doc_build(void)
   bScreen *screen = wm_screen_default_create(main, "Default", scene);
   if (!screen) {
     return false;
+  }
+  /* A new 3D view outlines nothing; the session a user starts in shows what is selected. */
+  for (ScrArea *area = static_cast<ScrArea *>(screen->areabase.first); area; area = area->next) {
+    for (SpaceLink *sl = static_cast<SpaceLink *>(area->spacedata.first); sl; sl = sl->next) {
+      if (sl->spacetype == SPACE_VIEW3D) {
+        reinterpret_cast<View3D *>(sl)->flag |= V3D_SELECT_OUTLINE;
+      }
+    }
   }
   bContext *C = CTX_create();
   CTX_set_main(C, main);

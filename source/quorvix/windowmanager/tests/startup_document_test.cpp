@@ -170,6 +170,8 @@ void expect_default_session(const QuorvFileData *qfd)
                                                     RGN_TYPE_TOOL_PROPS, RGN_TYPE_UI,
                                                     RGN_TYPE_WINDOW}));
   EXPECT_EQ(static_cast<const View3D *>(view3d->spacedata.first)->drawtype, 3) << "solid";
+  EXPECT_TRUE(static_cast<const View3D *>(view3d->spacedata.first)->flag & V3D_SELECT_OUTLINE)
+      << "the selection is outlined";
   EXPECT_NE(static_cast<const ARegion *>(view3d->regionbase.last)->regiondata, nullptr);
 
   const Scene *scene = find_named<Scene>(main->scenes, "Scene");
@@ -181,6 +183,7 @@ void expect_default_session(const QuorvFileData *qfd)
   EXPECT_EQ(scene->toolsettings->imapaint.normal_angle, 80) << "painting reaches slanted faces";
   EXPECT_EQ(scene->toolsettings->imapaint.seam_bleed, 2);
   EXPECT_EQ(scene->toolsettings->uv_selectmode, 1) << "UV picking has a select mode";
+  EXPECT_EQ(scene->toolsettings->vgroup_weight, 1.0f) << "a first weight stroke shows";
   ASSERT_NE(scene->world, nullptr);
   EXPECT_STREQ(scene->world->id.name + 2, "World");
 

@@ -1322,3 +1322,300 @@ TEST_F(StartupWindow, HeaderStripAndPropertiesRegionWithN)
 }
 
 } // namespace
+
+/* The cube's faces that turn towards the viewer: corners in the order that winds outwards, so a
+ * face seen from outside runs counter-clockwise on screen (y up). */
+struct CubeFace {
+  const char *name;
+  std::array<std::array<float, 3>, 4> corners;
+};
+const CubeFace CUBE_FACES[] = {
+    {"-Y", {{{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}}},
+    {"+X", {{{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}}},
+    {"+Y", {{{1, 1, -1}, {-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}}}},
+    {"-X", {{{-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}}}},
+};
+
+bool face_towards_viewer(StartupView &view, const CubeFace &face)
+{
+  double area = 0;
+  for (size_t i = 0; i < 4; i++) {
+    const auto &a = face.corners[i], &b = face.corners[(i + 1) % 4];
+    const auto pa = view.project_local(view.cube, a[0], a[1], a[2]);
+    const auto pb = view.project_local(view.cube, b[0], b[1], b[2]);
+    area += double(pa[0]) * pb[1] - double(pb[0]) * pa[1];
+  }
+  return area > 0;
+}
+
+TEST_F(StartupWindow, SolidSidesHideTheFloorLinesTheyHoldAndTheSelectedCubeIsOutlined)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  start();
+  Shot shot;
+  rcti box{};
+  shoot(&shot, &box, "view3d_solid_grid_outline.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  auto in_window = [&](std::array<int, 2> p) {
+    return std::array<int, 2>{p[0] + box.xmin, p[1] + box.ymin};
+  };
+  /* The floor lines at x = ±1 and y = ±1 lie in the cube's sides along z = 0: where a side
+   * faces the viewer its own flat colour must win over the line, all along it. */
+  int sides = 0;
+  for (const CubeFace &face : CUBE_FACES) {
+    if (!face_towards_viewer(view, face)) {
+      continue;
+    }
+    SCOPED_TRACE(face.name);
+    sides++;
+    const auto &a = face.corners[0], &b = face.corners[1];
+    auto side_point = [&](float t, float z) {
+      return in_window(view.project_local(view.cube, a[0] + (b[0] - a[0]) * t,
+                                          a[1] + (b[1] - a[1]) * t, z));
+    };
+    /* The 3D cursor at the origin is drawn over the sides. */
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const auto cursor = in_window(view.project(origin));
+    auto clear_of_cursor = [&](std::array<int, 2> p) {
+      return std::hypot(p[0] - cursor[0], p[1] - cursor[1]) > 24.0;
+    };
+    const auto reference = side_point(0.15f, 0.5f);
+    const RGB side = shot.at(reference[0], reference[1]);
+    ASSERT_TRUE(cube_grey(side)) << where(reference, shot);
+    int other = 0;
+    std::string first;
+    for (float t = 0.1f; t <= 0.9f; t += 0.02f) {
+      const auto p = side_point(t, 0.0f);
+      if (clear_of_cursor(p) && shot.at(p[0], p[1]) != side) {
+        if (other++ == 0) {
+          first = where(p, shot);
+        }
+      }
+    }
+    EXPECT_EQ(other, 0) << "pixels along the floor line not in the side's colour, first "
+                        << first;
+  }
+  EXPECT_EQ(sides, 2) << "the start-up view looks at two of the cube's sides";
+
+  /* Just outside the silhouette, the selected object's outline in the active colour. */
+  const auto hull = cube_outline(view, box.xmin, box.ymin);
+  const auto centre = outline_centre(hull);
+  int edges_outlined = 0;
+  for (size_t i = 0; i < hull.size(); i++) {
+    const auto &p = hull[i], &q = hull[(i + 1) % hull.size()];
+    const double mx = (p[0] + q[0]) / 2, my = (p[1] + q[1]) / 2;
+    const double dx = mx - centre[0], dy = my - centre[1], d = std::hypot(dx, dy);
+    bool found = false;
+    for (double s = -1.0; s <= 3.0 && !found; s += 1.0) {
+      const int x = int(std::lround(mx + dx / d * s)), y = int(std::lround(my + dy / d * s));
+      found = near_colour(shot, {x, y}, {{255, 140, 25}});
+    }
+    edges_outlined += found ? 1 : 0;
+  }
+  EXPECT_EQ(edges_outlined, int(hull.size())) << "silhouette edges with the outline colour";
+}
+
+/* The spread of grey among the pixels well inside the cube's outline. */
+int cube_shading_spread(const Shot &shot, const std::vector<std::array<double, 2>> &hull)
+{
+  int lo = 255, hi = 0;
+  for (int y = 0; y < shot.height; y++) {
+    for (int x = 0; x < shot.width; x++) {
+      const RGB c = shot.at(x, y);
+      if (!inside(hull, x, y, -8.0) || !cube_grey(c)) {
+        continue;
+      }
+      lo = std::min(lo, c[0]);
+      hi = std::max(hi, c[0]);
+    }
+  }
+  return hi - lo;
+}
+
+TEST_F(StartupWindow, SubdividedCubeStaysLitAtEveryLevel)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  struct Row {
+    const char *name;
+    int levels;
+  };
+  for (const Row &row : {Row{"level 1", 1}, Row{"level 3", 3}, Row{"level 4", 4}}) {
+    SCOPED_TRACE(row.name);
+    const std::string script = (folder / "subsurf.py").string();
+    FILE *f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "import qpy\n"
+                 "m = qpy.data.objects['Cube'].modifiers.new('Subsurf', 'SUBSURF')\n"
+                 "m.levels = %d\n",
+                 row.levels);
+    std::fclose(f);
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"-P", script});
+    ASSERT_GE(pid, 0);
+    close_splash();
+    Shot shot;
+    rcti box{};
+    shoot(&shot, &box, (std::string("view3d_subsurf_") + std::to_string(row.levels) + ".png").c_str());
+    if (HasFatalFailure()) {
+      return;
+    }
+    view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+    /* Lit from the solid lights, the rounded cube shades from bright to dark; drawn unlit it is
+     * one flat grey. */
+    EXPECT_GT(cube_shading_spread(shot, cube_outline(view, box.xmin, box.ymin)), 40);
+    QV_test_program_stop(&pid);
+  }
+}
+
+/* Whether two shots agree on the square of half-size r around p. */
+bool same_around(const Shot &a, const Shot &b, std::array<int, 2> p, int r)
+{
+  for (int y = p[1] - r; y <= p[1] + r; y++) {
+    for (int x = p[0] - r; x <= p[0] + r; x++) {
+      if (a.at(x, y) != b.at(x, y)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST_F(StartupWindow, TheBrushCircleFollowsThePointerAfterAStroke)
+{
+  start();
+  Shot shot;
+  rcti box{};
+  shoot(&shot, &box, "view3d_paint_cursor_start.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Window window = program_window();
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
+  /* Window points in GL's rows (from the bottom) to the screen's. */
+  auto move = [&](std::array<int, 2> p) {
+    XTestFakeMotionEvent(display, -1, rx + p[0], ry + (shot.height - 1 - p[1]), 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  };
+  auto shoot_resting = [&](Shot *to) {
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(read_window(display, window, to));
+    settle(window, to);
+  };
+  const int w = box.xmax - box.xmin, h = box.ymax - box.ymin;
+  /* The upper left part of the view shows only the background: strokes there paint nothing. */
+  const std::array<int, 2> centre = {box.xmin + w / 2, box.ymin + h / 2};
+  const std::array<int, 2> rest = {box.xmin + w / 8, box.ymin + h / 8};
+  const std::array<int, 2> from = {box.xmin + w / 5, box.ymax - h / 5};
+  const std::array<int, 2> to = {from[0] + 60, from[1] - 40};
+  const std::array<int, 2> later = {box.xmin + w * 3 / 4, box.ymin + h / 4};
+  move(centre);
+  QV_xtest_key(display, XK_v);
+  move(rest);
+  Shot before;
+  shoot_resting(&before);
+  save_png(before, std::string(QV_SCREENSHOT_DIR "/") + "view3d_paint_cursor_before.png");
+
+  move(from);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  for (int i = 1; i <= 10; i++) {
+    move({from[0] + (to[0] - from[0]) * i / 10, from[1] + (to[1] - from[1]) * i / 10});
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  QV_xtest_sync(display);
+  move(later);
+  Shot at_later;
+  shoot_resting(&at_later);
+  save_png(at_later, std::string(QV_SCREENSHOT_DIR "/") + "view3d_paint_cursor_after.png");
+  move(rest);
+  Shot at_rest;
+  shoot_resting(&at_rest);
+
+  EXPECT_FALSE(same_around(at_later, at_rest, later, 60)) << "the circle is drawn at the pointer";
+  EXPECT_TRUE(same_around(at_rest, before, later, 60)) << "and leaves with it";
+  EXPECT_TRUE(same_around(at_rest, before, to, 60)) << "nothing stays where the stroke ended";
+}
+
+TEST_F(StartupWindow, AnImageEditorShowsTheProjectionStrokeOnceItEnds)
+{
+  /* The outliner's area shows the cube's image, painted red in texture paint mode. */
+  const std::string script = (folder / "texture_paint.py").string();
+  FILE *f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("import qpy\n"
+             "ob = qpy.data.objects['Cube']\n"
+             "ob.data.add_uv_texture()\n"
+             "img = qpy.data.images.new('Paint', 128, 128)\n"
+             "for face in ob.data.uv_textures[0].data:\n"
+             "    face.image = img\n"
+             "for area in qpy.context.screen.areas:\n"
+             "    if area.type == 'OUTLINER':\n"
+             "        area.type = 'IMAGE_EDITOR'\n"
+             "        area.spaces[0].image = img\n"
+             "qpy.ops.paint.texture_paint_toggle()\n"
+             "qpy.context.tool_settings.image_paint.brush.color = (1.0, 0.0, 0.0)\n",
+             f);
+  std::fclose(f);
+  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"-P", script});
+  ASSERT_GE(pid, 0);
+  close_splash();
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  Shot shot;
+  rcti box{};
+  shoot(&shot, &box, "view3d_texture_paint_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  /* Pixels beside the view that turned red (the properties' icons are red already). */
+  auto new_red_pixels = [&](const Shot &before, const Shot &now) {
+    auto red = [](const RGB &c) { return c[0] > c[1] + 25 && c[0] > c[2] + 25; };
+    int count = 0;
+    for (int y = 0; y < now.height; y++) {
+      for (int x = box.xmax + 4; x < now.width; x++) {
+        count += (red(now.at(x, y)) && !red(before.at(x, y))) ? 1 : 0;
+      }
+    }
+    return count;
+  };
+
+  const Window window = program_window();
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
+  auto move = [&](std::array<int, 2> p) {
+    XTestFakeMotionEvent(display, -1, rx + p[0], ry + (shot.height - 1 - p[1]), 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  };
+  /* Across the cube's middle, then away into empty space. */
+  const auto start_at = std::array<int, 2>{
+      view.project_local(view.cube, -0.6f, -1.0f, 0.6f)[0] + box.xmin,
+      view.project_local(view.cube, -0.6f, -1.0f, 0.6f)[1] + box.ymin};
+  const auto end_at = std::array<int, 2>{
+      view.project_local(view.cube, 1.0f, 0.6f, 0.6f)[0] + box.xmin,
+      view.project_local(view.cube, 1.0f, 0.6f, 0.6f)[1] + box.ymin};
+  move(start_at);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  for (int i = 1; i <= 12; i++) {
+    move({start_at[0] + (end_at[0] - start_at[0]) * i / 12,
+          start_at[1] + (end_at[1] - start_at[1]) * i / 12});
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  QV_xtest_sync(display);
+  move({box.xmin + 20, box.ymin + 20});
+  Shot after;
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(read_window(display, window, &after));
+  settle(window, &after);
+  save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_texture_paint_after.png");
+  EXPECT_GT(new_red_pixels(shot, after), 20) << "the image editor redrew the painted image";
+}
