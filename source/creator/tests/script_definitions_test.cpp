@@ -95,8 +95,8 @@ struct ScriptDefinitions : ProgramFolderTest {
   {
     write_text_file(folder / "s.py", std::string("import qpy\n"
                                                  "out = open('result.txt', 'w')\n") +
-                                         QV_SCRIPT_SAY_AND_FAILS +
-                                         "sce = qpy.data.scenes[0]\n" + body + "out.close()\n");
+                                         QV_SCRIPT_SAY_AND_FAILS + "sce = qpy.data.scenes[0]\n" +
+                                         body + "out.close()\n");
     *r_outcome = run_quorvix({"-b", "doc.quorv", "-P", "s.py"}, folder);
     return read_text_file(folder / "result.txt");
   }
