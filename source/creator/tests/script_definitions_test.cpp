@@ -160,9 +160,10 @@ TEST_F(ScriptDefinitions, ValuesReadBackAsTheDefinitionsSay)
 }
 
 /* What a script is told: a method parameter's description, every item of a refused enum (the
- * list was cut at 200 bytes, inside the modifier types), the shape key just added as the active
- * one (it was none), and the dependency sort's "cyclic" report only for objects on a cycle (it
- * was printed for the child of a parent that no base of the scene holds). */
+ * list was cut at 200 bytes, inside the modifier types), a brush name no slot holds (it was
+ * ignored without a word), the shape key just added as the active one (it was none), and the
+ * dependency sort's "cyclic" report only for objects on a cycle (it was printed for the child of a
+ * parent that no base of the scene holds). */
 TEST_F(ScriptDefinitions, WhatAScriptIsTold)
 {
   write_document();
@@ -181,6 +182,18 @@ TEST_F(ScriptDefinitions, WhatAScriptIsTold)
        "'CURVE', 'DISPLACE', 'HOOK', 'LATTICE', 'MESH_DEFORM', 'SHRINKWRAP', 'SIMPLE_DEFORM', "
        "'SMOOTH', 'WAVE', 'CLOTH', 'COLLISION', 'EXPLODE', 'FLUID_SIMULATION', "
        "'PARTICLE_INSTANCE', 'PARTICLE_SYSTEM', 'SMOKE', 'SOFT_BODY', 'SURFACE')\n"},
+      {"a brush name no slot holds",
+       "qpy.ops.paint.texture_paint_toggle()\n"
+       "paint = sce.tool_settings.image_paint\n"
+       "fails(lambda: setattr(paint, 'active_brush_name', 'No Such'))\n"
+       "paint.active_brush_name = 'Brush'\n"
+       "say(paint.active_brush_name)\n",
+       "ValueError: qpy_struct: item.attr = val: ImagePaint.active_brush_name: no brush slot holds "
+       "a brush named \"No Such\"\nBrush\n"},
+      {"a new fluid modifier's settings",
+       "say(type(qpy.data.objects['Cube'].modifiers.new('F', 'FLUID_SIMULATION').settings)"
+       ".__name__)\n",
+       "FluidSettings\n"},
       {"shape keys added",
        "ob = qpy.data.objects['Cube']\n"
        "say(ob.add_shape_key('Basis').name, ob.active_shape_key.name)\n"

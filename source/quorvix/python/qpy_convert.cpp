@@ -725,7 +725,14 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
       if (data) {
         *static_cast<const char **>(data) = text;
       } else {
+        char refusal[256];
+        RNA_property_refusal_take(refusal, int(sizeof(refusal)));
         RNA_property_string_write(ptr, prop, text);
+        if (RNA_property_refusal_take(refusal, int(sizeof(refusal)))) {
+          PyErr_Format(PyExc_ValueError, "%.200s %.200s.%.200s: %s", prefix, struct_id,
+                       identifier, refusal);
+          return -1;
+        }
       }
       break;
     }
