@@ -252,9 +252,16 @@ static int cli_game_parameter(int argc, const char *const *argv, void *data)
   return 1;
 }
 
-static int cli_clamp(int value, int low, int high)
+/* value within low..high; a value outside is said in one line naming the option and what it
+ * became, since the run goes on with another number than the one asked for. */
+static int cli_clamp(const char *option, const char *text, int value, int low, int high)
 {
-  return value < low ? low : (value > high ? high : value);
+  const int clamped = value < low ? low : (value > high ? high : value);
+  if (clamped != value) {
+    std::fprintf(stderr, "'%s' %s is outside %d..%d, %d is used\n", option, text, low, high,
+                 clamped);
+  }
+  return clamped;
 }
 
 /* Renders first..last of scene (of the database main) through the renderer's entry; without a
@@ -298,7 +305,7 @@ static int cli_render_single_frame(int argc, const char *const *argv, void *data
     WM_exit_failure_set();
     return 1;
   }
-  frame = cli_clamp(frame, -CLI_FRAME_MAX, CLI_FRAME_MAX);
+  frame = cli_clamp("-f", argv[1], frame, -CLI_FRAME_MAX, CLI_FRAME_MAX);
   cli_render_frames(CTX_get_main(static_cast<bContext *>(data)), scene, frame, frame,
                     scene->r.frame_step);
   return 1;
@@ -353,7 +360,7 @@ static int cli_frame_bound_set(int argc, const char *const *argv, void *data, ch
     WM_exit_failure_set();
     return 1;
   }
-  scene->r.*field = cli_clamp(frame, 0, CLI_FRAME_MAX);
+  scene->r.*field = cli_clamp(name, argv[1], frame, 0, CLI_FRAME_MAX);
   return 1;
 }
 
@@ -383,7 +390,7 @@ static int cli_frame_step_set(int argc, const char *const *argv, void *data)
     WM_exit_failure_set();
     return 1;
   }
-  scene->r.frame_step = cli_clamp(step, 1, CLI_FRAME_MAX);
+  scene->r.frame_step = cli_clamp("-j", argv[1], step, 1, CLI_FRAME_MAX);
   return 1;
 }
 
@@ -507,9 +514,11 @@ static int cli_render_engine_set(int argc, const char *const *argv, void *data)
        type; type = type->next) {
     if (std::strcmp(type->qv_idname, argv[1]) == 0) {
       QVI_str_copy_bounded(scene->r.engine, type->qv_idname, sizeof(scene->r.engine));
-      break;
+      return 1;
     }
   }
+  std::fprintf(stderr, "'-E' %s: no such render engine (-E help lists them)\n", argv[1]);
+  WM_exit_failure_set();
   return 1;
 }
 
@@ -542,6 +551,7 @@ static int cli_image_format_set(int argc, const char *const *argv, void *data)
     }
   }
   std::printf("\nError: Format from '-F' not known or not compiled in this release.\n");
+  WM_exit_failure_set();
   return 1;
 }
 
@@ -564,7 +574,11 @@ static int cli_render_threads_set(int argc, const char *const *argv, void *)
     std::fprintf(stderr, "renderer not built: render threads %s not set\n", argv[1]);
     return 1;
   }
+  /* The renderer says what it takes when it refuses the number. */
   WM_render_hooks.threads_option_set(threads);
+  if (threads < 0 || threads > CLI_THREADS_MAX) {
+    WM_exit_failure_set();
+  }
   return 1;
 }
 
@@ -585,6 +599,7 @@ static int cli_file_extension_option(int argc, const char *const *argv, void *da
     scene->r.scemode |= R_EXTENSION;
   } else {
     std::printf("\nError: Use '-x 1' or '-x 0' To set the extension option.\n");
+    WM_exit_failure_set();
   }
   return 1;
 }
@@ -636,6 +651,9 @@ static int cli_document_load(int /*argc*/, const char *const *argv, void *data)
     std::fprintf(stderr, "%s: cannot load the document: %s\n", path,
                  unreadable ? std::strerror(unreadable) : cli_refusal_reason(&reports, path));
     WM_exit_failure_set();
+    /* The options after it were meant for that document: they must not act on the start-up
+     * scene (render it, change and save it) in its place. */
+    CTX_set_scene(C, nullptr);
   }
   QKE_report_list_clear(&reports);
   if (WM_module_hooks.script_text_modules_load) {

@@ -395,6 +395,83 @@ TEST_F(CommandLine, OverlongDocumentPathIsRefusedNotCut)
   EXPECT_EQ(r.status, 1);
 }
 
+/* The options after a document that cannot be loaded act as with no document: before, they
+ * rendered and changed the start-up scene in its place. A document named after it is taken. */
+TEST_F(CommandLine, OptionsAfterARefusedDocumentActAsWithNoDocument)
+{
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    std::string printed;
+    bool renders;
+  } rows[] = {
+      {"-f", {"-b", "missing.quorv", "-f", "1"}, "\nError: no quorv loaded. cannot use '-f'.\n",
+       false},
+      {"-a", {"-b", "missing.quorv", "-a"}, "\nError: no quorv loaded. cannot use '-a'.\n", false},
+      {"-o", {"-b", "missing.quorv", "-o", "//x_"}, "\nError: no quorv loaded. cannot use '-o'.\n",
+       false},
+      {"-F", {"-b", "missing.quorv", "-F", "PNG"},
+       "\nError: no quorv loaded. order the arguments so '-F ' is after the quorv is loaded.\n",
+       false},
+      {"a document after it",
+       {"-b", "missing.quorv", "doc.quorv", "-o", "//d_", "-F", "PNG", "-x", "1", "-f", "1"},
+       "read quorv: " + doc + "\n", true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome r = run(row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, (folder / "missing.quorv").string() + ": cannot load the document"))
+        << r.err;
+    EXPECT_TRUE(contains(r.out, row.printed)) << r.out;
+    EXPECT_EQ(contains(r.out, "Saved:"), row.renders) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nQuorvix quit\n")) << r.out;
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / "d_0001.png"));
+}
+
+/* A value an option refuses leaves the setting as it was, says so, and fails the run (before,
+ * the run ended with status 0); a number outside an option's range is used clamped, said in one
+ * line, and the run succeeds. */
+TEST_F(CommandLine, RefusedValuesFailTheRunAndClampedOnesAreSaid)
+{
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } rows[] = {
+      {"-F unknown", {"-F", "GIF"}, 1,
+       "\nError: Format from '-F' not known or not compiled in this release.\n", ""},
+      {"-x neither 0 nor 1", {"-x", "2"}, 1,
+       "\nError: Use '-x 1' or '-x 0' To set the extension option.\n", ""},
+      {"-t above 64", {"-t", "65"}, 1, "Error, threads has to be in range 0-64\n", ""},
+      {"-t below 0", {"-t", "-1"}, 1, "Error, threads has to be in range 0-64\n", ""},
+      {"-E no such engine", {"-E", "NO_SUCH"}, 1, "",
+       "'-E' NO_SUCH: no such render engine (-E help lists them)\n"},
+      {"-t in range", {"-t", "0", "-t", "64"}, 0, "", ""},
+      {"-s below 0", {"-s", "-5"}, 0, "", "'-s' -5 is outside 0..300000, 0 is used\n"},
+      {"-e above the last frame", {"-e", "300001"}, 0, "",
+       "'-e' 300001 is outside 0..300000, 300000 is used\n"},
+      {"-j 0", {"-j", "0"}, 0, "", "'-j' 0 is outside 1..300000, 1 is used\n"},
+      {"-f past the int range", {"-o", "//h_", "-F", "PNG", "-f", "-99999999999999999999"}, 0, "",
+       "'-f' -99999999999999999999 is outside -300000..300000, -300000 is used\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"-b", "doc.quorv"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_TRUE(contains(r.out, row.out)) << r.out;
+    EXPECT_TRUE(contains(r.err, row.err)) << r.err;
+    if (row.err.empty()) {
+      EXPECT_FALSE(contains(r.err, " is outside ")) << r.err;
+    }
+    EXPECT_TRUE(r.out.ends_with("\nQuorvix quit\n")) << "processing goes on: " << r.out;
+  }
+}
+
 /* Pass 1 alone, in this process: the script permission. */
 TEST(PassOne, AutomaticScriptsAreOffUnlessAsked)
 {

@@ -45,11 +45,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 namespace
 {
@@ -424,6 +426,48 @@ TEST_F(ProgramBehaviour, AreaAndSceneSwitchesInTheWindow)
                   "True\n"
                   "Other\n"
                   "done\n");
+}
+
+/* The program with its window ends, cleanly and without leaked blocks, when a script given with
+ * -P asks it to and when it is sent the termination signal (before, the script's request was
+ * dropped and the program then sat through the signal as well). */
+TEST_F(ProgramBehaviour, ScriptExitAndTerminationSignalEndTheWindowedProgram)
+{
+  QV_XVFB_REQUIRE();
+  const struct {
+    const char *name, *body;
+    bool signal;
+    int status;
+  } rows[] = {
+      {"exit_quorvix from the script", "say(qpy.ops.wm.exit_quorvix())\n", false, 0},
+      {"SIGTERM once the script ran", "", true, 128 + SIGTERM},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(folder / "result.txt");
+    write("s.py", script_text(row.body));
+    int pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"doc.quorv", "-P", "s.py"});
+    ASSERT_GT(pid, 0);
+    if (row.signal) {
+      QV_wait_until([&] { return read("result.txt").ends_with("done\n"); },
+                    std::chrono::seconds(60), std::chrono::milliseconds(50));
+      kill(pid, SIGTERM);
+    }
+    int status = 0;
+    const bool ended = QV_wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                     std::chrono::seconds(60), std::chrono::milliseconds(50));
+    if (!ended) {
+      QV_test_program_stop(&pid);
+      ADD_FAILURE() << "the program did not end: " << read("out.txt");
+      continue;
+    }
+    QV_xvfb_wait_windows_gone(pid);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    EXPECT_EQ(code, row.status) << read("out.txt");
+    const std::string out = read("out.txt");
+    EXPECT_NE(out.find("\nQuorvix quit\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error Totblock"), std::string::npos) << out;
+  }
 }
 
 /* The program's own headers as the window draws them: the 3D view's menus, then the header

@@ -149,14 +149,15 @@ static int pyrna_enum_value_from_text(PyObject *value, PointerRNA *ptr, Property
   const char *identifier = PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
   if (!identifier) {
     char *list = pyrna_enum_items_text(ptr, prop);
-    PyErr_Format(PyExc_TypeError, "%.200s expected a string enum type in (%.200s)", prefix, list);
+    /* The whole list: cut at 200 bytes it stopped in the middle of the modifier types. */
+    PyErr_Format(PyExc_TypeError, "%.200s expected a string enum type in (%s)", prefix, list);
     MEM_free_block(list);
     return -1;
   }
   if (!RNA_property_enum_value_by_identifier(qpy_current_context_get(), ptr, prop, identifier,
                                              r_value)) {
     char *list = pyrna_enum_items_text(ptr, prop);
-    PyErr_Format(PyExc_TypeError, "%.200s enum \"%.200s\" not found in (%.200s)", prefix,
+    PyErr_Format(PyExc_TypeError, "%.200s enum \"%.200s\" not found in (%s)", prefix,
                  identifier, list);
     MEM_free_block(list);
     return -1;
@@ -724,7 +725,14 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
       if (data) {
         *static_cast<const char **>(data) = text;
       } else {
+        char refusal[256];
+        RNA_property_refusal_take(refusal, int(sizeof(refusal)));
         RNA_property_string_write(ptr, prop, text);
+        if (RNA_property_refusal_take(refusal, int(sizeof(refusal)))) {
+          PyErr_Format(PyExc_ValueError, "%.200s %.200s.%.200s: %s", prefix, struct_id,
+                       identifier, refusal);
+          return -1;
+        }
       }
       break;
     }

@@ -140,6 +140,11 @@ char *RNA_property_string_read_alloc(PointerRNA *ptr, PropertyRNA *prop, char *f
 char *RNA_property_string_default_read_alloc(PointerRNA *ptr, PropertyRNA *prop, char *fixedbuf,
                                              int fixedlen);
 void RNA_property_string_write(PointerRNA *ptr, PropertyRNA *prop, const char *value);
+/* A setter that cannot take its value and leaves the data as it was says why with
+ * RNA_property_refuse; whoever wrote the value (a script) takes the reason with
+ * RNA_property_refusal_take (false when there is none) and reports it. */
+void RNA_property_refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+bool RNA_property_refusal_take(char *r_reason, int size);
 
 int RNA_property_enum_read(PointerRNA *ptr, PropertyRNA *prop);
 void RNA_property_enum_write(PointerRNA *ptr, PropertyRNA *prop, int value);

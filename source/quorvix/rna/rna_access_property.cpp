@@ -16,6 +16,7 @@
 #include "id_types.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -1006,6 +1007,28 @@ char *RNA_property_string_default_read_alloc(PointerRNA * /*ptr*/, PropertyRNA *
   }
   memcpy(buf, text, length + 1);
   return buf;
+}
+
+/* One reason at a time: properties are written on the main thread, and the writer takes the
+ * reason right after the setter returned. */
+static char rna_refusal[256];
+
+void RNA_property_refuse(const char *format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(rna_refusal, sizeof(rna_refusal), format, args);
+  va_end(args);
+}
+
+bool RNA_property_refusal_take(char *r_reason, int size)
+{
+  if (!rna_refusal[0]) {
+    return false;
+  }
+  std::snprintf(r_reason, size_t(size), "%s", rna_refusal);
+  rna_refusal[0] = '\0';
+  return true;
 }
 
 void RNA_property_string_write(PointerRNA *ptr, PropertyRNA *prop, const char *value)

@@ -477,7 +477,11 @@ static void def_node_rows(StructRNA *srna, std::initializer_list<NodeRow> rows)
       prop = RNA_def_property(srna, r.identifier, PROP_FLOAT, r.subtype);
       RNA_def_property_float_funcs(prop, node_callback(r.accessor, "get"),
                                    node_callback(r.accessor, "set"), nullptr);
-      RNA_def_property_range(prop, r.min, r.max);
+      /* Without limits the setter takes any value (the keying thresholds); the soft range is
+       * the interface's. */
+      if (r.min != r.max) {
+        RNA_def_property_range(prop, r.min, r.max);
+      }
       break;
     case 'I':
       prop = RNA_def_property(srna, r.identifier, PROP_INT, r.subtype);
@@ -1080,16 +1084,19 @@ static void def_compositor_matte_types(StructRNA *(*find)(const char *))
                      PROP_NONE, nullptr, 0, 0, false, items, 1},
                     {'e', "color_space", "Color Space", "custom1", 0, 0, 0, color_space_items,
                      nullptr, nullptr, PROP_NONE, nullptr, 0, 0, false, nullptr, 1},
-                    {'F', "high", "High", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_high"},
+                    {'F', "high", "High", nullptr, 0, 0, 0, nullptr, nullptr, "Matte_high",
+                     PROP_NONE, nullptr, 0, 1},
                     {'E', "limit_channel", "Limit Channel", nullptr, 0, 0, 0, rgb_items, nullptr,
                      "Channel_limit_channel", PROP_NONE, nullptr, 0, 0, false, items, 1},
-                    {'F', "low", "Low", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_low"},
+                    {'F', "low", "Low", nullptr, 0, 0, 0, nullptr, nullptr, "Matte_low", PROP_NONE,
+                     nullptr, 0, 1},
                 });
   def_node_rows(find("CompositorNodeChromaMatte"),
                 {
-                    {'F', "acceptance", "Acceptance", nullptr, 1, 80, 0, nullptr, nullptr,
-                     "Matte_high"},
-                    {'F', "cutoff", "Cutoff", nullptr, 0, 30, 0, nullptr, nullptr, "Matte_low"},
+                    {'F', "acceptance", "Acceptance", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Matte_high", PROP_NONE, nullptr, 1, 80},
+                    {'F', "cutoff", "Cutoff", nullptr, 0, 0, 0, nullptr, nullptr, "Matte_low",
+                     PROP_NONE, nullptr, 0, 30},
                     {'F', "gain", "Gain", nullptr, 0, 1, 0, nullptr, nullptr, "Chroma_gain"},
                     {'F', "lift", "Lift", nullptr, 0, 1, 0, nullptr, nullptr, "Chroma_lift"},
                     {'F', "shadow_adjust", "Shadow Adjust", nullptr, 0, 1, 0, nullptr, nullptr,
@@ -1103,16 +1110,18 @@ static void def_compositor_matte_types(StructRNA *(*find)(const char *))
                 });
   for (const char *key : {"CompositorNodeDiffMatte", "CompositorNodeDistanceMatte"}) {
     def_node_rows(find(key), {
-                                 {'F', "falloff", "Falloff", nullptr, 0, 1, 0, nullptr, nullptr,
-                                  "Matte_low"},
-                                 {'F', "tolerance", "Tolerance", nullptr, 0, 1, 0, nullptr,
-                                  nullptr, "Matte_high"},
+                                 {'F', "falloff", "Falloff", nullptr, 0, 0, 0, nullptr, nullptr,
+                                  "Matte_low", PROP_NONE, nullptr, 0, 1},
+                                 {'F', "tolerance", "Tolerance", nullptr, 0, 0, 0, nullptr, nullptr,
+                                  "Matte_high", PROP_NONE, nullptr, 0, 1},
                              });
   }
   def_node_rows(find("CompositorNodeLumaMatte"),
                 {
-                    {'F', "high", "High", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_high"},
-                    {'F', "low", "Low", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_low"},
+                    {'F', "high", "High", nullptr, 0, 0, 0, nullptr, nullptr, "Matte_high",
+                     PROP_NONE, nullptr, 0, 1},
+                    {'F', "low", "Low", nullptr, 0, 0, 0, nullptr, nullptr, "Matte_low", PROP_NONE,
+                     nullptr, 0, 1},
                 });
   static const EnumPropertyItem spill_algorithm_items[] = {
       {0, "SIMPLE", 0, "Simple", ""},

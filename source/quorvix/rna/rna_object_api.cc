@@ -21,6 +21,7 @@
 #include "QKE_curve.h"
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
+#include "QKE_key.h"
 #include "QKE_id.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
@@ -248,6 +249,11 @@ PointerRNA rna_Object_add_shape_key(Object *ob, bContext *C, ReportList *reports
     QKE_report_list_add_formatted(reports, RPT_ERROR, "Object \"%s\"does not support shapes.",
                                   ob->id.name + 2);
     return PointerRNA_NULL;
+  }
+  /* The new key becomes the active one, as when it is added from the shape-key panel. */
+  if (Key *key = QKE_object_shape_key(ob)) {
+    const int index = QVI_list_index_of(&key->block, kb);
+    ob->shapenr = short(index + 1);
   }
   PointerRNA keyptr;
   RNA_pointer_make(static_cast<ID *>(ob->data), RNA_struct_find("ShapeKey"), kb, &keyptr);
@@ -762,7 +768,7 @@ static void rna_def_object_modifiers(QuorvixRNA *root)
   MethodRNA *func = RNA_def_function(srna, "new", "rna_ObjectModifiers_new",
                                      MF_USE_CONTEXT | MF_USE_REPORTS);
   func->description = "Add a new modifier.";
-  PropertyRNA *parm = RNA_def_string_prop(func, "name", "Name", 0, "", "New name for the bone.");
+  PropertyRNA *parm = RNA_def_string_prop(func, "name", "Name", 0, "", "Name of the new modifier.");
   RNA_def_property_add_flag(parm, PF_REQUIRED);
   parm = RNA_def_enum(func, "type", rna_modifier_type_items, 1, "", "Modifier type to add.");
   RNA_def_property_add_flag(parm, PF_REQUIRED);

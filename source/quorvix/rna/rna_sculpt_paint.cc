@@ -86,6 +86,7 @@ static void rna_Paint_active_brush_name_set(PointerRNA *ptr, const char *value)
       return;
     }
   }
+  RNA_property_refuse("no brush slot holds a brush named \"%s\"", value);
 }
 
 static void rna_Paint_active_brush_index_set(PointerRNA *ptr, int value)

@@ -166,6 +166,18 @@ static void rna_Sequence_length_set(PointerRNA *ptr, int value)
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
 
+/* The strip keeps its opacity in percent, as the renderer reads it; scripts, the panel and
+ * animation see the factor. */
+static float rna_Sequence_blend_opacity_get(PointerRNA *ptr)
+{
+  return rna_seq(ptr)->blend_opacity / 100.0f;
+}
+
+static void rna_Sequence_blend_opacity_set(PointerRNA *ptr, float value)
+{
+  rna_seq(ptr)->blend_opacity = std::clamp(value, 0.0f, 1.0f) * 100.0f;
+}
+
 static void rna_Sequence_channel_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
@@ -449,9 +461,11 @@ static void rna_def_sequence(QuorvixRNA *root)
                             nullptr);
   RNA_def_property_update(prop, RNA_NOTE_SEQUENCER, rna_seq_update);
 
-  prop = rna_def_field_float(srna, "blend_opacity", PROP_FACTOR, "blend_opacity", 0.0f, 1.0f,
-                             "Blend Opacity", nullptr);
-  RNA_def_property_remove_flag(prop, PF_RAW_ITEM);
+  prop = RNA_def_property(srna, "blend_opacity", PROP_FLOAT, PROP_FACTOR);
+  RNA_def_property_float_funcs(prop, "rna_Sequence_blend_opacity_get",
+                               "rna_Sequence_blend_opacity_set", nullptr);
+  RNA_def_property_range(prop, 0.0f, 1.0f);
+  RNA_def_property_ui_text_set(prop, "Blend Opacity", "");
   RNA_def_property_update(prop, RNA_NOTE_SEQUENCER, rna_seq_update);
   prop = rna_def_field_float(srna, "effect_fader", PROP_NONE, "effect_fader", 0.0f, 1.0f,
                              "Effect fader position", nullptr);

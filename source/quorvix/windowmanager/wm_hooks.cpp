@@ -56,6 +56,18 @@ bool wm_exit_failure_get(void)
   return wm_exit_failure;
 }
 
+static bool wm_exit_terminated = false;
+
+void wm_exit_terminated_set(void)
+{
+  wm_exit_terminated = true;
+}
+
+bool wm_exit_terminated_get(void)
+{
+  return wm_exit_terminated;
+}
+
 WM_InitialWindowGeometry WM_initial_window_geometry = {};
 
 void wm_initial_window_geometry_set(int x, int y, int width, int height)

@@ -51,6 +51,7 @@
 #include "screen_types.h"
 #include "windowmanager_types.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -260,5 +261,8 @@ void WM_shutdown(bContext *C)
   /* In the window every escape press sets the break flag (closing a menu, ending a tool): only
    * work that ran in the background was broken off by it. */
   const bool broken = QKE_globals.background && QKE_globals_break_flag() == 1;
+  if (wm_exit_terminated_get()) {
+    std::exit(128 + SIGTERM);
+  }
   std::exit((broken || wm_exit_failure_get()) ? 1 : 0);
 }

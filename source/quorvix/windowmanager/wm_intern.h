@@ -24,6 +24,10 @@ void wm_placeholder_spacetypes_register(void);
 void wm_manager_free_callback_install(void);
 /* Whether WM_exit_failure_set was called. */
 bool wm_exit_failure_get(void);
+/* The program was asked to end by the termination signal: it ends cleanly, with the status of a
+ * process that signal ended (128 + SIGTERM), so that whoever sent it sees it obeyed. */
+void wm_exit_terminated_set(void);
+bool wm_exit_terminated_get(void);
 /* Whether an operator is running inside a script's call (WM_operator_call_with_reports). */
 bool wm_operator_called_from_script(void);
 /* Asks the main loop to quit once the running handler (and a script in it) has returned:

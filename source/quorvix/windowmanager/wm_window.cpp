@@ -18,6 +18,7 @@
 #include "WM_cursors.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "wm_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -678,6 +679,8 @@ int wm_system_event_callback(void *system_event, void *user_data)
   WSYS_IEvent *event = static_cast<WSYS_IEvent *>(system_event);
   WSYS_EventType kind = WSYS_api_event_type_get(event);
   if (kind == WSYS_EVENT_QUIT) {
+    /* The window system asks to quit only on the termination signal. */
+    wm_exit_terminated_set();
     WM_shutdown(C);
   }
   WSYS_IWindow *os = WSYS_api_event_window_get(event);

@@ -303,10 +303,19 @@ int proj_paint_view_data_get(Image *ima, float r_view_data[35])
 {
   IDProperty *group = ima ? IDP_id_properties_get(&ima->id, 0) : nullptr;
   IDProperty *prop = group ? IDP_group_find_by_name(group, "view_data") : nullptr;
-  if (prop == nullptr || prop->type != IDP_ARRAY || prop->subtype != IDP_FLOAT ||
+  if (prop == nullptr || prop->type != IDP_ARRAY ||
+      (prop->subtype != IDP_FLOAT && prop->subtype != IDP_DOUBLE) ||
       prop->len != PROJ_VIEW_DATA_SIZE || prop->data.pointer == nullptr)
   {
     return 0;
+  }
+  /* A script's numbers are stored as doubles: a view written from a script is one too. */
+  if (prop->subtype == IDP_DOUBLE) {
+    const double *values = static_cast<const double *>(prop->data.pointer);
+    for (int i = 0; i < PROJ_VIEW_DATA_SIZE; i++) {
+      r_view_data[i] = float(values[i]);
+    }
+    return 1;
   }
   memcpy(r_view_data, prop->data.pointer, sizeof(float) * PROJ_VIEW_DATA_SIZE);
   return 1;

@@ -685,6 +685,17 @@ DagForest *dag_build_scene(Scene *scene, int mask)
     }
   }
 
+  /* An object that no base of the scene holds (a parent or target linked only from another
+   * scene) has no relation from the root; without one, the sort never reaches it nor what
+   * depends on it, and reports those objects as cyclic. */
+  if (!forest->parent_lists_gone) {
+    for (DagNode *node = scene_node->next; node; node = node->next) {
+      if (node->type == ID_OB && node->parent_count == 0 && !node->base) {
+        dag_add_relation(forest, scene_node, node, DAG_REL_SCENE, "Scene Relation");
+      }
+    }
+  }
+
   /* When an object depends on several others, whichever of them changes must send the same
    * tags: every relation into an object node gets the union of all relations into it, which
    * dag_add_relation collected in the node's color (the nodes were made zeroed). Without any
