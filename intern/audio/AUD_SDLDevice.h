@@ -21,7 +21,12 @@ class AUD_SDLDevice : public AUD_SoftwareDevice {
   void set_playing(bool playing) override;
 
  private:
+  void end_run();
+
   /* The mixing run announced through the thread hooks and not yet ended; changed under the
    * device lock, or once the callback no longer runs. */
   bool m_run_begun = false;
+  /* The callback paused the device itself: the run ends at the next lock from another
+   * thread. */
+  bool m_run_end_due = false;
 };

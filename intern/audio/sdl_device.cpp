@@ -61,15 +61,13 @@ AUD_SDLDevice::~AUD_SDLDevice()
   SDL_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   destroy();
-  if (m_run_begun) {
-    m_run_begun = false;
-    AUD_thread_run_end();
-  }
+  end_run();
 }
 
 void AUD_SDLDevice::set_playing(bool playing)
 {
   if (playing) {
+    m_run_end_due = false;
     if (!m_run_begun) {
       m_run_begun = true;
       AUD_thread_run_begin();
@@ -80,8 +78,18 @@ void AUD_SDLDevice::set_playing(bool playing)
   SDL_PauseAudio(1);
   /* Paused from another thread, the callback has returned and is not called again (SDL pauses
    * under the lock it calls back under). A pause from the callback itself leaves the run to
-   * the next start, or to the device's end. */
-  if (m_run_begun && !aud_sdl_mixing) {
+   * the next call from another thread, the first to know the callback is over. */
+  if (aud_sdl_mixing) {
+    m_run_end_due = m_run_begun;
+    return;
+  }
+  end_run();
+}
+
+void AUD_SDLDevice::end_run()
+{
+  m_run_end_due = false;
+  if (m_run_begun) {
     m_run_begun = false;
     AUD_thread_run_end();
   }
@@ -91,6 +99,10 @@ void AUD_SDLDevice::lock()
 {
   SDL_LockAudio();
   AUD_SoftwareDevice::lock();
+  /* Holding SDL's lock off its thread, no callback runs, and a paused device calls none. */
+  if (m_run_end_due && !aud_sdl_mixing) {
+    end_run();
+  }
 }
 
 void AUD_SDLDevice::unlock()

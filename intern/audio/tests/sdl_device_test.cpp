@@ -142,10 +142,10 @@ TEST_F(AudioSDLDevice, TheMixingThreadAllocatesOnlyInAnAnnouncedRun)
     AUD_DeviceHandle *h = device.play(&mono);
     wait_until_ended(device, h);
     ASSERT_EQ(device.get_status(h), 0);
-    EXPECT_EQ(probe.runs, 1) << "the callback paused the device itself: its run stays open";
+    EXPECT_EQ(probe.runs, 0) << "the callback paused the device itself: the next call ends the run";
 
     h = device.play(&endless);
-    EXPECT_EQ(probe.runs, 1) << "a start while the run is open begins no second one";
+    EXPECT_EQ(probe.runs, 1) << "a start begins a new run";
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(device.stop(h));
     EXPECT_EQ(probe.runs, 0) << "a stop from this thread ends the run";
@@ -153,7 +153,7 @@ TEST_F(AudioSDLDevice, TheMixingThreadAllocatesOnlyInAnAnnouncedRun)
     h = device.play(&mono);
     wait_until_ended(device, h);
   }
-  EXPECT_EQ(probe.runs, 0) << "closing the device ends the run the callback left open";
+  EXPECT_EQ(probe.runs, 0) << "the run the callback left ends at the latest with the device";
   EXPECT_EQ(probe.ends_off_owner, 0);
   EXPECT_GT(probe.announced, 0) << "the probe saw the mixing thread allocate";
   EXPECT_EQ(probe.unannounced, 0);

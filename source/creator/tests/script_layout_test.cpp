@@ -47,4 +47,31 @@ TEST(ScriptLayout, PanelDrawingThroughTheLayoutRegisters)
   std::filesystem::remove_all(folder, ec);
 }
 
+/* The empty editor draws nothing: no region of it takes a script panel or header. */
+TEST_F(ScriptFolderTest, PanelsAndHeadersOfTheEmptyEditorAreRefused)
+{
+  Outcome r;
+  const std::string out = script(
+      {},
+      "for region in ('WINDOW', 'HEADER', 'CHANNELS', 'TEMPORARY', 'UI', 'TOOLS', 'TOOL_PROPS',\n"
+      "               'PREVIEW'):\n"
+      "    panel = type('P_' + region, (qpy.types.Panel,), {'qv_label': 'L',\n"
+      "                 'qv_space_type': 'EMPTY', 'qv_region_type': region})\n"
+      "    fails(lambda: qpy.types.register(panel))\n"
+      "fails(lambda: qpy.types.register(type('H', (qpy.types.Header,),\n"
+      "                                      {'qv_space_type': 'EMPTY'})))\n",
+      &r);
+  std::string expected;
+  for (int i = 0; i < 9; i++) {
+    expected += "ValueError: qpy.types.register(...): the type refused the class\n";
+  }
+  EXPECT_EQ(out, expected) << r.err;
+  size_t reported = 0;
+  for (size_t at = r.out.find("Error: Region not found in spacetype.\n"); at != std::string::npos;
+       at = r.out.find("Error: Region not found in spacetype.\n", at + 1)) {
+    reported++;
+  }
+  EXPECT_EQ(reported, 9u) << r.out;
+}
+
 }  // namespace

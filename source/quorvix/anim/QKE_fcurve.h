@@ -72,6 +72,7 @@ const FModTypeEntry *QKE_fmodifier_typeinfo(int type);
 const FModTypeEntry *QKE_fmodifier_typeinfo_of(const FModifier *fcm);
 FModifier *QKE_fmodifier_append(ListBase *modifiers, int type);
 FModifier *QKE_fmodifier_duplicate(const FModifier *src);
+/* Frees what dst holds, then fills it with copies of src's modifiers. */
 void QKE_fmodifier_list_duplicate(ListBase *dst, const ListBase *src);
 int remove_fmodifier(ListBase *modifiers, FModifier *fcm);
 void QKE_fmodifier_remove_at(ListBase *modifiers, int index);

@@ -130,6 +130,7 @@ FCurve *QKE_fcurve_duplicate(const FCurve *fcu)
   copy->rna_path = fcu->rna_path ? static_cast<char *>(MEM_duplicate_block(fcu->rna_path))
                                  : nullptr;
   copy->driver = QKE_driver_duplicate(fcu->driver);
+  copy->modifiers.first = copy->modifiers.last = nullptr; /* the source's, not to be freed */
   QKE_fmodifier_list_duplicate(&copy->modifiers, &fcu->modifiers);
   return copy;
 }

@@ -578,10 +578,10 @@ FModifier *QKE_fmodifier_duplicate(const FModifier *src)
 
 void QKE_fmodifier_list_duplicate(ListBase *dst, const ListBase *src)
 {
-  if (!dst || !src) {
+  if (!dst || !src || dst == src) {
     return;
   }
-  dst->first = dst->last = nullptr;
+  QKE_fmodifier_list_release(dst);
   for (const FModifier *fcm = static_cast<const FModifier *>(src->first); fcm; fcm = fcm->next) {
     QVI_list_push_back(dst, QKE_fmodifier_duplicate(fcm));
   }

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "GPU_buffers.h"
@@ -40,7 +41,16 @@ static struct {
   int alphamode;
 } GTS = {nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, -1};
 
-/* Copies of images whose names wait for the main thread; under the OpenGL lock. */
+/* The GL names of an image, taken from it to be deleted. */
+struct GPUImageNames {
+  GPUImageNames *next, *prev;
+  int bindcode;
+  short totbind;
+  int *repbind;
+  GPUTexture *gputexture;
+};
+
+/* Names taken off other threads, waiting for the main thread; under the OpenGL lock. */
 static ListBase gpu_deferred_images = {nullptr, nullptr};
 
 int GPU_is_pow2_limited(int n)
@@ -362,37 +372,64 @@ int GPU_update_image_time(Image *ima, double time)
   return inc;
 }
 
-static void gpu_image_textures_delete(Image *ima)
+static bool gpu_image_holds_names(const Image *ima)
 {
-  if (ima->bindcode) {
-    GLuint name = GLuint(ima->bindcode);
+  return ima->bindcode || ima->gputexture || ima->repbind;
+}
+
+/* Empties the image's names into names. */
+static void gpu_image_names_take(Image *ima, GPUImageNames *names)
+{
+  names->bindcode = ima->bindcode;
+  names->gputexture = ima->gputexture;
+  names->repbind = ima->repbind;
+  names->totbind = ima->totbind;
+  if (ima->bindcode || ima->repbind) {
+    ima->tpageflag &= ~IMA_MIPMAP_COMPLETE;
+  }
+  ima->bindcode = 0;
+  ima->gputexture = nullptr;
+  ima->repbind = nullptr;
+}
+
+static void gpu_image_names_delete(const GPUImageNames *names)
+{
+  if (names->bindcode) {
+    GLuint name = GLuint(names->bindcode);
     glDeleteTextures(1, &name);
-    ima->tpageflag &= ~IMA_MIPMAP_COMPLETE;
-    ima->bindcode = 0;
   }
-  if (ima->gputexture) {
-    GPU_texture_release(ima->gputexture);
-    ima->gputexture = nullptr;
+  if (names->gputexture) {
+    GPU_texture_release(names->gputexture);
   }
-  if (ima->repbind) {
-    glDeleteTextures(ima->totbind, reinterpret_cast<GLuint *>(ima->repbind));
-    MEM_free_block(ima->repbind);
-    ima->tpageflag &= ~IMA_MIPMAP_COMPLETE;
-    ima->repbind = nullptr;
+  if (names->repbind) {
+    glDeleteTextures(names->totbind, reinterpret_cast<GLuint *>(names->repbind));
+    MEM_free_block(names->repbind);
   }
 }
 
 void GPU_image_textures_free(Image *ima)
 {
-  if (!QVI_thread_is_main()) {
-    Image *copy = static_cast<Image *>(MEM_duplicate_block(ima));
-    copy->id.next = copy->id.prev = nullptr;
-    QVI_threads_lock_global(QVI_LOCK_OPENGL);
-    QVI_list_push_back(&gpu_deferred_images, copy);
-    QVI_threads_unlock_global(QVI_LOCK_OPENGL);
+  if (!gpu_image_holds_names(ima)) {
     return;
   }
-  gpu_image_textures_delete(ima);
+  if (QVI_thread_is_main()) {
+    GPUImageNames names = {};
+    gpu_image_names_take(ima, &names);
+    gpu_image_names_delete(&names);
+    return;
+  }
+  /* GL belongs to the main thread: the names wait for it, and the image no longer holds them,
+   * so they are not deleted twice nor used once deleted. */
+  GPUImageNames *queued = MEM_calloc_struct<GPUImageNames>("deferred image textures");
+  if (!queued) {
+    std::fprintf(stderr, "image \"%s\": no memory to queue its textures, they stay allocated\n",
+                 ima->id.name + 2);
+    return;
+  }
+  gpu_image_names_take(ima, queued);
+  QVI_threads_lock_global(QVI_LOCK_OPENGL);
+  QVI_list_push_back(&gpu_deferred_images, queued);
+  QVI_threads_unlock_global(QVI_LOCK_OPENGL);
 }
 
 void GPU_free_deferred_images()
@@ -401,12 +438,12 @@ void GPU_free_deferred_images()
     return;
   }
   QVI_threads_lock_global(QVI_LOCK_OPENGL);
-  Image *ima = static_cast<Image *>(gpu_deferred_images.first);
-  while (ima) {
-    Image *next = static_cast<Image *>(ima->id.next);
-    gpu_image_textures_delete(ima);
-    MEM_free_block(ima);
-    ima = next;
+  GPUImageNames *names = static_cast<GPUImageNames *>(gpu_deferred_images.first);
+  while (names) {
+    GPUImageNames *next = names->next;
+    gpu_image_names_delete(names);
+    MEM_free_block(names);
+    names = next;
   }
   gpu_deferred_images.first = gpu_deferred_images.last = nullptr;
   QVI_threads_unlock_global(QVI_LOCK_OPENGL);

@@ -50,6 +50,8 @@ const EnumPropertyItem rna_id_type_items[] = {
 #include "QKE_global.h"
 #include "QKE_group.h"
 #include "QKE_id.h"
+#include "QKE_id_users.h"
+#include "QKE_idtype.h"
 #include "QKE_image.h"
 #include "QKE_lamp_camera.h"
 #include "QKE_lattice.h"
@@ -162,8 +164,29 @@ RNA_MAIN_LIST_BEGIN(textures)
 RNA_MAIN_LIST_BEGIN(window_managers)
 RNA_MAIN_LIST_BEGIN(worlds)
 
+/* "Object \"Cube\", Object \"Cone\"" for the first few users, then how many more. */
+struct RemoveUserNames {
+  std::string text;
+  int named = 0, more = 0;
+};
+
+static void rna_main_user_name(ID *user, void *data)
+{
+  RemoveUserNames *names = static_cast<RemoveUserNames *>(data);
+  if (names->named == 3) {
+    names->more++;
+    return;
+  }
+  const QKE_IDCodeInfo *info = QKE_idcode_find(QKE_id_code(user));
+  if (names->named++) {
+    names->text += ", ";
+  }
+  names->text += std::string(info ? info->name : "ID") + " \"" + (user->name + 2) + "\"";
+}
+
 /* The common removal: refused while the block has real users (its fake user not counted). */
-static void rna_main_id_remove(ListBase *list, ReportList *reports, ID *id, const char *word)
+static void rna_main_id_remove(Main *main, ListBase *list, ReportList *reports, ID *id,
+                               const char *word)
 {
   if (!id) {
     return;
@@ -173,6 +196,18 @@ static void rna_main_id_remove(ListBase *list, ReportList *reports, ID *id, cons
     QKE_report_list_add_formatted(reports, RPT_ERROR,
                                   "%s \"%s\" must have zero users to be removed, found %d.", word,
                                   id->name + 2, users);
+    return;
+  }
+  /* A count cleared by hand (user_clear) says nothing of the links: a block still linked would
+   * be freed under its users. */
+  RemoveUserNames names;
+  if (QKE_id_users_find(main, id, rna_main_user_name, &names) > 0) {
+    if (names.more) {
+      names.text += " and " + std::to_string(names.more) + " more";
+    }
+    QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                  "%s \"%s\" is still used by %s, it can't be removed.", word,
+                                  id->name + 2, names.text.c_str());
     return;
   }
   /* A count of zero leaves references that are no users (the scene's camera, a parent, a
@@ -195,7 +230,8 @@ template <typename T> static T *rna_main_unused(T *block)
 #define RNA_MAIN_REMOVE(kind, list, word) \
   static void rna_Main_##kind##_remove(void *main, ReportList *reports, void *block) \
   { \
-    rna_main_id_remove(&rna_main(main)->list, reports, static_cast<ID *>(block), word); \
+    rna_main_id_remove(rna_main(main), &rna_main(main)->list, reports, static_cast<ID *>(block), \
+                       word); \
   }
 
 static bAction *rna_Main_actions_new(void * /*main*/, const char *name)

@@ -302,12 +302,12 @@ void wm_placeholder_spacetypes_register(void)
     } else if (id == SPACE_OUTLINER) {
       st->free = wm_outliner_space_free;
     }
-    for (int rid = 0; rid < WM_REGION_TYPE_COUNT; rid++) {
+    /* No region types: a script panel or header must not register into an editor that draws
+     * nothing. The 3D view's stand-in keeps its main region only, to free that region's data. */
+    if (id == SPACE_VIEW3D) {
       ARegionType *art = MEM_calloc_struct<ARegionType>("spacetype region");
-      art->regionid = rid;
-      if (id == SPACE_VIEW3D && rid == RGN_TYPE_WINDOW) {
-        art->free = wm_view3d_region_data_free;
-      }
+      art->regionid = RGN_TYPE_WINDOW;
+      art->free = wm_view3d_region_data_free;
       QVI_list_push_back(&st->regiontypes, art);
     }
     QKE_spacetype_register(st);

@@ -8,7 +8,6 @@ struct Scene;
 struct bScreen;
 
 #define WM_SPACE_TYPE_COUNT 20 /* space types 0..19 */
-#define WM_REGION_TYPE_COUNT 8 /* region types 0..7 */
 
 /* The start-up document built into the program (8-byte aligned). */
 extern const unsigned char wm_startup_document_data[];

@@ -194,6 +194,13 @@ TEST_F(FModifierTest, TypeTableAndStackManagement)
   ListBase copy = {nullptr, nullptr};
   QKE_fmodifier_list_duplicate(&copy, &fcu->modifiers);
   EXPECT_EQ(QVI_list_count(&copy), 2);
+  /* a list that holds modifiers gives them up to the copies */
+  const size_t blocks = MEM_blocks_in_use();
+  QKE_fmodifier_append(&copy, FMODIFIER_TYPE_CYCLES);
+  QKE_fmodifier_list_duplicate(&copy, &fcu->modifiers);
+  EXPECT_EQ(QVI_list_count(&copy), 2);
+  EXPECT_FALSE(QKE_fmodifier_list_has(&copy, FMODIFIER_TYPE_CYCLES, -1));
+  EXPECT_EQ(MEM_blocks_in_use(), blocks);
   QKE_fmodifier_list_release(&copy);
 
   testing::internal::CaptureStdout();

@@ -228,8 +228,6 @@ int ANIM_driver_buffer_paste(ID *id, const char *rna_path, int array_index, shor
   fcu->bezt = static_cast<BezTriple *>(MEM_duplicate_block(buf->bezt));
   fcu->fpt = static_cast<FPoint *>(MEM_duplicate_block(buf->fpt));
   fcu->totvert = buf->totvert;
-  /* the duplicate takes the list's place: its old modifiers go rather than leak */
-  QKE_fmodifier_list_release(&fcu->modifiers);
   QKE_fmodifier_list_duplicate(&fcu->modifiers, &buf->modifiers);
   fcu->flag = short((fcu->flag & ~FCURVE_AUTO_HANDLES) | (buf->flag & FCURVE_AUTO_HANDLES));
   fcu->extend = buf->extend;

@@ -6,6 +6,7 @@
 
 #include "GPU_extensions.h"
 #include "IMB_imbuf_types.h"
+#include "MEM_guardedalloc.h"
 #include "QKE_global.h"
 #include "QKE_image.h"
 #include "QKE_image_hooks.h"
@@ -157,19 +158,28 @@ TEST_F(GPUImageTest, TileAnimationWrapsToTheStart)
   EXPECT_EQ(still.lastupdate, 0.0f);
 }
 
+/* Off the main thread the image gives its names up to a queue the main thread empties; an image
+ * without names queues nothing (its whole record was copied into the queue, and left there
+ * where no main loop runs). */
 TEST_F(GPUImageTest, FreeOffTheMainThreadIsDeferred)
 {
   Image *ima = image(16, 16);
   int bind = GPU_verify_image(ima, nullptr, 0, 0, 0);
   ASSERT_NE(bind, 0);
   EXPECT_EQ(QKE_image_library_hooks.gpu_image_textures_free, &GPU_image_textures_free);
+  const size_t blocks = MEM_blocks_in_use();
   std::thread worker([ima] { GPU_image_textures_free(ima); });
   worker.join();
-  EXPECT_EQ(ima->bindcode, bind) << "the worker only queues";
-  EXPECT_TRUE(glIsTexture(GLuint(bind)));
+  EXPECT_EQ(ima->bindcode, 0) << "the image holds the name no more";
+  EXPECT_TRUE(glIsTexture(GLuint(bind))) << "the worker only queues";
   GPU_free_deferred_images();
   EXPECT_FALSE(glIsTexture(GLuint(bind)));
-  ima->bindcode = 0;
+  EXPECT_EQ(MEM_blocks_in_use(), blocks);
+
+  std::thread again([ima] { GPU_image_textures_free(ima); });
+  again.join();
+  EXPECT_EQ(MEM_blocks_in_use(), blocks) << "nothing to delete, nothing queued";
+  GPU_free_deferred_images();
 }
 
 TEST_F(GPUImageTest, PaintUpdatesInPlaceOnlyPowerOfTwo)

@@ -67,6 +67,10 @@ int qke_image_time_now(void)
 
 void qke_image_path_absolute(const Image *ima, char *path)
 {
+  /* No path names no file; made absolute it would name the root folder. */
+  if (path[0] == '\0') {
+    return;
+  }
   const char *base = ima->id.lib ? ima->id.lib->filename : QKE_globals.document_path;
   QVI_path_make_absolute(path, base);
 }

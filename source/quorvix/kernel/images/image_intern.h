@@ -23,7 +23,8 @@ struct ImBuf;
 
 /* The seconds timer in whole seconds. */
 int qke_image_time_now(void);
-/* path (QVI_PATH_MAX bytes) made absolute against the image's library or the document. */
+/* path (QVI_PATH_MAX bytes) made absolute against the image's library or the document; an
+ * empty path stays empty. */
 void qke_image_path_absolute(const Image *ima, char *path);
 /* Unlinks nothing: frees a cached buffer with its attached data. */
 void qke_image_buffer_free(ImBuf *ibuf);

@@ -70,8 +70,9 @@ void qke_image_init_after_load(Image *ima, ImBuf *ibuf)
 
 static ImBuf *qke_load_path(const char *path, int flags)
 {
-  return QKE_image_library_hooks.load_file ? QKE_image_library_hooks.load_file(path, flags)
-                                           : nullptr;
+  return path[0] != '\0' && QKE_image_library_hooks.load_file
+             ? QKE_image_library_hooks.load_file(path, flags)
+             : nullptr;
 }
 
 /* 1. Drop every buffer. 2. Decode the packed copy, or the file with its '#' run replaced by the
@@ -161,7 +162,7 @@ ImBuf *qke_image_load_sequence_frame(Image *ima, ImageUser *iuser, int frame)
 static anim *qke_image_open_anim(const char *path, int flags)
 {
   const QKE_ImageLibraryHooks &lib = QKE_image_library_hooks;
-  if (!lib.anim_open || !lib.anim_frame_absolute || !lib.anim_free) {
+  if (path[0] == '\0' || !lib.anim_open || !lib.anim_frame_absolute || !lib.anim_free) {
     return nullptr;
   }
   anim *reader = lib.anim_open(path, flags);
@@ -266,9 +267,11 @@ static ImBuf *qke_image_buffer_cached(Image *ima, ImageUser *iuser, int *frame_r
   return ibuf;
 }
 
+/* A user's ok of 0 stops loading only once the image failed: a user still zeroed (never given
+ * an image, made by a script) is no failure. */
 static bool qke_image_may_load(const Image *ima, const ImageUser *iuser)
 {
-  return iuser ? iuser->ok != 0 : ima->ok != IMA_OK_FAILED;
+  return ima->ok != IMA_OK_FAILED || (iuser && iuser->ok != 0);
 }
 
 /* Called with the image lock held and nothing cached for the user. */

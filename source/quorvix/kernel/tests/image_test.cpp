@@ -231,6 +231,59 @@ TEST_F(ImageLoadTest, SingleFileFrameRunAndFlags)
   EXPECT_EQ(iuser.ok, IMA_OK_LOADED);
 }
 
+/* A zeroed image user (never given an image, or made by a script) is no failed one: it loads
+ * and finds cached buffers; only after the image failed does its 0 stop loading. */
+TEST_F(ImageLoadTest, ZeroedUserLoadsUntilTheImageFailed)
+{
+  struct Row {
+    const char *name;
+    short image_ok;
+    bool cached;
+    bool gives_buffer;
+    size_t loads;
+  };
+  const Row rows[] = {
+      {"never loaded", IMA_OK, false, true, 1},
+      {"loaded already", IMA_OK_LOADED, true, true, 0},
+      {"failed", IMA_OK_FAILED, false, false, 0},
+  };
+  dir.touch("wood.png");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    loaded_paths.clear();
+    Image *ima = QKE_image_alloc("Wood", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+    std::strcpy(ima->name, "//wood.png");
+    if (row.cached) {
+      ImageUser first = {};
+      first.ok = 1;
+      ASSERT_NE(QKE_image_acquire_buffer(ima, &first, nullptr), nullptr);
+      loaded_paths.clear();
+    }
+    ima->ok = row.image_ok;
+    ImageUser zeroed = {};
+    ImBuf *ibuf = QKE_image_acquire_buffer(ima, &zeroed, nullptr);
+    EXPECT_EQ(ibuf != nullptr, row.gives_buffer);
+    EXPECT_EQ(loaded_paths.size(), row.loads);
+  }
+}
+
+/* An image without a path has no file to read (made absolute, "" named the root folder). */
+TEST_F(ImageLoadTest, EmptyPathLoadsNothing)
+{
+  for (short source : {IMA_SRC_FILE, IMA_SRC_SEQUENCE}) {
+    SCOPED_TRACE(source);
+    loaded_paths.clear();
+    Image *ima = QKE_image_alloc("Nothing", source, IMA_TYPE_IMAGE);
+    ima->name[0] = '\0';
+    ImageUser iuser = {};
+    iuser.ok = 1;
+    EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
+    EXPECT_TRUE(loaded_paths.empty()) << loaded_paths[0];
+    EXPECT_EQ(ima->ok, IMA_OK_FAILED);
+    EXPECT_EQ(iuser.ok, IMA_OK_FAILED);
+  }
+}
+
 TEST_F(ImageLoadTest, PackedCopyIsDecodedUnderTheImagePath)
 {
   static std::string named;

@@ -236,6 +236,9 @@ CompBuf *compbuf_convert(CompBuf *buf, int type)
     return buf;
   }
   CompBuf *out = compbuf_new(buf->width, buf->height, type, true);
+  if (!out) {
+    return nullptr;
+  }
   out->offset_x = buf->offset_x;
   out->offset_y = buf->offset_y;
   if (buf->procedural) {

@@ -92,9 +92,9 @@ TEST(CompBuf, SizesOutsideTheImageRangeAreRefused)
   compbuf_release(edge);
 }
 
-/* Pixels that cannot be had give no buffer at all, and a copy of a buffer then gives none
- * either (a record without pixels was handed on and written through). The address space is
- * capped for the test so the allocation really fails. */
+/* Pixels that cannot be had give no buffer at all, and a copy or a conversion of a buffer then
+ * gives none either (a record without pixels was handed on and written through). The address
+ * space is capped for the test so the allocation really fails. */
 TEST(CompBuf, FailedPixelAllocationGivesNoBuffer)
 {
 #if defined(QV_WITH_SANITIZER)
@@ -110,9 +110,10 @@ TEST(CompBuf, FailedPixelAllocationGivesNoBuffer)
   ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
   testing::internal::CaptureStderr();
   CompBuf *huge = compbuf_new(30000, 30000, CBUF_RGBA, true);
-  CompBuf *big_copy = nullptr;
+  CompBuf *big_copy = nullptr, *big_converted = nullptr;
   CompBuf *big = compbuf_new(30000, 30000, CBUF_RGBA, false);
   if (big) {
+    big_converted = compbuf_convert(big, CBUF_VECTOR3); /* 10.8 GB */
     big->rect = small->rect; /* a record of that size, its pixels borrowed */
     big_copy = compbuf_duplicate(big);
     big->rect = nullptr;
@@ -122,6 +123,7 @@ TEST(CompBuf, FailedPixelAllocationGivesNoBuffer)
   setrlimit(RLIMIT_AS, &old_limit);
   EXPECT_EQ(huge, nullptr);
   EXPECT_EQ(big_copy, nullptr);
+  EXPECT_EQ(big_converted, nullptr);
   EXPECT_NE(err.find("compositor buffer 30000 x 30000: out of memory"), std::string::npos) << err;
   EXPECT_EQ(MEM_blocks_in_use(), before);
   compbuf_release(small);

@@ -83,6 +83,39 @@ TEST_F(ColorTest, RgbCurvesOnConstantsIgnoreLevels)
   EXPECT_EQ(run.outs[0].vec[3], 0.4f);
 }
 
+/* The combined curve acts once on constants, also while a run has folded it into the colour
+ * curves' tables. */
+TEST_F(ColorTest, RgbCurvesApplyTheCombinedCurveOnceToConstants)
+{
+  struct Row {
+    const char *name;
+    bool in_a_run;
+  };
+  const Row rows[] = {{"outside a run", false}, {"during a run", true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    bNode *node = add(CMP_NODE_CURVE_RGB);
+    CurveMapping *cumap = static_cast<CurveMapping *>(node->storage);
+    /* combined curve turned upside down */
+    QKE_curvemap_reset(&cumap->cm[3], &cumap->clipr, 0);
+    cumap->cm[3].curve[0].y = 1.0f;
+    cumap->cm[3].curve[1].y = 0.0f;
+    QKE_curvemap_make_table(&cumap->cm[3], &cumap->clipr);
+    if (row.in_a_run) {
+      QKE_curvemapping_premultiply(cumap, 0); /* as a run's begin does */
+    }
+    NodeRun run({{nullptr, {1.0f}}, {nullptr, {0.2f, 0.6f, 0.9f, 0.4f}}, {nullptr, {0, 0, 0, 1}},
+                 {nullptr, {1, 1, 1, 1}}},
+                1);
+    run.exec(node);
+    QKE_curvemapping_premultiply(cumap, 1);
+    EXPECT_NEAR(run.outs[0].vec[0], 0.8f, 1e-3f);
+    EXPECT_NEAR(run.outs[0].vec[1], 0.4f, 1e-3f);
+    EXPECT_NEAR(run.outs[0].vec[2], 0.1f, 1e-3f);
+    EXPECT_EQ(run.outs[0].vec[3], 0.4f);
+  }
+}
+
 TEST_F(ColorTest, FlatHueCorrectCurvesChangeNothing)
 {
   bNode *node = add(CMP_NODE_HUECORRECT);

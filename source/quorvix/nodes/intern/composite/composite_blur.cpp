@@ -547,10 +547,19 @@ static void cmp_bilateral_exec(void *, bNode *node, bNodeStack **in, bNodeStack 
     return;
   }
   CompBuf *img = compbuf_convert(given, CBUF_RGBA);
+  if (!img) {
+    return;
+  }
   CompBuf *det_given = cmp_stack_buf(in[1]), *det = img;
   if (det_given && det_given->rect && det_given->width == img->width &&
       det_given->height == img->height) {
     det = compbuf_convert(det_given, CBUF_RGBA);
+    if (!det) {
+      if (img != given) {
+        compbuf_release(img);
+      }
+      return;
+    }
   }
   else if (det_given) {
     /* a determinator of another size cannot guide pixel by pixel: the image guides itself */

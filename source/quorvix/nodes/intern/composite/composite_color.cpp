@@ -122,8 +122,14 @@ static void cmp_curve_rgb_exec(void *, bNode *node, bNodeStack **in, bNodeStack 
   }
   CompBuf *img = cmp_stack_buf(in[1]);
   if (!img) {
-    /* constants: combined then own curve, no levels */
-    QKE_curvemapping_evaluate_rgb(cumap, out[0]->vec, in[1]->vec);
+    /* constants: combined then own curve, no levels; during a run the own curves' tables
+     * already hold the combined one */
+    if (cumap->flag & CUMA_PREMULLED) {
+      QKE_curvemapping_evaluate_3(cumap, out[0]->vec, in[1]->vec);
+    }
+    else {
+      QKE_curvemapping_evaluate_rgb(cumap, out[0]->vec, in[1]->vec);
+    }
     out[0]->vec[3] = in[1]->vec[3];
     return;
   }

@@ -96,7 +96,7 @@ static void cmp_mapuv_exec(void *, bNode *node, bNodeStack **in, bNodeStack **ou
     return;
   }
   CompBuf *rgba = compbuf_convert(img, CBUF_RGBA), *uv = compbuf_convert(uvbuf, CBUF_VECTOR3);
-  CompBuf *result = distort_zero_rgba(uv->width, uv->height);
+  CompBuf *result = rgba && uv ? distort_zero_rgba(uv->width, uv->height) : nullptr;
   ImBuf *ibuf = result ? distort_imbuf_wrap(rgba) : nullptr;
   if (ibuf) {
     const float t = float(node->custom1) * 0.05f;
