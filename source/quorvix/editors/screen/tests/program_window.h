@@ -263,11 +263,12 @@ protected:
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  /* Status 0, the quit message last and no guarded block left over. */
-  void expect_clean_end(int status)
+  /* The status expected (0, or 143 after the termination signal), the quit message last and
+   * no guarded block left over. */
+  void expect_clean_end(int status, int expected_status = 0)
   {
     const std::string out = output();
-    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(status, expected_status) << out;
     EXPECT_EQ(out.find("Error Totblock"), std::string::npos) << out;
     EXPECT_TRUE(out.ends_with("\nQuorvix quit\n")) << out;
     /* The sanitizer build's findings. */

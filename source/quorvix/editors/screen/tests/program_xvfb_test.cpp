@@ -37,7 +37,8 @@ TEST_F(Program, TerminationSignalQuits)
   }
   EXPECT_TRUE(areas_drawn(first));
   kill(pid, SIGTERM);
-  expect_clean_end(wait_exit());
+  /* A clean shutdown, then the status of a process the signal ended. */
+  expect_clean_end(wait_exit(), 128 + SIGTERM);
 }
 
 } // namespace
