@@ -364,6 +364,39 @@ protected:
   }
 
   Window program_window() { return QV_xvfb_top_window(display, 100, 30000); }
+
+  /* Moves the pointer to window point p (GL's rows, from the bottom, of a window height pixels
+   * high) and waits until the program has handled it. */
+  void pointer_to(std::array<int, 2> p, int height)
+  {
+    int rx = 0, ry = 0;
+    ASSERT_TRUE(window_origin(program_window(), &rx, &ry));
+    XTestFakeMotionEvent(display, -1, rx + p[0], ry + (height - 1 - p[1]), 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  }
+
+  /* A left-button drag from a to b in steps moves. */
+  void left_drag(std::array<int, 2> a, std::array<int, 2> b, int steps, int height)
+  {
+    pointer_to(a, height);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    for (int i = 1; i <= steps; i++) {
+      pointer_to({a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps}, height);
+    }
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  }
+
+  /* The window once it has drawn what came before and rests. */
+  void shoot_resting(Shot *to)
+  {
+    std::this_thread::sleep_for(300ms);
+    const Window window = program_window();
+    ASSERT_TRUE(read_window(display, window, to));
+    settle(window, to);
+  }
 };
 
 bool near_colour(const Shot &shot, std::array<int, 2> p, const std::vector<RGB> &colours)
@@ -1494,20 +1527,7 @@ TEST_F(StartupWindow, TheBrushCircleFollowsThePointerAfterAStroke)
   if (HasFatalFailure()) {
     return;
   }
-  const Window window = program_window();
-  int rx = 0, ry = 0;
-  ASSERT_TRUE(window_origin(window, &rx, &ry));
-  /* Window points in GL's rows (from the bottom) to the screen's. */
-  auto move = [&](std::array<int, 2> p) {
-    XTestFakeMotionEvent(display, -1, rx + p[0], ry + (shot.height - 1 - p[1]), 0);
-    XSync(display, False);
-    QV_xtest_sync(display);
-  };
-  auto shoot_resting = [&](Shot *to) {
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(read_window(display, window, to));
-    settle(window, to);
-  };
+  auto move = [&](std::array<int, 2> p) { pointer_to(p, shot.height); };
   const int w = box.xmax - box.xmin, h = box.ymax - box.ymin;
   /* The upper left part of the view shows only the background: strokes there paint nothing. */
   const std::array<int, 2> centre = {box.xmin + w / 2, box.ymin + h / 2};
@@ -1522,14 +1542,7 @@ TEST_F(StartupWindow, TheBrushCircleFollowsThePointerAfterAStroke)
   shoot_resting(&before);
   save_png(before, std::string(QV_SCREENSHOT_DIR "/") + "view3d_paint_cursor_before.png");
 
-  move(from);
-  XTestFakeButtonEvent(display, 1, True, 0);
-  for (int i = 1; i <= 10; i++) {
-    move({from[0] + (to[0] - from[0]) * i / 10, from[1] + (to[1] - from[1]) * i / 10});
-  }
-  XTestFakeButtonEvent(display, 1, False, 0);
-  XSync(display, False);
-  QV_xtest_sync(display);
+  left_drag(from, to, 10, shot.height);
   move(later);
   Shot at_later;
   shoot_resting(&at_later);
@@ -1587,14 +1600,6 @@ TEST_F(StartupWindow, AnImageEditorShowsTheProjectionStrokeOnceItEnds)
     return count;
   };
 
-  const Window window = program_window();
-  int rx = 0, ry = 0;
-  ASSERT_TRUE(window_origin(window, &rx, &ry));
-  auto move = [&](std::array<int, 2> p) {
-    XTestFakeMotionEvent(display, -1, rx + p[0], ry + (shot.height - 1 - p[1]), 0);
-    XSync(display, False);
-    QV_xtest_sync(display);
-  };
   /* Across the cube's middle, then away into empty space. */
   const auto start_at = std::array<int, 2>{
       view.project_local(view.cube, -0.6f, -1.0f, 0.6f)[0] + box.xmin,
@@ -1602,20 +1607,10 @@ TEST_F(StartupWindow, AnImageEditorShowsTheProjectionStrokeOnceItEnds)
   const auto end_at = std::array<int, 2>{
       view.project_local(view.cube, 1.0f, 0.6f, 0.6f)[0] + box.xmin,
       view.project_local(view.cube, 1.0f, 0.6f, 0.6f)[1] + box.ymin};
-  move(start_at);
-  XTestFakeButtonEvent(display, 1, True, 0);
-  for (int i = 1; i <= 12; i++) {
-    move({start_at[0] + (end_at[0] - start_at[0]) * i / 12,
-          start_at[1] + (end_at[1] - start_at[1]) * i / 12});
-  }
-  XTestFakeButtonEvent(display, 1, False, 0);
-  XSync(display, False);
-  QV_xtest_sync(display);
-  move({box.xmin + 20, box.ymin + 20});
+  left_drag(start_at, end_at, 12, shot.height);
+  pointer_to({box.xmin + 20, box.ymin + 20}, shot.height);
   Shot after;
-  std::this_thread::sleep_for(300ms);
-  ASSERT_TRUE(read_window(display, window, &after));
-  settle(window, &after);
+  shoot_resting(&after);
   save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_texture_paint_after.png");
   EXPECT_GT(new_red_pixels(shot, after), 20) << "the image editor redrew the painted image";
 }
