@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian 12 machine (run as root).
 #   tools/quorvix.sh run    install what is missing, build Release, run the main job
-#   tools/quorvix.sh test   install what is missing, build and test normal and ASan+UBSan
+#   tools/quorvix.sh test   install what is missing, build and test normal, TSan (the threaded
+#                           modules' tests) and ASan+UBSan
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -70,7 +71,8 @@ run_fuzzers() {
     targets+=("$(. "$conf"; echo "$target")" "$(. "$conf"; echo "$seeds")")
   done
   if ! CC=clang CXX=clang++ configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF ||
+    -DQV_SANITIZE=ON -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF \
+    -DQV_BUILD_BENCH=OFF ||
     ! cmake --build "$dir" -j "$jobs" --target "${targets[@]}"; then
     echo "the fuzz targets did not build" >&2
     return 1
@@ -106,13 +108,35 @@ run_fuzzers() {
   done
 }
 
+# ThreadSanitizer over the tests of the modules that run their work on threads: the renderer and
+# its editor, the physics (soft bodies, cloth, particles), painting and images. Only these
+# programs are built, in a folder of their own; a race report fails its test. The suppressions
+# name uninstrumented libraries' own internals only.
+tsan_tests='^(qrender_.*|qedrender_test|qedsculpt_test|qphysics_test'
+tsan_tests+='|qkernel_(paint|brush_painter|image)_test)$'
+run_tsan_tests() {
+  local dir=build/tsan
+  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=OFF -DQV_SANITIZE_THREAD=ON \
+    -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
+  local targets=()
+  mapfile -t targets < <(ctest --test-dir "$dir" -N -R "$tsan_tests" 2>/dev/null |
+    sed -n 's/^ *Test *#[0-9]*: *//p')
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "no test matches the thread sanitizer's list" >&2
+    return 1
+  fi
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  TSAN_OPTIONS="suppressions=$here/testing/tsan_suppressions.txt:halt_on_error=0" \
+    ctest --test-dir "$dir" -R "$tsan_tests" -j "$jobs" --output-on-failure --no-tests=error
+}
+
 cmd=${1:-}
 case "$cmd" in
   run)
     install_missing
     # Only the program: no tests, no benchmarks.
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_FUZZ=OFF \
-      -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF -- quorvix
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF \
+      -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF -- quorvix
     # The main job: render frame 1 of the start-up document to a PNG in out/.
     mkdir -p out
     echo "== quorvix -b -o out/render_ -F PNG -f 1"
@@ -122,13 +146,14 @@ case "$cmd" in
   test)
     install_missing
     # The benchmarks are built (not run) in the same build as the tests, so a broken one fails here.
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_FUZZ=OFF \
-      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF \
+      -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
     run_tests build/release
     run_fuzzers
+    run_tsan_tests
     # The sanitizer build keeps the asserts (QV_SANITIZE drops NDEBUG), so they run in the tests.
-    configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_FUZZ=OFF \
-      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
+    configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
+      -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
     # Last, so that the sanitizer run's summary closes the output.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/asan
     ;;

@@ -45,8 +45,10 @@ static BOP_TAG classify(const BOP_BSPTree &tree, const BOP_Mesh &mesh, const BOP
  * into answers of their own and the answers applied in list order after. */
 static constexpr size_t CLASSIFY_GRAIN = 256;
 
-/* Faces wholly outside leave as DISCARDED, wholly inside leave keeping their tag; only the
- * rest need cutting. */
+/* Faces wholly outside leave as DISCARDED; the rest need cutting. A face found wholly inside
+ * stays too: one lying on the other's surface is inside only by facing the same way as the
+ * other's face there, and still needs the cuts and the removal of coplanar duplicates (left
+ * out, nearly coincident sides came out twice). */
 static void pre_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh, BOP_Faces &faces)
 {
   std::vector<BOP_TAG> tags(faces.size());
@@ -61,9 +63,6 @@ static void pre_classify(const BOP_BSPTree &other, const BOP_Mesh &mesh, BOP_Fac
     const BOP_TAG t = tags[i];
     if (t == OUT || t == OUT_ON) {
       f->setTag(DISCARDED);
-      f->setList(BOP_Face::listNone());
-    }
-    else if (t == IN) {
       f->setList(BOP_Face::listNone());
     }
     else {

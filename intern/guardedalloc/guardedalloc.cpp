@@ -363,7 +363,8 @@ static const char *mem_list_check(MEM_BlockHeader *given)
 static inline void mem_heap_advise()
 {
 #ifdef MEM_HEAP_HUGE_PAGES
-  char *end = static_cast<char *>(__curbrk);
+  /* Any thread's own call to the system heap moves the break, under the heap's lock, not ours. */
+  char *end = static_cast<char *>(__atomic_load_n(&__curbrk, __ATOMIC_RELAXED));
   if (__builtin_expect(end != g_mem.heap_end, 0)) {
     mem_heap_moved(end);
   }

@@ -328,3 +328,24 @@ TEST(BOPBoolean, NearlyCoincidentWavedCubesIntersectIntoTheClosedClippedSolid)
         << "debug " << c.debugValue;
   }
 }
+
+/* The union of the same waved cubes: A's sides and B's lie on one another, and B's faces there,
+ * wholly outside A, must still meet A's copies when the coplanar duplicates are removed (set
+ * aside before, both copies stayed: about 1.9 too much volume). The closed form: A's 8 and B's
+ * volume, less the part of B below A's top. */
+TEST(BOPBoolean, NearlyCoincidentWavedCubesUniteIntoTheirVolume)
+{
+  Input a = waved_cube_a(), b = waved_cube_b();
+  const double expected = 8.0 + volume_below(b, 1e9) - volume_below(b, 1.0);
+  for (int debugValue : {0, 100}) {
+    SCOPED_TRACE(debugValue);
+    for (Input *in : {&a, &b}) {
+      reset(&in->v);
+      reset(&in->f);
+    }
+    std::unique_ptr<CSG_ResultMesh> r;
+    ASSERT_EQ(BOP_runBoolean(BOP_UNION, r, a.fit, a.vit, b.fit, b.vit, debugValue), BOP_OK);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NEAR(volume(*r), expected, 1e-3);
+  }
+}

@@ -132,6 +132,10 @@ RenderResult *QKE_image_render_result_acquire(Scene *scene, Image *ima);
 void QKE_image_render_result_release(Scene *scene, Image *ima);
 /* Before rendering into a viewer: keeps the previous render in the last slot. */
 void QKE_image_backup_render(Scene *scene, Image *ima);
+/* Whether a viewer shows the slot its render goes into. The render's threads ask while the
+ * interface switches the slot shown, so both go through these. */
+bool QKE_image_render_slot_is_live(Image *ima);
+void QKE_image_render_slot_show(Image *ima, int slot);
 
 /* Buffer helpers. */
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -517,6 +518,10 @@ static void effector_apply_physical(EffectorCache *eff, const EffectorSample *s,
     return;
   }
   if (pd->f_noise > 0.0f && pd->rng) {
+    /* The soft-body passes apply one list from several threads; the field's one
+     * generator is advanced by one of them at a time. */
+    static std::mutex noise_mutex;
+    std::lock_guard<std::mutex> lock(noise_mutex);
     strength += effector_noise(pd->rng, pd->f_noise);
     if (type == PFIELD_HARMONIC || type == PFIELD_DRAG) {
       damp += effector_noise(pd->rng, pd->f_noise);

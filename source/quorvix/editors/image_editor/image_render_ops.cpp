@@ -187,7 +187,7 @@ int cycle_render_slot_exec(bContext *C, wmOperator *)
   if (!ima) {
     return OPERATOR_CANCELLED;
   }
-  ima->render_slot = short(image_render_slot_next(ima));
+  QKE_image_render_slot_show(ima, image_render_slot_next(ima));
   WM_notifier_add(C, NOTIFY_IMAGE | NDATA_DRAW, nullptr);
   return OPERATOR_FINISHED;
 }

@@ -108,7 +108,7 @@ void render_job_display_update(void *data, RenderResult *rr, rcti *rect)
 {
   auto *job = static_cast<RenderJob *>(data);
   /* The user looks at an older render slot. */
-  if (job->image->render_slot != job->image->last_render_slot) {
+  if (!QKE_image_render_slot_is_live(job->image)) {
     return;
   }
   void *lock = nullptr;

@@ -23,6 +23,7 @@
 #include "QVI_string.h"
 #include "QVI_threads.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,16 @@ HOOK_TABLE_END(QKE_image_font_hooks)
 int qke_image_time_now(void)
 {
   return int(QVI_time_now_seconds());
+}
+
+int qke_image_last_used(Image *ima)
+{
+  return std::atomic_ref<int>(ima->lastused).load(std::memory_order_relaxed);
+}
+
+void qke_image_mark_used(Image *ima, int time)
+{
+  std::atomic_ref<int>(ima->lastused).store(time, std::memory_order_relaxed);
 }
 
 void qke_image_path_absolute(const Image *ima, char *path)
@@ -567,14 +578,14 @@ void QKE_image_free_old(void)
   }
   for (Image *ima = static_cast<Image *>(images->first); ima;
        ima = static_cast<Image *>(ima->id.next)) {
-    if ((ima->flag & IMA_NOCOLLECT) || now - ima->lastused <= timeout) {
+    if ((ima->flag & IMA_NOCOLLECT) || now - qke_image_last_used(ima) <= timeout) {
       continue;
     }
     if (ima->bindcode || ima->repbind) {
       if (QKE_image_library_hooks.gpu_image_textures_free) {
         QKE_image_library_hooks.gpu_image_textures_free(ima);
       }
-      ima->lastused = now;
+      qke_image_mark_used(ima, now);
     } else if (ima->ibufs.first) {
       QKE_image_free_buffers(ima);
     }
@@ -584,7 +595,7 @@ void QKE_image_free_old(void)
 void QKE_image_tag_time(Image *ima)
 {
   if (ima) {
-    ima->lastused = qke_image_time_now();
+    qke_image_mark_used(ima, qke_image_time_now());
   }
 }
 

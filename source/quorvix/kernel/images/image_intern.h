@@ -23,6 +23,10 @@ struct ImBuf;
 
 /* The seconds timer in whole seconds. */
 int qke_image_time_now(void);
+/* The image's last-use mark, read and written atomically: render threads mark the images they
+ * sample while the collector reads the marks. */
+int qke_image_last_used(Image *ima);
+void qke_image_mark_used(Image *ima, int time);
 /* path (QVI_PATH_MAX bytes) made absolute against the image's library or the document; an
  * empty path stays empty. */
 void qke_image_path_absolute(const Image *ima, char *path);

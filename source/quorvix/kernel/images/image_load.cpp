@@ -64,7 +64,7 @@ void qke_image_init_after_load(Image *ima, ImBuf *ibuf)
       QKE_image_buffer_deinterlace_even(ibuf);
     }
   }
-  ima->lastused = qke_image_time_now();
+  qke_image_mark_used(ima, qke_image_time_now());
   ima->ok = IMA_OK_LOADED;
 }
 
@@ -362,7 +362,7 @@ ImBuf *QKE_image_acquire_buffer(Image *ima, ImageUser *iuser, void **lock_r)
     QVI_threads_unlock_global(QVI_LOCK_IMAGE);
   }
   if (!QKE_globals_rendering()) {
-    ima->lastused = qke_image_time_now();
+    qke_image_mark_used(ima, qke_image_time_now());
   }
   return ibuf;
 }

@@ -14,6 +14,7 @@
 
 #include "scene_types.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -201,6 +202,21 @@ ImBuf *qke_image_load_multilayer(Image *ima, ImageUser *iuser)
   return ibuf;
 }
 
+static short qke_slot_load(short &slot)
+{
+  return std::atomic_ref<short>(slot).load(std::memory_order_relaxed);
+}
+
+bool QKE_image_render_slot_is_live(Image *ima)
+{
+  return qke_slot_load(ima->render_slot) == qke_slot_load(ima->last_render_slot);
+}
+
+void QKE_image_render_slot_show(Image *ima, int slot)
+{
+  std::atomic_ref<short>(ima->render_slot).store(short(slot), std::memory_order_relaxed);
+}
+
 /* 1. The render of the user's scene; the live result when the shown slot holds it, else the
  *    stored slot's.
  * 2. Nothing for an empty result.
@@ -217,14 +233,15 @@ ImBuf *qke_image_render_result_buffer(Image *ima, ImageUser *iuser, void **lock_
   if (!re) {
     return nullptr;
   }
-  const bool from_render = ima->render_slot == ima->last_render_slot;
+  const int shown = qke_slot_load(ima->render_slot);
+  const bool from_render = shown == qke_slot_load(ima->last_render_slot);
   QKE_RenderResultView view = {};
   if (from_render) {
     if (render.result_image_acquire) {
       render.result_image_acquire(re, &view);
     }
-  } else if (qke_slot_valid(ima->render_slot) && ima->renders[ima->render_slot]) {
-    view = qke_result_view(ima->renders[ima->render_slot]);
+  } else if (qke_slot_valid(shown) && ima->renders[shown]) {
+    view = qke_result_view(ima->renders[shown]);
   }
 
   if (view.width <= 0 || view.height <= 0) {
@@ -320,19 +337,19 @@ RenderResult *QKE_image_render_result_acquire(Scene *scene, Image *ima)
   if (ima->type != IMA_TYPE_R_RESULT) {
     return nullptr;
   }
-  if (ima->render_slot == ima->last_render_slot) {
+  const int shown = qke_slot_load(ima->render_slot);
+  if (shown == qke_slot_load(ima->last_render_slot)) {
     RenderSession *re = qke_render_of_scene(scene);
     return (re && QKE_image_render_hooks.result_acquire_read)
                ? QKE_image_render_hooks.result_acquire_read(re)
                : nullptr;
   }
-  return qke_slot_valid(ima->render_slot) ? ima->renders[ima->render_slot] : nullptr;
+  return qke_slot_valid(shown) ? ima->renders[shown] : nullptr;
 }
 
 void QKE_image_render_result_release(Scene *scene, Image *ima)
 {
-  if (!ima || ima->rr || ima->type != IMA_TYPE_R_RESULT ||
-      ima->render_slot != ima->last_render_slot) {
+  if (!ima || ima->rr || ima->type != IMA_TYPE_R_RESULT || !QKE_image_render_slot_is_live(ima)) {
     return;
   }
   RenderSession *re = qke_render_of_scene(scene);
@@ -348,8 +365,8 @@ void QKE_image_backup_render(Scene *scene, Image *ima)
   if (!ima) {
     return;
   }
-  const int slot = ima->render_slot;
-  const int last = ima->last_render_slot;
+  const int slot = qke_slot_load(ima->render_slot);
+  const int last = qke_slot_load(ima->last_render_slot);
   if (slot != last && qke_slot_valid(slot) && qke_slot_valid(last)) {
     qke_result_free(ima->renders[slot]);
     ima->renders[slot] = nullptr;
@@ -359,5 +376,5 @@ void QKE_image_backup_render(Scene *scene, Image *ima)
       QKE_image_render_hooks.result_swap(re, &ima->renders[last]);
     }
   }
-  ima->last_render_slot = short(slot);
+  std::atomic_ref<short>(ima->last_render_slot).store(short(slot), std::memory_order_relaxed);
 }

@@ -10,13 +10,16 @@
 #include "QVI_threads.h"
 
 #include "packedfile_types.h"
+#include "scene_types.h"
 #include "texture_types.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ImageTest = ImageFixture;
@@ -457,6 +460,36 @@ TEST_F(ImageTest, CompositeViewerHandsOutItsBufferUnderALock)
   EXPECT_EQ(lock, nullptr) << "a cached buffer comes without the lock";
   QVI_threads_lock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
   QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+}
+
+TEST_F(ImageTest, RenderSlotsSwitchWhileTheRenderAsksWhichOneIsShown)
+{
+  /* The render's thread asks before each partial display whether the viewer shows the live
+   * slot; the interface cycles the slot shown meanwhile. Slot 1 holds a stored result. */
+  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_R_RESULT, "Render Result");
+  ASSERT_NE(viewer, nullptr);
+  RenderResult *stored = reinterpret_cast<RenderResult *>(&viewer->renders[7]);
+  viewer->renders[1] = stored;
+  Scene scene = {};
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread render([&] {
+    while (!done.load()) {
+      QKE_image_render_slot_is_live(viewer);
+      RenderResult *rr = QKE_image_render_result_acquire(&scene, viewer);
+      wrong += rr != nullptr && rr != stored;
+      QKE_image_render_result_release(&scene, viewer);
+    }
+  });
+  for (int i = 0; i < 2000; i++) {
+    QKE_image_render_slot_show(viewer, i % 2);
+  }
+  done = true;
+  render.join();
+  EXPECT_EQ(wrong.load(), 0);
+  QKE_image_render_slot_show(viewer, 0);
+  EXPECT_TRUE(QKE_image_render_slot_is_live(viewer));
+  viewer->renders[1] = nullptr;
 }
 
 TEST_F(ImageTest, TextureBuffersAreFreedForTexturedImagesOnly)

@@ -14,6 +14,7 @@
 #include "QVI_ghash.h"
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
+#include "QVI_rand.h"
 
 #include "curve_types.h"
 #include "lattice_types.h"
@@ -564,6 +565,30 @@ TEST(SoftBodySolver, SelfCollisionGivesTheSameForcesOnOneAndEightWorkers)
     EXPECT_NEAR(forces[0][i], forces[1][i], 1e-6f * std::fmax(fabsf(forces[0][i]), 1e-3f))
         << i;
   }
+}
+
+TEST(SoftBodySolver, ANoiseFieldsGeneratorIsAdvancedOnceADrawOnEightWorkers)
+{
+  /* A noisy wind reaches every point: each point's force takes one draw (two numbers) from the
+   * field's one generator, whichever worker computes it. */
+  TestGridBody body(OB_SB_EDGES, 30);
+  body.scene.scene.r.mode |= R_FIXED_THREADS;
+  body.scene.scene.r.threads = 8;
+  TestObject field;
+  field.ob.pd = QKE_partdeflect_create(PFIELD_WIND);
+  field.ob.pd->f_noise = 1.0f;
+  body.scene.add(field);
+  body.build();
+  SoftBody *sb = body.so.sb();
+  ASSERT_EQ(sb_thread_count(&body.scene.scene, sb->totpoint), 8);
+  sb_compute_forces(&body.scene.scene, body.so.ob(), 0.1f, 0.0f, 0);
+  ASSERT_NE(field.ob.pd->rng, nullptr);
+  RNG *expected = QVI_rng_create(unsigned(field.ob.pd->seed) + 1u);
+  QVI_rng_skip(expected, 2 * sb->totpoint);
+  EXPECT_EQ(field.ob.pd->rng->X, expected->X);
+  QVI_rng_free(expected);
+  QKE_partdeflect_free(field.ob.pd);
+  field.ob.pd = nullptr;
 }
 
 TEST(SoftBodySolver, IntegrationUsesTheSmallestMassForMasslessPoints)

@@ -138,6 +138,9 @@ TEST(ParallelRanges, StopEndsTheKeptThreadsAndTheNextCallStartsThemAgain)
  * must not wait for them. */
 TEST(ParallelRanges, AForkedChildCallsAndStopsWithoutItsParentsThreads)
 {
+#ifdef QV_WITH_THREAD_SANITIZER
+  GTEST_SKIP() << "the thread sanitizer cannot start threads in the child of a threaded fork";
+#endif
   GTEST_FLAG_SET(death_test_style, "fast");
   auto cover = [](int threads) {
     std::vector<std::atomic<int>> seen(4096);

@@ -110,7 +110,7 @@ TEST_F(ResultTest, NewPassesHoldTheirInitialValues)
  * space is capped for the test so the allocation really fails. */
 TEST_F(ResultTest, BuffersThatCannotBeHadGiveNoResultAndOneMessage)
 {
-#if defined(QV_WITH_SANITIZER)
+#if defined(QV_WITH_SANITIZER) || defined(QV_WITH_THREAD_SANITIZER)
   GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
 #else
   static std::vector<std::string> errors;

@@ -1,11 +1,14 @@
 #include "RE_texture.h"
 #include "texture_evaluators.h"
 
+#include "image_types.h"
 #include "texture_types.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -183,6 +186,28 @@ TEST_F(TextureEvaluateTest, SlotSampleWithoutColourGivesTheSlotColour)
   i = -1;
   EXPECT_EQ(RE_texture_slot_sample(&slot, pos, &i, &r, &g, &b, &a), 0);
   EXPECT_EQ(i, -1.0f);
+}
+
+TEST_F(TextureEvaluateTest, ImageSamplesOnSeveralThreadsMarkTheImageUsed)
+{
+  /* Render threads sample one image at once; each sample marks the image used for the
+   * collector of unused buffers. */
+  Image ima = {};
+  tex.type = TEX_IMAGE;
+  tex.ima = &ima;
+  std::vector<std::thread> threads;
+  for (short thread = 0; thread < 4; thread++) {
+    threads.emplace_back([this, thread] {
+      TextureSampleResult own = {};
+      for (int i = 0; i < 200; i++) {
+        texture_evaluate(&tex, seen_co, nullptr, nullptr, 0, &own, thread, 0);
+      }
+    });
+  }
+  for (std::thread &t : threads) {
+    t.join();
+  }
+  EXPECT_GT(ima.lastused, 0);
 }
 
 TEST(TextureMixTest, RgbBlendTypes)

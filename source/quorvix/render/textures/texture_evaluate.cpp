@@ -122,9 +122,7 @@ int dispatch_type(Tex *tex, const float co[3], const float dx[3], const float dy
     }
     case TEX_IMAGE: {
       const int flags = image_texture_evaluate(tex, co, dx, dy, use_derivatives, res, thread);
-      if (tex->ima) {
-        tex->ima->lastused = int(QVI_time_now_seconds());
-      }
+      QKE_image_tag_time(tex->ima);
       return flags;
     }
     case TEX_PLUGIN:
