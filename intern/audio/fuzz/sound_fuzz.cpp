@@ -57,11 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
   }
 
-  if (MEM_blocks_in_use() != blocks_before) {
-    std::fprintf(stderr, "the sound left %zu guarded blocks allocated\n",
-                 MEM_blocks_in_use() - blocks_before);
-    MEM_print_block_statistics();
-    std::abort();
-  }
+  MEM_fuzz_check_blocks(blocks_before, "the sound");
   return 0;
 }

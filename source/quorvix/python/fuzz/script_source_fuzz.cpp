@@ -85,11 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   QKE_report_list_clear(&reports);
   qpy_context_leave(fuzz_context, &lock);
 
-  if (MEM_blocks_in_use() != blocks_before) {
-    std::fprintf(stderr, "the script left %zu guarded blocks allocated\n",
-                 MEM_blocks_in_use() - blocks_before);
-    MEM_print_block_statistics();
-    std::abort();
-  }
+  MEM_fuzz_check_blocks(blocks_before, "the script");
   return 0;
 }

@@ -94,11 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = nullptr;
   RNA_shutdown();
-  if (MEM_blocks_in_use() != blocks_before) {
-    std::fprintf(stderr, "the strip left %zu guarded blocks allocated\n",
-                 MEM_blocks_in_use() - blocks_before);
-    MEM_print_block_statistics();
-    std::abort();
-  }
+  MEM_fuzz_check_blocks(blocks_before, "the strip");
   return 0;
 }

@@ -1,14 +1,15 @@
 /* Writes the seeds of the strip-loading fuzz target into a folder, each a kind byte (0 image,
  * 1 movie, 2 sound) and a file this program writes itself: PNG and BMP pictures, AVI movies of
- * RGB and MJPEG frames (one whose header claims 2^24 frames) and WAV sounds. */
+ * RGB and MJPEG frames (one whose header claims 2^24 frames) and WAV sounds (one claiming
+ * 1.7 GHz). */
 #include "IMB_avi.h"
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "audio_test_sources.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -92,34 +93,6 @@ Bytes movie(const std::string &scratch, AviFrameFormat format, int frames, uint3
   return bytes;
 }
 
-Bytes wav(int rate, int channels, int frames)
-{
-  Bytes out;
-  auto put = [&](uint32_t v, int n) {
-    for (int i = 0; i < n; i++) {
-      out.push_back((v >> (8 * i)) & 0xff);
-    }
-  };
-  auto tag = [&](const char *t) { out.insert(out.end(), t, t + 4); };
-  tag("RIFF");
-  put(36 + uint32_t(frames * channels * 2), 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(1, 2);
-  put(uint32_t(channels), 2);
-  put(uint32_t(rate), 4);
-  put(uint32_t(rate) * uint32_t(channels) * 2u, 4);
-  put(uint32_t(channels * 2), 2);
-  put(16, 2);
-  tag("data");
-  put(uint32_t(frames * channels * 2), 4);
-  for (int i = 0; i < frames * channels; i++) {
-    put(uint32_t(int16_t(20000.0 * std::sin(i * 0.07))), 2);
-  }
-  return out;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -137,8 +110,8 @@ int main(int argc, char **argv)
   ok &= write_seed(folder, "movie_mjpeg", 1, movie(scratch + ".avi", AVI_FORMAT_MJPEG, 3, 0));
   ok &= write_seed(folder, "movie_claims_2p24", 1,
                    movie(scratch + ".avi", AVI_FORMAT_RGB32, 3, 1u << 24));
-  ok &= write_seed(folder, "sound_mono", 2, wav(22050, 1, 2000));
-  ok &= write_seed(folder, "sound_stereo", 2, wav(44100, 2, 1500));
-  ok &= write_seed(folder, "sound_fast_rate", 2, wav(1700000000, 1, 223));
+  ok &= write_seed(folder, "sound_22050", 2, aud_test::wav_bytes(22050, 2000, 97));
+  ok &= write_seed(folder, "sound_44100", 2, aud_test::wav_bytes(44100, 1500, 31));
+  ok &= write_seed(folder, "sound_fast_rate", 2, aud_test::wav_bytes(1700000000, 223, 5));
   return ok ? 0 : 1;
 }
