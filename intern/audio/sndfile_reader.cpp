@@ -1,5 +1,7 @@
 #include "AUD_SndFileReader.h"
 
+#include <algorithm>
+
 #include <climits>
 #include <cstring>
 #include <sndfile.h>
@@ -107,9 +109,29 @@ void AUD_SndFileReader::read(int &length, sample_t *&buffer)
   if (length < 0) {
     length = 0;
   }
-  m_buffer.ensure(size_t(length) * size_t(m_specs.channels) * sizeof(sample_t));
+  /* Decoded in steps, the buffer growing with what arrives: a request (a resampler going down
+   * from a rate of 1.7 GHz asks for 68 million frames an output frame) or a header may claim far
+   * more than the file holds. */
+  const size_t frame_bytes = size_t(m_specs.channels) * sizeof(sample_t);
+  const int step = 65536;
+  int done = 0;
+  while (done < length) {
+    const int want = std::min(step, length - done);
+    const size_t needed = size_t(done + want) * frame_bytes;
+    if (m_buffer.get_size() < needed) {
+      m_buffer.resize(std::max(needed, 2 * m_buffer.get_size()), true);
+    }
+    const sf_count_t got = sf_readf_float(
+        m_file, m_buffer.get_data() + size_t(done) * size_t(m_specs.channels), want);
+    if (got <= 0) {
+      break;
+    }
+    done += int(got);
+    if (got < want) {
+      break;
+    }
+  }
   buffer = m_buffer.get_data();
-  const sf_count_t got = length > 0 ? sf_readf_float(m_file, buffer, length) : 0;
-  length = got > 0 ? int(got) : 0;
+  length = done;
   m_position += length;
 }

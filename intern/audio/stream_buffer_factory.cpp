@@ -1,6 +1,7 @@
 #include "AUD_StreamBufferFactory.h"
 #include "AUD_BufferReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -27,8 +28,10 @@ AUD_StreamBufferFactory::AUD_StreamBufferFactory(AUD_IFactory *factory)
   if (length > 0 && size_t(length) > max_frames) {
     throw AUD_Exception{AUD_FAIL_READER};
   }
-  size_t capacity = length > 0 ? size_t(length) + size_t(m_specs.rate > 0 ? m_specs.rate : 0) :
-                                 chunk;
+  /* The claimed length only shapes the first step (one frame more, so that a short read finds
+   * the end): a header may claim far more than the source holds, so the buffer grows with what
+   * is decoded, doubling, and never reserves more than twice the frames present. */
+  size_t capacity = length > 0 ? std::min(size_t(length) + 1, chunk) : chunk;
   AUD_AlignedBuffer *buffer = m_buffer.get();
   size_t index = 0;
   for (;;) {
@@ -53,7 +56,7 @@ AUD_StreamBufferFactory::AUD_StreamBufferFactory(AUD_IFactory *factory)
       }
       break;
     }
-    capacity += chunk;
+    capacity += std::max(chunk, capacity);
   }
   buffer->resize(index * frame, true);
 }

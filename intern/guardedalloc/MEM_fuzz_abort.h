@@ -16,3 +16,16 @@ inline void MEM_fuzz_abort_on_error(void)
     std::abort();
   });
 }
+
+/* For libFuzzer targets: guarded blocks one input left allocated (what names the work) are a
+ * finding, reported with the allocator's statistics. */
+inline void MEM_fuzz_check_blocks(size_t blocks_before, const char *what)
+{
+  const size_t blocks_after = MEM_blocks_in_use();
+  if (blocks_after != blocks_before) {
+    std::fprintf(stderr, "%s left %zu guarded blocks allocated\n", what,
+                 blocks_after - blocks_before);
+    MEM_print_block_statistics();
+    std::abort();
+  }
+}

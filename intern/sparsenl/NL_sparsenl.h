@@ -72,3 +72,8 @@ int nlSolveSystem(void);
  * its thread count (OPENBLAS_NUM_THREADS, GOTO_NUM_THREADS, OMP_NUM_THREADS). Call before
  * other threads use the BLAS; returns the number of BLAS threads the call ended. */
 int nlBlasIdleThreadsEnd(void);
+/* 1 when one of those variables sets the BLAS's thread count, else 0. */
+int nlBlasThreadsSetByEnvironment(void);
+/* The threads the threaded BLAS runs (counting the caller's), 0 when the system's BLAS has no
+ * thread controls. */
+int nlBlasThreads(void);

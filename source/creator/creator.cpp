@@ -154,6 +154,7 @@ void creator_build_strings_unquote(void)
 
 void creator_main(int argc, const char **argv)
 {
+  creator_memory_limit_blas_threads(argv);
   /* Before any thread of ours starts: the BLAS's spinning threads would take their time. */
   nlBlasIdleThreadsEnd();
   bContext *C = CTX_create();

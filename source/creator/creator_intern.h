@@ -13,6 +13,11 @@ extern char build_rev[];
 extern char build_platform[];
 extern char build_type[];
 
+/* Under a memory limit, starts the program again (argv as main got it) with the threaded BLAS
+ * on one thread, unless the environment sets its count; returns when nothing needs doing, and
+ * exits with a message naming the limit when the new start fails. */
+void creator_memory_limit_blas_threads(const char **argv);
+
 /* Strips one pair of surrounding double quotes from each build string. */
 void creator_build_strings_unquote(void);
 

@@ -133,7 +133,7 @@ inline std::vector<unsigned char> wav_bytes(int rate, int frames, int step)
   put(1, 2);
   put(1, 2);
   put(rate, 4);
-  put(rate * 2, 4);
+  put(uint32_t(rate) * 2u, 4);
   put(2, 2);
   put(16, 2);
   tag("data");

@@ -5,6 +5,7 @@
 #include "AUD_FileFactory.h"
 #include "AUD_StreamBufferFactory.h"
 #include "audio_test_sources.h"
+#include "MEM_guardedalloc.h"
 
 #include <cstdint>
 #include <cstring>
@@ -139,14 +140,41 @@ TEST(AudioBufferReader, ReadsAndSeeksWithinTheBuffer)
   }
 }
 
-TEST(AudioStreamBuffer, KnownLengthAsksOnceForLengthPlusASecond)
+TEST(AudioStreamBuffer, KnownLengthAsksOnceForOneFrameMore)
 {
   GeneratedFactory source({44100, 1}, 44100, [](long long f, int) { return float(f); });
   AUD_StreamBufferFactory sound(&source);
-  EXPECT_EQ(source.log.requests, std::vector<int>({88200}));
+  EXPECT_EQ(source.log.requests, std::vector<int>({44101}));
   std::unique_ptr<AUD_IReader> reader(sound.create_reader());
   EXPECT_EQ(reader->get_length(), 44100);
   EXPECT_EQ(read_all(reader.get()).back(), 44099.0f);
+}
+
+TEST(AudioStreamBuffer, ReservesForTheFramesPresentNotTheClaims)
+{
+  /* A 490-byte WAV of 223 frames claiming 1.7 GHz, and a source claiming 200M frames that holds
+   * 10: the buffer grew by the claimed rate and length before (a 2 GiB and an 800 MB block). */
+  const std::vector<unsigned char> wav = wav_bytes(1700000000, 223, 5);
+  ASSERT_EQ(wav.size(), 490u);
+  AUD_FileFactory fast_wav(wav.data(), wav.size());
+  GeneratedFactory short_source({44100, 1}, 10, [](long long f, int) { return float(f); });
+  short_source.reported_length = 200000000;
+  const struct {
+    const char *name;
+    AUD_IFactory *source;
+    int rate, frames;
+  } rows[] = {{"wav claiming 1.7 GHz", &fast_wav, 1700000000, 223},
+              {"length claiming 200M frames", &short_source, 44100, 10}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t before = MEM_bytes_in_use();
+    MEM_reset_peak_bytes();
+    AUD_StreamBufferFactory sound(row.source);
+    EXPECT_LT(MEM_peak_bytes() - before, size_t(8) << 20);
+    EXPECT_EQ(sound.get_specs().rate, row.rate);
+    std::unique_ptr<AUD_IReader> reader(sound.create_reader());
+    EXPECT_EQ(reader->get_length(), row.frames);
+  }
 }
 
 TEST(AudioStreamBuffer, UnknownLengthGrowsInChunks)

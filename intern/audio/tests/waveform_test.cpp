@@ -4,8 +4,13 @@
 #include "audio_test_sources.h"
 #include "qv_test_debian_package.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace aud_test;
 
@@ -97,4 +102,29 @@ TEST(AudioBakeSamples, ChainsFilterEnvelopeResampleAndAccumulation)
                                                << c.additive << " value " << i;
     }
   }
+}
+
+/* Baking a 490-byte WAV that claims 1.7 GHz down to 25 values a second: the resampler asks for
+ * 68 million source frames an output frame, and the file reader used to reserve them all (a
+ * 6.8 GB block) before finding 223. */
+TEST(AudioBakeSamples, ReadsNoMoreThanTheFileHolds)
+{
+  const std::string path = testing::TempDir() + "aud_bake_fast_rate.wav";
+  {
+    const std::vector<unsigned char> bytes = wav_bytes(1700000000, 223, 5);
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+  const size_t before = MEM_bytes_in_use();
+  MEM_reset_peak_bytes();
+  int length = -1;
+  float *values = AUD_file_bake_samples(path.c_str(), 20, 2000, 0.005f, 0.2f, 0.1f, false, false,
+                                        false, 0.1f, 25, &length);
+  EXPECT_LT(MEM_peak_bytes() - before, size_t(8) << 20);
+  ASSERT_NE(values, nullptr);
+  EXPECT_GE(length, 0);
+  MEM_free_block(values);
+  std::remove(path.c_str());
 }

@@ -8,13 +8,27 @@
 
 #include <dlfcn.h>
 
-int nlBlasIdleThreadsEnd(void)
+int nlBlasThreadsSetByEnvironment(void)
 {
   for (const char *name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"}) {
     const char *value = std::getenv(name);
     if (value != nullptr && *value != '\0') {
-      return 0;
+      return 1;
     }
+  }
+  return 0;
+}
+
+int nlBlasThreads(void)
+{
+  auto get = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+  return get != nullptr ? get() : 0;
+}
+
+int nlBlasIdleThreadsEnd(void)
+{
+  if (nlBlasThreadsSetByEnvironment()) {
+    return 0;
   }
   auto get = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
   auto set = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));

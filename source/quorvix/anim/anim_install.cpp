@@ -15,6 +15,7 @@
 #include "QKE_nla_strips.h"
 #include "QKE_spline_ik.h"
 #include "HOOK_registry.h"
+#include "QVI_ghash.h"
 
 #include "anim_intern.h"
 
@@ -91,13 +92,16 @@ static void anim_proxy_take_drivers(Object *ob, Object *target)
   }
 }
 
+/* Which targets go: those at id, those at any block of freed, or (every) all of them. */
 struct ClearTargetData {
   ID *id;
+  GHash *freed;
+  bool every;
 };
 
 static void anim_clear_targets_visitor(ID * /*owner*/, AnimData *adt, void *user_data)
 {
-  ID *id = static_cast<ClearTargetData *>(user_data)->id;
+  const ClearTargetData *data = static_cast<ClearTargetData *>(user_data);
   for (FCurve *fcu = static_cast<FCurve *>(adt->drivers.first); fcu; fcu = fcu->next) {
     if (!fcu->driver) {
       continue;
@@ -105,7 +109,8 @@ static void anim_clear_targets_visitor(ID * /*owner*/, AnimData *adt, void *user
     for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
          dvar = dvar->next) {
       for (DriverTarget &dtar : dvar->targets) {
-        if (dtar.id == id) {
+        if (dtar.id && (data->every || dtar.id == data->id ||
+                        (data->freed && QVI_ghash_haskey(data->freed, dtar.id)))) {
           dtar.id = nullptr;
         }
       }
@@ -115,8 +120,32 @@ static void anim_clear_targets_visitor(ID * /*owner*/, AnimData *adt, void *user
 
 static void anim_driver_targets_clear_id(Main *main, ID *id)
 {
-  ClearTargetData data = {id};
+  ClearTargetData data = {id, nullptr, false};
   QKE_animdata_main_foreach(main, anim_clear_targets_visitor, &data);
+}
+
+static void anim_driver_targets_clear_main(Main *main, Main *freed)
+{
+  if (!main || !freed) {
+    return;
+  }
+  ClearTargetData data = {nullptr, nullptr, freed == main};
+  if (!data.every) {
+    data.freed = QVI_ghash_create(QVI_ghash_ptr_hash, QVI_ghash_ptr_compare, "freed blocks");
+    ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+    int a = QKE_main_list_array(freed, lists);
+    while (a--) {
+      for (ID *id = static_cast<ID *>(lists[a]->first); id; id = static_cast<ID *>(id->next)) {
+        QVI_ghash_insert(data.freed, id, id);
+      }
+    }
+  }
+  if (data.every || QVI_ghash_size(data.freed) > 0) {
+    QKE_animdata_main_foreach(main, anim_clear_targets_visitor, &data);
+  }
+  if (data.freed) {
+    QVI_ghash_delete(data.freed, nullptr, nullptr);
+  }
 }
 
 static void anim_foreach_driver_target(AnimData *adt, QKE_DagDriverTargetFn fn, void *user)
@@ -342,6 +371,7 @@ void QKE_anim_hooks_install(void)
 
   HOOK_SET(QKE_id_hooks, animdata_copy, QKE_animdata_duplicate);
   HOOK_SET(QKE_id_hooks, driver_targets_clear_id, anim_driver_targets_clear_id);
+  HOOK_SET(QKE_id_hooks, driver_targets_clear_main, anim_driver_targets_clear_main);
 
   HOOK_SET(QKE_dag_hooks, foreach_driver_target, anim_foreach_driver_target);
   HOOK_SET(QKE_dag_hooks, animdata_tag_if_animated, anim_animdata_tag_if_animated);

@@ -115,6 +115,9 @@ int avi_movie_find_stream(AviMovieHandle *movie, uint32_t type, int n);
 /* A new frame buffer of frame (from 0) of stream in format, or null (empty and unreadable
  * frames, corrupt frames). Free it with MEM_free_block. */
 void *avi_movie_read_frame(AviMovieHandle *movie, AviFrameFormat format, int frame, int stream);
+/* The frames of stream the index holds (what avi_movie_read_frame can reach, whatever the
+ * headers claim); 0 without an index or a movie. */
+int avi_movie_stream_frames(const AviMovieHandle *movie, int stream);
 /* Closes the file and frees what the handle holds (not the handle itself); 0. */
 AviError avi_movie_close(AviMovieHandle *movie);
 /* "path: message" on standard error for the first bad frame of a movie read; later ones stay

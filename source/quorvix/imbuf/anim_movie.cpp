@@ -12,6 +12,7 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -129,7 +130,16 @@ static int anim_avi_start(anim *handle)
     return -1;
   }
   const AviMainHeader *header = handle->avi->header;
-  handle->frame_count = header->TotalFrames < 0 ? 0 : header->TotalFrames;
+  /* A frame the index does not hold cannot be read, and strips and image users size their
+   * tables from this count, so the header's claim counts only as far as the index reaches. */
+  const int claimed = header->TotalFrames < 0 ? 0 : header->TotalFrames;
+  const int held = avi_movie_stream_frames(
+      handle->avi, avi_movie_find_stream(handle->avi, AVI_FOURCC('v', 'i', 'd', 's'), 0));
+  handle->frame_count = std::min(claimed, held);
+  if (claimed > held) {
+    std::fprintf(stderr, "%s: AVI: the header claims %d frames, the index holds %d\n",
+                 handle->path, claimed, held);
+  }
   handle->width = header->Width;
   handle->height = header->Height;
   handle->frame_bytes = handle->width * handle->height * 4;

@@ -63,6 +63,9 @@ struct QKE_IDHooks {
   /* The animation kernel: in the drivers of every block's animation data in main, clears each
    * driver-variable target whose id is id. */
   void (*driver_targets_clear_id)(Main *main, ID *id);
+  /* The animation kernel: the same for every block of the database freed, in one pass over
+   * main (which may be freed itself). */
+  void (*driver_targets_clear_main)(Main *main, Main *freed);
   /* The animation kernel: a new AnimData duplicating adt (users added), null for null. */
   AnimData *(*animdata_copy)(AnimData *adt);
   /* The scripting layer: id is about to be freed (its script wrappers stop reaching it). */

@@ -705,8 +705,9 @@ void qpy_debug_print_object(const char *label, PyObject *object)
 
 /* ---- running scripts ---- */
 
-/* The whole file at path as a new guarded text, or null with errno set. */
-static char *qpy_file_read(const char *path)
+/* The whole file at path as a new guarded text of *r_size bytes (and a terminator), or null with
+ * errno set. */
+static char *qpy_file_read(const char *path, size_t *r_size)
 {
   FILE *file = std::fopen(path, "rb");
   if (!file) {
@@ -734,22 +735,64 @@ static char *qpy_file_read(const char *path)
     return nullptr;
   }
   text[size] = '\0';
+  *r_size = size;
   return text;
+}
+
+/* The compiler reads source up to its first zero byte, so a script holding one would run cut
+ * short there: refuse it with a SyntaxError at the byte's line of filename (a str). False with
+ * the exception set when line (from 1) holds one. */
+static bool qpy_source_line_has_null(PyObject *filename, const char *line, size_t length,
+                                     int lineno)
+{
+  const char *zero = static_cast<const char *>(std::memchr(line, '\0', length));
+  if (!zero) {
+    return false;
+  }
+  PyObject *error = PyObject_CallFunction(PyExc_SyntaxError, "s(Oiis#)",
+                                          "source code cannot contain null bytes", filename,
+                                          lineno, int(zero - line) + 1, line,
+                                          Py_ssize_t(zero - line));
+  if (error) {
+    PyErr_SetObject(PyExc_SyntaxError, error);
+    Py_DECREF(error);
+  }
+  return true;
+}
+
+/* qpy_source_line_has_null for each line of the size bytes of source. */
+static bool qpy_source_has_null(PyObject *filename, const char *source, size_t size)
+{
+  if (!std::memchr(source, '\0', size)) {
+    return false;
+  }
+  int lineno = 1;
+  for (size_t start = 0; start < size; lineno++) {
+    const char *end = static_cast<const char *>(std::memchr(source + start, '\n', size - start));
+    const size_t length = end ? size_t(end - (source + start)) : size - start;
+    if (qpy_source_line_has_null(filename, source + start, length, lineno)) {
+      return true;
+    }
+    start += length + 1;
+  }
+  return true;
 }
 
 /* Compiles the file's contents with its path as file name: the path never becomes code. Null
  * with an exception set when it cannot be read or compiled. */
 PyObject *qpy_file_compile(const char *path)
 {
-  char *source = qpy_file_read(path);
+  size_t size = 0;
+  char *source = qpy_file_read(path, &size);
   if (!source) {
     PyErr_Format(PyExc_SystemError, "Python file \"%s\" could not be opened: %s", path,
                  std::strerror(errno));
     return nullptr;
   }
   PyObject *filename = PyUnicode_DecodeFSDefault(path);
-  PyObject *code =
-      filename ? Py_CompileStringObject(source, filename, Py_file_input, nullptr, -1) : nullptr;
+  PyObject *code = filename && !qpy_source_has_null(filename, source, size) ?
+                       Py_CompileStringObject(source, filename, Py_file_input, nullptr, -1) :
+                       nullptr;
   Py_XDECREF(filename);
   MEM_free_block(source);
   return code;
@@ -760,8 +803,22 @@ int qpy_text_compile(Text *text)
   if (text->compiled) {
     return 1;
   }
+  PyObject *filename = PyUnicode_DecodeFSDefault(text->id.name + 2);
+  if (!filename) {
+    return 0;
+  }
+  int lineno = 1;
+  for (const TextLine *line = static_cast<const TextLine *>(text->lines.first); line;
+       line = line->next, lineno++) {
+    if (qpy_source_line_has_null(filename, line->line, size_t(line->len), lineno)) {
+      Py_DECREF(filename);
+      return 0;
+    }
+  }
   char *buffer = QKE_text_to_buffer(text);
-  PyObject *code = Py_CompileString(buffer ? buffer : "", text->id.name + 2, Py_file_input);
+  PyObject *code =
+      Py_CompileStringObject(buffer ? buffer : "", filename, Py_file_input, nullptr, -1);
+  Py_DECREF(filename);
   if (buffer) {
     MEM_free_block(buffer);
   }

@@ -174,13 +174,32 @@ static const char *qvo_stream_error(const FileData *fd)
   return (message[0] == '<' && separator) ? separator + 2 : message;
 }
 
+void qvo_note_record_damage(FileData *fd, const char *format, ...)
+{
+  if (fd->record_damage++ > 0) {
+    return;
+  }
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(fd->record_damage_first, sizeof(fd->record_damage_first), format, args);
+  va_end(args);
+}
+
 void qvo_report_damage(FileData *fd, const char *name)
 {
-  if (!fd->damage) {
+  if (!fd->damage && !fd->record_damage) {
     return;
   }
   if (!name || !name[0]) {
     name = fd->relabase[0] ? fd->relabase : (fd->memfile ? "undo memory file" : "document in memory");
+  }
+  if (fd->record_damage == 1) {
+    QKE_report_list_add_formatted(fd->reports, RPT_WARNING, "%s: %s", name,
+                                  fd->record_damage_first);
+  }
+  else if (fd->record_damage > 1) {
+    QKE_report_list_add_formatted(fd->reports, RPT_WARNING, "%s: %s (and %d more damaged records)",
+                                  name, fd->record_damage_first, fd->record_damage - 1);
   }
   const long long at = fd->damage_at;
   const int length = fd->damage_length;

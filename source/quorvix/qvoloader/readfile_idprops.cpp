@@ -2,9 +2,9 @@
  * relinked through the data map and put into the program's byte order.
  *
  * A property's lengths come from the document and are held to what was read: a string ends
- * within its record, an array keeps no more elements than its record holds, and data that does
- * not resolve leaves the property empty (length 0), so the kernel's property code never reads
- * past a record. */
+ * within its record, an array keeps no more elements than its record holds (a shorter record is
+ * reported as damage), and data that does not resolve leaves the property empty (length 0), so
+ * the kernel's property code never reads past a record. */
 
 #include "readfile_intern.h"
 
@@ -90,14 +90,28 @@ static void qvo_restore_idprop_array(FileData *fd, IDProperty *prop, int switch_
     qvo_idprop_make_empty(prop);
     return;
   }
-  void *data = qvo_new_array_address(fd, prop->data.pointer, element_size, len);
-  if (!data) {
+  size_t bytes = 0;
+  void *data = len > 0 ? qvo_new_data_record(fd, prop->data.pointer, &bytes) : nullptr;
+  const size_t held = bytes / element_size;
+  if (held < size_t(len)) {
+    /* A writer always stores the whole array: a shorter (or missing) block is damage, and only
+     * the elements it holds are kept. */
+    qvo_note_record_damage(fd,
+                           "the ID property \"%s\" claims %d elements, its block holds %zu; the "
+                           "rest were dropped",
+                           prop->name, len, held);
+    prop->len = prop->totallen = int(held);
+  }
+  if (!data || held == 0) {
+    if (data) {
+      MEM_free_block(data);
+    }
     qvo_idprop_make_empty(prop);
     return;
   }
   prop->data.pointer = data;
   if (switch_endian) {
-    QVI_endian_swap_array(data, prop->subtype == IDP_DOUBLE ? 8 : 4, size_t(len));
+    QVI_endian_swap_array(data, element_size, size_t(prop->len));
   }
 }
 

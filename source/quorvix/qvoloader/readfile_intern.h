@@ -211,6 +211,10 @@ struct FileData {
   int damage;
   int damage_length;
   int64_t damage_at;
+  /* Records that claim more than their blocks hold (read cut to what is there): how many, and
+   * what the first was; reported by qvo_report_damage too. */
+  int record_damage;
+  char record_damage_first[256];
   QVO_ReadFn read;
   const char *buffer;
   MemFile *memfile; /* an undo read */
@@ -265,6 +269,10 @@ int64_t qvo_source_bound(const FileData *fd);
 /* When the blocks of fd ended early, a warning in fd's report list naming the document (name,
  * else the reader's path) and what was dropped. */
 void qvo_report_damage(FileData *fd, const char *name);
+/* Counts a record that claims more than its block holds; the first one's printf-style text is
+ * kept for qvo_report_damage. */
+void qvo_note_record_damage(FileData *fd, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 /* A checked reader state, or null with an error in reports ("Unable to open", "Unable to read",
  * "File is not a Quorvix file", "File incomplete", "Compressed data is damaged" and the damaged

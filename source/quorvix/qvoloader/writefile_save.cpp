@@ -208,7 +208,10 @@ int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList
   const struct stat *mode = qvo_replaced_mode(target, &replaced);
   const int file = qvo_create_exclusive(tempname, mode);
   if (file < 0) {
-    qvo_report_error(reports, "Unable to open file for writing.");
+    char message[QVI_PATH_MAX + 128];
+    std::snprintf(message, sizeof(message), "Unable to open file for writing. %s: %s", tempname,
+                  std::strerror(errno));
+    qvo_report_error(reports, message);
     return 0;
   }
 

@@ -390,7 +390,9 @@ static VFont *rna_Main_fonts_load(void * /*main*/, const char *filename)
 }
 static Text *rna_Main_texts_load(void *main, ReportList *reports, const char *path)
 {
-  Text *text = QKE_text_load(path, rna_main(main)->name);
+  /* The loader reports why a file is no text; without a list it would only print that, without
+   * a line end, and the script would see the bare failure. */
+  Text *text = QKE_text_load_reported(path, rna_main(main)->name, reports);
   if (!text) {
     QKE_report_list_add_formatted(reports, RPT_ERROR, "Couldn't load text from path \"%s\".",
                                   path);

@@ -252,3 +252,27 @@ TEST_F(DriverTest, SinglePropertyOfAProxyReadsItsSource)
   dvar->targets[0].rna_path = QVI_str_dup("energy");
   EXPECT_FLOAT_EQ(QKE_driver_evaluate(driver, 0.0f), 8.0f);
 }
+
+/* A whole database going at once clears, in the current one, the targets at its blocks and keeps
+ * the rest; the current one going itself loses every target. */
+TEST_F(DriverTest, FreeingADatabaseClearsTheTargetsAtItsBlocks)
+{
+  Main *other = MEM_calloc_struct<Main>("other main");
+  ID *elsewhere = QKE_id_create_in_list(&other->lamps, ID_LA, "Elsewhere");
+  DriverVar *at_other = QKE_driver_append_variable(driver);
+  at_other->targets[0].id = elsewhere;
+  DriverVar *at_source = QKE_driver_append_variable(driver);
+  at_source->targets[0].id = &source->id;
+  Lamp *driven = add_lamp("Driven");
+  FCurve *fcu = MEM_calloc_struct<FCurve>("FCurve");
+  fcu->driver = driver;
+  driver = nullptr;
+  QVI_list_push_back(&QKE_animdata_ensure(&driven->id)->drivers, fcu);
+
+  QKE_main_destroy(other);
+  EXPECT_EQ(at_other->targets[0].id, nullptr);
+  EXPECT_EQ(at_source->targets[0].id, &source->id);
+
+  QKE_id_hooks.driver_targets_clear_main(bmain(), bmain());
+  EXPECT_EQ(at_source->targets[0].id, nullptr);
+}

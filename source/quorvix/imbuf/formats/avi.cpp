@@ -521,6 +521,18 @@ static bool avi_chunk_of_stream(uint32_t id, int stream)
   return (c[2] == 'd' || c[2] == 'w') && (c[3] == 'b' || c[3] == 'c');
 }
 
+int avi_movie_stream_frames(const AviMovieHandle *movie, int stream)
+{
+  if (!movie || !movie->entries || stream < 0) {
+    return 0;
+  }
+  int count = 0;
+  for (int i = 0; i < movie->index_entries; i++) {
+    count += avi_chunk_of_stream(movie->entries[i].ChunkId, stream) ? 1 : 0;
+  }
+  return count;
+}
+
 void avi_movie_warn(AviMovieHandle *movie, const char *format, ...)
 {
   if (movie->frame_warned) {

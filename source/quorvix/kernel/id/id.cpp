@@ -234,7 +234,7 @@ void QKE_id_data_block_freed(ID *id, const void *block)
  * 3. out of the list;
  * 4. driver targets in the current main database that point at the block are cleared;
  * 5. the record. */
-void QKE_id_free_from_list(ListBase *list, ID *id)
+static void qke_id_free(ListBase *list, ID *id, bool clear_driver_targets)
 {
   if (!id) {
     return;
@@ -264,11 +264,21 @@ void QKE_id_free_from_list(ListBase *list, ID *id)
 
   QKE_id_unlink_from_list(list, id);
 
-  if (QKE_id_hooks.driver_targets_clear_id) {
+  if (clear_driver_targets && QKE_id_hooks.driver_targets_clear_id) {
     QKE_id_hooks.driver_targets_clear_id(QKE_globals.main, id);
   }
 
   MEM_free_block(id);
+}
+
+void QKE_id_free_from_list(ListBase *list, ID *id)
+{
+  qke_id_free(list, id, true);
+}
+
+void qke_id_free_targets_cleared(ListBase *list, ID *id)
+{
+  qke_id_free(list, id, false);
 }
 
 void QKE_id_unlink_from_list(ListBase *list, ID *id)

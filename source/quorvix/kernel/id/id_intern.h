@@ -15,6 +15,10 @@ struct ListBase;
 /* QKE_id_assign_unique_name for id, a record just made and pushed on the tail of list. */
 int qke_id_name_new_block(ListBase *list, ID *id, const char *name);
 
+/* QKE_id_free_from_list for a block whose driver targets the caller has already cleared (a
+ * whole database going at once), so the walk over the current database per block is skipped. */
+void qke_id_free_targets_cleared(ListBase *list, ID *id);
+
 /* One data-block type with a list in Main. */
 struct qke_IDTypeRow {
   short code;

@@ -133,6 +133,7 @@ static QKE_IDTypeOps qke_idtype_slots[QKE_MAIN_LIST_COUNT] = {};
 QKE_IDHooks QKE_id_hooks = {};
 HOOK_TABLE_BEGIN(QKE_IDHooks, QKE_id_hooks, "anim")
   HOOK_SLOT(driver_targets_clear_id)
+  HOOK_SLOT(driver_targets_clear_main)
   HOOK_SLOT(animdata_copy)
   HOOK_SLOT(id_freed)
   HOOK_SLOT(id_data_freed)

@@ -74,6 +74,11 @@ void QKE_main_destroy(Main *main)
     QKE_sequencer_hooks.main_destroyed(main);
   }
   qke_name_index_forget_main(main);
+  /* Freeing block by block would walk the current database's animation data once per block,
+   * quadratic in the blocks; one pass first clears every target the freed blocks leave. */
+  if (QKE_id_hooks.driver_targets_clear_main) {
+    QKE_id_hooks.driver_targets_clear_main(QKE_globals.main, main);
+  }
   /* Grease pencil comes first in the list array, but objects, scenes and screens still hold
    * users of it and drop them while they are freed: free it after everything else. */
   ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
@@ -85,11 +90,11 @@ void QKE_main_destroy(Main *main)
       continue;
     }
     while (list->first) {
-      QKE_id_free_from_list(list, static_cast<ID *>(list->first));
+      qke_id_free_targets_cleared(list, static_cast<ID *>(list->first));
     }
   }
   while (deferred->first) {
-    QKE_id_free_from_list(deferred, static_cast<ID *>(deferred->first));
+    qke_id_free_targets_cleared(deferred, static_cast<ID *>(deferred->first));
   }
   MEM_free_block(main);
 }

@@ -119,6 +119,46 @@ TEST(Interpreter, TextCompilesOnceAndAgainAfterAnEdit)
   EXPECT_TRUE(contains(run.out, "tot exec: 3,  ")) << run.out;
 }
 
+/* The compiler stops at the first zero byte, so a script holding one ran cut short there and
+ * counted as a success. A file and a text alike are refused, naming themselves and the line. */
+TEST(Interpreter, SourceHoldingANullByteIsRefused)
+{
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qv_null_" + std::to_string(getpid()) + ".py"))
+          .string();
+  const char source[] = "import builtins\nbuiltins.ran = 1\0\nraise ValueError\n";
+  std::ofstream(path, std::ios::binary) << std::string(source, sizeof(source) - 1);
+  const ChildRun run = in_child([&] {
+    Session s;
+    Text *text = s.text("null.py", "import builtins\nbuiltins.ran = 1\nraise ValueError\n");
+    TextLine *second = static_cast<TextLine *>(text->lines.first)->next;
+    second->line[std::strlen(second->line) - 1] = '\0';
+    const struct {
+      const char *name;
+      const char *path;
+      Text *text;
+      std::string where;
+    } rows[] = {{"file", path.c_str(), nullptr, "File \"" + path + "\", line 2"},
+                {"text", nullptr, text, "File \"null.py\", line 2"}};
+    for (const auto &row : rows) {
+      SCOPED_TRACE(row.name);
+      ReportList reports;
+      QKE_report_list_init(&reports, RPT_STORE);
+      EXPECT_EQ(QPY_script_run(s.C, row.path, row.text, &reports), 0);
+      char *message = QKE_report_list_to_string(&reports, RPT_ERROR);
+      ASSERT_NE(message, nullptr);
+      EXPECT_TRUE(contains(message, row.where)) << message;
+      EXPECT_TRUE(contains(message, "SyntaxError: source code cannot contain null bytes\n"))
+          << message;
+      MEM_free_block(message);
+      QKE_report_list_clear(&reports);
+    }
+    EXPECT_EQ(s.py("import builtins\nresult = hasattr(builtins, 'ran')"), "False");
+  });
+  std::remove(path.c_str());
+  EXPECT_CHILD_OK(run);
+}
+
 TEST(Interpreter, TextModulesNeedAutomaticScripts)
 {
   ChildRun run = in_child([] {

@@ -6,6 +6,9 @@
 
 #include "datablock_fixture.h"
 
+#include "QKE_report.h"
+#include "report_types.h"
+
 #include <functional>
 
 using namespace qvo_dbtest;
@@ -588,5 +591,48 @@ TEST_F(Damage, PackedFileMustFitItsBytes)
     EXPECT_EQ(back->packedfile->seek, row.seek);
     ASSERT_GE(MEM_block_length(back->packedfile->data), size_t(row.size));
     EXPECT_EQ(std::memcmp(back->packedfile->data, "0123456789", size_t(std::min(row.size, 10))), 0);
+  }
+}
+
+/* An ID-property array whose record claims more elements than its block holds keeps the elements
+ * there and the read reports the damage; it used to come back as an empty array, silently. */
+TEST_F(Damage, PropertyArrayLongerThanItsBlockIsReported)
+{
+  const struct {
+    const char *name;
+    int claimed;
+  } rows[] = {{"2^24 elements", 1 << 24}, {"one more", 5}};
+  IDPropertyTemplate val = {};
+  IDProperty *root = IDP_create(IDP_GROUP, val, "root");
+  val.array.type = IDP_FLOAT;
+  val.array.len = 4;
+  IDProperty *weights = IDP_create(IDP_ARRAY, val, "weights");
+  for (int i = 0; i < 4; i++) {
+    static_cast<float *>(weights->data.pointer)[i] = 0.25f * float(i + 1);
+  }
+  IDP_group_add(root, weights);
+  add<Camera>(ID_CA, "Camera")->id.properties = root;
+  write();
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    stored<IDProperty>(weights)->len = row.claimed;
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    QuorvFileData *qfd = read_memory(serialize(doc), &reports);
+    ASSERT_NE(qfd, nullptr);
+    reads.push_back(qfd);
+    const Report *report = static_cast<const Report *>(reports.list.first);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(std::string(report->message),
+              "document in memory: the ID property \"weights\" claims " +
+                  std::to_string(row.claimed) + " elements, its block holds 4; the rest were "
+                                                "dropped");
+    EXPECT_EQ(report->next, nullptr);
+    QKE_report_list_clear(&reports);
+    const IDProperty *back = IDP_group_find_by_name(nth<Camera>(qfd->main, ID_CA)->id.properties,
+                                                    "weights");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->len, 4);
+    EXPECT_EQ(static_cast<const float *>(back->data.pointer)[3], 1.0f);
   }
 }

@@ -750,7 +750,8 @@ TEST(ReaderDatablocks, PropertyDataIsHeldToWhatWasStored)
        8,
        {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'},
        8},
-      {"array longer than its record", IDP_ARRAY, IDP_INT, 5, Bytes(8, 0), 0},
+      /* Keeps the elements its record holds; the damage is reported (a damage test checks). */
+      {"array longer than its record", IDP_ARRAY, IDP_INT, 5, Bytes(8, 0), 2},
       {"array of an unknown kind", IDP_ARRAY, 3, 1, Bytes(8, 0), 0},
       {"array without data", IDP_ARRAY, IDP_FLOAT, 2, {}, 0},
       {"property array without records", IDP_IDPARRAY, 0, 2, Bytes(8, 0), 0},

@@ -5,6 +5,7 @@
 #include "qv_test_fsync.h"
 
 #include "QKE_report.h"
+#include "QVI_path.h"
 #include "windowmanager_types.h"
 
 #include <algorithm>
@@ -356,28 +357,37 @@ TEST_F(SaveFile, LinksAreFollowedAndPipesRefused)
   EXPECT_FALSE(fs::exists(fs::symlink_status(pipe.string() + "@")));
 }
 
+/* Each refusal names the file and the reason. The unwritable places are unwritable for root
+ * too: a folder that does not exist and one under a regular file. */
 TEST_F(SaveFile, UnusablePaths)
 {
   struct Row {
     const char *name;
     std::string path;
-    const char *message_start;
+    std::string message;
   };
+  const std::string regular = (dir / "regular").string();
+  std::ofstream(regular) << "a file, no folder\n";
+  const std::string missing = (dir / "no_such_folder" / "a.quorv").string();
+  const std::string too_long = "/tmp/" + std::string(236, 'x');
   const Row rows[] = {
-      {"missing folder", (dir / "no_such_folder" / "a.quorv").string(),
-       "Unable to open file for writing."},
-      {"too long for its temporary name", "/tmp/" + std::string(236, 'x'),
-       "Unable to open file for writing"},
-      {"empty", "", "Unable to open file for writing"},
+      {"missing folder", missing,
+       "Unable to open file for writing. " + missing + "@: No such file or directory"},
+      {"under a regular file", regular + "/a.quorv",
+       "Unable to open file for writing. " + regular + "/a.quorv@: Not a directory"},
+      {"too long for its temporary name", too_long,
+       "Unable to open file for writing: path of " + std::to_string(too_long.size()) +
+           " characters (1 to " + std::to_string(QVI_PATH_MAX - 1) + " allowed)."},
+      {"empty", "",
+       "Unable to open file for writing: path of 0 characters (1 to " +
+           std::to_string(QVI_PATH_MAX - 1) + " allowed)."},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(save(row.path, 0), 0);
-    const std::vector<std::string> texts = messages();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind(row.message_start, 0), 0u) << texts[0];
+    EXPECT_EQ(messages(), std::vector<std::string>{row.message});
   }
-  EXPECT_FALSE(fs::exists("/tmp/" + std::string(236, 'x') + "@"));
+  EXPECT_FALSE(fs::exists(too_long + "@"));
 }
 
 namespace

@@ -3,6 +3,7 @@
 
 #include "seq_test_fixture.h"
 
+#include "IMB_avi.h"
 #include "QVI_listbase.h"
 #include "qv_test_debian_package.h"
 
@@ -113,6 +114,53 @@ TEST_F(SeqAddTest, MovieWithItsSoundAdvancesOnce)
       EXPECT_EQ(other->type, SEQ_TYPE_SOUND);
       EXPECT_EQ(other->machine, 3);
     }
+  }
+}
+
+/* A movie of 3 small RGB frames written by the program's own AVI writer, whose main header then
+ * claims `claimed` frames: the strip used to take the claim, 80 bytes of strip entries a frame
+ * (1.3 GB for 2^24, 160 GB for 2^31 - 1). */
+TEST_F(SeqAddTest, MovieLengthIsTheFramesItsIndexHolds)
+{
+  const std::string path = testing::TempDir() + "seq_add_claims.avi";
+  {
+    AviMovieHandle movie;
+    ASSERT_EQ(avi_writer_open(path.c_str(), &movie, 1, int(AVI_FORMAT_RGB32)), AVI_ERROR_NONE);
+    int size = 4;
+    ASSERT_EQ(avi_writer_set_option(&movie, 0, 0, AVI_OPTION_WIDTH, &size), AVI_ERROR_NONE);
+    ASSERT_EQ(avi_writer_set_option(&movie, 0, 0, AVI_OPTION_HEIGHT, &size), AVI_ERROR_NONE);
+    for (int f = 0; f < 3; f++) {
+      void *pixels = MEM_alloc_block_zeroed(4 * 4 * 3, "seq test frame");
+      ASSERT_EQ(avi_writer_write_frame(&movie, f, int(AVI_FORMAT_RGB24), pixels, size_t(4 * 4 * 3)),
+                AVI_ERROR_NONE);
+    }
+    ASSERT_EQ(avi_writer_close(&movie), AVI_ERROR_NONE);
+  }
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  const struct {
+    const char *name;
+    uint32_t claimed;
+  } rows[] = {{"2^24", 1u << 24}, {"2^31 - 1", 0x7fffffffu}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    /* TotalFrames: the fifth field of the "avih" chunk, which starts at byte 24. */
+    const unsigned char claim[4] = {(unsigned char)row.claimed, (unsigned char)(row.claimed >> 8),
+                                    (unsigned char)(row.claimed >> 16),
+                                    (unsigned char)(row.claimed >> 24)};
+    file.seekp(24 + 8 + 16);
+    file.write(reinterpret_cast<const char *>(claim), 4);
+    file.flush();
+    SeqLoadInfo load = load_of(path, 1, 1, 0);
+    const size_t before = MEM_bytes_in_use();
+    testing::internal::CaptureStderr();
+    Sequence *seq = seq_add_movie_strip(C, &ed->seqbase, &load);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              path + ": AVI: the header claims " + std::to_string(row.claimed) +
+                  " frames, the index holds 3\n");
+    ASSERT_NE(seq, nullptr);
+    EXPECT_EQ(seq->len, 3);
+    EXPECT_EQ(seq->strip->len, 3);
+    EXPECT_LT(MEM_bytes_in_use() - before, size_t(1) << 20);
   }
 }
 

@@ -15,8 +15,11 @@
 #include "scene_types.h"
 #include "texture_types.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 class RNAMainTest : public RNADataTest
 {
@@ -237,14 +240,44 @@ TEST_F(RNAMainTest, TheLastSceneStays)
   EXPECT_EQ(QKE_globals.main->scenes.last, second);
 }
 
-TEST_F(RNAMainTest, TextLoadFailureIsReported)
+/* A file that is no text (it holds a zero byte) says so in the reports, ahead of the failure; the
+ * reason was only printed, without a line end, and the script saw the failure alone. */
+TEST_F(RNAMainTest, TextLoadFailureIsReportedWithItsReason)
 {
-  PointerRNA ptr = container("texts");
-  MethodParameterList list;
-  const char *path = "/nonexistent/quorvix/text.txt";
-  call(&ptr, "load", &list, [&](MethodParameterList *l) {
-    RNA_parameter_store_by_name(l, "path", &path);
-  });
-  EXPECT_EQ(last_report(), "Couldn't load text from path \"/nonexistent/quorvix/text.txt\".");
-  RNA_parameter_list_release(&list);
+  const std::string binary = testing::TempDir() + "rna_main_not_text.bin";
+  {
+    const char bytes[] = "\x7f" "ELF\0\0\1";
+    std::ofstream(binary, std::ios::binary) << std::string(bytes, sizeof(bytes) - 1);
+  }
+  const struct {
+    const char *name;
+    std::string path;
+    std::vector<std::string> messages;
+  } rows[] = {
+      {"missing", "/nonexistent/quorvix/text.txt",
+       {"Couldn't load text from path \"/nonexistent/quorvix/text.txt\"."}},
+      {"zero byte", binary,
+       {"Cannot open \"" + binary + "\": it holds zero bytes and is no text",
+        "Couldn't load text from path \"" + binary + "\"."}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    QKE_report_list_clear(&reports);
+    PointerRNA ptr = container("texts");
+    MethodParameterList list;
+    const char *path = row.path.c_str();
+    testing::internal::CaptureStdout();
+    call(&ptr, "load", &list, [&](MethodParameterList *l) {
+      RNA_parameter_store_by_name(l, "path", &path);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::vector<std::string> messages;
+    for (const Report *r = static_cast<const Report *>(reports.list.first); r; r = r->next) {
+      messages.push_back(r->message);
+    }
+    EXPECT_EQ(messages, row.messages);
+    EXPECT_EQ(QKE_globals.main->texts.first, nullptr);
+    RNA_parameter_list_release(&list);
+  }
+  std::remove(binary.c_str());
 }
