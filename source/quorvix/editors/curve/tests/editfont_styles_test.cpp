@@ -232,8 +232,8 @@ TEST_F(TextStyles, TheBufferPasteTakesTheClipboardOnlyWhenItFits)
   EXPECT_EQ(text(), "abxy");
   EXPECT_EQ(cu->pos, 4);
   /* A clipboard that does not fit is left alone and said to be too long. */
-  for (const std::string &big : {std::string(size_t(TEXT_MAX_CHARS) * 4, 'z'),
-                                 std::string(size_t(TEXT_MAX_CHARS), 'z')}) {
+  for (const std::string &big :
+       {std::string(size_t(TEXT_MAX_CHARS) * 4, 'z'), std::string(size_t(TEXT_MAX_CHARS), 'z')}) {
     WM_clipboard_text_set(big.c_str(), 0);
     EXPECT_EQ(exec(op("FONT_OT_buffer_paste")), OPERATOR_CANCELLED);
     EXPECT_EQ(last_report(), "Text too long.");
