@@ -111,6 +111,20 @@ protected:
     settle(shot);
   }
 
+  /* As open_text_showing, then the pointer over the middle of the text's background. */
+  void open_text_pointed_at(const fs::path &file, bool word_wrap = false)
+  {
+    WindowShot shot;
+    open_text_showing(file, &shot, word_wrap);
+    if (HasFatalFailure()) {
+      return;
+    }
+    int cx = 0, cy = 0;
+    background(shot, &cx, &cy);
+    pointer_to(cx, cy);
+    QV_xtest_sync(display);
+  }
+
   static std::string read_file(const fs::path &path)
   {
     std::ifstream in(path, std::ios::binary);
@@ -276,15 +290,10 @@ TEST_F(TextWindow, CharactersBeyondAsciiReachTheFileWhole)
 {
   const fs::path file = folder / "words.txt";
   std::ofstream(file, std::ios::binary) << "one\n";
-  WindowShot shot;
-  open_text_showing(file, &shot);
+  open_text_pointed_at(file);
   if (HasFatalFailure()) {
     return;
   }
-  int cx = 0, cy = 0;
-  background(shot, &cx, &cy);
-  pointer_to(cx, cy);
-  QV_xtest_sync(display);
   const auto saved_as = [&](const std::string &want) {
     press(XK_s, {XK_Alt_L});
     QV_xtest_sync(display);
@@ -322,15 +331,10 @@ TEST_F(TextWindow, AWrappedLineTallerThanTheViewScrollsRowByRow)
     }
     out << "\nend\n";
   }
-  WindowShot shot;
-  open_text_showing(file, &shot, true);
+  open_text_pointed_at(file, true);
   if (HasFatalFailure()) {
     return;
   }
-  int cx = 0, cy = 0;
-  background(shot, &cx, &cy);
-  pointer_to(cx, cy);
-  QV_xtest_sync(display);
   constexpr int rows_down = 90;
   for (int i = 0; i < rows_down; i++) {
     press(XK_Down);
