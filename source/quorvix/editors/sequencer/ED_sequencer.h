@@ -41,7 +41,7 @@ struct wmWindowManager;
 /* Registration. */
 
 void seqed_space_type_register(void);
-void ED_spacetype_sound(void);
+void sndspace_type_register(void);
 /* Fills the editor registry's slots and the data access layer's view-type update. */
 void ED_sequencer_hooks_install(void);
 

@@ -151,6 +151,12 @@ void seqed_main_region_listener(ARegion *region, wmNoticeEntry *note)
   }
 }
 
+/* The preview shows the strips at the current frame: it listens as the timeline does. */
+void seqed_preview_region_listener(ARegion *region, wmNoticeEntry *note)
+{
+  seqed_main_region_listener(region, note);
+}
+
 void seqed_buttons_region_listener(ARegion *region, wmNoticeEntry *note)
 {
   if (seqed_buttons_region_listens(note)) {
@@ -426,7 +432,7 @@ void seqed_space_type_register(void)
   art->prefsizey = SEQED_PREVIEW_HEIGHT;
   art->init = seqed_preview_region_init;
   art->draw = seqed_preview_region_draw;
-  art->listener = seqed_main_region_listener;
+  art->listener = seqed_preview_region_listener;
 
   art = region_type_add(st, RGN_TYPE_UI, ED_KEYMAP_UI | ED_KEYMAP_FRAMES);
   art->prefsizex = SEQED_BUTTONS_WIDTH;
@@ -451,6 +457,6 @@ void seqed_space_type_register(void)
 void ED_sequencer_hooks_install(void)
 {
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SEQUENCER], seqed_space_type_register);
-  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SOUND], ED_spacetype_sound);
+  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SOUND], sndspace_type_register);
   HOOK_SET(RNA_space_hooks, sequencer_view_regions_set, seqed_view_regions_apply);
 }

@@ -115,7 +115,7 @@ TEST_F(SequencerSpace, NewSpaceHasFourRegionsTwoHidden)
 TEST_F(SequencerSpace, SpaceTypesRegisterTheirRegionTypes)
 {
   seqed_space_type_register();
-  ED_spacetype_sound();
+  sndspace_type_register();
   SpaceType *st = QKE_spacetype_find_by_id(SPACE_SEQ);
   ASSERT_NE(st, nullptr);
   EXPECT_STREQ(st->name, "Sequencer");
