@@ -19,6 +19,8 @@ function(qv_add_benchmark name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # A benchmark reports times, not failures: its own code carries no debug information.
+  target_compile_options(${name} PRIVATE -g0)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY QV_BENCHMARKS ${name})
 endfunction()

@@ -26,6 +26,31 @@ install_missing() {
   fi
 }
 
+# need_disk <GB> <build dirs...>: a cold run of the command fills about GB in its build folders;
+# what they hold already counts as room. With less free space the command stops before it builds
+# and says what it needs, rather than filling the disk in the middle of a build. Measured on the
+# folders' sizes: build/release ~6 GB with every test and benchmark (~1 GB for the program alone),
+# build/fuzz ~2 GB, build/asan ~22 GB.
+need_disk() {
+  local need_gb=$1
+  shift
+  local free_kb held_kb=0 dir
+  mkdir -p build
+  free_kb=$(df -Pk build | awk 'NR == 2 { print $4 }')
+  for dir in "$@"; do
+    if [ -d "$dir" ]; then
+      held_kb=$((held_kb + $(du -sk "$dir" | cut -f1)))
+    fi
+  done
+  local need_kb=$((need_gb * 1024 * 1024 - held_kb))
+  if [ "$need_kb" -gt "$free_kb" ]; then
+    echo "quorvix.sh $cmd needs about $need_gb GB of disk for $* ($((held_kb / 1048576)) GB there" \
+      "already, so $(((need_kb + 1048575) / 1048576)) GB more); $((free_kb / 1048576)) GB are free" \
+      "on $(df -P build | awk 'NR == 2 { print $6 }')" >&2
+    exit 1
+  fi
+}
+
 # configure <build dir> <cmake args...>: every configure names every option the build relies on,
 # so that what another command left in a build folder's cache never changes what this one builds.
 configure() {
@@ -133,6 +158,7 @@ run_tsan_tests() {
 cmd=${1:-}
 case "$cmd" in
   run)
+    need_disk 1 build/release
     install_missing
     # Only the program: no tests, no benchmarks.
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF \
@@ -144,6 +170,7 @@ case "$cmd" in
     echo "Image: $here/out/render_0001.png"
     ;;
   test)
+    need_disk 30 build/release build/fuzz build/asan
     install_missing
     # The benchmarks are built (not run) in the same build as the tests, so a broken one fails here.
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF \

@@ -33,7 +33,7 @@ static const char *const thumb_folders[3] = {
 };
 
 /* The home folder of the process's user from the password database. */
-static bool thumb_home(std::string *home)
+static bool thumb_home_of_user(std::string *home)
 {
   long length = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::string buffer(size_t(length > 0 ? length : 16384), '\0');
@@ -43,6 +43,18 @@ static bool thumb_home(std::string *home)
     return false;
   }
   *home = found->pw_dir;
+  return true;
+}
+
+static bool thumb_home(std::string *home)
+{
+  /* HOME first, as the rest of the program's per-user files, so that a run given another home
+   * keeps its thumbnails there; the password entry only when HOME is not a full path. */
+  if (const char *env = std::getenv("HOME"); env && env[0] == '/') {
+    *home = env;
+  } else if (!thumb_home_of_user(home)) {
+    return false;
+  }
   while (home->size() > 1 && home->back() == '/') {
     home->pop_back();
   }

@@ -52,7 +52,7 @@ void seq_sequence_free(Scene *scene, Sequence *seq);
  * "error: negative users in strip\n" and frees nothing. */
 void seq_strip_release(Strip *strip);
 /* The process-wide clipboard of copied strips, and its release. */
-extern ListBase seq_clipboard;
+extern ListBase seqed_clipboard;
 void seq_clipboard_free(void);
 /* Empties the clipboard when one of its strips uses id (a scene, sound, camera or curve block
  * about to be freed), so a paste never reaches a freed block. */

@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-ListBase seq_clipboard = {nullptr, nullptr};
+ListBase seqed_clipboard = {nullptr, nullptr};
 
 Editing *seq_editing_ensure(Scene *scene, int create)
 {
@@ -173,7 +173,7 @@ static void seq_detached_list_free(ListBase *list)
 
 void seq_clipboard_free(void)
 {
-  seq_detached_list_free(&seq_clipboard);
+  seq_detached_list_free(&seqed_clipboard);
 }
 
 static bool seq_list_uses_id(const ListBase *list, const ID *id)
@@ -194,7 +194,7 @@ static bool seq_list_uses_id(const ListBase *list, const ID *id)
 
 void seq_clipboard_release_for_id(ID *id)
 {
-  if (id && seq_list_uses_id(&seq_clipboard, id)) {
+  if (id && seq_list_uses_id(&seqed_clipboard, id)) {
     seq_clipboard_free();
   }
 }

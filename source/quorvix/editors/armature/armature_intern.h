@@ -188,6 +188,19 @@ void pose_anim_links_free(ListBase *pfLinks);
 void pose_anim_links_reset(ListBase *pfLinks);
 /* Solves the pose now with delayed deformation, else tags it; sends the pose notifier. */
 void pose_anim_refresh(bContext *C, Scene *scene, Object *ob);
+/* bPoseChannel.flag: the transforms an action animates, also the transforms to key. */
+constexpr short POSE_LOC = 0x1, POSE_ROT = 0x2, POSE_SIZE = 0x4;
+/* Keys pchan's transforms of the bits (POSE_LOC, POSE_ROT, POSE_SIZE) at frame into act (the
+ * object's own action when null), grouped under group, through its transform properties; the
+ * number of keys inserted. */
+int pose_channel_transforms_key(bContext *C, Object *ob, bPoseChannel *pchan, bAction *act,
+                                const char *group, short transforms, float frame);
+/* Keys at frame into act (the object's own action when null) with the built-in keying set name
+ * ("Location", "Rotation", "Scaling", "LocRotScale"): for pchan, or for the context's selected
+ * pose channels when null. Without that set, the transforms the set would key are keyed
+ * directly. The number of keys inserted. */
+int pose_builtin_keyingset_key(bContext *C, Object *ob, bPoseChannel *pchan, bAction *act,
+                               const char *name, float frame);
 /* Keys the linked channels' animated transforms at cframe when automatic keying may. */
 void pose_anim_autokey(bContext *C, Scene *scene, Object *ob, ListBase *pfLinks, float cframe);
 /* The next link after prev (from the start for null) whose curve's path equals path. */

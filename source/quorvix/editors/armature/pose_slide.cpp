@@ -50,8 +50,6 @@ namespace
 constexpr int POSE_SLIDE_PUSH = 0, POSE_SLIDE_RELAX = 1, POSE_SLIDE_BREAKDOWN = 2;
 constexpr int CURSOR_EW_SCROLL = 16;
 constexpr short POSE_DO_UNLOCK = 0x2, POSE_LOCKED = 0x4;
-/* bPoseChannel.flag: the transforms the action animates. */
-constexpr short POSE_LOC = 0x1, POSE_ROT = 0x2, POSE_SIZE = 0x4;
 
 struct tPoseSlideOp {
   Scene *scene;
@@ -379,24 +377,6 @@ void pose_slide_define(wmOperatorType *ot, const char *ui_name, const char *idna
                                 "Weighting factor for the sliding operation", 0.3f, 0.7f);
 }
 
-struct BuiltinKeyingSets {
-  KeyingSet *location = nullptr, *rotation = nullptr, *scaling = nullptr;
-  bool looked_up = false;
-};
-
-BuiltinKeyingSets &slide_keyingsets()
-{
-  static BuiltinKeyingSets sets;
-  TransServiceHooks &h = TRANS_service_hooks;
-  if (!sets.looked_up && h.anim_builtin_keyingset_by_name) {
-    sets.location = h.anim_builtin_keyingset_by_name(nullptr, "Location");
-    sets.rotation = h.anim_builtin_keyingset_by_name(nullptr, "Rotation");
-    sets.scaling = h.anim_builtin_keyingset_by_name(nullptr, "Scaling");
-    sets.looked_up = true;
-  }
-  return sets;
-}
-
 } // namespace
 
 void pose_anim_links_build(bContext *C, ListBase *pfLinks, Object *ob, bAction *act)
@@ -473,28 +453,20 @@ void pose_anim_refresh(bContext *C, Scene *scene, Object *ob)
 void pose_anim_autokey(bContext *C, Scene *scene, Object *ob, ListBase *pfLinks, float cframe)
 {
   TransServiceHooks &h = TRANS_service_hooks;
-  if (!h.anim_autokey_allowed || !h.anim_autokey_allowed(scene, &ob->id) ||
-      !h.anim_keyingset_apply || !h.anim_relative_keyingset_source_add ||
-      !h.anim_keyingset_sources_free) {
+  if (!h.anim_autokey_allowed || !h.anim_autokey_allowed(scene, &ob->id)) {
     return;
   }
-  BuiltinKeyingSets &sets = slide_keyingsets();
-  StructRNA *type = RNA_struct_find("PoseBone");
   for (auto *pfl = static_cast<tPChanFCurveLink *>(pfLinks->first); pfl; pfl = pfl->next) {
     bPoseChannel *pchan = pfl->pchan;
-    ListBase sources = {nullptr, nullptr};
-    h.anim_relative_keyingset_source_add(&sources, &ob->id, type, pchan);
     const struct {
       short bit;
-      KeyingSet *ks;
-    } sets_by_bit[] = {{POSE_LOC, sets.location}, {POSE_ROT, sets.rotation},
-                       {POSE_SIZE, sets.scaling}};
+      const char *keyingset;
+    } sets_by_bit[] = {{POSE_LOC, "Location"}, {POSE_ROT, "Rotation"}, {POSE_SIZE, "Scaling"}};
     for (const auto &entry : sets_by_bit) {
-      if ((pchan->flag & entry.bit) && entry.ks) {
-        h.anim_keyingset_apply(C, &sources, nullptr, entry.ks, 0, cframe);
+      if (pchan->flag & entry.bit) {
+        pose_builtin_keyingset_key(C, ob, pchan, nullptr, entry.keyingset, cframe);
       }
     }
-    h.anim_keyingset_sources_free(&sources);
   }
 }
 

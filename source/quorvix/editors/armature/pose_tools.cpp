@@ -86,13 +86,8 @@ bool autokey_channel(Scene *scene, Object *ob, bPoseChannel *pchan)
 
 void keyingset_apply(bContext *C, const char *name, Scene *scene)
 {
-  TransServiceHooks &h = TRANS_service_hooks;
-  if (!h.anim_builtin_keyingset_by_name || !h.anim_keyingset_apply) {
-    return;
-  }
-  if (KeyingSet *ks = h.anim_builtin_keyingset_by_name(nullptr, name)) {
-    h.anim_keyingset_apply(C, nullptr, nullptr, ks, 0, scene_frame(scene));
-  }
+  pose_builtin_keyingset_key(C, CTX_get_active_object(C), nullptr, nullptr, name,
+                             scene_frame(scene));
 }
 
 /* ---- Apply pose as rest ---- */

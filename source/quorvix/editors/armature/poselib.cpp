@@ -112,15 +112,6 @@ void marker_name_unique(bAction *act, TimeMarker *marker)
                             int(sizeof(marker->name)));
 }
 
-KeyingSet *keyingset_locrotscale()
-{
-  static KeyingSet *ks = nullptr;
-  if (!ks && TRANS_service_hooks.anim_builtin_keyingset_by_name) {
-    ks = TRANS_service_hooks.anim_builtin_keyingset_by_name(nullptr, "LocRotScale");
-  }
-  return ks;
-}
-
 bool poselib_poll(bContext *C)
 {
   return ED_poll_posemode(C) != 0;
@@ -183,9 +174,7 @@ int poselib_add_exec(bContext *C, wmOperator *op)
   QVI_str_copy_bounded(marker->name, name, sizeof(marker->name));
   marker_name_unique(act, marker);
 
-  if (KeyingSet *ks = keyingset_locrotscale(); ks && TRANS_service_hooks.anim_keyingset_apply) {
-    TRANS_service_hooks.anim_keyingset_apply(C, nullptr, act, ks, 0, float(frame));
-  }
+  pose_builtin_keyingset_key(C, ob, nullptr, act, "LocRotScale", float(frame));
   act->active_marker = QVI_list_count(&act->markers);
   WM_notifier_add(C, NOTIFY_OBJECT | NDATA_POSE, ob);
   return OPERATOR_FINISHED;
@@ -388,14 +377,13 @@ void poselib_keytag_pose(bContext *C, Scene *scene, tPoseLib_PreviewData *pld)
     if ((QKE_userdef.autokey_flag & AUTOKEY_FLAG_ONLY_KEYINGSET) && h.anim_scene_active_keyingset) {
       ks = h.anim_scene_active_keyingset(scene);
     }
-    if (!ks) {
-      ks = keyingset_locrotscale();
-    }
     if (ks) {
       ListBase sources = {nullptr, nullptr};
       h.anim_relative_keyingset_source_add(&sources, &pld->ob->id, type, pchan);
       h.anim_keyingset_apply(C, &sources, nullptr, ks, 0, float(scene->r.cfra));
       h.anim_keyingset_sources_free(&sources);
+    } else {
+      pose_builtin_keyingset_key(C, pld->ob, pchan, nullptr, "LocRotScale", float(scene->r.cfra));
     }
     if (pchan->bone) {
       pchan->bone->flag &= ~BONE_NO_SELECT_KEYED;

@@ -172,14 +172,18 @@ void ED_text_edit_load(Object *ob)
   ef->oldstr = nullptr;
   ef->oldstrinfo = nullptr;
   text_edit_string_update(cu);
-  mem_free_null(cu->strinfo);
-  cu->strinfo = MEM_calloc_array<CharInfo>(size_t(cu->len) + 4, "texteditinfo");
-  if (cu->strinfo) {
-    std::memcpy(cu->strinfo, ef->textbufinfo, size_t(cu->len) * sizeof(CharInfo));
-  }
+  const int characters = std::clamp<int>(cu->len, 0, TEXT_MAX_CHARS);
   /* The stored length is 16 bits: a text of many multi-byte characters is counted up to that. */
   const size_t bytes = cu->str ? std::strlen(cu->str) : 0;
   cu->len = short(std::min<size_t>(bytes, SHRT_MAX));
+  /* A format record for every byte the length counts, as saving writes that many (the
+   * characters' own come first). */
+  mem_free_null(cu->strinfo);
+  cu->strinfo =
+      MEM_calloc_array<CharInfo>(size_t(std::max<int>(cu->len, characters)) + 4, "texteditinfo");
+  if (cu->strinfo) {
+    std::memcpy(cu->strinfo, ef->textbufinfo, size_t(characters) * sizeof(CharInfo));
+  }
   mem_free_null(cu->selboxes);
   cu->selboxes = nullptr;
 }

@@ -136,14 +136,20 @@ int text_edit_paste_file(bContext *C, ReportList *reports, const char *path)
   const int room = std::max(TEXT_MAX_CHARS - 1 - cu->len, 0);
   const size_t cap = size_t(room) * 4 + 1;
   char *buffer = static_cast<char *>(MEM_alloc_block(cap + 4, "tempstr"));
+  bool fits = buffer != nullptr;
   if (buffer) {
     const size_t read = std::fread(buffer, 1, cap, fp);
-    if (read < cap) {
-      text_edit_append_utf8(cu, buffer, int(read));
-    }
+    fits = read < cap && (read == 0 || text_edit_append_utf8(cu, buffer, int(read)) > 0);
     MEM_free_block(buffer);
   }
   std::fclose(fp);
+  if (!fits) {
+    /* Pasting nothing of a file is no success; the text stays as it was. */
+    if (reports) {
+      QKE_report_list_add(reports, RPT_WARNING, "Text too long.");
+    }
+    return OPERATOR_CANCELLED;
+  }
   text_edit_refresh(C, ob, 1, FO_EDIT);
   return OPERATOR_FINISHED;
 }
@@ -362,20 +368,27 @@ int file_paste_exec(bContext *C, wmOperator *op)
 }
 
 /* The operating system's buffer is the X clipboard; only what fits the text is taken. */
-int buffer_paste_exec(bContext *C, wmOperator *)
+int buffer_paste_exec(bContext *C, wmOperator *op)
 {
   Object *ob = nullptr;
   Curve *cu = text_edit_context(C, &ob);
   if (!cu) {
     return OPERATOR_CANCELLED;
   }
-  if (char *text = WM_clipboard_text_get(0)) {
-    const size_t length = std::strlen(text);
-    const size_t room = size_t(std::max(TEXT_MAX_CHARS - 1 - cu->len, 0)) * 4;
-    if (length <= room) {
-      text_edit_append_utf8(cu, text, int(length));
+  char *text = WM_clipboard_text_get(0);
+  if (!text || !text[0]) {
+    if (text) {
+      MEM_free_block(text);
     }
-    MEM_free_block(text);
+    return OPERATOR_CANCELLED;
+  }
+  const size_t length = std::strlen(text);
+  const size_t room = size_t(std::max(TEXT_MAX_CHARS - 1 - cu->len, 0)) * 4;
+  const bool fits = length <= room && text_edit_append_utf8(cu, text, int(length)) > 0;
+  MEM_free_block(text);
+  if (!fits) {
+    QKE_report_list_add(op->reports, RPT_WARNING, "Text too long.");
+    return OPERATOR_CANCELLED;
   }
   text_edit_refresh(C, ob, 1, FO_EDIT);
   return OPERATOR_FINISHED;

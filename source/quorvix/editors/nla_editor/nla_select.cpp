@@ -234,6 +234,8 @@ int tracks_add_exec(bContext *C, wmOperator *op)
     if (!nlt || !ale->adt) {
       continue;
     }
+    /* The new tracks take the selection over, as the active flag: the next add goes by them. */
+    nlt->flag &= ~NLATRACK_SELECTED;
     if (above_selected) {
       QKE_nlatrack_create(ale->adt, nlt);
     } else if (ale->adt != last) {

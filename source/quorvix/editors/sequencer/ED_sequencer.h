@@ -40,8 +40,8 @@ struct wmWindowManager;
 
 /* Registration. */
 
-void ED_spacetype_sequencer(void);
-void ED_spacetype_sound(void);
+void seqed_space_type_register(void);
+void sndspace_type_register(void);
 /* Fills the editor registry's slots and the data access layer's view-type update. */
 void ED_sequencer_hooks_install(void);
 
@@ -67,7 +67,7 @@ bool seqed_sound_drop_poll(bContext *C, wmDragData *drag, const wmEvent *event);
 
 int seqed_view_all_exec(bContext *C, struct wmOperator *op);
 int seqed_view_selected_exec(bContext *C, struct wmOperator *op);
-void seqed_operatortypes(void);
+void seqed_operatortypes_register(void);
 
 /* Preview. */
 

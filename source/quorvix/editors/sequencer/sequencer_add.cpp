@@ -83,7 +83,7 @@ bool has_prop(wmOperator *op, const char *name)
   return RNA_struct_lookup_property(op->ptr, name) != nullptr;
 }
 
-void add_props_define(wmOperatorType *ot, int which)
+void seqed_add_props_define(wmOperatorType *ot, int which)
 {
   void *props = ot->props_struct;
   RNA_def_string_prop(props, "name", "", 22, "Name", "Name of the new sequence strip");
@@ -112,7 +112,7 @@ int frame_prop(wmOperator *op, const char *name)
   return frame < -ADD_FRAME_MAX ? -ADD_FRAME_MAX : frame > ADD_FRAME_MAX ? ADD_FRAME_MAX : frame;
 }
 
-void load_info_from_props(wmOperator *op, SeqLoadInfo *load)
+void seqed_load_info_from_props(wmOperator *op, SeqLoadInfo *load)
 {
   *load = {};
   load->start_frame = load->end_frame = frame_prop(op, "frame_start");
@@ -164,7 +164,7 @@ bool in_sequencer_area(bContext *C, wmOperator *op)
   return false;
 }
 
-void position_from_mouse(bContext *C, wmOperator *op, const wmEvent *event)
+void seqed_add_position_from_mouse(bContext *C, wmOperator *op, const wmEvent *event)
 {
   ARegion *region = CTX_get_region(C);
   if (!region || !event) {
@@ -202,7 +202,7 @@ std::string absolute_path(bContext *C, const char *path)
 
 /* ---- scene ---- */
 
-int scene_strip_add_exec(bContext *C, wmOperator *op)
+int seqed_scene_strip_add_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = CTX_get_scene(C);
   Editing *ed = seq_editing_ensure(scene, 1);
@@ -241,13 +241,13 @@ int scene_strip_add_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-int scene_strip_add_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+int seqed_scene_strip_add_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   if (!in_sequencer_area(C, op)) {
     return OPERATOR_CANCELLED;
   }
-  position_from_mouse(C, op, event);
-  return scene_strip_add_exec(C, op);
+  seqed_add_position_from_mouse(C, op, event);
+  return seqed_scene_strip_add_exec(C, op);
 }
 
 EnumPropertyItem *scene_items(bContext *C, PointerRNA *ptr, int *free)
@@ -257,8 +257,8 @@ EnumPropertyItem *scene_items(bContext *C, PointerRNA *ptr, int *free)
 
 /* ---- movie, sound ---- */
 
-int file_strip_add_exec(bContext *C, wmOperator *op,
-                        Sequence *(*add)(bContext *, ListBase *, SeqLoadInfo *))
+int seqed_file_strip_add_exec(bContext *C, wmOperator *op,
+                              Sequence *(*add)(bContext *, ListBase *, SeqLoadInfo *))
 {
   Scene *scene = CTX_get_scene(C);
   Editing *ed = seq_editing_ensure(scene, 1);
@@ -266,7 +266,7 @@ int file_strip_add_exec(bContext *C, wmOperator *op,
     return OPERATOR_CANCELLED;
   }
   SeqLoadInfo load;
-  load_info_from_props(op, &load);
+  seqed_load_info_from_props(op, &load);
   if (load.flag & SEQ_LOAD_MAKE_ACTIVE) {
     seqed_deselect_all(scene);
   }
@@ -292,28 +292,28 @@ int file_strip_add_exec(bContext *C, wmOperator *op,
   return OPERATOR_FINISHED;
 }
 
-int movie_strip_add_exec(bContext *C, wmOperator *op)
+int seqed_movie_strip_add_exec(bContext *C, wmOperator *op)
 {
-  return file_strip_add_exec(C, op, seq_add_movie_strip);
+  return seqed_file_strip_add_exec(C, op, seq_add_movie_strip);
 }
 
-int sound_strip_add_exec(bContext *C, wmOperator *op)
+int seqed_sound_strip_add_exec(bContext *C, wmOperator *op)
 {
-  return file_strip_add_exec(C, op, seq_add_sound_strip);
+  return seqed_file_strip_add_exec(C, op, seq_add_sound_strip);
 }
 
-int file_strip_add_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+int seqed_file_strip_add_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   if (!in_sequencer_area(C, op)) {
     return OPERATOR_CANCELLED;
   }
-  position_from_mouse(C, op, event);
+  seqed_add_position_from_mouse(C, op, event);
   return WM_operator_invoke_filebrowser(C, op, event);
 }
 
 /* ---- image ---- */
 
-int image_strip_add_exec(bContext *C, wmOperator *op)
+int seqed_image_strip_add_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = CTX_get_scene(C);
   Editing *ed = seq_editing_ensure(scene, 1);
@@ -321,7 +321,7 @@ int image_strip_add_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   SeqLoadInfo load;
-  load_info_from_props(op, &load);
+  seqed_load_info_from_props(op, &load);
   const int start = load.start_frame;
   char dir[QVI_PATH_MAX] = "", file[QVI_PATH_MAX] = "";
   QVI_path_split_dir_file(load.path, dir, file);
@@ -371,9 +371,9 @@ int image_strip_add_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-int image_strip_add_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+int seqed_image_strip_add_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  return file_strip_add_invoke(C, op, event);
+  return seqed_file_strip_add_invoke(C, op, event);
 }
 
 /* ---- effects ---- */
@@ -450,7 +450,7 @@ bool seqed_effect_inputs_from_selection(Scene *scene, int type, Sequence **r_seq
 namespace
 {
 
-int effect_strip_add_exec(bContext *C, wmOperator *op)
+int seqed_effect_strip_add_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = CTX_get_scene(C);
   const int start = frame_prop(op, "frame_start");
@@ -529,16 +529,16 @@ int effect_strip_add_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-int effect_strip_add_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+int seqed_effect_strip_add_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   if (!in_sequencer_area(C, op)) {
     return OPERATOR_CANCELLED;
   }
-  position_from_mouse(C, op, event);
+  seqed_add_position_from_mouse(C, op, event);
   if (RNA_property_was_set(op->ptr, "type") && RNA_enum_get(op->ptr, "type") == SEQ_TYPE_PLUGIN) {
     return WM_operator_invoke_filebrowser(C, op, event);
   }
-  return effect_strip_add_exec(C, op);
+  return seqed_effect_strip_add_exec(C, op);
 }
 
 } // namespace
@@ -550,9 +550,9 @@ void SEQUENCER_OT_scene_strip_add(wmOperatorType *ot)
   seqed_operator_base(ot, "Add Scene Strip", "SEQUENCER_OT_scene_strip_add",
                       "Add a strip to the sequencer using a quorvix scene as a source",
                       poll_scene_editable, REGISTER_UNDO);
-  ot->on_invoke = scene_strip_add_invoke;
-  ot->on_exec = scene_strip_add_exec;
-  add_props_define(ot, 0);
+  ot->on_invoke = seqed_scene_strip_add_invoke;
+  ot->on_exec = seqed_scene_strip_add_exec;
+  seqed_add_props_define(ot, 0);
   PropertyRNA *prop = RNA_def_enum(ot->props_struct, "scene", no_items, 0, "Scene", "");
   RNA_def_enum_item_callback(prop, scene_items);
   ot->menu_prop = prop;
@@ -562,11 +562,11 @@ void SEQUENCER_OT_movie_strip_add(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Add Movie Strip", "SEQUENCER_OT_movie_strip_add",
                       "Add a movie strip to the sequencer", poll_scene_editable, REGISTER_UNDO);
-  ot->on_invoke = file_strip_add_invoke;
-  ot->on_exec = movie_strip_add_exec;
+  ot->on_invoke = seqed_file_strip_add_invoke;
+  ot->on_exec = seqed_movie_strip_add_exec;
   WM_op_props_define_filebrowser(ot, WM_FILTER_MOVIE | WM_FILTER_FOLDER, FILEBROWSER_MODE,
                                  false);
-  add_props_define(ot, ADD_PROP_FILES);
+  seqed_add_props_define(ot, ADD_PROP_FILES);
   RNA_def_boolean_prop(ot->props_struct, "sound", 1, "Sound", "Load sound with the movie");
 }
 
@@ -574,11 +574,11 @@ void SEQUENCER_OT_sound_strip_add(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Add Sound Strip", "SEQUENCER_OT_sound_strip_add",
                       "Add a sound strip to the sequencer", poll_scene_editable, REGISTER_UNDO);
-  ot->on_invoke = file_strip_add_invoke;
-  ot->on_exec = sound_strip_add_exec;
+  ot->on_invoke = seqed_file_strip_add_invoke;
+  ot->on_exec = seqed_sound_strip_add_exec;
   WM_op_props_define_filebrowser(ot, WM_FILTER_SOUND | WM_FILTER_FOLDER, FILEBROWSER_MODE,
                                  false);
-  add_props_define(ot, ADD_PROP_FILES);
+  seqed_add_props_define(ot, ADD_PROP_FILES);
   RNA_def_boolean_prop(ot->props_struct, "cache", 0, "Cache", "Cache the sound in memory.");
 }
 
@@ -587,11 +587,11 @@ void SEQUENCER_OT_image_strip_add(wmOperatorType *ot)
   seqed_operator_base(ot, "Add Image Strip", "SEQUENCER_OT_image_strip_add",
                       "Add an image or image sequence to the sequencer", poll_scene_editable,
                       REGISTER_UNDO);
-  ot->on_invoke = image_strip_add_invoke;
-  ot->on_exec = image_strip_add_exec;
+  ot->on_invoke = seqed_image_strip_add_invoke;
+  ot->on_exec = seqed_image_strip_add_exec;
   WM_op_props_define_filebrowser(ot, WM_FILTER_IMAGE | WM_FILTER_FOLDER, FILEBROWSER_MODE,
                                  false);
-  add_props_define(ot, ADD_PROP_FRAME_END | ADD_PROP_FILES);
+  seqed_add_props_define(ot, ADD_PROP_FRAME_END | ADD_PROP_FILES);
 }
 
 void SEQUENCER_OT_effect_strip_add(wmOperatorType *ot)
@@ -599,10 +599,10 @@ void SEQUENCER_OT_effect_strip_add(wmOperatorType *ot)
   seqed_operator_base(ot, "Add Effect Strip", "SEQUENCER_OT_effect_strip_add",
                       "Add an effect to the sequencer, most are applied on top of existing strips",
                       poll_scene_editable, REGISTER_UNDO);
-  ot->on_invoke = effect_strip_add_invoke;
-  ot->on_exec = effect_strip_add_exec;
+  ot->on_invoke = seqed_effect_strip_add_invoke;
+  ot->on_exec = seqed_effect_strip_add_exec;
   WM_op_props_define_filebrowser(ot, 0, FILEBROWSER_MODE, false);
-  add_props_define(ot, ADD_PROP_FRAME_END);
+  seqed_add_props_define(ot, ADD_PROP_FRAME_END);
   RNA_def_enum(ot->props_struct, "type", effect_type_items, SEQ_TYPE_CROSS, "Type",
                "Sequencer effect type");
   static const float black[3] = {0.0f, 0.0f, 0.0f};

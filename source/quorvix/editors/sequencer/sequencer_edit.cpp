@@ -223,7 +223,7 @@ namespace
 {
 
 /* The right piece, or null when the strip keeps a single piece. */
-Sequence *cut_hard(Scene *scene, Sequence *seq, int f)
+Sequence *seqed_cut_hard(Scene *scene, Sequence *seq, int f)
 {
   const int s = seq->start, l = seq->len, e = seq->enddisp;
   const int es = seq->endstill, ae = seq->anim_endofs;
@@ -280,7 +280,7 @@ Sequence *cut_hard(Scene *scene, Sequence *seq, int f)
   return right;
 }
 
-Sequence *cut_soft(Scene *scene, Sequence *seq, int f)
+Sequence *seqed_cut_soft(Scene *scene, Sequence *seq, int f)
 {
   const int s = seq->start, l = seq->len, e = seq->enddisp;
   const int es = seq->endstill, eo = seq->endofs;
@@ -330,7 +330,7 @@ Sequence *cut_soft(Scene *scene, Sequence *seq, int f)
   return right;
 }
 
-void cut_list(Scene *scene, ListBase *level, ListBase *pieces, int f, int type)
+void seqed_cut_list(Scene *scene, ListBase *level, ListBase *pieces, int f, int type)
 {
   for_each_strip_safe(level, [&](Sequence *seq) {
     seq->tmp = nullptr;
@@ -338,7 +338,8 @@ void cut_list(Scene *scene, ListBase *level, ListBase *pieces, int f, int type)
       return;
     }
     if (seq->startdisp < f && f < seq->enddisp) {
-      Sequence *right = type == CUT_HARD ? cut_hard(scene, seq, f) : cut_soft(scene, seq, f);
+      Sequence *right =
+          type == CUT_HARD ? seqed_cut_hard(scene, seq, f) : seqed_cut_soft(scene, seq, f);
       if (right) {
         QVI_list_push_back(pieces, right);
       }
@@ -349,7 +350,7 @@ void cut_list(Scene *scene, ListBase *level, ListBase *pieces, int f, int type)
   });
 }
 
-int mouse_side_of_frame(bContext *C, const wmEvent *event, int cfra)
+int seqed_mouse_side_of_frame(bContext *C, const wmEvent *event, int cfra)
 {
   ARegion *region = CTX_get_region(C);
   ScrArea *area = CTX_get_area(C);
@@ -361,7 +362,7 @@ int mouse_side_of_frame(bContext *C, const wmEvent *event, int cfra)
   return float(cfra) < x ? SEQED_SIDE_RIGHT : SEQED_SIDE_LEFT;
 }
 
-int cut_exec(bContext *C, wmOperator *op)
+int seqed_cut_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -371,7 +372,7 @@ int cut_exec(bContext *C, wmOperator *op)
   const int side = RNA_enum_get(op->ptr, "side");
   ListBase *level = seqed_edited_level(scene);
   ListBase pieces = {};
-  cut_list(scene, level, &pieces, f, RNA_enum_get(op->ptr, "type"));
+  seqed_cut_list(scene, level, &pieces, f, RNA_enum_get(op->ptr, "type"));
   if (pieces.first) {
     QVI_list_move_all_to_tail(level, &pieces);
     if (side == SEQED_SIDE_LEFT || side == SEQED_SIDE_RIGHT) {
@@ -388,18 +389,18 @@ int cut_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-int cut_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+int seqed_cut_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   Scene *scene = CTX_get_scene(C);
   const int cfra = scene ? scene->r.cfra : 0;
   RNA_int_set(op->ptr, "frame", cfra);
-  RNA_enum_set(op->ptr, "side", mouse_side_of_frame(C, event, cfra));
-  return cut_exec(C, op);
+  RNA_enum_set(op->ptr, "side", seqed_mouse_side_of_frame(C, event, cfra));
+  return seqed_cut_exec(C, op);
 }
 
 /* ---- duplicate, delete ---- */
 
-int duplicate_exec(bContext *C, wmOperator *)
+int seqed_duplicate_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -420,9 +421,9 @@ int duplicate_exec(bContext *C, wmOperator *)
   return OPERATOR_FINISHED;
 }
 
-int duplicate_invoke(bContext *C, wmOperator *op, const wmEvent *)
+int seqed_duplicate_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
-  duplicate_exec(C, op);
+  seqed_duplicate_exec(C, op);
   RNA_int_set(op->ptr, "mode", 1);
   WM_operator_call_by_name(C, "TRANSFORM_OT_transform", WM_OP_INVOKE_REGION_WIN, op->ptr);
   return OPERATOR_FINISHED;
@@ -431,7 +432,7 @@ int duplicate_invoke(bContext *C, wmOperator *op, const wmEvent *)
 /* The strip that stays in place of seq as an effect input, or null. */
 Sequence *surviving_input(Scene *scene, Sequence *seq);
 
-void effect_inputs_replace(Scene *scene, Sequence *seq)
+void seqed_effect_inputs_replace(Scene *scene, Sequence *seq)
 {
   Sequence *s1 = surviving_input(scene, seq->seq1);
   Sequence *s2 = surviving_input(scene, seq->seq2);
@@ -459,7 +460,7 @@ Sequence *surviving_input(Scene *scene, Sequence *seq)
     return (seq->flag & SEQ_SELECT) ? nullptr : seq;
   }
   if (!(seq->flag & SEQ_SELECT)) {
-    effect_inputs_replace(scene, seq);
+    seqed_effect_inputs_replace(scene, seq);
     if (!(seq->flag & SEQ_SELECT)) {
       return seq;
     }
@@ -514,7 +515,7 @@ void entered_metas_update(Scene *scene)
   }
 }
 
-int delete_exec(bContext *C, wmOperator *)
+int seqed_delete_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -534,7 +535,7 @@ int delete_exec(bContext *C, wmOperator *)
   });
   seqed_for_each_strip(level, [&](Sequence *seq) {
     if ((seq->type & SEQ_TYPE_EFFECT) && !(seq->flag & SEQ_SELECT)) {
-      effect_inputs_replace(scene, seq);
+      seqed_effect_inputs_replace(scene, seq);
     }
   });
   seqed_delete_flagged_recursive(scene, level, SEQ_SELECT, false);
@@ -546,7 +547,7 @@ int delete_exec(bContext *C, wmOperator *)
 
 /* ---- separate images ---- */
 
-int images_separate_exec(bContext *C, wmOperator *op)
+int seqed_images_separate_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -602,7 +603,7 @@ int images_separate_invoke(bContext *C, wmOperator *op, const wmEvent *)
 
 /* ---- meta strips ---- */
 
-int meta_toggle_exec(bContext *C, wmOperator *)
+int seqed_meta_toggle_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -636,7 +637,7 @@ int meta_toggle_exec(bContext *C, wmOperator *)
   return OPERATOR_FINISHED;
 }
 
-int meta_make_exec(bContext *C, wmOperator *op)
+int seqed_meta_make_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -674,20 +675,20 @@ int meta_make_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-bool depends_on(const Sequence *seq, const Sequence *on)
+bool seqed_strip_depends_on(const Sequence *seq, const Sequence *on)
 {
   if (!seq || !(seq->type & SEQ_TYPE_EFFECT)) {
     return false;
   }
   for (const Sequence *input : {seq->seq1, seq->seq2, seq->seq3}) {
-    if (input && (input == on || depends_on(input, on))) {
+    if (input && (input == on || seqed_strip_depends_on(input, on))) {
       return true;
     }
   }
   return false;
 }
 
-int meta_separate_exec(bContext *C, wmOperator *)
+int seqed_meta_separate_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   Sequence *meta = scene ? seq_active_strip(scene) : nullptr;
@@ -698,7 +699,7 @@ int meta_separate_exec(bContext *C, wmOperator *)
   QVI_list_move_all_to_tail(level, &meta->seqbase);
   /* Effects over the meta lose their input with it. */
   seqed_for_each_strip(level, [&](Sequence *seq) {
-    if (depends_on(seq, meta)) {
+    if (seqed_strip_depends_on(seq, meta)) {
       seq->flag |= SEQ_FLAG_DELETE;
     }
   });
@@ -721,7 +722,7 @@ int meta_separate_exec(bContext *C, wmOperator *)
 
 /* ---- snap ---- */
 
-int snap_exec(bContext *C, wmOperator *op)
+int seqed_snap_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -768,11 +769,11 @@ int snap_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-int snap_invoke(bContext *C, wmOperator *op, const wmEvent *)
+int seqed_snap_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
   Scene *scene = CTX_get_scene(C);
   RNA_int_set(op->ptr, "frame", scene ? scene->r.cfra : 0);
-  return snap_exec(C, op);
+  return seqed_snap_exec(C, op);
 }
 
 /* ---- mute, lock, reload, refresh ---- */
@@ -795,12 +796,12 @@ int mute_set(bContext *C, wmOperator *op, bool mute)
   return OPERATOR_FINISHED;
 }
 
-int mute_exec(bContext *C, wmOperator *op)
+int seqed_mute_exec(bContext *C, wmOperator *op)
 {
   return mute_set(C, op, true);
 }
 
-int unmute_exec(bContext *C, wmOperator *op)
+int seqed_unmute_exec(bContext *C, wmOperator *op)
 {
   return mute_set(C, op, false);
 }
@@ -820,17 +821,17 @@ int lock_set(bContext *C, bool lock)
   return OPERATOR_FINISHED;
 }
 
-int lock_exec(bContext *C, wmOperator *)
+int seqed_lock_exec(bContext *C, wmOperator *)
 {
   return lock_set(C, true);
 }
 
-int unlock_exec(bContext *C, wmOperator *)
+int seqed_unlock_exec(bContext *C, wmOperator *)
 {
   return lock_set(C, false);
 }
 
-int reload_exec(bContext *C, wmOperator *)
+int seqed_reload_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -845,7 +846,7 @@ int reload_exec(bContext *C, wmOperator *)
   return OPERATOR_FINISHED;
 }
 
-int refresh_all_exec(bContext *C, wmOperator *)
+int seqed_refresh_all_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -858,7 +859,7 @@ int refresh_all_exec(bContext *C, wmOperator *)
 
 /* ---- swap, render size ---- */
 
-Sequence *neighbour_find(Scene *scene, const Sequence *active, int side)
+Sequence *seqed_neighbour_find(Scene *scene, const Sequence *active, int side)
 {
   Sequence *best = nullptr;
   int best_dist = FAR_AWAY;
@@ -896,7 +897,7 @@ bool has_effect_links(const Sequence *seq)
          (seq->effectdata || seq->seq1 || seq->seq2 || seq->seq3);
 }
 
-void strips_swap(Scene *scene, Sequence *a, Sequence *b)
+void seqed_strips_swap(Scene *scene, Sequence *a, Sequence *b)
 {
   const int as = a->startdisp, be = b->enddisp;
   a->start = b->start;
@@ -905,7 +906,7 @@ void strips_swap(Scene *scene, Sequence *a, Sequence *b)
   seq_update_bounds(scene, b);
 }
 
-int swap_exec(bContext *C, wmOperator *op)
+int seqed_swap_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = seqed_editing_scene(C);
   Sequence *active = scene ? seq_active_strip(scene) : nullptr;
@@ -913,14 +914,14 @@ int swap_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   const int side = RNA_enum_get(op->ptr, "side");
-  Sequence *n = neighbour_find(scene, active, side);
+  Sequence *n = seqed_neighbour_find(scene, active, side);
   if (!n || has_effect_links(n) || has_effect_links(active)) {
     return OPERATOR_CANCELLED;
   }
   if (side == SEQED_SIDE_LEFT) {
-    strips_swap(scene, active, n);
+    seqed_strips_swap(scene, active, n);
   } else {
-    strips_swap(scene, n, active);
+    seqed_strips_swap(scene, n, active);
   }
   ListBase *level = seqed_edited_level(scene);
   auto uses = [&](const Sequence *seq) {
@@ -946,7 +947,7 @@ int swap_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-int rendersize_exec(bContext *C, wmOperator *)
+int seqed_rendersize_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   Sequence *active = scene ? seq_active_strip(scene) : nullptr;
@@ -962,11 +963,11 @@ int rendersize_exec(bContext *C, wmOperator *)
 
 /* ---- copy, paste ---- */
 
-void sound_clips_remove(Scene *scene, ListBase *list)
+void seqed_sound_clips_remove(Scene *scene, ListBase *list)
 {
   seqed_for_each_strip(list, [&](Sequence *seq) {
     if (seq->type == SEQ_TYPE_META) {
-      sound_clips_remove(scene, &seq->seqbase);
+      seqed_sound_clips_remove(scene, &seq->seqbase);
     }
     if (seq->scene_sound) {
       QKE_sound_remove_strip(scene, seq->scene_sound);
@@ -975,7 +976,7 @@ void sound_clips_remove(Scene *scene, ListBase *list)
   });
 }
 
-int copy_exec(bContext *C, wmOperator *op)
+int seqed_copy_exec(bContext *C, wmOperator *op)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -987,24 +988,24 @@ int copy_exec(bContext *C, wmOperator *op)
     QKE_report_list_add(op->reports, RPT_ERROR, "Please select all related strips");
     return OPERATOR_CANCELLED;
   }
-  seqed_duplicate_selected_recursive(scene, level, &seq_clipboard, false);
+  seqed_duplicate_selected_recursive(scene, level, &seqed_clipboard, false);
   seqed_clipboard_frame = scene->r.cfra;
-  sound_clips_remove(scene, &seq_clipboard);
+  seqed_sound_clips_remove(scene, &seqed_clipboard);
   return OPERATOR_FINISHED;
 }
 
-void strip_offset_time(Scene *scene, Sequence *seq, int offset)
+void seqed_strip_offset_time(Scene *scene, Sequence *seq, int offset)
 {
   if (seq->type == SEQ_TYPE_META) {
     seqed_for_each_strip(&seq->seqbase,
-                         [&](Sequence *child) { strip_offset_time(scene, child, offset); });
+                         [&](Sequence *child) { seqed_strip_offset_time(scene, child, offset); });
   } else {
     seq->start += offset;
   }
   seq_update_display_range(scene, seq);
 }
 
-int paste_exec(bContext *C, wmOperator *)
+int seqed_paste_exec(bContext *C, wmOperator *)
 {
   Scene *scene = CTX_get_scene(C);
   if (!scene || !seq_editing_ensure(scene, 1)) {
@@ -1012,10 +1013,11 @@ int paste_exec(bContext *C, wmOperator *)
   }
   seqed_deselect_all(scene);
   ListBase pasted = {};
-  seqed_duplicate_selected_recursive(scene, &seq_clipboard, &pasted, false);
+  seqed_duplicate_selected_recursive(scene, &seqed_clipboard, &pasted, false);
   const int offset = scene->r.cfra - seqed_clipboard_frame;
   if (offset != 0) {
-    seqed_for_each_strip(&pasted, [&](Sequence *seq) { strip_offset_time(scene, seq, offset); });
+    seqed_for_each_strip(&pasted,
+                         [&](Sequence *seq) { seqed_strip_offset_time(scene, seq, offset); });
   }
   QVI_list_move_all_to_tail(seqed_edited_level(scene), &pasted);
   seqed_strips_changed(C, scene);
@@ -1034,7 +1036,7 @@ int frame_set(bContext *C, Scene *scene, int frame)
   return OPERATOR_FINISHED;
 }
 
-int next_edit_exec(bContext *C, wmOperator *)
+int seqed_next_edit_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   if (!scene) {
@@ -1060,7 +1062,7 @@ int next_edit_exec(bContext *C, wmOperator *)
   return frame_set(C, scene, target);
 }
 
-int previous_edit_exec(bContext *C, wmOperator *)
+int seqed_previous_edit_exec(bContext *C, wmOperator *)
 {
   Scene *scene = seqed_editing_scene(C);
   ListBase *level = scene ? seqed_edited_level(scene) : nullptr;
@@ -1095,8 +1097,8 @@ void SEQUENCER_OT_cut(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Cut Strips", "SEQUENCER_OT_cut", "Cut the selected strips",
                       seqed_poll_editing, REGISTER_UNDO);
-  ot->on_invoke = cut_invoke;
-  ot->on_exec = cut_exec;
+  ot->on_invoke = seqed_cut_invoke;
+  ot->on_exec = seqed_cut_exec;
   RNA_def_int_prop(ot->props_struct, "frame", 0, INT_MIN, INT_MAX, "Frame",
                    "Frame where selected strips will be cut", INT_MIN, INT_MAX);
   RNA_def_enum(ot->props_struct, "type", cut_type_items, CUT_SOFT, "Type",
@@ -1109,7 +1111,7 @@ void SEQUENCER_OT_mute(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Mute Strips", "SEQUENCER_OT_mute", "Mute selected strips",
                       seqed_poll_editing, REGISTER_UNDO);
-  ot->on_exec = mute_exec;
+  ot->on_exec = seqed_mute_exec;
   RNA_def_boolean_prop(ot->props_struct, "unselected", 0, "Unselected",
                        "Mute unselected rather than selected strips.");
 }
@@ -1119,7 +1121,7 @@ void SEQUENCER_OT_unmute(wmOperatorType *ot)
   seqed_operator_base(ot, "Un-Mute Strips", "SEQUENCER_OT_unmute",
                       "Un-Mute unselected rather than selected strips", seqed_poll_editing,
                       REGISTER_UNDO);
-  ot->on_exec = unmute_exec;
+  ot->on_exec = seqed_unmute_exec;
   RNA_def_boolean_prop(ot->props_struct, "unselected", 0, "Unselected",
                        "UnMute unselected rather than selected strips.");
 }
@@ -1129,7 +1131,7 @@ void SEQUENCER_OT_lock(wmOperatorType *ot)
   seqed_operator_base(ot, "Lock Strips", "SEQUENCER_OT_lock",
                       "Lock the active strip so that it can't be transformed", seqed_poll_editing,
                       REGISTER_UNDO);
-  ot->on_exec = lock_exec;
+  ot->on_exec = seqed_lock_exec;
 }
 
 void SEQUENCER_OT_unlock(wmOperatorType *ot)
@@ -1137,29 +1139,29 @@ void SEQUENCER_OT_unlock(wmOperatorType *ot)
   seqed_operator_base(ot, "UnLock Strips", "SEQUENCER_OT_unlock",
                       "Unlock the active strip so that it can't be transformed",
                       seqed_poll_editing, REGISTER_UNDO);
-  ot->on_exec = unlock_exec;
+  ot->on_exec = seqed_unlock_exec;
 }
 
 void SEQUENCER_OT_reload(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Reload Strips", "SEQUENCER_OT_reload", "Reload strips in the sequencer",
                       seqed_poll_editing, REGISTER_UNDO);
-  ot->on_exec = reload_exec;
+  ot->on_exec = seqed_reload_exec;
 }
 
 void SEQUENCER_OT_refresh_all(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Refresh Sequencer", "SEQUENCER_OT_refresh_all",
                       "Refresh the sequencer editor", seqed_poll_editing, REGISTER_UNDO);
-  ot->on_exec = refresh_all_exec;
+  ot->on_exec = seqed_refresh_all_exec;
 }
 
 void SEQUENCER_OT_duplicate(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Duplicate", "SEQUENCER_OT_duplicate", "Duplicate the selected strips",
                       seqed_poll_sequencer_area, REGISTER_UNDO);
-  ot->on_invoke = duplicate_invoke;
-  ot->on_exec = duplicate_exec;
+  ot->on_invoke = seqed_duplicate_invoke;
+  ot->on_exec = seqed_duplicate_exec;
   RNA_def_int_prop(ot->props_struct, "mode", 1, 0, INT_MAX, "Mode", "", 0, INT_MAX);
 }
 
@@ -1169,7 +1171,7 @@ void SEQUENCER_OT_delete(wmOperatorType *ot)
                       "Erase selected strips from the sequencer", seqed_poll_editing,
                       REGISTER_UNDO);
   ot->on_invoke = confirm_invoke;
-  ot->on_exec = delete_exec;
+  ot->on_exec = seqed_delete_exec;
 }
 
 void SEQUENCER_OT_images_separate(wmOperatorType *ot)
@@ -1178,7 +1180,7 @@ void SEQUENCER_OT_images_separate(wmOperatorType *ot)
                       "On image sequences strips, it return a strip for each image",
                       seqed_poll_editing, REGISTER_UNDO);
   ot->on_invoke = images_separate_invoke;
-  ot->on_exec = images_separate_exec;
+  ot->on_exec = seqed_images_separate_exec;
   RNA_def_int_prop(ot->props_struct, "length", 1, 1, 1000, "Length", "Length of each frame", 1,
                    INT_MAX);
 }
@@ -1188,7 +1190,7 @@ void SEQUENCER_OT_meta_toggle(wmOperatorType *ot)
   seqed_operator_base(ot, "Toggle Meta Strip", "SEQUENCER_OT_meta_toggle",
                       "Toggle a metastrip (to edit enclosed strips)", seqed_poll_editing,
                       REGISTER_UNDO);
-  ot->on_exec = meta_toggle_exec;
+  ot->on_exec = seqed_meta_toggle_exec;
 }
 
 void SEQUENCER_OT_meta_make(wmOperatorType *ot)
@@ -1197,7 +1199,7 @@ void SEQUENCER_OT_meta_make(wmOperatorType *ot)
                       "Group selected strips into a metastrip", seqed_poll_editing,
                       REGISTER_UNDO);
   ot->on_invoke = confirm_invoke;
-  ot->on_exec = meta_make_exec;
+  ot->on_exec = seqed_meta_make_exec;
 }
 
 void SEQUENCER_OT_meta_separate(wmOperatorType *ot)
@@ -1206,7 +1208,7 @@ void SEQUENCER_OT_meta_separate(wmOperatorType *ot)
                       "Put the contents of a metastrip back in the sequencer", seqed_poll_editing,
                       REGISTER_UNDO);
   ot->on_invoke = confirm_invoke;
-  ot->on_exec = meta_separate_exec;
+  ot->on_exec = seqed_meta_separate_exec;
 }
 
 void SEQUENCER_OT_snap(wmOperatorType *ot)
@@ -1214,8 +1216,8 @@ void SEQUENCER_OT_snap(wmOperatorType *ot)
   seqed_operator_base(ot, "Snap strips", "SEQUENCER_OT_snap",
                       "Frame where selected strips will be snapped", seqed_poll_editing,
                       REGISTER_UNDO);
-  ot->on_invoke = snap_invoke;
-  ot->on_exec = snap_exec;
+  ot->on_invoke = seqed_snap_invoke;
+  ot->on_exec = seqed_snap_exec;
   RNA_def_int_prop(ot->props_struct, "frame", 0, INT_MIN, INT_MAX, "Frame",
                    "Frame where selected strips will be snapped", INT_MIN, INT_MAX);
 }
@@ -1224,14 +1226,14 @@ void SEQUENCER_OT_next_edit(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Next Edit", "SEQUENCER_OT_next_edit", "Move frame to next edit point",
                       seqed_poll_editing, REGISTER_UNDO);
-  ot->on_exec = next_edit_exec;
+  ot->on_exec = seqed_next_edit_exec;
 }
 
 void SEQUENCER_OT_previous_edit(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Previous Edit", "SEQUENCER_OT_previous_edit",
                       "Move frame to previous edit point", seqed_poll_editing, REGISTER_UNDO);
-  ot->on_exec = previous_edit_exec;
+  ot->on_exec = seqed_previous_edit_exec;
 }
 
 void SEQUENCER_OT_swap(wmOperatorType *ot)
@@ -1239,7 +1241,7 @@ void SEQUENCER_OT_swap(wmOperatorType *ot)
   seqed_operator_base(ot, "Swap Strip", "SEQUENCER_OT_swap",
                       "Swap active strip with strip to the left", seqed_poll_editing,
                       REGISTER_UNDO);
-  ot->on_exec = swap_exec;
+  ot->on_exec = seqed_swap_exec;
   RNA_def_enum(ot->props_struct, "side", swap_side_items, SEQED_SIDE_RIGHT, "Side",
                "Side of the strip to swap");
 }
@@ -1249,18 +1251,18 @@ void SEQUENCER_OT_rendersize(wmOperatorType *ot)
   seqed_operator_base(ot, "Set Render Size", "SEQUENCER_OT_rendersize",
                       "Set render size and aspect from active sequence", seqed_poll_editing,
                       REGISTER_UNDO);
-  ot->on_exec = rendersize_exec;
+  ot->on_exec = seqed_rendersize_exec;
 }
 
 void SEQUENCER_OT_copy(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Copy", "SEQUENCER_OT_copy", "", seqed_poll_editing, REGISTER_UNDO);
-  ot->on_exec = copy_exec;
+  ot->on_exec = seqed_copy_exec;
 }
 
 void SEQUENCER_OT_paste(wmOperatorType *ot)
 {
   seqed_operator_base(ot, "Paste", "SEQUENCER_OT_paste", "", seqed_poll_sequencer_area,
                       REGISTER_UNDO);
-  ot->on_exec = paste_exec;
+  ot->on_exec = seqed_paste_exec;
 }

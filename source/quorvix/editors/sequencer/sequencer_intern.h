@@ -14,7 +14,7 @@ struct Scene;
 struct wmKeyConfig;
 struct wmOperatorType;
 
-void seqed_keymap(wmKeyConfig *keyconf);
+void seqed_keymap_define(wmKeyConfig *keyconf);
 void seqed_drop_boxes_register(void);
 
 /* The list the editor shows (top level or the entered meta's children); null without one. */
@@ -54,7 +54,7 @@ void seqed_strips_draw(const Scene *scene, const View2D *v2d);
 
 /* Editing. */
 
-/* The current frame when the clipboard (seq_clipboard) was filled. */
+/* The current frame when the clipboard (seqed_clipboard) was filled. */
 extern int seqed_clipboard_frame;
 /* A copy of src (not of a meta's children; src->tmp points to it), or null for kinds that are
  * not copied. Effect inputs copied in the same pass (tmp set) are replaced by their copies. */

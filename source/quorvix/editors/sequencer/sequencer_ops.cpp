@@ -31,7 +31,7 @@ void item_bool(wmKeyMap *km, const char *idname, int type, int modifier,
 
 } // namespace
 
-void seqed_operatortypes(void)
+void seqed_operatortypes_register(void)
 {
   for (void (*define)(wmOperatorType *) : {
            SEQUENCER_OT_cut,
@@ -79,7 +79,7 @@ void seqed_operatortypes(void)
   }
 }
 
-void seqed_keymap(wmKeyConfig *keyconf)
+void seqed_keymap_define(wmKeyConfig *keyconf)
 {
   wmKeyMap *common = WM_keymap_ensure(keyconf, "SequencerCommon", SPACE_SEQ, 0);
   item(common, "SEQUENCER_OT_view_toggle", TAB, KM_CTRL);

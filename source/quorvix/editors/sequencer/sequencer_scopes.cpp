@@ -76,7 +76,7 @@ float unit(float v)
 }
 
 /* The green border, two pixels wide. */
-void frame_draw(ImBuf *ibuf)
+void seqed_scope_frame_draw(ImBuf *ibuf)
 {
   const int w = ibuf->width, h = ibuf->height;
   auto mark = [&](int x, int y) {
@@ -96,7 +96,7 @@ void frame_draw(ImBuf *ibuf)
   }
 }
 
-void level_lines_draw(ImBuf *ibuf)
+void seqed_scope_level_lines_draw(ImBuf *ibuf)
 {
   const int w = ibuf->width;
   for (float level : {0.9f, 0.7f, 0.1f}) {
@@ -163,7 +163,7 @@ ImBuf *luma_waveform(const ImBuf *frame)
   if (!out) {
     return nullptr;
   }
-  level_lines_draw(out);
+  seqed_scope_level_lines_draw(out);
   const FrameReader in = reader_of(frame);
   for (int y = 0; y < frame->height; y++) {
     byte *last = nullptr;
@@ -178,7 +178,7 @@ ImBuf *luma_waveform(const ImBuf *frame)
       last = above;
     }
   }
-  frame_draw(out);
+  seqed_scope_frame_draw(out);
   return out;
 }
 
@@ -188,7 +188,7 @@ ImBuf *rgb_parade(const ImBuf *frame)
   if (!out) {
     return nullptr;
   }
-  level_lines_draw(out);
+  seqed_scope_level_lines_draw(out);
   const FrameReader in = reader_of(frame);
   const int third = frame->width / 3;
   for (int y = 0; y < frame->height; y++) {
@@ -209,7 +209,7 @@ ImBuf *rgb_parade(const ImBuf *frame)
       }
     }
   }
-  frame_draw(out);
+  seqed_scope_frame_draw(out);
   return out;
 }
 
@@ -239,7 +239,7 @@ ImBuf *histogram_byte(const ImBuf *frame)
       }
     }
   }
-  frame_draw(out);
+  seqed_scope_frame_draw(out);
   return out;
 }
 
@@ -277,7 +277,7 @@ ImBuf *histogram_float(const ImBuf *frame)
       }
     }
   }
-  frame_draw(out);
+  seqed_scope_frame_draw(out);
   return out;
 }
 

@@ -132,7 +132,7 @@ void linked_handle_select(Scene *scene, Sequence *seq, int hand, bool extend)
   seqed_meta_children_select(n);
 }
 
-int select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+int seqed_select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   Scene *scene = CTX_get_scene(C);
   Editing *ed = seq_editing_ensure(scene, 0);
@@ -612,7 +612,7 @@ void SEQUENCER_OT_select(wmOperatorType *ot)
   seqed_operator_base(ot, "Activate/Select", "SEQUENCER_OT_select",
                       "Select a strip (last selected becomes the \"active strip\")",
                       seqed_poll_sequencer_area, REGISTER_UNDO);
-  ot->on_invoke = select_invoke;
+  ot->on_invoke = seqed_select_invoke;
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend", "Extend the selection.");
   RNA_def_boolean_prop(ot->props_struct, "linked_handle", 0, "Linked Handle",
                        "Select handles next to the active strip.");

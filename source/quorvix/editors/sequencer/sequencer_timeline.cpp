@@ -109,8 +109,8 @@ float view_pixely(const View2D *v2d)
 
 /* ---- strip parts ---- */
 
-void strip_body_draw(unsigned char c[3], const Sequence *seq, float x1, float y1, float x2,
-                     float y2)
+void seqed_strip_body_draw(unsigned char c[3], const Sequence *seq, float x1, float y1, float x2,
+                           float y2)
 {
   const bool selected = (seq->flag & SEQ_SELECT) != 0;
   const float h = y2 - y1;
@@ -170,7 +170,7 @@ void still_zone_draw(const Sequence *seq, const unsigned char col[3], float x1, 
   static const Color grey = {120, 120, 120};
   unsigned char c[3];
   UI_color_mix_shade(col, grey, c, 0.75f, 40);
-  strip_body_draw(c, seq, x1, y1, x2, y2);
+  seqed_strip_body_draw(c, seq, x1, y1, x2, y2);
   UI_color_mix_shade(col, grey, c, 0.75f, 40);
   shade(c, (seq->flag & SEQ_SELECT) ? 24 : -16);
   glColor3ubv(c);
@@ -182,7 +182,7 @@ void still_zone_draw(const Sequence *seq, const unsigned char col[3], float x1, 
   glEnd();
 }
 
-void strip_extensions_draw(const Sequence *seq, const unsigned char col[3], const View2D *v2d)
+void seqed_strip_extensions_draw(const Sequence *seq, const unsigned char col[3], const View2D *v2d)
 {
   if (seq->type >= SEQ_TYPE_EFFECT) {
     return;
@@ -205,7 +205,7 @@ void strip_extensions_draw(const Sequence *seq, const unsigned char col[3], cons
   }
 }
 
-void strip_handle_draw(const Sequence *seq, const View2D *v2d, float pixelx, int side)
+void seqed_strip_handle_draw(const Sequence *seq, const View2D *v2d, float pixelx, int side)
 {
   const float y1 = float(seq->machine) + 0.2f, y2 = float(seq->machine) + 0.8f;
   const float hs = std::clamp(seq->handsize, 7.0f * pixelx, 40.0f * pixelx);
@@ -265,8 +265,8 @@ const char *id_name(const void *id)
   return static_cast<const ID *>(id)->name + 2;
 }
 
-void strip_label_draw(const Sequence *seq, const View2D *v2d, float x1, float x2, float y1,
-                      float y2, const unsigned char body[3])
+void seqed_strip_label_draw(const Sequence *seq, const View2D *v2d, float x1, float x2, float y1,
+                            float y2, const unsigned char body[3])
 {
   char text[256];
   seqed_strip_label_text(seq, text, sizeof(text));
@@ -291,7 +291,7 @@ bool strip_visible(const Sequence *seq, const rctf &cur)
            cur.ymin > float(seq->machine + 1) || cur.ymax < float(seq->machine));
 }
 
-void channel_backdrop_draw(const View2D *v2d)
+void seqed_channel_backdrop_draw(const View2D *v2d)
 {
   const rctf &cur = v2d->cur;
   unsigned char c[3];
@@ -576,14 +576,14 @@ bool seqed_strip_draw(const Sequence *seq, const Scene *scene, const View2D *v2d
   copy3(body, col);
 
   if (seq_is_single_image(seq)) {
-    strip_body_draw(body, seq, float(seq_final_start(seq, 0)), y1, float(seq_final_end(seq, 0)),
-                    y2);
+    seqed_strip_body_draw(body, seq, float(seq_final_start(seq, 0)), y1,
+                          float(seq_final_end(seq, 0)), y2);
   } else {
-    strip_body_draw(body, seq, x1, y1, x2, y2);
-    strip_extensions_draw(seq, col, v2d);
+    seqed_strip_body_draw(body, seq, x1, y1, x2, y2);
+    seqed_strip_extensions_draw(seq, col, v2d);
   }
-  strip_handle_draw(seq, v2d, pixelx, SEQED_SIDE_LEFT);
-  strip_handle_draw(seq, v2d, pixelx, SEQED_SIDE_RIGHT);
+  seqed_strip_handle_draw(seq, v2d, pixelx, SEQED_SIDE_LEFT);
+  seqed_strip_handle_draw(seq, v2d, pixelx, SEQED_SIDE_RIGHT);
 
   if (seq->type == SEQ_TYPE_SOUND) {
     /* The end handle left white (selected or moving) or black. */
@@ -622,7 +622,7 @@ bool seqed_strip_draw(const Sequence *seq, const Scene *scene, const View2D *v2d
   lx1 = std::max(lx1, v2d->cur.xmin);
   lx2 = std::min(lx2, v2d->cur.xmax);
   if ((lx2 - lx1) / pixelx > 32.0f) {
-    strip_label_draw(seq, v2d, lx1, lx2, y1, y2, body);
+    seqed_strip_label_draw(seq, v2d, lx1, lx2, y1, y2, body);
     return true;
   }
   return false;
@@ -670,7 +670,7 @@ void seqed_timeline_draw(const bContext *C, ARegion *region)
   if (scene) {
     seqed_timeline_total_rect_update(scene, v2d);
   }
-  channel_backdrop_draw(v2d);
+  seqed_channel_backdrop_draw(v2d);
   UI_view2d_constant_grid_paint(C, v2d);
 
   if (ed) {

@@ -144,14 +144,20 @@ void header_region_draw(const bContext *C, ARegion *region)
   ED_region_header_draw(const_cast<bContext *>(C), region);
 }
 
-void main_region_listener(ARegion *region, wmNoticeEntry *note)
+void seqed_main_region_listener(ARegion *region, wmNoticeEntry *note)
 {
   if (seqed_main_region_listens(note)) {
     ED_region_mark_redraw(region);
   }
 }
 
-void buttons_region_listener(ARegion *region, wmNoticeEntry *note)
+/* The preview shows the strips at the current frame: it listens as the timeline does. */
+void seqed_preview_region_listener(ARegion *region, wmNoticeEntry *note)
+{
+  seqed_main_region_listener(region, note);
+}
+
+void seqed_buttons_region_listener(ARegion *region, wmNoticeEntry *note)
 {
   if (seqed_buttons_region_listens(note)) {
     ED_region_mark_redraw(region);
@@ -403,7 +409,7 @@ static ImBuf *seqed_view3d_render(Scene *scene, int width, int height, int draw_
   return ED_view3d_draw_offscreen_imbuf_camera(scene, width, height, draw_type);
 }
 
-void ED_spacetype_sequencer(void)
+void seqed_space_type_register(void)
 {
   auto *st = MEM_calloc_struct<SpaceType>("spacetype sequencer");
   st->spaceid = SPACE_SEQ;
@@ -412,34 +418,34 @@ void ED_spacetype_sequencer(void)
   st->free = space_free;
   st->init = space_init;
   st->duplicate = space_duplicate;
-  st->operatortypes = seqed_operatortypes;
-  st->keymap = seqed_keymap;
+  st->operatortypes = seqed_operatortypes_register;
+  st->keymap = seqed_keymap_define;
   st->dropboxes = seqed_drop_boxes_register;
 
   constexpr int view_anim_frames = ED_KEYMAP_VIEW2D | ED_KEYMAP_ANIMATION | ED_KEYMAP_FRAMES;
   ARegionType *art = region_type_add(st, RGN_TYPE_WINDOW, view_anim_frames);
   art->init = seqed_main_region_init;
   art->draw = seqed_main_region_draw;
-  art->listener = main_region_listener;
+  art->listener = seqed_main_region_listener;
 
   art = region_type_add(st, RGN_TYPE_PREVIEW, view_anim_frames);
   art->prefsizey = SEQED_PREVIEW_HEIGHT;
   art->init = seqed_preview_region_init;
   art->draw = seqed_preview_region_draw;
-  art->listener = main_region_listener;
+  art->listener = seqed_preview_region_listener;
 
   art = region_type_add(st, RGN_TYPE_UI, ED_KEYMAP_UI | ED_KEYMAP_FRAMES);
   art->prefsizex = SEQED_BUTTONS_WIDTH;
   art->init = buttons_region_init;
   art->draw = buttons_region_draw;
-  art->listener = buttons_region_listener;
+  art->listener = seqed_buttons_region_listener;
 
   art = region_type_add(st, RGN_TYPE_HEADER,
                         ED_KEYMAP_HEADER | ED_KEYMAP_FRAMES | ED_KEYMAP_VIEW2D | ED_KEYMAP_UI);
   art->prefsizey = SEQED_HEADER_HEIGHT;
   art->init = header_region_init;
   art->draw = header_region_draw;
-  art->listener = main_region_listener;
+  art->listener = seqed_main_region_listener;
 
   QKE_spacetype_register(st);
 
@@ -450,7 +456,7 @@ void ED_spacetype_sequencer(void)
 
 void ED_sequencer_hooks_install(void)
 {
-  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SEQUENCER], ED_spacetype_sequencer);
-  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SOUND], ED_spacetype_sound);
+  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SEQUENCER], seqed_space_type_register);
+  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SOUND], sndspace_type_register);
   HOOK_SET(RNA_space_hooks, sequencer_view_regions_set, seqed_view_regions_apply);
 }

@@ -163,7 +163,7 @@ SpaceLink *sndspace_create(const bContext *)
   return reinterpret_cast<SpaceLink *>(space);
 }
 
-void ED_spacetype_sound(void)
+void sndspace_type_register(void)
 {
   auto *st = MEM_calloc_struct<SpaceType>("spacetype sound");
   st->spaceid = SPACE_SOUND;

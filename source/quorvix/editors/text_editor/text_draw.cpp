@@ -246,9 +246,11 @@ void draw_markers(SpaceText *st, ARegion *region)
   const int W = region->winx, H = region->winy;
   const TextLine *line = static_cast<TextLine *>(text->lines.first);
   int index = 0;
+  int first = 0, rows_above = 0;
+  text_first_visible_line(st, region, &first, &rows_above);
   for (auto *marker = static_cast<TextMarker *>(text->markers.first); marker;
        marker = marker->next) {
-    if (marker->lineno < st->top || marker->lineno >= st->top + st->viewlines) {
+    if (marker->lineno < first || marker->lineno >= first + st->viewlines) {
       continue;
     }
     if (marker->lineno < index) {
@@ -520,14 +522,8 @@ void text_wrap_offset(const SpaceText *st, const ARegion *region, const TextLine
   }
   const int max = text_wrap_columns(st, region->winx);
   const int tab = std::max(st->tabnumber, 1);
-  auto *linep = static_cast<const TextLine *>(st->text->lines.first);
-  for (int skip = st->top; skip > 0 && linep; skip--) {
-    if (linep == linein) {
-      return;
-    }
-    linep = linep->next;
-  }
-  for (; linep; linep = linep->next) {
+  for (auto *linep = static_cast<const TextLine *>(st->text->lines.first); linep;
+       linep = linep->next) {
     int start = 0, end = max, cursin = column;
     bool chop = true;
     *r_offc = 0;
@@ -585,6 +581,39 @@ int text_wrap_rows(const SpaceText *st, const ARegion *region, const TextLine *l
   return rows;
 }
 
+TextLine *text_first_visible_line(const SpaceText *st, const ARegion *region, int *r_index,
+                                  int *r_rows_above)
+{
+  *r_index = 0;
+  *r_rows_above = 0;
+  auto *line = st->text ? static_cast<TextLine *>(st->text->lines.first) : nullptr;
+  if (!line) {
+    return nullptr;
+  }
+  int rows = std::max(st->top, 0);
+  while (line->next) {
+    const int taken = st->wordwrap ? text_wrap_rows(st, region, line) : 1;
+    if (rows < taken) {
+      break;
+    }
+    rows -= taken;
+    line = line->next;
+    (*r_index)++;
+  }
+  *r_rows_above = st->wordwrap ? std::min(rows, text_wrap_rows(st, region, line) - 1) : 0;
+  return line;
+}
+
+int text_total_rows(const SpaceText *st, const ARegion *region)
+{
+  int rows = 0;
+  for (auto *line = st->text ? static_cast<const TextLine *>(st->text->lines.first) : nullptr; line;
+       line = line->next) {
+    rows += st->wordwrap ? text_wrap_rows(st, region, line) : 1;
+  }
+  return rows;
+}
+
 int text_draw_wrapped_line(SpaceText *st, const char *str, int x, int y, int width,
                            const char *format)
 {
@@ -618,11 +647,10 @@ void text_draw_main(SpaceText *st, ARegion *region)
   rcti back;
   text_calc_scroll_rects(st, region, &back);
 
-  auto *line = static_cast<TextLine *>(text->lines.first);
-  int skipped = 0;
-  for (; skipped < st->top && line && line->next; skipped++) {
-    format_if_needed(st, line);
-    line = line->next;
+  int skipped = 0, rows_above = 0;
+  TextLine *line = text_first_visible_line(st, region, &skipped, &rows_above);
+  for (auto *l = static_cast<TextLine *>(text->lines.first); l && l != line; l = l->next) {
+    format_if_needed(st, l);
   }
 
   text_update_character_width(st);
@@ -637,14 +665,15 @@ void text_draw_main(SpaceText *st, ARegion *region)
     st->linenrs_tot = 0;
     x0 = 15;
   }
-  int y = region->winy - st->lheight;
+  /* The top line's rows above the view are drawn above it, out of sight. */
+  int y = region->winy - st->lheight + rows_above * st->lheight;
   const int wrap_width = region->winx - 20 - x0;
 
   draw_selection_and_cursor(st, region);
   UI_theme_color_apply(THC_TEXT);
 
   if (mono_slot >= 0 && y > 0) {
-    for (int drawn = 0; line && drawn < st->viewlines; drawn++, line = line->next) {
+    for (int drawn = 0; line && drawn < st->viewlines + rows_above; drawn++, line = line->next) {
       format_if_needed(st, line);
       if (st->showlinenrs) {
         UI_theme_color_apply(line == text->curl ? THC_HILITE : THC_TEXT);

@@ -15,12 +15,20 @@ void text_update_character_width(SpaceText *st);
 /* Sets the GL colour for a format class letter ('_' and unknown letters leave it). */
 void text_format_color_set(char letter);
 
-/* Extra visual rows between the first visible line and (line, column), and minus the expanded
- * column at which the column's row starts; both 0 without word wrap or above the view. */
+/* Extra visual rows that wrapping puts before (line, column) from the text's first line, and
+ * minus the expanded column at which the column's row starts; both 0 without word wrap. With
+ * word wrap `top` counts rows, so the line index - `top` + the row offset is the row in view. */
 void text_wrap_offset(const SpaceText *st, const ARegion *region, const TextLine *line, int column,
                       int *r_offl, int *r_offc);
 /* Rows a line takes when wrapped in a region (1 without word wrap). */
 int text_wrap_rows(const SpaceText *st, const ARegion *region, const TextLine *line);
+/* The line shown at the view's top, its index and how many of its rows lie above the view (with
+ * word wrap `top` counts rows, so a line taller than the view can be scrolled through); without
+ * word wrap the line `top` names and 0. Null for a text without lines. */
+TextLine *text_first_visible_line(const SpaceText *st, const ARegion *region, int *r_index,
+                                  int *r_rows_above);
+/* The rows of all lines (the line count without word wrap). */
+int text_total_rows(const SpaceText *st, const ARegion *region);
 
 /* Draws str from x wrapped at width pixels, row by row downward from y; returns the rows. */
 int text_draw_wrapped_line(SpaceText *st, const char *str, int x, int y, int width,

@@ -1,6 +1,7 @@
 /* Shared text-editor geometry. Scroll-bar values are computed in 64-bit products and clamped to
  * the track, so texts of millions of lines cannot wrap them around. */
 #include "text_geometry.h"
+#include "text_draw.h"
 
 #include "QVI_string_utf8.h"
 
@@ -84,11 +85,8 @@ void text_calc_scroll_rects(SpaceText *st, const ARegion *region, rcti *back)
 {
   const int W = region->winx, H = region->winy;
   const Text *text = st->text;
-  int lines = 0;
-  for (auto *l = static_cast<const TextLine *>(text->lines.first); l; l = l->next) {
-    lines++;
-  }
-  int total = lines - 1;
+  /* With word wrap the bar measures rows, as `top` does. */
+  int total = text_total_rows(st, region) - 1;
   int blank = st->viewlines / 2;
   if (total + blank < st->top + st->viewlines) {
     blank = st->top + st->viewlines - total;
@@ -116,8 +114,16 @@ void text_calc_scroll_rects(SpaceText *st, const ARegion *region, rcti *back)
 
   st->pix_per_line = std::max(available > 0 ? float(total) / float(available) : 0.0f, 0.1f);
 
-  const int a = text->curl ? text_line_index(text, text->curl) : 0;
-  const int b = text->sell ? text_line_index(text, text->sell) : 0;
+  auto row_of = [&](const TextLine *line, int column) {
+    if (!line) {
+      return 0;
+    }
+    int offl = 0, offc = 0;
+    text_wrap_offset(st, region, line, text_character_start(line, column), &offl, &offc);
+    return text_line_index(text, line) + offl;
+  };
+  const int a = row_of(text->curl, text->curc);
+  const int b = row_of(text->sell, text->selc);
   const int first = std::min(a, b), last = std::max(a, b);
   const int top = st->top, view = st->viewlines;
   int hs = scale(available, first, total);

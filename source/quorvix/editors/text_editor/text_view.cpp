@@ -36,10 +36,9 @@ int text_measure_line(const SpaceText *st, const char *str, int first, int limit
 namespace
 {
 
-/* With word wrap the view holds rows: the cursor is in view while its row, counted from the
- * first visible line's first row as the drawing places it, is above the bottom. Else the view
- * starts at the line that puts the cursor's row at mid view, or at the cursor's own line when
- * its row is further down that line than mid view. */
+/* With word wrap the view holds rows and `top` counts them: the cursor is in view while its row
+ * lies between the top row and the bottom; else the view puts the cursor's row at mid view. A
+ * line taller than the view is thereby scrolled through row by row. */
 void scroll_wrapped_to_cursor(SpaceText *st, int width, int index)
 {
   const Text *text = st->text;
@@ -51,22 +50,12 @@ void scroll_wrapped_to_cursor(SpaceText *st, int width, int index)
   region.winx = width;
   const int column = text_character_start(text->sell, text->selc);
   int offl = 0, offc = 0;
-  if (index >= st->top) {
-    text_wrap_offset(st, &region, text->sell, column, &offl, &offc);
-    if (index - st->top + offl < st->viewlines) {
-      return;
-    }
-  }
-  st->top = index;
   text_wrap_offset(st, &region, text->sell, column, &offl, &offc);
-  int row = offl;
-  for (const TextLine *line = text->sell->prev; line && st->top > 0; line = line->prev) {
-    row += text_wrap_rows(st, &region, line);
-    if (row > st->viewlines / 2) {
-      break;
-    }
-    st->top--;
+  const int row = index + offl;
+  if (row >= st->top && row - st->top < std::max(st->viewlines, 1)) {
+    return;
   }
+  st->top = row - st->viewlines / 2;
 }
 
 } // namespace

@@ -64,10 +64,13 @@ int last_line_index(const Text *text)
   return n;
 }
 
-void scroll_lines(SpaceText *st, int lines)
+/* Scrolls by lines, or with word wrap by rows, as far as half a view past the last one. */
+void scroll_lines(SpaceText *st, const ARegion *region, int lines)
 {
   const int64_t top = int64_t(st->top) + lines;
-  const int64_t most = last_line_index(st->text) - st->viewlines / 2;
+  const int64_t last =
+      st->wordwrap && region ? text_total_rows(st, region) - 1 : last_line_index(st->text);
+  const int64_t most = last - st->viewlines / 2;
   st->top = int(std::max<int64_t>(std::min(top, most), 0));
 }
 
@@ -79,7 +82,7 @@ int scroll_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   const int64_t step = int64_t(lines) * std::max(QKE_userdef.wheellinescroll, 1);
-  scroll_lines(st, int(std::clamp<int64_t>(step, INT_MIN / 2, INT_MAX / 2)));
+  scroll_lines(st, CTX_get_region(C), int(std::clamp<int64_t>(step, INT_MIN / 2, INT_MAX / 2)));
   ED_area_mark_redraw(CTX_get_area(C));
   return OPERATOR_FINISHED;
 }
@@ -102,7 +105,7 @@ void scroll_apply(bContext *C, wmOperator *op, int x, int y)
     tsc->delta[1] = short((y - tsc->cur[1]) / std::max<int>(st->lheight, 1));
   }
   if (tsc->delta[0] || tsc->delta[1]) {
-    scroll_lines(st, tsc->delta[1]);
+    scroll_lines(st, CTX_get_region(C), tsc->delta[1]);
     tsc->lines += tsc->delta[1];
     st->left = st->wordwrap ? 0 : std::max(st->left + tsc->delta[0], 0);
     tsc->cur[0] = short(x);
@@ -212,10 +215,9 @@ void wrapped_position(const SpaceText *st, const ARegion *region, int row, int c
                       int *r_column)
 {
   const int max = text_wrap_columns(st, region->winx);
-  auto *line = static_cast<TextLine *>(st->text->lines.first);
-  for (int skip = st->top; skip > 0 && line->next; skip--) {
-    line = line->next;
-  }
+  int first = 0, rows_above = 0;
+  TextLine *line = text_first_visible_line(st, region, &first, &rows_above);
+  row += rows_above;
   for (;; line = line->next) {
     ExpandedLine el;
     text_expanded_init(&el);
@@ -296,7 +298,7 @@ void cursor_drag_apply(bContext *C, wmOperator *op, int x, int y)
   if (y < 0 || y > region->winy) {
     const int lines = int((ssel->last_inside[1] - y) * st->pix_per_line);
     if (lines) {
-      scroll_lines(st, lines);
+      scroll_lines(st, region, lines);
     }
     cursor_set_to_pos(st, region, x, y < 0 ? 0 : region->winy, true);
   } else if (st->wordwrap || (x >= 0 && x <= region->winx)) {

@@ -6,6 +6,7 @@
 #include "imbuf_test_util.h"
 
 #include "MEM_guardedalloc.h"
+#include "qv_test_scratch_home.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 using namespace imb_test;
 
-/* The thumbnails land in the real per-user folders; each test deletes those of its files. */
+/* The thumbnails land in the per-user folders of a scratch home each test makes. */
 namespace
 {
 void write_picture(const std::string &path, int width, int height, unsigned char red)
@@ -58,23 +59,15 @@ std::string meta(const ImBuf *ibuf, const char *key)
 }
 
 struct Thumbnails : ::testing::Test {
+  QV_ScratchHome home;
   ScratchDir dir;
-  std::vector<std::string> made;
 
-  void SetUp() override { IMB_thumb_dirs_create(); }
-  void TearDown() override
+  void SetUp() override
   {
-    for (const std::string &path : made) {
-      for (int size : {THB_NORMAL, THB_LARGE, THB_FAIL}) {
-        IMB_thumb_delete(path.c_str(), size);
-      }
-    }
+    ASSERT_FALSE(home.path().empty());
+    IMB_thumb_dirs_create();
   }
-  std::string file(const std::string &name)
-  {
-    made.push_back(dir.file(name));
-    return made.back();
-  }
+  std::string file(const std::string &name) { return dir.file(name); }
 };
 } // namespace
 
@@ -119,17 +112,25 @@ TEST(ThumbNames, DigestNamesInTheUsersFolders)
   IMB_thumb_name("abc", name); /* RFC 1321, appendix A.5 */
   EXPECT_STREQ(name, "900150983cd24fb0d6963f7d28e17f72.png");
 
+  /* The folders are below HOME; without a full path there, below the password entry's home. */
   const struct passwd *pw = getpwuid(getuid());
   ASSERT_NE(pw, nullptr);
-  const std::string home = pw->pw_dir;
+  const std::string user_home = pw->pw_dir;
+  QV_ScratchHome scratch;
+  ASSERT_FALSE(scratch.path().empty());
   const char *folders[] = {"/.thumbnails/normal/", "/.thumbnails/large/",
                            "/.thumbnails/fail/quorvix/"};
-  for (int size = 0; size < 3; size++) {
-    char dir[IMB_THUMB_PATH_LEN], path[IMB_THUMB_PATH_LEN];
-    ASSERT_EQ(IMB_thumb_dir(dir, size), 1);
-    EXPECT_EQ(std::string(dir), (home == "/" ? "" : home) + folders[size]);
-    ASSERT_EQ(IMB_thumb_path("abc", path, size), 1);
-    EXPECT_EQ(std::string(path), std::string(dir) + "900150983cd24fb0d6963f7d28e17f72.png");
+  for (const char *env_home : {scratch.path().c_str(), "relative", ""}) {
+    SCOPED_TRACE(env_home);
+    const std::string home = env_home[0] == '/' ? env_home : user_home == "/" ? "" : user_home;
+    setenv("HOME", env_home, 1);
+    for (int size = 0; size < 3; size++) {
+      char dir[IMB_THUMB_PATH_LEN], path[IMB_THUMB_PATH_LEN];
+      ASSERT_EQ(IMB_thumb_dir(dir, size), 1);
+      EXPECT_EQ(std::string(dir), home + folders[size]);
+      ASSERT_EQ(IMB_thumb_path("abc", path, size), 1);
+      EXPECT_EQ(std::string(path), std::string(dir) + "900150983cd24fb0d6963f7d28e17f72.png");
+    }
   }
   char dir[IMB_THUMB_PATH_LEN];
   EXPECT_EQ(IMB_thumb_dir(dir, 3), 0);
@@ -246,7 +247,6 @@ TEST_F(Thumbnails, NoThumbnailOfAThumbnail)
   char dir[IMB_THUMB_PATH_LEN];
   ASSERT_EQ(IMB_thumb_dir(dir, THB_NORMAL), 1);
   const std::string inside = std::string(dir) + "qv_test_" + std::to_string(getpid()) + ".png";
-  made.push_back(inside);
   write_picture(inside, 8, 8, 10);
   EXPECT_EQ(IMB_thumb_create(inside.c_str(), THB_NORMAL, THB_SOURCE_IMAGE), nullptr);
   EXPECT_EQ(IMB_thumb_manage(inside.c_str(), THB_NORMAL, THB_SOURCE_IMAGE), nullptr);

@@ -183,13 +183,13 @@ TEST_F(SeqDataTest, ClipboardFreeReleasesStripsAndEffectData)
   copy->type = SEQ_TYPE_WIPE;
   seq_effect_get(copy).init(copy);
   ASSERT_NE(copy->effectdata, nullptr);
-  QVI_list_push_back(&seq_clipboard, copy);
+  QVI_list_push_back(&seqed_clipboard, copy);
   Sequence *image = MEM_calloc_struct<Sequence>("addseq");
   image->strip = MEM_calloc_struct<Strip>("strip");
   image->strip->us = 1;
-  QVI_list_push_back(&seq_clipboard, image);
+  QVI_list_push_back(&seqed_clipboard, image);
   seq_clipboard_free();
-  EXPECT_EQ(seq_clipboard.first, nullptr);
+  EXPECT_EQ(seqed_clipboard.first, nullptr);
 }
 
 TEST_F(SeqDataTest, ClearingASceneReachesStripsOfOtherScenes)

@@ -78,8 +78,8 @@ TEST_F(ConsoleWindow, TypedLinesRunOnReturnAndTheirChangesAreSaved)
 }
 
 /* Keys of a national layout typing characters beyond ASCII: each goes into the line whole, Left
- * and Backspace step over whole characters, and the line runs with them ("\u20ac" is three
- * bytes of UTF-8). */
+ * and Backspace step over whole characters, and the line runs with them ("\u20ac" and "\u2192"
+ * are three bytes of UTF-8 each). */
 TEST_F(ConsoleWindow, CharactersBeyondAsciiReachTheRunLineWhole)
 {
   WindowShot shot;
@@ -89,15 +89,17 @@ TEST_F(ConsoleWindow, CharactersBeyondAsciiReachTheRunLineWhole)
   }
   pointer_to(shot.width / 2, shot.height / 2);
   type_text("import sys;sys.__stdout__.write(ascii('v");
-  for (KeySym sym : {KeySym(XK_eacute), KeySym(XK_EuroSign), KeySym(XK_ssharp)}) {
+  const KeySym arrow = 0x1002192; /* the Unicode keysym of U+2192 */
+  for (KeySym sym : {KeySym(XK_eacute), KeySym(XK_EuroSign), arrow, KeySym(XK_ssharp)}) {
     press(sym);
   }
   press(XK_Left);
-  press(XK_BackSpace); /* the euro sign */
+  press(XK_BackSpace); /* the arrow */
   press(XK_End);
   type_text("')+'-typed\\n');sys.__stdout__.flush()");
   press(XK_Return);
-  EXPECT_TRUE(wait_output("'v\\xe9\\xdf'-typed")) << "the line never ran whole\n" << output();
+  EXPECT_TRUE(wait_output("'v\\xe9\\u20ac\\xdf'-typed")) << "the line never ran whole\n"
+                                                         << output();
   close_window();
   expect_clean_end(wait_exit());
 }

@@ -185,15 +185,29 @@ TEST_F(TextStyles, APastedFileGoesToTheEnd)
   EXPECT_EQ(cu->pos, 4);
 }
 
-TEST_F(TextStyles, AFileThatCannotFitIsNotPasted)
+TEST_F(TextStyles, AFileThatCannotFitIsReportedAndNotPasted)
 {
-  edit(std::string(TEXT_MAX_CHARS - 3, 'x'), 0);
-  /* Two characters fit; a file past four bytes a free character is not read in whole. */
-  const std::string path = write_file("big.txt", std::string(1 << 20, 'y'));
-  ASSERT_EQ(text_edit_paste_file(C, &reports, path.c_str()), OPERATOR_FINISHED);
-  EXPECT_EQ(cu->len, TEXT_MAX_CHARS - 3);
+  struct Row {
+    const char *name;
+    std::string contents;
+  };
+  /* Two characters fit: a file past four bytes a free character is not read in whole, and
+   * three characters in fewer bytes than that still do not fit. */
+  const Row rows[] = {
+      {"far too big", std::string(1 << 20, 'y')},
+      {"one character too many", "yyy"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    edit(std::string(TEXT_MAX_CHARS - 3, 'x'), 0);
+    const std::string path = write_file("big.txt", row.contents);
+    EXPECT_EQ(text_edit_paste_file(C, &reports, path.c_str()), OPERATOR_CANCELLED);
+    EXPECT_EQ(last_report(), "Text too long.");
+    EXPECT_EQ(cu->len, TEXT_MAX_CHARS - 3);
+    EXPECT_EQ(text_edit_paste_file(C, nullptr, path.c_str()), OPERATOR_CANCELLED);
+  }
   const std::string small = write_file("small.txt", "yy");
-  text_edit_paste_file(C, &reports, small.c_str());
+  EXPECT_EQ(text_edit_paste_file(C, &reports, small.c_str()), OPERATOR_FINISHED);
   EXPECT_EQ(cu->len, TEXT_MAX_CHARS - 1);
 }
 
@@ -217,10 +231,16 @@ TEST_F(TextStyles, TheBufferPasteTakesTheClipboardOnlyWhenItFits)
   EXPECT_EQ(exec(op("FONT_OT_buffer_paste")), OPERATOR_FINISHED);
   EXPECT_EQ(text(), "abxy");
   EXPECT_EQ(cu->pos, 4);
-  /* Past four bytes a free character the clipboard is left alone. */
-  const std::string big(size_t(TEXT_MAX_CHARS) * 4, 'z');
-  WM_clipboard_text_set(big.c_str(), 0);
-  EXPECT_EQ(exec(op("FONT_OT_buffer_paste")), OPERATOR_FINISHED);
+  /* A clipboard that does not fit is left alone and said to be too long. */
+  for (const std::string &big :
+       {std::string(size_t(TEXT_MAX_CHARS) * 4, 'z'), std::string(size_t(TEXT_MAX_CHARS), 'z')}) {
+    WM_clipboard_text_set(big.c_str(), 0);
+    EXPECT_EQ(exec(op("FONT_OT_buffer_paste")), OPERATOR_CANCELLED);
+    EXPECT_EQ(last_report(), "Text too long.");
+    EXPECT_EQ(text(), "abxy");
+  }
+  WM_clipboard_text_set("", 0);
+  EXPECT_EQ(exec(op("FONT_OT_buffer_paste")), OPERATOR_CANCELLED);
   EXPECT_EQ(text(), "abxy");
   WSYS_api_system_dispose(system);
 }

@@ -185,6 +185,23 @@ TEST_F(TextEdit, CharactersBeyondAsciiGoInWhole)
   EXPECT_EQ(text(), "v\xc3\xa9\xe2\x82\xac\xc3\x9f");
 }
 
+/* Written back, the length counts the text's bytes: there is a format record for each, as saving
+ * the document writes that many, and the characters keep theirs. */
+TEST_F(TextEdit, WrittenBackEveryByteHasAFormatRecord)
+{
+  std::string accents;
+  for (int i = 0; i < 20; i++) {
+    accents += "\xc3\xa9";
+  }
+  edit(accents, 0);
+  cu->editfont->textbufinfo[19].flag = 1;
+  ED_text_edit_load(ob);
+  ASSERT_EQ(cu->len, 40);
+  ASSERT_NE(cu->strinfo, nullptr);
+  EXPECT_GE(MEM_block_length(cu->strinfo) / sizeof(CharInfo), size_t(cu->len));
+  EXPECT_EQ(cu->strinfo[19].flag, 1);
+}
+
 TEST_F(TextEdit, TypingOverASelectionReplacesIt)
 {
   /* Forward and backward selections of "bcd". */

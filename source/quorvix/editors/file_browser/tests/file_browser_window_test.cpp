@@ -319,12 +319,18 @@ TEST_F(FileBrowserWindow, PicturesShowAsThumbnailsWhenTheyAreMade)
   }
   close_window();
   expect_clean_end(wait_exit());
-  for (const std::string &path : pictures) {
-    for (int size : {THB_NORMAL, THB_LARGE, THB_FAIL}) {
-      IMB_thumb_delete(path.c_str(), size);
-    }
-  }
   EXPECT_TRUE(made) << red(shown) << " picture pixels\n" << output();
+  /* The program's home is the test's folder: the thumbnails are kept there, not in the home of
+   * the user running the tests. */
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", folder.c_str(), 1);
+  for (const std::string &path : pictures) {
+    char uri[IMB_THUMB_URI_LEN], thumb[IMB_THUMB_PATH_LEN];
+    ASSERT_TRUE(IMB_thumb_uri_from_path(path.c_str(), uri) &&
+                IMB_thumb_path(uri, thumb, THB_NORMAL));
+    EXPECT_TRUE(fs::exists(thumb)) << thumb;
+  }
+  setenv("HOME", saved_home.c_str(), 1);
 }
 
 } // namespace

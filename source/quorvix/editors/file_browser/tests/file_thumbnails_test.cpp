@@ -21,6 +21,7 @@
 #include "WM_jobs_api.h"
 #include "WM_notifier_api.h"
 #include "WM_window_api.h"
+#include "qv_test_scratch_home.h"
 
 #include "screen_types.h"
 #include "space_editors_types.h"
@@ -72,9 +73,9 @@ std::string thumbnail_path(const std::string &path, int size)
 class FileThumbnailsTest : public FileBrowserSpaceTest
 {
 protected:
+  QV_ScratchHome home; /* the thumbnails go below it */
   wmWindow *win = nullptr;
   WM_WindowHooks saved_window_hooks = {};
-  std::vector<std::string> pictures; /* their thumbnails are deleted at the end */
 
   void SetUp() override
   {
@@ -95,16 +96,10 @@ protected:
     }
     CTX_set_window(C, nullptr);
     WM_window_hooks = saved_window_hooks;
-    for (const std::string &path : pictures) {
-      for (int size : {THB_NORMAL, THB_LARGE, THB_FAIL}) {
-        IMB_thumb_delete(path.c_str(), size);
-      }
-    }
     FileBrowserSpaceTest::TearDown();
   }
   void picture(const std::string &name, int width, int height)
   {
-    pictures.push_back(dir + name);
     write_picture(dir + name, width, height, 200);
   }
   wmWorkerJob *job() const
@@ -136,7 +131,6 @@ TEST_F(FileThumbnailsTest, PicturesComeFromTheUsersThumbnailCache)
 {
   picture("wide.png", 256, 128);
   picture("tall.png", 128, 256);
-  pictures.push_back(dir + "broken.avi");
   make_file("broken.avi", 64);
   make_file("notes.txt");
   refresh();

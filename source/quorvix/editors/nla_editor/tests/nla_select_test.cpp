@@ -212,12 +212,19 @@ TEST_F(NlaOps, AddTracksPutsOneOnTopPerBlockOrOneAboveEachSelected)
   EXPECT_EQ(added->prev, top) << "at the top of the object's list";
   EXPECT_TRUE(added->flag & NLATRACK_ACTIVE);
   EXPECT_STREQ(added->name, "NlaTrack.003");
+  EXPECT_TRUE(added->flag & NLATRACK_SELECTED) << "only the new track stays selected";
+  EXPECT_FALSE(a->flag & NLATRACK_SELECTED);
+  EXPECT_FALSE(b->flag & NLATRACK_SELECTED);
 
   added->flag = 0;
+  a->flag = b->flag = NLATRACK_SELECTED;
   run("NLA_OT_tracks_add", {{"above_selected", 1}});
   ASSERT_EQ(QVI_list_count(&adt->nla_tracks), 6);
   EXPECT_EQ(a->next->next, b) << "one new track right above a";
   EXPECT_EQ(b->next->next, top) << "and one right above b";
+  EXPECT_EQ(a->flag & NLATRACK_SELECTED, 0);
+  EXPECT_TRUE(a->next->flag & NLATRACK_SELECTED);
+  EXPECT_TRUE(b->next->flag & NLATRACK_SELECTED);
 
   for (auto *t = static_cast<NlaTrack *>(adt->nla_tracks.first); t; t = t->next) {
     t->flag = t == top ? NLATRACK_SELECTED : 0;

@@ -5,6 +5,7 @@
  * state saved with Ctrl+S and read back; the program must end clean. */
 
 #include "ED_keyframing.h"
+#include "ED_anim_api.h"
 #include "ED_nla.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_anim.h"
@@ -263,6 +264,67 @@ TEST_F(NlaWindow, SplitMoveUpUndoAndDuplicateByKeys)
                                  {{30, 60, 11, 41}},
                                  {{20, 30, 1, 11}, {45, 70, 1, 26}}}))
       << "the first half's copy fits the track above; the second's gets a new track between";
+}
+
+/* Each track of the cube from the bottom up as (selected, active); empty when the document could
+ * not be read. */
+std::vector<std::pair<bool, bool>> read_track_flags(const fs::path &path)
+{
+  std::vector<std::pair<bool, bool>> out;
+  QuorvFileData *qfd = path.empty() ? nullptr : QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd) {
+    return out;
+  }
+  for (auto *ob = static_cast<Object *>(qfd->main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    if (std::strcmp(ob->id.name + 2, "Cube") == 0 && ob->adt) {
+      for (auto *nlt = static_cast<NlaTrack *>(ob->adt->nla_tracks.first); nlt; nlt = nlt->next) {
+        out.emplace_back((nlt->flag & NLATRACK_SELECTED) != 0, (nlt->flag & NLATRACK_ACTIVE) != 0);
+      }
+    }
+  }
+  QVO_free_document_data(qfd);
+  return out;
+}
+
+/* Shift+A over the track list adds a track at the top that is the one selected and active; the
+ * track it was added for is no longer selected, so a second add does not add for it again. */
+TEST_F(NlaWindow, AddTracksByKeysSelectsOnlyTheNewTrack)
+{
+  const fs::path document =
+      document_with("tracks.quorv", 41, [](Scene *, AnimData *adt, bAction *act) {
+        NlaTrack *low = QKE_nlatrack_create(adt, nullptr);
+        NlaStrip *strip = QKE_nlastrip_create(act);
+        ASSERT_NE(strip, nullptr);
+        strip->start = 20.0f;
+        strip->end = 60.0f;
+        strip->flag = NLASTRIP_FLAG_TWEAKUSER;
+        ASSERT_TRUE(QKE_nlatrack_insert_strip(low, strip));
+        low->flag = NLATRACK_SELECTED;
+      });
+  ASSERT_FALSE(document.empty());
+  open(document.string());
+  if (HasFatalFailure()) {
+    return;
+  }
+  int x = -1, y = -1;
+  QV_wait_until(
+      [&] {
+        QV_xtest_sync(display);
+        return red_pixels(&x, &y) > 200;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(100));
+  ASSERT_GE(x, 0) << "the strip never showed\n" << output();
+  /* The track list lies left of the strips, on the track's row. */
+  pointer_to(NLA_CHANNEL_WIDTH / 2, y);
+  QV_xtest_sync(display);
+  press(XK_a, {XK_Shift_L});
+  const fs::path added = save_copy(document, "added.quorv");
+  close_window();
+  expect_clean_end(wait_exit());
+  EXPECT_EQ(read_track_flags(added),
+            (std::vector<std::pair<bool, bool>>{{false, false}, {true, true}}))
+      << output();
 }
 
 } // namespace

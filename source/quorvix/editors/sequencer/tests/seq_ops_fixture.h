@@ -45,7 +45,7 @@ protected:
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_set_window_manager(C, &wm);
     CTX_set_main(C, QKE_globals.main);
-    seqed_operatortypes();
+    seqed_operatortypes_register();
     space.spacetype = SPACE_SEQ;
     area.spacetype = SPACE_SEQ;
     QVI_list_push_back(&area.spacedata, &space);

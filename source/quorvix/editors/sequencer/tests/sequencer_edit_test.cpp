@@ -199,7 +199,7 @@ TEST_F(SeqEdit, CopyAndPasteFollowTheCurrentFrame)
   images(10, 10, 1);
   scene->r.cfra = 5;
   ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
-  EXPECT_EQ(QVI_list_count(&seq_clipboard), 1);
+  EXPECT_EQ(QVI_list_count(&seqed_clipboard), 1);
   ASSERT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
   std::vector<Sequence *> strips = level();
   ASSERT_EQ(strips.size(), 2u);
@@ -313,7 +313,7 @@ TEST_F(SeqEdit, CopiedMetasTakeTheirChildrenAlong)
   QVI_list_unlink(ed->seqbasep, child);
   QVI_list_push_back(&meta->seqbase, child);
   ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
-  auto *copied = static_cast<Sequence *>(seq_clipboard.first);
+  auto *copied = static_cast<Sequence *>(seqed_clipboard.first);
   ASSERT_NE(copied, nullptr);
   EXPECT_EQ(QVI_list_count(&copied->seqbase), 1);
   ASSERT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
@@ -329,14 +329,14 @@ TEST_F(SeqEdit, TheClipboardLetsGoOfFreedBlocksAndReplacedDocuments)
   seq->scene = shot;
   images(20, 5, 2);
   ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
-  ASSERT_EQ(QVI_list_count(&seq_clipboard), 2);
+  ASSERT_EQ(QVI_list_count(&seqed_clipboard), 2);
   /* Freeing a block nothing copied uses keeps the clipboard. */
   Scene *other = QKE_scene_add("Other");
   QKE_id_free_from_list(&QKE_globals.main->scenes, &other->id);
-  EXPECT_EQ(QVI_list_count(&seq_clipboard), 2);
+  EXPECT_EQ(QVI_list_count(&seqed_clipboard), 2);
   seq->scene = nullptr;
   QKE_id_free_from_list(&QKE_globals.main->scenes, &shot->id);
-  EXPECT_EQ(QVI_list_count(&seq_clipboard), 0) << "a copied strip used the freed scene";
+  EXPECT_EQ(QVI_list_count(&seqed_clipboard), 0) << "a copied strip used the freed scene";
   EXPECT_EQ(run("SEQUENCER_OT_paste"), OPERATOR_FINISHED);
   EXPECT_EQ(level().size(), 2u) << "nothing pasted";
 
@@ -345,10 +345,10 @@ TEST_F(SeqEdit, TheClipboardLetsGoOfFreedBlocksAndReplacedDocuments)
     s->flag |= SEQ_SELECT;
   }
   ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
-  ASSERT_GT(QVI_list_count(&seq_clipboard), 0);
+  ASSERT_GT(QVI_list_count(&seqed_clipboard), 0);
   Main *current = QKE_globals.main;
   QKE_globals.main = MEM_calloc_struct<Main>("replaced main");
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = current;
-  EXPECT_EQ(QVI_list_count(&seq_clipboard), 0);
+  EXPECT_EQ(QVI_list_count(&seqed_clipboard), 0);
 }

@@ -41,7 +41,7 @@ protected:
   {
     SeqOps::SetUp();
     keyconf = WM_keyconfig_create(&wm, "Quorvix");
-    seqed_keymap(keyconf);
+    seqed_keymap_define(keyconf);
   }
   void TearDown() override
   {

@@ -51,7 +51,7 @@ protected:
     EditContextFixture::SetUp();
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     scene->r.efra = 120;
-    seqed_operatortypes();
+    seqed_operatortypes_register();
     space = reinterpret_cast<SpaceSeq *>(seqed_space_create(C));
     area.spacetype = SPACE_SEQ;
     area.regionbase = space->regionbase;
@@ -114,8 +114,8 @@ TEST_F(SequencerSpace, NewSpaceHasFourRegionsTwoHidden)
 
 TEST_F(SequencerSpace, SpaceTypesRegisterTheirRegionTypes)
 {
-  ED_spacetype_sequencer();
-  ED_spacetype_sound();
+  seqed_space_type_register();
+  sndspace_type_register();
   SpaceType *st = QKE_spacetype_find_by_id(SPACE_SEQ);
   ASSERT_NE(st, nullptr);
   EXPECT_STREQ(st->name, "Sequencer");

@@ -36,11 +36,23 @@ namespace
 
 namespace fs = std::filesystem;
 
+/* The index of the line holding the text's cursor. */
+int text_line_of_cursor(const SpaceText *st)
+{
+  int index = 0;
+  for (auto *l = static_cast<const TextLine *>(st->text->lines.first); l; l = l->next, index++) {
+    if (l == st->text->curl) {
+      return index;
+    }
+  }
+  return -1;
+}
+
 class TextWindow : public KernelProgramWindow
 {
 protected:
   /* The start-up document whose 3D view shows the text loaded from file. */
-  fs::path document_showing(const fs::path &file, bool live_edit = false)
+  fs::path document_showing(const fs::path &file, bool live_edit = false, bool word_wrap = false)
   {
     QuorvFileData *qfd =
         QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
@@ -67,6 +79,7 @@ protected:
       st->text = text;
       st->showlinenrs = 1;
       st->live_edit = live_edit ? 1 : 0;
+      st->wordwrap = word_wrap ? 1 : 0;
       auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
       v3d->regionbase = view->regionbase;
       view->regionbase = sl->regionbase;
@@ -83,9 +96,9 @@ protected:
 
   /* The program on the document showing file, once the text editor has replaced the 3D view
    * and the picture rests (*shot). */
-  void open_text_showing(const fs::path &file, WindowShot *shot)
+  void open_text_showing(const fs::path &file, WindowShot *shot, bool word_wrap = false)
   {
-    const fs::path document = document_showing(file);
+    const fs::path document = document_showing(file, false, word_wrap);
     ASSERT_FALSE(document.empty());
     open(document.string());
     if (HasFatalFailure()) {
@@ -96,6 +109,20 @@ protected:
         << "the 3D view stayed\n"
         << output();
     settle(shot);
+  }
+
+  /* As open_text_showing, then the pointer over the middle of the text's background. */
+  void open_text_pointed_at(const fs::path &file, bool word_wrap = false)
+  {
+    WindowShot shot;
+    open_text_showing(file, &shot, word_wrap);
+    if (HasFatalFailure()) {
+      return;
+    }
+    int cx = 0, cy = 0;
+    background(shot, &cx, &cy);
+    pointer_to(cx, cy);
+    QV_xtest_sync(display);
   }
 
   static std::string read_file(const fs::path &path)
@@ -263,15 +290,10 @@ TEST_F(TextWindow, CharactersBeyondAsciiReachTheFileWhole)
 {
   const fs::path file = folder / "words.txt";
   std::ofstream(file, std::ios::binary) << "one\n";
-  WindowShot shot;
-  open_text_showing(file, &shot);
+  open_text_pointed_at(file);
   if (HasFatalFailure()) {
     return;
   }
-  int cx = 0, cy = 0;
-  background(shot, &cx, &cy);
-  pointer_to(cx, cy);
-  QV_xtest_sync(display);
   const auto saved_as = [&](const std::string &want) {
     press(XK_s, {XK_Alt_L});
     QV_xtest_sync(display);
@@ -295,6 +317,52 @@ TEST_F(TextWindow, CharactersBeyondAsciiReachTheFileWhole)
   EXPECT_EQ(saved_as("\xc3\xa9\xc3\x9fone\n"), "\xc3\xa9\xc3\x9fone\n") << output();
   close_window();
   expect_clean_end(wait_exit());
+}
+
+/* With word wrap the view scrolls by rows: moving the cursor down through a line far taller than
+ * the view brings the cursor's row into view, the top row then lying inside that line. */
+TEST_F(TextWindow, AWrappedLineTallerThanTheViewScrollsRowByRow)
+{
+  const fs::path file = folder / "long.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 3000; i++) {
+      out << "word ";
+    }
+    out << "\nend\n";
+  }
+  open_text_pointed_at(file, true);
+  if (HasFatalFailure()) {
+    return;
+  }
+  constexpr int rows_down = 90;
+  for (int i = 0; i < rows_down; i++) {
+    press(XK_Down);
+  }
+  const fs::path document = folder / "text.quorv";
+  const fs::path saved = save_copy(document, "scrolled.quorv");
+  close_window();
+  expect_clean_end(wait_exit());
+  ASSERT_FALSE(saved.empty()) << output();
+  QuorvFileData *qfd = QVO_read_document_file(saved.c_str(), nullptr);
+  ASSERT_NE(qfd, nullptr);
+  const SpaceText *st = nullptr;
+  for (auto *area = static_cast<ScrArea *>(qfd->curscreen->areabase.first); area;
+       area = area->next) {
+    if (area->spacetype == SPACE_TEXT) {
+      st = static_cast<const SpaceText *>(area->spacedata.first);
+    }
+  }
+  ASSERT_NE(st, nullptr);
+  const int top = st->top, viewlines = st->viewlines,
+            line = st->text ? text_line_of_cursor(st) : -1;
+  QVO_free_document_data(qfd);
+  EXPECT_EQ(line, 0) << "the cursor stays in the long line";
+  ASSERT_GT(viewlines, 5);
+  ASSERT_LT(viewlines, rows_down) << "the line must be taller than the view";
+  /* The cursor's row is rows_down from the text's first row. */
+  EXPECT_LE(top, rows_down);
+  EXPECT_GT(top + viewlines, rows_down) << "top " << top << ", " << viewlines << " rows in view";
 }
 
 } // namespace
