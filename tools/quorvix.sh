@@ -30,7 +30,7 @@ install_missing() {
 # what they hold already counts as room. With less free space the command stops before it builds
 # and says what it needs, rather than filling the disk in the middle of a build. Measured on the
 # folders' sizes: build/release ~6 GB with every test and benchmark (~1 GB for the program alone),
-# build/fuzz ~2 GB, build/asan ~22 GB.
+# build/fuzz ~2 GB, build/tsan ~1 GB, build/asan ~22 GB.
 need_disk() {
   local need_gb=$1
   shift
@@ -170,7 +170,7 @@ case "$cmd" in
     echo "Image: $here/out/render_0001.png"
     ;;
   test)
-    need_disk 30 build/release build/fuzz build/asan
+    need_disk 31 build/release build/fuzz build/tsan build/asan
     install_missing
     # The benchmarks are built (not run) in the same build as the tests, so a broken one fails here.
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF \
