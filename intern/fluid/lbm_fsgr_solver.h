@@ -66,6 +66,10 @@ class LbmFsgrSolver : public LbmSolverInterface {
 
   /* One collide-and-stream step of the finest level from currentSet into otherSet. */
   void fineCollideStream(int level);
+  /* Value l pulled into the cell at src (flag word at flag) with the wall rules; nbf holds the
+   * 18 neighbour flags of the source set. */
+  LbmFloat pullWithWalls(const LevelData &lev, const LbmFloat *src, const CellFlagType *flag,
+                         const CellFlagType *nbf, int l) const;
 
   float mCurrentMass = 0.0f, mCurrentVolume = 0.0f;
   float mInitialMass = 0.0f;
@@ -112,10 +116,6 @@ class LbmFsgrSolver : public LbmSolverInterface {
                          LbmFloat *dst, CellFlagType f, const CellFlagType *nbf,
                          CellFlagType nbUnion, LbmFloat &r_mass, LbmFloat &r_volume,
                          int &r_filled, int &r_emptied);
-  /* Value l pulled into the cell at src (flag word at flag) with the wall rules; nbf holds the
-   * 18 neighbour flags of the source set. */
-  LbmFloat pullWithWalls(const LevelData &lev, const LbmFloat *src, const CellFlagType *flag,
-                         const CellFlagType *nbf, int l) const;
   /* Velocity and slip factor of the object whose index a flag word holds; zero without an
    * entry. */
   lbxVec3f objectVelocity(CellFlagType flag) const;
