@@ -33,6 +33,8 @@ struct FluidSolverTest : testing::Test {
 
   void SetUp() override
   {
+    /* fatal messages are written at every level; keep them out of the working folder */
+    setenv("LBX_FORCESTDOUT", "1", 1);
     setSimulationState(0);
     solver = static_cast<LbmFsgrSolver *>(createLbmSolver());
     ASSERT_NE(solver, nullptr);
@@ -53,4 +55,28 @@ struct FluidSolverTest : testing::Test {
     ASSERT_TRUE(solver->initializeSolverMemory());
   }
   LevelData &fine() { return solver->mLevel[solver->mMaxRefine]; }
+
+  /* Obstacles of the given kind on the border, fluid at rest inside. */
+  void boxOfFluid(CellFlagType wall)
+  {
+    LevelData &lev = fine();
+    for (int z = 0; z < lev.sizeZ; z++) {
+      for (int y = 0; y < lev.sizeY; y++) {
+        for (int x = 0; x < lev.sizeX; x++) {
+          const bool border = x == 0 || y == 0 || z == 0 || x == lev.sizeX - 1 ||
+                              y == lev.sizeY - 1 || z == lev.sizeZ - 1;
+          solver->initEmptyCell(solver->mMaxRefine, x, y, z, border ? wall : cCFFluid, 1.0f,
+                                border ? 0.0f : 1.0f);
+        }
+      }
+    }
+  }
+  /* One kernel step followed by the exchange of the sets, as the step driver does it. */
+  void step()
+  {
+    LevelData &lev = fine();
+    solver->fineCollideStream(solver->mMaxRefine);
+    std::swap(lev.currentSet, lev.otherSet);
+    solver->mStepCount++;
+  }
 };
