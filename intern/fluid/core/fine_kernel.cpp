@@ -13,6 +13,24 @@
 
 #include "collision.h"
 
+/* The 18 neighbour flags of a cell and their union, read once. */
+template <int... L>
+static inline CellFlagType neighbourFlags(const CellFlagType *flag, const int *flagOff,
+                                          CellFlagType *nbf, std::integer_sequence<int, L...>)
+{
+  nbf[0] = flag[0];
+  ((nbf[L] = L ? flag[flagOff[L]] : flag[0]), ...);
+  return ((L ? nbf[L] : CellFlagType(0)) | ...);
+}
+
+/* Value l of the neighbour at x - c_l, for every direction but the rest one. */
+template <int... L>
+static inline void pullValues(const LbmFloat *src, const int *cellOff, LbmFloat *m,
+                              std::integer_sequence<int, L...>)
+{
+  ((m[L] = L ? src[-cellOff[L] + L] : src[0]), ...);
+}
+
 lbxVec3f LbmFsgrSolver::objectVelocity(CellFlagType flag) const
 {
   /* A cell whose index has no entry (more objects than fit) moves with nothing. */
@@ -87,6 +105,9 @@ void LbmFsgrSolver::fineCollideStream(int level)
   const LbmFloat gx = lev.gravity[0], gy = lev.gravity[1], gz = lev.gravity[2];
   LbmFloat massSum = 0.0f, volumeSum = 0.0f;
   int used = 0, filled = 0, emptied = 0;
+  /* Kept apart from the members so that the target writes cannot alias them. */
+  LbmFloat maxUsqr = mMaxUsqr;
+  lbxVec3f mxv = mMxv;
 
   for (int zi = 1; zi < lev.sizeZ - 1; zi++) {
     const int z = cur == 0 ? zi : lev.sizeZ - 1 - zi;
@@ -144,12 +165,8 @@ void LbmFsgrSolver::fineCollideStream(int level)
 
         used++;
         CellFlagType nbf[dfCount];
-        CellFlagType nbUnion = 0;
-        nbf[0] = f;
-        for (int l = 1; l < dfCount; l++) {
-          nbf[l] = srcFlags[n + flagOff[l]];
-          nbUnion |= nbf[l];
-        }
+        const CellFlagType nbUnion = neighbourFlags(srcFlags + n, flagOff, nbf,
+                                                    std::make_integer_sequence<int, dfCount>());
         if (!(f & cCFFluid)) {
           interfaceCellStep(lev, x, y, z, n, src, dst, f, nbf, nbUnion, massSum, volumeSum,
                             filled, emptied);
@@ -174,9 +191,7 @@ void LbmFsgrSolver::fineCollideStream(int level)
           LbmFloat m[dfCount];
           m[0] = src[0];
           if (!(nbUnion & cCFBnd)) {
-            for (int l = 1; l < dfCount; l++) {
-              m[l] = src[-cellOff[l] + l];
-            }
+            pullValues(src, cellOff, m, std::make_integer_sequence<int, dfCount>());
           }
           else {
             for (int l = 1; l < dfCount; l++) {
@@ -194,12 +209,17 @@ void LbmFsgrSolver::fineCollideStream(int level)
         massSum += rho;
         volumeSum += 1.0f;
         const LbmFloat q = 1.5f * (ux * ux + uy * uy + uz * uz);
-        if (q > mMaxUsqr) {
-          mMaxUsqr = q;
-          mMxv = lbxVec3f(ux, uy, uz);
+        if (q > maxUsqr) {
+          maxUsqr = q;
+          mxv = lbxVec3f(ux, uy, uz);
         }
       }
     }
+  }
+  /* Interface cells note their speeds directly; the fluid cells' maximum joins them here. */
+  if (maxUsqr > mMaxUsqr) {
+    mMaxUsqr = maxUsqr;
+    mMxv = mxv;
   }
 
   lev.mass = massSum;
