@@ -98,11 +98,11 @@ TEST_F(InterfaceCells, FluxNextToWalls)
 TEST_F(InterfaceCells, ExchangeBetweenInterfaceCells)
 {
   /* two interface neighbours with equal flux: dM = (m_inv - f_l) (phi_y + phi_x) / 2 */
-  LevelData &lev = fine();
   run(0.5f, cCFNoBndFluid, cCFEmpty);
   const float alone = target()[valueMass];
   TearDown();
   SetUp();
+  LevelData &lev = fine();
   solver->initEmptyCell(0, 9, 8, 8, cCFInter | cCFNoBndFluid, 1.0f, 0.3f);
   LbmFloat *east = lev.cell(lev.currentSet, 9, 8, 8);
   east[dW] += 0.01f; /* streams into (8, 8, 8) */
