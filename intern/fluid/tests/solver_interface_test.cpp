@@ -1,6 +1,7 @@
 #include "fluid_testing.h"
 
 #include "core/lattice.h"
+#include "scene/particle_tracer.h"
 
 TEST_F(FluidSolverTest, AttributeDefaults)
 {
@@ -82,4 +83,28 @@ TEST_F(FluidSolverTest, ZeroDomainTransformIsIdentity)
   solver->setDomainTransform(scale);
   EXPECT_EQ(solver->mpSimTrafo[0], 2.0f);
   EXPECT_EQ(solver->mpSimTrafo[5], 0.0f);
+}
+
+TEST(ParticleTrail, KeepsEarlierListsAtItsInterval)
+{
+  ParticleTracer tracer;
+  tracer.mTrailLength = 3;
+  tracer.mTrailInterval = 0.1f;
+  tracer.addParticle(1.0f, 2.0f, 3.0f);
+  tracer.updateTrailHistory(0.1f);
+  EXPECT_TRUE(tracer.mPrevs.empty()) << "the interval has not passed";
+  tracer.updateTrailHistory(0.15f);
+  ASSERT_EQ(tracer.mPrevs.size(), 3u);
+  ASSERT_EQ(tracer.mPrevs[0].size(), 1u);
+  EXPECT_EQ(tracer.mPrevs[0][0].mPos, lbxVec3f(1.0f, 2.0f, 3.0f));
+  EXPECT_TRUE(tracer.mPrevs[1].empty());
+  EXPECT_FLOAT_EQ(tracer.mTrailTimeLast, 0.1f);
+  tracer.addParticle(4.0f, 5.0f, 6.0f);
+  tracer.updateTrailHistory(0.25f);
+  EXPECT_EQ(tracer.mPrevs[0].size(), 2u);
+  EXPECT_EQ(tracer.mPrevs[1].size(), 1u) << "the earlier list moved one place back";
+
+  ParticleTracer none;
+  none.updateTrailHistory(5.0f);
+  EXPECT_TRUE(none.mPrevs.empty()) << "no trail length, no history";
 }
