@@ -25,12 +25,18 @@ void LbmFsgrSolver::operator delete(void *block) noexcept
 
 LbmSolverInterface *createLbmSolver()
 {
+  LbmFsgrSolver *solver = nullptr;
   try {
-    return new LbmFsgrSolver();
+    solver = new LbmFsgrSolver();
   }
   catch (const std::bad_alloc &) {
     return nullptr;
   }
+  if (solver && !solver->mpIso) {
+    delete solver;
+    return nullptr;
+  }
+  return solver;
 }
 
 LbmFsgrSolver::LbmFsgrSolver()

@@ -22,6 +22,11 @@ bool LbmFsgrSolver::initializeSolverMemory()
   const char *from = "LbmFsgrSolver::initialize";
   LBX_MSG(from, DM_MSG, 1, "Init start... " << mInitialised << " " << this);
 
+  /* The owner hands over its parametrizer before this stage; without one no lattice units. */
+  if (!mpParametrizer) {
+    LBX_FATAL(from, "Fatal: failed to init parameters! Aborting...");
+    return false;
+  }
   if (mCppfStage > 0) {
     mSizeX *= mCppfStage;
     mSizeY *= mCppfStage;

@@ -104,4 +104,9 @@ TEST_F(FluidSolverTest, FailedParametersAreFatal)
   param.mTimestep = 0.0;
   EXPECT_FALSE(solver->initializeSolverMemory());
   EXPECT_EQ(lastFatalMessage(), "Fatal: failed to init parameters! Aborting...");
+
+  setSimulationState(0);
+  solver->mpParametrizer = nullptr;
+  EXPECT_FALSE(solver->initializeSolverMemory()) << "no parametrizer: refused, not a crash";
+  EXPECT_EQ(getSimulationState(), -1);
 }
