@@ -323,6 +323,44 @@ TEST_F(PanelsWindow, ObjectTransformFieldsMoveTheCubeAndUndoTakesItBack)
   EXPECT_EQ(output().find("not found"), std::string::npos) << output();
 }
 
+/* A new user's fluid domain: a start-up script gives the Cube a fluid domain of resolution 10
+ * without grid levels, and the physics tab's Fluid panel shows its memory estimate, 10^3 cells
+ * in 118 KB. */
+const char *const fluid_probe_script =
+    "import qpy\n"
+    "m = qpy.data.objects['Cube'].modifiers.new('Fluid', 'FLUID_SIMULATION')\n"
+    "m.settings.type = 'DOMAIN'\n"
+    "m.settings.resolution = 10\n"
+    "m.settings.grid_levels = 0\n"
+    "cls = qpy.types.PHYSICS_PT_fluid\n"
+    "def draw(self, context, original=cls.draw):\n"
+    "    original(self, context)\n"
+    "    with open('fluid.txt', 'w') as f:\n"
+    "        f.write(self.layout.introspect())\n"
+    "cls.draw = draw\n";
+
+TEST_F(PanelsWindow, FluidDomainPanelShowsTheMemoryEstimate)
+{
+  {
+    std::ofstream out(folder / "fluid.py");
+    out << fluid_probe_script;
+  }
+  WindowShot shot;
+  start_showing(&shot, {"-P", "fluid.py"});
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Saved first = save("first.quorv");
+  ASSERT_TRUE(first.found);
+  ASSERT_TRUE(click_tab(first, 8, shot.height)) << "pathflag " << first.pathflag;
+  settle(&shot);
+  const std::string shown = read_when("fluid.txt", "118 KB");
+  EXPECT_NE(shown.find("118 KB"), std::string::npos) << shown;
+  close_window();
+  expect_clean_end(wait_exit());
+  EXPECT_EQ(output().find("Traceback"), std::string::npos) << output();
+}
+
 TEST_F(PanelsWindow, MaterialDiffuseColourChangesTheRenderedCube)
 {
   WindowShot shot;

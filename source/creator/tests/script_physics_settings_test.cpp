@@ -118,4 +118,33 @@ TEST_F(ScriptPhysicsSettings, PaintBrushSlotsAndParticleEditTools)
       << r.err;
 }
 
+/* A new user's first look at the fluid domain: `quorvix -b -P est.py` on the start-up cube, no
+ * document named. The 2 x 2 x 2 cube at resolution 10 is 10^3 cells: flags 8032, cells 105616
+ * and surface 6912 bytes, 118 KB rounded up; "automatic" grid levels (-1) count as none. */
+struct FluidMemoryEstimateProgram : ScriptFolderTest {};
+
+TEST_F(FluidMemoryEstimateProgram, StartupCubeDomain)
+{
+  write_text_file(folder / "est.py",
+                  "import qpy\n"
+                  "ob = qpy.data.objects['Cube']\n"
+                  "m = ob.modifiers.new('Fluid', 'FLUID_SIMULATION')\n"
+                  "m.settings.type = 'DOMAIN'\n"
+                  "s = m.settings\n"
+                  "s.resolution = 10\n"
+                  "s.grid_levels = 0\n"
+                  "print('estimate', s.memory_estimate)\n"
+                  "s.grid_levels = -1\n"
+                  "print('automatic', s.memory_estimate)\n"
+                  "s.resolution = 1024\n"
+                  "s.grid_levels = 4\n"
+                  "print('largest', s.memory_estimate)\n");
+  const Outcome r = run_quorvix({"-b", "-P", "est.py"}, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("estimate 118 KB\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("automatic 118 KB\n"), std::string::npos) << r.out;
+  /* 1024^3 cells with four coarser levels, counted in doubles */
+  EXPECT_NE(r.out.find("largest 126.48 GB\n"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -254,21 +254,6 @@ TEST_F(FluidSettingsAccess, VectorsClampAndTheNoVectorsByteReadsBothWays)
   EXPECT_EQ(fss->typeFlags, 2048 | 0x1000) << "other bits of the field stay";
 }
 
-double record_estimate_resolution = 0;
-float record_estimate_size[3] = {};
-int record_estimate_refine = 0;
-
-double record_estimate(int resolution, float x, float y, float z, int refine, char r_text[32])
-{
-  record_estimate_resolution = resolution;
-  record_estimate_size[0] = x;
-  record_estimate_size[1] = y;
-  record_estimate_size[2] = z;
-  record_estimate_refine = refine;
-  snprintf(r_text, 32, "12.50 MB");
-  return 12.5 * 1024 * 1024;
-}
-
 TEST_F(FluidSettingsAccess, MemoryEstimateMeasuresTheMeshInTheWorld)
 {
   fss->type = 2;
@@ -282,31 +267,21 @@ TEST_F(FluidSettingsAccess, MemoryEstimateMeasuresTheMeshInTheWorld)
   PropertyRNA *prop = RNA_struct_lookup_property(&domain, "memory_estimate");
   char text[64];
 
-  const MOD_FluidSolverHooks saved = MOD_fluid_solver_hooks;
-  MOD_fluid_solver_hooks.memory_estimate_text = nullptr;
   RNA_string_get(&domain, "memory_estimate", text);
-  EXPECT_STREQ(text, "") << "no solver, no estimate";
   EXPECT_FLOAT_EQ(fss->bbStart[0], 1.0f);
   EXPECT_FLOAT_EQ(fss->bbStart[2], -3.0f);
   EXPECT_FLOAT_EQ(fss->bbSize[0], 2.0f);
   EXPECT_FLOAT_EQ(fss->bbSize[1], 1.0f);
   EXPECT_FLOAT_EQ(fss->bbSize[2], 0.0f);
-
-  MOD_fluid_solver_hooks.memory_estimate_text = record_estimate;
-  RNA_string_get(&domain, "memory_estimate", text);
-  EXPECT_STREQ(text, "12.50 MB");
-  EXPECT_EQ(record_estimate_resolution, 65);
-  EXPECT_FLOAT_EQ(record_estimate_size[0], 2.0f);
-  EXPECT_EQ(record_estimate_refine, -1);
+  /* 65 x 33 x 4 cells (the flat side raised to the minimum), "automatic" levels as none:
+   * 1257528 bytes */
+  EXPECT_STREQ(text, "1.20 MB");
   EXPECT_EQ(RNA_property_string_length_get(&domain, prop), 32);
 
   ob->type = OB_LATTICE;
-  record_estimate_resolution = 0;
   RNA_string_get(&domain, "memory_estimate", text);
   EXPECT_STREQ(text, "") << "only meshes are measured";
-  EXPECT_EQ(record_estimate_resolution, 0);
   ob->type = OB_MESH;
-  MOD_fluid_solver_hooks = saved;
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+/* The attribute list an owning simulation object hands its solver. The lists this system builds
+ * carry no values, so every read gives back its default and a solver's settings are its
+ * constructor's defaults plus what its owner copies into its fields; a value given with set()
+ * is returned instead. */
+#pragma once
+
+#include "key_channel.h"
+#include "vector3.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+class AttributeList {
+ public:
+  /* Gives key a value (a text as the scene's files hold it: "3", "0.5", "1 2 3"). */
+  void set(const std::string &key, const std::string &value)
+  {
+    mValues.emplace_back(key, value);
+  }
+
+  int readInt(const std::string &key, int def, const std::string &, const std::string &,
+              bool) const
+  {
+    const std::string *v = find(key);
+    return v ? std::atoi(v->c_str()) : def;
+  }
+  double readFloat(const std::string &key, double def, const std::string &, const std::string &,
+                   bool) const
+  {
+    const std::string *v = find(key);
+    return v ? std::atof(v->c_str()) : def;
+  }
+  std::string readString(const std::string &key, const std::string &def, const std::string &,
+                         const std::string &, bool) const
+  {
+    const std::string *v = find(key);
+    return v ? *v : def;
+  }
+  lbxVec3d readVec3d(const std::string &key, const lbxVec3d &def, const std::string &,
+                     const std::string &, bool) const
+  {
+    const std::string *v = find(key);
+    lbxVec3d r = def;
+    if (v && std::sscanf(v->c_str(), "%lf %lf %lf", &r.x, &r.y, &r.z) != 3) {
+      return def;
+    }
+    return r;
+  }
+  /* Leaves the target matrix as it is. */
+  void readMat4(const std::string &, float * /*target*/, const std::string &,
+                const std::string &, bool) const
+  {
+  }
+  lbxChannelFloat readChannelFloat(const std::string &, float def, const std::string &,
+                                   const std::string &, bool) const
+  {
+    return lbxChannelFloat(def);
+  }
+  lbxChannelVec3f readChannelVec3f(const std::string &, const lbxVec3f &def,
+                                   const std::string &, const std::string &, bool) const
+  {
+    return lbxChannelVec3f(def);
+  }
+
+ private:
+  const std::string *find(const std::string &key) const
+  {
+    for (const auto &entry : mValues) {
+      if (entry.first == key) {
+        return &entry.second;
+      }
+    }
+    return nullptr;
+  }
+  std::vector<std::pair<std::string, std::string>> mValues;
+};

@@ -1,0 +1,42 @@
+/* The particle tracer that receives the solver's particles: the records and the trail history
+ * the solver core keeps up; placement, dumps and drawing come with the scene. */
+#pragma once
+
+#include "MEM_Allocator.h"
+#include "vector3.h"
+
+#include <vector>
+
+class ParticleObject {
+ public:
+  /* Takes the next id of the process-wide counter. */
+  explicit ParticleObject(const lbxVec3f &pos);
+
+  int mId;
+  lbxVec3f mPos, mVel;
+  float mSize = 1.0f;
+  int mStatus = 0; /* kind and state bits */
+  float mLifeTime = 0.0f;
+  int mFurther = 0;
+};
+
+using ParticleList = std::vector<ParticleObject, MEM_Allocator<ParticleObject>>;
+
+class ParticleTracer {
+ public:
+  void addParticle(float x, float y, float z) { mParts.emplace_back(lbxVec3f(x, y, z)); }
+  void addParticleRecord(const ParticleObject &p) { mParts.push_back(p); }
+  ParticleObject &lastParticle() { return mParts.back(); }
+  int particleCount() const { return int(mParts.size()); }
+
+  /* Once more than the trail interval has passed since the last entry: shifts the history one
+   * place back (to the trail length, dropping the oldest), stores a copy of the particles as
+   * entry 0 and advances the entry time by the interval. Nothing without a trail length. */
+  void updateTrailHistory(float time);
+
+  ParticleList mParts;
+  std::vector<ParticleList, MEM_Allocator<ParticleList>> mPrevs;
+  int mTrailLength = 0;
+  float mTrailInterval = 0.0f;
+  float mTrailTimeLast = 0.0f;
+};
