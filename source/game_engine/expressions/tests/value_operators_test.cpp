@@ -5,6 +5,7 @@
 #include "ErrorValue.h"
 #include "FloatValue.h"
 #include "IntValue.h"
+#include "ListValue.h"
 #include "StringValue.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,19 @@ TEST(ValueOperators, EmptyOperandGivesTheOtherOperandItself)
     empty->ReleaseReference();
     value->ReleaseReference();
   }
+}
+
+TEST(ValueOperators, ListsGiveAnErrorValue)
+{
+  CListValue *list = new CListValue;
+  CIntValue *one = new CIntValue(1);
+  for (CValue *result : {list->Calc(VALUE_ADD_OPERATOR, one), one->Calc(VALUE_ADD_OPERATOR, list)}) {
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->IsError());
+    result->ReleaseReference();
+  }
+  one->ReleaseReference();
+  list->ReleaseReference();
 }
 
 } // namespace
