@@ -13,8 +13,8 @@ public:
   /* With allocated false the value lives in a fixed place: it starts disowned (Disown). */
   CBoolValue(bool value, const char *name, bool allocated = true);
 
-  static const TextString &TrueText();
-  static const TextString &FalseText();
+  static const TextString &TrueText() { return s_true_text; }
+  static const TextString &FalseText() { return s_false_text; }
 
   PyObject *ToScriptValue() override;
   CValue *Calc(VALUE_OPERATOR op, CValue *val) override;
@@ -26,6 +26,9 @@ public:
 
 private:
   CBoolValue(const CBoolValue &other) = default;
+
+  static const TextString s_true_text;
+  static const TextString s_false_text;
 
   bool m_bool;
 };

@@ -9,11 +9,13 @@ class CPropValue : public CValue
 public:
   CPropValue() = default;
 
+  /* Text() is null while the value has never had a name. */
   const TextString &ValueName() override { return m_name; }
-  void SetValueName(const char *name) override { m_name = name ? name : ""; }
+  void SetValueName(const char *name) override;
 
 protected:
   CPropValue(const CPropValue &other) = default;
 
-  TextString m_name;
+  /* Most values (every operator result) have no name: no buffer until one is set. */
+  TextString m_name{static_cast<const char *>(nullptr)};
 };

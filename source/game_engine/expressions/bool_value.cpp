@@ -5,23 +5,14 @@
 
 CBoolValue::CBoolValue(bool value, const char *name, bool allocated) : m_bool(value)
 {
-  m_name = name ? name : "";
+  SetValueName(name);
   if (!allocated) {
     Disown();
   }
 }
 
-const TextString &CBoolValue::TrueText()
-{
-  static const TextString text("TRUE");
-  return text;
-}
-
-const TextString &CBoolValue::FalseText()
-{
-  static const TextString text("FALSE");
-  return text;
-}
+const TextString CBoolValue::s_true_text("TRUE");
+const TextString CBoolValue::s_false_text("FALSE");
 
 CValue *CBoolValue::Calc(VALUE_OPERATOR op, CValue *val)
 {

@@ -13,15 +13,13 @@ bool COperator1Expr::GraftOnLeft(CExpression *expression)
   return m_operand != nullptr && m_operand->GraftOnLeft(expression);
 }
 
-/* An empty value on the left, so the operand's CalcFinal with the empty kind decides. */
+/* An empty value on the left, so the operand's CalcFinal with the empty kind decides. No kind
+ * keeps or changes its left operand, so one empty value serves every evaluation. */
 CValue *COperator1Expr::Evaluate()
 {
+  static CEmptyValue empty;
   CValue *operand = m_operand->Evaluate();
-  CEmptyValue *empty = new CEmptyValue;
-  CValue *result = empty != nullptr ? empty->Calc(m_op, operand) : nullptr;
-  if (empty != nullptr) {
-    empty->ReleaseReference();
-  }
+  CValue *result = empty.Calc(m_op, operand);
   operand->ReleaseReference();
   return result;
 }

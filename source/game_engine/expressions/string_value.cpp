@@ -8,7 +8,7 @@
 CStringValue::CStringValue(const char *text, const char *name, bool allocated)
     : m_text(text ? text : "")
 {
-  m_name = name ? name : "";
+  SetValueName(name);
   if (!allocated) {
     Disown();
   }

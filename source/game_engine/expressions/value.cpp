@@ -1,6 +1,7 @@
 /* Values: reference counts, flags, the property map, dotted lookup and replication. */
 #include "Value.h"
 #include "ErrorValue.h"
+#include "PropValue.h"
 
 #include "MEM_Allocator.h"
 
@@ -14,11 +15,21 @@ struct PropertyMapTag {
   static constexpr const char *name = "CValue property";
 };
 
-/* Byte order of the zero-terminated names (unsigned characters). */
+/* Byte order of the zero-terminated names (unsigned characters). Compared inline: lookups run
+ * on every evaluation of an identifier, and names are short. */
 struct NameLess {
   bool operator()(const TextString &a, const TextString &b) const
   {
-    return strcmp(a.Text() ? a.Text() : "", b.Text() ? b.Text() : "") < 0;
+    const unsigned char *pa = reinterpret_cast<const unsigned char *>(a.Text());
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(b.Text());
+    const int la = a.Length(), lb = b.Length();
+    const int n = la < lb ? la : lb;
+    for (int i = 0; i < n; i++) {
+      if (pa[i] != pb[i]) {
+        return pa[i] < pb[i];
+      }
+    }
+    return la < lb;
   }
 };
 
@@ -42,7 +53,9 @@ CValue::CValue(const CValue &other)
 
 CValue::~CValue()
 {
-  DropAllProperties();
+  if (m_properties != nullptr) {
+    DropAllProperties();
+  }
 }
 
 int CValue::ReleaseReference()
@@ -286,5 +299,15 @@ TextString CValue::OperatorText(VALUE_OPERATOR op)
       return " !";
     default:
       return "Error in Errorhandling routine.";
+  }
+}
+
+void CPropValue::SetValueName(const char *name)
+{
+  if (name != nullptr && name[0] != 0) {
+    m_name = name;
+  }
+  else if (m_name.Length() > 0) {
+    m_name.SetBytes("", 0);
   }
 }
