@@ -6,7 +6,8 @@
 #include "MEM_Allocator.h"
 
 #include <cstring>
-#include <map>
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -35,9 +36,38 @@ struct NameLess {
 
 } // namespace
 
-struct CValuePropertyMap
-    : std::map<TextString, CValue *, NameLess, MEM_Allocator<std::pair<const TextString, CValue *>, PropertyMapTag>> {
+/* Names in byte order in one array: objects have a handful of properties, and a binary search
+ * over them is what every evaluation of an identifier costs. */
+struct CValuePropertyMap {
   GUARDED_CLASS_ALLOC("CValue property map")
+
+  using Entry = std::pair<TextString, CValue *>;
+  using Entries = std::vector<Entry, MEM_Allocator<Entry, PropertyMapTag>>;
+  Entries entries;
+
+  Entries::iterator begin() { return entries.begin(); }
+  Entries::iterator end() { return entries.end(); }
+  size_t size() const { return entries.size(); }
+  Entries::iterator lower(const TextString &name)
+  {
+    return std::lower_bound(entries.begin(), entries.end(), name,
+                            [](const Entry &e, const TextString &n) { return NameLess()(e.first, n); });
+  }
+  Entries::iterator find(const TextString &name)
+  {
+    Entries::iterator it = lower(name);
+    return it != entries.end() && !NameLess()(name, it->first) ? it : entries.end();
+  }
+  /* The entry of name, inserted with a null value when absent. */
+  CValue *&operator[](const TextString &name)
+  {
+    Entries::iterator it = lower(name);
+    if (it == entries.end() || NameLess()(name, it->first)) {
+      it = entries.insert(it, Entry(name, nullptr));
+    }
+    return it->second;
+  }
+  void erase(Entries::iterator it) { entries.erase(it); }
 };
 
 CValue::CValue()
@@ -228,7 +258,15 @@ int CValue::PropertyCount()
  * error value naming the whole path. */
 CValue *CValue::LookupIdentifier(const TextString &path)
 {
-  const int dot = path.IndexOf('.', 0);
+  /* Inline: names are short, and a library call costs more than the scan. */
+  const char *text = path.Text();
+  int dot = -1;
+  for (int i = 0; i < path.Length(); i++) {
+    if (text[i] == '.') {
+      dot = i;
+      break;
+    }
+  }
   if (dot < 0) {
     CValue *found = FindProperty(path);
     if (found != nullptr) {
