@@ -38,7 +38,12 @@ public:
   /* A copy has no proxy of its own yet. */
   PyObjectPlus(const PyObjectPlus &other) : SG_QList(other) {}
   /* Detaches the proxy (scripts that still hold it see freed data), then leaves both rings. */
-  ~PyObjectPlus() override;
+  ~PyObjectPlus() override
+  {
+    if (m_proxy != nullptr) {
+      InvalidateProxy();
+    }
+  }
 
   virtual PyTypeObject *TypeRecord();
   /* New reference to the shared proxy, made on first use. */

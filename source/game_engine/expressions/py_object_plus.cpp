@@ -118,15 +118,6 @@ static PyObject *proxy_new(PyTypeObject *type, PyObject *args, PyObject * /*kwds
   return reinterpret_cast<PyObject *>(fresh);
 }
 
-PyObjectPlus::~PyObjectPlus()
-{
-  if (m_proxy != nullptr) {
-    ScriptProxy *proxy = m_proxy;
-    m_proxy = nullptr;
-    proxy_detach(this, proxy);
-  }
-}
-
 PyObject *PyObjectPlus::AttachProxy(PyObjectPlus *self, PyTypeObject *type, void *ptr)
 {
   if (self->m_proxy == nullptr) {

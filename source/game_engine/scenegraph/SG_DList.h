@@ -10,8 +10,8 @@ public:
   /* A copy is a new element: it is alone whatever the original's place. */
   SG_DList(const SG_DList &) : m_flink(this), m_blink(this) {}
   SG_DList &operator=(const SG_DList &) { return *this; }
-  /* Leaves the ring it is in. */
-  virtual ~SG_DList();
+  /* Leaves the ring it is in. Inline: every engine value ends through here. */
+  virtual ~SG_DList() { Delink(); }
 
   /* As a head: no elements. As an element: alone. */
   bool Empty() const { return m_flink == this; }

@@ -12,7 +12,7 @@ public:
   SG_QList(const SG_QList &other) : SG_DList(other), m_fqlink(this), m_bqlink(this) {}
   SG_QList &operator=(const SG_QList &) { return *this; }
   /* Leaves the queue ring first; SG_DList's destructor then leaves the other ring. */
-  ~SG_QList() override;
+  ~SG_QList() override { QDelink(); }
 
   bool QEmpty() const { return m_fqlink == this; }
   bool QAddBack(SG_QList *item)
