@@ -115,10 +115,11 @@ PyObject *PyObjectPlus::GetAttributeValue(ScriptProxy *self, const ScriptAttribu
     Py_RETURN_NONE;
   }
   if (def->kind == SCRIPT_ATTR_FUNCTION) {
-    if (def->get == nullptr) {
+    PyObject *value = def->get != nullptr ? def->get(self->ref, def) : nullptr;
+    if (value == nullptr && !PyErr_Occurred()) {
       Py_RETURN_NONE;
     }
-    return def->get(self->ref, def);
+    return value;
   }
   char *field = base + def->offset;
   if (def->length > 1) {

@@ -56,6 +56,8 @@ public:
     return 0;
   }
 
+  static PyObject *get_nothing(PyObjectPlus *, const ScriptAttributeDef *) { return nullptr; }
+
   static ScriptAttributeDef Attributes[];
   static PyTypeObject *ScriptType()
   {
@@ -87,6 +89,9 @@ ScriptAttributeDef Brick::Attributes[] = {
     SCRIPT_ATTRIBUTE_CHAR_RW("tag", Brick, tag),
     SCRIPT_ATTRIBUTE_INT_ARRAY_RW("triple", 0, 9, false, Brick, triple, 3),
     SCRIPT_ATTRIBUTE_INT_RW_CHECK("checked", 0, 100, false, Brick, checked, Brick::refuse_odd),
+    SCRIPT_ATTRIBUTE_FUNCTION("nothing", SCRIPT_ATTR_RO, Brick::get_nothing, nullptr),
+    SCRIPT_ATTRIBUTE("placeholder", SCRIPT_ATTR_DUMMY, SCRIPT_ATTR_RW, 0, 0, 0.f, 0.f, false, Brick, level, 0, 1,
+                     nullptr),
     SCRIPT_ATTRIBUTE_NULL,
 };
 
@@ -151,6 +156,9 @@ TEST_F(ScriptObject, WritesConvertClampAndRefuse)
       {"b.checked = 5", "error: ValueError: odd refused"},
       {"result = b.checked", "4"},
       {"result = b.invalid, repr(b)", "(False, '<brick>')"},
+      {"result = b.nothing, b.placeholder", "(None, None)"},
+      {"b.placeholder = 1",
+       "error: AttributeError: unknown type for attribute \"placeholder\", report to quorvix-devel@quorvix.org"},
       {"b.invalid = True", "error: AttributeError: attribute 'invalid' of 'PyObjectPlus' objects is not writable"},
   };
   for (const Row &row : rows) {
