@@ -125,8 +125,8 @@ inline bool HOOK_slot_install(const char *table, const char *slot, T &dst, F &&v
 #define HOOK_SUB_FLUID_SCENE "32 fluid solver scene", "intern/fluid"
 #define HOOK_SUB_COLLADA "33 COLLADA exchange", "source/quorvix/collada"
 #define HOOK_SUB_GAME_CONVERTER "34 game engine converter", "source/game_engine/converter"
-#define HOOK_SUB_GAME_ENGINE "35 game engine core and physics", "source/game_engine/ketsji"
-#define HOOK_SUB_GAME_LOGIC "36 game logic", "source/game_engine/gamelogic"
+#define HOOK_SUB_GAME_ENGINE "35 game engine core and physics", "source/game_engine/core"
+#define HOOK_SUB_GAME_LOGIC "36 game logic", "source/game_engine/logic"
 
 /* The listing of one table, beside its definition:
  *
