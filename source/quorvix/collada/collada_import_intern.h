@@ -221,6 +221,7 @@ class Writer : public COLLADAFW::IWriter
   std::vector<const COLLADAFW::VisualScene *> visual_scenes_;
   std::map<COLLADAFW::UniqueId, const COLLADAFW::Node *> root_joints_;
   bool refused_ = false;
+  std::map<std::string, std::string> samplers_without_source_;
 
   void importNode(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node, Scene *scene,
                   Object *parent);
@@ -237,6 +238,11 @@ public:
   ~Writer() override = default;
   /* The document turned out broken: what the loader hands over from now on builds nothing. */
   void refuse() { refused_ = true; }
+  /* Effect id -> a sampler of it without a surface that a texture names. */
+  void setSamplersWithoutSource(std::map<std::string, std::string> samplers)
+  {
+    samplers_without_source_ = std::move(samplers);
+  }
   /* A visual scene was handed over. */
   bool builtScene() const { return !visual_scenes_.empty(); }
 
@@ -265,16 +271,41 @@ public:
  * the parent. 0 when refused (no parent, itself, or a loop). */
 int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space);
 
+/* What a look at a document found that its import goes on with. */
+struct DocumentFindings {
+  /* The primitives whose counts run past their indices (the loader drops them), a message
+   * each. */
+  std::vector<std::string> notes;
+  /* Effect id -> the sid of a sampler without a surface to sample that one of the effect's
+   * textures names. */
+  std::map<std::string, std::string> samplers_without_source;
+  /* The byte ranges of those textures, which the loader must not see: it hands such a
+   * sampler over unset, and crashes freeing it. */
+  std::vector<std::pair<size_t, size_t>> textures_to_drop;
+};
+
 /* False, with the reason, when path cannot be opened, has no root element, its root is not a
  * COLLADA element of a namespace the loader reads, it is not well-formed XML or it holds an
- * element the loader throws on. */
-bool collada_document_check(const char *path, std::string &reason);
+ * element the loader throws on or crashes in. */
+bool collada_document_check(const char *path, std::string &reason, DocumentFindings &findings);
+/* The bytes of path with each range (ascending, apart) in place of a colour parameter on as
+ * many lines; false when path cannot be read (errno tells why). */
+bool collada_document_without(const char *path,
+                              const std::vector<std::pair<size_t, size_t>> &ranges,
+                              std::string &bytes);
+/* False, with the reason naming the element and its line, when the bytes hold an element
+ * without an attribute the loader takes unchecked or an array whose count runs past its
+ * values. */
+bool collada_document_scan(const char *bytes, size_t size, std::string &reason,
+                           DocumentFindings &findings);
 /* libxml2's message, without its line end, after "line N: " when it knows the line. */
 std::string collada_xml_error_text(const struct _xmlError *error);
 
-/* Runs the loader over path into writer. False, with the first complaint in reason, when the
- * document breaks off or the loader gives up; the writer then built nothing after the break. */
-bool collada_run_loader(Writer &writer, const char *path, std::string &reason);
+/* Runs the loader over path, or over bytes read from path when given, into writer. False, with
+ * the first complaint in reason, when the document breaks off or the loader gives up; the
+ * writer then built nothing after the break. */
+bool collada_run_loader(Writer &writer, const char *path, std::string &reason,
+                        const std::string *bytes = nullptr);
 
 /* The blocks of a main database at one moment, to free what was added since. */
 class MainSnapshot

@@ -86,6 +86,14 @@ bool Writer::writeEffect(const COLLADAFW::Effect *effect)
     std::fprintf(stderr, "Couldn't find <profile_COMMON>.\n");
     return true;
   }
+  /* The loader never saw the textures naming it. */
+  auto broken = samplers_without_source_.find(effect->getOriginalId());
+  if (broken != samplers_without_source_.end()) {
+    std::fprintf(stderr,
+                 "Effect %s: the sampler \"%s\" a texture names has no surface to sample; the "
+                 "texture gets no slot\n",
+                 effect->getOriginalId().c_str(), broken->second.c_str());
+  }
   applyCommonProfile(*common[0], it->second);
   return true;
 }

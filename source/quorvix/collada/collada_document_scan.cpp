@@ -1,0 +1,547 @@
+/* One pass over a document's bytes, tag by tag, for what the loader trips on before it reads a
+ * single element: it takes the attributes it needs without looking (a "float_array" without its
+ * "count" or an accessor "param" without its "type" crash it, an "input" without its "source"
+ * makes it throw), and it reserves an array by its claimed count before the values arrive. The
+ * bulk of a document is number arrays, where only white space is looked at. Primitives whose
+ * counts run past their indices are dropped by the loader without a word; those are noted. */
+#include "collada_import_intern.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace
+{
+
+bool is_space(char c)
+{
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/* "a" or "an" before an element's quoted name. */
+std::string quoted(std::string_view name)
+{
+  const bool vowel = !name.empty() && std::strchr("aeiouAEIOU", name[0]) != nullptr;
+  return std::string(vowel ? "an \"" : "a \"") + std::string(name) + "\"";
+}
+
+struct Attribute {
+  std::string_view name;
+  std::string_view value;
+};
+
+/* The elements whose values the loader reserves by their "count". */
+bool is_array(std::string_view name)
+{
+  return name == "float_array" || name == "int_array" || name == "Name_array" ||
+         name == "bool_array" || name == "IDREF_array" || name == "SIDREF_array" ||
+         name == "token_array";
+}
+
+bool is_sampler(std::string_view name)
+{
+  return name == "sampler1D" || name == "sampler2D" || name == "sampler3D" ||
+         name == "samplerCUBE" || name == "samplerRECT" || name == "samplerDEPTH";
+}
+
+/* The primitives the mesh import reads, and what their counts mean for their indices. */
+enum class Kind { None, Triangles, Polylist, Other };
+
+Kind primitive_kind(std::string_view name)
+{
+  if (name == "triangles") {
+    return Kind::Triangles;
+  }
+  if (name == "polylist") {
+    return Kind::Polylist;
+  }
+  if (name == "polygons" || name == "lines" || name == "linestrips" || name == "tristrips" ||
+      name == "trifans") {
+    return Kind::Other;
+  }
+  return Kind::None;
+}
+
+const char *primitive_label(std::string_view name)
+{
+  return name == "triangles" ? "TRIANGLES" : "POLYLIST";
+}
+
+/* A decimal count of at most 18 digits; false for anything else. */
+bool parse_count(std::string_view text, size_t *r_value)
+{
+  if (text.empty() || text.size() > 18) {
+    return false;
+  }
+  size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    value = value * 10 + size_t(c - '0');
+  }
+  *r_value = value;
+  return true;
+}
+
+class Scan
+{
+  const char *begin_;
+  const char *end_;
+  /* Lines counted up to here, so each line number costs only the bytes since the last. */
+  const char *counted_to_;
+  /* Just past the tag being handled. */
+  const char *tag_end_ = nullptr;
+  size_t line_ = 1;
+
+  std::string_view geometry_;
+  bool in_accessor_ = false;
+
+  /* The effect being read: its samplers without a source and the samplers its textures name. */
+  std::string_view effect_;
+  std::string_view newparam_;
+  std::string_view sampler_;
+  bool in_sampler_source_ = false;
+  std::string sampler_source_;
+  /* The effect's surfaces, and its samplers with the surface each names. */
+  std::vector<std::string_view> surfaces_;
+  std::vector<std::pair<std::string_view, std::string>> samplers_;
+  struct NamedSampler {
+    std::string_view sid;
+    size_t start, end;
+  };
+  std::vector<NamedSampler> named_;
+  size_t texture_start_ = 0;
+
+  /* The array being read. */
+  std::string_view array_;
+  size_t array_count_ = 0;
+  size_t array_values_ = 0;
+
+  /* The primitive being read: its stride comes from its inputs' offsets. */
+  std::string_view primitive_;
+  Kind kind_ = Kind::None;
+  size_t primitive_count_ = 0;
+  size_t max_offset_ = 0;
+  size_t indices_ = 0;
+  size_t corners_ = 0;
+  bool in_p_ = false;
+  bool in_vcount_ = false;
+
+public:
+  std::string reason;
+  DocumentFindings findings;
+
+  Scan(const char *bytes, size_t size) : begin_(bytes), end_(bytes + size), counted_to_(bytes) {}
+
+  size_t lineAt(const char *at)
+  {
+    for (; counted_to_ < at; counted_to_++) {
+      line_ += *counted_to_ == '\n';
+    }
+    return line_;
+  }
+
+  bool refuse(const char *at, const std::string &what)
+  {
+    reason = "line " + std::to_string(lineAt(at)) + ": " + what;
+    return false;
+  }
+
+  bool run();
+
+private:
+  const char *skipPast(const char *from, const char *terminator) const
+  {
+    const size_t n = std::strlen(terminator);
+    for (const char *p = from; p + n <= end_; p++) {
+      p = static_cast<const char *>(std::memchr(p, terminator[0], size_t(end_ - p)));
+      if (p == nullptr || p + n > end_) {
+        break;
+      }
+      if (std::memcmp(p, terminator, n) == 0) {
+        return p + n;
+      }
+    }
+    return end_;
+  }
+
+  void text(const char *from, const char *to);
+  bool startTag(const char *open, std::string_view name, const std::vector<Attribute> &attributes);
+  bool endTag(const char *open, std::string_view name);
+  void endPrimitive();
+  void endEffect();
+  bool endArray(const char *open);
+};
+
+/* The values of an array, the indices of a "p" and the vertex counts of a "vcount": tokens
+ * between white space. A tag ends a token, so one split by a comment counts twice, which only
+ * errs towards letting a count pass. */
+void Scan::text(const char *from, const char *to)
+{
+  if (in_sampler_source_) {
+    for (const char *p = from; p < to; p++) {
+      if (!is_space(*p) && sampler_source_.size() < 256) {
+        sampler_source_ += *p;
+      }
+    }
+    return;
+  }
+  if (array_.empty() && !in_p_ && !in_vcount_) {
+    return;
+  }
+  bool in_token = false;
+  size_t value = 0;
+  for (const char *p = from; p < to; p++) {
+    if (is_space(*p)) {
+      if (in_token && in_vcount_) {
+        corners_ += value;
+      }
+      in_token = false;
+      continue;
+    }
+    if (!in_token) {
+      in_token = true;
+      value = 0;
+      if (!array_.empty()) {
+        array_values_++;
+      }
+      else if (in_p_) {
+        indices_++;
+      }
+    }
+    /* Digits only: anything else the loader refuses as text it cannot read. */
+    if (in_vcount_ && *p >= '0' && *p <= '9' && value < (size_t(1) << 40)) {
+      value = value * 10 + size_t(*p - '0');
+    }
+  }
+  if (in_token && in_vcount_) {
+    corners_ += value;
+  }
+}
+
+bool Scan::endArray(const char *open)
+{
+  if (array_values_ < array_count_) {
+    return refuse(open, quoted(array_) + " of count " +
+                            std::to_string(array_count_) + " holds " +
+                            std::to_string(array_values_) + " values");
+  }
+  array_ = {};
+  return true;
+}
+
+void Scan::endPrimitive()
+{
+  const size_t stride = max_offset_ + 1;
+  const size_t held = indices_ / stride;
+  const std::string head = "Primitive " + std::string(primitive_label(primitive_)) + " in " +
+                           std::string(geometry_) + ": " + std::to_string(indices_) +
+                           " indices at a stride of " + std::to_string(stride) + " hold ";
+  if (kind_ == Kind::Triangles && held < 3 * primitive_count_) {
+    findings.notes.push_back(head + std::to_string(held / 3) + " of its " +
+                    std::to_string(primitive_count_) + " triangles; the rest are dropped");
+  }
+  else if (kind_ == Kind::Polylist && held < corners_) {
+    findings.notes.push_back(head + std::to_string(held) + " of the " + std::to_string(corners_) +
+                    " corners its vcount gives; it is dropped");
+  }
+  primitive_ = {};
+  kind_ = Kind::None;
+}
+
+void Scan::endEffect()
+{
+  /* A sampler whose source names no surface of the effect has no image to hand over. */
+  auto sourceless = [&](std::string_view sid) {
+    for (const auto &sampler : samplers_) {
+      if (sampler.first == sid) {
+        return std::find(surfaces_.begin(), surfaces_.end(), std::string_view(sampler.second)) ==
+               surfaces_.end();
+      }
+    }
+    return false;
+  };
+  for (const NamedSampler &named : named_) {
+    if (named.end != 0 && sourceless(named.sid)) {
+      findings.samplers_without_source.emplace(std::string(effect_), std::string(named.sid));
+      findings.textures_to_drop.emplace_back(named.start, named.end);
+    }
+  }
+  named_.clear();
+  effect_ = {};
+}
+
+bool Scan::startTag(const char *open, std::string_view name,
+                    const std::vector<Attribute> &attributes)
+{
+  auto find = [&](std::string_view attribute) -> const Attribute * {
+    for (const Attribute &a : attributes) {
+      if (a.name == attribute) {
+        return &a;
+      }
+    }
+    return nullptr;
+  };
+  auto require = [&](std::string_view attribute) {
+    if (find(attribute) == nullptr) {
+      return refuse(open, quoted(name) + " without its \"" + std::string(attribute) + "\"");
+    }
+    return true;
+  };
+
+  if (is_array(name)) {
+    if (!require("count")) {
+      return false;
+    }
+    if (!parse_count(find("count")->value, &array_count_)) {
+      return refuse(open, quoted(name) + " whose \"count\" is not a count");
+    }
+    array_ = name;
+    array_values_ = 0;
+    return true;
+  }
+  if (name == "input") {
+    if (!require("semantic") || !require("source")) {
+      return false;
+    }
+    const Attribute *offset = find("offset");
+    size_t value = 0;
+    if (kind_ != Kind::None && offset && parse_count(offset->value, &value) &&
+        value > max_offset_) {
+      max_offset_ = value;
+    }
+    return true;
+  }
+  if (name == "accessor") {
+    in_accessor_ = true;
+    return require("source");
+  }
+  if (name == "param" && in_accessor_) {
+    return require("name") && require("type");
+  }
+  if (name == "bind_vertex_input") {
+    return require("semantic");
+  }
+  if (name == "effect") {
+    const Attribute *id = find("id");
+    effect_ = id ? id->value : std::string_view();
+    surfaces_.clear();
+    samplers_.clear();
+    named_.clear();
+    return true;
+  }
+  if (name == "newparam") {
+    const Attribute *sid = find("sid");
+    newparam_ = sid ? sid->value : std::string_view();
+    return true;
+  }
+  if (name == "surface" && !effect_.empty()) {
+    surfaces_.push_back(newparam_);
+    return true;
+  }
+  if (is_sampler(name)) {
+    sampler_ = name;
+    sampler_source_.clear();
+    return true;
+  }
+  if (name == "source" && !sampler_.empty()) {
+    in_sampler_source_ = true;
+    return true;
+  }
+  if (name == "texture" && !effect_.empty()) {
+    const Attribute *sampler = find("texture");
+    if (sampler) {
+      named_.push_back(NamedSampler{sampler->value, size_t(open - begin_), 0});
+    }
+    return true;
+  }
+  if (name == "geometry") {
+    const Attribute *label = find("name");
+    if (label == nullptr || label->value.empty()) {
+      label = find("id");
+    }
+    geometry_ = label ? label->value : std::string_view();
+    return true;
+  }
+  const Kind kind = primitive_kind(name);
+  if (kind != Kind::None) {
+    primitive_ = name;
+    kind_ = kind;
+    primitive_count_ = 0;
+    const Attribute *count = find("count");
+    if (count && !parse_count(count->value, &primitive_count_)) {
+      primitive_count_ = 0;
+    }
+    max_offset_ = 0;
+    indices_ = 0;
+    corners_ = 0;
+    return true;
+  }
+  if (name == "p" && kind_ != Kind::None) {
+    in_p_ = true;
+  }
+  else if (name == "vcount" && kind_ != Kind::None) {
+    in_vcount_ = true;
+  }
+  return true;
+}
+
+bool Scan::endTag(const char *open, std::string_view name)
+{
+  if (!array_.empty() && name == array_) {
+    return endArray(open);
+  }
+  if (name == "p") {
+    in_p_ = false;
+  }
+  else if (name == "vcount") {
+    in_vcount_ = false;
+  }
+  else if (name == "accessor") {
+    in_accessor_ = false;
+  }
+  else if (!sampler_.empty() && name == sampler_) {
+    samplers_.emplace_back(newparam_, sampler_source_);
+    sampler_ = {};
+  }
+  else if (name == "source" && in_sampler_source_) {
+    in_sampler_source_ = false;
+  }
+  else if (name == "effect") {
+    endEffect();
+  }
+  else if (name == "texture" && !named_.empty() && named_.back().end == 0) {
+    named_.back().end = size_t(tag_end_ - begin_);
+  }
+  else if (!primitive_.empty() && name == primitive_) {
+    endPrimitive();
+  }
+  return true;
+}
+
+bool Scan::run()
+{
+  const char *at = begin_;
+  while (at < end_) {
+    const char *open = static_cast<const char *>(std::memchr(at, '<', size_t(end_ - at)));
+    text(at, open ? open : end_);
+    if (open == nullptr) {
+      return true;
+    }
+    const char *p = open + 1;
+    const size_t left = size_t(end_ - p);
+    if (left >= 3 && std::memcmp(p, "!--", 3) == 0) {
+      at = skipPast(p + 3, "-->");
+      continue;
+    }
+    if (left >= 8 && std::memcmp(p, "![CDATA[", 8) == 0) {
+      const char *close = skipPast(p + 8, "]]>");
+      text(p + 8, close == end_ ? end_ : close - 3);
+      at = close;
+      continue;
+    }
+    if (left >= 1 && p[0] == '?') {
+      at = skipPast(p + 1, "?>");
+      continue;
+    }
+    if (left >= 1 && p[0] == '!') {
+      /* A document type declaration, internal subset and all. */
+      const char *bracket = static_cast<const char *>(std::memchr(p, '[', left));
+      const char *close = static_cast<const char *>(std::memchr(p, '>', left));
+      if (bracket && close && bracket < close) {
+        at = skipPast(bracket, "]");
+        at = at < end_ ? skipPast(at, ">") : end_;
+      }
+      else {
+        at = close ? close + 1 : end_;
+      }
+      continue;
+    }
+    const bool closing = left >= 1 && p[0] == '/';
+    if (closing) {
+      p++;
+    }
+    const char *name_start = p;
+    while (p < end_ && !is_space(*p) && *p != '>' && *p != '/') {
+      p++;
+    }
+    std::string_view name(name_start, size_t(p - name_start));
+    const size_t colon = name.find(':');
+    if (colon != std::string_view::npos) {
+      name.remove_prefix(colon + 1);
+    }
+    std::vector<Attribute> attributes;
+    bool empty_element = false;
+    while (p < end_ && *p != '>') {
+      if (is_space(*p)) {
+        p++;
+        continue;
+      }
+      if (*p == '/') {
+        empty_element = true;
+        p++;
+        continue;
+      }
+      const char *attr_start = p;
+      while (p < end_ && !is_space(*p) && *p != '=' && *p != '>' && *p != '/') {
+        p++;
+      }
+      Attribute attribute;
+      attribute.name = std::string_view(attr_start, size_t(p - attr_start));
+      while (p < end_ && is_space(*p)) {
+        p++;
+      }
+      if (p < end_ && *p == '=') {
+        p++;
+        while (p < end_ && is_space(*p)) {
+          p++;
+        }
+        if (p < end_ && (*p == '"' || *p == '\'')) {
+          const char quote = *p++;
+          const char *value_start = p;
+          const char *value_end =
+              static_cast<const char *>(std::memchr(p, quote, size_t(end_ - p)));
+          if (value_end == nullptr) {
+            return true; /* not well-formed: libxml2 says where */
+          }
+          attribute.value = std::string_view(value_start, size_t(value_end - value_start));
+          p = value_end + 1;
+        }
+      }
+      else if (attribute.name.empty()) {
+        p++;
+      }
+      if (!attribute.name.empty()) {
+        attributes.push_back(attribute);
+      }
+    }
+    at = p < end_ ? p + 1 : end_;
+    tag_end_ = at;
+    if (closing) {
+      if (!endTag(open, name)) {
+        return false;
+      }
+      continue;
+    }
+    if (!startTag(open, name, attributes)) {
+      return false;
+    }
+    if (empty_element && !endTag(open, name)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+bool collada_document_scan(const char *bytes, size_t size, std::string &reason,
+                           DocumentFindings &findings)
+{
+  Scan scan(bytes, size);
+  const bool ok = scan.run();
+  reason = scan.reason;
+  findings = std::move(scan.findings);
+  return ok;
+}
