@@ -194,7 +194,7 @@ bool scan_document(const char *path, std::string &reason, DocumentFindings &find
   }
   const char *bytes = static_cast<const char *>(mapped);
   const bool ok = collada_document_scan(bytes, size, reason, findings);
-  *r_whole_read = !ends_with_root_end(bytes, size);
+  *r_whole_read = findings.not_plain_xml || !ends_with_root_end(bytes, size);
   ::munmap(mapped, size);
   return ok;
 }

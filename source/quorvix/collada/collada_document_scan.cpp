@@ -111,7 +111,6 @@ class Scan
     size_t start, end;
   };
   std::vector<NamedSampler> named_;
-  size_t texture_start_ = 0;
 
   /* The array being read. */
   std::string_view array_;
@@ -126,6 +125,10 @@ class Scan
   size_t indices_ = 0;
   size_t corners_ = 0;
   bool in_p_ = false;
+  bool vertex_input_ = false;
+  /* The "vertices" being read, and whether it has its positions. */
+  const char *vertices_ = nullptr;
+  bool position_input_ = false;
   bool in_vcount_ = false;
 
 public:
@@ -305,6 +308,12 @@ bool Scan::startTag(const char *open, std::string_view name,
     if (!require("semantic") || !require("source")) {
       return false;
     }
+    if (kind_ != Kind::None && find("semantic")->value == "VERTEX") {
+      vertex_input_ = true;
+    }
+    if (vertices_ && find("semantic")->value == "POSITION") {
+      position_input_ = true;
+    }
     const Attribute *offset = find("offset");
     size_t value = 0;
     if (kind_ != Kind::None && offset && parse_count(offset->value, &value) &&
@@ -376,9 +385,19 @@ bool Scan::startTag(const char *open, std::string_view name,
     max_offset_ = 0;
     indices_ = 0;
     corners_ = 0;
+    vertex_input_ = false;
+    return true;
+  }
+  if (name == "vertices") {
+    vertices_ = open;
+    position_input_ = false;
     return true;
   }
   if (name == "p" && kind_ != Kind::None) {
+    /* The loader looks the positions up through it without looking. */
+    if (!vertex_input_) {
+      return refuse(open, quoted(primitive_) + " whose \"p\" comes before its \"VERTEX\" input");
+    }
     in_p_ = true;
   }
   else if (name == "vcount" && kind_ != Kind::None) {
@@ -394,6 +413,13 @@ bool Scan::endTag(const char *open, std::string_view name)
   }
   if (name == "p") {
     in_p_ = false;
+  }
+  else if (name == "vertices" && vertices_) {
+    const char *at = vertices_;
+    vertices_ = nullptr;
+    if (!position_input_) {
+      return refuse(at, "a \"vertices\" without its \"POSITION\" input");
+    }
   }
   else if (name == "vcount") {
     in_vcount_ = false;
@@ -422,12 +448,31 @@ bool Scan::endTag(const char *open, std::string_view name)
 
 bool Scan::run()
 {
+  /* Entity and character references, control characters and anything past ASCII are left to
+   * libxml2's whole reading: each may be a break the loader would meet halfway. */
+  for (const char *c = begin_; c < end_; c++) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (u == '&' || u >= 0x80 || (u < 0x20 && !is_space(*c))) {
+      findings.not_plain_xml = true;
+      break;
+    }
+  }
+  auto unsure = [&]() { findings.not_plain_xml = true; };
+  std::vector<std::string_view> open_elements;
+  bool root_closed = false;
   const char *at = begin_;
   while (at < end_) {
     const char *open = static_cast<const char *>(std::memchr(at, '<', size_t(end_ - at)));
+    if (root_closed || open_elements.empty()) {
+      for (const char *c = at; c < (open ? open : end_); c++) {
+        if (!is_space(*c)) {
+          unsure();
+        }
+      }
+    }
     text(at, open ? open : end_);
     if (open == nullptr) {
-      return true;
+      break;
     }
     const char *p = open + 1;
     const size_t left = size_t(end_ - p);
@@ -446,7 +491,8 @@ bool Scan::run()
       continue;
     }
     if (left >= 1 && p[0] == '!') {
-      /* A document type declaration, internal subset and all. */
+      /* A document type declaration, which libxml2 reads whole anyway. */
+      unsure();
       const char *bracket = static_cast<const char *>(std::memchr(p, '[', left));
       const char *close = static_cast<const char *>(std::memchr(p, '>', left));
       if (bracket && close && bracket < close) {
@@ -463,13 +509,18 @@ bool Scan::run()
       p++;
     }
     const char *name_start = p;
-    while (p < end_ && !is_space(*p) && *p != '>' && *p != '/') {
+    while (p < end_ && !is_space(*p) && *p != '>' && *p != '/' && *p != '<') {
       p++;
     }
-    std::string_view name(name_start, size_t(p - name_start));
+    const std::string_view qualified(name_start, size_t(p - name_start));
+    std::string_view name = qualified;
     const size_t colon = name.find(':');
     if (colon != std::string_view::npos) {
       name.remove_prefix(colon + 1);
+    }
+    if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z') ||
+                          name[0] == '_')) {
+      unsure();
     }
     std::vector<Attribute> attributes;
     bool empty_element = false;
@@ -478,13 +529,18 @@ bool Scan::run()
         p++;
         continue;
       }
-      if (*p == '/') {
+      if (*p == '/' && !closing && p + 1 < end_ && p[1] == '>') {
         empty_element = true;
         p++;
         continue;
       }
+      if (closing || *p == '<' || *p == '/' || *p == '=') {
+        unsure();
+        p++;
+        continue;
+      }
       const char *attr_start = p;
-      while (p < end_ && !is_space(*p) && *p != '=' && *p != '>' && *p != '/') {
+      while (p < end_ && !is_space(*p) && *p != '=' && *p != '>' && *p != '/' && *p != '<') {
         p++;
       }
       Attribute attribute;
@@ -497,39 +553,67 @@ bool Scan::run()
         while (p < end_ && is_space(*p)) {
           p++;
         }
-        if (p < end_ && (*p == '"' || *p == '\'')) {
-          const char quote = *p++;
-          const char *value_start = p;
-          const char *value_end =
-              static_cast<const char *>(std::memchr(p, quote, size_t(end_ - p)));
-          if (value_end == nullptr) {
-            return true; /* not well-formed: libxml2 says where */
-          }
-          attribute.value = std::string_view(value_start, size_t(value_end - value_start));
-          p = value_end + 1;
+      }
+      if (p < end_ && (*p == '"' || *p == '\'')) {
+        const char quote = *p++;
+        const char *value_start = p;
+        const char *value_end = static_cast<const char *>(std::memchr(p, quote, size_t(end_ - p)));
+        if (value_end == nullptr) {
+          unsure();
+          return true;
+        }
+        attribute.value = std::string_view(value_start, size_t(value_end - value_start));
+        if (attribute.value.find('<') != std::string_view::npos) {
+          unsure();
+        }
+        p = value_end + 1;
+      }
+      else {
+        unsure(); /* an attribute without its quoted value */
+      }
+      for (const Attribute &other : attributes) {
+        if (other.name == attribute.name) {
+          unsure();
         }
       }
-      else if (attribute.name.empty()) {
-        p++;
-      }
-      if (!attribute.name.empty()) {
-        attributes.push_back(attribute);
-      }
+      attributes.push_back(attribute);
+    }
+    if (p >= end_) {
+      unsure();
     }
     at = p < end_ ? p + 1 : end_;
     tag_end_ = at;
     if (closing) {
+      if (open_elements.empty() || open_elements.back() != qualified) {
+        unsure();
+      }
+      else {
+        open_elements.pop_back();
+        root_closed = open_elements.empty();
+      }
       if (!endTag(open, name)) {
         return false;
       }
       continue;
     }
+    if (root_closed) {
+      unsure(); /* a second root */
+    }
     if (!startTag(open, name, attributes)) {
       return false;
     }
-    if (empty_element && !endTag(open, name)) {
-      return false;
+    if (empty_element) {
+      root_closed = root_closed || open_elements.empty();
+      if (!endTag(open, name)) {
+        return false;
+      }
     }
+    else {
+      open_elements.push_back(qualified);
+    }
+  }
+  if (!open_elements.empty() || !root_closed) {
+    unsure();
   }
   return true;
 }

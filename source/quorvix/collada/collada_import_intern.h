@@ -282,6 +282,9 @@ struct DocumentFindings {
   /* The byte ranges of those textures, which the loader must not see: it hands such a
    * sampler over unset, and crashes freeing it. */
   std::vector<std::pair<size_t, size_t>> textures_to_drop;
+  /* The scan saw what may not be well-formed XML: libxml2 reads it whole before the loader,
+   * whose stopping at a break halfway is not safe. */
+  bool not_plain_xml = false;
 };
 
 /* False, with the reason, when path cannot be opened, has no root element, its root is not a

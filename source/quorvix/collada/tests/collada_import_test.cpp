@@ -101,6 +101,11 @@ TEST_F(ColladaTest, DocumentTheLoaderCannotParseIsAFailure)
        "line 4: Opening and ending tag mismatch"},
       {"truncated.dae", head + "<library_geometries>", "Premature end of data"},
       {"junk_after.dae", head + "<asset/></COLLADA><more/>", "Extra content"},
+      /* A break inside a node the loader has begun: libxml2 then freed an error record it never
+       * allocated. */
+      {"break_in_node.dae",
+       head + visual_scene("<node id=\"N\"><scale>2 2 2</scal<node/></node>") + "</COLLADA>",
+       "line 3: expected '>'"},
       /* Without the namespace the loader would read nothing and say nothing. */
       {"no_namespace.dae", "<COLLADA version=\"1.4.1\"><asset/></COLLADA>",
        "not COLLADA in the 1.4 or 1.5 namespace"},

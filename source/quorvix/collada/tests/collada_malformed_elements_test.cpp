@@ -137,6 +137,15 @@ TEST_F(ColladaTest, ElementsWithoutWhatTheLoaderNeedsRefuseTheDocument)
       {"sampler input without source",
        geometry_ok + animation_with_input("<input semantic=\"INPUT\"/>"),
        "an \"input\" without its \"source\""},
+      {"primitive without its VERTEX input",
+       triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM), VERTEX_INPUT,
+                         "<triangles count=\"1\"><inupt semantic=\"VERTEX\" source=\"#G-v\" "
+                         "offset=\"0\"/><p>0 1 2</p></triangles>"),
+       "a \"triangles\" whose \"p\" comes before its \"VERTEX\" input"},
+      {"vertices without positions",
+       triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM),
+                         "<input semantic=\"NORMAL\" source=\"#G-p\"/>", one_triangle()),
+       "a \"vertices\" without its \"POSITION\" input"},
       /* Past the scan: the loader's own attribute errors stop it too. */
       {"primitive input without offset",
        triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM), VERTEX_INPUT,
