@@ -518,8 +518,8 @@ bool Scan::run()
     if (colon != std::string_view::npos) {
       name.remove_prefix(colon + 1);
     }
-    if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z') ||
-                          name[0] == '_')) {
+    const char first = name.empty() ? '\0' : name[0];
+    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_')) {
       unsure();
     }
     std::vector<Attribute> attributes;

@@ -36,8 +36,8 @@ std::string attribute_error_text(const GeneratedSaxParser::ParserError &record)
   const std::string element = record.getElement() ? record.getElement() : "element";
   const std::string attribute = record.getAttribute() ? record.getAttribute() : "attribute";
   const bool vowel = !element.empty() && std::strchr("aeiouAEIOU", element[0]) != nullptr;
-  std::string text = "line " + std::to_string(record.getLineNumber()) + (vowel ? ": an \"" : ": a \"") +
-                     element + "\" ";
+  std::string text = "line " + std::to_string(record.getLineNumber()) +
+                     (vowel ? ": an \"" : ": a \"") + element + "\" ";
   if (record.getErrorType() == GeneratedSaxParser::ParserError::ERROR_REQUIRED_ATTRIBUTE_MISSING) {
     return text + "without its \"" + attribute + "\"";
   }

@@ -341,8 +341,10 @@ bool collada_read_document(bContext *C, const char *path)
   Writer writer(C, path);
   writer.setSamplersWithoutSource(std::move(findings.samplers_without_source));
   std::string kept;
-  if (!findings.textures_to_drop.empty() && !collada_document_without(path, findings.textures_to_drop, kept)) {
-    std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path, std::strerror(errno));
+  if (!findings.textures_to_drop.empty() &&
+      !collada_document_without(path, findings.textures_to_drop, kept)) {
+    std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path,
+                 std::strerror(errno));
     return false;
   }
   if (!collada_run_loader(writer, path, reason, kept.empty() ? nullptr : &kept)) {
