@@ -18,6 +18,7 @@
 #include "COLLADAFWUniqueId.h"
 #include "COLLADAFWVisualScene.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -39,6 +40,11 @@ struct Mesh;
 struct Object;
 struct Scene;
 struct bContext;
+
+namespace COLLADAFW
+{
+class Mesh;
+}
 
 using UidMap = std::map<COLLADAFW::UniqueId, Object *>;
 
@@ -91,6 +97,9 @@ class MeshImporter : public MeshImporterBase
   std::map<COLLADAFW::UniqueId, Object *> objects_;
   std::map<COLLADAFW::UniqueId, std::map<COLLADAFW::MaterialId, std::vector<FaceRun>>>
       material_faces_;
+
+  void fillFaces(const COLLADAFW::Mesh *mesh, Mesh *me, int total,
+                 const std::vector<std::vector<std::array<int, 3>>> &splits);
 
 public:
   MeshImporter(Scene *scene, SkinImporter *skins, Base **row)
@@ -149,6 +158,7 @@ class SkinImporter : public NodeMatrixReader
   void buildBones(SkinRecord &skin);
   void makeBone(SkinRecord &skin, const COLLADAFW::Node *node, EditBone *parent, int siblings,
                 const float parent_mat[4][4], bArmature *arm);
+  void noteLeafBone(const float mat[4][4], EditBone *bone);
   void markLeafBones(Object *armature);
   void bindMeshObject(SkinRecord &skin, bContext *C, Object *ob);
   bool coversSubtree(const SkinRecord &skin, const COLLADAFW::Node *node) const;
@@ -229,6 +239,11 @@ class Writer : public COLLADAFW::IWriter
   Object *instantiateLamp(const COLLADAFW::UniqueId &lamp, Scene *scene);
   void composeNodeMatrixFor(const COLLADAFW::Node *node, Object *ob);
   void animateNodeTree(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node);
+  bool makeMaterial(const COLLADAFW::Material *material);
+  bool applyEffect(const COLLADAFW::Effect *effect);
+  bool makeImage(const COLLADAFW::Image *image);
+  bool makeCamera(const COLLADAFW::Camera *camera);
+  bool makeLamp(const COLLADAFW::Light *light);
   void applyCommonProfile(const COLLADAFW::EffectCommon &profile, Material *ma);
   MTex *addTextureSlot(const COLLADAFW::EffectCommon &profile, const COLLADAFW::Texture &texture,
                        Material *ma, int index, TextureTable &table);
@@ -254,11 +269,14 @@ public:
   bool writeVisualScene(const COLLADAFW::VisualScene *scene) override;
   bool writeLibraryNodes(const COLLADAFW::LibraryNodes *) override { return true; }
   bool writeGeometry(const COLLADAFW::Geometry *geometry) override;
-  bool writeMaterial(const COLLADAFW::Material *material) override;
-  bool writeEffect(const COLLADAFW::Effect *effect) override;
-  bool writeCamera(const COLLADAFW::Camera *camera) override;
-  bool writeImage(const COLLADAFW::Image *image) override;
-  bool writeLight(const COLLADAFW::Light *light) override;
+  bool writeMaterial(const COLLADAFW::Material *material) override
+  {
+    return makeMaterial(material);
+  }
+  bool writeEffect(const COLLADAFW::Effect *effect) override { return applyEffect(effect); }
+  bool writeCamera(const COLLADAFW::Camera *camera) override { return makeCamera(camera); }
+  bool writeImage(const COLLADAFW::Image *image) override { return makeImage(image); }
+  bool writeLight(const COLLADAFW::Light *light) override { return makeLamp(light); }
   bool writeAnimation(const COLLADAFW::Animation *animation) override;
   bool writeAnimationList(const COLLADAFW::AnimationList *list) override;
   bool writeSkinControllerData(const COLLADAFW::SkinControllerData *data) override;

@@ -151,7 +151,7 @@ bool indices_in_range(const COLLADAFW::Mesh *mesh, const MeshPrimitive *mp)
   return true;
 }
 
-bool check_mesh_usable(const COLLADAFW::Mesh *mesh)
+bool checkMeshUsable(const COLLADAFW::Mesh *mesh)
 {
   const std::string name = display_name(mesh);
   const COLLADAFW::MeshPrimitiveArray &prims = mesh->getMeshPrimitives();
@@ -186,7 +186,7 @@ bool check_mesh_usable(const COLLADAFW::Mesh *mesh)
 }
 
 /* The scan filler's triangles of an n-corner polygon, as corner numbers sorted per triangle. */
-std::vector<std::array<int, 3>> split_into_triangles(const unsigned int *indices, int n,
+std::vector<std::array<int, 3>> splitIntoTriangles(const unsigned int *indices, int n,
                                                      const MVert *verts)
 {
   std::vector<std::array<int, 3>> tris;
@@ -240,7 +240,7 @@ void read_normal(const ColladaValues &normals, unsigned int i, float out[3])
   }
 }
 
-bool has_flat_normals(const unsigned int *idx, const ColladaValues &normals, int n)
+bool hasFlatNormals(const unsigned int *idx, const ColladaValues &normals, int n)
 {
   float corner[4][3];
   bool repeated = true;
@@ -331,11 +331,96 @@ public:
       for (int c = 0; c < nr; c++) {
         idx[c] = nor_[offset + size_t(corners[c])];
       }
-      if (!has_flat_normals(idx, normals_, nr)) {
+      if (!hasFlatNormals(idx, normals_, nr)) {
         mf->flag |= ME_FACE_SMOOTH;
       }
     }
     face++;
+  }
+};
+
+/* The material bindings of one object, in order: the colour texture, its UV layer name and
+ * the image layer carry over from one binding to the next. */
+class MaterialBinder
+{
+  Object *ob_;
+  Mesh *me_;
+  std::map<COLLADAFW::UniqueId, Material *> &materials_;
+  std::map<Material *, TextureTable> &texture_slots_;
+  const std::map<COLLADAFW::MaterialId, std::vector<FaceRun>> &faces_by_material_;
+  MTex *color_texture_ = nullptr;
+  std::string uv_layer_;
+  MTFace *image_layer_ = nullptr;
+
+  void bindTextureCoordinates(const COLLADAFW::TextureCoordinateBinding &tb,
+                              const TextureTable &table)
+  {
+    const int set = int(tb.getSetIndex());
+    if (set >= CustomData_count_layers_of_type(&me_->fdata, CDMTFace)) {
+      return;
+    }
+    const char *layer_name =
+        me_->fdata.layers[CustomData_index_of_first_layer(&me_->fdata, CDMTFace) + set].name;
+    auto slots = table.find(tb.getTextureMapId());
+    if (slots == table.end()) {
+      std::fprintf(stderr, "Cannot find texture array by texture index.\n");
+      return;
+    }
+    for (MTex *mtex : slots->second) {
+      QVI_str_copy_bounded(mtex->uvname, layer_name, sizeof(mtex->uvname));
+      if (mtex->mapto == MAP_COL) {
+        color_texture_ = mtex;
+      }
+    }
+  }
+
+public:
+  MaterialBinder(Object *ob, Mesh *me, std::map<COLLADAFW::UniqueId, Material *> &materials,
+                 std::map<Material *, TextureTable> &texture_slots,
+                 const std::map<COLLADAFW::MaterialId, std::vector<FaceRun>> &faces_by_material)
+      : ob_(ob),
+        me_(me),
+        materials_(materials),
+        texture_slots_(texture_slots),
+        faces_by_material_(faces_by_material)
+  {
+  }
+
+  /* Binding i sets material index i on the faces of its symbol. */
+  void bindMaterial(const COLLADAFW::MaterialBinding &binding, size_t i)
+  {
+    auto ma_it = materials_.find(binding.getReferencedMaterial());
+    if (ma_it == materials_.end()) {
+      std::fprintf(stderr, "Cannot find material by UID.\n");
+      image_layer_ = nullptr;
+      return;
+    }
+    Material *ma = ma_it->second;
+    QKE_object_material_assign(ob_, ma, ob_->totcol + 1);
+    const TextureTable &table = texture_slots_[ma];
+    const COLLADAFW::TextureCoordinateBindingArray &tex_bindings =
+        binding.getTextureCoordinateBindingArray();
+    for (size_t t = 0; t < tex_bindings.getCount(); t++) {
+      bindTextureCoordinates(tex_bindings[t], table);
+    }
+    if (color_texture_ && color_texture_->uvname[0] && uv_layer_ != color_texture_->uvname) {
+      image_layer_ = static_cast<MTFace *>(
+          CustomData_named_layer_data(&me_->fdata, CDMTFace, color_texture_->uvname));
+      uv_layer_ = color_texture_->uvname;
+    }
+    auto runs = faces_by_material_.find(binding.getMaterialId());
+    if (runs == faces_by_material_.end()) {
+      return;
+    }
+    for (const FaceRun &run : runs->second) {
+      for (int f = run.first; f < run.first + run.count; f++) {
+        me_->mface[f].mat_nr = short(i);
+        if (color_texture_ && image_layer_) {
+          image_layer_[f].mode = TF_TEX;
+          image_layer_[f].tpage = color_texture_->tex ? color_texture_->tex->ima : nullptr;
+        }
+      }
+    }
   }
 };
 
@@ -348,7 +433,7 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
     return true;
   }
   const COLLADAFW::Mesh *mesh = static_cast<const COLLADAFW::Mesh *>(geometry);
-  if (!check_mesh_usable(mesh)) {
+  if (!checkMeshUsable(mesh)) {
     std::fprintf(stderr, "Ignoring mesh %s\n", display_name(mesh).c_str());
     return true;
   }
@@ -383,7 +468,7 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
     for (size_t i = 0; i < counts.getCount(); i++) {
       const int n = counts[i];
       if (n > 4) {
-        splits.push_back(split_into_triangles(&mp->getPositionIndices()[offset], n, me->mvert));
+        splits.push_back(splitIntoTriangles(&mp->getPositionIndices()[offset], n, me->mvert));
         total += int(splits.back().size());
       }
       else {
@@ -393,6 +478,20 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
     }
   }
 
+  fillFaces(mesh, me, total, splits);
+
+  QKE_mesh_build_edges(me, 0);
+  QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+  return true;
+}
+
+/* The faces of every primitive in order, with their UV layers and smooth flags, and the
+ * faces of each material symbol; splits holds the triangles of the polygons of more than four
+ * corners, in the order they come. */
+void MeshImporter::fillFaces(const COLLADAFW::Mesh *mesh, Mesh *me, int total,
+                             const std::vector<std::vector<std::array<int, 3>>> &splits)
+{
+  const COLLADAFW::MeshPrimitiveArray &prims = mesh->getMeshPrimitives();
   me->totface = total;
   CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, total);
   const COLLADAFW::MeshVertexData &uvs = mesh->getUVCoords();
@@ -409,7 +508,7 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
   QKE_mesh_refresh_layer_pointers(me);
 
   FaceWriter writer(mesh, me);
-  auto &material_faces = material_faces_[geometry->getUniqueId()];
+  auto &material_faces = material_faces_[mesh->getUniqueId()];
   material_faces.clear();
   size_t split = 0;
   for (size_t p = 0; p < prims.getCount(); p++) {
@@ -443,10 +542,6 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
     }
     material_faces[mp->getMaterialId()].push_back(FaceRun{first, writer.face - first});
   }
-
-  QKE_mesh_build_edges(me, 0);
-  QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
-  return true;
 }
 
 Object *MeshImporter::objectForGeometry(const COLLADAFW::UniqueId &geometry)
@@ -493,61 +588,9 @@ Object *MeshImporter::instantiateGeometry(const COLLADAFW::Node *node,
     QKE_id_free_from_list(&QKE_globals.main->meshes, &old->id);
   }
 
-  MTex *color_texture = nullptr;
-  std::string uv_layer;
-  MTFace *image_layer = nullptr;
-  const auto &faces_by_material = material_faces_[geom_id];
+  MaterialBinder binder(ob, me, materials, texture_slots, material_faces_[geom_id]);
   for (size_t i = 0; i < bindings.getCount(); i++) {
-    const COLLADAFW::MaterialBinding &binding = bindings[i];
-    auto ma_it = materials.find(binding.getReferencedMaterial());
-    if (ma_it == materials.end()) {
-      std::fprintf(stderr, "Cannot find material by UID.\n");
-      image_layer = nullptr;
-      continue;
-    }
-    Material *ma = ma_it->second;
-    QKE_object_material_assign(ob, ma, ob->totcol + 1);
-    const TextureTable &table = texture_slots[ma];
-    const COLLADAFW::TextureCoordinateBindingArray &tex_bindings =
-        binding.getTextureCoordinateBindingArray();
-    for (size_t t = 0; t < tex_bindings.getCount(); t++) {
-      const COLLADAFW::TextureCoordinateBinding &tb = tex_bindings[t];
-      const int set = int(tb.getSetIndex());
-      if (set >= CustomData_count_layers_of_type(&me->fdata, CDMTFace)) {
-        continue;
-      }
-      const char *layer_name =
-          me->fdata.layers[CustomData_index_of_first_layer(&me->fdata, CDMTFace) + set].name;
-      auto slots = table.find(tb.getTextureMapId());
-      if (slots == table.end()) {
-        std::fprintf(stderr, "Cannot find texture array by texture index.\n");
-        continue;
-      }
-      for (MTex *mtex : slots->second) {
-        QVI_str_copy_bounded(mtex->uvname, layer_name, sizeof(mtex->uvname));
-        if (mtex->mapto == MAP_COL) {
-          color_texture = mtex;
-        }
-      }
-    }
-    if (color_texture && color_texture->uvname[0] && uv_layer != color_texture->uvname) {
-      image_layer = static_cast<MTFace *>(
-          CustomData_named_layer_data(&me->fdata, CDMTFace, color_texture->uvname));
-      uv_layer = color_texture->uvname;
-    }
-    auto runs = faces_by_material.find(binding.getMaterialId());
-    if (runs == faces_by_material.end()) {
-      continue;
-    }
-    for (const FaceRun &run : runs->second) {
-      for (int f = run.first; f < run.first + run.count; f++) {
-        me->mface[f].mat_nr = short(i);
-        if (color_texture && image_layer) {
-          image_layer[f].mode = TF_TEX;
-          image_layer[f].tpage = color_texture->tex ? color_texture->tex->ima : nullptr;
-        }
-      }
-    }
+    binder.bindMaterial(bindings[i], i);
   }
   return ob;
 }
