@@ -11,12 +11,11 @@
 #include "scene_types.h"
 
 #include "QVI_math_matrix.h"
-#include "qv_test_debian_package.h"
 
 #include <cmath>
 
 /* The loader never frees the part loaders of elements it is inside when it stops, and hands
- * them to no one: on some lesser complaints inside an effect (teapots.DAE below), and when
+ * them to no one: on some lesser complaints inside an effect (the comma colours below), and when
  * libxml2 stops on a break inside an otherwise whole document (mismatch.dae, inside the asset).
  * Documents cut short and the element the loader throws on are refused before it starts. */
 extern "C" const char *__lsan_default_suppressions()
@@ -126,25 +125,19 @@ TEST_F(ColladaTest, DocumentTheLoaderCannotParseIsAFailure)
       << messages;
 }
 
-/* assimp's teapots.DAE, from an FBX exporter: its colours have commas for decimal points and its
- * texture names an image instead of a sampler, after which the loader stops inside the first
- * effect and still says it succeeded. It used to import its three materials and nothing else,
- * without a word. */
+/* Colours with commas for decimal points (what one FBX exporter wrote) and a texture naming an
+ * image instead of a sampler: the loader then stops inside the first effect and still says it
+ * succeeded. It used to import the materials and nothing else, without a word. */
 TEST_F(ColladaTest, ADocumentTheLoaderStopsInIsRefusedNamingIt)
 {
-  std::string why;
-  const std::string root =
-      qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, "assimp-testmodels", &why);
-  if (root.empty()) {
-    GTEST_SKIP() << why;
-  }
-  const std::string dae = root + "/usr/share/assimp/models/Collada/teapots.DAE";
+  const std::string dae =
+      std::string(QV_COLLADA_TEST_DATA) + "/comma_decimal_colours_texture_names_image.dae";
   const int materials = count_of(QKE_globals.main->materials);
   EXPECT_FALSE(import_path(dae));
   EXPECT_NE(messages.find(dae + ": cannot read the COLLADA document: the loader stopped after: "),
             std::string::npos)
       << messages;
-  EXPECT_NE(messages.find("ERROR_TEXTDATA_PARSING_FAILED Element: color, Line: 40"),
+  EXPECT_NE(messages.find("ERROR_TEXTDATA_PARSING_FAILED Element: color, Line: 26"),
             std::string::npos)
       << "the first complaint: its colours have commas for decimal points\n"
       << messages;
