@@ -94,62 +94,59 @@ const CornerCounted::VertexCountArray &corner_counts(const MeshPrimitive *mp)
   return static_cast<const CornerCounted *>(mp)->getGroupedVerticesVertexCountArray();
 }
 
-/* Every index list must stay inside the arrays it addresses, and the corner counts inside the
- * index lists: a document that breaks this would otherwise be read past its arrays. */
-bool indices_in_range(const COLLADAFW::Mesh *mesh, const MeshPrimitive *mp)
+/* What a face's indices must stay inside: a face reaching past an index list or one of the
+ * arrays its lists address is dropped, since it would be read past them. */
+class FaceBounds
 {
-  const size_t verts = mesh->getPositions().getValuesCount() / 3;
-  const size_t uvs = mesh->getUVCoords().getValuesCount() / 2;
-  const size_t normals = mesh->getNormals().getValuesCount() / 3;
-  const COLLADAFW::UIntValuesArray &pos = mp->getPositionIndices();
-  for (size_t i = 0; i < pos.getCount(); i++) {
-    if (pos[i] >= verts) {
-      return false;
+  size_t verts_;
+  size_t uvs_;
+  size_t normals_;
+  bool uv_used_;
+
+public:
+  explicit FaceBounds(const COLLADAFW::Mesh *mesh)
+      : verts_(mesh->getPositions().getValuesCount() / 3),
+        uvs_(mesh->getUVCoords().getValuesCount() / 2),
+        normals_(mesh->hasNormals() ? mesh->getNormals().getValuesCount() / 3 : 0)
+  {
+    /* With an empty UV set no layer is made and the UV indices are never read. */
+    const COLLADAFW::MeshVertexData &uv_data = mesh->getUVCoords();
+    uv_used_ = uv_data.getNumInputInfos() > 0;
+    for (size_t k = 0; k < uv_data.getNumInputInfos(); k++) {
+      uv_used_ = uv_used_ && uv_data.getLength(k) > 0;
     }
   }
-  size_t corners = pos.getCount();
-  if (is_polygonal(mp)) {
-    size_t sum = 0;
-    const auto &counts = corner_counts(mp);
-    for (size_t i = 0; i < counts.getCount(); i++) {
-      sum += size_t(std::abs(counts[i]));
-    }
-    if (sum > pos.getCount()) {
+
+  static bool listHolds(const COLLADAFW::UIntValuesArray &list, size_t offset, int n,
+                        size_t limit)
+  {
+    if (offset + size_t(n) > list.getCount()) {
       return false;
     }
-    corners = sum;
-  }
-  /* With an empty UV set no layer is made and the UV indices are never read. */
-  const COLLADAFW::MeshVertexData &uv_data = mesh->getUVCoords();
-  bool uv_used = uv_data.getNumInputInfos() > 0;
-  for (size_t k = 0; k < uv_data.getNumInputInfos(); k++) {
-    uv_used = uv_used && uv_data.getLength(k) > 0;
-  }
-  const COLLADAFW::IndexListArray &uv_lists = mp->getUVCoordIndicesArray();
-  for (size_t k = 0; uv_used && k < uv_lists.getCount(); k++) {
-    const COLLADAFW::UIntValuesArray &idx = uv_lists[k]->getIndices();
-    if (idx.getCount() < corners) {
-      return false;
-    }
-    for (size_t i = 0; i < idx.getCount(); i++) {
-      if (idx[i] >= uvs) {
+    for (int c = 0; c < n; c++) {
+      if (list[offset + size_t(c)] >= limit) {
         return false;
       }
     }
+    return true;
   }
-  if (normals > 0) {
+
+  /* Whether the n corners from offset of the primitive's index lists stay inside. */
+  bool holds(const MeshPrimitive *mp, size_t offset, int n) const
+  {
+    if (!listHolds(mp->getPositionIndices(), offset, n, verts_)) {
+      return false;
+    }
+    const COLLADAFW::IndexListArray &uv_lists = mp->getUVCoordIndicesArray();
+    for (size_t k = 0; uv_used_ && k < uv_lists.getCount(); k++) {
+      if (!listHolds(uv_lists[k]->getIndices(), offset, n, uvs_)) {
+        return false;
+      }
+    }
     const COLLADAFW::UIntValuesArray &nor = mp->getNormalIndices();
-    if (nor.getCount() > 0 && nor.getCount() < corners) {
-      return false;
-    }
-    for (size_t i = 0; i < nor.getCount(); i++) {
-      if (nor[i] >= normals) {
-        return false;
-      }
-    }
+    return normals_ == 0 || nor.getCount() == 0 || listHolds(nor, offset, n, normals_);
   }
-  return true;
-}
+};
 
 bool checkMeshUsable(const COLLADAFW::Mesh *mesh)
 {
@@ -170,11 +167,6 @@ bool checkMeshUsable(const COLLADAFW::Mesh *mesh)
     }
     else if (type != MeshPrimitive::TRIANGLES) {
       std::fprintf(stderr, "Primitive type %s is not supported.\n", primitive_name(type));
-      return false;
-    }
-    if (!indices_in_range(mesh, mp)) {
-      std::fprintf(stderr, "Primitive %s in %s has indices past its arrays\n",
-                   primitive_name(type), name.c_str());
       return false;
     }
   }
@@ -456,25 +448,40 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
   const COLLADAFW::MeshPrimitiveArray &prims = mesh->getMeshPrimitives();
   /* Triangles of the larger polygons, kept for the writing pass. */
   std::vector<std::vector<std::array<int, 3>>> splits;
+  const FaceBounds bounds(mesh);
   int total = 0;
   for (size_t p = 0; p < prims.getCount(); p++) {
     const MeshPrimitive *mp = prims[p];
+    size_t dropped = 0;
     if (!is_polygonal(mp)) {
-      total += int(mp->getPositionIndices().getCount() / 3);
-      continue;
+      const size_t count = mp->getPositionIndices().getCount() / 3;
+      for (size_t t = 0; t < count; t++) {
+        bounds.holds(mp, 3 * t, 3) ? total++ : dropped++;
+      }
     }
-    const auto &counts = corner_counts(mp);
-    size_t offset = 0;
-    for (size_t i = 0; i < counts.getCount(); i++) {
-      const int n = counts[i];
-      if (n > 4) {
-        splits.push_back(splitIntoTriangles(&mp->getPositionIndices()[offset], n, me->mvert));
-        total += int(splits.back().size());
+    else {
+      const auto &counts = corner_counts(mp);
+      size_t offset = 0;
+      for (size_t i = 0; i < counts.getCount(); i++) {
+        const int n = counts[i];
+        if (!bounds.holds(mp, offset, n)) {
+          dropped++;
+        }
+        else if (n > 4) {
+          splits.push_back(splitIntoTriangles(&mp->getPositionIndices()[offset], n, me->mvert));
+          total += int(splits.back().size());
+        }
+        else {
+          total++;
+        }
+        offset += size_t(n);
       }
-      else {
-        total++;
-      }
-      offset += size_t(n);
+    }
+    if (dropped > 0) {
+      std::fprintf(stderr,
+                   "Primitive %s in %s has %zu faces with indices outside its arrays; they are "
+                   "dropped\n",
+                   primitive_name(mp->getPrimitiveType()), display_name(mesh).c_str(), dropped);
     }
   }
 
@@ -508,6 +515,7 @@ void MeshImporter::fillFaces(const COLLADAFW::Mesh *mesh, Mesh *me, int total,
   QKE_mesh_refresh_layer_pointers(me);
 
   FaceWriter writer(mesh, me);
+  const FaceBounds bounds(mesh);
   auto &material_faces = material_faces_[mesh->getUniqueId()];
   material_faces.clear();
   size_t split = 0;
@@ -519,7 +527,9 @@ void MeshImporter::fillFaces(const COLLADAFW::Mesh *mesh, Mesh *me, int total,
       const size_t count = mp->getPositionIndices().getCount() / 3;
       static const int tri[3] = {0, 1, 2};
       for (size_t t = 0; t < count; t++) {
-        writer.write(3 * t, tri, 3);
+        if (bounds.holds(mp, 3 * t, 3)) {
+          writer.write(3 * t, tri, 3);
+        }
       }
     }
     else {
@@ -527,7 +537,10 @@ void MeshImporter::fillFaces(const COLLADAFW::Mesh *mesh, Mesh *me, int total,
       size_t offset = 0;
       for (size_t i = 0; i < counts.getCount(); i++) {
         const int n = counts[i];
-        if (n > 4) {
+        if (!bounds.holds(mp, offset, n)) {
+          /* dropped, and said so, when counted */
+        }
+        else if (n > 4) {
           for (const std::array<int, 3> &t : splits[split]) {
             writer.write(offset, t.data(), 3);
           }

@@ -400,8 +400,6 @@ TEST_F(ColladaTest, UnsupportedPrimitivesRefuseTheWholeMesh)
        "Primitive type TRIANGLE_STRIPS is not supported.\n"},
       {"two-corner face", polylist_of("M", "3 2", "0 1 2 2 3", 2),
        "Primitive POLYLIST in Mesh has at least one face with vertex count < 3\n"},
-      {"position index past the array", triangles_of("M", "0 1 9", 1),
-       "Primitive TRIANGLES in Mesh has indices past its arrays\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,22 +416,42 @@ TEST_F(ColladaTest, UnsupportedPrimitivesRefuseTheWholeMesh)
   }
 }
 
-TEST_F(ColladaTest, UvAndNormalIndicesPastTheirArraysRefuseTheMesh)
+/* The mesh keeps its other faces; it used to be refused whole. */
+TEST_F(ColladaTest, FacesWithIndicesOutsideTheirArraysAreDropped)
 {
   const std::string normals =
       "<source id=\"M-n\"><float_array id=\"M-n-a\" count=\"3\">0 0 1</float_array>"
       "<technique_common><accessor source=\"#M-n-a\" count=\"1\" stride=\"3\">"
       "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
       "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>";
-  for (const char *semantic : {"NORMAL", "TEXCOORD"}) {
-    SCOPED_TRACE(semantic);
-    const std::string prim = std::string("<triangles count=\"1\"><input semantic=\"VERTEX\" "
-                                         "source=\"#M-v\" offset=\"0\"/><input semantic=\"") +
-                             semantic + "\" source=\"#M-n\" offset=\"1\"/><p>0 0 1 0 2 5</p></triangles>";
-    ASSERT_TRUE(import_body(geometries(geometry("M", QUAD, 4, prim, normals)) +
+  auto with_second_input = [](const char *semantic, const char *indices) {
+    return std::string("<triangles count=\"2\"><input semantic=\"VERTEX\" source=\"#M-v\" "
+                       "offset=\"0\"/><input semantic=\"") +
+           semantic + "\" source=\"#M-n\" offset=\"1\"/><p>" + indices + "</p></triangles>";
+  };
+  const struct {
+    const char *name;
+    std::string primitive;
+    const char *kind;
+  } cases[] = {
+      {"position index", triangles_of("M", "0 1 2 0 2 9", 2), "TRIANGLES"},
+      {"normal index", with_second_input("NORMAL", "0 0 1 0 2 0 0 0 2 0 3 5"), "TRIANGLES"},
+      {"uv index", with_second_input("TEXCOORD", "0 0 1 0 2 0 0 0 2 0 3 5"), "TRIANGLES"},
+      {"polygon corner", polylist_of("M", "4 5", "0 1 2 3 0 1 2 3 7", 2), "POLYLIST"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(import_body(geometries(geometry("M", QUAD, 4, c.primitive, normals)) +
                             visual_scene(node("N", instance_geometry("M")))));
-    EXPECT_NE(messages.find("Ignoring mesh M\n"), std::string::npos) << messages;
-    EXPECT_EQ(count_of(QKE_globals.main->objects), 0);
+    EXPECT_NE(messages.find("Primitive " + std::string(c.kind) +
+                            " in M has 1 faces with indices outside its arrays; they are "
+                            "dropped\n"),
+              std::string::npos)
+        << messages;
+    Mesh *me = mesh_of(object_named("N"));
+    ASSERT_NE(me, nullptr) << messages;
+    EXPECT_EQ(me->totvert, 4);
+    EXPECT_EQ(me->totface, 1);
     TearDown();
     SetUp();
   }
