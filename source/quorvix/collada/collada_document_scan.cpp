@@ -324,7 +324,16 @@ bool Scan::startTag(const char *open, std::string_view name,
   }
   if (name == "accessor") {
     in_accessor_ = true;
-    return require("source");
+    if (!require("source")) {
+      return false;
+    }
+    /* The loader divides by it. */
+    const Attribute *stride = find("stride");
+    size_t value = 0;
+    if (stride && parse_count(stride->value, &value) && value == 0) {
+      return refuse(open, "an \"accessor\" of stride 0");
+    }
+    return true;
   }
   if (name == "param" && in_accessor_) {
     return require("name") && require("type");

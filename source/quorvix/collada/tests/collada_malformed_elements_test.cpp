@@ -31,13 +31,13 @@ std::string position_source(const std::string &array_attributes,
 {
   return "<source id=\"G-p\"><float_array id=\"G-p-a\" " + array_attributes + ">" + TRIANGLE +
          "</float_array><technique_common><accessor " + accessor_attributes +
-         " count=\"3\" stride=\"3\"><param " + first_param +
+         " count=\"3\"><param " + first_param +
          "/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor>"
          "</technique_common></source>";
 }
 
 const char *const ARRAY = "count=\"9\"";
-const char *const ACCESSOR = "source=\"#G-p-a\"";
+const char *const ACCESSOR = "source=\"#G-p-a\" stride=\"3\"";
 const char *const PARAM = "name=\"X\" type=\"float\"";
 const char *const VERTEX_INPUT = "<input semantic=\"POSITION\" source=\"#G-p\"/>";
 
@@ -116,8 +116,13 @@ TEST_F(ColladaTest, ElementsWithoutWhatTheLoaderNeedsRefuseTheDocument)
                          VERTEX_INPUT, one_triangle()),
        "a \"float_array\" whose \"count\" is not a count"},
       {"accessor without source",
-       triangle_geometry(position_source(ARRAY, "", PARAM), VERTEX_INPUT, one_triangle()),
+       triangle_geometry(position_source(ARRAY, "stride=\"3\"", PARAM), VERTEX_INPUT,
+                         one_triangle()),
        "an \"accessor\" without its \"source\""},
+      {"accessor of stride 0",
+       triangle_geometry(position_source(ARRAY, "source=\"#G-p-a\" stride=\"0\"", PARAM),
+                         VERTEX_INPUT, one_triangle()),
+       "an \"accessor\" of stride 0"},
       {"param without type",
        triangle_geometry(position_source(ARRAY, ACCESSOR, "name=\"X\""), VERTEX_INPUT,
                          one_triangle()),
