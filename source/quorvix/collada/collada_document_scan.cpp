@@ -7,6 +7,7 @@
 #include "collada_import_intern.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -23,6 +24,113 @@ std::string quoted(std::string_view name)
 {
   const bool vowel = !name.empty() && std::strchr("aeiouAEIOU", name[0]) != nullptr;
   return std::string(vowel ? "an \"" : "a \"") + std::string(name) + "\"";
+}
+
+/* One flag a byte: white space, the sort of byte that only libxml2's whole reading settles
+ * (control characters, anything past ASCII, the start of a reference). */
+constexpr unsigned char SPACE = 1, UNSURE = 2;
+struct ByteClasses {
+  unsigned char of[256] = {};
+  constexpr ByteClasses()
+  {
+    for (int c = 0; c < 256; c++) {
+      of[c] = c >= 0x80 || c == '&' || c < 0x20 ? UNSURE : 0;
+    }
+    of[int(' ')] = of[int('\t')] = of[int('\n')] = of[int('\r')] = SPACE;
+  }
+};
+constexpr ByteClasses CLASSES;
+
+/* The predefined entities and character references of valid characters are plain; whether a
+ * reference is, is settled on the bytes after its "&". */
+bool plain_reference(const char *at, const char *end)
+{
+  static const char *const predefined[] = {"lt;", "gt;", "amp;", "quot;", "apos;"};
+  for (const char *name : predefined) {
+    const size_t n = std::strlen(name);
+    if (size_t(end - at) >= n && std::memcmp(at, name, n) == 0) {
+      return true;
+    }
+  }
+  if (at >= end || *at != '#') {
+    return false;
+  }
+  at++;
+  const bool hex = at < end && *at == 'x';
+  at += hex;
+  unsigned long value = 0;
+  int digits = 0;
+  for (; at < end && *at != ';'; at++, digits++) {
+    const char c = *at;
+    int digit = -1;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    }
+    else if (hex && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    }
+    else if (hex && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    }
+    if (digit < 0 || digits > 8) {
+      return false;
+    }
+    value = value * (hex ? 16 : 10) + unsigned(digit);
+  }
+  if (at >= end || digits == 0) {
+    return false;
+  }
+  /* The characters XML allows. */
+  return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+         (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+}
+
+/* Whether the bytes hold anything but plain ASCII text, white space and plain references.
+ * Eight bytes at a time: a word without a high bit, an "&" or a byte below 0x20 is plain. */
+bool only_plain_bytes(const char *begin, const char *end)
+{
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const char *p = begin;
+  for (; p + 8 <= end; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t amp = word ^ (ones * '&');
+    const uint64_t suspicious =
+        (word | ((amp - ones) & ~amp) | ((word - ones * 0x20) & ~word)) & highs;
+    if (suspicious == 0) {
+      continue;
+    }
+    for (int i = 0; i < 8; i++) {
+      const unsigned char u = static_cast<unsigned char>(p[i]);
+      if ((CLASSES.of[u] & UNSURE) && (u != '&' || !plain_reference(p + i + 1, end))) {
+        return false;
+      }
+    }
+  }
+  for (; p < end; p++) {
+    const unsigned char u = static_cast<unsigned char>(*p);
+    if ((CLASSES.of[u] & UNSURE) && (u != '&' || !plain_reference(p + 1, end))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* The tokens between white space, counted as the bytes that start one. Any byte up to the
+ * space counts as white space: the other control characters send the document to libxml2's
+ * whole reading anyway. Written so that it vectorises. */
+size_t count_tokens(const char *from, const char *to)
+{
+  if (from >= to) {
+    return 0;
+  }
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(from);
+  const size_t n = size_t(to - from);
+  size_t tokens = p[0] > 0x20;
+  for (size_t i = 1; i < n; i++) {
+    tokens += size_t((p[i] > 0x20) & (p[i - 1] <= 0x20));
+  }
+  return tokens;
 }
 
 struct Attribute {
@@ -191,6 +299,10 @@ void Scan::text(const char *from, const char *to)
     return;
   }
   if (array_.empty() && !in_p_ && !in_vcount_) {
+    return;
+  }
+  if (!in_vcount_) {
+    (array_.empty() ? indices_ : array_values_) += count_tokens(from, to);
     return;
   }
   bool in_token = false;
@@ -457,14 +569,10 @@ bool Scan::endTag(const char *open, std::string_view name)
 
 bool Scan::run()
 {
-  /* Entity and character references, control characters and anything past ASCII are left to
-   * libxml2's whole reading: each may be a break the loader would meet halfway. */
-  for (const char *c = begin_; c < end_; c++) {
-    const unsigned char u = static_cast<unsigned char>(*c);
-    if (u == '&' || u >= 0x80 || (u < 0x20 && !is_space(*c))) {
-      findings.not_plain_xml = true;
-      break;
-    }
+  /* References other than the plain ones, control characters and anything past ASCII are left
+   * to libxml2's whole reading: each may be a break the loader would meet halfway. */
+  if (!only_plain_bytes(begin_, end_)) {
+    findings.not_plain_xml = true;
   }
   auto unsure = [&]() { findings.not_plain_xml = true; };
   std::vector<std::string_view> open_elements;

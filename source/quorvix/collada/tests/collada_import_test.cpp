@@ -105,6 +105,11 @@ TEST_F(ColladaTest, DocumentTheLoaderCannotParseIsAFailure)
       {"break_in_node.dae",
        head + visual_scene("<node id=\"N\"><scale>2 2 2</scal<node/></node>") + "</COLLADA>",
        "line 3: expected '>'"},
+      {"undefined_entity.dae",
+       head +
+           visual_scene("<node id=\"N\" name=\"a&lt;b&#62;\"/><node id=\"M\" name=\"&c;\"/>") +
+           "</COLLADA>",
+       "Entity 'c' not defined"},
       /* Without the namespace the loader would read nothing and say nothing. */
       {"no_namespace.dae", "<COLLADA version=\"1.4.1\"><asset/></COLLADA>",
        "not COLLADA in the 1.4 or 1.5 namespace"},
