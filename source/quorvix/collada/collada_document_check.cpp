@@ -4,11 +4,11 @@
  * and libxml2's parser behind, which nothing hands back to be freed. libxml2 reads up to the
  * root, and a scan of the bytes (collada_document_scan.cpp) looks for the elements the loader
  * trips on. A whole read, which costs a fifth of an import, is made only for a document whose
- * end is not its root's end tag: it is refused here, with libxml2's words for what is wrong.
- * So is a document with a document type
- * declaration: neither reading defines its entities (nor fetches its external subset or
- * entities), so a reference to one is a break. A break inside an otherwise whole document
- * still reaches the loader. */
+ * end is not its root's end tag or in which the scan saw what may not be well-formed XML: a
+ * broken one is refused here, with libxml2's words for what is wrong. So is a document with a
+ * document type declaration: neither reading defines its entities (nor fetches its external
+ * subset or entities), so a reference to one is a break. A break the scan cannot see (a name
+ * of characters libxml2 does not allow, say) still reaches the loader. */
 #include "collada_import_intern.h"
 
 #include <libxml/parser.h>

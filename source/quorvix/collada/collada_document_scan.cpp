@@ -3,7 +3,10 @@
  * "count" or an accessor "param" without its "type" crash it, an "input" without its "source"
  * makes it throw), and it reserves an array by its claimed count before the values arrive. The
  * bulk of a document is number arrays, where only white space is looked at. Primitives whose
- * counts run past their indices are dropped by the loader without a word; those are noted. */
+ * counts run past their indices are dropped by the loader without a word; those are noted, and
+ * so are textures naming a sampler without a surface, which the loader must not see. The loader
+ * stopping at a break halfway is not safe either: whatever may not be well-formed XML is noted
+ * for libxml2's whole reading before it. */
 #include "collada_import_intern.h"
 
 #include <algorithm>
