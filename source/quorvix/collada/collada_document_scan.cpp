@@ -237,7 +237,8 @@ class Scan
   size_t corners_ = 0;
   bool in_p_ = false;
   bool vertex_input_ = false;
-  /* The "vertices" being read, and whether it has its positions. */
+  /* The ids of the mesh's "vertices", the one being read, and whether it has its positions. */
+  std::vector<std::string_view> vertices_ids_;
   const char *vertices_ = nullptr;
   bool position_input_ = false;
   bool in_vcount_ = false;
@@ -424,6 +425,13 @@ bool Scan::startTag(const char *open, std::string_view name,
       return false;
     }
     if (kind_ != Kind::None && find("semantic")->value == "VERTEX") {
+      /* The loader takes the named "vertices" without looking. */
+      const std::string_view source = find("source")->value;
+      if (source.empty() || source[0] != '#' ||
+          std::find(vertices_ids_.begin(), vertices_ids_.end(), source.substr(1)) ==
+              vertices_ids_.end()) {
+        return refuse(open, "an \"input\" whose \"source\" names no \"vertices\" of its mesh");
+      }
       vertex_input_ = true;
     }
     if (vertices_ && find("semantic")->value == "POSITION") {
@@ -515,6 +523,13 @@ bool Scan::startTag(const char *open, std::string_view name,
   if (name == "vertices") {
     vertices_ = open;
     position_input_ = false;
+    if (const Attribute *id = find("id")) {
+      vertices_ids_.push_back(id->value);
+    }
+    return true;
+  }
+  if (name == "mesh" || name == "convex_mesh") {
+    vertices_ids_.clear();
     return true;
   }
   if (name == "p" && kind_ != Kind::None) {

@@ -147,6 +147,10 @@ TEST_F(ColladaTest, ElementsWithoutWhatTheLoaderNeedsRefuseTheDocument)
                          "<triangles count=\"1\"><inupt semantic=\"VERTEX\" source=\"#G-v\" "
                          "offset=\"0\"/><p>0 1 2</p></triangles>"),
        "a \"triangles\" whose \"p\" comes before its \"VERTEX\" input"},
+      {"VERTEX input naming no vertices",
+       triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM), VERTEX_INPUT,
+                         one_triangle("offset=\"0\" source=\"#G-p\"")),
+       "an \"input\" whose \"source\" names no \"vertices\" of its mesh"},
       {"vertices without positions",
        triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM),
                          "<input semantic=\"NORMAL\" source=\"#G-p\"/>", one_triangle()),
