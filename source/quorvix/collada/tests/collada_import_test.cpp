@@ -462,6 +462,25 @@ TEST_F(ColladaTest, FacesWithIndicesOutsideTheirArraysAreDropped)
   }
 }
 
+/* A coordinate past the float range made a vertex normal of no number, which no short holds
+ * (the sanitizer build stops on the conversion). The vertex at the origin, on no face with a
+ * normal, keeps none. */
+TEST_F(ColladaTest, CoordinatesPastTheFloatRangeGiveNoVertexNormal)
+{
+  ASSERT_TRUE(import_body(
+      geometries(geometry("M", "0 0 0 1e40 0 0 0 1 0", 3, triangles_of("M", "0 1 2", 1))) +
+      visual_scene(node("N", instance_geometry("M")))));
+  Mesh *me = mesh_of(object_named("N"));
+  ASSERT_NE(me, nullptr) << messages;
+  ASSERT_EQ(me->totface, 1);
+  for (int v = 0; v < 2; v++) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(me->mvert[v].no[0], 0);
+    EXPECT_EQ(me->mvert[v].no[1], 0);
+    EXPECT_EQ(me->mvert[v].no[2], 0);
+  }
+}
+
 TEST_F(ColladaTest, SmoothFlagsFollowTheCornerNormals)
 {
   const std::string normals =
