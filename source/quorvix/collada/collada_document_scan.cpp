@@ -149,6 +149,28 @@ bool is_array(std::string_view name)
          name == "token_array";
 }
 
+/* The elements whose values the loader copies into a buffer of their size without counting:
+ * their size, or 0 for any other element. */
+size_t fixed_size(std::string_view name)
+{
+  if (name == "matrix" || name == "bind_shape_matrix") {
+    return 16;
+  }
+  if (name == "translate" || name == "scale") {
+    return 3;
+  }
+  if (name == "rotate" || name == "color") {
+    return 4;
+  }
+  if (name == "lookat") {
+    return 9;
+  }
+  if (name == "skew") {
+    return 7;
+  }
+  return 0;
+}
+
 bool is_sampler(std::string_view name)
 {
   return name == "sampler1D" || name == "sampler2D" || name == "sampler3D" ||
@@ -222,6 +244,12 @@ class Scan
     size_t start, end;
   };
   std::vector<NamedSampler> named_;
+
+  /* The element of a fixed number of values being read. */
+  std::string_view fixed_;
+  size_t fixed_size_ = 0;
+  size_t fixed_values_ = 0;
+  const char *fixed_open_ = nullptr;
 
   /* The array being read. */
   std::string_view array_;
@@ -300,6 +328,10 @@ void Scan::text(const char *from, const char *to)
         sampler_source_ += *p;
       }
     }
+    return;
+  }
+  if (!fixed_.empty()) {
+    fixed_values_ += count_tokens(from, to);
     return;
   }
   if (array_.empty() && !in_p_ && !in_vcount_) {
@@ -409,6 +441,13 @@ bool Scan::startTag(const char *open, std::string_view name,
     return true;
   };
 
+  if (const size_t size = fixed_size(name)) {
+    fixed_ = name;
+    fixed_size_ = size;
+    fixed_values_ = 0;
+    fixed_open_ = open;
+    return true;
+  }
   if (is_array(name)) {
     if (!require("count")) {
       return false;
@@ -549,6 +588,15 @@ bool Scan::endTag(const char *open, std::string_view name)
 {
   if (!array_.empty() && name == array_) {
     return endArray(open);
+  }
+  if (!fixed_.empty() && name == fixed_) {
+    const std::string_view fixed = fixed_;
+    fixed_ = {};
+    if (fixed_values_ > fixed_size_) {
+      return refuse(fixed_open_, quoted(fixed) + " of " + std::to_string(fixed_values_) +
+                                     " values (at most " + std::to_string(fixed_size_) + ")");
+    }
+    return true;
   }
   if (name == "p") {
     in_p_ = false;

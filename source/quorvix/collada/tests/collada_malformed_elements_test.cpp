@@ -155,6 +155,10 @@ TEST_F(ColladaTest, ElementsWithoutWhatTheLoaderNeedsRefuseTheDocument)
        triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM),
                          "<input semantic=\"NORMAL\" source=\"#G-p\"/>", one_triangle()),
        "a \"vertices\" without its \"POSITION\" input"},
+      {"matrix of too many values",
+       geometry_ok + visual_scene("<node id=\"M\"><matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 "
+                                  "0 0</matrix></node>"),
+       "a \"matrix\" of 19 values (at most 16)"},
       /* Past the scan: the loader's own attribute errors stop it too. */
       {"primitive input without offset",
        triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM), VERTEX_INPUT,
