@@ -241,7 +241,7 @@ class Scan
   std::vector<std::pair<std::string_view, std::string>> samplers_;
   struct NamedSampler {
     std::string_view sid;
-    size_t start, end;
+    size_t start, end, line;
   };
   std::vector<NamedSampler> named_;
 
@@ -416,6 +416,9 @@ void Scan::endEffect()
   for (const NamedSampler &named : named_) {
     if (named.end != 0 && sourceless(named.sid)) {
       findings.samplers_without_source.emplace(std::string(effect_), std::string(named.sid));
+      if (findings.textures_to_drop.empty()) {
+        findings.dropped_texture_line = named.line;
+      }
       findings.textures_to_drop.emplace_back(named.start, named.end);
     }
   }
@@ -441,6 +444,12 @@ bool Scan::startTag(const char *open, std::string_view name,
     return true;
   };
 
+  for (const Attribute &a : attributes) {
+    if ((a.name == "url" || a.name == "source" || a.name == "target") && !a.value.empty() &&
+        a.value[0] != '#') {
+      findings.refers_outside = true;
+    }
+  }
   if (const size_t size = fixed_size(name)) {
     fixed_ = name;
     fixed_size_ = size;
@@ -532,7 +541,7 @@ bool Scan::startTag(const char *open, std::string_view name,
   if (name == "texture" && !effect_.empty()) {
     const Attribute *sampler = find("texture");
     if (sampler) {
-      named_.push_back(NamedSampler{sampler->value, size_t(open - begin_), 0});
+      named_.push_back(NamedSampler{sampler->value, size_t(open - begin_), 0, lineAt(open)});
     }
     return true;
   }

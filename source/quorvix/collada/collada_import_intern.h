@@ -300,6 +300,11 @@ struct DocumentFindings {
   /* The byte ranges of those textures, which the loader must not see: it hands such a
    * sampler over unset, and crashes freeing it. */
   std::vector<std::pair<size_t, size_t>> textures_to_drop;
+  /* The line of the first of them. */
+  size_t dropped_texture_line = 0;
+  /* Whether a reference names another document (or this one by its name): read from bytes, the
+   * loader would load this one again for it, endlessly. */
+  bool refers_outside = false;
   /* The scan saw what may not be well-formed XML: libxml2 reads it whole before the loader,
    * whose stopping at a break halfway is not safe. */
   bool not_plain_xml = false;

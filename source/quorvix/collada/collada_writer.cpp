@@ -340,6 +340,13 @@ bool collada_read_document(bContext *C, const char *path)
   const MainSnapshot before(CTX_get_main(C));
   Writer writer(C, path);
   writer.setSamplersWithoutSource(std::move(findings.samplers_without_source));
+  if (!findings.textures_to_drop.empty() && findings.refers_outside) {
+    std::fprintf(stderr,
+                 "%s: cannot read the COLLADA document: line %zu: a \"texture\" names a sampler "
+                 "without a surface, and the document refers to other documents\n",
+                 path, findings.dropped_texture_line);
+    return false;
+  }
   std::string kept;
   if (!findings.textures_to_drop.empty() &&
       !collada_document_without(path, findings.textures_to_drop, kept)) {

@@ -240,6 +240,17 @@ TEST_F(ColladaTest, ATextureNamingASamplerWithoutASurfaceGetsNoSlot)
     TearDown();
     SetUp();
   }
+  /* Read from bytes, the loader would load a document naming itself again and again. */
+  EXPECT_FALSE(import_body(
+      effect_document(good + "<newparam sid=\"bad\"><sampler2D/></newparam>"
+                      "<technique sid=\"t\"><phong><diffuse><texture texture=\"bad\" "
+                      "texcoord=\"uv\"/></diffuse></phong></technique>",
+                      images) +
+      visual_scene("<node id=\"N\"><instance_node url=\"?self\"/></node>")));
+  EXPECT_NE(messages.find(": line 5: a \"texture\" names a sampler without a surface, and the "
+                          "document refers to other documents\n"),
+            std::string::npos)
+      << messages;
   /* The texture taken out keeps the lines of what follows it. */
   EXPECT_FALSE(import_body(
       effect_document(good + "<newparam sid=\"bad\"><sampler2D/></newparam>"
