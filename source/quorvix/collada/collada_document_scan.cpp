@@ -260,6 +260,7 @@ class Scan
   std::string_view primitive_;
   Kind kind_ = Kind::None;
   size_t primitive_count_ = 0;
+  const char *primitive_open_ = nullptr;
   size_t max_offset_ = 0;
   size_t indices_ = 0;
   size_t corners_ = 0;
@@ -312,7 +313,7 @@ private:
   void text(const char *from, const char *to);
   bool startTag(const char *open, std::string_view name, const std::vector<Attribute> &attributes);
   bool endTag(const char *open, std::string_view name);
-  void endPrimitive();
+  bool endPrimitive();
   void endEffect();
   bool endArray(const char *open);
 };
@@ -382,23 +383,33 @@ bool Scan::endArray(const char *open)
   return true;
 }
 
-void Scan::endPrimitive()
+bool Scan::endPrimitive()
 {
-  const size_t stride = max_offset_ + 1;
-  const size_t held = indices_ / stride;
-  const std::string head = "Primitive " + std::string(primitive_label(primitive_)) + " in " +
-                           std::string(geometry_) + ": " + std::to_string(indices_) +
-                           " indices at a stride of " + std::to_string(stride) + " hold ";
-  if (kind_ == Kind::Triangles && held < 3 * primitive_count_) {
-    findings.notes.push_back(head + std::to_string(held / 3) + " of its " +
-                    std::to_string(primitive_count_) + " triangles; the rest are dropped");
-  }
-  else if (kind_ == Kind::Polylist && held < corners_) {
-    findings.notes.push_back(head + std::to_string(held) + " of the " + std::to_string(corners_) +
-                    " corners its vcount gives; it is dropped");
-  }
+  const std::string_view primitive = primitive_;
+  const Kind kind = kind_;
   primitive_ = {};
   kind_ = Kind::None;
+  /* The loader reserves by the count before it reads a face: no face takes less than one
+   * index. */
+  if (primitive_count_ > indices_) {
+    return refuse(primitive_open_, quoted(primitive) + " of count " +
+                                       std::to_string(primitive_count_) + " holds " +
+                                       std::to_string(indices_) + " indices");
+  }
+  const size_t stride = max_offset_ + 1;
+  const size_t held = indices_ / stride;
+  const std::string head = "Primitive " + std::string(primitive_label(primitive)) + " in " +
+                           std::string(geometry_) + ": " + std::to_string(indices_) +
+                           " indices at a stride of " + std::to_string(stride) + " hold ";
+  if (kind == Kind::Triangles && held < 3 * primitive_count_) {
+    findings.notes.push_back(head + std::to_string(held / 3) + " of its " +
+                             std::to_string(primitive_count_) + " triangles; the rest are dropped");
+  }
+  else if (kind == Kind::Polylist && held < corners_) {
+    findings.notes.push_back(head + std::to_string(held) + " of the " +
+                             std::to_string(corners_) + " corners its vcount gives; it is dropped");
+  }
+  return true;
 }
 
 void Scan::endEffect()
@@ -560,8 +571,9 @@ bool Scan::startTag(const char *open, std::string_view name,
     primitive_count_ = 0;
     const Attribute *count = find("count");
     if (count && !parse_count(count->value, &primitive_count_)) {
-      primitive_count_ = 0;
+      return refuse(open, quoted(name) + " whose \"count\" is not a count");
     }
+    primitive_open_ = open;
     max_offset_ = 0;
     indices_ = 0;
     corners_ = 0;
@@ -637,7 +649,7 @@ bool Scan::endTag(const char *open, std::string_view name)
     named_.back().end = size_t(tag_end_ - begin_);
   }
   else if (!primitive_.empty() && name == primitive_) {
-    endPrimitive();
+    return endPrimitive();
   }
   return true;
 }

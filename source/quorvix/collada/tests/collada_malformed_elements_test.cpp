@@ -155,6 +155,13 @@ TEST_F(ColladaTest, ElementsWithoutWhatTheLoaderNeedsRefuseTheDocument)
        triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM),
                          "<input semantic=\"NORMAL\" source=\"#G-p\"/>", one_triangle()),
        "a \"vertices\" without its \"POSITION\" input"},
+      /* The loader reserved by it: a count of four billion asked for 16 GB. */
+      {"primitive count past its indices",
+       triangle_geometry(position_source(ARRAY, ACCESSOR, PARAM), VERTEX_INPUT,
+                         "<polylist count=\"4294967295\"><input semantic=\"VERTEX\" "
+                         "source=\"#G-v\" offset=\"0\"/><vcount>3</vcount><p>0 1 2</p>"
+                         "</polylist>"),
+       "a \"polylist\" of count 4294967295 holds 3 indices"},
       {"matrix of too many values",
        geometry_ok + visual_scene("<node id=\"M\"><matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 "
                                   "0 0</matrix></node>"),
