@@ -1,19 +1,20 @@
 /* A document looked at before the loader sees it. The loader picks its parser by the root's
  * namespace and, finding none it knows, reads nothing and reports nothing; a document libxml2
- * stops in, or an element the loader throws on, leaves the loader's part loaders and libxml2's
- * parser behind, which nothing hands back to be freed. libxml2 reads up to the root; a whole
- * read, which costs a fifth of an import, is made only for a document whose end is not its
- * root's end tag or that holds a "bind_vertex_input" without its semantic: those are refused
- * here, with libxml2's words for what is wrong. So is a document with a document type
- * declaration: neither reading defines its entities (nor fetches its external subset or
- * entities), so a reference to one is a break. A break inside an otherwise whole document
- * still reaches the loader. */
+ * stops in, or an element the loader throws on or crashes in, leaves the loader's part loaders
+ * and libxml2's parser behind, which nothing hands back to be freed. libxml2 reads up to the
+ * root, and a scan of the bytes (collada_document_scan.cpp) looks for the elements the loader
+ * trips on. A whole read, which costs a fifth of an import, is made only for a document whose
+ * end is not its root's end tag or in which the scan saw what may not be well-formed XML: a
+ * broken one is refused here, with libxml2's words for what is wrong. So is a document with a
+ * document type declaration: neither reading defines its entities (nor fetches its external
+ * subset or entities), so a reference to one is a break. A break the scan cannot see (a name
+ * of characters libxml2 does not allow, say) still reaches the loader. */
 #include "collada_import_intern.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -34,20 +35,9 @@ struct DocumentProbe {
   std::string error;
 };
 
-bool has_attribute(const xmlChar **attributes, int count, const char *name)
-{
-  /* Five entries per attribute: name, prefix, namespace, value start and end. */
-  for (int i = 0; i < count; i++) {
-    if (std::strcmp(reinterpret_cast<const char *>(attributes[5 * i]), name) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void element_start(void *data, const xmlChar *localname, const xmlChar * /*prefix*/,
                    const xmlChar *uri, int /*nb_namespaces*/, const xmlChar ** /*namespaces*/,
-                   int nb_attributes, int /*nb_defaulted*/, const xmlChar **attributes)
+                   int /*nb_attributes*/, int /*nb_defaulted*/, const xmlChar ** /*attributes*/)
 {
   DocumentProbe *probe = static_cast<DocumentProbe *>(data);
   const char *name = reinterpret_cast<const char *>(localname);
@@ -58,14 +48,6 @@ void element_start(void *data, const xmlChar *localname, const xmlChar * /*prefi
     if (!probe->whole || probe->name != "COLLADA") {
       xmlStopParser(probe->ctxt);
     }
-    return;
-  }
-  /* The loader throws on it (what older exports wrote for an unnamed UV layer). */
-  if (std::strcmp(name, "bind_vertex_input") == 0 &&
-      !has_attribute(attributes, nb_attributes, "semantic")) {
-    probe->error = "line " + std::to_string(xmlSAX2GetLineNumber(probe->ctxt)) +
-                   ": a \"bind_vertex_input\" without its \"semantic\"";
-    xmlStopParser(probe->ctxt);
   }
 }
 
@@ -189,63 +171,12 @@ bool ends_with_root_end(const char *bytes, size_t size)
   return at >= 2 && bytes[at - 1] == '/' && bytes[at - 2] == '<';
 }
 
-/* Whether some "bind_vertex_input" start tag lacks a "semantic" attribute. */
-bool binding_without_semantic(const char *bytes, size_t size)
+/* The whole-document scan of the mapped bytes; *r_whole_read tells whether the document also
+ * needs libxml2's whole reading before the loader. */
+bool scan_document(const char *path, std::string &reason, DocumentFindings &findings,
+                   bool *r_whole_read)
 {
-  static const char name[] = "bind_vertex_input";
-  const size_t n = sizeof(name) - 1;
-  const char *end = bytes + size;
-  /* Tag by tag: the bulk of a large document is number arrays, where no tag starts. */
-  for (const char *at = bytes; at < end;) {
-    const char *open = static_cast<const char *>(std::memchr(at, '<', size_t(end - at)));
-    if (!open) {
-      return false;
-    }
-    const char *found = open + 1;
-    at = found;
-    if (size_t(end - found) > n && found[0] != 'b' && found[0] != '/' && found[0] != '!' &&
-        found[0] != '?') {
-      /* A prefixed name ("c:bind_vertex_input"). */
-      const char *colon = found;
-      while (colon < end && colon - found < 16 && *colon != ':' && *colon != '>' &&
-             !is_space(*colon)) {
-        colon++;
-      }
-      if (colon < end && *colon == ':') {
-        found = colon + 1;
-      }
-    }
-    if (size_t(end - found) <= n || std::memcmp(found, name, n) != 0) {
-      continue;
-    }
-    at = found + n;
-    if (!is_space(*at) && *at != '/' && *at != '>') {
-      continue;
-    }
-    const char *close = static_cast<const char *>(std::memchr(at, '>', size_t(end - at)));
-    const char *tag_end = close ? close : end;
-    bool semantic = false;
-    static const char attribute[] = "semantic";
-    const size_t a = sizeof(attribute) - 1;
-    for (const char *p = at; p + a <= tag_end && !semantic; p++) {
-      if (is_space(p[-1]) && std::memcmp(p, attribute, a) == 0) {
-        const char *q = p + a;
-        while (q < tag_end && is_space(*q)) {
-          q++;
-        }
-        semantic = q < tag_end && *q == '=';
-      }
-    }
-    if (!semantic) {
-      return true;
-    }
-  }
-  return false;
-}
-
-/* Whether the document needs libxml2's whole reading before the loader. */
-bool needs_whole_read(const char *path)
-{
+  *r_whole_read = true;
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     return true;
@@ -262,18 +193,67 @@ bool needs_whole_read(const char *path)
     return true;
   }
   const char *bytes = static_cast<const char *>(mapped);
-  const bool needed = !ends_with_root_end(bytes, size) || binding_without_semantic(bytes, size);
+  const bool ok = collada_document_scan(bytes, size, reason, findings);
+  *r_whole_read = findings.not_plain_xml || !ends_with_root_end(bytes, size);
   ::munmap(mapped, size);
-  return needed;
+  return ok;
 }
 
 } // namespace
 
-bool collada_document_check(const char *path, std::string &reason)
+bool collada_document_check(const char *path, std::string &reason, DocumentFindings &findings)
 {
   bool doctype = false;
   if (!document_read(path, false, reason, &doctype)) {
     return false;
   }
-  return (!doctype && !needs_whole_read(path)) || document_read(path, true, reason);
+  bool whole_read = true;
+  std::string scanned;
+  const bool scan_ok = scan_document(path, scanned, findings, &whole_read);
+  /* A break comes before anything the scan found past it, and libxml2 says where it is. */
+  if ((doctype || whole_read) && !document_read(path, true, reason)) {
+    findings = DocumentFindings();
+    return false;
+  }
+  if (!scan_ok) {
+    reason = scanned;
+    findings = DocumentFindings();
+    return false;
+  }
+  return true;
+}
+
+bool collada_document_without(const char *path,
+                              const std::vector<std::pair<size_t, size_t>> &ranges,
+                              std::string &bytes)
+{
+  std::FILE *file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+    bytes.append(buffer, got);
+  }
+  const bool read_error = std::ferror(file) != 0;
+  std::fclose(file);
+  if (read_error) {
+    errno = EIO;
+    return false;
+  }
+  /* From the back, so the ranges before stay where they were. */
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+    if (range->first >= range->second || range->second > bytes.size()) {
+      continue;
+    }
+    const size_t length = range->second - range->first;
+    std::string stand_in = "<param ref=\"\"/>";
+    stand_in.append(size_t(std::count(bytes.begin() + long(range->first),
+                                      bytes.begin() + long(range->second), '\n')),
+                    '\n');
+    bytes.replace(range->first, length, stand_in);
+  }
+  return true;
 }

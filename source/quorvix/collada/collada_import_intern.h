@@ -18,6 +18,7 @@
 #include "COLLADAFWUniqueId.h"
 #include "COLLADAFWVisualScene.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -39,6 +40,11 @@ struct Mesh;
 struct Object;
 struct Scene;
 struct bContext;
+
+namespace COLLADAFW
+{
+class Mesh;
+}
 
 using UidMap = std::map<COLLADAFW::UniqueId, Object *>;
 
@@ -91,6 +97,9 @@ class MeshImporter : public MeshImporterBase
   std::map<COLLADAFW::UniqueId, Object *> objects_;
   std::map<COLLADAFW::UniqueId, std::map<COLLADAFW::MaterialId, std::vector<FaceRun>>>
       material_faces_;
+
+  void fillFaces(const COLLADAFW::Mesh *mesh, Mesh *me, int total,
+                 const std::vector<std::vector<std::array<int, 3>>> &splits);
 
 public:
   MeshImporter(Scene *scene, SkinImporter *skins, Base **row)
@@ -149,6 +158,7 @@ class SkinImporter : public NodeMatrixReader
   void buildBones(SkinRecord &skin);
   void makeBone(SkinRecord &skin, const COLLADAFW::Node *node, EditBone *parent, int siblings,
                 const float parent_mat[4][4], bArmature *arm);
+  void noteLeafBone(const float mat[4][4], EditBone *bone);
   void markLeafBones(Object *armature);
   void bindMeshObject(SkinRecord &skin, bContext *C, Object *ob);
   bool coversSubtree(const SkinRecord &skin, const COLLADAFW::Node *node) const;
@@ -221,6 +231,7 @@ class Writer : public COLLADAFW::IWriter
   std::vector<const COLLADAFW::VisualScene *> visual_scenes_;
   std::map<COLLADAFW::UniqueId, const COLLADAFW::Node *> root_joints_;
   bool refused_ = false;
+  std::map<std::string, std::string> samplers_without_source_;
 
   void importNode(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node, Scene *scene,
                   Object *parent);
@@ -228,6 +239,11 @@ class Writer : public COLLADAFW::IWriter
   Object *instantiateLamp(const COLLADAFW::UniqueId &lamp, Scene *scene);
   void composeNodeMatrixFor(const COLLADAFW::Node *node, Object *ob);
   void animateNodeTree(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node);
+  bool makeMaterial(const COLLADAFW::Material *material);
+  bool applyEffect(const COLLADAFW::Effect *effect);
+  bool makeImage(const COLLADAFW::Image *image);
+  bool makeCamera(const COLLADAFW::Camera *camera);
+  bool makeLamp(const COLLADAFW::Light *light);
   void applyCommonProfile(const COLLADAFW::EffectCommon &profile, Material *ma);
   MTex *addTextureSlot(const COLLADAFW::EffectCommon &profile, const COLLADAFW::Texture &texture,
                        Material *ma, int index, TextureTable &table);
@@ -237,6 +253,11 @@ public:
   ~Writer() override = default;
   /* The document turned out broken: what the loader hands over from now on builds nothing. */
   void refuse() { refused_ = true; }
+  /* Effect id -> a sampler of it without a surface that a texture names. */
+  void setSamplersWithoutSource(std::map<std::string, std::string> samplers)
+  {
+    samplers_without_source_ = std::move(samplers);
+  }
   /* A visual scene was handed over. */
   bool builtScene() const { return !visual_scenes_.empty(); }
 
@@ -248,11 +269,14 @@ public:
   bool writeVisualScene(const COLLADAFW::VisualScene *scene) override;
   bool writeLibraryNodes(const COLLADAFW::LibraryNodes *) override { return true; }
   bool writeGeometry(const COLLADAFW::Geometry *geometry) override;
-  bool writeMaterial(const COLLADAFW::Material *material) override;
-  bool writeEffect(const COLLADAFW::Effect *effect) override;
-  bool writeCamera(const COLLADAFW::Camera *camera) override;
-  bool writeImage(const COLLADAFW::Image *image) override;
-  bool writeLight(const COLLADAFW::Light *light) override;
+  bool writeMaterial(const COLLADAFW::Material *material) override
+  {
+    return makeMaterial(material);
+  }
+  bool writeEffect(const COLLADAFW::Effect *effect) override { return applyEffect(effect); }
+  bool writeCamera(const COLLADAFW::Camera *camera) override { return makeCamera(camera); }
+  bool writeImage(const COLLADAFW::Image *image) override { return makeImage(image); }
+  bool writeLight(const COLLADAFW::Light *light) override { return makeLamp(light); }
   bool writeAnimation(const COLLADAFW::Animation *animation) override;
   bool writeAnimationList(const COLLADAFW::AnimationList *list) override;
   bool writeSkinControllerData(const COLLADAFW::SkinControllerData *data) override;
@@ -265,16 +289,49 @@ public:
  * the parent. 0 when refused (no parent, itself, or a loop). */
 int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space);
 
+/* What a look at a document found that its import goes on with. */
+struct DocumentFindings {
+  /* The primitives whose counts run past their indices (the loader drops them), a message
+   * each. */
+  std::vector<std::string> notes;
+  /* Effect id -> the sid of a sampler without a surface to sample that one of the effect's
+   * textures names. */
+  std::map<std::string, std::string> samplers_without_source;
+  /* The byte ranges of those textures, which the loader must not see: it hands such a
+   * sampler over unset, and crashes freeing it. */
+  std::vector<std::pair<size_t, size_t>> textures_to_drop;
+  /* The line of the first of them. */
+  size_t dropped_texture_line = 0;
+  /* Whether a reference names another document (or this one by its name): read from bytes, the
+   * loader would load this one again for it, endlessly. */
+  bool refers_outside = false;
+  /* The scan saw what may not be well-formed XML: libxml2 reads it whole before the loader,
+   * whose stopping at a break halfway is not safe. */
+  bool not_plain_xml = false;
+};
+
 /* False, with the reason, when path cannot be opened, has no root element, its root is not a
  * COLLADA element of a namespace the loader reads, it is not well-formed XML or it holds an
- * element the loader throws on. */
-bool collada_document_check(const char *path, std::string &reason);
+ * element the loader throws on or crashes in. */
+bool collada_document_check(const char *path, std::string &reason, DocumentFindings &findings);
+/* The bytes of path with each range (ascending, apart) in place of a colour parameter on as
+ * many lines; false when path cannot be read (errno tells why). */
+bool collada_document_without(const char *path,
+                              const std::vector<std::pair<size_t, size_t>> &ranges,
+                              std::string &bytes);
+/* False, with the reason naming the element and its line, when the bytes hold an element
+ * without an attribute the loader takes unchecked or an array whose count runs past its
+ * values. */
+bool collada_document_scan(const char *bytes, size_t size, std::string &reason,
+                           DocumentFindings &findings);
 /* libxml2's message, without its line end, after "line N: " when it knows the line. */
 std::string collada_xml_error_text(const struct _xmlError *error);
 
-/* Runs the loader over path into writer. False, with the first complaint in reason, when the
- * document breaks off or the loader gives up; the writer then built nothing after the break. */
-bool collada_run_loader(Writer &writer, const char *path, std::string &reason);
+/* Runs the loader over path, or over bytes read from path when given, into writer. False, with
+ * the first complaint in reason, when the document breaks off or the loader gives up; the
+ * writer then built nothing after the break. */
+bool collada_run_loader(Writer &writer, const char *path, std::string &reason,
+                        const std::string *bytes = nullptr);
 
 /* The blocks of a main database at one moment, to free what was added since. */
 class MainSnapshot

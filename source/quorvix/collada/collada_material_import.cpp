@@ -57,7 +57,7 @@ template <typename T> std::string name_or_id(const T *object)
 
 } // namespace
 
-bool Writer::writeMaterial(const COLLADAFW::Material *cmat)
+bool Writer::makeMaterial(const COLLADAFW::Material *cmat)
 {
   if (refused_) {
     return true;
@@ -71,7 +71,7 @@ bool Writer::writeMaterial(const COLLADAFW::Material *cmat)
   return true;
 }
 
-bool Writer::writeEffect(const COLLADAFW::Effect *effect)
+bool Writer::applyEffect(const COLLADAFW::Effect *effect)
 {
   if (refused_) {
     return true;
@@ -85,6 +85,14 @@ bool Writer::writeEffect(const COLLADAFW::Effect *effect)
   if (common.getCount() < 1) {
     std::fprintf(stderr, "Couldn't find <profile_COMMON>.\n");
     return true;
+  }
+  /* The loader never saw the textures naming it. */
+  auto broken = samplers_without_source_.find(effect->getOriginalId());
+  if (broken != samplers_without_source_.end()) {
+    std::fprintf(stderr,
+                 "Effect %s: the sampler \"%s\" a texture names has no surface to sample; the "
+                 "texture gets no slot\n",
+                 effect->getOriginalId().c_str(), broken->second.c_str());
   }
   applyCommonProfile(*common[0], it->second);
   return true;
@@ -174,7 +182,7 @@ MTex *Writer::addTextureSlot(const COLLADAFW::EffectCommon &ef, const COLLADAFW:
   return mtex;
 }
 
-bool Writer::writeImage(const COLLADAFW::Image *cimage)
+bool Writer::makeImage(const COLLADAFW::Image *cimage)
 {
   if (refused_) {
     return true;
@@ -198,7 +206,7 @@ bool Writer::writeImage(const COLLADAFW::Image *cimage)
   return true;
 }
 
-bool Writer::writeCamera(const COLLADAFW::Camera *ccam)
+bool Writer::makeCamera(const COLLADAFW::Camera *ccam)
 {
   if (refused_) {
     return true;
@@ -228,7 +236,7 @@ bool Writer::writeCamera(const COLLADAFW::Camera *ccam)
   return true;
 }
 
-bool Writer::writeLight(const COLLADAFW::Light *light)
+bool Writer::makeLamp(const COLLADAFW::Light *light)
 {
   if (refused_) {
     return true;

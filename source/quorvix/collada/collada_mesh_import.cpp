@@ -94,64 +94,61 @@ const CornerCounted::VertexCountArray &corner_counts(const MeshPrimitive *mp)
   return static_cast<const CornerCounted *>(mp)->getGroupedVerticesVertexCountArray();
 }
 
-/* Every index list must stay inside the arrays it addresses, and the corner counts inside the
- * index lists: a document that breaks this would otherwise be read past its arrays. */
-bool indices_in_range(const COLLADAFW::Mesh *mesh, const MeshPrimitive *mp)
+/* What a face's indices must stay inside: a face reaching past an index list or one of the
+ * arrays its lists address is dropped, since it would be read past them. */
+class FaceBounds
 {
-  const size_t verts = mesh->getPositions().getValuesCount() / 3;
-  const size_t uvs = mesh->getUVCoords().getValuesCount() / 2;
-  const size_t normals = mesh->getNormals().getValuesCount() / 3;
-  const COLLADAFW::UIntValuesArray &pos = mp->getPositionIndices();
-  for (size_t i = 0; i < pos.getCount(); i++) {
-    if (pos[i] >= verts) {
-      return false;
-    }
-  }
-  size_t corners = pos.getCount();
-  if (is_polygonal(mp)) {
-    size_t sum = 0;
-    const auto &counts = corner_counts(mp);
-    for (size_t i = 0; i < counts.getCount(); i++) {
-      sum += size_t(std::abs(counts[i]));
-    }
-    if (sum > pos.getCount()) {
-      return false;
-    }
-    corners = sum;
-  }
-  /* With an empty UV set no layer is made and the UV indices are never read. */
-  const COLLADAFW::MeshVertexData &uv_data = mesh->getUVCoords();
-  bool uv_used = uv_data.getNumInputInfos() > 0;
-  for (size_t k = 0; k < uv_data.getNumInputInfos(); k++) {
-    uv_used = uv_used && uv_data.getLength(k) > 0;
-  }
-  const COLLADAFW::IndexListArray &uv_lists = mp->getUVCoordIndicesArray();
-  for (size_t k = 0; uv_used && k < uv_lists.getCount(); k++) {
-    const COLLADAFW::UIntValuesArray &idx = uv_lists[k]->getIndices();
-    if (idx.getCount() < corners) {
-      return false;
-    }
-    for (size_t i = 0; i < idx.getCount(); i++) {
-      if (idx[i] >= uvs) {
-        return false;
-      }
-    }
-  }
-  if (normals > 0) {
-    const COLLADAFW::UIntValuesArray &nor = mp->getNormalIndices();
-    if (nor.getCount() > 0 && nor.getCount() < corners) {
-      return false;
-    }
-    for (size_t i = 0; i < nor.getCount(); i++) {
-      if (nor[i] >= normals) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
+  size_t verts_;
+  size_t uvs_;
+  size_t normals_;
+  bool uv_used_;
 
-bool check_mesh_usable(const COLLADAFW::Mesh *mesh)
+public:
+  explicit FaceBounds(const COLLADAFW::Mesh *mesh)
+      : verts_(mesh->getPositions().getValuesCount() / 3),
+        uvs_(mesh->getUVCoords().getValuesCount() / 2),
+        normals_(mesh->hasNormals() ? mesh->getNormals().getValuesCount() / 3 : 0)
+  {
+    /* With an empty UV set no layer is made and the UV indices are never read. */
+    const COLLADAFW::MeshVertexData &uv_data = mesh->getUVCoords();
+    uv_used_ = uv_data.getNumInputInfos() > 0;
+    for (size_t k = 0; k < uv_data.getNumInputInfos(); k++) {
+      uv_used_ = uv_used_ && uv_data.getLength(k) > 0;
+    }
+  }
+
+  static bool listHolds(const COLLADAFW::UIntValuesArray &list, size_t offset, int n,
+                        size_t limit)
+  {
+    if (offset + size_t(n) > list.getCount()) {
+      return false;
+    }
+    for (int c = 0; c < n; c++) {
+      if (list[offset + size_t(c)] >= limit) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  /* Whether the n corners from offset of the primitive's index lists stay inside. */
+  bool holds(const MeshPrimitive *mp, size_t offset, int n) const
+  {
+    if (!listHolds(mp->getPositionIndices(), offset, n, verts_)) {
+      return false;
+    }
+    const COLLADAFW::IndexListArray &uv_lists = mp->getUVCoordIndicesArray();
+    for (size_t k = 0; uv_used_ && k < uv_lists.getCount(); k++) {
+      if (!listHolds(uv_lists[k]->getIndices(), offset, n, uvs_)) {
+        return false;
+      }
+    }
+    const COLLADAFW::UIntValuesArray &nor = mp->getNormalIndices();
+    return normals_ == 0 || nor.getCount() == 0 || listHolds(nor, offset, n, normals_);
+  }
+};
+
+bool checkMeshUsable(const COLLADAFW::Mesh *mesh)
 {
   const std::string name = display_name(mesh);
   const COLLADAFW::MeshPrimitiveArray &prims = mesh->getMeshPrimitives();
@@ -172,11 +169,6 @@ bool check_mesh_usable(const COLLADAFW::Mesh *mesh)
       std::fprintf(stderr, "Primitive type %s is not supported.\n", primitive_name(type));
       return false;
     }
-    if (!indices_in_range(mesh, mp)) {
-      std::fprintf(stderr, "Primitive %s in %s has indices past its arrays\n",
-                   primitive_name(type), name.c_str());
-      return false;
-    }
   }
   if (mesh->getPositions().getValuesCount() == 0) {
     std::fprintf(stderr, "Mesh %s has no vertices.\n", name.c_str());
@@ -186,7 +178,7 @@ bool check_mesh_usable(const COLLADAFW::Mesh *mesh)
 }
 
 /* The scan filler's triangles of an n-corner polygon, as corner numbers sorted per triangle. */
-std::vector<std::array<int, 3>> split_into_triangles(const unsigned int *indices, int n,
+std::vector<std::array<int, 3>> splitIntoTriangles(const unsigned int *indices, int n,
                                                      const MVert *verts)
 {
   std::vector<std::array<int, 3>> tris;
@@ -240,7 +232,7 @@ void read_normal(const ColladaValues &normals, unsigned int i, float out[3])
   }
 }
 
-bool has_flat_normals(const unsigned int *idx, const ColladaValues &normals, int n)
+bool hasFlatNormals(const unsigned int *idx, const ColladaValues &normals, int n)
 {
   float corner[4][3];
   bool repeated = true;
@@ -331,11 +323,96 @@ public:
       for (int c = 0; c < nr; c++) {
         idx[c] = nor_[offset + size_t(corners[c])];
       }
-      if (!has_flat_normals(idx, normals_, nr)) {
+      if (!hasFlatNormals(idx, normals_, nr)) {
         mf->flag |= ME_FACE_SMOOTH;
       }
     }
     face++;
+  }
+};
+
+/* The material bindings of one object, in order: the colour texture, its UV layer name and
+ * the image layer carry over from one binding to the next. */
+class MaterialBinder
+{
+  Object *ob_;
+  Mesh *me_;
+  std::map<COLLADAFW::UniqueId, Material *> &materials_;
+  std::map<Material *, TextureTable> &texture_slots_;
+  const std::map<COLLADAFW::MaterialId, std::vector<FaceRun>> &faces_by_material_;
+  MTex *color_texture_ = nullptr;
+  std::string uv_layer_;
+  MTFace *image_layer_ = nullptr;
+
+  void bindTextureCoordinates(const COLLADAFW::TextureCoordinateBinding &tb,
+                              const TextureTable &table)
+  {
+    const int set = int(tb.getSetIndex());
+    if (set >= CustomData_count_layers_of_type(&me_->fdata, CDMTFace)) {
+      return;
+    }
+    const char *layer_name =
+        me_->fdata.layers[CustomData_index_of_first_layer(&me_->fdata, CDMTFace) + set].name;
+    auto slots = table.find(tb.getTextureMapId());
+    if (slots == table.end()) {
+      std::fprintf(stderr, "Cannot find texture array by texture index.\n");
+      return;
+    }
+    for (MTex *mtex : slots->second) {
+      QVI_str_copy_bounded(mtex->uvname, layer_name, sizeof(mtex->uvname));
+      if (mtex->mapto == MAP_COL) {
+        color_texture_ = mtex;
+      }
+    }
+  }
+
+public:
+  MaterialBinder(Object *ob, Mesh *me, std::map<COLLADAFW::UniqueId, Material *> &materials,
+                 std::map<Material *, TextureTable> &texture_slots,
+                 const std::map<COLLADAFW::MaterialId, std::vector<FaceRun>> &faces_by_material)
+      : ob_(ob),
+        me_(me),
+        materials_(materials),
+        texture_slots_(texture_slots),
+        faces_by_material_(faces_by_material)
+  {
+  }
+
+  /* Binding i sets material index i on the faces of its symbol. */
+  void bindMaterial(const COLLADAFW::MaterialBinding &binding, size_t i)
+  {
+    auto ma_it = materials_.find(binding.getReferencedMaterial());
+    if (ma_it == materials_.end()) {
+      std::fprintf(stderr, "Cannot find material by UID.\n");
+      image_layer_ = nullptr;
+      return;
+    }
+    Material *ma = ma_it->second;
+    QKE_object_material_assign(ob_, ma, ob_->totcol + 1);
+    const TextureTable &table = texture_slots_[ma];
+    const COLLADAFW::TextureCoordinateBindingArray &tex_bindings =
+        binding.getTextureCoordinateBindingArray();
+    for (size_t t = 0; t < tex_bindings.getCount(); t++) {
+      bindTextureCoordinates(tex_bindings[t], table);
+    }
+    if (color_texture_ && color_texture_->uvname[0] && uv_layer_ != color_texture_->uvname) {
+      image_layer_ = static_cast<MTFace *>(
+          CustomData_named_layer_data(&me_->fdata, CDMTFace, color_texture_->uvname));
+      uv_layer_ = color_texture_->uvname;
+    }
+    auto runs = faces_by_material_.find(binding.getMaterialId());
+    if (runs == faces_by_material_.end()) {
+      return;
+    }
+    for (const FaceRun &run : runs->second) {
+      for (int f = run.first; f < run.first + run.count; f++) {
+        me_->mface[f].mat_nr = short(i);
+        if (color_texture_ && image_layer_) {
+          image_layer_[f].mode = TF_TEX;
+          image_layer_[f].tpage = color_texture_->tex ? color_texture_->tex->ima : nullptr;
+        }
+      }
+    }
   }
 };
 
@@ -348,7 +425,7 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
     return true;
   }
   const COLLADAFW::Mesh *mesh = static_cast<const COLLADAFW::Mesh *>(geometry);
-  if (!check_mesh_usable(mesh)) {
+  if (!checkMeshUsable(mesh)) {
     std::fprintf(stderr, "Ignoring mesh %s\n", display_name(mesh).c_str());
     return true;
   }
@@ -371,28 +448,57 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
   const COLLADAFW::MeshPrimitiveArray &prims = mesh->getMeshPrimitives();
   /* Triangles of the larger polygons, kept for the writing pass. */
   std::vector<std::vector<std::array<int, 3>>> splits;
+  const FaceBounds bounds(mesh);
   int total = 0;
   for (size_t p = 0; p < prims.getCount(); p++) {
     const MeshPrimitive *mp = prims[p];
+    size_t dropped = 0;
     if (!is_polygonal(mp)) {
-      total += int(mp->getPositionIndices().getCount() / 3);
-      continue;
+      const size_t count = mp->getPositionIndices().getCount() / 3;
+      for (size_t t = 0; t < count; t++) {
+        bounds.holds(mp, 3 * t, 3) ? total++ : dropped++;
+      }
     }
-    const auto &counts = corner_counts(mp);
-    size_t offset = 0;
-    for (size_t i = 0; i < counts.getCount(); i++) {
-      const int n = counts[i];
-      if (n > 4) {
-        splits.push_back(split_into_triangles(&mp->getPositionIndices()[offset], n, me->mvert));
-        total += int(splits.back().size());
+    else {
+      const auto &counts = corner_counts(mp);
+      size_t offset = 0;
+      for (size_t i = 0; i < counts.getCount(); i++) {
+        const int n = counts[i];
+        if (!bounds.holds(mp, offset, n)) {
+          dropped++;
+        }
+        else if (n > 4) {
+          splits.push_back(splitIntoTriangles(&mp->getPositionIndices()[offset], n, me->mvert));
+          total += int(splits.back().size());
+        }
+        else {
+          total++;
+        }
+        offset += size_t(n);
       }
-      else {
-        total++;
-      }
-      offset += size_t(n);
+    }
+    if (dropped > 0) {
+      std::fprintf(stderr,
+                   "Primitive %s in %s has %zu faces with indices outside its arrays; they are "
+                   "dropped\n",
+                   primitive_name(mp->getPrimitiveType()), display_name(mesh).c_str(), dropped);
     }
   }
 
+  fillFaces(mesh, me, total, splits);
+
+  QKE_mesh_build_edges(me, 0);
+  QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+  return true;
+}
+
+/* The faces of every primitive in order, with their UV layers and smooth flags, and the
+ * faces of each material symbol; splits holds the triangles of the polygons of more than four
+ * corners, in the order they come. */
+void MeshImporter::fillFaces(const COLLADAFW::Mesh *mesh, Mesh *me, int total,
+                             const std::vector<std::vector<std::array<int, 3>>> &splits)
+{
+  const COLLADAFW::MeshPrimitiveArray &prims = mesh->getMeshPrimitives();
   me->totface = total;
   CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, total);
   const COLLADAFW::MeshVertexData &uvs = mesh->getUVCoords();
@@ -409,7 +515,8 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
   QKE_mesh_refresh_layer_pointers(me);
 
   FaceWriter writer(mesh, me);
-  auto &material_faces = material_faces_[geometry->getUniqueId()];
+  const FaceBounds bounds(mesh);
+  auto &material_faces = material_faces_[mesh->getUniqueId()];
   material_faces.clear();
   size_t split = 0;
   for (size_t p = 0; p < prims.getCount(); p++) {
@@ -420,7 +527,9 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
       const size_t count = mp->getPositionIndices().getCount() / 3;
       static const int tri[3] = {0, 1, 2};
       for (size_t t = 0; t < count; t++) {
-        writer.write(3 * t, tri, 3);
+        if (bounds.holds(mp, 3 * t, 3)) {
+          writer.write(3 * t, tri, 3);
+        }
       }
     }
     else {
@@ -428,7 +537,10 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
       size_t offset = 0;
       for (size_t i = 0; i < counts.getCount(); i++) {
         const int n = counts[i];
-        if (n > 4) {
+        if (!bounds.holds(mp, offset, n)) {
+          /* dropped, and said so, when counted */
+        }
+        else if (n > 4) {
           for (const std::array<int, 3> &t : splits[split]) {
             writer.write(offset, t.data(), 3);
           }
@@ -443,10 +555,6 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
     }
     material_faces[mp->getMaterialId()].push_back(FaceRun{first, writer.face - first});
   }
-
-  QKE_mesh_build_edges(me, 0);
-  QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
-  return true;
 }
 
 Object *MeshImporter::objectForGeometry(const COLLADAFW::UniqueId &geometry)
@@ -493,61 +601,9 @@ Object *MeshImporter::instantiateGeometry(const COLLADAFW::Node *node,
     QKE_id_free_from_list(&QKE_globals.main->meshes, &old->id);
   }
 
-  MTex *color_texture = nullptr;
-  std::string uv_layer;
-  MTFace *image_layer = nullptr;
-  const auto &faces_by_material = material_faces_[geom_id];
+  MaterialBinder binder(ob, me, materials, texture_slots, material_faces_[geom_id]);
   for (size_t i = 0; i < bindings.getCount(); i++) {
-    const COLLADAFW::MaterialBinding &binding = bindings[i];
-    auto ma_it = materials.find(binding.getReferencedMaterial());
-    if (ma_it == materials.end()) {
-      std::fprintf(stderr, "Cannot find material by UID.\n");
-      image_layer = nullptr;
-      continue;
-    }
-    Material *ma = ma_it->second;
-    QKE_object_material_assign(ob, ma, ob->totcol + 1);
-    const TextureTable &table = texture_slots[ma];
-    const COLLADAFW::TextureCoordinateBindingArray &tex_bindings =
-        binding.getTextureCoordinateBindingArray();
-    for (size_t t = 0; t < tex_bindings.getCount(); t++) {
-      const COLLADAFW::TextureCoordinateBinding &tb = tex_bindings[t];
-      const int set = int(tb.getSetIndex());
-      if (set >= CustomData_count_layers_of_type(&me->fdata, CDMTFace)) {
-        continue;
-      }
-      const char *layer_name =
-          me->fdata.layers[CustomData_index_of_first_layer(&me->fdata, CDMTFace) + set].name;
-      auto slots = table.find(tb.getTextureMapId());
-      if (slots == table.end()) {
-        std::fprintf(stderr, "Cannot find texture array by texture index.\n");
-        continue;
-      }
-      for (MTex *mtex : slots->second) {
-        QVI_str_copy_bounded(mtex->uvname, layer_name, sizeof(mtex->uvname));
-        if (mtex->mapto == MAP_COL) {
-          color_texture = mtex;
-        }
-      }
-    }
-    if (color_texture && color_texture->uvname[0] && uv_layer != color_texture->uvname) {
-      image_layer = static_cast<MTFace *>(
-          CustomData_named_layer_data(&me->fdata, CDMTFace, color_texture->uvname));
-      uv_layer = color_texture->uvname;
-    }
-    auto runs = faces_by_material.find(binding.getMaterialId());
-    if (runs == faces_by_material.end()) {
-      continue;
-    }
-    for (const FaceRun &run : runs->second) {
-      for (int f = run.first; f < run.first + run.count; f++) {
-        me->mface[f].mat_nr = short(i);
-        if (color_texture && image_layer) {
-          image_layer[f].mode = TF_TEX;
-          image_layer[f].tpage = color_texture->tex ? color_texture->tex->ima : nullptr;
-        }
-      }
-    }
+    binder.bindMaterial(bindings[i], i);
   }
   return ob;
 }

@@ -2,6 +2,7 @@
  * it, and the undoing of what the import had made by then. */
 #include "collada_import_intern.h"
 
+#include "COLLADABUURI.h"
 #include "COLLADAFWRoot.h"
 #include "COLLADASaxFWLIError.h"
 #include "COLLADASaxFWLIErrorHandler.h"
@@ -14,8 +15,34 @@
 
 #include <libxml/xmlerror.h>
 
+#include <cstring>
+
 namespace
 {
+
+bool is_attribute_error(const GeneratedSaxParser::ParserError &record)
+{
+  switch (record.getErrorType()) {
+    case GeneratedSaxParser::ParserError::ERROR_REQUIRED_ATTRIBUTE_MISSING:
+    case GeneratedSaxParser::ParserError::ERROR_ATTRIBUTE_PARSING_FAILED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string attribute_error_text(const GeneratedSaxParser::ParserError &record)
+{
+  const std::string element = record.getElement() ? record.getElement() : "element";
+  const std::string attribute = record.getAttribute() ? record.getAttribute() : "attribute";
+  const bool vowel = !element.empty() && std::strchr("aeiouAEIOU", element[0]) != nullptr;
+  std::string text = "line " + std::to_string(record.getLineNumber()) +
+                     (vowel ? ": an \"" : ": a \"") + element + "\" ";
+  if (record.getErrorType() == GeneratedSaxParser::ParserError::ERROR_REQUIRED_ATTRIBUTE_MISSING) {
+    return text + "without its \"" + attribute + "\"";
+  }
+  return text + "whose \"" + attribute + "\" cannot be read";
+}
 
 class ParseFailure : public COLLADASaxFWL::IErrorHandler
 {
@@ -40,31 +67,37 @@ public:
   const std::string &reason() const { return reason_; }
   const std::string &firstComplaint() const { return complaint_; }
 
-  /* The loader's own critical errors (a missing required attribute, say); lesser complaints
-   * were never fatal to it and are not to us. */
+  /* The loader's own critical errors, and its attribute errors: it goes on with the attribute
+   * it could not read left unset, which some of its element loaders take without looking.
+   * Lesser complaints were never fatal to it and are not to us. */
   bool handleError(const COLLADASaxFWL::IError *error) override
   {
-    if (error->getSeverity() != COLLADASaxFWL::IError::SEVERITY_CRITICAL) {
-      if (complaint_.empty()) {
-        complaint_ = error->getFullErrorMessage();
-        while (!complaint_.empty() && (complaint_.back() == '\n' || complaint_.back() == '\r')) {
-          complaint_.pop_back();
-        }
-      }
-      return false;
-    }
     if (error->getErrorClass() == COLLADASaxFWL::IError::ERROR_SAXPARSER) {
       /* getError is not const, though it only hands out the record. */
       const GeneratedSaxParser::ParserError &record =
           const_cast<COLLADASaxFWL::SaxParserError *>(
               static_cast<const COLLADASaxFWL::SaxParserError *>(error))
               ->getError();
-      fail(record.getErrorMessage());
+      if (is_attribute_error(record)) {
+        fail(attribute_error_text(record));
+        return true;
+      }
+      if (error->getSeverity() == COLLADASaxFWL::IError::SEVERITY_CRITICAL) {
+        fail(record.getErrorMessage());
+        return true;
+      }
     }
-    else {
+    else if (error->getSeverity() == COLLADASaxFWL::IError::SEVERITY_CRITICAL) {
       fail(error->getFullErrorMessage());
+      return true;
     }
-    return true;
+    if (complaint_.empty()) {
+      complaint_ = error->getFullErrorMessage();
+      while (!complaint_.empty() && (complaint_.back() == '\n' || complaint_.back() == '\r')) {
+        complaint_.pop_back();
+      }
+    }
+    return false;
   }
 
   /* libxml2's errors, with their line (the loader passes them on without it). */
@@ -97,7 +130,8 @@ public:
 
 } // namespace
 
-bool collada_run_loader(Writer &writer, const char *path, std::string &reason)
+bool collada_run_loader(Writer &writer, const char *path, std::string &reason,
+                        const std::string *bytes)
 {
   ParseFailure failure(&writer);
   bool loaded;
@@ -108,7 +142,9 @@ bool collada_run_loader(Writer &writer, const char *path, std::string &reason)
     /* The loader throws on some malformed elements (a "bind_vertex_input" without its
      * "semantic", say) instead of reporting them. */
     try {
-      loaded = root.loadDocument(path);
+      loaded = bytes ? root.loadDocument(COLLADABU::URI::nativePathToUri(path), bytes->data(),
+                                         int(bytes->size()))
+                     : root.loadDocument(path);
     }
     catch (const std::exception &e) {
       failure.fail(std::string("the loader stopped: ") + e.what());

@@ -250,10 +250,7 @@ void SkinImporter::makeBone(SkinRecord &skin, const COLLADAFW::Node *node, EditB
       leaf_length_ = length;
     }
     if (length <= 1e-6f) {
-      LeafBoneEntry leaf{parent, {}, {}};
-      QVI_str_copy_bounded(leaf.name, parent->name, sizeof(leaf.name));
-      QVI_m4_copy(leaf.mat, parent_mat);
-      leaves_.push_back(leaf);
+      noteLeafBone(parent_mat, parent);
     }
   }
   const COLLADAFW::NodePointerArray &children = node->getChildNodes();
@@ -261,11 +258,16 @@ void SkinImporter::makeBone(SkinRecord &skin, const COLLADAFW::Node *node, EditB
     makeBone(skin, children[i], bone, int(children.getCount()), mat, arm);
   }
   if (children.getCount() != 1) {
-    LeafBoneEntry leaf{bone, {}, {}};
-    QVI_str_copy_bounded(leaf.name, bone->name, sizeof(leaf.name));
-    QVI_m4_copy(leaf.mat, mat);
-    leaves_.push_back(leaf);
+    noteLeafBone(mat, bone);
   }
+}
+
+void SkinImporter::noteLeafBone(const float mat[4][4], EditBone *bone)
+{
+  LeafBoneEntry leaf{bone, {}, {}};
+  QVI_str_copy_bounded(leaf.name, bone->name, sizeof(leaf.name));
+  QVI_m4_copy(leaf.mat, mat);
+  leaves_.push_back(leaf);
 }
 
 void SkinImporter::markLeafBones(Object *armature)

@@ -29,6 +29,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -325,16 +326,35 @@ void Writer::animateNodeTree(const COLLADAFW::Node *node, const COLLADAFW::Node 
 bool collada_read_document(bContext *C, const char *path)
 {
   std::string reason;
-  if (!collada_document_check(path, reason)) {
+  DocumentFindings findings;
+  if (!collada_document_check(path, reason, findings)) {
     std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path, reason.c_str());
     return false;
+  }
+  for (const std::string &note : findings.notes) {
+    std::fprintf(stderr, "%s\n", note.c_str());
   }
   /* The loader reports a break in the XML and then still hands over what it read up to there
    * (and says it succeeded): a broken document is refused whole instead. Objects are only
    * made once the loader has read everything, so until then only unused data blocks exist. */
   const MainSnapshot before(CTX_get_main(C));
   Writer writer(C, path);
-  if (!collada_run_loader(writer, path, reason)) {
+  writer.setSamplersWithoutSource(std::move(findings.samplers_without_source));
+  if (!findings.textures_to_drop.empty() && findings.refers_outside) {
+    std::fprintf(stderr,
+                 "%s: cannot read the COLLADA document: line %zu: a \"texture\" names a sampler "
+                 "without a surface, and the document refers to other documents\n",
+                 path, findings.dropped_texture_line);
+    return false;
+  }
+  std::string kept;
+  if (!findings.textures_to_drop.empty() &&
+      !collada_document_without(path, findings.textures_to_drop, kept)) {
+    std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path,
+                 std::strerror(errno));
+    return false;
+  }
+  if (!collada_run_loader(writer, path, reason, kept.empty() ? nullptr : &kept)) {
     before.discardNewLooseBlocks();
     std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path, reason.c_str());
     return false;

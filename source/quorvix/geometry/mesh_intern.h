@@ -7,6 +7,7 @@
 #include "QVI_math_vector.h"
 
 #include <algorithm>
+#include <cmath>
 
 /* The unit normal of a triangle (v4 == 0) or quad, zero when degenerate: the triangle's
  * (c0 - c1) x (c1 - c2), the quad's diagonals (c0 - c2) x (c1 - c3), as QVI_v3_tri_normal and
@@ -28,6 +29,11 @@ inline void qke_mesh_face_normal(const MVert *verts, const MFace *mf, float r_no
 /* A unit component as a stored normal component: times 32767, truncated toward zero. */
 inline short qke_normal_to_short(float component)
 {
+  /* Coordinates past the float range (an imported file's) make a normal of no number, stored
+   * as 0 like a degenerate face's. */
+  if (std::isnan(component)) {
+    return 0;
+  }
   /* Clamped first so that a value a hair beyond 1 cannot overflow. */
   const float scaled = std::clamp(component * 32767.0f, -32767.0f, 32767.0f);
   return short(scaled);

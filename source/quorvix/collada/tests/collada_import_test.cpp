@@ -11,12 +11,11 @@
 #include "scene_types.h"
 
 #include "QVI_math_matrix.h"
-#include "qv_test_debian_package.h"
 
 #include <cmath>
 
 /* The loader never frees the part loaders of elements it is inside when it stops, and hands
- * them to no one: on some lesser complaints inside an effect (teapots.DAE below), and when
+ * them to no one: on some lesser complaints inside an effect (the comma colours below), and when
  * libxml2 stops on a break inside an otherwise whole document (mismatch.dae, inside the asset).
  * Documents cut short and the element the loader throws on are refused before it starts. */
 extern "C" const char *__lsan_default_suppressions()
@@ -101,6 +100,16 @@ TEST_F(ColladaTest, DocumentTheLoaderCannotParseIsAFailure)
        "line 4: Opening and ending tag mismatch"},
       {"truncated.dae", head + "<library_geometries>", "Premature end of data"},
       {"junk_after.dae", head + "<asset/></COLLADA><more/>", "Extra content"},
+      /* A break inside a node the loader has begun: libxml2 then freed an error record it never
+       * allocated. */
+      {"break_in_node.dae",
+       head + visual_scene("<node id=\"N\"><scale>2 2 2</scal<node/></node>") + "</COLLADA>",
+       "line 3: expected '>'"},
+      {"undefined_entity.dae",
+       head +
+           visual_scene("<node id=\"N\" name=\"a&lt;b&#62;\"/><node id=\"M\" name=\"&c;\"/>") +
+           "</COLLADA>",
+       "Entity 'c' not defined"},
       /* Without the namespace the loader would read nothing and say nothing. */
       {"no_namespace.dae", "<COLLADA version=\"1.4.1\"><asset/></COLLADA>",
        "not COLLADA in the 1.4 or 1.5 namespace"},
@@ -121,25 +130,19 @@ TEST_F(ColladaTest, DocumentTheLoaderCannotParseIsAFailure)
       << messages;
 }
 
-/* assimp's teapots.DAE, from an FBX exporter: its colours have commas for decimal points and its
- * texture names an image instead of a sampler, after which the loader stops inside the first
- * effect and still says it succeeded. It used to import its three materials and nothing else,
- * without a word. */
+/* Colours with commas for decimal points (what one FBX exporter wrote) and a texture naming an
+ * image instead of a sampler: the loader then stops inside the first effect and still says it
+ * succeeded. It used to import the materials and nothing else, without a word. */
 TEST_F(ColladaTest, ADocumentTheLoaderStopsInIsRefusedNamingIt)
 {
-  std::string why;
-  const std::string root =
-      qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, "assimp-testmodels", &why);
-  if (root.empty()) {
-    GTEST_SKIP() << why;
-  }
-  const std::string dae = root + "/usr/share/assimp/models/Collada/teapots.DAE";
+  const std::string dae =
+      std::string(QV_COLLADA_TEST_DATA) + "/comma_decimal_colours_texture_names_image.dae";
   const int materials = count_of(QKE_globals.main->materials);
   EXPECT_FALSE(import_path(dae));
   EXPECT_NE(messages.find(dae + ": cannot read the COLLADA document: the loader stopped after: "),
             std::string::npos)
       << messages;
-  EXPECT_NE(messages.find("ERROR_TEXTDATA_PARSING_FAILED Element: color, Line: 40"),
+  EXPECT_NE(messages.find("ERROR_TEXTDATA_PARSING_FAILED Element: color, Line: 26"),
             std::string::npos)
       << "the first complaint: its colours have commas for decimal points\n"
       << messages;
@@ -402,8 +405,6 @@ TEST_F(ColladaTest, UnsupportedPrimitivesRefuseTheWholeMesh)
        "Primitive type TRIANGLE_STRIPS is not supported.\n"},
       {"two-corner face", polylist_of("M", "3 2", "0 1 2 2 3", 2),
        "Primitive POLYLIST in Mesh has at least one face with vertex count < 3\n"},
-      {"position index past the array", triangles_of("M", "0 1 9", 1),
-       "Primitive TRIANGLES in Mesh has indices past its arrays\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,24 +421,63 @@ TEST_F(ColladaTest, UnsupportedPrimitivesRefuseTheWholeMesh)
   }
 }
 
-TEST_F(ColladaTest, UvAndNormalIndicesPastTheirArraysRefuseTheMesh)
+/* The mesh keeps its other faces; it used to be refused whole. */
+TEST_F(ColladaTest, FacesWithIndicesOutsideTheirArraysAreDropped)
 {
   const std::string normals =
       "<source id=\"M-n\"><float_array id=\"M-n-a\" count=\"3\">0 0 1</float_array>"
       "<technique_common><accessor source=\"#M-n-a\" count=\"1\" stride=\"3\">"
       "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
       "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>";
-  for (const char *semantic : {"NORMAL", "TEXCOORD"}) {
-    SCOPED_TRACE(semantic);
-    const std::string prim = std::string("<triangles count=\"1\"><input semantic=\"VERTEX\" "
-                                         "source=\"#M-v\" offset=\"0\"/><input semantic=\"") +
-                             semantic + "\" source=\"#M-n\" offset=\"1\"/><p>0 0 1 0 2 5</p></triangles>";
-    ASSERT_TRUE(import_body(geometries(geometry("M", QUAD, 4, prim, normals)) +
+  auto with_second_input = [](const char *semantic, const char *indices) {
+    return std::string("<triangles count=\"2\"><input semantic=\"VERTEX\" source=\"#M-v\" "
+                       "offset=\"0\"/><input semantic=\"") +
+           semantic + "\" source=\"#M-n\" offset=\"1\"/><p>" + indices + "</p></triangles>";
+  };
+  const struct {
+    const char *name;
+    std::string primitive;
+    const char *kind;
+  } cases[] = {
+      {"position index", triangles_of("M", "0 1 2 0 2 9", 2), "TRIANGLES"},
+      {"normal index", with_second_input("NORMAL", "0 0 1 0 2 0 0 0 2 0 3 5"), "TRIANGLES"},
+      {"uv index", with_second_input("TEXCOORD", "0 0 1 0 2 0 0 0 2 0 3 5"), "TRIANGLES"},
+      {"polygon corner", polylist_of("M", "4 5", "0 1 2 3 0 1 2 3 7", 2), "POLYLIST"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(import_body(geometries(geometry("M", QUAD, 4, c.primitive, normals)) +
                             visual_scene(node("N", instance_geometry("M")))));
-    EXPECT_NE(messages.find("Ignoring mesh M\n"), std::string::npos) << messages;
-    EXPECT_EQ(count_of(QKE_globals.main->objects), 0);
+    EXPECT_NE(messages.find("Primitive " + std::string(c.kind) +
+                            " in M has 1 faces with indices outside its arrays; they are "
+                            "dropped\n"),
+              std::string::npos)
+        << messages;
+    Mesh *me = mesh_of(object_named("N"));
+    ASSERT_NE(me, nullptr) << messages;
+    EXPECT_EQ(me->totvert, 4);
+    EXPECT_EQ(me->totface, 1);
     TearDown();
     SetUp();
+  }
+}
+
+/* A coordinate past the float range made a vertex normal of no number, which no short holds
+ * (the sanitizer build stops on the conversion). The vertex at the origin, on no face with a
+ * normal, keeps none. */
+TEST_F(ColladaTest, CoordinatesPastTheFloatRangeGiveNoVertexNormal)
+{
+  ASSERT_TRUE(import_body(
+      geometries(geometry("M", "0 0 0 1e40 0 0 0 1 0", 3, triangles_of("M", "0 1 2", 1))) +
+      visual_scene(node("N", instance_geometry("M")))));
+  Mesh *me = mesh_of(object_named("N"));
+  ASSERT_NE(me, nullptr) << messages;
+  ASSERT_EQ(me->totface, 1);
+  for (int v = 0; v < 2; v++) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(me->mvert[v].no[0], 0);
+    EXPECT_EQ(me->mvert[v].no[1], 0);
+    EXPECT_EQ(me->mvert[v].no[2], 0);
   }
 }
 

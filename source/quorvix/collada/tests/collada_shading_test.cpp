@@ -14,6 +14,13 @@
 #include <filesystem>
 #include <map>
 
+/* What the loader makes at an element's start it never frees when its error handler stops it
+ * inside that element (the material without its effect's url below). */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:COLLADASaxFWL::*::begin__\n";
+}
+
 namespace
 {
 
@@ -189,6 +196,72 @@ TEST_F(ColladaTest, CamerasAndLampsTakeTheirOptics)
   EXPECT_FLOAT_EQ(lamps["Bright"]->r, fresh->r);
   EXPECT_EQ(lamps["Sky"]->type, LA_HEMI);
   EXPECT_EQ(lamps["Sun"]->type, LA_SUN);
+}
+
+/* The loader hands a sampler that has no surface to sample over unset, and crashed freeing it
+ * once a texture named it. */
+TEST_F(ColladaTest, ATextureNamingASamplerWithoutASurfaceGetsNoSlot)
+{
+  const std::string images =
+      "<library_images><image id=\"Img\"><init_from>tex/wood.ppm</init_from></image>"
+      "</library_images>\n";
+  const std::string good =
+      "<newparam sid=\"good-surface\"><surface type=\"2D\"><init_from>Img</init_from>"
+      "</surface></newparam><newparam sid=\"good\"><sampler2D><source>good-surface</source>"
+      "</sampler2D></newparam>";
+  const struct {
+    const char *name;
+    std::string sampler;
+  } cases[] = {
+      {"no source", "<newparam sid=\"bad\"><sampler2D/></newparam>"},
+      {"a source naming no surface",
+       "<newparam sid=\"bad\"><sampler2D><source>nowhere</source></sampler2D></newparam>"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(dir + "/tex");
+    write_file("tex/wood.ppm", std::string("P6\n2 2\n255\n") + std::string(12, '\x80'));
+    const std::string technique =
+        good + c.sampler +
+        "<technique sid=\"t\"><phong>"
+        "<diffuse><texture texture=\"bad\" texcoord=\"uv\">\n</texture></diffuse>"
+        "<specular><texture texture=\"good\" texcoord=\"uv\"/></specular>"
+        "</phong></technique>";
+    ASSERT_TRUE(import_body(effect_document(technique, images))) << messages;
+    EXPECT_NE(messages.find("Effect E: the sampler \"bad\" a texture names has no surface to "
+                            "sample; the texture gets no slot\n"),
+              std::string::npos)
+        << messages;
+    Material *ma = material_named("Mat");
+    ASSERT_NE(ma, nullptr);
+    ASSERT_NE(ma->mtex[0], nullptr) << messages;
+    EXPECT_EQ(ma->mtex[0]->mapto, MAP_SPEC);
+    EXPECT_EQ(ma->mtex[1], nullptr);
+    TearDown();
+    SetUp();
+  }
+  /* Read from bytes, the loader would load a document naming itself again and again. */
+  EXPECT_FALSE(import_body(
+      effect_document(good + "<newparam sid=\"bad\"><sampler2D/></newparam>"
+                      "<technique sid=\"t\"><phong><diffuse><texture texture=\"bad\" "
+                      "texcoord=\"uv\"/></diffuse></phong></technique>",
+                      images) +
+      visual_scene("<node id=\"N\"><instance_node url=\"?self\"/></node>")));
+  EXPECT_NE(messages.find(": line 5: a \"texture\" names a sampler without a surface, and the "
+                          "document refers to other documents\n"),
+            std::string::npos)
+      << messages;
+  /* The texture taken out keeps the lines of what follows it. */
+  EXPECT_FALSE(import_body(
+      effect_document(good + "<newparam sid=\"bad\"><sampler2D/></newparam>"
+                      "<technique sid=\"t\"><phong><diffuse><texture texture=\"bad\" "
+                      "texcoord=\"uv\">\n\n</texture></diffuse></phong></technique>",
+                      images) +
+      "<library_materials><material id=\"Other\"><instance_effect/></material>"
+      "</library_materials>"));
+  EXPECT_NE(messages.find(": line 9: an \"instance_effect\" without its \"url\""),
+            std::string::npos)
+      << messages;
 }
 
 TEST_F(ColladaTest, ColourTexturesReachTheFacesOfTheirMaterial)
