@@ -3,10 +3,12 @@
 #include "lattice.h"
 #include "scene/attribute_list.h"
 #include "scene/fluid_messages.h"
+#include "scene/number_text.h"
 #include "scene/parametrizer.h"
 
 #include "MEM_guardedalloc.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,8 +122,11 @@ void LbmSolverInterface::parseAttrList()
 
   mDumpVelocities = a.readInt("dump_velocities", mDumpVelocities, "SimulationLbm", "mDumpVelocities", false);
   if (const char *env = std::getenv("LBX_DUMPVELOCITIES")) {
-    const int value = std::atoi(env);
-    if (value == 0 || value == 1) {
+    int value = -1;
+    if (!lbxTextToInt(env, &value)) {
+      std::fprintf(stderr, "LBX_DUMPVELOCITIES \"%s\": not a whole number, ignored\n", env);
+    }
+    else if (value == 0 || value == 1) {
       mDumpVelocities = value;
       LBX_MSG("LbmSolverInterface::parseAttrList", DM_NOTIFY, 8,
               "Using envvar LBX_DUMPVELOCITIES to set mDumpVelocities to " << value << ","

@@ -4,11 +4,12 @@
  * is returned instead. */
 #pragma once
 
+#include "fluid_messages.h"
 #include "key_channel.h"
+#include "number_text.h"
 #include "vector3.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,17 +22,26 @@ class AttributeList {
     mValues.emplace_back(key, value);
   }
 
+  /* A value that is no number of the kind keeps the default, with a message. */
   int readInt(const std::string &key, int def, const std::string &, const std::string &,
               bool) const
   {
     const std::string *v = find(key);
-    return v ? std::atoi(v->c_str()) : def;
+    int value = def;
+    if (v && !lbxTextToInt(v->c_str(), &value)) {
+      refused(key, *v, "a whole number");
+    }
+    return value;
   }
   double readFloat(const std::string &key, double def, const std::string &, const std::string &,
                    bool) const
   {
     const std::string *v = find(key);
-    return v ? std::atof(v->c_str()) : def;
+    double value = def;
+    if (v && !lbxTextToDouble(v->c_str(), &value)) {
+      refused(key, *v, "a number");
+    }
+    return value;
   }
   std::string readString(const std::string &key, const std::string &def, const std::string &,
                          const std::string &, bool) const
@@ -66,6 +76,12 @@ class AttributeList {
   }
 
  private:
+  static void refused(const std::string &key, const std::string &text, const char *kind)
+  {
+    LBX_MSG("AttributeList::read", DM_ERROR, 1,
+            "Invalid value '" << text << "' for '" << key << "': not " << kind
+                              << ", the default is used");
+  }
   const std::string *find(const std::string &key) const
   {
     for (const auto &entry : mValues) {

@@ -1,4 +1,5 @@
 #include "fluid_messages.h"
+#include "number_text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,7 +10,13 @@ static int debug_level_from_environment()
   const char *names[] = {"QUORVIX_LBXDEBUG", "LBX_DEBUGLEVEL"};
   for (const char *name : names) {
     if (const char *value = std::getenv(name)) {
-      return std::atoi(value);
+      int level = 0;
+      if (!lbxTextToInt(value, &level)) {
+        std::fprintf(stderr, "%s \"%s\": not a whole number, debug level 0 is used\n", name,
+                     value);
+        return 0;
+      }
+      return level;
     }
   }
   return 0;

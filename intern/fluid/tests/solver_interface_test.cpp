@@ -49,7 +49,11 @@ TEST_F(FluidSolverTest, DumpVelocitiesFromTheEnvironment)
   struct Row {
     const char *name, *env;
     int expected;
-  } rows[] = {{"2 is ignored", "2", 1}, {"0 overrides", "0", 0}, {"1 overrides", "1", 1}};
+  } rows[] = {{"2 is ignored", "2", 1},
+              {"0 overrides", "0", 0},
+              {"1 overrides", "1", 1},
+              {"a text is no 0", "abc", 1},
+              {"a number with more is refused", "0x", 1}};
   attrs.set("dump_velocities", "1");
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -107,4 +111,37 @@ TEST(ParticleTrail, KeepsEarlierListsAtItsInterval)
   ParticleTracer none;
   none.updateTrailHistory(5.0f);
   EXPECT_TRUE(none.mPrevs.empty()) << "no trail length, no history";
+}
+
+/* Attribute values come from scene files: a text that is no number of the kind keeps the
+ * default and says so, where atoi and atof read "abc" as 0 and "3x" as 3. */
+TEST_F(FluidSolverTest, AttributeNumbersThatAreNoNumbersKeepTheDefault)
+{
+  struct Row {
+    const char *text;
+    int as_int;       /* 7, the default, when refused */
+    double as_float;  /* 0.5, the default, when refused */
+  } rows[] = {{"3", 3, 3.0},      {" -4 ", -4, -4.0}, {"abc", 7, 0.5},  {"3x", 7, 0.5},
+              {"", 7, 0.5},       {"99999999999", 7, 99999999999.0},   {"2.5", 7, 2.5},
+              {"1e999", 7, 0.5}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string("'") + row.text + "'");
+    AttributeList list;
+    list.set("value", row.text);
+    {
+      FluidMessages messages(1);
+      EXPECT_EQ(list.readInt("value", 7, "", "", false), row.as_int);
+      const bool said = messages.text().find("for 'value': not a whole number, the default "
+                                             "is used") != std::string::npos;
+      EXPECT_EQ(said, row.as_int == 7);
+    }
+    {
+      FluidMessages messages(1);
+      EXPECT_EQ(list.readFloat("value", 0.5, "", "", false), row.as_float);
+      const bool said =
+          messages.text().find("for 'value': not a number, the default is used") !=
+          std::string::npos;
+      EXPECT_EQ(said, row.as_float == 0.5);
+    }
+  }
 }
