@@ -54,7 +54,10 @@ class AttributeList {
   {
     const std::string *v = find(key);
     lbxVec3d r = def;
-    if (v && std::sscanf(v->c_str(), "%lf %lf %lf", &r.x, &r.y, &r.z) != 3) {
+    int used = 0;
+    if (v && (std::sscanf(v->c_str(), "%lf %lf %lf %n", &r.x, &r.y, &r.z, &used) != 3 ||
+              (*v)[size_t(used)] != '\0')) {
+      refused(key, *v, "three numbers");
       return def;
     }
     return r;

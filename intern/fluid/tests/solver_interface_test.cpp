@@ -145,3 +145,22 @@ TEST_F(FluidSolverTest, AttributeNumbersThatAreNoNumbersKeepTheDefault)
     }
   }
 }
+
+TEST_F(FluidSolverTest, AttributeVectorsOfOtherThanThreeNumbersKeepTheDefault)
+{
+  const lbxVec3d def(1, 2, 3);
+  struct Row {
+    const char *text;
+    bool taken;
+  } rows[] = {{"4 5 6", true}, {"4 5", false}, {"4 5 6 7", false}, {"4 five 6", false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.text);
+    AttributeList list;
+    list.set("size", row.text);
+    FluidMessages messages(1);
+    const lbxVec3d got = list.readVec3d("size", def, "", "", false);
+    EXPECT_EQ(got.x, row.taken ? 4.0 : 1.0);
+    EXPECT_EQ(got.z, row.taken ? 6.0 : 3.0);
+    EXPECT_EQ(messages.text().find("not three numbers") != std::string::npos, !row.taken);
+  }
+}
