@@ -57,6 +57,9 @@ int QVI_file_gzip(const char *source, const char *target);
  * (the names in messages): out is synced, and both are closed in every case; deleting a failed
  * target is the caller's. */
 int QVI_file_gzip_fds(int in, const char *source, int out, const char *target);
+/* The same in gzip members of member_bytes of the source each (the last one shorter). */
+int QVI_file_gzip_fds_members(int in, const char *source, int out, const char *target,
+                              size_t member_bytes);
 /* The file's lines without their '\n' as a LinkNode chain of guarded strings, in order; a final
  * '\n' gives a last empty line and an empty file one empty line. Null when the file cannot be
  * opened or read, or on no memory. Free with QVI_file_free_lines. */

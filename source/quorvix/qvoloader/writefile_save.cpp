@@ -223,11 +223,14 @@ int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList
 
   bool ok = qvo_write_document(main, nullptr, file, nullptr, write_user, save_flags) == 0;
   int error_number = errno;
-  if (ok) {
+  if (ok && !(save_flags & QVO_SAVE_COMPRESS)) {
     ok = qvo_fd_sync_close(file);
     error_number = errno;
-  } else {
-    ::close(file);
+  } else if (::close(file) != 0 && ok) {
+    /* A compressed save replaces the target with the synced gzip copy; the plain copy it is
+     * made from is read back at once and deleted, so syncing it only costs time. */
+    ok = false;
+    error_number = errno;
   }
   if (!ok) {
     qvo_report_error(reports, std::strerror(error_number));

@@ -16,7 +16,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 int QVI_path_exists(const char *path)
 {
@@ -291,57 +291,78 @@ static bool qvi_sync_close(int fd)
   return synced && closed;
 }
 
-constexpr int QVI_GZIP_BUFFER = 262144;
+/* Each gzip member holds this much of the source: libdeflate compresses whole buffers, so the
+ * members bound the memory a save of a large document needs. gzread and every gzip reader take
+ * the concatenated members as one stream. */
+constexpr size_t QVI_GZIP_MEMBER = size_t(32) << 20;
 
-int QVI_file_gzip_fds(int in, const char *source, int out, const char *target)
+/* Fills buffer from in up to size bytes, stopping early only at the end of the file; the count
+ * read, or -1 (errno set). */
+static ssize_t qvi_read_full(int in, unsigned char *buffer, size_t size)
 {
-  unsigned char *in_buffer =
-      static_cast<unsigned char *>(MEM_alloc_block(QVI_GZIP_BUFFER, "gzip read buffer"));
-  unsigned char *out_buffer =
-      static_cast<unsigned char *>(MEM_alloc_block(QVI_GZIP_BUFFER, "gzip write buffer"));
-  z_stream stream = {};
-  /* Window bits 15 + 16: a gzip wrapper, as gzopen(..., "wb") writes. */
-  const bool ready = in_buffer && out_buffer &&
-                     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
-                                  Z_DEFAULT_STRATEGY) == Z_OK;
-  int result = ready ? 0 : -1;
-  const char *write_error = ready ? nullptr : "out of memory";
-
-  bool at_end = false;
-  while (result == 0 && !at_end) {
-    const ssize_t got = read(in, in_buffer, QVI_GZIP_BUFFER);
+  size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = read(in, buffer + filled, size - filled);
     if (got < 0) {
       if (errno == EINTR) {
         continue;
       }
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    filled += size_t(got);
+  }
+  return ssize_t(filled);
+}
+
+int QVI_file_gzip_fds_members(int in, const char *source, int out, const char *target,
+                              size_t member_bytes)
+{
+  /* zlib's default level, which the files written before this compressor used. */
+  libdeflate_compressor *compressor = libdeflate_alloc_compressor(6);
+  const size_t out_size = compressor ? libdeflate_gzip_compress_bound(compressor, member_bytes) : 0;
+  unsigned char *in_buffer =
+      static_cast<unsigned char *>(MEM_alloc_block(member_bytes, "gzip read buffer"));
+  unsigned char *out_buffer =
+      out_size ? static_cast<unsigned char *>(MEM_alloc_block(out_size, "gzip write buffer")) :
+                 nullptr;
+  const bool ready = compressor && in_buffer && out_buffer;
+  int result = ready ? 0 : -1;
+  const char *write_error = ready ? nullptr : "out of memory";
+
+  /* An empty source still gets one (empty) member: a gzip file is never zero bytes. */
+  bool first = true;
+  while (result == 0) {
+    const ssize_t got = qvi_read_full(in, in_buffer, member_bytes);
+    if (got < 0) {
       std::fprintf(stderr, "Error reading file %s: %s.\n", source, std::strerror(errno));
       result = -2;
       break;
     }
-    at_end = got == 0;
-    stream.next_in = in_buffer;
-    stream.avail_in = unsigned(got);
-    const int flush = at_end ? Z_FINISH : Z_NO_FLUSH;
-    int status;
-    do {
-      stream.next_out = out_buffer;
-      stream.avail_out = QVI_GZIP_BUFFER;
-      status = deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) {
-        write_error = "deflate failed";
-        result = -1;
-        break;
-      }
-      const size_t produced = QVI_GZIP_BUFFER - stream.avail_out;
-      if (!qvi_write_all(out, reinterpret_cast<const char *>(out_buffer), produced)) {
-        write_error = std::strerror(errno);
-        result = -1;
-        break;
-      }
-    } while (stream.avail_out == 0 || (at_end && status != Z_STREAM_END));
+    if (got == 0 && !first) {
+      break;
+    }
+    first = false;
+    const size_t produced =
+        libdeflate_gzip_compress(compressor, in_buffer, size_t(got), out_buffer, out_size);
+    if (produced == 0) {
+      write_error = "deflate failed";
+      result = -1;
+      break;
+    }
+    if (!qvi_write_all(out, reinterpret_cast<const char *>(out_buffer), produced)) {
+      write_error = std::strerror(errno);
+      result = -1;
+      break;
+    }
+    if (size_t(got) < member_bytes) {
+      break;
+    }
   }
-  if (ready) {
-    deflateEnd(&stream);
+  if (compressor) {
+    libdeflate_free_compressor(compressor);
   }
   if (in_buffer) {
     MEM_free_block(in_buffer);
@@ -360,6 +381,11 @@ int QVI_file_gzip_fds(int in, const char *source, int out, const char *target)
     std::fprintf(stderr, "Error writing gz file %s: %s.\n", target, write_error);
   }
   return result;
+}
+
+int QVI_file_gzip_fds(int in, const char *source, int out, const char *target)
+{
+  return QVI_file_gzip_fds_members(in, source, out, target, QVI_GZIP_MEMBER);
 }
 
 int QVI_file_gzip(const char *source, const char *target)

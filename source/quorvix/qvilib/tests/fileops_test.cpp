@@ -382,6 +382,39 @@ TEST_F(FileOpsTest, GzipCopyDecompressesToTheSource)
   EXPECT_EQ(unpacked, content);
 }
 
+/* Large sources go out as several gzip members; zlib reads them back as one stream. */
+TEST_F(FileOpsTest, GzipMembersReadBackAsOneStream)
+{
+  std::string lines;
+  for (int i = 0; i < 5000; i++) {
+    lines += "line " + std::to_string(i) + "\n";
+  }
+  struct Case {
+    const char *name;
+    std::string content;
+    size_t member;
+  } cases[] = {
+      {"several members, the last one short", lines, 1000},
+      {"a member boundary at the very end", lines, lines.size() / 2},
+      {"empty source", "", 1000},
+  };
+  ASSERT_EQ(lines.size() % 2, 0u);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(at("plain"), c.content);
+    const int in = open(at("plain").c_str(), O_RDONLY);
+    const int out = open(at("plain.gz").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ASSERT_EQ(QVI_file_gzip_fds_members(in, "plain", out, "plain.gz", c.member), 0);
+    gzFile gz = gzopen(at("plain.gz").c_str(), "rb");
+    ASSERT_NE(gz, nullptr);
+    std::string unpacked(c.content.size() + 16, '\0');
+    const int got = gzread(gz, unpacked.data(), unsigned(unpacked.size()));
+    EXPECT_EQ(gzclose(gz), Z_OK);
+    unpacked.resize(size_t(got > 0 ? got : 0));
+    EXPECT_EQ(unpacked, c.content);
+  }
+}
+
 TEST_F(FileOpsTest, GzipFailures)
 {
   write_file(at("plain"), "x");

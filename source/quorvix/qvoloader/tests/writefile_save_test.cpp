@@ -259,10 +259,8 @@ TEST_F(SaveFile, FilesAreSyncedBeforeAndTheFolderAfterTheRename)
       }
     }
     const std::string saved = folder + "/scene.quorv";
-    std::vector<std::string> expected = {saved + "@ old"};
-    if (flags) {
-      expected.push_back(saved + "@.gz old @.gz");
-    }
+    /* The plain copy a compressed save is made from never replaces anything. */
+    const std::vector<std::string> expected = {flags ? saved + "@.gz old @.gz" : saved + "@ old"};
     EXPECT_EQ(files, expected);
   }
 }
