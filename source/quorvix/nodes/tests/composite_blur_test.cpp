@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "composite_node_run.h"
 #include "node_composite_exec.h"
@@ -297,6 +299,53 @@ TEST_F(BlurTest, DilateAndErodeTakeNeighbourhoodExtremes)
   none.exec(node);
   EXPECT_EQ(none.result(), nullptr);
   EXPECT_EQ(none.outs[0].vec[0], 0.0f);
+}
+
+/* The one-pass window must equal the steps it stands for: n repeated 3x3 extremes clamped at
+ * the borders, on sizes that are no multiple of the vectors, with windows past the image. */
+TEST_F(BlurTest, DilateErodeEqualsRepeatedThreeByThreeSteps)
+{
+  const int w = 37, h = 23;
+  auto value = [](int x, int y, int) { return float((x * 7919 + y * 104729) % 97) / 97.0f; };
+  for (const short steps : {1, 2, 4, 8, 9, 13, 30, -1, -5, -12, -40}) {
+    SCOPED_TRACE(steps);
+    std::vector<float> want(size_t(w) * h), next(want.size());
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        want[size_t(y) * w + x] = value(x, y, 0);
+      }
+    }
+    for (int i = 0; i < std::abs(steps); i++) {
+      for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+          float e = want[size_t(y) * w + x];
+          for (int dy = -1; dy <= 1; dy++) {
+            for (int dx = -1; dx <= 1; dx++) {
+              const int xx = x + dx, yy = y + dy;
+              if (xx >= 0 && xx < w && yy >= 0 && yy < h) {
+                const float v = want[size_t(yy) * w + xx];
+                e = steps > 0 ? std::max(e, v) : std::min(e, v);
+              }
+            }
+          }
+          next[size_t(y) * w + x] = e;
+        }
+      }
+      want.swap(next);
+    }
+    bNode *node = add(CMP_NODE_DILATEERODE);
+    node->custom2 = steps;
+    NodeRun run({{test_buf(w, h, CBUF_VALUE, value)}}, 1);
+    run.exec(node);
+    ASSERT_NE(run.result(), nullptr);
+    int wrong = 0;
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        wrong += test_px(run.result(), x, y)[0] != want[size_t(y) * w + x];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(BlurTest, VectorBlurChecksItsInputs)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "MEM_guardedalloc.h"
@@ -713,11 +714,10 @@ static void cmp_dblur_init(bNode *node)
 }
 
 /* --- Dilate/Erode --------------------------------------------------------------------------
- * One step is the 3x3 maximum (minimum): the row sweeps forward and back give the maximum of
- * three neighbours along x, the column sweeps the same along y. Each sweep reads values the
- * sweep has not written yet, so the step equals three-tap extremes over the original rows
- * and then over the row results, which is how it runs: row results go through a ring of
- * three rows and each row is written once per step (same values, one pass over memory). */
+ * n steps of the 3x3 maximum (minimum), each clamped at the borders, equal one maximum over the
+ * (2n + 1) square clamped to the image, which is separable: a window along each row, then one
+ * along each column, in one pass over the image whatever n. Small windows repeat the three-tap
+ * sweep in cache; larger ones take van Herk / Gil-Werman blocks, three comparisons a pixel. */
 template <bool DILATE> static inline float extreme(float p, float q)
 {
   return DILATE ? (p < q ? q : p) : (q < p ? q : p);
@@ -741,6 +741,59 @@ static inline void extreme_3(float *out, const float *a, const float *b, const f
   }
 }
 
+/* out[x] = extreme of out[x] and a[x], eight at a time. */
+template <bool DILATE> [[gnu::always_inline]] static inline void extreme_into(float *out, const float *a, int n)
+{
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const blur_v8 va = *reinterpret_cast<const blur_v8 *>(a + x);
+    const blur_v8 vo = *reinterpret_cast<const blur_v8 *>(out + x);
+    *reinterpret_cast<blur_v8 *>(out + x) = DILATE ? (vo < va ? va : vo) : (va < vo ? va : vo);
+  }
+  for (; x < n; x++) {
+    out[x] = extreme<DILATE>(out[x], a[x]);
+  }
+}
+
+/* out[x] = extreme of a[x] and b[x], eight at a time; out may be a. */
+template <bool DILATE>
+[[gnu::always_inline]] static inline void extreme_pair(float *out, const float *a,
+                                                       const float *b, int n)
+{
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const blur_v8 va = *reinterpret_cast<const blur_v8 *>(a + x);
+    const blur_v8 vb = *reinterpret_cast<const blur_v8 *>(b + x);
+    *reinterpret_cast<blur_v8 *>(out + x) = DILATE ? (va < vb ? vb : va) : (vb < va ? vb : va);
+  }
+  for (; x < n; x++) {
+    out[x] = extreme<DILATE>(a[x], b[x]);
+  }
+}
+
+/* out[x] = extreme of rows[0..count)[x], each vector of out written once. */
+template <bool DILATE>
+[[gnu::always_inline]] static inline void extreme_rows(float *out, const float *const *rows,
+                                                       int count, int n)
+{
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    blur_v8 e = *reinterpret_cast<const blur_v8 *>(rows[0] + x);
+    for (int t = 1; t < count; t++) {
+      const blur_v8 v = *reinterpret_cast<const blur_v8 *>(rows[t] + x);
+      e = DILATE ? (e < v ? v : e) : (v < e ? v : e);
+    }
+    *reinterpret_cast<blur_v8 *>(out + x) = e;
+  }
+  for (; x < n; x++) {
+    float e = rows[0][x];
+    for (int t = 1; t < count; t++) {
+      e = extreme<DILATE>(e, rows[t][x]);
+    }
+    out[x] = e;
+  }
+}
+
 template <bool DILATE> static inline void extreme_row(const float *in, float *out, int width)
 {
   if (width < 2) {
@@ -752,50 +805,186 @@ template <bool DILATE> static inline void extreme_row(const float *in, float *ou
   out[width - 1] = extreme<DILATE>(in[width - 2], in[width - 1]);
 }
 
+/* Up to this radius the windows repeat the three-tap sweep. */
+constexpr int DILATE_SWEEP_RADIUS = 8;
+
+/* What the clamped window ignores past the borders. */
+template <bool DILATE> static inline float extreme_identity()
+{
+  return DILATE ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+}
+
+/* The window of radius r along a row, from in into out. scratch holds 3 (width + 2r) floats. */
+/* Each pass below is inlined whole into its two instruction-set variants: an out-of-line copy
+ * would be built for the baseline set alone. */
+#define DILATE_PASS [[gnu::always_inline]] static inline
+
 template <bool DILATE>
-static inline void dilate_step_lines(float *rect, int width, int height, float *ring)
+DILATE_PASS void window_row(const float *in, float *out, int width, int r, float *scratch)
 {
-  float *rows[3] = {ring, ring + width, ring + 2 * size_t(width)};
-  extreme_row<DILATE>(rect, rows[1], width);
-  for (int y = 0; y < height; y++) {
-    float *row = rect + size_t(y) * width;
-    const float *below = y > 0 ? rows[0] : rows[1];
-    if (y + 1 < height) {
-      extreme_row<DILATE>(row + width, rows[2], width);
+  if (r <= DILATE_SWEEP_RADIUS) {
+    /* Windows of 2, 4, 8 ... by doubling over the padded row, then the window of 2r + 1 as two
+     * overlapping ones of the largest such length: log2(2r + 1) + 1 comparisons a pixel. */
+    const int n = width + 2 * r;
+    float *padded = scratch, *doubled = scratch + n;
+    std::fill(padded, padded + r, extreme_identity<DILATE>());
+    std::copy(in, in + width, padded + r);
+    std::fill(padded + r + width, padded + n, extreme_identity<DILATE>());
+    if (r == 0) {
+      std::copy(in, in + width, out);
+      return;
     }
-    const float *mid = rows[1], *above = y + 1 < height ? rows[2] : rows[1];
-    extreme_3<DILATE>(row, below, mid, above, width);
-    std::swap(rows[0], rows[1]);
-    std::swap(rows[1], rows[2]);
-  }
-}
-
-static void dilate_step_any(float *rect, int width, int height, float *ring, bool dilate)
-{
-  dilate ? dilate_step_lines<true>(rect, width, height, ring)
-         : dilate_step_lines<false>(rect, width, height, ring);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) static void dilate_step_avx2(float *rect, int width, int height,
-                                                             float *ring, bool dilate)
-{
-  dilate ? dilate_step_lines<true>(rect, width, height, ring)
-         : dilate_step_lines<false>(rect, width, height, ring);
-}
-#endif
-
-static void dilate_step(float *rect, int width, int height, float *ring, bool dilate)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && compbuf_filters_use_avx2) {
-    dilate_step_avx2(rect, width, height, ring, dilate);
+    int length = 1;
+    const float *src = padded;
+    while (2 * length <= 2 * r + 1) {
+      /* doubled[i] covers [i, i + 2 length); the last length - 1 are left as they were */
+      extreme_pair<DILATE>(doubled, src, src + length, n - length);
+      std::copy(src + n - length, src + n, doubled + n - length);
+      src = doubled;
+      length *= 2;
+    }
+    extreme_pair<DILATE>(out, src, src + (2 * r + 1 - length), width);
     return;
   }
-#endif
-  dilate_step_any(rect, width, height, ring, dilate);
+  /* Padded with the identity, window [x, x + 2r] of the padded row is the clamped window at x;
+   * it spans the end of one block of 2r + 1 and the start of the next. */
+  const int k = 2 * r + 1, n = width + 2 * r;
+  float *padded = scratch, *prefix = scratch + n, *suffix = scratch + 2 * size_t(n);
+  std::fill(padded, padded + r, extreme_identity<DILATE>());
+  std::copy(in, in + width, padded + r);
+  std::fill(padded + r + width, padded + n, extreme_identity<DILATE>());
+  for (int i = 0; i < n; i++) {
+    prefix[i] = i % k == 0 ? padded[i] : extreme<DILATE>(prefix[i - 1], padded[i]);
+  }
+  for (int i = n - 1; i >= 0; i--) {
+    suffix[i] = (i % k == k - 1 || i == n - 1) ? padded[i] : extreme<DILATE>(suffix[i + 1], padded[i]);
+  }
+  for (int x = 0; x < width; x++) {
+    out[x] = extreme<DILATE>(suffix[x], prefix[x + 2 * r]);
+  }
 }
+
+/* A block's first row: the image row, or the identity past the borders. */
+template <bool DILATE> static inline void fill_strip_row(float *out, const float *row, int w)
+{
+  if (row) {
+    std::copy(row, row + w, out);
+  }
+  else {
+    std::fill(out, out + w, extreme_identity<DILATE>());
+  }
+}
+
+/* Columns of this many floats go through the blocks together, eight to a vector. */
+constexpr int DILATE_STRIP = 64;
+
+/* The window of radius r along the columns of rect, in place, a strip of columns at a time;
+ * prefix and suffix hold (height + 2r) DILATE_STRIP floats each. */
+template <bool DILATE>
+DILATE_PASS bool window_columns_blocks(
+    float *rect, int width, int height, int r, float *prefix, float *suffix, bNode *node)
+{
+  const int k = 2 * r + 1, n = height + 2 * r;
+  for (int x0 = 0; x0 < width; x0 += DILATE_STRIP) {
+    const int w = std::min(DILATE_STRIP, width - x0);
+    auto padded = [&](int i) -> const float * {
+      const int y = i - r;
+      return y >= 0 && y < height ? rect + size_t(y) * width + x0 : nullptr;
+    };
+    for (int i = 0; i < n; i++) {
+      float *p = prefix + size_t(i) * DILATE_STRIP;
+      const float *row = padded(i);
+      if (i % k == 0) {
+        fill_strip_row<DILATE>(p, row, w);
+      }
+      else {
+        std::copy(p - DILATE_STRIP, p - DILATE_STRIP + w, p);
+        if (row) {
+          extreme_into<DILATE>(p, row, w);
+        }
+      }
+    }
+    for (int i = n - 1; i >= 0; i--) {
+      float *q = suffix + size_t(i) * DILATE_STRIP;
+      const float *row = padded(i);
+      if (i % k == k - 1 || i == n - 1) {
+        fill_strip_row<DILATE>(q, row, w);
+      }
+      else {
+        std::copy(q + DILATE_STRIP, q + DILATE_STRIP + w, q);
+        if (row) {
+          extreme_into<DILATE>(q, row, w);
+        }
+      }
+    }
+    for (int y = 0; y < height; y++) {
+      float *out = rect + size_t(y) * width + x0;
+      std::copy(suffix + size_t(y) * DILATE_STRIP, suffix + size_t(y) * DILATE_STRIP + w, out);
+      extreme_into<DILATE>(out, prefix + size_t(y + 2 * r) * DILATE_STRIP, w);
+    }
+    if (cmp_node_break(node)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* The window of radius r over the whole image: rows from in, the result in out (which may not
+ * be in). Small radii keep the 2r + 1 row results a column window needs in a ring. */
+template <bool DILATE>
+DILATE_PASS void dilate_window(const float *in, float *out, int width, int height, int r, bNode *node)
+{
+  std::vector<float> scratch(3 * (size_t(width) + 2 * size_t(r)));
+  if (r > DILATE_SWEEP_RADIUS) {
+    for (int y = 0; y < height; y++) {
+      window_row<DILATE>(in + size_t(y) * width, out + size_t(y) * width, width, r, scratch.data());
+      if (cmp_node_break(node)) {
+        return;
+      }
+    }
+    std::vector<float> blocks(2 * (size_t(height) + 2 * size_t(r)) * DILATE_STRIP);
+    window_columns_blocks<DILATE>(out, width, height, r, blocks.data(),
+                                  blocks.data() + blocks.size() / 2, node);
+    return;
+  }
+  /* ring slot of row y: y mod (2r + 1); rows y - r .. y + r are in the ring when row y is made */
+  const int k = 2 * r + 1;
+  std::vector<float> ring(size_t(k) * width);
+  auto slot = [&](int y) { return ring.data() + size_t(y % k) * width; };
+  for (int y = 0; y < std::min(r, height); y++) {
+    window_row<DILATE>(in + size_t(y) * width, slot(y), width, r, scratch.data());
+  }
+  for (int y = 0; y < height; y++) {
+    if (y + r < height) {
+      window_row<DILATE>(in + size_t(y + r) * width, slot(y + r), width, r, scratch.data());
+    }
+    const int y0 = std::max(0, y - r), y1 = std::min(height - 1, y + r);
+    const float *rows[2 * DILATE_SWEEP_RADIUS + 1];
+    for (int t = y0; t <= y1; t++) {
+      rows[t - y0] = slot(t);
+    }
+    extreme_rows<DILATE>(out + size_t(y) * width, rows, y1 - y0 + 1, width);
+    if (cmp_node_break(node)) {
+      return;
+    }
+  }
+}
+
+static void dilate_window_any(const float *in, float *out, int width, int height, int r,
+                              bool dilate, bNode *node)
+{
+  dilate ? dilate_window<true>(in, out, width, height, r, node)
+         : dilate_window<false>(in, out, width, height, r, node);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) static void dilate_window_avx2(
+    const float *in, float *out, int width, int height, int r, bool dilate, bNode *node)
+{
+  dilate ? dilate_window<true>(in, out, width, height, r, node)
+         : dilate_window<false>(in, out, width, height, r, node);
+}
+#endif
 
 static void cmp_dilateerode_exec(void *, bNode *node, bNodeStack **in, bNodeStack **out)
 {
@@ -808,22 +997,33 @@ static void cmp_dilateerode_exec(void *, bNode *node, bNodeStack **in, bNodeStac
     return;
   }
   CompBuf *mask = compbuf_convert(given, CBUF_VALUE);
-  CompBuf *result = compbuf_duplicate(mask);
+  if (!mask) {
+    return;
+  }
+  const int steps = std::abs(int(node->custom2));
+  CompBuf *result = steps == 0 ? compbuf_duplicate(mask) :
+                                 compbuf_new(mask->width, mask->height, CBUF_VALUE, true);
+  if (result && steps > 0) {
+    result->offset_x = mask->offset_x;
+    result->offset_y = mask->offset_y;
+    const bool dilate = node->custom2 > 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && compbuf_filters_use_avx2) {
+      dilate_window_avx2(mask->rect, result->rect, mask->width, mask->height, steps, dilate, node);
+    }
+    else
+#endif
+    {
+      dilate_window_any(mask->rect, result->rect, mask->width, mask->height, steps, dilate, node);
+    }
+  }
   if (mask != given) {
     compbuf_release(mask);
   }
-  if (!result) {
-    return;
+  if (result) {
+    out[0]->data = result;
   }
-  std::vector<float> ring(3 * size_t(result->width));
-  const int steps = std::abs(int(node->custom2));
-  for (int a = 0; a < steps; a++) {
-    dilate_step(result->rect, result->width, result->height, ring.data(), node->custom2 > 0);
-    if (cmp_node_break(node)) {
-      break;
-    }
-  }
-  out[0]->data = result;
 }
 
 /* --- Filter ------------------------------------------------------------------------------- */
