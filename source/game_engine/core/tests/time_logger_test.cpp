@@ -1,4 +1,5 @@
 /* Frame-time averages over the last frames. */
+#include "DV_ISystem.h"
 #include "DV_TimeCategoryLogger.h"
 
 #include <gtest/gtest.h>
@@ -47,18 +48,28 @@ TEST(TimeLogger, RestartKeepsTheFirstStartAndZeroKeepsTheMaximum)
   EXPECT_DOUBLE_EQ(logger.GetAverage(), 3.0);
 }
 
+/* A clock stand-in the test moves by hand, read as the engine reads its clock. */
+struct SteppedClock : DV_ISystem {
+  double now = 0.0;
+  double GetTimeInSeconds() override { return now; }
+};
+
 TEST(TimeCategoryLogger, StartingOneCategoryEndsTheOthers)
 {
+  SteppedClock clock;
   DV_TimeCategoryLogger logger(25);
   logger.AddCategory(1);
   logger.AddCategory(2);
   logger.AddCategory(1);
-  logger.NextMeasurement(0.0);
-  logger.StartLog(1, 0.0);
-  logger.StartLog(2, 1.0);  /* ends 1 after 1 s */
-  logger.StartLog(1, 3.0, false); /* 2 keeps running */
-  logger.EndLog(6.0);
-  logger.NextMeasurement(6.0);
+  logger.NextMeasurement(clock.GetTimeInSeconds());
+  logger.StartLog(1, clock.GetTimeInSeconds());
+  clock.now = 1.0;
+  logger.StartLog(2, clock.GetTimeInSeconds()); /* ends 1 after 1 s */
+  clock.now = 3.0;
+  logger.StartLog(1, clock.GetTimeInSeconds(), false); /* 2 keeps running */
+  clock.now = 6.0;
+  logger.EndLog(clock.GetTimeInSeconds());
+  logger.NextMeasurement(clock.GetTimeInSeconds());
   EXPECT_DOUBLE_EQ(logger.GetAverage(1), 1.0 + 3.0);
   EXPECT_DOUBLE_EQ(logger.GetAverage(2), 5.0);
   EXPECT_DOUBLE_EQ(logger.GetAverage(), 9.0);
