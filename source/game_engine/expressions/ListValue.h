@@ -37,7 +37,7 @@ public:
   void MarkModified(bool modified) override;
   bool IsMarkedModified() override;
 
-  /* Takes over the caller's reference. */
+  /* Takes over the caller's reference (a shared result is kept as a copy). */
   void Append(CValue *value);
   /* Adds a reference to each of other's elements. */
   void AppendAll(CListValue *other);

@@ -70,7 +70,8 @@ public:
   virtual CValue *Calc(VALUE_OPERATOR op, CValue *val) = 0;
   virtual CValue *CalcFinal(VALUE_DATA_TYPE dtype, VALUE_OPERATOR op, CValue *val) = 0;
 
-  /* Stores value under name (adding a reference, releasing an old one); null does nothing. */
+  /* Stores value under name (adding a reference, releasing an old one); null does nothing. A
+   * shared result is stored as a copy of its own, so the property can change. */
   void StoreProperty(const char *name, CValue *value);
   void StoreProperty(const TextString &name, CValue *value);
   /* Borrowed; null past the end. */
@@ -119,6 +120,8 @@ public:
   bool IsReleaseRequested() const { return HasFlag(VALUE_FLAG_RELEASE_REQUESTED); }
   bool IsError() const { return HasFlag(VALUE_FLAG_ERROR); }
   bool IsDisowned() const { return HasFlag(VALUE_FLAG_DISOWNED); }
+  /* One of the operators' shared results (CBoolValue::Result), which must not change. */
+  bool IsShared() const { return HasFlag(VALUE_FLAG_SHARED); }
 
   CValue *AddReference()
   {
@@ -149,7 +152,9 @@ protected:
     VALUE_FLAG_RESIDENT = 1 << 8,
     VALUE_FLAG_CUSTOM1 = 1 << 9,
     VALUE_FLAG_CUSTOM2 = 1 << 10,
+    VALUE_FLAG_SHARED = 1 << 11,
   };
+  void MarkShared() { SetFlag(VALUE_FLAG_SHARED, true); }
   /* The bitwise copy of MakeReplica: PrepareReplica must follow. */
   CValue(const CValue &other);
   void SetFlag(unsigned short flag, bool on)

@@ -46,7 +46,7 @@ CValue *value_float_arithmetic(VALUE_OPERATOR op, double l, double r)
       return new CFloatValue(float(l / r));
     default:
       if (value_is_comparison(op)) {
-        return new CBoolValue(value_compare(op, l, r));
+        return CBoolValue::Result(value_compare(op, l, r));
       }
       return value_error(VALUE_ILLEGAL_OPERATOR);
   }

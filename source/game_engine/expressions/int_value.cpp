@@ -90,7 +90,7 @@ CValue *CIntValue::CalcFinal(VALUE_DATA_TYPE dtype, VALUE_OPERATOR op, CValue *v
           return new CIntValue(r);
         default:
           if (value_is_comparison(op)) {
-            return new CBoolValue(value_compare(op, l, r));
+            return CBoolValue::Result(value_compare(op, l, r));
           }
           return value_error(VALUE_ILLEGAL_OPERATOR);
       }

@@ -98,6 +98,11 @@ bool CListValue::IsMarkedModified()
 
 void CListValue::Append(CValue *value)
 {
+  if (value != nullptr && value->IsShared()) {
+    CValue *copy = value->MakeReplica();
+    value->ReleaseReference();
+    value = copy;
+  }
   m_elements.push_back(value);
 }
 

@@ -40,17 +40,17 @@ CValue *CStringValue::CalcFinal(VALUE_DATA_TYPE dtype, VALUE_OPERATOR op, CValue
       case VALUE_ADD_OPERATOR:
         return new CStringValue(value_text_join(left, m_text).Text(), "");
       case VALUE_EQL_OPERATOR:
-        return new CBoolValue(left == m_text);
+        return CBoolValue::Result(left == m_text);
       case VALUE_NEQ_OPERATOR:
-        return new CBoolValue(left != m_text);
+        return CBoolValue::Result(left != m_text);
       case VALUE_GRE_OPERATOR:
-        return new CBoolValue(text_order(left, m_text) > 0);
+        return CBoolValue::Result(text_order(left, m_text) > 0);
       case VALUE_LES_OPERATOR:
-        return new CBoolValue(text_order(left, m_text) < 0);
+        return CBoolValue::Result(text_order(left, m_text) < 0);
       case VALUE_GEQ_OPERATOR:
-        return new CBoolValue(text_order(left, m_text) >= 0);
+        return CBoolValue::Result(text_order(left, m_text) >= 0);
       case VALUE_LEQ_OPERATOR:
-        return new CBoolValue(text_order(left, m_text) <= 0);
+        return CBoolValue::Result(text_order(left, m_text) <= 0);
       default:
         return value_error(left, OperatorText(op), refused);
     }

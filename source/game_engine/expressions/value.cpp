@@ -53,8 +53,20 @@ struct CValuePropertyMap {
     return std::lower_bound(entries.begin(), entries.end(), name,
                             [](const Entry &e, const TextString &n) { return NameLess()(e.first, n); });
   }
+  /* Objects hold a handful of properties: below a dozen, testing each for equality (length
+   * first) is cheaper than the ordered search. */
   Entries::iterator find(const TextString &name)
   {
+    if (entries.size() <= 12) {
+      const int length = name.Length();
+      for (Entries::iterator it = entries.begin(); it != entries.end(); ++it) {
+        if (it->first.Length() == length &&
+            (length == 0 || std::memcmp(it->first.Text(), name.Text(), size_t(length)) == 0)) {
+          return it;
+        }
+      }
+      return entries.end();
+    }
     Entries::iterator it = lower(name);
     return it != entries.end() && !NameLess()(name, it->first) ? it : entries.end();
   }
@@ -107,7 +119,7 @@ void CValue::PrepareReplica()
 {
   m_refcount = 1;
   PyObjectPlus::PrepareReplica();
-  SetFlag(VALUE_FLAG_DISOWNED, false);
+  SetFlag(VALUE_FLAG_DISOWNED | VALUE_FLAG_SHARED, false);
   CValuePropertyMap *source = m_properties;
   m_properties = nullptr;
   if (source == nullptr) {
@@ -139,8 +151,16 @@ void CValue::StoreProperty(const TextString &name, CValue *value)
       return;
     }
   }
+  if (value->IsShared()) {
+    value = value->MakeReplica();
+    if (value == nullptr) {
+      return;
+    }
+  }
+  else {
+    value->AddReference();
+  }
   CValue *&slot = (*m_properties)[name];
-  value->AddReference();
   if (slot != nullptr) {
     slot->ReleaseReference();
   }

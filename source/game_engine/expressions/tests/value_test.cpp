@@ -5,6 +5,7 @@
 #include "ErrorValue.h"
 #include "FloatValue.h"
 #include "IntValue.h"
+#include "ListValue.h"
 #include "StringValue.h"
 
 #include "script_eval.h"
@@ -160,6 +161,36 @@ TEST(ValueKinds, BooleanTextsAreShared)
   EXPECT_EQ(&a.AsText(), &b.AsText());
   EXPECT_EQ(&a.AsText(), &CBoolValue::TrueText());
   EXPECT_EQ(&c.AsText(), &CBoolValue::FalseText());
+}
+
+/* Comparisons answer shared truth values: keeping one as a property or list element and
+ * changing it there must leave the next comparison's answer alone. */
+TEST(ValueKinds, KeptComparisonResultChangesAlone)
+{
+  CIntValue *one = new CIntValue(1), *two = new CIntValue(2);
+  CIntValue *owner = new CIntValue(0);
+  CValue *result = one->Calc(VALUE_LES_OPERATOR, two);
+  owner->StoreProperty("p", result);
+  result->ReleaseReference();
+  CBoolValue *no = new CBoolValue(false);
+  owner->FindProperty("p")->AssignFrom(no);
+  EXPECT_EQ(text(owner->FindProperty("p")), "FALSE");
+
+  CListValue *list = new CListValue;
+  list->Append(one->Calc(VALUE_LES_OPERATOR, two));
+  list->ElementAt(0)->AssignFrom(no);
+  list->ElementAt(0)->SetValueName("renamed");
+  EXPECT_EQ(text(list->ElementAt(0)), "FALSE");
+
+  CValue *again = one->Calc(VALUE_LES_OPERATOR, two);
+  EXPECT_EQ(text(again), "TRUE");
+  EXPECT_EQ(again->ValueName().Text(), nullptr);
+  again->ReleaseReference();
+  list->ReleaseReference();
+  no->ReleaseReference();
+  owner->ReleaseReference();
+  one->ReleaseReference();
+  two->ReleaseReference();
 }
 
 TEST(ValueKinds, AssignFrom)
