@@ -19,20 +19,23 @@ static CellFlagType obstacle_word(const lbxGeometryObject &obj, int index, LbmFl
   const CellFlagType id = CellFlagType(index) << 24;
   r_rho = r_mass = 0.0f;
   switch (obj.getGeoInitType()) {
-    case FGI_BNDFREE: return id | cCFBnd | cCFBndFreeSlip;
-    case FGI_BNDPART: return id | cCFBnd | cCFBndPartSlip;
-    case FGI_MBNDINFLOW:
-      if (obj.getIsAnimated()) {
-        return 0;
-      }
-      r_rho = r_mass = 1.0f;
-      return id | cCFFluid | cCFMbndInflow;
-    case FGI_MBNDOUTFLOW:
-      if (obj.getIsAnimated()) {
-        return 0;
-      }
-      return id | cCFEmpty | cCFMbndOutflow;
-    default: return id | cCFBnd | cCFBndNoSlip;
+  case FGI_BNDFREE:
+    return id | cCFBnd | cCFBndFreeSlip;
+  case FGI_BNDPART:
+    return id | cCFBnd | cCFBndPartSlip;
+  case FGI_MBNDINFLOW:
+    if (obj.getIsAnimated()) {
+      return 0;
+    }
+    r_rho = r_mass = 1.0f;
+    return id | cCFFluid | cCFMbndInflow;
+  case FGI_MBNDOUTFLOW:
+    if (obj.getIsAnimated()) {
+      return 0;
+    }
+    return id | cCFEmpty | cCFMbndOutflow;
+  default:
+    return id | cCFBnd | cCFBndNoSlip;
   }
 }
 
@@ -71,9 +74,9 @@ bool LbmFsgrSolver::initGeometryFlags()
   const float maxSpeed = norm(g) + norm(vl);
   mpParametrizer->setMaxSpeed(maxSpeed);
   LBX_MSG(from, DM_MSG, 5,
-          "Maximum Velocity from geo init=" << vectorText(vl.x, vl.y, vl.z) << " from mov. obj.="
-                                            << vectorText(vw.x, vw.y, vw.z) << " , allowed Max="
-                                            << mpParametrizer->mTadapMaxSpeed << "\n");
+          "Maximum Velocity from geo init="
+              << vectorText(vl.x, vl.y, vl.z) << " from mov. obj.=" << vectorText(vw.x, vw.y, vw.z)
+              << " , allowed Max=" << mpParametrizer->mTadapMaxSpeed << "\n");
   if (float(mpParametrizer->mTadapMaxSpeed) < maxSpeed) {
     const float newdt = float(dt) * (float(mpParametrizer->mTadapMaxSpeed) / maxSpeed);
     LBX_MSG(from, DM_MSG, 5,
@@ -95,8 +98,8 @@ bool LbmFsgrSolver::initGeometryFlags()
     return size_t(i) < mObjectVelocities.size() ? mObjectVelocities[size_t(i)] : lbxVec3f();
   };
   auto sample_point = [&](int x, int y, int z) {
-    return mGeoStart + lbxVec3f(w * 0.5f + float(x) * w, w * 0.5f + float(y) * w,
-                                w * 0.5f + float(z) * w);
+    return mGeoStart +
+           lbxVec3f(w * 0.5f + float(x) * w, w * 0.5f + float(y) * w, w * 0.5f + float(z) * w);
   };
   int runOver = 0;
   for (int z = 1; z <= lev.sizeZ - 2; z++) {

@@ -47,11 +47,16 @@ void LbmSolverInterface::freeGeoTree()
 static lbxVec3f ray_direction(int direction)
 {
   switch (direction) {
-    case 1: return lbxVec3f(0.0f, 1.0f, 0.0f);
-    case 2: return lbxVec3f(0.0f, 0.0f, 1.0f);
-    case -1: return lbxVec3f(0.0f, -1.0f, 0.0f);
-    case -2: return lbxVec3f(0.0f, 0.0f, -1.0f);
-    default: return lbxVec3f(1.0f, 0.0f, 0.0f);
+  case 1:
+    return lbxVec3f(0.0f, 1.0f, 0.0f);
+  case 2:
+    return lbxVec3f(0.0f, 0.0f, 1.0f);
+  case -1:
+    return lbxVec3f(0.0f, -1.0f, 0.0f);
+  case -2:
+    return lbxVec3f(0.0f, 0.0f, -1.0f);
+  default:
+    return lbxVec3f(1.0f, 0.0f, 0.0f);
   }
 }
 
@@ -70,8 +75,7 @@ bool LbmSolverInterface::isPointInsideGeometry(const lbxVec3f &point, int mask, 
     const lbxRay ray(from, dir, 0, 1.0f, mpGlobals);
     if (direction != 0) {
       mpGeoTree->nearestHitVariant(ray, d, n, tri, mask, false);
-    }
-    else {
+    } else {
       mpGeoTree->nearestHit(ray, d, n, tri, mask, false);
     }
   };
@@ -136,8 +140,7 @@ bool LbmSolverInterface::isPointInsideGeometry(const lbxVec3f &point, int mask, 
         if (mark[obj] == 0) {
           mark[obj] = -1;
         }
-      }
-      else if (mark[obj] == 0) {
+      } else if (mark[obj] == 0) {
         mark[obj] = 1;
       }
     }

@@ -20,14 +20,12 @@ bool LbmFsgrSolver::initializeSolverGrids()
   if (bound.find("free") != std::string::npos) {
     wall = cCFBnd | cCFBndFreeSlip;
     LBX_MSG(from, DM_MSG, 10, "Domain Boundary Type: FreeSlip, value:" << mDomainBound);
-  }
-  else if (bound.find("part") != std::string::npos) {
+  } else if (bound.find("part") != std::string::npos) {
     wall = cCFBnd | cCFBndPartSlip;
     LBX_MSG(from, DM_MSG, 10,
             "Domain Boundary Type: PartSlip (" << mDomainPartSlipValue
                                                << "), value:" << mDomainBound);
-  }
-  else {
+  } else {
     wall = cCFBnd | cCFBndNoSlip;
     LBX_MSG(from, DM_MSG, 10, "Domain Boundary Type: NoSlip, value:" << mDomainBound);
   }
@@ -68,8 +66,7 @@ bool LbmFsgrSolver::initializeSolverGrids()
           for (int l = 0; l < dfCount; l++) {
             mass += cell[l];
           }
-        }
-        else if (f & cCFInter) {
+        } else if (f & cCFInter) {
           mass += cell[valueMass];
         }
       }
@@ -127,8 +124,8 @@ bool LbmFsgrSolver::initializeSolverPostin()
     copy_flags_to_other_set(mLevel[i]);
   }
   LBX_MSG(from, DM_MSG, 10,
-          "SurfaceGen: SmsOrg(" << mSmoothSurface << "," << mSmoothNormals << ","
-                                << mIsoSubdivs << "), Iso(" << mpIso->mSmoothSurface << ","
+          "SurfaceGen: SmsOrg(" << mSmoothSurface << "," << mSmoothNormals << "," << mIsoSubdivs
+                                << "), Iso(" << mpIso->mSmoothSurface << ","
                                 << mpIso->mSmoothNormals << "," << mpIso->getSubdivs() << ") ");
   LBX_MSG(from, DM_MSG, 10, "Init done ... ");
   mInitialised = 1;

@@ -54,8 +54,7 @@ void LbmFsgrSolver::initSurfaceCells()
           lbxVec3f vel;
           interpolateCellValues(F, x, y, z, cur, rho, vel);
           initVelocityCell(F, x, y, z, cCFFluid, rho, 1.0f, vel);
-        }
-        else if (!(nbUnion & cCFFluid) || !(nbUnion & cCFInter)) {
+        } else if (!(nbUnion & cCFFluid) || !(nbUnion & cCFInter)) {
           initEmptyCell(F, x, y, z, cCFEmpty, 1.0f, 0.0f);
         }
       }
@@ -100,8 +99,7 @@ void LbmFsgrSolver::initSurfaceCells()
               const CellFlagType nf = lev.flag(src, nx, ny, nz);
               if (nf & cCFFluid) {
                 smoothed += 1.0f;
-              }
-              else if (nf & cCFInter) {
+              } else if (nf & cCFInter) {
                 smoothed += lev.cell(src, nx, ny, nz)[valueMass];
               }
             }
@@ -133,8 +131,7 @@ void LbmFsgrSolver::initStandingFluid()
   int axis = 1;
   if (ax > ay && ax >= az) {
     axis = 0;
-  }
-  else if (az > ay && az > ax) {
+  } else if (az > ay && az > ax) {
     axis = 2;
   }
   const int sizes[3] = {lev.sizeX, lev.sizeY, lev.sizeZ};
@@ -185,8 +182,7 @@ void LbmFsgrSolver::initStandingFluid()
           }
           if (nbUnion & cCFBnd) {
             word &= ~cCFNoBndFluid;
-          }
-          else {
+          } else {
             word |= cCFNoBndFluid;
           }
         }

@@ -12,8 +12,8 @@ LbmFloat lesStressNorm(const LbmFloat *df, const LbmFloat *feq)
       p[r] += stressWeightDiag[r][l] * neq;
     }
   }
-  return std::sqrt(2.0f * (o[0] * o[0] + o[1] * o[1] + o[2] * o[2]) + p[0] * p[0] +
-                   p[1] * p[1] + p[2] * p[2]);
+  return std::sqrt(2.0f * (o[0] * o[0] + o[1] * o[1] + o[2] * o[2]) + p[0] * p[0] + p[1] * p[1] +
+                   p[2] * p[2]);
 }
 
 LbmFloat lesOmega(LbmFloat omega, LbmFloat smagoConst, LbmFloat Q)

@@ -39,8 +39,7 @@ void LbmFsgrSolver::preRelaxationStep()
           for (int l = 1; l < dfCount; l++) {
             m[l] = src[-cellValueCount * flagOff[l] + l];
           }
-        }
-        else {
+        } else {
           CellFlagType nbf[dfCount];
           for (int l = 0; l < dfCount; l++) {
             nbf[l] = srcFlags[n + flagOff[l]];

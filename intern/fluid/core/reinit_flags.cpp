@@ -11,7 +11,8 @@
 
 #include "scene/fluid_messages.h"
 
-namespace {
+namespace
+{
 
 /* The weights of one converted cell; -100 marks a direction without an interface neighbour. */
 struct MassWeights {
@@ -22,7 +23,7 @@ struct MassWeights {
 
 constexpr LbmFloat no_neighbour = -100.0f;
 
-}  // namespace
+} // namespace
 
 static LbmFloat cell_density(const LbmFloat *cell)
 {
@@ -84,7 +85,9 @@ void LbmFsgrSolver::reinitFlags(int set)
 
   for (const lbmCellEntry &c : mListEmpty) {
     if ((lev.flag(S, c.x, c.y, c.z) & kept) == kept) {
-      LBX_MSG("A", DM_ERROR, 1, " ARGHARGRAG " << "\n");
+      LBX_MSG("A", DM_ERROR, 1,
+              " ARGHARGRAG "
+                  << "\n");
     }
     for (int l = 1; l < dfCount; l++) {
       const int x = c.x + dfVecX[l], y = c.y + dfVecY[l], z = c.z + dfVecZ[l];
@@ -113,8 +116,7 @@ void LbmFsgrSolver::reinitFlags(int set)
         w.count += 1.0f;
         w.weight[l] = (c.flag & 1) ? 1.0f : normalMassWeight(filled, c.x, c.y, c.z, S, l);
         w.sum += w.weight[l];
-      }
-      else {
+      } else {
         w.weight[l] = no_neighbour;
       }
     }
@@ -163,8 +165,7 @@ void LbmFsgrSolver::reinitFlags(int set)
       interfaceEntries++;
     }
   }
-  const LbmFloat share = interfaceEntries > 0 ? mMassCorrection / LbmFloat(interfaceEntries)
-                                              : 0.0f;
+  const LbmFloat share = interfaceEntries > 0 ? mMassCorrection / LbmFloat(interfaceEntries) : 0.0f;
   for (const lbmCellEntry &c : mListNewInter) {
     CellFlagType &word = lev.flag(S, c.x, c.y, c.z);
     if (!inner(c.x, c.y, c.z) || !(word & cCFInter)) {

@@ -36,8 +36,7 @@ void LbmFsgrSolver::stepMain()
     if (mask & (1 << (mMaxRefine - L))) {
       if (L == mMaxRefine) {
         fineAdvance();
-      }
-      else {
+      } else {
         performRefinement(L);
         coarseRestrictFromFine(L);
         coarseAdvance(L);
@@ -61,25 +60,24 @@ void LbmFsgrSolver::stepMain()
 
   if (!mQuiet) {
     LBX_MSG("LbmFsgrSolver::step", DM_MSG, 10,
-            mName << " cnt:" << mStepCount << " t:" << mSimulationTime
-                  << " cur-mlsups:" << mMLSUPS << " totcls:" << mNumUsedCells
+            mName << " cnt:" << mStepCount << " t:" << mSimulationTime << " cur-mlsups:" << mMLSUPS
+                  << " totcls:" << mNumUsedCells
                   << " avgcls:" << mAvgNumUsedCells / int64_t(mStepCount)
                   << " intd:" << mNumInterpolatedCells << " invif:" << mNumInvIfCells
                   << " invift:" << mNumInvIfTotal << " fsgrcs:" << mNumRefinementChanges
-                  << " filled:" << mNumFilledCells << ", emptied:" << mNumEmptiedCells
-                  << " mMxv:" << " [" << mMxv.x << "," << mMxv.y << "," << mMxv.z << "] "
+                  << " filled:" << mNumFilledCells << ", emptied:" << mNumEmptiedCells << " mMxv:"
+                  << " [" << mMxv.x << "," << mMxv.y << "," << mMxv.z << "] "
                   << ", tscnts:" << mTimestepChanges << " probs:" << mProblemCount
-                  << " simt:" << mSimulationTime << " took:" << durationText(t1 - t0)
-                  << " for '" << mName << "' " << "\n");
-  }
-  else if (debugLevel >= 1) {
+                  << " simt:" << mSimulationTime << " took:" << durationText(t1 - t0) << " for '"
+                  << mName << "' "
+                  << "\n");
+  } else if (debugLevel >= 1) {
     messageOutputFunc("", DM_DIRECT, ".", 0);
   }
 
   if (mStepCount == 1) {
     mMaxNoCells = mMinNoCells = mNumUsedCells;
-  }
-  else {
+  } else {
     if (mNumUsedCells > mMaxNoCells) {
       mMaxNoCells = mNumUsedCells;
     }
@@ -92,12 +90,10 @@ void LbmFsgrSolver::stepMain()
     if (mInitialMass > 0.0f) {
       if (mInitialMass > mCurrentMass) {
         mCurrentMass *= 1.001f;
-      }
-      else if (mInitialMass < mCurrentMass) {
+      } else if (mInitialMass < mCurrentMass) {
         mCurrentMass *= 0.999f;
       }
-    }
-    else if (stepped == mMaxRefine + 1) {
+    } else if (stepped == mMaxRefine + 1) {
       mInitialMass = mCurrentMass;
       LBX_MSG("MDTDD", DM_NOTIFY, 2, "Second Initial Mass Init: " << mInitialMass << "\n");
     }
@@ -117,8 +113,7 @@ void LbmFsgrSolver::stepMain()
   if (mInitialised) {
     if (!(speed <= 10000.0)) {
       speed = -1.0;
-    }
-    else {
+    } else {
       mSumMLSUPS += speed;
       mCountMLSUPS += 1.0;
     }
@@ -139,8 +134,8 @@ void LbmFsgrSolver::fineAdvance()
   mpParametrizer->setMaxSpeed(std::sqrt(mMaxUsqr / 1.5f));
   if (!mQuiet) {
     LBX_MSG("fineAdvance", DM_NOTIFY, 3,
-            " stepped from " << lev.currentSet << " to " << lev.otherSet << " step"
-                             << lev.stepCount << "\n");
+            " stepped from " << lev.currentSet << " to " << lev.otherSet << " step" << lev.stepCount
+                             << "\n");
   }
   lev.otherSet = lev.currentSet;
   lev.currentSet ^= 1;

@@ -71,15 +71,13 @@ void LbmFsgrSolver::prepareVisualization()
             interfaces++;
           }
         }
-        const bool below = (lev.flag(set, x + dfVecX[down], y + dfVecY[down],
-                                     z + dfVecZ[down]) &
-                            cCFBnd) != 0;
+        const bool below =
+            (lev.flag(set, x + dfVecX[down], y + dfVecY[down], z + dfVecZ[down]) & cCFBnd) != 0;
         if (f & cCFEmpty) {
           if (below) {
             if (interfaces >= 7) {
               field(x, y, z) += iso105;
-            }
-            else if (interfaces >= 1) {
+            } else if (interfaces >= 1) {
               field(x, y, z) += iso09;
             }
           }
@@ -112,20 +110,17 @@ void LbmFsgrSolver::prepareVisualization()
               sum += lev.cell(set, nx, ny, nz)[valueFill];
               count++;
               interface = true;
-            }
-            else if (nf & cCFFluid) {
+            } else if (nf & cCFFluid) {
               sum += 1.0f;
               count++;
               fluid = true;
-            }
-            else if (nf & cCFEmpty) {
+            } else if (nf & cCFEmpty) {
               count++;
             }
           }
           if (interface) {
             field(x, y, z) = sum / float(count);
-          }
-          else if (fluid) {
+          } else if (fluid) {
             field(x, y, z) = 1.0f;
           }
         }
@@ -151,9 +146,8 @@ void LbmFsgrSolver::prepareVisualization()
 
   /* bit, axis, target layer, source layer */
   const int sx = lev.sizeX, sy = lev.sizeY, sz = lev.sizeZ;
-  const int sides[6][4] = {{0x01, 0, 0, 1},           {0x04, 1, 0, 1},
-                           {0x02, 0, sx - 1, sx - 2}, {0x08, 1, sy - 1, sy - 2},
-                           {0x20, 2, 0, 1},           {0x10, 2, sz - 1, sz - 2}};
+  const int sides[6][4] = {{0x01, 0, 0, 1},           {0x04, 1, 0, 1}, {0x02, 0, sx - 1, sx - 2},
+                           {0x08, 1, sy - 1, sy - 2}, {0x20, 2, 0, 1}, {0x10, 2, sz - 1, sz - 2}};
   for (const auto &side : sides) {
     if (!(mFsSurfGenSetting & side[0])) {
       continue;
@@ -164,11 +158,9 @@ void LbmFsgrSolver::prepareVisualization()
       for (int a = 0; a < na; a++) {
         if (axis == 0) {
           field(side[2], a, b) = field(side[3], a, b);
-        }
-        else if (axis == 1) {
+        } else if (axis == 1) {
           field(a, side[2], b) = field(a, side[3], b);
-        }
-        else {
+        } else {
           field(a, b, side[2]) = field(a, b, side[3]);
         }
       }

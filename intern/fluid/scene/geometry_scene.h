@@ -6,17 +6,19 @@
 
 class lbxScene;
 
-class lbxSimGlobals {
- public:
+class lbxSimGlobals
+{
+public:
   lbxScene *getScene() const { return mpScene; }
   void setScene(lbxScene *scene) { mpScene = scene; }
 
- private:
+private:
   lbxScene *mpScene = nullptr;
 };
 
-class lbxScene {
- public:
+class lbxScene
+{
+public:
   lbxScene(lbxSimGlobals *globals, bool /*unused*/) : mpGlobals(globals) {}
 
   void addObject(lbxGeometryObject *object) { mObjects.push_back(object); }
@@ -30,7 +32,7 @@ class lbxScene {
   const lbxPointList &getVertexNormals() const { return mNormals; }
   lbxSimGlobals *getGlobals() const { return mpGlobals; }
 
- private:
+private:
   lbxSimGlobals *mpGlobals;
   lbxGeometryObjectList mObjects;
   lbxTriangleList mTriangles;

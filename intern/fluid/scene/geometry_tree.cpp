@@ -76,8 +76,7 @@ void lbxTree::nearestHit(const lbxRay &ray, float &r_distance, lbxVec3f &r_norma
                  &n2 = n[size_t(r_triangle->points[2])];
   if (smoothNormals) {
     r_normal = n0 * (1.0f - bestU - bestV) + n1 * bestU + n2 * bestV;
-  }
-  else {
+  } else {
     r_normal = (n0 + n1 + n2) * (1.0f / 3.0f);
   }
   normalize(r_normal);

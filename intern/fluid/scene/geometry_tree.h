@@ -7,8 +7,9 @@
 class lbxScene;
 class lbxSimGlobals;
 
-class lbxRay {
- public:
+class lbxRay
+{
+public:
   lbxRay(const lbxVec3f &origin, const lbxVec3f &direction, int depth, float contribution,
          lbxSimGlobals *globals)
       : mOrigin(origin), mDirection(direction), mDepth(depth), mContribution(contribution),
@@ -18,15 +19,16 @@ class lbxRay {
   const lbxVec3f &getOrigin() const { return mOrigin; }
   const lbxVec3f &getDirection() const { return mDirection; }
 
- private:
+private:
   lbxVec3f mOrigin, mDirection;
   int mDepth;
   float mContribution;
   lbxSimGlobals *mpGlobals;
 };
 
-class lbxTree {
- public:
+class lbxTree
+{
+public:
   /* Holds the triangles of the scene whose flags meet triangleMask. */
   lbxTree(int maxDepth, int maxTrianglesPerLeaf, lbxScene *scene, int triangleMask);
   ~lbxTree() = default;
@@ -46,7 +48,7 @@ class lbxTree {
   }
   int getTriangleCount() const { return int(mTriangles.size()); }
 
- private:
+private:
   std::vector<const lbxTriangle *, MEM_Allocator<const lbxTriangle *>> mTriangles;
   const lbxScene *mpScene;
 };

@@ -49,10 +49,15 @@ TEST_F(GeometryInit, InsideTests)
   } rows[] = {
       {"one closed object", {{lbxVec3f(0.0f), lbxVec3f(1.0f)}}, true, 0, 0.5f},
       {"nested: outside the inner, inside the outer",
-       {{lbxVec3f(0.0f), lbxVec3f(4.0f)}, {lbxVec3f(1.0f), lbxVec3f(2.0f)}}, true, 0, 3.5f},
+       {{lbxVec3f(0.0f), lbxVec3f(4.0f)}, {lbxVec3f(1.0f), lbxVec3f(2.0f)}},
+       true,
+       0,
+       3.5f},
       {"overlapping: the first one left wins",
        {{lbxVec3f(0.0f), lbxVec3f(3.0f)}, {lbxVec3f(0.0f), lbxVec3f(1.0f, 3.0f, 3.0f)}},
-       true, 1, 0.5f},
+       true,
+       1,
+       0.5f},
       {"no triangles", {}, false, -1, -1.0f},
   };
   for (const Row &row : rows) {
@@ -81,8 +86,8 @@ TEST_F(GeometryInit, RayThatCannotLeaveASurfaceCountsAsOutside)
   build();
   int id = 7;
   float d = 7.0f;
-  EXPECT_FALSE(solver->isPointInsideGeometry(lbxVec3f(1e8f - 16.0f, 0.5f, 0.5f), FGI_BNDNO, id,
-                                             d, 0));
+  EXPECT_FALSE(
+      solver->isPointInsideGeometry(lbxVec3f(1e8f - 16.0f, 0.5f, 0.5f), FGI_BNDNO, id, d, 0));
   EXPECT_EQ(id, -1);
   EXPECT_EQ(d, -1.0f);
 }

@@ -13,8 +13,8 @@ struct InitialFluid : FluidSolverTest {
     for (int z = 0; z < size; z++) {
       for (int y = 0; y < size; y++) {
         for (int x = 0; x < size; x++) {
-          const bool border = x == 0 || y == 0 || z == 0 || x == size - 1 || y == size - 1 ||
-                              z == size - 1;
+          const bool border =
+              x == 0 || y == 0 || z == 0 || x == size - 1 || y == size - 1 || z == size - 1;
           solver->initEmptyCell(0, x, y, z, border ? cCFBnd | cCFBndNoSlip : cCFEmpty,
                                 border ? 0.0f : 1.0f, 0.0f);
         }

@@ -9,8 +9,7 @@ struct StepDriver : FluidSolverTest {
     allocate(size, maxRefine);
     if (fluid) {
       boxOfFluid(cCFBnd | cCFBndNoSlip);
-    }
-    else {
+    } else {
       LevelData &lev = fine();
       for (int i = 0; i < lev.cellCount; i++) {
         lev.flags[0][i] = lev.flags[1][i] = cCFEmpty;
@@ -72,8 +71,7 @@ TEST_F(StepDriver, StepsTooShortToMeasureAreNotAveraged)
     solver->stepMain();
     if (solver->mMLSUPS == -1.0f) {
       unmeasured++;
-    }
-    else {
+    } else {
       EXPECT_TRUE(solver->mMLSUPS >= 0.0f && solver->mMLSUPS <= 10000.0f) << solver->mMLSUPS;
     }
   }
