@@ -40,7 +40,7 @@ void lbxTree::nearestHit(const lbxRay &ray, float &r_distance, lbxVec3f &r_norma
   r_distance = -1.0f;
   float bestU = 0.0f, bestV = 0.0f;
   for (const lbxTriangle *t : mTriangles) {
-    if (!(t->flags & flagMask)) {
+    if (flagMask != 0 && !(t->flags & flagMask)) {
       continue;
     }
     const lbxVec3f &p0 = v[size_t(t->points[0])];

@@ -35,8 +35,8 @@ public:
   static void *operator new(size_t size) noexcept;
   static void operator delete(void *block) noexcept;
 
-  /* The nearest triangle at a distance of 0 or more along the ray whose flags meet flagMask;
-   * r_triangle is null when there is none. The normal is the mean of the vertex normals, or
+  /* The nearest triangle at a distance of 0 or more along the ray whose flags meet flagMask (0
+   * takes every triangle); r_triangle is null when there is none. The normal is the mean of the vertex normals, or
    * their blend at the hit with smoothNormals. */
   void nearestHit(const lbxRay &ray, float &r_distance, lbxVec3f &r_normal,
                   const lbxTriangle *&r_triangle, int flagMask, bool smoothNormals) const;
