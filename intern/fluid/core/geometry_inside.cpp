@@ -110,6 +110,7 @@ bool LbmSolverInterface::isPointInsideGeometry(const lbxVec3f &point, int mask, 
   }
   float firstDistance = -1.0f;
   int firstId = -1;
+  bool anyHit = false;
   const int triangleCount = mpGeoTree->getTriangleCount();
   int crossings = 0;
   while (true) {
@@ -147,7 +148,8 @@ bool LbmSolverInterface::isPointInsideGeometry(const lbxVec3f &point, int mask, 
     if (!exit) {
       n = -n;
     }
-    if (firstId < 0 && firstDistance < 0.0f) {
+    if (!anyHit) {
+      anyHit = true;
       firstDistance = d;
       firstId = tri->objectIndex;
     }
