@@ -1,11 +1,17 @@
 /* The free-surface solver's fine-level collide-and-stream kernel on a 128^3 box of fluid in
  * no-slip walls, beside Palabos's D3Q19 SmagorinskyBGKdynamics on the same box (bounce-back
  * walls, the same relaxation and Smagorinsky constant, single precision for both). Items are
- * cell updates of the 128^3 inner cells, so items_per_second is cell updates per second. */
+ * cell updates of the 128^3 inner cells, so items_per_second is cell updates per second.
+ *
+ * Then whole solver steps (stepMain) on a 96^3 dam break, beside Palabos's free-surface model
+ * (FreeSurfaceFields3D with SmagorinskyBGKdynamics) on the same box, fill and gravity: both run
+ * the same 300 steps from the same start, items are the inner cells per step. */
 
 #include "lbm_fsgr_solver.h"
 #include "scene/attribute_list.h"
+#include "scene/geometry_scene.h"
 #include "scene/parametrizer.h"
+#include "../intern/fluid/tests/geometry_object_double.h"
 
 #include "palabos3D.h"
 /* The template definitions the comparison needs; Debian's Palabos 1.5 instantiates none, and its
@@ -112,6 +118,92 @@ void BM_PalabosSmagorinskyBGK(benchmark::State &state)
   state.SetItemsProcessed(state.iterations() * int64_t(INNER) * INNER * INNER);
 }
 BENCHMARK(BM_PalabosSmagorinskyBGK)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+constexpr int DAM = 96;
+constexpr int DAM_STEPS = 300;
+constexpr double DAM_GRAVITY = 1e-4; /* lattice units */
+
+struct DamBreak {
+  AttributeList attrs;
+  Parametrizer param;
+  lbxSimGlobals globals;
+  lbxScene scene{&globals, false};
+  GeometryObjectDouble water;
+  LbmFsgrSolver *solver = static_cast<LbmFsgrSolver *>(createLbmSolver());
+  bool ready = false;
+
+  /* The column over [0, 0.4] x [0, 0.4] x [0, 0.6] of the unit box. */
+  DamBreak()
+  {
+    const double dx = 1.0 / DAM;
+    param.mCellSize = dx;
+    param.mTimestep = std::sqrt(DAM_GRAVITY * dx / 9.81);
+    param.mViscosity = (2.0 / OMEGA - 1.0) / 6.0 * dx * dx / param.mTimestep;
+    water.type = FGI_FLUID;
+    water.boxMin = lbxVec3f(0.0f);
+    water.boxMax = lbxVec3f(0.4f, 0.4f, 0.6f);
+    scene.addObject(&water);
+    scene.buildScene(0.0, false);
+    globals.setScene(&scene);
+    solver->mpSifAttrs = &attrs;
+    solver->mpParametrizer = &param;
+    solver->mpGlobals = &globals;
+    solver->parseStdAttrList();
+    solver->mMaxRefine = 0;
+    solver->mTimeAdap = 0;
+    solver->mSizeX = solver->mSizeY = solver->mSizeZ = DAM;
+    solver->mGeoStart = lbxVec3f(0.0f);
+    solver->mGeoEnd = lbxVec3f(1.0f);
+    ready = solver->initializeSolverMemory() && solver->initializeSolverGrids() &&
+            solver->initializeSolverPostin();
+  }
+  ~DamBreak() { delete solver; }
+};
+
+void BM_StepMainDamBreak(benchmark::State &state)
+{
+  DamBreak dam;
+  if (!dam.ready) {
+    state.SkipWithError("solver set-up failed");
+    return;
+  }
+  for (auto _ : state) {
+    dam.solver->stepMain();
+    benchmark::DoNotOptimize(dam.solver->mCurrentMass);
+  }
+  state.counters["mass"] = dam.solver->mCurrentMass;
+  state.SetItemsProcessed(state.iterations() * int64_t(DAM - 2) * (DAM - 2) * (DAM - 2));
+}
+BENCHMARK(BM_StepMainDamBreak)->Unit(benchmark::kMillisecond)->Iterations(DAM_STEPS);
+
+using PlbForced = plb::descriptors::ForcedD3Q19Descriptor<float>;
+
+void BM_PalabosFreeSurfaceDamBreak(benchmark::State &state)
+{
+  using namespace plb;
+  const plint n = DAM;
+  SparseBlockStructure3D blocks(createRegularDistribution3D(n, n, n));
+  Dynamics<float, descriptors::ForcedD3Q19Descriptor> *dynamics =
+      new SmagorinskyBGKdynamics<float, descriptors::ForcedD3Q19Descriptor>(OMEGA, CSMAGO);
+  FreeSurfaceFields3D<float, descriptors::ForcedD3Q19Descriptor> fields(
+      blocks, dynamics, 1.0f, 0.0f, -1.0f, Array<float, 3>(0.0f, 0.0f, -float(DAM_GRAVITY)));
+  /* Walls on the outer layer, gas inside, and the column of cells whose centres lie in
+   * [0, 0.4] x [0, 0.4] x [0, 0.6], as the solver's inside tests find them; defaultInitialize
+   * adds the interface between fluid and gas. */
+  const plint cx = plint(0.4 * n - 0.5), cz = plint(0.6 * n - 0.5);
+  setToConstant(fields.flag, fields.flag.getBoundingBox(), int(twoPhaseFlag::wall));
+  setToConstant(fields.flag, Box3D(1, n - 2, 1, n - 2, 1, n - 2), int(twoPhaseFlag::empty));
+  setToConstant(fields.flag, Box3D(1, cx, 1, cx, 1, cz), int(twoPhaseFlag::fluid));
+  fields.defaultInitialize();
+  for (auto _ : state) {
+    fields.lattice.executeInternalProcessors();
+    fields.lattice.evaluateStatistics();
+    fields.lattice.incrementTime();
+  }
+  state.counters["mass"] = fields.lattice.getInternalStatistics().getSum(0);
+  state.SetItemsProcessed(state.iterations() * int64_t(DAM - 2) * (DAM - 2) * (DAM - 2));
+}
+BENCHMARK(BM_PalabosFreeSurfaceDamBreak)->Unit(benchmark::kMillisecond)->Iterations(DAM_STEPS);
 
 }  // namespace
 

@@ -28,15 +28,43 @@ class LbmFsgrSolver : public LbmSolverInterface {
   std::string getSolverId() const override { return "FreeSurfaceFsgrSolver[BGK_D3Q19]"; }
   void parseStdAttrList() override;
   bool initializeSolverMemory() override;
-  /* The grid initialisation, the step and the particles come with the step driver; until then
-   * they report that they are missing and change nothing. */
+  /* Geometry, domain walls, the first interface, standing fluid and the initial mass of the
+   * finest level; always true (failures are reported where they happen). */
   bool initializeSolverGrids() override;
+  /* Coarser levels from the finest, one step, the first surface field; sets mInitialised. */
   bool initializeSolverPostin() override;
   void notifySolverOfDump(int dumptype, int frameNr, char *frameNrStr,
                           const std::string &outfilename) override;
-  void step() override;
+  void step() override { stepMain(); }
+  /* Fills mpIso's field (and the preview's) from the fill values of the finest level. */
+  void prepareVisualization() override;
   void initParticles() override;
   void advanceParticles() override;
+
+  /* One solver step: obstacles, due levels from coarsest to finest, mass and speed figures. */
+  void stepMain();
+  /* The finest level's step, its set exchange and the conversion of its interface cells. */
+  void fineAdvance();
+  /* Turns the filled and emptied cells of the lists into fluid and gas in set, keeps the
+   * interface closed and hands their surplus mass to the interface; empties the lists. */
+  void reinitFlags(int set);
+
+  /* Obstacle, inflow, outflow and fluid cells of the finest level from the geometry; 1. */
+  bool initGeometryFlags();
+  /* A closed interface layer around the fluid of the finest level. */
+  void initSurfaceCells();
+  /* cCFNoBndFluid marks and the hydrostatic start of resting fluid. */
+  void initStandingFluid();
+  /* Streams and collides the fluid cells of the finest level, the surface held still. */
+  void preRelaxationStep();
+
+  /* Grid refinement, time-step adaptation and fluid control: entries that do nothing yet. */
+  void performRefinement(int level);
+  void coarseRestrictFromFine(int level);
+  void coarseAdvance(int level);
+  void adaptTimestep();
+  void initCpdata();
+  void handleCpdata();
 
   /* Relaxation, time step, gravity and large-eddy constants of every level from the
    * parametrizer; a fatal message when mInitialCsmago is 0 or less. */
@@ -103,6 +131,10 @@ class LbmFsgrSolver : public LbmSolverInterface {
   lbxVec3f mLastGravity = lbxVec3f(1e10f);
   int mNumInterpolatedCells = 0, mNumInvIfCells = 0, mNumInvIfTotal = 0,
       mNumRefinementChanges = 0;
+  int64_t mAvgNumUsedCells = 0;
+  int mMaxNoCells = 0, mMinNoCells = 0;
+  /* Share of each of the 27 directions in a cell's flux area; sums to 1. */
+  LbmFloat fluxAreaWeights[dirCount] = {};
   int mDisableStandingFluidInit = 0;
   int mInit2dYZ = 0;
   int mForceTadapRefine = -1;

@@ -55,7 +55,17 @@ class LbmSolverInterface {
   {
     mDomainBound = lbxString(bound.begin(), bound.end());
   }
+  /* The triangle tree over the scene of mpGlobals; without globals a fatal message. */
+  void initGeoTree();
   void freeGeoTree();
+  /* Whether point lies inside a geometry object, by casting a ray (direction 1 +y, 2 +z, -1 -y,
+   * -2 -z, else +x) among the triangles whose flags meet mask. r_id gets the object's index and
+   * r_distance the distance of its surface along the ray (-1 and -1 outside without a hit). */
+  bool isPointInsideGeometry(const lbxVec3f &point, int mask, int &r_id, float &r_distance,
+                             int direction);
+  /* The fastest fluid or inflow object between time and time + dt, world units per second;
+   * zero without globals. */
+  lbxVec3f getGeoMaxMovementVelocity(double time, double dt);
 
   /* The interface's attributes; without an attribute list a fatal message and nothing read. */
   void parseAttrList();

@@ -240,17 +240,4 @@ void LbmFsgrSolver::initLevelOmegas()
   }
 }
 
-bool LbmFsgrSolver::initializeSolverGrids()
-{
-  LBX_FATAL("LbmFsgrSolver::initialize", "grid initialisation is not available yet");
-  return false;
-}
-bool LbmFsgrSolver::initializeSolverPostin()
-{
-  LBX_FATAL("LbmFsgrSolver::initialize", "post-initialisation is not available yet");
-  return false;
-}
 void LbmFsgrSolver::notifySolverOfDump(int, int, char *, const std::string &) {}
-void LbmFsgrSolver::step() {}
-void LbmFsgrSolver::initParticles() {}
-void LbmFsgrSolver::advanceParticles() {}

@@ -78,12 +78,6 @@ void LbmSolverInterface::setDomainTransform(const float matrix[16])
   }
 }
 
-void LbmSolverInterface::freeGeoTree()
-{
-  /* The tree arrives with the geometry code; nothing builds one yet. */
-  mpGeoTree = nullptr;
-}
-
 static std::string std_text(const lbxString &s)
 {
   return std::string(s.begin(), s.end());

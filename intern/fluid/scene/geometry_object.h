@@ -21,6 +21,15 @@ enum {
 
 using lbxPointList = std::vector<lbxVec3f, MEM_Allocator<lbxVec3f>>;
 
+/* Three indices into the scene's vertex list, the index of the object in the scene's object
+ * list, and the object's kind bits together with the bit 1 << (geometry-init id + 4). */
+struct lbxTriangle {
+  int points[3];
+  int objectIndex;
+  int flags;
+};
+using lbxTriangleList = std::vector<lbxTriangle, MEM_Allocator<lbxTriangle>>;
+
 class lbxGeometryObject {
  public:
   virtual ~lbxGeometryObject() = default;
@@ -30,6 +39,13 @@ class lbxGeometryObject {
   virtual bool getIsAnimated() const = 0;
   virtual float getGeoPartSlipValue() const = 0;
   virtual std::string getName() const = 0;
+  virtual bool getAccurateInit() const = 0;
+  /* Volume-init mode bits; bit 2 asks for surface points. */
+  virtual int getVolumeInit() const = 0;
+  /* Appends the triangles (object index objectIndex) with their vertices and vertex normals at
+   * that time, indices counting from the current ends of the lists. */
+  virtual void getTriangles(double time, lbxTriangleList &triangles, lbxPointList &vertices,
+                            lbxPointList &normals, int objectIndex) const = 0;
   /* World units per second, in world space. */
   virtual lbxVec3f initialVelocityAt(double time) const = 0;
   virtual float geoActiveAt(double time) const = 0;
@@ -43,6 +59,8 @@ class lbxGeometryObject {
                                     lbxPointList *normals, float sampling,
                                     const lbxVec3f &domain_start,
                                     const lbxVec3f &domain_end) = 0;
+  /* Builds the cached surface points and normals at that time, spaced by sampling. */
+  virtual void initMovingPoints(double time, float sampling) = 0;
   /* Copies the cached surface points and, when given a list, their normals. */
   virtual void getMovingPoints(lbxPointList &points, lbxPointList *normals) const = 0;
   virtual void applyTransformation(double time, lbxPointList *points, lbxPointList *normals,

@@ -42,6 +42,11 @@ class Parametrizer {
     mSeenValues |= PARAM_SIZE;
   }
   int getSizeZ() const { return mSizeZ; }
+  void setMaxSpeed(double v)
+  {
+    mMaxSpeed = v;
+    mSeenValues |= PARAM_MAXSPEED;
+  }
   void setSimulationMaxSpeed(double v)
   {
     mSimMaxSpeed = v;

@@ -33,6 +33,8 @@ class ParticleTracer {
    * place back (to the trail length, dropping the oldest), stores a copy of the particles as
    * entry 0 and advances the entry time by the interval. Nothing without a trail length. */
   void updateTrailHistory(float time);
+  /* Particle text files come with the scene's output; until then there is nothing to append. */
+  void checkDumpTextPositions(double /*time*/) {}
 
   ParticleList mParts;
   std::vector<ParticleList, MEM_Allocator<ParticleList>> mPrevs;

@@ -1,0 +1,70 @@
+/* Whole runs through the solver's stages: memory, geometry, initial fluid, post-initialisation
+ * and steps, on boxes filled by a fluid object of the scene. */
+#include "fluid_testing.h"
+#include "geometry_object_double.h"
+#include "scene/geometry_scene.h"
+
+#include <cmath>
+
+/* Under AddressSanitizer the kernel runs some ten times slower; the runs there are shorter. */
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int run_scale = 4;
+#else
+constexpr int run_scale = 1;
+#endif
+
+struct ReferenceRun : FluidSolverTest {
+  lbxSimGlobals globals;
+  lbxScene scene{&globals, false};
+  GeometryObjectDouble water;
+
+  /* size^3 cells over the unit cube, lattice gravity g along -z, fluid relaxation 1.9. */
+  void start(int size, const lbxVec3f &fluidMin, const lbxVec3f &fluidMax, double g)
+  {
+    const double dx = 1.0 / size;
+    param.mCellSize = dx;
+    param.mTimestep = std::sqrt(g * dx / 9.81);
+    const double nu = (2.0 / 1.9 - 1.0) / 6.0;
+    param.mViscosity = nu * dx * dx / param.mTimestep;
+    param.mcGravity = lbxChannelVec3d(lbxVec3d(0.0, 0.0, -9.81));
+    water.type = FGI_FLUID;
+    water.boxMin = fluidMin;
+    water.boxMax = fluidMax;
+    scene.addObject(&water);
+    scene.buildScene(0.0, false);
+    globals.setScene(&scene);
+    solver->mpGlobals = &globals;
+    allocate(size, 0);
+    ASSERT_TRUE(solver->initializeSolverGrids());
+    ASSERT_TRUE(solver->initializeSolverPostin());
+    ASSERT_EQ(getSimulationState(), 0) << lastFatalMessage();
+  }
+};
+
+TEST_F(ReferenceRun, HalfFullBoxStaysAtRest)
+{
+  start(32, lbxVec3f(0.0f), lbxVec3f(1.0f, 1.0f, 0.5f), 5e-5);
+  const float initial = solver->mCurrentMass;
+  ASSERT_GT(initial, 30.0f * 30.0f * 14.0f);
+  const int steps = 2000 / run_scale;
+  for (int i = 0; i < steps; i++) {
+    solver->step();
+    ASSERT_NEAR(solver->mCurrentMass, initial, 0.005f * initial) << "step " << i;
+  }
+  EXPECT_LT(norm(solver->mMxv), 1e-3f);
+}
+
+TEST_F(ReferenceRun, DamBreakKeepsItsMass)
+{
+  start(48, lbxVec3f(0.0f), lbxVec3f(0.4f, 0.4f, 0.6f), 1e-4);
+  const float initial = solver->mCurrentMass;
+  ASSERT_GT(initial, 1000.0f);
+  const int steps = 3000 / run_scale;
+  float fastest = 0.0f;
+  for (int i = 0; i < steps; i++) {
+    solver->step();
+    ASSERT_NEAR(solver->mCurrentMass, initial, 0.01f * initial) << "step " << i;
+    fastest = std::max(fastest, norm(solver->mMxv));
+  }
+  EXPECT_GT(fastest, 0.01f) << "the column falls";
+}
