@@ -327,18 +327,19 @@ TEST(BOPBoolean, NearlyCoincidentWavedCubesCombineIntoClosedSolidsOfTheirClosedF
     int op;
     bool bFirst;
     double expected;
+    /* with the old merge, whose polygons give waved faces' volume less exactly */
+    double oldMergeTolerance;
   };
   const Case cases[] = {
-      {"A and B", BOP_INTERSECTION, false, bBelow},
-      {"A or B", BOP_UNION, false, 8.0 + bAll - bBelow},
-      {"A less B", BOP_DIFFERENCE, false, 8.0 - bBelow},
-      {"B less A", BOP_DIFFERENCE, true, bAll - bBelow},
+      {"A and B", BOP_INTERSECTION, false, bBelow, 5e-3},
+      {"A or B", BOP_UNION, false, 8.0 + bAll - bBelow, 1e-6},
+      {"A less B", BOP_DIFFERENCE, false, 8.0 - bBelow, 1e-6},
+      {"B less A", BOP_DIFFERENCE, true, bAll - bBelow, 1e-6},
   };
-  /* the old merge's polygons give waved faces' volume less exactly, from the first frame on */
-  const std::pair<int, double> merges[] = {{0, 1e-6}, {100, 5e-3}};
-  for (const auto &[debugValue, tolerance] : merges) {
+  for (int debugValue : {0, 100}) {
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", debug " + std::to_string(debugValue));
+      const double tolerance = debugValue == 100 ? c.oldMergeTolerance : 1e-6;
       EXPECT_EXIT(combine_waved_cubes(c.op, c.bFirst, c.expected, debugValue, tolerance),
                   testing::ExitedWithCode(0), "");
     }
