@@ -12,6 +12,9 @@
  * false, once the mesh holds more than faceLimit faces; the cuts are then unfinished. */
 bool BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB,
                         size_t faceLimit = SIZE_MAX);
+/* The same, also telling whether a pair lay on one plane. */
+bool BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, size_t faceLimit,
+                        bool &coplanar);
 void BOP_intersectNonCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB,
                                    BOP_Face *faceA, BOP_Face *faceB);
 /* Cuts face along the sides of cutter; invert is true when the cutter is from B. */
@@ -31,6 +34,10 @@ BOP_Index BOP_vertexForBoth(BOP_Mesh &mesh, const MT_Point3 &point, int configA,
                             BOP_Index vertexA, BOP_Index vertexB, bool invert);
 BOP_Index BOP_vertexForOne(BOP_Mesh &mesh, const MT_Point3 &point, int config, BOP_Index vertex);
 
+/* Pairs of faces of the list on the same three corners the opposite way round (the two
+ * sides of an input folded onto itself, cut alike) are DISCARDED: together they bound
+ * nothing, and the winding around any point is the same without them. */
+void BOP_removeOppositePairs(BOP_Faces &faces);
 /* B faces coplanar with and covered by an A face leave; that A face is COPLANAR_MATCH. */
 void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB);
 /* A faces cut by the sides of same-facing coplanar B faces; stops as BOP_intersectFaces

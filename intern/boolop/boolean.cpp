@@ -6,9 +6,11 @@
 #include "BOP_MergeTechnique.h"
 #include "BOP_Split.h"
 #include "BOP_ThreadPool.h"
+#include "BOP_Winding.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -91,10 +93,34 @@ static bool inside(const BOP_BSPTree &other, const BOP_Mesh &mesh, const BOP_Fac
   return other.classifyPiece(p1, p2, p3, f->getPlane(), touches_cut(f, firstNewVertex)) == IN;
 }
 
-/* Both lists at once: each face against the other input's tree. */
+/* Both inputs' windings, for the pieces lying on a face of the other input: the tree puts
+ * such a piece on a side by whichever of the planes there it meets first, which is only
+ * sound for one face there facing one way. A piece bounds the result where just behind it
+ * (into its own input) is inside both and just in front is not. */
+struct Windings {
+  BOP_Winding a, b;
+};
+
+static bool bounds_result(const Windings &w, const BOP_Mesh &mesh, const BOP_Face *f)
+{
+  const MT_Point3 &p = mesh.getVertex(f->getVertex(0))->point,
+                  &q = mesh.getVertex(f->getVertex(1))->point,
+                  &r = mesh.getVertex(f->getVertex(2))->point;
+  const MT_Point3 c((p.x() + q.x() + r.x()) / 3.0, (p.y() + q.y() + r.y()) / 3.0,
+                    (p.z() + q.z() + r.z()) / 3.0);
+  /* well past the tolerance that put the piece on the plane, well short of any feature */
+  const double reach =
+      1e-6 * std::max({1.0, std::fabs(c.x()), std::fabs(c.y()), std::fabs(c.z())});
+  const MT_Vector3 step = f->getPlane().normal() * reach;
+  auto in = [&](const MT_Point3 &x) { return w.a.inside(x) && w.b.inside(x); };
+  return in(c - step) && !in(c + step);
+}
+
+/* Both lists at once: each face against the other input's tree, or its windings. */
 static void final_classify(const BOP_BSPTree &treeA, const BOP_BSPTree &treeB,
                            const BOP_Mesh &mesh, const BOP_Faces &facesA,
-                           const BOP_Faces &facesB, BOP_Index firstNewVertex)
+                           const BOP_Faces &facesB, BOP_Index firstNewVertex,
+                           const Windings *windings)
 {
   const size_t countA = facesA.size(), count = countA + facesB.size();
   std::vector<uint8_t> out(count, 0);
@@ -102,7 +128,18 @@ static void final_classify(const BOP_BSPTree &treeA, const BOP_BSPTree &treeB,
     for (size_t i = begin; i < end; i++) {
       const bool inA = i < countA;
       const BOP_Face *f = inA ? facesA[i] : facesB[i - countA];
-      out[i] = f->getTag() != DISCARDED && !inside(inA ? treeB : treeA, mesh, f, firstNewVertex);
+      if (f->getTag() == DISCARDED) {
+        continue;
+      }
+      if (windings && (inA ? windings->b : windings->a)
+                          .liesOnFace(mesh.getVertex(f->getVertex(0))->point,
+                                      mesh.getVertex(f->getVertex(1))->point,
+                                      mesh.getVertex(f->getVertex(2))->point)) {
+        out[i] = !bounds_result(*windings, mesh, f);
+      }
+      else {
+        out[i] = !inside(inA ? treeB : treeA, mesh, f, firstNewVertex);
+      }
     }
   });
   for (size_t i = 0; i < count; i++) {
@@ -115,6 +152,8 @@ static void final_classify(const BOP_BSPTree &treeA, const BOP_BSPTree &treeB,
 int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int debugValue)
 {
   BOP_BSPTree treeA, treeB;
+  /* the faces as loaded, for the windings: the lists lose faces on the way */
+  const BOP_Faces loadedA = facesA, loadedB = facesB;
   const std::thread::id caller = std::this_thread::get_id();
   /* Each tree is made of its own input's faces alone; the calling thread's heap is warm.
    * Asking a tree's depth settles its depths, which the parallel walks below then only read.
@@ -144,10 +183,19 @@ int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int de
     pre_classify(treeA, mesh, facesB);
   }
   const size_t faceLimit = BOP_CUT_FACES_PER_FACE * mesh.faceCount() + BOP_CUT_FACES_ANY;
-  if (!BOP_intersectFaces(mesh, facesA, facesB, faceLimit)) {
+  bool coplanar = false;
+  if (!BOP_intersectFaces(mesh, facesA, facesB, faceLimit, coplanar)) {
     return BOP_FAILED;
   }
-  final_classify(treeA, treeB, mesh, facesA, facesB, firstNewVertex);
+  /* Only faces lying on one another need the windings; the cuts met every such pair. */
+  std::optional<Windings> windings;
+  if (coplanar) {
+    BOP_removeOppositePairs(facesA);
+    BOP_removeOppositePairs(facesB);
+    windings.emplace(Windings{BOP_Winding(mesh, loadedA), BOP_Winding(mesh, loadedB)});
+  }
+  final_classify(treeA, treeB, mesh, facesA, facesB, firstNewVertex,
+                 windings ? &*windings : nullptr);
   BOP_removeCoplanarDuplicates(mesh, facesA, facesB);
   if (!BOP_cutCoplanarByB(mesh, facesA, facesB, faceLimit)) {
     return BOP_FAILED;

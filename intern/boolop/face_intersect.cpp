@@ -6,6 +6,7 @@
 #include "BOP_ThreadPool.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 #include <utility>
@@ -543,6 +544,13 @@ struct TreeAhead {
 
 bool BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, size_t faceLimit)
 {
+  bool coplanar = false;
+  return BOP_intersectFaces(mesh, facesA, facesB, faceLimit, coplanar);
+}
+
+bool BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, size_t faceLimit,
+                        bool &coplanar)
+{
   bool within = true;
   BOP_FaceBoxIndex index;
   TreeAhead ahead;
@@ -581,8 +589,11 @@ bool BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, si
       if (!all_on_plane(mesh, a, b->getPlane())) {
         BOP_intersectNonCoplanarFaces(mesh, facesA, facesB, a, b);
       }
-      else if (b->getPlane().normal().dot(a->getPlane().normal()) > 0.0) {
-        BOP_intersectCoplanarFaces(mesh, facesB, a, b, false);
+      else {
+        coplanar = true;
+        if (b->getPlane().normal().dot(a->getPlane().normal()) > 0.0) {
+          BOP_intersectCoplanarFaces(mesh, facesB, a, b, false);
+        }
       }
       within = mesh.faceCount() <= faceLimit;
       return within && !unusable(a);
@@ -663,6 +674,44 @@ static std::optional<BOP_BBox> reach_box(const BOP_Mesh &mesh, const BOP_Face *f
   box.maxY += grow;
   box.maxZ += grow;
   return box;
+}
+
+void BOP_removeOppositePairs(BOP_Faces &faces)
+{
+  /* each listed triangle by its corners from the lowest, the way round as a flag */
+  struct Entry {
+    std::array<BOP_Index, 3> corners;
+    bool backward;
+    size_t position;
+  };
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < faces.size(); i++) {
+    const BOP_Face *f = faces[i];
+    if (f->getTag() == DISCARDED || f->size() != 3) {
+      continue;
+    }
+    const BOP_Index v[3] = {f->getVertex(0), f->getVertex(1), f->getVertex(2)};
+    const int low = v[1] < v[0] ? (v[2] < v[1] ? 2 : 1) : (v[2] < v[0] ? 2 : 0);
+    const BOP_Index b = v[(low + 1) % 3], c = v[(low + 2) % 3];
+    entries.push_back({{v[low], std::min(b, c), std::max(b, c)}, c < b, i});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry &x, const Entry &y) {
+    return x.corners != y.corners ? x.corners < y.corners : x.position < y.position;
+  });
+  std::vector<size_t> forward, backward;
+  for (size_t run = 0; run < entries.size();) {
+    size_t end = run;
+    forward.clear();
+    backward.clear();
+    for (; end < entries.size() && entries[end].corners == entries[run].corners; end++) {
+      (entries[end].backward ? backward : forward).push_back(entries[end].position);
+    }
+    for (size_t k = 0; k < std::min(forward.size(), backward.size()); k++) {
+      faces[forward[k]]->setTag(DISCARDED);
+      faces[backward[k]]->setTag(DISCARDED);
+    }
+    run = end;
+  }
 }
 
 void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)

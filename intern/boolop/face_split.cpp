@@ -50,9 +50,19 @@ struct Splitter {
   }
 };
 
+/* The same corners the same way round: a triangle with them the other way round faces
+ * the other way, as the two sides of a fold do, and is a face of its own. */
 bool same_corners(const BOP_Face *f, BOP_Index a, BOP_Index b, BOP_Index c)
 {
-  return f->size() == 3 && f->containsVertex(a) && f->containsVertex(b) && f->containsVertex(c);
+  if (f->size() != 3) {
+    return false;
+  }
+  for (unsigned int k = 0; k < 3; k++) {
+    if (f->getVertex(k) == a) {
+      return f->getVertex((k + 1) % 3) == b && f->getVertex((k + 2) % 3) == c;
+    }
+  }
+  return false;
 }
 
 bool listed(const BOP_Faces &faces, const BOP_Face *f)
@@ -92,7 +102,8 @@ bool repeats_listed(const BOP_Mesh &mesh, const BOP_Faces &faces, const BOP_Face
   int ancestors = 0;
   for (BOP_Index fi : e->faces) {
     const BOP_Face *f = mesh.getFace(fi);
-    if (same_corners(f, a, b, c) && listed(faces, f)) {
+    if (same_corners(f, a, b, c) && f->getSourceFace() == piece->getSourceFace() &&
+        listed(faces, f)) {
       /* the parent, retired once this split ends, counts as that ancestor */
       const bool retired = f->getTag() == DISCARDED || f == piece->getParent();
       if (!retired || !descends_from(piece, f) || ++ancestors > 1) {

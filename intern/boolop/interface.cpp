@@ -1,8 +1,21 @@
 #include "BOP_Interface.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
 #include <cstdint>
 #include <vector>
+
+struct PositionHash {
+  size_t operator()(const std::array<float, 3> &p) const
+  {
+    uint32_t bits[3];
+    std::memcpy(bits, p.data(), sizeof(bits));
+    return (size_t(bits[0]) * 0x9E3779B1u) ^ (size_t(bits[1]) * 0x85EBCA77u) ^
+           (size_t(bits[2]) * 0xC2B2AE3Du);
+  }
+};
 
 /* Whether a quad is split along its diagonal from corner 1 to 3 rather than 0 to 2: only
  * when a triangle of the 0 to 2 split faces against the quad (the cross of its diagonals)
@@ -30,10 +43,19 @@ bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor 
   const size_t faceCount = size_t(std::max(faceIt.count, 0));
   mesh.reserve(size_t(std::max(vertexIt.count, 0)), 2 * faceCount);
   faces.reserve(faces.size() + 2 * faceCount);
+  /* Corners at the very same place are one corner: a face through two of them has no area,
+   * and kept apart they leave the sides around it met by neither (one copy's face kept, the
+   * other's not). Each input index maps to the first vertex at its place. */
+  std::vector<BOP_Index> same;
+  std::unordered_map<std::array<float, 3>, BOP_Index, PositionHash> first;
   while (!vertexIt.Done(vertexIt.handle)) {
     CSG_VertexElement v;
     vertexIt.Fill(vertexIt.handle, &v);
-    mesh.addVertex(MT_Point3(v.position[0], v.position[1], v.position[2]));
+    /* -0 and +0 are one place */
+    const std::array<float, 3> key = {v.position[0] + 0.0f, v.position[1] + 0.0f,
+                                      v.position[2] + 0.0f};
+    const BOP_Index index = mesh.addVertex(MT_Point3(v.position[0], v.position[1], v.position[2]));
+    same.push_back(first.try_emplace(key, index).first->second);
     vertexIt.Step(vertexIt.handle);
   }
   auto add_tri = [&](BOP_Index a, BOP_Index b, BOP_Index c, int source) {
@@ -54,8 +76,25 @@ bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor 
       if (f.vertex_index[k] < 0 || size_t(f.vertex_index[k]) >= mesh.vertexCount() - base) {
         return false;
       }
-      i[k] = BOP_Index(f.vertex_index[k]) + base;
+      i[k] = same[size_t(f.vertex_index[k])];
     }
+    /* a repeated corner: a triangle of no area goes, a quad keeps its other three */
+    int distinct = corners;
+    if (corners == 4) {
+      for (int k = 0; k < 4 && distinct == 4; k++) {
+        if (i[k] == i[(k + 1) % 4]) {
+          for (int m = k + 1; m < 3; m++) {
+            i[m] = i[m + 1];
+          }
+          distinct = 3;
+        }
+      }
+    }
+    if (i[0] == i[1] || i[1] == i[2] || i[2] == i[0]) {
+      faceIt.Step(faceIt.handle);
+      continue;
+    }
+    f.vertex_count = distinct;
     if (f.vertex_count == 3) {
       invert ? add_tri(i[2], i[1], i[0], f.source_face) : add_tri(i[0], i[1], i[2], f.source_face);
     }

@@ -290,17 +290,18 @@ TEST(BOPBoolean, ResultsAreTheSameAtAnyThreadCount)
   BOP_setThreadCount(0);
 }
 
-/* The child's side of the test below: exits 0 when the intersection of the waved cubes is
- * the closed solid of B below A's top (its volume within tolerance), else says why and
- * exits 1. */
-[[noreturn]] static void intersect_waved_cubes(int debugValue, double tolerance)
+/* The child's side of the test below: exits 0 when the operation on the waved cubes gives a
+ * closed solid of the expected volume (within tolerance), else says why and exits 1. */
+[[noreturn]] static void combine_waved_cubes(int op, bool bFirst, double expected, int debugValue,
+                                             double tolerance)
 {
   alarm(60);
   std::fclose(stdout);
   Input a = waved_cube_a(), b = waved_cube_b();
-  const double expected = volume_below(b, 1.0);
+  Input &first = bFirst ? b : a, &second = bFirst ? a : b;
   std::unique_ptr<CSG_ResultMesh> r;
-  const int code = BOP_runBoolean(BOP_INTERSECTION, r, a.fit, a.vit, b.fit, b.vit, debugValue);
+  const int code = BOP_runBoolean(op, r, first.fit, first.vit, second.fit, second.vit,
+                                  debugValue);
   const std::string why = !r ? "code " + std::to_string(code) : unsound(*r);
   const double got = r ? volume(*r) : 0.0;
   if (!why.empty() || std::fabs(got - expected) > tolerance) {
@@ -310,42 +311,37 @@ TEST(BOPBoolean, ResultsAreTheSameAtAnyThreadCount)
   std::_Exit(0);
 }
 
-/* Two nearly coincident closed meshes (cut sides on each other, corners a float's rounding
- * apart): the cuts along A's inner sides sliced B into ever thinner slivers, half a million
- * faces and seconds a frame. The intersection is B below A's top, closed, made without
- * running into the cut bound. Run in a child with an alarm, so that a stall fails. */
-TEST(BOPBoolean, NearlyCoincidentWavedCubesIntersectIntoTheClosedClippedSolid)
+/* Two nearly coincident closed meshes (B's sides on A's, its top and bottom waved, corners a
+ * float's rounding apart), combined every way. The cuts along A's inner sides once sliced B
+ * into ever thinner slivers (half a million faces, seconds a frame), so each case runs in a
+ * child with an alarm. Where A's sides and B's lie on one another the faces must meet their
+ * copies (same-facing ones kept once, opposite ones dropped both) or sides are kept twice or
+ * left open. The closed forms: B below A's top is their intersection; A's volume is 8. */
+TEST(BOPBoolean, NearlyCoincidentWavedCubesCombineIntoClosedSolidsOfTheirClosedForms)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Input b = waved_cube_b();
+  const double bAll = volume_below(b, 1e9), bBelow = volume_below(b, 1.0);
   struct Case {
-    int debugValue;
-    double tolerance;
+    const char *name;
+    int op;
+    bool bFirst;
+    double expected;
+    /* with the old merge, whose polygons give waved faces' volume less exactly */
+    double oldMergeTolerance;
   };
-  /* the old merge's polygons give waved faces' volume less exactly, from the first frame on */
-  const Case cases[] = {{0, 1e-6}, {100, 5e-3}};
-  for (const Case &c : cases) {
-    EXPECT_EXIT(intersect_waved_cubes(c.debugValue, c.tolerance), testing::ExitedWithCode(0), "")
-        << "debug " << c.debugValue;
-  }
-}
-
-/* The union of the same waved cubes: A's sides and B's lie on one another, and B's faces there,
- * wholly outside A, must still meet A's copies when the coplanar duplicates are removed (set
- * aside before, both copies stayed: about 1.9 too much volume). The closed form: A's 8 and B's
- * volume, less the part of B below A's top. */
-TEST(BOPBoolean, NearlyCoincidentWavedCubesUniteIntoTheirVolume)
-{
-  Input a = waved_cube_a(), b = waved_cube_b();
-  const double expected = 8.0 + volume_below(b, 1e9) - volume_below(b, 1.0);
+  const Case cases[] = {
+      {"A and B", BOP_INTERSECTION, false, bBelow, 5e-3},
+      {"A or B", BOP_UNION, false, 8.0 + bAll - bBelow, 1e-6},
+      {"A less B", BOP_DIFFERENCE, false, 8.0 - bBelow, 1e-6},
+      {"B less A", BOP_DIFFERENCE, true, bAll - bBelow, 1e-6},
+  };
   for (int debugValue : {0, 100}) {
-    SCOPED_TRACE(debugValue);
-    for (Input *in : {&a, &b}) {
-      reset(&in->v);
-      reset(&in->f);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", debug " + std::to_string(debugValue));
+      const double tolerance = debugValue == 100 ? c.oldMergeTolerance : 1e-6;
+      EXPECT_EXIT(combine_waved_cubes(c.op, c.bFirst, c.expected, debugValue, tolerance),
+                  testing::ExitedWithCode(0), "");
     }
-    std::unique_ptr<CSG_ResultMesh> r;
-    ASSERT_EQ(BOP_runBoolean(BOP_UNION, r, a.fit, a.vit, b.fit, b.vit, debugValue), BOP_OK);
-    ASSERT_NE(r, nullptr);
-    EXPECT_NEAR(volume(*r), expected, 1e-3);
   }
 }

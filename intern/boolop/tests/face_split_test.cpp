@@ -145,18 +145,22 @@ TEST(BOPSplit, PiecesRepeatingACornerOrAListedFaceAreDropped)
 {
   SplitFixture m;
   m.face->setTag(DISCARDED); /* listed faces count whatever their tag */
+  /* The listed face's corners the other way round are the other side of a fold, and the
+   * same corners of another source face are a layer of their own: both stay, or a folded
+   * input's pieces no longer add up to its surface. */
   struct Case {
     BOP_Index a, b, c;
+    int source;
     bool added;
   };
   const Case cases[] = {
-      {m.a, m.a, m.c, false}, {m.c, m.b, m.a, false}, {m.b, m.c, m.a, false},
-      {m.a, m.d, m.c, true},
+      {m.a, m.a, m.c, 0, false}, {m.b, m.c, m.a, 0, false}, {m.c, m.b, m.a, 0, true},
+      {m.a, m.b, m.c, 7, true},  {m.a, m.d, m.c, 0, true},
   };
   for (const Case &c : cases) {
     const size_t before = m.A.size();
-    const bool added = BOP_addPiece(m.mesh, m.A, new BOP_Face3(c.a, c.b, c.c, BOP_Plane(), 0),
-                                    IN);
+    const bool added = BOP_addPiece(
+        m.mesh, m.A, new BOP_Face3(c.a, c.b, c.c, BOP_Plane(), c.source), IN);
     EXPECT_EQ(added, c.added);
     EXPECT_EQ(m.A.size(), before + (c.added ? 1 : 0));
     if (added) {

@@ -147,3 +147,22 @@ TEST(BOPInterface, ExportWithInvertReversesCorners)
   EXPECT_TRUE(none->faces.empty());
   EXPECT_TRUE(none->vertices.empty());
 }
+
+/* Corners at one place are one corner (as -0 and 0 are): a face through two of them has no
+ * area and goes, a quad through two keeps its other three. Kept apart, the sides around such
+ * a face were met by neither copy once one copy's face was kept and the other's not. */
+TEST(BOPInterface, CornersAtOnePlaceAreOne)
+{
+  const std::vector<CSG_VertexElement> v = {
+      {{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{-0.0f, 0, 0}}};
+  Input in(v, {{{0, 1, 3, 0}, 3, 0}, {{0, 1, 2, 0}, 3, 1}, {{1, 2, 4, 3}, 4, 2},
+               {{2, 4, 5, 0}, 3, 3}});
+  BOP_Mesh mesh;
+  BOP_Faces faces;
+  ASSERT_TRUE(BOP_loadInput(mesh, faces, in.fit, in.vit, false));
+  ASSERT_EQ(faces.size(), 3u);
+  EXPECT_EQ(corners(faces[0]), (std::vector<BOP_Index>{0, 1, 2}));
+  EXPECT_EQ(corners(faces[1]), (std::vector<BOP_Index>{1, 2, 4}));
+  EXPECT_EQ(faces[1]->getSourceFace(), 2);
+  EXPECT_EQ(corners(faces[2]), (std::vector<BOP_Index>{2, 4, 0}));
+}
