@@ -15,8 +15,8 @@
  * HOOK_REPLACE. Nothing else writes a slot, but test fixtures, which may assign slots directly
  * to put fakes in.
  *
- * A slot reaches up the stack (testing/layering/module_order.txt): a function of the table's own
- * module or of one below it is called directly, and HOOK_report names such a fill. */
+ * A slot exists to reach up the stack (testing/layering/module_order.txt): a function of the
+ * table's module or one below is called directly, and HOOK_report names such a fill. */
 #pragma once
 
 #include <cstddef>
