@@ -136,6 +136,18 @@ TEST_F(HookRegistry, StartUpWithAnEmptySlotEndsWithStatusThree)
   }
 }
 
+TEST_F(HookRegistry, AFillFromTheTablesOwnModuleIsNamed)
+{
+  const Outcome run = run_program(QV_HOOK_SPOILED_EXE, {"-b", "-d"}, folder);
+  const SlotReport report = parse_report(run.out);
+  ASSERT_TRUE(report.complete) << run.out;
+  EXPECT_NE(joined(report.downward)
+                .find("hook slot spoiled_hooks.filled_from_its_own_module of source/creator is "
+                      "filled from source/creator, at or below it\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(HookRegistry, WindowedStartUpFillsEverySlotThatDoesNotWait)
 {
   QV_XVFB_REQUIRE();
