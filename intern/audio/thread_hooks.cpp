@@ -3,7 +3,7 @@
 #include "HOOK_registry.h"
 
 AUD_ThreadHooks AUD_thread_hooks = {nullptr, nullptr};
-HOOK_TABLE_BEGIN(AUD_ThreadHooks, AUD_thread_hooks, "intern/audio")
+HOOK_TABLE_BEGIN(AUD_ThreadHooks, AUD_thread_hooks)
   HOOK_SLOT(run_begin)
   HOOK_SLOT(run_end)
 HOOK_TABLE_END(AUD_thread_hooks)

@@ -1,5 +1,7 @@
 #include "HOOK_registry.h"
 
+#include "hook_module_order.h"
+
 #include <cstring>
 
 /* Constant-initialised, so tables registering from other static objects find it ready. */
@@ -15,6 +17,18 @@ bool HOOK_table_register(HOOK_Table *table)
   }
   table->next = hook_tables;
   hook_tables = table;
+  /* Constant initialisation has run: what a slot holds now, its own file put in. */
+  for (int i = 0; i < table->slots_num; i++) {
+    const HOOK_Slot *s = &table->slots[i];
+    for (int k = 0; k < s->count; k++) {
+      void *value = nullptr;
+      const std::size_t at = s->offset + std::size_t(k) * sizeof(void *);
+      std::memcpy(&value, static_cast<const char *>(table->data) + at, sizeof(void *));
+      if (value) {
+        table->installers[at / sizeof(void *)] = table->file;
+      }
+    }
+  }
   return true;
 }
 
@@ -56,6 +70,71 @@ bool HOOK_slot_filled(const HOOK_Table *table, const HOOK_Slot *slot)
   return true;
 }
 
+const char *HOOK_slot_installer(const HOOK_Table *table, const HOOK_Slot *slot)
+{
+  return slot->count ? table->installers[slot->offset / sizeof(void *)] : nullptr;
+}
+
+void HOOK_install_record(const void *slot, const char *file)
+{
+  const char *at = static_cast<const char *>(slot);
+  for (HOOK_Table *t = hook_tables; t; t = t->next) {
+    const char *base = static_cast<const char *>(t->data);
+    if (at >= base && at < base + t->size) {
+      const std::size_t index = std::size_t(at - base) / sizeof(void *);
+      t->installers[index] = file;
+      return;
+    }
+  }
+}
+
+/* True when path names a file inside folder: it starts with "folder/" or holds "/folder/"
+ * (an absolute path, one relative to a build folder, or a generated file's place in one). With
+ * r_rest, where the part after the folder's slash begins. */
+static bool path_in_folder(const char *path, const char *folder, const char **r_rest)
+{
+  const std::size_t len = std::strlen(folder);
+  for (const char *p = path; p; p = std::strchr(p + 1, '/')) {
+    const char *start = p == path && *p != '/' ? p : p + 1;
+    if (std::strncmp(start, folder, len) == 0 && start[len] == '/') {
+      *r_rest = start + len + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+int HOOK_module_of(const char *file, char *r_folder, std::size_t folder_size)
+{
+  int best = -1;
+  std::size_t best_len = 0;
+  const char *rest = nullptr;
+  for (int i = 0; file && i < hook_module_order_num; i++) {
+    const HookModuleLine &line = hook_module_order[i];
+    const std::size_t len = std::strlen(line.folder);
+    if (!line.wildcard && len > best_len && path_in_folder(file, line.folder, &rest)) {
+      best = i;
+      best_len = len;
+    }
+  }
+  if (best >= 0) {
+    std::snprintf(r_folder, folder_size, "%s", hook_module_order[best].folder);
+    return best;
+  }
+  for (int i = 0; file && i < hook_module_order_num; i++) {
+    const HookModuleLine &line = hook_module_order[i];
+    if (line.wildcard && path_in_folder(file, line.folder, &rest)) {
+      const char *slash = std::strchr(rest, '/');
+      if (slash) {
+        std::snprintf(r_folder, folder_size, "%s/%.*s", line.folder, int(slash - rest), rest);
+        return i;
+      }
+    }
+  }
+  std::snprintf(r_folder, folder_size, "?");
+  return -1;
+}
+
 int HOOK_conflicts_count()
 {
   return hook_conflicts;
@@ -68,79 +147,127 @@ void HOOK_conflict_report(const char *table, const char *slot)
                table, slot);
 }
 
-/* Waiting slots grouped by subsystem, the subsystems in the order first met. */
-static void hook_list_waiting(FILE *out)
-{
-  int waiting = 0;
-  const char *subsystems[64];
-  int subsystems_num = 0;
-  for (const HOOK_Table *t = hook_tables; t; t = t->next) {
-    for (int i = 0; i < t->slots_num; i++) {
-      const char *sub = t->slots[i].waits_for;
-      if (!sub) {
-        continue;
-      }
-      int k = 0;
-      while (k < subsystems_num && std::strcmp(subsystems[k], sub) != 0) {
-        k++;
-      }
-      if (k == subsystems_num && subsystems_num < 64) {
-        subsystems[subsystems_num++] = sub;
-      }
-    }
-  }
-  for (int k = 0; k < subsystems_num; k++) {
-    bool header = false;
-    for (const HOOK_Table *t = hook_tables; t; t = t->next) {
-      for (int i = 0; i < t->slots_num; i++) {
-        const HOOK_Slot *s = &t->slots[i];
-        if (!s->waits_for || std::strcmp(s->waits_for, subsystems[k]) != 0 ||
-            HOOK_slot_filled(t, s)) {
-          continue;
-        }
-        if (!header) {
-          std::fprintf(out, "hook slots waiting for subsystem %s:\n", subsystems[k]);
-          header = true;
-        }
-        std::fprintf(out, "  %s.%s (%s)\n", t->name, s->name, s->filled_by);
-        waiting++;
-      }
-    }
-  }
-  /* The last line, which tells a reader of the output that the listing is complete. */
-  std::fprintf(out, "hook slots: %d waiting for later subsystems\n", waiting);
-}
-
-int HOOK_check(FILE *out, bool list_waiting, bool background)
+int HOOK_check_empty(FILE *err, bool background)
 {
   int empty = 0;
   for (const HOOK_Table *t = hook_tables; t; t = t->next) {
     for (int i = 0; i < t->slots_num; i++) {
       const HOOK_Slot *s = &t->slots[i];
-      if (s->waits_for && s->count && HOOK_slot_filled(t, s)) {
-        /* Its module has landed: the mark has to go, or the waiting list lies. */
-        empty++;
-        if (out) {
-          std::fprintf(out, "hook slot %s.%s is filled but still marked waiting for %s\n",
-                       t->name, s->name, s->waits_for);
-        }
-        continue;
-      }
-      if (s->waits_for || (background && s->interactive) || HOOK_slot_filled(t, s)) {
+      if (!s->count || s->waits_for || (background && s->interactive) || HOOK_slot_filled(t, s)) {
         continue;
       }
       empty++;
-      if (out) {
-        std::fprintf(out, "hook slot %s.%s is empty (installed by %s)\n", t->name, s->name,
-                     t->owner);
+      if (err) {
+        std::fprintf(err, "hook slot %s.%s is empty\n", t->name, s->name);
       }
     }
   }
-  if (out && hook_conflicts) {
+  return empty;
+}
+
+/* Filled slots that point down the stack or bypass the install rule. */
+static int hook_report_fills(FILE *out)
+{
+  int faults = 0;
+  for (const HOOK_Table *t = hook_tables; t; t = t->next) {
+    char table_module[256], installer_module[256];
+    const int table_rank = HOOK_module_of(t->file, table_module, sizeof(table_module));
+    for (int i = 0; i < t->slots_num; i++) {
+      const HOOK_Slot *s = &t->slots[i];
+      if (!s->count || !HOOK_slot_filled(t, s)) {
+        continue;
+      }
+      if (s->waits_for) {
+        /* Its module has landed: the mark has to go, or the waiting list lies. */
+        faults++;
+        std::fprintf(out, "hook slot %s.%s is filled but still marked waiting for %s\n", t->name,
+                     s->name, s->waits_for);
+        continue;
+      }
+      /* Every pointer of an array slot may come from another module. */
+      const char *seen[8] = {};
+      int seen_num = 0;
+      for (int k = 0; k < s->count; k++) {
+        const char *file = t->installers[s->offset / sizeof(void *) + std::size_t(k)];
+        if (!file) {
+          faults++;
+          std::fprintf(out, "hook slot %s.%s of %s is filled without HOOK_SET\n", t->name,
+                       s->name, table_module);
+          break;
+        }
+        const int rank = HOOK_module_of(file, installer_module, sizeof(installer_module));
+        const bool same = std::strcmp(installer_module, table_module) == 0;
+        if (rank < 0 || (rank > table_rank || (rank == table_rank && !same))) {
+          continue;
+        }
+        bool reported = false;
+        for (int j = 0; j < seen_num; j++) {
+          reported |= std::strcmp(seen[j], file) == 0;
+        }
+        if (reported) {
+          continue;
+        }
+        if (seen_num < 8) {
+          seen[seen_num++] = file;
+        }
+        faults++;
+        std::fprintf(out, "hook slot %s.%s of %s is filled from %s, at or below it\n", t->name,
+                     s->name, table_module, installer_module);
+      }
+    }
+  }
+  return faults;
+}
+
+/* Waiting slots grouped by the module that will fill them, in the order first met. */
+static void hook_list_waiting(FILE *out)
+{
+  int waiting = 0;
+  const char *folders[64];
+  int folders_num = 0;
+  for (const HOOK_Table *t = hook_tables; t; t = t->next) {
+    for (int i = 0; i < t->slots_num; i++) {
+      const char *folder = t->slots[i].waits_for;
+      if (!folder) {
+        continue;
+      }
+      int k = 0;
+      while (k < folders_num && std::strcmp(folders[k], folder) != 0) {
+        k++;
+      }
+      if (k == folders_num && folders_num < 64) {
+        folders[folders_num++] = folder;
+      }
+    }
+  }
+  for (int k = 0; k < folders_num; k++) {
+    bool header = false;
+    for (const HOOK_Table *t = hook_tables; t; t = t->next) {
+      for (int i = 0; i < t->slots_num; i++) {
+        const HOOK_Slot *s = &t->slots[i];
+        if (!s->waits_for || std::strcmp(s->waits_for, folders[k]) != 0 ||
+            HOOK_slot_filled(t, s)) {
+          continue;
+        }
+        if (!header) {
+          std::fprintf(out, "hook slots waiting for %s:\n", folders[k]);
+          header = true;
+        }
+        std::fprintf(out, "  %s.%s\n", t->name, s->name);
+        waiting++;
+      }
+    }
+  }
+  /* The last line, which tells a reader of the output that the listing is complete. */
+  std::fprintf(out, "hook slots: %d waiting for modules not built yet\n", waiting);
+}
+
+int HOOK_report(FILE *out, bool background)
+{
+  int faults = HOOK_check_empty(out, background) + hook_report_fills(out);
+  if (hook_conflicts) {
     std::fprintf(out, "hook slots: %d install(s) refused over a filled slot\n", hook_conflicts);
   }
-  if (out && list_waiting) {
-    hook_list_waiting(out);
-  }
-  return empty + hook_conflicts;
+  hook_list_waiting(out);
+  return faults + hook_conflicts;
 }

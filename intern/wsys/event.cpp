@@ -6,7 +6,7 @@
 #include "MEM_guardedalloc.h"
 
 WSYS_ImageHooks WSYS_image_hooks = {nullptr};
-HOOK_TABLE_BEGIN(WSYS_ImageHooks, WSYS_image_hooks, "intern/wsys")
+HOOK_TABLE_BEGIN(WSYS_ImageHooks, WSYS_image_hooks)
   HOOK_SLOT(imbuf_release)
 HOOK_TABLE_END(WSYS_image_hooks)
 

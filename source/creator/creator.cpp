@@ -408,11 +408,16 @@ void creator_main(int argc, const char **argv)
 
   CTX_set_script_started(C, 1);
   WM_keyconfig_setup(C);
-  /* Every module has installed its slots by now; with -d, name the ones still empty and list
-   * those that wait for a subsystem not built yet. */
+  /* Every module has installed its slots by now: an empty one would fail at its first call,
+   * somewhere later and far from the cause. With -d, list the fills and the slots that wait
+   * for a module not built yet. */
+  const int hooks_empty = HOOK_check_empty(stderr, QKE_globals.background);
   if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
-    HOOK_check(stdout, true, QKE_globals.background);
+    HOOK_report(stdout, QKE_globals.background);
     std::fflush(stdout);
+  }
+  if (hooks_empty) {
+    std::exit(3);
   }
 
   QVI_args_parse(ba, 4, creator_document_load, C);

@@ -9,20 +9,23 @@ Three kinds of edge are checked, each one line on standard output when it is wro
   folder   a target sees another module's part folder (only a module's top folder and its
            tests folder, for shared fixtures, may be on other modules' include paths);
   include  a file's #include resolves to a file of a module above the file's own.
-A target whose folder is in no module of the stack fails too, so new modules are placed in it.
+A target whose folder is in no module of the stack fails too, so new modules are placed in it;
+a folder the stack lists that does not exist yet (a module still to land) is simply unused.
+The test harness is there for tests and benchmarks: library code that uses it fails.
 
-A test may still point up while it waits to move to the module it really exercises: the lines of
-the waiting file ("<tests folder or file> <module folder>  # why") let those edges pass;
+A test may still point up while it waits to move to the module it really exercises, and a
+benchmark may still see the part folders of the module whose internals it times: the lines of the
+waiting file ("<tests folder or file, or bench/<target>> <module folder>  # why") let those pass;
 --list-waiting prints them. An entry that matches nothing fails, so the list only shrinks, and
 an entry may name tests only.
-Exit status 0 when every edge points down, 1 otherwise, 2 when the inputs cannot be read.
+Exit status 0 when every edge points down, 1 otherwise, 2 when the inputs cannot be read (the
+check never configures the build folder: CMake writes the code model when it configures it).
 """
 
 import argparse
 import json
 import os
 import re
-import subprocess
 import sys
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -64,6 +67,11 @@ class Stack:
         return None
 
 
+def is_test_path(rel):
+    """True for a tests folder or a file in one (repository-relative)."""
+    return "/tests/" in "/" + rel + "/"
+
+
 def below(stack_a, stack_b):
     """True when module a may use module b."""
     if stack_a[0] == stack_b[0]:
@@ -102,6 +110,11 @@ class Checker:
         self.problems = []  # (message, target name or file path, module pointed at)
         self.scanned = set()
         self.sub_library_dirs = set()
+        self.test_targets = set()  # ids of the targets in a tests folder
+
+    def may_use_harness(self, module, test):
+        """Tests and benchmarks use the harness; library code does not."""
+        return test or module[0] == "bench" or module[0] in self.stack.harness
 
     def rel(self, path):
         """Repository-relative place of a source or build path, or None outside both."""
@@ -131,7 +144,13 @@ class Checker:
             for dep in sorted(deps[tid]):
                 other_target = by_id[dep]
                 other = modules[dep]
-                if other_target.get("type") == "EXECUTABLE" or other[0] in self.stack.harness:
+                if other_target.get("type") == "EXECUTABLE":
+                    continue
+                if other[0] in self.stack.harness:
+                    if not self.may_use_harness(mine, tid in self.test_targets):
+                        self.problems.append((
+                            f"harness: {t['name']} ({mine[0]}) uses the test harness "
+                            f"{other_target['name']}", t["paths"]["source"], other[0]))
                     continue
                 implied = any(dep in deps[x] and x not in deps[dep]
                               for x in deps[tid] if x != dep)
@@ -147,6 +166,8 @@ class Checker:
                         t["paths"]["source"], other[0]))
 
     def check_folders(self, target, mine):
+        # A benchmark waits by its own name, the tests by their folder.
+        place = ("bench/" + target["name"] if mine[0] == "bench" else target["paths"]["source"])
         seen = set()
         for group in target.get("compileGroups", []):
             for inc in group.get("includes", []):
@@ -155,20 +176,26 @@ class Checker:
                     continue
                 seen.add(path)
                 other = self.module_of_path(path)
-                if other is None or other[0] == mine[0] or other[0] in self.stack.harness:
+                if other is None or other[0] == mine[0]:
                     continue
                 rel = self.rel(path)
+                if other[0] in self.stack.harness:
+                    if not self.may_use_harness(mine, target["id"] in self.test_targets):
+                        self.problems.append((
+                            f"harness: {target['name']} ({mine[0]}) sees the test harness {rel}",
+                            target["paths"]["source"], other[0]))
+                    continue
                 if not below(mine, other):
                     self.problems.append((
                         f"folder: {target['name']} ({mine[0]}) sees {rel} of {other[0]}, above it",
                         target["paths"]["source"], other[0]))
                 elif (rel not in (other[0], other[0] + "/tests") and
-                      rel not in self.sub_library_dirs and mine[0] != "bench"):
+                      rel not in self.sub_library_dirs):
                     # A module's top, its tests' fixtures and the folder of a library of its own
-                    # (a host tool's) are public; the benchmarks time internals.
+                    # (a host tool's) are public.
                     self.problems.append((
                         f"folder: {target['name']} ({mine[0]}) sees the part folder {rel} of "
-                        f"{other[0]}", target["paths"]["source"], other[0]))
+                        f"{other[0]}", place, other[0]))
 
     def resolve(self, name, quoted, including_dir, include_dirs):
         candidates = ([including_dir] if quoted else []) + include_dirs
@@ -207,7 +234,12 @@ class Checker:
                 other = self.module_of_path(found)
                 if other is None:
                     continue
-                if not below(mine, other) and other[0] not in self.stack.harness:
+                if other[0] in self.stack.harness:
+                    if not self.may_use_harness(mine, is_test_path(self.rel(current))):
+                        self.problems.append((
+                            f"include: {self.rel(current)}:{number}: \"{match.group(2)}\" is "
+                            f"{self.rel(found)} of the test harness", self.rel(current), other[0]))
+                elif not below(mine, other):
                     self.problems.append((
                         f"include: {self.rel(current)}:{number}: \"{match.group(2)}\" is "
                         f"{self.rel(found)} of {other[0]}, above {mine[0]}",
@@ -249,7 +281,8 @@ def read_waiting(path):
 
 
 def is_test_name(name, test_targets):
-    return name in test_targets or "/tests/" in name + "/"
+    """A test, or a benchmark (bench/<target>): what a waiting entry may name."""
+    return name in test_targets or "/tests/" in name + "/" or name.startswith("bench/")
 
 
 def main():
@@ -258,19 +291,14 @@ def main():
     parser.add_argument("--order", required=True)
     parser.add_argument("--waiting", help="test edges that wait to move up the stack")
     parser.add_argument("--list-waiting", action="store_true")
-    parser.add_argument("--cmake", help="regenerates a build folder configured before its query")
     args = parser.parse_args()
-    reply = os.path.join(args.build_dir, ".cmake", "api", "v1", "reply")
-    if args.cmake and not os.path.isdir(reply):
-        # CMake reads the query before the run that writes it; the next run answers it.
-        subprocess.run([args.cmake, args.build_dir], stdout=subprocess.DEVNULL, check=False)
     try:
         stack = Stack(args.order)
         waiting = read_waiting(args.waiting) if args.waiting else []
         source_dir, targets = load_codemodel(args.build_dir)
     except (OSError, ValueError, KeyError) as err:
-        print(f"{args.build_dir}: cannot read the build's code model or the lists ({err})",
-              file=sys.stderr)
+        print(f"{args.build_dir}: cannot read the build's code model or the lists ({err}); a "
+              f"folder configured once holds it after its first build", file=sys.stderr)
         return 2
     checker = Checker(stack, source_dir, args.build_dir)
     modules = {}
@@ -293,8 +321,9 @@ def main():
                 folder = dirs.pop()
                 if folder != module[0] and "/tests" not in "/" + folder:
                     checker.sub_library_dirs.add(folder)
-        if rel is not None and (rel + "/").find("/tests/") >= 0:
+        if rel is not None and is_test_path(rel):
             test_targets.add(t["name"])
+            checker.test_targets.add(t["id"])
         modules[t["id"]] = module
     checker.check_links(targets, modules)
     for t in targets:

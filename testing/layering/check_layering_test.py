@@ -14,7 +14,9 @@ ORDER = """\
 low
 harness testing
 mid
+not_landed_yet
 high
+bench
 """
 
 
@@ -93,14 +95,29 @@ def clean_tree(root):
     tree.target("high", "high", sources=["high/high.cpp"], includes=["mid", "low"],
                 deps=["mid", "low"])
     tree.target("prog", "high", kind="EXECUTABLE", deps=["high", "mid", "low"])
+    tree.file("bench/speed.cpp", '#include "MID_api.h"\n#include "harness.h"\n')
+    tree.target("speed", "bench", kind="EXECUTABLE", sources=["bench/speed.cpp"],
+                includes=["mid", "low", "testing"], deps=["mid", "low", "harness"])
     return tree
 
 
 class LayeringCheck(unittest.TestCase):
     def test_clean_tree_passes(self):
+        """With a listed folder that holds nothing yet, and a benchmark using the harness."""
         with tempfile.TemporaryDirectory() as root:
             code, out = clean_tree(root).run()
             self.assertEqual((code, out), (0, ""))
+
+    def test_a_folder_not_configured_is_refused_and_left_as_it_is(self):
+        with tempfile.TemporaryDirectory() as root:
+            tree = clean_tree(root)
+            before = sorted(os.walk(tree.build))
+            done = subprocess.run([sys.executable, CHECK, "--build-dir", tree.build, "--order",
+                                   os.path.join(root, "order.txt")],
+                                  capture_output=True, text=True, check=False)
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn("cannot read the build's code model", done.stderr)
+            self.assertEqual(sorted(os.walk(tree.build)), before)
 
     def test_each_wrong_edge_fails_and_is_named(self):
         cases = [
@@ -118,6 +135,17 @@ class LayeringCheck(unittest.TestCase):
             ("a module missing from the stack",
              lambda t: t.target("stray", "elsewhere"),
              "module: stray sits in elsewhere, a folder in no module of"),
+            ("library code linking the harness",
+             lambda t: t.targets[1]["dependencies"].append({"id": "harness::@1"}),
+             "harness: mid (mid) uses the test harness harness"),
+            ("library code including the harness",
+             lambda t: t.file("mid/mid.cpp", '#include "../testing/harness.h"\n'),
+             'include: mid/mid.cpp:1: "../testing/harness.h" is testing/harness.h of the test '
+             "harness"),
+            ("a benchmark seeing a part folder",
+             lambda t: t.targets[-1]["compileGroups"][0]["includes"].append(
+                 {"path": os.path.join(t.src, "low/part")}),
+             "folder: speed (bench) sees the part folder low/part of low"),
         ]
         for what, spoil, expected in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as root:
@@ -141,6 +169,15 @@ class LayeringCheck(unittest.TestCase):
             self.assertIn("mid/tests no longer uses high; remove the line", out)
             code, out = tree.run("mid high\n")
             self.assertIn("mid is not a test", out)
+
+    def test_a_benchmark_waits_by_its_name(self):
+        with tempfile.TemporaryDirectory() as root:
+            tree = clean_tree(root)
+            tree.targets[-1]["compileGroups"][0]["includes"].append(
+                {"path": os.path.join(tree.src, "low/part")})
+            self.assertEqual(tree.run("bench/other low\n")[0], 1)
+            code, out = tree.run("bench/speed low  # times the internals\n")
+            self.assertEqual((code, out), (0, ""))
 
 
 if __name__ == "__main__":

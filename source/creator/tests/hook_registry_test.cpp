@@ -1,7 +1,8 @@
 /* The registry of hook slots after the program's real start-up: in background and with a window
- * on a private X server, `quorvix -d` lists what start-up left empty. Every slot must be filled
- * unless it is marked as waiting for a subsystem not built yet (and a filled one must not be so
- * marked), and no install may have been refused over another module's function. */
+ * on a private X server, `quorvix -d` lists what start-up left behind. Every slot must be filled
+ * unless it is marked as waiting for a module not built yet (and a filled one must not be so
+ * marked), through the install rule, from a module above the table's own, and no install may
+ * have been refused over another module's function. */
 
 #include "run_program.h"
 
@@ -19,7 +20,8 @@ namespace fs = std::filesystem;
 
 struct SlotReport {
   std::vector<std::string> problems;                          /* empty slots and refusals */
-  std::map<std::string, std::vector<std::string>> waiting; /* by subsystem */
+  std::vector<std::string> downward;                          /* fills that do not reach up */
+  std::map<std::string, std::vector<std::string>> waiting; /* by the module to fill them */
   bool complete = false;
 };
 
@@ -27,25 +29,25 @@ SlotReport parse_report(const std::string &output)
 {
   SlotReport report;
   std::istringstream lines(output);
-  std::string line, subsystem;
-  const std::string empty_mark = " is empty (", stale_mark = " but still marked waiting",
-                    refused_mark = "install refused",
-                    group_mark = "hook slots waiting for subsystem ";
+  std::string line, folder;
+  const std::string group_mark = "hook slots waiting for ";
   while (std::getline(lines, line)) {
-    if (line.find(empty_mark) != std::string::npos ||
-        line.find(stale_mark) != std::string::npos ||
-        line.find(refused_mark) != std::string::npos) {
+    if (line.ends_with(", at or below it")) {
+      report.downward.push_back(line);
+    }
+    else if (line.starts_with("hook slot ") || line.find("install refused") != std::string::npos) {
       report.problems.push_back(line);
     }
     else if (line.starts_with(group_mark)) {
-      subsystem = line.substr(group_mark.size(), line.size() - group_mark.size() - 1);
+      folder = line.substr(group_mark.size(), line.size() - group_mark.size() - 1);
     }
-    else if (line.starts_with("  ") && !subsystem.empty()) {
-      report.waiting[subsystem].push_back(line.substr(2));
+    else if (line.starts_with("  ") && !folder.empty()) {
+      report.waiting[folder].push_back(line.substr(2));
     }
-    else if (line.starts_with("hook slots: ") && line.ends_with(" waiting for later subsystems")) {
+    else if (line.starts_with("hook slots: ") &&
+             line.ends_with(" waiting for modules not built yet")) {
       report.complete = true;
-      subsystem.clear();
+      folder.clear();
     }
   }
   return report;
@@ -60,19 +62,13 @@ std::string joined(const std::vector<std::string> &lines)
   return text;
 }
 
-/* Each waiting slot names the subsystem by number and the module folder that will fill it. */
+/* Only the fluid solver and the game engine are still to come. */
 void expect_waiting_well_formed(const SlotReport &report)
 {
   EXPECT_FALSE(report.waiting.empty());
-  for (const auto &[subsystem, slots] : report.waiting) {
-    EXPECT_TRUE(!subsystem.empty() && std::isdigit(static_cast<unsigned char>(subsystem[0])))
-        << subsystem;
-    for (const std::string &slot : slots) {
-      EXPECT_TRUE(slot.find(" (source/") != std::string::npos ||
-                  slot.find(" (release/") != std::string::npos ||
-                  slot.find(" (intern/") != std::string::npos)
-          << slot;
-    }
+  for (const auto &[folder, slots] : report.waiting) {
+    EXPECT_TRUE(folder == "intern/fluid" || folder.starts_with("source/game_engine/")) << folder;
+    EXPECT_FALSE(slots.empty()) << folder;
   }
 }
 
@@ -108,7 +104,48 @@ TEST_F(HookRegistry, BackgroundStartUpFillsEverySlotThatDoesNotWait)
 
   /* Without -d nothing of it is printed. */
   const Outcome quiet = run_quorvix({"-b"}, folder);
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out.find("hook slot"), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.err.find("hook slot"), std::string::npos) << quiet.err;
+}
+
+/* A slot filled from the table's own module or one below it is a call that could be direct.
+ * Each offender: the slot, the table's module and the installer's. */
+TEST_F(HookRegistry, EverySlotIsFilledFromAModuleAboveTheTable)
+{
+  const Outcome run = run_quorvix({"-b", "-d"}, folder);
+  const SlotReport report = parse_report(run.out);
+  ASSERT_TRUE(report.complete) << run.out;
+  EXPECT_TRUE(report.downward.empty())
+      << report.downward.size() << " fills at or below the table's module:\n"
+      << joined(report.downward);
+}
+
+TEST_F(HookRegistry, StartUpWithAnEmptySlotEndsWithStatusThree)
+{
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "with -d" : "without -d");
+    const Outcome run = run_program(
+        QV_HOOK_SPOILED_EXE, debug ? std::vector<std::string>{"-b", "-d"} : std::vector<std::string>{"-b"},
+        folder);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("hook slot spoiled_hooks.never_filled is empty\n"), std::string::npos)
+        << run.err;
+    /* Only that slot. */
+    EXPECT_EQ(run.err.find(" is empty"), run.err.rfind(" is empty")) << run.err;
+  }
+}
+
+TEST_F(HookRegistry, AFillFromTheTablesOwnModuleIsNamed)
+{
+  const Outcome run = run_program(QV_HOOK_SPOILED_EXE, {"-b", "-d"}, folder);
+  const SlotReport report = parse_report(run.out);
+  ASSERT_TRUE(report.complete) << run.out;
+  EXPECT_NE(joined(report.downward)
+                .find("hook slot spoiled_hooks.filled_from_its_own_module of source/creator is "
+                      "filled from source/creator, at or below it\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST_F(HookRegistry, WindowedStartUpFillsEverySlotThatDoesNotWait)

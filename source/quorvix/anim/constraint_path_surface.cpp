@@ -34,7 +34,7 @@
 #include <cstring>
 
 QKE_ConstraintHooks QKE_constraint_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ConstraintHooks, QKE_constraint_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_ConstraintHooks, QKE_constraint_hooks)
   HOOK_SLOT(script_target_matrix)
   HOOK_SLOT(script_evaluate)
 HOOK_TABLE_END(QKE_constraint_hooks)

@@ -26,7 +26,7 @@
 #include <cstring>
 
 QKE_AnimScriptHooks QKE_anim_script_hooks = {};
-HOOK_TABLE_BEGIN(QKE_AnimScriptHooks, QKE_anim_script_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_AnimScriptHooks, QKE_anim_script_hooks)
   HOOK_SLOT(pydriver_eval)
   HOOK_SLOT(object_release)
 HOOK_TABLE_END(QKE_anim_script_hooks)

@@ -37,7 +37,7 @@
 #include <cstring>
 
 QKE_ParticleServiceHooks QKE_particle_service_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ParticleServiceHooks, QKE_particle_service_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_ParticleServiceHooks, QKE_particle_service_hooks)
   HOOK_SLOT(system_enabled)
   HOOK_SLOT(group_weights_check)
   HOOK_SLOT(lattice_deform_begin)

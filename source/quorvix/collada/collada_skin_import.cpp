@@ -28,7 +28,7 @@
 
 COLLADA_EditingHooks COLLADA_editing_hooks = {};
 
-HOOK_TABLE_BEGIN(COLLADA_EditingHooks, COLLADA_editing_hooks, "collada")
+HOOK_TABLE_BEGIN(COLLADA_EditingHooks, COLLADA_editing_hooks)
   HOOK_SLOT(editbones_make)
   HOOK_SLOT(editbone_add)
   HOOK_SLOT(editbones_load)

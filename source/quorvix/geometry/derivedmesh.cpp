@@ -19,7 +19,7 @@
 #include <cstring>
 
 QKE_DerivedMeshHooks QKE_derivedmesh_hooks = {};
-HOOK_TABLE_BEGIN(QKE_DerivedMeshHooks, QKE_derivedmesh_hooks, "gpu")
+HOOK_TABLE_BEGIN(QKE_DerivedMeshHooks, QKE_derivedmesh_hooks)
   HOOK_SLOT(gpu_draw_data_free)
   HOOK_SLOT(gpu_material_transparency_get)
   HOOK_SLOT(gpu_material_transparency_set)

@@ -23,7 +23,7 @@
 #include <cstring>
 
 QKE_KeyHooks QKE_key_hooks = {};
-HOOK_TABLE_BEGIN(QKE_KeyHooks, QKE_key_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_KeyHooks, QKE_key_hooks)
   HOOK_SLOT(animdata_release)
   HOOK_SLOT(animsys_eval_animdata)
   HOOK_SLOT(key_block_struct)

@@ -21,7 +21,7 @@
 #include <cstring>
 
 QKE_MeshHooks QKE_mesh_hooks = {};
-HOOK_TABLE_BEGIN(QKE_MeshHooks, QKE_mesh_hooks, "editors/mesh")
+HOOK_TABLE_BEGIN(QKE_MeshHooks, QKE_mesh_hooks)
   HOOK_SLOT(editmesh_free_contents)
 HOOK_TABLE_END(QKE_mesh_hooks)
 

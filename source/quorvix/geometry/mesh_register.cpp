@@ -204,16 +204,16 @@ void QKE_mesh_register_types(void)
   HOOK_SET(hooks, derivedmesh_release, derived_mesh_release_fully);
   if (hooks.obdata_texture_space != mesh_texture_space) {
     previous_texture_space = hooks.obdata_texture_space;
-    hooks.obdata_texture_space = mesh_texture_space;
+    HOOK_REPLACE(QKE_object_hooks, obdata_texture_space, mesh_texture_space);
   }
 
   HOOK_SET(QKE_object_eval_hooks, derived_mesh_vertices, derived_mesh_vertices);
   HOOK_SET(QKE_object_eval_hooks, mesh_edit_data, mesh_edit_data);
 
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_ME)) {
-    type->material_array = mesh_material_array;
-    type->material_count = mesh_material_count;
-    type->material_index_removed = mesh_material_index_removed;
+    HOOK_SET(*type, material_array, mesh_material_array);
+    HOOK_SET(*type, material_count, mesh_material_count);
+    HOOK_SET(*type, material_index_removed, mesh_material_index_removed);
   }
 
   HOOK_SET(QKE_object_eval_hooks, mesh_edit_vertices, mesh_edit_vertices);

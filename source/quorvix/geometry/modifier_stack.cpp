@@ -20,7 +20,7 @@
 #include <cstring>
 
 QKE_ModifierStackHooks QKE_modifier_stack_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ModifierStackHooks, QKE_modifier_stack_hooks, "geometry")
+HOOK_TABLE_BEGIN(QKE_ModifierStackHooks, QKE_modifier_stack_hooks)
   HOOK_SLOT(sculpt_session_drop_pbvh)
   HOOK_SLOT(cloth_rest_shape_index)
 HOOK_TABLE_END(QKE_modifier_stack_hooks)

@@ -15,7 +15,7 @@
 #include "id_types.h"
 
 QKE_NlaAnimHooks QKE_nla_anim_hooks = {};
-HOOK_TABLE_BEGIN(QKE_NlaAnimHooks, QKE_nla_anim_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_NlaAnimHooks, QKE_nla_anim_hooks)
   HOOK_SLOT(fcurve_list_destroy)
   HOOK_SLOT(fmodifier_list_destroy)
   HOOK_SLOT(fcurve_list_copy)

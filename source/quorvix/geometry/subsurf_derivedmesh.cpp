@@ -35,7 +35,7 @@
 #include <unistd.h>
 
 QKE_SubsurfHooks QKE_subsurf_hooks = {};
-HOOK_TABLE_BEGIN(QKE_SubsurfHooks, QKE_subsurf_hooks, "geometry")
+HOOK_TABLE_BEGIN(QKE_SubsurfHooks, QKE_subsurf_hooks)
   HOOK_SLOT(sculptsession_pbvh_set)
 HOOK_TABLE_END(QKE_subsurf_hooks)
 

@@ -90,45 +90,45 @@ static void attrib_buffer_free(void *buffer)
   GPU_buffer_free(static_cast<GPUBuffer *>(buffer), nullptr);
 }
 
-static void fill_immediate_mode(QKE_DerivedMeshHooks &h)
+static void immediate_mode_hooks_install()
 {
-  h.gl_begin = [](int mode) { glBegin(GLenum(mode)); };
-  h.gl_end = [] { glEnd(); };
-  h.gl_vertex2fv = [](const float v[2]) { glVertex2fv(v); };
-  h.gl_vertex3fv = [](const float v[3]) { glVertex3fv(v); };
-  h.gl_normal3fv = [](const float n[3]) { glNormal3fv(n); };
-  h.gl_texcoord2fv = [](const float uv[2]) { glTexCoord2fv(uv); };
-  h.gl_color3ub = [](unsigned char r, unsigned char g, unsigned char b) { glColor3ub(r, g, b); };
-  h.gl_shade_model = [](int mode) { glShadeModel(GLenum(mode)); };
-  h.gl_enable = [](int cap) { glEnable(GLenum(cap)); };
-  h.gl_disable = [](int cap) { glDisable(GLenum(cap)); };
-  h.gl_polygon_stipple = [](const unsigned char mask[128]) { glPolygonStipple(mask); };
+  HOOK_SET(QKE_derivedmesh_hooks, gl_begin, [](int mode) { glBegin(GLenum(mode)); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_end, [] { glEnd(); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_vertex2fv, [](const float v[2]) { glVertex2fv(v); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_vertex3fv, [](const float v[3]) { glVertex3fv(v); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_normal3fv, [](const float n[3]) { glNormal3fv(n); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_texcoord2fv, [](const float uv[2]) { glTexCoord2fv(uv); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_color3ub, [](unsigned char r, unsigned char g, unsigned char b) { glColor3ub(r, g, b); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_shade_model, [](int mode) { glShadeModel(GLenum(mode)); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_enable, [](int cap) { glEnable(GLenum(cap)); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_disable, [](int cap) { glDisable(GLenum(cap)); });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_polygon_stipple, [](const unsigned char mask[128]) { glPolygonStipple(mask); });
   /* Generic attributes need GL 2.0; without it the material's attributes are simply not fed. */
-  h.gl_vertex_attrib2fv = [](int index, const float v[2]) {
+  HOOK_SET(QKE_derivedmesh_hooks, gl_vertex_attrib2fv, [](int index, const float v[2]) {
     if (GLEW_VERSION_2_0) {
       glVertexAttrib2fv(GLuint(index), v);
     }
-  };
-  h.gl_vertex_attrib3fv = [](int index, const float v[3]) {
+  });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_vertex_attrib3fv, [](int index, const float v[3]) {
     if (GLEW_VERSION_2_0) {
       glVertexAttrib3fv(GLuint(index), v);
     }
-  };
-  h.gl_vertex_attrib4ubv = [](int index, const unsigned char v[4]) {
+  });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_vertex_attrib4ubv, [](int index, const unsigned char v[4]) {
     if (GLEW_VERSION_2_0) {
       glVertexAttrib4ubv(GLuint(index), v);
     }
-  };
-  h.gl_draw_arrays = [](int mode, int first, int count) {
+  });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_draw_arrays, [](int mode, int first, int count) {
     glDrawArrays(GLenum(mode), first, count);
-  };
-  h.gl_cull_face = [](int mode) { glCullFace(GLenum(mode)); };
+  });
+  HOOK_SET(QKE_derivedmesh_hooks, gl_cull_face, [](int mode) { glCullFace(GLenum(mode)); });
 }
 
 void gpu_derivedmesh_hooks_install()
 {
   QKE_DerivedMeshHooks &h = QKE_derivedmesh_hooks;
-  fill_immediate_mode(h);
+  immediate_mode_hooks_install();
   HOOK_SET(h, gpu_buffer_legacy, GPU_buffer_legacy);
   HOOK_SET(h, gpu_material_transparency_get, GPU_get_alpha_mode);
   HOOK_SET(h, gpu_material_transparency_set, GPU_set_alpha_mode_cached);

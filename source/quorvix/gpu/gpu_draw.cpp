@@ -585,12 +585,10 @@ void GPU_hooks_install()
   HOOK_SET(QKE_object_hooks, gpu_object_lamps_free, GPU_lamp_free);
   HOOK_SET(QKE_derivedmesh_hooks, gpu_draw_data_free, GPU_drawobject_free);
   gpu_derivedmesh_hooks_install();
-  PBVHGPUHooks pbvh = {};
-  pbvh.buffers_build_for_mesh = GPU_build_mesh_buffers;
-  pbvh.buffers_update_mesh = GPU_update_mesh_buffers;
-  pbvh.buffers_build_for_grids = GPU_build_grid_buffers;
-  pbvh.buffers_update_grids = GPU_update_grid_buffers;
-  pbvh.buffers_draw = GPU_draw_buffers;
-  pbvh.buffers_free = GPU_free_buffers;
-  QVI_pbvh_set_gpu_hooks(&pbvh);
+  HOOK_SET(QVI_pbvh_gpu_hooks, buffers_build_for_mesh, GPU_build_mesh_buffers);
+  HOOK_SET(QVI_pbvh_gpu_hooks, buffers_update_mesh, GPU_update_mesh_buffers);
+  HOOK_SET(QVI_pbvh_gpu_hooks, buffers_build_for_grids, GPU_build_grid_buffers);
+  HOOK_SET(QVI_pbvh_gpu_hooks, buffers_update_grids, GPU_update_grid_buffers);
+  HOOK_SET(QVI_pbvh_gpu_hooks, buffers_draw, GPU_draw_buffers);
+  HOOK_SET(QVI_pbvh_gpu_hooks, buffers_free, GPU_free_buffers);
 }

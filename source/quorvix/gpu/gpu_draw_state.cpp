@@ -30,7 +30,7 @@
 
 GPUObjectMaterialState GMS = {};
 GPU_ViewHooks GPU_view_hooks = {};
-HOOK_TABLE_BEGIN(GPU_ViewHooks, GPU_view_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(GPU_ViewHooks, GPU_view_hooks)
   HOOK_SLOT(view3d_transparent_pass)
 HOOK_TABLE_END(GPU_view_hooks)
 

@@ -18,7 +18,7 @@
 
 GPUPlatformState gpu_platform = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 GPU_SmokeHooks GPU_smoke_hooks = {nullptr, nullptr};
-HOOK_TABLE_BEGIN(GPU_SmokeHooks, GPU_smoke_hooks, "gpu")
+HOOK_TABLE_BEGIN(GPU_SmokeHooks, GPU_smoke_hooks)
   HOOK_SLOT(fluid_density)
   HOOK_SLOT(turbulence_density)
 HOOK_TABLE_END(GPU_smoke_hooks)

@@ -21,7 +21,7 @@
 #include "scene_types.h"
 
 GPU_NodeTreeHooks GPU_node_tree_hooks = {};
-HOOK_TABLE_BEGIN(GPU_NodeTreeHooks, GPU_node_tree_hooks, "gpu")
+HOOK_TABLE_BEGIN(GPU_NodeTreeHooks, GPU_node_tree_hooks)
   HOOK_SLOT(node_tree_add_gpu_nodes)
 HOOK_TABLE_END(GPU_node_tree_hooks)
 

@@ -279,7 +279,7 @@ IMB_CacheHooks IMB_cache_hooks = {
     imb_tilecache_init,
     imb_caches_exit,
 };
-HOOK_TABLE_BEGIN(IMB_CacheHooks, IMB_cache_hooks, "imbuf")
+HOOK_TABLE_BEGIN(IMB_CacheHooks, IMB_cache_hooks)
   HOOK_SLOT(cache_forget)
   HOOK_SLOT(tilecache_forget_tile)
   HOOK_SLOT(tilecache_init)

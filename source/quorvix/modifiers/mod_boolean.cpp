@@ -9,7 +9,7 @@
 #include "object_types.h"
 
 MOD_ThinHooks MOD_thin_hooks = {};
-HOOK_TABLE_BEGIN(MOD_ThinHooks, MOD_thin_hooks, "intern/boolop")
+HOOK_TABLE_BEGIN(MOD_ThinHooks, MOD_thin_hooks)
   HOOK_SLOT(boolean_dm_new)
   HOOK_SLOT(sculptsession_pbvh_set)
 HOOK_TABLE_END(MOD_thin_hooks)

@@ -28,7 +28,7 @@
 #include <vector>
 
 MOD_ParticleHooks MOD_particle_hooks = {};
-HOOK_TABLE_BEGIN(MOD_ParticleHooks, MOD_particle_hooks, "physics")
+HOOK_TABLE_BEGIN(MOD_ParticleHooks, MOD_particle_hooks)
 HOOK_SLOT(state_at)
 HOOK_SLOT(place_on_emitter)
 HOOK_SLOT(on_path)

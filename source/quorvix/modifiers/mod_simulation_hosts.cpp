@@ -31,7 +31,7 @@
 #include "texture_types.h"
 
 MOD_SimulationHooks MOD_simulation_hooks = {};
-HOOK_TABLE_BEGIN(MOD_SimulationHooks, MOD_simulation_hooks, "physics")
+HOOK_TABLE_BEGIN(MOD_SimulationHooks, MOD_simulation_hooks)
   HOOK_SLOT(particlesystem_enabled)
   HOOK_SLOT(particlesystem_update)
   HOOK_SLOT(collision_bvh_build)

@@ -16,7 +16,7 @@
 #include <cstring>
 
 MOD_TextureHooks MOD_texture_hooks = {};
-HOOK_TABLE_BEGIN(MOD_TextureHooks, MOD_texture_hooks, "creator")
+HOOK_TABLE_BEGIN(MOD_TextureHooks, MOD_texture_hooks)
   HOOK_SLOT(texture_sample_plain)
 HOOK_TABLE_END(MOD_texture_hooks)
 

@@ -22,7 +22,7 @@
 #include "scene_types.h"
 
 QKE_ParticleDrawHooks QKE_particle_draw_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ParticleDrawHooks, QKE_particle_draw_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(QKE_ParticleDrawHooks, QKE_particle_draw_hooks)
   HOOK_SLOT(draw_data_release)
   HOOK_SLOT(draw_data_outdate)
 HOOK_TABLE_END(QKE_particle_draw_hooks)

@@ -24,7 +24,7 @@
 #include <thread>
 
 QKE_PtcacheBakeHooks QKE_ptcache_bake_hooks = {};
-HOOK_TABLE_BEGIN(QKE_PtcacheBakeHooks, QKE_ptcache_bake_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(QKE_PtcacheBakeHooks, QKE_ptcache_bake_hooks)
   HOOK_WINDOW(windows_busy_cursor)
 HOOK_TABLE_END(QKE_ptcache_bake_hooks)
 

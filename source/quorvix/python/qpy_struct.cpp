@@ -25,7 +25,7 @@
 #include <cstring>
 
 QPY_AnimEditorHooks QPY_anim_editor_hooks = {};
-HOOK_TABLE_BEGIN(QPY_AnimEditorHooks, QPY_anim_editor_hooks, "python")
+HOOK_TABLE_BEGIN(QPY_AnimEditorHooks, QPY_anim_editor_hooks)
 HOOK_SLOT(keyframe_insert_path)
 HOOK_SLOT(keyframe_delete_path)
 HOOK_SLOT(driver_create_at_path)

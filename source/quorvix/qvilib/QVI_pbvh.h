@@ -84,9 +84,9 @@ struct PBVHGPUHooks {
   void (*buffers_free)(GPU_Buffers *buffers); /* buffers may be null */
 };
 
-/* Installs a copy of hooks; null empties every slot. Call on the main thread before any tree is
- * built: buffers are freed through the slots in place when their tree is freed. */
-void QVI_pbvh_set_gpu_hooks(const PBVHGPUHooks *hooks);
+/* Filled on the main thread before any tree is built: buffers are freed through the slots in
+ * place when their tree is freed. */
+extern PBVHGPUHooks QVI_pbvh_gpu_hooks;
 
 /* Search callbacks return non-zero to accept the node; hit callbacks receive accepted leaves. */
 typedef int (*PBVHSearchCallback)(PBVHTreeNode *node, void *data);

@@ -40,7 +40,7 @@
 #include <algorithm>
 
 QVO_AnimIOHooks QVO_anim_io_hooks = {};
-HOOK_TABLE_BEGIN(QVO_AnimIOHooks, QVO_anim_io_hooks, "anim")
+HOOK_TABLE_BEGIN(QVO_AnimIOHooks, QVO_anim_io_hooks)
   HOOK_SLOT(fmodifier_data_struct)
 HOOK_TABLE_END(QVO_anim_io_hooks)
 
@@ -638,10 +638,10 @@ void qvo_register_anim_io(void)
   }
 
   if (!QKE_nla_anim_hooks.fcurve_list_destroy) {
-    QKE_nla_anim_hooks.fcurve_list_destroy = qvo_release_fcurves;
+    HOOK_SET(QKE_nla_anim_hooks, fcurve_list_destroy, qvo_release_fcurves);
   }
   if (!QKE_nla_anim_hooks.fmodifier_list_destroy) {
-    QKE_nla_anim_hooks.fmodifier_list_destroy = qvo_release_fmodifiers;
+    HOOK_SET(QKE_nla_anim_hooks, fmodifier_list_destroy, qvo_release_fmodifiers);
   }
   if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_AC); ops && !ops->free) {
     ops->free = qvo_release_action_contents;

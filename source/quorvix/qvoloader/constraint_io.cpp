@@ -36,7 +36,7 @@
 #include <cstring>
 
 QVO_RiggingHooks QVO_rigging_hooks = {};
-HOOK_TABLE_BEGIN(QVO_RiggingHooks, QVO_rigging_hooks, "anim")
+HOOK_TABLE_BEGIN(QVO_RiggingHooks, QVO_rigging_hooks)
   HOOK_SLOT(constraint_data_struct)
   HOOK_SLOT(constraints_foreach_id)
   HOOK_SLOT(pose_ikparam_struct)

@@ -54,7 +54,7 @@
 #include <unistd.h>
 
 QVO_ReadHooks QVO_read_hooks = {};
-HOOK_TABLE_BEGIN(QVO_ReadHooks, QVO_read_hooks, "qvoloader")
+HOOK_TABLE_BEGIN(QVO_ReadHooks, QVO_read_hooks)
   HOOK_SLOT(verify_nodetrees)
   HOOK_SLOT(scene_node_previews)
 HOOK_TABLE_END(QVO_read_hooks)

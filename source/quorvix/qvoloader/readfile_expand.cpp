@@ -53,7 +53,7 @@
 #include <algorithm>
 
 QVO_ExpandHooks QVO_expand_hooks = {};
-HOOK_TABLE_BEGIN(QVO_ExpandHooks, QVO_expand_hooks, "qvoloader")
+HOOK_TABLE_BEGIN(QVO_ExpandHooks, QVO_expand_hooks)
   HOOK_SLOT(modifier)
 HOOK_TABLE_END(QVO_expand_hooks)
 

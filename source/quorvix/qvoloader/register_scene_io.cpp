@@ -1,6 +1,7 @@
 /* Registration of the scene group's writer and linkers, and of the records-level releases the
  * kernel's scene free uses until the sequencer and the animation kernel provide their own. */
 #include "session_io.h"
+#include "HOOK_registry.h"
 
 #include "scene_io.h"
 
@@ -16,12 +17,12 @@ void qvo_register_scene_io(void)
     slots->lib_link = qvo_resolve_scene;
   }
   if (!QKE_scene_hooks.seq_free_editing) {
-    QKE_scene_hooks.seq_free_editing = qvo_release_editing;
+    HOOK_SET(QKE_scene_hooks, seq_free_editing, qvo_release_editing);
   }
   if (!QKE_scene_hooks.keyingsets_free) {
-    QKE_scene_hooks.keyingsets_free = qvo_release_keyingsets;
+    HOOK_SET(QKE_scene_hooks, keyingsets_free, qvo_release_keyingsets);
   }
   if (!QKE_scene_hooks.animdata_release) {
-    QKE_scene_hooks.animdata_release = qvo_release_animdata;
+    HOOK_SET(QKE_scene_hooks, animdata_release, qvo_release_animdata);
   }
 }

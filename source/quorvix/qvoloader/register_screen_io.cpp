@@ -1,5 +1,6 @@
 /* Registration of the screen group's writer and linkers. */
 #include "session_io.h"
+#include "HOOK_registry.h"
 
 #include "screen_io.h"
 
@@ -12,9 +13,7 @@ void qvo_register_screen_io(void)
 {
   *qvo_id_writer_slot(ID_WM) = qvo_write_windowmanagers;
   *qvo_id_writer_slot(ID_SR) = qvo_write_screens;
-  if (!QVO_write_hooks.current_screen) {
-    QVO_write_hooks.current_screen = qvo_current_screen_of_windows;
-  }
+  HOOK_SET(QVO_write_hooks, current_screen, qvo_current_screen_of_windows);
 
   QVO_ReadTypeSlots *wm = qvo_read_type_slots(ID_WM);
   wm->direct_link = qvo_restore_windowmanager;

@@ -19,7 +19,7 @@
 #include "physics_types.h"
 
 QVO_ObjectIOHooks QVO_object_io_hooks = {};
-HOOK_TABLE_BEGIN(QVO_ObjectIOHooks, QVO_object_io_hooks, "qvoloader")
+HOOK_TABLE_BEGIN(QVO_ObjectIOHooks, QVO_object_io_hooks)
   HOOK_SLOT(sculptsession_new)
 HOOK_TABLE_END(QVO_object_io_hooks)
 

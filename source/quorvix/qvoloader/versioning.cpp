@@ -27,7 +27,7 @@
 #include <cstdio>
 
 QVO_VersionHooks QVO_version_hooks = {};
-HOOK_TABLE_BEGIN(QVO_VersionHooks, QVO_version_hooks, "qvoloader")
+HOOK_TABLE_BEGIN(QVO_VersionHooks, QVO_version_hooks)
   HOOK_SLOT(mesh_deform_compact_bind)
   HOOK_SLOT(constraint_add)
   HOOK_SLOT(track_to_axes_set)

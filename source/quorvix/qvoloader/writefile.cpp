@@ -54,7 +54,7 @@
  * elsewhere. */
 QVO_WriteHooks QVO_write_hooks = {nullptr, QKE_paths_make_absolute, QKE_paths_make_relative,
                                   QVI_dir_home};
-HOOK_TABLE_BEGIN(QVO_WriteHooks, QVO_write_hooks, "qvoloader")
+HOOK_TABLE_BEGIN(QVO_WriteHooks, QVO_write_hooks)
   HOOK_SLOT(current_screen)
   HOOK_SLOT(paths_make_absolute)
   HOOK_SLOT(paths_make_relative)

@@ -140,7 +140,3 @@ void shade_material_values_load(ShadingPoint *shi);
 /* The lamp loop of a material, with translucency, ray tracing and volumes. */
 void shade_material_loop(ShadingPoint *shi, ShadingOutput *shr);
 
-/* Fills the renderer's slots for shader node trees: the execution of a material's tree for a
- * point, and the installer of the lamp loop that its material nodes call. */
-void RE_shading_node_hooks_set(void (*tree_shade)(ShadingPoint *shi, ShadingOutput *shr),
-                               void (*material_loop_install)(void));

@@ -5,7 +5,7 @@
 
 RNA_AnimCurveHooks RNA_anim_curve_hooks = {};
 
-HOOK_TABLE_BEGIN(RNA_AnimCurveHooks, RNA_anim_curve_hooks, "anim")
+HOOK_TABLE_BEGIN(RNA_AnimCurveHooks, RNA_anim_curve_hooks)
 HOOK_SLOT(animdata_of_id)
 HOOK_SLOT(fcurve_value_at)
 HOOK_SLOT(fcurve_key_range)

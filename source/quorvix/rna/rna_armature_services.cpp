@@ -3,7 +3,7 @@
 #include "HOOK_registry.h"
 
 RNA_PoseHooks RNA_pose_hooks = {};
-HOOK_TABLE_BEGIN(RNA_PoseHooks, RNA_pose_hooks, "anim")
+HOOK_TABLE_BEGIN(RNA_PoseHooks, RNA_pose_hooks)
   HOOK_SLOT(pose_constraint_flags_refresh)
   HOOK_SLOT(bone_roll_to_mat3)
   HOOK_SLOT(pose_channel_local_matrix)
@@ -15,7 +15,7 @@ HOOK_TABLE_BEGIN(RNA_PoseHooks, RNA_pose_hooks, "anim")
 HOOK_TABLE_END(RNA_pose_hooks)
 
 RNA_ArmatureEditHooks RNA_armature_edit_hooks = {};
-HOOK_TABLE_BEGIN(RNA_ArmatureEditHooks, RNA_armature_edit_hooks, "editors/armature")
+HOOK_TABLE_BEGIN(RNA_ArmatureEditHooks, RNA_armature_edit_hooks)
   HOOK_SLOT(bone_rename)
   HOOK_SLOT(editbone_mirror)
   HOOK_SLOT(editbone_roll_to_vector)
@@ -24,7 +24,7 @@ HOOK_TABLE_BEGIN(RNA_ArmatureEditHooks, RNA_armature_edit_hooks, "editors/armatu
 HOOK_TABLE_END(RNA_armature_edit_hooks)
 
 RNA_KeyingSetInfoHooks RNA_keyingset_info_hooks = {};
-HOOK_TABLE_BEGIN(RNA_KeyingSetInfoHooks, RNA_keyingset_info_hooks, "editors/animation")
+HOOK_TABLE_BEGIN(RNA_KeyingSetInfoHooks, RNA_keyingset_info_hooks)
   HOOK_SLOT(typeinfo_lookup)
   HOOK_SLOT(typeinfo_add)
   HOOK_SLOT(typeinfo_remove)

@@ -7,7 +7,7 @@
 /* Filled by the interface toolkit's start-up, which runs only with windows: layouts are made
  * only while regions draw. */
 RNA_LayoutHooks RNA_layout_hooks = {};
-HOOK_TABLE_BEGIN(RNA_LayoutHooks, RNA_layout_hooks, "editors/interface")
+HOOK_TABLE_BEGIN(RNA_LayoutHooks, RNA_layout_hooks)
   HOOK_WINDOW(state)
   HOOK_WINDOW(row)
   HOOK_WINDOW(column)

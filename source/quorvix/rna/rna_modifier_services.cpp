@@ -3,6 +3,6 @@
 #include "HOOK_registry.h"
 
 RNA_ModifierHooks RNA_modifier_hooks = {};
-HOOK_TABLE_BEGIN(RNA_ModifierHooks, RNA_modifier_hooks, "modifiers")
+HOOK_TABLE_BEGIN(RNA_ModifierHooks, RNA_modifier_hooks)
   HOOK_SLOT(fluidsim_memory_estimate)
 HOOK_TABLE_END(RNA_modifier_hooks)

@@ -3,7 +3,7 @@
 #include "HOOK_registry.h"
 
 RNA_PhysicsHooks RNA_physics_hooks = {};
-HOOK_TABLE_BEGIN(RNA_PhysicsHooks, RNA_physics_hooks, "physics")
+HOOK_TABLE_BEGIN(RNA_PhysicsHooks, RNA_physics_hooks)
   HOOK_SLOT(cache_simulations)
   HOOK_SLOT(cache_compose_info)
   HOOK_SLOT(cache_switch_storage)

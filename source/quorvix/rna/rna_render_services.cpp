@@ -3,7 +3,7 @@
 #include "HOOK_registry.h"
 
 RNA_RenderHooks RNA_render_hooks = {};
-HOOK_TABLE_BEGIN(RNA_RenderHooks, RNA_render_hooks, "creator")
+HOOK_TABLE_BEGIN(RNA_RenderHooks, RNA_render_hooks)
   HOOK_SLOT(engine_types)
   HOOK_SLOT(result_begin)
   HOOK_SLOT(result_update)

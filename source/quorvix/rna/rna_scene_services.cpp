@@ -3,7 +3,7 @@
 #include "HOOK_registry.h"
 
 RNA_SceneHooks RNA_scene_hooks = {};
-HOOK_TABLE_BEGIN(RNA_SceneHooks, RNA_scene_hooks, "creator")
+HOOK_TABLE_BEGIN(RNA_SceneHooks, RNA_scene_hooks)
   HOOK_SLOT(stats_text)
   HOOK_SLOT(keyingset_create)
   HOOK_SLOT(builtin_keyingsets)

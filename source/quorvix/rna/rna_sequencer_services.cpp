@@ -15,7 +15,7 @@
 #include <cmath>
 
 RNA_SequencerHooks RNA_sequencer_hooks = {};
-HOOK_TABLE_BEGIN(RNA_SequencerHooks, RNA_sequencer_hooks, "sequencer")
+HOOK_TABLE_BEGIN(RNA_SequencerHooks, RNA_sequencer_hooks)
   HOOK_SLOT(free_image_caches)
   HOOK_SLOT(media_length_reload)
 HOOK_TABLE_END(RNA_sequencer_hooks)

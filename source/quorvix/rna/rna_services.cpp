@@ -6,7 +6,7 @@
 #include "HOOK_registry.h"
 
 RNA_ServiceHooks RNA_service_hooks = {};
-HOOK_TABLE_BEGIN(RNA_ServiceHooks, RNA_service_hooks, "editors/mesh")
+HOOK_TABLE_BEGIN(RNA_ServiceHooks, RNA_service_hooks)
   HOOK_SLOT(notifier_add_global)
   HOOK_SLOT(editmesh_selection_counts)
   HOOK_SLOT(editmesh_active_uv_face)
@@ -51,7 +51,7 @@ HOOK_TABLE_BEGIN(RNA_ServiceHooks, RNA_service_hooks, "editors/mesh")
   HOOK_SLOT(object_constraints_validate)
 HOOK_TABLE_END(RNA_service_hooks)
 RNA_GLHooks RNA_gl_hooks = {};
-HOOK_TABLE_BEGIN(RNA_GLHooks, RNA_gl_hooks, "rna")
+HOOK_TABLE_BEGIN(RNA_GLHooks, RNA_gl_hooks)
   HOOK_SLOT(gen_textures)
   HOOK_SLOT(bind_texture)
   HOOK_SLOT(build_2d_mipmaps)
@@ -61,7 +61,7 @@ HOOK_TABLE_BEGIN(RNA_GLHooks, RNA_gl_hooks, "rna")
 HOOK_TABLE_END(RNA_gl_hooks)
 RNA_AnimHooks RNA_anim_hooks = {};
 
-HOOK_TABLE_BEGIN(RNA_AnimHooks, RNA_anim_hooks, "anim")
+HOOK_TABLE_BEGIN(RNA_AnimHooks, RNA_anim_hooks)
 HOOK_SLOT(animdata_ensure)
 HOOK_SLOT(animdata_rename_paths_all)
 HOOK_SLOT(action_create)

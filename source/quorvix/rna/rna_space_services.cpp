@@ -3,20 +3,20 @@
 #include "HOOK_registry.h"
 
 RNA_SpaceHooks RNA_space_hooks = {};
-HOOK_TABLE_BEGIN(RNA_SpaceHooks, RNA_space_hooks, "editors/screen")
+HOOK_TABLE_BEGIN(RNA_SpaceHooks, RNA_space_hooks)
   HOOK_SLOT(area_refresh_tag)
   HOOK_SLOT(playback_redraws_set)
   HOOK_SLOT(sequencer_view_regions_set)
 HOOK_TABLE_END(RNA_space_hooks)
 
 RNA_View3DHooks RNA_view3d_hooks = {};
-HOOK_TABLE_BEGIN(RNA_View3DHooks, RNA_view3d_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(RNA_View3DHooks, RNA_view3d_hooks)
   HOOK_SLOT(cursor_location)
   HOOK_SLOT(quadview_sync)
 HOOK_TABLE_END(RNA_view3d_hooks)
 
 RNA_ImageSpaceHooks RNA_image_space_hooks = {};
-HOOK_TABLE_BEGIN(RNA_ImageSpaceHooks, RNA_image_space_hooks, "editors/image_editor")
+HOOK_TABLE_BEGIN(RNA_ImageSpaceHooks, RNA_image_space_hooks)
   HOOK_SLOT(assign_image)
   HOOK_SLOT(pixel_size)
   HOOK_SLOT(acquire_buffer)

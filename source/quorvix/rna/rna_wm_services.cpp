@@ -4,7 +4,7 @@
 #include "rna_services.h"
 
 RNA_WindowHooks RNA_window_hooks = {};
-HOOK_TABLE_BEGIN(RNA_WindowHooks, RNA_window_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(RNA_WindowHooks, RNA_window_hooks)
   HOOK_SLOT(event_field)
   HOOK_SLOT(operator_reports)
   HOOK_SLOT(operator_layout)

@@ -55,7 +55,7 @@ constexpr int QKE_VERSION_ANIMATION_SYSTEM = 250;
 constexpr int QKE_DOCUMENT_PATH_LEN = 240;
 
 QKE_SessionHooks QKE_session_hooks = {};
-HOOK_TABLE_BEGIN(QKE_SessionHooks, QKE_session_hooks, "creator")
+HOOK_TABLE_BEGIN(QKE_SessionHooks, QKE_session_hooks)
   HOOK_SLOT(jobs_kill_all)
   HOOK_SLOT(convert_legacy_animation)
   HOOK_SLOT(imbuf_exit)

@@ -44,7 +44,7 @@
 #include <unistd.h>
 
 WM_DocumentHooks WM_document_hooks = {};
-HOOK_TABLE_BEGIN(WM_DocumentHooks, WM_document_hooks, "editors/object")
+HOOK_TABLE_BEGIN(WM_DocumentHooks, WM_document_hooks)
   HOOK_SLOT(foreign_import)
   HOOK_SLOT(edit_data_flush)
 HOOK_TABLE_END(WM_document_hooks)

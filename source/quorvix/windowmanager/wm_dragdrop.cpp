@@ -30,7 +30,7 @@
 #include <cstring>
 
 WM_DragUIHooks WM_drag_ui_hooks = {};
-HOOK_TABLE_BEGIN(WM_DragUIHooks, WM_drag_ui_hooks, "creator")
+HOOK_TABLE_BEGIN(WM_DragUIHooks, WM_drag_ui_hooks)
   HOOK_SLOT(icon_draw)
   HOOK_SLOT(image_draw)
   HOOK_SLOT(text_width)

@@ -37,7 +37,7 @@
 #endif
 
 WM_DrawHooks WM_draw_hooks = {};
-HOOK_TABLE_BEGIN(WM_DrawHooks, WM_draw_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(WM_DrawHooks, WM_draw_hooks)
   HOOK_SLOT(screen_refresh)
   HOOK_SLOT(region_draw)
   HOOK_SLOT(region_tag_redraw)

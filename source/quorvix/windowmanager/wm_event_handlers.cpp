@@ -26,7 +26,7 @@
 #include <cstring>
 
 WM_HandlerHooks WM_handler_hooks = {};
-HOOK_TABLE_BEGIN(WM_HandlerHooks, WM_handler_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(WM_HandlerHooks, WM_handler_hooks)
   HOOK_SLOT(screen_subwindow_active_update)
   HOOK_WINDOW(reports_popup)
   HOOK_SLOT(file_browser_call)

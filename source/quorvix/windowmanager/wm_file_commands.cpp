@@ -35,7 +35,7 @@
 
 WM_FileCommandHooks WM_file_command_hooks = {};
 const char *WM_build_revision = "unknown";
-HOOK_TABLE_BEGIN(WM_FileCommandHooks, WM_file_command_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(WM_FileCommandHooks, WM_file_command_hooks)
   HOOK_SLOT(collada_export)
   HOOK_SLOT(collada_import)
   HOOK_SLOT(overwrite_confirm)

@@ -5,7 +5,7 @@
 #include "HOOK_registry.h"
 
 WM_ModuleHooks WM_module_hooks = {};
-HOOK_TABLE_BEGIN(WM_ModuleHooks, WM_module_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(WM_ModuleHooks, WM_module_hooks)
   HOOK_SLOT(solid_lights_default)
   HOOK_SLOT(screens_init)
   HOOK_SLOT(window_handlers_release)
@@ -36,7 +36,7 @@ HOOK_TABLE_BEGIN(WM_ModuleHooks, WM_module_hooks, "windowmanager")
   HOOK_SLOT(script_run)
 HOOK_TABLE_END(WM_module_hooks)
 WM_RenderHooks WM_render_hooks = {};
-HOOK_TABLE_BEGIN(WM_RenderHooks, WM_render_hooks, "creator")
+HOOK_TABLE_BEGIN(WM_RenderHooks, WM_render_hooks)
   HOOK_SLOT(acquire_named)
   HOOK_SLOT(render_animation)
   HOOK_SLOT(threads_option_set)

@@ -2,6 +2,7 @@
  * relaunches them, and ending them. */
 
 #include "WM_jobs_api.h"
+#include "HOOK_registry.h"
 #include "WM_event_types.h"
 #include "WM_hooks.h"
 #include "WM_notifier_api.h"
@@ -288,7 +289,5 @@ static void wm_hook_jobs_kill_all(wmWindowManager *wm)
 
 void wm_jobs_hooks_install(void)
 {
-  if (!QKE_session_hooks.jobs_kill_all) {
-    QKE_session_hooks.jobs_kill_all = wm_hook_jobs_kill_all;
-  }
+  HOOK_SET(QKE_session_hooks, jobs_kill_all, wm_hook_jobs_kill_all);
 }

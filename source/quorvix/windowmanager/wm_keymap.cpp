@@ -530,7 +530,7 @@ void wm_keymap_hooks_install(void)
 {
   RNA_ServiceHooks &rna = RNA_service_hooks;
   if (!rna.opname_to_script_form) {
-    rna.opname_to_script_form = WM_opname_to_script_form;
+    HOOK_SET(RNA_service_hooks, opname_to_script_form, WM_opname_to_script_form);
     HOOK_SET(rna, opname_from_script_form, WM_opname_from_script_form);
     HOOK_SET(rna, operator_ui_name, wm_hook_operator_ui_name);
     HOOK_SET(rna, keymap_item_properties_reset, WM_keymap_item_properties_reset);

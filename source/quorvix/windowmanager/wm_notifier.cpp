@@ -24,7 +24,7 @@
 #include <cstdio>
 
 WM_NotifierHooks WM_notifier_hooks = {};
-HOOK_TABLE_BEGIN(WM_NotifierHooks, WM_notifier_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(WM_NotifierHooks, WM_notifier_hooks)
   HOOK_SLOT(screen_set)
   HOOK_SLOT(screen_delete)
   HOOK_SLOT(scene_set)
@@ -304,7 +304,5 @@ void wm_manager_runtime_release(wmWindowManager *wm)
 void wm_notifier_hooks_install(void)
 {
   HOOK_SET(RNA_service_hooks, notifier_add_global, WM_notifier_add_global);
-  if (!QKE_dag_hooks.wm_foreach_window_screen) {
-    QKE_dag_hooks.wm_foreach_window_screen = wm_hook_foreach_window_screen;
-  }
+  HOOK_SET(QKE_dag_hooks, wm_foreach_window_screen, wm_hook_foreach_window_screen);
 }

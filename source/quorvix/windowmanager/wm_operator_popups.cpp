@@ -32,7 +32,7 @@
 #include <strings.h>
 
 WM_PopupHooks WM_popup_hooks = {};
-HOOK_TABLE_BEGIN(WM_PopupHooks, WM_popup_hooks, "editors/interface")
+HOOK_TABLE_BEGIN(WM_PopupHooks, WM_popup_hooks)
   HOOK_WINDOW(enum_menu)
   HOOK_WINDOW(confirm_menu)
   HOOK_WINDOW(search_popup)

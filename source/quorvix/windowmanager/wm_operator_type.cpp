@@ -31,7 +31,7 @@
 #include <cstring>
 
 WM_OperatorHooks WM_operator_hooks = {};
-HOOK_TABLE_BEGIN(WM_OperatorHooks, WM_operator_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(WM_OperatorHooks, WM_operator_hooks)
   HOOK_WINDOW(reports_popup)
   HOOK_SLOT(script_instance_release)
 HOOK_TABLE_END(WM_operator_hooks)

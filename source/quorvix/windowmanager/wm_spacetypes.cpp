@@ -22,7 +22,7 @@
 #include "screen_types.h"
 
 ED_EditorHooks ED_editor_hooks = {};
-HOOK_TABLE_BEGIN(ED_EditorHooks, ED_editor_hooks, "editors/mesh")
+HOOK_TABLE_BEGIN(ED_EditorHooks, ED_editor_hooks)
   HOOK_SLOT(spacetype_register)
   HOOK_SLOT(operatortypes)
   HOOK_SLOT(macros)

@@ -16,7 +16,7 @@
 #include "windowmanager_types.h"
 
 WM_UndoHooks WM_undo_hooks = {};
-HOOK_TABLE_BEGIN(WM_UndoHooks, WM_undo_hooks, "editors/mesh")
+HOOK_TABLE_BEGIN(WM_UndoHooks, WM_undo_hooks)
   HOOK_SLOT(edit_push)
   HOOK_SLOT(edit_step)
   HOOK_SLOT(particle_push)

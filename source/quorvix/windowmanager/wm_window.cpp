@@ -44,7 +44,7 @@
 #include <cstring>
 
 WM_WindowHooks WM_window_hooks = {};
-HOOK_TABLE_BEGIN(WM_WindowHooks, WM_window_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(WM_WindowHooks, WM_window_hooks)
   HOOK_SLOT(screen_exit)
   HOOK_SLOT(screen_duplicate)
   HOOK_SLOT(screen_add)

@@ -75,13 +75,12 @@ void ED_anim_operatortypes(void)
 
 void ED_animation_hooks_install(void)
 {
-  ED_EditorHooks &ed = ED_editor_hooks;
-  ed.operatortypes[ED_OPS_ANIM] = ED_anim_operatortypes;
-  ed.operatortypes[ED_OPS_MARKERS] = ED_markers_operatortypes;
-  ed.keymaps[ED_KM_ANIM] = ED_anim_keymap_define;
-  ed.keymaps[ED_KM_MARKERS] = ED_markers_keymap_define;
-  ed.operatortypes[ED_OPS_ANIM_CHANNELS] = ED_anim_channels_operatortypes;
-  ed.keymaps[ED_KM_ANIM_CHANNELS] = ED_anim_channels_keymap_define;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_ANIM], ED_anim_operatortypes);
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_MARKERS], ED_markers_operatortypes);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_ANIM], ED_anim_keymap_define);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_MARKERS], ED_markers_keymap_define);
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_ANIM_CHANNELS], ED_anim_channels_operatortypes);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_ANIM_CHANNELS], ED_anim_channels_keymap_define);
 
   HOOK_SET(UI_hooks, autokey_allowed, [](Scene *scene, ID *id, float frame) {
     if (!scene || !scene->toolsettings || !(scene->toolsettings->autokey_mode & AUTOKEY_ON)) {

@@ -327,7 +327,7 @@ void ED_armature_hooks_install(void)
   HOOK_SET(ED_view3d_hooks, sketch_draw, ED_sketch_draw);
   HOOK_SET(ED_view3d_select_hooks, sketch_pick_draw, ED_sketch_draw_names);
   HOOK_SET(TRANS_service_hooks, anim_pose_motion_paths_recalc, ED_pose_motion_paths_recalc);
-  ED_editor_hooks.operatortypes[ED_OPS_ARMATURE] = ED_armature_operatortypes_register;
-  ED_editor_hooks.macros[ED_MACRO_ARMATURE] = ED_armature_operator_macros_define;
-  ED_editor_hooks.keymaps[ED_KM_ARMATURE] = ED_armature_keymaps_define;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_ARMATURE], ED_armature_operatortypes_register);
+  HOOK_SET(ED_editor_hooks, macros[ED_MACRO_ARMATURE], ED_armature_operator_macros_define);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_ARMATURE], ED_armature_keymaps_define);
 }

@@ -318,7 +318,7 @@ void armature_editbone_click(Object *obedit, EditBone *bone, int parts, bool ext
 }
 
 ED_ArmatureObjectHooks ED_armature_object_hooks = {};
-HOOK_TABLE_BEGIN(ED_ArmatureObjectHooks, ED_armature_object_hooks, "editors/object")
+HOOK_TABLE_BEGIN(ED_ArmatureObjectHooks, ED_armature_object_hooks)
   HOOK_SLOT(vgroup_activate_by_name)
   HOOK_SLOT(vgroup_new_named)
   HOOK_SLOT(vgroup_weights_create)

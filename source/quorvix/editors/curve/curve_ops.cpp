@@ -169,6 +169,6 @@ void ED_curve_hooks_install(void)
 {
   HOOK_SET(QKE_curve_data_hooks, editfont_free, ED_text_editfont_free);
   HOOK_SET(ED_view3d_select_hooks, curve_select_pick, ED_curve_mouse_select);
-  ED_editor_hooks.operatortypes[ED_OPS_CURVE] = ED_curve_operatortypes_register;
-  ED_editor_hooks.keymaps[ED_KM_CURVE] = ED_curve_keymaps_define;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_CURVE], ED_curve_operatortypes_register);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_CURVE], ED_curve_keymaps_define);
 }

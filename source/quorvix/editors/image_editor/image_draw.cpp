@@ -34,7 +34,7 @@
 #include <cstring>
 
 ED_ImageEditorHooks ED_image_editor_draw_hooks = {};
-HOOK_TABLE_BEGIN(ED_ImageEditorHooks, ED_image_editor_draw_hooks, "editors/image_editor")
+HOOK_TABLE_BEGIN(ED_ImageEditorHooks, ED_image_editor_draw_hooks)
   HOOK_SLOT(draw_uvedit)
   HOOK_SLOT(draw_gpencil)
   HOOK_SLOT(gpencil_panel_draw)

@@ -27,7 +27,7 @@
 #include <cmath>
 
 ED_ImageUVHooks ED_image_uv_hooks = {};
-HOOK_TABLE_BEGIN(ED_ImageUVHooks, ED_image_uv_hooks, "editors/image_editor")
+HOOK_TABLE_BEGIN(ED_ImageUVHooks, ED_image_uv_hooks)
   HOOK_SLOT(selection_bounds)
   HOOK_SLOT(set_face_image)
 HOOK_TABLE_END(ED_image_uv_hooks)

@@ -43,7 +43,7 @@
 #include <cstring>
 
 UI_ToolkitHooks UI_hooks = {};
-HOOK_TABLE_BEGIN(UI_ToolkitHooks, UI_hooks, "editors/interface")
+HOOK_TABLE_BEGIN(UI_ToolkitHooks, UI_hooks)
   HOOK_SLOT(autokey_allowed)
   HOOK_SLOT(autokey_flags)
   HOOK_SLOT(keyframe_insert)

@@ -30,7 +30,7 @@ extern const unsigned char ui_icon_sheet_png_data[];
 extern const int ui_icon_sheet_png_size;
 
 UI_IconHooks UI_icon_hooks = {};
-HOOK_TABLE_BEGIN(UI_IconHooks, UI_icon_hooks, "editors/interface")
+HOOK_TABLE_BEGIN(UI_IconHooks, UI_icon_hooks)
   HOOK_SLOT(preview_render_start)
 HOOK_TABLE_END(UI_icon_hooks)
 

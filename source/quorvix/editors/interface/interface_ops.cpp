@@ -2,6 +2,7 @@
  * value to the selected items. Copying a data path always reports cancelled so that it is
  * neither registered nor pushes an undo step. */
 #include "UI_ops.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -331,6 +332,6 @@ void uiOperatorTypesRegister(void)
 void UI_ops_hooks_install(void)
 {
   if (!ED_editor_hooks.operatortypes[ED_OPS_INTERFACE]) {
-    ED_editor_hooks.operatortypes[ED_OPS_INTERFACE] = uiOperatorTypesRegister;
+    HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_INTERFACE], uiOperatorTypesRegister);
   }
 }

@@ -14,7 +14,7 @@
 
 UI_HeaderHooks UI_header_hooks = {};
 
-HOOK_TABLE_BEGIN(UI_HeaderHooks, UI_header_hooks, "editors/screen")
+HOOK_TABLE_BEGIN(UI_HeaderHooks, UI_header_hooks)
 HOOK_SLOT(editor_type_button)
 HOOK_SLOT(pulldown_toggle_button)
 HOOK_TABLE_END(UI_header_hooks)

@@ -15,7 +15,7 @@
 #include <utility>
 
 UI_TemplateHooks UI_template_hooks;
-HOOK_TABLE_BEGIN(UI_TemplateHooks, UI_template_hooks, "editors/interface")
+HOOK_TABLE_BEGIN(UI_TemplateHooks, UI_template_hooks)
   HOOK_SLOT(preview_extra_draw)
 HOOK_TABLE_END(UI_template_hooks)
 

@@ -26,7 +26,7 @@
 #include <cstring>
 
 UI_View2DHooks UI_view2d_hooks = {};
-HOOK_TABLE_BEGIN(UI_View2DHooks, UI_view2d_hooks, "editors/interface")
+HOOK_TABLE_BEGIN(UI_View2DHooks, UI_view2d_hooks)
   HOOK_SLOT(timecode_write)
 HOOK_TABLE_END(UI_view2d_hooks)
 

@@ -1,6 +1,7 @@
 /* The 2D-view operators (pan, scroll, step, drag and border zoom, scroll-bar drags, reset) and
  * the "View2D" and "View2D Buttons List" keymaps. */
 #include "UI_view2d.h"
+#include "HOOK_registry.h"
 
 #include "view2d_intern.h"
 
@@ -1016,9 +1017,9 @@ void UI_view2d_keymap_register(wmKeyConfig *keyconf)
 void UI_view2d_hooks_install(void)
 {
   if (!ED_editor_hooks.operatortypes[ED_OPS_VIEW2D]) {
-    ED_editor_hooks.operatortypes[ED_OPS_VIEW2D] = UI_view2d_operatortypes_register;
+    HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_VIEW2D], UI_view2d_operatortypes_register);
   }
   if (!ED_editor_hooks.keymaps[ED_KM_VIEW2D]) {
-    ED_editor_hooks.keymaps[ED_KM_VIEW2D] = UI_view2d_keymap_register;
+    HOOK_SET(ED_editor_hooks, keymaps[ED_KM_VIEW2D], UI_view2d_keymap_register);
   }
 }

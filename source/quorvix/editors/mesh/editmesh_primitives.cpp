@@ -33,7 +33,7 @@
 #include <cmath>
 
 ED_MeshObjectHooks ED_mesh_object_hooks;
-HOOK_TABLE_BEGIN(ED_MeshObjectHooks, ED_mesh_object_hooks, "editors/mesh")
+HOOK_TABLE_BEGIN(ED_MeshObjectHooks, ED_mesh_object_hooks)
   HOOK_SLOT(add_props_define)
   HOOK_SLOT(add_props_fill_defaults)
   HOOK_SLOT(add_invoke)

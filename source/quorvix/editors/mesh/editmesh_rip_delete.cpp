@@ -28,7 +28,7 @@
 #include <cmath>
 
 ED_MeshOperatorHooks ED_mesh_operator_hooks;
-HOOK_TABLE_BEGIN(ED_MeshOperatorHooks, ED_mesh_operator_hooks, "editors/transform")
+HOOK_TABLE_BEGIN(ED_MeshOperatorHooks, ED_mesh_operator_hooks)
   HOOK_SLOT(transform_properties_define)
 HOOK_TABLE_END(ED_mesh_operator_hooks)
 

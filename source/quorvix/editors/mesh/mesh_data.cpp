@@ -39,7 +39,7 @@
 #include <cstring>
 
 ED_MeshUVHooks ED_mesh_uv_hooks;
-HOOK_TABLE_BEGIN(ED_MeshUVHooks, ED_mesh_uv_hooks, "editors/mesh")
+HOOK_TABLE_BEGIN(ED_MeshUVHooks, ED_mesh_uv_hooks)
   HOOK_SLOT(image_assign)
 HOOK_TABLE_END(ED_mesh_uv_hooks)
 

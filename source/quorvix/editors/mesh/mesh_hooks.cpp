@@ -72,9 +72,9 @@ static void editmesh_reload(Scene *scene, Object *ob)
 void ED_mesh_hooks_install(void)
 {
   HOOK_SET(ED_editor_hooks, editmesh_free, mesh_edit_mesh_free);
-  ED_editor_hooks.operatortypes[ED_OPS_MESH] = ED_mesh_operatortypes_register;
-  ED_editor_hooks.macros[ED_MACRO_MESH] = ED_mesh_operator_macros_define;
-  ED_editor_hooks.keymaps[ED_KM_MESH] = ED_mesh_keymap_define;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_MESH], ED_mesh_operatortypes_register);
+  HOOK_SET(ED_editor_hooks, macros[ED_MACRO_MESH], ED_mesh_operator_macros_define);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_MESH], ED_mesh_keymap_define);
   HOOK_SET(QKE_mesh_hooks, editmesh_free_contents, EM_editmesh_free);
 
   HOOK_SET(RNA_service_hooks, editmesh_selection_counts, selection_counts);

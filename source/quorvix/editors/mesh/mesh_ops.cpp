@@ -19,7 +19,7 @@
 #include "windowmanager_types.h"
 
 ED_MeshKeymapHooks ED_mesh_keymap_hooks;
-HOOK_TABLE_BEGIN(ED_MeshKeymapHooks, ED_mesh_keymap_hooks, "editors/object")
+HOOK_TABLE_BEGIN(ED_MeshKeymapHooks, ED_mesh_keymap_hooks)
   HOOK_SLOT(proportional_editing_items)
 HOOK_TABLE_END(ED_mesh_keymap_hooks)
 

@@ -568,6 +568,6 @@ void ED_metaball_keymap_define(wmKeyConfig *keyconf)
 void ED_metaball_hooks_install(void)
 {
   HOOK_SET(ED_view3d_select_hooks, mball_select_pick, ED_metaball_mouse_select);
-  ED_editor_hooks.operatortypes[ED_OPS_METABALL] = ED_metaball_operatortypes_register;
-  ED_editor_hooks.keymaps[ED_KM_METABALL] = ED_metaball_keymap_define;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_METABALL], ED_metaball_operatortypes_register);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_METABALL], ED_metaball_keymap_define);
 }

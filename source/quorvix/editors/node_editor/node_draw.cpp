@@ -31,7 +31,7 @@
 #include <cstring>
 
 ED_NodeEditorHooks ED_node_editor_hooks = {};
-HOOK_TABLE_BEGIN(ED_NodeEditorHooks, ED_node_editor_hooks, "editors/node_editor")
+HOOK_TABLE_BEGIN(ED_NodeEditorHooks, ED_node_editor_hooks)
   HOOK_SLOT(gpencil_draw)
   HOOK_SLOT(gpencil_panel_draw)
 HOOK_TABLE_END(ED_node_editor_hooks)

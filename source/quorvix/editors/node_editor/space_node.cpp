@@ -39,7 +39,7 @@
 #include <initializer_list>
 
 ED_NodeRenderHooks ED_node_render_hooks = {};
-HOOK_TABLE_BEGIN(ED_NodeRenderHooks, ED_node_render_hooks, "creator")
+HOOK_TABLE_BEGIN(ED_NodeRenderHooks, ED_node_render_hooks)
   HOOK_SLOT(preview_render_job_start)
 HOOK_TABLE_END(ED_node_render_hooks)
 

@@ -46,7 +46,7 @@
 #include <cstdio>
 
 ED_ObjectServiceHooks ED_object_service_hooks = {};
-HOOK_TABLE_BEGIN(ED_ObjectServiceHooks, ED_object_service_hooks, "editors/object")
+HOOK_TABLE_BEGIN(ED_ObjectServiceHooks, ED_object_service_hooks)
   HOOK_SLOT(preview_id_changed)
   HOOK_SLOT(ptcache_outdate_all)
   HOOK_SLOT(autokey_allowed)

@@ -59,7 +59,7 @@
 #include <initializer_list>
 
 ED_ObjectDataHooks ED_object_data_hooks = {};
-HOOK_TABLE_BEGIN(ED_ObjectDataHooks, ED_object_data_hooks, "creator")
+HOOK_TABLE_BEGIN(ED_ObjectDataHooks, ED_object_data_hooks)
   HOOK_SLOT(softbody_create)
   HOOK_SLOT(meshdeform_bind)
   HOOK_SLOT(script_constraint_accepts)

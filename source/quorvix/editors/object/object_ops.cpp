@@ -437,9 +437,9 @@ void ED_object_hooks_install(void)
   HOOK_SET(COLLADA_editing_hooks, vgroup_new_named, ED_vgroup_new_named);
   HOOK_SET(COLLADA_editing_hooks, vgroup_vertex_assign, ED_vgroup_vertex_assign);
   ED_EditorHooks &h = ED_editor_hooks;
-  h.operatortypes[ED_OPS_OBJECT] = ED_object_operatortypes_register;
-  h.macros[ED_MACRO_OBJECT] = ED_object_operator_macros_define;
-  h.keymaps[ED_KM_OBJECT] = ED_object_keymaps_define;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_OBJECT], ED_object_operatortypes_register);
+  HOOK_SET(ED_editor_hooks, macros[ED_MACRO_OBJECT], ED_object_operator_macros_define);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_OBJECT], ED_object_keymaps_define);
   HOOK_SET(h, object_mode_enter, object_hook_mode_enter);
   HOOK_SET(WM_document_hooks, edit_data_flush, object_hook_edit_data_flush);
   HOOK_SET(ED_mesh_keymap_hooks, proportional_editing_items, ED_keymap_proportional_editing_items);

@@ -33,7 +33,7 @@ namespace
 
 constexpr int kButtonWidth = 17, kButtonHeight = 18;
 constexpr int kViewColumn = 54, kSelectColumn = 36, kRenderColumn = 18;
-/* Bits the Part's table names that have no schema name yet. */
+/* Flag bits the restriction columns toggle that the schema headers do not name yet. */
 constexpr int kLayerDisabled = 0x20000; /* SceneRenderLayer.layflag */
 constexpr int kEditBoneHidden = 0x400;  /* EditBone.flag */
 

@@ -39,7 +39,8 @@ struct ParticleEditToolData {
   float vec[3]; /* with tot: the smooth brush's sum */
 };
 
-/* What the tool record needs of the 3D view (subsystem 10; filled by it at start-up). */
+/* What the tool record needs of the 3D view, which sits above this editor: its start-up fills
+ * these. */
 struct PEViewHooks {
   /* The context's 3D view, its main region and the region's GL matrices without an object
    * matrix; 0 without one. */

@@ -40,15 +40,15 @@
 #include <unistd.h>
 
 FLUID_SolverHooks FLUID_solver_hooks;
-HOOK_TABLE_BEGIN(FLUID_SolverHooks, FLUID_solver_hooks, "editors/physics")
-  HOOK_WAITS(lbx_debug_level_set, HOOK_SUB_FLUID_SCENE)
-  HOOK_WAITS(lbx_debug_print, HOOK_SUB_FLUID_SCENE)
-  HOOK_WAITS(lbx_mesh_defaults, HOOK_SUB_FLUID_SCENE)
-  HOOK_WAITS(lbx_settings_defaults, HOOK_SUB_FLUID_SCENE)
-  HOOK_WAITS(lbxInit, HOOK_SUB_FLUID_SCENE)
-  HOOK_WAITS(lbxAddDomain, HOOK_SUB_FLUID_SCENE)
-  HOOK_WAITS(lbxAddMesh, HOOK_SUB_FLUID_SCENE)
-  HOOK_WAITS(lbxSimulate, HOOK_SUB_FLUID_SCENE)
+HOOK_TABLE_BEGIN(FLUID_SolverHooks, FLUID_solver_hooks)
+  HOOK_WAITS(lbx_debug_level_set, HOOK_SUB_FLUID)
+  HOOK_WAITS(lbx_debug_print, HOOK_SUB_FLUID)
+  HOOK_WAITS(lbx_mesh_defaults, HOOK_SUB_FLUID)
+  HOOK_WAITS(lbx_settings_defaults, HOOK_SUB_FLUID)
+  HOOK_WAITS(lbxInit, HOOK_SUB_FLUID)
+  HOOK_WAITS(lbxAddDomain, HOOK_SUB_FLUID)
+  HOOK_WAITS(lbxAddMesh, HOOK_SUB_FLUID)
+  HOOK_WAITS(lbxSimulate, HOOK_SUB_FLUID)
 HOOK_TABLE_END(FLUID_solver_hooks)
 
 namespace {

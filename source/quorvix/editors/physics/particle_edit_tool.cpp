@@ -17,7 +17,7 @@
 #include <cstring>
 
 PEViewHooks PE_view_hooks;
-HOOK_TABLE_BEGIN(PEViewHooks, PE_view_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(PEViewHooks, PE_view_hooks)
   HOOK_SLOT(view_get)
   HOOK_SLOT(project_short)
   HOOK_SLOT(depth_refresh)

@@ -18,7 +18,7 @@
 #include "windowmanager_types.h"
 
 ED_PhysicsKeymapHooks ED_physics_keymap_hooks;
-HOOK_TABLE_BEGIN(ED_PhysicsKeymapHooks, ED_physics_keymap_hooks, "editors/object")
+HOOK_TABLE_BEGIN(ED_PhysicsKeymapHooks, ED_physics_keymap_hooks)
   HOOK_SLOT(proportional_editing_items)
 HOOK_TABLE_END(ED_physics_keymap_hooks)
 
@@ -154,6 +154,6 @@ void ED_physics_register_keymaps(wmKeyConfig *keyconf)
 
 void ED_physics_operators_install(void)
 {
-  ED_editor_hooks.operatortypes[ED_OPS_PHYSICS] = ED_physics_register_operators;
-  ED_editor_hooks.keymaps[ED_KM_PHYSICS] = ED_physics_register_keymaps;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_PHYSICS], ED_physics_register_operators);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_PHYSICS], ED_physics_register_keymaps);
 }

@@ -34,7 +34,7 @@
 #include <cstring>
 
 ED_ToolkitHooks ED_toolkit_hooks = {};
-HOOK_TABLE_BEGIN(ED_ToolkitHooks, ED_toolkit_hooks, "creator")
+HOOK_TABLE_BEGIN(ED_ToolkitHooks, ED_toolkit_hooks)
   HOOK_SLOT(region_blocks_free)
   HOOK_SLOT(region_blocks_free_inactive)
   HOOK_SLOT(region_handlers_add)

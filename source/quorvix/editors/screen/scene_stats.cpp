@@ -31,7 +31,7 @@
 #include <cstring>
 
 ED_SceneStatsHooks ED_scene_stats_hooks = {};
-HOOK_TABLE_BEGIN(ED_SceneStatsHooks, ED_scene_stats_hooks, "editors/screen")
+HOOK_TABLE_BEGIN(ED_SceneStatsHooks, ED_scene_stats_hooks)
   HOOK_SLOT(edit_mesh_selected)
 HOOK_TABLE_END(ED_scene_stats_hooks)
 

@@ -96,13 +96,6 @@ void hook_area_space_switch(bContext *C, ScrArea *area, int space_type)
   }
 }
 
-template <typename T> void fill(T *&slot, T *fn)
-{
-  if (!slot) {
-    slot = fn;
-  }
-}
-
 } // namespace
 
 void ED_screen_hooks_install(void)
@@ -112,40 +105,38 @@ void ED_screen_hooks_install(void)
   HOOK_SET(RNA_space_hooks, area_refresh_tag, ED_area_mark_refresh);
   HOOK_SET(RNA_space_hooks, playback_redraws_set, ED_screen_playback_redraws_set);
 
-  WM_DrawHooks &d = WM_draw_hooks;
-  fill(d.screen_refresh, hook_screen_refresh);
-  fill(d.region_draw, hook_region_draw);
-  fill(d.region_tag_redraw, ED_region_mark_redraw);
-  fill(d.region_pixelspace, ED_region_ortho_pixels);
-  fill(d.area_azones_tag, area_action_zones_tag_for_region);
-  fill(d.area_azones_draw, hook_area_azones_draw);
-  fill(d.screen_edges_draw, ED_screen_edges_draw);
+  HOOK_SET(WM_draw_hooks, screen_refresh, hook_screen_refresh);
+  HOOK_SET(WM_draw_hooks, region_draw, hook_region_draw);
+  HOOK_SET(WM_draw_hooks, region_tag_redraw, ED_region_mark_redraw);
+  HOOK_SET(WM_draw_hooks, region_pixelspace, ED_region_ortho_pixels);
+  HOOK_SET(WM_draw_hooks, area_azones_tag, area_action_zones_tag_for_region);
+  HOOK_SET(WM_draw_hooks, area_azones_draw, hook_area_azones_draw);
+  HOOK_SET(WM_draw_hooks, screen_edges_draw, ED_screen_edges_draw);
 
-  WM_NotifierHooks &n = WM_notifier_hooks;
-  fill(n.screen_set, ED_screen_switch);
-  fill(n.screen_delete, ED_screen_remove);
-  fill(n.scene_set, ED_screen_scene_change);
-  fill(n.scene_delete, ED_screen_scene_removed);
-  fill(n.screen_listen, ED_screen_notifier_listen);
-  fill(n.region_listen, ED_region_notifier_listen);
-  fill(n.area_refresh, hook_area_refresh);
-  fill(n.scene_stats_clear, ED_scene_stats_invalidate);
+  HOOK_SET(WM_notifier_hooks, screen_set, ED_screen_switch);
+  HOOK_SET(WM_notifier_hooks, screen_delete, ED_screen_remove);
+  HOOK_SET(WM_notifier_hooks, scene_set, ED_screen_scene_change);
+  HOOK_SET(WM_notifier_hooks, scene_delete, ED_screen_scene_removed);
+  HOOK_SET(WM_notifier_hooks, screen_listen, ED_screen_notifier_listen);
+  HOOK_SET(WM_notifier_hooks, region_listen, ED_region_notifier_listen);
+  HOOK_SET(WM_notifier_hooks, area_refresh, hook_area_refresh);
+  HOOK_SET(WM_notifier_hooks, scene_stats_clear, ED_scene_stats_invalidate);
   /* A frame changed through a notifier updates the scene like playback does, sound muted. */
-  fill(n.frame_change_update, +[](bContext *C) { ED_screen_frame_changed(C, 1); });
+  HOOK_SET(WM_notifier_hooks, frame_change_update,
+           +[](bContext *C) { ED_screen_frame_changed(C, 1); });
 
-  WM_WindowHooks &w = WM_window_hooks;
-  fill(w.screen_exit, hook_screen_exit);
-  fill(w.screen_duplicate, ED_screen_clone);
-  fill(w.screen_add, ED_screen_create);
-  fill(w.screen_set, ED_screen_switch);
-  fill(w.area_space_change, hook_area_space_change);
+  HOOK_SET(WM_window_hooks, screen_exit, hook_screen_exit);
+  HOOK_SET(WM_window_hooks, screen_duplicate, ED_screen_clone);
+  HOOK_SET(WM_window_hooks, screen_add, ED_screen_create);
+  HOOK_SET(WM_window_hooks, screen_set, ED_screen_switch);
+  HOOK_SET(WM_window_hooks, area_space_change, hook_area_space_change);
 
-  fill(WM_handler_hooks.screen_subwindow_active_update, hook_subwindow_active_update);
-  fill(WM_module_hooks.screens_init, hook_screens_init);
-  fill(WM_module_hooks.window_handlers_release, hook_window_handlers_release);
-  fill(ED_editor_hooks.operatortypes[ED_OPS_SCREEN], ED_operatortypes_screen);
-  fill(ED_screen_hooks.frame_changed, ED_screen_frame_changed);
-  fill(ED_editor_hooks.keymaps[ED_KM_SCREEN], ED_keymap_screen);
+  HOOK_SET(WM_handler_hooks, screen_subwindow_active_update, hook_subwindow_active_update);
+  HOOK_SET(WM_module_hooks, screens_init, hook_screens_init);
+  HOOK_SET(WM_module_hooks, window_handlers_release, hook_window_handlers_release);
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_SCREEN], ED_operatortypes_screen);
+  HOOK_SET(ED_screen_hooks, frame_changed, ED_screen_frame_changed);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_SCREEN], ED_keymap_screen);
   HOOK_SET(UI_header_hooks, editor_type_button, ED_area_header_editor_type_button);
   HOOK_SET(UI_header_hooks, pulldown_toggle_button, ED_area_header_pulldown_toggle_button);
 }

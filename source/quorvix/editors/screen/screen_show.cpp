@@ -40,7 +40,7 @@
 #include <cstring>
 
 ED_ScreenHooks ED_screen_hooks = {};
-HOOK_TABLE_BEGIN(ED_ScreenHooks, ED_screen_hooks, "editors/screen")
+HOOK_TABLE_BEGIN(ED_ScreenHooks, ED_screen_hooks)
   HOOK_SLOT(file_browser_exit)
   HOOK_SLOT(frame_changed)
   HOOK_SLOT(compositor_time_tag)

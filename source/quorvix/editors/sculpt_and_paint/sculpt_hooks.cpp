@@ -96,9 +96,9 @@ void ED_sculpt_hooks_install(void)
     edit_data_flush_before = WM_document_hooks.edit_data_flush;
     HOOK_REPLACE(WM_document_hooks, edit_data_flush, edit_data_flush);
   }
-  ED_editor_hooks.operatortypes[ED_OPS_SCULPT] = ED_sculpt_register_operators;
-  ED_editor_hooks.operatortypes[ED_OPS_PAINT] = ED_paint_register_operators;
-  ED_editor_hooks.keymaps[ED_KM_SCULPT_PAINT] = ED_paint_keymaps_define;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_SCULPT], ED_sculpt_register_operators);
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_PAINT], ED_paint_register_operators);
+  HOOK_SET(ED_editor_hooks, keymaps[ED_KM_SCULPT_PAINT], ED_paint_keymaps_define);
   HOOK_SET(QKE_object_hooks, sculptsession_free, session_free);
   HOOK_SET(QKE_modifier_stack_hooks, sculpt_session_drop_pbvh, session_drop_pbvh);
   HOOK_SET(QKE_subsurf_hooks, sculptsession_pbvh_set, session_pbvh_set);

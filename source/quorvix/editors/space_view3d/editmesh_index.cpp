@@ -5,7 +5,7 @@
 #include "rect_types.h"
 
 EM_MeshEditHooks EM_mesh_edit_hooks;
-HOOK_TABLE_BEGIN(EM_MeshEditHooks, EM_mesh_edit_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(EM_MeshEditHooks, EM_mesh_edit_hooks)
   HOOK_SLOT(select_pick)
   HOOK_SLOT(paint_face_select_pick)
   HOOK_SLOT(index_arrays_build)

@@ -41,7 +41,7 @@
 #include <initializer_list>
 
 ED_View3DHooks ED_view3d_hooks;
-HOOK_TABLE_BEGIN(ED_View3DHooks, ED_view3d_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(ED_View3DHooks, ED_view3d_hooks)
   HOOK_SLOT(transform_operatortypes)
   HOOK_SLOT(object_under_mouse)
   HOOK_SLOT(manipulator_draw)
@@ -718,5 +718,5 @@ void ED_view3d_hooks_install(void)
   /* The header's buttons as the scripts' 3D-view header template. */
   HOOK_SET(RNA_layout_hooks, template_header_3d, view3d_header_buttons_draw);
   view3d_rna_hooks_install();
-  ED_editor_hooks.spacetype_register[ED_REG_VIEW3D] = ED_spacetype_view3d;
+  HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_VIEW3D], ED_spacetype_view3d);
 }

@@ -32,7 +32,7 @@
 #include <climits>
 
 ED_View3DManipulatorHooks ED_view3d_manipulator_hooks;
-HOOK_TABLE_BEGIN(ED_View3DManipulatorHooks, ED_view3d_manipulator_hooks, "editors/transform")
+HOOK_TABLE_BEGIN(ED_View3DManipulatorHooks, ED_view3d_manipulator_hooks)
   HOOK_SLOT(manipulator_click_transform)
   HOOK_SLOT(constraint_props_define)
 HOOK_TABLE_END(ED_view3d_manipulator_hooks)

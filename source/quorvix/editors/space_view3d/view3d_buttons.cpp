@@ -52,7 +52,7 @@
 #include <cstring>
 
 View3DButtonsHooks view3d_buttons_hooks;
-HOOK_TABLE_BEGIN(View3DButtonsHooks, view3d_buttons_hooks, "editors/transform")
+HOOK_TABLE_BEGIN(View3DButtonsHooks, view3d_buttons_hooks)
   HOOK_SLOT(transform_orientation_create)
   HOOK_SLOT(transform_orientations_clear)
   HOOK_SLOT(vgroup_remove_all_verts)

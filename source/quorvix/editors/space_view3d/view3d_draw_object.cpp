@@ -37,7 +37,7 @@
 #include <GL/gl.h>
 
 View3DObjectDrawHooks view3d_object_draw_hooks;
-HOOK_TABLE_BEGIN(View3DObjectDrawHooks, view3d_object_draw_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(View3DObjectDrawHooks, view3d_object_draw_hooks)
   HOOK_SLOT(sculpt_paint_active)
   HOOK_SLOT(sculpt_redraw_planes)
 HOOK_TABLE_END(view3d_object_draw_hooks)

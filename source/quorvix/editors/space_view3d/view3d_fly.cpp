@@ -34,7 +34,7 @@
 #include <cmath>
 
 View3DFlyHooks view3d_fly_hooks;
-HOOK_TABLE_BEGIN(View3DFlyHooks, view3d_fly_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(View3DFlyHooks, view3d_fly_hooks)
   HOOK_SLOT(autokey_allowed)
   HOOK_SLOT(builtin_keyingset_apply)
 HOOK_TABLE_END(view3d_fly_hooks)

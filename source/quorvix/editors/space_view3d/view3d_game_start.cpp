@@ -33,7 +33,7 @@
 #include <cstring>
 
 View3DGameHooks view3d_game_hooks;
-HOOK_TABLE_BEGIN(View3DGameHooks, view3d_game_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(View3DGameHooks, view3d_game_hooks)
   HOOK_WAITS(start_shell, HOOK_SUB_GAME_CONVERTER)
 HOOK_TABLE_END(view3d_game_hooks)
 

@@ -49,7 +49,7 @@
 #include <cstring>
 
 View3DHeaderHooks view3d_header_hooks;
-HOOK_TABLE_BEGIN(View3DHeaderHooks, view3d_header_hooks, "editors/transform")
+HOOK_TABLE_BEGIN(View3DHeaderHooks, view3d_header_hooks)
   HOOK_SLOT(transform_orientation_menu_string)
   HOOK_SLOT(transform_orientation_count)
 HOOK_TABLE_END(view3d_header_hooks)

@@ -48,7 +48,7 @@
 #include <climits>
 
 ED_View3DAreaSelectHooks ED_view3d_area_select_hooks;
-HOOK_TABLE_BEGIN(ED_View3DAreaSelectHooks, ED_view3d_area_select_hooks, "editors/mesh")
+HOOK_TABLE_BEGIN(ED_View3DAreaSelectHooks, ED_view3d_area_select_hooks)
   HOOK_SLOT(paint_face_select_rect)
   HOOK_SLOT(armature_edit_select_sync)
   HOOK_SLOT(armature_edit_active_validate)

@@ -42,7 +42,7 @@
 #include <cstdio>
 
 ED_View3DSelectHooks ED_view3d_select_hooks;
-HOOK_TABLE_BEGIN(ED_View3DSelectHooks, ED_view3d_select_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(ED_View3DSelectHooks, ED_view3d_select_hooks)
   HOOK_SLOT(sketch_pick_draw)
   HOOK_SLOT(curve_select_pick)
   HOOK_SLOT(mball_select_pick)

@@ -42,7 +42,7 @@
 ViewTransVert *view3d_transverts = nullptr;
 int view3d_transvert_count = 0;
 ED_View3DSnapHooks ED_view3d_snap_hooks;
-HOOK_TABLE_BEGIN(ED_View3DSnapHooks, ED_view3d_snap_hooks, "editors/space_view3d")
+HOOK_TABLE_BEGIN(ED_View3DSnapHooks, ED_view3d_snap_hooks)
   HOOK_SLOT(armature_edit_mirror_update)
 HOOK_TABLE_END(ED_view3d_snap_hooks)
 

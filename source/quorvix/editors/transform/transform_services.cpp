@@ -3,7 +3,7 @@
 #include "HOOK_registry.h"
 
 TransServiceHooks TRANS_service_hooks = {};
-HOOK_TABLE_BEGIN(TransServiceHooks, TRANS_service_hooks, "editors/transform")
+HOOK_TABLE_BEGIN(TransServiceHooks, TRANS_service_hooks)
   HOOK_SLOT(image_size)
   HOOK_SLOT(image_uv_aspect)
   HOOK_SLOT(live_unwrap_end)

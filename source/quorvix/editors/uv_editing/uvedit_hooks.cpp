@@ -19,6 +19,6 @@ void ED_uvedit_hooks_install(void)
   HOOK_SET(TRANS_service_hooks, live_unwrap_begin, ED_uvedit_live_unwrap_start);
   HOOK_SET(TRANS_service_hooks, live_unwrap_re_solve, ED_uvedit_live_unwrap_update);
   HOOK_SET(TRANS_service_hooks, live_unwrap_end, ED_uvedit_live_unwrap_finish);
-  ED_editor_hooks.operatortypes[ED_OPS_UV] = ED_uvedit_register_operators;
+  HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_UV], ED_uvedit_register_operators);
   HOOK_SET(ED_editor_hooks, keymaps[ED_KM_UV], ED_uvedit_keymap_define);
 }

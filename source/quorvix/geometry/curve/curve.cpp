@@ -29,7 +29,7 @@
 #include <cstring>
 
 QKE_CurveDataHooks QKE_curve_data_hooks = {};
-HOOK_TABLE_BEGIN(QKE_CurveDataHooks, QKE_curve_data_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_CurveDataHooks, QKE_curve_data_hooks)
   HOOK_SLOT(curve_path_build)
   HOOK_SLOT(path_measure)
   HOOK_SLOT(path_point)

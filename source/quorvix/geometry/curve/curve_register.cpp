@@ -299,7 +299,7 @@ void QKE_curve_register_types(void)
   HOOK_SET(hooks, displist_free_list, displist_free_list_hook);
   if (hooks.obdata_texture_space != curve_texture_space) {
     previous_texture_space = hooks.obdata_texture_space;
-    hooks.obdata_texture_space = curve_texture_space;
+    HOOK_REPLACE(QKE_object_hooks, obdata_texture_space, curve_texture_space);
   }
 
   QKE_ObjectEvalHooks &eval = QKE_object_eval_hooks;
@@ -313,9 +313,9 @@ void QKE_curve_register_types(void)
   HOOK_SET(QKE_dag_hooks, curve_info, dag_curve_info);
 
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_CU)) {
-    type->material_array = curve_material_array;
-    type->material_count = curve_material_count;
-    type->material_index_removed = curve_material_index_removed;
+    HOOK_SET(*type, material_array, curve_material_array);
+    HOOK_SET(*type, material_count, curve_material_count);
+    HOOK_SET(*type, material_index_removed, curve_material_index_removed);
   }
 
 }

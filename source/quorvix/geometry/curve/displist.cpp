@@ -24,7 +24,7 @@
 #include <set>
 
 QKE_DisplistRenderHooks QKE_displist_render_hooks = {};
-HOOK_TABLE_BEGIN(QKE_DisplistRenderHooks, QKE_displist_render_hooks, "geometry")
+HOOK_TABLE_BEGIN(QKE_DisplistRenderHooks, QKE_displist_render_hooks)
   HOOK_SLOT(render_by_name)
   HOOK_SLOT(database_free)
   HOOK_SLOT(render_free)

@@ -390,12 +390,12 @@ void QKE_mball_register_types(void)
   HOOK_SET(hooks, mball_basis_of_family, QKE_mball_basis_of_family);
   if (hooks.obdata_texture_space != mball_texture_space) {
     previous_texture_space = hooks.obdata_texture_space;
-    hooks.obdata_texture_space = mball_texture_space;
+    HOOK_REPLACE(QKE_object_hooks, obdata_texture_space, mball_texture_space);
   }
   HOOK_SET(QKE_object_eval_hooks, mball_build_displist, QKE_mball_build_displist);
   HOOK_SET(QKE_dag_hooks, metaball_basis, QKE_mball_basis_of_family);
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_MB)) {
-    type->material_array = mball_material_array;
-    type->material_count = mball_material_count;
+    HOOK_SET(*type, material_array, mball_material_array);
+    HOOK_SET(*type, material_count, mball_material_count);
   }
 }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 CTX_ServiceHooks CTX_hooks = {};
-HOOK_TABLE_BEGIN(CTX_ServiceHooks, CTX_hooks, "windowmanager")
+HOOK_TABLE_BEGIN(CTX_ServiceHooks, CTX_hooks)
   HOOK_SLOT(script_member_get)
   HOOK_SLOT(wm_reports)
   HOOK_SLOT(window_screen)

@@ -17,7 +17,7 @@
 #include <cstring>
 
 QKE_DagHooks QKE_dag_hooks = {};
-HOOK_TABLE_BEGIN(QKE_DagHooks, QKE_dag_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_DagHooks, QKE_dag_hooks)
   HOOK_SLOT(foreach_constraint_target)
   HOOK_SLOT(foreach_pose_constraint_target)
   HOOK_SLOT(foreach_driver_target)

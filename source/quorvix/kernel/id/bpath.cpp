@@ -28,7 +28,7 @@
 #include <sys/stat.h>
 
 QKE_StripPathHooks QKE_strip_path_hooks = {};
-HOOK_TABLE_BEGIN(QKE_StripPathHooks, QKE_strip_path_hooks, "kernel")
+HOOK_TABLE_BEGIN(QKE_StripPathHooks, QKE_strip_path_hooks)
   HOOK_SLOT(strip_type)
   HOOK_SLOT(strip_name)
   HOOK_SLOT(strip_dir)

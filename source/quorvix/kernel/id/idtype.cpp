@@ -131,7 +131,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
 static QKE_IDTypeOps qke_idtype_slots[QKE_MAIN_LIST_COUNT] = {};
 
 QKE_IDHooks QKE_id_hooks = {};
-HOOK_TABLE_BEGIN(QKE_IDHooks, QKE_id_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_IDHooks, QKE_id_hooks)
   HOOK_SLOT(driver_targets_clear_id)
   HOOK_SLOT(driver_targets_clear_main)
   HOOK_SLOT(animdata_copy)

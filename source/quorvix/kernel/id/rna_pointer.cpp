@@ -2,7 +2,7 @@
 #include "HOOK_registry.h"
 
 QKE_RNAHooks QKE_rna_hooks = {};
-HOOK_TABLE_BEGIN(QKE_RNAHooks, QKE_rna_hooks, "rna")
+HOOK_TABLE_BEGIN(QKE_RNAHooks, QKE_rna_hooks)
   HOOK_SLOT(pointer_make)
   HOOK_SLOT(pointer_make_for_id)
   HOOK_SLOT(struct_derives_from)

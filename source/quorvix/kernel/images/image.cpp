@@ -30,7 +30,7 @@
 #include <sys/stat.h>
 
 QKE_ImageRenderHooks QKE_image_render_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ImageRenderHooks, QKE_image_render_hooks, "kernel")
+HOOK_TABLE_BEGIN(QKE_ImageRenderHooks, QKE_image_render_hooks)
   HOOK_SLOT(render_by_name)
   HOOK_SLOT(result_image_acquire)
   HOOK_SLOT(result_release)
@@ -47,7 +47,7 @@ HOOK_TABLE_BEGIN(QKE_ImageRenderHooks, QKE_image_render_hooks, "kernel")
   HOOK_SLOT(last_frame_time)
 HOOK_TABLE_END(QKE_image_render_hooks)
 QKE_ImageFontHooks QKE_image_font_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ImageFontHooks, QKE_image_font_hooks, "kernel")
+HOOK_TABLE_BEGIN(QKE_ImageFontHooks, QKE_image_font_hooks)
   HOOK_SLOT(load_from_memory)
   HOOK_SLOT(aspect_set)
   HOOK_SLOT(size_set)

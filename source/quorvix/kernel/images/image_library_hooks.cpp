@@ -27,7 +27,7 @@ QKE_ImageLibraryHooks QKE_image_library_hooks = {
     .rect_fill_area = IMB_rect_fill_area,
     .gpu_image_textures_free = nullptr,
 };
-HOOK_TABLE_BEGIN(QKE_ImageLibraryHooks, QKE_image_library_hooks, "kernel")
+HOOK_TABLE_BEGIN(QKE_ImageLibraryHooks, QKE_image_library_hooks)
   HOOK_SLOT(load_file)
   HOOK_SLOT(load_memory)
   HOOK_SLOT(save_file)

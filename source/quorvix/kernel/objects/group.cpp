@@ -25,7 +25,7 @@
 #include <cstdio>
 
 QKE_GroupHooks QKE_group_hooks = {};
-HOOK_TABLE_BEGIN(QKE_GroupHooks, QKE_group_hooks, "kernel")
+HOOK_TABLE_BEGIN(QKE_GroupHooks, QKE_group_hooks)
   HOOK_SLOT(particle_settings_clear_group)
 HOOK_TABLE_END(QKE_group_hooks)
 

@@ -26,7 +26,7 @@
 #include <cstring>
 
 QKE_ObjectHooks QKE_object_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ObjectHooks, QKE_object_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_ObjectHooks, QKE_object_hooks)
   HOOK_SLOT(mesh_create)
   HOOK_SLOT(curve_create)
   HOOK_SLOT(mball_create)

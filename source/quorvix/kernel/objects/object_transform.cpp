@@ -20,7 +20,7 @@
 #include <cstring>
 
 QKE_ObjectEvalHooks QKE_object_eval_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ObjectEvalHooks, QKE_object_eval_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_ObjectEvalHooks, QKE_object_eval_hooks)
   HOOK_SLOT(curve_path_point_at)
   HOOK_SLOT(pose_channel_matrix)
   HOOK_SLOT(pose_channels_hash_make)

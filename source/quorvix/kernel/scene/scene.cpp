@@ -24,7 +24,7 @@
 #include <cstring>
 
 QKE_SceneHooks QKE_scene_hooks = {};
-HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks)
   HOOK_SLOT(seq_free_editing)
   HOOK_SLOT(seq_clear_scene_strips)
   HOOK_SLOT(animdata_release)

@@ -19,7 +19,7 @@
 static ListBase qke_spacetypes = {nullptr, nullptr};
 
 QKE_ScreenHooks QKE_screen_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ScreenHooks, QKE_screen_hooks, "editors/interface")
+HOOK_TABLE_BEGIN(QKE_ScreenHooks, QKE_screen_hooks)
   HOOK_WINDOW(panel_handling_free)
   HOOK_WINDOW(region_blocks_free)
 HOOK_TABLE_END(QKE_screen_hooks)

@@ -8,7 +8,7 @@
 #include <cstring>
 
 QKE_SequencerHooks QKE_sequencer_hooks = {};
-HOOK_TABLE_BEGIN(QKE_SequencerHooks, QKE_sequencer_hooks, "creator")
+HOOK_TABLE_BEGIN(QKE_SequencerHooks, QKE_sequencer_hooks)
   HOOK_SLOT(sound_clip_mute)
   HOOK_SLOT(id_freed)
   HOOK_SLOT(main_destroyed)

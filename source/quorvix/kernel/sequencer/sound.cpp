@@ -34,7 +34,7 @@ constexpr int QKE_SOUND_DEFAULT_FORMAT = 18; /* 16-bit signed */
 constexpr int QKE_SOUND_DEFAULT_CHANNELS = 2;
 
 QKE_SoundHooks QKE_sound_hooks = {};
-HOOK_TABLE_BEGIN(QKE_SoundHooks, QKE_sound_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_SoundHooks, QKE_sound_hooks)
   HOOK_SLOT(action_fcurve_value)
 HOOK_TABLE_END(QKE_sound_hooks)
 

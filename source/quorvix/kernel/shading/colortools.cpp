@@ -12,7 +12,7 @@
 #include <cstring>
 
 QKE_CurveHooks QKE_curve_hooks = {};
-HOOK_TABLE_BEGIN(QKE_CurveHooks, QKE_curve_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_CurveHooks, QKE_curve_hooks)
   HOOK_SLOT(bezier_forward_differences)
   HOOK_SLOT(bezier_correct_segment)
 HOOK_TABLE_END(QKE_curve_hooks)

@@ -25,7 +25,7 @@
 
 Material QKE_material_default = {};
 QKE_MaterialHooks QKE_material_hooks = {};
-HOOK_TABLE_BEGIN(QKE_MaterialHooks, QKE_material_hooks, "gpu")
+HOOK_TABLE_BEGIN(QKE_MaterialHooks, QKE_material_hooks)
   HOOK_SLOT(ntree_begin_exec)
   HOOK_SLOT(ntree_end_exec)
   HOOK_SLOT(ntree_shader_texco_mode)

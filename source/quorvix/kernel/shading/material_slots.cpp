@@ -27,17 +27,17 @@ static QKE_MaterialDataType qke_material_data_types[3] = {};
 static QKE_MaterialDataType &QKE_mesh_material_slots = qke_material_data_types[0];
 static QKE_MaterialDataType &QKE_curve_material_slots = qke_material_data_types[1];
 static QKE_MaterialDataType &QKE_metaball_material_slots = qke_material_data_types[2];
-HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_mesh_material_slots, "geometry")
+HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_mesh_material_slots)
   HOOK_SLOT(material_array)
   HOOK_SLOT(material_count)
   HOOK_SLOT(material_index_removed)
 HOOK_TABLE_END(QKE_mesh_material_slots)
-HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_curve_material_slots, "geometry")
+HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_curve_material_slots)
   HOOK_SLOT(material_array)
   HOOK_SLOT(material_count)
   HOOK_SLOT(material_index_removed)
 HOOK_TABLE_END(QKE_curve_material_slots)
-HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_metaball_material_slots, "geometry")
+HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_metaball_material_slots)
   HOOK_SLOT(material_array)
   HOOK_SLOT(material_count)
   /* Never called for metaballs, whose elements carry no material index. */

@@ -25,7 +25,7 @@
 #include "MEM_guardedalloc.h"
 
 QKE_TextureHooks QKE_texture_hooks = {};
-HOOK_TABLE_BEGIN(QKE_TextureHooks, QKE_texture_hooks, "geometry")
+HOOK_TABLE_BEGIN(QKE_TextureHooks, QKE_texture_hooks)
   HOOK_SLOT(texture_slot_sample)
   HOOK_SLOT(texture_sample_plain)
   HOOK_SLOT(texture_mix_value)

@@ -30,7 +30,7 @@
 #include <sys/stat.h>
 
 QKE_TextHooks QKE_text_hooks = {};
-HOOK_TABLE_BEGIN(QKE_TextHooks, QKE_text_hooks, "anim")
+HOOK_TABLE_BEGIN(QKE_TextHooks, QKE_text_hooks)
   HOOK_SLOT(compiled_free)
   HOOK_WAITS(controllers_clear_text, HOOK_SUB_GAME_LOGIC)
   HOOK_SLOT(constraints_clear_text)

@@ -108,11 +108,11 @@ void QKE_node_hooks_install(void)
            [](bNodeTree *ntree) { return QKE_node_tree_copy(ntree, 0); });
   HOOK_SET(QKE_scene_hooks, ntree_composite_clear_scene, QKE_node_tree_clear_scene_refs);
 
-  RE_shading_node_hooks_set(
-      [](ShadingPoint *shi, ShadingOutput *shr) {
-        QKE_node_shader_execute(shi->material->nodetree, shi, shr);
-      },
-      [] { QKE_node_shader_set_lamp_loop(shade_material_loop); });
+  HOOK_SET(RE_node_hooks, shader_tree_shade, [](ShadingPoint *shi, ShadingOutput *shr) {
+    QKE_node_shader_execute(shi->material->nodetree, shi, shr);
+  });
+  HOOK_SET(RE_node_hooks, material_loop_install,
+           [] { QKE_node_shader_set_lamp_loop(shade_material_loop); });
 
   HOOK_SET(RE_texture_hooks, node_tree_evaluate,
            [](Tex *tex, const float co[3], const float dx[3], const float dy[3],

@@ -28,20 +28,15 @@ struct PBVHPrimBox {
 
 } // namespace
 
-static PBVHGPUHooks qvi_pbvh_gpu = {};
-HOOK_TABLE_BEGIN(PBVHGPUHooks, qvi_pbvh_gpu, "qvilib")
+PBVHGPUHooks QVI_pbvh_gpu_hooks = {};
+HOOK_TABLE_BEGIN(PBVHGPUHooks, QVI_pbvh_gpu_hooks)
   HOOK_SLOT(buffers_build_for_mesh)
   HOOK_SLOT(buffers_update_mesh)
   HOOK_SLOT(buffers_build_for_grids)
   HOOK_SLOT(buffers_update_grids)
   HOOK_SLOT(buffers_draw)
   HOOK_SLOT(buffers_free)
-HOOK_TABLE_END(qvi_pbvh_gpu)
-
-void QVI_pbvh_set_gpu_hooks(const PBVHGPUHooks *hooks)
-{
-  qvi_pbvh_gpu = hooks ? *hooks : PBVHGPUHooks{};
-}
+HOOK_TABLE_END(QVI_pbvh_gpu_hooks)
 
 static void *qvi_int_as_ptr(int value)
 {
@@ -212,8 +207,8 @@ static void qvi_pbvh_free_nodes(PBVH *bvh)
 {
   for (int i = 0; i < bvh->totnode; i++) {
     PBVHTreeNode *node = &bvh->nodes[i];
-    if (node->draw_buffers != nullptr && qvi_pbvh_gpu.buffers_free != nullptr) {
-      qvi_pbvh_gpu.buffers_free(node->draw_buffers);
+    if (node->draw_buffers != nullptr && QVI_pbvh_gpu_hooks.buffers_free != nullptr) {
+      QVI_pbvh_gpu_hooks.buffers_free(node->draw_buffers);
     }
     qvi_free_if(node->vert_indices);
     qvi_free_if(node->face_vert_indices);
@@ -318,8 +313,8 @@ static bool qvi_build_mesh_leaf_node(PBVH *bvh, PBVHTreeNode *node)
         node->face_vert_indices[i] = -node->face_vert_indices[i] + node->uniq_verts - 1;
       }
     }
-    if (qvi_pbvh_gpu.buffers_build_for_mesh != nullptr) {
-      node->draw_buffers = qvi_pbvh_gpu.buffers_build_for_mesh(
+    if (QVI_pbvh_gpu_hooks.buffers_build_for_mesh != nullptr) {
+      node->draw_buffers = QVI_pbvh_gpu_hooks.buffers_build_for_mesh(
           map, bvh->verts, bvh->faces, node->prim_indices, node->totprim, node->vert_indices,
           node->uniq_verts, node->uniq_verts + node->face_verts);
     }
@@ -331,8 +326,8 @@ static bool qvi_build_mesh_leaf_node(PBVH *bvh, PBVHTreeNode *node)
 
 static void qvi_build_grids_leaf_node(PBVH *bvh, PBVHTreeNode *node)
 {
-  if (qvi_pbvh_gpu.buffers_build_for_grids != nullptr) {
-    node->draw_buffers = qvi_pbvh_gpu.buffers_build_for_grids(bvh->grids, node->prim_indices,
+  if (QVI_pbvh_gpu_hooks.buffers_build_for_grids != nullptr) {
+    node->draw_buffers = QVI_pbvh_gpu_hooks.buffers_build_for_grids(bvh->grids, node->prim_indices,
                                                               node->totprim, bvh->gridsize);
   }
   node->flag |= PBVH_UPDATE_DRAW_BUFFERS;
@@ -1033,12 +1028,12 @@ static void qvi_pbvh_update_draw_buffers(PBVH *bvh, PBVHTreeNode **nodes, int to
     }
     if (node->draw_buffers != nullptr) {
       if (bvh->grids != nullptr) {
-        if (qvi_pbvh_gpu.buffers_update_grids != nullptr) {
-          qvi_pbvh_gpu.buffers_update_grids(node->draw_buffers, bvh->grids, node->prim_indices,
+        if (QVI_pbvh_gpu_hooks.buffers_update_grids != nullptr) {
+          QVI_pbvh_gpu_hooks.buffers_update_grids(node->draw_buffers, bvh->grids, node->prim_indices,
                                             node->totprim, bvh->gridsize, smooth);
         }
-      } else if (qvi_pbvh_gpu.buffers_update_mesh != nullptr) {
-        qvi_pbvh_gpu.buffers_update_mesh(node->draw_buffers, bvh->verts, node->vert_indices,
+      } else if (QVI_pbvh_gpu_hooks.buffers_update_mesh != nullptr) {
+        QVI_pbvh_gpu_hooks.buffers_update_mesh(node->draw_buffers, bvh->verts, node->vert_indices,
                                          node->uniq_verts + node->face_verts);
       }
     }
@@ -1048,8 +1043,8 @@ static void qvi_pbvh_update_draw_buffers(PBVH *bvh, PBVHTreeNode **nodes, int to
 
 static void qvi_pbvh_node_draw(PBVHTreeNode *node, void * /*data*/)
 {
-  if (node->draw_buffers != nullptr && qvi_pbvh_gpu.buffers_draw != nullptr) {
-    qvi_pbvh_gpu.buffers_draw(node->draw_buffers);
+  if (node->draw_buffers != nullptr && QVI_pbvh_gpu_hooks.buffers_draw != nullptr) {
+    QVI_pbvh_gpu_hooks.buffers_draw(node->draw_buffers);
   }
 }
 

@@ -906,13 +906,12 @@ protected:
   void SetUp() override
   {
     g_fake = &fake_;
-    const PBVHGPUHooks hooks = {fake_build_mesh,   fake_update_mesh, fake_build_grids,
-                                fake_update_grids, fake_draw,        fake_free};
-    QVI_pbvh_set_gpu_hooks(&hooks);
+    QVI_pbvh_gpu_hooks = {fake_build_mesh,   fake_update_mesh, fake_build_grids,
+                          fake_update_grids, fake_draw,        fake_free};
   }
   void TearDown() override
   {
-    QVI_pbvh_set_gpu_hooks(nullptr);
+    QVI_pbvh_gpu_hooks = {};
     g_fake = nullptr;
   }
   FakeGPU fake_;

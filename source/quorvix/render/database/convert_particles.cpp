@@ -32,7 +32,7 @@
 #include <cstring>
 
 RE_ParticleHooks RE_particle_hooks = {};
-HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks, "render")
+HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
   HOOK_SLOT(enabled_check)
   HOOK_SLOT(keyed_targets_count)
   HOOK_SLOT(state_at)

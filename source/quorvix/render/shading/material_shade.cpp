@@ -851,9 +851,3 @@ void shade_sample(ShadingPoint *shi, ShadingOutput *shr)
   shr->z = -shi->co[2];
 }
 
-void RE_shading_node_hooks_set(void (*tree_shade)(ShadingPoint *shi, ShadingOutput *shr),
-                               void (*material_loop_install)(void))
-{
-  HOOK_SET(RE_node_hooks, shader_tree_shade, tree_shade);
-  HOOK_SET(RE_node_hooks, material_loop_install, material_loop_install);
-}

@@ -22,7 +22,7 @@
 #include <cstring>
 
 RE_TextureHooks RE_texture_hooks = {};
-HOOK_TABLE_BEGIN(RE_TextureHooks, RE_texture_hooks, "render")
+HOOK_TABLE_BEGIN(RE_TextureHooks, RE_texture_hooks)
 HOOK_SLOT(node_tree_evaluate)
 HOOK_SLOT(node_tree_begin)
 HOOK_SLOT(node_tree_end)

@@ -23,7 +23,7 @@
 #include <cstring>
 
 RE_PhysicsTextureHooks RE_physics_texture_hooks = {};
-HOOK_TABLE_BEGIN(RE_PhysicsTextureHooks, RE_physics_texture_hooks, "render")
+HOOK_TABLE_BEGIN(RE_PhysicsTextureHooks, RE_physics_texture_hooks)
   HOOK_SLOT(smoke_grids)
   HOOK_SLOT(particle_points)
 HOOK_TABLE_END(RE_physics_texture_hooks)

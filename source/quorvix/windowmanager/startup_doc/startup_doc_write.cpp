@@ -198,10 +198,10 @@ bool wm_startup_doc_write(const char *path)
   }
   settings_folder = folder;
   const std::string temp_path = settings_folder + "/" + QVO_STARTUP_FILE;
-  const QVO_WriteHooks saved = QVO_write_hooks;
+  const auto saved = QVO_write_hooks.user_settings_folder;
   HOOK_REPLACE(QVO_write_hooks, user_settings_folder, startup_settings_folder);
   const int written = QVO_write_file(QKE_globals.main, temp_path.c_str(), 0, nullptr);
-  QVO_write_hooks = saved;
+  HOOK_REPLACE(QVO_write_hooks, user_settings_folder, saved);
 
   bool ok = false;
   if (written) {
