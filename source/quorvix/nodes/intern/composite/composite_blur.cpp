@@ -15,6 +15,7 @@
 #include "node_intern.h"
 #include "node_types.h"
 #include "scene_types.h"
+#include "QVI_cpu.h"
 
 #define BLUR_FAST_GAUSS 7
 
@@ -122,8 +123,8 @@ static void weighted_sum_any(float *out, const float *const *src, const float *w
   weighted_sum_lines(out, src, w, taps, n);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) static void weighted_sum_avx2(float *out,
+#if QVI_CPU_AVX2_VARIANTS
+QVI_TARGET_AVX2 static void weighted_sum_avx2(float *out,
                                                               const float *const *src,
                                                               const float *w, int taps,
                                                               size_t n)
@@ -135,8 +136,8 @@ __attribute__((target("avx2"))) static void weighted_sum_avx2(float *out,
 static void weighted_sum(float *out, const float *const *src, const float *w, int taps,
                          size_t n)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+#if QVI_CPU_AVX2_VARIANTS
+  const bool avx2 = QVI_cpu_has_avx2();
   if (avx2 && compbuf_filters_use_avx2) {
     weighted_sum_avx2(out, src, w, taps, n);
     return;
@@ -776,8 +777,8 @@ static void dilate_step_any(float *rect, int width, int height, float *ring, boo
          : dilate_step_lines<false>(rect, width, height, ring);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) static void dilate_step_avx2(float *rect, int width, int height,
+#if QVI_CPU_AVX2_VARIANTS
+QVI_TARGET_AVX2 static void dilate_step_avx2(float *rect, int width, int height,
                                                              float *ring, bool dilate)
 {
   dilate ? dilate_step_lines<true>(rect, width, height, ring)
@@ -787,8 +788,8 @@ __attribute__((target("avx2"))) static void dilate_step_avx2(float *rect, int wi
 
 static void dilate_step(float *rect, int width, int height, float *ring, bool dilate)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+#if QVI_CPU_AVX2_VARIANTS
+  const bool avx2 = QVI_cpu_has_avx2();
   if (avx2 && compbuf_filters_use_avx2) {
     dilate_step_avx2(rect, width, height, ring, dilate);
     return;
