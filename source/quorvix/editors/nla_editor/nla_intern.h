@@ -31,9 +31,9 @@ constexpr int NLA_FILTER_EDITABLE_ANIMDATA = ANIMFILTER_VISIBLE | ANIMFILTER_EDI
 #define SCE_NLA_EDIT_ON 0x4
 
 /* Channel-click answers: the notifier's data byte. */
-constexpr int NLA_CLICK_SELECT = 0x49;
-constexpr int NLA_CLICK_TOGGLE = 0x4A;
-constexpr int NLA_CLICK_ACTION = 0x4D;
+constexpr int NLA_CLICK_SELECT = NDATA_CHANNEL_SELECT >> 16;
+constexpr int NLA_CLICK_TOGGLE = NDATA_CHANNELS >> 16;
+constexpr int NLA_CLICK_ACTION = NDATA_NLA_ACTION_CHANGE >> 16;
 
 /* Select modes. */
 enum { NLA_SELECT_REPLACE = 1, NLA_SELECT_ADD = 2, NLA_SELECT_SUBTRACT = 4, NLA_SELECT_INVERT = 8 };
