@@ -45,6 +45,7 @@
 #include "ipo_types.h"
 #include "object_types.h"
 #include "pose_types.h"
+#include "QKE_driver_targets.h"
 
 #include <cmath>
 #include <cstring>
@@ -77,18 +78,14 @@ static void anim_proxy_take_drivers(Object *ob, Object *target)
     if (!fcu->driver) {
       continue;
     }
-    for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
-         dvar = dvar->next) {
-      for (int i = 0; i < dvar->num_targets && i < 8; i++) {
-        DriverTarget *dtar = &dvar->targets[i];
-        if (dtar->id == &target->id) {
-          dtar->id = &ob->id;
-        }
-        else if (dtar->id && !ob->id.lib) {
-          QKE_id_make_extern(dtar->id);
-        }
+    QKE_driver_targets_foreach(fcu->driver, [&](DriverTarget &dtar) {
+      if (dtar.id == &target->id) {
+        dtar.id = &ob->id;
       }
-    }
+      else if (dtar.id && !ob->id.lib) {
+        QKE_id_make_extern(dtar.id);
+      }
+    });
   }
 }
 
@@ -154,15 +151,11 @@ static void anim_foreach_driver_target(AnimData *adt, QKE_DagDriverTargetFn fn, 
     if (!fcu->driver) {
       continue;
     }
-    for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
-         dvar = dvar->next) {
-      for (int i = 0; i < dvar->num_targets && i < 8; i++) {
-        const DriverTarget &dtar = dvar->targets[i];
-        if (dtar.id) {
-          fn(user, dtar.id, dtar.rna_path, dtar.flag, dtar.pchan_name);
-        }
+    QKE_driver_targets_foreach(fcu->driver, [&](const DriverTarget &dtar) {
+      if (dtar.id) {
+        fn(user, dtar.id, dtar.rna_path, dtar.flag, dtar.pchan_name);
       }
-    }
+    });
   }
 }
 

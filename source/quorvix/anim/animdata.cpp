@@ -23,6 +23,7 @@
 #include "node_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "QKE_driver_targets.h"
 
 #include <cstring>
 
@@ -292,17 +293,13 @@ void QKE_animdata_rename_paths(ID *owner, AnimData *adt, const char *prefix, con
     if (!fcu->driver) {
       continue;
     }
-    for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
-         dvar = dvar->next) {
-      for (int i = 0; i < dvar->num_targets && i < 8; i++) {
-        DriverTarget *dtar = &dvar->targets[i];
-        dtar->rna_path = rename_path(dtar->id, prefix, old_key, new_key, dtar->rna_path, verify);
-        if (std::strstr(prefix, "bones") && old_name && new_name && dtar->id &&
-            QKE_id_code(dtar->id) == ID_OB && std::strcmp(dtar->pchan_name, old_name) == 0) {
-          QVI_str_copy_bounded(dtar->pchan_name, new_name, sizeof(dtar->pchan_name));
-        }
+    QKE_driver_targets_foreach(fcu->driver, [&](DriverTarget &dtar) {
+      dtar.rna_path = rename_path(dtar.id, prefix, old_key, new_key, dtar.rna_path, verify);
+      if (std::strstr(prefix, "bones") && old_name && new_name && dtar.id &&
+          QKE_id_code(dtar.id) == ID_OB && std::strcmp(dtar.pchan_name, old_name) == 0) {
+        QVI_str_copy_bounded(dtar.pchan_name, new_name, sizeof(dtar.pchan_name));
       }
-    }
+    });
   }
   for (NlaTrack *nlt = static_cast<NlaTrack *>(adt->nla_tracks.first); nlt; nlt = nlt->next) {
     rename_strips(owner, &nlt->strips, prefix, old_key, new_key, verify);

@@ -8,6 +8,7 @@
 #include "QKE_customdata.h"
 #include "QKE_deform.h"
 #include "QKE_lattice.h"
+#include "QVI_cpu.h"
 #include "QVI_listbase.h"
 #include "QVI_math_dualquat.h"
 #include "QVI_math_matrix.h"
@@ -27,9 +28,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 float bone_envelope_factor(const float vec[3], const float head[3], const float tail[3],
                            float rad_head, float rad_tail, float falloff)
@@ -277,7 +275,7 @@ struct PlainDeform {
   bool use_envelope, use_quaternion;
 };
 
-#if defined(__SSE2__)
+#if QVI_CPU_SSE2
 
 /* The plain loops below run four float (or two double) lanes at a time with SSE2, the x86-64
  * baseline. Lane by lane each operation is the scalar one of the full loop, in the same order,
@@ -494,7 +492,7 @@ void deform_points_plain(const PlainDeform &pd, float (*coords)[3], int count)
   }
 }
 
-#endif /* __SSE2__ */
+#endif /* QVI_CPU_SSE2 */
 
 void release_runtime(bPose *pose, DualQuat *dualquats, GroupChannel *defnr_to_channel)
 {
@@ -619,7 +617,7 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
     }
   }
 
-#if defined(__SSE2__)
+#if QVI_CPU_SSE2
   if (defnr_to_channel && !def_mats && !prev_coords && defgrp_index < 0 &&
       !(use_quaternion && any_scaled)) {
     bool plain = true;

@@ -20,6 +20,7 @@
 #include "id_types.h"
 #include "object_types.h"
 #include "pose_types.h"
+#include "QKE_driver_targets.h"
 
 #include <cmath>
 #include <cstdio>
@@ -171,7 +172,8 @@ float dvar_rotation_difference_value(ChannelDriver *driver, DriverVar *dvar)
 float dvar_location_difference_value(ChannelDriver *driver, DriverVar *dvar)
 {
   float loc1[3] = {0, 0, 0}, loc2[3] = {0, 0, 0};
-  for (int i = 0; i < dvar->num_targets && i < 8; i++) {
+  const int used = QKE_driver_targets_used(dvar);
+  for (int i = 0; i < used; i++) {
     DriverTarget *dtar = &dvar->targets[i];
     Object *ob = dtar_object(driver, dtar);
     if (!ob) {
@@ -285,8 +287,8 @@ float dvar_transform_channel_value(ChannelDriver *driver, DriverVar *dvar)
 struct DriverVarTypeInfo {
   float (*get_value)(ChannelDriver *driver, DriverVar *dvar);
   int num_targets;
-  const char *target_names[8];
-  int target_flags[8];
+  const char *target_names[MAX_DRIVER_TARGETS];
+  int target_flags[MAX_DRIVER_TARGETS];
 };
 
 static const DriverVarTypeInfo dvar_types[4] = {

@@ -28,6 +28,7 @@
 #include "lamp_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "notifier_codes.h"
 
 #include <cerrno>
 #include <cmath>
@@ -125,7 +126,7 @@ int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space)
   parent->recalc |= OB_RECALC_OB;
   DAG_sort_scene_bases(scene);
   DAG_flush_updates_of_current_scene(0);
-  WM_notifier_add(C, 0x5100000, nullptr);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_TRANSFORM, nullptr);
   return 1;
 }
 

@@ -12,15 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "MEM_guardedalloc.h"
 #include "QKE_cloth.h"
 #include "QKE_collision.h"
 #include "QKE_effectors.h"
 #include "QKE_global.h"
+#include "QVI_cpu.h"
 #include "QVI_linklist.h"
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
@@ -1203,7 +1201,7 @@ static void springs_assemble_serial(const SpringPass &p, unsigned first, unsigne
 
 bool cloth_springs_use_avx2 = true;
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if QVI_CPU_AVX2_VARIANTS
 #define CLOTH_SPRINGS_AVX2 1
 /* The lane vectors never cross a call that is not inlined. */
 #pragma GCC diagnostic push
@@ -1376,7 +1374,7 @@ SPRING_LANES_INLINE void lanes_gather_vertices(const float (*p)[3], const int *i
  * last group), computed as spring_geometry and spring_evaluate compute one: the same operations in
  * the same order (and no fused multiply-add), so the results are the same bit for bit. A group
  * of both kinds computes both and each lane takes its own; goal springs are left to the caller. */
-__attribute__((target("avx2"))) static void
+QVI_TARGET_AVX2 static void
 spring_tile_evaluate(const SpringLaneSettings &c, const SpringTable &t, const float (*x)[3],
                      const float (*v)[3], unsigned u0, unsigned count, SpringTile &tile)
 {
@@ -1424,7 +1422,7 @@ spring_tile_evaluate(const SpringLaneSettings &c, const SpringTable &t, const fl
 
 /* Springs [first, last) a tile at a time: gathered, evaluated in lanes, then each spring's
  * blocks written as spring_store writes them. */
-__attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringPass &p,
+QVI_TARGET_AVX2 static void springs_assemble_lanes(const SpringPass &p,
                                                                    unsigned first, unsigned last)
 {
   const ClothSimSettings *sim = p.sim;
@@ -1546,7 +1544,7 @@ __attribute__((target("avx2"))) static void springs_assemble_lanes(const SpringP
 static void springs_assemble(const SpringPass &p, unsigned first, unsigned last)
 {
 #if defined(CLOTH_SPRINGS_AVX2)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx2 = QVI_cpu_has_avx2();
   if (avx2 && cloth_springs_use_avx2) {
     springs_assemble_lanes(p, first, last);
     return;

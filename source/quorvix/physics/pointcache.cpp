@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <dirent.h>
 
 #include "HOOK_registry.h"
 #include "QKE_smoke.h"
@@ -14,6 +13,7 @@
 #include "QKE_ik.h"
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
+#include "QVI_dirlist.h"
 #include "QVI_fileops.h"
 #include "QVI_listbase.h"
 
@@ -571,21 +571,19 @@ static void ptcache_clear_disk(PTCacheID *pid, int mode, int frame)
   char stem[PTCACHE_PATH_MAX];
   ptcache_file_stem(pid, stem, sizeof(stem));
   /* A missing folder simply holds no frames. */
-  if (DIR *d = opendir(dir)) {
-    while (const dirent *de = readdir(d)) {
-      const int f = ptcache_parse_file_frame(de->d_name, stem, pid->stack_index);
-      if (f < 0) {
-        continue;
-      }
-      if (mode == PTCACHE_CLEAR_ALL || (mode == PTCACHE_CLEAR_BEFORE && f < frame) ||
-          (mode == PTCACHE_CLEAR_AFTER && f > frame)) {
-        char path[PTCACHE_PATH_MAX + 256];
-        snprintf(path, sizeof(path), "%s%s", dir, de->d_name);
-        QVI_file_delete(path, 0, 0);
-      }
+  QVIDirEntry *entries = nullptr;
+  const int count = QVI_path_is_dir(dir) ? QVI_dir_list(dir, &entries) : 0;
+  for (int i = 0; i < count; i++) {
+    const int f = ptcache_parse_file_frame(entries[i].name, stem, pid->stack_index);
+    if (f < 0) {
+      continue;
     }
-    closedir(d);
+    if (mode == PTCACHE_CLEAR_ALL || (mode == PTCACHE_CLEAR_BEFORE && f < frame) ||
+        (mode == PTCACHE_CLEAR_AFTER && f > frame)) {
+      QVI_file_delete(entries[i].path, 0, 0);
+    }
   }
+  QVI_dir_list_free(entries, count);
   if (mode == PTCACHE_CLEAR_ALL) {
     pid->cache->last_exact = std::min(pid->cache->startframe, 0);
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 
 #include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
@@ -11,6 +10,8 @@
 #include "QKE_particle_simulation.h"
 #include "QKE_ptcache.h"
 #include "QKE_scene.h"
+#include "QVI_dirlist.h"
+#include "QVI_fileops.h"
 #include "QVI_listbase.h"
 #include "QVI_threads.h"
 #include "ptcache_file.h"
@@ -462,14 +463,15 @@ void QKE_ptcache_scan_external(PTCacheID *pid)
   } else {
     snprintf(suffix, sizeof(suffix), "%s", PTCACHE_EXT);
   }
-  DIR *dir = opendir(folder);
-  if (!dir) {
+  if (!QVI_path_is_dir(folder)) {
     return;
   }
+  QVIDirEntry *entries = nullptr;
+  const int count = QVI_dir_list(folder, &entries);
   bool info = false;
   const size_t stem_len = strlen(stem);
-  while (dirent *de = readdir(dir)) {
-    const char *n = de->d_name;
+  for (int e = 0; e < count; e++) {
+    const char *n = entries[e].name;
     const size_t len = strlen(n);
     if (!strstr(n, suffix) || strncmp(n, stem, stem_len) != 0 || len < 16) {
       continue;
@@ -492,7 +494,7 @@ void QKE_ptcache_scan_external(PTCacheID *pid)
       info = true;
     }
   }
-  closedir(dir);
+  QVI_dir_list_free(entries, count);
 
   if (cache->startframe <= cache->endframe) {
     if (info) {

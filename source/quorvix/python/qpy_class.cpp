@@ -568,7 +568,10 @@ void qpy_class_release(void *data)
       PyObject_DelAttrString(cls, "qv_rna") != 0) {
     PyErr_Clear();
   }
-  if ((QKE_globals.flags & QKE_GFLAG_DEBUG) && Py_REFCNT(cls) > 1) {
+  if ((QKE_globals.flags & QKE_GFLAG_DEBUG) && qpy_class_watching()) {
+    qpy_class_watch_add(cls);
+  }
+  else if ((QKE_globals.flags & QKE_GFLAG_DEBUG) && Py_REFCNT(cls) > 1) {
     qpy_debug_print_object("zombie class - ref should be 1", cls);
   }
   Py_DECREF(cls);
@@ -639,6 +642,7 @@ void QPY_script_classes_release(void)
     return;
   }
   PyGILState_STATE lock = PyGILState_Ensure();
+  qpy_class_watch_begin();
   qpy_script_classes_release_all();
   qpy_struct_runtime_classes_unlink();
   PyGILState_Release(lock);

@@ -210,6 +210,14 @@ void qpy_class_release(void *data);
 void qpy_script_classes_release_all(void);
 /* How many classes scripts have registered so far. */
 int qpy_class_registrations(void);
+/* The quit check on released classes (qpy_class_watch.cpp). After begin, a class released in
+ * debug mode is watched instead of counted; report, called once the interpreter is finalised,
+ * prints each watched class that is still alive, frees the watch list and ends watching. */
+void qpy_class_watch_begin(void);
+bool qpy_class_watching(void);
+/* Needs the interpreter lock. */
+void qpy_class_watch_add(PyObject *cls);
+void qpy_class_watch_report(void);
 
 /* The property definition functions: the module qpy.props and the class-bound eleven. */
 extern const char *const qpy_props_capsule_name;

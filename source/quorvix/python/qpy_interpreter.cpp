@@ -365,6 +365,7 @@ void QPY_interpreter_end(void)
   qpy_driver_namespace_release();
   qpy_run_namespaces_release_all();
   qpy_import_release();
+  qpy_class_watch_begin();
   qpy_script_classes_release_all();
   qpy_struct_classes_unlink_all();
   qpy_module_data = nullptr;
@@ -373,6 +374,7 @@ void QPY_interpreter_end(void)
    * data their wrappers stand for is gone. */
   qpy_owner_links_mark_all_freed();
   Py_FinalizeEx();
+  qpy_class_watch_report();
   qpy_owner_links_forget_all();
   if (qpy_context_type_bare) {
     RNA_struct_release(&QUORVIX_RNA, qpy_context_type_bare);

@@ -36,6 +36,7 @@
 #include "object_legacy_types.h"
 #include "pose_types.h"
 #include "scene_types.h"
+#include "QKE_driver_targets.h"
 
 #include <algorithm>
 
@@ -48,11 +49,6 @@ static const char *qvo_fmodifier_struct(int type)
 {
   return QVO_anim_io_hooks.fmodifier_data_struct ? QVO_anim_io_hooks.fmodifier_data_struct(type)
                                                  : nullptr;
-}
-
-static int qvo_driver_targets(const DriverVar *dvar)
-{
-  return std::clamp(int(dvar->num_targets), 0, 8);
 }
 
 static void qvo_free_if_present(void *block)
@@ -111,7 +107,7 @@ void qvo_write_fcurves(WriteData *wd, const ListBase *fcurves)
       for (const DriverVar *dvar = static_cast<const DriverVar *>(driver->variables.first); dvar;
            dvar = dvar->next) {
         qvo_write_struct(wd, QVO_CODE_DATA, "DriverVar", 1, dvar);
-        for (int i = 0; i < qvo_driver_targets(dvar); i++) {
+        for (int i = 0; i < QKE_driver_targets_used(dvar); i++) {
           qvo_write_string(wd, dvar->targets[i].rna_path);
         }
       }
@@ -242,8 +238,8 @@ static void qvo_restore_driver(FileData *fd, FCurve *fcu, const void *old)
     dvar->next = stored_var.next;
     dvar->prev = stored_var.prev;
     qvo_terminate(dvar->name);
-    dvar->num_targets = short(qvo_driver_targets(dvar));
-    for (int i = 0; i < 8; i++) {
+    dvar->num_targets = short(QKE_driver_targets_used(dvar));
+    for (int i = 0; i < MAX_DRIVER_TARGETS; i++) {
       DriverTarget &dtar = dvar->targets[i];
       qvo_terminate(dtar.pchan_name);
       if (i < dvar->num_targets) {
@@ -421,8 +417,8 @@ void qvo_resolve_fcurves(FileData *fd, const ID *owner, ListBase *fcurves)
     if (fcu->driver) {
       for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
            dvar = dvar->next) {
-        for (int i = 0; i < 8; i++) {
-          if (i < qvo_driver_targets(dvar)) {
+        for (int i = 0; i < MAX_DRIVER_TARGETS; i++) {
+          if (i < QKE_driver_targets_used(dvar)) {
             qvo_resolve_id(fd, owner, &dvar->targets[i].id, 0, 0);
           } else {
             dvar->targets[i].id = nullptr;
@@ -484,7 +480,7 @@ void qvo_expand_fcurve_list(FileData *fd, Main *main, ListBase *fcurves)
     if (fcu->driver) {
       for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
            dvar = dvar->next) {
-        for (int i = 0; i < qvo_driver_targets(dvar); i++) {
+        for (int i = 0; i < QKE_driver_targets_used(dvar); i++) {
           qvo_expand_if_set(fd, main, dvar->targets[i].id);
         }
       }

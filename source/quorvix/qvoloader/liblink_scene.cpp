@@ -22,6 +22,7 @@
 #include "node_types.h"
 #include "scene_types.h"
 #include "sequence_types.h"
+#include "node_type_codes.h"
 
 #include <climits>
 #include <cstdio>
@@ -148,7 +149,8 @@ void qvo_resolve_scene(FileData *fd, Main *main, ID *id)
     /* Render-layer, composite, file-output and defocus nodes without a scene read this one. */
     for (bNode *node = static_cast<bNode *>(sce->nodetree->nodes.first); node; node = node->next) {
       if (!node->id &&
-          (node->type == 221 || node->type == 222 || node->type == 223 || node->type == 244)) {
+          (node->type == CMP_NODE_R_LAYERS || node->type == CMP_NODE_COMPOSITE ||
+           node->type == CMP_NODE_OUTPUT_FILE || node->type == CMP_NODE_DEFOCUS)) {
         node->id = &sce->id;
       }
     }

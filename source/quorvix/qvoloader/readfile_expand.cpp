@@ -49,6 +49,7 @@
 #include "texture_types.h"
 #include "node_types.h"
 #include "world_types.h"
+#include "node_type_codes.h"
 
 #include <algorithm>
 
@@ -113,7 +114,7 @@ static void qvo_expand_nodetree(FileData *fd, Main *main, bNodeTree *ntree)
   qvo_expand_animdata(fd, main, ntree->adt);
   qvo_expand(fd, main, ntree->gpd);
   for (bNode *node = static_cast<bNode *>(ntree->nodes.first); node; node = node->next) {
-    if (node->type != 221) {
+    if (node->type != CMP_NODE_R_LAYERS) {
       qvo_expand(fd, main, node->id);
     }
   }

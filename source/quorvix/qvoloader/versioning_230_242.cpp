@@ -47,6 +47,7 @@
 #include "texture_types.h"
 #include "view3d_types.h"
 #include "world_types.h"
+#include "node_type_codes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -231,13 +232,6 @@ void qvo_version_mesh_custom_data(Mesh *me)
 /* ---------------------------------------------------------------------- */
 /* Node storage                                                            */
 
-static const short qvo_SH_NODE_GEOMETRY = 108;
-static const short qvo_CMP_NODE_VIEWER = 201;
-static const short qvo_CMP_NODE_BLUR = 211;
-static const short qvo_CMP_NODE_VECBLUR = 215;
-static const short qvo_CMP_NODE_HUE_SAT = 219;
-static const short qvo_CMP_NODE_IMAGE = 220;
-static const short qvo_CMP_NODE_SPLITVIEWER = 240;
 
 /* Blur nodes kept their sizes, vector blur nodes their samples and speed in custom1 and
  * custom2. */
@@ -250,14 +244,14 @@ static void qvo_version_blur_node_storage(bNodeTree *ntree)
     if (node->storage) {
       continue;
     }
-    if (node->type == qvo_CMP_NODE_BLUR) {
+    if (node->type == CMP_NODE_BLUR) {
       NodeBlurData *nbd = MEM_calloc_struct<NodeBlurData>("node blur patch");
       nbd->sizex = node->custom1;
       nbd->sizey = node->custom2;
       nbd->filtertype = 2;
       node->storage = nbd;
     }
-    else if (node->type == qvo_CMP_NODE_VECBLUR) {
+    else if (node->type == CMP_NODE_VECBLUR) {
       NodeBlurData *nbd = MEM_calloc_struct<NodeBlurData>("node blur patch");
       nbd->samples = node->custom1;
       nbd->maxspeed = node->custom2;
@@ -273,13 +267,13 @@ static void qvo_version_node_storage_242(bNodeTree *ntree)
     return;
   }
   for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
-    if (ntree->type == NTREE_COMPOSIT && node->type == qvo_CMP_NODE_HUE_SAT) {
+    if (ntree->type == NTREE_COMPOSIT && node->type == CMP_NODE_HUE_SAT) {
       NodeHueSat *nhs = qvo_version_record<NodeHueSat>(node->storage);
       if (nhs && nhs->val == 0.0f) {
         nhs->val = 1.0f;
       }
     }
-    else if (ntree->type == NTREE_SHADER && node->type == qvo_SH_NODE_GEOMETRY && !node->storage) {
+    else if (ntree->type == NTREE_SHADER && node->type == SH_NODE_GEOMETRY && !node->storage) {
       node->storage = MEM_calloc_struct<NodeGeometry>("NodeGeometry");
     }
   }
@@ -292,8 +286,8 @@ static void qvo_version_image_user_nodes(bNodeTree *ntree)
     return;
   }
   for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
-    if (node->type != qvo_CMP_NODE_VIEWER && node->type != qvo_CMP_NODE_IMAGE &&
-        node->type != qvo_CMP_NODE_SPLITVIEWER) {
+    if (node->type != CMP_NODE_VIEWER && node->type != CMP_NODE_IMAGE &&
+        node->type != CMP_NODE_SPLITVIEWER) {
       continue;
     }
     ImageUser *iuser = nullptr;

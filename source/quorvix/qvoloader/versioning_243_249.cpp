@@ -54,6 +54,7 @@
 #include "space_types.h"
 #include "texture_types.h"
 #include "world_types.h"
+#include "node_type_codes.h"
 
 #include <algorithm>
 #include <climits>
@@ -64,7 +65,6 @@
 /* Custom-data kind of the UV-face layers (MTFace). */
 static const int qvo_CD_MTFACE = 5;
 /* Node type of the compositor's alpha-over node. */
-static const short qvo_CMP_NODE_ALPHAOVER = 210;
 
 static void qvo_unit_m4(float m[4][4])
 {
@@ -376,7 +376,7 @@ static void qvo_version_node_storage_245(QVO_VersionContext *vc, bNodeTree *ntre
     return;
   }
   for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
-    if (node->type == qvo_CMP_NODE_ALPHAOVER && !node->storage) {
+    if (node->type == CMP_NODE_ALPHAOVER && !node->storage) {
       NodeTwoFloats *ntf = MEM_calloc_struct<NodeTwoFloats>("NodeTwoFloats");
       ntf->x = node->custom1 ? 1.0f : 0.0f;
       node->storage = ntf;

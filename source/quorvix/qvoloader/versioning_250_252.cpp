@@ -51,6 +51,7 @@
 #include "userdef_types.h"
 #include "view3d_types.h"
 #include "world_types.h"
+#include "node_type_codes.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -264,7 +265,7 @@ static void qvo_versions_250_data(QVO_VersionContext *vc)
     }
     qvo_name_node_tree(tex->nodetree, "Texture Nodetree");
     for (bNode *node : qvo_list<bNode>(tex->nodetree->nodes)) {
-      if (node->type == 401) {
+      if (node->type == TEX_NODE_OUTPUT) {
         node->custom1++;
       }
     }
@@ -908,7 +909,6 @@ static void qvo_versions_250_17(QVO_VersionContext *vc)
 /* ---------------------------------------------------------------------- */
 /* before 252.1 and 252.2                                                  */
 
-static const short qvo_CMP_NODE_COLORBALANCE = 260;
 
 /* The colour balance's lift became an offset around 1. */
 static void qvo_version_colour_balance_lift(bNodeTree *ntree)
@@ -917,7 +917,7 @@ static void qvo_version_colour_balance_lift(bNodeTree *ntree)
     return;
   }
   for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
-    NodeColorBalance *ncb = node->type == qvo_CMP_NODE_COLORBALANCE ?
+    NodeColorBalance *ncb = node->type == CMP_NODE_COLORBALANCE ?
                                 qvo_version_record<NodeColorBalance>(node->storage) :
                                 nullptr;
     if (!ncb) {

@@ -114,10 +114,12 @@ struct DriverTarget {
   int idtype;
 };
 
+#define MAX_DRIVER_TARGETS 8
+
 struct DriverVar {
   struct DriverVar *next, *prev;
   char name[64];
-  struct DriverTarget targets[8];
+  struct DriverTarget targets[MAX_DRIVER_TARGETS];
   short num_targets;
   short type; /* 0 single property, 1 rotation difference, 2 location difference, 3 transform */
   float curval;

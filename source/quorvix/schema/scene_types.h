@@ -227,10 +227,17 @@ struct RenderData {
 #define R_DOSEQ 0x1
 #define R_PREVIEWBUTS 0x8 /* an interface preview render */
 #define R_EXTENSION 0x10
+#define R_MATNODE_PREVIEW 0x20 /* a material preview: node shading records node previews */
 #define R_DOCOMP 0x40
+#define R_COMP_CROP 0x80
+#define R_FREE_IMAGE 0x100 /* free image textures after the render */
 #define R_SINGLE_LAYER 0x200
 #define R_EXR_TILE_FILE 0x400 /* save buffers */
+#define R_COMP_FREE 0x800
+#define R_NO_IMAGE_LOAD 0x1000
+#define R_NO_TEX 0x2000 /* textures switched off */
 #define R_FULL_SAMPLE 0x8000
+#define R_TEXNODE_PREVIEW 0x40000 /* a texture preview, handed on to texture node trees */
 
 /* RenderData.color_mgt_flag */
 #define R_COLOR_MANAGEMENT 0x1

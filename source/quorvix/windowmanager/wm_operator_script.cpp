@@ -18,16 +18,12 @@
 #include "rna_internal_types.h"
 
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <cstring>
 
 namespace
 {
-
-/* The register of executed operators was cleared; the interface's types changed. */
-constexpr unsigned int notifier_operator_register_cleared = 0x01040000;
-constexpr unsigned int notifier_ui_types_changed = 0x03000001;
-
 /* The type the class check fills: its texts are written into these buffers. */
 struct OperatorTemplate {
   wmOperatorType type;
@@ -164,7 +160,7 @@ void operator_register_clear(Main *main)
     QVI_list_unlink(&wm->operators, op);
     WM_operator_release(op);
   }
-  WM_notifier_add_global(notifier_operator_register_cleared, nullptr);
+  WM_notifier_add_global(NOTIFY_WM | NDATA_OPERATOR_HISTORY, nullptr);
 }
 
 void script_operator_unregister(Main *main, StructRNA *type)
@@ -174,7 +170,7 @@ void script_operator_unregister(Main *main, StructRNA *type)
     return;
   }
   operator_register_clear(main);
-  WM_notifier_add_global(notifier_ui_types_changed, nullptr);
+  WM_notifier_add_global(NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
   if (ot->ext.free) {
     /* The class the scripts made for the input properties goes with their struct, the same
      * way as the operator's own class. */
@@ -288,7 +284,7 @@ StructRNA *script_operator_register(Main *main, ReportList *reports, StructRNA *
       type->extension = ot;
     }
   }
-  WM_notifier_add_global(notifier_ui_types_changed, nullptr);
+  WM_notifier_add_global(NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
   return type;
 }
 

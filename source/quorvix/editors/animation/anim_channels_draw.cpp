@@ -22,6 +22,7 @@
 #include "screen_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 #include <GL/gl.h>
 
@@ -30,7 +31,6 @@
 
 namespace
 {
-constexpr unsigned int NC_ANIMATION_CHANNEL_EDIT = 0x0E4A0000;
 constexpr int ICON_WIDTH = 17;
 constexpr int SLIDER_WIDTH = 80;
 
@@ -68,12 +68,12 @@ bool slider_row(const bAnimListElem *ale)
 
 void setting_notify_cb(bContext *C, void *, void *)
 {
-  WM_notifier_add(C, NC_ANIMATION_CHANNEL_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNELS, nullptr);
 }
 
 void setting_flush_cb(bContext *C, void *owned_ale, void *setting_arg)
 {
-  WM_notifier_add(C, NC_ANIMATION_CHANNEL_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNELS, nullptr);
   AnimFilterContext ac;
   auto *ale = static_cast<bAnimListElem *>(owned_ale);
   const int setting = int(reinterpret_cast<intptr_t>(setting_arg));
@@ -102,7 +102,7 @@ void key_current_value(bContext *C, PointerRNA *ptr, PropertyRNA *prop, FCurve *
     flag |= KEYINS_REPLACE_ONLY;
   }
   if (ANIM_keyframe_insert_fcurve(ptr, prop, fcu, frame, flag)) {
-    WM_notifier_add(C, NC_ANIMATION_CHANNEL_EDIT, nullptr);
+    WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNELS, nullptr);
   }
 }
 

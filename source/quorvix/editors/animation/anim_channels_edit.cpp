@@ -35,15 +35,13 @@
 #include "screen_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace
 {
-constexpr unsigned int NC_ANIMATION = 0x0E000000;
-constexpr unsigned int ND_ANIMCHAN_SELECT = 0x00490000;
-constexpr unsigned int ND_ANIMCHAN_EDIT = 0x004A0000;
 constexpr short ANIM_CHANNEL_SELECT_EXTEND = 8;
 constexpr int FILTER_ROWS = ANIMFILTER_VISIBLE | ANIMFILTER_LIST_CHANNELS;
 
@@ -282,7 +280,7 @@ int mouse_anim_channels(AnimFilterContext *ac, int channel_index, short selectmo
         sce->adt->flag |= ADT_UI_SELECTED;
       }
     }
-    return ND_ANIMCHAN_SELECT;
+    return NDATA_CHANNEL_SELECT;
   }
   case ANIMCHAN_OBJECT: {
     Base *base = static_cast<Base *>(ale->data);
@@ -314,7 +312,7 @@ int mouse_anim_channels(AnimFilterContext *ac, int channel_index, short selectmo
     if (ob->adt && (ob->adt->flag & ADT_UI_SELECTED)) {
       ob->adt->flag |= ADT_UI_ACTIVE;
     }
-    return ND_ANIMCHAN_SELECT;
+    return NDATA_CHANNEL_SELECT;
   }
   case ANIMCHAN_GROUP: {
     bActionGroup *agrp = static_cast<bActionGroup *>(ale->data);
@@ -333,7 +331,7 @@ int mouse_anim_channels(AnimFilterContext *ac, int channel_index, short selectmo
     if (agrp->flag & AGRP_SELECTED) {
       ANIM_channel_active_set(ac, ac->data, ac->datatype, FILTER_ROWS, agrp, ANIMCHAN_GROUP);
     }
-    return ND_ANIMCHAN_SELECT;
+    return NDATA_CHANNEL_SELECT;
   }
   case ANIMCHAN_FCURVE: {
     FCurve *fcu = static_cast<FCurve *>(ale->data);
@@ -346,7 +344,7 @@ int mouse_anim_channels(AnimFilterContext *ac, int channel_index, short selectmo
     if (fcu->flag & FCURVE_SELECTED) {
       ANIM_channel_active_set(ac, ac->data, ac->datatype, FILTER_ROWS, fcu, ANIMCHAN_FCURVE);
     }
-    return ND_ANIMCHAN_SELECT;
+    return NDATA_CHANNEL_SELECT;
   }
   case ANIMCHAN_SHAPEKEY: {
     KeyBlock *kb = static_cast<KeyBlock *>(ale->data);
@@ -356,9 +354,9 @@ int mouse_anim_channels(AnimFilterContext *ac, int channel_index, short selectmo
       ANIM_channels_deselect_all(ac, ac->data, ac->datatype, false, ACHANNEL_SETFLAG_CLEAR);
       kb->flag |= KEYBLOCK_SEL_FLAG;
     }
-    return ND_ANIMCHAN_SELECT;
+    return NDATA_CHANNEL_SELECT;
   }
-  case ANIMCHAN_GPDATA: static_cast<bGPdata *>(ale->data)->flag ^= 0x4; return ND_ANIMCHAN_EDIT;
+  case ANIMCHAN_GPDATA: static_cast<bGPdata *>(ale->data)->flag ^= 0x4; return NDATA_CHANNELS;
   case ANIMCHAN_GPLAYER: return 0;
   default:
     if (is_block_row(ale->type)) {
@@ -374,7 +372,7 @@ int mouse_anim_channels(AnimFilterContext *ac, int channel_index, short selectmo
       if (ale->adt->flag & ADT_UI_SELECTED) {
         ale->adt->flag |= ADT_UI_ACTIVE;
       }
-      return ND_ANIMCHAN_SELECT;
+      return NDATA_CHANNEL_SELECT;
     }
     if (debug_mode()) {
       std::printf("Error: Invalid channel type in mouse_anim_channels() \n");
@@ -560,7 +558,7 @@ int select_all_exec(bContext *C, wmOperator *op)
   } else {
     ANIM_channels_deselect_all(&ac, ac.data, ac.datatype, true, ACHANNEL_SETFLAG_ADD);
   }
-  WM_notifier_add(C, NC_ANIMATION | ND_ANIMCHAN_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNEL_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -576,7 +574,7 @@ int border_exec(bContext *C, wmOperator *op)
   UI_view2d_from_region_coords(&ac.region->v2d, RNA_int_get(op->ptr, "xmax"),
                                RNA_int_get(op->ptr, "ymax") - 2, &x, &ymax);
   animchannels_border_apply(&ac, ymin, ymax, RNA_int_get(op->ptr, "gesture_mode") == 3);
-  WM_notifier_add(C, NC_ANIMATION | ND_ANIMCHAN_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNEL_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -592,7 +590,7 @@ int click_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   float x, y;
   UI_view2d_from_region_coords(&ac.region->v2d, event->region_x, event->region_y, &x, &y);
   const int notify = mouse_anim_channels(&ac, anim_channel_row_at(y), mode);
-  WM_notifier_add(C, NC_ANIMATION | unsigned(notify), nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | unsigned(notify), nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -605,7 +603,7 @@ int setting_exec(bContext *C, wmOperator *op)
   const int setting = RNA_enum_get(op->ptr, "type");
   animchannels_setting_apply(&ac, setting, short(RNA_enum_get(op->ptr, "mode")), true,
                              setting != ACHANNEL_SETTING_EXPAND);
-  WM_notifier_add(C, NC_ANIMATION | ND_ANIMCHAN_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNELS, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -617,7 +615,7 @@ int expand_collapse(bContext *C, wmOperator *op, short mode)
   }
   animchannels_setting_apply(&ac, ACHANNEL_SETTING_EXPAND, mode, !RNA_boolean_get(op->ptr, "all"),
                              false);
-  WM_notifier_add(C, NC_ANIMATION | ND_ANIMCHAN_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNELS, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -627,7 +625,7 @@ int delete_exec(bContext *C, wmOperator *)
   if (!ANIM_filter_context_get(C, &ac) || !animchannels_delete(&ac)) {
     return OPERATOR_CANCELLED;
   }
-  WM_notifier_add(C, NC_ANIMATION | ND_ANIMCHAN_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNELS, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -638,7 +636,7 @@ int visibility_exec(bContext *C, void (*apply)(AnimFilterContext *))
     return OPERATOR_CANCELLED;
   }
   apply(&ac);
-  WM_notifier_add(C, NC_ANIMATION | ND_ANIMCHAN_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_CHANNELS, nullptr);
   return OPERATOR_FINISHED;
 }
 

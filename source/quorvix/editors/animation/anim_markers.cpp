@@ -35,6 +35,7 @@
 #include "space_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,10 +44,6 @@
 
 namespace
 {
-
-constexpr unsigned int NC_SCENE_MARKERS = 0x04020000;
-constexpr unsigned int NC_SCENE_OB_SELECT = 0x04080000;
-
 TimeMarker *first(ListBase *markers)
 {
   return markers ? static_cast<TimeMarker *>(markers->first) : nullptr;
@@ -260,12 +257,11 @@ void ed_marker_border_apply(ListBase *markers, float xmin, float xmax, bool sele
 
 namespace
 {
-
 int marker_add_exec(bContext *C, wmOperator * /*op*/)
 {
   Scene *scene = CTX_get_scene(C);
   if (ed_marker_add(scene, scene->r.cfra)) {
-    WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
   }
   return OPERATOR_FINISHED;
 }
@@ -300,7 +296,7 @@ int marker_move_exec(bContext *C, wmOperator *op)
   }
   ed_marker_move_apply(markers, old, RNA_int_get(op->ptr, "frames"));
   MEM_free_block(old);
-  WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -360,7 +356,7 @@ void marker_move_apply(bContext *C, wmOperator *op)
 {
   MarkerMove *mm = static_cast<MarkerMove *>(op->customdata);
   ed_marker_move_apply(mm->markers, mm->oldframe, RNA_int_get(op->ptr, "frames"));
-  WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
 }
 
 void marker_move_end(bContext *C, wmOperator *op)
@@ -447,7 +443,7 @@ int marker_move_modal(bContext *C, wmOperator *op, const wmEvent *event)
   case RET:
     if (WM_tweak_modal_exit_test(event, mm->event_type)) {
       marker_move_end(C, op);
-      WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+      WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
       return OPERATOR_FINISHED;
     }
     break;
@@ -533,9 +529,9 @@ int marker_select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   ed_marker_select_at(scene, view_frame(C, event->region_x), RNA_boolean_get(op->ptr, "extend"),
                       camera);
   if (camera) {
-    WM_notifier_add(C, NC_SCENE_OB_SELECT, scene);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, scene);
   }
-  WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
   return OPERATOR_FINISHED | OPERATOR_PASS_THROUGH;
 }
 
@@ -555,7 +551,7 @@ int marker_border_exec(bContext *C, wmOperator *op)
   }
   ed_marker_border_apply(context_markers(C), xmin, xmax,
                          RNA_int_get(op->ptr, "gesture_mode") != 4);
-  WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
   return 1;
 }
 
@@ -581,7 +577,7 @@ int marker_select_all_exec(bContext *C, wmOperator *op)
       m->flag ^= MARKER_SELECT;
     }
   }
-  WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -599,7 +595,7 @@ int marker_delete_exec(bContext *C, wmOperator * /*op*/)
     }
   }
   if (changed) {
-    WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
   }
   return OPERATOR_FINISHED;
 }

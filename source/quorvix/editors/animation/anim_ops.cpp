@@ -25,13 +25,12 @@
 #include "space_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <cmath>
 
 namespace
 {
-
-constexpr unsigned int NC_SCENE_FRAME = 0x04030000;
 /* UserDef.flag: the preference "use_negative_frames" stored negated. */
 constexpr int USER_NO_NEGATIVE_FRAMES = 0x1000000;
 
@@ -54,7 +53,7 @@ void change_frame_apply(bContext *C, wmOperator *op)
   }
   scene->r.cfra = anim_frame_clamp(RNA_int_get(op->ptr, "frame"));
   QKE_sound_seek_scene(C);
-  WM_notifier_add(C, NC_SCENE_FRAME, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, scene);
 }
 
 int frame_from_event(bContext *C, const wmEvent *event)
@@ -127,7 +126,7 @@ int previewrange_set_exec(bContext *C, wmOperator *op)
     UI_view2d_from_region_coords(&region->v2d, RNA_int_get(op->ptr, "xmax"), 0, &end, &y);
   }
   anim_preview_range_set(scene, start, end);
-  WM_notifier_add(C, NC_SCENE_FRAME, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, scene);
   return OPERATOR_FINISHED;
 }
 

@@ -19,14 +19,13 @@
 #include "fcurve_types.h"
 #include "id_types.h"
 #include "scene_types.h"
+#include "notifier_codes.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-constexpr unsigned int NC_DRIVERS_CHANGED = 0x0E4E0000;
-
 /* The copied driver curve, or null. */
 FCurve *channeldriver_copypaste_buf = nullptr;
 
@@ -240,7 +239,6 @@ int ANIM_driver_buffer_paste(ID *id, const char *rna_path, int array_index, shor
 
 namespace
 {
-
 struct ButtonTarget {
   PointerRNA ptr = PointerRNA_NULL;
   PropertyRNA *prop = nullptr;
@@ -271,7 +269,7 @@ void drivers_changed(bContext *C)
   if (Scene *scene = CTX_get_scene(C)) {
     DAG_scene_flush_tags(scene, scene->lay, 0);
   }
-  WM_notifier_add(C, NC_DRIVERS_CHANGED, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_DRIVERS, nullptr);
 }
 
 int driver_button_add_exec(bContext *C, wmOperator *op)

@@ -16,6 +16,7 @@
 
 #include "fcurve_types.h"
 #include "scene_types.h"
+#include "notifier_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,6 @@
 
 namespace
 {
-constexpr unsigned int NC_KEYFRAME_EDIT = 0x0E470000;
 constexpr float ENVELOPE_THRESHOLD = 0.0001f;
 
 ListBase fmodifier_copypaste_buf = {};
@@ -45,7 +45,7 @@ FCM_EnvelopeData new_envelope_point(float frame)
 void delete_modifier_cb(bContext *C, void *modifiers, void *fcm)
 {
   remove_fmodifier(static_cast<ListBase *>(modifiers), static_cast<FModifier *>(fcm));
-  WM_notifier_add(C, NC_KEYFRAME_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
 }
 
 void verify_cb(bContext *, void *fcm_v, void *)

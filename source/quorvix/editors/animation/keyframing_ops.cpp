@@ -28,13 +28,10 @@
 #include <cstring>
 
 #include "keyingsets_intern.h"
+#include "notifier_codes.h"
 
 namespace
 {
-
-constexpr unsigned int NC_ANIM_KEYFRAME_EDIT = 0x0E470000;
-constexpr unsigned int NC_OBJECT_KEYFRAME = 0x05170000;
-
 bool debug_on()
 {
   return QKE_globals.flags & QKE_GFLAG_DEBUG;
@@ -105,7 +102,7 @@ int keyingset_operator_exec(bContext *C, wmOperator *op, short mode)
                                     "Successfully %s %d Keyframes for KeyingSet '%s'", verb,
                                     count, ks->name);
     }
-    WM_notifier_add(C, NC_ANIM_KEYFRAME_EDIT, nullptr);
+    WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
   } else {
     QKE_report_list_add(op->reports, RPT_WARNING,
                         mode == 0 ? "Keying Set failed to insert any keyframes"
@@ -164,7 +161,7 @@ int delete_key_v3d_exec(bContext *C, wmOperator *op)
   }
   QVI_list_free_links(&list);
   flush_current_scene(scene);
-  WM_notifier_add(C, NC_OBJECT_KEYFRAME, nullptr);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_OBJECT_KEYS, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -218,7 +215,7 @@ int insert_key_button_exec(bContext *C, wmOperator *op)
   }
   if (success) {
     flush_current_scene(scene);
-    WM_notifier_add(C, NC_ANIM_KEYFRAME_EDIT, nullptr);
+    WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
   }
   return success ? OPERATOR_FINISHED : OPERATOR_CANCELLED;
 }
@@ -249,7 +246,7 @@ int delete_key_button_exec(bContext *C, wmOperator *op)
   }
   if (success) {
     flush_current_scene(scene);
-    WM_notifier_add(C, NC_ANIM_KEYFRAME_EDIT, nullptr);
+    WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
   }
   return success ? OPERATOR_FINISHED : OPERATOR_CANCELLED;
 }

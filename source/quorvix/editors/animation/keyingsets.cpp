@@ -27,16 +27,13 @@
 #include "object_types.h"
 #include "scene_types.h"
 #include "userdef_types.h"
+#include "notifier_codes.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-
-constexpr unsigned int NC_SCENE_KEYINGSET = 0x040C0000;
-constexpr unsigned int NC_ANIM_KEYFRAME_EDIT = 0x0E470000;
-
 ListBase keyingset_kinds = {};
 ListBase builtin_keyingsets = {};
 
@@ -261,7 +258,7 @@ int ANIM_keyingset_apply(bContext *C, ListBase *sources, bAction *act, KeyingSet
       if (QKE_id_code(ksp->id) == ID_OB) {
         reinterpret_cast<Object *>(ksp->id)->recalc |= 0x7;
       }
-      WM_notifier_add_global(NC_ANIM_KEYFRAME_EDIT, nullptr);
+      WM_notifier_add_global(NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
     }
   }
   return done;
@@ -320,7 +317,6 @@ void ANIM_keyingset_menu_show(bContext *C, const char *title, const char *op_nam
 
 namespace
 {
-
 bool scene_poll(bContext *C)
 {
   return CTX_get_scene(C) != nullptr;
@@ -347,7 +343,7 @@ int keying_set_add_exec(bContext *C, wmOperator * /*op*/)
   QKE_keyingset_create(&scene->keyingsets, nullptr, KEYINGSET_ABSOLUTE,
                        ANIM_keyframing_flags_get(scene, false));
   scene->active_keyingset = QVI_list_count(&scene->keyingsets);
-  WM_notifier_add(C, NC_SCENE_KEYINGSET, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -372,7 +368,7 @@ int keying_set_remove_exec(bContext *C, wmOperator *op)
   QVI_list_unlink(&scene->keyingsets, ks);
   keyingset_free(ks);
   scene->active_keyingset--;
-  WM_notifier_add(C, NC_SCENE_KEYINGSET, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -430,7 +426,7 @@ int keyingset_button_add_exec(bContext *C, wmOperator *op)
   const int result = anim_keyingset_button_add(CTX_get_scene(C), op->reports, &ptr, prop, index,
                                                RNA_boolean_get(op->ptr, "all"));
   if (result == OPERATOR_FINISHED) {
-    WM_notifier_add(C, NC_SCENE_KEYINGSET, nullptr);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
   }
   return result;
 }
@@ -444,7 +440,7 @@ int keyingset_button_remove_exec(bContext *C, wmOperator *op)
   const int result = anim_keyingset_button_remove(CTX_get_scene(C), op->reports, &ptr, prop,
                                                   index);
   if (result == OPERATOR_FINISHED) {
-    WM_notifier_add(C, NC_SCENE_KEYINGSET, nullptr);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
   }
   return result;
 }
@@ -456,7 +452,7 @@ int keying_set_active_set_exec(bContext *C, wmOperator *op)
   if (scene && type != 0) {
     scene->active_keyingset = type;
   }
-  WM_notifier_add(C, NC_SCENE_KEYINGSET, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
   return OPERATOR_FINISHED;
 }
 

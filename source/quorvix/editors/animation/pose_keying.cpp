@@ -16,12 +16,10 @@
 #include "object_types.h"
 #include "pose_types.h"
 #include "scene_types.h"
+#include "notifier_codes.h"
 
 namespace
 {
-
-constexpr unsigned int NC_SCENE_MODE_POSE = 0x04090900;
-constexpr unsigned int NC_SCENE_MODE_OBJECT = 0x04090100;
 constexpr int POSE_RECALC_PATHS = 0x1;
 constexpr short IK_TARGETLESS = 0x4;
 
@@ -57,7 +55,7 @@ void ANIM_pose_mode_enter(bContext *C, Base *base)
   }
   ob->restore_mode = ob->mode;
   ob->mode |= OB_MODE_POSE;
-  WM_notifier_add(C, NC_SCENE_MODE_POSE, CTX_get_scene(C));
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_POSE, CTX_get_scene(C));
 }
 
 void ANIM_pose_mode_exit(bContext *C, Base *base)
@@ -68,7 +66,7 @@ void ANIM_pose_mode_exit(bContext *C, Base *base)
   }
   ob->restore_mode = ob->mode;
   ob->mode &= ~OB_MODE_POSE;
-  WM_notifier_add(C, NC_SCENE_MODE_OBJECT, CTX_get_scene(C));
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, CTX_get_scene(C));
 }
 
 void ANIM_pose_channels_mark_keyable(Object *ob)

@@ -27,6 +27,7 @@
 #include "space_editors_types.h"
 #include "space_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <GL/gl.h>
 
@@ -36,7 +37,6 @@
 
 namespace
 {
-
 constexpr int CONSOLE_HEADER_HEIGHT = 26;
 /* A keymap item type the event pass matches against any typed character. */
 constexpr int KM_TEXTINPUT = -2;
@@ -109,18 +109,15 @@ void console_header_draw(const bContext *C, ARegion *region)
   ED_region_header_draw(const_cast<bContext *>(C), region);
 }
 
-constexpr unsigned CATEGORY_SPACE = 0x0F000000u;
-constexpr unsigned DATA_1 = 0x00010000u, DATA_2 = 0x00020000u;
-
 void console_listener(ScrArea *area, wmNoticeEntry *note)
 {
-  if (note->category_part != CATEGORY_SPACE) {
+  if (note->category_part != NOTIFY_SPACE) {
     return;
   }
-  if (note->data_part == DATA_1) {
+  if (note->data_part == NDATA_SPACE_CONSOLE) {
     ED_area_mark_redraw(area);
   }
-  else if (note->data_part == DATA_2) {
+  else if (note->data_part == NDATA_SPACE_INFO) {
     auto *sl = static_cast<SpaceLink *>(area->spacedata.first);
     if (sl && sl->spacetype == SPACE_CONSOLE &&
         reinterpret_cast<SpaceConsole *>(sl)->type == CONSOLE_TYPE_REPORT)

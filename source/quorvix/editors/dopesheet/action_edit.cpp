@@ -38,6 +38,7 @@
 #include "scene_types.h"
 #include "screen_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 #include <cfloat>
 #include <climits>
@@ -46,10 +47,6 @@
 
 namespace
 {
-constexpr unsigned int NC_KEYFRAME_EDIT = 0x0E470000;
-constexpr unsigned int NC_KEYFRAME_PROP = 0x0E480000;
-constexpr unsigned int NC_SCENE_FRAME = 0x04030000;
-
 constexpr int FILTER_EDITABLE_CURVES = ANIMFILTER_VISIBLE | ANIMFILTER_CURVES_ONLY |
                                        ANIMFILTER_EDITABLE | ANIMFILTER_NO_DUPLICATES;
 constexpr int FILTER_SELECTED_EDITABLE_CURVES = FILTER_EDITABLE_CURVES | ANIMFILTER_SELECTED;
@@ -153,7 +150,7 @@ int action_new_exec(bContext *C, wmOperator *)
     RNA_property_pointer_write(&ptr, prop, idptr);
     RNA_property_update_in_context(C, &ptr, prop);
   }
-  WM_notifier_add(C, NC_KEYFRAME_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -170,7 +167,7 @@ int previewrange_exec(bContext *C, wmOperator *)
   ac.scene->r.flag |= R_PREVIEWRANGE;
   ac.scene->r.psfra = int(std::floor(min + 0.5f));
   ac.scene->r.pefra = int(std::floor(max + 0.5f));
-  WM_notifier_add(C, NC_SCENE_FRAME, ac.scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, ac.scene);
   return OPERATOR_FINISHED;
 }
 
@@ -220,7 +217,7 @@ int paste_exec(bContext *C, wmOperator *op)
       return OPERATOR_CANCELLED;
     }
   }
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -260,7 +257,7 @@ int keyframe_insert_exec(bContext *C, wmOperator *op)
       ANIM_fcurve_key_insert(fcu, frame, fcu->curval, 0);
     }
   }
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -275,7 +272,7 @@ int duplicate_exec(bContext *C, wmOperator *)
   for (bAnimListElem *ale = channels.first(); ale; ale = ale->next) {
     ANIM_fcurve_selected_keys_duplicate(curve_of(ale));
   }
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -306,7 +303,7 @@ int delete_exec(bContext *C, wmOperator *)
       ANIM_fcurve_remove_from_animdata(&ac, ale->adt, fcu);
     }
   }
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -324,7 +321,7 @@ int clean_exec(bContext *C, wmOperator *op)
   for (bAnimListElem *ale = channels.first(); ale; ale = ale->next) {
     ANIM_fcurve_clean(curve_of(ale), threshold);
   }
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -341,7 +338,7 @@ int sample_exec(bContext *C, wmOperator *)
   for (bAnimListElem *ale = channels.first(); ale; ale = ale->next) {
     ANIM_fcurve_sample(curve_of(ale));
   }
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -376,7 +373,7 @@ template <typename Body> int curves_type_exec(bContext *C, Body body)
       body(fcu);
     }
   }
-  finish_edit(C, &ac, NC_KEYFRAME_PROP);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES);
   return OPERATOR_FINISHED;
 }
 
@@ -442,7 +439,7 @@ int frame_jump_exec(bContext *C, wmOperator *)
   if (ked.i1 > 0) {
     ac.scene->r.cfra = int(std::floor(ked.f1 / float(ked.i1) + 0.5f));
   }
-  WM_notifier_add(C, NC_SCENE_FRAME, ac.scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, ac.scene);
   return OPERATOR_FINISHED;
 }
 
@@ -481,7 +478,7 @@ int snap_exec(bContext *C, wmOperator *op)
     ked.list = ac.scene->markers; /* borrowed, not freed */
   }
   loop_in_scene_time(&ac, &ked, ANIM_keyframe_snap_get(type));
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -505,7 +502,7 @@ int mirror_exec(bContext *C, wmOperator *op)
     ked.f1 = float(marker->frame);
   }
   loop_in_scene_time(&ac, &ked, ANIM_keyframe_mirror_get(type));
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 

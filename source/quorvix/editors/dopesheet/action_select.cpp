@@ -32,14 +32,12 @@
 #include "screen_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 #include <cstdio>
 
 namespace
 {
-constexpr unsigned int NC_KEYFRAME_SELECT = 0x0E460000;
-constexpr unsigned int NC_KEYFRAME_CLICK = 0x0E4F0000;
-
 constexpr int FILTER_VISIBLE_CURVES = ANIMFILTER_VISIBLE | ANIMFILTER_CURVES_ONLY |
                                       ANIMFILTER_NO_DUPLICATES;
 constexpr int FILTER_VISIBLE_CHANNELS = ANIMFILTER_VISIBLE | ANIMFILTER_NO_DUPLICATES;
@@ -254,7 +252,7 @@ int select_all_exec(bContext *C, wmOperator *op)
   }
   const bool invert = RNA_boolean_get(op->ptr, "invert");
   dopesheet_set_all_keys(&ac, !invert, invert ? KEYFRAME_SELECT_INVERT : KEYFRAME_SELECT_ADD);
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -267,7 +265,7 @@ int select_border_exec(bContext *C, wmOperator *op)
   const AnimBorderGesture border = ANIM_border_gesture_get(op, &ac.region->v2d);
   dopesheet_border_select(&ac, &border.rect, border.axis_mode,
                           border.select ? KEYFRAME_SELECT_ADD : KEYFRAME_SELECT_SUBTRACT);
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -290,7 +288,7 @@ int select_column_exec(bContext *C, wmOperator *op)
   } else {
     select_columns(&ac, mode);
   }
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -310,7 +308,7 @@ int select_linked_exec(bContext *C, wmOperator *)
       ANIM_fcurve_keyframes_loop(&ked, fcu, nullptr, select, nullptr);
     }
   }
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -321,7 +319,7 @@ template <bool Less> int select_more_less_exec(bContext *C, wmOperator *)
     return OPERATOR_CANCELLED;
   }
   select_more_less(&ac, Less);
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -343,7 +341,7 @@ int clickselect_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   } else {
     mouse_action_keys(&ac, mval, selectmode, RNA_boolean_get(op->ptr, "column"));
   }
-  WM_notifier_add(C, NC_KEYFRAME_CLICK, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_CLICK_SELECT, nullptr);
   return OPERATOR_FINISHED | OPERATOR_PASS_THROUGH;
 }
 

@@ -8,6 +8,7 @@
 #include "ED_screen.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QVI_dirlist.h"
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
@@ -16,7 +17,6 @@
 #include "space_editors_types.h"
 
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace
@@ -91,21 +91,22 @@ void file_complete_folder(bContext *C, char *text, int size)
     return;
   }
   slash[1] = '\0';
-  DIR *dir = opendir(folder);
-  if (!dir) {
+  if (!QVI_path_is_dir(folder)) {
     return;
   }
+  QVIDirEntry *entries = nullptr;
+  const int count = QVI_dir_list(folder, &entries);
   AutoComplete *complete = uiAutocompleteBegin(text, size);
-  while (const dirent *found = readdir(dir)) {
-    if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0) {
+  for (int i = 0; i < count; i++) {
+    const QVIDirEntry &found = entries[i];
+    if (std::strcmp(found.name, ".") == 0 || std::strcmp(found.name, "..") == 0) {
       continue;
     }
-    char path[QVI_PATH_MAX];
-    if (QVI_path_join_dir_file(path, folder, found->d_name) && QVI_path_is_dir(path)) {
-      uiAutocompleteName(complete, path);
+    if (S_ISDIR(found.type) && std::strlen(found.path) < QVI_PATH_MAX) {
+      uiAutocompleteName(complete, found.path);
     }
   }
-  closedir(dir);
+  QVI_dir_list_free(entries, count);
   uiAutocompleteEnd(complete, text);
   if (QVI_path_exists(text)) {
     add_separator(text, size);

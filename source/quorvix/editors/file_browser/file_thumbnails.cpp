@@ -19,15 +19,14 @@
 
 #include "report_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <atomic>
 #include <new>
 
 namespace
 {
-
 constexpr double DELIVER_INTERVAL = 0.5;
-constexpr unsigned int NOTIFY_WINDOW = 0x02000000;
 constexpr int ITEM_PAUSE_MS = 10;
 
 struct ThumbnailLoad {

@@ -39,15 +39,13 @@
 #include "screen_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-constexpr unsigned int NC_ANIMATION = 0x0E000000;
-constexpr unsigned int NC_KEYFRAME_EDIT = 0x0E470000;
-constexpr unsigned int NC_SCENE_FRAME = 0x04030000;
 constexpr int B_REDRAW = 10;
 
 /* The active curve's channel for a panel, freed on scope exit. */
@@ -193,7 +191,7 @@ void driver_handle_cb(bContext *C, void *, int event)
     DAG_sort_scene_bases(scene);
     DAG_scene_flush_tags(scene, scene->lay, 0);
   }
-  WM_notifier_add(C, NC_SCENE_FRAME, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, scene);
 }
 
 void driver_update_flags_cb(bContext *, void *fcu_v, void *)
@@ -369,7 +367,7 @@ void drivers_panel_draw(const bContext *C, Panel *panel)
 void modifiers_handle_cb(bContext *C, void *, int event)
 {
   if (event == 2 || event == 20) {
-    WM_notifier_add(C, NC_ANIMATION, nullptr);
+    WM_notifier_add(C, NOTIFY_ANIMATION, nullptr);
   }
 }
 
@@ -414,7 +412,6 @@ void panel_type_add(ARegionType *art, const char *idname, const char *tag, const
 }
 
 /* ---- F-modifier operators ---- */
-
 
 int fmodifier_add_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
@@ -463,7 +460,7 @@ int fmodifier_add_exec(bContext *C, wmOperator *op)
   QVI_list_free_links(&list);
   if (result == OPERATOR_FINISHED) {
     ANIM_keyframes_refresh(&ac);
-    WM_notifier_add(C, NC_ANIMATION, nullptr);
+    WM_notifier_add(C, NOTIFY_ANIMATION, nullptr);
   }
   return result;
 }
@@ -511,7 +508,7 @@ int fmodifier_paste_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   ANIM_keyframes_refresh(&ac);
-  WM_notifier_add(C, NC_KEYFRAME_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
   return OPERATOR_FINISHED;
 }
 

@@ -38,6 +38,7 @@
 #include "screen_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 #include <cfloat>
 #include <cmath>
@@ -45,10 +46,6 @@
 
 namespace
 {
-constexpr unsigned int NC_KEYFRAME_EDIT = 0x0E470000;
-constexpr unsigned int NC_KEYFRAME_PROP = 0x0E480000;
-constexpr unsigned int NC_SCENE_FRAME = 0x04030000;
-
 constexpr int FILTER_VISIBLE = ANIMFILTER_VISIBLE | ANIMFILTER_CURVES_ONLY |
                                ANIMFILTER_CURVE_VISIBLE | ANIMFILTER_NO_DUPLICATES;
 constexpr int FILTER_EDITABLE = FILTER_VISIBLE | ANIMFILTER_EDITABLE;
@@ -139,7 +136,7 @@ int keyframe_insert_exec(bContext *C, wmOperator *op)
       ANIM_fcurve_key_insert(fcu, frame, fcu->curval, 0);
     }
   });
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -166,7 +163,7 @@ int click_insert_exec(bContext *C, wmOperator *op)
       RNA_float_get(op->ptr, "value") * ANIM_unit_map_factor(ac.scene, ale->id, fcu, true);
   ANIM_fcurve_key_insert(fcu, frame, value, 0);
   MEM_free_block(ale);
-  WM_notifier_add(C, NC_KEYFRAME_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -206,7 +203,7 @@ int paste_exec(bContext *C, wmOperator *op)
   if (!ANIM_keyframes_paste_reporting(&ac, &curves.list, op->reports)) {
     return OPERATOR_CANCELLED;
   }
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -227,7 +224,7 @@ int curves_exec(bContext *C, int filter, unsigned int notifier, Tool tool)
 
 int duplicate_exec(bContext *C, wmOperator *)
 {
-  return curves_exec(C, FILTER_EDITABLE, NC_KEYFRAME_EDIT,
+  return curves_exec(C, FILTER_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT,
                      [](AnimFilterContext *, bAnimListElem *, FCurve *fcu) {
                        ANIM_fcurve_selected_keys_duplicate(fcu);
                      });
@@ -243,7 +240,7 @@ int duplicate_invoke(bContext *C, wmOperator *op, const wmEvent *)
 
 int delete_exec(bContext *C, wmOperator *)
 {
-  return curves_exec(C, FILTER_EDITABLE, NC_KEYFRAME_EDIT,
+  return curves_exec(C, FILTER_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT,
                      [](AnimFilterContext *ac, bAnimListElem *ale, FCurve *fcu) {
                        ANIM_fcurve_selected_keys_delete(fcu);
                        /* a curve its modifiers generate stays without keys */
@@ -257,7 +254,7 @@ int delete_exec(bContext *C, wmOperator *)
 int clean_exec(bContext *C, wmOperator *op)
 {
   const float threshold = RNA_float_get(op->ptr, "threshold");
-  return curves_exec(C, FILTER_SELECTED_EDITABLE, NC_KEYFRAME_EDIT,
+  return curves_exec(C, FILTER_SELECTED_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT,
                      [threshold](AnimFilterContext *, bAnimListElem *, FCurve *fcu) {
                        ANIM_fcurve_clean(fcu, threshold);
                      });
@@ -265,7 +262,7 @@ int clean_exec(bContext *C, wmOperator *op)
 
 int sample_exec(bContext *C, wmOperator *)
 {
-  return curves_exec(C, FILTER_EDITABLE, NC_KEYFRAME_EDIT,
+  return curves_exec(C, FILTER_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT,
                      [](AnimFilterContext *, bAnimListElem *, FCurve *fcu) {
                        ANIM_fcurve_sample(fcu);
                      });
@@ -273,7 +270,7 @@ int sample_exec(bContext *C, wmOperator *)
 
 int smooth_exec(bContext *C, wmOperator *)
 {
-  return curves_exec(C, FILTER_EDITABLE, NC_KEYFRAME_EDIT,
+  return curves_exec(C, FILTER_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT,
                      [](AnimFilterContext *, bAnimListElem *, FCurve *fcu) {
                        ANIM_fcurve_smooth(fcu);
                      });
@@ -302,7 +299,7 @@ int bake_exec(bContext *C, wmOperator *)
   Curves(&ac, FILTER_SELECTED_EDITABLE).each([&](bAnimListElem *, FCurve *fcu) {
     curve_bake(fcu, nullptr, start, end, fcurve_sample_value_cb);
   });
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -345,7 +342,7 @@ int sound_bake_exec(bContext *C, wmOperator *op)
     curve_bake(fcu, &samples, start, end, sound_sample_cb);
   });
   MEM_free_block(samples.data);
-  finish_edit(C, &ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, &ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -374,7 +371,7 @@ const EnumPropertyItem handle_type_items[] = {
 int extrapolation_exec(bContext *C, wmOperator *op)
 {
   const short type = short(RNA_enum_get(op->ptr, "type"));
-  return curves_exec(C, FILTER_EDITABLE, NC_KEYFRAME_PROP,
+  return curves_exec(C, FILTER_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES,
                      [type](AnimFilterContext *, bAnimListElem *, FCurve *fcu) {
                        fcu->extend = type;
                      });
@@ -383,7 +380,7 @@ int extrapolation_exec(bContext *C, wmOperator *op)
 int interpolation_exec(bContext *C, wmOperator *op)
 {
   KeyframeEditFunc set = ANIM_keyframe_interpolation_get(short(RNA_enum_get(op->ptr, "type")));
-  return curves_exec(C, FILTER_EDITABLE, NC_KEYFRAME_PROP,
+  return curves_exec(C, FILTER_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES,
                      [set](AnimFilterContext *, bAnimListElem *, FCurve *fcu) {
                        KeyframeEditState ked = {};
                        ANIM_fcurve_keyframes_loop(&ked, fcu, nullptr, set,
@@ -396,7 +393,7 @@ int handle_type_exec(bContext *C, wmOperator *op)
   const int type = RNA_enum_get(op->ptr, "type");
   KeyframeEditFunc set = ANIM_keyframe_handles_get(short(type));
   KeyframeEditFunc any_selected = ANIM_keyframe_test_get(KEYTEST_SELECTED);
-  return curves_exec(C, FILTER_EDITABLE, NC_KEYFRAME_PROP,
+  return curves_exec(C, FILTER_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES,
                      [&](AnimFilterContext *, bAnimListElem *, FCurve *fcu) {
                        KeyframeEditState ked = {};
                        ked.iter_flags = KEYFRAME_ITER_INCL_HANDLES;
@@ -436,7 +433,7 @@ int frame_jump_exec(bContext *C, wmOperator *)
       sipo->cursorVal = ked.f2 / float(ked.i1);
     }
   }
-  WM_notifier_add(C, NC_SCENE_FRAME, ac.scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, ac.scene);
   return OPERATOR_FINISHED;
 }
 
@@ -463,7 +460,7 @@ int keys_edit_in_view(bContext *C, AnimFilterContext *ac, KeyframeEditState *ked
       ANIM_fcurve_keyframes_loop(ked, fcu, nullptr, edit, QKE_fcurve_recalc_handles);
     });
   });
-  finish_edit(C, ac, NC_KEYFRAME_EDIT);
+  finish_edit(C, ac, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT);
   return OPERATOR_FINISHED;
 }
 
@@ -524,7 +521,7 @@ void cursor_apply(bContext *C, wmOperator *op)
   if (SpaceIpo *sipo = graph_space_of_area(CTX_get_area(C))) {
     sipo->cursorVal = RNA_float_get(op->ptr, "value");
   }
-  WM_notifier_add(C, NC_SCENE_FRAME, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, scene);
 }
 
 void cursor_from_event(bContext *C, wmOperator *op, const wmEvent *event)

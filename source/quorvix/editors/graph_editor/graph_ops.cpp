@@ -28,13 +28,13 @@
 #include "space_editors_types.h"
 #include "space_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <cmath>
 #include <initializer_list>
 
 namespace
 {
-constexpr unsigned int NC_SCENE_FRAME = 0x04030000;
 constexpr int FILTER_VISIBLE_CURVES =
     ANIMFILTER_VISIBLE | ANIMFILTER_CURVES_ONLY | ANIMFILTER_NO_DUPLICATES | ANIMFILTER_CURVE_VISIBLE;
 
@@ -49,7 +49,7 @@ int previewrange_exec(bContext *C, wmOperator *)
   ac.scene->r.flag |= R_PREVIEWRANGE;
   ac.scene->r.psfra = int(std::floor(min + 0.5f));
   ac.scene->r.pefra = int(std::floor(max + 0.5f));
-  WM_notifier_add(C, NC_SCENE_FRAME, ac.scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, ac.scene);
   return OPERATOR_FINISHED;
 }
 

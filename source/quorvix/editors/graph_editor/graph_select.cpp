@@ -26,14 +26,13 @@
 #include "fcurve_types.h"
 #include "scene_types.h"
 #include "space_editors_types.h"
+#include "notifier_codes.h"
 
 #include <cmath>
 #include <initializer_list>
 
 namespace
 {
-constexpr unsigned int NC_KEYFRAME_SELECT = 0x0E460000;
-constexpr unsigned int NC_KEYFRAME_CLICK = 0x0E4F0000;
 constexpr int FILTER_VISIBLE = ANIMFILTER_VISIBLE | ANIMFILTER_CURVES_ONLY |
                                ANIMFILTER_CURVE_VISIBLE | ANIMFILTER_NO_DUPLICATES;
 constexpr int CLICK_DISTANCE = 10;
@@ -321,7 +320,6 @@ void graph_keys_border_select(AnimFilterContext *ac, const rcti *rect, short mod
 
 namespace
 {
-
 int select_all_exec(bContext *C, wmOperator *op)
 {
   AnimFilterContext ac;
@@ -333,7 +331,7 @@ int select_all_exec(bContext *C, wmOperator *op)
   } else {
     graph_keys_deselect(&ac, true, KEYFRAME_SELECT_ADD);
   }
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -352,7 +350,7 @@ int select_border_exec(bContext *C, wmOperator *op)
                                                                       : KEYFRAME_SELECT_SUBTRACT;
   graph_keys_border_select(&ac, &rect, keys_border_select_mode(op), selectmode,
                            RNA_boolean_get(op->ptr, "include_handles"));
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -389,7 +387,7 @@ int select_column_exec(bContext *C, wmOperator *op)
     }
     QVI_list_free_links(&frames);
   }
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -407,7 +405,7 @@ int select_linked_exec(bContext *C, wmOperator *)
       ANIM_fcurve_keyframes_loop(&ked, fcu, nullptr, select, nullptr);
     }
   });
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -428,7 +426,7 @@ template <int Less> int select_more_less_exec(bContext *C, wmOperator *)
     ANIM_fcurve_keyframes_loop(&ked, fcu, nullptr, keyframe_select_map_apply_cb, nullptr);
     MEM_free_block(ked.data);
   });
-  WM_notifier_add(C, NC_KEYFRAME_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -452,7 +450,7 @@ int clickselect_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   } else {
     graph_mouse_select(&ac, mval, selectmode, RNA_boolean_get(op->ptr, "curves"));
   }
-  WM_notifier_add(C, NC_KEYFRAME_CLICK, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_CLICK_SELECT, nullptr);
   return OPERATOR_FINISHED | OPERATOR_PASS_THROUGH;
 }
 
@@ -471,7 +469,6 @@ const EnumPropertyItem column_mode_items[] = {
     {2, "MARKERS_COLUMN", 0, "On Selected Markers", ""},
     {3, "MARKERS_BETWEEN", 0, "Between Min/Max Selected Markers", ""},
     {0, nullptr, 0, nullptr, nullptr}};
-
 
 } // namespace
 

@@ -37,7 +37,6 @@
 
 namespace
 {
-
 constexpr auto in = &WM_notifier_part_in;
 
 ARegion *region_new(const char *tag, short regiontype, short alignment)
@@ -327,7 +326,7 @@ bool graph_region_listens(const wmNoticeEntry *note)
       return in(n.data, {NDATA_BONE_ACTIVE, NDATA_BONE_SELECT, NDATA_OBJECT_KEYS}) ||
              (n.data == NDATA_MODIFIER && n.action == NOTIFY_ACTION_RENAMED);
     case NOTIFY_NODE:
-      return n.data == 0x00010000u || n.action == NOTIFY_ACTION_EDITED;
+      return n.data == NDATA_NODE_SELECT || n.action == NOTIFY_ACTION_EDITED;
     case NOTIFY_ID:
       return n.action == NOTIFY_ACTION_RENAMED;
     default:

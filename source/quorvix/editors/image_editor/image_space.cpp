@@ -25,16 +25,14 @@
 #include "object_types.h"
 #include "scene_types.h"
 #include "space_editors_types.h"
+#include "notifier_codes.h"
 
 namespace
 {
-
 /* SpaceImage.flag bits 0-3: image painting and its modes. */
 const int sima_paint_bits = 0xf;
 /* RenderData.mode: render only the border, and crop the result to it. */
 const int render_crop_to_border = 0x800;
-/* Notifier of changed geometry data. */
-const unsigned int geometry_data_note = 0x105b0000;
 
 bool is_result(const Image *image)
 {
@@ -62,7 +60,7 @@ void ED_image_space_assign_image(bContext *C, SpaceImage *sima, Scene *scene, Ob
   }
   if (C) {
     if (obedit) {
-      WM_notifier_add(C, geometry_data_note, obedit->data);
+      WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data);
     }
     if (ScrArea *area = CTX_get_area(C)) {
       ED_area_mark_redraw(area);

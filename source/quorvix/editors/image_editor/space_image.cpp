@@ -34,7 +34,6 @@
 
 namespace
 {
-
 constexpr auto in = &WM_notifier_part_in;
 
 const char *const IMAGE_CONTEXT_MEMBERS[] = {"edit_image", nullptr};
@@ -268,28 +267,28 @@ void image_header_area_draw(const bContext *C, ARegion *region)
 bool main_region_listens(const wmNoticeEntry *note)
 {
   const wmNoticeParts n = WM_notifier_parts(note);
-  return n.category == NOTIFY_SCREEN && n.data == 0x50000u;
+  return n.category == NOTIFY_SCREEN && n.data == NDATA_GREASE_PENCIL;
 }
 
 bool buttons_region_listens(const wmNoticeEntry *note)
 {
   const wmNoticeParts n = WM_notifier_parts(note);
-  return (n.category == NOTIFY_SCREEN && n.data == 0x50000u) ||
+  return (n.category == NOTIFY_SCREEN && n.data == NDATA_GREASE_PENCIL) ||
          (n.category == NOTIFY_BRUSH && n.action == 1u);
 }
 
 bool scope_region_listens(const wmNoticeEntry *note)
 {
   const wmNoticeParts n = WM_notifier_parts(note);
-  return (n.category == NOTIFY_SCENE && in(n.data, {0x90000u, 0xa0000u, 0xb0000u})) ||
+  return (n.category == NOTIFY_SCENE && in(n.data, {NDATA_MODE, NDATA_RENDER_RESULT, NDATA_COMPOSITE_RESULT})) ||
          n.category == NOTIFY_IMAGE || n.category == NOTIFY_NODE;
 }
 
 bool header_region_listens(const wmNoticeEntry *note)
 {
   const wmNoticeParts n = WM_notifier_parts(note);
-  return (n.category == NOTIFY_SCENE && in(n.data, {0x90000u, 0xd0000u})) ||
-         (n.category == NOTIFY_GEOMETRY && in(n.data, {0x5a0000u, 0x5b0000u}));
+  return (n.category == NOTIFY_SCENE && in(n.data, {NDATA_MODE, NDATA_TOOL_SETTINGS})) ||
+         (n.category == NOTIFY_GEOMETRY && in(n.data, {NDATA_GEOMETRY_SELECT, NDATA_GEOMETRY_DATA}));
 }
 
 template <bool (*listens)(const wmNoticeEntry *)>
@@ -363,10 +362,10 @@ int image_area_notice_effect(const SpaceImage *sima, const wmNoticeEntry *note)
   const bool result = ED_space_image_show_render(sima);
   switch (n.category) {
     case NOTIFY_SCENE:
-      if (n.data == 0x30000u) {
+      if (n.data == NDATA_FRAME) {
         return IMAGE_AREA_SCOPES | IMAGE_AREA_REFRESH | IMAGE_AREA_REDRAW;
       }
-      if (in(n.data, {0x90000u, 0xa0000u, 0xb0000u})) {
+      if (in(n.data, {NDATA_MODE, NDATA_RENDER_RESULT, NDATA_COMPOSITE_RESULT})) {
         return (result ? IMAGE_AREA_SCOPES : 0) | IMAGE_AREA_REFRESH | IMAGE_AREA_REDRAW;
       }
       break;
@@ -376,19 +375,19 @@ int image_area_notice_effect(const SpaceImage *sima, const wmNoticeEntry *note)
       }
       break;
     case NOTIFY_SPACE:
-      if (n.data == 0x30000u) {
+      if (n.data == NDATA_SPACE_IMAGE) {
         return IMAGE_AREA_SCOPES | IMAGE_AREA_REDRAW;
       }
       break;
     case NOTIFY_GEOMETRY:
-      if (in(n.data, {0x5a0000u, 0x5b0000u})) {
+      if (in(n.data, {NDATA_GEOMETRY_SELECT, NDATA_GEOMETRY_DATA})) {
         return IMAGE_AREA_REFRESH | IMAGE_AREA_REDRAW;
       }
       break;
     default:
       break;
   }
-  if ((n.category == NOTIFY_OBJECT || n.category == NOTIFY_GEOMETRY) && n.data == 0x100000u &&
+  if ((n.category == NOTIFY_OBJECT || n.category == NOTIFY_GEOMETRY) && n.data == NDATA_TRANSFORM &&
       sima && sima->lock && (sima->flag & sima_draw_modified))
   {
     return IMAGE_AREA_REFRESH | IMAGE_AREA_REDRAW;

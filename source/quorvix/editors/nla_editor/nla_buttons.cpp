@@ -21,12 +21,10 @@
 #include "fcurve_types.h"
 #include "screen_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 namespace
 {
-constexpr unsigned int NC_OBJECT_ANIMATION = 0x05100000;
-constexpr unsigned int NC_SCENE_ANIMATION = 0x04100000;
-
 bool is_block_row(int type)
 {
   return type == ANIMCHAN_SCENE || type == ANIMCHAN_OBJECT || type == ANIMCHAN_FILLACTION ||
@@ -40,8 +38,8 @@ void make_ptr(ID *owner, const char *type, void *data, PointerRNA *r_ptr)
 
 void nla_panels_button_handle(bContext *C, void *, int)
 {
-  WM_notifier_add(C, NC_OBJECT_ANIMATION, nullptr);
-  WM_notifier_add(C, NC_SCENE_ANIMATION, nullptr);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_TRANSFORM, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_TRANSFORM_DONE, nullptr);
 }
 
 /* The panel's layout with the NLA handle on its block. */

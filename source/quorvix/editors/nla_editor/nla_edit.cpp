@@ -58,7 +58,7 @@ int finish(bContext *C, AnimFilterContext *ac, bool validate)
   if (validate) {
     nla_validate_all(ac);
   }
-  WM_notifier_add(C, NLA_NC_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -141,7 +141,7 @@ int tweakmode_enter_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   ac.scene->flag |= SCE_NLA_EDIT_ON;
-  WM_notifier_add(C, NLA_NC_ACTION_CHANGE, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA_ACTION_CHANGE, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -162,7 +162,7 @@ int tweakmode_exit_exec(bContext *C, wmOperator *op)
   if (ac.scene) {
     ac.scene->flag &= ~SCE_NLA_EDIT_ON;
   }
-  WM_notifier_add(C, NLA_NC_ACTION_CHANGE, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA_ACTION_CHANGE, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -616,7 +616,7 @@ int fmodifier_paste_exec(bContext *C, wmOperator *op)
     report(op, "No F-Modifiers to paste");
     return OPERATOR_CANCELLED;
   }
-  WM_notifier_add(C, NLA_NC_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA, nullptr);
   return OPERATOR_FINISHED;
 }
 

@@ -2,6 +2,8 @@
  * channel-click routines, the operator types and the side panels. */
 #pragma once
 
+#include "notifier_codes.h"
+
 #include "ED_anim_api.h"
 
 #include "QVI_listbase.h"
@@ -28,16 +30,10 @@ constexpr int NLA_FILTER_EDITABLE_ANIMDATA = ANIMFILTER_VISIBLE | ANIMFILTER_EDI
 /* Scene flag: NLA tweak mode is on. */
 #define SCE_NLA_EDIT_ON 0x4
 
-/* Notifiers of the NLA operators (category/data). */
-constexpr unsigned int NLA_NC_ANIMATION = 0x0E000000;
-constexpr unsigned int NLA_NC_SELECT = 0x0E4B0000;
-constexpr unsigned int NLA_NC_EDIT = 0x0E4C0000;
-constexpr unsigned int NLA_NC_ACTION_CHANGE = 0x0E4D0000;
-
 /* Channel-click answers: the notifier's data byte. */
-constexpr int NLA_CLICK_SELECT = 0x49;
-constexpr int NLA_CLICK_TOGGLE = 0x4A;
-constexpr int NLA_CLICK_ACTION = 0x4D;
+constexpr int NLA_CLICK_SELECT = NDATA_CHANNEL_SELECT >> 16;
+constexpr int NLA_CLICK_TOGGLE = NDATA_CHANNELS >> 16;
+constexpr int NLA_CLICK_ACTION = NDATA_NLA_ACTION_CHANGE >> 16;
 
 /* Select modes. */
 enum { NLA_SELECT_REPLACE = 1, NLA_SELECT_ADD = 2, NLA_SELECT_SUBTRACT = 4, NLA_SELECT_INVERT = 8 };

@@ -30,7 +30,6 @@
 
 namespace
 {
-
 bAnimListElem *row_at(const NlaChannels &rows, int index)
 {
   return index >= 0 ? static_cast<bAnimListElem *>(QVI_list_link_at(&rows.list, index)) : nullptr;
@@ -168,7 +167,7 @@ int select_all_exec(bContext *C, wmOperator *op)
   } else {
     nla_strips_set_selection(&ac, NLA_SELECT_ADD, 1);
   }
-  WM_notifier_add(C, NLA_NC_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -181,7 +180,7 @@ int select_border_exec(bContext *C, wmOperator *op)
   const AnimBorderGesture border = ANIM_border_gesture_get(op, &ac.region->v2d);
   nla_strips_border_select(&ac, &border.rect, border.axis_mode,
                            border.select ? NLA_SELECT_ADD : NLA_SELECT_SUBTRACT);
-  WM_notifier_add(C, NLA_NC_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA_SELECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -202,7 +201,7 @@ int click_select_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   } else {
     mouse_nla_strips(C, &ac, mval, mode);
   }
-  WM_notifier_add(C, NLA_NC_SELECT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA_SELECT, nullptr);
   return OPERATOR_FINISHED | OPERATOR_PASS_THROUGH;
 }
 
@@ -216,7 +215,7 @@ int channels_click_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   UI_view2d_from_region_coords(&ac.region->v2d, event->region_x, event->region_y, &x, &y);
   const short mode = RNA_boolean_get(op->ptr, "extend") ? NLA_SELECT_INVERT : NLA_SELECT_REPLACE;
   const int notify = mouse_nla_channels(&ac, nla_channel_row_at(y), x, mode);
-  WM_notifier_add(C, NLA_NC_ANIMATION | (unsigned(notify) << 16), nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | (unsigned(notify) << 16), nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -243,7 +242,7 @@ int tracks_add_exec(bContext *C, wmOperator *op)
     }
     last = ale->adt;
   }
-  WM_notifier_add(C, NLA_NC_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -259,7 +258,7 @@ int delete_tracks_exec(bContext *C, wmOperator *)
       QKE_nlatrack_free(&ale->adt->nla_tracks, nlt);
     }
   }
-  WM_notifier_add(C, NLA_NC_EDIT, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA, nullptr);
   return OPERATOR_FINISHED;
 }
 

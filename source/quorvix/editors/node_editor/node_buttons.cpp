@@ -24,6 +24,7 @@
 #include "node_types.h"
 #include "object_types.h"
 #include "texture_types.h"
+#include "node_type_codes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -140,7 +141,7 @@ void texture_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
   bNode *node = node_of(ptr);
   prop(layout, ptr, "texture");
   auto *tex = reinterpret_cast<Tex *>(node->id);
-  if (tex && tex->use_nodes && node->type != 224 && node->type != 403) {
+  if (tex && tex->use_nodes && node->type != CMP_NODE_TEXTURE && node->type != TEX_NODE_TEXTURE) {
     prop(layout, ptr, "node_output");
   }
 }

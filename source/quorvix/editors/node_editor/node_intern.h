@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ED_node.h"
+#include "node_type_codes.h"
 
 struct ARegion;
 struct Panel;
@@ -32,16 +33,6 @@ struct wmOperatorType;
 #define SNODE_TEX_OBJECT 0
 #define SNODE_TEX_WORLD 1
 #define SNODE_TEX_BRUSH 2
-
-/* Node types the editor treats on their own. */
-#define SH_NODE_OUTPUT 1
-#define SH_NODE_MATERIAL 100
-#define CMP_NODE_VIEWER 201
-#define CMP_NODE_R_LAYERS 221
-#define CMP_NODE_COMPOSITE 222
-#define CMP_NODE_SPLITVIEWER 240
-#define TEX_NODE_OUTPUT 401
-#define TEX_NODE_CHECKER 402
 
 /* Image.type of the compositor's viewer image. */
 #define NODE_VIEWER_IMAGE_TYPE 5
@@ -229,9 +220,6 @@ using NodeButtonLayout = void (*)(uiLayout *layout, bContext *C, PointerRNA *ptr
 NodeButtonLayout node_button_layout_find(int tree_kind, int code);
 
 /* Adding nodes. */
-#define CMP_NODE_IMAGE 220
-#define CMP_NODE_OUTPUT_FILE 223
-#define CMP_NODE_DEFOCUS 244
 #define NODE_ADD_GROUP_CODE 1000
 struct NodeAddItem {
   const char *name;

@@ -20,6 +20,7 @@
 #include "screen_types.h"
 #include "space_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 namespace
 {
@@ -124,7 +125,7 @@ int drivers_exec(bContext *C, int mode)
     return OPERATOR_CANCELLED;
   }
   outliner_drivers_apply(soops, &soops->tree, mode);
-  outliner_notify(C, outliner_note(0x00, 0x17), nullptr);
+  outliner_notify(C, NDATA_OBJECT_KEYS, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -142,7 +143,7 @@ int keyingset_exec(bContext *C, wmOperator *op, int mode)
     return OPERATOR_CANCELLED;
   }
   outliner_keyingset_apply(soops, ks, &soops->tree, mode);
-  outliner_notify(C, outliner_note(0x04, 0x0c), nullptr);
+  outliner_notify(C, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
   return OPERATOR_FINISHED;
 }
 

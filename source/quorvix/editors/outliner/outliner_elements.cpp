@@ -36,6 +36,7 @@
 #include "camera_types.h"
 #include "windowmanager_types.h"
 #include "world_types.h"
+#include "QKE_driver_targets.h"
 
 #include <cctype>
 #include <cstdio>
@@ -338,16 +339,12 @@ void drivers_add(SpaceOops *soops, TreeElem *te, AnimData *adt)
     if (!fcu->driver) {
       continue;
     }
-    for (auto *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
-         dvar = dvar->next) {
-      for (int t = 0; t < dvar->num_targets && t < 8; t++) {
-        ID *id = dvar->targets[t].id;
-        if (id && id != last) {
-          add(soops, ted, id, OE_LINKED_OB);
-          last = id;
-        }
+    QKE_driver_targets_foreach(fcu->driver, [&](const DriverTarget &dtar) {
+      if (dtar.id && dtar.id != last) {
+        add(soops, ted, dtar.id, OE_LINKED_OB);
+        last = dtar.id;
       }
-    }
+    });
   }
 }
 

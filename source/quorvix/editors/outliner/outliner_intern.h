@@ -233,8 +233,6 @@ struct OutlinerClick {
 };
 /* False without an outliner space and region in the context. */
 bool outliner_click_of(bContext *C, const wmEvent *event, OutlinerClick *r_click);
-/* A notifier code of category and data (action 0). */
-unsigned outliner_note(unsigned category, unsigned data);
 /* Through the context when there is one, else queued globally. */
 void outliner_notify(bContext *C, unsigned code, void *reference);
 /* Whether te's row lies in the visible part of the view (with a row's margin below). */

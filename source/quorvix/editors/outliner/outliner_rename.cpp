@@ -28,6 +28,7 @@
 #include "windowmanager_types.h"
 
 #include "QKE_editbone.h"
+#include "notifier_codes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -212,19 +213,19 @@ void outliner_rename_done(bContext *C, TreeStoreElem *tselem, const char *old_na
     unsigned code = 0;
     switch (te->idcode) {
     case ID_MA:
-      code = outliner_note(0x06, 0);
+      code = NOTIFY_MATERIAL;
       break;
     case ID_SC:
-      code = outliner_note(0x04, 0);
+      code = NOTIFY_SCENE;
       break;
     case ID_TE:
-      code = outliner_note(0x07, 0);
+      code = NOTIFY_TEXTURE;
       break;
     case ID_IM:
-      code = outliner_note(0x0a, 0);
+      code = NOTIFY_IMAGE;
       break;
     default:
-      code = (0x12u << 24) | 5u;
+      code = NOTIFY_ID | NOTIFY_ACTION_RENAMED;
       break;
     }
     outliner_notify(C, code, nullptr);
@@ -247,7 +248,7 @@ void outliner_rename_done(bContext *C, TreeStoreElem *tselem, const char *old_na
     if (obact && obact->type == OB_ARMATURE && obact->data) {
       bone_rename(static_cast<bArmature *>(obact->data), name, kBoneNameSize, old_name);
     }
-    outliner_notify(C, outliner_note(0x05, 0x12), obact);
+    outliner_notify(C, NOTIFY_OBJECT | NDATA_POSE, obact);
     break;
   }
   case OE_EBONE: {
@@ -257,7 +258,7 @@ void outliner_rename_done(bContext *C, TreeStoreElem *tselem, const char *old_na
     if (arm && arm->edbo) {
       auto *ebone = static_cast<EditBone *>(te->directdata);
       bone_rename(arm, ebone->name, sizeof(ebone->name), old_name);
-      outliner_notify(C, outliner_note(0x05, 0x12), obact);
+      outliner_notify(C, NOTIFY_OBJECT | NDATA_POSE, obact);
     }
     break;
   }
@@ -268,7 +269,7 @@ void outliner_rename_done(bContext *C, TreeStoreElem *tselem, const char *old_na
       QVI_list_make_unique_name(&ob->pose->agroups, grp, "Group", '.',
                                 int(offsetof(bActionGroup, name)), int(sizeof(grp->name)));
     }
-    outliner_notify(C, outliner_note(0x05, 0x12), ob);
+    outliner_notify(C, NOTIFY_OBJECT | NDATA_POSE, ob);
     break;
   }
   default:

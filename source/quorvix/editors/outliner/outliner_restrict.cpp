@@ -25,6 +25,7 @@
 #include "screen_types.h"
 
 #include "QKE_editbone.h"
+#include "notifier_codes.h"
 
 #include <cstddef>
 
@@ -47,7 +48,7 @@ void restrict_changed(bContext *C, Scene *scene, Object *ob, short bit)
       }
     }
   }
-  outliner_notify(C, outliner_note(0x04, 0x08), scene);
+  outliner_notify(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, scene);
 }
 
 void view_changed_cb(bContext *C, void *scene, void *ob)
@@ -238,11 +239,6 @@ void define_toggle(wmOperatorType *ot, const char *idname, const char *ui_name, 
 
 } // namespace
 
-unsigned outliner_note(unsigned category, unsigned data)
-{
-  return (category << 24) | (data << 16);
-}
-
 void outliner_notify(bContext *C, unsigned code, void *reference)
 {
   if (C) {
@@ -300,23 +296,23 @@ void outliner_restrict_select_changed(bContext *C, Scene *scene, Object *ob)
 
 void outliner_restrict_render_changed(bContext *C, Scene *scene, Object *)
 {
-  outliner_notify(C, outliner_note(0x04, 0x08), scene);
+  outliner_notify(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, scene);
 }
 
 void outliner_render_layer_toggled(bContext *C, Scene *scene)
 {
-  outliner_notify(C, outliner_note(0x04, 0x04), scene);
+  outliner_notify(C, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, scene);
 }
 
 void outliner_modifier_toggled(bContext *C, Scene *, Object *ob)
 {
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
-  outliner_notify(C, outliner_note(0x05, 0x15), ob);
+  outliner_notify(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
 }
 
 void outliner_bone_toggled(bContext *C)
 {
-  outliner_notify(C, outliner_note(0x05, 0x12), nullptr);
+  outliner_notify(C, NOTIFY_OBJECT | NDATA_POSE, nullptr);
 }
 
 void outliner_selected_objects_apply(bContext *C, Scene *scene, SpaceOops *soops, ListBase *lb,

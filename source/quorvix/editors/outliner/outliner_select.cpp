@@ -33,16 +33,12 @@
 #include "world_types.h"
 
 #include "QKE_editbone.h"
+#include "notifier_codes.h"
 
 #include <cmath>
 
 namespace
 {
-
-unsigned note(unsigned category, unsigned data)
-{
-  return (category << 24) | (data << 16);
-}
 
 void notify(bContext *C, unsigned code, void *reference)
 {
@@ -93,7 +89,7 @@ int material_activate(bContext *, Scene *scene, SpaceOops *soops, TreeElem *te, 
     else {
       ob->colbits &= short(~(1 << index));
     }
-    WM_notifier_add_global(note(0x06, 0x1e), nullptr);
+    WM_notifier_add_global(NOTIFY_MATERIAL | NDATA_SHADING, nullptr);
     return 1;
   }
   return ob->actcol == index + 1 && (ob->matbits[index] != 0) == own_slot;
@@ -188,7 +184,7 @@ int bone_select(bContext *C, Object *ob, bArmature *arm, Bone *bone, int set)
     bone->flag |= BONE_SELECTED;
     arm->act_bone = bone;
   }
-  notify(C, note(0x05, 0x13), ob);
+  notify(C, NOTIFY_OBJECT | NDATA_BONE_ACTIVE, ob);
   return 0;
 }
 
@@ -212,7 +208,7 @@ int editbone_select(bContext *C, bArmature *arm, EditBone *ebone, int set)
   if ((ebone->flag & BONE_CONNECTED) && ebone->parent) {
     ebone->parent->flag |= BONE_TIPSEL;
   }
-  notify(C, note(0x05, 0x13), obedit);
+  notify(C, NOTIFY_OBJECT | NDATA_BONE_ACTIVE, obedit);
   return 0;
 }
 
@@ -286,7 +282,7 @@ void outliner_activate_object(bContext *C, Scene *scene, SpaceOops *soops, TreeE
   if (ob != scene->obedit) {
     editmode_leave(C);
   }
-  notify(C, note(0x04, 0x07), scene);
+  notify(C, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
 }
 
 int outliner_id_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te, int set)
@@ -317,7 +313,7 @@ int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeE
       if (set) {
         ob->actdef = short(te->index + 1);
         DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
-        notify(C, note(0x05, 0x10), ob);
+        notify(C, NOTIFY_OBJECT | NDATA_TRANSFORM, ob);
         return 0;
       }
       return ob == active_object(scene) && ob->actdef == te->index + 1;
@@ -330,12 +326,12 @@ int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeE
                              static_cast<EditBone *>(te->directdata), set);
     case OE_CONSTRAINT:
       if (set) {
-        notify(C, note(0x05, 0x18), ob);
+        notify(C, NOTIFY_OBJECT | NDATA_CONSTRAINT, ob);
       }
       return 0;
     case OE_MODIFIER:
       if (set) {
-        notify(C, note(0x05, 0x16), ob);
+        notify(C, NOTIFY_OBJECT | NDATA_MODIFIER, ob);
       }
       return 0;
     case OE_LINKED_OB:
@@ -363,7 +359,7 @@ int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeE
       auto *sce = reinterpret_cast<Scene *>(tselem->id);
       if (set) {
         sce->r.actlay = tselem->nr;
-        notify(C, note(0x04, 0x04), sce);
+        notify(C, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, sce);
         return 0;
       }
       return sce->r.actlay == tselem->nr;
@@ -374,7 +370,7 @@ int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeE
       }
       if (set) {
         ob->pose->active_group = te->index + 1;
-        notify(C, note(0x05, 0x15), ob);
+        notify(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
         return 0;
       }
       return ob == active_object(scene) && ob->pose->active_group == te->index + 1;
@@ -384,7 +380,7 @@ int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeE
       return !set && (static_cast<Sequence *>(te->directdata)->flag & 1);
     case OE_LINKED_PSYS:
       if (set) {
-        notify(C, note(0x05, 0x19), ob);
+        notify(C, NOTIFY_OBJECT | NDATA_PARTICLE, ob);
       }
       return 0;
     case OE_KEYMAP_ITEM: {

@@ -42,6 +42,7 @@
 #include "world_types.h"
 
 #include "QKE_editbone.h"
+#include "notifier_codes.h"
 
 namespace
 {
@@ -129,7 +130,7 @@ void object_delete(bContext *C, Scene *scene, TreeElem *te, TreeStoreElem *tsele
     te->directdata = nullptr;
     tselem->id = nullptr;
   }
-  outliner_notify(C, outliner_note(0x04, 0x07), scene);
+  outliner_notify(C, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
 }
 
 template <short Bit>
@@ -169,7 +170,7 @@ int object_operation_exec(bContext *C, wmOperator *op)
   if (value == 4) {
     DAG_sort_scene_bases(scene);
   }
-  outliner_notify(C, outliner_note(0x04, 0x08), scene);
+  outliner_notify(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, scene);
   if (undo) {
     ED_undo_push_step(C, undo);
   }
@@ -255,7 +256,7 @@ int group_operation_exec(bContext *C, wmOperator *op)
   if (undo) {
     ED_undo_push_step(C, undo);
   }
-  outliner_notify(C, outliner_note(0x09, 0), nullptr);
+  outliner_notify(C, NOTIFY_GROUP, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -353,7 +354,7 @@ int id_operation_exec(bContext *C, wmOperator *op)
       undo = "Unlink texture";
     } else {
       QKE_report_list_add(op->reports, RPT_WARNING, "Not Yet");
-      outliner_notify(C, outliner_note(0x05, 0), nullptr);
+      outliner_notify(C, NOTIFY_OBJECT, nullptr);
       return OPERATOR_FINISHED;
     }
   } else if (value == 2) {
@@ -363,7 +364,7 @@ int id_operation_exec(bContext *C, wmOperator *op)
   if (undo) {
     ED_undo_push_step(C, undo);
   }
-  outliner_notify(C, outliner_note(0x05, 0), nullptr);
+  outliner_notify(C, NOTIFY_OBJECT, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -432,7 +433,7 @@ int data_operation_exec(bContext *C, wmOperator *op)
   for (const Op &o : ops) {
     if (levels.datalevel == o.type) {
       outliner_selected_data_apply(soops, o.type, value, &soops->tree, o.func);
-      outliner_notify(C, outliner_note(0x05, 0x12), nullptr);
+      outliner_notify(C, NOTIFY_OBJECT | NDATA_POSE, nullptr);
       ED_undo_push_step(C, o.undo);
     }
   }

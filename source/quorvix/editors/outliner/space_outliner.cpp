@@ -30,7 +30,6 @@
 
 namespace
 {
-
 constexpr auto in = &WM_notifier_part_in;
 
 ARegion *region_new(const char *tag, short regiontype, short alignment)
@@ -39,16 +38,6 @@ ARegion *region_new(const char *tag, short regiontype, short alignment)
   region->regiontype = regiontype;
   region->alignment = alignment;
   return region;
-}
-
-struct Note {
-  unsigned category, data, action;
-};
-
-Note note_of(const wmNoticeEntry *note)
-{
-  const unsigned code = WM_notifier_code(note);
-  return {code >> 24, (code >> 16) & 0xffu, code & 0xffu};
 }
 
 void space_init(wmWindowManager *, ScrArea *) {}
@@ -131,19 +120,20 @@ SpaceLink *outliner_space_duplicate(SpaceLink *sl)
 
 bool outliner_main_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
-    case 0x04:
-      return in(n.data, {0x03, 0x04, 0x07, 0x08, 0x09, 0x0c, 0x0e});
-    case 0x05:
-    case 0x09:
+    case NOTIFY_SCENE:
+      return in(n.data, {NDATA_FRAME, NDATA_RENDER_OPTIONS, NDATA_ACTIVE_OBJECT, NDATA_OBJECT_SELECT,
+                         NDATA_MODE, NDATA_KEYING_SET, NDATA_SCENE_LAYER});
+    case NOTIFY_OBJECT:
+    case NOTIFY_GROUP:
       return true;
-    case 0x08:
-      return n.data == 0x29;
-    case 0x0f:
-      return n.data == 0x07;
-    case 0x12:
-      return n.action == 5;
+    case NOTIFY_LAMP:
+      return n.data == NDATA_LIGHTING_DRAW;
+    case NOTIFY_SPACE:
+      return n.data == NDATA_SPACE_OUTLINER;
+    case NOTIFY_ID:
+      return n.action == NOTIFY_ACTION_RENAMED;
     default:
       return false;
   }
@@ -151,8 +141,9 @@ bool outliner_main_region_listens(const wmNoticeEntry *note)
 
 bool outliner_header_region_listens(const wmNoticeEntry *note)
 {
-  const Note n = note_of(note);
-  return (n.category == 0x04 && n.data == 0x0c) || (n.category == 0x0f && n.data == 0x07);
+  const wmNoticeParts n = WM_notifier_parts(note);
+  return (n.category == NOTIFY_SCENE && n.data == NDATA_KEYING_SET) ||
+         (n.category == NOTIFY_SPACE && n.data == NDATA_SPACE_OUTLINER);
 }
 
 void outliner_operatortypes_register(void)

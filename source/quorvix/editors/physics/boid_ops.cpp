@@ -19,7 +19,6 @@
 #include "windowmanager_types.h"
 
 namespace {
-
 /* Data-block recalculation flag of settings whose rules or states changed. */
 constexpr int BOID_SETTINGS_RECALC = 18;
 
@@ -79,7 +78,7 @@ int boid_changed(bContext *C, const BoidContext &bc, int what)
     tag_settings(bc.part);
   }
   if (what & AFTER_NOTIFY) {
-    WM_notifier_add(C, NOTE_PHYSICS_OBJECT, bc.ob);
+    WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, bc.ob);
   }
   return OPERATOR_FINISHED;
 }

@@ -52,7 +52,6 @@ HOOK_TABLE_BEGIN(FLUID_SolverHooks, FLUID_solver_hooks)
 HOOK_TABLE_END(FLUID_solver_hooks)
 
 namespace {
-
 constexpr const char *DEBUG_VARIABLE = "QUORVIX_LBXDEBUG";
 constexpr const char *TEST_FILE = "fluidsim.cfg.tmp";
 constexpr const char *SURFACE_PREFIX = "fluidsurface";
@@ -405,7 +404,7 @@ int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
 
   wmWorkerJob *job = WM_job_get_for_owner(wm, CTX_get_window(C), scene, 0);
   WM_job_set_data(job, job_data, free_job);
-  WM_job_set_timing(job, 0.1, NOTE_SCENE_FRAME, NOTE_SCENE_FRAME);
+  WM_job_set_timing(job, 0.1, NOTIFY_SCENE | NDATA_FRAME, NOTIFY_SCENE | NDATA_FRAME);
   WM_job_set_callbacks(job, fluid_bake_job_start, nullptr, nullptr, nullptr);
   WM_job_launch(wm, job);
 

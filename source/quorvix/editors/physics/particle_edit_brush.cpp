@@ -29,15 +29,12 @@
 #include "scene_types.h"
 #include "screen_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr unsigned NOTE_PARTICLE_BRUSHED = 0x051A0000u;
-constexpr unsigned NOTE_BRUSH_SETTINGS = 0x02000000u;
-
 /* The operator's custom data during a stroke. */
 struct BrushEdit {
   Scene *scene;
@@ -448,7 +445,7 @@ int radial_control_exec(bContext *C, wmOperator *op)
       brush->strength = value;
       break;
   }
-  WM_notifier_add(C, NOTE_BRUSH_SETTINGS, nullptr);
+  WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -513,7 +510,7 @@ void pe_brush_stroke_step(PointerRNA *itemptr, bContext *C, wmOperator *op)
     else {
       PE_update_after_edit(scene, ob, 1);
     }
-    WM_notifier_add(C, NOTE_PARTICLE_BRUSHED, ob);
+    WM_notifier_add(C, NOTIFY_OBJECT | NDATA_PARTICLE_EDIT, ob);
     bedit->lastmouse[0] = mouse[0];
     bedit->lastmouse[1] = mouse[1];
     bedit->first = 0;

@@ -18,6 +18,7 @@
 #include "object_types.h"
 #include "particle_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <utility>
 
@@ -322,7 +323,7 @@ static int mirror_exec(bContext *C, wmOperator *)
   Object *ob = CTX_get_active_object(C);
   pe_mirror_hairs_x(scene, ob, 0);
   pe_update_world_positions(ob, PE_find_edit(scene, ob));
-  WM_notifier_add(C, 0x05190000u, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_PARTICLE, ob);
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
   return OPERATOR_FINISHED;
 }

@@ -22,14 +22,11 @@
 #include "scene_types.h"
 #include "screen_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 #include <climits>
 
 namespace {
-
-constexpr unsigned NOTE_PARTICLE_SELECT = 0x051A0000u;
-constexpr unsigned NOTE_MODE_PARTICLE = 0x04090A00u;
-constexpr unsigned NOTE_MODE_OBJECT = 0x04090100u;
 constexpr float PICK_RADIUS = 75.0f;
 
 enum { SEL_TOGGLE = 0, SEL_SELECT = 1, SEL_DESELECT = 2, SEL_INVERT = 3 };
@@ -46,7 +43,7 @@ void selection_done(bContext *C, PTCacheEdit *edit)
   Object *ob = CTX_get_active_object(C);
   PE_mark_edited(edit);
   PE_selection_changed(scene, ob, 1);
-  WM_notifier_add(C, NOTE_PARTICLE_SELECT, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_PARTICLE_EDIT, ob);
 }
 
 void deselect_all_visible(PTCacheEdit *edit)
@@ -355,7 +352,7 @@ int edit_toggle_exec(bContext *C, wmOperator *)
       }
       pset->paintcursor = nullptr;
     }
-    WM_notifier_add(C, NOTE_MODE_OBJECT, nullptr);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, nullptr);
   }
   else {
     ob->mode |= OB_MODE_PARTICLE_EDIT;
@@ -368,7 +365,7 @@ int edit_toggle_exec(bContext *C, wmOperator *)
           wm, [](bContext *c) { return pe_view3d_mode_poll(c) != 0; }, pe_draw_brush_circle,
           nullptr);
     }
-    WM_notifier_add(C, NOTE_MODE_PARTICLE, nullptr);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_PARTICLE, nullptr);
   }
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
   return OPERATOR_FINISHED;

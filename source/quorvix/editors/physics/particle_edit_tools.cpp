@@ -28,6 +28,7 @@
 #include "particle_types.h"
 #include "scene_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <cfloat>
 #include <climits>
@@ -35,13 +36,10 @@
 #include <cstring>
 
 namespace {
-
-constexpr unsigned NOTE_PARTICLE_EDITED = 0x05190000u;
-
 void edit_done(bContext *C, Object *ob)
 {
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
-  WM_notifier_add(C, NOTE_PARTICLE_EDITED, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_PARTICLE, ob);
 }
 
 /* After hairs or keys went away: lengths, world positions and paths of every point anew. */
@@ -272,7 +270,7 @@ int reshape_exec(bContext *C, int totrekey, void (*foreach)(ParticleEditToolData
     pe_store_lengths(data.edit);
     PE_update_after_edit(data.scene, data.ob, 1);
   }
-  WM_notifier_add(C, NOTE_PARTICLE_EDITED, data.ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_PARTICLE, data.ob);
   return OPERATOR_FINISHED;
 }
 

@@ -35,7 +35,6 @@
 #include <cstdio>
 
 namespace {
-
 bool is_hair(const ParticleSystem *psys)
 {
   return psys->part && psys->part->type == PART_HAIR;
@@ -95,7 +94,7 @@ int hair_exec(bContext *C, wmOperator *op, bool connect)
   else if (ParticleSystem *psys = physics_context_system(C, nullptr)) {
     one(psys);
   }
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
   return OPERATOR_FINISHED;
 }
 

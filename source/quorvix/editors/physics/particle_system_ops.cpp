@@ -26,7 +26,6 @@
 #include <cstring>
 
 namespace {
-
 int particle_system_add_exec(bContext *C, wmOperator *)
 {
   Object *ob = physics_context_object(C);
@@ -34,7 +33,7 @@ int particle_system_add_exec(bContext *C, wmOperator *)
   if (!scene || !ob || !QKE_particlesystem_add(scene, ob, nullptr)) {
     return OPERATOR_CANCELLED;
   }
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
   return OPERATOR_FINISHED;
 }
 
@@ -50,9 +49,9 @@ int particle_system_remove_exec(bContext *C, wmOperator *)
   if (was_editing && !(ob->mode & OB_MODE_PARTICLE_EDIT) && scene->basact &&
       scene->basact->object == ob)
   {
-    WM_notifier_add(C, NOTE_MODE_OBJECT, nullptr);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, nullptr);
   }
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
   return OPERATOR_FINISHED;
 }
 
@@ -80,7 +79,7 @@ int new_settings_exec(bContext *C, wmOperator *)
   if (ob) {
     DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
   }
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
   return OPERATOR_FINISHED;
 }
 
@@ -94,7 +93,7 @@ int target_finish(bContext *C, Object *ob, bool resort)
   if (ob) {
     DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
   }
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
   return OPERATOR_FINISHED;
 }
 
@@ -145,7 +144,7 @@ int target_move(bContext *C, bool up)
   if (ob) {
     DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
   }
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
   return OPERATOR_FINISHED;
 }
 
@@ -172,7 +171,7 @@ int dupliob_copy_exec(bContext *C, wmOperator *)
   dw->flag &= ~PART_DUPLIW_CURRENT;
   copy->flag |= PART_DUPLIW_CURRENT;
   QVI_list_push_front(list, copy);
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, nullptr);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -188,7 +187,7 @@ int dupliob_remove_exec(bContext *C, wmOperator *)
   if (ParticleDupliWeight *last = static_cast<ParticleDupliWeight *>(list->last)) {
     last->flag |= PART_DUPLIW_CURRENT;
   }
-  WM_notifier_add(C, NOTE_PHYSICS_OBJECT, nullptr);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -199,7 +198,7 @@ int dupliob_move(bContext *C, bool up)
     return OPERATOR_CANCELLED;
   }
   if (physics_list_move_current<ParticleDupliWeight>(list, up)) {
-    WM_notifier_add(C, NOTE_PHYSICS_OBJECT, nullptr);
+    WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
   }
   return OPERATOR_FINISHED;
 }

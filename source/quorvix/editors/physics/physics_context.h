@@ -1,6 +1,8 @@
 /* What the physics buttons' operators take from the context, and their shared definition. */
 #pragma once
 
+#include "notifier_codes.h"
+
 struct Object;
 struct ParticleSystem;
 struct PointCache;
@@ -8,13 +10,6 @@ struct ID;
 struct bContext;
 struct wmOperator;
 struct wmOperatorType;
-
-/* Object changed by a physics button (its owner as the reference). */
-constexpr unsigned NOTE_PHYSICS_OBJECT = 0x05150000u;
-/* Scene, frame changed. */
-constexpr unsigned NOTE_SCENE_FRAME = 0x04030000u;
-/* Scene, mode changed to object mode. */
-constexpr unsigned NOTE_MODE_OBJECT = 0x04090100u;
 
 /* The "object" context pointer, or null. */
 Object *physics_context_object(bContext *C);

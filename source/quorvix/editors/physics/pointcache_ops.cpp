@@ -28,7 +28,6 @@
 #include <cstdio>
 
 namespace {
-
 /* Caches inside duplicated objects are found this many levels down. */
 constexpr int DUPLI_DEPTH = 8;
 
@@ -97,7 +96,7 @@ int bake_all_exec(bContext *C, wmOperator *op)
   PTCacheBaker baker;
   baker_init(&baker, C, op, nullptr);
   QKE_ptcache_bake(&baker);
-  WM_notifier_add(C, NOTE_SCENE_FRAME, baker.scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, baker.scene);
   return OPERATOR_FINISHED;
 }
 
@@ -117,7 +116,7 @@ int free_bake_all_exec(bContext *C, wmOperator *)
     }
     QKE_ptcache_free_ids(&ids);
   }
-  WM_notifier_add(C, NOTE_SCENE_FRAME, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -134,7 +133,7 @@ int bake_exec(bContext *C, wmOperator *op)
   }
   QKE_ptcache_bake(&baker);
   QKE_ptcache_free_ids(&ids);
-  WM_notifier_add(C, NOTE_SCENE_FRAME, baker.scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, baker.scene);
   return OPERATOR_FINISHED;
 }
 
@@ -168,7 +167,7 @@ int add_exec(bContext *C, wmOperator *)
     }
   }
   QKE_ptcache_free_ids(&ids);
-  WM_notifier_add(C, NOTE_SCENE_FRAME, CTX_get_scene(C));
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, CTX_get_scene(C));
   return OPERATOR_FINISHED;
 }
 

@@ -23,13 +23,13 @@
 #include "space_editors_types.h"
 #include "space_types.h"
 #include "windowmanager_types.h"
+#include "notifier_codes.h"
 
 #include <cstring>
 #include <initializer_list>
 
 namespace
 {
-
 constexpr auto in = &WM_notifier_part_in;
 
 ARegion *region_new(const char *tag, short regiontype, short alignment)
@@ -44,17 +44,6 @@ SpaceButs *area_space(ScrArea *area)
 {
   auto *sbuts = static_cast<SpaceButs *>(area ? area->spacedata.first : nullptr);
   return sbuts && sbuts->spacetype == SPACE_BUTS ? sbuts : nullptr;
-}
-
-/* A notifier's category, data and action as the bytes the table below names. */
-struct Note {
-  unsigned category, data, action;
-};
-
-Note note_of(const wmNoticeEntry *note)
-{
-  const wmNoticeParts parts = WM_notifier_parts(note);
-  return {parts.category >> 24, parts.data >> 16, parts.action};
 }
 
 /* What a notifier asks of the editor: a redraw whatever the tab, a redraw when one of the tabs
@@ -74,66 +63,66 @@ constexpr int tabs_of(std::initializer_list<int> tabs)
   return bits;
 }
 
-NoticeEffect notice_effect(const Note &n)
+NoticeEffect notice_effect(const wmNoticeParts &n)
 {
   switch (n.category) {
-  case 0x04:
+  case NOTIFY_SCENE:
     switch (n.data) {
-    case 0x03:
+    case NDATA_FRAME:
       return {false, tabs_of({0, 5, 6, 2, 4, 8}), true};
-    case 0x04:
+    case NDATA_RENDER_OPTIONS:
       return {false, tabs_of({0}), false};
-    case 0x07:
+    case NDATA_ACTIVE_OBJECT:
       return {true, 0, true};
-    case 0x0a:
+    case NDATA_RENDER_RESULT:
       return {};
-    case 0x0c:
+    case NDATA_KEYING_SET:
       return {false, tabs_of({1}), false};
     default:
       return {true, 0, false};
     }
-  case 0x05:
+  case NOTIFY_OBJECT:
     switch (n.data) {
-    case 0x10:
+    case NDATA_TRANSFORM:
       return {false, tabs_of({3}), false};
-    case 0x12:
-    case 0x13:
-    case 0x14:
+    case NDATA_POSE:
+    case NDATA_BONE_ACTIVE:
+    case NDATA_BONE_SELECT:
       return {false, tabs_of({9, 13}), false};
-    case 0x15:
+    case NDATA_DRAW:
       return {false, tabs_of({3, 4, 8}), true};
-    case 0x16:
-      return n.action == 5 ? NoticeEffect{true, tabs_of({8}), false}
+    case NDATA_MODIFIER:
+      return n.action == NOTIFY_ACTION_RENAMED ? NoticeEffect{true, tabs_of({8}), false}
                            : NoticeEffect{false, tabs_of({10, 8}), false};
-    case 0x18:
+    case NDATA_CONSTRAINT:
       return {false, tabs_of({12, 13}), false};
-    case 0x19:
+    case NDATA_PARTICLE:
       return {false, tabs_of({7}), false};
-    case 0x1e:
-    case 0x1f:
+    case NDATA_SHADING:
+    case NDATA_SHADING_DRAW:
       return {false, 0, true};
     default:
       return {true, 0, false};
     }
-  case 0x06:
-    return {true, 0, in(n.data, {0x05, 0x1e, 0x1f})};
-  case 0x07:
-  case 0x0a:
+  case NOTIFY_MATERIAL:
+    return {true, 0, in(n.data, {NDATA_NODES, NDATA_SHADING, NDATA_SHADING_DRAW})};
+  case NOTIFY_TEXTURE:
+  case NOTIFY_IMAGE:
     return {true, 0, true};
-  case 0x08:
+  case NOTIFY_LAMP:
     return {false, tabs_of({4}), true};
-  case 0x0b:
+  case NOTIFY_BRUSH:
     return {false, tabs_of({6}), true};
-  case 0x0d:
+  case NOTIFY_WORLD:
     return {false, tabs_of({2}), true};
-  case 0x0e:
-    return {n.data == 0x47, 0, false};
-  case 0x0f:
-    return {n.data == 0x09, 0, false};
-  case 0x10:
-    return {in(n.data, {0x5a, 0x5b}), 0, false};
-  case 0x12:
-    return {n.action == 5, 0, false};
+  case NOTIFY_ANIMATION:
+    return {n.data == NDATA_KEYFRAME_EDIT, 0, false};
+  case NOTIFY_SPACE:
+    return {n.data == NDATA_SPACE_PROPERTIES, 0, false};
+  case NOTIFY_GEOMETRY:
+    return {in(n.data, {NDATA_GEOMETRY_SELECT, NDATA_GEOMETRY_DATA}), 0, false};
+  case NOTIFY_ID:
+    return {n.action == NOTIFY_ACTION_RENAMED, 0, false};
   default:
     return {};
   }
@@ -221,7 +210,7 @@ void buttons_area_listener(ScrArea *area, wmNoticeEntry *note)
   if (!sbuts) {
     return;
   }
-  const Note n = note_of(note);
+  const wmNoticeParts n = WM_notifier_parts(note);
   const NoticeEffect effect = notice_effect(n);
   if (effect.redraw) {
     ED_area_mark_redraw(area);
@@ -234,7 +223,7 @@ void buttons_area_listener(ScrArea *area, wmNoticeEntry *note)
   if (effect.preview) {
     sbuts->preview = 1;
   }
-  if (n.data == 0x17) {
+  if (n.data == NDATA_OBJECT_KEYS) {
     ED_area_mark_redraw(area);
   }
 }

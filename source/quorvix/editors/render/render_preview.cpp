@@ -67,11 +67,6 @@ namespace
 
 QuorvFileData *preview_data = nullptr;
 
-/* Scene flags the preview sets and clears. */
-constexpr int SCEMODE_PREVIEW = 0x8;
-constexpr int SCEMODE_MATNODE_PREVIEW = 0x20;
-constexpr int SCEMODE_NO_IMAGE_LOAD = 0x1000;
-constexpr int SCEMODE_TEXNODE_PREVIEW = 0x40000;
 constexpr int FILE_READING_PREVIEW = 0x400;
 constexpr int TEX_PREVIEW_ALPHA = 0x20;
 constexpr int MA_SSS_ON = 0x1;
@@ -157,7 +152,7 @@ Scene *preview_scene_prepare(Scene *user, ID *id, short type, ShaderPreview *sp)
     return nullptr;
   }
   const bool icon = sp && sp->method == PREVIEW_ICON;
-  sce->r.scemode |= SCEMODE_PREVIEW;
+  sce->r.scemode |= R_PREVIEWBUTS;
   sce->world = first<World>(pmain->worlds);
   if (user->world && sce->world) {
     sce->world->exp = user->world->exp;
@@ -313,11 +308,11 @@ void preview_render(ShaderPreview *sp, ID *id, bool split, bool first_half)
   preview_handle_name(name, sizeof(name), sp->owner, split && !first_half);
   RenderSession *re = RE_render_acquire_named(name);
 
-  sce->r.scemode &= ~(SCEMODE_MATNODE_PREVIEW | SCEMODE_NO_IMAGE_LOAD | SCEMODE_TEXNODE_PREVIEW);
+  sce->r.scemode &= ~(R_MATNODE_PREVIEW | R_NO_IMAGE_LOAD | R_TEXNODE_PREVIEW);
   if (sp->method == PREVIEW_ICON) {
-    sce->r.scemode |= SCEMODE_NO_IMAGE_LOAD;
+    sce->r.scemode |= R_NO_IMAGE_LOAD;
   } else if (sp->method == PREVIEW_NODE) {
-    sce->r.scemode |= type == ID_MA ? SCEMODE_MATNODE_PREVIEW : SCEMODE_TEXNODE_PREVIEW;
+    sce->r.scemode |= type == ID_MA ? R_MATNODE_PREVIEW : R_TEXNODE_PREVIEW;
   }
   sce->r.mode |= R_OSA;
 

@@ -13,6 +13,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_brush.h"
 #include "QKE_brush_painter.h"
+#include "QVI_cpu.h"
 #include "QVI_linklist.h"
 #include "QVI_math_matrix.h"
 #include "QVI_memarena.h"
@@ -582,13 +583,6 @@ struct ProjPaintWorkers {
  * from threads with work when there are more threads than processors. */
 static constexpr int PROJ_WORKER_SPINS = 1024;
 
-static void spin_pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 /* Polls ready() a while; returns it. */
 template<typename Ready> static bool spin_until(Ready ready)
 {
@@ -596,7 +590,7 @@ template<typename Ready> static bool spin_until(Ready ready)
     if (ready()) {
       return true;
     }
-    spin_pause();
+    QVI_cpu_pause();
   }
   return ready();
 }

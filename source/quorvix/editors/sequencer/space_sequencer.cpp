@@ -39,7 +39,6 @@
 
 namespace
 {
-
 constexpr auto in = &WM_notifier_part_in;
 
 ARegion *region_new(const char *tag, short regiontype, short alignment)
@@ -193,13 +192,6 @@ void drop_path_copy(wmDragData *drag, wmDropBox *drop)
   RNA_string_set(drop->ptr, "path", drag->path);
 }
 
-/* Notifier parts. */
-constexpr unsigned CATEGORY_SCENE = 0x04000000u;
-constexpr unsigned CATEGORY_SPACE = 0x0F000000u;
-constexpr unsigned CATEGORY_18 = 0x12000000u;
-constexpr unsigned DATA_2 = 0x00020000u, DATA_3 = 0x00030000u, DATA_6 = 0x00060000u,
-                   DATA_15 = 0x000F0000u;
-
 } // namespace
 
 void seqed_drop_boxes_register(void)
@@ -240,12 +232,12 @@ bool seqed_main_region_listens(const wmNoticeEntry *note)
 {
   const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
-    case CATEGORY_SCENE:
-      return in(n.data, {DATA_2, DATA_3, DATA_6, DATA_15});
-    case CATEGORY_SPACE:
-      return n.data == DATA_15;
-    case CATEGORY_18:
-      return n.action == 5;
+    case NOTIFY_SCENE:
+      return in(n.data, {NDATA_MARKERS, NDATA_FRAME, NDATA_SEQUENCER, NDATA_SEQUENCER_SELECT});
+    case NOTIFY_SPACE:
+      return n.data == NDATA_SPACE_SEQUENCER;
+    case NOTIFY_ID:
+      return n.action == NOTIFY_ACTION_RENAMED;
     default:
       return false;
   }
@@ -255,12 +247,12 @@ bool seqed_buttons_region_listens(const wmNoticeEntry *note)
 {
   const wmNoticeParts n = WM_notifier_parts(note);
   switch (n.category) {
-    case CATEGORY_SCENE:
-      return in(n.data, {DATA_3, DATA_6, DATA_15});
-    case CATEGORY_SPACE:
-      return n.data == DATA_15;
-    case CATEGORY_18:
-      return n.action == 5;
+    case NOTIFY_SCENE:
+      return in(n.data, {NDATA_FRAME, NDATA_SEQUENCER, NDATA_SEQUENCER_SELECT});
+    case NOTIFY_SPACE:
+      return n.data == NDATA_SPACE_SEQUENCER;
+    case NOTIFY_ID:
+      return n.action == NOTIFY_ACTION_RENAMED;
     default:
       return false;
   }

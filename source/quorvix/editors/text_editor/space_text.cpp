@@ -37,10 +37,6 @@
 
 namespace
 {
-
-/* The notifier data byte on which every text editor redraws, whatever text it shows. */
-constexpr unsigned NDATA_TEXT_ANY = 0x00330000u;
-
 const char *const TEXT_CONTEXT_MEMBERS[] = {"edit_text", nullptr};
 
 ARegion *region_new(const char *tag, short regiontype, short alignment)
@@ -210,7 +206,7 @@ void text_space_listener(ScrArea *area, wmNoticeEntry *note)
         text_free_formats(st->text);
       }
     }
-    else if (data == NDATA_TEXT_ANY) {
+    else if (data == NDATA_TEXT_DISPLAY) {
       ED_area_mark_redraw(area);
     }
   }

@@ -25,10 +25,6 @@
 
 namespace
 {
-
-/* Keyed data of the scene changed (scene notifier data 0x0B). */
-constexpr unsigned NDATA_SCENE_KEYS = 0x000B0000u;
-
 ARegion *region_new(const char *tag, short regiontype, short alignment)
 {
   auto *region = MEM_calloc_struct<ARegion>(tag);
@@ -148,7 +144,7 @@ bool timeline_header_region_listens(const wmNoticeEntry *note)
     case NOTIFY_SCREEN:
       return data == NDATA_ANIM_PLAY;
     case NOTIFY_SCENE:
-      return data == NDATA_FRAME || data == NDATA_RENDER_OPTIONS || data == NDATA_SCENE_KEYS ||
+      return data == NDATA_FRAME || data == NDATA_RENDER_OPTIONS || data == NDATA_COMPOSITE_RESULT ||
              data == NDATA_KEYING_SET;
     case NOTIFY_SPACE:
       return data == NDATA_SPACE_TIME;

@@ -15,12 +15,10 @@
 #include "scene_types.h"
 #include "screen_types.h"
 #include "space_types.h"
+#include "notifier_codes.h"
 
 namespace
 {
-
-constexpr unsigned int NC_SCENE_FRAME = 0x04030000;
-
 bool timeline_poll(bContext *C)
 {
   return ED_poll_timeline_active(C) != 0;
@@ -36,7 +34,7 @@ int start_frame_set_exec(bContext *C, wmOperator *)
   timeline_playable_range(scene, &start, &end);
   const int frame = scene->r.cfra > end ? end : scene->r.cfra;
   (scene->r.flag & R_PREVIEWRANGE ? scene->r.psfra : scene->r.sfra) = frame;
-  WM_notifier_add(C, NC_SCENE_FRAME, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -50,7 +48,7 @@ int end_frame_set_exec(bContext *C, wmOperator *)
   timeline_playable_range(scene, &start, &end);
   const int frame = scene->r.cfra < start ? start : scene->r.cfra;
   (scene->r.flag & R_PREVIEWRANGE ? scene->r.pefra : scene->r.efra) = frame;
-  WM_notifier_add(C, NC_SCENE_FRAME, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, scene);
   return OPERATOR_FINISHED;
 }
 

@@ -11,6 +11,7 @@
 
 #include "depsgraph_intern.h"
 
+#include "QVI_cpu.h"
 #include "QVI_threads.h"
 
 #include "scene_types.h"
@@ -273,9 +274,7 @@ int qke_dag_list_walk_wait(int have, bool *r_ended)
       return count;
     }
     if (spins < 256) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
+      QVI_cpu_pause();
     } else {
       std::this_thread::yield();
     }

@@ -10,6 +10,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QVI_error.h"
+#include "QVI_dirlist.h"
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
@@ -24,7 +25,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 
 QKE_StripPathHooks QKE_strip_path_hooks = {};
@@ -398,38 +398,37 @@ void QKE_paths_make_absolute(const char *base_path, ReportList *reports)
 static int path_find_file_recursive(char *found, const char *dir, const char *filename,
                                     long long *best_size, int *depth)
 {
-  DIR *folder = opendir(dir);
-  if (!folder) {
+  if (!QVI_path_is_dir(dir)) {
+    return 0;
+  }
+  QVIDirEntry *entries = nullptr;
+  const int count = QVI_dir_list(dir, &entries);
+  if (!entries) {
     return 0;
   }
   if (*best_size == -1) {
     *best_size = 0;
   }
-  while (const dirent *entry = readdir(folder)) {
-    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) {
+  for (int i = 0; i < count; i++) {
+    const QVIDirEntry &entry = entries[i];
+    if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0 ||
+        strlen(entry.path) >= QVI_PATH_MAX) {
       continue;
     }
-    char path[QVI_PATH_MAX];
-    if (!QVI_path_join_dir_file(path, dir, entry->d_name)) {
-      continue;
-    }
-    struct stat st;
-    if (stat(path, &st) != 0) {
-      continue;
-    }
+    const struct stat &st = entry.status;
     if (S_ISREG(st.st_mode)) {
-      if (strncmp(filename, entry->d_name, QVI_PATH_MAX) == 0 && st.st_size > 0 &&
+      if (strncmp(filename, entry.name, QVI_PATH_MAX) == 0 && st.st_size > 0 &&
           (long long)st.st_size > *best_size) {
-        QVI_str_copy_bounded(found, path, QVI_PATH_MAX);
+        QVI_str_copy_bounded(found, entry.path, QVI_PATH_MAX);
         *best_size = (long long)st.st_size;
       }
     } else if (S_ISDIR(st.st_mode) && *depth <= BPATH_SEARCH_DEPTH) {
       (*depth)++;
-      path_find_file_recursive(found, path, filename, best_size, depth);
+      path_find_file_recursive(found, entry.path, filename, best_size, depth);
       (*depth)--;
     }
   }
-  closedir(folder);
+  QVI_dir_list_free(entries, count);
   return 1;
 }
 

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#ifdef __SSE__
-#  include <xmmintrin.h>
-#endif
 
 #include "MEM_guardedalloc.h"
 #include "node_compbuf.h"
+#include "QVI_cpu.h"
 
 namespace {
 
@@ -212,8 +210,8 @@ void fht_columns_sse(float *data, int width, const FHTTable &t, int nonzero_cols
   fht_columns_of<fht_v4f>(data, width, t, nonzero_cols, strip);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void fht_columns_avx2(float *data, int width,
+#if QVI_CPU_AVX2_VARIANTS
+QVI_TARGET_AVX2 void fht_columns_avx2(float *data, int width,
                                                       const FHTTable &t, int nonzero_cols,
                                                       float *strip)
 {
@@ -227,8 +225,8 @@ __attribute__((target("avx2"))) void fht_columns_avx2(float *data, int width,
  * floats. */
 void fht_columns(float *data, int width, const FHTTable &t, int nonzero_cols, float *strip)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+#if QVI_CPU_AVX2_VARIANTS
+  const bool avx2 = QVI_cpu_has_avx2();
   if (avx2 && compbuf_filters_use_avx2) {
     fht_columns_avx2(data, width, t, nonzero_cols, strip);
     return;
@@ -246,7 +244,7 @@ void transpose(const float *__restrict src, int w, int h, float *__restrict dst)
     const int y1 = std::min(h, y0 + T);
     for (int x0 = 0; x0 < w; x0 += T) {
       const int x1 = std::min(w, x0 + T);
-#ifdef __SSE__
+#if QVI_CPU_SSE
       if (y1 - y0 == T && x1 - x0 == T) {
         for (int y = y0; y < y1; y += 4) {
           for (int x = x0; x < x1; x += 4) {

@@ -8,6 +8,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 #include "node_intern.h"
+#include "node_type_codes.h"
 
 #define NODE_LEVEL_MAX (NODE_LEVEL_UNLINKED - 1)
 /* Stack indices are stored in 16 bits. */
@@ -102,7 +103,7 @@ void QKE_node_tree_solve_order(bNodeTree *ntree)
 
   /* One enabled output node per output type. */
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
-    if (!node->typeinfo || node->typeinfo->nclass != NODE_CLASS_OUTPUT || node->type == 223) {
+    if (!node->typeinfo || node->typeinfo->nclass != NODE_CLASS_OUTPUT || node->type == CMP_NODE_OUTPUT_FILE) {
       continue;
     }
     int output = 0;

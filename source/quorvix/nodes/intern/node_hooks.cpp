@@ -19,9 +19,7 @@
 #include "RE_shading.h"
 #include "texture_types.h"
 #include "versioning.h"
-
-#define TEX_NODE_CURVE_TIME 413
-#define CMP_NODE_R_LAYERS 221
+#include "node_type_codes.h"
 
 int QKE_node_tree_texture_tag_time_dependent(bNodeTree *ntree)
 {

@@ -5,6 +5,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "node_compbuf.h"
+#include "QVI_cpu.h"
 
 double IIR_gauss_q(float sigma)
 {
@@ -214,8 +215,8 @@ void iir_strip_any(const IIRCoefficients &c, float *A, int n)
   iir_lines<IIR_LANES>(c, A, n);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void iir_strip_avx2(const IIRCoefficients &c, float *A, int n)
+#if QVI_CPU_AVX2_VARIANTS
+QVI_TARGET_AVX2 void iir_strip_avx2(const IIRCoefficients &c, float *A, int n)
 {
   iir_lines<IIR_LANES>(c, A, n);
 }
@@ -223,8 +224,8 @@ __attribute__((target("avx2"))) void iir_strip_avx2(const IIRCoefficients &c, fl
 
 void iir_strip(const IIRCoefficients &c, float *A, int n)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+#if QVI_CPU_AVX2_VARIANTS
+  const bool avx2 = QVI_cpu_has_avx2();
   if (avx2 && compbuf_filters_use_avx2) {
     iir_strip_avx2(c, A, n);
     return;

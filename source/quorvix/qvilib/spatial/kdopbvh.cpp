@@ -1,5 +1,6 @@
 #include "QVI_kdopbvh.h"
 
+#include "QVI_cpu.h"
 #include "QVI_error.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_geom_inline.h"
@@ -19,9 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 enum { QVI_BVH_MAX_TREE_TYPE = 32 };
 
@@ -1265,7 +1263,7 @@ static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
  * baseline x86-64 has; the loop over lanes otherwise. */
 template <typename M> static inline uint32_t qvi_lane_bits(M in)
 {
-#if defined(__SSE__)
+#if QVI_CPU_SSE
   if constexpr (sizeof(M) == 16) {
     typedef float F4 __attribute__((vector_size(16)));
     return uint32_t(__builtin_ia32_movmskps(reinterpret_cast<F4>(in)));
@@ -1396,7 +1394,7 @@ template <bool Interval>
 /* Floats low[0], low[1], high[0], high[1]. */
 [[gnu::always_inline]] static inline QviF4 qvi_load_halves(const float *low, const float *high)
 {
-#if defined(__SSE2__)
+#if QVI_CPU_SSE2
   const __m128 v = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(low)));
   return reinterpret_cast<QviF4>(_mm_loadh_pi(v, reinterpret_cast<const __m64 *>(high)));
 #else
@@ -1502,7 +1500,7 @@ template <int FixedT>
   for (int j = 0; j < 4; j++) {
     r[j] = reinterpret_cast<const float *>(records + j * bytes);
   }
-#if defined(__SSE2__)
+#if QVI_CPU_SSE2
   for (int h = 0; h < 2; h++) {
     __m128 a = _mm_loadu_ps(r[0] + 4 * h), b = _mm_loadu_ps(r[1] + 4 * h);
     __m128 c = _mm_loadu_ps(r[2] + 4 * h), d = _mm_loadu_ps(r[3] + 4 * h);

@@ -34,8 +34,6 @@ static const short re_lamap_shad = 0x2;
 /* Lamp.sun_effect_type */
 static const short re_sun_sky = 0x1;
 static const short re_sun_atmosphere = 0x2;
-/* RenderData.scemode: an interface preview render. */
-static const int re_scemode_preview = 0x08;
 /* RenderSession.flags: a spot lamp with a halo is present. */
 static const short re_flag_lamphalo = 0x08;
 /* ID.flag mark of a light group still to be prepared. */
@@ -343,7 +341,7 @@ void render_light_group_add(RenderSession *re, Group *group, int exclusive)
 
 void render_light_groups_init(RenderSession *re)
 {
-  if (re->settings.scemode & re_scemode_preview) {
+  if (re->settings.scemode & R_PREVIEWBUTS) {
     return;
   }
   Main *main = re->main;

@@ -47,9 +47,6 @@
 #include <cmath>
 #include <cstring>
 
-/* RenderData.scemode */
-static const int re_scemode_preview = 0x08;
-static const int re_scemode_free_image_textures = 0x100;
 /* RenderData.mode: panorama. */
 static const int re_mode_panorama = 0x400;
 /* World.mode */
@@ -293,7 +290,7 @@ void render_db_build_from_scene(RenderSession *re, Scene *scene, unsigned int la
   if (re->lay & re_localview_lay) {
     lay &= re_localview_lay;
   }
-  if (!(re->settings.scemode & re_scemode_preview)) {
+  if (!(re->settings.scemode & R_PREVIEWBUTS)) {
     QKE_scene_evaluate_frame(scene, int(lay));
   }
   if (use_camera_view && scene->camera) {
@@ -376,7 +373,7 @@ static void re_mball_displists_trim(Main *main)
 
 void render_db_free(RenderSession *re)
 {
-  const bool preview = (re->settings.scemode & re_scemode_preview) != 0;
+  const bool preview = (re->settings.scemode & R_PREVIEWBUTS) != 0;
   if ((QKE_globals.flags & QKE_GFLAG_DEBUG) && QKE_globals_rendering() && !preview) {
     QKE_image_print_memory();
     MEM_print_block_statistics();
@@ -425,7 +422,7 @@ void render_db_free(RenderSession *re)
   re->totface = re->totvert = re->tothalo = re->totstrand = re->totlamp = 0;
   re->stats.convert_done = 0;
 
-  if ((re->settings.scemode & re_scemode_free_image_textures) && !preview) {
+  if ((re->settings.scemode & R_FREE_IMAGE) && !preview) {
     QKE_image_free_texture_buffers();
   }
 

@@ -36,6 +36,7 @@
 #include "image_types.h"
 #include "scene_types.h"
 #include "sequence_types.h"
+#include "node_type_codes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,8 +53,6 @@ constexpr int R_STAMP_ALL = 0x7bf;
 constexpr int R_STAMP_DRAW = 0x40;
 /* Scene tag of the scenes a compositing tree reads. */
 constexpr int R_SCENE_TAG = 0x400;
-/* Compositor render-layer node. */
-constexpr int CMP_NODE_R_LAYERS = 221;
 
 static int render_sequencer_depth = 0;
 

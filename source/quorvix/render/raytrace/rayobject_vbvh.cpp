@@ -17,6 +17,7 @@
 #include <sched.h>
 
 #include "MEM_guardedalloc.h"
+#include "QVI_cpu.h"
 #include "QVI_memarena.h"
 #include "QVI_threads.h"
 #include "MEM_huge_pages.h"
@@ -93,7 +94,7 @@ static constexpr int vbvh_spins = 8000;
  * the spinning thread waits for; on a quiet one the call returns at once. */
 static void vbvh_spin_step(int spin)
 {
-  __builtin_ia32_pause();
+  QVI_cpu_pause();
   if ((spin & 63) == 63) {
     sched_yield();
   }
@@ -1631,9 +1632,9 @@ static int vbvh_walk_any(const char *base, RayQuery *query, VBVHFaceMode &mode)
   return vbvh_walk<Branchless>(base, query, mode);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if QVI_CPU_AVX2_VARIANTS
 template<bool Branchless>
-__attribute__((target("avx2"))) static int vbvh_walk_avx2(const char *base, RayQuery *query,
+QVI_TARGET_AVX2 static int vbvh_walk_avx2(const char *base, RayQuery *query,
                                                           VBVHFaceMode &mode)
 {
   return vbvh_walk<Branchless>(base, query, mode);
@@ -1645,8 +1646,8 @@ bool vbvh_walk_use_avx2 = true;
 template<bool Branchless>
 static int vbvh_walk_picked(const char *base, RayQuery *query, VBVHFaceMode &mode)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+#if QVI_CPU_AVX2_VARIANTS
+  const bool avx2 = QVI_cpu_has_avx2();
   if (avx2 && vbvh_walk_use_avx2) {
     return vbvh_walk_avx2<Branchless>(base, query, mode);
   }

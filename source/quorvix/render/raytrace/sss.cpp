@@ -29,7 +29,6 @@ constexpr int sss_table_size = 10001;
 constexpr int sss_max_depth = 15;
 constexpr int sss_leaf_samples = 8;
 constexpr short re_flag_baking = 0x100;
-constexpr int re_scemode_preview = 0x08;
 
 struct ScatterPoint {
   float co[3], rad[3];
@@ -495,7 +494,7 @@ static void sss_tree_for_material(RenderSession *re, Material *mat)
     return;
   }
   ListBase points = {nullptr, nullptr};
-  const bool preview = (re->settings.scemode & re_scemode_preview) != 0;
+  const bool preview = (re->settings.scemode & R_PREVIEWBUTS) != 0;
   QVI_rw_mutex_lock(&re->result_lock, QVI_RW_WRITE);
   const short parts_done = re->stats.parts_done;
   const short sample_count = re->sample_count;

@@ -17,6 +17,7 @@
 
 #include "material_types.h"
 #include "object_types.h"
+#include "scene_types.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,7 +26,6 @@
 
 namespace
 {
-constexpr int re_scemode_preview = 0x08;
 constexpr int face_quad_bit = 0x8000000;
 constexpr int face_index_mask = 0x7FFFFFF;
 constexpr int ob_negative_scale = 0x4;
@@ -142,7 +142,7 @@ void scatter_tile(RenderPart *pa)
   RenderSession *re = render_active;
   RenderResult *rr = pa->result;
   RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
-  const bool display = !(re->settings.scemode & re_scemode_preview);
+  const bool display = !(re->settings.scemode & R_PREVIEWBUTS);
   const size_t pixels = size_t(pa->width) * size_t(pa->height);
   pa->recto = MEM_calloc_array<int>(pixels, "recto");
   pa->rectp = MEM_calloc_array<int>(pixels, "rectp");

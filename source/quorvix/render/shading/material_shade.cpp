@@ -43,8 +43,6 @@ const short la_type_last = LA_AREA;
 /* World.mode bits. */
 const short wo_mist = 0x1, wo_env = 0x10, wo_ao = 0x40, wo_indirect = 0x80;
 const short wo_aomix_add = 0, wo_aomix_multiply = 3;
-/* RenderData.scemode: an interface preview render. */
-const int re_scemode_preview = R_PREVIEWBUTS;
 const short re_alphamode_sky = 0;
 /* RenderLayer.layer_flags: sky. */
 const int re_layer_sky = 0x10;
@@ -127,7 +125,7 @@ void shade_exposure_correct(float col[3])
 
 ListBase *shade_light_list(const ShadingPoint *shi)
 {
-  if (render_active->settings.scemode & re_scemode_preview) {
+  if (render_active->settings.scemode & R_PREVIEWBUTS) {
     return &render_active->lights;
   }
   if (shi->light_override) {

@@ -24,8 +24,6 @@ int (*shading_sample_layers_get)(RenderPart *pa, RenderLayer *rl, RenderLayer **
 namespace
 {
 
-/* RenderData.scemode: an interface preview render records node previews. */
-const int re_scemode_node_preview = 0x20;
 /* RenderData.mode: speed vectors are rendered. */
 const int re_mode_speed = 0x100000;
 /* RenderSession.flags: tangent-space normals are needed. */
@@ -90,7 +88,7 @@ void shading_point_init(ShadingPoint *shi, const RenderPart *pa, const RenderLay
   shi->sample = short(sample);
   shi->thread = pa ? pa->thread : 0;
   assert(shi->thread >= 0 && shi->thread < RE_MAX_THREADS);
-  shi->is_preview = (render_active->settings.scemode & re_scemode_node_preview) != 0;
+  shi->is_preview = (render_active->settings.scemode & R_MATNODE_PREVIEW) != 0;
   if (rl) {
     shi->lay = unsigned(rl->visible_layers);
     shi->layer_flag = rl->layer_flags;

@@ -23,7 +23,6 @@
 namespace
 {
 
-const int re_scemode_no_image_load = 0x1000;
 const int re_mode_fields = 0x40;
 const short tex_mirror_x = 0x80, tex_mirror_y = 0x100;
 
@@ -304,7 +303,7 @@ const ImBuf *image_texture_buffer(const Tex *tex, Image *ima, const ImBuf *ibuf)
 {
   if (ima) {
     if (ima->ibufs.first == nullptr &&
-        (render_active->settings.scemode & re_scemode_no_image_load)) {
+        (render_active->settings.scemode & R_NO_IMAGE_LOAD)) {
       return nullptr;
     }
     ibuf = QKE_image_get_buffer(ima, const_cast<ImageUser *>(&tex->iuser));

@@ -14,6 +14,7 @@
 #include "QVI_threads.h"
 #include "id_types.h"
 #include "image_types.h"
+#include "scene_types.h"
 #include "texture_evaluators.h"
 #include "texture_types.h"
 
@@ -31,8 +32,6 @@ HOOK_TABLE_END(RE_texture_hooks)
 namespace
 {
 
-/* RenderData.scemode: an interface preview render, handed on to texture node trees. */
-const int re_scemode_preview = 0x40000;
 /* RenderData.color_mgt_flag: linear colour workflow. */
 const int re_color_management = 0x1;
 /* MTex.mapto bits that map to a colour. */
@@ -172,7 +171,7 @@ int texture_evaluate(Tex *tex, const float co[3], const float dx[3], const float
     flags = RE_texture_hooks.node_tree_evaluate ?
                 RE_texture_hooks.node_tree_evaluate(tex, co, dx, dy, use_derivatives, res, thread,
                                                     which_output, rd.cfra,
-                                                    rd.scemode & re_scemode_preview, nullptr,
+                                                    rd.scemode & R_TEXNODE_PREVIEW, nullptr,
                                                     nullptr) :
                 0;
   }
@@ -249,7 +248,7 @@ int texture_evaluate_for_shading(ShadingPoint *shi, const MTex *slot, const floa
     const RenderData &rd = render_active->settings;
     return RE_texture_hooks.node_tree_evaluate(tex, co, dx, dy, osa, res, thread,
                                                slot->which_output, rd.cfra,
-                                               rd.scemode & re_scemode_preview, shi, slot);
+                                               rd.scemode & R_TEXNODE_PREVIEW, shi, slot);
   }
   return texture_evaluate(tex, co, dx, dy, osa, res, thread, slot->which_output);
 }

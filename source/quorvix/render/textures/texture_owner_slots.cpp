@@ -27,7 +27,6 @@
 namespace
 {
 
-const int re_scemode_no_textures = 0x2000;
 const int re_color_management = 0x1;
 const short mtex_from_dupli = 0x20, mtex_from_original = 0x40;
 const short map_emission_colour = 0x1, map_reflection_colour = 0x4, map_transmission_colour = 0x8;
@@ -42,7 +41,7 @@ const int mix_blend = 0, mix_multiply = 1, mix_subtract = 3;
 
 bool textures_off()
 {
-  return (render_active->settings.scemode & re_scemode_no_textures) != 0;
+  return (render_active->settings.scemode & R_NO_TEX) != 0;
 }
 
 float intensity_of(const float rgb[3])

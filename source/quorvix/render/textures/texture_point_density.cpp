@@ -32,7 +32,6 @@ const short pd_source_particles = 0, pd_source_object = 1;
 const short pd_space_object_location = 0, pd_space_object = 1, pd_space_world = 2;
 const short pd_colour_constant = 0, pd_colour_age = 1, pd_colour_speed = 2, pd_colour_velocity = 3;
 const short pd_noise_velocity = 1, pd_noise_age = 2, pd_noise_time = 3;
-const int re_scemode_preview = 0x8;
 
 bool needs_velocity(const PointDensity *pd)
 {
@@ -148,7 +147,7 @@ void object_vertices_cache(RenderSession *re, PointDensity *pd)
 
 bool is_preview(const RenderSession *re)
 {
-  return re->scene && (re->scene->r.scemode & re_scemode_preview);
+  return re->scene && (re->scene->r.scemode & R_PREVIEWBUTS);
 }
 
 template <typename Fn> void for_each_point_density(const RenderSession *re, Fn fn)

@@ -25,8 +25,6 @@
 namespace
 {
 
-/* RenderData.scemode: textures are switched off. */
-const int re_scemode_no_textures = 0x2000;
 const short mtex_from_dupli = 0x20, mtex_from_original = 0x40;
 const int ma_tangent_v = 0x4000000;
 
@@ -394,7 +392,7 @@ void texture_coordinate_map(const ShadingPoint *shi, const Tex *tex, const MTex 
  * while the database displaces vertices. */
 static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r)
 {
-  if (r.settings.scemode & re_scemode_no_textures) {
+  if (r.settings.scemode & R_NO_TEX) {
     return;
   }
   Material *ma = shi->material;
@@ -679,7 +677,7 @@ bool face_image_textures_made = false;
 
 void face_image_texture_apply(ShadingPoint *shi, const MTFace *tf)
 {
-  if ((render_active->settings.scemode & re_scemode_no_textures) || tf->tpage == nullptr) {
+  if ((render_active->settings.scemode & R_NO_TEX) || tf->tpage == nullptr) {
     return;
   }
   assert(shi->thread >= 0 && shi->thread < RE_MAX_THREADS);

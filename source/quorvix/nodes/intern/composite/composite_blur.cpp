@@ -16,6 +16,7 @@
 #include "node_intern.h"
 #include "node_types.h"
 #include "scene_types.h"
+#include "QVI_cpu.h"
 
 #define BLUR_FAST_GAUSS 7
 
@@ -123,8 +124,8 @@ static void weighted_sum_any(float *out, const float *const *src, const float *w
   weighted_sum_lines(out, src, w, taps, n);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) static void weighted_sum_avx2(float *out,
+#if QVI_CPU_AVX2_VARIANTS
+QVI_TARGET_AVX2 static void weighted_sum_avx2(float *out,
                                                               const float *const *src,
                                                               const float *w, int taps,
                                                               size_t n)
@@ -136,8 +137,8 @@ __attribute__((target("avx2"))) static void weighted_sum_avx2(float *out,
 static void weighted_sum(float *out, const float *const *src, const float *w, int taps,
                          size_t n)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+#if QVI_CPU_AVX2_VARIANTS
+  const bool avx2 = QVI_cpu_has_avx2();
   if (avx2 && compbuf_filters_use_avx2) {
     weighted_sum_avx2(out, src, w, taps, n);
     return;
@@ -977,8 +978,8 @@ static void dilate_window_any(const float *in, float *out, int width, int height
          : dilate_window<false>(in, out, width, height, r, node);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) static void dilate_window_avx2(
+#if QVI_CPU_AVX2_VARIANTS
+QVI_TARGET_AVX2 static void dilate_window_avx2(
     const float *in, float *out, int width, int height, int r, bool dilate, bNode *node)
 {
   dilate ? dilate_window<true>(in, out, width, height, r, node)
@@ -1007,9 +1008,8 @@ static void cmp_dilateerode_exec(void *, bNode *node, bNodeStack **in, bNodeStac
     result->offset_x = mask->offset_x;
     result->offset_y = mask->offset_y;
     const bool dilate = node->custom2 > 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && compbuf_filters_use_avx2) {
+#if QVI_CPU_AVX2_VARIANTS
+    if (QVI_cpu_has_avx2() && compbuf_filters_use_avx2) {
       dilate_window_avx2(mask->rect, result->rect, mask->width, mask->height, steps, dilate, node);
     }
     else

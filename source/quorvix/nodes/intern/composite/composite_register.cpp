@@ -4,6 +4,7 @@
 #include "composite_nodes.h"
 #include "node_compbuf.h"
 #include "node_intern.h"
+#include "node_type_codes.h"
 
 const bNodeType *node_group_static_type(void);
 
@@ -82,10 +83,10 @@ static_assert(sizeof(composite_records) / sizeof(composite_records[0]) == 63);
 static short composite_class(int type)
 {
   switch (type) {
-    case 222:
-    case 201:
-    case 240:
-    case 223:
+    case CMP_NODE_COMPOSITE:
+    case CMP_NODE_VIEWER:
+    case CMP_NODE_SPLITVIEWER:
+    case CMP_NODE_OUTPUT_FILE:
       return NODE_CLASS_OUTPUT;
   }
   return NODE_CLASS_INPUT;

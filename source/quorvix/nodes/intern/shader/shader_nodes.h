@@ -2,29 +2,7 @@
 #pragma once
 
 #include "QKE_node.h"
-
-#define SH_NODE_OUTPUT 1
-#define SH_NODE_MATERIAL 100
-#define SH_NODE_RGB 101
-#define SH_NODE_VALUE 102
-#define SH_NODE_MIX_RGB 103
-#define SH_NODE_VALTORGB 104
-#define SH_NODE_RGBTOBW 105
-#define SH_NODE_TEXTURE 106
-#define SH_NODE_NORMAL 107
-#define SH_NODE_GEOMETRY 108
-#define SH_NODE_MAPPING 109
-#define SH_NODE_CURVE_VEC 110
-#define SH_NODE_CURVE_RGB 111
-#define SH_NODE_CAMERA 114
-#define SH_NODE_MATH 115
-#define SH_NODE_VECT_MATH 116
-#define SH_NODE_SQUEEZE 117
-#define SH_NODE_MATERIAL_EXT 118
-#define SH_NODE_INVERT 119
-#define SH_NODE_SEPRGB 120
-#define SH_NODE_COMBRGB 121
-#define SH_NODE_HUE_SAT 122
+#include "node_type_codes.h"
 
 QKE_NodeLampLoopFn node_shader_lamp_loop_get(void);
 
