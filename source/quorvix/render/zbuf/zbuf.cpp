@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-static constexpr float ZB_EPS = 1.1920929e-7f;
-
 void zspan_create_edges(ZSpan *zspan, int width, int height, float clip_widen)
 {
   std::memset(zspan, 0, sizeof(*zspan));
@@ -38,78 +36,6 @@ void zspan_free_edges(ZSpan *zspan)
   if (zspan->edge2) {
     MEM_free_block(zspan->edge2);
     zspan->edge2 = nullptr;
-  }
-}
-
-static void zspan_reset(ZSpan *zspan)
-{
-  zspan->row_min1 = zspan->row_min2 = zspan->height + 1;
-  zspan->row_max1 = zspan->row_max2 = -1;
-  zspan->low1 = zspan->high1 = zspan->low2 = zspan->high2 = nullptr;
-}
-
-void zspan_add_edge(ZSpan *zspan, const float *v1, const float *v2)
-{
-  const float *lower, *upper;
-  if (v1[1] < v2[1]) {
-    lower = v1;
-    upper = v2;
-  }
-  else {
-    lower = v2;
-    upper = v1;
-  }
-  int first = int(std::ceil(lower[1]));
-  int last = int(std::floor(upper[1]));
-  if (last < 0 || first >= zspan->height) {
-    return;
-  }
-  if (last >= zspan->height) {
-    last = zspan->height - 1;
-  }
-  if (first < 0) {
-    first = 0;
-  }
-  if (first > last) {
-    return;
-  }
-  const float dy = upper[1] - lower[1];
-  float step, x;
-  if (dy > ZB_EPS) {
-    step = (lower[0] - upper[0]) / dy;
-    x = lower[0] + (lower[1] - float(last)) * step;
-  }
-  else {
-    step = 0.0f;
-    x = std::fmin(lower[0], upper[0]);
-  }
-
-  float *buf;
-  if (zspan->high1 && upper != zspan->low1 && lower != zspan->high1) {
-    buf = zspan->edge2;
-    if (!zspan->low2 || lower[1] < zspan->low2[1]) {
-      zspan->low2 = lower;
-    }
-    if (!zspan->high2 || upper[1] > zspan->high2[1]) {
-      zspan->high2 = upper;
-    }
-    zspan->row_min2 = std::min(zspan->row_min2, first);
-    zspan->row_max2 = std::max(zspan->row_max2, last);
-  }
-  else {
-    buf = zspan->edge1;
-    if (!zspan->low1 || lower[1] < zspan->low1[1]) {
-      zspan->low1 = lower;
-    }
-    if (!zspan->high1 || upper[1] > zspan->high1[1]) {
-      zspan->high1 = upper;
-    }
-    zspan->row_min1 = std::min(zspan->row_min1, first);
-    zspan->row_max1 = std::max(zspan->row_max1, last);
-  }
-  for (int y = last; y >= first; y--) {
-    buf[y] = x;
-    x += step;
   }
 }
 
@@ -340,65 +266,6 @@ int object_outside_view(const float bbox[6], const float *bounds, const float ma
 }
 
 /* ---- Polygon set-up ---- */
-
-int zspan_polygon_setup(ZSpan *zspan, const float *v1, const float *v2, const float *v3,
-                        const float *v4, ZSpanPlane *plane)
-{
-  /* No pixel row between the lowest and highest corner: no edge would take a row. */
-  float ylo = std::min(v1[1], std::min(v2[1], v3[1]));
-  float yhi = std::max(v1[1], std::max(v2[1], v3[1]));
-  if (v4) {
-    ylo = std::min(ylo, v4[1]);
-    yhi = std::max(yhi, v4[1]);
-  }
-  if (std::ceil(ylo) > std::floor(yhi)) {
-    return 0;
-  }
-  zspan_reset(zspan);
-  zspan_add_edge(zspan, v1, v2);
-  zspan_add_edge(zspan, v2, v3);
-  if (v4) {
-    zspan_add_edge(zspan, v3, v4);
-    zspan_add_edge(zspan, v4, v1);
-  }
-  else {
-    zspan_add_edge(zspan, v3, v1);
-  }
-  if (!zspan->low2 || !zspan->high2) {
-    return 0;
-  }
-  const int my0 = std::max(zspan->row_min1, zspan->row_min2);
-  const int my2 = std::min(zspan->row_max1, zspan->row_max2);
-  if (my2 < my0) {
-    return 0;
-  }
-  const float x1 = v1[0] - v2[0], x2 = v2[0] - v3[0];
-  const float y1 = v1[1] - v2[1], y2 = v2[1] - v3[1];
-  const float z1 = v1[2] - v2[2], z2 = v2[2] - v3[2];
-  const float x0 = y1 * z2 - z1 * y2;
-  const float y0 = z1 * x2 - x1 * z2;
-  const float z0 = x1 * y2 - y1 * x2;
-  if (z0 == 0.0f) {
-    return 0;
-  }
-  plane->zxd = -double(x0) / double(z0);
-  plane->zyd = -double(y0) / double(z0);
-  const float bracket = (x0 * v1[0] + y0 * v1[1]) / z0 + v1[2];
-  plane->zy0 = double(my2) * plane->zyd + double(bracket);
-  plane->my0 = my0;
-  plane->my2 = my2;
-  const int mid = (my0 + my2) / 2;
-  if (zspan->edge1[mid] < zspan->edge2[mid]) {
-    plane->left = zspan->edge1;
-    plane->right = zspan->edge2;
-  }
-  else {
-    plane->left = zspan->edge2;
-    plane->right = zspan->edge1;
-  }
-  return 1;
-}
-
 
 /* ---- Clipping ---- */
 

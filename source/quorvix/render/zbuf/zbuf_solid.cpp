@@ -252,27 +252,70 @@ const FaceState &face_state(const SolidWalk &w, const ObjectInstanceRen *obi, co
   return st;
 }
 
+/* Fills a triangle wholly inside the clip planes from its corners' window coordinates. */
+void fill_unclipped(ZSpan *zs, bool inverted, int obi, int zvlnr, const float *w1,
+                    const float *w2, const float *w3)
+{
+  float v1[3], v2[3], v3[3];
+  window_to_raster(zs, v1, w1);
+  window_to_raster(zs, v2, w2);
+  window_to_raster(zs, v3, w3);
+  if (inverted) {
+    fill_solid_impl<true>(zs, obi, zvlnr, v1, v2, v3, nullptr);
+  }
+  else {
+    fill_solid_impl<false>(zs, obi, zvlnr, v1, v2, v3, nullptr);
+  }
+}
+
 /* Draws a face (ho4 null for a triangle) into each sub-sample raster of the walk. */
 void draw_face(const SolidWalk &w, int obi_index, int v, int flag, int edcode,
                const FaceState &st, const float *ho1, const float *ho2, const float *ho3,
                const float *ho4, int c1, int c2, int c3, int c4)
 {
   const int zvlnr = st.sky ? -1 : v + 1;
+  if (st.wire || (ho4 && (flag & R_FACE_STRAND))) {
+    for (int s = 0; s < w.count; s++) {
+      ZSpan *zs = &w.spans[s];
+      zs->fill_polygon = st.inverted ? fill_solid_inverted : fill_solid;
+      if (st.wire) {
+        draw_wire_clipped(zs, obi_index, zvlnr, edcode, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
+      }
+      else {
+        draw_quad_clipped(zs, obi_index, zvlnr, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
+      }
+    }
+    return;
+  }
+  /* Triangles inside the clip planes are divided once for all samples; the rest clip in each. */
+  const int zvlnr2 = st.sky ? zvlnr : zvlnr + ZB_QUAD_SECOND;
+  const bool in1 = (c1 | c2 | c3) == 0;
+  const bool in2 = ho4 && (c1 | c3 | c4) == 0;
+  float w1[3], w2[3], w3[3], w4[3];
+  if (in1 || in2) {
+    homogeneous_to_window(w.spans, w1, ho1);
+    homogeneous_to_window(w.spans, w3, ho3);
+  }
+  if (in1) {
+    homogeneous_to_window(w.spans, w2, ho2);
+  }
+  if (in2) {
+    homogeneous_to_window(w.spans, w4, ho4);
+  }
   for (int s = 0; s < w.count; s++) {
     ZSpan *zs = &w.spans[s];
     zs->fill_polygon = st.inverted ? fill_solid_inverted : fill_solid;
-    if (st.wire) {
-      draw_wire_clipped(zs, obi_index, zvlnr, edcode, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
-    }
-    else if (ho4 && (flag & R_FACE_STRAND)) {
-      draw_quad_clipped(zs, obi_index, zvlnr, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
+    if (in1) {
+      fill_unclipped(zs, st.inverted, obi_index, zvlnr, w1, w2, w3);
     }
     else {
       draw_triangle_clipped(zs, obi_index, zvlnr, ho1, ho2, ho3, c1, c2, c3);
-      if (ho4) {
-        draw_triangle_clipped(zs, obi_index, st.sky ? zvlnr : zvlnr + ZB_QUAD_SECOND, ho1, ho3,
-                              ho4, c1, c3, c4);
-      }
+    }
+    if (in2) {
+      fill_unclipped(zs, st.inverted, obi_index, zvlnr2, w1, w3, w4);
+    }
+    else if (ho4) {
+      draw_triangle_clipped(zs, obi_index, zvlnr2, ho1, ho3, ho4, c1, c3, c4);
     }
   }
 }
