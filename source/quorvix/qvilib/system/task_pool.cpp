@@ -37,7 +37,9 @@ struct Worker {
   std::atomic<bool> has_job{false};
   QVI_TaskJob *job = nullptr; /* written by the starter before has_job */
   Worker *next = nullptr;     /* under the pool's mutex */
-  int index = 0;              /* in the order of starting; loops use the lowest */
+  int index = 0;              /* the lowest free when started; loops use the lowest */
+  bool quit = false;          /* set with has_job and no job: the worker ends */
+  pthread_t thread;
 };
 
 /* One parallel loop, on its caller's stack while it runs. Participant p (the caller is 0,
@@ -90,9 +92,9 @@ struct Loop {
 struct Pool {
   std::mutex mutex;
   std::condition_variable wake, finished;
-  Worker *workers = nullptr; /* under mutex */
-  int worker_count = 0;      /* under mutex */
-  bool loop_workers_started = false;
+  Worker *workers = nullptr;           /* under mutex */
+  int worker_count = 0;                /* under mutex */
+  unsigned long long indices_used = 0; /* under mutex: bit i, a worker has index i */
   /* Bit i: worker i sleeps. Only workers below a loop's helper count wait for it: the others
    * sleep instead of spinning, so a loop on two threads keeps one worker awake, not all. */
   std::atomic<unsigned long long> sleeping{0};
@@ -160,6 +162,9 @@ void *worker_main(void *arg)
   unsigned seen = p.published.load();
   for (;;) {
     if (w->has_job.load(std::memory_order_acquire)) {
+      if (w->quit) {
+        return nullptr;
+      }
       worker_run_job(w);
       continue;
     }
@@ -200,22 +205,28 @@ void *worker_main(void *arg)
   return nullptr;
 }
 
-/* A new worker, taken for job when job is not null; the error of starting its thread. */
+/* A new worker, taken for job when job is not null; the error of starting its thread. Under
+ * the pool's mutex. */
 int worker_start(Pool &p, QVI_TaskJob *job)
 {
+  int index = 0;
+  while (index < 64 && ((p.indices_used >> index) & 1) != 0) {
+    index++;
+  }
   Worker *w = new Worker;
   w->pool = &p;
-  w->index = p.worker_count;
+  w->index = index < 64 ? index : 64 + p.worker_count;
   w->job = job;
   w->has_job.store(job != nullptr);
   w->state.store(job ? TAKEN : IDLE);
-  pthread_t thread;
-  const int error = qvi_threads_platform.thread_create(&thread, nullptr, worker_main, w);
+  const int error = qvi_threads_platform.thread_create(&w->thread, nullptr, worker_main, w);
   if (error != 0) {
     delete w;
     return error;
   }
-  pthread_detach(thread);
+  if (index < 64) {
+    p.indices_used |= 1ull << index;
+  }
   w->next = p.workers;
   p.workers = w;
   p.worker_count++;
@@ -246,12 +257,10 @@ void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn
   }
   {
     std::lock_guard<std::mutex> lock(p.mutex);
-    if (!p.loop_workers_started) {
-      p.loop_workers_started = true;
-      for (int i = p.worker_count, want = QVI_task_pool_width() - 1; i < want; i++) {
-        if (worker_start(p, nullptr) != 0) {
-          break;
-        }
+    /* Workers are started as loops first ask for them, and kept. */
+    for (int i = p.worker_count; i < threads - 1; i++) {
+      if (worker_start(p, nullptr) != 0) {
+        break;
       }
     }
   }
@@ -318,4 +327,39 @@ void qvi_task_job_join(QVI_TaskJob *job)
   Pool &p = pool();
   std::unique_lock<std::mutex> lock(p.mutex);
   p.finished.wait(lock, [&] { return done.load(std::memory_order_acquire) != 0; });
+}
+
+void QVI_task_pool_stop(void)
+{
+  Pool &p = pool();
+  /* After any loop running: no worker is in one. */
+  std::lock_guard<std::mutex> dispatch(p.dispatch);
+  Worker *ending = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (Worker **link = &p.workers; *link;) {
+      Worker *w = *link;
+      int idle = IDLE;
+      if (!w->state.compare_exchange_strong(idle, TAKEN)) {
+        link = &w->next;
+        continue;
+      }
+      *link = w->next;
+      p.worker_count--;
+      if (w->index < 64) {
+        p.indices_used &= ~(1ull << w->index);
+      }
+      w->quit = true;
+      w->has_job.store(true, std::memory_order_release);
+      w->next = ending;
+      ending = w;
+    }
+  }
+  p.wake.notify_all();
+  while (ending) {
+    Worker *w = ending;
+    ending = w->next;
+    pthread_join(w->thread, nullptr);
+    delete w;
+  }
 }
