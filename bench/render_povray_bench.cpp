@@ -3,6 +3,9 @@
  * (+A0.0 +AM1 +R3), at 1, 8 and 15 threads. Each iteration is one process from start to exit;
  * mean_luma is the mean Rec. 709 luminance (0..1) of the image the last run wrote.
  *
+ * The spheres: 36 UV spheres (64 segments, 32 rings) in a 6 x 6 grid in the cube's place, at
+ * 1920 x 1080 with the point lamp's ray shadows, for how the render scales with its threads.
+ *
  * The bunny: glmark2-data's bunny (69,666 triangles) in the cube's place, fitted into the same
  * 2-unit box, at 1920 x 1080, the point lamp with ray shadows and ray-traced ambient occlusion
  * on; POV-Ray renders bench/pov/bunny.pov with the same triangles (written beside the documents)
@@ -63,7 +66,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-enum class Variant { Plain, RayShadow, Mirror, SpotBuffer, SpotRay, Bunny, Plain1080 };
+enum class Variant { Plain, RayShadow, Mirror, SpotBuffer, SpotRay, Bunny, Plain1080, Spheres };
 
 constexpr int BUNNY_W = 1920, BUNNY_H = 1080;
 /* World.mode: ambient occlusion. */
@@ -86,6 +89,8 @@ const char *variant_file(Variant v)
     return "bunny.quorv";
   case Variant::Plain1080:
     return "cube_1080.quorv";
+  case Variant::Spheres:
+    return "spheres.quorv";
   }
   return "";
 }
@@ -176,6 +181,87 @@ void mesh_make_bunny(Main *main)
   }
 }
 
+/* A 6 x 6 grid of UV spheres of 64 segments and 32 rings filling the view, one mesh. */
+void mesh_make_spheres(Main *main)
+{
+  constexpr int grid = 6, segments = 64, rings = 32;
+  constexpr int sphere_verts = segments * (rings - 1) + 2;
+  constexpr int sphere_faces = segments * rings;
+  constexpr float radius = 0.36f, spacing = 0.8f;
+  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    if (ob->type != OB_MESH || !ob->data) {
+      continue;
+    }
+    Mesh *me = static_cast<Mesh *>(ob->data);
+    CustomData_release_set(&me->vdata, me->totvert);
+    CustomData_release_set(&me->edata, me->totedge);
+    CustomData_release_set(&me->fdata, me->totface);
+    me->totvert = grid * grid * sphere_verts;
+    me->totedge = 0;
+    me->totface = grid * grid * sphere_faces;
+    MVert *mv = static_cast<MVert *>(
+        CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
+    MFace *mf = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
+    for (int s = 0; s < grid * grid; s++) {
+      const float cx = (float(s % grid) - 0.5f * (grid - 1)) * spacing;
+      const float cy = (float(s / grid) - 0.5f * (grid - 1)) * spacing;
+      /* Every other sphere a little higher, like a chequerboard, so they shadow their neighbours.
+       */
+      const float cz = ((s + s / grid) % 2) ? 0.25f : -0.25f;
+      MVert *v = mv + s * sphere_verts;
+      const int base = s * sphere_verts;
+      v[0].co[0] = cx;
+      v[0].co[1] = cy;
+      v[0].co[2] = cz + radius;
+      for (int r = 1; r < rings; r++) {
+        const float theta = float(M_PI) * float(r) / float(rings);
+        for (int k = 0; k < segments; k++) {
+          const float phi = 2.0f * float(M_PI) * float(k) / float(segments);
+          float *co = v[1 + (r - 1) * segments + k].co;
+          co[0] = cx + radius * std::sin(theta) * std::cos(phi);
+          co[1] = cy + radius * std::sin(theta) * std::sin(phi);
+          co[2] = cz + radius * std::cos(theta);
+        }
+      }
+      v[sphere_verts - 1].co[0] = cx;
+      v[sphere_verts - 1].co[1] = cy;
+      v[sphere_verts - 1].co[2] = cz - radius;
+      MFace *f = mf + s * sphere_faces;
+      auto ring = [&](int r, int k) { return base + 1 + (r - 1) * segments + (k % segments); };
+      for (int k = 0; k < segments; k++, f++) {
+        f->v1 = base;
+        f->v2 = ring(1, k);
+        f->v3 = ring(1, k + 1);
+        f->edcode = 3;
+      }
+      for (int r = 1; r + 1 < rings; r++) {
+        for (int k = 0; k < segments; k++, f++) {
+          f->v1 = ring(r, k);
+          f->v2 = ring(r + 1, k);
+          f->v3 = ring(r + 1, k + 1);
+          f->v4 = ring(r, k + 1);
+          f->edcode = 15;
+        }
+      }
+      for (int k = 0; k < segments; k++, f++) {
+        f->v1 = ring(rings - 1, k + 1);
+        f->v2 = ring(rings - 1, k);
+        f->v3 = base + sphere_verts - 1;
+        f->edcode = 3;
+      }
+    }
+    QKE_mesh_refresh_layer_pointers(me);
+    QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+    QKE_mesh_build_edges(me, 0);
+    if (me->bb) {
+      QKE_mesh_bound_box_compute(me, nullptr, nullptr);
+    }
+    return;
+  }
+}
+
 /* The bunny's triangles as a POV-Ray mesh2 named Bunny, Z-up (x, y, z) written as (x, z, y). */
 bool write_povray_bunny(const fs::path &path)
 {
@@ -239,6 +325,15 @@ void make_variant(Main *main, Variant v)
       }
     }
   }
+  if (v == Variant::Spheres) {
+    mesh_make_spheres(main);
+    for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
+         sce = static_cast<Scene *>(sce->id.next)) {
+      sce->r.xsch = BUNNY_W;
+      sce->r.ysch = BUNNY_H;
+      sce->r.size = 100;
+    }
+  }
   if (v == Variant::Mirror) {
     for (Material *ma = static_cast<Material *>(main->materials.first); ma;
          ma = static_cast<Material *>(ma->id.next)) {
@@ -265,7 +360,7 @@ const fs::path &work_folder()
     QKE_geometry_init();
     QVO_register_datablock_types();
     for (Variant v : {Variant::RayShadow, Variant::Mirror, Variant::SpotBuffer, Variant::SpotRay,
-                      Variant::Bunny, Variant::Plain1080}) {
+                      Variant::Bunny, Variant::Plain1080, Variant::Spheres}) {
       if (v == Variant::Bunny && fitted_bunny().tris.empty()) {
         continue;
       }
@@ -315,8 +410,7 @@ bool run_quiet(const std::vector<std::string> &args, const fs::path &out = fs::p
   posix_spawn_file_actions_init(&actions);
   if (out.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  else {
+  } else {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -351,8 +445,7 @@ double printed_frame_seconds(const fs::path &log)
       if (*c == ':') {
         total = (total + part) * 60.0;
         part = 0.0;
-      }
-      else if (*c >= '0' && *c <= '9') {
+      } else if (*c >= '0' && *c <= '9') {
         char *end = nullptr;
         part = std::strtod(c, &end);
         c = end - 1;
@@ -461,16 +554,34 @@ void povray_render(benchmark::State &state, const char *scene)
 
 std::vector<std::string> quorvix_args(Variant v, int threads, const fs::path &stem)
 {
-  return {quorvix_exe(), "-b", (work_folder() / variant_file(v)).string(), "-o", stem.string(),
-          "-F", "PNG", "-t", std::to_string(threads), "-f", "1"};
+  return {quorvix_exe(),
+          "-b",
+          (work_folder() / variant_file(v)).string(),
+          "-o",
+          stem.string(),
+          "-F",
+          "PNG",
+          "-t",
+          std::to_string(threads),
+          "-f",
+          "1"};
 }
 
 std::vector<std::string> povray_args(const char *scene, int threads, int w, int h,
                                      const fs::path &output)
 {
-  return {QV_POVRAY_EXE, "+I" + (fs::path(QV_POVRAY_SCENES) / scene).string(),
-          "+L" + work_folder().string(), "+O" + output.string(), "+FN", "+W" + std::to_string(w),
-          "+H" + std::to_string(h), "+A0.0", "+AM1", "+R3", "-D", "+WT" + std::to_string(threads)};
+  return {QV_POVRAY_EXE,
+          "+I" + (fs::path(QV_POVRAY_SCENES) / scene).string(),
+          "+L" + work_folder().string(),
+          "+O" + output.string(),
+          "+FN",
+          "+W" + std::to_string(w),
+          "+H" + std::to_string(h),
+          "+A0.0",
+          "+AM1",
+          "+R3",
+          "-D",
+          "+WT" + std::to_string(threads)};
 }
 
 /* Covered: a pixel whose colour differs from the top-left (background) pixel. */
@@ -509,8 +620,7 @@ std::string bunny_digests_check()
       const uint64_t d = pixel_digest(px);
       if (t == 1) {
         first = d;
-      }
-      else if (d != first) {
+      } else if (d != first) {
         return "the bunny image at " + std::to_string(t) +
                " threads differs from the one at 1 thread";
       }
@@ -557,7 +667,20 @@ void BM_PovrayBunny(benchmark::State &state)
   }
 }
 
-void BM_Quorvix(benchmark::State &state) { quorvix_render(state, Variant::Plain); }
+/* The 36 spheres at 1920 x 1080 with ray shadows; frame_s is the frame time the program prints,
+ * the figure the thread counts are compared by. */
+void BM_QuorvixSpheres(benchmark::State &state)
+{
+  const int threads = int(state.range(0));
+  const fs::path stem = work_folder() / ("spheres_t" + std::to_string(threads) + "_");
+  render_loop(state, quorvix_args(Variant::Spheres, threads, stem), stem.string() + "0001.png",
+              stem.string() + "log.txt");
+}
+
+void BM_Quorvix(benchmark::State &state)
+{
+  quorvix_render(state, Variant::Plain);
+}
 void BM_Quorvix1080(benchmark::State &state)
 {
   const int threads = int(state.range(0));
@@ -575,18 +698,37 @@ void BM_Povray1080(benchmark::State &state)
   const fs::path output = work_folder() / ("povray_cube_1080_t" + std::to_string(threads) + ".png");
   render_loop(state, povray_args("cube.pov", threads, BUNNY_W, BUNNY_H, output), output);
 }
-void BM_QuorvixRayShadow(benchmark::State &state) { quorvix_render(state, Variant::RayShadow); }
-void BM_QuorvixRayMirror05(benchmark::State &state) { quorvix_render(state, Variant::Mirror); }
+void BM_QuorvixRayShadow(benchmark::State &state)
+{
+  quorvix_render(state, Variant::RayShadow);
+}
+void BM_QuorvixRayMirror05(benchmark::State &state)
+{
+  quorvix_render(state, Variant::Mirror);
+}
 void BM_QuorvixSpotBufferShadow(benchmark::State &state)
 {
   quorvix_render(state, Variant::SpotBuffer);
 }
-void BM_QuorvixSpotRayShadow(benchmark::State &state) { quorvix_render(state, Variant::SpotRay); }
-void BM_Povray(benchmark::State &state) { povray_render(state, "cube.pov"); }
-void BM_PovrayMirror05(benchmark::State &state) { povray_render(state, "cube_mirror.pov"); }
-void BM_PovraySpot(benchmark::State &state) { povray_render(state, "cube_spot.pov"); }
+void BM_QuorvixSpotRayShadow(benchmark::State &state)
+{
+  quorvix_render(state, Variant::SpotRay);
+}
+void BM_Povray(benchmark::State &state)
+{
+  povray_render(state, "cube.pov");
+}
+void BM_PovrayMirror05(benchmark::State &state)
+{
+  povray_render(state, "cube_mirror.pov");
+}
+void BM_PovraySpot(benchmark::State &state)
+{
+  povray_render(state, "cube_spot.pov");
+}
 
-#define QV_THREADS(b) BENCHMARK(b)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond)
+#define QV_THREADS(b)                                                                              \
+  BENCHMARK(b)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond)
 QV_THREADS(BM_Quorvix);
 QV_THREADS(BM_QuorvixRayShadow);
 QV_THREADS(BM_QuorvixRayMirror05);
@@ -599,6 +741,7 @@ QV_THREADS(BM_Quorvix1080);
 QV_THREADS(BM_Povray1080);
 QV_THREADS(BM_QuorvixBunny);
 QV_THREADS(BM_PovrayBunny);
+QV_THREADS(BM_QuorvixSpheres);
 
 } // namespace
 
