@@ -410,7 +410,8 @@ bool run_quiet(const std::vector<std::string> &args, const fs::path &out = fs::p
   posix_spawn_file_actions_init(&actions);
   if (out.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  } else {
+  }
+  else {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -445,7 +446,8 @@ double printed_frame_seconds(const fs::path &log)
       if (*c == ':') {
         total = (total + part) * 60.0;
         part = 0.0;
-      } else if (*c >= '0' && *c <= '9') {
+      }
+      else if (*c >= '0' && *c <= '9') {
         char *end = nullptr;
         part = std::strtod(c, &end);
         c = end - 1;
@@ -554,34 +556,16 @@ void povray_render(benchmark::State &state, const char *scene)
 
 std::vector<std::string> quorvix_args(Variant v, int threads, const fs::path &stem)
 {
-  return {quorvix_exe(),
-          "-b",
-          (work_folder() / variant_file(v)).string(),
-          "-o",
-          stem.string(),
-          "-F",
-          "PNG",
-          "-t",
-          std::to_string(threads),
-          "-f",
-          "1"};
+  return {quorvix_exe(), "-b", (work_folder() / variant_file(v)).string(), "-o", stem.string(),
+          "-F", "PNG", "-t", std::to_string(threads), "-f", "1"};
 }
 
 std::vector<std::string> povray_args(const char *scene, int threads, int w, int h,
                                      const fs::path &output)
 {
-  return {QV_POVRAY_EXE,
-          "+I" + (fs::path(QV_POVRAY_SCENES) / scene).string(),
-          "+L" + work_folder().string(),
-          "+O" + output.string(),
-          "+FN",
-          "+W" + std::to_string(w),
-          "+H" + std::to_string(h),
-          "+A0.0",
-          "+AM1",
-          "+R3",
-          "-D",
-          "+WT" + std::to_string(threads)};
+  return {QV_POVRAY_EXE, "+I" + (fs::path(QV_POVRAY_SCENES) / scene).string(),
+          "+L" + work_folder().string(), "+O" + output.string(), "+FN", "+W" + std::to_string(w),
+          "+H" + std::to_string(h), "+A0.0", "+AM1", "+R3", "-D", "+WT" + std::to_string(threads)};
 }
 
 /* Covered: a pixel whose colour differs from the top-left (background) pixel. */
@@ -620,7 +604,8 @@ std::string bunny_digests_check()
       const uint64_t d = pixel_digest(px);
       if (t == 1) {
         first = d;
-      } else if (d != first) {
+      }
+      else if (d != first) {
         return "the bunny image at " + std::to_string(t) +
                " threads differs from the one at 1 thread";
       }
@@ -677,10 +662,7 @@ void BM_QuorvixSpheres(benchmark::State &state)
               stem.string() + "log.txt");
 }
 
-void BM_Quorvix(benchmark::State &state)
-{
-  quorvix_render(state, Variant::Plain);
-}
+void BM_Quorvix(benchmark::State &state) { quorvix_render(state, Variant::Plain); }
 void BM_Quorvix1080(benchmark::State &state)
 {
   const int threads = int(state.range(0));
@@ -698,37 +680,18 @@ void BM_Povray1080(benchmark::State &state)
   const fs::path output = work_folder() / ("povray_cube_1080_t" + std::to_string(threads) + ".png");
   render_loop(state, povray_args("cube.pov", threads, BUNNY_W, BUNNY_H, output), output);
 }
-void BM_QuorvixRayShadow(benchmark::State &state)
-{
-  quorvix_render(state, Variant::RayShadow);
-}
-void BM_QuorvixRayMirror05(benchmark::State &state)
-{
-  quorvix_render(state, Variant::Mirror);
-}
+void BM_QuorvixRayShadow(benchmark::State &state) { quorvix_render(state, Variant::RayShadow); }
+void BM_QuorvixRayMirror05(benchmark::State &state) { quorvix_render(state, Variant::Mirror); }
 void BM_QuorvixSpotBufferShadow(benchmark::State &state)
 {
   quorvix_render(state, Variant::SpotBuffer);
 }
-void BM_QuorvixSpotRayShadow(benchmark::State &state)
-{
-  quorvix_render(state, Variant::SpotRay);
-}
-void BM_Povray(benchmark::State &state)
-{
-  povray_render(state, "cube.pov");
-}
-void BM_PovrayMirror05(benchmark::State &state)
-{
-  povray_render(state, "cube_mirror.pov");
-}
-void BM_PovraySpot(benchmark::State &state)
-{
-  povray_render(state, "cube_spot.pov");
-}
+void BM_QuorvixSpotRayShadow(benchmark::State &state) { quorvix_render(state, Variant::SpotRay); }
+void BM_Povray(benchmark::State &state) { povray_render(state, "cube.pov"); }
+void BM_PovrayMirror05(benchmark::State &state) { povray_render(state, "cube_mirror.pov"); }
+void BM_PovraySpot(benchmark::State &state) { povray_render(state, "cube_spot.pov"); }
 
-#define QV_THREADS(b)                                                                              \
-  BENCHMARK(b)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond)
+#define QV_THREADS(b) BENCHMARK(b)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond)
 QV_THREADS(BM_Quorvix);
 QV_THREADS(BM_QuorvixRayShadow);
 QV_THREADS(BM_QuorvixRayMirror05);

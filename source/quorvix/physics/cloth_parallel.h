@@ -11,7 +11,7 @@
 void cloth_parallel_for(unsigned int n, unsigned int grain,
                         void (*fn)(void *data, unsigned int begin, unsigned int end), void *data);
 
-template <typename Fn> inline void cloth_parallel_for(unsigned int n, unsigned int grain, Fn &&fn)
+template<typename Fn> inline void cloth_parallel_for(unsigned int n, unsigned int grain, Fn &&fn)
 {
   using Body = std::remove_reference_t<Fn>;
   cloth_parallel_for(

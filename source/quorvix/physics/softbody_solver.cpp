@@ -83,9 +83,9 @@ bool sb_step_control_advance(SBStepControl *ctl, float error, float rklimit, boo
 
 int sb_thread_count(Scene *scene, int n)
 {
-  int count = (scene && (scene->r.mode & R_FIXED_THREADS) && scene->r.threads > 0)
-                  ? scene->r.threads
-                  : QVI_threads_cpu_count();
+  int count = (scene && (scene->r.mode & R_FIXED_THREADS) && scene->r.threads > 0) ?
+                  scene->r.threads :
+                  QVI_threads_cpu_count();
   while (count > 1 && n / count < 100) {
     count--;
   }
@@ -188,10 +188,12 @@ void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
   if (bs->v1 == bpi) {
     p = bs->v1;
     o = bs->v2;
-  } else if (bs->v2 == bpi) {
+  }
+  else if (bs->v2 == bpi) {
     p = bs->v2;
     o = bs->v1;
-  } else {
+  }
+  else {
     printf("bodypoint %d is not attached to spring  <%p> --> sb_spring_force()\n", bpi,
            static_cast<void *>(bs));
     return;
@@ -209,18 +211,18 @@ void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
   mw = mw * mw * mw * mw;
   float factor;
   switch (bs->springtype) {
-  case 1:
-    factor = iks * mw;
-    break;
-  case 2:
-    factor = iks * mw * sb->secondspring;
-    break;
-  case 3:
-    factor = iks * mw * sb->shearstiff * sb->shearstiff;
-    break;
-  default:
-    factor = iks;
-    break;
+    case 1:
+      factor = iks * mw;
+      break;
+    case 2:
+      factor = iks * mw * sb->secondspring;
+      break;
+    case 3:
+      factor = iks * mw * sb->shearstiff * sb->shearstiff;
+      break;
+    default:
+      factor = iks;
+      break;
   }
   QVI_v3_madd(bp->force, bp->force, n, factor * (bs->len - dist));
   float u[3];
@@ -344,18 +346,18 @@ static void sb_spring_terms(SoftBody *sb, int s, const float stiffness[2], float
   mw = mw * mw * mw * mw;
   float factor;
   switch (bs->springtype) {
-  case 1:
-    factor = iks * mw;
-    break;
-  case 2:
-    factor = iks * mw * sb->secondspring;
-    break;
-  case 3:
-    factor = iks * mw * sb->shearstiff * sb->shearstiff;
-    break;
-  default:
-    factor = iks;
-    break;
+    case 1:
+      factor = iks * mw;
+      break;
+    case 2:
+      factor = iks * mw * sb->secondspring;
+      break;
+    case 3:
+      factor = iks * mw * sb->shearstiff * sb->shearstiff;
+      break;
+    default:
+      factor = iks;
+      break;
   }
   QVI_v3_scale(terms, n, factor * (bs->len - dist));
   float u[3];
@@ -388,7 +390,8 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
     QVI_v3_sub(u, bp->target_start, bp->target_end);
     if (sh->step > 0.0f) {
       QVI_v3_add(u, u, bp->vec);
-    } else {
+    }
+    else {
       QVI_v3_sub(u, u, bp->vec);
     }
     QVI_v3_madd(bp->force, bp->force, u, -kd);
@@ -407,7 +410,8 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
     float drag[3];
     QVI_v3_madd(drag, bp->vec, wind, kWindFactor / 0.01f);
     QVI_v3_madd(bp->force, bp->force, drag, -friction);
-  } else {
+  }
+  else {
     QVI_v3_madd(bp->force, bp->force, bp->vec, -friction);
   }
   bp->flags &= ~short(0x1);
@@ -452,10 +456,12 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
         if (bs->v1 == i) {
           QVI_v3_add(force, force, terms[s]);
           QVI_v3_add(force, force, terms[s] + 3);
-        } else if (bs->v2 == i) {
+        }
+        else if (bs->v2 == i) {
           QVI_v3_sub(force, force, terms[s]);
           QVI_v3_sub(force, force, terms[s] + 3);
-        } else {
+        }
+        else {
           QVI_v3_copy(bp->force, force);
           sb_spring_force(ob, i, bs);
           QVI_v3_copy(force, bp->force);
@@ -526,7 +532,8 @@ static void sb_spring_external_force(const SBPassShared *sh, int s)
       QKE_effector_point_from_softbody(sh->scene, mid_pos, mid_vec, -1, &point);
       QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
       QVI_v3_madd(v, mid_vec, wind, kWindFactor);
-    } else {
+    }
+    else {
       QVI_v3_add(v, b1->vec, b2->vec);
     }
     float f = QVI_v3_normalize(v);
@@ -541,7 +548,8 @@ static void sb_spring_external_force(const SBPassShared *sh, int s)
     if (ob->softflag & OB_SB_AERO_ANGLE) {
       QVI_v3_normalize(e);
       QVI_v3_madd(bs->ext_force, bs->ext_force, v, f * (1.0f - fabsf(QVI_v3_dot(v, e))));
-    } else {
+    }
+    else {
       QVI_v3_madd(bs->ext_force, bs->ext_force, v, f);
     }
   }
@@ -620,7 +628,8 @@ void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*f
     springs.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
     sb_run_pass(&springs, sb->totspring, false, spring_threads);
     QKE_effectors_end(&springs.effectors);
-  } else if (sh.terms) {
+  }
+  else if (sh.terms) {
     sb_run_pass(&sh, sb->totspring, false, spring_threads);
   }
   sh.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
@@ -678,12 +687,14 @@ static void sb_integrate_range(void *data, int begin, int end)
         QVI_v3_copy(bp->prev_vec, bp->vec);
         QVI_v3_copy(bp->prev_dv, dv);
         QVI_v3_add(bp->vec, bp->vec, dv);
-      } else if (mode == 2) {
+      }
+      else if (mode == 2) {
         for (int k = 0; k < 3; k++) {
           bp->vec[k] = bp->prev_vec[k] + (dv[k] + bp->prev_dv[k]) / 2.0f;
           vel_err = std::max(vel_err, fabsf(dv[k] - bp->prev_dv[k]));
         }
-      } else {
+      }
+      else {
         QVI_v3_add(bp->vec, bp->vec, dv);
       }
       if (!(mid_flags & 0x1)) {
@@ -694,7 +705,8 @@ static void sb_integrate_range(void *data, int begin, int end)
         QVI_v3_copy(bp->prev_pos, bp->pos);
         QVI_v3_copy(bp->prev_dx, dx);
         QVI_v3_add(bp->pos, bp->pos, dx);
-      } else if (mode == 2) {
+      }
+      else if (mode == 2) {
         for (int k = 0; k < 3; k++) {
           bp->pos[k] = bp->prev_pos[k] + (dx[k] + bp->prev_dx[k]) / 2.0f;
           pos_err = std::max(pos_err, fabsf(dx[k] - bp->prev_dx[k]));
@@ -705,7 +717,8 @@ static void sb_integrate_range(void *data, int begin, int end)
         if (bp->choke > 0.0f) {
           QVI_v3_scale(bp->vec, bp->vec, 1.0f - bp->choke);
         }
-      } else {
+      }
+      else {
         QVI_v3_add(bp->pos, bp->pos, dx);
       }
     }
@@ -754,7 +767,8 @@ void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags,
     if (intruded) {
       if (sb->fuzzyness) {
         e /= float(sb->fuzzyness);
-      } else if (e != 0.0f) {
+      }
+      else if (e != 0.0f) {
         e = INFINITY;
       }
     }
@@ -813,7 +827,8 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
     if (monitor && steps > 1) {
       printf("\r needed %d steps/frame", steps);
     }
-  } else if (sb->solver_ID > 4) {
+  }
+  else if (sb->solver_ID > 4) {
     printf("softbody no valid solver ID!");
   }
   if (sb->plastic) {
