@@ -181,29 +181,23 @@ void sb_apply_plasticity(Object *ob)
 /* ---------------------------------------------------------------------- */
 /* Spring force                                                            */
 
-void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
+/* The pull and the push stiffness of the springs. */
+static void sb_spring_stiffness(const SoftBody *sb, float stiffness[2])
 {
-  SoftBody *sb = ob->soft;
-  int p, o;
-  if (bs->v1 == bpi) {
-    p = bs->v1;
-    o = bs->v2;
-  }
-  else if (bs->v2 == bpi) {
-    p = bs->v2;
-    o = bs->v1;
-  }
-  else {
-    printf("bodypoint %d is not attached to spring  <%p> --> sb_spring_force()\n", bpi,
-           static_cast<void *>(bs));
-    return;
-  }
-  BodyPoint *bp = sb->bpoint + p, *op = sb->bpoint + o;
+  stiffness[0] = 1.0f / (1.0f - sb->inspring) - 1.0f;
+  stiffness[1] = 1.0f / (1.0f - sb->inpush) - 1.0f;
+}
+
+/* Spring bs's own pull and friction on point bp, whose other end is op. From the other end the
+ * direction and the velocity difference are negated, so there the terms are the exact negation:
+ * adding them gives the same bits as working the spring out from that end. */
+static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
+                            const BodyPoint *op, const float stiffness[2], float terms[6])
+{
   float n[3];
   QVI_v3_sub(n, bp->pos, op->pos);
   const float dist = QVI_v3_normalize(n);
-  const float k = dist > bs->len ? sb->inspring : sb->inpush;
-  float iks = 1.0f / (1.0f - k) - 1.0f;
+  float iks = dist > bs->len ? stiffness[0] : stiffness[1];
   if (bs->len > 0.0f) {
     iks /= bs->len;
   }
@@ -224,11 +218,36 @@ void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
       factor = iks;
       break;
   }
-  QVI_v3_madd(bp->force, bp->force, n, factor * (bs->len - dist));
+  QVI_v3_scale(terms, n, factor * (bs->len - dist));
   float u[3];
   QVI_v3_sub(u, bp->vec, op->vec);
   const float a = QVI_v3_normalize(u);
-  QVI_v3_madd(bp->force, bp->force, n, -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u));
+  QVI_v3_scale(terms + 3, n, -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u));
+}
+
+void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
+{
+  SoftBody *sb = ob->soft;
+  int p, o;
+  if (bs->v1 == bpi) {
+    p = bs->v1;
+    o = bs->v2;
+  }
+  else if (bs->v2 == bpi) {
+    p = bs->v2;
+    o = bs->v1;
+  }
+  else {
+    printf("bodypoint %d is not attached to spring  <%p> --> sb_spring_force()\n", bpi,
+           static_cast<void *>(bs));
+    return;
+  }
+  BodyPoint *bp = sb->bpoint + p;
+  float stiffness[2], terms[6];
+  sb_spring_stiffness(sb, stiffness);
+  sb_spring_terms(sb, bs, bp, sb->bpoint + o, stiffness, terms);
+  QVI_v3_add(bp->force, bp->force, terms);
+  QVI_v3_add(bp->force, bp->force, terms + 3);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -326,44 +345,6 @@ static void sb_self_collision_back(Object *ob, int q, bool mean_mass, double sum
       sum[k] += double(b * pair.mq * d[k]) - double((1.0f - b) * pair.f * pair.n[k]);
     }
   }
-}
-
-/* Spring s's own pull and friction on its first point, as sb_spring_force adds them. The second
- * point sees the negated direction and the negated velocity difference, so its terms are the
- * exact negation: adding them gives the same bits as working the spring out from that end. */
-static void sb_spring_terms(SoftBody *sb, int s, const float stiffness[2], float terms[6])
-{
-  BodySpring *bs = sb->bspring + s;
-  BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
-  float n[3];
-  QVI_v3_sub(n, bp->pos, op->pos);
-  const float dist = QVI_v3_normalize(n);
-  float iks = dist > bs->len ? stiffness[0] : stiffness[1];
-  if (bs->len > 0.0f) {
-    iks /= bs->len;
-  }
-  float mw = (bp->spring_weight + op->spring_weight) / 2.0f;
-  mw = mw * mw * mw * mw;
-  float factor;
-  switch (bs->springtype) {
-    case 1:
-      factor = iks * mw;
-      break;
-    case 2:
-      factor = iks * mw * sb->secondspring;
-      break;
-    case 3:
-      factor = iks * mw * sb->shearstiff * sb->shearstiff;
-      break;
-    default:
-      factor = iks;
-      break;
-  }
-  QVI_v3_scale(terms, n, factor * (bs->len - dist));
-  float u[3];
-  QVI_v3_sub(u, bp->vec, op->vec);
-  const float a = QVI_v3_normalize(u);
-  QVI_v3_scale(terms + 3, n, -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u));
 }
 
 /* Point i's force but for the counter-push of higher balls. */
@@ -559,15 +540,15 @@ static void sb_spring_forces_range(void *data, int begin, int end)
 {
   const SBPassShared *sh = static_cast<const SBPassShared *>(data);
   SoftBody *sb = sh->ob->soft;
-  /* The pull and the push stiffness as sb_spring_force works them out. */
-  const float stiffness[2] = {1.0f / (1.0f - sb->inspring) - 1.0f,
-                              1.0f / (1.0f - sb->inpush) - 1.0f};
+  float stiffness[2];
+  sb_spring_stiffness(sb, stiffness);
   for (int s = begin; s < end; s++) {
     if (sh->spring_ext) {
       sb_spring_external_force(sh, s);
     }
     if (sh->terms) {
-      sb_spring_terms(sb, s, stiffness, sh->terms[s]);
+      const BodySpring *bs = sb->bspring + s;
+      sb_spring_terms(sb, bs, sb->bpoint + bs->v1, sb->bpoint + bs->v2, stiffness, sh->terms[s]);
     }
   }
 }
