@@ -75,6 +75,9 @@ void sb_free_scratch(SoftBody *sb)
   if (s->spring_terms) {
     MEM_free_block(s->spring_terms);
   }
+  if (s->spring_factors) {
+    MEM_free_block(s->spring_factors);
+  }
   MEM_free_block(s);
   sb->scratch = nullptr;
 }

@@ -35,8 +35,11 @@ struct SBScratch {
    * each spring is worked out once per force pass instead of once from each end. Kept between
    * passes; regrown when the spring count changes. */
   float (*spring_terms)[6];
+  /* Per spring, its factor when stretched and when compressed, which hold for a whole span:
+   * worked out when the span starts, so a pass only picks one. */
+  float (*spring_factors)[2];
   int spring_terms_count;
-  int _pad;
+  int spring_factors_valid;
 };
 
 #define SB_CCD_SAFETY 190561

@@ -188,36 +188,41 @@ static void sb_spring_stiffness(const SoftBody *sb, float stiffness[2])
   stiffness[1] = 1.0f / (1.0f - sb->inpush) - 1.0f;
 }
 
-/* Spring bs's own pull and friction on point bp, whose other end is op. From the other end the
- * direction and the velocity difference are negated, so there the terms are the exact negation:
- * adding them gives the same bits as working the spring out from that end. */
-static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
-                            const BodyPoint *op, const float stiffness[2], float terms[6])
+/* Spring bs's factor for the stiffness iks, its ends' spring weights averaged into mw. */
+static float sb_spring_factor(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
+                              const BodyPoint *op, float iks)
 {
-  float n[3];
-  QVI_v3_sub(n, bp->pos, op->pos);
-  const float dist = QVI_v3_normalize(n);
-  float iks = dist > bs->len ? stiffness[0] : stiffness[1];
   if (bs->len > 0.0f) {
     iks /= bs->len;
   }
   float mw = (bp->spring_weight + op->spring_weight) / 2.0f;
   mw = mw * mw * mw * mw;
-  float factor;
   switch (bs->springtype) {
     case 1:
-      factor = iks * mw;
-      break;
+      return iks * mw;
     case 2:
-      factor = iks * mw * sb->secondspring;
-      break;
+      return iks * mw * sb->secondspring;
     case 3:
-      factor = iks * mw * sb->shearstiff * sb->shearstiff;
-      break;
+      return iks * mw * sb->shearstiff * sb->shearstiff;
     default:
-      factor = iks;
-      break;
+      return iks;
   }
+}
+
+/* Spring bs's own pull and friction on point bp, whose other end is op; factors, when given, are
+ * the spring's two factors worked out already. From the other end the direction and the velocity
+ * difference are negated, so there the terms are the exact negation: adding them gives the same
+ * bits as working the spring out from that end. */
+static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
+                            const BodyPoint *op, const float stiffness[2], const float *factors,
+                            float terms[6])
+{
+  float n[3];
+  QVI_v3_sub(n, bp->pos, op->pos);
+  const float dist = QVI_v3_normalize(n);
+  const int pushed = dist > bs->len ? 0 : 1;
+  const float factor = factors ? factors[pushed] :
+                                 sb_spring_factor(sb, bs, bp, op, stiffness[pushed]);
   QVI_v3_scale(terms, n, factor * (bs->len - dist));
   float u[3];
   QVI_v3_sub(u, bp->vec, op->vec);
@@ -245,7 +250,7 @@ void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
   BodyPoint *bp = sb->bpoint + p;
   float stiffness[2], terms[6];
   sb_spring_stiffness(sb, stiffness);
-  sb_spring_terms(sb, bs, bp, sb->bpoint + o, stiffness, terms);
+  sb_spring_terms(sb, bs, bp, sb->bpoint + o, stiffness, nullptr, terms);
   QVI_v3_add(bp->force, bp->force, terms);
   QVI_v3_add(bp->force, bp->force, terms + 3);
 }
@@ -263,6 +268,7 @@ struct SBPassShared {
   bool single;       /* the calling-thread form of debug bit 0x10 */
   bool spring_ext;   /* the spring pass works out the springs' external forces */
   float (*terms)[6]; /* the springs' own forces, worked out in the spring pass; null: inline */
+  const float (*factors)[2]; /* the springs' factors for the span; null: worked out each pass */
 };
 
 static bool sb_attached(const SoftBody *sb, int q, int p)
@@ -548,7 +554,8 @@ static void sb_spring_forces_range(void *data, int begin, int end)
     }
     if (sh->terms) {
       const BodySpring *bs = sb->bspring + s;
-      sb_spring_terms(sb, bs, sb->bpoint + bs->v1, sb->bpoint + bs->v2, stiffness, sh->terms[s]);
+      sb_spring_terms(sb, bs, sb->bpoint + bs->v1, sb->bpoint + bs->v2, stiffness,
+                      sh->factors ? sh->factors[s] : nullptr, sh->terms[s]);
     }
   }
 }
@@ -577,10 +584,34 @@ static float (*sb_spring_terms_store(SoftBody *sb))[6]
     if (s->spring_terms) {
       MEM_free_block(s->spring_terms);
     }
+    if (s->spring_factors) {
+      MEM_free_block(s->spring_factors);
+    }
     s->spring_terms = MEM_calloc_array<float[6]>(size_t(sb->totspring), "SBScratch spring terms");
-    s->spring_terms_count = s->spring_terms ? sb->totspring : 0;
+    s->spring_factors =
+        MEM_calloc_array<float[2]>(size_t(sb->totspring), "SBScratch spring factors");
+    s->spring_terms_count = s->spring_terms && s->spring_factors ? sb->totspring : 0;
+    s->spring_factors_valid = 0;
   }
-  return s->spring_terms;
+  return s->spring_terms_count ? s->spring_terms : nullptr;
+}
+
+/* The springs' factors for a span: the settings, rest lengths and weights do not change in one. */
+static void sb_spring_factors_fill(SoftBody *sb)
+{
+  if (!(sb->scratch && sb->bspring && sb_spring_terms_store(sb))) {
+    return;
+  }
+  float stiffness[2];
+  sb_spring_stiffness(sb, stiffness);
+  for (int s = 0; s < sb->totspring; s++) {
+    const BodySpring *bs = sb->bspring + s;
+    const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
+    for (int k = 0; k < 2; k++) {
+      sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, stiffness[k]);
+    }
+  }
+  sb->scratch->spring_factors_valid = 1;
 }
 
 void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*flags*/)
@@ -601,6 +632,9 @@ void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*f
   const bool moves_points = sh.single && (QKE_globals.debug_value & 0x1) && sh.deflect;
   if ((ob->softflag & OB_SB_EDGES) && sb->bspring && !moves_points) {
     sh.terms = sb_spring_terms_store(sb);
+    if (sh.terms && sb->scratch->spring_factors_valid) {
+      sh.factors = sb->scratch->spring_factors;
+    }
   }
   const int spring_threads = sh.single ? 1 : sb_thread_count(scene, sb->totspring);
   if ((sh.spring_collision || sh.aero) && sb->totspring > 0) {
@@ -779,6 +813,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
   const bool monitor = sb->solverflags & SBSO_MONITOR;
   const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
   if (sb->solver_ID < 2) {
+    sb_spring_factors_fill(sb);
     SBStepControl ctl;
     sb_step_control_init(&ctl, span, sb->minloops, sb->maxloops);
     const int mid_flags = sb->solver_ID > 0 ? 1 : 0;
@@ -802,6 +837,9 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
       if (monitor && QVI_time_now_seconds() - start > 0.5) {
         printf("%3.0f%% \r", double(ctl.done * 100.0f / span));
       }
+    }
+    if (s) {
+      s->spring_factors_valid = 0;
     }
     sb_interpolate_targets(ob, 2, 2, threads);
     sb_snap_pinned_points(ob, threads);
