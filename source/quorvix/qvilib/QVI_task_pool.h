@@ -21,5 +21,6 @@ void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn
  * or job starts workers again. Not from inside a loop body or a job. */
 void QVI_task_pool_stop(void);
 
-/* Threads a loop can use, the caller included: the processors this process may run on. */
+/* Threads a loop can use, the caller included: the processors this process may run on, as they
+ * were when the pool was first used. */
 int QVI_task_pool_width(void);

@@ -106,6 +106,8 @@ struct Pool {
   std::atomic<unsigned> published{0};
   unsigned generation = 0; /* under dispatch */
   std::mutex dispatch;
+  /* The processors this process may run on, asked once: loops ask for the width every call. */
+  int processors = QVI_threads_cpu_count();
 };
 
 std::atomic<Pool *> current_pool{nullptr};
@@ -237,7 +239,7 @@ int worker_start(Pool &p, QVI_TaskJob *job)
 
 int QVI_task_pool_width(void)
 {
-  return QVI_threads_cpu_count();
+  return pool().processors;
 }
 
 void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn, void *data)
