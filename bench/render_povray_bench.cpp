@@ -3,6 +3,9 @@
  * (+A0.0 +AM1 +R3), at 1, 8 and 15 threads. Each iteration is one process from start to exit;
  * mean_luma is the mean Rec. 709 luminance (0..1) of the image the last run wrote.
  *
+ * The spheres: 36 UV spheres (64 segments, 32 rings) in a 6 x 6 grid in the cube's place, at
+ * 1920 x 1080 with the point lamp's ray shadows, for how the render scales with its threads.
+ *
  * The bunny: glmark2-data's bunny (69,666 triangles) in the cube's place, fitted into the same
  * 2-unit box, at 1920 x 1080, the point lamp with ray shadows and ray-traced ambient occlusion
  * on; POV-Ray renders bench/pov/bunny.pov with the same triangles (written beside the documents)
@@ -63,7 +66,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-enum class Variant { Plain, RayShadow, Mirror, SpotBuffer, SpotRay, Bunny, Plain1080 };
+enum class Variant { Plain, RayShadow, Mirror, SpotBuffer, SpotRay, Bunny, Plain1080, Spheres };
 
 constexpr int BUNNY_W = 1920, BUNNY_H = 1080;
 /* World.mode: ambient occlusion. */
@@ -86,6 +89,8 @@ const char *variant_file(Variant v)
     return "bunny.quorv";
   case Variant::Plain1080:
     return "cube_1080.quorv";
+  case Variant::Spheres:
+    return "spheres.quorv";
   }
   return "";
 }
@@ -137,10 +142,10 @@ const BunnyMesh &fitted_bunny()
   return mesh;
 }
 
-/* The first mesh object's mesh takes the bunny's vertices and triangles. */
-void mesh_make_bunny(Main *main)
+/* The first mesh object's mesh, its vertices and faces replaced by totvert and totface zeroed
+ * ones (in r_verts and r_faces); null when the document has none. Pair with mesh_finish. */
+Mesh *mesh_replace(Main *main, int totvert, int totface, MVert **r_verts, MFace **r_faces)
 {
-  const BunnyMesh &b = fitted_bunny();
   for (Object *ob = static_cast<Object *>(main->objects.first); ob;
        ob = static_cast<Object *>(ob->id.next)) {
     if (ob->type != OB_MESH || !ob->data) {
@@ -150,30 +155,112 @@ void mesh_make_bunny(Main *main)
     CustomData_release_set(&me->vdata, me->totvert);
     CustomData_release_set(&me->edata, me->totedge);
     CustomData_release_set(&me->fdata, me->totface);
-    me->totvert = int(b.verts.size());
+    me->totvert = totvert;
     me->totedge = 0;
-    me->totface = int(b.tris.size());
-    MVert *mv = static_cast<MVert *>(
+    me->totface = totface;
+    *r_verts = static_cast<MVert *>(
         CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
-    MFace *mf = static_cast<MFace *>(
+    *r_faces = static_cast<MFace *>(
         CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
-    for (size_t i = 0; i < b.verts.size(); i++) {
-      std::memcpy(mv[i].co, b.verts[i].data(), sizeof(mv[i].co));
-    }
-    for (size_t i = 0; i < b.tris.size(); i++) {
-      mf[i].v1 = int(b.tris[i][0]);
-      mf[i].v2 = int(b.tris[i][1]);
-      mf[i].v3 = int(b.tris[i][2]);
-      mf[i].edcode = 3;
-    }
-    QKE_mesh_refresh_layer_pointers(me);
-    QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
-    QKE_mesh_build_edges(me, 0);
-    if (me->bb) {
-      QKE_mesh_bound_box_compute(me, nullptr, nullptr);
-    }
+    return me;
+  }
+  return nullptr;
+}
+
+/* Normals, edges and bounds of a mesh whose vertices and faces were filled in. */
+void mesh_finish(Mesh *me)
+{
+  QKE_mesh_refresh_layer_pointers(me);
+  QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+  QKE_mesh_build_edges(me, 0);
+  if (me->bb) {
+    QKE_mesh_bound_box_compute(me, nullptr, nullptr);
+  }
+}
+
+/* The first mesh object's mesh takes the bunny's vertices and triangles. */
+void mesh_make_bunny(Main *main)
+{
+  const BunnyMesh &b = fitted_bunny();
+  MVert *mv;
+  MFace *mf;
+  Mesh *me = mesh_replace(main, int(b.verts.size()), int(b.tris.size()), &mv, &mf);
+  if (!me) {
     return;
   }
+  for (size_t i = 0; i < b.verts.size(); i++) {
+    std::memcpy(mv[i].co, b.verts[i].data(), sizeof(mv[i].co));
+  }
+  for (size_t i = 0; i < b.tris.size(); i++) {
+    mf[i].v1 = int(b.tris[i][0]);
+    mf[i].v2 = int(b.tris[i][1]);
+    mf[i].v3 = int(b.tris[i][2]);
+    mf[i].edcode = 3;
+  }
+  mesh_finish(me);
+}
+
+/* A 6 x 6 grid of UV spheres of 64 segments and 32 rings filling the view, one mesh. */
+void mesh_make_spheres(Main *main)
+{
+  constexpr int grid = 6, segments = 64, rings = 32;
+  constexpr int sphere_verts = segments * (rings - 1) + 2;
+  constexpr int sphere_faces = segments * rings;
+  constexpr float radius = 0.36f, spacing = 0.8f;
+  MVert *mv;
+  MFace *mf;
+  Mesh *me = mesh_replace(main, grid * grid * sphere_verts, grid * grid * sphere_faces, &mv, &mf);
+  if (!me) {
+    return;
+  }
+  for (int s = 0; s < grid * grid; s++) {
+    const float cx = (float(s % grid) - 0.5f * (grid - 1)) * spacing;
+    const float cy = (float(s / grid) - 0.5f * (grid - 1)) * spacing;
+    /* Every other sphere higher, like a chequerboard, so they shadow their neighbours. */
+    const float cz = ((s + s / grid) % 2) ? 0.25f : -0.25f;
+    MVert *v = mv + s * sphere_verts;
+    const int base = s * sphere_verts;
+    v[0].co[0] = cx;
+    v[0].co[1] = cy;
+    v[0].co[2] = cz + radius;
+    for (int r = 1; r < rings; r++) {
+      const float theta = float(M_PI) * float(r) / float(rings);
+      for (int k = 0; k < segments; k++) {
+        const float phi = 2.0f * float(M_PI) * float(k) / float(segments);
+        float *co = v[1 + (r - 1) * segments + k].co;
+        co[0] = cx + radius * std::sin(theta) * std::cos(phi);
+        co[1] = cy + radius * std::sin(theta) * std::sin(phi);
+        co[2] = cz + radius * std::cos(theta);
+      }
+    }
+    v[sphere_verts - 1].co[0] = cx;
+    v[sphere_verts - 1].co[1] = cy;
+    v[sphere_verts - 1].co[2] = cz - radius;
+    MFace *f = mf + s * sphere_faces;
+    auto ring = [&](int r, int k) { return base + 1 + (r - 1) * segments + (k % segments); };
+    for (int k = 0; k < segments; k++, f++) {
+      f->v1 = base;
+      f->v2 = ring(1, k);
+      f->v3 = ring(1, k + 1);
+      f->edcode = 3;
+    }
+    for (int r = 1; r + 1 < rings; r++) {
+      for (int k = 0; k < segments; k++, f++) {
+        f->v1 = ring(r, k);
+        f->v2 = ring(r + 1, k);
+        f->v3 = ring(r + 1, k + 1);
+        f->v4 = ring(r, k + 1);
+        f->edcode = 15;
+      }
+    }
+    for (int k = 0; k < segments; k++, f++) {
+      f->v1 = ring(rings - 1, k + 1);
+      f->v2 = ring(rings - 1, k);
+      f->v3 = base + sphere_verts - 1;
+      f->edcode = 3;
+    }
+  }
+  mesh_finish(me);
 }
 
 /* The bunny's triangles as a POV-Ray mesh2 named Bunny, Z-up (x, y, z) written as (x, z, y). */
@@ -239,6 +326,15 @@ void make_variant(Main *main, Variant v)
       }
     }
   }
+  if (v == Variant::Spheres) {
+    mesh_make_spheres(main);
+    for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
+         sce = static_cast<Scene *>(sce->id.next)) {
+      sce->r.xsch = BUNNY_W;
+      sce->r.ysch = BUNNY_H;
+      sce->r.size = 100;
+    }
+  }
   if (v == Variant::Mirror) {
     for (Material *ma = static_cast<Material *>(main->materials.first); ma;
          ma = static_cast<Material *>(ma->id.next)) {
@@ -265,7 +361,7 @@ const fs::path &work_folder()
     QKE_geometry_init();
     QVO_register_datablock_types();
     for (Variant v : {Variant::RayShadow, Variant::Mirror, Variant::SpotBuffer, Variant::SpotRay,
-                      Variant::Bunny, Variant::Plain1080}) {
+                      Variant::Bunny, Variant::Plain1080, Variant::Spheres}) {
       if (v == Variant::Bunny && fitted_bunny().tris.empty()) {
         continue;
       }
@@ -557,6 +653,16 @@ void BM_PovrayBunny(benchmark::State &state)
   }
 }
 
+/* The 36 spheres at 1920 x 1080 with ray shadows; frame_s is the frame time the program prints,
+ * the figure the thread counts are compared by. */
+void BM_QuorvixSpheres(benchmark::State &state)
+{
+  const int threads = int(state.range(0));
+  const fs::path stem = work_folder() / ("spheres_t" + std::to_string(threads) + "_");
+  render_loop(state, quorvix_args(Variant::Spheres, threads, stem), stem.string() + "0001.png",
+              stem.string() + "log.txt");
+}
+
 void BM_Quorvix(benchmark::State &state) { quorvix_render(state, Variant::Plain); }
 void BM_Quorvix1080(benchmark::State &state)
 {
@@ -599,6 +705,7 @@ QV_THREADS(BM_Quorvix1080);
 QV_THREADS(BM_Povray1080);
 QV_THREADS(BM_QuorvixBunny);
 QV_THREADS(BM_PovrayBunny);
+QV_THREADS(BM_QuorvixSpheres);
 
 } // namespace
 

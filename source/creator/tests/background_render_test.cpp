@@ -274,7 +274,7 @@ TEST_F(ThreadedRender, AnyThreadCountGivesTheSamePicture)
   ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr)) << doc;
   IMB_library_init();
   std::vector<unsigned char> first;
-  for (int threads : {1, 2, 8, 15}) {
+  for (int threads : {1, 2, 4, 8, 15}) {
     const std::string name = "t" + std::to_string(threads) + "_";
     const Outcome o = run_quorvix(
         {"-b", doc, "-o", "//" + name, "-F", "PNG", "-t", std::to_string(threads), "-f", "1"},

@@ -6,9 +6,8 @@
 #include <type_traits>
 
 /* Runs fn(data, begin, end) over [0, n) in ranges of at most grain indices, on the calling
- * thread and the pool's workers; returns when all ranges are done. Nested or concurrent calls
- * run on the calling thread alone. fn must not allocate or free guarded blocks: the workers are
- * no thread list, so the allocator takes no lock for them. */
+ * thread and the task pool's workers; returns when all ranges are done. Nested or concurrent
+ * calls run on the calling thread alone. */
 void cloth_parallel_for(unsigned int n, unsigned int grain,
                         void (*fn)(void *data, unsigned int begin, unsigned int end), void *data);
 
@@ -23,7 +22,7 @@ template<typename Fn> inline void cloth_parallel_for(unsigned int n, unsigned in
       static_cast<void *>(&fn));
 }
 
-/* Threads a loop uses, the caller included (1 when the pool could not start). */
+/* Threads a loop uses, the caller included (1 on a single processor). */
 unsigned int cloth_parallel_threads(void);
 /* With 1, loops run on the calling thread alone; 0 gives the pool back. For comparing runs. */
 void cloth_parallel_serial(int serial);

@@ -72,6 +72,12 @@ void sb_free_scratch(SoftBody *sb)
   if (s->reference) {
     MEM_free_block(s->reference);
   }
+  if (s->spring_terms) {
+    MEM_free_block(s->spring_terms);
+  }
+  if (s->spring_factors) {
+    MEM_free_block(s->spring_factors);
+  }
   MEM_free_block(s);
   sb->scratch = nullptr;
 }
@@ -170,30 +176,6 @@ void QKE_softbody_free(SoftBody *sb)
 
 /* ---------------------------------------------------------------------- */
 /* Goal and mass                                                           */
-
-float _final_goal(Object *ob, BodyPoint *bp)
-{
-  SoftBody *sb = ob ? ob->soft : nullptr;
-  if (!sb || !bp) {
-    printf("_final_goal failed! sb or bp ==NULL \n");
-    return -1999.99f;
-  }
-  if (!(ob->softflag & OB_SB_GOAL) || bp->goal < 0.0f) {
-    return 0.0f;
-  }
-  const float f = sb->mingoal + bp->goal * fabsf(sb->maxgoal - sb->mingoal);
-  return f * f * f * f;
-}
-
-float _final_mass(Object *ob, BodyPoint *bp)
-{
-  SoftBody *sb = ob ? ob->soft : nullptr;
-  if (!sb || !bp) {
-    printf("_final_mass failed! sb or bp ==NULL \n");
-    return 1.0f;
-  }
-  return sb->nodemass * bp->mass;
-}
 
 /* ---------------------------------------------------------------------- */
 /* Points and springs                                                      */

@@ -4,6 +4,12 @@
 
 #include "QKE_softbody.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "object_types.h"
+#include "physics_types.h"
+
 struct DerivedMesh;
 struct GHash;
 struct ListBase;
@@ -25,6 +31,15 @@ struct SBScratch {
   int face_count;
   float bounds_min[3], bounds_max[3];
   float (*reference)[3]; /* rest position of every point */
+  /* Per spring, its pull and its friction on its first point (the second gets the negation):
+   * each spring is worked out once per force pass instead of once from each end. Kept between
+   * passes; regrown when the spring count changes. */
+  float (*spring_terms)[6];
+  /* Per spring, its factor when stretched and when compressed, which hold for a whole span:
+   * worked out when the span starts, so a pass only picks one. */
+  float (*spring_factors)[2];
+  int spring_terms_count;
+  int spring_factors_valid;
 };
 
 #define SB_CCD_SAFETY 190561
@@ -41,8 +56,31 @@ struct ccd_Mesh {
 };
 
 /* ---- softbody.cpp ---- */
-float _final_goal(Object *ob, BodyPoint *bp);
-float _final_mass(Object *ob, BodyPoint *bp);
+/* Inline: every point loop of the solver asks them several times a pass. */
+inline float _final_goal(Object *ob, BodyPoint *bp)
+{
+  SoftBody *sb = ob ? ob->soft : nullptr;
+  if (!sb || !bp) {
+    printf("_final_goal failed! sb or bp ==NULL \n");
+    return -1999.99f;
+  }
+  if (!(ob->softflag & OB_SB_GOAL) || bp->goal < 0.0f) {
+    return 0.0f;
+  }
+  const float f = sb->mingoal + bp->goal * fabsf(sb->maxgoal - sb->mingoal);
+  return f * f * f * f;
+}
+
+inline float _final_mass(Object *ob, BodyPoint *bp)
+{
+  SoftBody *sb = ob ? ob->soft : nullptr;
+  if (!sb || !bp) {
+    printf("_final_mass failed! sb or bp ==NULL \n");
+    return 1.0f;
+  }
+  return sb->nodemass * bp->mass;
+}
+
 void sb_new_scratch(SoftBody *sb);
 void sb_free_scratch(SoftBody *sb);
 /* False (the body left without points) when the arrays cannot be allocated. */
@@ -60,10 +98,13 @@ void sb_curve_to_softbody(Object *ob);
 /* ---- softbody_solver.cpp ---- */
 void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span);
 void sb_compute_forces(Scene *scene, Object *ob, float step, float time_fraction, int flags);
-void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags);
+/* threads: how many the point ranges may run on; the result is the same for any. */
+void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags, int threads = 1);
 void sb_spring_force(Object *ob, int point, BodySpring *bs);
-void sb_interpolate_targets(Object *ob, int count, int index);
-void sb_snap_pinned_points(Object *ob);
+void sb_interpolate_targets(Object *ob, int count, int index, int threads = 1);
+void sb_snap_pinned_points(Object *ob, int threads = 1);
+/* Indices per range of every point loop of the solver; the same at any thread count. */
+int sb_point_grain(int n);
 void sb_restore_previous_step(Object *ob);
 void sb_apply_plasticity(Object *ob);
 /* Workers of a pass over n points or springs, and the range of worker k of count. */

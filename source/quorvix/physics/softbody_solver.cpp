@@ -1,11 +1,11 @@
 /* The soft-body solver: an adaptive Euler predictor / trapezoidal corrector over a frame span,
  * with all forces recomputed before each half. Forces come from self collision, goal springs,
  * gravity, fields and wind, the medium's friction, collider meshes and the springs; the point and
- * spring passes are split over worker threads by index range.
+ * spring passes are split into index ranges on the task pool.
  *
- * Self collision adds to the force of a second point that may belong to another worker: each
- * worker collects those additions in its own array, summed into the points after the join, so
- * no addition is lost and the result does not depend on the worker count. */
+ * Every range writes only its own points or springs: a spring is worked out once in the spring
+ * pass and read by both its points, and the counter-push of self collision is summed from the
+ * pushed point's side, so the result does not depend on the worker count. */
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "QKE_global.h"
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
+#include "QVI_task_pool.h"
 #include "QVI_threads.h"
 
 #include "object_types.h"
@@ -32,6 +33,9 @@ static constexpr float kFrictionScale = 0.01f;
 static constexpr float kFieldFactor = -1.0f;
 static constexpr float kWindFactor = 0.25f;
 static constexpr float kCollisionDamping = 50.0f;
+/* Point loops are cut into at most this many ranges, the same in every pass, so a worker gets
+ * the same points pass after pass. */
+static constexpr int kPointRanges = 64;
 
 static bool sb_pinned(Object *ob, BodyPoint *bp)
 {
@@ -99,31 +103,56 @@ void sb_thread_range(int n, int count, int k, int *start, int *end)
 /* ---------------------------------------------------------------------- */
 /* Goal targets, pinned points, restoring                                  */
 
-void sb_interpolate_targets(Object *ob, int count, int index)
+int sb_point_grain(int n)
 {
+  return std::max(64, (n + kPointRanges - 1) / kPointRanges);
+}
+
+struct SBTargets {
+  Object *ob;
+  float f;
+};
+
+static void sb_interpolate_targets_range(void *data, int begin, int end)
+{
+  const SBTargets *in = static_cast<const SBTargets *>(data);
+  Object *ob = in->ob;
   SoftBody *sb = ob->soft;
-  const float f = float(index) / float(count);
-  for (int a = 0; a < sb->totpoint; a++) {
+  for (int a = begin; a < end; a++) {
     BodyPoint *bp = sb->bpoint + a;
     float d[3];
     QVI_v3_sub(d, bp->target_end, bp->target_start);
-    QVI_v3_madd(bp->target, bp->target_start, d, f);
+    QVI_v3_madd(bp->target, bp->target_start, d, in->f);
     if (sb_pinned(ob, bp)) {
       QVI_v3_copy(bp->vec, d);
     }
   }
 }
 
-void sb_snap_pinned_points(Object *ob)
+void sb_interpolate_targets(Object *ob, int count, int index, int threads)
 {
+  SBTargets in = {ob, float(index) / float(count)};
+  const int n = ob->soft->totpoint;
+  QVI_task_parallel_range(n, sb_point_grain(n), threads, sb_interpolate_targets_range, &in);
+}
+
+static void sb_snap_pinned_range(void *data, int begin, int end)
+{
+  Object *ob = static_cast<Object *>(data);
   SoftBody *sb = ob->soft;
-  for (int a = 0; a < sb->totpoint; a++) {
+  for (int a = begin; a < end; a++) {
     BodyPoint *bp = sb->bpoint + a;
     if (sb_pinned(ob, bp)) {
       QVI_v3_copy(bp->prev_pos, bp->pos);
       QVI_v3_copy(bp->pos, bp->target);
     }
   }
+}
+
+void sb_snap_pinned_points(Object *ob, int threads)
+{
+  const int n = ob->soft->totpoint;
+  QVI_task_parallel_range(n, sb_point_grain(n), threads, sb_snap_pinned_range, ob);
 }
 
 void sb_restore_previous_step(Object *ob)
@@ -152,6 +181,55 @@ void sb_apply_plasticity(Object *ob)
 /* ---------------------------------------------------------------------- */
 /* Spring force                                                            */
 
+/* The pull and the push stiffness of the springs. */
+static void sb_spring_stiffness(const SoftBody *sb, float stiffness[2])
+{
+  stiffness[0] = 1.0f / (1.0f - sb->inspring) - 1.0f;
+  stiffness[1] = 1.0f / (1.0f - sb->inpush) - 1.0f;
+}
+
+/* Spring bs's factor for the stiffness iks, its ends' spring weights averaged into mw. */
+static float sb_spring_factor(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
+                              const BodyPoint *op, float iks)
+{
+  if (bs->len > 0.0f) {
+    iks /= bs->len;
+  }
+  float mw = (bp->spring_weight + op->spring_weight) / 2.0f;
+  mw = mw * mw * mw * mw;
+  switch (bs->springtype) {
+    case 1:
+      return iks * mw;
+    case 2:
+      return iks * mw * sb->secondspring;
+    case 3:
+      return iks * mw * sb->shearstiff * sb->shearstiff;
+    default:
+      return iks;
+  }
+}
+
+/* Spring bs's own pull and friction on point bp, whose other end is op; factors, when given, are
+ * the spring's two factors worked out already. From the other end the direction and the velocity
+ * difference are negated, so there the terms are the exact negation: adding them gives the same
+ * bits as working the spring out from that end. */
+static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
+                            const BodyPoint *op, const float stiffness[2], const float *factors,
+                            float terms[6])
+{
+  float n[3];
+  QVI_v3_sub(n, bp->pos, op->pos);
+  const float dist = QVI_v3_normalize(n);
+  const int pushed = dist > bs->len ? 0 : 1;
+  const float factor = factors ? factors[pushed] :
+                                 sb_spring_factor(sb, bs, bp, op, stiffness[pushed]);
+  QVI_v3_scale(terms, n, factor * (bs->len - dist));
+  float u[3];
+  QVI_v3_sub(u, bp->vec, op->vec);
+  const float a = QVI_v3_normalize(u);
+  QVI_v3_scale(terms + 3, n, -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u));
+}
+
 void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
 {
   SoftBody *sb = ob->soft;
@@ -169,37 +247,12 @@ void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
            static_cast<void *>(bs));
     return;
   }
-  BodyPoint *bp = sb->bpoint + p, *op = sb->bpoint + o;
-  float n[3];
-  QVI_v3_sub(n, bp->pos, op->pos);
-  const float dist = QVI_v3_normalize(n);
-  const float k = dist > bs->len ? sb->inspring : sb->inpush;
-  float iks = 1.0f / (1.0f - k) - 1.0f;
-  if (bs->len > 0.0f) {
-    iks /= bs->len;
-  }
-  float mw = (bp->spring_weight + op->spring_weight) / 2.0f;
-  mw = mw * mw * mw * mw;
-  float factor;
-  switch (bs->springtype) {
-    case 1:
-      factor = iks * mw;
-      break;
-    case 2:
-      factor = iks * mw * sb->secondspring;
-      break;
-    case 3:
-      factor = iks * mw * sb->shearstiff * sb->shearstiff;
-      break;
-    default:
-      factor = iks;
-      break;
-  }
-  QVI_v3_madd(bp->force, bp->force, n, factor * (bs->len - dist));
-  float u[3];
-  QVI_v3_sub(u, bp->vec, op->vec);
-  const float a = QVI_v3_normalize(u);
-  QVI_v3_madd(bp->force, bp->force, n, -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u));
+  BodyPoint *bp = sb->bpoint + p;
+  float stiffness[2], terms[6];
+  sb_spring_stiffness(sb, stiffness);
+  sb_spring_terms(sb, bs, bp, sb->bpoint + o, stiffness, nullptr, terms);
+  QVI_v3_add(bp->force, bp->force, terms);
+  QVI_v3_add(bp->force, bp->force, terms + 3);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -212,14 +265,10 @@ struct SBPassShared {
   ListBase *effectors;
   int deflect;
   bool spring_collision, aero;
-  bool single; /* the calling-thread form of debug bit 0x10 */
-};
-
-struct SBThread {
-  const SBPassShared *shared;
-  int start, end;
-  int number;
-  double (*others)[3]; /* self-collision additions to points of any range */
+  bool single;       /* the calling-thread form of debug bit 0x10 */
+  bool spring_ext;   /* the spring pass works out the springs' external forces */
+  float (*terms)[6]; /* the springs' own forces, worked out in the spring pass; null: inline */
+  const float (*factors)[2]; /* the springs' factors for the span; null: worked out each pass */
 };
 
 static bool sb_attached(const SoftBody *sb, int q, int p)
@@ -234,267 +283,335 @@ static bool sb_attached(const SoftBody *sb, int q, int p)
   return false;
 }
 
-static void sb_self_collision(Object *ob, int i, double (*others)[3], bool mean_mass)
+/* Two balls that overlap: the push along n, the mean velocity w and the masses. */
+struct SBBallPair {
+  float n[3], w[3];
+  float f, m, mq;
+};
+
+/* Whether point i's ball pushes point q's (q < i); both sides of the pair read it from here. */
+static bool sb_ball_pair(Object *ob, int i, int q, bool mean_mass, SBBallPair *pair)
+{
+  SoftBody *sb = ob->soft;
+  BodyPoint *bp = sb->bpoint + i, *bq = sb->bpoint + q;
+  const float k = sb->ballstiff;
+  const float R = bp->ball + bq->ball;
+  float v[3];
+  QVI_v3_sub(v, bp->pos, bq->pos);
+  if (fabsf(v[0]) > R || fabsf(v[1]) > R || fabsf(v[2]) > R) {
+    return false;
+  }
+  const float delta = QVI_v3_normalize_to(pair->n, v);
+  /* Coincident points have no direction to push along (and k / 0 is infinite). */
+  if (!(delta < R) || delta <= 0.0f || sb_attached(sb, q, i)) {
+    return false;
+  }
+  pair->m = _final_mass(ob, bp);
+  pair->mq = mean_mass ? (pair->m + _final_mass(ob, bq)) / 2.0f : pair->m;
+  QVI_v3_add(pair->w, bp->vec, bq->vec);
+  QVI_v3_scale(pair->w, pair->w, 0.5f);
+  pair->f = (k / (R * R)) * delta + k / delta - 2.0f * k / R;
+  return true;
+}
+
+/* The push of every lower point's ball on point i. */
+static void sb_self_collision(Object *ob, int i, bool mean_mass)
 {
   SoftBody *sb = ob->soft;
   BodyPoint *bp = sb->bpoint + i;
-  const float k = sb->ballstiff, b = sb->balldamp;
+  const float b = sb->balldamp;
   for (int q = 0; q < i; q++) {
-    BodyPoint *bq = sb->bpoint + q;
-    const float R = bp->ball + bq->ball;
-    float v[3];
-    QVI_v3_sub(v, bp->pos, bq->pos);
-    if (fabsf(v[0]) > R || fabsf(v[1]) > R || fabsf(v[2]) > R) {
+    SBBallPair pair;
+    if (!sb_ball_pair(ob, i, q, mean_mass, &pair)) {
       continue;
     }
-    float n[3];
-    const float delta = QVI_v3_normalize_to(n, v);
-    /* Coincident points have no direction to push along (and k / 0 is infinite). */
-    if (!(delta < R) || delta <= 0.0f || sb_attached(sb, q, i)) {
-      continue;
-    }
-    const float m = _final_mass(ob, bp);
-    const float mq = mean_mass ? (m + _final_mass(ob, bq)) / 2.0f : m;
-    float w[3];
-    QVI_v3_add(w, bp->vec, bq->vec);
-    QVI_v3_scale(w, w, 0.5f);
-    const float f = (k / (R * R)) * delta + k / delta - 2.0f * k / R;
     float d[3];
-    QVI_v3_sub(d, w, bp->vec);
-    QVI_v3_madd(bp->force, bp->force, n, (1.0f - b) * f);
-    QVI_v3_madd(bp->force, bp->force, d, b * m);
-    QVI_v3_sub(d, w, bq->vec);
+    QVI_v3_sub(d, pair.w, bp->vec);
+    QVI_v3_madd(bp->force, bp->force, pair.n, (1.0f - b) * pair.f);
+    QVI_v3_madd(bp->force, bp->force, d, b * pair.m);
+  }
+}
+
+/* The counter-push of every higher point's ball on point q, summed in double in index order:
+ * the pass works it out from q's side, so no worker writes another's point and the sum does not
+ * depend on how the points are split. */
+static void sb_self_collision_back(Object *ob, int q, bool mean_mass, double sum[3])
+{
+  SoftBody *sb = ob->soft;
+  BodyPoint *bq = sb->bpoint + q;
+  const float b = sb->balldamp;
+  for (int i = q + 1; i < sb->totpoint; i++) {
+    SBBallPair pair;
+    if (!sb_ball_pair(ob, i, q, mean_mass, &pair)) {
+      continue;
+    }
+    float d[3];
+    QVI_v3_sub(d, pair.w, bq->vec);
     for (int k = 0; k < 3; k++) {
-      others[q][k] += double(b * mq * d[k]) - double((1.0f - b) * f * n[k]);
+      sum[k] += double(b * pair.mq * d[k]) - double((1.0f - b) * pair.f * pair.n[k]);
     }
   }
 }
 
-static void sb_point_forces_range(SBThread *th)
+/* Point i's force but for the counter-push of higher balls. */
+static void sb_point_force(const SBPassShared *sh, int i, bool self)
 {
-  const SBPassShared *sh = th->shared;
   Object *ob = sh->ob;
   SoftBody *sb = ob->soft;
   Scene *scene = sh->scene;
-  const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
-  for (int i = th->start; i < th->end; i++) {
-    BodyPoint *bp = sb->bpoint + i;
-    QVI_v3_zero(bp->force);
-    if (self && th->others) {
-      sb_self_collision(ob, i, th->others, sh->single);
-    }
-    if (sb_pinned(ob, bp)) {
-      continue;
-    }
-    if (ob->softflag & OB_SB_GOAL) {
-      const float g = _final_goal(ob, bp);
-      float d[3];
-      QVI_v3_sub(d, bp->pos, bp->target);
-      QVI_v3_madd(bp->force, bp->force, d, -(1.0f / (1.0f - g * sb->goalspring) - 1.0f));
-      const float kd = sb->goalfrict * kFrictionScale;
-      float u[3];
-      QVI_v3_sub(u, bp->target_start, bp->target_end);
-      if (sh->step > 0.0f) {
-        QVI_v3_add(u, u, bp->vec);
-      }
-      else {
-        QVI_v3_sub(u, u, bp->vec);
-      }
-      QVI_v3_madd(bp->force, bp->force, u, -kd);
-    }
-    if (scene && (scene->physics_settings.flag & 0x1) && sb->effector_weights) {
-      QVI_v3_madd(bp->force, bp->force, scene->physics_settings.gravity,
-                  _final_mass(ob, bp) * 0.001f * sb->effector_weights->global_gravity);
-    }
-    const float friction = sb->mediafrict * kFrictionScale;
-    if (sh->effectors) {
-      EffectorQueryPoint point;
-      QKE_effector_point_from_softbody(scene, bp->pos, bp->vec, i, &point);
-      float field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
-      QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
-      QVI_v3_madd(bp->force, bp->force, field, kFieldFactor * 0.01f);
-      float drag[3];
-      QVI_v3_madd(drag, bp->vec, wind, kWindFactor / 0.01f);
-      QVI_v3_madd(bp->force, bp->force, drag, -friction);
+  BodyPoint *bp = sb->bpoint + i;
+  QVI_v3_zero(bp->force);
+  if (self) {
+    sb_self_collision(ob, i, sh->single);
+  }
+  if (sb_pinned(ob, bp)) {
+    return;
+  }
+  if (ob->softflag & OB_SB_GOAL) {
+    const float g = _final_goal(ob, bp);
+    float d[3];
+    QVI_v3_sub(d, bp->pos, bp->target);
+    QVI_v3_madd(bp->force, bp->force, d, -(1.0f / (1.0f - g * sb->goalspring) - 1.0f));
+    const float kd = sb->goalfrict * kFrictionScale;
+    float u[3];
+    QVI_v3_sub(u, bp->target_start, bp->target_end);
+    if (sh->step > 0.0f) {
+      QVI_v3_add(u, u, bp->vec);
     }
     else {
-      QVI_v3_madd(bp->force, bp->force, bp->vec, -friction);
+      QVI_v3_sub(u, u, bp->vec);
     }
-    bp->flags &= ~short(0x1);
-    bp->choke = bp->face_choke = 0.0f;
-    if (sh->deflect) {
-      float normal[3] = {0, 0, 0}, deflect[3] = {0, 0, 0}, speed[3] = {0, 0, 0};
-      float damp = 1.0f, intrusion = 0.0f;
-      if (sb_point_vs_collider_faces(bp->pos, normal, &damp, deflect, sh->time, speed,
-                                     &intrusion, ob)) {
-        const bool move_out = sh->single && (QKE_globals.debug_value & 0x1);
-        if (intrusion < 0.0f) {
-          sb->scratch->flag |= 0x1;
-          bp->flags |= 0x1;
-          bp->choke = float(sb->choke) * kFrictionScale;
-          if (move_out) {
-            QVI_v3_madd(bp->pos, bp->pos, normal, -intrusion);
-          }
+    QVI_v3_madd(bp->force, bp->force, u, -kd);
+  }
+  if (scene && (scene->physics_settings.flag & 0x1) && sb->effector_weights) {
+    QVI_v3_madd(bp->force, bp->force, scene->physics_settings.gravity,
+                _final_mass(ob, bp) * 0.001f * sb->effector_weights->global_gravity);
+  }
+  const float friction = sb->mediafrict * kFrictionScale;
+  if (sh->effectors) {
+    EffectorQueryPoint point;
+    QKE_effector_point_from_softbody(scene, bp->pos, bp->vec, i, &point);
+    float field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
+    QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
+    QVI_v3_madd(bp->force, bp->force, field, kFieldFactor * 0.01f);
+    float drag[3];
+    QVI_v3_madd(drag, bp->vec, wind, kWindFactor / 0.01f);
+    QVI_v3_madd(bp->force, bp->force, drag, -friction);
+  }
+  else {
+    QVI_v3_madd(bp->force, bp->force, bp->vec, -friction);
+  }
+  bp->flags &= ~short(0x1);
+  bp->choke = bp->face_choke = 0.0f;
+  if (sh->deflect) {
+    float normal[3] = {0, 0, 0}, deflect[3] = {0, 0, 0}, speed[3] = {0, 0, 0};
+    float damp = 1.0f, intrusion = 0.0f;
+    if (sb_point_vs_collider_faces(bp->pos, normal, &damp, deflect, sh->time, speed, &intrusion,
+                                   ob)) {
+      const bool move_out = sh->single && (QKE_globals.debug_value & 0x1);
+      if (intrusion < 0.0f) {
+        sb->scratch->flag |= 0x1;
+        bp->flags |= 0x1;
+        bp->choke = float(sb->choke) * kFrictionScale;
+        if (move_out) {
+          QVI_v3_madd(bp->pos, bp->pos, normal, -intrusion);
         }
-        if (!(move_out && intrusion < 0.0f)) {
-          float rel[3];
-          QVI_v3_sub(rel, bp->vec, speed);
-          QVI_v3_madd(bp->force, bp->force, rel, -damp * kCollisionDamping);
-        }
-        QVI_v3_add(bp->force, bp->force, deflect);
       }
+      if (!(move_out && intrusion < 0.0f)) {
+        float rel[3];
+        QVI_v3_sub(rel, bp->vec, speed);
+        QVI_v3_madd(bp->force, bp->force, rel, -damp * kCollisionDamping);
+      }
+      QVI_v3_add(bp->force, bp->force, deflect);
     }
-    if ((ob->softflag & OB_SB_EDGES) && sb->bspring) {
+  }
+  if ((ob->softflag & OB_SB_EDGES) && sb->bspring) {
+    const bool ext = sh->spring_collision || sh->aero;
+    float force[3];
+    QVI_v3_copy(force, bp->force);
+    if (sh->terms) {
+      const float(*terms)[6] = sh->terms;
       for (int b = bp->spring_count - 1; b >= 0; b--) {
-        BodySpring *bs = sb->bspring + bp->springs[b];
-        if (sh->spring_collision || sh->aero) {
-          QVI_v3_add(bp->force, bp->force, bs->ext_force);
+        const int s = bp->springs[b];
+        BodySpring *bs = sb->bspring + s;
+        if (ext) {
+          QVI_v3_add(force, force, bs->ext_force);
           if (bs->flag & 0x1) {
             bp->choke = bs->choke;
           }
         }
-        sb_spring_force(ob, i, bs);
+        if (bs->v1 == i) {
+          QVI_v3_add(force, force, terms[s]);
+          QVI_v3_add(force, force, terms[s] + 3);
+        }
+        else if (bs->v2 == i) {
+          QVI_v3_sub(force, force, terms[s]);
+          QVI_v3_sub(force, force, terms[s] + 3);
+        }
+        else {
+          QVI_v3_copy(bp->force, force);
+          sb_spring_force(ob, i, bs);
+          QVI_v3_copy(force, bp->force);
+        }
       }
+      QVI_v3_copy(bp->force, force);
+      return;
+    }
+    for (int b = bp->spring_count - 1; b >= 0; b--) {
+      BodySpring *bs = sb->bspring + bp->springs[b];
+      if (ext) {
+        QVI_v3_add(bp->force, bp->force, bs->ext_force);
+        if (bs->flag & 0x1) {
+          bp->choke = bs->choke;
+        }
+      }
+      sb_spring_force(ob, i, bs);
     }
   }
 }
 
-static void sb_spring_external_forces(SBThread *th)
+static void sb_point_forces_range(void *data, int begin, int end)
 {
-  const SBPassShared *sh = th->shared;
+  const SBPassShared *sh = static_cast<const SBPassShared *>(data);
   Object *ob = sh->ob;
   SoftBody *sb = ob->soft;
-  for (int s = th->start; s < th->end; s++) {
-    BodySpring *bs = sb->bspring + s;
-    QVI_v3_zero(bs->ext_force);
-    bs->flag &= ~short(0x1);
-    if (bs->springtype != 1) {
-      continue;
-    }
-    BodyPoint *b1 = sb->bpoint + bs->v1, *b2 = sb->bpoint + bs->v2;
-    if (ob->softflag & OB_SB_EDGECOLL) {
-      float feedback[3] = {0, 0, 0};
-      if (sb_edge_vs_collider_faces(b1->pos, b2->pos, feedback, ob, sh->time)) {
-        QVI_v3_add(bs->ext_force, bs->ext_force, feedback);
-        bs->flag |= 0x1;
-        bs->choke = float(sb->choke) * kFrictionScale;
-      }
-    }
-    if (sb->aeroedge) {
-      float v[3];
-      if (sh->effectors) {
-        float mid_pos[3], mid_vec[3], field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
-        QVI_v3_add(mid_pos, b1->pos, b2->pos);
-        QVI_v3_scale(mid_pos, mid_pos, 0.5f);
-        QVI_v3_add(mid_vec, b1->vec, b2->vec);
-        QVI_v3_scale(mid_vec, mid_vec, 0.5f);
-        EffectorQueryPoint point;
-        QKE_effector_point_from_softbody(sh->scene, mid_pos, mid_vec, -1, &point);
-        QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
-        QVI_v3_madd(v, mid_vec, wind, kWindFactor);
-      }
-      else {
-        QVI_v3_add(v, b1->vec, b2->vec);
-      }
-      float f = QVI_v3_normalize(v);
-      f = -0.0001f * f * f * float(sb->aeroedge);
-      float e[3];
-      QVI_v3_sub(e, b1->pos, b2->pos);
-      /* Ends at one place have no direction to take out: their projection is zero. */
-      float along[3];
-      QVI_v3_project_onto(along, v, e);
-      QVI_v3_sub(v, v, along);
-      QVI_v3_normalize(v);
-      if (ob->softflag & OB_SB_AERO_ANGLE) {
-        QVI_v3_normalize(e);
-        QVI_v3_madd(bs->ext_force, bs->ext_force, v, f * (1.0f - fabsf(QVI_v3_dot(v, e))));
-      }
-      else {
-        QVI_v3_madd(bs->ext_force, bs->ext_force, v, f);
-      }
-    }
-  }
-}
-
-static void *sb_point_thread(void *data)
-{
-  sb_point_forces_range(static_cast<SBThread *>(data));
-  return nullptr;
-}
-
-static void *sb_spring_thread(void *data)
-{
-  sb_spring_external_forces(static_cast<SBThread *>(data));
-  return nullptr;
-}
-
-/* Runs a pass over n elements split over the workers; returns false (nothing run) when the
- * self-collision arrays cannot be allocated. */
-static bool sb_run_pass(const SBPassShared *sh, int n, bool points, int count)
-{
-  SoftBody *sb = sh->ob->soft;
-  const bool self = points && (sh->ob->softflag & OB_SB_EDGES) && sb->bspring &&
-                    (sh->ob->softflag & OB_SB_SELF);
-  SBThread *threads = MEM_calloc_array<SBThread>(size_t(count),
-                                                 points ? "SBThread" : "SBSpringsThread");
-  if (!threads) {
-    fprintf(stderr, "soft body %s: no memory for the force pass\n", sh->ob->id.name + 2);
-    return false;
-  }
-  bool ok = true;
-  for (int k = 0; k < count; k++) {
-    SBThread &th = threads[k];
-    th.shared = sh;
-    th.number = k;
-    sb_thread_range(n, count, k, &th.start, &th.end);
-    th.others = nullptr;
+  const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
+  for (int i = begin; i < end; i++) {
+    sb_point_force(sh, i, self);
     if (self) {
-      th.others = static_cast<double(*)[3]>(
-          MEM_alloc_block_zeroed(sizeof(double[3]) * size_t(sb->totpoint), "SBThread others"));
-      ok = ok && th.others;
+      double sum[3] = {0.0, 0.0, 0.0};
+      sb_self_collision_back(ob, i, sh->single, sum);
+      for (int j = 0; j < 3; j++) {
+        sb->bpoint[i].force[j] += float(sum[j]);
+      }
     }
   }
-  if (ok) {
-    if (count == 1) {
-      (points ? sb_point_thread : sb_spring_thread)(&threads[0]);
+}
+
+static void sb_spring_external_force(const SBPassShared *sh, int s)
+{
+  Object *ob = sh->ob;
+  SoftBody *sb = ob->soft;
+  BodySpring *bs = sb->bspring + s;
+  QVI_v3_zero(bs->ext_force);
+  bs->flag &= ~short(0x1);
+  if (bs->springtype != 1) {
+    return;
+  }
+  BodyPoint *b1 = sb->bpoint + bs->v1, *b2 = sb->bpoint + bs->v2;
+  if (ob->softflag & OB_SB_EDGECOLL) {
+    float feedback[3] = {0, 0, 0};
+    if (sb_edge_vs_collider_faces(b1->pos, b2->pos, feedback, ob, sh->time)) {
+      QVI_v3_add(bs->ext_force, bs->ext_force, feedback);
+      bs->flag |= 0x1;
+      bs->choke = float(sb->choke) * kFrictionScale;
+    }
+  }
+  if (sb->aeroedge) {
+    float v[3];
+    if (sh->effectors) {
+      float mid_pos[3], mid_vec[3], field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
+      QVI_v3_add(mid_pos, b1->pos, b2->pos);
+      QVI_v3_scale(mid_pos, mid_pos, 0.5f);
+      QVI_v3_add(mid_vec, b1->vec, b2->vec);
+      QVI_v3_scale(mid_vec, mid_vec, 0.5f);
+      EffectorQueryPoint point;
+      QKE_effector_point_from_softbody(sh->scene, mid_pos, mid_vec, -1, &point);
+      QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
+      QVI_v3_madd(v, mid_vec, wind, kWindFactor);
     }
     else {
-      ListBase list = {nullptr, nullptr};
-      QVI_threads_init(&list, points ? sb_point_thread : sb_spring_thread, count);
-      for (int k = 0; k < count; k++) {
-        SBThread &th = threads[k];
-        if (!QVI_threads_insert(&list, &th)) {
-          (points ? sb_point_thread : sb_spring_thread)(&th);
-        }
-      }
-      QVI_threads_end(&list);
+      QVI_v3_add(v, b1->vec, b2->vec);
     }
-    /* Summed in double first, so the worker count does not change the rounding. */
-    if (self) {
-      for (int a = 0; a < sb->totpoint; a++) {
-        double sum[3] = {0.0, 0.0, 0.0};
-        for (int k = 0; k < count; k++) {
-          for (int j = 0; j < 3; j++) {
-            sum[j] += threads[k].others[a][j];
-          }
-        }
-        for (int j = 0; j < 3; j++) {
-          sb->bpoint[a].force[j] += float(sum[j]);
-        }
-      }
+    float f = QVI_v3_normalize(v);
+    f = -0.0001f * f * f * float(sb->aeroedge);
+    float e[3];
+    QVI_v3_sub(e, b1->pos, b2->pos);
+    /* Ends at one place have no direction to take out: their projection is zero. */
+    float along[3];
+    QVI_v3_project_onto(along, v, e);
+    QVI_v3_sub(v, v, along);
+    QVI_v3_normalize(v);
+    if (ob->softflag & OB_SB_AERO_ANGLE) {
+      QVI_v3_normalize(e);
+      QVI_v3_madd(bs->ext_force, bs->ext_force, v, f * (1.0f - fabsf(QVI_v3_dot(v, e))));
+    }
+    else {
+      QVI_v3_madd(bs->ext_force, bs->ext_force, v, f);
     }
   }
-  else {
-    fprintf(stderr, "soft body %s: no memory for the self-collision pass\n",
-            sh->ob->id.name + 2);
-  }
-  for (int k = 0; k < count; k++) {
-    if (threads[k].others) {
-      MEM_free_block(threads[k].others);
+}
+
+static void sb_spring_forces_range(void *data, int begin, int end)
+{
+  const SBPassShared *sh = static_cast<const SBPassShared *>(data);
+  SoftBody *sb = sh->ob->soft;
+  float stiffness[2];
+  sb_spring_stiffness(sb, stiffness);
+  for (int s = begin; s < end; s++) {
+    if (sh->spring_ext) {
+      sb_spring_external_force(sh, s);
+    }
+    if (sh->terms) {
+      const BodySpring *bs = sb->bspring + s;
+      sb_spring_terms(sb, bs, sb->bpoint + bs->v1, sb->bpoint + bs->v2, stiffness,
+                      sh->factors ? sh->factors[s] : nullptr, sh->terms[s]);
     }
   }
-  MEM_free_block(threads);
-  return ok;
+}
+
+/* Runs a pass over n elements on the task pool; every element writes only its own record. The
+ * springs are cut into as many ranges as the points, so a range of springs (made point by point)
+ * mostly meets the points of the same range. */
+static void sb_run_pass(const SBPassShared *sh, int n, bool points, int count)
+{
+  SoftBody *sb = sh->ob->soft;
+  const int point_grain = sb_point_grain(sb->totpoint);
+  const int ranges = std::max(1, (sb->totpoint + point_grain - 1) / point_grain);
+  const int grain = points ? point_grain : std::max(1, (n + ranges - 1) / ranges);
+  QVI_task_parallel_range(n, grain, count, points ? sb_point_forces_range : sb_spring_forces_range,
+                          const_cast<SBPassShared *>(sh));
+}
+
+/* The springs' term store of the scratch, grown to the spring count; null without one. */
+static float (*sb_spring_terms_store(SoftBody *sb))[6]
+{
+  SBScratch *s = sb->scratch;
+  if (!s || sb->totspring <= 0) {
+    return nullptr;
+  }
+  if (s->spring_terms_count != sb->totspring) {
+    if (s->spring_terms) {
+      MEM_free_block(s->spring_terms);
+    }
+    if (s->spring_factors) {
+      MEM_free_block(s->spring_factors);
+    }
+    s->spring_terms = MEM_calloc_array<float[6]>(size_t(sb->totspring), "SBScratch spring terms");
+    s->spring_factors =
+        MEM_calloc_array<float[2]>(size_t(sb->totspring), "SBScratch spring factors");
+    s->spring_terms_count = s->spring_terms && s->spring_factors ? sb->totspring : 0;
+    s->spring_factors_valid = 0;
+  }
+  return s->spring_terms_count ? s->spring_terms : nullptr;
+}
+
+/* The springs' factors for a span: the settings, rest lengths and weights do not change in one. */
+static void sb_spring_factors_fill(SoftBody *sb)
+{
+  if (!(sb->scratch && sb->bspring && sb_spring_terms_store(sb))) {
+    return;
+  }
+  float stiffness[2];
+  sb_spring_stiffness(sb, stiffness);
+  for (int s = 0; s < sb->totspring; s++) {
+    const BodySpring *bs = sb->bspring + s;
+    const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
+    for (int k = 0; k < 2; k++) {
+      sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, stiffness[k]);
+    }
+  }
+  sb->scratch->spring_factors_valid = 1;
 }
 
 void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*flags*/)
@@ -508,15 +625,27 @@ void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*f
   sh.single = (QKE_globals.debug_value & 0x10) != 0;
   const unsigned int layer = unsigned(ob->lay);
   sh.deflect = scene ? sb_scene_has_deflectors(scene, layer) : 0;
-  sh.spring_collision = sh.deflect && (ob->softflag & OB_SB_EDGES) &&
-                        (ob->softflag & OB_SB_EDGECOLL);
+  sh.spring_collision =
+      sh.deflect && (ob->softflag & OB_SB_EDGES) && (ob->softflag & OB_SB_EDGECOLL);
   sh.aero = sb->aeroedge != 0 && (ob->softflag & OB_SB_EDGES);
+  /* Moving a point out of a collider changes the positions the later springs read. */
+  const bool moves_points = sh.single && (QKE_globals.debug_value & 0x1) && sh.deflect;
+  if ((ob->softflag & OB_SB_EDGES) && sb->bspring && !moves_points) {
+    sh.terms = sb_spring_terms_store(sb);
+    if (sh.terms && sb->scratch->spring_factors_valid) {
+      sh.factors = sb->scratch->spring_factors;
+    }
+  }
+  const int spring_threads = sh.single ? 1 : sb_thread_count(scene, sb->totspring);
   if ((sh.spring_collision || sh.aero) && sb->totspring > 0) {
     SBPassShared springs = sh;
+    springs.spring_ext = true;
     springs.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
-    sb_run_pass(&springs, sb->totspring,
-                false, sh.single ? 1 : sb_thread_count(scene, sb->totspring));
+    sb_run_pass(&springs, sb->totspring, false, spring_threads);
     QKE_effectors_end(&springs.effectors);
+  }
+  else if (sh.terms) {
+    sb_run_pass(&sh, sb->totspring, false, spring_threads);
   }
   sh.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
   if (sh.deflect) {
@@ -532,14 +661,31 @@ void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*f
 /* ---------------------------------------------------------------------- */
 /* Integration                                                             */
 
-void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags)
+/* What one range of the integration found; min and max combine exactly in any order. */
+struct SBIntegrateRange {
+  float bmin[3], bmax[3];
+  float pos_err, vel_err;
+  bool intruded;
+};
+
+struct SBIntegrate {
+  Object *ob;
+  float dt;
+  int mode, mid_flags, grain;
+  SBIntegrateRange parts[kPointRanges];
+};
+
+static void sb_integrate_range(void *data, int begin, int end)
 {
+  SBIntegrate *in = static_cast<SBIntegrate *>(data);
+  Object *ob = in->ob;
   SoftBody *sb = ob->soft;
-  const float dt = sb->physics_speed * step;
+  const float dt = in->dt;
+  const int mode = in->mode, mid_flags = in->mid_flags;
   float bmin[3] = {1e20f, 1e20f, 1e20f}, bmax[3] = {-1e20f, -1e20f, -1e20f};
   float pos_err = 0.0f, vel_err = 0.0f;
   bool intruded = false;
-  for (int a = 0; a < sb->totpoint; a++) {
+  for (int a = begin; a < end; a++) {
     BodyPoint *bp = sb->bpoint + a;
     if (!sb_pinned(ob, bp)) {
       float dx[3] = {0.0f, 0.0f, 0.0f};
@@ -591,8 +737,41 @@ void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags)
         QVI_v3_add(bp->pos, bp->pos, dx);
       }
     }
-    QVI_v3_minmax(bmin, bmax, bp->pos);
+    for (int k = 0; k < 3; k++) {
+      bmin[k] = bp->pos[k] < bmin[k] ? bp->pos[k] : bmin[k];
+      bmax[k] = bp->pos[k] > bmax[k] ? bp->pos[k] : bmax[k];
+    }
     intruded = intruded || (bp->flags & 0x1);
+  }
+  SBIntegrateRange &part = in->parts[begin / in->grain];
+  QVI_v3_copy(part.bmin, bmin);
+  QVI_v3_copy(part.bmax, bmax);
+  part.pos_err = pos_err;
+  part.vel_err = vel_err;
+  part.intruded = intruded;
+}
+
+void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags, int threads)
+{
+  SoftBody *sb = ob->soft;
+  SBIntegrate in;
+  in.ob = ob;
+  in.dt = sb->physics_speed * step;
+  in.mode = mode;
+  in.mid_flags = mid_flags;
+  in.grain = sb_point_grain(sb->totpoint);
+  const int ranges = sb->totpoint > 0 ? (sb->totpoint - 1) / in.grain + 1 : 0;
+  QVI_task_parallel_range(sb->totpoint, in.grain, threads, sb_integrate_range, &in);
+  float bmin[3] = {1e20f, 1e20f, 1e20f}, bmax[3] = {-1e20f, -1e20f, -1e20f};
+  float pos_err = 0.0f, vel_err = 0.0f;
+  bool intruded = false;
+  for (int r = 0; r < ranges; r++) {
+    const SBIntegrateRange &part = in.parts[r];
+    QVI_v3_minmax(bmin, bmax, part.bmin);
+    QVI_v3_minmax(bmin, bmax, part.bmax);
+    pos_err = std::max(pos_err, part.pos_err);
+    vel_err = std::max(vel_err, part.vel_err);
+    intruded = intruded || part.intruded;
   }
   if (sb->scratch) {
     QVI_v3_copy(sb->scratch->bounds_min, bmin);
@@ -632,23 +811,25 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
     }
   }
   const bool monitor = sb->solverflags & SBSO_MONITOR;
+  const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
   if (sb->solver_ID < 2) {
+    sb_spring_factors_fill(sb);
     SBStepControl ctl;
     sb_step_control_init(&ctl, span, sb->minloops, sb->maxloops);
     const int mid_flags = sb->solver_ID > 0 ? 1 : 0;
     int steps = 0;
     while (sb_step_control_running(&ctl, steps)) {
-      sb_interpolate_targets(ob, 200, int(200.0f * ctl.done / span));
+      sb_interpolate_targets(ob, 200, int(200.0f * ctl.done / span), threads);
       if (s) {
         s->flag &= ~short(0x1);
       }
       const float h = ctl.step, t = ctl.done / span;
       float error = 0.0f;
       sb_compute_forces(scene, ob, h, t, 0);
-      sb_integrate(ob, h, 1, nullptr, mid_flags);
+      sb_integrate(ob, h, 1, nullptr, mid_flags, threads);
       sb_compute_forces(scene, ob, h, t, 0);
-      sb_integrate(ob, h, 2, &error, mid_flags);
-      sb_snap_pinned_points(ob);
+      sb_integrate(ob, h, 2, &error, mid_flags, threads);
+      sb_snap_pinned_points(ob, threads);
       if (!sb_step_control_advance(&ctl, error, sb->rklimit, s && (s->flag & 0x1))) {
         sb_restore_previous_step(ob);
       }
@@ -657,8 +838,11 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
         printf("%3.0f%% \r", double(ctl.done * 100.0f / span));
       }
     }
-    sb_interpolate_targets(ob, 2, 2);
-    sb_snap_pinned_points(ob);
+    if (s) {
+      s->spring_factors_valid = 0;
+    }
+    sb_interpolate_targets(ob, 2, 2, threads);
+    sb_snap_pinned_points(ob, threads);
     if (monitor && steps > 1) {
       printf("\r needed %d steps/frame", steps);
     }

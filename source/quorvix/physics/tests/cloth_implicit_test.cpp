@@ -437,38 +437,6 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
   EXPECT_EQ(one, simulate(false, true));
 }
 
-/* The pool's workers are not a thread list, so the guarded allocator takes no lock for them:
- * the loops they run must not enter it. Callbacks put in here see every allocator call while a
- * pinned sheet falls on all of the pool's threads, and count those from any other thread. */
-std::mutex allocator_mutex;
-std::thread::id allocator_owner;
-std::atomic<int> allocator_foreign_calls{0}, allocator_own_calls{0};
-
-TEST(ClothParallel, TheWorkersLeaveTheGuardedAllocatorAlone)
-{
-  if (cloth_parallel_threads() < 2) {
-    GTEST_SKIP() << "the pool has no workers here";
-  }
-  ClothFixture f;
-  DerivedMesh *dm = pinned_sheet(f);
-  allocator_owner = std::this_thread::get_id();
-  allocator_foreign_calls = allocator_own_calls = 0;
-  MEM_set_lock_callbacks(
-      [] {
-        allocator_mutex.lock();
-        (std::this_thread::get_id() == allocator_owner ? allocator_own_calls
-                                                       : allocator_foreign_calls)++;
-      },
-      [] { allocator_mutex.unlock(); });
-  for (int frame = 2; frame <= 4; frame++) {
-    EXPECT_EQ(cloth_step(&f.o.ob, f.clmd, dm, frame), 1);
-  }
-  MEM_set_lock_callbacks(nullptr, nullptr);
-  EXPECT_GT(allocator_own_calls.load(), 0) << "the callbacks stayed in for the steps";
-  EXPECT_EQ(allocator_foreign_calls.load(), 0);
-  dm->release(dm);
-}
-
 /* Pinned to one core (taskset, a container's CPU set), the pool starts no workers, which would
  * only take turns with the caller there. A fresh program, as the pool starts once. */
 static void exit_with_the_pool_size_pinned_to_one_core()

@@ -812,3 +812,38 @@ TEST(SoftBodyCollision, BodyTrianglesMeetColliderEdgesAndVertices)
   EXPECT_EQ(sb_face_vs_collider_points(g, h, i, none, body.so.ob(), 0.0f), 0);
   EXPECT_EQ(sb_face_vs_collider_edges(g, h, i, none, body.so.ob(), 0.0f), 0);
 }
+
+TEST(SoftBodySolver, StepsGiveTheSameBitsOnOneFourAndFifteenWorkers)
+{
+  /* 40 x 40 points, enough for fifteen workers, with gravity, goals and overlapping balls, so the
+   * spring, point, self-collision and integration passes all split across the workers. */
+  std::vector<std::vector<float>> runs;
+  for (int threads : {1, 4, 15}) {
+    SCOPED_TRACE(threads);
+    TestGridBody body(OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, 40);
+    body.gravity();
+    body.scene.scene.r.mode |= R_FIXED_THREADS;
+    body.scene.scene.r.threads = short(threads);
+    body.so.sb()->defgoal = 0.3f;
+    const int n = body.mesh.me.totvert;
+    ASSERT_EQ(sb_thread_count(&body.scene.scene, n), threads);
+    std::vector<float> co;
+    for (int frame = 1; frame <= 3; frame++) {
+      co = body.coords;
+      if (frame == 2) {
+        for (int a = 0; a < body.so.sb()->totpoint; a++) {
+          body.so.sb()->bpoint[a].ball = 0.8f;
+        }
+      }
+      QKE_softbody_object_step(&body.scene.scene, body.so.ob(), float(frame),
+                               reinterpret_cast<float(*)[3]>(co.data()), n);
+    }
+    ASSERT_NE(co, body.coords);
+    runs.push_back(co);
+  }
+  for (size_t k = 1; k < runs.size(); k++) {
+    ASSERT_EQ(runs[k].size(), runs[0].size());
+    EXPECT_EQ(std::memcmp(runs[k].data(), runs[0].data(), runs[0].size() * sizeof(float)), 0)
+        << "run " << k;
+  }
+}

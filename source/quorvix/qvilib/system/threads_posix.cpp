@@ -5,6 +5,7 @@
 #include "QVI_error.h"
 #include "QVI_listbase.h"
 #include "QVI_threads_platform.h"
+#include "task_pool_intern.h"
 
 #include <atomic>
 #include <cerrno>
@@ -22,13 +23,13 @@ static_assert(sizeof(pthread_rwlock_t) <= sizeof(QVI_ThreadRWMutex::storage) &&
                   alignof(pthread_rwlock_t) <= alignof(QVI_ThreadRWMutex),
               "QVI_ThreadRWMutex storage is too small for pthread_rwlock_t");
 
-QVI_ThreadsPlatform qvi_threads_platform = {pthread_create, MEM_set_lock_callbacks};
+QVI_ThreadsPlatform qvi_threads_platform = {pthread_create, MEM_set_lock_callbacks, 1};
 
 struct QVI_ThreadSlot {
   QVI_ThreadSlot *next, *prev;
   QVI_ThreadFunc do_thread;
   void *callerdata;
-  pthread_t pthread;
+  QVI_TaskJob job; /* runs on a worker of the task pool */
   /* 1 while free; 0 from the start of a job until it is joined. Only the owner of the list
    * reads or writes it, so it needs no synchronisation. */
   int avail;
@@ -62,7 +63,7 @@ static void qvi_malloc_unlock(void)
   pthread_mutex_unlock(&qvi_malloc_mutex);
 }
 
-static void qvi_thread_levels_add(int delta)
+void qvi_thread_levels_add(int delta)
 {
   pthread_mutex_lock(&qvi_levels_mutex);
   if (delta > 0 && qvi_thread_levels == 0) {
@@ -91,7 +92,7 @@ int QVI_thread_is_main(void)
 
 static void qvi_slot_join(QVI_ThreadSlot *slot)
 {
-  pthread_join(slot->pthread, nullptr);
+  qvi_task_job_join(&slot->job);
   slot->callerdata = nullptr;
   slot->avail = 1;
 }
@@ -153,8 +154,9 @@ int QVI_threads_insert(ListBase *list, void *data)
     }
     slot->avail = 0;
     slot->callerdata = data;
-    const int error =
-        qvi_threads_platform.thread_create(&slot->pthread, nullptr, slot->do_thread, data);
+    slot->job.func = slot->do_thread;
+    slot->job.data = data;
+    const int error = qvi_task_job_start(&slot->job);
     if (error != 0) {
       /* No thread to join: the slot must not stay taken. */
       slot->avail = 1;

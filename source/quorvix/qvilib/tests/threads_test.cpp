@@ -242,7 +242,11 @@ protected:
   }
   void SetUp() override { saved_ = qvi_threads_platform; }
   void TearDown() override { qvi_threads_platform = saved_; }
-  void fail_starts() { qvi_threads_platform.thread_create = failing_create; }
+  void fail_starts()
+  {
+    qvi_threads_platform.thread_create = failing_create;
+    qvi_threads_platform.reuse_workers = 0;
+  }
   void allow_starts() { qvi_threads_platform.thread_create = saved_.thread_create; }
 
   QVI_ThreadsPlatform saved_;

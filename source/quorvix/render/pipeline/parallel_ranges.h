@@ -8,12 +8,11 @@
 
 /* Calls fn(begin, end) on contiguous ranges covering [0, count) once each: as many ranges as
  * there are threads, but none shorter than min_range items (one range, on the calling thread,
- * when count is below twice that). The calling thread takes ranges too; a call made while
- * another is running, or when no thread can be started, runs every range here. fn must not
- * depend on how [0, count) is divided, nor allocate or free guarded blocks: the pool's threads
- * are no thread list, so the allocator takes no lock for them. */
+ * when count is below twice that), on the task pool. The calling thread takes ranges too; a call
+ * made while another is running, or when no thread can be started, runs every range here. fn
+ * must not depend on how [0, count) is divided. */
 void render_parallel_ranges(int threads, size_t count, size_t min_range,
                             const std::function<void(size_t begin, size_t end)> &fn);
-/* Ends the threads kept for the calls, after any call running; a later call starts them again.
+/* Ends the task pool's idle workers, after any call running; a later call starts them again.
  * Not from inside fn. */
 void render_parallel_ranges_stop();

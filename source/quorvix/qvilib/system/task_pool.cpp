@@ -1,0 +1,367 @@
+/* The process-wide task pool.
+ *
+ * Every worker is in one of three states: idle (spinning briefly, then asleep), holding a job
+ * of a thread list, or helping a parallel loop. A job takes an idle worker by moving it from
+ * idle to taken under the pool's mutex; a worker joins a loop only by moving itself from idle
+ * to loop, so a job never waits behind a loop's ranges, and a loop never waits for a job.
+ *
+ * A loop dispatch must cost microseconds (the cloth and soft-body solvers split loops of a few
+ * thousand indices many times a frame): idle workers yield for about a millisecond before they
+ * sleep, and ranges are claimed one at a time, so a worker the system does not run holds up no
+ * more than the range it took. */
+#include "QVI_task_pool.h"
+
+#include "QVI_threads.h"
+#include "QVI_threads_platform.h"
+#include "task_pool_intern.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+
+namespace
+{
+
+enum WorkerState : int { IDLE = 0, TAKEN = 1, LOOP = 2 };
+
+constexpr int SPIN_ROUNDS = 2000;
+
+struct Pool;
+
+struct Worker {
+  Pool *pool = nullptr;
+  std::atomic<int> state{TAKEN};
+  std::atomic<bool> has_job{false};
+  QVI_TaskJob *job = nullptr; /* written by the starter before has_job */
+  Worker *next = nullptr;     /* under the pool's mutex */
+  int index = 0;              /* the lowest free when started; loops use the lowest */
+  bool quit = false;          /* set with has_job and no job: the worker ends */
+  pthread_t thread;
+};
+
+/* One parallel loop, on its caller's stack while it runs. Participant p (the caller is 0,
+ * worker i is i + 1) owns the p-th of equal runs of the ranges and takes them in order; one
+ * that is done takes what is left of the others' runs. The same worker so gets the same indices
+ * pass after pass, and their data stays in its cache, while a worker late or busy elsewhere holds
+ * up nothing. */
+struct Loop {
+  struct alignas(64) Run {
+    std::atomic<int> next;
+    int end;
+  };
+  QVI_TaskRangeFunc fn;
+  void *data;
+  int n, grain, ranges, helpers_max;
+  unsigned generation;
+  std::atomic<int> done{0};
+  Run runs[QVI_MAX_THREADS + 1];
+
+  void prepare()
+  {
+    const int participants = helpers_max + 1;
+    for (int p = 0; p < participants; p++) {
+      runs[p].next.store(int(long(ranges) * p / participants), std::memory_order_relaxed);
+      runs[p].end = int(long(ranges) * (p + 1) / participants);
+    }
+  }
+
+  void run_from(int p)
+  {
+    Run &run = runs[p];
+    for (int r = run.next.fetch_add(1); r < run.end; r = run.next.fetch_add(1)) {
+      const int begin = r * grain;
+      fn(data, begin, std::min(n, begin + grain));
+      done.fetch_add(1, std::memory_order_release);
+    }
+  }
+
+  /* Participant own's run first (none: -1), then the rest. */
+  void run(int own)
+  {
+    const int participants = helpers_max + 1;
+    const int first = own < 0 ? 0 : own;
+    for (int k = 0; k < participants; k++) {
+      run_from((first + k) % participants);
+    }
+  }
+};
+
+struct Pool {
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  Worker *workers = nullptr;           /* under mutex */
+  int worker_count = 0;                /* under mutex */
+  unsigned long long indices_used = 0; /* under mutex: bit i, a worker has index i */
+  /* Bit i: worker i sleeps. Only workers below a loop's helper count wait for it: the others
+   * sleep instead of spinning, so a loop on two threads keeps one worker awake, not all. */
+  std::atomic<unsigned long long> sleeping{0};
+  std::atomic<int> width{0}; /* helpers of the last loop published */
+  /* A worker counts itself busy before it reads the loop and stays so while it uses it; the
+   * dispatcher clears the loop and waits for no busy worker before the loop goes away. */
+  std::atomic<Loop *> loop{nullptr};
+  std::atomic<int> busy{0};
+  std::atomic<unsigned> published{0};
+  unsigned generation = 0; /* under dispatch */
+  std::mutex dispatch;
+  /* The processors this process may run on, asked once: loops ask for the width every call. */
+  int processors = QVI_threads_cpu_count();
+};
+
+std::atomic<Pool *> current_pool{nullptr};
+
+/* A forked child has none of its parent's workers and may find the pool's locks held: it starts
+ * a pool of its own and leaves the parent's alone. */
+void pool_forget_in_child()
+{
+  current_pool.store(nullptr);
+}
+
+Pool &pool()
+{
+  Pool *p = current_pool.load(std::memory_order_acquire);
+  if (p) {
+    return *p;
+  }
+  static std::once_flag atfork;
+  std::call_once(atfork, [] { pthread_atfork(nullptr, nullptr, pool_forget_in_child); });
+  Pool *made = new Pool;
+  if (!current_pool.compare_exchange_strong(p, made, std::memory_order_acq_rel)) {
+    delete made;
+    return *p;
+  }
+  return *made;
+}
+
+void worker_run_job(Worker *w)
+{
+  Pool &p = *w->pool;
+  QVI_TaskJob *job = w->job;
+  w->job = nullptr;
+  w->has_job.store(false, std::memory_order_relaxed);
+  job->func(job->data);
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    std::atomic_ref<int>(job->done).store(1, std::memory_order_release);
+  }
+  p.finished.notify_all();
+  w->state.store(IDLE, std::memory_order_release);
+}
+
+/* Whether worker w takes part in the last loop published. */
+bool worker_wanted(const Pool &p, const Worker *w)
+{
+  return w->index < p.width.load();
+}
+
+void *worker_main(void *arg)
+{
+  Worker *w = static_cast<Worker *>(arg);
+  Pool &p = *w->pool;
+  const unsigned long long bit = w->index < 64 ? 1ull << w->index : 0;
+  unsigned seen = p.published.load();
+  for (;;) {
+    if (w->has_job.load(std::memory_order_acquire)) {
+      if (w->quit) {
+        return nullptr;
+      }
+      worker_run_job(w);
+      continue;
+    }
+    if (worker_wanted(p, w)) {
+      for (int spins = 0; spins < SPIN_ROUNDS && !w->has_job.load(std::memory_order_acquire) &&
+                          p.published.load() == seen;
+           spins++) {
+        sched_yield();
+      }
+    }
+    if (!w->has_job.load(std::memory_order_acquire) &&
+        (p.published.load() == seen || !worker_wanted(p, w))) {
+      std::unique_lock<std::mutex> lock(p.mutex);
+      p.sleeping.fetch_or(bit);
+      p.wake.wait(lock, [&] {
+        return w->has_job.load() || (p.published.load() != seen && worker_wanted(p, w));
+      });
+      p.sleeping.fetch_and(~bit);
+    }
+    if (w->has_job.load(std::memory_order_acquire)) {
+      continue;
+    }
+    const unsigned wanted = p.published.load();
+    int idle = IDLE;
+    if (w->state.compare_exchange_strong(idle, LOOP)) {
+      p.busy.fetch_add(1);
+      Loop *loop = p.loop.load();
+      if (loop && loop->generation == wanted) {
+        loop->run(w->index < loop->helpers_max ? w->index + 1 : -1);
+      }
+      p.busy.fetch_sub(1);
+      w->state.store(IDLE, std::memory_order_release);
+    }
+    /* A loop gone already or replaced: the next round picks up whatever is current. A worker
+     * taken for a job meanwhile finds it on the next round. */
+    seen = wanted;
+  }
+  return nullptr;
+}
+
+/* A new worker, taken for job when job is not null; the error of starting its thread. Under
+ * the pool's mutex. */
+int worker_start(Pool &p, QVI_TaskJob *job)
+{
+  int index = 0;
+  while (index < 64 && ((p.indices_used >> index) & 1) != 0) {
+    index++;
+  }
+  Worker *w = new Worker;
+  w->pool = &p;
+  w->index = index < 64 ? index : 64 + p.worker_count;
+  w->job = job;
+  w->has_job.store(job != nullptr);
+  w->state.store(job ? TAKEN : IDLE);
+  const int error = qvi_threads_platform.thread_create(&w->thread, nullptr, worker_main, w);
+  if (error != 0) {
+    delete w;
+    return error;
+  }
+  if (index < 64) {
+    p.indices_used |= 1ull << index;
+  }
+  w->next = p.workers;
+  p.workers = w;
+  p.worker_count++;
+  return 0;
+}
+
+} // namespace
+
+int QVI_task_pool_width(void)
+{
+  return pool().processors;
+}
+
+void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn, void *data)
+{
+  if (n <= 0) {
+    return;
+  }
+  grain = std::max(grain, 1);
+  const int ranges = (n - 1) / grain + 1;
+  threads = std::min(threads, ranges);
+  Pool &p = pool();
+  if (threads <= 1 || !p.dispatch.try_lock()) {
+    for (int begin = 0; begin < n; begin += grain) {
+      fn(data, begin, std::min(n, begin + grain));
+    }
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    /* Workers are started as loops first ask for them, and kept. */
+    for (int i = p.worker_count; i < threads - 1; i++) {
+      if (worker_start(p, nullptr) != 0) {
+        break;
+      }
+    }
+  }
+  qvi_thread_levels_add(1);
+  Loop loop;
+  loop.fn = fn;
+  loop.data = data;
+  loop.n = n;
+  loop.grain = grain;
+  loop.ranges = ranges;
+  loop.helpers_max = std::min(threads, QVI_MAX_THREADS + 1) - 1;
+  loop.prepare();
+  /* Never 0, the generation a new worker has seen. */
+  p.generation = p.generation + 1 == 0 ? 1 : p.generation + 1;
+  loop.generation = p.generation;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.loop.store(&loop);
+    p.width.store(loop.helpers_max);
+    p.published.store(loop.generation);
+  }
+  const unsigned long long wanted = loop.helpers_max >= 64 ? ~0ull : (1ull << loop.helpers_max) - 1;
+  if ((p.sleeping.load() & wanted) != 0) {
+    p.wake.notify_all();
+  }
+  loop.run(0);
+  while (loop.done.load(std::memory_order_acquire) != loop.ranges) {
+    sched_yield();
+  }
+  p.loop.store(nullptr);
+  while (p.busy.load() != 0) {
+    sched_yield();
+  }
+  qvi_thread_levels_add(-1);
+  p.dispatch.unlock();
+}
+
+int qvi_task_job_start(QVI_TaskJob *job)
+{
+  Pool &p = pool();
+  std::atomic_ref<int>(job->done).store(0, std::memory_order_relaxed);
+  std::unique_lock<std::mutex> lock(p.mutex);
+  if (qvi_threads_platform.reuse_workers) {
+    for (Worker *w = p.workers; w; w = w->next) {
+      int idle = IDLE;
+      if (w->state.compare_exchange_strong(idle, TAKEN)) {
+        w->job = job;
+        w->has_job.store(true, std::memory_order_release);
+        lock.unlock();
+        p.wake.notify_all();
+        return 0;
+      }
+    }
+  }
+  return worker_start(p, job);
+}
+
+void qvi_task_job_join(QVI_TaskJob *job)
+{
+  std::atomic_ref<int> done(job->done);
+  if (done.load(std::memory_order_acquire)) {
+    return;
+  }
+  Pool &p = pool();
+  std::unique_lock<std::mutex> lock(p.mutex);
+  p.finished.wait(lock, [&] { return done.load(std::memory_order_acquire) != 0; });
+}
+
+void QVI_task_pool_stop(void)
+{
+  Pool &p = pool();
+  /* After any loop running: no worker is in one. */
+  std::lock_guard<std::mutex> dispatch(p.dispatch);
+  Worker *ending = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (Worker **link = &p.workers; *link;) {
+      Worker *w = *link;
+      int idle = IDLE;
+      if (!w->state.compare_exchange_strong(idle, TAKEN)) {
+        link = &w->next;
+        continue;
+      }
+      *link = w->next;
+      p.worker_count--;
+      if (w->index < 64) {
+        p.indices_used &= ~(1ull << w->index);
+      }
+      w->quit = true;
+      w->has_job.store(true, std::memory_order_release);
+      w->next = ending;
+      ending = w;
+    }
+  }
+  p.wake.notify_all();
+  while (ending) {
+    Worker *w = ending;
+    ending = w->next;
+    pthread_join(w->thread, nullptr);
+    delete w;
+  }
+}

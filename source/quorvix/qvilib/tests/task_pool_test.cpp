@@ -1,0 +1,139 @@
+#include "QVI_task_pool.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_threads.h"
+#include "QVI_threads_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+struct RangeLog {
+  std::mutex mutex;
+  std::vector<std::pair<int, int>> ranges;
+  std::vector<std::atomic<int>> hits;
+  explicit RangeLog(int n) : hits(size_t(n)) {}
+};
+
+void log_range(void *data, int begin, int end)
+{
+  RangeLog *log = static_cast<RangeLog *>(data);
+  /* Loop bodies may allocate: the allocator is locked while workers run. */
+  void *block = MEM_alloc_block(16, "task pool test");
+  for (int i = begin; i < end; i++) {
+    log->hits[size_t(i)]++;
+  }
+  MEM_free_block(block);
+  std::lock_guard<std::mutex> lock(log->mutex);
+  log->ranges.emplace_back(begin, end);
+}
+
+} // namespace
+
+TEST(TaskPool, EveryIndexRunsOnceInRangesThatDoNotDependOnTheThreads)
+{
+  const struct {
+    const char *name;
+    int n, grain;
+  } rows[] = {
+      {"one range", 5, 64},
+      {"uneven last range", 1000, 64},
+      {"grain of one", 40, 1},
+      {"grain below one", 7, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::pair<int, int>> first;
+    for (int threads : {1, 4, 15}) {
+      SCOPED_TRACE(threads);
+      RangeLog log(row.n);
+      QVI_task_parallel_range(row.n, row.grain, threads, log_range, &log);
+      for (int i = 0; i < row.n; i++) {
+        ASSERT_EQ(log.hits[size_t(i)].load(), 1) << i;
+      }
+      std::sort(log.ranges.begin(), log.ranges.end());
+      if (first.empty()) {
+        first = log.ranges;
+      }
+      EXPECT_EQ(log.ranges, first);
+    }
+  }
+  RangeLog none(1);
+  QVI_task_parallel_range(0, 4, 8, log_range, &none);
+  EXPECT_TRUE(none.ranges.empty());
+}
+
+namespace
+{
+
+struct Nested {
+  std::atomic<int> inner{0};
+};
+
+void count_inner(void *data, int begin, int end)
+{
+  static_cast<Nested *>(data)->inner += end - begin;
+}
+
+void run_nested(void *data, int begin, int end)
+{
+  for (int i = begin; i < end; i++) {
+    QVI_task_parallel_range(100, 10, 8, count_inner, data);
+  }
+}
+
+} // namespace
+
+TEST(TaskPool, ALoopInsideALoopRunsOnItsCaller)
+{
+  Nested nested;
+  QVI_task_parallel_range(32, 1, 8, run_nested, &nested);
+  EXPECT_EQ(nested.inner.load(), 32 * 100);
+}
+
+namespace
+{
+
+std::atomic<int> thread_starts{0};
+int (*real_create)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) = nullptr;
+
+int counting_create(pthread_t *thread, const pthread_attr_t *attr, void *(*func)(void *), void *arg)
+{
+  thread_starts++;
+  return real_create(thread, attr, func, arg);
+}
+
+void *note_job(void *data)
+{
+  (*static_cast<std::atomic<int> *>(data))++;
+  return nullptr;
+}
+
+} // namespace
+
+TEST(TaskPool, ThreadListJobsRunOnWorkersStartedOnce)
+{
+  const QVI_ThreadsPlatform saved = qvi_threads_platform;
+  real_create = saved.thread_create;
+  qvi_threads_platform.thread_create = counting_create;
+  std::atomic<int> runs{0};
+  for (int pass = 0; pass < 20; pass++) {
+    ListBase list = {nullptr, nullptr};
+    QVI_threads_init(&list, note_job, 4);
+    for (int k = 0; k < 4; k++) {
+      ASSERT_EQ(QVI_threads_insert(&list, &runs), 1);
+    }
+    QVI_threads_end(&list);
+  }
+  qvi_threads_platform = saved;
+  EXPECT_EQ(runs.load(), 80);
+  /* Fresh threads for every pass would be 80 starts. */
+  EXPECT_LE(thread_starts.load(), 4);
+}
