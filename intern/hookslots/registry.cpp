@@ -1,6 +1,10 @@
 #include "HOOK_registry.h"
 
+#include "HOOK_link_map.h"
 #include "hook_module_order.h"
+#include "link_map.h"
+
+#include "MEM_guardedalloc.h"
 
 #include <cstring>
 
@@ -165,10 +169,27 @@ int HOOK_check_empty(FILE *err, bool background)
   return empty;
 }
 
-/* Filled slots that point down the stack or bypass the install rule. */
-static int hook_report_fills(FILE *out)
+/* A slot whose fills -d judges: filled, and not waiting for a module to come. */
+static bool hook_slot_judged(const HOOK_Table *t, const HOOK_Slot *s)
+{
+  return s->count && !s->waits_for && HOOK_slot_filled(t, s);
+}
+
+/* At or below the table's module: lower in the stack, or the same module (the sub-folders of
+ * one wildcard line share a place but are different modules). */
+static bool hook_module_at_or_below(int rank, const char *folder, int table_rank,
+                                    const char *table_module)
+{
+  return rank >= 0 &&
+         (rank < table_rank || (rank == table_rank && std::strcmp(folder, table_module) == 0));
+}
+
+/* Filled slots that point down the stack or bypass the install rule. With places, one per
+ * pointer of the judged slots in the order of the walk, the function's own module counts too. */
+static int hook_report_fills(FILE *out, const HookFunctionPlace *places)
 {
   int faults = 0;
+  int place = 0;
   for (const HOOK_Table *t = hook_tables; t; t = t->next) {
     char table_module[256], installer_module[256];
     const int table_rank = HOOK_module_of(t->file, table_module, sizeof(table_module));
@@ -184,8 +205,10 @@ static int hook_report_fills(FILE *out)
                      s->name, s->waits_for);
         continue;
       }
-      /* Every pointer of an array slot may come from another module. */
-      const char *seen[8] = {};
+      const HookFunctionPlace *slot_places = places ? places + place : nullptr;
+      place += s->count;
+      /* Every pointer of an array slot may come from another module: each line once. */
+      char seen[8][1024];
       int seen_num = 0;
       for (int k = 0; k < s->count; k++) {
         const char *file = t->installers[s->offset / sizeof(void *) + std::size_t(k)];
@@ -196,27 +219,87 @@ static int hook_report_fills(FILE *out)
           break;
         }
         const int rank = HOOK_module_of(file, installer_module, sizeof(installer_module));
-        const bool same = std::strcmp(installer_module, table_module) == 0;
-        if (rank < 0 || (rank > table_rank || (rank == table_rank && !same))) {
+        const HookFunctionPlace *fn =
+            slot_places && slot_places[k].rank >= 0 ? &slot_places[k] : nullptr;
+        const bool low =
+            hook_module_at_or_below(rank, installer_module, table_rank, table_module) ||
+            (fn && hook_module_at_or_below(fn->rank, fn->folder, table_rank, table_module));
+        if (!low) {
           continue;
+        }
+        char text[1024];
+        if (fn) {
+          std::snprintf(text, sizeof(text),
+                        "hook slot %s.%s of %s is filled from %s with a function of %s, at or "
+                        "below it\n",
+                        t->name, s->name, table_module, installer_module, fn->folder);
+        }
+        else {
+          std::snprintf(text, sizeof(text),
+                        "hook slot %s.%s of %s is filled from %s, at or below it\n", t->name,
+                        s->name, table_module, installer_module);
         }
         bool reported = false;
         for (int j = 0; j < seen_num; j++) {
-          reported |= std::strcmp(seen[j], file) == 0;
+          reported |= std::strcmp(seen[j], text) == 0;
         }
         if (reported) {
           continue;
         }
         if (seen_num < 8) {
-          seen[seen_num++] = file;
+          std::memcpy(seen[seen_num++], text, sizeof(text));
         }
         faults++;
-        std::fprintf(out, "hook slot %s.%s of %s is filled from %s, at or below it\n", t->name,
-                     s->name, table_module, installer_module);
+        std::fputs(text, out);
       }
     }
   }
   return faults;
+}
+
+/* Each pointer of the judged slots, in the order hook_report_fills walks them, placed in the
+ * module that defines its function; null when the map cannot be read or nothing is filled. */
+static HookFunctionPlace *hook_places_find(const char *map_path, FILE *err)
+{
+  int num = 0;
+  for (const HOOK_Table *t = hook_tables; t; t = t->next) {
+    for (int i = 0; i < t->slots_num; i++) {
+      num += hook_slot_judged(t, &t->slots[i]) ? t->slots[i].count : 0;
+    }
+  }
+  if (num == 0) {
+    return nullptr;
+  }
+  HookFunctionPlace *places = static_cast<HookFunctionPlace *>(
+      MEM_alloc_block_zeroed(sizeof(HookFunctionPlace) * std::size_t(num), "HookFunctionPlace"));
+  if (!places) {
+    std::fprintf(err, "%s: no memory to read the link map\n", map_path);
+    return nullptr;
+  }
+  int place = 0;
+  for (const HOOK_Table *t = hook_tables; t; t = t->next) {
+    for (int i = 0; i < t->slots_num; i++) {
+      const HOOK_Slot *s = &t->slots[i];
+      if (!hook_slot_judged(t, s)) {
+        continue;
+      }
+      for (int k = 0; k < s->count; k++) {
+        void *fn = nullptr;
+        std::memcpy(&fn,
+                    static_cast<const char *>(t->data) + s->offset + std::size_t(k) * sizeof(void *),
+                    sizeof(void *));
+        if (!hook_link_address(fn, &places[place].address)) {
+          places[place].address = UINTPTR_MAX; /* beyond every section: no module's */
+        }
+        place++;
+      }
+    }
+  }
+  if (!hook_link_map_places(map_path, places, num, err)) {
+    MEM_free_block(places);
+    return nullptr;
+  }
+  return places;
 }
 
 /* Waiting slots grouped by the module that will fill them, in the order first met. */
@@ -262,12 +345,27 @@ static void hook_list_waiting(FILE *out)
   std::fprintf(out, "hook slots: %d waiting for modules not built yet\n", waiting);
 }
 
-int HOOK_report(FILE *out, bool background)
+static int hook_report(FILE *out, bool background, const HookFunctionPlace *places)
 {
-  int faults = HOOK_check_empty(out, background) + hook_report_fills(out);
+  int faults = HOOK_check_empty(out, background) + hook_report_fills(out, places);
   if (hook_conflicts) {
     std::fprintf(out, "hook slots: %d install(s) refused over a filled slot\n", hook_conflicts);
   }
   hook_list_waiting(out);
   return faults + hook_conflicts;
+}
+
+int HOOK_report(FILE *out, bool background)
+{
+  return hook_report(out, background, nullptr);
+}
+
+int HOOK_report_with_link_map(FILE *out, FILE *err, bool background, const char *map_path)
+{
+  HookFunctionPlace *places = hook_places_find(map_path, err);
+  const int faults = hook_report(out, background, places);
+  if (places) {
+    MEM_free_block(places);
+  }
+  return faults;
 }

@@ -9,6 +9,7 @@
 
 #include "creator_intern.h"
 
+#include "HOOK_link_map.h"
 #include "HOOK_registry.h"
 #include "NL_sparsenl.h"
 
@@ -413,7 +414,10 @@ void creator_main(int argc, const char **argv)
    * for a module not built yet. */
   const int hooks_empty = HOOK_check_empty(stderr, QKE_globals.background);
   if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
-    HOOK_report(stdout, QKE_globals.background);
+    /* The build writes the map beside the program (see its CMakeLists.txt). */
+    char map_path[QVI_PATH_MAX + 8];
+    std::snprintf(map_path, sizeof(map_path), "%s.map", creator_program_path);
+    HOOK_report_with_link_map(stdout, stderr, QKE_globals.background, map_path);
     std::fflush(stdout);
   }
   if (hooks_empty) {

@@ -1,8 +1,10 @@
 #include "HOOK_registry.h"
+#include "link_map.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -54,15 +56,21 @@ HOOK_TABLE_BEGIN(PresetHooks, preset_hooks)
 HOOK_SLOT(preset)
 HOOK_TABLE_END(preset_hooks)
 
-static std::string captured(int (*fn)(FILE *, bool), bool background, int *r_count)
+/* What was written to a temporary file, which is closed. */
+static std::string written(FILE *f)
 {
-  FILE *f = std::tmpfile();
-  *r_count = fn(f, background);
   std::string text(std::size_t(std::ftell(f)), '\0');
   std::rewind(f);
   text.resize(std::fread(text.data(), 1, text.size(), f));
   std::fclose(f);
   return text;
+}
+
+static std::string captured(int (*fn)(FILE *, bool), bool background, int *r_count)
+{
+  FILE *f = std::tmpfile();
+  *r_count = fn(f, background);
+  return written(f);
 }
 
 /* Every pointer filled from the kernel, so only what a case spoils is reported. */
@@ -244,4 +252,66 @@ TEST(HookRegistry, ATableFilledByItsDefinitionIsFilledFromItsOwnModule)
                       "intern/hookslots, at or below it\n"),
             std::string::npos)
       << text;
+}
+
+/* The map as GNU ld writes it: the sections it dropped first, then the layout, where a long
+ * section name stands alone and its address, size and object follow on the next line. */
+static const char *const sample_link_map =
+    "Discarded input sections\n"
+    "\n"
+    " .text._Z4dropv\n"
+    "                0x0000000000000000       0x40 source/quorvix/kernel/libqkernel.a(drop.cpp.o)\n"
+    "\n"
+    "Linker script and memory map\n"
+    "\n"
+    ".text           0x0000000000001000     0x3000\n"
+    " *(.text .text.*)\n"
+    " .text          0x0000000000001000      0x100 "
+    "source/quorvix/kernel/libqkernel.a(object.cpp.o)\n"
+    "                0x0000000000001010                QKE_object_add(int)\n"
+    " .text._ZN12_GLOBAL__N_19long_nameEv\n"
+    "                0x0000000000001100       0x80 "
+    "source/quorvix/editors/space_node/libqednode.a(node_draw.cpp.o)\n"
+    " .eh_frame      0x0000000000002000      0x100 source/quorvix/qvilib/libqvilib.a(path.cpp.o)\n"
+    " .rodata.str1.1\n"
+    "                0x0000000000003000       0x20 "
+    "source/creator/CMakeFiles/quorvix.dir/creator_main.cpp.o\n";
+
+TEST(HookRegistry, LinkMapPlacesAnAddressInTheModuleOfItsObject)
+{
+  const std::string path = testing::TempDir() + "hook_sample.map";
+  FILE *f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(sample_link_map, f);
+  std::fclose(f);
+
+  const struct {
+    const char *name;
+    std::uintptr_t address;
+    const char *folder;
+  } rows[] = {
+      {"code of a library", 0x10f0, "source/quorvix/kernel"},
+      {"a long section name on its own line", 0x1100, "source/quorvix/editors/space_node"},
+      {"data of the program's own object", 0x301f, "source/creator"},
+      {"a dropped section", 0x0010, "?"},
+      {"a section that defines nothing", 0x2010, "?"},
+      {"past the end of a section", 0x1180, "?"},
+  };
+  HookFunctionPlace places[std::size(rows)] = {};
+  for (std::size_t i = 0; i < std::size(rows); i++) {
+    places[i].address = rows[i].address;
+  }
+  FILE *err = std::tmpfile();
+  EXPECT_TRUE(hook_link_map_places(path.c_str(), places, int(std::size(places)), err));
+  EXPECT_EQ(written(err), "");
+  for (std::size_t i = 0; i < std::size(rows); i++) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_STREQ(places[i].folder, rows[i].folder);
+    EXPECT_EQ(places[i].rank < 0, std::string(rows[i].folder) == "?");
+  }
+  std::remove(path.c_str());
+
+  err = std::tmpfile();
+  EXPECT_FALSE(hook_link_map_places(path.c_str(), places, 1, err));
+  EXPECT_EQ(written(err), path + ": cannot read the link map: No such file or directory\n");
 }

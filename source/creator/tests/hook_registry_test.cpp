@@ -109,13 +109,16 @@ TEST_F(HookRegistry, BackgroundStartUpFillsEverySlotThatDoesNotWait)
   EXPECT_EQ(quiet.err.find("hook slot"), std::string::npos) << quiet.err;
 }
 
-/* A slot filled from the table's own module or one below it is a call that could be direct.
- * Each offender: the slot, the table's module and the installer's. */
+/* A slot filled from the table's own module or one below it, or with a function that one of
+ * them defines, is a call that could be direct. Each offender: the slot, the table's module,
+ * the installer's and the function's. */
 TEST_F(HookRegistry, EverySlotIsFilledFromAModuleAboveTheTable)
 {
   const Outcome run = run_quorvix({"-b", "-d"}, folder);
   const SlotReport report = parse_report(run.out);
   ASSERT_TRUE(report.complete) << run.out;
+  /* Without the link map only installers would be judged. */
+  ASSERT_EQ(run.err.find("cannot read the link map"), std::string::npos) << run.err;
   EXPECT_TRUE(report.downward.empty())
       << report.downward.size() << " fills at or below the table's module:\n"
       << joined(report.downward);
@@ -136,9 +139,40 @@ TEST_F(HookRegistry, StartUpWithAnEmptySlotEndsWithStatusThree)
   }
 }
 
-TEST_F(HookRegistry, AFillFromTheTablesOwnModuleIsNamed)
+TEST_F(HookRegistry, ADownwardFillIsNamed)
 {
   const Outcome run = run_program(QV_HOOK_SPOILED_EXE, {"-b", "-d"}, folder);
+  const SlotReport report = parse_report(run.out);
+  ASSERT_TRUE(report.complete) << run.out;
+  const struct {
+    const char *name;
+    const char *line;
+  } rows[] = {
+      {"from the table's own module",
+       "hook slot spoiled_hooks.filled_from_its_own_module of source/creator is filled from "
+       "source/creator with a function of source/creator, at or below it\n"},
+      /* The installer lies above the table: only the function's module gives it away. */
+      {"from above with a function of the table's module",
+       "hook slot spoiled_low_hooks.compare of source/quorvix/qvilib is filled from "
+       "source/creator with a function of source/quorvix/qvilib, at or below it\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_NE(joined(report.downward).find(row.line), std::string::npos) << run.out;
+  }
+}
+
+/* A program copied away from its link map still reports, judging installers only, and says
+ * why. */
+TEST_F(HookRegistry, AMissingLinkMapIsNamed)
+{
+  const fs::path program = folder / "quorvix_hook_spoiled";
+  fs::copy_file(QV_HOOK_SPOILED_EXE, program);
+  const Outcome run = run_program(program.string(), {"-b", "-d"}, folder);
+  EXPECT_NE(run.err.find(program.string() +
+                         ".map: cannot read the link map: No such file or directory\n"),
+            std::string::npos)
+      << run.err;
   const SlotReport report = parse_report(run.out);
   ASSERT_TRUE(report.complete) << run.out;
   EXPECT_NE(joined(report.downward)
@@ -168,4 +202,8 @@ TEST_F(HookRegistry, WindowedStartUpFillsEverySlotThatDoesNotWait)
   ASSERT_TRUE(report.complete) << output;
   EXPECT_TRUE(report.problems.empty()) << joined(report.problems);
   expect_waiting_well_formed(report);
+  /* The slots only the window fills are judged here alone. */
+  EXPECT_TRUE(report.downward.empty())
+      << report.downward.size() << " fills at or below the table's module:\n"
+      << joined(report.downward);
 }
