@@ -379,3 +379,46 @@ TEST_F(FluidInterface, DebugLevelIsClamped)
   lbxChangeDebugLevel(12);
   EXPECT_EQ(debugLevel, 10);
 }
+
+TEST_F(FluidInterface, DomainWhoseFrameHasNoDurationDoesNotHangTheWorld)
+{
+  setLibraryState(1);
+  CountingWorld world;
+  smallDomain(2);
+  settings.gstar = 0.02f; /* the larger step: the first simulation */
+  world.addDomain(&settings);
+  settings.domainId = 1;
+  settings.gstar = 0.005f;
+  settings.frameTime = 0.0f;
+  world.addDomain(&settings);
+  world.finishSetup();
+  ASSERT_EQ(world.getFirstSim(), 0);
+  EXPECT_EQ(world.renderAnimation(), 0);
+  EXPECT_EQ(world.renders, 3);
+  EXPECT_EQ((*world.getSimulations())[1]->getCurrentTime(), 0.0);
+}
+
+TEST_F(FluidInterface, AbortBeforeTheAnimationStartEndsTheRun)
+{
+  FluidMessages messages(0);
+  ASSERT_EQ(lbxInit(), 0);
+  smallDomain(2);
+  settings.animStart = 0.05f;
+  Progress progress;
+  progress.answerAt = 5; /* the first step after the three start-up stages */
+  progress.answer = 2;
+  settings.progressCallback = Progress::callback;
+  settings.callbackData = &progress;
+  lbxAddDomain(&settings);
+  EXPECT_EQ(lbxSimulate(), 0);
+  EXPECT_EQ(lbxCurrentWorld(), nullptr);
+}
+
+TEST_F(FluidInterface, ExternalMessagesAtLevelFive)
+{
+  FluidMessages messages(5);
+  lbxExternalMessage("from the host\n");
+  lbxChangeDebugLevel(4);
+  lbxExternalMessage("dropped\n");
+  EXPECT_EQ(messages.text(), "[External] message: from the host\n");
+}
