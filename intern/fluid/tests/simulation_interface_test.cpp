@@ -422,3 +422,18 @@ TEST_F(FluidInterface, ExternalMessagesAtLevelFive)
   lbxExternalMessage("dropped\n");
   EXPECT_EQ(messages.text(), "[External] message: from the host\n");
 }
+
+TEST_F(FluidInterface, TextsStayInTheirBuffers)
+{
+  ASSERT_EQ(lbxInit(), 0);
+  std::memset(settings.surfdataPath, 'p', sizeof(settings.surfdataPath)); /* no terminator */
+  lbxAddDomain(&settings);
+  EXPECT_EQ(lbxCurrentWorld()->getGlobals()->outputName, std::string(239, 'p'));
+  const std::string longName(300, 'n');
+  BoxMesh box(lbxVec3f(0.2f), lbxVec3f(0.4f));
+  LbxMesh mesh;
+  box.fill(mesh, 4);
+  mesh.name = longName.c_str();
+  ASSERT_EQ(lbxAddMesh(&mesh), 0);
+  EXPECT_EQ(classes()[1]->getName(), std::string(99, 'n'));
+}
