@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class AttributeList;
+class lbxAttrList;
 class Parametrizer;
 class ParticleTracer;
 class IsoSurface;
@@ -82,7 +82,7 @@ class LbmSolverInterface {
       mBoundaryBottom;
   int mInitialised = 0;
   int mInitDensityGradient = 0;
-  AttributeList *mpSifAttrs = nullptr;
+  lbxAttrList *mpSifAttrs = nullptr;
   Parametrizer *mpParametrizer = nullptr;
   ParticleTracer *mpParticleTracer = nullptr;
   int mNumFilledCells = 0, mNumEmptiedCells = 0, mNumUsedCells = 0;

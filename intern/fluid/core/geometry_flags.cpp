@@ -10,6 +10,7 @@
 
 #include "geometry_run_ahead.h"
 #include "scene/fluid_messages.h"
+#include "scene/fluid_utilities.h"
 #include "scene/parametrizer.h"
 
 /* The cell word an obstacle, inflow or outflow object writes; 0 for none. */
@@ -45,7 +46,7 @@ bool LbmFsgrSolver::initGeometryFlags()
   const int F = mMaxRefine;
   LevelData &lev = mLevel[F];
   const float w = lev.cellWidth;
-  const unsigned int start = getTimeMs();
+  const unsigned int start = currentTimeMs();
   LBX_MSG(from, DM_MSG, 3,
           "Performing geometry init (" << mGeoInitId << ") v" << vectorText(w, w, w) << "\n");
   initGeoTree();
@@ -59,7 +60,7 @@ bool LbmFsgrSolver::initGeometryFlags()
     lbxGeometryObject *obj = (*mpGeoObjects)[i];
     const int type = obj->getGeoInitType();
     if ((((type & 0xDC0000) && obj->getIsAnimated()) || (obj->getVolumeInit() & 2)) &&
-        !obj->getMeshAnimated()) {
+        !obj->hasMeshAnimation()) {
       LBX_MSG("LbmFsgrSolver::initMovingObstacles", DM_MSG, 9,
               " obj " << obj->getName() << " type " << type << " anim" << obj->getIsAnimated()
                       << " " << obj->getVolumeInit() << "\n");
@@ -69,7 +70,7 @@ bool LbmFsgrSolver::initGeometryFlags()
 
   const double dt = mpParametrizer->getTimestep();
   lbxVec3f vw = getGeoMaxMovementVelocity(mSimulationTime, dt);
-  lbxVec3f vl = lbxVec3f(mpParametrizer->toLatticeVelocity(lbxVec3d(vw)));
+  lbxVec3f vl = lbxVec3f(mpParametrizer->calculateLatticeVelocity(lbxVec3d(vw)));
   const lbxVec3f g(lev.gravity[0], lev.gravity[1], lev.gravity[2]);
   const float maxSpeed = norm(g) + norm(vl);
   mpParametrizer->setMaxSpeed(maxSpeed);
@@ -82,10 +83,10 @@ bool LbmFsgrSolver::initGeometryFlags()
     LBX_MSG(from, DM_MSG, 5,
             "Performing reparametrization, newdt=" << newdt << " prevdt=" << dt << " "
                                                    << "\n");
-    mpParametrizer->mDesiredTimestep = newdt;
+    mpParametrizer->setDesiredTimestep(newdt);
     mpParametrizer->calculateAllMissingValues(mSimulationTime, mQuiet != 0);
     vw = getGeoMaxMovementVelocity(mSimulationTime, mpParametrizer->getTimestep());
-    vl = lbxVec3f(mpParametrizer->toLatticeVelocity(lbxVec3d(vw)));
+    vl = lbxVec3f(mpParametrizer->calculateLatticeVelocity(lbxVec3d(vw)));
     LBX_MSG(from, DM_MSG, 5,
             "New maximum Velocity from geo init=" << vectorText(vl.x, vl.y, vl.z) << "\n");
   }
@@ -165,7 +166,7 @@ bool LbmFsgrSolver::initGeometryFlags()
 
   freeGeoTree();
   LBX_MSG(from, DM_MSG, 10,
-          "Geometry init done (" << durationText(getTimeMs() - start) << "," << runOver << ") "
+          "Geometry init done (" << formatDuration(currentTimeMs() - start) << "," << runOver << ") "
                                  << "\n");
   return true;
 }

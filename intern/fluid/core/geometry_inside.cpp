@@ -9,6 +9,7 @@
 
 #include "scene/fluid_messages.h"
 #include "scene/geometry_scene.h"
+#include "scene/sim_globals.h"
 #include "scene/geometry_tree.h"
 
 void LbmSolverInterface::initGeoTree()
@@ -18,7 +19,7 @@ void LbmSolverInterface::initGeoTree()
     LBX_FATAL(from, "Requires globals!");
     return;
   }
-  lbxScene *scene = mpGlobals->getScene();
+  lbxScene *scene = mpGlobals->mpSimulationScene;
   if (!scene) {
     LBX_FATAL(from, "Requires globals!");
     return;
@@ -93,7 +94,7 @@ bool LbmSolverInterface::isPointInsideGeometry(const lbxVec3f &point, int mask, 
       return false;
     }
     if (dot(n, dir) > 0.0f) {
-      r_id = tri->objectIndex;
+      r_id = tri->objectId;
       if (report) {
         LBX_MSG("IIO", DM_MSG, 1, "inside object " << r_id << " at " << d);
       }
@@ -129,7 +130,7 @@ bool LbmSolverInterface::isPointInsideGeometry(const lbxVec3f &point, int mask, 
       r_distance = -1.0f;
       return false;
     }
-    const size_t obj = size_t(tri->objectIndex);
+    const size_t obj = size_t(tri->objectId);
     const lbxVec3f hit = origin + dir * d;
     const bool exit = dot(n, dir) > 0.0f;
     if (obj < objects) {
@@ -151,11 +152,11 @@ bool LbmSolverInterface::isPointInsideGeometry(const lbxVec3f &point, int mask, 
     if (!anyHit) {
       anyHit = true;
       firstDistance = d;
-      firstId = tri->objectIndex;
+      firstId = tri->objectId;
     }
     if (report) {
       LBX_MSG("III", DM_MSG, 1,
-              (exit ? "exit " : "entry ") << "object " << tri->objectIndex << " at " << d);
+              (exit ? "exit " : "entry ") << "object " << tri->objectId << " at " << d);
     }
     origin = hit + n * 0.00001f;
   }
@@ -204,12 +205,12 @@ lbxVec3f LbmSolverInterface::getGeoMaxMovementVelocity(double time, double dt)
   if (!mpGlobals || !mpGeoObjects) {
     return result;
   }
-  for (const lbxGeometryObject *obj : *mpGeoObjects) {
+  for (lbxGeometryObject *obj : *mpGeoObjects) {
     const int type = obj->getGeoInitType();
     if (!(type & (FGI_FLUID | FGI_MBNDINFLOW))) {
       continue;
     }
-    const lbxVec3f move = obj->maxMovementVelocity(time, time + dt);
+    const lbxVec3f move = obj->farthestPointDisplacement(time, time + dt);
     if (normSquare(move) > normSquare(result)) {
       result = move;
     }

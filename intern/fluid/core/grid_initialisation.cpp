@@ -3,6 +3,7 @@
 #include "lbm_fsgr_solver.h"
 
 #include "scene/fluid_messages.h"
+#include "scene/fluid_utilities.h"
 #include "scene/iso_surface.h"
 #include "scene/parametrizer.h"
 
@@ -73,7 +74,7 @@ bool LbmFsgrSolver::initializeSolverGrids()
     }
   }
   mCurrentMass = mCurrentVolume = mass;
-  const double n = mpParametrizer->getSizeZ();
+  const double n = 1.0 / mpParametrizer->getNormalizedCellSize();
   LBX_MSG(from, DM_MSG, 3,
           "Initial Mass:" << mass << " normalized:" << double(mass) * 1000.0 / (n * n * n));
   mInitialMass = 0.0f;
@@ -91,7 +92,7 @@ static void copy_flags_to_other_set(LevelData &lev)
 bool LbmFsgrSolver::initializeSolverPostin()
 {
   const char *from = "LbmFsgrSolver::initialize";
-  const unsigned int start = getTimeMs();
+  const unsigned int start = currentTimeMs();
   for (int L = mMaxRefine - 1; L >= 0; L--) {
     LBX_MSG(from, DM_MSG, 8, "Coarsening level " << L);
     performRefinement(L);
@@ -101,7 +102,7 @@ bool LbmFsgrSolver::initializeSolverPostin()
   }
   if (!mQuiet) {
     LBX_MSG(from, DM_MSG, 10,
-            "FSGR init done (" << getTimeMs() - start << "), changes:" << mNumRefinementChanges);
+            "FSGR init done (" << currentTimeMs() - start << "), changes:" << mNumRefinementChanges);
   }
   mNumRefinementChanges = 0;
 

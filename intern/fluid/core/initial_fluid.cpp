@@ -8,6 +8,7 @@
 #include "lbm_fsgr_solver.h"
 
 #include "scene/fluid_messages.h"
+#include "scene/fluid_utilities.h"
 
 #include <cmath>
 
@@ -194,7 +195,7 @@ void LbmFsgrSolver::initStandingFluid()
   if (height == 0) {
     return;
   }
-  const unsigned int start = getTimeMs();
+  const unsigned int start = currentTimeMs();
   const LbmFloat ga = g[axis], omega = lev.omega;
   for (int i2 = begin[2]; i2 < end[2]; i2++) {
     for (int i1 = begin[1]; i1 < end[1]; i1++) {
@@ -224,5 +225,5 @@ void LbmFsgrSolver::initStandingFluid()
     preRelaxationStep();
   }
   LBX_MSG(from, DM_MSG, 9,
-          "Performing " << count << " prerelaxations done, " << durationText(getTimeMs() - start));
+          "Performing " << count << " prerelaxations done, " << formatDuration(currentTimeMs() - start));
 }

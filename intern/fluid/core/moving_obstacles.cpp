@@ -5,6 +5,7 @@
 #include "lbm_fsgr_solver.h"
 
 #include "scene/fluid_messages.h"
+#include "scene/fluid_utilities.h"
 #include "scene/parametrizer.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ void LbmFsgrSolver::recalculateObjectSpeeds()
   mObjectVelocities.resize(size_t(n) + 1);
   for (int i = 0; i < n; i++) {
     const lbxVec3f world = (*mpGeoObjects)[i]->initialVelocityAt(mSimulationTime);
-    mObjectVelocities[i] = lbxVec3f(mpParametrizer->toLatticeVelocity(lbxVec3d(world)));
+    mObjectVelocities[i] = lbxVec3f(mpParametrizer->calculateLatticeVelocity(lbxVec3d(world)));
   }
   mObjectVelocities[n] = lbxVec3f();
   mObjectPartslips.resize(size_t(n) + 1);
@@ -89,7 +90,7 @@ void LbmFsgrSolver::initMovingObstacles(bool staticInit)
     LBX_MSG(from, DM_WARNING, 1, "Called for same time! (t=" << ts << " , targett=" << tt << ")");
     return;
   }
-  const unsigned int start = getTimeMs();
+  const unsigned int start = currentTimeMs();
   const int count = mpGeoObjects ? int(mpGeoObjects->size()) : 0;
   if (int(mObjectMassChange.size()) < count) {
     mObjectMassChange.resize(size_t(count), 0.0f);
@@ -133,14 +134,14 @@ void LbmFsgrSolver::initMovingObstacles(bool staticInit)
       }
       continue;
     }
-    const bool activeSource = obj->geoActiveAt(ts) > 0.0f;
-    const bool activeTarget = obj->geoActiveAt(tt) > 0.0f;
+    const bool activeSource = obj->activeValueAt(ts) > 0.0f;
+    const bool activeTarget = obj->activeValueAt(tt) > 0.0f;
     if ((R & (cCFMbndInflow | cCFMbndOutflow)) && !activeTarget) {
       continue;
     }
 
     const lbxVec3f world = obj->initialVelocityAt(mSimulationTime);
-    mObjectVelocities[i] = lbxVec3f(mpParametrizer->toLatticeVelocity(lbxVec3d(world)));
+    mObjectVelocities[i] = lbxVec3f(mpParametrizer->calculateLatticeVelocity(lbxVec3d(world)));
     LBX_MSG(from, DM_MSG, 10,
             "id" << i << " " << obj->getName() << " inivel set to "
                  << vectorText(mObjectVelocities[i].x, mObjectVelocities[i].y,
@@ -152,14 +153,14 @@ void LbmFsgrSolver::initMovingObstacles(bool staticInit)
     mMovingNormals.clear();
     const bool wantNormals = (R & (cCFBndFreeSlip | cCFBndPartSlip)) != 0;
     lbmVec3fList *normals = wantNormals ? &mMovingNormals : nullptr;
-    if (obj->getMeshAnimated()) {
+    if (obj->hasMeshAnimation()) {
       obj->initMovingPointsAnim(ts, mMovingPointsOld, tt, mMovingPointsNew, normals, w,
                                 mGeoStart, mGeoEnd);
       obj->applyTransformation(ts, &mMovingPointsOld, normals, 0, int(mMovingPointsOld.size()), 0);
       obj->applyTransformation(tt, &mMovingPointsNew, nullptr, 0, int(mMovingPointsNew.size()), 0);
     }
     else {
-      obj->getMovingPoints(mMovingPointsNew, normals);
+      obj->fetchMovingPoints(mMovingPointsNew, normals);
       mMovingPointsOld = mMovingPointsNew;
       obj->applyTransformation(tt, &mMovingPointsNew, normals, 0, int(mMovingPointsNew.size()), 0);
       obj->applyTransformation(ts, &mMovingPointsOld, nullptr, 0, int(mMovingPointsOld.size()), 0);
@@ -168,8 +169,8 @@ void LbmFsgrSolver::initMovingObstacles(bool staticInit)
 
     if (R & cCFBnd) {
       if (obj->getIsAnimated()) {
-        const lbxVec3f d1 = obj->maxMovementVelocity(ts, tt);
-        const lbxVec3f d0 = obj->maxMovementVelocity(double(ts) - dt, ts);
+        const lbxVec3f d1 = obj->farthestPointDisplacement(ts, tt);
+        const lbxVec3f d0 = obj->farthestPointDisplacement(double(ts) - dt, ts);
         if (normSquare(d1) > 0.0f) {
           R |= cCFBndInMotion;
         }
@@ -177,7 +178,7 @@ void LbmFsgrSolver::initMovingObstacles(bool staticInit)
           S |= cCFBndInMotion;
         }
       }
-      if (obj->getMeshAnimated()) {
+      if (obj->hasMeshAnimation()) {
         R |= cCFBndInMotion;
         S |= cCFBndInMotion;
       }
@@ -378,12 +379,12 @@ void LbmFsgrSolver::initMovingObstacles(bool staticInit)
     }
   }
 
-  const unsigned int took = getTimeMs() - start;
+  const unsigned int took = currentTimeMs() - start;
   if (took != 0) {
     LBX_MSG(from, DM_MSG, 7,
             "Total: " << points << " Points :" << hits << " ObstInits:" << obstInits
                       << " FlInits:" << fillInits << " Trafos:" << points << ", took "
-                      << durationText(took));
+                      << formatDuration(took));
   }
   mLastMovingObstacleTime = tt;
 }

@@ -132,9 +132,9 @@ void LbmFsgrSolver::parseStdAttrList()
   if (!mpSifAttrs) {
     return;
   }
-  const AttributeList &a = *mpSifAttrs;
+  const lbxAttrList &a = *mpSifAttrs;
   const char *sim = "SimulationLbm", *cls = "LbmFsgrSolver";
-  mpIso->mMaterial = a.readString("material_surf", "default", sim, "mpIso->material", false);
+  mpIso->mMaterialName = a.readString("material_surf", "default", sim, "mpIso->material", false);
   mOutputSurfacePreview = a.readInt("surfacepreview", mOutputSurfacePreview, sim, "mOutputSurfacePreview", false);
   mTimeAdap = a.readInt("timeadap", mTimeAdap, sim, "mTimeAdap", false);
   const std::string bound = a.readString("domainbound", std::string(mDomainBound.begin(), mDomainBound.end()), sim, "mDomainBound", false);

@@ -89,7 +89,7 @@ void LbmSolverInterface::parseAttrList()
     LBX_FATAL("LbmSolverInterface::parseAttrList", "mpSifAttrs pointer not initialized!");
     return;
   }
-  const AttributeList &a = *mpSifAttrs;
+  const lbxAttrList &a = *mpSifAttrs;
   const char *cls = "LbmSolverInterface";
   mBoundaryEast = readBoundaryFlagInt(a.readString("boundary_east", "", cls, "mBoundaryEast", false), mBoundaryEast);
   mBoundaryWest = readBoundaryFlagInt(a.readString("boundary_west", "", cls, "mBoundaryWest", false), mBoundaryWest);
@@ -98,9 +98,14 @@ void LbmSolverInterface::parseAttrList()
   mBoundaryTop = readBoundaryFlagInt(a.readString("boundary_top", "", cls, "mBoundaryTop", false), mBoundaryTop);
   mBoundaryBottom = readBoundaryFlagInt(a.readString("boundary_bottom", "", cls, "mBoundaryBottom", false), mBoundaryBottom);
 
-  a.readMat4("domain_trafo", mpSimTrafo, "lbxQuorvixDumper", "mpSimTrafo", false);
+  if (mpSimTrafo) {
+    lbxMatrix4 trafo;
+    std::memcpy(trafo.m, mpSimTrafo, sizeof(trafo.m));
+    a.readMatrix("domain_trafo", trafo, "lbxQuorvixDumper", "mpSimTrafo", false, trafo);
+    std::memcpy(mpSimTrafo, trafo.m, sizeof(trafo.m));
+  }
 
-  const lbxVec3d sizeVec = a.readVec3d("size", lbxVec3d(mSizeX, mSizeY, mSizeZ), cls, "sizeVec", false);
+  const lbxVec3d sizeVec = a.readVector("size", lbxVec3d(mSizeX, mSizeY, mSizeZ), cls, "sizeVec", false);
   mSizeX = int(sizeVec.x);
   mSizeY = int(sizeVec.y);
   mSizeZ = int(sizeVec.z);

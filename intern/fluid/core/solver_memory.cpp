@@ -84,7 +84,7 @@ bool LbmFsgrSolver::initializeSolverMemory()
 
   mpParametrizer->setSimulationMaxSpeed(0.0);
   if (mFVHeight != 0.0f) {
-    mpParametrizer->setFluidHeight(mFVHeight);
+    mpParametrizer->setFluidVolumeHeight(mFVHeight);
   }
   int tadapLevels = mMaxRefine + 1;
   if (mForceTadapRefine > mMaxRefine) {

@@ -5,6 +5,7 @@
 #include "lbm_fsgr_solver.h"
 
 #include "scene/fluid_messages.h"
+#include "scene/fluid_utilities.h"
 #include "scene/parametrizer.h"
 #include "scene/particle_tracer.h"
 
@@ -12,7 +13,7 @@
 
 void LbmFsgrSolver::stepMain()
 {
-  const unsigned int t0 = getTimeMs();
+  const unsigned int t0 = currentTimeMs();
   initLevelOmegas();
   mNumUsedCells = 0;
   mNumInterpolatedCells = 0;
@@ -48,7 +49,7 @@ void LbmFsgrSolver::stepMain()
   }
   mStepCount++;
 
-  const unsigned int t1 = getTimeMs();
+  const unsigned int t1 = currentTimeMs();
   mNumUsedCells += mNumInterpolatedCells;
   mAvgNumUsedCells += mNumUsedCells;
   double mlsups = double(mNumUsedCells) / (double(t1 - t0) / 1000.0) / 1000000.0;
@@ -68,7 +69,7 @@ void LbmFsgrSolver::stepMain()
                   << " filled:" << mNumFilledCells << ", emptied:" << mNumEmptiedCells << " mMxv:"
                   << " [" << mMxv.x << "," << mMxv.y << "," << mMxv.z << "] "
                   << ", tscnts:" << mTimestepChanges << " probs:" << mProblemCount
-                  << " simt:" << mSimulationTime << " took:" << durationText(t1 - t0) << " for '"
+                  << " simt:" << mSimulationTime << " took:" << formatDuration(t1 - t0) << " for '"
                   << mName << "' "
                   << "\n");
   } else if (debugLevel >= 1) {
@@ -108,7 +109,7 @@ void LbmFsgrSolver::stepMain()
     adaptTimestep();
   }
 
-  const unsigned int t2 = getTimeMs();
+  const unsigned int t2 = currentTimeMs();
   double speed = double(mNumUsedCells) / (double(t2 - t0) / 1000.0) / 1000000.0;
   if (mInitialised) {
     if (!(speed <= 10000.0)) {
@@ -121,7 +122,7 @@ void LbmFsgrSolver::stepMain()
   LBX_MSG("LbmFsgrSolver::stepMain", DM_MSG, 3,
           "mmpid:" << processIndex << " step:" << mStepCount << " dccd=" << mCurrentMass
                    << " effMLSUPS=(" << speed << ",avg:" << mSumMLSUPS / mCountMLSUPS << "), "
-                   << " took totst:" << durationText(t2 - t0) << "\n");
+                   << " took totst:" << formatDuration(t2 - t0) << "\n");
   debugFlush("");
 }
 

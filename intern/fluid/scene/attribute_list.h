@@ -1,11 +1,13 @@
-/* The attribute list an owning simulation object hands its solver. The lists this system builds
- * carry no values, so every read gives back its default and a solver's settings are its
- * constructor's defaults plus what its owner copies into its fields; a value given with set()
- * is returned instead. */
+/* The named attribute list every geometry class, the parametrizer and the solver read their
+ * settings from. The lists this system builds carry no values: every setting arrives through the
+ * host's records, so every read gives back its default. A value given with set() (the solver's
+ * own tests) is returned instead. The readers' source and target texts say which attribute feeds
+ * which member. */
 #pragma once
 
 #include "fluid_messages.h"
 #include "key_channel.h"
+#include "matrix4.h"
 #include "number_text.h"
 #include "vector3.h"
 
@@ -14,8 +16,11 @@
 #include <utility>
 #include <vector>
 
-class AttributeList {
+class lbxAttrList {
  public:
+  /* The name is not kept. */
+  explicit lbxAttrList(const std::string & /*name*/ = std::string()) {}
+
   /* Gives key a value (a text as the scene's files hold it: "3", "0.5", "1 2 3"). */
   void set(const std::string &key, const std::string &value)
   {
@@ -49,8 +54,8 @@ class AttributeList {
     const std::string *v = find(key);
     return v ? *v : def;
   }
-  lbxVec3d readVec3d(const std::string &key, const lbxVec3d &def, const std::string &,
-                     const std::string &, bool) const
+  lbxVec3d readVector(const std::string &key, const lbxVec3d &def, const std::string &,
+                      const std::string &, bool) const
   {
     const std::string *v = find(key);
     lbxVec3d r = def;
@@ -62,26 +67,43 @@ class AttributeList {
     }
     return r;
   }
-  /* Leaves the target matrix as it is. */
-  void readMat4(const std::string &, float * /*target*/, const std::string &,
-                const std::string &, bool) const
+  bool exists(const std::string &key) const { return find(key) != nullptr; }
+  int readBool(const std::string &key, int def, const std::string &source,
+               const std::string &target, bool needed) const
   {
+    return readInt(key, def, source, target, needed);
   }
-  lbxChannelFloat readChannelFloat(const std::string &, float def, const std::string &,
+  /* Stores the default into r_matrix. */
+  void readMatrix(const std::string &, const lbxMatrix4 &def, const std::string &,
+                  const std::string &, bool, lbxMatrix4 &r_matrix) const
+  {
+    r_matrix = def;
+  }
+  lbxChannelFloat readFloatChannel(const std::string &, float def, const std::string &,
                                    const std::string &, bool) const
   {
     return lbxChannelFloat(def);
   }
-  lbxChannelVec3f readChannelVec3f(const std::string &, const lbxVec3f &def,
-                                   const std::string &, const std::string &, bool) const
+  lbxChannelDouble readDoubleChannel(const std::string &, double def, const std::string &,
+                                     const std::string &, bool) const
+  {
+    return lbxChannelDouble(def);
+  }
+  lbxChannelVec3f readVectorChannel(const std::string &, const lbxVec3f &def,
+                                    const std::string &, const std::string &, bool) const
   {
     return lbxChannelVec3f(def);
+  }
+  lbxChannelVec3d readDoubleVectorChannel(const std::string &, const lbxVec3d &def,
+                                          const std::string &, const std::string &, bool) const
+  {
+    return lbxChannelVec3d(def);
   }
 
  private:
   static void refused(const std::string &key, const std::string &text, const char *kind)
   {
-    LBX_MSG("AttributeList::read", DM_ERROR, 1,
+    LBX_MSG("lbxAttrList::read", DM_ERROR, 1,
             "Invalid value '" << text << "' for '" << key << "': not " << kind
                               << ", the default is used");
   }

@@ -1,132 +1,125 @@
 #include "fluid_messages.h"
+
+#include "fluid_utilities.h"
 #include "number_text.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-static int debug_level_from_environment()
-{
-  const char *names[] = {"QUORVIX_LBXDEBUG", "LBX_DEBUGLEVEL"};
-  for (const char *name : names) {
-    if (const char *value = std::getenv(name)) {
-      int level = 0;
-      if (!lbxTextToInt(value, &level)) {
-        std::fprintf(stderr, "%s \"%s\": not a whole number, debug level 0 is used\n", name,
-                     value);
-        return 0;
-      }
-      return level;
-    }
-  }
-  return 0;
-}
-
-int debugLevel = debug_level_from_environment();
+int debugLevel = 0;
 int processIndex = -1;
 int geometryDebug = 0;
 
-static int simulation_state = 0;
-static std::string last_fatal;
+static bool environment_read = false;
+static unsigned int last_throttled = 0;
 
-void setSimulationState(int state)
+static const char *kind_word(int kind)
 {
-  simulation_state = state;
-}
-int getSimulationState()
-{
-  return simulation_state;
-}
-const std::string &lastFatalMessage()
-{
-  return last_fatal;
-}
-
-static void write_text(const std::string &text)
-{
-  if (std::getenv("LBX_FORCESTDOUT")) {
-    std::fputs(text.c_str(), stdout);
-    return;
-  }
-  if (FILE *log = std::fopen("lbx_debug_log.txt", "a")) {
-    std::fputs(text.c_str(), log);
-    std::fclose(log);
+  switch (kind) {
+    case DM_MSG: return " message:";
+    case DM_NOTIFY: return " note:";
+    case DM_IMPORTANT: return " important:";
+    case DM_WARNING: return " warning:";
+    case DM_ERROR: return " error:";
+    default: return "";
   }
 }
 
 void messageOutputFunc(const std::string &from, int kind, const std::string &msg,
-                       unsigned int /*interval_ms*/)
+                       unsigned int interval_ms)
 {
-  std::string prefix;
-  switch (kind) {
-    case DM_MSG: prefix = " message:"; break;
-    case DM_NOTIFY: prefix = " note:"; break;
-    case DM_IMPORTANT: prefix = " important:"; break;
-    case DM_WARNING: prefix = " warning:"; break;
-    case DM_ERROR: prefix = " error:"; break;
-    case DM_DIRECT: break;
-    case DM_FATAL:
-      prefix = " fatal(" + std::to_string(simulation_state) + "):";
-      last_fatal = msg;
-      break;
-    default:
-      write_text(" --- messageOutputFunc error: invalid id (" + std::to_string(kind) +
-                 ") --- aborting... \n");
-      return;
-  }
   if (kind != DM_FATAL && debugLevel <= 0) {
     return;
   }
+  if (interval_ms > 0) {
+    const unsigned int now = currentTimeMs();
+    if (now - last_throttled <= interval_ms) {
+      return;
+    }
+    last_throttled = now;
+  }
+  std::string line;
   if (kind == DM_DIRECT) {
-    write_text(msg);
+    line = msg;
+  }
+  else if (kind == DM_FATAL) {
+    line = from + " fatal(" + std::to_string(getLibraryState()) + "): " + msg;
+  }
+  else {
+    line = from + kind_word(kind) + " " + msg;
+  }
+  if (kind == DM_FATAL) {
+    setLibraryErrorString(line);
+    if (debugLevel <= 0) {
+      return;
+    }
+    line += "\n";
+  }
+  if (std::getenv("LBX_FORCESTDOUT")) {
+    std::fputs(line.c_str(), stdout);
+    if (kind != DM_DIRECT) {
+      std::fflush(stdout);
+    }
     return;
   }
-  write_text(from + prefix + " " + msg + "\n");
+  if (FILE *log = std::fopen("lbx_debug_log.txt", "a+")) {
+    std::fputs(line.c_str(), log);
+    std::fclose(log);
+  }
+}
+
+void messageOutputRaw(const std::string &text)
+{
+  messageOutputFunc(text, DM_PLAIN, "\n", 0);
 }
 
 void debugFlush(const std::string &from)
 {
   if (debugLevel > 0) {
-    write_text(from + "\n");
+    messageOutputRaw(from);
   }
   std::fflush(stdout);
 }
 
-unsigned int getTimeMs()
+void lbxReadDebugEnv()
 {
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return unsigned(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  if (environment_read) {
+    return;
+  }
+  const char *names[] = {"QUORVIX_LBXDEBUG", "LBX_DEBUGLEVEL"};
+  for (const char *name : names) {
+    const char *value = std::getenv(name);
+    if (!value) {
+      continue;
+    }
+    int level = 0;
+    if (!lbxTextToInt(value, &level)) {
+      /* atoi would read "abc" as 0 and "3x" as 3 in silence */
+      std::fprintf(stderr, "%s \"%s\": not a whole number, debug level 0 is used\n", name, value);
+      level = 0;
+    }
+    debugLevel = level;
+    if (debugLevel > 0) {
+      LBX_MSG("performLbxSimulation", DM_NOTIFY, 1,
+              "Using envvar '" << name << "'='" << value << "', debugLevel set to: " << debugLevel
+                               << "\n"
+                               << "\n");
+    }
+  }
+  if (debugLevel < 0 || debugLevel > 10) {
+    debugLevel = 0;
+  }
+  environment_read = true;
 }
 
-std::string durationText(unsigned int ms)
+void lbxResetDebugEnv()
 {
-  const unsigned m = ms / 60000;
-  const unsigned s = ms / 1000 - 60 * m;
-  if (m > 0) {
-    return std::to_string(m) + "m" + std::to_string(s) + "s";
-  }
-  const unsigned h = (ms - 1000 * s) / 10;
-  if (h < 1) {
-    return std::to_string(s) + "s";
-  }
-  return std::to_string(s) + "." + (h < 10 ? "0" : "") + std::to_string(h) + "s";
+  environment_read = false;
 }
 
 std::string vectorText(float x, float y, float z)
 {
-  char text[128];
-  std::snprintf(text, sizeof(text), "V[%f,%f,%f]", x, y, z);
-  return text;
-}
-
-std::string bitsText(unsigned int word)
-{
-  std::string text = "(";
-  for (int bit = 31; bit >= 0; bit--) {
-    text += (word >> bit) & 1u ? '1' : '0';
-    if (bit % 8 == 0 && bit != 0) {
-      text += ' ';
-    }
-  }
-  return text + ")";
+  std::ostringstream out;
+  out << lbxVec3f(x, y, z);
+  return out.str();
 }

@@ -1,7 +1,9 @@
-/* Diagnostics of the fluid solver: one line per message, to the standard output when
- * LBX_FORCESTDOUT is set, else appended to "lbx_debug_log.txt". Callers test debugLevel against
- * their own threshold before they compose a text (LBX_MSG does both). */
+/* Diagnostics of the fluid library: one function writes every message, to the standard output
+ * when LBX_FORCESTDOUT is set, else appended to "lbx_debug_log.txt". Callers test debugLevel
+ * against their own threshold before they compose a text (LBX_MSG does both). */
 #pragma once
+
+#include "library_state.h"
 
 #include <iomanip>
 #include <sstream>
@@ -15,28 +17,28 @@ enum {
   DM_ERROR = 5,
   DM_DIRECT = 6,
   DM_FATAL = 7,
+  DM_PLAIN = 100,
 };
 
-/* Verbosity 0..10, read once from QUORVIX_LBXDEBUG or LBX_DEBUGLEVEL at start. */
+/* Verbosity 0..10; read once from QUORVIX_LBXDEBUG or LBX_DEBUGLEVEL by lbxReadDebugEnv. */
 extern int debugLevel;
 /* -1 unless a multi-process run sets it. */
 extern int processIndex;
 /* Scene-wide switch: the inside test reports every ray hit. */
 extern int geometryDebug;
 
-/* Writes one line: source, kind prefix, text. Fatal messages (kind 7) are written at every
- * debug level and kept as the last fatal message; other kinds only above level 0. */
+/* Fatal messages (kind 7) are kept as the library's error text at every level and written
+ * only above level 0; other kinds only above level 0. With an interval, a message within that
+ * many milliseconds of the last such one is dropped. */
 void messageOutputFunc(const std::string &from, int kind, const std::string &msg,
                        unsigned int interval_ms);
+void messageOutputRaw(const std::string &text);
 void debugFlush(const std::string &from);
-void setSimulationState(int state);
-int getSimulationState();
-const std::string &lastFatalMessage();
+void lbxReadDebugEnv();
+/* Forgets that the environment was read (tests). */
+void lbxResetDebugEnv();
 
-unsigned int getTimeMs();
-std::string durationText(unsigned int ms);
 std::string vectorText(float x, float y, float z);
-std::string bitsText(unsigned int word);
 
 /* A text stream as every message is composed: precision 7, the first item 9 wide. */
 struct lbxMessageStream {
@@ -57,10 +59,10 @@ struct lbxMessageStream {
     } \
   } while (0)
 
-/* Sets the simulation state to -1 and writes the fatal message at any debug level. */
+/* Sets the run state to -1 and hands the fatal message over at any debug level. */
 #define LBX_FATAL(from, items) \
   do { \
-    setSimulationState(-1); \
+    setLibraryState(-1); \
     lbxMessageStream lbx_text; \
     lbx_text.out << items; \
     messageOutputFunc(from, DM_FATAL, lbx_text.out.str(), 0); \

@@ -1,41 +1,49 @@
-/* The run's globals and the scene of geometry objects whose triangles the solver's inside tests
- * cast rays against. The scene holds pointers only; its owner keeps the objects alive. */
+/* A fluid scene: the geometry classes of a run and the triangle soup they make in world
+ * coordinates, over which the solver casts its rays. A world has two over the same classes; the
+ * owning one deletes the classes, the globals' materials and further objects at the end. */
 #pragma once
 
 #include "geometry_object.h"
+#include "guarded_new.h"
 
-class lbxScene;
+class lbxSimGlobals;
 
-class lbxSimGlobals
-{
-public:
-  lbxScene *getScene() const { return mpScene; }
-  void setScene(lbxScene *scene) { mpScene = scene; }
+using lbxGeometryClassList = std::vector<lbxGeometryClass *, MEM_Allocator<lbxGeometryClass *>>;
 
-private:
-  lbxScene *mpScene = nullptr;
-};
+class lbxScene {
+ public:
+  lbxScene(lbxSimGlobals *globals, bool ownsClasses) : mpGlob(globals), mOwnsClasses(ownsClasses)
+  {
+  }
+  ~lbxScene();
+  lbxScene(const lbxScene &) = delete;
+  lbxScene &operator=(const lbxScene &) = delete;
+  LBX_GUARDED_NEW("lbxScene")
 
-class lbxScene
-{
-public:
-  lbxScene(lbxSimGlobals *globals, bool /*unused*/) : mpGlobals(globals) {}
+  /* The class's id becomes the new length of the list. */
+  void addGeoClass(lbxGeometryClass *geoClass);
+  void addGeoObject(lbxGeometryObject *object) { mObjects.push_back(object); }
+  /* With firstInit the objects are collected from the classes and initialised, and the
+   * shaders prepared once; without it only the triangles of mObjects are made again. */
+  void buildScene(double time, bool firstInit);
 
-  void addObject(lbxGeometryObject *object) { mObjects.push_back(object); }
-  /* Before buildScene: the fatal "Scene not inited!" and the list all the same. */
+  /* Before the first build: the fatal "Scene not inited!" and the list all the same. */
+  lbxGeometryClassList *getGeoClasses();
   lbxGeometryObjectList *getObjects();
-  /* Collects the triangles of every object at that time. */
-  void buildScene(double time, bool /*unused*/);
 
   const lbxTriangleList &getTriangles() const { return mTriangles; }
   const lbxPointList &getVertices() const { return mVertices; }
-  const lbxPointList &getVertexNormals() const { return mNormals; }
-  lbxSimGlobals *getGlobals() const { return mpGlobals; }
+  const lbxPointList &getVertexNormals() const { return mVertexNormals; }
+  lbxSimGlobals *getGlobals() const { return mpGlob; }
 
-private:
-  lbxSimGlobals *mpGlobals;
+ private:
+  lbxSimGlobals *mpGlob;
+  int mOwnsClasses;
+  lbxGeometryClassList mGeoClasses;
   lbxGeometryObjectList mObjects;
   lbxTriangleList mTriangles;
-  lbxPointList mVertices, mNormals;
-  bool mSceneBuilt = false;
+  lbxPointList mVertices;
+  lbxPointList mVertexNormals;
+  int mSceneBuilt = 0;
+  int mFirstInitDone = 0;
 };

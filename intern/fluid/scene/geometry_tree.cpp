@@ -24,11 +24,6 @@ lbxTree::lbxTree(int, int, lbxScene *scene, int triangleMask) : mpScene(scene)
   }
 }
 
-static lbxVec3f cross(const lbxVec3f &a, const lbxVec3f &b)
-{
-  return lbxVec3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 /* Moeller and Trumbore, "Fast, minimum storage ray/triangle intersection" (1997). */
 void lbxTree::nearestHit(const lbxRay &ray, float &r_distance, lbxVec3f &r_normal,
                          const lbxTriangle *&r_triangle, int flagMask, bool smoothNormals) const

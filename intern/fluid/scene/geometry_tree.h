@@ -3,28 +3,10 @@
 #pragma once
 
 #include "geometry_object.h"
+#include "geometry_ray.h"
 
 class lbxScene;
 class lbxSimGlobals;
-
-class lbxRay
-{
-public:
-  lbxRay(const lbxVec3f &origin, const lbxVec3f &direction, int depth, float contribution,
-         lbxSimGlobals *globals)
-      : mOrigin(origin), mDirection(direction), mDepth(depth), mContribution(contribution),
-        mpGlobals(globals)
-  {
-  }
-  const lbxVec3f &getOrigin() const { return mOrigin; }
-  const lbxVec3f &getDirection() const { return mDirection; }
-
-private:
-  lbxVec3f mOrigin, mDirection;
-  int mDepth;
-  float mContribution;
-  lbxSimGlobals *mpGlobals;
-};
 
 class lbxTree
 {

@@ -4,17 +4,6 @@
 
 #include "MEM_guardedalloc.h"
 
-void *IsoSurface::operator new(size_t size) noexcept
-{
-  return MEM_alloc_block(size, "IsoSurface");
-}
-void IsoSurface::operator delete(void *block) noexcept
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
 IsoSurface::~IsoSurface()
 {
   if (mpData) {

@@ -1,21 +1,19 @@
 /* The marching-cubes surface of the fill field: the settings and the value grid the solver
- * writes; the triangulation comes with the scene. */
+ * writes. As a geometry object it has no triangles yet; the triangulation comes later. */
 #pragma once
 
+#include "geometry_object.h"
 #include "vector3.h"
 
 #include <string>
 
 class ParticleTracer;
 
-class IsoSurface {
+class IsoSurface : public lbxGeometryObject {
  public:
-  explicit IsoSurface(double iso_value) : mIsoValue(iso_value) {}
-  ~IsoSurface();
-  IsoSurface(const IsoSurface &) = delete;
-  IsoSurface &operator=(const IsoSurface &) = delete;
-  static void *operator new(size_t size) noexcept;
-  static void operator delete(void *block) noexcept;
+  explicit IsoSurface(double iso_value) : mIsoValue(iso_value) { mName = "iso"; }
+  ~IsoSurface() override;
+  void getTriangles(double, lbxTriangleList &, lbxPointList &, lbxPointList &, int) override {}
 
   /* Both refuse a change after initialisation with a fatal message. Subdivisions are clamped
    * to 1..10. */
@@ -36,7 +34,6 @@ class IsoSurface {
   lbxVec3f mDomainExtent;
   ParticleTracer *mpIsoParts = nullptr;
   float mPartSize = 0.0f;
-  std::string mName = "iso", mMaterial = "default";
   int mSizeX = 0, mSizeY = 0, mSizeZ = 0;
 
  private:

@@ -1,6 +1,10 @@
 /* The particle tracer that receives the solver's particles: the records and the trail history
- * the solver core keeps up; placement, dumps and drawing come with the scene. */
+ * the solver core keeps up. As a geometry object it has no triangles yet; placement, dumps and
+ * drawing come later. */
 #pragma once
+
+#include "attribute_list.h"
+#include "geometry_object.h"
 
 #include "MEM_Allocator.h"
 #include "vector3.h"
@@ -22,8 +26,21 @@ class ParticleObject {
 
 using ParticleList = std::vector<ParticleObject, MEM_Allocator<ParticleObject>>;
 
-class ParticleTracer {
+class ParticleTracer : public lbxGeometryObject {
  public:
+  ParticleTracer() { mName = "[partTracer]"; }
+  void getTriangles(double, lbxTriangleList &, lbxPointList &, lbxPointList &, int) override {}
+  /* The tracer's own settings; the lists of this system carry none. */
+  void readAttributes(const lbxAttrList *attrs)
+  {
+    if (attrs) {
+      mNumInitialParts = attrs->readInt("particles", mNumInitialParts, "ParticleTracer",
+                                        "mNumInitialParts", false);
+    }
+  }
+  void setWorldStart(const lbxVec3f &start) { mStart = start; }
+  void setWorldEnd(const lbxVec3f &end) { mEnd = end; }
+
   void addParticle(float x, float y, float z) { mParts.emplace_back(lbxVec3f(x, y, z)); }
   void addParticleRecord(const ParticleObject &p) { mParts.push_back(p); }
   ParticleObject &lastParticle() { return mParts.back(); }
@@ -41,4 +58,7 @@ class ParticleTracer {
   int mTrailLength = 0;
   float mTrailInterval = 0.0f;
   float mTrailTimeLast = 0.0f;
+  int mNumInitialParts = 0;
+  int mDumpParts = 0;
+  lbxVec3f mStart, mEnd;
 };

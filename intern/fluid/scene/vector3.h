@@ -1,65 +1,103 @@
-/* The three-component vectors the solver computes with: floats for lattice and world values,
- * doubles for what travels through attribute lists and the parametrizer. */
+/* The three-component vectors of the fluid library: floats for every position, direction, normal
+ * and vertex, doubles for attribute defaults and parametrizer values. */
 #pragma once
 
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 
-template <typename T> struct lbxVec3 {
+template <typename T> struct lbxTriple {
   T x = 0, y = 0, z = 0;
 
-  constexpr lbxVec3() = default;
-  constexpr lbxVec3(T vx, T vy, T vz) : x(vx), y(vy), z(vz) {}
-  constexpr explicit lbxVec3(T v) : x(v), y(v), z(v) {}
-  template <typename U> constexpr explicit lbxVec3(const lbxVec3<U> &v) : x(T(v.x)), y(T(v.y)), z(T(v.z)) {}
+  constexpr lbxTriple() = default;
+  constexpr lbxTriple(T vx, T vy, T vz) : x(vx), y(vy), z(vz) {}
+  constexpr explicit lbxTriple(T v) : x(v), y(v), z(v) {}
+  template <typename U>
+  constexpr explicit lbxTriple(const lbxTriple<U> &v) : x(T(v.x)), y(T(v.y)), z(T(v.z))
+  {
+  }
 
   T &operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
   const T &operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
-  constexpr lbxVec3 operator+(const lbxVec3 &o) const { return {x + o.x, y + o.y, z + o.z}; }
-  constexpr lbxVec3 operator-(const lbxVec3 &o) const { return {x - o.x, y - o.y, z - o.z}; }
-  constexpr lbxVec3 operator-() const { return {-x, -y, -z}; }
-  constexpr lbxVec3 operator*(T s) const { return {x * s, y * s, z * s}; }
-  constexpr lbxVec3 operator/(T s) const { return {x / s, y / s, z / s}; }
-  /* Component-wise division, used by the moving-obstacle code. */
-  constexpr lbxVec3 operator/(const lbxVec3 &o) const { return {x / o.x, y / o.y, z / o.z}; }
-  lbxVec3 &operator+=(const lbxVec3 &o) { x += o.x; y += o.y; z += o.z; return *this; }
-  lbxVec3 &operator-=(const lbxVec3 &o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  lbxVec3 &operator*=(T s) { x *= s; y *= s; z *= s; return *this; }
-  constexpr bool operator==(const lbxVec3 &o) const { return x == o.x && y == o.y && z == o.z; }
+  constexpr lbxTriple operator+(const lbxTriple &o) const { return {x + o.x, y + o.y, z + o.z}; }
+  constexpr lbxTriple operator-(const lbxTriple &o) const { return {x - o.x, y - o.y, z - o.z}; }
+  constexpr lbxTriple operator-() const { return {-x, -y, -z}; }
+  constexpr lbxTriple operator*(T s) const { return {x * s, y * s, z * s}; }
+  constexpr lbxTriple operator/(T s) const { return {x / s, y / s, z / s}; }
+  /* Component-wise: a scale applied to a vertex. */
+  constexpr lbxTriple operator*(const lbxTriple &o) const { return {x * o.x, y * o.y, z * o.z}; }
+  constexpr lbxTriple operator/(const lbxTriple &o) const { return {x / o.x, y / o.y, z / o.z}; }
+  lbxTriple &operator+=(const lbxTriple &o) { x += o.x; y += o.y; z += o.z; return *this; }
+  lbxTriple &operator-=(const lbxTriple &o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+  lbxTriple &operator*=(T s) { x *= s; y *= s; z *= s; return *this; }
+  constexpr bool operator==(const lbxTriple &o) const { return x == o.x && y == o.y && z == o.z; }
+
+  T squaredLength() const { return x * x + y * y + z * z; }
+  /* Exactly 1 near unit length, so unit vectors stay unit without a square root. */
+  T length() const
+  {
+    const T l = squaredLength();
+    if (std::fabs(double(l) - 1.0) < 1e-10) {
+      return T(1);
+    }
+    return T(std::sqrt(l));
+  }
+  lbxTriple normalized() const
+  {
+    const T l = squaredLength();
+    if (std::fabs(double(l) - 1.0) < 1e-10) {
+      return *this;
+    }
+    if (double(l) > 1e-10) {
+      return *this * (T(1) / T(std::sqrt(l)));
+    }
+    return lbxTriple();
+  }
+  /* Returns the former length: 1 for a vector left as it is, 0 for one set to zero. */
+  T normalize()
+  {
+    const T l = squaredLength();
+    if (std::fabs(double(l) - 1.0) < 1e-10) {
+      return T(1);
+    }
+    if (double(l) > 1e-10) {
+      const T len = T(std::sqrt(l));
+      *this = *this * (T(1) / len);
+      return len;
+    }
+    *this = lbxTriple();
+    return T(0);
+  }
 };
 
-using lbxVec3f = lbxVec3<float>;
-using lbxVec3d = lbxVec3<double>;
+using lbxVec3f = lbxTriple<float>;
+using lbxVec3d = lbxTriple<double>;
 
-template <typename T> inline T dot(const lbxVec3<T> &a, const lbxVec3<T> &b)
+template <typename T> inline T dot(const lbxTriple<T> &a, const lbxTriple<T> &b)
 {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-template <typename T> inline T normSquare(const lbxVec3<T> &v)
+template <typename T> inline lbxTriple<T> cross(const lbxTriple<T> &a, const lbxTriple<T> &b)
 {
-  return dot(v, v);
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-/* Exactly 1 when the squared length lies within 1e-10 of 1, so unit vectors stay unit. */
-template <typename T> inline T norm(const lbxVec3<T> &v)
+template <typename T> inline T normSquare(const lbxTriple<T> &v)
 {
-  const T l = normSquare(v);
-  if (std::fabs(double(l) - 1.0) < 1e-10) {
-    return T(1);
-  }
-  return T(std::sqrt(l));
+  return v.squaredLength();
 }
-/* Divides by the length and returns it; (near) zero vectors become zero and give 0. */
-template <typename T> inline T normalize(lbxVec3<T> &v)
+template <typename T> inline T norm(const lbxTriple<T> &v)
 {
-  const T l = normSquare(v);
-  if (double(l) <= 1e-10) {
-    v = lbxVec3<T>();
-    return T(0);
-  }
-  if (std::fabs(double(l) - 1.0) < 1e-10) {
-    return T(1);
-  }
-  const T len = T(std::sqrt(l));
-  v = v * (T(1) / len);
-  return len;
+  return v.length();
+}
+template <typename T> inline T normalize(lbxTriple<T> &v)
+{
+  return v.normalize();
+}
+
+template <typename T> inline std::ostream &operator<<(std::ostream &out, const lbxTriple<T> &v)
+{
+  char text[256];
+  std::snprintf(text, sizeof(text), "V[%f,%f,%f]", double(v.x), double(v.y), double(v.z));
+  return out << text;
 }

@@ -13,21 +13,41 @@
 #include <memory>
 #include <string>
 
+/* The library's error text without its origin and run state. */
+inline std::string fatalText()
+{
+  const std::string text = getLibraryErrorString();
+  const size_t at = text.find("): ");
+  return at == std::string::npos ? text : text.substr(at + 3);
+}
+
 struct FluidMessages {
   int saved_level = debugLevel;
   explicit FluidMessages(int level)
   {
     setenv("LBX_FORCESTDOUT", "1", 1);
+    setLibraryErrorString("-");
     debugLevel = level;
-    setSimulationState(0);
+    setLibraryState(0);
     testing::internal::CaptureStdout();
   }
-  std::string text() { return testing::internal::GetCapturedStdout(); }
-  ~FluidMessages() { debugLevel = saved_level; }
+  bool taken = false;
+  std::string text()
+  {
+    taken = true;
+    return testing::internal::GetCapturedStdout();
+  }
+  ~FluidMessages()
+  {
+    if (!taken) {
+      testing::internal::GetCapturedStdout();
+    }
+    debugLevel = saved_level;
+  }
 };
 
 struct FluidSolverTest : testing::Test {
-  AttributeList attrs;
+  lbxAttrList attrs;
   Parametrizer param;
   LbmFsgrSolver *solver = nullptr;
 
@@ -35,11 +55,16 @@ struct FluidSolverTest : testing::Test {
   {
     /* fatal messages are written at every level; keep them out of the working folder */
     setenv("LBX_FORCESTDOUT", "1", 1);
-    setSimulationState(0);
+    setLibraryState(0);
     solver = static_cast<LbmFsgrSolver *>(createLbmSolver());
     ASSERT_NE(solver, nullptr);
     solver->mpSifAttrs = &attrs;
     solver->mpParametrizer = &param;
+    /* a domain of unit size, steps of one frame of 0.01 s without gravity */
+    param.setDomainSize(1.0);
+    param.setViscosity(1e-6);
+    param.setNormalizedGStar(0.005);
+    param.setAniFrameTime(0.01);
   }
   void TearDown() override { delete solver; }
 
@@ -51,7 +76,6 @@ struct FluidSolverTest : testing::Test {
     solver->mSizeX = solver->mSizeY = solver->mSizeZ = size;
     solver->mGeoStart = lbxVec3f(0.0f);
     solver->mGeoEnd = lbxVec3f(1.0f);
-    param.mCellSize = 1.0 / size;
     ASSERT_TRUE(solver->initializeSolverMemory());
   }
   LevelData &fine() { return solver->mLevel[solver->mMaxRefine]; }

@@ -3,6 +3,7 @@
 #include "geometry_object_double.h"
 #include "core/geometry_run_ahead.h"
 #include "scene/geometry_scene.h"
+#include "scene/sim_globals.h"
 
 #include <memory>
 
@@ -15,17 +16,17 @@ struct GeometryInit : FluidSolverTest {
   {
     FluidSolverTest::SetUp();
     param.mTimestep = 0.01;
-    globals.setScene(scene.get());
+    globals.mpSimulationScene = scene.get();
     solver->mpGlobals = &globals;
   }
   GeometryObjectDouble &add(int type, const lbxVec3f &lo, const lbxVec3f &hi)
   {
     owned.push_back(std::make_unique<GeometryObjectDouble>());
     GeometryObjectDouble &obj = *owned.back();
-    obj.type = type;
+    obj.mGeoInitType = type;
     obj.boxMin = lo;
     obj.boxMax = hi;
-    scene->addObject(&obj);
+    scene->addGeoObject(&obj);
     return obj;
   }
   void build()
@@ -65,7 +66,7 @@ TEST_F(GeometryInit, InsideTests)
     TearDown();
     SetUp();
     scene = std::make_unique<lbxScene>(&globals, false);
-    globals.setScene(scene.get());
+    globals.mpSimulationScene = scene.get();
     for (const Box &b : row.boxes) {
       add(FGI_BNDNO, b.lo, b.hi);
     }
@@ -112,13 +113,13 @@ TEST_F(GeometryInit, FastObjectShortensTheTimeStep)
     TearDown();
     SetUp();
     scene = std::make_unique<lbxScene>(&globals, false);
-    globals.setScene(scene.get());
+    globals.mpSimulationScene = scene.get();
     allocate(16, 0);
     fine().gravity[0] = fine().gravity[1] = 0.0f;
     fine().gravity[2] = -0.01f;
     GeometryObjectDouble &obj = add(FGI_FLUID, lbxVec3f(0.0f), lbxVec3f(0.0f));
     /* world speed times dt / cell size gives the lattice speed */
-    obj.velocity = lbxVec3f(float(row.latticeSpeed / (0.01 * 16.0)), 0.0f, 0.0f);
+    obj.mcInitialVelocity = lbxChannelVec3f(lbxVec3f(float(row.latticeSpeed / (0.01 * 16.0)), 0.0f, 0.0f));
     scene->buildScene(0.0, false);
     param.mTadapMaxSpeed = 0.1;
     FluidMessages messages(5);

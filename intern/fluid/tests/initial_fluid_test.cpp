@@ -4,6 +4,7 @@
 #include "geometry_object_double.h"
 #include "core/les_helpers.h"
 #include "scene/geometry_scene.h"
+#include "scene/sim_globals.h"
 
 struct InitialFluid : FluidSolverTest {
   void start(int size)
@@ -166,10 +167,10 @@ TEST_F(InitialFluid, DomainWalls)
     lbxScene scene(&globals, false);
     GeometryObjectDouble objects[3];
     for (int i = 0; i < row.objects; i++) {
-      scene.addObject(&objects[i]);
+      scene.addGeoObject(&objects[i]);
     }
     scene.buildScene(0.0, false);
-    globals.setScene(&scene);
+    globals.mpSimulationScene = &scene;
     solver->mpGlobals = &globals;
     solver->setDomainBound(row.bound);
     allocate(8, 0);

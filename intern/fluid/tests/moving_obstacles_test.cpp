@@ -36,12 +36,12 @@ TEST_F(MovingObstacles, ObjectLimit)
     add();
   }
   solver->recalculateObjectSpeeds();
-  EXPECT_EQ(getSimulationState(), 0);
+  EXPECT_EQ(getLibraryState(), 0);
   EXPECT_EQ(solver->mObjectVelocities.size(), 255u);
   add();
   solver->recalculateObjectSpeeds();
-  EXPECT_EQ(getSimulationState(), -1);
-  EXPECT_EQ(lastFatalMessage(), "More than 256 objects currently not supported...");
+  EXPECT_EQ(getLibraryState(), -1);
+  EXPECT_EQ(fatalText(), "More than 256 objects currently not supported...");
   EXPECT_EQ(solver->mObjectVelocities.size(), 255u) << "left as they were";
 }
 
@@ -59,8 +59,8 @@ TEST_F(MovingObstacles, SlipFactorsAndVelocities)
     SCOPED_TRACE(row.name);
     objects.clear();
     GeometryObjectDouble &obj = add();
-    obj.slip = row.slip;
-    obj.velocity = lbxVec3f(1.0f, 0.0f, 0.0f);
+    obj.mGeoPartSlipValue = row.slip;
+    obj.mcInitialVelocity = lbxChannelVec3f(lbxVec3f(1.0f, 0.0f, 0.0f));
     solver->mDomainPartSlipValue = 0.0f;
     fine().timeStep = row.timeStep;
     solver->recalculateObjectSpeeds();
@@ -73,8 +73,8 @@ TEST_F(MovingObstacles, SlipFactorsAndVelocities)
 TEST_F(MovingObstacles, StaticObstacleWritesZeroValues)
 {
   GeometryObjectDouble &wall = add();
-  wall.points.push_back(centre(8, 8, 8));
-  wall.points.push_back(centre(0, 8, 8)); /* on the border: never touched */
+  wall.addPoint(centre(8, 8, 8));
+  wall.addPoint(centre(0, 8, 8)); /* on the border: never touched */
   solver->initEmptyCell(0, 9, 8, 8, cCFFluid, 1.0f, 1.0f);
   cell(8, 8, 8)[dE] = 0.7f;
   solver->initMovingObstacles(true);
@@ -90,11 +90,11 @@ TEST_F(MovingObstacles, MovingObstaclePushesWithAClampedSpeed)
 {
   const float w = fine().cellWidth;
   GeometryObjectDouble &wall = add();
-  wall.animated = true;
-  wall.impact = 1.0f;
+  wall.mAnimated = 1;
+  wall.setImpactFactor(1.0f);
   /* one step moves the point by (0.3, -0.2, 0) cells: 1.5 |u|^2 = 0.195 */
-  wall.movement = lbxVec3f(0.3f, -0.2f, 0.0f) * (w / 0.01f);
-  wall.points.push_back(centre(8, 8, 8) - lbxVec3f(0.25f * w, -0.25f * w, 0.0f));
+  wall.setMovement(lbxVec3f(0.3f, -0.2f, 0.0f) * (w / 0.01f));
+  wall.addPoint(centre(8, 8, 8) - lbxVec3f(0.25f * w, -0.25f * w, 0.0f));
   solver->initEmptyCell(0, 9, 8, 8, cCFFluid, 1.0f, 1.0f);
   solver->initEmptyCell(0, 8, 9, 8, cCFInter, 1.0f, 0.5f);
   flag(8, 9, 8) |= cCFNoBndFluid;
@@ -132,9 +132,9 @@ TEST_F(MovingObstacles, UncoveredCellsRefill)
     LevelData &lev = fine();
     const float w = lev.cellWidth;
     GeometryObjectDouble &wall = add();
-    wall.animated = true;
-    wall.movement = lbxVec3f(0.0f, 0.0f, 2.0f * w / 0.01f); /* two cells up per step */
-    wall.points.push_back(centre(8, 8, 8));
+    wall.mAnimated = 1;
+    wall.setMovement(lbxVec3f(0.0f, 0.0f, 2.0f * w / 0.01f)); /* two cells up per step */
+    wall.addPoint(centre(8, 8, 8));
     solver->initEmptyCell(0, 8, 8, 8, cCFBnd | cCFBndNoSlip | cCFBndInMotion, 1.0f, 0.0f);
     cell(8, 8, 8)[valueFlux] = -5.0f;
     for (int l = 1; l < dfCount; l++) {
@@ -159,10 +159,10 @@ TEST_F(MovingObstacles, UncoveredCellsRefill)
 TEST_F(MovingObstacles, InflowFillsEmptyCells)
 {
   GeometryObjectDouble &jet = add();
-  jet.type = FGI_MBNDINFLOW;
-  jet.velocity = lbxVec3f(0.0f, 0.0f, 1.0f);
-  jet.points.push_back(centre(5, 5, 5));
-  jet.points.push_back(centre(6, 5, 5));
+  jet.mGeoInitType = FGI_MBNDINFLOW;
+  jet.mcInitialVelocity = lbxChannelVec3f(lbxVec3f(0.0f, 0.0f, 1.0f));
+  jet.addPoint(centre(5, 5, 5));
+  jet.addPoint(centre(6, 5, 5));
   flag(6, 5, 5) = cCFFluid;
   solver->recalculateObjectSpeeds();
   solver->initMovingObstacles(true);
@@ -174,9 +174,9 @@ TEST_F(MovingObstacles, InflowFillsEmptyCells)
   EXPECT_EQ(flag(6, 5, 5), cCFFluid | cCFMbndInflow);
 
   GeometryObjectDouble &off = add();
-  off.type = FGI_MBNDINFLOW;
-  off.active = 0.0f;
-  off.points.push_back(centre(9, 9, 9));
+  off.mGeoInitType = FGI_MBNDINFLOW;
+  off.mcActive = lbxChannelFloat(0.0f);
+  off.addPoint(centre(9, 9, 9));
   solver->mLastMovingObstacleTime = -1.0f;
   solver->initMovingObstacles(true);
   EXPECT_EQ(flag(9, 9, 9), cCFEmpty) << "an inactive inflow changes nothing";
@@ -185,9 +185,9 @@ TEST_F(MovingObstacles, InflowFillsEmptyCells)
 TEST_F(MovingObstacles, OutflowDrainsFluid)
 {
   GeometryObjectDouble &drain = add();
-  drain.type = FGI_MBNDOUTFLOW;
-  drain.animated = true;
-  drain.points.push_back(centre(5, 5, 5));
+  drain.mGeoInitType = FGI_MBNDOUTFLOW;
+  drain.mAnimated = 1;
+  drain.addPoint(centre(5, 5, 5));
   solver->initEmptyCell(0, 5, 5, 5, cCFFluid, 1.0f, 1.0f);
   solver->recalculateObjectSpeeds();
   solver->initMovingObstacles(false);

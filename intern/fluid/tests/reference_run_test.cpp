@@ -3,6 +3,7 @@
 #include "fluid_testing.h"
 #include "geometry_object_double.h"
 #include "scene/geometry_scene.h"
+#include "scene/sim_globals.h"
 
 #include <cmath>
 
@@ -22,22 +23,22 @@ struct ReferenceRun : FluidSolverTest {
   void start(int size, const lbxVec3f &fluidMin, const lbxVec3f &fluidMax, double g)
   {
     const double dx = 1.0 / size;
-    param.mCellSize = dx;
-    param.mTimestep = std::sqrt(g * dx / 9.81);
+    const double dt = std::sqrt(g * dx / 9.81);
     const double nu = (2.0 / 1.9 - 1.0) / 6.0;
-    param.mViscosity = nu * dx * dx / param.mTimestep;
-    param.mcGravity = lbxChannelVec3d(lbxVec3d(0.0, 0.0, -9.81));
-    water.type = FGI_FLUID;
+    param.setViscosity(nu * dx * dx / dt);
+    param.setGravity(0.0, 0.0, -9.81);
+    param.setNormalizedGStar(g * size);
+    water.mGeoInitType = FGI_FLUID;
     water.boxMin = fluidMin;
     water.boxMax = fluidMax;
-    scene.addObject(&water);
+    scene.addGeoObject(&water);
     scene.buildScene(0.0, false);
-    globals.setScene(&scene);
+    globals.mpSimulationScene = &scene;
     solver->mpGlobals = &globals;
     allocate(size, 0);
     ASSERT_TRUE(solver->initializeSolverGrids());
     ASSERT_TRUE(solver->initializeSolverPostin());
-    ASSERT_EQ(getSimulationState(), 0) << lastFatalMessage();
+    ASSERT_EQ(getLibraryState(), 0) << getLibraryErrorString();
   }
 };
 

@@ -34,7 +34,7 @@ TEST_F(FluidSolverTest, MaxRefineIsClamped)
   } rows[] = {{"-3", 0}, {"2", 2}, {"9", 4}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.value);
-    AttributeList list;
+    lbxAttrList list;
     list.set("maxrefine", row.value);
     solver->mpSifAttrs = &list;
     solver->parseStdAttrList();
@@ -57,7 +57,8 @@ TEST_F(FluidSolverTest, LevelRelaxation)
   };
   param.mTimestep = 0.01;
   param.mCellSize = 0.01;
-  param.mViscosity = 1e-4;
+  param.setViscosity(1e-4);
+  param.setGravity(0.0, 0.0, -9.81);
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     solver->mInitialCsmago = row.csmago;
@@ -108,7 +109,7 @@ TEST_F(FluidSolverTest, ZeroSmagorinskyIsFatal)
   solver->mMaxRefine = 0;
   solver->mInitialCsmago = 0.0f;
   solver->initLevelOmegas();
-  EXPECT_EQ(getSimulationState(), -1);
-  EXPECT_EQ(lastFatalMessage(), "Csmago-LES = 0 not supported for optimized 3D version...");
+  EXPECT_EQ(getLibraryState(), -1);
+  EXPECT_EQ(fatalText(), "Csmago-LES = 0 not supported for optimized 3D version...");
   EXPECT_EQ(solver->mLevel[0].omega, 0.0f) << "levels keep their values";
 }

@@ -18,7 +18,7 @@ TEST_F(FluidSolverTest, AttributeDefaults)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    AttributeList list;
+    lbxAttrList list;
     if (row.key) {
       list.set(row.key, row.value);
     }
@@ -33,7 +33,7 @@ TEST_F(FluidSolverTest, AttributeDefaults)
                               solver->mBoundaryTop, solver->mBoundaryBottom}) {
       EXPECT_EQ(side, cCFEmpty);
     }
-    EXPECT_EQ(param.mSizeX, row.sizes[0]) << "the parametrizer learns the size";
+    EXPECT_EQ(param.mSizex, row.sizes[0]) << "the parametrizer learns the size";
   }
 }
 
@@ -69,8 +69,8 @@ TEST_F(FluidSolverTest, NoAttributeListIsFatal)
   solver->mpSifAttrs = nullptr;
   solver->mSizeX = 7;
   solver->parseAttrList();
-  EXPECT_EQ(getSimulationState(), -1);
-  EXPECT_EQ(lastFatalMessage(), "mpSifAttrs pointer not initialized!");
+  EXPECT_EQ(getLibraryState(), -1);
+  EXPECT_EQ(fatalText(), "mpSifAttrs pointer not initialized!");
   EXPECT_EQ(solver->mSizeX, 7);
   EXPECT_EQ(solver->mBoundaryEast, cCFBnd);
 }
@@ -126,7 +126,7 @@ TEST_F(FluidSolverTest, AttributeNumbersThatAreNoNumbersKeepTheDefault)
               {"1e999", 7, 0.5}};
   for (const Row &row : rows) {
     SCOPED_TRACE(std::string("'") + row.text + "'");
-    AttributeList list;
+    lbxAttrList list;
     list.set("value", row.text);
     {
       FluidMessages messages(1);
@@ -155,10 +155,10 @@ TEST_F(FluidSolverTest, AttributeVectorsOfOtherThanThreeNumbersKeepTheDefault)
   } rows[] = {{"4 5 6", true}, {"4 5", false}, {"4 5 6 7", false}, {"4 five 6", false}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.text);
-    AttributeList list;
+    lbxAttrList list;
     list.set("size", row.text);
     FluidMessages messages(1);
-    const lbxVec3d got = list.readVec3d("size", def, "", "", false);
+    const lbxVec3d got = list.readVector("size", def, "", "", false);
     EXPECT_EQ(got.x, row.taken ? 4.0 : 1.0);
     EXPECT_EQ(got.z, row.taken ? 6.0 : 3.0);
     EXPECT_EQ(messages.text().find("not three numbers") != std::string::npos, !row.taken);

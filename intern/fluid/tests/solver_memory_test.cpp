@@ -101,12 +101,12 @@ TEST_F(FluidSolverTest, FailedParametersAreFatal)
   solver->parseStdAttrList();
   solver->mMaxRefine = 0;
   solver->mSizeX = solver->mSizeY = solver->mSizeZ = 16;
-  param.mTimestep = 0.0;
+  param.mSeenValues &= ~unsigned(PARAM_DOMAINSIZE);
   EXPECT_FALSE(solver->initializeSolverMemory());
-  EXPECT_EQ(lastFatalMessage(), "Fatal: failed to init parameters! Aborting...");
+  EXPECT_EQ(fatalText(), "Fatal: failed to init parameters! Aborting...");
 
-  setSimulationState(0);
+  setLibraryState(0);
   solver->mpParametrizer = nullptr;
   EXPECT_FALSE(solver->initializeSolverMemory()) << "no parametrizer: refused, not a crash";
-  EXPECT_EQ(getSimulationState(), -1);
+  EXPECT_EQ(getLibraryState(), -1);
 }

@@ -1,15 +1,13 @@
 #include "MOD_fluidsim.h"
 
 #include "QVI_math_matrix.h"
-#include "lbm_grid_sizing.h"
+#include "lbx_simulation_interface.h"
 
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "physics_types.h"
 
-#include <cstdio>
-#include <string>
 
 void QKE_fluidsim_world_bounds(const MVert *verts, int count, const float mat[4][4],
                                float r_start[3], float r_size[3])
@@ -45,11 +43,6 @@ void QKE_fluidsim_memory_estimate(Object *ob, FluidsimSettings *fss, char r_text
   }
   const Mesh *me = static_cast<const Mesh *>(ob->data);
   QKE_fluidsim_world_bounds(me->mvert, me->totvert, ob->obmat, fss->bbStart, fss->bbSize);
-  /* The solver's own sizing over a box from the origin to the mesh's extent. */
-  int sx = fss->resolutionxyz, sy = fss->resolutionxyz, sz = fss->resolutionxyz;
-  lbxVec3f end(fss->bbSize[0], fss->bbSize[1], fss->bbSize[2]);
-  initGridSizes(sx, sy, sz, lbxVec3f(0.0f), end, fss->maxRefine, 0);
-  std::string text;
-  calculateMemreqEstimate(sx, sy, sz, fss->maxRefine, 0.0f, nullptr, nullptr, &text);
-  std::snprintf(r_text, 32, "%s", text.c_str());
+  lbxMemoryEstimate(fss->resolutionxyz, fss->bbSize[0], fss->bbSize[1], fss->bbSize[2],
+                    fss->maxRefine, r_text);
 }

@@ -1,0 +1,231 @@
+#include "simulation_object.h"
+
+#include "fluid_messages.h"
+#include "fluid_utilities.h"
+#include "iso_surface.h"
+#include "parametrizer.h"
+#include "particle_tracer.h"
+#include "sim_globals.h"
+
+#include "lbm_fsgr_solver.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <cstring>
+
+SimulationObject::SimulationObject() : mpParam(new Parametrizer()) {}
+
+SimulationObject::~SimulationObject()
+{
+  if (mpSettings) {
+    MEM_free_block(mpSettings);
+  }
+  delete mpLbm;
+  delete mpParam;
+  delete mpParts;
+  LBX_MSG("SimulationObject", DM_MSG, 10, "Vo'Vevu Done!\n" << "\n");
+}
+
+void SimulationObject::copySettings(const LbxSettings &settings)
+{
+  if (!mpSettings) {
+    mpSettings = static_cast<LbxSettings *>(MEM_alloc_block(sizeof(LbxSettings), "LbxSettings"));
+  }
+  if (!mpSettings) {
+    return;
+  }
+  std::memcpy(static_cast<void *>(mpSettings), &settings, sizeof(LbxSettings));
+  /* a hand-filled record need not end its path */
+  mpSettings->surfdataPath[sizeof(mpSettings->surfdataPath) - 1] = '\0';
+  mGeoInitId = settings.domainId + 1;
+  LBX_MSG("SimulationObject", DM_MSG, 8,
+          "mGeoInitId=" << mGeoInitId << ", domainId=" << settings.domainId << "\n");
+}
+
+double SimulationObject::getTimestep() const
+{
+  return mpParam ? mpParam->getTimestep() : 0.0;
+}
+
+double SimulationObject::getStartTime() const
+{
+  return mpParam ? mpParam->getAniStart() : 0.0;
+}
+
+int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
+{
+  if (mpLbm) {
+    return 0;
+  }
+  mpGlob = globals;
+  if (!mVisible) {
+    return 0;
+  }
+  mGeoInitId = mAttrs.readInt("geoinitid", mGeoInitId, "LbmSolverInterface", "mGeoInitId", false);
+  (void)mAttrs.readString("solver", "", "SimulationObject", "mSolverType", false);
+  mpLbm = createLbmSolver();
+  if (!mpLbm) {
+    LBX_FATAL("SimulationObject::initializeLbmSimulation", "Unable to init LBM solver! ");
+    return 2;
+  }
+  LBX_MSG("SimulationObject::initialized", DM_MSG, 2,
+          "IdStr:" << mpLbm->getSolverId() << " LBM solver! "
+                   << "\n");
+  mpParts = new ParticleTracer();
+
+  mpLbm->mpParametrizer = mpParam;
+  mpParam->setAttrList(&mAttrs);
+  mpParam->parseAttrList();
+  mpLbm->mpSifAttrs = &mAttrs;
+  mpLbm->parseStdAttrList();
+  if (mpParts) {
+    mpParts->readAttributes(&mAttrs);
+    mpParts->setName(mName + "_part");
+    mpParts->initialize(globals);
+  }
+  (void)mAttrs.readString("material_surf", "default", "SimulationObject", "matMc", false);
+  mShowSurface = mAttrs.readInt("showsurface", mShowSurface, "SimulationObject", "mShowSurface",
+                                false);
+  mShowParticles = mAttrs.readInt("showparticles", mShowParticles, "SimulationObject",
+                                  "mShowParticles", false);
+  checkBoundingBox(mGeoStart, mGeoEnd, "SimulationObject::initializeSimulation");
+
+  mpLbm->mGeoInitId = mGeoInitId;
+  mpLbm->setGeoStart(mGeoStart);
+  mpLbm->setGeoEnd(mGeoEnd);
+  mpLbm->mpGlobals = globals;
+  mpLbm->setName(mName + "_lbm");
+  mpLbm->mpParticleTracer = mpParts;
+
+  if (mpSettings) {
+    const LbxSettings &s = *mpSettings;
+    mOutputName = s.surfdataPath;
+    mpLbm->setDomainTransform(s.surfaceMatrix);
+    mpLbm->mSmoothSurface = s.surfaceSmoothing;
+    mpLbm->mSmoothNormals = s.surfaceSmoothing;
+    mpLbm->mIsoSubdivs = s.surfaceSubdivs;
+    mpLbm->mSizeX = mpLbm->mSizeY = mpLbm->mSizeZ = s.resolutionxyz;
+    mpLbm->mRefinementRequested = s.maxRefine;
+    /* grid refinement is not stepped yet: the solver keeps to its finest level */
+    static_cast<LbmFsgrSolver *>(mpLbm)->mMaxRefine = 0;
+    mpLbm->mPartGenProb = s.generateParticles;
+    if (mpParts) {
+      mpParts->mNumInitialParts = s.generateTracers;
+    }
+    const char *bound = s.domainBoundaryType == 2 ? "part"
+                        : s.domainBoundaryType == 3 ? "free"
+                                                    : "no";
+    mpLbm->setDomainBound(bound);
+    mpLbm->mDomainPartSlipValue = s.domainPartSlipValue;
+    mpLbm->mDumpVelocities = s.vertexVelocities;
+    mpLbm->mFarFieldSize = s.farFieldSize;
+    LBX_MSG("SimulationObject::initialize", DM_MSG, 9,
+            "Added domain bound: " << bound << " ps=" << s.domainPartSlipValue << " vv"
+                                   << s.vertexVelocities << "," << mpLbm->mDumpVelocities << "\n");
+    LBX_MSG("SimulationObject::initialize", DM_MSG, 10,
+            "Set LbxSettings values " << mpLbm->mPartGenProb << "\n");
+  }
+
+  const char *from = "SimulationObject::initialize";
+  if (!mpLbm->initializeSolverMemory()) {
+    LBX_MSG(from, DM_ERROR, 1, "initializeSolverMemory failed" << "\n");
+    mPanic = 1;
+    return 10;
+  }
+  notifySolverOfDump(1, 0);
+  if (!mpLbm->initializeSolverGrids()) {
+    LBX_MSG(from, DM_ERROR, 1, "initializeSolverGrids  failed" << "\n");
+    mPanic = 1;
+    return 12;
+  }
+  notifySolverOfDump(1, 0);
+  if (!mpLbm->initializeSolverPostin()) {
+    LBX_MSG(from, DM_ERROR, 1, "initializeSolverPostin failed" << "\n");
+    mPanic = 1;
+    return 14;
+  }
+  notifySolverOfDump(1, 0);
+
+  if (mpParts) {
+    mpParts->setWorldStart(mpLbm->getGeoStart());
+    mpParts->setWorldEnd(mpLbm->getGeoEnd());
+    mpParts->mCastShadows = 0;
+    mpParts->mReceiveShadows = 0;
+    mpParts->searchMaterial(globals ? globals->mpMaterials : nullptr);
+  }
+  if (IsoSurface *surface = mpLbm->mpIso) {
+    surface->setName("final");
+    surface->mCastShadows = 1;
+    surface->mReceiveShadows = 0;
+    surface->searchMaterial(globals ? globals->mpMaterials : nullptr);
+    if (mShowSurface) {
+      mObjects.push_back(surface);
+    }
+  }
+  mShowParticles = 1;
+  if (mpParts) {
+    if (mpLbm->mPartGenProb > 0.0f || mpParts->mNumInitialParts > 0) {
+      mpParts->mDumpParts = 1;
+    }
+    mObjects.push_back(mpParts);
+  }
+  return 0;
+}
+
+void SimulationObject::step()
+{
+  if (mpParam->frameDurationAt(mpParam->getCurrentFrame()) > 0.0) {
+    if (mpLbm) {
+      mpLbm->step();
+    }
+    mCurrentTime += mpParam->getTimestep();
+  }
+  if (mpLbm && mpLbm->mFatalError) {
+    mPanic = 1;
+  }
+  notifySolverOfDump(1, 0);
+}
+
+void SimulationObject::prepareOutput()
+{
+  if (!mPanic && mpLbm) {
+    mpLbm->prepareVisualization();
+  }
+}
+
+void SimulationObject::notifyOfFrameDump(int dumptype, int frame, char *frameText,
+                                         const std::string &outputPrefix)
+{
+  if (mpLbm) {
+    mpLbm->notifySolverOfDump(dumptype, frame, frameText, outputPrefix);
+  }
+  notifySolverOfDump(2, frame);
+}
+
+int SimulationObject::notifySolverOfDump(int status, int frame)
+{
+  if (!mpSettings || !mpSettings->progressCallback) {
+    return 0;
+  }
+  const char *from = "SimulationObject::notifySolverOfDump";
+  const int answer = mpSettings->progressCallback(mpSettings->callbackData, status, frame);
+  switch (answer) {
+    case 0:
+      break;
+    case 1:
+      LBX_MSG(from, DM_NOTIFY, 1, "Got stop signal from caller" << "\n");
+      setLibraryState(3);
+      break;
+    case 2:
+      /* an abort keeps its own state, not the -1 of other fatal messages */
+      setLibraryState(-3);
+      messageOutputFunc(from, DM_FATAL, "Got abort signal from caller, aborting...", 0);
+      mPanic = 1;
+      break;
+    default:
+      LBX_MSG(from, DM_ERROR, 1, "Invalid callback return value: " << answer << ", ignoring... "
+                                                                   << "\n");
+      break;
+  }
+  return 0;
+}
