@@ -33,6 +33,9 @@ public:
   double AsNumber() override { return -1; }
   const TextString &ValueName() override { return m_name; }
   void SetValueName(const char *name) override { m_name = name; }
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
   SCA_IObject *Owner() const { return m_owner; }
   int ExecutePriority() const { return m_execute_priority; }

@@ -36,6 +36,9 @@ public:
   const TextString &ValueName() override { return m_name; }
   void SetValueName(const char *name) override { m_name = name; }
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
   void AppendSensor(SCA_ISensor *sensor);
   void AppendController(SCA_IController *controller);

@@ -29,6 +29,9 @@ public:
 
   double AsNumber() override { return m_state ? 1 : 0; }
   void PrepareReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
   void RunSensor(SCA_LogicManager *manager);
   void TriggerControllers(SCA_LogicManager *manager);
@@ -61,6 +64,10 @@ public:
   const std::vector<SCA_IController *> &LinkedControllers() const { return m_linked_controllers; }
   /* The script "reset": initialise again and forget the previous state. */
   void Reinitialise();
+
+  /* Level and tap exclude each other when scripts set them too. */
+  static int CheckLevel(PyObjectPlus *self, const ScriptAttributeDef *def);
+  static int CheckTap(PyObjectPlus *self, const ScriptAttributeDef *def);
 
 protected:
   SCA_ISensor(const SCA_ISensor &other) = default;

@@ -26,6 +26,9 @@ public:
   bool ReadsPositive() override { return m_last != m_invert; }
   void ResetSensor() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
   SCA_Joystick *Joystick() const;
   short GetMode() const { return m_mode; }
@@ -33,6 +36,9 @@ public:
   /* [axis, direction] as scripts write it: an axis outside 1 to 16 becomes 1 or 16. */
   void SetAxis(int axis, int direction);
   void SetHat(int hat, int direction);
+  int GetHat() const { return m_hat; }
+  static int CheckAxis(PyObjectPlus *self, const ScriptAttributeDef *def);
+  static int CheckHat(PyObjectPlus *self, const ScriptAttributeDef *def);
 
 private:
   int m_axis;
