@@ -4,6 +4,8 @@
 
 #include "SCA_IActuator.h"
 
+#include <cstdint>
+
 class SCA_RandomSource;
 
 class SCA_RandomActuator : public SCA_IActuator
@@ -42,8 +44,36 @@ public:
   void Reseed(int seed);
 
 private:
+  struct Drawn {
+    enum Kind { NONE, BOOL, INT, FLOAT } kind = NONE;
+    bool b = false;
+    int64_t i = 0;
+    float f = 0;
+    static Drawn Bool(bool value)
+    {
+      Drawn d;
+      d.kind = BOOL;
+      d.b = value;
+      return d;
+    }
+    static Drawn Int(int64_t value)
+    {
+      Drawn d;
+      d.kind = INT;
+      d.i = value;
+      return d;
+    }
+    static Drawn Float(float value)
+    {
+      Drawn d;
+      d.kind = FLOAT;
+      d.f = value;
+      return d;
+    }
+  };
+
   void EnforceLimits();
-  CValue *DrawValue();
+  Drawn DrawValue();
 
   TextString m_property_name;
   float m_parameter1;

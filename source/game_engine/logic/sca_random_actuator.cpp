@@ -82,12 +82,12 @@ void SCA_RandomActuator::EnforceLimits()
   }
 }
 
-CValue *SCA_RandomActuator::DrawValue()
+SCA_RandomActuator::Drawn SCA_RandomActuator::DrawValue()
 {
   SCA_RandomSource &source = *m_source;
   switch (m_distribution) {
     case KX_RANDOMACT_BOOL_CONST:
-      return new CBoolValue(m_parameter1 >= 0.5f);
+      return Drawn::Bool(m_parameter1 >= 0.5f);
     case KX_RANDOMACT_BOOL_UNIFORM: {
       bool value;
       if (m_bit_index < 32) {
@@ -99,14 +99,14 @@ CValue *SCA_RandomActuator::DrawValue()
         m_bit_index = 1;
         value = !(uint32_t(m_current) & 1u);
       }
-      return new CBoolValue(value);
+      return Drawn::Bool(value);
     }
     case KX_RANDOMACT_BOOL_BERNOUILLI:
-      return new CBoolValue(source.DrawUnit() < m_parameter1);
+      return Drawn::Bool(source.DrawUnit() < m_parameter1);
     case KX_RANDOMACT_INT_CONST:
-      return new CIntValue(int64_t(std::floor(m_parameter1)));
+      return Drawn::Int(int64_t(std::floor(m_parameter1)));
     case KX_RANDOMACT_INT_UNIFORM:
-      return new CIntValue(int64_t(
+      return Drawn::Int(int64_t(
           std::floor(m_parameter1 + source.DrawUnit() * (m_parameter2 - m_parameter1 + 1))));
     case KX_RANDOMACT_INT_POISSON: {
       const float threshold = std::max(std::exp(-m_parameter1), FLT_MIN);
@@ -114,15 +114,15 @@ CValue *SCA_RandomActuator::DrawValue()
       for (float w = source.DrawUnit(); w >= threshold; w *= source.DrawUnit()) {
         n++;
       }
-      return new CIntValue(n);
+      return Drawn::Int(n);
     }
     case KX_RANDOMACT_FLOAT_CONST:
-      return new CFloatValue(m_parameter1);
+      return Drawn::Float(m_parameter1);
     case KX_RANDOMACT_FLOAT_UNIFORM:
-      return new CFloatValue(m_parameter1 + source.DrawUnit() * (m_parameter2 - m_parameter1));
+      return Drawn::Float(m_parameter1 + source.DrawUnit() * (m_parameter2 - m_parameter1));
     case KX_RANDOMACT_FLOAT_NORMAL: {
       if (source.Seed() == 0) {
-        return new CFloatValue(m_parameter1);
+        return Drawn::Float(m_parameter1);
       }
       float x, y, s;
       do {
@@ -130,17 +130,17 @@ CValue *SCA_RandomActuator::DrawValue()
         y = 2 * source.DrawUnit() - 1;
         s = x * x + y * y;
       } while (!(s > 0 && s < 1));
-      return new CFloatValue(m_parameter2 * (x * std::sqrt(-2 * std::log(s) / s)) + m_parameter1);
+      return Drawn::Float(m_parameter2 * (x * std::sqrt(-2 * std::log(s) / s)) + m_parameter1);
     }
     case KX_RANDOMACT_FLOAT_NEGATIVE_EXPONENTIAL:
-      return new CFloatValue(-std::log(1 - source.DrawUnit()) * m_parameter1);
+      return Drawn::Float(-std::log(1 - source.DrawUnit()) * m_parameter1);
     default: {
       static bool reported = false;
       if (!reported) {
         printf("RandomActuator '%s' has an unknown distribution.\n", ValueName().Text());
         reported = true;
       }
-      return nullptr;
+      return Drawn();
     }
   }
 }
@@ -150,14 +150,30 @@ bool SCA_RandomActuator::Step()
   if (TakeNegativeOnly() || m_source == nullptr) {
     return false;
   }
-  CValue *value = DrawValue();
-  if (value == nullptr) {
+  const Drawn drawn = DrawValue();
+  CValue *property = m_owner ? m_owner->FindProperty(m_property_name) : nullptr;
+  if (property == nullptr) {
     return false;
   }
-  CValue *property = m_owner ? m_owner->FindProperty(m_property_name) : nullptr;
-  if (property != nullptr) {
-    property->AssignFrom(value);
+  /* Assigning copies the number or text out, so the value need not outlive the call. */
+  switch (drawn.kind) {
+    case Drawn::BOOL: {
+      CBoolValue value(drawn.b);
+      property->AssignFrom(&value);
+      break;
+    }
+    case Drawn::INT: {
+      CIntValue value(drawn.i);
+      property->AssignFrom(&value);
+      break;
+    }
+    case Drawn::FLOAT: {
+      CFloatValue value(drawn.f);
+      property->AssignFrom(&value);
+      break;
+    }
+    default:
+      break;
   }
-  value->ReleaseReference();
   return false;
 }
