@@ -118,9 +118,11 @@ void SCA_Joystick::HandleEvents()
     }
     return nullptr;
   };
+  /* Only the joystick events: the audio library's SDL device keeps its own. */
   SDL_JoystickUpdate();
+  SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED) > 0) {
     switch (event.type) {
       case SDL_JOYAXISMOTION:
         if (SCA_Joystick *j = joystick_of_instance(event.jaxis.which)) {
