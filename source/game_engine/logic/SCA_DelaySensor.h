@@ -18,6 +18,9 @@ public:
   bool ReadsPositive() override { return m_last != m_invert; }
   void ResetSensor() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
   void SetDelay(int delay) { m_delay = delay; }
   void SetDuration(int duration) { m_duration = duration; }

@@ -43,6 +43,9 @@ public:
   static SG_QList &HighPriorityQueue();
 
   void PrepareReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
 protected:
   SCA_IController(const SCA_IController &other) = default;

@@ -20,9 +20,13 @@ public:
   bool ReadsPositive() override { return (m_last != 0) != m_invert; }
   void ResetSensor() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
+
+  SCA_IInputDevice *Device() const;
 
 private:
-  SCA_IInputDevice *Device() const;
   void LogKeystrokes();
   bool EvaluateAllKeys(SCA_IInputDevice *device);
   bool EvaluateSingleKey(SCA_IInputDevice *device, short old);

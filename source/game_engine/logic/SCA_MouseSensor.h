@@ -4,6 +4,8 @@
 
 #include "SCA_ISensor.h"
 
+class SCA_IInputDevice;
+
 class SCA_MouseSensor : public SCA_ISensor
 {
 public:
@@ -26,6 +28,9 @@ public:
   bool ReadsPositive() override { return m_last != m_invert; }
   void ResetSensor() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
   /* Modes without a code of their own keep the old one. */
   void SetMode(short mode);
@@ -37,6 +42,8 @@ public:
   }
   short X() const { return m_x; }
   short Y() const { return m_y; }
+  SCA_IInputDevice *Device() const;
+  static int CheckMode(PyObjectPlus *self, const ScriptAttributeDef *def);
 
 private:
   short m_mode;

@@ -23,6 +23,9 @@ public:
   void ResetSensor() override;
   void PrepareReplica() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
   bool LastDraw() const { return m_last_draw; }
   int Seed() const;

@@ -54,11 +54,16 @@ CValue *SCA_MouseSensor::MakeReplica()
   return replica;
 }
 
+SCA_IInputDevice *SCA_MouseSensor::Device() const
+{
+  return m_event_manager ? static_cast<SCA_MouseManager *>(m_event_manager)->InputDevice() :
+                           nullptr;
+}
+
 bool SCA_MouseSensor::EvaluateSensor()
 {
   const bool result = TakeResetResult();
-  SCA_IInputDevice *device =
-      m_event_manager ? static_cast<SCA_MouseManager *>(m_event_manager)->InputDevice() : nullptr;
+  SCA_IInputDevice *device = Device();
   if (device == nullptr) {
     return result;
   }

@@ -1,5 +1,12 @@
 /* The script side of logic bricks, sensors and the joystick sensor. */
+#include "SCA_DelaySensor.h"
+#include "SCA_IInputDevice.h"
 #include "SCA_JoystickSensor.h"
+#include "SCA_KeyboardManager.h"
+#include "SCA_KeyboardSensor.h"
+#include "SCA_MouseManager.h"
+#include "SCA_MouseSensor.h"
+#include "SCA_RandomSensor.h"
 #include "logic_test_bricks.h"
 #include "script_eval.h"
 
@@ -74,6 +81,71 @@ TEST(JoystickSensorScript, AxisAttributesAndSingleAxisMode)
   proxy = single->SharedProxy();
   run_rows(proxy, "j", {{"single axis without joystick", "result = j.axisSingle", "0"}});
   Py_DECREF(proxy);
+}
+
+struct TableDevice : SCA_IInputDevice {
+  bool KeyIsDown(int code) override { return EventSlot(code).status != NO_INPUTSTATUS; }
+};
+
+TEST(SensorScript, KeyboardMouseDelayRandomAndController)
+{
+  LogicScene scene;
+  TableDevice keys, mouse_device;
+  SCA_KeyboardManager *keyboard = new SCA_KeyboardManager(&scene.manager, &keys);
+  SCA_MouseManager *mouse = new SCA_MouseManager(&scene.manager, &mouse_device, nullptr);
+  scene.manager.AppendEventManager(keyboard);
+  scene.manager.AppendEventManager(mouse);
+  SCA_IObject *object = scene.Object("Cube");
+  SCA_KeyboardSensor *key =
+      scene.Add(object, new SCA_KeyboardSensor(keyboard, 97, 0, 0, false, "", "", object));
+  SCA_MouseSensor *button = scene.Add(object, new SCA_MouseSensor(mouse, 3, 4, 1, object));
+  SCA_DelaySensor *delay = scene.Add(object, new SCA_DelaySensor(scene.basic, object, 2, 3, false));
+  SCA_RandomSensor *random = scene.Add(object, new SCA_RandomSensor(scene.basic, object, 5));
+  NotingController *controller = scene.Add(object, new NotingController(object, "c", nullptr));
+  controller->AssignStateMask(4);
+  keys.EventSlot(97) = {1, 1};
+  mouse_device.EventSlot(SCA_IInputDevice::MOUSE_RIGHT) = {2, 1};
+
+  struct Bound {
+    PyObject *proxy;
+    const char *name;
+    std::vector<ScriptRow> rows;
+  };
+  const Bound bound[] = {
+      {key->SharedProxy(), "k",
+       {{"status of a", "result = k.getKeyStatus(97)", "1"},
+        {"not an int", "result = k.getKeyStatus('a')",
+         "error: ValueError: sensor.getKeyStatus(int): Keyboard Sensor, expected an int"},
+        {"out of range", "result = k.getKeyStatus(200)",
+         "error: AttributeError: sensor.getKeyStatus(int): Keyboard Sensor, invalid keycode "
+         "specified!"},
+        {"events", "result = k.events", "[[97, 1]]"},
+        {"key clamps", "k.key = 500\nresult = k.key", "186"}}},
+      {button->SharedProxy(), "m",
+       {{"right button", "result = m.getButtonStatus(191)", "2"},
+        {"not an int", "result = m.getButtonStatus('x')", "None"},
+        {"not a button", "result = m.getButtonStatus(100)",
+         "error: ValueError: sensor.getButtonStatus(int): Mouse Sensor, invalid button "
+         "specified!"},
+        {"position", "result = m.position", "[3, 4]"}}},
+      {delay->SharedProxy(), "d",
+       {{"fields", "result = (d.delay, d.duration, d.repeat)", "(2, 3, 0)"},
+        {"clamped", "d.delay = -4\nresult = d.delay", "0"}}},
+      {random->SharedProxy(), "r",
+       {{"seed", "result = r.seed", "5"},
+        {"reseed", "r.seed = 9\nresult = r.seed", "9"},
+        {"seed must be int", "r.seed = 'x'",
+         "error: TypeError: sensor.seed = int: Random Sensor, expected an integer"}}},
+      {controller->SharedProxy(), "c",
+       {{"state", "result = c.state", "4"},
+        {"high priority", "c.useHighPriority = True\nresult = c.useHighPriority", "1"}}},
+  };
+  for (const Bound &b : bound) {
+    SCOPED_TRACE(b.name);
+    run_rows(b.proxy, b.name, b.rows);
+    Py_DECREF(b.proxy);
+  }
+  EXPECT_TRUE(controller->IsHighPriority());
 }
 
 }  // namespace
