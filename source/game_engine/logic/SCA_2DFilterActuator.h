@@ -22,6 +22,9 @@ public:
 
   bool Step() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
   void AssignShaderText(const TextString &text) { m_shader_text = text; }
 
 private:

@@ -19,11 +19,15 @@ public:
   void ResetSensor() override;
   void AssignOwner(SCA_IObject *owner) override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
   /* The actuator manager calls it before the actuators step. */
   void RefreshMiddle();
   /* False when the owner has no actuator of that name. */
   bool SetActuatorName(const TextString &name);
+  static int CheckActuator(PyObjectPlus *self, const ScriptAttributeDef *def);
 
 private:
   TextString m_actuator_name;

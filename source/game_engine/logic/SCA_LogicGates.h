@@ -11,6 +11,7 @@ public:
   explicit SCA_ANDController(SCA_IObject *owner) : SCA_IController(owner) {}
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
 };
 
 /* At least one positive. */
@@ -21,6 +22,7 @@ public:
   explicit SCA_ORController(SCA_IObject *owner) : SCA_IController(owner) {}
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
 };
 
 /* Not every sensor positive; false without sensors. */
@@ -31,6 +33,7 @@ public:
   explicit SCA_NANDController(SCA_IObject *owner) : SCA_IController(owner) {}
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
 };
 
 /* No sensor positive. */
@@ -41,6 +44,7 @@ public:
   explicit SCA_NORController(SCA_IObject *owner) : SCA_IController(owner) {}
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
 };
 
 /* Exactly one positive. */
@@ -51,6 +55,7 @@ public:
   explicit SCA_XORController(SCA_IObject *owner) : SCA_IController(owner) {}
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
 };
 
 /* Not exactly one positive. */
@@ -61,4 +66,5 @@ public:
   explicit SCA_XNORController(SCA_IObject *owner) : SCA_IController(owner) {}
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
 };

@@ -23,12 +23,16 @@ public:
 
   bool Step() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
   void PrepareReplica() override;
   bool ForgetObject(SCA_IObject *object) override;
   void RetargetObjects(const std::map<SCA_IObject *, SCA_IObject *> &map) override;
 
   void SetValueText(const TextString &value) { m_value = value; }
   void SetMode(int mode) { m_mode = mode; }
+  static int CheckProperty(PyObjectPlus *self, const ScriptAttributeDef *def);
 
 private:
   SCA_PropertyActuator(const SCA_PropertyActuator &other);

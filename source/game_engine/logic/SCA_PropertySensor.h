@@ -30,11 +30,16 @@ public:
   void ResetSensor() override;
   void ReleaseBrick() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
   CValue *LookupIdentifier(const TextString &path) override;
 
   void SetMode(int mode);
   void SetValueText(const TextString &value);
   void SetMaximumText(const TextString &maximum);
+  static int CheckProperty(PyObjectPlus *self, const ScriptAttributeDef *def);
+  static int CheckRebuild(PyObjectPlus *self, const ScriptAttributeDef *def);
 
 private:
   SCA_PropertySensor(const SCA_PropertySensor &other);

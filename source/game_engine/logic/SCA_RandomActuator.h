@@ -34,6 +34,9 @@ public:
 
   bool Step() override;
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
   void PrepareReplica() override;
 
   void SetDistribution(int distribution, float parameter1, float parameter2);
@@ -42,6 +45,7 @@ public:
   float Parameter2() const { return m_parameter2; }
   int Seed() const;
   void Reseed(int seed);
+  static int CheckProperty(PyObjectPlus *self, const ScriptAttributeDef *def);
 
 private:
   struct Drawn {

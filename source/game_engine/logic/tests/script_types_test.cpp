@@ -1,5 +1,12 @@
 /* The script side of logic bricks, sensors and the joystick sensor. */
+#include "IntValue.h"
+#include "SCA_2DFilterActuator.h"
+#include "SCA_ActuatorSensor.h"
 #include "SCA_DelaySensor.h"
+#include "SCA_LogicGates.h"
+#include "SCA_PropertyActuator.h"
+#include "SCA_PropertySensor.h"
+#include "SCA_RandomActuator.h"
 #include "SCA_IInputDevice.h"
 #include "SCA_JoystickSensor.h"
 #include "SCA_KeyboardManager.h"
@@ -14,6 +21,16 @@
 
 namespace
 {
+
+/* Links the sensor to a live controller and runs one frame. */
+void watch_frame(LogicScene &scene, SCA_IObject *object, SCA_ISensor *sensor)
+{
+  NotingController *controller = scene.Add(object, new NotingController(object, "w", nullptr));
+  controller->AssignStateMask(1);
+  scene.manager.ConnectSensor(controller, sensor);
+  object->ChangeState(object->State() | 1);
+  scene.Frame();
+}
 
 struct ScriptRow {
   const char *name;
@@ -146,6 +163,64 @@ TEST(SensorScript, KeyboardMouseDelayRandomAndController)
     Py_DECREF(b.proxy);
   }
   EXPECT_TRUE(controller->IsHighPriority());
+}
+
+TEST(BrickScript, ActuatorsPropertySensorAndGates)
+{
+  LogicScene scene;
+  SCA_IObject *object = scene.Object("Cube");
+  CValue *health = new CIntValue(5);
+  object->StoreProperty("health", health);
+  health->ReleaseReference();
+  SCA_RandomActuator *random =
+      scene.Add(object, new SCA_RandomActuator(object, 3, 7, 1.0f, 0.0f, "health"));
+  SCA_PropertyActuator *property = scene.Add(
+      object, new SCA_PropertyActuator(object, nullptr, "health", "1", 1));
+  SCA_ActuatorSensor *watching =
+      scene.Add(object, new SCA_ActuatorSensor(scene.basic, object, "Rand"));
+  random->SetValueName("Rand");
+  SCA_PropertySensor *range = scene.Add(
+      object, new SCA_PropertySensor(scene.basic, object, "health", "1", "3", 3));
+  SCA_2DFilterActuator *filter =
+      scene.Add(object, new SCA_2DFilterActuator(object, 4, 0, 0.5f, 1, nullptr, nullptr));
+  SCA_IController *gate = scene.Add(object, new SCA_XORController(object));
+
+  struct Bound {
+    PyObject *proxy;
+    const char *name;
+    std::vector<ScriptRow> rows;
+  };
+  const Bound bound[] = {
+      {random->SharedProxy(), "a",
+       {{"int uniform", "a.setIntUniform(1, 6)\nresult = (a.distribution, a.para1, a.para2)",
+         "(5, 1.0, 6.0)"},
+        {"Poisson below 0", "a.setIntPoisson(-2.0)\nresult = a.para1", "0.0"},
+        {"seed", "a.seed = 12\nresult = a.seed", "12"},
+        {"seed must be int", "a.seed = 1.5",
+         "error: TypeError: actuator.seed = int: Random Actuator, expected an integer"},
+        {"unknown property", "a.propName = 'mana'",
+         "error: ValueError: string does not correspond to a property"}}},
+      {property->SharedProxy(), "p",
+       {{"known property", "p.propName = 'health'\nresult = p.propName", "health"},
+        {"unknown property", "p.propName = 'mana'",
+         "error: ValueError: string does not correspond to a property"}}},
+      {watching->SharedProxy(), "w",
+       {{"known actuator", "w.actuator = 'Rand'\nresult = w.actuator", "Rand"},
+        {"unknown actuator", "w.actuator = 'Nothing'",
+         "error: AttributeError: string does not correspond to an actuator"}}},
+      {range->SharedProxy(), "r", {{"max rebuilds", "r.max = '10'\nresult = r.max", "10"}}},
+      {filter->SharedProxy(), "f",
+       {{"pass clamps", "f.passNumber = 500\nresult = f.passNumber", "100"}}},
+      {gate->SharedProxy(), "g", {{"type", "result = type(g).__name__", "SCA_XORController"}}},
+  };
+  for (const Bound &b : bound) {
+    SCOPED_TRACE(b.name);
+    run_rows(b.proxy, b.name, b.rows);
+    Py_DECREF(b.proxy);
+  }
+  /* The rebuilt interval reads 1 <= health <= 10. */
+  watch_frame(scene, object, range);
+  EXPECT_TRUE(range->State());
 }
 
 }  // namespace
