@@ -101,6 +101,8 @@ TEST_F(HookRegistry, BackgroundStartUpFillsEverySlotThatDoesNotWait)
   EXPECT_TRUE(report.problems.empty()) << joined(report.problems);
   expect_waiting_well_formed(report);
   EXPECT_EQ(run.err.find("install refused"), std::string::npos) << run.err;
+  /* The game logic is built: nothing waits for it any more. */
+  EXPECT_EQ(report.waiting.count("36 game logic"), 0u);
 
   /* Without -d nothing of it is printed. */
   const Outcome quiet = run_quorvix({"-b"}, folder);

@@ -63,4 +63,28 @@ TEST_F(ScriptFolderTest, BrickOperatorsAddNamedBricksToTheActiveObject)
       << r.err;
 }
 
+/* Unlinking a text that a script controller runs leaves the controller without a text, not with
+ * a pointer to the freed one. */
+TEST_F(ScriptFolderTest, UnlinkingATextClearsTheScriptControllersUsingIt)
+{
+  Outcome r;
+  const std::string out = script(
+      {QV_STARTUP_DOC},
+      "ob = qpy.context.active_object\n"
+      "qpy.ops.logic.controller_add(type='PYTHON')\n"
+      "qpy.ops.logic.controller_add(type='PYTHON')\n"
+      "used, other = qpy.data.texts.new('used.py'), qpy.data.texts.new('other.py')\n"
+      "ob.game.controllers[0].text = used\n"
+      "ob.game.controllers[1].text = other\n"
+      "say(qpy.ops.text.unlink({'edit_text': used}))\n"
+      "say(ob.game.controllers[0].text, ob.game.controllers[1].text.name)\n"
+      "say(' '.join(t.name for t in qpy.data.texts))\n",
+      &r);
+  EXPECT_EQ(out,
+            "{'FINISHED'}\n"
+            "None other.py\n"
+            "other.py\n")
+      << r.err;
+}
+
 } // namespace

@@ -36,7 +36,7 @@
 
 QVO_GameLogicHooks QVO_game_logic_hooks = {};
 HOOK_TABLE_BEGIN(QVO_GameLogicHooks, QVO_game_logic_hooks)
-  HOOK_WAITS(actuator_init_data, HOOK_SUB_GAME_LOGIC)
+  HOOK_SLOT(actuator_init_data)
 HOOK_TABLE_END(QVO_game_logic_hooks)
 
 /* ---------------------------------------------------------------------- */

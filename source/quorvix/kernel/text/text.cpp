@@ -32,7 +32,7 @@
 QKE_TextHooks QKE_text_hooks = {};
 HOOK_TABLE_BEGIN(QKE_TextHooks, QKE_text_hooks)
   HOOK_SLOT(compiled_free)
-  HOOK_WAITS(controllers_clear_text, HOOK_SUB_GAME_LOGIC)
+  HOOK_SLOT(controllers_clear_text)
   HOOK_SLOT(constraints_clear_text)
   HOOK_SLOT(pose_constraints_clear_text)
   HOOK_SLOT(space_clear_text)

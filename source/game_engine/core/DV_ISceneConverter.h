@@ -1,0 +1,36 @@
+/* What the engine and its scenes ask of the converter: build a game scene from its document
+ * scene, free it again, and write physics back to animation while recording. The game start
+ * supplies the real converter. */
+#pragma once
+
+#include "GuardedAllocation.h"
+#include "TextString.h"
+
+class DV_Scene;
+class RAS_ICanvas;
+class RAS_IRenderTools;
+struct Scene;
+
+class DV_ISceneConverter
+{
+public:
+  GUARDED_CLASS_ALLOC("DV_ISceneConverter")
+
+  virtual ~DV_ISceneConverter() = default;
+
+  /* Fills the game scene from its document scene: physics, world, frame settings, objects and
+   * their logic. */
+  virtual void ConvertScene(DV_Scene *scene, RAS_IRenderTools *render_tools,
+                            RAS_ICanvas *canvas) = 0;
+  /* Deletes the game scene with the converted data that belongs to it. */
+  virtual void RemoveScene(DV_Scene *scene) = 0;
+
+  virtual void ResetPhysicsObjectsAnimation(bool clear) = 0;
+  virtual void WritePhysicsObjectsToAnimation(int frame) = 0;
+  virtual void FinishRecording() = 0;
+  /* Called once per logic tic while physics recording is on. */
+  virtual void ResetNonDynamicObjects() = 0;
+
+  /* The document scene of that name, or the main document's first scene. */
+  virtual Scene *FindDocumentScene(const TextString &name) = 0;
+};

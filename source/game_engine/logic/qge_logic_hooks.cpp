@@ -1,0 +1,29 @@
+#include "QGE_logic_hooks.h"
+
+#include "HOOK_registry.h"
+#include "QKE_sca.h"
+#include "QKE_text.h"
+#include "logic_types.h"
+#include "object_types.h"
+#include "pose_io.h"
+
+/* A script controller that runs the unlinked text runs nothing from then on. */
+static void logic_controllers_clear_text(Object *ob, Text *text)
+{
+  for (bController *cont = static_cast<bController *>(ob->controllers.first); cont;
+       cont = cont->next) {
+    if (cont->type != CONT_PYTHON || cont->data == nullptr) {
+      continue;
+    }
+    bPythonCont *pc = static_cast<bPythonCont *>(cont->data);
+    if (pc->text == text) {
+      pc->text = nullptr;
+    }
+  }
+}
+
+void QGE_logic_hooks_install(void)
+{
+  HOOK_SET(QKE_text_hooks, controllers_clear_text, logic_controllers_clear_text);
+  HOOK_SET(QVO_game_logic_hooks, actuator_init_data, QKE_actuator_init_data);
+}

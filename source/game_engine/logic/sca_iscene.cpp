@@ -1,0 +1,27 @@
+#include "SCA_IScene.h"
+
+#include "SCA_IObject.h"
+
+SCA_IScene::~SCA_IScene()
+{
+  ClearDebugProperties();
+}
+
+void SCA_IScene::NoteDebugProperty(SCA_IObject *object, const TextString &name)
+{
+  DebugProperty *record = new DebugProperty{object, name};
+  if (record == nullptr) {
+    return;
+  }
+  object->AddReference();
+  m_debug_properties.push_back(record);
+}
+
+void SCA_IScene::ClearDebugProperties()
+{
+  for (DebugProperty *record : m_debug_properties) {
+    record->object->ReleaseReference();
+    delete record;
+  }
+  m_debug_properties.clear();
+}
