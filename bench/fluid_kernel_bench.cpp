@@ -11,6 +11,7 @@
 #include "scene/attribute_list.h"
 #include "scene/geometry_scene.h"
 #include "scene/parametrizer.h"
+#include "scene/sim_globals.h"
 #include "../intern/fluid/tests/geometry_object_double.h"
 
 #include "palabos3D.h"
@@ -41,7 +42,7 @@ constexpr float OMEGA = 1.7f;
 constexpr float CSMAGO = 0.02f;
 
 struct FineBox {
-  AttributeList attrs;
+  lbxAttrList attrs;
   Parametrizer param;
   LbmFsgrSolver *solver = static_cast<LbmFsgrSolver *>(createLbmSolver());
 
@@ -124,7 +125,7 @@ constexpr int DAM_STEPS = 300;
 constexpr double DAM_GRAVITY = 1e-4; /* lattice units */
 
 struct DamBreak {
-  AttributeList attrs;
+  lbxAttrList attrs;
   Parametrizer param;
   lbxSimGlobals globals;
   lbxScene scene{&globals, false};
@@ -135,16 +136,20 @@ struct DamBreak {
   /* The column over [0, 0.4] x [0, 0.4] x [0, 0.6] of the unit box. */
   DamBreak()
   {
+    /* As the reference runs set a domain up: the unit box, the lattice gravity through g*. */
     const double dx = 1.0 / DAM;
-    param.mCellSize = dx;
-    param.mTimestep = std::sqrt(DAM_GRAVITY * dx / 9.81);
-    param.mViscosity = (2.0 / OMEGA - 1.0) / 6.0 * dx * dx / param.mTimestep;
-    water.type = FGI_FLUID;
+    const double dt = std::sqrt(DAM_GRAVITY * dx / 9.81);
+    param.setDomainSize(1.0);
+    param.setAniFrameTime(0.01);
+    param.setViscosity((2.0 / OMEGA - 1.0) / 6.0 * dx * dx / dt);
+    param.setGravity(0.0, 0.0, -9.81);
+    param.setNormalizedGStar(DAM_GRAVITY * DAM);
+    water.mGeoInitType = FGI_FLUID;
     water.boxMin = lbxVec3f(0.0f);
     water.boxMax = lbxVec3f(0.4f, 0.4f, 0.6f);
-    scene.addObject(&water);
+    scene.addGeoObject(&water);
     scene.buildScene(0.0, false);
-    globals.setScene(&scene);
+    globals.mpSimulationScene = &scene;
     solver->mpSifAttrs = &attrs;
     solver->mpParametrizer = &param;
     solver->mpGlobals = &globals;

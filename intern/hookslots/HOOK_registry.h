@@ -122,7 +122,6 @@ template<typename T, typename F> inline void HOOK_slot_replace(T &dst, const cha
 /* Modules not built yet, by the folder that will fill their slots. */
 #define HOOK_SUB_FLUID "intern/fluid"
 #define HOOK_SUB_GAME_CORE "source/game_engine/core"
-#define HOOK_SUB_GAME_LOGIC "source/game_engine/logic"
 #define HOOK_SUB_GAME_CONVERTER "source/game_engine/converter"
 
 /* The listing of one table, beside its definition:
