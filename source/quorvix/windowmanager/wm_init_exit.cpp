@@ -22,7 +22,10 @@
 #include "WM_gesture_api.h"
 #include "WM_document_api.h"
 
+#include "RE_engine.h"
+#include "RE_pipeline.h"
 #include "RNA_access.h"
+#include "SEQ_sequencer.h"
 #include "WM_hooks.h"
 #include "WM_jobs_api.h"
 #include "WM_keymap_api.h"
@@ -212,7 +215,7 @@ void WM_shutdown(bContext *C)
   if (wm) {
     QKE_report_list_clear(&wm->reports);
   }
-  wm_call(h.sequencer_caches_release);
+  seq_clipboard_free();
   QKE_material_copybuf_free();
   /* The main database (its window managers through wm_manager_release), the space types, the
    * image buffers and the node types. */
@@ -225,8 +228,8 @@ void WM_shutdown(bContext *C)
   wm_call(h.pose_buffers_free);
   wm_call(h.fonts_shutdown);
   wm_call(h.anim_channel_defs_free);
-  wm_call(WM_render_hooks.release_all);
-  wm_call(WM_render_hooks.engine_types_release_nonbuiltin);
+  RE_render_free_all();
+  RE_engine_infos_free();
   wm_call(h.script_interpreter_end);
   wm_gpu_release();
 
