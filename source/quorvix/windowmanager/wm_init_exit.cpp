@@ -64,54 +64,14 @@ constexpr int WM_GAMEFLAG_NO_MIPMAPS = 0x4;
 /* ---------------------------------------------------------------------- */
 /* The context's reads of window-manager records                           */
 
-static ReportList *wm_ctx_reports(wmWindowManager *wm)
-{
-  return &wm->reports;
-}
-static bScreen *wm_ctx_window_screen(wmWindow *win)
-{
-  return win->screen;
-}
-static Scene *wm_ctx_screen_scene(bScreen *screen)
-{
-  return screen->scene;
-}
 static ContextProviderFn wm_ctx_screen_context(bScreen *screen)
 {
   return reinterpret_cast<ContextProviderFn>(screen->context);
 }
-static char wm_ctx_area_spacetype(ScrArea *area)
-{
-  return area->spacetype;
-}
-static ListBase *wm_ctx_area_spacedata(ScrArea *area)
-{
-  return &area->spacedata;
-}
-static ContextProviderFn wm_ctx_area_type_context(ScrArea *area)
-{
-  return area->type ? area->type->context : nullptr;
-}
-static ContextProviderFn wm_ctx_region_type_context(ARegion *region)
-{
-  return region->type ? region->type->context : nullptr;
-}
-static void *wm_ctx_region_data(ARegion *region)
-{
-  return region->regiondata;
-}
 
 static void wm_context_hooks_install(void)
 {
-  HOOK_SET(CTX_hooks, wm_reports, wm_ctx_reports);
-  HOOK_SET(CTX_hooks, window_screen, wm_ctx_window_screen);
-  HOOK_SET(CTX_hooks, screen_scene, wm_ctx_screen_scene);
   HOOK_SET(CTX_hooks, screen_context, wm_ctx_screen_context);
-  HOOK_SET(CTX_hooks, area_spacetype, wm_ctx_area_spacetype);
-  HOOK_SET(CTX_hooks, area_spacedata, wm_ctx_area_spacedata);
-  HOOK_SET(CTX_hooks, area_type_context, wm_ctx_area_type_context);
-  HOOK_SET(CTX_hooks, region_type_context, wm_ctx_region_type_context);
-  HOOK_SET(CTX_hooks, region_data, wm_ctx_region_data);
 }
 
 

@@ -78,7 +78,6 @@ protected:
     EditMeshSceneTest::SetUp();
     saved_context = CTX_hooks;
     saved_user = QKE_userdef;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
     CTX_hooks.screen_context = [](bScreen *) { return &provide_edit_object; };
     C = CTX_create();
     win.screen = &screen;

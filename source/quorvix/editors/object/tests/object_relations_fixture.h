@@ -73,8 +73,6 @@ protected:
     v3d.spacetype = SPACE_VIEW3D;
     v3d.lay = int(scene->lay);
     area.spacedata.first = area.spacedata.last = &v3d;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_set_area(C, &area);
   }
   void SetUp() override

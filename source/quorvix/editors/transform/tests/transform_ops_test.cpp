@@ -225,7 +225,6 @@ struct OpsOnEditMesh : OpsInView {
   {
     OpsInView::SetUp();
     win.screen = &screen;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
     CTX_hooks.screen_context = [](bScreen *) { return &provide; };
   }
   void TearDown() override
