@@ -176,9 +176,6 @@ void creator_main(int argc, const char **argv)
   QVI_threads_api_init();
   RNA_init();
   QKE_node_hooks_install();
-  HOOK_SET(ED_screen_hooks, texture_node_trees_tag, QKE_node_texture_trees_tag);
-  HOOK_SET(ED_screen_hooks, compositor_time_tag,
-           [](Scene *scene) { QKE_node_tree_tag_time_dependent(scene->nodetree); });
   QKE_node_system_init();
   QKE_globals_init();
   QKE_kernel_init();
