@@ -353,7 +353,6 @@ void creator_main(int argc, const char **argv)
     return false;
   });
   UI_preferences_read_hook_install();
-  HOOK_SET(UI_hooks, text_width, UI_style_text_width);
   UI_draw_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();

@@ -122,7 +122,6 @@ struct PopupWindow : testing::Test {
     UI_draw_hooks_install();
     UI_layout_rna_hooks_install();
     UI_popup_hooks_install();
-    UI_hooks.text_width = UI_style_text_width;
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
   }
