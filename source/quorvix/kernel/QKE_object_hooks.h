@@ -129,7 +129,6 @@ struct QKE_ObjectHooks {
    * object and boid objects equal to ob, returning 1 when a target or the target object was. */
   ParticleSystem *(*particlesystem_duplicate)(const ParticleSystem *psys);
   void (*particlesystem_destroy)(Object *ob, ParticleSystem *psys);
-  ID *(*particlesystem_settings)(ParticleSystem *psys);
   int (*particlesystem_clear_object_refs)(ParticleSystem *psys, Object *ob);
 
   /* GPU layer: frees the object's GPU lamp records. Sculpting: frees a sculpt session with its
