@@ -7,7 +7,6 @@
 #include "QKE_collision.h"
 #include "QKE_dupli.h"
 #include "QKE_effectors.h"
-#include "QKE_lattice.h"
 #include "QKE_modifier_stack.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
@@ -200,13 +199,6 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(QKE_particle_service_hooks, lattice_deform_begin,
            [](Scene *scene, Object *ob, ParticleSystem *psys) {
              psys->lattice = QKE_particle_lattice_object(scene, ob, psys);
-           });
-  HOOK_SET(QKE_particle_service_hooks, lattice_deform_end,
-           [](Scene *, Object *, ParticleSystem *psys) {
-             if (psys->lattice) {
-               QKE_lattice_deform_finish(psys->lattice);
-               psys->lattice = nullptr;
-             }
            });
   HOOK_SET(QKE_particle_service_hooks, dupli_path_matrix,
            [](Scene *scene, Object *ob, ParticleSystem *psys, int visit, float mat[4][4],
