@@ -46,10 +46,6 @@ struct ParticleView : testing::Test {
   static void SetUpTestSuite()
   {
     ED_view3d_hooks_install();
-    /* The context reads areas and regions as the window manager's start-up teaches it. */
-    CTX_hooks.screen_context = [](bScreen *sc) {
-      return reinterpret_cast<ContextProviderFn>(sc->context);
-    };
   }
   void SetUp() override
   {

@@ -90,9 +90,6 @@ struct CTX_ServiceHooks {
   /* The scripting layer's QPY_context_member_get: looks member up in the script context
    * (CTX_get_script_context); 1 when answered, else 0. */
   int (*script_member_get)(const bContext *C, const char *member, ContextDataResult *result);
-
-  /* Window manager: the screen's context provider (screen->context). */
-  ContextProviderFn (*screen_context)(bScreen *screen);
 };
 
 extern CTX_ServiceHooks CTX_hooks;

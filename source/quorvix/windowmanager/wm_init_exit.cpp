@@ -62,20 +62,6 @@
 constexpr int WM_GAMEFLAG_NO_MIPMAPS = 0x4;
 
 /* ---------------------------------------------------------------------- */
-/* The context's reads of window-manager records                           */
-
-static ContextProviderFn wm_ctx_screen_context(bScreen *screen)
-{
-  return reinterpret_cast<ContextProviderFn>(screen->context);
-}
-
-static void wm_context_hooks_install(void)
-{
-  HOOK_SET(CTX_hooks, screen_context, wm_ctx_screen_context);
-}
-
-
-/* ---------------------------------------------------------------------- */
 /* Start-up                                                                */
 
 void WM_startup(bContext *C, int argc, const char **argv)
@@ -100,7 +86,6 @@ void WM_startup(bContext *C, int argc, const char **argv)
 
   wm_manager_free_callback_install();
   QKE_set_break_test_callback(wm_break_test_poll);
-  wm_context_hooks_install();
 
   /* Every editor's space type and operators, through the editors' own slot arrays. */
   ED_spacetypes_register_all();

@@ -17,7 +17,6 @@
 CTX_ServiceHooks CTX_hooks = {};
 HOOK_TABLE_BEGIN(CTX_ServiceHooks, CTX_hooks, "windowmanager")
   HOOK_SLOT(script_member_get)
-  HOOK_SLOT(screen_context)
 HOOK_TABLE_END(CTX_hooks)
 
 /* Provider levels of a lookup in progress. */
@@ -348,7 +347,7 @@ static ContextProviderFn qke_ctx_area_provider(const bContext *C)
 
 static ContextProviderFn qke_ctx_screen_provider(const bContext *C)
 {
-  return CTX_hooks.screen_context ? CTX_hooks.screen_context(C->screen) : nullptr;
+  return reinterpret_cast<ContextProviderFn>(C->screen->context);
 }
 
 /* Folds a provider's answer into done: 1 beats -1 beats 0, whatever order they come in. */

@@ -22,13 +22,6 @@
 namespace
 {
 
-void install_record_hooks()
-{
-  CTX_hooks.screen_context = [](bScreen *screen) {
-    return reinterpret_cast<ContextProviderFn>(screen->context);
-  };
-}
-
 /* A provider answering from a table; every call is logged as "level:member". */
 struct Answer {
   int value;
@@ -135,7 +128,6 @@ struct ContextTest : testing::Test {
   void SetUp() override
   {
     blocks_before = MEM_blocks_in_use();
-    install_record_hooks();
     calls.clear();
     for (FakeProvider *provider : {&region_provider, &area_provider, &screen_provider}) {
       provider->answers.clear();

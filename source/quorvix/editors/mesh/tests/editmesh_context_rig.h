@@ -26,7 +26,7 @@ struct ContextRig {
   {
     provider = provide;
     saved_hooks = CTX_hooks;
-    CTX_hooks.screen_context = [](bScreen *) { return provider; };
+    screen.context = reinterpret_cast<void *>(provider);
     v3d->spacetype = SPACE_VIEW3D;
     area.spacetype = SPACE_VIEW3D;
     QVI_list_push_back(&area.spacedata, v3d);

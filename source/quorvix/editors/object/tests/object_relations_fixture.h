@@ -78,7 +78,7 @@ protected:
   void SetUp() override
   {
     ObjectDataFixture::SetUp();
-    CTX_hooks.screen_context = [](bScreen *) { return &relations_fixture::provide; };
+    screen.context = reinterpret_cast<void *>(&relations_fixture::provide);
     CTX_set_main(C, QKE_globals.main);
     QKE_anim_hooks_install(); /* armatures, poses and constraints */
   }

@@ -70,18 +70,9 @@ class ScreenTest : public ::testing::Test {
 
   CTX_ServiceHooks saved_ctx_hooks = {};
 
-  /* The window manager's record reads the context makes (installed by its start-up). */
-  static void context_hooks_install()
-  {
-    CTX_hooks.screen_context = [](bScreen *s) {
-      return reinterpret_cast<ContextProviderFn>(s->context);
-    };
-  }
-
   void SetUp() override
   {
     saved_ctx_hooks = CTX_hooks;
-    context_hooks_install();
     saved_main = QKE_globals.main;
     QKE_globals.main = &bmain;
     QKE_screen_idtype_init();

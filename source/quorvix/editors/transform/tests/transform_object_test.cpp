@@ -54,9 +54,6 @@ protected:
   void SetUp() override
   {
     saved_hooks = CTX_hooks;
-    CTX_hooks.screen_context = [](bScreen *s) {
-      return reinterpret_cast<ContextProviderFn>(s->context);
-    };
     QKE_globals_init();
     QKE_kernel_init();
     QKE_geometry_init();
