@@ -111,8 +111,7 @@ struct SculptScene {
     QKE_userdef.undosteps = 1;
     Scene *scene = QKE_scene_add("Scene");
     bench_scene() = scene;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &provide; };
+    screen.context = reinterpret_cast<void *>(&provide);
     C = CTX_create();
     CTX_set_window_manager(C, &wm);
     win.screen = &screen;

@@ -75,13 +75,11 @@
 #include "ED_timeline.h"
 #include "COLLADA_import.h"
 
-#include "GPU_draw_state.h"
 #include "IMB_formats.h"
 #include "IMB_plugin.h"
 
 #include "QKE_anim.h"
 #include "QKE_context.h"
-#include "QKE_foreign_import.h"
 #include "QKE_geometry.h"
 #include "MOD_modifiertypes.h"
 #include "MOD_util.h"
@@ -180,14 +178,7 @@ void creator_main(int argc, const char **argv)
   QVI_threads_api_init();
   RNA_init();
   QKE_node_hooks_install();
-  HOOK_SET(WM_module_hooks, node_types_register_all, QKE_node_system_init);
-  HOOK_SET(WM_module_hooks, node_types_free, QKE_node_system_free);
-  HOOK_SET(ED_screen_hooks, texture_node_trees_tag, QKE_node_texture_trees_tag);
-  HOOK_SET(ED_screen_hooks, compositor_time_tag,
-           [](Scene *scene) { QKE_node_tree_tag_time_dependent(scene->nodetree); });
-  if (WM_module_hooks.node_types_register_all) {
-    WM_module_hooks.node_types_register_all();
-  }
+  QKE_node_system_init();
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
@@ -205,18 +196,10 @@ void creator_main(int argc, const char **argv)
              *out = {res.intensity, res.red, res.green, res.blue, res.alpha};
              return flags;
            });
-  HOOK_SET(WM_document_hooks, foreign_import, [](bContext *C, const char *path) {
-    return QKE_read_foreign_file(CTX_get_scene(C), path);
-  });
   QKE_anim_hooks_install();
   RE_image_hooks_install();
   RE_texture_types_install();
   RE_pipeline_install();
-  HOOK_SET(WM_render_hooks, acquire_named, RE_render_acquire_named);
-  HOOK_SET(WM_render_hooks, render_animation, RE_render_animation);
-  HOOK_SET(WM_render_hooks, threads_option_set, RE_threads_option_set);
-  HOOK_SET(WM_render_hooks, release_all, RE_render_free_all);
-  HOOK_SET(WM_render_hooks, engine_types_release_nonbuiltin, RE_engine_infos_free);
   HOOK_SET(RNA_render_hooks, engine_types, RE_engine_infos);
   HOOK_SET(RNA_render_hooks, result_begin, RE_engine_begin_result);
   HOOK_SET(RNA_render_hooks, result_update, RE_engine_update_result);
@@ -301,7 +284,6 @@ void creator_main(int argc, const char **argv)
   HOOK_SET(ED_toolkit_hooks, popup_menu_end, [](bContext *C, uiPopupMenu *menu) {
     uiPupMenuFinish(C, reinterpret_cast<uiPupMenuRecord *>(menu));
   });
-  HOOK_SET(WM_module_hooks, solid_lights_default, [] { GPU_default_lights(); });
   HOOK_SET(ED_toolkit_hooks, theme_set, UI_theme_set);
   UI_view2d_hooks_install();
   HOOK_SET(ED_toolkit_hooks, view2d_region_reinit, UI_view2d_setup_for_type);
@@ -374,7 +356,6 @@ void creator_main(int argc, const char **argv)
     return false;
   });
   UI_preferences_read_hook_install();
-  HOOK_SET(UI_hooks, text_width, UI_style_text_width);
   UI_draw_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();

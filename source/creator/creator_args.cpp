@@ -10,6 +10,7 @@
 
 #include "ED_screen.h"
 #include "RE_engine.h"
+#include "RE_pipeline.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
 #include "WM_document_api.h"
@@ -264,18 +265,10 @@ static int cli_clamp(const char *option, const char *text, int value, int low, i
   return clamped;
 }
 
-/* Renders first..last of scene (of the database main) through the renderer's entry; without a
- * renderer says so and marks the run failed. */
+/* Renders first..last of scene (of the database main). */
 static void cli_render_frames(Main *main, Scene *scene, int first, int last, int step)
 {
-  if (!WM_render_hooks.acquire_named || !WM_render_hooks.render_animation) {
-    std::fprintf(stderr,
-                 "renderer not built: frames %d to %d (step %d) of scene \"%s\" not rendered\n",
-                 first, last, step, scene->id.name + 2);
-    WM_exit_failure_set();
-    return;
-  }
-  RenderSession *session = WM_render_hooks.acquire_named(scene->id.name + 2);
+  RenderSession *session = RE_render_acquire_named(scene->id.name + 2);
   if (!session) {
     std::fprintf(stderr, "render session \"%s\" could not be made: frames %d to %d not rendered\n",
                  scene->id.name + 2, first, last);
@@ -284,8 +277,7 @@ static void cli_render_frames(Main *main, Scene *scene, int first, int last, int
   }
   ReportList reports;
   QKE_report_list_init(&reports, RPT_PRINT);
-  WM_render_hooks.render_animation(session, main, scene, unsigned(scene->lay), first, last, step,
-                                   &reports);
+  RE_render_animation(session, main, scene, unsigned(scene->lay), first, last, step, &reports);
   QKE_report_list_clear(&reports);
 }
 
@@ -570,12 +562,8 @@ static int cli_render_threads_set(int argc, const char *const *argv, void *)
     std::printf("Warning: threads can only be set in background mode\n");
     return 1;
   }
-  if (!WM_render_hooks.threads_option_set) {
-    std::fprintf(stderr, "renderer not built: render threads %s not set\n", argv[1]);
-    return 1;
-  }
   /* The renderer says what it takes when it refuses the number. */
-  WM_render_hooks.threads_option_set(threads);
+  RE_threads_option_set(threads);
   if (threads < 0 || threads > CLI_THREADS_MAX) {
     WM_exit_failure_set();
   }

@@ -163,7 +163,4 @@ void creator_physics_install(void)
            [](Scene *, Object *ob, ParticleSystem *psys, int point, float r_mat[4][4]) {
              QKE_particle_hair_to_global_matrix(ob, psys, point, r_mat);
            });
-  HOOK_SET(ED_object_service_hooks, ptcache_outdate_all, [](Scene *scene, Object *ob) {
-    QKE_ptcache_object_outdate_and_reset(scene, ob);
-  });
 }

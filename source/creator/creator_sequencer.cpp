@@ -12,7 +12,6 @@
 void creator_sequencer_install(void)
 {
   SEQ_hooks_install();
-  HOOK_SET(WM_module_hooks, sequencer_caches_release, seq_clipboard_free);
 
   TransServiceHooks &h = TRANS_service_hooks;
   HOOK_SET(h, seq_calc, seq_update_bounds);

@@ -46,14 +46,6 @@ struct ParticleView : testing::Test {
   static void SetUpTestSuite()
   {
     ED_view3d_hooks_install();
-    /* The context reads areas and regions as the window manager's start-up teaches it. */
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    CTX_hooks.screen_scene = [](bScreen *sc) { return sc->scene; };
-    CTX_hooks.screen_context = [](bScreen *sc) {
-      return reinterpret_cast<ContextProviderFn>(sc->context);
-    };
   }
   void SetUp() override
   {

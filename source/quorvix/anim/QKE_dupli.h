@@ -31,9 +31,8 @@ struct QKE_ParticleServiceHooks {
   int (*system_enabled)(Object *ob, ParticleSystem *psys);
   /* Group rendering: drops weights whose object left the group, adds missing ones. */
   void (*group_weights_check)(ParticleSettings *part);
-  /* Prepares and finishes the lattice deformation of the system. */
+  /* Prepares the lattice deformation of the system (QKE_particle_lattice_deform_end ends it). */
   void (*lattice_deform_begin)(Scene *scene, Object *ob, ParticleSystem *psys);
-  void (*lattice_deform_end)(Scene *scene, Object *ob, ParticleSystem *psys);
   /* 1 with the state (location, rotation) of parent particle p at state->time. */
   int (*state_at)(Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state);
   /* The orientation of particle visit's cached hair or child path with the path's first point
@@ -49,3 +48,6 @@ struct QKE_ParticleServiceHooks {
   int (*count_group_instances)(ParticleSystem *psys, int group_size, int index);
 };
 extern QKE_ParticleServiceHooks QKE_particle_service_hooks;
+
+/* Finishes the lattice deformation lattice_deform_begin prepared, if any. */
+void QKE_particle_lattice_deform_end(ParticleSystem *psys);

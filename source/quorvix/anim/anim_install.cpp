@@ -56,11 +56,6 @@ static void anim_keyingsets_copy(ListBase *dst, const ListBase *src)
   QKE_keyingsets_duplicate(dst, src);
 }
 
-static int anim_animdata_recalc(AnimData *adt)
-{
-  return adt ? adt->recalc : 0;
-}
-
 /* The target's drivers, copied onto ob: variables that read the target read ob instead, and
  * other blocks they read become extern when ob is local. */
 static void anim_proxy_take_drivers(Object *ob, Object *target)
@@ -339,7 +334,6 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(QKE_scene_hooks, keyingsets_copy, anim_keyingsets_copy);
   HOOK_SET(QKE_scene_hooks, animsys_evaluate_all, QKE_animsys_eval_main);
   HOOK_SET(QKE_scene_hooks, animsys_eval_animdata, QKE_animsys_eval_animdata);
-  HOOK_SET(QKE_scene_hooks, animdata_recalc, anim_animdata_recalc);
   HOOK_SET(QKE_scene_hooks, object_make_duplilist, QKE_object_make_duplilist);
   HOOK_SET(QKE_scene_hooks, object_release_duplilist, QKE_object_release_duplilist);
 

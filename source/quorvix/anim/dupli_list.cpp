@@ -10,6 +10,7 @@
 #include "QKE_global.h"
 #include "QKE_group.h"
 #include "QKE_id.h"
+#include "QKE_lattice.h"
 #include "QKE_main.h"
 #include "QKE_mesh.h"
 #include "QKE_text_layout.h"
@@ -41,7 +42,6 @@ HOOK_TABLE_BEGIN(QKE_ParticleServiceHooks, QKE_particle_service_hooks)
   HOOK_SLOT(system_enabled)
   HOOK_SLOT(group_weights_check)
   HOOK_SLOT(lattice_deform_begin)
-  HOOK_SLOT(lattice_deform_end)
   HOOK_SLOT(state_at)
   HOOK_SLOT(dupli_path_matrix)
   HOOK_SLOT(child_size)
@@ -49,6 +49,14 @@ HOOK_TABLE_BEGIN(QKE_ParticleServiceHooks, QKE_particle_service_hooks)
   HOOK_SLOT(count_instances)
   HOOK_SLOT(count_group_instances)
 HOOK_TABLE_END(QKE_particle_service_hooks)
+
+void QKE_particle_lattice_deform_end(ParticleSystem *psys)
+{
+  if (psys->lattice) {
+    QKE_lattice_deform_finish(psys->lattice);
+    psys->lattice = nullptr;
+  }
+}
 
 namespace
 {
@@ -686,9 +694,7 @@ void particle_duplilist(ListBase *list, Scene *scene, Object *par, const float s
   if (as_group && oblist) {
     MEM_free_block(oblist);
   }
-  if (ps.lattice_deform_end) {
-    ps.lattice_deform_end(scene, par, psys);
-  }
+  QKE_particle_lattice_deform_end(psys);
 }
 
 /* The first object of the document named the family text followed by c, remembered per byte. */

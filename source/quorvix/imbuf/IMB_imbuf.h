@@ -51,21 +51,6 @@ int IMB_imbuf_release(ImBuf *ibuf);
  * z buffers, mipmaps, metadata, cache handle or list links. Null on no memory. */
 ImBuf *IMB_imbuf_duplicate(const ImBuf *ibuf);
 
-/* Calls the image library's record makes into its memory and tile caches (IMB_cache.h), which
- * define the table. Null: the ImBuf is in no cache. */
-struct IMB_CacheHooks {
-  /* Withdraws ibuf from the memory cache without running the cache's destructor. */
-  void (*cache_forget)(ImBuf *ibuf);
-  /* Withdraws one tile block from the tile cache before it is freed. */
-  void (*tilecache_forget_tile)(ImBuf *ibuf, int column, int row);
-  /* Empties the tile cache and sets its default parameters (IMB_library_init). */
-  void (*tilecache_init)(void);
-  /* Shuts the memory cache and the tile cache down (IMB_library_exit). */
-  void (*caches_exit)(void);
-};
-
-extern IMB_CacheHooks IMB_cache_hooks;
-
 /* Metadata. Keys compare exactly (case-sensitive). */
 
 /* 1 and the value of the first entry with key copied into buffer (at most length - 1 characters

@@ -1,5 +1,8 @@
 #include "IMB_imbuf.h"
 
+#include "IMB_cache.h"
+#include "cache_intern.h"
+
 #include "MEM_guardedalloc.h"
 
 #include <atomic>
@@ -89,9 +92,7 @@ void IMB_tiles_free(ImBuf *ibuf)
         if (!tile) {
           continue;
         }
-        if (IMB_cache_hooks.tilecache_forget_tile) {
-          IMB_cache_hooks.tilecache_forget_tile(ibuf, col, row);
-        }
+        IMB_tilecache_forget_tile(ibuf, col, row);
         MEM_free_block(tile);
       }
     }
@@ -339,9 +340,7 @@ int IMB_imbuf_release(ImBuf *ibuf)
   IMB_zbuf_float_free(ibuf);
   IMB_encoded_free(ibuf);
   if (ibuf->cache_handle) {
-    if (IMB_cache_hooks.cache_forget) {
-      IMB_cache_hooks.cache_forget(ibuf);
-    }
+    imb_cachelimit_forget(ibuf);
     ibuf->cache_handle = nullptr;
   }
   IMB_metadata_free(ibuf);

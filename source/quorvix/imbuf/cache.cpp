@@ -5,7 +5,6 @@
  * Withdrawing a tile waits for its users on a condition variable, which gives the mutex up
  * while waiting, so a user can finish with the tile instead of spinning against the waiter. */
 #include "IMB_cache.h"
-#include "HOOK_registry.h"
 
 #include "IMB_imbuf.h"
 #include "cache_intern.h"
@@ -90,7 +89,7 @@ void imb_cachelimit_evict(void *data)
 }
 
 /* IMB_imbuf_release: the ImBuf goes away, so the limiter must forget it without evicting. */
-static void imb_cachelimit_forget(ImBuf *ibuf)
+void imb_cachelimit_forget(ImBuf *ibuf)
 {
   MEM_cache_limiter_unmanage(cache_handle(ibuf));
   ibuf->cache_handle = nullptr;
@@ -258,7 +257,7 @@ void imb_tilecache_tile_unuse(ImTileCacheTile *tile)
   imb_tilecache_unused.notify_all();
 }
 
-static void imb_tilecache_init(void)
+void imb_tilecache_init(void)
 {
   {
     std::lock_guard<std::mutex> lock(imb_tilecache_mutex);
@@ -266,22 +265,3 @@ static void imb_tilecache_init(void)
   }
   IMB_tilecache_params(0, 0);
 }
-
-static void imb_caches_exit(void)
-{
-  IMB_cachelimit_shutdown();
-  IMB_tilecache_exit();
-}
-
-IMB_CacheHooks IMB_cache_hooks = {
-    imb_cachelimit_forget,
-    IMB_tilecache_forget_tile,
-    imb_tilecache_init,
-    imb_caches_exit,
-};
-HOOK_TABLE_BEGIN(IMB_CacheHooks, IMB_cache_hooks)
-  HOOK_SLOT(cache_forget)
-  HOOK_SLOT(tilecache_forget_tile)
-  HOOK_SLOT(tilecache_init)
-  HOOK_SLOT(caches_exit)
-HOOK_TABLE_END(IMB_cache_hooks)

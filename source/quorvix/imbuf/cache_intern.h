@@ -9,6 +9,11 @@ struct GHash;
 struct ImBuf;
 struct MemoryArena;
 
+/* IMB_imbuf_release: withdraws ibuf from the memory cache without running its destructor. */
+void imb_cachelimit_forget(ImBuf *ibuf);
+/* Empties the tile cache and sets its default parameters (IMB_library_init). */
+void imb_tilecache_init(void);
+
 struct ImTileCacheTile {
   ImTileCacheTile *next, *prev;
   ImBuf *ibuf;

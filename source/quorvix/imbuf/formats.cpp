@@ -1,7 +1,9 @@
 #include "IMB_formats.h"
 
+#include "IMB_cache.h"
 #include "IMB_convert.h"
 #include "IMB_imbuf.h"
+#include "cache_intern.h"
 #include "formats/cineon_dpx.h"
 #include "formats/formats_intern.h"
 
@@ -76,16 +78,13 @@ void IMB_formats_init(void)
 void IMB_library_init(void)
 {
   IMB_formats_init();
-  if (IMB_cache_hooks.tilecache_init) {
-    IMB_cache_hooks.tilecache_init();
-  }
+  imb_tilecache_init();
 }
 
 void IMB_library_exit(void)
 {
-  if (IMB_cache_hooks.caches_exit) {
-    IMB_cache_hooks.caches_exit();
-  }
+  IMB_cachelimit_shutdown();
+  IMB_tilecache_exit();
   for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
     if (h->on_exit) {
       h->on_exit();

@@ -85,22 +85,11 @@ struct bContextStore {
 typedef int (*ContextProviderFn)(const bContext *C, const char *member, ContextDataResult *result);
 
 /* Calls into subsystems built separately, installed by them at start-up. Each slot may be null:
- * a missing read gives none, a missing script lookup answers 0. */
+ * a missing provider gives none, a missing script lookup answers 0. */
 struct CTX_ServiceHooks {
   /* The scripting layer's QPY_context_member_get: looks member up in the script context
    * (CTX_get_script_context); 1 when answered, else 0. */
   int (*script_member_get)(const bContext *C, const char *member, ContextDataResult *result);
-
-  /* Window manager: reads of its records' fields. */
-  ReportList *(*wm_reports)(wmWindowManager *wm);            /* &wm->reports */
-  bScreen *(*window_screen)(wmWindow *win);                  /* win->screen */
-  Scene *(*screen_scene)(bScreen *screen);                   /* screen->scene */
-  ContextProviderFn (*screen_context)(bScreen *screen);      /* screen->context */
-  char (*area_spacetype)(ScrArea *area);                     /* area->spacetype */
-  ListBase *(*area_spacedata)(ScrArea *area);                /* &area->spacedata */
-  ContextProviderFn (*area_type_context)(ScrArea *area);     /* area->type->context, or null */
-  ContextProviderFn (*region_type_context)(ARegion *region); /* region->type->context, or null */
-  void *(*region_data)(ARegion *region);                     /* region->regiondata */
 };
 
 extern CTX_ServiceHooks CTX_hooks;

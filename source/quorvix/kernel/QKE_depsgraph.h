@@ -299,7 +299,6 @@ struct QKE_DagHooks {
   int (*particle_system_enabled)(Object *ob, ParticleSystem *psys);
   void (*particle_system_dependencies)(Scene *scene, Object *ob, ParticleSystem *psys,
                                        QKE_DagParticleDependencyFn fn, void *user);
-  ID *(*particle_system_settings)(ParticleSystem *psys); /* psys->part */
   void (*particle_system_add_recalc)(ParticleSystem *psys, int bits);
   /* QKE_ptcache_reset_all_of_object: non-zero when something was reset. */
   int (*ptcache_reset_all_of_object)(Scene *scene, Object *ob, int mode);

@@ -78,9 +78,8 @@ struct QKE_ImageRenderHooks {
   /* Fills view from a result held by the caller. */
   void (*result_view)(RenderResult *rr, QKE_RenderResultView *view);
   /* Layer number index (from 0) of a result and pass number index (from 0) of a layer, null
-   * beyond the last; the layer's combined float pixels; a pass's description. */
+   * beyond the last; a pass's description. */
   RenderLayer *(*result_layer_at)(RenderResult *rr, int index);
-  float *(*layer_rect)(RenderLayer *rl);
   RenderPass *(*layer_pass_at)(RenderLayer *rl, int index);
   void (*pass_view)(RenderPass *rp, QKE_RenderPassView *view);
   /* Frees a result with its layers and passes. */
@@ -89,8 +88,6 @@ struct QKE_ImageRenderHooks {
   void (*result_swap)(RenderSession *re, RenderResult **slot);
   /* A result holding the channels of an open multilayer file. */
   RenderResult *(*multilayer_convert)(void *handle, int width, int height);
-  /* Stores the frame number of a result. */
-  void (*result_set_frame)(RenderResult *rr, int frame);
   /* The render's last frame time in seconds. Main thread. */
   double (*last_frame_time)(RenderSession *re);
 };

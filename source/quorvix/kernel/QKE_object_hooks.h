@@ -82,9 +82,8 @@ struct QKE_ObjectHooks {
   void (*modifiers_foreach_object_link)(Object *ob, QKE_ObjectLinkFn fn, void *user_data);
   /* The address of the system pointer of a particle-system modifier (type 19), else null. */
   ParticleSystem **(*particle_modifier_system)(ModifierData *md);
-  /* Vertex groups: target receives duplicates of source's; freeing a list. */
+  /* Vertex groups: target receives duplicates of source's. */
   void (*vgroup_list_copy)(ListBase *target, const ListBase *source);
-  void (*vgroup_list_free)(ListBase *list);
 
   /* Animation kernel: a new armature with one user; default motion-path settings. */
   ID *(*armature_create)(const char *name);
@@ -129,7 +128,6 @@ struct QKE_ObjectHooks {
    * object and boid objects equal to ob, returning 1 when a target or the target object was. */
   ParticleSystem *(*particlesystem_duplicate)(const ParticleSystem *psys);
   void (*particlesystem_destroy)(Object *ob, ParticleSystem *psys);
-  ID *(*particlesystem_settings)(ParticleSystem *psys);
   int (*particlesystem_clear_object_refs)(ParticleSystem *psys, Object *ob);
 
   /* GPU layer: frees the object's GPU lamp records. Sculpting: frees a sculpt session with its

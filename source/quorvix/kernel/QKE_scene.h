@@ -26,8 +26,6 @@ struct QKE_SceneHooks {
   /* Animation kernel: evaluates all animation of main at time; evaluates one block's. */
   void (*animsys_evaluate_all)(Main *main, float time);
   void (*animsys_eval_animdata)(ID *id, AnimData *adt, float time, int recalc);
-  /* Animation kernel: adt->recalc (bit 0x2: the animation must be evaluated again). */
-  int (*animdata_recalc)(AnimData *adt);
   /* Animation kernel: the dupli list of ob (a ListBase of DupliObject, QKE_duplilist.h) and
    * its release (restores the objects, frees the list). */
   ListBase *(*object_make_duplilist)(Scene *scene, Object *ob);

@@ -539,9 +539,7 @@ DerivedMesh *QKE_explode_mesh(ExplodeModifierData *emd, ParticleSystemModifierDa
   }
   CDDM_calc_edges(result);
   CDDM_calc_normals(result);
-  if (QKE_particle_service_hooks.lattice_deform_end) {
-    QKE_particle_service_hooks.lattice_deform_end(scene, ob, psys);
-  }
+  QKE_particle_lattice_deform_end(psys);
   return result;
 }
 

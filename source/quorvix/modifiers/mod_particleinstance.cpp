@@ -249,9 +249,7 @@ DerivedMesh *QKE_particleinstance_build(ParticleInstanceModifierData *pimd, Obje
   }
   CDDM_calc_edges(result);
   CDDM_calc_normals(result);
-  if (QKE_particle_service_hooks.lattice_deform_end) {
-    QKE_particle_service_hooks.lattice_deform_end(scene, pimd->ob, psys);
-  }
+  QKE_particle_lattice_deform_end(psys);
   mod_free(sizes);
   return result;
 }

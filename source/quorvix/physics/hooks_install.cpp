@@ -7,7 +7,6 @@
 #include "QKE_collision.h"
 #include "QKE_dupli.h"
 #include "QKE_effectors.h"
-#include "QKE_lattice.h"
 #include "QKE_modifier_stack.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
@@ -136,8 +135,6 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(QKE_dag_hooks, object_deflect_or_field,
            [](Object *ob) { return ob->pd && (ob->pd->deflect || ob->pd->forcefield) ? 1 : 0; });
   HOOK_SET(QKE_dag_hooks, particle_system_dependencies, physics_particle_dependencies);
-  HOOK_SET(QKE_dag_hooks, particle_system_settings,
-           [](ParticleSystem *psys) -> ID * { return psys->part ? &psys->part->id : nullptr; });
   HOOK_SET(QKE_dag_hooks, particle_system_add_recalc,
            [](ParticleSystem *psys, int bits) { psys->recalc |= short(bits); });
   HOOK_SET(QKE_object_eval_hooks, ptcache_foreach, physics_ptcache_foreach);
@@ -175,8 +172,6 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(MOD_simulation_hooks, collision_bvh_update, QKE_collision_bvh_update);
   HOOK_SET(MOD_simulation_hooks, ptcache_continue_physics, QKE_ptcache_continue_physics);
   HOOK_SET(QKE_scene_hooks, ptcache_quick_cache_all, QKE_ptcache_quick_cache_scene);
-  HOOK_SET(QKE_object_hooks, particlesystem_settings,
-           [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
   HOOK_SET(QKE_dag_hooks, particle_system_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(QKE_particle_service_hooks, system_enabled, QKE_particlesystem_enabled_check);
@@ -204,13 +199,6 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(QKE_particle_service_hooks, lattice_deform_begin,
            [](Scene *scene, Object *ob, ParticleSystem *psys) {
              psys->lattice = QKE_particle_lattice_object(scene, ob, psys);
-           });
-  HOOK_SET(QKE_particle_service_hooks, lattice_deform_end,
-           [](Scene *, Object *, ParticleSystem *psys) {
-             if (psys->lattice) {
-               QKE_lattice_deform_finish(psys->lattice);
-               psys->lattice = nullptr;
-             }
            });
   HOOK_SET(QKE_particle_service_hooks, dupli_path_matrix,
            [](Scene *scene, Object *ob, ParticleSystem *psys, int visit, float mat[4][4],

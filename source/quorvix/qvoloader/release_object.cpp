@@ -56,5 +56,4 @@ void qvo_object_install_releases(void)
   if (!QKE_object_hooks.softbody_free) {
     HOOK_SET(QKE_object_hooks, softbody_free, qvo_release_softbody);
   }
-  HOOK_SET(QKE_object_hooks, vgroup_list_free, QVI_list_free_links);
 }

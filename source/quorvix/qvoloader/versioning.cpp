@@ -34,7 +34,6 @@ HOOK_TABLE_BEGIN(QVO_VersionHooks, QVO_version_hooks)
   HOOK_SLOT(track_to_target_set)
   HOOK_SLOT(armature_rest_matrices)
   HOOK_SLOT(constraint_angles_to_radians)
-  HOOK_SLOT(node_name_unique)
 HOOK_TABLE_END(QVO_version_hooks)
 
 /* ---------------------------------------------------------------------- */

@@ -230,8 +230,6 @@ struct QVO_VersionHooks {
   /* Constraints: the angles of a rigid-body-joint or rotation-limit constraint's settings from
    * degrees to radians. */
   void (*constraint_angles_to_radians)(bConstraint *con);
-  /* Node trees: node's name made unique in ntree, from default_name when empty. */
-  void (*node_name_unique)(bNodeTree *ntree, bNode *node, const char *default_name);
 };
 
 extern QVO_VersionHooks QVO_version_hooks;

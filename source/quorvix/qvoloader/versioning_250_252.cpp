@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -674,11 +675,10 @@ static void qvo_versions_250_8(QVO_VersionContext *vc)
     }
     linear = linear || (sce->r.color_mgt_flag & 1);
   }
-  if (QVO_version_hooks.node_name_unique) {
-    for (bNodeTree *ntree : qvo_list<bNodeTree>(main->node_groups)) {
-      for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
-        QVO_version_hooks.node_name_unique(ntree, node, "Node");
-      }
+  for (bNodeTree *ntree : qvo_list<bNodeTree>(main->node_groups)) {
+    for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+      QVI_list_make_unique_name(&ntree->nodes, node, "Node", '.', offsetof(bNode, name),
+                                sizeof(node->name));
     }
   }
   for (Object *ob : qvo_list<Object>(main->objects)) {

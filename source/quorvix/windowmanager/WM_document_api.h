@@ -35,8 +35,6 @@ void wm_autosave_keep_as_quit(void);
 
 /* Calls into other modules; null slots skip that step. */
 struct WM_DocumentHooks {
-  /* Foreign mesh formats: 1 imported, -1 cannot read, 0 not such a file. */
-  int (*foreign_import)(bContext *C, const char *path);
   /* Writes the edited object's edit data and the active object's sculpt changes back. */
   void (*edit_data_flush)(bContext *C);
 };

@@ -1,20 +1,14 @@
-/* Calls the window manager's start-up, shutdown and command line make into subsystems that are
- * built separately. A null slot means that subsystem is not there (yet): its step is skipped,
- * or, for the render and script entries the command line calls, the entry reports that the
- * subsystem is not built. Each subsystem fills its slots once at start-up, on the main thread,
- * before WM_startup runs. */
+/* Calls the window manager's start-up and shutdown make into subsystems that are built
+ * separately. A null slot means that subsystem is not there (yet): its step is skipped, or, for
+ * the script entries the command line calls, the entry reports that the subsystem is not built.
+ * Each subsystem fills its slots once at start-up, on the main thread, before WM_startup runs. */
 #pragma once
 
-struct Main;
 struct ReportList;
-struct RenderSession;
-struct Scene;
 struct bContext;
 struct wmWindow;
 
 struct WM_ModuleHooks {
-  /* GPU layer: default lights of the solid drawing when the preferences have none. */
-  void (*solid_lights_default)(void);
   /* Screens: initialises the screens of every window. */
   void (*screens_init)(bContext *C);
 
@@ -39,11 +33,6 @@ struct WM_ModuleHooks {
   void (*pose_buffers_free)(void);
   void (*anim_copybuffer_free)(void);
   void (*anim_channel_defs_free)(void);
-  void (*sequencer_caches_release)(void);
-  void (*node_types_free)(void);
-
-  /* Node library: registers the compositor, shader and texture node types. */
-  void (*node_types_register_all)(void);
 
   /* Scripting layer. */
   void (*script_context_assign)(bContext *C);
@@ -61,20 +50,3 @@ struct WM_ModuleHooks {
 };
 
 extern WM_ModuleHooks WM_module_hooks;
-
-/* The renderer's entries the command line calls. */
-struct WM_RenderHooks {
-  /* The render session of that name (found or created). */
-  RenderSession *(*acquire_named)(const char *name);
-  /* Renders and saves the frames first..last by step of scene (in the database main) with the
-   * scene's layers, watching the break flag; errors go to reports. */
-  void (*render_animation)(RenderSession *session, Main *main, Scene *scene, unsigned int layers,
-                           int first, int last, int step, ReportList *reports);
-  /* The render-thread override of "-t": 0 the processor count, 1..64, else an error print. */
-  void (*threads_option_set)(int threads);
-  void (*release_all)(void);
-  /* Frees the render engine kinds that scripts registered (the built-in ones stay). */
-  void (*engine_types_release_nonbuiltin)(void);
-};
-
-extern WM_RenderHooks WM_render_hooks;

@@ -20,6 +20,7 @@
 #include "QKE_main.h"
 #include "QKE_report.h"
 #include "QKE_undo.h"
+#include "QKE_foreign_import.h"
 
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
@@ -45,7 +46,6 @@
 
 WM_DocumentHooks WM_document_hooks = {};
 HOOK_TABLE_BEGIN(WM_DocumentHooks, WM_document_hooks)
-  HOOK_SLOT(foreign_import)
   HOOK_SLOT(edit_data_flush)
 HOOK_TABLE_END(WM_document_hooks)
 
@@ -244,20 +244,18 @@ void WM_document_open(bContext *C, const char *path, ReportList *reports)
 
 bool wm_document_read(bContext *C, const char *path, ReportList *reports)
 {
-  if (WM_document_hooks.foreign_import) {
-    const int imported = WM_document_hooks.foreign_import(C, path);
-    if (imported == 1) {
-      QKE_undo_push(C, "Import file");
-      return true;
+  const int imported = QKE_read_foreign_file(CTX_get_scene(C), path);
+  if (imported == 1) {
+    QKE_undo_push(C, "Import file");
+    return true;
+  }
+  if (imported == -1) {
+    if (reports) {
+      char message[QVI_PATH_MAX + 32];
+      std::snprintf(message, sizeof(message), "Can't read file \"%s\".", path);
+      QKE_report_list_add(reports, RPT_ERROR, message);
     }
-    if (imported == -1) {
-      if (reports) {
-        char message[QVI_PATH_MAX + 32];
-        std::snprintf(message, sizeof(message), "Can't read file \"%s\".", path);
-        QKE_report_list_add(reports, RPT_ERROR, message);
-      }
-      return false;
-    }
+    return false;
   }
   const int autoexec = QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC;
   wm_windows_match_prepare(C);

@@ -6,7 +6,6 @@
 
 WM_ModuleHooks WM_module_hooks = {};
 HOOK_TABLE_BEGIN(WM_ModuleHooks, WM_module_hooks)
-  HOOK_SLOT(solid_lights_default)
   HOOK_SLOT(screens_init)
   HOOK_SLOT(window_handlers_release)
   HOOK_SLOT(fonts_start)
@@ -24,9 +23,6 @@ HOOK_TABLE_BEGIN(WM_ModuleHooks, WM_module_hooks)
   HOOK_SLOT(pose_buffers_free)
   HOOK_SLOT(anim_copybuffer_free)
   HOOK_SLOT(anim_channel_defs_free)
-  HOOK_SLOT(sequencer_caches_release)
-  HOOK_SLOT(node_types_free)
-  HOOK_SLOT(node_types_register_all)
   HOOK_SLOT(script_context_assign)
   HOOK_SLOT(script_interpreter_start)
   HOOK_SLOT(script_text_modules_load)
@@ -35,14 +31,6 @@ HOOK_TABLE_BEGIN(WM_ModuleHooks, WM_module_hooks)
   HOOK_SLOT(script_classes_release)
   HOOK_SLOT(script_run)
 HOOK_TABLE_END(WM_module_hooks)
-WM_RenderHooks WM_render_hooks = {};
-HOOK_TABLE_BEGIN(WM_RenderHooks, WM_render_hooks)
-  HOOK_SLOT(acquire_named)
-  HOOK_SLOT(render_animation)
-  HOOK_SLOT(threads_option_set)
-  HOOK_SLOT(release_all)
-  HOOK_SLOT(engine_types_release_nonbuiltin)
-HOOK_TABLE_END(WM_render_hooks)
 
 static bool wm_exit_failure = false;
 

@@ -22,7 +22,10 @@
 #include "WM_gesture_api.h"
 #include "WM_document_api.h"
 
+#include "RE_engine.h"
+#include "RE_pipeline.h"
 #include "RNA_access.h"
+#include "SEQ_sequencer.h"
 #include "WM_hooks.h"
 #include "WM_jobs_api.h"
 #include "WM_keymap_api.h"
@@ -59,60 +62,6 @@
 constexpr int WM_GAMEFLAG_NO_MIPMAPS = 0x4;
 
 /* ---------------------------------------------------------------------- */
-/* The context's reads of window-manager records                           */
-
-static ReportList *wm_ctx_reports(wmWindowManager *wm)
-{
-  return &wm->reports;
-}
-static bScreen *wm_ctx_window_screen(wmWindow *win)
-{
-  return win->screen;
-}
-static Scene *wm_ctx_screen_scene(bScreen *screen)
-{
-  return screen->scene;
-}
-static ContextProviderFn wm_ctx_screen_context(bScreen *screen)
-{
-  return reinterpret_cast<ContextProviderFn>(screen->context);
-}
-static char wm_ctx_area_spacetype(ScrArea *area)
-{
-  return area->spacetype;
-}
-static ListBase *wm_ctx_area_spacedata(ScrArea *area)
-{
-  return &area->spacedata;
-}
-static ContextProviderFn wm_ctx_area_type_context(ScrArea *area)
-{
-  return area->type ? area->type->context : nullptr;
-}
-static ContextProviderFn wm_ctx_region_type_context(ARegion *region)
-{
-  return region->type ? region->type->context : nullptr;
-}
-static void *wm_ctx_region_data(ARegion *region)
-{
-  return region->regiondata;
-}
-
-static void wm_context_hooks_install(void)
-{
-  HOOK_SET(CTX_hooks, wm_reports, wm_ctx_reports);
-  HOOK_SET(CTX_hooks, window_screen, wm_ctx_window_screen);
-  HOOK_SET(CTX_hooks, screen_scene, wm_ctx_screen_scene);
-  HOOK_SET(CTX_hooks, screen_context, wm_ctx_screen_context);
-  HOOK_SET(CTX_hooks, area_spacetype, wm_ctx_area_spacetype);
-  HOOK_SET(CTX_hooks, area_spacedata, wm_ctx_area_spacedata);
-  HOOK_SET(CTX_hooks, area_type_context, wm_ctx_area_type_context);
-  HOOK_SET(CTX_hooks, region_type_context, wm_ctx_region_type_context);
-  HOOK_SET(CTX_hooks, region_data, wm_ctx_region_data);
-}
-
-
-/* ---------------------------------------------------------------------- */
 /* Start-up                                                                */
 
 void WM_startup(bContext *C, int argc, const char **argv)
@@ -137,7 +86,6 @@ void WM_startup(bContext *C, int argc, const char **argv)
 
   wm_manager_free_callback_install();
   QKE_set_break_test_callback(wm_break_test_poll);
-  wm_context_hooks_install();
 
   /* Every editor's space type and operators, through the editors' own slot arrays. */
   ED_spacetypes_register_all();
@@ -212,7 +160,7 @@ void WM_shutdown(bContext *C)
   if (wm) {
     QKE_report_list_clear(&wm->reports);
   }
-  wm_call(h.sequencer_caches_release);
+  seq_clipboard_free();
   QKE_material_copybuf_free();
   /* The main database (its window managers through wm_manager_release), the space types, the
    * image buffers and the node types. */
@@ -225,8 +173,8 @@ void WM_shutdown(bContext *C)
   wm_call(h.pose_buffers_free);
   wm_call(h.fonts_shutdown);
   wm_call(h.anim_channel_defs_free);
-  wm_call(WM_render_hooks.release_all);
-  wm_call(WM_render_hooks.engine_types_release_nonbuiltin);
+  RE_render_free_all();
+  RE_engine_infos_free();
   wm_call(h.script_interpreter_end);
   wm_gpu_release();
 

@@ -6,6 +6,8 @@
 
 #include "WM_hooks.h"
 
+#include "GPU_draw_state.h"
+
 #include "QKE_document.h"
 #include "QKE_undo.h"
 #include "QKE_vfont.h"
@@ -128,7 +130,7 @@ int WM_startup_document_load(bContext *C, wmOperator *op)
   QKE_userdef_tempdir_apply();
   wm_user_preferences_apply(C);
   if (!QKE_globals.background) {
-    wm_call(WM_module_hooks.solid_lights_default);
+    GPU_default_lights();
   }
 
   QKE_globals.file_flags &= ~QKE_FILE_AUTOPLAY;

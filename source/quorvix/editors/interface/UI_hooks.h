@@ -14,8 +14,6 @@ struct UI_ToolkitHooks {
   int (*autokey_flags)(Scene *scene);
   int (*keyframe_insert)(ID *id, const char *group, const char *rna_path, int index,
                          float frame, int flags);
-  /* Font styles: width in pixels of text in the current style's widget font. */
-  int (*text_width)(const char *text);
   /* Animation editing: whether a copied driver can be pasted (null: never). */
   int (*driver_paste_available)(bContext *C);
   /* Scripting layer: evaluates a typed number as an expression; 0 and the value, or -1 (the

@@ -291,8 +291,8 @@ void ui_block_text_bounds(uiBlock *block, int x)
 {
   int w = 0, lastcol = 0;
   for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
-    if (but->type != BTYPE_SEPARATOR && UI_hooks.text_width) {
-      w = std::max(w, UI_hooks.text_width(but->drawtext));
+    if (but->type != BTYPE_SEPARATOR) {
+      w = std::max(w, UI_style_text_width(but->drawtext));
     }
     if (but->next && but->x1 < but->next->x1) {
       lastcol++;

@@ -48,8 +48,6 @@ struct Scene;
 struct ED_ObjectServiceHooks {
   /* The preview and icon system: data block id of main changed (a new copy or object data). */
   void (*preview_id_changed)(Main *main, ID *id);
-  /* Physics: flags every point cache of ob but the particle caches outdated. */
-  void (*ptcache_outdate_all)(Scene *scene, Object *ob);
   /* Animation editors: 1 when automatic keying may key id at the scene's current frame. */
   int (*autokey_allowed)(Scene *scene, struct ID *id);
   /* Animation editors: keys the built-in keying set name on ob at frame (insert mode). */

@@ -27,6 +27,7 @@
 #include "QKE_depsgraph.h"
 #include "QKE_mesh.h"
 #include "QKE_object.h"
+#include "QKE_ptcache.h"
 #include "QVI_editmesh_types.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -48,7 +49,6 @@
 ED_ObjectServiceHooks ED_object_service_hooks = {};
 HOOK_TABLE_BEGIN(ED_ObjectServiceHooks, ED_object_service_hooks)
   HOOK_SLOT(preview_id_changed)
-  HOOK_SLOT(ptcache_outdate_all)
   HOOK_SLOT(autokey_allowed)
   HOOK_SLOT(builtin_keyingset_apply)
 HOOK_TABLE_END(ED_object_service_hooks)
@@ -258,9 +258,7 @@ void ED_object_editmode_leave(bContext *C, int flag)
     return;
   }
   scene->obedit = nullptr;
-  if (ED_object_service_hooks.ptcache_outdate_all) {
-    ED_object_service_hooks.ptcache_outdate_all(scene, obedit);
-  }
+  QKE_ptcache_object_outdate_and_reset(scene, obedit);
   if (QKE_dag_hooks.ptcache_reset_all_of_object) {
     QKE_dag_hooks.ptcache_reset_all_of_object(scene, obedit, 2);
   }

@@ -16,12 +16,6 @@ struct bArmature;
 struct ED_ScreenHooks {
   /* File browser: shuts the area's file browser down before the area changes editor. */
   void (*file_browser_exit)(bContext *C, ScrArea *area);
-  /* Animation playback: the editors' update after the frame changed. */
-  void (*frame_changed)(bContext *C, int mute);
-  /* Node library: tags the scene's compositing tree's time-dependent nodes. */
-  void (*compositor_time_tag)(Scene *scene);
-  /* Node library: tags the node trees of textures that use nodes for execution. */
-  void (*texture_node_trees_tag)(Main *main);
   /* Image editors: image textures showing a movie or sequence take the scene's frame. */
   void (*image_textures_frame_update)(Main *main, Scene *scene);
   /* Animation editors: the nearest keyframe column of the scene's and the object's (either may

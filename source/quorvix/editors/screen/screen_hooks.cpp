@@ -135,7 +135,6 @@ void ED_screen_hooks_install(void)
   HOOK_SET(WM_module_hooks, screens_init, hook_screens_init);
   HOOK_SET(WM_module_hooks, window_handlers_release, hook_window_handlers_release);
   HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_SCREEN], ED_operatortypes_screen);
-  HOOK_SET(ED_screen_hooks, frame_changed, ED_screen_frame_changed);
   HOOK_SET(ED_editor_hooks, keymaps[ED_KM_SCREEN], ED_keymap_screen);
   HOOK_SET(UI_header_hooks, editor_type_button, ED_area_header_editor_type_button);
   HOOK_SET(UI_header_hooks, pulldown_toggle_button, ED_area_header_pulldown_toggle_button);

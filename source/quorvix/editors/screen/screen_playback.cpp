@@ -15,6 +15,7 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
+#include "QKE_node.h"
 #include "QKE_report.h"
 #include "QKE_scene.h"
 #include "QKE_screen.h"
@@ -231,14 +232,14 @@ void ED_screen_frame_changed(bContext *C, int)
     }
   }
   QKE_scene_evaluate_frame(scene, QKE_screen_visible_layers(CTX_get_screen(C), scene));
-  if (scene->use_nodes && scene->nodetree && ED_screen_hooks.compositor_time_tag) {
-    ED_screen_hooks.compositor_time_tag(scene);
+  if (scene->use_nodes && scene->nodetree) {
+    QKE_node_tree_tag_time_dependent(scene->nodetree);
   }
   if (main && ED_screen_hooks.image_textures_frame_update) {
     ED_screen_hooks.image_textures_frame_update(main, scene);
   }
-  if (main && ED_screen_hooks.texture_node_trees_tag) {
-    ED_screen_hooks.texture_node_trees_tag(main);
+  if (main) {
+    QKE_node_texture_trees_tag(main);
   }
 }
 

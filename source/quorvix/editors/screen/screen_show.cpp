@@ -4,6 +4,7 @@
 
 #include "ED_screen.h"
 #include "ED_screen_hooks.h"
+#include "ED_screen_playback.h"
 #include "ED_screen_toolkit.h"
 #include "screen_intern.h"
 #include "HOOK_registry.h"
@@ -42,9 +43,6 @@
 ED_ScreenHooks ED_screen_hooks = {};
 HOOK_TABLE_BEGIN(ED_ScreenHooks, ED_screen_hooks)
   HOOK_SLOT(file_browser_exit)
-  HOOK_SLOT(frame_changed)
-  HOOK_SLOT(compositor_time_tag)
-  HOOK_SLOT(texture_node_trees_tag)
   HOOK_SLOT(image_textures_frame_update)
   HOOK_SLOT(keyframe_column_find)
   HOOK_SLOT(object_make_single_user)
@@ -533,9 +531,7 @@ void ED_screen_scene_change(bContext *C, Scene *scene)
   }
   CTX_set_scene(C, scene);
   QKE_scene_prepare_as_current(scene);
-  if (ED_screen_hooks.frame_changed) {
-    ED_screen_hooks.frame_changed(C, 0);
-  }
+  ED_screen_frame_changed(C, 0);
   WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
 }
 

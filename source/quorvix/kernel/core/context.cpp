@@ -1,11 +1,14 @@
 #include "QKE_context.h"
 #include "HOOK_registry.h"
 
+#include "QKE_screen.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
 #include "object_types.h"
 #include "scene_types.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -14,15 +17,6 @@
 CTX_ServiceHooks CTX_hooks = {};
 HOOK_TABLE_BEGIN(CTX_ServiceHooks, CTX_hooks)
   HOOK_SLOT(script_member_get)
-  HOOK_SLOT(wm_reports)
-  HOOK_SLOT(window_screen)
-  HOOK_SLOT(screen_scene)
-  HOOK_SLOT(screen_context)
-  HOOK_SLOT(area_spacetype)
-  HOOK_SLOT(area_spacedata)
-  HOOK_SLOT(area_type_context)
-  HOOK_SLOT(region_type_context)
-  HOOK_SLOT(region_data)
 HOOK_TABLE_END(CTX_hooks)
 
 /* Provider levels of a lookup in progress. */
@@ -76,12 +70,12 @@ void CTX_free(bContext *C)
 
 static bScreen *qke_ctx_window_screen(wmWindow *win)
 {
-  return (win && CTX_hooks.window_screen) ? CTX_hooks.window_screen(win) : nullptr;
+  return win ? win->screen : nullptr;
 }
 
 static Scene *qke_ctx_screen_scene(bScreen *screen)
 {
-  return (screen && CTX_hooks.screen_scene) ? CTX_hooks.screen_scene(screen) : nullptr;
+  return screen ? screen->scene : nullptr;
 }
 
 void CTX_set_window_manager(bContext *C, wmWindowManager *wm)
@@ -228,32 +222,22 @@ void *CTX_get_script_context(const bContext *C)
 
 void *CTX_get_space_data(const bContext *C)
 {
-  if (!C || !C->area || !CTX_hooks.area_spacedata) {
-    return nullptr;
-  }
-  const ListBase *spacedata = CTX_hooks.area_spacedata(C->area);
-  return spacedata ? spacedata->first : nullptr;
+  return (C && C->area) ? C->area->spacedata.first : nullptr;
 }
 
 void *CTX_get_region_data(const bContext *C)
 {
-  if (!C || !C->region || !CTX_hooks.region_data) {
-    return nullptr;
-  }
-  return CTX_hooks.region_data(C->region);
+  return (C && C->region) ? C->region->regiondata : nullptr;
 }
 
 ReportList *CTX_get_wm_reports(const bContext *C)
 {
-  if (!C || !C->wm || !CTX_hooks.wm_reports) {
-    return nullptr;
-  }
-  return CTX_hooks.wm_reports(C->wm);
+  return (C && C->wm) ? &C->wm->reports : nullptr;
 }
 
 static bool qke_ctx_area_is(const bContext *C, int spacetype)
 {
-  return C && C->area && CTX_hooks.area_spacetype && CTX_hooks.area_spacetype(C->area) == spacetype;
+  return C && C->area && C->area->spacetype == spacetype;
 }
 
 /* The active space when the area is of spacetype. */
@@ -353,17 +337,17 @@ SpaceConsole *CTX_get_console_space(const bContext *C)
 
 static ContextProviderFn qke_ctx_region_provider(const bContext *C)
 {
-  return CTX_hooks.region_type_context ? CTX_hooks.region_type_context(C->region) : nullptr;
+  return C->region->type ? C->region->type->context : nullptr;
 }
 
 static ContextProviderFn qke_ctx_area_provider(const bContext *C)
 {
-  return CTX_hooks.area_type_context ? CTX_hooks.area_type_context(C->area) : nullptr;
+  return C->area->type ? C->area->type->context : nullptr;
 }
 
 static ContextProviderFn qke_ctx_screen_provider(const bContext *C)
 {
-  return CTX_hooks.screen_context ? CTX_hooks.screen_context(C->screen) : nullptr;
+  return reinterpret_cast<ContextProviderFn>(C->screen->context);
 }
 
 /* Folds a provider's answer into done: 1 beats -1 beats 0, whatever order they come in. */

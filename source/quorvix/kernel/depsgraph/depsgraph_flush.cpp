@@ -15,6 +15,7 @@
 #include "camera_types.h"
 #include "group_types.h"
 #include "object_types.h"
+#include "particle_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
 
@@ -623,12 +624,12 @@ void DAG_tag_id_and_flush(ID *id, int bits)
           qke_ptcache_reset(scene, ob);
         }
       }
-    } else if (code == ID_PA && QKE_dag_hooks.particle_system_settings) {
+    } else if (code == ID_PA) {
       for (Object *ob = static_cast<Object *>(main->objects.first); ob;
            ob = static_cast<Object *>(ob->id.next)) {
         for (Link *link = static_cast<Link *>(ob->particlesystem.first); link; link = link->next) {
           ParticleSystem *psys = reinterpret_cast<ParticleSystem *>(link);
-          if (QKE_dag_hooks.particle_system_settings(psys) != id) {
+          if (!psys->part || &psys->part->id != id) {
             continue;
           }
           qke_ptcache_reset(scene, ob);

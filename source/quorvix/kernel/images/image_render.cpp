@@ -6,6 +6,7 @@
 #include "QKE_image.h"
 
 #include "QKE_image_hooks.h"
+#include "QKE_render_result.h"
 #include "image_intern.h"
 
 #include "IMB_imbuf.h"
@@ -107,8 +108,8 @@ void qke_image_multilayer_create(ImBuf *ibuf, Image *ima, int frame)
     qke_result_free(ima->rr);
   }
   ima->rr = rr;
-  if (rr && QKE_image_render_hooks.result_set_frame) {
-    QKE_image_render_hooks.result_set_frame(rr, frame);
+  if (rr) {
+    rr->framenr = frame;
   }
 }
 
@@ -265,7 +266,7 @@ ImBuf *qke_image_render_result_buffer(Image *ima, ImageUser *iuser, void **lock_
     const int layer = view.has_composite ? iuser->layer - 1 : iuser->layer;
     if (RenderLayer *rl = layer >= 0 ? qke_layer_at(view.result, layer) : nullptr) {
       if (iuser->pass == 0) {
-        rectf = render.layer_rect ? render.layer_rect(rl) : nullptr;
+        rectf = rl->rect;
       } else if (RenderPass *rpass = qke_pass_at(rl, iuser->pass - 1)) {
         const QKE_RenderPassView pass = qke_pass_view(rpass);
         rectf = pass.rect;

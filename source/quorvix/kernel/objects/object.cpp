@@ -52,7 +52,6 @@ HOOK_TABLE_BEGIN(QKE_ObjectHooks, QKE_object_hooks)
   HOOK_SLOT(modifiers_foreach_object_link)
   HOOK_SLOT(particle_modifier_system)
   HOOK_SLOT(vgroup_list_copy)
-  HOOK_SLOT(vgroup_list_free)
   HOOK_SLOT(armature_create)
   HOOK_SLOT(animviz_settings_init)
   HOOK_SLOT(path_free)
@@ -73,7 +72,6 @@ HOOK_TABLE_BEGIN(QKE_ObjectHooks, QKE_object_hooks)
   HOOK_SLOT(softbody_free)
   HOOK_SLOT(particlesystem_duplicate)
   HOOK_SLOT(particlesystem_destroy)
-  HOOK_SLOT(particlesystem_settings)
   HOOK_SLOT(particlesystem_clear_object_refs)
   HOOK_SLOT(gpu_object_lamps_free)
   HOOK_SLOT(sculptsession_free)
@@ -593,12 +591,7 @@ void QKE_object_release_contents(Object *ob)
   QKE_id_user_decrement(reinterpret_cast<ID *>(ob->dup_group));
   QKE_id_user_decrement(reinterpret_cast<ID *>(ob->gpd));
 
-  if (hooks.vgroup_list_free) {
-    hooks.vgroup_list_free(&ob->defbase);
-  }
-  else {
-    QVI_list_free_links(&ob->defbase);
-  }
+  QVI_list_free_links(&ob->defbase);
   if (ob->pose && hooks.pose_destroy) {
     hooks.pose_destroy(ob->pose);
     ob->pose = nullptr;

@@ -9,6 +9,7 @@
 #include "QKE_object_hooks.h"
 #include "object_intern.h"
 
+#include "particle_types.h"
 #include "scene_types.h"
 
 #include "MEM_guardedalloc.h"
@@ -42,11 +43,9 @@ static void qke_object_users_make_extern(Object *ob)
       QKE_id_make_extern(reinterpret_cast<ID *>(ob->mat[a]));
     }
   }
-  if (QKE_object_hooks.particlesystem_settings) {
-    for (Link *link = static_cast<Link *>(ob->particlesystem.first); link; link = link->next) {
-      QKE_id_make_extern(
-          QKE_object_hooks.particlesystem_settings(reinterpret_cast<ParticleSystem *>(link)));
-    }
+  for (ParticleSystem *psys = static_cast<ParticleSystem *>(ob->particlesystem.first); psys;
+       psys = psys->next) {
+    QKE_id_make_extern(psys->part ? &psys->part->id : nullptr);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "QVI_listbase.h"
 
+#include "anim_types.h"
 #include "group_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -97,9 +98,7 @@ void QKE_scene_update_tagged(Scene *scene)
   qke_foreach_set_then_scene(scene, [scene](Scene *iter) { qke_update_bases(iter, scene); });
 
   /* The scene's own animation (the sequencer's) when it was tagged. */
-  if (scene->adt && QKE_scene_hooks.animdata_recalc &&
-      (QKE_scene_hooks.animdata_recalc(scene->adt) & 0x2) &&
-      QKE_scene_hooks.animsys_eval_animdata) {
+  if (scene->adt && (scene->adt->recalc & 0x2) && QKE_scene_hooks.animsys_eval_animdata) {
     QKE_scene_hooks.animsys_eval_animdata(&scene->id, scene->adt, time, 0);
   }
 

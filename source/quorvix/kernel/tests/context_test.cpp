@@ -1,9 +1,12 @@
 #include "QKE_context.h"
+#include "QKE_screen.h"
 
 #include "QVI_listbase.h"
 
 #include "object_types.h"
 #include "scene_types.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -18,51 +21,6 @@
 
 namespace
 {
-
-/* Stand-ins for the window manager's records, read through CTX_hooks. */
-struct FakeRegion {
-  ContextProviderFn provider;
-  void *regiondata;
-};
-struct FakeArea {
-  char spacetype;
-  ContextProviderFn provider;
-  ListBase spacedata;
-};
-struct FakeScreen {
-  Scene *scene;
-  ContextProviderFn provider;
-};
-struct FakeWindow {
-  bScreen *screen;
-};
-struct FakeWindowManager {
-  ReportList reports;
-};
-
-template <typename Fake, typename Real> Fake *fake(Real *real)
-{
-  return reinterpret_cast<Fake *>(real);
-}
-template <typename Real, typename Fake> Real *real(Fake *fake)
-{
-  return reinterpret_cast<Real *>(fake);
-}
-
-void install_record_hooks()
-{
-  CTX_hooks.wm_reports = [](wmWindowManager *wm) { return &fake<FakeWindowManager>(wm)->reports; };
-  CTX_hooks.window_screen = [](wmWindow *win) { return fake<FakeWindow>(win)->screen; };
-  CTX_hooks.screen_scene = [](bScreen *screen) { return fake<FakeScreen>(screen)->scene; };
-  CTX_hooks.screen_context = [](bScreen *screen) { return fake<FakeScreen>(screen)->provider; };
-  CTX_hooks.area_spacetype = [](ScrArea *area) { return fake<FakeArea>(area)->spacetype; };
-  CTX_hooks.area_spacedata = [](ScrArea *area) { return &fake<FakeArea>(area)->spacedata; };
-  CTX_hooks.area_type_context = [](ScrArea *area) { return fake<FakeArea>(area)->provider; };
-  CTX_hooks.region_type_context = [](ARegion *region) {
-    return fake<FakeRegion>(region)->provider;
-  };
-  CTX_hooks.region_data = [](ARegion *region) { return fake<FakeRegion>(region)->regiondata; };
-}
 
 /* A provider answering from a table; every call is logged as "level:member". */
 struct Answer {
@@ -157,10 +115,12 @@ std::unique_ptr<Object> new_object(short type, int mode)
 struct ContextTest : testing::Test {
   bContext *C = nullptr;
   Scene scene_record = {};
-  FakeScreen screen = {};
-  FakeWindow window = {};
-  FakeArea area = {};
-  FakeRegion region = {};
+  bScreen screen = {};
+  wmWindow window = {};
+  ScrArea area = {};
+  ARegion region = {};
+  SpaceType area_type = {};
+  ARegionType region_type = {};
   ListBase stores = {};
   int space = 0; /* the area's active space */
   size_t blocks_before = 0;
@@ -168,25 +128,27 @@ struct ContextTest : testing::Test {
   void SetUp() override
   {
     blocks_before = MEM_blocks_in_use();
-    install_record_hooks();
     calls.clear();
     for (FakeProvider *provider : {&region_provider, &area_provider, &screen_provider}) {
       provider->answers.clear();
       provider->dir = nullptr;
       provider->while_answering = nullptr;
     }
-    screen = {&scene_record, screen_answer};
-    window = {real<bScreen>(&screen)};
+    screen.scene = &scene_record;
+    screen.context = reinterpret_cast<void *>(screen_answer);
+    window.screen = &screen;
     area.spacetype = CTX_SPACE_VIEW3D;
-    area.provider = area_answer;
+    area_type.context = area_answer;
+    area.type = &area_type;
     area.spacedata = {&space, &space};
-    region = {region_answer, nullptr};
+    region_type.context = region_answer;
+    region.type = &region_type;
 
     C = CTX_create();
     ASSERT_NE(C, nullptr);
-    CTX_set_window(C, real<wmWindow>(&window));
-    CTX_set_area(C, real<ScrArea>(&area));
-    CTX_set_region(C, real<ARegion>(&region));
+    CTX_set_window(C, &window);
+    CTX_set_area(C, &area);
+    CTX_set_region(C, &region);
   }
   void TearDown() override
   {
@@ -489,42 +451,43 @@ TEST_F(ContextTest, StoreAddCopiesAUsedStore)
 
 TEST_F(ContextTest, SettersClearWhatLiesBelow)
 {
-  FakeScreen sceneless = {nullptr, nullptr};
-  FakeWindow other = {real<bScreen>(&sceneless)};
-  CTX_set_window(C, real<wmWindow>(&other));
-  EXPECT_EQ(CTX_get_screen(C), real<bScreen>(&sceneless));
+  bScreen sceneless = {};
+  wmWindow other = {};
+  other.screen = &sceneless;
+  CTX_set_window(C, &other);
+  EXPECT_EQ(CTX_get_screen(C), &sceneless);
   EXPECT_EQ(CTX_get_scene(C), nullptr) << "a screen without scene leaves the scene unset";
   EXPECT_EQ(CTX_get_area(C), nullptr);
   EXPECT_EQ(CTX_get_region(C), nullptr);
 
-  CTX_set_window(C, real<wmWindow>(&window));
+  CTX_set_window(C, &window);
   EXPECT_EQ(CTX_get_scene(C), &scene_record);
   CTX_set_window(C, nullptr);
   EXPECT_EQ(CTX_get_screen(C), nullptr);
   EXPECT_EQ(CTX_get_scene(C), nullptr);
 
-  CTX_set_screen(C, real<bScreen>(&screen));
+  CTX_set_screen(C, &screen);
   EXPECT_EQ(CTX_get_scene(C), &scene_record);
-  CTX_set_area(C, real<ScrArea>(&area));
-  CTX_set_region(C, real<ARegion>(&region));
-  CTX_set_menu_region(C, real<ARegion>(&region));
-  CTX_set_area(C, real<ScrArea>(&area));
+  CTX_set_area(C, &area);
+  CTX_set_region(C, &region);
+  CTX_set_menu_region(C, &region);
+  CTX_set_area(C, &area);
   EXPECT_EQ(CTX_get_region(C), nullptr);
-  EXPECT_EQ(CTX_get_menu_region(C), real<ARegion>(&region)) << "only its own setter changes it";
+  EXPECT_EQ(CTX_get_menu_region(C), &region) << "only its own setter changes it";
 
-  FakeWindowManager wm = {};
-  CTX_set_window(C, real<wmWindow>(&window));
-  CTX_set_window_manager(C, real<wmWindowManager>(&wm));
+  wmWindowManager wm = {};
+  CTX_set_window(C, &window);
+  CTX_set_window_manager(C, &wm);
   EXPECT_EQ(CTX_get_window(C), nullptr);
   EXPECT_EQ(CTX_get_screen(C), nullptr);
   EXPECT_EQ(CTX_get_wm_reports(C), &wm.reports);
-  CTX_set_window(C, real<wmWindow>(&window));
-  CTX_set_area(C, real<ScrArea>(&area));
-  CTX_set_window_manager(C, real<wmWindowManager>(&wm));
-  EXPECT_EQ(CTX_get_window(C), real<wmWindow>(&window)) << "the same manager keeps its window";
-  EXPECT_EQ(CTX_get_area(C), real<ScrArea>(&area));
-  FakeWindowManager other_wm = {};
-  CTX_set_window_manager(C, real<wmWindowManager>(&other_wm));
+  CTX_set_window(C, &window);
+  CTX_set_area(C, &area);
+  CTX_set_window_manager(C, &wm);
+  EXPECT_EQ(CTX_get_window(C), &window) << "the same manager keeps its window";
+  EXPECT_EQ(CTX_get_area(C), &area);
+  wmWindowManager other_wm = {};
+  CTX_set_window_manager(C, &other_wm);
   EXPECT_EQ(CTX_get_window(C), nullptr);
   EXPECT_EQ(CTX_get_area(C), nullptr);
 

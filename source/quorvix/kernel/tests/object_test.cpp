@@ -399,7 +399,6 @@ TEST_F(ObjectTest, IsInMainChecksTheObjectList)
 
 TEST_F(ObjectTest, FreeReleasesForceFieldAndVertexGroupsWithoutTheirModules)
 {
-  QKE_object_hooks.vgroup_list_free = nullptr;
   Object *ob = QKE_object_create_bare(OB_MESH, "Grouped");
   ASSERT_NE(ob, nullptr);
   QVI_list_push_back(&ob->defbase, MEM_calloc_struct<bDeformGroup>("bDeformGroup"));

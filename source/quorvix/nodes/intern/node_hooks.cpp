@@ -134,11 +134,6 @@ void QKE_node_hooks_install(void)
 
   HOOK_SET(QKE_session_hooks, node_types_free, QKE_node_system_free);
 
-  HOOK_SET(QVO_version_hooks, node_name_unique,
-           [](bNodeTree *ntree, bNode *node, const char *default_name) {
-             QVI_list_make_unique_name(&ntree->nodes, node, default_name, '.',
-                                       offsetof(bNode, name), sizeof(node->name));
-           });
   HOOK_SET(QVO_read_hooks, verify_nodetrees, QKE_node_verify_all_trees);
   HOOK_SET(QVO_read_hooks, scene_node_previews,
            [](Scene *scene, void (*visit)(void **preview, void *user), void *user) {

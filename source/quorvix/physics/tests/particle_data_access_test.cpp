@@ -154,9 +154,6 @@ protected:
     ParticleAccess::SetUp();
     arrived.clear();
     saved_dag = QKE_dag_hooks;
-    QKE_dag_hooks.particle_system_settings = [](ParticleSystem *p) -> ID * {
-      return p->part ? &p->part->id : nullptr;
-    };
     QKE_dag_hooks.particle_system_add_recalc = [](ParticleSystem *, int bits) {
       arrived.push_back(bits);
     };

@@ -1163,7 +1163,7 @@ TEST(OperatorCalls, PropertiesContextOverridesPollAndReports)
     EXPECT_STREQ(moved, "Info: sees Cube\nInfo: sees Other\n");
     MEM_free_block(moved);
     QKE_report_list_clear(&wm.reports);
-    CTX_set_window_manager(s.C, reinterpret_cast<wmWindowManager *>(&wm_reports));
+    CTX_set_window_manager(s.C, &session_wm);
   });
   EXPECT_CHILD_OK(run);
   EXPECT_TRUE(contains(run.out, "Info: sees Other\nError: probe failed\n\n")) << run.out;
@@ -1814,7 +1814,7 @@ TEST(KeyConfigurations, KeymapsTheirItemsAndTheirMethods)
       MEM_free_block(km);
     }
     WM_keyconfig_destroy(keyconf);
-    CTX_set_window_manager(s.C, reinterpret_cast<wmWindowManager *>(&wm_reports));
+    CTX_set_window_manager(s.C, &session_wm);
   });
   EXPECT_CHILD_OK(run);
 }

@@ -28,6 +28,7 @@
 #include "object_types.h"
 #include "report_types.h"
 #include "text_types.h"
+#include "windowmanager_types.h"
 
 #include <gtest/gtest.h>
 #ifdef QV_WITH_SANITIZER
@@ -96,7 +97,9 @@ template <typename Body> ChildRun in_child(Body body)
   return run;
 }
 
-inline ReportList wm_reports;
+/* The session's window manager: only its reports are asked for. */
+inline wmWindowManager session_wm = {};
+inline ReportList &wm_reports = session_wm.reports;
 
 /* The kernels, a current main database with an object "Cube", a context and the interpreter;
  * the end checks that nothing is left. */
@@ -119,9 +122,7 @@ struct Session {
     C = CTX_create();
     CTX_set_main(C, QKE_globals.main);
     QKE_report_list_init(&wm_reports, RPT_STORE);
-    /* Any record stands for the window manager: only its reports are asked for. */
-    CTX_set_window_manager(C, reinterpret_cast<wmWindowManager *>(&wm_reports));
-    CTX_hooks.wm_reports = [](wmWindowManager *) { return &wm_reports; };
+    CTX_set_window_manager(C, &session_wm);
     cube = QKE_object_create_bare(OB_EMPTY, "Cube");
     QPY_context_assign(C);
     const char *argv[] = {"quorvix", "-b"};

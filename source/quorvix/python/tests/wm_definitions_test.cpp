@@ -97,7 +97,7 @@ struct WindowFixture {
     QKE_report_list_clear(&wm.reports);
     QVI_list_free_links(&wm.queue);
     CTX_set_window(C, nullptr);
-    CTX_set_window_manager(C, reinterpret_cast<wmWindowManager *>(&wm_reports));
+    CTX_set_window_manager(C, &session_wm);
   }
 };
 

@@ -50,11 +50,6 @@ static RenderLayer *re_hook_layer_at(RenderResult *rr, int index)
   return static_cast<RenderLayer *>(QVI_list_link_at(&rr->layers, index));
 }
 
-static float *re_hook_layer_rect(RenderLayer *rl)
-{
-  return rl->rect;
-}
-
 static RenderPass *re_hook_pass_at(RenderLayer *rl, int index)
 {
   return static_cast<RenderPass *>(QVI_list_link_at(&rl->passes, index));
@@ -65,11 +60,6 @@ static void re_hook_pass_view(RenderPass *rp, QKE_RenderPassView *view)
   view->type = rp->type;
   view->channels = rp->channels;
   view->rect = rp->rect;
-}
-
-static void re_hook_set_frame(RenderResult *rr, int frame)
-{
-  rr->framenr = frame;
 }
 
 static double re_hook_last_frame_time(RenderSession *re)
@@ -86,12 +76,10 @@ void RE_image_hooks_install(void)
   HOOK_SET(hooks, result_acquire_read, RE_result_acquire_read);
   HOOK_SET(hooks, result_view, re_hook_result_view);
   HOOK_SET(hooks, result_layer_at, re_hook_layer_at);
-  HOOK_SET(hooks, layer_rect, re_hook_layer_rect);
   HOOK_SET(hooks, layer_pass_at, re_hook_pass_at);
   HOOK_SET(hooks, pass_view, re_hook_pass_view);
   HOOK_SET(hooks, result_free, render_result_free);
   HOOK_SET(hooks, result_swap, RE_result_swap);
   HOOK_SET(hooks, multilayer_convert, RE_result_from_multilayer);
-  HOOK_SET(hooks, result_set_frame, re_hook_set_frame);
   HOOK_SET(hooks, last_frame_time, re_hook_last_frame_time);
 }

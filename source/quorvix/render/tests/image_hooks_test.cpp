@@ -112,7 +112,7 @@ TEST_F(ImageHooksTest, ViewsOfResultsAndPasses)
 {
   const QKE_ImageRenderHooks &hooks = QKE_image_render_hooks;
   RenderResult *rr = re->result;
-  hooks.result_set_frame(rr, 12);
+  rr->framenr = 12;
   QKE_RenderResultView view = {};
   hooks.result_view(rr, &view);
   EXPECT_EQ(view.width, 4);

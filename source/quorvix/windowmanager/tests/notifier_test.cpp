@@ -81,8 +81,6 @@ struct Notifiers : testing::Test {
     WM_notifier_hooks.screen_listen = screen_listen;
     WM_notifier_hooks.region_listen = region_listen;
     saved_context = CTX_hooks;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_scene = [](bScreen *s) { return s->scene; };
     g_heard.clear();
   }
   void TearDown() override

@@ -81,8 +81,7 @@ struct OperatorCalls : testing::Test {
   void edit_mode_window()
   {
     g_edit_object.type = OB_MESH;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &provide_edit_object; };
+    screen.context = reinterpret_cast<void *>(&provide_edit_object);
     WM_undo_hooks.edit_push = [](bContext *, WM_EditUndoKind, const char *name) {
       g_undo_pushes.push_back(name);
     };

@@ -58,8 +58,7 @@ struct Undo : testing::Test {
     saved_context = CTX_hooks;
     saved = WM_undo_hooks;
     saved_user = QKE_userdef;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &provide_objects; };
+    screen.context = reinterpret_cast<void *>(&provide_objects);
     WM_undo_hooks.edit_push = [](bContext *, WM_EditUndoKind kind, const char *name) {
       g_calls.push_back("edit push " + std::to_string(kind) + " " + name);
     };

@@ -431,8 +431,6 @@ TEST_F(RealWindow, XTestDragRunsABorderGestureThroughTheTweak)
   region.swinid = short(wm_subwindow_add(win, &region.winrct));
   QVI_list_push_back(&area.regionbase, &region);
   QVI_list_push_back(&screen.areabase, &area);
-  const auto saved_window_screen = CTX_hooks.window_screen;
-  CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
   WM_event_add_keymap_handler(&region.handlers, &keymap);
 
   Display *display = XOpenDisplay(nullptr);
@@ -472,7 +470,6 @@ TEST_F(RealWindow, XTestDragRunsABorderGestureThroughTheTweak)
   WM_keyconfig_destroy(wm.defaultconf);
   wm.defaultconf = nullptr;
   screen.areabase = {nullptr, nullptr};
-  CTX_hooks.window_screen = saved_window_screen;
 }
 
 } // namespace

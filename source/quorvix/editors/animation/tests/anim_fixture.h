@@ -51,7 +51,7 @@ protected:
   {
     EditContextFixture::SetUp();
     QKE_anim_hooks_install();
-    CTX_hooks.screen_context = [](bScreen *) { return &anim_fixture::provide; };
+    screen.context = reinterpret_cast<void *>(&anim_fixture::provide);
     ED_anim_operatortypes();
     ED_markers_operatortypes();
     QKE_userdef.autokey_flag = 0;

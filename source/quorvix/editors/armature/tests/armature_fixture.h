@@ -60,7 +60,7 @@ protected:
     EditContextFixture::SetUp();
     QKE_anim_hooks_install();
     screen.scene = scene;
-    CTX_hooks.screen_context = [](bScreen *) { return &ED_screen_context_lookup; };
+    screen.context = reinterpret_cast<void *>(&ED_screen_context_lookup);
     ED_armature_operatortypes_register();
   }
   void TearDown() override

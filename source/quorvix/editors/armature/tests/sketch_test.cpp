@@ -31,9 +31,6 @@ protected:
     ArmatureFixture::SetUp();
     saved_dist = QKE_userdef.gp_manhattendist;
     QKE_userdef.gp_manhattendist = 1;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     v3d.spacetype = SPACE_VIEW3D;
     v3d.lay = 1;
     area.spacetype = SPACE_VIEW3D;

@@ -74,10 +74,6 @@ protected:
       ot->on_exec = banner_standin;
     });
     saved = CTX_hooks;
-    CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.wm_reports = [](wmWindowManager *m) { return &m->reports; };
     C = CTX_create();
     QKE_report_list_init(&wm.reports, RPT_STORE);
     reports = &wm.reports;

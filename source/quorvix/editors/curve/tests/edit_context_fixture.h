@@ -93,8 +93,7 @@ protected:
     scene->lay = 1;
     edit_fixture::current_scene() = scene;
     saved = CTX_hooks;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &edit_fixture::provide; };
+    screen.context = reinterpret_cast<void *>(&edit_fixture::provide);
     C = CTX_create();
     win.screen = &screen;
     CTX_set_window(C, &win);

@@ -33,8 +33,6 @@ protected:
   {
     FileBrowserFolderTest::SetUp();
     saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
     C = CTX_create();
     CTX_set_window_manager(C, &wm);
     space.spacetype = SPACE_FILE;

@@ -52,9 +52,6 @@ protected:
     QKE_report_list_init(&reports, RPT_STORE);
     file_navigation_operatortypes();
     saved = CTX_hooks;
-    CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
     C = CTX_create();
     win.screen = &screen;
     CTX_set_window(C, &win);

@@ -54,7 +54,6 @@ protected:
   ARegion region = {};
   ScrArea area = {};
   bContext *C = nullptr;
-  decltype(CTX_hooks.area_spacedata) saved_spacedata = nullptr;
 
   void SetUp() override
   {
@@ -86,8 +85,6 @@ protected:
     file_layout_compute_grid(space.layout, FILE_SHORTDISPLAY, space.files->visible_count,
                              float(REGION_W), float(REGION_H), 12);
     QVI_list_push_back(&area.spacedata, &space);
-    saved_spacedata = CTX_hooks.area_spacedata;
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     C = CTX_create();
     CTX_set_window_manager(C, &wm);
     CTX_set_area(C, &area);
@@ -97,7 +94,6 @@ protected:
   {
     CTX_free(C);
     wm_notifier_queue_free(&wm);
-    CTX_hooks.area_spacedata = saved_spacedata;
     if (space.op) {
       WM_operator_release(space.op);
       space.op = nullptr;
@@ -262,8 +258,6 @@ TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)
 
   /* A folder that is not there: the field goes back and the refusal is a report, not only a
    * line on the terminal. */
-  const auto saved_reports = CTX_hooks.wm_reports;
-  CTX_hooks.wm_reports = [](wmWindowManager *w) { return &w->reports; };
   const bool background = QKE_globals.background;
   QKE_globals.background = false; /* reports are kept only with a window */
   QKE_report_list_init(&wm.reports, RPT_STORE);
@@ -271,7 +265,6 @@ TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)
   std::strcpy(space.params->dir, (dir + "missing").c_str());
   file_buttons_event(C, nullptr, FILE_BUTTON_FOLDER);
   const std::string err = testing::internal::GetCapturedStderr();
-  CTX_hooks.wm_reports = saved_reports;
   QKE_globals.background = background;
   EXPECT_EQ(std::string(space.params->dir), dir + "sub/") << "the shown folder stays";
   EXPECT_NE(err.find("missing/: not a folder"), std::string::npos) << err;

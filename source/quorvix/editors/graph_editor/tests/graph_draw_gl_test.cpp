@@ -21,7 +21,6 @@ class GraphDrawGL : public GraphOps
 {
 protected:
   GPUOffScreen *ofs = nullptr;
-  decltype(CTX_hooks.area_spacedata) saved_spacedata = nullptr;
   std::vector<unsigned char> pixels;
 
   void SetUp() override
@@ -39,8 +38,6 @@ protected:
     region.winrct = {0, kSize - 1, 0, kSize - 1};
     region.v2d.scroll = 0;
     scene->r.cfra = -100; /* the frame line off to the left */
-    saved_spacedata = CTX_hooks.area_spacedata;
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     UI_theme_default_init();
     UI_theme_set(SPACE_IPO, UI_THEME_REGION_MAIN);
   }
@@ -54,7 +51,6 @@ protected:
       GPU_offscreen_free(ofs);
     }
     QVI_list_free_links(&QKE_userdef.themes);
-    CTX_hooks.area_spacedata = saved_spacedata;
     UI_theme_set(0, UI_THEME_REGION_MAIN);
     GraphOps::TearDown();
   }

@@ -256,8 +256,6 @@ TEST_F(GpencilDrawGL, SequencerImageStrokesFollowItsZoomAndOffset)
   ImBuf ibuf{};
   ibuf.width = ibuf.height = 40;
   const CTX_ServiceHooks saved_hooks = CTX_hooks;
-  CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
   bContext *C = CTX_create();
   CTX_set_scene(C, scene);
   CTX_set_area(C, &area);

@@ -115,8 +115,6 @@ protected:
   {
     GpencilOperatorTest::SetUp();
     saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     saved_prefs = QKE_userdef;
     QKE_userdef.gp_manhattendist = 1;
     QKE_userdef.gp_euclideandist = 2;

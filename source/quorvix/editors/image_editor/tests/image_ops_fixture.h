@@ -75,8 +75,6 @@ protected:
     QVI_list_push_back(&area.spacedata, &sima);
     CTX_set_area(C, &area);
     saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     dir = std::filesystem::temp_directory_path() / ("qv_image_ops_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
   }

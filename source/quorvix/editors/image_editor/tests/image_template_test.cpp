@@ -223,8 +223,6 @@ TEST_F(ImageTemplateTest, CurvesPanelMakesTheSpacesCurvesAndShowsLevelsForFourCh
   area.spacetype = SPACE_IMAGE;
   QVI_list_push_back(&area.spacedata, &sima);
   const CTX_ServiceHooks saved = CTX_hooks;
-  CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
   CTX_set_area(C, &area);
   CTX_set_region(C, &region);
   ED_spacetype_image();

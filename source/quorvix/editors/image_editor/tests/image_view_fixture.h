@@ -51,8 +51,6 @@ protected:
     RNA_init();
     image_view_operatortypes();
     saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
 
     win.eventstate = &state;
     win.screen = &screen;

@@ -11,6 +11,7 @@
 #include "WM_dragdrop_api.h"
 #include "WM_event_api.h"
 #include "WM_event_types.h"
+#include "WM_gesture_api.h"
 #include "WM_handler_api.h"
 #include "WM_window_api.h"
 #include "UI_link.h"
@@ -59,6 +60,8 @@ class InterfaceHandlerTest : public InterfaceTest {
     while (wmTimer *timer = static_cast<wmTimer *>(wm.timers.first)) {
       WM_window_timer_remove(&wm, &win, timer);
     }
+    /* A press the test never released leaves the window's tweak pending. */
+    wm_gestures_free(&win);
     WM_handler_hooks = saved_handler_hooks;
     wm_notifier_queue_free(&wm);
     InterfaceTest::TearDown();

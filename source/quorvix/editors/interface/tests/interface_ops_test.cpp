@@ -135,7 +135,7 @@ TEST_F(InterfaceOpsTest, CopyToSelectedNeedsAnotherSelectedItem)
   active->loc[0] = 5;
   PointerRNA active_ptr = {&active->id, object_type, active};
   PointerRNA other_ptr = {&other->id, object_type, other};
-  CTX_hooks.screen_context = [](bScreen *) -> ContextProviderFn { return selection_provider; };
+  screen.context = reinterpret_cast<void *>(selection_provider);
   uiBlock *block = redraw_begin();
   uiButDefineR(block, BTYPE_NUMBER, 0, nullptr, 100, 200, 100, 20, &active_ptr, "location", 0, 0,
                0, 0, 0, nullptr);

@@ -330,6 +330,7 @@ TEST_F(PanelTest, HeaderClickTogglesAndAnimationEndsWithinItsTime)
   const int second_before = second->ofsy;
   auto [x, y] = window_point(first_type, 20, first->sizey + 10);
   send(LEFTMOUSE, WM_EVENT_PRESS, x, y);
+  send(LEFTMOUSE, WM_EVENT_RELEASE, x, y);
   ASSERT_TRUE(first->flag & PANEL_CLOSED_Y);
   uiHandlePanelData *data = handling(first_type);
   ASSERT_NE(data, nullptr);
@@ -460,6 +461,7 @@ TEST_F(PanelTest, HandlingLeftBehindByTheWindowManagerIsDropped)
   ASSERT_EQ(win.modalhandlers.first, nullptr);
   EXPECT_EQ(handling(first_type), nullptr);
   EXPECT_EQ(wm.timers.first, nullptr);
+  send(LEFTMOUSE, WM_EVENT_RELEASE, x, y);
 
   redraw({{&first_type, 60}});
   EXPECT_EQ(handling(first_type), nullptr);

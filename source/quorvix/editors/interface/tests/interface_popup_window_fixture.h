@@ -72,7 +72,6 @@ struct PopupWindow : testing::Test {
   ARegion region = {};
   UserDef saved_userdef = {};
   UI_ToolkitHooks saved_hooks = {};
-  bScreen *(*saved_window_screen)(wmWindow *) = nullptr;
   Display *display = nullptr;
   std::vector<unsigned char> pixels;
 
@@ -89,8 +88,6 @@ struct PopupWindow : testing::Test {
     IMB_library_init();
     saved_userdef = QKE_userdef;
     saved_hooks = UI_hooks;
-    saved_window_screen = CTX_hooks.window_screen;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
     C = CTX_create();
     CTX_set_window_manager(C, &wm);
     CTX_set_main(C, QKE_globals.main);
@@ -125,7 +122,6 @@ struct PopupWindow : testing::Test {
     UI_draw_hooks_install();
     UI_layout_rna_hooks_install();
     UI_popup_hooks_install();
-    UI_hooks.text_width = UI_style_text_width;
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
   }
@@ -160,7 +156,6 @@ struct PopupWindow : testing::Test {
     QVI_list_free_links(&QKE_userdef.themes);
     UI_theme_set(0, UI_THEME_REGION_MAIN);
     UI_hooks = saved_hooks;
-    CTX_hooks.window_screen = saved_window_screen;
     CTX_free(C);
     IMB_library_exit();
     RNA_shutdown();

@@ -211,8 +211,6 @@ TEST_F(InterfaceTest, TextGoesToTheScriptingLayerWhenItIsThere)
   wmWindowManager wm = {};
   QKE_report_list_init(&wm.reports, RPT_STORE);
   CTX_set_window_manager(C, &wm);
-  const auto saved_reports = CTX_hooks.wm_reports;
-  CTX_hooks.wm_reports = [](wmWindowManager *manager) { return &manager->reports; };
   /* No window: the reports popup has none to open in. */
   CTX_set_window(C, nullptr);
   const auto saved = UI_hooks.script_expression_eval;
@@ -243,7 +241,6 @@ TEST_F(InterfaceTest, TextGoesToTheScriptingLayerWhenItIsThere)
   /* Spaces only are no number either; the empty text is no edit. */
   EXPECT_EQ(QVI_list_count(&wm.reports.list), 2);
   UI_hooks.script_expression_eval = saved;
-  CTX_hooks.wm_reports = saved_reports;
   CTX_set_window_manager(C, nullptr);
   CTX_set_window(C, &win);
   QKE_report_list_clear(&wm.reports);

@@ -125,8 +125,6 @@ TEST_F(ToggleWindow, ClickedToggleFlipsWithOneUndoPush)
   region.swinid = short(wm_subwindow_add(win, &region.winrct));
   QVI_list_push_back(&area.regionbase, &region);
   QVI_list_push_back(&screen.areabase, &area);
-  const auto saved_window_screen = CTX_hooks.window_screen;
-  CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
   uiRegionEventHandlerInstall(&region.handlers);
 
   short flags = 0;
@@ -174,7 +172,6 @@ TEST_F(ToggleWindow, ClickedToggleFlipsWithOneUndoPush)
   CTX_set_region(C, nullptr);
   CTX_set_window(C, nullptr);
   screen.areabase = {nullptr, nullptr};
-  CTX_hooks.window_screen = saved_window_screen;
 }
 
 }  // namespace

@@ -160,9 +160,6 @@ protected:
   void SetUp() override
   {
     LatticeEdit::SetUp();
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     region.winx = 200;
     region.winy = 100;
     region.regiondata = &rv3d;

@@ -37,7 +37,6 @@ protected:
     EditContextFixture::SetUp();
     logic_register_brick_operators();
     logic_operatortypes();
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     slogic.spacetype = SPACE_LOGIC;
     slogic.scaflag = LOGIC_SCAFLAG_ALL;
     area.spacetype = SPACE_LOGIC;

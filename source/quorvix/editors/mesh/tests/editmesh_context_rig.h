@@ -26,11 +26,7 @@ struct ContextRig {
   {
     provider = provide;
     saved_hooks = CTX_hooks;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return provider; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+    screen.context = reinterpret_cast<void *>(provider);
     v3d->spacetype = SPACE_VIEW3D;
     area.spacetype = SPACE_VIEW3D;
     QVI_list_push_back(&area.spacedata, v3d);

@@ -57,8 +57,7 @@ protected:
     ED_mesh_operatortypes_register();
     tool_ops_fixture::g_scene = scene;
     saved = CTX_hooks;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &tool_ops_fixture::provide; };
+    screen.context = reinterpret_cast<void *>(&tool_ops_fixture::provide);
     C = CTX_create();
     CTX_set_window_manager(C, &wm);
     win.screen = &screen;

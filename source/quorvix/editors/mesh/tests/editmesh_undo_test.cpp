@@ -78,8 +78,7 @@ protected:
     EditMeshSceneTest::SetUp();
     saved_context = CTX_hooks;
     saved_user = QKE_userdef;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &provide_edit_object; };
+    screen.context = reinterpret_cast<void *>(&provide_edit_object);
     C = CTX_create();
     win.screen = &screen;
     CTX_set_window(C, &win);

@@ -108,10 +108,6 @@ protected:
     glViewport(0, 0, kSize, kSize);
     saved_ctx = CTX_hooks;
     saved_slots = view3d_draw_slots;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    CTX_hooks.area_type_context = [](ScrArea *) -> ContextProviderFn { return view3d_context; };
     UI_theme_default_init();
     UI_theme_set(SPACE_VIEW3D, RGN_TYPE_WINDOW);
 
@@ -135,6 +131,7 @@ protected:
     rv3d->viewquat[0] = 1.0f;
     rv3d->viewquat[1] = rv3d->viewquat[2] = rv3d->viewquat[3] = 0.0f;
     area.spacetype = SPACE_VIEW3D;
+    area.type = st;
     area.spacedata.first = area.spacedata.last = v3d;
     CTX_set_area(C, &area);
     CTX_set_region(C, region);

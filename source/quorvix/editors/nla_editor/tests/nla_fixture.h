@@ -45,7 +45,6 @@ protected:
     CTX_set_area(C, &area);
     CTX_set_region(C, &region);
     /* the editor polls look at the area's space */
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     ob = object(OB_EMPTY, true);
     adt = QKE_animdata_ensure(&ob->id);
   }

@@ -29,7 +29,6 @@ protected:
     QKE_node_system_init();
     QKE_node_hooks_install();
     node_operatortypes_register();
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     snode.spacetype = SPACE_NODE;
     area.spacetype = SPACE_NODE;
     QVI_list_push_back(&area.spacedata, &snode);

@@ -58,7 +58,7 @@ protected:
   {
     EditMeshOperatorTest::SetUp();
     g_scene = scene;
-    CTX_hooks.screen_context = [](bScreen *) { return &provide_scene; };
+    screen.context = reinterpret_cast<void *>(&provide_scene);
     v3d.lay = v3d.layact = ~0u >> 1;
     ED_object_hooks_install();
   }

@@ -72,7 +72,7 @@ protected:
   {
     EditMeshContextTest::SetUp();
     g_scene = scene;
-    CTX_hooks.screen_context = [](bScreen *) { return &provide_scene; };
+    screen.context = reinterpret_cast<void *>(&provide_scene);
     v3d.grid = 1.0f;
     v3d.lay = v3d.layact = 1;
     RNA_init();

@@ -75,7 +75,7 @@ protected:
   {
     EditContextFixture::SetUp();
     object_data_fixture::members() = {};
-    CTX_hooks.screen_context = [](bScreen *) { return &object_data_fixture::provide; };
+    screen.context = reinterpret_cast<void *>(&object_data_fixture::provide);
     CTX_set_window_manager(C, &wm);
     CTX_set_window(C, &win);
     CTX_set_scene(C, scene);

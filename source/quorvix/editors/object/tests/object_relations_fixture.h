@@ -73,14 +73,12 @@ protected:
     v3d.spacetype = SPACE_VIEW3D;
     v3d.lay = int(scene->lay);
     area.spacedata.first = area.spacedata.last = &v3d;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_set_area(C, &area);
   }
   void SetUp() override
   {
     ObjectDataFixture::SetUp();
-    CTX_hooks.screen_context = [](bScreen *) { return &relations_fixture::provide; };
+    screen.context = reinterpret_cast<void *>(&relations_fixture::provide);
     CTX_set_main(C, QKE_globals.main);
     QKE_anim_hooks_install(); /* armatures, poses and constraints */
   }

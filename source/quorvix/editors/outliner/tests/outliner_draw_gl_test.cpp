@@ -66,7 +66,6 @@ protected:
     UI_view2d_setup_for_type(&region.v2d, UI_V2D_LIST, kSize, kSize);
     region.v2d.mask = {0, kSize - 1, 0, kSize - 1};
     region.v2d.cur = {0.0f, float(kSize - 1), -float(kSize - 1), 0.0f};
-    CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
     CTX_set_main(C, QKE_globals.main);
     CTX_set_area(C, &area);
     CTX_set_region(C, &region);

@@ -33,7 +33,6 @@ protected:
     QVI_list_push_back(&area.spacedata, &soops);
     region.v2d.cur = region.v2d.tot = {0, 400, -400, 0};
     region.v2d.mask = {0, 400, 0, 400};
-    CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
     CTX_set_area(C, &area);
     CTX_set_region(C, &region);
     CTX_set_main(C, QKE_globals.main);

@@ -477,7 +477,6 @@ TEST_F(OutlinerClicks, ClickRightOfANameTogglesRowSelectionAndKeepsTheTree)
   ARegion region = {};
   region.v2d.cur = region.v2d.tot = {0, 400, -400, 0};
   region.v2d.mask = {0, 400, 0, 400};
-  CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
   CTX_set_area(C, &area);
   CTX_set_region(C, &region);
   v2d = region.v2d;

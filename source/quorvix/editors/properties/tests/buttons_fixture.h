@@ -26,8 +26,6 @@ protected:
     area.spacetype = SPACE_BUTS;
     QVI_list_push_back(&area.spacedata, &sbuts);
     QVI_list_push_back(&area.regionbase, &region);
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
     CTX_set_area(C, &area);
     CTX_set_region(C, &region);
   }

@@ -51,7 +51,7 @@ protected:
   {
     EditContextFixture::SetUp();
     slot_owner = nullptr;
-    CTX_hooks.screen_context = [](bScreen *) { return &provide; };
+    screen.context = reinterpret_cast<void *>(&provide);
     CTX_set_window_manager(C, &wm);
     CTX_set_window(C, &win);
     CTX_set_scene(C, scene);
@@ -261,7 +261,7 @@ int provide_object(const bContext *C, const char *member, ContextDataResult *res
  * slot nothing changes. */
 TEST_F(RenderShadingFixture, AssignToSelectedSplines)
 {
-  CTX_hooks.screen_context = [](bScreen *) { return &provide_object; };
+  screen.context = reinterpret_cast<void *>(&provide_object);
   Object *ob = active(OB_CURVE);
   context_object = ob;
   set_edit(ob);

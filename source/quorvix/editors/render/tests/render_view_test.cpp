@@ -174,8 +174,6 @@ TEST_F(RenderJobContextFixture, LayersOfTheViewAndTheScene)
   v3d.spacetype = SPACE_VIEW3D;
   v3d.lay = 0x6;
   area->spacedata.first = area->spacedata.last = &v3d;
-  CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
   win.screen = s;
   CTX_set_window(C, &win);
   CTX_set_area(C, area);

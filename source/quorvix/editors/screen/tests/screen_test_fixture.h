@@ -70,29 +70,9 @@ class ScreenTest : public ::testing::Test {
 
   CTX_ServiceHooks saved_ctx_hooks = {};
 
-  /* The window manager's record reads the context makes (installed by its start-up). */
-  static void context_hooks_install()
-  {
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_scene = [](bScreen *s) { return s->scene; };
-    CTX_hooks.screen_context = [](bScreen *s) {
-      return reinterpret_cast<ContextProviderFn>(s->context);
-    };
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.area_type_context = [](ScrArea *a) {
-      return a->type ? a->type->context : ContextProviderFn(nullptr);
-    };
-    CTX_hooks.region_type_context = [](ARegion *r) {
-      return r->type ? r->type->context : ContextProviderFn(nullptr);
-    };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-  }
-
   void SetUp() override
   {
     saved_ctx_hooks = CTX_hooks;
-    context_hooks_install();
     saved_main = QKE_globals.main;
     QKE_globals.main = &bmain;
     QKE_screen_idtype_init();

@@ -50,9 +50,6 @@ protected:
     ofs = gpu_test_offscreen_begin(kSize);
     ASSERT_NE(ofs, nullptr);
     saved = CTX_hooks;
-    CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) -> char { return a->spacetype; };
-    CTX_hooks.wm_reports = [](wmWindowManager *m) { return &m->reports; };
     QKE_report_list_init(&wm.reports, RPT_STORE);
     C = CTX_create();
     CTX_set_window_manager(C, &wm);

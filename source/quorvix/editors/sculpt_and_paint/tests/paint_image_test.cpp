@@ -55,9 +55,6 @@ protected:
     QVI_threads_api_init(); /* textures are freed at once on the main thread */
     QKE_anim_hooks_install(); /* the falloff curve's table */
     CTX_set_main(C, QKE_globals.main);
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     CTX_set_window_manager(C, &wm);
     CTX_set_window(C, &win);
     CTX_set_scene(C, scene);

@@ -18,9 +18,6 @@ struct PaintView3DRig {
 
   void setup(bContext *C, int size, float scale, float clip_start, float clip_end)
   {
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     area.spacetype = SPACE_VIEW3D;
     v3d.spacetype = SPACE_VIEW3D;
     v3d.lay = 1;

@@ -42,7 +42,6 @@ protected:
   void SetUp() override
   {
     EditContextFixture::SetUp();
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_set_window_manager(C, &wm);
     CTX_set_main(C, QKE_globals.main);
     seqed_operatortypes_register();

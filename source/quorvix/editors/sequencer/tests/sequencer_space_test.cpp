@@ -49,7 +49,6 @@ protected:
   void SetUp() override
   {
     EditContextFixture::SetUp();
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     scene->r.efra = 120;
     seqed_operatortypes_register();
     space = reinterpret_cast<SpaceSeq *>(seqed_space_create(C));

@@ -47,7 +47,6 @@ protected:
     EditContextFixture::SetUp();
     ofs = gpu_test_offscreen_begin(kSize);
     ASSERT_NE(ofs, nullptr);
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     scene->r.efra = 60;
     ed = seq_editing_ensure(scene, 1);
     space.spacetype = SPACE_SEQ;

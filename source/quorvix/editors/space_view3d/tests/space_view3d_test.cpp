@@ -35,9 +35,6 @@ protected:
   void SetUp() override
   {
     saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     ED_spacetype_view3d();
     st = QKE_spacetype_find_by_id(SPACE_VIEW3D);
     C = CTX_create();

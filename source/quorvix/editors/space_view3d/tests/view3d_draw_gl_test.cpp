@@ -146,9 +146,6 @@ protected:
     saved_slots = view3d_draw_slots;
     saved_scene_hooks = QKE_scene_hooks;
     saved_userdef = QKE_userdef;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     UI_theme_default_init();
     UI_theme_set(SPACE_VIEW3D, RGN_TYPE_WINDOW);
     QKE_userdef.uiflag = 0;

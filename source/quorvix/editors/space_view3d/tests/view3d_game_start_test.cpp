@@ -84,12 +84,7 @@ protected:
     saved_ctx = CTX_hooks;
     saved_hooks = view3d_game_hooks;
     saved_userdef = QKE_userdef;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_scene = [](bScreen *s) { return s->scene; };
-    CTX_hooks.screen_context = [](bScreen *) -> ContextProviderFn { return context_provider; };
+    screen.context = reinterpret_cast<void *>(context_provider);
     active = nullptr;
     shell = {};
     view3d_game_hooks.start_shell = [](bContext *C, ARegion *r, const rcti *rect, int flag) {

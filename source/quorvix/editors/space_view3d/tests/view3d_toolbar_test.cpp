@@ -121,11 +121,7 @@ protected:
     saved_userdef = QKE_userdef;
     saved_operator_hooks = WM_operator_hooks;
     QKE_userdef.undosteps = 32;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) -> ContextProviderFn { return edit_provider; };
+    screen.context = reinterpret_cast<void *>(edit_provider);
     WM_undo_hooks.edit_step = [](bContext *, WM_EditUndoKind, int step, const char *name) {
       g_undo_calls.push_back(std::to_string(step) + (name ? std::string(" ") + name : ""));
     };

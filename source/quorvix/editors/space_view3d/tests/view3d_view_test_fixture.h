@@ -61,9 +61,6 @@ protected:
     QKE_userdef.flag = 0;
     QKE_userdef.uiflag = 0;
     QKE_userdef.smooth_viewtx = 0;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     RNA_init();
     view3d_operatortypes_register();
     keyconf = WM_keyconfig_create(&wm, "Quorvix");

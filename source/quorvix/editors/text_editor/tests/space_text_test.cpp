@@ -162,9 +162,6 @@ TEST_F(TextSpaceTest, PropertiesRegionIsAddedHiddenAfterTheHeader)
 
 TEST_F(TextSpaceTest, ContextAnswersTheEditText)
 {
-  /* The screen module answers an area's spaces in the program. */
-  const auto saved = CTX_hooks.area_spacedata;
-  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
   bContext *C = CTX_create();
   CTX_set_area(C, &area);
   ContextDataResult result{};
@@ -180,7 +177,6 @@ TEST_F(TextSpaceTest, ContextAnswersTheEditText)
   ContextDataResult none{};
   EXPECT_EQ(text_space_context(C, "active_object", &none), 0);
   CTX_free(C);
-  CTX_hooks.area_spacedata = saved;
 }
 
 }  // namespace

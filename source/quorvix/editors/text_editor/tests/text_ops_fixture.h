@@ -31,6 +31,7 @@ struct TextOpsFixture : TextFixture {
   bContext *C = nullptr;
   CTX_ServiceHooks saved_ctx{};
   ScrArea area{};
+  SpaceType area_type{};
   ARegion region{};
   SpaceText *st = nullptr;
   Text *text = nullptr;
@@ -45,13 +46,10 @@ struct TextOpsFixture : TextFixture {
     QKE_report_list_init(&reports, RPT_STORE);
     text_space_operatortypes();
     saved_ctx = CTX_hooks;
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
-    CTX_hooks.area_type_context = [](ScrArea *) -> ContextProviderFn {
-      return &text_space_context;
-    };
     st = reinterpret_cast<SpaceText *>(text_space_new(nullptr));
     area.spacetype = SPACE_TEXT;
+    area_type.context = text_space_context;
+    area.type = &area_type;
     area.regionbase = st->regionbase;
     st->regionbase = {};
     QVI_list_push_back(&area.spacedata, st);

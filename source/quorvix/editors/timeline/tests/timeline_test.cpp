@@ -31,7 +31,6 @@ protected:
     stime.spacetype = SPACE_TIME;
     area.spacetype = SPACE_TIME;
     QVI_list_push_back(&area.spacedata, &stime);
-    CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
     CTX_set_screen(C, &screen);
     CTX_set_area(C, &area);
     CTX_set_region(C, &region);

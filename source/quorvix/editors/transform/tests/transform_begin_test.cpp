@@ -94,9 +94,6 @@ struct TransformBegin : testing::Test {
     saved_hooks = CTX_hooks;
     saved_userdef = QKE_userdef;
     QKE_userdef.flag = 0;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     RNA_init();
     WM_operatortype_register(define_test_transform);
 

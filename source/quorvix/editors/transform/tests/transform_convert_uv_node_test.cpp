@@ -373,10 +373,6 @@ struct NodeEdit {
 
   explicit NodeEdit(std::initializer_list<bool> selected) : storage(selected.size())
   {
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *s) {
-      return reinterpret_cast<ContextProviderFn>(s->context);
-    };
     screen.context = reinterpret_cast<void *>(&node_context);
     win.screen = &screen;
     C = CTX_create();

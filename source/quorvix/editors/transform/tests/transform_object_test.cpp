@@ -54,11 +54,6 @@ protected:
   void SetUp() override
   {
     saved_hooks = CTX_hooks;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_scene = [](bScreen *s) { return s->scene; };
-    CTX_hooks.screen_context = [](bScreen *s) {
-      return reinterpret_cast<ContextProviderFn>(s->context);
-    };
     QKE_globals_init();
     QKE_kernel_init();
     QKE_geometry_init();

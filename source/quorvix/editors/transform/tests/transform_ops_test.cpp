@@ -225,8 +225,7 @@ struct OpsOnEditMesh : OpsInView {
   {
     OpsInView::SetUp();
     win.screen = &screen;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &provide; };
+    screen.context = reinterpret_cast<void *>(&provide);
   }
   void TearDown() override
   {

@@ -61,7 +61,7 @@ struct Orientations : testing::Test, TestViewContext {
   void SetUp() override
   {
     view_setup();
-    CTX_hooks.screen_context = [](bScreen *) -> ContextProviderFn { return provider; };
+    screen.context = reinterpret_cast<void *>(provider);
     *ob = Object{};
     *me = Mesh{};
     QVI_str_copy_bounded(ob->id.name, "OBCube", sizeof(ob->id.name));

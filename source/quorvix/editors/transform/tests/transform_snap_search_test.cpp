@@ -652,9 +652,6 @@ TEST_F(SnapSearch, InstancesAreSearchedAndPeeledAtTheirMatrices)
 TEST_F(SnapSearch, ContextEntriesSearchTheContextsView)
 {
   const CTX_ServiceHooks saved_hooks = CTX_hooks;
-  CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-  CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
   ScrArea area = {};
   area.spacetype = SPACE_VIEW3D;
   v3d.spacetype = SPACE_VIEW3D;

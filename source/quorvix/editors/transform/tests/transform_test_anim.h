@@ -76,9 +76,6 @@ struct AnimEditorRun : testing::Test {
     current() = this;
     saved_ctx = CTX_hooks;
     saved_hooks = TRANS_service_hooks;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     *scene = Scene{};
     scene->toolsettings = &settings;
     scene->r.frs_sec = 25;

@@ -32,9 +32,6 @@ struct TestViewContext {
   void view_setup()
   {
     saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
     *scene = Scene{};
     scene->toolsettings = &settings;
     v3d.spacetype = SPACE_VIEW3D;

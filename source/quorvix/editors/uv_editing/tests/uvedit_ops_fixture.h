@@ -56,10 +56,7 @@ protected:
     MeshToolOps::SetUp();
     ED_uvedit_register_operators();
     /* The base fixture restores the hooks it saved. */
-    CTX_hooks.screen_context = [](bScreen *) { return &uvedit_ops_fixture::provide; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+    screen.context = reinterpret_cast<void *>(&uvedit_ops_fixture::provide);
     sima.spacetype = SPACE_IMAGE;
     sima.iuser.ok = 1;
     area.spacetype = SPACE_IMAGE;
