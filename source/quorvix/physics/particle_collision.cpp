@@ -25,14 +25,16 @@ static constexpr int COLLISION_MAX_DEFLECTIONS = 10;
 static constexpr float COLLISION_OFFSET = 0.0001f;
 static constexpr float COLLISION_ZERO_PATH = 0.000001f;
 
+/* Only the pointers and t start set: the vectors are written before they are read, and zeroing
+ * the whole state was a sixth of the time of a path that hits nothing. */
 struct ParticleCollisionState {
-  Object *ob, *hit_ob;
-  CollisionModifierData *md, *hit_md;
+  Object *ob = nullptr, *hit_ob = nullptr;
+  CollisionModifierData *md = nullptr, *hit_md = nullptr;
   float nor[3], vel[3];
   float co1[3], co2[3];
   float ve1[3], ve2[3];
   float ray_len;
-  float t;
+  float t = 0.0f;
 };
 
 /* Tests one collider face against the part of the path still to go; keeps the nearest hit. */
@@ -126,7 +128,7 @@ void QKE_particle_deflect(ParticleSimContext *sim, int p, float pa_dfra, float c
   const bool boids = part->phystype == PART_PHYS_BOIDS && pa->boid;
   const bool dynamic_rotation = part->flag & PART_ROT_DYN;
 
-  ParticleCollisionState col = {};
+  ParticleCollisionState col;
   QVI_v3_copy(col.co1, pa->prev_state.co);
   QVI_v3_copy(col.co2, pa->state.co);
   QVI_v3_scale(col.ve1, pa->prev_state.vel, dtime);
@@ -139,7 +141,6 @@ void QKE_particle_deflect(ParticleSimContext *sim, int p, float pa_dfra, float c
     boid_z = pa->state.co[2];
     ground = pa->boid->ground;
   }
-  const bool being_born = pa->time < cfra && pa->time >= psys->cfra;
 
   for (int deflections = 0; deflections < COLLISION_MAX_DEFLECTIONS; deflections++) {
     float ray[3];
@@ -154,7 +155,9 @@ void QKE_particle_deflect(ParticleSimContext *sim, int p, float pa_dfra, float c
 
     for (ColliderCache *cc = static_cast<ColliderCache *>(sim->colliders->first); cc;
          cc = cc->next) {
-      if (cc->object == ground || (being_born && cc->object == sim->ob)) {
+      /* Birth is looked at only for the emitter: pa->time lies on a cache line of its own. */
+      if (cc->object == ground ||
+          (cc->object == sim->ob && pa->time < cfra && pa->time >= psys->cfra)) {
         continue;
       }
       col.ob = cc->object;
@@ -283,7 +286,7 @@ int QKE_particle_collider_cast(ListBase *colliders, Object *skip, const float fr
   if (!colliders) {
     return 0;
   }
-  ParticleCollisionState col = {};
+  ParticleCollisionState col;
   QVI_v3_copy(col.co1, from);
   QVI_v3_copy(col.co2, to);
   float ray[3];

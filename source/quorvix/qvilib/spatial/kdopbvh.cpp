@@ -1968,10 +1968,39 @@ static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHN
   }
 }
 
+/* Whether a ray starting at origin and stopped at dist cannot reach the root's bounds: the origin
+ * is farther than dist (and the radius) from them along x, y or z. The margin is orders of
+ * magnitude above the rounding of the slab tests, so no box the walk would enter is left out.
+ * Made before the direction is normalized: short segments cast from far off (particles over a
+ * collider) then cost a few comparisons instead of the ray's set-up. */
+static bool qvi_ray_misses_root(const BVHTree *tree, const BVHNode *root, const float origin[3],
+                                float radius, float dist)
+{
+  if (tree->start_axis != 0 || !(dist < 1e30f) || !(radius < 1e30f)) {
+    return false;
+  }
+  const float reach = (dist + std::max(radius, 0.0f)) * 1.001f;
+  const float *bv = root->bv;
+  /* Without branches: whether a segment lies far off is a coin toss. */
+  int misses = 0;
+  for (int a = 0; a < 3; a++) {
+    const float lo = bv[2 * a], hi = bv[2 * a + 1];
+    const float margin = reach + 1e-4f * (fabsf(lo) + fabsf(hi) + fabsf(origin[a]));
+    misses |= int(origin[a] < lo - margin) | int(origin[a] > hi + margin);
+  }
+  return misses != 0;
+}
+
 int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float direction[3],
                         float radius, BVHRayResult *result, BVHRayCastCallback callback,
                         void *userdata)
 {
+  if (result != nullptr) {
+    const BVHNode *root = qvi_bvh_root(tree);
+    if (root != nullptr && qvi_ray_misses_root(tree, root, origin, radius, result->dist)) {
+      return result->index;
+    }
+  }
   QviRayCastData data;
   data.tree = tree;
   data.callback = callback;

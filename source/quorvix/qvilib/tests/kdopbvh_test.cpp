@@ -1179,6 +1179,41 @@ TEST(BVHTreeRaycast, WithoutCallbackHitsWhereTheRayEntersTheBounds)
   }
 }
 
+TEST(BVHTreeRaycast, SegmentsFromOutsideReachTheBoundsByTheirLength)
+{
+  /* The box [1, 3] x [-1, 1] x [-1, 1] in a 4-ary tree; segments start 2 before it on x (and for
+   * the thick ray 2.5 off it on y), their length the best distance they start with. */
+  const float co[2][3] = {{1, -1, -1}, {3, 1, 1}};
+  TreePtr tree(QVI_bvhtree_create(1, 0.0f, 4, 26));
+  QVI_bvhtree_add_leaf(tree.get(), 5, co, 2);
+  QVI_bvhtree_build(tree.get());
+
+  struct Row {
+    const char *name;
+    float y, radius, length;
+    int expected;
+  };
+  const Row rows[] = {
+      {"thin, a little past the bounds", 0.0f, 0.0f, 2.001f, 5},
+      {"thin, a little short", 0.0f, 0.0f, 1.999f, -1},
+      {"thin, half way", 0.0f, 0.0f, 1.0f, -1},
+      {"thin, along x, pointing away", 0.0f, 0.0f, -1.0f, -1},
+      {"thick, reaching by its radius", 3.5f, 2.6f, 2.001f, 5},
+      {"thick, short of its radius", 3.5f, 2.4f, 2.001f, -1},
+      {"thick, short of the widened bounds", 1.2f, 0.5f, 1.0f, -1},
+      {"thick, into the widened bounds", 1.2f, 0.5f, 1.6f, 5},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const float origin[3] = {row.length < 0.0f ? 0.0f : -1.0f, row.y, 0};
+    const float dir[3] = {row.length < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f};
+    BVHRayResult result = {-1, {0, 0, 0}, {0, 0, 0}, std::fabs(row.length)};
+    EXPECT_EQ(
+        QVI_bvhtree_raycast(tree.get(), origin, dir, row.radius, &result, nullptr, nullptr),
+        row.expected);
+  }
+}
+
 TEST(BVHTreeRaycast, ThickRayAlongAnAxisMissesOutsideItsWidenedSlab)
 {
   /* The box [-1, 1]^3; rays along x (the y and z components below FLT_EPSILON count as 0). */
