@@ -40,6 +40,33 @@ class LbmFsgrSolver : public LbmSolverInterface {
   void prepareVisualization() override;
   void initParticles() override;
   void advanceParticles() override;
+  /* The preview surface when there is one. */
+  lbxGeometryObjectList getDebugObjects() override;
+
+  /* Finest level first, x fastest, every cell including the border. */
+  CellIdentifierInterface *getFirstCell() override;
+  void advanceCell(CellIdentifierInterface *cell) override;
+  int hasMoreCells(CellIdentifierInterface *cell) override;
+  void deleteCellIterator(CellIdentifierInterface **cell) override;
+  CellIdentifierInterface *getCellAt(const lbxVec3f &pos) override;
+  int getCellSet(CellIdentifierInterface *cell) override;
+  /* The centre of the cell in world space. */
+  lbxVec3f getCellOrigin(CellIdentifierInterface *cell) override;
+  lbxVec3f getCellSize(CellIdentifierInterface *cell) override;
+  int getCellLevel(CellIdentifierInterface *cell) override;
+  /* In world units; 0 outside fluid and interface cells. */
+  float getCellDensity(CellIdentifierInterface *cell, int set) override;
+  /* The scaled momentum (not divided by the density). */
+  lbxVec3f getCellVelocity(CellIdentifierInterface *cell, int set) override;
+  float getEquilibrium(int l) override;
+  /* l 0..18 distributions, 19 fill, 20 mass, 21 flux. */
+  float getCellDf(CellIdentifierInterface *cell, int set, int l) override;
+  float getCellMass(CellIdentifierInterface *cell, int set) override;
+  float getCellFill(CellIdentifierInterface *cell, int set) override;
+  lbxCellFlag getCellFlag(CellIdentifierInterface *cell, int set) override;
+  /* Mean momentum of the fluid around the finest cell at pos, in world units per second. */
+  lbxVec3f getVelocityAt(const lbxVec3f &pos) override;
+  void debugPrintNodeInfo(CellIdentifierInterface *cell, int set = -1) override;
 
   /* One solver step: obstacles, due levels from coarsest to finest, mass and speed figures. */
   void stepMain();

@@ -24,6 +24,7 @@ using lbxString = std::basic_string<char, std::char_traits<char>, MEM_Allocator<
 unsigned int readBoundaryFlagInt(const std::string &text, unsigned int def);
 
 class CellIdentifierInterface;
+using lbxCellFlag = unsigned int;
 
 class LbmSolverInterface {
  public:
@@ -43,6 +44,36 @@ class LbmSolverInterface {
   virtual void prepareVisualization() {}
   virtual void initParticles() = 0;
   virtual void advanceParticles() = 0;
+  virtual lbxGeometryObjectList getDebugObjects() { return lbxGeometryObjectList(); }
+
+  /* Cell identifiers: created by the solver, owned by the caller, given back through
+   * deleteCellIterator. Sets are 0 or 1. */
+  virtual CellIdentifierInterface *getFirstCell() = 0;
+  virtual void advanceCell(CellIdentifierInterface *cell) = 0;
+  virtual int hasMoreCells(CellIdentifierInterface *cell) = 0;
+  virtual void deleteCellIterator(CellIdentifierInterface **cell) = 0;
+  /* Null outside the domain and where no level holds a used cell. */
+  virtual CellIdentifierInterface *getCellAt(const lbxVec3f &pos) = 0;
+  virtual int getCellSet(CellIdentifierInterface *cell) = 0;
+  virtual lbxVec3f getCellOrigin(CellIdentifierInterface *cell) = 0;
+  virtual lbxVec3f getCellSize(CellIdentifierInterface *cell) = 0;
+  virtual int getCellLevel(CellIdentifierInterface *cell) = 0;
+  virtual float getCellDensity(CellIdentifierInterface *cell, int set) = 0;
+  virtual lbxVec3f getCellVelocity(CellIdentifierInterface *cell, int set) = 0;
+  virtual float getEquilibrium(int l) = 0;
+  virtual float getCellDf(CellIdentifierInterface *cell, int set, int l) = 0;
+  virtual float getCellMass(CellIdentifierInterface *cell, int set) = 0;
+  virtual float getCellFill(CellIdentifierInterface *cell, int set) = 0;
+  virtual lbxCellFlag getCellFlag(CellIdentifierInterface *cell, int set) = 0;
+  virtual lbxVec3f getVelocityAt(const lbxVec3f &pos) = 0;
+  /* A negative set prints the current one (and the other with 's' in mNodeInfoString). */
+  virtual void debugPrintNodeInfo(CellIdentifierInterface *cell, int set = -1) = 0;
+
+  std::string getNodeInfoString() const
+  {
+    return std::string(mNodeInfoString.begin(), mNodeInfoString.end());
+  }
+  std::string getName() const { return std::string(mName.begin(), mName.end()); }
 
   /* Sixteen zeros store the identity. */
   void setDomainTransform(const float matrix[16]);

@@ -62,3 +62,15 @@ std::string cellFlagsToText(CellFlagType flags)
   }
   return text + "]";
 }
+
+std::string cellFlagBits(CellFlagType flag)
+{
+  std::string text = "(";
+  for (int bit = 31; bit >= 0; bit--) {
+    text += ((flag >> bit) & 1u) ? '1' : '0';
+    if (bit % 8 == 0 && bit > 0) {
+      text += ' ';
+    }
+  }
+  return text + ")";
+}

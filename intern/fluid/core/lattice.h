@@ -136,3 +136,5 @@ extern LbmFloat stressWeightOffdiag[3][dirCount];
 std::string cellFlagName(CellFlagType bit);
 /* "[5<cCFFluid|16<cCFGrNorm]"; "[emptyCFT]" for 0. */
 std::string cellFlagsToText(CellFlagType flags);
+/* The 32 bits of a flag word, highest first, in groups of eight: "(00000000 ... 01100000)". */
+std::string cellFlagBits(CellFlagType flags);

@@ -239,5 +239,3 @@ void LbmFsgrSolver::initLevelOmegas()
     }
   }
 }
-
-void LbmFsgrSolver::notifySolverOfDump(int, int, char *, const std::string &) {}

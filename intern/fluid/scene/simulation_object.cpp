@@ -7,6 +7,7 @@
 #include "particle_tracer.h"
 #include "sim_globals.h"
 
+#include "lbm_cell_identifier.h"
 #include "lbm_fsgr_solver.h"
 
 #include "MEM_guardedalloc.h"
@@ -105,6 +106,7 @@ int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
     mpLbm->mSmoothNormals = s.surfaceSmoothing;
     mpLbm->mIsoSubdivs = s.surfaceSubdivs;
     mpLbm->mSizeX = mpLbm->mSizeY = mpLbm->mSizeZ = s.resolutionxyz;
+    mpLbm->mOutputSurfacePreview = s.previewresxyz;
     mpLbm->mRefinementRequested = s.maxRefine;
     /* grid refinement is not stepped yet: the solver keeps to its finest level */
     static_cast<LbmFsgrSolver *>(mpLbm)->mMaxRefine = 0;
@@ -145,6 +147,7 @@ int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
     return 14;
   }
   notifySolverOfDump(1, 0);
+  reportCellStatistics();
 
   if (mpParts) {
     mpParts->setWorldStart(mpLbm->getGeoStart());
@@ -169,7 +172,63 @@ int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
     }
     mObjects.push_back(mpParts);
   }
+  for (lbxGeometryObject *debugObject : mpLbm->getDebugObjects()) {
+    debugObject->mCastShadows = 0;
+    debugObject->mReceiveShadows = 0;
+    debugObject->searchMaterial(globals ? globals->mpMaterials : nullptr);
+    mObjects.push_back(debugObject);
+    LBX_MSG("SimulationObject::init", DM_NOTIFY, 10,
+            "Added debug obj " << debugObject->getName() << "\n");
+  }
   return 0;
+}
+
+void SimulationObject::reportCellStatistics()
+{
+  CellIdentifierInterface *cell = mpLbm->getFirstCell();
+  if (!cell) {
+    return;
+  }
+  int cells = 0, differing = 0;
+  int bitCount[32] = {};
+  for (; mpLbm->hasMoreCells(cell); mpLbm->advanceCell(cell)) {
+    const lbxCellFlag flag = mpLbm->getCellFlag(cell, 0);
+    cells++;
+    if (flag != mpLbm->getCellFlag(cell, 1)) {
+      differing++;
+    }
+    for (int bit = 0; bit < 32; bit++) {
+      if (flag & (lbxCellFlag(1) << bit)) {
+        bitCount[bit]++;
+      }
+    }
+  }
+  mpLbm->deleteCellIterator(&cell);
+
+  LBX_MSG("D", DM_MSG, 5, "SimulationObject::initializeLbmSimulation celltype stats: " << "\n");
+  LBX_MSG("D", DM_MSG, 5, "no. of cells = " << cells << ", " << "\n");
+  for (int bit = 0; bit < 32; bit++) {
+    if (bitCount[bit]) {
+      LBX_MSG("D", DM_MSG, 5,
+              "\t" << bitCount[bit] << " x " << cellFlagsToText(CellFlagType(1) << bit) << ", "
+                   << "\n");
+    }
+  }
+  if (differing) {
+    LBX_MSG("SimulationObject::initializeLbmSimulation", DM_MSG, 5,
+            "celltype Warning: Diffinits=" << differing << "!" << "\n");
+  }
+  if (debugLevel >= 5) {
+    /* the shares of empty or obstacle, fluid and interface count bits 1 and 2, 7 and 8 */
+    const int total = bitCount[1] + bitCount[2] + bitCount[7] + bitCount[8];
+    const auto share = [total](int count) { return total ? double(count) / total : 0.0; };
+    std::ostringstream out;
+    out.precision(2);
+    out << std::setw(4) << "\tFractions: [empty/bnd - fluid - interface - ext. if]  =  ["
+        << share(bitCount[1] + bitCount[2]) << " - " << share(bitCount[7]) << " - "
+        << share(bitCount[8]) << "] " << "\n";
+    messageOutputFunc("D", DM_MSG, out.str(), 0);
+  }
 }
 
 void SimulationObject::step()

@@ -57,4 +57,8 @@ class SimulationObject : public lbxGeometryShader {
   int mShowParticles = 0;
   int mSelectedCid = 0;
   LbxSettings *mpSettings = nullptr;
+
+ private:
+  /* Counts the solver's cells by flag bit and reports them at debug level 5. */
+  void reportCellStatistics();
 };
