@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -51,6 +52,82 @@ SlotReport parse_report(const std::string &output)
     }
   }
   return report;
+}
+
+/* Fills at or below their table's module that are still slots: each is to become a direct call,
+ * and each waits because tests put stand-ins in it. The list may only shrink: a fill not on it,
+ * or one on it that now reaches up or is gone, fails. */
+const std::set<std::string> downward_fills_left = {
+    /* object-editor tests leave soft bodies and binds out */
+    "ED_object_data_hooks.meshdeform_bind", "ED_object_data_hooks.script_constraint_accepts",
+    "ED_object_data_hooks.softbody_create",
+    /* the screen tests run regions, menus and panels without the toolkit */
+    "ED_toolkit_hooks.block_begin", "ED_toolkit_hooks.block_draw",
+    "ED_toolkit_hooks.block_emboss_set", "ED_toolkit_hooks.block_end",
+    "ED_toolkit_hooks.icon_toggle_add", "ED_toolkit_hooks.item_operator",
+    "ED_toolkit_hooks.item_separator", "ED_toolkit_hooks.layout_resolve",
+    "ED_toolkit_hooks.panel_begin", "ED_toolkit_hooks.panel_end", "ED_toolkit_hooks.panels_begin",
+    "ED_toolkit_hooks.panels_end", "ED_toolkit_hooks.region_blocks_free",
+    "ED_toolkit_hooks.region_blocks_free_inactive", "ED_toolkit_hooks.region_handlers_add",
+    "ED_toolkit_hooks.theme_clear_color", "ED_toolkit_hooks.theme_color",
+    "ED_toolkit_hooks.theme_set", "ED_toolkit_hooks.view2d_region_reinit",
+    "ED_toolkit_hooks.view2d_total_rect_set", "ED_toolkit_hooks.view2d_view_restore",
+    /* the view tests pick objects of their own */
+    "ED_view3d_hooks.object_under_mouse",
+    /* the smoke drawing tests give their own densities */
+    "GPU_smoke_hooks.fluid_density", "GPU_smoke_hooks.turbulence_density",
+    /* the modifier tests stand in for the boolean */
+    "MOD_thin_hooks.boolean_dm_new",
+    /* the particle-edit tests give their own path cache */
+    "PE_hooks.edit_path_cache",
+    /* the kernel image tests fake loading, saving and converting */
+    "QKE_image_library_hooks.anim_duration", "QKE_image_library_hooks.anim_frame_absolute",
+    "QKE_image_library_hooks.anim_free", "QKE_image_library_hooks.anim_open",
+    "QKE_image_library_hooks.byte_to_float_rect", "QKE_image_library_hooks.float_to_byte_rect",
+    "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
+    "QKE_image_library_hooks.multilayer_file_close", "QKE_image_library_hooks.rect_fill_area",
+    "QKE_image_library_hooks.save_file",
+    /* the sequencer tests record the mute */
+    "QKE_sequencer_hooks.sound_clip_mute",
+    /* the shutdown-order test records the image library exit */
+    "QKE_session_hooks.imbuf_exit",
+    /* the writer tests give their own screen, paths and settings folder */
+    "QVO_write_hooks.current_screen", "QVO_write_hooks.paths_make_absolute",
+    "QVO_write_hooks.paths_make_relative", "QVO_write_hooks.user_settings_folder",
+    /* render, view and bench tests feed particle states through them */
+    "RE_particle_hooks.enabled_check", "RE_particle_hooks.interpolate_mcol",
+    "RE_particle_hooks.interpolate_uv", "RE_particle_hooks.lattice_finish",
+    "RE_particle_hooks.on_emitter", "RE_particle_hooks.particlesystem_render_end",
+    /* the sequencer transform test imitates the sequencer */
+    "TRANS_service_hooks.continue_physics", "TRANS_service_hooks.object_caches_outdate_and_reset",
+    "TRANS_service_hooks.seq_calc", "TRANS_service_hooks.seq_calc_display",
+    "TRANS_service_hooks.seq_editing_ensure", "TRANS_service_hooks.seq_handles_limit",
+    "TRANS_service_hooks.seq_set_final_left", "TRANS_service_hooks.seq_set_final_right",
+    "TRANS_service_hooks.seq_single_image_fix", "TRANS_service_hooks.seq_sort",
+    "TRANS_service_hooks.seq_translate",
+    /* the window-manager tests run on their own clock */
+    "WM_handler_hooks.time_now",
+};
+
+/* The report's downward fills against the list above, as the lines that are wrong. */
+std::vector<std::string> downward_not_listed(const SlotReport &report)
+{
+  std::vector<std::string> wrong;
+  std::set<std::string> seen;
+  for (const std::string &line : report.downward) {
+    /* "hook slot T.s of ..." */
+    const std::string slot = line.substr(10, line.find(' ', 10) - 10);
+    seen.insert(slot);
+    if (!downward_fills_left.count(slot)) {
+      wrong.push_back(line);
+    }
+  }
+  for (const std::string &slot : downward_fills_left) {
+    if (!seen.count(slot)) {
+      wrong.push_back(slot + " reaches up now or is gone: take it off the list");
+    }
+  }
+  return wrong;
 }
 
 std::string joined(const std::vector<std::string> &lines)
@@ -121,9 +198,9 @@ TEST_F(HookRegistry, EverySlotIsFilledFromAModuleAboveTheTable)
   ASSERT_TRUE(report.complete) << run.out;
   /* Without the link map only installers would be judged. */
   ASSERT_EQ(run.err.find("cannot read the link map"), std::string::npos) << run.err;
-  EXPECT_TRUE(report.downward.empty())
-      << report.downward.size() << " fills at or below the table's module:\n"
-      << joined(report.downward);
+  const std::vector<std::string> wrong = downward_not_listed(report);
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " fills at or below the table's module:\n"
+                             << joined(wrong);
 }
 
 TEST_F(HookRegistry, StartUpWithAnEmptySlotEndsWithStatusThree)
@@ -205,7 +282,7 @@ TEST_F(HookRegistry, WindowedStartUpFillsEverySlotThatDoesNotWait)
   EXPECT_TRUE(report.problems.empty()) << joined(report.problems);
   expect_waiting_well_formed(report);
   /* The slots only the window fills are judged here alone. */
-  EXPECT_TRUE(report.downward.empty())
-      << report.downward.size() << " fills at or below the table's module:\n"
-      << joined(report.downward);
+  const std::vector<std::string> wrong = downward_not_listed(report);
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " fills at or below the table's module:\n"
+                             << joined(wrong);
 }

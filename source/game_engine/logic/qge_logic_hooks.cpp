@@ -5,7 +5,6 @@
 #include "QKE_text.h"
 #include "logic_types.h"
 #include "object_types.h"
-#include "pose_io.h"
 
 /* A script controller that runs the unlinked text runs nothing from then on. */
 static void logic_controllers_clear_text(Object *ob, Text *text)
@@ -25,5 +24,4 @@ static void logic_controllers_clear_text(Object *ob, Text *text)
 void QGE_logic_hooks_install(void)
 {
   HOOK_SET(QKE_text_hooks, controllers_clear_text, logic_controllers_clear_text);
-  HOOK_SET(QVO_game_logic_hooks, actuator_init_data, QKE_actuator_init_data);
 }

@@ -14,7 +14,7 @@
  * settings resolve their data blocks. */
 
 #include "pose_io.h"
-#include "HOOK_registry.h"
+#include "QKE_sca.h"
 
 #include "datablock_io.h"
 #include "session_io.h"
@@ -34,10 +34,6 @@
 #include <climits>
 #include <cstring>
 
-QVO_GameLogicHooks QVO_game_logic_hooks = {};
-HOOK_TABLE_BEGIN(QVO_GameLogicHooks, QVO_game_logic_hooks)
-  HOOK_SLOT(actuator_init_data)
-HOOK_TABLE_END(QVO_game_logic_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Settings structs by brick type                                          */
@@ -455,8 +451,8 @@ void qvo_resolve_logic_bricks(FileData *fd, Object *ob)
   for (bActuator *act = static_cast<bActuator *>(ob->actuators.first); act; act = act->next) {
     /* Motion and edit-object actuators are run without checking for settings. */
     const bool needs_settings = act->type == ACT_OBJECT || act->type == ACT_EDIT_OBJECT;
-    if (!act->data && needs_settings && QVO_game_logic_hooks.actuator_init_data) {
-      QVO_game_logic_hooks.actuator_init_data(act);
+    if (!act->data && needs_settings) {
+      QKE_actuator_init_data(act);
       continue;
     }
     qvo_resolve_brick_ids(fd, &ob->id, ids, qvo_actuator_ids(act, ids));

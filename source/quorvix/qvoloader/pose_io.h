@@ -43,13 +43,7 @@ struct QVO_RiggingHooks {
   void (*bone_set_flag)(Bone *bone, int flag);
 };
 
-struct QVO_GameLogicHooks {
-  /* Gives an actuator the default settings record of its type (freeing any it has). */
-  void (*actuator_init_data)(bActuator *act);
-};
-
 extern QVO_RiggingHooks QVO_rigging_hooks;
-extern QVO_GameLogicHooks QVO_game_logic_hooks;
 
 /* Releases of what a read restores: the records and everything they own (property values,
  * settings records, link arrays, script targets and properties, spline-IK points, motion

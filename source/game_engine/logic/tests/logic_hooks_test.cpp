@@ -2,7 +2,6 @@
 #include "QGE_logic_hooks.h"
 #include "QKE_sca.h"
 #include "QKE_text.h"
-#include "pose_io.h"
 
 #include "MEM_guardedalloc.h"
 #include "logic_types.h"
@@ -16,7 +15,6 @@ namespace
 TEST(LogicHooks, UnlinkedTextsLeaveOnlyTheirScriptControllers)
 {
   QKE_TextHooks saved_text = QKE_text_hooks;
-  QVO_GameLogicHooks saved_reader = QVO_game_logic_hooks;
   QGE_logic_hooks_install();
   ASSERT_NE(QKE_text_hooks.controllers_clear_text, nullptr);
 
@@ -37,23 +35,10 @@ TEST(LogicHooks, UnlinkedTextsLeaveOnlyTheirScriptControllers)
   EXPECT_EQ(static_cast<bPythonCont *>(script_a->data)->text, nullptr);
   EXPECT_EQ(static_cast<bPythonCont *>(script_b->data)->text, other);
 
-  /* An actuator read without its settings record gets the kernel's defaults (motion: local
-   * location, rotation, force and torque). */
-  ASSERT_EQ(QVO_game_logic_hooks.actuator_init_data, &QKE_actuator_init_data);
-  bActuator *motion = QKE_actuator_new(ACT_OBJECT);
-  ASSERT_NE(motion, nullptr);
-  MEM_free_block(motion->data);
-  motion->data = nullptr;
-  QVO_game_logic_hooks.actuator_init_data(motion);
-  ASSERT_NE(motion->data, nullptr);
-  EXPECT_EQ(static_cast<bObjectActuator *>(motion->data)->flag, 0xf);
-
-  QKE_actuator_free(motion);
   QKE_controller_free(script_a);
   QKE_controller_free(script_b);
   QKE_controller_free(gate);
   QKE_text_hooks = saved_text;
-  QVO_game_logic_hooks = saved_reader;
 }
 
 }  // namespace

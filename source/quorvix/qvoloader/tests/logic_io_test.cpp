@@ -424,12 +424,6 @@ TEST_F(LogicIO, SettingsOfAnotherTypeOrAnUnknownTypeAreNotTaken)
 
 TEST_F(LogicIO, MissingSettingsAndValuesAreReplacedOrLeftOut)
 {
-  static int defaults_given = 0;
-  defaults_given = 0;
-  QVO_game_logic_hooks.actuator_init_data = [](bActuator *act) {
-    defaults_given++;
-    act->data = make_record(act->type == ACT_OBJECT ? "bObjectActuator" : "bEditObjectActuator");
-  };
   Object *ob = add<Object>(ID_OB, "Object");
   bActuator *motion = add_actuator(ob, ACT_OBJECT, "bObjectActuator");
   bActuator *edit = add_actuator(ob, ACT_EDIT_OBJECT, "bEditObjectActuator");
@@ -457,10 +451,14 @@ TEST_F(LogicIO, MissingSettingsAndValuesAreReplacedOrLeftOut)
 
   Object *back = read_object(read_damaged());
   const bActuator *rmotion = static_cast<const bActuator *>(back->actuators.first);
+  /* The kernel's defaults: local location, rotation, force and torque; an edit actuator's
+   * settings record (any of its fields read back). */
   ASSERT_NE(rmotion->data, nullptr);
+  EXPECT_EQ(MEM_block_length(rmotion->data), sizeof(bObjectActuator));
+  EXPECT_EQ(static_cast<const bObjectActuator *>(rmotion->data)->flag, 0xf);
   ASSERT_NE(rmotion->next->data, nullptr);
+  EXPECT_EQ(MEM_block_length(rmotion->next->data), sizeof(bEditObjectActuator));
   EXPECT_EQ(rmotion->next->next->data, nullptr);
-  EXPECT_EQ(defaults_given, 2);
   EXPECT_EQ(static_cast<const bSensor *>(back->sensors.first)->data, nullptr);
 
   const bProperty *rcount = static_cast<const bProperty *>(back->prop.first);

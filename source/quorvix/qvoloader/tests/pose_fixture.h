@@ -211,7 +211,6 @@ struct PoseLogicFixture : DatablockFixture {
   QVO_IDTypeWriteFn saved_writer = nullptr;
   QVO_ReadTypeSlots saved_slots = {};
   QVO_RiggingHooks saved_rigging = {};
-  QVO_GameLogicHooks saved_logic = {};
   TestArmature armature = {};
 
   void SetUp() override
@@ -225,9 +224,7 @@ struct PoseLogicFixture : DatablockFixture {
     slots->direct_link = restore_object;
     slots->lib_link = resolve_object;
     saved_rigging = QVO_rigging_hooks;
-    saved_logic = QVO_game_logic_hooks;
     QVO_rigging_hooks = test_rigging_hooks();
-    QVO_game_logic_hooks = {};
     linked_armature() = nullptr;
     armature.id.name[0] = 'A';
     armature.id.name[1] = 'R';
@@ -243,7 +240,6 @@ struct PoseLogicFixture : DatablockFixture {
     *qvo_id_writer_slot(ID_OB) = saved_writer;
     *qvo_read_type_slots(ID_OB) = saved_slots;
     QVO_rigging_hooks = saved_rigging;
-    QVO_game_logic_hooks = saved_logic;
     linked_armature() = nullptr;
     DatablockFixture::TearDown();
   }

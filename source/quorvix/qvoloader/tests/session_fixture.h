@@ -119,7 +119,6 @@ inline void register_particle_system_modifier_type()
 
 struct SessionFixture : ObjectFixture {
   QVO_RiggingHooks saved_rigging = {};
-  QVO_GameLogicHooks saved_logic = {};
   qvo_session::Session session;
   TempDir dir;
 
@@ -128,9 +127,7 @@ struct SessionFixture : ObjectFixture {
     ObjectFixture::SetUp();
     register_particle_system_modifier_type();
     saved_rigging = QVO_rigging_hooks;
-    saved_logic = QVO_game_logic_hooks;
     QVO_rigging_hooks = qvo_posetest::test_rigging_hooks();
-    QVO_game_logic_hooks = {};
     QVO_write_hooks.current_screen = qvo_current_screen_of_windows;
     session = qvo_session::build_session();
   }
@@ -139,7 +136,6 @@ struct SessionFixture : ObjectFixture {
   {
     ObjectFixture::TearDown();
     QVO_rigging_hooks = saved_rigging;
-    QVO_game_logic_hooks = saved_logic;
   }
 
   /* m saved as the document file name in the fixture's folder, as a reader sees its bytes. */
