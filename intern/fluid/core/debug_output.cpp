@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstring>
 
 /* A fluid cell counts as full whatever its stored fill. */
@@ -40,6 +42,12 @@ static void floatBytes(float value, unsigned char out[4])
   littleEndian32(word, out);
 }
 
+/* A dump asked for by the environment that cannot be written is skipped, and said so. */
+static void dumpNotOpened(const std::string &path)
+{
+  std::fprintf(stderr, "Unable to write dump %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
 void LbmFsgrSolver::notifySolverOfDump(int /*dumptype*/, int /*frameNr*/, char *frameNrStr,
                                        const std::string &outfilename)
 {
@@ -63,6 +71,9 @@ void LbmFsgrSolver::notifySolverOfDump(int /*dumptype*/, int /*frameNr*/, char *
       }
       std::fclose(file);
     }
+    else {
+      dumpNotOpened(base + ".dump");
+    }
   }
 
   if (mDumpBinary && mSkipBinaryDump) {
@@ -84,6 +95,9 @@ void LbmFsgrSolver::notifySolverOfDump(int /*dumptype*/, int /*frameNr*/, char *
         }
         gzclose(gz);
       }
+      else {
+        dumpNotOpened(base + ".bdump.gz");
+      }
     }
   }
   else if (mDumpBinary) {
@@ -98,6 +112,9 @@ void LbmFsgrSolver::notifySolverOfDump(int /*dumptype*/, int /*frameNr*/, char *
         }
       }
       std::fclose(file);
+    }
+    else {
+      dumpNotOpened(base + ".bdump");
     }
   }
 }

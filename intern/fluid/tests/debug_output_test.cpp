@@ -141,8 +141,14 @@ TEST_F(DebugOutput, UnopenableDumpsAreSkipped)
   twoByTwo();
   switches(1, 1, 0);
   char frame[] = "_0001";
-  solver->notifySolverOfDump(1, 1, frame, (folder / "missing" / "out").string());
+  const std::string base = (folder / "missing" / "out").string();
+  testing::internal::CaptureStderr();
+  solver->notifySolverOfDump(1, 1, frame, base);
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_NE(said.find("Unable to write dump " + base + "_0001.dump: No such file or directory\n"),
+            std::string::npos)
+      << said;
 }
 
 TEST_F(DebugOutput, DebugObjectsHoldThePreview)
