@@ -77,8 +77,9 @@ struct VBVHTeam {
   /* The started threads of index below active take the items (a build on fewer threads than a
    * kept team holds leaves the others waiting). */
   std::atomic<int> active{0};
-  /* The threads that take the items, the calling one among them. */
-  int size = 1;
+  /* The threads that take the items, the calling one among them. Atomic: a kept team's next
+   * build sets it while a thread may still be leaving the last phase of the one before. */
+  std::atomic<int> size{1};
   int started = 0;
   VBVHTeamMember members[QVI_MAX_THREADS];
   /* A team of one build: its threads, ended with it. */
@@ -133,7 +134,7 @@ static void vbvh_team_work(VBVHTeam &team, int self)
 {
   const unsigned at = team_phase(team.state.load(std::memory_order_acquire));
   VBVHTeam::Phase &phase = team.phases[at & 3];
-  const int threads = team.size;
+  const int threads = team.size.load(std::memory_order_relaxed);
   for (int k = 0; k < threads; k++) {
     VBVHTeam::Run &run = phase.runs[(self + k) % threads];
     for (int item; (item = run_take(run, at)) >= 0;) {
