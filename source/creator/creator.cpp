@@ -16,6 +16,7 @@
 #include "RE_pipeline.h"
 #include "RE_texture.h"
 #include "RNA_access.h"
+#include "RNA_definitions.h"
 #include "RNA_render_services.h"
 #include "RNA_services.h"
 #include "WM_api.h"
@@ -176,6 +177,7 @@ void creator_main(int argc, const char **argv)
   creator_build_strings_unquote();
 
   QVI_threads_api_init();
+  RNA_definitions_register();
   RNA_init();
   QKE_node_hooks_install();
   HOOK_SET(WM_module_hooks, node_types_register_all, QKE_node_system_init);

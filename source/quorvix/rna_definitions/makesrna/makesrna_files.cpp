@@ -1,4 +1,5 @@
-/* The define files of the program's static records. */
+/* The define files of the program's data-access types; the first two are the runtime's own, defined
+ * again here for the names the others use. */
 #include "makesrna.h"
 
 #include "rna_internal.h"
@@ -6,8 +7,8 @@
 const std::vector<makesrna::DefineFile> &makesrna::define_files()
 {
   static const std::vector<DefineFile> files = {
-      {"rna_idprop.cc", RNA_def_idprop},
-      {"rna_rna.cc", RNA_def_rna},
+      {"rna_idprop.cc", RNA_def_idprop, true},
+      {"rna_rna.cc", RNA_def_rna, true},
       {"rna_nla.cc", RNA_def_nla},
       {"rna_ID.cc", RNA_def_ID},
       {"rna_mesh.cc", RNA_def_mesh},

@@ -3,7 +3,6 @@
 #include "rna_sequencer_intern.h"
 #include "RNA_sequencer_services.h"
 
-#include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_sound.h"
 #include "QVI_listbase.h"
@@ -13,12 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
-RNA_SequencerHooks RNA_sequencer_hooks = {};
-HOOK_TABLE_BEGIN(RNA_SequencerHooks, RNA_sequencer_hooks, "sequencer")
-  HOOK_SLOT(free_image_caches)
-  HOOK_SLOT(media_length_reload)
-HOOK_TABLE_END(RNA_sequencer_hooks)
 
 static Sequence *seq_first(const ListBase *list)
 {
