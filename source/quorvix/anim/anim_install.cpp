@@ -417,7 +417,6 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(RNA_anim_curve_hooks, animdata_of_id, QKE_animdata_of_id);
   HOOK_SET(RNA_anim_curve_hooks, fcurve_value_at, QKE_fcurve_value_at);
   HOOK_SET(RNA_anim_curve_hooks, fcurve_key_range, QKE_fcurve_key_range);
-  HOOK_SET(RNA_anim_curve_hooks, fcurve_recalc_handles, QKE_fcurve_recalc_handles);
   HOOK_SET(RNA_anim_curve_hooks, fcurve_destroy, QKE_fcurve_destroy);
   HOOK_SET(RNA_anim_curve_hooks, fmodifier_append, QKE_fmodifier_append);
   HOOK_SET(RNA_anim_curve_hooks, fmodifier_remove, remove_fmodifier);

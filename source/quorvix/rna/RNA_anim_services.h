@@ -22,7 +22,6 @@ struct RNA_AnimCurveHooks {
   float (*fcurve_value_at)(FCurve *fcu, float frame);
   /* (0, 1) without keys or samples; the end is start + 1 when both meet. */
   void (*fcurve_key_range)(const FCurve *fcu, float *r_start, float *r_end);
-  void (*fcurve_recalc_handles)(FCurve *fcu);
   /* Frees the curve record with its keys, samples, path, driver and modifiers. */
   void (*fcurve_destroy)(FCurve *fcu);
   /* Null when the type has no information, or a cycles modifier is asked for a non-empty list. */
@@ -57,17 +56,4 @@ struct RNA_AnimCurveHooks {
 
 extern RNA_AnimCurveHooks RNA_anim_curve_hooks;
 
-struct FCurve;
 
-/* Key insertion into one curve, for the curve definitions and the scripting layer's keys. */
-enum {
-  RNA_INSERTKEY_NEEDED = 0x1,
-  RNA_INSERTKEY_FAST = 0x4,
-  RNA_INSERTKEY_REPLACE = 0x10,
-};
-/* A key at frame with handles one frame either side, handle types and interpolation from the
- * preferences, inserted in frame order or moving the key already at that frame to value;
- * handles recalculated unless fast; with three or more keys (and not replace-only) it takes
- * the previous key's interpolation (the next one's when first). The key's index, or -1 when
- * nothing was inserted or moved (replace-only at an empty frame, or a sampled curve). */
-int RNA_fcurve_point_insert(FCurve *fcu, float frame, float value, int options);

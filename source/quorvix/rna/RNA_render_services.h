@@ -23,8 +23,3 @@ struct RNA_RenderHooks {
 };
 
 extern RNA_RenderHooks RNA_render_hooks;
-
-struct RenderEngineInfo;
-/* Frees an engine kind the caller has unlinked, with its script class and its struct type (whose
- * identifier is the record's own text). */
-void RNA_render_engine_kind_free(RenderEngineInfo *info);

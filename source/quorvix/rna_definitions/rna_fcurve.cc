@@ -27,6 +27,7 @@ const EnumPropertyItem rna_fmodifier_type_items[] = {
 
 #ifdef RNA_RUNTIME
 
+#include "QKE_fcurve.h"
 #include "RNA_anim_services.h"
 #include "rna_services.h"
 
@@ -390,102 +391,12 @@ static void rna_FCurve_range(FCurve *fcu, float range[2])
   }
 }
 
-static void rna_fcurve_handles_recalc(FCurve *fcu)
-{
-  if (RNA_anim_curve_hooks.fcurve_recalc_handles) {
-    RNA_anim_curve_hooks.fcurve_recalc_handles(fcu);
-  }
-}
-
-/* Index of the first key at or after frame; *r_found when one sits at frame. */
-static int rna_fcurve_key_search(const FCurve *fcu, float frame, bool *r_found)
-{
-  int lo = 0, hi = fcu->totvert;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (fcu->bezt[mid].vec[1][0] < frame) {
-      lo = mid + 1;
-    }
-    else {
-      hi = mid;
-    }
-  }
-  *r_found = lo < fcu->totvert && fcu->bezt[lo].vec[1][0] == frame;
-  return lo;
-}
-
-int rna_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, int options)
-{
-  if (!fcu->bezt) {
-    if ((options & RNA_INSERTKEY_REPLACE) || fcu->fpt) {
-      return -1;
-    }
-    fcu->bezt = MEM_calloc_struct<BezTriple>("beztriple");
-    *fcu->bezt = *bezt;
-    fcu->totvert = 1;
-    return 0;
-  }
-  bool found = false;
-  const int index = rna_fcurve_key_search(fcu, bezt->vec[1][0], &found);
-  if (found) {
-    BezTriple *key = &fcu->bezt[index];
-    const float dy = bezt->vec[1][1] - key->vec[1][1];
-    for (int row = 0; row < 3; row++) {
-      key->vec[row][1] += dy;
-    }
-    return index;
-  }
-  if (options & RNA_INSERTKEY_REPLACE) {
-    return -1;
-  }
-  BezTriple *grown = static_cast<BezTriple *>(
-      MEM_alloc_block_zeroed(sizeof(BezTriple) * size_t(fcu->totvert + 1), "beztriple"));
-  if (index > 0) {
-    memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(index));
-  }
-  grown[index] = *bezt;
-  if (index < fcu->totvert) {
-    memcpy(grown + index + 1, fcu->bezt + index, sizeof(BezTriple) * size_t(fcu->totvert - index));
-  }
-  MEM_free_block(fcu->bezt);
-  fcu->bezt = grown;
-  fcu->totvert++;
-  return index;
-}
-
-int RNA_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
-{
-  BezTriple key = {};
-  key.vec[0][0] = frame - 1.0f;
-  key.vec[1][0] = frame;
-  key.vec[2][0] = frame + 1.0f;
-  key.vec[0][1] = key.vec[1][1] = key.vec[2][1] = value;
-  key.f1 = key.f2 = key.f3 = 1;
-  key.h1 = key.h2 = static_cast<unsigned char>(QKE_userdef.keyhandles_new);
-  key.ipo = QKE_userdef.ipo_new;
-  const int index = rna_fcurve_bezt_insert(fcu, &key, options);
-  if (index < 0) {
-    return -1;
-  }
-  const bool fast = (options & RNA_INSERTKEY_FAST) != 0;
-  if (!fast) {
-    rna_fcurve_handles_recalc(fcu);
-  }
-  if (fcu->totvert > 2 && !(options & RNA_INSERTKEY_REPLACE)) {
-    fcu->bezt[index].ipo = index > 0 ? fcu->bezt[index - 1].ipo : fcu->bezt[index + 1].ipo;
-    if (!fast) {
-      rna_fcurve_handles_recalc(fcu);
-    }
-  }
-  return index;
-}
-
 static BezTriple *rna_FCurve_keyframe_points_add(FCurve *fcu, float frame, float value, int replace,
                                             int needed, int fast)
 {
-  const int options = (replace ? RNA_INSERTKEY_REPLACE : 0) | (needed ? RNA_INSERTKEY_NEEDED : 0) |
-                      (fast ? RNA_INSERTKEY_FAST : 0);
-  const int index = RNA_fcurve_point_insert(fcu, frame, value, options);
+  const int options = (replace ? FCURVE_INSERT_REPLACE : 0) | (needed ? FCURVE_INSERT_NEEDED : 0) |
+                      (fast ? FCURVE_INSERT_FAST : 0);
+  const int index = QKE_fcurve_point_insert(fcu, frame, value, options);
   return (index >= 0 && fcu->bezt) ? &fcu->bezt[index] : nullptr;
 }
 
@@ -508,7 +419,7 @@ static void rna_FCurve_keyframe_points_remove(FCurve *fcu, ReportList *reports, 
     fcu->bezt = nullptr;
   }
   if (!fast) {
-    rna_fcurve_handles_recalc(fcu);
+    QKE_fcurve_recalc_handles(fcu);
   }
 }
 

@@ -20,9 +20,6 @@ void rna_owned_path_set(char **path, const char *value);
 
 /* Null without animation data or before the animation kernel is installed. */
 AnimData *rna_anim_data_of(ID *id);
-/* Index of the inserted key or of the existing key at its frame moved to its value; -1 when
- * nothing was inserted. */
-int rna_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, int options);
 /* Only active: clears the active bit on every other modifier. */
 void rna_fmodifier_list_set_active(ListBase *modifiers, FModifier *active);
 

@@ -154,17 +154,6 @@ static StructRNA *render_engine_type_register(Main *main, ReportList *reports, v
   return type;
 }
 
-void RNA_render_engine_kind_free(RenderEngineInfo *info)
-{
-  if (info->ext.srna) {
-    rna_script_type_free(&info->ext);
-  }
-  else if (info->ext.free) {
-    info->ext.free(info->ext.data);
-  }
-  MEM_free_block(info);
-}
-
 /* ---- the engine's methods ---- */
 
 static RenderEngine *rna_engine(void *data)
