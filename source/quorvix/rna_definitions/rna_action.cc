@@ -224,7 +224,7 @@ static void rna_def_action_group(QuorvixRNA *root)
   StructRNA *srna = RNA_def_struct(root, "ActionGroup", nullptr);
   RNA_def_struct_sdna(srna, "bActionGroup");
   RNA_def_struct_ui_text_set(srna, "Action Group", "Groups of F-Curves");
-  const int note = int(NOTIFY_ANIMATION | 0x004a0000u);
+  const int note = int(NOTIFY_ANIMATION | NDATA_CHANNELS);
 
   PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
   RNA_def_property_string_sdna(prop, nullptr, "name");
@@ -256,7 +256,7 @@ static void rna_def_action_group(QuorvixRNA *root)
   } flags[] = {
       {"expanded", 0x8, "Expanded", note},
       {"locked", 0x4, "Locked", note},
-      {"selected", 0x1, "Selected", int(NOTIFY_ANIMATION | 0x00490000u)},
+      {"selected", 0x1, "Selected", int(NOTIFY_ANIMATION | NDATA_CHANNEL_SELECT)},
   };
   for (const auto &f : flags) {
     prop = rna_def_field_flag(srna, f.identifier, "flag", f.bit, f.ui_name, nullptr);
@@ -364,7 +364,7 @@ static void rna_def_dopesheet(QuorvixRNA *root)
   RNA_def_struct_sdna(srna, "bDopeSheet");
   RNA_def_struct_ui_text_set(srna, "DopeSheet",
                              "Settings for filtering the channels shown in Animation Editors");
-  const int note = int(NOTIFY_ANIMATION | 0x004a0000u);
+  const int note = int(NOTIFY_ANIMATION | NDATA_CHANNELS);
 
   PropertyRNA *prop = rna_def_field_pointer(srna, "source", "source", "ID", "Source");
   RNA_def_property_remove_flag(prop, PF_EDITABLE);

@@ -31,7 +31,7 @@
 
 static void rna_Armature_redraw_data(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
-  rna_notifier_add_global(0x105b0000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, ptr->owner_id);
 }
 
 static void rna_Armature_update_data(Main *main, Scene *scene, PointerRNA *ptr)
@@ -493,7 +493,7 @@ static void rna_EditBone_update_geometry(Main * /*main*/, Scene * /*scene*/, Poi
     }
   }
   DAG_tag_id_and_flush(&arm->id, 2);
-  rna_notifier_add_global(0x105b0000u, &arm->id);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, &arm->id);
 }
 
 static void rna_EditBone_align_roll(void *data, float vector[3])

@@ -1,6 +1,7 @@
 /* Colour ramps and their elements, curve mappings with their curves and points, and the image
  * statistics (histogram and scopes). Ramps live in materials, textures and ramp nodes; their
  * element paths let animation address one element. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -107,11 +108,11 @@ static void rna_ColorRamp_update(Main *main, Scene * /*scene*/, PointerRNA *ptr)
   switch (QKE_id_code(owner)) {
   case ID_MA:
     DAG_tag_id_and_flush(owner, 0);
-    rna_notifier_add_global(0x061f0000u, owner);
+    rna_notifier_add_global(NOTIFY_MATERIAL | NDATA_SHADING_DRAW, owner);
     break;
   case ID_TE:
     DAG_tag_id_and_flush(owner, 0);
-    rna_notifier_add_global(0x07000000u, owner);
+    rna_notifier_add_global(NOTIFY_TEXTURE, owner);
     break;
   case ID_NT: {
     bNodeTree *tree = reinterpret_cast<bNodeTree *>(owner);

@@ -1,6 +1,7 @@
 /* Constraints of objects and pose channels ("Constraint"), refined by type into one struct type
  * per kind whose settings live in the record the header's data points at, and the entries of a
  * script constraint's target list ("ConstraintTarget"). */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -601,7 +602,7 @@ CON_TRANSFORM_RANGE(to_max)
 
 #else
 
-static const int rna_constraint_note = int(0x05180000u);
+static const int rna_constraint_note = int(NOTIFY_OBJECT | NDATA_CONSTRAINT);
 
 const EnumPropertyItem rna_constraint_type_items[] = {
     {0, "", 0, "Transform", ""},
@@ -937,7 +938,7 @@ static void rna_def_kinematic_constraint(QuorvixRNA *root)
                          "rot_lock_x", "rot_lock_y", "rot_lock_z"};
   for (const char *identifier : locks) {
     const ConRow row[] = {{'b', identifier, "Lock", PROP_NONE, 0, 0, nullptr, dep, nullptr,
-                           nullptr, int(0x05120000u)}};
+                           nullptr, int(NOTIFY_OBJECT | NDATA_POSE)}};
     def_con_rows(srna, "Kinematic", ROWS(row));
   }
 }

@@ -202,7 +202,7 @@ static void rna_driver_update(Main * /*main*/, Scene *scene, ChannelDriver *driv
   if (id) {
     DAG_tag_id_and_flush(id, 3);
   }
-  rna_notifier_add_global(NOTIFY_SCENE | 0x00030000u, scene);
+  rna_notifier_add_global(NOTIFY_SCENE | NDATA_FRAME, scene);
 }
 
 static void rna_ChannelDriver_update_data(Main *main, Scene *scene, PointerRNA *ptr)
@@ -475,7 +475,7 @@ static PropertyRNA *def_byte_flag(StructRNA *srna, const char *identifier, const
   RNA_def_property_boolean_sdna(prop, nullptr, field, 0);
   RNA_def_property_ui_text_set(prop, ui_name, "");
   RNA_def_property_add_flag(prop, PF_RAW_ITEM);
-  RNA_def_property_update(prop, int(NOTIFY_ANIMATION | 0x00460000u), nullptr);
+  RNA_def_property_update(prop, int(NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT), nullptr);
   return prop;
 }
 
@@ -535,7 +535,7 @@ static void rna_def_keyframe(QuorvixRNA *root)
       {1, "EXTREME", 0, "Extreme", ""},
       {0, nullptr, 0, nullptr, nullptr},
   };
-  const unsigned int edit_note = NOTIFY_ANIMATION | 0x00480000u;
+  const unsigned int edit_note = NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES;
 
   const char *rows[][4] = {{"co", "rna_Keyframe_co_get", "rna_Keyframe_co_set", "Control Point"},
                            {"handle1", "rna_Keyframe_handle1_get", "rna_Keyframe_handle1_set",
@@ -548,7 +548,7 @@ static void rna_def_keyframe(QuorvixRNA *root)
     RNA_def_property_float_funcs(prop, row[1], row[2], nullptr);
     RNA_def_property_ui_range(prop, -10000, 10000, 10, 3);
     RNA_def_property_ui_text_set(prop, row[3], "");
-    RNA_def_property_update(prop, int(NOTIFY_ANIMATION | 0x00470000u), nullptr);
+    RNA_def_property_update(prop, int(NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT), nullptr);
   }
   def_enum(srna, "handle1_type", "h1", handle_items, "Handle 1 Type", edit_note);
   def_enum(srna, "handle2_type", "h2", handle_items, "Handle 2 Type", edit_note);
@@ -571,9 +571,9 @@ static void rna_def_fcurve_sample(QuorvixRNA *root)
   RNA_def_property_ui_range(prop, -10000, 10000, 10, 3);
   RNA_def_property_add_flag(prop, PF_RAW_ITEM);
   RNA_def_property_ui_text_set(prop, "Point", "");
-  RNA_def_property_update(prop, int(NOTIFY_ANIMATION | 0x00470000u), nullptr);
+  RNA_def_property_update(prop, int(NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT), nullptr);
 
-  def_flag(srna, "selected", "flag", 0x1, "Selected", NOTIFY_ANIMATION | 0x00460000u);
+  def_flag(srna, "selected", "flag", 0x1, "Selected", NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT);
 }
 
 static void rna_def_driver_target(QuorvixRNA *root)
@@ -777,7 +777,7 @@ static void rna_def_fcurve_type(QuorvixRNA *root)
   const unsigned int base_note = NOTIFY_ANIMATION;
 
   def_flag(srna, "auto_clamped_handles", "flag", 0x20, "Auto Clamped Handles",
-           NOTIFY_ANIMATION | 0x00480000u);
+           NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES);
 
   PropertyRNA *prop = RNA_def_property(srna, "color", PROP_FLOAT, PROP_COLOR);
   RNA_def_property_float_sdna(prop, nullptr, "color");
@@ -803,7 +803,7 @@ static void rna_def_fcurve_type(QuorvixRNA *root)
   RNA_def_property_ui_text_set(prop, "Data Path", "RNA Path to property affected by F-Curve");
   RNA_def_property_update(prop, int(base_note), nullptr);
 
-  def_flag(srna, "disabled", "flag", 0x400, "Disabled", NOTIFY_ANIMATION | 0x00480000u);
+  def_flag(srna, "disabled", "flag", 0x400, "Disabled", NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES);
 
   prop = rna_def_field_pointer(srna, "driver", "driver", "Driver", "Driver");
   RNA_def_property_remove_flag(prop, PF_EDITABLE);
@@ -825,7 +825,7 @@ static void rna_def_fcurve_type(QuorvixRNA *root)
                               "Keyframes");
   RNA_def_property_srna(prop, "FCurveKeyframePoints");
 
-  def_flag(srna, "locked", "flag", 0x8, "Locked", NOTIFY_ANIMATION | 0x004a0000u);
+  def_flag(srna, "locked", "flag", 0x8, "Locked", NOTIFY_ANIMATION | NDATA_CHANNELS);
 
   prop = RNA_def_property(srna, "modifiers", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_collection_sdna(prop, nullptr, "modifiers", nullptr);
@@ -833,7 +833,7 @@ static void rna_def_fcurve_type(QuorvixRNA *root)
   RNA_def_property_srna(prop, "FCurveModifiers");
   RNA_def_property_ui_text_set(prop, "Modifiers", "Modifiers of this F-Curve");
 
-  def_flag(srna, "muted", "flag", 0x10, "Muted", NOTIFY_ANIMATION | 0x004a0000u);
+  def_flag(srna, "muted", "flag", 0x10, "Muted", NOTIFY_ANIMATION | NDATA_CHANNELS);
 
   prop = RNA_def_property(srna, "array_index", PROP_INT, PROP_NONE);
   RNA_def_property_int_sdna(prop, nullptr, "array_index");
@@ -847,8 +847,8 @@ static void rna_def_fcurve_type(QuorvixRNA *root)
   def_array_collection(srna, "sampled_points", "FCurveSample", "rna_FCurve_sampled_points",
                        "Sampled Points");
 
-  def_flag(srna, "selected", "flag", 0x2, "Selected", NOTIFY_ANIMATION | 0x00460000u);
-  def_flag(srna, "visible", "flag", 0x1, "Visible", NOTIFY_SPACE | 0x000c0000u);
+  def_flag(srna, "selected", "flag", 0x2, "Selected", NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT);
+  def_flag(srna, "visible", "flag", 0x1, "Visible", NOTIFY_SPACE | NDATA_SPACE_GRAPH);
 
   MethodRNA *func = RNA_def_function(srna, "evaluate", "rna_FCurve_evaluate", 0);
   func->description = "Evaluate fcurve.";

@@ -245,7 +245,7 @@ static int rna_FMod_Envelope_points_length(PointerRNA *ptr)
 
 #else
 
-static const unsigned int rna_fmod_note = NOTIFY_ANIMATION | 0x00470000u;
+static const unsigned int rna_fmod_note = NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT;
 
 /* Callback names are kept for the generated records; one text per name. */
 static const char *fmod_callback(const char *type, const char *property, const char *what)
@@ -320,7 +320,7 @@ static void rna_def_fmodifier_base(QuorvixRNA *root)
   RNA_def_struct_sdna(srna, "FModifier");
   RNA_def_struct_ui_text_set(srna, "F-Modifier", "Modifier for values of F-Curve");
   RNA_def_struct_refine_func(srna, "rna_FModifier_refine");
-  const int note = int(NOTIFY_ANIMATION | 0x00480000u);
+  const int note = int(NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES);
 
   PropertyRNA *prop = rna_def_field_flag(srna, "active", "flag", 0x4, "Active", nullptr);
   RNA_def_property_boolean_funcs(prop, nullptr, "rna_FModifier_active_set");

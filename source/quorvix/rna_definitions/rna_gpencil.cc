@@ -1,5 +1,6 @@
 /* Grease-pencil data ("GreasePencil") with its layers, frames, strokes and stroke points. At
  * most one layer of a block is active. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -32,7 +33,7 @@ static int rna_GPencilLayer_active_frame_editable(PointerRNA *ptr)
 
 #else
 
-static constexpr int RNA_NOTE_GPENCIL = 0x03050000;
+static constexpr int RNA_NOTE_GPENCIL = NOTIFY_SCREEN | NDATA_GREASE_PENCIL;
 
 static void rna_def_gpencil_point(QuorvixRNA *root)
 {

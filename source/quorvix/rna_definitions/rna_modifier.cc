@@ -1,6 +1,7 @@
 /* An object's modifiers ("Modifier"), refined by type into one struct type per kind whose
  * settings follow the header in the same record, and the projector slots of the UV project
  * modifier ("UVProjector"). */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -24,7 +25,6 @@
 #include "image_types.h"
 #include "mesh_types.h"
 #include "modifier_types.h"
-#include "notifier_codes.h"
 #include "object_types.h"
 #include "physics_types.h"
 
@@ -638,7 +638,7 @@ static void rna_def_modifier_base(QuorvixRNA *root)
   RNA_def_struct_path_func(srna, "rna_Modifier_path");
 
   PropertyRNA *prop =
-      rna_def_element_name(srna, "rna_Modifier_name_set", "", int(0x05160005u), nullptr);
+      rna_def_element_name(srna, "rna_Modifier_name_set", "", int(NOTIFY_OBJECT | NDATA_MODIFIER | NOTIFY_ACTION_RENAMED), nullptr);
 
   /* The modifier header draws these unnamed: each needs an icon, or it shows a bare dot.
    * Expanded is the disclosure pair (right when closed, down when open). */

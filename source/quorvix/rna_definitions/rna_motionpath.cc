@@ -1,5 +1,6 @@
 /* Animation visualisation ("AnimViz" with its motion-path and onion-skin views of one settings
  * record) and baked motion paths ("MotionPath", "MotionPathVert"). */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -82,7 +83,7 @@ static int rna_MotionPath_points_length(PointerRNA *ptr)
 
 #else
 
-static const int rna_animviz_note = int(0x0f080000u);
+static const int rna_animviz_note = int(NOTIFY_SPACE | NDATA_SPACE_VIEW3D);
 
 static void def_frame_range(StructRNA *srna, const char *prefix, const char *start_field,
                             const char *end_field)

@@ -1,6 +1,7 @@
 /* Node trees of all three kinds ("NodeTree"), their nodes ("Node", refined by type into the group
  * node and one struct type per node type of the compositor, shader and texture families) and the
  * nodes' sockets ("NodeSocket", refined by value kind). */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 #include "rna_nodetree_intern.h"
@@ -444,8 +445,8 @@ static const EnumPropertyItem texture_node_type_items[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-static constexpr int NOTE_NODE = int(0x11000000u);
-static constexpr int NOTE_NODE_EDITED = int(0x11000001u);
+static constexpr int NOTE_NODE = int(NOTIFY_NODE);
+static constexpr int NOTE_NODE_EDITED = int(NOTIFY_NODE | NOTIFY_ACTION_EDITED);
 
 static void rna_def_nodetree(QuorvixRNA *root)
 {

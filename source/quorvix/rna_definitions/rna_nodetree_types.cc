@@ -1,6 +1,7 @@
 /* The per-type node structs of the compositor, shader and texture families: each maps its
  * settings onto the node's own fields (custom1, custom2, custom3, custom4, id) or onto the
  * fields of the node's storage record. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 #include "rna_nodetree_intern.h"
@@ -420,7 +421,7 @@ static PointerRNA rna_Node_color_ramp_get(PointerRNA *ptr)
 #else
 
 static const char *const NODE_UPDATE = "rna_Node_update";
-static constexpr int NOTE_NODE_EDITED = int(0x11000001u);
+static constexpr int NOTE_NODE_EDITED = int(NOTIFY_NODE | NOTIFY_ACTION_EDITED);
 
 static const char *node_callback(const char *name, const char *what)
 {

@@ -1,6 +1,7 @@
 /* A particle system inside an object ("ParticleSystem") and what hangs from it: its particles
  * ("Particle") with their hair keys and keyed states, child particles, targets, and the dupli
  * weights and SPH fluid settings of particle settings. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -305,7 +306,7 @@ static void rna_def_particle_system(QuorvixRNA *root)
   RNA_def_property_string_sdna(prop, nullptr, "name");
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_ui_text_set(prop, "Name", "Particle system name");
-  RNA_def_property_update(prop, int(0x05160005u), nullptr);
+  RNA_def_property_update(prop, int(NOTIFY_OBJECT | NDATA_MODIFIER | NOTIFY_ACTION_RENAMED), nullptr);
   RNA_def_struct_name_property(srna, prop);
 
   prop = rna_def_field_pointer(srna, "settings", nullptr, "ParticleSettings", "Settings");

@@ -20,7 +20,7 @@
 namespace
 {
 
-constexpr unsigned int NOTE_PARTICLE = NOTIFY_OBJECT | 0x00190000u;
+constexpr unsigned int NOTE_PARTICLE = NOTIFY_OBJECT | NDATA_PARTICLE;
 
 /* A system's own pointer carries the request in its recalc field; any other owner passes it
  * along with the data tag. */

@@ -1,6 +1,7 @@
 /* The point cache every simulation keeps ("PointCache"): naming, memory or disk storage,
  * external caches, the active cache of a simulation and the status text. The file work is the
  * physics kernel's, reached through RNA_physics_hooks. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -199,7 +200,7 @@ static void rna_PointCache_point_cache_list_next(CollectionIterator *iter)
 
 #else
 
-static constexpr int NOTE_POINT_CACHE = int(0x05000000u);
+static constexpr int NOTE_POINT_CACHE = int(NOTIFY_OBJECT);
 
 static void rna_def_pointcache_struct(QuorvixRNA *root)
 {

@@ -1,5 +1,6 @@
 /* Poses of armature objects ("Pose"), their channels ("PoseBone" with "PoseBoneConstraints"),
  * bone groups ("BoneGroup") and the IK solver parameters ("IKParam", "Taskspace"). */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -454,7 +455,7 @@ static void rna_Taskspace_reiteration_set(PointerRNA *ptr, int value)
 
 #else
 
-static const int rna_pose_note = int(0x05120000u);
+static const int rna_pose_note = int(NOTIFY_OBJECT | NDATA_POSE);
 
 static const EnumPropertyItem rna_ik_solver_items[] = {
     {0, "LEGACY", 0, "Legacy", "Original IK solver"},

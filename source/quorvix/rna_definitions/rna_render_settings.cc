@@ -1,5 +1,6 @@
 /* The render settings of a scene ("RenderSettings"): output, anti-aliasing, shading switches,
  * threads, border, stamping, baking, simplification, sequencer preview and the engine choice. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -231,7 +232,7 @@ static void rna_RenderSettings_color_management_update(Main * /*main*/, Scene * 
       continue;
     }
     node->need_exec = 1;
-    rna_notifier_add_global(0x11000001, node);
+    rna_notifier_add_global(NOTIFY_NODE | NOTIFY_ACTION_EDITED, node);
     if (node->type == CMP_NODE_IMAGE && node->id) {
       QKE_image_handle_signal(reinterpret_cast<Image *>(node->id), nullptr,
                               QKE_IMAGE_SIGNAL_RELOAD);
@@ -278,12 +279,12 @@ static void rna_RenderSettings_simplify_update(Main * /*main*/, Scene * /*scene*
     rna_simplify_tag_object(base->object, 0);
   }
   DAG_flush_updates_of_current_scene(0);
-  rna_notifier_add_global(0x105b0000, nullptr);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, nullptr);
 }
 
 #else
 
-#define RENDER_NOTE 0x04040000
+#define RENDER_NOTE (NOTIFY_SCENE | NDATA_RENDER_OPTIONS)
 
 static void rna_def_render_enums(StructRNA *srna)
 {
@@ -600,7 +601,7 @@ static void rna_def_render_values(StructRNA *srna)
   RNA_def_property_boolean_sdna(prop, nullptr, "color_mgt_flag", R_COLOR_MANAGEMENT);
   RNA_def_property_ui_text_set(prop, "Color Management",
                                "Use linear workflow - gamma corrected imaging pipeline");
-  RNA_def_property_update(prop, 0x061e0000, "rna_RenderSettings_color_management_update");
+  RNA_def_property_update(prop, NOTIFY_MATERIAL | NDATA_SHADING, "rna_RenderSettings_color_management_update");
 }
 
 static void rna_def_render_derived(StructRNA *srna)
@@ -616,7 +617,7 @@ static void rna_def_render_derived(StructRNA *srna)
   /* The item function needs no context: the engine list is program-wide. */
   RNA_def_property_add_flag(prop, PF_NEVER_NONE);
   RNA_def_property_ui_text_set(prop, "Engine", "Engine to use for rendering");
-  RNA_def_property_update(prop, 0x02000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_WINDOW, nullptr);
 
   const struct {
     const char *identifier, *get, *ui_name;

@@ -2,6 +2,7 @@
  * ("TimelineMarkers", "TimelineMarker") and transform orientations ("TransformOrientation"). The
  * render, tool, unit and game settings they point at are in rna_render_settings.cc and
  * rna_scene_settings.cc. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -358,7 +359,7 @@ static void rna_Scene_objects_unlink(Scene *scene, ReportList *reports, Object *
   QKE_id_user_decrement(&ob->id);
   DAG_sort_scene_bases(scene);
   DAG_flush_updates_of_current_scene(0);
-  rna_notifier_add_global(0x04070000, scene);
+  rna_notifier_add_global(NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
 }
 
 static const char *rna_Scene_statistics(Scene *scene)
@@ -371,7 +372,7 @@ static void rna_Scene_set_frame(Scene *scene, int frame)
 {
   scene->r.cfra = rna_frame_clamp(frame, -SCENE_FRAME_LIMIT, SCENE_FRAME_LIMIT);
   QKE_scene_evaluate_frame(scene, (1 << 20) - 1);
-  rna_notifier_add_global(0x04030000, scene);
+  rna_notifier_add_global(NOTIFY_SCENE | NDATA_FRAME, scene);
 }
 
 static void rna_Scene_update(Scene *scene)
@@ -448,7 +449,7 @@ static void rna_def_scene_bases(QuorvixRNA *root)
   RNA_def_property_struct_type(prop, "ObjectBase");
   RNA_def_property_add_flag(prop, PF_EDITABLE);
   RNA_def_property_ui_text_set(prop, "Active Base", "Active object base in the scene");
-  RNA_def_property_update(prop, 0x04070000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, nullptr);
 }
 
 static void rna_def_scene_objects(QuorvixRNA *root)
@@ -479,7 +480,7 @@ static void rna_def_scene_objects(QuorvixRNA *root)
                                  "rna_Scene_active_object_set", nullptr);
   RNA_def_property_add_flag(prop, PF_EDITABLE);
   RNA_def_property_ui_text_set(prop, "Active Object", "Active object for this scene");
-  RNA_def_property_update(prop, 0x04070000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, nullptr);
 }
 
 static void rna_def_timeline_markers(QuorvixRNA *root)
@@ -512,17 +513,17 @@ static void rna_def_timeline_marker(QuorvixRNA *root)
   PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
   RNA_def_property_string_sdna(prop, nullptr, "name");
   RNA_def_property_ui_text_set(prop, "Name", "");
-  RNA_def_property_update(prop, 0x0e000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_ANIMATION, nullptr);
   RNA_def_struct_name_property(srna, prop);
 
   prop = RNA_def_property(srna, "frame", PROP_INT, PROP_TIME);
   RNA_def_property_int_sdna(prop, nullptr, "frame");
   RNA_def_property_add_flag(prop, PF_RAW_ITEM);
   RNA_def_property_ui_text_set(prop, "Frame", "The frame on which the timeline marker appears");
-  RNA_def_property_update(prop, 0x0e000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_ANIMATION, nullptr);
 
   prop = rna_def_field_flag(srna, "selected", "flag", MARKER_SELECT, "Select", nullptr);
-  RNA_def_property_update(prop, 0x0e000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_ANIMATION, nullptr);
 
   prop = rna_def_field_pointer(srna, "camera", "camera", "Object", "Camera");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_NOT_SELF);
@@ -538,7 +539,7 @@ static void rna_def_transform_orientation(QuorvixRNA *root)
   PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
   RNA_def_property_string_sdna(prop, nullptr, "name");
   RNA_def_property_ui_text_set(prop, "Name", "");
-  RNA_def_property_update(prop, 0x0f080000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, nullptr);
   RNA_def_struct_name_property(srna, prop);
 
   prop = RNA_def_property(srna, "matrix", PROP_FLOAT, PROP_MATRIX);
@@ -547,7 +548,7 @@ static void rna_def_transform_orientation(QuorvixRNA *root)
   RNA_def_property_multi_array(prop, 2, matrix_size);
   RNA_def_property_add_flag(prop, PF_RAW_ARRAY);
   RNA_def_property_ui_text_set(prop, "Matrix", "");
-  RNA_def_property_update(prop, 0x0f080000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, nullptr);
 }
 
 static PropertyRNA *def_frame(StructRNA *srna, const char *identifier, const char *field,
@@ -561,7 +562,7 @@ static PropertyRNA *def_frame(StructRNA *srna, const char *identifier, const cha
   }
   RNA_def_property_range(prop, min, SCENE_FRAME_LIMIT);
   RNA_def_property_ui_text_set(prop, ui_name, "");
-  RNA_def_property_update(prop, 0x04030000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_FRAME, nullptr);
   return prop;
 }
 
@@ -570,7 +571,7 @@ static void rna_def_scene_frames(StructRNA *srna)
   PropertyRNA *prop = def_frame(srna, "frame_current", "r.cfra", -SCENE_FRAME_LIMIT,
                                 "rna_Scene_frame_current_set", "Current Frame");
   RNA_def_property_add_flag(prop, PF_UPDATE_WITH_CONTEXT);
-  RNA_def_property_update(prop, 0x04030000, "rna_Scene_frame_current_update");
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_FRAME, "rna_Scene_frame_current_update");
   def_frame(srna, "frame_start", "r.sfra", 0, "rna_Scene_frame_start_set", "Start Frame");
   def_frame(srna, "frame_end", "r.efra", 0, "rna_Scene_frame_end_set", "End Frame");
   prop = def_frame(srna, "frame_step", "r.frame_step", 0, nullptr, "Frame Step");
@@ -584,7 +585,7 @@ static void rna_def_scene_frames(StructRNA *srna)
                             "Use Preview Range", nullptr);
   RNA_def_property_boolean_funcs(prop, nullptr, "rna_Scene_use_preview_range_set");
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
-  RNA_def_property_update(prop, 0x04030000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_FRAME, nullptr);
 }
 
 static void rna_def_scene_audio(StructRNA *srna)
@@ -615,35 +616,35 @@ static void rna_def_scene_audio(StructRNA *srna)
       {'f', "doppler_factor", "audio.doppler_factor", PROP_NONE, 0, FLT_MAX, 0,
        "Doppler Factor"},
   };
-  rna_def_field_rows(srna, ROWS(rows), nullptr, 0x04000000);
+  rna_def_field_rows(srna, ROWS(rows), nullptr, NOTIFY_SCENE);
 
   PropertyRNA *prop = RNA_def_property(srna, "sync_mode", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_items(prop, sync_items);
   RNA_def_property_enum_funcs(prop, "rna_Scene_sync_mode_get", "rna_Scene_sync_mode_set",
                               nullptr);
   RNA_def_property_ui_text_set(prop, "Audio Sync", "How to sync playback");
-  RNA_def_property_update(prop, 0x04000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE, nullptr);
 
   prop = rna_def_field_enum(srna, "distance_model", "audio.distance_model", distance_items,
                             "Distance Model", nullptr);
-  RNA_def_property_update(prop, 0x04000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE, nullptr);
 }
 
 static void rna_def_scene_links(StructRNA *srna)
 {
   PropertyRNA *prop = rna_def_field_pointer(srna, "camera", "camera", "Object", "Camera");
   RNA_def_property_add_flag(prop, PF_EDITABLE);
-  RNA_def_property_update(prop, 0x04000001, "rna_Scene_view_sync_update");
+  RNA_def_property_update(prop, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, "rna_Scene_view_sync_update");
 
   prop = rna_def_field_pointer(srna, "world", "world", "World", "World");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
-  RNA_def_property_update(prop, 0x0d000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_WORLD, nullptr);
 
   prop = rna_def_field_pointer(srna, "set", "set", "Scene", "Background Scene");
   RNA_def_property_pointer_funcs(prop, nullptr, "rna_Scene_set_set", nullptr);
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_NOT_SELF);
   RNA_def_property_ui_text_set(prop, "Background Scene", "Background set scene");
-  RNA_def_property_update(prop, 0x04000001, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, nullptr);
 
   prop = rna_def_field_pointer(srna, "grease_pencil", "gpd", "GreasePencil", "Grease Pencil Data");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
@@ -701,7 +702,7 @@ static void rna_def_scene_collections(StructRNA *srna)
   RNA_def_property_struct_type(prop, "KeyingSet");
   RNA_def_property_ui_text_set(prop, "Absolute Keying Sets",
                                "Absolute Keying Sets for this Scene");
-  RNA_def_property_update(prop, 0x040c0000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
 
   prop = RNA_def_property(srna, "all_keying_sets", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_struct_type(prop, "KeyingSet");
@@ -712,7 +713,7 @@ static void rna_def_scene_collections(StructRNA *srna)
   RNA_def_property_ui_text_set(prop, "All Keying Sets",
                                "All Keying Sets available for use (Builtins and Absolute Keying "
                                "Sets for this Scene)");
-  RNA_def_property_update(prop, 0x040c0000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
 
   prop = RNA_def_property(srna, "active_keying_set", PROP_POINTER, PROP_NONE);
   RNA_def_property_struct_type(prop, "KeyingSet");
@@ -721,7 +722,7 @@ static void rna_def_scene_collections(StructRNA *srna)
   RNA_def_property_add_flag(prop, PF_EDITABLE);
   RNA_def_property_ui_text_set(prop, "Active Keying Set",
                                "Active Keying Set used to insert/delete keyframes");
-  RNA_def_property_update(prop, 0x040c0000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
 
   prop = RNA_def_property(srna, "active_keying_set_index", PROP_INT, PROP_NONE);
   RNA_def_property_int_sdna(prop, nullptr, "active_keyingset");
@@ -730,7 +731,7 @@ static void rna_def_scene_collections(StructRNA *srna)
   RNA_def_property_ui_text_set(prop, "Active Keying Set Index",
                                "Current Keying Set index (negative for 'builtin' and positive "
                                "for 'absolute')");
-  RNA_def_property_update(prop, 0x040c0000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_KEYING_SET, nullptr);
 }
 
 static void rna_def_scene_methods(StructRNA *srna)
@@ -781,28 +782,28 @@ static void rna_def_scene_type(QuorvixRNA *root)
   PropertyRNA *prop = RNA_def_property(srna, "stamp_note", PROP_STRING, PROP_NONE);
   RNA_def_property_string_sdna(prop, nullptr, "r.stamp_udata");
   RNA_def_property_ui_text_set(prop, "Stamp Note", "User define note for the render stamping");
-  RNA_def_property_update(prop, 0x04040000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, nullptr);
 
   prop = RNA_def_float_xyz_prop(srna, "cursor_location", 3, nullptr, -FLT_MAX, FLT_MAX,
                                 "Cursor Location", "3D cursor location", -10000, 10000);
   RNA_def_property_float_sdna(prop, nullptr, "cursor");
   RNA_def_property_ui_range(prop, -10000, 10000, 10, 4);
-  RNA_def_property_update(prop, 0x02000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_WINDOW, nullptr);
 
   prop = RNA_def_property(srna, "layers", PROP_BOOLEAN, PROP_LAYER_MEMBERSHIP);
   RNA_def_property_boolean_sdna(prop, nullptr, "lay", 1);
   RNA_def_property_array(prop, 20);
   RNA_def_property_boolean_funcs(prop, nullptr, "rna_Scene_layers_set");
   RNA_def_property_ui_text_set(prop, "Visible Layers", "Layers visible when rendering the scene");
-  RNA_def_property_update(prop, 0x040e0000, "rna_Scene_view_sync_update");
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_SCENE_LAYER, "rna_Scene_view_sync_update");
 
   prop = rna_def_field_flag(srna, "use_nodes", "use_nodes", 0x1, "Use Nodes",
                             "rna_Scene_use_nodes_update");
-  RNA_def_property_update(prop, 0x04040000, "rna_Scene_use_nodes_update");
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, "rna_Scene_use_nodes_update");
 
   prop = rna_def_field_flag(srna, "nla_tweakmode_on", "flag", 0x4, "NLA TweakMode", nullptr);
   RNA_def_property_remove_flag(prop, PF_EDITABLE);
-  RNA_def_property_update(prop, 0x0f0c0000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SPACE | NDATA_SPACE_GRAPH, nullptr);
 
   prop = rna_def_field_flag(srna, "use_gravity", "physics_settings.flag", 0x1, "Global Gravity",
                             "rna_Scene_physics_update");

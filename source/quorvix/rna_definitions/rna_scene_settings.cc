@@ -1,5 +1,6 @@
 /* The settings records a scene holds: editing tools ("ToolSettings"), display units
  * ("UnitSettings"), render layers ("SceneRenderLayer") and the game engine ("SceneGameData"). */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -74,8 +75,8 @@ static void rna_ToolSettings_mesh_selection_mode_set(PointerRNA *ptr, const int 
 static void rna_ToolSettings_select_mode_update(Main * /*main*/, Scene * /*scene*/,
                                                 PointerRNA *ptr)
 {
-  rna_notifier_add_global(0x105a0000, rna_scene_edit_mesh(rna_owner_scene(ptr)));
-  rna_notifier_add_global(0x040d0000, nullptr);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, rna_scene_edit_mesh(rna_owner_scene(ptr)));
+  rna_notifier_add_global(NOTIFY_SCENE | NDATA_TOOL_SETTINGS, nullptr);
 }
 
 static void rna_ToolSettings_etch_template_set(PointerRNA *ptr, PointerRNA value)
@@ -231,16 +232,16 @@ static void rna_def_tool_settings(QuorvixRNA *root)
   static const EnumRow enums[] = {
       {"autokey_mode", "autokey_mode", autokey_items, 0, 0, 3, "Auto-Keying Mode"},
       {"edge_path_mode", "edge_mode", edge_path_items, 0, 0, 0, "Edge Path Mode"},
-      {"etch_convert_mode", "bone_sketching_convert", convert_items, 1, 0x0f080000, 0,
+      {"etch_convert_mode", "bone_sketching_convert", convert_items, 1, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, 0,
        "Stroke conversion method"},
       {"etch_roll_mode", "skgen_retarget_roll", roll_items, 1, 0, 0, "Retarget roll mode"},
-      {"proportional_editing", "proportional", proportional_items, 0, 0x040d0000, 0,
+      {"proportional_editing", "proportional", proportional_items, 0, NOTIFY_SCENE | NDATA_TOOL_SETTINGS, 0,
        "Proportional Editing"},
-      {"proportional_editing_falloff", "prop_mode", falloff_items, 0, 0x040d0000, 0,
+      {"proportional_editing_falloff", "prop_mode", falloff_items, 0, NOTIFY_SCENE | NDATA_TOOL_SETTINGS, 0,
        "Proportional Editing Falloff"},
-      {"snap_element", "snap_mode", snap_element_items, 0, 0x040d0000, 0, "Snap Element"},
-      {"snap_target", "snap_target", snap_target_items, 0, 0x040d0000, 0, "Snap Target"},
-      {"uv_selection_mode", "uv_selectmode", uv_select_items, 0, 0x0f030000, 1,
+      {"snap_element", "snap_mode", snap_element_items, 0, NOTIFY_SCENE | NDATA_TOOL_SETTINGS, 0, "Snap Element"},
+      {"snap_target", "snap_target", snap_target_items, 0, NOTIFY_SCENE | NDATA_TOOL_SETTINGS, 0, "Snap Target"},
+      {"uv_selection_mode", "uv_selectmode", uv_select_items, 0, NOTIFY_SPACE | NDATA_SPACE_IMAGE, 1,
        "UV Selection Mode"},
   };
   rna_def_field_enum_rows(srna, ROWS(enums));
@@ -265,7 +266,7 @@ static void rna_def_tool_settings(QuorvixRNA *root)
       {'i', "etch_subdivision_number", "skgen_subdivision_number", PROP_NONE, 1, 10000, 0,
        "Subdivisions"},
   };
-  rna_def_field_rows(srna, ROWS(etch_rows), nullptr, 0x0f080000);
+  rna_def_field_rows(srna, ROWS(etch_rows), nullptr, NOTIFY_SPACE | NDATA_SPACE_VIEW3D);
 
   static const SettingRow snap_rows[] = {
       {'b', "snap", "snap_flag", 0, 0, 0, 0x1, "Snap"},
@@ -273,18 +274,18 @@ static void rna_def_tool_settings(QuorvixRNA *root)
       {'b', "snap_peel_object", "snap_flag", 0, 0, 0, 0x4, "Snap Peel Object"},
       {'b', "snap_project", "snap_flag", 0, 0, 0, 0x8, "Project Individual Elements"},
   };
-  rna_def_field_rows(srna, ROWS(snap_rows), nullptr, 0x040d0000);
+  rna_def_field_rows(srna, ROWS(snap_rows), nullptr, NOTIFY_SCENE | NDATA_TOOL_SETTINGS);
 
   static const SettingRow uv_rows[] = {
       {'b', "uv_local_view", "uv_flag", 0, 0, 0, 0x2, "UV Local View"},
       {'b', "uv_sync_selection", "uv_flag", 0, 0, 0, 0x1, "UV Sync Selection"},
   };
-  rna_def_field_rows(srna, ROWS(uv_rows), nullptr, 0x0f030000);
+  rna_def_field_rows(srna, ROWS(uv_rows), nullptr, NOTIFY_SPACE | NDATA_SPACE_IMAGE);
 
   PropertyRNA *prop = rna_def_field_float(srna, "normal_size", PROP_DISTANCE, "normalsize",
                                           0.00001f, 1000, "Normal Size", nullptr);
   RNA_def_property_ui_range(prop, 0.01, 10, 10, 2);
-  RNA_def_property_update(prop, 0x105b0000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, nullptr);
 
   prop = RNA_def_property(srna, "automerge_editing", PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_sdna(prop, nullptr, "automerge", 0);
@@ -339,22 +340,22 @@ static void rna_def_unit_settings(QuorvixRNA *root)
 
   PropertyRNA *prop = rna_def_field_enum(srna, "system", "system", system_items, "Unit System",
                                          nullptr);
-  RNA_def_property_update(prop, 0x02000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_WINDOW, nullptr);
   prop = RNA_def_property(srna, "rotation_units", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_bitflag_sdna(prop, nullptr, "flag");
   RNA_def_property_enum_items(prop, rotation_items);
   RNA_def_property_ui_text_set(prop, "Rotation Units", "Unit to use for displaying/editing rotation values");
-  RNA_def_property_update(prop, 0x02000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_WINDOW, nullptr);
 
   prop = rna_def_field_flag(srna, "use_separate", "flag", 0x1, "Separate Units", nullptr);
   RNA_def_property_ui_text_set(prop, "Separate Units", "Display units in pairs");
-  RNA_def_property_update(prop, 0x02000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_WINDOW, nullptr);
 
   prop = rna_def_field_float(srna, "scale_length", PROP_UNSIGNED, "scale_length", 0.00001f,
                              100000, "Unit Scale", nullptr);
   RNA_def_property_ui_range(prop, 0.001, 100, 0.1, 3);
   RNA_def_property_add_flag(prop, PF_RAW_ITEM);
-  RNA_def_property_update(prop, 0x02000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_WINDOW, nullptr);
 }
 
 static void rna_def_scene_render_layer(QuorvixRNA *root)
@@ -367,7 +368,7 @@ static void rna_def_scene_render_layer(QuorvixRNA *root)
   RNA_def_property_string_sdna(prop, nullptr, "name");
   RNA_def_property_string_funcs(prop, nullptr, nullptr, "rna_SceneRenderLayer_name_set");
   RNA_def_property_ui_text_set(prop, "Name", "Render layer name");
-  RNA_def_property_update(prop, 0x04040000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, nullptr);
   RNA_def_struct_name_property(srna, prop);
 
   const char *const passes = "rna_SceneRenderLayer_passes_update";
@@ -396,10 +397,10 @@ static void rna_def_scene_render_layer(QuorvixRNA *root)
   };
   for (const auto &p : pass_rows) {
     prop = rna_def_field_flag(srna, p.identifier, "passflag", p.bit, p.ui_name, passes);
-    RNA_def_property_update(prop, 0x04040000, passes);
+    RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, passes);
     if (p.exclude) {
       prop = rna_def_field_flag(srna, p.exclude, "pass_xor", p.bit, p.ui_name, passes);
-      RNA_def_property_update(prop, 0x04040000, passes);
+      RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, passes);
     }
   }
 
@@ -414,21 +415,21 @@ static void rna_def_scene_render_layer(QuorvixRNA *root)
       {'b', "zmask_negate", "layflag", 0, 0, 0, 0x80000, "Zmask Negate"},
       {'b', "ztransp", "layflag", 0, 0, 0, 0x2, "ZTransp"},
   };
-  rna_def_field_rows(srna, ROWS(flags), nullptr, 0x04040000);
+  rna_def_field_rows(srna, ROWS(flags), nullptr, NOTIFY_SCENE | NDATA_RENDER_OPTIONS);
 
   prop = RNA_def_property(srna, "enabled", PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_negative_sdna(prop, nullptr, "layflag", 0x20000);
   RNA_def_property_ui_text_set(prop, "Enabled", "Disable or enable the render layer");
-  RNA_def_property_update(prop, 0x04040000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, nullptr);
 
   prop = rna_def_field_pointer(srna, "light_override", "light_override", "Group",
                                "Light Override");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
-  RNA_def_property_update(prop, 0x04040000, passes);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, passes);
   prop = rna_def_field_pointer(srna, "material_override", "mat_override", "Material",
                                "Material Override");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
-  RNA_def_property_update(prop, 0x04040000, passes);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, passes);
 
   const struct {
     const char *identifier, *field, *set, *ui_name;
@@ -442,7 +443,7 @@ static void rna_def_scene_render_layer(QuorvixRNA *root)
     RNA_def_property_array(prop, 20);
     RNA_def_property_boolean_funcs(prop, nullptr, l.set);
     RNA_def_property_ui_text_set(prop, l.ui_name, "");
-    RNA_def_property_update(prop, 0x04040000, nullptr);
+    RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, nullptr);
   }
 }
 
@@ -492,12 +493,12 @@ static void rna_def_scene_game_data(QuorvixRNA *root)
   RNA_def_struct_ui_text_set(srna, "Game Data", "Game data for a Scene datablock");
 
   static const EnumRow enums[] = {
-      {"stereo", "stereoflag", stereo_items, 0, 0x04000000, 1, "Stereo Options"},
-      {"stereo_mode", "stereomode", stereo_mode_items, 0, 0x04000000, 2, "Stereo Mode"},
-      {"dome_mode", "dome.mode", dome_items, 0, 0x04000000, 1, "Dome Mode"},
-      {"framing_type", "framing.type", framing_items, 0, 0x04000000, 0, "Framing Types"},
-      {"material_mode", "matmode", material_items, 0, 0x04000001, 0, "Material Mode"},
-      {"physics_engine", "physicsEngine", physics_items, 0, 0x04000000, 0, "Physics Engine"},
+      {"stereo", "stereoflag", stereo_items, 0, NOTIFY_SCENE, 1, "Stereo Options"},
+      {"stereo_mode", "stereomode", stereo_mode_items, 0, NOTIFY_SCENE, 2, "Stereo Mode"},
+      {"dome_mode", "dome.mode", dome_items, 0, NOTIFY_SCENE, 1, "Dome Mode"},
+      {"framing_type", "framing.type", framing_items, 0, NOTIFY_SCENE, 0, "Framing Types"},
+      {"material_mode", "matmode", material_items, 0, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, 0, "Material Mode"},
+      {"physics_engine", "physicsEngine", physics_items, 0, NOTIFY_SCENE, 0, "Physics Engine"},
   };
   rna_def_field_enum_rows(srna, ROWS(enums));
 
@@ -520,7 +521,7 @@ static void rna_def_scene_game_data(QuorvixRNA *root)
       {'i', "resolution_x", "xplay", PROP_NONE, 4, 10000, 0, "Resolution X"},
       {'i', "resolution_y", "yplay", PROP_NONE, 4, 10000, 0, "Resolution Y"},
   };
-  rna_def_field_rows(srna, ROWS(noted), nullptr, 0x04000000);
+  rna_def_field_rows(srna, ROWS(noted), nullptr, NOTIFY_SCENE);
 
   static const SettingRow plain[] = {
       {'b', "activity_culling", "mode", 0, 0, 0, 0x8, "Activity Culling"},
@@ -540,12 +541,12 @@ static void rna_def_scene_game_data(QuorvixRNA *root)
     int bit, notifier;
     const char *ui_name;
   } negated[] = {
-      {"glsl_extra_textures", 0x800, 0x04000001, "GLSL Extra Textures"},
-      {"glsl_lights", 0x40, 0x04000001, "GLSL Lights"},
-      {"glsl_nodes", 0x400, 0x04000001, "GLSL Nodes"},
-      {"glsl_ramps", 0x200, 0x04000001, "GLSL Ramps"},
-      {"glsl_shaders", 0x80, 0x04000001, "GLSL Shaders"},
-      {"glsl_shadows", 0x100, 0x04000001, "GLSL Shadows"},
+      {"glsl_extra_textures", 0x800, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, "GLSL Extra Textures"},
+      {"glsl_lights", 0x40, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, "GLSL Lights"},
+      {"glsl_nodes", 0x400, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, "GLSL Nodes"},
+      {"glsl_ramps", 0x200, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, "GLSL Ramps"},
+      {"glsl_shaders", 0x80, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, "GLSL Shaders"},
+      {"glsl_shadows", 0x100, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, "GLSL Shadows"},
       {"use_deprecation_warnings", 0x1000, 0, "Deprecation Warnings"},
       {"use_frame_rate", 0x2, 0, "Use Frame Rate"},
   };
@@ -563,11 +564,11 @@ static void rna_def_scene_game_data(QuorvixRNA *root)
   RNA_def_property_add_flag(prop, PF_RAW_ARRAY);
   RNA_def_property_ui_range(prop, 0, 1, 1, 3);
   RNA_def_property_ui_text_set(prop, "Framing Color", "Set colour of the bars");
-  RNA_def_property_update(prop, 0x04000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE, nullptr);
 
   prop = rna_def_field_pointer(srna, "dome_text", "dome.warptext", "Text", "Warp Data");
   RNA_def_property_add_flag(prop, PF_EDITABLE);
-  RNA_def_property_update(prop, 0x04000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE, nullptr);
 
   prop = RNA_def_property(srna, "occlusion_culling_resolution", PROP_FLOAT, PROP_NONE);
   RNA_def_property_float_funcs(prop, "rna_SceneGameData_occlusion_culling_resolution_get",
@@ -576,7 +577,7 @@ static void rna_def_scene_game_data(QuorvixRNA *root)
   RNA_def_property_ui_text_set(prop, "Occlusion Resolution",
                                "The size of the occlusion buffer in pixel, use higher value for "
                                "better precision (slower)");
-  RNA_def_property_update(prop, 0x04000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE, nullptr);
 
   prop = RNA_def_property(srna, "auto_start", PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_funcs(prop, "rna_SceneGameData_auto_start_get",

@@ -1,5 +1,6 @@
 /* The window layout as scripts see it: screens ("Screen"), their areas ("Area") and the areas'
  * regions ("Region"). The records belong to the window manager. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "screen_types.h"
@@ -37,7 +38,7 @@ static PointerRNA rna_Screen_areas_get(CollectionIterator *iter)
 }
 
 /* Asks the window manager to show another scene in the screen. */
-static const unsigned int rna_screen_scene_changed = 0x04010000;
+static const unsigned int rna_screen_scene_changed = NOTIFY_SCENE | NDATA_SCENE_SET;
 
 static int rna_Screen_fullscreen_get(PointerRNA *ptr)
 {

@@ -2,6 +2,7 @@
  * shares ("Paint"), sculpt ("Sculpt"), vertex and weight paint ("VertexPaint"), texture paint
  * ("ImagePaint"), and particle edit mode ("ParticleEdit") with its per-tool brushes
  * ("ParticleBrush"). */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -34,7 +35,6 @@ static const EnumPropertyItem rna_particle_edit_tool_items[] = {
 #include "QVI_string.h"
 
 #include "brush_types.h"
-#include "notifier_codes.h"
 #include "object_types.h"
 #include "particle_types.h"
 #include "scene_types.h"
@@ -216,7 +216,7 @@ static PointerRNA rna_ParticleBrush_curve_get(PointerRNA * /*ptr*/)
 
 #else
 
-static const int NOTE_BRUSH = int(0x0B000001u);
+static const int NOTE_BRUSH = int(NOTIFY_BRUSH | NOTIFY_ACTION_EDITED);
 
 static void rna_def_paint(QuorvixRNA *root)
 {
@@ -334,7 +334,7 @@ static void rna_def_image_paint(QuorvixRNA *root)
 
 static const char *const EDIT_PATHS = "rna_particle_edit_update_paths";
 static const char *const EDIT_REDRAW = "rna_particle_edit_update_redraw";
-static const int NOTE_EDIT = int(0x05150000u);
+static const int NOTE_EDIT = int(NOTIFY_OBJECT | NDATA_DRAW);
 
 static const EnumPropertyItem particle_edit_select_items[] = {
     {1, "PATH", 0, "Path", ""},

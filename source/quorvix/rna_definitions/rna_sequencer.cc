@@ -1,6 +1,7 @@
 /* The sequence editor of a scene ("SequenceEditor") and the strip base type ("Sequence"). Frame
  * and channel setters keep the strip layout valid: overlaps are resolved by moving the strip
  * up a channel or later in time, and effects stay after the strips they read. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -323,8 +324,8 @@ static const EnumPropertyItem rna_seq_blend_items[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-static constexpr int RNA_NOTE_SEQUENCER = 0x04060000;
-static constexpr int RNA_NOTE_SEQUENCER_SELECT = 0x040f0000;
+static constexpr int RNA_NOTE_SEQUENCER = NOTIFY_SCENE | NDATA_SEQUENCER;
+static constexpr int RNA_NOTE_SEQUENCER_SELECT = NOTIFY_SCENE | NDATA_SEQUENCER_SELECT;
 static const char *const rna_seq_update = "rna_Sequence_update";
 
 static void rna_def_sequence_editor(QuorvixRNA *root)

@@ -1,6 +1,7 @@
 /* The strip types derived from "Sequence" (image, meta, scene, movie, sound, the effects) and
  * the records a strip keeps beside it: elements, crop, transform, proxy and colour balance.
  * Every change ends with the strip update: image caches freed, a sound strip's clip placed. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 #include "rna_sequencer_intern.h"
@@ -376,7 +377,7 @@ static void rna_ColorSequence_color_set(PointerRNA *ptr, const float *values)
 
 #else
 
-static constexpr int RNA_NOTE_SEQUENCER = 0x04060000;
+static constexpr int RNA_NOTE_SEQUENCER = NOTIFY_SCENE | NDATA_SEQUENCER;
 static const char *const rna_seq_update = "rna_Sequence_update";
 
 static StructRNA *rna_def_strip_type(QuorvixRNA *root, const char *identifier, const char *base,

@@ -1,6 +1,7 @@
 /* The settings records of a smoke modifier: domain ("SmokeDomainSettings"), flow
  * ("SmokeFlowSettings") and collision ("SmokeCollSettings"). Changes of the grid or its inputs
  * restart the simulation through the smoke solver's slot. */
+#include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
@@ -95,7 +96,7 @@ static PointerRNA rna_SmokeDomainSettings_point_cache_high_get(PointerRNA *ptr)
 
 static const char *const SMOKE_RESTART = "rna_smoke_changed_restart";
 static const char *const SMOKE_RESTART_SORT = "rna_smoke_changed_restart_sort";
-static constexpr int NOTE_MODIFIER = int(0x05160000u);
+static constexpr int NOTE_MODIFIER = int(NOTIFY_OBJECT | NDATA_MODIFIER);
 
 static const EnumPropertyItem smoke_cache_comp_items[] = {
     {0, "CACHELIGHT", 0, "Light", ""},
@@ -188,7 +189,7 @@ static void rna_def_smoke_domain(QuorvixRNA *root)
 
   prop = rna_def_field_flag(srna, "viewhighres", "viewsettings", 0x1, "Show High Resolution",
                             nullptr);
-  RNA_def_property_update(prop, int(0x05150000u), nullptr);
+  RNA_def_property_update(prop, int(NOTIFY_OBJECT | NDATA_DRAW), nullptr);
 }
 
 static void rna_def_smoke_flow(QuorvixRNA *root)

@@ -1,6 +1,7 @@
 /* Editor space data ("Space", refined by the record's space type) and the settings of the
  * outliner, properties, sequencer, dopesheet, graph, NLA, timeline, logic, node, info and
  * preferences editors. Space pointers are children of their screen. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "outliner_types.h"
@@ -107,16 +108,16 @@ static void rna_SpaceProperties_pin_id_update(Main * /*main*/, Scene * /*scene*/
   unsigned int notifier = 0;
   switch (QKE_id_code(id)) {
     case ID_TE:
-      notifier = 0x07000000u;
+      notifier = NOTIFY_TEXTURE;
       break;
     case ID_LA:
-      notifier = 0x08000000u;
+      notifier = NOTIFY_LAMP;
       break;
     case ID_MA:
-      notifier = 0x061e0000u;
+      notifier = NOTIFY_MATERIAL | NDATA_SHADING;
       break;
     case ID_WO:
-      notifier = 0x0d000000u;
+      notifier = NOTIFY_WORLD;
       break;
     default:
       break;
@@ -210,7 +211,7 @@ static void rna_def_space(QuorvixRNA *root)
 
 static void rna_def_space_outliner(QuorvixRNA *root)
 {
-  const int note = 0x0f070000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_OUTLINER;
   StructRNA *srna =
       def_space_struct(root, "SpaceOutliner", "SpaceOops", "Space Outliner", "Outliner space data");
   static const SpaceRow rows[] = {
@@ -236,7 +237,7 @@ static void rna_def_space_outliner(QuorvixRNA *root)
 
 static void rna_def_space_properties(QuorvixRNA *root)
 {
-  const int note = 0x0f090000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_PROPERTIES;
   StructRNA *srna = def_space_struct(root, "SpaceProperties", "SpaceButs", "Properties Space",
                                      "Properties space data");
   static const SpaceRow rows[] = {
@@ -277,7 +278,7 @@ static void rna_def_space_properties(QuorvixRNA *root)
 
 static void rna_def_space_sequencer(QuorvixRNA *root)
 {
-  const int note = 0x0f0f0000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_SEQUENCER;
   StructRNA *srna = def_space_struct(root, "SpaceSequenceEditor", "SpaceSeq",
                                      "Space Sequence Editor", "Sequence editor space data");
   static const SpaceRow rows[] = {
@@ -330,7 +331,7 @@ static void rna_def_space_sequencer(QuorvixRNA *root)
 
 static void rna_def_space_dopesheet(QuorvixRNA *root)
 {
-  const int note = 0x0f0d0000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_DOPESHEET;
   StructRNA *srna = def_space_struct(root, "SpaceDopeSheetEditor", "SpaceAction",
                                      "Space DopeSheet Editor", "DopeSheet space data");
   static const SpaceRow rows[] = {
@@ -344,7 +345,7 @@ static void rna_def_space_dopesheet(QuorvixRNA *root)
   def_space_rows(srna, ROWS(rows), note);
   PropertyRNA *prop = rna_def_field_pointer(srna, "action", "action", "Action", "Action");
   RNA_def_property_add_flag(prop, PF_EDITABLE);
-  RNA_def_property_update(prop, 0x0e470000, "rna_SpaceDopeSheetEditor_action_update");
+  RNA_def_property_update(prop, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, "rna_SpaceDopeSheetEditor_action_update");
   def_space_enum(srna, "autosnap", "autosnap", autosnap_items, "Auto Snap", note);
   def_space_pointer(srna, "dopesheet", "ads", "DopeSheet", "DopeSheet", "");
   static const EnumPropertyItem mode_items[] = {{3, "DOPESHEET", 0, "DopeSheet", ""},
@@ -358,7 +359,7 @@ static void rna_def_space_dopesheet(QuorvixRNA *root)
 
 static void rna_def_space_graph(QuorvixRNA *root)
 {
-  const int note = 0x0f0c0000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_GRAPH;
   StructRNA *srna = def_space_struct(root, "SpaceGraphEditor", "SpaceIpo", "Space Graph Editor",
                                      "Graph Editor space data");
   static const SpaceRow rows[] = {
@@ -397,7 +398,7 @@ static void rna_def_space_graph(QuorvixRNA *root)
 
 static void rna_def_space_nla(QuorvixRNA *root)
 {
-  const int note = 0x0f0e0000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_NLA;
   StructRNA *srna =
       def_space_struct(root, "SpaceNLA", "SpaceNla", "Space Nla Editor", "NLA editor space data");
   static const SpaceRow rows[] = {
@@ -414,7 +415,7 @@ static void rna_def_space_nla(QuorvixRNA *root)
 
 static void rna_def_space_timeline(QuorvixRNA *root)
 {
-  const int note = 0x0f0b0000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_TIME;
   StructRNA *srna = def_space_struct(root, "SpaceTimeline", "SpaceTime",
                                      "Space Timeline Editor", "Timeline editor space data");
   static const char *const plays[][2] = {
@@ -453,7 +454,7 @@ static void rna_def_space_logic(QuorvixRNA *root)
       {'n', "sensors_show_active_states", "scaflag", 1 << 9, 0, "Show Active States"},
       {'n', "actuators_show_active_states", "scaflag", 1 << 10, 0, "Show Active States"},
   };
-  def_space_rows(srna, ROWS(rows), 0x13000000);
+  def_space_rows(srna, ROWS(rows), NOTIFY_LOGIC);
 }
 
 static void rna_def_space_node(QuorvixRNA *root)
@@ -464,7 +465,7 @@ static void rna_def_space_node(QuorvixRNA *root)
       {'b', "backdrop", "flag", 0x2, 0, "Backdrop", true,
        "Use active Viewer Node output as backdrop for compositing nodes"},
   };
-  def_space_rows(srna, ROWS(rows), 0x0f100000);
+  def_space_rows(srna, ROWS(rows), NOTIFY_SPACE | NDATA_SPACE_NODE_VIEW);
   def_space_pointer(srna, "id", "id", "ID", "ID", "Datablock whose nodes are being edited");
   def_space_pointer(srna, "id_from", "from", "ID", "ID From",
                     "Datablock from which the edited datablock is linked");
@@ -473,12 +474,12 @@ static void rna_def_space_node(QuorvixRNA *root)
                                                    {1, "WORLD", 0, "World", ""},
                                                    {2, "BRUSH", 0, "Brush", ""},
                                                    {0, nullptr, 0, nullptr, nullptr}};
-  def_space_enum(srna, "texture_type", "texfrom", texture_items, "Texture Type", 0x0f060000);
+  def_space_enum(srna, "texture_type", "texfrom", texture_items, "Texture Type", NOTIFY_SPACE | NDATA_SPACE_NODE);
   static const EnumPropertyItem tree_items[] = {{0, "MATERIAL", 0, "Material", ""},
                                                 {2, "TEXTURE", 0, "Texture", ""},
                                                 {1, "COMPOSITING", 0, "Compositing", ""},
                                                 {0, nullptr, 0, nullptr, nullptr}};
-  def_space_enum(srna, "tree_type", "treetype", tree_items, "Tree Type", 0x0f060000);
+  def_space_enum(srna, "tree_type", "treetype", tree_items, "Tree Type", NOTIFY_SPACE | NDATA_SPACE_NODE);
 }
 
 static void rna_def_space_info_userpref(QuorvixRNA *root)

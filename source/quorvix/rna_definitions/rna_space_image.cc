@@ -1,5 +1,6 @@
 /* The image editor's space data ("SpaceImageEditor") and its UV-editing view of the same record
  * ("SpaceUVEditor"). The space is a child of its screen; callbacks take the screen's scene. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "image_types.h"
@@ -31,7 +32,7 @@
 static const int rna_sima_image_painting = 0x8;
 static const int rna_sima_normalized_coordinates = 0x200;
 static const int rna_sima_channel_mask = 0x7000;
-static const unsigned int rna_image_note = 0x0a000000;
+static const unsigned int rna_image_note = NOTIFY_IMAGE;
 
 static SpaceImage *rna_sima(PointerRNA *ptr)
 {
@@ -226,7 +227,7 @@ const EnumPropertyItem rna_sima_draw_channels_items[] = {
 
 #include "rna_space_intern.h"
 
-static const int rna_sima_note = 0x0f030000;
+static const int rna_sima_note = NOTIFY_SPACE | NDATA_SPACE_IMAGE;
 
 static void rna_def_space_image_pointers(StructRNA *srna)
 {

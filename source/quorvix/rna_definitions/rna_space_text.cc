@@ -1,6 +1,7 @@
 /* The text editor's space data ("SpaceTextEditor"), the console's ("SpaceConsole") with its
  * output and history lines ("ConsoleLine"), and the file browser's ("SpaceFileBrowser") with its
  * parameters ("FileSelectParams"). Spaces are children of their screen. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "space_editors_types.h"
@@ -85,7 +86,7 @@ static void rna_ConsoleLine_current_character_range(PointerRNA *ptr, int *min, i
 
 static void rna_def_space_text(QuorvixRNA *root)
 {
-  const int note = 0x0f0a0000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_TEXT;
   StructRNA *srna = def_space_struct(root, "SpaceTextEditor", "SpaceText", "Space Text Editor",
                                      "Text editor space data");
   static const SpaceRow rows[] = {
@@ -126,7 +127,7 @@ static void rna_def_space_text(QuorvixRNA *root)
 
 static void rna_def_console_line(QuorvixRNA *root)
 {
-  const int note = 0x0f010000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_CONSOLE;
   StructRNA *srna = RNA_def_struct(root, "ConsoleLine", nullptr);
   RNA_def_struct_sdna(srna, "ConsoleLine");
   RNA_def_struct_ui_text_set(srna, "Console Input", "Input line for the interactive console");
@@ -149,8 +150,8 @@ static void rna_def_console_line(QuorvixRNA *root)
 
 static void rna_def_space_console(QuorvixRNA *root)
 {
-  const int note = 0x0f010000;
-  const int reports = 0x0f020000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_CONSOLE;
+  const int reports = NOTIFY_SPACE | NDATA_SPACE_INFO;
   StructRNA *srna = def_space_struct(root, "SpaceConsole", "SpaceConsole", "Space Console",
                                      "Interactive python console");
   static const SpaceRow rows[] = {
@@ -202,7 +203,7 @@ static void rna_def_space_console(QuorvixRNA *root)
 
 static void rna_def_file_select_params(QuorvixRNA *root)
 {
-  const int note = 0x0f040000;
+  const int note = NOTIFY_SPACE | NDATA_SPACE_FILE_PARAMS;
   StructRNA *srna = RNA_def_struct(root, "FileSelectParams", nullptr);
   RNA_def_struct_sdna(srna, "FileSelectParams");
   RNA_def_struct_ui_text_set(srna, "File Select Parameters", "File Select Parameters");

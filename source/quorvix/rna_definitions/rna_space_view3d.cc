@@ -1,6 +1,7 @@
 /* The 3D view editor's space data ("SpaceView3D"), the view state of its main regions
  * ("RegionView3D") and its background images ("BackgroundImage"). The space is a child of its
  * screen; callbacks that need a scene take the screen's. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "scene_types.h"
@@ -220,7 +221,7 @@ const EnumPropertyItem rna_view3d_orientation_items[] = {
 
 #include "rna_space_intern.h"
 
-static const int rna_view3d_note = 0x0f080000;
+static const int rna_view3d_note = NOTIFY_SPACE | NDATA_SPACE_VIEW3D;
 
 static void rna_def_background_image(QuorvixRNA *root)
 {
@@ -303,7 +304,7 @@ static void rna_def_region_view3d(QuorvixRNA *root)
                                "rna_RegionView3D_view_location_set", nullptr);
   RNA_def_property_ui_range(prop, -10000, 10000, 10, 4);
   RNA_def_property_ui_text_set(prop, "View Location", "");
-  RNA_def_property_update(prop, 0x02000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_WINDOW, nullptr);
 
   prop = RNA_def_property(srna, "view_rotation", PROP_FLOAT, PROP_QUATERNION);
   RNA_def_property_float_sdna(prop, nullptr, "viewquat");

@@ -28,7 +28,7 @@
 #include <cstring>
 
 /* The screen is told that the editors' set of panels, menus or headers changed. */
-static const unsigned int rna_ui_types_changed = 0x03000001;
+static const unsigned int rna_ui_types_changed = NOTIFY_SCREEN | NOTIFY_ACTION_EDITED;
 
 static PanelType *rna_panel_type(PointerRNA *ptr)
 {

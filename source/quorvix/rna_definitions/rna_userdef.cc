@@ -80,7 +80,7 @@ static void rna_userdef_weight_color_update(Main *main, Scene *scene, PointerRNA
 static void rna_userdef_solid_light_update(Main * /*main*/, Scene * /*scene*/,
                                            PointerRNA * /*ptr*/)
 {
-  rna_notifier_add_global(0x0f081000u, nullptr);
+  rna_notifier_add_global(NOTIFY_SPACE | NDATA_SPACE_VIEW3D | NSUB_VIEW3D_REGION_DATA, nullptr);
   rna_notifier_add_global(NOTIFY_WINDOW, nullptr);
 }
 

@@ -1,6 +1,7 @@
 /* The window manager ("WindowManager"), its windows ("Window"), input events ("Event") and
  * operators ("Operator") as scripts see them; a script class derived from Operator becomes an
  * operator type. The operator records belong to the window manager, reached through its hooks. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "screen_types.h"
@@ -315,7 +316,7 @@ static int rna_WindowManager_invoke_popup(bContext *C, void *op, int width, int 
 }
 
 /* A screen switch is a request the window manager carries out when it handles the notifier. */
-static const unsigned int rna_window_screen_changed = 0x03010000;
+static const unsigned int rna_window_screen_changed = NOTIFY_SCREEN | NDATA_SCREEN_SET;
 
 static PointerRNA rna_Window_screen_get(PointerRNA *ptr)
 {
