@@ -6,7 +6,6 @@
 #include "qpy_intern.h"
 
 #include "RNA_access.h"
-#include "RNA_anim_services.h"
 
 #include "QKE_action.h"
 #include "QKE_animsys.h"

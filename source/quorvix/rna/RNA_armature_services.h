@@ -10,27 +10,6 @@ struct bContext;
 struct bPose;
 struct bPoseChannel;
 
-/* The animation kernel fills these at its install. */
-struct RNA_PoseHooks {
-  /* Each channel's constraint flags from its constraints. */
-  void (*pose_constraint_flags_refresh)(bPose *pose);
-  /* The rest rotation of a bone along direction with roll. */
-  void (*bone_roll_to_mat3)(const float direction[3], float roll, float out[3][3]);
-  /* Scale times rotation of the channel's values, location unless the bone is connected. */
-  void (*pose_channel_local_matrix)(const bPoseChannel *pchan, float out[4][4]);
-  /* Location, scale and rotation (in the channel's mode) taken apart from mat. */
-  void (*pose_channel_apply_matrix)(bPoseChannel *pchan, const float mat[4][4]);
-  /* The current solver's data of the pose freed; the solver's parameters rebuilt for the
-   * pose's iksolver (none for the legacy solver); the parameters handed to the solver. */
-  void (*ik_remove_pose_data)(bPose *pose);
-  void (*ik_parameters_init)(bPose *pose);
-  void (*ik_update_parameters)(bPose *pose);
-  /* The solver's cached state of the pose (kept between frames) dropped. */
-  void (*ik_clear_cache)(bPose *pose);
-};
-
-extern RNA_PoseHooks RNA_pose_hooks;
-
 /* The armature editors fill these at their install. */
 struct RNA_ArmatureEditHooks {
   /* Renames the bone (the edit bone in edit mode) to a unique name and everything naming it:

@@ -60,20 +60,6 @@ HOOK_TABLE_BEGIN(RNA_GLHooks, RNA_gl_hooks, "rna")
   HOOK_SLOT(tex_envi)
   HOOK_SLOT(tex_image_2d)
 HOOK_TABLE_END(RNA_gl_hooks)
-RNA_AnimHooks RNA_anim_hooks = {};
-
-HOOK_TABLE_BEGIN(RNA_AnimHooks, RNA_anim_hooks, "anim")
-HOOK_SLOT(animdata_ensure)
-HOOK_SLOT(animdata_rename_paths_all)
-HOOK_SLOT(action_create)
-HOOK_SLOT(rotation_mode_convert)
-HOOK_SLOT(constraint_active_get)
-HOOK_SLOT(constraint_make_active)
-HOOK_SLOT(constraint_add_to_object)
-HOOK_SLOT(constraint_remove_at)
-HOOK_SLOT(constraint_targets_have_armature)
-HOOK_SLOT(constraint_add_to_list)
-HOOK_TABLE_END(RNA_anim_hooks)
 
 static constexpr int RNA_NOTIFIER_RECORDS_MAX = 64;
 static RNANotifierRecord rna_notifier_records[RNA_NOTIFIER_RECORDS_MAX];

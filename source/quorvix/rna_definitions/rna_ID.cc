@@ -8,6 +8,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_services.h"
+#include "QKE_animsys.h"
 
 #include "QKE_id.h"
 #include "QKE_idprop.h"
@@ -88,7 +89,7 @@ static void rna_ID_user_clear(ID *id)
 
 static AnimData *rna_ID_animation_data_create(ID *id)
 {
-  return RNA_anim_hooks.animdata_ensure ? RNA_anim_hooks.animdata_ensure(id) : nullptr;
+  return QKE_animdata_ensure(id);
 }
 
 static void rna_ID_animation_data_clear(ID *id)

@@ -8,7 +8,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_anim_services.h"
+#include "QKE_action.h"
+#include "QKE_fcurve.h"
 #include "rna_fcurve_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -70,9 +71,7 @@ static PointerRNA rna_ActionGroup_channels_get(CollectionIterator *iter)
 static void rna_Action_get_frame_range(bAction *act, int frame_range[2])
 {
   float start = 0.0f, end = 1.0f;
-  if (RNA_anim_curve_hooks.action_key_range) {
-    RNA_anim_curve_hooks.action_key_range(act, &start, &end, 1);
-  }
+  QKE_action_key_range(act, &start, &end, 1);
   if (end <= start) {
     end = start + 1.0f;
   }
@@ -110,11 +109,11 @@ static FCurve *rna_Action_fcurve_new(bAction *act, ReportList *reports, const ch
   if (group && group[0]) {
     bActionGroup *agrp = static_cast<bActionGroup *>(
         QVI_list_find_name_at(&act->groups, group, offsetof(bActionGroup, name)));
-    if (!agrp && RNA_anim_curve_hooks.action_group_create) {
-      agrp = RNA_anim_curve_hooks.action_group_create(act, group);
+    if (!agrp) {
+      agrp = QKE_action_group_create(act, group);
     }
-    if (agrp && RNA_anim_curve_hooks.action_group_insert_fcurve) {
-      RNA_anim_curve_hooks.action_group_insert_fcurve(act, agrp, fcu);
+    if (agrp) {
+      QKE_action_group_insert_fcurve(act, agrp, fcu);
       return fcu;
     }
   }
@@ -124,9 +123,7 @@ static FCurve *rna_Action_fcurve_new(bAction *act, ReportList *reports, const ch
 
 static void rna_action_fcurve_free(FCurve *fcu)
 {
-  if (RNA_anim_curve_hooks.fcurve_destroy) {
-    RNA_anim_curve_hooks.fcurve_destroy(fcu);
-  }
+  QKE_fcurve_destroy(fcu);
 }
 
 static void rna_Action_fcurve_remove(bAction *act, ReportList *reports, void *data)
@@ -144,7 +141,7 @@ static void rna_Action_fcurve_remove(bAction *act, ReportList *reports, void *da
                                     act->id.name + 2);
       return;
     }
-    RNA_anim_curve_hooks.action_group_remove_fcurve(act, fcu);
+    QKE_action_group_remove_fcurve(act, fcu);
     rna_action_fcurve_free(fcu);
     return;
   }
@@ -159,9 +156,7 @@ static void rna_Action_fcurve_remove(bAction *act, ReportList *reports, void *da
 
 static bActionGroup *rna_Action_groups_add(bAction *act, const char *name)
 {
-  return RNA_anim_curve_hooks.action_group_create
-             ? RNA_anim_curve_hooks.action_group_create(act, name ? name : "")
-             : nullptr;
+  return QKE_action_group_create(act, name ? name : "");
 }
 
 static void rna_Action_groups_remove(bAction *act, ReportList *reports, void *data)
@@ -176,7 +171,7 @@ static void rna_Action_groups_remove(bAction *act, ReportList *reports, void *da
   FCurve *fcu = static_cast<FCurve *>(agrp->channels.first);
   while (fcu && fcu->grp == agrp) {
     FCurve *next = fcu->next;
-    RNA_anim_curve_hooks.action_group_remove_fcurve(act, fcu);
+    QKE_action_group_remove_fcurve(act, fcu);
     QVI_list_push_back(&act->curves, fcu);
     fcu = next;
   }

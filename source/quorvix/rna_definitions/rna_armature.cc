@@ -11,6 +11,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_armature_services.h"
+#include "QKE_armature.h"
 #include "notifier_codes.h"
 #include "rna_services.h"
 
@@ -451,9 +452,7 @@ static void rna_EditBone_matrix_get(PointerRNA *ptr, float *values)
   const EditBone *ebone = static_cast<EditBone *>(ptr->data);
   float delta[3], rot[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   QVI_v3_sub(delta, ebone->tail, ebone->head);
-  if (RNA_pose_hooks.bone_roll_to_mat3) {
-    RNA_pose_hooks.bone_roll_to_mat3(delta, ebone->roll, rot);
-  }
+  QKE_bone_axis_roll_to_mat3(delta, ebone->roll, rot);
   float mat[4][4] = {};
   for (int i = 0; i < 3; i++) {
     QVI_v3_copy(mat[i], rot[i]);

@@ -13,6 +13,9 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_armature_services.h"
+#include "QKE_animsys.h"
+#include "QKE_armature.h"
+#include "QKE_constraint.h"
 #include "RNA_services.h"
 #include "rna_services.h"
 
@@ -145,16 +148,14 @@ static void rna_Constraint_name_set(PointerRNA *ptr, const char *value)
                                 int(sizeof(con->name)));
     }
   }
-  if (RNA_anim_hooks.animdata_rename_paths_all) {
-    RNA_anim_hooks.animdata_rename_paths_all("constraints", old_name, con->name);
-  }
+  QKE_animdata_rename_paths_all("constraints", old_name, con->name);
 }
 
 static void rna_Constraint_update(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   if (Object *ob = rna_constraint_owner(ptr)) {
-    if (ob->pose && RNA_pose_hooks.pose_constraint_flags_refresh) {
-      RNA_pose_hooks.pose_constraint_flags_refresh(ob->pose);
+    if (ob->pose) {
+      QKE_pose_constraint_flags_refresh(ob->pose);
     }
     if (RNA_service_hooks.object_constraints_validate) {
       RNA_service_hooks.object_constraints_validate(ob);
@@ -211,9 +212,7 @@ static EnumPropertyItem *rna_Constraint_target_space_itemf(bContext * /*C*/, Poi
                                                            int *free)
 {
   *free = 0;
-  const bool bones = RNA_anim_hooks.constraint_targets_have_armature &&
-                     RNA_anim_hooks.constraint_targets_have_armature(
-                         static_cast<bConstraint *>(ptr->data));
+  const bool bones = QKE_constraint_targets_have_armature(static_cast<bConstraint *>(ptr->data));
   return const_cast<EnumPropertyItem *>(bones ? rna_constraint_space_bone_items
                                               : rna_constraint_space_object_items);
 }

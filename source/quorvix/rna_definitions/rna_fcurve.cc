@@ -28,7 +28,8 @@ const EnumPropertyItem rna_fmodifier_type_items[] = {
 #ifdef RNA_RUNTIME
 
 #include "QKE_fcurve.h"
-#include "RNA_anim_services.h"
+#include "QKE_action.h"
+#include "QKE_animsys.h"
 #include "rna_services.h"
 
 #include "MEM_guardedalloc.h"
@@ -102,8 +103,7 @@ static void rna_DriverTarget_data_path_set(PointerRNA *ptr, const char *value)
 
 AnimData *rna_anim_data_of(ID *id)
 {
-  return (id && RNA_anim_curve_hooks.animdata_of_id) ? RNA_anim_curve_hooks.animdata_of_id(id)
-                                                       : nullptr;
+  return id ? QKE_animdata_of_id(id) : nullptr;
 }
 
 /* FCurve.group. */
@@ -129,9 +129,9 @@ static void rna_FCurve_group_set(PointerRNA *ptr, PointerRNA value)
   if (QVI_list_index_of(&act->curves, fcu) < 0) {
     return;
   }
-  RNA_anim_curve_hooks.action_group_remove_fcurve(act, fcu);
+  QKE_action_group_remove_fcurve(act, fcu);
   if (agrp) {
-    RNA_anim_curve_hooks.action_group_insert_fcurve(act, agrp, fcu);
+    QKE_action_group_insert_fcurve(act, agrp, fcu);
   }
   else {
     QVI_list_push_back(&act->curves, fcu);
@@ -262,9 +262,7 @@ static void rna_DriverVariable_update_name(Main *main, Scene *scene, PointerRNA 
 
 static void rna_DriverVariable_type_set(PointerRNA *ptr, int value)
 {
-  if (RNA_anim_curve_hooks.driver_variable_set_type) {
-    RNA_anim_curve_hooks.driver_variable_set_type(static_cast<DriverVar *>(ptr->data), value);
-  }
+  QKE_driver_variable_set_type(static_cast<DriverVar *>(ptr->data), value);
 }
 
 static int rna_DriverTarget_targets_length(PointerRNA *ptr)
@@ -378,17 +376,14 @@ static void rna_FCurve_active_modifier_set(PointerRNA *ptr, PointerRNA value)
 
 static float rna_FCurve_evaluate(FCurve *fcu, float frame)
 {
-  return RNA_anim_curve_hooks.fcurve_value_at ? RNA_anim_curve_hooks.fcurve_value_at(fcu, frame)
-                                              : 0.0f;
+  return QKE_fcurve_value_at(fcu, frame);
 }
 
 static void rna_FCurve_range(FCurve *fcu, float range[2])
 {
   range[0] = 0.0f;
   range[1] = 1.0f;
-  if (RNA_anim_curve_hooks.fcurve_key_range) {
-    RNA_anim_curve_hooks.fcurve_key_range(fcu, &range[0], &range[1]);
-  }
+  QKE_fcurve_key_range(fcu, &range[0], &range[1]);
 }
 
 static BezTriple *rna_FCurve_keyframe_points_add(FCurve *fcu, float frame, float value, int replace,
@@ -425,33 +420,27 @@ static void rna_FCurve_keyframe_points_remove(FCurve *fcu, ReportList *reports, 
 
 static FModifier *rna_FCurve_modifiers_new(FCurve *fcu, int type)
 {
-  return RNA_anim_curve_hooks.fmodifier_append
-             ? RNA_anim_curve_hooks.fmodifier_append(&fcu->modifiers, type)
-             : nullptr;
+  return QKE_fmodifier_append(&fcu->modifiers, type);
 }
 
 static int rna_FCurve_modifiers_remove(FCurve *fcu, int index)
 {
   FModifier *fcm = static_cast<FModifier *>(QVI_list_link_at(&fcu->modifiers, index));
-  return (fcm && RNA_anim_curve_hooks.fmodifier_remove &&
-          RNA_anim_curve_hooks.fmodifier_remove(&fcu->modifiers, fcm))
+  return (fcm && remove_fmodifier(&fcu->modifiers, fcm))
              ? 1
              : 0;
 }
 
 static DriverVar *rna_Driver_variables_new(ChannelDriver *driver)
 {
-  return RNA_anim_curve_hooks.driver_append_variable
-             ? RNA_anim_curve_hooks.driver_append_variable(driver)
-             : nullptr;
+  return QKE_driver_append_variable(driver);
 }
 
 static void rna_Driver_variables_remove(ChannelDriver *driver, void *var)
 {
   DriverVar *dvar = static_cast<DriverVar *>(var);
-  if (dvar && QVI_list_index_of(&driver->variables, dvar) >= 0 &&
-      RNA_anim_curve_hooks.driver_remove_variable) {
-    RNA_anim_curve_hooks.driver_remove_variable(driver, dvar);
+  if (dvar && QVI_list_index_of(&driver->variables, dvar) >= 0) {
+    QKE_driver_remove_variable(driver, dvar);
   }
 }
 

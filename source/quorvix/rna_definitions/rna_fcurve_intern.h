@@ -1,7 +1,6 @@
 /* Key insertion into one curve, shared by the curve and action definitions. */
 #pragma once
 
-#include "RNA_anim_services.h"
 
 struct AnimData;
 struct EnumPropertyItem;

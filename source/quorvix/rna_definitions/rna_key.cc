@@ -9,6 +9,7 @@
 #ifdef RNA_RUNTIME
 
 #include "rna_services.h"
+#include "QKE_animsys.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
@@ -67,9 +68,7 @@ static void rna_ShapeKey_name_set(PointerRNA *ptr, const char *value)
   }
   QVI_list_make_unique_name(&key->block, kb, "Key", '.', offsetof(KeyBlock, name),
                             sizeof(kb->name));
-  if (RNA_anim_hooks.animdata_rename_paths_all) {
-    RNA_anim_hooks.animdata_rename_paths_all("keys", oldname, kb->name);
-  }
+  QKE_animdata_rename_paths_all("keys", oldname, kb->name);
 }
 
 static void rna_ShapeKey_value_set(PointerRNA *ptr, float value)

@@ -8,7 +8,7 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_anim_services.h"
+#include "QKE_animsys.h"
 #include "RNA_armature_services.h"
 #include "RNA_keyingset_info.h"
 
@@ -280,12 +280,9 @@ static KS_Path *rna_KeyingSet_paths_add(KeyingSet *ks, ReportList *reports, ID *
     return nullptr;
   }
   KS_Path *ksp = nullptr;
-  if (RNA_anim_curve_hooks.keyingset_append_path) {
-    const bool whole = index == -1;
-    ksp = RNA_anim_curve_hooks.keyingset_append_path(ks, id, group_name, rna_path,
-                                                     whole ? 0 : index, whole ? 0x1 : 0,
-                                                     static_cast<short>(group_method));
-  }
+  const bool whole = index == -1;
+  ksp = QKE_keyingset_append_path(ks, id, group_name, rna_path, whole ? 0 : index, whole ? 0x1 : 0,
+                                  static_cast<short>(group_method));
   ks->active_path = rna_keyingset_path_count(ks);
   return ksp;
 }
@@ -296,7 +293,7 @@ static void rna_KeyingSet_paths_remove(KeyingSet *ks, ReportList *reports, KS_Pa
     QKE_report_list_add(reports, RPT_ERROR, "Keying Set Path could not be removed.");
     return;
   }
-  RNA_anim_curve_hooks.keyingset_remove_path(ks, ksp);
+  QKE_keyingset_remove_path(ks, ksp);
   ks->active_path = 0;
 }
 
@@ -306,8 +303,8 @@ static void rna_KeyingSet_paths_clear(KeyingSet *ks, ReportList *reports)
     QKE_report_list_add(reports, RPT_ERROR, "Keying Set Paths could not be removed.");
     return;
   }
-  while (ks->paths.first && RNA_anim_curve_hooks.keyingset_remove_path) {
-    RNA_anim_curve_hooks.keyingset_remove_path(ks, static_cast<KS_Path *>(ks->paths.first));
+  while (ks->paths.first) {
+    QKE_keyingset_remove_path(ks, static_cast<KS_Path *>(ks->paths.first));
   }
   ks->active_path = 0;
 }

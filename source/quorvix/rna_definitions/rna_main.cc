@@ -44,6 +44,7 @@ const EnumPropertyItem rna_id_type_items[] = {
 #ifdef RNA_RUNTIME
 
 #include "RNA_services.h"
+#include "QKE_action.h"
 
 #include "QKE_brush.h"
 #include "QKE_curve.h"
@@ -236,9 +237,7 @@ template <typename T> static T *rna_main_unused(T *block)
 
 static bAction *rna_Main_actions_new(void * /*main*/, const char *name)
 {
-  bAction *act = RNA_anim_hooks.action_create
-                     ? rna_main_unused(RNA_anim_hooks.action_create(name))
-                     : nullptr;
+  bAction *act = rna_main_unused(QKE_action_create(name));
   if (act) {
     act->id.flag &= ~ID_FLAG_FAKEUSER;
   }

@@ -13,6 +13,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_physics_services.h"
+#include "QKE_animsys.h"
 #include "RNA_services.h"
 #include "rna_services.h"
 
@@ -127,9 +128,7 @@ static void rna_Modifier_name_set(PointerRNA *ptr, const char *value)
   if (Object *ob = rna_modifier_owner(ptr)) {
     QKE_modifier_make_name_unique(&ob->modifiers, md);
   }
-  if (RNA_anim_hooks.animdata_rename_paths_all) {
-    RNA_anim_hooks.animdata_rename_paths_all("modifiers", old_name, md->name);
-  }
+  QKE_animdata_rename_paths_all("modifiers", old_name, md->name);
 }
 
 static void rna_Modifier_update(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)

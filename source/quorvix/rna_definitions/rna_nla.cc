@@ -30,7 +30,7 @@ const EnumPropertyItem rna_nla_extend_items[] = {
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_anim_services.h"
+#include "QKE_nla_strips.h"
 
 #include "QKE_id.h"
 #include "QVI_string.h"
@@ -64,34 +64,28 @@ static void rna_NlaStrip_name_set(PointerRNA *ptr, const char *value)
 {
   NlaStrip *strip = static_cast<NlaStrip *>(ptr->data);
   QVI_str_copy_bounded(strip->name, value, sizeof(strip->name));
-  if (ptr->owner_id && RNA_anim_curve_hooks.nlastrip_make_name_unique) {
+  if (ptr->owner_id) {
     AnimData *adt = rna_anim_data_of(ptr->owner_id);
     if (adt) {
-      RNA_anim_curve_hooks.nlastrip_make_name_unique(adt, strip);
+      QKE_nlastrip_make_name_unique(adt, strip);
     }
   }
 }
 
 static void rna_NlaStrip_frame_start_set(PointerRNA *ptr, float value)
 {
-  if (RNA_anim_curve_hooks.nlastrip_start_set) {
-    RNA_anim_curve_hooks.nlastrip_start_set(ptr, value);
-  }
+  rna_NlaStrip_start_frame_set(ptr, value);
 }
 
 static void rna_NlaStrip_frame_end_set(PointerRNA *ptr, float value)
 {
-  if (RNA_anim_curve_hooks.nlastrip_end_set) {
-    RNA_anim_curve_hooks.nlastrip_end_set(ptr, value);
-  }
+  rna_NlaStrip_end_frame_set(ptr, value);
 }
 
 static void rna_NlaStrip_meta_update(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   NlaStrip *strip = static_cast<NlaStrip *>(ptr->data);
-  if (RNA_anim_curve_hooks.nlameta_fit_children) {
-    RNA_anim_curve_hooks.nlameta_fit_children(strip);
-  }
+  QKE_nlameta_fit_children(strip);
 }
 
 /* A clip's end follows its start, scale, repeat and action range. */
@@ -180,9 +174,7 @@ static void rna_NlaStrip_action_set(PointerRNA *ptr, PointerRNA value)
     NlaStrip *strip = static_cast<NlaStrip *>(ptr->data);                                      \
     if (value) {                                                                               \
       strip->flag |= (bit);                                                                    \
-      if (RNA_anim_curve_hooks.nlastrip_ensure_control_curves) {                               \
-        RNA_anim_curve_hooks.nlastrip_ensure_control_curves(strip);                            \
-      }                                                                                        \
+      QKE_nlastrip_ensure_control_curves(strip);                                               \
     }                                                                                          \
     else {                                                                                     \
       strip->flag &= ~(bit);                                                                   \

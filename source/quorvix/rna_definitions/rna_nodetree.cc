@@ -124,6 +124,7 @@ const RNANodeStructInfo rna_node_structs[] = {
 #ifdef RNA_RUNTIME
 
 #include "RNA_node_services.h"
+#include "QKE_animsys.h"
 #include "RNA_services.h"
 #include "rna_services.h"
 
@@ -253,8 +254,8 @@ static void rna_Node_name_update(Main *main, Scene *scene, PointerRNA *ptr)
                               int(sizeof(node->name)));
   }
   node->flag |= RNA_NODE_CUSTOM_NAME;
-  if (rna_node_previous_name.node == node && RNA_anim_hooks.animdata_rename_paths_all) {
-    RNA_anim_hooks.animdata_rename_paths_all("nodes", rna_node_previous_name.name, node->name);
+  if (rna_node_previous_name.node == node) {
+    QKE_animdata_rename_paths_all("nodes", rna_node_previous_name.name, node->name);
   }
   rna_node_previous_name.node = nullptr;
   rna_Node_update(main, scene, ptr);

@@ -11,6 +11,7 @@
 #ifdef RNA_RUNTIME
 
 #include "rna_object_api.h"
+#include "QKE_armature.h"
 
 #include "QKE_base_select.h"
 #include "QKE_curve.h"
@@ -231,10 +232,8 @@ static void rna_Object_rotation_axis_angle_set(PointerRNA *ptr, const float *val
 static void rna_Object_rotation_mode_set(PointerRNA *ptr, int value)
 {
   Object *ob = rna_object(ptr);
-  if (RNA_anim_hooks.rotation_mode_convert) {
-    RNA_anim_hooks.rotation_mode_convert(ob->quat, ob->rot, ob->rotAxis, &ob->rotAngle,
-                                         ob->rotmode, static_cast<short>(value));
-  }
+  QKE_rotation_mode_convert(ob->quat, ob->rot, ob->rotAxis, &ob->rotAngle, ob->rotmode,
+                            static_cast<short>(value));
   ob->rotmode = static_cast<short>(value);
 }
 

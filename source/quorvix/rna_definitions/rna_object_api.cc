@@ -15,6 +15,7 @@
 #ifdef RNA_RUNTIME
 
 #include "QKE_base_select.h"
+#include "QKE_constraint.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_bvhutils.h"
 #include "QKE_context.h"
@@ -417,37 +418,28 @@ static int rna_MaterialSlot_name_length(PointerRNA *ptr)
 static PointerRNA rna_ObjectConstraints_active_get(PointerRNA *ptr)
 {
   Object *ob = static_cast<Object *>(ptr->data);
-  bConstraint *con = RNA_anim_hooks.constraint_active_get
-                         ? RNA_anim_hooks.constraint_active_get(&ob->constraints)
-                         : nullptr;
+  bConstraint *con = QKE_constraint_active_get(&ob->constraints);
   return rna_pointer_derive_child(ptr, RNA_struct_find("Constraint"), con);
 }
 
 static void rna_ObjectConstraints_active_set(PointerRNA *ptr, PointerRNA value)
 {
   Object *ob = static_cast<Object *>(ptr->data);
-  if (RNA_anim_hooks.constraint_make_active) {
-    RNA_anim_hooks.constraint_make_active(&ob->constraints,
-                                          static_cast<bConstraint *>(value.data));
-  }
+  QKE_constraint_make_active(&ob->constraints, static_cast<bConstraint *>(value.data));
 }
 
 static bConstraint *rna_ObjectConstraints_new(Object *ob, int type)
 {
-  if (!RNA_anim_hooks.constraint_add_to_object) {
-    return nullptr;
-  }
   rna_notifier_add_global(NOTIFY_OBJECT | NDATA_CONSTRAINT | NOTIFY_ACTION_ADDED, ob);
-  return RNA_anim_hooks.constraint_add_to_object(ob, nullptr, static_cast<short>(type));
+  return QKE_constraint_add_to_object(ob, nullptr, static_cast<short>(type));
 }
 
 static int rna_ObjectConstraints_remove(Object *ob, int index)
 {
-  if (!RNA_anim_hooks.constraint_remove_at || !RNA_anim_hooks.constraint_make_active ||
-      !RNA_anim_hooks.constraint_remove_at(&ob->constraints, index)) {
+  if (!QKE_constraint_remove_at(&ob->constraints, index)) {
     return 0;
   }
-  RNA_anim_hooks.constraint_make_active(&ob->constraints, nullptr);
+  QKE_constraint_make_active(&ob->constraints, nullptr);
   rna_notifier_add_global(NOTIFY_OBJECT | NDATA_CONSTRAINT, ob);
   return 1;
 }

@@ -12,6 +12,10 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_armature_services.h"
+#include "QKE_action.h"
+#include "QKE_armature.h"
+#include "QKE_constraint.h"
+#include "QKE_ik.h"
 #include "RNA_services.h"
 #include "rna_services.h"
 
@@ -109,17 +113,15 @@ static void rna_PoseBone_ik_update(Main *main, Scene *scene, PointerRNA *ptr)
 {
   rna_Pose_update(main, scene, ptr);
   Object *ob = rna_pose_owner(ptr);
-  if (ob && ob->pose && RNA_pose_hooks.ik_clear_cache) {
-    RNA_pose_hooks.ik_clear_cache(ob->pose);
+  if (ob && ob->pose) {
+    QKE_ik_clear_cache(ob->pose);
   }
 }
 
 static void rna_PoseBone_matrix_local_get(PointerRNA *ptr, float *values)
 {
   float mat[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  if (RNA_pose_hooks.pose_channel_local_matrix) {
-    RNA_pose_hooks.pose_channel_local_matrix(static_cast<bPoseChannel *>(ptr->data), mat);
-  }
+  QKE_pose_channel_local_matrix(static_cast<bPoseChannel *>(ptr->data), mat);
   memcpy(values, mat, sizeof(mat));
 }
 
@@ -127,9 +129,7 @@ static void rna_PoseBone_matrix_local_set(PointerRNA *ptr, const float *values)
 {
   float mat[4][4];
   memcpy(mat, values, sizeof(mat));
-  if (RNA_pose_hooks.pose_channel_apply_matrix) {
-    RNA_pose_hooks.pose_channel_apply_matrix(static_cast<bPoseChannel *>(ptr->data), mat);
-  }
+  QKE_pose_channel_apply_matrix(static_cast<bPoseChannel *>(ptr->data), mat);
 }
 
 static bPoseChannel *rna_pose_channel_named(bPose *pose, const char *name)
@@ -176,10 +176,8 @@ static int rna_PoseBone_has_ik_get(PointerRNA *ptr)
 static void rna_PoseBone_rotation_mode_set(PointerRNA *ptr, int value)
 {
   bPoseChannel *pchan = static_cast<bPoseChannel *>(ptr->data);
-  if (RNA_anim_hooks.rotation_mode_convert) {
-    RNA_anim_hooks.rotation_mode_convert(pchan->quat, pchan->eul, pchan->rotAxis,
-                                         &pchan->rotAngle, pchan->rotmode, short(value));
-  }
+  QKE_rotation_mode_convert(pchan->quat, pchan->eul, pchan->rotAxis, &pchan->rotAngle,
+                            pchan->rotmode, short(value));
   pchan->rotmode = short(value);
 }
 
@@ -265,38 +263,29 @@ static void rna_PoseBone_bone_group_index_range(PointerRNA *ptr, int *min, int *
 static PointerRNA rna_PoseBoneConstraints_active_get(PointerRNA *ptr)
 {
   bPoseChannel *pchan = static_cast<bPoseChannel *>(ptr->data);
-  bConstraint *con = RNA_anim_hooks.constraint_active_get
-                         ? RNA_anim_hooks.constraint_active_get(&pchan->constraints)
-                         : nullptr;
+  bConstraint *con = QKE_constraint_active_get(&pchan->constraints);
   return rna_pointer_derive_child(ptr, &RNA_Constraint, con);
 }
 
 static void rna_PoseBoneConstraints_active_set(PointerRNA *ptr, PointerRNA value)
 {
   bPoseChannel *pchan = static_cast<bPoseChannel *>(ptr->data);
-  if (RNA_anim_hooks.constraint_make_active) {
-    RNA_anim_hooks.constraint_make_active(&pchan->constraints,
-                                          static_cast<bConstraint *>(value.data));
-  }
+  QKE_constraint_make_active(&pchan->constraints, static_cast<bConstraint *>(value.data));
 }
 
 static bConstraint *rna_PoseBoneConstraints_new(bPoseChannel *pchan, int type)
 {
-  if (!RNA_anim_hooks.constraint_add_to_list || !RNA_anim_hooks.constraint_make_active) {
-    return nullptr;
-  }
-  bConstraint *con = RNA_anim_hooks.constraint_add_to_list(&pchan->constraints, nullptr,
-                                                           static_cast<short>(type));
+  bConstraint *con = QKE_constraint_add_to_list(&pchan->constraints, nullptr,
+                                                static_cast<short>(type));
   if (con) {
-    RNA_anim_hooks.constraint_make_active(&pchan->constraints, con);
+    QKE_constraint_make_active(&pchan->constraints, con);
   }
   return con;
 }
 
 static int rna_PoseBoneConstraints_remove(bPoseChannel *pchan, int index)
 {
-  return RNA_anim_hooks.constraint_remove_at &&
-                 RNA_anim_hooks.constraint_remove_at(&pchan->constraints, index)
+  return QKE_constraint_remove_at(&pchan->constraints, index)
              ? 1
              : 0;
 }
@@ -380,13 +369,9 @@ static void rna_Pose_ik_solver_set(PointerRNA *ptr, int value)
   if (pose->iksolver == value) {
     return;
   }
-  if (RNA_pose_hooks.ik_remove_pose_data) {
-    RNA_pose_hooks.ik_remove_pose_data(pose);
-  }
+  QKE_ik_remove_pose_data(pose);
   pose->iksolver = value;
-  if (RNA_pose_hooks.ik_parameters_init) {
-    RNA_pose_hooks.ik_parameters_init(pose);
-  }
+  QKE_pose_ik_parameters_init(pose);
 }
 
 static void rna_Pose_ik_solver_update(Main * /*main*/, Scene *scene, PointerRNA *ptr)
@@ -396,9 +381,7 @@ static void rna_Pose_ik_solver_update(Main * /*main*/, Scene *scene, PointerRNA 
   if (scene) {
     DAG_sort_scene_bases(scene);
   }
-  if (RNA_pose_hooks.pose_constraint_flags_refresh) {
-    RNA_pose_hooks.pose_constraint_flags_refresh(pose);
-  }
+  QKE_pose_constraint_flags_refresh(pose);
   if (ptr->owner_id && QKE_id_code(ptr->owner_id) == ID_OB &&
       RNA_service_hooks.object_constraints_validate) {
     RNA_service_hooks.object_constraints_validate(reinterpret_cast<Object *>(ptr->owner_id));
@@ -417,8 +400,8 @@ static void rna_Taskspace_update(Main * /*main*/, Scene * /*scene*/, PointerRNA 
   ts->feedback = ts->feedback < 0.01f ? 0.01f : (ts->feedback > 100.0f ? 100.0f : ts->feedback);
   ts->maxvel = ts->maxvel < 0.01f ? 0.01f : (ts->maxvel > 100.0f ? 100.0f : ts->maxvel);
   Object *ob = rna_pose_owner(ptr);
-  if (ob && ob->pose && RNA_pose_hooks.ik_update_parameters) {
-    RNA_pose_hooks.ik_update_parameters(ob->pose);
+  if (ob && ob->pose) {
+    QKE_ik_update_parameters(ob->pose);
   }
   if (ptr->owner_id) {
     DAG_tag_id_and_flush(ptr->owner_id, 2);

@@ -13,6 +13,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_services.h"
+#include "QKE_animsys.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -125,10 +126,7 @@ static void rna_Sequence_name_set(PointerRNA *ptr, const char *value)
   if (scene && scene->ed) {
     seq_unique_name(&scene->ed->seqbase, seq);
   }
-  if (RNA_anim_hooks.animdata_rename_paths_all) {
-    RNA_anim_hooks.animdata_rename_paths_all("sequence_editor.sequences_all", old_name,
-                                             seq->name + 2);
-  }
+  QKE_animdata_rename_paths_all("sequence_editor.sequences_all", old_name, seq->name + 2);
 }
 
 static void rna_Sequence_frame_start_set(PointerRNA *ptr, int value)

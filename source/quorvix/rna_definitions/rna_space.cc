@@ -11,6 +11,7 @@
 #ifdef RNA_RUNTIME
 
 #include "rna_services.h"
+#include "QKE_animsys.h"
 
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
@@ -139,10 +140,10 @@ static void rna_SpaceDopeSheetEditor_action_update(Main * /*main*/, Scene *scene
                                                    PointerRNA *ptr)
 {
   Object *ob = scene && scene->basact ? scene->basact->object : nullptr;
-  if (!ob || !RNA_anim_hooks.animdata_ensure) {
+  if (!ob) {
     return;
   }
-  AnimData *adt = RNA_anim_hooks.animdata_ensure(&ob->id);
+  AnimData *adt = QKE_animdata_ensure(&ob->id);
   if (!adt) {
     return;
   }

@@ -2,6 +2,7 @@
  * channel list with the animation paths following, the space lists offered by owner, and the
  * settings whose range or reading depends on the record. */
 #include "rna_data_fixture.h"
+#include "QKE_animsys.h"
 #include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
@@ -118,7 +119,7 @@ TEST_F(RNAConstraintTest, RenameIsUniqueInItsListAndCurvesFollow)
 
   /* The object's own list is another list: the same name stays; its curve follows. */
   bAction *act = QKE_action_create("Act");
-  AnimData *adt = RNA_anim_hooks.animdata_ensure(&ob->id);
+  AnimData *adt = QKE_animdata_ensure(&ob->id);
   adt->action = act;
   act->id.us++;
   FCurve *fcu = MEM_calloc_struct<FCurve>("FCurve");

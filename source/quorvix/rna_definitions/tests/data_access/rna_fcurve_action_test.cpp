@@ -51,7 +51,7 @@ protected:
     QKE_userdef.ipo_new = 2;
     ob = QKE_object_create_bare(OB_EMPTY, "Owner");
     act = QKE_action_create("Act");
-    adt = RNA_anim_hooks.animdata_ensure(&ob->id);
+    adt = QKE_animdata_ensure(&ob->id);
     ASSERT_NE(adt, nullptr);
     adt->action = act;
     act->id.us++;

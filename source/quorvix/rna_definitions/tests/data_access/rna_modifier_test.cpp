@@ -2,6 +2,7 @@
  * and curve paths, the validated object pointers and names, the clamped and ranged settings, the
  * projector slots and the updates with their notifiers. */
 #include "rna_data_fixture.h"
+#include "QKE_animsys.h"
 #include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
@@ -191,7 +192,7 @@ TEST_F(RNAModifierTest, RenameIsUniqueAndCurvesFollow)
   add(MODIFIER_TYPE_ARRAY, "Taken");
   ModifierData *md = add(MODIFIER_TYPE_MIRROR, "Old");
   bAction *act = QKE_action_create("Act");
-  AnimData *adt = RNA_anim_hooks.animdata_ensure(&ob->id);
+  AnimData *adt = QKE_animdata_ensure(&ob->id);
   adt->action = act;
   act->id.us++;
   FCurve *fcu = MEM_calloc_struct<FCurve>("FCurve");

@@ -2,6 +2,7 @@
  * as offsets or still frames, unique names with their curves, the depth-first strip list, the
  * refine rule, strip elements by frame and the update's calls into the sequencer. */
 #include "rna_sequencer_fixture.h"
+#include "QKE_animsys.h"
 #include "rna_struct_lookup.h"
 
 #include "RNA_services.h"
@@ -124,7 +125,7 @@ TEST_F(RNASequencerTest, ClashingNameGainsACounterAndItsCurvesFollow)
   Sequence *b = add(SEQ_TYPE_IMAGE, "B", 4, 1, 10, 10);
 
   bAction *act = QKE_action_create("SceneAction");
-  AnimData *adt = RNA_anim_hooks.animdata_ensure(&scene->id);
+  AnimData *adt = QKE_animdata_ensure(&scene->id);
   ASSERT_NE(adt, nullptr);
   adt->action = act;
   act->id.us++;
