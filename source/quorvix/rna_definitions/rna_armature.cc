@@ -11,6 +11,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_armature_services.h"
+#include "ED_armature.h"
 #include "QKE_armature.h"
 #include "notifier_codes.h"
 #include "rna_services.h"
@@ -190,11 +191,11 @@ static PointerRNA rna_Armature_edit_bones_get(CollectionIterator *iter)
 static void rna_bone_rename(PointerRNA *ptr, char *name, size_t size, const char *value)
 {
   ID *owner = ptr->owner_id;
-  if (owner && QKE_id_code(owner) == ID_AR && RNA_armature_edit_hooks.bone_rename) {
+  if (owner && QKE_id_code(owner) == ID_AR) {
     char old_name[32], new_name[32];
     QVI_str_copy_bounded(old_name, name, sizeof(old_name));
     QVI_str_copy_bounded(new_name, value, sizeof(new_name));
-    RNA_armature_edit_hooks.bone_rename(reinterpret_cast<bArmature *>(owner), old_name, new_name);
+    ED_armature_bone_rename(reinterpret_cast<bArmature *>(owner), old_name, new_name);
     return;
   }
   QVI_str_copy_bounded(name, value, size);
@@ -268,9 +269,7 @@ static void *rna_Armature_edit_bone_new(bArmature *arm, ReportList *reports, con
                                   arm->id.name + 2);
     return nullptr;
   }
-  return RNA_armature_edit_hooks.editbone_add
-             ? RNA_armature_edit_hooks.editbone_add(arm, name ? name : "")
-             : nullptr;
+  return ED_armature_editbone_add(arm, name ? name : "");
 }
 
 static void rna_Armature_edit_bone_remove(bArmature *arm, ReportList *reports, void *data)
@@ -282,9 +281,8 @@ static void rna_Armature_edit_bone_remove(bArmature *arm, ReportList *reports, v
                                   arm->id.name + 2);
     return;
   }
-  if (ebone && QVI_list_index_of(arm->edbo, ebone) >= 0 &&
-      RNA_armature_edit_hooks.editbone_remove) {
-    RNA_armature_edit_hooks.editbone_remove(arm, ebone);
+  if (ebone && QVI_list_index_of(arm->edbo, ebone) >= 0) {
+    ED_armature_editbone_remove(arm, ebone);
   }
 }
 
@@ -483,8 +481,8 @@ static void rna_EditBone_update_geometry(Main * /*main*/, Scene * /*scene*/, Poi
     return;
   }
   rna_edit_bone_connect_children(arm->edbo, ebone);
-  if ((arm->flag & 0x100) && RNA_armature_edit_hooks.editbone_mirror) {
-    if (EditBone *mirror = RNA_armature_edit_hooks.editbone_mirror(arm->edbo, ebone)) {
+  if (arm->flag & 0x100) {
+    if (EditBone *mirror = ED_armature_editbone_get_mirror(arm->edbo, ebone)) {
       mirror->roll = -ebone->roll;
       mirror->head[0] = -ebone->head[0];
       mirror->tail[0] = -ebone->tail[0];
@@ -506,9 +504,7 @@ static void rna_EditBone_align_roll(void *data, float vector[3])
   if (length_sq > 1.0e-35f) {
     QVI_v3_scale(unit, vector, 1.0f / std::sqrt(length_sq));
   }
-  if (RNA_armature_edit_hooks.editbone_roll_to_vector) {
-    ebone->roll = RNA_armature_edit_hooks.editbone_roll_to_vector(ebone, unit);
-  }
+  ebone->roll = ED_armature_editbone_roll_to_vector(ebone, unit);
 }
 
 #else

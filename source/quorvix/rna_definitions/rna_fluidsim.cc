@@ -9,8 +9,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_modifier_services.h"
 #include "rna_services.h"
+#include "MOD_fluidsim.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"
@@ -244,8 +244,8 @@ static void rna_DomainFluidSettings_memory_estimate_get(PointerRNA *ptr, char *v
 {
   char text[32] = "";
   Object *ob = rna_fluid_owner(ptr);
-  if (ob && RNA_modifier_hooks.fluidsim_memory_estimate) {
-    RNA_modifier_hooks.fluidsim_memory_estimate(ob, rna_fluid(ptr), text);
+  if (ob) {
+    QKE_fluidsim_memory_estimate(ob, rna_fluid(ptr), text);
   }
   text[31] = '\0';
   memcpy(value, text, sizeof(text));

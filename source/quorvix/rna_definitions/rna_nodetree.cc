@@ -124,6 +124,7 @@ const RNANodeStructInfo rna_node_structs[] = {
 #ifdef RNA_RUNTIME
 
 #include "RNA_node_services.h"
+#include "QKE_node.h"
 #include "QKE_animsys.h"
 #include "RNA_services.h"
 #include "rna_services.h"
@@ -279,9 +280,9 @@ static void rna_Node_location_set(PointerRNA *ptr, const float *values)
 static void rna_NodeGroup_nodetree_update(Main *main, Scene *scene, PointerRNA *ptr)
 {
   bNode *node = static_cast<bNode *>(ptr->data);
-  if (node->id && RNA_node_hooks.group_tree_refresh) {
-    RNA_node_hooks.group_tree_refresh(main ? main : QKE_globals.main,
-                                      reinterpret_cast<bNodeTree *>(node->id));
+  if (node->id) {
+    QKE_node_group_verify_users(main ? main : QKE_globals.main,
+                                reinterpret_cast<bNodeTree *>(node->id));
   }
   rna_Node_update(main, scene, ptr);
 }

@@ -12,6 +12,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_armature_services.h"
+#include "ED_armature.h"
 #include "QKE_action.h"
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
@@ -91,8 +92,8 @@ static void rna_PoseBone_name_set(PointerRNA *ptr, const char *value)
   QVI_str_copy_bounded(old_name, pchan->name, sizeof(old_name));
   QVI_str_copy_bounded(new_name, value, sizeof(new_name));
   bArmature *arm = rna_pose_armature(ptr);
-  if (arm && RNA_armature_edit_hooks.bone_rename) {
-    RNA_armature_edit_hooks.bone_rename(arm, old_name, new_name);
+  if (arm) {
+    ED_armature_bone_rename(arm, old_name, new_name);
   }
   else {
     QVI_str_copy_bounded(pchan->name, new_name, sizeof(pchan->name));

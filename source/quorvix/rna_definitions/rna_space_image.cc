@@ -11,6 +11,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_space_services.h"
+#include "ED_image.h"
 
 #include "IMB_imbuf_types.h"
 #include "QKE_colortools.h"
@@ -54,27 +55,20 @@ static bool rna_sima_shows_result(const SpaceImage *sima)
 static ImBuf *rna_sima_acquire(SpaceImage *sima, void **r_lock)
 {
   *r_lock = nullptr;
-  return RNA_image_space_hooks.acquire_buffer ? RNA_image_space_hooks.acquire_buffer(sima, r_lock)
-                                              : nullptr;
+  return ED_image_space_acquire_buffer(sima, r_lock);
 }
 
 static void rna_sima_release(SpaceImage *sima, void *lock)
 {
-  if (RNA_image_space_hooks.release_buffer) {
-    RNA_image_space_hooks.release_buffer(sima, lock);
-  }
+  ED_image_space_release_buffer(sima, lock);
 }
 
 static void rna_SpaceImageEditor_image_set(PointerRNA *ptr, PointerRNA value)
 {
   SpaceImage *sima = rna_sima(ptr);
   Image *image = static_cast<Image *>(value.data);
-  if (!RNA_image_space_hooks.assign_image) {
-    sima->image = image;
-    return;
-  }
   Scene *scene = rna_sima_scene(ptr);
-  RNA_image_space_hooks.assign_image(nullptr, sima, scene, scene ? scene->obedit : nullptr, image);
+  ED_image_space_assign_image(nullptr, sima, scene, scene ? scene->obedit : nullptr, image);
 }
 
 extern const EnumPropertyItem rna_sima_draw_channels_items[];
@@ -183,9 +177,7 @@ static void rna_sima_cursor_scale(SpaceImage *sima, float scale[2])
     return;
   }
   int width = 256, height = 256;
-  if (RNA_image_space_hooks.pixel_size) {
-    RNA_image_space_hooks.pixel_size(sima, &width, &height);
-  }
+  ED_image_space_pixel_size(sima, &width, &height);
   scale[0] = float(width);
   scale[1] = float(height);
 }

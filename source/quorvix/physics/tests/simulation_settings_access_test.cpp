@@ -14,7 +14,6 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
-#include "RNA_modifier_services.h"
 #include "RNA_physics_services.h"
 #include "RNA_services.h"
 
@@ -30,17 +29,14 @@ namespace {
 class SimulationSettingsAccess : public Simulation {
  protected:
   RNA_PhysicsHooks saved_physics = {};
-  RNA_ModifierHooks saved_modifier = {};
 
   void SetUp() override
   {
     Simulation::SetUp();
     RNA_init();
     saved_physics = RNA_physics_hooks;
-    saved_modifier = RNA_modifier_hooks;
     QKE_physics_rna_hooks_install();
     QKE_physics_object_hooks_install();
-    RNA_modifier_hooks.fluidsim_memory_estimate = QKE_fluidsim_memory_estimate;
     RNA_notifier_record_clear();
   }
   void TearDown() override
@@ -51,7 +47,6 @@ class SimulationSettingsAccess : public Simulation {
       s.scene.theDag = nullptr;
     }
     RNA_physics_hooks = saved_physics;
-    RNA_modifier_hooks = saved_modifier;
     RNA_shutdown();
     Simulation::TearDown();
   }
