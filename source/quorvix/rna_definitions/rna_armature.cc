@@ -10,7 +10,6 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_armature_services.h"
 #include "ED_armature.h"
 #include "QKE_armature.h"
 #include "notifier_codes.h"

@@ -12,7 +12,6 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_armature_services.h"
 #include "QKE_animsys.h"
 #include "QKE_armature.h"
 #include "QKE_constraint.h"

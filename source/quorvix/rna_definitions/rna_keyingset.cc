@@ -9,7 +9,7 @@
 #ifdef RNA_RUNTIME
 
 #include "QKE_animsys.h"
-#include "RNA_armature_services.h"
+#include "ED_keyframing.h"
 #include "RNA_keyingset_info.h"
 
 #include "MEM_guardedalloc.h"
@@ -84,8 +84,8 @@ static PointerRNA rna_KeyingSet_type_info_get(PointerRNA *ptr)
 {
   KeyingSet *ks = static_cast<KeyingSet *>(ptr->data);
   KeyingSetInfo *ksi = nullptr;
-  if (!(ks->flag & 0x2) && ks->typeinfo[0] && RNA_keyingset_info_hooks.typeinfo_lookup) {
-    ksi = RNA_keyingset_info_hooks.typeinfo_lookup(ks->typeinfo);
+  if (!(ks->flag & 0x2) && ks->typeinfo[0]) {
+    ksi = ANIM_keyingset_kind_lookup(ks->typeinfo);
   }
   return rna_pointer_derive_child(ptr, &RNA_KeyingSetInfo, ksi);
 }
@@ -181,12 +181,7 @@ static void rna_KeyingSetInfo_unregister(Main * /*main*/, StructRNA *type)
     return;
   }
   rna_script_type_free(&ksi->ext);
-  if (RNA_keyingset_info_hooks.typeinfo_remove) {
-    RNA_keyingset_info_hooks.typeinfo_remove(nullptr, ksi);
-  }
-  else {
-    MEM_free_block(ksi);
-  }
+  ANIM_keyingset_kind_remove(nullptr, ksi);
 }
 
 static StructRNA *rna_KeyingSetInfo_register(Main *main, ReportList *reports, void *data,
@@ -209,11 +204,9 @@ static StructRNA *rna_KeyingSetInfo_register(Main *main, ReportList *reports, vo
     return nullptr;
   }
   /* A kind of the same name goes first, with the built-in sets made for it. */
-  if (RNA_keyingset_info_hooks.typeinfo_lookup) {
-    KeyingSetInfo *old = RNA_keyingset_info_hooks.typeinfo_lookup(dummy.idname);
-    if (old && old->ext.srna) {
-      rna_KeyingSetInfo_unregister(main, old->ext.srna);
-    }
+  KeyingSetInfo *old = ANIM_keyingset_kind_lookup(dummy.idname);
+  if (old && old->ext.srna) {
+    rna_KeyingSetInfo_unregister(main, old->ext.srna);
   }
   KeyingSetInfo *ksi = static_cast<KeyingSetInfo *>(
       MEM_alloc_block_zeroed(sizeof(KeyingSetInfo), "python keying set info"));
@@ -223,9 +216,7 @@ static StructRNA *rna_KeyingSetInfo_register(Main *main, ReportList *reports, vo
   ksi->poll = have_function[0] ? keyingset_info_poll_script : nullptr;
   ksi->iter = have_function[1] ? keyingset_info_iter_script : nullptr;
   ksi->generate = have_function[2] ? keyingset_info_generate_script : nullptr;
-  if (RNA_keyingset_info_hooks.typeinfo_add) {
-    RNA_keyingset_info_hooks.typeinfo_add(nullptr, ksi);
-  }
+  ANIM_keyingset_kind_add(nullptr, ksi);
   return type;
 }
 

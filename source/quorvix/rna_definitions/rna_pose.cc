@@ -11,7 +11,6 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_armature_services.h"
 #include "ED_armature.h"
 #include "QKE_action.h"
 #include "QKE_armature.h"

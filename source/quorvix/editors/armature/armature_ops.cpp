@@ -7,7 +7,6 @@
 #include "HOOK_registry.h"
 #include "ED_screen.h"
 #include "RNA_access.h"
-#include "RNA_armature_services.h"
 #include "WM_hooks.h"
 #include "WM_keymap_api.h"
 #include "WM_types.h"

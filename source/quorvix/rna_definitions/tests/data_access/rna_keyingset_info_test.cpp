@@ -1,10 +1,10 @@
 /* Keying-set kinds from script classes: registration through the type's callback (with a stand-in
- * for the scripting layer's class check and method call), the animation editors' list of kinds
- * stood in for by the test, and a keying set finding the kind that made it. */
+ * for the scripting layer's class check and method call), the animation editors' list of kinds,
+ * and a keying set finding the kind that made it. */
 #include "rna_data_fixture.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_armature_services.h"
+#include "ED_keyframing.h"
 #include "RNA_keyingset_info.h"
 
 #include "MEM_guardedalloc.h"
@@ -62,49 +62,24 @@ void fake_free(void *data)
   static_cast<FakeClass *>(data)->freed++;
 }
 
-/* The animation editors' list of kinds. */
-ListBase g_kinds = {};
-KeyingSetInfo *kinds_lookup(const char *idname)
-{
-  for (auto *ksi = static_cast<KeyingSetInfo *>(g_kinds.first); ksi; ksi = ksi->next) {
-    if (idname[0] && std::strcmp(ksi->idname, idname) == 0) {
-      return ksi;
-    }
-  }
-  return nullptr;
-}
-void kinds_add(bContext *, KeyingSetInfo *ksi)
-{
-  QVI_list_push_back(&g_kinds, ksi);
-}
-void kinds_remove(bContext *, KeyingSetInfo *ksi)
-{
-  QVI_list_unlink(&g_kinds, ksi);
-  MEM_free_block(ksi);
-}
-
 class RNAKeyingSetInfoTest : public RNADataTest
 {
 protected:
-  RNA_KeyingSetInfoHooks saved = {};
-  void SetUp() override
-  {
-    RNADataTest::SetUp();
-    saved = RNA_keyingset_info_hooks;
-    RNA_keyingset_info_hooks.typeinfo_lookup = kinds_lookup;
-    RNA_keyingset_info_hooks.typeinfo_add = kinds_add;
-    RNA_keyingset_info_hooks.typeinfo_remove = kinds_remove;
-  }
+  std::vector<std::string> registered;
   void TearDown() override
   {
-    while (auto *ksi = static_cast<KeyingSetInfo *>(g_kinds.first)) {
-      RNA_struct_unregister_callback(rna_struct("KeyingSetInfo"))(QKE_globals.main, ksi->ext.srna);
+    /* The animation editors keep the kinds for the whole process. */
+    for (const std::string &idname : registered) {
+      if (KeyingSetInfo *ksi = ANIM_keyingset_kind_lookup(idname.c_str())) {
+        RNA_struct_unregister_callback(rna_struct("KeyingSetInfo"))(QKE_globals.main,
+                                                                   ksi->ext.srna);
+      }
     }
-    RNA_keyingset_info_hooks = saved;
     RNADataTest::TearDown();
   }
   StructRNA *register_class(FakeClass *cls, const char *identifier)
   {
+    registered.push_back(cls->idname);
     StructRegisterFunc reg = RNA_struct_register_callback(rna_struct("KeyingSetInfo"));
     return reg ? reg(QKE_globals.main, &reports, cls, identifier, fake_validate, fake_call,
                      fake_free)
@@ -120,7 +95,7 @@ TEST_F(RNAKeyingSetInfoTest, IdentifiersOf64BytesAreRefused)
   EXPECT_EQ(last_report(),
             "registering keying set info class: '" + too_long +
                 "' is too long, maximum length is 64.");
-  EXPECT_EQ(g_kinds.first, nullptr);
+  EXPECT_EQ(ANIM_keyingset_kind_lookup(too_long.c_str()), nullptr);
   EXPECT_NE(register_class(&cls, fits.c_str()), nullptr);
 }
 
@@ -133,7 +108,7 @@ TEST_F(RNAKeyingSetInfoTest, RegisteredKindCallsTheClassMethodsItHas)
   ASSERT_NE(type, nullptr);
   EXPECT_STREQ(RNA_struct_identifier_get(type), "KS_location");
   EXPECT_EQ(RNA_struct_base_get(type), rna_struct("KeyingSetInfo"));
-  auto *ksi = static_cast<KeyingSetInfo *>(g_kinds.first);
+  KeyingSetInfo *ksi = ANIM_keyingset_kind_lookup("KS_location");
   ASSERT_NE(ksi, nullptr);
   EXPECT_STREQ(ksi->name, "Location Only");
   EXPECT_EQ(ksi->keyingflag, 0x1);
@@ -162,12 +137,19 @@ TEST_F(RNAKeyingSetInfoTest, SameIdnameReplacesTheOldKind)
   ASSERT_NE(register_class(&first, "KS_same"), nullptr);
   ASSERT_NE(register_class(&second, "KS_same"), nullptr);
   EXPECT_EQ(first.freed, 1);
-  ASSERT_EQ(QVI_list_count(&g_kinds), 1);
-  EXPECT_STREQ(static_cast<KeyingSetInfo *>(g_kinds.first)->name, "Second");
-  RNA_struct_unregister_callback(rna_struct("KeyingSetInfo"))(
-      QKE_globals.main, static_cast<KeyingSetInfo *>(g_kinds.first)->ext.srna);
+  KeyingSetInfo *kind = ANIM_keyingset_kind_lookup("KS_same");
+  ASSERT_NE(kind, nullptr);
+  EXPECT_STREQ(kind->name, "Second");
+  /* One built-in keying set stands for the kind, under its new name. */
+  int sets = 0;
+  for (auto *ks = static_cast<KeyingSet *>(ANIM_builtin_keyingsets()->first); ks; ks = ks->next) {
+    sets += std::strcmp(ks->typeinfo, "KS_same") == 0;
+  }
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(ANIM_builtin_keyingset_by_name(nullptr, "First"), nullptr);
+  RNA_struct_unregister_callback(rna_struct("KeyingSetInfo"))(QKE_globals.main, kind->ext.srna);
   EXPECT_EQ(second.freed, 1);
-  EXPECT_EQ(g_kinds.first, nullptr);
+  EXPECT_EQ(ANIM_keyingset_kind_lookup("KS_same"), nullptr);
   EXPECT_EQ(RNA_struct_find("KS_same"), nullptr);
 }
 
@@ -193,7 +175,8 @@ TEST_F(RNAKeyingSetInfoTest, KeyingSetFindsTheKindThatMadeIt)
     QVI_str_copy_bounded(ks->typeinfo, c.typeinfo, sizeof(ks->typeinfo));
     ks->flag = c.flag;
     PointerRNA info = RNA_pointer_get(&set, "type_info");
-    EXPECT_EQ(info.data == g_kinds.first && info.data, c.found) << c.typeinfo << c.flag;
+    EXPECT_EQ(info.data == ANIM_keyingset_kind_lookup("KS_rotation") && info.data, c.found)
+        << c.typeinfo << c.flag;
     if (c.found) {
       EXPECT_STREQ(RNA_struct_identifier_get(info.type), "KS_rotation");
     }
