@@ -17,7 +17,6 @@
 #include "RE_texture.h"
 #include "RNA_access.h"
 #include "RNA_definitions.h"
-#include "RNA_render_services.h"
 #include "RNA_services.h"
 #include "WM_api.h"
 #include "WM_document_api.h"
@@ -216,14 +215,6 @@ void creator_main(int argc, const char **argv)
   HOOK_SET(WM_render_hooks, threads_option_set, RE_threads_option_set);
   HOOK_SET(WM_render_hooks, release_all, RE_render_free_all);
   HOOK_SET(WM_render_hooks, engine_types_release_nonbuiltin, RE_engine_infos_free);
-  HOOK_SET(RNA_render_hooks, engine_types, RE_engine_infos);
-  HOOK_SET(RNA_render_hooks, result_begin, RE_engine_begin_result);
-  HOOK_SET(RNA_render_hooks, result_update, RE_engine_update_result);
-  HOOK_SET(RNA_render_hooks, result_end, RE_engine_end_result);
-  HOOK_SET(RNA_render_hooks, break_test, RE_engine_test_break);
-  HOOK_SET(RNA_render_hooks, stats_update, RE_engine_update_stats);
-  HOOK_SET(RNA_render_hooks, layer_rect_from_file, RE_result_rect_from_file);
-  HOOK_SET(RNA_render_hooks, result_read_exr_layers, RE_result_read_exr_layers);
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();

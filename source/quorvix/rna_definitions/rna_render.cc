@@ -8,7 +8,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_render_services.h"
+#include "RE_engine.h"
+#include "RE_pipeline.h"
 
 #include "QKE_render_engine.h"
 #include "QKE_render_result.h"
@@ -91,7 +92,7 @@ static void render_engine_render_script(RenderEngine *engine, Scene *scene)
 
 static ListBase *rna_engine_types(void)
 {
-  return RNA_render_hooks.engine_types ? RNA_render_hooks.engine_types() : nullptr;
+  return RE_engine_infos();
 }
 
 static void render_engine_type_unregister(Main * /*main*/, StructRNA *type)
@@ -163,47 +164,34 @@ static RenderEngine *rna_engine(void *data)
 
 static void *rna_RenderEngine_begin_result(void *engine, int x, int y, int w, int h)
 {
-  return RNA_render_hooks.result_begin ?
-             RNA_render_hooks.result_begin(rna_engine(engine), x, y, w, h) :
-             nullptr;
+  return RE_engine_begin_result(rna_engine(engine), x, y, w, h);
 }
 static void rna_RenderEngine_update_result(void *engine, void *result)
 {
-  if (RNA_render_hooks.result_update) {
-    RNA_render_hooks.result_update(rna_engine(engine), static_cast<RenderResult *>(result));
-  }
+  RE_engine_update_result(rna_engine(engine), static_cast<RenderResult *>(result));
 }
 static void rna_RenderEngine_end_result(void *engine, void *result)
 {
-  if (RNA_render_hooks.result_end) {
-    RNA_render_hooks.result_end(rna_engine(engine), static_cast<RenderResult *>(result));
-  }
+  RE_engine_end_result(rna_engine(engine), static_cast<RenderResult *>(result));
 }
 static int rna_RenderEngine_test_break(void *engine)
 {
-  return RNA_render_hooks.break_test ? RNA_render_hooks.break_test(rna_engine(engine)) : 0;
+  return RE_engine_test_break(rna_engine(engine));
 }
 static void rna_RenderEngine_update_stats(void *engine, const char *stats, const char *info)
 {
-  if (RNA_render_hooks.stats_update) {
-    RNA_render_hooks.stats_update(rna_engine(engine), stats, info);
-  }
+  RE_engine_update_stats(rna_engine(engine), stats, info);
 }
 
 static void rna_RenderResult_load_from_file(void *result, ReportList *reports,
                                             const char *filename)
 {
-  if (RNA_render_hooks.result_read_exr_layers) {
-    RNA_render_hooks.result_read_exr_layers(static_cast<RenderResult *>(result), reports,
-                                            filename);
-  }
+  RE_result_read_exr_layers(static_cast<RenderResult *>(result), reports, filename);
 }
 static void rna_RenderLayer_load_from_file(void *layer, ReportList *reports,
                                            const char *filename)
 {
-  if (RNA_render_hooks.layer_rect_from_file) {
-    RNA_render_hooks.layer_rect_from_file(static_cast<RenderLayer *>(layer), reports, filename);
-  }
+  RE_result_rect_from_file(static_cast<RenderLayer *>(layer), reports, filename);
 }
 
 /* ---- results, layers and passes ---- */

@@ -11,7 +11,7 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_render_services.h"
+#include "RE_engine.h"
 #include "rna_services.h"
 
 #include "QKE_depsgraph.h"
@@ -54,7 +54,7 @@ static char *rna_RenderSettings_path(PointerRNA * /*ptr*/)
 /* The engine kind at index in registration order; without the renderer only the built-in one. */
 static int rna_engine_at(int index, const char **r_idname, const char **r_label, int *r_flag)
 {
-  ListBase *types = RNA_render_hooks.engine_types ? RNA_render_hooks.engine_types() : nullptr;
+  ListBase *types = RE_engine_infos();
   if (!types) {
     if (index != 0) {
       return 0;

@@ -3,7 +3,7 @@
 #include "rna_data_fixture.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_render_services.h"
+#include "RE_engine.h"
 #include "RNA_scene_services.h"
 #include "RNA_services.h"
 
@@ -492,28 +492,14 @@ TEST_F(RNASceneTest, FramePath)
   EXPECT_TRUE(RNA_boolean_get(&render, "is_movie_format"));
 }
 
-static ListBase fake_engines = {};
-
 TEST_F(RNASceneTest, EngineChoice)
 {
   PointerRNA render = view("render");
-  auto saved = RNA_render_hooks.engine_types;
-  RNA_render_hooks.engine_types = nullptr;
-  EXPECT_FALSE(RNA_boolean_get(&render, "multiple_engines"));
-
-  RenderEngineInfo engines[3] = {};
-  const struct {
-    const char *idname;
-    int flag;
-  } kinds[] = {{"QUORVIX_RENDER", RE_INTERNAL}, {"QUORVIX_GAME", RE_INTERNAL | RE_GAME},
-               {"SCRIPT_ENGINE", 0}};
-  fake_engines = {};
-  for (int i = 0; i < 3; i++) {
-    QVI_str_copy_bounded(engines[i].qv_idname, kinds[i].idname, sizeof(engines[i].qv_idname));
-    engines[i].flag = kinds[i].flag;
-    QVI_list_push_back(&fake_engines, &engines[i]);
-  }
-  RNA_render_hooks.engine_types = [] { return &fake_engines; };
+  /* The renderer's list holds its two built-in kinds; a script kind joins them for the test. */
+  ListBase *engines = RE_engine_infos();
+  RenderEngineInfo script = {};
+  QVI_str_copy_bounded(script.qv_idname, "SCRIPT_ENGINE", sizeof(script.qv_idname));
+  QVI_list_push_back(engines, &script);
   EXPECT_TRUE(RNA_boolean_get(&render, "multiple_engines"));
   QVI_str_copy_bounded(scene->r.engine, "UNKNOWN", sizeof(scene->r.engine));
   EXPECT_EQ(RNA_enum_get(&render, "engine"), 0);
@@ -526,7 +512,7 @@ TEST_F(RNASceneTest, EngineChoice)
   RNA_enum_set_identifier(&render, "engine", "QUORVIX_GAME");
   EXPECT_STREQ(scene->r.engine, "QUORVIX_GAME");
   EXPECT_TRUE(RNA_boolean_get(&render, "use_game_engine"));
-  RNA_render_hooks.engine_types = saved;
+  QVI_list_unlink(engines, &script);
 }
 
 TEST_F(RNASceneTest, ActiveRenderLayerIndexStaysInTheList)
