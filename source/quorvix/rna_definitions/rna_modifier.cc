@@ -12,8 +12,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_physics_services.h"
 #include "QKE_animsys.h"
+#include "QKE_smoke.h"
 #include "RNA_services.h"
 #include "rna_services.h"
 
@@ -289,12 +289,8 @@ static void rna_Mod_Smoke_type_changed(Main *main, Scene *scene, PointerRNA *ptr
   if ((smd->type & MOD_SMOKE_TYPE_DOMAIN) && smd->domain) {
     return;
   }
-  if (RNA_physics_hooks.smoke_settings_free) {
-    RNA_physics_hooks.smoke_settings_free(smd);
-  }
-  if (RNA_physics_hooks.smoke_settings_create) {
-    RNA_physics_hooks.smoke_settings_create(smd);
-  }
+  QKE_smoke_modifier_free_settings(smd);
+  QKE_smoke_modifier_create_settings(smd);
   if (Object *ob = rna_modifier_owner(ptr)) {
     ob->dt = smd->type == MOD_SMOKE_TYPE_DOMAIN ? OB_WIRE : OB_TEXTURE;
   }

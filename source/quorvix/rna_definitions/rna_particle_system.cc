@@ -12,8 +12,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_physics_services.h"
 
+#include "QKE_particle_system.h"
 #include "QKE_id.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
@@ -47,9 +47,7 @@ static void rna_ParticleSystem_settings_set(PointerRNA *ptr, PointerRNA value)
   psys->part = static_cast<ParticleSettings *>(value.data);
   if (psys->part) {
     QKE_id_user_increment(&psys->part->id);
-    if (RNA_physics_hooks.particle_match_boid_records) {
-      RNA_physics_hooks.particle_match_boid_records(psys);
-    }
+    QKE_particlesystem_match_boid_records(psys);
   }
 }
 
@@ -58,9 +56,7 @@ RNA_LIST_CURRENT_ACCESSORS(ParticleSystem_active_particle_target, ParticleSystem
 
 static int rna_psys_edited(PointerRNA *ptr)
 {
-  return RNA_physics_hooks.particle_is_edited && RNA_physics_hooks.particle_is_edited(rna_psys(ptr))
-             ? 1
-             : 0;
+  return QKE_particle_hair_edited(rna_psys(ptr)) ? 1 : 0;
 }
 
 static int rna_ParticleSystem_editable_get(PointerRNA *ptr)

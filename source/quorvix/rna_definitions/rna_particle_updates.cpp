@@ -1,9 +1,9 @@
 /* The particle update callbacks every particle-related definition shares: they ask the
  * particle systems for the right amount of recomputation and queue the particle notifier. */
 #include "rna_internal.h"
+#include "QKE_particle_system.h"
 #include "rna_prototypes_gen.h"
 #include "rna_services.h"
-#include "RNA_physics_services.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_modifier.h"
@@ -44,8 +44,7 @@ void particle_notify(PointerRNA *ptr)
 ParticleSystem *target_owner_system(PointerRNA *ptr)
 {
   Object *ob = reinterpret_cast<Object *>(ptr->owner_id);
-  return ob && RNA_physics_hooks.particle_current ? RNA_physics_hooks.particle_current(ob)
-                                                  : nullptr;
+  return ob ? QKE_particlesystem_current(ob) : nullptr;
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 /* The point cache every simulation keeps ("PointCache"): naming, memory or disk storage,
  * external caches, the active cache of a simulation and the status text. The file work is the
- * physics kernel's, reached through RNA_physics_hooks. */
+ * physics kernel's. */
 #include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_physics_services.h"
 
+#include "QKE_ptcache_object.h"
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
 #include "QVI_listbase.h"
@@ -23,19 +23,19 @@
 static constexpr int RNA_CACHE_SIMULATIONS_MAX = 64;
 
 struct RNACacheSimulations {
-  RNA_CacheSimulation sims[RNA_CACHE_SIMULATIONS_MAX];
+  QKE_CacheSimulation sims[RNA_CACHE_SIMULATIONS_MAX];
   int count = 0;
 
   explicit RNACacheSimulations(Object *ob)
   {
-    if (ob && RNA_physics_hooks.cache_simulations) {
-      count = RNA_physics_hooks.cache_simulations(ob, sims, RNA_CACHE_SIMULATIONS_MAX);
+    if (ob) {
+      count = QKE_ptcache_object_simulations(ob, sims, RNA_CACHE_SIMULATIONS_MAX);
       count = count < RNA_CACHE_SIMULATIONS_MAX ? count : RNA_CACHE_SIMULATIONS_MAX;
     }
   }
 
   /* The simulation whose current cache is cache. */
-  RNA_CacheSimulation *find(const PointCache *cache)
+  QKE_CacheSimulation *find(const PointCache *cache)
   {
     for (int i = 0; i < count; i++) {
       if (sims[i].cache == cache) {
@@ -67,9 +67,7 @@ static void rna_PointCache_update_outdated(Main * /*main*/, Scene * /*scene*/, P
   PointCache *cache = rna_cache(ptr);
   cache->flag |= PTCACHE_OUTDATED;
   DAG_tag_id_and_flush(&ob->id, 2);
-  if (RNA_physics_hooks.cache_compose_info) {
-    RNA_physics_hooks.cache_compose_info(ob, cache);
-  }
+  QKE_ptcache_object_compose_info(ob, cache);
 }
 
 static void rna_PointCache_update_disk(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
@@ -77,8 +75,8 @@ static void rna_PointCache_update_disk(Main * /*main*/, Scene * /*scene*/, Point
   Object *ob = rna_cache_owner(ptr);
   PointCache *cache = rna_cache(ptr);
   RNACacheSimulations sims(ob);
-  if (sims.find(cache) && RNA_physics_hooks.cache_switch_storage) {
-    RNA_physics_hooks.cache_switch_storage(ob, cache);
+  if (sims.find(cache)) {
+    QKE_ptcache_object_switch_storage(ob, cache);
   }
 }
 
@@ -100,7 +98,7 @@ static void rna_PointCache_update_identity(Main * /*main*/, Scene * /*scene*/, P
     return;
   }
   RNACacheSimulations sims(ob);
-  RNA_CacheSimulation *own = sims.find(cache);
+  QKE_CacheSimulation *own = sims.find(cache);
 
   if (cache->flag & PTCACHE_EXTERNAL) {
     if (!own) {
@@ -108,9 +106,7 @@ static void rna_PointCache_update_identity(Main * /*main*/, Scene * /*scene*/, P
     }
     cache->flag |= PTCACHE_BAKED | PTCACHE_SIMULATION_VALID | PTCACHE_DISK_CACHE;
     cache->flag &= ~(PTCACHE_OUTDATED | PTCACHE_FRAMES_SKIPPED);
-    if (RNA_physics_hooks.cache_scan_external) {
-      RNA_physics_hooks.cache_scan_external(ob, cache);
-    }
+    QKE_ptcache_object_scan_external(ob, cache);
     DAG_tag_id_and_flush(&ob->id, 2);
     return;
   }
@@ -129,17 +125,17 @@ static void rna_PointCache_update_identity(Main * /*main*/, Scene * /*scene*/, P
     return;
   }
 
-  if (own && (cache->flag & PTCACHE_DISK_CACHE) && RNA_physics_hooks.cache_switch_storage) {
+  if (own && (cache->flag & PTCACHE_DISK_CACHE)) {
     /* The files move by reading them into memory under the old name and writing them again
      * under the new one. */
     char new_name[sizeof(cache->name)];
     QVI_str_copy_bounded(new_name, cache->name, sizeof(new_name));
     QVI_str_copy_bounded(cache->name, cache->prev_name, sizeof(cache->name));
     cache->flag &= ~PTCACHE_DISK_CACHE;
-    RNA_physics_hooks.cache_switch_storage(ob, cache);
+    QKE_ptcache_object_switch_storage(ob, cache);
     QVI_str_copy_bounded(cache->name, new_name, sizeof(cache->name));
     cache->flag |= PTCACHE_DISK_CACHE;
-    RNA_physics_hooks.cache_switch_storage(ob, cache);
+    QKE_ptcache_object_switch_storage(ob, cache);
   }
   QVI_str_copy_bounded(cache->prev_name, cache->name, sizeof(cache->prev_name));
 }
@@ -147,14 +143,14 @@ static void rna_PointCache_update_identity(Main * /*main*/, Scene * /*scene*/, P
 static int rna_PointCache_active_point_cache_index_get(PointerRNA *ptr)
 {
   RNACacheSimulations sims(rna_cache_owner(ptr));
-  RNA_CacheSimulation *sim = sims.find(rna_cache(ptr));
+  QKE_CacheSimulation *sim = sims.find(rna_cache(ptr));
   return sim ? QVI_list_index_of(sim->list, sim->cache) : 0;
 }
 
 static void rna_PointCache_active_point_cache_index_set(PointerRNA *ptr, int value)
 {
   RNACacheSimulations sims(rna_cache_owner(ptr));
-  RNA_CacheSimulation *sim = sims.find(rna_cache(ptr));
+  QKE_CacheSimulation *sim = sims.find(rna_cache(ptr));
   if (!sim || value < 0) {
     return;
   }
@@ -166,7 +162,7 @@ static void rna_PointCache_active_point_cache_index_set(PointerRNA *ptr, int val
 static void rna_PointCache_active_point_cache_index_range(PointerRNA *ptr, int *min, int *max)
 {
   RNACacheSimulations sims(rna_cache_owner(ptr));
-  RNA_CacheSimulation *sim = sims.find(rna_cache(ptr));
+  QKE_CacheSimulation *sim = sims.find(rna_cache(ptr));
   const int count = sim ? QVI_list_count(sim->list) : 0;
   *min = 0;
   *max = count > 1 ? count - 1 : 0;
@@ -182,7 +178,7 @@ static void rna_PointCache_point_cache_list_begin(CollectionIterator *iter, Poin
 {
   static ListBase none = {nullptr, nullptr};
   RNACacheSimulations sims(rna_cache_owner(ptr));
-  RNA_CacheSimulation *sim = sims.find(rna_cache(ptr));
+  QKE_CacheSimulation *sim = sims.find(rna_cache(ptr));
   iter->parent = *ptr;
   rna_iterator_listbase_start(iter, sim ? sim->list : &none, nullptr);
   if (iter->valid) {

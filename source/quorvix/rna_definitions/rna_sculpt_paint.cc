@@ -26,7 +26,7 @@ static const EnumPropertyItem rna_particle_edit_tool_items[] = {
 #ifdef RNA_RUNTIME
 
 #include "RNA_particle_edit_services.h"
-#include "RNA_physics_services.h"
+#include "QKE_particle_system.h"
 #include "rna_services.h"
 #include "rna_services_kernel.h"
 
@@ -130,8 +130,8 @@ static RNA_ParticleEditOf rna_particle_edit_of(Scene *scene, Object *ob)
 static void rna_particle_edit_update_paths(Main * /*main*/, Scene *scene, PointerRNA * /*ptr*/)
 {
   const RNA_ParticleEditOf of = rna_particle_edit_of(scene, rna_scene_active_object(scene));
-  if (of.edit && RNA_physics_hooks.particle_path_caches_drop) {
-    RNA_physics_hooks.particle_path_caches_drop(of.system, of.edit);
+  if (of.edit) {
+    QKE_particle_free_path_cache(of.system, of.edit);
   }
 }
 

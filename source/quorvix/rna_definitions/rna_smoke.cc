@@ -9,8 +9,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_physics_services.h"
 
+#include "QKE_smoke.h"
 #include "QKE_depsgraph.h"
 #include "QVI_string.h"
 
@@ -51,9 +51,7 @@ static char *rna_SmokeCollSettings_path(PointerRNA *ptr)
 
 static void rna_smoke_changed_restart(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
-  if (RNA_physics_hooks.smoke_restart) {
-    RNA_physics_hooks.smoke_restart(rna_smoke_modifier(ptr));
-  }
+  smokeModifier_clear_simulation(rna_smoke_modifier(ptr));
   if (ptr->owner_id) {
     DAG_tag_id_and_flush(ptr->owner_id, 2);
   }

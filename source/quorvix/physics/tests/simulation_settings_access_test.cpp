@@ -10,11 +10,9 @@
 #include "MOD_fluidsim.h"
 #include "QKE_depsgraph.h"
 #include "QKE_modifier.h"
-#include "QKE_physics_rna_fills.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
-#include "RNA_physics_services.h"
 #include "RNA_services.h"
 
 #include "modifier_types.h"
@@ -28,14 +26,11 @@ namespace {
 
 class SimulationSettingsAccess : public Simulation {
  protected:
-  RNA_PhysicsHooks saved_physics = {};
 
   void SetUp() override
   {
     Simulation::SetUp();
     RNA_init();
-    saved_physics = RNA_physics_hooks;
-    QKE_physics_rna_hooks_install();
     QKE_physics_object_hooks_install();
     RNA_notifier_record_clear();
   }
@@ -46,7 +41,6 @@ class SimulationSettingsAccess : public Simulation {
       MEM_free_block(s.scene.theDag);
       s.scene.theDag = nullptr;
     }
-    RNA_physics_hooks = saved_physics;
     RNA_shutdown();
     Simulation::TearDown();
   }

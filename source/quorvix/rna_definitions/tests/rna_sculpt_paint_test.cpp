@@ -5,9 +5,9 @@
 #include "rna_data_fixture.h"
 
 #include "RNA_particle_edit_services.h"
-#include "RNA_physics_services.h"
 #include "RNA_services.h"
 
+#include "QKE_particle_edit.h"
 #include "QKE_brush.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
@@ -177,8 +177,6 @@ namespace
 struct FakeEdit {
   RNA_ParticleEditOf answer = {nullptr, nullptr};
   Object *asked = nullptr;
-  int drops = 0;
-  ParticleSystem *dropped_system = nullptr;
 };
 FakeEdit g_edit;
 
@@ -191,7 +189,7 @@ protected:
   Object *ob = nullptr;
   ParticleEditSettings *pset = nullptr;
   PointerRNA edit = {};
-  int marker = 0;
+  PTCacheEdit edit_data = {};
   ParticleSystem psys = {};
 
   void SetUp() override
@@ -201,10 +199,6 @@ protected:
     RNA_particle_edit_hooks.edit_of_object = [](Scene *, Object *o) {
       g_edit.asked = o;
       return g_edit.answer;
-    };
-    RNA_physics_hooks.particle_path_caches_drop = [](ParticleSystem *system, PTCacheEdit *) {
-      g_edit.drops++;
-      g_edit.dropped_system = system;
     };
     scene = QKE_scene_add("Scene");
     ob = QKE_object_add_of_type(scene, OB_MESH);
@@ -219,13 +213,12 @@ protected:
   void TearDown() override
   {
     RNA_particle_edit_hooks.edit_of_object = nullptr;
-    RNA_physics_hooks.particle_path_caches_drop = nullptr;
     RNADataTest::TearDown();
   }
 
   void edited(ParticleSystem *system)
   {
-    g_edit.answer = {reinterpret_cast<PTCacheEdit *>(&marker), system};
+    g_edit.answer = {&edit_data, system};
   }
 
   std::string tool_items()
@@ -295,18 +288,22 @@ TEST_F(RNAParticleEditTest, DisplayChangesRebuildPathsOrRedraw)
     RNA_property_update_with_main(QKE_globals.main, scene, &edit,
                                   RNA_struct_lookup_property(&edit, property));
   };
+  /* A system whose drawing paths are freed has no cached paths left. */
+  psys.totcached = 7;
   update("draw_step");
-  EXPECT_EQ(g_edit.drops, 0) << "no edit data, nothing to free";
+  EXPECT_EQ(psys.totcached, 7) << "no edit data, nothing to free";
   edited(&psys);
-  update("draw_step");
-  update("type");
-  EXPECT_EQ(g_edit.drops, 2);
-  EXPECT_EQ(g_edit.dropped_system, &psys);
+  for (const char *property : {"draw_step", "type"}) {
+    psys.totcached = 7;
+    update(property);
+    EXPECT_EQ(psys.totcached, 0) << property;
+  }
 
+  psys.totcached = 7;
   ob->recalc = 0;
   update("fade_frames");
   EXPECT_NE(ob->recalc & OB_RECALC_DATA, 0);
-  EXPECT_EQ(g_edit.drops, 2);
+  EXPECT_EQ(psys.totcached, 7);
   ASSERT_GE(RNA_notifier_record_count(), 1);
   EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x05150000u);
 }

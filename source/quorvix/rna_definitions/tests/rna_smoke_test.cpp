@@ -3,7 +3,6 @@
  * the paths through the modifier. */
 #include "rna_data_fixture.h"
 
-#include "RNA_physics_services.h"
 #include "RNA_services.h"
 
 #include "MEM_guardedalloc.h"
@@ -16,11 +15,8 @@
 #include "object_types.h"
 #include "physics_types.h"
 
-#include <vector>
 
 namespace {
-std::vector<SmokeModifierData *> restarted;
-void record_restart(SmokeModifierData *smd) { restarted.push_back(smd); }
 }  // namespace
 
 class RNASmokeTest : public RNADataTest {
@@ -30,7 +26,6 @@ class RNASmokeTest : public RNADataTest {
   SmokeDomainSettings domain = {};
   SmokeFlowSettings flow = {};
   PointerRNA dptr = {}, fptr = {};
-  RNA_PhysicsHooks saved = {};
 
   void SetUp() override
   {
@@ -40,14 +35,13 @@ class RNASmokeTest : public RNADataTest {
     domain.smd = flow.smd = &smd;
     RNA_pointer_make(&ob->id, RNA_struct_find("SmokeDomainSettings"), &domain, &dptr);
     RNA_pointer_make(&ob->id, RNA_struct_find("SmokeFlowSettings"), &flow, &fptr);
-    saved = RNA_physics_hooks;
-    RNA_physics_hooks.smoke_restart = record_restart;
-    restarted.clear();
+    /* A restart of the simulation marks the domain's time unset. */
+    smd.domain = &domain;
+    smd.time = 1.0f;
     RNA_notifier_record_clear();
   }
   void TearDown() override
   {
-    RNA_physics_hooks = saved;
     RNADataTest::TearDown();
   }
   void update(PointerRNA *ptr, const char *property)
@@ -68,8 +62,7 @@ TEST_F(RNASmokeTest, ResolutionsClampAndRestartTheSimulation)
   RNA_int_set(&dptr, "dissolve_speed", 500);
   EXPECT_EQ(domain.diss_speed, 100);
   update(&dptr, "maxres");
-  ASSERT_EQ(restarted.size(), 1u);
-  EXPECT_EQ(restarted[0], &smd);
+  EXPECT_EQ(smd.time, -1.0f);
   ASSERT_EQ(RNA_notifier_record_count(), 1);
   EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x05160000u);
 }
@@ -84,10 +77,10 @@ TEST_F(RNASmokeTest, PlainSettingsAndTheViewNeitherRestart)
   RNA_boolean_set(&fptr, "outflow", 1);
   update(&fptr, "outflow");
   EXPECT_EQ(flow.type, 0x2);
-  EXPECT_TRUE(restarted.empty());
+  EXPECT_EQ(smd.time, 1.0f);
   RNA_boolean_set(&dptr, "viewhighres", 1);
   update(&dptr, "viewhighres");
-  EXPECT_TRUE(restarted.empty());
+  EXPECT_EQ(smd.time, 1.0f);
   ASSERT_EQ(RNA_notifier_record_count(), 1);
   EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x05150000u);
 }
@@ -104,7 +97,7 @@ TEST_F(RNASmokeTest, GroupsMoveOneUserAndRestart)
   EXPECT_EQ(second->id.us, second_users + 1);
   EXPECT_EQ(domain.fluid_group, second);
   update(&dptr, "fluid_group");
-  EXPECT_EQ(restarted.size(), 1u);
+  EXPECT_EQ(smd.time, -1.0f);
   RNA_property_pointer_write(&dptr, prop, PointerRNA{});
   EXPECT_EQ(second->id.us, second_users);
 }
