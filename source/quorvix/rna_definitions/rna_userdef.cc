@@ -9,13 +9,14 @@
 #ifdef RNA_RUNTIME
 
 #include "rna_services.h"
+#include "GPU_draw.h"
+#include "WM_document_api.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
 #include "QKE_modifier_stack.h"
 #include "QKE_sound.h"
-#include "RNA_userdef_services.h"
 
 #include "object_types.h"
 
@@ -49,9 +50,7 @@ static void rna_userdef_script_autoexec_update(Main * /*main*/, Scene * /*scene*
 
 static void rna_userdef_texture_update(Main *main, Scene *scene, PointerRNA *ptr)
 {
-  if (RNA_userdef_hooks.mipmap_option_set) {
-    RNA_userdef_hooks.mipmap_option_set(!(rna_userdef(ptr)->gameflags & USERDEF_GAME_NO_MIPMAPS));
-  }
+  GPU_mipmap_option_set(!(rna_userdef(ptr)->gameflags & USERDEF_GAME_NO_MIPMAPS));
   rna_userdef_redraw(main, scene, ptr);
 }
 
@@ -88,8 +87,8 @@ static void rna_userdef_autosave_update(Main *main, Scene *scene, PointerRNA *pt
 {
   wmWindowManager *wm = main ? static_cast<wmWindowManager *>(main->window_managers.first) :
                                nullptr;
-  if (wm && RNA_userdef_hooks.autosave_timer_restart) {
-    RNA_userdef_hooks.autosave_timer_restart(wm);
+  if (wm) {
+    wm_autosave_timer_start(wm);
   }
   rna_userdef_redraw(main, scene, ptr);
 }

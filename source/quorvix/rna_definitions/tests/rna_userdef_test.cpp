@@ -3,7 +3,8 @@
 #include "rna_data_fixture.h"
 
 #include "RNA_services.h"
-#include "RNA_userdef_services.h"
+#include "GPU_draw.h"
+#include "WM_document_api.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_modifier_stack.h"
@@ -12,20 +13,18 @@
 
 #include "object_types.h"
 #include "userdef_types.h"
+#include "windowmanager_types.h"
 
 #include <cstring>
 
 namespace
 {
-int mipmap_calls = 0, mipmap_last = -1;
-wmWindowManager *autosave_wm = nullptr;
 } // namespace
 
 class RNAUserdefTest : public RNADataTest
 {
 protected:
   UserDef saved = {};
-  RNA_UserdefHooks saved_hooks = {};
   int saved_flags = 0;
   PointerRNA prefs = {};
 
@@ -33,24 +32,15 @@ protected:
   {
     RNADataTest::SetUp();
     std::memcpy(&saved, &QKE_userdef, sizeof(UserDef));
-    saved_hooks = RNA_userdef_hooks;
     saved_flags = QKE_globals.flags;
     RNA_pointer_make(nullptr, RNA_struct_find("UserPreferences"), &QKE_userdef, &prefs);
-    mipmap_calls = 0;
-    mipmap_last = -1;
-    autosave_wm = nullptr;
-    RNA_userdef_hooks.mipmap_option_set = [](int mipmap) {
-      mipmap_calls++;
-      mipmap_last = mipmap;
-    };
-    RNA_userdef_hooks.autosave_timer_restart = [](wmWindowManager *wm) { autosave_wm = wm; };
     RNA_notifier_record_clear();
   }
 
   void TearDown() override
   {
     std::memcpy(&QKE_userdef, &saved, sizeof(UserDef));
-    RNA_userdef_hooks = saved_hooks;
+    GPU_mipmap_option_set(1);
     QKE_globals.flags = saved_flags;
     RNADataTest::TearDown();
   }
@@ -182,8 +172,8 @@ TEST_F(RNAUserdefTest, UpdatesReachTheTexturesLightsAndAutosave)
   PointerRNA system = section("system");
   QKE_userdef.gameflags = 0x4;
   update(&system, "use_mipmaps");
-  EXPECT_EQ(mipmap_calls, 1);
-  EXPECT_EQ(mipmap_last, 0);
+  /* Without mipmaps the minifying filter is the magnifying one. */
+  EXPECT_EQ(GPU_mipmap_filter(0), GPU_mipmap_filter(1));
   ASSERT_EQ(RNA_notifier_record_count(), 1);
   EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x02000000u);
 
@@ -202,13 +192,14 @@ TEST_F(RNAUserdefTest, UpdatesReachTheTexturesLightsAndAutosave)
   RNA_notifier_record_clear();
   PointerRNA paths = section("filepaths");
   update(&paths, "auto_save_time");
-  EXPECT_EQ(autosave_wm, nullptr);
   EXPECT_EQ(RNA_notifier_record_count(), 1);
   wmWindowManager *wm = reinterpret_cast<wmWindowManager *>(
       QKE_id_create_in_list(&QKE_globals.main->window_managers, ID_WM, "WinMan"));
   ASSERT_NE(wm, nullptr);
+  RNA_boolean_set(&paths, "auto_save_temporary_files", true);
   update(&paths, "auto_save_temporary_files");
-  EXPECT_EQ(autosave_wm, wm);
+  EXPECT_NE(wm->autosavetimer, nullptr);
+  wm_autosave_timer_stop(wm);
 
   /* Dpi redraws; the undo steps need nothing. */
   RNA_notifier_record_clear();
