@@ -1,5 +1,7 @@
 # Test and bench executables that reach the data-access runtime get the program's types as the
-# program does: the definitions module and its registration at load, before any RNA_init.
+# program does: the definitions module and its registration at load, before any RNA_init. A bench
+# that measures without them (the property QV_WITHOUT_RNA_DEFINITIONS) keeps its binary to what
+# it times: the definitions and everything they link change its code and heap layout.
 
 function(qv_links_reach target wanted result)
   set(seen "")
@@ -64,7 +66,8 @@ function(qv_link_rna_definitions_into_checks)
   foreach(target IN LISTS executables)
     get_target_property(folder ${target} SOURCE_DIR)
     # The runtime's own tests run without the program's types; the program registers in main().
-    if(target STREQUAL "quorvix" OR folder MATCHES "/source/quorvix/rna(/|$)" OR
+    get_target_property(without ${target} QV_WITHOUT_RNA_DEFINITIONS)
+    if(target STREQUAL "quorvix" OR folder MATCHES "/source/quorvix/rna(/|$)" OR without OR
        NOT folder MATCHES "/(tests|fuzz|bench)(/|$)")
       continue()
     endif()
