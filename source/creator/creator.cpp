@@ -17,7 +17,7 @@
 #include "RE_pipeline.h"
 #include "RE_texture.h"
 #include "RNA_access.h"
-#include "RNA_render_services.h"
+#include "RNA_definitions.h"
 #include "RNA_services.h"
 #include "WM_api.h"
 #include "WM_document_api.h"
@@ -176,6 +176,7 @@ void creator_main(int argc, const char **argv)
   creator_build_strings_unquote();
 
   QVI_threads_api_init();
+  RNA_definitions_register();
   RNA_init();
   QKE_node_hooks_install();
   QKE_node_system_init();
@@ -200,14 +201,6 @@ void creator_main(int argc, const char **argv)
   RE_image_hooks_install();
   RE_texture_types_install();
   RE_pipeline_install();
-  HOOK_SET(RNA_render_hooks, engine_types, RE_engine_infos);
-  HOOK_SET(RNA_render_hooks, result_begin, RE_engine_begin_result);
-  HOOK_SET(RNA_render_hooks, result_update, RE_engine_update_result);
-  HOOK_SET(RNA_render_hooks, result_end, RE_engine_end_result);
-  HOOK_SET(RNA_render_hooks, break_test, RE_engine_test_break);
-  HOOK_SET(RNA_render_hooks, stats_update, RE_engine_update_stats);
-  HOOK_SET(RNA_render_hooks, layer_rect_from_file, RE_result_rect_from_file);
-  HOOK_SET(RNA_render_hooks, result_read_exr_layers, RE_result_read_exr_layers);
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();

@@ -87,6 +87,8 @@ void QKE_pose_channel_constraints_solve(Scene *scene, Object *ob, bPoseChannel *
                                         float ctime);
 int QKE_constraint_remove(ListBase *list, bConstraint *con);
 int QKE_constraint_remove_at(ListBase *list, int index);
+/* 1 when one of con's targets is an armature object (its subtargets then name bones). */
+int QKE_constraint_targets_have_armature(bConstraint *con);
 /* dst receives duplicates of src's constraints with their settings; with make_extern every
  * linked data block they name becomes directly used. */
 void QKE_constraint_list_duplicate(ListBase *dst, const ListBase *src, int make_extern);

@@ -34,6 +34,21 @@ void QKE_bezier_correct_segment(float v1[2], float v2[2], float v3[2], float v4[
 void QKE_fcurve_bounds(const FCurve *fcu, float *r_xmin, float *r_xmax, float *r_ymin,
                        float *r_ymax);
 void QKE_fcurve_recalc_handles(FCurve *fcu);
+/* Key insertion into one curve, for the curve definitions and the scripting layer's keys. */
+enum {
+  FCURVE_INSERT_NEEDED = 0x1,
+  FCURVE_INSERT_FAST = 0x4,
+  FCURVE_INSERT_REPLACE = 0x10,
+};
+/* Index of the inserted key or of the existing key at its frame moved to its value; -1 when
+ * nothing was inserted. */
+int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options);
+/* A key at frame with handles one frame either side, handle types and interpolation from the
+ * preferences, inserted in frame order or moving the key already at that frame to value;
+ * handles recalculated unless fast; with three or more keys (and not replace-only) it takes
+ * the previous key's interpolation (the next one's when first). The key's index, or -1 when
+ * nothing was inserted or moved (replace-only at an empty frame, or a sampled curve). */
+int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options);
 void QKE_fcurve_update_handle_types(FCurve *fcu);
 void QKE_fcurve_sort_keys(FCurve *fcu);
 int QKE_fcurve_keys_unsorted(const FCurve *fcu);

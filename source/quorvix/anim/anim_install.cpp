@@ -31,8 +31,6 @@
 #include "QKE_session.h"
 #include "QKE_sketch.h"
 #include "QKE_sound.h"
-#include "RNA_anim_services.h"
-#include "RNA_armature_services.h"
 #include "RNA_services.h"
 #include "anim_io.h"
 #include "pose_io.h"
@@ -364,64 +362,6 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(QKE_dag_hooks, animdata_tag_if_animated, anim_animdata_tag_if_animated);
 
   HOOK_SET(QKE_sound_hooks, action_fcurve_value, anim_action_fcurve_value);
-
-  HOOK_SET(RNA_anim_hooks, animdata_ensure, QKE_animdata_ensure);
-  HOOK_SET(RNA_anim_hooks, animdata_rename_paths_all, QKE_animdata_rename_paths_all);
-  HOOK_SET(RNA_anim_hooks, action_create, QKE_action_create);
-  HOOK_SET(RNA_anim_hooks, rotation_mode_convert, QKE_rotation_mode_convert);
-  HOOK_SET(RNA_anim_hooks, constraint_active_get, QKE_constraint_active_get);
-  HOOK_SET(RNA_anim_hooks, constraint_make_active, QKE_constraint_make_active);
-  HOOK_SET(RNA_anim_hooks, constraint_add_to_object, QKE_constraint_add_to_object);
-  HOOK_SET(RNA_anim_hooks, constraint_remove_at, QKE_constraint_remove_at);
-  HOOK_SET(RNA_anim_hooks, constraint_add_to_list, QKE_constraint_add_to_list);
-  HOOK_SET(RNA_anim_hooks, constraint_targets_have_armature, [](bConstraint *con) -> int {
-    const ConstraintTypeRecord *cti = QKE_constraint_typeinfo_of(con);
-    if (!cti || !cti->collect_targets) {
-      return 0;
-    }
-    ListBase targets = {nullptr, nullptr};
-    cti->collect_targets(con, &targets);
-    int armature = 0;
-    for (bConstraintTarget *ct = static_cast<bConstraintTarget *>(targets.first); ct;
-         ct = ct->next) {
-      armature |= ct->tar && ct->tar->type == OB_ARMATURE;
-    }
-    if (cti->return_targets) {
-      cti->return_targets(con, &targets, 1);
-    }
-    return armature;
-  });
-
-  HOOK_SET(RNA_pose_hooks, pose_constraint_flags_refresh, QKE_pose_constraint_flags_refresh);
-  HOOK_SET(RNA_pose_hooks, bone_roll_to_mat3, QKE_bone_axis_roll_to_mat3);
-  HOOK_SET(RNA_pose_hooks, pose_channel_local_matrix, QKE_pose_channel_local_matrix);
-  HOOK_SET(RNA_pose_hooks, pose_channel_apply_matrix, QKE_pose_channel_apply_matrix);
-  HOOK_SET(RNA_pose_hooks, ik_remove_pose_data, QKE_ik_remove_pose_data);
-  HOOK_SET(RNA_pose_hooks, ik_parameters_init, QKE_pose_ik_parameters_init);
-  HOOK_SET(RNA_pose_hooks, ik_update_parameters, QKE_ik_update_parameters);
-  HOOK_SET(RNA_pose_hooks, ik_clear_cache, QKE_ik_clear_cache);
-
-  HOOK_SET(RNA_anim_curve_hooks, animdata_of_id, QKE_animdata_of_id);
-  HOOK_SET(RNA_anim_curve_hooks, fcurve_value_at, QKE_fcurve_value_at);
-  HOOK_SET(RNA_anim_curve_hooks, fcurve_key_range, QKE_fcurve_key_range);
-  HOOK_SET(RNA_anim_curve_hooks, fcurve_recalc_handles, QKE_fcurve_recalc_handles);
-  HOOK_SET(RNA_anim_curve_hooks, fcurve_destroy, QKE_fcurve_destroy);
-  HOOK_SET(RNA_anim_curve_hooks, fmodifier_append, QKE_fmodifier_append);
-  HOOK_SET(RNA_anim_curve_hooks, fmodifier_remove, remove_fmodifier);
-  HOOK_SET(RNA_anim_curve_hooks, driver_append_variable, QKE_driver_append_variable);
-  HOOK_SET(RNA_anim_curve_hooks, driver_variable_set_type, QKE_driver_variable_set_type);
-  HOOK_SET(RNA_anim_curve_hooks, driver_remove_variable, QKE_driver_remove_variable);
-  HOOK_SET(RNA_anim_curve_hooks, action_key_range, QKE_action_key_range);
-  HOOK_SET(RNA_anim_curve_hooks, action_group_create, QKE_action_group_create);
-  HOOK_SET(RNA_anim_curve_hooks, action_group_insert_fcurve, QKE_action_group_insert_fcurve);
-  HOOK_SET(RNA_anim_curve_hooks, action_group_remove_fcurve, QKE_action_group_remove_fcurve);
-  HOOK_SET(RNA_anim_curve_hooks, nlastrip_start_set, rna_NlaStrip_start_frame_set);
-  HOOK_SET(RNA_anim_curve_hooks, nlastrip_end_set, rna_NlaStrip_end_frame_set);
-  HOOK_SET(RNA_anim_curve_hooks, nlameta_fit_children, QKE_nlameta_fit_children);
-  HOOK_SET(RNA_anim_curve_hooks, nlastrip_ensure_control_curves, QKE_nlastrip_ensure_control_curves);
-  HOOK_SET(RNA_anim_curve_hooks, nlastrip_make_name_unique, QKE_nlastrip_make_name_unique);
-  HOOK_SET(RNA_anim_curve_hooks, keyingset_append_path, QKE_keyingset_append_path);
-  HOOK_SET(RNA_anim_curve_hooks, keyingset_remove_path, QKE_keyingset_remove_path);
 
   QKE_curve_path_hooks_install();
   QKE_constraint_hooks_install();

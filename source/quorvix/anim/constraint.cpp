@@ -847,3 +847,22 @@ void QKE_constraint_list_take_proxy_local(ListBase *dst, ListBase *src)
     con = next;
   }
 }
+
+int QKE_constraint_targets_have_armature(bConstraint *con)
+{
+  const ConstraintTypeRecord *cti = QKE_constraint_typeinfo_of(con);
+  if (!cti || !cti->collect_targets) {
+    return 0;
+  }
+  ListBase targets = {nullptr, nullptr};
+  cti->collect_targets(con, &targets);
+  int armature = 0;
+  for (bConstraintTarget *ct = static_cast<bConstraintTarget *>(targets.first); ct;
+       ct = ct->next) {
+    armature |= ct->tar && ct->tar->type == OB_ARMATURE;
+  }
+  if (cti->return_targets) {
+    cti->return_targets(con, &targets, 1);
+  }
+  return armature;
+}

@@ -1,6 +1,7 @@
 /* F-curves: evaluation of keyframes and samples, key search, ranges, handles, baking, lookup,
  * copy and free. */
 
+#include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
@@ -946,4 +947,87 @@ void QKE_fcurve_bake_samples(FCurve *fcu, void *data, int start, int end, FcuSam
   }
   fcu->fpt = fpts;
   fcu->totvert = count;
+}
+
+/* Index of the first key at or after frame; *r_found when one sits at frame. */
+static int fcurve_key_search(const FCurve *fcu, float frame, bool *r_found)
+{
+  int lo = 0, hi = fcu->totvert;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (fcu->bezt[mid].vec[1][0] < frame) {
+      lo = mid + 1;
+    }
+    else {
+      hi = mid;
+    }
+  }
+  *r_found = lo < fcu->totvert && fcu->bezt[lo].vec[1][0] == frame;
+  return lo;
+}
+
+int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
+{
+  if (!fcu->bezt) {
+    if ((options & FCURVE_INSERT_REPLACE) || fcu->fpt) {
+      return -1;
+    }
+    fcu->bezt = MEM_calloc_struct<BezTriple>("beztriple");
+    *fcu->bezt = *bezt;
+    fcu->totvert = 1;
+    return 0;
+  }
+  bool found = false;
+  const int index = fcurve_key_search(fcu, bezt->vec[1][0], &found);
+  if (found) {
+    BezTriple *key = &fcu->bezt[index];
+    const float dy = bezt->vec[1][1] - key->vec[1][1];
+    for (int row = 0; row < 3; row++) {
+      key->vec[row][1] += dy;
+    }
+    return index;
+  }
+  if (options & FCURVE_INSERT_REPLACE) {
+    return -1;
+  }
+  BezTriple *grown = static_cast<BezTriple *>(
+      MEM_alloc_block_zeroed(sizeof(BezTriple) * size_t(fcu->totvert + 1), "beztriple"));
+  if (index > 0) {
+    memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(index));
+  }
+  grown[index] = *bezt;
+  if (index < fcu->totvert) {
+    memcpy(grown + index + 1, fcu->bezt + index, sizeof(BezTriple) * size_t(fcu->totvert - index));
+  }
+  MEM_free_block(fcu->bezt);
+  fcu->bezt = grown;
+  fcu->totvert++;
+  return index;
+}
+
+int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
+{
+  BezTriple key = {};
+  key.vec[0][0] = frame - 1.0f;
+  key.vec[1][0] = frame;
+  key.vec[2][0] = frame + 1.0f;
+  key.vec[0][1] = key.vec[1][1] = key.vec[2][1] = value;
+  key.f1 = key.f2 = key.f3 = 1;
+  key.h1 = key.h2 = static_cast<unsigned char>(QKE_userdef.keyhandles_new);
+  key.ipo = QKE_userdef.ipo_new;
+  const int index = QKE_fcurve_key_insert(fcu, &key, options);
+  if (index < 0) {
+    return -1;
+  }
+  const bool fast = (options & FCURVE_INSERT_FAST) != 0;
+  if (!fast) {
+    QKE_fcurve_recalc_handles(fcu);
+  }
+  if (fcu->totvert > 2 && !(options & FCURVE_INSERT_REPLACE)) {
+    fcu->bezt[index].ipo = index > 0 ? fcu->bezt[index - 1].ipo : fcu->bezt[index + 1].ipo;
+    if (!fast) {
+      QKE_fcurve_recalc_handles(fcu);
+    }
+  }
+  return index;
 }

@@ -4,7 +4,6 @@
 #include "MOD_modifiertypes.h"
 
 #include "HOOK_registry.h"
-#include "RNA_modifier_services.h"
 #include "modifier_types.h"
 #include "mod_intern.h"
 #include "readfile_library.h"
@@ -44,7 +43,6 @@ void MOD_modifiers_init(void)
   QKE_modifier_types_fill();
   HOOK_SET(MOD_thin_hooks, boolean_dm_new, QKE_boolean_dm_new);
   HOOK_SET(QVO_expand_hooks, modifier, mod_expand_modifier);
-  HOOK_SET(RNA_modifier_hooks, fluidsim_memory_estimate, QKE_fluidsim_memory_estimate);
   HOOK_SET(QVO_version_hooks, mesh_deform_compact_bind, [](ModifierData *md) {
     QKE_meshdeform_weights_compact(reinterpret_cast<MeshDeformModifierData *>(md));
   });

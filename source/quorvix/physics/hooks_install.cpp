@@ -23,7 +23,6 @@
 #include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_particle_texture.h"
-#include "QKE_physics_rna_fills.h"
 #include "QKE_ptcache.h"
 #include "QKE_ptcache_bake.h"
 #include "QKE_scene.h"
@@ -230,7 +229,6 @@ void QKE_physics_hooks_install(void)
            });
   QKE_particle_modifier_hooks_install();
   QKE_physics_object_hooks_install();
-  QKE_physics_rna_hooks_install();
   QKE_idtype_ops(ID_PA)->make_local = [](ID *id) {
     QKE_particlesettings_make_local(reinterpret_cast<ParticleSettings *>(id));
   };

@@ -4,7 +4,6 @@
 #include "HOOK_registry.h"
 #include "MOD_simulation_hooks.h"
 #include "QKE_ptcache.h"
-#include "RNA_physics_services.h"
 #include "smoke_API.h"
 
 void QKE_physics_smoke_hooks_install(void)
@@ -12,5 +11,4 @@ void QKE_physics_smoke_hooks_install(void)
   HOOK_SET(MOD_simulation_hooks, smoke_copy_settings, smokeModifier_copy_settings);
   HOOK_SET(MOD_simulation_hooks, smoke_release, smokeModifier_release);
   HOOK_SET(MOD_simulation_hooks, smoke_step_frame, smokeModifier_step_frame);
-  HOOK_SET(RNA_physics_hooks, smoke_restart, smokeModifier_clear_simulation);
 }

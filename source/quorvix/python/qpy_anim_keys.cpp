@@ -6,7 +6,6 @@
 #include "qpy_intern.h"
 
 #include "RNA_access.h"
-#include "RNA_anim_services.h"
 
 #include "QKE_action.h"
 #include "QKE_animsys.h"
@@ -116,7 +115,7 @@ static int qpy_keyframe_insert_path(ID *id, const char *group, const char *path,
         QVI_list_push_back(&act->curves, fcu);
       }
     }
-    if (RNA_fcurve_point_insert(fcu, frame, qpy_anim_value(&ptr, prop, i), 0) >= 0) {
+    if (QKE_fcurve_point_insert(fcu, frame, qpy_anim_value(&ptr, prop, i), 0) >= 0) {
       done++;
     }
   }

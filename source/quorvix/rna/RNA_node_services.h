@@ -7,14 +7,6 @@ struct Main;
 struct bNode;
 struct bNodeTree;
 
-struct RNA_NodeHooks {
-  /* Node library: brings the group tree's socket lists up to date, then the sockets of every
-   * group node that uses it in the trees of main. Unset: the sockets stay. */
-  void (*group_tree_refresh)(Main *main, bNodeTree *group);
-};
-
-extern RNA_NodeHooks RNA_node_hooks;
-
 struct RNA_NodeEditorHooks {
   /* Node editing: after node of tree changed, tags and notifies every material, texture and
    * scene whose tree is or holds (through groups) tree. Unset: nothing is tagged. */

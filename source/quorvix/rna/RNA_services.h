@@ -132,38 +132,6 @@ struct RNA_ServiceHooks {
 
 extern RNA_ServiceHooks RNA_service_hooks;
 
-struct AnimData;
-struct ListBase;
-struct bAction;
-struct bConstraint;
-
-/* The animation kernel sits above this layer and fills these at its install; every slot must be
- * filled once start-up is over. Main thread. */
-struct RNA_AnimHooks {
-  /* The block's animation data, made when missing (null for a type that has none). */
-  AnimData *(*animdata_ensure)(ID *id);
-  /* Renames prefix["old_name"] to prefix["new_name"] in every animation path of the database. */
-  void (*animdata_rename_paths_all)(const char *prefix, const char *old_name,
-                                    const char *new_name);
-  bAction *(*action_create)(const char *name);
-  /* Converts the rotation stored for old_mode into new_mode's fields. */
-  void (*rotation_mode_convert)(float quat[4], float eul[3], float axis[3], float *angle,
-                                short old_mode, short new_mode);
-  /* Constraint stacks: the active one (null for none), making con the active one (null: none),
-   * adding one of type to ob (named by its type when name is null), removing the one at index
-   * (0 when there is none). */
-  bConstraint *(*constraint_active_get)(ListBase *list);
-  void (*constraint_make_active)(ListBase *list, bConstraint *con);
-  bConstraint *(*constraint_add_to_object)(Object *ob, const char *name, short type);
-  int (*constraint_remove_at)(ListBase *list, int index);
-  /* Whether any target of con's type is an armature object (0 without type information). */
-  int (*constraint_targets_have_armature)(bConstraint *con);
-  /* Appended to list and named uniquely there after its type; not made active. */
-  bConstraint *(*constraint_add_to_list)(ListBase *list, const char *name, short type);
-};
-
-extern RNA_AnimHooks RNA_anim_hooks;
-
 /* The GL entry points an image's upload into graphics memory calls, with the types of their GL
  * namesakes (glGenTextures, glBindTexture, gluBuild2DMipmaps, glTexParameteri, glTexEnvi,
  * glTexImage2D). The window manager installs them; unset, nothing is uploaded. */

@@ -38,18 +38,3 @@ struct RNA_View3DHooks {
 
 extern RNA_View3DHooks RNA_view3d_hooks;
 
-/* What the image editor space definitions need of the image editor. Main thread only. */
-struct RNA_ImageSpaceHooks {
-  /* Shows image (or none) in the space: faces of the edit object's mesh shown for the previous
-   * image take it, and the image gets its new-user signal. C may be null (no notifier then).
-   * Unset: the image is stored in the space and nothing else happens. */
-  void (*assign_image)(bContext *C, SpaceImage *sima, Scene *scene, Object *obedit, Image *image);
-  /* Size in pixels of what the space shows. Unset: 256 by 256. */
-  void (*pixel_size)(SpaceImage *sima, int *r_width, int *r_height);
-  /* The buffer the space shows, or null; released with release_buffer and the lock. Unset: no
-   * buffer. */
-  ImBuf *(*acquire_buffer)(SpaceImage *sima, void **r_lock);
-  void (*release_buffer)(SpaceImage *sima, void *lock);
-};
-
-extern RNA_ImageSpaceHooks RNA_image_space_hooks;

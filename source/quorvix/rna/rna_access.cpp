@@ -577,3 +577,38 @@ int rna_idproperty_store(PointerRNA *ptr, IDProperty *idprop)
   rna_idprop_group_replace(group, idprop);
   return 1;
 }
+
+void RNA_struct_chain_register(StructRNA *first, StructRNA *last)
+{
+  ListBase *structs = &QUORVIX_RNA.structs;
+  for (StructRNA *srna = static_cast<StructRNA *>(structs->first); srna;
+       srna = static_cast<StructRNA *>(srna->cont.next)) {
+    if (srna == first) {
+      return;
+    }
+  }
+  /* Both lists are sorted: one walk merges them. */
+  StructRNA *at = static_cast<StructRNA *>(structs->first);
+  for (StructRNA *srna = first, *next; srna; srna = next) {
+    next = srna == last ? nullptr : static_cast<StructRNA *>(srna->cont.next);
+    while (at && strcmp(at->identifier, srna->identifier) < 0) {
+      at = static_cast<StructRNA *>(at->cont.next);
+    }
+    srna->cont.next = srna->cont.prev = nullptr;
+    if (at) {
+      QVI_list_insert_before(structs, at, srna);
+    }
+    else {
+      QVI_list_push_back(structs, srna);
+    }
+    if (rna_struct_hash) {
+      if (!srna->cont.prophash) {
+        srna->cont.prophash = rna_prophash_build(&srna->cont, false);
+      }
+      rna_struct_hash_add(srna);
+    }
+  }
+  if (rna_struct_hash) {
+    rna_known_types_refresh();
+  }
+}

@@ -172,6 +172,10 @@ int rna_idproperty_store(PointerRNA *ptr, IDProperty *idprop);
 void rna_idprop_owned_freed(ID *id, const IDProperty *prop);
 void rna_struct_registered(StructRNA *srna);
 void rna_struct_unregistered(StructRNA *srna);
+/* Links a module's static struct records, joined first to last through their list links in
+ * identifier order, into the root so that it stays in that order. The generated registration of
+ * a module above this layer calls it at start-up; a chain already linked is left alone. */
+void RNA_struct_chain_register(StructRNA *first, StructRNA *last);
 
 /* The templates of ID-property handles (the "IDProperty" type). */
 extern StringPropertyRNA rna_IDProperty_string;

@@ -2,6 +2,7 @@
 #include "HOOK_registry.h"
 
 #include "rna_services.h"
+#include "RNA_sequencer_services.h"
 
 #include "HOOK_registry.h"
 
@@ -59,20 +60,6 @@ HOOK_TABLE_BEGIN(RNA_GLHooks, RNA_gl_hooks)
   HOOK_SLOT(tex_envi)
   HOOK_SLOT(tex_image_2d)
 HOOK_TABLE_END(RNA_gl_hooks)
-RNA_AnimHooks RNA_anim_hooks = {};
-
-HOOK_TABLE_BEGIN(RNA_AnimHooks, RNA_anim_hooks)
-HOOK_SLOT(animdata_ensure)
-HOOK_SLOT(animdata_rename_paths_all)
-HOOK_SLOT(action_create)
-HOOK_SLOT(rotation_mode_convert)
-HOOK_SLOT(constraint_active_get)
-HOOK_SLOT(constraint_make_active)
-HOOK_SLOT(constraint_add_to_object)
-HOOK_SLOT(constraint_remove_at)
-HOOK_SLOT(constraint_targets_have_armature)
-HOOK_SLOT(constraint_add_to_list)
-HOOK_TABLE_END(RNA_anim_hooks)
 
 static constexpr int RNA_NOTIFIER_RECORDS_MAX = 64;
 static RNANotifierRecord rna_notifier_records[RNA_NOTIFIER_RECORDS_MAX];
@@ -110,3 +97,9 @@ void RNA_notifier_record_clear(void)
 {
   rna_notifier_records_used = 0;
 }
+
+RNA_SequencerHooks RNA_sequencer_hooks = {};
+HOOK_TABLE_BEGIN(RNA_SequencerHooks, RNA_sequencer_hooks)
+  HOOK_SLOT(free_image_caches)
+  HOOK_SLOT(media_length_reload)
+HOOK_TABLE_END(RNA_sequencer_hooks)

@@ -15,10 +15,3 @@ HOOK_TABLE_BEGIN(RNA_View3DHooks, RNA_view3d_hooks)
   HOOK_SLOT(quadview_sync)
 HOOK_TABLE_END(RNA_view3d_hooks)
 
-RNA_ImageSpaceHooks RNA_image_space_hooks = {};
-HOOK_TABLE_BEGIN(RNA_ImageSpaceHooks, RNA_image_space_hooks)
-  HOOK_SLOT(assign_image)
-  HOOK_SLOT(pixel_size)
-  HOOK_SLOT(acquire_buffer)
-  HOOK_SLOT(release_buffer)
-HOOK_TABLE_END(RNA_image_space_hooks)

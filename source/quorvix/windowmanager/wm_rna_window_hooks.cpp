@@ -1,7 +1,5 @@
 /* The window manager's answers to the data-access definitions of events, running operators,
- * key configurations and notifiers (RNA_window_hooks), and of the preferences' texture and
- * autosave options (RNA_userdef_hooks). */
-#include "RNA_userdef_services.h"
+ * key configurations and notifiers (RNA_window_hooks). */
 #include "RNA_wm_services.h"
 
 #include "WM_document_api.h"
@@ -13,7 +11,6 @@
 #include "WM_popup_api.h"
 #include "WM_types.h"
 
-#include "GPU_draw.h"
 #include "HOOK_registry.h"
 #include "QKE_context.h"
 #include "RNA_access.h"
@@ -111,8 +108,6 @@ void wm_rna_window_hooks_install(void)
     return WM_keymap_resolve_active(CTX_get_window_manager(C), keymap);
   });
   HOOK_SET(h, keymap_item_restore, WM_keymap_item_reset_to_default);
-  HOOK_SET(RNA_userdef_hooks, mipmap_option_set, GPU_mipmap_option_set);
-  HOOK_SET(RNA_userdef_hooks, autosave_timer_restart, wm_autosave_timer_start);
   HOOK_SET(h, notifier_add, [](bContext *C, unsigned int type, void *reference) {
     WM_notifier_add(C, type, reference);
   });

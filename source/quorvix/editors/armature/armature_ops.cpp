@@ -7,7 +7,6 @@
 #include "HOOK_registry.h"
 #include "ED_screen.h"
 #include "RNA_access.h"
-#include "RNA_armature_services.h"
 #include "WM_hooks.h"
 #include "WM_keymap_api.h"
 #include "WM_types.h"
@@ -294,11 +293,6 @@ void ED_armature_keymaps_define(wmKeyConfig *keyconf)
 
 void ED_armature_hooks_install(void)
 {
-  HOOK_SET(RNA_armature_edit_hooks, bone_rename, ED_armature_bone_rename);
-  HOOK_SET(RNA_armature_edit_hooks, editbone_mirror, ED_armature_editbone_get_mirror);
-  HOOK_SET(RNA_armature_edit_hooks, editbone_roll_to_vector, ED_armature_editbone_roll_to_vector);
-  HOOK_SET(RNA_armature_edit_hooks, editbone_add, ED_armature_editbone_add);
-  HOOK_SET(RNA_armature_edit_hooks, editbone_remove, ED_armature_editbone_remove);
   HOOK_SET(ED_editor_hooks, editbones_free, ED_armature_editbones_free);
   HOOK_SET(ED_screen_hooks, edit_bone_mirror, [](bArmature *arm, EditBone *bone) {
     return ED_armature_editbone_get_mirror(arm ? arm->edbo : nullptr, bone);

@@ -117,10 +117,6 @@ void ED_image_space_pixel_size(SpaceImage *sima, int *r_width, int *r_height)
 
 void ED_image_editor_hooks_install(void)
 {
-  HOOK_SET(RNA_image_space_hooks, assign_image, ED_image_space_assign_image);
-  HOOK_SET(RNA_image_space_hooks, pixel_size, ED_image_space_pixel_size);
-  HOOK_SET(RNA_image_space_hooks, acquire_buffer, ED_image_space_acquire_buffer);
-  HOOK_SET(RNA_image_space_hooks, release_buffer, ED_image_space_release_buffer);
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_IMAGE], ED_spacetype_image);
   HOOK_SET(ED_screen_hooks, image_textures_frame_update, ED_image_textures_update_frame);
   HOOK_SET(TRANS_service_hooks, image_size, ED_space_image_size);

@@ -4,11 +4,9 @@
 #include "physics_test_emitter.h"
 
 #include "QKE_depsgraph.h"
-#include "QKE_physics_rna_fills.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
-#include "RNA_physics_services.h"
 #include "RNA_services.h"
 
 namespace
@@ -17,18 +15,14 @@ namespace
 class ParticleAccess : public Simulation
 {
 protected:
-  RNA_PhysicsHooks saved_hooks = {};
 
   void SetUp() override
   {
     Simulation::SetUp();
     RNA_init();
-    saved_hooks = RNA_physics_hooks;
-    QKE_physics_rna_hooks_install();
   }
   void TearDown() override
   {
-    RNA_physics_hooks = saved_hooks;
     RNA_shutdown();
     Simulation::TearDown();
   }

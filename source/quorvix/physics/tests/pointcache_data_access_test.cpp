@@ -9,32 +9,26 @@
 #include <unistd.h>
 
 #include "QKE_global.h"
-#include "QKE_physics_rna_fills.h"
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
-#include "RNA_physics_services.h"
 
 namespace {
 
 class PointCacheAccess : public Simulation {
  protected:
-  RNA_PhysicsHooks saved_hooks = {};
   PointCache *cache = nullptr;
 
   void SetUp() override
   {
     Simulation::SetUp();
     RNA_init();
-    saved_hooks = RNA_physics_hooks;
-    QKE_physics_rna_hooks_install();
     cache = psys->pointcache;
     cache->step = 1;
   }
   void TearDown() override
   {
-    RNA_physics_hooks = saved_hooks;
     RNA_shutdown();
     Simulation::TearDown();
   }

@@ -10,12 +10,9 @@
 #include "MOD_fluidsim.h"
 #include "QKE_depsgraph.h"
 #include "QKE_modifier.h"
-#include "QKE_physics_rna_fills.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
-#include "RNA_modifier_services.h"
-#include "RNA_physics_services.h"
 #include "RNA_services.h"
 
 #include "modifier_types.h"
@@ -29,18 +26,12 @@ namespace {
 
 class SimulationSettingsAccess : public Simulation {
  protected:
-  RNA_PhysicsHooks saved_physics = {};
-  RNA_ModifierHooks saved_modifier = {};
 
   void SetUp() override
   {
     Simulation::SetUp();
     RNA_init();
-    saved_physics = RNA_physics_hooks;
-    saved_modifier = RNA_modifier_hooks;
-    QKE_physics_rna_hooks_install();
     QKE_physics_object_hooks_install();
-    RNA_modifier_hooks.fluidsim_memory_estimate = QKE_fluidsim_memory_estimate;
     RNA_notifier_record_clear();
   }
   void TearDown() override
@@ -50,8 +41,6 @@ class SimulationSettingsAccess : public Simulation {
       MEM_free_block(s.scene.theDag);
       s.scene.theDag = nullptr;
     }
-    RNA_physics_hooks = saved_physics;
-    RNA_modifier_hooks = saved_modifier;
     RNA_shutdown();
     Simulation::TearDown();
   }

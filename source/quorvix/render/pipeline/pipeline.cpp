@@ -25,7 +25,7 @@
 #include "QKE_object_transform.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
-#include "RNA_render_services.h"
+#include "RNA_script_types.h"
 #include "QVI_path.h"
 #include "QVI_rand.h"
 #include "QVI_string.h"

@@ -8,7 +8,6 @@
 
 #include "RNA_access.h"
 #include "RNA_define.h"
-#include "RNA_render_services.h"
 #include "rna_internal.h"
 
 #include "IMB_formats.h"
@@ -65,10 +64,6 @@ struct EngineDefinitions : testing::Test {
     QKE_kernel_init();
     IMB_library_init();
     RNA_init();
-    saved_hooks = RNA_render_hooks;
-    RNA_render_hooks = {RE_engine_infos,          RE_engine_begin_result, RE_engine_update_result,
-                        RE_engine_end_result,     RE_engine_test_break,   RE_engine_update_stats,
-                        RE_result_rect_from_file, RE_result_read_exr_layers};
     class_log = ClassLog();
     QKE_report_list_init(&reports, RPT_STORE);
     dir = fs::temp_directory_path() / ("qrender_engine_defs_" + std::to_string(getpid()));
@@ -84,7 +79,6 @@ struct EngineDefinitions : testing::Test {
     }
     QKE_report_list_clear(&reports);
     RE_engine_infos_free();
-    RNA_render_hooks = saved_hooks;
     RNA_shutdown();
     IMB_library_exit();
     QKE_main_destroy(QKE_globals.main);
@@ -155,7 +149,6 @@ struct EngineDefinitions : testing::Test {
     return result;
   }
 
-  RNA_RenderHooks saved_hooks = {};
   RenderSession *session = nullptr;
   ReportList reports;
   fs::path dir;

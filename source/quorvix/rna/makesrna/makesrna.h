@@ -4,8 +4,9 @@
  * structure schema and writes, per define file, "rna_<name>_gen.cc" (the define file again with
  * RNA_RUNTIME for its hand-written callbacks, the generated accessors of every schema-bound
  * property and the static records), "rna_prototypes_gen.h" (every record, extern) and
- * "rna_root_gen.cc" (the root list in identifier order). Outputs are replaced only when their
- * text changes. Build-time only: it uses the standard library freely. */
+ * "rna_root_gen.cc" (the root list in identifier order) or, for a module above the data-access
+ * layer, "rna_register_gen.cc" (a function that links its records into that root at start-up).
+ * Outputs are replaced only when their text changes. Build-time only: it uses the standard library freely. */
 #pragma once
 
 #include <string>
@@ -20,6 +21,9 @@ namespace makesrna
 struct DefineFile {
   const char *filename; /* "rna_rna.cc" */
   void (*define)(QuorvixRNA *root);
+  /* The file's records are compiled into a lower module: it is defined for the names the other
+   * files use, and nothing of it is written. */
+  bool records_elsewhere = false;
 };
 
 /* The define files this executable links, in definition order. */
@@ -35,6 +39,8 @@ struct Options {
   std::string outdir;
   std::vector<std::string> schema_headers; /* included by the generated sources */
   std::string only;                        /* write the source of this define file only */
+  /* When set, rna_register_gen.cc defines a function of this name instead of the root. */
+  std::string registration;
 };
 
 /* The whole file, or false after a line on standard error. */

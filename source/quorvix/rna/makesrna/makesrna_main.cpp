@@ -1,9 +1,10 @@
 /* qv_makerna <outdir> (--schema-list <schema_headers.txt> | --schema-header <header>)
- *            [--only <define file>]
+ *            [--only <define file>] [--registration <function>]
  *
  * With --schema-list the schema is the program's own (compiled in from the listed headers);
  * with --schema-header (repeated) it is built from those headers alone, for tools and tests that bind a
- * schema of their own. */
+ * schema of their own. --registration names the start-up function that links the written records
+ * into the data-access root, for define files of a module above that layer. */
 #include "makesrna.h"
 
 #include "SDNA.h"
@@ -36,6 +37,9 @@ int main(int argc, char **argv)
     else if (arg == "--only" && i + 1 < argc) {
       options.only = argv[++i];
     }
+    else if (arg == "--registration" && i + 1 < argc) {
+      options.registration = argv[++i];
+    }
     else if (options.outdir.empty()) {
       options.outdir = arg;
     }
@@ -47,7 +51,7 @@ int main(int argc, char **argv)
   if (options.outdir.empty() || schema_list.empty() == schema_headers.empty()) {
     fprintf(stderr,
             "usage: qv_makerna <outdir> (--schema-list <list> | --schema-header <header>) "
-            "[--only <define file>]\n");
+            "[--only <define file>] [--registration <function>]\n");
     return 1;
   }
 

@@ -7,7 +7,6 @@
 #include "QKE_constraint.h"
 #include "QKE_animsys.h"
 #include "QVI_string.h"
-#include "RNA_armature_services.h"
 
 #include "anim_types.h"
 #include "constraint_settings_types.h"

@@ -30,7 +30,6 @@ namespace
 class ImageSpaceTest : public EditMeshSceneTest
 {
 protected:
-  RNA_ImageSpaceHooks saved_hooks = {};
   bScreen screen = {};
   SpaceImage sima = {};
   PointerRNA space = {};
@@ -40,7 +39,6 @@ protected:
   {
     EditMeshSceneTest::SetUp();
     RNA_init();
-    saved_hooks = RNA_image_space_hooks;
     ED_image_editor_hooks_install();
     RNA_notifier_record_clear();
     std::strcpy(screen.id.name, "SRScreen");
@@ -55,7 +53,6 @@ protected:
 
   void TearDown() override
   {
-    RNA_image_space_hooks = saved_hooks;
     QKE_scopes_free(&sima.scopes);
     RNA_shutdown();
     EditMeshSceneTest::TearDown();
