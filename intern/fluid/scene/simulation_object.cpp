@@ -147,6 +147,9 @@ int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
   notifySolverOfDump(1, 0);
 
   if (mpParts) {
+    mpParts->setLatticeStart(lbxVec3f(0.0f));
+    mpParts->setLatticeEnd(lbxVec3f(float(mpLbm->mSizeX), float(mpLbm->mSizeY),
+                                    float(mpLbm->mSizeZ)));
     mpParts->setWorldStart(mpLbm->getGeoStart());
     mpParts->setWorldEnd(mpLbm->getGeoEnd());
     mpParts->mCastShadows = 0;
