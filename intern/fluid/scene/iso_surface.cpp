@@ -108,9 +108,22 @@ void IsoSurface::triangulate()
   mIndices.clear();
   mVertices.clear();
   resetEdgeSlots();
-  /* The refined pass and the smoothing passes are not built yet: every subdivision count is
-   * extracted on the unrefined grid, unsmoothed. */
-  extractUnrefined();
+  if (mSubdivs <= 1) {
+    extractUnrefined();
+  }
+  else {
+    extractRefined();
+  }
+  const float factor = mSubdivs > 0 ? float(std::pow(0.55, mSubdivs)) : 1.0f;
+  if (mSmoothSurface > 0.0f || mSmoothNormals > 0.0f) {
+    LBX_MSG("IsoSurface::triangulate", DM_MSG, 10, "Smoothing..." << "\n");
+  }
+  if (mSmoothSurface > 0.0f) {
+    smoothVertexPositions(factor * mSmoothSurface, !(mSmoothNormals > 0.0f));
+  }
+  if (mSmoothNormals > 0.0f) {
+    smoothVertexNormals(factor * mSmoothNormals);
+  }
   LBX_MSG("IsoSurface::triangulate", DM_MSG, 10,
           "took " << formatDuration(currentTimeMs() - start) << ", S(" << mSmoothSurface << ","
                   << mSmoothNormals << ")," << " verts:" << mVertices.size()

@@ -57,6 +57,16 @@ class IsoSurface : public lbxGeometryObject {
   size_t edgeSlotsNeeded() const;
   void resetEdgeSlots();
   void extractUnrefined();
+  /* The pass on a grid subdivided mSubdivs times per cell, with the particles mixed in. */
+  void extractRefined();
+  void recomputeVertexNormals();
+  void smoothVertexPositions(float sigma, bool alsoNormals);
+  void smoothVertexNormals(float sigma);
+  void buildVertexNeighbours();
+  void computeVertexAreas();
+  /* The area- and normal-weighted mean of the value over the vertex's surface neighbourhood
+   * within three sigma; false when the vertex has no neighbours or no area. */
+  bool diffuseVertexValue(const lbxVec3f *values, int stride, int v, float t, lbxVec3f &r_result);
 
   int mSubdivs = 1;
   bool mUseFullEdgeArrays = false;
@@ -64,4 +74,12 @@ class IsoSurface : public lbxGeometryObject {
   std::vector<IsoVertex, MEM_Allocator<IsoVertex>> mVertices;
   std::vector<unsigned, MEM_Allocator<unsigned>> mIndices;
   std::vector<int, MEM_Allocator<int>> mEdgeSlots[3];
+  /* Working data of the smoothing passes. */
+  std::vector<int, MEM_Allocator<int>> mVisitMarks;
+  int mVisitCounter = 1;
+  std::vector<lbxVec3f, MEM_Allocator<lbxVec3f>> mCornerAreas;
+  std::vector<float, MEM_Allocator<float>> mVertexAreas;
+  std::vector<std::vector<int, MEM_Allocator<int>>, MEM_Allocator<std::vector<int, MEM_Allocator<int>>>>
+      mVertexNeighbours;
+  std::vector<int, MEM_Allocator<int>> mWorkStack;
 };

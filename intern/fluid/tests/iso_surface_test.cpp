@@ -3,8 +3,10 @@
 #include "fluid_testing.h"
 #include "scene/iso_surface.h"
 #include "scene/marching_cubes_tables.h"
+#include "scene/particle_tracer.h"
 
 #include <cmath>
+#include <memory>
 #include <set>
 
 namespace {
@@ -190,4 +192,116 @@ TEST(IsoSurface, TrianglesAreAppendedAfterTheCallersLists)
   IsoSurface unset(0.5);
   unset.getTriangles(0.0, tris, verts, normals, 0);
   EXPECT_EQ(verts.size(), 8u) << "nothing before initialisation";
+}
+
+namespace {
+
+/* A closed mesh: every edge belongs to two triangles. */
+bool closed(const IsoSurface &iso)
+{
+  const auto &idx = iso.getIndices();
+  std::multiset<std::pair<unsigned, unsigned>> edges;
+  for (size_t t = 0; t < idx.size(); t += 3) {
+    for (int e = 0; e < 3; e++) {
+      const unsigned p = idx[t + size_t(e)], q = idx[t + size_t((e + 1) % 3)];
+      edges.insert({std::min(p, q), std::max(p, q)});
+    }
+  }
+  for (const auto &e : edges) {
+    if (edges.count(e) != 2) {
+      return false;
+    }
+  }
+  return !idx.empty();
+}
+
+}  // namespace
+
+TEST(IsoSurfaceRefined, ALinearFieldGivesTheSamePlaneTwiceAsDense)
+{
+  FluidMessages messages(0);
+  size_t counts[2];
+  for (int subdivs : {1, 2}) {
+    SCOPED_TRACE(subdivs);
+    IsoSurface iso(0.5);
+    iso.mEnd = lbxVec3f(1.0f);
+    iso.setSubdivs(subdivs);
+    ASSERT_TRUE(iso.initializeIsosurface(10, 10, 10, lbxVec3f(1.0f)));
+    for (int k = 0; k < 10; k++) {
+      for (int j = 0; j < 10; j++) {
+        for (int i = 0; i < 10; i++) {
+          iso.valueAt(i, j, k) = float(i) / 9.0f;
+        }
+      }
+    }
+    iso.triangulate();
+    counts[subdivs - 1] = iso.getVertices().size();
+    ASSERT_GT(counts[subdivs - 1], 0u);
+    for (const IsoVertex &v : iso.getVertices()) {
+      /* value 0.5 at i = 4.5: x = (4.5 - 0.5) / 8 */
+      EXPECT_NEAR(v.position.x, 0.5f, 1e-5f);
+      EXPECT_NEAR(std::fabs(v.normal.x), 1.0f, 1e-4f);
+    }
+  }
+  EXPECT_GT(counts[1], 3 * counts[0]) << "twice the density on both axes of the plane";
+}
+
+TEST(IsoSurfaceRefined, ASurfaceParticleClosesASurface)
+{
+  FluidMessages messages(0);
+  struct Row {
+    const char *name;
+    int status;
+    bool surface;
+  } rows[] = {{"type 4", 4, true}, {"removed", 4 | PART_REMOVED, false}, {"type 2", 2, false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ParticleTracer tracer;
+    tracer.addParticle(5.5f, 5.5f, 5.5f);
+    tracer.lastParticle().mStatus = row.status;
+    IsoSurface iso(0.3);
+    iso.mEnd = lbxVec3f(1.0f);
+    iso.setSubdivs(2);
+    iso.mpIsoParts = &tracer;
+    iso.mPartSize = 1.0f;
+    ASSERT_TRUE(iso.initializeIsosurface(12, 12, 12, lbxVec3f(1.0f)));
+    iso.triangulate();
+    EXPECT_EQ(closed(iso), row.surface);
+    EXPECT_EQ(iso.getIndices().empty(), !row.surface);
+  }
+}
+
+TEST(IsoSurfaceRefined, SmoothingStrengths)
+{
+  FluidMessages messages(0);
+  auto sphere = [](float surface, float normals) {
+    auto iso = std::make_unique<IsoSurface>(0.5);
+    iso->mEnd = lbxVec3f(1.0f);
+    iso->mSmoothSurface = surface;
+    iso->mSmoothNormals = normals;
+    EXPECT_TRUE(iso->initializeIsosurface(14, 14, 14, lbxVec3f(1.0f)));
+    for (int k = 0; k < 14; k++) {
+      for (int j = 0; j < 14; j++) {
+        for (int i = 0; i < 14; i++) {
+          const float d = std::sqrt(float((i - 7) * (i - 7) + (j - 6) * (j - 6) + (k - 7) * (k - 7)));
+          iso->valueAt(i, j, k) = d / 4.0f;
+        }
+      }
+    }
+    iso->triangulate();
+    return iso;
+  };
+  const auto plain = sphere(0.0f, 0.0f), normals_only = sphere(0.0f, 0.2f),
+             both = sphere(0.2f, 0.2f);
+  ASSERT_GT(plain->getVertices().size(), 50u);
+  ASSERT_EQ(normals_only->getVertices().size(), plain->getVertices().size());
+  bool normal_moved = false, position_moved = false;
+  for (size_t v = 0; v < plain->getVertices().size(); v++) {
+    EXPECT_EQ(normals_only->getVertices()[v].position, plain->getVertices()[v].position);
+    normal_moved |= !(normals_only->getVertices()[v].normal == plain->getVertices()[v].normal);
+    position_moved |= !(both->getVertices()[v].position == plain->getVertices()[v].position);
+    EXPECT_NEAR(both->getVertices()[v].normal.length(), 1.0f, 1e-4f);
+  }
+  EXPECT_TRUE(normal_moved);
+  EXPECT_TRUE(position_moved);
 }
