@@ -305,3 +305,37 @@ TEST(IsoSurfaceRefined, SmoothingStrengths)
   EXPECT_TRUE(normal_moved);
   EXPECT_TRUE(position_moved);
 }
+
+TEST(IsoSurface, ASphereEnclosesItsVolume)
+{
+  FluidMessages messages(0);
+  /* 48 points, 46 cells over a box of 46: one unit per cell; radius 16 cells */
+  IsoSurface iso(0.5);
+  iso.mStart = lbxVec3f(0.0f);
+  iso.mEnd = lbxVec3f(46.0f);
+  ASSERT_TRUE(iso.initializeIsosurface(48, 48, 48, lbxVec3f(46.0f)));
+  const lbxVec3f centre(23.0f);
+  for (int k = 0; k < 48; k++) {
+    for (int j = 0; j < 48; j++) {
+      for (int i = 0; i < 48; i++) {
+        const lbxVec3f p(float(i) - 0.5f, float(j) - 0.5f, float(k) - 0.5f);
+        iso.valueAt(i, j, k) = 0.5f * (p - centre).length() / 16.0f;
+      }
+    }
+  }
+  iso.triangulate();
+  const auto &v = iso.getVertices();
+  const auto &idx = iso.getIndices();
+  double volume = 0.0;
+  for (size_t t = 0; t < idx.size(); t += 3) {
+    const lbxVec3f a = v[idx[t]].position - centre, b = v[idx[t + 1]].position - centre,
+                   c = v[idx[t + 2]].position - centre;
+    volume += double(dot(a, cross(b, c))) / 6.0;
+  }
+  /* the triangles face the inside (the low values), so the signed volume is negative */
+  const double expected = 4.0 / 3.0 * M_PI * 16.0 * 16.0 * 16.0;
+  EXPECT_NEAR(-volume, expected, 0.01 * expected);
+  for (const IsoVertex &p : v) {
+    EXPECT_NEAR((p.position - centre).length(), 16.0f, 0.1f);
+  }
+}
