@@ -221,3 +221,29 @@ TEST_F(SurfaceFiles, FramesThatCannotBeWritten)
   EXPECT_EQ(getLibraryState(), -1);
   EXPECT_EQ(fatalText(), "No objects to dump! Aborting...");
 }
+
+TEST_F(SurfaceFiles, AnAbortKeepsTheFramesWrittenBeforeIt)
+{
+  /* the user's escape during the third frame: its files are never written */
+  struct Abort {
+    int framesDone = 0;
+    static int callback(void *data, int status, int)
+    {
+      Abort *a = static_cast<Abort *>(data);
+      if (status == 2) {
+        a->framesDone++;
+      }
+      return status == 1 && a->framesDone >= 2 ? 2 : 0;
+    }
+  } abort;
+  settings.numFrames = 4;
+  settings.progressCallback = Abort::callback;
+  settings.callbackData = &abort;
+  ASSERT_EQ(lbxInit(), 0);
+  ASSERT_EQ(lbxAddDomain(&settings), 0);
+  addWater();
+  lbxSimulate();
+  EXPECT_TRUE(fs::exists(file("0000")));
+  EXPECT_TRUE(fs::exists(file("0001")));
+  EXPECT_FALSE(fs::exists(file("0002")));
+}
