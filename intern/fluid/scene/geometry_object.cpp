@@ -5,6 +5,7 @@
 #include "matrix4.h"
 #include "sim_globals.h"
 
+#include <algorithm>
 #include <cmath>
 
 static const struct {
@@ -172,35 +173,176 @@ int lbxGeometryObject::calcTriangleDivs(const lbxPointList &vertices,
   return int(n);
 }
 
+lbxVec3f largestChannelValue(const lbxChannelVec3f &channel)
+{
+  lbxVec3f largest;
+  float best = 0.0f;
+  for (const lbxVec3f &v : channel.values()) {
+    const float l = v.squaredLength();
+    if (l > best) {
+      best = l;
+      largest = v;
+    }
+  }
+  return largest;
+}
+
+namespace {
+
+/* Half the feature size, shrunk by the object's largest scale so the divisions stay fine in the
+ * world; a scale of zero leaves only the vertices. */
+float triangleFeatureSize(const lbxChannelVec3f &scale, float size)
+{
+  const lbxVec3f m = largestChannelValue(scale);
+  const float k = std::max(std::fabs(m.x), std::max(std::fabs(m.y), std::fabs(m.z)));
+  return size * 0.5f * (1.0f / k);
+}
+
+/* Calls visit(a, b) for the sample barycentres of a triangle with those division counts. */
+template <typename Visit> void forEachSample(int d1, int d2, Visit visit)
+{
+  if (d1 + d2 <= 0) {
+    return;
+  }
+  for (int u = 0; u <= d1; u++) {
+    for (int v = 0; v <= d2; v++) {
+      const float a = (float(u) + 0.25f) / float(d1);
+      const float b = (float(v) + 0.25f) / float(d2);
+      if (!(a + b > 1.0f)) {
+        visit(a, b);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void lbxGeometryObject::initMovingPoints(double time, float sampling)
 {
-  /* The mesh's own vertices stand for its surface until the sampling of the triangles comes. */
+  if (mMovingPointsSpacing == sampling && !hasMeshAnimation()) {
+    return;
+  }
   lbxTriangleList triangles;
   lbxPointList vertices, normals;
-  getTriangles(time, triangles, vertices, normals, mObjectId);
-  mMovingPoints = vertices;
-  mMovingNormals = normals;
-  mMovingPointsSpacing = sampling;
-  mFarthestPoint = -1;
-  float farthest = -1.0f;
-  for (size_t i = 0; i < mMovingPoints.size(); i++) {
+  getTriangles(time, triangles, vertices, normals, 1);
+  mMovingPoints.clear();
+  mMovingNormals.clear();
+  if (vertices.empty()) {
+    mFarthestPoint = -1;
+    return;
+  }
+  const float feature = triangleFeatureSize(mcScale, sampling);
+  if (mTriangleDivs1.size() != triangles.size()) {
+    calcTriangleDivs(vertices, triangles, feature);
+  }
+  for (size_t i = 0; i < vertices.size(); i++) {
+    mMovingPoints.push_back(vertices[i]);
+    mMovingNormals.push_back(i < normals.size() ? normals[i] : lbxVec3f());
+  }
+  for (size_t i = 0; i < triangles.size(); i++) {
+    const lbxTriangle &t = triangles[i];
+    const lbxVec3f p0 = vertices[size_t(t.points[0])], p1 = vertices[size_t(t.points[1])],
+                   p2 = vertices[size_t(t.points[2])];
+    const lbxVec3f n = cross(p1 - p0, p2 - p0).normalized();
+    const lbxVec3f offset = n * (0.25f * sampling);
+    forEachSample(mTriangleDivs1[i], mTriangleDivs2[i], [&](float a, float b) {
+      const lbxVec3f p = p2 * b + p1 * a + p0 * (1.0f - a - b);
+      mMovingPoints.push_back(p + offset);
+      mMovingPoints.push_back(p - offset);
+      mMovingNormals.push_back(n);
+      mMovingNormals.push_back(n);
+    });
+  }
+  mFarthestPoint = 0;
+  float farthest = mMovingPoints[0].squaredLength();
+  for (size_t i = 1; i < mMovingPoints.size(); i++) {
     const float d = mMovingPoints[i].squaredLength();
     if (d > farthest) {
       farthest = d;
       mFarthestPoint = int(i);
     }
   }
+  if (!hasMeshAnimation() && mcTranslation.keyCount() <= 1 && mcRotation.keyCount() <= 1 &&
+      mcScale.keyCount() <= 1)
+  {
+    mCachedPoints = mMovingPoints;
+    mCachedNormals = mMovingNormals;
+    applyTransformation(time, &mCachedPoints, nullptr, 0, int(mCachedPoints.size()), 1);
+    mHaveCachedPoints = 1;
+    LBX_MSG("lbxGeometryObject::initMovingPoints", DM_MSG, 7,
+            "Object " << mName << " cached points " << "\n");
+  }
+  mMovingPointsSpacing = sampling;
+  LBX_MSG("lbxGeometryObject::initMovingPoints", DM_MSG, 5,
+          "Object " << mName << " inited v:" << vertices.size() << "->" << mMovingPoints.size()
+                    << "\n");
 }
 
-void lbxGeometryObject::initMovingPointsAnim(double, lbxPointList &source_points, double,
-                                             lbxPointList &target_points, lbxPointList *normals,
-                                             float, const lbxVec3f &, const lbxVec3f &)
+void lbxGeometryObject::initMovingPointsAnim(double source_time, lbxPointList &source_points,
+                                             double target_time, lbxPointList &target_points,
+                                             lbxPointList *normals, float sampling,
+                                             const lbxVec3f &lo, const lbxVec3f &hi)
 {
-  source_points = mMovingPoints;
-  target_points = mMovingPoints;
-  if (normals) {
-    *normals = mMovingNormals;
+  lbxTriangleList t1, t2;
+  lbxPointList v1, n1, v2, w2;
+  getTriangles(source_time, t1, v1, n1, 1);
+  getTriangles(target_time, t2, v2, w2, 1);
+  source_points.clear();
+  target_points.clear();
+  if (v1.empty()) {
+    return;
   }
+  if (t1.size() != t2.size() || v1.size() != v2.size()) {
+    LBX_MSG("lbxGeometryObject::initMovingPointsAnim", DM_ERROR, 1,
+            "Invalid triangle numbers! Aborting..." << "\n");
+    return;
+  }
+  const float feature = triangleFeatureSize(mcScale, sampling);
+  if (mTriangleDivs1.size() != t1.size()) {
+    calcTriangleDivs(v1, t1, feature);
+  }
+  for (size_t i = 0; i < v1.size(); i++) {
+    source_points.push_back(v1[i]);
+    target_points.push_back(v2[i]);
+    if (normals) {
+      normals->push_back(i < w2.size() ? w2[i] : lbxVec3f());
+    }
+  }
+  auto outside = [&](const lbxVec3f &p, const lbxVec3f &q) {
+    for (int c = 0; c < 3; c++) {
+      if ((p[c] < lo[c] && q[c] < lo[c]) || (p[c] > hi[c] && q[c] > hi[c])) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (size_t i = 0; i < t1.size(); i++) {
+    const lbxVec3f p0 = v1[size_t(t1[i].points[0])], p1 = v1[size_t(t1[i].points[1])],
+                   p2 = v1[size_t(t1[i].points[2])];
+    const lbxVec3f q0 = v2[size_t(t2[i].points[0])], q1 = v2[size_t(t2[i].points[1])],
+                   q2 = v2[size_t(t2[i].points[2])];
+    const lbxVec3f m1 = cross(p1 - p0, p2 - p0).normalized();
+    const lbxVec3f m2 = cross(q1 - q0, q2 - q0).normalized();
+    const lbxVec3f o1 = m1 * (0.25f * sampling), o2 = m2 * (0.25f * sampling);
+    forEachSample(mTriangleDivs1[i], mTriangleDivs2[i], [&](float a, float b) {
+      const lbxVec3f p = p2 * b + p1 * a + p0 * (1.0f - a - b);
+      const lbxVec3f q = q2 * b + q1 * a + q0 * (1.0f - a - b);
+      if (outside(p, q)) {
+        return;
+      }
+      source_points.push_back(p + o1);
+      source_points.push_back(p - o1);
+      target_points.push_back(q + o2);
+      target_points.push_back(q - o2);
+      if (normals) {
+        normals->push_back(m2);
+        normals->push_back(m2);
+      }
+    });
+  }
+  LBX_MSG("lbxGeometryObject::initMovingPointsAnim", DM_MSG, 5,
+          "Object " << mName << " inited v:" << v1.size() << "->" << source_points.size() << ","
+                    << target_points.size() << "\n");
 }
 
 void lbxGeometryObject::applyTransformation(double time, lbxPointList *vertices,

@@ -160,4 +160,7 @@ class lbxGeometryObject : public lbxGeometryClass {
   lbxMaterial *mpOwnMaterial = nullptr;
 };
 
+/* The key value of largest length; zero when none has a length. */
+lbxVec3f largestChannelValue(const lbxChannelVec3f &channel);
+
 using lbxGeometryObjectList = std::vector<lbxGeometryObject *, MEM_Allocator<lbxGeometryObject *>>;

@@ -1,6 +1,13 @@
 #include "particle_tracer.h"
 
-static int particle_id_counter = 0;
+#include "fluid_messages.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+/* Identifiers count from 1. */
+static int particle_id_counter = 1;
 
 ParticleObject::ParticleObject(const lbxVec3f &pos) : mId(particle_id_counter++), mPos(pos) {}
 
@@ -17,4 +24,66 @@ void ParticleTracer::updateTrailHistory(float time)
   }
   mPrevs[0] = mParts;
   mTrailTimeLast += mTrailInterval;
+}
+
+lbxMatrix4 ParticleTracer::worldTransform() const
+{
+  lbxMatrix4 m;
+  for (int c = 0; c < 3; c++) {
+    m.m[c][c] = (mEnd[c] - mStart[c]) / (mLatticeEnd[c] - mLatticeStart[c]);
+    m.m[c][3] = mStart[c];
+  }
+  return m;
+}
+
+void ParticleTracer::cleanup()
+{
+  for (size_t i = 0; i < mParts.size();) {
+    if (mParts[i].mStatus & PART_REMOVED) {
+      mParts[i] = mParts.back();
+      mParts.pop_back();
+    }
+    else {
+      i++;
+    }
+  }
+}
+
+void ParticleTracer::notifyOfDump(int dumptype, int frame, char *frameText,
+                                  const std::string &basename, double time)
+{
+  const char *from = "ParticleTracer::notifyOfDump";
+  LBX_MSG(from, DM_MSG, 10,
+          "obj:" << mName << " frame:" << frameText << " dumpp" << mDumpParts << " t" << time
+                 << "\n");
+  if (dumptype != 1 || mDumpParts <= 0) {
+    return;
+  }
+  const std::string file_name = basename + "_particles_" + frameText + ".gz";
+  LBX_MSG(from, DM_MSG, 7,
+          "B-Dumping: " << mName << ", particles:" << mParts.size() << " " << " to " << file_name
+                        << " #" << frame << "\n");
+  gzFile gz = gzopen(file_name.c_str(), "wb1");
+  if (!gz) {
+    return;
+  }
+  int count = 0;
+  for (const ParticleObject &p : mParts) {
+    count += (p.mStatus & PART_REMOVED) ? 0 : 1;
+  }
+  gzwrite(gz, &count, 4);
+  const lbxMatrix4 m = worldTransform();
+  for (const ParticleObject &p : mParts) {
+    if (p.mStatus & PART_REMOVED) {
+      continue;
+    }
+    const lbxVec3f pos = m.transformPoint(p.mPos);
+    const float entry[8] = {0.0f, p.mSize, pos.x, pos.y, pos.z, p.mVel.x * m.m[0][0],
+                            p.mVel.y * m.m[1][1], p.mVel.z * m.m[2][2]};
+    unsigned char bytes[sizeof(entry)];
+    std::memcpy(bytes, entry, sizeof(entry));
+    std::memcpy(bytes, &p.mStatus, 4);
+    gzwrite(gz, bytes, sizeof(bytes));
+  }
+  gzclose(gz);
 }

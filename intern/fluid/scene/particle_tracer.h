@@ -1,10 +1,11 @@
-/* The particle tracer that receives the solver's particles: the records and the trail history
- * the solver core keeps up. As a geometry object it has no triangles yet; placement, dumps and
- * drawing come later. */
+/* The particle tracer that receives the solver's particles: the records in lattice units and the
+ * trail history the solver core keeps up, their world placement, and the particle file written
+ * with every frame (prefix_particles_NNNN.gz). As a geometry object it has no triangles. */
 #pragma once
 
 #include "attribute_list.h"
 #include "geometry_object.h"
+#include "matrix4.h"
 
 #include "MEM_Allocator.h"
 #include "vector3.h"
@@ -40,6 +41,16 @@ class ParticleTracer : public lbxGeometryObject {
   }
   void setWorldStart(const lbxVec3f &start) { mStart = start; }
   void setWorldEnd(const lbxVec3f &end) { mEnd = end; }
+  void setLatticeStart(const lbxVec3f &start) { mLatticeStart = start; }
+  void setLatticeEnd(const lbxVec3f &end) { mLatticeEnd = end; }
+  /* Lattice positions to world ones: the world start plus the per-axis scale of the two boxes. */
+  lbxMatrix4 worldTransform() const;
+  /* Removes the particles marked removed; the order of the rest changes. */
+  void cleanup();
+  /* For a frame of the file output (dump type 1), with dumping on: writes the particles not
+   * marked removed; a file that cannot be opened is skipped. */
+  void notifyOfDump(int dumptype, int frame, char *frameText, const std::string &basename,
+                    double time) override;
 
   void addParticle(float x, float y, float z) { mParts.emplace_back(lbxVec3f(x, y, z)); }
   void addParticleRecord(const ParticleObject &p) { mParts.push_back(p); }
@@ -60,5 +71,9 @@ class ParticleTracer : public lbxGeometryObject {
   float mTrailTimeLast = 0.0f;
   int mNumInitialParts = 0;
   int mDumpParts = 0;
-  lbxVec3f mStart, mEnd;
+  lbxVec3f mStart = lbxVec3f(-1.0f), mEnd = lbxVec3f(1.0f);
+  lbxVec3f mLatticeStart = lbxVec3f(-1.0f), mLatticeEnd = lbxVec3f(1.0f);
 };
+
+/* Status bit of a particle the solver removed. */
+constexpr int PART_REMOVED = 0x400;

@@ -3,6 +3,7 @@
 #include "fluid_messages.h"
 #include "fluid_utilities.h"
 #include "fluid_world.h"
+#include "quorvix_dumper.h"
 #include "geometry_scene.h"
 #include "triangle_model.h"
 
@@ -101,7 +102,7 @@ int lbxInit()
                                                                  << "\n");
   /* a world kept by a stopped run is not used again */
   delete current_world;
-  current_world = new lbxWorld();
+  current_world = new lbxQuorvixDumper();
   return 0;
 }
 

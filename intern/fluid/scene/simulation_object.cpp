@@ -150,6 +150,9 @@ int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
   reportCellStatistics();
 
   if (mpParts) {
+    mpParts->setLatticeStart(lbxVec3f(0.0f));
+    mpParts->setLatticeEnd(lbxVec3f(float(mpLbm->mSizeX), float(mpLbm->mSizeY),
+                                    float(mpLbm->mSizeZ)));
     mpParts->setWorldStart(mpLbm->getGeoStart());
     mpParts->setWorldEnd(mpLbm->getGeoEnd());
     mpParts->mCastShadows = 0;

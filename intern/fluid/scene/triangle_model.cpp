@@ -122,3 +122,35 @@ void lbxGeometryObjModel::getExtents(lbxVec3f &r_start, lbxVec3f &r_end) const
     extend(mVertices);
   }
 }
+
+int lbxGeometryObjModel::calcTriangleDivs(const lbxPointList &vertices,
+                                          const lbxTriangleList &triangles, float size)
+{
+  LBX_MSG("lbxGeometryObjModel", DM_ERROR, 1, "calcTriangleDivs special!" << "\n");
+  const size_t n = triangles.size();
+  mTriangleDivs1.assign(n, 0);
+  mTriangleDivs2.assign(n, 0);
+  mTriangleDivs3.assign(n, 0.0f);
+  const float limit = size * size;
+  auto divisions = [&](const lbxVec3f &edge) {
+    return edge.squaredLength() > limit ? int(edge.length() / size) : 0;
+  };
+  auto count = [&](const lbxPointList &v) {
+    for (size_t i = 0; i < n; i++) {
+      const int *p = triangles[i].points;
+      if (size_t(std::max(p[0], std::max(p[1], p[2]))) >= v.size()) {
+        continue;
+      }
+      const lbxVec3f &a = v[size_t(p[0])];
+      mTriangleDivs1[i] = std::max(mTriangleDivs1[i], divisions(v[size_t(p[1])] - a));
+      mTriangleDivs2[i] = std::max(mTriangleDivs2[i], divisions(v[size_t(p[2])] - a));
+    }
+  };
+  count(vertices);
+  if (hasMeshAnimation()) {
+    for (const lbxPointList &set : mAniVerts) {
+      count(set);
+    }
+  }
+  return int(n);
+}

@@ -15,6 +15,10 @@ class lbxGeometryObjModel : public lbxGeometryObject {
   void getTriangles(double time, lbxTriangleList &triangles, lbxPointList &vertices,
                     lbxPointList &normals, int objectId) override;
   bool hasMeshAnimation() const override { return mAniTimes.size() > 1; }
+  /* The edge divisions of the given vertices or, for a deforming mesh, the largest over them and
+   * every vertex set, so the samples stay dense at every time. */
+  int calcTriangleDivs(const lbxPointList &vertices, const lbxTriangleList &triangles,
+                       float size) override;
   void getExtents(lbxVec3f &r_start, lbxVec3f &r_end) const;
 
   int mLoaded = 0;

@@ -149,6 +149,35 @@ TEST(TriangleModel, IndicesOutsideTheMeshBecomeZero)
   EXPECT_TRUE(none.mTriangles.empty());
 }
 
+TEST(TriangleModel, DivisionsCoverEveryVertexSet)
+{
+  FluidMessages messages(0);
+  /* edges of 0.5 and 1.25 along x and y; the second frame stretches the first edge to 2 */
+  const float verts[] = {0, 0, 0, 0.5f, 0, 0, 0, 1.25f, 0};
+  const int tris[] = {0, 1, 2};
+  const float frames[] = {0, 0, 0, 0.5f, 0, 0, 0, 1.25f, 0, 0.0f,
+                          0, 0, 0, 2.0f, 0, 0, 0, 1.25f, 0, 1.0f};
+  struct Row {
+    const char *name;
+    int frameCount;
+    int divs1, divs2;
+  } rows[] = {{"static: 0.5 is not above the length", 0, 0, 2},
+              {"one frame is no animation", 1, 0, 2},
+              {"deforming: the longest edge over the sets", 2, 4, 2}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    lbxGeometryObjModel model;
+    model.initModel(3, verts, 1, tris, row.frameCount, row.frameCount ? frames : nullptr);
+    lbxTriangleList triangles;
+    lbxPointList vertices, normals;
+    model.getTriangles(0.0, triangles, vertices, normals, 0);
+    model.calcTriangleDivs(vertices, triangles, 0.5f);
+    ASSERT_EQ(model.mTriangleDivs1.size(), 1u);
+    EXPECT_EQ(model.mTriangleDivs1[0], row.divs1);
+    EXPECT_EQ(model.mTriangleDivs2[0], row.divs2);
+  }
+}
+
 /* A shader with two objects of its own. */
 struct TwoObjectShader : lbxGeometryShader {
   OneTriangle a, b;

@@ -10,7 +10,10 @@
 #include "scene/simulation_object.h"
 #include "scene/triangle_model.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 /* A closed box mesh with its corners at lo and hi. */
@@ -44,17 +47,24 @@ struct BoxMesh {
 struct FluidInterface : testing::Test {
   int saved_level = debugLevel;
   LbxSettings settings;
+  std::filesystem::path folder;
   void SetUp() override
   {
     setenv("LBX_FORCESTDOUT", "1", 1);
     lbxChangeDebugLevel(0);
     setLibraryState(0);
     lbxDefaultSettings(&settings);
+    /* runs write their surface files; keep them out of the working folder */
+    folder = std::filesystem::temp_directory_path() / ("lbx_interface_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::snprintf(settings.surfdataPath, sizeof(settings.surfdataPath), "%s",
+                  (folder / "lbxdata_").c_str());
   }
   void TearDown() override
   {
     /* a stopped run or a set-up without a run leaves its world */
     lbxDeleteCurrentWorld();
+    std::filesystem::remove_all(folder);
     debugLevel = saved_level;
   }
   static lbxGeometryClassList &classes()
@@ -121,6 +131,7 @@ TEST_F(FluidInterface, MeshesAreNamedAndMapped)
 
 TEST_F(FluidInterface, Defaults)
 {
+  lbxDefaultSettings(&settings);
   EXPECT_EQ(settings.resolutionxyz, 64);
   EXPECT_EQ(settings.previewresxyz, 24);
   EXPECT_EQ(settings.bbSize[0], 1.0f);

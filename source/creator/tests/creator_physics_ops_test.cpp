@@ -1,7 +1,7 @@
 /* The physics buttons' operators on hand-made data, run by name through the window manager with
  * the properties editor's context pointers: particle system slots, targets, duplication objects,
  * boids, hair disconnect and connect, point caches, the registration and the "Particle" keymap,
- * and the fluid bake against a recording stand-in of the fluid solver. */
+ * and the fluid bake with the fluid library it runs. */
 #include "particle_view_fixture.h"
 
 #include "ED_physics.h"
@@ -463,24 +463,7 @@ TEST_F(PhysicsOps, ShiftHHidesTheUnselectedHairsAndAltHReveals)
   WM_keyconfig_delete(&wm, keyconf);
 }
 
-/* ---- The fluid bake against a recording stand-in of the solver ---- */
-
-struct SolverCalls {
-  std::mutex lock;
-  std::vector<std::string> calls;
-  std::thread::id simulate_thread;
-  FluidSolverSettings settings{};
-  std::vector<FluidSolverMesh> meshes;
-  std::vector<std::vector<float>> frames; /* per mesh: its channels' values, frame by frame */
-  std::vector<std::string> messages;
-};
-SolverCalls *g_solver = nullptr;
-
-void record(const std::string &call)
-{
-  std::lock_guard<std::mutex> guard(g_solver->lock);
-  g_solver->calls.push_back(call);
-}
+/* ---- The fluid bake and the fluid library it runs ---- */
 
 /* One mesh object with a fluid modifier of the given role. */
 struct FluidObject {
@@ -534,8 +517,6 @@ struct FluidObject {
 };
 
 struct FluidBake : PhysicsOps {
-  SolverCalls solver;
-  FLUID_SolverHooks saved{};
   std::vector<std::unique_ptr<FluidObject>> objects;
   Scene scene{};
   ToolSettings ts{};
@@ -544,56 +525,8 @@ struct FluidBake : PhysicsOps {
   void SetUp() override
   {
     PhysicsOps::SetUp();
-    g_solver = &solver;
-    saved = FLUID_solver_hooks;
-    FLUID_SolverHooks &s = FLUID_solver_hooks;
-    s.lbx_debug_level_set = [](int level) { record("lbx_debug_level_set " + std::to_string(level)); };
-    s.lbx_debug_print = [](const char *text) {
-      std::lock_guard<std::mutex> guard(g_solver->lock);
-      g_solver->messages.push_back(text);
-    };
-    s.lbx_mesh_defaults = [](FluidSolverMesh *mesh) {
-      *mesh = FluidSolverMesh{};
-      mesh->obstacleType = 1;
-      record("lbx_mesh_defaults");
-    };
-    s.lbx_settings_defaults = [](FluidSolverSettings *settings) {
-      *settings = FluidSolverSettings{};
-      settings->domainobsType = 1;
-      record("lbx_settings_defaults");
-    };
-    s.lbxInit = []() { record("lbxInit"); };
-    s.lbxAddDomain = [](FluidSolverSettings *settings) {
-      g_solver->settings = *settings;
-      record("lbxAddDomain");
-      return 0;
-    };
-    s.lbxAddMesh = [](FluidSolverMesh *mesh) {
-      g_solver->meshes.push_back(*mesh);
-      /* The channels go with the bake: keep their values. */
-      std::vector<float> values;
-      for (int f = 0; f < mesh->channelSizeTranslation; f++) {
-        values.insert(values.end(), mesh->channelTranslation + f * 4,
-                      mesh->channelTranslation + f * 4 + 4);
-        values.insert(values.end(), mesh->channelRotation + f * 4, mesh->channelRotation + f * 4 + 4);
-        values.insert(values.end(), mesh->channelActive + f * 2, mesh->channelActive + f * 2 + 2);
-      }
-      g_solver->frames.push_back(values);
-      record(std::string("lbxAddMesh ") + mesh->name + " " + std::to_string(mesh->numTriangles));
-      return 0;
-    };
-    s.lbxSimulate = []() {
-      g_solver->simulate_thread = std::this_thread::get_id();
-      record("lbxSimulate");
-      /* A frame done goes on; after a break (escape) the solver is told to stop. */
-      const FluidSolverSettings &st = g_solver->settings;
-      const int go_on = st.runsimCallback(st.runsimUserData, 2);
-      QKE_globals.break_flag = 1;
-      const int stop = st.runsimCallback(st.runsimUserData, 2);
-      QKE_globals.break_flag = 0;
-      record("callback " + std::to_string(go_on) + " " + std::to_string(stop));
-      return 0;
-    };
+    /* the library's messages go to the standard output, not a log file in the working folder */
+    setenv("LBX_FORCESTDOUT", "1", 1);
     QKE_report_list_init(&wm.reports, RPT_STORE);
     scene.toolsettings = &ts;
     scene.r.efra = 3;
@@ -614,8 +547,7 @@ struct FluidBake : PhysicsOps {
       dag_forest_free(scene.theDag);
       MEM_free_block(scene.theDag);
     }
-    FLUID_solver_hooks = saved;
-    g_solver = nullptr;
+    lbxChangeDebugLevel(0);
     std::filesystem::remove_all(folder);
     PhysicsOps::TearDown();
   }
@@ -647,6 +579,35 @@ struct FluidBake : PhysicsOps {
     auto *r = static_cast<Report *>(wm.reports.list.last);
     return r ? r->message : "";
   }
+  /* The domain record of 3 frames as the bake makes it, with every object's channels. */
+  bool domain_record(FluidObject *domain, FluidBakeChannels *channels, ListBase *list,
+                     LbxSettings *s, void *job)
+  {
+    channels->frames = 3;
+    channels->frame_time = double(domain->fss.animEnd - domain->fss.animStart) / 3.0;
+    float imat[4][4];
+    if (!fluid_bake_export_channels(&scene, &domain->ob, channels, list) ||
+        !QVI_m4_invert(imat, domain->ob.obmat))
+    {
+      return false;
+    }
+    lbxDefaultSettings(s);
+    fluid_bake_settings_record(s, &scene, &domain->ob, &domain->fss, channels,
+                               "/out/fluidsurface", imat, job);
+    return true;
+  }
+  /* The surface files of frames first..last in dir, in order. */
+  static bool has_frames(const std::filesystem::path &dir, int first, int last)
+  {
+    for (int f = first; f <= last; f++) {
+      char name[64];
+      std::snprintf(name, sizeof(name), "fluidsurface_final_%04d.bobj.gz", f);
+      if (!std::filesystem::exists(dir / name)) {
+        return false;
+      }
+    }
+    return true;
+  }
 };
 
 TEST_F(FluidBake, ObjectChecksReportWhatIsMissing)
@@ -663,7 +624,7 @@ TEST_F(FluidBake, ObjectChecksReportWhatIsMissing)
   QVI_list_unlink(&scene.base, &domain->base);
   EXPECT_EQ(bake(&obstacle->ob), 0);
   EXPECT_EQ(last_report(), "No domain object found.");
-  EXPECT_TRUE(solver.calls.empty()) << "nothing reaches the solver";
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "out")) << "nothing reaches the solver";
 
   scene.r.efra = 0;
   QVI_list_push_front(&scene.base, &domain->base);
@@ -684,11 +645,42 @@ TEST_F(FluidBake, AtMost254CountedObjectsBake)
   EXPECT_EQ(last_report(), "Cannot bake with more then 256 objects.");
 }
 
-TEST_F(FluidBake, TheSolverGetsTheDomainAndEveryObjectAndSimulatesOnTheJobThread)
+TEST_F(FluidBake, ABakeWritesEveryFrameOnTheJobThread)
 {
   FluidObject *domain = domain_in(folder / "out");
-  domain->fss.previewresxyz = 80;
-  domain->fss.resolutionxyz = 64;
+  domain->fss.previewresxyz = 20;
+  domain->fss.resolutionxyz = 16;
+  FluidObject *fluid = add(FLUID_TYPE_FLUID, "OBWater");
+  fluid->fss.typeFlags = 0x400;
+  add(FLUID_TYPE_OBSTACLE, "OBWall");
+  add(FLUID_TYPE_PARTICLE, "OBDrops");
+
+  setenv("QUORVIX_LBXDEBUG", "5", 1);
+  testing::internal::CaptureStdout();
+  const int baked = bake(&domain->ob);
+  unsetenv("QUORVIX_LBXDEBUG");
+  /* The job runs on its own thread; wait for it. */
+  WM_jobs_end_all(&wm);
+  const std::string messages = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(baked, 1) << last_report();
+  EXPECT_EQ(domain->fss.previewresxyz, 16) << "the preview never exceeds the resolution";
+  EXPECT_EQ(scene.r.cfra, 7) << "the frame comes back";
+  EXPECT_NE(messages.find("fluidsimBake::msg: Debug messages activated due to envvar "
+                          "'QUORVIX_LBXDEBUG'"),
+            std::string::npos);
+  EXPECT_NE(messages.find("fluidsimBake::warning - Preview (20) >= Resolution (16)... setting "
+                          "equal."),
+            std::string::npos);
+  EXPECT_TRUE(has_frames(folder / "out", 0, 3)) << "the start and each of the 3 frames";
+  EXPECT_FALSE(has_frames(folder / "out", 4, 4));
+  EXPECT_FALSE(std::filesystem::exists(folder / "out" / "fluidsim.cfg.tmp"))
+      << "the writability test file is gone";
+  EXPECT_EQ(wm.reports.list.first, nullptr) << last_report();
+}
+
+TEST_F(FluidBake, TheRecordsCarryTheDomainAndEveryObject)
+{
+  FluidObject *domain = domain_in(folder / "out");
   domain->ob.obmat[3][2] = 1.0f;
   FluidObject *fluid = add(FLUID_TYPE_FLUID, "OBWater");
   fluid->fss.iniVelx = 0.5f;
@@ -696,36 +688,81 @@ TEST_F(FluidBake, TheSolverGetsTheDomainAndEveryObjectAndSimulatesOnTheJobThread
   add(FLUID_TYPE_OBSTACLE, "OBWall");
   add(FLUID_TYPE_PARTICLE, "OBDrops");
 
-  ASSERT_EQ(bake(&domain->ob), 1) << last_report();
-  EXPECT_EQ(domain->fss.previewresxyz, 64) << "the preview never exceeds the resolution";
-  EXPECT_EQ(scene.r.cfra, 7) << "the frame comes back";
-  /* The job runs on its own thread; wait for it. */
-  WM_jobs_end_all(&wm);
-  {
-    std::lock_guard<std::mutex> guard(solver.lock);
-    EXPECT_EQ(solver.calls, (std::vector<std::string>{
-                                "lbx_settings_defaults", "lbxInit", "lbxAddDomain",
-                                "lbx_mesh_defaults", "lbxAddMesh OBWater 2", "lbx_mesh_defaults",
-                                "lbxAddMesh OBWall 2", "lbxSimulate", "callback 0 2"}));
-    EXPECT_NE(solver.simulate_thread, std::this_thread::get_id());
-    ASSERT_FALSE(solver.messages.empty());
-    EXPECT_EQ(solver.messages[0],
-              "fluidsimBake::warning - Preview (80) >= Resolution (64)... setting equal.\n");
-  }
-  const FluidSolverSettings &s = solver.settings;
+  FluidBakeChannels channels{};
+  ListBase list = {nullptr, nullptr};
+  LbxSettings s;
+  int job = 0;
+  ASSERT_TRUE(domain_record(domain, &channels, &list, &s, &job));
   EXPECT_EQ(s.version, 1);
-  EXPECT_EQ(s.previewresxyz, 64);
-  EXPECT_EQ(s.noOfFrames, 3);
-  EXPECT_FLOAT_EQ(s.geoStart[2], 1.0f) << "the domain's world box";
-  EXPECT_FLOAT_EQ(s.geoSize[0], 2.0f);
-  EXPECT_FLOAT_EQ(s.surfaceTrafo[11], -1.0f) << "the inverse matrix, transposed";
+  EXPECT_EQ(s.numFrames, 3);
+  EXPECT_FLOAT_EQ(s.frameTime, 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(s.bbStart[2], 1.0f) << "the domain's world box";
+  EXPECT_FLOAT_EQ(s.bbSize[0], 2.0f);
+  EXPECT_FLOAT_EQ(s.surfaceMatrix[11], -1.0f) << "the inverse matrix, transposed";
   EXPECT_DOUBLE_EQ(s.viscosity, 1e-6);
-  EXPECT_EQ(std::string(s.outputPath), (folder / "out").string() + "/fluidsurface");
-  ASSERT_EQ(solver.meshes.size(), 2u);
-  EXPECT_EQ(solver.meshes[0].obstacleType, 2);
-  EXPECT_EQ(solver.meshes[0].channelSizeInitialVel, 3);
-  EXPECT_EQ(solver.meshes[1].channelSizeInitialVel, 0) << "obstacles have no initial velocity";
-  EXPECT_TRUE(std::filesystem::is_empty(folder / "out")) << "the writability test file is gone";
+  EXPECT_EQ(s.gravityKeyCount, 3);
+  EXPECT_EQ(s.viscosityKeyCount, 3);
+  EXPECT_STREQ(s.surfdataPath, "/out/fluidsurface");
+  ASSERT_NE(s.progressCallback, nullptr);
+  EXPECT_EQ(s.callbackData, &job);
+  EXPECT_EQ(s.progressCallback(nullptr, 1, 0), 0) << "no break: go on";
+  QKE_globals.break_flag = 1;
+  EXPECT_EQ(s.progressCallback(nullptr, 2, 0), 2) << "escape aborts the run";
+  QKE_globals.break_flag = 0;
+
+  std::vector<std::string> names;
+  for (auto *fo = static_cast<FluidBakeObject *>(list.first); fo; fo = fo->next) {
+    LbxMesh mesh;
+    float *vertices = nullptr;
+    int *triangles = nullptr;
+    ASSERT_EQ(fluid_bake_mesh_record(&scene, fo, 3, &mesh, &vertices, &triangles, &wm.reports), 1);
+    names.push_back(mesh.name + 2);
+    EXPECT_EQ(mesh.numTriangles, 2);
+    EXPECT_EQ(mesh.numVertices, 4);
+    EXPECT_EQ(mesh.activeKeyCount, 3);
+    if (names.back() == "Water") {
+      EXPECT_EQ(mesh.boundaryType, 2);
+      EXPECT_EQ(mesh.initialVelocityKeyCount, 3);
+    }
+    else {
+      EXPECT_EQ(mesh.initialVelocityKeyCount, 0) << "obstacles have no initial velocity";
+    }
+    MEM_free_block(vertices);
+    MEM_free_block(triangles);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Water", "Wall"}));
+  fluid_bake_channels_free(&channels, &list);
+}
+
+TEST_F(FluidBake, UnusableMeshesAreRefusedByName)
+{
+  struct Row {
+    const char *name;
+    bool nan;
+    unsigned v4;
+    const char *report;
+  } rows[] = {
+      {"a coordinate that is not a number", true, 3,
+       "Fluid object \"Water\" has a vertex coordinate that is not a number."},
+      {"an index outside the vertices", false, 9,
+       "Fluid object \"Water\" has a face whose vertex index is outside its vertices."},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    objects.clear();
+    scene.base = {nullptr, nullptr};
+    FluidObject *domain = domain_in(folder / "out");
+    FluidObject *fluid = add(FLUID_TYPE_FLUID, "OBWater");
+    if (row.nan) {
+      fluid->me.mvert[2].co[1] = std::nanf("");
+    }
+    fluid->me.mface->v4 = row.v4;
+    QKE_mesh_caches_clear(&fluid->ob);
+    EXPECT_EQ(bake(&domain->ob), 0);
+    EXPECT_EQ(last_report(), row.report);
+    WM_jobs_end_all(&wm);
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "out")) << "nothing is baked";
+  }
 }
 
 TEST_F(FluidBake, ChannelsHoldEachFramesValuesAtItsTime)
@@ -742,33 +779,38 @@ TEST_F(FluidBake, ChannelsHoldEachFramesValuesAtItsTime)
   fluid->ob.rotmode = ROT_MODE_EUL;
   fluid->ob.rot[2] = float(M_PI_2);
   fluid->fss.flag = 0x2;
-  setenv("QUORVIX_LBXDEBUG", "7", 1);
-  const int baked = bake(&domain->ob);
-  unsetenv("QUORVIX_LBXDEBUG");
-  ASSERT_EQ(baked, 1) << last_report();
-  WM_jobs_end_all(&wm);
-  EXPECT_EQ(solver.calls.front(), "lbx_debug_level_set 7");
-  EXPECT_EQ(solver.messages.front(),
-            "fluidsimBake::msg: Debug messages activated due to envvar 'QUORVIX_LBXDEBUG'\n");
-  EXPECT_FLOAT_EQ(solver.settings.aniFrameTime, 1.0f);
-  EXPECT_DOUBLE_EQ(solver.settings.viscosity, 0.03);
-  ASSERT_NE(solver.settings.channelGravity, nullptr);
-  EXPECT_EQ(solver.settings.channelSizeGravity, 3);
-  ASSERT_EQ(solver.frames.size(), 1u);
+  FluidBakeChannels channels{};
+  ListBase list = {nullptr, nullptr};
+  LbxSettings s;
+  ASSERT_TRUE(domain_record(domain, &channels, &list, &s, nullptr));
+  EXPECT_FLOAT_EQ(s.frameTime, 1.0f);
+  EXPECT_DOUBLE_EQ(s.viscosity, 0.03);
+  ASSERT_NE(s.gravityKeys, nullptr);
+  EXPECT_EQ(s.gravityKeyCount, 3);
+  ASSERT_NE(list.first, nullptr);
+  LbxMesh mesh;
+  float *vertices = nullptr;
+  int *triangles = nullptr;
+  ASSERT_EQ(fluid_bake_mesh_record(&scene, static_cast<FluidBakeObject *>(list.first), 3, &mesh,
+                                   &vertices, &triangles, &wm.reports),
+            1);
+  ASSERT_EQ(mesh.translationKeyCount, 3);
   /* Per frame: translation, rotation (360 - degrees), activity, each with the time; the first
    * two frames share the start time. */
-  const std::vector<float> &v = solver.frames[0];
-  ASSERT_EQ(v.size(), 3u * 10u);
   const float times[3] = {2.0f, 3.0f, 4.0f};
   for (int f = 0; f < 3; f++) {
-    const float *x = v.data() + f * 10;
-    EXPECT_FLOAT_EQ(x[0], 4.0f);
-    EXPECT_FLOAT_EQ(x[3], times[f]) << "frame " << f;
-    EXPECT_FLOAT_EQ(x[4], 360.0f);
-    EXPECT_NEAR(x[6], 270.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(x[8], 1.0f) << "active";
-    EXPECT_FLOAT_EQ(x[9], times[f]);
+    const float *t = mesh.translationKeys + f * 4, *r = mesh.rotationKeys + f * 4,
+                *a = mesh.activeKeys + f * 2;
+    EXPECT_FLOAT_EQ(t[0], 4.0f);
+    EXPECT_FLOAT_EQ(t[3], times[f]) << "frame " << f;
+    EXPECT_FLOAT_EQ(r[0], 360.0f);
+    EXPECT_NEAR(r[2], 270.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(a[0], 1.0f) << "active";
+    EXPECT_FLOAT_EQ(a[1], times[f]);
   }
+  MEM_free_block(vertices);
+  MEM_free_block(triangles);
+  fluid_bake_channels_free(&channels, &list);
 }
 
 TEST_F(FluidBake, OutputPathsAreTestedExclusivelyAndNeverCut)

@@ -139,12 +139,12 @@ std::string joined(const std::vector<std::string> &lines)
   return text;
 }
 
-/* Only the fluid solver and the game engine are still to come. */
+/* Only the game engine is still to come; the fluid bake calls its library directly. */
 void expect_waiting_well_formed(const SlotReport &report)
 {
   EXPECT_FALSE(report.waiting.empty());
   for (const auto &[folder, slots] : report.waiting) {
-    EXPECT_TRUE(folder == "intern/fluid" || folder.starts_with("source/game_engine/")) << folder;
+    EXPECT_TRUE(folder.starts_with("source/game_engine/")) << folder;
     EXPECT_FALSE(slots.empty()) << folder;
   }
 }

@@ -3,9 +3,10 @@
 #include "fluid_bake.h"
 #include "ED_physics.h"
 #include "fluid_bake_intern.h"
+#include "scene/fluid_world.h"
+#include "scene/library_state.h"
 #include "physics_context.h"
 
-#include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -39,18 +40,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-FLUID_SolverHooks FLUID_solver_hooks;
-HOOK_TABLE_BEGIN(FLUID_SolverHooks, FLUID_solver_hooks)
-  HOOK_WAITS(lbx_debug_level_set, HOOK_SUB_FLUID)
-  HOOK_WAITS(lbx_debug_print, HOOK_SUB_FLUID)
-  HOOK_WAITS(lbx_mesh_defaults, HOOK_SUB_FLUID)
-  HOOK_WAITS(lbx_settings_defaults, HOOK_SUB_FLUID)
-  HOOK_WAITS(lbxInit, HOOK_SUB_FLUID)
-  HOOK_WAITS(lbxAddDomain, HOOK_SUB_FLUID)
-  HOOK_WAITS(lbxAddMesh, HOOK_SUB_FLUID)
-  HOOK_WAITS(lbxSimulate, HOOK_SUB_FLUID)
-HOOK_TABLE_END(FLUID_solver_hooks)
-
 namespace {
 constexpr const char *DEBUG_VARIABLE = "QUORVIX_LBXDEBUG";
 constexpr const char *TEST_FILE = "fluidsim.cfg.tmp";
@@ -60,6 +49,10 @@ constexpr const char *SURFACE_PREFIX = "fluidsurface";
 struct FluidBakeJob {
   std::atomic<short> *stop;
   std::atomic<short> *do_update;
+  wmWindowManager *wm;
+  /* The solver's failure, reported when the job ends (on the main thread). */
+  int failed;
+  char error[512];
 };
 
 void solver_message(const char *format, ...) QVI_PRINTF_FORMAT(1, 2);
@@ -70,21 +63,15 @@ void solver_message(const char *format, ...)
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  FLUID_solver_hooks.lbx_debug_print(text);
+  lbxExternalMessage(text);
 }
 
-bool solver_available()
-{
-  const FLUID_SolverHooks &h = FLUID_solver_hooks;
-  return h.lbx_debug_level_set && h.lbx_debug_print && h.lbx_mesh_defaults &&
-         h.lbx_settings_defaults && h.lbxInit && h.lbxAddDomain && h.lbxAddMesh &&
-         h.lbxSimulate;
-}
-
-int fluid_bake_solver_callback(void *data, int status)
+/* After every step and before every frame's files; a break (escape) aborts the run, so the
+ * frame in progress is never written. */
+int fluid_bake_solver_callback(void *data, int status, int /*frame*/)
 {
   FluidBakeJob *job = static_cast<FluidBakeJob *>(data);
-  if (status == 2 && job->do_update) {
+  if (status == 2 && job && job->do_update) {
     *job->do_update = 1;
   }
   return physics_break_test(nullptr) ? 2 : 0;
@@ -96,9 +83,22 @@ void fluid_bake_job_start(void *data, std::atomic<short> *stop, std::atomic<shor
   job->stop = stop;
   job->do_update = do_update;
   QKE_globals_break_flag_set(0);
-  FLUID_solver_hooks.lbxSimulate();
+  lbxSimulate();
+  if (getLibraryState() < 0) {
+    job->failed = 1;
+    QVI_str_copy_bounded(job->error, getLibraryErrorString().c_str(), sizeof(job->error));
+    std::fprintf(stderr, "fluid bake: %s\n", job->error);
+  }
   *do_update = 1;
   *stop = 0;
+}
+
+void fluid_bake_job_end(void *data)
+{
+  FluidBakeJob *job = static_cast<FluidBakeJob *>(data);
+  if (job->failed && job->wm) {
+    QKE_report_list_add(&job->wm->reports, RPT_ERROR, job->error);
+  }
 }
 
 void free_job(void *data)
@@ -149,13 +149,15 @@ short boundary_type(short type_flags, short fallback)
   return fallback;
 }
 
-void fill_settings(FluidSolverSettings *s, Scene *scene, Object *domain, FluidsimSettings *fss,
-                   FluidBakeChannels *channels, const char *output_path, const float imat[4][4],
-                   FluidBakeJob *job)
+}  // namespace
+
+void fluid_bake_settings_record(LbxSettings *s, Scene *scene, Object *domain,
+                                FluidsimSettings *fss, const FluidBakeChannels *channels,
+                                const char *output_path, const float imat[4][4], void *job)
 {
   float dimensions[3];
   s->version = 1;
-  domain_bounds(domain, s->geoStart, s->geoSize, dimensions);
+  domain_bounds(domain, s->bbStart, s->bbSize, dimensions);
   s->resolutionxyz = fss->resolutionxyz;
   s->previewresxyz = fss->previewresxyz;
   s->realsize = fss->realsize;
@@ -166,34 +168,32 @@ void fill_settings(FluidSolverSettings *s, Scene *scene, Object *domain, Fluidsi
   s->viscosity = fluid_bake_viscosity(fss);
   fluid_bake_gravity(scene, fss, s->gravity);
   s->animStart = fss->animStart;
-  s->aniFrameTime = float(channels->frame_time);
-  s->noOfFrames = channels->frames;
+  s->frameTime = float(channels->frame_time);
+  s->numFrames = int16_t(std::min(channels->frames, int(INT16_MAX)));
   s->gstar = fss->gstar;
   s->maxRefine = fss->maxRefine;
   s->generateParticles = fss->generateParticles;
   s->generateTracers = fss->generateTracers;
-  QVI_str_copy_bounded(s->outputPath, output_path, sizeof(s->outputPath));
-  s->channelSizeFrameTime = channels->frames;
-  s->channelFrameTime = nullptr;
-  s->channelSizeViscosity = channels->frames;
-  s->channelViscosity = channels->viscosity;
-  s->channelSizeGravity = channels->frames;
-  s->channelGravity = channels->gravity;
-  s->domainobsType = boundary_type(fss->typeFlags, short(s->domainobsType));
-  s->domainobsPartslip = fss->partSlipValue;
-  s->generateVertexVectors = fss->domainNovecgen == 0 ? 1 : 0;
+  QVI_str_copy_bounded(s->surfdataPath, output_path, sizeof(s->surfdataPath));
+  s->frameTimeKeyCount = 0;
+  s->frameTimeKeys = nullptr;
+  s->viscosityKeyCount = channels->viscosity ? channels->frames : 0;
+  s->viscosityKeys = channels->viscosity;
+  s->gravityKeyCount = channels->gravity ? channels->frames : 0;
+  s->gravityKeys = channels->gravity;
+  s->domainBoundaryType = boundary_type(fss->typeFlags, s->domainBoundaryType);
+  s->domainPartSlipValue = fss->partSlipValue;
+  s->vertexVelocities = fss->domainNovecgen == 0 ? 1 : 0;
   s->surfaceSmoothing = fss->surfaceSmoothing;
   s->surfaceSubdivs = fss->surfaceSubdivs;
   for (int i = 0; i < 4; i++) {
     for (int j = 0; j < 4; j++) {
-      s->surfaceTrafo[i * 4 + j] = imat[j][i];
+      s->surfaceMatrix[i * 4 + j] = imat[j][i];
     }
   }
-  s->runsimCallback = fluid_bake_solver_callback;
-  s->runsimUserData = job;
+  s->progressCallback = fluid_bake_solver_callback;
+  s->callbackData = job;
 }
-
-}  // namespace
 
 int fluid_bake_dir_writable(const char *test_file)
 {
@@ -314,6 +314,13 @@ int fluid_bake_output_dir(Object *domain, char *dir, int *r_replaced, ReportList
   return 1;
 }
 
+void fluid_bake_report_solver(ReportList *reports)
+{
+  const std::string error = getLibraryErrorString();
+  QKE_report_list_add(reports, RPT_ERROR, error.empty() ? "The fluid solver refused the bake." :
+                                                          error.c_str());
+}
+
 int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
 {
   Scene *scene = CTX_get_scene(C);
@@ -321,12 +328,8 @@ int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
   if (!scene) {
     return 0;
   }
-  if (!solver_available()) {
-    QKE_report_list_add(reports, RPT_ERROR, "The fluid solver is not available.");
-    return 0;
-  }
   if (long level = 0; QVI_env_whole_number(DEBUG_VARIABLE, &level)) {
-    FLUID_solver_hooks.lbx_debug_level_set(int(std::clamp(level, long(INT_MIN), long(INT_MAX))));
+    lbxChangeDebugLevel(int(std::clamp(level, long(INT_MIN), long(INT_MAX))));
     solver_message("fluidsimBake::msg: Debug messages activated due to envvar '%s'\n",
                    DEBUG_VARIABLE);
   }
@@ -395,17 +398,26 @@ int fluidsimBake(bContext *C, ReportList *reports, Object *domain)
     fluid_bake_channels_free(&channels, &objects);
     return 0;
   }
-  FluidSolverSettings settings;
-  FLUID_solver_hooks.lbx_settings_defaults(&settings);
-  fill_settings(&settings, scene, domain, fss, &channels, output_path, imat, job_data);
-  FLUID_solver_hooks.lbxInit();
-  FLUID_solver_hooks.lbxAddDomain(&settings);
-  fluid_bake_add_meshes(scene, &objects, frames);
+  job_data->wm = wm;
+  LbxSettings settings;
+  lbxDefaultSettings(&settings);
+  fluid_bake_settings_record(&settings, scene, domain, fss, &channels, output_path, imat,
+                             job_data);
+  const bool domain_added = lbxInit() == 0 && lbxAddDomain(&settings) == 0;
+  if (!domain_added) {
+    fluid_bake_report_solver(reports);
+  }
+  if (!domain_added || !fluid_bake_add_meshes(scene, &objects, frames, reports)) {
+    lbxDeleteCurrentWorld();
+    MEM_free_block(job_data);
+    fluid_bake_channels_free(&channels, &objects);
+    return 0;
+  }
 
   wmWorkerJob *job = WM_job_get_for_owner(wm, CTX_get_window(C), scene, 0);
   WM_job_set_data(job, job_data, free_job);
   WM_job_set_timing(job, 0.1, NOTIFY_SCENE | NDATA_FRAME, NOTIFY_SCENE | NDATA_FRAME);
-  WM_job_set_callbacks(job, fluid_bake_job_start, nullptr, nullptr, nullptr);
+  WM_job_set_callbacks(job, fluid_bake_job_start, nullptr, nullptr, fluid_bake_job_end);
   WM_job_launch(wm, job);
 
   fluid_bake_channels_free(&channels, &objects);

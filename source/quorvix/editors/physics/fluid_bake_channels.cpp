@@ -6,6 +6,7 @@
 #include "QKE_DerivedMesh.h"
 #include "QKE_armature.h"
 #include "QKE_modifier_stack.h"
+#include "QKE_report.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
@@ -262,100 +263,135 @@ void fluid_bake_channels_free(FluidBakeChannels *channels, ListBase *objects)
   }
 }
 
-void fluid_bake_add_meshes(Scene *scene, ListBase *objects, int frames)
+int fluid_bake_mesh_record(Scene *scene, FluidBakeObject *fo, int frames, LbxMesh *r_mesh,
+                           float **r_vertices, int **r_triangles, ReportList *reports)
 {
-  for (FluidBakeObject *fo = static_cast<FluidBakeObject *>(objects->first); fo; fo = fo->next) {
-    Object *ob = fo->object;
-    FluidsimSettings *fss = fluid_object_settings(ob);
-    FluidSolverMesh mesh;
-    FLUID_solver_hooks.lbx_mesh_defaults(&mesh);
-    mesh.type = fss->type;
-    mesh.name = ob->id.name;
+  Object *ob = fo->object;
+  FluidsimSettings *fss = fluid_object_settings(ob);
+  LbxMesh &mesh = *r_mesh;
+  lbxDefaultMesh(&mesh);
+  mesh.type = int16_t(fss->type);
+  mesh.name = ob->id.name;
 
-    float *vertices = nullptr;
-    int *triangles = nullptr;
-    int vertex_count = 0, triangle_count = 0;
-    if (DerivedMesh *dm = mesh_before_fluid(scene, ob)) {
-      vertex_count = dm->vertCount(dm);
-      const int face_count = dm->faceCount(dm);
-      const MFace *faces = dm->faceArray(dm);
-      for (int f = 0; f < face_count; f++) {
-        triangle_count += faces[f].v4 ? 2 : 1;
-      }
-      vertices = MEM_calloc_array<float>(size_t(vertex_count) * 3 + 1, "fluid bake vertices");
-      triangles = MEM_calloc_array<int>(size_t(triangle_count) * 3 + 1, "fluid bake triangles");
-      if (vertices && triangles) {
-        const MVert *verts = dm->vertArray(dm);
-        for (int v = 0; v < vertex_count; v++) {
-          QVI_v3_copy(vertices + v * 3, verts[v].co);
-        }
-        int t = 0;
-        for (int f = 0; f < face_count; f++) {
-          const MFace &mf = faces[f];
-          const int tri[2][3] = {{int(mf.v1), int(mf.v2), int(mf.v3)},
-                                 {int(mf.v1), int(mf.v3), int(mf.v4)}};
-          for (int k = 0; k < (mf.v4 ? 2 : 1); k++, t++) {
-            std::memcpy(triangles + t * 3, tri[k], sizeof(tri[k]));
-          }
-        }
-      }
-      else {
-        std::fprintf(stderr, "fluid bake: no memory for the mesh of \"%s\"\n", ob->id.name + 2);
-        vertex_count = triangle_count = 0;
-      }
-      dm->release(dm);
+  float *vertices = nullptr;
+  int *triangles = nullptr;
+  int vertex_count = 0, triangle_count = 0;
+  const char *fault = nullptr;
+  if (DerivedMesh *dm = mesh_before_fluid(scene, ob)) {
+    vertex_count = dm->vertCount(dm);
+    const int face_count = dm->faceCount(dm);
+    const MFace *faces = dm->faceArray(dm);
+    for (int f = 0; f < face_count; f++) {
+      triangle_count += faces[f].v4 ? 2 : 1;
     }
-    mesh.numVertices = vertex_count;
-    mesh.vertices = vertices;
-    mesh.numTriangles = triangle_count;
-    mesh.triangles = triangles;
-    if (fo->vertex_cache) {
-      mesh.channelSizeVertices = frames;
-      mesh.channelVertices = fo->vertex_cache;
+    vertices = MEM_calloc_array<float>(size_t(vertex_count) * 3 + 1, "fluid bake vertices");
+    triangles = MEM_calloc_array<int>(size_t(triangle_count) * 3 + 1, "fluid bake triangles");
+    if (vertices && triangles) {
+      const MVert *verts = dm->vertArray(dm);
+      for (int v = 0; v < vertex_count; v++) {
+        QVI_v3_copy(vertices + v * 3, verts[v].co);
+        if (!std::isfinite(verts[v].co[0]) || !std::isfinite(verts[v].co[1]) ||
+            !std::isfinite(verts[v].co[2]))
+        {
+          fault = "has a vertex coordinate that is not a number";
+        }
+      }
+      int t = 0;
+      for (int f = 0; f < face_count; f++) {
+        const MFace &mf = faces[f];
+        const int tri[2][3] = {{int(mf.v1), int(mf.v2), int(mf.v3)},
+                               {int(mf.v1), int(mf.v3), int(mf.v4)}};
+        for (int k = 0; k < (mf.v4 ? 2 : 1); k++, t++) {
+          for (int c = 0; c < 3; c++) {
+            if (tri[k][c] < 0 || tri[k][c] >= vertex_count) {
+              fault = "has a face whose vertex index is outside its vertices";
+            }
+          }
+          std::memcpy(triangles + t * 3, tri[k], sizeof(tri[k]));
+        }
+      }
     }
     else {
-      mesh.channelSizeTranslation = mesh.channelSizeRotation = mesh.channelSizeScale = frames;
-      mesh.channelTranslation = fo->translation;
-      mesh.channelRotation = fo->rotation;
-      mesh.channelScale = fo->scale;
+      fault = "cannot be handed to the fluid solver: out of memory";
     }
-    mesh.channelSizeActive = frames;
-    mesh.channelActive = fo->active;
-    if (fss->type == FLUID_TYPE_FLUID || fss->type == FLUID_TYPE_INFLOW) {
-      mesh.channelSizeInitialVel = frames;
-      mesh.channelInitialVel = fo->initial_velocity;
-      mesh.localInivelCoords = (fss->typeFlags & 0x1000) ? 1 : 0;
+    dm->release(dm);
+  }
+  *r_vertices = vertices;
+  *r_triangles = triangles;
+  if (fault) {
+    char text[512];
+    std::snprintf(text, sizeof(text), "Fluid object \"%s\" %s.", ob->id.name + 2, fault);
+    QKE_report_list_add(reports, RPT_ERROR, text);
+    return 0;
+  }
+  mesh.numVertices = vertex_count;
+  mesh.vertices = vertices;
+  mesh.numTriangles = triangle_count;
+  mesh.triangles = triangles;
+  if (fo->vertex_cache) {
+    mesh.vertexFrameCount = frames;
+    mesh.vertexFrames = fo->vertex_cache;
+  }
+  else {
+    mesh.translationKeyCount = mesh.rotationKeyCount = mesh.scaleKeyCount = frames;
+    mesh.translationKeys = fo->translation;
+    mesh.rotationKeys = fo->rotation;
+    mesh.scaleKeys = fo->scale;
+  }
+  mesh.activeKeyCount = frames;
+  mesh.activeKeys = fo->active;
+  if (fss->type == FLUID_TYPE_FLUID || fss->type == FLUID_TYPE_INFLOW) {
+    mesh.initialVelocityKeyCount = frames;
+    mesh.initialVelocityKeys = fo->initial_velocity;
+    mesh.localInitialVelocity = (fss->typeFlags & 0x1000) ? 1 : 0;
+  }
+  if (fss->typeFlags & 0x200) {
+    mesh.boundaryType = 1;
+  }
+  else if (fss->typeFlags & 0x400) {
+    mesh.boundaryType = 2;
+  }
+  else if (fss->typeFlags & 0x800) {
+    mesh.boundaryType = 3;
+  }
+  mesh.partSlipValue = fss->partSlipValue;
+  mesh.volumeInitType = fss->volumeInitType;
+  mesh.impactFactor = fss->surfaceSmoothing;
+  if (fss->type == FLUID_TYPE_CONTROL) {
+    mesh.cpsTimeStart = fss->cpsTimeStart;
+    mesh.cpsTimeEnd = fss->cpsTimeEnd;
+    mesh.cpsQuality = fss->cpsQuality;
+    mesh.boundaryType = int16_t(fss->flag & 0x2);
+    mesh.attractforceStrengthKeyCount = mesh.attractforceRadiusKeyCount = frames;
+    mesh.velocityforceStrengthKeyCount = mesh.velocityforceRadiusKeyCount = frames;
+    mesh.attractforceStrengthKeys = fo->attract_strength;
+    mesh.attractforceRadiusKeys = fo->attract_radius;
+    mesh.velocityforceStrengthKeys = fo->velocity_strength;
+    mesh.velocityforceRadiusKeys = fo->velocity_radius;
+  }
+  return 1;
+}
+
+int fluid_bake_add_meshes(Scene *scene, ListBase *objects, int frames, ReportList *reports)
+{
+  for (FluidBakeObject *fo = static_cast<FluidBakeObject *>(objects->first); fo; fo = fo->next) {
+    LbxMesh mesh;
+    float *vertices = nullptr;
+    int *triangles = nullptr;
+    int ok = fluid_bake_mesh_record(scene, fo, frames, &mesh, &vertices, &triangles, reports);
+    if (ok && lbxAddMesh(&mesh) != 0) {
+      fluid_bake_report_solver(reports);
+      ok = 0;
     }
-    if (fss->typeFlags & 0x200) {
-      mesh.obstacleType = 1;
-    }
-    else if (fss->typeFlags & 0x400) {
-      mesh.obstacleType = 2;
-    }
-    else if (fss->typeFlags & 0x800) {
-      mesh.obstacleType = 3;
-    }
-    mesh.obstaclePartslip = fss->partSlipValue;
-    mesh.volumeInitType = fss->volumeInitType;
-    mesh.obstacleImpactFactor = fss->surfaceSmoothing;
-    if (fss->type == FLUID_TYPE_CONTROL) {
-      mesh.cpsTimeStart = fss->cpsTimeStart;
-      mesh.cpsTimeEnd = fss->cpsTimeEnd;
-      mesh.cpsQuality = fss->cpsQuality;
-      mesh.obstacleType = short(fss->flag & 0x2);
-      mesh.channelSizeAttractforceStrength = mesh.channelSizeAttractforceRadius = frames;
-      mesh.channelSizeVelocityforceStrength = mesh.channelSizeVelocityforceRadius = frames;
-      mesh.channelAttractforceStrength = fo->attract_strength;
-      mesh.channelAttractforceRadius = fo->attract_radius;
-      mesh.channelVelocityforceStrength = fo->velocity_strength;
-      mesh.channelVelocityforceRadius = fo->velocity_radius;
-    }
-    FLUID_solver_hooks.lbxAddMesh(&mesh);
     if (vertices) {
       MEM_free_block(vertices);
     }
     if (triangles) {
       MEM_free_block(triangles);
     }
+    if (!ok) {
+      return 0;
+    }
   }
+  return 1;
 }

@@ -1,7 +1,7 @@
 /* The fluid bake's steps shared between its files (and its tests). */
 #pragma once
 
-#include "FLUID_solver_api.h"
+#include "lbx_simulation_interface.h"
 #include "listbase_types.h"
 
 struct FluidsimSettings;
@@ -65,8 +65,19 @@ int fluid_bake_dir_writable(const char *test_file);
 int fluid_bake_export_channels(Scene *scene, Object *domain, FluidBakeChannels *channels,
                                ListBase *objects);
 void fluid_bake_channels_free(FluidBakeChannels *channels, ListBase *objects);
-/* The solver's mesh per exported object. */
-void fluid_bake_add_meshes(Scene *scene, ListBase *objects, int frames);
+/* The solver's mesh record of one object; the vertex and triangle arrays are the caller's to
+ * free. 0 with an error report naming the object when its mesh is unusable (a coordinate that
+ * is not a number, a triangle index outside its vertices) or memory ran out. */
+int fluid_bake_mesh_record(Scene *scene, FluidBakeObject *fo, int frames, LbxMesh *r_mesh,
+                           float **r_vertices, int **r_triangles, ReportList *reports);
+/* Hands every exported object to the solver; 0 (reported) when one is refused. */
+int fluid_bake_add_meshes(Scene *scene, ListBase *objects, int frames, ReportList *reports);
+/* The domain record (the solver's defaults already in it); job is the progress callback's data. */
+void fluid_bake_settings_record(LbxSettings *s, Scene *scene, Object *domain,
+                                FluidsimSettings *fss, const FluidBakeChannels *channels,
+                                const char *output_path, const float imat[4][4], void *job);
+/* The solver's own error text as a report. */
+void fluid_bake_report_solver(ReportList *reports);
 /* The domain gravity as the bake writes it. */
 void fluid_bake_gravity(const Scene *scene, const FluidsimSettings *fss, float r_gravity[3]);
 /* The domain viscosity (a negative value: the solver's own). */
