@@ -7,6 +7,7 @@
 #include "PyObjectPlus.h"
 #include "TextString.h"
 
+#include <cstdint>
 #include <vector>
 
 /* Operator codes of Calc and CalcFinal; OperatorText gives their texts. */
@@ -40,6 +41,15 @@ enum VALUE_DATA_TYPE {
 };
 
 struct CValuePropertyMap;
+class CValue;
+
+/* Where a name was last found, for callers that look the same name up every frame. It holds
+ * while the owner's properties are unchanged: every change stamps the owner anew. */
+struct CValuePropertyCache {
+  const CValue *owner = nullptr;
+  uint64_t stamp = 0;
+  CValue *value = nullptr;
+};
 
 class CValue : public PyObjectPlus
 {
@@ -79,6 +89,9 @@ public:
   /* Borrowed; null when absent. */
   CValue *FindProperty(const TextString &name);
   CValue *FindProperty(const char *name);
+  /* As FindProperty(name), skipping the name compare when cache still holds; the caller resets
+   * cache when it changes name. */
+  CValue *FindProperty(const TextString &name, CValuePropertyCache &cache);
   bool DeleteProperty(const char *name);
   std::vector<TextString> PropertyNames();
   void DropAllProperties();
@@ -165,6 +178,8 @@ protected:
 
 private:
   CValuePropertyMap *m_properties = nullptr;
+  /* Renewed on every change of m_properties; beside it, as cached lookups read nothing else. */
+  uint64_t m_property_stamp = 0;
   unsigned short m_flags;
   int m_refcount = 1;
 };

@@ -5,8 +5,9 @@
 
 #include "MEM_Allocator.h"
 
-#include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -18,6 +19,14 @@ struct PropertyMapTag {
 
 /* Byte order of the zero-terminated names (unsigned characters). Compared inline: lookups run
  * on every evaluation of an identifier, and names are short. */
+/* Unique over every value and thread, so an equal stamp means the same map in the same state;
+ * 0 is never given. */
+uint64_t next_property_stamp()
+{
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 struct NameLess {
   bool operator()(const TextString &a, const TextString &b) const
   {
@@ -122,6 +131,7 @@ void CValue::PrepareReplica()
   SetFlag(VALUE_FLAG_DISOWNED | VALUE_FLAG_SHARED, false);
   CValuePropertyMap *source = m_properties;
   m_properties = nullptr;
+  m_property_stamp = next_property_stamp();
   if (source == nullptr) {
     return;
   }
@@ -165,6 +175,7 @@ void CValue::StoreProperty(const TextString &name, CValue *value)
     slot->ReleaseReference();
   }
   slot = value;
+  m_property_stamp = next_property_stamp();
 }
 
 CValue *CValue::PropertyAt(int index)
@@ -186,6 +197,16 @@ CValue *CValue::FindProperty(const TextString &name)
   return it == m_properties->end() ? nullptr : it->second;
 }
 
+CValue *CValue::FindProperty(const TextString &name, CValuePropertyCache &cache)
+{
+  if (cache.owner == this && cache.stamp == m_property_stamp && cache.stamp != 0) {
+    return cache.value;
+  }
+  CValue *found = FindProperty(name);
+  cache = found ? CValuePropertyCache{this, m_property_stamp, found} : CValuePropertyCache{};
+  return found;
+}
+
 CValue *CValue::FindProperty(const char *name)
 {
   return FindProperty(TextString(name));
@@ -202,6 +223,7 @@ bool CValue::DeleteProperty(const char *name)
   }
   CValue *value = it->second;
   m_properties->erase(it);
+  m_property_stamp = next_property_stamp();
   value->ReleaseReference();
   return true;
 }
@@ -242,6 +264,7 @@ void CValue::DropAllProperties()
   }
   CValuePropertyMap *map = m_properties;
   m_properties = nullptr;
+  m_property_stamp = next_property_stamp();
   for (auto &entry : *map) {
     entry.second->ReleaseReference();
   }

@@ -80,6 +80,8 @@ private:
   Drawn DrawValue();
 
   TextString m_property_name;
+  /* Reset whenever m_property_name is written. */
+  CValuePropertyCache m_property_cache;
   float m_parameter1;
   float m_parameter2;
   SCA_RandomSource *m_source;

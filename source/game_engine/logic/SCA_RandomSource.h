@@ -38,6 +38,7 @@ private:
 
   int m_refcount = 1;
   int32_t m_seed;
-  uint32_t m_state[N];
+  /* Ahead of the state, so a draw reads one line of it more often than two. */
   int m_index = N;
+  uint32_t m_state[N];
 };

@@ -149,6 +149,8 @@ PyTypeObject *SCA_PropertyActuator::TypeRecord()
 int SCA_RandomActuator::CheckProperty(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   auto *actuator = static_cast<SCA_RandomActuator *>(self);
+  /* Called after every write of the name. */
+  actuator->m_property_cache = CValuePropertyCache{};
   return check_owner_property(actuator, actuator->m_property_name);
 }
 

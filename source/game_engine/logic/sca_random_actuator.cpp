@@ -39,6 +39,7 @@ CValue *SCA_RandomActuator::MakeReplica()
 void SCA_RandomActuator::PrepareReplica()
 {
   SCA_IActuator::PrepareReplica();
+  m_property_cache = CValuePropertyCache{};
   if (m_source != nullptr) {
     m_source->AddReference();
   }
@@ -151,7 +152,7 @@ bool SCA_RandomActuator::Step()
     return false;
   }
   const Drawn drawn = DrawValue();
-  CValue *property = m_owner ? m_owner->FindProperty(m_property_name) : nullptr;
+  CValue *property = m_owner ? m_owner->FindProperty(m_property_name, m_property_cache) : nullptr;
   if (property == nullptr) {
     return false;
   }

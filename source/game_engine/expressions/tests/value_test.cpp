@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace
@@ -73,6 +74,44 @@ TEST(Value, StoringUnderAnExistingNameReleasesTheOldValue)
   EXPECT_EQ(owner->FindProperty("p"), nullptr);
   old->ReleaseReference();
   owner->ReleaseReference();
+}
+
+/* A cached lookup must never hand back a property its owner no longer holds under the name: the
+ * replaced or dropped value is freed. */
+TEST(Value, CachedLookupFollowsEveryChangeOfTheProperties)
+{
+  auto store = [](CValue *owner, const char *name, int64_t number) {
+    CIntValue *v = new CIntValue(number);
+    owner->StoreProperty(name, v);
+    v->ReleaseReference();
+  };
+  struct Row {
+    const char *name;
+    /* The owner asked next. */
+    std::function<CValue *(CValue *owner)> change;
+  } rows[] = {
+      {"replaced", [&](CValue *o) { store(o, "p", 2); return o; }},
+      {"deleted", [](CValue *o) { o->DeleteProperty("p"); return o; }},
+      {"all dropped", [](CValue *o) { o->DropAllProperties(); return o; }},
+      {"dropped then stored again", [&](CValue *o) { o->DropAllProperties(); store(o, "p", 3); return o; }},
+      {"another name stored", [&](CValue *o) { store(o, "q", 4); return o; }},
+      {"replica", [](CValue *o) { return o->MakeReplica(); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    CIntValue *owner = new CIntValue(0);
+    store(owner, "p", 1);
+    CValuePropertyCache cache;
+    const TextString name("p");
+    EXPECT_EQ(owner->FindProperty(name, cache), owner->FindProperty(name));
+    CValue *asked = row.change(owner);
+    EXPECT_EQ(asked->FindProperty(name, cache), asked->FindProperty(name));
+    EXPECT_EQ(asked->FindProperty(name, cache), asked->FindProperty(name));
+    if (asked != owner) {
+      asked->ReleaseReference();
+    }
+    owner->ReleaseReference();
+  }
 }
 
 TEST(Value, PropertyNamesAreInByteOrder)

@@ -139,6 +139,20 @@ TEST(RandomActuator, IntUniformCoversItsBoundsExactly)
   EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5, 6}));
 }
 
+TEST(RandomActuator, WritesIntoThePropertyThatReplacedTheOneItWroteBefore)
+{
+  LogicScene scene;
+  SCA_IObject *object = scene.Object("Cube");
+  store(object, "roll", new CIntValue(0));
+  SCA_RandomActuator *actuator = scene.Add(
+      object, new SCA_RandomActuator(object, 7, SCA_RandomActuator::KX_RANDOMACT_INT_CONST, 5, 0,
+                                     "roll"));
+  fire(actuator);
+  store(object, "roll", new CIntValue(0));
+  fire(actuator);
+  EXPECT_EQ(object->FindProperty("roll")->AsNumber(), 5);
+}
+
 TEST(RandomActuator, DistributionsAndTheirLimits)
 {
   struct Row {

@@ -165,6 +165,30 @@ TEST(SensorScript, KeyboardMouseDelayRandomAndController)
   EXPECT_TRUE(controller->IsHighPriority());
 }
 
+TEST(BrickScript, RandomActuatorWritesIntoTheNameAScriptGaveIt)
+{
+  LogicScene scene;
+  SCA_IObject *object = scene.Object("Cube");
+  for (const char *name : {"health", "mana"}) {
+    CValue *v = new CIntValue(0);
+    object->StoreProperty(name, v);
+    v->ReleaseReference();
+  }
+  SCA_RandomActuator *random = scene.Add(
+      object, new SCA_RandomActuator(object, 3, SCA_RandomActuator::KX_RANDOMACT_INT_CONST, 7.0f,
+                                     0.0f, "health"));
+  random->PostEvent(true);
+  random->Step();
+  PyObject *proxy = random->SharedProxy();
+  run_rows(proxy, "a", {{"retarget", "a.propName = 'mana'\nresult = a.propName", "mana"}});
+  Py_DECREF(proxy);
+  object->FindProperty("health")->AssignFrom(object->FindProperty("mana"));
+  random->PostEvent(true);
+  random->Step();
+  EXPECT_EQ(object->FindProperty("health")->AsNumber(), 0);
+  EXPECT_EQ(object->FindProperty("mana")->AsNumber(), 7);
+}
+
 TEST(BrickScript, ActuatorsPropertySensorAndGates)
 {
   LogicScene scene;
