@@ -5,6 +5,7 @@
 #include "SCA_KeyboardSensor.h"
 #include "SCA_MouseSensor.h"
 #include "SCA_RandomSensor.h"
+#include "QGE_logic_hooks.h"
 #include "ScriptAttributeDef.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
@@ -23,8 +24,30 @@ static PyObject *controller_state(PyObjectPlus *self, const ScriptAttributeDef *
   return PyLong_FromUnsignedLong(static_cast<SCA_IController *>(self)->StateMask());
 }
 
+static PyObject *controller_view(PyObjectPlus *self, QGE_ControllerViewKind kind)
+{
+  if (QGE_logic_script_hooks.controller_view == nullptr) {
+    PyErr_SetString(PyExc_SystemError,
+                    "the script sequence type of the game engine's core is not available");
+    return nullptr;
+  }
+  return QGE_logic_script_hooks.controller_view(static_cast<SCA_IController *>(self), kind);
+}
+
+static PyObject *controller_sensors(PyObjectPlus *self, const ScriptAttributeDef *)
+{
+  return controller_view(self, QGE_VIEW_SENSORS);
+}
+
+static PyObject *controller_actuators(PyObjectPlus *self, const ScriptAttributeDef *)
+{
+  return controller_view(self, QGE_VIEW_ACTUATORS);
+}
+
 ScriptAttributeDef SCA_IController::Attributes[] = {
     SCRIPT_ATTRIBUTE_FUNCTION("state", SCRIPT_ATTR_RO, controller_state, nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("sensors", SCRIPT_ATTR_RO, controller_sensors, nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("actuators", SCRIPT_ATTR_RO, controller_actuators, nullptr),
     SCRIPT_ATTRIBUTE_BOOL_RW("useHighPriority", SCA_IController, m_high_priority),
     SCRIPT_ATTRIBUTE_NULL,
 };
