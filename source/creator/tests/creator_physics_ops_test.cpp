@@ -749,6 +749,12 @@ TEST_F(FluidBake, UnusableMeshesAreRefusedByName)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
+    /* The scene's graph of the row before holds its objects: it goes with them. */
+    if (scene.theDag) {
+      dag_forest_free(scene.theDag);
+      MEM_free_block(scene.theDag);
+      scene.theDag = nullptr;
+    }
     objects.clear();
     scene.base = {nullptr, nullptr};
     FluidObject *domain = domain_in(folder / "out");
