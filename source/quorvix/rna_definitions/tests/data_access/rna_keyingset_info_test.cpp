@@ -24,6 +24,8 @@ namespace
 {
 
 /* What a class gives: its label, idname and which of poll, iterator and generate it has. */
+/* A test's classes are static: the kinds stay registered until the fixture's tear-down, which
+ * frees them after the test body has returned. */
 struct FakeClass {
   const char *label, *idname;
   bool needed;
@@ -89,7 +91,7 @@ protected:
 
 TEST_F(RNAKeyingSetInfoTest, IdentifiersOf64BytesAreRefused)
 {
-  FakeClass cls = {"Whole", "KS_whole", false, {0, 0, 0}, 1, {}, 0};
+  static FakeClass cls = {"Whole", "KS_whole", false, {0, 0, 0}, 1, {}, 0};
   const std::string fits(63, 'k'), too_long(64, 'k');
   EXPECT_EQ(register_class(&cls, too_long.c_str()), nullptr);
   EXPECT_EQ(last_report(),
@@ -103,7 +105,7 @@ TEST_F(RNAKeyingSetInfoTest, IdentifiersOf64BytesAreRefused)
  * only the methods the class has are called through, poll answering with "ok". */
 TEST_F(RNAKeyingSetInfoTest, RegisteredKindCallsTheClassMethodsItHas)
 {
-  FakeClass cls = {"Location Only", "KS_location", true, {1, 0, 1}, 0, {}, 0};
+  static FakeClass cls = {"Location Only", "KS_location", true, {1, 0, 1}, 0, {}, 0};
   StructRNA *type = register_class(&cls, "KS_location");
   ASSERT_NE(type, nullptr);
   EXPECT_STREQ(RNA_struct_identifier_get(type), "KS_location");
@@ -132,8 +134,8 @@ TEST_F(RNAKeyingSetInfoTest, RegisteredKindCallsTheClassMethodsItHas)
 /* The same idname again replaces the old kind, whose class is released. */
 TEST_F(RNAKeyingSetInfoTest, SameIdnameReplacesTheOldKind)
 {
-  FakeClass first = {"First", "KS_same", false, {0, 0, 0}, 1, {}, 0};
-  FakeClass second = {"Second", "KS_same", false, {0, 0, 0}, 1, {}, 0};
+  static FakeClass first = {"First", "KS_same", false, {0, 0, 0}, 1, {}, 0};
+  static FakeClass second = {"Second", "KS_same", false, {0, 0, 0}, 1, {}, 0};
   ASSERT_NE(register_class(&first, "KS_same"), nullptr);
   ASSERT_NE(register_class(&second, "KS_same"), nullptr);
   EXPECT_EQ(first.freed, 1);
@@ -157,7 +159,7 @@ TEST_F(RNAKeyingSetInfoTest, SameIdnameReplacesTheOldKind)
  * finds none. */
 TEST_F(RNAKeyingSetInfoTest, KeyingSetFindsTheKindThatMadeIt)
 {
-  FakeClass cls = {"Rotation", "KS_rotation", false, {0, 0, 0}, 1, {}, 0};
+  static FakeClass cls = {"Rotation", "KS_rotation", false, {0, 0, 0}, 1, {}, 0};
   ASSERT_NE(register_class(&cls, "KS_rotation"), nullptr);
   ListBase sets = {};
   KeyingSet *ks = QKE_keyingset_create(&sets, "Set", 0x1, 0);
