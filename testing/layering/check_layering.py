@@ -332,6 +332,12 @@ def main():
         checker.check_folders(t, modules[t["id"]])
         checker.check_includes(t)
 
+    # A build without benchmarks (the sanitizer's) can't tell whether a benchmark's line is used.
+    built = {t["name"] for t in targets}
+
+    def unbuilt_bench(name):
+        return name.startswith("bench/") and name[len("bench/"):] not in built
+
     used = set()
     failures = []
     waived = []
@@ -349,7 +355,7 @@ def main():
     for entry in waiting:
         if not is_test_name(entry[0], test_targets):
             failures.append(f"waiting: {args.waiting}:{entry[2]}: {entry[0]} is not a test")
-        elif entry not in used:
+        elif entry not in used and not unbuilt_bench(entry[0]):
             failures.append(f"waiting: {args.waiting}:{entry[2]}: {entry[0]} no longer uses "
                             f"{entry[1]}; remove the line")
     for line in failures:
