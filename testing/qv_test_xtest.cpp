@@ -66,6 +66,15 @@ void QV_xtest_key(_XDisplay *display, unsigned long sym, std::initializer_list<u
   QV_xtest_sync(display);
 }
 
+void QV_xtest_pointer_to_middle(_XDisplay *display, unsigned long window)
+{
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2,
+                       attributes.y + attributes.height / 2, 0);
+  XFlush(display);
+}
+
 bool QV_xtest_save(_XDisplay *display, const std::string &document)
 {
   namespace fs = std::filesystem;

@@ -52,6 +52,9 @@ bool QV_xtest_save(_XDisplay *display, const std::string &document);
  * is not written within 60 s. */
 std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
                                const std::string &copy);
+/* Moves the pointer to the middle of window (XTest), where the start-up layout's 3D view lies,
+ * so that keys go to that area. */
+void QV_xtest_pointer_to_middle(_XDisplay *display, unsigned long window);
 /* Asks the program's top-level window to close, as a window manager's close button does. */
 void QV_xtest_close_window(_XDisplay *display, unsigned long window);
 

@@ -12,12 +12,12 @@
 #include <zlib.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <signal.h>
 #include <unistd.h>
 
@@ -89,20 +89,16 @@ TEST_F(FluidBakeWindow, EscapeAbortsTheBakeAndKeepsWholeFrames)
   ASSERT_NE(display, nullptr);
   const Window window = QV_xvfb_top_window(display, 100, 30000);
   ASSERT_NE(window, 0u);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(display, window, &attributes);
-  XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2,
-                       attributes.y + attributes.height / 2, 0);
-  XFlush(display);
+  QV_xtest_pointer_to_middle(display, window);
   QV_xtest_key(display, XK_Escape);
   /* Once aborted, no frame is added for several frames' time (a frame takes about one second). */
   int last = surfaces();
-  for (int stable = 0; stable < 50;) {
-    usleep(100000);
-    const int now = surfaces();
-    stable = now == last ? stable + 1 : 0;
-    last = now;
-  }
+  EXPECT_TRUE(QV_wait_until_quiet(
+      [&] {
+        const int now = surfaces();
+        return std::exchange(last, now) != now;
+      },
+      std::chrono::seconds(120), 50, std::chrono::milliseconds(100)));
   EXPECT_EQ(kill(pid, 0), 0) << "the program goes on";
   QV_test_program_stop(&pid);
   XCloseDisplay(display);

@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include <signal.h>
@@ -161,20 +161,16 @@ TEST_F(RenderOperators, EscapeKeepsTheFramesWritten)
   ASSERT_NE(display, nullptr);
   const Window window = QV_xvfb_top_window(display, 100, 30000);
   ASSERT_NE(window, 0u);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(display, window, &attributes);
-  XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2,
-                       attributes.y + attributes.height / 2, 0);
-  XFlush(display);
+  QV_xtest_pointer_to_middle(display, window);
   QV_xtest_key(display, XK_Escape);
   /* Once ended, no frame is added. */
   int last = count();
-  for (int stable = 0; stable < 10;) {
-    usleep(100000);
-    const int now = count();
-    stable = now == last ? stable + 1 : 0;
-    last = now;
-  }
+  EXPECT_TRUE(QV_wait_until_quiet(
+      [&] {
+        const int now = count();
+        return std::exchange(last, now) != now;
+      },
+      std::chrono::seconds(60), 10, std::chrono::milliseconds(100)));
   QV_test_program_stop(&pid);
   XCloseDisplay(display);
   EXPECT_GE(last, 3);
