@@ -521,12 +521,13 @@ TEST_F(PipelineTest, FramesOnAJobThreadWhileTheInterfaceAcquiresImages)
     }
     done = true;
   });
+  /* At least once: under the thread sanitizer the job can end before this thread first looks. */
   int acquired = 0;
-  while (!done) {
+  do {
     void *lock = nullptr;
     acquired += QKE_image_acquire_buffer(ima, nullptr, &lock) != nullptr;
     QKE_image_release_buffer(ima, lock);
-  }
+  } while (!done);
   job.join();
   EXPECT_GT(acquired, 0);
   EXPECT_EQ(engine_log.frames.size(), 20u);
