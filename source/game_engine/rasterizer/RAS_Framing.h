@@ -22,11 +22,13 @@ struct RAS_FrustumBounds {
   float x1, y1, x2, y2; /* left, bottom, right, top */
 };
 
-namespace RAS_Framing {
+namespace RAS_Framing
+{
 
 /* The design ratio's best fit, centred, inside the available rectangle. */
 void LetterboxRect(const RAS_IntRect &availableViewport, float ratio, RAS_IntRect &viewport);
-void DesignFrustum(float camnear, float camfar, float lens, float ratio, RAS_FrustumBounds &frustum);
+void DesignFrustum(float camnear, float camfar, float lens, float ratio,
+                   RAS_FrustumBounds &frustum);
 /* The near argument is not used: the box spans -far to far. */
 void DesignOrthoFrustum(float camnear, float camfar, float scale, float ratio,
                         RAS_FrustumBounds &frustum);

@@ -2,7 +2,8 @@
  * flags: GLEW must be initialised on a current context first (GPU_platform_init). */
 #pragma once
 
-namespace RAS_GLCapabilities {
+namespace RAS_GLCapabilities
+{
 
 bool HasMultitexture();
 bool HasShaderObjects();

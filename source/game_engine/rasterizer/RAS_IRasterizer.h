@@ -123,8 +123,9 @@ public:
   /* The time given to BeginFrame. */
   virtual double GetTime() const = 0;
 
-  virtual MT_Mat4 GetFrustumMatrix(float left, float right, float bottom, float top, float frustnear,
-                                   float frustfar, float focallength, bool perspective) = 0;
+  virtual MT_Mat4 GetFrustumMatrix(float left, float right, float bottom, float top,
+                                   float frustnear, float frustfar, float focallength,
+                                   bool perspective) = 0;
   virtual MT_Mat4 GetOrthoMatrix(float left, float right, float bottom, float top, float frustnear,
                                  float frustfar) = 0;
 

@@ -13,5 +13,5 @@ typedef RAS_MaterialBucket *(*RAS_BucketForMaterialFn)(void *user, int matnr);
  * vertex outside dm (a damaged document) is skipped; one console line per call says how many
  * were. Invisible faces (TF_INVISIBLE) keep their vertices but draw nothing. The number of
  * faces added. */
-int RAS_MeshAddDerivedMesh(RAS_MeshObject *mesh, DerivedMesh *dm, RAS_BucketForMaterialFn bucket_for,
-                           void *user);
+int RAS_MeshAddDerivedMesh(RAS_MeshObject *mesh, DerivedMesh *dm,
+                           RAS_BucketForMaterialFn bucket_for, void *user);

@@ -1,6 +1,7 @@
 #include "RAS_Framing.h"
 
-namespace RAS_Framing {
+namespace RAS_Framing
+{
 
 /* The ratio is a float, but the pixel extent is taken from the quotient in double precision:
  * 640 / (16/9 as a float) is 359.9999983 and must truncate to 359, while a float quotient rounds
@@ -13,8 +14,7 @@ void LetterboxRect(const RAS_IntRect &a, float ratio, RAS_IntRect &viewport)
     const int v = int(double(w) / double(ratio));
     const int margin = (h - v) / 2;
     viewport = RAS_IntRect(a.Left(), a.Bottom() + margin, a.Left() + w, a.Bottom() + margin + v);
-  }
-  else {
+  } else {
     const int v = int(double(h) * double(ratio));
     const int margin = (w - v) / 2;
     viewport = RAS_IntRect(a.Left() + margin, a.Bottom(), a.Left() + margin + v, a.Bottom() + h);
@@ -26,8 +26,7 @@ static void ras_half_extents(float half, float ratio, float &x, float &y)
   if (ratio > 1.0f) {
     x = half;
     y = half / ratio;
-  }
-  else {
+  } else {
     x = half * ratio;
     y = half;
   }
@@ -71,8 +70,8 @@ static float ras_design_ratio(const RAS_FramingSettings &settings)
 
 static int ras_frame_type(const RAS_FramingSettings &settings)
 {
-  return settings.m_design_aspect_height == 0 ? int(RAS_FramingSettings::FRAME_SCALE) :
-                                                settings.m_frametype;
+  return settings.m_design_aspect_height == 0 ? int(RAS_FramingSettings::FRAME_SCALE)
+                                              : settings.m_frametype;
 }
 
 void FitViewport(const RAS_FramingSettings &settings, const RAS_IntRect &a, RAS_IntRect &viewport)
@@ -82,15 +81,15 @@ void FitViewport(const RAS_FramingSettings &settings, const RAS_IntRect &a, RAS_
     return;
   }
   switch (settings.m_frametype) {
-    case RAS_FramingSettings::FRAME_SCALE:
-    case RAS_FramingSettings::FRAME_EXTEND:
-      viewport = RAS_IntRect(a.Left(), a.Bottom(), a.Left() + a.Width(), a.Bottom() + a.Height());
-      break;
-    case RAS_FramingSettings::FRAME_BARS:
-      LetterboxRect(a, ras_design_ratio(settings), viewport);
-      break;
-    default:
-      break;
+  case RAS_FramingSettings::FRAME_SCALE:
+  case RAS_FramingSettings::FRAME_EXTEND:
+    viewport = RAS_IntRect(a.Left(), a.Bottom(), a.Left() + a.Width(), a.Bottom() + a.Height());
+    break;
+  case RAS_FramingSettings::FRAME_BARS:
+    LetterboxRect(a, ras_design_ratio(settings), viewport);
+    break;
+  default:
+    break;
   }
 }
 

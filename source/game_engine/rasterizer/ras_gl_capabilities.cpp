@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-namespace RAS_GLCapabilities {
+namespace RAS_GLCapabilities
+{
 
 bool HasMultitexture()
 {

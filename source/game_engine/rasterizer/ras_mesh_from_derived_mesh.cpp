@@ -29,8 +29,7 @@ static MT_Vector3 ras_face_normal(const MVert *mvert, const int *v, int numverts
   if (numverts == 4) {
     const MT_Vector3 d(mvert[v[3]].co);
     n = (c - a).cross(d - b);
-  }
-  else {
+  } else {
     n = (b - a).cross(c - a);
   }
   const double len = n.length();
@@ -40,8 +39,8 @@ static MT_Vector3 ras_face_normal(const MVert *mvert, const int *v, int numverts
 /* Per face: check its corners lie in the vertex array, find its bucket, add the polygon with
  * the texture face's flags, then its corners with the flat face normal or the smooth vertex
  * normals. */
-int RAS_MeshAddDerivedMesh(RAS_MeshObject *mesh, DerivedMesh *dm, RAS_BucketForMaterialFn bucket_for,
-                           void *user)
+int RAS_MeshAddDerivedMesh(RAS_MeshObject *mesh, DerivedMesh *dm,
+                           RAS_BucketForMaterialFn bucket_for, void *user)
 {
   const int numverts = dm->vertCount(dm);
   const int numfaces = dm->faceCount(dm);
@@ -79,11 +78,11 @@ int RAS_MeshAddDerivedMesh(RAS_MeshObject *mesh, DerivedMesh *dm, RAS_BucketForM
     const MT_Vector3 facenormal = flat ? ras_face_normal(mvert, v, nverts) : MT_Vector3(0, 0, 0);
     for (int i = 0; i < nverts; i++) {
       const MVert &mv = mvert[v[i]];
-      const MT_Vector3 normal = flat ? facenormal :
-                                       MT_Vector3(mv.no[0] / 32767.0, mv.no[1] / 32767.0,
-                                                  mv.no[2] / 32767.0);
-      const MT_Vector2 uv = tface ? MT_Vector2{tface[f].uv[i][0], tface[f].uv[i][1]} :
-                                    MT_Vector2{0.0, 0.0};
+      const MT_Vector3 normal =
+          flat ? facenormal
+               : MT_Vector3(mv.no[0] / 32767.0, mv.no[1] / 32767.0, mv.no[2] / 32767.0);
+      const MT_Vector2 uv =
+          tface ? MT_Vector2{tface[f].uv[i][0], tface[f].uv[i][1]} : MT_Vector2{0.0, 0.0};
       const uint32_t rgba = mcol ? ras_pack_face_colour(mcol[f * 4 + i]) : 0xFFFFFFFFu;
       mesh->AddVertex(poly, i, MT_Point3(mv.co), uv, MT_Vector2{0.0, 0.0},
                       MT_Vector4(0.0, 0.0, 0.0, 0.0), rgba, normal, flat, v[i]);
@@ -94,8 +93,7 @@ int RAS_MeshAddDerivedMesh(RAS_MeshObject *mesh, DerivedMesh *dm, RAS_BucketForM
     std::fprintf(stderr,
                  "RAS_MeshAddDerivedMesh: mesh \"%s\": %d of %d faces name vertices beyond its "
                  "%d vertices and were skipped\n",
-                 mesh->GetName().Text() ? mesh->GetName().Text() : "", damaged, numfaces,
-                 numverts);
+                 mesh->GetName().Text() ? mesh->GetName().Text() : "", damaged, numfaces, numverts);
   }
   return added;
 }

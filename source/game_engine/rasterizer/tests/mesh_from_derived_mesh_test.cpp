@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 /* A hand-made derived mesh: positions, faces (v4 0 for triangles) and smooth flags. */
 DerivedMesh *make_dm(const std::vector<std::array<float, 3>> &cos,
@@ -47,7 +48,7 @@ struct Buckets {
   }
 };
 
-}  // namespace
+} // namespace
 
 /* Two triangles sharing an edge: smooth faces share the edge's vertices, flat ones of
  * different normals would not. */
@@ -56,8 +57,8 @@ TEST(MeshFromDerivedMesh, FacesBecomePolygonsWithSharedCorners)
   MeshFixture f;
   Buckets buckets;
   buckets.slots[0] = &f.bucket;
-  DerivedMesh *dm = make_dm({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 0}, {0, 2, 3, 0}},
-                            true);
+  DerivedMesh *dm =
+      make_dm({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 0}, {0, 2, 3, 0}}, true);
   EXPECT_EQ(RAS_MeshAddDerivedMesh(&f.mesh, dm, Buckets::For, &buckets), 2);
   dm->release(dm);
   ASSERT_EQ(f.mesh.NumPolygons(), 2);

@@ -18,8 +18,8 @@
 static int add_corner(MeshFixture &f, RAS_Polygon *poly, int i, int source, uint32_t rgba,
                       const MT_Vector3 &normal)
 {
-  return f.mesh.AddVertex(poly, i, MT_Point3(source, 0, 0), MT_Vector2{0.5, 0.5},
-                          MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0), rgba, normal, false, source);
+  return f.mesh.AddVertex(poly, i, MT_Point3(source, 0, 0), MT_Vector2{0.5, 0.5}, MT_Vector2{0, 0},
+                          MT_Vector4(0, 0, 0, 0), rgba, normal, false, source);
 }
 
 /* A quad whose corners all repeat source vertex 0: the colour or normal decides whether the
@@ -223,9 +223,9 @@ static MT_Xform depth_along_z()
 TEST(MeshObject, DepthSortIsAscendingAndStable)
 {
   MeshFixture f;
-  f.Polygon({MT_Point3(0, 0, 5), MT_Point3(1, 0, 5), MT_Point3(0, 1, 5)}, 0);   /* far */
-  f.Polygon({MT_Point3(0, 0, 1), MT_Point3(1, 0, 1), MT_Point3(0, 1, 1)}, 3);   /* tie A */
-  f.Polygon({MT_Point3(5, 0, 1), MT_Point3(6, 0, 1), MT_Point3(5, 1, 1)}, 6);   /* tie B */
+  f.Polygon({MT_Point3(0, 0, 5), MT_Point3(1, 0, 5), MT_Point3(0, 1, 5)}, 0);    /* far */
+  f.Polygon({MT_Point3(0, 0, 1), MT_Point3(1, 0, 1), MT_Point3(0, 1, 1)}, 3);    /* tie A */
+  f.Polygon({MT_Point3(5, 0, 1), MT_Point3(6, 0, 1), MT_Point3(5, 1, 1)}, 6);    /* tie B */
   f.Polygon({MT_Point3(0, 0, -2), MT_Point3(1, 0, -2), MT_Point3(0, 1, -2)}, 9); /* near */
   RAS_MeshSlot *base = f.mesh.GetMaterialEntry(0)->m_baseslot;
   f.mesh.SortPolygonsByDepth(base, depth_along_z());

@@ -79,8 +79,16 @@ TEST(MeshVertex, ClosenessComparesShadingNotPlacement)
       {"tangent", [](RAS_MeshVertex &v) { v.SetTangent(MT_Vector4(1, 0.01, 0, 1)); }, false},
       {"tangent fourth component", [](RAS_MeshVertex &v) { v.SetTangent(MT_Vector4(1, 0, 0, -1)); },
        true},
-      {"uv1", [](RAS_MeshVertex &v) { v.SetUV(MT_Vector2{0.25, 0.5001}); }, false},
-      {"uv2", [](RAS_MeshVertex &v) { v.SetUV2(MT_Vector2{0.7501, 1.0}); }, false},
+      {"uv1",
+       [](RAS_MeshVertex &v) {
+         v.SetUV(MT_Vector2{0.25, 0.5001});
+       },
+       false},
+      {"uv2",
+       [](RAS_MeshVertex &v) {
+         v.SetUV2(MT_Vector2{0.7501, 1.0});
+       },
+       false},
   };
   const RAS_MeshVertex base = plain_vertex();
   for (const Row &row : rows) {

@@ -42,16 +42,16 @@ TEST(PolyMaterial, EqualityIsTheBucketKey)
   const Row rows[] = {
       {"only the material id differs", [](KeyMaterial &) {}, true},
       {"tile", [](KeyMaterial &m) { m.SetTile(1); }, false},
-      {"material name", [](KeyMaterial &m) { m.Initialize("tex", "other", 0, 0, 0, 0, 0, 0, false, false); },
-       false},
-      {"texture name", [](KeyMaterial &m) { m.Initialize("other", "mat", 0, 0, 0, 0, 0, 0, false, false); },
-       false},
+      {"material name",
+       [](KeyMaterial &m) { m.Initialize("tex", "other", 0, 0, 0, 0, 0, 0, false, false); }, false},
+      {"texture name",
+       [](KeyMaterial &m) { m.Initialize("other", "mat", 0, 0, 0, 0, 0, 0, false, false); }, false},
       {"material index is not part of the key",
        [](KeyMaterial &m) { m.Initialize("tex", "mat", 5, 0, 0, 0, 0, 0, false, false); }, true},
       {"alpha", [](KeyMaterial &m) { m.Initialize("tex", "mat", 0, 0, 0, 0, 0, 0, true, false); },
        false},
-      {"drawing mode", [](KeyMaterial &m) { m.Initialize("tex", "mat", 0, 0, 0, 0, 16, 0, false, false); },
-       false},
+      {"drawing mode",
+       [](KeyMaterial &m) { m.Initialize("tex", "mat", 0, 0, 0, 0, 16, 0, false, false); }, false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
