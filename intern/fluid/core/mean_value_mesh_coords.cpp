@@ -49,7 +49,9 @@ void MeanValueMeshCoords::computeWeights(const lbxPointList &vertices,
     w[i].weight = 0.0;
     w[i].index = int(i);
   }
-  const double pi = 3.1415926536;
+  /* A point on a face has h = pi up to rounding: 3.1415926536 lies 2e-12 above pi and would
+   * never let the test below hold. */
+  const double pi = M_PI;
   for (const lbxTriangle &tri : triangles) {
     const int *idx = tri.points;
     if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || size_t(idx[0]) >= vertices.size() ||
