@@ -54,13 +54,19 @@ struct FluidControlProgram : ScriptFolderTest {
     ASSERT_TRUE(std::filesystem::exists(folder / (name + ".quorv"))) << r.out << r.err;
   }
   /* Bakes name.quorv; extra lines run before the bake. */
-  void bake(const std::string &name, const std::string &extra = "")
+  Outcome bake(const std::string &name, const std::string &extra = "")
+  {
+    Outcome r;
+    bake_into(name, extra, r);
+    return r;
+  }
+  void bake_into(const std::string &name, const std::string &extra, Outcome &r)
   {
     write_text_file(folder / "bake.py", "import qpy, os\n" + extra +
                                             "qpy.context.scene.objects.active = "
                                             "qpy.data.objects['Cube']\n"
                                             "print('bake', qpy.ops.fluid.bake())\n");
-    Outcome r = run_quorvix({"-b", name + ".quorv", "-P", "bake.py"}, folder);
+    r = run_quorvix({"-b", name + ".quorv", "-P", "bake.py"}, folder);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("bake {'FINISHED'}"), std::string::npos) << r.out << r.err;
   }
@@ -133,7 +139,14 @@ TEST_F(FluidControlProgram, ControlCubeWithoutStrengthChangesNothing)
 TEST_F(FluidControlProgram, RawDebugDumpPerFrame)
 {
   make_document("dam", 16, "");
-  bake("dam", "os.environ['LBX_RAWDEBUGDUMP'] = '1'\n");
+  /* a control particle file that is not there is reported and the bake goes on */
+  const Outcome r = bake("dam",
+                         "os.environ['LBX_RAWDEBUGDUMP'] = '1'\n"
+                         "os.environ['LBX_CPINFILE'] = 'missing.cpart2'\n");
+  EXPECT_NE(r.err.find("Unable to read control particle file missing.cpart2: No such file or "
+                       "directory\n"),
+            std::string::npos)
+      << r.err;
   std::vector<std::filesystem::path> dumps;
   for (const auto &entry : std::filesystem::directory_iterator(folder / "dam_cache")) {
     if (entry.path().extension() == ".dump") {
