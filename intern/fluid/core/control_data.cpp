@@ -38,6 +38,7 @@ void LbmControlData::parseAttrList(const lbxAttrList *attrs)
   const lbxAttrList &a = attrs ? *attrs : none;
   const char *cls = "LbmControlData";
   const char *from = "LbmControlData::parseAttrList";
+  clearSets();
   mSetForceStrength = float(
       a.readFloat("tforcestrength", mSetForceStrength, cls, "mSetForceStrength", false));
   mCpUpdateInterval = a.readInt("controlparticle_updateinterval", mCpUpdateInterval, cls,
