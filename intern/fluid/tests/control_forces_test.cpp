@@ -281,3 +281,46 @@ TEST_F(ControlForces, MaximumDistanceKeepsTheParticleVelocity)
   EXPECT_FLOAT_EQ(f.velForce.x, p.vel.x * g);
   EXPECT_EQ(f.velWeight, 0.0f);
 }
+
+TEST(ControlForcesOnACell, VelocityAndGravityFactor)
+{
+  LbmControlData control;
+  auto *cset = new CpControlSet();
+  ASSERT_TRUE(cset->makeParticles());
+  cset->mControlParts->mMindRadius = 0.1f;
+  cset->mControlParts->mMaxdRadius = 0.3f;
+  cset->mControlParts->mMaxdInfluence = 1.0f;
+  control.mCons.push_back(cset);
+  control.mDiffVelCon = 0.0f;
+  struct Row {
+    const char *name;
+    CpCellForces r;
+    lbxVec3f u, expected;
+    float gf;
+  };
+  Row rows[] = {
+      {"a reset record", CpCellForces(), {0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}, 1.0f},
+      {"attraction", CpCellForces(), {0.1f, 0.0f, 0.0f}, {0.2f, 0.0f, -0.1f}, 0.75f},
+      {"maximum distance", CpCellForces(), {-0.1f, 0.0f, 0.2f}, {-0.025f, 0.0f, 0.15f}, 1.0f},
+      {"velocity", CpCellForces(), {0.0f, 0.0f, 0.0f}, {0.05f, 0.0f, 0.0f}, 1.0f},
+  };
+  rows[1].r.attWeight = 0.25f;
+  rows[1].r.attForce = lbxVec3f(0.1f, 0.0f, -0.1f);
+  rows[2].r.maxdDistance = 0.25f; /* d = (0.25 - 0.1) / 0.2 = 0.75 */
+  rows[2].r.maxdForce = lbxVec3f(1.0f, 0.0f, 0.0f);
+  rows[2].r.velForce = lbxVec3f(0.0f, 0.0f, 0.133333333f);
+  rows[3].r.velWeight = 0.5f;
+  rows[3].r.velForce = lbxVec3f(0.1f, 0.0f, 0.0f);
+  for (Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    float gf = 1.0f;
+    lbxVec3f u = row.u;
+    applyControlForces(control, row.r, u.x, u.y, u.z, gf);
+    EXPECT_NEAR(u.x, row.expected.x, 1e-6f);
+    EXPECT_NEAR(u.y, row.expected.y, 1e-6f);
+    EXPECT_NEAR(u.z, row.expected.z, 1e-6f);
+    EXPECT_EQ(gf, row.gf);
+  }
+  /* the record's average velocity moves towards the velocity force */
+  EXPECT_NEAR(rows[3].r.avgVelocity.x, 0.05f, 1e-6f);
+}
