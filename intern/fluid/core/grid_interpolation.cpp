@@ -1,0 +1,57 @@
+/* A cell of a finer level from the next coarser one: trilinear in space over the coarse cells
+ * around it, then the non-equilibrium part rescaled by the ratio of the two levels' relaxation
+ * times and time steps, so that the stress it carries means the same on the finer lattice. */
+#include "lbm_fsgr_solver.h"
+
+#include "collision.h"
+#include "les_helpers.h"
+
+void LbmFsgrSolver::interpolateCellFromCoarse(int level, int x, int y, int z, int set,
+                                              LbmFloat t, CellFlagType flag)
+{
+  LevelData &lev = mLevel[level];
+  const LevelData &coarse = mLevel[level - 1];
+  lev.flag(set, x, y, z) = flag;
+  mNumInterpolatedCells++;
+
+  const int ox = x & 1, oy = y & 1, oz = z & 1;
+  const int odd = ox + oy + oz;
+  const LbmFloat w = 1.0f / LbmFloat(1 << odd);
+  /* The all-even cell sits on its parent and takes its newest state alone. */
+  const bool split = odd > 0 && t != 0.0f;
+  LbmFloat g[dfCount] = {};
+  for (int dz = 0; dz <= oz; dz++) {
+    for (int dy = 0; dy <= oy; dy++) {
+      for (int dx = 0; dx <= ox; dx++) {
+        const int cx = x / 2 + dx, cy = y / 2 + dy, cz = z / 2 + dz;
+        const LbmFloat *cur = coarse.cell(coarse.currentSet, cx, cy, cz);
+        if (!split) {
+          for (int l = 0; l < dfCount; l++) {
+            g[l] += w * cur[l];
+          }
+          continue;
+        }
+        const LbmFloat *old = coarse.cell(coarse.otherSet, cx, cy, cz);
+        for (int l = 0; l < dfCount; l++) {
+          g[l] += (1.0f - t) * w * cur[l] + t * w * old[l];
+        }
+      }
+    }
+  }
+
+  LbmFloat rho, ux, uy, uz;
+  cellMoments(g, rho, ux, uy, uz);
+  LbmFloat e[dfCount];
+  for (int l = 0; l < dfCount; l++) {
+    e[l] = equilibriumDf(l, rho, ux, uy, uz);
+  }
+  const LbmFloat Q = lesStressNorm(g, e);
+  const LbmFloat omegaFine = lesRelaxation(lev.viscosity, lev.smagoConstSqr, Q);
+  const LbmFloat omegaCoarse = lesRelaxation(coarse.viscosity, coarse.smagoConstSqr, Q);
+  const LbmFloat s = (lev.timeStep / coarse.timeStep) * (1.0f / omegaFine - 1.0f) /
+                     (1.0f / omegaCoarse - 1.0f);
+  LbmFloat *dst = lev.cell(set, x, y, z);
+  for (int l = 0; l < dfCount; l++) {
+    dst[l] = e[l] + s * (g[l] - e[l]);
+  }
+}
