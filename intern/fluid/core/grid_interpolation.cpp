@@ -3,7 +3,6 @@
  * times and time steps, so that the stress it carries means the same on the finer lattice. */
 #include "lbm_fsgr_solver.h"
 
-#include "collision.h"
 #include "les_helpers.h"
 
 void LbmFsgrSolver::interpolateCellFromCoarse(int level, int x, int y, int z, int set,
@@ -39,19 +38,5 @@ void LbmFsgrSolver::interpolateCellFromCoarse(int level, int x, int y, int z, in
     }
   }
 
-  LbmFloat rho, ux, uy, uz;
-  cellMoments(g, rho, ux, uy, uz);
-  LbmFloat e[dfCount];
-  for (int l = 0; l < dfCount; l++) {
-    e[l] = equilibriumDf(l, rho, ux, uy, uz);
-  }
-  const LbmFloat Q = lesStressNorm(g, e);
-  const LbmFloat omegaFine = lesRelaxation(lev.viscosity, lev.smagoConstSqr, Q);
-  const LbmFloat omegaCoarse = lesRelaxation(coarse.viscosity, coarse.smagoConstSqr, Q);
-  const LbmFloat s = (lev.timeStep / coarse.timeStep) * (1.0f / omegaFine - 1.0f) /
-                     (1.0f / omegaCoarse - 1.0f);
-  LbmFloat *dst = lev.cell(set, x, y, z);
-  for (int l = 0; l < dfCount; l++) {
-    dst[l] = e[l] + s * (g[l] - e[l]);
-  }
+  rescaleBetweenLevels(g, lev, coarse, lev.cell(set, x, y, z));
 }

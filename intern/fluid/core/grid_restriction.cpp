@@ -4,7 +4,6 @@
  * same sweep marks the coarse fluid cells over the finer level's border. */
 #include "lbm_fsgr_solver.h"
 
-#include "collision.h"
 #include "les_helpers.h"
 #include "scene/fluid_messages.h"
 
@@ -58,19 +57,5 @@ void LbmFsgrSolver::restrictCellFromFine(int level, int x, int y, int z, int fin
       g[l] += w * src[l];
     }
   }
-  LbmFloat rho, ux, uy, uz;
-  cellMoments(g, rho, ux, uy, uz);
-  LbmFloat e[dfCount];
-  for (int l = 0; l < dfCount; l++) {
-    e[l] = equilibriumDf(l, rho, ux, uy, uz);
-  }
-  const LbmFloat Q = lesStressNorm(g, e);
-  const LbmFloat omegaCoarse = lesRelaxation(lev.viscosity, lev.smagoConstSqr, Q);
-  const LbmFloat omegaFine = lesRelaxation(fine.viscosity, fine.smagoConstSqr, Q);
-  const LbmFloat s = (lev.timeStep / fine.timeStep) * (1.0f / omegaCoarse - 1.0f) /
-                     (1.0f / omegaFine - 1.0f);
-  LbmFloat *dst = lev.cell(coarseSet, x, y, z);
-  for (int l = 0; l < dfCount; l++) {
-    dst[l] = e[l] + s * (g[l] - e[l]);
-  }
+  rescaleBetweenLevels(g, lev, fine, lev.cell(coarseSet, x, y, z));
 }

@@ -108,26 +108,10 @@ Outcome bake(const std::filesystem::path &folder, const std::string &name)
 TEST_F(FluidBakeProgram, BakeThenRenderTheWater)
 {
   const std::filesystem::path out = folder / "cache";
-  write_text_file(folder / "make.py",
-                  "import qpy\n"
-                  "qpy.context.scene.frame_end = 10\n"
-                  "dom = qpy.data.objects['Cube']\n"
-                  "m = dom.modifiers.new('Fluid', 'FLUID_SIMULATION')\n"
-                  "m.settings.type = 'DOMAIN'\n"
-                  "m.settings.resolution = 32\n"
-                  "m.settings.path = r'" + out.string() + "/'\n"
-                  "qpy.ops.mesh.primitive_cube_add(location=(0, 0, -0.4))\n"
-                  "water = qpy.context.active_object\n"
-                  "water.scale = (0.6, 0.6, 0.5)\n"
-                  "water.modifiers.new('Fluid', 'FLUID_SIMULATION').settings.type = 'FLUID'\n"
-                  "qpy.ops.wm.save_as_mainfile(path='dam.quorv')\n");
-  write_text_file(folder / "bake.py",
-                  "import qpy\n"
-                  "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n"
-                  "print('bake', qpy.ops.fluid.bake())\n");
+  write_dam(folder, out, "dam.quorv");
   Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
   ASSERT_EQ(r.status, 0) << r.err;
-  r = run_quorvix({"-b", "dam.quorv", "-P", "bake.py"}, folder);
+  r = bake(folder, "dam.quorv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("bake {'FINISHED'}"), std::string::npos) << r.out << r.err;
   EXPECT_EQ(r.err.find("The fluid solver is not available."), std::string::npos) << r.err;
