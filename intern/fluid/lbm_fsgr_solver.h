@@ -9,6 +9,7 @@
 
 class LbmControlData;
 struct CpCellForces;
+class ParticleObject;
 
 /* One cell of the finest level on a cell list; bit 0 of flag: a no-slip obstacle is next to it. */
 struct lbmCellEntry {
@@ -39,7 +40,7 @@ class LbmFsgrSolver : public LbmSolverInterface {
   void step() override { stepMain(); }
   /* Fills mpIso's field (and the preview's) from the fill values of the finest level. */
   void prepareVisualization() override;
-  void initParticles() override;
+  int initParticles() override;
   void advanceParticles() override;
   /* The preview surface when there is one. */
   lbxGeometryObjectList getDebugObjects() override;
@@ -77,6 +78,12 @@ class LbmFsgrSolver : public LbmSolverInterface {
    * interface closed and hands their surplus mass to the interface; empties the lists. */
   void reinitFlags(int set);
 
+  /* A drop thrown off the interface cell: reduces r_mass by its volume and hands it to the
+   * particle tracer; the physical model may also stir the cell's target values. */
+  void sprayDrop(const LevelData &lev, int x, int y, int z, CellFlagType f, CellFlagType nf,
+                 LbmFloat &r_mass, const LbmFloat u[3], LbmFloat Q, const lbxVec3f &normal,
+                 LbmFloat *dst);
+
   /* Obstacle, inflow, outflow and fluid cells of the finest level from the geometry; 1. */
   bool initGeometryFlags();
   /* A closed interface layer around the fluid of the finest level. */
@@ -86,10 +93,26 @@ class LbmFsgrSolver : public LbmSolverInterface {
   /* Streams and collides the fluid cells of the finest level, the surface held still. */
   void preRelaxationStep();
 
-  /* Grid refinement, time-step adaptation and fluid control: entries that do nothing yet. */
-  void performRefinement(int level);
+  /* Moves the borders of the region level + 1 refines by at most one cell of level; 1 when
+   * a flag changed. */
+  int performRefinement(int level);
+  /* Values of the from-fine cells of level from level + 1; marks the fluid cells over the
+   * border of level + 1 with cCFGrFineSource. */
   void coarseRestrictFromFine(int level);
+  /* One step of a coarse level from currentSet into otherSet, then the exchange of the sets. */
   void coarseAdvance(int level);
+  /* The share of each fluid cell of a coarse level that level + 1 does not hold, in valueFlux. */
+  void coarseCalculateFluxareas(int level);
+  /* Values of one cell of level (>= 1) from the next coarser level's newest state, their
+   * non-equilibrium part rescaled to this level's relaxation; the whole flag word is set. */
+  void interpolateCellFromCoarse(int level, int x, int y, int z, int set, LbmFloat t,
+                                 CellFlagType flag);
+  /* Values of the coarse cell (x, y, z) of level from the 27 cells of level + 1 around it. */
+  void restrictCellFromFine(int level, int x, int y, int z, int fineSet, int coarseSet);
+  /* Whether the finer counterpart of the cell (x, y, z) of level may stand in for it. */
+  bool suitableFinerCounterpart(int level, int x, int y, int z) const;
+  bool suitableFinerFlag(int level, CellFlagType fineFlag) const;
+  /* A smaller or larger time step when the speed asks for it, with the lattice rescaled. */
   void adaptTimestep();
   void initCpdata();
   void handleCpdata();
@@ -118,6 +141,13 @@ class LbmFsgrSolver : public LbmSolverInterface {
   LbmFloat normalMassWeight(int filled, int x, int y, int z, int set, int l) const;
   void recomputeFill(int level, int x, int y, int z, int set);
   void clearFinestLevel();
+
+  /* For a drop on an obstacle: steps it back and sends it along the obstacle's surface. */
+  void reflectFromObstacle(ParticleObject &p);
+  /* Half the obstacle difference around the cell of the finest level, pointing away from it. */
+  lbxVec3f obstacleNormal(int x, int y, int z) const;
+  /* Inwards on the domain border, obstacleNormal elsewhere. */
+  lbxVec3f obstacleNormalAtWall(int x, int y, int z) const;
 
   void recalculateObjectSpeeds();
   void initMovingObstacles(bool staticInit);

@@ -42,7 +42,8 @@ class LbmSolverInterface {
   virtual void parseStdAttrList() = 0;
   virtual void step() = 0;
   virtual void prepareVisualization() {}
-  virtual void initParticles() = 0;
+  /* 1 when the tracer held particles before, else 0. */
+  virtual int initParticles() = 0;
   virtual void advanceParticles() = 0;
   virtual lbxGeometryObjectList getDebugObjects() { return lbxGeometryObjectList(); }
 

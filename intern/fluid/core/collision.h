@@ -85,7 +85,7 @@ inline LbmFloat lesRelaxation(LbmFloat nu, LbmFloat cs2, LbmFloat Q)
 template <int... L>
 inline void collideLesOver(const LbmFloat *m, LbmFloat rho, LbmFloat ux, LbmFloat uy,
                            LbmFloat uz, LbmFloat nu, LbmFloat cs2, LbmFloat *dst,
-                           std::integer_sequence<int, L...>)
+                           LbmFloat *r_Q, std::integer_sequence<int, L...>)
 {
   const LbmFloat usq15 = 1.5f * (ux * ux + uy * uy + uz * uz);
   LbmFloat feq[dfCount];
@@ -112,13 +112,18 @@ inline void collideLesOver(const LbmFloat *m, LbmFloat rho, LbmFloat ux, LbmFloa
   p.yz -= uy * uz;
   const LbmFloat Q = std::sqrt(p.xx * p.xx + p.yy * p.yy + p.zz * p.zz +
                                2.0f * (p.xy * p.xy + p.xz * p.xz + p.yz * p.yz));
+  if (r_Q) {
+    *r_Q = Q;
+  }
   const LbmFloat omega = lesRelaxation(nu, cs2, Q);
   ((dst[L] = m[L] + omega * (feq[L] - m[L])), ...);
 }
 
-/* Relaxes the pulled values m towards the equilibrium of rho and u into dst. */
+/* Relaxes the pulled values m towards the equilibrium of rho and u into dst; r_Q, when given,
+ * receives the stress norm. */
 inline void collideLes(const LbmFloat *m, LbmFloat rho, LbmFloat ux, LbmFloat uy, LbmFloat uz,
-                       LbmFloat nu, LbmFloat cs2, LbmFloat *dst)
+                       LbmFloat nu, LbmFloat cs2, LbmFloat *dst, LbmFloat *r_Q = nullptr)
 {
-  collideLesOver(m, rho, ux, uy, uz, nu, cs2, dst, std::make_integer_sequence<int, dfCount>());
+  collideLesOver(m, rho, ux, uy, uz, nu, cs2, dst, r_Q,
+                 std::make_integer_sequence<int, dfCount>());
 }

@@ -122,11 +122,14 @@ void LbmFsgrSolver::fineCollideStream(int level)
         const CellFlagType f = srcFlags[n];
 
         if (f & cCFGrFromCoarse) {
-          /* Filled from the coarser level; until levels are coupled its values carry over. */
-          for (int l = 0; l < dfCount; l++) {
-            dst[l] = src[l];
+          /* The coarser level steps at even counts only; in between the values carry over. */
+          if (mStepCount & 1) {
+            for (int l = 0; l < dfCount; l++) {
+              dst[l] = src[l];
+            }
           }
-          if (!(mStepCount & 1)) {
+          else {
+            interpolateCellFromCoarse(level, x, y, z, oth, 0.0f, cCFGrFromCoarse | cCFFluid);
             used++;
           }
           continue;

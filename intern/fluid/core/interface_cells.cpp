@@ -101,6 +101,8 @@ void LbmFsgrSolver::interfaceCellStep(LevelData &lev, int x, int y, int z, int n
   }
 
   LbmFloat rho = 1.0f;
+  /* The stress norm exists only for the regular collision; 0 makes no drop elsewhere. */
+  LbmFloat u[3] = {0.0f, 0.0f, 0.0f}, Q = 0.0f;
   if (f & cCFMbndInflow) {
     if (phi < 0.5f) {
       M += 0.25f;
@@ -110,6 +112,9 @@ void LbmFsgrSolver::interfaceCellStep(LevelData &lev, int x, int y, int z, int n
     for (int l = 0; l < dfCount; l++) {
       dst[l] = equilibriumDf(l, 1.0f, U.x, U.y, U.z);
     }
+    u[0] = U.x;
+    u[1] = U.y;
+    u[2] = U.z;
   }
   else if (equilibriumReset) {
     LbmFloat ux, uy, uz;
@@ -117,6 +122,9 @@ void LbmFsgrSolver::interfaceCellStep(LevelData &lev, int x, int y, int z, int n
     for (int l = 0; l < dfCount; l++) {
       dst[l] = equilibriumDf(l, rho, ux, uy, uz);
     }
+    u[0] = ux;
+    u[1] = uy;
+    u[2] = uz;
   }
   else if (qo > 0.09f) {
     /* Too fast for the lattice: back to rest. */
@@ -134,13 +142,17 @@ void LbmFsgrSolver::interfaceCellStep(LevelData &lev, int x, int y, int z, int n
     ux += gf * M * lev.gravity[0];
     uy += gf * M * lev.gravity[1];
     uz += gf * M * lev.gravity[2];
-    collideLes(m, rho, ux, uy, uz, lev.viscosity, lev.smagoConstSqr, dst);
+    collideLes(m, rho, ux, uy, uz, lev.viscosity, lev.smagoConstSqr, dst, &Q);
     const LbmFloat q = 1.5f * (ux * ux + uy * uy + uz * uz);
     if (q > mMaxUsqr) {
       mMaxUsqr = q;
       mMxv = lbxVec3f(ux, uy, uz);
     }
+    u[0] = ux;
+    u[1] = uy;
+    u[2] = uz;
   }
+  sprayDrop(lev, x, y, z, f, nf, M, u, Q, normal, dst);
 
   bool isFilled = M >= (1.0f + FSGR_MAGICNR) * rho;
   bool isEmptied = M <= -FSGR_MAGICNR * rho;

@@ -1,5 +1,7 @@
 #include "les_helpers.h"
 
+#include "collision.h"
+
 #include <cmath>
 
 LbmFloat lesStressNorm(const LbmFloat *df, const LbmFloat *feq)
@@ -22,4 +24,23 @@ LbmFloat lesOmega(LbmFloat omega, LbmFloat smagoConst, LbmFloat Q)
   const LbmFloat nu = (2.0f / omega - 1.0f) / 6.0f;
   const LbmFloat S = std::sqrt(18.0f * cs2 * Q + nu * nu);
   return 1.0f / (3.0f * (nu + cs2 * (S / (6.0f * cs2) - nu)) + 0.5f);
+}
+
+void rescaleBetweenLevels(const LbmFloat *g, const LevelData &target, const LevelData &source,
+                          LbmFloat *dst)
+{
+  LbmFloat rho, ux, uy, uz;
+  cellMoments(g, rho, ux, uy, uz);
+  LbmFloat e[dfCount];
+  for (int l = 0; l < dfCount; l++) {
+    e[l] = equilibriumDf(l, rho, ux, uy, uz);
+  }
+  const LbmFloat Q = lesStressNorm(g, e);
+  const LbmFloat omegaTarget = lesRelaxation(target.viscosity, target.smagoConstSqr, Q);
+  const LbmFloat omegaSource = lesRelaxation(source.viscosity, source.smagoConstSqr, Q);
+  const LbmFloat s = (target.timeStep / source.timeStep) * (1.0f / omegaTarget - 1.0f) /
+                     (1.0f / omegaSource - 1.0f);
+  for (int l = 0; l < dfCount; l++) {
+    dst[l] = e[l] + s * (g[l] - e[l]);
+  }
 }

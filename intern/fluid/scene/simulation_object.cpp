@@ -12,6 +12,7 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <algorithm>
 #include <cstring>
 
 SimulationObject::SimulationObject() : mpParam(new Parametrizer()) {}
@@ -108,11 +109,12 @@ int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
     mpLbm->mSizeX = mpLbm->mSizeY = mpLbm->mSizeZ = s.resolutionxyz;
     mpLbm->mOutputSurfacePreview = s.previewresxyz;
     mpLbm->mRefinementRequested = s.maxRefine;
-    /* grid refinement is not stepped yet: the solver keeps to its finest level */
-    static_cast<LbmFsgrSolver *>(mpLbm)->mMaxRefine = 0;
-    mpLbm->mPartGenProb = s.generateParticles;
+    /* the attributes were read before the settings came: the limit is taken from them here */
+    static_cast<LbmFsgrSolver *>(mpLbm)->mMaxRefine = std::clamp(int(s.maxRefine), 0, MAX_LEV - 1);
+    /* the counts come from documents: beyond the settings' ranges they are not allocated */
+    mpLbm->mPartGenProb = s.generateParticles > 0.0f ? std::min(s.generateParticles, 10.0f) : 0.0f;
     if (mpParts) {
-      mpParts->mNumInitialParts = s.generateTracers;
+      mpParts->mNumInitialParts = std::clamp(s.generateTracers, 0, 10000);
     }
     const char *bound = s.domainBoundaryType == 2 ? "part"
                         : s.domainBoundaryType == 3 ? "free"

@@ -19,8 +19,12 @@ struct ReferenceRun : FluidSolverTest {
   lbxScene scene{&globals, false};
   GeometryObjectDouble water;
 
-  /* size^3 cells over the unit cube, lattice gravity g along -z, fluid relaxation 1.9. */
-  void start(int size, const lbxVec3f &fluidMin, const lbxVec3f &fluidMax, double g)
+  bool waterAdded = false;
+
+  /* size^3 cells over the unit cube, lattice gravity g along -z, fluid relaxation 1.9, with
+   * maxRefine coarser levels. */
+  void start(int size, const lbxVec3f &fluidMin, const lbxVec3f &fluidMax, double g,
+             int maxRefine = 0)
   {
     const double dx = 1.0 / size;
     const double dt = std::sqrt(g * dx / 9.81);
@@ -31,14 +35,33 @@ struct ReferenceRun : FluidSolverTest {
     water.mGeoInitType = FGI_FLUID;
     water.boxMin = fluidMin;
     water.boxMax = fluidMax;
-    scene.addGeoObject(&water);
+    if (!waterAdded) {
+      scene.addGeoObject(&water);
+      waterAdded = true;
+    }
     scene.buildScene(0.0, false);
     globals.mpSimulationScene = &scene;
     solver->mpGlobals = &globals;
-    allocate(size, 0);
+    allocate(size, maxRefine);
     ASSERT_TRUE(solver->initializeSolverGrids());
     ASSERT_TRUE(solver->initializeSolverPostin());
     ASSERT_EQ(getLibraryState(), 0) << getLibraryErrorString();
+  }
+  /* Height of the water in the middle column of the finest level, in its cells: fluid and the
+   * cells the coarser level holds count whole, interface cells by their fill. */
+  float middleHeight()
+  {
+    const LevelData &lev = fine();
+    float h = 0.0f;
+    for (int z = 1; z < lev.sizeZ - 1; z++) {
+      const CellFlagType f = lev.flag(lev.currentSet, lev.sizeX / 2, lev.sizeY / 2, z);
+      if (f & (cCFFluid | cCFUnused)) {
+        h += 1.0f;
+      } else if (f & cCFInter) {
+        h += lev.cell(lev.currentSet, lev.sizeX / 2, lev.sizeY / 2, z)[valueFill];
+      }
+    }
+    return h;
   }
 };
 
@@ -68,4 +91,32 @@ TEST_F(ReferenceRun, DamBreakKeepsItsMass)
     fastest = std::max(fastest, norm(solver->mMxv));
   }
   EXPECT_GT(fastest, 0.01f) << "the column falls";
+}
+
+TEST_F(ReferenceRun, StandingWaterOnTwoLevelsMatchesOneLevel)
+{
+  const int steps = 500 / run_scale;
+  const lbxVec3f top(1.0f, 1.0f, 0.45f);
+  start(64, lbxVec3f(0.0f), top, 5e-5, 0);
+  for (int i = 0; i < steps; i++) {
+    solver->step();
+  }
+  const float singleLevelHeight = middleHeight();
+  ASSERT_GT(singleLevelHeight, 20.0f);
+
+  TearDown();
+  SetUp();
+  start(64, lbxVec3f(0.0f), top, 5e-5, 1);
+  const LevelData &coarse = solver->mLevel[0];
+  int regular = 0;
+  for (int i = 0; i < coarse.cellCount; i++) {
+    regular += (coarse.flags[coarse.currentSet][i] & cCFGrNorm) ? 1 : 0;
+  }
+  ASSERT_GT(regular, 1000) << "the coarse level holds the deep water";
+  const float initial = solver->mCurrentMass;
+  for (int i = 0; i < steps; i++) {
+    solver->step();
+    ASSERT_NEAR(solver->mCurrentMass, initial, 0.01f * initial) << "step " << i;
+  }
+  EXPECT_NEAR(middleHeight(), singleLevelHeight, 1.0f);
 }

@@ -4,6 +4,7 @@
 #include "lbx_simulation_interface.h"
 #include "scene/fluid_world.h"
 #include "scene/iso_surface.h"
+#include "scene/particle_tracer.h"
 #include "scene/simulation_object.h"
 
 #include <string>
@@ -102,4 +103,43 @@ TEST_F(SimulationObjectStart, CellStatistics)
   const std::string quiet = start(4);
   EXPECT_EQ(quiet.find("celltype"), std::string::npos);
   EXPECT_EQ(quiet.find("Fractions"), std::string::npos);
+}
+
+TEST_F(SimulationObjectStart, DocumentCountsAreClampedToTheSettingsRanges)
+{
+  settings.previewresxyz = 0;
+  struct Row {
+    const char *name;
+    int tracers;
+    float amount;
+    int tracersTaken;
+    float amountTaken;
+  } rows[] = {
+      {"within", 20, 0.5f, 20, 0.5f},
+      {"beyond", 50000000, 1e6f, 10000, 10.0f},
+      {"negative", -5, -1.0f, 0, 0.0f},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    TearDown();
+    SetUp();
+    settings.previewresxyz = 0;
+    settings.generateTracers = row.tracers;
+    settings.generateParticles = row.amount;
+    start(0);
+    EXPECT_EQ(sim->getParticles()->mNumInitialParts, row.tracersTaken);
+    EXPECT_EQ(solver().mPartGenProb, row.amountTaken);
+    EXPECT_LE(sim->getParticles()->particleCount(), row.tracersTaken);
+  }
+}
+
+TEST_F(SimulationObjectStart, GridLevelsOfTheDocumentAreKept)
+{
+  settings.previewresxyz = 0;
+  settings.resolutionxyz = 16;
+  settings.maxRefine = 1;
+  start(0);
+  EXPECT_EQ(solver().mMaxRefine, 1);
+  const LevelData &coarse = solver().mLevel[0];
+  EXPECT_EQ(coarse.sizeX, solver().mLevel[1].sizeX / 2);
 }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -32,9 +34,53 @@ int surface_vertex_count(const std::filesystem::path &file)
   return count;
 }
 
-TEST_F(FluidBakeProgram, BakeThenRenderTheWater)
+/* The volume a surface file's closed mesh encloses, -1 when it cannot be read. */
+double enclosed_volume(const std::filesystem::path &file)
 {
-  const std::filesystem::path out = folder / "cache";
+  gzFile gz = gzopen(file.c_str(), "rb");
+  if (!gz) {
+    return -1.0;
+  }
+  const auto read_int = [gz](int *v) { return gzread(gz, v, 4) == 4; };
+  int vertex_count = 0;
+  std::vector<float> vertices;
+  bool ok = read_int(&vertex_count) && vertex_count > 0;
+  if (ok) {
+    vertices.resize(size_t(vertex_count) * 3);
+    ok = gzread(gz, vertices.data(), unsigned(vertices.size() * 4)) == int(vertices.size() * 4);
+  }
+  int normal_count = 0;
+  ok = ok && read_int(&normal_count) && normal_count == vertex_count;
+  std::vector<float> normals(ok ? size_t(normal_count) * 3 : 0);
+  ok = ok && gzread(gz, normals.data(), unsigned(normals.size() * 4)) == int(normals.size() * 4);
+  int triangle_count = 0;
+  ok = ok && read_int(&triangle_count);
+  double volume = 0.0;
+  for (int t = 0; ok && t < triangle_count; t++) {
+    int index[3];
+    ok = gzread(gz, index, 12) == 12;
+    for (int c = 0; ok && c < 3; c++) {
+      ok = index[c] >= 0 && index[c] < vertex_count;
+    }
+    if (!ok) {
+      break;
+    }
+    const float *a = &vertices[size_t(index[0]) * 3], *b = &vertices[size_t(index[1]) * 3],
+                *c = &vertices[size_t(index[2]) * 3];
+    volume += (double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+               double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+               double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) /
+              6.0;
+  }
+  gzclose(gz);
+  return ok ? std::fabs(volume) : -1.0;
+}
+
+/* The dam document: the start-up cube a domain with a box of water in its lower half, baked
+ * into out over ten frames; extra lines go at the end of the making script. */
+void write_dam(const std::filesystem::path &folder, const std::filesystem::path &out,
+               const std::string &name, const std::string &extra = "")
+{
   write_text_file(folder / "make.py",
                   "import qpy\n"
                   "qpy.context.scene.frame_end = 10\n"
@@ -46,15 +92,26 @@ TEST_F(FluidBakeProgram, BakeThenRenderTheWater)
                   "qpy.ops.mesh.primitive_cube_add(location=(0, 0, -0.4))\n"
                   "water = qpy.context.active_object\n"
                   "water.scale = (0.6, 0.6, 0.5)\n"
-                  "water.modifiers.new('Fluid', 'FLUID_SIMULATION').settings.type = 'FLUID'\n"
-                  "qpy.ops.wm.save_as_mainfile(path='dam.quorv')\n");
+                  "water.modifiers.new('Fluid', 'FLUID_SIMULATION').settings.type = 'FLUID'\n" +
+                      extra + "qpy.ops.wm.save_as_mainfile(path='" + name + "')\n");
+}
+
+Outcome bake(const std::filesystem::path &folder, const std::string &name)
+{
   write_text_file(folder / "bake.py",
                   "import qpy\n"
                   "qpy.context.scene.objects.active = qpy.data.objects['Cube']\n"
                   "print('bake', qpy.ops.fluid.bake())\n");
+  return run_quorvix({"-b", name, "-P", "bake.py"}, folder);
+}
+
+TEST_F(FluidBakeProgram, BakeThenRenderTheWater)
+{
+  const std::filesystem::path out = folder / "cache";
+  write_dam(folder, out, "dam.quorv");
   Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
   ASSERT_EQ(r.status, 0) << r.err;
-  r = run_quorvix({"-b", "dam.quorv", "-P", "bake.py"}, folder);
+  r = bake(folder, "dam.quorv");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("bake {'FINISHED'}"), std::string::npos) << r.out << r.err;
   EXPECT_EQ(r.err.find("The fluid solver is not available."), std::string::npos) << r.err;
@@ -73,6 +130,65 @@ TEST_F(FluidBakeProgram, BakeThenRenderTheWater)
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Fra:10 .* Ve:([0-9]+)"))) << r.out;
   EXPECT_GT(std::stoi(m[1]), 100) << r.out;
+}
+
+TEST_F(FluidBakeProgram, GridLevelsKeepTheWaterVolume)
+{
+  double volume[2] = {-1.0, -1.0};
+  for (int levels = 0; levels <= 1; levels++) {
+    SCOPED_TRACE(levels);
+    const std::filesystem::path out = folder / ("cache" + std::to_string(levels));
+    const std::string name = "dam" + std::to_string(levels) + ".quorv";
+    write_dam(folder, out, name,
+              "dom.modifiers['Fluid'].settings.grid_levels = " + std::to_string(levels) + "\n");
+    Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = bake(folder, name);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("bake {'FINISHED'}"), std::string::npos) << r.out << r.err;
+    volume[levels] = enclosed_volume(out / "fluidsurface_final_0010.bobj.gz");
+    ASSERT_GT(volume[levels], 0.0) << "frame 10 has a closed surface";
+  }
+  EXPECT_NEAR(volume[1], volume[0], 0.03 * volume[0]);
+}
+
+TEST_F(FluidBakeProgram, TracerParticlesShowInAParticleObject)
+{
+  const std::filesystem::path out = folder / "cache";
+  write_dam(folder, out, "dam.quorv",
+            "s = dom.modifiers['Fluid'].settings\n"
+            "s.generate_particles = 1\n"
+            "s.tracer_particles = 200\n"
+            "qpy.ops.mesh.primitive_cube_add(location=(3, 0, 0))\n"
+            "shown = qpy.context.active_object\n"
+            "shown.name = 'Shown'\n"
+            "md = shown.modifiers.new('Fluid', 'FLUID_SIMULATION')\n"
+            "md.settings.type = 'PARTICLE'\n"
+            "p = md.settings\n"
+            "p.tracer = True\n"
+            "p.path = r'" + out.string() + "/'\n");
+  Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = bake(folder, "dam.quorv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("bake {'FINISHED'}"), std::string::npos) << r.out << r.err;
+  for (int frame = 0; frame <= 10; frame++) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "fluidsurface_particles_%04d.gz", frame);
+    EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+  }
+
+  write_text_file(folder / "look.py",
+                  "import qpy\n"
+                  "qpy.context.scene.frame_current = 5\n"
+                  "qpy.context.scene.update()\n"
+                  "ob = qpy.data.objects['Shown']\n"
+                  "print('particles', len(ob.particle_systems[0].particles))\n");
+  r = run_quorvix({"-b", "dam.quorv", "-P", "look.py"}, folder);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("particles ([0-9]+)"))) << r.out << r.err;
+  EXPECT_GT(std::stoi(m[1]), 0) << r.out;
 }
 
 }  // namespace
