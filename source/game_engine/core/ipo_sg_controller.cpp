@@ -71,7 +71,9 @@ bool DV_IpoSGController::Update(double time)
         m_game_object->ApplyForce(force, false);
       }
     }
-    else {
+    /* Added to a start pose not yet captured (time 0), the result would move the object to
+     * the origin, which the next update would then take as its start. */
+    else if (!m_additive || m_start_captured) {
       MT_Point3 p = m_additive ? MT_Point3(0.0, 0.0, 0.0) : node->GetLocalLocation();
       for (int i = 0; i < 3; i++) {
         if (active[LOC_X + i]) {
@@ -131,8 +133,9 @@ bool DV_IpoSGController::Update(double time)
     }
   }
 
-  if (active[SIZE_X] || active[SIZE_Y] || active[SIZE_Z] || active[DSIZE_X] ||
-      active[DSIZE_Y] || active[DSIZE_Z]) {
+  if ((active[SIZE_X] || active[SIZE_Y] || active[SIZE_Z] || active[DSIZE_X] ||
+       active[DSIZE_Y] || active[DSIZE_Z]) &&
+      (!m_additive || m_start_captured)) {
     MT_Vector3 s = m_additive ? MT_Vector3(1.0, 1.0, 1.0) : node->GetLocalScaling();
     for (int i = 0; i < 3; i++) {
       if (active[SIZE_X + i]) {

@@ -1,0 +1,126 @@
+/* The game scene's own steps: lifetimes counting down, activity culling around the active
+ * camera, the camera list. */
+#include "engine_test_services.h"
+
+#include "DV_Camera.h"
+#include "DV_GameObject.h"
+#include "FloatValue.h"
+#include "ListValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace
+{
+
+DV_GameObject *add_object(DV_Scene *scene, const char *name, const MT_Point3 &at)
+{
+  DV_GameObject *object = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+  object->SetValueName(name);
+  object->SetLocalLocation(at);
+  scene->GetObjectList()->Append(object->AddReference());
+  scene->GetRootParentList()->Append(object->AddReference());
+  object->ReleaseReference();
+  return object;
+}
+
+TEST(GameScene, LifetimeCountsDownAndRemovesAtTheEndOfTheFrame)
+{
+  EngineUnderTest game;
+  game.engine.SetFixedTimeStepping(true);
+  DV_Scene *scene = game.engine.GetScenes().front();
+  DV_GameObject *object = add_object(scene, "bullet", MT_Point3(0, 0, 0));
+  /* A lifetime of 11 animation frames at 50 a second. */
+  CValue *timer = new CFloatValue(0.22f);
+  object->StoreProperty("::timebomb", timer);
+  timer->ReleaseReference();
+  scene->GetTimedObjects()->Append(object->AddReference());
+
+  for (int frame = 1; frame <= 13; frame++) {
+    game.engine.StepLogicFrames();
+    ASSERT_NE(scene->GetObjectList()->FindByName("bullet"), nullptr) << "frame " << frame;
+  }
+  EXPECT_NEAR(object->FindProperty("::timebomb")->AsNumber(), 0.22 - 13.0 / 60.0, 1e-6);
+  game.engine.StepLogicFrames();
+  EXPECT_EQ(scene->GetObjectList()->FindByName("bullet"), nullptr);
+  EXPECT_EQ(scene->GetTimedObjects()->Count(), 0);
+  EXPECT_EQ(scene->GetRootParentList()->FindByName("bullet"), nullptr);
+}
+
+TEST(GameScene, ActivityCullingPerAxisAroundTheCamera)
+{
+  struct Case {
+    const char *name;
+    MT_Point3 at;
+    bool suspended;
+  };
+  const Case cases[] = {
+      {"20 away on x", MT_Point3(20, 0, 0), true},
+      {"5 away on each axis", MT_Point3(5, 5, 5), false},
+      {"11 away on z only", MT_Point3(0, 0, -11), true},
+  };
+  EngineUnderTest game;
+  DV_Scene *scene = game.engine.GetScenes().front();
+  scene->SetActivityCullingEnabled(true);
+  scene->SetActivityRadius(10.0f);
+  std::vector<DV_GameObject *> objects;
+  for (const Case &c : cases) {
+    objects.push_back(add_object(scene, c.name, c.at));
+    objects.back()->SuspendActivity(); /* the near one must come back */
+  }
+  scene->UpdateSceneGraph(0.0);
+  scene->UpdateActivityCulling();
+  for (size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(objects[i]->IsActivitySuspended(), cases[i].suspended);
+  }
+}
+
+TEST(GameScene, ActivityRadiusHasAFloor)
+{
+  DV_Scene scene(nullptr, nullptr, nullptr, "S", nullptr, nullptr);
+  scene.SetActivityRadius(0.2f);
+  EXPECT_EQ(scene.GetActivityRadius(), 0.5f);
+  scene.SetActivityRadius(3.0f);
+  EXPECT_EQ(scene.GetActivityRadius(), 3.0f);
+}
+
+TEST(GameScene, UnknownActiveCameraIsAddedOnce)
+{
+  EngineUnderTest game;
+  DV_Scene *scene = game.engine.GetScenes().front();
+  DV_Camera *camera = new DV_Camera(scene, scene->GetNodeCallbacks(), DV_CameraData());
+  camera->SetValueName("Side");
+  scene->GetObjectList()->Append(camera->AddReference());
+  scene->GetRootParentList()->Append(camera);
+  testing::internal::CaptureStdout();
+  scene->MakeActiveCamera(camera);
+  scene->MakeActiveCamera(camera);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Added cam Side\n");
+  EXPECT_EQ(scene->GetCameras().back(), camera);
+  EXPECT_EQ(scene->GetCameras().size(), 2u);
+  EXPECT_EQ(scene->SearchCamera(TextString("Side")), camera);
+
+  scene->DestroyObjectNow(camera);
+  EXPECT_EQ(scene->GetActiveCamera(), nullptr) << "a removed camera is no longer active";
+  EXPECT_EQ(scene->GetCameras().size(), 1u);
+}
+
+TEST(GameScene, RemovalQueueHoldsEachObjectOnce)
+{
+  EngineUnderTest game;
+  DV_Scene *scene = game.engine.GetScenes().front();
+  DV_GameObject *parent = add_object(scene, "parent", MT_Point3(0, 0, 0));
+  DV_GameObject *child = add_object(scene, "child", MT_Point3(1, 0, 0));
+  child->SetParent(parent, false, false);
+  scene->QueueObjectRemoval(parent);
+  scene->QueueObjectRemoval(parent);
+  EXPECT_EQ(scene->GetRemovalQueue()->Count(), 1);
+  scene->EndLogicFrame();
+  EXPECT_EQ(scene->GetObjectList()->FindByName("parent"), nullptr);
+  EXPECT_EQ(scene->GetObjectList()->FindByName("child"), nullptr) << "children go with it";
+}
+
+} // namespace
