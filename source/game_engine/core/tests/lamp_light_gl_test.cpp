@@ -1,0 +1,105 @@
+/* A lamp sets up one fixed-function light for the objects it lights, read back from a GL
+ * context on the tests' own X server. */
+#include "engine_test_services.h"
+
+#include "DV_LightObject.h"
+#include "ListValue.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+bool gl_context(std::string *reason);
+
+namespace
+{
+
+struct LampLight : testing::Test {
+  void SetUp() override
+  {
+    std::string reason;
+    if (!gl_context(&reason)) {
+      GTEST_SKIP() << reason;
+    }
+    SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+    scene = new DV_Scene(nullptr, nullptr, nullptr, "S", nullptr, nullptr);
+  }
+  void TearDown() override { delete scene; }
+  DV_LightObject *lamp(const DV_LightRecord &record)
+  {
+    DV_LightObject *light =
+        new DV_LightObject(scene, scene->GetNodeCallbacks(), nullptr, record, false);
+    scene->GetObjectList()->Append(light->AddReference());
+    scene->GetRootParentList()->Append(light);
+    return light;
+  }
+  static float light_value(GLenum light, GLenum name, int index = 0)
+  {
+    float values[4] = {-1, -1, -1, -1};
+    glGetLightfv(light, name, values);
+    return values[index];
+  }
+  DV_Scene *scene = nullptr;
+};
+
+TEST_F(LampLight, OnlyObjectsOfItsLayerAndScene)
+{
+  DV_LightRecord record;
+  record.m_layer = 2;
+  DV_LightObject *light = lamp(record);
+  glDisable(GL_LIGHT0);
+  EXPECT_FALSE(light->ApplyLight(scene, 1, 0));
+  EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+  int other_scene = 0;
+  EXPECT_FALSE(light->ApplyLight(&other_scene, 2, 0));
+  EXPECT_TRUE(light->ApplyLight(scene, 3, 0));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+  glDisable(GL_LIGHT0);
+}
+
+TEST_F(LampLight, SpotSunAndPointSettings)
+{
+  struct Case {
+    const char *name;
+    int type;
+    float cutoff;
+    float exponent;
+    float w;
+  };
+  const Case cases[] = {
+      {"spot of size 60, blend 0.5", DV_LightRecord::SPOT, 30.0f, 64.0f, 1.0f},
+      {"point lamp", DV_LightRecord::NORMAL, 180.0f, -1.0f, 1.0f},
+      {"sun", DV_LightRecord::SUN, -1.0f, -1.0f, 0.0f},
+  };
+  int slot = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DV_LightRecord record;
+    record.m_layer = 1;
+    record.m_type = c.type;
+    record.m_spotsize = 60.0f;
+    record.m_spotblend = 0.5f;
+    record.m_energy = 2.0f;
+    record.m_red = 0.5f;
+    record.m_nospecular = true;
+    DV_LightObject *light = lamp(record);
+    light->SetLocalLocation(MT_Point3(1, 2, 3));
+    light->UpdateWorldNow(0.0);
+    const GLenum gl_light = GLenum(GL_LIGHT0 + slot);
+    ASSERT_TRUE(light->ApplyLight(scene, 1, slot++));
+    if (c.cutoff >= 0.0f) {
+      EXPECT_FLOAT_EQ(light_value(gl_light, GL_SPOT_CUTOFF), c.cutoff);
+    }
+    if (c.exponent >= 0.0f) {
+      EXPECT_FLOAT_EQ(light_value(gl_light, GL_SPOT_EXPONENT), c.exponent);
+    }
+    EXPECT_FLOAT_EQ(light_value(gl_light, GL_POSITION, 3), c.w);
+    EXPECT_FLOAT_EQ(light_value(gl_light, GL_DIFFUSE, 0), 1.0f);
+    EXPECT_FLOAT_EQ(light_value(gl_light, GL_DIFFUSE, 1), 2.0f);
+    EXPECT_FLOAT_EQ(light_value(gl_light, GL_SPECULAR, 0), 0.0f);
+    glDisable(gl_light);
+  }
+}
+
+} // namespace
