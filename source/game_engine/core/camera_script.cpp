@@ -6,6 +6,9 @@
 #include "DV_ScriptMath.h"
 #include "ScriptAttributeDef.h"
 
+#include <GL/gl.h>
+#include <GL/glu.h>
+
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
 struct DV_CameraScript {
@@ -238,6 +241,80 @@ struct DV_CameraScript {
     Py_RETURN_NONE;
   }
 
+  /* The current GL viewport and the camera's matrices in OpenGL column order. */
+  static void gl_view(DV_Camera *camera, GLint viewport[4], GLdouble modelview[16],
+                      GLdouble projection[16])
+  {
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int r = 0; r < 4; r++) {
+      for (int c = 0; c < 4; c++) {
+        modelview[4 * c + r] = camera->m_modelview_matrix[r][c];
+        projection[4 * c + r] = camera->m_projection_matrix[r][c];
+      }
+    }
+  }
+  static PyObject *getScreenPosition(PyObject *proxy, PyObject *value)
+  {
+    DV_Camera *camera = method_self(proxy, FREED("DV_Camera.getScreenPosition(value)"));
+    if (camera == nullptr) {
+      return nullptr;
+    }
+    MT_Point3 point;
+    if (!read_point(value, point)) {
+      PyErr_Clear();
+      DV_GameObject *object = nullptr;
+      if (value == Py_None || !DV_ConvertToGameObject(value, &object, false, "")) {
+        PyErr_SetString(PyExc_TypeError,
+                        "Error in getScreenPosition. Expected a Vector3 or a DV_GameObject or a "
+                        "string for a name of a DV_GameObject");
+        return nullptr;
+      }
+      point = object->GetWorldLocation();
+    }
+    GLint viewport[4];
+    GLdouble modelview[16], projection[16], wx, wy, wz;
+    gl_view(camera, viewport, modelview, projection);
+    gluProject(point[0], point[1], point[2], modelview, projection, viewport, &wx, &wy, &wz);
+    const double x = (wx - viewport[0]) / viewport[2];
+    const double y = 1.0 - (wy - viewport[1]) / viewport[3];
+    return Py_BuildValue("(dd)", x, y);
+  }
+  /* From the screen point back toward the camera, normalised; false when the point does not
+   * unproject (a singular matrix). */
+  static bool screen_vector(DV_Camera *camera, double x, double y, MT_Vector3 &out)
+  {
+    GLint viewport[4];
+    GLdouble modelview[16], projection[16];
+    gl_view(camera, viewport, modelview, projection);
+    const double wx = viewport[2] * x + viewport[0];
+    const double wy = viewport[3] * (1.0 - y) + viewport[1];
+    GLfloat depth = 0.0f;
+    glReadPixels(GLint(wx), GLint(wy), 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    GLdouble qx, qy, qz;
+    if (gluUnProject(wx, wy, depth, modelview, projection, viewport, &qx, &qy, &qz) != GL_TRUE) {
+      return false;
+    }
+    out = camera->GetCameraLocation() - MT_Point3(qx, qy, qz);
+    const double len = out.length();
+    if (!(len > 0.0)) {
+      return false;
+    }
+    out /= len;
+    return true;
+  }
+  static PyObject *getScreenVect(PyObject *proxy, PyObject *args)
+  {
+    DV_Camera *camera = method_self(proxy, FREED("DV_Camera.getScreenVect(...)"));
+    double x, y;
+    if (camera == nullptr || !PyArg_ParseTuple(args, "dd:getScreenVect", &x, &y)) {
+      return nullptr;
+    }
+    MT_Vector3 v(0.0, 0.0, 0.0);
+    screen_vector(camera, x, y, v);
+    const double components[3] = {v[0], v[1], v[2]};
+    return DV_Vector3ToScript(components);
+  }
+
   static ScriptAttributeDef attributes[];
 };
 
@@ -306,6 +383,8 @@ static PyMethodDef camera_methods[] = {
      "setViewport(left, bottom, right, top)\nSets this camera's viewport\n"},
     {"setOnTop", DV_CameraScript::setOnTop, METH_NOARGS,
      "setOnTop()\nSets this camera's viewport on top\n"},
+    {"getScreenPosition", DV_CameraScript::getScreenPosition, METH_O, "getScreenPosition()\n"},
+    {"getScreenVect", DV_CameraScript::getScreenVect, METH_VARARGS, "getScreenVect()\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 

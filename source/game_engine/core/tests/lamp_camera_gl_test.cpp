@@ -1,5 +1,5 @@
-/* A lamp sets up one fixed-function light for the objects it lights, read back from a GL
- * context on the tests' own X server. */
+/* A lamp sets up one fixed-function light for the objects it lights, and a camera projects
+ * points through the current viewport, read back from a GL context on the tests' own X server. */
 #include "engine_test_services.h"
 
 #include "DV_LightObject.h"
@@ -15,7 +15,7 @@ bool gl_context(std::string *reason);
 namespace
 {
 
-struct LampLight : testing::Test {
+struct LampsAndCameraInGL : testing::Test {
   void SetUp() override
   {
     std::string reason;
@@ -43,7 +43,7 @@ struct LampLight : testing::Test {
   DV_Scene *scene = nullptr;
 };
 
-TEST_F(LampLight, OnlyObjectsOfItsLayerAndScene)
+TEST_F(LampsAndCameraInGL, OnlyObjectsOfItsLayerAndScene)
 {
   DV_LightRecord record;
   record.m_layer = 2;
@@ -58,7 +58,7 @@ TEST_F(LampLight, OnlyObjectsOfItsLayerAndScene)
   glDisable(GL_LIGHT0);
 }
 
-TEST_F(LampLight, SpotSunAndPointSettings)
+TEST_F(LampsAndCameraInGL, SpotSunAndPointSettings)
 {
   struct Case {
     const char *name;
@@ -100,6 +100,42 @@ TEST_F(LampLight, SpotSunAndPointSettings)
     EXPECT_FLOAT_EQ(light_value(gl_light, GL_SPECULAR, 0), 0.0f);
     glDisable(gl_light);
   }
+}
+
+} // namespace
+
+#include "DV_Camera.h"
+#include "script_eval.h"
+
+namespace
+{
+
+/* The screen position uses the current GL viewport (the test window's 64 x 64). */
+TEST_F(LampsAndCameraInGL, CameraScreenPositionThroughTheViewport)
+{
+  glViewport(0, 0, 64, 64);
+  DV_Camera *camera = new DV_Camera(scene, scene->GetNodeCallbacks(), DV_CameraData());
+  scene->GetObjectList()->Append(camera->AddReference());
+  scene->GetRootParentList()->Append(camera);
+  camera->SetProjectionMatrix(MT_Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.02, -2.02, 0, 0, -1, 0));
+  camera->SetModelviewMatrix(MT_Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+  PyObject *proxy = camera->SharedProxy();
+  struct Case {
+    const char *code;
+    const char *result;
+  };
+  const Case cases[] = {
+      {"result = cam.getScreenPosition([0, 0, -10])", "(0.5, 0.5)"},
+      {"result = cam.getScreenPosition([5, 5, -10])", "(0.75, 0.25)"},
+      {"cam.getScreenPosition(None)",
+       "error: TypeError: Error in getScreenPosition. Expected a Vector3 or a DV_GameObject or a "
+       "string for a name of a DV_GameObject"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(script_eval(c.code, proxy, "cam"), c.result);
+  }
+  Py_DECREF(proxy);
 }
 
 } // namespace
