@@ -4,6 +4,7 @@
 #include "DV_Camera.h"
 #include "DV_Scene.h"
 #include "DV_ScriptMath.h"
+#include "DV_ScriptValueToObject.h"
 #include "ScriptAttributeDef.h"
 
 #include <GL/gl.h>
@@ -403,47 +404,15 @@ PyTypeObject *DV_Camera::TypeRecord()
   return ScriptType();
 }
 
+static PyObjectPlus *camera_named(DV_Scene *scene, const char *name)
+{
+  return scene->SearchCamera(TextString(name));
+}
+
 bool DV_ConvertToCamera(PyObject *value, DV_Camera **camera, bool none_ok, const char *prefix)
 {
-  *camera = nullptr;
-  if (value == nullptr) {
-    PyErr_Format(PyExc_TypeError, "%s, python pointer NULL, should never happen", prefix);
-    return false;
-  }
-  if (value == Py_None) {
-    if (none_ok) {
-      return true;
-    }
-    PyErr_Format(PyExc_TypeError, "%s, expected DV_Camera or a DV_Camera name, None is invalid",
-                 prefix);
-    return false;
-  }
-  if (PyUnicode_Check(value)) {
-    const char *name = PyUnicode_AsUTF8(value);
-    DV_Scene *scene = DV_GetActiveScene();
-    *camera = (scene != nullptr && name != nullptr) ? scene->SearchCamera(TextString(name)) :
-                                                      nullptr;
-    if (*camera != nullptr) {
-      return true;
-    }
-    PyErr_Format(PyExc_ValueError,
-                 "%s, requested name \"%s\" did not match any DV_Camera in this scene", prefix,
-                 name != nullptr ? name : "");
-    return false;
-  }
-  if (PyObject_TypeCheck(value, DV_Camera::ScriptType())) {
-    *camera = static_cast<DV_Camera *>(PyObjectPlus::ProxyEngineObject(value));
-    if (*camera != nullptr) {
-      return true;
-    }
-    PyErr_Format(PyExc_SystemError,
-                 "%s, Quorvix Game Engine data has been freed, cannot use this python variable",
-                 prefix);
-    return false;
-  }
-  PyErr_Format(PyExc_TypeError,
-               none_ok ? "%s, expect a DV_Camera, a string or None" :
-                         "%s, expect a DV_Camera or a string",
-               prefix);
-  return false;
+  bool ok;
+  *camera = static_cast<DV_Camera *>(DV_ScriptValueToObject(
+      value, none_ok, prefix, "DV_Camera", DV_Camera::ScriptType(), camera_named, &ok));
+  return ok;
 }

@@ -2,6 +2,7 @@
 #include "DV_ActiveScene.h"
 #include "DV_GameObject.h"
 #include "DV_Scene.h"
+#include "DV_ScriptValueToObject.h"
 #include "ListValue.h"
 #include "ScriptAttributeDef.h"
 
@@ -22,52 +23,64 @@ PyTypeObject *DV_GameObject::TypeRecord()
   return ScriptType();
 }
 
-bool DV_ConvertToGameObject(PyObject *value, DV_GameObject **object, bool none_ok,
-                            const char *prefix)
+PyObjectPlus *DV_ScriptValueToObject(PyObject *value, bool none_ok, const char *prefix,
+                                     const char *kind, PyTypeObject *type,
+                                     PyObjectPlus *(*find)(DV_Scene *scene, const char *name),
+                                     bool *ok)
 {
+  *ok = false;
   if (value == nullptr) {
     PyErr_Format(PyExc_TypeError, "%s, python pointer NULL, should never happen", prefix);
-    *object = nullptr;
-    return false;
+    return nullptr;
   }
   if (value == Py_None) {
-    *object = nullptr;
     if (none_ok) {
-      return true;
+      *ok = true;
+      return nullptr;
     }
-    PyErr_Format(PyExc_TypeError,
-                 "%s, expected DV_GameObject or a DV_GameObject name, None is invalid", prefix);
-    return false;
+    PyErr_Format(PyExc_TypeError, "%s, expected %s or a %s name, None is invalid", prefix, kind,
+                 kind);
+    return nullptr;
   }
   if (PyUnicode_Check(value)) {
     const char *name = PyUnicode_AsUTF8(value);
     DV_Scene *scene = DV_GetActiveScene();
-    CValue *found = (scene != nullptr && name != nullptr) ?
-                        scene->GetObjectList()->FindByName(name) :
-                        nullptr;
-    *object = static_cast<DV_GameObject *>(found);
+    PyObjectPlus *found = (scene != nullptr && name != nullptr) ? find(scene, name) : nullptr;
     if (found != nullptr) {
-      return true;
+      *ok = true;
+      return found;
     }
-    PyErr_Format(PyExc_ValueError,
-                 "%s, requested name \"%s\" did not match any DV_GameObject in this scene",
-                 prefix, name != nullptr ? name : "");
-    return false;
+    PyErr_Format(PyExc_ValueError, "%s, requested name \"%s\" did not match any %s in this scene",
+                 prefix, name != nullptr ? name : "", kind);
+    return nullptr;
   }
-  if (PyObject_TypeCheck(value, DV_GameObject::ScriptType())) {
-    *object = static_cast<DV_GameObject *>(PyObjectPlus::ProxyEngineObject(value));
-    if (*object != nullptr) {
-      return true;
+  if (PyObject_TypeCheck(value, type)) {
+    PyObjectPlus *object = PyObjectPlus::ProxyEngineObject(value);
+    if (object != nullptr) {
+      *ok = true;
+      return object;
     }
     PyErr_Format(PyExc_SystemError,
                  "%s, Quorvix Game Engine data has been freed, cannot use this python variable",
                  prefix);
-    return false;
+    return nullptr;
   }
-  *object = nullptr;
   PyErr_Format(PyExc_TypeError,
-               none_ok ? "%s, expect a DV_GameObject, a string or None" :
-                         "%s, expect a DV_GameObject or a string",
-               prefix);
-  return false;
+               none_ok ? "%s, expect a %s, a string or None" : "%s, expect a %s or a string", prefix,
+               kind);
+  return nullptr;
+}
+
+static PyObjectPlus *object_named(DV_Scene *scene, const char *name)
+{
+  return static_cast<DV_GameObject *>(scene->GetObjectList()->FindByName(name));
+}
+
+bool DV_ConvertToGameObject(PyObject *value, DV_GameObject **object, bool none_ok,
+                            const char *prefix)
+{
+  bool ok;
+  *object = static_cast<DV_GameObject *>(DV_ScriptValueToObject(
+      value, none_ok, prefix, "DV_GameObject", DV_GameObject::ScriptType(), object_named, &ok));
+  return ok;
 }

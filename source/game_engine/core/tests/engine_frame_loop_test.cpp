@@ -226,25 +226,13 @@ TEST(EngineSceneRequests, RemovingTheLastSceneEndsTheGame)
   EXPECT_EQ(game.converter.steps.size(), steps) << "an empty list steps no scene";
 }
 
-/* An object that is listed in the scene (one reference each in the objects and root parents). */
-DV_GameObject *add_object(DV_Scene *scene, const char *name, const MT_Point3 &at)
-{
-  DV_GameObject *object = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
-  object->SetValueName(name);
-  object->SetLocalLocation(at);
-  scene->GetObjectList()->Append(object->AddReference());
-  scene->GetRootParentList()->Append(object->AddReference());
-  object->ReleaseReference();
-  return object;
-}
-
 TEST(EngineSceneRequests, SuspendedSceneRunsOnlyActivityCulling)
 {
   EngineUnderTest game;
   DV_Scene *scene = game.engine.GetScenes().front();
   scene->SetActivityCullingEnabled(true);
   scene->SetActivityRadius(10.0f);
-  DV_GameObject *far = add_object(scene, "far", MT_Point3(20, 0, 0));
+  DV_GameObject *far = add_listed_object(scene, "far", MT_Point3(20, 0, 0));
   far->UpdateWorldNow(0.0);
   far->SetLocalLocation(MT_Point3(20, 0, 1));
   CValue *timer = new CFloatValue(1.0f);

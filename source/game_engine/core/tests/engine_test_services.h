@@ -4,11 +4,13 @@
 #pragma once
 
 #include "DV_DravelEngine.h"
+#include "DV_GameObject.h"
 #include "DV_ISceneConverter.h"
 #include "DV_ISystem.h"
 #include "DV_Scene.h"
 #include "DummyPhysicsEnvironment.h"
 #include "SystemParameters.h"
+#include "ListValue.h"
 
 #include <string>
 #include <vector>
@@ -89,3 +91,14 @@ struct EngineUnderTest {
   SceneMaker converter;
   DV_DravelEngine engine{&clock};
 };
+
+/* An object listed in the scene: one reference each in the objects and the root parents. */
+inline DV_GameObject *add_listed_object(DV_Scene *scene, const char *name, const MT_Point3 &at)
+{
+  DV_GameObject *object = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+  object->SetValueName(name);
+  object->SetLocalLocation(at);
+  scene->GetObjectList()->Append(object->AddReference());
+  scene->GetRootParentList()->Append(object);
+  return object;
+}

@@ -14,23 +14,12 @@
 namespace
 {
 
-DV_GameObject *add_object(DV_Scene *scene, const char *name, const MT_Point3 &at)
-{
-  DV_GameObject *object = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
-  object->SetValueName(name);
-  object->SetLocalLocation(at);
-  scene->GetObjectList()->Append(object->AddReference());
-  scene->GetRootParentList()->Append(object->AddReference());
-  object->ReleaseReference();
-  return object;
-}
-
 TEST(GameScene, LifetimeCountsDownAndRemovesAtTheEndOfTheFrame)
 {
   EngineUnderTest game;
   game.engine.SetFixedTimeStepping(true);
   DV_Scene *scene = game.engine.GetScenes().front();
-  DV_GameObject *object = add_object(scene, "bullet", MT_Point3(0, 0, 0));
+  DV_GameObject *object = add_listed_object(scene, "bullet", MT_Point3(0, 0, 0));
   /* A lifetime of 11 animation frames at 50 a second. */
   CValue *timer = new CFloatValue(0.22f);
   object->StoreProperty("::timebomb", timer);
@@ -66,7 +55,7 @@ TEST(GameScene, ActivityCullingPerAxisAroundTheCamera)
   scene->SetActivityRadius(10.0f);
   std::vector<DV_GameObject *> objects;
   for (const Case &c : cases) {
-    objects.push_back(add_object(scene, c.name, c.at));
+    objects.push_back(add_listed_object(scene, c.name, c.at));
     objects.back()->SuspendActivity(); /* the near one must come back */
   }
   scene->UpdateSceneGraph(0.0);
@@ -112,8 +101,8 @@ TEST(GameScene, RemovalQueueHoldsEachObjectOnce)
 {
   EngineUnderTest game;
   DV_Scene *scene = game.engine.GetScenes().front();
-  DV_GameObject *parent = add_object(scene, "parent", MT_Point3(0, 0, 0));
-  DV_GameObject *child = add_object(scene, "child", MT_Point3(1, 0, 0));
+  DV_GameObject *parent = add_listed_object(scene, "parent", MT_Point3(0, 0, 0));
+  DV_GameObject *child = add_listed_object(scene, "child", MT_Point3(1, 0, 0));
   child->SetParent(parent, false, false);
   scene->QueueObjectRemoval(parent);
   scene->QueueObjectRemoval(parent);
