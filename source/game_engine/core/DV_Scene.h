@@ -58,8 +58,18 @@ public:
   void RunLogicFrame(double time, bool full_frame);
   void EndLogicFrame();
   void UpdateSceneGraph(double time);
-  /* Without meshes to schedule yet, only the culled flags of the objects change. */
+  /* Through the physics culling tree when tree culling is on and the environment can; else
+   * each object against the camera. */
   void ComputeVisibleMeshes(RAS_IRasterizer *rasterizer, DV_Camera *camera, int layer = 0);
+
+  /* Each callable of the list with no arguments; one that raises has its error printed and
+   * the next still runs. */
+  void RunDrawCallbacks(PyObject *callables);
+  PyObject *GetPreDrawCallbacks() const { return m_pre_draw; }
+  PyObject *GetPostDrawCallbacks() const { return m_post_draw; }
+  /* Takes a new reference (None or null clears). */
+  void SetPreDrawCallbacks(PyObject *list);
+  void SetPostDrawCallbacks(PyObject *list);
 
   void RegisterCamera(DV_Camera *camera);
   DV_Camera *SearchCamera(DV_Camera *camera);
@@ -123,6 +133,8 @@ private:
   void TestVisibility(DV_GameObject *object, DV_Camera *camera, int layer);
 
   PyObject *m_attribute_dict;
+  PyObject *m_pre_draw = nullptr;
+  PyObject *m_post_draw = nullptr;
   CListValue *m_timed_objects;
   CListValue *m_removal_queue;
   CListValue *m_objectlist;

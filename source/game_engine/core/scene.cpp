@@ -1,6 +1,7 @@
 #include "DV_Scene.h"
 
 #include "DV_Camera.h"
+#include "DV_ClientObjectInfo.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "FloatValue.h"
@@ -82,6 +83,42 @@ DV_Scene::~DV_Scene()
     PyDict_Clear(m_attribute_dict);
     Py_DECREF(m_attribute_dict);
   }
+  Py_XDECREF(m_pre_draw);
+  Py_XDECREF(m_post_draw);
+}
+
+static void replace_callbacks(PyObject *&slot, PyObject *list)
+{
+  Py_XDECREF(slot);
+  slot = (list == nullptr || list == Py_None) ? nullptr : list;
+  Py_XINCREF(slot);
+}
+
+void DV_Scene::SetPreDrawCallbacks(PyObject *list)
+{
+  replace_callbacks(m_pre_draw, list);
+}
+
+void DV_Scene::SetPostDrawCallbacks(PyObject *list)
+{
+  replace_callbacks(m_post_draw, list);
+}
+
+void DV_Scene::RunDrawCallbacks(PyObject *callables)
+{
+  if (callables == nullptr || !PyList_Check(callables) || PyList_GET_SIZE(callables) == 0) {
+    return;
+  }
+  PyObject *args = PyTuple_New(0);
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(callables); i++) {
+    PyObject *result = PyObject_Call(PyList_GET_ITEM(callables, i), args, nullptr);
+    if (result == nullptr) {
+      PyErr_Print();
+      PyErr_Clear();
+    }
+    Py_XDECREF(result);
+  }
+  Py_DECREF(args);
 }
 
 PyObject *DV_Scene::ReprText()
@@ -338,8 +375,36 @@ void DV_Scene::TestVisibility(DV_GameObject *object, DV_Camera *camera, int laye
   object->UpdateBuckets(false);
 }
 
+/* The culling tree's answer for one visible entry. */
+static void tree_culling_callback(void *client_info, void *layer_data)
+{
+  DV_GameObject *object =
+      DV_ClientObjectGameObject(static_cast<DV_ClientObjectInfo *>(client_info));
+  const int layer = *static_cast<int *>(layer_data);
+  if (object == nullptr || !object->IsVisible() ||
+      (layer != 0 && (object->GetLayer() & layer) == 0)) {
+    return;
+  }
+  object->SetCulled(false);
+  object->UpdateBuckets(false);
+}
+
 void DV_Scene::ComputeVisibleMeshes(RAS_IRasterizer *, DV_Camera *camera, int layer)
 {
+  if (m_tree_culling && m_physics_environment != nullptr) {
+    const MT_Vector4 *planes = camera->ClipPlanes(true);
+    /* The tree takes near and far first. */
+    const int order[6] = {4, 5, 0, 1, 2, 3};
+    PHY_CullingPlane culling[6];
+    for (int i = 0; i < 6; i++) {
+      const MT_Vector4 &p = planes[order[i]];
+      culling[i] = {float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+    }
+    if (m_physics_environment->cullByPlanes(tree_culling_callback, &layer, culling, 6,
+                                            m_occlusion_resolution)) {
+      return;
+    }
+  }
   for (int i = 0; i < m_objectlist->Count(); i++) {
     TestVisibility(static_cast<DV_GameObject *>(m_objectlist->ElementAt(i)), camera, layer);
   }

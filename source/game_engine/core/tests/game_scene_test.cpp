@@ -112,4 +112,71 @@ TEST(GameScene, RemovalQueueHoldsEachObjectOnce)
   EXPECT_EQ(scene->GetObjectList()->FindByName("child"), nullptr) << "children go with it";
 }
 
+TEST(GameScene, DrawCallbackThatRaisesDoesNotStopTheOthers)
+{
+  DV_Scene scene(nullptr, nullptr, nullptr, "S", nullptr, nullptr);
+  PyObject *ns = PyDict_New();
+  PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
+  PyObject *done = PyRun_String("ran = []\n"
+                                "def fails(): raise RuntimeError('first')\n"
+                                "callbacks = [fails, lambda: ran.append(1)]\n",
+                                Py_file_input, ns, ns);
+  ASSERT_NE(done, nullptr);
+  Py_DECREF(done);
+  scene.SetPreDrawCallbacks(PyDict_GetItemString(ns, "callbacks"));
+  testing::internal::CaptureStderr();
+  scene.RunDrawCallbacks(scene.GetPreDrawCallbacks());
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("RuntimeError: first"), std::string::npos);
+  EXPECT_EQ(PyList_Size(PyDict_GetItemString(ns, "ran")), 1);
+  EXPECT_FALSE(PyErr_Occurred());
+  scene.RunDrawCallbacks(nullptr);
+  Py_DECREF(ns);
+}
+
+/* Answers for the first object only, or declines. */
+struct CullingTree : DummyPhysicsEnvironment {
+  bool cullByPlanes(CullingCallback callback, void *data, PHY_CullingPlane *planes, int count,
+                    int) override
+  {
+    plane_count = count;
+    near_plane = planes[0];
+    if (!can_cull) {
+      return false;
+    }
+    callback(visible, data);
+    return true;
+  }
+  bool can_cull = true;
+  void *visible = nullptr;
+  int plane_count = 0;
+  PHY_CullingPlane near_plane{};
+};
+
+TEST(GameScene, TreeCullingOrFallingBackToEachObject)
+{
+  for (bool can_cull : {true, false}) {
+    SCOPED_TRACE(can_cull ? "tree answers" : "tree declines");
+    EngineUnderTest game;
+    DV_Scene *scene = game.engine.GetScenes().front();
+    CullingTree *tree = new CullingTree;
+    tree->can_cull = can_cull;
+    delete scene->GetPhysicsEnvironment();
+    scene->AttachPhysics(tree);
+    scene->SetTreeCulling(true);
+    DV_GameObject *seen = add_listed_object(scene, "seen", MT_Point3(0, 0, -10));
+    DV_GameObject *other = add_listed_object(scene, "other", MT_Point3(0, 0, -20));
+    scene->UpdateSceneGraph(0.0);
+    tree->visible = seen->GetClientInfo();
+    DV_Camera *camera = scene->GetActiveCamera();
+    camera->SetProjectionMatrix(MT_Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.02, -2.02, 0, 0, -1, 0));
+    camera->SetModelviewMatrix(MT_Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    scene->ComputeVisibleMeshes(nullptr, camera, 0);
+    EXPECT_EQ(tree->plane_count, 6);
+    EXPECT_NEAR(tree->near_plane.c, -1.0, 1e-6) << "near first, normalised";
+    EXPECT_FALSE(seen->IsCulled());
+    EXPECT_EQ(other->IsCulled(), can_cull) << "only the per-object test reaches it";
+  }
+}
+
 } // namespace
