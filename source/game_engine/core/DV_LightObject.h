@@ -4,8 +4,13 @@
 
 #include "DV_GameObject.h"
 
+#include "MT_Xform.h"
+
+class DV_Camera;
 class DV_LightObject;
+class RAS_IRasterizer;
 class RAS_IRenderTools;
+struct GPULamp;
 struct Scene;
 
 /* Shared with the render tools, which hand it back when they light an object. */
@@ -47,9 +52,17 @@ public:
    * it (another layer, another scene, or a layer the document scene hides). */
   bool ApplyLight(void *scene, int object_layer, int slot);
   DV_LightRecord *GetLightRecord() { return &m_lightobj; }
-  /* Without generated GLSL materials there is no GPU lamp and so no shadow buffer. */
-  bool HasShadowBuffer() const { return false; }
-  int GetShadowLayer() const { return 0; }
+  /* With generated GLSL materials: the GPU lamp of the document object follows this object's
+   * drawing matrix, layer and colour. */
+  void UpdateGPULamp();
+  /* Without GLSL there is no GPU lamp and so no shadow buffer. */
+  bool HasShadowBuffer();
+  int GetShadowLayer();
+  /* The shadow pass from this lamp: the shadow camera and the rasterizer take the lamp's view
+   * and projection; camera_transform becomes world from shadow-camera space. */
+  void BindShadowBuffer(RAS_IRasterizer *rasterizer, DV_Camera *shadow_camera,
+                        MT_Xform &camera_transform);
+  void UnbindShadowBuffer(RAS_IRasterizer *rasterizer);
 
   static PyTypeObject *ScriptType();
 
@@ -58,6 +71,7 @@ protected:
 
 private:
   friend struct DV_LightScript;
+  GPULamp *GetGPULamp();
 
   DV_LightRecord m_lightobj;
   RAS_IRenderTools *m_rendertools;

@@ -1,6 +1,9 @@
 #include "DV_LightObject.h"
 
+#include "DV_Camera.h"
 #include "DV_Scene.h"
+#include "GPU_material.h"
+#include "RAS_IRasterizer.h"
 #include "RAS_IRenderTools.h"
 #include "scene_types.h"
 
@@ -28,6 +31,10 @@ DV_LightObject::DV_LightObject(void *scene, const SG_CallbackSet &callbacks,
 
 DV_LightObject::~DV_LightObject()
 {
+  if (GPULamp *lamp = GetGPULamp()) {
+    float nothing[4][4] = {};
+    GPU_lamp_update(lamp, 0, nothing);
+  }
   if (m_rendertools != nullptr) {
     m_rendertools->RemoveLight(&m_lightobj);
   }
@@ -94,4 +101,84 @@ bool DV_LightObject::ApplyLight(void *scene, int object_layer, int slot)
   glLightfv(light, GL_SPECULAR, m_lightobj.m_nospecular ? none : colour);
   glEnable(light);
   return true;
+}
+
+GPULamp *DV_LightObject::GetGPULamp()
+{
+  if (!m_glsl || m_document_object == nullptr || m_document_scene == nullptr) {
+    return nullptr;
+  }
+  return GPU_lamp_get(m_document_scene, m_document_object, m_document_group_object);
+}
+
+void DV_LightObject::UpdateGPULamp()
+{
+  GPULamp *lamp = GetGPULamp();
+  if (lamp == nullptr) {
+    return;
+  }
+  if (m_node != nullptr) {
+    if (m_node->IsMatrixDirty()) {
+      GetDrawingMatrix();
+    }
+    float obmat[4][4];
+    for (int c = 0; c < 4; c++) {
+      for (int r = 0; r < 4; r++) {
+        obmat[c][r] = float(m_drawing_matrix[4 * c + r]);
+      }
+    }
+    GPU_lamp_update(lamp, m_lightobj.m_layer, obmat);
+  }
+  GPU_lamp_update_colors(lamp, m_lightobj.m_red, m_lightobj.m_green, m_lightobj.m_blue,
+                         m_lightobj.m_energy);
+}
+
+bool DV_LightObject::HasShadowBuffer()
+{
+  GPULamp *lamp = GetGPULamp();
+  return lamp != nullptr && GPU_lamp_has_shadow_buffer(lamp);
+}
+
+int DV_LightObject::GetShadowLayer()
+{
+  GPULamp *lamp = GetGPULamp();
+  return lamp != nullptr ? GPU_lamp_shadow_layer(lamp) : 0;
+}
+
+void DV_LightObject::BindShadowBuffer(RAS_IRasterizer *rasterizer, DV_Camera *shadow_camera,
+                                      MT_Xform &camera_transform)
+{
+  GPULamp *lamp = GetGPULamp();
+  if (lamp == nullptr) {
+    return;
+  }
+  float viewmat[4][4], winmat[4][4];
+  int winsize = 0;
+  GPU_lamp_shadow_buffer_bind(lamp, viewmat, &winsize, winmat);
+  MT_Xform view;
+  view.set_from_gl_floats(&viewmat[0][0]);
+  camera_transform.invert(view);
+  MT_Mat4 modelview, projection;
+  for (int r = 0; r < 4; r++) {
+    for (int c = 0; c < 4; c++) {
+      modelview[r][c] = viewmat[c][r];
+      projection[r][c] = winmat[c][r];
+    }
+  }
+  shadow_camera->SetModelviewMatrix(modelview);
+  shadow_camera->SetProjectionMatrix(projection);
+  shadow_camera->SetLocalLocation(camera_transform.origin());
+  shadow_camera->SetLocalRotationMatrix(camera_transform.basis());
+  shadow_camera->UpdateWorldNow(0.0);
+  rasterizer->SetProjectionMatrix(projection);
+  rasterizer->SetViewMatrix(modelview, shadow_camera->GetWorldRotationMatrix(),
+                            shadow_camera->GetWorldLocation(),
+                            shadow_camera->GetCameraData()->m_perspective);
+}
+
+void DV_LightObject::UnbindShadowBuffer(RAS_IRasterizer *)
+{
+  if (GPULamp *lamp = GetGPULamp()) {
+    GPU_lamp_shadow_buffer_unbind(lamp);
+  }
 }

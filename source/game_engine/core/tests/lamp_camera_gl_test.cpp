@@ -4,13 +4,13 @@
 
 #include "DV_LightObject.h"
 #include "ListValue.h"
+#include "gpu_test_context.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-bool gl_context(std::string *reason);
 
 namespace
 {
@@ -19,7 +19,7 @@ struct LampsAndCameraInGL : testing::Test {
   void SetUp() override
   {
     std::string reason;
-    if (!gl_context(&reason)) {
+    if (!gpu_test_context_require(&reason)) {
       GTEST_SKIP() << reason;
     }
     SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
@@ -136,6 +136,75 @@ TEST_F(LampsAndCameraInGL, CameraScreenPositionThroughTheViewport)
     EXPECT_EQ(script_eval(c.code, proxy, "cam"), c.result);
   }
   Py_DECREF(proxy);
+}
+
+} // namespace
+
+#include "GPU_material.h"
+#include "lamp_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+#include "stub_rasterizer.h"
+
+#include <memory>
+
+namespace
+{
+
+/* With GLSL the lamp keeps the document lamp's GPU lamp: a buffered spot has a shadow buffer on
+ * the record's layer, and the shadow pass puts the shadow camera where the lamp is. */
+TEST(GPULampOfALamp, ShadowBufferLayerAndPass)
+{
+  std::string reason;
+  if (!gpu_test_context_require(&reason)) {
+    GTEST_SKIP() << reason;
+  }
+  auto document = std::make_unique<Scene>();
+  auto lamp_data = std::make_unique<Lamp>();
+  lamp_data->type = LA_SPOT;
+  lamp_data->mode = LA_SHAD_BUF | 0x4; /* shadows on the lamp's layers only */
+  lamp_data->bufsize = 64;
+  lamp_data->spotsize = 45.0f;
+  lamp_data->energy = 1.0f;
+  lamp_data->clipsta = 0.5f;
+  lamp_data->clipend = 40.0f;
+  auto document_object = std::make_unique<Object>();
+  document_object->data = lamp_data.get();
+  document_object->lay = 1;
+
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "S", document.get(), nullptr);
+  for (bool glsl : {false, true}) {
+    SCOPED_TRACE(glsl ? "GLSL" : "fixed function");
+    DV_LightRecord record;
+    record.m_layer = 3;
+    record.m_type = DV_LightRecord::SPOT;
+    DV_LightObject *lamp =
+        new DV_LightObject(scene, scene->GetNodeCallbacks(), nullptr, record, glsl);
+    lamp->SetDocumentObject(document_object.get());
+    scene->GetObjectList()->Append(lamp->AddReference());
+    scene->GetRootParentList()->Append(lamp);
+    lamp->SetLocalLocation(MT_Point3(1, 2, 3));
+    lamp->UpdateWorldNow(0.0);
+    lamp->UpdateGPULamp();
+    EXPECT_EQ(lamp->HasShadowBuffer(), glsl);
+    EXPECT_EQ(lamp->GetShadowLayer(), glsl ? 3 : 0);
+    if (glsl) {
+      DV_Camera *shadow_camera =
+          new DV_Camera(scene, scene->GetNodeCallbacks(), DV_CameraData(), true, true);
+      StubRasterizer rasterizer;
+      MT_Xform camera_transform;
+      lamp->BindShadowBuffer(&rasterizer, shadow_camera, camera_transform);
+      lamp->UnbindShadowBuffer(&rasterizer);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(shadow_camera->GetWorldLocation()[i], lamp->GetWorldLocation()[i], 1e-5);
+      }
+      EXPECT_TRUE(shadow_camera->GetProjectionSet());
+      shadow_camera->ReleaseReference();
+    }
+  }
+  delete scene;
+  GPU_lamp_free(document_object.get());
 }
 
 } // namespace
