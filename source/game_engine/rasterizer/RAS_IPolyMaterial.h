@@ -40,9 +40,8 @@ public:
   RAS_IPolyMaterial();
   virtual ~RAS_IPolyMaterial() = default;
 
-  void Initialize(const TextString &texname, const TextString &matname, int materialindex,
-                  int tile, int tilexrep, int tileyrep, int mode, int transp, bool alpha,
-                  bool zsort);
+  void Initialize(const TextString &texname, const TextString &matname, int materialindex, int tile,
+                  int tilexrep, int tileyrep, int mode, int transp, bool alpha, bool zsort);
 
   /* The address that tells materials apart in the rasterizer's cache; null for the base. */
   virtual const void *CachingKey() const { return nullptr; }

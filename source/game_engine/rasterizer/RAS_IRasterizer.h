@@ -58,6 +58,14 @@ public:
   RAS_IRasterizer() = default;
   virtual ~RAS_IRasterizer() = default;
 
+  /* The rules every implementation follows for SetDepthMask, IsStereo and IsInterlacedStereo. */
+  static bool DepthWritesEnabled(int depthmask) { return depthmask != DEPTHMASK_DISABLED; }
+  static bool IsStereoMode(int mode) { return mode > STEREO_NOSTEREO; }
+  static bool IsInterlacedStereoMode(int mode)
+  {
+    return mode == STEREO_INTERLACED || mode == STEREO_VINTERLACE;
+  }
+
   virtual void SetDepthMask(int mode) = 0;
   /* The material's Activate with this rasterizer's cached material key. */
   virtual bool SetMaterial(const RAS_IPolyMaterial &material) = 0;
@@ -115,8 +123,9 @@ public:
   /* The time given to BeginFrame. */
   virtual double GetTime() const = 0;
 
-  virtual MT_Mat4 GetFrustumMatrix(float left, float right, float bottom, float top, float frustnear,
-                                   float frustfar, float focallength, bool perspective) = 0;
+  virtual MT_Mat4 GetFrustumMatrix(float left, float right, float bottom, float top,
+                                   float frustnear, float frustfar, float focallength,
+                                   bool perspective) = 0;
   virtual MT_Mat4 GetOrthoMatrix(float left, float right, float bottom, float top, float frustnear,
                                  float frustfar) = 0;
 

@@ -29,8 +29,7 @@ public:
   /* v4 is null for a triangle; glattrib < 0 sends texture coordinates. */
   virtual void RenderText(int mode, RAS_IPolyMaterial *polymat, float v1[3], float v2[3],
                           float v3[3], float v4[3], int glattrib) = 0;
-  virtual void ProcessLighting(RAS_IRasterizer *rasty, bool uselights,
-                               const MT_Xform &viewmat) = 0;
+  virtual void ProcessLighting(RAS_IRasterizer *rasty, bool uselights, const MT_Xform &viewmat) = 0;
   /* Stores the object when it differs from the current one. */
   virtual void SetClientObject(RAS_IRasterizer *rasty, void *obj);
   virtual void PushMatrix() = 0;

@@ -46,7 +46,10 @@ public:
   void SetTwoSided(bool on) { SetBit(TWOSIDE, on); }
 
 private:
-  void SetBit(uint16_t bit, bool on) { m_polyflags = on ? (m_polyflags | bit) : (m_polyflags & ~bit); }
+  void SetBit(uint16_t bit, bool on)
+  {
+    m_polyflags = on ? (m_polyflags | bit) : (m_polyflags & ~bit);
+  }
 
   RAS_MaterialBucket *m_bucket;
   RAS_PrimitiveArray *m_array;

@@ -60,8 +60,7 @@ bool RAS_IPolyMaterial::Equals(const RAS_IPolyMaterial &other) const
   if (m_flag & IS_CONVERTER_MATERIAL) {
     same = m_multimode == other.m_multimode && m_flag == other.m_flag &&
            m_drawingmode == other.m_drawingmode && m_transp == other.m_transp;
-  }
-  else {
+  } else {
     same = m_tile == other.m_tile && m_tilexrep == other.m_tilexrep &&
            m_tileyrep == other.m_tileyrep && m_transp == other.m_transp &&
            m_alpha == other.m_alpha && m_zsort == other.m_zsort &&

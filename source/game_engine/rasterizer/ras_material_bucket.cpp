@@ -100,8 +100,7 @@ void RAS_MaterialBucket::DrawMeshSlot(const MT_Xform &cameratrans, RAS_IRasteriz
     ms.m_pDeformer->Apply(m_material);
   }
   if (IsZSort() && rasty->GetDrawingMode() >= RAS_IRasterizer::DRAW_SOLID && ms.m_mesh &&
-      ms.m_OpenGLMatrix)
-  {
+      ms.m_OpenGLMatrix) {
     ms.m_mesh->SortPolygonsByDepth(&ms, ras_compose(cameratrans, ms.m_OpenGLMatrix));
   }
 
@@ -116,27 +115,22 @@ void RAS_MaterialBucket::DrawMeshSlot(const MT_Xform &cameratrans, RAS_IRasteriz
 
   if (ms.m_pDeformer && ms.m_pDeformer->IsDynamic()) {
     ms.m_bDisplayList = false;
-  }
-  else if (!ms.m_DisplayList && rasty->GetDrawingMode() == RAS_IRasterizer::DRAW_SHADOW) {
+  } else if (!ms.m_DisplayList && rasty->GetDrawingMode() == RAS_IRasterizer::DRAW_SHADOW) {
     ms.m_bDisplayList = false;
-  }
-  else if (IsZSort()) {
+  } else if (IsZSort()) {
     ms.m_bDisplayList = false;
-  }
-  else if (m_material->UsesObjectColour() && ms.m_bObjectColour) {
+  } else if (m_material->UsesObjectColour() && ms.m_bObjectColour) {
     ms.m_bDisplayList = false;
-  }
-  else {
+  } else {
     ms.m_bDisplayList = true;
   }
 
   if (m_material->GetDrawingMode() & RAS_IPolyMaterial::BILLBOARD_TEXT) {
     rasty->DrawPrimitivesAsText(ms, *m_material, rendertools);
-  }
-  else if (m_material->GetFlag() & (RAS_IPolyMaterial::MULTITEX | RAS_IPolyMaterial::SHADER_GLSL)) {
+  } else if (m_material->GetFlag() &
+             (RAS_IPolyMaterial::MULTITEX | RAS_IPolyMaterial::SHADER_GLSL)) {
     rasty->DrawPrimitivesMulti(ms);
-  }
-  else {
+  } else {
     rasty->DrawPrimitives(ms);
   }
 

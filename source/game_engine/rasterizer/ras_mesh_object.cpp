@@ -69,14 +69,15 @@ RAS_MeshMaterialEntry *RAS_MeshObject::GetMaterialEntry(const RAS_IPolyMaterial 
 TextString RAS_MeshObject::GetTextureName(int index)
 {
   RAS_MeshMaterialEntry *entry = GetMaterialEntry(index);
-  return entry ? TextString(entry->m_bucket->GetBucketMaterial()->GetTextureName()) : TextString("");
+  return entry ? TextString(entry->m_bucket->GetBucketMaterial()->GetTextureName())
+               : TextString("");
 }
 
 TextString RAS_MeshObject::GetMaterialName(int index)
 {
   RAS_MeshMaterialEntry *entry = GetMaterialEntry(index);
-  return entry ? TextString(entry->m_bucket->GetBucketMaterial()->GetMaterialName()) :
-                 TextString("");
+  return entry ? TextString(entry->m_bucket->GetBucketMaterial()->GetMaterialName())
+               : TextString("");
 }
 
 /* A polygon goes to the base slot of its bucket's material (made on first use), into the
@@ -100,10 +101,9 @@ RAS_Polygon *RAS_MeshObject::AddPolygon(RAS_MaterialBucket *bucket, int numverts
 
 /* A vertex is shared only within one array and one source vertex: walk that source vertex's
  * placements in the current array for a close one, else append it and record the placement. */
-int RAS_MeshObject::AddVertex(RAS_Polygon *poly, int i, const MT_Point3 &xyz,
-                              const MT_Vector2 &uv, const MT_Vector2 &uv2,
-                              const MT_Vector4 &tangent, uint32_t rgba, const MT_Vector3 &normal,
-                              bool flat, int origindex)
+int RAS_MeshObject::AddVertex(RAS_Polygon *poly, int i, const MT_Point3 &xyz, const MT_Vector2 &uv,
+                              const MT_Vector2 &uv2, const MT_Vector4 &tangent, uint32_t rgba,
+                              const MT_Vector3 &normal, bool flat, int origindex)
 {
   const RAS_MeshVertex texvert(xyz, uv, uv2, tangent, rgba, normal, flat, origindex);
   RAS_MeshMaterialEntry *entry = GetMaterialEntry(poly->GetMaterial()->GetBucketMaterial());
@@ -149,14 +149,12 @@ void RAS_MeshObject::AddClientSlots(void *clientobj, SG_QList *head, RAS_Deforme
     RAS_IPolyMaterial *material = entry.m_bucket->GetBucketMaterial();
     /* A derived mesh draws all faces of one GLSL material index at once. */
     if (deformer && !deformer->UseVertexArray() &&
-        (material->GetFlag() & RAS_IPolyMaterial::SHADER_GLSL))
-    {
+        (material->GetFlag() & RAS_IPolyMaterial::SHADER_GLSL)) {
       bool drawn_before = false;
       for (auto prev = m_materials.begin(); prev != it; ++prev) {
         const RAS_IPolyMaterial *other = prev->m_bucket->GetBucketMaterial();
         if ((other->GetFlag() & RAS_IPolyMaterial::SHADER_GLSL) &&
-            other->GetMaterialIndex() == material->GetMaterialIndex())
-        {
+            other->GetMaterialIndex() == material->GetMaterialIndex()) {
           drawn_before = true;
           break;
         }
@@ -221,8 +219,7 @@ RAS_MeshVertex *RAS_MeshObject::GetVertex(unsigned int matid, unsigned int index
 const float *RAS_MeshObject::GetSharedVertexPosition(int origindex) const
 {
   if (origindex < 0 || size_t(origindex) >= m_sharedvertex_map.size() ||
-      m_sharedvertex_map[size_t(origindex)].empty())
-  {
+      m_sharedvertex_map[size_t(origindex)].empty()) {
     return nullptr;
   }
   const RAS_SharedVertexRef &ref = m_sharedvertex_map[size_t(origindex)].front();
@@ -297,8 +294,7 @@ static int ras_vertex_group_index(Object *ob, const char *name)
 {
   int index = 0;
   for (bDeformGroup *group = static_cast<bDeformGroup *>(ob->defbase.first); group;
-       group = group->next, index++)
-  {
+       group = group->next, index++) {
     if (std::strcmp(group->name, name) == 0) {
       return index;
     }
@@ -312,13 +308,12 @@ void RAS_MeshObject::RefreshWeightCache(Object *ob)
     return;
   }
   size_t k = 0;
-  for (KeyBlock *kb = static_cast<KeyBlock *>(m_mesh->key->block.first); kb;
-       kb = kb->next, k++)
-  {
+  for (KeyBlock *kb = static_cast<KeyBlock *>(m_mesh->key->block.first); kb; kb = kb->next, k++) {
     if (k >= m_cacheWeightIndex.size()) {
       m_cacheWeightIndex.push_back(-1);
     }
-    const int group = (kb->vgroup[0] && m_mesh->dvert && ob) ? ras_vertex_group_index(ob, kb->vgroup) : -1;
+    const int group =
+        (kb->vgroup[0] && m_mesh->dvert && ob) ? ras_vertex_group_index(ob, kb->vgroup) : -1;
     if (group >= 0) {
       if (m_cacheWeightIndex[k] != group) {
         if (kb->weights) {
@@ -336,8 +331,7 @@ void RAS_MeshObject::RefreshWeightCache(Object *ob)
         }
         m_cacheWeightIndex[k] = group;
       }
-    }
-    else {
+    } else {
       if (kb->weights) {
         MEM_free_block(kb->weights);
       }

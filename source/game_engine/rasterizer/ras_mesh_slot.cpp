@@ -10,22 +10,12 @@
 static const int ras_array_limit = 65535;
 
 RAS_MeshSlot::RAS_MeshSlot(const RAS_MeshSlot &slot)
-    : SG_QList(slot),
-      m_displayArrays(slot.m_displayArrays),
-      m_startarray(slot.m_startarray),
-      m_endarray(slot.m_endarray),
-      m_startindex(slot.m_startindex),
-      m_endindex(slot.m_endindex),
-      m_startvertex(slot.m_startvertex),
-      m_endvertex(slot.m_endvertex),
-      m_currentArray(slot.m_currentArray),
-      m_bucket(slot.m_bucket),
-      m_mesh(slot.m_mesh),
-      m_bVisible(slot.m_bVisible),
-      m_bCulled(slot.m_bCulled),
-      m_bObjectColour(slot.m_bObjectColour),
-      m_RGBAcolour(slot.m_RGBAcolour),
-      m_bDisplayList(slot.m_bDisplayList)
+    : SG_QList(slot), m_displayArrays(slot.m_displayArrays), m_startarray(slot.m_startarray),
+      m_endarray(slot.m_endarray), m_startindex(slot.m_startindex), m_endindex(slot.m_endindex),
+      m_startvertex(slot.m_startvertex), m_endvertex(slot.m_endvertex),
+      m_currentArray(slot.m_currentArray), m_bucket(slot.m_bucket), m_mesh(slot.m_mesh),
+      m_bVisible(slot.m_bVisible), m_bCulled(slot.m_bCulled), m_bObjectColour(slot.m_bObjectColour),
+      m_RGBAcolour(slot.m_RGBAcolour), m_bDisplayList(slot.m_bDisplayList)
 {
   for (RAS_PrimitiveArray *array : m_displayArrays) {
     array->m_users++;
@@ -55,8 +45,7 @@ void RAS_MeshSlot::SelectArrayFor(int numverts)
 {
   for (RAS_PrimitiveArray *array : m_displayArrays) {
     if (array->m_type == numverts && int(array->m_index.size()) + numverts < ras_array_limit &&
-        int(array->m_vertex.size()) + numverts < ras_array_limit)
-    {
+        int(array->m_vertex.size()) + numverts < ras_array_limit) {
       m_currentArray = array;
       return;
     }
@@ -136,8 +125,8 @@ void RAS_MeshSlot::AttachDeformer(RAS_Deformer *deformer)
       }
       m_displayArrays.clear();
       m_currentArray = nullptr;
-      RAS_MeshMaterialEntry *entry = m_mesh ? m_mesh->GetMaterialEntry(m_bucket->GetBucketMaterial()) :
-                                              nullptr;
+      RAS_MeshMaterialEntry *entry =
+          m_mesh ? m_mesh->GetMaterialEntry(m_bucket->GetBucketMaterial()) : nullptr;
       if (entry && entry->m_baseslot) {
         m_displayArrays = entry->m_baseslot->m_displayArrays;
         m_currentArray = entry->m_baseslot->m_currentArray;
@@ -145,8 +134,7 @@ void RAS_MeshSlot::AttachDeformer(RAS_Deformer *deformer)
           array->m_users++;
         }
       }
-    }
-    else {
+    } else {
       const bool own_vertices = deformer->UseVertexArray();
       for (RAS_PrimitiveArray *&array : m_displayArrays) {
         if (own_vertices) {
@@ -159,8 +147,7 @@ void RAS_MeshSlot::AttachDeformer(RAS_Deformer *deformer)
             }
             array = copy;
           }
-        }
-        else {
+        } else {
           ReleaseArray(array);
         }
       }

@@ -3,8 +3,8 @@
 #include <cmath>
 
 RAS_MeshVertex::RAS_MeshVertex(const MT_Point3 &xyz, const MT_Vector2 &uv, const MT_Vector2 &uv2,
-                               const MT_Vector4 &tangent, uint32_t rgba,
-                               const MT_Vector3 &normal, bool flat, int source_index)
+                               const MT_Vector4 &tangent, uint32_t rgba, const MT_Vector3 &normal,
+                               bool flat, int source_index)
 {
   SetXYZ(xyz);
   SetUV(uv);

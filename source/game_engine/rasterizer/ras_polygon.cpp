@@ -15,8 +15,8 @@ RAS_MeshVertex *RAS_Polygon::GetVertex(int i) const
 
 int RAS_Polygon::GetMeshVertexIndex(const RAS_MeshObject *mesh, int i) const
 {
-  const RAS_PrimitiveArray *first = mesh->NumPolygons() > 0 ? mesh->GetPolygon(0)->GetArray() :
-                                                              nullptr;
+  const RAS_PrimitiveArray *first =
+      mesh->NumPolygons() > 0 ? mesh->GetPolygon(0)->GetArray() : nullptr;
   if (first == nullptr || first == m_array) {
     return m_offset[i];
   }
