@@ -2,7 +2,7 @@
 
 #include "DV_Camera.h"
 #include "DV_Scene.h"
-#include "GPU_material.h"
+#include "RAS_GPUServices.h"
 #include "RAS_IRasterizer.h"
 #include "RAS_IRenderTools.h"
 #include "scene_types.h"
@@ -108,7 +108,7 @@ GPULamp *DV_LightObject::GetGPULamp()
   if (!m_glsl || m_document_object == nullptr || m_document_scene == nullptr) {
     return nullptr;
   }
-  return GPU_lamp_get(m_document_scene, m_document_object, m_document_group_object);
+  return GPU_lamp_lookup(m_document_scene, m_document_object, m_document_group_object);
 }
 
 void DV_LightObject::UpdateGPULamp()
@@ -129,7 +129,7 @@ void DV_LightObject::UpdateGPULamp()
     }
     GPU_lamp_update(lamp, m_lightobj.m_layer, obmat);
   }
-  GPU_lamp_update_colors(lamp, m_lightobj.m_red, m_lightobj.m_green, m_lightobj.m_blue,
+  GPU_lamp_update_colour(lamp, m_lightobj.m_red, m_lightobj.m_green, m_lightobj.m_blue,
                          m_lightobj.m_energy);
 }
 
@@ -154,7 +154,7 @@ void DV_LightObject::BindShadowBuffer(RAS_IRasterizer *rasterizer, DV_Camera *sh
   }
   float viewmat[4][4], winmat[4][4];
   int winsize = 0;
-  GPU_lamp_shadow_buffer_bind(lamp, viewmat, &winsize, winmat);
+  GPU_lamp_shadow_bind(lamp, viewmat, &winsize, winmat);
   MT_Xform view;
   view.set_from_gl_floats(&viewmat[0][0]);
   camera_transform.invert(view);
@@ -179,6 +179,6 @@ void DV_LightObject::BindShadowBuffer(RAS_IRasterizer *rasterizer, DV_Camera *sh
 void DV_LightObject::UnbindShadowBuffer(RAS_IRasterizer *)
 {
   if (GPULamp *lamp = GetGPULamp()) {
-    GPU_lamp_shadow_buffer_unbind(lamp);
+    GPU_lamp_shadow_unbind(lamp);
   }
 }
