@@ -130,7 +130,8 @@ public:
 private:
   /* References left elsewhere, 0 when the object was deleted. */
   int UnlistObject(DV_GameObject *object);
-  void TestVisibility(DV_GameObject *object, DV_Camera *camera, int layer);
+  void TestVisibility(RAS_IRasterizer *rasterizer, DV_GameObject *object, DV_Camera *camera,
+                      int layer);
 
   PyObject *m_attribute_dict;
   PyObject *m_pre_draw = nullptr;

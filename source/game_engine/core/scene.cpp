@@ -7,6 +7,8 @@
 #include "FloatValue.h"
 #include "ListValue.h"
 #include "PHY_IPhysicsEnvironment.h"
+#include "RAS_IRasterizer.h"
+#include "RAS_MeshObject.h"
 #include "SCA_ActuatorEventManager.h"
 #include "SCA_BasicEventManager.h"
 #include "SCA_IActuator.h"
@@ -336,7 +338,8 @@ void DV_Scene::UpdateActivityCulling()
   }
 }
 
-void DV_Scene::TestVisibility(DV_GameObject *object, DV_Camera *camera, int layer)
+void DV_Scene::TestVisibility(RAS_IRasterizer *rasterizer, DV_GameObject *object,
+                              DV_Camera *camera, int layer)
 {
   SG_Node *node = object->GetNode();
   if (node == nullptr || !object->IsVisible()) {
@@ -371,6 +374,11 @@ void DV_Scene::TestVisibility(DV_GameObject *object, DV_Camera *camera, int laye
       }
     }
   }
+  if (visible && rasterizer != nullptr) {
+    for (int i = 0; i < object->GetMeshCount(); i++) {
+      object->GetMesh(i)->CommitModifications(rasterizer->GetDrawingMode());
+    }
+  }
   object->SetCulled(!visible);
   object->UpdateBuckets(false);
 }
@@ -389,7 +397,7 @@ static void tree_culling_callback(void *client_info, void *layer_data)
   object->UpdateBuckets(false);
 }
 
-void DV_Scene::ComputeVisibleMeshes(RAS_IRasterizer *, DV_Camera *camera, int layer)
+void DV_Scene::ComputeVisibleMeshes(RAS_IRasterizer *rasterizer, DV_Camera *camera, int layer)
 {
   if (m_tree_culling && m_physics_environment != nullptr) {
     const MT_Vector4 *planes = camera->ClipPlanes(true);
@@ -406,7 +414,8 @@ void DV_Scene::ComputeVisibleMeshes(RAS_IRasterizer *, DV_Camera *camera, int la
     }
   }
   for (int i = 0; i < m_objectlist->Count(); i++) {
-    TestVisibility(static_cast<DV_GameObject *>(m_objectlist->ElementAt(i)), camera, layer);
+    TestVisibility(rasterizer, static_cast<DV_GameObject *>(m_objectlist->ElementAt(i)), camera,
+                   layer);
   }
 }
 

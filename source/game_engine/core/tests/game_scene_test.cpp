@@ -6,6 +6,9 @@
 #include "DV_GameObject.h"
 #include "FloatValue.h"
 #include "ListValue.h"
+#include "RAS_MeshSlot.h"
+#include "mesh_fixture.h"
+#include "stub_rasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,48 @@ TEST(GameScene, TreeCullingOrFallingBackToEachObject)
     EXPECT_NEAR(tree->near_plane.c, -1.0, 1e-6) << "near first, normalised";
     EXPECT_FALSE(seen->IsCulled());
     EXPECT_EQ(other->IsCulled(), can_cull) << "only the per-object test reaches it";
+  }
+}
+
+/* A visible object's mesh slots join their bucket's active queue with the object's matrix and
+ * colour; a culled object's do not. */
+TEST(GameScene, VisibleObjectsQueueTheirMeshSlots)
+{
+  MeshFixture mesh;
+  mesh.Polygon({MT_Point3(0, 0, 0), MT_Point3(1, 0, 0), MT_Point3(0, 1, 0)});
+  {
+    EngineUnderTest game;
+    DV_Scene *scene = game.engine.GetScenes().front();
+    DV_Camera *camera = scene->GetActiveCamera();
+    camera->SetProjectionMatrix(MT_Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.02, -2.02, 0, 0, -1, 0));
+    camera->SetModelviewMatrix(MT_Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    struct Case {
+      const char *name;
+      MT_Point3 at;
+      bool queued;
+    };
+    const Case cases[] = {{"in front", MT_Point3(0, 0, -10), true},
+                          {"behind", MT_Point3(0, 0, 10), false}};
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      DV_GameObject *object = add_listed_object(scene, c.name, c.at);
+      object->SetObjectColor(MT_Vector4(1, 0, 0, 1));
+      object->AddMesh(&mesh.mesh);
+      object->AddMeshUser();
+      scene->UpdateSceneGraph(0.0);
+      StubRasterizer rasterizer;
+      scene->ComputeVisibleMeshes(&rasterizer, camera, 0);
+      RAS_MeshSlot *slot = static_cast<RAS_MeshSlot *>(object->MeshSlots().QFirst());
+      ASSERT_NE(slot, nullptr);
+      EXPECT_EQ(slot->m_OpenGLMatrix, object->GetDrawingMatrix());
+      EXPECT_EQ(slot->m_OpenGLMatrix[14], c.at[2]);
+      EXPECT_EQ(slot->m_bCulled, !c.queued);
+      EXPECT_EQ(!slot->Empty(), c.queued) << "on the bucket's active queue";
+      EXPECT_TRUE(slot->m_bObjectColour);
+      EXPECT_EQ(slot->m_RGBAcolour[0], 1.0);
+      scene->DestroyObjectNow(object);
+    }
+    EXPECT_EQ(mesh.bucket.GetMeshSlots().size(), 1u) << "the users' slots went with them";
   }
 }
 
