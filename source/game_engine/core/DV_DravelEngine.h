@@ -76,8 +76,31 @@ public:
   void SetStatisticsDisplay(bool frame_rate, bool profile, bool debug_properties);
   void SetPhysicsRecording(bool record, int start_frame);
   void OverrideCameraForScene(const TextString &name);
-  void SetOverrideLens(float lens) { m_override_lens = lens; }
+  void SetOverrideOrthographic(bool orthographic) { m_override_orthographic = orthographic; }
+  /* Sixteen values in OpenGL column order. */
+  void SetOverrideProjection(const double projection[16]);
   void SetOverrideView(const double view[16]);
+  void SetOverrideClipRange(float near, float far)
+  {
+    m_override_near = near;
+    m_override_far = far;
+  }
+  void SetOverrideLens(float lens) { m_override_lens = lens; }
+  bool GetCameraOverride() const { return m_camera_override; }
+  const TextString &GetOverrideSceneName() const { return m_override_scene_name; }
+  bool GetOverrideOrthographic() const { return m_override_orthographic; }
+  const double *GetOverrideProjection() const { return m_override_projection; }
+  const double *GetOverrideView() const { return m_override_view; }
+  float GetOverrideNear() const { return m_override_near; }
+  float GetOverrideFar() const { return m_override_far; }
+  bool GetShowFrameRate() const { return m_show_frame_rate; }
+  bool GetShowProfile() const { return m_show_profile; }
+  bool GetShowDebugProperties() const { return m_show_debug_properties; }
+  RAS_ICanvas *GetCanvas() const { return m_canvas; }
+  RAS_IRasterizer *GetRasterizer() const { return m_rasterizer; }
+  RAS_IRenderTools *GetRenderTools() const { return m_render_tools; }
+  DV_ISceneConverter *GetSceneConverter() const { return m_converter; }
+  void *GetScriptNamespace() const { return m_script_namespace; }
 
   void StartGameLoop(bool reset_animation);
   /* True when a frame is to be drawn. */
@@ -152,7 +175,11 @@ private:
   float m_view_zoom = 1.0f;
   bool m_camera_override = false;
   TextString m_override_scene_name;
+  bool m_override_orthographic = false;
+  double m_override_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   double m_override_view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float m_override_near = 0.1f;
+  float m_override_far = 5000.0f;
   float m_override_lens = 35.0f;
   DV_TimeCategoryLogger *m_logger;
   bool m_show_frame_rate = false;

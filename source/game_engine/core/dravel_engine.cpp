@@ -172,6 +172,11 @@ void DV_DravelEngine::OverrideCameraForScene(const TextString &name)
   m_override_scene_name = name;
 }
 
+void DV_DravelEngine::SetOverrideProjection(const double projection[16])
+{
+  std::copy(projection, projection + 16, m_override_projection);
+}
+
 void DV_DravelEngine::SetOverrideView(const double view[16])
 {
   std::copy(view, view + 16, m_override_view);

@@ -199,6 +199,28 @@ TEST(EngineSceneRequests, AdditionsAndReplacementsInOrder)
       << "a replacement is prepared like a new scene";
 }
 
+/* The 3D view's camera stands in for the scene's own in the scene it names. */
+TEST(EngineSceneRequests, CameraOverrideForOneScene)
+{
+  EngineUnderTest game;
+  game.engine.OverrideCameraForScene("Viewed");
+  const double view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -5, 0, -2, 1};
+  game.engine.SetOverrideView(view);
+  game.engine.SetOverrideLens(50.0f);
+  game.engine.QueueSceneAdd("Viewed", true);
+  game.engine.QueueSceneAdd("Other", true);
+  run_one_tic(game);
+  DV_Camera *viewed = game.engine.LookUpScene("Viewed")->GetActiveCamera();
+  DV_Camera *other = game.engine.LookUpScene("Other")->GetActiveCamera();
+  ASSERT_NE(viewed, nullptr);
+  EXPECT_EQ(std::string(viewed->ValueName().Text()), "__default__cam__");
+  EXPECT_EQ(viewed->GetLens(), 50.0f);
+  EXPECT_EQ(viewed->GetWorldLocation()[0], 5.0);
+  EXPECT_EQ(viewed->GetWorldLocation()[2], 2.0);
+  EXPECT_EQ(other->GetLens(), 35.0f);
+  EXPECT_EQ(other->GetWorldLocation()[0], 0.0);
+}
+
 TEST(EngineSceneRequests, RunningAndMissingNamesAreRefused)
 {
   EngineUnderTest game;
