@@ -99,6 +99,16 @@ TEST_F(CameraFrustum, SphereTests)
   EXPECT_NEAR(camera->FrustumRadius(), to_far, 1e-9);
 }
 
+TEST_F(CameraFrustum, OrthographicSphereLiesBetweenOppositeCorners)
+{
+  /* x and y from -2 to 2, z from -1 to -9 in front of the camera. */
+  camera->SetProjectionMatrix(MT_Mat4(0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, -0.25, -1.25, 0, 0, 0, 1));
+  const MT_Point3 centre = camera->FrustumCentre();
+  EXPECT_NEAR(centre[0], 0.0, 1e-12);
+  EXPECT_NEAR(centre[2], -5.0, 1e-12);
+  EXPECT_NEAR(camera->FrustumRadius(), std::sqrt(4.0 + 4.0 + 16.0), 1e-12);
+}
+
 TEST_F(CameraFrustum, ScaledCameraHasASmallerSphere)
 {
   const double radius = camera->FrustumRadius();

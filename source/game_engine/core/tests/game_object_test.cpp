@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -71,6 +73,50 @@ TEST_F(GameObjects, ParentingKeepsTheWorldPlaceAndRefusesCycles)
   a->RemoveParent(scene);
   EXPECT_TRUE(scene->GetRootParentList()->ContainsValue(a));
   EXPECT_NEAR(a->GetWorldLocation()[1], 2.0, 1e-12);
+}
+
+TEST_F(GameObjects, ChildrenBelowAnObjectlessNodeCountAsDirect)
+{
+  DV_GameObject *top = add("Top");
+  DV_GameObject *below = add("Below");
+  DV_GameObject *deeper = add("Deeper");
+  SG_Node *plain = new SG_Node(nullptr, scene, scene->GetNodeCallbacks());
+  top->GetNode()->AddChildNode(plain);
+  below->SetParent(top, false, false);
+  below->GetNode()->DetachFromParent();
+  plain->AddChildNode(below->GetNode());
+  deeper->SetParent(below, false, false);
+  struct Case {
+    const char *name;
+    bool recursive;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {{"direct", false, {"Below"}}, {"recursive", true, {"Below", "Deeper"}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CListValue *children = c.recursive ? top->GetChildrenRecursive() : top->GetChildren();
+    std::vector<std::string> names;
+    for (int i = 0; i < children->Count(); i++) {
+      names.emplace_back(children->ElementAt(i)->ValueName().Text());
+    }
+    EXPECT_EQ(names, c.names);
+    children->ReleaseReference();
+  }
+}
+
+TEST_F(GameObjects, WorldLocationUnderAFlatParentIsRefused)
+{
+  DV_GameObject *parent = add("P", MT_Point3(1, 1, 1));
+  DV_GameObject *child = add("C");
+  child->SetParent(parent, false, false);
+  child->SetWorldLocation(MT_Point3(3, 1, 1));
+  child->UpdateWorldNow(0.0);
+  EXPECT_NEAR(child->GetWorldLocation()[0], 3.0, 1e-12);
+  parent->SetLocalScaling(MT_Vector3(1, 0, 1));
+  parent->UpdateWorldNow(0.0);
+  const MT_Point3 before = child->GetLocalLocation();
+  child->SetWorldLocation(MT_Point3(9, 9, 9));
+  EXPECT_EQ(child->GetLocalLocation()[0], before[0]);
 }
 
 TEST_F(GameObjects, AlignAxisMixesTowardTheVector)
