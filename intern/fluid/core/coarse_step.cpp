@@ -5,6 +5,7 @@
 #include "lbm_fsgr_solver.h"
 
 #include "collision.h"
+#include "control_data.h"
 #include "scene/fluid_messages.h"
 
 void LbmFsgrSolver::coarseCalculateFluxareas(int level)
@@ -64,6 +65,7 @@ void LbmFsgrSolver::coarseAdvance(int level)
   const LbmFloat nu = lev.viscosity, cs2 = lev.smagoConstSqr;
   const LbmFloat gx = lev.gravity[0], gy = lev.gravity[1], gz = lev.gravity[2];
   LbmFloat massSum = 0.0f, volumeSum = 0.0f;
+  CpCellForces *control = controlRecords(level);
   for (int z = 1; z < lev.sizeZ - 1; z++) {
     for (int y = 1; y < lev.sizeY - 1; y++) {
       int n = lev.index(1, y, z);
@@ -102,9 +104,13 @@ void LbmFsgrSolver::coarseAdvance(int level)
         }
         LbmFloat rho, ux, uy, uz;
         cellMoments(m, rho, ux, uy, uz);
-        ux += gx;
-        uy += gy;
-        uz += gz;
+        LbmFloat gf = 1.0f;
+        if (control) {
+          applyControlForces(*mpControl, control[n], ux, uy, uz, gf);
+        }
+        ux += gf * gx;
+        uy += gf * gy;
+        uz += gf * gz;
         collideLes(m, rho, ux, uy, uz, nu, cs2, dst);
         dstFlags[n] |= cCFNoBndFluid;
         volumeSum += src[valueFlux];

@@ -4,6 +4,7 @@
 #include "fluid_testing.h"
 
 #include "core/collision.h"
+#include "core/control_data.h"
 
 #include <cmath>
 
@@ -209,6 +210,35 @@ TEST_F(GridLevels, CoarseStepKeepsAUniformRestingRegion)
   }
   /* every inner coarse cell is all this level's: 6^3 cells of eight finest cells each */
   EXPECT_NEAR(coarse.mass, 8.0f * 216.0f, 1e-2f);
+}
+
+TEST_F(GridLevels, CoarseStepAppliesTheControlForcesOfItsLevel)
+{
+  allocate(16, 1);
+  fillLevel(1, cCFUnused, 1.0f);
+  fillLevel(0, cCFGrNorm | cCFFluid, 1.0f);
+  LevelData &coarse = level(0);
+  coarse.gravity[0] = coarse.gravity[1] = coarse.gravity[2] = 0.0f;
+  ASSERT_NE(solver->mpControl, nullptr);
+  solver->mControlStrength = 1.0f;
+  solver->mpControl->mCpForces.resize(2);
+  solver->mpControl->mCpForces[0].assign(
+      size_t(coarse.sizeX) * size_t(coarse.sizeY) * size_t(coarse.sizeZ), CpCellForces());
+  CpCellForces &pulled = solver->mpControl->mCpForces[0][size_t(coarse.index(3, 3, 3))];
+  pulled.attWeight = 1.0f;
+  pulled.attForce = lbxVec3f(0.01f, 0.0f, 0.0f);
+  solver->coarseAdvance(0);
+  for (int x = 2; x <= 4; x++) {
+    SCOPED_TRACE(x);
+    LbmFloat rho, ux, uy, uz;
+    cellMoments(coarse.cell(coarse.currentSet, x, 3, 3), rho, ux, uy, uz);
+    if (x == 3) {
+      EXPECT_GT(ux, 0.001f);
+    }
+    else {
+      EXPECT_NEAR(ux, 0.0f, 1e-6f);
+    }
+  }
 }
 
 TEST_F(GridLevels, NoAdaptationOnTheFinestLevel)
