@@ -61,6 +61,34 @@ struct FluidBakeWindow : ProgramFolderTest {
            "water.modifiers.new('Fluid', 'FLUID_SIMULATION').settings.type = 'FLUID'\n"
            "qpy.context.scene.objects.active = dom\n";
   }
+  int pid = -1;
+  _XDisplay *display = nullptr;
+  Window window = 0;
+  /* Runs the program on the script and, once ready() holds, finds its window with the pointer
+   * over its 3D view. */
+  template <typename Ready> void start(const std::string &script, Ready &&ready)
+  {
+    write_text_file(folder / "s.py", script);
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"doc.quorv", "-P", "s.py"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(QV_wait_until(ready, std::chrono::seconds(120), std::chrono::milliseconds(50)))
+        << read_text_file(folder / "out.txt");
+    display = XOpenDisplay(QV_xvfb_display().c_str());
+    ASSERT_NE(display, nullptr);
+    window = QV_xvfb_top_window(display, 100, 30000);
+    ASSERT_NE(window, 0u);
+    QV_xtest_pointer_to_middle(display, window);
+  }
+  void TearDown() override
+  {
+    if (pid > 0) {
+      QV_test_program_stop(&pid);
+    }
+    if (display) {
+      XCloseDisplay(display);
+    }
+    ProgramFolderTest::TearDown();
+  }
 };
 
 /* The number of pixels in which two pictures of one window differ around its middle, inside the
@@ -114,17 +142,8 @@ bool surface_complete(const fs::path &file)
 TEST_F(FluidBakeWindow, EscapeAbortsTheBakeAndKeepsWholeFrames)
 {
   fs::create_directories(folder / "cache");
-  write_text_file(folder / "s.py", dam_script(400) + "print('bake', qpy.ops.fluid.bake())\n");
-  int pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"doc.quorv", "-P", "s.py"});
-  ASSERT_GT(pid, 0);
-  EXPECT_TRUE(QV_wait_until([&] { return surfaces() >= 3; }, std::chrono::seconds(120),
-                            std::chrono::milliseconds(50)))
-      << read_text_file(folder / "out.txt");
-  _XDisplay *display = XOpenDisplay(QV_xvfb_display().c_str());
-  ASSERT_NE(display, nullptr);
-  const Window window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u);
-  QV_xtest_pointer_to_middle(display, window);
+  ASSERT_NO_FATAL_FAILURE(start(dam_script(400) + "print('bake', qpy.ops.fluid.bake())\n",
+                                [&] { return surfaces() >= 3; }));
   QV_xtest_key(display, XK_Escape);
   /* Once aborted, no frame is added for several frames' time (a frame takes about one second). */
   int last = surfaces();
@@ -136,7 +155,6 @@ TEST_F(FluidBakeWindow, EscapeAbortsTheBakeAndKeepsWholeFrames)
       std::chrono::seconds(120), 50, std::chrono::milliseconds(100)));
   EXPECT_EQ(kill(pid, 0), 0) << "the program goes on";
   QV_test_program_stop(&pid);
-  XCloseDisplay(display);
   EXPECT_GE(last, 3);
   EXPECT_LT(last, 401);
   for (const auto &entry : fs::directory_iterator(folder / "cache")) {
@@ -151,24 +169,14 @@ TEST_F(FluidBakeWindow, FrameFiveShowsTheBakedWater)
   /* Only the domain is on the shown layer and only it is selected: what the view shows of the
    * objects is the domain's mesh, the baked water once there are files, else its own box. */
   fs::create_directories(folder / "cache");
-  write_text_file(folder / "s.py",
-                  dam_script(5) +
-                      "water.layers = [False, True] + [False] * 18\n"
-                      "water.selected = False\n"
-                      "dom.selected = True\n"
-                      "qpy.context.scene.frame_current = 5\n"
-                      "print('bake', qpy.ops.fluid.bake())\n");
-  int pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"doc.quorv", "-P", "s.py"});
-  ASSERT_GT(pid, 0);
   const fs::path last = folder / "cache" / "fluidsurface_final_0005.bobj.gz";
-  ASSERT_TRUE(QV_wait_until([&] { return surface_complete(last); }, std::chrono::seconds(120),
-                            std::chrono::milliseconds(50)))
-      << read_text_file(folder / "out.txt");
-  _XDisplay *display = XOpenDisplay(QV_xvfb_display().c_str());
-  ASSERT_NE(display, nullptr);
-  const Window window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u);
-  QV_xtest_pointer_to_middle(display, window);
+  ASSERT_NO_FATAL_FAILURE(start(dam_script(5) +
+                                    "water.layers = [False, True] + [False] * 18\n"
+                                    "water.selected = False\n"
+                                    "dom.selected = True\n"
+                                    "qpy.context.scene.frame_current = 5\n"
+                                    "print('bake', qpy.ops.fluid.bake())\n",
+                                [&] { return surface_complete(last); }));
   /* Each frame is shown anew: one frame on and back again. */
   auto frame_five = [&] {
     QV_xtest_key(display, XK_Right);
@@ -190,8 +198,6 @@ TEST_F(FluidBakeWindow, FrameFiveShowsTheBakedWater)
   XDestroyImage(box);
   XDestroyImage(empty);
   EXPECT_EQ(kill(pid, 0), 0) << "the program goes on";
-  QV_test_program_stop(&pid);
-  XCloseDisplay(display);
 }
 
 }  // namespace
