@@ -135,7 +135,10 @@ int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
     return 10;
   }
   notifySolverOfDump(1, 0);
-  if (!mpLbm->initializeSolverGrids()) {
+  /* A fatal error while the grids are set up (more objects than the cells' object bits hold)
+   * leaves a start state that would be baked and written as if it were sound. */
+  const bool fatal_before = getLibraryState() == -1;
+  if (!mpLbm->initializeSolverGrids() || (!fatal_before && getLibraryState() == -1)) {
     LBX_MSG(from, DM_ERROR, 1, "initializeSolverGrids  failed" << "\n");
     mPanic = 1;
     return 12;

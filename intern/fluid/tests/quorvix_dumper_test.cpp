@@ -293,6 +293,70 @@ TEST_F(SurfaceFiles, FramesThatCannotBeWritten)
   EXPECT_EQ(fatalText(), "No objects to dump! Aborting...");
 }
 
+TEST_F(SurfaceFiles, FailedWritesAreReportedAndLeaveNoFile)
+{
+  /* A file that opens but takes no bytes: the full device behind the file's name. */
+  struct Row {
+    const char *ending;
+    int result;
+  } rows[] = {{".bobj.gz", 1}, {".bvel.gz", 0}};
+  settings.vertexVelocities = 1;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.ending);
+    const fs::path full = folder / (std::string("fluidsurface_final_0000") + row.ending);
+    fs::remove(full);
+    fs::create_symlink("/dev/full", full);
+    ASSERT_EQ(lbxInit(), 0);
+    ASSERT_EQ(lbxAddDomain(&settings), 0);
+    addWater();
+    lbxWorld *world = lbxCurrentWorld();
+    world->finishSetup();
+    int result;
+    std::string said;
+    {
+      FluidMessages messages(1);
+      result = world->renderScene();
+      said = messages.text();
+    }
+    EXPECT_EQ(result, row.result);
+    EXPECT_NE(said.find("Unable to write output '" + full.string() + "'"), std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(full)));
+    lbxDeleteCurrentWorld();
+  }
+  EXPECT_TRUE(fs::exists(file("0000"))) << "the surface is written without its velocities";
+}
+
+TEST_F(SurfaceFiles, MoreObjectsThanTheSolverHoldsWriteNothing)
+{
+  /* 254 obstacles beside the water: one more than the solver's object bits hold. The domain
+   * fails to start, so no frame is baked with the objects' cells wrongly marked. */
+  ASSERT_EQ(lbxInit(), 0);
+  ASSERT_EQ(lbxAddDomain(&settings), 0);
+  addWater();
+  BoxTriangles wall(lbxVec3f(0.85f), lbxVec3f(0.95f));
+  for (int i = 0; i < 254; i++) {
+    LbxMesh mesh;
+    lbxDefaultMesh(&mesh);
+    mesh.type = 8; /* obstacle */
+    mesh.numVertices = 8;
+    mesh.vertices = wall.vertices.data();
+    mesh.numTriangles = 12;
+    mesh.triangles = wall.triangles.data();
+    ASSERT_EQ(lbxAddMesh(&mesh), 0);
+  }
+  std::string said;
+  {
+    FluidMessages messages(1);
+    lbxSimulate();
+    said = messages.text();
+  }
+  EXPECT_NE(said.find("More than 256 objects currently not supported..."), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("initializeSolverGrids  failed"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(SurfaceFiles, AnAbortKeepsTheFramesWrittenBeforeIt)
 {
   /* the user's escape during the third frame: its files are never written */
