@@ -128,19 +128,23 @@ struct SurfaceFiles : testing::Test {
     return (folder / ("fluidsurface_final_" + std::string(frame) + ".bobj.gz")).string();
   }
   float waterVelocity[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  void addWater()
+  /* A box of that type (4 fluid, 8 obstacle); the fluid moves with waterVelocity. */
+  void addBox(int type, BoxTriangles &box)
   {
     LbxMesh mesh;
     lbxDefaultMesh(&mesh);
-    mesh.initialVelocityKeyCount = 1;
-    mesh.initialVelocityKeys = waterVelocity;
-    mesh.type = 4; /* fluid */
+    if (type == 4) {
+      mesh.initialVelocityKeyCount = 1;
+      mesh.initialVelocityKeys = waterVelocity;
+    }
+    mesh.type = int16_t(type);
     mesh.numVertices = 8;
-    mesh.vertices = water.vertices.data();
+    mesh.vertices = box.vertices.data();
     mesh.numTriangles = 12;
-    mesh.triangles = water.triangles.data();
+    mesh.triangles = box.triangles.data();
     ASSERT_EQ(lbxAddMesh(&mesh), 0);
   }
+  void addWater() { addBox(4, water); }
   /* The first frame a world with the water writes, under that surface matrix. */
   SurfaceFile firstFrame(const float *matrix)
   {
@@ -336,14 +340,7 @@ TEST_F(SurfaceFiles, MoreObjectsThanTheSolverHoldsWriteNothing)
   addWater();
   BoxTriangles wall(lbxVec3f(0.85f), lbxVec3f(0.95f));
   for (int i = 0; i < 254; i++) {
-    LbxMesh mesh;
-    lbxDefaultMesh(&mesh);
-    mesh.type = 8; /* obstacle */
-    mesh.numVertices = 8;
-    mesh.vertices = wall.vertices.data();
-    mesh.numTriangles = 12;
-    mesh.triangles = wall.triangles.data();
-    ASSERT_EQ(lbxAddMesh(&mesh), 0);
+    ASSERT_NO_FATAL_FAILURE(addBox(8, wall));
   }
   std::string said;
   {
