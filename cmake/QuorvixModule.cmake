@@ -1,12 +1,17 @@
 # qv_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
 # One test executable, run by CTest. It links the runner whose main fails the
-# process when guarded blocks are still allocated at exit.
+# process when guarded blocks are still allocated at exit. With QV_TESTS_OUT_OF_ALL the
+# default build leaves it out and tools/test_batches.py builds it when its turn comes.
 function(qv_add_gtest name)
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  if(QV_TESTS_OUT_OF_ALL)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_main GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)

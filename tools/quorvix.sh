@@ -29,8 +29,9 @@ install_missing() {
 # need_disk <GB> <build dirs...>: a cold run of the command fills about GB in its build folders;
 # what they hold already counts as room. With less free space the command stops before it builds
 # and says what it needs, rather than filling the disk in the middle of a build. Measured on the
-# folders' sizes: build/release ~6 GB with every test and benchmark (~1 GB for the program alone),
-# build/fuzz ~2 GB, build/tsan ~1 GB, build/asan ~22 GB.
+# folders' sizes: build/release ~7 GB with every test and benchmark (~1 GB for the program alone),
+# build/fuzz ~2 GB, build/tsan ~2 GB, build/asan ~7 GB at its fullest (one batch of test programs
+# at a time), and ~3 GB more for a compiler cache filled from empty.
 need_disk() {
   local need_gb=$1
   shift
@@ -142,7 +143,7 @@ tsan_tests+='|qkernel_(paint|brush_painter|image)_test)$'
 run_tsan_tests() {
   local dir=build/tsan
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=OFF -DQV_SANITIZE_THREAD=ON \
-    -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
+    -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF -DQV_TESTS_OUT_OF_ALL=OFF
   local targets=()
   mapfile -t targets < <(ctest --test-dir "$dir" -N -R "$tsan_tests" 2>/dev/null |
     sed -n 's/^ *Test *#[0-9]*: *//p')
@@ -170,19 +171,23 @@ case "$cmd" in
     echo "Image: $here/out/render_0001.png"
     ;;
   test)
-    need_disk 31 build/release build/fuzz build/tsan build/asan
+    need_disk 21 build/release build/fuzz build/tsan build/asan
     install_missing
     # The benchmarks are built (not run) in the same build as the tests, so a broken one fails here.
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF \
-      -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+      -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON \
+      -DQV_TESTS_OUT_OF_ALL=OFF
     run_tests build/release
     run_fuzzers
     run_tsan_tests
     # The sanitizer build keeps the asserts (QV_SANITIZE drops NDEBUG), so they run in the tests.
+    # Its test programs (~110 MB each, statically linked) are built, run and deleted 40 at a time.
     configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
-      -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
+      -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF \
+      -DQV_TESTS_OUT_OF_ALL=ON
     # Last, so that the sanitizer run's summary closes the output.
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/asan
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      python3 tools/test_batches.py build/asan 40 "$jobs"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class LbmControlData;
+struct CpCellForces;
 
 /* One cell of the finest level on a cell list; bit 0 of flag: a no-slip obstacle is next to it. */
 struct lbmCellEntry {
@@ -92,6 +93,8 @@ class LbmFsgrSolver : public LbmSolverInterface {
   void adaptTimestep();
   void initCpdata();
   void handleCpdata();
+  /* The control force records of a level, null while the control is off. */
+  CpCellForces *controlRecords(int level) const;
 
   /* Relaxation, time step, gravity and large-eddy constants of every level from the
    * parametrizer; a fatal message when mInitialCsmago is 0 or less. */

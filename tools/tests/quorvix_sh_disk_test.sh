@@ -17,7 +17,7 @@ printf '#!/bin/sh\necho "Filesystem 1024-blocks Used Available Capacity Mounted 
 chmod +x "$fake"/*
 
 failed=0
-for row in "run 1" "test 31"; do
+for row in "run 1" "test 21"; do
   command=${row% *} need=${row#* }
   rm -f "$fake/called"
   PATH="$fake:$PATH" bash "$fake/repo/tools/quorvix.sh" "$command" >"$fake/out" 2>"$fake/err"

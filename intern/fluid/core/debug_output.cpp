@@ -3,6 +3,8 @@
 #include "lbm_cell_identifier.h"
 #include "lbm_fsgr_solver.h"
 
+#include "bounded_file_name.h"
+
 #include "scene/fluid_messages.h"
 #include "scene/iso_surface.h"
 
@@ -12,7 +14,6 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstring>
 
 /* A fluid cell counts as full whatever its stored fill. */
@@ -56,10 +57,14 @@ void LbmFsgrSolver::notifySolverOfDump(int /*dumptype*/, int /*frameNr*/, char *
     return;
   }
   const int set = lev.currentSet;
-  const std::string base = outfilename + (frameNrStr ? frameNrStr : "");
+  const char *frame = frameNrStr ? frameNrStr : "";
+  char name[lbmFileNameMax];
+  auto compose = [&](const char *suffix) {
+    return lbmComposeFileName(name, "Unable to write dump", {outfilename.c_str(), frame, suffix});
+  };
 
-  if (mDumpRawText) {
-    if (FILE *file = std::fopen((base + ".dump").c_str(), "w")) {
+  if (mDumpRawText && compose(".dump")) {
+    if (FILE *file = std::fopen(name, "w")) {
       for (int z = 0; z < lev.sizeZ; z++) {
         for (int y = 0; y < lev.sizeY; y++) {
           for (int x = 0; x < lev.sizeX; x++) {
@@ -72,14 +77,14 @@ void LbmFsgrSolver::notifySolverOfDump(int /*dumptype*/, int /*frameNr*/, char *
       std::fclose(file);
     }
     else {
-      dumpNotOpened(base + ".dump");
+      dumpNotOpened(name);
     }
   }
 
   if (mDumpBinary && mSkipBinaryDump) {
     prepareVisualization();
-    if (mpIso && mpIso->isInitialised()) {
-      if (gzFile gz = gzopen((base + ".bdump.gz").c_str(), "wb9")) {
+    if (mpIso && mpIso->isInitialised() && compose(".bdump.gz")) {
+      if (gzFile gz = gzopen(name, "wb9")) {
         unsigned char bytes[4];
         for (int size : {mSizeX, mSizeY, mSizeZ}) {
           littleEndian32(uint32_t(size), bytes);
@@ -96,12 +101,12 @@ void LbmFsgrSolver::notifySolverOfDump(int /*dumptype*/, int /*frameNr*/, char *
         gzclose(gz);
       }
       else {
-        dumpNotOpened(base + ".bdump.gz");
+        dumpNotOpened(name);
       }
     }
   }
-  else if (mDumpBinary) {
-    if (FILE *file = std::fopen((base + ".bdump").c_str(), "wb")) {
+  else if (mDumpBinary && compose(".bdump")) {
+    if (FILE *file = std::fopen(name, "wb")) {
       unsigned char bytes[4];
       for (int z = 0; z < lev.sizeZ; z++) {
         for (int y = 0; y < lev.sizeY; y++) {
@@ -114,7 +119,7 @@ void LbmFsgrSolver::notifySolverOfDump(int /*dumptype*/, int /*frameNr*/, char *
       std::fclose(file);
     }
     else {
-      dumpNotOpened(base + ".bdump");
+      dumpNotOpened(name);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "lbm_fsgr_solver.h"
 
 #include "collision.h"
+#include "control_data.h"
 
 /* The 18 neighbour flags of a cell and their union, read once. */
 template <int... L>
@@ -108,6 +109,7 @@ void LbmFsgrSolver::fineCollideStream(int level)
   /* Kept apart from the members so that the target writes cannot alias them. */
   LbmFloat maxUsqr = mMaxUsqr;
   lbxVec3f mxv = mMxv;
+  CpCellForces *control = controlRecords(level);
 
   for (int zi = 1; zi < lev.sizeZ - 1; zi++) {
     const int z = cur == 0 ? zi : lev.sizeZ - 1 - zi;
@@ -199,9 +201,13 @@ void LbmFsgrSolver::fineCollideStream(int level)
             }
           }
           cellMoments(m, rho, ux, uy, uz);
-          ux += gx;
-          uy += gy;
-          uz += gz;
+          LbmFloat gf = 1.0f;
+          if (control) {
+            applyControlForces(*mpControl, control[n], ux, uy, uz, gf);
+          }
+          ux += gf * gx;
+          uy += gf * gy;
+          uz += gf * gz;
           collideLes(m, rho, ux, uy, uz, nu, cs2, dst);
         }
         dst[valueFill] = 1.0f;

@@ -5,6 +5,7 @@
 #include "lbm_fsgr_solver.h"
 
 #include "collision.h"
+#include "control_data.h"
 
 void LbmFsgrSolver::interfaceCellStep(LevelData &lev, int x, int y, int z, int n,
                                       const LbmFloat *src, LbmFloat *dst, CellFlagType f,
@@ -126,9 +127,13 @@ void LbmFsgrSolver::interfaceCellStep(LevelData &lev, int x, int y, int z, int n
   else {
     LbmFloat ux, uy, uz;
     cellMoments(m, rho, ux, uy, uz);
-    ux += M * lev.gravity[0];
-    uy += M * lev.gravity[1];
-    uz += M * lev.gravity[2];
+    LbmFloat gf = 1.0f;
+    if (CpCellForces *control = controlRecords(mMaxRefine)) {
+      applyControlForces(*mpControl, control[n], ux, uy, uz, gf);
+    }
+    ux += gf * M * lev.gravity[0];
+    uy += gf * M * lev.gravity[1];
+    uz += gf * M * lev.gravity[2];
     collideLes(m, rho, ux, uy, uz, lev.viscosity, lev.smagoConstSqr, dst);
     const LbmFloat q = 1.5f * (ux * ux + uy * uy + uz * uz);
     if (q > mMaxUsqr) {

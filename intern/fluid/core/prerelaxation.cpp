@@ -5,6 +5,7 @@
 #include "lbm_fsgr_solver.h"
 
 #include "collision.h"
+#include "control_data.h"
 
 void LbmFsgrSolver::preRelaxationStep()
 {
@@ -16,6 +17,7 @@ void LbmFsgrSolver::preRelaxationStep()
     flagOff[l] = dfVecX[l] + dfVecY[l] * lev.strideY + dfVecZ[l] * lev.strideZ;
   }
   const LbmFloat nu = lev.viscosity, cs2 = lev.smagoConstSqr;
+  CpCellForces *control = controlRecords(mMaxRefine);
   for (int zi = 1; zi < lev.sizeZ - 1; zi++) {
     const int z = cur == 0 ? zi : lev.sizeZ - 1 - zi;
     for (int y = 1; y < lev.sizeY - 1; y++) {
@@ -50,9 +52,13 @@ void LbmFsgrSolver::preRelaxationStep()
         }
         LbmFloat rho, ux, uy, uz;
         cellMoments(m, rho, ux, uy, uz);
-        ux += lev.gravity[0];
-        uy += lev.gravity[1];
-        uz += lev.gravity[2];
+        LbmFloat gf = 1.0f;
+        if (control) {
+          applyControlForces(*mpControl, control[n], ux, uy, uz, gf);
+        }
+        ux += gf * lev.gravity[0];
+        uy += gf * lev.gravity[1];
+        uz += gf * lev.gravity[2];
         const LbmFloat fill = src[valueFill], mass = src[valueMass], flux = src[valueFlux];
         collideLes(m, rho, ux, uy, uz, nu, cs2, dst);
         dst[valueFill] = fill;

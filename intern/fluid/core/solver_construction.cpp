@@ -2,6 +2,8 @@
  * attributes, the relaxation of each grid level, and its destruction. */
 #include "lbm_fsgr_solver.h"
 
+#include "control_data.h"
+
 #include "scene/attribute_list.h"
 #include "scene/fluid_messages.h"
 #include "scene/iso_surface.h"
@@ -41,6 +43,7 @@ LbmSolverInterface *createLbmSolver()
 
 LbmFsgrSolver::LbmFsgrSolver()
 {
+  mpControl = new LbmControlData();
   mpIso = new IsoSurface(mIsoValue);
 
   for (int l = 0; l < dfCount; l++) {
@@ -124,6 +127,7 @@ LbmFsgrSolver::~LbmFsgrSolver()
   }
   delete mpIso;
   delete mpPreviewSurface;
+  delete mpControl;
 }
 
 void LbmFsgrSolver::parseStdAttrList()
@@ -158,7 +162,9 @@ void LbmFsgrSolver::parseStdAttrList()
     LBX_MSG("LbmFsgrSolver::parseStdAttrList", DM_NOTIFY, 1,
             "Used starttimeskip=" << starttimeskip << ", t=" << mSimulationTime);
   }
-  /* The control settings read their own keys once the control code exists. */
+  if (mpControl) {
+    mpControl->parseAttrList(mpSifAttrs);
+  }
   mUseFarField = mFarFieldSize >= 2.0f ? 1 : 0;
   mInitialCsmago = float(a.readFloat("csmago", mInitialCsmago, sim, "mInitialCsmago", false));
   (void)a.readFloat("csmago_coarse", 0.0, sim, "mInitialCsmagoCoarse", false);

@@ -151,6 +151,32 @@ TEST_F(DebugOutput, UnopenableDumpsAreSkipped)
       << said;
 }
 
+TEST_F(DebugOutput, NamesTooLongAreRefused)
+{
+  twoByTwo();
+  switches(1, 1, 0);
+  /* "./" steps keep the path valid; cut to the buffer it would name "out" without a suffix */
+  std::string base = folder.string();
+  while (base.size() + 4 < 1023) {
+    base += "/.";
+  }
+  base.resize(1023 - 4);
+  if (base.back() == '/') {
+    base.back() = '.';
+  }
+  base += "/out";
+  ASSERT_EQ(base.size(), 1023u);
+  char frame[] = "_0001";
+  testing::internal::CaptureStderr();
+  solver->notifySolverOfDump(1, 1, frame, base);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_NE(said.find("name of 1033 characters too long (at most 1023)"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("name of 1034 characters too long (at most 1023)"), std::string::npos)
+      << said;
+}
+
 TEST_F(DebugOutput, DebugObjectsHoldThePreview)
 {
   allocate(8, 0);

@@ -3,7 +3,7 @@
 #include "FloatValue.h"
 #include "IntValue.h"
 #include "MT_random.h"
-#include "RAS_IRasterizer.h"
+#include "stub_rasterizer.h"
 #include "SCA_2DFilterActuator.h"
 #include "SCA_IScene.h"
 #include "SCA_PropertyActuator.h"
@@ -218,7 +218,7 @@ TEST(RandomActuator, ReplicasShareOneSource)
   replica->ReleaseReference();
 }
 
-struct RecordingRasterizer : RAS_IRasterizer {
+struct RecordingRasterizer : StubRasterizer {
   void EnableMotionBlur(float value) override { enabled_with = value; }
   void DisableMotionBlur() override { disabled++; }
   float GetMotionBlurValue() override { return enabled_with; }
