@@ -67,7 +67,28 @@ lbxTree::lbxTree(int maxDepth, int maxTrianglesPerLeaf, lbxScene *scene, int tri
     LBX_MSG("lbxTree::lbxTree", DM_ERROR, 1, "Aborted... " << mNumNodes << "\n");
     freeNode(mpRoot);
     mpRoot = nullptr;
+    return;
   }
+  addHitRecords(mpRoot);
+}
+
+void lbxTree::addHitRecords(lbxTreeNode *node)
+{
+  if (node->mpChild[0]) {
+    addHitRecords(node->mpChild[0]);
+    addHitRecords(node->mpChild[1]);
+    return;
+  }
+  const lbxPointList &v = mpScene->getVertices();
+  node->mFirstRecord = int(mHitRecords.size());
+  node->mRecordCount = int(node->mTriangles.size());
+  for (int i : node->mTriangles) {
+    const lbxTriangle *t = mTriangles[size_t(i)];
+    const lbxVec3f &p0 = v[size_t(t->points[0])];
+    mHitRecords.push_back({p0, v[size_t(t->points[1])] - p0, v[size_t(t->points[2])] - p0,
+                           t->flags, t});
+  }
+  node->mTriangles = {};
 }
 
 lbxTree::~lbxTree()
@@ -100,6 +121,7 @@ void lbxTree::split(lbxTreeNode *node, int depth, const std::vector<Box, MEM_All
   }
   node->mSplitAxis = axis;
   const float at = node->mStart[axis] + (node->mEnd[axis] - node->mStart[axis]) * 0.499999f;
+  node->mSplitPosition = at;
   for (int c = 0; c < 2; c++) {
     lbxTreeNode *child = new lbxTreeNode();
     if (!child) {
@@ -133,12 +155,10 @@ void lbxTree::split(lbxTreeNode *node, int depth, const std::vector<Box, MEM_All
 }
 
 /* Moeller and Trumbore, "Fast, minimum storage ray/triangle intersection" (1997). */
-bool lbxTree::hitTriangle(const lbxTriangle &t, const lbxVec3f &o, const lbxVec3f &d, float &r_t,
-                          float &r_u, float &r_v) const
+bool lbxTree::hitTriangle(const HitRecord &t, const lbxVec3f &o, const lbxVec3f &d, float &r_t,
+                          float &r_u, float &r_v)
 {
-  const lbxPointList &v = mpScene->getVertices();
-  const lbxVec3f &p0 = v[size_t(t.points[0])];
-  const lbxVec3f e1 = v[size_t(t.points[1])] - p0, e2 = v[size_t(t.points[2])] - p0;
+  const lbxVec3f &p0 = t.p0, &e1 = t.e1, &e2 = t.e2;
   const lbxVec3f p = cross(d, e2);
   const float det = dot(e1, p);
   if (det > -1e-12f && det < 1e-12f) {
@@ -200,7 +220,7 @@ void lbxTree::nearestHit(const lbxRay &ray, float &r_distance, lbxVec3f &r_norma
   while (node) {
     while (node->mpChild[0]) {
       const int a = node->mSplitAxis;
-      const float p = node->mpChild[0]->mEnd[a];
+      const float p = node->mSplitPosition;
       const lbxTreeNode *near_child = o[a] <= p ? node->mpChild[0] : node->mpChild[1];
       const lbxTreeNode *far_child = near_child == node->mpChild[0] ? node->mpChild[1] :
                                                                      node->mpChild[0];
@@ -221,17 +241,17 @@ void lbxTree::nearestHit(const lbxRay &ray, float &r_distance, lbxVec3f &r_norma
         node = near_child;
       }
     }
-    for (int i : node->mTriangles) {
-      const lbxTriangle *tri = mTriangles[size_t(i)];
-      if (flagMask != 0 && !(tri->flags & flagMask)) {
+    const HitRecord *record = mHitRecords.data() + node->mFirstRecord;
+    for (const HitRecord *end = record + node->mRecordCount; record != end; record++) {
+      if (flagMask != 0 && !(record->flags & flagMask)) {
         continue;
       }
       float t, u, v;
-      if (hitTriangle(*tri, o, d, t, u, v) && (!r_triangle || t < best)) {
+      if (hitTriangle(*record, o, d, t, u, v) && (!r_triangle || t < best)) {
         best = t;
         bestU = u;
         bestV = v;
-        r_triangle = tri;
+        r_triangle = record->triangle;
       }
     }
     /* A hit no farther than this cell's part of the ray is the nearest. */

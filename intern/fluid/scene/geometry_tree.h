@@ -14,10 +14,14 @@ class lbxSimGlobals;
 struct lbxTreeNode {
   LBX_GUARDED_NEW("lbxTreeNode")
   lbxVec3f mStart, mEnd;
-  /* Indices into the tree's triangle list; leaves only. */
+  /* Indices into the tree's triangle list, while the tree is built. */
   std::vector<int, MEM_Allocator<int>> mTriangles;
+  /* The leaf's run of the tree's hit records, in the order of mTriangles. */
+  int mFirstRecord = 0, mRecordCount = 0;
   lbxTreeNode *mpChild[2] = {nullptr, nullptr};
   int mSplitAxis = 0;
+  /* Where the children meet on the split axis (the lower child's end), read without them. */
+  float mSplitPosition = 0.0f;
 };
 
 class lbxTree
@@ -52,11 +56,20 @@ private:
   };
   void split(lbxTreeNode *node, int depth, const std::vector<Box, MEM_Allocator<Box>> &boxes);
   static void freeNode(lbxTreeNode *node);
+  /* What a ray test reads of a triangle, next to those of the same leaf: a query reads no scene
+   * list until it has its hit. */
+  struct HitRecord {
+    lbxVec3f p0, e1, e2; /* first corner, second and third minus the first */
+    int flags;
+    const lbxTriangle *triangle;
+  };
+  void addHitRecords(lbxTreeNode *node);
   /* Moeller-Trumbore; false on a miss. */
-  bool hitTriangle(const lbxTriangle &t, const lbxVec3f &o, const lbxVec3f &d, float &r_t,
-                   float &r_u, float &r_v) const;
+  static bool hitTriangle(const HitRecord &t, const lbxVec3f &o, const lbxVec3f &d, float &r_t,
+                          float &r_u, float &r_v);
 
   std::vector<const lbxTriangle *, MEM_Allocator<const lbxTriangle *>> mTriangles;
+  std::vector<HitRecord, MEM_Allocator<HitRecord>> mHitRecords;
   const lbxScene *mpScene;
   lbxVec3f mStart, mEnd;
   int mMaxDepth, mMaxListLength;

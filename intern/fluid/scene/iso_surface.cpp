@@ -8,6 +8,7 @@
 #include "MEM_guardedalloc.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 IsoSurface::~IsoSurface()
@@ -147,21 +148,39 @@ void IsoSurface::extractUnrefined()
   static constexpr int EDGE_START[12][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0},
                                             {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {0, 0, 1},
                                             {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  static constexpr auto EDGE_MASKS = [] {
+    std::array<short, 256> masks{};
+    for (int c = 0; c < 256; c++) {
+      masks[size_t(c)] = short(mcEdgeMask(c));
+    }
+    return masks;
+  }();
+  /* A float is below the (double) threshold exactly when it is below this float. */
+  float below = float(mIsoValue);
+  if (double(below) < mIsoValue) {
+    below = std::nextafter(below, HUGE_VALF);
+  }
   for (int k = 1; k < mSizeZ - 2; k++) {
     for (int j = 1; j < mSizeY - 2; j++) {
+      /* The four rows of points the cells of this row span: (j, k), (j+1, k), (j, k+1),
+       * (j+1, k+1). A cell's upper corners along x are the next cell's lower ones. */
+      const float *row00 = mpData + size_t(mSizeX) * (size_t(j) + size_t(mSizeY) * size_t(k));
+      const float *row10 = row00 + mSizeX, *row01 = row00 + layer, *row11 = row01 + mSizeX;
+      int high_bits = (row00[1] < below ? 0x02 : 0) | (row10[1] < below ? 0x04 : 0) |
+                      (row01[1] < below ? 0x20 : 0) | (row11[1] < below ? 0x40 : 0);
       for (int i = 1; i < mSizeX - 2; i++) {
+        const int low_bits = ((high_bits & 0x22) >> 1) | ((high_bits & 0x44) << 1);
+        high_bits = (row00[i + 1] < below ? 0x02 : 0) | (row10[i + 1] < below ? 0x04 : 0) |
+                    (row01[i + 1] < below ? 0x20 : 0) | (row11[i + 1] < below ? 0x40 : 0);
+        const int cube_case = low_bits | high_bits;
+        const int mask = EDGE_MASKS[size_t(cube_case)];
+        if (mask == 0) {
+          continue;
+        }
         float values[8];
-        int cube_case = 0;
         for (int n = 0; n < 8; n++) {
           values[n] = value(i + MC_CORNER_OFFSETS[n][0], j + MC_CORNER_OFFSETS[n][1],
                             k + MC_CORNER_OFFSETS[n][2]);
-          if (values[n] < mIsoValue) {
-            cube_case |= 1 << n;
-          }
-        }
-        const int mask = mcEdgeMask(cube_case);
-        if (mask == 0) {
-          continue;
         }
         int edge_vertex[12];
         for (int e = 0; e < 12; e++) {

@@ -11,6 +11,50 @@ static int particle_id_counter = 1;
 
 ParticleObject::ParticleObject(const lbxVec3f &pos) : mId(particle_id_counter++), mPos(pos) {}
 
+ParticleTracer::ParticleTracer()
+{
+  mName = "[partTracer]";
+  LBX_MSG("ParticleTracer::ParticleTracer", DM_MSG, 10, "inited" << "\n");
+}
+
+ParticleTracer::~ParticleTracer()
+{
+  LBX_MSG("ParticleTracer::~ParticleTracer", DM_MSG, 10, "destroyed" << "\n");
+}
+
+void ParticleTracer::readAttributes(const lbxAttrList *attrs)
+{
+  if (!attrs) {
+    return;
+  }
+  const char *from = "ParticleTracer";
+  mNumInitialParts = attrs->readInt("particles", mNumInitialParts, from, "mNumInitialParts", false);
+  mPartScale = float(attrs->readFloat("part_scale", mPartScale, from, "mPartScale", false));
+  mPartHeadDist = float(attrs->readFloat("part_headdist", mPartHeadDist, from, "mPartHeadDist",
+                                         false));
+  mPartTailDist = float(attrs->readFloat("part_taildist", mPartTailDist, from, "mPartTailDist",
+                                         false));
+  mPartSegments = attrs->readInt("part_segments", mPartSegments, from, "mPartSegments", false);
+  mValueScale = attrs->readInt("part_valscale", mValueScale, from, "mValueScale", false);
+  mValueCutoffTop = float(attrs->readFloat("part_valcutofftop", mValueCutoffTop, from,
+                                           "mValueCutoffTop", false));
+  mValueCutoffBottom = float(attrs->readFloat("part_valcutoffbottom", mValueCutoffBottom, from,
+                                              "mValueCutoffBottom", false));
+  mDumpParts = attrs->readInt("part_dump", mDumpParts, from, "mDumpParts", false);
+  mShowOnly = attrs->readInt("part_showonly", mShowOnly, from, "mShowOnly", false);
+  mMaterialName = attrs->readString("material_part", "default", from, "mMaterialName", false);
+  mInitStart = float(attrs->readFloat("part_initstart", mInitStart, from, "mInitStart", false));
+  mInitEnd = float(attrs->readFloat("part_initend", mInitEnd, from, "mInitEnd", false));
+}
+
+int ParticleTracer::scaleVelocities(float factor)
+{
+  for (ParticleObject &p : mParts) {
+    p.mVel = p.mVel * factor;
+  }
+  return int(mParts.size());
+}
+
 void ParticleTracer::updateTrailHistory(float time)
 {
   if (mTrailLength < 1 || !(time - mTrailTimeLast > mTrailInterval)) {

@@ -29,16 +29,12 @@ using ParticleList = std::vector<ParticleObject, MEM_Allocator<ParticleObject>>;
 
 class ParticleTracer : public lbxGeometryObject {
  public:
-  ParticleTracer() { mName = "[partTracer]"; }
+  ParticleTracer();
+  ~ParticleTracer() override;
   void getTriangles(double, lbxTriangleList &, lbxPointList &, lbxPointList &, int) override {}
-  /* The tracer's own settings; the lists of this system carry none. */
-  void readAttributes(const lbxAttrList *attrs)
-  {
-    if (attrs) {
-      mNumInitialParts = attrs->readInt("particles", mNumInitialParts, "ParticleTracer",
-                                        "mNumInitialParts", false);
-    }
-  }
+  /* The tracer's settings, each keeping its current value when the list has none; the particle
+   * material's name ("material_part") becomes the object's material. */
+  void readAttributes(const lbxAttrList *attrs);
   void setWorldStart(const lbxVec3f &start) { mStart = start; }
   void setWorldEnd(const lbxVec3f &end) { mEnd = end; }
   void setLatticeStart(const lbxVec3f &start) { mLatticeStart = start; }
@@ -56,6 +52,8 @@ class ParticleTracer : public lbxGeometryObject {
   void addParticleRecord(const ParticleObject &p) { mParts.push_back(p); }
   ParticleObject &lastParticle() { return mParts.back(); }
   int particleCount() const { return int(mParts.size()); }
+  /* Multiplies every velocity by factor (the solver's time step changed); the particle count. */
+  int scaleVelocities(float factor);
 
   /* Once more than the trail interval has passed since the last entry: shifts the history one
    * place back (to the trail length, dropping the oldest), stores a copy of the particles as
@@ -71,6 +69,14 @@ class ParticleTracer : public lbxGeometryObject {
   float mTrailTimeLast = 0.0f;
   int mNumInitialParts = 0;
   int mDumpParts = 0;
+  /* Read and kept; nothing in the library draws particles. */
+  float mPartScale = 0.1f, mPartHeadDist = 0.1f, mPartTailDist = -0.1f;
+  int mPartSegments = 4;
+  int mValueScale = 0;
+  float mValueCutoffTop = 0.0f, mValueCutoffBottom = 0.0f;
+  int mShowOnly = 0;
+  /* The seeding's time window; -1 and -1 seed without one. */
+  float mInitStart = -1.0f, mInitEnd = -1.0f;
   lbxVec3f mStart = lbxVec3f(-1.0f), mEnd = lbxVec3f(1.0f);
   lbxVec3f mLatticeStart = lbxVec3f(-1.0f), mLatticeEnd = lbxVec3f(1.0f);
 };

@@ -83,6 +83,26 @@ lbxMatrix4 rotationOf(const lbxMatrix4 &m)
   return rotation;
 }
 
+/* The solver's velocity at every vertex, before the surface matrix moves them. A file that cannot
+ * be opened is skipped; one cut short is removed with a message, so no reader takes it whole. */
+void writeVelocities(LbmSolverInterface *solver, const lbxPointList &vertices,
+                     const std::string &file_name)
+{
+  gzFile gz = gzopen(file_name.c_str(), "wb9");
+  if (!gz) {
+    return;
+  }
+  GzipOutput out{gz};
+  out.putInt(int(vertices.size()));
+  for (const lbxVec3f &v : vertices) {
+    out.putVector(solver->getVelocityAt(v));
+  }
+  if (!out.close()) {
+    LBX_MSG(FROM, DM_ERROR, 1, "Unable to write output '" << file_name << "' " << "\n");
+    std::remove(file_name.c_str());
+  }
+}
+
 }  // namespace
 
 lbxQuorvixDumper::~lbxQuorvixDumper()
@@ -115,7 +135,8 @@ int lbxQuorvixDumper::renderScene()
       lbxGeometryObject *obj = *it;
       obj->notifyOfDump(1, frame, frame_text, prefix, mSimulationTime);
       const std::string name = obj->getName();
-      if (name.find("final") == std::string::npos && name.find("preview") == std::string::npos) {
+      const bool final_surface = name.find("final") != std::string::npos;
+      if (!final_surface && name.find("preview") == std::string::npos) {
         continue;
       }
       triangles.clear();
@@ -123,6 +144,10 @@ int lbxQuorvixDumper::renderScene()
       normals.clear();
       obj->initialize(mpGlob);
       obj->getTriangles(mSimulationTime, triangles, vertices, normals, object_number++);
+      const std::string file_base = prefix + "_" + name + "_" + frame_text;
+      if (final_surface && solver && solver->mDumpVelocities) {
+        writeVelocities(solver, vertices, file_base + ".bvel.gz");
+      }
 
       if (solver && solver->mpSimTrafo) {
         lbxMatrix4 trafo;
@@ -137,7 +162,7 @@ int lbxQuorvixDumper::renderScene()
         }
       }
 
-      const std::string file_name = prefix + "_" + name + "_" + frame_text + ".bobj.gz";
+      const std::string file_name = file_base + ".bobj.gz";
       gzFile gz = gzopen(file_name.c_str(), "wb1");
       if (!gz) {
         LBX_MSG(FROM, DM_ERROR, 1, "Unable to open output '" << file_name << "' " << "\n");

@@ -137,7 +137,14 @@ int SimulationObject::initializeLbmSimulation(lbxSimGlobals *globals)
     return 10;
   }
   notifySolverOfDump(1, 0);
-  if (!mpLbm->initializeSolverGrids()) {
+  /* More objects than the cells' object bits hold: the solver refused them (fatal) and gave
+   * them no slip factors, and a start state with their cells wrongly marked would be baked and
+   * written as if it were sound. */
+  auto objects_refused = [this] {
+    const LbmFsgrSolver *fsgr = static_cast<LbmFsgrSolver *>(mpLbm);
+    return fsgr->mpGeoObjects && fsgr->mObjectPartslips.size() != fsgr->mpGeoObjects->size() + 1;
+  };
+  if (!mpLbm->initializeSolverGrids() || objects_refused()) {
     LBX_MSG(from, DM_ERROR, 1, "initializeSolverGrids  failed" << "\n");
     mPanic = 1;
     return 12;

@@ -160,6 +160,19 @@ TEST(IsoSurface, SetUpRules)
   iso.valueAt(2, 2, 2) = 0.0f;
   iso.triangulate();
   EXPECT_EQ(iso.getIndices().size(), 24u);
+
+  /* the refined pass's two layers grow with the square of the subdivisions */
+  IsoSurface late(0.5);
+  late.mEnd = lbxVec3f(1.0f);
+  ASSERT_TRUE(late.initializeIsosurface(8, 8, 8, lbxVec3f(1.0f)));
+  setLibraryState(0);
+  late.setSubdivs(3);
+  EXPECT_EQ(getLibraryState(), -1);
+  EXPECT_EQ(fatalText(), "Changing subdivs after init!");
+  late.fillValues(1.0f);
+  late.valueAt(3, 3, 3) = 0.0f;
+  late.triangulate();
+  EXPECT_GT(late.getIndices().size(), 24u) << "refined around the low point";
 }
 
 TEST(IsoSurface, TrianglesAreAppendedAfterTheCallersLists)
@@ -337,5 +350,41 @@ TEST(IsoSurface, ASphereEnclosesItsVolume)
   EXPECT_NEAR(-volume, expected, 0.01 * expected);
   for (const IsoVertex &p : v) {
     EXPECT_NEAR((p.position - centre).length(), 16.0f, 0.1f);
+  }
+}
+
+TEST(IsoSurfaceRefined, SidesOfLengthZeroAddNothingToNormals)
+{
+  /* Values rising along x + y in steps of 1/8: the refined points on the diagonal hold the
+   * threshold itself, the points before them in x and in y lie below it, so the vertices of both
+   * edges meet on the diagonal and triangles have sides of length 0. */
+  IsoSurface iso(0.5);
+  iso.mEnd = lbxVec3f(1.0f);
+  iso.setSubdivs(2);
+  ASSERT_TRUE(iso.initializeIsosurface(8, 8, 8, lbxVec3f(1.0f)));
+  for (int k = 0; k < 8; k++) {
+    for (int j = 0; j < 8; j++) {
+      for (int i = 0; i < 8; i++) {
+        iso.valueAt(i, j, k) = float(i + j) / 8.0f;
+      }
+    }
+  }
+  {
+    FluidMessages messages(0);
+    iso.triangulate();
+  }
+  ASSERT_FALSE(iso.getVertices().empty());
+  bool shared_place = false;
+  const auto &v = iso.getVertices();
+  const auto &idx = iso.getIndices();
+  for (size_t t = 0; t < idx.size() && !shared_place; t += 3) {
+    shared_place = v[idx[t]].position == v[idx[t + 1]].position ||
+                   v[idx[t + 1]].position == v[idx[t + 2]].position ||
+                   v[idx[t + 2]].position == v[idx[t]].position;
+  }
+  EXPECT_TRUE(shared_place) << "the field makes such triangles";
+  /* every vertex also lies on triangles of some size, whose directions make its normal */
+  for (const IsoVertex &vertex : v) {
+    EXPECT_NEAR(vertex.normal.length(), 1.0f, 1e-4f);
   }
 }

@@ -110,3 +110,57 @@ TEST(ParticleTracer, CleanupRemovesEveryMarkedParticle)
   EXPECT_EQ(tracer.mParts[1].mId, kept3);
   EXPECT_GE(kept0, 1) << "identifiers count from 1";
 }
+
+TEST(ParticleTracer, ReadsItsSettings)
+{
+  ParticleTracer defaults;
+  lbxAttrList none;
+  defaults.readAttributes(&none);
+  EXPECT_EQ(defaults.mNumInitialParts, 0);
+  EXPECT_FLOAT_EQ(defaults.mPartScale, 0.1f);
+  EXPECT_FLOAT_EQ(defaults.mPartTailDist, -0.1f);
+  EXPECT_EQ(defaults.mPartSegments, 4);
+  EXPECT_EQ(defaults.mDumpParts, 0);
+  EXPECT_EQ(defaults.mMaterialName, "default");
+  EXPECT_FLOAT_EQ(defaults.mInitStart, -1.0f) << "no seeding window";
+  EXPECT_FLOAT_EQ(defaults.mInitEnd, -1.0f);
+
+  lbxAttrList attrs;
+  const std::pair<const char *, const char *> given[] = {
+      {"particles", "12"},       {"part_scale", "0.5"},        {"part_headdist", "0.25"},
+      {"part_taildist", "-0.75"}, {"part_segments", "6"},       {"part_valscale", "2"},
+      {"part_valcutofftop", "3"}, {"part_valcutoffbottom", "1"}, {"part_dump", "1"},
+      {"part_showonly", "8"},    {"material_part", "water"},   {"part_initstart", "0.5"},
+      {"part_initend", "1.5"}};
+  for (const auto &[key, value] : given) {
+    attrs.set(key, value);
+  }
+  ParticleTracer tracer;
+  tracer.readAttributes(&attrs);
+  EXPECT_EQ(tracer.mNumInitialParts, 12);
+  EXPECT_FLOAT_EQ(tracer.mPartScale, 0.5f);
+  EXPECT_FLOAT_EQ(tracer.mPartHeadDist, 0.25f);
+  EXPECT_FLOAT_EQ(tracer.mPartTailDist, -0.75f);
+  EXPECT_EQ(tracer.mPartSegments, 6);
+  EXPECT_EQ(tracer.mValueScale, 2);
+  EXPECT_FLOAT_EQ(tracer.mValueCutoffTop, 3.0f);
+  EXPECT_FLOAT_EQ(tracer.mValueCutoffBottom, 1.0f);
+  EXPECT_EQ(tracer.mDumpParts, 1);
+  EXPECT_EQ(tracer.mShowOnly, 8);
+  EXPECT_EQ(tracer.mMaterialName, "water");
+  EXPECT_FLOAT_EQ(tracer.mInitStart, 0.5f);
+  EXPECT_FLOAT_EQ(tracer.mInitEnd, 1.5f);
+}
+
+TEST(ParticleTracer, ScaleVelocities)
+{
+  ParticleTracer tracer;
+  EXPECT_EQ(tracer.scaleVelocities(2.0f), 0);
+  tracer.addParticle(1.0f, 2.0f, 3.0f);
+  tracer.lastParticle().mVel = lbxVec3f(1.0f, -2.0f, 0.5f);
+  tracer.addParticle(0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(tracer.scaleVelocities(0.5f), 2);
+  EXPECT_EQ(tracer.mParts[0].mVel, lbxVec3f(0.5f, -1.0f, 0.25f));
+  EXPECT_EQ(tracer.mParts[0].mPos, lbxVec3f(1.0f, 2.0f, 3.0f)) << "positions stay";
+  EXPECT_EQ(tracer.mParts[1].mVel, lbxVec3f(0.0f));
+}

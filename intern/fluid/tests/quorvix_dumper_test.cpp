@@ -2,7 +2,9 @@
  * surface matrix, and the frames that cannot be written. */
 #include "fluid_testing.h"
 #include "lbx_simulation_interface.h"
+#include "scene/geometry_scene.h"
 #include "scene/quorvix_dumper.h"
+#include "scene/simulation_object.h"
 
 #include <zlib.h>
 
@@ -43,6 +45,28 @@ struct SurfaceFile {
     triangles.resize(size_t(std::max(count, 0)) * 3);
     for (int &i : triangles) {
       ok = ok && get(&i);
+    }
+    char extra;
+    ok = ok && gzread(gz, &extra, 1) == 0;
+    gzclose(gz);
+    return ok;
+  }
+};
+
+/* A velocity file: its count and three floats per vertex, nothing after them. */
+struct VelocityFile {
+  std::vector<float> velocities;
+  bool read(const std::string &path)
+  {
+    gzFile gz = gzopen(path.c_str(), "rb");
+    if (!gz) {
+      return false;
+    }
+    int count = -1;
+    bool ok = gzread(gz, &count, 4) == 4 && count >= 0;
+    velocities.resize(ok ? size_t(count) * 3 : 0);
+    for (float &f : velocities) {
+      ok = ok && gzread(gz, &f, 4) == 4;
     }
     char extra;
     ok = ok && gzread(gz, &extra, 1) == 0;
@@ -103,17 +127,24 @@ struct SurfaceFiles : testing::Test {
   {
     return (folder / ("fluidsurface_final_" + std::string(frame) + ".bobj.gz")).string();
   }
-  void addWater()
+  float waterVelocity[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  /* A box of that type (4 fluid, 8 obstacle); the fluid moves with waterVelocity. */
+  void addBox(int type, BoxTriangles &box)
   {
     LbxMesh mesh;
     lbxDefaultMesh(&mesh);
-    mesh.type = 4; /* fluid */
+    if (type == 4) {
+      mesh.initialVelocityKeyCount = 1;
+      mesh.initialVelocityKeys = waterVelocity;
+    }
+    mesh.type = int16_t(type);
     mesh.numVertices = 8;
-    mesh.vertices = water.vertices.data();
+    mesh.vertices = box.vertices.data();
     mesh.numTriangles = 12;
-    mesh.triangles = water.triangles.data();
+    mesh.triangles = box.triangles.data();
     ASSERT_EQ(lbxAddMesh(&mesh), 0);
   }
+  void addWater() { addBox(4, water); }
   /* The first frame a world with the water writes, under that surface matrix. */
   SurfaceFile firstFrame(const float *matrix)
   {
@@ -197,6 +228,50 @@ TEST_F(SurfaceFiles, SurfaceMatrix)
   }
 }
 
+TEST_F(SurfaceFiles, VelocitiesOnlyForTheFinalSurface)
+{
+  /* water moving along +x under a matrix of scale 2: the velocities are looked up where the
+   * solver has its surface, before the matrix, and are not scaled */
+  const float scale2[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  std::copy(scale2, scale2 + 16, settings.surfaceMatrix);
+  settings.vertexVelocities = 1;
+  settings.previewresxyz = 8;
+  waterVelocity[0] = 0.05f;
+  ASSERT_EQ(lbxInit(), 0);
+  ASSERT_EQ(lbxAddDomain(&settings), 0);
+  addWater();
+  lbxWorld *world = lbxCurrentWorld();
+  world->finishSetup();
+  ASSERT_EQ(world->renderScene(), 0) << getLibraryErrorString();
+  EXPECT_TRUE(fs::exists(folder / "fluidsurface_preview_0000.bobj.gz"));
+  EXPECT_FALSE(fs::exists(folder / "fluidsurface_preview_0000.bvel.gz"));
+  SurfaceFile surface;
+  VelocityFile velocity;
+  ASSERT_TRUE(surface.read(file("0000")));
+  ASSERT_TRUE(velocity.read((folder / "fluidsurface_final_0000.bvel.gz").string()));
+  ASSERT_GT(surface.vertices.size(), 0u);
+  ASSERT_EQ(velocity.velocities.size(), surface.vertices.size());
+
+  LbmSolverInterface *solver = nullptr;
+  for (lbxGeometryClass *cls : *world->getGlobals()->mpSimulationScene->getGeoClasses()) {
+    if (cls->getClassKind() & 2) {
+      solver = static_cast<SimulationObject *>(cls)->getSolver();
+    }
+  }
+  ASSERT_NE(solver, nullptr);
+  int moving = 0;
+  for (size_t i = 0; i < surface.vertices.size(); i += 3) {
+    const lbxVec3f at(surface.vertices[i] / 2, surface.vertices[i + 1] / 2,
+                      surface.vertices[i + 2] / 2);
+    const lbxVec3f expected = solver->getVelocityAt(at);
+    EXPECT_NEAR(velocity.velocities[i], expected.x, 1e-6f);
+    EXPECT_NEAR(velocity.velocities[i + 1], expected.y, 1e-6f);
+    EXPECT_NEAR(velocity.velocities[i + 2], expected.z, 1e-6f);
+    moving += velocity.velocities[i] > 0.0f ? 1 : 0;
+  }
+  EXPECT_GT(moving, 0) << "the water's own motion reaches the file";
+}
+
 TEST_F(SurfaceFiles, FramesThatCannotBeWritten)
 {
   {
@@ -220,6 +295,63 @@ TEST_F(SurfaceFiles, FramesThatCannotBeWritten)
   EXPECT_EQ(empty.renderScene(), 1);
   EXPECT_EQ(getLibraryState(), -1);
   EXPECT_EQ(fatalText(), "No objects to dump! Aborting...");
+}
+
+TEST_F(SurfaceFiles, FailedWritesAreReportedAndLeaveNoFile)
+{
+  /* A file that opens but takes no bytes: the full device behind the file's name. */
+  struct Row {
+    const char *ending;
+    int result;
+  } rows[] = {{".bobj.gz", 1}, {".bvel.gz", 0}};
+  settings.vertexVelocities = 1;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.ending);
+    const fs::path full = folder / (std::string("fluidsurface_final_0000") + row.ending);
+    fs::remove(full);
+    fs::create_symlink("/dev/full", full);
+    ASSERT_EQ(lbxInit(), 0);
+    ASSERT_EQ(lbxAddDomain(&settings), 0);
+    addWater();
+    lbxWorld *world = lbxCurrentWorld();
+    world->finishSetup();
+    int result;
+    std::string said;
+    {
+      FluidMessages messages(1);
+      result = world->renderScene();
+      said = messages.text();
+    }
+    EXPECT_EQ(result, row.result);
+    EXPECT_NE(said.find("Unable to write output '" + full.string() + "'"), std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(full)));
+    lbxDeleteCurrentWorld();
+  }
+  EXPECT_TRUE(fs::exists(file("0000"))) << "the surface is written without its velocities";
+}
+
+TEST_F(SurfaceFiles, MoreObjectsThanTheSolverHoldsWriteNothing)
+{
+  /* 254 obstacles beside the water: one more than the solver's object bits hold. The domain
+   * fails to start, so no frame is baked with the objects' cells wrongly marked. */
+  ASSERT_EQ(lbxInit(), 0);
+  ASSERT_EQ(lbxAddDomain(&settings), 0);
+  addWater();
+  BoxTriangles wall(lbxVec3f(0.85f), lbxVec3f(0.95f));
+  for (int i = 0; i < 254; i++) {
+    ASSERT_NO_FATAL_FAILURE(addBox(8, wall));
+  }
+  std::string said;
+  {
+    FluidMessages messages(1);
+    lbxSimulate();
+    said = messages.text();
+  }
+  EXPECT_NE(said.find("More than 256 objects currently not supported..."), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("initializeSolverGrids  failed"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(SurfaceFiles, AnAbortKeepsTheFramesWrittenBeforeIt)

@@ -645,6 +645,26 @@ TEST_F(FluidBake, AtMost254CountedObjectsBake)
   EXPECT_EQ(last_report(), "Cannot bake with more then 256 objects.");
 }
 
+TEST_F(FluidBake, TheMostObjectsTheCheckLetsThroughBake)
+{
+  /* 255 fluid objects: the domain and 254 counted ones, as many as the solver's cells can tell
+   * apart, so the solver takes every object the check passes */
+  FluidObject *domain = domain_in(folder / "out");
+  domain->fss.resolutionxyz = 12;
+  domain->fss.previewresxyz = 0;
+  for (int i = 0; i < 254; i++) {
+    add(i == 0 ? FLUID_TYPE_FLUID : FLUID_TYPE_OBSTACLE);
+  }
+  testing::internal::CaptureStdout();
+  const int baked = bake(&domain->ob);
+  WM_jobs_end_all(&wm);
+  const std::string messages = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(baked, 1) << last_report();
+  EXPECT_EQ(wm.reports.list.first, nullptr) << last_report();
+  EXPECT_EQ(messages.find("More than 256 objects"), std::string::npos);
+  EXPECT_TRUE(has_frames(folder / "out", 0, 3));
+}
+
 TEST_F(FluidBake, ABakeWritesEveryFrameOnTheJobThread)
 {
   FluidObject *domain = domain_in(folder / "out");

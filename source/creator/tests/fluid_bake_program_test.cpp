@@ -19,7 +19,7 @@ namespace
 
 struct FluidBakeProgram : ScriptFolderTest {};
 
-/* The vertex count a surface file starts with, -1 when it cannot be read. */
+/* The vertex count a surface or velocity file starts with, -1 when it cannot be read. */
 int surface_vertex_count(const std::filesystem::path &file)
 {
   gzFile gz = gzopen(file.c_str(), "rb");
@@ -116,10 +116,13 @@ TEST_F(FluidBakeProgram, BakeThenRenderTheWater)
   EXPECT_NE(r.out.find("bake {'FINISHED'}"), std::string::npos) << r.out << r.err;
   EXPECT_EQ(r.err.find("The fluid solver is not available."), std::string::npos) << r.err;
   for (int frame = 0; frame <= 10; frame++) {
-    char name[64];
-    std::snprintf(name, sizeof(name), "fluidsurface_final_%04d.bobj.gz", frame);
-    SCOPED_TRACE(name);
-    EXPECT_GT(surface_vertex_count(out / name), 100) << "the water has a surface";
+    char base[64];
+    std::snprintf(base, sizeof(base), "fluidsurface_final_%04d", frame);
+    SCOPED_TRACE(base);
+    const int vertices = surface_vertex_count(out / (std::string(base) + ".bobj.gz"));
+    EXPECT_GT(vertices, 100) << "the water has a surface";
+    EXPECT_EQ(surface_vertex_count(out / (std::string(base) + ".bvel.gz")), vertices)
+        << "a velocity per vertex";
   }
   EXPECT_FALSE(std::filesystem::exists(out / "fluidsurface_final_0011.bobj.gz"));
 
