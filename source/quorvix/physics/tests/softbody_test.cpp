@@ -815,35 +815,47 @@ TEST(SoftBodyCollision, BodyTrianglesMeetColliderEdgesAndVertices)
 
 TEST(SoftBodySolver, StepsGiveTheSameBitsOnOneFourAndFifteenWorkers)
 {
-  /* 40 x 40 points, enough for fifteen workers, with gravity, goals and overlapping balls, so the
-   * spring, point, self-collision and integration passes all split across the workers. */
-  std::vector<std::vector<float>> runs;
-  for (int threads : {1, 4, 15}) {
-    SCOPED_TRACE(threads);
-    TestGridBody body(OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, 40);
-    body.gravity();
-    body.scene.scene.r.mode |= R_FIXED_THREADS;
-    body.scene.scene.r.threads = short(threads);
-    body.so.sb()->defgoal = 0.3f;
-    const int n = body.mesh.me.totvert;
-    ASSERT_EQ(sb_thread_count(&body.scene.scene, n), threads);
-    std::vector<float> co;
-    for (int frame = 1; frame <= 3; frame++) {
-      co = body.coords;
-      if (frame == 2) {
-        for (int a = 0; a < body.so.sb()->totpoint; a++) {
-          body.so.sb()->bpoint[a].ball = 0.8f;
+  /* 40 x 40 points, enough for fifteen workers, with gravity and goals. With overlapping balls
+   * the spring, point, self-collision and integration passes all split across the workers;
+   * without, the workers integrate each range as soon as its forces are in. */
+  struct Row {
+    const char *name;
+    int flags;
+  };
+  const Row rows[] = {
+      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF},
+      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::vector<float>> runs;
+    for (int threads : {1, 4, 15}) {
+      SCOPED_TRACE(threads);
+      TestGridBody body(row.flags, 40);
+      body.gravity();
+      body.scene.scene.r.mode |= R_FIXED_THREADS;
+      body.scene.scene.r.threads = short(threads);
+      body.so.sb()->defgoal = 0.3f;
+      const int n = body.mesh.me.totvert;
+      ASSERT_EQ(sb_thread_count(&body.scene.scene, n), threads);
+      std::vector<float> co;
+      for (int frame = 1; frame <= 3; frame++) {
+        co = body.coords;
+        if (frame == 2) {
+          for (int a = 0; a < body.so.sb()->totpoint; a++) {
+            body.so.sb()->bpoint[a].ball = 0.8f;
+          }
         }
+        QKE_softbody_object_step(&body.scene.scene, body.so.ob(), float(frame),
+                                 reinterpret_cast<float(*)[3]>(co.data()), n);
       }
-      QKE_softbody_object_step(&body.scene.scene, body.so.ob(), float(frame),
-                               reinterpret_cast<float(*)[3]>(co.data()), n);
+      ASSERT_NE(co, body.coords);
+      runs.push_back(co);
     }
-    ASSERT_NE(co, body.coords);
-    runs.push_back(co);
-  }
-  for (size_t k = 1; k < runs.size(); k++) {
-    ASSERT_EQ(runs[k].size(), runs[0].size());
-    EXPECT_EQ(std::memcmp(runs[k].data(), runs[0].data(), runs[0].size() * sizeof(float)), 0)
-        << "run " << k;
+    for (size_t k = 1; k < runs.size(); k++) {
+      ASSERT_EQ(runs[k].size(), runs[0].size());
+      EXPECT_EQ(std::memcmp(runs[k].data(), runs[0].data(), runs[0].size() * sizeof(float)), 0)
+          << "run " << k;
+    }
   }
 }
