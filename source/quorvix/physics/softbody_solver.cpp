@@ -637,12 +637,6 @@ static void sb_point_forces_range(void *data, int begin, int end)
   Object *ob = sh->ob;
   SoftBody *sb = ob->soft;
   const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
-  SBIntegrateStep step = {};
-  if (sh->integrate) {
-    step = sh->integrate->step;
-  }
-  SBIntegrateRange part;
-  sb_integrate_range_begin(&part);
   for (int i = begin; i < end; i++) {
     sb_point_force(sh, i, self);
     if (self) {
@@ -652,12 +646,10 @@ static void sb_point_forces_range(void *data, int begin, int end)
         sb->bpoint[i].force[j] += float(sum[j]);
       }
     }
-    if (sh->integrate) {
-      sb_integrate_point(&step, sb->bpoint + i, &part);
-    }
   }
+  /* The range's points are still in this worker's cache. */
   if (sh->integrate) {
-    sh->integrate->parts[begin / sh->integrate->grain] = part;
+    sb_integrate_range(sh->integrate, begin, end);
   }
 }
 
@@ -856,16 +848,16 @@ void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags,
 }
 
 /* The forces, then the integration by mode; pinned points snap to their targets when snap is
- * set. On workers, where a point's force reads no other point (no self or face collision), each
- * range integrates its points as soon as their forces are in: one wait for the workers fewer,
- * and the points stay with the worker that has them. (On one thread the two passes apart run
- * faster.) The points see the same operations in the same order either way. */
+ * set. Where a point's force reads no other point (no self or face collision), each range
+ * integrates its points as soon as their forces are in: one wait for the workers fewer, and the
+ * points stay with the worker that has them. The points see the same operations in the same
+ * order either way. */
 static void sb_forces_and_integrate(Scene *scene, Object *ob, float step, float time, int mode,
                                     float *error, int mid_flags, bool snap, int threads)
 {
   SBIntegrate in;
   sb_integrate_setup(ob, step, mode, mid_flags, snap, &in);
-  if (!sb_forces_pass(scene, ob, step, time, threads > 1 ? &in : nullptr)) {
+  if (!sb_forces_pass(scene, ob, step, time, &in)) {
     QVI_task_parallel_range(ob->soft->totpoint, in.grain, threads, sb_integrate_range, &in);
   }
   sb_integrate_finish(ob, &in, error);
