@@ -725,14 +725,49 @@ static void sb_spring_forces_range(void *data, int begin, int end)
   }
 }
 
+static int sb_spring_high_point(const BodySpring *bs)
+{
+  return std::max(bs->v1, bs->v2);
+}
+
+/* The first spring whose higher point is not below point; the springs in that order. */
+static int sb_springs_from_point(const SoftBody *sb, int point)
+{
+  const BodySpring *first = sb->bspring;
+  const BodySpring *found = std::lower_bound(
+      first, first + sb->totspring, point,
+      [](const BodySpring &bs, int p) { return sb_spring_high_point(&bs) < p; });
+  return int(found - first);
+}
+
+/* Point range r's springs, for springs in the order of their higher point. */
+static void sb_spring_forces_of_points_range(void *data, int begin, int end)
+{
+  const SBPassShared *sh = static_cast<const SBPassShared *>(data);
+  const SoftBody *sb = sh->ob->soft;
+  const int grain = sb_point_grain(sb->totpoint);
+  const int first = sb_springs_from_point(sb, begin * grain);
+  const int last = end * grain >= sb->totpoint ? sb->totspring :
+                                                 sb_springs_from_point(sb, end * grain);
+  if (first < last) {
+    sb_spring_forces_range(data, first, last);
+  }
+}
+
 /* Runs a pass over n elements on the task pool; every element writes only its own record. The
- * springs are cut into as many ranges as the points, so a range of springs (made point by point)
- * mostly meets the points of the same range. */
+ * springs are cut into as many ranges as the points, so that the worker of a range of points
+ * mostly works out the springs of the same points: when the springs come in the order of their
+ * higher point, range r is the springs whose higher point is in point range r. */
 static void sb_run_pass(const SBPassShared *sh, int n, bool points, int count)
 {
   SoftBody *sb = sh->ob->soft;
   const int point_grain = sb_point_grain(sb->totpoint);
   const int ranges = std::max(1, (sb->totpoint + point_grain - 1) / point_grain);
+  if (!points && count > 1 && sb->scratch && sb->scratch->springs_by_point) {
+    QVI_task_parallel_range(ranges, 1, count, sb_spring_forces_of_points_range,
+                            const_cast<SBPassShared *>(sh));
+    return;
+  }
   const int grain = points ? point_grain : std::max(1, (n + ranges - 1) / ranges);
   QVI_task_parallel_range(n, grain, count, points ? sb_point_forces_range : sb_spring_forces_range,
                           const_cast<SBPassShared *>(sh));
@@ -769,14 +804,19 @@ static void sb_spring_factors_fill(SoftBody *sb)
   }
   float stiffness[2];
   sb_spring_stiffness(sb, stiffness);
+  int by_point = 1;
   for (int s = 0; s < sb->totspring; s++) {
     const BodySpring *bs = sb->bspring + s;
+    if (s > 0 && sb_spring_high_point(bs) < sb_spring_high_point(bs - 1)) {
+      by_point = 0;
+    }
     const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
     for (int k = 0; k < 2; k++) {
       sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, stiffness[k]);
     }
   }
   sb->scratch->spring_factors_valid = 1;
+  sb->scratch->springs_by_point = by_point;
 }
 
 /* The force pass; with integrate, the point ranges integrate their points too when no point's
@@ -804,7 +844,10 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
       sh.factors = sb->scratch->spring_factors;
     }
   }
-  const int spring_threads = sh.single ? 1 : sb_thread_count(scene, sb->totspring);
+  /* Springs cut by points go on as many workers as the points, each to the worker of its points. */
+  const bool by_point = sb->scratch && sb->scratch->springs_by_point;
+  const int spring_threads =
+      sh.single ? 1 : sb_thread_count(scene, by_point ? sb->totpoint : sb->totspring);
   if ((sh.spring_collision || sh.aero) && sb->totspring > 0) {
     SBPassShared springs = sh;
     springs.spring_ext = true;
@@ -909,6 +952,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
     }
     if (s) {
       s->spring_factors_valid = 0;
+      s->springs_by_point = 0;
     }
     sb_interpolate_targets(ob, 2, 2, threads);
     sb_snap_pinned_points(ob, threads);
