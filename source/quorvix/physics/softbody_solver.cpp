@@ -633,7 +633,9 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
 
 static void sb_point_forces_range(void *data, int begin, int end)
 {
-  const SBPassShared *sh = static_cast<const SBPassShared *>(data);
+  /* A copy the range's float stores cannot alias: its fields stay in registers. */
+  const SBPassShared shl = *static_cast<const SBPassShared *>(data);
+  const SBPassShared *sh = &shl;
   Object *ob = sh->ob;
   SoftBody *sb = ob->soft;
   const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
@@ -709,7 +711,9 @@ static void sb_spring_external_force(const SBPassShared *sh, int s)
 
 static void sb_spring_forces_range(void *data, int begin, int end)
 {
-  const SBPassShared *sh = static_cast<const SBPassShared *>(data);
+  /* A copy the range's float stores cannot alias: its fields stay in registers. */
+  const SBPassShared shl = *static_cast<const SBPassShared *>(data);
+  const SBPassShared *sh = &shl;
   SoftBody *sb = sh->ob->soft;
   float stiffness[2];
   sb_spring_stiffness(sb, stiffness);
