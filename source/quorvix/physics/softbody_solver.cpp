@@ -528,11 +528,14 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
   if (sb_pinned(ob, bp)) {
     return;
   }
+  /* Summed here and stored once: between stores to the point the settings would be read again. */
+  float sum[3];
+  QVI_v3_copy(sum, bp->force);
   if (ob->softflag & OB_SB_GOAL) {
     const float g = _final_goal(ob, bp);
     float d[3];
     QVI_v3_sub(d, bp->pos, bp->target);
-    QVI_v3_madd(bp->force, bp->force, d, -(1.0f / (1.0f - g * sb->goalspring) - 1.0f));
+    QVI_v3_madd(sum, sum, d, -(1.0f / (1.0f - g * sb->goalspring) - 1.0f));
     const float kd = sb->goalfrict * kFrictionScale;
     float u[3];
     QVI_v3_sub(u, bp->target_start, bp->target_end);
@@ -542,10 +545,10 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
     else {
       QVI_v3_sub(u, u, bp->vec);
     }
-    QVI_v3_madd(bp->force, bp->force, u, -kd);
+    QVI_v3_madd(sum, sum, u, -kd);
   }
   if (scene && (scene->physics_settings.flag & 0x1) && sb->effector_weights) {
-    QVI_v3_madd(bp->force, bp->force, scene->physics_settings.gravity,
+    QVI_v3_madd(sum, sum, scene->physics_settings.gravity,
                 _final_mass(ob, bp) * 0.001f * sb->effector_weights->global_gravity);
   }
   const float friction = sb->mediafrict * kFrictionScale;
@@ -554,14 +557,15 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
     QKE_effector_point_from_softbody(scene, bp->pos, bp->vec, i, &point);
     float field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
     QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
-    QVI_v3_madd(bp->force, bp->force, field, kFieldFactor * 0.01f);
+    QVI_v3_madd(sum, sum, field, kFieldFactor * 0.01f);
     float drag[3];
     QVI_v3_madd(drag, bp->vec, wind, kWindFactor / 0.01f);
-    QVI_v3_madd(bp->force, bp->force, drag, -friction);
+    QVI_v3_madd(sum, sum, drag, -friction);
   }
   else {
-    QVI_v3_madd(bp->force, bp->force, bp->vec, -friction);
+    QVI_v3_madd(sum, sum, bp->vec, -friction);
   }
+  QVI_v3_copy(bp->force, sum);
   bp->flags &= ~short(0x1);
   bp->choke = bp->face_choke = 0.0f;
   if (sh->deflect) {
