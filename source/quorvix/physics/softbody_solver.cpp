@@ -383,11 +383,14 @@ static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const Body
   const int pushed = dist > bs->len ? 0 : 1;
   const float factor = factors ? factors[pushed] :
                                  sb_spring_factor(sb, bs, bp, op, stiffness[pushed]);
-  QVI_v3_scale(terms, n, factor * (bs->len - dist));
+  /* Every read before the stores to terms, which could otherwise alias them. */
+  const float pull = factor * (bs->len - dist);
   float u[3];
   QVI_v3_sub(u, bp->vec, op->vec);
   const float a = QVI_v3_normalize(u);
-  QVI_v3_scale(terms + 3, n, -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u));
+  const float friction = -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u);
+  QVI_v3_scale(terms, n, pull);
+  QVI_v3_scale(terms + 3, n, friction);
 }
 
 void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
