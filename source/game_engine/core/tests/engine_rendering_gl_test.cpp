@@ -5,7 +5,10 @@
 
 #include "DV_Camera.h"
 #include "DV_WorldInfo.h"
+#include "FloatValue.h"
 #include "IntValue.h"
+#include "RAS_2DFilterStack.h"
+#include "SCA_2DFilterActuator.h"
 #include "RAS_BucketManager.h"
 #include "RAS_MeshObject.h"
 #include "RAS_OpenGLRasterizer.h"
@@ -206,6 +209,37 @@ TEST_F(EngineFrameInGL, DebugPropertiesShowStatesAndValues)
   EXPECT_EQ(tools.texts[0].y, 14);
   EXPECT_EQ(tools.texts[1].text, "Cube.speed = 7");
   EXPECT_EQ(tools.texts[1].y, 28);
+}
+
+/* The 2D filter actuator reaches its scene's filter stack, whose pass then runs over the frame
+ * with the object's property as a uniform. */
+TEST_F(EngineFrameInGL, TheFilterActuatorSetsAPassOfItsScene)
+{
+  square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+  DV_GameObject *owner = add_listed_object(first(), "Lamp", MT_Point3(0, 0, 0));
+  CFloatValue *glow = new CFloatValue(0.5f);
+  owner->StoreProperty("glow", glow);
+  glow->ReleaseReference();
+  SCA_2DFilterActuator *actuator =
+      new SCA_2DFilterActuator(owner, RAS_2DFilterStack::RAS_2DFILTER_CUSTOMFILTER, 0, 0.0f, 3,
+                               rasterizer.get(), first());
+  actuator->AssignShaderText("uniform sampler2D qgl_RenderedTexture;\n"
+                             "uniform float glow;\n"
+                             "void main()\n"
+                             "{\n"
+                             "  vec4 c = texture2D(qgl_RenderedTexture, gl_TexCoord[0].st);\n"
+                             "  gl_FragColor = vec4(c.r * glow, c.g, c.b, 1.0);\n"
+                             "}\n");
+  actuator->PostEvent(true);
+  actuator->Step();
+  RAS_2DFilterStack *stack = first()->GetFilterStack();
+  ASSERT_NE(stack->GetProgram(3), 0u);
+  ASSERT_EQ(stack->GetPropertyNames(3).size(), 1u);
+  game->engine.DrawGameFrame();
+  const std::array<int, 3> centre = pixel(32, 32);
+  EXPECT_NEAR(centre[0], 128, 1);
+  EXPECT_EQ(pixel(1, 1), blue);
+  actuator->ReleaseReference();
 }
 
 } // namespace
