@@ -162,6 +162,23 @@ TEST_F(EngineFrameInGL, DrawingModesBelowTexturedSkipTheClearAndBackgroundAndBel
   }
 }
 
+/* Anaglyph: a second, right-eye pass over the scenes; each perspective projection is made
+ * again per eye. */
+TEST_F(EngineFrameInGL, StereoDrawsARightEyePassAndRemakesProjections)
+{
+  square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+  rasterizer->SetStereoMode(RAS_IRasterizer::STEREO_ANAGLYPH);
+  rasterizer->SetEyeSeparation(0.1f);
+  game->engine.DrawGameFrame();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  EXPECT_EQ(canvas.frames_begun, 2) << "one rasterizer frame per eye";
+  EXPECT_EQ(canvas.swaps, 1);
+  EXPECT_EQ(rasterizer->GetEye(), int(RAS_IRasterizer::EYE_RIGHT));
+  EXPECT_FALSE(first()->GetActiveCamera()->GetProjectionSet());
+  const std::array<int, 3> centre = pixel(32, 32);
+  EXPECT_EQ(centre[0], 255) << "the right eye writes red";
+}
+
 TEST_F(EngineFrameInGL, ProfileRowsAndTheFrameRateLine)
 {
   for (bool frame_rate : {false, true}) {
