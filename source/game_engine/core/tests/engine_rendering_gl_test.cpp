@@ -64,10 +64,11 @@ struct EngineFrameInGL : GPUContextTest {
     world.m_backgroundcolor[2] = 1.0f;
     first()->AttachWorldInfo(&world);
   }
+  /* The scene lets go of its objects' slots on the meshes before the meshes go. */
   void TearDown() override
   {
-    meshes.clear();
     game.reset();
+    meshes.clear();
   }
   DV_Scene *first() { return game->engine.GetScenes().front(); }
   DV_Scene *add_scene(const char *name, bool clears_depth)
