@@ -14,7 +14,6 @@
 #include "QVI_editmesh_types.h"
 #include "QKE_depsgraph.h"
 #include "QKE_main.h"
-#include "RNA_node_services.h"
 #include "RNA_scene_services.h"
 #include "WM_notifier_api.h"
 

@@ -6,7 +6,6 @@
 #include "ED_screen.h"
 #include "ED_space_api.h"
 #include "HOOK_registry.h"
-#include "RNA_node_services.h"
 #include "RNA_scene_services.h"
 #include "RNA_services.h"
 #include "WM_hooks.h"
@@ -410,7 +409,4 @@ void ED_node_hooks_install(void)
   HOOK_SET(RNA_service_hooks, node_shader_default, ED_node_tree_create_default_shader);
   HOOK_SET(RNA_service_hooks, node_texture_default, ED_node_tree_create_default_texture);
   HOOK_SET(RNA_scene_hooks, compositing_tree_default, ED_node_tree_create_default_compositing);
-  HOOK_SET(RNA_node_editor_hooks, tree_changed, [](Main *main, bNodeTree *tree, bNode *node) {
-    ED_node_tree_changed_everywhere(main, nullptr, tree, node);
-  });
 }
