@@ -11,7 +11,6 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
-#include "RNA_scene_services.h"
 
 #include "node_types.h"
 #include "scene_types.h"
@@ -29,8 +28,6 @@ TEST(CreatorSceneHooks, UseNodesBuildsTheDefaultCompositingTree)
   QKE_node_system_init();
   QKE_node_hooks_install();
   RNA_init();
-  const RNA_SceneHooks saved = RNA_scene_hooks;
-  RNA_scene_hooks = {};
   creator_scene_hooks_install();
 
   Scene *scene = QKE_scene_add("Scene");
@@ -65,7 +62,6 @@ TEST(CreatorSceneHooks, UseNodesBuildsTheDefaultCompositingTree)
   QKE_globals.main = nullptr;
   RNA_shutdown();
   QKE_node_system_free();
-  RNA_scene_hooks = saved;
 }
 
 } // namespace
