@@ -13,19 +13,6 @@ struct View3D;
 struct bContext;
 struct bScreen;
 
-struct RNA_SpaceHooks {
-  /* Screen editing: marks area for a refresh before its next redraw. Unset: no refresh. */
-  void (*area_refresh_tag)(ScrArea *area);
-  /* Screen editing: the editors screen redraws during playback; a running playback takes
-   * the new choice at once. Unset: the choice only stays in the timeline's record. */
-  void (*playback_redraws_set)(bScreen *screen, int redraws);
-  /* Sequencer editing: shows or hides the context area's main and preview regions for
-   * view_type and re-initialises the area. Unset: the regions stay. */
-  void (*sequencer_view_regions_set)(bContext *C, int view_type);
-};
-
-extern RNA_SpaceHooks RNA_space_hooks;
-
 /* What the 3D view space definitions need of the 3D view editor. Main thread only. */
 struct RNA_View3DHooks {
   /* The cursor the view shows: its own in local view, else the scene's (scene may be null
