@@ -10,7 +10,6 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_space_services.h"
 #include "ED_image.h"
 
 #include "IMB_imbuf_types.h"

@@ -16,7 +16,6 @@
 #include "QKE_id.h"
 #include "QKE_image.h"
 #include "QVI_editmesh_types.h"
-#include "RNA_space_services.h"
 #include "WM_notifier_api.h"
 
 #include "image_types.h"

@@ -13,7 +13,6 @@
 #include "QKE_paint.h"
 #include "RNA_access.h"
 #include "RNA_services.h"
-#include "RNA_space_services.h"
 
 #include "brush_types.h"
 #include "image_types.h"
