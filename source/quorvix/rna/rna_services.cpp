@@ -2,7 +2,6 @@
 #include "HOOK_registry.h"
 
 #include "rna_services.h"
-#include "RNA_sequencer_services.h"
 
 #include "HOOK_registry.h"
 
@@ -97,9 +96,3 @@ void RNA_notifier_record_clear(void)
 {
   rna_notifier_records_used = 0;
 }
-
-RNA_SequencerHooks RNA_sequencer_hooks = {};
-HOOK_TABLE_BEGIN(RNA_SequencerHooks, RNA_sequencer_hooks)
-  HOOK_SLOT(free_image_caches)
-  HOOK_SLOT(media_length_reload)
-HOOK_TABLE_END(RNA_sequencer_hooks)
