@@ -132,23 +132,6 @@ struct RNA_ServiceHooks {
 
 extern RNA_ServiceHooks RNA_service_hooks;
 
-/* The GL entry points an image's upload into graphics memory calls, with the types of their GL
- * namesakes (glGenTextures, glBindTexture, gluBuild2DMipmaps, glTexParameteri, glTexEnvi,
- * glTexImage2D). The window manager installs them; unset, nothing is uploaded. */
-struct RNA_GLHooks {
-  void (*gen_textures)(int n, unsigned int *names);
-  void (*bind_texture)(unsigned int target, unsigned int name);
-  int (*build_2d_mipmaps)(unsigned int target, int internal_format, int width, int height,
-                          unsigned int format, unsigned int type, const void *pixels);
-  void (*tex_parameteri)(unsigned int target, unsigned int pname, int param);
-  void (*tex_envi)(unsigned int target, unsigned int pname, int param);
-  void (*tex_image_2d)(unsigned int target, int level, int internal_format, int width,
-                       int height, int border, unsigned int format, unsigned int type,
-                       const void *pixels);
-};
-
-extern RNA_GLHooks RNA_gl_hooks;
-
 /* Notifiers sent while no window manager listens, oldest first; at most 64 are kept. */
 struct RNANotifierRecord {
   unsigned int type;

@@ -50,15 +50,6 @@ HOOK_TABLE_BEGIN(RNA_ServiceHooks, RNA_service_hooks)
   HOOK_SLOT(operator_properties)
   HOOK_SLOT(object_constraints_validate)
 HOOK_TABLE_END(RNA_service_hooks)
-RNA_GLHooks RNA_gl_hooks = {};
-HOOK_TABLE_BEGIN(RNA_GLHooks, RNA_gl_hooks)
-  HOOK_SLOT(gen_textures)
-  HOOK_SLOT(bind_texture)
-  HOOK_SLOT(build_2d_mipmaps)
-  HOOK_SLOT(tex_parameteri)
-  HOOK_SLOT(tex_envi)
-  HOOK_SLOT(tex_image_2d)
-HOOK_TABLE_END(RNA_gl_hooks)
 
 static constexpr int RNA_NOTIFIER_RECORDS_MAX = 64;
 static RNANotifierRecord rna_notifier_records[RNA_NOTIFIER_RECORDS_MAX];
