@@ -2,6 +2,8 @@
  * fill at start-up. Main thread only. */
 #pragma once
 
+#include "RNA_notifier.h"
+
 struct EditMesh;
 struct MTFace;
 struct Mesh;
@@ -27,9 +29,6 @@ struct PointerRNA;
 struct StructRNA;
 
 struct RNA_ServiceHooks {
-  /* The window manager's WM_notifier_add_global (type, reference): queues a notifier for the
-   * next notifier pass. Until it is installed, notifiers are recorded (RNA_notifier_record_*). */
-  void (*notifier_add_global)(unsigned int type, void *reference);
   /* Mesh editing: the selected vertex, edge and face counts of an edit mesh. Unset: 0 each. */
   void (*editmesh_selection_counts)(EditMesh *em, int *r_verts, int *r_edges, int *r_faces);
   /* Mesh editing: the UV face record of the edit mesh's active face, falling back to another
@@ -131,12 +130,3 @@ struct RNA_ServiceHooks {
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;
-
-/* Notifiers sent while no window manager listens, oldest first; at most 64 are kept. */
-struct RNANotifierRecord {
-  unsigned int type;
-  void *reference;
-};
-int RNA_notifier_record_count(void);
-const RNANotifierRecord *RNA_notifier_record_at(int index);
-void RNA_notifier_record_clear(void);

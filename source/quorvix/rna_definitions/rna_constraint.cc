@@ -16,7 +16,7 @@
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
 #include "RNA_services.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"

@@ -43,7 +43,10 @@ const EnumPropertyItem rna_region_type_items[] = {
 #ifdef RNA_RUNTIME
 
 #include "RNA_services.h"
-#include "RNA_wm_services.h"
+#include "QKE_context.h"
+#include "WM_keymap_api.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -437,20 +440,20 @@ static void rna_KeyMap_restore_to_default(wmKeyMap *km)
 
 static wmKeyMap *rna_KeyMap_active(wmKeyMap *km, bContext *C)
 {
-  return RNA_window_hooks.keymap_active ? RNA_window_hooks.keymap_active(C, km) : km;
+  return WM_keymap_resolve_active(CTX_get_window_manager(C), km);
 }
 
 static void rna_KeyMap_restore_item_to_default(wmKeyMap *km, bContext *C, wmKeyMapItem *kmi)
 {
-  if (kmi && RNA_window_hooks.keymap_item_restore) {
-    RNA_window_hooks.keymap_item_restore(C, km, kmi);
+  if (kmi) {
+    WM_keymap_item_reset_to_default(C, km, kmi);
   }
 }
 
 static wmKeyMap *rna_KeyConfig_find_keymap_modal(wmKeyConfig * /*keyconf*/, const char *name)
 {
-  return RNA_window_hooks.operator_modal_keymap ? RNA_window_hooks.operator_modal_keymap(name)
-                                                : nullptr;
+  const wmOperatorType *ot = WM_operatortype_lookup(name, false);
+  return ot ? ot->modal_keymap : nullptr;
 }
 
 static wmKeyMapItem *rna_KeyMap_item_from_id(wmKeyMap *km, int id)

@@ -10,7 +10,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "RNA_services.h"
 
 #include "QKE_colorband.h"
 #include "QKE_depsgraph.h"

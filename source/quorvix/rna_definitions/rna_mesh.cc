@@ -12,7 +12,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "RNA_services.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_customdata.h"

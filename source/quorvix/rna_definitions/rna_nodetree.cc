@@ -127,7 +127,7 @@ const RNANodeStructInfo rna_node_structs[] = {
 #include "QKE_node.h"
 #include "QKE_animsys.h"
 #include "RNA_services.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"

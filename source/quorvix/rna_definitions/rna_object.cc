@@ -28,7 +28,8 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "RNA_services.h"
 
 #include "customdata_types.h"
 #include "deform_types.h"

@@ -41,7 +41,8 @@
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
 #include "QVI_string.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "RNA_services.h"
 
 #include "constraint_types.h"
 #include "curve_types.h"

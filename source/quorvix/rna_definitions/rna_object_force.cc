@@ -11,7 +11,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_services.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"

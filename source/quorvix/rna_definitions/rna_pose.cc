@@ -17,7 +17,7 @@
 #include "QKE_constraint.h"
 #include "QKE_ik.h"
 #include "RNA_services.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"

@@ -19,7 +19,7 @@
 #include "ED_node.h"
 #include "ED_scene_stats.h"
 #include "QKE_animsys.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"

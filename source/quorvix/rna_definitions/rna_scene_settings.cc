@@ -13,7 +13,7 @@
 
 #include "EM_editmesh.h"
 #include "QKE_node.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_global.h"
 #include "QVI_listbase.h"

@@ -28,7 +28,7 @@ static const EnumPropertyItem rna_particle_edit_tool_items[] = {
 #include "ED_particle.h"
 #include "QKE_particle_edit.h"
 #include "QKE_particle_system.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 #include "rna_services_kernel.h"
 
 #include "QKE_depsgraph.h"

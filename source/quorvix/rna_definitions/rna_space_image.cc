@@ -17,7 +17,7 @@
 #include "QKE_customdata.h"
 #include "QKE_id.h"
 #include "QKE_paint.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "customdata_types.h"
 #include "id_types.h"

@@ -25,7 +25,8 @@ const EnumPropertyItem rna_noise_basis_items[] = {
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "RNA_services.h"
 
 #include "QKE_colorband.h"
 #include "QKE_depsgraph.h"

@@ -12,7 +12,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "RNA_services.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"

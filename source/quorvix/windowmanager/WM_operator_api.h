@@ -100,8 +100,5 @@ void wm_region_mouse_coords_set(bContext *C, wmEvent *event);
 void wm_operator_hooks_install(void);
 /* Lets the data-access layer make operator types from script classes. */
 void wm_operator_script_hooks_install(void);
-/* Fills the data-access layer's window hooks: events, running operators, key configurations,
- * notifiers. */
-void wm_rna_window_hooks_install(void);
 /* Filled by the handler module: tells the current region's interface handlers. */
 void wm_region_ui_handlers_notify_modal(bContext *C);
