@@ -19,7 +19,6 @@
 #include "QVI_listbase.h"
 
 #include "RNA_access.h"
-#include "RNA_layout_services.h"
 
 #include "WM_cursors.h"
 #include "WM_dragdrop_api.h"
@@ -708,7 +707,5 @@ void ED_view3d_hooks_install(void)
   view3d_object_draw_install();
   view3d_select_install();
   view3d_particle_edit_services_install();
-  /* The header's buttons as the scripts' 3D-view header template. */
-  HOOK_SET(RNA_layout_hooks, template_header_3d, view3d_header_buttons_draw);
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_VIEW3D], ED_spacetype_view3d);
 }
