@@ -61,20 +61,6 @@ struct RNA_ServiceHooks {
   /* Object editing: removes md from ob with its type's clean-up (an error report when md is not
    * on ob). */
   void (*modifier_discard)(ReportList *reports, Scene *scene, Object *ob, ModifierData *md);
-  /* Particle editing: refreshes the edit data of ob's current particle system. */
-  void (*particle_edit_refresh)(Scene *scene, Object *ob);
-  /* Node editing: gives ma the default shader tree (output and material node, linked, the
-   * material node active). Unset: no tree is made. */
-  void (*node_shader_default)(Material *ma);
-  /* Nodes: makes the first node of tree whose data block is id the active one for id's code,
-   * clearing that mark on the other nodes of the code. Unset: nothing changes. */
-  void (*node_active_id_set)(bNodeTree *tree, ID *id);
-  /* Node editing: gives tex the default texture tree (output and checker node, linked). Unset:
-   * no tree is made. */
-  void (*node_texture_default)(Tex *tex);
-  /* Screens: switches the context window's screens to scene (ED_screen_scene_change) before a
-   * scene is removed. Unset: the screens are re-pointed by the scene removal alone. */
-  void (*screen_scene_change)(bContext *C, Scene *scene);
   /* Window manager: operator identifiers between the internal ("UI_OT_eyedropper") and the
    * script form ("ui.eyedropper"), 64 bytes out. Unset: identifiers are shown as stored. */
   void (*opname_to_script_form)(char *out, const char *idname);

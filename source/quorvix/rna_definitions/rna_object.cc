@@ -29,6 +29,7 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "RNA_notifier.h"
+#include "ED_particle.h"
 #include "RNA_services.h"
 
 #include "customdata_types.h"
@@ -400,8 +401,8 @@ static void rna_Object_active_particle_system_index_update(Main * /*main*/, Scen
                                                           PointerRNA *ptr)
 {
   Object *ob = rna_object(ptr);
-  if ((ob->mode & 32) && RNA_service_hooks.particle_edit_refresh) {
-    RNA_service_hooks.particle_edit_refresh(scene, ob);
+  if (ob->mode & 32) {
+    PE_update_after_edit(scene, ob, 0);
   }
 }
 

@@ -405,6 +405,4 @@ void ED_node_hooks_install(void)
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_NODE], ED_spacetype_node);
   HOOK_SET(ED_editor_hooks, macros[ED_MACRO_NODE], ED_node_operator_macros_define);
   HOOK_SET(WM_module_hooks, node_drawing_setup, ED_node_button_funcs_init);
-  HOOK_SET(RNA_service_hooks, node_shader_default, ED_node_tree_create_default_shader);
-  HOOK_SET(RNA_service_hooks, node_texture_default, ED_node_tree_create_default_texture);
 }

@@ -145,11 +145,6 @@ void QKE_node_hooks_install(void)
            });
 
   HOOK_SET(GPU_node_tree_hooks, node_tree_add_gpu_nodes, QKE_node_tree_gpu_execute);
-  HOOK_SET(RNA_service_hooks, node_active_id_set, [](bNodeTree *ntree, ID *id) {
-    if (id) {
-      QKE_node_set_active_id(ntree, QKE_id_code(id), id);
-    }
-  });
 
   if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_NT)) {
     if (!ops->free) {
