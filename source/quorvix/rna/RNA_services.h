@@ -47,20 +47,6 @@ struct RNA_ServiceHooks {
   /* Mesh editing: writes the scene's edit mesh back into ob's mesh and makes it again from the
    * mesh (EM_mesh_from_editmesh, then EM_editmesh_from_mesh). */
   void (*editmesh_reload)(Scene *scene, Object *ob);
-  /* Object editing: a new vertex group of ob named name (made unique), made active. Unset:
-   * none is added. */
-  bDeformGroup *(*vgroup_new_named)(Object *ob, const char *name);
-  /* Object editing: assigns vertex index to group with weight and mode (1 replace, 2 add,
-   * 3 subtract), making the weight data when missing; a group not of ob changes nothing. */
-  void (*vgroup_vertex_assign)(Object *ob, bDeformGroup *group, int index, float weight,
-                               int mode);
-  /* Object editing: a new modifier of type on ob (single-instance types refused with a
-   * warning), named name when given; null when none was added. */
-  ModifierData *(*modifier_create)(ReportList *reports, Scene *scene, Object *ob,
-                                   const char *name, int type);
-  /* Object editing: removes md from ob with its type's clean-up (an error report when md is not
-   * on ob). */
-  void (*modifier_discard)(ReportList *reports, Scene *scene, Object *ob, ModifierData *md);
   /* Window manager: operator identifiers between the internal ("UI_OT_eyedropper") and the
    * script form ("ui.eyedropper"), 64 bytes out. Unset: identifiers are shown as stored. */
   void (*opname_to_script_form)(char *out, const char *idname);
@@ -110,9 +96,6 @@ struct RNA_ServiceHooks {
   /* Window manager: the operator's input properties (its type's property struct over its
    * group); an empty pointer when there are none. */
   PointerRNA (*operator_properties)(void *op);
-  /* Object editing: re-checks the targets of ob's constraints and of its pose channels',
-   * disabling the unusable ones. */
-  void (*object_constraints_validate)(Object *ob);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;
