@@ -29,24 +29,6 @@ struct PointerRNA;
 struct StructRNA;
 
 struct RNA_ServiceHooks {
-  /* Mesh editing: the selected vertex, edge and face counts of an edit mesh. Unset: 0 each. */
-  void (*editmesh_selection_counts)(EditMesh *em, int *r_verts, int *r_edges, int *r_faces);
-  /* Mesh editing: the UV face record of the edit mesh's active face, falling back to another
-   * face when none is marked; null when there is none. Unset: null. */
-  MTFace *(*editmesh_active_uv_face)(EditMesh *em);
-  /* Mesh editing: adds a face layer of the type (5 UV faces, 6 colours) to the edit mesh's face
-   * data and to every face's block. Unset: the layer is not added. */
-  void (*editmesh_face_layer_add)(EditMesh *em, int type);
-  /* Mesh editing: appends default vertices, edges and faces to a stored mesh (refused with an
-   * error report in edit mode or past 32-bit totals), and recomputes its vertex normals. Unset:
-   * this layer's own forms of both run. */
-  void (*mesh_geometry_append)(Mesh *me, ReportList *reports, int verts, int edges, int faces);
-  void (*mesh_normals_recalc)(Mesh *me);
-  /* Mesh editing: makes material the edit mesh's current material number. */
-  void (*editmesh_material_set)(Mesh *me, int material);
-  /* Mesh editing: writes the scene's edit mesh back into ob's mesh and makes it again from the
-   * mesh (EM_mesh_from_editmesh, then EM_editmesh_from_mesh). */
-  void (*editmesh_reload)(Scene *scene, Object *ob);
   /* Window manager: operator identifiers between the internal ("UI_OT_eyedropper") and the
    * script form ("ui.eyedropper"), 64 bytes out. Unset: identifiers are shown as stored. */
   void (*opname_to_script_form)(char *out, const char *idname);

@@ -6,13 +6,6 @@
 
 RNA_ServiceHooks RNA_service_hooks = {};
 HOOK_TABLE_BEGIN(RNA_ServiceHooks, RNA_service_hooks)
-  HOOK_SLOT(editmesh_selection_counts)
-  HOOK_SLOT(editmesh_active_uv_face)
-  HOOK_SLOT(editmesh_face_layer_add)
-  HOOK_SLOT(mesh_geometry_append)
-  HOOK_SLOT(mesh_normals_recalc)
-  HOOK_SLOT(editmesh_material_set)
-  HOOK_SLOT(editmesh_reload)
   HOOK_SLOT(opname_to_script_form)
   HOOK_SLOT(opname_from_script_form)
   HOOK_SLOT(operator_ui_name)

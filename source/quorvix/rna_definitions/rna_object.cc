@@ -30,7 +30,7 @@
 #include "QVI_string.h"
 #include "RNA_notifier.h"
 #include "ED_particle.h"
-#include "RNA_services.h"
+#include "EM_editmesh.h"
 
 #include "customdata_types.h"
 #include "deform_types.h"
@@ -341,9 +341,10 @@ static void rna_Object_active_material_index_set(PointerRNA *ptr, int value)
 {
   Object *ob = rna_object(ptr);
   ob->actcol = value + 1;
-  if (ob->type == OB_MESH && ob->data && static_cast<Mesh *>(ob->data)->edit_mesh &&
-      RNA_service_hooks.editmesh_material_set) {
-    RNA_service_hooks.editmesh_material_set(static_cast<Mesh *>(ob->data), value);
+  if (ob->type == OB_MESH && ob->data) {
+    if (EditMesh *em = static_cast<Mesh *>(ob->data)->edit_mesh) {
+      em->mat_nr = short(value);
+    }
   }
 }
 
@@ -480,8 +481,9 @@ static void rna_Object_active_shape_key_index_range(PointerRNA *ptr, int *min, i
 static void rna_Object_active_shape_key_update(Main *main, Scene *scene, PointerRNA *ptr)
 {
   Object *ob = rna_object(ptr);
-  if (scene && scene->obedit == ob && ob->type == OB_MESH && RNA_service_hooks.editmesh_reload) {
-    RNA_service_hooks.editmesh_reload(scene, ob);
+  if (scene && scene->obedit == ob && ob->type == OB_MESH) {
+    EM_mesh_from_editmesh(scene, ob);
+    EM_editmesh_from_mesh(scene, ob);
   }
   rna_object_recalc_geometry(main, scene, ptr);
 }
