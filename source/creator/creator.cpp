@@ -18,7 +18,6 @@
 #include "RE_texture.h"
 #include "RNA_access.h"
 #include "RNA_definitions.h"
-#include "RNA_services.h"
 #include "WM_api.h"
 #include "WM_document_api.h"
 #include "WM_dragdrop_api.h"

@@ -16,7 +16,6 @@
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
 #include "ED_object_data.h"
-#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"

@@ -8,7 +8,6 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_define.h"
-#include "RNA_services.h"
 
 #include "IMB_imbuf_types.h"
 #include "QKE_context.h"

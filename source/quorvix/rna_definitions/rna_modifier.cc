@@ -14,7 +14,6 @@
 
 #include "QKE_animsys.h"
 #include "QKE_smoke.h"
-#include "RNA_services.h"
 #include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"

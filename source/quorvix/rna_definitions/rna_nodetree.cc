@@ -126,8 +126,6 @@ const RNANodeStructInfo rna_node_structs[] = {
 #include "ED_node.h"
 #include "QKE_node.h"
 #include "QKE_animsys.h"
-#include "RNA_services.h"
-#include "RNA_notifier.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"

@@ -28,7 +28,6 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
-#include "RNA_notifier.h"
 #include "ED_particle.h"
 #include "EM_editmesh.h"
 

@@ -17,7 +17,6 @@
 #include "QKE_constraint.h"
 #include "QKE_ik.h"
 #include "ED_object_data.h"
-#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"

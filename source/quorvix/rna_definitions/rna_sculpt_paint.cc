@@ -29,7 +29,7 @@ static const EnumPropertyItem rna_particle_edit_tool_items[] = {
 #include "QKE_particle_edit.h"
 #include "QKE_particle_system.h"
 #include "RNA_notifier.h"
-#include "rna_services_kernel.h"
+#include "rna_kernel_names.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_paint.h"

@@ -16,7 +16,6 @@
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
-#include "RNA_services.h"
 #include "ED_screen.h"
 #include "ED_screen_playback.h"
 #include "ED_sequencer.h"

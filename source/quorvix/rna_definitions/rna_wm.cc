@@ -18,7 +18,6 @@
 #include "WM_popup_api.h"
 #include "WM_types.h"
 #include "RNA_notifier.h"
-#include "RNA_services.h"
 
 #include "QKE_global.h"
 #include "QKE_report.h"
@@ -79,9 +78,8 @@ enum { OPERATOR_TEXT_IDNAME = 0, OPERATOR_TEXT_LABEL = 1, OPERATOR_TEXT_DESCRIPT
 
 static const char *rna_operator_text(PointerRNA *ptr, int field)
 {
-  const char *text = RNA_service_hooks.operator_text_get && ptr->data
-                         ? RNA_service_hooks.operator_text_get(ptr->data, field)
-                         : nullptr;
+  const char *text =
+      ptr->data ? WM_script_operator_text(static_cast<wmOperator *>(ptr->data), field) : nullptr;
   return text ? text : "";
 }
 
@@ -96,8 +94,8 @@ static const char *rna_operator_text(PointerRNA *ptr, int field)
   }                                                                                              \
   static void name##_set(PointerRNA *ptr, const char *value)                                     \
   {                                                                                              \
-    if (RNA_service_hooks.operator_text_set && ptr->data) {                                      \
-      RNA_service_hooks.operator_text_set(ptr->data, field, value);                              \
+    if (ptr->data) {                                                                             \
+      WM_script_operator_text_set(static_cast<wmOperator *>(ptr->data), field, value);           \
     }                                                                                            \
   }
 
@@ -116,21 +114,22 @@ static int rna_Operator_name_length(PointerRNA *ptr)
 
 static int rna_Operator_options_get(PointerRNA *ptr)
 {
-  return RNA_service_hooks.operator_options_get && ptr->data
-             ? RNA_service_hooks.operator_options_get(ptr->data)
-             : 0;
+  const wmOperator *op = static_cast<wmOperator *>(ptr->data);
+  return op && op->type ? op->type->flag : 0;
 }
 static void rna_Operator_options_set(PointerRNA *ptr, int value)
 {
-  if (RNA_service_hooks.operator_options_set && ptr->data) {
-    RNA_service_hooks.operator_options_set(ptr->data, value);
+  const wmOperator *op = static_cast<wmOperator *>(ptr->data);
+  if (op && op->type) {
+    op->type->flag = short(value);
   }
 }
 
 static PointerRNA rna_Operator_properties_get(PointerRNA *ptr)
 {
-  if (RNA_service_hooks.operator_properties && ptr->data) {
-    return RNA_service_hooks.operator_properties(ptr->data);
+  const wmOperator *op = static_cast<wmOperator *>(ptr->data);
+  if (op && op->ptr) {
+    return *op->ptr;
   }
   PointerRNA none;
   RNA_pointer_make(nullptr, nullptr, nullptr, &none);
@@ -139,9 +138,8 @@ static PointerRNA rna_Operator_properties_get(PointerRNA *ptr)
 
 static StructRNA *rna_operator_refined(PointerRNA *ptr, StructRNA *fallback)
 {
-  StructRNA *type = RNA_service_hooks.operator_refine && ptr->data
-                        ? RNA_service_hooks.operator_refine(ptr->data)
-                        : nullptr;
+  const wmOperator *op = static_cast<wmOperator *>(ptr->data);
+  StructRNA *type = op && op->type ? op->type->ext.srna : nullptr;
   return type ? type : fallback;
 }
 
@@ -351,31 +349,21 @@ static StructRNA *rna_Operator_register(Main *main, ReportList *reports, void *d
                                         const char *identifier, StructValidateFunc validate,
                                         StructCallbackFunc call, StructFreeFunc free_fn)
 {
-  if (!RNA_service_hooks.operator_register) {
-    QKE_report_list_add(reports, RPT_ERROR, "registering operator class: no window manager");
-    return nullptr;
-  }
-  return RNA_service_hooks.operator_register(main, reports, &RNA_Operator, data, identifier,
-                                             validate, call, free_fn);
+  return WM_script_operator_register(main, reports, &RNA_Operator, data, identifier, validate,
+                                     call, free_fn);
 }
 
 static StructRNA *rna_Macro_register(Main *main, ReportList *reports, void *data,
                                      const char *identifier, StructValidateFunc validate,
                                      StructCallbackFunc call, StructFreeFunc free_fn)
 {
-  if (!RNA_service_hooks.operator_register) {
-    QKE_report_list_add(reports, RPT_ERROR, "registering operator class: no window manager");
-    return nullptr;
-  }
-  return RNA_service_hooks.operator_register(main, reports, &RNA_Macro, data, identifier,
-                                             validate, call, free_fn);
+  return WM_script_operator_register(main, reports, &RNA_Macro, data, identifier, validate, call,
+                                     free_fn);
 }
 
 static void rna_Operator_unregister(Main *main, StructRNA *type)
 {
-  if (RNA_service_hooks.operator_unregister) {
-    RNA_service_hooks.operator_unregister(main, type);
-  }
+  WM_script_operator_unregister(main, type);
 }
 
 #else

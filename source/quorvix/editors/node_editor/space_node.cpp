@@ -6,7 +6,6 @@
 #include "ED_screen.h"
 #include "ED_space_api.h"
 #include "HOOK_registry.h"
-#include "RNA_services.h"
 #include "WM_hooks.h"
 
 #include "MEM_guardedalloc.h"

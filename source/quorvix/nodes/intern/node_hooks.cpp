@@ -11,7 +11,6 @@
 #include "QVI_listbase.h"
 #include "RE_hooks.h"
 #include "RE_texture.h"
-#include "RNA_services.h"
 #include "node_intern.h"
 #include "readfile_intern.h"
 #include "scene_types.h"

@@ -77,7 +77,6 @@ struct WindowFixture {
     QVI_list_push_back(&wm.windows, &win);
     CTX_set_window_manager(C, &wm);
     CTX_set_window(C, &win);
-    wm_operator_script_hooks_install();
     wm_notifier_hooks_install();
     wm_keymap_hooks_install();
   }

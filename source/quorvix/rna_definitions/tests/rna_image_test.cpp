@@ -3,7 +3,7 @@
  * textures' release (the upload is rna_image_gl_test.cpp). */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"

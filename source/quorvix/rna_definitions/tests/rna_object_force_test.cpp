@@ -4,7 +4,7 @@
  * owner. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "MOD_modifiertypes.h"

@@ -3,7 +3,7 @@
  * tag and its items by what particle edit mode finds edited, and the path refresh. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_particle_edit.h"
 #include "QKE_brush.h"

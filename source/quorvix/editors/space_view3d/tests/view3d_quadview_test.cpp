@@ -4,7 +4,7 @@
 #include "view3d_view_test_fixture.h"
 
 #include "QVI_math_vector.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 #include "object_types.h"
 
 #include <cmath>

@@ -5,7 +5,6 @@
 #include "QKE_context.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
 
 #include "QKE_material.h"
 #include "QKE_object.h"

@@ -5,7 +5,7 @@
 
 #include "RE_engine.h"
 #include "ED_keyframing.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_animsys.h"

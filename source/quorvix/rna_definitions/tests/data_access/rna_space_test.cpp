@@ -3,7 +3,7 @@
 #include "rna_data_fixture.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 #include "ED_screen_playback.h"
 #include "WM_window_api.h"
 
