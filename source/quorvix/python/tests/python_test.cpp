@@ -1157,6 +1157,8 @@ TEST(OperatorCalls, PropertiesContextOverridesPollAndReports)
       Py_XDECREF(cls);
     }
     PyGILState_Release(lock);
+    /* As at exit: the start-up scripts' operator classes go before the types they made. */
+    QPY_script_classes_release();
     WM_operatortypes_free_all();
     char *moved = QKE_report_list_to_string(&wm.reports, RPT_INFO);
     EXPECT_STREQ(moved, "Info: sees Cube\nInfo: sees Other\n");
