@@ -18,7 +18,6 @@
 #include "RE_texture.h"
 #include "RNA_access.h"
 #include "RNA_definitions.h"
-#include "RNA_services.h"
 #include "WM_api.h"
 #include "WM_document_api.h"
 #include "WM_dragdrop_api.h"
@@ -240,7 +239,6 @@ void creator_main(int argc, const char **argv)
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);
-  HOOK_SET(RNA_service_hooks, screen_scene_change, ED_screen_scene_change);
   HOOK_SET(ED_toolkit_hooks, region_blocks_free, UI_region_blocks_free);
   HOOK_SET(ED_toolkit_hooks, region_blocks_free_inactive, UI_region_blocks_free_inactive);
   HOOK_SET(ED_toolkit_hooks, region_handlers_add, UI_region_handlers_add);

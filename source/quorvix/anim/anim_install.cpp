@@ -31,7 +31,6 @@
 #include "QKE_session.h"
 #include "QKE_sketch.h"
 #include "QKE_sound.h"
-#include "RNA_services.h"
 #include "anim_io.h"
 #include "pose_io.h"
 #include "versioning.h"

@@ -7,7 +7,7 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 namespace
 {
