@@ -74,8 +74,6 @@ const std::set<std::string> downward_fills_left = {
     "ED_toolkit_hooks.view2d_total_rect_set", "ED_toolkit_hooks.view2d_view_restore",
     /* the view tests pick objects of their own */
     "ED_view3d_hooks.object_under_mouse",
-    /* the smoke drawing tests give their own densities */
-    "GPU_smoke_hooks.fluid_density", "GPU_smoke_hooks.turbulence_density",
     /* the modifier tests stand in for the boolean */
     "MOD_thin_hooks.boolean_dm_new",
     /* the particle-edit tests give their own path cache */
