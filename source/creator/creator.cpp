@@ -352,7 +352,6 @@ void creator_main(int argc, const char **argv)
   UI_draw_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();
-  HOOK_SET(QKE_session_hooks, imbuf_exit, IMB_library_exit);
   /* The picture-name test follows the preferences' extension filter; the exports for plug-ins
    * stay linked. */
   IMB_userdef_uiflag = &QKE_userdef.uiflag;

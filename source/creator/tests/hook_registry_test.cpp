@@ -85,10 +85,6 @@ const std::set<std::string> downward_fills_left = {
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
     "QKE_image_library_hooks.multilayer_file_close", "QKE_image_library_hooks.rect_fill_area",
     "QKE_image_library_hooks.save_file",
-    /* the sequencer tests record the mute */
-    "QKE_sequencer_hooks.sound_clip_mute",
-    /* the shutdown-order test records the image library exit */
-    "QKE_session_hooks.imbuf_exit",
     /* the writer tests give their own screen, paths and settings folder */
     "QVO_write_hooks.current_screen", "QVO_write_hooks.paths_make_absolute",
     "QVO_write_hooks.paths_make_relative", "QVO_write_hooks.user_settings_folder",
