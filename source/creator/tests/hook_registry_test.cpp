@@ -74,8 +74,6 @@ const std::set<std::string> downward_fills_left = {
     "ED_toolkit_hooks.view2d_total_rect_set", "ED_toolkit_hooks.view2d_view_restore",
     /* the view tests pick objects of their own */
     "ED_view3d_hooks.object_under_mouse",
-    /* the modifier tests stand in for the boolean */
-    "MOD_thin_hooks.boolean_dm_new",
     /* the particle-edit tests give their own path cache */
     "PE_hooks.edit_path_cache",
     /* the kernel image tests fake loading, saving and converting */
