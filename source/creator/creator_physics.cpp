@@ -22,7 +22,6 @@
 #include "QKE_ptcache.h"
 #include "QKE_softbody.h"
 #include "QVI_listbase.h"
-#include "ED_object_data.h"
 #include "RE_particles.h"
 #include "RE_render_types.h"
 #include "RE_texture_caches.h"
@@ -92,7 +91,6 @@ static int physics_particle_points(RenderSession *re, Object *ob, int psys_numbe
 
 void creator_physics_install(void)
 {
-  HOOK_SET(ED_object_data_hooks, softbody_create, QKE_softbody_new);
   HOOK_SET(RE_physics_texture_hooks, particle_points, physics_particle_points);
   HOOK_SET(RE_particle_hooks, enabled_check, QKE_particlesystem_enabled_check);
   HOOK_SET(RE_particle_hooks, on_emitter, QKE_particle_on_emitter);

@@ -58,9 +58,8 @@ SlotReport parse_report(const std::string &output)
  * and each waits because tests put stand-ins in it. The list may only shrink: a fill not on it,
  * or one on it that now reaches up or is gone, fails. */
 const std::set<std::string> downward_fills_left = {
-    /* object-editor tests leave soft bodies and binds out */
+    /* object-editor tests fake the bind and accept scripts by name */
     "ED_object_data_hooks.meshdeform_bind", "ED_object_data_hooks.script_constraint_accepts",
-    "ED_object_data_hooks.softbody_create",
     /* the screen tests run regions, menus and panels without the toolkit */
     "ED_toolkit_hooks.block_begin", "ED_toolkit_hooks.block_draw",
     "ED_toolkit_hooks.block_emboss_set", "ED_toolkit_hooks.block_end",

@@ -71,8 +71,6 @@ struct DerivedMesh;
 struct MeshDeformModifierData;
 struct SoftBody;
 struct ED_ObjectDataHooks {
-  /* Physics: new soft-body settings with their defaults. */
-  SoftBody *(*softbody_create)(Scene *scene);
   /* Rigging tools: the mesh-deform binding routine the bind command installs as bindfunc. */
   void (*meshdeform_bind)(Scene *scene, DerivedMesh *dm, MeshDeformModifierData *mmd,
                           float *vertexcos, int totvert, float cagemat[4][4]);
