@@ -95,11 +95,9 @@ void creator_physics_install(void)
   HOOK_SET(RE_particle_hooks, enabled_check, QKE_particlesystem_enabled_check);
   HOOK_SET(RE_particle_hooks, on_emitter, QKE_particle_on_emitter);
   HOOK_SET(RE_particle_hooks, interpolate_uv, QKE_particle_interpolate_uv);
-  HOOK_SET(RE_particle_hooks, interpolate_mcol, QKE_particle_interpolate_mcol);
   HOOK_SET(RE_particle_hooks, lattice_object, [](ParticleSimulationData *sim) {
     return QKE_particle_lattice_object(sim->scene, sim->ob, sim->psys);
   });
-  HOOK_SET(RE_particle_hooks, lattice_finish, QKE_lattice_deform_finish);
   HOOK_SET(RE_particle_hooks, billboard_make,
            [](const ParticleBillboardInput *in, float centre[3], float xvec[3], float yvec[3],
               float zvec[3]) {
@@ -123,7 +121,6 @@ void creator_physics_install(void)
               int winy, int timeoffset) {
              QKE_particle_render_set(ob, psys, viewmat, winmat, winx, winy, timeoffset);
            });
-  HOOK_SET(RE_particle_hooks, particlesystem_render_end, QKE_particle_render_restore);
   HOOK_SET(RE_particle_hooks, keyed_targets_count, [](ParticleSimulationData *rsim) {
     ParticleSimContext sim = {rsim->scene, rsim->ob, rsim->psys, rsim->psmd, nullptr};
     QKE_particle_keyed_targets_count(&sim);

@@ -75,17 +75,13 @@ struct RE_ParticleHooks {
   /* 1 with factors (size, fade) when the child is simplified. */
   int (*render_simplify)(ParticleSystem *psys, ChildParticle *cpa, float factors[2]);
   void (*interpolate_uv)(const MTFace *tface, int quad, const float fuv[4], float uv[2]);
-  void (*interpolate_mcol)(const MCol *mcol, int quad, const float fuv[4], MCol *out);
-  /* The lattice that deforms the system with its deform cache prepared, or null; and the release
-   * of that cache. */
+  /* The lattice that deforms the system with its deform cache prepared, or null. */
   Object *(*lattice_object)(ParticleSimulationData *sim);
-  void (*lattice_finish)(Object *lattice);
   void (*billboard_make)(const ParticleBillboardInput *bb, float centre[3], float xvec[3],
                          float yvec[3], float normal[3]);
-  /* Switching a particle system to its render settings and back. */
+  /* Switching a particle system to its render settings. */
   void (*particlesystem_render_begin)(Object *ob, ParticleSystem *psys, float viewmat[4][4],
                                       float winmat[4][4], int winx, int winy, int timeoffset);
-  void (*particlesystem_render_end)(Object *ob, ParticleSystem *psys);
 };
 
 extern RE_ParticleHooks RE_particle_hooks;

@@ -2,6 +2,7 @@
  * redraws, one array draw per system, paths drawn straight from the path caches. */
 #include "view3d_draw_particles.h"
 #include "QKE_particle_simulation.h"
+#include "QKE_lattice.h"
 #include "view3d_draw_object.h"
 #include "view3d_text_cache.h"
 #include "view3d_object_flags.h"
@@ -616,9 +617,7 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
     arrays_free(pdd);
   }
   if (psys->lattice) {
-    if (RE_particle_hooks.lattice_finish) {
-      RE_particle_hooks.lattice_finish(psys->lattice);
-    }
+    QKE_lattice_deform_finish(psys->lattice);
     psys->lattice = nullptr;
   }
   if (dupli_member) {

@@ -14,7 +14,9 @@
 #include "QKE_customdata.h"
 #include "QKE_global.h"
 #include "QKE_object_transform.h"
+#include "QKE_lattice.h"
 #include "QKE_particle.h"
+#include "QKE_particle_emitter.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 #include "QVI_rand.h"
@@ -42,12 +44,9 @@ HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
   HOOK_SLOT(on_emitter)
   HOOK_SLOT(render_simplify)
   HOOK_SLOT(interpolate_uv)
-  HOOK_SLOT(interpolate_mcol)
   HOOK_SLOT(lattice_object)
-  HOOK_SLOT(lattice_finish)
   HOOK_SLOT(billboard_make)
   HOOK_SLOT(particlesystem_render_begin)
-  HOOK_SLOT(particlesystem_render_end)
   HOOK_TABLE_END(RE_particle_hooks)
 
   static const int pc_texco_uv = 0x0010;
@@ -84,8 +83,8 @@ HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
       for (int i = 0; i < sd->colour_count; i++) {
         const MCol *mc =
             static_cast<const MCol *>(CustomData_nth_layer_data(&dm->faceData, CDMCol, i));
-        if (mface && mc && RE_particle_hooks.interpolate_mcol) {
-          RE_particle_hooks.interpolate_mcol(mc + 4 * face, quad, fuv, &sd->colours[i]);
+        if (mface && mc) {
+          QKE_particle_interpolate_mcol(mc + 4 * face, quad, fuv, &sd->colours[i]);
         }
       }
     }
@@ -123,8 +122,8 @@ static void pc_child_face_layers(DerivedMesh *dm, const ChildParticle *cpa,
     const MCol *mc = dm ? static_cast<const MCol *>(
                               CustomData_nth_layer_data(&dm->faceData, CDMCol, i))
                         : nullptr;
-    if (valid && mc && RE_particle_hooks.interpolate_mcol) {
-      RE_particle_hooks.interpolate_mcol(mc + 4 * num, quad, cpa->fuv, out);
+    if (valid && mc) {
+      QKE_particle_interpolate_mcol(mc + 4 * num, quad, cpa->fuv, out);
     }
   }
 }
@@ -632,9 +631,7 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
   psys->flag &= ~PSYS_DRAWING;
   psmd->flag &= short(~pc_psmd_updated);
   if (psys->lattice) {
-    if (RE_particle_hooks.lattice_finish) {
-      RE_particle_hooks.lattice_finish(psys->lattice);
-    }
+    QKE_lattice_deform_finish(psys->lattice);
     psys->lattice = nullptr;
   }
   if (pc.path_segments && !(pc.ma->mode_l & pc_mode_tangent_shading)) {
