@@ -86,8 +86,7 @@ const std::set<std::string> downward_fills_left = {
     "QVO_write_hooks.current_screen", "QVO_write_hooks.paths_make_absolute",
     "QVO_write_hooks.paths_make_relative", "QVO_write_hooks.user_settings_folder",
     /* render, view and bench tests feed particle states through them */
-    "RE_particle_hooks.enabled_check", "RE_particle_hooks.interpolate_uv",
-    "RE_particle_hooks.on_emitter",
+    "RE_particle_hooks.enabled_check", "RE_particle_hooks.on_emitter",
     /* the sequencer transform test imitates the sequencer */
     "TRANS_service_hooks.continue_physics", "TRANS_service_hooks.object_caches_outdate_and_reset",
     "TRANS_service_hooks.seq_calc", "TRANS_service_hooks.seq_calc_display",

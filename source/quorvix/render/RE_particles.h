@@ -10,8 +10,6 @@
 
 struct DerivedMesh;
 struct ChildParticle;
-struct MCol;
-struct MTFace;
 struct Object;
 struct ParticleKey;
 struct ParticleSystem;
@@ -74,7 +72,6 @@ struct RE_ParticleHooks {
                      float vtan[3], float orco[3], float ornor[3]);
   /* 1 with factors (size, fade) when the child is simplified. */
   int (*render_simplify)(ParticleSystem *psys, ChildParticle *cpa, float factors[2]);
-  void (*interpolate_uv)(const MTFace *tface, int quad, const float fuv[4], float uv[2]);
   /* The lattice that deforms the system with its deform cache prepared, or null. */
   Object *(*lattice_object)(ParticleSimulationData *sim);
   void (*billboard_make)(const ParticleBillboardInput *bb, float centre[3], float xvec[3],

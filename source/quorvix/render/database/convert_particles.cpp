@@ -43,7 +43,6 @@ HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
   HOOK_SLOT(child_size_of)
   HOOK_SLOT(on_emitter)
   HOOK_SLOT(render_simplify)
-  HOOK_SLOT(interpolate_uv)
   HOOK_SLOT(lattice_object)
   HOOK_SLOT(billboard_make)
   HOOK_SLOT(particlesystem_render_begin)
@@ -74,8 +73,8 @@ HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
         const MTFace *tf =
             static_cast<const MTFace *>(CustomData_nth_layer_data(&dm->faceData, CDMTFace, i));
         uv[0] = uv[1] = 0.0f;
-        if (mface && tf && RE_particle_hooks.interpolate_uv) {
-          RE_particle_hooks.interpolate_uv(tf + face, quad, fuv, uv);
+        if (mface && tf) {
+          QKE_particle_interpolate_uv(tf + face, quad, fuv, uv);
         }
       }
     }
@@ -112,8 +111,8 @@ static void pc_child_face_layers(DerivedMesh *dm, const ChildParticle *cpa,
     const MTFace *tf = dm ? static_cast<const MTFace *>(
                                 CustomData_nth_layer_data(&dm->faceData, CDMTFace, i))
                           : nullptr;
-    if (valid && tf && RE_particle_hooks.interpolate_uv) {
-      RE_particle_hooks.interpolate_uv(tf + num, quad, cpa->fuv, uv);
+    if (valid && tf) {
+      QKE_particle_interpolate_uv(tf + num, quad, cpa->fuv, uv);
     }
   }
   for (int i = 0; sd->colours && i < sd->colour_count; i++) {

@@ -95,14 +95,6 @@ struct ParticleFixture : ConvertFixture {
       }
       (void)psmd;
     };
-    RE_particle_hooks.interpolate_uv = [](const MTFace *tf, int quad, const float fuv[4],
-                                          float uv[2]) {
-      uv[0] = uv[1] = 0.0f;
-      for (int c = 0; c < (quad ? 4 : 3); c++) {
-        uv[0] += fuv[c] * tf->uv[c][0];
-        uv[1] += fuv[c] * tf->uv[c][1];
-      }
-    };
 
     ob = add_mesh_object("Emitter",
                          {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0},
