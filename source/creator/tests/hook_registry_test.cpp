@@ -88,7 +88,6 @@ const std::set<std::string> downward_fills_left = {
     /* render, view and bench tests feed particle states through them */
     "RE_particle_hooks.enabled_check", "RE_particle_hooks.on_emitter",
     /* the sequencer transform test imitates the sequencer */
-    "TRANS_service_hooks.continue_physics", "TRANS_service_hooks.object_caches_outdate_and_reset",
     "TRANS_service_hooks.seq_calc", "TRANS_service_hooks.seq_calc_display",
     "TRANS_service_hooks.seq_editing_ensure", "TRANS_service_hooks.seq_handles_limit",
     "TRANS_service_hooks.seq_set_final_left", "TRANS_service_hooks.seq_set_final_right",

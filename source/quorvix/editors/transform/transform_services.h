@@ -101,13 +101,6 @@ struct TransServiceHooks {
   /* 1 when UV corner (0 to 3) of the face is selected; null: no face shows either. */
   int (*uv_corner_selected)(Scene *scene, EditMeshFace *efa, MTFace *tf, int corner);
 
-  /* ---- Physics; null: not continuous, no caches ---- */
-  /* 1 while continuous physics is on: then every pass recomputes. */
-  int (*continue_physics)(void);
-  /* Marks the object's point caches (not particle caches) outdated and resets them; 1 when any
-   * was reset. */
-  int (*object_caches_outdate_and_reset)(Scene *scene, Object *ob);
-
   /* ---- Armature editing; null: skipped ---- */
   /* Updates the mirrored edit bones of an armature with X-mirror editing. */
   void (*armature_mirror_update)(Object *obedit);
