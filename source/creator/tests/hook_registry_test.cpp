@@ -87,12 +87,6 @@ const std::set<std::string> downward_fills_left = {
     "QVO_write_hooks.paths_make_relative", "QVO_write_hooks.user_settings_folder",
     /* render, view and bench tests feed particle states through them */
     "RE_particle_hooks.enabled_check", "RE_particle_hooks.on_emitter",
-    /* the sequencer transform test imitates the sequencer */
-    "TRANS_service_hooks.seq_calc", "TRANS_service_hooks.seq_calc_display",
-    "TRANS_service_hooks.seq_editing_ensure", "TRANS_service_hooks.seq_handles_limit",
-    "TRANS_service_hooks.seq_set_final_left", "TRANS_service_hooks.seq_set_final_right",
-    "TRANS_service_hooks.seq_single_image_fix", "TRANS_service_hooks.seq_sort",
-    "TRANS_service_hooks.seq_translate",
     /* the window-manager tests run on their own clock */
     "WM_handler_hooks.time_now",
 };
