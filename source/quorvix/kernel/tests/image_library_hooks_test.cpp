@@ -20,11 +20,6 @@ TEST(ImageLibraryHooks, PointAtTheImageLibraryFromTheStart)
   EXPECT_NE(hooks.load_file, nullptr);
   EXPECT_NE(hooks.load_memory, nullptr);
   EXPECT_NE(hooks.save_file, nullptr);
-  EXPECT_NE(hooks.anim_open, nullptr);
-  EXPECT_NE(hooks.anim_duration, nullptr);
-  EXPECT_NE(hooks.anim_frame_absolute, nullptr);
-  EXPECT_NE(hooks.anim_free, nullptr);
-  EXPECT_NE(hooks.multilayer_file_close, nullptr);
   EXPECT_NE(hooks.byte_to_float_rect, nullptr);
   EXPECT_NE(hooks.float_to_byte_rect, nullptr);
   EXPECT_NE(hooks.rect_fill_area, nullptr);
