@@ -20,7 +20,6 @@
 #include "windowmanager_types.h"
 #include "HOOK_registry.h"
 #include "QVI_sysdirs.h"
-#include "QKE_bpath.h"
 
 #include "QVO_format.h"
 #include "QVO_memfile.h"
@@ -50,14 +49,10 @@
 #include <type_traits>
 #include <unistd.h>
 
-/* The path rewrites and the settings folder come from the modules below; tests point the folder
- * elsewhere. */
-QVO_WriteHooks QVO_write_hooks = {nullptr, QKE_paths_make_absolute, QKE_paths_make_relative,
-                                  QVI_dir_home};
+/* The settings folder comes from the foundation library; tests point it elsewhere. */
+QVO_WriteHooks QVO_write_hooks = {nullptr, QVI_dir_home};
 HOOK_TABLE_BEGIN(QVO_WriteHooks, QVO_write_hooks)
   HOOK_SLOT(current_screen)
-  HOOK_SLOT(paths_make_absolute)
-  HOOK_SLOT(paths_make_relative)
   HOOK_SLOT(user_settings_folder)
 HOOK_TABLE_END(QVO_write_hooks)
 
