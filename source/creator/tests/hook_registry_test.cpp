@@ -80,8 +80,8 @@ const std::set<std::string> downward_fills_left = {
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
     "QKE_image_library_hooks.rect_fill_area",
     "QKE_image_library_hooks.save_file",
-    /* the writer tests give their own screen, paths and settings folder */
-    "QVO_write_hooks.current_screen", "QVO_write_hooks.user_settings_folder",
+    /* the writer tests give their own settings folder */
+    "QVO_write_hooks.user_settings_folder",
     /* render, view and bench tests feed particle states through them */
     "RE_particle_hooks.enabled_check", "RE_particle_hooks.on_emitter",
     /* the window-manager tests run on their own clock */
