@@ -60,17 +60,6 @@ SlotReport parse_report(const std::string &output)
 const std::set<std::string> downward_fills_left = {
     /* object-editor tests fake the bind and accept scripts by name */
     "ED_object_data_hooks.meshdeform_bind", "ED_object_data_hooks.script_constraint_accepts",
-    /* the screen tests run regions, menus and panels without the toolkit */
-    "ED_toolkit_hooks.block_begin", "ED_toolkit_hooks.block_draw",
-    "ED_toolkit_hooks.block_emboss_set", "ED_toolkit_hooks.block_end",
-    "ED_toolkit_hooks.icon_toggle_add", "ED_toolkit_hooks.item_operator",
-    "ED_toolkit_hooks.item_separator", "ED_toolkit_hooks.layout_resolve",
-    "ED_toolkit_hooks.panel_begin", "ED_toolkit_hooks.panel_end", "ED_toolkit_hooks.panels_begin",
-    "ED_toolkit_hooks.panels_end", "ED_toolkit_hooks.region_blocks_free",
-    "ED_toolkit_hooks.region_blocks_free_inactive", "ED_toolkit_hooks.region_handlers_add",
-    "ED_toolkit_hooks.theme_clear_color", "ED_toolkit_hooks.theme_color",
-    "ED_toolkit_hooks.theme_set", "ED_toolkit_hooks.view2d_region_reinit",
-    "ED_toolkit_hooks.view2d_total_rect_set", "ED_toolkit_hooks.view2d_view_restore",
     /* the view tests pick objects of their own */
     "ED_view3d_hooks.object_under_mouse",
     /* the particle-edit tests give their own path cache */
