@@ -72,7 +72,7 @@ const std::set<std::string> downward_fills_left = {
     /* the writer tests give their own settings folder */
     "QVO_write_hooks.user_settings_folder",
     /* render, view and bench tests feed particle states through them */
-    "RE_particle_hooks.enabled_check", "RE_particle_hooks.on_emitter",
+    "RE_particle_hooks.on_emitter",
     /* the window-manager tests run on their own clock */
     "WM_handler_hooks.time_now",
 };

@@ -1,9 +1,9 @@
 /* What the particle conversion needs of the physics kernel: its path-cache key (the kernel's own
  * record) and simulation-context records, the billboard record both sides share, and the slots
- * of the kernel's particle evaluations. The physics kernel fills the slots once at start-up; while a slot is null its
- * feature is missing: without enabled_check no particle system renders, without the state and
- * path slots the particles that need them are skipped, without the interpolations emitter UVs and
- * colours stay zero, without billboard_make no billboard is drawn. */
+ * of the kernel's particle evaluations. The physics kernel fills the slots once at start-up;
+ * while a slot is null its feature is missing: without the state and path slots the particles
+ * that need them are skipped, without on_emitter emitter points stay zero, without
+ * billboard_make no billboard is drawn. */
 #pragma once
 
 #include "QKE_particle_path.h" /* ParticleCacheKey */
@@ -56,8 +56,6 @@ struct ParticleBillboardInput {
 #define PARTICLE_DMCACHE_CHILD (-2)
 
 struct RE_ParticleHooks {
-  /* 0 when the system cannot be used now; makes its random table when needed. */
-  int (*enabled_check)(Object *ob, ParticleSystem *psys);
   void (*keyed_targets_count)(ParticleSimulationData *sim);
   /* Non-zero when the state of particle or child index at the context's time was computed. */
   int (*state_at)(ParticleSimulationData *sim, int index, ParticleKey *state, int always);

@@ -3,6 +3,7 @@
 #include "view3d_draw_particles.h"
 #include "QKE_particle_simulation.h"
 #include "QKE_lattice.h"
+#include "QKE_particle_system.h"
 #include "view3d_draw_object.h"
 #include "view3d_text_cache.h"
 #include "view3d_object_flags.h"
@@ -237,8 +238,7 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
 {
   Object *ob = base->object;
   ParticleSettings *part = psys->part;
-  if (!part || !RE_particle_hooks.enabled_check || !RE_particle_hooks.enabled_check(ob, psys) ||
-      psys->totpart == 0) {
+  if (!part || !QKE_particlesystem_enabled_check(ob, psys) || psys->totpart == 0) {
     return;
   }
   const ParticleEditSettings *pset =

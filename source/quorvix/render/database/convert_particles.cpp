@@ -17,6 +17,7 @@
 #include "QKE_lattice.h"
 #include "QKE_particle.h"
 #include "QKE_particle_emitter.h"
+#include "QKE_particle_system.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 #include "QVI_rand.h"
@@ -35,7 +36,6 @@
 
 RE_ParticleHooks RE_particle_hooks = {};
 HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
-  HOOK_SLOT(enabled_check)
   HOOK_SLOT(keyed_targets_count)
   HOOK_SLOT(state_at)
   HOOK_SLOT(path_state_at)
@@ -415,8 +415,7 @@ static void pc_billboard_setup(ParticleConversion &pc, int total)
 int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psys, int timeoffset)
 {
   Object *ob = obr->object;
-  if (!psys || !psys->part || !psys->particles || !RE_particle_hooks.enabled_check ||
-      !RE_particle_hooks.enabled_check(ob, psys)) {
+  if (!psys || !psys->part || !psys->particles || !QKE_particlesystem_enabled_check(ob, psys)) {
     return 0;
   }
   ParticleSettings *part = psys->part;
