@@ -238,7 +238,6 @@ void creator_main(int argc, const char **argv)
   UI_ops_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
-  HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);
   HOOK_SET(RNA_service_hooks, screen_scene_change, ED_screen_scene_change);
   UI_view2d_hooks_install();
   HOOK_SET(WM_module_hooks, fonts_start,

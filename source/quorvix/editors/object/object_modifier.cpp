@@ -4,6 +4,7 @@
 
 #include "ED_object_data.h"
 #include "object_data_intern.h"
+#include "ED_armature.h"
 #include "ED_object.h"
 
 #include "ED_screen.h"
@@ -61,7 +62,6 @@
 
 ED_ObjectDataHooks ED_object_data_hooks = {};
 HOOK_TABLE_BEGIN(ED_ObjectDataHooks, ED_object_data_hooks)
-  HOOK_SLOT(meshdeform_bind)
   HOOK_SLOT(script_constraint_accepts)
 HOOK_TABLE_END(ED_object_data_hooks)
 
@@ -861,7 +861,7 @@ int meshdeform_bind_exec(bContext *C, wmOperator *op)
   }
   Scene *scene = CTX_get_scene(C);
   const int mode = mmd->modifier.mode;
-  mmd->bindfunc = ED_object_data_hooks.meshdeform_bind;
+  mmd->bindfunc = meshdeform_cage_bind;
   mmd->modifier.mode |= MOD_MODE_REALTIME;
   if (ob->type == OB_MESH) {
     if (DerivedMesh *dm = QKE_mesh_view_derived(scene, ob, 0)) {
