@@ -65,7 +65,6 @@ const std::set<std::string> downward_fills_left = {
     /* the particle-edit tests give their own path cache */
     "PE_hooks.edit_path_cache",
     /* the kernel image tests fake loading, saving and converting */
-    "QKE_image_library_hooks.byte_to_float_rect", "QKE_image_library_hooks.float_to_byte_rect",
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
     "QKE_image_library_hooks.rect_fill_area",
     "QKE_image_library_hooks.save_file",

@@ -1,7 +1,6 @@
-/* The kernel sits above the image library, so its slots for files, conversions and area fill
- * point at the library from the start; only the GPU module's texture free is installed
+/* The kernel sits above the image library, so its slots for files and area fill point at
+ * the library from the start; only the GPU module's texture free is installed
  * later. Tests put fakes in by assigning slots. */
-#include "IMB_convert.h"
 #include "IMB_formats.h"
 #include "IMB_rect.h"
 
@@ -13,8 +12,6 @@ QKE_ImageLibraryHooks QKE_image_library_hooks = {
     .load_file = IMB_imbuf_load_file,
     .load_memory = IMB_imbuf_load_memory_named,
     .save_file = IMB_imbuf_save_file,
-    .byte_to_float_rect = IMB_byte_to_float_rect,
-    .float_to_byte_rect = IMB_float_to_byte_rect,
     .rect_fill_area = IMB_rect_fill_area,
     .gpu_image_textures_free = nullptr,
 };
@@ -22,8 +19,6 @@ HOOK_TABLE_BEGIN(QKE_ImageLibraryHooks, QKE_image_library_hooks)
   HOOK_SLOT(load_file)
   HOOK_SLOT(load_memory)
   HOOK_SLOT(save_file)
-  HOOK_SLOT(byte_to_float_rect)
-  HOOK_SLOT(float_to_byte_rect)
   HOOK_SLOT(rect_fill_area)
   HOOK_SLOT(gpu_image_textures_free)
 HOOK_TABLE_END(QKE_image_library_hooks)
