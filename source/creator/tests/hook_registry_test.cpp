@@ -64,9 +64,8 @@ const std::set<std::string> downward_fills_left = {
     "ED_view3d_hooks.object_under_mouse",
     /* the particle-edit tests give their own path cache */
     "PE_hooks.edit_path_cache",
-    /* the kernel image tests fake loading, saving and converting */
+    /* the kernel image tests fake loading and saving */
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
-    "QKE_image_library_hooks.rect_fill_area",
     "QKE_image_library_hooks.save_file",
     /* the writer tests give their own settings folder */
     "QVO_write_hooks.user_settings_folder",

@@ -29,9 +29,6 @@ struct QKE_ImageLibraryHooks {
   /* Writes ibuf in the format of its file_type; flag 0x10 writes into its encoded data instead
    * of a file. Non-zero on success. */
   int (*save_file)(ImBuf *ibuf, const char *path, int flags);
-  /* Lays colour over the rectangle (x1, y1)-(x2, y2) of either pixel array, mixed by its alpha. */
-  void (*rect_fill_area)(unsigned int *rect, float *rectf, int width, int height,
-                         const float color[4], int x1, int y1, int x2, int y2);
   /* Frees an image's OpenGL textures; off the main thread it queues them for the main loop. */
   void (*gpu_image_textures_free)(Image *ima);
 };

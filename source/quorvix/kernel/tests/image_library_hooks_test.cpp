@@ -21,7 +21,6 @@ TEST(ImageLibraryHooks, PointAtTheImageLibraryFromTheStart)
   EXPECT_NE(hooks.load_file, nullptr);
   EXPECT_NE(hooks.load_memory, nullptr);
   EXPECT_NE(hooks.save_file, nullptr);
-  EXPECT_NE(hooks.rect_fill_area, nullptr);
 }
 
 TEST(ImageLibraryHooks, SaveAndLoadRoundTripThroughTheSlots)
