@@ -93,6 +93,7 @@ class ThemedRegionDraw : public RegionDraw {
   void TearDown() override
   {
     QVI_list_free_links(&QKE_userdef.themes);
+    UI_theme_set(0, 0); /* no theme is current any more */
     RegionDraw::TearDown();
   }
   /* The colour the last clear colour call set, as bytes. */

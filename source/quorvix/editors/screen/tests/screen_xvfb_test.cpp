@@ -435,6 +435,8 @@ TEST_F(RealScreen, ARightClickOnAHeaderOpensTheHeaderMenu)
   auto *title = static_cast<uiBut *>(block->buttons.first);
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title->label, "Header");
+  /* Closed as when the window goes, from within it: its screen lets go of the menu region. */
+  CTX_set_window(C, &win);
   WM_handlers_release(C, &win.modalhandlers);
 }
 
