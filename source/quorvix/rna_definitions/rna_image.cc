@@ -9,6 +9,7 @@
 
 #include "RNA_define.h"
 
+#include "IMB_convert.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
@@ -260,8 +261,8 @@ static void rna_Image_reload(Image *ima)
 static void rna_Image_update(Image *ima, ReportList *reports)
 {
   ImBuf *ibuf = rna_image_buffer_or_report(ima, reports, false);
-  if (ibuf && QKE_image_library_hooks.float_to_byte_rect) {
-    QKE_image_library_hooks.float_to_byte_rect(ibuf);
+  if (ibuf) {
+    IMB_float_to_byte_rect(ibuf);
   }
 }
 

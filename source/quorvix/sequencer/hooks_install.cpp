@@ -10,7 +10,6 @@
 #include "HOOK_registry.h"
 #include "IMB_anim.h"
 #include "IMB_imbuf.h"
-#include "QKE_bpath.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
 #include "QKE_scene.h"
@@ -49,22 +48,4 @@ void SEQ_hooks_install(void)
   /* Pastes never reach the blocks of a document that was replaced or of a deleted block. */
   HOOK_SET(QKE_sequencer_hooks, id_freed, seq_clipboard_release_for_id);
   HOOK_SET(QKE_sequencer_hooks, main_destroyed, [](Main *) { seq_clipboard_free(); });
-  HOOK_SET(QKE_strip_path_hooks, strip_type,
-           [](const Sequence *seq) { return seq->strip ? seq->type : -1; });
-  HOOK_SET(QKE_strip_path_hooks, strip_name,
-           [](Sequence *seq) -> const char * { return seq->name; });
-  HOOK_SET(QKE_strip_path_hooks, strip_dir, [](Sequence *seq, int *capacity) -> char * {
-    if (!seq->strip) {
-      return nullptr;
-    }
-    *capacity = int(sizeof(seq->strip->dir));
-    return seq->strip->dir;
-  });
-  HOOK_SET(QKE_strip_path_hooks, strip_elem_name, [](Sequence *seq, int *capacity) -> char * {
-    if (!seq->strip || !seq->strip->stripdata) {
-      return nullptr;
-    }
-    *capacity = int(sizeof(seq->strip->stripdata[0].name));
-    return seq->strip->stripdata[0].name;
-  });
 }

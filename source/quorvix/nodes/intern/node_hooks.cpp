@@ -91,7 +91,6 @@ void QKE_node_hooks_install(void)
   HOOK_SET(RE_node_hooks, tag_render_layers, QKE_node_tree_tag_render);
   HOOK_SET(RE_node_hooks, composite_execute, QKE_node_tree_composite_execute);
   HOOK_SET(QKE_texture_hooks, node_get_active_id, QKE_node_get_active_id);
-  HOOK_SET(QKE_texture_hooks, node_id_pointer, [](bNode *node) { return &node->id; });
 
   HOOK_SET(QKE_material_hooks, ntree_begin_exec,
            [](bNodeTree *ntree) { QKE_node_tree_begin_exec(ntree); });

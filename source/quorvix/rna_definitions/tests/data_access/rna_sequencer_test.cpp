@@ -364,14 +364,16 @@ TEST_F(RNASequencerTest, MuteRefreshesTheSoundClips)
 {
   static std::vector<int> mutes;
   mutes.clear();
-  const QKE_SequencerHooks saved = QKE_sequencer_hooks;
-  QKE_sequencer_hooks.sound_clip_mute = [](Scene *, void *, int mute) { mutes.push_back(mute); };
+  const QKE_AudioLibrary saved = QKE_audio;
+  QKE_audio.AUD_sequencer_mute = [](AUD_Sound *, AUD_SequencerEntry *, int mute) {
+    mutes.push_back(mute);
+  };
   int clip = 0;
   Sequence *meta = add(SEQ_TYPE_META, "Meta", 1, 1, 10);
   add(&meta->seqbase, SEQ_TYPE_SOUND, "Sound", 1, 1, 10)->scene_sound = &clip;
   set_bool(meta, "mute", 1);
   set_bool(meta, "mute", 0);
-  QKE_sequencer_hooks = saved;
+  QKE_audio = saved;
   EXPECT_EQ(mutes, (std::vector<int>{1, 0}));
 }
 
