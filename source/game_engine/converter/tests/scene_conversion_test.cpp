@@ -3,13 +3,13 @@
  * and their children, and a game scene without document scene. */
 #include "mesh_fixture.h"
 
-#include "CcdPhysicsEnvironment.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
 #include "DummyPhysicsEnvironment.h"
+#include "PHY_BulletEnvironment.h"
 #include "ListValue.h"
 #include "RAS_BucketManager.h"
 #include "RAS_IPolyMaterial.h"
@@ -27,7 +27,6 @@
 #include "scene_types.h"
 
 #include <LinearMath/btIDebugDraw.h>
-#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 
 #include <cstring>
 
@@ -108,11 +107,10 @@ TEST_F(SceneConversion, PhysicsEnvironmentFollowsThePhysicsEngineSetting)
     document->gm.mode = short(row.occlusion_culling ? 0x20 : 0);
     DV_Scene *scene = convert(document);
     PHY_IPhysicsEnvironment *environment = scene->GetPhysicsEnvironment();
-    EXPECT_EQ(dynamic_cast<CcdPhysicsEnvironment *>(environment) != nullptr, row.bullet);
     EXPECT_EQ(dynamic_cast<DummyPhysicsEnvironment *>(environment) != nullptr, !row.bullet);
-    if (auto *bullet = dynamic_cast<CcdPhysicsEnvironment *>(environment)) {
-      btIDebugDraw *drawer = bullet->getDynamicsWorld()->getDebugDrawer();
-      ASSERT_NE(drawer, nullptr);
+    btIDebugDraw *drawer = PHY_GetBulletDebugDrawer(environment);
+    EXPECT_EQ(drawer != nullptr, row.bullet) << "Bullet's world has the drawer installed";
+    if (drawer != nullptr) {
       EXPECT_EQ(drawer->getDebugMode(), 0);
     }
     converter->RemoveScene(scene);
@@ -126,9 +124,9 @@ TEST_F(SceneConversion, ShowPhysicsDrawsWithDebugMode6219)
   SystemParameters_write_int(SystemParameters_instance(), "show_physics", 1);
   document->gm.physicsEngine = 5;
   DV_Scene *scene = convert(document);
-  auto *bullet = dynamic_cast<CcdPhysicsEnvironment *>(scene->GetPhysicsEnvironment());
-  ASSERT_NE(bullet, nullptr);
-  EXPECT_EQ(bullet->getDynamicsWorld()->getDebugDrawer()->getDebugMode(), 6219);
+  btIDebugDraw *drawer = PHY_GetBulletDebugDrawer(scene->GetPhysicsEnvironment());
+  ASSERT_NE(drawer, nullptr);
+  EXPECT_EQ(drawer->getDebugMode(), 6219);
   converter->RemoveScene(scene);
 }
 
