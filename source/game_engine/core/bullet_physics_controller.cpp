@@ -183,7 +183,9 @@ void DV_BulletPhysicsController::SetMass(double newmass)
   if (body == nullptr || m_suspended || newmass <= 1e-10 || GetMass() <= 1e-10) {
     return;
   }
-  const btVector3 grav = body->getGravity() / btScalar(GetMass());
+  /* Bullet keeps the acceleration and scales the force by the new mass itself; dividing by
+   * the old mass would weaken gravity with every change. */
+  const btVector3 grav = body->getGravity();
   m_cci.m_physicsEnv->rebuildPhysicsController(this, float(newmass), body->getCollisionFlags(),
                                                short(body->getBroadphaseHandle() != nullptr ?
                                                          body->getBroadphaseHandle()->m_collisionFilterGroup :

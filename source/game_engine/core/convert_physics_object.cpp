@@ -279,17 +279,18 @@ void DV_ConvertPhysicsObject(DV_GameObject *gameobj, RAS_MeshObject *meshobj, De
   ci.m_soft_collisionflags = objprop->m_soft_collisionflags;
   ci.m_soft_numclusteriterations = objprop->m_soft_numclusteriterations;
   ci.m_gamesoftFlag = objprop->m_gamesoftFlag;
+  /* Five filter bits: default 1, static 2, kinematic 4, debris 8, sensor 16. */
   if (isbulletsensor) {
-    ci.m_collisionFilterGroup = short(btBroadphaseProxy::SensorTrigger);
-    ci.m_collisionFilterMask = short(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::SensorTrigger);
+    ci.m_collisionFilterGroup = 16;
+    ci.m_collisionFilterMask = 15;
   }
   else if (isbulletdyna) {
-    ci.m_collisionFilterGroup = short(btBroadphaseProxy::DefaultFilter);
-    ci.m_collisionFilterMask = short(btBroadphaseProxy::AllFilter);
+    ci.m_collisionFilterGroup = 1;
+    ci.m_collisionFilterMask = 31;
   }
   else {
-    ci.m_collisionFilterGroup = short(btBroadphaseProxy::StaticFilter);
-    ci.m_collisionFilterMask = short(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    ci.m_collisionFilterGroup = 2;
+    ci.m_collisionFilterMask = 29;
   }
   ci.m_bRigid = objprop->m_dyna && objprop->m_angular_rigidbody;
   ci.m_contactProcessingThreshold = objprop->m_contactProcessingThreshold;

@@ -4,8 +4,9 @@
 struct PHY_BodySettings {
   double m_mass = 1.0;
   double m_inertia = 1.0;
-  double m_lin_drag = 0.0;
-  double m_ang_drag = 0.0;
+  /* One minus the damping. */
+  double m_lin_drag = 0.96;
+  double m_ang_drag = 0.9;
   double m_friction_scaling[3] = {1.0, 1.0, 1.0};
   double m_clamp_vel_min = -1.0;
   double m_clamp_vel_max = -1.0;
