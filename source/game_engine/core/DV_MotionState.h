@@ -1,5 +1,6 @@
 /* Binds a body to a scene node: Bullet reads the node's world transform and writes simulated
- * transforms into its local one, so a body's node is expected to have no parent. */
+ * transforms into its local one, so a body's node is expected to have no parent. The node's
+ * setters mark it modified and schedule it. */
 #pragma once
 
 #include "PHY_IMotionState.h"
@@ -21,7 +22,5 @@ public:
   void commitTransforms() override {}
 
 private:
-  void Touch();
-
   SG_Spatial *m_node;
 };

@@ -2,12 +2,6 @@
 
 #include "SG_Spatial.h"
 
-void DV_MotionState::Touch()
-{
-  m_node->SetModified(true);
-  m_node->ActivateScheduleUpdateCallback();
-}
-
 void DV_MotionState::readPosition(float &x, float &y, float &z)
 {
   const MT_Point3 &pos = m_node->GetWorldLocation();
@@ -49,17 +43,14 @@ void DV_MotionState::writeOrientationQuat(float x, float y, float z, float w)
   MT_Mat3 m;
   m.set_rotation(MT_Quaternion(x, y, z, w));
   m_node->SetLocalRotation(m);
-  Touch();
 }
 
 void DV_MotionState::writeOrientationMatrix(const float *ori)
 {
   m_node->SetLocalRotation(MT_Mat3(ori[0], ori[4], ori[8], ori[1], ori[5], ori[9], ori[2], ori[6], ori[10]));
-  Touch();
 }
 
 void DV_MotionState::writePosition(float x, float y, float z)
 {
   m_node->SetLocalLocation(MT_Point3(x, y, z));
-  Touch();
 }

@@ -9,7 +9,8 @@
 #include "BulletDynamics/ConstraintSolver/btContactSolverInfo.h"
 #include "LinearMath/btTransform.h"
 
-#include <set>
+#include "CcdControllerSet.h"
+
 #include <vector>
 
 class btBroadphaseInterface;
@@ -100,7 +101,7 @@ public:
   void mergeEnvironment(CcdPhysicsEnvironment *other);
   bool isRegistered(CcdPhysicsController *ctrl) const { return m_controllers.count(ctrl) != 0; }
   bool hasContactReports(CcdPhysicsController *ctrl) const { return m_triggerControllers.count(ctrl) != 0; }
-  const std::set<CcdPhysicsController *> &getControllers() const { return m_controllers; }
+  const CcdControllerSet &getControllers() const { return m_controllers; }
   ResponseCallback getResponseCallback(int responseClass) const { return m_responseCallbacks[responseClass]; }
   void *getResponseUserData(int responseClass) const { return m_responseUserData[responseClass]; }
 
@@ -144,8 +145,8 @@ private:
   int m_ccdMode = 0;
   int m_solverType = -1;
   btContactSolverInfo m_solverInfo;
-  std::set<CcdPhysicsController *> m_controllers;
-  std::set<CcdPhysicsController *> m_triggerControllers;
+  CcdControllerSet m_controllers;
+  CcdControllerSet m_triggerControllers;
   ResponseCallback m_responseCallbacks[6] = {};
   void *m_responseUserData[6] = {};
   std::vector<WrapperVehicle *> m_wrapperVehicles;

@@ -78,7 +78,7 @@ bool CcdPhysicsEnvironment::removePhysicsController(CcdPhysicsController *ctrl)
 
 bool CcdPhysicsEnvironment::enablePhysicsController(CcdPhysicsController *ctrl)
 {
-  if (!m_controllers.insert(ctrl).second) {
+  if (!m_controllers.insert(ctrl)) {
     return false;
   }
   btCollisionObject *obj = ctrl->GetCollisionObject();

@@ -281,7 +281,8 @@ bool CcdPhysicsController::SyncMotionState(float /*time*/)
     return true;
   }
   btRigidBody *body = GetRigidBody();
-  if (body != nullptr && !body->isStaticObject()) {
+  /* A sleeping body has not moved, and Bullet skips its motion state too. */
+  if (body != nullptr && !body->isStaticObject() && body->getActivationState() != ISLAND_SLEEPING) {
     if (m_cci.m_clamp_vel_max > 0.0f || m_cci.m_clamp_vel_min > 0.0f) {
       const btVector3 &linvel = body->getLinearVelocity();
       const btScalar len = linvel.length();
@@ -308,8 +309,10 @@ bool CcdPhysicsController::SyncMotionState(float /*time*/)
   }
   btVector3 scale;
   m_MotionState->readScaling(scale[0], scale[1], scale[2]);
-  if (m_object != nullptr && m_object->getCollisionShape() != nullptr) {
-    m_object->getCollisionShape()->setLocalScaling(scale);
+  /* Only on a change: a box recomputes its dimensions on every call. */
+  btCollisionShape *shape = m_object != nullptr ? m_object->getCollisionShape() : nullptr;
+  if (shape != nullptr && shape->getLocalScaling() != scale) {
+    shape->setLocalScaling(scale);
   }
   return true;
 }
