@@ -45,6 +45,8 @@ struct Conversion : MeshTest {
   void TearDown() override
   {
     delete scene;
+    /* The game mesh reads its document mesh when it goes. */
+    doc_mesh.reset();
     MeshTest::TearDown();
   }
   /* A game mesh over a document quad, its one polygon a collider. */

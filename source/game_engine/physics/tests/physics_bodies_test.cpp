@@ -20,6 +20,7 @@
 
 #include "btBulletDynamicsCommon.h"
 #include "BulletCollision/Gimpact/btGImpactShape.h"
+#include "BulletSoftBody/btSoftBody.h"
 #include "BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h"
 #include "BulletSoftBody/btSoftRigidDynamicsWorld.h"
 
@@ -513,4 +514,32 @@ TEST(Reference, BoxComesToRestLikePlainBullet)
   EXPECT_LT(linvel(box).length(), 1e-2f);
   world.removeRigidBody(&box_body);
   world.removeRigidBody(&plane_body);
+}
+
+TEST(SoftBodies, ReEnabledAfterDisableIsInTheWorldOnce)
+{
+  Env e;
+  CcdControllerSettings ci;
+  btConvexHullShape *hull = new btConvexHullShape();
+  for (int i = 0; i < 8; i++) {
+    hull->addPoint(btVector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f), false);
+  }
+  hull->recalcLocalAabb();
+  ci.m_collisionShape = hull;
+  ci.m_MotionState = new DefaultMotionState();
+  ci.m_mass = 1.0f;
+  ci.m_bSoft = true;
+  ci.m_physicsEnv = &e.env;
+  e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
+  CcdPhysicsController *soft = e.ctrls.back().get();
+  ASSERT_NE(soft->GetSoftBody(), nullptr);
+  EXPECT_EQ(soft->GetSoftBody()->m_nodes.size(), 8);
+  btCollisionObjectArray &objects = e.env.getDynamicsWorld()->getCollisionObjectArray();
+  e.env.addPhysicsController(soft);
+  ASSERT_EQ(objects.size(), 1);
+  e.env.disablePhysicsController(soft);
+  EXPECT_FALSE(e.env.isRegistered(soft));
+  EXPECT_TRUE(e.env.enablePhysicsController(soft));
+  EXPECT_EQ(objects.size(), 1);
+  EXPECT_EQ(e.env.getDynamicsWorld()->getSoftBodyArray().size(), 1);
 }
