@@ -543,3 +543,37 @@ TEST(SoftBodies, ReEnabledAfterDisableIsInTheWorldOnce)
   EXPECT_EQ(objects.size(), 1);
   EXPECT_EQ(e.env.getDynamicsWorld()->getSoftBodyArray().size(), 1);
 }
+
+TEST(Constraints, SixDofParameters)
+{
+  Env e;
+  CcdPhysicsController *a = e.Box(btVector3(1, 1, 1), btVector3(0, 0, 0), 1.0f);
+  CcdPhysicsController *b = e.Box(btVector3(1, 1, 1), btVector3(3, 0, 0), 1.0f);
+  const int id = e.env.createConstraint(a, b, PHY_GENERIC_6DOF_CONSTRAINT, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                                        0, 0, 1, 0);
+  ASSERT_GT(id, 0);
+  btGeneric6DofSpringConstraint *c = static_cast<btGeneric6DofSpringConstraint *>(e.env.findConstraint(id));
+  ASSERT_NE(c, nullptr);
+  struct Row {
+    const char *name;
+    int param;
+    float first, second;
+    bool motor_on;
+  } motors[] = {{"linear motor on", 6, 2, 5, true}, {"linear motor off at 0", 6, 2, 0, false},
+                {"angular motor on", 9, 1, 3, true}, {"angular motor off below 0", 9, 1, -1, false}};
+  for (const Row &row : motors) {
+    SCOPED_TRACE(row.name);
+    e.env.setConstraintParameter(id, row.param, row.first, row.second);
+    const bool on = row.param < 9 ? c->getTranslationalLimitMotor()->m_enableMotor[0] :
+                                    c->getRotationalLimitMotor(0)->m_enableMotor;
+    EXPECT_EQ(on, row.motor_on);
+  }
+  e.env.setConstraintParameter(id, 12, 10, 1);
+  EXPECT_TRUE(c->isSpringEnabled(0));
+  e.env.setConstraintParameter(id, 12, 0, 7);
+  EXPECT_FALSE(c->isSpringEnabled(0));
+  EXPECT_NEAR(e.env.getConstraintParameter(id, 0), 0.0f, 1e-5f) << "the frames meet where made";
+  b->SetPosition(4, 0, 0);
+  EXPECT_NEAR(e.env.getConstraintParameter(id, 0), 1.0f, 1e-5f);
+  EXPECT_EQ(e.env.getConstraintParameter(id, 99), 0.0f);
+}
