@@ -7,6 +7,8 @@
 #include "CcdPhysicsController.h"
 #include "DV_IPhysicsController.h"
 
+class btCompoundShape;
+
 class DV_BulletPhysicsController : public DV_IPhysicsController, public CcdPhysicsController
 {
 public:
@@ -77,6 +79,9 @@ public:
 private:
   DV_BulletPhysicsController(const DV_BulletPhysicsController &other);
   void RecomputeCompoundMass();
+  /* The child as a Bullet body and this body's compound shape, or null when either is
+   * missing. */
+  DV_BulletPhysicsController *CompoundChild(DV_IPhysicsController *child, btCompoundShape *&compound);
 
   int m_savedCollisionFlags = 0;
   short m_savedCollisionFilterGroup = 0;

@@ -266,23 +266,31 @@ void DV_BulletPhysicsController::RecomputeCompoundMass()
   body->updateInertiaTensor();
 }
 
+DV_BulletPhysicsController *DV_BulletPhysicsController::CompoundChild(DV_IPhysicsController *child,
+                                                                      btCompoundShape *&compound)
+{
+  DV_BulletPhysicsController *childCtrl = dynamic_cast<DV_BulletPhysicsController *>(child);
+  btRigidBody *rootBody = GetRigidBody();
+  if (childCtrl == nullptr || !IsCompound() || rootBody == nullptr || childCtrl->GetRigidBody() == nullptr ||
+      rootBody->getCollisionShape() == nullptr || !rootBody->getCollisionShape()->isCompound())
+  {
+    return nullptr;
+  }
+  compound = static_cast<btCompoundShape *>(rootBody->getCollisionShape());
+  return childCtrl;
+}
+
 void DV_BulletPhysicsController::AddCompoundChild(DV_IPhysicsController *child)
 {
-  if (child == nullptr || !IsCompound()) {
-    return;
-  }
-  DV_BulletPhysicsController *childCtrl = dynamic_cast<DV_BulletPhysicsController *>(child);
+  btCompoundShape *rootShape = nullptr;
+  DV_BulletPhysicsController *childCtrl = CompoundChild(child, rootShape);
   if (childCtrl == nullptr) {
     return;
   }
   btRigidBody *rootBody = GetRigidBody();
   btRigidBody *childBody = childCtrl->GetRigidBody();
-  if (rootBody == nullptr || childBody == nullptr) {
-    return;
-  }
-  btCollisionShape *rootShape = rootBody->getCollisionShape();
   btCollisionShape *childShape = childBody->getCollisionShape();
-  if (rootShape == nullptr || childShape == nullptr || !rootShape->isCompound() || childShape->isCompound()) {
+  if (childShape == nullptr || childShape->isCompound()) {
     return;
   }
   btTransform rootTrans, childTrans;
@@ -313,7 +321,7 @@ void DV_BulletPhysicsController::AddCompoundChild(DV_IPhysicsController *child)
     return;
   }
   newChildShape->setLocalScaling(relativeScale);
-  static_cast<btCompoundShape *>(rootShape)->addChildShape(proxyShapeInfo->m_childTrans, newChildShape);
+  rootShape->addChildShape(proxyShapeInfo->m_childTrans, newChildShape);
   childCtrl->m_bulletChildShape = newChildShape;
   RecomputeCompoundMass();
   m_cci.m_physicsEnv->refreshPhysicsController(this);
@@ -322,21 +330,11 @@ void DV_BulletPhysicsController::AddCompoundChild(DV_IPhysicsController *child)
 
 void DV_BulletPhysicsController::RemoveCompoundChild(DV_IPhysicsController *child)
 {
-  if (child == nullptr || !IsCompound()) {
-    return;
-  }
-  DV_BulletPhysicsController *childCtrl = dynamic_cast<DV_BulletPhysicsController *>(child);
+  btCompoundShape *compound = nullptr;
+  DV_BulletPhysicsController *childCtrl = CompoundChild(child, compound);
   if (childCtrl == nullptr) {
     return;
   }
-  btRigidBody *rootBody = GetRigidBody();
-  btRigidBody *childBody = childCtrl->GetRigidBody();
-  if (rootBody == nullptr || childBody == nullptr || rootBody->getCollisionShape() == nullptr ||
-      !rootBody->getCollisionShape()->isCompound())
-  {
-    return;
-  }
-  btCompoundShape *compound = static_cast<btCompoundShape *>(rootBody->getCollisionShape());
   const int i = m_shapeInfo->FindChildShape(childCtrl->GetShapeInfo(), childCtrl);
   if (i < 0) {
     return;

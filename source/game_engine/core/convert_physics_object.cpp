@@ -129,6 +129,22 @@ void DV_ConvertPhysicsObject(DV_GameObject *gameobj, RAS_MeshObject *meshobj, De
     delete motionstate;
     shapeInfo->Release();
   };
+  /* A static mesh shares the description made for its first user; a hull never does. */
+  auto take_mesh = [&](bool polytope) {
+    CcdShapeDescription *shared = CcdShapeDescription::FindMesh(meshobj, dm, polytope);
+    if (shared != nullptr) {
+      shapeInfo->Release();
+      shapeInfo = shared->AddRef();
+    }
+    else if (!shapeInfo->SetMesh(meshobj, dm, polytope)) {
+      return false;
+    }
+    if (!vertices_finite(shapeInfo)) {
+      report_not_finite(gameobj, "a collision mesh");
+      return false;
+    }
+    return true;
+  };
   switch (objprop->m_boundclass) {
     case DV_BOUND_BOX:
       shapeInfo->m_halfExtend.setValue(std::fabs(objprop->m_boundobject.box.m_extends[0]) / 2.0f,
@@ -153,18 +169,8 @@ void DV_ConvertPhysicsObject(DV_GameObject *gameobj, RAS_MeshObject *meshobj, De
       shapeInfo->m_shapeType = PHY_SHAPE_CONE;
       bm = shapeInfo->CreateBulletShape(ci.m_margin, false, true);
       break;
-    case DV_BOUND_MESH: {
-      CcdShapeDescription *shared = CcdShapeDescription::FindMesh(meshobj, dm, false);
-      if (shared != nullptr) {
-        shapeInfo->Release();
-        shapeInfo = shared->AddRef();
-      }
-      else if (!shapeInfo->SetMesh(meshobj, dm, false)) {
-        give_up();
-        return;
-      }
-      if (!vertices_finite(shapeInfo)) {
-        report_not_finite(gameobj, "a collision mesh");
+    case DV_BOUND_MESH:
+      if (!take_mesh(false)) {
         give_up();
         return;
       }
@@ -173,14 +179,8 @@ void DV_ConvertPhysicsObject(DV_GameObject *gameobj, RAS_MeshObject *meshobj, De
       }
       bm = shapeInfo->CreateBulletShape(ci.m_margin, bm_gimpact, !isbulletsoftbody);
       break;
-    }
     case DV_BOUND_POLYTOPE:
-      if (!shapeInfo->SetMesh(meshobj, dm, true)) {
-        give_up();
-        return;
-      }
-      if (!vertices_finite(shapeInfo)) {
-        report_not_finite(gameobj, "a collision mesh");
+      if (!take_mesh(true)) {
         give_up();
         return;
       }

@@ -100,6 +100,8 @@ TEST_F(AudioListener, TakesTheVelocityOfTheCamerasBody)
   ASSERT_NE(camera, nullptr);
   CcdPhysicsEnvironment *env = new CcdPhysicsEnvironment();
   env->setGravity(0, 0, 0);
+  /* The scene owns the environment it had. */
+  delete scene->GetPhysicsEnvironment();
   scene->AttachPhysics(env);
   PHY_BodySettings body;
   body.m_lin_drag = body.m_ang_drag = 1.0; /* no damping */

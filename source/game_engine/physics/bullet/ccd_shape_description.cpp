@@ -119,26 +119,28 @@ bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool
   const MTFace *tface = static_cast<const MTFace *>(dm->faceLayerArray(dm, CDMTFace));
 
   m_shapeType = polytope ? PHY_SHAPE_POLYTOPE : PHY_SHAPE_MESH;
-  /* Damaged documents: corners outside the vertex array are faces not used. */
-  auto corners_valid = [&](const MFace &f) {
-    const unsigned v[4] = {unsigned(f.v1), unsigned(f.v2), unsigned(f.v3), unsigned(f.v4)};
-    for (int c = 0; c < (f.v4 ? 4 : 3); c++) {
-      if (v[c] >= unsigned(numverts)) {
-        return false;
+  /* Each used face with its corners (v4 0 makes a triangle); corners outside the vertex array
+   * (a damaged document) leave the face out. */
+  auto for_used_faces = [&](auto &&visit) {
+    for (int p = 0; p < numfaces; p++) {
+      const MFace &f = mface[p];
+      const unsigned v[4] = {unsigned(f.v1), unsigned(f.v2), unsigned(f.v3), unsigned(f.v4)};
+      const int n = f.v4 ? 4 : 3;
+      bool valid = true;
+      for (int c = 0; c < n; c++) {
+        valid &= v[c] < unsigned(numverts);
+      }
+      if (valid && face_used(meshobj, index_layer, p)) {
+        visit(p, v, n);
       }
     }
-    return true;
   };
   std::vector<int> new_index(size_t(numverts), -1);
   if (polytope) {
     int count = 0;
-    for (int p = 0; p < numfaces; p++) {
-      const MFace &f = mface[p];
-      if (!corners_valid(f) || !face_used(meshobj, index_layer, p)) {
-        continue;
-      }
-      const unsigned v[4] = {unsigned(f.v1), unsigned(f.v2), unsigned(f.v3), unsigned(f.v4)};
-      for (int c = 0; c < (f.v4 ? 4 : 3); c++) {
+    m_vertexArray.clear();
+    for_used_faces([&](int, const unsigned *v, int n) {
+      for (int c = 0; c < n; c++) {
         if (new_index[v[c]] == -1) {
           new_index[v[c]] = count++;
           m_vertexArray.push_back(mvert[v[c]].co[0]);
@@ -146,24 +148,19 @@ bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool
           m_vertexArray.push_back(mvert[v[c]].co[2]);
         }
       }
-    }
+    });
   }
   else {
     int count = 0;
     int tris = 0;
-    for (int p = 0; p < numfaces; p++) {
-      const MFace &f = mface[p];
-      if (!corners_valid(f) || !face_used(meshobj, index_layer, p)) {
-        continue;
-      }
-      const unsigned v[4] = {unsigned(f.v1), unsigned(f.v2), unsigned(f.v3), unsigned(f.v4)};
-      for (int c = 0; c < (f.v4 ? 4 : 3); c++) {
+    for_used_faces([&](int, const unsigned *v, int n) {
+      for (int c = 0; c < n; c++) {
         if (new_index[v[c]] == -1) {
           new_index[v[c]] = count++;
         }
       }
-      tris += f.v4 ? 2 : 1;
-    }
+      tris += n == 4 ? 2 : 1;
+    });
     m_vertexArray.resize(count * 3);
     m_polygonIndexArray.resize(size_t(tris));
     m_triFaceArray.resize(size_t(tris) * 3);
@@ -190,12 +187,7 @@ bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool
       }
     };
     static const float no_uv[2] = {0.0f, 0.0f};
-    for (int p = 0; p < numfaces; p++) {
-      const MFace &f = mface[p];
-      if (!corners_valid(f) || !face_used(meshobj, index_layer, p)) {
-        continue;
-      }
-      const unsigned v[4] = {unsigned(f.v1), unsigned(f.v2), unsigned(f.v3), unsigned(f.v4)};
+    for_used_faces([&](int p, const unsigned *v, int n) {
       const float *uv[4] = {no_uv, no_uv, no_uv, no_uv};
       if (tface != nullptr) {
         for (int c = 0; c < 4; c++) {
@@ -203,14 +195,14 @@ bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool
         }
       }
       static const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-      for (int t = 0; t < (f.v4 ? 2 : 1); t++) {
+      for (int t = 0; t < (n == 4 ? 2 : 1); t++) {
         for (int c = 0; c < 3; c++) {
           put_corner(v[corners[t][c]], tri * 3 + c, uv[corners[t][c]]);
         }
         m_polygonIndexArray[size_t(tri)] = face_origin(index_layer, p);
         tri++;
       }
-    }
+    });
   }
   if (free_dm) {
     dm->release(dm);
