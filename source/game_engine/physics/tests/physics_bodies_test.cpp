@@ -145,6 +145,15 @@ TEST(ShapeDescription, MeshArraysFromColliderPolygons)
     EXPECT_FLOAT_EQ(d->m_vertexArray[3], 1.0f);
     d->Release();
   }
+  {
+    SCOPED_TRACE("one quad as a hull, filled twice");
+    MeshSource src(quad_cos_shifted, {{1, 2, 3, 4}}, {true});
+    CcdShapeDescription *d = new CcdShapeDescription();
+    ASSERT_TRUE(d->SetMesh(&src.mesh, src.dm, true));
+    ASSERT_TRUE(d->SetMesh(&src.mesh, src.dm, true));
+    EXPECT_EQ(d->m_vertexArray.size(), 12);
+    d->Release();
+  }
 }
 
 class ShapeDescriptionSharing : public MeshTest
