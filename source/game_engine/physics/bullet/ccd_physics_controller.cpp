@@ -5,6 +5,10 @@
 #include "DefaultMotionState.h"
 #include "PHY_IMotionState.h"
 #include "QuorvixBulletMotionState.h"
+#include "RAS_MeshMaterialEntry.h"
+#include "RAS_MeshObject.h"
+#include "RAS_MeshSlot.h"
+#include "RAS_MeshVertex.h"
 
 #include "btBulletDynamicsCommon.h"
 #include "BulletCollision/Gimpact/btGImpactShape.h"
@@ -17,6 +21,42 @@ namespace
 {
 
 const float ignore_below_sq = 1.4210855e-14f;
+
+/* Each vertex of the game mesh's base slots draws the soft-body node nearest to it; the first
+ * of equally near nodes wins. */
+void map_mesh_vertices_to_nodes(CcdShapeDescription *shape, const btSoftBody *psb)
+{
+  RAS_MeshObject *mesh = shape ? shape->GetMesh() : nullptr;
+  if (mesh == nullptr) {
+    return;
+  }
+  const btSoftBody::tNodeArray &nodes = psb->m_nodes;
+  for (int m = 0; m < mesh->NumMaterials(); m++) {
+    RAS_MeshMaterialEntry *entry = mesh->GetMaterialEntry(m);
+    if (entry == nullptr || entry->m_baseslot == nullptr) {
+      continue;
+    }
+    RAS_MeshSlot::iterator it;
+    RAS_MeshSlot &slot = *entry->m_baseslot;
+    for (slot.Begin(it); !slot.IsEnd(it); slot.Next(it)) {
+      for (int i = it.startvertex; i < it.endvertex; i++) {
+        RAS_MeshVertex &vertex = it.vertex[i];
+        const float *xyz = vertex.getXYZ();
+        const btVector3 p(xyz[0], xyz[1], xyz[2]);
+        btScalar best = btScalar(1e30);
+        int bestIndex = 0;
+        for (int n = 0; n < nodes.size(); n++) {
+          const btScalar d = (nodes[n].m_x - p).length2();
+          if (d < best) {
+            best = d;
+            bestIndex = n;
+          }
+        }
+        vertex.SetSoftBodyIndex(int16_t(bestIndex));
+      }
+    }
+  }
+}
 
 btTransform motion_state_transform(PHY_IMotionState *ms)
 {
@@ -227,9 +267,10 @@ bool CcdPhysicsController::CreateSoftbody()
   }
   psb->setTotalMass(m_cci.m_mass);
   psb->setCollisionFlags(0);
-  /* Game-mesh vertices learn their nodes through the rasterizer side, which maps them when it
-   * draws soft bodies; nothing here reads them back yet. */
-  m_softbodyMappingDone = true;
+  if (!m_softbodyMappingDone) {
+    map_mesh_vertices_to_nodes(m_shapeInfo, psb);
+    m_softbodyMappingDone = true;
+  }
 
   btTransform startTrans;
   m_bulletMotionState->getWorldTransform(startTrans);

@@ -9,7 +9,10 @@
 
 #include "RAS_IPolyMaterial.h"
 #include "RAS_MaterialBucket.h"
+#include "RAS_MeshMaterialEntry.h"
 #include "RAS_MeshObject.h"
+#include "RAS_MeshSlot.h"
+#include "RAS_MeshVertex.h"
 #include "RAS_Polygon.h"
 
 #include "mesh_fixture.h"
@@ -43,7 +46,7 @@ struct MeshSource {
   DerivedMesh *dm = nullptr;
 
   MeshSource(const std::vector<std::array<float, 3>> &cos, const std::vector<std::array<int, 4>> &faces,
-             const std::vector<bool> &collider, Mesh *document = nullptr)
+             const std::vector<bool> &collider, Mesh *document = nullptr, bool visible = false)
       : mesh(document)
   {
     mesh.SizeSharedVertexMap(int(cos.size()));
@@ -51,6 +54,7 @@ struct MeshSource {
       const int n = faces[f][3] != 0 ? 4 : 3;
       RAS_Polygon *poly = mesh.AddPolygon(&bucket, n);
       poly->SetCollider(collider[f]);
+      poly->SetVisible(visible);
       for (int c = 0; c < n; c++) {
         const std::array<float, 3> &p = cos[size_t(faces[f][size_t(c)])];
         mesh.AddVertex(poly, c, MT_Point3(p[0], p[1], p[2]), MT_Vector2{0, 0}, MT_Vector2{0, 0},
@@ -551,6 +555,46 @@ TEST(SoftBodies, ReEnabledAfterDisableIsInTheWorldOnce)
   EXPECT_TRUE(e.env.enablePhysicsController(soft));
   EXPECT_EQ(objects.size(), 1);
   EXPECT_EQ(e.env.getDynamicsWorld()->getSoftBodyArray().size(), 1);
+}
+
+TEST(SoftBodies, MeshVerticesDrawTheirNearestNode)
+{
+  Env e;
+  /* a visible quad, so that its base slot draws (and iterates) its four corners */
+  MeshSource src(quad_cos_shifted, {{1, 2, 3, 4}}, {true}, nullptr, true);
+  CcdShapeDescription *d = new CcdShapeDescription();
+  ASSERT_TRUE(d->SetMesh(&src.mesh, src.dm, false));
+  CcdControllerSettings ci;
+  ci.m_shapeInfo = d;
+  ci.m_collisionShape = d->CreateBulletShape(0.0f, false, false);
+  ASSERT_NE(ci.m_collisionShape, nullptr);
+  ci.m_MotionState = new DefaultMotionState();
+  ci.m_mass = 1.0f;
+  ci.m_bSoft = true;
+  ci.m_physicsEnv = &e.env;
+  e.ctrls.push_back(std::make_unique<CcdPhysicsController>(ci));
+  d->Release();
+  btSoftBody *soft = e.ctrls.back()->GetSoftBody();
+  ASSERT_NE(soft, nullptr);
+  ASSERT_GT(soft->m_nodes.size(), 0);
+  RAS_MeshMaterialEntry *entry = src.mesh.GetMaterialEntry(0);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->m_baseslot, nullptr);
+  int mapped = 0;
+  RAS_MeshSlot::iterator it;
+  for (entry->m_baseslot->Begin(it); !entry->m_baseslot->IsEnd(it); entry->m_baseslot->Next(it)) {
+    for (int i = it.startvertex; i < it.endvertex; i++) {
+      const RAS_MeshVertex &v = it.vertex[i];
+      const int node = v.getSoftBodyIndex();
+      SCOPED_TRACE(i);
+      ASSERT_GE(node, 0);
+      ASSERT_LT(node, soft->m_nodes.size());
+      const float *xyz = v.getXYZ();
+      EXPECT_LT((soft->m_nodes[node].m_x - btVector3(xyz[0], xyz[1], xyz[2])).length2(), 1e-10f);
+      mapped++;
+    }
+  }
+  EXPECT_EQ(mapped, 4);
 }
 
 TEST(Constraints, SixDofParameters)
