@@ -187,6 +187,7 @@ void creator_main(int argc, const char **argv)
   QKE_physics_hooks_install();
   creator_physics_install();
   creator_smoke_install();
+  creator_game_install();
   creator_sequencer_install();
   QGE_logic_hooks_install();
   ED_file_browser_install();

@@ -49,6 +49,8 @@ void creator_scene_hooks_install(void);
 void creator_physics_install(void);
 /* The smoke solver's fills of the renderer's and the GPU module's slots. */
 void creator_smoke_install(void);
+/* The game converter's fill of the 3D view's game start. */
+void creator_game_install(void);
 /* The sequencer's fills of the lower modules' slots and of the editors' sequencer slots. */
 void creator_sequencer_install(void);
 

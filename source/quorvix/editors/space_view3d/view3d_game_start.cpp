@@ -34,7 +34,7 @@
 
 View3DGameHooks view3d_game_hooks;
 HOOK_TABLE_BEGIN(View3DGameHooks, view3d_game_hooks)
-  HOOK_WAITS(start_shell, HOOK_SUB_GAME_CONVERTER)
+  HOOK_SLOT(start_shell)
 HOOK_TABLE_END(view3d_game_hooks)
 
 namespace {

@@ -1,0 +1,87 @@
+/* The converter of a game run: turns document scenes into game scenes, owns what conversion
+ * makes besides the game objects (meshes, materials and their buckets, per game scene), keeps
+ * the maps from document data to game data that one conversion consults, and writes physics
+ * motion back into document animation while recording. */
+#pragma once
+
+#include "DV_ISceneConverter.h"
+
+#include <unordered_map>
+#include <vector>
+
+class DV_DravelEngine;
+class DV_GameObject;
+class RAS_IPolyMaterial;
+class RAS_MaterialBucket;
+class RAS_MeshObject;
+struct Main;
+struct Mesh;
+struct Object;
+
+class DV_QuorvixSceneConverter : public DV_ISceneConverter
+{
+public:
+  GUARDED_CLASS_ALLOC("DV_QuorvixSceneConverter")
+
+  DV_QuorvixSceneConverter(Main *main, DV_DravelEngine *engine);
+  ~DV_QuorvixSceneConverter() override;
+
+  /* Chooses the physics environment from the scene's physics engine setting, then converts its
+   * objects; the object and mesh maps serve this one conversion. */
+  void ConvertScene(DV_Scene *scene, RAS_IRenderTools *render_tools,
+                    RAS_ICanvas *canvas) override;
+  /* Deletes the game scene, then every material, bucket and mesh made for it. */
+  void RemoveScene(DV_Scene *scene) override;
+  void ResetPhysicsObjectsAnimation(bool) override {}
+  /* Keys "location" and "rotation_euler" at frame for every root object with physics. */
+  void WritePhysicsObjectsToAnimation(int frame) override;
+  void FinishRecording() override {}
+  void ResetNonDynamicObjects() override {}
+  /* In the main database; else its first scene. */
+  Scene *FindDocumentScene(const TextString &name) override;
+
+  void SetExpandFramingAlways(bool on) { m_expand_framing = on; }
+  bool GetExpandFramingAlways() const { return m_expand_framing; }
+  void SetMultitextureMaterials(bool on)
+  {
+    m_multitexture = on;
+    m_glsl = false;
+  }
+  bool UsesMultitextureMaterials() const { return m_multitexture; }
+  void SetGlslMaterials(bool on) { m_multitexture = m_glsl = on; }
+  bool UsesGlslMaterials() const { return m_glsl; }
+
+  void RegisterGameObject(DV_GameObject *object, Object *document_object);
+  DV_GameObject *FindGameObject(Object *document_object) const;
+  void UnregisterGameObject(DV_GameObject *object);
+  /* document_mesh may be null (the mesh is kept but not found by document). */
+  void RegisterGameMesh(RAS_MeshObject *mesh, Mesh *document_mesh);
+  RAS_MeshObject *FindGameMesh(Mesh *document_mesh) const;
+  /* The bucket of the current scene whose material equals material; created (taking over
+   * material) when none does, which created reports. */
+  RAS_MaterialBucket *FindBucket(RAS_IPolyMaterial *material, bool &created);
+  /* The current scene's buckets, in the order they were made. */
+  std::vector<RAS_MaterialBucket *> SceneBuckets(const DV_Scene *scene) const;
+
+  Main *GetMain() const { return m_main; }
+  DV_DravelEngine *GetEngine() const { return m_engine; }
+  DV_Scene *GetCurrentScene() const { return m_current_scene; }
+
+private:
+  template<typename T> struct SceneItem {
+    DV_Scene *scene;
+    T *item;
+  };
+
+  std::vector<SceneItem<RAS_IPolyMaterial>> m_materials;
+  std::vector<SceneItem<RAS_MaterialBucket>> m_buckets;
+  std::vector<SceneItem<RAS_MeshObject>> m_meshes;
+  std::unordered_map<const Object *, DV_GameObject *> m_object_map;
+  std::unordered_map<const Mesh *, RAS_MeshObject *> m_mesh_map;
+  Main *m_main;
+  DV_DravelEngine *m_engine;
+  DV_Scene *m_current_scene = nullptr;
+  bool m_expand_framing = false;
+  bool m_multitexture = false;
+  bool m_glsl = false;
+};

@@ -1,0 +1,173 @@
+#include "QV_GameMeshBuild.h"
+
+#include "DV_QuorvixSceneConverter.h"
+#include "DV_Scene.h"
+#include "QV_GameSceneBuild.h"
+#include "RAS_IPolyMaterial.h"
+#include "RAS_MaterialBucket.h"
+#include "RAS_MeshObject.h"
+#include "RAS_Polygon.h"
+
+#include "QKE_material.h"
+#include "QVI_math_geom.h"
+#include "image_types.h"
+#include "material_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kFaceSmooth = 0x1;
+constexpr int kFaceCollision = 0x1;
+constexpr int kFaceAlphaSort = 0x2;
+constexpr int kFaceTwoSided = 0x200;
+constexpr int kFaceInvisible = 0x400;
+constexpr unsigned int kWhite = 0xFFFFFFFFu;
+
+unsigned int pack_bytes(unsigned char b0, unsigned char b1, unsigned char b2, unsigned char b3)
+{
+  unsigned int packed;
+  const unsigned char bytes[4] = {b0, b1, b2, b3};
+  std::memcpy(&packed, bytes, 4);
+  return packed;
+}
+
+unsigned char unit_byte(float value)
+{
+  return (unsigned char)(int(value * 255.0f) & 0xFF);
+}
+
+Material *face_material(Mesh *me, Object *ob, const MFace &face)
+{
+  if (ob != nullptr) {
+    return QKE_object_material_get(ob, face.mat_nr + 1);
+  }
+  return me->mat != nullptr && face.mat_nr < me->totcol ? me->mat[face.mat_nr] : nullptr;
+}
+
+}  // namespace
+
+void QV_FaceCornerColours(const unsigned int *face_colours, int source, bool quad,
+                          const Material *ma, unsigned int r_colours[4])
+{
+  const int corners = quad ? 4 : 3;
+  for (int i = 0; i < corners; i++) {
+    unsigned int colour = kWhite;
+    if (source == 0 && face_colours != nullptr) {
+      /* Stored alpha first and red last: reversed, the bytes read red, green, blue, alpha. */
+      unsigned char bytes[4];
+      std::memcpy(bytes, &face_colours[i], 4);
+      colour = pack_bytes(bytes[3], bytes[2], bytes[1], bytes[0]);
+    }
+    else if (source == 1 && ma != nullptr) {
+      colour = pack_bytes(unit_byte(ma->r), unit_byte(ma->g), unit_byte(ma->b),
+                          unit_byte(ma->alpha));
+    }
+    r_colours[i] = colour;
+  }
+}
+
+RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
+                                 DV_QuorvixSceneConverter *converter)
+{
+  (void)scene;
+  if (RAS_MeshObject *done = converter->FindGameMesh(me)) {
+    return done;
+  }
+  RAS_MeshObject *mesh = new RAS_MeshObject(me);
+  mesh->SetName(me->id.name + 2);
+  mesh->SizeSharedVertexMap(me->totvert);
+
+  const int default_mode = QV_DefaultFaceMode();
+  RAS_IPolyMaterial *pending = nullptr;
+  for (int f = 0; f < me->totface; f++) {
+    const MFace &face = me->mface[f];
+    const bool quad = face.v4 != 0;
+    const int corners = quad ? 4 : 3;
+    const int index[4] = {face.v1, face.v2, face.v3, face.v4};
+    if (face.v1 >= me->totvert || face.v2 >= me->totvert || face.v3 >= me->totvert ||
+        face.v4 >= me->totvert || face.v1 < 0 || face.v2 < 0 || face.v3 < 0 || face.v4 < 0) {
+      continue; /* a face naming a vertex the mesh does not have draws nothing */
+    }
+    MT_Point3 position[4];
+    for (int i = 0; i < corners; i++) {
+      const float *co = me->mvert[index[i]].co;
+      position[i] = MT_Point3(co[0], co[1], co[2]);
+    }
+    const bool smooth = face.flag & kFaceSmooth;
+    MT_Vector3 normal[4];
+    if (smooth) {
+      for (int i = 0; i < corners; i++) {
+        const short *no = me->mvert[index[i]].no;
+        normal[i] = MT_Vector3(no[0], no[1], no[2]) * (1.0 / 32767.0);
+      }
+    }
+    else {
+      float n[3];
+      const MVert *v = me->mvert;
+      if (quad) {
+        QVI_v3_quad_normal(n, v[face.v1].co, v[face.v2].co, v[face.v3].co, v[face.v4].co);
+      }
+      else {
+        QVI_v3_tri_normal(n, v[face.v1].co, v[face.v2].co, v[face.v3].co);
+      }
+      for (int i = 0; i < corners; i++) {
+        normal[i] = MT_Vector3(n[0], n[1], n[2]);
+      }
+    }
+
+    Material *ma = face_material(me, ob, face);
+    const MTFace *tface = me->mtface != nullptr ? &me->mtface[f] : nullptr;
+    const Image *image = tface != nullptr ? tface->tpage : nullptr;
+    const TextString texture_name(image != nullptr ? image->id.name : "");
+    const int tile_x = image != nullptr ? image->xrep : 4;
+    const int tile_y = image != nullptr ? image->yrep : 4;
+    int mode = default_mode, transparency = 0, tile = 0;
+    bool visible = true, collider = true, two_sided = false;
+    MT_Vector2 uv[4];
+    if (tface != nullptr) {
+      transparency = tface->transp;
+      collider = tface->mode & kFaceCollision;
+      visible = !(tface->mode & kFaceInvisible);
+      tile = tface->tile;
+      mode = tface->mode;
+      two_sided = tface->mode & kFaceTwoSided;
+      for (int i = 0; i < corners; i++) {
+        uv[i] = MT_Vector2(tface->uv[i][0], tface->uv[i][1]);
+      }
+    }
+    const unsigned int *stored = me->mcol != nullptr ?
+                                     reinterpret_cast<const unsigned int *>(&me->mcol[4 * f]) :
+                                     nullptr;
+    unsigned int colours[4];
+    QV_FaceCornerColours(stored, stored != nullptr ? 0 : 1, quad, ma, colours);
+    const bool alpha = transparency == 1 || transparency == 2;
+    const bool zsort = alpha && (mode & kFaceAlphaSort);
+
+    if (pending == nullptr) {
+      pending = new RAS_IPolyMaterial;
+    }
+    pending->Initialize(texture_name, TextString(ma != nullptr ? ma->id.name : ""), face.mat_nr,
+                        tile, tile_x, tile_y, mode, transparency, alpha, zsort);
+    bool created = false;
+    RAS_MaterialBucket *bucket = converter->FindBucket(pending, created);
+    if (created) {
+      pending = nullptr; /* the converter keeps it */
+    }
+
+    RAS_Polygon *poly = mesh->AddPolygon(bucket, corners);
+    poly->SetVisible(visible);
+    poly->SetCollider(collider);
+    poly->SetTwoSided(two_sided);
+    for (int i = 0; i < corners; i++) {
+      mesh->AddVertex(poly, i, position[i], uv[i], MT_Vector2(0.0, 0.0),
+                      MT_Vector4(0.0, 0.0, 0.0, 0.0), colours[i], normal[i], !smooth, index[i]);
+    }
+  }
+  delete pending;
+  converter->RegisterGameMesh(mesh, me);
+  return mesh;
+}

@@ -1,0 +1,336 @@
+#include "QV_GameStart.h"
+
+#include "DV_DravelEngine.h"
+#include "DV_QuorvixCanvas.h"
+#include "DV_QuorvixRenderTools.h"
+#include "DV_QuorvixSceneConverter.h"
+#include "DV_QuorvixSystem.h"
+#include "DV_Scene.h"
+#include "QV_EngineScripting.h"
+#include "QV_QuorvixInputDevice.h"
+#include "RAS_IRasterizer.h"
+#include "SystemParameters.h"
+#include "TextString.h"
+
+#include "AUD_Interface.h"
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_main.h"
+#include "QKE_report.h"
+#include "QVI_path.h"
+#include "QVI_string.h"
+#include "QVO_readfile.h"
+#include "WM_event_api.h"
+#include "WM_event_types.h"
+#include "WM_window_api.h"
+#include "event_codes.h"
+#include "rect_types.h"
+#include "report_types.h"
+#include "scene_types.h"
+#include "screen_types.h"
+#include "view3d_types.h"
+#include "windowmanager_types.h"
+
+#include <Python.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kPathSize = 240;
+constexpr int kStereo = 2;
+constexpr int kStereoQuadBuffer = 2;
+constexpr int kPerspCamera = 2;
+constexpr int kFramingLetterbox = 0;
+
+int parameter(const char *name)
+{
+  return SystemParameters_read_int(SystemParameters_instance(), name, 0);
+}
+
+/* Reads path (resolved against base) into *r_data; prints the failure and its errors. A path
+ * longer than the buffer fails instead of being cut to another file's name. */
+bool load_document(const char *path, const char *base, QuorvFileData **r_data)
+{
+  char resolved[kPathSize];
+  if (std::strlen(path) >= sizeof(resolved)) {
+    std::printf("Loading %s failed: ", path);
+    std::printf("path longer than %d bytes\n", kPathSize - 1);
+    return false;
+  }
+  QVI_str_copy_bounded(resolved, path, sizeof(resolved));
+  QVI_path_make_absolute(resolved, base);
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  *r_data = QVO_read_document_file(resolved, &reports);
+  if (*r_data == nullptr) {
+    std::printf("Loading %s failed: ", resolved);
+    QKE_report_list_print(&reports, RPT_ERROR);
+  }
+  QKE_report_list_clear(&reports);
+  return *r_data != nullptr;
+}
+
+Scene *scene_by_name(Main *main, const char *name)
+{
+  for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce; sce = static_cast<Scene *>(sce->id.next)) {
+    if (std::strcmp(sce->id.name + 2, name) == 0) {
+      return sce;
+    }
+  }
+  return nullptr;
+}
+
+/* Every event of the window's queue goes to the devices and is freed; the game ends on the
+ * exit key combination, yet the rest of the queue is still taken and freed. */
+int feed_window_events(wmWindow *win, const ARegion *region, DV_QuorvixKeyboardDevice *keyboard,
+                       DV_QuorvixMouseDevice *mouse, int exit_request)
+{
+  while (wmEvent *event = static_cast<wmEvent *>(win->queue.first)) {
+    if (keyboard->ConvertWindowEvent(event->kind, event->state)) {
+      exit_request = DV_DravelEngine::ExitKey;
+    }
+    if (event->kind == MOUSEMOVE) {
+      /* Window y grows upward: the game counts rows from the region's top. */
+      mouse->ConvertWindowEvent(4, (unsigned short)(event->win_x - region->winrct.xmin));
+      mouse->ConvertWindowEvent(
+          5, (unsigned short)(region->winy - event->win_y + region->winrct.ymin - 1));
+    }
+    else {
+      mouse->ConvertWindowEvent(event->kind, event->state);
+    }
+    win->queue.first = event->next;
+    if (event->next != nullptr) {
+      event->next->prev = nullptr;
+    }
+    else {
+      win->queue.last = nullptr;
+    }
+    event->next = event->prev = nullptr;
+    wm_event_release(event);
+  }
+  return exit_request;
+}
+
+}  // namespace
+
+void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int expand_framing)
+{
+  wmWindow *win = CTX_get_window(C);
+  Scene *startscene = CTX_get_scene(C);
+  Main *main = CTX_get_main(C);
+  const RAS_Rect area(frame->xmin, frame->ymin, frame->xmax, frame->ymax);
+
+  TextString exit_text("");
+  QuorvFileData *loaded = nullptr;
+  char document_path[kPathSize], saved_current_file[kPathSize];
+  QVI_str_copy_bounded(document_path, main->name, sizeof(document_path));
+  QVI_str_copy_bounded(saved_current_file, QKE_globals.document_path, sizeof(saved_current_file));
+  DV_ClearFirstDocumentPath();
+  DV_SetGameDocumentPath(QKE_globals.document_path);
+
+  const PyGILState_STATE gil = PyGILState_Ensure();
+  PyObject *global_dict = PyDict_New();
+
+  char start_scene_name[64];
+  QVI_str_copy_bounded(start_scene_name, startscene ? startscene->id.name + 2 : "",
+                       sizeof(start_scene_name));
+  int exit_request = 0;
+
+  do {
+    View3D *v3d = CTX_get_view3d_space(C);
+    RegionView3D *rv3d = CTX_get_view3d_region_data(C);
+    const bool animation_record = parameter("animation_record") != 0;
+    const bool fixed_time = parameter("fixedtime") != 0 || animation_record;
+
+    DV_QuorvixCanvas *canvas = new DV_QuorvixCanvas(win, area, region);
+    canvas->SetPointerState(RAS_ICanvas::POINTER_INVISIBLE);
+    DV_QuorvixRenderTools *render_tools = new DV_QuorvixRenderTools;
+    /* The GL rasterizers come with the engine's rendering. */
+    RAS_IRasterizer *rasterizer = nullptr;
+    DV_QuorvixKeyboardDevice *keyboard = new DV_QuorvixKeyboardDevice;
+    DV_QuorvixMouseDevice *mouse = new DV_QuorvixMouseDevice;
+    DV_QuorvixSystem *system = new DV_QuorvixSystem;
+
+    DV_DravelEngine *engine = new DV_DravelEngine(system);
+    engine->AttachKeyboard(keyboard);
+    engine->AttachMouse(mouse);
+    engine->AttachCanvas(canvas);
+    engine->AttachRenderTools(render_tools);
+    engine->AttachRasterizer(rasterizer);
+    engine->SetFixedTimeStepping(fixed_time);
+    engine->SetStatisticsDisplay(parameter("show_framerate") != 0,
+                                 parameter("show_profile") != 0,
+                                 parameter("show_properties") != 0);
+
+    Scene *editor_scene = CTX_get_scene(C);
+    const int saved_lay = editor_scene ? editor_scene->lay : 0;
+    Object *saved_camera = editor_scene ? editor_scene->camera : nullptr;
+    if (editor_scene && v3d && v3d->scenelock == 0) {
+      editor_scene->lay = v3d->lay;
+      editor_scene->camera = v3d->camera;
+    }
+
+    double projection[16], view[16];
+    for (int i = 0; i < 16; i++) {
+      projection[i] = rv3d ? rv3d->winmat[i / 4][i % 4] : (i % 5 == 0 ? 1.0 : 0.0);
+      view[i] = rv3d ? rv3d->viewmat[i / 4][i % 4] : (i % 5 == 0 ? 1.0 : 0.0);
+    }
+    float zoom = 2.0f;
+    if (rv3d && rv3d->persp == kPerspCamera) {
+      if (startscene && startscene->gm.framing.type == kFramingLetterbox) {
+        zoom = 1.0f;
+      }
+      else {
+        const float s = float(rv3d->camzoom / 50.0 + 1.41421);
+        const float s2 = s * s;
+        zoom = 4.0f / s2;
+      }
+    }
+    engine->SetDrawMode(v3d ? v3d->drawtype : 5);
+    engine->SetViewZoom(zoom);
+
+    if (exit_request == DV_DravelEngine::RestartGame ||
+        exit_request == DV_DravelEngine::StartOtherGame) {
+      exit_request = 0;
+      if (loaded != nullptr) {
+        QVO_free_document_data(loaded);
+        loaded = nullptr;
+      }
+      char load_path[kPathSize * 2] = "";
+      if (exit_text.Length() > 0) {
+        QVI_str_copy_bounded(load_path, exit_text.Text(), sizeof(load_path));
+      }
+      if (!load_document(load_path, document_path, &loaded)) {
+        char prefixed[kPathSize * 2 + 2];
+        std::snprintf(prefixed, sizeof(prefixed), "//%s", load_path);
+        if (!load_document(prefixed, document_path, &loaded)) {
+          exit_request = DV_DravelEngine::QuitGame;
+        }
+      }
+      if (loaded != nullptr) {
+        main = loaded->main;
+        if (loaded->curscene != nullptr) {
+          QVI_str_copy_bounded(start_scene_name, loaded->curscene->id.name + 2,
+                               sizeof(start_scene_name));
+        }
+        QVI_str_copy_bounded(QKE_globals.document_path, main->name, 256);
+        QVI_str_copy_bounded(document_path, main->name, kPathSize - 1);
+        DV_SetGameDocumentPath(main->name);
+      }
+    }
+
+    Scene *scene = loaded != nullptr && loaded->curscene != nullptr ?
+                       loaded->curscene :
+                       scene_by_name(main, start_scene_name);
+    if (scene != nullptr) {
+      engine->SetPhysicsRecording(animation_record, scene->r.cfra);
+      if (rasterizer != nullptr) {
+        if (scene->gm.stereoflag == kStereo) {
+          if (scene->gm.stereomode != kStereoQuadBuffer) {
+            rasterizer->SetStereoMode(scene->gm.stereomode);
+          }
+          rasterizer->SetEyeSeparation(scene->gm.eyeseparation);
+        }
+        rasterizer->SetBackColour(scene->gm.framing.col[0], scene->gm.framing.col[1],
+                                  scene->gm.framing.col[2], 0.0f);
+      }
+    }
+
+    if (exit_request != DV_DravelEngine::QuitGame) {
+      if (rv3d && rv3d->persp != kPerspCamera) {
+        engine->OverrideCameraForScene(TextString(start_scene_name));
+        engine->SetOverrideOrthographic(rv3d->persp == 0);
+        engine->SetOverrideProjection(projection);
+        engine->SetOverrideView(view);
+        engine->SetOverrideClipRange(v3d ? v3d->near : 0.1f, v3d ? v3d->far : 100.0f);
+        engine->SetOverrideLens(v3d ? v3d->lens : 35.0f);
+      }
+      DV_QuorvixSceneConverter *converter = new DV_QuorvixSceneConverter(main, engine);
+      engine->AttachSceneConverter(converter);
+      if (expand_framing) {
+        converter->SetExpandFramingAlways(true);
+      }
+      const int matmode = scene ? scene->gm.matmode : 0;
+      if (matmode == 1) {
+        converter->SetMultitextureMaterials(true);
+      }
+
+      DV_Scene *game_scene = new DV_Scene(keyboard, mouse, nullptr, TextString(start_scene_name),
+                                          scene, canvas);
+      PyObject *gamelogic = nullptr, *gamelogic_keys = nullptr;
+      DV_SetupEngineScripting(engine, game_scene, main, global_dict, &gamelogic, &gamelogic_keys,
+                              0, nullptr);
+      if (scene != nullptr) {
+        AUD_device_set_3d_setting(1, scene->audio.speed_of_sound);
+        AUD_device_set_3d_setting(2, scene->audio.doppler_factor);
+        AUD_device_set_3d_setting(3, float(scene->audio.distance_model));
+      }
+      converter->ConvertScene(game_scene, render_tools, canvas);
+      engine->InsertScene(game_scene);
+      canvas->Init();
+      if (rasterizer != nullptr) {
+        rasterizer->Init();
+      }
+      engine->StartGameLoop(true);
+      if (scene != nullptr) {
+        DV_DravelEngine::SetAnimFrameRate(double(scene->r.frs_sec) / scene->r.frs_sec_base);
+      }
+
+      std::printf("\nQuorvix Game Engine Started\n\n");
+      std::fflush(stdout);
+      while (exit_request == 0) {
+        exit_request = engine->PollExitRequest();
+        engine->StepLogicFrames();
+        wm_window_system_events_process(false);
+        wm_window_system_events_dispatch();
+        exit_request = feed_window_events(win, region, keyboard, mouse, exit_request);
+      }
+      std::printf("\nQuorvix Game Engine Finished\n\n");
+      std::fflush(stdout);
+
+      exit_text = engine->GetNextGameFile();
+      if (gamelogic != nullptr && gamelogic_keys != nullptr) {
+        /* What the game put into the module itself goes; the global dictionary stays. */
+        PyObject *dict = PyModule_GetDict(gamelogic);
+        PyObject *keys = PyDict_Keys(dict);
+        for (Py_ssize_t i = 0; keys && i < PyList_Size(keys); i++) {
+          PyObject *key = PyList_GetItem(keys, i);
+          if (!PySequence_Contains(gamelogic_keys, key)) {
+            PyDict_DelItem(dict, key);
+          }
+        }
+        Py_XDECREF(keys);
+        PyErr_Clear();
+      }
+      engine->StopGameLoop();
+      DV_LeaveEngineScripting();
+      engine->AttachSceneConverter(nullptr);
+      delete converter;
+      Py_XDECREF(gamelogic_keys);
+      Py_XDECREF(gamelogic);
+    }
+
+    if (editor_scene && v3d && v3d->scenelock == 0) {
+      editor_scene->lay = saved_lay;
+      editor_scene->camera = saved_camera;
+    }
+    canvas->SetPointerState(RAS_ICanvas::POINTER_NORMAL);
+    delete engine;
+    delete system;
+    delete keyboard;
+    delete mouse;
+    delete rasterizer;
+    delete render_tools;
+    delete canvas;
+  } while (exit_request == DV_DravelEngine::RestartGame ||
+           exit_request == DV_DravelEngine::StartOtherGame);
+
+  if (loaded != nullptr) {
+    QVO_free_document_data(loaded);
+  }
+  QVI_str_copy_bounded(QKE_globals.document_path, saved_current_file, sizeof(QKE_globals.document_path));
+  Py_DECREF(global_dict);
+  PyGILState_Release(gil);
+}

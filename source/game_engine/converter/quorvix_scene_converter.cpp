@@ -1,0 +1,223 @@
+#include "DV_QuorvixSceneConverter.h"
+
+#include "CcdPhysicsEnvironment.h"
+#include "DV_DravelEngine.h"
+#include "DV_GameObject.h"
+#include "DV_Scene.h"
+#include "DummyPhysicsEnvironment.h"
+#include "ListValue.h"
+#include "QV_GameSceneBuild.h"
+#include "QuorvixDebugDraw.h"
+#include "RAS_IPolyMaterial.h"
+#include "RAS_MaterialBucket.h"
+#include "RAS_MeshObject.h"
+#include "SystemParameters.h"
+
+#include "ED_keyframing.h"
+#include "QKE_animsys.h"
+#include "QKE_main.h"
+#include "QVI_math_rotation.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kGameUseOcclusionCulling = 0x20;
+constexpr int kPhysicsBullet = 5;
+/* Wireframe, boxes, contact points, text, constraints and their limits. */
+constexpr int kShowPhysicsDebugMode = 6219;
+constexpr short kKeyingReplace = 4;
+
+bool dummy_physics(int engine)
+{
+  return engine == 0 || engine == 2 || engine == 3 || engine == 4;
+}
+
+/* Drops every entry of scene, deleting its item; the last entry fills the gap. */
+template<typename Items> void release_scene_items(Items &items, const DV_Scene *scene)
+{
+  for (size_t i = 0; i < items.size();) {
+    if (items[i].scene == scene) {
+      delete items[i].item;
+      items[i] = items.back();
+      items.pop_back();
+    }
+    else {
+      i++;
+    }
+  }
+}
+
+}  // namespace
+
+DV_QuorvixSceneConverter::DV_QuorvixSceneConverter(Main *main, DV_DravelEngine *engine)
+    : m_main(main), m_engine(engine)
+{
+  QKE_main_tag_all_ids(main, 0);
+}
+
+DV_QuorvixSceneConverter::~DV_QuorvixSceneConverter()
+{
+  for (auto &entry : m_buckets) {
+    delete entry.item;
+  }
+  for (auto &entry : m_meshes) {
+    delete entry.item;
+  }
+  for (auto &entry : m_materials) {
+    delete entry.item;
+  }
+}
+
+void DV_QuorvixSceneConverter::ConvertScene(DV_Scene *scene, RAS_IRenderTools *render_tools,
+                                            RAS_ICanvas *canvas)
+{
+  m_current_scene = scene;
+  scene->AttachConverter(this);
+  Scene *document = scene->GetDocumentScene();
+
+  const int engine = document != nullptr ? document->gm.physicsEngine : -1;
+  int physics_type = kPhysicsBullet;
+  if (document != nullptr && dummy_physics(engine)) {
+    scene->AttachPhysics(new DummyPhysicsEnvironment);
+    physics_type = 0;
+  }
+  else {
+    const bool dbvt = engine == kPhysicsBullet && (document->gm.mode & kGameUseOcclusionCulling);
+    CcdPhysicsEnvironment *environment = new CcdPhysicsEnvironment(dbvt);
+    environment->setDebugDrawer(new QuorvixDebugDraw(m_engine));
+    environment->setDeactivationLinearTreshold(0.8f);
+    environment->setDeactivationAngularTreshold(1.0f);
+    if (SystemParameters_read_int(SystemParameters_instance(), "show_physics", 0) != 0) {
+      environment->setDebugMode(kShowPhysicsDebugMode);
+    }
+    scene->AttachPhysics(environment);
+  }
+
+  QV_BuildGameScene(m_main, scene, m_engine, physics_type, render_tools, canvas, this,
+                    m_expand_framing);
+
+  m_object_map.clear();
+  m_mesh_map.clear();
+}
+
+void DV_QuorvixSceneConverter::RemoveScene(DV_Scene *scene)
+{
+  delete scene;
+  release_scene_items(m_buckets, scene);
+  release_scene_items(m_meshes, scene);
+  release_scene_items(m_materials, scene);
+  if (m_current_scene == scene) {
+    m_current_scene = nullptr;
+  }
+}
+
+void DV_QuorvixSceneConverter::WritePhysicsObjectsToAnimation(int frame)
+{
+  if (m_engine == nullptr) {
+    return;
+  }
+  for (DV_Scene *scene : m_engine->GetScenes()) {
+    CListValue *roots = scene->GetRootParentList();
+    for (int i = 0; i < roots->Count(); i++) {
+      DV_GameObject *object = static_cast<DV_GameObject *>(roots->ElementAt(i));
+      Object *ob = object->GetDocumentObject();
+      if (ob == nullptr || object->GetPhysicsController() == nullptr ||
+          QKE_animdata_ensure(&ob->id) == nullptr) {
+        continue;
+      }
+      const MT_Point3 location = object->GetWorldLocation();
+      const MT_Mat3 rotation = object->GetWorldRotationMatrix();
+      float mat[3][3];
+      for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) {
+          mat[c][r] = float(rotation[r][c]);
+        }
+        ob->loc[r] = float(location[r]);
+      }
+      float previous[3] = {ob->rot[0], ob->rot[1], ob->rot[2]};
+      QVI_m3_to_euler_nearest(ob->rot, previous, mat);
+      ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", -1, float(frame),
+                                kKeyingReplace);
+      ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "rotation_euler", -1, float(frame),
+                                kKeyingReplace);
+    }
+  }
+}
+
+Scene *DV_QuorvixSceneConverter::FindDocumentScene(const TextString &name)
+{
+  if (m_main == nullptr) {
+    return nullptr;
+  }
+  for (Scene *sce = static_cast<Scene *>(m_main->scenes.first); sce; sce = static_cast<Scene *>(sce->id.next)) {
+    if (name.Text() != nullptr && std::strcmp(sce->id.name + 2, name.Text()) == 0) {
+      return sce;
+    }
+  }
+  return static_cast<Scene *>(m_main->scenes.first);
+}
+
+void DV_QuorvixSceneConverter::RegisterGameObject(DV_GameObject *object, Object *document_object)
+{
+  m_object_map[document_object] = object;
+}
+
+DV_GameObject *DV_QuorvixSceneConverter::FindGameObject(Object *document_object) const
+{
+  const auto it = m_object_map.find(document_object);
+  return it != m_object_map.end() ? it->second : nullptr;
+}
+
+void DV_QuorvixSceneConverter::UnregisterGameObject(DV_GameObject *object)
+{
+  const auto it = m_object_map.find(object->GetDocumentObject());
+  if (it != m_object_map.end() && it->second == object) {
+    m_object_map.erase(it);
+  }
+}
+
+void DV_QuorvixSceneConverter::RegisterGameMesh(RAS_MeshObject *mesh, Mesh *document_mesh)
+{
+  m_meshes.push_back({m_current_scene, mesh});
+  if (document_mesh != nullptr) {
+    m_mesh_map[document_mesh] = mesh;
+  }
+}
+
+RAS_MeshObject *DV_QuorvixSceneConverter::FindGameMesh(Mesh *document_mesh) const
+{
+  const auto it = m_mesh_map.find(document_mesh);
+  return it != m_mesh_map.end() ? it->second : nullptr;
+}
+
+RAS_MaterialBucket *DV_QuorvixSceneConverter::FindBucket(RAS_IPolyMaterial *material,
+                                                         bool &created)
+{
+  for (const auto &entry : m_buckets) {
+    if (entry.scene == m_current_scene && entry.item->GetBucketMaterial()->Equals(*material)) {
+      created = false;
+      return entry.item;
+    }
+  }
+  created = true;
+  m_materials.push_back({m_current_scene, material});
+  RAS_MaterialBucket *bucket = new RAS_MaterialBucket(material);
+  m_buckets.push_back({m_current_scene, bucket});
+  return bucket;
+}
+
+std::vector<RAS_MaterialBucket *> DV_QuorvixSceneConverter::SceneBuckets(
+    const DV_Scene *scene) const
+{
+  std::vector<RAS_MaterialBucket *> buckets;
+  for (const auto &entry : m_buckets) {
+    if (entry.scene == scene) {
+      buckets.push_back(entry.item);
+    }
+  }
+  return buckets;
+}
