@@ -14,6 +14,11 @@ class DV_GameObject;
 class RAS_IPolyMaterial;
 class RAS_MaterialBucket;
 class RAS_MeshObject;
+class SCA_IActuator;
+class SCA_IController;
+struct DV_WorldInfo;
+struct bActuator;
+struct bController;
 struct Main;
 struct Mesh;
 struct Object;
@@ -57,6 +62,13 @@ public:
   /* document_mesh may be null (the mesh is kept but not found by document). */
   void RegisterGameMesh(RAS_MeshObject *mesh, Mesh *document_mesh);
   RAS_MeshObject *FindGameMesh(Mesh *document_mesh) const;
+  /* Freed with the current scene. */
+  void RegisterWorldInfo(DV_WorldInfo *world_info);
+  /* The logic bricks of this conversion, for linking sensors to controllers to actuators. */
+  void RegisterGameController(SCA_IController *controller, bController *document_controller);
+  SCA_IController *FindGameController(bController *document_controller) const;
+  void RegisterGameActuator(SCA_IActuator *actuator, bActuator *document_actuator);
+  SCA_IActuator *FindGameActuator(bActuator *document_actuator) const;
   /* The bucket of the current scene whose material equals material; created (taking over
    * material) when none does, which created reports. */
   RAS_MaterialBucket *FindBucket(RAS_IPolyMaterial *material, bool &created);
@@ -78,6 +90,9 @@ private:
   std::vector<SceneItem<RAS_MeshObject>> m_meshes;
   std::unordered_map<const Object *, DV_GameObject *> m_object_map;
   std::unordered_map<const Mesh *, RAS_MeshObject *> m_mesh_map;
+  std::vector<SceneItem<DV_WorldInfo>> m_world_infos;
+  std::unordered_map<const bController *, SCA_IController *> m_controller_map;
+  std::unordered_map<const bActuator *, SCA_IActuator *> m_actuator_map;
   Main *m_main;
   DV_DravelEngine *m_engine;
   DV_Scene *m_current_scene = nullptr;

@@ -1,5 +1,7 @@
 #include "DV_QuorvixSceneConverter.h"
 
+#include "DV_WorldInfo.h"
+
 #include "CcdPhysicsEnvironment.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
@@ -70,6 +72,9 @@ DV_QuorvixSceneConverter::~DV_QuorvixSceneConverter()
   for (auto &entry : m_materials) {
     delete entry.item;
   }
+  for (auto &entry : m_world_infos) {
+    delete entry.item;
+  }
 }
 
 void DV_QuorvixSceneConverter::ConvertScene(DV_Scene *scene, RAS_IRenderTools *render_tools,
@@ -102,6 +107,8 @@ void DV_QuorvixSceneConverter::ConvertScene(DV_Scene *scene, RAS_IRenderTools *r
 
   m_object_map.clear();
   m_mesh_map.clear();
+  m_controller_map.clear();
+  m_actuator_map.clear();
 }
 
 void DV_QuorvixSceneConverter::RemoveScene(DV_Scene *scene)
@@ -110,6 +117,7 @@ void DV_QuorvixSceneConverter::RemoveScene(DV_Scene *scene)
   release_scene_items(m_buckets, scene);
   release_scene_items(m_meshes, scene);
   release_scene_items(m_materials, scene);
+  release_scene_items(m_world_infos, scene);
   if (m_current_scene == scene) {
     m_current_scene = nullptr;
   }
@@ -178,6 +186,35 @@ void DV_QuorvixSceneConverter::UnregisterGameObject(DV_GameObject *object)
   if (it != m_object_map.end() && it->second == object) {
     m_object_map.erase(it);
   }
+}
+
+void DV_QuorvixSceneConverter::RegisterWorldInfo(DV_WorldInfo *world_info)
+{
+  m_world_infos.push_back({m_current_scene, world_info});
+}
+
+void DV_QuorvixSceneConverter::RegisterGameController(SCA_IController *controller,
+                                                      bController *document_controller)
+{
+  m_controller_map[document_controller] = controller;
+}
+
+SCA_IController *DV_QuorvixSceneConverter::FindGameController(bController *document_controller) const
+{
+  auto it = m_controller_map.find(document_controller);
+  return it != m_controller_map.end() ? it->second : nullptr;
+}
+
+void DV_QuorvixSceneConverter::RegisterGameActuator(SCA_IActuator *actuator,
+                                                    bActuator *document_actuator)
+{
+  m_actuator_map[document_actuator] = actuator;
+}
+
+SCA_IActuator *DV_QuorvixSceneConverter::FindGameActuator(bActuator *document_actuator) const
+{
+  auto it = m_actuator_map.find(document_actuator);
+  return it != m_actuator_map.end() ? it->second : nullptr;
 }
 
 void DV_QuorvixSceneConverter::RegisterGameMesh(RAS_MeshObject *mesh, Mesh *document_mesh)
