@@ -5,6 +5,7 @@
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
 #include "IntValue.h"
+#include "QV_ActionActuator.h"
 #include "QV_QuorvixInputDevice.h"
 #include "RAS_ICanvas.h"
 #include "SCA_2DFilterActuator.h"
@@ -213,7 +214,12 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                     object_name(ob));
         return nullptr;
       }
-      break;
+      if (const bActionActuator *a = static_cast<const bActionActuator *>(act->data)) {
+        return new QV_ActionActuator(object, TextString(a->name), TextString(a->frameProp),
+                                     float(a->sta), float(a->end), a->act, a->type, a->blendin,
+                                     a->priority, a->end_reset != 0, a->stridelength);
+      }
+      return nullptr;
     case ACT_SHAPEACTION:
       if (ob->type != OB_MESH) {
         std::printf("Discarded shape action actuator from non-mesh object [%s]\n",
