@@ -14,7 +14,9 @@ class DV_GameObject;
 class RAS_IPolyMaterial;
 class RAS_MaterialBucket;
 class RAS_MeshObject;
+class QV_InterpolatorList;
 class SCA_IActuator;
+struct AnimData;
 class SCA_IController;
 struct DV_WorldInfo;
 struct bActuator;
@@ -64,6 +66,9 @@ public:
   RAS_MeshObject *FindGameMesh(Mesh *document_mesh) const;
   /* Freed with the current scene. */
   void RegisterWorldInfo(DV_WorldInfo *world_info);
+  /* Kept, and shared by every scene, until the converter goes. */
+  void RegisterInterpolatorList(QV_InterpolatorList *list, AnimData *adt);
+  QV_InterpolatorList *FindInterpolatorList(AnimData *adt) const;
   /* The logic bricks of this conversion, for linking sensors to controllers to actuators. */
   void RegisterGameController(SCA_IController *controller, bController *document_controller);
   SCA_IController *FindGameController(bController *document_controller) const;
@@ -91,6 +96,7 @@ private:
   std::unordered_map<const Object *, DV_GameObject *> m_object_map;
   std::unordered_map<const Mesh *, RAS_MeshObject *> m_mesh_map;
   std::vector<SceneItem<DV_WorldInfo>> m_world_infos;
+  std::unordered_map<const AnimData *, QV_InterpolatorList *> m_interpolator_lists;
   std::unordered_map<const bController *, SCA_IController *> m_controller_map;
   std::unordered_map<const bActuator *, SCA_IActuator *> m_actuator_map;
   Main *m_main;

@@ -10,6 +10,7 @@
 #include "ListValue.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "QV_ArmatureObject.h"
+#include "QV_CurveControllerConversion.h"
 #include "QV_DeformableGameObject.h"
 #include "QV_DeformerConversion.h"
 #include "QV_GameMeshBuild.h"
@@ -254,6 +255,15 @@ DV_GameObject *QV_MakeGameObject(DV_QuorvixSceneConverter *converter, Object *ob
   }
   object->SetLayer(ob->lay);
   object->SetDocumentObject(ob);
+  QV_ConvertObjectCurves(ob, object, converter);
+  if (ob->type == OB_LAMP) {
+    QV_ConvertLampCurves(static_cast<Lamp *>(ob->data), static_cast<DV_LightObject *>(object),
+                         converter);
+  }
+  else if (ob->type == OB_CAMERA) {
+    QV_ConvertCameraCurves(static_cast<Camera *>(ob->data), static_cast<DV_Camera *>(object),
+                           converter);
+  }
   if (ob->restrictflag & kRestrictRender) {
     object->SetVisible(false, false);
   }

@@ -1,6 +1,7 @@
 #include "DV_QuorvixSceneConverter.h"
 
 #include "DV_WorldInfo.h"
+#include "QV_InterpolatorList.h"
 
 #include "CcdPhysicsEnvironment.h"
 #include "DV_DravelEngine.h"
@@ -74,6 +75,9 @@ DV_QuorvixSceneConverter::~DV_QuorvixSceneConverter()
   }
   for (auto &entry : m_world_infos) {
     delete entry.item;
+  }
+  for (auto &entry : m_interpolator_lists) {
+    delete entry.second;
   }
 }
 
@@ -191,6 +195,18 @@ void DV_QuorvixSceneConverter::UnregisterGameObject(DV_GameObject *object)
 void DV_QuorvixSceneConverter::RegisterWorldInfo(DV_WorldInfo *world_info)
 {
   m_world_infos.push_back({m_current_scene, world_info});
+}
+
+void DV_QuorvixSceneConverter::RegisterInterpolatorList(QV_InterpolatorList *list,
+                                                        AnimData *adt)
+{
+  m_interpolator_lists[adt] = list;
+}
+
+QV_InterpolatorList *DV_QuorvixSceneConverter::FindInterpolatorList(AnimData *adt) const
+{
+  auto it = m_interpolator_lists.find(adt);
+  return it != m_interpolator_lists.end() ? it->second : nullptr;
 }
 
 void DV_QuorvixSceneConverter::RegisterGameController(SCA_IController *controller,
