@@ -18,7 +18,7 @@ class QV_InterpolatorList;
 class SCA_IActuator;
 struct AnimData;
 class SCA_IController;
-struct DV_WorldInfo;
+struct QuorvixWorldInfo;
 struct bActuator;
 struct bController;
 struct Main;
@@ -65,7 +65,7 @@ public:
   void RegisterGameMesh(RAS_MeshObject *mesh, Mesh *document_mesh);
   RAS_MeshObject *FindGameMesh(Mesh *document_mesh) const;
   /* Freed with the current scene. */
-  void RegisterWorldInfo(DV_WorldInfo *world_info);
+  void RegisterWorldInfo(QuorvixWorldInfo *world_info);
   /* Kept, and shared by every scene, until the converter goes. */
   void RegisterInterpolatorList(QV_InterpolatorList *list, AnimData *adt);
   QV_InterpolatorList *FindInterpolatorList(AnimData *adt) const;
@@ -95,7 +95,7 @@ private:
   std::vector<SceneItem<RAS_MeshObject>> m_meshes;
   std::unordered_map<const Object *, DV_GameObject *> m_object_map;
   std::unordered_map<const Mesh *, RAS_MeshObject *> m_mesh_map;
-  std::vector<SceneItem<DV_WorldInfo>> m_world_infos;
+  std::vector<SceneItem<QuorvixWorldInfo>> m_world_infos;
   std::unordered_map<const AnimData *, QV_InterpolatorList *> m_interpolator_lists;
   std::unordered_map<const bController *, SCA_IController *> m_controller_map;
   std::unordered_map<const bActuator *, SCA_IActuator *> m_actuator_map;

@@ -286,6 +286,8 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
         wm_window_system_events_process(false);
         wm_window_system_events_dispatch();
         exit_request = feed_window_events(win, region, keyboard, mouse, exit_request);
+        /* Whoever waits for this window to have taken its input is answered by the game. */
+        wm_window_system_sync_answer();
       }
       std::printf("\nQuorvix Game Engine Finished\n\n");
       std::fflush(stdout);

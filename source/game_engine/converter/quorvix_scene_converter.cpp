@@ -1,6 +1,6 @@
 #include "DV_QuorvixSceneConverter.h"
 
-#include "DV_WorldInfo.h"
+#include "QuorvixWorldInfo.h"
 #include "QV_InterpolatorList.h"
 
 #include "CcdPhysicsEnvironment.h"
@@ -192,7 +192,7 @@ void DV_QuorvixSceneConverter::UnregisterGameObject(DV_GameObject *object)
   }
 }
 
-void DV_QuorvixSceneConverter::RegisterWorldInfo(DV_WorldInfo *world_info)
+void DV_QuorvixSceneConverter::RegisterWorldInfo(QuorvixWorldInfo *world_info)
 {
   m_world_infos.push_back({m_current_scene, world_info});
 }

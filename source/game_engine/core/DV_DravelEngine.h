@@ -13,6 +13,9 @@
 
 class DV_ISceneConverter;
 class DV_ISystem;
+class DV_Camera;
+struct DV_WorldInfo;
+class RAS_Rect;
 class DV_Scene;
 class DV_TimeCategoryLogger;
 class NG_NetworkDeviceInterface;
@@ -102,6 +105,16 @@ public:
   DV_ISceneConverter *GetSceneConverter() const { return m_converter; }
   void *GetScriptNamespace() const { return m_script_namespace; }
 
+  /* One drawn frame of every scene, the first at the back. */
+  void DrawGameFrame();
+  /* The dome's frame: nothing is drawn until a dome renderer is attached. */
+  void DrawDomeFrame();
+  void SetDomeEnabled(bool enabled) { m_dome_enabled = enabled; }
+  bool GetDomeEnabled() const { return m_dome_enabled; }
+  /* area and viewport: left, bottom, right, top. */
+  void ComputeSceneViewport(DV_Scene *scene, DV_Camera *camera, RAS_Rect &area,
+                            RAS_Rect &viewport);
+
   void StartGameLoop(bool reset_animation);
   /* True when a frame is to be drawn. */
   bool StepLogicFrames();
@@ -141,6 +154,17 @@ public:
   static void SetAverageFrameRate(double rate);
 
 private:
+  bool BeginDrawing();
+  void FinishDrawing();
+  void ClearViewports();
+  void DrawSceneView(DV_Scene *scene, DV_Camera *camera);
+  void DrawSceneCameras(DV_Scene *scene, bool shadows, bool own_viewport_test);
+  void PostRenderScene(DV_Scene *scene);
+  void DrawShadowMaps(DV_Scene *scene);
+  void ApplyBackgroundColour(DV_WorldInfo *world);
+  void ApplyWorldSettings(DV_WorldInfo *world);
+  void DrawStatistics();
+
   void StartLog(int category);
   void UpdateAudioListener(DV_Scene *scene);
   void ApplyScheduledSceneChanges();
@@ -186,4 +210,5 @@ private:
   bool m_show_profile = false;
   bool m_show_debug_properties = false;
   bool m_record_physics = false;
+  bool m_dome_enabled = false;
 };

@@ -10,6 +10,7 @@
 #include "TextString.h"
 
 #include "MT_Vector3.h"
+#include "MT_Xform.h"
 
 #include <vector>
 
@@ -19,8 +20,11 @@ class DV_GameObject;
 class DV_ISceneConverter;
 class NG_NetworkDeviceInterface;
 class PHY_IPhysicsEnvironment;
+class RAS_2DFilterStack;
+class RAS_BucketManager;
 class RAS_ICanvas;
 class RAS_IRasterizer;
+class RAS_IRenderTools;
 class SCA_IInputDevice;
 class SCA_KeyboardManager;
 class SCA_LogicManager;
@@ -47,6 +51,9 @@ public:
   void RemoveObject(CValue *object) override { DestroyObjectNow(object); }
   void DelayedRemoveObject(CValue *object) override { QueueObjectRemoval(object); }
   void ReplaceMesh(CValue *, void *, bool, bool) override {}
+  /* Forwards the 2D filter actuator's request to the scene's filter stack. */
+  void Update2DFilter(const std::vector<TextString> &property_names, void *game_object,
+                      int filter_mode, int pass, const TextString &text) override;
 
   /* The object's node subtree is destructed at once; each object leaves every list. */
   void DestroyObjectNow(CValue *object);
@@ -70,6 +77,14 @@ public:
   /* Takes a new reference (None or null clears). */
   void SetPreDrawCallbacks(PyObject *list);
   void SetPostDrawCallbacks(PyObject *list);
+
+  /* The queued mesh slots of this frame, through the camera's world-to-camera transform. */
+  void DrawBuckets(const MT_Xform &cameratrans, RAS_IRasterizer *rasterizer,
+                   RAS_IRenderTools *rendertools);
+  /* The enabled 2D filter passes over what the canvas shows. */
+  void RunFilterPasses(RAS_ICanvas *canvas);
+  RAS_BucketManager *GetBucketManager() const { return m_bucketmanager; }
+  RAS_2DFilterStack *GetFilterStack() const { return m_filterstack; }
 
   void RegisterCamera(DV_Camera *camera);
   DV_Camera *SearchCamera(DV_Camera *camera);
@@ -95,6 +110,11 @@ public:
   void SetTreeCulling(bool on) { m_tree_culling = on; }
   void SetOcclusionResolution(int resolution) { m_occlusion_resolution = resolution; }
   void StoreViewport(int left, int bottom, int right, int top);
+  const int *GetViewport() const { return m_viewport; }
+  int GetFrameType() const { return m_frame_type; }
+  const float *GetBarColour() const { return m_bar_colour; }
+  unsigned int GetDesignWidth() const { return m_design_width; }
+  unsigned int GetDesignHeight() const { return m_design_height; }
 
   CListValue *GetObjectList() const { return m_objectlist; }
   CListValue *GetRootParentList() const { return m_parentlist; }
@@ -168,4 +188,6 @@ private:
   double m_suspended_time = 0.0;
   double m_suspended_delta = 0.0;
   Scene *m_document_scene;
+  RAS_BucketManager *m_bucketmanager;
+  RAS_2DFilterStack *m_filterstack;
 };

@@ -1,27 +1,17 @@
-/* The world settings a game scene holds: background, mist and ambient colours. Callers ask
- * whether there is a world before reading the rest. */
+/* The colours of a scene's world as the engine draws them: background, ambient light and mist.
+ * The converter fills it from the document world; without a world only the flag is false. */
 #pragma once
 
+#include "GuardedAllocation.h"
+
 struct DV_WorldInfo {
-  virtual ~DV_WorldInfo() = default;
+  GUARDED_CLASS_ALLOC("DV_WorldInfo")
 
-  virtual bool hasWorld() = 0;
-  virtual bool hasMist() = 0;
-  virtual float getBackColorRed() = 0;
-  virtual float getBackColorGreen() = 0;
-  virtual float getBackColorBlue() = 0;
-  virtual float getMistStart() = 0;
-  virtual float getMistDistance() = 0;
-  virtual float getMistColorRed() = 0;
-  virtual float getMistColorGreen() = 0;
-  virtual float getMistColorBlue() = 0;
-  virtual float getAmbientColorRed() = 0;
-  virtual float getAmbientColorGreen() = 0;
-  virtual float getAmbientColorBlue() = 0;
-
-  virtual void setMistStart(float start) = 0;
-  virtual void setMistDistance(float distance) = 0;
-  virtual void setMistColorRed(float red) = 0;
-  virtual void setMistColorGreen(float green) = 0;
-  virtual void setMistColorBlue(float blue) = 0;
+  bool m_hasworld = false;
+  float m_backgroundcolor[3] = {0.0f, 0.0f, 0.0f};
+  float m_ambientcolor[3] = {0.0f, 0.0f, 0.0f};
+  bool m_hasmist = false;
+  float m_miststart = 0.0f;
+  float m_mistdistance = 0.0f;
+  float m_mistcolor[3] = {0.0f, 0.0f, 0.0f};
 };

@@ -7,6 +7,8 @@
 #include "FloatValue.h"
 #include "ListValue.h"
 #include "PHY_IPhysicsEnvironment.h"
+#include "RAS_2DFilterStack.h"
+#include "RAS_BucketManager.h"
 #include "RAS_IRasterizer.h"
 #include "RAS_MeshObject.h"
 #include "SCA_ActuatorEventManager.h"
@@ -58,6 +60,8 @@ DV_Scene::DV_Scene(SCA_IInputDevice *keyboard, SCA_IInputDevice *mouse,
     m_logicmgr->AppendEventManager(new SCA_JoystickManager(m_logicmgr));
   }
   m_attribute_dict = PyDict_New();
+  m_bucketmanager = new RAS_BucketManager;
+  m_filterstack = new RAS_2DFilterStack;
 }
 
 DV_Scene::~DV_Scene()
@@ -87,6 +91,26 @@ DV_Scene::~DV_Scene()
   }
   Py_XDECREF(m_pre_draw);
   Py_XDECREF(m_post_draw);
+  delete m_filterstack;
+  delete m_bucketmanager;
+}
+
+void DV_Scene::Update2DFilter(const std::vector<TextString> &property_names, void *game_object,
+                              int filter_mode, int pass, const TextString &text)
+{
+  m_filterstack->SetFilter(property_names, static_cast<CValue *>(game_object), filter_mode, pass,
+                           text);
+}
+
+void DV_Scene::DrawBuckets(const MT_Xform &cameratrans, RAS_IRasterizer *rasterizer,
+                           RAS_IRenderTools *rendertools)
+{
+  m_bucketmanager->DrawBuckets(cameratrans, rasterizer, rendertools);
+}
+
+void DV_Scene::RunFilterPasses(RAS_ICanvas *canvas)
+{
+  m_filterstack->RunFilters(canvas);
 }
 
 static void replace_callbacks(PyObject *&slot, PyObject *list)

@@ -147,7 +147,12 @@ void wm_game_autostart(bContext *C)
     return;
   }
   wmWindow *previous = CTX_get_window(C);
-  CTX_set_window(C, static_cast<wmWindow *>(wm->windows.first));
+  wmWindow *win = static_cast<wmWindow *>(wm->windows.first);
+  CTX_set_window(C, win);
+  /* The operator asks for an area; it finds the 3D view itself. */
+  if (win->screen) {
+    CTX_set_area(C, static_cast<ScrArea *>(win->screen->areabase.first));
+  }
   WM_operator_call_by_name(C, "VIEW3D_OT_game_start", WM_OP_EXEC_DEFAULT, nullptr);
   CTX_set_window(C, previous);
 }

@@ -3,9 +3,8 @@
 #include "FloatValue.h"
 #include "IntValue.h"
 #include "MT_random.h"
-#include "stub_rasterizer.h"
+#include "RAS_OpenGLRasterizer.h"
 #include "SCA_2DFilterActuator.h"
-#include "SCA_IScene.h"
 #include "SCA_PropertyActuator.h"
 #include "SCA_RandomActuator.h"
 #include "SCA_RandomSource.h"
@@ -218,77 +217,35 @@ TEST(RandomActuator, ReplicasShareOneSource)
   replica->ReleaseReference();
 }
 
-struct RecordingRasterizer : StubRasterizer {
-  void EnableMotionBlur(float value) override { enabled_with = value; }
-  void DisableMotionBlur() override { disabled++; }
-  float GetMotionBlurValue() override { return enabled_with; }
-  int GetMotionBlurState() override { return 0; }
-  void SetMotionBlurState(int) override {}
-  float enabled_with = -1;
-  int disabled = 0;
-};
-
-struct RecordingScene : SCA_IScene {
-  SCA_IObject *AddReplicaObject(CValue *, CValue *, int) override { return nullptr; }
-  void RemoveObject(CValue *) override {}
-  void DelayedRemoveObject(CValue *) override {}
-  void ReplaceMesh(CValue *, void *, bool, bool) override {}
-  void Update2DFilter(const std::vector<TextString> &names, void *object, int mode, int pass,
-                      const TextString &text) override
-  {
-    updates++;
-    last_names = names;
-    last_object = object;
-    last_mode = mode;
-    last_pass = pass;
-    last_text = text.Text() ? text.Text() : "";
-  }
-  int updates = 0;
-  std::vector<TextString> last_names;
-  void *last_object = nullptr;
-  int last_mode = 0, last_pass = 0;
-  std::string last_text;
-};
-
-TEST(FilterActuator, MotionBlurAndSceneFiltersByMode)
+/* Motion blur goes to the rasterizer; the scene's filters are shown with a game scene in the
+ * core's tests. */
+TEST(FilterActuator, MotionBlurSwitchesThroughTheRasterizer)
 {
   struct Row {
     const char *name;
     int mode;
     short disable;
-    float enabled_with;
-    int disabled;
-    int updates;
+    int state;
+    float value;
   };
   const Row rows[] = {
-      {"motion blur on", 1, 0, 0.6f, 0, 0},
-      {"motion blur off", 1, 1, -1, 1, 0},
-      {"a filter mode", 4, 0, -1, 0, 1},
-      {"13 and above do nothing", 13, 0, -1, 0, 0},
+      {"motion blur on", 1, 0, RAS_IRasterizer::MOTIONBLUR_SWITCHED_ON, 0.6f},
+      {"motion blur off", 1, 1, RAS_IRasterizer::MOTIONBLUR_OFF, -1.0f},
+      {"a filter mode leaves the blur alone", 4, 0, RAS_IRasterizer::MOTIONBLUR_OFF, -1.0f},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     LogicScene scene;
     SCA_IObject *object = scene.Object("Cube");
-    store(object, "glow", new CFloatValue(0.5f));
-    RecordingRasterizer rasterizer;
-    RecordingScene game_scene;
+    RAS_OpenGLRasterizer rasterizer(nullptr);
+    rasterizer.EnableMotionBlur(0.2f);
+    rasterizer.DisableMotionBlur();
     SCA_2DFilterActuator *actuator = scene.Add(
         object, new SCA_2DFilterActuator(object, row.mode, row.disable, 0.6f, 3, &rasterizer,
-                                         &game_scene));
-    actuator->AssignShaderText("void main() {}");
+                                         nullptr));
     fire(actuator);
-    EXPECT_FLOAT_EQ(rasterizer.enabled_with, row.enabled_with);
-    EXPECT_EQ(rasterizer.disabled, row.disabled);
-    EXPECT_EQ(game_scene.updates, row.updates);
-    if (row.updates > 0) {
-      ASSERT_EQ(game_scene.last_names.size(), 1u);
-      EXPECT_STREQ(game_scene.last_names[0].Text(), "glow");
-      EXPECT_EQ(game_scene.last_object, object);
-      EXPECT_EQ(game_scene.last_mode, row.mode);
-      EXPECT_EQ(game_scene.last_pass, 3);
-      EXPECT_EQ(game_scene.last_text, "void main() {}");
-    }
+    EXPECT_EQ(rasterizer.GetMotionBlurState(), row.state);
+    EXPECT_FLOAT_EQ(rasterizer.GetMotionBlurValue(), row.value);
   }
 }
 

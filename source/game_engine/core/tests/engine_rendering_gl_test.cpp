@@ -1,0 +1,245 @@
+/* One drawn frame of the engine on the tests' X server, read back with glReadPixels: scenes in
+ * list order, overlay scenes against the first one's depth, the world colours by drawing mode
+ * and the statistics overlay. */
+#include <GL/glew.h>
+
+#include "DV_Camera.h"
+#include "DV_WorldInfo.h"
+#include "FloatValue.h"
+#include "IntValue.h"
+#include "RAS_2DFilterStack.h"
+#include "SCA_2DFilterActuator.h"
+#include "RAS_BucketManager.h"
+#include "RAS_MeshObject.h"
+#include "RAS_OpenGLRasterizer.h"
+#include "RAS_Polygon.h"
+#include "engine_test_services.h"
+#include "gl_test_canvas.h"
+#include "gpu_test_context.h"
+#include "test_render_tools.h"
+#include "test_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+/* A square mesh of half-size s facing the camera, drawn with the object colour. */
+struct SquareMesh {
+  SquareMesh(RAS_BucketManager *manager, float s)
+  {
+    bool created = false;
+    RAS_MaterialBucket *bucket = manager->FindOrCreateBucket(&material, created);
+    RAS_Polygon *poly = mesh.AddPolygon(bucket, 4);
+    poly->SetVisible(true);
+    const float corners[4][2] = {{-s, -s}, {s, -s}, {s, s}, {-s, s}};
+    for (int i = 0; i < 4; i++) {
+      mesh.AddVertex(poly, i, MT_Point3(corners[i][0], corners[i][1], 0), MT_Vector2{0, 0},
+                     MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0), 0xFFFFFFFFu,
+                     MT_Vector3(0, 0, 1), false, i);
+    }
+  }
+  PassMaterial material;
+  RAS_MeshObject mesh{nullptr};
+};
+
+struct EngineFrameInGL : GPUContextTest {
+  void SetUp() override
+  {
+    GPUContextTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    game = std::make_unique<EngineUnderTest>();
+    rasterizer = std::make_unique<RAS_OpenGLRasterizer>(&canvas);
+    rasterizer->Init();
+    game->engine.AttachCanvas(&canvas);
+    game->engine.AttachRasterizer(rasterizer.get());
+    game->engine.AttachRenderTools(&tools);
+    world.m_hasworld = true;
+    world.m_backgroundcolor[2] = 1.0f;
+    first()->AttachWorldInfo(&world);
+  }
+  void TearDown() override
+  {
+    meshes.clear();
+    game.reset();
+  }
+  DV_Scene *first() { return game->engine.GetScenes().front(); }
+  DV_Scene *add_scene(const char *name, bool clears_depth)
+  {
+    DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, name, nullptr, nullptr);
+    game->converter.ConvertScene(scene, nullptr, nullptr);
+    game->engine.InsertScene(scene);
+    scene->SetClearsDepth(clears_depth);
+    return scene;
+  }
+  /* A square of half-size s at distance d in front of the scene's camera. */
+  DV_GameObject *square(DV_Scene *scene, float s, double d, const MT_Vector4 &colour)
+  {
+    meshes.push_back(std::make_unique<SquareMesh>(scene->GetBucketManager(), s));
+    DV_GameObject *object = add_listed_object(scene, "square", MT_Point3(0, 0, -d));
+    object->SetObjectColor(colour);
+    object->AddMesh(&meshes.back()->mesh);
+    object->AddMeshUser();
+    scene->UpdateSceneGraph(0.0);
+    return object;
+  }
+  static std::array<int, 3> pixel(int x, int y)
+  {
+    glFinish();
+    unsigned char p[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+  }
+
+  GLTestCanvas canvas{64, 64};
+  TestRenderTools tools;
+  DV_WorldInfo world;
+  std::unique_ptr<EngineUnderTest> game;
+  std::unique_ptr<RAS_OpenGLRasterizer> rasterizer;
+  std::vector<std::unique_ptr<SquareMesh>> meshes;
+};
+
+const std::array<int, 3> red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
+
+TEST_F(EngineFrameInGL, ARedSquareBeforeTheWorldBackground)
+{
+  square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+  game->engine.DrawGameFrame();
+  EXPECT_EQ(pixel(32, 32), red);
+  EXPECT_EQ(pixel(1, 1), blue);
+  EXPECT_EQ(canvas.swaps, 1);
+}
+
+TEST_F(EngineFrameInGL, AnOverlayThatKeepsDepthIsHiddenBehindTheFirstScene)
+{
+  for (bool clears : {false, true}) {
+    SCOPED_TRACE(clears ? "overlay clears depth" : "overlay keeps depth");
+    SetUp();
+    square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+    DV_Scene *overlay = add_scene("Overlay", clears);
+    square(overlay, 6.0f, 20.0, MT_Vector4(0, 1, 0, 1));
+    game->engine.DrawGameFrame();
+    EXPECT_EQ(pixel(32, 32), clears ? green : red);
+    EXPECT_EQ(pixel(32 + 14, 32), green) << "beside the red square the overlay shows";
+    TearDown();
+  }
+}
+
+TEST_F(EngineFrameInGL, DrawingModesBelowTexturedSkipTheClearAndBackgroundAndBelowSolidTheFog)
+{
+  struct Row {
+    const char *name;
+    int mode;
+    bool full_clear;
+    bool fog;
+  };
+  const Row rows[] = {
+      {"textured", 5, true, true},
+      {"shaded", 4, false, true},
+      {"solid", 3, false, true},
+      {"wireframe", 2, false, false},
+  };
+  world.m_hasmist = true;
+  world.m_miststart = 1.0f;
+  world.m_mistdistance = 5.0f;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    canvas.clears.clear();
+    rasterizer->Init();
+    rasterizer->DisableFog();
+    game->engine.SetDrawMode(row.mode);
+    game->engine.DrawGameFrame();
+    EXPECT_EQ(!canvas.clears.empty() && canvas.clears.front() == 3, row.full_clear);
+    EXPECT_EQ(rasterizer->GetBackColour()[2] == 1.0f, row.full_clear) << "world background";
+    EXPECT_EQ(rasterizer->IsFogEnabled(), row.fog);
+  }
+}
+
+TEST_F(EngineFrameInGL, ProfileRowsAndTheFrameRateLine)
+{
+  for (bool frame_rate : {false, true}) {
+    SCOPED_TRACE(frame_rate ? "with the frame rate" : "profile only");
+    tools.texts.clear();
+    game->engine.SetStatisticsDisplay(frame_rate, true, false);
+    game->engine.DrawGameFrame();
+    const size_t offset = frame_rate ? 1 : 0;
+    ASSERT_EQ(tools.texts.size(), offset + 18);
+    if (frame_rate) {
+      EXPECT_EQ(tools.texts[0].text.rfind("swap : ", 0), 0u);
+      EXPECT_EQ(tools.texts[0].y, 14);
+    }
+    for (int row = 0; row < 9; row++) {
+      const TestRenderTools::Text &label = tools.texts[offset + 2 * row];
+      const TestRenderTools::Text &value = tools.texts[offset + 2 * row + 1];
+      EXPECT_EQ(label.x, 10);
+      EXPECT_EQ(value.x, 70);
+      EXPECT_EQ(label.y, (frame_rate ? 28 : 14) + 14 * row);
+      EXPECT_EQ(value.y, label.y);
+    }
+    EXPECT_EQ(tools.texts[offset + 2].text, "Logic");
+    EXPECT_EQ(tools.texts[offset].text, "Physics:");
+  }
+}
+
+/* The converter notes debug properties before the scene joins the engine. */
+TEST_F(EngineFrameInGL, DebugPropertiesShowStatesAndValues)
+{
+  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Debugged", nullptr, nullptr);
+  game->converter.ConvertScene(scene, nullptr, nullptr);
+  DV_GameObject *object = add_listed_object(scene, "Cube", MT_Point3(0, 0, -5));
+  object->ChangeState(1u | 4u);
+  CIntValue *speed = new CIntValue(7);
+  object->StoreProperty("speed", speed);
+  speed->ReleaseReference();
+  scene->NoteDebugProperty(object, "__state__");
+  scene->NoteDebugProperty(object, "speed");
+  scene->NoteDebugProperty(object, "missing");
+  game->engine.InsertScene(scene);
+  game->engine.SetStatisticsDisplay(false, false, true);
+  game->engine.DrawGameFrame();
+  ASSERT_EQ(tools.texts.size(), 2u);
+  EXPECT_EQ(tools.texts[0].text, "Cube.__state__ = 1,3");
+  EXPECT_EQ(tools.texts[0].y, 14);
+  EXPECT_EQ(tools.texts[1].text, "Cube.speed = 7");
+  EXPECT_EQ(tools.texts[1].y, 28);
+}
+
+/* The 2D filter actuator reaches its scene's filter stack, whose pass then runs over the frame
+ * with the object's property as a uniform. */
+TEST_F(EngineFrameInGL, TheFilterActuatorSetsAPassOfItsScene)
+{
+  square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+  DV_GameObject *owner = add_listed_object(first(), "Lamp", MT_Point3(0, 0, 0));
+  CFloatValue *glow = new CFloatValue(0.5f);
+  owner->StoreProperty("glow", glow);
+  glow->ReleaseReference();
+  SCA_2DFilterActuator *actuator =
+      new SCA_2DFilterActuator(owner, RAS_2DFilterStack::RAS_2DFILTER_CUSTOMFILTER, 0, 0.0f, 3,
+                               rasterizer.get(), first());
+  actuator->AssignShaderText("uniform sampler2D qgl_RenderedTexture;\n"
+                             "uniform float glow;\n"
+                             "void main()\n"
+                             "{\n"
+                             "  vec4 c = texture2D(qgl_RenderedTexture, gl_TexCoord[0].st);\n"
+                             "  gl_FragColor = vec4(c.r * glow, c.g, c.b, 1.0);\n"
+                             "}\n");
+  actuator->PostEvent(true);
+  actuator->Step();
+  RAS_2DFilterStack *stack = first()->GetFilterStack();
+  ASSERT_NE(stack->GetProgram(3), 0u);
+  ASSERT_EQ(stack->GetPropertyNames(3).size(), 1u);
+  game->engine.DrawGameFrame();
+  const std::array<int, 3> centre = pixel(32, 32);
+  EXPECT_NEAR(centre[0], 128, 1);
+  EXPECT_EQ(pixel(1, 1), blue);
+  actuator->ReleaseReference();
+}
+
+} // namespace
