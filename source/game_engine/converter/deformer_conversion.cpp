@@ -4,8 +4,10 @@
 #include "ListValue.h"
 #include "QV_ArmatureObject.h"
 #include "QV_DeformableGameObject.h"
+#include "QV_ShapeDeformer.h"
 #include "QV_SkinDeformer.h"
 
+#include "key_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
 
@@ -30,7 +32,19 @@ bool armature_parent(const Object *ob)
 
 void QV_MakeMeshDeformer(QV_DeformableGameObject *object, Object *ob, RAS_MeshObject *mesh)
 {
-  if (mesh == nullptr || !has_weights(ob)) {
+  const Mesh *me = static_cast<const Mesh *>(ob->data);
+  if (mesh == nullptr || me == nullptr) {
+    return;
+  }
+  if (me->key != nullptr && me->key->type == KEY_RELATIVE) {
+    QV_ShapeDeformer *shape = new QV_ShapeDeformer(object, ob, mesh);
+    if (armature_parent(ob) && has_weights(ob)) {
+      shape->LoadShapeDrivers(ob->parent);
+    }
+    object->SetDeformer(shape);
+    return;
+  }
+  if (!has_weights(ob)) {
     return;
   }
   if (armature_parent(ob)) {
