@@ -5,6 +5,9 @@
 
 #include "DV_GameObject.h"
 
+#include <vector>
+
+class QV_ArmatureChannel;
 class QV_BlendedActuator;
 struct Bone;
 struct Scene;
@@ -37,6 +40,18 @@ public:
   bPose *GamePose() const { return m_pose; }
   Object *ArmatureDocumentObject() const { return m_objArma; }
 
+  /* One script channel per channel of the game pose, made on first use. */
+  void BuildChannelList();
+  int GetChannelNumber() const { return int(m_channels.size()); }
+  /* Null when the index is out of range or no channel has that name. */
+  QV_ArmatureChannel *FindChannel(int index);
+  QV_ArmatureChannel *FindChannel(const char *name);
+
+  PyTypeObject *TypeRecord() override { return ScriptType(); }
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
+  static PyObject *GetChannels(PyObjectPlus *self, const ScriptAttributeDef *def);
+
   /* The posed bone's matrix in armature space (column by column); false when no channel. */
   bool BonePoseMatrix(const Bone *bone, double matrix[16]);
   float BoneLength(const Bone *bone) const;
@@ -57,4 +72,5 @@ private:
   short m_activePriority = 999;
   float m_obmat[4][4];
   double m_lastapplyframe = 0.0;
+  std::vector<QV_ArmatureChannel *> m_channels;
 };

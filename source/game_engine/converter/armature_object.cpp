@@ -1,5 +1,6 @@
 #include "QV_ArmatureObject.h"
 
+#include "QV_ArmatureChannel.h"
 #include "QV_BlendedActuator.h"
 #include "QV_GamePose.h"
 
@@ -14,6 +15,7 @@
 #include "pose_types.h"
 
 #include <cmath>
+#include <cstring>
 
 QV_ArmatureObject::QV_ArmatureObject(void *scene, const SG_CallbackSet &callbacks,
                                      Object *armature, Scene *document_scene)
@@ -37,6 +39,9 @@ QV_ArmatureObject::QV_ArmatureObject(const QV_ArmatureObject &other)
 
 QV_ArmatureObject::~QV_ArmatureObject()
 {
+  for (QV_ArmatureChannel *channel : m_channels) {
+    delete channel;
+  }
   game_discard_pose(m_pose);
   game_discard_pose(m_framePose);
 }
@@ -168,4 +173,32 @@ bool QV_ArmatureObject::BonePoseMatrix(const Bone *bone, double matrix[16])
 float QV_ArmatureObject::BoneLength(const Bone *bone) const
 {
   return QVI_v3_dist(bone->head, bone->tail);
+}
+
+void QV_ArmatureObject::BuildChannelList()
+{
+  if (!m_channels.empty() || m_pose == nullptr) {
+    return;
+  }
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(m_pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    m_channels.push_back(new QV_ArmatureChannel(this, pchan));
+  }
+}
+
+QV_ArmatureChannel *QV_ArmatureObject::FindChannel(int index)
+{
+  BuildChannelList();
+  return index >= 0 && index < int(m_channels.size()) ? m_channels[size_t(index)] : nullptr;
+}
+
+QV_ArmatureChannel *QV_ArmatureObject::FindChannel(const char *name)
+{
+  BuildChannelList();
+  for (QV_ArmatureChannel *channel : m_channels) {
+    if (std::strcmp(channel->GetPoseChannel()->name, name) == 0) {
+      return channel;
+    }
+  }
+  return nullptr;
 }
