@@ -7,7 +7,9 @@
 
 #include <vector>
 
+class DV_QuorvixSceneConverter;
 class QV_ArmatureChannel;
+class QV_ArmatureConstraint;
 class QV_BlendedActuator;
 struct Bone;
 struct Scene;
@@ -39,6 +41,15 @@ public:
   void ReadGamePoseUnchecked(bPose **pose);
   bPose *GamePose() const { return m_pose; }
   Object *ArmatureDocumentObject() const { return m_objArma; }
+
+  /* The constraints of the game pose that the game evaluates, with their targets' game
+   * objects; made once every game object of the scene exists. */
+  void BuildConstraintList(DV_QuorvixSceneConverter *converter);
+  int GetConstraintNumber() const { return int(m_constraints.size()); }
+  QV_ArmatureConstraint *FindConstraint(int index);
+  /* By channel name and constraint name. */
+  QV_ArmatureConstraint *FindConstraint(const char *channel, const char *constraint);
+  static PyObject *GetConstraints(PyObjectPlus *self, const ScriptAttributeDef *def);
 
   /* One script channel per channel of the game pose, made on first use. */
   void BuildChannelList();
@@ -73,4 +84,5 @@ private:
   float m_obmat[4][4];
   double m_lastapplyframe = 0.0;
   std::vector<QV_ArmatureChannel *> m_channels;
+  std::vector<QV_ArmatureConstraint *> m_constraints;
 };

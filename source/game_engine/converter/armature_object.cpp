@@ -1,20 +1,25 @@
 #include "QV_ArmatureObject.h"
 
+#include "DV_QuorvixSceneConverter.h"
 #include "QV_ArmatureChannel.h"
+#include "QV_ArmatureConstraint.h"
 #include "QV_BlendedActuator.h"
 #include "QV_GamePose.h"
 
 #include "QKE_action.h"
 #include "QKE_armature.h"
+#include "QKE_constraint.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 
 #include "armature_types.h"
 #include "bone_types.h"
+#include "constraint_types.h"
 #include "object_types.h"
 #include "pose_types.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 QV_ArmatureObject::QV_ArmatureObject(void *scene, const SG_CallbackSet &callbacks,
@@ -41,6 +46,9 @@ QV_ArmatureObject::~QV_ArmatureObject()
 {
   for (QV_ArmatureChannel *channel : m_channels) {
     delete channel;
+  }
+  for (QV_ArmatureConstraint *constraint : m_constraints) {
+    delete constraint;
   }
   game_discard_pose(m_pose);
   game_discard_pose(m_framePose);
@@ -198,6 +206,88 @@ QV_ArmatureChannel *QV_ArmatureObject::FindChannel(const char *name)
   for (QV_ArmatureChannel *channel : m_channels) {
     if (std::strcmp(channel->GetPoseChannel()->name, name) == 0) {
       return channel;
+    }
+  }
+  return nullptr;
+}
+
+namespace
+{
+
+/* The constraint kinds the game evaluates. */
+bool game_constraint(short type)
+{
+  switch (type) {
+    case 2:  /* TRACK_TO */
+    case 3:  /* IK */
+    case 8:  /* COPY_ROTATION */
+    case 9:  /* COPY_LOCATION */
+    case 10: /* COPY_SCALE */
+    case 13: /* LOCKED_TRACK */
+    case 14: /* LIMIT_DISTANCE */
+    case 15: /* STRETCH_TO */
+    case 16: /* FLOOR */
+    case 18: /* CLAMP_TO */
+    case 19: /* TRANSFORM */
+      return true;
+    default:
+      return false;
+  }
+}
+
+} // namespace
+
+void QV_ArmatureObject::BuildConstraintList(DV_QuorvixSceneConverter *converter)
+{
+  for (QV_ArmatureConstraint *constraint : m_constraints) {
+    delete constraint;
+  }
+  m_constraints.clear();
+  if (m_pose == nullptr) {
+    return;
+  }
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(m_pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    for (bConstraint *con = static_cast<bConstraint *>(pchan->constraints.first); con;
+         con = con->next) {
+      if ((con->flag & CONSTRAINT_DISABLE) || !game_constraint(con->type)) {
+        continue;
+      }
+      DV_GameObject *found[2] = {nullptr, nullptr};
+      const ConstraintTypeRecord *info = QKE_constraint_typeinfo_of(con);
+      if (info != nullptr && info->collect_targets != nullptr && converter != nullptr) {
+        ListBase targets = {nullptr, nullptr};
+        info->collect_targets(con, &targets);
+        int i = 0;
+        for (bConstraintTarget *ct = static_cast<bConstraintTarget *>(targets.first);
+             ct != nullptr && i < 2; ct = ct->next, i++) {
+          if (ct->tar != nullptr && ct->tar != m_objArma) {
+            found[i] = converter->FindGameObject(ct->tar);
+          }
+        }
+        if (info->return_targets != nullptr) {
+          info->return_targets(con, &targets, 1);
+        }
+      }
+      m_constraints.push_back(new QV_ArmatureConstraint(this, pchan, con, found[0], found[1]));
+    }
+  }
+}
+
+QV_ArmatureConstraint *QV_ArmatureObject::FindConstraint(int index)
+{
+  return index >= 0 && index < int(m_constraints.size()) ? m_constraints[size_t(index)] :
+                                                          nullptr;
+}
+
+QV_ArmatureConstraint *QV_ArmatureObject::FindConstraint(const char *channel,
+                                                         const char *constraint)
+{
+  char name[64];
+  std::snprintf(name, sizeof(name), "%s:%s", channel, constraint);
+  for (QV_ArmatureConstraint *c : m_constraints) {
+    if (std::strcmp(c->GetName(), name) == 0) {
+      return c;
     }
   }
   return nullptr;

@@ -369,6 +369,11 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
   }
 
   QV_BindDeformerArmatures(converted, converter);
+  for (int i = 0; i < converted->Count(); i++) {
+    if (auto *armature = dynamic_cast<QV_ArmatureObject *>(converted->ElementAt(i))) {
+      armature->BuildConstraintList(converter);
+    }
+  }
   convert_logic(main, converted, scene, engine, canvas, converter, document->lay);
 
   for (int i = 0; i < converted->Count(); i++) {

@@ -1,6 +1,11 @@
 /* The armature's pose channels as scripts see them. */
 
 #include "QV_ArmatureChannel.h"
+#include "QV_ArmatureConstraint.h"
+
+#include "QKE_constraint.h"
+
+#include "constraint_types.h"
 
 #include "script_eval.h"
 #include "skinned_mesh_fixture.h"
@@ -44,6 +49,57 @@ TEST_F(SkinnedMeshFixture, EulerRotationAnswersUnderBothNames)
     EXPECT_EQ(script_eval(row.code, proxy, "a"), row.expected);
   }
   EXPECT_FLOAT_EQ(QKE_pose_channel_lookup(armature->GamePose(), "Bone")->eul[0], 10.0f);
+  Py_DECREF(proxy);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SkinnedMeshFixture, ConstraintsLeaveOutKindsTheGameSkipsAndDisabledOnes)
+{
+  bPoseChannel *pchan = QKE_pose_channel_lookup(armature->GamePose(), "Bone");
+  struct Case {
+    const char *name;
+    short type;
+    short flag;
+  };
+  const Case cases[] = {
+      {"Track", 2 /* TRACK_TO */, 0},
+      {"Limit", 5 /* LIMIT_ROTATION */, 0},
+      {"Broken", 9 /* COPY_LOCATION */, 0x4 /* disabled */},
+      {"Copy", 9, 0},
+  };
+  for (const Case &row : cases) {
+    bConstraint *con = QKE_constraint_add_to_list(&pchan->constraints, row.name, row.type);
+    ASSERT_NE(con, nullptr) << row.name;
+    con->flag |= row.flag;
+  }
+  armature->BuildConstraintList(nullptr);
+  PyObject *proxy = armature->SharedProxy();
+  EXPECT_EQ(script_eval("result = [c.name for c in a.constraints]", proxy, "a"),
+            "['Track', 'Copy']");
+  EXPECT_EQ(script_eval("c = a.constraints[1]\nc.active = False\nresult = c.active", proxy, "a"),
+            "False");
+  EXPECT_NE(armature->FindConstraint("Bone", "Copy"), nullptr);
+  EXPECT_EQ(armature->FindConstraint("Bone", "Limit"), nullptr);
+  Py_DECREF(proxy);
+}
+
+/* All axes free and half a turn about y: the axis-angle form of the turn. */
+TEST_F(SkinnedMeshFixture, JointRotationOfAHalfTurnAboutY)
+{
+  bPoseChannel *pchan = QKE_pose_channel_lookup(armature->GamePose(), "Bone");
+  const float y[3] = {0, 1, 0};
+  QVI_axis_angle_to_quat(pchan->quat, y, float(M_PI));
+  armature->ClaimActionFrame(nullptr, 0, 1.0);
+  armature->PushGamePose();
+  armature->PopGamePose();
+  PyObject *proxy = armature->SharedProxy();
+  EXPECT_EQ(script_eval("result = tuple(round(v, 4) for v in a.channels[0].joint_rotation)",
+                        proxy, "a"),
+            "(0.0, 3.1416, 0.0)");
   Py_DECREF(proxy);
 }
 

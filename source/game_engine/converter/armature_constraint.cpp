@@ -1,0 +1,103 @@
+#include "QV_ArmatureConstraint.h"
+
+#include "ScriptAttributeDef.h"
+
+#include "constraint_types.h"
+#include "pose_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+QV_ArmatureConstraint::QV_ArmatureConstraint(QV_ArmatureObject *armature,
+                                             bPoseChannel *posechannel, bConstraint *constraint,
+                                             DV_GameObject *target, DV_GameObject *subtarget)
+    : m_constraint(constraint), m_posechannel(posechannel), m_armature(armature),
+      m_target(target), m_subtarget(subtarget)
+{
+  std::snprintf(m_name, sizeof(m_name), "%s:%s", posechannel->name, constraint->name);
+}
+
+PyObject *QV_ArmatureConstraint::ReprText()
+{
+  return PyUnicode_FromString(m_name);
+}
+
+PyObject *QV_ArmatureConstraint::GetAttribute(PyObjectPlus *self, const ScriptAttributeDef *def)
+{
+  auto *c = static_cast<QV_ArmatureConstraint *>(self);
+  const bConstraint *con = c->m_constraint;
+  if (con == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "constraint is NULL");
+    return nullptr;
+  }
+  if (std::strcmp(def->name, "type") == 0) {
+    return PyLong_FromLong(con->type);
+  }
+  if (std::strcmp(def->name, "name") == 0) {
+    return PyUnicode_FromString(con->name);
+  }
+  if (std::strcmp(def->name, "enforce") == 0) {
+    return PyFloat_FromDouble(con->enforce);
+  }
+  if (std::strcmp(def->name, "active") == 0) {
+    return PyBool_FromLong(!(con->flag & CONSTRAINT_OFF));
+  }
+  PyErr_SetString(PyExc_AttributeError, "constraint unknown attribute");
+  return nullptr;
+}
+
+int QV_ArmatureConstraint::SetAttribute(PyObjectPlus *self, const ScriptAttributeDef *def,
+                                        PyObject *value)
+{
+  auto *c = static_cast<QV_ArmatureConstraint *>(self);
+  bConstraint *con = c->m_constraint;
+  if (con == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "constraint is NULL");
+    return 1;
+  }
+  if (std::strcmp(def->name, "enforce") == 0) {
+    const double v = PyFloat_AsDouble(value);
+    if (PyErr_Occurred() || v < 0.0 || v > 1.0) {
+      PyErr_Clear();
+      PyErr_SetString(PyExc_AttributeError,
+                      "constraint.enforce = float: QV_ArmatureConstraint, expected a float "
+                      "between 0 and 1");
+      return 1;
+    }
+    con->enforce = float(v);
+    return 0;
+  }
+  if (std::strcmp(def->name, "active") == 0) {
+    const int truth = PyBool_Check(value) ? PyObject_IsTrue(value) : -1;
+    if (truth < 0) {
+      PyErr_SetString(PyExc_AttributeError,
+                      "constraint.active = bool: QV_ArmatureConstraint, expected True or False");
+      return 1;
+    }
+    con->flag = truth ? (con->flag & ~CONSTRAINT_OFF) : (con->flag | CONSTRAINT_OFF);
+    return 0;
+  }
+  PyErr_SetString(PyExc_AttributeError, "constraint unknown attribute");
+  return 1;
+}
+
+ScriptAttributeDef QV_ArmatureConstraint::Attributes[] = {
+    SCRIPT_ATTRIBUTE_FUNCTION("type", SCRIPT_ATTR_RO, QV_ArmatureConstraint::GetAttribute,
+                              nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("name", SCRIPT_ATTR_RO, QV_ArmatureConstraint::GetAttribute,
+                              nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("enforce", SCRIPT_ATTR_RW, QV_ArmatureConstraint::GetAttribute,
+                              QV_ArmatureConstraint::SetAttribute),
+    SCRIPT_ATTRIBUTE_FUNCTION("active", SCRIPT_ATTR_RW, QV_ArmatureConstraint::GetAttribute,
+                              QV_ArmatureConstraint::SetAttribute),
+    SCRIPT_ATTRIBUTE_NULL,
+};
+
+PyTypeObject *QV_ArmatureConstraint::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "QV_ArmatureConstraint", nullptr, nullptr, Attributes);
+  }
+  return &type;
+}
