@@ -6,7 +6,9 @@
 
 class DV_GameObject;
 class QV_ArmatureObject;
+struct Object;
 struct bConstraint;
+struct bPose;
 struct bPoseChannel;
 
 class QV_ArmatureConstraint : public PyObjectPlus
@@ -23,6 +25,11 @@ public:
   DV_GameObject *GetTarget() const { return m_target; }
   DV_GameObject *GetSubtarget() const { return m_subtarget; }
 
+  /* Before the pose is evaluated: the targets' document objects take their game objects' world
+   * transforms (and armature targets their game poses); after it they get their own back. */
+  void UpdateTarget();
+  void RestoreTarget();
+
   PyTypeObject *TypeRecord() override { return ScriptType(); }
   PyObject *ReprText() override;
   static PyTypeObject *ScriptType();
@@ -37,4 +44,10 @@ private:
   char m_name[64];
   DV_GameObject *m_target;
   DV_GameObject *m_subtarget;
+  Object *m_blendtarget = nullptr;
+  Object *m_blendsubtarget = nullptr;
+  float m_blendmat[4][4];
+  float m_blendsubmat[4][4];
+  bPose *m_pose = nullptr;
+  bPose *m_subpose = nullptr;
 };

@@ -1,8 +1,13 @@
 #include "QV_ArmatureConstraint.h"
 
+#include "DV_GameObject.h"
+#include "QV_ArmatureObject.h"
 #include "ScriptAttributeDef.h"
 
+#include "QVI_math_matrix.h"
+
 #include "constraint_types.h"
+#include "object_types.h"
 #include "pose_types.h"
 
 #include <cstdio>
@@ -15,6 +20,59 @@ QV_ArmatureConstraint::QV_ArmatureConstraint(QV_ArmatureObject *armature,
       m_target(target), m_subtarget(subtarget)
 {
   std::snprintf(m_name, sizeof(m_name), "%s:%s", posechannel->name, constraint->name);
+  QVI_m4_identity(m_blendmat);
+  QVI_m4_identity(m_blendsubmat);
+  if (target != nullptr && (m_blendtarget = target->GetDocumentObject()) != nullptr) {
+    QVI_m4_copy(m_blendmat, m_blendtarget->obmat);
+    m_pose = m_blendtarget->type == OB_ARMATURE ? m_blendtarget->pose : nullptr;
+  }
+  if (subtarget != nullptr && (m_blendsubtarget = subtarget->GetDocumentObject()) != nullptr) {
+    QVI_m4_copy(m_blendsubmat, m_blendsubtarget->obmat);
+    m_subpose = m_blendsubtarget->type == OB_ARMATURE ? m_blendsubtarget->pose : nullptr;
+  }
+}
+
+/* A target armature's game pose stands in for its document pose. */
+static void push_target(DV_GameObject *target, Object *document, bPose *recorded)
+{
+  target->WriteToDocumentObject(document);
+  if (recorded != nullptr && target->GameObjectKind() == 0) {
+    document->pose = static_cast<QV_ArmatureObject *>(target)->GamePose();
+  }
+}
+
+void QV_ArmatureConstraint::UpdateTarget()
+{
+  if (m_constraint == nullptr || (m_constraint->flag & CONSTRAINT_OFF) ||
+      (m_blendtarget != nullptr && m_target == nullptr)) {
+    return;
+  }
+  if (m_blendtarget != nullptr) {
+    push_target(m_target, m_blendtarget, m_pose);
+  }
+  if (m_blendsubtarget != nullptr && m_subtarget != nullptr) {
+    push_target(m_subtarget, m_blendsubtarget, m_subpose);
+  }
+}
+
+void QV_ArmatureConstraint::RestoreTarget()
+{
+  if (m_constraint == nullptr || (m_constraint->flag & CONSTRAINT_OFF) ||
+      (m_blendtarget != nullptr && m_target == nullptr)) {
+    return;
+  }
+  if (m_blendtarget != nullptr) {
+    QVI_m4_copy(m_blendtarget->obmat, m_blendmat);
+    if (m_pose != nullptr) {
+      m_blendtarget->pose = m_pose;
+    }
+  }
+  if (m_blendsubtarget != nullptr && m_subtarget != nullptr) {
+    QVI_m4_copy(m_blendsubtarget->obmat, m_blendsubmat);
+    if (m_subpose != nullptr) {
+      m_blendsubtarget->pose = m_subpose;
+    }
+  }
 }
 
 PyObject *QV_ArmatureConstraint::ReprText()

@@ -75,9 +75,15 @@ void QV_ArmatureObject::PushGamePose()
   if (m_lastapplyframe == m_lastframe) {
     return;
   }
+  for (QV_ArmatureConstraint *constraint : m_constraints) {
+    constraint->UpdateTarget();
+  }
   WriteToDocumentObject(m_objArma);
   QKE_pose_solve(m_scene, m_objArma);
   QVI_m4_copy(m_objArma->obmat, m_obmat);
+  for (QV_ArmatureConstraint *constraint : m_constraints) {
+    constraint->RestoreTarget();
+  }
   m_lastapplyframe = m_lastframe;
 }
 

@@ -2,6 +2,7 @@
 
 #include "QV_ArmatureChannel.h"
 #include "QV_ArmatureConstraint.h"
+#include "DV_QuorvixSceneConverter.h"
 
 #include "QKE_constraint.h"
 
@@ -101,6 +102,56 @@ TEST_F(SkinnedMeshFixture, JointRotationOfAHalfTurnAboutY)
                         proxy, "a"),
             "(0.0, 3.1416, 0.0)");
   Py_DECREF(proxy);
+}
+
+} // namespace
+
+namespace
+{
+
+/* The pose is evaluated with the target where the game put it; an inactive constraint leaves
+ * the target's document matrix alone. */
+TEST_F(SkinnedMeshFixture, ConstraintTargetsFollowTheirGameObjectsWhileActive)
+{
+  Object target_ob{};
+  QVI_str_copy_bounded(target_ob.id.name, "OBTarget", sizeof(target_ob.id.name));
+  QVI_m4_identity(target_ob.obmat);
+  DV_GameObject *target = new DV_EmptyObject(nullptr, SG_CallbackSet{});
+  target->SetDocumentObject(&target_ob);
+  target->SetLocalLocation(MT_Point3(5, 0, 0));
+  target->UpdateWorldNow(0.0);
+  DV_QuorvixSceneConverter converter(QKE_globals.main, nullptr);
+  converter.RegisterGameObject(target, &target_ob);
+
+  bPoseChannel *pchan = QKE_pose_channel_lookup(armature->GamePose(), "Bone");
+  bConstraint *con = QKE_constraint_add_to_list(&pchan->constraints, "Copy", 9);
+  ASSERT_NE(con, nullptr);
+  static_cast<bLocateLikeConstraint *>(con->data)->tar = &target_ob;
+  static_cast<bLocateLikeConstraint *>(con->data)->flag = 0x7;
+  armature->BuildConstraintList(&converter);
+  ASSERT_EQ(armature->GetConstraintNumber(), 1);
+  EXPECT_EQ(armature->FindConstraint(0)->GetTarget(), target);
+
+  struct Case {
+    const char *name;
+    bool active;
+    float head_x; /* where the copied location puts the bone */
+  };
+  const Case cases[] = {{"active", true, 5.0f}, {"inactive", false, 0.0f}};
+  double time = 1.0;
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    con->flag = row.active ? (con->flag & ~CONSTRAINT_OFF) : (con->flag | CONSTRAINT_OFF);
+    armature->ClaimActionFrame(nullptr, 0, time += 1.0);
+    armature->PushGamePose();
+    EXPECT_NEAR(pchan->pose_head[0], row.head_x, 1e-4);
+    armature->PopGamePose();
+    /* Afterwards the document keeps its own matrix. */
+    EXPECT_FLOAT_EQ(target_ob.obmat[3][0], 0.0f);
+  }
+  SG_Node *node = target->GetNode();
+  target->ReleaseReference();
+  delete node;
 }
 
 } // namespace
