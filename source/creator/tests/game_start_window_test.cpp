@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -25,7 +27,8 @@ namespace fs = std::filesystem;
 constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
 constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
 
-/* The start-up cube painted red, the framing blue; auto_start as given. */
+/* The start-up cube painted red, the framing blue (drawn only outside letterboxed views);
+ * auto_start as given. */
 std::string document_script(bool auto_start)
 {
   return std::string("import qpy\n"
@@ -99,6 +102,34 @@ struct GameStartWindow : ProgramFolderTest {
     ASSERT_NE(window, 0u);
   }
 
+  /* Pixels of the window that pass test, as the window shows them now. */
+  long count_pixels(const std::function<bool(int r, int g, int b)> &test)
+  {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+      return -1;
+    }
+    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+      return -1;
+    }
+    long n = 0;
+    for (int y = 0; y < attributes.height; y++) {
+      for (int x = 0; x < attributes.width; x++) {
+        const unsigned long p = XGetPixel(image, x, y);
+        n += test(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff));
+      }
+    }
+    XDestroyImage(image);
+    return n;
+  }
+  bool shows(const std::function<bool(int r, int g, int b)> &test, long at_least)
+  {
+    return QV_wait_until([&] { return count_pixels(test) >= at_least; }, std::chrono::seconds(30),
+                         std::chrono::milliseconds(50));
+  }
+
   int pid = 0;
   _XDisplay *display = nullptr;
   unsigned long window = 0;
@@ -114,6 +145,11 @@ TEST_F(GameStartWindow, PRunsTheGameAndEscGivesTheEditorBackUnchanged)
   QV_xtest_key(display, XK_p);
   ASSERT_TRUE(printed(kStarted)) << output();
   EXPECT_EQ(output().find("The game engine is not built"), std::string::npos);
+  const auto red = [](int r, int g, int b) { return r > 100 && g < 40 && b < 40; };
+  /* Until the world settings are converted the game clears to the rasterizer's grey. */
+  const auto background = [](int r, int g, int b) { return r == 0x70 && g == 0x70 && b == 0x70; };
+  EXPECT_TRUE(shows(red, 400)) << "the cube, red";
+  EXPECT_TRUE(shows(background, 100000)) << "the game's background where nothing is drawn";
   /* In the editor these would delete the cube, move it and switch layers. */
   QV_xtest_key(display, XK_x);
   QV_xtest_key(display, XK_Return);
@@ -121,6 +157,9 @@ TEST_F(GameStartWindow, PRunsTheGameAndEscGivesTheEditorBackUnchanged)
   QV_xtest_key(display, XK_2);
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kFinished)) << output();
+  EXPECT_TRUE(QV_wait_until([&] { return count_pixels(background) < 1000; }, std::chrono::seconds(30),
+                            std::chrono::milliseconds(50)))
+      << "the editor draws its view again";
 
   const std::string copy = QV_xtest_save_copy(display, (folder / "doc.quorv").string(),
                                               (folder / "after.quorv").string());

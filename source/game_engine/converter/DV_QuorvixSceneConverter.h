@@ -1,5 +1,5 @@
 /* The converter of a game run: turns document scenes into game scenes, owns what conversion
- * makes besides the game objects (meshes, materials and their buckets, per game scene), keeps
+ * makes besides the game objects (meshes and materials, per game scene), keeps
  * the maps from document data to game data that one conversion consults, and writes physics
  * motion back into document animation while recording. */
 #pragma once
@@ -12,7 +12,6 @@
 class DV_DravelEngine;
 class DV_GameObject;
 class RAS_IPolyMaterial;
-class RAS_MaterialBucket;
 class RAS_MeshObject;
 class QV_InterpolatorList;
 class SCA_IActuator;
@@ -74,11 +73,8 @@ public:
   SCA_IController *FindGameController(bController *document_controller) const;
   void RegisterGameActuator(SCA_IActuator *actuator, bActuator *document_actuator);
   SCA_IActuator *FindGameActuator(bActuator *document_actuator) const;
-  /* The bucket of the current scene whose material equals material; created (taking over
-   * material) when none does, which created reports. */
-  RAS_MaterialBucket *FindBucket(RAS_IPolyMaterial *material, bool &created);
-  /* The current scene's buckets, in the order they were made. */
-  std::vector<RAS_MaterialBucket *> SceneBuckets(const DV_Scene *scene) const;
+  /* The current scene's material made a bucket: the converter keeps it. */
+  void RegisterPolyMaterial(RAS_IPolyMaterial *material);
 
   Main *GetMain() const { return m_main; }
   DV_DravelEngine *GetEngine() const { return m_engine; }
@@ -91,7 +87,6 @@ private:
   };
 
   std::vector<SceneItem<RAS_IPolyMaterial>> m_materials;
-  std::vector<SceneItem<RAS_MaterialBucket>> m_buckets;
   std::vector<SceneItem<RAS_MeshObject>> m_meshes;
   std::unordered_map<const Object *, DV_GameObject *> m_object_map;
   std::unordered_map<const Mesh *, RAS_MeshObject *> m_mesh_map;

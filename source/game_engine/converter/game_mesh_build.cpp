@@ -2,8 +2,9 @@
 
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
+#include "RAS_BucketManager.h"
 #include "QV_GameSceneBuild.h"
-#include "RAS_IPolyMaterial.h"
+#include "QV_PlainPolygonMaterial.h"
 #include "RAS_MaterialBucket.h"
 #include "RAS_MeshObject.h"
 #include "RAS_Polygon.h"
@@ -73,7 +74,6 @@ void QV_FaceCornerColours(const unsigned int *face_colours, int source, bool qua
 RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
                                  DV_QuorvixSceneConverter *converter)
 {
-  (void)scene;
   if (RAS_MeshObject *done = converter->FindGameMesh(me)) {
     return done;
   }
@@ -82,7 +82,7 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
   mesh->SizeSharedVertexMap(me->totvert);
 
   const int default_mode = QV_DefaultFaceMode();
-  RAS_IPolyMaterial *pending = nullptr;
+  QV_PlainPolygonMaterial *pending = nullptr;
   for (int f = 0; f < me->totface; f++) {
     const MFace &face = me->mface[f];
     const bool quad = face.v4 != 0;
@@ -148,14 +148,23 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
     const bool zsort = alpha && (mode & kFaceAlphaSort);
 
     if (pending == nullptr) {
-      pending = new RAS_IPolyMaterial;
+      pending = new QV_PlainPolygonMaterial;
     }
     pending->Initialize(texture_name, TextString(ma != nullptr ? ma->id.name : ""), face.mat_nr,
                         tile, tile_x, tile_y, mode, transparency, alpha, zsort);
+    if (ma != nullptr) {
+      pending->SetLighting(MT_Vector3(ma->specr, ma->specg, ma->specb) * ma->spec,
+                           float(ma->har) * 0.25f,
+                           MT_Vector3(ma->r, ma->g, ma->b) * (ma->ref + ma->emit));
+    }
+    else {
+      pending->SetLighting(MT_Vector3(0.0, 0.0, 0.0), 35.0f, MT_Vector3(0.5, 0.5, 0.5));
+    }
     bool created = false;
-    RAS_MaterialBucket *bucket = converter->FindBucket(pending, created);
+    RAS_MaterialBucket *bucket = scene->GetBucketManager()->FindOrCreateBucket(pending, created);
     if (created) {
-      pending = nullptr; /* the converter keeps it */
+      converter->RegisterPolyMaterial(pending);
+      pending = nullptr;
     }
 
     RAS_Polygon *poly = mesh->AddPolygon(bucket, corners);

@@ -37,7 +37,6 @@ constexpr int kFramingLetterbox = 0;
 constexpr int kFramingExtend = 1;
 enum { FRAME_SCALE = 0, FRAME_EXTEND = 1, FRAME_BARS = 2 };
 constexpr int kGameActivityCulling = 0x8;
-constexpr int kGameDbvtCulling = 0x20;
 constexpr int kGameOccluder = 0x40000;
 constexpr int kRestrictRender = 0x4;
 constexpr int kLampSun = 1;
@@ -295,7 +294,9 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
   scene->ChangeGravity(MT_Vector3(0.0, 0.0, -gm.gravity));
   scene->SetActivityCullingEnabled(gm.mode & kGameActivityCulling);
   scene->SetActivityRadius(gm.activityBoxRadius);
-  scene->SetTreeCulling(gm.mode & kGameDbvtCulling);
+  /* The culling tree holds the objects' graphic controllers, which come with the physics
+   * controllers; culling through a tree without them would hide every object. */
+  scene->SetTreeCulling(false);
   scene->SetOcclusionResolution(0);
   QV_MarkSceneLighting(document);
   QuorvixWorldInfo *world_info = new QuorvixWorldInfo(document->world);

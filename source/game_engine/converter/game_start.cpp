@@ -8,11 +8,15 @@
 #include "DV_Scene.h"
 #include "QV_EngineScripting.h"
 #include "QV_QuorvixInputDevice.h"
-#include "RAS_IRasterizer.h"
+#include "RAS_GLCapabilities.h"
+#include "RAS_ListRasterizer.h"
+#include "RAS_OpenGLRasterizer.h"
+#include "RAS_VAOpenGLRasterizer.h"
 #include "SystemParameters.h"
 #include "TextString.h"
 
 #include "AUD_Interface.h"
+#include "ED_view3d.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
@@ -31,6 +35,7 @@
 #include "view3d_types.h"
 #include "windowmanager_types.h"
 
+#include <GL/gl.h>
 #include <Python.h>
 
 #include <cstdio>
@@ -43,6 +48,14 @@ constexpr int kStereo = 2;
 constexpr int kStereoQuadBuffer = 2;
 constexpr int kPerspCamera = 2;
 constexpr int kFramingLetterbox = 0;
+
+bool gl_version_at_least_1_1()
+{
+  const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+  int major = 0, minor = 0;
+  return version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+         (major > 1 || (major == 1 && minor >= 1));
+}
 
 int parameter(const char *name)
 {
@@ -132,6 +145,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
 
   const PyGILState_STATE gil = PyGILState_Ensure();
   PyObject *global_dict = PyDict_New();
+  RAS_GLCapabilities::ReportExtensions(true);
 
   char start_scene_name[64];
   QVI_str_copy_bounded(start_scene_name, startscene ? startscene->id.name + 2 : "",
@@ -147,8 +161,17 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
     DV_QuorvixCanvas *canvas = new DV_QuorvixCanvas(win, area, region);
     canvas->SetPointerState(RAS_ICanvas::POINTER_INVISIBLE);
     DV_QuorvixRenderTools *render_tools = new DV_QuorvixRenderTools;
-    /* The GL rasterizers come with the engine's rendering. */
-    RAS_IRasterizer *rasterizer = nullptr;
+    const bool vertex_arrays = gl_version_at_least_1_1() && parameter("novertexarrays") == 0;
+    RAS_IRasterizer *rasterizer;
+    if (parameter("displaylists") != 0) {
+      rasterizer = new RAS_ListRasterizer(canvas, vertex_arrays);
+    }
+    else if (vertex_arrays) {
+      rasterizer = new RAS_VAOpenGLRasterizer(canvas);
+    }
+    else {
+      rasterizer = new RAS_OpenGLRasterizer(canvas);
+    }
     DV_QuorvixKeyboardDevice *keyboard = new DV_QuorvixKeyboardDevice;
     DV_QuorvixMouseDevice *mouse = new DV_QuorvixMouseDevice;
     DV_QuorvixSystem *system = new DV_QuorvixSystem;
@@ -172,6 +195,15 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
       editor_scene->camera = v3d->camera;
     }
 
+    if (rv3d && v3d && rv3d->viewmat[3][3] == 0.0f) {
+      /* A view not drawn yet (a game started with the document) has no matrices. */
+      glMatrixMode(GL_PROJECTION);
+      glPushMatrix();
+      ED_view3d_window_matrix_set(region, v3d, nullptr);
+      glPopMatrix();
+      glMatrixMode(GL_MODELVIEW);
+      ED_view3d_view_matrix_set(editor_scene, v3d, rv3d);
+    }
     double projection[16], view[16];
     for (int i = 0; i < 16; i++) {
       projection[i] = rv3d ? rv3d->winmat[i / 4][i % 4] : (i % 5 == 0 ? 1.0 : 0.0);
@@ -226,16 +258,14 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
                        scene_by_name(main, start_scene_name);
     if (scene != nullptr) {
       engine->SetPhysicsRecording(animation_record, scene->r.cfra);
-      if (rasterizer != nullptr) {
-        if (scene->gm.stereoflag == kStereo) {
-          if (scene->gm.stereomode != kStereoQuadBuffer) {
-            rasterizer->SetStereoMode(scene->gm.stereomode);
-          }
-          rasterizer->SetEyeSeparation(scene->gm.eyeseparation);
+      if (scene->gm.stereoflag == kStereo) {
+        if (scene->gm.stereomode != kStereoQuadBuffer) {
+          rasterizer->SetStereoMode(scene->gm.stereomode);
         }
-        rasterizer->SetBackColour(scene->gm.framing.col[0], scene->gm.framing.col[1],
-                                  scene->gm.framing.col[2], 0.0f);
+        rasterizer->SetEyeSeparation(scene->gm.eyeseparation);
       }
+      rasterizer->SetBackColour(scene->gm.framing.col[0], scene->gm.framing.col[1],
+                                scene->gm.framing.col[2], 0.0f);
     }
 
     if (exit_request != DV_DravelEngine::QuitGame) {
@@ -252,10 +282,8 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
       if (expand_framing) {
         converter->SetExpandFramingAlways(true);
       }
-      const int matmode = scene ? scene->gm.matmode : 0;
-      if (matmode == 1) {
-        converter->SetMultitextureMaterials(true);
-      }
+      /* Multitexture and GLSL materials come with the game materials; until then every face
+       * gets a plain polygon material. */
 
       DV_Scene *game_scene = new DV_Scene(keyboard, mouse, nullptr, TextString(start_scene_name),
                                           scene, canvas);
@@ -270,9 +298,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
       converter->ConvertScene(game_scene, render_tools, canvas);
       engine->InsertScene(game_scene);
       canvas->Init();
-      if (rasterizer != nullptr) {
-        rasterizer->Init();
-      }
+      rasterizer->Init();
       engine->StartGameLoop(true);
       if (scene != nullptr) {
         DV_DravelEngine::SetAnimFrameRate(double(scene->r.frs_sec) / scene->r.frs_sec_base);
@@ -282,7 +308,9 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
       std::fflush(stdout);
       while (exit_request == 0) {
         exit_request = engine->PollExitRequest();
-        engine->StepLogicFrames();
+        if (engine->StepLogicFrames()) {
+          engine->DrawGameFrame();
+        }
         wm_window_system_events_process(false);
         wm_window_system_events_dispatch();
         exit_request = feed_window_events(win, region, keyboard, mouse, exit_request);

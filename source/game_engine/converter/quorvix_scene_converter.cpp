@@ -12,7 +12,6 @@
 #include "QV_GameSceneBuild.h"
 #include "QuorvixDebugDraw.h"
 #include "RAS_IPolyMaterial.h"
-#include "RAS_MaterialBucket.h"
 #include "RAS_MeshObject.h"
 #include "SystemParameters.h"
 
@@ -64,9 +63,6 @@ DV_QuorvixSceneConverter::DV_QuorvixSceneConverter(Main *main, DV_DravelEngine *
 
 DV_QuorvixSceneConverter::~DV_QuorvixSceneConverter()
 {
-  for (auto &entry : m_buckets) {
-    delete entry.item;
-  }
   for (auto &entry : m_meshes) {
     delete entry.item;
   }
@@ -117,8 +113,8 @@ void DV_QuorvixSceneConverter::ConvertScene(DV_Scene *scene, RAS_IRenderTools *r
 
 void DV_QuorvixSceneConverter::RemoveScene(DV_Scene *scene)
 {
+  /* The scene's buckets go with it, before the meshes and materials they draw. */
   delete scene;
-  release_scene_items(m_buckets, scene);
   release_scene_items(m_meshes, scene);
   release_scene_items(m_materials, scene);
   release_scene_items(m_world_infos, scene);
@@ -247,30 +243,7 @@ RAS_MeshObject *DV_QuorvixSceneConverter::FindGameMesh(Mesh *document_mesh) cons
   return it != m_mesh_map.end() ? it->second : nullptr;
 }
 
-RAS_MaterialBucket *DV_QuorvixSceneConverter::FindBucket(RAS_IPolyMaterial *material,
-                                                         bool &created)
+void DV_QuorvixSceneConverter::RegisterPolyMaterial(RAS_IPolyMaterial *material)
 {
-  for (const auto &entry : m_buckets) {
-    if (entry.scene == m_current_scene && entry.item->GetBucketMaterial()->Equals(*material)) {
-      created = false;
-      return entry.item;
-    }
-  }
-  created = true;
   m_materials.push_back({m_current_scene, material});
-  RAS_MaterialBucket *bucket = new RAS_MaterialBucket(material);
-  m_buckets.push_back({m_current_scene, bucket});
-  return bucket;
-}
-
-std::vector<RAS_MaterialBucket *> DV_QuorvixSceneConverter::SceneBuckets(
-    const DV_Scene *scene) const
-{
-  std::vector<RAS_MaterialBucket *> buckets;
-  for (const auto &entry : m_buckets) {
-    if (entry.scene == scene) {
-      buckets.push_back(entry.item);
-    }
-  }
-  return buckets;
 }
