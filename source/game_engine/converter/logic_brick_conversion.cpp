@@ -6,6 +6,7 @@
 #include "DV_Scene.h"
 #include "IntValue.h"
 #include "QV_ActionActuator.h"
+#include "QV_ArmatureActuator.h"
 #include "QV_QuorvixInputDevice.h"
 #include "RAS_ICanvas.h"
 #include "SCA_2DFilterActuator.h"
@@ -218,6 +219,14 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
         return new QV_ActionActuator(object, TextString(a->name), TextString(a->frameProp),
                                      float(a->sta), float(a->end), a->act, a->type, a->blendin,
                                      a->priority, a->end_reset != 0, a->stridelength);
+      }
+      return nullptr;
+    case ACT_ARMATURE:
+      if (const bArmatureActuator *a = static_cast<const bArmatureActuator *>(act->data)) {
+        return new QV_ArmatureActuator(
+            object, a->type, a->posechannel, a->constraint,
+            linked_game_object(converter, a->target, act->name, ob),
+            linked_game_object(converter, a->subtarget, act->name, ob), a->weight);
       }
       return nullptr;
     case ACT_SHAPEACTION:

@@ -1,6 +1,7 @@
 /* The armature's pose channels as scripts see them. */
 
 #include "QV_ArmatureChannel.h"
+#include "QV_ArmatureActuator.h"
 #include "QV_ArmatureConstraint.h"
 #include "DV_QuorvixSceneConverter.h"
 
@@ -152,6 +153,42 @@ TEST_F(SkinnedMeshFixture, ConstraintTargetsFollowTheirGameObjectsWhileActive)
   SG_Node *node = target->GetNode();
   target->ReleaseReference();
   delete node;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SkinnedMeshFixture, ArmatureActuatorSwitchesItsConstraint)
+{
+  bPoseChannel *pchan = QKE_pose_channel_lookup(armature->GamePose(), "Bone");
+  QKE_constraint_add_to_list(&pchan->constraints, "Copy", 9);
+  armature->BuildConstraintList(nullptr);
+  bConstraint *con = armature->FindConstraint("Bone", "Copy")->GetConstraint();
+  struct Case {
+    const char *name;
+    int type;
+    bool stays_active;
+    bool off_after;
+  };
+  const Case cases[] = {
+      {"disable", QV_ArmatureActuator::DISABLE, false, true},
+      {"enable", QV_ArmatureActuator::ENABLE, false, false},
+      {"run", QV_ArmatureActuator::RUN, true, false},
+  };
+  double time = 1.0;
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    QV_ArmatureActuator *act =
+        new QV_ArmatureActuator(armature, row.type, "Bone", "Copy", nullptr, nullptr, 0.5f);
+    EXPECT_EQ(act->GetConstraint(), armature->FindConstraint("Bone", "Copy"));
+    act->PostEvent(true);
+    EXPECT_EQ(act->Step(time += 1.0, true), row.stays_active);
+    EXPECT_EQ((con->flag & CONSTRAINT_OFF) != 0, row.off_after);
+    act->ReleaseReference();
+  }
+  EXPECT_DOUBLE_EQ(armature->LastActionTime(), time);
 }
 
 } // namespace
