@@ -20,6 +20,8 @@
 #include "QVI_math_matrix.h"
 #include "RE_particles.h"
 #include "UI_resources.h"
+#include "QVI_listbase.h"
+#include "modifier_types.h"
 #include "object_types.h"
 #include "particle_types.h"
 #include "scene_types.h"
@@ -71,6 +73,7 @@ struct OurScene {
   Base base{};
   ParticleSettings part{};
   ParticleSystem psys{};
+  ParticleSystemModifierData psmd{};
   ARegion region{};
   RegionView3D rv3d{};
   View3D v3d{};
@@ -83,7 +86,6 @@ void our_scene_make(OurScene *s)
   GPU_hooks_install();
   UI_theme_default_init();
   UI_theme_set(1, 0);
-  RE_particle_hooks.enabled_check = [](Object *, ParticleSystem *) { return 1; };
   RE_particle_hooks.state_at = state_at;
   s->scene = QKE_scene_add("Scene");
   QVI_m4_identity(s->ob.obmat);
@@ -92,6 +94,10 @@ void our_scene_make(OurScene *s)
   s->part.draw_size = 1;
   s->part.timetweak = 1.0f;
   s->psys.part = &s->part;
+  s->psmd.modifier.type = MODIFIER_TYPE_PARTICLE_SYSTEM;
+  s->psmd.modifier.mode = MOD_MODE_REALTIME;
+  s->psmd.psys = &s->psys;
+  QVI_list_push_back(&s->ob.modifiers, &s->psmd);
   s->psys.totpart = kParticles;
   s->psys.particles = MEM_calloc_array<ParticleData>(kParticles, "bench particles");
   for (int a = 0; a < kParticles; a++) {

@@ -5,8 +5,9 @@ A statically linked sanitizer test program is about 110 MB: all of them at once 
 disk than a CI machine has. The folder is configured with QV_TESTS_OUT_OF_ALL, so its default
 build made everything but the test programs; each batch builds its programs, runs their tests
 and deletes them. Tests whose program is there already (scripts, the program itself) run
-first, together. The longest tests of the last run (CTest's cost data) go
-into the first batches, so that each batch's tail is short.
+first, together. The test programs' sources are compiled before the first batch, all at once,
+and the longest tests of the last run (CTest's cost data) go into the first batches, so that
+each batch's tail is short.
 
 usage: test_batches.py <build dir> <programs per batch> <jobs>
 """
@@ -46,6 +47,18 @@ def failed_names(build_dir):
             return [line.strip().split(":", 1)[-1] for line in f if line.strip()]
     except OSError:
         return []
+
+
+def compile_test_objects(build_dir, jobs):
+    """Compiles the object files of every test program at once, so that a cold build keeps all
+    jobs busy and the batches only link. Only Ninja lists its objects."""
+    if not os.path.exists(os.path.join(build_dir, "build.ninja")):
+        return True
+    listing = subprocess.run(["ninja", "-C", build_dir, "-t", "targets", "all"], check=True,
+                             capture_output=True, text=True).stdout
+    objects = [line.split(": ", 1)[0] for line in listing.splitlines()
+               if line.split(": ", 1)[0].endswith(".o")]
+    return subprocess.run(["ninja", "-C", build_dir, "-j", str(jobs), *objects]).returncode == 0
 
 
 def run_batch(build_dir, jobs, names, programs):
@@ -106,6 +119,9 @@ def main():
         batches.append(([n for p in chunk for n in by_program[p]], chunk))
 
     failed = []
+    if programs and not compile_test_objects(build_dir, jobs):
+        print("the test programs' sources did not compile", file=sys.stderr)
+        return 1
     for index, (names, chunk) in enumerate(batches, 1):
         print(f"== test batch {index} of {len(batches)}: {len(names)} tests", flush=True)
         failed += run_batch(build_dir, jobs, names, chunk)

@@ -18,7 +18,6 @@
 #include "RE_texture.h"
 #include "RNA_access.h"
 #include "RNA_definitions.h"
-#include "RNA_services.h"
 #include "WM_api.h"
 #include "WM_document_api.h"
 #include "WM_dragdrop_api.h"
@@ -28,7 +27,6 @@
 #include "ED_screen_hooks.h"
 #include "WM_window_api.h"
 #include "ED_screen.h"
-#include "ED_screen_toolkit.h"
 #include "ED_armature.h"
 #include "ED_mesh.h"
 #include "ED_image.h"
@@ -240,86 +238,7 @@ void creator_main(int argc, const char **argv)
   UI_ops_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
-  HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);
-  HOOK_SET(RNA_service_hooks, screen_scene_change, ED_screen_scene_change);
-  HOOK_SET(ED_toolkit_hooks, region_blocks_free, UI_region_blocks_free);
-  HOOK_SET(ED_toolkit_hooks, region_blocks_free_inactive, UI_region_blocks_free_inactive);
-  HOOK_SET(ED_toolkit_hooks, region_handlers_add, UI_region_handlers_add);
-  HOOK_SET(ED_toolkit_hooks, block_begin, UI_block_begin);
-  HOOK_SET(ED_toolkit_hooks, block_end, uiBlockFinish);
-  HOOK_SET(ED_toolkit_hooks, block_draw, uiBlockDrawButtons);
-  HOOK_SET(ED_toolkit_hooks, block_emboss_set, UI_block_emboss_set);
-  HOOK_SET(ED_toolkit_hooks, icon_toggle_add, UI_icon_toggle_add);
-  HOOK_SET(ED_toolkit_hooks, layout_begin,
-           [](uiBlock *block, bool vertical, int kind, int x, int y, int size, int unit) {
-             const int type = kind == ED_LAYOUT_HEADER      ? LAYOUT_HEADER
-                              : kind == ED_LAYOUT_TOOLSHELF ? LAYOUT_TOOLSHELF
-                                                            : LAYOUT_PANEL;
-             return uiLayoutRootBegin(block, vertical, type, x, y, size, unit, UI_style_get());
-           });
-  HOOK_SET(ED_toolkit_hooks, layout_resolve, uiBlockPlaceLayouts);
-  HOOK_SET(ED_toolkit_hooks, style_margins, [](int *r_panelspace, int *r_panelouter) {
-    const uiStyle *style = UI_style_get();
-    *r_panelspace = style ? style->panelspace : 0;
-    *r_panelouter = style ? style->panelouter : 0;
-  });
-  HOOK_SET(ED_toolkit_hooks, panels_begin, uiPanelsBegin);
-  HOOK_SET(ED_toolkit_hooks, panel_begin, uiPanelBegin);
-  HOOK_SET(ED_toolkit_hooks, panel_layout_set,
-           [](Panel *panel, uiLayout *layout) { panel->layout = layout; });
-  HOOK_SET(ED_toolkit_hooks, panel_end, uiPanelEnd);
-  HOOK_SET(ED_toolkit_hooks, panels_end, uiPanelsEnd);
-  HOOK_SET(ED_toolkit_hooks, popup_menu_begin, [](bContext *C, const char *title, int icon) {
-    return reinterpret_cast<uiPopupMenu *>(uiPupMenuBegin(C, title, icon));
-  });
-  HOOK_SET(ED_toolkit_hooks, popup_menu_layout, [](uiPopupMenu *menu) {
-    return uiPupMenuLayout(reinterpret_cast<uiPupMenuRecord *>(menu));
-  });
-  HOOK_SET(ED_toolkit_hooks, popup_menu_end, [](bContext *C, uiPopupMenu *menu) {
-    uiPupMenuFinish(C, reinterpret_cast<uiPupMenuRecord *>(menu));
-  });
-  HOOK_SET(ED_toolkit_hooks, theme_set, UI_theme_set);
   UI_view2d_hooks_install();
-  HOOK_SET(ED_toolkit_hooks, view2d_region_reinit, UI_view2d_setup_for_type);
-  HOOK_SET(ED_toolkit_hooks, view2d_view_ortho,
-           [](const bContext *C, View2D *v2d) { UI_view2d_ortho_apply(C, v2d); });
-  HOOK_SET(ED_toolkit_hooks, view2d_view_restore, UI_view2d_ortho_restore);
-  HOOK_SET(ED_toolkit_hooks, view2d_total_rect_set, UI_view2d_total_rect_set);
-  HOOK_SET(ED_toolkit_hooks, view2d_tab_offset_apply,
-           [](View2D *v2d, int tab) { return UI_view2d_tab_switch(v2d, tab) != 0; });
-  HOOK_SET(ED_toolkit_hooks, view2d_scrollers_draw, [](const bContext *C, View2D *v2d) {
-    View2DScrollers *scrollers = UI_view2d_scrollers_compute(C, v2d, V2D_ARG_DUMMY, V2D_ARG_DUMMY,
-                                                             V2D_ARG_DUMMY, V2D_ARG_DUMMY);
-    UI_view2d_scrollers_paint(C, v2d, scrollers);
-    UI_view2d_scrollers_release(scrollers);
-  });
-  HOOK_SET(ED_toolkit_hooks, text_draw,
-           [](int x, int y, const char *text) { UI_style_text_draw(float(x), float(y), text); });
-  HOOK_SET(ED_toolkit_hooks, layout_width, [](uiLayout *layout) { return layout->w; });
-  HOOK_SET(ED_toolkit_hooks, menu_button_add,
-           [](uiBlock *block, const char *menu, int icon, int x, int y, int w, int h, char *value,
-              int min, int max, const char *tip, void (*func)(bContext *C, void *arg),
-              void *arg) {
-             uiBut *but = uiButDefineIconTextChar(block, BTYPE_MENU, 1, icon, menu, x, y, short(w),
-                                                  short(h), value, float(min), float(max), 0, 0,
-                                                  tip);
-             /* The chosen callback and its argument ride in the button's two arguments. */
-             uiButCallbackSet(
-                 but,
-                 [](bContext *C, void *fn, void *fn_arg) {
-                   reinterpret_cast<void (*)(bContext *, void *)>(fn)(C, fn_arg);
-                 },
-                 reinterpret_cast<void *>(func), arg);
-           });
-  HOOK_SET(ED_toolkit_hooks, item_operator, uiItemOp);
-  HOOK_SET(ED_toolkit_hooks, item_operator_int,
-           [](uiLayout *layout, const char *name, int icon, const char *idname,
-              const char *property, int value) {
-             uiItemOpInt(layout, idname, name, icon, property, value);
-           });
-  HOOK_SET(ED_toolkit_hooks, item_separator, uiItemSeparator);
-  HOOK_SET(ED_toolkit_hooks, theme_clear_color, UI_theme_clear_color);
-  HOOK_SET(ED_toolkit_hooks, theme_color, UI_theme_color_apply);
   HOOK_SET(WM_module_hooks, fonts_start,
            [](int points, int dpi) { QVF_library_init(points, dpi); });
   QVF_image_font_hooks_install();
@@ -353,7 +272,6 @@ void creator_main(int argc, const char **argv)
   UI_draw_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();
-  HOOK_SET(QKE_session_hooks, imbuf_exit, IMB_library_exit);
   /* The picture-name test follows the preferences' extension filter; the exports for plug-ins
    * stay linked. */
   IMB_userdef_uiflag = &QKE_userdef.uiflag;

@@ -125,7 +125,6 @@ const QKE_AudioLibrary *creator_audio_library_get(void)
 void creator_audio_install(void)
 {
   QKE_audio = creator_audio_library;
-  HOOK_SET(QKE_sequencer_hooks, sound_clip_mute, QKE_sound_mute_strip);
   HOOK_SET(AUD_thread_hooks, run_begin, QVI_threads_foreign_run_begin);
   HOOK_SET(AUD_thread_hooks, run_end, QVI_threads_foreign_run_end);
 }

@@ -22,7 +22,6 @@
 #include "QKE_ptcache.h"
 #include "QKE_softbody.h"
 #include "QVI_listbase.h"
-#include "ED_object_data.h"
 #include "RE_particles.h"
 #include "RE_render_types.h"
 #include "RE_texture_caches.h"
@@ -92,16 +91,11 @@ static int physics_particle_points(RenderSession *re, Object *ob, int psys_numbe
 
 void creator_physics_install(void)
 {
-  HOOK_SET(ED_object_data_hooks, softbody_create, QKE_softbody_new);
   HOOK_SET(RE_physics_texture_hooks, particle_points, physics_particle_points);
-  HOOK_SET(RE_particle_hooks, enabled_check, QKE_particlesystem_enabled_check);
   HOOK_SET(RE_particle_hooks, on_emitter, QKE_particle_on_emitter);
-  HOOK_SET(RE_particle_hooks, interpolate_uv, QKE_particle_interpolate_uv);
-  HOOK_SET(RE_particle_hooks, interpolate_mcol, QKE_particle_interpolate_mcol);
   HOOK_SET(RE_particle_hooks, lattice_object, [](ParticleSimulationData *sim) {
     return QKE_particle_lattice_object(sim->scene, sim->ob, sim->psys);
   });
-  HOOK_SET(RE_particle_hooks, lattice_finish, QKE_lattice_deform_finish);
   HOOK_SET(RE_particle_hooks, billboard_make,
            [](const ParticleBillboardInput *in, float centre[3], float xvec[3], float yvec[3],
               float zvec[3]) {
@@ -125,7 +119,6 @@ void creator_physics_install(void)
               int winy, int timeoffset) {
              QKE_particle_render_set(ob, psys, viewmat, winmat, winx, winy, timeoffset);
            });
-  HOOK_SET(RE_particle_hooks, particlesystem_render_end, QKE_particle_render_restore);
   HOOK_SET(RE_particle_hooks, keyed_targets_count, [](ParticleSimulationData *rsim) {
     ParticleSimContext sim = {rsim->scene, rsim->ob, rsim->psys, rsim->psmd, nullptr};
     QKE_particle_keyed_targets_count(&sim);
@@ -156,9 +149,6 @@ void creator_physics_install(void)
              return QKE_particle_child_size_of(psys, cpa);
            });
   HOOK_SET(PE_hooks, edit_path_cache, QKE_particle_edit_path_cache);
-  HOOK_SET(TRANS_service_hooks, continue_physics, QKE_ptcache_continue_physics);
-  HOOK_SET(TRANS_service_hooks, object_caches_outdate_and_reset,
-           QKE_ptcache_object_outdate_and_reset);
   HOOK_SET(TRANS_service_hooks, particle_hair_to_global_matrix,
            [](Scene *, Object *ob, ParticleSystem *psys, int point, float r_mat[4][4]) {
              QKE_particle_hair_to_global_matrix(ob, psys, point, r_mat);

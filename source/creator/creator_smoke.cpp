@@ -1,7 +1,6 @@
-/* The smoke solver's fills of the slots the renderer and the GPU module keep for it. */
+/* The smoke solver's fill of the slot the renderer keeps for it. */
 #include "creator_intern.h"
 
-#include "GPU_extensions.h"
 #include "HOOK_registry.h"
 #include "RE_texture_caches.h"
 #include "smoke_API.h"
@@ -43,6 +42,4 @@ static int smoke_texture_grids(Object *ob, RE_SmokeGrids *out)
 void creator_smoke_install(void)
 {
   HOOK_SET(RE_physics_texture_hooks, smoke_grids, smoke_texture_grids);
-  HOOK_SET(GPU_smoke_hooks, fluid_density, smoke_solver_density);
-  HOOK_SET(GPU_smoke_hooks, turbulence_density, smoke_upres_density);
 }

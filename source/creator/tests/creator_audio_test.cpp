@@ -5,8 +5,7 @@
 
 #include "AUD_SequencerFactory.h"
 #include "audio_test_sources.h"
-#include "HOOK_registry.h"
-#include "QKE_sequencer.h"
+#include "QKE_sound.h"
 #include "QKE_sound_audio.h"
 
 #include "scene_types.h"
@@ -28,8 +27,6 @@ class CreatorAudio : public testing::Test
 protected:
   void SetUp() override
   {
-    saved_hooks = QKE_sequencer_hooks;
-    QKE_sequencer_hooks.sound_clip_mute = nullptr;
     creator_audio_install();
     path = "/tmp/creator_audio_" + std::to_string(getpid()) + ".wav";
     const std::vector<unsigned char> bytes = aud_test::wav_bytes(8000, 800, 32);
@@ -40,10 +37,8 @@ protected:
   {
     QKE_audio.AUD_device_exit();
     QKE_audio = *QKE_audio_silent_library();
-    QKE_sequencer_hooks = saved_hooks;
     std::remove(path.c_str());
   }
-  QKE_SequencerHooks saved_hooks;
   std::string path;
 };
 
@@ -96,11 +91,8 @@ TEST_F(CreatorAudio, DevicesAndHandles)
   QKE_audio.AUD_factory_delete(file);
 }
 
-TEST_F(CreatorAudio, SequencerEntriesAndTheMutingSlot)
+TEST_F(CreatorAudio, SequencerEntriesAndMuting)
 {
-  EXPECT_TRUE(HOOK_slot_filled(HOOK_table_find("QKE_sequencer_hooks"),
-                               HOOK_slot_find(HOOK_table_find("QKE_sequencer_hooks"),
-                                              "sound_clip_mute")));
   Scene scene = {};
   scene.sound_scene = QKE_audio.AUD_sequencer_create(&scene, nullptr);
   ASSERT_NE(scene.sound_scene, nullptr);
@@ -109,9 +101,9 @@ TEST_F(CreatorAudio, SequencerEntriesAndTheMutingSlot)
       QKE_audio.AUD_sequencer_add(scene.sound_scene, &slot, 0.0f, 1.0f, 0.0f, nullptr);
   ASSERT_NE(entry, nullptr);
   AUD_SequencerClip *clip = static_cast<AUD_SequencerClip *>(entry);
-  QKE_sequencer_hooks.sound_clip_mute(&scene, entry, 1);
+  QKE_sound_mute_strip(&scene, entry, 1);
   EXPECT_TRUE(clip->muted);
-  QKE_sequencer_hooks.sound_clip_mute(&scene, entry, 0);
+  QKE_sound_mute_strip(&scene, entry, 0);
   EXPECT_FALSE(clip->muted);
   QKE_audio.AUD_sequencer_move(scene.sound_scene, entry, 0.5f, 1.5f, 0.25f);
   EXPECT_EQ(clip->begin, 0.5f);

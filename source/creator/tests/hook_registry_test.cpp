@@ -58,53 +58,19 @@ SlotReport parse_report(const std::string &output)
  * and each waits because tests put stand-ins in it. The list may only shrink: a fill not on it,
  * or one on it that now reaches up or is gone, fails. */
 const std::set<std::string> downward_fills_left = {
-    /* object-editor tests leave soft bodies and binds out */
-    "ED_object_data_hooks.meshdeform_bind", "ED_object_data_hooks.script_constraint_accepts",
-    "ED_object_data_hooks.softbody_create",
-    /* the screen tests run regions, menus and panels without the toolkit */
-    "ED_toolkit_hooks.block_begin", "ED_toolkit_hooks.block_draw",
-    "ED_toolkit_hooks.block_emboss_set", "ED_toolkit_hooks.block_end",
-    "ED_toolkit_hooks.icon_toggle_add", "ED_toolkit_hooks.item_operator",
-    "ED_toolkit_hooks.item_separator", "ED_toolkit_hooks.layout_resolve",
-    "ED_toolkit_hooks.panel_begin", "ED_toolkit_hooks.panel_end", "ED_toolkit_hooks.panels_begin",
-    "ED_toolkit_hooks.panels_end", "ED_toolkit_hooks.region_blocks_free",
-    "ED_toolkit_hooks.region_blocks_free_inactive", "ED_toolkit_hooks.region_handlers_add",
-    "ED_toolkit_hooks.theme_clear_color", "ED_toolkit_hooks.theme_color",
-    "ED_toolkit_hooks.theme_set", "ED_toolkit_hooks.view2d_region_reinit",
-    "ED_toolkit_hooks.view2d_total_rect_set", "ED_toolkit_hooks.view2d_view_restore",
+    /* the object-editor tests accept scripts by name */
+    "ED_object_data_hooks.script_constraint_accepts",
     /* the view tests pick objects of their own */
     "ED_view3d_hooks.object_under_mouse",
-    /* the smoke drawing tests give their own densities */
-    "GPU_smoke_hooks.fluid_density", "GPU_smoke_hooks.turbulence_density",
-    /* the modifier tests stand in for the boolean */
-    "MOD_thin_hooks.boolean_dm_new",
     /* the particle-edit tests give their own path cache */
     "PE_hooks.edit_path_cache",
-    /* the kernel image tests fake loading, saving and converting */
-    "QKE_image_library_hooks.anim_duration", "QKE_image_library_hooks.anim_frame_absolute",
-    "QKE_image_library_hooks.anim_free", "QKE_image_library_hooks.anim_open",
-    "QKE_image_library_hooks.byte_to_float_rect", "QKE_image_library_hooks.float_to_byte_rect",
+    /* the kernel image tests fake loading and saving */
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
-    "QKE_image_library_hooks.multilayer_file_close", "QKE_image_library_hooks.rect_fill_area",
     "QKE_image_library_hooks.save_file",
-    /* the sequencer tests record the mute */
-    "QKE_sequencer_hooks.sound_clip_mute",
-    /* the shutdown-order test records the image library exit */
-    "QKE_session_hooks.imbuf_exit",
-    /* the writer tests give their own screen, paths and settings folder */
-    "QVO_write_hooks.current_screen", "QVO_write_hooks.paths_make_absolute",
-    "QVO_write_hooks.paths_make_relative", "QVO_write_hooks.user_settings_folder",
+    /* the writer tests give their own settings folder */
+    "QVO_write_hooks.user_settings_folder",
     /* render, view and bench tests feed particle states through them */
-    "RE_particle_hooks.enabled_check", "RE_particle_hooks.interpolate_mcol",
-    "RE_particle_hooks.interpolate_uv", "RE_particle_hooks.lattice_finish",
-    "RE_particle_hooks.on_emitter", "RE_particle_hooks.particlesystem_render_end",
-    /* the sequencer transform test imitates the sequencer */
-    "TRANS_service_hooks.continue_physics", "TRANS_service_hooks.object_caches_outdate_and_reset",
-    "TRANS_service_hooks.seq_calc", "TRANS_service_hooks.seq_calc_display",
-    "TRANS_service_hooks.seq_editing_ensure", "TRANS_service_hooks.seq_handles_limit",
-    "TRANS_service_hooks.seq_set_final_left", "TRANS_service_hooks.seq_set_final_right",
-    "TRANS_service_hooks.seq_single_image_fix", "TRANS_service_hooks.seq_sort",
-    "TRANS_service_hooks.seq_translate",
+    "RE_particle_hooks.on_emitter",
     /* the window-manager tests run on their own clock */
     "WM_handler_hooks.time_now",
 };

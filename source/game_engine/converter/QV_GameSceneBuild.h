@@ -24,7 +24,7 @@ DV_GameObject *QV_MakeGameObject(DV_QuorvixSceneConverter *converter, Object *ob
 void QV_MarkSceneLighting(Scene *scene);
 int QV_DefaultFaceMode();
 
-/* The physics body of one converted object; bodies come with the physics controllers. */
+/* The physics body of one converted object, in two passes: compound children in the second. */
 void DV_ConvertPhysicsObject(DV_GameObject *object, Object *ob, DV_Scene *scene,
                              int active_layers, int physics_type,
                              DV_QuorvixSceneConverter *converter, bool compound_children_pass);

@@ -7,6 +7,7 @@
 #include "DV_QuorvixSystem.h"
 #include "DV_Scene.h"
 #include "QV_EngineScripting.h"
+#include "QV_WindowEvents.h"
 #include "QV_QuorvixInputDevice.h"
 #include "RAS_GLCapabilities.h"
 #include "RAS_ListRasterizer.h"
@@ -93,37 +94,6 @@ Scene *scene_by_name(Main *main, const char *name)
     }
   }
   return nullptr;
-}
-
-/* Every event of the window's queue goes to the devices and is freed; the game ends on the
- * exit key combination, yet the rest of the queue is still taken and freed. */
-int feed_window_events(wmWindow *win, const ARegion *region, DV_QuorvixKeyboardDevice *keyboard,
-                       DV_QuorvixMouseDevice *mouse, int exit_request)
-{
-  while (wmEvent *event = static_cast<wmEvent *>(win->queue.first)) {
-    if (keyboard->ConvertWindowEvent(event->kind, event->state)) {
-      exit_request = DV_DravelEngine::ExitKey;
-    }
-    if (event->kind == MOUSEMOVE) {
-      /* Window y grows upward: the game counts rows from the region's top. */
-      mouse->ConvertWindowEvent(4, (unsigned short)(event->win_x - region->winrct.xmin));
-      mouse->ConvertWindowEvent(
-          5, (unsigned short)(region->winy - event->win_y + region->winrct.ymin - 1));
-    }
-    else {
-      mouse->ConvertWindowEvent(event->kind, event->state);
-    }
-    win->queue.first = event->next;
-    if (event->next != nullptr) {
-      event->next->prev = nullptr;
-    }
-    else {
-      win->queue.last = nullptr;
-    }
-    event->next = event->prev = nullptr;
-    wm_event_release(event);
-  }
-  return exit_request;
 }
 
 }  // namespace
@@ -313,7 +283,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
         }
         wm_window_system_events_process(false);
         wm_window_system_events_dispatch();
-        exit_request = feed_window_events(win, region, keyboard, mouse, exit_request);
+        exit_request = QV_FeedWindowEvents(win, region, keyboard, mouse, exit_request);
         /* Whoever waits for this window to have taken its input is answered by the game. */
         wm_window_system_sync_answer();
       }

@@ -3,11 +3,11 @@
 #include "QuorvixWorldInfo.h"
 #include "QV_InterpolatorList.h"
 
-#include "CcdPhysicsEnvironment.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_Scene.h"
 #include "DummyPhysicsEnvironment.h"
+#include "PHY_BulletEnvironment.h"
 #include "ListValue.h"
 #include "QV_GameSceneBuild.h"
 #include "QuorvixDebugDraw.h"
@@ -92,8 +92,8 @@ void DV_QuorvixSceneConverter::ConvertScene(DV_Scene *scene, RAS_IRenderTools *r
   }
   else {
     const bool dbvt = engine == kPhysicsBullet && (document->gm.mode & kGameUseOcclusionCulling);
-    CcdPhysicsEnvironment *environment = new CcdPhysicsEnvironment(dbvt);
-    environment->setDebugDrawer(new QuorvixDebugDraw(m_engine));
+    PHY_IPhysicsEnvironment *environment = PHY_NewBulletEnvironment(dbvt);
+    PHY_SetBulletDebugDrawer(environment, new QuorvixDebugDraw(m_engine));
     environment->setDeactivationLinearTreshold(0.8f);
     environment->setDeactivationAngularTreshold(1.0f);
     if (SystemParameters_read_int(SystemParameters_instance(), "show_physics", 0) != 0) {

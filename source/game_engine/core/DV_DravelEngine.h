@@ -158,7 +158,7 @@ private:
   void FinishDrawing();
   void ClearViewports();
   void DrawSceneView(DV_Scene *scene, DV_Camera *camera);
-  void DrawSceneCameras(DV_Scene *scene, bool shadows, bool own_viewport_test);
+  void DrawSceneCameras(DV_Scene *scene, bool own_viewport_test);
   void PostRenderScene(DV_Scene *scene);
   void DrawShadowMaps(DV_Scene *scene);
   void ApplyBackgroundColour(DV_WorldInfo *world);

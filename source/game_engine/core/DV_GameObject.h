@@ -112,6 +112,21 @@ public:
 
   void ApplyForce(const MT_Vector3 &force, bool local);
   void ApplyTorque(const MT_Vector3 &torque, bool local);
+  void SetLinearVelocity(const MT_Vector3 &velocity, bool local);
+  /* Local velocities are turned into world axes first. */
+  void AddLinearVelocity(const MT_Vector3 &velocity, bool local);
+  void SetAngularVelocity(const MT_Vector3 &velocity, bool local);
+  void ResolveCombinedVelocities(const MT_Vector3 &lin_vel, const MT_Vector3 &ang_vel,
+                                 bool lin_local, bool ang_local);
+  /* Zero without a physics controller; local ones in the object's axes. */
+  MT_Vector3 GetLinearVelocity(bool local);
+  MT_Vector3 GetAngularVelocity(bool local);
+  MT_Vector3 GetVelocity(const MT_Point3 &point);
+  double GetMass();
+  /* Set by the controller attached to the node, cleared when it goes. */
+  void SetPhysicsController(DV_IPhysicsController *controller, bool dynamic);
+  /* A sensor volume follows its object whenever the node updates. */
+  void SetSensorTransformSync(bool on);
   void SuspendDynamics();
   void RestoreDynamics();
   void SuspendActivity();
@@ -144,11 +159,14 @@ public:
 
   /* The scene-graph callback of every object's node. */
   static void PushTransformToPhysics(SG_IObject *node, void *gameobject, void *scene);
+  static void SyncTransformToPhysics(SG_IObject *node, void *gameobject, void *scene);
 
   static PyTypeObject *ScriptType();
 
 protected:
   DV_GameObject(const DV_GameObject &other);
+  /* The controller of an object without a parent node. */
+  DV_IPhysicsController *RootBody() const;
 
   bool m_dynamic = false;
   DV_ClientObjectInfo *m_client_info = nullptr;

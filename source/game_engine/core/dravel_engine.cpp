@@ -326,9 +326,8 @@ void DV_DravelEngine::UpdateAudioListener(DV_Scene *scene)
     return;
   }
   const MT_Point3 position = camera->GetWorldLocation();
-  /* The camera's body, when it has one, lends its velocity with the physics coupling of
-   * objects; until then the listener stands still. */
-  const MT_Vector3 velocity(0.0, 0.0, 0.0);
+  /* The camera's body, when it has one, lends its velocity; otherwise it stands still. */
+  const MT_Vector3 velocity = camera->GetLinearVelocity(false);
   const MT_Mat3 rotation = camera->GetWorldRotationMatrix();
   AUD_3DState state;
   for (int i = 0; i < 3; i++) {

@@ -79,7 +79,7 @@ void DV_DravelEngine::DrawGameFrame()
   for (DV_Scene *scene : m_scenes) {
     ApplyWorldSettings(scene->GetWorldInfo());
     DrawShadowMaps(scene);
-    DrawSceneCameras(scene, true, true);
+    DrawSceneCameras(scene, true);
     PostRenderScene(scene);
   }
   if (m_rasterizer->IsStereo()) {
@@ -89,7 +89,7 @@ void DV_DravelEngine::DrawGameFrame()
     }
     for (DV_Scene *scene : m_scenes) {
       ApplyWorldSettings(scene->GetWorldInfo());
-      DrawSceneCameras(scene, false, false);
+      DrawSceneCameras(scene, false);
       PostRenderScene(scene);
     }
   }
@@ -98,7 +98,7 @@ void DV_DravelEngine::DrawGameFrame()
 
 /* The active camera (unless it has its own viewport, when own_viewport_test holds) and then
  * every camera with its own viewport, each after the scene's depth clear. */
-void DV_DravelEngine::DrawSceneCameras(DV_Scene *scene, bool /*shadows*/, bool own_viewport_test)
+void DV_DravelEngine::DrawSceneCameras(DV_Scene *scene, bool own_viewport_test)
 {
   DV_Camera *active = scene->GetActiveCamera();
   if (active != nullptr && (!own_viewport_test || !active->GetViewportEnabled())) {

@@ -1,4 +1,5 @@
 #include "DV_GameObject.h"
+#include "DV_IPhysicsController.h"
 
 #include "DV_ClientObjectInfo.h"
 #include "DV_EulerRotation.h"
@@ -149,11 +150,18 @@ MT_Vector3 DV_GameObject::GetLocalScaling() const
 }
 
 /* The physics body follows local changes of root objects only; a child's body moves with the
- * compound or by the transform push after the scene-graph update. The controllers themselves
- * come with the physics coupling of objects. */
+ * compound or by the transform push after the scene-graph update. */
+DV_IPhysicsController *DV_GameObject::RootBody() const
+{
+  return (m_node != nullptr && m_node->GetParent() == nullptr) ? m_physics_controller : nullptr;
+}
+
 void DV_GameObject::SetLocalLocation(const MT_Point3 &location)
 {
   if (m_node != nullptr) {
+    if (DV_IPhysicsController *body = RootBody()) {
+      body->SetPosition(location);
+    }
     m_node->SetLocalLocation(location);
   }
 }
@@ -161,6 +169,9 @@ void DV_GameObject::SetLocalLocation(const MT_Point3 &location)
 void DV_GameObject::SetLocalRotationMatrix(const MT_Mat3 &rotation)
 {
   if (m_node != nullptr) {
+    if (DV_IPhysicsController *body = RootBody()) {
+      body->SetOrientation(rotation);
+    }
     m_node->SetLocalRotation(rotation);
   }
 }
@@ -168,6 +179,9 @@ void DV_GameObject::SetLocalRotationMatrix(const MT_Mat3 &rotation)
 void DV_GameObject::SetLocalScaling(const MT_Vector3 &scaling)
 {
   if (m_node != nullptr) {
+    if (DV_IPhysicsController *body = RootBody()) {
+      body->SetScaling(scaling);
+    }
     m_node->SetLocalScaling(scaling);
   }
 }
@@ -176,6 +190,9 @@ void DV_GameObject::ScaleBy(const MT_Vector3 &scaling)
 {
   if (m_node != nullptr) {
     m_node->MultiplyLocalScaling(scaling);
+    if (DV_IPhysicsController *body = RootBody()) {
+      body->SetScaling(m_node->GetLocalScaling());
+    }
   }
 }
 
@@ -213,6 +230,9 @@ void DV_GameObject::SetWorldLocation(const MT_Point3 &location)
 void DV_GameObject::MoveBy(const MT_Vector3 &v, bool local)
 {
   if (m_node != nullptr) {
+    if (m_physics_controller != nullptr) {
+      m_physics_controller->RelativeTranslate(v, local);
+    }
     m_node->TranslateBy(v, m_node->GetParent(), local);
   }
 }
@@ -220,7 +240,11 @@ void DV_GameObject::MoveBy(const MT_Vector3 &v, bool local)
 void DV_GameObject::RotateBy(const MT_Vector3 &angles, bool local)
 {
   if (m_node != nullptr) {
-    m_node->RotateBy(DV_EulerMatrix(angles), local);
+    const MT_Mat3 rotation = DV_EulerMatrix(angles);
+    m_node->RotateBy(rotation, local);
+    if (m_physics_controller != nullptr) {
+      m_physics_controller->RelativeRotate(rotation, local);
+    }
   }
 }
 
@@ -319,19 +343,100 @@ void DV_GameObject::SetControllerOptions(bool as_force, bool additive, bool loca
   }
 }
 
-/* Force and torque act on the physics body, which the physics coupling of objects supplies;
- * an object without one does not move. */
-void DV_GameObject::ApplyForce(const MT_Vector3 &, bool) {}
+void DV_GameObject::ApplyForce(const MT_Vector3 &force, bool local)
+{
+  if (m_physics_controller != nullptr) {
+    m_physics_controller->ApplyForce(force, local);
+  }
+}
 
-void DV_GameObject::ApplyTorque(const MT_Vector3 &, bool) {}
+void DV_GameObject::ApplyTorque(const MT_Vector3 &torque, bool local)
+{
+  if (m_physics_controller != nullptr) {
+    m_physics_controller->ApplyTorque(torque, local);
+  }
+}
+
+void DV_GameObject::SetLinearVelocity(const MT_Vector3 &velocity, bool local)
+{
+  if (m_physics_controller != nullptr) {
+    m_physics_controller->SetLinearVelocity(velocity, local);
+  }
+}
+
+void DV_GameObject::AddLinearVelocity(const MT_Vector3 &velocity, bool local)
+{
+  if (m_physics_controller != nullptr) {
+    const MT_Vector3 v = local ? GetWorldRotationMatrix() * velocity : velocity;
+    m_physics_controller->SetLinearVelocity(v + m_physics_controller->GetLinearVelocity(), false);
+  }
+}
+
+void DV_GameObject::SetAngularVelocity(const MT_Vector3 &velocity, bool local)
+{
+  if (m_physics_controller != nullptr) {
+    m_physics_controller->SetAngularVelocity(velocity, local);
+  }
+}
+
+void DV_GameObject::ResolveCombinedVelocities(const MT_Vector3 &lin_vel, const MT_Vector3 &ang_vel,
+                                              bool lin_local, bool ang_local)
+{
+  if (m_physics_controller != nullptr) {
+    const MT_Vector3 lv = lin_local ? GetWorldRotationMatrix() * lin_vel : lin_vel;
+    const MT_Vector3 av = ang_local ? GetWorldRotationMatrix() * ang_vel : ang_vel;
+    m_physics_controller->ResolveCombinedVelocities(lv, av);
+  }
+}
+
+MT_Vector3 DV_GameObject::GetLinearVelocity(bool local)
+{
+  if (m_physics_controller == nullptr) {
+    return MT_Vector3(0.0, 0.0, 0.0);
+  }
+  const MT_Vector3 v = m_physics_controller->GetLinearVelocity();
+  return local ? GetWorldRotationMatrix().transposed() * v : v;
+}
+
+MT_Vector3 DV_GameObject::GetAngularVelocity(bool local)
+{
+  if (m_physics_controller == nullptr) {
+    return MT_Vector3(0.0, 0.0, 0.0);
+  }
+  const MT_Vector3 v = m_physics_controller->GetAngularVelocity();
+  return local ? GetWorldRotationMatrix().transposed() * v : v;
+}
+
+MT_Vector3 DV_GameObject::GetVelocity(const MT_Point3 &point)
+{
+  return m_physics_controller != nullptr ? m_physics_controller->GetVelocity(point) :
+                                           MT_Vector3(0.0, 0.0, 0.0);
+}
+
+double DV_GameObject::GetMass()
+{
+  return m_physics_controller != nullptr ? m_physics_controller->GetMass() : 0.0;
+}
+
+void DV_GameObject::SetPhysicsController(DV_IPhysicsController *controller, bool dynamic)
+{
+  m_physics_controller = controller;
+  m_dynamic = dynamic;
+}
 
 void DV_GameObject::SuspendDynamics()
 {
+  if (!m_dynamics_suspended && m_physics_controller != nullptr) {
+    m_physics_controller->SuspendDynamics(false);
+  }
   m_dynamics_suspended = true;
 }
 
 void DV_GameObject::RestoreDynamics()
 {
+  if (m_dynamics_suspended && m_physics_controller != nullptr) {
+    m_physics_controller->RestoreDynamics();
+  }
   m_dynamics_suspended = false;
 }
 
@@ -341,6 +446,9 @@ void DV_GameObject::SuspendActivity()
     return;
   }
   SuspendLogic();
+  if (m_physics_controller != nullptr) {
+    m_physics_controller->SuspendDynamics(false);
+  }
 }
 
 void DV_GameObject::ResumeActivity()
@@ -349,6 +457,9 @@ void DV_GameObject::ResumeActivity()
     return;
   }
   ResumeLogic();
+  if (m_physics_controller != nullptr) {
+    m_physics_controller->RestoreDynamics();
+  }
 }
 
 DV_GameObject *DV_GameObject::GetParent() const
@@ -381,7 +492,7 @@ static bool has_near_zero_component(const MT_Vector3 &s)
          std::fabs(s[2]) < DV_SCALING_EPSILON;
 }
 
-void DV_GameObject::SetParent(DV_GameObject *parent, bool /*add_to_compound*/, bool ghost)
+void DV_GameObject::SetParent(DV_GameObject *parent, bool add_to_compound, bool ghost)
 {
   if (parent == nullptr || parent == this || m_node == nullptr || parent->m_node == nullptr) {
     return;
@@ -397,7 +508,9 @@ void DV_GameObject::SetParent(DV_GameObject *parent, bool /*add_to_compound*/, b
   DV_Scene *scene = GetScene();
   RemoveParent(scene);
   parent_node->AddChildNode(m_node);
-  (void)ghost;
+  if (m_physics_controller != nullptr) {
+    m_physics_controller->SuspendDynamics(ghost);
+  }
   const MT_Mat3 inv = parent_node->GetWorldRotation().inverse();
   const MT_Vector3 w_scaling = m_node->GetWorldScaling();
   SetLocalScaling(MT_Vector3(w_scaling[0] / p_scaling[0], w_scaling[1] / p_scaling[1],
@@ -410,6 +523,12 @@ void DV_GameObject::SetParent(DV_GameObject *parent, bool /*add_to_compound*/, b
   if (scene != nullptr && scene->GetRootParentList()->RemoveEvery(this)) {
     ReleaseReference();
   }
+  if (m_physics_controller != nullptr && add_to_compound) {
+    DV_GameObject *root = static_cast<DV_GameObject *>(parent_node->GetRootNode()->GetClientObject());
+    if (root != nullptr && root->m_physics_controller != nullptr && root->m_physics_controller->IsCompound()) {
+      root->m_physics_controller->AddCompoundChild(m_physics_controller);
+    }
+  }
 }
 
 void DV_GameObject::RemoveParent(DV_Scene *scene)
@@ -417,6 +536,7 @@ void DV_GameObject::RemoveParent(DV_Scene *scene)
   if (m_node == nullptr || m_node->GetParent() == nullptr) {
     return;
   }
+  DV_GameObject *root = static_cast<DV_GameObject *>(m_node->GetRootNode()->GetClientObject());
   m_node->SetLocalScaling(m_node->GetWorldScaling());
   m_node->SetLocalRotation(m_node->GetWorldRotation());
   m_node->SetLocalLocation(m_node->GetWorldLocation());
@@ -424,6 +544,19 @@ void DV_GameObject::RemoveParent(DV_Scene *scene)
   m_node->UpdateWorld(0.0, false);
   if (scene != nullptr && !scene->GetRootParentList()->ContainsValue(this)) {
     scene->GetRootParentList()->Append(AddReference());
+  }
+  if (m_physics_controller == nullptr) {
+    return;
+  }
+  DV_IPhysicsController *root_body = root != nullptr ? root->m_physics_controller : nullptr;
+  if (root_body != nullptr && root_body->IsCompound()) {
+    root_body->RemoveCompoundChild(m_physics_controller);
+  }
+  m_physics_controller->RestoreDynamics();
+  if (m_physics_controller->IsDyna() && root_body != nullptr) {
+    const MT_Point3 offset(m_node->GetWorldLocation() - root->m_node->GetWorldLocation());
+    m_physics_controller->SetLinearVelocity(root_body->GetVelocity(offset), false);
+    m_physics_controller->SetAngularVelocity(root_body->GetAngularVelocity(), false);
   }
 }
 
@@ -604,4 +737,25 @@ void DV_GameObject::UpdateMaterialData(unsigned int, const MT_Vector4 &, const M
 {
 }
 
-void DV_GameObject::PushTransformToPhysics(SG_IObject *, void *, void *) {}
+void DV_GameObject::PushTransformToPhysics(SG_IObject *, void *gameobject, void *)
+{
+  DV_GameObject *object = static_cast<DV_GameObject *>(gameobject);
+  if (object != nullptr && object->m_physics_controller != nullptr && !object->m_physics_controller->IsDyna()) {
+    object->m_physics_controller->MarkKinematic(true);
+  }
+}
+
+void DV_GameObject::SyncTransformToPhysics(SG_IObject *, void *gameobject, void *)
+{
+  DV_GameObject *object = static_cast<DV_GameObject *>(gameobject);
+  if (object != nullptr && object->m_physics_controller != nullptr) {
+    object->m_physics_controller->SetTransform();
+  }
+}
+
+void DV_GameObject::SetSensorTransformSync(bool on)
+{
+  if (m_node != nullptr) {
+    m_node->SetTransformChangedCallback(on ? SyncTransformToPhysics : PushTransformToPhysics);
+  }
+}

@@ -55,6 +55,8 @@ public:
   void *GetClientInfo() const { return m_clientinfo; }
   void SetClientInfo(void *clientinfo) { m_clientinfo = clientinfo; }
   const SG_CallbackSet &GetCallbacks() const { return m_callbacks; }
+  /* A sensor volume's node swaps the transform push for a body sync. */
+  void SetTransformChangedCallback(SG_UpdateTransformCallback callback) { m_callbacks.transformChanged = callback; }
 
   /* The callbacks, skipped when unset (false then). */
   bool ActivateScheduleUpdateCallback();

@@ -31,7 +31,6 @@
 #include "QKE_session.h"
 #include "QKE_sketch.h"
 #include "QKE_sound.h"
-#include "RNA_services.h"
 #include "anim_io.h"
 #include "pose_io.h"
 #include "versioning.h"
@@ -282,26 +281,6 @@ static void anim_pose_copy_result(bPose *target, bPose *source)
   copy_pose_result(target, source);
 }
 
-static int anim_pose_flag(bPose *pose)
-{
-  return pose ? pose->flag : 0;
-}
-
-static ListBase *anim_pose_channels(Object *ob)
-{
-  return ob && ob->pose ? &ob->pose->chanbase : nullptr;
-}
-
-static bPoseChannel *anim_pose_channel_parent(bPoseChannel *pchan)
-{
-  return pchan->parent;
-}
-
-static const char *anim_pose_channel_name(bPoseChannel *pchan)
-{
-  return pchan->name;
-}
-
 static void anim_pose_foreach_channel_end(bPose *pose, QKE_PointFn fn, void *user_data)
 {
   for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose ? pose->chanbase.first : nullptr);
@@ -375,10 +354,6 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(QKE_object_eval_hooks, pose_channel_matrix, anim_pose_channel_matrix);
   HOOK_SET(QKE_object_eval_hooks, pose_channels_hash_make, QKE_pose_channels_hash_build);
   HOOK_SET(QKE_object_eval_hooks, pose_copy_result, anim_pose_copy_result);
-  HOOK_SET(QKE_dag_hooks, pose_flag, anim_pose_flag);
-  HOOK_SET(QKE_dag_hooks, pose_channels, anim_pose_channels);
-  HOOK_SET(QKE_dag_hooks, pose_channel_parent, anim_pose_channel_parent);
-  HOOK_SET(QKE_dag_hooks, pose_channel_name, anim_pose_channel_name);
   HOOK_SET(QVO_rigging_hooks, armature_bone_lookup, anim_reader_bone_lookup);
   HOOK_SET(QVO_rigging_hooks, armature_active_bone, anim_reader_active_bone);
   HOOK_SET(QVO_rigging_hooks, armature_set_active_bone, anim_reader_set_active_bone);

@@ -539,11 +539,6 @@ int QKE_object_has_correctable_deform(Scene *scene, Object *ob)
 
 /* Core kernel slots. */
 
-static int qke_hook_modifier_type(const ModifierData *md)
-{
-  return md ? md->type : -1;
-}
-
 static void qke_hook_update_depgraph(DagForest *forest, Scene *scene, Object *ob, DagNode *node)
 {
   for (ModifierData *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
@@ -566,7 +561,6 @@ static int qke_hook_depend_on_time(Object *ob)
 
 void QKE_modifiers_register_kernel_hooks(void)
 {
-  HOOK_SET(QKE_object_hooks, modifier_type, qke_hook_modifier_type);
   HOOK_SET(QKE_object_hooks, modifier_create, QKE_modifier_create);
   HOOK_SET(QKE_object_hooks, modifier_copy_settings, QKE_modifier_copy_settings);
   HOOK_SET(QKE_object_hooks, modifier_destroy, QKE_modifier_destroy);

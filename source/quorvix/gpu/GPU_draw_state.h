@@ -41,10 +41,3 @@ void GPU_view_pass_state_set();
 void GPU_render_bitmap_text(MTFace *tface, int mode, const char *textstr, int textlen,
                             unsigned int *col, float *v1, float *v2, float *v3, float *v4,
                             int glattrib);
-
-/* The 3D viewport's answer whether v3d draws its transparent pass; empty until the viewport
- * fills it (no transparent pass). */
-struct GPU_ViewHooks {
-  int (*view3d_transparent_pass)(const View3D *v3d);
-};
-extern GPU_ViewHooks GPU_view_hooks;

@@ -75,15 +75,6 @@ void GPU_texture_unbind(GPUTexture *tex);
 /* Drops one reference; the last frees the texture. */
 void GPU_texture_release(GPUTexture *tex);
 
-/* The physics kernel's smoke grids; slots are null (no textures) until it fills them. */
-struct FLUID_3D;
-struct WTURBULENCE;
-struct GPU_SmokeHooks {
-  float *(*fluid_density)(FLUID_3D *fluid);
-  float *(*turbulence_density)(WTURBULENCE *wt);
-};
-extern GPU_SmokeHooks GPU_smoke_hooks;
-
 /* Smoke domain textures of the viewport's smoke drawing. */
 void GPU_smoke_textures_create(SmokeModifierData *smd, int highres);
 void GPU_smoke_textures_free(SmokeModifierData *smd);

@@ -29,10 +29,6 @@
 #include "view3d_types.h"
 
 GPUObjectMaterialState GMS = {};
-GPU_ViewHooks GPU_view_hooks = {};
-HOOK_TABLE_BEGIN(GPU_ViewHooks, GPU_view_hooks)
-  HOOK_SLOT(view3d_transparent_pass)
-HOOK_TABLE_END(GPU_view_hooks)
 
 static void gpu_material_to_fixed(GPUSlotColors *slot, const Material *ma, int gamma,
                                   float alpha)
@@ -101,10 +97,7 @@ void GPU_begin_object_materials(View3D *v3d, RegionView3D *rv3d, Scene *scene, O
   GMS.view_layers = v3d->lay;
   memcpy(GMS.view_matrix, rv3d->viewmat, sizeof(GMS.view_matrix));
   memcpy(GMS.view_inverse, rv3d->viewinv, sizeof(GMS.view_inverse));
-  GMS.alpha_pass = (GPU_view_hooks.view3d_transparent_pass &&
-                    GPU_view_hooks.view3d_transparent_pass(v3d))
-                       ? 1
-                       : 0;
+  GMS.alpha_pass = v3d->transp ? 1 : 0;
   const int gamma = (scene->r.color_mgt_flag & 1) ? 1 : 0;
 
   if (do_alpha_pass) {

@@ -13,15 +13,11 @@
 #include "QKE_global.h"
 #include "modifier_types.h"
 #include "physics_types.h"
+#include "smoke_API.h"
 
 #include "gpu_intern.h"
 
 GPUPlatformState gpu_platform = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-GPU_SmokeHooks GPU_smoke_hooks = {nullptr, nullptr};
-HOOK_TABLE_BEGIN(GPU_SmokeHooks, GPU_smoke_hooks)
-  HOOK_SLOT(fluid_density)
-  HOOK_SLOT(turbulence_density)
-HOOK_TABLE_END(GPU_smoke_hooks)
 
 bool gpu_debug()
 {
@@ -426,15 +422,15 @@ void GPU_smoke_textures_create(SmokeModifierData *smd, int highres)
   SmokeDomainSettings *sds = smd->domain;
   float *density = nullptr;
   if (!highres) {
-    if (GPU_smoke_hooks.fluid_density && sds->fluid) {
-      density = GPU_smoke_hooks.fluid_density(sds->fluid);
+    if (sds->fluid) {
+      density = smoke_solver_density(sds->fluid);
     }
     if (density) {
       sds->tex = GPU_texture_new_3d(sds->res[0], sds->res[1], sds->res[2], density);
     }
   } else {
-    if (GPU_smoke_hooks.turbulence_density && sds->wt) {
-      density = GPU_smoke_hooks.turbulence_density(sds->wt);
+    if (sds->wt) {
+      density = smoke_upres_density(sds->wt);
     }
     if (density) {
       sds->tex = GPU_texture_new_3d(sds->res_wt[0], sds->res_wt[1], sds->res_wt[2], density);

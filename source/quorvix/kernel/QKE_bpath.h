@@ -39,17 +39,6 @@ struct ExternalPathIterator {
   Scene *scene;
 };
 
-/* The sequencer's strips are not laid out in the kernel yet: the sequencer fills these. With a
- * null strip_type no strip is visited. Capacities are the field sizes in bytes. */
-struct QKE_StripPathHooks {
-  int (*strip_type)(const Sequence *seq);   /* 0 image, 3 movie, others are skipped */
-  const char *(*strip_name)(Sequence *seq); /* with its two-character prefix */
-  char *(*strip_dir)(Sequence *seq, int *capacity);
-  /* The first element's file name field, null when the strip has none. */
-  char *(*strip_elem_name)(Sequence *seq, int *capacity);
-};
-extern QKE_StripPathHooks QKE_strip_path_hooks;
-
 /* Starts a walk at the first path; base_path null: the document path. End with
  * QKE_path_iterator_free. */
 void QKE_path_iterator_init(ExternalPathIterator *iter, const char *base_path);

@@ -274,12 +274,8 @@ struct QKE_DagHooks {
   void (*foreach_driver_target)(AnimData *adt, QKE_DagDriverTargetFn fn, void *user);
   /* 1 when the action has F-curves or an NLA track has strips; then ors 0x2 into adt->recalc. */
   int (*animdata_tag_if_animated)(AnimData *adt);
-  int (*pose_flag)(bPose *pose);
-  /* The pose sort: the channel list of ob's pose, a channel's parent and name, and each of a
-   * channel's constraint targets with the IK data (flag, rootbone) of IK constraints. */
-  ListBase *(*pose_channels)(Object *ob);
-  bPoseChannel *(*pose_channel_parent)(bPoseChannel *pchan);
-  const char *(*pose_channel_name)(bPoseChannel *pchan);
+  /* The pose sort: each of a channel's constraint targets with the IK data (flag, rootbone) of
+   * IK constraints. */
   void (*pose_channel_foreach_target)(bPoseChannel *pchan, QKE_DagPoseTargetFn fn, void *user);
 
   /* Geometry kernel. */
@@ -294,12 +290,9 @@ struct QKE_DagHooks {
   Object *(*metaball_basis)(Scene *scene, Object *ob);
 
   /* Physics kernel. */
-  /* 1 when ob's deflection settings have deflect or forcefield set. */
-  int (*object_deflect_or_field)(Object *ob);
   int (*particle_system_enabled)(Object *ob, ParticleSystem *psys);
   void (*particle_system_dependencies)(Scene *scene, Object *ob, ParticleSystem *psys,
                                        QKE_DagParticleDependencyFn fn, void *user);
-  void (*particle_system_add_recalc)(ParticleSystem *psys, int bits);
   /* QKE_ptcache_reset_all_of_object: non-zero when something was reset. */
   int (*ptcache_reset_all_of_object)(Scene *scene, Object *ob, int mode);
 

@@ -19,7 +19,6 @@ struct RenderLayer;
 struct RenderPass;
 struct RenderResult;
 struct ReportList;
-struct anim;
 
 /* The image library beyond the ImBuf record. */
 struct QKE_ImageLibraryHooks {
@@ -30,20 +29,6 @@ struct QKE_ImageLibraryHooks {
   /* Writes ibuf in the format of its file_type; flag 0x10 writes into its encoded data instead
    * of a file. Non-zero on success. */
   int (*save_file)(ImBuf *ibuf, const char *path, int flags);
-  /* Movies: open (null on failure), the frame count, one decoded frame (index from 0, null on
-   * failure), close. */
-  anim *(*anim_open)(const char *path, int flags);
-  int (*anim_duration)(anim *reader);
-  ImBuf *(*anim_frame_absolute)(anim *reader, int index);
-  void (*anim_free)(anim *reader);
-  /* Closes an open multilayer file (an ImBuf's owner_data after a multilayer load). */
-  void (*multilayer_file_close)(void *handle);
-  /* Pixel conversions, creating the target array when missing. */
-  void (*byte_to_float_rect)(ImBuf *ibuf);
-  void (*float_to_byte_rect)(ImBuf *ibuf);
-  /* Lays colour over the rectangle (x1, y1)-(x2, y2) of either pixel array, mixed by its alpha. */
-  void (*rect_fill_area)(unsigned int *rect, float *rectf, int width, int height,
-                         const float color[4], int x1, int y1, int x2, int y2);
   /* Frees an image's OpenGL textures; off the main thread it queues them for the main loop. */
   void (*gpu_image_textures_free)(Image *ima);
 };

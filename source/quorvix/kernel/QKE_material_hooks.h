@@ -5,7 +5,7 @@
  * operation is skipped (without a data type's slots, objects of that type have no data
  * slots). Node trees are copied and freed through QKE_scene_hooks'
  * nodetree_copy and nodetree_free (QKE_scene.h), active nodes found through QKE_texture_hooks'
- * node_get_active_id and node_id_pointer (QKE_texture_hooks.h). Main thread only. */
+ * node_get_active_id (QKE_texture_hooks.h). Main thread only. */
 #pragma once
 
 struct ID;

@@ -72,9 +72,8 @@ struct QKE_ObjectHooks {
   /* Geometry kernel: marks a derived mesh to free itself entirely and releases it. */
   void (*derivedmesh_release)(DerivedMesh *dm);
 
-  /* Geometry kernel, modifiers: the type index of a modifier; a new one of a type with its
-   * defaults (null for an unknown type); copying mode flags and settings; freeing one. */
-  int (*modifier_type)(const ModifierData *md);
+  /* Geometry kernel, modifiers: a new one of a type with its defaults (null for an unknown
+   * type); copying mode flags and settings; freeing one. */
   ModifierData *(*modifier_create)(int type);
   void (*modifier_copy_settings)(const ModifierData *source, ModifierData *target);
   void (*modifier_destroy)(ModifierData *md);

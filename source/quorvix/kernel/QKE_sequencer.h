@@ -9,11 +9,9 @@ struct ID;
 struct Main;
 struct Scene;
 
-/* Calls into the scene audio, built separately; a null slot skips that part. Filled once at
- * start-up by the audio module. */
+/* Calls into the sequencer, built separately; a null slot skips that part. Filled once at
+ * start-up by the sequencer module. */
 struct QKE_SequencerHooks {
-  /* Mutes (mute 1) or unmutes a clip of the scene's audio sequencer (QKE_sound_clip_mute). */
-  void (*sound_clip_mute)(Scene *scene, void *clip, int mute);
   /* The sequencer: id is about to be freed; the strip clipboard lets go of strips using it. */
   void (*id_freed)(ID *id);
   /* The sequencer: main, the current database, is about to be destroyed (a document loads or

@@ -39,11 +39,9 @@ struct QKE_TextureHooks {
   void (*texture_mix_rgb)(float target[3], const float tex[3], const float base[3], float fact,
                           float facg, int blendtype);
 
-  /* Node library: the active node of tree carrying a block of the ID code
-   * (node_get_active_id), or null; the address of a node's block pointer. Null: node materials
-   * and texture nodes are never found. */
+  /* Node library: the active node of tree carrying a block of the ID code, or null. Null: node
+   * materials and texture nodes are never found. */
   bNode *(*node_get_active_id)(bNodeTree *tree, short code);
-  ID **(*node_id_pointer)(bNode *node);
 
   /* Geometry kernel (QKE_key_interp_weights): the four basis weights at t, type 1 cardinal,
    * 2 B-spline. Null: B_SPLINE and CARDINAL colour bands blend their two neighbouring keys

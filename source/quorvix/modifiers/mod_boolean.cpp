@@ -10,7 +10,6 @@
 
 MOD_ThinHooks MOD_thin_hooks = {};
 HOOK_TABLE_BEGIN(MOD_ThinHooks, MOD_thin_hooks)
-  HOOK_SLOT(boolean_dm_new)
   HOOK_SLOT(sculptsession_pbvh_set)
 HOOK_TABLE_END(MOD_thin_hooks)
 
@@ -42,10 +41,7 @@ DerivedMesh *QKE_boolean_apply(BooleanModifierData *bmd, Object *ob, DerivedMesh
   if (!operand_dm || dm->faceCount(dm) <= 3 || operand_dm->faceCount(operand_dm) <= 3) {
     return dm;
   }
-  DerivedMesh *result =
-      MOD_thin_hooks.boolean_dm_new ?
-          MOD_thin_hooks.boolean_dm_new(operand_dm, operand, dm, ob, bmd->operation + 1) :
-          nullptr;
+  DerivedMesh *result = QKE_boolean_dm_new(operand_dm, operand, dm, ob, bmd->operation + 1);
   if (!result) {
     QKE_modifier_set_error(&bmd->modifier, "Can't execute boolean operation.");
     return dm;

@@ -41,7 +41,6 @@ static void mod_expand_modifier(FileData *fd, Main *main, ModifierData *md)
 void MOD_modifiers_init(void)
 {
   QKE_modifier_types_fill();
-  HOOK_SET(MOD_thin_hooks, boolean_dm_new, QKE_boolean_dm_new);
   HOOK_SET(QVO_expand_hooks, modifier, mod_expand_modifier);
   HOOK_SET(QVO_version_hooks, mesh_deform_compact_bind, [](ModifierData *md) {
     QKE_meshdeform_weights_compact(reinterpret_cast<MeshDeformModifierData *>(md));

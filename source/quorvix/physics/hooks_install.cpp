@@ -131,11 +131,7 @@ void QKE_particle_modifier_hooks_install(void)
 void QKE_physics_hooks_install(void)
 {
   QKE_physics_smoke_hooks_install();
-  HOOK_SET(QKE_dag_hooks, object_deflect_or_field,
-           [](Object *ob) { return ob->pd && (ob->pd->deflect || ob->pd->forcefield) ? 1 : 0; });
   HOOK_SET(QKE_dag_hooks, particle_system_dependencies, physics_particle_dependencies);
-  HOOK_SET(QKE_dag_hooks, particle_system_add_recalc,
-           [](ParticleSystem *psys, int bits) { psys->recalc |= short(bits); });
   HOOK_SET(QKE_object_eval_hooks, ptcache_foreach, physics_ptcache_foreach);
   HOOK_SET(QKE_object_eval_hooks, particle_system_update, QKE_particlesystem_update);
   HOOK_SET(QKE_object_eval_hooks, particle_system_info,

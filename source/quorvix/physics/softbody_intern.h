@@ -40,6 +40,9 @@ struct SBScratch {
   float (*spring_factors)[2];
   int spring_terms_count;
   int spring_factors_valid;
+  /* Set with the factors: the springs come in the order of their higher point (as a lattice
+   * makes them), so the spring pass can give each worker the springs of its own points. */
+  int springs_by_point;
 };
 
 #define SB_CCD_SAFETY 190561

@@ -179,6 +179,166 @@ void sb_apply_plasticity(Object *ob)
 }
 
 /* ---------------------------------------------------------------------- */
+/* Integration of one point                                                */
+
+/* What one range of the integration found; min and max combine exactly in any order. */
+struct SBIntegrateRange {
+  float bmin[3], bmax[3];
+  float pos_err, vel_err;
+  bool intruded;
+};
+
+struct SBIntegrateStep {
+  Object *ob;
+  float dt;
+  int mode, mid_flags;
+  bool snap; /* pinned points go to their targets once integrated */
+};
+
+struct SBIntegrate {
+  SBIntegrateStep step;
+  int grain;
+  SBIntegrateRange parts[kPointRanges];
+};
+
+static void sb_integrate_range_begin(SBIntegrateRange *part)
+{
+  for (int k = 0; k < 3; k++) {
+    part->bmin[k] = 1e20f;
+    part->bmax[k] = -1e20f;
+  }
+  part->pos_err = part->vel_err = 0.0f;
+  part->intruded = false;
+}
+
+[[gnu::always_inline]] static inline void sb_integrate_point(const SBIntegrateStep *in, BodyPoint *bp,
+                                                         SBIntegrateRange *part)
+{
+  Object *ob = in->ob;
+  const float dt = in->dt;
+  const int mode = in->mode, mid_flags = in->mid_flags;
+  const bool pinned = sb_pinned(ob, bp);
+  if (!pinned) {
+    float dx[3] = {0.0f, 0.0f, 0.0f};
+    if (mid_flags & 0x1) {
+      QVI_v3_copy(dx, bp->vec);
+    }
+    float m = _final_mass(ob, bp);
+    if (m <= kMassMin) {
+      m = kMassMin;
+    }
+    QVI_v3_scale(bp->force, bp->force, dt / m);
+    const float *dv = bp->force;
+    if (mode == 1) {
+      QVI_v3_copy(bp->prev_vec, bp->vec);
+      QVI_v3_copy(bp->prev_dv, dv);
+      QVI_v3_add(bp->vec, bp->vec, dv);
+    }
+    else if (mode == 2) {
+      for (int k = 0; k < 3; k++) {
+        bp->vec[k] = bp->prev_vec[k] + (dv[k] + bp->prev_dv[k]) / 2.0f;
+        part->vel_err = std::max(part->vel_err, fabsf(dv[k] - bp->prev_dv[k]));
+      }
+    }
+    else {
+      QVI_v3_add(bp->vec, bp->vec, dv);
+    }
+    if (!(mid_flags & 0x1)) {
+      QVI_v3_copy(dx, bp->vec);
+    }
+    QVI_v3_scale(dx, dx, dt);
+    if (mode == 1) {
+      QVI_v3_copy(bp->prev_pos, bp->pos);
+      QVI_v3_copy(bp->prev_dx, dx);
+      QVI_v3_add(bp->pos, bp->pos, dx);
+    }
+    else if (mode == 2) {
+      for (int k = 0; k < 3; k++) {
+        bp->pos[k] = bp->prev_pos[k] + (dx[k] + bp->prev_dx[k]) / 2.0f;
+        part->pos_err = std::max(part->pos_err, fabsf(dx[k] - bp->prev_dx[k]));
+      }
+      if (bp->face_choke > 0.0f) {
+        QVI_v3_scale(bp->vec, bp->vec, 1.0f - bp->face_choke);
+      }
+      if (bp->choke > 0.0f) {
+        QVI_v3_scale(bp->vec, bp->vec, 1.0f - bp->choke);
+      }
+    }
+    else {
+      QVI_v3_add(bp->pos, bp->pos, dx);
+    }
+  }
+  for (int k = 0; k < 3; k++) {
+    part->bmin[k] = bp->pos[k] < part->bmin[k] ? bp->pos[k] : part->bmin[k];
+    part->bmax[k] = bp->pos[k] > part->bmax[k] ? bp->pos[k] : part->bmax[k];
+  }
+  part->intruded = part->intruded || (bp->flags & 0x1);
+  if (in->snap && pinned) {
+    QVI_v3_copy(bp->prev_pos, bp->pos);
+    QVI_v3_copy(bp->pos, bp->target);
+  }
+}
+
+static void sb_integrate_range(void *data, int begin, int end)
+{
+  SBIntegrate *in = static_cast<SBIntegrate *>(data);
+  /* A copy the points' stores cannot alias. */
+  const SBIntegrateStep step = in->step;
+  BodyPoint *bpoint = step.ob->soft->bpoint;
+  SBIntegrateRange part;
+  sb_integrate_range_begin(&part);
+  for (int a = begin; a < end; a++) {
+    sb_integrate_point(&step, bpoint + a, &part);
+  }
+  in->parts[begin / in->grain] = part;
+}
+
+static void sb_integrate_setup(Object *ob, float step, int mode, int mid_flags, bool snap,
+                               SBIntegrate *in)
+{
+  SoftBody *sb = ob->soft;
+  in->step.ob = ob;
+  in->step.dt = sb->physics_speed * step;
+  in->step.mode = mode;
+  in->step.mid_flags = mid_flags;
+  in->step.snap = snap;
+  in->grain = sb_point_grain(sb->totpoint);
+}
+
+static void sb_integrate_finish(Object *ob, const SBIntegrate *in, float *error)
+{
+  SoftBody *sb = ob->soft;
+  const int ranges = sb->totpoint > 0 ? (sb->totpoint - 1) / in->grain + 1 : 0;
+  float bmin[3] = {1e20f, 1e20f, 1e20f}, bmax[3] = {-1e20f, -1e20f, -1e20f};
+  float pos_err = 0.0f, vel_err = 0.0f;
+  bool intruded = false;
+  for (int r = 0; r < ranges; r++) {
+    const SBIntegrateRange &part = in->parts[r];
+    QVI_v3_minmax(bmin, bmax, part.bmin);
+    QVI_v3_minmax(bmin, bmax, part.bmax);
+    pos_err = std::max(pos_err, part.pos_err);
+    vel_err = std::max(vel_err, part.vel_err);
+    intruded = intruded || part.intruded;
+  }
+  if (sb->scratch) {
+    QVI_v3_copy(sb->scratch->bounds_min, bmin);
+    QVI_v3_copy(sb->scratch->bounds_max, bmax);
+  }
+  if (error) {
+    float e = (sb->solverflags & SBSO_AUTOSTEP) ? std::max(pos_err, vel_err) : pos_err;
+    if (intruded) {
+      if (sb->fuzzyness) {
+        e /= float(sb->fuzzyness);
+      }
+      else if (e != 0.0f) {
+        e = INFINITY;
+      }
+    }
+    *error = e;
+  }
+}
+
+/* ---------------------------------------------------------------------- */
 /* Spring force                                                            */
 
 /* The pull and the push stiffness of the springs. */
@@ -223,11 +383,14 @@ static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const Body
   const int pushed = dist > bs->len ? 0 : 1;
   const float factor = factors ? factors[pushed] :
                                  sb_spring_factor(sb, bs, bp, op, stiffness[pushed]);
-  QVI_v3_scale(terms, n, factor * (bs->len - dist));
+  /* Every read before the stores to terms, which could otherwise alias them. */
+  const float pull = factor * (bs->len - dist);
   float u[3];
   QVI_v3_sub(u, bp->vec, op->vec);
   const float a = QVI_v3_normalize(u);
-  QVI_v3_scale(terms + 3, n, -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u));
+  const float friction = -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u);
+  QVI_v3_scale(terms, n, pull);
+  QVI_v3_scale(terms + 3, n, friction);
 }
 
 void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
@@ -269,6 +432,7 @@ struct SBPassShared {
   bool spring_ext;   /* the spring pass works out the springs' external forces */
   float (*terms)[6]; /* the springs' own forces, worked out in the spring pass; null: inline */
   const float (*factors)[2]; /* the springs' factors for the span; null: worked out each pass */
+  SBIntegrate *integrate;    /* null: the point pass leaves the points where they are */
 };
 
 static bool sb_attached(const SoftBody *sb, int q, int p)
@@ -367,11 +531,14 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
   if (sb_pinned(ob, bp)) {
     return;
   }
+  /* Summed here and stored once: between stores to the point the settings would be read again. */
+  float sum[3];
+  QVI_v3_copy(sum, bp->force);
   if (ob->softflag & OB_SB_GOAL) {
     const float g = _final_goal(ob, bp);
     float d[3];
     QVI_v3_sub(d, bp->pos, bp->target);
-    QVI_v3_madd(bp->force, bp->force, d, -(1.0f / (1.0f - g * sb->goalspring) - 1.0f));
+    QVI_v3_madd(sum, sum, d, -(1.0f / (1.0f - g * sb->goalspring) - 1.0f));
     const float kd = sb->goalfrict * kFrictionScale;
     float u[3];
     QVI_v3_sub(u, bp->target_start, bp->target_end);
@@ -381,10 +548,10 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
     else {
       QVI_v3_sub(u, u, bp->vec);
     }
-    QVI_v3_madd(bp->force, bp->force, u, -kd);
+    QVI_v3_madd(sum, sum, u, -kd);
   }
   if (scene && (scene->physics_settings.flag & 0x1) && sb->effector_weights) {
-    QVI_v3_madd(bp->force, bp->force, scene->physics_settings.gravity,
+    QVI_v3_madd(sum, sum, scene->physics_settings.gravity,
                 _final_mass(ob, bp) * 0.001f * sb->effector_weights->global_gravity);
   }
   const float friction = sb->mediafrict * kFrictionScale;
@@ -393,14 +560,15 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
     QKE_effector_point_from_softbody(scene, bp->pos, bp->vec, i, &point);
     float field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
     QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
-    QVI_v3_madd(bp->force, bp->force, field, kFieldFactor * 0.01f);
+    QVI_v3_madd(sum, sum, field, kFieldFactor * 0.01f);
     float drag[3];
     QVI_v3_madd(drag, bp->vec, wind, kWindFactor / 0.01f);
-    QVI_v3_madd(bp->force, bp->force, drag, -friction);
+    QVI_v3_madd(sum, sum, drag, -friction);
   }
   else {
-    QVI_v3_madd(bp->force, bp->force, bp->vec, -friction);
+    QVI_v3_madd(sum, sum, bp->vec, -friction);
   }
+  QVI_v3_copy(bp->force, sum);
   bp->flags &= ~short(0x1);
   bp->choke = bp->face_choke = 0.0f;
   if (sh->deflect) {
@@ -472,7 +640,9 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
 
 static void sb_point_forces_range(void *data, int begin, int end)
 {
-  const SBPassShared *sh = static_cast<const SBPassShared *>(data);
+  /* A copy the range's float stores cannot alias: its fields stay in registers. */
+  const SBPassShared shl = *static_cast<const SBPassShared *>(data);
+  const SBPassShared *sh = &shl;
   Object *ob = sh->ob;
   SoftBody *sb = ob->soft;
   const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
@@ -485,6 +655,10 @@ static void sb_point_forces_range(void *data, int begin, int end)
         sb->bpoint[i].force[j] += float(sum[j]);
       }
     }
+  }
+  /* The range's points are still in this worker's cache. */
+  if (sh->integrate) {
+    sb_integrate_range(sh->integrate, begin, end);
   }
 }
 
@@ -544,7 +718,9 @@ static void sb_spring_external_force(const SBPassShared *sh, int s)
 
 static void sb_spring_forces_range(void *data, int begin, int end)
 {
-  const SBPassShared *sh = static_cast<const SBPassShared *>(data);
+  /* A copy the range's float stores cannot alias: its fields stay in registers. */
+  const SBPassShared shl = *static_cast<const SBPassShared *>(data);
+  const SBPassShared *sh = &shl;
   SoftBody *sb = sh->ob->soft;
   float stiffness[2];
   sb_spring_stiffness(sb, stiffness);
@@ -560,14 +736,49 @@ static void sb_spring_forces_range(void *data, int begin, int end)
   }
 }
 
+static int sb_spring_high_point(const BodySpring *bs)
+{
+  return std::max(bs->v1, bs->v2);
+}
+
+/* The first spring whose higher point is not below point; the springs in that order. */
+static int sb_springs_from_point(const SoftBody *sb, int point)
+{
+  const BodySpring *first = sb->bspring;
+  const BodySpring *found = std::lower_bound(
+      first, first + sb->totspring, point,
+      [](const BodySpring &bs, int p) { return sb_spring_high_point(&bs) < p; });
+  return int(found - first);
+}
+
+/* Point range r's springs, for springs in the order of their higher point. */
+static void sb_spring_forces_of_points_range(void *data, int begin, int end)
+{
+  const SBPassShared *sh = static_cast<const SBPassShared *>(data);
+  const SoftBody *sb = sh->ob->soft;
+  const int grain = sb_point_grain(sb->totpoint);
+  const int first = sb_springs_from_point(sb, begin * grain);
+  const int last = end * grain >= sb->totpoint ? sb->totspring :
+                                                 sb_springs_from_point(sb, end * grain);
+  if (first < last) {
+    sb_spring_forces_range(data, first, last);
+  }
+}
+
 /* Runs a pass over n elements on the task pool; every element writes only its own record. The
- * springs are cut into as many ranges as the points, so a range of springs (made point by point)
- * mostly meets the points of the same range. */
+ * springs are cut into as many ranges as the points, so that the worker of a range of points
+ * mostly works out the springs of the same points: when the springs come in the order of their
+ * higher point, range r is the springs whose higher point is in point range r. */
 static void sb_run_pass(const SBPassShared *sh, int n, bool points, int count)
 {
   SoftBody *sb = sh->ob->soft;
   const int point_grain = sb_point_grain(sb->totpoint);
   const int ranges = std::max(1, (sb->totpoint + point_grain - 1) / point_grain);
+  if (!points && count > 1 && sb->scratch && sb->scratch->springs_by_point) {
+    QVI_task_parallel_range(ranges, 1, count, sb_spring_forces_of_points_range,
+                            const_cast<SBPassShared *>(sh));
+    return;
+  }
   const int grain = points ? point_grain : std::max(1, (n + ranges - 1) / ranges);
   QVI_task_parallel_range(n, grain, count, points ? sb_point_forces_range : sb_spring_forces_range,
                           const_cast<SBPassShared *>(sh));
@@ -604,17 +815,25 @@ static void sb_spring_factors_fill(SoftBody *sb)
   }
   float stiffness[2];
   sb_spring_stiffness(sb, stiffness);
+  int by_point = 1;
   for (int s = 0; s < sb->totspring; s++) {
     const BodySpring *bs = sb->bspring + s;
+    if (s > 0 && sb_spring_high_point(bs) < sb_spring_high_point(bs - 1)) {
+      by_point = 0;
+    }
     const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
     for (int k = 0; k < 2; k++) {
       sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, stiffness[k]);
     }
   }
   sb->scratch->spring_factors_valid = 1;
+  sb->scratch->springs_by_point = by_point;
 }
 
-void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*flags*/)
+/* The force pass; with integrate, the point ranges integrate their points too when no point's
+ * force reads another point: then true. */
+static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
+                           SBIntegrate *integrate)
 {
   SoftBody *sb = ob->soft;
   SBPassShared sh = {};
@@ -636,7 +855,10 @@ void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*f
       sh.factors = sb->scratch->spring_factors;
     }
   }
-  const int spring_threads = sh.single ? 1 : sb_thread_count(scene, sb->totspring);
+  /* Springs cut by points go on as many workers as the points, each to the worker of its points. */
+  const bool by_point = sb->scratch && sb->scratch->springs_by_point;
+  const int spring_threads =
+      sh.single ? 1 : sb_thread_count(scene, by_point ? sb->totpoint : sb->totspring);
   if ((sh.spring_collision || sh.aero) && sb->totspring > 0) {
     SBPassShared springs = sh;
     springs.spring_ext = true;
@@ -651,144 +873,48 @@ void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*f
   if (sh.deflect) {
     sh.deflect = sb_colliders_near_body(ob);
   }
+  /* Self collision reads the other points, the spring forces worked out inline both ends, and
+   * face collision adds to the forces after the pass. */
+  const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
+  const bool reads_others = self || ((ob->softflag & OB_SB_EDGES) && sb->bspring && !sh.terms);
+  if (integrate && !reads_others && !(ob->softflag & OB_SB_FACECOLL)) {
+    sh.integrate = integrate;
+  }
   sb_run_pass(&sh, sb->totpoint, true, sh.single ? 1 : sb_thread_count(scene, sb->totpoint));
   if (ob->softflag & OB_SB_FACECOLL) {
     sb_scan_face_collisions(ob, time);
   }
   QKE_effectors_end(&sh.effectors);
+  return sh.integrate != nullptr;
 }
 
-/* ---------------------------------------------------------------------- */
-/* Integration                                                             */
-
-/* What one range of the integration found; min and max combine exactly in any order. */
-struct SBIntegrateRange {
-  float bmin[3], bmax[3];
-  float pos_err, vel_err;
-  bool intruded;
-};
-
-struct SBIntegrate {
-  Object *ob;
-  float dt;
-  int mode, mid_flags, grain;
-  SBIntegrateRange parts[kPointRanges];
-};
-
-static void sb_integrate_range(void *data, int begin, int end)
+void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*flags*/)
 {
-  SBIntegrate *in = static_cast<SBIntegrate *>(data);
-  Object *ob = in->ob;
-  SoftBody *sb = ob->soft;
-  const float dt = in->dt;
-  const int mode = in->mode, mid_flags = in->mid_flags;
-  float bmin[3] = {1e20f, 1e20f, 1e20f}, bmax[3] = {-1e20f, -1e20f, -1e20f};
-  float pos_err = 0.0f, vel_err = 0.0f;
-  bool intruded = false;
-  for (int a = begin; a < end; a++) {
-    BodyPoint *bp = sb->bpoint + a;
-    if (!sb_pinned(ob, bp)) {
-      float dx[3] = {0.0f, 0.0f, 0.0f};
-      if (mid_flags & 0x1) {
-        QVI_v3_copy(dx, bp->vec);
-      }
-      float m = _final_mass(ob, bp);
-      if (m <= kMassMin) {
-        m = kMassMin;
-      }
-      QVI_v3_scale(bp->force, bp->force, dt / m);
-      const float *dv = bp->force;
-      if (mode == 1) {
-        QVI_v3_copy(bp->prev_vec, bp->vec);
-        QVI_v3_copy(bp->prev_dv, dv);
-        QVI_v3_add(bp->vec, bp->vec, dv);
-      }
-      else if (mode == 2) {
-        for (int k = 0; k < 3; k++) {
-          bp->vec[k] = bp->prev_vec[k] + (dv[k] + bp->prev_dv[k]) / 2.0f;
-          vel_err = std::max(vel_err, fabsf(dv[k] - bp->prev_dv[k]));
-        }
-      }
-      else {
-        QVI_v3_add(bp->vec, bp->vec, dv);
-      }
-      if (!(mid_flags & 0x1)) {
-        QVI_v3_copy(dx, bp->vec);
-      }
-      QVI_v3_scale(dx, dx, dt);
-      if (mode == 1) {
-        QVI_v3_copy(bp->prev_pos, bp->pos);
-        QVI_v3_copy(bp->prev_dx, dx);
-        QVI_v3_add(bp->pos, bp->pos, dx);
-      }
-      else if (mode == 2) {
-        for (int k = 0; k < 3; k++) {
-          bp->pos[k] = bp->prev_pos[k] + (dx[k] + bp->prev_dx[k]) / 2.0f;
-          pos_err = std::max(pos_err, fabsf(dx[k] - bp->prev_dx[k]));
-        }
-        if (bp->face_choke > 0.0f) {
-          QVI_v3_scale(bp->vec, bp->vec, 1.0f - bp->face_choke);
-        }
-        if (bp->choke > 0.0f) {
-          QVI_v3_scale(bp->vec, bp->vec, 1.0f - bp->choke);
-        }
-      }
-      else {
-        QVI_v3_add(bp->pos, bp->pos, dx);
-      }
-    }
-    for (int k = 0; k < 3; k++) {
-      bmin[k] = bp->pos[k] < bmin[k] ? bp->pos[k] : bmin[k];
-      bmax[k] = bp->pos[k] > bmax[k] ? bp->pos[k] : bmax[k];
-    }
-    intruded = intruded || (bp->flags & 0x1);
-  }
-  SBIntegrateRange &part = in->parts[begin / in->grain];
-  QVI_v3_copy(part.bmin, bmin);
-  QVI_v3_copy(part.bmax, bmax);
-  part.pos_err = pos_err;
-  part.vel_err = vel_err;
-  part.intruded = intruded;
+  sb_forces_pass(scene, ob, step, time, nullptr);
 }
 
 void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags, int threads)
 {
-  SoftBody *sb = ob->soft;
   SBIntegrate in;
-  in.ob = ob;
-  in.dt = sb->physics_speed * step;
-  in.mode = mode;
-  in.mid_flags = mid_flags;
-  in.grain = sb_point_grain(sb->totpoint);
-  const int ranges = sb->totpoint > 0 ? (sb->totpoint - 1) / in.grain + 1 : 0;
-  QVI_task_parallel_range(sb->totpoint, in.grain, threads, sb_integrate_range, &in);
-  float bmin[3] = {1e20f, 1e20f, 1e20f}, bmax[3] = {-1e20f, -1e20f, -1e20f};
-  float pos_err = 0.0f, vel_err = 0.0f;
-  bool intruded = false;
-  for (int r = 0; r < ranges; r++) {
-    const SBIntegrateRange &part = in.parts[r];
-    QVI_v3_minmax(bmin, bmax, part.bmin);
-    QVI_v3_minmax(bmin, bmax, part.bmax);
-    pos_err = std::max(pos_err, part.pos_err);
-    vel_err = std::max(vel_err, part.vel_err);
-    intruded = intruded || part.intruded;
+  sb_integrate_setup(ob, step, mode, mid_flags, false, &in);
+  QVI_task_parallel_range(ob->soft->totpoint, in.grain, threads, sb_integrate_range, &in);
+  sb_integrate_finish(ob, &in, error);
+}
+
+/* The forces, then the integration by mode; pinned points snap to their targets when snap is
+ * set. Where a point's force reads no other point (no self or face collision), each range
+ * integrates its points as soon as their forces are in: one wait for the workers fewer, and the
+ * points stay with the worker that has them. The points see the same operations in the same
+ * order either way. */
+static void sb_forces_and_integrate(Scene *scene, Object *ob, float step, float time, int mode,
+                                    float *error, int mid_flags, bool snap, int threads)
+{
+  SBIntegrate in;
+  sb_integrate_setup(ob, step, mode, mid_flags, snap, &in);
+  if (!sb_forces_pass(scene, ob, step, time, &in)) {
+    QVI_task_parallel_range(ob->soft->totpoint, in.grain, threads, sb_integrate_range, &in);
   }
-  if (sb->scratch) {
-    QVI_v3_copy(sb->scratch->bounds_min, bmin);
-    QVI_v3_copy(sb->scratch->bounds_max, bmax);
-  }
-  if (error) {
-    float e = (sb->solverflags & SBSO_AUTOSTEP) ? std::max(pos_err, vel_err) : pos_err;
-    if (intruded) {
-      if (sb->fuzzyness) {
-        e /= float(sb->fuzzyness);
-      }
-      else if (e != 0.0f) {
-        e = INFINITY;
-      }
-    }
-    *error = e;
-  }
+  sb_integrate_finish(ob, &in, error);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -825,11 +951,8 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
       }
       const float h = ctl.step, t = ctl.done / span;
       float error = 0.0f;
-      sb_compute_forces(scene, ob, h, t, 0);
-      sb_integrate(ob, h, 1, nullptr, mid_flags, threads);
-      sb_compute_forces(scene, ob, h, t, 0);
-      sb_integrate(ob, h, 2, &error, mid_flags, threads);
-      sb_snap_pinned_points(ob, threads);
+      sb_forces_and_integrate(scene, ob, h, t, 1, nullptr, mid_flags, false, threads);
+      sb_forces_and_integrate(scene, ob, h, t, 2, &error, mid_flags, true, threads);
       if (!sb_step_control_advance(&ctl, error, sb->rklimit, s && (s->flag & 0x1))) {
         sb_restore_previous_step(ob);
       }
@@ -840,6 +963,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
     }
     if (s) {
       s->spring_factors_valid = 0;
+      s->springs_by_point = 0;
     }
     sb_interpolate_targets(ob, 2, 2, threads);
     sb_snap_pinned_points(ob, threads);

@@ -17,13 +17,6 @@ struct bScreen;
 #define QVO_SAVE_REMAP_RELATIVE 0x1000000 /* rewrite relative external paths for the new folder */
 
 struct QVO_WriteHooks {
-  /* Window manager: the screen of the first window of the first window manager of main, null
-   * when there is no window. Without the hook there is no current screen (nor scene). */
-  bScreen *(*current_screen)(Main *main);
-  /* External file paths of the current main database made absolute against base (null: the
-   * current document's path) or relative to base. Without the hooks paths stay as they are. */
-  void (*paths_make_absolute)(const char *base, ReportList *reports);
-  void (*paths_make_relative)(const char *base, ReportList *reports);
   /* Foundation: the user's settings folder, which holds the start-up document ".Q25.quorv".
    * Without the hook no save counts as the start-up document (no "USER" block is written). */
   const char *(*user_settings_folder)(void);

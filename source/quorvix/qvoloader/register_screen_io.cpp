@@ -13,7 +13,6 @@ void qvo_register_screen_io(void)
 {
   *qvo_id_writer_slot(ID_WM) = qvo_write_windowmanagers;
   *qvo_id_writer_slot(ID_SR) = qvo_write_screens;
-  HOOK_SET(QVO_write_hooks, current_screen, qvo_current_screen_of_windows);
 
   QVO_ReadTypeSlots *wm = qvo_read_type_slots(ID_WM);
   wm->direct_link = qvo_restore_windowmanager;

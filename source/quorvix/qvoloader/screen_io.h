@@ -27,8 +27,8 @@ void qvo_write_screens(WriteData *wd, ListBase *list);
  * type 0), its region data; other region data prints "regiondata write missing!" and is left
  * out. The caller writes the panels. */
 void qvo_write_region(WriteData *wd, ARegion *region, int spacetype);
-/* The screen of the first window of the first window manager of main; null without one. The
- * default of QVO_write_hooks.current_screen. */
+/* The screen of the first window of the first window manager of main; null without one: the
+ * document's current screen. */
 bScreen *qvo_current_screen_of_windows(Main *main);
 
 /* ---------------------------------------------------------------------- */

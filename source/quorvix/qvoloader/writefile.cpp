@@ -17,10 +17,10 @@
 
 #include "writefile_intern.h"
 #include "datablock_io.h"
+#include "screen_io.h"
 #include "windowmanager_types.h"
 #include "HOOK_registry.h"
 #include "QVI_sysdirs.h"
-#include "QKE_bpath.h"
 
 #include "QVO_format.h"
 #include "QVO_memfile.h"
@@ -50,14 +50,9 @@
 #include <type_traits>
 #include <unistd.h>
 
-/* The path rewrites and the settings folder come from the modules below; tests point the folder
- * elsewhere. */
-QVO_WriteHooks QVO_write_hooks = {nullptr, QKE_paths_make_absolute, QKE_paths_make_relative,
-                                  QVI_dir_home};
+/* The settings folder comes from the foundation library; tests point it elsewhere. */
+QVO_WriteHooks QVO_write_hooks = {QVI_dir_home};
 HOOK_TABLE_BEGIN(QVO_WriteHooks, QVO_write_hooks)
-  HOOK_SLOT(current_screen)
-  HOOK_SLOT(paths_make_absolute)
-  HOOK_SLOT(paths_make_relative)
   HOOK_SLOT(user_settings_folder)
 HOOK_TABLE_END(QVO_write_hooks)
 
@@ -468,8 +463,7 @@ int qvo_write_document(Main *main, MemFile *previous, int file, MemFile *current
 
   qvo_write_file_header(wd);
 
-  bScreen *current_screen =
-      QVO_write_hooks.current_screen ? QVO_write_hooks.current_screen(main) : nullptr;
+  bScreen *current_screen = qvo_current_screen_of_windows(main);
   Scene *current_scene = current_screen ? current_screen->scene : nullptr;
   qvo_write_render_info(wd, main, current_scene);
   qvo_write_global(wd, main, current_screen, current_scene, save_flags);

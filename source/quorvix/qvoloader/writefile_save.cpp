@@ -13,6 +13,7 @@
  * rename(2) replaces the target atomically, so path holds either the old or the new document
  * at every moment. */
 
+#include "QKE_bpath.h"
 #include "QVO_writefile.h"
 
 #include "writefile_intern.h"
@@ -148,9 +149,7 @@ static int qvo_remap_paths_for_target(Main *main, const char *path, int save_fla
   if (same_folder) {
     return save_flags & ~QVO_SAVE_REMAP_RELATIVE;
   }
-  if (QVO_write_hooks.paths_make_absolute) {
-    QVO_write_hooks.paths_make_absolute(nullptr, nullptr);
-  }
+  QKE_paths_make_absolute(nullptr, nullptr);
   return save_flags;
 }
 
@@ -217,8 +216,8 @@ int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList
 
   save_flags = qvo_remap_paths_for_target(main, path, save_flags);
   const int write_user = qvo_is_startup_document(path) ? 1 : 0;
-  if ((save_flags & QVO_SAVE_REMAP_RELATIVE) && QVO_write_hooks.paths_make_relative) {
-    QVO_write_hooks.paths_make_relative(path, nullptr);
+  if (save_flags & QVO_SAVE_REMAP_RELATIVE) {
+    QKE_paths_make_relative(path, nullptr);
   }
 
   bool ok = qvo_write_document(main, nullptr, file, nullptr, write_user, save_flags) == 0;

@@ -1,17 +1,15 @@
 /* What the particle conversion needs of the physics kernel: its path-cache key (the kernel's own
  * record) and simulation-context records, the billboard record both sides share, and the slots
- * of the kernel's particle evaluations. The physics kernel fills the slots once at start-up; while a slot is null its
- * feature is missing: without enabled_check no particle system renders, without the state and
- * path slots the particles that need them are skipped, without the interpolations emitter UVs and
- * colours stay zero, without billboard_make no billboard is drawn. */
+ * of the kernel's particle evaluations. The physics kernel fills the slots once at start-up;
+ * while a slot is null its feature is missing: without the state and path slots the particles
+ * that need them are skipped, without on_emitter emitter points stay zero, without
+ * billboard_make no billboard is drawn. */
 #pragma once
 
 #include "QKE_particle_path.h" /* ParticleCacheKey */
 
 struct DerivedMesh;
 struct ChildParticle;
-struct MCol;
-struct MTFace;
 struct Object;
 struct ParticleKey;
 struct ParticleSystem;
@@ -58,8 +56,6 @@ struct ParticleBillboardInput {
 #define PARTICLE_DMCACHE_CHILD (-2)
 
 struct RE_ParticleHooks {
-  /* 0 when the system cannot be used now; makes its random table when needed. */
-  int (*enabled_check)(Object *ob, ParticleSystem *psys);
   void (*keyed_targets_count)(ParticleSimulationData *sim);
   /* Non-zero when the state of particle or child index at the context's time was computed. */
   int (*state_at)(ParticleSimulationData *sim, int index, ParticleKey *state, int always);
@@ -74,18 +70,13 @@ struct RE_ParticleHooks {
                      float vtan[3], float orco[3], float ornor[3]);
   /* 1 with factors (size, fade) when the child is simplified. */
   int (*render_simplify)(ParticleSystem *psys, ChildParticle *cpa, float factors[2]);
-  void (*interpolate_uv)(const MTFace *tface, int quad, const float fuv[4], float uv[2]);
-  void (*interpolate_mcol)(const MCol *mcol, int quad, const float fuv[4], MCol *out);
-  /* The lattice that deforms the system with its deform cache prepared, or null; and the release
-   * of that cache. */
+  /* The lattice that deforms the system with its deform cache prepared, or null. */
   Object *(*lattice_object)(ParticleSimulationData *sim);
-  void (*lattice_finish)(Object *lattice);
   void (*billboard_make)(const ParticleBillboardInput *bb, float centre[3], float xvec[3],
                          float yvec[3], float normal[3]);
-  /* Switching a particle system to its render settings and back. */
+  /* Switching a particle system to its render settings. */
   void (*particlesystem_render_begin)(Object *ob, ParticleSystem *psys, float viewmat[4][4],
                                       float winmat[4][4], int winx, int winy, int timeoffset);
-  void (*particlesystem_render_end)(Object *ob, ParticleSystem *psys);
 };
 
 extern RE_ParticleHooks RE_particle_hooks;

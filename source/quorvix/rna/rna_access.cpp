@@ -5,7 +5,6 @@
 #include "QKE_key.h"
 
 #include "rna_internal.h"
-#include "rna_services.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_id.h"

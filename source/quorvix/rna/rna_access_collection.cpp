@@ -4,7 +4,7 @@
 #include "RNA_access.h"
 
 #include "rna_internal.h"
-#include "rna_services_kernel.h"
+#include "rna_kernel_names.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_id.h"

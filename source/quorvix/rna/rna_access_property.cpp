@@ -5,7 +5,7 @@
 #include "RNA_access.h"
 
 #include "rna_internal.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"

@@ -2,7 +2,7 @@
  * the notifier that tells the editors. */
 #include "notifier_codes.h"
 #include "rna_internal.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 

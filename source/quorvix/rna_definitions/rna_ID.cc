@@ -7,7 +7,6 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_services.h"
 #include "QKE_animsys.h"
 
 #include "QKE_id.h"

@@ -13,7 +13,7 @@
 #include "ED_armature.h"
 #include "QKE_armature.h"
 #include "notifier_codes.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_editbone.h"

@@ -15,8 +15,7 @@
 #include "QKE_animsys.h"
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
-#include "RNA_services.h"
-#include "rna_services.h"
+#include "ED_object_data.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
@@ -156,9 +155,7 @@ static void rna_Constraint_update(Main * /*main*/, Scene * /*scene*/, PointerRNA
     if (ob->pose) {
       QKE_pose_constraint_flags_refresh(ob->pose);
     }
-    if (RNA_service_hooks.object_constraints_validate) {
-      RNA_service_hooks.object_constraints_validate(ob);
-    }
+    ED_object_constraints_validate(ob);
     DAG_tag_id_and_flush(&ob->id, ob->type == OB_ARMATURE ? 3 : 1);
   }
 }

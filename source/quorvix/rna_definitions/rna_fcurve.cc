@@ -30,7 +30,7 @@ const EnumPropertyItem rna_fmodifier_type_items[] = {
 #include "QKE_fcurve.h"
 #include "QKE_action.h"
 #include "QKE_animsys.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"

@@ -9,7 +9,7 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
 #include "MOD_fluidsim.h"
 
 #include "MEM_guardedalloc.h"

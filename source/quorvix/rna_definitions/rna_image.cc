@@ -8,8 +8,8 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_define.h"
-#include "RNA_services.h"
 
+#include "IMB_convert.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
@@ -23,6 +23,9 @@
 #include "QVI_string.h"
 
 #include "scene_types.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cstdio>
 #include <cstring>
@@ -258,24 +261,10 @@ static void rna_Image_reload(Image *ima)
 static void rna_Image_update(Image *ima, ReportList *reports)
 {
   ImBuf *ibuf = rna_image_buffer_or_report(ima, reports, false);
-  if (ibuf && QKE_image_library_hooks.float_to_byte_rect) {
-    QKE_image_library_hooks.float_to_byte_rect(ibuf);
+  if (ibuf) {
+    IMB_float_to_byte_rect(ibuf);
   }
 }
-
-/* GL constants of the texture upload. */
-enum : unsigned int {
-  RNA_GL_TEXTURE_2D = 0x0DE1,
-  RNA_GL_RGBA = 0x1908,
-  RNA_GL_UNSIGNED_BYTE = 0x1401,
-  RNA_GL_TEXTURE_MIN_FILTER = 0x2801,
-  RNA_GL_TEXTURE_MAG_FILTER = 0x2800,
-  RNA_GL_LINEAR = 0x2601,
-  RNA_GL_LINEAR_MIPMAP_NEAREST = 0x2701,
-  RNA_GL_TEXTURE_ENV = 0x2300,
-  RNA_GL_TEXTURE_ENV_MODE = 0x2200,
-  RNA_GL_MODULATE = 0x2100,
-};
 
 static void rna_Image_gl_load(Image *ima, ReportList *reports)
 {
@@ -286,24 +275,17 @@ static void rna_Image_gl_load(Image *ima, ReportList *reports)
   if (!ibuf) {
     return;
   }
-  const RNA_GLHooks &gl = RNA_gl_hooks;
-  if (!gl.gen_textures || !gl.bind_texture || !gl.build_2d_mipmaps || !gl.tex_parameteri ||
-      !gl.tex_envi || !gl.tex_image_2d) {
-    fprintf(stderr, "Image \"%s\": no GL layer to load it into\n", ima->id.name + 2);
-    return;
-  }
-  unsigned int name = 0;
-  gl.gen_textures(1, &name);
+  GLuint name = 0;
+  glGenTextures(1, &name);
   ima->bindcode = int(name);
-  gl.bind_texture(RNA_GL_TEXTURE_2D, name);
-  gl.build_2d_mipmaps(RNA_GL_TEXTURE_2D, int(RNA_GL_RGBA), ibuf->width, ibuf->height, RNA_GL_RGBA,
-                      RNA_GL_UNSIGNED_BYTE, ibuf->byte_pixels);
-  gl.tex_parameteri(RNA_GL_TEXTURE_2D, RNA_GL_TEXTURE_MIN_FILTER,
-                    int(RNA_GL_LINEAR_MIPMAP_NEAREST));
-  gl.tex_parameteri(RNA_GL_TEXTURE_2D, RNA_GL_TEXTURE_MAG_FILTER, int(RNA_GL_LINEAR));
-  gl.tex_envi(RNA_GL_TEXTURE_ENV, RNA_GL_TEXTURE_ENV_MODE, int(RNA_GL_MODULATE));
-  gl.tex_image_2d(RNA_GL_TEXTURE_2D, 0, int(RNA_GL_RGBA), ibuf->width, ibuf->height, 0,
-                  RNA_GL_RGBA, RNA_GL_UNSIGNED_BYTE, ibuf->byte_pixels);
+  glBindTexture(GL_TEXTURE_2D, name);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, ibuf->width, ibuf->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    ibuf->byte_pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ibuf->width, ibuf->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               ibuf->byte_pixels);
 }
 
 static void rna_Image_gl_free(Image *ima)

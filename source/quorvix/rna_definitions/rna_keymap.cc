@@ -42,8 +42,11 @@ const EnumPropertyItem rna_region_type_items[] = {
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_services.h"
-#include "RNA_wm_services.h"
+#include "QKE_context.h"
+#include "WM_handler_api.h"
+#include "WM_keymap_api.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -238,8 +241,8 @@ static EnumPropertyItem *rna_KeyMapItem_propvalue_itemf(bContext *C, PointerRNA 
     if (!rna_keymap_holds(km, kmi)) {
       continue;
     }
-    if (!km->modal_items && wm && RNA_service_hooks.keymap_user_poll_copy) {
-      RNA_service_hooks.keymap_user_poll_copy(wm, km);
+    if (!km->modal_items && wm) {
+      WM_keymap_user_poll_copy(wm, km);
     }
     return rna_kmi_items_copy(km->modal_items
                                   ? static_cast<const EnumPropertyItem *>(km->modal_items)
@@ -283,16 +286,9 @@ RNA_KMI_MODIFIER(alt)
 RNA_KMI_MODIFIER(oskey)
 #undef RNA_KMI_MODIFIER
 
-/* Without the window manager's conversion the stored identifier is shown as it is. */
 static void rna_KeyMapItem_idname_get(PointerRNA *ptr, char *value)
 {
-  const wmKeyMapItem *kmi = rna_kmi(ptr);
-  if (RNA_service_hooks.opname_to_script_form) {
-    RNA_service_hooks.opname_to_script_form(value, kmi->idname);
-  }
-  else {
-    QVI_str_copy_bounded(value, kmi->idname, sizeof(kmi->idname));
-  }
+  WM_opname_to_script_form(value, rna_kmi(ptr)->idname);
 }
 
 static int rna_KeyMapItem_idname_length(PointerRNA *ptr)
@@ -306,19 +302,12 @@ static void rna_KeyMapItem_idname_set(PointerRNA *ptr, const char *value)
 {
   wmKeyMapItem *kmi = rna_kmi(ptr);
   char idname[sizeof(kmi->idname)];
-  if (RNA_service_hooks.opname_from_script_form) {
-    RNA_service_hooks.opname_from_script_form(idname, value);
-  }
-  else {
-    QVI_str_copy_bounded(idname, value, sizeof(idname));
-  }
+  WM_opname_from_script_form(idname, value);
   if (std::strcmp(idname, kmi->idname) == 0) {
     return;
   }
   QVI_str_copy_bounded(kmi->idname, idname, sizeof(kmi->idname));
-  if (RNA_service_hooks.keymap_item_properties_reset) {
-    RNA_service_hooks.keymap_item_properties_reset(kmi);
-  }
+  WM_keymap_item_properties_reset(kmi);
 }
 
 /* The operator's input values the item runs it with: the item's own pointer, without owner. */
@@ -334,19 +323,22 @@ static PointerRNA rna_KeyMapItem_properties_get(PointerRNA *ptr)
   return result;
 }
 
+/* The UI name of the item's operator type; none when no type has its identifier. */
+static const char *rna_kmi_operator_name(PointerRNA *ptr)
+{
+  const wmOperatorType *ot = WM_operatortype_lookup_silent(rna_kmi(ptr)->idname);
+  return ot ? ot->ui_name : nullptr;
+}
+
 static void rna_KeyMapItem_name_get(PointerRNA *ptr, char *value)
 {
-  const char *name = RNA_service_hooks.operator_ui_name
-                         ? RNA_service_hooks.operator_ui_name(rna_kmi(ptr)->idname)
-                         : nullptr;
+  const char *name = rna_kmi_operator_name(ptr);
   QVI_str_copy_bounded(value, name ? name : "", 256);
 }
 
 static int rna_KeyMapItem_name_length(PointerRNA *ptr)
 {
-  const char *name = RNA_service_hooks.operator_ui_name
-                         ? RNA_service_hooks.operator_ui_name(rna_kmi(ptr)->idname)
-                         : nullptr;
+  const char *name = rna_kmi_operator_name(ptr);
   return name ? int(QVI_str_length_bounded(name, 255)) : 0;
 }
 
@@ -365,18 +357,10 @@ static wmKeyMapItem *rna_KeyMap_item_new(wmKeyMap *km, ReportList *reports, cons
     QKE_report_list_add(reports, RPT_ERROR, "Not a non-modal keymap.");
     return nullptr;
   }
-  if (!RNA_service_hooks.keymap_item_add) {
-    return nullptr;
-  }
   char internal[64];
-  if (RNA_service_hooks.opname_from_script_form) {
-    RNA_service_hooks.opname_from_script_form(internal, idname);
-  } else {
-    QVI_str_copy_bounded(internal, idname, sizeof(internal));
-  }
-  return RNA_service_hooks.keymap_item_add(km, internal, type, value,
-                                           rna_keymap_modifier(any, shift, ctrl, alt, oskey),
-                                           keymodifier);
+  WM_opname_from_script_form(internal, idname);
+  return WM_keymap_item_add(km, internal, type, value,
+                            rna_keymap_modifier(any, shift, ctrl, alt, oskey), keymodifier);
 }
 
 static wmKeyMapItem *rna_KeyMap_item_new_modal(wmKeyMap *km, bContext *C, ReportList *reports,
@@ -390,8 +374,7 @@ static wmKeyMapItem *rna_KeyMap_item_new_modal(wmKeyMap *km, bContext *C, Report
   }
   if (!km->modal_items) {
     wmWindowManager *wm = C ? CTX_get_window_manager(C) : nullptr;
-    if (!RNA_service_hooks.keymap_user_poll_copy ||
-        !RNA_service_hooks.keymap_user_poll_copy(wm, km)) {
+    if (!WM_keymap_user_poll_copy(wm, km)) {
       QKE_report_list_add(reports, RPT_ERROR,
                           "User defined keymap doesn't correspond to a system keymap.");
       return nullptr;
@@ -414,43 +397,37 @@ static wmKeyMapItem *rna_KeyMap_item_new_modal(wmKeyMap *km, bContext *C, Report
   if (!found) {
     QKE_report_list_add(reports, RPT_WARNING, "Property value not in enumeration.");
   }
-  if (!RNA_service_hooks.modal_keymap_item_add) {
-    return nullptr;
-  }
-  return RNA_service_hooks.modal_keymap_item_add(
-      km, type, value, rna_keymap_modifier(any, shift, ctrl, alt, oskey), keymodifier,
-      propvalue_value);
+  return WM_modal_keymap_item_add(km, type, value,
+                                  rna_keymap_modifier(any, shift, ctrl, alt, oskey), keymodifier,
+                                  propvalue_value);
 }
 
 static wmKeyMap *rna_KeyMap_copy_to_user(wmKeyMap *km)
 {
-  return RNA_service_hooks.keymap_copy_to_user ? RNA_service_hooks.keymap_copy_to_user(km)
-                                               : nullptr;
+  return WM_keymap_copy_to_user_list(km);
 }
 
 static void rna_KeyMap_restore_to_default(wmKeyMap *km)
 {
-  if (RNA_service_hooks.keymap_reset_to_default) {
-    RNA_service_hooks.keymap_reset_to_default(km);
-  }
+  WM_keymap_reset_to_default(km);
 }
 
 static wmKeyMap *rna_KeyMap_active(wmKeyMap *km, bContext *C)
 {
-  return RNA_window_hooks.keymap_active ? RNA_window_hooks.keymap_active(C, km) : km;
+  return WM_keymap_resolve_active(CTX_get_window_manager(C), km);
 }
 
 static void rna_KeyMap_restore_item_to_default(wmKeyMap *km, bContext *C, wmKeyMapItem *kmi)
 {
-  if (kmi && RNA_window_hooks.keymap_item_restore) {
-    RNA_window_hooks.keymap_item_restore(C, km, kmi);
+  if (kmi) {
+    WM_keymap_item_reset_to_default(C, km, kmi);
   }
 }
 
 static wmKeyMap *rna_KeyConfig_find_keymap_modal(wmKeyConfig * /*keyconf*/, const char *name)
 {
-  return RNA_window_hooks.operator_modal_keymap ? RNA_window_hooks.operator_modal_keymap(name)
-                                                : nullptr;
+  const wmOperatorType *ot = WM_operatortype_lookup(name, false);
+  return ot ? ot->modal_keymap : nullptr;
 }
 
 static wmKeyMapItem *rna_KeyMap_item_from_id(wmKeyMap *km, int id)
@@ -465,28 +442,26 @@ static wmKeyMapItem *rna_KeyMap_item_from_id(wmKeyMap *km, int id)
 
 static void rna_KeyMap_remove_item(wmKeyMap *km, wmKeyMapItem *kmi)
 {
-  if (kmi && QVI_list_index_of(&km->items, kmi) != -1 && RNA_service_hooks.keymap_item_delete) {
-    RNA_service_hooks.keymap_item_delete(km, kmi);
+  if (kmi && QVI_list_index_of(&km->items, kmi) != -1) {
+    WM_keymap_item_delete(km, kmi);
   }
 }
 
 static int rna_KeyMapItem_compare(wmKeyMapItem *k1, wmKeyMapItem *k2)
 {
-  return k2 && RNA_service_hooks.keymap_item_same_binding &&
-         RNA_service_hooks.keymap_item_same_binding(k1, k2);
+  return k2 && WM_keymap_item_same_binding(k1, k2);
 }
 
 static wmKeyMap *rna_KeyConfig_add_keymap(wmKeyConfig *keyconf, const char *name, int spaceid,
                                           int regionid, int modal)
 {
   if (modal) {
-    return RNA_service_hooks.modal_keymap_ensure
-               ? RNA_service_hooks.modal_keymap_ensure(keyconf, name)
-               : nullptr;
+    /* A keymap found keeps the modal items it has. */
+    wmKeyMap *keymap = WM_keymap_ensure(keyconf, name, 0, 0);
+    keymap->flag |= KEYMAP_MODAL;
+    return keymap;
   }
-  return RNA_service_hooks.keymap_ensure
-             ? RNA_service_hooks.keymap_ensure(keyconf, name, spaceid, regionid)
-             : nullptr;
+  return WM_keymap_ensure(keyconf, name, spaceid, regionid);
 }
 
 static wmKeyMap *rna_KeyConfig_find_keymap(wmKeyConfig *keyconf, const char *name, int spaceid,

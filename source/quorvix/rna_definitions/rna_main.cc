@@ -43,7 +43,7 @@ const EnumPropertyItem rna_id_type_items[] = {
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_services.h"
+#include "ED_screen.h"
 #include "QKE_action.h"
 
 #include "QKE_brush.h"
@@ -450,8 +450,8 @@ static void rna_Main_scenes_remove(void *main, bContext *C, ReportList *reports,
                                   scene->id.name + 2);
     return;
   }
-  if (RNA_service_hooks.screen_scene_change) {
-    RNA_service_hooks.screen_scene_change(C, replacement);
+  if (C) {
+    ED_screen_scene_change(C, replacement);
   }
   QKE_scene_unlink(rna_main(main), scene, replacement);
 }

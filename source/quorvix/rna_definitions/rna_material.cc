@@ -10,7 +10,10 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "ED_node.h"
+#include "QKE_id.h"
+#include "QKE_node.h"
 
 #include "QKE_colorband.h"
 #include "QKE_depsgraph.h"
@@ -82,8 +85,8 @@ static void rna_Material_use_nodes_set(PointerRNA *ptr, int value)
 {
   Material *ma = rna_material(ptr);
   ma->use_nodes = char(value ? 1 : 0);
-  if (ma->use_nodes && !ma->nodetree && RNA_service_hooks.node_shader_default) {
-    RNA_service_hooks.node_shader_default(ma);
+  if (ma->use_nodes && !ma->nodetree) {
+    ED_node_tree_create_default_shader(ma);
   }
 }
 
@@ -129,8 +132,9 @@ static PointerRNA rna_Material_active_node_material_get(PointerRNA *ptr)
 static void rna_Material_active_node_material_set(PointerRNA *ptr, PointerRNA value)
 {
   Material *ma = rna_material(ptr);
-  if (ma->nodetree && RNA_service_hooks.node_active_id_set) {
-    RNA_service_hooks.node_active_id_set(ma->nodetree, static_cast<ID *>(value.data));
+  if (ma->nodetree && value.data) {
+    ID *id = static_cast<ID *>(value.data);
+    QKE_node_set_active_id(ma->nodetree, QKE_id_code(id), id);
   }
 }
 

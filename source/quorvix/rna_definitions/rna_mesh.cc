@@ -12,7 +12,9 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "ED_mesh.h"
+#include "EM_editmesh.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_customdata.h"
@@ -205,9 +207,10 @@ static void rna_Mesh_texspace_size_get(PointerRNA *ptr, float *values)
 static void rna_mesh_selection_counts(Mesh *me, int counts[3])
 {
   counts[0] = counts[1] = counts[2] = 0;
-  if (me->edit_mesh && RNA_service_hooks.editmesh_selection_counts) {
-    RNA_service_hooks.editmesh_selection_counts(me->edit_mesh, &counts[0], &counts[1],
-                                                &counts[2]);
+  if (EditMesh *em = me->edit_mesh) {
+    counts[0] = EM_count_selected_verts(em);
+    counts[1] = EM_count_selected_edges(em);
+    counts[2] = EM_count_selected_faces(em);
   }
 }
 
@@ -242,9 +245,9 @@ static PointerRNA rna_MeshFaces_active_tface_get(PointerRNA *ptr)
   Mesh *me = static_cast<Mesh *>(ptr->data);
   MTFace *tface = nullptr;
   EditMesh *em = me->edit_mesh;
-  if (em && em->faces.first && CustomData_has_layer_type(&em->fdata, CDMTFace) &&
-      RNA_service_hooks.editmesh_active_uv_face) {
-    tface = RNA_service_hooks.editmesh_active_uv_face(em);
+  if (em && em->faces.first && CustomData_has_layer_type(&em->fdata, CDMTFace)) {
+    /* Without an active face, another one is taken. */
+    tface = EM_active_uv_face_get(em, nullptr, nullptr, 1);
   }
   return rna_pointer_derive_child(ptr, &RNA_MeshTextureFace, tface);
 }
@@ -276,11 +279,7 @@ static void rna_Mesh_calc_normals(Mesh *me, ReportList *reports)
   if (!rna_mesh_faces_in_range(me, reports)) {
     return;
   }
-  if (RNA_service_hooks.mesh_normals_recalc) {
-    RNA_service_hooks.mesh_normals_recalc(me);
-    return;
-  }
-  QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+  ED_mesh_normals_refresh(me);
 }
 
 static void rna_Mesh_transform(Mesh *me, ReportList *reports, float *matrix)
@@ -293,87 +292,9 @@ static void rna_Mesh_transform(Mesh *me, ReportList *reports, float *matrix)
   rna_Mesh_calc_normals(me, reports);
 }
 
-/* Rebuilds one element kind's layers for count + added elements; the old ones stay in front.
- * False, with the mesh unchanged, when the total does not fit or a layer cannot be allocated. */
-static bool rna_mesh_elements_grow(Mesh *me, CustomData *data, int *count, int added,
-                                   int base_type)
-{
-  if (added > INT_MAX - *count) {
-    return false;
-  }
-  const int total = *count + added;
-  int expected = 0;
-  for (int i = 0; i < data->totlayer; i++) {
-    const CustomDataLayer &layer = data->layers[i];
-    if ((CD_MASK_MESH & CD_MASK_OF(layer.type)) && !(layer.flag & CD_FLAG_NOCOPY)) {
-      expected++;
-    }
-  }
-  CustomData grown;
-  CustomData_copy_set(data, &grown, CD_MASK_MESH, CD_DEFAULT, total);
-  if (!CustomData_has_layer_type(&grown, base_type)) {
-    expected++;
-    CustomData_add_layer_of_type(&grown, base_type, CD_DEFAULT, nullptr, total);
-  }
-  bool complete = grown.totlayer == expected;
-  for (int i = 0; complete && i < grown.totlayer; i++) {
-    complete = grown.layers[i].data != nullptr;
-  }
-  if (!complete) {
-    CustomData_release_set(&grown, total);
-    return false;
-  }
-  CustomData_copy_elements(data, &grown, 0, 0, *count);
-  CustomData_release_set(data, *count);
-  *data = grown;
-  *count = total;
-  QKE_mesh_refresh_layer_pointers(me);
-  return true;
-}
-
 static void rna_Mesh_add_geometry(Mesh *me, ReportList *reports, int verts, int edges, int faces)
 {
-  if (RNA_service_hooks.mesh_geometry_append) {
-    RNA_service_hooks.mesh_geometry_append(me, reports, verts, edges, faces);
-    return;
-  }
-  if (me->edit_mesh) {
-    QKE_report_list_add(reports, RPT_ERROR, "Can't add geometry in edit mode.");
-    return;
-  }
-  const struct {
-    int added;
-    CustomData *data;
-    int *count;
-    int base_type;
-    const char *kind;
-  } kinds[] = {{verts, &me->vdata, &me->totvert, CDMVert, "vertices"},
-               {edges, &me->edata, &me->totedge, CDMEdge, "edges"},
-               {faces, &me->fdata, &me->totface, CDMFace, "faces"}};
-  for (const auto &kind : kinds) {
-    if (kind.added <= 0) {
-      continue;
-    }
-    const int first = *kind.count;
-    if (!rna_mesh_elements_grow(me, kind.data, kind.count, kind.added, kind.base_type)) {
-      QKE_report_list_add_formatted(reports, RPT_ERROR, "Can't add %d %s to mesh \"%s\"",
-                                    kind.added, kind.kind, me->id.name + 2);
-      return;
-    }
-    for (int i = first; i < *kind.count; i++) {
-      switch (kind.base_type) {
-        case CDMVert:
-          me->mvert[i].flag |= 0x1;
-          break;
-        case CDMEdge:
-          me->medge[i].flag |= 0x23;
-          break;
-        default:
-          me->mface[i].flag |= 0x2;
-          break;
-      }
-    }
-  }
+  ED_mesh_append_geometry(me, reports, verts, edges, faces);
 }
 
 static void rna_mesh_face_layer_add(Mesh *me, int type)
@@ -384,10 +305,7 @@ static void rna_mesh_face_layer_add(Mesh *me, int type)
     return;
   }
   if (me->edit_mesh) {
-    if (!RNA_service_hooks.editmesh_face_layer_add) {
-      return;
-    }
-    RNA_service_hooks.editmesh_face_layer_add(me->edit_mesh, type);
+    EM_data_layer_add(me->edit_mesh, &me->edit_mesh->fdata, type);
     if (CustomData_count_layers_of_type(fdata, type) == existing) {
       return;
     }

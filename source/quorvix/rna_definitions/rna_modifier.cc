@@ -14,8 +14,7 @@
 
 #include "QKE_animsys.h"
 #include "QKE_smoke.h"
-#include "RNA_services.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"

@@ -123,11 +123,9 @@ const RNANodeStructInfo rna_node_structs[] = {
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_node_services.h"
+#include "ED_node.h"
 #include "QKE_node.h"
 #include "QKE_animsys.h"
-#include "RNA_services.h"
-#include "rna_services.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -223,8 +221,8 @@ static char *rna_NodeSocket_path(PointerRNA *ptr)
 
 void rna_node_changed(Main *main, bNodeTree *tree, bNode *node)
 {
-  if (tree && RNA_node_editor_hooks.tree_changed) {
-    RNA_node_editor_hooks.tree_changed(main ? main : QKE_globals.main, tree, node);
+  if (tree) {
+    ED_node_tree_changed_everywhere(main ? main : QKE_globals.main, nullptr, tree, node);
   }
 }
 

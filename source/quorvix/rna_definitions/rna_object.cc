@@ -28,7 +28,8 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
-#include "rna_services.h"
+#include "ED_particle.h"
+#include "EM_editmesh.h"
 
 #include "customdata_types.h"
 #include "deform_types.h"
@@ -339,9 +340,10 @@ static void rna_Object_active_material_index_set(PointerRNA *ptr, int value)
 {
   Object *ob = rna_object(ptr);
   ob->actcol = value + 1;
-  if (ob->type == OB_MESH && ob->data && static_cast<Mesh *>(ob->data)->edit_mesh &&
-      RNA_service_hooks.editmesh_material_set) {
-    RNA_service_hooks.editmesh_material_set(static_cast<Mesh *>(ob->data), value);
+  if (ob->type == OB_MESH && ob->data) {
+    if (EditMesh *em = static_cast<Mesh *>(ob->data)->edit_mesh) {
+      em->mat_nr = short(value);
+    }
   }
 }
 
@@ -399,8 +401,8 @@ static void rna_Object_active_particle_system_index_update(Main * /*main*/, Scen
                                                           PointerRNA *ptr)
 {
   Object *ob = rna_object(ptr);
-  if ((ob->mode & 32) && RNA_service_hooks.particle_edit_refresh) {
-    RNA_service_hooks.particle_edit_refresh(scene, ob);
+  if (ob->mode & 32) {
+    PE_update_after_edit(scene, ob, 0);
   }
 }
 
@@ -478,8 +480,9 @@ static void rna_Object_active_shape_key_index_range(PointerRNA *ptr, int *min, i
 static void rna_Object_active_shape_key_update(Main *main, Scene *scene, PointerRNA *ptr)
 {
   Object *ob = rna_object(ptr);
-  if (scene && scene->obedit == ob && ob->type == OB_MESH && RNA_service_hooks.editmesh_reload) {
-    RNA_service_hooks.editmesh_reload(scene, ob);
+  if (scene && scene->obedit == ob && ob->type == OB_MESH) {
+    EM_mesh_from_editmesh(scene, ob);
+    EM_editmesh_from_mesh(scene, ob);
   }
   rna_object_recalc_geometry(main, scene, ptr);
 }

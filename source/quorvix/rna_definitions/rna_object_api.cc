@@ -41,7 +41,8 @@
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
 #include "QVI_string.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "ED_object_data.h"
 
 #include "constraint_types.h"
 #include "curve_types.h"
@@ -212,16 +213,13 @@ void rna_Object_free_dupli_list(Object *ob, ReportList * /*reports*/)
 
 bDeformGroup *rna_Object_add_vertex_group(Object *ob, const char *name)
 {
-  return RNA_service_hooks.vgroup_new_named ? RNA_service_hooks.vgroup_new_named(ob, name)
-                                            : nullptr;
+  return ED_vgroup_new_named(ob, name);
 }
 
 void rna_Object_add_vertex_to_group(Object *ob, int vertex_index, bDeformGroup *group,
                                            float weight, int type)
 {
-  if (RNA_service_hooks.vgroup_vertex_assign) {
-    RNA_service_hooks.vgroup_vertex_assign(ob, group, vertex_index, weight, type);
-  }
+  ED_vgroup_vertex_assign(ob, group, vertex_index, weight, type);
 }
 
 Object *rna_Object_find_armature(Object *ob)
@@ -449,16 +447,12 @@ static int rna_ObjectConstraints_remove(Object *ob, int index)
 static ModifierData *rna_ObjectModifiers_new(Object *ob, bContext *C, ReportList *reports,
                                              const char *name, int type)
 {
-  if (!RNA_service_hooks.modifier_create) {
-    QKE_report_list_add_formatted(reports, RPT_ERROR, "Modifiers cannot be added here");
-    return nullptr;
-  }
   /* The editor's refusals are warnings for the interface; a script must see them as errors, so
    * they pass through a list of our own and are raised when nothing was added. */
   ReportList own;
   QKE_report_list_init(&own, RPT_STORE);
-  ModifierData *md = RNA_service_hooks.modifier_create(&own, C ? CTX_get_scene(C) : nullptr, ob,
-                                                       name, type);
+  ModifierData *md = ED_object_modifier_create(&own, C ? CTX_get_scene(C) : nullptr, ob, name,
+                                               type);
   bool said = false;
   for (auto *r = static_cast<Report *>(own.list.first); r; r = r->next) {
     QKE_report_list_add_formatted(reports, md ? ReportType(r->type) : RPT_ERROR, "%s",
@@ -476,9 +470,7 @@ static ModifierData *rna_ObjectModifiers_new(Object *ob, bContext *C, ReportList
 static void rna_ObjectModifiers_remove(Object *ob, bContext *C, ReportList *reports,
                                        ModifierData *md)
 {
-  if (RNA_service_hooks.modifier_discard) {
-    RNA_service_hooks.modifier_discard(reports, C ? CTX_get_scene(C) : nullptr, ob, md);
-  }
+  ED_object_modifier_delete(reports, C ? CTX_get_scene(C) : nullptr, ob, md);
 }
 
 #else

@@ -10,8 +10,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_services.h"
-#include "rna_services.h"
+#include "ED_object_data.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
@@ -106,15 +106,14 @@ static void rna_field_surface_modifier_sync(Scene *scene, Object *ob)
 {
   const PartDeflect *pd = ob->pd;
   if (ModifierData *md = QKE_modifier_find_of_type(ob, MODIFIER_TYPE_SURFACE)) {
-    if ((!pd || pd->shape != FIELD_SHAPE_SURFACE) && RNA_service_hooks.modifier_discard) {
-      RNA_service_hooks.modifier_discard(nullptr, scene, ob, md);
+    if (!pd || pd->shape != FIELD_SHAPE_SURFACE) {
+      ED_object_modifier_delete(nullptr, scene, ob, md);
     }
     return;
   }
   if (pd && pd->shape == FIELD_SHAPE_SURFACE && pd->forcefield != FIELD_GUIDE &&
-      pd->forcefield != FIELD_TEXTURE && rna_object_takes_surface_field(ob) &&
-      RNA_service_hooks.modifier_create) {
-    RNA_service_hooks.modifier_create(nullptr, scene, ob, nullptr, MODIFIER_TYPE_SURFACE);
+      pd->forcefield != FIELD_TEXTURE && rna_object_takes_surface_field(ob)) {
+    ED_object_modifier_create(nullptr, scene, ob, nullptr, MODIFIER_TYPE_SURFACE);
   }
 }
 
@@ -308,10 +307,10 @@ static void rna_collision_enabled_changed(Main * /*main*/, Scene *scene, Pointer
   }
   ModifierData *md = QKE_modifier_find_of_type(ob, MODIFIER_TYPE_COLLISION);
   const bool deflect = ob->pd && ob->pd->deflect;
-  if (deflect && !md && RNA_service_hooks.modifier_create) {
-    RNA_service_hooks.modifier_create(nullptr, scene, ob, nullptr, MODIFIER_TYPE_COLLISION);
-  } else if (!deflect && md && RNA_service_hooks.modifier_discard) {
-    RNA_service_hooks.modifier_discard(nullptr, scene, ob, md);
+  if (deflect && !md) {
+    ED_object_modifier_create(nullptr, scene, ob, nullptr, MODIFIER_TYPE_COLLISION);
+  } else if (!deflect && md) {
+    ED_object_modifier_delete(nullptr, scene, ob, md);
   }
   rna_notifier_add_global(NOTE_FIELD, ob);
 }

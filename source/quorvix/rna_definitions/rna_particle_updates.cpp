@@ -3,7 +3,7 @@
 #include "rna_internal.h"
 #include "QKE_particle_system.h"
 #include "rna_prototypes_gen.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_modifier.h"

@@ -16,8 +16,7 @@
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
 #include "QKE_ik.h"
-#include "RNA_services.h"
-#include "rna_services.h"
+#include "ED_object_data.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
@@ -382,9 +381,8 @@ static void rna_Pose_ik_solver_update(Main * /*main*/, Scene *scene, PointerRNA 
     DAG_sort_scene_bases(scene);
   }
   QKE_pose_constraint_flags_refresh(pose);
-  if (ptr->owner_id && QKE_id_code(ptr->owner_id) == ID_OB &&
-      RNA_service_hooks.object_constraints_validate) {
-    RNA_service_hooks.object_constraints_validate(reinterpret_cast<Object *>(ptr->owner_id));
+  if (ptr->owner_id && QKE_id_code(ptr->owner_id) == ID_OB) {
+    ED_object_constraints_validate(reinterpret_cast<Object *>(ptr->owner_id));
   }
   if (ptr->owner_id) {
     DAG_tag_id_and_flush(ptr->owner_id, 3);

@@ -12,7 +12,7 @@
 #ifdef RNA_RUNTIME
 
 #include "RE_engine.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"

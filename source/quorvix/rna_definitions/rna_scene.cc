@@ -15,8 +15,11 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_scene_services.h"
-#include "rna_services.h"
+#include "ED_keyframing.h"
+#include "ED_node.h"
+#include "ED_scene_stats.h"
+#include "QKE_animsys.h"
+#include "RNA_notifier.h"
 
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
@@ -133,8 +136,8 @@ static void rna_Scene_view_sync_update(Main *main, Scene * /*scene*/, PointerRNA
 static void rna_Scene_use_nodes_update(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   Scene *scene = static_cast<Scene *>(ptr->data);
-  if (scene->use_nodes && !scene->nodetree && RNA_scene_hooks.compositing_tree_default) {
-    RNA_scene_hooks.compositing_tree_default(scene);
+  if (scene->use_nodes && !scene->nodetree) {
+    ED_node_tree_create_default_compositing(scene);
   }
 }
 
@@ -179,7 +182,7 @@ static void rna_Scene_sync_mode_set(PointerRNA *ptr, int value)
  * set, 0 for none. */
 static ListBase *rna_builtin_keyingsets(void)
 {
-  return RNA_scene_hooks.builtin_keyingsets ? RNA_scene_hooks.builtin_keyingsets() : nullptr;
+  return ANIM_builtin_keyingsets();
 }
 
 static PointerRNA rna_Scene_active_keying_set_get(PointerRNA *ptr)
@@ -364,7 +367,7 @@ static void rna_Scene_objects_unlink(Scene *scene, ReportList *reports, Object *
 
 static const char *rna_Scene_statistics(Scene *scene)
 {
-  const char *text = RNA_scene_hooks.stats_text ? RNA_scene_hooks.stats_text(scene) : nullptr;
+  const char *text = ED_scene_stats_text(scene);
   return text ? text : "";
 }
 
@@ -386,10 +389,7 @@ static KeyingSet *rna_Scene_add_keying_set(Scene *scene, ReportList *reports, co
 {
   const short flag = absolute ? 0x2 : 0;
   const short keyingflag = short((insertkey_needed ? 0x2 : 0) | (insertkey_visual ? 0x4 : 0));
-  KeyingSet *ks = RNA_scene_hooks.keyingset_create
-                      ? RNA_scene_hooks.keyingset_create(&scene->keyingsets, name, flag,
-                                                         keyingflag)
-                      : nullptr;
+  KeyingSet *ks = QKE_keyingset_create(&scene->keyingsets, name, flag, keyingflag);
   if (!ks) {
     QKE_report_list_add(reports, RPT_ERROR, "Keying Set could not be added.");
     return nullptr;

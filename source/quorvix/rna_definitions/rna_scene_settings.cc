@@ -11,8 +11,9 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_scene_services.h"
-#include "rna_services.h"
+#include "EM_editmesh.h"
+#include "QKE_node.h"
+#include "RNA_notifier.h"
 
 #include "QKE_global.h"
 #include "QVI_listbase.h"
@@ -67,8 +68,8 @@ static void rna_ToolSettings_mesh_selection_mode_set(PointerRNA *ptr, const int 
   }
   rna_tool_settings(ptr)->selectmode = short(mode);
   EditMesh *em = rna_scene_edit_mesh(rna_owner_scene(ptr));
-  if (em && RNA_scene_hooks.editmesh_selectmode_apply) {
-    RNA_scene_hooks.editmesh_selectmode_apply(em, mode);
+  if (em) {
+    EM_selectmode_set(em, mode);
   }
 }
 
@@ -141,8 +142,8 @@ static void rna_SceneRenderLayer_passes_update(Main * /*main*/, Scene * /*scene*
                                                PointerRNA *ptr)
 {
   Scene *scene = rna_owner_scene(ptr);
-  if (scene && scene->nodetree && RNA_scene_hooks.composite_outputs_sync) {
-    RNA_scene_hooks.composite_outputs_sync(scene->nodetree, scene);
+  if (scene && scene->nodetree) {
+    QKE_node_tree_force_hidden_passes(scene->nodetree, scene);
   }
 }
 

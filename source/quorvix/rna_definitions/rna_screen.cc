@@ -8,8 +8,9 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_wm_services.h"
-#include "rna_services.h"
+#include "ED_screen.h"
+#include "QKE_context.h"
+#include "RNA_notifier.h"
 
 static void rna_Screen_areas_item(CollectionIterator *iter)
 {
@@ -89,12 +90,11 @@ static void rna_Area_type_set(PointerRNA *ptr, int value)
 static void rna_Area_type_update(bContext *C, PointerRNA *ptr)
 {
   ScrArea *area = static_cast<ScrArea *>(ptr->data);
-  if (RNA_window_hooks.area_space_switch) {
-    RNA_window_hooks.area_space_switch(C, area, area->butspacetype);
+  /* Areas are laid out only in a window: without one the request stays in butspacetype. */
+  if (CTX_get_window(C)) {
+    ED_area_space_set(C, area, area->butspacetype);
   }
-  if (RNA_window_hooks.area_redraw_tag) {
-    RNA_window_hooks.area_redraw_tag(area);
-  }
+  ED_area_mark_redraw(area);
 }
 
 static PointerRNA rna_Area_active_space_get(PointerRNA *ptr)
@@ -105,9 +105,7 @@ static PointerRNA rna_Area_active_space_get(PointerRNA *ptr)
 
 static void rna_Area_tag_redraw(ScrArea *area)
 {
-  if (RNA_window_hooks.area_redraw_tag) {
-    RNA_window_hooks.area_redraw_tag(area);
-  }
+  ED_area_mark_redraw(area);
 }
 
 #else

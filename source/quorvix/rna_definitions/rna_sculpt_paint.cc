@@ -25,10 +25,11 @@ static const EnumPropertyItem rna_particle_edit_tool_items[] = {
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_particle_edit_services.h"
+#include "ED_particle.h"
+#include "QKE_particle_edit.h"
 #include "QKE_particle_system.h"
-#include "rna_services.h"
-#include "rna_services_kernel.h"
+#include "RNA_notifier.h"
+#include "rna_kernel_names.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_paint.h"
@@ -118,20 +119,18 @@ static Object *rna_scene_active_object(Scene *scene)
   return scene && scene->basact ? scene->basact->object : nullptr;
 }
 
-static RNA_ParticleEditOf rna_particle_edit_of(Scene *scene, Object *ob)
+/* The current particle-edit data of ob (none is made); null for a null scene or object. Its
+ * system is null for the edit of a soft-body or cloth cache. */
+static PTCacheEdit *rna_particle_edit_of(Scene *scene, Object *ob)
 {
-  if (!scene || !ob || !RNA_particle_edit_hooks.edit_of_object) {
-    return RNA_ParticleEditOf{nullptr, nullptr};
-  }
-  return RNA_particle_edit_hooks.edit_of_object(scene, ob);
+  return scene && ob ? PE_find_edit(scene, ob) : nullptr;
 }
 
 /* New display settings need new drawing paths. */
 static void rna_particle_edit_update_paths(Main * /*main*/, Scene *scene, PointerRNA * /*ptr*/)
 {
-  const RNA_ParticleEditOf of = rna_particle_edit_of(scene, rna_scene_active_object(scene));
-  if (of.edit) {
-    QKE_particle_free_path_cache(of.system, of.edit);
+  if (PTCacheEdit *edit = rna_particle_edit_of(scene, rna_scene_active_object(scene))) {
+    QKE_particle_free_path_cache(edit->system, edit);
   }
 }
 
@@ -178,10 +177,10 @@ static EnumPropertyItem *rna_ParticleEdit_tool_itemf(bContext *C, PointerRNA * /
 {
   *free = 0;
   Scene *scene = C ? CTX_get_scene(C) : nullptr;
-  const RNA_ParticleEditOf of = rna_particle_edit_of(scene, rna_scene_active_object(scene));
+  const PTCacheEdit *edit = rna_particle_edit_of(scene, rna_scene_active_object(scene));
   const EnumPropertyItem *items = rna_particle_edit_cache_tool_items;
-  if (of.edit && of.system) {
-    items = (of.system->flag & PSYS_GLOBAL_HAIR) ? rna_particle_edit_hair_tool_items
+  if (edit && edit->system) {
+    items = (edit->system->flag & PSYS_GLOBAL_HAIR) ? rna_particle_edit_hair_tool_items
                                                  : rna_particle_edit_tool_items;
   }
   return const_cast<EnumPropertyItem *>(items);
@@ -190,14 +189,14 @@ static EnumPropertyItem *rna_ParticleEdit_tool_itemf(bContext *C, PointerRNA * /
 static int rna_ParticleEdit_editable_get(PointerRNA *ptr)
 {
   const ParticleEditSettings *pset = rna_particle_edit(ptr);
-  return pset->object && rna_particle_edit_of(pset->scene, pset->object).edit != nullptr;
+  return pset->object && rna_particle_edit_of(pset->scene, pset->object) != nullptr;
 }
 
 static int rna_ParticleEdit_hair_get(PointerRNA *ptr)
 {
   const ParticleEditSettings *pset = rna_particle_edit(ptr);
-  const RNA_ParticleEditOf of = rna_particle_edit_of(pset->scene, pset->object);
-  return of.edit && of.system;
+  const PTCacheEdit *edit = rna_particle_edit_of(pset->scene, pset->object);
+  return edit && edit->system;
 }
 
 static PointerRNA rna_ParticleEdit_brush_get(PointerRNA *ptr)

@@ -12,7 +12,6 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_services.h"
 #include "QKE_animsys.h"
 
 #include "MEM_guardedalloc.h"

@@ -1,6 +1,6 @@
 /* Strip layout services the strip definitions call: displayed ranges, channel shuffling, the
  * effects-last order, handles, content reloading, caches and sound placement. They work on the
- * stored strip records; what needs the sequencer's media goes through RNA_sequencer_hooks. */
+ * stored strip records; what needs the sequencer's media and caches calls the sequencer. */
 #pragma once
 
 #include "QKE_seq_range.h"

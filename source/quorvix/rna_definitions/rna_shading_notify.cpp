@@ -2,7 +2,7 @@
  * texture slots they hold. */
 #include "notifier_codes.h"
 #include "rna_internal.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 #include "rna_shading_intern.h"
 
 #include "QKE_depsgraph.h"

@@ -10,14 +10,15 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
 #include "QKE_animsys.h"
 
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
-#include "RNA_services.h"
-#include "RNA_space_services.h"
+#include "ED_screen.h"
+#include "ED_screen_playback.h"
+#include "ED_sequencer.h"
 
 #include "anim_types.h"
 #include "object_types.h"
@@ -130,9 +131,7 @@ static void rna_SpaceProperties_pin_id_update(Main * /*main*/, Scene * /*scene*/
 
 static void rna_SpaceSequenceEditor_view_type_update(bContext *C, PointerRNA *ptr)
 {
-  if (RNA_space_hooks.sequencer_view_regions_set) {
-    RNA_space_hooks.sequencer_view_regions_set(C, RNA_enum_get(ptr, "view_type"));
-  }
+  seqed_view_regions_apply(C, RNA_enum_get(ptr, "view_type"));
 }
 
 /* The active object plays the editor's action; the action it had keeps its users. */
@@ -172,17 +171,17 @@ static int rna_SpaceGraphEditor_has_ghost_curves_get(PointerRNA *ptr)
 static void rna_SpaceGraphEditor_mode_update(bContext *C, PointerRNA * /*ptr*/)
 {
   ScrArea *area = CTX_get_area(C);
-  if (area && RNA_space_hooks.area_refresh_tag) {
-    RNA_space_hooks.area_refresh_tag(area);
+  if (area) {
+    ED_area_mark_refresh(area);
   }
 }
 
 static void rna_SpaceTimeline_redraws_update(Main * /*main*/, Scene * /*scene*/,
                                              PointerRNA *ptr)
 {
-  if (RNA_space_hooks.playback_redraws_set && ptr->owner_id) {
-    RNA_space_hooks.playback_redraws_set(reinterpret_cast<bScreen *>(ptr->owner_id),
-                                         static_cast<SpaceTime *>(ptr->data)->redraws);
+  if (ptr->owner_id) {
+    ED_screen_playback_redraws_set(reinterpret_cast<bScreen *>(ptr->owner_id),
+                                   static_cast<SpaceTime *>(ptr->data)->redraws);
   }
 }
 

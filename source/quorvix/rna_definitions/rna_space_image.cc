@@ -10,7 +10,6 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_space_services.h"
 #include "ED_image.h"
 
 #include "IMB_imbuf_types.h"
@@ -18,7 +17,7 @@
 #include "QKE_customdata.h"
 #include "QKE_id.h"
 #include "QKE_paint.h"
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "customdata_types.h"
 #include "id_types.h"

@@ -13,7 +13,7 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_space_services.h"
+#include "ED_view3d.h"
 
 #include "QKE_context.h"
 #include "QKE_id.h"
@@ -42,10 +42,10 @@ static float *rna_SpaceView3D_cursor(PointerRNA *ptr)
 {
   Scene *scene = rna_owner_scene(ptr);
   View3D *v3d = static_cast<View3D *>(ptr->data);
-  if (!RNA_view3d_hooks.cursor_location || (!scene && !v3d->localvd)) {
+  if (!scene && !v3d->localvd) {
     return nullptr;
   }
-  return RNA_view3d_hooks.cursor_location(scene, v3d);
+  return ED_view3d_cursor_location(scene, v3d);
 }
 
 static void rna_SpaceView3D_cursor_location_get(PointerRNA *ptr, float *values)
@@ -187,7 +187,7 @@ static void rna_RegionView3D_view_location_set(PointerRNA *ptr, const float *val
 static void rna_RegionView3D_quadview_update(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   bScreen *screen = rna_owner_screen(ptr);
-  if (!screen || !RNA_view3d_hooks.quadview_sync) {
+  if (!screen) {
     return;
   }
   for (ScrArea *area = static_cast<ScrArea *>(screen->areabase.first); area; area = area->next) {
@@ -197,7 +197,7 @@ static void rna_RegionView3D_quadview_update(Main * /*main*/, Scene * /*scene*/,
         continue;
       }
       if (region->alignment == rna_quad_split_alignment) {
-        RNA_view3d_hooks.quadview_sync(area, region);
+        ED_view3d_quad_lock_apply(area, region);
       }
       return;
     }

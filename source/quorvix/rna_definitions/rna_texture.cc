@@ -25,7 +25,8 @@ const EnumPropertyItem rna_noise_basis_items[] = {
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "ED_node.h"
 
 #include "QKE_colorband.h"
 #include "QKE_depsgraph.h"
@@ -90,8 +91,8 @@ static void rna_Texture_use_nodes_set(PointerRNA *ptr, int value)
   Tex *tex = rna_tex(ptr);
   tex->use_nodes = char(value ? 1 : 0);
   tex->type = TEX_TYPE_NONE;
-  if (value && !tex->nodetree && RNA_service_hooks.node_texture_default) {
-    RNA_service_hooks.node_texture_default(tex);
+  if (value && !tex->nodetree) {
+    ED_node_tree_create_default_texture(tex);
   }
 }
 

@@ -26,7 +26,7 @@ const EnumPropertyItem rna_material_slot_coords_items[] = {
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_depsgraph.h"
 #include "MEM_guardedalloc.h"

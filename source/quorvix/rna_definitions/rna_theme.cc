@@ -46,7 +46,7 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
 
 /* 1/255 in single precision, so that a read byte gives the same float everywhere. */
 static const float theme_byte_scale = 1.0f / 255.0f;

@@ -12,7 +12,8 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
+#include "WM_api.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -393,9 +394,7 @@ static void rna_Menu_unregister(Main * /*main*/, StructRNA *type)
     return;
   }
   rna_script_type_free(&mt->ext);
-  if (RNA_service_hooks.menutype_remove) {
-    RNA_service_hooks.menutype_remove(mt);
-  }
+  WM_menu_type_remove(mt);
   rna_notifier_add_global(rna_ui_types_changed, nullptr);
 }
 
@@ -415,11 +414,7 @@ static StructRNA *rna_Menu_register(Main *main, ReportList *reports, void *data,
   if (!rna_ui_identifier_fits(reports, "menu", identifier)) {
     return nullptr;
   }
-  if (!RNA_service_hooks.menutype_lookup || !RNA_service_hooks.menutype_add) {
-    QKE_report_list_add(reports, RPT_ERROR, "registering menu class: no menu registry");
-    return nullptr;
-  }
-  MenuType *old = RNA_service_hooks.menutype_lookup(dummy_type.idname);
+  MenuType *old = WM_menu_type_lookup(dummy_type.idname, 1);
   if (old && old->ext.srna) {
     rna_Menu_unregister(main, old->ext.srna);
   }
@@ -431,7 +426,7 @@ static StructRNA *rna_Menu_register(Main *main, ReportList *reports, void *data,
       rna_script_type_make(&mt->ext, mt, mt->idname, "Menu", data, call, free_fn);
   mt->poll = have_function[0] ? menu_poll_script : nullptr;
   mt->draw = have_function[1] ? menu_draw_script : nullptr;
-  RNA_service_hooks.menutype_add(mt);
+  WM_menu_type_add(mt);
   rna_notifier_add_global(rna_ui_types_changed, nullptr);
   return type;
 }

@@ -1,6 +1,5 @@
 /* The layout ("UILayout") that script draw callbacks fill: its display state and the methods
- * that add sub-layouts and items. Each method forwards to one operation of the interface
- * toolkit through the layout hooks. */
+ * that add sub-layouts and items. Each method is one operation of the interface toolkit. */
 #include "rna_internal.h"
 
 #include <cfloat>
@@ -8,15 +7,32 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_layout_services.h"
+#include "ED_image.h"
+#include "UI_icons.h"
+#include "UI_layout.h"
+#include "UI_templates.h"
+#include "view3d_header.h"
 
 #include <cstdio>
+
+/* The display state of one layout node, as addresses into the node (and its tree's root). */
+struct RNA_LayoutState {
+  char *active;
+  char *enabled;
+  char *alignment;
+  float *scale; /* x, y */
+  int *op_context;
+};
 
 static RNA_LayoutState rna_layout_state(PointerRNA *ptr)
 {
   RNA_LayoutState state = {};
-  if (RNA_layout_hooks.state && ptr->data) {
-    RNA_layout_hooks.state(static_cast<uiLayout *>(ptr->data), &state);
+  if (uiLayout *layout = static_cast<uiLayout *>(ptr->data)) {
+    state.active = &layout->active;
+    state.enabled = &layout->enabled;
+    state.alignment = &layout->alignment;
+    state.scale = layout->scale;
+    state.op_context = layout->root ? &layout->root->op_context : nullptr;
   }
   return state;
 }
@@ -75,10 +91,10 @@ static EnumPropertyItem *rna_UILayout_icon_itemf(bContext * /*C*/, PointerRNA * 
   static EnumPropertyItem items[791];
   static bool filled = false;
   *free = 0;
-  if (!filled && RNA_layout_hooks.icon_identifier) {
+  if (!filled) {
     int count = 0;
     for (; count < 790; count++) {
-      const char *identifier = RNA_layout_hooks.icon_identifier(count);
+      const char *identifier = UI_icon_identifier(count);
       if (!identifier) {
         break;
       }
@@ -86,10 +102,6 @@ static EnumPropertyItem *rna_UILayout_icon_itemf(bContext * /*C*/, PointerRNA * 
     }
     items[count] = {0, nullptr, 0, nullptr, nullptr};
     filled = true;
-  }
-  if (!filled) {
-    static EnumPropertyItem none[] = {{0, "NONE", 0, "None", ""}, {0, nullptr, 0, nullptr, nullptr}};
-    return none;
   }
   return items;
 }
@@ -101,39 +113,24 @@ static uiLayout *rna_layout(void *data)
 
 static void *rna_UILayout_row(void *layout, int align)
 {
-  return RNA_layout_hooks.row ? RNA_layout_hooks.row(rna_layout(layout), align) : nullptr;
+  return uiLayoutRow(rna_layout(layout), align);
 }
 static void *rna_UILayout_column(void *layout, int align)
 {
-  return RNA_layout_hooks.column ? RNA_layout_hooks.column(rna_layout(layout), align) : nullptr;
+  return uiLayoutColumn(rna_layout(layout), align);
 }
 static void *rna_UILayout_column_flow(void *layout, int columns, int align)
 {
-  return RNA_layout_hooks.column_flow ?
-             RNA_layout_hooks.column_flow(rna_layout(layout), columns, align) :
-             nullptr;
+  return uiLayoutFlow(rna_layout(layout), columns, align);
 }
 static void *rna_UILayout_box(void *layout)
 {
-  return RNA_layout_hooks.box ? RNA_layout_hooks.box(rna_layout(layout)) : nullptr;
+  return uiLayoutBoxItem(rna_layout(layout));
 }
 static void *rna_UILayout_split(void *layout, float percentage, int align)
 {
-  return RNA_layout_hooks.split ?
-             RNA_layout_hooks.split(rna_layout(layout), percentage, align) :
-             nullptr;
+  return uiLayoutSplitItem(rna_layout(layout), percentage, align);
 }
-
-/* The option bits the toolkit's property item takes, in parameter order. */
-enum {
-  RNA_ITEM_EXPAND = 2,
-  RNA_ITEM_SLIDER = 4,
-  RNA_ITEM_TOGGLE = 8,
-  RNA_ITEM_ICON_ONLY = 16,
-  RNA_ITEM_EVENT = 32,
-  RNA_ITEM_FULL_EVENT = 64,
-  RNA_ITEM_NO_BG = 128,
-};
 
 static void rna_UILayout_prop(void *layout, PointerRNA *data, const char *property,
                               const char *text, int icon, int expand, int slider, int toggle,
@@ -144,100 +141,70 @@ static void rna_UILayout_prop(void *layout, PointerRNA *data, const char *proper
     std::printf("rna_uiItemR: property not found: %s\n", property);
     return;
   }
-  const int flags = (expand ? RNA_ITEM_EXPAND : 0) | (slider ? RNA_ITEM_SLIDER : 0) |
-                    (toggle ? RNA_ITEM_TOGGLE : 0) | (icon_only ? RNA_ITEM_ICON_ONLY : 0) |
-                    (event ? RNA_ITEM_EVENT : 0) | (full_event ? RNA_ITEM_FULL_EVENT : 0) |
-                    (no_bg ? RNA_ITEM_NO_BG : 0);
-  if (RNA_layout_hooks.prop_full) {
-    RNA_layout_hooks.prop_full(rna_layout(layout), data, prop, index, 0, flags, text, icon);
-  }
+  const int flags = (expand ? PROP_ITEM_EXPAND : 0) | (slider ? PROP_ITEM_SLIDER : 0) |
+                    (toggle ? PROP_ITEM_TOGGLE : 0) | (icon_only ? PROP_ITEM_ICON_ONLY : 0) |
+                    (event ? PROP_ITEM_KEY_CAPTURE : 0) |
+                    (full_event ? PROP_ITEM_KEY_BINDING : 0) | (no_bg ? PROP_ITEM_NO_EMBOSS : 0);
+  uiItemRFull(rna_layout(layout), data, prop, index, 0, flags, text, icon);
 }
 static void rna_UILayout_props_enum(void *layout, PointerRNA *data, const char *property)
 {
-  if (RNA_layout_hooks.props_enum) {
-    RNA_layout_hooks.props_enum(rna_layout(layout), data, property);
-  }
+  uiItemEnumAllR(rna_layout(layout), data, property);
 }
 static void rna_UILayout_prop_menu_enum(void *layout, PointerRNA *data, const char *property,
                                         const char *text, int icon)
 {
-  if (RNA_layout_hooks.prop_menu_enum) {
-    RNA_layout_hooks.prop_menu_enum(rna_layout(layout), data, property, text, icon);
-  }
+  uiItemEnumMenuR(rna_layout(layout), data, property, text, icon);
 }
 static void rna_UILayout_prop_enum(void *layout, PointerRNA *data, const char *property,
                                    const char *value, const char *text, int icon)
 {
-  if (RNA_layout_hooks.prop_enum) {
-    RNA_layout_hooks.prop_enum(rna_layout(layout), data, property, value, text, icon);
-  }
+  uiItemEnumRByIdentifierFull(rna_layout(layout), data, property, value, text, icon);
 }
 static void rna_UILayout_prop_object(void *layout, PointerRNA *data, const char *property,
                                      PointerRNA *search_data, const char *search_property,
                                      const char *text, int icon)
 {
-  if (RNA_layout_hooks.prop_search) {
-    RNA_layout_hooks.prop_search(rna_layout(layout), data, property, search_data,
-                                 search_property, text, icon);
-  }
+  uiItemPointerR(rna_layout(layout), data, property, search_data, search_property, text, icon);
 }
-
-/* The option of the toolkit's operator item that hands back the button's properties. */
-static const int rna_operator_item_return_properties = 1;
 
 static PointerRNA rna_UILayout_operator(void *layout, const char *opname, const char *text,
                                         int icon)
 {
-  if (!RNA_layout_hooks.operator_item || !RNA_layout_hooks.state) {
-    return PointerRNA_NULL;
-  }
-  RNA_LayoutState state = {};
-  RNA_layout_hooks.state(rna_layout(layout), &state);
-  const int context = state.op_context ? *state.op_context : 0;
-  return RNA_layout_hooks.operator_item(rna_layout(layout), opname, text, icon, nullptr, context,
-                                        rna_operator_item_return_properties);
+  const uiLayout *node = rna_layout(layout);
+  const int context = node->root ? node->root->op_context : 0;
+  return uiItemOpFull(rna_layout(layout), opname, text, icon, nullptr, context,
+                      OP_ITEM_RETURN_PROPS);
 }
 static void rna_UILayout_operator_enums(void *layout, const char *opname, const char *property)
 {
-  if (RNA_layout_hooks.operator_enums) {
-    RNA_layout_hooks.operator_enums(rna_layout(layout), opname, property);
-  }
+  uiItemsOpEnum(rna_layout(layout), opname, property);
 }
 static void rna_UILayout_operator_menu_enum(void *layout, const char *opname,
                                             const char *property, const char *text, int icon)
 {
-  if (RNA_layout_hooks.operator_menu_enum) {
-    RNA_layout_hooks.operator_menu_enum(rna_layout(layout), opname, property, text, icon);
-  }
+  uiItemMenuEnumOp(rna_layout(layout), opname, property, text, icon);
 }
 static void rna_UILayout_label(void *layout, const char *text, int icon)
 {
-  if (RNA_layout_hooks.label) {
-    RNA_layout_hooks.label(rna_layout(layout), text, icon);
-  }
+  uiItemLabel(rna_layout(layout), text, icon);
 }
 static void rna_UILayout_menu(void *layout, bContext *C, const char *menu, const char *text,
                               int icon)
 {
-  if (RNA_layout_hooks.menu) {
-    RNA_layout_hooks.menu(rna_layout(layout), C, menu, text, icon);
-  }
+  uiItemM(rna_layout(layout), C, menu, text, icon);
 }
 static void rna_UILayout_separator(void *layout)
 {
-  if (RNA_layout_hooks.separator) {
-    RNA_layout_hooks.separator(rna_layout(layout));
-  }
+  uiItemSeparator(rna_layout(layout));
 }
 static void rna_UILayout_set_context_pointer(void *layout, const char *name, PointerRNA *data)
 {
-  if (RNA_layout_hooks.context_pointer_set) {
-    RNA_layout_hooks.context_pointer_set(rna_layout(layout), name, data);
-  }
+  uiLayoutContextPointerSet(rna_layout(layout), name, data);
 }
 static const char *rna_UILayout_introspect(void *layout)
 {
-  return RNA_layout_hooks.introspect ? RNA_layout_hooks.introspect(rna_layout(layout)) : "";
+  return uiLayoutDescribe(rna_layout(layout));
 }
 
 /* ---- templates ---- */
@@ -249,172 +216,128 @@ static void *rna_pointer_data(const PointerRNA *ptr)
 
 static void rna_UILayout_template_header(void *layout, bContext *C, int menus)
 {
-  if (RNA_layout_hooks.template_header) {
-    RNA_layout_hooks.template_header(rna_layout(layout), C, menus);
-  }
+  uiTemplateHeader(rna_layout(layout), C, menus);
 }
 static void rna_UILayout_template_dopesheet_filter(void *layout, bContext *C,
                                                    PointerRNA *dopesheet)
 {
-  if (RNA_layout_hooks.template_dopesheet_filter) {
-    RNA_layout_hooks.template_dopesheet_filter(rna_layout(layout), C, dopesheet);
-  }
+  uiTemplateDopesheetFilter(rna_layout(layout), C, dopesheet);
 }
 static void rna_UILayout_template_ID(void *layout, bContext *C, PointerRNA *data,
                                      const char *property, const char *newop, const char *openop,
                                      const char *unlinkop)
 {
-  if (RNA_layout_hooks.template_id) {
-    RNA_layout_hooks.template_id(rna_layout(layout), C, data, property, newop, openop,
-                                 unlinkop);
-  }
+  uiTemplateIDStandard(rna_layout(layout), C, data, property, newop, openop, unlinkop);
 }
 static void rna_UILayout_template_ID_preview(void *layout, bContext *C, PointerRNA *data,
                                              const char *property, const char *newop,
                                              const char *openop, const char *unlinkop, int rows,
                                              int cols)
 {
-  if (RNA_layout_hooks.template_id_preview) {
-    RNA_layout_hooks.template_id_preview(rna_layout(layout), C, data, property, newop, openop,
-                                         unlinkop, rows, cols);
-  }
+  uiTemplateIDPreview(rna_layout(layout), C, data, property, newop, openop, unlinkop, rows,
+                      cols);
 }
 static void rna_UILayout_template_any_ID(void *layout, bContext *C, PointerRNA *data,
                                          const char *property, const char *type_property,
                                          const char *text)
 {
-  if (RNA_layout_hooks.template_any_id) {
-    RNA_layout_hooks.template_any_id(rna_layout(layout), C, data, property, type_property, text);
-  }
+  uiTemplateAnyID(rna_layout(layout), C, data, property, type_property, text);
 }
 static void rna_UILayout_template_path_builder(void *layout, bContext *C, PointerRNA *data,
                                                const char *property, PointerRNA *root,
                                                const char *text)
 {
-  if (RNA_layout_hooks.template_path_builder) {
-    RNA_layout_hooks.template_path_builder(rna_layout(layout), C, data, property, root, text);
-  }
+  uiTemplatePathBuilder(rna_layout(layout), C, data, property, root, text);
 }
 static void *rna_UILayout_template_modifier(void *layout, bContext *C, PointerRNA *data,
                                             int compact)
 {
-  return RNA_layout_hooks.template_modifier ?
-             RNA_layout_hooks.template_modifier(rna_layout(layout), C, data, compact) :
-             nullptr;
+  return uiTemplateModifier(rna_layout(layout), C, data, compact);
 }
 static void *rna_UILayout_template_constraint(void *layout, PointerRNA *data)
 {
-  return RNA_layout_hooks.template_constraint ?
-             RNA_layout_hooks.template_constraint(rna_layout(layout), data) :
-             nullptr;
+  return uiTemplateConstraint(rna_layout(layout), data);
 }
 static void rna_UILayout_template_preview(void *layout, PointerRNA *id, PointerRNA *parent,
                                           PointerRNA *slot)
 {
-  if (RNA_layout_hooks.template_preview) {
-    RNA_layout_hooks.template_preview(rna_layout(layout), static_cast<ID *>(rna_pointer_data(id)),
-                                      static_cast<ID *>(rna_pointer_data(parent)),
-                                      static_cast<MTex *>(rna_pointer_data(slot)));
-  }
+  uiTemplatePreview(rna_layout(layout), static_cast<ID *>(rna_pointer_data(id)),
+                    static_cast<ID *>(rna_pointer_data(parent)),
+                    static_cast<MTex *>(rna_pointer_data(slot)));
 }
 static void rna_UILayout_template_curve_mapping(void *layout, PointerRNA *data,
                                                 const char *property, int type, int levels,
                                                 int brush)
 {
-  if (RNA_layout_hooks.template_curve_mapping) {
-    RNA_layout_hooks.template_curve_mapping(rna_layout(layout), data, property, type, levels,
-                                            brush);
-  }
+  uiTemplateCurveMap(rna_layout(layout), data, property, type, levels, brush);
 }
 
 /* The templates of one shape: (data, property, expand). */
-#define RNA_LAYOUT_TEMPLATE_EXPAND(method, slot)                                                 \
+#define RNA_LAYOUT_TEMPLATE_EXPAND(method, toolkit_template)                                     \
   static void rna_UILayout_##method(void *layout, PointerRNA *data, const char *property,        \
                                     int expand)                                                  \
   {                                                                                              \
-    if (RNA_layout_hooks.slot) {                                                                 \
-      RNA_layout_hooks.slot(rna_layout(layout), data, property, expand);                         \
-    }                                                                                            \
+    toolkit_template(rna_layout(layout), data, property, expand);                                \
   }
-RNA_LAYOUT_TEMPLATE_EXPAND(template_color_ramp, template_color_ramp)
-RNA_LAYOUT_TEMPLATE_EXPAND(template_histogram, template_histogram)
-RNA_LAYOUT_TEMPLATE_EXPAND(template_waveform, template_waveform)
-RNA_LAYOUT_TEMPLATE_EXPAND(template_vectorscope, template_vectorscope)
+RNA_LAYOUT_TEMPLATE_EXPAND(template_color_ramp, uiTemplateColorRamp)
+RNA_LAYOUT_TEMPLATE_EXPAND(template_histogram, uiTemplateHistogram)
+RNA_LAYOUT_TEMPLATE_EXPAND(template_waveform, uiTemplateWaveform)
+RNA_LAYOUT_TEMPLATE_EXPAND(template_vectorscope, uiTemplateVectorscope)
 
 static void rna_UILayout_template_layers(void *layout, PointerRNA *data, const char *property,
                                          PointerRNA *used_layers_data,
                                          const char *used_layers_property, int active_layer)
 {
-  if (RNA_layout_hooks.template_layers) {
-    /* A used-layers owner of None shows no used-layer markers. */
-    PointerRNA *used = used_layers_data && used_layers_data->data ? used_layers_data : nullptr;
-    RNA_layout_hooks.template_layers(rna_layout(layout), data, property, used,
-                                     used ? used_layers_property : nullptr, active_layer);
-  }
+  /* A used-layers owner of None shows no used-layer markers. */
+  PointerRNA *used = used_layers_data && used_layers_data->data ? used_layers_data : nullptr;
+  uiTemplateLayer(rna_layout(layout), data, property, used,
+                  used ? used_layers_property : nullptr, active_layer);
 }
 static void rna_UILayout_template_color_wheel(void *layout, PointerRNA *data,
                                               const char *property, int value_slider, int lock)
 {
-  if (RNA_layout_hooks.template_color_wheel) {
-    RNA_layout_hooks.template_color_wheel(rna_layout(layout), data, property, value_slider, lock);
-  }
+  uiTemplateColorWheel(rna_layout(layout), data, property, value_slider, lock);
 }
 static void rna_UILayout_template_triColorSet(void *layout, PointerRNA *data,
                                               const char *property)
 {
-  if (RNA_layout_hooks.template_tri_color_set) {
-    RNA_layout_hooks.template_tri_color_set(rna_layout(layout), data, property);
-  }
+  uiTemplateTriColorSet(rna_layout(layout), data, property);
 }
 static void rna_UILayout_template_image_layers(void *layout, bContext *C, PointerRNA *image,
                                                PointerRNA *image_user)
 {
-  if (RNA_layout_hooks.template_image_layers) {
-    RNA_layout_hooks.template_image_layers(rna_layout(layout), C, image, image_user);
-  }
+  uiTemplateImageLayers(rna_layout(layout), C, static_cast<Image *>(rna_pointer_data(image)),
+                        static_cast<ImageUser *>(rna_pointer_data(image_user)));
 }
 static void rna_UILayout_template_image(void *layout, bContext *C, PointerRNA *data,
                                         const char *property, PointerRNA *image_user,
                                         int compact)
 {
-  if (RNA_layout_hooks.template_image) {
-    RNA_layout_hooks.template_image(rna_layout(layout), C, data, property, image_user, compact);
-  }
+  uiTemplateImage(rna_layout(layout), C, data, property, image_user, compact);
 }
 static void rna_UILayout_template_list(void *layout, bContext *C, PointerRNA *data,
                                        const char *property, PointerRNA *active_data,
                                        const char *active_property, int rows, int maxrows,
                                        int type)
 {
-  if (RNA_layout_hooks.template_list) {
-    RNA_layout_hooks.template_list(rna_layout(layout), C, data, property, active_data,
-                                   active_property, rows, maxrows, type);
-  }
+  uiTemplateList(rna_layout(layout), C, data, property, active_data, active_property, rows,
+                 maxrows, type);
 }
 static void rna_UILayout_template_running_jobs(void *layout, bContext *C)
 {
-  if (RNA_layout_hooks.template_running_jobs) {
-    RNA_layout_hooks.template_running_jobs(rna_layout(layout), C);
-  }
+  uiTemplateRunningJobs(rna_layout(layout), C);
 }
 static void rna_UILayout_template_operator_search(void *layout)
 {
-  if (RNA_layout_hooks.template_operator_search) {
-    RNA_layout_hooks.template_operator_search(rna_layout(layout));
-  }
+  uiTemplateOperatorSearch(rna_layout(layout));
 }
 static void rna_UILayout_template_header_3D(void *layout, bContext *C)
 {
-  if (RNA_layout_hooks.template_header_3d) {
-    RNA_layout_hooks.template_header_3d(rna_layout(layout), C);
-  }
+  view3d_header_buttons_draw(rna_layout(layout), C);
 }
 static void rna_UILayout_template_reports_banner(void *layout, bContext *C, PointerRNA *op)
 {
-  if (RNA_layout_hooks.template_reports_banner) {
-    RNA_layout_hooks.template_reports_banner(rna_layout(layout), C,
-                                             static_cast<wmOperator *>(rna_pointer_data(op)));
-  }
+  uiTemplateReportsBanner(rna_layout(layout), C, static_cast<wmOperator *>(rna_pointer_data(op)));
 }
 
 #else

@@ -8,7 +8,7 @@
 
 #ifdef RNA_RUNTIME
 
-#include "rna_services.h"
+#include "RNA_notifier.h"
 #include "GPU_draw.h"
 #include "WM_document_api.h"
 

@@ -1,6 +1,6 @@
 /* The window manager ("WindowManager"), its windows ("Window"), input events ("Event") and
  * operators ("Operator") as scripts see them; a script class derived from Operator becomes an
- * operator type. The operator records belong to the window manager, reached through its hooks. */
+ * operator type. The operator records belong to the window manager. */
 #include "notifier_codes.h"
 #include "rna_internal.h"
 
@@ -11,8 +11,13 @@
 
 #ifdef RNA_RUNTIME
 
-#include "RNA_wm_services.h"
-#include "rna_services.h"
+#include "WM_event_types.h"
+#include "WM_handler_api.h"
+#include "WM_keymap_api.h"
+#include "WM_operator_api.h"
+#include "WM_popup_api.h"
+#include "WM_types.h"
+#include "RNA_notifier.h"
 
 #include "QKE_global.h"
 #include "QKE_report.h"
@@ -73,9 +78,8 @@ enum { OPERATOR_TEXT_IDNAME = 0, OPERATOR_TEXT_LABEL = 1, OPERATOR_TEXT_DESCRIPT
 
 static const char *rna_operator_text(PointerRNA *ptr, int field)
 {
-  const char *text = RNA_service_hooks.operator_text_get && ptr->data
-                         ? RNA_service_hooks.operator_text_get(ptr->data, field)
-                         : nullptr;
+  const char *text =
+      ptr->data ? WM_script_operator_text(static_cast<wmOperator *>(ptr->data), field) : nullptr;
   return text ? text : "";
 }
 
@@ -90,8 +94,8 @@ static const char *rna_operator_text(PointerRNA *ptr, int field)
   }                                                                                              \
   static void name##_set(PointerRNA *ptr, const char *value)                                     \
   {                                                                                              \
-    if (RNA_service_hooks.operator_text_set && ptr->data) {                                      \
-      RNA_service_hooks.operator_text_set(ptr->data, field, value);                              \
+    if (ptr->data) {                                                                             \
+      WM_script_operator_text_set(static_cast<wmOperator *>(ptr->data), field, value);           \
     }                                                                                            \
   }
 
@@ -110,21 +114,22 @@ static int rna_Operator_name_length(PointerRNA *ptr)
 
 static int rna_Operator_options_get(PointerRNA *ptr)
 {
-  return RNA_service_hooks.operator_options_get && ptr->data
-             ? RNA_service_hooks.operator_options_get(ptr->data)
-             : 0;
+  const wmOperator *op = static_cast<wmOperator *>(ptr->data);
+  return op && op->type ? op->type->flag : 0;
 }
 static void rna_Operator_options_set(PointerRNA *ptr, int value)
 {
-  if (RNA_service_hooks.operator_options_set && ptr->data) {
-    RNA_service_hooks.operator_options_set(ptr->data, value);
+  const wmOperator *op = static_cast<wmOperator *>(ptr->data);
+  if (op && op->type) {
+    op->type->flag = short(value);
   }
 }
 
 static PointerRNA rna_Operator_properties_get(PointerRNA *ptr)
 {
-  if (RNA_service_hooks.operator_properties && ptr->data) {
-    return RNA_service_hooks.operator_properties(ptr->data);
+  const wmOperator *op = static_cast<wmOperator *>(ptr->data);
+  if (op && op->ptr) {
+    return *op->ptr;
   }
   PointerRNA none;
   RNA_pointer_make(nullptr, nullptr, nullptr, &none);
@@ -133,9 +138,8 @@ static PointerRNA rna_Operator_properties_get(PointerRNA *ptr)
 
 static StructRNA *rna_operator_refined(PointerRNA *ptr, StructRNA *fallback)
 {
-  StructRNA *type = RNA_service_hooks.operator_refine && ptr->data
-                        ? RNA_service_hooks.operator_refine(ptr->data)
-                        : nullptr;
+  const wmOperator *op = static_cast<wmOperator *>(ptr->data);
+  StructRNA *type = op && op->type ? op->type->ext.srna : nullptr;
   return type ? type : fallback;
 }
 
@@ -151,8 +155,7 @@ static StructRNA *rna_Macro_refine(PointerRNA *ptr)
 
 static ReportList *rna_operator_reports(void *op)
 {
-  return RNA_window_hooks.operator_reports && op ? RNA_window_hooks.operator_reports(op)
-                                                 : nullptr;
+  return op ? static_cast<wmOperator *>(op)->reports : nullptr;
 }
 
 static int rna_Operator_has_reports_get(PointerRNA *ptr)
@@ -163,9 +166,7 @@ static int rna_Operator_has_reports_get(PointerRNA *ptr)
 
 static PointerRNA rna_Operator_layout_get(PointerRNA *ptr)
 {
-  uiLayout *layout = RNA_window_hooks.operator_layout && ptr->data
-                         ? RNA_window_hooks.operator_layout(ptr->data)
-                         : nullptr;
+  uiLayout *layout = ptr->data ? static_cast<wmOperator *>(ptr->data)->layout : nullptr;
   PointerRNA result;
   RNA_pointer_make(ptr->owner_id, &RNA_UILayout, layout, &result);
   return result;
@@ -176,52 +177,55 @@ static void rna_Operator_report(void *op, int type, const char *message)
   QKE_report_list_add(rna_operator_reports(op), ReportType(type), message);
 }
 
+/* A step's input properties: its operator type's property struct over the step's group; an
+ * empty pointer when no operator type has the step's identifier. */
 static PointerRNA rna_OperatorTypeMacro_properties_get(PointerRNA *ptr)
 {
-  if (RNA_window_hooks.macro_step_properties && ptr->data) {
-    return RNA_window_hooks.macro_step_properties(ptr->data);
-  }
-  PointerRNA none;
-  RNA_pointer_make(nullptr, nullptr, nullptr, &none);
-  return none;
+  const wmOperatorTypeMacro *step = static_cast<const wmOperatorTypeMacro *>(ptr->data);
+  wmOperatorType *ot = step ? WM_operatortype_lookup_silent(step->idname) : nullptr;
+  PointerRNA result;
+  RNA_pointer_make(nullptr, ot ? ot->props_struct : nullptr,
+                   ot ? (step->ptr ? step->ptr->data : step->properties) : nullptr, &result);
+  return result;
 }
 
 /* ---- events ---- */
 
-static int rna_event_field(PointerRNA *ptr, int field)
-{
-  return RNA_window_hooks.event_field && ptr->data ? RNA_window_hooks.event_field(ptr->data, field)
-                                                   : 0;
-}
-
 #define RNA_EVENT_FIELD(name, field)                                                           \
-  static int rna_Event_##name##_get(PointerRNA *ptr) { return rna_event_field(ptr, field); }
+  static int rna_Event_##name##_get(PointerRNA *ptr)                                           \
+  {                                                                                            \
+    return ptr->data ? static_cast<const wmEvent *>(ptr->data)->field : 0;                     \
+  }
 #define RNA_EVENT_KEY(name, field)                                                             \
-  static int rna_Event_##name##_get(PointerRNA *ptr) { return rna_event_field(ptr, field) & 1; }
-RNA_EVENT_FIELD(type, RNA_EVENT_TYPE)
-RNA_EVENT_FIELD(value, RNA_EVENT_VALUE)
-RNA_EVENT_FIELD(mouse_x, RNA_EVENT_MOUSE_X)
-RNA_EVENT_FIELD(mouse_y, RNA_EVENT_MOUSE_Y)
-RNA_EVENT_FIELD(mouse_region_x, RNA_EVENT_MOUSE_REGION_X)
-RNA_EVENT_FIELD(mouse_region_y, RNA_EVENT_MOUSE_REGION_Y)
-RNA_EVENT_FIELD(mouse_prev_x, RNA_EVENT_MOUSE_PREV_X)
-RNA_EVENT_FIELD(mouse_prev_y, RNA_EVENT_MOUSE_PREV_Y)
-RNA_EVENT_KEY(shift, RNA_EVENT_SHIFT)
-RNA_EVENT_KEY(ctrl, RNA_EVENT_CTRL)
-RNA_EVENT_KEY(alt, RNA_EVENT_ALT)
-RNA_EVENT_KEY(oskey, RNA_EVENT_OSKEY)
+  static int rna_Event_##name##_get(PointerRNA *ptr)                                           \
+  {                                                                                            \
+    return ptr->data ? static_cast<const wmEvent *>(ptr->data)->field & 1 : 0;                 \
+  }
+RNA_EVENT_FIELD(type, kind)
+RNA_EVENT_FIELD(value, state)
+RNA_EVENT_FIELD(mouse_x, win_x)
+RNA_EVENT_FIELD(mouse_y, win_y)
+RNA_EVENT_FIELD(mouse_region_x, region_x)
+RNA_EVENT_FIELD(mouse_region_y, region_y)
+RNA_EVENT_FIELD(mouse_prev_x, last_x)
+RNA_EVENT_FIELD(mouse_prev_y, last_y)
+RNA_EVENT_FIELD(ascii_code, char_code)
+RNA_EVENT_KEY(shift, shift_key)
+RNA_EVENT_KEY(ctrl, ctrl_key)
+RNA_EVENT_KEY(alt, alt_key)
+RNA_EVENT_KEY(oskey, os_key)
 #undef RNA_EVENT_FIELD
 #undef RNA_EVENT_KEY
 
 static void rna_Event_ascii_get(PointerRNA *ptr, char *value)
 {
-  value[0] = char(rna_event_field(ptr, RNA_EVENT_ASCII));
+  value[0] = char(rna_Event_ascii_code_get(ptr));
   value[1] = '\0';
 }
 
 static int rna_Event_ascii_length(PointerRNA *ptr)
 {
-  return rna_event_field(ptr, RNA_EVENT_ASCII) ? 1 : 0;
+  return rna_Event_ascii_code_get(ptr) ? 1 : 0;
 }
 
 /* ---- the window manager ---- */
@@ -264,55 +268,54 @@ static PointerRNA rna_WindowManager_default_keyconfig_get(PointerRNA *ptr)
 
 static wmKeyConfig *rna_WindowManager_add_keyconfig(wmWindowManager *wm, const char *name)
 {
-  return RNA_window_hooks.keyconfig_add ? RNA_window_hooks.keyconfig_add(wm, name) : nullptr;
+  return WM_keyconfig_create_user(wm, name);
 }
 
 static void rna_WindowManager_remove_keyconfig(wmWindowManager *wm, wmKeyConfig *keyconf)
 {
-  if (keyconf && RNA_window_hooks.keyconfig_remove) {
-    RNA_window_hooks.keyconfig_remove(wm, keyconf);
+  if (keyconf) {
+    WM_keyconfig_delete(wm, keyconf);
   }
 }
 
 static void rna_WindowManager_add_fileselect(bContext *C, void *op)
 {
-  if (op && RNA_window_hooks.fileselect_add) {
-    RNA_window_hooks.fileselect_add(C, op);
+  if (op) {
+    WM_event_add_fileselect(C, static_cast<wmOperator *>(op));
   }
 }
 
 static int rna_WindowManager_add_modal_handler(bContext *C, void *op)
 {
-  return op && RNA_window_hooks.modal_handler_add && RNA_window_hooks.modal_handler_add(C, op);
+  return op && WM_event_add_modal_op_handler(C, static_cast<wmOperator *>(op)) != nullptr;
 }
 
-/* Without the window manager's popups nothing runs: the operator is cancelled. */
+/* Without an operator nothing runs: it is cancelled. */
 static const int rna_operator_cancelled = 2;
 
-static int rna_WindowManager_invoke_props_popup(bContext *C, void *op, void *event)
+static int rna_WindowManager_invoke_props_popup(bContext *C, void *op, void * /*event*/)
 {
-  return op && RNA_window_hooks.props_popup ? RNA_window_hooks.props_popup(C, op, event)
-                                            : rna_operator_cancelled;
+  return op ? WM_operator_exec_with_redo_popup(C, static_cast<wmOperator *>(op))
+            : rna_operator_cancelled;
 }
 
 static int rna_WindowManager_invoke_props_dialog(bContext *C, void *op, int width, int height)
 {
-  return op && RNA_window_hooks.props_dialog
-             ? RNA_window_hooks.props_dialog(C, op, width, height)
-             : rna_operator_cancelled;
+  return op ? WM_operator_props_dialog_popup(C, static_cast<wmOperator *>(op), width, height)
+            : rna_operator_cancelled;
 }
 
 static void rna_WindowManager_invoke_search_popup(bContext *C, void *op)
 {
-  if (op && RNA_window_hooks.search_popup) {
-    RNA_window_hooks.search_popup(C, op);
+  if (op) {
+    WM_enum_search_popup_invoke(C, static_cast<wmOperator *>(op), nullptr);
   }
 }
 
 static int rna_WindowManager_invoke_popup(bContext *C, void *op, int width, int height)
 {
-  return op && RNA_window_hooks.ui_popup ? RNA_window_hooks.ui_popup(C, op, width, height)
-                                         : rna_operator_cancelled;
+  return op ? WM_operator_ui_popup(C, static_cast<wmOperator *>(op), width, height)
+            : rna_operator_cancelled;
 }
 
 /* A screen switch is a request the window manager carries out when it handles the notifier. */
@@ -346,31 +349,21 @@ static StructRNA *rna_Operator_register(Main *main, ReportList *reports, void *d
                                         const char *identifier, StructValidateFunc validate,
                                         StructCallbackFunc call, StructFreeFunc free_fn)
 {
-  if (!RNA_service_hooks.operator_register) {
-    QKE_report_list_add(reports, RPT_ERROR, "registering operator class: no window manager");
-    return nullptr;
-  }
-  return RNA_service_hooks.operator_register(main, reports, &RNA_Operator, data, identifier,
-                                             validate, call, free_fn);
+  return WM_script_operator_register(main, reports, &RNA_Operator, data, identifier, validate,
+                                     call, free_fn);
 }
 
 static StructRNA *rna_Macro_register(Main *main, ReportList *reports, void *data,
                                      const char *identifier, StructValidateFunc validate,
                                      StructCallbackFunc call, StructFreeFunc free_fn)
 {
-  if (!RNA_service_hooks.operator_register) {
-    QKE_report_list_add(reports, RPT_ERROR, "registering operator class: no window manager");
-    return nullptr;
-  }
-  return RNA_service_hooks.operator_register(main, reports, &RNA_Macro, data, identifier,
-                                             validate, call, free_fn);
+  return WM_script_operator_register(main, reports, &RNA_Macro, data, identifier, validate, call,
+                                     free_fn);
 }
 
 static void rna_Operator_unregister(Main *main, StructRNA *type)
 {
-  if (RNA_service_hooks.operator_unregister) {
-    RNA_service_hooks.operator_unregister(main, type);
-  }
+  WM_script_operator_unregister(main, type);
 }
 
 #else

@@ -88,6 +88,10 @@ Sequence *seq_add_image_strip(bContext *C, ListBase *list, SeqLoadInfo *load);
 Sequence *seq_add_movie_strip(bContext *C, ListBase *list, SeqLoadInfo *load);
 /* Null (counters untouched) when the sound cannot be loaded or has no channels. */
 Sequence *seq_add_sound_strip(bContext *C, ListBase *list, SeqLoadInfo *load);
+/* Reads the length of a movie or sound strip's source anew (file_changed 1 after a new file,
+ * 0 after new animation offsets: a movie reader already open is kept) into len, less the
+ * animation offsets. A source that cannot be read keeps the old length. */
+void seq_media_length_reload(Scene *scene, Sequence *seq, int file_changed);
 /* The common end of the adds: name, unique name, frame advance, active strip, sound cache. */
 void seq_load_finish(Scene *scene, Sequence *seq, SeqLoadInfo *load);
 

@@ -10,58 +10,17 @@
 #include "HOOK_registry.h"
 #include "IMB_anim.h"
 #include "IMB_imbuf.h"
-#include "QKE_bpath.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
 #include "QKE_scene.h"
 #include "QKE_sequencer.h"
 #include "QVI_path.h"
 #include "RE_hooks.h"
-#include "RNA_sequencer_services.h"
 
 #include "scene_types.h"
 
 #include <algorithm>
 #include <cstdio>
-
-/* The data access layer's reload of a movie or sound strip's length, less the animation
- * offsets; a source that cannot be read keeps the old length. */
-static void seq_media_length_reload(Scene *scene, Sequence *seq, int file_changed)
-{
-  const Strip *strip = seq->strip;
-  char path[QVI_PATH_MAX];
-  if (!strip || !strip->stripdata ||
-      !QVI_path_join_dir_file(path, strip->dir, strip->stripdata[0].name)) {
-    return;
-  }
-  const Main *main = QKE_globals.main;
-  QVI_path_make_absolute(path, main ? main->name : "");
-  int length = -1;
-  if (seq->type == SEQ_TYPE_MOVIE) {
-    if (file_changed || !seq->anim) {
-      anim *movie = seq_movie_reopen(path, seq->flag & SEQ_DEINTERLACE);
-      if (!movie) {
-        std::fprintf(stderr, "%s: cannot open the movie\n", path);
-        return;
-      }
-      if (seq->anim) {
-        IMB_anim_close(seq->anim);
-      }
-      seq->anim = movie;
-    }
-    length = IMB_anim_duration(seq->anim);
-  }
-  else if (seq->type == SEQ_TYPE_SOUND) {
-    length = seq_sound_length_frames(scene, path);
-  }
-  if (length < 0) {
-    return;
-  }
-  seq->len = std::max(length - seq->anim_startofs - seq->anim_endofs, 0);
-  if (seq->strip) {
-    seq->strip->len = seq->len;
-  }
-}
 
 static void seq_editing_release(Scene *scene)
 {
@@ -71,8 +30,6 @@ static void seq_editing_release(Scene *scene)
 
 void SEQ_hooks_install(void)
 {
-  HOOK_SET(RNA_sequencer_hooks, free_image_caches, seq_free_images);
-  HOOK_SET(RNA_sequencer_hooks, media_length_reload, seq_media_length_reload);
   /* The renderer releases what it is given; the frame stays the cache's, so it gets a user. */
   HOOK_SET(RE_sequencer_hooks, render_image,
            [](Scene *scene, int width, int height, int frame, int channel, int render_size) {
@@ -91,22 +48,4 @@ void SEQ_hooks_install(void)
   /* Pastes never reach the blocks of a document that was replaced or of a deleted block. */
   HOOK_SET(QKE_sequencer_hooks, id_freed, seq_clipboard_release_for_id);
   HOOK_SET(QKE_sequencer_hooks, main_destroyed, [](Main *) { seq_clipboard_free(); });
-  HOOK_SET(QKE_strip_path_hooks, strip_type,
-           [](const Sequence *seq) { return seq->strip ? seq->type : -1; });
-  HOOK_SET(QKE_strip_path_hooks, strip_name,
-           [](Sequence *seq) -> const char * { return seq->name; });
-  HOOK_SET(QKE_strip_path_hooks, strip_dir, [](Sequence *seq, int *capacity) -> char * {
-    if (!seq->strip) {
-      return nullptr;
-    }
-    *capacity = int(sizeof(seq->strip->dir));
-    return seq->strip->dir;
-  });
-  HOOK_SET(QKE_strip_path_hooks, strip_elem_name, [](Sequence *seq, int *capacity) -> char * {
-    if (!seq->strip || !seq->strip->stripdata) {
-      return nullptr;
-    }
-    *capacity = int(sizeof(seq->strip->stripdata[0].name));
-    return seq->strip->stripdata[0].name;
-  });
 }

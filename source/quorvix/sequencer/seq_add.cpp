@@ -3,12 +3,14 @@
 #include "SEQ_sequencer.h"
 
 #include "SEQ_time.h"
+#include "seq_intern.h"
 
 #include "AUD_Interface.h"
 #include "IMB_anim.h"
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_global.h"
 #include "QKE_main.h"
 #include "QKE_sound.h"
 #include "QVI_listbase.h"
@@ -18,6 +20,7 @@
 #include "scene_types.h"
 #include "sound_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -189,6 +192,43 @@ int seq_sound_length_frames(const Scene *scene, const char *path)
   }
   return int(std::ceil(double(description.length) * double(scene->r.frs_sec) /
                        double(scene->r.frs_sec_base)));
+}
+
+void seq_media_length_reload(Scene *scene, Sequence *seq, int file_changed)
+{
+  const Strip *strip = seq->strip;
+  char path[QVI_PATH_MAX];
+  if (!strip || !strip->stripdata ||
+      !QVI_path_join_dir_file(path, strip->dir, strip->stripdata[0].name)) {
+    return;
+  }
+  const Main *main = QKE_globals.main;
+  QVI_path_make_absolute(path, main ? main->name : "");
+  int length = -1;
+  if (seq->type == SEQ_TYPE_MOVIE) {
+    if (file_changed || !seq->anim) {
+      anim *movie = seq_movie_reopen(path, seq->flag & SEQ_DEINTERLACE);
+      if (!movie) {
+        std::fprintf(stderr, "%s: cannot open the movie\n", path);
+        return;
+      }
+      if (seq->anim) {
+        IMB_anim_close(seq->anim);
+      }
+      seq->anim = movie;
+    }
+    length = IMB_anim_duration(seq->anim);
+  }
+  else if (seq->type == SEQ_TYPE_SOUND) {
+    length = seq_sound_length_frames(scene, path);
+  }
+  if (length < 0) {
+    return;
+  }
+  seq->len = std::max(length - seq->anim_startofs - seq->anim_endofs, 0);
+  if (seq->strip) {
+    seq->strip->len = seq->len;
+  }
 }
 
 Sequence *seq_add_sound_strip(bContext *C, ListBase *list, SeqLoadInfo *load)

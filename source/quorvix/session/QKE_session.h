@@ -13,8 +13,6 @@ struct QKE_SessionHooks {
   /* Animation kernel: converts the legacy curve animation of a main read from a document older
    * than 2.50 into the current animation system. Without it such animation stays unconverted. */
   void (*convert_legacy_animation)(Main *main);
-  /* Image buffers: shuts the library down with its file types' exit callbacks. */
-  void (*imbuf_exit)(void);
   /* Node library: frees the node-type lists of the shader, compositing and texture trees. */
   void (*node_types_free)(void);
 };

@@ -10,6 +10,8 @@
 
 #include "QVO_readfile.h"
 
+#include "IMB_formats.h"
+
 #include "QVI_listbase.h"
 
 #include "listbase_types.h"
@@ -36,9 +38,7 @@ void QKE_free_all(void)
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = nullptr;
   QKE_spacetypes_free();
-  if (QKE_session_hooks.imbuf_exit) {
-    QKE_session_hooks.imbuf_exit();
-  }
+  IMB_library_exit();
   if (QKE_session_hooks.node_types_free) {
     QKE_session_hooks.node_types_free();
   }

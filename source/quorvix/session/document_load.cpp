@@ -58,7 +58,6 @@ QKE_SessionHooks QKE_session_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SessionHooks, QKE_session_hooks)
   HOOK_SLOT(jobs_kill_all)
   HOOK_SLOT(convert_legacy_animation)
-  HOOK_SLOT(imbuf_exit)
   HOOK_SLOT(node_types_free)
 HOOK_TABLE_END(QKE_session_hooks)
 

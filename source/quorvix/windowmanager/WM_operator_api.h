@@ -4,6 +4,11 @@
 
 #include "WM_types.h"
 
+struct Main;
+struct MethodParameterList;
+struct MethodRNA;
+struct ReportList;
+
 /* Calls into modules other issues build; a null slot skips that step. */
 struct WM_OperatorHooks {
   /* Interface toolkit: shows the reports of an operator in a popup. */
@@ -98,10 +103,19 @@ void wm_operator_print_call(wmOperator *op);
 void wm_region_mouse_coords_set(bContext *C, wmEvent *event);
 /* Fills the window manager's operator-call slot (start-up's splash and game start). */
 void wm_operator_hooks_install(void);
-/* Lets the data-access layer make operator types from script classes. */
-void wm_operator_script_hooks_install(void);
-/* Fills the data-access layer's window hooks: events, running operators, key configurations,
- * notifiers. */
-void wm_rna_window_hooks_install(void);
+/* Operator types from script classes: register makes one from the class data (validated on a
+ * template operator of type base) and returns its new struct type, null with a report when
+ * refused; unregister removes the type of a struct type made so. */
+StructRNA *WM_script_operator_register(Main *main, ReportList *reports, StructRNA *base,
+                                       void *data, const char *identifier,
+                                       int (*validate)(PointerRNA *, void *, int *),
+                                       int (*call)(PointerRNA *, MethodRNA *,
+                                                   MethodParameterList *),
+                                       void (*free_fn)(void *));
+void WM_script_operator_unregister(Main *main, StructRNA *type);
+/* The texts of an operator's type (0 identifier, 1 UI name, 2 description), null without a type;
+ * set writes only into a type being registered. */
+const char *WM_script_operator_text(const wmOperator *op, int field);
+void WM_script_operator_text_set(const wmOperator *op, int field, const char *value);
 /* Filled by the handler module: tells the current region's interface handlers. */
 void wm_region_ui_handlers_notify_modal(bContext *C);

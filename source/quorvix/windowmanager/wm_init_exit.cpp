@@ -68,8 +68,6 @@ void WM_startup(bContext *C, int argc, const char **argv)
 {
   wm_cursor_hooks_install();
   wm_operator_hooks_install();
-  wm_operator_script_hooks_install();
-  wm_rna_window_hooks_install();
   wm_keymap_hooks_install();
   wm_notifier_hooks_install();
   wm_jobs_hooks_install();

@@ -20,7 +20,6 @@
 #include "QVI_string.h"
 #include "QVO_readfile.h"
 #include "RNA_access.h"
-#include "RNA_services.h"
 #include "userdef_types.h"
 
 #include <cstdio>
@@ -520,39 +519,8 @@ static void wm_hook_keymap_free(void *keymap)
   WM_keymap_items_clear(static_cast<wmKeyMap *>(keymap));
 }
 
-static const char *wm_hook_operator_ui_name(const char *idname)
-{
-  const wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
-  return ot ? ot->ui_name : nullptr;
-}
-
 void wm_keymap_hooks_install(void)
 {
-  RNA_ServiceHooks &rna = RNA_service_hooks;
-  if (!rna.opname_to_script_form) {
-    HOOK_SET(RNA_service_hooks, opname_to_script_form, WM_opname_to_script_form);
-    HOOK_SET(rna, opname_from_script_form, WM_opname_from_script_form);
-    HOOK_SET(rna, operator_ui_name, wm_hook_operator_ui_name);
-    HOOK_SET(rna, keymap_item_properties_reset, WM_keymap_item_properties_reset);
-    HOOK_SET(rna, menutype_lookup, [](const char *idname) { return WM_menu_type_lookup(idname, 1); });
-    HOOK_SET(rna, menutype_add, [](MenuType *mt) { WM_menu_type_add(mt); });
-    HOOK_SET(rna, menutype_remove, WM_menu_type_remove);
-    HOOK_SET(rna, keymap_ensure, WM_keymap_ensure);
-    HOOK_SET(rna, modal_keymap_ensure,
-             [](wmKeyConfig *keyconf, const char *name) -> wmKeyMap * {
-               /* A keymap found keeps the modal items it has. */
-               wmKeyMap *keymap = WM_keymap_ensure(keyconf, name, 0, 0);
-               keymap->flag |= KEYMAP_MODAL;
-               return keymap;
-             });
-    HOOK_SET(rna, keymap_item_add, WM_keymap_item_add);
-    HOOK_SET(rna, modal_keymap_item_add, WM_modal_keymap_item_add);
-    HOOK_SET(rna, keymap_item_delete, WM_keymap_item_delete);
-    HOOK_SET(rna, keymap_user_poll_copy, WM_keymap_user_poll_copy);
-    HOOK_SET(rna, keymap_copy_to_user, WM_keymap_copy_to_user_list);
-    HOOK_SET(rna, keymap_reset_to_default, WM_keymap_reset_to_default);
-    HOOK_SET(rna, keymap_item_same_binding, WM_keymap_item_same_binding);
-  }
   if (!QVO_keymap_free_hook) {
     QVO_keymap_free_hook = wm_hook_keymap_free;
   }

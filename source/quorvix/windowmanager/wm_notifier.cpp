@@ -17,7 +17,7 @@
 #include "QKE_scene.h"
 #include "QKE_screen.h"
 #include "QVI_listbase.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 #include "screen_types.h"
 #include "windowmanager_types.h"
 
@@ -303,6 +303,9 @@ void wm_manager_runtime_release(wmWindowManager *wm)
 
 void wm_notifier_hooks_install(void)
 {
-  HOOK_SET(RNA_service_hooks, notifier_add_global, WM_notifier_add_global);
+  HOOK_SET(RNA_notifier_hooks, add_global, WM_notifier_add_global);
+  HOOK_SET(RNA_notifier_hooks, add, [](bContext *C, unsigned int type, void *reference) {
+    WM_notifier_add(C, type, reference);
+  });
   HOOK_SET(QKE_dag_hooks, wm_foreach_window_screen, wm_hook_foreach_window_screen);
 }

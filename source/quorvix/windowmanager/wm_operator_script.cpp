@@ -13,8 +13,6 @@
 #include "QVI_string.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
-#include "HOOK_registry.h"
-#include "RNA_services.h"
 #include "rna_internal_types.h"
 
 #include "windowmanager_types.h"
@@ -34,18 +32,20 @@ struct OperatorTemplate {
 
 OperatorTemplate *registering = nullptr;
 
-const char *text_get(void *data, int field)
+} // namespace
+
+const char *WM_script_operator_text(const wmOperator *op, int field)
 {
-  const wmOperatorType *ot = static_cast<wmOperator *>(data)->type;
+  const wmOperatorType *ot = op->type;
   if (!ot) {
     return nullptr;
   }
   return field == 0 ? ot->idname : field == 1 ? ot->ui_name : ot->tip;
 }
 
-void text_set(void *data, int field, const char *value)
+void WM_script_operator_text_set(const wmOperator *op, int field, const char *value)
 {
-  if (!registering || static_cast<wmOperator *>(data)->type != &registering->type) {
+  if (!registering || op->type != &registering->type) {
     return;
   }
   if (field == 0) {
@@ -57,36 +57,8 @@ void text_set(void *data, int field, const char *value)
   }
 }
 
-int options_get(void *data)
+namespace
 {
-  const wmOperatorType *ot = static_cast<wmOperator *>(data)->type;
-  return ot ? ot->flag : 0;
-}
-
-void options_set(void *data, int value)
-{
-  if (wmOperatorType *ot = static_cast<wmOperator *>(data)->type) {
-    ot->flag = short(value);
-  }
-}
-
-StructRNA *refine(void *data)
-{
-  const wmOperatorType *ot = static_cast<wmOperator *>(data)->type;
-  return ot ? ot->ext.srna : nullptr;
-}
-
-PointerRNA properties(void *data)
-{
-  const wmOperator *op = static_cast<wmOperator *>(data);
-  PointerRNA result;
-  if (op->ptr) {
-    result = *op->ptr;
-  } else {
-    RNA_pointer_make(nullptr, nullptr, nullptr, &result);
-  }
-  return result;
-}
 
 /* Runs method of the class on op (no instance when op is null); returns the integer result
  * parameter result_name, fallback when there is none, failed when the call failed. */
@@ -163,7 +135,9 @@ void operator_register_clear(Main *main)
   WM_notifier_add_global(NOTIFY_WM | NDATA_OPERATOR_HISTORY, nullptr);
 }
 
-void script_operator_unregister(Main *main, StructRNA *type)
+} // namespace
+
+void WM_script_operator_unregister(Main *main, StructRNA *type)
 {
   wmOperatorType *ot = static_cast<wmOperatorType *>(type->extension);
   if (!ot) {
@@ -188,7 +162,7 @@ void script_operator_unregister(Main *main, StructRNA *type)
   WM_operatortype_remove(ot);
 }
 
-void template_fill(wmOperatorType *ot, void *data)
+static void template_fill(wmOperatorType *ot, void *data)
 {
   StructRNA *props = ot->props_struct;
   *ot = *static_cast<wmOperatorType *>(data);
@@ -197,7 +171,7 @@ void template_fill(wmOperatorType *ot, void *data)
 
 /* A macro keeps the window manager's macro callbacks: it takes from the template only its texts,
  * the class's poll and draw, the class link and the options. */
-void macro_template_fill(wmOperatorType *ot, void *data)
+static void macro_template_fill(wmOperatorType *ot, void *data)
 {
   const wmOperatorType *tmpl = static_cast<const wmOperatorType *>(data);
   ot->ui_name = tmpl->ui_name;
@@ -210,11 +184,12 @@ void macro_template_fill(wmOperatorType *ot, void *data)
   ot->flag |= tmpl->flag;
 }
 
-StructRNA *script_operator_register(Main *main, ReportList *reports, StructRNA *base, void *data,
-                                    const char *identifier,
-                                    int (*validate)(PointerRNA *, void *, int *),
-                                    int (*call)(PointerRNA *, MethodRNA *, MethodParameterList *),
-                                    void (*free_fn)(void *))
+StructRNA *WM_script_operator_register(Main *main, ReportList *reports, StructRNA *base,
+                                       void *data, const char *identifier,
+                                       int (*validate)(PointerRNA *, void *, int *),
+                                       int (*call)(PointerRNA *, MethodRNA *,
+                                                   MethodParameterList *),
+                                       void (*free_fn)(void *))
 {
   OperatorTemplate tmpl = {};
   tmpl.type.idname = tmpl.idname;
@@ -249,7 +224,7 @@ StructRNA *script_operator_register(Main *main, ReportList *reports, StructRNA *
 
   if (wmOperatorType *old = WM_operatortype_lookup_silent(idname)) {
     if (old->ext.srna) {
-      script_operator_unregister(main, old->ext.srna);
+      WM_script_operator_unregister(main, old->ext.srna);
     }
   }
 
@@ -288,20 +263,3 @@ StructRNA *script_operator_register(Main *main, ReportList *reports, StructRNA *
   return type;
 }
 
-} // namespace
-
-void wm_operator_script_hooks_install(void)
-{
-  RNA_ServiceHooks &rna = RNA_service_hooks;
-  if (rna.operator_register) {
-    return;
-  }
-  HOOK_SET(rna, operator_register, script_operator_register);
-  HOOK_SET(rna, operator_unregister, script_operator_unregister);
-  HOOK_SET(rna, operator_text_get, text_get);
-  HOOK_SET(rna, operator_text_set, text_set);
-  HOOK_SET(rna, operator_options_get, options_get);
-  HOOK_SET(rna, operator_options_set, options_set);
-  HOOK_SET(rna, operator_refine, refine);
-  HOOK_SET(rna, operator_properties, properties);
-}

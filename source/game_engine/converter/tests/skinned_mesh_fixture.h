@@ -7,7 +7,7 @@
 #include "QV_SkinDeformer.h"
 
 #include "armature_fixture.h"
-#include "mesh_fixture.h"
+#include "../../rasterizer/tests/mesh_fixture.h"
 
 #include "RAS_MeshSlot.h"
 #include "RAS_MeshVertex.h"

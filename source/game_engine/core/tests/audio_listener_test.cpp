@@ -3,7 +3,12 @@
 #include "engine_test_services.h"
 
 #include "AUD_Interface.h"
+#include "CcdPhysicsEnvironment.h"
 #include "DV_Camera.h"
+#include "DV_ConvertPhysicsObject.h"
+#include "DV_PhysicsObjectSettings.h"
+#include "PHY_BodySettings.h"
+#include "PHY_SurfaceSettings.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -84,6 +89,35 @@ TEST_F(AudioListener, FollowsTheActiveCameraInYUpAxes)
       EXPECT_NEAR(orientation[i], expected[i], 1e-6) << i;
     }
   }
+}
+
+/* A camera with a body lends the listener its velocity. */
+TEST_F(AudioListener, TakesTheVelocityOfTheCamerasBody)
+{
+  EngineUnderTest game;
+  DV_Scene *scene = game.engine.GetScenes().front();
+  DV_Camera *camera = scene->GetActiveCamera();
+  ASSERT_NE(camera, nullptr);
+  CcdPhysicsEnvironment *env = new CcdPhysicsEnvironment();
+  env->setGravity(0, 0, 0);
+  /* The scene owns the environment it had. */
+  delete scene->GetPhysicsEnvironment();
+  scene->AttachPhysics(env);
+  PHY_BodySettings body;
+  body.m_lin_drag = body.m_ang_drag = 1.0; /* no damping */
+  PHY_SurfaceSettings surface;
+  DV_PhysicsObjectSettings objprop;
+  objprop.m_dyna = true;
+  DV_ConvertPhysicsObject(camera, nullptr, nullptr, scene, &body, &surface, &objprop);
+  ASSERT_NE(camera->GetPhysicsController(), nullptr);
+  camera->SetLinearVelocity(MT_Vector3(1, 2, 3), false);
+  game.clock.now = 1.0 / 60.0;
+  game.engine.StepLogicFrames();
+  float velocity[3] = {0, 0, 0};
+  alGetListenerfv(AL_VELOCITY, velocity);
+  EXPECT_NEAR(velocity[0], 1.0f, 1e-4f);
+  EXPECT_NEAR(velocity[1], 3.0f, 1e-4f);
+  EXPECT_NEAR(velocity[2], -2.0f, 1e-4f);
 }
 
 } // namespace

@@ -64,10 +64,11 @@ struct EngineFrameInGL : GPUContextTest {
     world.m_backgroundcolor[2] = 1.0f;
     first()->AttachWorldInfo(&world);
   }
+  /* The scene lets go of its objects' slots on the meshes before the meshes go. */
   void TearDown() override
   {
-    meshes.clear();
     game.reset();
+    meshes.clear();
   }
   DV_Scene *first() { return game->engine.GetScenes().front(); }
   DV_Scene *add_scene(const char *name, bool clears_depth)
@@ -160,6 +161,23 @@ TEST_F(EngineFrameInGL, DrawingModesBelowTexturedSkipTheClearAndBackgroundAndBel
     EXPECT_EQ(rasterizer->GetBackColour()[2] == 1.0f, row.full_clear) << "world background";
     EXPECT_EQ(rasterizer->IsFogEnabled(), row.fog);
   }
+}
+
+/* Anaglyph: a second, right-eye pass over the scenes; each perspective projection is made
+ * again per eye. */
+TEST_F(EngineFrameInGL, StereoDrawsARightEyePassAndRemakesProjections)
+{
+  square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+  rasterizer->SetStereoMode(RAS_IRasterizer::STEREO_ANAGLYPH);
+  rasterizer->SetEyeSeparation(0.1f);
+  game->engine.DrawGameFrame();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  EXPECT_EQ(canvas.frames_begun, 2) << "one rasterizer frame per eye";
+  EXPECT_EQ(canvas.swaps, 1);
+  EXPECT_EQ(rasterizer->GetEye(), int(RAS_IRasterizer::EYE_RIGHT));
+  EXPECT_FALSE(first()->GetActiveCamera()->GetProjectionSet());
+  const std::array<int, 3> centre = pixel(32, 32);
+  EXPECT_EQ(centre[0], 255) << "the right eye writes red";
 }
 
 TEST_F(EngineFrameInGL, ProfileRowsAndTheFrameRateLine)

@@ -7,6 +7,11 @@
 
 #include "LinearMath/btVector3.h"
 #include "BulletDynamics/ConstraintSolver/btContactSolverInfo.h"
+#include "LinearMath/btTransform.h"
+
+#include "CcdControllerSet.h"
+
+#include <vector>
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -17,6 +22,10 @@ class btOverlappingPairCache;
 class btSequentialImpulseConstraintSolver;
 class btSoftBodyRigidBodyCollisionConfiguration;
 class btSoftRigidDynamicsWorld;
+class btTypedConstraint;
+class CcdOverlapFilterCallBack;
+class CcdPhysicsController;
+class WrapperVehicle;
 
 class CcdPhysicsEnvironment : public PHY_IPhysicsEnvironment
 {
@@ -61,6 +70,7 @@ public:
                        float axis0X, float axis0Y, float axis0Z, float axis1X, float axis1Y,
                        float axis1Z, float axis2X, float axis2Y, float axis2Z, int flags) override;
   void removeConstraint(int constraintId) override;
+  float getAppliedImpulse(int constraintId) override;
   PHY_IVehicle *getVehicleConstraint(int constraintId) override;
   PHY_IPhysicsController *castRay(PHY_IRayCastFilterCallback *filter, float fromX, float fromY,
                                   float fromZ, float toX, float toY, float toZ) override;
@@ -76,6 +86,37 @@ public:
   void setConstraintParameter(int constraintId, int param, float value, float value1) override;
   float getConstraintParameter(int constraintId, int param) override;
 
+  /* The registry of the controllers whose objects are in the world. */
+  void addPhysicsController(CcdPhysicsController *ctrl);
+  /* True when the controller was registered; its constraints leave the world, undeleted. */
+  bool removePhysicsController(CcdPhysicsController *ctrl);
+  /* True when it was not registered. */
+  bool enablePhysicsController(CcdPhysicsController *ctrl);
+  void disablePhysicsController(CcdPhysicsController *ctrl);
+  /* Forgets the broadphase pairs of the controller's object. */
+  void refreshPhysicsController(CcdPhysicsController *ctrl);
+  void rebuildPhysicsController(CcdPhysicsController *ctrl, float mass, int collisionFlags,
+                                short group, short mask);
+  /* Moves every controller of other into this environment. */
+  void mergeEnvironment(CcdPhysicsEnvironment *other);
+  bool isRegistered(CcdPhysicsController *ctrl) const { return m_controllers.count(ctrl) != 0; }
+  bool hasContactReports(CcdPhysicsController *ctrl) const { return m_triggerControllers.count(ctrl) != 0; }
+  const CcdControllerSet &getControllers() const { return m_controllers; }
+  ResponseCallback getResponseCallback(int responseClass) const { return m_responseCallbacks[responseClass]; }
+  void *getResponseUserData(int responseClass) const { return m_responseUserData[responseClass]; }
+
+  /* The pairs touching after a step, to response callback 3; sensor pairs are reported again on
+   * the next step. */
+  void reportContacts();
+  int createSpringConstraint6Dof(PHY_IPhysicsController *ctrl0, PHY_IPhysicsController *ctrl1,
+                                 const btTransform &frameInA, const btTransform &frameInB,
+                                 const btVector3 &linearMinLimits, const btVector3 &linearMaxLimits,
+                                 const float angularMinLimits[3], const float angularMaxLimits[3],
+                                 int flags);
+  btTypedConstraint *findConstraint(int constraintId);
+  /* Simulated time is the time Bullet stepped; one iteration per 1/60 s of it. */
+  void applySurfaceSprings(double curTime, float timeStep);
+
   /* Takes ownership; a drawer set before is deleted (null just deletes it). */
   void setDebugDrawer(btIDebugDraw *debugDrawer);
   btVector3 getGravity() const;
@@ -88,12 +129,10 @@ public:
   static float getDeactivationAngularTreshold();
 
 private:
-  /* Reached by advance once controllers, surface springs, vehicles and contact reports live in
-   * the environment. */
   void syncControllerMotionStates(float timeStep);
-  void applySurfaceSprings(double curTime, float timeStep);
   void syncVehicleWheels();
-  void reportContacts();
+  /* A vehicle on rb0's controller; its id. */
+  int createVehicle(CcdPhysicsController *chassis);
 
   btVector3 m_gravity;
   btIDebugDraw *m_debugDrawer = nullptr;
@@ -106,10 +145,16 @@ private:
   int m_ccdMode = 0;
   int m_solverType = -1;
   btContactSolverInfo m_solverInfo;
+  CcdControllerSet m_controllers;
+  CcdControllerSet m_triggerControllers;
   ResponseCallback m_responseCallbacks[6] = {};
   void *m_responseUserData[6] = {};
+  std::vector<WrapperVehicle *> m_wrapperVehicles;
+  /* Deleted with the environment: removing a constraint only takes it out of the world. */
+  std::vector<btTypedConstraint *> m_madeConstraints;
   btSoftRigidDynamicsWorld *m_dynamicsWorld = nullptr;
   btSequentialImpulseConstraintSolver *m_solver = nullptr;
+  CcdOverlapFilterCallBack *m_filterCallback = nullptr;
   btCollisionDispatcher *m_ownDispatcher = nullptr;
   float m_lastTimeStep = 1.0f / 60.0f;
   float m_lastInterval = 0.0f;

@@ -1,10 +1,16 @@
 #include "CcdPhysicsEnvironment.h"
 
+#include "CcdOverlapFilterCallBack.h"
+#include "CcdPhysicsController.h"
+#include "DefaultMotionState.h"
+#include "WrapperVehicle.h"
+
 #include "btBulletDynamicsCommon.h"
 #include "BulletCollision/BroadphaseCollision/btDbvtBroadphase.h"
 #include "BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h"
 #include "BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h"
 #include "BulletSoftBody/btSoftRigidDynamicsWorld.h"
+#include "BulletSoftBody/btSoftBody.h"
 
 #include <cmath>
 #include <cstdio>
@@ -38,6 +44,8 @@ CcdPhysicsEnvironment::CcdPhysicsEnvironment(bool useDbvtCulling, btCollisionDis
     m_cullingCache = new btNullPairCache();
     m_cullingTree = new btDbvtBroadphase(m_cullingCache);
   }
+  m_filterCallback = new CcdOverlapFilterCallBack(this);
+  m_broadphase->getOverlappingPairCache()->setOverlapFilterCallback(m_filterCallback);
   m_solver = new btSequentialImpulseConstraintSolver();
   m_solverType = 1;
   m_dynamicsWorld = new btSoftRigidDynamicsWorld(dispatcher, m_broadphase, m_solver,
@@ -51,10 +59,21 @@ CcdPhysicsEnvironment::~CcdPhysicsEnvironment()
   delete m_ownDispatcher;
   delete m_solver;
   delete m_debugDrawer;
+  delete m_filterCallback;
   delete m_collisionConfiguration;
   delete m_broadphase;
   delete m_cullingTree;
   delete m_cullingCache;
+  for (WrapperVehicle *vehicle : m_wrapperVehicles) {
+    delete vehicle;
+  }
+  for (btTypedConstraint *constraint : m_madeConstraints) {
+    delete constraint;
+  }
+  /* Controllers outlive the environment in no game, but a test may delete one later. */
+  for (CcdPhysicsController *ctrl : m_controllers) {
+    ctrl->GetConstructionInfo().m_physicsEnv = nullptr;
+  }
 }
 
 bool CcdPhysicsEnvironment::advance(double curTime, float timeStep, float interval)
@@ -79,10 +98,19 @@ bool CcdPhysicsEnvironment::advance(double curTime, float timeStep, float interv
   return true;
 }
 
-void CcdPhysicsEnvironment::syncControllerMotionStates(float /*timeStep*/) {}
-void CcdPhysicsEnvironment::applySurfaceSprings(double /*curTime*/, float /*timeStep*/) {}
-void CcdPhysicsEnvironment::syncVehicleWheels() {}
-void CcdPhysicsEnvironment::reportContacts() {}
+void CcdPhysicsEnvironment::syncControllerMotionStates(float timeStep)
+{
+  for (CcdPhysicsController *ctrl : m_controllers) {
+    ctrl->SyncMotionState(timeStep);
+  }
+}
+
+void CcdPhysicsEnvironment::syncVehicleWheels()
+{
+  for (WrapperVehicle *vehicle : m_wrapperVehicles) {
+    vehicle->SyncWheels();
+  }
+}
 
 void CcdPhysicsEnvironment::drawDebugWorld()
 {
@@ -162,19 +190,8 @@ void CcdPhysicsEnvironment::setDebugDrawer(btIDebugDraw *debugDrawer)
   m_debugDrawer = debugDrawer;
 }
 
-/* Joints, vehicles, ray tests, culling and contact sensors come with the physics controllers:
- * until then nothing is made and nothing is hit. */
-int CcdPhysicsEnvironment::createConstraint(PHY_IPhysicsController *, PHY_IPhysicsController *,
-                                            PHY_ConstraintType, float, float, float, float, float,
-                                            float, float, float, float, float, float, float, int)
-{
-  return 0;
-}
-void CcdPhysicsEnvironment::removeConstraint(int /*constraintId*/) {}
-PHY_IVehicle *CcdPhysicsEnvironment::getVehicleConstraint(int /*constraintId*/)
-{
-  return nullptr;
-}
+/* Ray tests and the culling tree come with the graphic controllers: until then nothing is hit
+ * and nothing is culled by the tree. */
 PHY_IPhysicsController *CcdPhysicsEnvironment::castRay(PHY_IRayCastFilterCallback *, float, float,
                                                        float, float, float, float)
 {
@@ -183,34 +200,4 @@ PHY_IPhysicsController *CcdPhysicsEnvironment::castRay(PHY_IRayCastFilterCallbac
 bool CcdPhysicsEnvironment::cullByPlanes(CullingCallback, void *, PHY_CullingPlane *, int, int)
 {
   return false;
-}
-void CcdPhysicsEnvironment::addSensorController(PHY_IPhysicsController *) {}
-void CcdPhysicsEnvironment::removeSensorController(PHY_IPhysicsController *) {}
-void CcdPhysicsEnvironment::setResponseCallback(int responseClass, ResponseCallback callback, void *user)
-{
-  if (responseClass >= 0 && responseClass < 6) {
-    m_responseCallbacks[responseClass] = callback;
-    m_responseUserData[responseClass] = user;
-  }
-}
-bool CcdPhysicsEnvironment::requestContactReports(PHY_IPhysicsController *)
-{
-  return false;
-}
-bool CcdPhysicsEnvironment::dropContactReports(PHY_IPhysicsController *)
-{
-  return false;
-}
-PHY_IPhysicsController *CcdPhysicsEnvironment::makeSphereSensor(float, float[3])
-{
-  return nullptr;
-}
-PHY_IPhysicsController *CcdPhysicsEnvironment::makeConeSensor(float, float)
-{
-  return nullptr;
-}
-void CcdPhysicsEnvironment::setConstraintParameter(int, int, float, float) {}
-float CcdPhysicsEnvironment::getConstraintParameter(int, int)
-{
-  return 0.0f;
 }

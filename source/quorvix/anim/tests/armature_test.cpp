@@ -522,7 +522,7 @@ TEST_F(ArmatureFixture, ConstraintFlagsFollowTheConstraintTypes)
   }
 }
 
-TEST_F(ArmatureFixture, KernelAndGraphSlotsReadThePose)
+TEST_F(ArmatureFixture, KernelSlotsReadThePose)
 {
   build_chain();
   QKE_pose_solve(scene, &ob);
@@ -532,11 +532,6 @@ TEST_F(ArmatureFixture, KernelAndGraphSlotsReadThePose)
   EXPECT_FLOAT_EQ(length, 1.0f);
   expect_m4_near(mat, QKE_armature_bone_lookup(arm, "Mid")->arm_mat);
   EXPECT_EQ(QKE_object_eval_hooks.pose_channel_matrix(ob.pose, "Nope", mat, &length), 0);
-
-  EXPECT_EQ(QKE_dag_hooks.pose_channels(&ob), &ob.pose->chanbase);
-  bPoseChannel *mid = QKE_pose_channel_lookup(ob.pose, "Mid");
-  EXPECT_STREQ(QKE_dag_hooks.pose_channel_name(QKE_dag_hooks.pose_channel_parent(mid)), "Root");
-  EXPECT_EQ(QKE_dag_hooks.pose_flag(ob.pose), ob.pose->flag);
 }
 
 TEST_F(ArmatureFixture, KernelSlotsVisitChannelEndsAndExternCustomShapes)

@@ -14,7 +14,6 @@
 #include "QKE_context.h"
 #include "QPY_api.h"
 #include "RNA_access.h"
-#include "RNA_scene_services.h"
 #include "ED_screen_hooks.h"
 #include "ED_space_api.h"
 #include "ED_view3d.h"
@@ -148,7 +147,6 @@ void ED_animation_hooks_install(void)
   HOOK_SET(ED_object_service_hooks, autokey_allowed, ANIM_autokey_allowed);
   HOOK_SET(ED_object_service_hooks, builtin_keyingset_apply, builtin_keyingset_apply_to_object);
 
-  HOOK_SET(RNA_scene_hooks, builtin_keyingsets, ANIM_builtin_keyingsets);
 
   /* The scripting layer's least key calls give way to the full ones (keying flags, groups). */
   HOOK_REPLACE(QPY_anim_editor_hooks, keyframe_insert_path,

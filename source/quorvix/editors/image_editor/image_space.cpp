@@ -1,7 +1,6 @@
 /* The image an image editor space shows: assigning it (with the UV faces of the mesh being
  * edited), acquiring its buffer for the space's image user, and its size in pixels. */
 #include "ED_image.h"
-#include "RNA_layout_services.h"
 
 #include "EM_editmesh.h"
 #include "ED_screen.h"
@@ -16,7 +15,6 @@
 #include "QKE_id.h"
 #include "QKE_image.h"
 #include "QVI_editmesh_types.h"
-#include "RNA_space_services.h"
 #include "WM_notifier_api.h"
 
 #include "image_types.h"
@@ -121,11 +119,4 @@ void ED_image_editor_hooks_install(void)
   HOOK_SET(ED_screen_hooks, image_textures_frame_update, ED_image_textures_update_frame);
   HOOK_SET(TRANS_service_hooks, image_size, ED_space_image_size);
   HOOK_SET(TRANS_service_hooks, image_uv_aspect, ED_space_image_uv_aspect);
-  HOOK_SET(RNA_layout_hooks, template_image, uiTemplateImage);
-  HOOK_SET(RNA_layout_hooks, template_image_layers,
-           [](uiLayout *layout, bContext *C, PointerRNA *image, PointerRNA *image_user) {
-             uiTemplateImageLayers(layout, C, image ? static_cast<Image *>(image->data) : nullptr,
-                                   image_user ? static_cast<ImageUser *>(image_user->data)
-                                              : nullptr);
-           });
 }

@@ -125,8 +125,6 @@ float uiLayoutScaleYGet(const uiLayout *layout);
 const char *uiLayoutDescribe(uiLayout *layout);
 /* Frees the block's layout trees without placing them (a block freed before finishing). */
 void ui_layout_roots_free(uiBlock *block);
-/* Fills the data-access layer's layout hooks. */
-void UI_layout_rna_hooks_install(void);
 
 /* Items: each makes the given layout current, defines its buttons at (0, 0) with a natural
  * size and leaves placement to the layout. A missing operator or property prints a line naming

@@ -456,7 +456,6 @@ void uiPopupEventHandlerUninstall(ListBase *handlers, uiPopupBlockHandle *popup)
 
 void UI_startup(void)
 {
-  UI_layout_rna_hooks_install();
   UI_panel_hooks_install();
   UI_popup_hooks_install();
   UI_search_hooks_install();

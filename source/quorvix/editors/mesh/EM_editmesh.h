@@ -184,6 +184,8 @@ void EM_flush_select_from_verts(EditMesh *em);
 void EM_flush_deselect_from_verts(EditMesh *em);
 void EM_selectmode_flush(EditMesh *em);
 void EM_selectmode_apply(EditMesh *em);
+/* When em's select mode differs from mode, em takes mode and its selection is re-derived. */
+void EM_selectmode_set(EditMesh *em, int mode);
 void EM_selection_convert(EditMesh *em, int old_mode, int new_mode);
 void EM_selectmode_to_scene(Scene *scene, Object *obedit);
 void EM_hide_propagate(EditMesh *em);

@@ -326,6 +326,14 @@ void EM_selectmode_flush(EditMesh *em)
   counts_refresh(em);
 }
 
+void EM_selectmode_set(EditMesh *em, int mode)
+{
+  if (em->selectmode != mode) {
+    em->selectmode = short(mode);
+    EM_selectmode_apply(em);
+  }
+}
+
 void EM_selectmode_apply(EditMesh *em)
 {
   EM_selection_history_strip(em);

@@ -13,7 +13,6 @@
 #include "EM_editmesh.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_mesh.h"
-#include "RNA_services.h"
 #include "mesh_types.h"
 
 static void deselect_all(EditMesh *em)
@@ -46,29 +45,6 @@ static void selection_counts(EditMesh *em, int *r_verts, int *r_edges, int *r_fa
   *r_faces = EM_count_selected_faces(em);
 }
 
-static void face_layer_add(EditMesh *em, int type)
-{
-  EM_data_layer_add(em, &em->fdata, type);
-}
-
-static void material_set(Mesh *me, int material)
-{
-  if (me->edit_mesh) {
-    me->edit_mesh->mat_nr = short(material);
-  }
-}
-
-static MTFace *active_uv_face(EditMesh *em)
-{
-  return EM_active_uv_face_get(em, nullptr, nullptr, 1);
-}
-
-static void editmesh_reload(Scene *scene, Object *ob)
-{
-  EM_mesh_from_editmesh(scene, ob);
-  EM_editmesh_from_mesh(scene, ob);
-}
-
 void ED_mesh_hooks_install(void)
 {
   HOOK_SET(ED_editor_hooks, editmesh_free, mesh_edit_mesh_free);
@@ -77,17 +53,10 @@ void ED_mesh_hooks_install(void)
   HOOK_SET(ED_editor_hooks, keymaps[ED_KM_MESH], ED_mesh_keymap_define);
   HOOK_SET(QKE_mesh_hooks, editmesh_free_contents, EM_editmesh_free);
 
-  HOOK_SET(RNA_service_hooks, editmesh_selection_counts, selection_counts);
   HOOK_SET(ED_scene_stats_hooks, edit_mesh_selected,
            [](const EditMesh *em, int *r_verts, int *r_edges, int *r_faces) {
              selection_counts(const_cast<EditMesh *>(em), r_verts, r_edges, r_faces);
            });
-  HOOK_SET(RNA_service_hooks, editmesh_face_layer_add, face_layer_add);
-  HOOK_SET(RNA_service_hooks, editmesh_material_set, material_set);
-  HOOK_SET(RNA_service_hooks, editmesh_reload, editmesh_reload);
-  HOOK_SET(RNA_service_hooks, editmesh_active_uv_face, active_uv_face);
-  HOOK_SET(RNA_service_hooks, mesh_geometry_append, ED_mesh_append_geometry);
-  HOOK_SET(RNA_service_hooks, mesh_normals_recalc, ED_mesh_normals_refresh);
 
   EM_MeshEditHooks &view = EM_mesh_edit_hooks;
   HOOK_SET(view, index_arrays_build, EM_index_arrays_build);

@@ -6,9 +6,6 @@
 #include "ED_screen.h"
 #include "ED_space_api.h"
 #include "HOOK_registry.h"
-#include "RNA_node_services.h"
-#include "RNA_scene_services.h"
-#include "RNA_services.h"
 #include "WM_hooks.h"
 
 #include "MEM_guardedalloc.h"
@@ -407,10 +404,4 @@ void ED_node_hooks_install(void)
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_NODE], ED_spacetype_node);
   HOOK_SET(ED_editor_hooks, macros[ED_MACRO_NODE], ED_node_operator_macros_define);
   HOOK_SET(WM_module_hooks, node_drawing_setup, ED_node_button_funcs_init);
-  HOOK_SET(RNA_service_hooks, node_shader_default, ED_node_tree_create_default_shader);
-  HOOK_SET(RNA_service_hooks, node_texture_default, ED_node_tree_create_default_texture);
-  HOOK_SET(RNA_scene_hooks, compositing_tree_default, ED_node_tree_create_default_compositing);
-  HOOK_SET(RNA_node_editor_hooks, tree_changed, [](Main *main, bNodeTree *tree, bNode *node) {
-    ED_node_tree_changed_everywhere(main, nullptr, tree, node);
-  });
 }

@@ -67,15 +67,7 @@ int ED_object_modifier_particles_to_mesh(ReportList *reports, Scene *scene, Obje
                                          ModifierData *md);
 int ED_object_modifier_duplicate(ReportList *reports, Object *ob, ModifierData *md);
 /* Calls into subsystems built later; an empty slot skips the step. */
-struct DerivedMesh;
-struct MeshDeformModifierData;
-struct SoftBody;
 struct ED_ObjectDataHooks {
-  /* Physics: new soft-body settings with their defaults. */
-  SoftBody *(*softbody_create)(Scene *scene);
-  /* Rigging tools: the mesh-deform binding routine the bind command installs as bindfunc. */
-  void (*meshdeform_bind)(Scene *scene, DerivedMesh *dm, MeshDeformModifierData *mmd,
-                          float *vertexcos, int totvert, float cagemat[4][4]);
   /* Scripting: 1 when text defines a script constraint. Unset: no text does. */
   int (*script_constraint_accepts)(struct Text *text);
 };

@@ -4,6 +4,7 @@
 
 #include "ED_object_data.h"
 #include "object_data_intern.h"
+#include "ED_armature.h"
 #include "ED_object.h"
 
 #include "ED_screen.h"
@@ -36,6 +37,7 @@
 #include "QKE_object_hooks.h"
 #include "QKE_particle_system.h"
 #include "QKE_report.h"
+#include "QKE_softbody.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "RE_particles.h"
@@ -60,8 +62,6 @@
 
 ED_ObjectDataHooks ED_object_data_hooks = {};
 HOOK_TABLE_BEGIN(ED_ObjectDataHooks, ED_object_data_hooks)
-  HOOK_SLOT(softbody_create)
-  HOOK_SLOT(meshdeform_bind)
   HOOK_SLOT(script_constraint_accepts)
 HOOK_TABLE_END(ED_object_data_hooks)
 
@@ -155,8 +155,8 @@ ModifierData *ED_object_modifier_create(ReportList *reports, Scene *scene, Objec
   }
   QKE_modifier_make_name_unique(&ob->modifiers, md);
   if (type == MODIFIER_TYPE_SOFTBODY) {
-    if (!ob->soft && ED_object_data_hooks.softbody_create) {
-      ob->soft = ED_object_data_hooks.softbody_create(scene);
+    if (!ob->soft) {
+      ob->soft = QKE_softbody_new(scene);
       ob->softflag |= 2 | 4;
     }
   }
@@ -861,7 +861,7 @@ int meshdeform_bind_exec(bContext *C, wmOperator *op)
   }
   Scene *scene = CTX_get_scene(C);
   const int mode = mmd->modifier.mode;
-  mmd->bindfunc = ED_object_data_hooks.meshdeform_bind;
+  mmd->bindfunc = meshdeform_cage_bind;
   mmd->modifier.mode |= MOD_MODE_REALTIME;
   if (ob->type == OB_MESH) {
     if (DerivedMesh *dm = QKE_mesh_view_derived(scene, ob, 0)) {

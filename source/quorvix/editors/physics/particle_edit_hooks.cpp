@@ -3,21 +3,10 @@
 #include "particle_edit_intern.h"
 
 #include "HOOK_registry.h"
-#include "RNA_particle_edit_services.h"
-#include "RNA_services.h"
 #include "WM_undo_api.h"
-
-static RNA_ParticleEditOf particle_edit_of_object(Scene *scene, Object *ob)
-{
-  PTCacheEdit *edit = scene && ob ? PE_find_edit(scene, ob) : nullptr;
-  return RNA_ParticleEditOf{edit, edit ? edit->system : nullptr};
-}
 
 void ED_physics_hooks_install(void)
 {
-  HOOK_SET(RNA_particle_edit_hooks, edit_of_object, particle_edit_of_object);
-  HOOK_SET(RNA_service_hooks, particle_edit_refresh,
-           [](Scene *scene, Object *ob) { PE_update_after_edit(scene, ob, 0); });
   HOOK_SET(WM_undo_hooks, particle_push, PE_undo_add);
   HOOK_SET(WM_undo_hooks, particle_step,
            [](Scene *scene, int step) { pe_undo_move(scene, step); });

@@ -3,7 +3,8 @@
  * shows: copying and swapping contents, switching the editor type and back. */
 
 #include "ED_screen.h"
-#include "ED_screen_toolkit.h"
+#include "UI_interface.h"
+#include "UI_view2d.h"
 #include "screen_intern.h"
 #include "HOOK_registry.h"
 
@@ -33,43 +34,6 @@
 #include <cstdio>
 #include <cstring>
 
-ED_ToolkitHooks ED_toolkit_hooks = {};
-HOOK_TABLE_BEGIN(ED_ToolkitHooks, ED_toolkit_hooks)
-  HOOK_SLOT(region_blocks_free)
-  HOOK_SLOT(region_blocks_free_inactive)
-  HOOK_SLOT(region_handlers_add)
-  HOOK_SLOT(theme_set)
-  HOOK_SLOT(theme_clear_color)
-  HOOK_SLOT(theme_color)
-  HOOK_SLOT(text_draw)
-  HOOK_SLOT(view2d_region_reinit)
-  HOOK_SLOT(view2d_view_ortho)
-  HOOK_SLOT(view2d_view_restore)
-  HOOK_SLOT(view2d_total_rect_set)
-  HOOK_SLOT(view2d_tab_offset_apply)
-  HOOK_SLOT(view2d_scrollers_draw)
-  HOOK_SLOT(block_begin)
-  HOOK_SLOT(block_end)
-  HOOK_SLOT(block_draw)
-  HOOK_SLOT(layout_begin)
-  HOOK_SLOT(layout_resolve)
-  HOOK_SLOT(layout_width)
-  HOOK_SLOT(panels_begin)
-  HOOK_SLOT(panels_end)
-  HOOK_SLOT(panel_begin)
-  HOOK_SLOT(panel_layout_set)
-  HOOK_SLOT(panel_end)
-  HOOK_SLOT(menu_button_add)
-  HOOK_SLOT(icon_toggle_add)
-  HOOK_SLOT(block_emboss_set)
-  HOOK_SLOT(popup_menu_begin)
-  HOOK_SLOT(popup_menu_layout)
-  HOOK_SLOT(popup_menu_end)
-  HOOK_SLOT(item_operator)
-  HOOK_SLOT(item_operator_int)
-  HOOK_SLOT(item_separator)
-  HOOK_SLOT(style_margins)
-HOOK_TABLE_END(ED_toolkit_hooks)
 
 namespace {
 
@@ -459,8 +423,8 @@ ScrActionZone *area_action_zone_at(ScrArea *area, int x, int y)
 
 void area_default_handlers_add(ListBase *handlers, wmWindowManager *wm, int bits)
 {
-  if (bits & ED_KEYMAP_UI && ED_toolkit_hooks.region_handlers_add) {
-    ED_toolkit_hooks.region_handlers_add(handlers);
+  if (bits & ED_KEYMAP_UI) {
+    UI_region_handlers_add(handlers);
   }
   static const struct {
     int bit;
@@ -517,8 +481,8 @@ void ED_area_setup(wmWindowManager *wm, wmWindow *win, ScrArea *area)
           region->type->init(wm, region);
         }
       }
-    } else if (ED_toolkit_hooks.region_blocks_free) {
-      ED_toolkit_hooks.region_blocks_free(nullptr, region);
+    } else {
+      UI_region_blocks_free(nullptr, region);
     }
   }
 }
@@ -549,7 +513,7 @@ void ED_region_subwindow_setup(bContext *C, ARegion *region)
 void ED_region_hide_toggle(bContext *C, ARegion *region)
 {
   region->flag ^= RGN_FLAG_HIDDEN;
-  region->v2d.flag &= ~ED_V2D_IS_INITIALISED;
+  region->v2d.flag &= ~V2D_IS_INITIALISED;
   if (region->flag & RGN_FLAG_HIDDEN) {
     WM_handlers_release(C, &region->handlers);
   }
@@ -565,11 +529,9 @@ void ED_region_panels_setup(wmWindowManager *wm, ARegion *region)
   v2d.scroll = short((v2d.scroll | 0x10a) & ~0x80);
   v2d.keepzoom |= 0x4;
   if (!(v2d.align & 0x4)) {
-    v2d.flag &= ~ED_V2D_IS_INITIALISED;
+    v2d.flag &= ~V2D_IS_INITIALISED;
   }
-  if (ED_toolkit_hooks.view2d_region_reinit) {
-    ED_toolkit_hooks.view2d_region_reinit(&v2d, ED_V2D_PANELS_LIST, region->winx, region->winy);
-  }
+  UI_view2d_setup_for_type(&v2d, UI_V2D_PANELS_UI, region->winx, region->winy);
   if (wm && wm->defaultconf) {
     WM_event_add_keymap_handler(&region->handlers,
                                 WM_keymap_ensure(wm->defaultconf, "View2D Buttons List", 0, 0));
@@ -578,9 +540,7 @@ void ED_region_panels_setup(wmWindowManager *wm, ARegion *region)
 
 void ED_region_header_setup(ARegion *region)
 {
-  if (ED_toolkit_hooks.view2d_region_reinit) {
-    ED_toolkit_hooks.view2d_region_reinit(&region->v2d, ED_V2D_HEADER, region->winx, region->winy);
-  }
+  UI_view2d_setup_for_type(&region->v2d, UI_V2D_HEADER, region->winx, region->winy);
 }
 
 void area_data_copy(ScrArea *target, ScrArea *source, int mode)

@@ -3,8 +3,14 @@
  * the screen overlays: area borders, the merge preview and the action-zone marks. */
 
 #include "ED_screen.h"
-#include "ED_screen_toolkit.h"
 #include "screen_intern.h"
+
+#include "UI_interface.h"
+#include "UI_layout.h"
+#include "UI_panel.h"
+#include "UI_resources.h"
+#include "UI_style.h"
+#include "UI_view2d.h"
 
 #include "WM_draw_api.h"
 #include "WM_notifier_api.h"
@@ -19,6 +25,7 @@
 
 #include "screen_types.h"
 #include "space_types.h"
+#include "style_types.h"
 #include "windowmanager_types.h"
 
 #include <GL/gl.h>
@@ -44,9 +51,18 @@ constexpr int HEADER_TEXT_SIZE = 256;
 constexpr int PANEL_NO_HEADER = 0x2;
 constexpr int TH_TEXT = 3, TH_HEADER = 6, TH_HEADERDESEL = 7, TH_BACK = 2, TH_PREVIEW_BACK = 89;
 
-const ED_ToolkitHooks &ui()
+/* A root layout of the block at (x, y); size is its width (vertical) or height. */
+uiLayout *layout_begin(uiBlock *block, bool vertical, int type, int x, int y, int size, int unit)
 {
-  return ED_toolkit_hooks;
+  return uiLayoutRootBegin(block, vertical, type, x, y, size, unit, UI_style_get());
+}
+
+void view2d_scrollers_draw(const bContext *C, View2D *v2d)
+{
+  View2DScrollers *scrollers = UI_view2d_scrollers_compute(C, v2d, V2D_ARG_DUMMY, V2D_ARG_DUMMY,
+                                                           V2D_ARG_DUMMY, V2D_ARG_DUMMY);
+  UI_view2d_scrollers_paint(C, v2d, scrollers);
+  UI_view2d_scrollers_release(scrollers);
 }
 
 void rect_zero(rcti *r)
@@ -189,19 +205,17 @@ void region_zone_draw(const ScrActionZone *az)
  * region in the editor's background. */
 void region_background_clear(bContext *C, const ARegion *region)
 {
-  if (ui().theme_clear_color) {
-    if (region->regiontype == RGN_TYPE_HEADER) {
-      ui().theme_clear_color(ED_screen_area_has_focus(C) ? TH_HEADER : TH_HEADERDESEL);
-    } else {
-      ui().theme_clear_color(TH_BACK);
-    }
+  if (region->regiontype == RGN_TYPE_HEADER) {
+    UI_theme_clear_color(ED_screen_area_has_focus(C) ? TH_HEADER : TH_HEADERDESEL);
+  } else {
+    UI_theme_clear_color(TH_BACK);
   }
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void editor_type_chosen(bContext *C, void *arg)
+void editor_type_chosen(bContext *C, void *area, void * /*unused*/)
 {
-  ED_area_editor_type_chosen(C, static_cast<ScrArea *>(arg));
+  ED_area_editor_type_chosen(C, static_cast<ScrArea *>(area));
 }
 
 } // namespace
@@ -239,10 +253,8 @@ void ED_region_draw_setup(bContext *C, ARegion *region)
   if (win) {
     wmSubWindowSet(win, region->swinid, &clip);
   }
-  if (ui().theme_set) {
-    ui().theme_set(area ? std::max<int>(area->spacetype, SPACE_VIEW3D) : SPACE_VIEW3D,
-                   region->regiontype);
-  }
+  UI_theme_set(area ? std::max<int>(area->spacetype, SPACE_VIEW3D) : SPACE_VIEW3D,
+               region->regiontype);
   ED_region_ortho_pixels(region);
 }
 
@@ -265,21 +277,13 @@ void ED_region_draw(bContext *C, ARegion *region)
   if (win) {
     wmSubWindowSet(win, region->swinid, &region->drawrct);
   }
-  if (ui().theme_set) {
-    ui().theme_set(area ? std::max<int>(area->spacetype, SPACE_VIEW3D) : SPACE_VIEW3D,
-                   region->regiontype);
-  }
+  UI_theme_set(area ? std::max<int>(area->spacetype, SPACE_VIEW3D) : SPACE_VIEW3D,
+               region->regiontype);
   if (region->headerstr) {
-    if (ui().theme_clear_color) {
-      ui().theme_clear_color(TH_HEADER);
-    }
+    UI_theme_clear_color(TH_HEADER);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (ui().theme_color) {
-      ui().theme_color(TH_TEXT);
-    }
-    if (ui().text_draw) {
-      ui().text_draw(20, 8, region->headerstr);
-    }
+    UI_theme_color_apply(TH_TEXT);
+    UI_style_text_draw(20.0f, 8.0f, region->headerstr);
   } else if (region->type && region->type->draw) {
     region->type->draw(C, region);
   } else {
@@ -287,9 +291,7 @@ void ED_region_draw(bContext *C, ARegion *region)
      * before (a maximised view, another screen) must not stay. */
     region_background_clear(C, region);
   }
-  if (ui().region_blocks_free_inactive) {
-    ui().region_blocks_free_inactive(C, region);
-  }
+  UI_region_blocks_free_inactive(C, region);
   if (area) {
     rcti local = clip;
     QVI_rcti_translate(&local, -region->winrct.xmin, -region->winrct.ymin);
@@ -373,45 +375,29 @@ void ED_region_ortho_pixels(ARegion *region)
 void ED_region_header_draw(bContext *C, ARegion *region)
 {
   region_background_clear(C, region);
-  if (ui().view2d_view_ortho) {
-    ui().view2d_view_ortho(C, &region->v2d);
-  }
+  UI_view2d_ortho_apply(C, &region->v2d);
   int x = 8, maxco = 8;
   const int y = 23;
   if (region->type) {
     for (auto *ht = first<HeaderType>(region->type->headertypes); ht; ht = ht->next) {
-      uiBlock *block = ui().block_begin ? ui().block_begin(C, region, "header buttons") : nullptr;
-      uiLayout *layout =
-          ui().layout_begin ? ui().layout_begin(block, false, ED_LAYOUT_HEADER, x, y, 20, 1)
-                            : nullptr;
+      uiBlock *block = UI_block_begin(C, region, "header buttons");
+      uiLayout *layout = layout_begin(block, false, LAYOUT_HEADER, x, y, 20, 1);
       if (ht->draw) {
         Header header = {ht, layout};
         ht->draw(C, &header);
-        if (ui().layout_width) {
-          x += ui().layout_width(layout);
-        }
+        x += layout->w;
         maxco = std::max(maxco, x);
       }
-      if (ui().layout_resolve) {
-        int yco = 0;
-        ui().layout_resolve(block, &x, &yco);
-      }
+      int yco = 0;
+      uiBlockPlaceLayouts(block, &x, &yco);
       maxco = std::max(maxco, x);
-      if (ui().block_end) {
-        ui().block_end(C, block);
-      }
-      if (ui().block_draw) {
-        ui().block_draw(C, block);
-      }
+      uiBlockFinish(C, block);
+      uiBlockDrawButtons(C, block);
     }
   }
-  if (ui().view2d_total_rect_set) {
-    ui().view2d_total_rect_set(&region->v2d, maxco + 100,
-                               int(region->v2d.tot.ymax - region->v2d.tot.ymin));
-  }
-  if (ui().view2d_view_restore) {
-    ui().view2d_view_restore(C);
-  }
+  UI_view2d_total_rect_set(&region->v2d, maxco + 100,
+                           int(region->v2d.tot.ymax - region->v2d.tot.ymin));
+  UI_view2d_ortho_restore(C);
 }
 
 /* Panels stack down (vertical) or line up to the right; the 2D view's total rectangle gets the
@@ -421,21 +407,15 @@ void ED_region_panels_build_draw(bContext *C, ARegion *region, bool vertical, co
 {
   View2D *v2d = &region->v2d;
   ScrArea *area = CTX_get_area(C);
-  int panelspace = 0, panelouter = 0;
-  if (ui().style_margins) {
-    ui().style_margins(&panelspace, &panelouter);
-  }
+  const uiStyle *style = UI_style_get();
+  const int panelspace = style ? style->panelspace : 0;
+  const int panelouter = style ? style->panelouter : 0;
   const int w = vertical ? int(v2d->cur.xmax - v2d->cur.xmin) : 340;
   const int unit = (region->type && region->type->prefsizex) ? 10 : 20;
   int x = 0, y = -panelouter, ylast = -panelouter;
-  const bool tab_stored = tab >= 0 && ui().view2d_tab_offset_apply &&
-                          ui().view2d_tab_offset_apply(v2d, tab);
-  if (ui().panels_begin) {
-    ui().panels_begin(C, region);
-  }
-  if (ui().view2d_view_ortho) {
-    ui().view2d_view_ortho(C, v2d);
-  }
+  const bool tab_stored = tab >= 0 && UI_view2d_tab_switch(v2d, tab) != 0;
+  uiPanelsBegin(C, region);
+  UI_view2d_ortho_apply(C, v2d);
   for (auto *pt = region->type ? first<PanelType>(region->type->paneltypes) : nullptr; pt;
        pt = pt->next) {
     if (context && pt->context[0] && std::strcmp(context, pt->context) != 0) {
@@ -444,47 +424,33 @@ void ED_region_panels_build_draw(bContext *C, ARegion *region, bool vertical, co
     if (!pt->draw || (pt->poll && !pt->poll(C, pt))) {
       continue;
     }
-    uiBlock *block = ui().block_begin ? ui().block_begin(C, region, pt->idname) : nullptr;
+    uiBlock *block = UI_block_begin(C, region, pt->idname);
     int open = 1;
-    Panel *panel = ui().panel_begin ? ui().panel_begin(area, region, block, pt, &open) : nullptr;
+    Panel *panel = uiPanelBegin(area, region, block, pt, &open);
     const int hh = (pt->flag & PANEL_NO_HEADER) ? 0 : 20;
     if (vertical) {
       y -= hh;
     }
     if (pt->draw_header && panel && hh && (open || vertical)) {
-      uiLayout *layout = ui().layout_begin ? ui().layout_begin(block, false, ED_LAYOUT_HEADER, 22,
-                                                               panelspace + hh, hh, unit)
-                                           : nullptr;
-      panel->layout = layout;
+      panel->layout = layout_begin(block, false, LAYOUT_HEADER, 22, panelspace + hh, hh, unit);
       pt->draw_header(C, panel);
       int xco = 22, yco = 0;
-      if (ui().layout_resolve) {
-        ui().layout_resolve(block, &xco, &yco);
-      }
+      uiBlockPlaceLayouts(block, &xco, &yco);
       panel->labelofs = short(xco - 22);
       panel->layout = nullptr;
     }
     int h = 0;
     if (open && panel) {
-      const int kind = region->regiontype == RGN_TYPE_TOOLS ? ED_LAYOUT_TOOLSHELF : ED_LAYOUT_PANEL;
-      uiLayout *layout = ui().layout_begin ? ui().layout_begin(block, true, kind, panelspace, 0,
-                                                               w - 2 * panelspace, unit)
-                                           : nullptr;
-      panel->layout = layout;
+      const int kind = region->regiontype == RGN_TYPE_TOOLS ? LAYOUT_TOOLSHELF : LAYOUT_PANEL;
+      panel->layout = layout_begin(block, true, kind, panelspace, 0, w - 2 * panelspace, unit);
       pt->draw(C, panel);
       int xco = 0, yco = 0;
-      if (ui().layout_resolve) {
-        ui().layout_resolve(block, &xco, &yco);
-      }
+      uiBlockPlaceLayouts(block, &xco, &yco);
       panel->layout = nullptr;
       h = -yco + 2 * panelspace;
     }
-    if (ui().panel_end) {
-      ui().panel_end(block, w, h);
-    }
-    if (ui().block_end) {
-      ui().block_end(C, block);
-    }
+    uiPanelEnd(block, w, h);
+    uiBlockFinish(C, block);
     if (vertical) {
       y -= h + (hh ? panelouter : 0);
     } else {
@@ -497,9 +463,7 @@ void ED_region_panels_build_draw(bContext *C, ARegion *region, bool vertical, co
   if (total_w == 0 || total_h == 0) {
     total_w = total_h = 340;
   }
-  if (ui().theme_clear_color) {
-    ui().theme_clear_color(region->regiontype == RGN_TYPE_PREVIEW ? TH_PREVIEW_BACK : TH_BACK);
-  }
+  UI_theme_clear_color(region->regiontype == RGN_TYPE_PREVIEW ? TH_PREVIEW_BACK : TH_BACK);
   glClear(GL_COLOR_BUFFER_BIT);
   if (vertical) {
     v2d->keepofs = short((v2d->keepofs | 0x12) & ~0x0c);
@@ -514,21 +478,11 @@ void ED_region_panels_build_draw(bContext *C, ARegion *region, bool vertical, co
       total_w = std::max(total_w, int(v2d->cur.xmax - v2d->cur.xmin));
     }
   }
-  if (ui().view2d_total_rect_set) {
-    ui().view2d_total_rect_set(v2d, total_w + 17, total_h + 17);
-  }
-  if (ui().view2d_view_ortho) {
-    ui().view2d_view_ortho(C, v2d);
-  }
-  if (ui().panels_end) {
-    ui().panels_end(C, region);
-  }
-  if (ui().view2d_view_restore) {
-    ui().view2d_view_restore(C);
-  }
-  if (ui().view2d_scrollers_draw) {
-    ui().view2d_scrollers_draw(C, v2d);
-  }
+  UI_view2d_total_rect_set(v2d, total_w + 17, total_h + 17);
+  UI_view2d_ortho_apply(C, v2d);
+  uiPanelsEnd(C, region);
+  UI_view2d_ortho_restore(C);
+  view2d_scrollers_draw(C, v2d);
 }
 
 void ED_area_editor_type_chosen(bContext *C, ScrArea *area)
@@ -544,10 +498,12 @@ void ED_area_editor_type_chosen(bContext *C, ScrArea *area)
 int ED_area_header_editor_type_button(bContext *C, uiBlock *block, int y)
 {
   ScrArea *area = CTX_get_area(C);
-  if (area && ui().menu_button_add) {
-    ui().menu_button_add(block, ED_area_editor_type_menu, 104, 8, y, 30, 20, &area->butspacetype,
-                         1, 19, "Displays current editor type. Click for menu of available types",
-                         editor_type_chosen, area);
+  if (area) {
+    uiBut *but = uiButDefineIconTextChar(
+        block, BTYPE_MENU, 1, 104, ED_area_editor_type_menu, 8, short(y), 30, 20,
+        &area->butspacetype, 1.0f, 19.0f, 0, 0,
+        "Displays current editor type. Click for menu of available types");
+    uiButCallbackSet(but, editor_type_chosen, area, nullptr);
   }
   return 8 + 30 + 4;
 }
@@ -556,16 +512,12 @@ int ED_area_header_pulldown_toggle_button(bContext *C, uiBlock *block, int y)
 {
   ScrArea *area = CTX_get_area(C);
   const int x = (area && area->full) ? 8 : ED_area_header_editor_type_button(C, block, y);
-  if (area && ui().icon_toggle_add) {
-    if (ui().block_emboss_set) {
-      ui().block_emboss_set(block, false);
-    }
+  if (area) {
+    UI_block_emboss_set(block, false);
     const bool hidden = area->flag & AREA_FLAG_HEADER_MENUS_HIDDEN;
-    ui().icon_toggle_add(block, AREA_FLAG_HEADER_MENUS_HIDDEN, hidden ? 11 : 10, x, y, 20, 18,
-                         &area->flag, hidden ? "Show pulldown menus" : "Hide pulldown menus");
-    if (ui().block_emboss_set) {
-      ui().block_emboss_set(block, true);
-    }
+    UI_icon_toggle_add(block, AREA_FLAG_HEADER_MENUS_HIDDEN, hidden ? 11 : 10, x, y, 20, 18,
+                       &area->flag, hidden ? "Show pulldown menus" : "Hide pulldown menus");
+    UI_block_emboss_set(block, true);
   }
   return x + 20;
 }

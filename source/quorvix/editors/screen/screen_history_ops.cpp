@@ -4,7 +4,8 @@
 
 #include "ED_screen.h"
 #include "ED_screen_operators.h"
-#include "ED_screen_toolkit.h"
+#include "UI_layout.h"
+#include "UI_popup.h"
 
 #include "WM_operator_api.h"
 #include "WM_popup_api.h"
@@ -40,23 +41,20 @@ int repeat_history_invoke(bContext *C, wmOperator *op, const wmEvent * /*event*/
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
   const int total = wm ? QVI_list_count(&wm->operators) : 0;
-  const ED_ToolkitHooks &ui = ED_toolkit_hooks;
-  if (total == 0 || !ui.popup_menu_begin || !ui.popup_menu_layout || !ui.popup_menu_end) {
+  if (total == 0) {
     return OPERATOR_CANCELLED;
   }
-  uiPopupMenu *menu = ui.popup_menu_begin(C, op->type->ui_name, 0);
+  uiPupMenuRecord *menu = uiPupMenuBegin(C, op->type->ui_name, 0);
   if (!menu) {
     return OPERATOR_CANCELLED;
   }
-  uiLayout *layout = ui.popup_menu_layout(menu);
+  uiLayout *layout = uiPupMenuLayout(menu);
   int index = total - 1;
   for (auto *done = static_cast<wmOperator *>(wm->operators.last); done;
        done = done->prev, index--) {
-    if (ui.item_operator_int) {
-      ui.item_operator_int(layout, done->type->ui_name, 0, op->type->idname, "index", index);
-    }
+    uiItemOpInt(layout, op->type->idname, done->type->ui_name, 0, "index", index);
   }
-  ui.popup_menu_end(C, menu);
+  uiPupMenuFinish(C, menu);
   return OPERATOR_CANCELLED;
 }
 

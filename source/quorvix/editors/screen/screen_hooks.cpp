@@ -18,8 +18,6 @@
 #include "HOOK_registry.h"
 #include "QKE_context.h"
 #include "QKE_screen.h"
-#include "RNA_space_services.h"
-#include "RNA_wm_services.h"
 
 #include "screen_types.h"
 #include "windowmanager_types.h"
@@ -88,22 +86,10 @@ void hook_area_space_change(bContext *C, ScrArea *area, int space_type)
   ED_area_space_set(C, area, space_type);
 }
 
-/* Areas are laid out only in a window: without one the request stays in butspacetype. */
-void hook_area_space_switch(bContext *C, ScrArea *area, int space_type)
-{
-  if (CTX_get_window(C)) {
-    ED_area_space_set(C, area, space_type);
-  }
-}
-
 } // namespace
 
 void ED_screen_hooks_install(void)
 {
-  HOOK_SET(RNA_window_hooks, area_space_switch, hook_area_space_switch);
-  HOOK_SET(RNA_window_hooks, area_redraw_tag, ED_area_mark_redraw);
-  HOOK_SET(RNA_space_hooks, area_refresh_tag, ED_area_mark_refresh);
-  HOOK_SET(RNA_space_hooks, playback_redraws_set, ED_screen_playback_redraws_set);
 
   HOOK_SET(WM_draw_hooks, screen_refresh, hook_screen_refresh);
   HOOK_SET(WM_draw_hooks, region_draw, hook_region_draw);

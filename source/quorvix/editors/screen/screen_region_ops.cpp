@@ -5,7 +5,8 @@
 
 #include "ED_screen.h"
 #include "ED_screen_operators.h"
-#include "ED_screen_toolkit.h"
+#include "UI_layout.h"
+#include "UI_popup.h"
 #include "screen_intern.h"
 
 #include "WM_event_types.h"
@@ -283,29 +284,20 @@ int header_flip_exec(bContext *C, wmOperator * /*op*/)
 
 int header_toolbox_invoke(bContext *C, wmOperator * /*op*/, const wmEvent * /*event*/)
 {
-  const ED_ToolkitHooks &ui = ED_toolkit_hooks;
-  if (!ui.popup_menu_begin || !ui.popup_menu_layout || !ui.popup_menu_end) {
-    return OPERATOR_CANCELLED;
-  }
   ScrArea *area = CTX_get_area(C);
   ARegion *region = CTX_get_region(C);
-  uiPopupMenu *menu = ui.popup_menu_begin(C, "Header", 0);
+  uiPupMenuRecord *menu = uiPupMenuBegin(C, "Header", 0);
   if (!menu) {
     return OPERATOR_CANCELLED;
   }
-  uiLayout *layout = ui.popup_menu_layout(menu);
-  if (ui.item_operator) {
-    const bool top = region && region->alignment == RGN_ALIGN_TOP;
-    ui.item_operator(layout, top ? "Flip to Bottom" : "Flip to Top", 0, "SCREEN_OT_header_flip");
+  uiLayout *layout = uiPupMenuLayout(menu);
+  const bool top = region && region->alignment == RGN_ALIGN_TOP;
+  uiItemOp(layout, top ? "Flip to Bottom" : "Flip to Top", 0, "SCREEN_OT_header_flip");
+  uiItemSeparator(layout);
+  if (area && area->spacetype != SPACE_FILE) {
+    uiItemOp(layout, area->full ? "Tile Area" : "Maximize Area", 0, "SCREEN_OT_screen_full_area");
   }
-  if (ui.item_separator) {
-    ui.item_separator(layout);
-  }
-  if (area && area->spacetype != SPACE_FILE && ui.item_operator) {
-    ui.item_operator(layout, area->full ? "Tile Area" : "Maximize Area", 0,
-                     "SCREEN_OT_screen_full_area");
-  }
-  ui.popup_menu_end(C, menu);
+  uiPupMenuFinish(C, menu);
   return OPERATOR_CANCELLED;
 }
 

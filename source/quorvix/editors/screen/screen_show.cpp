@@ -5,7 +5,7 @@
 #include "ED_screen.h"
 #include "ED_screen_hooks.h"
 #include "ED_screen_playback.h"
-#include "ED_screen_toolkit.h"
+#include "UI_interface.h"
 #include "screen_intern.h"
 #include "HOOK_registry.h"
 
@@ -388,9 +388,9 @@ void ED_screen_remove(bContext *C, bScreen *screen)
  * replaced screen, so restoring can find its partner area. */
 ScrArea *screen_area_maximize_toggle(bContext *C, wmWindow *win, ScrArea *area)
 {
-  if (area && ED_toolkit_hooks.region_blocks_free) {
+  if (area) {
     for (auto *region = first<ARegion>(area->regionbase); region; region = region->next) {
-      ED_toolkit_hooks.region_blocks_free(C, region);
+      UI_region_blocks_free(C, region);
     }
   }
   bScreen *current = win->screen;

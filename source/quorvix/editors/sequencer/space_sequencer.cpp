@@ -6,7 +6,6 @@
 #include "ED_screen.h"
 #include "ED_space_api.h"
 #include "HOOK_registry.h"
-#include "RNA_space_services.h"
 #include "SEQ_render.h"
 
 #include "ED_view3d.h"
@@ -450,5 +449,4 @@ void ED_sequencer_hooks_install(void)
 {
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SEQUENCER], seqed_space_type_register);
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_SOUND], sndspace_type_register);
-  HOOK_SET(RNA_space_hooks, sequencer_view_regions_set, seqed_view_regions_apply);
 }

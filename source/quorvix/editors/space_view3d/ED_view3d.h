@@ -79,6 +79,9 @@ void ED_view3d_context_fill(const bContext *C, ViewContext3D *vc);
 RegionView3D *ED_view3d_context_region_view(const bContext *C);
 /* The view's own cursor in local view, else the scene's. */
 float *ED_view3d_cursor_location(Scene *scene, View3D *v3d);
+/* The lock flags of a quad view's region made consistent and applied to every quad region of
+ * the area; a box preview frames the others from the last region. Tags the area for redraw. */
+void ED_view3d_quad_lock_apply(ScrArea *area, ARegion *region);
 /* viewmatob and persmatob for ob, the GL matrix times obmat and the object-local clip planes. */
 void ED_view3d_object_matrices_set(Object *ob, RegionView3D *rv3d);
 void ED_view3d_gl_matrices_get(ARegion *region, RegionView3D *rv3d, Object *ob,

@@ -19,8 +19,6 @@
 #include "QVI_listbase.h"
 
 #include "RNA_access.h"
-#include "RNA_layout_services.h"
-#include "RNA_space_services.h"
 
 #include "WM_cursors.h"
 #include "WM_dragdrop_api.h"
@@ -702,12 +700,6 @@ ARegion *view3d_tools_region_ensure(ScrArea *area)
   return tools;
 }
 
-void view3d_rna_hooks_install(void)
-{
-  HOOK_SET(RNA_view3d_hooks, cursor_location, ED_view3d_cursor_location);
-  HOOK_SET(RNA_view3d_hooks, quadview_sync, view3d_quad_lock_apply);
-}
-
 void ED_view3d_hooks_install(void)
 {
   HOOK_SET(QKE_particle_draw_hooks, draw_data_release, view3d_particle_draw_data_release);
@@ -715,8 +707,5 @@ void ED_view3d_hooks_install(void)
   view3d_object_draw_install();
   view3d_select_install();
   view3d_particle_edit_services_install();
-  /* The header's buttons as the scripts' 3D-view header template. */
-  HOOK_SET(RNA_layout_hooks, template_header_3d, view3d_header_buttons_draw);
-  view3d_rna_hooks_install();
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_VIEW3D], ED_spacetype_view3d);
 }

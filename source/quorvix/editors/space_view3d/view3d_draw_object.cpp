@@ -376,18 +376,12 @@ void relationship_lines_draw(Scene *scene, View3D *v3d, Object *ob)
   }
 }
 
-int view_transparent_pass(const View3D *v3d)
-{
-  return v3d->transp != 0;
-}
-
 }  // namespace
 
 void view3d_object_draw_install(void)
 {
   view3d_draw_slots.object_draw = view3d_object_draw;
   view3d_draw_slots.uses_glsl_materials = view3d_uses_glsl_materials;
-  HOOK_SET(GPU_view_hooks, view3d_transparent_pass, view_transparent_pass);
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)

@@ -2,6 +2,8 @@
  * redraws, one array draw per system, paths drawn straight from the path caches. */
 #include "view3d_draw_particles.h"
 #include "QKE_particle_simulation.h"
+#include "QKE_lattice.h"
+#include "QKE_particle_system.h"
 #include "view3d_draw_object.h"
 #include "view3d_text_cache.h"
 #include "view3d_object_flags.h"
@@ -236,8 +238,7 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
 {
   Object *ob = base->object;
   ParticleSettings *part = psys->part;
-  if (!part || !RE_particle_hooks.enabled_check || !RE_particle_hooks.enabled_check(ob, psys) ||
-      psys->totpart == 0) {
+  if (!part || !QKE_particlesystem_enabled_check(ob, psys) || psys->totpart == 0) {
     return;
   }
   const ParticleEditSettings *pset =
@@ -616,9 +617,7 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
     arrays_free(pdd);
   }
   if (psys->lattice) {
-    if (RE_particle_hooks.lattice_finish) {
-      RE_particle_hooks.lattice_finish(psys->lattice);
-    }
+    QKE_lattice_deform_finish(psys->lattice);
     psys->lattice = nullptr;
   }
   if (dupli_member) {

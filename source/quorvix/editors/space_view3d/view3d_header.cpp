@@ -31,7 +31,6 @@
 #include "WM_types.h"
 #include "WM_undo_api.h"
 
-#include "ED_screen_toolkit.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_listbase.h"

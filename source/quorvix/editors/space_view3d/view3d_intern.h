@@ -258,10 +258,6 @@ void view3d_quad_clip_update(ScrArea *area);
 void view3d_quad_sync(ARegion *region, ScrArea *area);
 /* After framing region: the other locked views take its distance and offset. */
 void view3d_quad_copy(ScrArea *area, ARegion *region);
-/* The lock flags of region applied to every quad region of the area. */
-void view3d_quad_lock_apply(ScrArea *area, ARegion *region);
-/* The data-access layer's cursor and quad-lock slots (part of ED_view3d_hooks_install). */
-void view3d_rna_hooks_install(void);
 /* Particle edit mode's view services (part of ED_view3d_hooks_install). */
 void view3d_particle_edit_services_install(void);
 /* The poll of the view operators: the context area is a 3D view. */

@@ -171,7 +171,7 @@ void view3d_quad_copy(ScrArea *area, ARegion *region)
   view3d_quad_clip_update(area);
 }
 
-void view3d_quad_lock_apply(ScrArea *area, ARegion *region)
+void ED_view3d_quad_lock_apply(ScrArea *area, ARegion *region)
 {
   const RegionView3D *own = static_cast<const RegionView3D *>(region->regiondata);
   short lock = own->viewlock;

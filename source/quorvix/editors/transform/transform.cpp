@@ -7,6 +7,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_ptcache.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 #include "QVI_string.h"
@@ -709,7 +710,7 @@ void trans_apply(bContext *C, TransInfo *t)
   if (t->options & TO_AUTOCONFIRM) {
     t->state = TRANS_CONFIRM;
   }
-  if (TRANS_service_hooks.continue_physics && TRANS_service_hooks.continue_physics()) {
+  if (QKE_ptcache_continue_physics()) {
     t->redraw |= TREDRAW_HARD;
   }
 }

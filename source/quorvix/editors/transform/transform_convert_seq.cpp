@@ -2,7 +2,8 @@
  * only a strip's trimmed start or end, entering meta strips that move whole. Overlaps stay (and
  * are flagged) while the run lasts and are shuffled away when it is confirmed. */
 #include "transform.h"
-#include "transform_services.h"
+#include "SEQ_sequencer.h"
+#include "SEQ_time.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_math_matrix.h"
@@ -30,20 +31,17 @@ static Editing *trans_seq_editing(const TransInfo *t)
   if (!t->scene) {
     return nullptr;
   }
-  if (TRANS_service_hooks.seq_editing_ensure) {
-    return TRANS_service_hooks.seq_editing_ensure(t->scene, 0);
-  }
-  return t->scene->ed;
+  return seq_editing_ensure(t->scene, 0);
 }
 
 static int trans_seq_left(Sequence *seq)
 {
-  return TRANS_service_hooks.seq_final_left(seq, 0);
+  return seq_final_start(seq, 0);
 }
 
 static int trans_seq_right(Sequence *seq)
 {
-  return TRANS_service_hooks.seq_final_right(seq, 0);
+  return seq_final_end(seq, 0);
 }
 
 static int trans_seq_cfra(const TransInfo *t)
@@ -59,10 +57,7 @@ static bool trans_seq_selected_whole(const Sequence *seq)
 
 static bool trans_seq_is_transformable(Sequence *seq)
 {
-  if (TRANS_service_hooks.seq_is_transformable) {
-    return TRANS_service_hooks.seq_is_transformable(seq) != 0;
-  }
-  return !((seq->type & SEQ_TYPE_EFFECT) && seq->seq1);
+  return seq_can_transform(seq);
 }
 
 static void trans_seq_info_extend(TransInfo *t, Sequence *seq, int *r_recursive, int *r_count,
@@ -213,9 +208,7 @@ void trans_seq_create(bContext * /*C*/, TransInfo *t)
 {
   t->count = 0;
   Editing *ed = trans_seq_editing(t);
-  if (!ed || !ed->seqbasep || !TRANS_service_hooks.seq_final_left ||
-      !TRANS_service_hooks.seq_final_right)
-  {
+  if (!ed || !ed->seqbasep) {
     return;
   }
   t->mode_data_free = trans_seq_free;
@@ -277,7 +270,6 @@ void trans_seq_flush(TransInfo *t)
   if (!ed || !t->elements || !t->elements_2d) {
     return;
   }
-  const TransServiceHooks &hooks = TRANS_service_hooks;
   Sequence *prev = nullptr;
   for (int i = 0; i < t->count; i++) {
     const TransData2D *td2d = &t->elements_2d[i];
@@ -286,8 +278,8 @@ void trans_seq_flush(TransInfo *t)
     const int frame = trans_seq_round(td2d->loc[0]);
     switch (tdsq->sel_flag) {
       case TRANS_SEQ_WHOLE:
-        if (seq != prev && hooks.seq_translate) {
-          hooks.seq_translate(t->scene, seq, frame - tdsq->start_offset - seq->start);
+        if (seq != prev) {
+          seq_offset_time(t->scene, seq, frame - tdsq->start_offset - seq->start);
         }
         if (seq->type != SEQ_TYPE_META &&
             (seq->depth != 0 || trans_seq_is_transformable(seq)))
@@ -301,20 +293,14 @@ void trans_seq_flush(TransInfo *t)
       case TRANS_SEQ_LEFT:
       case TRANS_SEQ_RIGHT:
         if (tdsq->sel_flag == TRANS_SEQ_LEFT) {
-          if (hooks.seq_set_final_left) {
-            hooks.seq_set_final_left(seq, frame);
-          }
+          seq_set_final_start(seq, frame);
         }
-        else if (hooks.seq_set_final_right) {
-          hooks.seq_set_final_right(seq, frame);
+        else {
+          seq_set_final_end(seq, frame);
         }
-        if (hooks.seq_handles_limit) {
-          hooks.seq_handles_limit(seq, (tdsq->flag & TRANS_SEQ_LEFTSEL) != 0,
-                                  (tdsq->flag & TRANS_SEQ_RIGHTSEL) != 0);
-        }
-        if (hooks.seq_single_image_fix) {
-          hooks.seq_single_image_fix(seq);
-        }
+        seq_handles_clamp(seq, (tdsq->flag & TRANS_SEQ_LEFTSEL) != 0,
+                          (tdsq->flag & TRANS_SEQ_RIGHTSEL) != 0);
+        seq_single_image_fix(seq);
         break;
       default:
         break;
@@ -324,12 +310,10 @@ void trans_seq_flush(TransInfo *t)
     const bool last_of_strip = i + 1 == t->count || trans_seq_of(&t->elements[i + 1])->seq != seq;
     if (last_of_strip) {
       if (seq->depth == 0) {
-        if (hooks.seq_calc) {
-          hooks.seq_calc(t->scene, seq);
-        }
+        seq_update_bounds(t->scene, seq);
       }
-      else if (hooks.seq_calc_display) {
-        hooks.seq_calc_display(t->scene, seq);
+      else {
+        seq_update_display_range(t->scene, seq);
       }
     }
     prev = seq;
@@ -342,16 +326,16 @@ void trans_seq_flush(TransInfo *t)
       continue;
     }
     seq->flag &= ~TRANS_SEQ_OVERLAP;
-    if (hooks.seq_overlaps && hooks.seq_overlaps(ed->seqbasep, seq)) {
+    if (seq_overlaps(ed->seqbasep, seq)) {
       seq->flag |= TRANS_SEQ_OVERLAP;
     }
     prev = seq;
   }
 
-  if (t->mode == TFM_TIME_TRANSLATE && hooks.seq_calc) {
+  if (t->mode == TFM_TIME_TRANSLATE) {
     for (Sequence *seq = static_cast<Sequence *>(ed->seqbasep->first); seq; seq = seq->next) {
       if (seq->type == SEQ_TYPE_META && (seq->flag & SEQ_SELECT)) {
-        hooks.seq_calc(t->scene, seq);
+        seq_update_bounds(t->scene, seq);
       }
     }
   }
@@ -369,13 +353,12 @@ static bool trans_seq_any_input_selected(const Sequence *seq)
 
 static void trans_seq_confirm(TransInfo *t, Editing *ed)
 {
-  const TransServiceHooks &hooks = TRANS_service_hooks;
   bool overlap = false;
   for (int i = 0; i < t->count && !overlap; i++) {
     Sequence *seq = trans_seq_of(&t->elements[i])->seq;
-    overlap = seq->depth == 0 && hooks.seq_overlaps && hooks.seq_overlaps(ed->seqbasep, seq);
+    overlap = seq->depth == 0 && seq_overlaps(ed->seqbasep, seq);
   }
-  if (overlap && hooks.seq_shuffle_overlaps) {
+  if (overlap) {
     for (Sequence *seq = static_cast<Sequence *>(ed->seqbasep->first); seq; seq = seq->next) {
       seq->tmp = nullptr;
     }
@@ -385,18 +368,18 @@ static void trans_seq_confirm(TransInfo *t, Editing *ed)
         seq->tmp = reinterpret_cast<void *>(intptr_t(1));
       }
     }
-    hooks.seq_shuffle_overlaps(ed->seqbasep, t->scene);
-  }
-  if (hooks.seq_calc) {
+    seq_overlap_resolve(ed->seqbasep, t->scene);
+    /* The marks are not strips: left behind, a later meta clip would follow them. */
     for (Sequence *seq = static_cast<Sequence *>(ed->seqbasep->first); seq; seq = seq->next) {
-      if ((seq->type & SEQ_TYPE_EFFECT) && trans_seq_any_input_selected(seq)) {
-        hooks.seq_calc(t->scene, seq);
-      }
+      seq->tmp = nullptr;
     }
   }
-  if (hooks.seq_sort) {
-    hooks.seq_sort(t->scene);
+  for (Sequence *seq = static_cast<Sequence *>(ed->seqbasep->first); seq; seq = seq->next) {
+    if ((seq->type & SEQ_TYPE_EFFECT) && trans_seq_any_input_selected(seq)) {
+      seq_update_bounds(t->scene, seq);
+    }
   }
+  seq_list_sort_effects_last(t->scene);
 }
 
 void trans_seq_free(TransInfo *t)
@@ -407,8 +390,8 @@ void trans_seq_free(TransInfo *t)
       Sequence *prev = nullptr;
       for (int i = 0; i < t->count; i++) {
         Sequence *seq = trans_seq_of(&t->elements[i])->seq;
-        if (seq != prev && seq->depth == 0 && TRANS_service_hooks.seq_calc_display) {
-          TRANS_service_hooks.seq_calc_display(t->scene, seq);
+        if (seq != prev && seq->depth == 0) {
+          seq_update_display_range(t->scene, seq);
         }
         prev = seq;
       }

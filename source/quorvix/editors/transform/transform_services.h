@@ -11,7 +11,6 @@ struct ARegion;
 struct AnimData;
 struct EditBone;
 struct EditMeshFace;
-struct Editing;
 struct FCurve;
 struct ID;
 struct Image;
@@ -23,7 +22,6 @@ struct ParticleEditSettings;
 struct ParticleSystem;
 struct ScrArea;
 struct Scene;
-struct Sequence;
 struct SpaceImage;
 struct StructRNA;
 struct TransInfo;
@@ -101,13 +99,6 @@ struct TransServiceHooks {
   /* 1 when UV corner (0 to 3) of the face is selected; null: no face shows either. */
   int (*uv_corner_selected)(Scene *scene, EditMeshFace *efa, MTFace *tf, int corner);
 
-  /* ---- Physics; null: not continuous, no caches ---- */
-  /* 1 while continuous physics is on: then every pass recomputes. */
-  int (*continue_physics)(void);
-  /* Marks the object's point caches (not particle caches) outdated and resets them; 1 when any
-   * was reset. */
-  int (*object_caches_outdate_and_reset)(Scene *scene, Object *ob);
-
   /* ---- Armature editing; null: skipped ---- */
   /* Updates the mirrored edit bones of an armature with X-mirror editing. */
   void (*armature_mirror_update)(Object *obedit);
@@ -173,27 +164,6 @@ struct TransServiceHooks {
    * Null: hair of systems without global hair cannot be transformed (said on stderr). */
   void (*particle_hair_to_global_matrix)(Scene *scene, Object *ob, ParticleSystem *psys,
                                          int point, float r_mat[4][4]);
-
-  /* ---- Video sequencer; null: that step is skipped ---- */
-  void (*seq_calc)(Scene *scene, Sequence *seq);
-  void (*seq_calc_display)(Scene *scene, Sequence *seq);
-  /* The scene's sequence editor (made only when create is 1), or none. */
-  Editing *(*seq_editing_ensure)(Scene *scene, int create);
-  int (*seq_final_left)(Sequence *seq, int limit_by_meta);
-  int (*seq_final_right)(Sequence *seq, int limit_by_meta);
-  void (*seq_handles_limit)(Sequence *seq, int left, int right);
-  /* 0 for an effect strip with inputs, else 1. */
-  int (*seq_is_transformable)(Sequence *seq);
-  /* 1 when another strip of list overlaps seq on its channel. */
-  int (*seq_overlaps)(ListBase *list, Sequence *seq);
-  void (*seq_set_final_left)(Sequence *seq, int frame);
-  void (*seq_set_final_right)(Sequence *seq, int frame);
-  /* Moves the marked strips in time until no overlap remains. */
-  void (*seq_shuffle_overlaps)(ListBase *list, Scene *scene);
-  void (*seq_single_image_fix)(Sequence *seq);
-  void (*seq_sort)(Scene *scene);
-  /* Moves a strip, its contents and the keys of its animation by frames. */
-  void (*seq_translate)(Scene *scene, Sequence *seq, int frames);
 
   /* ---- The remaining converters' write-back of elements; null: nothing is written back ---- */
 

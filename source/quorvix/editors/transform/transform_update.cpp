@@ -8,6 +8,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"
 #include "QKE_fcurve.h"
+#include "QKE_ptcache.h"
 #include "QKE_global.h"
 #include "QKE_key.h"
 #include "QKE_nla_strips.h"
@@ -570,9 +571,7 @@ static void trans_objects_after_update(bContext *C, TransInfo *t)
     if ((td->flag & TDF_SKIP) || !ob) {
       continue;
     }
-    if (TRANS_service_hooks.object_caches_outdate_and_reset &&
-        TRANS_service_hooks.object_caches_outdate_and_reset(t->scene, ob))
-    {
+    if (QKE_ptcache_object_outdate_and_reset(t->scene, ob)) {
       ob->recalc |= OB_RECALC_DATA;
     }
     DAG_tag_id_and_flush(&ob->id, OB_RECALC_OB);

@@ -34,11 +34,6 @@
 static testing::Environment *const codegen_environment =
     testing::AddGlobalTestEnvironment(new GPUCodegenEnvironment);
 
-static int transparent_pass(const View3D *)
-{
-  return 1;
-}
-
 /* A mesh object with count material slots, drawn in a view of layer 1. */
 struct SlotObject {
   Scene scene = {};
@@ -92,7 +87,6 @@ protected:
   void TearDown() override
   {
     *QKE_material_data_type(ID_ME) = saved;
-    GPU_view_hooks.view3d_transparent_pass = nullptr;
     GPU_material_free(&QKE_material_default);
   }
 };
@@ -160,8 +154,8 @@ TEST_F(GPUDrawStateTest, PassesDrawTheirSlots)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    GPU_view_hooks.view3d_transparent_pass = row.transparent_view ? transparent_pass : nullptr;
     SlotObject s(2);
+    s.v3d.transp = row.transparent_view ? 1 : 0;
     s.materials[1].alpha = 0.5f;
     int do_alpha_pass = -1;
     GPU_begin_object_materials(&s.v3d, &s.rv3d, &s.scene, &s.ob, 0, &do_alpha_pass);

@@ -11,6 +11,7 @@
 #include "QVI_error.h"
 
 #include "id_types.h"
+#include "pose_types.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -22,10 +23,6 @@ HOOK_TABLE_BEGIN(QKE_DagHooks, QKE_dag_hooks)
   HOOK_SLOT(foreach_pose_constraint_target)
   HOOK_SLOT(foreach_driver_target)
   HOOK_SLOT(animdata_tag_if_animated)
-  HOOK_SLOT(pose_flag)
-  HOOK_SLOT(pose_channels)
-  HOOK_SLOT(pose_channel_parent)
-  HOOK_SLOT(pose_channel_name)
   HOOK_SLOT(pose_channel_foreach_target)
   HOOK_SLOT(object_shape_key)
   HOOK_SLOT(modifiers_update_depgraph)
@@ -33,10 +30,8 @@ HOOK_TABLE_BEGIN(QKE_DagHooks, QKE_dag_hooks)
   HOOK_SLOT(modifier_enabled_of_type)
   HOOK_SLOT(curve_info)
   HOOK_SLOT(metaball_basis)
-  HOOK_SLOT(object_deflect_or_field)
   HOOK_SLOT(particle_system_enabled)
   HOOK_SLOT(particle_system_dependencies)
-  HOOK_SLOT(particle_system_add_recalc)
   HOOK_SLOT(ptcache_reset_all_of_object)
   HOOK_SLOT(wm_foreach_window_screen)
 HOOK_TABLE_END(QKE_dag_hooks)
@@ -54,10 +49,7 @@ const char *qke_dag_node_name(const DagNode *node)
     return "";
   }
   if (qke_dag_pose_mode) {
-    const char *name = QKE_dag_hooks.pose_channel_name
-                           ? QKE_dag_hooks.pose_channel_name(static_cast<bPoseChannel *>(node->ob))
-                           : nullptr;
-    return name ? name : "";
+    return static_cast<const bPoseChannel *>(node->ob)->name;
   }
   return static_cast<const ID *>(node->ob)->name + 2;
 }

@@ -18,6 +18,8 @@
 #include "group_types.h"
 #include "modifier_types.h"
 #include "object_types.h"
+#include "physics_types.h"
+#include "pose_types.h"
 #include "scene_types.h"
 
 #include <algorithm>
@@ -112,17 +114,19 @@ void dag_add_driver_relations(AnimData *adt, DagForest *forest, DagNode *node, i
   QKE_dag_hooks.foreach_driver_target(adt, qke_driver_relation, &data);
 }
 
+static bool qke_object_is_deflector_or_field(const Object *ob)
+{
+  return ob->pd && (ob->pd->deflect || ob->pd->forcefield);
+}
+
 void dag_add_collision_field_relations(Scene *scene, DagForest *forest, Object *ob, DagNode *node)
 {
-  if (!QKE_dag_hooks.object_deflect_or_field) {
-    return;
-  }
   for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
     Object *other = base->object;
     if (!other || other == ob || !(base->lay & ob->lay)) {
       continue;
     }
-    if (QKE_dag_hooks.object_deflect_or_field(other)) {
+    if (qke_object_is_deflector_or_field(other)) {
       dag_add_relation(forest, dag_get_node(forest, other), node,
                        DAG_REL_DATA_DATA | DAG_REL_OB_DATA, "Field Collision");
     }
@@ -1247,7 +1251,7 @@ void DAG_sort_scene_bases_pushed(Scene *scene, Base *base)
   /* A node already there: another object depends on it or it has a base. Colliders and fields
    * gain relations from other objects' builds; a proxy and an instanced group build more. */
   if (dag_find_node(forest, ob) || ob->proxy || ob->dup_group ||
-      (QKE_dag_hooks.object_deflect_or_field && QKE_dag_hooks.object_deflect_or_field(ob))) {
+      qke_object_is_deflector_or_field(ob)) {
     DAG_sort_scene_bases(scene);
     return;
   }
@@ -1403,7 +1407,7 @@ static void qke_pose_target_relation(void *user, Object *target, const char *sub
     return;
   }
   bPoseChannel *chain =
-      (ik_flag & 0x1) ? data->pchan : QKE_dag_hooks.pose_channel_parent(data->pchan);
+      (ik_flag & 0x1) ? data->pchan : data->pchan->parent;
   int segments = 0;
   while (chain) {
     dag_add_relation(data->forest, target_node, dag_get_node(data->forest, chain), 0,
@@ -1412,7 +1416,7 @@ static void qke_pose_target_relation(void *user, Object *target, const char *sub
     if (segments == ik_rootbone || segments > 255) {
       break;
     }
-    chain = QKE_dag_hooks.pose_channel_parent(chain);
+    chain = chain->parent;
   }
 }
 
@@ -1430,14 +1434,10 @@ static void qke_pose_sort_finish(DagNode *node, void *user)
 
 void DAG_pose_channels_sort(Object *ob)
 {
-  if (!ob || !QKE_dag_hooks.pose_channels || !QKE_dag_hooks.pose_channel_parent ||
-      !QKE_dag_hooks.pose_channel_name) {
+  if (!ob || !ob->pose) {
     return;
   }
-  ListBase *channels = QKE_dag_hooks.pose_channels(ob);
-  if (!channels) {
-    return;
-  }
+  ListBase *channels = &ob->pose->chanbase;
   DagForest *forest =
       static_cast<DagForest *>(MEM_alloc_block_zeroed(sizeof(DagForest), "DAG root"));
   GHash *channel_by_name =
@@ -1452,10 +1452,7 @@ void DAG_pose_channels_sort(Object *ob)
   /* Inserted from the last channel to the first, a name finds its first channel. */
   for (Link *link = static_cast<Link *>(channels->last); link; link = link->prev) {
     bPoseChannel *pchan = reinterpret_cast<bPoseChannel *>(link);
-    const char *name = QKE_dag_hooks.pose_channel_name(pchan);
-    if (name) {
-      QVI_ghash_insert(channel_by_name, const_cast<char *>(name), pchan);
-    }
+    QVI_ghash_insert(channel_by_name, pchan->name, pchan);
   }
 
   DagNode *root = dag_add_node(forest, nullptr);
@@ -1466,8 +1463,7 @@ void DAG_pose_channels_sort(Object *ob)
       continue;
     }
     int is_root = 1;
-    bPoseChannel *parent = QKE_dag_hooks.pose_channel_parent(pchan);
-    if (parent) {
+    if (bPoseChannel *parent = pchan->parent) {
       dag_add_relation(forest, dag_get_node(forest, parent), node, 0, "Parent Relation");
       is_root = 0;
     }
@@ -1487,8 +1483,7 @@ void DAG_pose_channels_sort(Object *ob)
     while (Link *link = static_cast<Link *>(channels->first)) {
       QVI_list_unlink(channels, link);
       QVI_list_push_front(&data.sorted, link);
-      const char *name = QKE_dag_hooks.pose_channel_name(reinterpret_cast<bPoseChannel *>(link));
-      std::printf("cyclic %s\n", name ? name : "");
+      std::printf("cyclic %s\n", reinterpret_cast<bPoseChannel *>(link)->name);
     }
     *channels = data.sorted;
   }

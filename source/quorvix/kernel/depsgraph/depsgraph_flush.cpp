@@ -16,6 +16,7 @@
 #include "group_types.h"
 #include "object_types.h"
 #include "particle_types.h"
+#include "pose_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
 
@@ -394,7 +395,7 @@ void dag_object_time_update_flags(Object *ob)
   if (QKE_dag_hooks.modifiers_depend_on_time && QKE_dag_hooks.modifiers_depend_on_time(ob)) {
     ob->recalc |= OB_RECALC_DATA;
   }
-  if (ob->pose && QKE_dag_hooks.pose_flag && (QKE_dag_hooks.pose_flag(ob->pose) & 0x8)) {
+  if (ob->pose && (ob->pose->flag & 0x8)) {
     ob->recalc |= OB_RECALC_DATA;
   }
 
@@ -634,9 +635,7 @@ void DAG_tag_id_and_flush(ID *id, int bits)
           }
           qke_ptcache_reset(scene, ob);
           ob->recalc |= short(bits & OB_RECALC_ALL);
-          if (QKE_dag_hooks.particle_system_add_recalc) {
-            QKE_dag_hooks.particle_system_add_recalc(psys, bits & PSYS_RECALC_ALL);
-          }
+          psys->recalc |= short(bits & PSYS_RECALC_ALL);
         }
       }
     }

@@ -27,13 +27,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
-QKE_StripPathHooks QKE_strip_path_hooks = {};
-HOOK_TABLE_BEGIN(QKE_StripPathHooks, QKE_strip_path_hooks)
-  HOOK_SLOT(strip_type)
-  HOOK_SLOT(strip_name)
-  HOOK_SLOT(strip_dir)
-  HOOK_SLOT(strip_elem_name)
-HOOK_TABLE_END(QKE_strip_path_hooks)
+/* The first element's file name field of an image or movie strip, null when it has none. */
+static char *qke_bpath_strip_elem_name(Sequence *seq)
+{
+  return seq->strip->stripdata ? seq->strip->stripdata[0].name : nullptr;
+}
 
 /* Strip types the walk visits. */
 constexpr int BPATH_SEQ_IMAGE = 0;
@@ -74,9 +72,10 @@ static bool qke_bpath_next_unpacked(ExternalPathIterator *iter, ListBase *list, 
 static void qke_bpath_strip_get(ExternalPathIterator *iter, char *out)
 {
   Sequence *seq = static_cast<Sequence *>(iter->data);
-  int dir_cap = 0, elem_cap = 0;
-  const char *dir = QKE_strip_path_hooks.strip_dir(seq, &dir_cap);
-  const char *elem = QKE_strip_path_hooks.strip_elem_name(seq, &elem_cap);
+  const int dir_cap = int(sizeof(seq->strip->dir));
+  const int elem_cap = int(sizeof(seq->strip->stripdata[0].name));
+  const char *dir = seq->strip->dir;
+  const char *elem = qke_bpath_strip_elem_name(seq);
   const size_t dir_len = strnlen(dir, size_t(dir_cap));
   const bool add_sep = dir_len == 0 || (dir[dir_len - 1] != '/' && dir[dir_len - 1] != '\\');
   snprintf(out, QKE_BPATH_MAX, "%.*s%s%.*s", int(dir_len), dir, add_sep ? "/" : "",
@@ -86,9 +85,10 @@ static void qke_bpath_strip_get(ExternalPathIterator *iter, char *out)
 static void qke_bpath_strip_set(ExternalPathIterator *iter, const char *path)
 {
   Sequence *seq = static_cast<Sequence *>(iter->data);
-  int dir_cap = 0, elem_cap = 0;
-  char *dir = QKE_strip_path_hooks.strip_dir(seq, &dir_cap);
-  char *elem = QKE_strip_path_hooks.strip_elem_name(seq, &elem_cap);
+  const int dir_cap = int(sizeof(seq->strip->dir));
+  const int elem_cap = int(sizeof(seq->strip->stripdata[0].name));
+  char *dir = seq->strip->dir;
+  char *elem = qke_bpath_strip_elem_name(seq);
   const char *sep = QVI_path_last_separator(path);
   const size_t dir_len = sep ? size_t(sep - path + 1) : 0;
   const char *file = path + dir_len;
@@ -105,10 +105,6 @@ static void qke_bpath_strip_set(ExternalPathIterator *iter, const char *path)
 
 static bool qke_bpath_next_strip(ExternalPathIterator *iter, Main *main)
 {
-  if (!QKE_strip_path_hooks.strip_type || !QKE_strip_path_hooks.strip_dir ||
-      !QKE_strip_path_hooks.strip_elem_name) {
-    return false;
-  }
   if (!iter->data) {
     QKE_path_iterator_free(iter);
     iter->scene = static_cast<Scene *>(main->scenes.first);
@@ -122,17 +118,14 @@ static bool qke_bpath_next_strip(ExternalPathIterator *iter, Main *main)
     }
     for (; iter->strip_index < iter->strip_count; iter->strip_index++) {
       Sequence *seq = iter->strips[iter->strip_index];
-      const int type = QKE_strip_path_hooks.strip_type(seq);
-      if (type != BPATH_SEQ_IMAGE && type != BPATH_SEQ_MOVIE) {
+      if (!seq->strip || (seq->type != BPATH_SEQ_IMAGE && seq->type != BPATH_SEQ_MOVIE)) {
         continue;
       }
       iter->data = seq;
       iter->path = nullptr;
       iter->lib_path = nullptr;
       iter->max_len = 80;
-      const char *name =
-          QKE_strip_path_hooks.strip_name ? QKE_strip_path_hooks.strip_name(seq) : nullptr;
-      iter->name = name && name[0] && name[1] ? name + 2 : nullptr;
+      iter->name = seq->name[0] && seq->name[1] ? seq->name + 2 : nullptr;
       return true;
     }
     QKE_path_iterator_free(iter);

@@ -14,6 +14,8 @@
 
 #include "texture_types.h"
 
+#include "IMB_anim.h"
+#include "IMB_exr.h"
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
@@ -89,8 +91,8 @@ void qke_image_buffer_free(ImBuf *ibuf)
   if (ibuf->owner_data) {
     if (ibuf->owner_flags & QKE_IMAGE_BUFFER_FONT) {
       MEM_free_block(ibuf->owner_data);
-    } else if (QKE_image_library_hooks.multilayer_file_close) {
-      QKE_image_library_hooks.multilayer_file_close(ibuf->owner_data);
+    } else {
+      IMB_exr_handle_free(ibuf->owner_data);
     }
     ibuf->owner_data = nullptr;
     ibuf->owner_flags &= ~QKE_IMAGE_BUFFER_FONT;
@@ -443,9 +445,7 @@ void QKE_image_free_buffers(Image *ima)
     qke_image_buffer_free(ibuf);
   }
   if (ima->anim) {
-    if (QKE_image_library_hooks.anim_free) {
-      QKE_image_library_hooks.anim_free(ima->anim);
-    }
+    IMB_anim_close(ima->anim);
     ima->anim = nullptr;
   }
   if (ima->rr) {

@@ -1,43 +1,21 @@
-/* The kernel sits above the image library, so its slots for files, movies, conversions and area
- * fill point at the library from the start; only the GPU module's texture free is installed
+/* The kernel sits above the image library, so its slots for files point at
+ * the library from the start; only the GPU module's texture free is installed
  * later. Tests put fakes in by assigning slots. */
-#include "IMB_anim.h"
-#include "IMB_convert.h"
-#include "IMB_exr.h"
 #include "IMB_formats.h"
-#include "IMB_rect.h"
 
 #include "QKE_image_hooks.h"
 
 #include "HOOK_registry.h"
 
-#include <cstdint>
-
 QKE_ImageLibraryHooks QKE_image_library_hooks = {
     .load_file = IMB_imbuf_load_file,
     .load_memory = IMB_imbuf_load_memory_named,
     .save_file = IMB_imbuf_save_file,
-    .anim_open = [](const char *path, int flags) { return IMB_anim_open(path, uint32_t(flags)); },
-    .anim_duration = [](anim *reader) { return IMB_anim_duration(reader); },
-    .anim_frame_absolute = IMB_anim_frame,
-    .anim_free = IMB_anim_close,
-    .multilayer_file_close = IMB_exr_handle_free,
-    .byte_to_float_rect = IMB_byte_to_float_rect,
-    .float_to_byte_rect = IMB_float_to_byte_rect,
-    .rect_fill_area = IMB_rect_fill_area,
     .gpu_image_textures_free = nullptr,
 };
 HOOK_TABLE_BEGIN(QKE_ImageLibraryHooks, QKE_image_library_hooks)
   HOOK_SLOT(load_file)
   HOOK_SLOT(load_memory)
   HOOK_SLOT(save_file)
-  HOOK_SLOT(anim_open)
-  HOOK_SLOT(anim_duration)
-  HOOK_SLOT(anim_frame_absolute)
-  HOOK_SLOT(anim_free)
-  HOOK_SLOT(multilayer_file_close)
-  HOOK_SLOT(byte_to_float_rect)
-  HOOK_SLOT(float_to_byte_rect)
-  HOOK_SLOT(rect_fill_area)
   HOOK_SLOT(gpu_image_textures_free)
 HOOK_TABLE_END(QKE_image_library_hooks)

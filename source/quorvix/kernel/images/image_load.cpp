@@ -13,6 +13,7 @@
 #include "QKE_packedfile.h"
 #include "image_intern.h"
 
+#include "IMB_anim.h"
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_error.h"
@@ -161,22 +162,21 @@ ImBuf *qke_image_load_sequence_frame(Image *ima, ImageUser *iuser, int frame)
 
 static anim *qke_image_open_anim(const char *path, int flags)
 {
-  const QKE_ImageLibraryHooks &lib = QKE_image_library_hooks;
-  if (path[0] == '\0' || !lib.anim_open || !lib.anim_frame_absolute || !lib.anim_free) {
+  if (path[0] == '\0') {
     return nullptr;
   }
-  anim *reader = lib.anim_open(path, flags);
+  anim *reader = IMB_anim_open(path, uint32_t(flags));
   if (!reader) {
     return nullptr;
   }
-  ImBuf *test = lib.anim_frame_absolute(reader, 0);
+  ImBuf *test = IMB_anim_frame(reader, 0);
   if (!test) {
     if (QVI_path_exists(path)) {
       std::printf("not an anim: %s\n", path);
     } else {
       QVI_error_print(nullptr, errno, "anim file doesn't exist: %s\n", path);
     }
-    lib.anim_free(reader);
+    IMB_anim_close(reader);
     return nullptr;
   }
   IMB_imbuf_release(test);
@@ -185,21 +185,20 @@ static anim *qke_image_open_anim(const char *path, int flags)
 
 static ImBuf *qke_image_load_movie_frame(Image *ima, ImageUser *iuser, int frame)
 {
-  const QKE_ImageLibraryHooks &lib = QKE_image_library_hooks;
   ima->lastframe = frame;
   if (!ima->anim) {
     char path[QVI_PATH_MAX];
     QVI_str_copy_bounded(path, ima->name, sizeof(path));
     qke_image_path_absolute(ima, path);
     ima->anim = qke_image_open_anim(path, IMBUF_BYTE_PIXELS);
-    if (ima->anim && iuser && iuser->frames == 0 && lib.anim_duration) {
-      iuser->frames = lib.anim_duration(ima->anim);
+    if (ima->anim && iuser && iuser->frames == 0) {
+      iuser->frames = IMB_anim_duration(ima->anim);
     }
   }
 
   ImBuf *ibuf = nullptr;
   if (ima->anim) {
-    const int duration = lib.anim_duration ? lib.anim_duration(ima->anim) : 1;
+    const int duration = IMB_anim_duration(ima->anim);
     int index = frame - 1 > 0 ? frame - 1 : 0;
     if (index > duration - 1) {
       index = duration - 1;
@@ -207,7 +206,7 @@ static ImBuf *qke_image_load_movie_frame(Image *ima, ImageUser *iuser, int frame
     if (index < 0) {
       index = 0;
     }
-    ibuf = lib.anim_frame_absolute(ima->anim, index);
+    ibuf = IMB_anim_frame(ima->anim, index);
     if (ibuf) {
       qke_image_init_after_load(ima, ibuf);
       QKE_image_buffer_assign(ima, ibuf, frame, 0);

@@ -9,6 +9,7 @@
 #include "QKE_render_result.h"
 #include "image_intern.h"
 
+#include "IMB_exr.h"
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_threads.h"
@@ -99,9 +100,7 @@ void qke_image_multilayer_create(ImBuf *ibuf, Image *ima, int frame)
   if (QKE_image_render_hooks.multilayer_convert) {
     rr = QKE_image_render_hooks.multilayer_convert(ibuf->owner_data, ibuf->width, ibuf->height);
   }
-  if (QKE_image_library_hooks.multilayer_file_close) {
-    QKE_image_library_hooks.multilayer_file_close(ibuf->owner_data);
-  }
+  IMB_exr_handle_free(ibuf->owner_data);
   ibuf->owner_data = nullptr;
   /* A result made earlier from another file would be lost otherwise. */
   if (ima->rr && ima->rr != rr) {

@@ -4,6 +4,7 @@
 #include "QKE_image_hooks.h"
 #include "QKE_scene.h"
 
+#include "IMB_rect.h"
 #include "IMB_imbuf.h"
 #include "QVI_string.h"
 
@@ -178,10 +179,7 @@ struct qke_StampPainter {
 
   void box(int x1, int y1, int x2, int y2) const
   {
-    if (QKE_image_library_hooks.rect_fill_area) {
-      QKE_image_library_hooks.rect_fill_area(rect, rectf, width, height, background, x1, y1, x2,
-                                             y2);
-    }
+    IMB_rect_fill_area(rect, rectf, width, height, background, x1, y1, x2, y2);
   }
 
   void text(const char *text, int x, int y) const

@@ -15,6 +15,7 @@
 #include "QKE_scene.h"
 #include "object_intern.h"
 
+#include "modifier_types.h"
 #include "scene_types.h"
 
 #include "MEM_guardedalloc.h"
@@ -45,7 +46,6 @@ HOOK_TABLE_BEGIN(QKE_ObjectHooks, QKE_object_hooks)
   HOOK_SLOT(mball_basis_of_family)
   HOOK_SLOT(displist_free_list)
   HOOK_SLOT(derivedmesh_release)
-  HOOK_SLOT(modifier_type)
   HOOK_SLOT(modifier_create)
   HOOK_SLOT(modifier_copy_settings)
   HOOK_SLOT(modifier_destroy)
@@ -91,7 +91,7 @@ void qke_id_become_local(ID *id)
 
 int qke_modifier_type(const ModifierData *md)
 {
-  return QKE_object_hooks.modifier_type ? QKE_object_hooks.modifier_type(md) : -1;
+  return md ? md->type : -1;
 }
 
 ModifierData *qke_modifier_duplicate(const ModifierData *md)

@@ -126,8 +126,7 @@ static void qke_update_data(Scene *scene, Object *ob)
     }
     break;
   case OB_ARMATURE: {
-    const int pose_flag =
-        (ob->pose && QKE_dag_hooks.pose_flag) ? QKE_dag_hooks.pose_flag(ob->pose) : 0;
+    const int pose_flag = ob->pose ? ob->pose->flag : 0;
     if ((!ob->pose || (pose_flag & POSE_RECALC)) && QKE_object_hooks.pose_rebuild_channels) {
       QKE_object_hooks.pose_rebuild_channels(ob, data_id);
     }

@@ -2,6 +2,7 @@
 
 #include "QKE_sequencer.h"
 #include "HOOK_registry.h"
+#include "QKE_sound.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,6 @@
 
 QKE_SequencerHooks QKE_sequencer_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SequencerHooks, QKE_sequencer_hooks)
-  HOOK_SLOT(sound_clip_mute)
   HOOK_SLOT(id_freed)
   HOOK_SLOT(main_destroyed)
 HOOK_TABLE_END(QKE_sequencer_hooks)
@@ -30,9 +30,8 @@ static void qke_seq_mute_recursive(Scene *scene, ListBase *list, const Sequence 
       qke_seq_mute_recursive(scene, &seq->seqbase, edited_meta, seq == edited_meta ? 0 : silent);
       continue;
     }
-    if ((seq->type == SEQ_TYPE_SOUND || seq->type == SEQ_TYPE_SCENE) && seq->scene_sound &&
-        QKE_sequencer_hooks.sound_clip_mute) {
-      QKE_sequencer_hooks.sound_clip_mute(scene, seq->scene_sound, silent);
+    if ((seq->type == SEQ_TYPE_SOUND || seq->type == SEQ_TYPE_SCENE) && seq->scene_sound) {
+      QKE_sound_mute_strip(scene, seq->scene_sound, silent);
     }
   }
 }

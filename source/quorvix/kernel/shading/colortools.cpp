@@ -4,6 +4,7 @@
 #include "QKE_image_hooks.h"
 #include "QKE_object_hooks.h"
 
+#include "IMB_convert.h"
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
 
@@ -744,17 +745,8 @@ void QKE_curvemapping_premultiply(CurveMapping *cumap, int restore)
 
 static bool qke_byte_to_float(ImBuf *ibuf)
 {
-  if (QKE_image_library_hooks.byte_to_float_rect) {
-    QKE_image_library_hooks.byte_to_float_rect(ibuf);
-  }
+  IMB_byte_to_float_rect(ibuf);
   return ibuf->float_pixels != nullptr;
-}
-
-static void qke_float_to_byte(ImBuf *ibuf)
-{
-  if (QKE_image_library_hooks.float_to_byte_rect) {
-    QKE_image_library_hooks.float_to_byte_rect(ibuf);
-  }
 }
 
 /* 1. The buffer needs float pixels (made from its bytes) and byte pixels (allocated).
@@ -795,7 +787,7 @@ void QKE_curvemapping_apply_to_buffer(CurveMapping *cumap, ImBuf *ibuf)
   }
   /* The duplicate now holds 4 floats per pixel whatever the source had. */
   tmpbuf->channel_count = 4;
-  qke_float_to_byte(tmpbuf);
+  IMB_float_to_byte_rect(tmpbuf);
 
   std::swap(ibuf->byte_pixels, tmpbuf->byte_pixels);
   const unsigned int ibuf_owned = ibuf->owned_flags & IMBUF_BYTE_PIXELS;

@@ -14,6 +14,7 @@
 #include "QKE_texture_hooks.h"
 
 #include "group_types.h"
+#include "node_types.h"
 #include "object_types.h"
 #include "texture_types.h"
 
@@ -361,13 +362,11 @@ void QKE_material_make_local(Material *ma)
 Material *QKE_material_active_node_material(Material *ma)
 {
   const QKE_TextureHooks &nodes = QKE_texture_hooks;
-  if (!ma || !ma->use_nodes || !ma->nodetree || !nodes.node_get_active_id ||
-      !nodes.node_id_pointer) {
+  if (!ma || !ma->use_nodes || !ma->nodetree || !nodes.node_get_active_id) {
     return nullptr;
   }
   bNode *node = nodes.node_get_active_id(ma->nodetree, ID_MA);
-  ID **id = node ? nodes.node_id_pointer(node) : nullptr;
-  return id ? reinterpret_cast<Material *>(*id) : nullptr;
+  return node ? reinterpret_cast<Material *>(node->id) : nullptr;
 }
 
 /* Naming by colour. */

@@ -8,6 +8,7 @@
 
 #include "lamp_types.h"
 #include "material_types.h"
+#include "node_types.h"
 #include "object_types.h"
 #include "world_types.h"
 
@@ -173,8 +174,7 @@ static bNode *qke_material_active_node(Material *ma, short code)
 
 static ID **qke_node_id(bNode *node)
 {
-  return (node && QKE_texture_hooks.node_id_pointer) ? QKE_texture_hooks.node_id_pointer(node)
-                                                     : nullptr;
+  return node ? &node->id : nullptr;
 }
 
 bNode *QKE_material_texture_node_get(Material *ma)

@@ -24,13 +24,11 @@
 #include <utility>
 #include <vector>
 
-/* A strip as the sequencer would lay it out, reached through the strip hooks. */
-struct FakeStrip {
+/* A strip with its strip record and one element, as the sequencer lays them out. */
+struct TestStrip {
   Sequence seq;
-  int type;
-  char name[24];
-  char dir[160];
-  char elem[80];
+  Strip strip;
+  StripElem elem;
 };
 
 /* The packed file a font or sound block carries. */
@@ -51,9 +49,8 @@ struct BpathTest : ImageFixture {
   ImageTempDir tmp;
   ReportList reports = {};
   std::string doc;
-  QKE_StripPathHooks saved_strips = {};
   Editing editing = {};
-  std::vector<FakeStrip *> strips;
+  std::vector<TestStrip *> strips;
   Scene *scene = nullptr;
 
   void SetUp() override
@@ -63,21 +60,6 @@ struct BpathTest : ImageFixture {
     ASSERT_FALSE(tmp.path.empty());
     doc = tmp.path + "/doc.quorv";
     std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s", doc.c_str());
-    saved_strips = QKE_strip_path_hooks;
-    QKE_strip_path_hooks.strip_type = [](const Sequence *s) {
-      return reinterpret_cast<const FakeStrip *>(s)->type;
-    };
-    QKE_strip_path_hooks.strip_name = [](Sequence *s) {
-      return static_cast<const char *>(reinterpret_cast<FakeStrip *>(s)->name);
-    };
-    QKE_strip_path_hooks.strip_dir = [](Sequence *s, int *cap) {
-      *cap = 160;
-      return reinterpret_cast<FakeStrip *>(s)->dir;
-    };
-    QKE_strip_path_hooks.strip_elem_name = [](Sequence *s, int *cap) {
-      *cap = 80;
-      return reinterpret_cast<FakeStrip *>(s)->elem;
-    };
   }
 
   void TearDown() override
@@ -85,7 +67,7 @@ struct BpathTest : ImageFixture {
     if (scene) {
       scene->ed = nullptr;
     }
-    for (FakeStrip *strip : strips) {
+    for (TestStrip *strip : strips) {
       delete strip;
     }
     for (ListBase *media : {&bmain()->fonts, &bmain()->sounds}) {
@@ -96,7 +78,6 @@ struct BpathTest : ImageFixture {
         }
       }
     }
-    QKE_strip_path_hooks = saved_strips;
     QKE_report_list_clear(&reports);
     ImageFixture::TearDown();
   }
@@ -121,18 +102,20 @@ struct BpathTest : ImageFixture {
     return id;
   }
 
-  FakeStrip *strip(int type, const char *name, const std::string &dir, const char *elem)
+  TestStrip *strip(int type, const char *name, const std::string &dir, const char *elem)
   {
     if (!scene) {
       scene = reinterpret_cast<Scene *>(add_bare_block(list(ID_SC), ID_SC, "Scene"));
       scene->ed = &editing;
       editing.seqbasep = &editing.seqbase;
     }
-    FakeStrip *s = new FakeStrip{};
-    s->type = type;
-    std::snprintf(s->name, sizeof(s->name), "SQ%s", name);
-    std::snprintf(s->dir, sizeof(s->dir), "%s", dir.c_str());
-    std::snprintf(s->elem, sizeof(s->elem), "%s", elem);
+    TestStrip *s = new TestStrip{};
+    s->seq.type = type;
+    std::snprintf(s->seq.name, sizeof(s->seq.name), "SQ%s", name);
+    s->seq.strip = &s->strip;
+    std::snprintf(s->strip.dir, sizeof(s->strip.dir), "%s", dir.c_str());
+    s->strip.stripdata = &s->elem;
+    std::snprintf(s->elem.name, sizeof(s->elem.name), "%s", elem);
     QVI_list_push_back(&editing.seqbase, &s->seq);
     strips.push_back(s);
     return s;
@@ -229,7 +212,7 @@ TEST_F(BpathTest, MakeRelativeAndBackAbsolute)
   Library *lib = library("Lib", at("libs/lib.quorv"), "/resolved/lib.quorv");
   Image *linked = image("Linked", "/elsewhere/c.png");
   linked->id.lib = lib;
-  FakeStrip *shot = strip(0, "Shot", at("shots"), "s.png");
+  TestStrip *shot = strip(0, "Shot", at("shots"), "s.png");
 
   QKE_paths_make_relative(nullptr, &reports);
   EXPECT_STREQ(abs->name, "//tex/a.png");
@@ -237,8 +220,8 @@ TEST_F(BpathTest, MakeRelativeAndBackAbsolute)
   EXPECT_STREQ(linked->name, "/elsewhere/c.png");
   EXPECT_STREQ(lib->name, "//libs/lib.quorv");
   EXPECT_STREQ(lib->filename, "/resolved/lib.quorv");
-  EXPECT_STREQ(shot->dir, "//shots/");
-  EXPECT_STREQ(shot->elem, "s.png");
+  EXPECT_STREQ(shot->strip.dir, "//shots/");
+  EXPECT_STREQ(shot->elem.name, "s.png");
   std::vector<std::string> expected = {"Total files 5|Changed 3|Failed 0|Linked 1"};
   EXPECT_EQ(texts(), expected);
   EXPECT_EQ(last_type(), RPT_INFO);
@@ -252,7 +235,7 @@ TEST_F(BpathTest, MakeRelativeAndBackAbsolute)
   EXPECT_EQ(std::string(rel->name), at("b.png"));
   EXPECT_STREQ(linked->name, "//c.png");
   EXPECT_EQ(std::string(lib->name), at("libs/lib.quorv"));
-  EXPECT_EQ(std::string(shot->dir), at("shots") + "/");
+  EXPECT_EQ(std::string(shot->strip.dir), at("shots") + "/");
   expected = {"Total files 5|Changed 4|Failed 0|Linked 1"};
   EXPECT_EQ(texts(), expected);
   linked->id.lib = nullptr;
@@ -263,11 +246,11 @@ TEST_F(BpathTest, PathsThatDoNotFitTheirFieldFail)
   /* Relative, the strip path is "//" + 72 + "/" + "s.png": 80 characters, one too many for the
    * strip's 80-byte limit, while the image path of the same length fits its 240. */
   const std::string dir72 = std::string(72, 'd');
-  FakeStrip *shot = strip(0, "Long", at(dir72), "s.png");
+  TestStrip *shot = strip(0, "Long", at(dir72), "s.png");
   Image *ima = image("Long", at(dir72 + "/s.png"));
 
   QKE_paths_make_relative(doc.c_str(), &reports);
-  EXPECT_EQ(std::string(shot->dir), at(dir72));
+  EXPECT_EQ(std::string(shot->strip.dir), at(dir72));
   EXPECT_EQ(std::string(ima->name), "//" + dir72 + "/s.png");
   std::vector<std::string> expected = {"Sequence \"Long\", \"" + at(dir72 + "/s.png") +
                                            "\": couldn't make path relative (too long)",

@@ -363,18 +363,8 @@ TEST(FloatToBytes, SrgbEncodesColourButNotAlpha)
   }
 }
 
-static void float_to_byte_stand_in(ImBuf *ibuf)
-{
-  if (!ibuf->byte_pixels) {
-    imb_addrectImBuf(ibuf);
-  }
-  QKE_float_rect_to_bytes(ibuf->float_pixels, reinterpret_cast<unsigned char *>(ibuf->byte_pixels),
-                          0, ibuf->width, 0, ibuf->height);
-}
-
 TEST_F(CurveTest, ApplyToBufferShowsTheMappingInTheBytes)
 {
-  QKE_image_library_hooks.float_to_byte_rect = float_to_byte_stand_in;
   CurveMapping *cumap = QKE_curvemapping_new(3, 0.0f, 1.0f, 1.0f, 0.0f); /* inverting */
   ImBuf *ibuf = IMB_imbuf_create(2, 1, 32, IMBUF_FLOAT_PIXELS);
   const float pixels[8] = {0.25f, 0.5f, 1.0f, 0.4f, 0.0f, 0.75f, 0.1f, 1.0f};
@@ -395,9 +385,14 @@ TEST_F(CurveTest, ApplyToBufferShowsTheMappingInTheBytes)
 
   QKE_curvemapping_apply_to_buffer(cumap, nullptr);
   ImBuf *bytes_only = IMB_imbuf_create(2, 1, 32, IMBUF_BYTE_PIXELS);
-  QKE_image_library_hooks.byte_to_float_rect = nullptr;
   QKE_curvemapping_apply_to_buffer(cumap, bytes_only);
-  EXPECT_EQ(bytes_only->float_pixels, nullptr) << "no conversion to floats without the slot";
+  EXPECT_NE(bytes_only->float_pixels, nullptr) << "bytes are mapped through floats made of them";
+  const auto *mapped = reinterpret_cast<const unsigned char *>(bytes_only->byte_pixels);
+  const unsigned char black_inverted[4] = {255, 255, 255, 0};
+  for (int i = 0; i < 8; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mapped[i], black_inverted[i % 4]);
+  }
   IMB_imbuf_release(bytes_only);
   QKE_curvemapping_destroy(cumap);
 }

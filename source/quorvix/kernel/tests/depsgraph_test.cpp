@@ -4,6 +4,7 @@
 #include "scene_fixture.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_effect.h"
 #include "QVI_threads.h"
 #include "qv_test_affinity.h"
 
@@ -11,12 +12,15 @@
 #include "group_types.h"
 #include "modifier_types.h"
 #include "particle_types.h"
+#include "physics_types.h"
+#include "pose_types.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -509,65 +513,56 @@ TEST_F(DepsgraphTest, GroupsWhollyInTheSceneFollowTheSortedBases)
   }
 }
 
-/* A pose channel as the fake animation kernel lays it out. */
-struct FakeChannel {
-  FakeChannel *next, *prev;
-  char name[32];
-  FakeChannel *parent;
-  FakeChannel *ik_target; /* an IK constraint on this channel aiming at that channel */
-  int ik_rootbone;
+/* The field type of a plain force field. */
+constexpr int force_field = 1;
+
+/* An IK constraint of a channel aiming at another channel, as the animation kernel reports it. */
+struct IkTarget {
+  bPoseChannel *target;
+  int rootbone;
 };
 
 struct PoseSortTest : SceneFixture {
-  static inline ListBase channels = {nullptr, nullptr};
   static inline Object *armature = nullptr;
+  static inline std::map<bPoseChannel *, IkTarget> ik_targets;
+  bPose pose = {};
 
-  static ListBase *pose_channels(Object *) { return &channels; }
-  static bPoseChannel *channel_parent(bPoseChannel *pchan)
-  {
-    return reinterpret_cast<bPoseChannel *>(reinterpret_cast<FakeChannel *>(pchan)->parent);
-  }
-  static const char *channel_name(bPoseChannel *pchan)
-  {
-    return reinterpret_cast<FakeChannel *>(pchan)->name;
-  }
   static void channel_targets(bPoseChannel *pchan, QKE_DagPoseTargetFn fn, void *user)
   {
-    FakeChannel *channel = reinterpret_cast<FakeChannel *>(pchan);
-    if (channel->ik_target) {
-      fn(user, armature, channel->ik_target->name, 3, 0, channel->ik_rootbone);
+    auto found = ik_targets.find(pchan);
+    if (found != ik_targets.end()) {
+      fn(user, armature, found->second.target->name, 3, 0, found->second.rootbone);
     }
   }
 
   void SetUp() override
   {
     SceneFixture::SetUp();
-    channels = {nullptr, nullptr};
+    ik_targets.clear();
     armature = add_object("Armature", OB_ARMATURE);
-    QKE_dag_hooks.pose_channels = pose_channels;
-    QKE_dag_hooks.pose_channel_parent = channel_parent;
-    QKE_dag_hooks.pose_channel_name = channel_name;
+    armature->pose = &pose;
     QKE_dag_hooks.pose_channel_foreach_target = channel_targets;
   }
   void TearDown() override
   {
-    QVI_list_free_links(&channels);
+    QVI_list_free_links(&pose.chanbase);
+    armature->pose = nullptr;
     SceneFixture::TearDown();
   }
 
-  static FakeChannel *add_channel(const char *name, FakeChannel *parent)
+  bPoseChannel *add_channel(const char *name, bPoseChannel *parent)
   {
-    FakeChannel *channel = MEM_calloc_struct<FakeChannel>("fake channel");
+    bPoseChannel *channel = MEM_calloc_struct<bPoseChannel>("test pose channel");
     std::snprintf(channel->name, sizeof(channel->name), "%s", name);
     channel->parent = parent;
-    QVI_list_push_back(&channels, channel);
+    QVI_list_push_back(&pose.chanbase, channel);
     return channel;
   }
 
-  static std::vector<std::string> channel_names()
+  std::vector<std::string> channel_names() const
   {
     std::vector<std::string> names;
-    for (FakeChannel *c = static_cast<FakeChannel *>(channels.first); c; c = c->next) {
+    for (bPoseChannel *c = static_cast<bPoseChannel *>(pose.chanbase.first); c; c = c->next) {
       names.push_back(c->name);
     }
     return names;
@@ -576,15 +571,14 @@ struct PoseSortTest : SceneFixture {
 
 TEST_F(PoseSortTest, ChannelsAreSortedParentsFirstAndIkTargetsBeforeTheirChain)
 {
-  FakeChannel *root = add_channel("Root", nullptr);
-  FakeChannel *arm = add_channel("Arm", root);
-  FakeChannel *hand = add_channel("Hand", arm);
-  FakeChannel *goal = add_channel("Goal", nullptr);
+  bPoseChannel *root = add_channel("Root", nullptr);
+  bPoseChannel *arm = add_channel("Arm", root);
+  bPoseChannel *hand = add_channel("Hand", arm);
+  bPoseChannel *goal = add_channel("Goal", nullptr);
   /* Listed children first. */
-  QVI_list_unlink(&channels, hand);
-  QVI_list_push_front(&channels, hand);
-  hand->ik_target = goal;
-  hand->ik_rootbone = 0;
+  QVI_list_unlink(&pose.chanbase, hand);
+  QVI_list_push_front(&pose.chanbase, hand);
+  ik_targets[hand] = {goal, 0};
 
   testing::internal::CaptureStdout();
   DAG_pose_channels_sort(armature);
@@ -601,8 +595,8 @@ TEST_F(PoseSortTest, ChannelsAreSortedParentsFirstAndIkTargetsBeforeTheirChain)
 
 TEST_F(PoseSortTest, ChannelsParentedToEachOtherArePrintedAsCyclic)
 {
-  FakeChannel *a = add_channel("A", nullptr);
-  FakeChannel *b = add_channel("B", a);
+  bPoseChannel *a = add_channel("A", nullptr);
+  bPoseChannel *b = add_channel("B", a);
   add_channel("Free", nullptr);
   a->parent = b;
 
@@ -638,11 +632,6 @@ TEST(DagQueue, WorksAsAStackAndGrowsPastItsSpares)
  * the way the program changes them, followed by a full sort of both. */
 TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
 {
-  static std::vector<Object *> fields;
-  fields.clear();
-  QKE_dag_hooks.object_deflect_or_field = [](Object *ob) -> int {
-    return std::find(fields.begin(), fields.end(), ob) != fields.end();
-  };
   Scene *twin = QKE_scene_add("Twin");
   std::vector<Object *> objects, outside;
   std::vector<char> driver_keys(600);
@@ -684,7 +673,7 @@ TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
         }
         break;
       case 2:
-        fields.push_back(ob);
+        ob->pd = QKE_partdeflect_create(force_field);
         break;
       default:
         break;
@@ -737,12 +726,15 @@ TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
   }
   /* Most links took the path that moves nothing, so the comparison covered it. */
   EXPECT_GT(fast, 100);
-  QKE_dag_hooks.object_deflect_or_field = nullptr;
   for (Object *ob : objects) {
     ob->adt = nullptr;
+    QKE_partdeflect_free(ob->pd);
+    ob->pd = nullptr;
   }
   for (Object *ob : outside) {
     ob->adt = nullptr;
+    QKE_partdeflect_free(ob->pd);
+    ob->pd = nullptr;
   }
 }
 
@@ -1040,12 +1032,8 @@ TEST_F(DepsgraphTest, ALongListIsWalkedAsideOnlyWithASecondProcessorAllowed)
 
 TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
 {
-  static std::vector<Object *> fields, soft;
-  fields.clear();
+  static std::vector<Object *> soft;
   soft.clear();
-  QKE_dag_hooks.object_deflect_or_field = [](Object *ob) -> int {
-    return std::find(fields.begin(), fields.end(), ob) != fields.end();
-  };
   QKE_dag_hooks.modifier_enabled_of_type = [](Object *ob, int type) -> int {
     return type == MODIFIER_TYPE_SOFTBODY && std::find(soft.begin(), soft.end(), ob) != soft.end();
   };
@@ -1091,7 +1079,11 @@ TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
         }
         break;
       case 3:
-        (next(2) ? fields : soft).push_back(ob);
+        if (next(2)) {
+          ob->pd = QKE_partdeflect_create(force_field);
+        } else {
+          soft.push_back(ob);
+        }
         break;
       default:
         break;
@@ -1168,5 +1160,7 @@ TEST_F(DepsgraphTest, RandomScenesSortToTheWalkOfTheirGraph)
   }
   for (Object *ob : all) {
     ob->adt = nullptr;
+    QKE_partdeflect_free(ob->pd);
+    ob->pd = nullptr;
   }
 }

@@ -1,5 +1,6 @@
 #include "QKE_image_hooks.h"
 
+#include "IMB_convert.h"
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 
@@ -20,14 +21,6 @@ TEST(ImageLibraryHooks, PointAtTheImageLibraryFromTheStart)
   EXPECT_NE(hooks.load_file, nullptr);
   EXPECT_NE(hooks.load_memory, nullptr);
   EXPECT_NE(hooks.save_file, nullptr);
-  EXPECT_NE(hooks.anim_open, nullptr);
-  EXPECT_NE(hooks.anim_duration, nullptr);
-  EXPECT_NE(hooks.anim_frame_absolute, nullptr);
-  EXPECT_NE(hooks.anim_free, nullptr);
-  EXPECT_NE(hooks.multilayer_file_close, nullptr);
-  EXPECT_NE(hooks.byte_to_float_rect, nullptr);
-  EXPECT_NE(hooks.float_to_byte_rect, nullptr);
-  EXPECT_NE(hooks.rect_fill_area, nullptr);
 }
 
 TEST(ImageLibraryHooks, SaveAndLoadRoundTripThroughTheSlots)
@@ -49,7 +42,7 @@ TEST(ImageLibraryHooks, SaveAndLoadRoundTripThroughTheSlots)
   ASSERT_NE(loaded, nullptr);
   ASSERT_EQ(loaded->width, 2);
   EXPECT_EQ(std::memcmp(loaded->byte_pixels, px, sizeof(px)), 0);
-  hooks.byte_to_float_rect(loaded);
+  IMB_byte_to_float_rect(loaded);
   ASSERT_NE(loaded->float_pixels, nullptr);
   const float srgb = 200.0f / 255.0f;
   EXPECT_NEAR(loaded->float_pixels[4], std::pow((srgb + 0.055f) / 1.055f, 2.4f), 1e-3f)

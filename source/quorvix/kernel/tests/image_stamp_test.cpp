@@ -9,6 +9,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,12 +161,6 @@ static void font_draw(int, const char *text)
 {
   calls.push_back({text, int(pen_x), int(pen_y), 0, 0});
 }
-static void fill_area(unsigned int *, float *, int, int, const float[4], int x1, int y1, int x2,
-                      int y2)
-{
-  calls.push_back({"box", x1, y1, x2, y2});
-}
-
 TEST_F(StampTest, DrawingLaysTextsAroundTheEdges)
 {
   static const unsigned char font_data[4] = {0, 1, 2, 3};
@@ -177,29 +172,24 @@ TEST_F(StampTest, DrawingLaysTextsAroundTheEdges)
   QKE_image_font_hooks.draw_into_buffer = font_draw;
   QKE_image_font_hooks.monospace_data = font_data;
   QKE_image_font_hooks.monospace_size = 4;
-  QKE_image_library_hooks.rect_fill_area = fill_area;
   calls.clear();
 
   scene->r.stamp = QKE_STAMP_FILENAME | QKE_STAMP_NOTE | QKE_STAMP_TIME | QKE_STAMP_FRAME |
                    QKE_STAMP_SCENE | QKE_STAMP_SEQSTRIP;
   std::strcpy(scene->r.stamp_udata, "n");
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  std::copy(grey, grey + 4, scene->r.bg_stamp);
   unsigned char pixels[100 * 50 * 4] = {};
   QKE_stamp_draw_into_buffer(scene, pixels, nullptr, 100, 50, 4);
 
   /* Sizes are truncated: w = 10, h = 8, pad = 6. */
   const std::vector<DrawCall> expected = {
       {"buffer", 100, 50, 0, 0},
-      {"box", 0, 39, 13, 53},
       {"File <untitled>", 0, 42, 0, 0},
-      {"box", 0, 28, 13, 40},
       {"n", 0, 31, 0, 0},
-      {"box", 0, 0, 12, 11},
       {"Time 00:00:00.00", 0, 3, 0, 0},
-      {"box", 16, 0, 28, 11},
       {"Frame 000", 16, 3, 0, 0},
-      {"box", 88, 0, 101, 11},
       {"Scene Shot", 88, 3, 0, 0},
-      {"box", 84, 39, 100, 53},
       {"Strip <none>", 84, 42, 0, 0},
       {"buffer", 0, 0, 0, 0},
   };
@@ -212,6 +202,17 @@ TEST_F(StampTest, DrawingLaysTextsAroundTheEdges)
     EXPECT_EQ(calls[i].c, expected[i].c);
     EXPECT_EQ(calls[i].d, expected[i].d);
   }
+  /* Each text sits on a box of the background colour (columns x1..x2-1, rows y1..y2-1, cut at
+   * the buffer's edges); the middle of the picture is not touched. */
+  const int boxes[][4] = {{0, 39, 13, 53},  {0, 28, 13, 40},  {0, 0, 12, 11},
+                          {16, 0, 28, 11}, {88, 0, 101, 11}, {84, 39, 100, 53}};
+  auto red = [&](int x, int y) { return pixels[4 * (y * 100 + x)]; };
+  for (const auto &box : boxes) {
+    SCOPED_TRACE(box[0] * 1000 + box[1]);
+    EXPECT_EQ(red(box[0], box[1]), 128);
+    EXPECT_EQ(red(std::min(box[2], 100) - 1, std::min(box[3], 50) - 1), 128);
+  }
+  EXPECT_EQ(red(50, 25), 0);
 }
 
 TEST_F(StampTest, SmallFontSizeIsRaisedAndNothingDrawsWithoutTheFont)

@@ -4,6 +4,7 @@
 #include "QKE_id.h"
 
 #include "group_types.h"
+#include "node_types.h"
 #include "previewimage_types.h"
 
 #include "material_fixture.h"
@@ -412,26 +413,18 @@ TEST_F(MaterialTest, CopyBufferPastesSettingsWithItsOwnParts)
   EXPECT_EQ(again->har, 99) << "a freed buffer pastes nothing";
 }
 
-/* A node as the fake node library sees it: the block it carries. */
-struct FakeNode {
-  ID *id;
-};
-
 TEST_F(MaterialTest, ActiveNodeMaterial)
 {
   Material *ma = material("Nodes");
   Material *inner = material("Inner");
-  static FakeNode active = {};
+  static bNode active = {};
   active.id = &inner->id;
   ma->nodetree = fake_tree(0);
   EXPECT_EQ(QKE_material_active_node_material(ma), nullptr) << "use_nodes is off";
   ma->use_nodes = 1;
   EXPECT_EQ(QKE_material_active_node_material(ma), nullptr) << "no node library";
   QKE_texture_hooks.node_get_active_id = [](bNodeTree *, short code) -> bNode * {
-    return code == ID_MA ? reinterpret_cast<bNode *>(&active) : nullptr;
-  };
-  QKE_texture_hooks.node_id_pointer = [](bNode *node) -> ID ** {
-    return &reinterpret_cast<FakeNode *>(node)->id;
+    return code == ID_MA ? &active : nullptr;
   };
   EXPECT_EQ(QKE_material_active_node_material(ma), inner);
   active.id = nullptr;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-/* A modifier as the fake geometry hooks see it. */
+/* A modifier as the fake geometry hooks see it: its links and type where ModifierData has them. */
 struct FakeModifier {
   FakeModifier *next, *prev;
   int type;
@@ -37,11 +37,6 @@ inline std::vector<std::string> &hook_calls()
 {
   static std::vector<std::string> calls;
   return calls;
-}
-
-inline int fake_modifier_type(const ModifierData *md)
-{
-  return reinterpret_cast<const FakeModifier *>(md)->type;
 }
 
 inline ModifierData *fake_modifier_create(int type)
@@ -145,7 +140,6 @@ struct ObjectFixture : MainFixture {
   /* The geometry and physics stand-ins above, as one set of hooks. */
   void install_fake_modifiers()
   {
-    QKE_object_hooks.modifier_type = fake_modifier_type;
     QKE_object_hooks.modifier_create = fake_modifier_create;
     QKE_object_hooks.modifier_copy_settings = fake_modifier_copy_settings;
     QKE_object_hooks.modifier_destroy = fake_modifier_destroy;

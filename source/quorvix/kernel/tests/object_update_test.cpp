@@ -6,6 +6,7 @@
 
 #include "group_types.h"
 #include "particle_types.h"
+#include "pose_types.h"
 
 #include <map>
 
@@ -59,12 +60,6 @@ static void fake_pose_copy_result(bPose *, bPose *)
   eval_calls().push_back("copy pose");
 }
 
-static int fake_pose_flag_value;
-static int fake_pose_flag(bPose *)
-{
-  return fake_pose_flag_value;
-}
-
 static void fake_hash_make(bPose *)
 {
   eval_calls().push_back("hash");
@@ -85,8 +80,6 @@ struct UpdateFixture : TransformFixture {
     QKE_object_eval_hooks.pose_copy_result = fake_pose_copy_result;
     QKE_object_eval_hooks.pose_channels_hash_make = fake_hash_make;
     QKE_object_hooks.pose_rebuild_channels = fake_pose_rebuild;
-    QKE_dag_hooks.pose_flag = fake_pose_flag;
-    fake_pose_flag_value = 0;
     std::strcpy(data.id.name, "XXData");
     data.adt = fake_adt();
     scene->r.cfra = 5;
@@ -190,29 +183,29 @@ TEST_F(UpdateFixture, DataRebuiltByObjectType)
 
 TEST_F(UpdateFixture, ArmaturePoseRebuiltWhenAskedAndProxiesCopyTheirPose)
 {
-  int pose_token = 0, other_pose_token = 0;
+  bPose pose = {}, other_pose = {};
   set_data_code(ID_AR);
   data.adt = nullptr;
   Object *ob = object(OB_ARMATURE, "Rig");
   ob->data = &data;
-  ob->pose = reinterpret_cast<bPose *>(&pose_token);
+  ob->pose = &pose;
 
   ob->recalc = OB_RECALC_DATA;
   QKE_object_run_update(scene, ob);
   EXPECT_EQ(eval_calls(), (std::vector<std::string>{"hash", "solve pose"}));
 
   eval_calls().clear();
-  fake_pose_flag_value = 1;
+  pose.flag = POSE_RECALC;
   ob->recalc = OB_RECALC_DATA;
   QKE_object_run_update(scene, ob);
   EXPECT_EQ(eval_calls(), (std::vector<std::string>{"hash", "rebuild", "solve pose"}));
 
   /* A library armature standing in for its local proxy takes the proxy's solved pose. */
   eval_calls().clear();
-  fake_pose_flag_value = 0;
+  pose.flag = 0;
   Library lib = {};
   Object *proxy = object(OB_ARMATURE, "RigProxy");
-  proxy->pose = reinterpret_cast<bPose *>(&other_pose_token);
+  proxy->pose = &other_pose;
   ob->id.lib = &lib;
   ob->proxy_from = proxy;
   ob->recalc = OB_RECALC_DATA;

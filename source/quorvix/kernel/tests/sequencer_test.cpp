@@ -1,4 +1,5 @@
 #include "QKE_sequencer.h"
+#include "QKE_sound_audio.h"
 
 #include "QVI_listbase.h"
 
@@ -82,12 +83,15 @@ struct SeqMuteTest : testing::Test {
   Sequence sound_top = {}, meta = {}, sound_in_meta = {}, scene_strip = {};
   Editing ed = {};
   int clips[3] = {};
-  QKE_SequencerHooks saved = {};
+  Scene scene = {};
+  QKE_AudioLibrary saved = {};
 
   void SetUp() override
   {
-    saved = QKE_sequencer_hooks;
-    QKE_sequencer_hooks.sound_clip_mute = [](Scene *, void *clip, int mute) { muted[clip] = mute; };
+    saved = QKE_audio;
+    QKE_audio.AUD_sequencer_mute = [](AUD_Sound *, AUD_SequencerEntry *clip, int mute) {
+      muted[clip] = mute;
+    };
     muted.clear();
     sound_top.type = SEQ_TYPE_SOUND;
     sound_top.scene_sound = &clips[0];
@@ -102,7 +106,7 @@ struct SeqMuteTest : testing::Test {
     QVI_list_push_back(&meta.seqbase, &scene_strip);
     ed.seqbasep = &ed.seqbase;
   }
-  void TearDown() override { QKE_sequencer_hooks = saved; }
+  void TearDown() override { QKE_audio = saved; }
 
   std::string states()
   {
@@ -116,14 +120,14 @@ struct SeqMuteTest : testing::Test {
 
 TEST_F(SeqMuteTest, MuteBitsOfStripsAndEnclosingMetasSilenceClips)
 {
-  QKE_seq_update_mute(nullptr, &ed);
+  QKE_seq_update_mute(&scene, &ed);
   EXPECT_EQ(states(), "000");
   meta.flag |= SEQ_MUTE;
-  QKE_seq_update_mute(nullptr, &ed);
+  QKE_seq_update_mute(&scene, &ed);
   EXPECT_EQ(states(), "011");
   meta.flag = 0;
   sound_top.flag |= SEQ_MUTE;
-  QKE_seq_update_mute(nullptr, &ed);
+  QKE_seq_update_mute(&scene, &ed);
   EXPECT_EQ(states(), "100");
 }
 
@@ -135,7 +139,7 @@ TEST_F(SeqMuteTest, EditedMetaIsTheOnlyAudibleLevel)
   QVI_list_push_back(&ed.metastack, &ms);
   ed.seqbasep = &meta.seqbase;
   scene_strip.flag |= SEQ_MUTE;
-  QKE_seq_update_mute(nullptr, &ed);
+  QKE_seq_update_mute(&scene, &ed);
   EXPECT_EQ(states(), "101");
   QKE_seq_update_mute(nullptr, nullptr); /* no editor: nothing */
 }

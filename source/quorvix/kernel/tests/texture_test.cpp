@@ -8,6 +8,7 @@
 
 #include "brush_types.h"
 #include "image_types.h"
+#include "node_types.h"
 #include "object_types.h"
 
 #include "IMB_imbuf.h"
@@ -476,28 +477,19 @@ TEST_F(TextureTest, DamagedActiveIndexReadsNoSlot)
 }
 
 /* A node tree stand-in: its active texture and material nodes. */
-struct FakeNode {
-  ID *id;
-};
 struct FakeTree {
-  FakeNode *texture_node, *material_node;
+  bNode *texture_node, *material_node;
 };
 
 static bNode *fake_active_node(bNodeTree *tree, short code)
 {
   FakeTree *fake = reinterpret_cast<FakeTree *>(tree);
-  return reinterpret_cast<bNode *>(code == ID_TE ? fake->texture_node : fake->material_node);
-}
-
-static ID **fake_node_id(bNode *node)
-{
-  return &reinterpret_cast<FakeNode *>(node)->id;
+  return code == ID_TE ? fake->texture_node : fake->material_node;
 }
 
 TEST_F(TextureTest, NodeMaterialsFindTheirTexture)
 {
   QKE_texture_hooks.node_get_active_id = fake_active_node;
-  QKE_texture_hooks.node_id_pointer = fake_node_id;
   Material *ma = QKE_material_add("Nodes");
   Material *inner = QKE_material_add("Inner");
   Tex *slot_tex = QKE_texture_add("Slot");
@@ -505,13 +497,15 @@ TEST_F(TextureTest, NodeMaterialsFindTheirTexture)
   Tex *node_tex = QKE_texture_add("NodeTex");
   put_slot(ma->mtex, 0, slot_tex);
   put_slot(inner->mtex, 0, inner_tex);
-  FakeNode texture_node = {&node_tex->id};
-  FakeNode material_node = {&inner->id};
+  bNode texture_node = {};
+  texture_node.id = &node_tex->id;
+  bNode material_node = {};
+  material_node.id = &inner->id;
   FakeTree tree = {&texture_node, &material_node};
   ma->use_nodes = 1;
   ma->nodetree = reinterpret_cast<bNodeTree *>(&tree);
 
-  EXPECT_EQ(QKE_material_texture_node_get(ma), reinterpret_cast<bNode *>(&texture_node));
+  EXPECT_EQ(QKE_material_texture_node_get(ma), &texture_node);
   EXPECT_EQ(QKE_material_active_slot_texture(ma), node_tex);
   tree.texture_node = nullptr;
   EXPECT_EQ(QKE_material_active_slot_texture(ma), inner_tex);

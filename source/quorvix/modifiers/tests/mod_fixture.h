@@ -101,6 +101,29 @@ public:
                     {3, 0, 4, 7}});
   }
 
+  /* The enclosed volume of a closed mesh with outward faces. */
+  static double volume(DerivedMesh *dm)
+  {
+    double v = 0.0;
+    const MFace *faces = dm->faceArray(dm);
+    for (int i = 0; i < dm->faceCount(dm); i++) {
+      const int c[4] = {faces[i].v1, faces[i].v2, faces[i].v3, faces[i].v4};
+      const int n = faces[i].v4 ? 4 : 3;
+      float p0[3];
+      dm->vertCo(dm, c[0], p0);
+      for (int k = 1; k + 1 < n; k++) {
+        float p1[3], p2[3];
+        dm->vertCo(dm, c[k], p1);
+        dm->vertCo(dm, c[k + 1], p2);
+        v += (double(p0[0]) * (double(p1[1]) * p2[2] - double(p1[2]) * p2[1]) +
+              double(p0[1]) * (double(p1[2]) * p2[0] - double(p1[0]) * p2[2]) +
+              double(p0[2]) * (double(p1[0]) * p2[1] - double(p1[1]) * p2[0])) /
+             6.0;
+      }
+    }
+    return v;
+  }
+
   static void release(DerivedMesh *dm)
   {
     if (dm) {

@@ -6,6 +6,7 @@
 #include "MOD_util.h"
 #include "QKE_key.h"
 #include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
 #include "key_types.h"
 #include "mesh_types.h"
 #include "mod_intern.h"
@@ -80,24 +81,7 @@ TEST_F(ThinTest, ArmaturePreviousPositionsLastOneEvaluation)
   QKE_modifier_destroy(&second->modifier);
 }
 
-class BooleanTest : public ModifierTest
-{
-protected:
-  MOD_ThinHooks saved_ = {};
-  static inline int calls_ = 0;
-  static inline int operation_ = 0;
-  void SetUp() override
-  {
-    ModifierTest::SetUp();
-    saved_ = MOD_thin_hooks;
-    calls_ = 0;
-  }
-  void TearDown() override
-  {
-    MOD_thin_hooks = saved_;
-    ModifierTest::TearDown();
-  }
-};
+using BooleanTest = ModifierTest;
 
 DerivedMesh *tetrahedron()
 {
@@ -105,75 +89,64 @@ DerivedMesh *tetrahedron()
                                {{0, 2, 1, 0}, {0, 1, 3, 0}, {1, 2, 3, 0}, {0, 3, 2, 0}});
 }
 
+/* A tetrahedron one of whose faces names a vertex the mesh does not have. */
+DerivedMesh *broken_tetrahedron()
+{
+  DerivedMesh *dm = tetrahedron();
+  dm->faceArray(dm)[2].v3 = 40;
+  return dm;
+}
+
 TEST_F(BooleanTest, OperandSizeAndFailures)
 {
   struct Case {
     const char *name;
     DerivedMesh *(*operand)();
-    bool modeller_gives;
     bool reaches;
     const char *error;
   };
   const Case cases[] = {
-      {"tetrahedron", tetrahedron, true, true, nullptr},
+      {"tetrahedron", tetrahedron, true, nullptr},
       {"lone triangle", [] { return make_dm({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}}); },
-       true, false, nullptr},
-      {"lone quad",
-       [] { return make_dm({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}); }, true,
        false, nullptr},
-      {"failed boolean", tetrahedron, false, true, "Can't execute boolean operation."},
+      {"lone quad",
+       [] { return make_dm({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}); },
+       false, nullptr},
+      {"failed boolean", broken_tetrahedron, true, "Can't execute boolean operation."},
   };
   for (const Case &c : cases) {
-    MOD_thin_hooks.boolean_dm_new = c.modeller_gives ?
-        [](DerivedMesh *, Object *, DerivedMesh *dm, Object *, int op) -> DerivedMesh * {
-          calls_++;
-          operation_ = op;
-          return CDDM_copy(dm);
-        } :
-        [](DerivedMesh *, Object *, DerivedMesh *, Object *, int) -> DerivedMesh * {
-          calls_++;
-          return nullptr;
-        };
-    calls_ = 0;
+    SCOPED_TRACE(c.name);
+    /* The operand sits inside the cube, sharing none of its planes. */
     Object operand = {};
+    QVI_m4_identity(operand.obmat);
+    for (int a = 0; a < 3; a++) {
+      operand.obmat[3][a] = -0.5f;
+    }
     operand.derivedFinal = c.operand();
     BooleanModifierData *bmd = create<BooleanModifierData>(MODIFIER_TYPE_BOOLEAN);
     bmd->object = &operand;
     bmd->operation = 2;
     DerivedMesh *cube = make_cube();
+    testing::internal::CaptureStdout();
     DerivedMesh *result = apply(&bmd->modifier, cube);
-    EXPECT_EQ(calls_, c.reaches ? 1 : 0) << c.name;
-    EXPECT_EQ(result != cube, c.reaches && c.modeller_gives) << c.name;
-    if (c.reaches && c.modeller_gives) {
-      EXPECT_EQ(operation_, 3) << c.name;
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result != cube, c.reaches && !c.error);
+    if (result != cube) {
+      /* Operation 2 is the difference: the cube less the tetrahedron. */
+      EXPECT_NEAR(volume(result), 8.0 - 1.0 / 6.0, 1e-4);
       release(result);
     }
     if (c.error) {
-      ASSERT_NE(bmd->modifier.error, nullptr) << c.name;
+      ASSERT_NE(bmd->modifier.error, nullptr);
       EXPECT_EQ(std::string(bmd->modifier.error), c.error);
+      EXPECT_EQ(said, "Unknown internal error in boolean");
     } else {
-      EXPECT_EQ(bmd->modifier.error, nullptr) << c.name;
+      EXPECT_EQ(bmd->modifier.error, nullptr);
     }
     release(cube);
     release(operand.derivedFinal);
     QKE_modifier_destroy(&bmd->modifier);
   }
-}
-
-TEST_F(BooleanTest, WithoutTheModellerTheBooleanFails)
-{
-  MOD_thin_hooks.boolean_dm_new = nullptr;
-  Object operand = {};
-  operand.derivedFinal = tetrahedron();
-  BooleanModifierData *bmd = create<BooleanModifierData>(MODIFIER_TYPE_BOOLEAN);
-  bmd->object = &operand;
-  DerivedMesh *cube = make_cube();
-  EXPECT_EQ(apply(&bmd->modifier, cube), cube);
-  ASSERT_NE(bmd->modifier.error, nullptr);
-  EXPECT_STREQ(bmd->modifier.error, "Can't execute boolean operation.");
-  release(cube);
-  release(operand.derivedFinal);
-  QKE_modifier_destroy(&bmd->modifier);
 }
 
 TEST_F(ThinTest, MultiresCopyKeepsTheTargetsSimpleAndFlags)

@@ -11,8 +11,6 @@
 #include "QVI_listbase.h"
 #include "RE_hooks.h"
 #include "RE_texture.h"
-#include "RNA_node_services.h"
-#include "RNA_services.h"
 #include "node_intern.h"
 #include "readfile_intern.h"
 #include "scene_types.h"
@@ -93,7 +91,6 @@ void QKE_node_hooks_install(void)
   HOOK_SET(RE_node_hooks, tag_render_layers, QKE_node_tree_tag_render);
   HOOK_SET(RE_node_hooks, composite_execute, QKE_node_tree_composite_execute);
   HOOK_SET(QKE_texture_hooks, node_get_active_id, QKE_node_get_active_id);
-  HOOK_SET(QKE_texture_hooks, node_id_pointer, [](bNode *node) { return &node->id; });
 
   HOOK_SET(QKE_material_hooks, ntree_begin_exec,
            [](bNodeTree *ntree) { QKE_node_tree_begin_exec(ntree); });
@@ -146,11 +143,6 @@ void QKE_node_hooks_install(void)
            });
 
   HOOK_SET(GPU_node_tree_hooks, node_tree_add_gpu_nodes, QKE_node_tree_gpu_execute);
-  HOOK_SET(RNA_service_hooks, node_active_id_set, [](bNodeTree *ntree, ID *id) {
-    if (id) {
-      QKE_node_set_active_id(ntree, QKE_id_code(id), id);
-    }
-  });
 
   if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_NT)) {
     if (!ops->free) {

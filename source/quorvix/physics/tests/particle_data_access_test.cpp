@@ -7,7 +7,7 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 namespace
 {
@@ -138,28 +138,17 @@ TEST_F(ParticleAccess, HairDynamicsMakesClothDataOnce)
 class ParticleSettingsTags : public ParticleAccess
 {
 protected:
-  static inline std::vector<int> arrived;
-  QKE_DagHooks saved_dag = {};
   Scene *scene = nullptr;
   PointerRNA settings = {};
 
   void SetUp() override
   {
     ParticleAccess::SetUp();
-    arrived.clear();
-    saved_dag = QKE_dag_hooks;
-    QKE_dag_hooks.particle_system_add_recalc = [](ParticleSystem *, int bits) {
-      arrived.push_back(bits);
-    };
+    psys->recalc = 0;
     scene = QKE_scene_add("Scene");
     QKE_scene_add_base(scene, ob);
     ob->id.us++;
     RNA_pointer_make_for_id(&part->id, &settings);
-  }
-  void TearDown() override
-  {
-    QKE_dag_hooks = saved_dag;
-    ParticleAccess::TearDown();
   }
 };
 
@@ -178,10 +167,10 @@ TEST_F(ParticleSettingsTags, ChangesReachTheSystemsWithTheirRequest)
       {"abs_path_time", PSYS_RECALC_REDO},
   };
   for (const auto &c : cases) {
-    arrived.clear();
+    psys->recalc = 0;
     ob->recalc = 0;
     update(&settings, c.property);
-    EXPECT_EQ(arrived, std::vector<int>{c.recalc}) << c.property;
+    EXPECT_EQ(psys->recalc, c.recalc) << c.property;
     EXPECT_EQ(ob->recalc & OB_RECALC_DATA, OB_RECALC_DATA) << c.property;
     EXPECT_EQ(RNA_notifier_record_count(), 1) << c.property;
   }
@@ -194,7 +183,7 @@ TEST_F(ParticleSettingsTags, DupliObjectSortsTheSceneBeforeTheRedo)
   ASSERT_EQ(scene->theDag, nullptr);
   update(&settings, "dupli_object", scene);
   EXPECT_NE(scene->theDag, nullptr);
-  EXPECT_EQ(arrived, std::vector<int>{PSYS_RECALC_REDO});
+  EXPECT_EQ(psys->recalc, PSYS_RECALC_REDO);
   EXPECT_EQ(RNA_notifier_record_count(), 1);
 }
 

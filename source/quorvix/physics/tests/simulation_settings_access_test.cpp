@@ -13,7 +13,7 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "modifier_types.h"
 #include "object_types.h"

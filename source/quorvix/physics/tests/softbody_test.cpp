@@ -1,5 +1,6 @@
 /* Soft bodies: building points and springs, goal and mass, the solver's step control, threads
  * and passes, the object step over the point cache, and collision with deflector meshes. */
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -815,35 +816,63 @@ TEST(SoftBodyCollision, BodyTrianglesMeetColliderEdgesAndVertices)
 
 TEST(SoftBodySolver, StepsGiveTheSameBitsOnOneFourAndFifteenWorkers)
 {
-  /* 40 x 40 points, enough for fifteen workers, with gravity, goals and overlapping balls, so the
-   * spring, point, self-collision and integration passes all split across the workers. */
-  std::vector<std::vector<float>> runs;
-  for (int threads : {1, 4, 15}) {
-    SCOPED_TRACE(threads);
-    TestGridBody body(OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, 40);
-    body.gravity();
-    body.scene.scene.r.mode |= R_FIXED_THREADS;
-    body.scene.scene.r.threads = short(threads);
-    body.so.sb()->defgoal = 0.3f;
-    const int n = body.mesh.me.totvert;
-    ASSERT_EQ(sb_thread_count(&body.scene.scene, n), threads);
-    std::vector<float> co;
-    for (int frame = 1; frame <= 3; frame++) {
-      co = body.coords;
-      if (frame == 2) {
-        for (int a = 0; a < body.so.sb()->totpoint; a++) {
-          body.so.sb()->bpoint[a].ball = 0.8f;
-        }
+  /* 40 x 40 points, enough for fifteen workers, with gravity and goals. With overlapping balls
+   * the spring, point, self-collision and integration passes all split across the workers;
+   * without, the workers integrate each range as soon as its forces are in. Edges in the order
+   * of their higher vertex (as a lattice makes its springs) give each worker the springs of its
+   * own points. */
+  struct Row {
+    const char *name;
+    int flags;
+    bool edges_by_point;
+  };
+  const Row rows[] = {
+      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, false},
+      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false},
+      {"springs in point order", OB_SB_EDGES | OB_SB_GOAL, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::vector<float>> runs;
+    for (int threads : {1, 4, 15}) {
+      SCOPED_TRACE(threads);
+      TestGridBody body(row.flags, 40);
+      if (row.edges_by_point) {
+        std::stable_sort(body.mesh.edges.begin(), body.mesh.edges.end(),
+                         [](const MEdge &a, const MEdge &b) {
+                           return std::max(a.v1, a.v2) < std::max(b.v1, b.v2);
+                         });
       }
-      QKE_softbody_object_step(&body.scene.scene, body.so.ob(), float(frame),
-                               reinterpret_cast<float(*)[3]>(co.data()), n);
+      body.gravity();
+      body.scene.scene.r.mode |= R_FIXED_THREADS;
+      body.scene.scene.r.threads = short(threads);
+      body.so.sb()->defgoal = 0.3f;
+      const int n = body.mesh.me.totvert;
+      ASSERT_EQ(sb_thread_count(&body.scene.scene, n), threads);
+      std::vector<float> co;
+      for (int frame = 1; frame <= 3; frame++) {
+        co = body.coords;
+        if (frame == 2) {
+          for (int a = 0; a < body.so.sb()->totpoint; a++) {
+            body.so.sb()->bpoint[a].ball = 0.8f;
+          }
+        }
+        if (frame > 1) {
+          /* A wavy goal shape, so that the goals stretch the springs unevenly. */
+          for (int a = 0; a < n; a++) {
+            co[size_t(3 * a + 2)] += 0.05f * float(a % 7);
+          }
+        }
+        QKE_softbody_object_step(&body.scene.scene, body.so.ob(), float(frame),
+                                 reinterpret_cast<float(*)[3]>(co.data()), n);
+      }
+      ASSERT_NE(co, body.coords);
+      runs.push_back(co);
     }
-    ASSERT_NE(co, body.coords);
-    runs.push_back(co);
-  }
-  for (size_t k = 1; k < runs.size(); k++) {
-    ASSERT_EQ(runs[k].size(), runs[0].size());
-    EXPECT_EQ(std::memcmp(runs[k].data(), runs[0].data(), runs[0].size() * sizeof(float)), 0)
-        << "run " << k;
+    for (size_t k = 1; k < runs.size(); k++) {
+      ASSERT_EQ(runs[k].size(), runs[0].size());
+      EXPECT_EQ(std::memcmp(runs[k].data(), runs[0].data(), runs[0].size() * sizeof(float)), 0)
+          << "run " << k;
+    }
   }
 }

@@ -13,7 +13,6 @@
 #include "WM_types.h"
 #include "WM_api.h"
 #include "WM_keymap_api.h"
-#include "RNA_services.h"
 #include "RNA_define.h"
 #include "rna_internal_types.h"
 
@@ -1158,6 +1157,8 @@ TEST(OperatorCalls, PropertiesContextOverridesPollAndReports)
       Py_XDECREF(cls);
     }
     PyGILState_Release(lock);
+    /* As at exit: the start-up scripts' operator classes go before the types they made. */
+    QPY_script_classes_release();
     WM_operatortypes_free_all();
     char *moved = QKE_report_list_to_string(&wm.reports, RPT_INFO);
     EXPECT_STREQ(moved, "Info: sees Cube\nInfo: sees Other\n");
@@ -1561,20 +1562,12 @@ struct EditorTypesFixture {
     QVI_str_copy_bounded(builtin_header->idname, "VIEW3D_HT_header", 64);
     QVI_list_push_back(&region(RGN_TYPE_HEADER)->headertypes, builtin_header);
     QKE_spacetype_register(st);
-    RNA_service_hooks.menutype_lookup = [](const char *idname) {
-      return WM_menu_type_lookup(idname, 1);
-    };
-    RNA_service_hooks.menutype_add = [](MenuType *mt) { WM_menu_type_add(mt); };
-    RNA_service_hooks.menutype_remove = WM_menu_type_remove;
   }
   ~EditorTypesFixture()
   {
     QPY_script_classes_release();
     WM_menu_type_release_all();
     QKE_spacetypes_free();
-    RNA_service_hooks.menutype_lookup = nullptr;
-    RNA_service_hooks.menutype_add = nullptr;
-    RNA_service_hooks.menutype_remove = nullptr;
   }
   ARegionType *region(int id) { return QKE_regiontype_find_by_id(st, id); }
   std::vector<std::string> idnames(int id)

@@ -7,7 +7,6 @@
 #include "qpy_test_session.h"
 
 #include "RNA_define.h"
-#include "RNA_wm_services.h"
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
 #include "WM_keymap_api.h"
@@ -78,8 +77,7 @@ struct WindowFixture {
     QVI_list_push_back(&wm.windows, &win);
     CTX_set_window_manager(C, &wm);
     CTX_set_window(C, &win);
-    wm_operator_script_hooks_install();
-    wm_rna_window_hooks_install();
+    wm_notifier_hooks_install();
     wm_keymap_hooks_install();
   }
   /* The register of executed operators, emptied before their types go. */
@@ -258,19 +256,11 @@ TEST(WindowManagerScripts, OperatorReportsAndMacroCallbacks)
 TEST(WindowManagerScripts, ScreenSceneAndAreaRequests)
 {
   static std::vector<void *> switched;
-  static std::vector<int> area_types;
-  static int redraws;
   switched.clear();
-  area_types.clear();
-  redraws = 0;
   const ChildRun run = in_window_session([](Session &s, WindowFixture &f) {
     const WM_NotifierHooks saved_notifier = WM_notifier_hooks;
     WM_notifier_hooks.screen_set = [](bContext *, bScreen *sc) { switched.push_back(sc); };
     WM_notifier_hooks.scene_set = [](bContext *, Scene *sce) { switched.push_back(sce); };
-    RNA_window_hooks.area_space_switch = [](bContext *, ScrArea *, int type) {
-      area_types.push_back(type);
-    };
-    RNA_window_hooks.area_redraw_tag = [](ScrArea *) { redraws++; };
     bScreen other = {};
     QVI_str_copy_bounded(other.id.name, "SRother", sizeof(other.id.name));
     Scene scene = {}, third = {};
@@ -300,29 +290,36 @@ TEST(WindowManagerScripts, ScreenSceneAndAreaRequests)
     }
     f.screen.full = 0;
 
-    /* The area reads its editor until the switch shows the requested one; both the switch and
-     * tag_redraw mark its regions. */
-    EXPECT_EQ(s.py("import qpy\na = qpy.context.window.screen.areas[0]\n"
+    /* Without a window the area keeps its editor and the request stays; in the window the
+     * screen editor carries it out, and shows the 3D view for an editor this program has not
+     * registered. An index at the end of a collection finds nothing. */
+    ScrVert corners[4] = {};
+    corners[2].vec[0] = corners[3].vec[0] = 99;
+    corners[1].vec[1] = corners[2].vec[1] = 99;
+    f.area.v1 = &corners[0];
+    f.area.v2 = &corners[1];
+    f.area.v3 = &corners[2];
+    f.area.v4 = &corners[3];
+    script_global("shown_screen", "Screen", &f.screen, &f.screen.id);
+    CTX_set_window(s.C, nullptr);
+    EXPECT_EQ(s.py("a = shown_screen.areas[0]\n"
                    "a.type = 'CONSOLE'\na.tag_redraw()\n"
                    "result = a.type, len(a.spaces), a.active_space"),
               "('VIEW_3D', 0, None)");
-    EXPECT_EQ(area_types, std::vector<int>{18});
-    EXPECT_EQ(redraws, 2);
     EXPECT_EQ(f.area.butspacetype, 18);
-    /* The type already shown is asked for too (the switch does nothing then); the regions are
-     * marked all the same. An index at the end of a collection finds nothing. */
+    CTX_set_window(s.C, &f.win);
     EXPECT_EQ(s.py("import qpy\nscreen = qpy.context.window.screen\n"
-                   "screen.areas[0].type = 'VIEW_3D'\n"
+                   "screen.areas[0].type = 'CONSOLE'\n"
                    "result = screen.areas[0].type"),
               "VIEW_3D");
-    EXPECT_EQ(area_types, (std::vector<int>{18, 1}));
-    EXPECT_EQ(redraws, 3);
+    EXPECT_EQ(f.area.butspacetype, 1) << "the request is carried out";
+    QVI_list_free_links(&f.area.actionzones);
     EXPECT_EQ(s.py("import qpy\nscreen = qpy.context.window.screen\n"
                    "screen.areas[len(screen.areas)]"),
               "error: IndexError: qpy_prop_collection[index]: index 1 out of range");
     EXPECT_EQ(s.py("import qpy\na = qpy.context.window.screen.areas[0]\na.regions[0]"),
               "error: IndexError: qpy_prop_collection[index]: index 0 out of range");
-    script_globals_drop({"other_screen", "other_scene", "third_scene"});
+    script_globals_drop({"other_screen", "other_scene", "third_scene", "shown_screen"});
     WM_notifier_hooks = saved_notifier;
   });
   EXPECT_CHILD_OK(run);

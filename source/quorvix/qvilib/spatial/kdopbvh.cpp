@@ -1200,6 +1200,10 @@ static float qvi_ray_nearest_hit(const BVHRay *ray, const float dot[3], float hi
   return low;
 }
 
+/* The vectors of eight lanes below are internal and inlined into the AVX2 walk: no call passes
+ * one between objects. */
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 /* Lanes of W floats (GCC's vector extension): a block's children side by side. */
 template <int W> struct QviLanes {
   typedef float type __attribute__((vector_size(W * sizeof(float))));
@@ -1261,12 +1265,17 @@ static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
 
 /* One bit per lane of a comparison's result: movmskps where the lanes fill an SSE register, which
  * baseline x86-64 has; the loop over lanes otherwise. */
-template <typename M> static inline uint32_t qvi_lane_bits(M in)
+template <typename M> [[gnu::always_inline]] static inline uint32_t qvi_lane_bits(M in)
 {
 #if QVI_CPU_SSE
   if constexpr (sizeof(M) == 16) {
     typedef float F4 __attribute__((vector_size(16)));
     return uint32_t(__builtin_ia32_movmskps(reinterpret_cast<F4>(in)));
+  }
+  /* eight lanes (the AVX2 walk): two halves, as the baseline has no wider mask */
+  if constexpr (sizeof(M) == 32 && sizeof(in[0]) == 4) {
+    return qvi_lane_bits(__builtin_shufflevector(in, in, 0, 1, 2, 3)) |
+           qvi_lane_bits(__builtin_shufflevector(in, in, 4, 5, 6, 7)) << 4;
   }
 #endif
   constexpr int W = int(sizeof(M) / sizeof(in[0]));
@@ -1305,9 +1314,18 @@ template <int W, int FixedT, bool Interval>
   const int lanes = FixedT ? FixedT : totnode;
   for (int k = 0; k < lanes; k += W) {
     V near[3], far[3];
-    for (int a = 0; a < 3; a++) {
-      memcpy(&near[a], block + data->row[2 * a] + k, sizeof(V));
-      memcpy(&far[a], block + data->row[2 * a + 1] + k, sizeof(V));
+    if constexpr (W == 8) {
+      /* Read as vectors: copied in halves through the stack, a row waits for both stores. */
+      typedef float VU __attribute__((vector_size(W * sizeof(float)), aligned(4), may_alias));
+      for (int a = 0; a < 3; a++) {
+        near[a] = *reinterpret_cast<const VU *>(block + data->row[2 * a] + k);
+        far[a] = *reinterpret_cast<const VU *>(block + data->row[2 * a + 1] + k);
+      }
+    } else {
+      for (int a = 0; a < 3; a++) {
+        memcpy(&near[a], block + data->row[2 * a] + k, sizeof(V));
+        memcpy(&far[a], block + data->row[2 * a + 1] + k, sizeof(V));
+      }
     }
     const V e = qvi_thin_ray_entry<V, Interval>(data, near, far);
     memcpy(entry + k, &e, sizeof(V));
@@ -1642,7 +1660,8 @@ template <int FixedT>
  * would be taken between them from the stack. LeafTriangles: the ray tests the records'
  * triangles itself (QviRayCastData::leaf_triangles). */
 template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
-[[gnu::noinline]] static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
+[[gnu::always_inline]] static inline void qvi_walk_raycast_body(QviRayCastData *data, int64_t b,
+                                                              int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
   const int T = FixedT ? FixedT : tree->tree_type;
@@ -1808,6 +1827,24 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
   }
 }
 
+template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
+[[gnu::noinline]] static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
+{
+  qvi_walk_raycast_body<W, FixedT, Interval, LeafTriangles>(data, b, totnode, axis);
+}
+
+#if QVI_CPU_AVX2_VARIANTS
+/* An 8-ary tree's children in one register of eight lanes: the same operations lane by lane (no
+ * fused multiply-add), so the same hits, with half the slab tests' instructions. */
+template <bool Interval, bool LeafTriangles>
+[[gnu::noinline]] QVI_TARGET_AVX2 static void qvi_walk_raycast8_avx2(QviRayCastData *data,
+                                                                     int64_t b, int totnode,
+                                                                     int axis)
+{
+  qvi_walk_raycast_body<8, 8, Interval, LeafTriangles>(data, b, totnode, axis);
+}
+#endif
+
 /* Most entries waiting at once in qvi_walk_raycast_binary: each step on the path down leaves at
  * most three of its four slots waiting, and a step spans two of the (at most 31) levels. */
 static constexpr int qvi_binary_stack_size = (31 + 1) / 2 * 3 + 1;
@@ -1956,6 +1993,16 @@ static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHN
     }
     break;
   case 8:
+#if QVI_CPU_AVX2_VARIANTS
+    if (QVI_cpu_has_avx2()) {
+      if (data->leaf_triangles) {
+        qvi_walk_raycast8_avx2<Interval, true>(data, b, root->totnode, root->main_axis);
+      } else {
+        qvi_walk_raycast8_avx2<Interval, false>(data, b, root->totnode, root->main_axis);
+      }
+      break;
+    }
+#endif
     if (data->leaf_triangles) {
       qvi_walk_raycast<4, 8, Interval, true>(data, b, root->totnode, root->main_axis);
     } else {

@@ -510,12 +510,12 @@ TEST_F(SceneIO, StripsGetAudioHandlesAndLegacySoundStripsBecomeSoundStrips)
   };
   static std::map<void *, int> mutes;
   mutes.clear();
-  const QKE_SequencerHooks saved = QKE_sequencer_hooks;
-  QKE_sequencer_hooks.sound_clip_mute = [](Scene *, void *clip, int mute) { mutes[clip] += mute; };
+  QKE_audio.AUD_sequencer_mute = [](AUD_Sound *, AUD_SequencerEntry *clip, int mute) {
+    mutes[clip] += mute;
+  };
   audio_calls.clear();
 
   Main *m = round_trip();
-  QKE_sequencer_hooks = saved;
   QKE_audio = saved_audio;
   ASSERT_NE(m, nullptr);
   Scene *back = nth<Scene>(m, ID_SC, 0);

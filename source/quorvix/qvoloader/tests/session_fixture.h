@@ -128,7 +128,6 @@ struct SessionFixture : ObjectFixture {
     register_particle_system_modifier_type();
     saved_rigging = QVO_rigging_hooks;
     QVO_rigging_hooks = qvo_posetest::test_rigging_hooks();
-    QVO_write_hooks.current_screen = qvo_current_screen_of_windows;
     session = qvo_session::build_session();
   }
 

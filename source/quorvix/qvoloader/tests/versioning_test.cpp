@@ -2028,7 +2028,6 @@ TEST_F(VersionPatching, RemovedScreenIsNoCurrentScreen)
   win->screen = temp;
   win->winid = 1;
   QVI_list_push_back(&wm->windows, win);
-  QVO_write_hooks.current_screen = qvo_current_screen_of_windows;
   Main *read = read_file_as(250, 0);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->screens.first, nullptr);

@@ -5,6 +5,8 @@
 #include "qv_test_fsync.h"
 
 #include "QKE_report.h"
+#include "QVI_listbase.h"
+#include "image_types.h"
 #include "QVI_path.h"
 #include "windowmanager_types.h"
 
@@ -464,54 +466,43 @@ TEST_F(SaveFile, KeyMapItemsFollowEachKeyMapOfThePreferences)
   QKE_userdef.keymaps = {nullptr, nullptr};
 }
 
-namespace
-{
-std::vector<std::string> remap_calls;
-void absolute_hook(const char *base, ReportList *reports)
-{
-  remap_calls.push_back(std::string("absolute ") + (base ? base : "(document)") +
-                        (reports ? " reports" : ""));
-}
-void relative_hook(const char *base, ReportList *reports)
-{
-  remap_calls.push_back(std::string("relative ") + (base ? base : "(document)") +
-                        (reports ? " reports" : ""));
-}
-} // namespace
-
 TEST_F(SaveFile, RelativePathsFollowTheDocumentToAnotherFolder)
 {
-  QVO_write_hooks.paths_make_absolute = absolute_hook;
-  QVO_write_hooks.paths_make_relative = relative_hook;
   fs::create_directory(dir / "other");
-  std::snprintf(bmain()->name, sizeof(bmain()->name), "%s", (dir / "old.quorv").c_str());
+  const std::string old_doc = (dir / "old.quorv").string();
+  std::snprintf(bmain()->name, sizeof(bmain()->name), "%s", old_doc.c_str());
+  std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s",
+                old_doc.c_str());
+  /* The path walk reads every block as its type: the fixture's bare mesh gives way to an image
+   * read from a file next to the document. */
+  ID *mesh = static_cast<ID *>(bmain()->meshes.first);
+  QVI_list_unlink(&bmain()->meshes, mesh);
+  MEM_free_block(mesh);
+  Image *ima = MEM_calloc_struct<Image>("test image");
+  std::strcpy(ima->id.name, "IMTex");
+  ima->id.us = 1;
+  ima->source = IMA_SRC_FILE;
+  QVI_list_push_back(&bmain()->images, ima);
 
   struct Row {
     const char *name;
     std::string path;
     int flags;
-    std::vector<std::string> calls;
+    const char *image_path;
     int stored_flags;
   };
   const std::string moved = (dir / "other" / "new.quorv").string();
   const Row rows[] = {
-      {"same folder: nothing changes",
-       (dir / "new.quorv").string(),
-       QVO_SAVE_REMAP_RELATIVE,
-       {},
-       0},
-      {"another folder",
-       moved,
-       QVO_SAVE_REMAP_RELATIVE,
-       {"absolute (document)", "relative " + moved},
-       QVO_SAVE_REMAP_RELATIVE},
-      {"no remapping asked", moved, 0, {}, 0},
+      {"same folder: nothing changes", (dir / "new.quorv").string(), QVO_SAVE_REMAP_RELATIVE,
+       "//tex.png", 0},
+      {"another folder", moved, QVO_SAVE_REMAP_RELATIVE, "//../tex.png", QVO_SAVE_REMAP_RELATIVE},
+      {"no remapping asked", moved, 0, "//tex.png", 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    remap_calls.clear();
+    std::strcpy(ima->name, "//tex.png");
     ASSERT_EQ(save(row.path, row.flags), 1);
-    EXPECT_EQ(remap_calls, row.calls);
+    EXPECT_STREQ(ima->name, row.image_path);
     const Document doc = parse_document(read_document_file(row.path));
     const Block *glob = doc.find("GLOB");
     ASSERT_NE(glob, nullptr);

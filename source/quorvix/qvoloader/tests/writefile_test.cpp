@@ -4,8 +4,11 @@
 #include "doc_blocks.h"
 
 #include "SDNA.h"
+#include "QVI_listbase.h"
+#include "windowmanager_types.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,11 +238,20 @@ TEST_F(WriterDocument, EmptyMainHasHeaderGlobSchemaAndEnd)
 
 namespace
 {
-bScreen *hook_screen = nullptr;
-bScreen *current_screen_hook(Main *)
-{
-  return hook_screen;
-}
+/* While it lives, main's first window manager with one window showing screen: the document's
+ * current screen. */
+struct ShownScreen {
+  Main *main;
+  wmWindowManager wm = {};
+  wmWindow win = {};
+  ShownScreen(Main *m, bScreen *screen) : main(m)
+  {
+    win.screen = screen;
+    QVI_list_push_back(&wm.windows, &win);
+    QVI_list_push_front(&main->window_managers, &wm);
+  }
+  ~ShownScreen() { QVI_list_unlink(&main->window_managers, &wm); }
+};
 
 Scene *add_scene(Main *main, const char *name, int sfra, int efra, int scemode)
 {
@@ -270,8 +282,10 @@ TEST_F(WriterDocument, GlobalRecord)
   };
   for (const Row &row : {Row{"with a window", true}, Row{"without a window manager", false}}) {
     SCOPED_TRACE(row.name);
-    QVO_write_hooks.current_screen = row.with_window ? current_screen_hook : nullptr;
-    hook_screen = &screen;
+    std::optional<ShownScreen> shown;
+    if (row.with_window) {
+      shown.emplace(bmain(), &screen);
+    }
 
     MemFile mf = {};
     ASSERT_EQ(QVO_write_undo(bmain(), nullptr, &mf, 0x400 | 0x2 | 0x1000000), 1);
@@ -312,7 +326,6 @@ TEST_F(WriterDocument, RenderInfoForTheCurrentAndFlaggedScenes)
   add_scene(bmain(), "Linked", 1, 2, 0x2)->id.lib = lib;
   bScreen screen = {};
   screen.scene = current;
-  hook_screen = &screen;
 
   struct Row {
     const char *name;
@@ -327,7 +340,10 @@ TEST_F(WriterDocument, RenderInfoForTheCurrentAndFlaggedScenes)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    QVO_write_hooks.current_screen = row.with_window ? current_screen_hook : nullptr;
+    std::optional<ShownScreen> shown;
+    if (row.with_window) {
+      shown.emplace(bmain(), &screen);
+    }
     MemFile mf = {};
     const Document doc = parse_document(write_undo_bytes(nullptr, &mf));
     QVO_memfile_free(&mf);

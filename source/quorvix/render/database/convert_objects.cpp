@@ -16,6 +16,7 @@
 #include "QKE_material.h"
 #include "QKE_modifier_stack.h"
 #include "QKE_particle.h"
+#include "QKE_particle_render.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
@@ -230,9 +231,7 @@ static void re_particles_render_begin(RenderSession *re, Object *ob, ParticleSys
 
 static void re_particles_render_end(Object *ob, ParticleSystem *psys)
 {
-  if (RE_particle_hooks.particlesystem_render_end) {
-    RE_particle_hooks.particlesystem_render_end(ob, psys);
-  }
+  QKE_particle_render_restore(ob, psys);
 }
 
 void render_dupli_particles_set(RenderSession *re, Object *ob, int timeoffset, int level,

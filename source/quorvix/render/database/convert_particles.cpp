@@ -14,7 +14,10 @@
 #include "QKE_customdata.h"
 #include "QKE_global.h"
 #include "QKE_object_transform.h"
+#include "QKE_lattice.h"
 #include "QKE_particle.h"
+#include "QKE_particle_emitter.h"
+#include "QKE_particle_system.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 #include "QVI_rand.h"
@@ -33,7 +36,6 @@
 
 RE_ParticleHooks RE_particle_hooks = {};
 HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
-  HOOK_SLOT(enabled_check)
   HOOK_SLOT(keyed_targets_count)
   HOOK_SLOT(state_at)
   HOOK_SLOT(path_state_at)
@@ -41,13 +43,9 @@ HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
   HOOK_SLOT(child_size_of)
   HOOK_SLOT(on_emitter)
   HOOK_SLOT(render_simplify)
-  HOOK_SLOT(interpolate_uv)
-  HOOK_SLOT(interpolate_mcol)
   HOOK_SLOT(lattice_object)
-  HOOK_SLOT(lattice_finish)
   HOOK_SLOT(billboard_make)
   HOOK_SLOT(particlesystem_render_begin)
-  HOOK_SLOT(particlesystem_render_end)
   HOOK_TABLE_END(RE_particle_hooks)
 
   static const int pc_texco_uv = 0x0010;
@@ -75,8 +73,8 @@ HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
         const MTFace *tf =
             static_cast<const MTFace *>(CustomData_nth_layer_data(&dm->faceData, CDMTFace, i));
         uv[0] = uv[1] = 0.0f;
-        if (mface && tf && RE_particle_hooks.interpolate_uv) {
-          RE_particle_hooks.interpolate_uv(tf + face, quad, fuv, uv);
+        if (mface && tf) {
+          QKE_particle_interpolate_uv(tf + face, quad, fuv, uv);
         }
       }
     }
@@ -84,8 +82,8 @@ HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
       for (int i = 0; i < sd->colour_count; i++) {
         const MCol *mc =
             static_cast<const MCol *>(CustomData_nth_layer_data(&dm->faceData, CDMCol, i));
-        if (mface && mc && RE_particle_hooks.interpolate_mcol) {
-          RE_particle_hooks.interpolate_mcol(mc + 4 * face, quad, fuv, &sd->colours[i]);
+        if (mface && mc) {
+          QKE_particle_interpolate_mcol(mc + 4 * face, quad, fuv, &sd->colours[i]);
         }
       }
     }
@@ -113,8 +111,8 @@ static void pc_child_face_layers(DerivedMesh *dm, const ChildParticle *cpa,
     const MTFace *tf = dm ? static_cast<const MTFace *>(
                                 CustomData_nth_layer_data(&dm->faceData, CDMTFace, i))
                           : nullptr;
-    if (valid && tf && RE_particle_hooks.interpolate_uv) {
-      RE_particle_hooks.interpolate_uv(tf + num, quad, cpa->fuv, uv);
+    if (valid && tf) {
+      QKE_particle_interpolate_uv(tf + num, quad, cpa->fuv, uv);
     }
   }
   for (int i = 0; sd->colours && i < sd->colour_count; i++) {
@@ -123,8 +121,8 @@ static void pc_child_face_layers(DerivedMesh *dm, const ChildParticle *cpa,
     const MCol *mc = dm ? static_cast<const MCol *>(
                               CustomData_nth_layer_data(&dm->faceData, CDMCol, i))
                         : nullptr;
-    if (valid && mc && RE_particle_hooks.interpolate_mcol) {
-      RE_particle_hooks.interpolate_mcol(mc + 4 * num, quad, cpa->fuv, out);
+    if (valid && mc) {
+      QKE_particle_interpolate_mcol(mc + 4 * num, quad, cpa->fuv, out);
     }
   }
 }
@@ -417,8 +415,7 @@ static void pc_billboard_setup(ParticleConversion &pc, int total)
 int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psys, int timeoffset)
 {
   Object *ob = obr->object;
-  if (!psys || !psys->part || !psys->particles || !RE_particle_hooks.enabled_check ||
-      !RE_particle_hooks.enabled_check(ob, psys)) {
+  if (!psys || !psys->part || !psys->particles || !QKE_particlesystem_enabled_check(ob, psys)) {
     return 0;
   }
   ParticleSettings *part = psys->part;
@@ -632,9 +629,7 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
   psys->flag &= ~PSYS_DRAWING;
   psmd->flag &= short(~pc_psmd_updated);
   if (psys->lattice) {
-    if (RE_particle_hooks.lattice_finish) {
-      RE_particle_hooks.lattice_finish(psys->lattice);
-    }
+    QKE_lattice_deform_finish(psys->lattice);
     psys->lattice = nullptr;
   }
   if (pc.path_segments && !(pc.ma->mode_l & pc_mode_tangent_shading)) {

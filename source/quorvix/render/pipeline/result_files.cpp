@@ -8,6 +8,7 @@
 
 #include "RE_pipeline.h"
 
+#include "IMB_convert.h"
 #include "IMB_exr.h"
 #include "RE_hooks.h"
 #include "render_intern.h"
@@ -346,8 +347,8 @@ void RE_result_rect_from_file(RenderLayer *rl, ReportList *reports, const char *
 {
   const QKE_ImageLibraryHooks &lib = QKE_image_library_hooks;
   ImBuf *ibuf = lib.load_file ? lib.load_file(path, IMBUF_BYTE_PIXELS) : nullptr;
-  if (ibuf && !ibuf->float_pixels && ibuf->byte_pixels && lib.byte_to_float_rect) {
-    lib.byte_to_float_rect(ibuf);
+  if (ibuf && !ibuf->float_pixels && ibuf->byte_pixels) {
+    IMB_byte_to_float_rect(ibuf);
   }
   if (!ibuf || !ibuf->float_pixels || !rl->rect) {
     QKE_report_list_add_formatted(reports, RPT_ERROR,

@@ -3,6 +3,7 @@
 #include "occlusion.h"
 #include "occlusion_tree.h"
 
+#include "QVI_cpu.h"
 #include "QVI_math_vector.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
+#if !QVI_CPU_SSE2
+#  error "the occlusion lookups take four lanes at a time with SSE2"
+#endif
 
 namespace
 {

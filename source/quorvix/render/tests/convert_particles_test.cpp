@@ -28,11 +28,10 @@ TEST_F(ParticleConvertTest, SystemsThatCannotRenderReturnZero)
   give_paths(4);
   psmd->modifier.mode = 0x01; /* viewport only */
   EXPECT_EQ(convert(), 0);
-  psmd->modifier.mode = MOD_MODE_RENDER;
-  RE_particle_hooks.enabled_check = [](Object *, ParticleSystem *) { return 0; };
+  psmd->modifier.mode = MOD_MODE_REALTIME | MOD_MODE_RENDER;
+  psys->flag |= PSYS_DISABLED;
   EXPECT_EQ(convert(), 0);
-  RE_particle_hooks.enabled_check = nullptr;
-  EXPECT_EQ(convert(), 0);
+  psys->flag &= ~PSYS_DISABLED;
   EXPECT_EQ(obr->totstrand, 0);
   EXPECT_EQ(obr->strand_buffer, nullptr);
 }

@@ -55,7 +55,6 @@ struct ParticleFixture : ConvertFixture {
     saved_rendering = QKE_globals.rendering;
     QKE_globals.rendering = 1;
     RE_particle_hooks = {};
-    RE_particle_hooks.enabled_check = [](Object *, ParticleSystem *) { return 1; };
     RE_particle_hooks.state_at = [](ParticleSimulationData *, int index, ParticleKey *state,
                                     int) {
       ParticleFixture *f = particle_fixture();
@@ -95,14 +94,6 @@ struct ParticleFixture : ConvertFixture {
       }
       (void)psmd;
     };
-    RE_particle_hooks.interpolate_uv = [](const MTFace *tf, int quad, const float fuv[4],
-                                          float uv[2]) {
-      uv[0] = uv[1] = 0.0f;
-      for (int c = 0; c < (quad ? 4 : 3); c++) {
-        uv[0] += fuv[c] * tf->uv[c][0];
-        uv[1] += fuv[c] * tf->uv[c][1];
-      }
-    };
 
     ob = add_mesh_object("Emitter",
                          {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0},
@@ -121,7 +112,7 @@ struct ParticleFixture : ConvertFixture {
     psys->frand = frand.data();
     psmd = MEM_calloc_struct<ParticleSystemModifierData>("test particle modifier");
     psmd->modifier.type = MODIFIER_TYPE_PARTICLE_SYSTEM;
-    psmd->modifier.mode = MOD_MODE_RENDER;
+    psmd->modifier.mode = MOD_MODE_REALTIME | MOD_MODE_RENDER;
     psmd->psys = psys;
     QVI_list_push_back(&ob->modifiers, psmd);
     obr = rdb_new_object(re, ob, nullptr, 0, 1, int(ob->lay));

@@ -6,6 +6,7 @@
 #include "rayobject_vbvh_lanes.h"
 #include "rayobject_vbvh_partition.h"
 
+#include "QVI_cpu.h"
 #include "QVI_math_matrix.h"
 
 #include <pthread.h>
@@ -658,8 +659,8 @@ TEST(RayVBVH, BreakDuringAThreadedBuildLeavesNoRoot)
  * same bit for bit, for nearest and shadow rays, with and without an origin face. */
 TEST(RayVBVH, WalksForAnyProcessorAndForAVX2HitAlike)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (!__builtin_cpu_supports("avx2")) {
+#if QVI_CPU_AVX2_VARIANTS
+  if (!QVI_cpu_has_avx2()) {
     GTEST_SKIP() << "no AVX2 here";
   }
 #else

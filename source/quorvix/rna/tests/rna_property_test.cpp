@@ -2,7 +2,7 @@
  * update step. */
 #include "rna_test_support.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "id_types.h"
 

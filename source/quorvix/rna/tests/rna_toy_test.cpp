@@ -3,7 +3,7 @@
 #include "rna_test_support.h"
 
 #include "QKE_report.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "toy_block_types.h"
 #include "toy_types.h"

@@ -3,7 +3,7 @@
 
 #include "QKE_rna_pointer.h"
 #include "rna_services_foundation.h"
-#include "rna_services_kernel.h"
+#include "rna_kernel_names.h"
 
 #include "id_types.h"
 

@@ -2,7 +2,7 @@
  * rule path, the current state and rule chosen by index, and the reset updates. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_object.h"

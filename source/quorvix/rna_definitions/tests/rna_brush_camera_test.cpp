@@ -2,7 +2,7 @@
  * view over its lens and the camera notifier. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_brush.h"
 #include "QKE_lamp_camera.h"

@@ -3,7 +3,7 @@
  * the paths through the cloth modifier. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_group.h"

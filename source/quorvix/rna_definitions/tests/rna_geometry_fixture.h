@@ -12,7 +12,7 @@
 #include "mesh_fixture.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "mesh_types.h"
 

@@ -2,7 +2,7 @@
  * refusals, text file names and lines, marker colours as bytes, and the sound cache switch. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_group.h"

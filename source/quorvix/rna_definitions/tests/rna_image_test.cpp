@@ -1,9 +1,9 @@
 /* The "Image" and "ImageUser" types: clamped tile and frame settings, the tile animation range,
- * file formats that refuse movies, saving a generated image and its failures, and the GL upload
- * made once. */
+ * file formats that refuse movies, saving a generated image and its failures, and the GL
+ * textures' release (the upload is rna_image_gl_test.cpp). */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
@@ -22,19 +22,11 @@ namespace {
 
 std::vector<std::string> g_saved;
 int g_save_result = 1;
-std::vector<std::string> g_gl_calls;
 
 int record_save(ImBuf * /*ibuf*/, const char *path, int /*flags*/)
 {
   g_saved.push_back(path);
   return g_save_result;
-}
-
-std::string hex(unsigned int v)
-{
-  char buffer[16];
-  snprintf(buffer, sizeof(buffer), "0x%X", v);
-  return buffer;
 }
 
 }  // namespace
@@ -45,16 +37,13 @@ protected:
   Image *ima = nullptr;
   PointerRNA ptr = {};
   QKE_ImageLibraryHooks saved_library = {};
-  RNA_GLHooks saved_gl = {};
 
   void SetUp() override
   {
     RNADataTest::SetUp();
     saved_library = QKE_image_library_hooks;
-    saved_gl = RNA_gl_hooks;
     g_saved.clear();
     g_save_result = 1;
-    g_gl_calls.clear();
     const float color[4] = {0, 0, 0, 1};
     ima = QKE_image_add_generated("Untitled", 8, 4, 0, 0, color);
     ASSERT_NE(ima, nullptr);
@@ -63,7 +52,6 @@ protected:
   void TearDown() override
   {
     QKE_image_library_hooks = saved_library;
-    RNA_gl_hooks = saved_gl;
     RNADataTest::TearDown();
   }
   ImBuf *buffer()
@@ -184,45 +172,8 @@ TEST_F(RNAImageTest, ImagesWithoutDataAreReported)
   EXPECT_FALSE(RNA_boolean_get(&eptr, "has_data"));
 }
 
-TEST_F(RNAImageTest, GlLoadMakesOneTexture)
+TEST_F(RNAImageTest, GlFreeReleasesTheTexturesAndClearsTheMark)
 {
-  RNA_gl_hooks.gen_textures = [](int n, unsigned int *names) {
-    g_gl_calls.push_back("gen " + std::to_string(n));
-    names[0] = 7;
-  };
-  RNA_gl_hooks.bind_texture = [](unsigned int target, unsigned int name) {
-    g_gl_calls.push_back("bind " + hex(target) + " " + std::to_string(name));
-  };
-  RNA_gl_hooks.build_2d_mipmaps = [](unsigned int, int, int w, int h, unsigned int, unsigned int,
-                                     const void *) {
-    g_gl_calls.push_back("mipmaps " + std::to_string(w) + "x" + std::to_string(h));
-    return 0;
-  };
-  RNA_gl_hooks.tex_parameteri = [](unsigned int, unsigned int pname, int param) {
-    g_gl_calls.push_back("parameter " + hex(pname) + " " + hex(unsigned(param)));
-  };
-  RNA_gl_hooks.tex_envi = [](unsigned int, unsigned int, int param) {
-    g_gl_calls.push_back("env " + hex(unsigned(param)));
-  };
-  RNA_gl_hooks.tex_image_2d = [](unsigned int, int level, int, int w, int h, int, unsigned int,
-                                 unsigned int, const void *) {
-    g_gl_calls.push_back("image " + std::to_string(level) + " " + std::to_string(w) + "x" +
-                         std::to_string(h));
-  };
-  call_plain("gl_load");
-  call_plain("gl_load");
-  EXPECT_EQ(ima->bindcode, 7);
-  const std::vector<std::string> expected = {
-      "gen 1",
-      "bind 0xDE1 7",
-      "mipmaps 8x4",
-      "parameter 0x2801 0x2701",
-      "parameter 0x2800 0x2601",
-      "env 0x2100",
-      "image 0 8x4",
-  };
-  EXPECT_EQ(g_gl_calls, expected);
-
   static Image *freed;
   freed = nullptr;
   QKE_image_library_hooks.gpu_image_textures_free = [](Image *image) { freed = image; };

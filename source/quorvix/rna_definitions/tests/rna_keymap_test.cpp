@@ -2,7 +2,8 @@
  * modifier switch and the operator identifier in script form. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -22,18 +23,20 @@ class RNAKeyMapItemTest : public RNADataTest {
  protected:
   wmKeyMapItem kmi = {};
   PointerRNA ptr = {};
-  RNA_ServiceHooks saved_hooks = {};
 
   void SetUp() override
   {
     RNADataTest::SetUp();
-    saved_hooks = RNA_service_hooks;
     RNA_pointer_make(nullptr, RNA_struct_find("KeyMapItem"), &kmi, &ptr);
     ASSERT_NE(ptr.type, nullptr);
   }
   void TearDown() override
   {
-    RNA_service_hooks = saved_hooks;
+    if (kmi.ptr) {
+      WM_op_properties_release(kmi.ptr);
+      MEM_free_block(kmi.ptr);
+    }
+    WM_operatortypes_free_all();
     RNADataTest::TearDown();
   }
 
@@ -164,39 +167,12 @@ TEST_F(RNAKeyMapItemTest, AnyModifier)
   EXPECT_FALSE(RNA_boolean_get(&ptr, "active"));
 }
 
-int g_resets = 0;
-
 TEST_F(RNAKeyMapItemTest, IdentifierInScriptFormResetsPropertiesOnlyWhenTheOperatorChanges)
 {
-  g_resets = 0;
-  RNA_service_hooks.opname_to_script_form = [](char *out, const char *idname) {
-    std::string s(idname);
-    const size_t sep = s.find("_OT_");
-    if (sep != std::string::npos) {
-      std::string module = s.substr(0, sep);
-      for (char &c : module) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-      }
-      s = module + "." + s.substr(sep + 4);
-    }
-    QVI_str_copy_bounded(out, s.c_str(), 64);
-  };
-  RNA_service_hooks.opname_from_script_form = [](char *out, const char *name) {
-    std::string s(name);
-    const size_t dot = s.find('.');
-    if (dot != std::string::npos) {
-      std::string module = s.substr(0, dot);
-      for (char &c : module) {
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-      }
-      s = module + "_OT_" + s.substr(dot + 1);
-    }
-    QVI_str_copy_bounded(out, s.c_str(), 64);
-  };
-  RNA_service_hooks.keymap_item_properties_reset = [](wmKeyMapItem *) { g_resets++; };
-  RNA_service_hooks.operator_ui_name = [](const char *idname) -> const char * {
-    return std::strcmp(idname, "UI_OT_eyedropper") == 0 ? "Eyedropper" : nullptr;
-  };
+  WM_operatortype_register([](wmOperatorType *ot) {
+    ot->idname = "UI_OT_eyedropper";
+    ot->ui_name = "Eyedropper";
+  });
   QVI_str_copy_bounded(kmi.idname, "UI_OT_eyedropper", sizeof(kmi.idname));
   char text[64];
   RNA_string_get(&ptr, "idname", text);
@@ -205,10 +181,10 @@ TEST_F(RNAKeyMapItemTest, IdentifierInScriptFormResetsPropertiesOnlyWhenTheOpera
   EXPECT_STREQ(text, "Eyedropper");
 
   RNA_string_set(&ptr, "idname", "ui.eyedropper");
-  EXPECT_EQ(g_resets, 0) << "the same operator keeps its properties";
+  EXPECT_EQ(kmi.ptr, nullptr) << "the same operator keeps its properties";
   RNA_string_set(&ptr, "idname", "view3d.zoom");
   EXPECT_STREQ(kmi.idname, "VIEW3D_OT_zoom");
-  EXPECT_EQ(g_resets, 1);
+  EXPECT_NE(kmi.ptr, nullptr) << "made anew for the new operator";
   RNA_string_get(&ptr, "name", text);
   EXPECT_STREQ(text, "") << "no such operator type";
 }

@@ -2,7 +2,7 @@
  * lamp updates, negated switches and shared area sizes. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_lamp_camera.h"
 #include "QKE_scene.h"

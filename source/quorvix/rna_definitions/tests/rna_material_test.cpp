@@ -2,7 +2,7 @@
  * updates queue, the negated texture switches and add_texture's slot choice. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_material.h"
 #include "QKE_scene.h"

@@ -6,6 +6,7 @@
 #include "QKE_image.h"
 #include "QKE_material.h"
 #include "QVI_editmesh_types.h"
+#include "QVI_listbase.h"
 
 #include "image_types.h"
 #include "material_types.h"
@@ -471,36 +472,28 @@ TEST_F(RNAMeshTest, FaceImageCountsAUserOnlyForAnUnusedImage)
 }
 
 /* Mesh editing's slots: face layers added to the edit mesh, selection totals. */
-static void test_editmesh_face_layer_add(EditMesh *em, int type)
-{
-  CustomData_insert_layer(&em->fdata, type, CD_DEFAULT, nullptr, 0, nullptr);
-}
-
-static void test_editmesh_selection_counts(EditMesh * /*em*/, int *verts, int *edges, int *faces)
-{
-  *verts = 3;
-  *edges = 2;
-  *faces = 1;
-}
-
 TEST_F(RNAMeshTest, EditModeGoesThroughMeshEditing)
 {
   EditMesh em = {};
   me->edit_mesh = &em;
   call(&mesh_ptr, "add_uv_texture");
-  EXPECT_EQ(CustomData_count_layers_of_type(&em.fdata, CDMTFace), 0);
-
-  RNA_ServiceHooks saved = RNA_service_hooks;
-  RNA_service_hooks.editmesh_face_layer_add = test_editmesh_face_layer_add;
-  RNA_service_hooks.editmesh_selection_counts = test_editmesh_selection_counts;
-  call(&mesh_ptr, "add_uv_texture");
   call(&mesh_ptr, "add_uv_texture");
   EXPECT_EQ(CustomData_count_layers_of_type(&em.fdata, CDMTFace), 2);
   EXPECT_EQ(CustomData_count_layers_of_type(&me->fdata, CDMTFace), 0);
   EXPECT_EQ(RNA_int_get(&mesh_ptr, "active_uv_texture_index"), 1);
+
+  /* Three of four vertices and the one face selected. */
+  EditMeshVert verts[4] = {};
+  EditMeshFace face = {};
+  for (int i = 0; i < 4; i++) {
+    verts[i].select = i < 3 ? EM_SELECT : 0;
+    QVI_list_push_back(&em.verts, &verts[i]);
+  }
+  face.select = EM_SELECT;
+  QVI_list_push_back(&em.faces, &face);
   EXPECT_EQ(RNA_int_get(&mesh_ptr, "total_vert_sel"), 3);
   EXPECT_EQ(RNA_int_get(&mesh_ptr, "total_face_sel"), 1);
-  RNA_service_hooks = saved;
+  em.verts = em.faces = {};
   me->edit_mesh = nullptr;
   CustomData_release_set(&em.fdata, 0);
 }

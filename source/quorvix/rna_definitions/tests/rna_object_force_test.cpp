@@ -1,12 +1,13 @@
 /* Force fields, effector weights and collision settings through the data-access layer: fields
  * that share one schema field, the surface and collision modifiers the updates keep in step
- * (through recording stand-ins for the object editor's slots), texture release, the shape items
- * by owner and the paths by owner. */
+ * through the object editor, texture release, the shape items by owner and the paths by
+ * owner. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
+#include "MOD_modifiertypes.h"
 #include "QKE_context.h"
 #include "QKE_effect.h"
 #include "QKE_modifier.h"
@@ -28,29 +29,6 @@
 namespace
 {
 
-int g_created = 0, g_discarded = 0;
-
-ModifierData *record_modifier_create(ReportList *, Scene *, Object *ob, const char *, int type)
-{
-  ModifierData *md = MEM_calloc_struct<ModifierData>("ModifierData");
-  md->type = type;
-  QVI_str_copy_bounded(md->name, type == MODIFIER_TYPE_COLLISION ? "Collision" : "Surface",
-                       sizeof(md->name));
-  QVI_list_push_back(&ob->modifiers, md);
-  g_created++;
-  return md;
-}
-
-void record_modifier_discard(ReportList *, Scene *, Object *ob, ModifierData *md)
-{
-  if (md->type == MODIFIER_TYPE_COLLISION && ob->pd) {
-    ob->pd->deflect = 0;
-  }
-  QVI_list_unlink(&ob->modifiers, md);
-  QKE_modifier_destroy(md);
-  g_discarded++;
-}
-
 int count_of_type(Object *ob, int type)
 {
   int count = 0;
@@ -71,21 +49,12 @@ protected:
   void SetUp() override
   {
     RNADataTest::SetUp();
-    RNA_service_hooks.modifier_create = record_modifier_create;
-    RNA_service_hooks.modifier_discard = record_modifier_discard;
-    g_created = g_discarded = 0;
+    QKE_modifier_types_fill(); /* the object editor makes the surface and collision modifiers */
     ob = QKE_object_create_bare(OB_MESH, "Emitter");
     ob->pd = QKE_partdeflect_create(1);
     RNA_pointer_make(&ob->id, RNA_struct_find("FieldSettings"), ob->pd, &field);
     RNA_pointer_make(&ob->id, RNA_struct_find("CollisionSettings"), ob->pd, &collision);
     RNA_notifier_record_clear();
-  }
-
-  void TearDown() override
-  {
-    RNA_service_hooks.modifier_create = nullptr;
-    RNA_service_hooks.modifier_discard = nullptr;
-    RNADataTest::TearDown();
   }
 
   static void update(PointerRNA *ptr, const char *property)
@@ -192,13 +161,11 @@ TEST_F(RNAObjectForceTest, CollisionEnabledAddsTheModifierOnlyWhenMissing)
   EXPECT_EQ(count_of_type(ob, MODIFIER_TYPE_COLLISION), 1);
   update(&collision, "enabled");
   EXPECT_EQ(count_of_type(ob, MODIFIER_TYPE_COLLISION), 1);
-  EXPECT_EQ(g_created, 1);
   EXPECT_EQ(path_of(&collision), "modifiers[\"Collision\"].settings");
 
   RNA_boolean_set(&collision, "enabled", false);
   update(&collision, "enabled");
   EXPECT_EQ(count_of_type(ob, MODIFIER_TYPE_COLLISION), 0);
-  EXPECT_EQ(g_discarded, 1);
   EXPECT_EQ(path_of(&collision), "(none)");
 
   RNA_float_set(&collision, "inner_thickness", 0.0f);

@@ -3,7 +3,7 @@
  * read, the current dupli weight and target, vertex-group names and the composed names. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"

@@ -1,11 +1,9 @@
 /* Paint and particle-edit settings through the data-access layer: the brush slots (active
  * brush, index and name), the 16-bit and negated fields, the particle-edit tool with its redraw
- * tag and its items by what is edited, and the path refresh (through recording stand-ins for
- * particle edit mode and the physics kernel). */
+ * tag and its items by what particle edit mode finds edited, and the path refresh. */
 #include "rna_data_fixture.h"
 
-#include "RNA_particle_edit_services.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_particle_edit.h"
 #include "QKE_brush.h"
@@ -14,6 +12,7 @@
 #include "QKE_object.h"
 #include "QKE_paint.h"
 #include "QKE_scene.h"
+#include "QVI_listbase.h"
 
 #include "brush_types.h"
 #include "object_types.h"
@@ -171,17 +170,6 @@ TEST_F(RNAPaintTest, ShortFieldsClampAndSwitchOffBitsReadNegated)
   EXPECT_EQ(RNA_pointer_get(&brush, "curve").data, nullptr);
 }
 
-namespace
-{
-
-struct FakeEdit {
-  RNA_ParticleEditOf answer = {nullptr, nullptr};
-  Object *asked = nullptr;
-};
-FakeEdit g_edit;
-
-} // namespace
-
 class RNAParticleEditTest : public RNADataTest
 {
 protected:
@@ -190,18 +178,19 @@ protected:
   ParticleEditSettings *pset = nullptr;
   PointerRNA edit = {};
   PTCacheEdit edit_data = {};
+  ParticleSettings part = {};
   ParticleSystem psys = {};
 
   void SetUp() override
   {
     RNADataTest::SetUp();
-    g_edit = FakeEdit{};
-    RNA_particle_edit_hooks.edit_of_object = [](Scene *, Object *o) {
-      g_edit.asked = o;
-      return g_edit.answer;
-    };
     scene = QKE_scene_add("Scene");
     ob = QKE_object_add_of_type(scene, OB_MESH);
+    /* The object's one hair system, without edit data until a test gives it some. */
+    part.type = PART_HAIR;
+    psys.part = &part;
+    psys.flag = PSYS_CURRENT;
+    QVI_list_push_back(&ob->particlesystem, &psys);
     DAG_sort_scene_bases(scene);
     pset = &scene->toolsettings->particle;
     pset->scene = scene;
@@ -212,13 +201,15 @@ protected:
 
   void TearDown() override
   {
-    RNA_particle_edit_hooks.edit_of_object = nullptr;
+    QVI_list_unlink(&ob->particlesystem, &psys);
     RNADataTest::TearDown();
   }
 
+  /* system null: edit data as a soft-body or cloth cache's, without a particle system. */
   void edited(ParticleSystem *system)
   {
-    g_edit.answer = {&edit_data, system};
+    psys.edit = &edit_data;
+    edit_data.system = system;
   }
 
   std::string tool_items()
@@ -260,12 +251,11 @@ TEST_F(RNAParticleEditTest, ToolItemsDependOnWhatIsEdited)
 {
   const std::string paths = "NONE COMB SMOOTH LENGTH ";
   EXPECT_EQ(tool_items(), paths) << "nothing edited";
-  EXPECT_EQ(g_edit.asked, ob) << "the scene's active object";
   edited(nullptr);
   EXPECT_EQ(tool_items(), paths) << "a cloth or soft-body cache";
   edited(&psys);
   EXPECT_EQ(tool_items(), "NONE COMB SMOOTH ADD LENGTH PUFF CUT WEIGHT ");
-  psys.flag = PSYS_GLOBAL_HAIR;
+  psys.flag |= PSYS_GLOBAL_HAIR;
   EXPECT_EQ(tool_items(), "NONE COMB SMOOTH LENGTH CUT WEIGHT ");
 }
 

@@ -4,9 +4,9 @@
 
 #include "rna_data_fixture.h"
 
-#include "RNA_sequencer_services.h"
 #include "rna_sequencer_intern.h"
 
+#include "IMB_anim.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
@@ -23,12 +23,10 @@ class RNASequencerTest : public RNADataTest {
  protected:
   Scene *scene = nullptr;
   Editing *ed = nullptr;
-  RNA_SequencerHooks saved_hooks = {};
 
   void SetUp() override
   {
     RNADataTest::SetUp();
-    saved_hooks = RNA_sequencer_hooks;
     scene = QKE_scene_add("Scene");
     ASSERT_NE(scene, nullptr);
     ed = MEM_calloc_struct<Editing>("addseq");
@@ -45,7 +43,6 @@ class RNASequencerTest : public RNADataTest {
     }
     MEM_free_block(ed);
     scene->ed = nullptr;
-    RNA_sequencer_hooks = saved_hooks;
     RNADataTest::TearDown();
   }
 
@@ -68,6 +65,9 @@ class RNASequencerTest : public RNADataTest {
         free_if_set(strip->proxy);
         free_if_set(strip->color_balance);
         MEM_free_block(strip);
+      }
+      if (seq->anim) {
+        IMB_anim_close(seq->anim);
       }
       free_if_set(seq->effectdata);
       free_if_set(seq->plugin);

@@ -4,8 +4,11 @@
 #include "rna_sequencer_fixture.h"
 #include "rna_prototypes_gen.h"
 
+#include "IMB_avi.h"
+#include "MEM_guardedalloc.h"
 #include "QVI_string.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -111,24 +114,47 @@ TEST_F(RNASequencerTest, AnimationOffsetsGrowByAtMostTheLengthAndReloadTheConten
   EXPECT_EQ(shot->enddisp, 41);
 }
 
+/* A 42-frame movie of 4 x 4 plain RGB frames. */
+static void write_movie(const std::string &path)
+{
+  AviMovieHandle movie;
+  ASSERT_EQ(avi_writer_open(path.c_str(), &movie, 1, int(AVI_FORMAT_RGB24)), AVI_ERROR_NONE);
+  int size = 4;
+  double rate = 25.0;
+  ASSERT_EQ(avi_writer_set_option(&movie, 0, 0, AVI_OPTION_WIDTH, &size), AVI_ERROR_NONE);
+  ASSERT_EQ(avi_writer_set_option(&movie, 0, 0, AVI_OPTION_HEIGHT, &size), AVI_ERROR_NONE);
+  ASSERT_EQ(avi_writer_set_option(&movie, 0, 0, AVI_OPTION_FRAMERATE, &rate), AVI_ERROR_NONE);
+  for (int f = 0; f < 42; f++) {
+    unsigned char *pixels = MEM_calloc_array<unsigned char>(4 * 4 * 3, "frame");
+    ASSERT_EQ(avi_writer_write_frame(&movie, f, int(AVI_FORMAT_RGB24), pixels, 4 * 4 * 3),
+              AVI_ERROR_NONE);
+  }
+  ASSERT_EQ(avi_writer_close(&movie), AVI_ERROR_NONE);
+}
+
 TEST_F(RNASequencerTest, MediaLengthComesFromTheSequencerForMovies)
 {
-  static int reloads = 0;
-  reloads = 0;
-  RNA_sequencer_hooks.media_length_reload = [](Scene *, Sequence *seq, int file_changed) {
-    reloads++;
-    seq->len = file_changed ? 42 : 30;
-  };
+  const std::string path = testing::TempDir() + "rna_sequencer_long.avi";
+  write_movie(path);
   Sequence *movie = add(SEQ_TYPE_MOVIE, "Movie", 1, 10, 5, 1);
   PointerRNA ptr = strip_ptr(movie);
   PropertyRNA *prop = RNA_struct_lookup_property(&ptr, "filepath");
-  RNA_property_string_write(&ptr, prop, "//clips/long.avi");
+  RNA_property_string_write(&ptr, prop, path.c_str());
   RNA_property_update_with_main(QKE_globals.main, scene, &ptr, prop);
-  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(movie->len, 42);
   EXPECT_EQ(movie->enddisp, 52);
   set_int(movie, "animation_start_offset", 1);
-  EXPECT_EQ(reloads, 2);
-  EXPECT_EQ(movie->enddisp, 40);
+  EXPECT_EQ(movie->len, 41);
+  EXPECT_EQ(movie->enddisp, 51);
+
+  /* A movie that cannot be read keeps its length. */
+  testing::internal::CaptureStderr();
+  RNA_property_string_write(&ptr, prop, "//clips/missing.avi");
+  RNA_property_update_with_main(QKE_globals.main, scene, &ptr, prop);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("cannot open the movie"), std::string::npos) << printed;
+  EXPECT_EQ(movie->len, 41);
+  std::remove(path.c_str());
 }
 
 TEST_F(RNASequencerTest, FilePathsJoinAndSplitOverDirectoryAndFileName)

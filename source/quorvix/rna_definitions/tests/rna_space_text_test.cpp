@@ -4,7 +4,7 @@
 #include "rna_data_fixture.h"
 #include "rna_prototypes_gen.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"

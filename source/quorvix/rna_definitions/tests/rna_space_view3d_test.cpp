@@ -4,8 +4,7 @@
 #include "rna_data_fixture.h"
 #include "rna_prototypes_gen.h"
 
-#include "RNA_services.h"
-#include "RNA_space_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -24,16 +23,9 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-ScrArea *synced_area = nullptr;
-ARegion *synced_region = nullptr;
-} // namespace
-
 class RNASpaceView3DTest : public RNADataTest
 {
 protected:
-  RNA_View3DHooks saved_hooks = {};
   bScreen screen = {};
   ScrArea area = {};
   View3D v3d = {};
@@ -46,9 +38,6 @@ protected:
   void SetUp() override
   {
     RNADataTest::SetUp();
-    saved_hooks = RNA_view3d_hooks;
-    synced_area = nullptr;
-    synced_region = nullptr;
     RNA_notifier_record_clear();
     std::strcpy(screen.id.name, "SRScreen");
     scene = QKE_scene_add("Scene");
@@ -61,12 +50,6 @@ protected:
       QVI_list_push_back(&area.regionbase, &regions[i]);
     }
     RNA_pointer_make(&screen.id, &RNA_Space, &v3d, &space);
-  }
-
-  void TearDown() override
-  {
-    RNA_view3d_hooks = saved_hooks;
-    RNADataTest::TearDown();
   }
 
   PointerRNA region_view(int index)
@@ -306,41 +289,39 @@ TEST_F(RNASpaceView3DTest, LockingCameraAndLayersTakesTheScenesAndUnlockingOnlyC
 
 TEST_F(RNASpaceView3DTest, QuadLocksSyncOnlyFromAQuadSplitRegion)
 {
-  RNA_view3d_hooks.quadview_sync = [](ScrArea *a, ARegion *r) {
-    synced_area = a;
-    synced_region = r;
-  };
+  /* A box clip without a box preview is dropped when the view editor applies the locks. */
   PointerRNA side = region_view(0);
+  RNA_boolean_set(&side, "lock_rotation", true);
   RNA_boolean_set(&side, "box_clip", true);
-  EXPECT_EQ(views[0].viewlock, 0x4);
+  EXPECT_EQ(views[0].viewlock, 0x5);
   update(&side, "box_clip");
-  EXPECT_EQ(synced_region, nullptr) << "region 0 is no quad split yet";
+  EXPECT_EQ(views[0].viewlock, 0x5) << "region 0 is no quad split yet";
   ASSERT_EQ(RNA_notifier_record_count(), 1);
   EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x0f080000u);
   EXPECT_EQ(RNA_notifier_record_at(0)->reference, &screen.id);
 
   regions[0].alignment = 8;
   update(&side, "lock_rotation");
-  EXPECT_EQ(synced_area, &area);
-  EXPECT_EQ(synced_region, &regions[0]);
+  EXPECT_EQ(views[0].viewlock, 0x1);
 }
 
-TEST_F(RNASpaceView3DTest, CursorGoesThroughTheViewEditorsLookup)
+TEST_F(RNASpaceView3DTest, CursorOutsideLocalViewIsTheScenes)
 {
-  float cursor[3] = {1, 2, 3};
-  static float *seen_cursor = nullptr;
-  seen_cursor = cursor;
-  RNA_view3d_hooks.cursor_location = [](Scene *, View3D *) { return seen_cursor; };
+  const float cursor[3] = {1, 2, 3};
+  for (int i = 0; i < 3; i++) {
+    scene->cursor[i] = cursor[i];
+  }
   float read[3];
   RNA_float_get_array(&space, "cursor_location", read);
   EXPECT_EQ(read[1], 2.0f);
   const float moved[3] = {7, 8, 9};
   RNA_float_set_array(&space, "cursor_location", moved);
-  EXPECT_EQ(cursor[2], 9.0f);
+  EXPECT_EQ(scene->cursor[2], 9.0f);
 
-  RNA_view3d_hooks.cursor_location = nullptr;
+  screen.scene = nullptr;
   RNA_float_get_array(&space, "cursor_location", read);
-  EXPECT_EQ(read[0], 0.0f);
+  EXPECT_EQ(read[0], 0.0f) << "no scene";
+  screen.scene = scene;
 }
 
 TEST_F(RNASpaceView3DTest, BackgroundImageCountsItsImageUsers)

@@ -2,7 +2,7 @@
  * systems of its object, voxel source paths, and the texture mapping record. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"

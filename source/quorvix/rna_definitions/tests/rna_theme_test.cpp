@@ -2,7 +2,7 @@
  * sizes, the editor properties that read a differently named field, and the redraw update. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"

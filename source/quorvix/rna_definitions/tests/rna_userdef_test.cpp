@@ -2,7 +2,7 @@
  * effects, the clamped ranges, negated bits, and the updates that reach the running program. */
 #include "rna_data_fixture.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 #include "GPU_draw.h"
 #include "WM_document_api.h"
 

@@ -3,7 +3,7 @@
 #include "rna_data_fixture.h"
 #include "rna_prototypes_gen.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_texture.h"
 #include "QKE_world.h"

@@ -9,6 +9,9 @@
 
 #include "QVI_string.h"
 
+#include "IMB_cache.h"
+#include "IMB_imbuf.h"
+
 #include "image_types.h"
 #include "object_types.h"
 #include "sequence_types.h"
@@ -374,11 +377,19 @@ TEST_F(DocumentLoad, FreeAllReleasesMainThenTheLibrariesInOrder)
 {
   make_document(0.5f, "exit");
   g_exit_calls.clear();
-  QKE_session_hooks.imbuf_exit = [] { g_exit_calls.push_back("imbuf"); };
-  QKE_session_hooks.node_types_free = [] { g_exit_calls.push_back("nodes"); };
+  /* A picture held in the image library's memory cache: the library's exit drops the cache. */
+  static ImBuf *cached = IMB_imbuf_create(2, 2, 32, IMBUF_BYTE_PIXELS);
+  IMB_cachelimit_add(cached);
+  IMB_cachelimit_hold(cached);
+  ASSERT_EQ(IMB_cachelimit_holds(cached), 1);
+  QKE_session_hooks.node_types_free = [] {
+    g_exit_calls.push_back(IMB_cachelimit_holds(cached) ? "nodes" : "nodes after the images");
+  };
   QKE_free_all();
   EXPECT_EQ(QKE_globals.main, nullptr);
-  EXPECT_EQ(g_exit_calls, (std::vector<std::string>{"imbuf", "nodes"}));
+  EXPECT_EQ(g_exit_calls, (std::vector<std::string>{"nodes after the images"}));
+  EXPECT_EQ(cached->cache_handle, nullptr);
+  IMB_imbuf_release(cached);
   CTX_set_main(C, nullptr);
 }
 

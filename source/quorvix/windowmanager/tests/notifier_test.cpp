@@ -9,7 +9,7 @@
 #include "QKE_main.h"
 #include "QKE_screen.h"
 #include "QVI_listbase.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 #include "scene_types.h"
 #include "screen_types.h"
 #include "windowmanager_types.h"
@@ -135,11 +135,11 @@ TEST_F(Notifiers, GlobalNotifierAddedTwiceQueuesOnce)
   EXPECT_EQ(note->region_id, 0);
 
   /* The data-access layer's updates reach the queue once the hooks are in. */
-  RNA_ServiceHooks saved_rna = RNA_service_hooks;
+  const RNA_NotifierHooks saved_rna = RNA_notifier_hooks;
   wm_notifier_hooks_install();
-  RNA_service_hooks.notifier_add_global(0x08000000u, nullptr);
+  RNA_notifier_hooks.add_global(0x08000000u, nullptr);
   EXPECT_EQ(QVI_list_count(&wm.queue), 3);
-  RNA_service_hooks = saved_rna;
+  RNA_notifier_hooks = saved_rna;
 
   QKE_globals.main = nullptr; /* no window manager: nothing happens */
   WM_notifier_add_global(0x09000000u, nullptr);

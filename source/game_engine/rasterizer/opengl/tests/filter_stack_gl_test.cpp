@@ -152,4 +152,22 @@ TEST_F(FilterStackInGL, OverlongShaderTextsAreRefused)
   EXPECT_NE(out.find("longer than 64000 characters"), std::string::npos) << out;
 }
 
+/* The stack's programs go with it, as its textures do. */
+TEST_F(FilterStackInGL, TheStackDeletesItsProgramsAndTextures)
+{
+  GLTestCanvas canvas(64, 64);
+  unsigned int program = 0, texture = 0;
+  {
+    RAS_2DFilterStack stack;
+    stack.SetFilter(no_names, nullptr, RAS_2DFilterStack::RAS_2DFILTER_SEPIA, 9, TextString());
+    filtered(stack, canvas, 1, 1, 1);
+    program = stack.GetProgram(9);
+    texture = stack.GetTexture(0);
+    ASSERT_TRUE(glIsProgram(program));
+    ASSERT_TRUE(glIsTexture(texture));
+  }
+  EXPECT_FALSE(glIsProgram(program));
+  EXPECT_FALSE(glIsTexture(texture));
+}
+
 } // namespace

@@ -12,8 +12,7 @@
 #include "QKE_image.h"
 #include "QKE_paint.h"
 #include "RNA_access.h"
-#include "RNA_services.h"
-#include "RNA_space_services.h"
+#include "RNA_notifier.h"
 
 #include "brush_types.h"
 #include "image_types.h"

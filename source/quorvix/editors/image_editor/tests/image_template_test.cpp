@@ -12,7 +12,6 @@
 #include "QKE_image.h"
 #include "QKE_screen.h"
 #include "QKE_render_result.h"
-#include "RNA_layout_services.h"
 #include "UI_templates.h"
 
 #include "image_types.h"
@@ -195,17 +194,21 @@ TEST_F(ImageTemplateTest, LayersTemplateAndScriptsReachTheTemplates)
   EXPECT_NE(with_tip("Select Pass"), nullptr);
   EXPECT_EQ(with_tip("Select Slot"), nullptr);
 
-  const RNA_LayoutHooks saved = RNA_layout_hooks;
-  ED_image_editor_hooks_install();
-  EXPECT_EQ(RNA_layout_hooks.template_image, uiTemplateImage);
-  ASSERT_NE(RNA_layout_hooks.template_image_layers, nullptr);
+  /* A script's layout method reaches the same template. */
   fresh_block();
-  PointerRNA image, user;
+  PointerRNA image, user, layout;
   RNA_pointer_make(&ima->id, RNA_struct_find("Image"), ima, &image);
   RNA_pointer_make(nullptr, RNA_struct_find("ImageUser"), &sima.iuser, &user);
-  RNA_layout_hooks.template_image_layers(panel_layout(), C, &image, &user);
+  RNA_pointer_make(nullptr, RNA_struct_find("UILayout"), panel_layout(), &layout);
+  MethodRNA *method = RNA_struct_find_method(&layout, "template_image_layers");
+  ASSERT_NE(method, nullptr);
+  MethodParameterList parms;
+  RNA_parameter_list_create(&parms, &layout, method);
+  RNA_parameter_store_by_name(&parms, "image", &image);
+  RNA_parameter_store_by_name(&parms, "image_user", &user);
+  EXPECT_EQ(RNA_method_call(C, nullptr, &layout, method, &parms), 0);
+  RNA_parameter_list_release(&parms);
   EXPECT_NE(with_tip("Select Layer"), nullptr);
-  RNA_layout_hooks = saved;
 
   fresh_block();
   PointerRNA space;

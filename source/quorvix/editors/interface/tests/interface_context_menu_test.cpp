@@ -247,7 +247,6 @@ class ContextMenuTest : public InterfaceHandlerTest {
   void SetUp() override
   {
     InterfaceHandlerTest::SetUp();
-    UI_layout_rna_hooks_install();
     UI_popup_hooks_install();
     CTX_set_window(C, &win);
     CTX_set_screen(C, &screen);

@@ -17,7 +17,6 @@ class LayoutFixture : public InterfaceTest {
   void SetUp() override
   {
     InterfaceTest::SetUp();
-    UI_layout_rna_hooks_install();
     style.columnspace = 8;
     style.templatespace = 5;
     style.boxspace = 5;

@@ -4,7 +4,6 @@
 
 #include "interface_template_fixture.h"
 
-#include "RNA_layout_services.h"
 
 #include <cstring>
 #include <vector>

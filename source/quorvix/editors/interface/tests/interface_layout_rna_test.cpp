@@ -2,7 +2,6 @@
  * onto a real block: the forwarding rules the scripts see. */
 #include "interface_layout_rna_fixture.h"
 
-#include "RNA_layout_services.h"
 #include "WM_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
@@ -27,37 +26,37 @@ TEST_F(LayoutRnaTest, UnknownPropertyPrintsAndAddsNothing)
   EXPECT_EQ(buttons()[0]->prop_ref, RNA_struct_lookup_property(&ptr, "count"));
 }
 
-/* The option booleans become the toolkit's bits; an unset text stays null (automatic). */
-TEST_F(LayoutRnaTest, OptionsBecomeItemBits)
+/* The option booleans reach the toolkit's item: each shows in the buttons it makes; an unset
+ * text is the property's own name. */
+TEST_F(LayoutRnaTest, OptionsShowInTheButtons)
 {
-  static int seen_flags;
-  static int seen_index;
-  static const char *seen_name;
-  RNA_LayoutHooks saved = RNA_layout_hooks;
-  RNA_layout_hooks.prop_full = [](uiLayout *, PointerRNA *, PropertyRNA *, int index, int,
-                                  int flags, const char *name, int) {
-    seen_flags = flags;
-    seen_index = index;
-    seen_name = name;
-  };
   const struct {
+    const char *name;
+    const char *property;
     std::vector<const char *> options;
-    int flags;
+    size_t buttons;
+    int type;
+    bool text_shown;
+    int emboss;
   } cases[] = {
-      {{}, 0},
-      {{"expand", "icon_only"}, 18},
-      {{"slider", "toggle"}, 12},
-      {{"event", "full_event", "no_bg"}, 224},
+      {"plain", "count", {}, 1, BTYPE_NUMBER, true, EMBOSS_NORMAL},
+      {"slider", "count", {"slider"}, 1, BTYPE_NUMSLIDER, true, EMBOSS_NORMAL},
+      {"icon only", "count", {"icon_only"}, 1, BTYPE_NUMBER, false, EMBOSS_NORMAL},
+      {"no background", "count", {"no_bg"}, 1, BTYPE_NUMBER, true, EMBOSS_NONE},
+      {"expanded icons", "mode", {"expand", "icon_only"}, 2, BTYPE_RADIO, false, EMBOSS_NORMAL},
   };
   for (const auto &c : cases) {
-    seen_flags = -1;
-    seen_name = "unset";
-    prop(root(), "mode", c.options);
-    EXPECT_EQ(seen_flags, c.flags);
-    EXPECT_EQ(seen_index, -1);
-    EXPECT_EQ(seen_name, nullptr);
+    SCOPED_TRACE(c.name);
+    fresh_block();
+    prop(root(), c.property, c.options);
+    ASSERT_EQ(buttons().size(), c.buttons);
+    for (uiBut *but : buttons()) {
+      EXPECT_EQ(but->type, c.type);
+      EXPECT_EQ(but->emboss, c.emboss);
+      EXPECT_EQ(std::string(but->drawtext).find("count") != std::string::npos, c.text_shown)
+          << but->drawtext;
+    }
   }
-  RNA_layout_hooks = saved;
 }
 
 TEST_F(LayoutRnaTest, ExpandedEnumMakesOneButtonPerValue)

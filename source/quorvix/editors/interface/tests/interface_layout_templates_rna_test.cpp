@@ -146,9 +146,8 @@ TEST_F(LayoutTemplatesRnaTest, WrongDataPrintsTheTemplatesLine)
       {"template_waveform", {{"data", ptr}, {"property", "nothing"}}, ""},
       {"template_vectorscope", {{"data", ptr}, {"property", "nothing"}}, ""},
       {"template_curve_mapping", {{"data", ptr}, {"property", "nothing"}}, ""},
-      /* The image editor fills these two; this test runs without it. */
-      {"template_image", {{"data", ptr}, {"property", "slot"}, {"image_user", PointerRNA_NULL}},
-       ""},
+      {"template_image", {{"data", ptr}, {"property", "nothing"}, {"image_user", PointerRNA_NULL}},
+       "uiTemplateImage: property not found: nothing\n"},
       {"template_image_layers", {{"image", PointerRNA_NULL}, {"image_user", PointerRNA_NULL}}, ""},
   };
   for (const Case &c : cases) {
@@ -210,64 +209,6 @@ TEST_F(LayoutTemplatesRnaTest, PreviewAndOperatorSearchAddTheirButtons)
   run("template_operator_search", {});
   ASSERT_EQ(buttons().size(), 1u);
   EXPECT_EQ(buttons()[0]->type, BTYPE_SEARCH_MENU);
-}
-
-/* The enum choices and defaults reach the toolkit as its codes. */
-TEST_F(LayoutTemplatesRnaTest, ChoicesBecomeTheToolkitsCodes)
-{
-  static std::vector<int> seen;
-  const RNA_LayoutHooks saved = RNA_layout_hooks;
-  RNA_layout_hooks.template_curve_mapping = [](uiLayout *, PointerRNA *, const char *, int type,
-                                               int levels, int brush) {
-    seen = {type, levels, brush};
-  };
-  RNA_layout_hooks.template_list = [](uiLayout *, bContext *, PointerRNA *, const char *,
-                                      PointerRNA *, const char *, int rows, int maxrows,
-                                      int type) { seen = {rows, maxrows, type}; };
-  RNA_layout_hooks.template_layers = [](uiLayout *, PointerRNA *, const char *,
-                                        PointerRNA *used, const char *used_name, int active) {
-    seen = {used != nullptr, used_name != nullptr, active};
-  };
-  const int vector = enum_value("template_curve_mapping", "type", "VECTOR");
-  const int color = enum_value("template_curve_mapping", "type", "COLOR");
-  const int icons = enum_value("template_list", "type", "ICONS");
-  struct Case {
-    const char *method;
-    std::vector<Arg> args;
-    std::vector<int> seen;
-  };
-  const Case cases[] = {
-      {"template_curve_mapping", {{"data", ptr}, {"property", "p"}}, {0, 0, 0}},
-      {"template_curve_mapping",
-       {{"data", ptr}, {"property", "p"}, {"type", vector}, {"levels", 1}},
-       {'v', 1, 0}},
-      {"template_curve_mapping", {{"data", ptr}, {"property", "p"}, {"type", color}, {"brush", 1}},
-       {'c', 0, 1}},
-      {"template_list",
-       {{"data", ptr}, {"property", "p"}, {"active_data", ptr}, {"active_property", "a"}},
-       {5, 5, 0}},
-      {"template_list",
-       {{"data", ptr}, {"property", "p"}, {"active_data", ptr}, {"active_property", "a"},
-        {"rows", 3}, {"type", icons}},
-       {3, 5, 'i'}},
-      /* A used-layers owner of None shows no markers. */
-      {"template_layers",
-       {{"data", ptr}, {"property", "p"}, {"used_layers_data", PointerRNA_NULL},
-        {"used_layers_property", "u"}, {"active_layer", 4}},
-       {0, 0, 4}},
-      {"template_layers",
-       {{"data", ptr}, {"property", "p"}, {"used_layers_data", ptr},
-        {"used_layers_property", "u"}, {"active_layer", 4}},
-       {1, 1, 4}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.method);
-    seen.clear();
-    call_with(c.method, c.args);
-    EXPECT_EQ(seen, c.seen);
-  }
-  RNA_layout_hooks = saved;
-  seen = {};
 }
 
 /* Pointers that must not be None, as scripts see them before the toolkit is reached. */

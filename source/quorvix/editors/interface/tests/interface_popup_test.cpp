@@ -83,7 +83,6 @@ class PopupTest : public InterfaceHandlerTest {
     InterfaceHandlerTest::SetUp();
     saved_popup_hooks = WM_popup_hooks;
     saved_operator_hooks = WM_operator_hooks;
-    UI_layout_rna_hooks_install();
     UI_popup_hooks_install();
     /* Setting the window manager forgets the window; the event pass sets both. */
     CTX_set_window(C, &win);

@@ -120,7 +120,6 @@ struct PopupWindow : testing::Test {
     QKE_userdef.dpi = 72;
     uiStyleInit();
     UI_draw_hooks_install();
-    UI_layout_rna_hooks_install();
     UI_popup_hooks_install();
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);

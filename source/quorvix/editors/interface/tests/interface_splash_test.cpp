@@ -33,7 +33,6 @@ protected:
     saved_file_hooks = WM_file_command_hooks;
     saved_recent = QKE_globals.recent_files;
     QKE_globals.recent_files = {};
-    UI_layout_rna_hooks_install();
     UI_splash_hooks_install();
     for (auto define : {WM_OT_splash, WM_OT_open_mainfile, WM_OT_recover_last_session}) {
       WM_operatortype_register(define);

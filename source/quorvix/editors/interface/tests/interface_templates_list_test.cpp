@@ -24,7 +24,9 @@
 #include "report_types.h"
 #include "space_types.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -269,6 +271,72 @@ TEST_F(TemplateListTest, RowsShownFillWithEmptyLabelsOrScroll)
     EXPECT_EQ(width(bars[0]), 15);
     EXPECT_EQ(height(bars[0]), 20 * c.shown);
     EXPECT_EQ(bars[0]->data, &panel.list_scroll);
+  }
+}
+
+/* A script's template_list with its defaults and choices makes the list the toolkit makes for
+ * the codes they stand for: 5 rows when none are given, ICONS as 'i'. */
+TEST_F(TemplateListTest, ScriptMethodChoicesMakeTheToolkitsList)
+{
+  using Snapshot = std::vector<std::pair<int, std::string>>;
+  auto snapshot = [&] {
+    Snapshot shot;
+    for (uiBut *but : buttons()) {
+      shot.emplace_back(but->type, but->drawtext);
+    }
+    return shot;
+  };
+  auto by_script = [&](int rows, const char *type) {
+    PointerRNA layout;
+    RNA_pointer_make(nullptr, RNA_struct_find("UILayout"), panel_layout(), &layout);
+    MethodRNA *method = RNA_struct_find_method(&layout, "template_list");
+    ASSERT_NE(method, nullptr);
+    MethodParameterList parms;
+    RNA_parameter_list_create(&parms, &layout, method);
+    const char *items = "items", *active = "active_index";
+    RNA_parameter_store_by_name(&parms, "data", &ptr);
+    RNA_parameter_store_by_name(&parms, "property", &items);
+    RNA_parameter_store_by_name(&parms, "active_data", &ptr);
+    RNA_parameter_store_by_name(&parms, "active_property", &active);
+    if (rows) {
+      RNA_parameter_store_by_name(&parms, "rows", &rows);
+    }
+    if (type) {
+      for (PropertyRNA *p = static_cast<PropertyRNA *>(method->cont.properties.first); p;
+           p = p->next) {
+        if (std::strcmp(p->identifier, "type") == 0) {
+          int value = -1;
+          ASSERT_TRUE(RNA_property_enum_value_by_identifier(C, &layout, p, type, &value));
+          RNA_parameter_store_by_name(&parms, "type", &value);
+        }
+      }
+    }
+    EXPECT_EQ(RNA_method_call(C, nullptr, &layout, method, &parms), 0);
+    RNA_parameter_list_release(&parms);
+  };
+  const struct {
+    const char *name;
+    int rows;
+    const char *type;
+    int toolkit_rows, toolkit_kind;
+  } cases[] = {
+      {"defaults", 0, nullptr, 5, 0},
+      {"three rows of icons", 3, "ICONS", 3, 'i'},
+      {"compact", 0, "COMPACT", 5, 'c'},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_items(12);
+    g_list.active = 0;
+    fresh_block();
+    panel = {};
+    by_script(c.rows, c.type);
+    const Snapshot scripted = snapshot();
+    fresh_block();
+    panel = {};
+    add_list(c.toolkit_rows, 5, c.toolkit_kind);
+    EXPECT_FALSE(scripted.empty());
+    EXPECT_EQ(scripted, snapshot());
   }
 }
 

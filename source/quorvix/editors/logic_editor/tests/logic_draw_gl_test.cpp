@@ -8,7 +8,6 @@
 #include "gpu_test_context.h"
 
 #include "ED_screen.h"
-#include "ED_screen_toolkit.h"
 #include "QKE_main.h"
 #include "RNA_define.h"
 #include "UI_link.h"
@@ -229,9 +228,6 @@ TEST_F(LogicDrawGL, OldStyleStatePanelAndControllerIndex)
 
 TEST_F(LogicDrawGL, HeaderOffersThreePlaceholderMenusUnlessHidden)
 {
-  const ED_ToolkitHooks saved_hooks = ED_toolkit_hooks;
-  ED_toolkit_hooks.icon_toggle_add = UI_icon_toggle_add;
-  ED_toolkit_hooks.block_emboss_set = UI_block_emboss_set;
   region.v2d.tot = {0.0f, 10.0f, 0.0f, 26.0f};
   logic_header_region_draw(C, &region);
   const size_t with_menus = buttons().size();
@@ -255,7 +251,6 @@ TEST_F(LogicDrawGL, HeaderOffersThreePlaceholderMenusUnlessHidden)
   for (uiBut *but : buttons()) {
     EXPECT_NE(but->type, BTYPE_PULLDOWN);
   }
-  ED_toolkit_hooks = saved_hooks;
 }
 
 /* ---- links ---- */

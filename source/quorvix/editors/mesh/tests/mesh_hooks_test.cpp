@@ -9,7 +9,6 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_customdata.h"
 #include "QKE_mesh.h"
-#include "RNA_services.h"
 #include "editmesh_test_fixture.h"
 #include "mesh_types.h"
 
@@ -75,34 +74,25 @@ TEST(MeshHooks, TheViewSelectsAndFindsTheActiveElement)
 
 } // namespace
 
-TEST(MeshHooks, TheDataAccessLayerCountsAddsLayersAndSetsTheMaterial)
+/* What the data-access definitions ask of an edit mesh: its selection counts, a new face layer
+ * on every face, and the lenient active UV face. */
+TEST(MeshEditing, CountsFaceLayersAndTheLenientActiveUVFace)
 {
-  ED_mesh_hooks_install();
   EditMeshFixture m;
   EditMeshFace *efa = m.quad(0);
   efa->v1->select = efa->v2->select = EM_SELECT;
   efa->e1->select = EM_SELECT;
-  int counts[3] = {-1, -1, -1};
-  ASSERT_NE(RNA_service_hooks.editmesh_selection_counts, nullptr);
-  RNA_service_hooks.editmesh_selection_counts(m.em, &counts[0], &counts[1], &counts[2]);
-  EXPECT_EQ(counts[0], 2);
-  EXPECT_EQ(counts[1], 1);
-  EXPECT_EQ(counts[2], 0);
+  EXPECT_EQ(EM_count_selected_verts(m.em), 2);
+  EXPECT_EQ(EM_count_selected_edges(m.em), 1);
+  EXPECT_EQ(EM_count_selected_faces(m.em), 0);
 
-  ASSERT_NE(RNA_service_hooks.editmesh_face_layer_add, nullptr);
-  RNA_service_hooks.editmesh_face_layer_add(m.em, CDMTFace);
+  EM_data_layer_add(m.em, &m.em->fdata, CDMTFace);
   EXPECT_EQ(CustomData_count_layers_of_type(&m.em->fdata, CDMTFace), 1);
   EXPECT_NE(CustomData_block_active_element(&m.em->fdata, efa->data, CDMTFace), nullptr);
 
-  Mesh me{};
-  me.edit_mesh = m.em;
-  RNA_service_hooks.editmesh_material_set(&me, 3);
-  EXPECT_EQ(m.em->mat_nr, 3);
-
   /* No face is active: the lenient lookup falls back to the first selected face. */
-  ASSERT_NE(RNA_service_hooks.editmesh_active_uv_face, nullptr);
-  EXPECT_EQ(RNA_service_hooks.editmesh_active_uv_face(m.em), nullptr) << "none selected";
+  EXPECT_EQ(EM_active_uv_face_get(m.em, nullptr, nullptr, 1), nullptr) << "none selected";
   EM_face_select_flag_set(efa, 1);
-  EXPECT_EQ(RNA_service_hooks.editmesh_active_uv_face(m.em),
+  EXPECT_EQ(EM_active_uv_face_get(m.em, nullptr, nullptr, 1),
             CustomData_block_active_element(&m.em->fdata, efa->data, CDMTFace));
 }

@@ -4,12 +4,14 @@
 
 #include "QKE_global.h"
 #include "QKE_material.h"
+#include "QKE_scene.h"
 #include "RNA_access.h"
 #include "WM_jobs_api.h"
 
 #include "material_types.h"
 #include "notifier_codes.h"
 #include "scene_types.h"
+#include "texture_types.h"
 
 #include <cstdio>
 
@@ -119,6 +121,54 @@ TEST_F(NodeUpdateTest, ChangeInsideAGroupReachesEveryMaterialUsingIt)
     MEM_free_block(ma->nodetree);
     ma->nodetree = nullptr;
   }
+}
+
+TEST_F(NodeUpdateTest, ChangedTreeRerunsItsUsersInCompositingTrees)
+{
+  bNodeTree *group = tree(NTREE_COMPOSIT);
+  bNode *inner = add(group, 213); /* Map Value */
+  QKE_node_group_make_type(group);
+  Scene *user = QKE_scene_add("User");
+  Scene *other = QKE_scene_add("Other");
+  user->use_nodes = other->use_nodes = 1;
+  user->nodetree = QKE_node_tree_add(NTREE_COMPOSIT);
+  other->nodetree = QKE_node_tree_add(NTREE_COMPOSIT);
+  bNode *gnode = QKE_node_add(user->nodetree, NODE_GROUP, group, nullptr);
+  bNode *plain = QKE_node_add(user->nodetree, 213, nullptr, nullptr);
+  bNode *elsewhere = QKE_node_add(other->nodetree, 213, nullptr, nullptr);
+  ASSERT_NE(gnode, nullptr);
+  for (bNode *node : {inner, gnode, plain, elsewhere}) {
+    node->need_exec = 0;
+  }
+  ED_node_tree_changed_everywhere(QKE_globals.main, nullptr, group, inner);
+  EXPECT_EQ(inner->need_exec, 1);
+  EXPECT_EQ(gnode->need_exec, 1) << "the group node that leads into the changed tree";
+  EXPECT_EQ(plain->need_exec, 0);
+  EXPECT_EQ(elsewhere->need_exec, 0);
+  /* The scenes' trees go before the group their nodes point at. */
+  for (Scene *sce : {user, other}) {
+    QKE_node_tree_free(sce->nodetree);
+    MEM_free_block(sce->nodetree);
+    sce->nodetree = nullptr;
+  }
+}
+
+TEST_F(NodeUpdateTest, TextureTreeLeadingBackIntoItsTextureIsFlagged)
+{
+  Tex *tex = MEM_calloc_struct<Tex>("Tex");
+  bNodeTree *tex_tree = MEM_calloc_struct<bNodeTree>("bNodeTree");
+  tex_tree->type = NTREE_TEXTURE;
+  tex->use_nodes = 1;
+  tex->nodetree = tex_tree;
+  bNode *self = MEM_calloc_struct<bNode>("bNode");
+  self->type = 403;
+  self->id = &tex->id;
+  QVI_list_push_back(&tex_tree->nodes, self);
+  ED_node_tree_changed_everywhere(QKE_globals.main, nullptr, tex_tree, self);
+  EXPECT_EQ(self->custom2, 1);
+  QVI_list_free_links(&tex_tree->nodes);
+  MEM_free_block(tex_tree);
+  MEM_free_block(tex);
 }
 
 TEST_F(NodeUpdateTest, TwoEditorsOnOneCompositingTreeRunTwoJobs)

@@ -10,6 +10,8 @@
 
 #include "MOD_modifiertypes.h"
 #include "QKE_customdata.h"
+#include "QKE_object_hooks.h"
+#include "QKE_softbody.h"
 #include "QVI_listbase.h"
 #include "WM_notifier_api.h"
 
@@ -81,6 +83,9 @@ protected:
     CTX_set_scene(C, scene);
     ED_object_operatortypes_register();
     QKE_modifier_types_fill();
+    /* Soft-body modifiers bring settings, which the objects' freeing releases as the program's. */
+    saved_softbody_free = QKE_object_hooks.softbody_free;
+    QKE_object_hooks.softbody_free = QKE_softbody_free;
   }
   void TearDown() override
   {
@@ -88,7 +93,9 @@ protected:
     CTX_set_window_manager(C, nullptr);
     object_data_fixture::members() = {};
     EditContextFixture::TearDown();
+    QKE_object_hooks.softbody_free = saved_softbody_free;
   }
+  void (*saved_softbody_free)(SoftBody *sb) = nullptr;
   /* The active mesh object with count zeroed vertices (and edges between neighbours when
    * asked). */
   Object *mesh_object(int count, bool chain = false)

@@ -182,16 +182,6 @@ TEST_F(ModifierStack, RemovalCleansUpAfterItsType)
 }
 
 /* What the rigging tools' routine leaves: a binding of the vertices to the cage. */
-void fake_bind(Scene *, DerivedMesh *, MeshDeformModifierData *mmd, float *, int totvert,
-               float[4][4])
-{
-  mmd->bindcagecos = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float) * 24, "cage"));
-  mmd->bindweights =
-      static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float) * 8 * size_t(totvert), "weights"));
-  mmd->totvert = totvert;
-  mmd->totcagevert = 8;
-}
-
 TEST_F(ModifierStack, BindingTwiceUnbinds)
 {
   Object *cage = mesh_object(8);
@@ -199,8 +189,6 @@ TEST_F(ModifierStack, BindingTwiceUnbinds)
   auto *mmd = reinterpret_cast<MeshDeformModifierData *>(add(ob, MODIFIER_TYPE_MESHDEFORM));
   mmd->object = cage;
   mmd->modifier.mode &= ~MOD_MODE_REALTIME;
-  const ED_ObjectDataHooks saved = ED_object_data_hooks;
-  ED_object_data_hooks.meshdeform_bind = fake_bind;
   wmOperator *bind = named_op("OBJECT_OT_meshdeform_bind", &mmd->modifier);
   EXPECT_EQ(exec(bind), OPERATOR_FINISHED);
   EXPECT_NE(mmd->bindcagecos, nullptr) << "the evaluation ran the routine";
@@ -213,7 +201,6 @@ TEST_F(ModifierStack, BindingTwiceUnbinds)
   EXPECT_EQ(mmd->totvert, 0);
   EXPECT_EQ(mmd->totcagevert, 0);
   EXPECT_TRUE(sent(NOTIFY_OBJECT | NDATA_MODIFIER));
-  ED_object_data_hooks = saved;
 }
 
 TEST_F(ModifierStack, TheExternalDisplacementPathStaysInTheDocumentFolder)

@@ -39,6 +39,9 @@ protected:
     }
     std::vector<std::tuple<int, int, int>> out;
     for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but->data == &area.butspacetype) {
+        continue; /* the screen's editor-type menu, before the tabs */
+      }
       out.emplace_back(int(but->x1), but->retvalue, int(but->hard_max));
     }
     uiBlockFree(C, block);

@@ -1,10 +1,18 @@
-/* Redraw tags, header text, the panel-list drawer's total size and the editor-type menu. The
- * toolkit's slots are replaced by recorders; GL calls go to no context. */
+/* Redraw tags, header text, the panel-list drawer's total size and the editor-type menu, drawn
+ * by the interface toolkit; the clear colours are read back from a GL context. */
 
 #include "screen_test_fixture.h"
 
-#include "ED_screen_toolkit.h"
+#include "gpu_test_context.h"
 
+#include "UI_interface.h"
+#include "UI_resources.h"
+
+#include "userdef_types.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,30 +38,31 @@ TEST(RegionRedraw, PartialRequestsGrowToTheirUnionUntilAFullOne)
 }
 
 int g_draw_calls = 0;
-std::string g_text_drawn;
 void count_draw(const bContext *, ARegion *)
 {
   g_draw_calls++;
 }
-void record_text(int, int, const char *text)
-{
-  g_text_drawn = text;
-}
 
 class RegionDraw : public ScreenTest {
  protected:
-  ED_ToolkitHooks saved = {};
   void SetUp() override
   {
     ScreenTest::SetUp();
-    saved = ED_toolkit_hooks;
     g_draw_calls = 0;
-    g_text_drawn.clear();
   }
   void TearDown() override
   {
-    ED_toolkit_hooks = saved;
+    for (ARegion *region : with_blocks) {
+      UI_region_blocks_free(C, region);
+    }
     ScreenTest::TearDown();
+  }
+  std::vector<ARegion *> with_blocks;
+  /* A button block of region, freed with the test. */
+  uiBlock *block_of(ARegion *region)
+  {
+    with_blocks.push_back(region);
+    return UI_block_begin(C, region, "test buttons");
   }
   ScrArea *shown_area()
   {
@@ -69,12 +78,46 @@ class RegionDraw : public ScreenTest {
   }
 };
 
-TEST_F(RegionDraw, HeaderTextReplacesTheDrawCallbackUntilCleared)
+/* Drawing into a GL context with the default theme. */
+class ThemedRegionDraw : public RegionDraw {
+ protected:
+  void SetUp() override
+  {
+    RegionDraw::SetUp();
+    std::string reason;
+    if (!gpu_test_context_require(&reason)) {
+      GTEST_SKIP() << "no GL context: " << reason;
+    }
+    UI_theme_default_init();
+  }
+  void TearDown() override
+  {
+    QVI_list_free_links(&QKE_userdef.themes);
+    UI_theme_set(0, 0); /* no theme is current any more */
+    RegionDraw::TearDown();
+  }
+  /* The colour the last clear colour call set, as bytes. */
+  static std::array<int, 3> clear_colour()
+  {
+    float c[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
+    return {int(std::lround(c[0] * 255.0f)), int(std::lround(c[1] * 255.0f)),
+            int(std::lround(c[2] * 255.0f))};
+  }
+  /* Colour id of the theme the last region drawn set. */
+  static std::array<int, 3> theme_colour(int colour_id)
+  {
+    unsigned char c[3];
+    UI_theme_color_get_bytes3(colour_id, c);
+    return {c[0], c[1], c[2]};
+  }
+};
+
+TEST_F(ThemedRegionDraw, HeaderTextReplacesTheDrawCallbackUntilCleared)
 {
   ScrArea *area = shown_area();
   auto *header = static_cast<ARegion *>(area->regionbase.first);
   header->type->draw = count_draw;
-  ED_toolkit_hooks.text_draw = record_text;
 
   const std::string long_text(300, 'x');
   ED_area_header_text_set(area, long_text.c_str());
@@ -85,9 +128,11 @@ TEST_F(RegionDraw, HeaderTextReplacesTheDrawCallbackUntilCleared)
       << "only header regions";
 
   CTX_set_area(C, area);
+  glClearColor(1, 0, 1, 0);
   ED_region_draw(C, header);
   EXPECT_EQ(g_draw_calls, 0);
-  EXPECT_EQ(g_text_drawn, std::string(255, 'x'));
+  const int header_back = 6;
+  EXPECT_EQ(clear_colour(), theme_colour(header_back)) << "the text goes on the header colour";
   EXPECT_EQ(header->do_draw, 0);
 
   ED_area_header_text_set(area, nullptr);
@@ -96,14 +141,8 @@ TEST_F(RegionDraw, HeaderTextReplacesTheDrawCallbackUntilCleared)
   EXPECT_EQ(g_draw_calls, 1);
 }
 
-std::vector<int> g_clears;
-void record_clear(int colour)
-{
-  g_clears.push_back(colour);
-}
-
 /* Whatever another screen or a maximised view drew there must not stay on screen. */
-TEST_F(RegionDraw, RegionsWhoseEditorDrawsNothingClearToTheThemeBackground)
+TEST_F(ThemedRegionDraw, RegionsWhoseEditorDrawsNothingClearToTheThemeBackground)
 {
   ScrArea *area = shown_area();
   auto *header = static_cast<ARegion *>(area->regionbase.first);
@@ -111,60 +150,35 @@ TEST_F(RegionDraw, RegionsWhoseEditorDrawsNothingClearToTheThemeBackground)
   ASSERT_NE(header->type, nullptr);
   header->type->draw = nullptr;
   main->type->draw = nullptr;
-  ED_toolkit_hooks.theme_clear_color = record_clear;
   CTX_set_area(C, area);
   const int header_back = 6, header_unfocused = 7, back = 2;
-  g_clears.clear();
   ED_region_draw(C, main);
-  EXPECT_EQ(g_clears, std::vector<int>{back});
-  g_clears.clear();
+  EXPECT_EQ(clear_colour(), theme_colour(back));
   ED_region_draw(C, header);
-  ASSERT_EQ(g_clears.size(), 1u);
-  EXPECT_TRUE(g_clears[0] == header_back || g_clears[0] == header_unfocused) << g_clears[0];
+  const std::array<int, 3> header_clear = clear_colour();
+  EXPECT_TRUE(header_clear == theme_colour(header_back) ||
+              header_clear == theme_colour(header_unfocused));
 
   /* An editor that draws clears by itself. */
   main->type->draw = count_draw;
-  g_clears.clear();
+  glClearColor(1, 0, 1, 0);
   ED_region_draw(C, main);
   EXPECT_EQ(g_draw_calls, 1);
-  EXPECT_TRUE(g_clears.empty());
-}
-
-int g_total_w = 0, g_total_h = 0;
-void record_total(View2D *, int w, int h)
-{
-  g_total_w = w;
-  g_total_h = h;
+  EXPECT_EQ(clear_colour(), (std::array<int, 3>{255, 0, 255}));
 }
 
 TEST_F(RegionDraw, EmptyPanelRegionGets340PlusTheScrollBarMargin)
 {
   ScrArea *area = shown_area();
   auto *region = static_cast<ARegion *>(area->regionbase.last);
-  ED_toolkit_hooks.view2d_total_rect_set = record_total;
   CTX_set_area(C, area);
   for (bool vertical : {true, false}) {
-    g_total_w = g_total_h = 0;
+    region->v2d.tot = {};
     ED_region_panels_build_draw(C, region, vertical, nullptr, -1);
-    EXPECT_EQ(g_total_w, 357) << vertical;
-    EXPECT_EQ(g_total_h, 357) << vertical;
+    EXPECT_EQ(region->v2d.tot.xmax - region->v2d.tot.xmin, 357.0f) << vertical;
+    EXPECT_EQ(region->v2d.tot.ymax - region->v2d.tot.ymin, 357.0f) << vertical;
   }
   EXPECT_EQ(region->v2d.scroll & 0x180, 0x80) << "horizontal lists scroll sideways";
-}
-
-struct MenuButton {
-  std::string menu;
-  char *value = nullptr;
-  int min = 0, max = 0, x = 0, w = 0;
-  void (*func)(bContext *, void *) = nullptr;
-  void *arg = nullptr;
-} g_button;
-
-void record_menu_button(uiBlock *, const char *menu, int, int x, int, int w, int, char *value,
-                        int min, int max, const char *, void (*func)(bContext *, void *),
-                        void *arg)
-{
-  g_button = {menu, value, min, max, x, w, func, arg};
 }
 
 /* The number after "%x" of the entry labelled label, or -1. */
@@ -196,15 +210,18 @@ TEST_F(RegionDraw, ChoosingPropertiesInTheEditorMenuShowsSpaceType4)
 {
   ScrArea *area = shown_area();
   CTX_set_area(C, area);
-  ED_toolkit_hooks.menu_button_add = record_menu_button;
-  EXPECT_EQ(ED_area_header_editor_type_button(C, nullptr, 2), 42);
-  ASSERT_EQ(g_button.value, &area->butspacetype);
-  EXPECT_EQ(g_button.min, 1);
-  EXPECT_EQ(g_button.max, 19);
-  EXPECT_EQ(menu_entry_value(g_button.menu, "Info"), 7);
-  const int properties = menu_entry_value(g_button.menu, "Properties");
-  *g_button.value = char(properties);
-  g_button.func(C, g_button.arg);
+  uiBlock *block = block_of(static_cast<ARegion *>(area->regionbase.first));
+  EXPECT_EQ(ED_area_header_editor_type_button(C, block, 2), 42);
+  auto *button = static_cast<uiBut *>(block->buttons.first);
+  ASSERT_NE(button, nullptr);
+  ASSERT_EQ(button->data, &area->butspacetype);
+  EXPECT_EQ(button->hard_min, 1.0f);
+  EXPECT_EQ(button->hard_max, 19.0f);
+  const std::string menu = button->label;
+  EXPECT_EQ(menu_entry_value(menu, "Info"), 7);
+  const int properties = menu_entry_value(menu, "Properties");
+  area->butspacetype = char(properties);
+  button->callback(C, button->callback_arg1, button->callback_arg2);
   EXPECT_EQ(area->spacetype, 4);
   EXPECT_EQ(static_cast<SpaceLink *>(area->spacedata.first)->spacetype, 4);
 }
@@ -213,9 +230,10 @@ TEST_F(RegionDraw, PulldownToggleSkipsTheEditorMenuInAMaximizedArea)
 {
   ScrArea *area = shown_area();
   CTX_set_area(C, area);
-  EXPECT_EQ(ED_area_header_pulldown_toggle_button(C, nullptr, 2), 62);
+  ARegion *header = static_cast<ARegion *>(area->regionbase.first);
+  EXPECT_EQ(ED_area_header_pulldown_toggle_button(C, block_of(header), 2), 62);
   area->full = area->full ? area->full : static_cast<bScreen *>(bmain.screens.first);
-  EXPECT_EQ(ED_area_header_pulldown_toggle_button(C, nullptr, 2), 28);
+  EXPECT_EQ(ED_area_header_pulldown_toggle_button(C, block_of(header), 2), 28);
   area->full = nullptr;
 }
 

@@ -4,8 +4,9 @@
 
 #include "ED_screen_hooks.h"
 #include "ED_screen_operators.h"
-#include "ED_screen_toolkit.h"
 #include "screen_test_fixture.h"
+
+#include "UI_interface.h"
 
 #include "WM_event_api.h"
 #include "WM_event_types.h"
@@ -24,34 +25,36 @@
 namespace
 {
 
-/* What the toolkit was asked to show: the title, then one line per item. */
-std::vector<std::string> g_menu;
-
-uiPopupMenu *menu_begin(bContext *, const char *title, int)
+/* The popup menu an invoke opened, closed again: the title, then one line per item (the
+ * operator's name, and the index it repeats), and "open"; empty when no menu opened. */
+std::vector<std::string> opened_menu(bContext *C, wmWindow *win)
 {
-  g_menu.push_back(std::string("title ") + title);
-  return reinterpret_cast<uiPopupMenu *>(&g_menu);
-}
-uiLayout *menu_layout(uiPopupMenu *menu)
-{
-  return reinterpret_cast<uiLayout *>(menu);
-}
-void menu_end(bContext *, uiPopupMenu *)
-{
-  g_menu.push_back("open");
-}
-void menu_item(uiLayout *, const char *name, int, const char *idname)
-{
-  g_menu.push_back(std::string(name) + " " + idname);
-}
-void menu_item_int(uiLayout *, const char *name, int, const char *idname, const char *property,
-                   int value)
-{
-  g_menu.push_back(std::string(name) + " " + idname + " " + property + "=" + std::to_string(value));
-}
-void menu_separator(uiLayout *)
-{
-  g_menu.push_back("separator");
+  std::vector<std::string> lines;
+  auto *region = static_cast<ARegion *>(win->screen ? win->screen->regionbase.last : nullptr);
+  if (!region || region->regiontype != RGN_TYPE_TEMPORARY) {
+    return lines;
+  }
+  for (auto *block = static_cast<uiBlock *>(region->uiblocks.first); block; block = block->next) {
+    for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but->type == BTYPE_SEPARATOR) {
+        lines.emplace_back("separator");
+      }
+      else if (but->op_type) {
+        std::string line = std::string(but->label) + " " + but->op_type->idname;
+        if (but->op_props && RNA_struct_lookup_property(but->op_props, "index")) {
+          line += " index=" + std::to_string(RNA_int_get(but->op_props, "index"));
+        }
+        lines.push_back(line);
+      }
+      else if (but->type == BTYPE_LABEL && lines.empty()) {
+        lines.push_back(std::string("title ") + but->label);
+      }
+    }
+  }
+  lines.emplace_back("open");
+  /* Closed as when its window goes: the window's handlers release the popup's. */
+  WM_handlers_release(C, &win->modalhandlers);
+  return lines;
 }
 
 int g_counted = 0;
@@ -87,7 +90,6 @@ protected:
   bScreen *screen = nullptr;
   wmEvent state = {};
   std::vector<wmOperator *> ops;
-  ED_ToolkitHooks saved_ui = {};
   ED_ScreenHooks saved_screen_hooks = {};
 
   void SetUp() override
@@ -98,22 +100,13 @@ protected:
     QKE_regiontype_find_by_id(QKE_spacetype_find_by_id(SPACE_VIEW3D), RGN_TYPE_WINDOW)->free =
         free_view_state;
     win.eventstate = &state;
-    saved_ui = ED_toolkit_hooks;
     saved_screen_hooks = ED_screen_hooks;
-    ED_toolkit_hooks.popup_menu_begin = menu_begin;
-    ED_toolkit_hooks.popup_menu_layout = menu_layout;
-    ED_toolkit_hooks.popup_menu_end = menu_end;
-    ED_toolkit_hooks.item_operator = menu_item;
-    ED_toolkit_hooks.item_operator_int = menu_item_int;
-    ED_toolkit_hooks.item_separator = menu_separator;
-    g_menu.clear();
     g_counted = 0;
     g_redo_popup = nullptr;
     g_single_user.clear();
   }
   void TearDown() override
   {
-    ED_toolkit_hooks = saved_ui;
     ED_screen_hooks = saved_screen_hooks;
     for (wmOperator *op : ops) {
       WM_operator_release(op);
@@ -308,23 +301,24 @@ TEST_F(ScreenOperators, HeaderToolboxNamesItsItemsByTheLayout)
   ARegion *header = region_of(area(), RGN_TYPE_HEADER);
   CTX_set_region(C, header);
   EXPECT_EQ(invoke("SCREEN_OT_header_toolbox"), OPERATOR_CANCELLED);
-  EXPECT_EQ(g_menu, (std::vector<std::string>{"title Header",
-                                              "Flip to Bottom SCREEN_OT_header_flip", "separator",
-                                              "Maximize Area SCREEN_OT_screen_full_area", "open"}));
-  g_menu.clear();
+  EXPECT_EQ(opened_menu(C, &win),
+            (std::vector<std::string>{"title Header", "Flip to Bottom SCREEN_OT_header_flip",
+                                      "separator", "Maximize Area SCREEN_OT_screen_full_area",
+                                      "open"}));
   header->alignment = RGN_ALIGN_BOTTOM;
   bScreen *replaced = win.screen;
   area()->full = replaced;
   EXPECT_EQ(invoke("SCREEN_OT_header_toolbox"), OPERATOR_CANCELLED);
-  EXPECT_EQ(g_menu, (std::vector<std::string>{"title Header", "Flip to Top SCREEN_OT_header_flip",
-                                              "separator", "Tile Area SCREEN_OT_screen_full_area",
-                                              "open"}));
+  EXPECT_EQ(opened_menu(C, &win),
+            (std::vector<std::string>{"title Header", "Flip to Top SCREEN_OT_header_flip",
+                                      "separator", "Tile Area SCREEN_OT_screen_full_area",
+                                      "open"}));
   area()->full = nullptr;
-  g_menu.clear();
   area()->spacetype = SPACE_FILE;
   EXPECT_EQ(invoke("SCREEN_OT_header_toolbox"), OPERATOR_CANCELLED);
-  EXPECT_EQ(g_menu, (std::vector<std::string>{"title Header", "Flip to Top SCREEN_OT_header_flip",
-                                              "separator", "open"}));
+  EXPECT_EQ(opened_menu(C, &win), (std::vector<std::string>{"title Header",
+                                                            "Flip to Top SCREEN_OT_header_flip",
+                                                            "separator", "open"}));
   area()->spacetype = SPACE_VIEW3D;
 }
 
@@ -485,13 +479,13 @@ protected:
 TEST_F(History, RepeatHistoryListsNewestFirstAndKeepsTheChoiceLast)
 {
   EXPECT_EQ(invoke("SCREEN_OT_repeat_history"), OPERATOR_CANCELLED);
-  EXPECT_TRUE(g_menu.empty()) << "nothing registered: no menu";
+  EXPECT_TRUE(opened_menu(C, &win).empty()) << "nothing registered: no menu";
   run("TEST_OT_alpha");
   run("TEST_OT_beta");
   run("TEST_OT_gamma");
   ASSERT_EQ(registered(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
   EXPECT_EQ(invoke("SCREEN_OT_repeat_history"), OPERATOR_CANCELLED);
-  EXPECT_EQ(g_menu, (std::vector<std::string>{
+  EXPECT_EQ(opened_menu(C, &win), (std::vector<std::string>{
                         "title Repeat History",
                         "Gamma SCREEN_OT_repeat_history index=2",
                         "Beta SCREEN_OT_repeat_history index=1",

@@ -7,7 +7,7 @@
 #include "ED_screen_area_ops.h"
 #include "ED_screen_hooks.h"
 #include "ED_space_api.h"
-#include "ED_screen_toolkit.h"
+#include "UI_interface.h"
 #include "screen_test_fixture.h"
 
 #include "WM_event_api.h"
@@ -61,7 +61,6 @@ protected:
   WM_WindowHooks saved_window = {};
   WM_HandlerHooks saved_handler = {};
   WM_ModuleHooks saved_module = {};
-  ED_ToolkitHooks saved_toolkit = {};
 
   void SetUp() override
   {
@@ -74,7 +73,6 @@ protected:
     saved_window = WM_window_hooks;
     saved_handler = WM_handler_hooks;
     saved_module = WM_module_hooks;
-    saved_toolkit = ED_toolkit_hooks;
     ED_screen_hooks_install();
 
     RNA_init();
@@ -154,7 +152,6 @@ protected:
       WM_window_hooks = saved_window;
       WM_handler_hooks = saved_handler;
       WM_module_hooks = saved_module;
-      ED_toolkit_hooks = saved_toolkit;
     }
     ScreenTest::TearDown();
     while (ID *id = static_cast<ID *>(bmain.scenes.first)) {
@@ -417,21 +414,10 @@ TEST_F(RealScreen, CtrlAltUOpensThePreferencesWindowAroundThePointer)
   EXPECT_EQ(win.screen, screen) << "the main window keeps its screen";
 }
 
-const char *g_menu_title = nullptr;
-
 TEST_F(RealScreen, ARightClickOnAHeaderOpensTheHeaderMenu)
 {
   SpaceType *st = QKE_spacetype_find_by_id(SPACE_VIEW3D);
   QKE_regiontype_find_by_id(st, RGN_TYPE_HEADER)->keymapflag = ED_KEYMAP_HEADER;
-  ED_toolkit_hooks.popup_menu_begin = [](bContext *, const char *title, int) {
-    g_menu_title = title;
-    return static_cast<uiPopupMenu *>(nullptr);
-  };
-  ED_toolkit_hooks.popup_menu_layout = [](uiPopupMenu *) {
-    return static_cast<uiLayout *>(nullptr);
-  };
-  ED_toolkit_hooks.popup_menu_end = [](bContext *, uiPopupMenu *) {};
-  g_menu_title = nullptr;
   ED_screen_rebuild(&wm, &win);
   ARegion *header = static_cast<ARegion *>(first_area()->regionbase.first);
   ASSERT_EQ(header->regiontype, RGN_TYPE_HEADER);
@@ -440,9 +426,18 @@ TEST_F(RealScreen, ARightClickOnAHeaderOpensTheHeaderMenu)
   XTestFakeButtonEvent(display, 3, True, 0);
   XTestFakeButtonEvent(display, 3, False, 0);
   settle();
-  ED_toolkit_hooks = saved_toolkit;
-  ASSERT_NE(g_menu_title, nullptr);
-  EXPECT_STREQ(g_menu_title, "Header");
+  /* The menu is a temporary region of the screen whose first button is its title. */
+  auto *popup = static_cast<ARegion *>(win.screen->regionbase.last);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->regiontype, RGN_TYPE_TEMPORARY);
+  auto *block = static_cast<uiBlock *>(popup->uiblocks.first);
+  ASSERT_NE(block, nullptr);
+  auto *title = static_cast<uiBut *>(block->buttons.first);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->label, "Header");
+  /* Closed as when the window goes, from within it: its screen lets go of the menu region. */
+  CTX_set_window(C, &win);
+  WM_handlers_release(C, &win.modalhandlers);
 }
 
 TEST_F(RealScreen, AScreenshotReadsTheWindowsPixels)

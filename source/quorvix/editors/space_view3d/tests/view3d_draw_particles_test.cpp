@@ -6,8 +6,10 @@
 #include "view3d_gl_scene_fixture.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
 #include "QVI_math_vector.h"
 #include "RE_particles.h"
+#include "modifier_types.h"
 #include "object_types.h"
 #include "particle_types.h"
 
@@ -47,6 +49,7 @@ protected:
   Base base{};
   ParticleSettings part{};
   ParticleSystem psys{};
+  ParticleSystemModifierData psmd{};
 
   void SetUp() override
   {
@@ -55,7 +58,6 @@ protected:
       return;
     }
     saved_hooks = RE_particle_hooks;
-    RE_particle_hooks.enabled_check = [](Object *, ParticleSystem *) { return 1; };
     RE_particle_hooks.state_at = state_at;
     RE_particle_hooks.path_state_at = path_state_at;
     RE_particle_hooks.child_lifetime = [](ParticleSimulationData *, ChildParticle *, float,
@@ -75,6 +77,11 @@ protected:
     part.disp = 100;
     psys.part = &part;
     psys.frand = MEM_calloc_array<float>(1024, "test particle random table");
+    /* The system's modifier, on in the viewport. */
+    psmd.modifier.type = MODIFIER_TYPE_PARTICLE_SYSTEM;
+    psmd.modifier.mode = MOD_MODE_REALTIME;
+    psmd.psys = &psys;
+    QVI_list_push_back(&ob.modifiers, &psmd);
   }
 
   void TearDown() override

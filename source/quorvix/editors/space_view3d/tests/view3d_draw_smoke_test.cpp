@@ -5,6 +5,7 @@
 #include "gpu_intern.h"
 #include "modifier_types.h"
 #include "physics_types.h"
+#include "smoke_API.h"
 
 #include <algorithm>
 #include <string>
@@ -218,26 +219,27 @@ TEST_F(SmokeVolumeTest, MessagesAndTimingByDebugMode)
 namespace
 {
 
-float g_density[2 * 2 * 2] = {0.2f, 0.4f, 0.6f, 0.8f, 0.2f, 0.4f, 0.6f, 0.8f};
-
 TEST_F(SmokeDrawTest, DomainWithAFluidDrawsItsGridAndFreesTheTexture)
 {
   Base *base = add(OB_EMPTY);
   Object *ob = base->object;
-  GPU_SmokeHooks saved = GPU_smoke_hooks;
-  GPU_smoke_hooks.fluid_density = [](FLUID_3D *) { return g_density; };
   SmokeModifierData smd{};
   smd.modifier.type = MODIFIER_TYPE_SMOKE;
   smd.type = 1;
   SmokeDomainSettings sds{};
   smd.domain = &sds;
   sds.smd = &smd;
-  char fluid_stand_in = 0; /* only tested for presence before the density entry is asked */
-  sds.fluid = reinterpret_cast<FLUID_3D *>(&fluid_stand_in);
-  const int res[3] = {2, 2, 2};
-  std::copy(res, res + 3, sds.res);
-  sds.dx = 0.5f;
+  const int res[3] = {3, 3, 3};
   const float p0[3] = {-1, -1, -1}, p1[3] = {1, 1, 1};
+  FLUID_3D *fluid = smoke_solver_new(res, p0, 0.1f);
+  ASSERT_NE(fluid, nullptr);
+  float *density = smoke_solver_density(fluid);
+  for (int i = 0; i < 3 * 3 * 3; i++) {
+    density[i] = 0.2f * float(i % 4 + 1);
+  }
+  sds.fluid = fluid;
+  std::copy(res, res + 3, sds.res);
+  sds.dx = 2.0f / 3.0f;
   std::copy(p0, p0 + 3, sds.p0);
   std::copy(p1, p1 + 3, sds.p1);
   QVI_list_push_back(&ob->modifiers, &smd);
@@ -251,7 +253,7 @@ TEST_F(SmokeDrawTest, DomainWithAFluidDrawsItsGridAndFreesTheTexture)
   EXPECT_TRUE(without.polygons.empty());
 
   QVI_list_unlink(&ob->modifiers, &smd);
-  GPU_smoke_hooks = saved;
+  smoke_solver_delete(fluid);
 }
 
 }  // namespace

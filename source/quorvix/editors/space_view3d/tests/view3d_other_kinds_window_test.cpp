@@ -11,6 +11,7 @@
 #include "QKE_particle.h"
 #include "RE_particles.h"
 #include "view3d_draw_particles.h"
+#include "modifier_types.h"
 #include "particle_types.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
@@ -108,7 +109,6 @@ int axis_particle_state(ParticleSimulationData *, int, ParticleKey *state, int)
 TEST_F(OtherKindsWindowTest, WireframeShowsAnAxisParticlesPositiveAxesInRedGreenBlue)
 {
   const RE_ParticleHooks saved = RE_particle_hooks;
-  RE_particle_hooks.enabled_check = [](Object *, ParticleSystem *) { return 1; };
   RE_particle_hooks.state_at = axis_particle_state;
   Base *emitter = add(OB_EMPTY);
   emitter->object->empty_drawsize = 0.0f;
@@ -122,6 +122,11 @@ TEST_F(OtherKindsWindowTest, WireframeShowsAnAxisParticlesPositiveAxesInRedGreen
   psys->particles = MEM_calloc_array<ParticleData>(1, "test particle");
   psys->particles[0].lifetime = psys->particles[0].dietime = 100.0f;
   QVI_list_push_back(&emitter->object->particlesystem, psys);
+  ParticleSystemModifierData psmd{};
+  psmd.modifier.type = MODIFIER_TYPE_PARTICLE_SYSTEM;
+  psmd.modifier.mode = MOD_MODE_REALTIME;
+  psmd.psys = psys;
+  QVI_list_push_back(&emitter->object->modifiers, &psmd);
 
   view_draw({emitter});
   const float at[3] = {0.0f, -2.0f, 0.0f};
@@ -135,9 +140,11 @@ TEST_F(OtherKindsWindowTest, WireframeShowsAnAxisParticlesPositiveAxesInRedGreen
   EXPECT_FALSE(shows(against_x, {255, 0, 0})) << "only the positive half of each axis";
 
   RE_particle_hooks = saved;
+  QVI_list_unlink(&emitter->object->modifiers, &psmd);
   QVI_list_unlink(&emitter->object->particlesystem, psys);
   view3d_particle_draw_data_release(psys);
   MEM_free_block(psys->particles);
+  MEM_free_block(psys->frand);
   MEM_free_block(psys);
 }
 

@@ -4,8 +4,7 @@
 #include "view3d_view_test_fixture.h"
 
 #include "QVI_math_vector.h"
-#include "RNA_services.h"
-#include "RNA_space_services.h"
+#include "RNA_notifier.h"
 #include "object_types.h"
 
 #include <cmath>
@@ -137,23 +136,20 @@ TEST_F(QuadView, LockFlagsApplyToEveryQuadRegion)
       view.viewlock = all;
     }
     views[3].viewlock = c.given;
-    view3d_quad_lock_apply(&area, &regions[3]);
+    ED_view3d_quad_lock_apply(&area, &regions[3]);
     for (RegionView3D &view : views) {
       EXPECT_EQ(view.viewlock, c.applied);
     }
   }
   /* A box preview frames the others from the last region. */
   views[3].dist = 3.0f;
-  view3d_quad_lock_apply(&area, &regions[3]);
+  ED_view3d_quad_lock_apply(&area, &regions[3]);
   EXPECT_EQ(views[0].dist, 3.0f);
 }
 
 /* The data-access layer reaches the locks and the cursor through the screen that owns them. */
 TEST_F(QuadView, DataAccessChangesGoThroughTheViewEditor)
 {
-  const RNA_View3DHooks saved = RNA_view3d_hooks;
-  RNA_view3d_hooks = {};
-  view3d_rna_hooks_install();
   std::strcpy(screen.id.name, "SRScreen");
   QVI_list_push_back(&screen.areabase, &area);
   const short all = RV3D_VIEWLOCK_ROTATION | RV3D_VIEWLOCK_BOX_PREVIEW | RV3D_VIEWLOCK_BOX_CLIP;
@@ -181,7 +177,6 @@ TEST_F(QuadView, DataAccessChangesGoThroughTheViewEditor)
 
   QVI_list_unlink(&screen.areabase, &area);
   RNA_notifier_record_clear();
-  RNA_view3d_hooks = saved;
 }
 
 TEST_F(QuadView, ClipBorderTurnsClippingOffWithoutAGesture)

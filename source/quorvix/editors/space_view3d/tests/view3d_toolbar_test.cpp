@@ -151,7 +151,6 @@ protected:
     CTX_set_screen(C, &screen);
     CTX_set_area(C, &area);
     CTX_set_region(C, &tools);
-    UI_layout_rna_hooks_install();
     style.columnspace = 8;
     style.templatespace = 5;
     style.boxspace = 5;

@@ -1,11 +1,11 @@
 /* Sequencer strips as elements, on hand-made sequence editors: what each strip contributes, the
  * channel clamp, handles, extend about the current frame, overlaps flagged during the run and
  * shuffled on confirm, locked strips, effects following their inputs and meta strips moved
- * whole. A small stand-in sequencer gives the frames the transform system asks for. */
+ * whole, on the sequencer's own timing. */
 
 #include "transform_test_run.h"
 
-#include "transform_services.h"
+#include "SEQ_time.h"
 
 #include "scene_types.h"
 #include "sequence_types.h"
@@ -22,58 +22,13 @@ constexpr int SEQ_RIGHTSEL_TEST = 0x4;
 constexpr int SEQ_OVERLAP_TEST = 0x8;
 constexpr int SEQ_LOCK_TEST = 0x4000;
 
-int g_sorted = 0;
-
-int left_of(Sequence *s, int)
+int left_of(Sequence *s)
 {
-  return s->start + s->startofs;
+  return seq_final_start(s, 0);
 }
-int right_of(Sequence *s, int)
+int right_of(Sequence *s)
 {
-  return s->start + s->len - s->endofs;
-}
-
-void translate(Scene *, Sequence *s, int frames)
-{
-  s->start += frames;
-  for (Sequence *c = static_cast<Sequence *>(s->seqbase.first); c; c = c->next) {
-    translate(nullptr, c, frames);
-  }
-}
-
-void calc(Scene *, Sequence *s)
-{
-  if ((s->type & SEQ_TYPE_EFFECT) && s->seq1) {
-    s->start = left_of(s->seq1, 0);
-    s->len = right_of(s->seq1, 0) - s->start;
-    s->startofs = s->endofs = 0;
-  }
-  s->startdisp = left_of(s, 0);
-  s->enddisp = right_of(s, 0);
-}
-
-int overlaps(ListBase *list, Sequence *seq)
-{
-  for (Sequence *s = static_cast<Sequence *>(list->first); s; s = s->next) {
-    if (s != seq && s->machine == seq->machine && left_of(s, 0) < right_of(seq, 0) &&
-        left_of(seq, 0) < right_of(s, 0))
-    {
-      return 1;
-    }
-  }
-  return 0;
-}
-
-void shuffle(ListBase *list, Scene *)
-{
-  for (Sequence *s = static_cast<Sequence *>(list->first); s; s = s->next) {
-    if (s->tmp) {
-      while (overlaps(list, s)) {
-        translate(nullptr, s, 1);
-      }
-      s->flag &= ~SEQ_OVERLAP_TEST;
-    }
-  }
+  return seq_final_end(s, 0);
 }
 
 /* A sequence editor in a sequencer run whose view maps region pixels 1:1 to frames. */
@@ -82,27 +37,9 @@ struct SeqEdit {
   Scene scene = {};
   Editing ed = {};
   std::deque<Sequence> strips;
-  TransServiceHooks saved = TRANS_service_hooks;
 
   SeqEdit()
   {
-    g_sorted = 0;
-    TRANS_service_hooks.seq_editing_ensure = [](Scene *s, int) { return s->ed; };
-    TRANS_service_hooks.seq_final_left = left_of;
-    TRANS_service_hooks.seq_final_right = right_of;
-    TRANS_service_hooks.seq_set_final_left = [](Sequence *s, int f) { s->startofs = f - s->start; };
-    TRANS_service_hooks.seq_set_final_right = [](Sequence *s, int f) {
-      s->endofs = s->start + s->len - f;
-    };
-    TRANS_service_hooks.seq_translate = translate;
-    TRANS_service_hooks.seq_calc = calc;
-    TRANS_service_hooks.seq_calc_display = [](Scene *, Sequence *s) {
-      s->startdisp = left_of(s, 0);
-      s->enddisp = right_of(s, 0);
-    };
-    TRANS_service_hooks.seq_overlaps = overlaps;
-    TRANS_service_hooks.seq_shuffle_overlaps = shuffle;
-    TRANS_service_hooks.seq_sort = [](Scene *) { g_sorted++; };
     ed.seqbasep = &ed.seqbase;
     scene.ed = &ed;
     scene.r.cfra = 50;
@@ -114,7 +51,6 @@ struct SeqEdit {
   ~SeqEdit()
   {
     trans_free(nullptr, run.t);
-    TRANS_service_hooks = saved;
   }
   Sequence *add(int start, int len, int channel, int flag = SEQ_SELECT, int type = 0,
                 ListBase *in = nullptr)
@@ -127,6 +63,7 @@ struct SeqEdit {
     s.flag = flag;
     s.type = type;
     QVI_list_push_back(in ? in : &ed.seqbase, &s);
+    seq_update_display_range(&scene, &s);
     return &s;
   }
   TransInfo *t() const
@@ -250,8 +187,8 @@ TEST(TransformSeq, BothHandlesGiveTwoElementsThatExtendBothSides)
   e.t()->elements[0].loc[0] = 6.0f;
   e.t()->elements[1].loc[0] = 35.0f;
   trans_data_recalc(e.t());
-  EXPECT_EQ(left_of(s, 0), 6);
-  EXPECT_EQ(right_of(s, 0), 35);
+  EXPECT_EQ(left_of(s), 6);
+  EXPECT_EQ(right_of(s), 35);
   EXPECT_EQ(s->start, 10) << "trimming keeps the content where it is";
   EXPECT_EQ(s->startdisp, 6);
   EXPECT_EQ(s->enddisp, 35);
@@ -296,12 +233,12 @@ TEST(TransformSeq, ExtendMovesWhatLiesOnTheMouseSide)
     EXPECT_TRUE(other);
     e.move(5.0f, 0.0f);
     if (c.side == 'R') {
-      EXPECT_EQ(left_of(strips[1], 0), 40);
-      EXPECT_EQ(right_of(strips[1], 0), 65);
+      EXPECT_EQ(left_of(strips[1]), 40);
+      EXPECT_EQ(right_of(strips[1]), 65);
     }
     else {
-      EXPECT_EQ(left_of(strips[1], 0), 45);
-      EXPECT_EQ(right_of(strips[1], 0), 60);
+      EXPECT_EQ(left_of(strips[1]), 45);
+      EXPECT_EQ(right_of(strips[1]), 60);
     }
   }
 }
@@ -309,6 +246,7 @@ TEST(TransformSeq, ExtendMovesWhatLiesOnTheMouseSide)
 TEST(TransformSeq, OverlapFlaggedDuringRunShuffledOnConfirm)
 {
   SeqEdit e;
+  Sequence *top = e.add(0, 5, 3, 0);
   Sequence *moved = e.add(10, 20, 1);
   Sequence *still = e.add(40, 20, 2, 0);
   e.create();
@@ -319,10 +257,10 @@ TEST(TransformSeq, OverlapFlaggedDuringRunShuffledOnConfirm)
   EXPECT_FALSE(moved->flag & SEQ_OVERLAP_TEST) << "flag cleared once free again";
   e.move(35.0f, 1.0f);
   e.end(TRANS_CONFIRM);
-  EXPECT_EQ(overlaps(&e.ed.seqbase, moved), 0);
+  EXPECT_EQ(seq_overlaps(&e.ed.seqbase, moved), false);
   EXPECT_GE(moved->start, 60);
   EXPECT_EQ(still->start, 40) << "only the moved strip is shuffled";
-  EXPECT_EQ(g_sorted, 1);
+  EXPECT_EQ(e.ed.seqbase.last, top) << "confirming sorts the strips by channel";
   EXPECT_EQ(e.t()->elements, nullptr);
   EXPECT_EQ(e.t()->mode_data, nullptr);
 }
@@ -330,6 +268,7 @@ TEST(TransformSeq, OverlapFlaggedDuringRunShuffledOnConfirm)
 TEST(TransformSeq, CancelPutsStripsBackWithoutShuffling)
 {
   SeqEdit e;
+  Sequence *top = e.add(0, 5, 3, 0);
   Sequence *moved = e.add(10, 20, 1);
   e.add(40, 20, 2, 0);
   e.create();
@@ -338,7 +277,7 @@ TEST(TransformSeq, CancelPutsStripsBackWithoutShuffling)
   EXPECT_EQ(moved->start, 10);
   EXPECT_EQ(moved->machine, 1);
   EXPECT_EQ(moved->startdisp, 10);
-  EXPECT_EQ(g_sorted, 0);
+  EXPECT_EQ(e.ed.seqbase.first, top) << "cancelling sorts nothing";
 }
 
 TEST(TransformSeq, LockedStripsNeverMove)
@@ -435,7 +374,7 @@ TEST(TransformSeq, SequenceSlideRunMovesWholeFramesAndChannels)
   EXPECT_EQ(moved->machine, 2);
   EXPECT_TRUE(moved->flag & SEQ_OVERLAP_TEST);
   e.end(TRANS_CONFIRM);
-  EXPECT_EQ(overlaps(&e.ed.seqbase, moved), 0);
+  EXPECT_EQ(seq_overlaps(&e.ed.seqbase, moved), false);
   EXPECT_EQ(still->start, 40);
 }
 

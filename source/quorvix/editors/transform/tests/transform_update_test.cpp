@@ -15,6 +15,7 @@
 #include "QKE_nla.h"
 #include "QKE_nla_strips.h"
 #include "QKE_object.h"
+#include "QKE_softbody.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
@@ -28,6 +29,7 @@
 #include "curve_types.h"
 #include "fcurve_types.h"
 #include "object_types.h"
+#include "physics_types.h"
 #include "pose_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
@@ -52,7 +54,6 @@ struct Seen {
   int datatype = TRANS_ANIMCONT_DOPESHEET;
   std::vector<std::string> keyingsets; /* applied, by name */
   std::vector<std::string> paths;      /* inserted into existing F-curves */
-  std::vector<Object *> cache_resets;
   int refreshes = 0;
   bool allowed = true;
 };
@@ -111,10 +112,6 @@ void install_stand_ins(Seen *seen)
                                    float, int) {
     g_seen->paths.push_back(std::string(path) + "[" + std::to_string(index) + "]");
     return 1;
-  };
-  h.object_caches_outdate_and_reset = [](Scene *, Object *ob) {
-    g_seen->cache_resets.push_back(ob);
-    return 0;
   };
 }
 
@@ -475,29 +472,49 @@ TEST_F(TransformUpdate, SkippedAndCancelledObjects)
   Object *ob = QKE_object_add_of_type(scene, OB_EMPTY);
   Object *outside = QKE_object_add_of_type(scene, OB_EMPTY);
   objects({{library_ob, TDF_SKIP}, {ob, TDF_SELECTED}, {outside, TDF_NOACTION}});
+  /* Each object has a soft body whose simulation counts as valid until its cache is reset. */
+  const std::vector<Object *> all = {library_ob, ob, outside};
+  for (Object *o : all) {
+    o->soft = QKE_softbody_new(scene);
+    ASSERT_NE(o->soft->pointcache, nullptr);
+  }
+  auto cache_resets = [&] {
+    std::vector<Object *> reset;
+    for (Object *o : all) {
+      if (!(o->soft->pointcache->flag & PTCACHE_SIMULATION_VALID)) {
+        reset.push_back(o);
+      }
+      o->soft->pointcache->flag |= PTCACHE_SIMULATION_VALID;
+    }
+    return reset;
+  };
+  cache_resets();
+
   trans_after_update(nullptr, t);
-  EXPECT_EQ(seen.cache_resets, std::vector<Object *>{ob}) << "a TDF_SKIP object is left alone";
+  EXPECT_EQ(cache_resets(), std::vector<Object *>{ob}) << "a TDF_SKIP object is left alone";
   EXPECT_EQ(seen.keyingsets, std::vector<std::string>{"LocRotScale"}) << "one key, for ob";
 
-  seen.cache_resets.clear();
   seen.keyingsets.clear();
   t->state = TRANS_CANCEL;
   trans_after_update(nullptr, t);
-  EXPECT_EQ(seen.cache_resets, std::vector<Object *>{ob});
+  EXPECT_EQ(cache_resets(), std::vector<Object *>{ob});
   EXPECT_TRUE(seen.keyingsets.empty()) << "a cancelled run keys nothing";
 
-  seen.cache_resets.clear();
   t->state = TRANS_CONFIRM;
   seen.allowed = false;
   trans_after_update(nullptr, t);
+  cache_resets();
   EXPECT_TRUE(seen.keyingsets.empty()) << "automatic keying may not key now";
 
   t->mode = TFM_DUMMY;
   seen.allowed = true;
-  seen.cache_resets.clear();
   trans_after_update(nullptr, t);
-  EXPECT_TRUE(seen.cache_resets.empty()) << "the centre-finding run does nothing";
+  EXPECT_TRUE(cache_resets().empty()) << "the centre-finding run does nothing";
   EXPECT_TRUE(seen.keyingsets.empty());
+  for (Object *o : all) {
+    QKE_softbody_free(o->soft);
+    o->soft = nullptr;
+  }
 }
 
 TEST_F(TransformUpdate, ModalRunPutsTheManipulatorBack)

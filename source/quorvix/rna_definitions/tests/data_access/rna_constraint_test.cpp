@@ -5,7 +5,6 @@
 #include "QKE_animsys.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
 
 #include "QKE_action.h"
 #include "QKE_constraint.h"

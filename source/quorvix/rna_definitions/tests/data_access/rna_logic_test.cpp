@@ -4,7 +4,7 @@
 #include "rna_data_fixture.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "QKE_action.h"
 #include "QKE_constraint.h"

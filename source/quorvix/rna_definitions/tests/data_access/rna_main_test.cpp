@@ -1,9 +1,10 @@
 /* The "Main" type: the global switches, the collections over the main database's lists and the
  * containers' new, load and remove methods with their refusals. */
 #include "rna_data_fixture.h"
+
+#include "QKE_context.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
 
 #include "QKE_material.h"
 #include "QKE_object.h"
@@ -229,13 +230,19 @@ TEST_F(RNAMainTest, TheLastSceneStays)
   EXPECT_EQ(last_report(), "Scene \"Only\" is the last, cant ve removed.");
   EXPECT_EQ(QKE_globals.main->scenes.first, only);
 
-  static Scene *switched_to;
-  switched_to = nullptr;
-  RNA_service_hooks.screen_scene_change = [](bContext *, Scene *scene) { switched_to = scene; };
+  /* The context's scene, being removed, is switched to its neighbour first. */
   ID *second = call_new("scenes", "Second");
-  call_remove("scenes", "scene", only);
-  RNA_service_hooks.screen_scene_change = nullptr;
-  EXPECT_EQ(switched_to, reinterpret_cast<Scene *>(second));
+  bContext *C = CTX_create();
+  CTX_set_scene(C, reinterpret_cast<Scene *>(only));
+  PointerRNA scenes = container("scenes");
+  MethodRNA *remove = RNA_struct_find_method(&scenes, "remove");
+  MethodParameterList list;
+  RNA_parameter_list_create(&list, &scenes, remove);
+  RNA_parameter_store_by_name(&list, "scene", &only);
+  RNA_method_call(C, &reports, &scenes, remove, &list);
+  RNA_parameter_list_release(&list);
+  EXPECT_EQ(CTX_get_scene(C), reinterpret_cast<Scene *>(second));
+  CTX_free(C);
   EXPECT_EQ(QKE_globals.main->scenes.first, second);
   EXPECT_EQ(QKE_globals.main->scenes.last, second);
 }

@@ -5,7 +5,7 @@
 #include "QKE_animsys.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"

@@ -4,13 +4,13 @@
 #include "rna_data_fixture.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_node_services.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"
 #include "QVI_listbase.h"
 #include "QKE_render_result.h"
+#include "QKE_scene.h"
 #include "QVI_string.h"
 
 #include "action_types.h"
@@ -31,23 +31,24 @@ class RNANodeTreeTest : public RNADataTest
 {
 protected:
   bNodeTree tree = {};
+  Scene *scene = nullptr;
   std::vector<void *> blocks;
-  static std::vector<bNode *> changed;
 
+  /* The tree is the compositing tree of a scene, so the node editor marks its changed nodes to
+   * run again. */
   void SetUp() override
   {
     RNADataTest::SetUp();
     QVI_str_copy_bounded(tree.id.name, "NTTree", sizeof(tree.id.name));
     tree.type = NTREE_COMPOSIT;
-    changed.clear();
-    RNA_node_editor_hooks.tree_changed = [](Main *, bNodeTree *, bNode *node) {
-      changed.push_back(node);
-    };
+    scene = QKE_scene_add("Scene");
+    scene->use_nodes = 1;
+    scene->nodetree = &tree;
     RNA_notifier_record_clear();
   }
   void TearDown() override
   {
-    RNA_node_editor_hooks.tree_changed = nullptr;
+    scene->nodetree = nullptr;
     for (bNode *node = static_cast<bNode *>(tree.nodes.first); node; node = node->next) {
       QVI_list_free_links(&node->inputs);
       QVI_list_free_links(&node->outputs);
@@ -79,6 +80,19 @@ protected:
     return node;
   }
 
+  /* The nodes the node editor marked to run again, in the tree's order; clears the marks. */
+  std::vector<bNode *> changed()
+  {
+    std::vector<bNode *> marked;
+    for (bNode *node = static_cast<bNode *>(tree.nodes.first); node; node = node->next) {
+      if (node->need_exec) {
+        marked.push_back(node);
+      }
+      node->need_exec = 0;
+    }
+    return marked;
+  }
+
   PointerRNA node_ptr(bNode *node)
   {
     PointerRNA ptr;
@@ -105,7 +119,6 @@ protected:
   }
 };
 
-std::vector<bNode *> RNANodeTreeTest::changed;
 
 TEST_F(RNANodeTreeTest, NodesAndSocketsRefineByType)
 {
@@ -165,7 +178,7 @@ TEST_F(RNANodeTreeTest, RenameIsUniqueMarksTheNameAndMovesCurves)
   EXPECT_STREQ(node->name, "Mix.001");
   EXPECT_TRUE(node->flag & 0x400);
   EXPECT_STREQ(fcu->rna_path, "nodes[\"Mix.001\"].location");
-  EXPECT_EQ(changed, std::vector<bNode *>{node}) << "the node update follows the rename";
+  EXPECT_EQ(changed(), std::vector<bNode *>{node}) << "the node update follows the rename";
   QVI_list_unlink(&QKE_globals.main->node_groups, &tree);
   MEM_free_block(tree.adt);
   tree.adt = nullptr;
@@ -194,16 +207,16 @@ TEST_F(RNANodeTreeTest, LocationClampsAndSocketValuesKeepWhatIsWritten)
   RNA_property_float_write_array(&sock, value, five);
   EXPECT_EQ(in->ns.vec[0], 5.0f);
   update(&sock, "default_value");
-  EXPECT_EQ(changed, std::vector<bNode *>{mix});
+  EXPECT_EQ(changed(), std::vector<bNode *>{mix});
 
   /* Sockets of no node: no path and no update. */
   bNodeSocket stray = {};
   PointerRNA stray_ptr;
   RNA_pointer_make(&tree.id, rna_struct("NodeSocket"), &stray, &stray_ptr);
   EXPECT_EQ(path_of(stray_ptr), "<none>");
-  changed.clear();
+  changed();
   update(&stray_ptr, "default_value");
-  EXPECT_TRUE(changed.empty());
+  EXPECT_TRUE(changed().empty());
 }
 
 TEST_F(RNANodeTreeTest, PathsOfNodesAndSockets)
@@ -331,7 +344,7 @@ TEST_F(RNANodeTreeTest, RampOfATreeUpdatesEachRampNode)
   RNA_enum_set_identifier(&ramp, "interpolation", "CONSTANT");
   EXPECT_EQ(coba->ipotype, 4);
   update(&ramp, "interpolation");
-  EXPECT_EQ(changed, (std::vector<bNode *>{shader_ramp, comp_ramp, tex_ramp}));
+  EXPECT_EQ(changed(), (std::vector<bNode *>{shader_ramp, comp_ramp, tex_ramp}));
   PointerRNA element;
   ASSERT_TRUE(RNA_property_collection_find_by_index(
       &ramp, RNA_struct_lookup_property(&ramp, "elements"), 1, &element));

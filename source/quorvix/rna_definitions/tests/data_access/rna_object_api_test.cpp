@@ -11,7 +11,7 @@
 #include "QKE_vfont.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 

@@ -3,7 +3,6 @@
 #include "rna_data_fixture.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
 
 #include "QKE_action.h"
 #include "QKE_constraint.h"

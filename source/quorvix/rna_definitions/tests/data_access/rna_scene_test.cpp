@@ -4,13 +4,15 @@
 #include "rna_struct_lookup.h"
 
 #include "RE_engine.h"
-#include "RNA_scene_services.h"
-#include "RNA_services.h"
+#include "ED_keyframing.h"
+#include "RNA_notifier.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_animsys.h"
 #include "QKE_depsgraph.h"
 #include "QKE_image_format.h"
+#include "QKE_node.h"
+#include "QKE_node_type.h"
 #include "QKE_object.h"
 #include "QKE_render_engine.h"
 #include "QKE_scene.h"
@@ -34,13 +36,11 @@ class RNASceneTest : public RNADataTest {
  protected:
   Scene *scene = nullptr;
   PointerRNA ptr = {};
-  RNA_SceneHooks saved_hooks = {};
   int saved_user_flag = 0;
 
   void SetUp() override
   {
     RNADataTest::SetUp();
-    saved_hooks = RNA_scene_hooks;
     saved_user_flag = QKE_userdef.flag;
     scene = QKE_scene_add("Scene");
     ASSERT_NE(scene, nullptr);
@@ -50,7 +50,6 @@ class RNASceneTest : public RNADataTest {
 
   void TearDown() override
   {
-    RNA_scene_hooks = saved_hooks;
     QKE_userdef.flag = saved_user_flag;
     RNADataTest::TearDown();
   }
@@ -173,15 +172,7 @@ TEST_F(RNASceneTest, KeyingSetsAndTheActiveIndex)
   EXPECT_EQ(RNA_int_get(&ptr, "active_keying_set_index"), -1);
   EXPECT_EQ(RNA_pointer_get(&ptr, "active_keying_set").data, nullptr);
 
-  /* Without the animation kernel nothing can be made. */
-  RNA_scene_hooks.keyingset_create = nullptr;
   MethodParameterList list;
-  call(&ptr, "add_keying_set", &list, [](MethodParameterList *) {});
-  EXPECT_EQ(result<KeyingSet *>(&list, "keyingset"), nullptr);
-  RNA_parameter_list_release(&list);
-  EXPECT_EQ(last_report(), "Keying Set could not be added.");
-
-  RNA_scene_hooks.keyingset_create = QKE_keyingset_create;
   KeyingSet *made[2] = {};
   for (KeyingSet *&ks : made) {
     call(&ptr, "add_keying_set", &list, [](MethodParameterList *parms) {
@@ -206,22 +197,23 @@ TEST_F(RNASceneTest, KeyingSetsAndTheActiveIndex)
   EXPECT_EQ(scene->active_keyingset, 1);
   EXPECT_EQ(RNA_pointer_get(&ptr, "active_keying_set").data, made[0]);
 
-  /* A keying set of neither list, then a built-in one at position 1. */
-  ListBase builtin = {};
+  /* A keying set of neither list, then one of the animation editors' built-in ones at position
+   * 1. */
+  ListBase *builtin = ANIM_builtin_keyingsets();
+  ASSERT_NE(builtin, nullptr);
+  ASSERT_EQ(QVI_list_count(builtin), 0);
   KeyingSet outside[2] = {};
   first.data = &outside[1];
   RNA_property_pointer_write(&ptr, RNA_struct_lookup_property(&ptr, "active_keying_set"), first);
   EXPECT_EQ(scene->active_keyingset, 0);
-  static ListBase *builtin_list = nullptr;
-  builtin_list = &builtin;
-  QVI_list_push_back(&builtin, &outside[0]);
-  QVI_list_push_back(&builtin, &outside[1]);
-  RNA_scene_hooks.builtin_keyingsets = [] { return builtin_list; };
+  QVI_list_push_back(builtin, &outside[0]);
+  QVI_list_push_back(builtin, &outside[1]);
   RNA_property_pointer_write(&ptr, RNA_struct_lookup_property(&ptr, "active_keying_set"), first);
   EXPECT_EQ(scene->active_keyingset, -2);
   EXPECT_EQ(RNA_pointer_get(&ptr, "active_keying_set").data, &outside[1]);
   EXPECT_EQ(RNA_property_collection_count(&ptr, RNA_struct_lookup_property(&ptr, "all_keying_sets")),
             4);
+  *builtin = {};
 }
 
 TEST_F(RNASceneTest, LinkAndUnlinkObjects)
@@ -376,16 +368,22 @@ TEST_F(RNASceneTest, GravityResetsTheCachesOfEveryBase)
   EXPECT_EQ(reset_calls, 4);
 }
 
-static Scene *default_tree_scene = nullptr;
-
-TEST_F(RNASceneTest, UseNodesAsksForTheDefaultTreeOnlyWithoutOne)
+TEST_F(RNASceneTest, UseNodesGivesTheDefaultTreeOnlyWithoutOne)
 {
-  default_tree_scene = nullptr;
-  RNA_scene_hooks.compositing_tree_default = [](Scene *sce) { default_tree_scene = sce; };
+  QKE_node_system_init();
   PropertyRNA *prop = RNA_struct_lookup_property(&ptr, "use_nodes");
   RNA_property_boolean_write(&ptr, prop, 1);
   RNA_property_update_with_main(QKE_globals.main, scene, &ptr, prop);
-  EXPECT_EQ(default_tree_scene, scene);
+  bNodeTree *tree = scene->nodetree;
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->type, NTREE_COMPOSIT);
+  RNA_property_update_with_main(QKE_globals.main, scene, &ptr, prop);
+  EXPECT_EQ(scene->nodetree, tree);
+  EXPECT_EQ(QVI_list_count(&tree->nodes), 2);
+  QKE_node_tree_free(tree);
+  MEM_free_block(tree);
+  scene->nodetree = nullptr;
+  QKE_node_system_free();
 }
 
 /* ---- Render settings ---- */
@@ -557,9 +555,6 @@ TEST_F(RNASceneTest, ToolSettings)
   EXPECT_STREQ(text, "L");
 }
 
-static EditMesh *applied_mesh = nullptr;
-static int applied_mode = 0;
-
 TEST_F(RNASceneTest, SelectionModeReachesTheEditMesh)
 {
   Object *ob = QKE_object_add_of_type(scene, OB_MESH);
@@ -568,11 +563,6 @@ TEST_F(RNASceneTest, SelectionModeReachesTheEditMesh)
   EditMesh em = {};
   static_cast<Mesh *>(ob->data)->edit_mesh = &em;
   ob->mode = OB_MODE_EDIT;
-  applied_mesh = nullptr;
-  RNA_scene_hooks.editmesh_selectmode_apply = [](EditMesh *e, int mode) {
-    applied_mesh = e;
-    applied_mode = mode;
-  };
   PointerRNA tools = view("tool_settings");
   PropertyRNA *prop = RNA_struct_lookup_property(&tools, "mesh_selection_mode");
   const int face[3] = {0, 0, 1};
@@ -580,8 +570,7 @@ TEST_F(RNASceneTest, SelectionModeReachesTheEditMesh)
   RNA_property_update_with_main(QKE_globals.main, scene, &tools, prop);
   static_cast<Mesh *>(ob->data)->edit_mesh = nullptr;
   ob->mode = 0;
-  EXPECT_EQ(applied_mesh, &em);
-  EXPECT_EQ(applied_mode, SCE_SELECT_FACE);
+  EXPECT_EQ(em.selectmode, SCE_SELECT_FACE);
   EXPECT_TRUE(notified(0x105a0000));
   EXPECT_TRUE(notified(0x040d0000));
 }
@@ -684,14 +673,19 @@ TEST_F(RNASceneTest, RenamingARenderLayerRenamesOnlyTheNodesShowingIt)
   EXPECT_STREQ(nodes[4].name, second->name);
 }
 
-static bNodeTree *synced_tree = nullptr;
-
 TEST_F(RNASceneTest, PassSwitchesSyncTheCompositingOutputs)
 {
+  /* A Render Layers node of the scene's first layer; its output 2 is the Z pass. */
   bNodeTree tree = {};
+  bNode layers_node = {};
+  bNodeSocket outputs[3] = {};
+  layers_node.type = 221;
+  for (bNodeSocket &sock : outputs) {
+    sock.flag = SOCK_UNAVAIL;
+    QVI_list_push_back(&layers_node.outputs, &sock);
+  }
+  QVI_list_push_back(&tree.nodes, &layers_node);
   scene->nodetree = &tree;
-  synced_tree = nullptr;
-  RNA_scene_hooks.composite_outputs_sync = [](bNodeTree *t, Scene *) { synced_tree = t; };
   PointerRNA render = view("render");
   PointerRNA layer = {};
   ASSERT_TRUE(RNA_property_collection_find_by_index(
@@ -700,5 +694,13 @@ TEST_F(RNASceneTest, PassSwitchesSyncTheCompositingOutputs)
   RNA_property_boolean_write(&layer, prop, 1);
   RNA_property_update_with_main(QKE_globals.main, scene, &layer, prop);
   scene->nodetree = nullptr;
-  EXPECT_EQ(synced_tree, &tree);
+  for (const bNodeSocket &sock : outputs) {
+    EXPECT_EQ(sock.flag & SOCK_UNAVAIL, 0) << "output " << (&sock - outputs);
+  }
+  RNA_property_boolean_write(&layer, prop, 0);
+  scene->nodetree = &tree;
+  RNA_property_update_with_main(QKE_globals.main, scene, &layer, prop);
+  scene->nodetree = nullptr;
+  EXPECT_EQ(outputs[1].flag & SOCK_UNAVAIL, 0) << "Alpha stays";
+  EXPECT_EQ(outputs[2].flag & SOCK_UNAVAIL, SOCK_UNAVAIL);
 }

@@ -5,8 +5,9 @@
 #include "QKE_animsys.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
+#include "RNA_notifier.h"
 
+#include "IMB_imbuf.h"
 #include "QKE_action.h"
 #include "QKE_sequencer.h"
 #include "QKE_sound_audio.h"
@@ -295,18 +296,22 @@ TEST_F(RNASequencerTest, StripElementOfAFrame)
   EXPECT_EQ(elem_at(12), "none");
 }
 
-/* The strip update frees the editor's image caches; proxy and interlace switches do not. */
+/* The strip update frees the sequencer's image caches; proxy and interlace switches do not. */
 TEST_F(RNASequencerTest, UpdatesFreeTheImageCachesExceptForProxyAndInterlace)
 {
-  static int freed = 0;
-  static ListBase *freed_list = nullptr;
-  freed = 0;
-  RNA_sequencer_hooks.free_image_caches = [](Scene *, ListBase *list, int check_limit) {
-    freed++;
-    freed_list = list;
-    EXPECT_EQ(check_limit, 0);
-  };
   Sequence *seq = add(SEQ_TYPE_IMAGE, "Images", 1, 10, 8, 8);
+  /* The strip's cached still image, with a user of the test's own. */
+  ImBuf *still = IMB_imbuf_create(1, 1, 32, 0);
+  ASSERT_NE(still, nullptr);
+  auto cache = [&] { seq->strip->ibuf_startstill = IMB_imbuf_ref(still); };
+  auto freed = [&] {
+    const bool gone = seq->strip->ibuf_startstill == nullptr;
+    if (!gone) {
+      IMB_imbuf_release(seq->strip->ibuf_startstill);
+      seq->strip->ibuf_startstill = nullptr;
+    }
+    return gone;
+  };
   const struct {
     const char *property;
     bool frees;
@@ -316,14 +321,14 @@ TEST_F(RNASequencerTest, UpdatesFreeTheImageCachesExceptForProxyAndInterlace)
       {"frame_locked", true},     {"lock", false},         {"selected", false},
   };
   for (const auto &c : cases) {
-    freed = 0;
+    cache();
     set_bool(seq, c.property, 1);
-    EXPECT_EQ(freed, c.frees ? 1 : 0) << c.property;
+    EXPECT_EQ(freed(), c.frees) << c.property;
   }
-  freed = 0;
+  cache();
   set_int(seq, "frame_start", 20);
-  EXPECT_EQ(freed, 1);
-  EXPECT_EQ(freed_list, &ed->seqbase);
+  EXPECT_TRUE(freed());
+  IMB_imbuf_release(still);
 }
 
 TEST_F(RNASequencerTest, ChangesQueueTheSequencerNotifiers)
@@ -359,14 +364,16 @@ TEST_F(RNASequencerTest, MuteRefreshesTheSoundClips)
 {
   static std::vector<int> mutes;
   mutes.clear();
-  const QKE_SequencerHooks saved = QKE_sequencer_hooks;
-  QKE_sequencer_hooks.sound_clip_mute = [](Scene *, void *, int mute) { mutes.push_back(mute); };
+  const QKE_AudioLibrary saved = QKE_audio;
+  QKE_audio.AUD_sequencer_mute = [](AUD_Sound *, AUD_SequencerEntry *, int mute) {
+    mutes.push_back(mute);
+  };
   int clip = 0;
   Sequence *meta = add(SEQ_TYPE_META, "Meta", 1, 1, 10);
   add(&meta->seqbase, SEQ_TYPE_SOUND, "Sound", 1, 1, 10)->scene_sound = &clip;
   set_bool(meta, "mute", 1);
   set_bool(meta, "mute", 0);
-  QKE_sequencer_hooks = saved;
+  QKE_audio = saved;
   EXPECT_EQ(mutes, (std::vector<int>{1, 0}));
 }
 

@@ -3,8 +3,9 @@
 #include "rna_data_fixture.h"
 #include "rna_struct_lookup.h"
 
-#include "RNA_services.h"
-#include "RNA_space_services.h"
+#include "RNA_notifier.h"
+#include "ED_screen_playback.h"
+#include "WM_window_api.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_anim.h"
@@ -23,23 +24,16 @@
 
 #include <vector>
 
-namespace
-{
-int redraws_seen = -1;
-bScreen *redraws_screen = nullptr;
-} // namespace
 
 class RNASpaceTest : public RNADataTest
 {
 protected:
   std::vector<void *> records;
-  RNA_SpaceHooks saved_hooks = {};
-  ID screen_id = {};
+  bScreen screen = {};
 
   void SetUp() override
   {
     RNADataTest::SetUp();
-    saved_hooks = RNA_space_hooks;
     RNA_notifier_record_clear();
   }
   void TearDown() override
@@ -47,7 +41,6 @@ protected:
     for (void *record : records) {
       MEM_free_block(record);
     }
-    RNA_space_hooks = saved_hooks;
     RNADataTest::TearDown();
   }
 
@@ -59,7 +52,7 @@ protected:
     records.push_back(record);
     *r_record = record;
     PointerRNA ptr;
-    RNA_pointer_make(&screen_id, rna_struct("Space"), record, &ptr);
+    RNA_pointer_make(&screen.id, rna_struct("Space"), record, &ptr);
     return ptr;
   }
 
@@ -108,7 +101,7 @@ TEST_F(RNASpaceTest, SequencerChannelClampsAndSettingsNotifyTheScreen)
   update(&ptr, "display_channel");
   ASSERT_EQ(RNA_notifier_record_count(), 1);
   EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x0f0f0000u);
-  EXPECT_EQ(RNA_notifier_record_at(0)->reference, &screen_id);
+  EXPECT_EQ(RNA_notifier_record_at(0)->reference, &screen.id);
 }
 
 TEST_F(RNASpaceTest, AlignAlwaysLaysThePanelsOutAgain)
@@ -213,21 +206,22 @@ TEST_F(RNASpaceTest, DopesheetActionGoesToTheActiveObjectWithOneUser)
 
 TEST_F(RNASpaceTest, TimelinePlaybackChoiceGoesToTheScreen)
 {
-  RNA_space_hooks.playback_redraws_set = [](bScreen *screen, int redraws) {
-    redraws_screen = screen;
-    redraws_seen = redraws;
-  };
+  /* The screen plays: its playback timer keeps the redraw choice. */
+  ScreenAnimData playing = {};
+  wmTimer timer = {};
+  timer.user_data = &playing;
+  screen.animtimer = &timer;
   SpaceTime *stime = nullptr;
   PointerRNA ptr = space(&stime, 15);
   RNA_boolean_set(&ptr, "play_nodes", true);
   RNA_boolean_set(&ptr, "play_all_3d", true);
   EXPECT_EQ(stime->redraws, 0x100 | 0x2);
   update(&ptr, "play_nodes");
-  EXPECT_EQ(redraws_seen, 0x102);
-  EXPECT_EQ(redraws_screen, reinterpret_cast<bScreen *>(&screen_id));
-  redraws_seen = -1;
+  EXPECT_EQ(playing.redraw_bits, 0x102);
+  playing.redraw_bits = -1;
   update(&ptr, "only_selected");
-  EXPECT_EQ(redraws_seen, -1);
+  EXPECT_EQ(playing.redraw_bits, -1);
+  screen.animtimer = nullptr;
 }
 
 TEST_F(RNASpaceTest, GhostCurvesAndLogicFiltersReadTheirFields)

@@ -1,7 +1,8 @@
 /* Strip layout over the stored strip records, for the strip definitions. */
 
 #include "rna_sequencer_intern.h"
-#include "RNA_sequencer_services.h"
+#include "SEQ_cache.h"
+#include "SEQ_sequencer.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_sound.h"
@@ -155,9 +156,7 @@ void seq_source_reload(Scene *scene, Sequence *seq, int file_changed)
     break;
   case SEQ_TYPE_MOVIE:
   case SEQ_TYPE_SOUND:
-    if (RNA_sequencer_hooks.media_length_reload) {
-      RNA_sequencer_hooks.media_length_reload(scene, seq, file_changed);
-    }
+    seq_media_length_reload(scene, seq, file_changed);
     break;
   default:
     break;
@@ -167,9 +166,7 @@ void seq_source_reload(Scene *scene, Sequence *seq, int file_changed)
 
 void seq_free_image_caches(Scene *scene, ListBase *list, int check_limit)
 {
-  if (list && RNA_sequencer_hooks.free_image_caches) {
-    RNA_sequencer_hooks.free_image_caches(scene, list, check_limit);
-  }
+  seq_free_images(scene, list, check_limit);
 }
 
 StripElem *seq_strip_elem_at_frame(Sequence *seq, int frame)

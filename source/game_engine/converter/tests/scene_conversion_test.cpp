@@ -1,0 +1,240 @@
+/* Document scenes built in memory and converted into game scenes: physics environment choice,
+ * meshes converted once and shared, face materials and buckets, objects the game does not show
+ * and their children, and a game scene without document scene. */
+#include "mesh_fixture.h"
+
+#include "DV_DravelEngine.h"
+#include "DV_GameObject.h"
+#include "DV_QuorvixRenderTools.h"
+#include "DV_QuorvixSceneConverter.h"
+#include "DV_Scene.h"
+#include "DummyPhysicsEnvironment.h"
+#include "PHY_BulletEnvironment.h"
+#include "ListValue.h"
+#include "RAS_BucketManager.h"
+#include "RAS_IPolyMaterial.h"
+#include "RAS_MaterialBucket.h"
+#include "RAS_MeshObject.h"
+#include "RAS_MeshVertex.h"
+#include "RAS_Polygon.h"
+#include "SystemParameters.h"
+
+#include "QKE_material.h"
+#include "QKE_object.h"
+#include "QKE_scene.h"
+#include "material_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <LinearMath/btIDebugDraw.h>
+
+#include <cstring>
+
+namespace {
+
+class SceneConversion : public MeshTest
+{
+protected:
+  void SetUp() override
+  {
+    MeshTest::SetUp();
+    SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = MEM_calloc_struct<Main>("test main");
+    document = QKE_scene_add("Scene");
+  }
+  void TearDown() override
+  {
+    delete converter;
+    SystemParameters_write_int(SystemParameters_instance(), "show_physics", 0);
+    MeshTest::TearDown();
+  }
+  Object *mesh_object(Mesh *me, const char *name)
+  {
+    Object *ob = QKE_object_add_of_type(document, OB_MESH);
+    QKE_object_mesh_assign(ob, me);
+    std::strcpy(ob->id.name + 2, name);
+    return ob;
+  }
+  static Mesh *quad_and_triangle()
+  {
+    return make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}},
+                     {{0, 1, 2, 3}, {1, 4, 2, 0}});
+  }
+  /* The converted game scene of the document (or of none). */
+  DV_Scene *convert(Scene *from)
+  {
+    converter = new DV_QuorvixSceneConverter(QKE_globals.main, &engine);
+    DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Scene", from, nullptr);
+    converter->ConvertScene(scene, &tools, nullptr);
+    return scene;
+  }
+  DV_GameObject *find(DV_Scene *scene, const char *name)
+  {
+    for (CListValue *list : {scene->GetObjectList(), scene->GetInactiveList()}) {
+      if (CValue *value = list->FindByName(name)) {
+        return static_cast<DV_GameObject *>(value);
+      }
+    }
+    return nullptr;
+  }
+
+  Scene *document = nullptr;
+  DV_DravelEngine engine{nullptr};
+  DV_QuorvixRenderTools tools;
+  DV_QuorvixSceneConverter *converter = nullptr;
+};
+
+TEST_F(SceneConversion, PhysicsEnvironmentFollowsThePhysicsEngineSetting)
+{
+  struct Row {
+    const char *name;
+    int engine;
+    bool occlusion_culling;
+    bool bullet;
+  };
+  const Row rows[] = {
+      {"none", 0, false, false},
+      {"2", 2, false, false},
+      {"4", 4, false, false},
+      {"1 runs Bullet", 1, true, true},
+      {"Bullet", 5, false, true},
+      {"Bullet with occlusion culling", 5, true, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    document->gm.physicsEngine = short(row.engine);
+    document->gm.mode = short(row.occlusion_culling ? 0x20 : 0);
+    DV_Scene *scene = convert(document);
+    PHY_IPhysicsEnvironment *environment = scene->GetPhysicsEnvironment();
+    EXPECT_EQ(dynamic_cast<DummyPhysicsEnvironment *>(environment) != nullptr, !row.bullet);
+    btIDebugDraw *drawer = PHY_GetBulletDebugDrawer(environment);
+    EXPECT_EQ(drawer != nullptr, row.bullet) << "Bullet's world has the drawer installed";
+    if (drawer != nullptr) {
+      EXPECT_EQ(drawer->getDebugMode(), 0);
+    }
+    converter->RemoveScene(scene);
+    delete converter;
+    converter = nullptr;
+  }
+}
+
+TEST_F(SceneConversion, ShowPhysicsDrawsWithDebugMode6219)
+{
+  SystemParameters_write_int(SystemParameters_instance(), "show_physics", 1);
+  document->gm.physicsEngine = 5;
+  DV_Scene *scene = convert(document);
+  btIDebugDraw *drawer = PHY_GetBulletDebugDrawer(scene->GetPhysicsEnvironment());
+  ASSERT_NE(drawer, nullptr);
+  EXPECT_EQ(drawer->getDebugMode(), 6219);
+  converter->RemoveScene(scene);
+}
+
+TEST_F(SceneConversion, MeshUsedByTwoObjectsConvertsOnce)
+{
+  Mesh *me = quad_and_triangle();
+  mesh_object(me, "One");
+  mesh_object(me, "Two");
+  me->id.us--;
+  DV_Scene *scene = convert(document);
+  DV_GameObject *one = find(scene, "One"), *two = find(scene, "Two");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  ASSERT_EQ(one->GetMeshCount(), 1);
+  ASSERT_EQ(two->GetMeshCount(), 1);
+  EXPECT_EQ(one->GetMesh(0), two->GetMesh(0));
+  EXPECT_EQ(one->GetMesh(0)->NumPolygons(), 2);
+  EXPECT_EQ(one->GetMesh(0)->GetName(), "Mesh");
+  converter->RemoveScene(scene);
+}
+
+TEST_F(SceneConversion, FaceWithoutMaterialIsVisibleColliderWhite)
+{
+  mesh_object(quad_and_triangle(), "Plain");
+  DV_Scene *scene = convert(document);
+  RAS_MeshObject *mesh = find(scene, "Plain")->GetMesh(0);
+  for (int i = 0; i < mesh->NumPolygons(); i++) {
+    SCOPED_TRACE(i);
+    RAS_Polygon *poly = mesh->GetPolygon(i);
+    EXPECT_TRUE(poly->IsVisible());
+    EXPECT_TRUE(poly->IsCollider());
+    EXPECT_FALSE(poly->IsTwoSided());
+  }
+  ASSERT_EQ(mesh->NumMaterials(), 1) << "equal materials share a bucket";
+  EXPECT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u);
+  RAS_MeshVertex *vertex = mesh->GetVertex(0, 0);
+  ASSERT_NE(vertex, nullptr);
+  uint32_t white = 0xFFFFFFFFu;
+  EXPECT_EQ(std::memcmp(vertex->getRGBA(), &white, 4), 0);
+  /* No lamp in the scene: the default face mode is collision only. */
+  EXPECT_EQ(mesh->GetMaterialEntry(0)->m_bucket->GetBucketMaterial()->GetDrawingMode(), 1);
+  converter->RemoveScene(scene);
+}
+
+TEST_F(SceneConversion, DifferentMaterialsMakeTwoBuckets)
+{
+  Mesh *me = quad_and_triangle();
+  me->mface[1].mat_nr = 1;
+  Object *ob = mesh_object(me, "Two materials");
+  Material *red = QKE_material_add("Red");
+  Material *green = QKE_material_add("Green");
+  QKE_object_material_assign(ob, red, 1);
+  QKE_object_material_assign(ob, green, 2);
+  red->id.us--;
+  green->id.us--;
+  QKE_object_add_of_type(document, OB_LAMP);
+  DV_Scene *scene = convert(document);
+  RAS_MeshObject *mesh = find(scene, "Two materials")->GetMesh(0);
+  EXPECT_EQ(mesh->NumMaterials(), 2);
+  EXPECT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 2u);
+  /* With a lamp in the scene faces are lit. */
+  EXPECT_EQ(mesh->GetMaterialEntry(0)->m_bucket->GetBucketMaterial()->GetDrawingMode(), 17);
+  converter->RemoveScene(scene);
+}
+
+TEST_F(SceneConversion, CurveMakesNoGameObjectAndItsChildrenGo)
+{
+  Object *curve = QKE_object_add_of_type(document, OB_CURVE);
+  std::strcpy(curve->id.name + 2, "Curve");
+  Object *child = mesh_object(quad_and_triangle(), "Child");
+  Object *grandchild = QKE_object_add_of_type(document, OB_EMPTY);
+  std::strcpy(grandchild->id.name + 2, "Grandchild");
+  child->parent = curve;
+  grandchild->parent = child;
+  mesh_object(quad_and_triangle(), "Kept");
+  DV_Scene *scene = convert(document);
+  EXPECT_EQ(find(scene, "Curve"), nullptr);
+  EXPECT_EQ(find(scene, "Child"), nullptr);
+  EXPECT_EQ(find(scene, "Grandchild"), nullptr);
+  EXPECT_NE(find(scene, "Kept"), nullptr);
+  EXPECT_EQ(scene->GetRootParentList()->FindByName("Child"), nullptr);
+  converter->RemoveScene(scene);
+}
+
+TEST_F(SceneConversion, ChildInTheParentsLayerStateIsParented)
+{
+  Object *parent = mesh_object(quad_and_triangle(), "Parent");
+  Object *child = QKE_object_add_of_type(document, OB_EMPTY);
+  std::strcpy(child->id.name + 2, "Child");
+  child->parent = parent;
+  parent->loc[0] = 3.0f;
+  DV_Scene *scene = convert(document);
+  DV_GameObject *game_child = find(scene, "Child");
+  ASSERT_NE(game_child, nullptr);
+  DV_GameObject *game_parent = game_child->GetParent();
+  ASSERT_NE(game_parent, nullptr);
+  EXPECT_EQ(game_parent->ValueName(), "Parent");
+  game_parent->ReleaseReference();
+  EXPECT_EQ(scene->GetRootParentList()->FindByName("Child"), nullptr);
+  converter->RemoveScene(scene);
+}
+
+TEST_F(SceneConversion, MissingStartSceneConvertsAnEmptyGameScene)
+{
+  DV_Scene *scene = convert(nullptr);
+  EXPECT_EQ(scene->GetObjectList()->Count(), 0);
+  EXPECT_NE(scene->GetPhysicsEnvironment(), nullptr);
+  converter->RemoveScene(scene);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+/* A converted game object's body: the shape its bound gives, sharing of static mesh shapes,
+ * compound children, filter groups, and what the game object does to its body afterwards. */
+#include "engine_test_services.h"
+
+#include "CcdPhysicsEnvironment.h"
+#include "CcdShapeDescription.h"
+#include "DV_BulletPhysicsController.h"
+#include "DV_ClientObjectInfo.h"
+#include "DV_ConvertPhysicsObject.h"
+#include "DV_GameObject.h"
+#include "DV_PhysicsObjectSettings.h"
+#include "PHY_BodySettings.h"
+#include "PHY_SurfaceSettings.h"
+#include "mesh_fixture.h"
+#include "geometry/tests/mesh_fixture.h"
+#include "RAS_MeshObject.h"
+#include "RAS_Polygon.h"
+#include "mesh_types.h"
+
+#include "btBulletDynamicsCommon.h"
+#include "BulletCollision/Gimpact/btGImpactShape.h"
+#include "BulletSoftBody/btSoftRigidDynamicsWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+struct Conversion : MeshTest {
+  void SetUp() override
+  {
+    MeshTest::SetUp();
+    SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+    scene = new DV_Scene(nullptr, nullptr, nullptr, "S", nullptr, nullptr);
+    env = new CcdPhysicsEnvironment();
+    scene->AttachPhysics(env);
+    mesh.Polygon({MT_Point3(0, 0, 0), MT_Point3(1, 0, 0), MT_Point3(1, 1, 0), MT_Point3(0, 1, 0)})
+        ->SetCollider(true);
+  }
+  void TearDown() override
+  {
+    delete scene;
+    /* The game mesh reads its document mesh when it goes. */
+    doc_mesh.reset();
+    MeshTest::TearDown();
+  }
+  /* A game mesh over a document quad, its one polygon a collider. */
+  RAS_MeshObject *DocumentQuad()
+  {
+    doc_mesh = std::make_unique<RAS_MeshObject>(
+        make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 0}, {0, 2, 3, 0}}));
+    doc_mesh->SizeSharedVertexMap(4);
+    const MT_Point3 corners[4] = {MT_Point3(0, 0, 0), MT_Point3(1, 0, 0), MT_Point3(1, 1, 0), MT_Point3(0, 1, 0)};
+    const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (const auto &tri : tris) {
+      RAS_Polygon *poly = doc_mesh->AddPolygon(&mesh.bucket, 3);
+      poly->SetCollider(true);
+      for (int c = 0; c < 3; c++) {
+        doc_mesh->AddVertex(poly, c, corners[tri[c]], MT_Vector2{0, 0}, MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0),
+                            0xFFFFFFFFu, MT_Vector3(0, 0, 1), false, tri[c]);
+      }
+    }
+    return doc_mesh.get();
+  }
+
+  DV_GameObject *add(const char *name, const MT_Point3 &at = MT_Point3(0, 0, 0))
+  {
+    DV_GameObject *object = add_listed_object(scene, name, at);
+    object->UpdateWorldNow(0.0);
+    return object;
+  }
+  DV_BulletPhysicsController *convert(DV_GameObject *object, int bound, bool dyna, bool sensor = false,
+                                      RAS_MeshObject *meshobj = nullptr)
+  {
+    objprop.m_boundclass = bound;
+    objprop.m_dyna = dyna;
+    objprop.m_sensor = sensor;
+    DV_ConvertPhysicsObject(object, meshobj, nullptr, scene, &body, &surface, &objprop);
+    return dynamic_cast<DV_BulletPhysicsController *>(object->GetPhysicsController());
+  }
+
+  DV_Scene *scene = nullptr;
+  CcdPhysicsEnvironment *env = nullptr;
+  MeshFixture mesh;
+  std::unique_ptr<RAS_MeshObject> doc_mesh;
+  PHY_BodySettings body;
+  PHY_SurfaceSettings surface;
+  DV_PhysicsObjectSettings objprop;
+};
+
+TEST_F(Conversion, BoxExtentsAndFilterGroups)
+{
+  objprop.m_boundobject.box.m_extends[0] = 2;
+  objprop.m_boundobject.box.m_extends[1] = -4;
+  objprop.m_boundobject.box.m_extends[2] = 6;
+  struct Row {
+    const char *name;
+    bool dyna, sensor;
+    short group, mask;
+    bool registered;
+  } rows[] = {{"sensor", false, true, 16, 15, false},
+              {"dynamic", true, false, 1, 31, true},
+              {"static", false, false, 2, 29, true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_BulletPhysicsController *ctrl = convert(add(row.name), DV_BOUND_BOX, row.dyna, row.sensor);
+    ASSERT_NE(ctrl, nullptr);
+    const btBoxShape *box = static_cast<const btBoxShape *>(ctrl->GetCollisionShape());
+    const btVector3 half = box->getHalfExtentsWithMargin();
+    EXPECT_NEAR(half.x(), 1.0f, 1e-5f);
+    EXPECT_NEAR(half.y(), 2.0f, 1e-5f);
+    EXPECT_NEAR(half.z(), 3.0f, 1e-5f);
+    EXPECT_EQ(ctrl->GetCollisionFilterGroup(), row.group);
+    EXPECT_EQ(ctrl->GetCollisionFilterMask(), row.mask);
+    EXPECT_EQ(env->isRegistered(ctrl), row.registered);
+    EXPECT_EQ(ctrl->IsSensor(), row.sensor);
+  }
+}
+
+TEST_F(Conversion, MeshShapesGImpactWhenDynamicSharedWhenStatic)
+{
+  RAS_MeshObject *quad = DocumentQuad();
+  DV_BulletPhysicsController *a = convert(add("A"), DV_BOUND_MESH, false, false, quad);
+  DV_BulletPhysicsController *b = convert(add("B"), DV_BOUND_MESH, false, false, quad);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->GetCollisionShape()->getShapeType(), SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE);
+  EXPECT_EQ(a->GetShapeInfo(), b->GetShapeInfo());
+  EXPECT_EQ(a->GetShapeInfo(), CcdShapeDescription::FindMesh(quad, nullptr, false));
+  EXPECT_EQ(a->GetShapeInfo()->GetRefCount(), 2);
+
+  DV_BulletPhysicsController *dyn = convert(add("Dyn"), DV_BOUND_MESH, true, false, quad);
+  ASSERT_NE(dyn, nullptr);
+  EXPECT_EQ(dyn->GetCollisionShape()->getShapeType(), GIMPACT_SHAPE_PROXYTYPE);
+}
+
+TEST_F(Conversion, NotFiniteMeshVerticesGiveNoBody)
+{
+  RAS_MeshObject *quad = DocumentQuad();
+  static_cast<Mesh *>(quad->GetMesh())->mvert[2].co[1] = std::numeric_limits<float>::infinity();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(convert(add("Bad"), DV_BOUND_MESH, false, false, quad), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Physics: object \"Bad\" has a collision mesh that is not a number; it gets no body\n");
+  EXPECT_EQ(CcdShapeDescription::FindMesh(quad, nullptr, false), nullptr);
+}
+
+TEST_F(Conversion, SetMassOnStaticBodyDoesNothing)
+{
+  DV_BulletPhysicsController *fixed = convert(add("Fixed"), DV_BOUND_BOX, false);
+  ASSERT_NE(fixed, nullptr);
+  fixed->SetMass(5.0);
+  EXPECT_EQ(fixed->GetMass(), 0.0);
+  body.m_mass = 2.0;
+  DV_BulletPhysicsController *dyn = convert(add("Dyn"), DV_BOUND_BOX, true);
+  ASSERT_NE(dyn, nullptr);
+  EXPECT_NEAR(dyn->GetMass(), 2.0, 1e-6);
+  dyn->SetMass(4.0);
+  EXPECT_NEAR(dyn->GetMass(), 4.0, 1e-6);
+  EXPECT_NEAR(dyn->GetRigidBody()->getGravity().z(), -9.81f, 1e-4f) << "the acceleration stays";
+  EXPECT_NEAR(dyn->GetRigidBody()->getTotalForce().z(), 0.0f, 1e-4f);
+  dyn->GetRigidBody()->applyGravity();
+  EXPECT_NEAR(dyn->GetRigidBody()->getTotalForce().z(), -4.0f * 9.81f, 1e-3f) << "the force follows the mass";
+}
+
+TEST_F(Conversion, CompoundChildJoinsParentShape)
+{
+  objprop.m_hasCompoundChildren = true;
+  DV_GameObject *parent = add("Parent");
+  DV_BulletPhysicsController *root = convert(parent, DV_BOUND_BOX, true);
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(root->GetCollisionShape()->isCompound());
+  const btScalar mass_before = root->GetRigidBody()->getInvMass();
+  objprop.m_hasCompoundChildren = false;
+  objprop.m_isCompoundChild = true;
+  objprop.m_dynamic_parent = parent;
+  DV_GameObject *child = add("Child", MT_Point3(2, 0, 0));
+  EXPECT_EQ(convert(child, DV_BOUND_SPHERE, true), nullptr);
+  const btCompoundShape *compound = static_cast<const btCompoundShape *>(root->GetCollisionShape());
+  ASSERT_EQ(compound->getNumChildShapes(), 2);
+  EXPECT_NEAR(compound->getChildTransform(1).getOrigin().x(), 2.0f, 1e-6f);
+  EXPECT_EQ(root->GetShapeInfo()->GetNumChildren(), 2);
+  EXPECT_EQ(root->GetRigidBody()->getInvMass(), mass_before);
+}
+
+TEST_F(Conversion, NotFiniteSettingsGiveNoBody)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char *name;
+    double PHY_BodySettings::*body_field;
+    double DV_PhysicsObjectSettings::*obj_field;
+  } rows[] = {{"mass", &PHY_BodySettings::m_mass, nullptr},
+              {"linear drag", &PHY_BodySettings::m_lin_drag, nullptr},
+              {"radius", nullptr, &DV_PhysicsObjectSettings::m_radius},
+              {"margin", nullptr, &DV_PhysicsObjectSettings::m_margin}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    PHY_BodySettings saved_body = body;
+    DV_PhysicsObjectSettings saved_obj = objprop;
+    if (row.body_field != nullptr) {
+      body.*row.body_field = nan;
+    }
+    else {
+      objprop.*row.obj_field = nan;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(convert(add(row.name), DV_BOUND_BOX, true), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string("Physics: object \"") + row.name +
+                       "\" has a mass, size or damping that is not a number; it gets no body\n");
+    body = saved_body;
+    objprop = saved_obj;
+  }
+  EXPECT_TRUE(env->getControllers().empty());
+}
+
+TEST_F(Conversion, GameObjectPushesItsBody)
+{
+  body.m_mass = 1.0;
+  DV_GameObject *object = add("Cube", MT_Point3(0, 0, 10));
+  DV_BulletPhysicsController *ctrl = convert(object, DV_BOUND_BOX, true);
+  ASSERT_NE(ctrl, nullptr);
+  EXPECT_TRUE(object->IsDynamic());
+  object->SetLinearVelocity(MT_Vector3(1, 2, 3), false);
+  EXPECT_NEAR(object->GetLinearVelocity(false)[1], 2.0, 1e-6);
+  object->ApplyForce(MT_Vector3(0, 0, 5), false);
+  EXPECT_FLOAT_EQ(ctrl->GetRigidBody()->getTotalForce().z(), 5.0f);
+  object->SetLocalLocation(MT_Point3(3, 0, 10));
+  float pos[3];
+  ctrl->CcdPhysicsController::GetPosition(pos);
+  EXPECT_FLOAT_EQ(pos[0], 3.0f);
+  EXPECT_NEAR(object->GetMass(), 1.0, 1e-6);
+
+  DV_GameObject *fixed = add("Floor");
+  DV_BulletPhysicsController *floor = convert(fixed, DV_BOUND_BOX, false);
+  ASSERT_NE(floor, nullptr);
+  DV_GameObject::PushTransformToPhysics(fixed->GetNode(), fixed, scene);
+  EXPECT_TRUE(floor->GetRigidBody()->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
+}
+
+/* The engine's step moves the node: the box falls onto a static floor and rests on it. */
+TEST_F(Conversion, DroppedBoxRestsOnFloorNode)
+{
+  objprop.m_boundobject.box.m_extends[0] = 2;
+  objprop.m_boundobject.box.m_extends[1] = 2;
+  objprop.m_boundobject.box.m_extends[2] = 2;
+  body.m_mass = 1.0;
+  body.m_lin_drag = body.m_ang_drag = 0.9;
+  DV_GameObject *cube = add("Cube", MT_Point3(0, 0, 10));
+  ASSERT_NE(convert(cube, DV_BOUND_BOX, true), nullptr);
+  objprop.m_boundobject.box.m_extends[0] = 100;
+  objprop.m_boundobject.box.m_extends[1] = 100;
+  objprop.m_boundobject.box.m_extends[2] = 2;
+  DV_GameObject *floor = add("Floor", MT_Point3(0, 0, -1));
+  ASSERT_NE(convert(floor, DV_BOUND_BOX, false), nullptr);
+  for (int frame = 0; frame < 240; frame++) {
+    env->advance(frame / 60.0, 1.0f / 60.0f, 1.0f / 60.0f);
+    cube->UpdateWorldNow(0.0);
+  }
+  EXPECT_NEAR(cube->GetWorldLocation()[2], 1.0, 0.05);
+}
+
+} // namespace
