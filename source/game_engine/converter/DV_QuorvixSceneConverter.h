@@ -13,6 +13,13 @@ class DV_DravelEngine;
 class DV_GameObject;
 class RAS_IPolyMaterial;
 class RAS_MeshObject;
+class QV_InterpolatorList;
+class SCA_IActuator;
+struct AnimData;
+class SCA_IController;
+struct QuorvixWorldInfo;
+struct bActuator;
+struct bController;
 struct Main;
 struct Mesh;
 struct Object;
@@ -56,6 +63,16 @@ public:
   /* document_mesh may be null (the mesh is kept but not found by document). */
   void RegisterGameMesh(RAS_MeshObject *mesh, Mesh *document_mesh);
   RAS_MeshObject *FindGameMesh(Mesh *document_mesh) const;
+  /* Freed with the current scene. */
+  void RegisterWorldInfo(QuorvixWorldInfo *world_info);
+  /* Kept, and shared by every scene, until the converter goes. */
+  void RegisterInterpolatorList(QV_InterpolatorList *list, AnimData *adt);
+  QV_InterpolatorList *FindInterpolatorList(AnimData *adt) const;
+  /* The logic bricks of this conversion, for linking sensors to controllers to actuators. */
+  void RegisterGameController(SCA_IController *controller, bController *document_controller);
+  SCA_IController *FindGameController(bController *document_controller) const;
+  void RegisterGameActuator(SCA_IActuator *actuator, bActuator *document_actuator);
+  SCA_IActuator *FindGameActuator(bActuator *document_actuator) const;
   /* The current scene's material made a bucket: the converter keeps it. */
   void RegisterPolyMaterial(RAS_IPolyMaterial *material);
 
@@ -73,6 +90,10 @@ private:
   std::vector<SceneItem<RAS_MeshObject>> m_meshes;
   std::unordered_map<const Object *, DV_GameObject *> m_object_map;
   std::unordered_map<const Mesh *, RAS_MeshObject *> m_mesh_map;
+  std::vector<SceneItem<QuorvixWorldInfo>> m_world_infos;
+  std::unordered_map<const AnimData *, QV_InterpolatorList *> m_interpolator_lists;
+  std::unordered_map<const bController *, SCA_IController *> m_controller_map;
+  std::unordered_map<const bActuator *, SCA_IActuator *> m_actuator_map;
   Main *m_main;
   DV_DravelEngine *m_engine;
   DV_Scene *m_current_scene = nullptr;

@@ -9,12 +9,18 @@
 #include "DV_Scene.h"
 #include "ListValue.h"
 #include "PHY_IPhysicsEnvironment.h"
+#include "QV_ArmatureObject.h"
+#include "QV_CurveControllerConversion.h"
 #include "QV_DeformableGameObject.h"
+#include "QV_DeformerConversion.h"
 #include "QV_GameMeshBuild.h"
+#include "QV_LogicBrickConversion.h"
+#include "QuorvixWorldInfo.h"
 #include "RAS_ICanvas.h"
 #include "RAS_MeshObject.h"
 #include "SCA_LogicManager.h"
 
+#include "QKE_main.h"
 #include "QKE_scene.h"
 #include "camera_types.h"
 #include "lamp_types.h"
@@ -98,13 +104,14 @@ DV_GameObject *make_mesh_object(DV_QuorvixSceneConverter *converter, Object *ob,
 {
   Mesh *me = static_cast<Mesh *>(ob->data);
   QV_DeformableGameObject *object =
-      new QV_DeformableGameObject(scene, scene->GetNodeCallbacks());
+      new QV_DeformableGameObject(ob, scene, scene->GetNodeCallbacks());
   if (me == nullptr) {
     return object;
   }
   RAS_MeshObject *mesh = QV_BuildGameMesh(me, ob, scene, converter);
   scene->GetLogicManager()->MapMeshName(mesh->GetName(), mesh);
   object->AddMesh(mesh);
+  QV_MakeMeshDeformer(object, ob, mesh);
   object->SetOccluder((ob->gameflag & kGameOccluder) != 0, false);
   /* The node's box and radius from the vertices. */
   if (me->totvert > 0) {
@@ -169,6 +176,38 @@ void remove_with_children(DV_Scene *scene, DV_GameObject *object,
   scene->RemoveObject(object);
 }
 
+/* Actuators first, then controllers, then sensors, so that every link finds its target; then
+ * each object enters its first state. */
+void convert_logic(Main *main, CListValue *converted, DV_Scene *scene, DV_DravelEngine *engine,
+                   RAS_ICanvas *canvas, DV_QuorvixSceneConverter *converter, int active_layers)
+{
+  SCA_LogicManager *logic = scene->GetLogicManager();
+  const char *path = main != nullptr ? main->name : "";
+  for (int pass = 0; pass < 3; pass++) {
+    for (int i = 0; i < converted->Count(); i++) {
+      DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));
+      Object *ob = object->GetDocumentObject();
+      const bool active = (ob->lay & active_layers) != 0;
+      if (pass == 0) {
+        QV_ConvertActuatorBricks(path, ob, object, logic, scene, engine, active_layers, active,
+                                 canvas, converter);
+      }
+      else if (pass == 1) {
+        QV_ConvertControllerBricks(ob, object, logic, active_layers, active, converter);
+      }
+      else {
+        QV_ConvertSensorBricks(ob, object, logic, scene, engine, active_layers, active, canvas,
+                               converter);
+      }
+    }
+  }
+  for (int i = 0; i < converted->Count(); i++) {
+    DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));
+    const int state = object->GetDocumentObject()->init_state;
+    object->ChangeState(state != 0 ? unsigned(state) : 1u);
+  }
+}
+
 }  // namespace
 
 int QV_DefaultFaceMode()
@@ -195,8 +234,11 @@ DV_GameObject *QV_MakeGameObject(DV_QuorvixSceneConverter *converter, Object *ob
   DV_GameObject *object = nullptr;
   switch (ob->type) {
     case OB_EMPTY:
-    case OB_ARMATURE: /* armature game objects come with the armature conversion */
       object = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+      break;
+    case OB_ARMATURE:
+      object = new QV_ArmatureObject(scene, scene->GetNodeCallbacks(), ob,
+                                     scene->GetDocumentScene());
       break;
     case OB_MESH:
       object = make_mesh_object(converter, ob, scene);
@@ -212,6 +254,15 @@ DV_GameObject *QV_MakeGameObject(DV_QuorvixSceneConverter *converter, Object *ob
   }
   object->SetLayer(ob->lay);
   object->SetDocumentObject(ob);
+  QV_ConvertObjectCurves(ob, object, converter);
+  if (ob->type == OB_LAMP) {
+    QV_ConvertLampCurves(static_cast<Lamp *>(ob->data), static_cast<DV_LightObject *>(object),
+                         converter);
+  }
+  else if (ob->type == OB_CAMERA) {
+    QV_ConvertCameraCurves(static_cast<Camera *>(ob->data), static_cast<DV_Camera *>(object),
+                           converter);
+  }
   if (ob->restrictflag & kRestrictRender) {
     object->SetVisible(false, false);
   }
@@ -222,8 +273,6 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
                        RAS_IRenderTools *render_tools, RAS_ICanvas *canvas,
                        DV_QuorvixSceneConverter *converter, bool expand_framing)
 {
-  (void)main;
-  (void)engine;
   Scene *document = scene->GetDocumentScene();
   if (document == nullptr) {
     /* Without a start scene the game scene stays empty. */
@@ -250,6 +299,9 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
   scene->SetTreeCulling(false);
   scene->SetOcclusionResolution(0);
   QV_MarkSceneLighting(document);
+  QuorvixWorldInfo *world_info = new QuorvixWorldInfo(document->world);
+  converter->RegisterWorldInfo(world_info);
+  scene->AttachWorldInfo(world_info);
 
   CListValue *converted = new CListValue;
   std::vector<std::pair<Object *, SG_Node *>> parented;
@@ -279,6 +331,7 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
     logic->MapObjectName(TextString(ob->id.name + 2), object);
     logic->MapDocumentObject(ob, object);
     converter->RegisterGameObject(object, ob);
+    QV_ConvertGameProperties(ob, object, scene->GetTimeEventManager(), scene, active);
     if (active) {
       scene->GetObjectList()->Append(object->AddReference());
       object->UpdateWorldNow(0.0);
@@ -315,6 +368,14 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
     delete inverse;
     remove_with_children(scene, child, converter, converted);
   }
+
+  QV_BindDeformerArmatures(converted, converter);
+  for (int i = 0; i < converted->Count(); i++) {
+    if (auto *armature = dynamic_cast<QV_ArmatureObject *>(converted->ElementAt(i))) {
+      armature->BuildConstraintList(converter);
+    }
+  }
+  convert_logic(main, converted, scene, engine, canvas, converter, document->lay);
 
   for (int i = 0; i < converted->Count(); i++) {
     DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));

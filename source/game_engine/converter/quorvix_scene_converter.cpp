@@ -1,5 +1,8 @@
 #include "DV_QuorvixSceneConverter.h"
 
+#include "QuorvixWorldInfo.h"
+#include "QV_InterpolatorList.h"
+
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_Scene.h"
@@ -66,6 +69,12 @@ DV_QuorvixSceneConverter::~DV_QuorvixSceneConverter()
   for (auto &entry : m_materials) {
     delete entry.item;
   }
+  for (auto &entry : m_world_infos) {
+    delete entry.item;
+  }
+  for (auto &entry : m_interpolator_lists) {
+    delete entry.second;
+  }
 }
 
 void DV_QuorvixSceneConverter::ConvertScene(DV_Scene *scene, RAS_IRenderTools *render_tools,
@@ -98,6 +107,8 @@ void DV_QuorvixSceneConverter::ConvertScene(DV_Scene *scene, RAS_IRenderTools *r
 
   m_object_map.clear();
   m_mesh_map.clear();
+  m_controller_map.clear();
+  m_actuator_map.clear();
 }
 
 void DV_QuorvixSceneConverter::RemoveScene(DV_Scene *scene)
@@ -106,6 +117,7 @@ void DV_QuorvixSceneConverter::RemoveScene(DV_Scene *scene)
   delete scene;
   release_scene_items(m_meshes, scene);
   release_scene_items(m_materials, scene);
+  release_scene_items(m_world_infos, scene);
   if (m_current_scene == scene) {
     m_current_scene = nullptr;
   }
@@ -174,6 +186,47 @@ void DV_QuorvixSceneConverter::UnregisterGameObject(DV_GameObject *object)
   if (it != m_object_map.end() && it->second == object) {
     m_object_map.erase(it);
   }
+}
+
+void DV_QuorvixSceneConverter::RegisterWorldInfo(QuorvixWorldInfo *world_info)
+{
+  m_world_infos.push_back({m_current_scene, world_info});
+}
+
+void DV_QuorvixSceneConverter::RegisterInterpolatorList(QV_InterpolatorList *list,
+                                                        AnimData *adt)
+{
+  m_interpolator_lists[adt] = list;
+}
+
+QV_InterpolatorList *DV_QuorvixSceneConverter::FindInterpolatorList(AnimData *adt) const
+{
+  auto it = m_interpolator_lists.find(adt);
+  return it != m_interpolator_lists.end() ? it->second : nullptr;
+}
+
+void DV_QuorvixSceneConverter::RegisterGameController(SCA_IController *controller,
+                                                      bController *document_controller)
+{
+  m_controller_map[document_controller] = controller;
+}
+
+SCA_IController *DV_QuorvixSceneConverter::FindGameController(bController *document_controller) const
+{
+  auto it = m_controller_map.find(document_controller);
+  return it != m_controller_map.end() ? it->second : nullptr;
+}
+
+void DV_QuorvixSceneConverter::RegisterGameActuator(SCA_IActuator *actuator,
+                                                    bActuator *document_actuator)
+{
+  m_actuator_map[document_actuator] = actuator;
+}
+
+SCA_IActuator *DV_QuorvixSceneConverter::FindGameActuator(bActuator *document_actuator) const
+{
+  auto it = m_actuator_map.find(document_actuator);
+  return it != m_actuator_map.end() ? it->second : nullptr;
 }
 
 void DV_QuorvixSceneConverter::RegisterGameMesh(RAS_MeshObject *mesh, Mesh *document_mesh)

@@ -1,0 +1,513 @@
+#include "QV_LogicBrickConversion.h"
+
+#include "DV_DravelEngine.h"
+#include "DV_GameObject.h"
+#include "DV_QuorvixSceneConverter.h"
+#include "DV_Scene.h"
+#include "IntValue.h"
+#include "QV_ActionActuator.h"
+#include "QV_ArmatureActuator.h"
+#include "QV_QuorvixInputDevice.h"
+#include "RAS_ICanvas.h"
+#include "SCA_2DFilterActuator.h"
+#include "SCA_ActuatorSensor.h"
+#include "SCA_AlwaysSensor.h"
+#include "SCA_DelaySensor.h"
+#include "SCA_EventManager.h"
+#include "SCA_ExpressionController.h"
+#include "SCA_JoystickSensor.h"
+#include "SCA_KeyboardSensor.h"
+#include "SCA_LogicGates.h"
+#include "SCA_LogicManager.h"
+#include "SCA_MouseSensor.h"
+#include "SCA_PropertyActuator.h"
+#include "SCA_PropertySensor.h"
+#include "SCA_RandomActuator.h"
+#include "SCA_RandomSensor.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_global.h"
+#include "QKE_main.h"
+#include "QKE_text.h"
+#include "QVI_listbase.h"
+
+#include "logic_types.h"
+#include "object_types.h"
+#include "text_types.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+namespace
+{
+
+const char *object_name(const Object *ob)
+{
+  return ob->id.name + 2;
+}
+
+/* One line for a brick kind this engine has no class for yet. */
+void report_unconverted(const char *brick, const char *kind, const char *name, const Object *ob)
+{
+  std::printf("Skipped %s \"%s\" of object \"%s\": %s %ss are not in this game engine yet\n",
+              brick, name, object_name(ob), kind, brick);
+}
+
+/* The main database holds the block: hand-made documents may point elsewhere. */
+bool in_main_list(const ListBase *list, const void *block)
+{
+  return list != nullptr && QVI_list_index_of(list, block) >= 0;
+}
+
+ListBase *document_list(DV_QuorvixSceneConverter *converter, bool texts)
+{
+  Main *main = converter != nullptr ? converter->GetMain() : nullptr;
+  if (main == nullptr) {
+    return nullptr;
+  }
+  return texts ? &main->texts : &main->objects;
+}
+
+/* The game object of a brick's linked document object; a link to an object the document does
+ * not hold converts as no link, with one line. */
+DV_GameObject *linked_game_object(DV_QuorvixSceneConverter *converter, Object *linked,
+                                  const char *brick_name, const Object *owner)
+{
+  if (linked == nullptr || converter == nullptr) {
+    return nullptr;
+  }
+  ListBase *objects = document_list(converter, false);
+  if (objects != nullptr && !in_main_list(objects, linked)) {
+    std::printf("Logic brick \"%s\" of object \"%s\" links an object that is not in the "
+                "document; converted without it\n",
+                brick_name, object_name(owner));
+    return nullptr;
+  }
+  return converter->FindGameObject(linked);
+}
+
+const char *actuator_kind(short type)
+{
+  switch (type) {
+    case ACT_OBJECT: return "OBJECT";
+    case ACT_IPO: return "F-Curve";
+    case ACT_CAMERA: return "CAMERA";
+    case ACT_SOUND: return "SOUND";
+    case ACT_CONSTRAINT: return "CONSTRAINT";
+    case ACT_EDIT_OBJECT: return "EDIT_OBJECT";
+    case ACT_SCENE: return "SCENE";
+    case ACT_MESSAGE: return "MESSAGE";
+    case ACT_ACTION: return "ACTION";
+    case ACT_GAME: return "GAME";
+    case ACT_VISIBILITY: return "VISIBILITY";
+    case ACT_PARENT: return "PARENT";
+    case ACT_SHAPEACTION: return "SHAPE_ACTION";
+    case ACT_STATE: return "STATE";
+    case ACT_ARMATURE: return "ARMATURE";
+    default: return nullptr;
+  }
+}
+
+const char *sensor_kind(short type)
+{
+  switch (type) {
+    case SENS_TOUCH: return "TOUCH";
+    case SENS_NEAR: return "NEAR";
+    case SENS_COLLISION: return "COLLISION";
+    case SENS_RADAR: return "RADAR";
+    case SENS_RAY: return "RAY";
+    case SENS_MESSAGE: return "MESSAGE";
+    case SENS_ARMATURE: return "ARMATURE";
+    default: return nullptr;
+  }
+}
+
+SCA_IActuator *make_random_actuator(const bRandomActuator *r, DV_GameObject *object,
+                                    DV_DravelEngine *engine)
+{
+  const int seed = r->seed != 0 ? r->seed : QV_TimeDerivedSeed(engine, r);
+  float p1 = 0.0f, p2 = 0.0f;
+  switch (r->distribution) {
+    case 0: /* Bool Constant */
+    case 3: /* Int Constant */
+      p1 = float(r->int_arg_1);
+      break;
+    case 4: /* Int Uniform */
+      p1 = float(r->int_arg_1);
+      p2 = float(r->int_arg_2);
+      break;
+    case 2: /* Bool Bernoulli */
+    case 5: /* Int Poisson */
+    case 6: /* Float Constant */
+    case 9: /* Float Neg. Exp. */
+      p1 = r->float_arg_1;
+      break;
+    case 7: /* Float Uniform */
+    case 8: /* Float Normal */
+      p1 = r->float_arg_1;
+      p2 = r->float_arg_2;
+      break;
+    default:
+      break;
+  }
+  const int mode = r->distribution >= 0 && r->distribution <= 9 ? r->distribution + 1 : 0;
+  return new SCA_RandomActuator(object, seed, mode, p1, p2, TextString(r->propname));
+}
+
+SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act, Object *ob,
+                                    DV_GameObject *object, DV_Scene *scene,
+                                    DV_DravelEngine *engine, DV_QuorvixSceneConverter *converter)
+{
+  int mode = 0;
+  if (f->type >= 1 && f->type <= 12) {
+    mode = f->type;
+  }
+  else if (f->type == -2) {
+    mode = 254; /* ENABLE */
+  }
+  else if (f->type == -1) {
+    mode = 255; /* DISABLE */
+  }
+  SCA_2DFilterActuator *filter = new SCA_2DFilterActuator(
+      object, mode, f->flag, f->float_arg, f->int_arg,
+      engine != nullptr ? engine->GetRasterizer() : nullptr, scene);
+  if (f->text != nullptr) {
+    ListBase *texts = document_list(converter, true);
+    if (texts != nullptr && !in_main_list(texts, f->text)) {
+      std::printf("Logic brick \"%s\" of object \"%s\" links a text that is not in the "
+                  "document; converted without it\n",
+                  act->name, object_name(ob));
+    }
+    else if (char *text = QKE_text_to_buffer(f->text)) {
+      filter->AssignShaderText(TextString(text));
+      MEM_free_block(text);
+    }
+  }
+  return filter;
+}
+
+SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
+                             DV_Scene *scene, DV_DravelEngine *engine,
+                             DV_QuorvixSceneConverter *converter)
+{
+  switch (act->type) {
+    case ACT_PROPERTY: {
+      const bPropertyActuator *p = static_cast<const bPropertyActuator *>(act->data);
+      if (p == nullptr) {
+        return nullptr;
+      }
+      DV_GameObject *source = linked_game_object(converter, p->ob, act->name, ob);
+      return new SCA_PropertyActuator(object, source, TextString(p->name), TextString(p->value),
+                                      p->type + 1);
+    }
+    case ACT_RANDOM:
+      return act->data ? make_random_actuator(static_cast<const bRandomActuator *>(act->data),
+                                              object, engine) :
+                         nullptr;
+    case ACT_2DFILTER:
+      return act->data ? make_filter_actuator(static_cast<const bTwoDFilterActuator *>(act->data),
+                                              act, ob, object, scene, engine, converter) :
+                         nullptr;
+    case ACT_ACTION:
+      if (ob->type != OB_ARMATURE) {
+        std::printf("Discarded action actuator from non-armature object [%s]\n",
+                    object_name(ob));
+        return nullptr;
+      }
+      if (const bActionActuator *a = static_cast<const bActionActuator *>(act->data)) {
+        return new QV_ActionActuator(object, TextString(a->name), TextString(a->frameProp),
+                                     float(a->sta), float(a->end), a->act, a->type, a->blendin,
+                                     a->priority, a->end_reset != 0, a->stridelength);
+      }
+      return nullptr;
+    case ACT_ARMATURE:
+      if (const bArmatureActuator *a = static_cast<const bArmatureActuator *>(act->data)) {
+        return new QV_ArmatureActuator(
+            object, a->type, a->posechannel, a->constraint,
+            linked_game_object(converter, a->target, act->name, ob),
+            linked_game_object(converter, a->subtarget, act->name, ob), a->weight);
+      }
+      return nullptr;
+    case ACT_SHAPEACTION:
+      if (ob->type != OB_MESH) {
+        std::printf("Discarded shape action actuator from non-mesh object [%s]\n",
+                    object_name(ob));
+        return nullptr;
+      }
+      break;
+    default:
+      break;
+  }
+  if (const char *kind = actuator_kind(act->type)) {
+    report_unconverted("actuator", kind, act->name, ob);
+  }
+  return nullptr;
+}
+
+/* Document key codes into the engine's. */
+int engine_key(int document_code)
+{
+  static DV_QuorvixKeyboardDevice keys;
+  return document_code != 0 ? keys.ToEngineCode(document_code) : 0;
+}
+
+SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
+                         SCA_LogicManager *logic, RAS_ICanvas *canvas, DV_DravelEngine *engine)
+{
+  auto manager = [logic](int kind) { return logic->EventManagerOfKind(kind); };
+  switch (sens->type) {
+    case SENS_ALWAYS:
+      if (SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR)) {
+        return new SCA_AlwaysSensor(m, object);
+      }
+      return nullptr;
+    case SENS_KEYBOARD: {
+      const bKeyboardSensor *k = static_cast<const bKeyboardSensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::KEYBOARD_EVENTMGR);
+      if (k == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      return new SCA_KeyboardSensor(m, short(engine_key(k->key)), short(engine_key(k->qual)),
+                                    short(engine_key(k->qual2)), k->type == 1,
+                                    TextString(k->targetName), TextString(k->toggleName),
+                                    object);
+    }
+    case SENS_PROPERTY: {
+      const bPropertySensor *p = static_cast<const bPropertySensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR);
+      if (p == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      const int check = p->type >= 0 && p->type <= 4 ? p->type + 1 : 0;
+      return new SCA_PropertySensor(m, object, TextString(p->name), TextString(p->value),
+                                    TextString(p->maxvalue), check);
+    }
+    case SENS_MOUSE: {
+      const bMouseSensor *ms = static_cast<const bMouseSensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::MOUSE_EVENTMGR);
+      if (ms == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      if (ms->type == 16 || ms->type == 32) {
+        report_unconverted("sensor", ms->type == 16 ? "MOUSEOVER" : "MOUSEOVERANY", sens->name,
+                           ob);
+        return nullptr;
+      }
+      short mode = 0;
+      switch (ms->type) {
+        case 1: mode = 1; break;
+        case 2: mode = 2; break;
+        case 4: mode = 3; break;
+        case 5: mode = 4; break;
+        case 6: mode = 5; break;
+        case 8: mode = 9; break;
+        default: break;
+      }
+      const int x = canvas ? canvas->GetWidth() / 2 : 0;
+      const int y = canvas ? canvas->GetHeight() / 2 : 0;
+      return new SCA_MouseSensor(m, x, y, mode, object);
+    }
+    case SENS_RANDOM: {
+      const bRandomSensor *r = static_cast<const bRandomSensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR);
+      if (r == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      const int seed = r->seed != 0 ? r->seed : QV_TimeDerivedSeed(engine, r);
+      return new SCA_RandomSensor(m, object, seed);
+    }
+    case SENS_JOYSTICK: {
+      const bJoystickSensor *j = static_cast<const bJoystickSensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::JOY_EVENTMGR);
+      if (m == nullptr) {
+        std::printf("Error there was a problem finding the event manager\n");
+        return nullptr;
+      }
+      if (j == nullptr) {
+        return nullptr;
+      }
+      short mode = 0;
+      int axis = 0, axisf = 0, precision = 0, button = 0, hat = 0, hatf = 0;
+      switch (j->type) {
+        case 0: mode = 2; button = j->button; break;
+        case 1: mode = 1; axis = j->axis; axisf = j->axisf; precision = j->precision; break;
+        case 2: mode = 3; hat = j->hat; hatf = j->hatf; break;
+        case 3: mode = 4; axis = j->axis_single; precision = j->precision; break;
+        default: std::printf("Error: bad case statement\n"); break;
+      }
+      return new SCA_JoystickSensor(m, object, j->joyindex, mode, axis, axisf, precision, button,
+                                    hat, hatf, (j->flag & 1) != 0);
+    }
+    case SENS_ACTUATOR: {
+      const bActuatorSensor *a = static_cast<const bActuatorSensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::ACTUATOR_EVENTMGR);
+      if (a == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      return new SCA_ActuatorSensor(m, object, TextString(a->name));
+    }
+    case SENS_DELAY: {
+      const bDelaySensor *d = static_cast<const bDelaySensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR);
+      if (d == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      return new SCA_DelaySensor(m, object, d->delay, d->duration, (d->flag & 1) != 0);
+    }
+    default:
+      if (const char *kind = sensor_kind(sens->type)) {
+        report_unconverted("sensor", kind, sens->name, ob);
+      }
+      return nullptr;
+  }
+}
+
+SCA_IController *make_controller(bController *cont, Object *ob, DV_GameObject *object)
+{
+  switch (cont->type) {
+    case CONT_LOGIC_AND: return new SCA_ANDController(object);
+    case CONT_LOGIC_OR: return new SCA_ORController(object);
+    case CONT_LOGIC_NAND: return new SCA_NANDController(object);
+    case CONT_LOGIC_NOR: return new SCA_NORController(object);
+    case CONT_LOGIC_XOR: return new SCA_XORController(object);
+    case CONT_LOGIC_XNOR: return new SCA_XNORController(object);
+    case CONT_EXPRESSION: {
+      const bExpressionCont *e = static_cast<const bExpressionCont *>(cont->data);
+      if (e == nullptr || e->str[0] == '\0') {
+        return nullptr;
+      }
+      return new SCA_ExpressionController(object, TextString(e->str));
+    }
+    case CONT_PYTHON:
+      report_unconverted("controller", "PYTHON", cont->name, ob);
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+} // namespace
+
+int QV_TimeDerivedSeed(DV_DravelEngine *engine, const void *brick_settings)
+{
+  double now = engine != nullptr ? engine->SystemTime() : 0.0;
+  if (now == 0.0) {
+    now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+  }
+  return int(int64_t(now * 100000.0)) ^ int(reinterpret_cast<uintptr_t>(brick_settings));
+}
+
+void QV_ConvertActuatorBricks(const char *, Object *ob, DV_GameObject *object,
+                              SCA_LogicManager *, DV_Scene *scene, DV_DravelEngine *engine, int,
+                              bool, RAS_ICanvas *, DV_QuorvixSceneConverter *converter)
+{
+  object->Actuators().reserve(size_t(QVI_list_count(&ob->actuators)));
+  int priority = 0;
+  for (bActuator *act = static_cast<bActuator *>(ob->actuators.first); act; act = act->next) {
+    SCA_IActuator *actuator = make_actuator(act, ob, object, scene, engine, converter);
+    if (actuator == nullptr) {
+      continue;
+    }
+    actuator->SetExecutePriority(priority++);
+    actuator->SetValueName(act->name);
+    object->AppendActuator(actuator);
+    if (converter != nullptr) {
+      converter->RegisterGameActuator(actuator, act);
+    }
+    actuator->ReleaseReference();
+  }
+}
+
+void QV_ConnectControllerOutputs(DV_QuorvixSceneConverter *converter, bController *document,
+                                 SCA_IController *controller, SCA_LogicManager *logic)
+{
+  for (int i = 0; i < document->totlinks; i++) {
+    bActuator *link = document->links ? document->links[i] : nullptr;
+    SCA_IActuator *actuator =
+        link != nullptr && converter != nullptr ? converter->FindGameActuator(link) : nullptr;
+    if (actuator != nullptr) {
+      logic->ConnectActuator(controller, actuator);
+    }
+  }
+}
+
+void QV_ConvertControllerBricks(Object *ob, DV_GameObject *object, SCA_LogicManager *logic, int,
+                                bool, DV_QuorvixSceneConverter *converter)
+{
+  object->Controllers().reserve(size_t(QVI_list_count(&ob->controllers)));
+  int priority = 0;
+  for (bController *cont = static_cast<bController *>(ob->controllers.first); cont;
+       cont = cont->next) {
+    SCA_IController *controller = make_controller(cont, ob, object);
+    if (controller == nullptr) {
+      continue;
+    }
+    QV_ConnectControllerOutputs(converter, cont, controller, logic);
+    controller->SetExecutePriority(priority);
+    controller->SetHighPriority((cont->flag & 0x10) != 0);
+    controller->AssignStateMask(unsigned(cont->state_mask));
+    /* Controller names must be unique on their object. */
+    CIntValue number(priority + 1);
+    TextString name(cont->name);
+    name.AppendBytes("#CONTR#", 7).AppendBytes(number.AsText().Text(), number.AsText().Length());
+    controller->SetValueName(name.Text());
+    priority++;
+    object->AppendController(controller);
+    if (converter != nullptr) {
+      converter->RegisterGameController(controller, cont);
+    }
+    controller->ReleaseReference();
+  }
+}
+
+void QV_ConvertSensorBricks(Object *ob, DV_GameObject *object, SCA_LogicManager *logic,
+                            DV_Scene *, DV_DravelEngine *engine, int, bool, RAS_ICanvas *canvas,
+                            DV_QuorvixSceneConverter *converter)
+{
+  object->Sensors().reserve(size_t(QVI_list_count(&ob->sensors)));
+  int priority = 0;
+  for (bSensor *sens = static_cast<bSensor *>(ob->sensors.first); sens; sens = sens->next) {
+    SCA_ISensor *sensor = make_sensor(sens, ob, object, logic, canvas, engine);
+    if (sensor == nullptr) {
+      continue;
+    }
+    sensor->SetExecutePriority(priority++);
+    sensor->ConfigurePulses((sens->pulse & 0x1) != 0, (sens->pulse & 0x4) != 0, sens->freq);
+    sensor->ConfigureInvert(sens->invert != 0);
+    sensor->ConfigureLevel(sens->level != 0);
+    sensor->ConfigureTap(sens->tap != 0);
+    sensor->SetValueName(sens->name);
+    object->AppendSensor(sensor);
+    for (int i = 0; i < sens->totlinks; i++) {
+      bController *link = sens->links ? sens->links[i] : nullptr;
+      if (link == nullptr) {
+        std::printf("Warning, sensor \"%s\" has lost a link to a controller (link %d of %d) from "
+                    "object \"%s\"\n\tpossible causes are partially appended objects or an "
+                    "error reading the file,logic may be incorrect\n",
+                    sens->name, i + 1, sens->totlinks, object_name(ob));
+        continue;
+      }
+      SCA_IController *controller =
+          converter != nullptr ? converter->FindGameController(link) : nullptr;
+      if (controller == nullptr) {
+        std::printf("Warning, sensor \"%s\" could not find its controller (link %d of %d) from "
+                    "object \"%s\"\n\tthere has been an error converting the quorvix "
+                    "controller for the game engine,logic may be incorrect\n",
+                    sens->name, i + 1, sens->totlinks, object_name(ob));
+        continue;
+      }
+      logic->ConnectSensor(controller, sensor);
+    }
+    /* A keyboard sensor listens even without a controller. */
+    if (sens->type == SENS_KEYBOARD && sens->totlinks == 0) {
+      const bool was_unused = sensor->Links() == 0;
+      sensor->AddLink();
+      if (was_unused) {
+        sensor->JoinEventManager();
+      }
+    }
+    sensor->ReleaseReference();
+  }
+}

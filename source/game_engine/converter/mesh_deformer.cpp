@@ -1,0 +1,216 @@
+#include "QV_MeshDeformer.h"
+
+#include "QV_DeformableGameObject.h"
+
+#include "RAS_MeshObject.h"
+#include "RAS_MeshSlot.h"
+#include "RAS_MeshVertex.h"
+#include "RAS_PrimitiveArray.h"
+
+#include "MEM_guardedalloc.h"
+
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+
+#include <cmath>
+#include <cstring>
+
+QV_MeshDeformer::QV_MeshDeformer(QV_DeformableGameObject *owner, Object *object,
+                                 RAS_MeshObject *mesh)
+    : m_pMeshObject(mesh), m_bmesh(static_cast<Mesh *>(object->data)), m_objMesh(object),
+      m_gameobj(owner)
+{
+}
+
+QV_MeshDeformer::~QV_MeshDeformer()
+{
+  MEM_free_block(m_transverts);
+  MEM_free_block(m_transnors);
+}
+
+void QV_MeshDeformer::Relink(const std::map<SCA_IObject *, SCA_IObject *> &object_map)
+{
+  auto it = object_map.find(static_cast<SCA_IObject *>(m_gameobj));
+  m_gameobj = it != object_map.end() ? static_cast<QV_DeformableGameObject *>(it->second) :
+                                       nullptr;
+}
+
+void QV_MeshDeformer::ProcessReplica()
+{
+  m_lastDeformUpdate = -1.0;
+  m_transverts = nullptr;
+  m_transnors = nullptr;
+  m_tvtot = 0;
+  m_bDynamic = false;
+}
+
+bool QV_MeshDeformer::Apply(RAS_IPolyMaterial *)
+{
+  if (m_gameobj == nullptr || !m_pMeshObject->MeshModified() ||
+      m_gameobj->GetLastFrame() == m_lastDeformUpdate) {
+    return false;
+  }
+  const MVert *mvert = m_bmesh->mvert;
+  const int totvert = mvert ? m_bmesh->totvert : 0;
+  for (RAS_MeshMaterialEntry &entry : m_pMeshObject->GetMaterials()) {
+    RAS_MeshSlot *slot = entry.m_slots.Find(m_gameobj);
+    if (slot == nullptr) {
+      continue;
+    }
+    RAS_MeshSlot::iterator it;
+    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
+      for (int i = it.startvertex; i < it.endvertex; i++) {
+        RAS_MeshVertex &v = it.vertex[i];
+        const int source = v.getOrigIndex();
+        if (source >= 0 && source < totvert) {
+          v.SetXYZ(mvert[source].co);
+        }
+      }
+    }
+  }
+  m_lastDeformUpdate = m_gameobj->GetLastFrame();
+  return true;
+}
+
+void QV_MeshDeformer::VerifyStorage()
+{
+  if (m_tvtot == m_bmesh->totvert) {
+    return;
+  }
+  MEM_free_block(m_transverts);
+  MEM_free_block(m_transnors);
+  m_transverts = nullptr;
+  m_transnors = nullptr;
+  m_tvtot = m_bmesh->totvert > 0 ? m_bmesh->totvert : 0;
+  if (m_tvtot > 0) {
+    m_transverts = static_cast<float(*)[3]>(
+        MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(m_tvtot), "QV_MeshDeformer vertices"));
+    m_transnors = static_cast<float(*)[3]>(
+        MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(m_tvtot), "QV_MeshDeformer normals"));
+  }
+}
+
+void QV_MeshDeformer::WriteSlotVertices(bool with_normals)
+{
+  if (m_gameobj == nullptr || m_transverts == nullptr) {
+    return;
+  }
+  for (RAS_MeshMaterialEntry &entry : m_pMeshObject->GetMaterials()) {
+    RAS_MeshSlot *slot = entry.m_slots.Find(m_gameobj);
+    if (slot == nullptr) {
+      continue;
+    }
+    RAS_MeshSlot::iterator it;
+    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
+      for (int i = it.startvertex; i < it.endvertex; i++) {
+        RAS_MeshVertex &v = it.vertex[i];
+        const int source = v.getOrigIndex();
+        if (source < 0 || source >= m_tvtot) {
+          continue;
+        }
+        v.SetXYZ(m_transverts[source]);
+        if (with_normals) {
+          v.SetNormal(MT_Vector3(m_transnors[source]));
+        }
+      }
+    }
+  }
+}
+
+static inline bool source_ok(int source, int count)
+{
+  return source >= 0 && source < count;
+}
+
+static void face_normal(const float *p0, const float *p1, const float *p2, const float *p3,
+                        float n[3])
+{
+  float a[3], b[3];
+  for (int k = 0; k < 3; k++) {
+    if (p3 != nullptr) {
+      a[k] = p0[k] - p2[k];
+      b[k] = p1[k] - p3[k];
+    }
+    else {
+      a[k] = p0[k] - p1[k];
+      b[k] = p1[k] - p2[k];
+    }
+  }
+  n[0] = a[1] * b[2] - a[2] * b[1];
+  n[1] = a[2] * b[0] - a[0] * b[2];
+  n[2] = a[0] * b[1] - a[1] * b[0];
+  const float len_sq = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+  if (len_sq > 1e-35f) {
+    const float inv = 1.0f / std::sqrt(len_sq);
+    n[0] *= inv;
+    n[1] *= inv;
+    n[2] *= inv;
+  }
+  else {
+    n[0] = n[1] = n[2] = 0.0f;
+  }
+}
+
+void QV_MeshDeformer::RecalcNormals()
+{
+  if (m_gameobj == nullptr || m_transnors == nullptr) {
+    return;
+  }
+  std::memset(m_transnors, 0, sizeof(float[3]) * size_t(m_tvtot));
+  for (RAS_MeshMaterialEntry &entry : m_pMeshObject->GetMaterials()) {
+    RAS_MeshSlot *slot = entry.m_slots.Find(m_gameobj);
+    if (slot == nullptr) {
+      continue;
+    }
+    RAS_MeshSlot::iterator it;
+    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
+      const int nvert = it.array->m_type;
+      if (nvert != RAS_PrimitiveArray::TRIANGLE && nvert != RAS_PrimitiveArray::QUAD) {
+        continue;
+      }
+      for (int i = 0; i + nvert <= it.totindex; i += nvert) {
+        RAS_MeshVertex *v[4] = {};
+        bool ok = true;
+        for (int k = 0; k < nvert; k++) {
+          v[k] = &it.vertex[it.index[i + k]];
+          ok = ok && source_ok(v[k]->getOrigIndex(), m_tvtot);
+        }
+        if (!ok) {
+          continue;
+        }
+        float n[3];
+        face_normal(m_transverts[v[0]->getOrigIndex()], m_transverts[v[1]->getOrigIndex()],
+                    m_transverts[v[2]->getOrigIndex()],
+                    nvert == 4 ? m_transverts[v[3]->getOrigIndex()] : nullptr, n);
+        for (int k = 0; k < nvert; k++) {
+          float *acc = m_transnors[v[k]->getOrigIndex()];
+          acc[0] += n[0];
+          acc[1] += n[1];
+          acc[2] += n[2];
+        }
+        if (v[0]->getFlag() & RAS_MeshVertex::FLAT) {
+          for (int k = 0; k < nvert; k++) {
+            v[k]->SetNormal(MT_Vector3(n));
+          }
+        }
+      }
+    }
+  }
+  for (RAS_MeshMaterialEntry &entry : m_pMeshObject->GetMaterials()) {
+    RAS_MeshSlot *slot = entry.m_slots.Find(m_gameobj);
+    if (slot == nullptr) {
+      continue;
+    }
+    RAS_MeshSlot::iterator it;
+    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
+      for (int i = it.startvertex; i < it.endvertex; i++) {
+        RAS_MeshVertex &v = it.vertex[i];
+        const int source = v.getOrigIndex();
+        if (!(v.getFlag() & RAS_MeshVertex::FLAT) && source_ok(source, m_tvtot)) {
+          v.SetNormal(MT_Vector3(m_transnors[source]));
+        }
+      }
+    }
+  }
+}

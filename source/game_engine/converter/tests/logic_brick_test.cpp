@@ -1,0 +1,276 @@
+/* One object's logic bricks and game properties converted into its game object: names,
+ * priorities, links, the warnings about clashing and lost links, and bricks of kinds this
+ * engine does not have yet. */
+
+#include "QV_LogicBrickConversion.h"
+
+#include "DV_ActiveScene.h"
+#include "DV_DravelEngine.h"
+#include "DV_GameObject.h"
+#include "DV_ISystem.h"
+#include "DV_QuorvixSceneConverter.h"
+#include "DV_Scene.h"
+#include "ListValue.h"
+#include "SCA_IController.h"
+#include "SCA_ISensor.h"
+#include "SCA_LogicManager.h"
+#include "SCA_PropertyActuator.h"
+#include "SCA_RandomSensor.h"
+#include "SystemParameters.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_main.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+
+#include "logic_types.h"
+#include "object_types.h"
+#include "property_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace
+{
+
+struct SetClock : DV_ISystem {
+  double GetTimeInSeconds() override { return now; }
+  double now = 0.0;
+};
+
+struct LogicFixture : testing::Test {
+  Main *main = nullptr;
+  DV_Scene *scene = nullptr;
+  DV_QuorvixSceneConverter *converter = nullptr;
+  SetClock clock;
+  DV_DravelEngine *engine = nullptr;
+  Object ob{};
+  DV_GameObject *object = nullptr;
+  std::deque<bSensor> sensors;
+  std::deque<bController> controllers;
+  std::deque<bActuator> actuators;
+  std::deque<bProperty> properties;
+  std::deque<std::deque<void *>> link_arrays;
+
+  void SetUp() override
+  {
+    SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+    main = MEM_calloc_struct<Main>("test main");
+    QVI_str_copy_bounded(ob.id.name, "OBCube", sizeof(ob.id.name));
+    ob.type = OB_EMPTY;
+    ob.lay = 1;
+    QVI_list_push_back(&main->objects, &ob);
+    engine = new DV_DravelEngine(&clock);
+    scene = new DV_Scene(nullptr, nullptr, nullptr, "S", nullptr, nullptr);
+    converter = new DV_QuorvixSceneConverter(main, engine);
+    object = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+    object->SetValueName("Cube");
+    scene->GetObjectList()->Append(object->AddReference());
+    scene->GetRootParentList()->Append(object);
+    converter->RegisterGameObject(object, &ob);
+  }
+  void TearDown() override
+  {
+    delete converter;
+    DV_SetActiveScene(nullptr);
+    delete scene;
+    delete engine;
+    MEM_free_block(main);
+  }
+
+  bSensor *AddSensor(short type, const char *name, void *data,
+                     std::initializer_list<bController *> links = {})
+  {
+    bSensor &s = sensors.emplace_back();
+    std::memset(&s, 0, sizeof(s));
+    s.type = type;
+    QVI_str_copy_bounded(s.name, name, sizeof(s.name));
+    s.data = data;
+    std::deque<void *> &array = link_arrays.emplace_back(links.begin(), links.end());
+    s.totlinks = short(links.size());
+    s.links = reinterpret_cast<bController **>(array.empty() ? nullptr : &array[0]);
+    QVI_list_push_back(&ob.sensors, &s);
+    return &s;
+  }
+  bController *AddController(short type, const char *name,
+                             std::initializer_list<bActuator *> links = {})
+  {
+    bController &c = controllers.emplace_back();
+    std::memset(&c, 0, sizeof(c));
+    c.type = type;
+    c.state_mask = 1;
+    QVI_str_copy_bounded(c.name, name, sizeof(c.name));
+    std::deque<void *> &array = link_arrays.emplace_back(links.begin(), links.end());
+    c.totlinks = short(links.size());
+    c.links = reinterpret_cast<bActuator **>(array.empty() ? nullptr : &array[0]);
+    QVI_list_push_back(&ob.controllers, &c);
+    return &c;
+  }
+  bActuator *AddActuator(short type, const char *name, void *data)
+  {
+    bActuator &a = actuators.emplace_back();
+    std::memset(&a, 0, sizeof(a));
+    a.type = type;
+    QVI_str_copy_bounded(a.name, name, sizeof(a.name));
+    a.data = data;
+    QVI_list_push_back(&ob.actuators, &a);
+    return &a;
+  }
+  void AddProperty(const char *name, short type, int data = 0)
+  {
+    bProperty &p = properties.emplace_back();
+    std::memset(&p, 0, sizeof(p));
+    QVI_str_copy_bounded(p.name, name, sizeof(p.name));
+    p.type = type;
+    p.data = data;
+    QVI_list_push_back(&ob.prop, &p);
+  }
+
+  /* The three brick passes, as the scene converter runs them; what they print. */
+  std::string ConvertBricks()
+  {
+    testing::internal::CaptureStdout();
+    SCA_LogicManager *logic = scene->GetLogicManager();
+    QV_ConvertActuatorBricks("", &ob, object, logic, scene, engine, 1, true, nullptr, converter);
+    QV_ConvertControllerBricks(&ob, object, logic, 1, true, converter);
+    QV_ConvertSensorBricks(&ob, object, logic, scene, engine, 1, true, nullptr, converter);
+    object->ChangeState(1);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(LogicFixture, ControllersGetNumberedNamesSensorsAndActuatorsKeepTheirs)
+{
+  bPropertyActuator assign{};
+  QVI_str_copy_bounded(assign.name, "score", sizeof(assign.name));
+  QVI_str_copy_bounded(assign.value, "1", sizeof(assign.value));
+  bActuator *act = AddActuator(ACT_PROPERTY, "Same", &assign);
+  AddActuator(ACT_PROPERTY, "Same", &assign);
+  bController *first = AddController(CONT_LOGIC_AND, "AND", {act});
+  bController *second = AddController(CONT_LOGIC_AND, "AND");
+  AddSensor(SENS_ALWAYS, "Always", nullptr, {first, second});
+  AddSensor(SENS_ALWAYS, "Always", nullptr, {second});
+  EXPECT_EQ(ConvertBricks(), "");
+
+  ASSERT_EQ(object->Controllers().size(), 2u);
+  EXPECT_STREQ(object->Controllers()[0]->ValueName().Text(), "AND#CONTR#1");
+  EXPECT_STREQ(object->Controllers()[1]->ValueName().Text(), "AND#CONTR#2");
+  ASSERT_EQ(object->Sensors().size(), 2u);
+  EXPECT_STREQ(object->Sensors()[0]->ValueName().Text(), "Always");
+  EXPECT_STREQ(object->Sensors()[1]->ValueName().Text(), "Always");
+  ASSERT_EQ(object->Actuators().size(), 2u);
+  EXPECT_STREQ(object->Actuators()[1]->ValueName().Text(), "Same");
+  EXPECT_EQ(object->Actuators()[1]->ExecutePriority(), 1);
+  /* The links: the first sensor feeds both controllers, the first controller one actuator. */
+  EXPECT_EQ(object->Sensors()[0]->LinkedControllers().size(), 2u);
+  EXPECT_EQ(object->Controllers()[0]->LinkedActuators().size(), 1u);
+  EXPECT_EQ(object->Controllers()[1]->LinkedSensors().size(), 2u);
+}
+
+TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
+{
+  bActuator *act = AddActuator(ACT_SOUND, "Noise", nullptr);
+  bController *python = AddController(CONT_PYTHON, "Script");
+  bController *gate = AddController(CONT_LOGIC_OR, "OR", {act});
+  AddSensor(SENS_NEAR, "Near", nullptr, {gate});
+  AddSensor(SENS_ALWAYS, "Always", nullptr, {gate, python});
+  const std::string out = ConvertBricks();
+  EXPECT_NE(out.find("Skipped actuator \"Noise\" of object \"Cube\": SOUND actuators"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Skipped controller \"Script\" of object \"Cube\": PYTHON controllers"),
+            std::string::npos);
+  EXPECT_NE(out.find("Skipped sensor \"Near\" of object \"Cube\": NEAR sensors"),
+            std::string::npos);
+  /* The always sensor lost its link to the script and keeps the one to OR. */
+  EXPECT_NE(out.find("Warning, sensor \"Always\" could not find its controller (link 2 of 2)"),
+            std::string::npos);
+  ASSERT_EQ(object->Sensors().size(), 1u);
+  EXPECT_EQ(object->Sensors()[0]->LinkedControllers().size(), 1u);
+  EXPECT_STREQ(object->Controllers()[0]->ValueName().Text(), "OR#CONTR#1");
+}
+
+TEST_F(LogicFixture, ActionActuatorsOnTheWrongObjectKindAreDiscarded)
+{
+  bActionActuator settings{};
+  AddActuator(ACT_ACTION, "Walk", &settings);
+  EXPECT_EQ(ConvertBricks(), "Discarded action actuator from non-armature object [Cube]\n");
+  ob.type = OB_ARMATURE;
+  ob.actuators.first = ob.actuators.last = nullptr;
+  AddActuator(ACT_SHAPEACTION, "Smile", &settings);
+  EXPECT_EQ(ConvertBricks(), "Discarded shape action actuator from non-mesh object [Cube]\n");
+  EXPECT_TRUE(object->Actuators().empty());
+}
+
+TEST_F(LogicFixture, RandomSeedZeroDiffersBetweenRuns)
+{
+  bRandomSensor random{};
+  AddSensor(SENS_RANDOM, "Dice", &random);
+  clock.now = 12.5;
+  ConvertBricks();
+  clock.now = 13.25;
+  ob.sensors.first = ob.sensors.last = nullptr;
+  AddSensor(SENS_RANDOM, "Dice", &random);
+  ConvertBricks();
+  ASSERT_EQ(object->Sensors().size(), 2u);
+  const int a = static_cast<SCA_RandomSensor *>(object->Sensors()[0])->Seed();
+  const int b = static_cast<SCA_RandomSensor *>(object->Sensors()[1])->Seed();
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, 0);
+}
+
+/* A hand-made document may point a brick at an object it does not hold. */
+TEST_F(LogicFixture, LinkToAnObjectOutsideTheDocumentIsDropped)
+{
+  Object stranger{};
+  bPropertyActuator copy{};
+  copy.type = 2; /* COPY */
+  copy.ob = &stranger;
+  QVI_str_copy_bounded(copy.name, "score", sizeof(copy.name));
+  AddActuator(ACT_PROPERTY, "Copy", &copy);
+  const std::string out = ConvertBricks();
+  EXPECT_EQ(out, "Logic brick \"Copy\" of object \"Cube\" links an object that is not in the "
+                 "document; converted without it\n");
+  EXPECT_EQ(object->Actuators().size(), 1u);
+}
+
+TEST_F(LogicFixture, PropertyNamesClashingWithScriptNamesWarn)
+{
+  struct Case {
+    const char *name;
+    const char *warning; /* empty for none */
+  };
+  const Case cases[] = {
+      {"position", "Warning! user defined property name \"position\" is also a python attribute "
+                   "for object \"Cube\"\n\tUse ob[\"position\"] syntax to avoid conflict\n"},
+      {"endObject", "Warning! user defined property name \"endObject\" is also a python method "
+                    "for object \"Cube\"\n\tUse ob[\"endObject\"] syntax to avoid conflict\n"},
+      {"health", ""},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    ob.prop.first = ob.prop.last = nullptr;
+    AddProperty(row.name, 4); /* a kind that makes no value is still checked */
+    testing::internal::CaptureStdout();
+    QV_ConvertGameProperties(&ob, object, scene->GetTimeEventManager(), scene, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), row.warning);
+  }
+}
+
+TEST_F(LogicFixture, PropertiesBecomeValuesAndDebugStateShowsTheState)
+{
+  AddProperty("lives", 1, 3);
+  AddProperty("alive", 0, 1);
+  ob.scaflag = 0x4000;
+  QV_ConvertGameProperties(&ob, object, scene->GetTimeEventManager(), scene, true);
+  ASSERT_NE(object->FindProperty("lives"), nullptr);
+  EXPECT_EQ(object->FindProperty("lives")->AsNumber(), 3.0);
+  EXPECT_EQ(object->FindProperty("alive")->AsNumber(), 1.0);
+  ASSERT_EQ(scene->DebugProperties().size(), 1u);
+  EXPECT_STREQ(scene->DebugProperties()[0]->name.Text(), "__state__");
+}
+
+} // namespace
