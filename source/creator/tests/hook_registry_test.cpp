@@ -67,8 +67,6 @@ const std::set<std::string> downward_fills_left = {
     /* the kernel image tests fake loading and saving */
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
     "QKE_image_library_hooks.save_file",
-    /* the writer tests give their own settings folder */
-    "QVO_write_hooks.user_settings_folder",
     /* render, view and bench tests feed particle states through them */
     "RE_particle_hooks.on_emitter",
     /* the window-manager tests run on their own clock */
