@@ -69,8 +69,6 @@ const std::set<std::string> downward_fills_left = {
     "QKE_image_library_hooks.save_file",
     /* render, view and bench tests feed particle states through them */
     "RE_particle_hooks.on_emitter",
-    /* the window-manager tests run on their own clock */
-    "WM_handler_hooks.time_now",
 };
 
 /* The report's downward fills against the list above, as the lines that are wrong. */
