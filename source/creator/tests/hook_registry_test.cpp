@@ -58,8 +58,6 @@ SlotReport parse_report(const std::string &output)
  * and each waits because tests put stand-ins in it. The list may only shrink: a fill not on it,
  * or one on it that now reaches up or is gone, fails. */
 const std::set<std::string> downward_fills_left = {
-    /* the object-editor tests accept scripts by name */
-    "ED_object_data_hooks.script_constraint_accepts",
     /* the view tests pick objects of their own */
     "ED_view3d_hooks.object_under_mouse",
     /* the particle-edit tests give their own path cache */
