@@ -92,7 +92,6 @@ static int physics_particle_points(RenderSession *re, Object *ob, int psys_numbe
 void creator_physics_install(void)
 {
   HOOK_SET(RE_physics_texture_hooks, particle_points, physics_particle_points);
-  HOOK_SET(RE_particle_hooks, on_emitter, QKE_particle_on_emitter);
   HOOK_SET(RE_particle_hooks, lattice_object, [](ParticleSimulationData *sim) {
     return QKE_particle_lattice_object(sim->scene, sim->ob, sim->psys);
   });

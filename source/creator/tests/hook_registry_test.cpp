@@ -65,8 +65,6 @@ const std::set<std::string> downward_fills_left = {
     /* the kernel image tests fake loading and saving */
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
     "QKE_image_library_hooks.save_file",
-    /* render, view and bench tests feed particle states through them */
-    "RE_particle_hooks.on_emitter",
 };
 
 /* The report's downward fills against the list above, as the lines that are wrong. */
