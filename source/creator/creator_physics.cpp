@@ -147,7 +147,6 @@ void creator_physics_install(void)
              }
              return QKE_particle_child_size_of(psys, cpa);
            });
-  HOOK_SET(PE_hooks, edit_path_cache, QKE_particle_edit_path_cache);
   HOOK_SET(TRANS_service_hooks, particle_hair_to_global_matrix,
            [](Scene *, Object *ob, ParticleSystem *psys, int point, float r_mat[4][4]) {
              QKE_particle_hair_to_global_matrix(ob, psys, point, r_mat);

@@ -60,8 +60,6 @@ SlotReport parse_report(const std::string &output)
 const std::set<std::string> downward_fills_left = {
     /* the view tests pick objects of their own */
     "ED_view3d_hooks.object_under_mouse",
-    /* the particle-edit tests give their own path cache */
-    "PE_hooks.edit_path_cache",
     /* the kernel image tests fake loading and saving */
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
     "QKE_image_library_hooks.save_file",
