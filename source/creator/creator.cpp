@@ -237,7 +237,6 @@ void creator_main(int argc, const char **argv)
   /* Before the window manager starts: its registration of the modules' operator types reads it. */
   UI_ops_hooks_install();
   creator_scene_hooks_install();
-  HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   UI_view2d_hooks_install();
   HOOK_SET(WM_module_hooks, fonts_start,
            [](int points, int dpi) { QVF_library_init(points, dpi); });

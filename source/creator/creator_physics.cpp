@@ -92,7 +92,6 @@ static int physics_particle_points(RenderSession *re, Object *ob, int psys_numbe
 void creator_physics_install(void)
 {
   HOOK_SET(RE_physics_texture_hooks, particle_points, physics_particle_points);
-  HOOK_SET(RE_particle_hooks, on_emitter, QKE_particle_on_emitter);
   HOOK_SET(RE_particle_hooks, lattice_object, [](ParticleSimulationData *sim) {
     return QKE_particle_lattice_object(sim->scene, sim->ob, sim->psys);
   });
@@ -148,7 +147,6 @@ void creator_physics_install(void)
              }
              return QKE_particle_child_size_of(psys, cpa);
            });
-  HOOK_SET(PE_hooks, edit_path_cache, QKE_particle_edit_path_cache);
   HOOK_SET(TRANS_service_hooks, particle_hair_to_global_matrix,
            [](Scene *, Object *ob, ParticleSystem *psys, int point, float r_mat[4][4]) {
              QKE_particle_hair_to_global_matrix(ob, psys, point, r_mat);

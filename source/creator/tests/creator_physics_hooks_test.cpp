@@ -4,7 +4,6 @@
 #include "creator_intern.h"
 
 #include "../../quorvix/physics/tests/physics_test_hair.h"
-#include "ED_particle.h"
 #include "QKE_dupli.h"
 #include "QKE_kernel.h"
 #include "QKE_particle_system.h"
@@ -104,36 +103,6 @@ TEST_F(PhysicsHooks, InstancesFollowCachedPathsAndCountShownParticles)
   ASSERT_NE(ps.count_group_instances, nullptr);
   EXPECT_EQ(ps.count_group_instances(&f.tp.psys, 2, 0), 2);
   EXPECT_EQ(ps.count_group_instances(&f.tp.psys, 2, 1), 0);
-}
-
-TEST_F(PhysicsHooks, ParticleEditingGetsItsPathsBuilt)
-{
-  HairFixture f(1, straight);
-  ToolSettings ts = {};
-  f.s.scene.toolsettings = &ts;
-  std::vector<PTCacheEditKey> keys(5);
-  for (int k = 0; k < 5; k++) {
-    keys[size_t(k)] = PTCacheEditKey{};
-    keys[size_t(k)].position = f.hair[0][size_t(k)].co;
-    keys[size_t(k)].time = &f.hair[0][size_t(k)].time;
-  }
-  PTCacheEditPoint point = {};
-  point.keys = keys.data();
-  point.key_count = 5;
-  PTCacheEdit edit = {};
-  edit.points = &point;
-  edit.point_count = 1;
-  edit.system = &f.tp.psys;
-  ASSERT_NE(PE_hooks.edit_path_cache, nullptr);
-  PE_hooks.edit_path_cache(&f.s.scene, &f.o.ob, &edit, 1.0f);
-  ASSERT_NE(edit.paths, nullptr);
-  EXPECT_EQ(edit.paths[0][0].steps, 4);
-  EXPECT_NEAR(edit.paths[0][4].co[2], 4.0f, 1e-5f);
-  MEM_free_block(edit.paths);
-  for (LinkData *ld = static_cast<LinkData *>(edit.path_buffers.first); ld; ld = ld->next) {
-    MEM_free_block(ld->data);
-  }
-  QVI_list_free_links(&edit.path_buffers);
 }
 
 namespace

@@ -58,21 +58,11 @@ SlotReport parse_report(const std::string &output)
  * and each waits because tests put stand-ins in it. The list may only shrink: a fill not on it,
  * or one on it that now reaches up or is gone, fails. */
 const std::set<std::string> downward_fills_left = {
-    /* the object-editor tests accept scripts by name */
-    "ED_object_data_hooks.script_constraint_accepts",
     /* the view tests pick objects of their own */
     "ED_view3d_hooks.object_under_mouse",
-    /* the particle-edit tests give their own path cache */
-    "PE_hooks.edit_path_cache",
     /* the kernel image tests fake loading and saving */
     "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
     "QKE_image_library_hooks.save_file",
-    /* the writer tests give their own settings folder */
-    "QVO_write_hooks.user_settings_folder",
-    /* render, view and bench tests feed particle states through them */
-    "RE_particle_hooks.on_emitter",
-    /* the window-manager tests run on their own clock */
-    "WM_handler_hooks.time_now",
 };
 
 /* The report's downward fills against the list above, as the lines that are wrong. */

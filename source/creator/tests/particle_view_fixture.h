@@ -74,8 +74,6 @@ struct ParticleView : testing::Test {
       rv3d.persmat[i][i] = i < 3 ? 1.0f / 128.0f : 1.0f;
       rv3d.persinv[i][i] = i < 3 ? 128.0f : 1.0f;
     }
-    /* The brushes cut along the drawing paths. */
-    PE_hooks.edit_path_cache = QKE_particle_edit_path_cache;
     depths.width = depths.height = 256;
     depths.values = depth_values.data();
     rv3d.depths = &depths;
@@ -90,7 +88,6 @@ struct ParticleView : testing::Test {
   void TearDown() override
   {
     rv3d.depths = nullptr;
-    PE_hooks.edit_path_cache = nullptr;
     WM_operator_stack_empty(C);
     QVI_list_free_links(&wm.queue);
     QKE_report_list_clear(&wm.reports);

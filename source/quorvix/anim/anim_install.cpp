@@ -235,33 +235,6 @@ static Bone *anim_reader_bone_lookup(ID *armature, const char *name)
   return QKE_armature_bone_lookup(arm, name);
 }
 
-static Bone *anim_reader_active_bone(ID *armature)
-{
-  return armature ? reinterpret_cast<bArmature *>(armature)->act_bone : nullptr;
-}
-
-static void anim_reader_set_active_bone(ID *armature, Bone *bone)
-{
-  if (armature) {
-    reinterpret_cast<bArmature *>(armature)->act_bone = bone;
-  }
-}
-
-static const char *anim_reader_bone_name(const Bone *bone)
-{
-  return bone->name;
-}
-
-static int anim_reader_bone_flag(const Bone *bone)
-{
-  return bone->flag;
-}
-
-static void anim_reader_bone_set_flag(Bone *bone, int flag)
-{
-  bone->flag = flag;
-}
-
 static int anim_pose_channel_matrix(bPose *pose, const char *name, float pose_mat[4][4],
                                     float *bone_length)
 {
@@ -355,11 +328,6 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(QKE_object_eval_hooks, pose_channels_hash_make, QKE_pose_channels_hash_build);
   HOOK_SET(QKE_object_eval_hooks, pose_copy_result, anim_pose_copy_result);
   HOOK_SET(QVO_rigging_hooks, armature_bone_lookup, anim_reader_bone_lookup);
-  HOOK_SET(QVO_rigging_hooks, armature_active_bone, anim_reader_active_bone);
-  HOOK_SET(QVO_rigging_hooks, armature_set_active_bone, anim_reader_set_active_bone);
-  HOOK_SET(QVO_rigging_hooks, bone_name, anim_reader_bone_name);
-  HOOK_SET(QVO_rigging_hooks, bone_flag, anim_reader_bone_flag);
-  HOOK_SET(QVO_rigging_hooks, bone_set_flag, anim_reader_bone_set_flag);
   HOOK_SET(QVO_rigging_hooks, pose_ikparam_struct, [](const bPose *pose) -> const char * {
     return pose->iksolver == IKSOLVER_TASKSPACE ? "bTaskspace" : nullptr;
   });

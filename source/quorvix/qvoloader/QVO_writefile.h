@@ -1,9 +1,6 @@
 /* Saving the main database as a document (".quorv", plain or gzip-compressed) and writing undo
  * steps into memory files. One document write at a time, on the main thread; the main database
- * must not change while it runs.
- *
- * The hooks below are calls into subsystems built above the document writer. A hook left null
- * means that subsystem is not there (yet), and the writer does without it as each line says. */
+ * must not change while it runs. */
 #pragma once
 
 struct Main;
@@ -16,13 +13,11 @@ struct bScreen;
 #define QVO_SAVE_NO_UI 0x400              /* never stored */
 #define QVO_SAVE_REMAP_RELATIVE 0x1000000 /* rewrite relative external paths for the new folder */
 
-struct QVO_WriteHooks {
-  /* Foundation: the user's settings folder, which holds the start-up document ".Q25.quorv".
-   * Without the hook no save counts as the start-up document (no "USER" block is written). */
-  const char *(*user_settings_folder)(void);
-};
-
-extern QVO_WriteHooks QVO_write_hooks;
+/* The user's settings folder, which holds the start-up document: only a save to that document
+ * stores the user preferences (the "USER" block). The home folder until set; null sets it back.
+ * The start-up document maker and tests write elsewhere through it. */
+void QVO_settings_folder_set(const char *folder);
+const char *QVO_settings_folder(void);
 
 /* The name of the start-up document inside the user's settings folder. */
 #define QVO_STARTUP_FILE ".Q25.quorv"

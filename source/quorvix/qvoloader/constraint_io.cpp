@@ -41,11 +41,6 @@ HOOK_TABLE_BEGIN(QVO_RiggingHooks, QVO_rigging_hooks)
   HOOK_SLOT(constraints_foreach_id)
   HOOK_SLOT(pose_ikparam_struct)
   HOOK_SLOT(armature_bone_lookup)
-  HOOK_SLOT(armature_active_bone)
-  HOOK_SLOT(armature_set_active_bone)
-  HOOK_SLOT(bone_name)
-  HOOK_SLOT(bone_flag)
-  HOOK_SLOT(bone_set_flag)
 HOOK_TABLE_END(QVO_rigging_hooks)
 
 /* The script and spline-IK settings own records that this file restores, so those two types

@@ -34,6 +34,9 @@
 
 #include "SDNA.h"
 
+#include "armature_types.h"
+#include "bone_types.h"
+
 #include "id_types.h"
 #include "idprop_types.h"
 #include "motionpath_types.h"
@@ -92,18 +95,15 @@ static void qvo_write_motionpath(WriteData *wd, const bMotionPath *mpath)
 /* The armature's active bone is not stored with a proxy's armature: its name in the pose is. */
 static void qvo_store_proxy_active_bone(const Object *ob, bPose *pose)
 {
-  const QVO_RiggingHooks &hooks = QVO_rigging_hooks;
-  if (!ob || ob->type != OB_ARMATURE || !hooks.armature_active_bone || !hooks.bone_name) {
+  if (!ob || ob->type != OB_ARMATURE) {
     return;
   }
   ID *armature = static_cast<ID *>(ob->data);
   if (!qvo_is_armature(armature)) {
     return;
   }
-  const Bone *bone = hooks.armature_active_bone(armature);
-  const char *name = bone ? hooks.bone_name(bone) : nullptr;
-  if (name) {
-    QVI_str_copy_bounded(pose->proxy_act_bone, name, sizeof(pose->proxy_act_bone));
+  if (const Bone *bone = reinterpret_cast<const bArmature *>(armature)->act_bone) {
+    QVI_str_copy_bounded(pose->proxy_act_bone, bone->name, sizeof(pose->proxy_act_bone));
   }
 }
 
@@ -112,7 +112,6 @@ void qvo_write_pose(WriteData *wd, Object *ob, bPose *pose)
   if (!pose) {
     return;
   }
-  const QVO_RiggingHooks &hooks = QVO_rigging_hooks;
   qvo_store_proxy_active_bone(ob, pose);
 
   for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
@@ -121,8 +120,8 @@ void qvo_write_pose(WriteData *wd, Object *ob, bPose *pose)
     qvo_write_constraints(wd, &pchan->constraints);
     qvo_write_motionpath(wd, pchan->mpath);
     /* Selection lives in the armature's bones; the channel keeps a copy for linked ones. */
-    if (pchan->bone && hooks.bone_flag) {
-      pchan->selectflag = short(hooks.bone_flag(pchan->bone) & 1);
+    if (pchan->bone) {
+      pchan->selectflag = short(pchan->bone->flag & 1);
     }
     qvo_write_struct(wd, QVO_CODE_DATA, "bPoseChannel", 1, pchan);
   }
@@ -130,8 +129,8 @@ void qvo_write_pose(WriteData *wd, Object *ob, bPose *pose)
        grp = grp->next) {
     qvo_write_struct(wd, QVO_CODE_DATA, "bActionGroup", 1, grp);
   }
-  if (pose->ikparam && hooks.pose_ikparam_struct) {
-    if (const char *name = hooks.pose_ikparam_struct(pose)) {
+  if (pose->ikparam && QVO_rigging_hooks.pose_ikparam_struct) {
+    if (const char *name = QVO_rigging_hooks.pose_ikparam_struct(pose)) {
       qvo_write_struct(wd, QVO_CODE_DATA, name, 1, pose->ikparam);
     }
   }
@@ -310,10 +309,9 @@ void qvo_resolve_pose(FileData *fd, Object *ob, bPose *pose)
   const bool local_on_linked = !ob->id.lib && armature->lib;
   bool rebuild = ob->proxy || local_on_linked;
 
-  if (ob->proxy && pose->proxy_act_bone[0] && hooks.armature_bone_lookup &&
-      hooks.armature_set_active_bone) {
+  if (ob->proxy && pose->proxy_act_bone[0] && hooks.armature_bone_lookup) {
     if (Bone *bone = hooks.armature_bone_lookup(armature, pose->proxy_act_bone)) {
-      hooks.armature_set_active_bone(armature, bone);
+      reinterpret_cast<bArmature *>(armature)->act_bone = bone;
     }
   }
 
@@ -325,10 +323,9 @@ void qvo_resolve_pose(FileData *fd, Object *ob, bPose *pose)
     qvo_resolve_id(fd, armature, &pchan->custom, ID_OB, 0);
     if (!pchan->bone) {
       rebuild = true;
-    } else if (local_on_linked && hooks.bone_flag && hooks.bone_set_flag) {
+    } else if (local_on_linked) {
       /* The linked armature's selection comes from the local channel. */
-      const int flag = hooks.bone_flag(pchan->bone);
-      hooks.bone_set_flag(pchan->bone, (flag & ~1) | (pchan->selectflag & 1));
+      pchan->bone->flag = (pchan->bone->flag & ~1) | (pchan->selectflag & 1);
     }
   }
   if (rebuild) {

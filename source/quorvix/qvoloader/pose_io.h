@@ -34,13 +34,6 @@ struct QVO_RiggingHooks {
   const char *(*pose_ikparam_struct)(const bPose *pose);
   /* The bone of that name anywhere in the armature's bone hierarchy, or null. */
   Bone *(*armature_bone_lookup)(ID *armature, const char *name);
-  /* The armature's active bone (null for none), and making a bone of it the active one. */
-  Bone *(*armature_active_bone)(ID *armature);
-  void (*armature_set_active_bone)(ID *armature, Bone *bone);
-  /* A bone's name (terminated, at most 31 characters) and its flag word. */
-  const char *(*bone_name)(const Bone *bone);
-  int (*bone_flag)(const Bone *bone);
-  void (*bone_set_flag)(Bone *bone, int flag);
 };
 
 extern QVO_RiggingHooks QVO_rigging_hooks;

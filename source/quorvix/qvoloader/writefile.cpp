@@ -19,8 +19,6 @@
 #include "datablock_io.h"
 #include "screen_io.h"
 #include "windowmanager_types.h"
-#include "HOOK_registry.h"
-#include "QVI_sysdirs.h"
 
 #include "QVO_format.h"
 #include "QVO_memfile.h"
@@ -49,12 +47,6 @@
 #include <cstring>
 #include <type_traits>
 #include <unistd.h>
-
-/* The settings folder comes from the foundation library; tests point it elsewhere. */
-QVO_WriteHooks QVO_write_hooks = {QVI_dir_home};
-HOOK_TABLE_BEGIN(QVO_WriteHooks, QVO_write_hooks)
-  HOOK_SLOT(user_settings_folder)
-HOOK_TABLE_END(QVO_write_hooks)
 
 /* The block header of this build's pointer size. */
 using qvo_BHead = std::conditional_t<sizeof(void *) == 8, BHead8, BHead4>;

@@ -25,6 +25,7 @@
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
+#include "QVI_sysdirs.h"
 
 #include <zlib.h>
 
@@ -153,12 +154,22 @@ static int qvo_remap_paths_for_target(Main *main, const char *path, int save_fla
   return save_flags;
 }
 
+/* Empty: the home folder. A copy, so a caller's string may go away after setting it. */
+static char qvo_settings_folder[QVI_PATH_MAX] = "";
+
+void QVO_settings_folder_set(const char *folder)
+{
+  QVI_str_copy_bounded(qvo_settings_folder, folder ? folder : "", sizeof(qvo_settings_folder));
+}
+
+const char *QVO_settings_folder(void)
+{
+  return qvo_settings_folder[0] ? qvo_settings_folder : QVI_dir_home();
+}
+
 static bool qvo_is_startup_document(const char *path)
 {
-  if (!QVO_write_hooks.user_settings_folder) {
-    return false;
-  }
-  const char *folder = QVO_write_hooks.user_settings_folder();
+  const char *folder = QVO_settings_folder();
   char startup[QVI_PATH_MAX];
   if (!folder || !QVI_path_join_dir_file(startup, folder, QVO_STARTUP_FILE)) {
     return false;

@@ -2,8 +2,7 @@
  * record) and simulation-context records, the billboard record both sides share, and the slots
  * of the kernel's particle evaluations. The physics kernel fills the slots once at start-up;
  * while a slot is null its feature is missing: without the state and path slots the particles
- * that need them are skipped, without on_emitter emitter points stay zero, without
- * billboard_make no billboard is drawn. */
+ * that need them are skipped, without billboard_make no billboard is drawn. */
 #pragma once
 
 #include "QKE_particle_path.h" /* ParticleCacheKey */
@@ -65,9 +64,6 @@ struct RE_ParticleHooks {
                           float *birth, float *death);
   float (*child_size_of)(ParticleSystem *psys, ChildParticle *cpa, float time,
                          float *random_size);
-  void (*on_emitter)(ParticleSystemModifierData *psmd, int from, int index, int index_dmcache,
-                     const float fuv[4], float foffset, float co[3], float nor[3], float utan[3],
-                     float vtan[3], float orco[3], float ornor[3]);
   /* 1 with factors (size, fade) when the child is simplified. */
   int (*render_simplify)(ParticleSystem *psys, ChildParticle *cpa, float factors[2]);
   /* The lattice that deforms the system with its deform cache prepared, or null. */

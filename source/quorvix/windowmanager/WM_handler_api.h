@@ -65,10 +65,14 @@ struct WM_HandlerHooks {
    * WM_event_add_fileselect. */
   int (*file_browser_call)(wmHandlerEntry *handler, bContext *C, ListBase *handlers,
                            wmEvent *event);
-  /* Seconds since start, for double clicks; null slot: the wall clock. */
-  double (*time_now)(void);
 };
 extern WM_HandlerHooks WM_handler_hooks;
+
+/* Seconds of the clock event handling and the editors' timed steps read (double clicks, menus
+ * opening on hover, flying). */
+double WM_time_now(void);
+/* For tests that step time themselves; null: the system clock again. */
+void WM_time_source_set(double (*now)(void));
 
 void WM_events_handle(bContext *C);
 /* Whether every window's queue is empty: none waits behind a timer that holds input, and none

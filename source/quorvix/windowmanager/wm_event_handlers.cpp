@@ -21,7 +21,7 @@
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
-#include <chrono>
+#include "QVI_threads.h"
 #include <cstdio>
 #include <cstring>
 
@@ -30,16 +30,18 @@ HOOK_TABLE_BEGIN(WM_HandlerHooks, WM_handler_hooks)
   HOOK_SLOT(screen_subwindow_active_update)
   HOOK_WINDOW(reports_popup)
   HOOK_SLOT(file_browser_call)
-  HOOK_SLOT(time_now)
 HOOK_TABLE_END(WM_handler_hooks)
 
-static double wm_time_now(void)
+static double (*wm_time_source)(void) = nullptr;
+
+void WM_time_source_set(double (*now)(void))
 {
-  if (WM_handler_hooks.time_now) {
-    return WM_handler_hooks.time_now();
-  }
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
+  wm_time_source = now;
+}
+
+double WM_time_now(void)
+{
+  return wm_time_source ? wm_time_source() : QVI_time_now_seconds();
 }
 
 static bool rect_contains(const rcti *r, int x, int y)
@@ -644,7 +646,7 @@ int wm_handlers_process(bContext *C, wmEvent *event, ListBase *handlers)
     wmWindow *win = CTX_get_window(C);
     if (win && win->eventstate && win->eventstate->last_kind == event->kind &&
         win->eventstate->last_state == WM_EVENT_PRESS) {
-      if ((wm_time_now() - win->eventstate->last_click_time) * 1000.0 <
+      if ((WM_time_now() - win->eventstate->last_click_time) * 1000.0 <
           QKE_userdef.dbl_click_time) {
         event->state = WM_EVENT_DBL_CLICK;
         result |= wm_handlers_walk(C, event, handlers);
@@ -708,7 +710,7 @@ static void wm_event_click_bookkeeping(wmWindow *win, const wmEvent *event, int 
   if (wm_result_unhandled(result)) {
     if (state->last_kind == event->kind) {
       if (state->last_state == WM_EVENT_PRESS && event->state == WM_EVENT_RELEASE) {
-        state->last_click_time = wm_time_now();
+        state->last_click_time = WM_time_now();
       }
     }
     else {
@@ -720,7 +722,7 @@ static void wm_event_click_bookkeeping(wmWindow *win, const wmEvent *event, int 
   else if (event->state == WM_EVENT_CLICK) {
     state->last_kind = event->kind;
     state->last_state = WM_EVENT_CLICK;
-    state->last_click_time = wm_time_now();
+    state->last_click_time = WM_time_now();
   }
   else {
     state->last_kind = -1;

@@ -5,7 +5,6 @@
 #include "WM_event_api.h"
 #include "HOOK_registry.h"
 #include "QKE_texture_hooks.h"
-#include "QVI_threads.h"
 #include "WM_handler_api.h"
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
@@ -549,7 +548,6 @@ int WM_operator_repeat_run(bContext *C, wmOperator *op)
 
 void wm_operator_hooks_install(void)
 {
-  HOOK_SET(WM_handler_hooks, time_now, QVI_time_now_seconds);
   /* The kernel's radial control reads and keeps its values in the operator. */
   HOOK_SET(QKE_texture_hooks, operator_int_get,
            [](wmOperator *op, const char *name) { return RNA_int_get(op->ptr, name); });

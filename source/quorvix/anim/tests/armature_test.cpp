@@ -358,17 +358,12 @@ TEST_F(ArmatureFixture, ReadBoneCyclesAreBrokenBeforeAnyWalk)
   EXPECT_EQ(QKE_armature_bones_repair(arm), 0);
 }
 
-TEST_F(ArmatureFixture, ReaderFindsBonesAndTheActiveBone)
+TEST_F(ArmatureFixture, ReaderFindsBones)
 {
   build_chain();
-  ID *id = &arm->id;
-  Bone *side = QVO_rigging_hooks.armature_bone_lookup(id, "Side");
+  Bone *side = QVO_rigging_hooks.armature_bone_lookup(&arm->id, "Side");
   ASSERT_NE(side, nullptr);
-  QVO_rigging_hooks.armature_set_active_bone(id, side);
-  EXPECT_EQ(QVO_rigging_hooks.armature_active_bone(id), side);
-  EXPECT_STREQ(QVO_rigging_hooks.bone_name(side), "Side");
-  QVO_rigging_hooks.bone_set_flag(side, BONE_SELECTED);
-  EXPECT_EQ(QVO_rigging_hooks.bone_flag(side), BONE_SELECTED);
+  EXPECT_STREQ(side->name, "Side");
 }
 
 TEST_F(ArmatureFixture, LegacyStripNoiseActsOnlyWhereItsStripApplies)

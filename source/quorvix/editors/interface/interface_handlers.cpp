@@ -379,7 +379,7 @@ void uiButSetHandleState(bContext *C, uiBut *but, int state)
   else if (old == BSTATE_MENU_OPEN) {
     but->editing_value = nullptr;
     but->editing_vector = nullptr;
-    but->block->autoopen_time = WM_handler_hooks.time_now ? WM_handler_hooks.time_now() : 0.0;
+    but->block->autoopen_time = WM_time_now();
     uiPopupBlockHandle *submenu = data->submenu;
     data->submenu = nullptr;
     uiPopupRegionClose(C, submenu);
@@ -427,7 +427,7 @@ void uiButActivate(bContext *C, ARegion *region, uiBut *but, int kind)
   but->flag |= BUT_ACTIVE_NOW;
   but->active = data;
   if (kind == ACT_HOVER) {
-    double now = WM_handler_hooks.time_now ? WM_handler_hooks.time_now() : 0.0;
+    double now = WM_time_now();
     if (but->block->autoopen && now - but->block->autoopen_time > 0.3) {
       but->block->autoopen = 0;
     }

@@ -16,18 +16,13 @@
 #include "windowmanager_types.h"
 
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 
 namespace {
 
 double seconds_now()
 {
-  if (WM_handler_hooks.time_now) {
-    return WM_handler_hooks.time_now();
-  }
-  using clock = std::chrono::steady_clock;
-  return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+  return WM_time_now();
 }
 
 bool is_modal_state(int state) { return state >= BSTATE_WAIT_RELEASE && state <= BSTATE_MENU_OPEN; }

@@ -16,7 +16,6 @@
 #include "QKE_context.h"
 #include "QKE_screen.h"
 #include "QVI_listbase.h"
-#include "QVI_threads.h"
 #include "WM_draw_api.h"
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
@@ -40,7 +39,7 @@ template <typename T> T *first(const ListBase &list) { return static_cast<T *>(l
 
 double panel_clock()
 {
-  return WM_handler_hooks.time_now ? WM_handler_hooks.time_now() : QVI_time_now_seconds();
+  return WM_time_now();
 }
 
 void region_redraw(ARegion *region)

@@ -66,13 +66,6 @@ int ED_object_modifier_commit(ReportList *reports, Scene *scene, Object *ob, Mod
 int ED_object_modifier_particles_to_mesh(ReportList *reports, Scene *scene, Object *ob,
                                          ModifierData *md);
 int ED_object_modifier_duplicate(ReportList *reports, Object *ob, ModifierData *md);
-/* Calls into subsystems built later; an empty slot skips the step. */
-struct ED_ObjectDataHooks {
-  /* Scripting: 1 when text defines a script constraint. Unset: no text does. */
-  int (*script_constraint_accepts)(struct Text *text);
-};
-extern ED_ObjectDataHooks ED_object_data_hooks;
-
 /* The default external displacement path "//<name>.btx" of a mesh named name, with '/' and '\'
  * in the name turned into '_' so that it stays in the document's folder. */
 void ED_object_multires_external_path(const char *name, char *r_path, int size);
@@ -84,10 +77,15 @@ void ED_object_constraint_activate(Object *ob, bConstraint *con);
 void ED_object_constraints_refresh(Object *ob);
 void ED_object_constraints_refresh_dependencies(Scene *scene, Object *ob);
 void ED_object_constraints_validate(Object *ob);
+/* Which texts count as script constraints: the scripting layer's QPY_text_is_script_constraint
+ * in the program. */
+typedef int (*ED_ScriptConstraintTest)(struct Text *text);
 /* The script-constraint menu "Scripts: %t|[None]%x0|" followed by "<name>%x<n>" for the n-th
- * text the scripting layer accepts, "|" between them (the caller frees it), and the position
- * of text among them (0 when absent). Any number of texts of any length fits. */
-char *ED_object_script_constraint_menu(struct Main *main, struct Text *text, int *r_position);
+ * text accepts takes, "|" between them (the caller frees it), and the position of text among
+ * them (0 when absent). Any number of texts of any length fits. */
+char *ED_object_script_constraint_menu(struct Main *main, struct Text *text,
+                                       ED_ScriptConstraintTest accepts, int *r_position);
 /* Stores the accepted text at 1-based position in con's script settings (none for 0 or past
  * the last). */
-void ED_object_script_constraint_text_set(struct Main *main, bConstraint *con, int position);
+void ED_object_script_constraint_text_set(struct Main *main, bConstraint *con,
+                                          ED_ScriptConstraintTest accepts, int position);

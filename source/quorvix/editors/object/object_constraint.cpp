@@ -13,6 +13,7 @@
 #include "WM_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "QPY_api.h"
 #include "QKE_action.h"
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
@@ -268,16 +269,16 @@ void ED_object_constraints_refresh_dependencies(Scene *scene, Object *ob)
 namespace
 {
 
-/* Calls fn(text, position) for every text the scripting layer accepts, positions from 1. */
-template<typename Fn> void accepted_scripts(Main *main, Fn fn)
+/* Calls fn(text, position) for every text accepts takes, positions from 1. */
+template<typename Fn> void accepted_scripts(Main *main, ED_ScriptConstraintTest accepts, Fn fn)
 {
-  if (!main || !ED_object_data_hooks.script_constraint_accepts) {
+  if (!main || !accepts) {
     return;
   }
   int position = 0;
   for (auto *text = static_cast<Text *>(main->texts.first); text;
        text = static_cast<Text *>(text->id.next)) {
-    if (ED_object_data_hooks.script_constraint_accepts(text)) {
+    if (accepts(text)) {
       fn(text, ++position);
     }
   }
@@ -285,12 +286,13 @@ template<typename Fn> void accepted_scripts(Main *main, Fn fn)
 
 } // namespace
 
-char *ED_object_script_constraint_menu(Main *main, Text *text, int *r_position)
+char *ED_object_script_constraint_menu(Main *main, Text *text, ED_ScriptConstraintTest accepts,
+                                       int *r_position)
 {
   DynStr *menu = QVI_dynstr_create();
   QVI_dynstr_append(menu, "Scripts: %t|[None]%x0|");
   int found = 0;
-  accepted_scripts(main, [&](Text *script, int position) {
+  accepted_scripts(main, accepts, [&](Text *script, int position) {
     QVI_dynstr_appendf(menu, "%s%s%%x%d", position > 1 ? "|" : "", script->id.name + 2,
                        position);
     if (script == text) {
@@ -305,13 +307,14 @@ char *ED_object_script_constraint_menu(Main *main, Text *text, int *r_position)
   return result;
 }
 
-void ED_object_script_constraint_text_set(Main *main, bConstraint *con, int position)
+void ED_object_script_constraint_text_set(Main *main, bConstraint *con,
+                                          ED_ScriptConstraintTest accepts, int position)
 {
   if (!con || con->type != CONSTRAINT_TYPE_PYTHON || !con->data) {
     return;
   }
   Text *chosen = nullptr;
-  accepted_scripts(main, [&](Text *script, int at) {
+  accepted_scripts(main, accepts, [&](Text *script, int at) {
     if (at == position) {
       chosen = script;
     }
@@ -749,9 +752,11 @@ int add_constraint(bContext *C, wmOperator *op, Object *ob, ListBase *list, int 
   if (type == CONSTRAINT_TYPE_PYTHON) {
     /* The menu for no text: nothing is chosen, so the constraint starts without a script. */
     int position = 0;
-    char *menu = ED_object_script_constraint_menu(CTX_get_main(C), nullptr, &position);
+    char *menu = ED_object_script_constraint_menu(CTX_get_main(C), nullptr,
+                                                  QPY_text_is_script_constraint, &position);
     MEM_free_block(menu);
-    ED_object_script_constraint_text_set(CTX_get_main(C), con, position);
+    ED_object_script_constraint_text_set(CTX_get_main(C), con, QPY_text_is_script_constraint,
+                                         position);
   }
   Scene *scene = CTX_get_scene(C);
   ED_object_constraints_validate(ob);

@@ -60,11 +60,6 @@
 #include <cstring>
 #include <initializer_list>
 
-ED_ObjectDataHooks ED_object_data_hooks = {};
-HOOK_TABLE_BEGIN(ED_ObjectDataHooks, ED_object_data_hooks)
-  HOOK_SLOT(script_constraint_accepts)
-HOOK_TABLE_END(ED_object_data_hooks)
-
 namespace
 {
 

@@ -35,12 +35,7 @@ struct Scene;
 
 struct EditMesh;
 
-/* The drawing paths are the physics kernel's, built through this slot so that a test can watch
- * the update pass hand them over. */
 struct PEHooks {
-  /* Rebuilds the edit's drawing paths at the frame (only the points flagged EDIT_POINT_RECALC
-   * once built). */
-  void (*edit_path_cache)(Scene *scene, Object *ob, PTCacheEdit *edit, float frame);
   /* Mesh editing's X-mirror face table of the object's stored mesh: two ints a face, the mirror
    * face (-1 none) and the corner rotation; null without faces. The caller frees it. */
   int *(*mirror_faces_x)(Object *ob, EditMesh *em);

@@ -30,7 +30,6 @@
 
 PEHooks PE_hooks;
 HOOK_TABLE_BEGIN(PEHooks, PE_hooks)
-  HOOK_SLOT(edit_path_cache)
   HOOK_SLOT(mirror_faces_x)
 HOOK_TABLE_END(PE_hooks)
 

@@ -3,6 +3,7 @@
 #include "particle_edit_intern.h"
 
 #include "QKE_particle_emitter.h"
+#include "QKE_particle_path.h"
 #include "QKE_ptcache.h"
 #include "QVI_kdtree.h"
 #include "QVI_math_matrix.h"
@@ -274,9 +275,7 @@ void PE_hide_keys_outside_fade(Scene *scene, PTCacheEdit *edit, float frame)
 
 static void rebuild_paths_and_clear(Scene *scene, Object *ob, PTCacheEdit *edit)
 {
-  if (PE_hooks.edit_path_cache) {
-    PE_hooks.edit_path_cache(scene, ob, edit, float(scene->r.cfra));
-  }
+  QKE_particle_edit_path_cache(scene, ob, edit, float(scene->r.cfra));
   for (int p = 0; p < edit->point_count; p++) {
     edit->points[p].flag &= ~EDIT_POINT_RECALC;
   }

@@ -6,6 +6,7 @@
 
 #include "ED_particle.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_particle_path.h"
 #include "RE_particles.h"
 #include "UI_resources.h"
 #include "object_types.h"
@@ -142,8 +143,8 @@ void view3d_particle_edit_prepare(Object *ob, PTCacheEdit *edit, Scene *scene)
   if (edit->system && (edit->system->flag & PSYS_HAIR_UPDATED)) {
     PE_update_after_edit(scene, ob, 0);
   }
-  if (!edit->paths && PE_hooks.edit_path_cache) {
-    PE_hooks.edit_path_cache(scene, ob, edit, float(scene->r.cfra));
+  if (!edit->paths) {
+    QKE_particle_edit_path_cache(scene, ob, edit, float(scene->r.cfra));
   }
 }
 

@@ -30,7 +30,6 @@
 #include "windowmanager_types.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 View3DFlyHooks view3d_fly_hooks;
@@ -71,11 +70,7 @@ struct FlyState {
 
 double now_seconds()
 {
-  if (WM_handler_hooks.time_now) {
-    return WM_handler_hooks.time_now();
-  }
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
+  return WM_time_now();
 }
 
 /* viewquat = viewquat * the rotation of angle about the unit axis. */

@@ -8,7 +8,6 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
-#include "QVI_threads.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "WM_event_types.h"
@@ -30,7 +29,7 @@ namespace {
 
 double now_seconds()
 {
-  return WM_handler_hooks.time_now ? WM_handler_hooks.time_now() : QVI_time_now_seconds();
+  return WM_time_now();
 }
 
 /* ---- Minimize stretch ---- */

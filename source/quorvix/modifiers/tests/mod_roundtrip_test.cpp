@@ -25,15 +25,12 @@ class ModifierRoundTrip : public ModifierTest
 protected:
   ReportList reports_ = {};
   std::filesystem::path dir_;
-  QVO_WriteHooks saved_write_hooks_ = {};
 
   void SetUp() override
   {
     ModifierTest::SetUp();
     QKE_geometry_init();
     QVO_register_datablock_types();
-    saved_write_hooks_ = QVO_write_hooks;
-    QVO_write_hooks = {};
     QKE_report_list_init(&reports_, RPT_STORE);
     dir_ = std::filesystem::temp_directory_path() /
            ("qmodifiers_roundtrip_" + std::to_string(getpid()));
@@ -43,7 +40,7 @@ protected:
   void TearDown() override
   {
     QKE_report_list_clear(&reports_);
-    QVO_write_hooks = saved_write_hooks_;
+    QVO_settings_folder_set(nullptr);
     std::filesystem::remove_all(dir_);
     ModifierTest::TearDown();
   }

@@ -450,16 +450,13 @@ struct DatablockFixture : testing::Test {
   Main *main = nullptr;
   std::vector<QuorvFileData *> reads;
   RecordCompare records;
-  QVO_WriteHooks saved_write_hooks = {};
   UserDef saved_userdef = {};
 
   void SetUp() override
   {
     QVO_register_datablock_types();
     QVO_install_pose_releases();
-    saved_write_hooks = QVO_write_hooks;
     saved_userdef = QKE_userdef;
-    QVO_write_hooks = {};
     QKE_globals_init();
     main = QKE_globals.main;
   }
@@ -471,7 +468,7 @@ struct DatablockFixture : testing::Test {
     }
     free_main(main);
     QKE_globals.main = nullptr;
-    QVO_write_hooks = saved_write_hooks;
+    QVO_settings_folder_set(nullptr);
     QKE_userdef = saved_userdef;
   }
 

@@ -179,7 +179,6 @@ struct TestBlock {
 
 /* A fresh current main database per test; the hooks and slots the test sets are put back. */
 struct WriterFixture : testing::Test {
-  QVO_WriteHooks saved_hooks = {};
   std::vector<std::pair<short, QVO_IDTypeWriteFn>> saved_slots;
 
   static const std::vector<short> &slot_codes()
@@ -194,7 +193,6 @@ struct WriterFixture : testing::Test {
   {
     QKE_globals_init();
     std::memset(&QKE_userdef, 0, sizeof(QKE_userdef));
-    saved_hooks = QVO_write_hooks;
     for (short code : slot_codes()) {
       saved_slots.emplace_back(code, *qvo_id_writer_slot(code));
     }
@@ -202,7 +200,7 @@ struct WriterFixture : testing::Test {
 
   void TearDown() override
   {
-    QVO_write_hooks = saved_hooks;
+    QVO_settings_folder_set(nullptr);
     for (auto &[code, fn] : saved_slots) {
       *qvo_id_writer_slot(code) = fn;
     }

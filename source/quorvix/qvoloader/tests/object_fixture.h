@@ -262,7 +262,6 @@ struct ObjectFixture : testing::Test {
   std::vector<QuorvFileData *> reads;
   RecordCompare records;
   ReportList reports = {};
-  QVO_WriteHooks saved_write_hooks = {};
   Document doc;
 
   void SetUp() override
@@ -272,8 +271,6 @@ struct ObjectFixture : testing::Test {
     register_test_modifier_types();
     QVO_register_datablock_types();
     QVO_install_pose_releases();
-    saved_write_hooks = QVO_write_hooks;
-    QVO_write_hooks = {};
     QKE_globals_init();
     main = QKE_globals.main;
     QKE_report_list_init(&reports, RPT_STORE);
@@ -287,7 +284,7 @@ struct ObjectFixture : testing::Test {
     QKE_main_destroy(main);
     QKE_globals.main = nullptr;
     QKE_report_list_clear(&reports);
-    QVO_write_hooks = saved_write_hooks;
+    QVO_settings_folder_set(nullptr);
     unregister_test_modifier_types();
   }
 

@@ -2,8 +2,8 @@
  * linked by a stand-in for the object type that calls only the pose, constraint and logic-brick
  * writers and linkers, so these tests do not depend on the rest of the object's sub-data.
  *
- * The rigging kernel is stood in for by a small armature of named bones and a constraint type
- * table for the Copy Location, Floor, Script and Spline IK types. */
+ * The rigging kernel is stood in for by a bone lookup in a small armature of named bones and a
+ * constraint type table for the Copy Location, Floor, Script and Spline IK types. */
 #pragma once
 
 #include "datablock_fixture.h"
@@ -11,6 +11,8 @@
 #include "pose_io.h"
 #include "session_io.h"
 
+#include "armature_types.h"
+#include "bone_types.h"
 #include "constraint_types.h"
 #include "logic_types.h"
 #include "pose_types.h"
@@ -26,30 +28,16 @@ using namespace qvo_dbtest;
 /* ---------------------------------------------------------------------- */
 /* The rigging stand-in                                                    */
 
-struct TestBone {
-  char name[32];
-  int flag;
-};
-
-/* An armature data block as far as the hooks look into it. */
-struct TestArmature {
-  ID id;
-  std::array<TestBone, 4> bones;
-  int count;
-  TestBone *active;
+/* An armature data block whose bones sit in an array beside it (the lookup is the rigging
+ * kernel's part). */
+struct TestArmature : bArmature {
+  std::array<Bone, 4> bones{};
+  int count = 0;
 };
 
 inline TestArmature *as_armature(ID *id)
 {
-  return reinterpret_cast<TestArmature *>(id);
-}
-inline Bone *as_bone(TestBone *bone)
-{
-  return reinterpret_cast<Bone *>(bone);
-}
-inline TestBone *as_test_bone(Bone *bone)
-{
-  return reinterpret_cast<TestBone *>(bone);
+  return static_cast<TestArmature *>(reinterpret_cast<bArmature *>(id));
 }
 
 inline const char *test_constraint_struct(const bConstraint *con)
@@ -115,20 +103,11 @@ inline QVO_RiggingHooks test_rigging_hooks()
     TestArmature *arm = as_armature(armature);
     for (int b = 0; b < arm->count; b++) {
       if (std::strcmp(arm->bones[size_t(b)].name, name) == 0) {
-        return as_bone(&arm->bones[size_t(b)]);
+        return &arm->bones[size_t(b)];
       }
     }
     return nullptr;
   };
-  hooks.armature_active_bone = [](ID *armature) { return as_bone(as_armature(armature)->active); };
-  hooks.armature_set_active_bone = [](ID *armature, Bone *bone) {
-    as_armature(armature)->active = as_test_bone(bone);
-  };
-  hooks.bone_name = [](const Bone *bone) -> const char * {
-    return reinterpret_cast<const TestBone *>(bone)->name;
-  };
-  hooks.bone_flag = [](const Bone *bone) { return reinterpret_cast<const TestBone *>(bone)->flag; };
-  hooks.bone_set_flag = [](Bone *bone, int flag) { as_test_bone(bone)->flag = flag; };
   return hooks;
 }
 
@@ -244,9 +223,9 @@ struct PoseLogicFixture : DatablockFixture {
     DatablockFixture::TearDown();
   }
 
-  TestBone *add_bone(const char *name, int flag)
+  Bone *add_bone(const char *name, int flag)
   {
-    TestBone &bone = armature.bones[size_t(armature.count++)];
+    Bone &bone = armature.bones[size_t(armature.count++)];
     std::strcpy(bone.name, name);
     bone.flag = flag;
     return &bone;

@@ -130,9 +130,9 @@ int walk_length(const bPoseChannel *pchan, bPoseChannel *bPoseChannel::*link, in
 
 TEST_F(PoseIO, ChannelsGroupsParametersAndLinksComeBack)
 {
-  TestBone *root_bone = add_bone("Root", 0x1);
-  TestBone *arm_bone = add_bone("Arm", 0x0);
-  TestBone *hand_bone = add_bone("Hand", 0x1);
+  Bone *root_bone = add_bone("Root", 0x1);
+  Bone *arm_bone = add_bone("Arm", 0x0);
+  Bone *hand_bone = add_bone("Hand", 0x1);
   linked_armature() = &armature;
   Object *other = add<Object>(ID_OB, "Other");
   Text *text = add<Text>(ID_TX, "Script");
@@ -158,9 +158,9 @@ TEST_F(PoseIO, ChannelsGroupsParametersAndLinksComeBack)
   bPoseChannel *root = add_channel(pose, "Root");
   bPoseChannel *arm = add_channel(pose, "Arm");
   bPoseChannel *hand = add_channel(pose, "Hand");
-  root->bone = as_bone(root_bone);
-  arm->bone = as_bone(arm_bone);
-  hand->bone = as_bone(hand_bone);
+  root->bone = root_bone;
+  arm->bone = arm_bone;
+  hand->bone = hand_bone;
   arm->parent = root;
   hand->parent = arm;
   root->child = arm;
@@ -208,8 +208,8 @@ TEST_F(PoseIO, ChannelsGroupsParametersAndLinksComeBack)
   records.expect_equal("bPoseChannel", root, rroot);
   records.expect_equal("bPoseChannel", arm, rarm);
   records.expect_equal("bPoseChannel", hand, rhand);
-  EXPECT_EQ(rroot->bone, as_bone(root_bone));
-  EXPECT_EQ(rhand->bone, as_bone(hand_bone));
+  EXPECT_EQ(rroot->bone, root_bone);
+  EXPECT_EQ(rhand->bone, hand_bone);
   EXPECT_EQ(rarm->parent, rroot);
   EXPECT_EQ(rhand->parent, rarm);
   EXPECT_EQ(rroot->child, rarm);
@@ -279,7 +279,7 @@ TEST_F(PoseIO, ChannelSelectionIsTakenFromItsBone)
     bPoseChannel *pchan = add_channel(ob->pose, row.name);
     pchan->selectflag = row.selectflag;
     if (row.has_bone) {
-      pchan->bone = as_bone(add_bone(row.name, row.bone_flag));
+      pchan->bone = add_bone(row.name, row.bone_flag);
     }
     channels.push_back(pchan);
   }
@@ -293,7 +293,7 @@ TEST_F(PoseIO, ChannelSelectionIsTakenFromItsBone)
 
 TEST_F(PoseIO, ActiveBoneNameIsKeptForProxies)
 {
-  armature.active = add_bone("Hand", 0);
+  armature.act_bone = add_bone("Hand", 0);
   Object *rig = add_armature_object("Rig");
   Object *mesh = add<Object>(ID_OB, "Mesh");
   mesh->type = OB_MESH;
@@ -304,7 +304,7 @@ TEST_F(PoseIO, ActiveBoneNameIsKeptForProxies)
   EXPECT_STREQ(mesh->pose->proxy_act_bone, "");
 
   /* A proxy makes the named bone active again. */
-  armature.active = nullptr;
+  armature.act_bone = nullptr;
   add_bone("Arm", 0);
   linked_armature() = &armature;
   Object *target = add<Object>(ID_OB, "Target");
@@ -312,8 +312,8 @@ TEST_F(PoseIO, ActiveBoneNameIsKeptForProxies)
   write();
   Object *back = read_object(read_damaged(), 0);
   EXPECT_STREQ(back->pose->proxy_act_bone, "Hand");
-  ASSERT_NE(armature.active, nullptr);
-  EXPECT_STREQ(armature.active->name, "Hand");
+  ASSERT_NE(armature.act_bone, nullptr);
+  EXPECT_STREQ(armature.act_bone->name, "Hand");
 }
 
 TEST_F(PoseIO, PosesThatCannotMatchTheirArmatureAreMarkedForRebuilding)
@@ -335,7 +335,7 @@ TEST_F(PoseIO, PosesThatCannotMatchTheirArmatureAreMarkedForRebuilding)
     SCOPED_TRACE(row.name);
     clear_objects();
     armature.count = 0;
-    TestBone *arm_bone = add_bone("Arm", 0x2);
+    Bone *arm_bone = add_bone("Arm", 0x2);
     armature.id.lib = row.linked_armature ? &library : nullptr;
     linked_armature() = &armature;
     QVO_rigging_hooks = row.without_rigging ? QVO_RiggingHooks{} : test_rigging_hooks();

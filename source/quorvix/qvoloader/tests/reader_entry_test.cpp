@@ -155,23 +155,15 @@ TEST_F(ReaderEntry, UndoStepOfAMainWithoutLibraries)
   EXPECT_NE(old.main->materials.first, nullptr);
 }
 
-static const char *test_settings_folder = nullptr;
-static const char *settings_folder()
-{
-  return test_settings_folder;
-}
-
 TEST_F(ReaderEntry, FreeingAResultFreesItsUserPreferences)
 {
   const std::string folder = dir.path.string();
   const std::string file = path(QVO_STARTUP_FILE);
-  const QVO_WriteHooks saved = QVO_write_hooks;
-  test_settings_folder = folder.c_str();
-  QVO_write_hooks.user_settings_folder = settings_folder;
+  QVO_settings_folder_set(folder.c_str());
   DocMain doc;
   doc.add<Material>(ID_MA, "Red");
   doc.save(file);
-  QVO_write_hooks = saved;
+  QVO_settings_folder_set(nullptr);
 
   QuorvFileData *qfd = QVO_read_document_file(file.c_str(), &reports);
   ASSERT_NE(qfd, nullptr);

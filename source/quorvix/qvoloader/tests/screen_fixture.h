@@ -106,7 +106,6 @@ struct ScreenFixture : testing::Test {
   Main *main = nullptr;
   TempDir dir;
   std::vector<QuorvFileData *> reads;
-  QVO_WriteHooks saved_write_hooks = {};
   QVO_ReadHooks saved_read_hooks = {};
 
   void SetUp() override
@@ -114,7 +113,6 @@ struct ScreenFixture : testing::Test {
     QKE_kernel_init();
     QVO_register_datablock_types();
     QVO_install_pose_releases();
-    saved_write_hooks = QVO_write_hooks;
     saved_read_hooks = QVO_read_hooks;
     QKE_globals_init();
     main = QKE_globals.main;
@@ -131,7 +129,7 @@ struct ScreenFixture : testing::Test {
     }
     QKE_main_destroy(main);
     QKE_globals.main = nullptr;
-    QVO_write_hooks = saved_write_hooks;
+    QVO_settings_folder_set(nullptr);
     QVO_read_hooks = saved_read_hooks;
   }
 

@@ -227,7 +227,7 @@ struct VersioningFixture : DatablockFixture {
     QKE_main_destroy(main);
     main = nullptr;
     QKE_globals.main = nullptr;
-    QVO_write_hooks = saved_write_hooks;
+    QVO_settings_folder_set(nullptr);
     QKE_userdef = saved_userdef;
     unregister_test_modifier_types();
   }

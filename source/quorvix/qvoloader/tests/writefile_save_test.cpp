@@ -393,16 +393,12 @@ TEST_F(SaveFile, UnusablePaths)
 namespace
 {
 std::string settings_folder;
-const char *settings_folder_hook()
-{
-  return settings_folder.c_str();
-}
 } // namespace
 
 TEST_F(SaveFile, UserPreferencesOnlyInTheStartupDocument)
 {
   settings_folder = dir.path.string();
-  QVO_write_hooks.user_settings_folder = settings_folder_hook;
+  QVO_settings_folder_set(settings_folder.c_str());
   const std::string startup = (dir / QVO_STARTUP_FILE).string();
   const std::string other = (dir / "elsewhere.quorv").string();
 
@@ -424,7 +420,7 @@ TEST_F(SaveFile, UserPreferencesOnlyInTheStartupDocument)
 TEST_F(SaveFile, KeyMapItemsFollowEachKeyMapOfThePreferences)
 {
   settings_folder = dir.path.string();
-  QVO_write_hooks.user_settings_folder = settings_folder_hook;
+  QVO_settings_folder_set(settings_folder.c_str());
   /* Whole records: the writer stores as many bytes as the schema's records have. */
   wmKeyMap keymaps[2] = {};
   wmKeyMapItem items[3] = {};

@@ -41,7 +41,6 @@ HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks)
   HOOK_SLOT(path_state_at)
   HOOK_SLOT(child_lifetime)
   HOOK_SLOT(child_size_of)
-  HOOK_SLOT(on_emitter)
   HOOK_SLOT(render_simplify)
   HOOK_SLOT(lattice_object)
   HOOK_SLOT(billboard_make)
@@ -134,10 +133,8 @@ static void pc_on_emitter(ParticleSystemModifierData *psmd, int from, int num, i
   QVI_v3_zero(co);
   QVI_v3_zero(nor);
   QVI_v3_zero(orco);
-  if (RE_particle_hooks.on_emitter) {
-    RE_particle_hooks.on_emitter(psmd, from, num, num_dmcache, fuv, foffset, co, nor, nullptr,
-                                 nullptr, orco, nullptr);
-  }
+  QKE_particle_on_emitter(psmd, from, num, num_dmcache, fuv, foffset, co, nor, nullptr, nullptr,
+                          orco, nullptr);
 }
 
 /* The conversion's state beside the per-particle work record. */

@@ -79,21 +79,6 @@ struct ParticleFixture : ConvertFixture {
     RE_particle_hooks.child_size_of = [](ParticleSystem *, ChildParticle *, float, float *) {
       return 1.0f;
     };
-    /* The emitter point: the centre of the face (or vertex) the particle sits on. */
-    RE_particle_hooks.on_emitter = [](ParticleSystemModifierData *psmd, int, int index, int,
-                                      const float *, float, float co[3], float nor[3], float *,
-                                      float *, float orco[3], float *) {
-      co[0] = float(index) + 0.5f;
-      co[1] = 0.5f;
-      co[2] = 0.0f;
-      nor[0] = nor[1] = 0.0f;
-      nor[2] = 1.0f;
-      if (orco) {
-        orco[0] = float(index);
-        orco[1] = orco[2] = 0.0f;
-      }
-      (void)psmd;
-    };
 
     ob = add_mesh_object("Emitter",
                          {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0},
@@ -141,6 +126,12 @@ struct ParticleFixture : ConvertFixture {
     psmd->dm = dm;
   }
 
+  /* Quad weights of a face's centre. */
+  static void set_face_centre(float fuv[4])
+  {
+    fuv[0] = fuv[1] = fuv[2] = fuv[3] = 0.25f;
+  }
+
   /* n parents on faces face(i), each at the frame at the given state position. */
   template <typename FaceFn> void add_parents(int n, FaceFn face)
   {
@@ -149,7 +140,7 @@ struct ParticleFixture : ConvertFixture {
       ParticleData &pa = particles[size_t(i)];
       pa.num = face(i);
       pa.num_dmcache = -1;
-      pa.fuv[0] = 1.0f;
+      set_face_centre(pa.fuv);
       pa.lifetime = 100.0f;
       pa.dietime = 100.0f;
       pa.size = 1.0f;
@@ -164,7 +155,7 @@ struct ParticleFixture : ConvertFixture {
     for (int i = 0; i < n; i++) {
       children[size_t(i)].num = face(i);
       children[size_t(i)].parent = 0;
-      children[size_t(i)].fuv[0] = 1.0f;
+      set_face_centre(children[size_t(i)].fuv);
     }
     psys->child = children.data();
     psys->totchild = n;

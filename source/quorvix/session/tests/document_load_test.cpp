@@ -255,7 +255,7 @@ TEST_F(DocumentLoad, StartupDocumentWithPreferencesReturnsTwoQuietly)
 {
   static std::string settings;
   settings = tmp.path.string();
-  QVO_write_hooks.user_settings_folder = [] { return settings.c_str(); };
+  QVO_settings_folder_set(settings.c_str());
   make_document(0.5f, "startup");
   QKE_userdef.undosteps = 17;
   QKE_userdef.uiflag = USER_GLOBALUNDO;

@@ -94,7 +94,6 @@ struct SessionFixture : testing::Test {
   TempDir tmp;
   UserDef saved_userdef = {};
   QKE_SessionHooks saved_hooks = {};
-  QVO_WriteHooks saved_write_hooks = {};
 
   void SetUp() override
   {
@@ -103,7 +102,6 @@ struct SessionFixture : testing::Test {
     QKE_globals_init();
     QKE_kernel_init();
     QVO_register_datablock_types();
-    saved_write_hooks = QVO_write_hooks;
     QKE_session_hooks = {};
     QKE_userdef = UserDef();
     C = CTX_create();
@@ -119,7 +117,7 @@ struct SessionFixture : testing::Test {
     QKE_userdef_free();
     QKE_userdef = saved_userdef;
     QKE_session_hooks = saved_hooks;
-    QVO_write_hooks = saved_write_hooks;
+    QVO_settings_folder_set(nullptr);
     QVI_sysdirs_set_temp_preference(nullptr);
   }
 

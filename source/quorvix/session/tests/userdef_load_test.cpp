@@ -31,7 +31,7 @@ TEST_F(PreferencesLoad, StartupDocumentCarriesEveryKindOfField)
 {
   static std::string settings;
   settings = tmp.path.string();
-  QVO_write_hooks.user_settings_folder = [] { return settings.c_str(); };
+  QVO_settings_folder_set(settings.c_str());
   const struct {
     const char *name;
     std::function<void(UserDef &)> set;
@@ -109,7 +109,7 @@ TEST_F(PreferencesLoad, TempFolderFollowsTheStartupDocument)
 {
   static std::string settings;
   settings = tmp.path.string();
-  QVO_write_hooks.user_settings_folder = [] { return settings.c_str(); };
+  QVO_settings_folder_set(settings.c_str());
   const std::string stored_folder = tmp / "stored";
   const std::string running_folder = tmp / "running";
   std::filesystem::create_directory(stored_folder);

@@ -11,7 +11,6 @@
  *      block's address is renumbered, others stay. */
 
 #include "startup_doc.h"
-#include "HOOK_registry.h"
 
 #include "QVO_format.h"
 #include "QVO_writefile.h"
@@ -179,13 +178,6 @@ bool renumber_document(std::vector<unsigned char> &doc, std::string &error)
   return true;
 }
 
-std::string settings_folder;
-
-const char *startup_settings_folder(void)
-{
-  return settings_folder.c_str();
-}
-
 } // namespace
 
 bool wm_startup_doc_write(const char *path)
@@ -196,12 +188,11 @@ bool wm_startup_doc_write(const char *path)
     std::fprintf(stderr, "%s: cannot make a temporary folder: %s\n", folder, std::strerror(errno));
     return false;
   }
-  settings_folder = folder;
-  const std::string temp_path = settings_folder + "/" + QVO_STARTUP_FILE;
-  const auto saved = QVO_write_hooks.user_settings_folder;
-  HOOK_REPLACE(QVO_write_hooks, user_settings_folder, startup_settings_folder);
+  const std::string temp_path = std::string(folder) + "/" + QVO_STARTUP_FILE;
+  const std::string saved = QVO_settings_folder();
+  QVO_settings_folder_set(folder);
   const int written = QVO_write_file(QKE_globals.main, temp_path.c_str(), 0, nullptr);
-  HOOK_REPLACE(QVO_write_hooks, user_settings_folder, saved);
+  QVO_settings_folder_set(saved.c_str());
 
   bool ok = false;
   if (written) {

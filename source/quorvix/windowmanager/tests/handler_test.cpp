@@ -77,7 +77,7 @@ struct Handlers : testing::Test {
     QVI_list_push_back(&wm.windows, &win);
     CTX_set_window(C, &win);
     saved = WM_handler_hooks;
-    WM_handler_hooks.time_now = fake_now;
+    WM_time_source_set(fake_now);
     g_runs.clear();
     g_first_answer = OPERATOR_FINISHED;
   }
@@ -89,6 +89,7 @@ struct Handlers : testing::Test {
     WM_keymap_items_clear(&keymap);
     QKE_report_list_clear(&wm.reports);
     WM_handler_hooks = saved;
+    WM_time_source_set(nullptr);
     CTX_free(C);
     WM_operatortypes_free_all();
     RNA_shutdown();

@@ -35,7 +35,7 @@ class InterfaceHandlerTest : public InterfaceTest {
   {
     InterfaceTest::SetUp();
     saved_handler_hooks = WM_handler_hooks;
-    WM_handler_hooks.time_now = fake_now;
+    WM_time_source_set(fake_now);
     win.eventstate = &state;
     win.sizex = 600;
     win.sizey = 400;
@@ -63,6 +63,7 @@ class InterfaceHandlerTest : public InterfaceTest {
     /* A press the test never released leaves the window's tweak pending. */
     wm_gestures_free(&win);
     WM_handler_hooks = saved_handler_hooks;
+    WM_time_source_set(nullptr);
     wm_notifier_queue_free(&wm);
     InterfaceTest::TearDown();
   }

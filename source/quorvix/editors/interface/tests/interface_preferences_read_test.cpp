@@ -80,7 +80,6 @@ TEST(PreferencesRead, StartupDocumentOfAnOlderVersionIsPatched)
   const UserDef saved_userdef = QKE_userdef;
   const WM_ModuleHooks saved_module_hooks = WM_module_hooks;
   const auto saved_styles_setup = WM_window_hooks.ui_styles_setup;
-  const QVO_WriteHooks saved_write_hooks = QVO_write_hooks;
 
   struct Case {
     const char *digits;
@@ -104,10 +103,10 @@ TEST(PreferencesRead, StartupDocumentOfAnOlderVersionIsPatched)
     QVI_list_push_back(&QKE_userdef.keymaps, km);
     std::snprintf(QKE_userdef.tempdir, sizeof(QKE_userdef.tempdir), "/");
     settings_folder = folder.string();
-    QVO_write_hooks.user_settings_folder = [] { return settings_folder.c_str(); };
+    QVO_settings_folder_set(settings_folder.c_str());
     const std::filesystem::path doc = folder / QVO_STARTUP_FILE;
     ASSERT_EQ(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr), 1) << doc;
-    QVO_write_hooks = saved_write_hooks;
+    QVO_settings_folder_set(nullptr);
     set_file_version(doc, row.digits);
     QKE_userdef_free();
     QKE_userdef = UserDef{};

@@ -9,6 +9,7 @@
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
 #include "QKE_text.h"
+#include "QPY_api.h"
 #include "RNA_access.h"
 
 #include "armature_types.h"
@@ -183,14 +184,13 @@ TEST_F(Constraints, MovingTheLastDownIsCancelledAndClearEmptiesTheList)
 TEST_F(Constraints, TheScriptMenuHoldsEveryAcceptedScript)
 {
   int position = -1;
-  char *menu = ED_object_script_constraint_menu(QKE_globals.main, nullptr, &position);
+  char *menu = ED_object_script_constraint_menu(QKE_globals.main, nullptr, nullptr, &position);
   EXPECT_STREQ(menu, "Scripts: %t|[None]%x0|") << "no script is accepted without scripting";
   EXPECT_EQ(position, 0);
   MEM_free_block(menu);
 
   /* Far more text than any fixed line would hold: 60 accepted texts of 20 characters. */
-  const ED_ObjectDataHooks saved = ED_object_data_hooks;
-  ED_object_data_hooks.script_constraint_accepts = [](Text *text) {
+  const ED_ScriptConstraintTest accepts = [](Text *text) {
     return int(std::strncmp(text->id.name + 2, "pc_", 3) == 0);
   };
   std::string expected = "Scripts: %t|[None]%x0|";
@@ -206,18 +206,21 @@ TEST_F(Constraints, TheScriptMenuHoldsEveryAcceptedScript)
       wanted = text;
     }
   }
-  menu = ED_object_script_constraint_menu(QKE_globals.main, wanted, &position);
+  menu = ED_object_script_constraint_menu(QKE_globals.main, wanted, QPY_text_is_script_constraint,
+                                          &position);
+  EXPECT_STREQ(menu, "Scripts: %t|[None]%x0|") << "the scripting layer accepts no text";
+  MEM_free_block(menu);
+  menu = ED_object_script_constraint_menu(QKE_globals.main, wanted, accepts, &position);
   EXPECT_EQ(std::string(menu), expected);
   EXPECT_EQ(position, 42);
   MEM_free_block(menu);
 
   Object *ob = active(OB_EMPTY);
   bConstraint *con = QKE_constraint_add_to_object(ob, nullptr, CONSTRAINT_TYPE_PYTHON);
-  ED_object_script_constraint_text_set(QKE_globals.main, con, 42);
+  ED_object_script_constraint_text_set(QKE_globals.main, con, accepts, 42);
   EXPECT_EQ(static_cast<bPythonConstraint *>(con->data)->text, wanted);
-  ED_object_script_constraint_text_set(QKE_globals.main, con, 61);
+  ED_object_script_constraint_text_set(QKE_globals.main, con, accepts, 61);
   EXPECT_EQ(static_cast<bPythonConstraint *>(con->data)->text, nullptr) << "past the last";
-  ED_object_data_hooks = saved;
 }
 
 TEST_F(Constraints, ResetCommandsClearTheirSetting)

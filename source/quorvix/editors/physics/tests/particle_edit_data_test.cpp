@@ -1,6 +1,7 @@
 /* Which edit data an object's current system or cache has, the fade window over its keys and
  * the update pass's flags and order. */
 #include "ED_particle.h"
+#include "QKE_particle_path.h"
 
 #include "modifier_types.h"
 #include "object_types.h"
@@ -200,7 +201,12 @@ TEST(ParticleEditFade, KeysOutsideTheWindowAreHiddenOnlyInPointModeWithFade)
   PE_hide_keys_outside_fade(nullptr, nullptr, 0.0f);
 }
 
-std::vector<std::string> calls;
+/* The z of the built path's tip. */
+float path_tip_z(const PTCacheEdit &edit)
+{
+  const ParticleCacheKey *path = edit.paths[0];
+  return path[path[0].steps].co[2];
+}
 
 TEST(ParticleEditUpdate, FlagsEveryPointShapesFadesRebuildsPathsAndClears)
 {
@@ -218,32 +224,25 @@ TEST(ParticleEditUpdate, FlagsEveryPointShapesFadesRebuildsPathsAndClears)
   e.edit.system = &psys;
   psys.edit = &e.edit;
   link(f.ob.particlesystem, &psys);
+  e.co[3][2] = 1.0f;
 
-  const PEHooks saved = PE_hooks;
-  calls.clear();
-  static PTCacheEdit *seen = nullptr;
-  seen = &e.edit;
-  PE_hooks.edit_path_cache = [](Scene *, Object *, PTCacheEdit *edit, float frame) {
-    const bool flagged = edit == seen && (edit->points[0].flag & EDIT_POINT_RECALC);
-    const bool faded = (edit->points[0].keys[0].flag & EDIT_KEY_HIDDEN) && frame == 5.0f;
-    calls.push_back(std::string(flagged ? "flagged " : "") + (faded ? "paths after fade" : "paths"));
-  };
   PE_update_after_edit(&f.scene, &f.ob, 0);
-  PE_hooks = saved;
-
-  EXPECT_EQ(calls, (std::vector<std::string>{"flagged paths after fade"}));
+  ASSERT_NE(e.edit.paths, nullptr) << "the drawing paths are built";
+  EXPECT_NEAR(path_tip_z(e.edit), 1.0f, 1e-5f);
   EXPECT_EQ(e.hidden(), "h.hh");
   EXPECT_EQ(e.point.flag & EDIT_POINT_RECALC, 0);
   EXPECT_EQ(psys.flag, PSYS_CURRENT) << "the refresh request is answered";
 
+  /* Built paths are rebuilt only for flagged points: the full pass flags every one. */
+  e.co[3][2] = 2.0f;
+  PE_update_after_edit(&f.scene, &f.ob, 0);
+  EXPECT_NEAR(path_tip_z(e.edit), 2.0f, 1e-5f) << "the moved point is flagged and rebuilt";
+
   /* Only flagged points: an unflagged point is not flagged by the pass. */
-  calls.clear();
-  PE_hooks.edit_path_cache = [](Scene *, Object *, PTCacheEdit *edit, float) {
-    calls.push_back((edit->points[0].flag & EDIT_POINT_RECALC) ? "flagged" : "unflagged");
-  };
+  e.co[3][2] = 3.0f;
   PE_update_after_edit(&f.scene, &f.ob, 1);
-  PE_hooks = saved;
-  EXPECT_EQ(calls, (std::vector<std::string>{"unflagged"}));
+  EXPECT_NEAR(path_tip_z(e.edit), 2.0f, 1e-5f) << "the unflagged point keeps its path";
+  QKE_particle_edit_paths_free(&e.edit);
 
   Object other{};
   PE_update_after_edit(&f.scene, &other, 0); /* no edit data: nothing */

@@ -7,6 +7,7 @@
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
 #include "QKE_global.h"
+#include "QKE_particle_path.h"
 #include "QKE_ptcache.h"
 #include "QVI_kdtree.h"
 #include "QVI_listbase.h"
@@ -335,6 +336,8 @@ struct CachePointEdit {
     edit.point_count = 1;
     ts.particle.flag = PE_AUTO_VELOCITY;
   }
+  /* The update pass builds the edit's drawing paths. */
+  ~CachePointEdit() { QKE_particle_edit_paths_free(&edit); }
 };
 
 TEST(ParticleEditUpdate, CachedVelocitiesFollowTheKeysUnlessTheTimesAreEqual)

@@ -6,6 +6,8 @@
 #include "view3d_gl_scene_fixture.h"
 
 #include "ED_particle.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_particle_path.h"
 #include "RE_particles.h"
 #include "object_types.h"
 #include "particle_types.h"
@@ -241,7 +243,11 @@ TEST_F(ParticleEditDrawTest, FadedPathsOfDifferentLengthsAndNoPaths)
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }
 
-int path_builds = 0;
+/* The y of the tip of a built path. */
+float tip_y(const ParticleCacheKey *path)
+{
+  return path[path[0].steps].co[1];
+}
 
 TEST_F(ParticleEditDrawTest, PrepareRefreshesARequestedEditAndBuildsMissingPaths)
 {
@@ -256,27 +262,28 @@ TEST_F(ParticleEditDrawTest, PrepareRefreshesARequestedEditAndBuildsMissingPaths
   ob.particlesystem.first = ob.particlesystem.last = &psys;
   ob.mode = OB_MODE_PARTICLE_EDIT;
 
-  const PEHooks saved = PE_hooks;
-  path_builds = 0;
-  PE_hooks.edit_path_cache = [](Scene *, Object *, PTCacheEdit *, float frame) {
-    EXPECT_EQ(frame, 5.0f);
-    path_builds++;
-  };
+  /* Without paths of the fixture's: the physics kernel builds its own. */
+  edit.paths = nullptr;
+  edit.cached_path_count = 0;
   view3d_particle_edit_prepare(&ob, &edit, scene);
-  EXPECT_EQ(path_builds, 1) << "the refresh rebuilds the paths";
+  ASSERT_NE(edit.paths, nullptr) << "the refresh rebuilds the paths";
   EXPECT_EQ(psys.flag & PSYS_HAIR_UPDATED, 0);
+  EXPECT_NEAR(tip_y(edit.paths[2]), 1.0f, 1e-5f);
+  co[2][2][1] = 4.0f;
   view3d_particle_edit_prepare(&ob, &edit, scene);
-  EXPECT_EQ(path_builds, 1) << "nothing asked, paths present";
+  EXPECT_NEAR(tip_y(edit.paths[2]), 1.0f, 1e-5f) << "nothing asked, paths present";
+  MEM_free_block(edit.paths);
   edit.paths = nullptr;
   view3d_particle_edit_prepare(&ob, &edit, scene);
-  EXPECT_EQ(path_builds, 2);
+  ASSERT_NE(edit.paths, nullptr) << "missing paths are built";
+  EXPECT_NEAR(tip_y(edit.paths[2]), 4.0f, 1e-5f);
+  QKE_particle_edit_paths_free(&edit);
 
   /* The per-object drawer finds the edit of this system only. */
   ParticleSystem other{};
   EXPECT_EQ(view3d_particle_edit_get(scene, &ob, &psys), &edit);
   EXPECT_EQ(view3d_particle_edit_get(scene, &ob, &other), nullptr);
   EXPECT_EQ(view3d_particle_edit_get(scene, &ob, nullptr), &edit);
-  PE_hooks = saved;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ protected:
     view3d_fly_modal_keymap(keyconf);
     saved_handler_hooks = WM_handler_hooks;
     saved_fly_hooks = view3d_fly_hooks;
-    WM_handler_hooks.time_now = [] { return clock_now; };
+    WM_time_source_set([] { return clock_now; });
     clock_now = 100.0;
     keyed.clear();
     QKE_report_list_init(&reports, RPT_STORE);
@@ -60,6 +60,7 @@ protected:
     }
     QKE_report_list_clear(&reports);
     WM_handler_hooks = saved_handler_hooks;
+    WM_time_source_set(nullptr);
     view3d_fly_hooks = saved_fly_hooks;
     ViewFixture::TearDown();
   }

@@ -939,7 +939,6 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
    * start-up document in the private home folder. */
   static std::string settings;
   settings = folder.string();
-  const QVO_WriteHooks saved_hooks = QVO_write_hooks;
   const UserDef saved_userdef = QKE_userdef;
   QKE_userdef = *view.qfd->user;
   /* Sanitized builds draw several times slower: under load a half-second transition could pass
@@ -949,10 +948,10 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
 #else
   QKE_userdef.smooth_viewtx = 500;
 #endif
-  QVO_write_hooks.user_settings_folder = [] { return settings.c_str(); };
+  QVO_settings_folder_set(settings.c_str());
   const std::string startup = (folder / QVO_STARTUP_FILE).string();
   const int written = QVO_write_file(view.qfd->main, startup.c_str(), 0, nullptr);
-  QVO_write_hooks = saved_hooks;
+  QVO_settings_folder_set(nullptr);
   QKE_userdef = saved_userdef;
   ASSERT_EQ(written, 1) << startup;
 

@@ -5,6 +5,7 @@
 #include "transform_test_run.h"
 
 #include "ED_particle.h"
+#include "QKE_particle_path.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
@@ -380,14 +381,6 @@ TEST(TransformMetaball, RadiusFlagChoosesValue)
 
 /* ---- Particle keys ---- */
 
-/* What the particle edit's update pass hands the path rebuild at its end: a recording stand-in
- * for the physics kernel's paths. */
-struct ShapeUpdates {
-  int count = 0;
-  bool second_hair_flagged = false;
-};
-ShapeUpdates *g_shape_updates = nullptr;
-
 /* Two hairs of three keys each, edited through their world copies; hair space is the hair's
  * global space moved by (point + 1) * 10 along X. */
 struct ParticleEdit {
@@ -404,9 +397,7 @@ struct ParticleEdit {
   PTCacheEditKey keys[2][3] = {};
   float co[2][3][3] = {};
   float times[2][3] = {};
-  ShapeUpdates updates;
   TransServiceHooks saved = TRANS_service_hooks;
-  PEHooks saved_pe = PE_hooks;
 
   ParticleEdit()
   {
@@ -439,11 +430,6 @@ struct ParticleEdit {
     scene.toolsettings = &toolsettings;
     settings.edittype = PE_TYPE_PARTICLES;
     settings.selectmode = PE_SELECT_POINT;
-    g_shape_updates = &updates;
-    PE_hooks.edit_path_cache = [](Scene *, Object *, PTCacheEdit *e, float) {
-      g_shape_updates->count++;
-      g_shape_updates->second_hair_flagged = (e->points[1].flag & EDIT_POINT_RECALC) != 0;
-    };
     TRANS_service_hooks.particle_hair_to_global_matrix =
         [](Scene *, Object *, ParticleSystem *, int point, float r_mat[4][4]) {
           QVI_m4_identity(r_mat);
@@ -453,7 +439,7 @@ struct ParticleEdit {
   ~ParticleEdit()
   {
     TRANS_service_hooks = saved;
-    PE_hooks = saved_pe;
+    QKE_particle_edit_paths_free(&edit);
   }
 };
 
@@ -480,8 +466,9 @@ TEST(TransformParticles, KeysInGlobalSpaceAndBack)
   trans_particles_flush(t);
   EXPECT_FLOAT_EQ(pe.co[1][1][1], 3.0f);
   EXPECT_FLOAT_EQ(pe.co[1][1][0], 0.0f) << "back in hair space";
-  EXPECT_EQ(pe.updates.count, 1) << "the edit's update pass runs once";
-  EXPECT_TRUE(pe.updates.second_hair_flagged) << "with the moved hair flagged";
+  ASSERT_NE(pe.edit.paths, nullptr) << "the edit's update pass builds the drawing paths";
+  const ParticleCacheKey *moved = pe.edit.paths[1];
+  EXPECT_NEAR(moved[moved[0].steps / 2].co[1], 3.0f, 1e-4f) << "through the moved key";
   EXPECT_FALSE(pe.points[1].flag & EDIT_POINT_RECALC) << "and clears the flag";
 }
 

@@ -51,7 +51,7 @@ class UvStretchOps : public EditMeshContextTest {
     saved_handler_hooks = WM_handler_hooks;
     clock_now = 100.0;
     clock_tick = 0.001;
-    WM_handler_hooks.time_now = [] { return clock_now += clock_tick; };
+    WM_time_source_set([] { return clock_now += clock_tick; });
     win.eventstate = &eventstate;
     /* Modal handlers find their area again through the screen. */
     QVI_list_push_back(&screen.areabase, &area);
@@ -71,6 +71,7 @@ class UvStretchOps : public EditMeshContextTest {
     win.eventstate = nullptr;
     QVI_list_unlink(&screen.areabase, &area);
     WM_handler_hooks = saved_handler_hooks;
+    WM_time_source_set(nullptr);
     WM_operatortypes_free_all();
     RNA_shutdown();
     EditMeshContextTest::TearDown();
