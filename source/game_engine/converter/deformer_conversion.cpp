@@ -4,6 +4,7 @@
 #include "ListValue.h"
 #include "QV_ArmatureObject.h"
 #include "QV_DeformableGameObject.h"
+#include "QV_ModifierDeformer.h"
 #include "QV_ShapeDeformer.h"
 #include "QV_SkinDeformer.h"
 
@@ -30,13 +31,24 @@ bool armature_parent(const Object *ob)
 
 } // namespace
 
-void QV_MakeMeshDeformer(QV_DeformableGameObject *object, Object *ob, RAS_MeshObject *mesh)
+void QV_MakeMeshDeformer(QV_DeformableGameObject *object, Object *ob, RAS_MeshObject *mesh,
+                         Scene *scene)
 {
   const Mesh *me = static_cast<const Mesh *>(ob->data);
   if (mesh == nullptr || me == nullptr) {
     return;
   }
-  if (me->key != nullptr && me->key->type == KEY_RELATIVE) {
+  const bool relative_keys = me->key != nullptr && me->key->type == KEY_RELATIVE;
+  if (ob->modifiers.first != nullptr && !(ob->gameflag & kGameSoftBody) &&
+      QV_ModifierDeformer::HasCompatibleModifier(ob)) {
+    QV_ModifierDeformer *modifiers = new QV_ModifierDeformer(object, scene, ob, mesh);
+    if (relative_keys && armature_parent(ob) && has_weights(ob)) {
+      modifiers->LoadShapeDrivers(ob->parent);
+    }
+    object->SetDeformer(modifiers);
+    return;
+  }
+  if (relative_keys) {
     QV_ShapeDeformer *shape = new QV_ShapeDeformer(object, ob, mesh);
     if (armature_parent(ob) && has_weights(ob)) {
       shape->LoadShapeDrivers(ob->parent);
