@@ -1,6 +1,7 @@
 #include "QV_DeformerConversion.h"
 
 #include "DV_QuorvixSceneConverter.h"
+#include "DV_SoftBodyDeformer.h"
 #include "ListValue.h"
 #include "QV_ArmatureObject.h"
 #include "QV_DeformableGameObject.h"
@@ -56,14 +57,14 @@ void QV_MakeMeshDeformer(QV_DeformableGameObject *object, Object *ob, RAS_MeshOb
     object->SetDeformer(shape);
     return;
   }
-  if (!has_weights(ob)) {
-    return;
-  }
-  if (armature_parent(ob)) {
+  if (has_weights(ob) && armature_parent(ob)) {
     object->SetDeformer(new QV_SkinDeformer(object, ob, mesh, nullptr));
   }
-  else if (!(ob->gameflag & kGameSoftBody)) {
+  else if (has_weights(ob) && !(ob->gameflag & kGameSoftBody)) {
     object->SetDeformer(new QV_MeshDeformer(object, ob, mesh));
+  }
+  else if (ob->parent == nullptr && (ob->gameflag & kGameSoftBody)) {
+    object->SetDeformer(new DV_SoftBodyDeformer(mesh, object));
   }
 }
 

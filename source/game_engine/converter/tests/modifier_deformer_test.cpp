@@ -1,6 +1,7 @@
 /* Objects with modifiers in the game: the stack is evaluated for the object when it changes the
  * mesh apart from time, and the slots draw its result. */
 
+#include "DV_SoftBodyDeformer.h"
 #include "QV_DeformerConversion.h"
 #include "QV_ModifierDeformer.h"
 
@@ -17,6 +18,8 @@
 
 namespace
 {
+
+constexpr int kSoftBody = 0x20000;
 
 struct ModifierFixture : SkinnedMeshFixture {
   void SetUp() override
@@ -59,14 +62,18 @@ TEST_F(ModifierFixture, OnlyModifiersThatChangeTheMeshApartFromTimeGetTheStackEv
     const char *name;
     std::vector<int> types;
     bool shown;
+    int gameflag;
     bool modifier_deformer;
+    bool soft_body_deformer;
   };
   const Row rows[] = {
-      {"Subsurf", {MODIFIER_TYPE_SUBSURF}, true, true},
-      {"Array", {MODIFIER_TYPE_ARRAY}, true, true},
-      {"Wave only", {MODIFIER_TYPE_WAVE}, true, false},
-      {"Wave beside Array", {MODIFIER_TYPE_WAVE, MODIFIER_TYPE_ARRAY}, true, true},
-      {"Array hidden in the viewport", {MODIFIER_TYPE_ARRAY}, false, false},
+      {"Subsurf", {MODIFIER_TYPE_SUBSURF}, true, 0, true, false},
+      {"Array", {MODIFIER_TYPE_ARRAY}, true, 0, true, false},
+      {"Wave only", {MODIFIER_TYPE_WAVE}, true, 0, false, false},
+      {"Wave beside Array", {MODIFIER_TYPE_WAVE, MODIFIER_TYPE_ARRAY}, true, 0, true, false},
+      {"Array hidden in the viewport", {MODIFIER_TYPE_ARRAY}, false, 0, false, false},
+      /* A soft body's nodes give its shape, not its modifiers. */
+      {"Array on a soft body", {MODIFIER_TYPE_ARRAY}, true, kSoftBody, false, true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -77,10 +84,14 @@ TEST_F(ModifierFixture, OnlyModifiersThatChangeTheMeshApartFromTimeGetTheStackEv
         md->mode &= ~MOD_MODE_REALTIME;
       }
     }
+    meshob.gameflag = row.gameflag;
     QV_DeformableGameObject *user = Convert();
     EXPECT_EQ(dynamic_cast<QV_ModifierDeformer *>(user->GetDeformer()) != nullptr,
               row.modifier_deformer);
+    EXPECT_EQ(dynamic_cast<DV_SoftBodyDeformer *>(user->GetDeformer()) != nullptr,
+              row.soft_body_deformer);
     Dispose(user);
+    meshob.gameflag = 0;
     RemoveModifiers();
   }
 }
