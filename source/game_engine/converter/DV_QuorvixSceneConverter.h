@@ -6,6 +6,7 @@
 
 #include "DV_ISceneConverter.h"
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +77,13 @@ public:
   /* The current scene's material made a bucket: the converter keeps it. */
   void RegisterPolyMaterial(RAS_IPolyMaterial *material);
 
+  /* Links every mesh of the document at path ("LibLoad"; group "Mesh") into scene; false with
+   * the reason in error when nothing was linked. */
+  bool LinkLibraryFile(const char *path, const char *group, DV_Scene *scene, std::string &error);
+  /* The linked main of that file name, or null. */
+  Main *FindLibraryMain(const char *path) const;
+  const std::vector<Main *> &LinkedMains() const { return m_linked_mains; }
+
   Main *GetMain() const { return m_main; }
   DV_DravelEngine *GetEngine() const { return m_engine; }
   DV_Scene *GetCurrentScene() const { return m_current_scene; }
@@ -94,6 +102,7 @@ private:
   std::unordered_map<const AnimData *, QV_InterpolatorList *> m_interpolator_lists;
   std::unordered_map<const bController *, SCA_IController *> m_controller_map;
   std::unordered_map<const bActuator *, SCA_IActuator *> m_actuator_map;
+  std::vector<Main *> m_linked_mains;
   Main *m_main;
   DV_DravelEngine *m_engine;
   DV_Scene *m_current_scene = nullptr;

@@ -7,7 +7,6 @@
 #include <vector>
 
 class QV_BlendedActuator;
-class QV_MeshDeformer;
 
 class QV_DeformableGameObject : public DV_GameObject
 {
@@ -34,7 +33,7 @@ protected:
   QV_DeformableGameObject(const QV_DeformableGameObject &other);
 
 private:
-  QV_MeshDeformer *m_pDeformer = nullptr;
+  RAS_Deformer *m_pDeformer = nullptr;
   QV_BlendedActuator *m_activeAct = nullptr;
   double m_lastframe = 0.0;
   Object *m_objDocument;

@@ -3,6 +3,8 @@
 #include "QV_BlendedActuator.h"
 #include "QV_MeshDeformer.h"
 
+#include "DV_SoftBodyDeformer.h"
+
 #include "RAS_MeshSlot.h"
 
 #include "key_types.h"
@@ -35,7 +37,7 @@ RAS_Deformer *QV_DeformableGameObject::GetDeformer()
 
 void QV_DeformableGameObject::SetDeformer(RAS_Deformer *deformer)
 {
-  m_pDeformer = static_cast<QV_MeshDeformer *>(deformer);
+  m_pDeformer = deformer;
   for (SG_QList *q = m_mesh_slots.QFirst(); q != nullptr && q != &m_mesh_slots; q = q->QNext()) {
     static_cast<RAS_MeshSlot *>(q)->AttachDeformer(deformer);
   }
@@ -43,8 +45,11 @@ void QV_DeformableGameObject::SetDeformer(RAS_Deformer *deformer)
 
 void QV_DeformableGameObject::RelinkLogic(const std::map<SCA_IObject *, SCA_IObject *> &map)
 {
-  if (m_pDeformer != nullptr) {
-    m_pDeformer->Relink(map);
+  if (auto *mesh_deformer = dynamic_cast<QV_MeshDeformer *>(m_pDeformer)) {
+    mesh_deformer->Relink(map);
+  }
+  else if (auto *soft = dynamic_cast<DV_SoftBodyDeformer *>(m_pDeformer)) {
+    soft->Relink(map);
   }
   DV_GameObject::RelinkLogic(map);
 }
@@ -58,11 +63,17 @@ CValue *QV_DeformableGameObject::MakeReplica()
   replica->PrepareReplica();
   if (replica->m_pDeformer != nullptr) {
     /* Each copy owns its own deformer; a plain mesh deformer has none to give. */
-    QV_MeshDeformer *copy = replica->m_pDeformer->GetReplica();
-    if (copy != nullptr) {
-      copy->SetOwner(replica);
+    if (auto *mesh_deformer = dynamic_cast<QV_MeshDeformer *>(replica->m_pDeformer)) {
+      QV_MeshDeformer *copy = mesh_deformer->GetReplica();
+      if (copy != nullptr) {
+        copy->SetOwner(replica);
+      }
+      replica->m_pDeformer = copy;
     }
-    replica->m_pDeformer = copy;
+    else if (auto *soft = dynamic_cast<DV_SoftBodyDeformer *>(replica->m_pDeformer)) {
+      /* The copy's owner and mesh follow when the copy's logic is relinked. */
+      replica->m_pDeformer = soft->GetReplica();
+    }
   }
   return replica;
 }
@@ -91,8 +102,8 @@ bool QV_DeformableGameObject::ClaimActionFrame(QV_BlendedActuator *actuator, sho
 bool QV_DeformableGameObject::GetShape(std::vector<float> &shape)
 {
   shape.clear();
-  if (m_pDeformer != nullptr) {
-    Mesh *mesh = m_pDeformer->GetMesh();
+  if (auto *mesh_deformer = dynamic_cast<QV_MeshDeformer *>(m_pDeformer)) {
+    Mesh *mesh = mesh_deformer->GetMesh();
     if (mesh != nullptr && mesh->key != nullptr && mesh->key->type == KEY_RELATIVE) {
       for (KeyBlock *kb = static_cast<KeyBlock *>(mesh->key->block.first); kb; kb = kb->next) {
         shape.push_back(kb->curval);

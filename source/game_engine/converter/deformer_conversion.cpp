@@ -1,9 +1,11 @@
 #include "QV_DeformerConversion.h"
 
 #include "DV_QuorvixSceneConverter.h"
+#include "DV_SoftBodyDeformer.h"
 #include "ListValue.h"
 #include "QV_ArmatureObject.h"
 #include "QV_DeformableGameObject.h"
+#include "QV_ModifierDeformer.h"
 #include "QV_ShapeDeformer.h"
 #include "QV_SkinDeformer.h"
 
@@ -30,13 +32,24 @@ bool armature_parent(const Object *ob)
 
 } // namespace
 
-void QV_MakeMeshDeformer(QV_DeformableGameObject *object, Object *ob, RAS_MeshObject *mesh)
+void QV_MakeMeshDeformer(QV_DeformableGameObject *object, Object *ob, RAS_MeshObject *mesh,
+                         Scene *scene)
 {
   const Mesh *me = static_cast<const Mesh *>(ob->data);
   if (mesh == nullptr || me == nullptr) {
     return;
   }
-  if (me->key != nullptr && me->key->type == KEY_RELATIVE) {
+  const bool relative_keys = me->key != nullptr && me->key->type == KEY_RELATIVE;
+  if (ob->modifiers.first != nullptr && !(ob->gameflag & kGameSoftBody) &&
+      QV_ModifierDeformer::HasCompatibleModifier(ob)) {
+    QV_ModifierDeformer *modifiers = new QV_ModifierDeformer(object, scene, ob, mesh);
+    if (relative_keys && armature_parent(ob) && has_weights(ob)) {
+      modifiers->LoadShapeDrivers(ob->parent);
+    }
+    object->SetDeformer(modifiers);
+    return;
+  }
+  if (relative_keys) {
     QV_ShapeDeformer *shape = new QV_ShapeDeformer(object, ob, mesh);
     if (armature_parent(ob) && has_weights(ob)) {
       shape->LoadShapeDrivers(ob->parent);
@@ -44,14 +57,14 @@ void QV_MakeMeshDeformer(QV_DeformableGameObject *object, Object *ob, RAS_MeshOb
     object->SetDeformer(shape);
     return;
   }
-  if (!has_weights(ob)) {
-    return;
-  }
-  if (armature_parent(ob)) {
+  if (has_weights(ob) && armature_parent(ob)) {
     object->SetDeformer(new QV_SkinDeformer(object, ob, mesh, nullptr));
   }
-  else if (!(ob->gameflag & kGameSoftBody)) {
+  else if (has_weights(ob) && !(ob->gameflag & kGameSoftBody)) {
     object->SetDeformer(new QV_MeshDeformer(object, ob, mesh));
+  }
+  else if (ob->parent == nullptr && (ob->gameflag & kGameSoftBody)) {
+    object->SetDeformer(new DV_SoftBodyDeformer(mesh, object));
   }
 }
 

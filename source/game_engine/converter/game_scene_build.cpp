@@ -111,7 +111,7 @@ DV_GameObject *make_mesh_object(DV_QuorvixSceneConverter *converter, Object *ob,
   RAS_MeshObject *mesh = QV_BuildGameMesh(me, ob, scene, converter);
   scene->GetLogicManager()->MapMeshName(mesh->GetName(), mesh);
   object->AddMesh(mesh);
-  QV_MakeMeshDeformer(object, ob, mesh);
+  QV_MakeMeshDeformer(object, ob, mesh, scene->GetDocumentScene());
   object->SetOccluder((ob->gameflag & kGameOccluder) != 0, false);
   /* The node's box and radius from the vertices. */
   if (me->totvert > 0) {

@@ -9,6 +9,7 @@
 #include "DummyPhysicsEnvironment.h"
 #include "PHY_BulletEnvironment.h"
 #include "ListValue.h"
+#include "QV_GameMeshBuild.h"
 #include "QV_GameSceneBuild.h"
 #include "QuorvixDebugDraw.h"
 #include "RAS_IPolyMaterial.h"
@@ -16,14 +17,25 @@
 #include "SystemParameters.h"
 
 #include "ED_keyframing.h"
+#include "QKE_context.h"
+#include "QKE_report.h"
+#include "QVI_linklist.h"
+#include "QVO_readfile.h"
+#include "SCA_LogicManager.h"
+#include "id_types.h"
 #include "QKE_animsys.h"
 #include "QKE_main.h"
 #include "QVI_math_rotation.h"
+#include "mesh_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +65,13 @@ template<typename Items> void release_scene_items(Items &items, const DV_Scene *
   }
 }
 
+template<typename... Args> std::string format_error(const char *format, Args... args)
+{
+  char text[512];
+  std::snprintf(text, sizeof(text), format, args...);
+  return text;
+}
+
 }  // namespace
 
 DV_QuorvixSceneConverter::DV_QuorvixSceneConverter(Main *main, DV_DravelEngine *engine)
@@ -75,6 +94,86 @@ DV_QuorvixSceneConverter::~DV_QuorvixSceneConverter()
   for (auto &entry : m_interpolator_lists) {
     delete entry.second;
   }
+  for (Main *main : m_linked_mains) {
+    QKE_main_destroy(main);
+  }
+}
+
+Main *DV_QuorvixSceneConverter::FindLibraryMain(const char *path) const
+{
+  for (Main *main : m_linked_mains) {
+    if (std::strcmp(main->name, path) == 0) {
+      return main;
+    }
+  }
+  return nullptr;
+}
+
+bool DV_QuorvixSceneConverter::LinkLibraryFile(const char *path, const char *group,
+                                               DV_Scene *scene, std::string &error)
+{
+  const short idcode = QVO_idcode_from_name(group);
+  if (idcode != ID_ME) {
+    /* Scenes would need merging a converted scene into a running one, which the engine lacks. */
+    error = format_error("invalid ID type given \"%s\"\n", group);
+    return false;
+  }
+  if (FindLibraryMain(path) != nullptr) {
+    error = format_error("quorv file already open \"%s\"\n", path);
+    return false;
+  }
+  /* A longer path would be cut in the main's file name and no longer match its document. */
+  if (std::strlen(path) >= sizeof(Main::name)) {
+    error = format_error("could not open quorvfile \"%s\": path too long\n", path);
+    return false;
+  }
+  if (::access(path, R_OK) != 0) {
+    error = format_error("could not open quorvfile \"%s\": %s\n", path, std::strerror(errno));
+    return false;
+  }
+  QVO_DocumentHandle *handle = QVO_open_document_handle(path);
+  if (handle == nullptr) {
+    error = format_error("could not open quorvfile \"%s\"\n", path);
+    return false;
+  }
+
+  Main *library = MEM_calloc_struct<Main>("QgeMain");
+  bContext *C = CTX_create();
+  CTX_set_main(C, library);
+  ReportList reports;
+  QKE_report_list_init(&reports, 2);
+  Main *library_main = QVO_link_begin(C, handle, path, &reports);
+  if (library_main == nullptr) {
+    error = format_error("could not open quorvfile \"%s\"\n", path);
+    QVO_close_document_handle(handle);
+    CTX_free(C);
+    QKE_report_list_clear(&reports);
+    QKE_main_destroy(library);
+    return false;
+  }
+  LinkNode *names = QVO_handle_datablock_names(handle, idcode);
+  for (LinkNode *node = names; node; node = node->next) {
+    QVO_link_named(C, library_main, handle, static_cast<const char *>(node->value), idcode, 0);
+  }
+  QVI_linknode_free_all(names, free);
+  QVO_link_end(C, library_main, &handle, idcode, 0);
+  QVO_close_document_handle(handle);
+  CTX_free(C);
+  QKE_report_list_clear(&reports);
+
+  m_linked_mains.push_back(library);
+  std::strcpy(library->name, path);
+
+  DV_Scene *current = m_current_scene;
+  m_current_scene = scene;
+  for (Mesh *me = static_cast<Mesh *>(library->meshes.first); me;
+       me = static_cast<Mesh *>(me->id.next)) {
+    RAS_MeshObject *mesh = QV_BuildGameMesh(me, nullptr, scene, this);
+    scene->GetLogicManager()->MapMeshName(mesh->GetName(), mesh);
+  }
+  m_mesh_map.clear();
+  m_current_scene = current;
+  return true;
 }
 
 void DV_QuorvixSceneConverter::ConvertScene(DV_Scene *scene, RAS_IRenderTools *render_tools,

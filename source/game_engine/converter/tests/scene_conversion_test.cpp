@@ -1,7 +1,7 @@
 /* Document scenes built in memory and converted into game scenes: physics environment choice,
  * meshes converted once and shared, face materials and buckets, objects the game does not show
  * and their children, and a game scene without document scene. */
-#include "mesh_fixture.h"
+#include "converter_scene_fixture.h"
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
@@ -17,9 +17,14 @@
 #include "RAS_MeshObject.h"
 #include "RAS_MeshVertex.h"
 #include "RAS_Polygon.h"
+#include "SCA_LogicManager.h"
 #include "SystemParameters.h"
+#include "tempdir.h"
 
+#include "QKE_main.h"
 #include "QKE_material.h"
+#include "QVO_datablocks.h"
+#include "QVO_writefile.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
 #include "material_types.h"
@@ -29,61 +34,11 @@
 #include <LinearMath/btIDebugDraw.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
-class SceneConversion : public MeshTest
-{
-protected:
-  void SetUp() override
-  {
-    MeshTest::SetUp();
-    SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
-    QKE_main_destroy(QKE_globals.main);
-    QKE_globals.main = MEM_calloc_struct<Main>("test main");
-    document = QKE_scene_add("Scene");
-  }
-  void TearDown() override
-  {
-    delete converter;
-    SystemParameters_write_int(SystemParameters_instance(), "show_physics", 0);
-    MeshTest::TearDown();
-  }
-  Object *mesh_object(Mesh *me, const char *name)
-  {
-    Object *ob = QKE_object_add_of_type(document, OB_MESH);
-    QKE_object_mesh_assign(ob, me);
-    std::strcpy(ob->id.name + 2, name);
-    return ob;
-  }
-  static Mesh *quad_and_triangle()
-  {
-    return make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}},
-                     {{0, 1, 2, 3}, {1, 4, 2, 0}});
-  }
-  /* The converted game scene of the document (or of none). */
-  DV_Scene *convert(Scene *from)
-  {
-    converter = new DV_QuorvixSceneConverter(QKE_globals.main, &engine);
-    DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Scene", from, nullptr);
-    converter->ConvertScene(scene, &tools, nullptr);
-    return scene;
-  }
-  DV_GameObject *find(DV_Scene *scene, const char *name)
-  {
-    for (CListValue *list : {scene->GetObjectList(), scene->GetInactiveList()}) {
-      if (CValue *value = list->FindByName(name)) {
-        return static_cast<DV_GameObject *>(value);
-      }
-    }
-    return nullptr;
-  }
-
-  Scene *document = nullptr;
-  DV_DravelEngine engine{nullptr};
-  DV_QuorvixRenderTools tools;
-  DV_QuorvixSceneConverter *converter = nullptr;
-};
+using SceneConversion = ConverterSceneTest;
 
 TEST_F(SceneConversion, PhysicsEnvironmentFollowsThePhysicsEngineSetting)
 {
@@ -235,6 +190,84 @@ TEST_F(SceneConversion, MissingStartSceneConvertsAnEmptyGameScene)
   EXPECT_EQ(scene->GetObjectList()->Count(), 0);
   EXPECT_NE(scene->GetPhysicsEnvironment(), nullptr);
   converter->RemoveScene(scene);
+}
+
+/* A document holding one mesh "Linked", written by the writer; the test's main is fresh again. */
+class LibraryLinking : public ConverterSceneTest
+{
+protected:
+  void SetUp() override
+  {
+    ConverterSceneTest::SetUp();
+    QVO_register_datablock_types();
+    Mesh *me = quad_and_triangle();
+    std::strcpy(me->id.name + 2, "Linked");
+    library = dir.path + "/library.quorv";
+    ASSERT_EQ(QVO_write_file(QKE_globals.main, library.c_str(), 0, nullptr), 1);
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = MEM_calloc_struct<Main>("test main");
+    document = QKE_scene_add("Scene");
+    scene = convert(document);
+  }
+  void TearDown() override
+  {
+    converter->RemoveScene(scene);
+    ConverterSceneTest::TearDown();
+  }
+
+  TempDir dir;
+  std::string library;
+  DV_Scene *scene = nullptr;
+};
+
+TEST_F(LibraryLinking, MeshesOfTheDocumentReachTheGameScene)
+{
+  std::string error;
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Mesh", scene, error)) << error;
+  ASSERT_EQ(converter->LinkedMains().size(), 1u);
+  Main *linked = converter->FindLibraryMain(library.c_str());
+  ASSERT_NE(linked, nullptr);
+  EXPECT_STREQ(linked->name, library.c_str());
+  auto *mesh = static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Linked"));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->NumPolygons(), 2);
+  EXPECT_EQ(converter->FindLibraryMain((library + "x").c_str()), nullptr);
+}
+
+TEST_F(LibraryLinking, RefusedLinksLinkNothing)
+{
+  const std::string missing = dir.path + "/missing.quorv";
+  const std::string too_long = dir.path + "/" + std::string(240, 'a') + ".quorv";
+  struct Row {
+    const char *name;
+    std::string path;
+    const char *group;
+    bool link_first;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"material group", library, "Material", false, "invalid ID type given \"Material\"\n"},
+      {"unknown group", library, "Nothing", false, "invalid ID type given \"Nothing\"\n"},
+      {"linked twice", library, "Mesh", true,
+       "quorv file already open \"" + library + "\"\n"},
+      {"missing file", missing, "Mesh", false,
+       "could not open quorvfile \"" + missing + "\": No such file or directory\n"},
+      {"path too long", too_long, "Mesh", false,
+       "could not open quorvfile \"" + too_long + "\": path too long\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    delete converter;
+    converter = new DV_QuorvixSceneConverter(QKE_globals.main, &engine);
+    std::string error;
+    if (row.link_first) {
+      ASSERT_TRUE(converter->LinkLibraryFile(row.path.c_str(), row.group, scene, error)) << error;
+    }
+    const size_t linked = converter->LinkedMains().size();
+    EXPECT_FALSE(converter->LinkLibraryFile(row.path.c_str(), row.group, scene, error));
+    EXPECT_EQ(error, row.error);
+    EXPECT_EQ(converter->LinkedMains().size(), linked);
+  }
 }
 
 }  // namespace

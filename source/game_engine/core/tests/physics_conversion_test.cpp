@@ -9,16 +9,20 @@
 #include "DV_ConvertPhysicsObject.h"
 #include "DV_GameObject.h"
 #include "DV_PhysicsObjectSettings.h"
+#include "DV_SoftBodyDeformer.h"
 #include "PHY_BodySettings.h"
 #include "PHY_SurfaceSettings.h"
 #include "mesh_fixture.h"
 #include "geometry/tests/mesh_fixture.h"
 #include "RAS_MeshObject.h"
+#include "RAS_MeshSlot.h"
+#include "RAS_MeshVertex.h"
 #include "RAS_Polygon.h"
 #include "mesh_types.h"
 
 #include "btBulletDynamicsCommon.h"
 #include "BulletCollision/Gimpact/btGImpactShape.h"
+#include "BulletSoftBody/btSoftBody.h"
 #include "BulletSoftBody/btSoftRigidDynamicsWorld.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +53,8 @@ struct Conversion : MeshTest {
     doc_mesh.reset();
     MeshTest::TearDown();
   }
-  /* A game mesh over a document quad, its one polygon a collider. */
-  RAS_MeshObject *DocumentQuad()
+  /* A game mesh over a document quad, its polygons colliders (and drawn when visible). */
+  RAS_MeshObject *DocumentQuad(bool visible = false)
   {
     doc_mesh = std::make_unique<RAS_MeshObject>(
         make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 0}, {0, 2, 3, 0}}));
@@ -60,6 +64,7 @@ struct Conversion : MeshTest {
     for (const auto &tri : tris) {
       RAS_Polygon *poly = doc_mesh->AddPolygon(&mesh.bucket, 3);
       poly->SetCollider(true);
+      poly->SetVisible(visible);
       for (int c = 0; c < 3; c++) {
         doc_mesh->AddVertex(poly, c, corners[tri[c]], MT_Vector2{0, 0}, MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0),
                             0xFFFFFFFFu, MT_Vector3(0, 0, 1), false, tri[c]);
@@ -264,6 +269,53 @@ TEST_F(Conversion, DroppedBoxRestsOnFloorNode)
     cube->UpdateWorldNow(0.0);
   }
   EXPECT_NEAR(cube->GetWorldLocation()[2], 1.0, 0.05);
+}
+
+
+/* A soft body's own slot draws the body's nodes; a rigid body leaves the slot alone. */
+TEST_F(Conversion, SoftBodySlotDrawsTheBodysNodes)
+{
+  struct Row {
+    const char *name;
+    bool soft;
+  };
+  const Row rows[] = {{"soft body", true}, {"rigid body", false}};
+  RAS_MeshObject *quad = DocumentQuad(true);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    body.m_mass = 1.0;
+    objprop.m_softbody = row.soft;
+    DV_GameObject *object = add(row.name);
+    object->AddMesh(quad);
+    object->AddMeshUser();
+    DV_BulletPhysicsController *ctrl = convert(object, DV_BOUND_MESH, true, false, quad);
+    ASSERT_NE(ctrl, nullptr);
+    DV_SoftBodyDeformer deformer(quad, object);
+    btSoftBody *soft = ctrl->GetSoftBody();
+    if (!row.soft) {
+      EXPECT_EQ(soft, nullptr);
+      EXPECT_FALSE(deformer.Apply(nullptr));
+      EXPECT_FALSE(deformer.IsDynamic());
+      continue;
+    }
+    ASSERT_NE(soft, nullptr);
+    for (int n = 0; n < soft->m_nodes.size(); n++) {
+      soft->m_nodes[n].m_x += btVector3(0, 0, 2);
+    }
+    ASSERT_TRUE(deformer.Apply(nullptr));
+    EXPECT_TRUE(deformer.IsDynamic());
+    RAS_MeshSlot *slot = quad->GetMaterialEntry(0)->m_slots.Find(object);
+    ASSERT_NE(slot, nullptr);
+    int drawn = 0;
+    RAS_MeshSlot::iterator it;
+    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
+      for (int i = it.startvertex; i < it.endvertex; i++) {
+        EXPECT_FLOAT_EQ(it.vertex[i].getXYZ()[2], 2.0f);
+        drawn++;
+      }
+    }
+    EXPECT_GT(drawn, 0);
+  }
 }
 
 } // namespace

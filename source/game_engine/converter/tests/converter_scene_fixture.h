@@ -1,0 +1,73 @@
+/* A document scene in a fresh main database, converted into a game scene by a converter of its
+ * own; the converter goes with the test. */
+#pragma once
+
+#include "mesh_fixture.h"
+
+#include "DV_DravelEngine.h"
+#include "DV_GameObject.h"
+#include "DV_QuorvixRenderTools.h"
+#include "DV_QuorvixSceneConverter.h"
+#include "DV_Scene.h"
+#include "ListValue.h"
+#include "SystemParameters.h"
+
+#include "QKE_main.h"
+#include "QKE_object.h"
+#include "QKE_scene.h"
+#include "object_types.h"
+
+#include <cstring>
+
+class ConverterSceneTest : public MeshTest
+{
+protected:
+  void SetUp() override
+  {
+    MeshTest::SetUp();
+    SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = MEM_calloc_struct<Main>("test main");
+    document = QKE_scene_add("Scene");
+  }
+  void TearDown() override
+  {
+    delete converter;
+    SystemParameters_write_int(SystemParameters_instance(), "show_physics", 0);
+    MeshTest::TearDown();
+  }
+  Object *mesh_object(Mesh *me, const char *name)
+  {
+    Object *ob = QKE_object_add_of_type(document, OB_MESH);
+    QKE_object_mesh_assign(ob, me);
+    std::strcpy(ob->id.name + 2, name);
+    return ob;
+  }
+  static Mesh *quad_and_triangle()
+  {
+    return make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}},
+                     {{0, 1, 2, 3}, {1, 4, 2, 0}});
+  }
+  /* The converted game scene of the document (or of none). */
+  DV_Scene *convert(Scene *from)
+  {
+    converter = new DV_QuorvixSceneConverter(QKE_globals.main, &engine);
+    DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Scene", from, nullptr);
+    converter->ConvertScene(scene, &tools, nullptr);
+    return scene;
+  }
+  DV_GameObject *find(DV_Scene *scene, const char *name)
+  {
+    for (CListValue *list : {scene->GetObjectList(), scene->GetInactiveList()}) {
+      if (CValue *value = list->FindByName(name)) {
+        return static_cast<DV_GameObject *>(value);
+      }
+    }
+    return nullptr;
+  }
+
+  Scene *document = nullptr;
+  DV_DravelEngine engine{nullptr};
+  DV_QuorvixRenderTools tools;
+  DV_QuorvixSceneConverter *converter = nullptr;
+};
