@@ -302,7 +302,9 @@ static void pin_gl_driver()
 
 extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
 {
-  return "leak:swrast_dri.so\n";
+  /* Also the interpreter's, whose own weak list the linker may drop for this one. */
+  return "leak:swrast_dri.so\n"
+         "leak:libpython3.11.so\n";
 }
 #endif
 

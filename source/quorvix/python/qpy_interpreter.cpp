@@ -48,8 +48,9 @@ static bool qpy_running = false;
 
 #ifdef QV_WITH_SANITIZER
 /* The interpreter keeps blocks of its own past finalising (interned strings, static types);
- * they are libpython's, not ours. */
-extern "C" const char *__lsan_default_suppressions()
+ * they are libpython's, not ours. Weak: a test or fuzz program that has suppressions of its own
+ * names libpython among them. */
+extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
 {
   return "leak:libpython3.11.so\n";
 }
