@@ -13,10 +13,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
+
+/* The sanitized program bakes many times slower; a coarser domain still shows the pull. */
+#ifdef QV_WITH_SANITIZER
+constexpr int control_resolution = 24;
+#else
+constexpr int control_resolution = 32;
+#endif
 
 struct FluidControlProgram : ScriptFolderTest {
   /* Saves name.quorv: the start-up cube as a domain of that resolution over frames 0 to 10 with
@@ -62,11 +70,11 @@ struct FluidControlProgram : ScriptFolderTest {
   }
   void bake_into(const std::string &name, const std::string &extra, Outcome &r)
   {
-    write_text_file(folder / "bake.py", "import qpy, os\n" + extra +
+    write_text_file(folder / ("bake_" + name + ".py"), "import qpy, os\n" + extra +
                                             "qpy.context.scene.objects.active = "
                                             "qpy.data.objects['Cube']\n"
                                             "print('bake', qpy.ops.fluid.bake())\n");
-    r = run_quorvix({"-b", name + ".quorv", "-P", "bake.py"}, folder);
+    r = run_quorvix({"-b", name + ".quorv", "-P", "bake_" + name + ".py"}, folder, "_" + name);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("bake {'FINISHED'}"), std::string::npos) << r.out << r.err;
   }
@@ -112,16 +120,24 @@ bool surface_centre(const std::filesystem::path &file, float r_centre[3])
 
 TEST_F(FluidControlProgram, ControlCubeWithoutStrengthChangesNothing)
 {
-  make_document("dam", 32, "");
-  make_document("still", 32,
+  make_document("dam", control_resolution, "");
+  make_document("still", control_resolution,
                 "s.attraction_strength = 0\n"
                 "s.velocity_strength = 0\n");
-  make_document("pull", 32,
+  make_document("pull", control_resolution,
                 "s.attraction_strength = 1\n"
                 "s.velocity_strength = 0\n");
-  bake("dam");
-  bake("still");
-  bake("pull");
+  /* each bake runs on one thread; the three are independent programs */
+  std::vector<std::thread> bakes;
+  for (const char *name : {"dam", "still", "pull"}) {
+    bakes.emplace_back([this, name] { bake(name); });
+  }
+  for (std::thread &t : bakes) {
+    t.join();
+  }
+  if (HasFatalFailure()) {
+    return;
+  }
   for (int frame = 0; frame <= 10; frame++) {
     SCOPED_TRACE(frame);
     const std::string plain = file_bytes(surface("dam", frame));

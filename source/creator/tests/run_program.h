@@ -45,12 +45,12 @@ inline const char *const QV_SCRIPT_SAY_AND_FAILS =
     "        say(type(e).__name__ + ': ' + (e.args[0] if isinstance(e, KeyError) else str(e)))\n";
 
 /* Runs program (a copy of the built one, or that one) with args in folder, HOME pointing into
- * folder and no display. */
+ * folder and no display. Runs at once in one folder need their own log names. */
 inline Outcome run_program(const std::string &program, const std::vector<std::string> &args,
-                           const std::filesystem::path &folder)
+                           const std::filesystem::path &folder, const std::string &log_name = "")
 {
-  const std::string out_name = (folder / "stdout.txt").string();
-  const std::string err_name = (folder / "stderr.txt").string();
+  const std::string out_name = (folder / ("stdout" + log_name + ".txt")).string();
+  const std::string err_name = (folder / ("stderr" + log_name + ".txt")).string();
   std::vector<std::string> env_strings = {"HOME=" + folder.string(), "PATH=/usr/bin:/bin",
                                           "TEMP=" + folder.string()};
   /* A thread-sanitizer run's options (its suppressions, where its reports go) reach the
@@ -97,9 +97,10 @@ inline Outcome run_program(const std::string &program, const std::vector<std::st
   return run;
 }
 
-inline Outcome run_quorvix(const std::vector<std::string> &args, const std::filesystem::path &folder)
+inline Outcome run_quorvix(const std::vector<std::string> &args, const std::filesystem::path &folder,
+                           const std::string &log_name = "")
 {
-  return run_program(QV_QUORVIX_EXE, args, folder);
+  return run_program(QV_QUORVIX_EXE, args, folder, log_name);
 }
 
 
