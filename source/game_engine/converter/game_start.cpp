@@ -6,6 +6,7 @@
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_QuorvixSystem.h"
 #include "DV_Scene.h"
+#include "NG_LoopBackNetworkDeviceInterface.h"
 #include "QV_EngineScripting.h"
 #include "QV_WindowEvents.h"
 #include "QV_QuorvixInputDevice.h"
@@ -144,11 +145,13 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
     }
     DV_QuorvixKeyboardDevice *keyboard = new DV_QuorvixKeyboardDevice;
     DV_QuorvixMouseDevice *mouse = new DV_QuorvixMouseDevice;
+    NG_LoopBackNetworkDeviceInterface *network_device = new NG_LoopBackNetworkDeviceInterface;
     DV_QuorvixSystem *system = new DV_QuorvixSystem;
 
     DV_DravelEngine *engine = new DV_DravelEngine(system);
     engine->AttachKeyboard(keyboard);
     engine->AttachMouse(mouse);
+    engine->AttachNetworkDevice(network_device);
     engine->AttachCanvas(canvas);
     engine->AttachRenderTools(render_tools);
     engine->AttachRasterizer(rasterizer);
@@ -321,6 +324,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
     delete system;
     delete keyboard;
     delete mouse;
+    delete network_device;
     delete rasterizer;
     delete render_tools;
     delete canvas;

@@ -2,9 +2,12 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_NetworkMessageActuator.h"
+#include "DV_NetworkMessageSensor.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
 #include "IntValue.h"
+#include "NG_NetScene.h"
 #include "QV_ActionActuator.h"
 #include "QV_ArmatureActuator.h"
 #include "QV_QuorvixInputDevice.h"
@@ -38,6 +41,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -187,6 +191,12 @@ SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act
   return filter;
 }
 
+/* A document's fixed text field, never read past its end. */
+template <size_t N> TextString field_text(const char (&field)[N])
+{
+  return TextString(field, int(strnlen(field, N)));
+}
+
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                              DV_Scene *scene, DV_DravelEngine *engine,
                              DV_QuorvixSceneConverter *converter)
@@ -227,6 +237,13 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
             object, a->type, a->posechannel, a->constraint,
             linked_game_object(converter, a->target, act->name, ob),
             linked_game_object(converter, a->subtarget, act->name, ob), a->weight);
+      }
+      return nullptr;
+    case ACT_MESSAGE:
+      if (const bMessageActuator *m = static_cast<const bMessageActuator *>(act->data)) {
+        return new DV_NetworkMessageActuator(object, scene ? scene->GetNetworkScene() : nullptr,
+                                             field_text(m->toPropName), field_text(m->subject),
+                                             m->bodyType == 1, field_text(m->body));
       }
       return nullptr;
     case ACT_SHAPEACTION:
@@ -346,6 +363,17 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
         return nullptr;
       }
       return new SCA_ActuatorSensor(m, object, TextString(a->name));
+    }
+    case SENS_MESSAGE: {
+      const bMessageSensor *m = static_cast<const bMessageSensor *>(sens->data);
+      SCA_EventManager *manager_of_kind = manager(SCA_EventManager::NETWORK_EVENTMGR);
+      DV_Scene *scene = object->GetScene();
+      if (m == nullptr || manager_of_kind == nullptr) {
+        return nullptr;
+      }
+      return new DV_NetworkMessageSensor(manager_of_kind,
+                                         scene ? scene->GetNetworkScene() : nullptr, object,
+                                         field_text(m->subject));
     }
     case SENS_DELAY: {
       const bDelaySensor *d = static_cast<const bDelaySensor *>(sens->data);

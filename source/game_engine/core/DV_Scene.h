@@ -20,6 +20,7 @@ class DV_GameObject;
 class DV_ISceneConverter;
 class NG_NetworkDeviceInterface;
 class PHY_IPhysicsEnvironment;
+class NG_NetScene;
 class RAS_2DFilterStack;
 class RAS_BucketManager;
 class RAS_ICanvas;
@@ -131,6 +132,8 @@ public:
   Scene *GetDocumentScene() const { return m_document_scene; }
   const SG_CallbackSet &GetNodeCallbacks() const { return m_callbacks; }
   NG_NetworkDeviceInterface *GetNetworkDevice() const { return m_network_device; }
+  /* The scene's message hub over the shared device. */
+  NG_NetScene *GetNetworkScene() const { return m_networkscene; }
 
   bool IsSuspended() const { return m_suspended; }
   void Suspend() { m_suspended = true; }
@@ -174,6 +177,7 @@ private:
   TextString m_name;
   DV_WorldInfo *m_world_info = nullptr;
   NG_NetworkDeviceInterface *m_network_device;
+  NG_NetScene *m_networkscene = nullptr;
   DV_Camera *m_active_camera = nullptr;
   SG_CallbackSet m_callbacks;
   bool m_suspended = false;

@@ -1,4 +1,6 @@
 #include "DV_DravelEngine.h"
+#include "NG_NetScene.h"
+#include "NG_NetworkDeviceInterface.h"
 
 #include "AUD_Interface.h"
 #include "DV_ActiveScene.h"
@@ -255,6 +257,9 @@ bool DV_DravelEngine::StepLogicFrames()
         suspended_delta = scene->GetSuspendedDelta();
 
         StartLog(tc_network);
+        if (scene->GetNetworkScene() != nullptr) {
+          scene->GetNetworkScene()->Proceed(m_frame_time);
+        }
 
         StartLog(tc_physics);
         PHY_IPhysicsEnvironment *environment = scene->GetPhysicsEnvironment();
@@ -305,6 +310,9 @@ bool DV_DravelEngine::StepLogicFrames()
     }
     if (m_mouse != nullptr) {
       m_mouse->AdvanceFrame();
+    }
+    if (m_network_device != nullptr) {
+      m_network_device->NextFrame();
     }
     if (!m_add_overlay_scenes.empty() || !m_add_background_scenes.empty() ||
         !m_remove_scenes.empty() || !m_replace_scenes.empty()) {
