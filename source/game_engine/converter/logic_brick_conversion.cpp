@@ -4,6 +4,10 @@
 #include "DV_GameObject.h"
 #include "DV_NetworkMessageActuator.h"
 #include "DV_NetworkMessageSensor.h"
+#include "DV_ParentActuator.h"
+#include "DV_SCA_DynamicActuator.h"
+#include "DV_StateActuator.h"
+#include "DV_VisibilityActuator.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
 #include "IntValue.h"
@@ -244,6 +248,25 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
         return new DV_NetworkMessageActuator(object, scene ? scene->GetNetworkScene() : nullptr,
                                              field_text(m->toPropName), field_text(m->subject),
                                              m->bodyType == 1, field_text(m->body));
+      }
+      return nullptr;
+    case ACT_PARENT:
+      if (const bParentActuator *p = static_cast<const bParentActuator *>(act->data)) {
+        return new DV_ParentActuator(object, p->type + 1, (p->flag & 0x1) != 0,
+                                     (p->flag & 0x2) != 0,
+                                     linked_game_object(converter, p->ob, act->name, ob));
+      }
+      return nullptr;
+    case ACT_STATE:
+      if (const bStateActuator *st = static_cast<const bStateActuator *>(act->data)) {
+        return new DV_StateActuator(object, st->type, unsigned(st->mask));
+      }
+      return nullptr;
+    case ACT_VISIBILITY:
+      if (const bVisibilityActuator *v = static_cast<const bVisibilityActuator *>(act->data)) {
+        /* bit 0x1 marks invisible */
+        return new DV_VisibilityActuator(object, (v->flag & 0x1) == 0, (v->flag & 0x4) != 0,
+                                         (v->flag & 0x2) != 0);
       }
       return nullptr;
     case ACT_SHAPEACTION:
