@@ -2,6 +2,7 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_IpoActuator.h"
 #include "DV_NetworkMessageActuator.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_ParentActuator.h"
@@ -248,6 +249,14 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
         return new DV_NetworkMessageActuator(object, scene ? scene->GetNetworkScene() : nullptr,
                                              field_text(m->toPropName), field_text(m->subject),
                                              m->bodyType == 1, field_text(m->body));
+      }
+      return nullptr;
+    case ACT_IPO:
+      if (const bIpoActuator *i = static_cast<const bIpoActuator *>(act->data)) {
+        return new DV_IpoActuator(object, field_text(i->name), field_text(i->frameProp),
+                                  float(i->sta), float(i->end), (i->flag & 0x10) != 0,
+                                  i->type + 1, (i->flag & 0x1) != 0, (i->flag & 0x20) != 0,
+                                  (i->flag & 0x4) != 0);
       }
       return nullptr;
     case ACT_PARENT:

@@ -121,7 +121,10 @@ double DV_DravelEngine::GetAnimFrameRate()
 
 void DV_DravelEngine::SetAnimFrameRate(double rate)
 {
-  anim_frame_rate = rate;
+  /* A document's frame rate or base of 0 would make every animation divide by zero. */
+  if (rate > 0.0 && std::isfinite(rate)) {
+    anim_frame_rate = rate;
+  }
 }
 
 double DV_DravelEngine::GetSuspendedDelta()
