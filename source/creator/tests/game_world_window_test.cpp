@@ -20,7 +20,7 @@ constexpr const char *kMakeScript =
     "qpy.ops.logic.sensor_add(type='KEYBOARD')\n"
     "cube.game.sensors[0].key = 'SPACE'\n"
     "qpy.ops.logic.controller_add(type='LOGIC_AND')\n"
-    "qpy.ops.logic.actuator_add(type='SOUND')\n"
+    "qpy.ops.logic.actuator_add(type='GAME')\n"
     "qpy.ops.logic.actuator_add(type='FILTER_2D')\n"
     "cube.game.actuators[1].mode = 'INVERT'\n"
     "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
@@ -42,8 +42,8 @@ TEST_F(GameWorldWindow, GreenHorizonIsTheGamesBackground)
   const long before = count_colour(0, 255, 0);
   QV_xtest_key(display, XK_p);
   ASSERT_TRUE(printed(kGameStarted)) << output();
-  /* The sound actuator has no engine class yet: one line names it, the rest still converts. */
-  EXPECT_NE(output().find("Skipped actuator \"Sound\" of object \"Cube\": SOUND actuators"),
+  /* The game actuator has no engine class yet: one line names it, the rest still converts. */
+  EXPECT_NE(output().find("Skipped actuator \"Game\" of object \"Cube\": GAME actuators"),
             std::string::npos)
       << output();
   long green = 0;

@@ -6,6 +6,7 @@
 #include "DV_NetworkMessageActuator.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_ParentActuator.h"
+#include "DV_SoundActuator.h"
 #include "DV_SCA_DynamicActuator.h"
 #include "DV_StateActuator.h"
 #include "DV_VisibilityActuator.h"
@@ -40,6 +41,7 @@
 #include "QVI_listbase.h"
 
 #include "logic_types.h"
+#include "sound_types.h"
 #include "object_types.h"
 #include "text_types.h"
 
@@ -202,6 +204,27 @@ template <size_t N> TextString field_text(const char (&field)[N])
   return TextString(field, int(strnlen(field, N)));
 }
 
+/* A sound that cannot be read gives a silent actuator, named once. */
+SCA_IActuator *make_sound_actuator(const bSoundActuator *a, const bActuator *act, const Object *ob,
+                                   DV_GameObject *object)
+{
+  AUD_IFactory *sound = nullptr;
+  if (a->sound != nullptr) {
+    sound = static_cast<AUD_IFactory *>(a->sound->playback_handle);
+    if (sound == nullptr) {
+      std::printf("Sound actuator \"%s\" of object \"%s\": the sound \"%s\" cannot be read, the "
+                  "actuator stays silent\n",
+                  act->name, object_name(ob), a->sound->id.name + 2);
+    }
+  }
+  const Sound3D &s3 = a->sound3D;
+  const float settings[DV_SoundActuator::SETTING_COUNT] = {
+      s3.min_gain,         s3.max_gain,         s3.reference_distance, s3.max_distance,
+      s3.rolloff_factor,   s3.cone_inner_angle, s3.cone_outer_angle,   s3.cone_outer_gain};
+  return new DV_SoundActuator(object, sound, a->volume, a->pitch, (a->flag & 0x1) != 0, settings,
+                              a->type + 1);
+}
+
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                              DV_Scene *scene, DV_DravelEngine *engine,
                              DV_QuorvixSceneConverter *converter)
@@ -266,6 +289,10 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                                      linked_game_object(converter, p->ob, act->name, ob));
       }
       return nullptr;
+    case ACT_SOUND:
+      return act->data ? make_sound_actuator(static_cast<const bSoundActuator *>(act->data), act,
+                                             ob, object) :
+                         nullptr;
     case ACT_STATE:
       if (const bStateActuator *st = static_cast<const bStateActuator *>(act->data)) {
         return new DV_StateActuator(object, st->type, unsigned(st->mask));
