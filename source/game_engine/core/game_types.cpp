@@ -3,9 +3,17 @@
 #include "DV_Camera.h"
 #include "DV_GameObject.h"
 #include "DV_GameObjectScript.h"
+#include "DV_IpoActuator.h"
 #include "DV_LightObject.h"
+#include "DV_NetworkMessageActuator.h"
+#include "DV_NetworkMessageSensor.h"
+#include "DV_ParentActuator.h"
 #include "DV_PythonSeq.h"
+#include "DV_SCA_DynamicActuator.h"
 #include "DV_Scene.h"
+#include "DV_SoundActuator.h"
+#include "DV_StateActuator.h"
+#include "DV_VisibilityActuator.h"
 #include "ListValue.h"
 #include "PyObjectPlus.h"
 #include "SCA_2DFilterActuator.h"
@@ -55,33 +63,33 @@ GameType game_types[] = {
     {"DV_ConstraintWrapper", nullptr},
     {"DV_GameActuator", nullptr},
     {"DV_GameObject", DV_GameObject::ScriptType},
-    {"DV_IpoActuator", nullptr},
+    {"DV_IpoActuator", DV_IpoActuator::ScriptType},
     {"DV_LightObject", DV_LightObject::ScriptType},
     {"DV_MeshProxy", nullptr},
     {"DV_MouseFocusSensor", nullptr},
     {"DV_NearSensor", nullptr},
-    {"DV_NetworkMessageActuator", nullptr},
-    {"DV_NetworkMessageSensor", nullptr},
+    {"DV_NetworkMessageActuator", DV_NetworkMessageActuator::ScriptType},
+    {"DV_NetworkMessageSensor", DV_NetworkMessageSensor::ScriptType},
     {"DV_ObjectActuator", nullptr},
-    {"DV_ParentActuator", nullptr},
+    {"DV_ParentActuator", DV_ParentActuator::ScriptType},
     {"DV_PhysicsObjectWrapper", nullptr},
     {"DV_PolyProxy", nullptr},
     {"DV_PolygonMaterial", nullptr},
     {"DV_RadarSensor", nullptr},
     {"DV_RaySensor", nullptr},
     {"DV_SCA_AddObjectActuator", nullptr},
-    {"DV_SCA_DynamicActuator", nullptr},
+    {"DV_SCA_DynamicActuator", DV_SCA_DynamicActuator::ScriptType},
     {"DV_SCA_EndObjectActuator", nullptr},
     {"DV_SCA_ReplaceMeshActuator", nullptr},
     {"DV_Scene", DV_Scene::ScriptType},
     {"DV_SceneActuator", nullptr},
-    {"DV_SoundActuator", nullptr},
-    {"DV_StateActuator", nullptr},
+    {"DV_SoundActuator", DV_SoundActuator::ScriptType},
+    {"DV_StateActuator", DV_StateActuator::ScriptType},
     {"DV_TouchSensor", nullptr},
     {"DV_TrackToActuator", nullptr},
     {"DV_VehicleWrapper", nullptr},
     {"DV_VertexProxy", nullptr},
-    {"DV_VisibilityActuator", nullptr},
+    {"DV_VisibilityActuator", DV_VisibilityActuator::ScriptType},
     {"PyObjectPlus", PyObjectPlus::ScriptType},
     {"SCA_2DFilterActuator", SCA_2DFilterActuator::ScriptType},
     {"SCA_ANDController", SCA_ANDController::ScriptType},

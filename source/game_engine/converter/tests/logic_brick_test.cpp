@@ -172,13 +172,13 @@ TEST_F(LogicFixture, ControllersGetNumberedNamesSensorsAndActuatorsKeepTheirs)
 
 TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
 {
-  bActuator *act = AddActuator(ACT_SOUND, "Noise", nullptr);
+  bActuator *act = AddActuator(ACT_GAME, "Quit", nullptr);
   bController *python = AddController(CONT_PYTHON, "Script");
   bController *gate = AddController(CONT_LOGIC_OR, "OR", {act});
   AddSensor(SENS_NEAR, "Near", nullptr, {gate});
   AddSensor(SENS_ALWAYS, "Always", nullptr, {gate, python});
   const std::string out = ConvertBricks();
-  EXPECT_NE(out.find("Skipped actuator \"Noise\" of object \"Cube\": SOUND actuators"),
+  EXPECT_NE(out.find("Skipped actuator \"Quit\" of object \"Cube\": GAME actuators"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("Skipped controller \"Script\" of object \"Cube\": PYTHON controllers"),
