@@ -11,6 +11,7 @@
 #include "DV_ScriptMath.h"
 #include "DV_ScriptValueToObject.h"
 #include "ListValue.h"
+#include "NG_NetScene.h"
 #include "ScriptAttributeDef.h"
 
 #include "mathutils.h"
@@ -1085,6 +1086,21 @@ PyObject *get_value(PyObject *self, PyObject *args)
   return Py_NewRef(fallback);
 }
 
+/* As a message actuator does: from this object, through the active scene's message hub. */
+PyObject *send_message(PyObject *self, PyObject *args)
+{
+  DV_GameObject *object = method_object(self, FREED("DV_GameObject.sendMessage(...)"));
+  const char *subject, *body = "", *to = "";
+  if (object == nullptr || !PyArg_ParseTuple(args, "s|ss:sendMessage", &subject, &body, &to)) {
+    return nullptr;
+  }
+  DV_Scene *scene = DV_GetActiveScene();
+  if (scene != nullptr && scene->GetNetworkScene() != nullptr) {
+    scene->GetNetworkScene()->SendMessage(to, object->ValueName(), subject, body);
+  }
+  Py_RETURN_NONE;
+}
+
 } // namespace
 
 static PyMethodDef game_object_methods[] = {
@@ -1118,6 +1134,10 @@ static PyMethodDef game_object_methods[] = {
      "getVectTo(other): get vector and the distance to another point/DV_GameObject\nReturns a "
      "3-tuple with (distance,worldVector,localVector)\n"},
     {"get", get_value, METH_VARARGS, nullptr},
+    {"sendMessage", send_message, METH_VARARGS,
+     "sendMessage(subject, [body, to])\nsends a message in same manner as a message actuator"
+     "subject = Subject of the message (string)body = Message body (string)to = Name of object to "
+     "send the message to"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -2,6 +2,7 @@
  * sensor of the receiver fires the frame after, and scripts read what arrived. */
 #include "engine_test_services.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_GameObject.h"
 #include "DV_NetworkEventManager.h"
 #include "DV_NetworkMessageActuator.h"
@@ -184,6 +185,37 @@ TEST_F(MessageBricks, ScriptsReadBodiesSubjectsAndTheActuatorsFields)
   EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_AttributeError));
   PyErr_Clear();
   Py_DECREF(ns);
+}
+
+TEST_F(MessageBricks, ScriptsSendFromTheirObjectThroughTheActiveScene)
+{
+  DV_NetworkMessageSensor *s = sensor(receiver, "hit");
+  DV_SetActiveScene(scene);
+  PyObject *ns = PyDict_New();
+  PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
+  PyObject *proxy = sender->SharedProxy();
+  PyDict_SetItemString(ns, "o", proxy);
+  Py_DECREF(proxy);
+  PyObject *r = PyRun_String("o.sendMessage('hit', 'from a script', 'Receiver')\n"
+                             "o.sendMessage('hit')\n",
+                             Py_file_input, ns, ns);
+  ASSERT_NE(r, nullptr);
+  Py_DECREF(r);
+  PyObject *bad = PyRun_String("o.sendMessage()", Py_eval_input, ns, ns);
+  EXPECT_EQ(bad, nullptr) << "a subject is needed";
+  PyErr_Clear();
+  Py_DECREF(ns);
+  DV_SetActiveScene(nullptr);
+  next_frame();
+  EXPECT_TRUE(s->EvaluateSensor());
+  EXPECT_EQ(texts(s->BodyList()), (std::vector<std::string>{"from a script", ""}))
+      << "the second went to everybody";
+  std::vector<NG_NetMessage *> found =
+      scene->GetNetworkScene()->FindMessage("Receiver", "Sender", "hit", false);
+  EXPECT_EQ(found.size(), 1u) << "sent from the object's name";
+  for (NG_NetMessage *m : found) {
+    m->Release();
+  }
 }
 
 }  // namespace
