@@ -60,9 +60,6 @@ SlotReport parse_report(const std::string &output)
 const std::set<std::string> downward_fills_left = {
     /* the view tests pick objects of their own */
     "ED_view3d_hooks.object_under_mouse",
-    /* the kernel image tests fake loading and saving */
-    "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
-    "QKE_image_library_hooks.save_file",
 };
 
 /* The report's downward fills against the list above, as the lines that are wrong. */

@@ -674,9 +674,7 @@ void QKE_image_pack_as_png(Image *ima)
   }
   ibuf->file_type = QKE_FTYPE_PNG;
   ibuf->planes = 32;
-  if (QKE_image_library_hooks.save_file) {
-    QKE_image_library_hooks.save_file(ibuf, ima->name, IMBUF_BYTE_PIXELS | IMBUF_ENCODED);
-  }
+  IMB_imbuf_save_file(ibuf, ima->name, IMBUF_BYTE_PIXELS | IMBUF_ENCODED);
   if (!ibuf->encoded_data) {
     std::printf("memory save for pack error\n");
     return;
