@@ -16,7 +16,7 @@ struct RenderResult;
 struct ReportList;
 
 /* The GPU layer. */
-struct QKE_ImageLibraryHooks {
+struct QKE_ImageGPUHooks {
   /* Frees an image's OpenGL textures; off the main thread it queues them for the main loop. */
   void (*gpu_image_textures_free)(Image *ima);
 };
@@ -84,6 +84,6 @@ struct QKE_ImageFontHooks {
   int monospace_size;
 };
 
-extern QKE_ImageLibraryHooks QKE_image_library_hooks;
+extern QKE_ImageGPUHooks QKE_image_gpu_hooks;
 extern QKE_ImageRenderHooks QKE_image_render_hooks;
 extern QKE_ImageFontHooks QKE_image_font_hooks;

@@ -290,8 +290,8 @@ static void rna_Image_gl_load(Image *ima, ReportList *reports)
 
 static void rna_Image_gl_free(Image *ima)
 {
-  if (QKE_image_library_hooks.gpu_image_textures_free) {
-    QKE_image_library_hooks.gpu_image_textures_free(ima);
+  if (QKE_image_gpu_hooks.gpu_image_textures_free) {
+    QKE_image_gpu_hooks.gpu_image_textures_free(ima);
   }
   ima->flag &= ~0x20;
 }

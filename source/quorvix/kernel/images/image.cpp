@@ -454,8 +454,8 @@ void QKE_image_free_buffers(Image *ima)
     }
     ima->rr = nullptr;
   }
-  if (QKE_image_library_hooks.gpu_image_textures_free) {
-    QKE_image_library_hooks.gpu_image_textures_free(ima);
+  if (QKE_image_gpu_hooks.gpu_image_textures_free) {
+    QKE_image_gpu_hooks.gpu_image_textures_free(ima);
   }
   ima->ok = IMA_OK;
 }
@@ -580,8 +580,8 @@ void QKE_image_free_old(void)
       continue;
     }
     if (ima->bindcode || ima->repbind) {
-      if (QKE_image_library_hooks.gpu_image_textures_free) {
-        QKE_image_library_hooks.gpu_image_textures_free(ima);
+      if (QKE_image_gpu_hooks.gpu_image_textures_free) {
+        QKE_image_gpu_hooks.gpu_image_textures_free(ima);
       }
       qke_image_mark_used(ima, now);
     } else if (ima->ibufs.first) {

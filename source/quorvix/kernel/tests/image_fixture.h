@@ -92,7 +92,7 @@ struct ImageTempDir {
 };
 
 struct ImageFixture : MainFixture {
-  QKE_ImageLibraryHooks saved_library = {};
+  QKE_ImageGPUHooks saved_gpu = {};
   QKE_ImageRenderHooks saved_render = {};
   QKE_ImageFontHooks saved_font = {};
   QKE_CurveHooks saved_curve = {};
@@ -101,7 +101,7 @@ struct ImageFixture : MainFixture {
   void SetUp() override
   {
     MainFixture::SetUp();
-    saved_library = QKE_image_library_hooks;
+    saved_gpu = QKE_image_gpu_hooks;
     saved_render = QKE_image_render_hooks;
     saved_font = QKE_image_font_hooks;
     saved_curve = QKE_curve_hooks;
@@ -112,7 +112,7 @@ struct ImageFixture : MainFixture {
   void TearDown() override
   {
     MainFixture::TearDown();
-    QKE_image_library_hooks = saved_library;
+    QKE_image_gpu_hooks = saved_gpu;
     QKE_image_render_hooks = saved_render;
     QKE_image_font_hooks = saved_font;
     QKE_curve_hooks = saved_curve;

@@ -548,7 +548,7 @@ TEST_F(ImageTest, TimeOutCollectionFreesTexturesFirstThenBuffers)
   const UserDef saved_userdef = QKE_userdef;
   QKE_userdef.textimeout = 10;
   QKE_userdef.texcollectrate = 1;
-  QKE_image_library_hooks.gpu_image_textures_free = count_texture_free;
+  QKE_image_gpu_hooks.gpu_image_textures_free = count_texture_free;
   textures_freed = 0;
   const int now = int(QVI_time_now_seconds());
   Image *old = QKE_image_add_generated("Old", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);

@@ -33,12 +33,12 @@ class RNAImageTest : public RNADataTest
 protected:
   Image *ima = nullptr;
   PointerRNA ptr = {};
-  QKE_ImageLibraryHooks saved_library = {};
+  QKE_ImageGPUHooks saved_gpu = {};
 
   void SetUp() override
   {
     RNADataTest::SetUp();
-    saved_library = QKE_image_library_hooks;
+    saved_gpu = QKE_image_gpu_hooks;
     const float color[4] = {0, 0, 0, 1};
     ima = QKE_image_add_generated("Untitled", 8, 4, 0, 0, color);
     ASSERT_NE(ima, nullptr);
@@ -46,7 +46,7 @@ protected:
   }
   void TearDown() override
   {
-    QKE_image_library_hooks = saved_library;
+    QKE_image_gpu_hooks = saved_gpu;
     RNADataTest::TearDown();
   }
   ImBuf *buffer()
@@ -178,7 +178,7 @@ TEST_F(RNAImageTest, GlFreeReleasesTheTexturesAndClearsTheMark)
 {
   static Image *freed;
   freed = nullptr;
-  QKE_image_library_hooks.gpu_image_textures_free = [](Image *image) { freed = image; };
+  QKE_image_gpu_hooks.gpu_image_textures_free = [](Image *image) { freed = image; };
   ima->flag |= 0x20 | IMA_FIELDS;
   call_plain("gl_free");
   EXPECT_EQ(freed, ima);

@@ -3,7 +3,7 @@
 
 #include "HOOK_registry.h"
 
-QKE_ImageLibraryHooks QKE_image_library_hooks;
-HOOK_TABLE_BEGIN(QKE_ImageLibraryHooks, QKE_image_library_hooks)
+QKE_ImageGPUHooks QKE_image_gpu_hooks;
+HOOK_TABLE_BEGIN(QKE_ImageGPUHooks, QKE_image_gpu_hooks)
   HOOK_SLOT(gpu_image_textures_free)
-HOOK_TABLE_END(QKE_image_library_hooks)
+HOOK_TABLE_END(QKE_image_gpu_hooks)
