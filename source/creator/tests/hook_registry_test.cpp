@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <map>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -52,38 +51,6 @@ SlotReport parse_report(const std::string &output)
     }
   }
   return report;
-}
-
-/* Fills at or below their table's module that are still slots: each is to become a direct call,
- * and each waits because tests put stand-ins in it. The list may only shrink: a fill not on it,
- * or one on it that now reaches up or is gone, fails. */
-const std::set<std::string> downward_fills_left = {
-    /* the view tests pick objects of their own */
-    "ED_view3d_hooks.object_under_mouse",
-    /* the kernel image tests fake loading and saving */
-    "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
-    "QKE_image_library_hooks.save_file",
-};
-
-/* The report's downward fills against the list above, as the lines that are wrong. */
-std::vector<std::string> downward_not_listed(const SlotReport &report)
-{
-  std::vector<std::string> wrong;
-  std::set<std::string> seen;
-  for (const std::string &line : report.downward) {
-    /* "hook slot T.s of ..." */
-    const std::string slot = line.substr(10, line.find(' ', 10) - 10);
-    seen.insert(slot);
-    if (!downward_fills_left.count(slot)) {
-      wrong.push_back(line);
-    }
-  }
-  for (const std::string &slot : downward_fills_left) {
-    if (!seen.count(slot)) {
-      wrong.push_back(slot + " reaches up now or is gone: take it off the list");
-    }
-  }
-  return wrong;
 }
 
 std::string joined(const std::vector<std::string> &lines)
@@ -150,9 +117,9 @@ TEST_F(HookRegistry, EverySlotIsFilledFromAModuleAboveTheTable)
   ASSERT_TRUE(report.complete) << run.out;
   /* Without the link map only installers would be judged. */
   ASSERT_EQ(run.err.find("cannot read the link map"), std::string::npos) << run.err;
-  const std::vector<std::string> wrong = downward_not_listed(report);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " fills at or below the table's module:\n"
-                             << joined(wrong);
+  EXPECT_TRUE(report.downward.empty()) << report.downward.size()
+                                       << " fills at or below the table's module:\n"
+                                       << joined(report.downward);
 }
 
 TEST_F(HookRegistry, StartUpWithAnEmptySlotEndsWithStatusThree)
@@ -234,7 +201,7 @@ TEST_F(HookRegistry, WindowedStartUpFillsEverySlotThatDoesNotWait)
   EXPECT_TRUE(report.problems.empty()) << joined(report.problems);
   expect_nothing_waiting(report);
   /* The slots only the window fills are judged here alone. */
-  const std::vector<std::string> wrong = downward_not_listed(report);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " fills at or below the table's module:\n"
-                             << joined(wrong);
+  EXPECT_TRUE(report.downward.empty()) << report.downward.size()
+                                       << " fills at or below the table's module:\n"
+                                       << joined(report.downward);
 }
