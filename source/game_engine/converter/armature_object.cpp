@@ -131,22 +131,13 @@ bool QV_ArmatureObject::ClaimActionFrame(QV_BlendedActuator *actuator, short pri
   return true;
 }
 
-static void copy_channel_values(bPose *dst, const bPose *src)
-{
-  bPoseChannel *dchan = static_cast<bPoseChannel *>(dst->chanbase.first);
-  const bPoseChannel *schan = static_cast<const bPoseChannel *>(src->chanbase.first);
-  for (; dchan && schan; dchan = dchan->next, schan = schan->next) {
-    pose_channel_copy_values(schan, dchan);
-  }
-}
-
 void QV_ArmatureObject::WriteGamePose(bPose *pose)
 {
   if (pose == nullptr || m_pose == nullptr) {
     return;
   }
   if (pose != m_pose) {
-    copy_channel_values(m_pose, pose);
+    game_copy_pose_values(m_pose, pose);
   }
   m_lastapplyframe = -1.0;
 }
@@ -162,7 +153,7 @@ void QV_ArmatureObject::ReadGamePose(bPose **pose)
 void QV_ArmatureObject::ReadGamePoseUnchecked(bPose **pose)
 {
   if (*pose != nullptr) {
-    copy_channel_values(*pose, m_pose);
+    game_copy_pose_values(*pose, m_pose);
   }
   else {
     game_copy_pose(pose, m_pose, 0);

@@ -298,6 +298,13 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
    * controllers; culling through a tree without them would hide every object. */
   scene->SetTreeCulling(false);
   scene->SetOcclusionResolution(0);
+  /* Action actuators and scripts find the document's actions by name. */
+  if (main != nullptr) {
+    for (ID *action = static_cast<ID *>(main->actions.first); action != nullptr;
+         action = static_cast<ID *>(action->next)) {
+      scene->GetLogicManager()->MapActionName(TextString(action->name + 2), action);
+    }
+  }
   QV_MarkSceneLighting(document);
   QuorvixWorldInfo *world_info = new QuorvixWorldInfo(document->world);
   converter->RegisterWorldInfo(world_info);

@@ -21,6 +21,7 @@
 #include "SystemParameters.h"
 #include "tempdir.h"
 
+#include "QKE_action.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
 #include "QVO_datablocks.h"
@@ -181,6 +182,15 @@ TEST_F(SceneConversion, ChildInTheParentsLayerStateIsParented)
   EXPECT_EQ(game_parent->ValueName(), "Parent");
   game_parent->ReleaseReference();
   EXPECT_EQ(scene->GetRootParentList()->FindByName("Child"), nullptr);
+  converter->RemoveScene(scene);
+}
+
+TEST_F(SceneConversion, DocumentActionsAreFoundByName)
+{
+  bAction *walk = QKE_action_create("Walk");
+  DV_Scene *scene = convert(document);
+  EXPECT_EQ(scene->GetLogicManager()->ActionByName("Walk"), walk);
+  EXPECT_EQ(scene->GetLogicManager()->ActionByName("ACWalk"), nullptr);
   converter->RemoveScene(scene);
 }
 
