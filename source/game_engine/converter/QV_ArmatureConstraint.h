@@ -6,6 +6,7 @@
 
 class DV_GameObject;
 class QV_ArmatureObject;
+class SCA_IObject;
 struct Object;
 struct bConstraint;
 struct bPose;
@@ -16,9 +17,11 @@ class QV_ArmatureConstraint : public PyObjectPlus
 public:
   GUARDED_CLASS_ALLOC("QV_ArmatureConstraint")
 
+  /* Registers the armature with the targets, so that removing one clears it here. */
   QV_ArmatureConstraint(QV_ArmatureObject *armature, bPoseChannel *posechannel,
                         bConstraint *constraint, DV_GameObject *target,
                         DV_GameObject *subtarget);
+  ~QV_ArmatureConstraint() override;
 
   bConstraint *GetConstraint() const { return m_constraint; }
   const char *GetName() const { return m_name; }
@@ -29,6 +32,11 @@ public:
    * transforms (and armature targets their game poses); after it they get their own back. */
   void UpdateTarget();
   void RestoreTarget();
+  /* Only a constraint made with a target of that kind takes a new one. */
+  void SetTarget(DV_GameObject *target);
+  void SetSubtarget(DV_GameObject *subtarget);
+  /* Clears a target or subtarget that is object; whether one was. */
+  bool ForgetObject(SCA_IObject *object);
 
   PyTypeObject *TypeRecord() override { return ScriptType(); }
   PyObject *ReprText() override;
@@ -38,6 +46,8 @@ public:
   static int SetAttribute(PyObjectPlus *self, const ScriptAttributeDef *def, PyObject *value);
 
 private:
+  void Retarget(DV_GameObject *&slot, DV_GameObject *object, const Object *document);
+
   bConstraint *m_constraint;
   bPoseChannel *m_posechannel;
   QV_ArmatureObject *m_armature;

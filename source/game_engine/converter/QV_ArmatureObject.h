@@ -26,6 +26,8 @@ public:
   ~QV_ArmatureObject() override;
 
   int GameObjectKind() override { return 0; }
+  /* A removed constraint target: the constraints forget it. */
+  bool ForgetObject(SCA_IObject *object) override;
   CValue *MakeReplica() override;
 
   /* Puts the game pose in the document object and evaluates it once per action frame. */

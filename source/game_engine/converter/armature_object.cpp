@@ -271,6 +271,15 @@ void QV_ArmatureObject::BuildConstraintList(DV_QuorvixSceneConverter *converter)
   }
 }
 
+bool QV_ArmatureObject::ForgetObject(SCA_IObject *object)
+{
+  bool cleared = false;
+  for (QV_ArmatureConstraint *constraint : m_constraints) {
+    cleared = constraint->ForgetObject(object) || cleared;
+  }
+  return cleared;
+}
+
 QV_ArmatureConstraint *QV_ArmatureObject::FindConstraint(int index)
 {
   return index >= 0 && index < int(m_constraints.size()) ? m_constraints[size_t(index)] :

@@ -255,6 +255,7 @@ DV_GameObject *QV_MakeGameObject(DV_QuorvixSceneConverter *converter, Object *ob
   object->SetLayer(ob->lay);
   object->SetDocumentObject(ob);
   QV_ConvertObjectCurves(ob, object, converter);
+  QV_ConvertMaterialCurves(ob, object, converter);
   if (ob->type == OB_LAMP) {
     QV_ConvertLampCurves(static_cast<Lamp *>(ob->data), static_cast<DV_LightObject *>(object),
                          converter);
