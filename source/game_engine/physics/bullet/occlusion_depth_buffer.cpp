@@ -28,8 +28,8 @@ OcclusionDepthBuffer &OcclusionDepthBuffer::Instance()
 
 void OcclusionDepthBuffer::Setup(int resolution)
 {
-  GLint viewport[4];
-  GLdouble modelview[16], projection[16];
+  GLint viewport[4] = {0, 0, 0, 0};
+  GLdouble modelview[16] = {}, projection[16] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
   glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
@@ -42,8 +42,8 @@ void OcclusionDepthBuffer::Setup(int resolution, const int viewport[4], const do
 {
   m_initialised = false;
   m_hasOccluders = false;
-  const double width = viewport[2], height = viewport[3];
-  const double ratio = 1.0 / (2.0 * std::max(width, height));
+  const double width = std::max(viewport[2], 0), height = std::max(viewport[3], 0);
+  const double ratio = width > 0.0 || height > 0.0 ? 1.0 / (2.0 * std::max(width, height)) : 0.0;
   m_sizeX = 2 * int(double(resolution) * width * ratio + 0.5);
   m_sizeY = 2 * int(double(resolution) * height * ratio + 0.5);
   m_scaleX = float(m_sizeX / 2);
