@@ -23,6 +23,7 @@
 
 #include "QKE_action.h"
 #include "QKE_main.h"
+#include "QVI_listbase.h"
 #include "QKE_material.h"
 #include "QVO_datablocks.h"
 #include "QVO_writefile.h"
@@ -212,6 +213,9 @@ protected:
     QVO_register_datablock_types();
     Mesh *me = quad_and_triangle();
     std::strcpy(me->id.name + 2, "Linked");
+    document = QKE_scene_add("Level");
+    Object *crate = mesh_object(quad_and_triangle(), "Crate");
+    std::strcpy(static_cast<Mesh *>(crate->data)->id.name + 2, "CrateMesh");
     library = dir.path + "/library.quorv";
     ASSERT_EQ(QVO_write_file(QKE_globals.main, library.c_str(), 0, nullptr), 1);
     QKE_main_destroy(QKE_globals.main);
@@ -242,6 +246,91 @@ TEST_F(LibraryLinking, MeshesOfTheDocumentReachTheGameScene)
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->NumPolygons(), 2);
   EXPECT_EQ(converter->FindLibraryMain((library + "x").c_str()), nullptr);
+}
+
+/* A linked scene's objects join the game scene; freeing the library takes them out again and
+ * leaves an object of the game that only showed one of its meshes, without that mesh. */
+TEST_F(LibraryLinking, ScenesMergeAndFreeingTakesBackWhatCameFromTheLibrary)
+{
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Scene", scene, error)) << error;
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("SceneName: SCLevel\n"), std::string::npos) << out;
+  DV_GameObject *crate = find(scene, "Crate");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(crate));
+  ASSERT_EQ(crate->GetMeshCount(), 1);
+
+  /* An object of the game itself that shows the library's mesh. */
+  Object *keeper_ob = QKE_object_add_of_type(document, OB_EMPTY);
+  DV_GameObject *keeper = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+  keeper->SetValueName("Keeper");
+  keeper->SetDocumentObject(keeper_ob);
+  keeper->AddMesh(crate->GetMesh(0));
+  scene->GetObjectList()->Append(keeper->AddReference());
+  scene->GetRootParentList()->Append(keeper);
+
+  EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+  EXPECT_EQ(find(scene, "Crate"), nullptr);
+  EXPECT_EQ(find(scene, "Keeper"), keeper);
+  EXPECT_EQ(keeper->GetMeshCount(), 0);
+  EXPECT_TRUE(converter->LinkedMains().empty());
+  EXPECT_FALSE(converter->FreeLibraryFile(library.c_str()));
+  engine.GetScenes().clear();
+}
+
+TEST_F(LibraryLinking, FreeingLinkedMeshesForgetsTheirNames)
+{
+  std::string error;
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Mesh", scene, error)) << error;
+  ASSERT_NE(scene->GetLogicManager()->MeshByName("Linked"), nullptr);
+  engine.InsertScene(scene);
+  EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+  EXPECT_EQ(scene->GetLogicManager()->MeshByName("Linked"), nullptr);
+  engine.GetScenes().clear();
+}
+
+/* "LibNew": the named mesh moves into the new main with its own copy of a material used in two
+ * slots; a mesh with users is copied instead. */
+TEST_F(SceneConversion, MeshesMoveIntoANewLibrary)
+{
+  Mesh *me = quad_and_triangle();
+  std::strcpy(me->id.name + 2, "Fresh");
+  me->id.us = 0;
+  Material *red = QKE_material_add("Red");
+  me->mat = MEM_calloc_array<Material *>(2, "test slots");
+  me->mat[0] = me->mat[1] = red;
+  me->totcol = 2;
+  red->id.us += 2;
+  const int red_users = red->id.us;
+  DV_Scene *scene = convert(document);
+  Main *fresh = MEM_calloc_struct<Main>("QgeMain");
+  converter->AdoptLibraryMain(fresh);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(converter->AddMeshToNewLibrary(scene, fresh, "Nope"), nullptr);
+  RAS_MeshObject *mesh = converter->AddMeshToNewLibrary(scene, fresh, "Fresh");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not be found \"Nope\"\n");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(scene->GetLogicManager()->MeshByName("Fresh"), mesh);
+  EXPECT_EQ(fresh->meshes.first, me);
+  EXPECT_EQ(QVI_list_index_of(&QKE_globals.main->meshes, me), -1);
+  ASSERT_NE(me->mat[0], red);
+  EXPECT_EQ(me->mat[0], me->mat[1]);
+  EXPECT_EQ(fresh->materials.first, me->mat[0]);
+  EXPECT_EQ(me->mat[0]->id.us, 2);
+  EXPECT_EQ(red->id.us, red_users - 2);
+
+  Object *user = mesh_object(quad_and_triangle(), "User");
+  Mesh *used = static_cast<Mesh *>(user->data);
+  testing::internal::CaptureStdout();
+  ASSERT_NE(converter->AddMeshToNewLibrary(scene, fresh, used->id.name + 2), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string("Mesh has a user \"") + (used->id.name + 2) + "\"\n");
+  EXPECT_GE(QVI_list_index_of(&QKE_globals.main->meshes, used), 0);
+  converter->RemoveScene(scene);
 }
 
 TEST_F(LibraryLinking, RefusedLinksLinkNothing)
