@@ -5,6 +5,7 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_ParentRelations.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
@@ -22,6 +23,8 @@
 #include "tempdir.h"
 
 #include "QKE_action.h"
+#include "QKE_armature.h"
+#include "QKE_group.h"
 #include "QKE_main.h"
 #include "QVI_listbase.h"
 #include "QKE_material.h"
@@ -29,6 +32,9 @@
 #include "QVO_writefile.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
+#include "armature_types.h"
+#include "bone_types.h"
+#include "group_types.h"
 #include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -193,6 +199,95 @@ TEST_F(SceneConversion, DocumentActionsAreFoundByName)
   EXPECT_EQ(scene->GetLogicManager()->ActionByName("Walk"), walk);
   EXPECT_EQ(scene->GetLogicManager()->ActionByName("ACWalk"), nullptr);
   converter->RemoveScene(scene);
+}
+
+/* Two objects instance one group whose member lives in another scene: the member converts
+ * once and waits in the inactive list; an object of the scene that is also a member is not
+ * converted again. */
+TEST_F(SceneConversion, InstancedGroupMembersConvertOnceIntoTheInactiveList)
+{
+  Scene *stash = QKE_scene_add("Stash");
+  Object *member = QKE_object_add_of_type(stash, OB_EMPTY);
+  std::strcpy(member->id.name + 2, "Member");
+  Object *shown = QKE_object_add_of_type(document, OB_EMPTY);
+  std::strcpy(shown->id.name + 2, "Shown");
+  Group *group = QKE_group_add("Crowd");
+  group_add_object(group, member);
+  group_add_object(group, shown);
+  for (const char *name : {"SpawnerA", "SpawnerB"}) {
+    Object *spawner = QKE_object_add_of_type(document, OB_EMPTY);
+    std::strcpy(spawner->id.name + 2, name);
+    spawner->transflag |= OB_DUPLIGROUP;
+    spawner->dup_group = group;
+  }
+  DV_Scene *scene = convert(document);
+  DV_GameObject *game_member = find(scene, "Member");
+  ASSERT_NE(game_member, nullptr);
+  EXPECT_TRUE(scene->GetInactiveList()->ContainsValue(game_member));
+  EXPECT_FALSE(scene->GetObjectList()->ContainsValue(game_member));
+  int copies = 0;
+  for (int i = 0; i < scene->GetInactiveList()->Count(); i++) {
+    copies += scene->GetInactiveList()->ElementAt(i) == game_member;
+  }
+  EXPECT_EQ(copies, 1);
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(find(scene, "Shown")));
+  EXPECT_EQ(scene->GetInactiveList()->FindByName("Shown"), nullptr);
+  converter->RemoveScene(scene);
+}
+
+/* The parent type picks the relation of the child's parent-inverse node. */
+TEST_F(SceneConversion, ParentTypesPickTheirRelations)
+{
+  Object *armature = QKE_object_add_of_type(document, OB_ARMATURE);
+  std::strcpy(armature->id.name + 2, "Rig");
+  bArmature *arm = QKE_armature_create("Rig");
+  armature->data = arm;
+  Bone *bone = MEM_calloc_struct<Bone>("test bone");
+  std::strcpy(bone->name, "Arm");
+  QVI_list_push_back(&arm->bonebase, bone);
+  struct Row {
+    const char *name;
+    short partype;
+    const char *bone;
+    float sf;
+    const char *relation;
+  };
+  const Row rows[] = {
+      {"Plain", PAROBJECT, "", 0.0f, "normal"},
+      {"OnVertex", PARVERT1, "", 0.0f, "vertex"},
+      {"Slow", PARSLOW, "", 3.0f, "slow"},
+      {"OnBone", PARBONE, "Arm", 0.0f, "bone"},
+      {"OnMissingBone", PARBONE, "Leg", 0.0f, "normal"},
+  };
+  for (const Row &row : rows) {
+    Object *child = QKE_object_add_of_type(document, OB_EMPTY);
+    std::strcpy(child->id.name + 2, row.name);
+    child->parent = armature;
+    child->partype = row.partype;
+    std::strcpy(child->parsubstr, row.bone);
+    child->sf = row.sf;
+  }
+  DV_Scene *scene = convert(document);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_GameObject *child = find(scene, row.name);
+    ASSERT_NE(child, nullptr);
+    const SG_Node *inverse = child->GetNode()->GetParent();
+    ASSERT_NE(inverse, nullptr);
+    SG_ParentRelation *relation = inverse->GetParentRelation();
+    const char *kind = dynamic_cast<DV_VertexParentRelation *>(relation) ? "vertex" :
+                       dynamic_cast<DV_BoneParentRelation *>(relation)   ? "bone" :
+                       dynamic_cast<DV_NormalParentRelation *>(relation) ? "normal" :
+                       dynamic_cast<DV_SlowParentRelation *>(relation)   ? "slow" :
+                                                                           "none";
+    EXPECT_STREQ(kind, row.relation);
+    if (auto *slow = dynamic_cast<DV_SlowParentRelation *>(relation)) {
+      EXPECT_DOUBLE_EQ(slow->GetRelax(), 3.0);
+    }
+  }
+  converter->RemoveScene(scene);
+  QVI_list_unlink(&arm->bonebase, bone);
+  MEM_free_block(bone);
 }
 
 TEST_F(SceneConversion, MissingStartSceneConvertsAnEmptyGameScene)
