@@ -101,6 +101,10 @@ void DV_QuorvixSceneConverter::MergeLinkedScene(Scene *document, DV_Scene *scene
                                   document, canvas);
   ConvertScene(linked, tools, canvas);
   if (scene->MergeScene(linked)) {
+    /* The merged objects' slots live in the linked scene's buckets, which go with it. */
+    if (scene->GetBucketManager() != nullptr && linked->GetBucketManager() != nullptr) {
+      scene->GetBucketManager()->TakeBucketsFrom(*linked->GetBucketManager());
+    }
     MergeSceneData(scene, linked);
   }
   RemoveScene(linked);
