@@ -4,6 +4,8 @@
 
 #include "PyObjectPlus.h"
 
+#include <map>
+
 class DV_GameObject;
 class QV_ArmatureObject;
 class SCA_IObject;
@@ -21,6 +23,10 @@ public:
   QV_ArmatureConstraint(QV_ArmatureObject *armature, bPoseChannel *posechannel,
                         bConstraint *constraint, DV_GameObject *target,
                         DV_GameObject *subtarget);
+  /* The constraint of a replica armature: the same targets, matrices and poses, on the channel
+   * and constraint of the same names in the replica's game pose (inert when missing). */
+  QV_ArmatureConstraint(const QV_ArmatureConstraint &other, QV_ArmatureObject *armature,
+                        bPose *pose);
   ~QV_ArmatureConstraint() override;
 
   bConstraint *GetConstraint() const { return m_constraint; }
@@ -37,6 +43,8 @@ public:
   void SetSubtarget(DV_GameObject *subtarget);
   /* Clears a target or subtarget that is object; whether one was. */
   bool ForgetObject(SCA_IObject *object);
+  /* Targets that were replicated along with the armature become their replicas. */
+  void Relink(const std::map<SCA_IObject *, SCA_IObject *> &object_map);
 
   PyTypeObject *TypeRecord() override { return ScriptType(); }
   PyObject *ReprText() override;

@@ -4,6 +4,7 @@
 #include "QV_ArmatureObject.h"
 #include "ScriptAttributeDef.h"
 
+#include "QKE_action.h"
 #include "QVI_math_matrix.h"
 
 #include "constraint_settings_types.h"
@@ -36,6 +37,52 @@ QV_ArmatureConstraint::QV_ArmatureConstraint(QV_ArmatureObject *armature,
       if (object != nullptr) {
         object->NoteReferringObject(m_armature);
       }
+    }
+  }
+}
+
+QV_ArmatureConstraint::QV_ArmatureConstraint(const QV_ArmatureConstraint &other,
+                                             QV_ArmatureObject *armature, bPose *pose)
+    : PyObjectPlus(other), m_constraint(nullptr), m_posechannel(nullptr), m_armature(armature),
+      m_target(other.m_target), m_subtarget(other.m_subtarget),
+      m_blendtarget(other.m_blendtarget), m_blendsubtarget(other.m_blendsubtarget),
+      m_pose(other.m_pose), m_subpose(other.m_subpose)
+{
+  std::memcpy(m_name, other.m_name, sizeof(m_name));
+  QVI_m4_copy(m_blendmat, other.m_blendmat);
+  QVI_m4_copy(m_blendsubmat, other.m_blendsubmat);
+  if (pose != nullptr && other.m_posechannel != nullptr && other.m_constraint != nullptr) {
+    m_posechannel = QKE_pose_channel_lookup(pose, other.m_posechannel->name);
+    for (bConstraint *con = m_posechannel ? static_cast<bConstraint *>(
+                                                m_posechannel->constraints.first) :
+                                            nullptr;
+         con != nullptr; con = con->next) {
+      if (std::strcmp(con->name, other.m_constraint->name) == 0) {
+        m_constraint = con;
+        break;
+      }
+    }
+  }
+  if (m_armature != nullptr) {
+    for (DV_GameObject *object : {m_target, m_subtarget}) {
+      if (object != nullptr) {
+        object->NoteReferringObject(m_armature);
+      }
+    }
+  }
+}
+
+void QV_ArmatureConstraint::Relink(const std::map<SCA_IObject *, SCA_IObject *> &map)
+{
+  for (DV_GameObject **slot : {&m_target, &m_subtarget}) {
+    auto it = *slot != nullptr ? map.find(*slot) : map.end();
+    if (it != map.end()) {
+      DV_GameObject *replica = static_cast<DV_GameObject *>(it->second);
+      if (m_armature != nullptr) {
+        (*slot)->ForgetReferringObject(m_armature);
+        replica->NoteReferringObject(m_armature);
+      }
+      *slot = replica;
     }
   }
 }

@@ -37,9 +37,20 @@ QV_ArmatureObject::QV_ArmatureObject(const QV_ArmatureObject &other)
       m_activeAct(other.m_activeAct), m_activePriority(other.m_activePriority),
       m_lastapplyframe(other.m_lastapplyframe)
 {
-  /* Each copy animates its own pose. */
+  /* Each copy animates its own pose, and its constraints act on it. */
   game_copy_pose(&m_pose, other.m_pose, 1);
   QVI_m4_copy(m_obmat, other.m_obmat);
+  for (QV_ArmatureConstraint *constraint : other.m_constraints) {
+    m_constraints.push_back(new QV_ArmatureConstraint(*constraint, this, m_pose));
+  }
+}
+
+void QV_ArmatureObject::RelinkLogic(const std::map<SCA_IObject *, SCA_IObject *> &map)
+{
+  for (QV_ArmatureConstraint *constraint : m_constraints) {
+    constraint->Relink(map);
+  }
+  DV_GameObject::RelinkLogic(map);
 }
 
 QV_ArmatureObject::~QV_ArmatureObject()

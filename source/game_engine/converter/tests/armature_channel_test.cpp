@@ -225,10 +225,11 @@ struct TargetFixture : SkinnedMeshFixture {
   }
   void TearDown() override
   {
-    if (first != nullptr) {
-      Dispose(first);
+    for (DV_GameObject *object : {first, second}) {
+      if (object != nullptr) {
+        Dispose(object);
+      }
     }
-    Dispose(second);
     delete converter;
     SkinnedMeshFixture::TearDown();
   }
@@ -307,6 +308,28 @@ TEST_F(TargetFixture, RemovedTargetIsForgotten)
   armature->ClaimActionFrame(nullptr, 0, 2.0);
   armature->PushGamePose();
   armature->PopGamePose();
+}
+
+/* A replica armature's constraints act on its own pose, keep the targets (relinked to their
+ * replicas when those were made with it) and forget a removed target too. */
+TEST_F(TargetFixture, ReplicaConstraintsActOnTheReplicasPose)
+{
+  auto *replica = static_cast<QV_ArmatureObject *>(armature->MakeReplica());
+  ASSERT_EQ(replica->GetConstraintNumber(), 2);
+  QV_ArmatureConstraint *copy = replica->FindConstraint("Bone", "Copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->GetConstraint(), armature->FindConstraint("Bone", "Copy")->GetConstraint());
+  EXPECT_EQ(copy->GetConstraint(),
+            QKE_pose_channel_lookup(replica->GamePose(), "Bone")->constraints.first);
+  EXPECT_EQ(copy->GetTarget(), first);
+
+  replica->RelinkLogic({{first, second}});
+  EXPECT_EQ(copy->GetTarget(), second);
+  Dispose(second);
+  second = nullptr;
+  EXPECT_EQ(copy->GetTarget(), nullptr);
+  EXPECT_EQ(armature->FindConstraint("Bone", "Copy")->GetTarget(), first);
+  Dispose(replica);
 }
 
 TEST_F(TargetFixture, SetTargetActuatorRetargetsItsConstraint)
