@@ -17,6 +17,7 @@
 #include "QV_ActionActuator.h"
 #include "QV_ArmatureActuator.h"
 #include "QV_QuorvixInputDevice.h"
+#include "QV_ShapeActionActuator.h"
 #include "RAS_ICanvas.h"
 #include "SCA_2DFilterActuator.h"
 #include "SCA_ActuatorSensor.h"
@@ -311,7 +312,12 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                     object_name(ob));
         return nullptr;
       }
-      break;
+      if (const bActionActuator *a = static_cast<const bActionActuator *>(act->data)) {
+        return new QV_ShapeActionActuator(object, TextString(a->name), TextString(a->frameProp),
+                                          float(a->sta), float(a->end), a->act, a->type,
+                                          a->blendin, a->priority, a->stridelength);
+      }
+      return nullptr;
     default:
       break;
   }

@@ -10,6 +10,7 @@
 #include "DV_ISystem.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
+#include "QV_ShapeActionActuator.h"
 #include "ListValue.h"
 #include "SCA_IController.h"
 #include "SCA_ISensor.h"
@@ -23,9 +24,12 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
+#include "action_types.h"
 #include "logic_types.h"
 #include "object_types.h"
 #include "property_types.h"
+
+#include "script_eval.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +207,37 @@ TEST_F(LogicFixture, ActionActuatorsOnTheWrongObjectKindAreDiscarded)
   AddActuator(ACT_SHAPEACTION, "Smile", &settings);
   EXPECT_EQ(ConvertBricks(), "Discarded shape action actuator from non-mesh object [Cube]\n");
   EXPECT_TRUE(object->Actuators().empty());
+}
+
+/* The shape action row: its settings reach the actuator, and "action" finds the document
+ * actions by name through the scene's logic manager. */
+TEST_F(LogicFixture, ShapeActionActuatorOnAMeshCarriesItsSettings)
+{
+  ob.type = OB_MESH;
+  bAction smile{};
+  QVI_str_copy_bounded(smile.id.name, "ACSmile", sizeof(smile.id.name));
+  scene->GetLogicManager()->MapActionName("Smile", &smile);
+  bActionActuator settings{};
+  settings.sta = 3;
+  settings.end = 9;
+  settings.type = QV_BlendedActuator::LOOPEND;
+  settings.priority = 4;
+  settings.act = &smile;
+  AddActuator(ACT_SHAPEACTION, "Smile", &settings);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), 1u);
+  auto *act = dynamic_cast<QV_ShapeActionActuator *>(object->Actuators()[0]);
+  ASSERT_NE(act, nullptr);
+  EXPECT_EQ(act->GetAction(), &smile);
+  PyObject *proxy = act->SharedProxy();
+  EXPECT_EQ(script_eval("result = (a.frameStart, a.frameEnd, a.mode, a.priority, a.action)",
+                        proxy, "a"),
+            "(3.0, 9.0, 4, 4, 'Smile')");
+  EXPECT_EQ(script_eval("a.action = ''\nresult = a.action", proxy, "a"), "");
+  EXPECT_EQ(act->GetAction(), nullptr);
+  EXPECT_EQ(script_eval("a.action = 'Smile'", proxy, "a"), "");
+  EXPECT_EQ(act->GetAction(), &smile);
+  Py_DECREF(proxy);
 }
 
 TEST_F(LogicFixture, RandomSeedZeroDiffersBetweenRuns)
