@@ -64,5 +64,7 @@ private:
   TextString m_script_text;
   TextString m_script_name;
   PyObject *m_namespace = nullptr;
-  std::vector<SCA_ISensor *> m_triggering_sensors;
+  /* The sensors that queued it this frame; mostly one, which needs no allocation. */
+  SCA_ISensor *m_first_trigger = nullptr;
+  std::vector<SCA_ISensor *> m_more_triggers;
 };

@@ -89,13 +89,20 @@ void SCA_PythonController::AssignNamespace(PyObject *namespace_dict)
 
 bool SCA_PythonController::WasTriggeredBy(const SCA_ISensor *sensor) const
 {
-  return std::find(m_triggering_sensors.begin(), m_triggering_sensors.end(), sensor) !=
-         m_triggering_sensors.end();
+  return sensor != nullptr &&
+         (sensor == m_first_trigger ||
+          std::find(m_more_triggers.begin(), m_more_triggers.end(), sensor) !=
+              m_more_triggers.end());
 }
 
 void SCA_PythonController::RecordTriggeringSensor(SCA_ISensor *sensor)
 {
-  m_triggering_sensors.push_back(sensor);
+  if (m_first_trigger == nullptr) {
+    m_first_trigger = sensor;
+  }
+  else {
+    m_more_triggers.push_back(sensor);
+  }
 }
 
 SCA_PythonController *SCA_PythonController::Running()
@@ -227,15 +234,20 @@ void SCA_PythonController::Run(SCA_LogicManager *)
     if (m_function == nullptr) {
       return;
     }
+    /* Through the vector call: no argument tuple is made for each run. */
     if (m_function_argc == 1) {
-      PyObject *proxy = SharedProxy();
-      PyObject *args = PyTuple_Pack(1, proxy);
-      Py_DECREF(proxy);
-      result = args != nullptr ? PyObject_CallObject(m_function, args) : nullptr;
-      Py_XDECREF(args);
+      PyObject *proxy = reinterpret_cast<PyObject *>(m_proxy);
+      if (proxy != nullptr) {
+        Py_INCREF(proxy);
+      }
+      else {
+        proxy = SharedProxy();
+      }
+      result = proxy != nullptr ? PyObject_CallOneArg(m_function, proxy) : nullptr;
+      Py_XDECREF(proxy);
     }
     else {
-      result = PyObject_CallObject(m_function, nullptr);
+      result = PyObject_CallNoArgs(m_function);
     }
   }
   else {
@@ -263,6 +275,7 @@ void SCA_PythonController::RunController(SCA_LogicManager *manager)
   current_logic_manager = manager;
   running_controller = this;
   Run(manager);
-  m_triggering_sensors.clear();
+  m_first_trigger = nullptr;
+  m_more_triggers.clear();
   running_controller = nullptr;
 }
