@@ -1,7 +1,10 @@
 #include "QV_EngineScripting.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameLogic.h"
+#include "DV_GameTypes.h"
+#include "SCA_PythonController.h"
 
 static void forget_module(PyObject *modules, const char *name)
 {
@@ -22,6 +25,8 @@ void DV_SetupEngineScripting(DV_DravelEngine *engine, DV_Scene *scene, Main *, P
     return;
   }
   engine->AttachScriptNamespace(main_dict);
+  DV_RegisterGameType("SCA_PythonController", SCA_PythonController::ScriptType);
+  DV_InitGameTypes();
 
   PyObject *gamelogic = DV_InitGameLogic(engine, scene);
   PyObject *dict = PyModule_GetDict(gamelogic);
@@ -38,6 +43,8 @@ void DV_SetupEngineScripting(DV_DravelEngine *engine, DV_Scene *scene, Main *, P
 
 void DV_LeaveEngineScripting()
 {
+  /* Scripts may keep the module past the game: it then acts on no engine. */
+  DV_SetActiveEngine(nullptr);
   PyObject *modules = PyImport_GetModuleDict();
   forget_module(modules, "GameLogic");
   forget_module(modules, "GameTypes");

@@ -12,7 +12,5 @@ class DV_Scene;
 /* The module (new reference), entered into the module table; an existing one is returned
  * unchanged. */
 PyObject *DV_InitGameLogic(DV_DravelEngine *engine, DV_Scene *scene);
-/* The engine the module acts on (null before the first set-up). */
-DV_DravelEngine *DV_GameLogicEngine();
 /* Adds the constants to a module dictionary; false with a script error set. */
 bool DV_AddGameLogicConstants(PyObject *dict);

@@ -28,8 +28,19 @@ static double suspended_time = 0.0;
 static double suspended_delta = 0.0;
 static double average_frame_rate = 0.0;
 
+static DV_DravelEngine *active_engine = nullptr;
 static DV_Scene *active_scene = nullptr;
 static PHY_IPhysicsEnvironment *active_environment = nullptr;
+
+void DV_SetActiveEngine(DV_DravelEngine *engine)
+{
+  active_engine = engine;
+}
+
+DV_DravelEngine *DV_GetActiveEngine()
+{
+  return active_engine;
+}
 
 void DV_SetActiveScene(DV_Scene *scene)
 {

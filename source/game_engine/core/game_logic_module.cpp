@@ -28,8 +28,6 @@
 namespace
 {
 
-DV_DravelEngine *active_engine = nullptr;
-
 /* The buffers that paths from scripts go through hold 239 characters. */
 constexpr size_t kPathCapacity = QVI_PATH_MAX;
 
@@ -81,26 +79,26 @@ PyObject *gl_start_game(PyObject *, PyObject *args)
   if (!PyArg_ParseTuple(args, "s:startGame", &document)) {
     return nullptr;
   }
-  if (active_engine != nullptr) {
-    active_engine->RequestGameExit(DV_DravelEngine::StartOtherGame);
-    active_engine->SetNextGameFile(TextString(document));
+  if (DV_DravelEngine *engine = DV_GetActiveEngine()) {
+    engine->RequestGameExit(DV_DravelEngine::StartOtherGame);
+    engine->SetNextGameFile(TextString(document));
   }
   Py_RETURN_NONE;
 }
 
 PyObject *gl_end_game(PyObject *, PyObject *)
 {
-  if (active_engine != nullptr) {
-    active_engine->RequestGameExit(DV_DravelEngine::QuitGame);
+  if (DV_DravelEngine *engine = DV_GetActiveEngine()) {
+    engine->RequestGameExit(DV_DravelEngine::QuitGame);
   }
   Py_RETURN_NONE;
 }
 
 PyObject *gl_restart_game(PyObject *, PyObject *)
 {
-  if (active_engine != nullptr) {
-    active_engine->RequestGameExit(DV_DravelEngine::RestartGame);
-    active_engine->SetNextGameFile(TextString(DV_CurrentDocumentPath()));
+  if (DV_DravelEngine *engine = DV_GetActiveEngine()) {
+    engine->RequestGameExit(DV_DravelEngine::RestartGame);
+    engine->SetNextGameFile(TextString(DV_CurrentDocumentPath()));
   }
   Py_RETURN_NONE;
 }
@@ -122,10 +120,11 @@ PyObject *gl_current_scene(PyObject *, PyObject *)
 PyObject *gl_scene_list(PyObject *, PyObject *)
 {
   PyObject *list = PyList_New(0);
-  if (list == nullptr || active_engine == nullptr) {
+  DV_DravelEngine *engine = DV_GetActiveEngine();
+  if (list == nullptr || engine == nullptr) {
     return list;
   }
-  for (DV_Scene *scene : active_engine->GetScenes()) {
+  for (DV_Scene *scene : engine->GetScenes()) {
     PyObject *proxy = scene->SharedProxy();
     if (proxy == nullptr || PyList_Append(list, proxy) != 0) {
       Py_XDECREF(proxy);
@@ -144,8 +143,8 @@ PyObject *gl_add_scene(PyObject *, PyObject *args)
   if (!PyArg_ParseTuple(args, "s|i:addScene", &name, &overlay)) {
     return nullptr;
   }
-  if (active_engine != nullptr) {
-    active_engine->QueueSceneAdd(TextString(name), overlay != 0);
+  if (DV_DravelEngine *engine = DV_GetActiveEngine()) {
+    engine->QueueSceneAdd(TextString(name), overlay != 0);
   }
   Py_RETURN_NONE;
 }
@@ -408,14 +407,9 @@ PyModuleDef game_logic_module = {
 
 } // namespace
 
-DV_DravelEngine *DV_GameLogicEngine()
-{
-  return active_engine;
-}
-
 PyObject *DV_InitGameLogic(DV_DravelEngine *engine, DV_Scene *scene)
 {
-  active_engine = engine;
+  DV_SetActiveEngine(engine);
   DV_SetActiveScene(scene);
   PyObjectPlus::ClearDeprecationNotices();
 

@@ -1,5 +1,6 @@
 /* The GameLogic script module over a running engine: game ending requests, the document
  * folder's game files, the frame caps scripts set and the constants. */
+#include "DV_ActiveScene.h"
 #include "DV_DocumentPaths.h"
 #include "DV_GameLogic.h"
 #include "engine_test_services.h"
@@ -31,6 +32,8 @@ struct GameLogicModule : testing::Test {
   void TearDown() override
   {
     PyDict_DelItemString(PyImport_GetModuleDict(), "GameLogic");
+    DV_SetActiveEngine(nullptr);
+    DV_SetActiveScene(nullptr);
     Py_XDECREF(module);
     std::error_code ec;
     fs::remove_all(folder, ec);
