@@ -2,10 +2,12 @@
  * python controller in module mode calling `def f(cont): pass` with the controller, side by
  * side with a C loop calling the same function 1,000 times with PyObject_CallOneArg on the
  * same controllers' proxies. One iteration is one frame of all objects; the peer has no sensor
- * evaluation, queueing or current-controller bookkeeping, which the ratio therefore shows. */
+ * evaluation or queueing, so a third row gives the same frame with AND controllers instead:
+ * what the logic costs without any script. */
 #include "SCA_AlwaysSensor.h"
 #include "SCA_BasicEventManager.h"
 #include "SCA_IObject.h"
+#include "SCA_LogicGates.h"
 #include "SCA_LogicManager.h"
 #include "SCA_PythonController.h"
 
@@ -37,7 +39,7 @@ PyObject *bench_function()
 
 /* 1,000 objects with their bricks on one logic manager. */
 struct ControllerScene {
-  ControllerScene()
+  explicit ControllerScene(bool gates = false)
   {
     basic = new SCA_BasicEventManager(&manager);
     manager.AppendEventManager(basic);
@@ -45,9 +47,15 @@ struct ControllerScene {
       SCA_IObject *object = new SCA_IObject();
       SCA_AlwaysSensor *sensor = new SCA_AlwaysSensor(basic, object);
       sensor->ConfigurePulses(true, false, 0);
-      SCA_PythonController *controller =
-          new SCA_PythonController(object, SCA_PythonController::SCA_PYEXEC_MODULE);
-      controller->AssignScriptText(TextString("benchmod.f"));
+      SCA_IController *controller = nullptr;
+      if (gates) {
+        controller = new SCA_ANDController(object);
+      }
+      else {
+        auto *script = new SCA_PythonController(object, SCA_PythonController::SCA_PYEXEC_MODULE);
+        script->AssignScriptText(TextString("benchmod.f"));
+        controller = script;
+      }
       controller->AssignStateMask(1);
       object->AppendSensor(sensor);
       object->AppendController(controller);
@@ -81,7 +89,7 @@ struct ControllerScene {
   SCA_LogicManager manager;
   SCA_BasicEventManager *basic;
   std::vector<SCA_IObject *> objects;
-  std::vector<SCA_PythonController *> controllers;
+  std::vector<SCA_IController *> controllers;
 };
 
 void BM_PythonControllers_Engine(benchmark::State &state)
@@ -99,6 +107,16 @@ void BM_PythonControllers_Engine(benchmark::State &state)
 }
 BENCHMARK(BM_PythonControllers_Engine)->Unit(benchmark::kMicrosecond);
 
+void BM_PythonControllers_LogicWithoutScripts(benchmark::State &state)
+{
+  ControllerScene scene(true);
+  for (auto _ : state) {
+    scene.Frame();
+  }
+  state.SetItemsProcessed(state.iterations() * kControllers);
+}
+BENCHMARK(BM_PythonControllers_LogicWithoutScripts)->Unit(benchmark::kMicrosecond);
+
 void BM_PythonControllers_CallOneArgLoop(benchmark::State &state)
 {
   PyObject *f = bench_function();
@@ -108,7 +126,7 @@ void BM_PythonControllers_CallOneArgLoop(benchmark::State &state)
   }
   ControllerScene scene;
   std::vector<PyObject *> proxies;
-  for (SCA_PythonController *controller : scene.controllers) {
+  for (SCA_IController *controller : scene.controllers) {
     proxies.push_back(controller->SharedProxy());
   }
   for (auto _ : state) {

@@ -55,16 +55,17 @@ private:
   void ReportScriptError(const char *message);
   void ReleaseNamespace();
 
-  PyObject *m_code = nullptr;
+  /* What every run reads first, together. */
   PyObject *m_function = nullptr;
-  int m_function_argc = 0;
-  bool m_modified = true;
-  bool m_debug = false;
-  int m_mode;
-  TextString m_script_text;
-  TextString m_script_name;
-  PyObject *m_namespace = nullptr;
   /* The sensors that queued it this frame; mostly one, which needs no allocation. */
   SCA_ISensor *m_first_trigger = nullptr;
   std::vector<SCA_ISensor *> m_more_triggers;
+  int m_function_argc = 0;
+  int m_mode;
+  bool m_modified = true;
+  bool m_debug = false;
+  PyObject *m_code = nullptr;
+  PyObject *m_namespace = nullptr;
+  TextString m_script_text;
+  TextString m_script_name;
 };

@@ -19,10 +19,10 @@ SCA_PythonController::SCA_PythonController(SCA_IObject *owner, int mode)
 }
 
 SCA_PythonController::SCA_PythonController(const SCA_PythonController &other)
-    : SCA_IController(other), m_code(other.m_code), m_function(other.m_function),
-      m_function_argc(other.m_function_argc), m_modified(other.m_modified),
-      m_debug(other.m_debug), m_mode(other.m_mode), m_script_text(other.m_script_text),
-      m_script_name(other.m_script_name)
+    : SCA_IController(other), m_function(other.m_function),
+      m_function_argc(other.m_function_argc), m_mode(other.m_mode),
+      m_modified(other.m_modified), m_debug(other.m_debug), m_code(other.m_code),
+      m_script_text(other.m_script_text), m_script_name(other.m_script_name)
 {
   Py_XINCREF(m_code);
   Py_XINCREF(m_function);
