@@ -126,12 +126,24 @@ PyObject *SCA_PythonController::RunningControllerProxy()
   return running_controller->SharedProxy();
 }
 
-/* The traceback goes with the error: sys.last_traceback would keep its frames, and the objects
- * they hold, alive. */
+/* Printed and dropped: kept as sys.last_traceback (or in sys.last_value, which holds it too) it
+ * would keep its frames, and the objects they hold, alive; and PyErr_Print would end the whole
+ * program, and the user's unsaved work, on a script's SystemExit. */
 static void print_and_clear_error()
 {
   std::fflush(stdout);
-  PyErr_Print();
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (traceback != nullptr && value != nullptr) {
+    PyException_SetTraceback(value, traceback);
+  }
+  if (type != nullptr) {
+    PyErr_Display(type, value, traceback);
+  }
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
   PySys_SetObject("last_traceback", nullptr);
   PyErr_Clear();
 }

@@ -154,6 +154,18 @@ TEST(PythonController, RaisingScriptPrintsItsTracebackAndKeepsNone)
   EXPECT_NE(rig.Fire().find("ValueError: boom"), std::string::npos);
 }
 
+/* A script's SystemExit is an error of that script, not the end of the program. */
+TEST(PythonController, SystemExitFromAScriptIsReportedOnly)
+{
+  ScriptRig rig(SCA_PythonController::SCA_PYEXEC_SCRIPT, "raise SystemExit(3)\n");
+  const std::string out = rig.Fire();
+  EXPECT_EQ(out.rfind("Python script error from controller \"Run\":\n", 0), 0u) << out;
+  EXPECT_NE(out.find("SystemExit: 3"), std::string::npos) << out;
+  EXPECT_EQ(script_eval("import sys\nresult = [hasattr(sys, n) for n in "
+                        "('last_type', 'last_value', 'last_traceback')]"),
+            "[False, False, False]");
+}
+
 TEST(PythonController, CompileErrorsAreReportedOnce)
 {
   ScriptRig rig(SCA_PythonController::SCA_PYEXEC_SCRIPT, "def (:\n");
