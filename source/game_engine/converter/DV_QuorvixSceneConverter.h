@@ -80,7 +80,9 @@ public:
 
   /* Links every mesh of the document at path ("LibLoad"; group "Mesh") into scene; false with
    * the reason in error when nothing was linked. */
-  bool LinkLibraryFile(const char *path, const char *group, DV_Scene *scene, std::string &error);
+  bool LinkLibraryFile(const char *path, const char *group, DV_Scene *scene,
+                       std::string &error) override;
+  std::vector<TextString> LinkedLibraryNames() const override;
   /* The linked main of that file name, or null. */
   Main *FindLibraryMain(const char *path) const;
   const std::vector<Main *> &LinkedMains() const { return m_linked_mains; }

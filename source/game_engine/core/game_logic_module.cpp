@@ -3,6 +3,7 @@
 #include "DV_ActiveScene.h"
 #include "DV_DocumentPaths.h"
 #include "DV_DravelEngine.h"
+#include "DV_ISceneConverter.h"
 #include "DV_Scene.h"
 #include "DV_ScriptMath.h"
 #include "PHY_IPhysicsEnvironment.h"
@@ -354,6 +355,50 @@ PyObject *gl_print_gl_info(PyObject *, PyObject *)
   Py_RETURN_NONE;
 }
 
+DV_ISceneConverter *active_converter()
+{
+  DV_Scene *scene = DV_GetActiveScene();
+  return scene != nullptr ? scene->GetSceneConverter() : nullptr;
+}
+
+PyObject *gl_lib_load(PyObject *, PyObject *args)
+{
+  const char *path, *group;
+  if (!PyArg_ParseTuple(args, "ss:LibLoad", &path, &group)) {
+    return nullptr;
+  }
+  DV_ISceneConverter *converter = active_converter();
+  std::string error;
+  if (path_fits(path, "LibLoad") && converter != nullptr &&
+      converter->LinkLibraryFile(path, group, DV_GetActiveScene(), error)) {
+    Py_RETURN_TRUE;
+  }
+  if (!error.empty()) {
+    PyErr_SetString(PyExc_ValueError, error.c_str());
+    return nullptr;
+  }
+  Py_RETURN_FALSE;
+}
+
+PyObject *gl_lib_list(PyObject *, PyObject *)
+{
+  PyObject *list = PyList_New(0);
+  DV_ISceneConverter *converter = active_converter();
+  if (list == nullptr || converter == nullptr) {
+    return list;
+  }
+  for (const TextString &name : converter->LinkedLibraryNames()) {
+    PyObject *text = PyUnicode_FromString(name.Text() != nullptr ? name.Text() : "");
+    if (text == nullptr || PyList_Append(list, text) != 0) {
+      Py_XDECREF(text);
+      Py_DECREF(list);
+      return nullptr;
+    }
+    Py_DECREF(text);
+  }
+  return list;
+}
+
 const char expand_path_doc[] =
     "(path) - Converts a quorvix internal path into a proper file system path.\n"
     "path - the string path to convert.\n\n"
@@ -397,6 +442,8 @@ PyMethodDef game_logic_methods[] = {
     {"getQuorvFileList", gl_document_file_list, METH_VARARGS,
      "Gets a list of quorv files in the same directory as the current quorv file"},
     {"PrintGLInfo", gl_print_gl_info, METH_NOARGS, "Prints GL Extension Info"},
+    {"LibLoad", gl_lib_load, METH_VARARGS, ""},
+    {"LibList", gl_lib_list, METH_NOARGS, ""},
     {nullptr, nullptr, 0, nullptr},
 };
 

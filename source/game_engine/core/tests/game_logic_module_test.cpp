@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,43 @@ TEST_F(GameLogicModule, FrameCapsAreKeptAsGiven)
   game.clock.now = 0.5;
   EXPECT_TRUE(game.engine.StepLogicFrames());
   EXPECT_EQ(game.converter.steps.size(), 1u) << "one tic runs all the same";
+}
+
+/* Links what it is asked to unless the path names "missing". */
+struct LibraryConverter : SceneMaker {
+  bool LinkLibraryFile(const char *path, const char *group, DV_Scene *, std::string &error) override
+  {
+    asked.push_back(std::string(path) + " " + group);
+    if (std::strstr(path, "missing") != nullptr) {
+      error = "could not open quorvfile \"" + std::string(path) + "\"\n";
+      return false;
+    }
+    linked.emplace_back(path);
+    return true;
+  }
+  std::vector<TextString> LinkedLibraryNames() const override { return linked; }
+
+  std::vector<std::string> asked;
+  std::vector<TextString> linked;
+};
+
+TEST_F(GameLogicModule, LinkedDocumentsThroughTheScenesConverter)
+{
+  LibraryConverter library;
+  DV_Scene *scene = game.engine.GetScenes().front();
+  scene->AttachConverter(&library);
+  EXPECT_EQ(run("result = GameLogic.LibLoad('/lib/a.quorv', 'Mesh')"), "True");
+  EXPECT_EQ(run("result = GameLogic.LibLoad('/lib/missing.quorv', 'Mesh')"),
+            "error: ValueError: could not open quorvfile \"/lib/missing.quorv\"\n");
+  std::string err;
+  EXPECT_EQ(run_with_errors("result = GameLogic.LibLoad('/" + std::string(240, 'l') +
+                                "', 'Mesh')",
+                            &err),
+            "False");
+  EXPECT_NE(err.find("is longer than 239 characters"), std::string::npos) << err;
+  EXPECT_EQ(library.asked.size(), 2u) << "the long path never reached the converter";
+  EXPECT_EQ(run("result = GameLogic.LibList()"), "['/lib/a.quorv']");
+  scene->AttachConverter(&game.converter);
 }
 
 TEST_F(GameLogicModule, ModuleContents)
