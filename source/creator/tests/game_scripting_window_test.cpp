@@ -3,7 +3,7 @@
  * appends the cube's height to a file, and into one whose text raises; R runs a controller that
  * restarts the game. With `quorvix -Y doc.quorv`, P and Esc two seconds later the file holds
  * about 120 heights, falling then resting, the raising text prints its traceback while the game
- * goes on, and R starts the game again from the saved document. */
+ * goes on, and R starts the game again from the saved document. Without -Y none of them runs. */
 
 #include "document_reader.h"
 #include "run_program.h"
@@ -150,12 +150,36 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
     QVO_free_document_data(qfd);
   }
 
+  /* Without -Y the document's scripts stay inactive: one line names it, the game still runs. */
+  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), std::vector<std::string>{"doc.quorv"});
+  ASSERT_GT(pid, 0);
+  display = XOpenDisplay(QV_xvfb_display().c_str());
+  ASSERT_NE(display, nullptr);
+  unsigned long window = QV_xvfb_top_window(display, 100, 30000);
+  ASSERT_NE(window, 0u);
+  QV_xtest_pointer_to_middle(display, window);
+  QV_xtest_key(display, XK_p);
+  ASSERT_TRUE(printed(kStarted)) << output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  QV_xtest_key(display, XK_Escape);
+  ASSERT_TRUE(printed(kFinished)) << output();
+  EXPECT_EQ(count(output(), "Game scripts of \"" + (folder / "doc.quorv").string() +
+                                "\" are not run: automatic execution of scripts in documents "
+                                "is disabled"),
+            1u)
+      << output();
+  EXPECT_EQ(count(output(), "Python script error"), 0u);
+  EXPECT_FALSE(fs::exists(folder / "heights.txt"));
+  XCloseDisplay(display);
+  display = nullptr;
+  QV_test_program_stop(&pid);
+
   pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
                               std::vector<std::string>{"-Y", "doc.quorv"});
   ASSERT_GT(pid, 0);
   display = XOpenDisplay(QV_xvfb_display().c_str());
   ASSERT_NE(display, nullptr);
-  const unsigned long window = QV_xvfb_top_window(display, 100, 30000);
+  window = QV_xvfb_top_window(display, 100, 30000);
   ASSERT_NE(window, 0u);
   QV_xtest_pointer_to_middle(display, window);
   QV_xtest_key(display, XK_p);
