@@ -251,6 +251,35 @@ TEST_F(GameScripts, SceneDictionaryDrawCallbacksAndAttributes)
   scene = new DV_Scene(nullptr, nullptr, nullptr, "Level", nullptr, nullptr);
 }
 
+/* end, restart and replace go to the active engine's queues, applied at the end of the tic. */
+TEST(SceneScript, EndRestartAndReplaceQueueEngineRequests)
+{
+  const struct {
+    const char *name;
+    const char *code;
+    std::vector<std::string> scenes;
+    std::vector<std::string> removed;
+  } rows[] = {
+      {"end", "s.end()", {}, {"Main"}},
+      {"restart", "s.restart()", {"Main"}, {"Main"}},
+      {"replace", "s.replace('Next')", {"Next"}, {"Main"}},
+      {"replace needs a name", "s.replace(3)", {"Main"}, {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EngineUnderTest game;
+    DV_SetActiveEngine(&game.engine);
+    PyObject *proxy = game.engine.GetScenes()[0]->SharedProxy();
+    script_eval(row.code, proxy, "s");
+    Py_DECREF(proxy);
+    game.clock.now += 1.0 / 60.0;
+    game.engine.StepLogicFrames();
+    EXPECT_EQ(game.scene_names(), row.scenes);
+    EXPECT_EQ(game.converter.removed, row.removed);
+    DV_SetActiveEngine(nullptr);
+  }
+}
+
 TEST_F(GameScripts, BrickSequencesByPositionNameAndIteration)
 {
   DV_GameObject *object = add("Cube", MT_Point3(0, 0, 0));
