@@ -4,6 +4,7 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameLogic.h"
 #include "DV_GameTypes.h"
+#include "QV_GameTypes.h"
 #include "SCA_PythonController.h"
 
 static void forget_module(PyObject *modules, const char *name)
@@ -25,6 +26,7 @@ void DV_SetupEngineScripting(DV_DravelEngine *engine, DV_Scene *scene, Main *, P
     return;
   }
   engine->AttachScriptNamespace(main_dict);
+  QV_RegisterGameTypes();
   DV_RegisterGameType("SCA_PythonController", SCA_PythonController::ScriptType);
   DV_InitGameTypes();
 
