@@ -2,8 +2,10 @@
 
 #include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
+#include "DV_GameKeys.h"
 #include "DV_GameLogic.h"
 #include "DV_GameTypes.h"
+#include "DV_RasterizerScript.h"
 #include "QV_GameTypes.h"
 #include "SCA_PythonController.h"
 
@@ -38,6 +40,13 @@ void DV_SetupEngineScripting(DV_DravelEngine *engine, DV_Scene *scene, Main *, P
   *r_gamelogic_keys = PyDict_Keys(dict);
   PyDict_SetItemString(main_dict, "GameLogic", gamelogic);
   *r_gamelogic = gamelogic;
+  for (PyObject *module :
+       {DV_InitGameKeys(), DV_InitRasterizer(engine->GetRasterizer(), engine->GetCanvas())}) {
+    if (module != nullptr) {
+      PyDict_SetItemString(main_dict, PyModule_GetName(module), module);
+      Py_DECREF(module);
+    }
+  }
   if (PyErr_Occurred()) {
     PyErr_Print();
   }
@@ -50,6 +59,8 @@ void DV_LeaveEngineScripting()
   PyObject *modules = PyImport_GetModuleDict();
   forget_module(modules, "GameLogic");
   forget_module(modules, "GameTypes");
+  /* the module outlives the game; its canvas and rasterizer do not */
+  Py_XDECREF(DV_InitRasterizer(nullptr, nullptr));
   if (PyObject *main_module = PyImport_AddModule("__main__")) {
     forget_module(PyModule_GetDict(main_module), "GameLogic");
   }

@@ -3,9 +3,11 @@
 #include "DV_ActiveScene.h"
 #include "DV_DocumentPaths.h"
 #include "DV_DravelEngine.h"
+#include "DV_RasterizerScript.h"
 #include "DV_ISceneConverter.h"
 #include "DV_Scene.h"
 #include "DV_ScriptMath.h"
+#include "NG_NetScene.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "PyObjectPlus.h"
 #include "RAS_GLCapabilities.h"
@@ -154,6 +156,19 @@ std::mt19937 &random_draws()
 {
   static std::mt19937 generator(4357u);
   return generator;
+}
+
+PyObject *gl_send_message(PyObject *, PyObject *args)
+{
+  const char *subject, *body = "", *to = "", *from = "";
+  if (!PyArg_ParseTuple(args, "s|sss:sendMessage", &subject, &body, &to, &from)) {
+    return nullptr;
+  }
+  DV_Scene *scene = DV_GetActiveScene();
+  if (scene != nullptr && scene->GetNetworkScene() != nullptr) {
+    scene->GetNetworkScene()->SendMessage(to, from, subject, body);
+  }
+  Py_RETURN_NONE;
 }
 
 PyObject *gl_random_float(PyObject *, PyObject *)
@@ -421,6 +436,10 @@ PyMethodDef game_logic_methods[] = {
     {"addScene", gl_add_scene, METH_VARARGS,
      "addScene(name, [overlay])\nadds a scene to the game engine\nname = Name of the "
      "scene\noverlay = Overlay or underlay"},
+    {"sendMessage", gl_send_message, METH_VARARGS,
+     "sendMessage(subject, [body, to, from])\nsends a message in same manner as a message "
+     "actuatorsubject = Subject of the messagebody = Message bodyto = Name of object to send the "
+     "message tofrom = Name of object to send the string from"},
     {"getRandomFloat", gl_random_float, METH_NOARGS, nullptr},
     {"setGravity", gl_set_gravity, METH_O, "set Gravitation"},
     {"getSpectrum", gl_spectrum, METH_NOARGS, "get audio spectrum"},
@@ -465,6 +484,7 @@ PyObject *DV_InitGameLogic(DV_DravelEngine *engine, DV_Scene *scene)
     Py_INCREF(existing);
     return existing;
   }
+  DV_RasterizerClearVisibilitySwitch();
   PyObject *module = PyModule_Create2(&game_logic_module, 1013);
   if (module == nullptr || PyDict_SetItemString(modules, "GameLogic", module) != 0) {
     Py_FatalError("can't initialize module GameLogic");

@@ -3,6 +3,7 @@
 #include "engine_test_services.h"
 
 #include "DV_ActiveScene.h"
+#include "DV_GameLogic.h"
 #include "DV_GameObject.h"
 #include "DV_NetworkEventManager.h"
 #include "DV_NetworkMessageActuator.h"
@@ -213,6 +214,28 @@ TEST_F(MessageBricks, ScriptsSendFromTheirObjectThroughTheActiveScene)
   std::vector<NG_NetMessage *> found =
       scene->GetNetworkScene()->FindMessage("Receiver", "Sender", "hit", false);
   EXPECT_EQ(found.size(), 1u) << "sent from the object's name";
+  for (NG_NetMessage *m : found) {
+    m->Release();
+  }
+}
+
+TEST_F(MessageBricks, GameLogicSendsWithTheGivenSender)
+{
+  DV_NetworkMessageSensor *s = sensor(receiver, "");
+  PyObject *module = DV_InitGameLogic(nullptr, scene);
+  ASSERT_NE(module, nullptr);
+  PyObject *r = PyObject_CallMethod(module, "sendMessage", "ssss", "news", "text", "Receiver",
+                                    "Radio");
+  ASSERT_NE(r, nullptr);
+  Py_DECREF(r);
+  Py_DECREF(module);
+  DV_SetActiveScene(nullptr);
+  next_frame();
+  EXPECT_TRUE(s->EvaluateSensor());
+  EXPECT_EQ(texts(s->SubjectList()), std::vector<std::string>{"news"});
+  std::vector<NG_NetMessage *> found =
+      scene->GetNetworkScene()->FindMessage("Receiver", "Radio", "", false);
+  EXPECT_EQ(found.size(), 1u);
   for (NG_NetMessage *m : found) {
     m->Release();
   }
