@@ -93,7 +93,8 @@ public:
   /* "LibFree": the linked main of that file name with everything converted from it (game
    * scenes of its scenes, game objects of its objects, its meshes and materials); false when
    * no main of that name is linked. */
-  bool FreeLibraryFile(const char *path);
+  bool FreeLibraryFile(const char *path) override;
+  void PrintMemInfo() const override;
   bool FreeLibraryMain(Main *main);
   /* "LibNew": moves the mesh of that name (a copy when it has users) with copies of its
    * materials from the converter's main into new_main and converts it into scene; null when

@@ -341,6 +341,13 @@ TEST_F(LibraryLinking, MeshesOfTheDocumentReachTheGameScene)
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->NumPolygons(), 2);
   EXPECT_EQ(converter->FindLibraryMain((library + "x").c_str()), nullptr);
+  testing::internal::CaptureStdout();
+  converter->PrintMemInfo();
+  const std::string stats = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(stats.rfind("QGE STATS!\n\nAssets...\n\t m_worldinfos: ", 0), 0u) << stats;
+  EXPECT_NE(stats.find("\t m_meshobjects: 2\n"), std::string::npos) << "the scene's and the linked one: " << stats;
+  EXPECT_NE(stats.find("\nMappings...\n\t m_map_quorvix_to_gameobject: "), std::string::npos);
+  EXPECT_NE(stats.find("\t m_map_quorvix_to_gameAdtList: "), std::string::npos) << stats;
 }
 
 /* A linked scene's objects join the game scene; freeing the library takes them out again and
