@@ -47,6 +47,7 @@ namespace {
 constexpr int kPathSize = 240;
 constexpr int kStereo = 2;
 constexpr int kStereoQuadBuffer = 2;
+constexpr int kStereoDome = 3;
 constexpr int kPerspCamera = 2;
 constexpr int kFramingLetterbox = 0;
 
@@ -233,6 +234,11 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
           rasterizer->SetStereoMode(scene->gm.stereomode);
         }
         rasterizer->SetEyeSeparation(scene->gm.eyeseparation);
+      }
+      else if (scene->gm.stereoflag == kStereoDome) {
+        const GameDome &dome = scene->gm.dome;
+        engine->EnableDome(dome.res, dome.mode, dome.angle, dome.resbuf, dome.tilt,
+                           dome.warptext);
       }
       rasterizer->SetBackColour(scene->gm.framing.col[0], scene->gm.framing.col[1],
                                 scene->gm.framing.col[2], 0.0f);
