@@ -8,6 +8,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class DV_DravelEngine;
@@ -88,6 +89,8 @@ public:
   const std::vector<Main *> &LinkedMains() const { return m_linked_mains; }
 
   Main *GetMain() const { return m_main; }
+  /* True only at the first call: the game's one line about scripts that are not run. */
+  bool FirstBlockedScript() { return !std::exchange(m_blocked_script_reported, true); }
   DV_DravelEngine *GetEngine() const { return m_engine; }
   DV_Scene *GetCurrentScene() const { return m_current_scene; }
 
@@ -113,4 +116,5 @@ private:
   bool m_expand_framing = false;
   bool m_multitexture = false;
   bool m_glsl = false;
+  bool m_blocked_script_reported = false;
 };
