@@ -323,7 +323,8 @@ TEST_F(GameScripts, GameTypesListsTheRegisteredTypesButNotTheSequence)
   EXPECT_EQ(script_eval("import GameTypes\n"
                         "result = sorted(n for n in dir(GameTypes) if not n.startswith('__'))"),
             "['CListValue', 'CValue', 'DV_Camera', 'DV_GameObject', 'DV_LightObject', "
-            "'DV_Scene', 'PyObjectPlus', 'SCA_2DFilterActuator', 'SCA_ANDController', "
+            "'DV_PolygonMaterial', 'DV_QuorvixMaterial', 'DV_Scene', 'PyObjectPlus', "
+            "'QV_Shader', 'SCA_2DFilterActuator', 'SCA_ANDController', "
             "'SCA_ActuatorSensor', 'SCA_DelaySensor', 'SCA_IController', 'SCA_ILogicBrick', "
             "'SCA_IObject', 'SCA_ISensor', 'SCA_JoystickSensor', 'SCA_KeyboardSensor', "
             "'SCA_MouseSensor', 'SCA_NANDController', 'SCA_NORController', 'SCA_ORController', "
