@@ -3,6 +3,7 @@
  * the predefined matrices read back from the program. */
 #include <GL/glew.h>
 
+#include "DV_PolygonMaterial.h"
 #include "DV_QuorvixMaterial.h"
 #include "QV_MaterialDesc.h"
 #include "QV_Shader.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -283,6 +285,61 @@ TEST_F(ConverterMaterialInGL, ModelInverseUniformsLeaveTheModelMatrixOfLaterKind
   EXPECT_FLOAT_EQ(model[14], -10.0f);
   EXPECT_EQ(matrix[14], -10.0) << "the slot's matrix is not touched";
   shader->SetProg(false);
+}
+
+/* A script material decides the passes of a texture-face material: two, then none; a failing
+ * one prints its error and draws nothing. Without one, one pass. */
+TEST_F(ConverterMaterialInGL, AScriptMaterialDecidesTheTextureFacePasses)
+{
+  PyObject *globals = PyDict_New();
+  PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+  PyObject *ran = PyRun_String("class Twice:\n"
+                               "    calls = 0\n"
+                               "    def activate(self, rasty, key, material):\n"
+                               "        self.calls += 1\n"
+                               "        return 1 if self.calls <= 2 else 0\n"
+                               "class Broken:\n"
+                               "    def activate(self, rasty, key, material):\n"
+                               "        raise ValueError('no pass')\n"
+                               "twice = Twice()\n"
+                               "broken = Broken()\n",
+                               Py_file_input, globals, globals);
+  ASSERT_NE(ran, nullptr);
+  Py_DECREF(ran);
+  struct Row {
+    const char *name;
+    const char *script_material;
+    std::vector<bool> passes;
+  };
+  const Row rows[] = {
+      {"no script material", nullptr, {true, false, true, false}},
+      {"activate answering 1 twice, then 0", "twice", {true, true, false}},
+      {"activate raising", "broken", {false}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_PolygonMaterial face_material;
+    face_material.Initialize("", nullptr, 0, 0, 1, 1, 0, 0, false, false, 1, nullptr, nullptr);
+    if (row.script_material != nullptr) {
+      face_material.SetScriptMaterial(PyDict_GetItemString(globals, row.script_material));
+    }
+    testing::internal::CaptureStderr();
+    const void *key = nullptr;
+    std::vector<bool> passes;
+    for (size_t i = 0; i < row.passes.size(); i++) {
+      passes.push_back(face_material.Activate(rasterizer.get(), key));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(passes, row.passes);
+    EXPECT_EQ(err.find("ValueError: no pass") != std::string::npos,
+              row.script_material != nullptr && std::string(row.script_material) == "broken")
+        << err;
+    EXPECT_FALSE(PyErr_Occurred());
+    unsigned char rgba[4] = {};
+    face_material.GetRGBAColour(rgba);
+    EXPECT_EQ(rgba[0] & rgba[1] & rgba[2] & rgba[3], 255) << "no document material: white";
+  }
+  Py_DECREF(globals);
 }
 
 } // namespace
