@@ -1,14 +1,21 @@
 /* Game materials as a new user sees them: a script makes a document whose game uses GLSL
- * materials, with a red cube lit by a sun from the side under a camera looking down; in the
- * window, in textured shading through the camera, P shows the cube brighter on its lit side.
+ * materials, a red cube lit by a sun from the side and a cube textured with glmark2-data's
+ * crate-base.png under a camera looking down; in the window, in textured shading through the
+ * camera, P shows the red cube brighter on its lit side and the crate's top with the image's
+ * mean colour.
  * With the stereo setting on the dome in fisheye mode the game shows inside a circle, the
  * framing colour in the corners. */
 
 #include "document_reader.h"
 #include "run_program.h"
 
+#include "qv_test_debian_package.h"
 #include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
+
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -32,8 +40,9 @@ namespace fs = std::filesystem;
 constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
 constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
 
-constexpr const char *kMaterialsScript =
-         "import qpy\n"
+std::string materials_script(const std::string &crate)
+{
+  return "import qpy\n"
          "s = qpy.context.scene\n"
          "s.game_data.material_mode = 'GLSL'\n"
          "if s.world is None:\n"
@@ -52,7 +61,22 @@ constexpr const char *kMaterialsScript =
          "red.diffuse_color = (1.0, 0.0, 0.0)\n"
          "red.specular_intensity = 0.0\n"
          "cube.active_material = red\n"
+         "qpy.ops.mesh.primitive_cube_add()\n"
+         "crate = qpy.context.active_object\n"
+         "qpy.ops.mesh.uv_texture_add()\n"
+         "mat = qpy.data.materials.new('Crate')\n"
+         "mat.shadeless = True\n"
+         "tex = qpy.data.textures.new('crate')\n"
+         "tex.type = 'IMAGE'\n"
+         "tex = qpy.data.textures['crate']\n"
+         "tex.image = qpy.data.images.load('" +
+         crate +
+         "')\n"
+         "mat.add_texture(tex)\n"
+         "mat.texture_slots[0].texture_coordinates = 'UV'\n"
+         "crate.active_material = mat\n"
          "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
+}
 
 constexpr const char *kDomeScript = "import qpy\n"
                                     "s = qpy.context.scene\n"
@@ -174,19 +198,76 @@ struct GameMaterialsWindow : ProgramFolderTest {
   unsigned long window = 0;
 };
 
-TEST_F(GameMaterialsWindow, AGlslMaterialIsLitByTheLamp)
+TEST_F(GameMaterialsWindow, GlslMaterialsShowLampLightAndTheCrateImage)
 {
-  ASSERT_NO_FATAL_FAILURE(start_game(kMaterialsScript));
+  std::string why;
+  const std::string root = qv_test::debian_package_root(QV_PROGRAM_TEST_CACHE, "glmark2-data",
+                                                        &why);
+  if (root.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string crate = root + "/usr/share/glmark2/textures/crate-base.png";
+  IMB_library_init();
+  ImBuf *image = IMB_imbuf_load_file(crate.c_str(), IMBUF_BYTE_PIXELS);
+  ASSERT_NE(image, nullptr) << crate;
+  double mean[3] = {0, 0, 0};
+  const size_t count = size_t(image->width) * size_t(image->height);
+  for (size_t i = 0; i < count; i++) {
+    unsigned char rgba[4];
+    std::memcpy(rgba, &image->byte_pixels[i], 4);
+    for (int c = 0; c < 3; c++) {
+      mean[c] += rgba[c];
+    }
+  }
+  IMB_imbuf_release(image);
+  IMB_library_exit();
+  for (double &m : mean) {
+    m /= double(count);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(start_game(materials_script(crate)));
   const Shot s = shot();
   stop_game();
   ASSERT_GT(s.width, 0);
 
-  /* The game's view: the world's blue around the cube. */
+  /* The game's view: the world's blue around both cubes. */
   int view[4];
   ASSERT_TRUE(bounds(s, [](const Pixel &p) { return is(p, 0, 0, 255); }, view)) << output();
+  const int cx = (view[0] + view[2]) / 2, cy = (view[1] + view[3]) / 2;
+  /* The crate's top lies under the camera: from the centre out to the blue. */
+  int crate_box[4] = {cx, cy, cx, cy};
+  while (crate_box[0] > view[0] && !is(s.at(crate_box[0] - 1, cy), 0, 0, 255)) {
+    crate_box[0]--;
+  }
+  while (crate_box[2] < view[2] && !is(s.at(crate_box[2] + 1, cy), 0, 0, 255)) {
+    crate_box[2]++;
+  }
+  while (crate_box[1] > view[1] && !is(s.at(cx, crate_box[1] - 1), 0, 0, 255)) {
+    crate_box[1]--;
+  }
+  while (crate_box[3] < view[3] && !is(s.at(cx, crate_box[3] + 1), 0, 0, 255)) {
+    crate_box[3]++;
+  }
+  ASSERT_GT(crate_box[2] - crate_box[0], 40) << "the crate's top is seen";
+  double seen[3] = {0, 0, 0};
+  long n = 0;
+  for (int y = crate_box[1] + 1; y < crate_box[3]; y++) {
+    for (int x = crate_box[0] + 1; x < crate_box[2]; x++) {
+      for (int c = 0; c < 3; c++) {
+        seen[c] += s.at(x, y)[c];
+      }
+      n++;
+    }
+  }
+  for (int c = 0; c < 3; c++) {
+    SCOPED_TRACE(c);
+    EXPECT_NEAR(seen[c] / double(n), mean[c], 10.0) << "the image's mean colour";
+  }
+
+  /* The red cube, left of the crate: its lit side and its top. */
   std::vector<int> reds;
   for (int y = view[1]; y <= view[3]; y++) {
-    for (int x = view[0]; x <= view[2]; x++) {
+    for (int x = view[0]; x < crate_box[0] - 5; x++) {
       const Pixel &p = s.at(x, y);
       if (p[0] > 20 && p[1] < p[0] / 8 && p[2] < p[0] / 8) {
         reds.push_back(p[0]);
