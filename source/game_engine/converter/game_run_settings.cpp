@@ -11,6 +11,7 @@ namespace
 
 constexpr int kStereo = 2;
 constexpr int kStereoQuadBuffer = 2;
+constexpr int kStereoDome = 3;
 
 bool parameter(const char *name)
 {
@@ -41,6 +42,10 @@ void QV_ApplyStartSceneSettings(const Scene *scene, bool animation_record, DV_Dr
       rasterizer->SetStereoMode(scene->gm.stereomode);
     }
     rasterizer->SetEyeSeparation(scene->gm.eyeseparation);
+  }
+  else if (scene->gm.stereoflag == kStereoDome) {
+    const GameDome &dome = scene->gm.dome;
+    engine->EnableDome(dome.res, dome.mode, dome.angle, dome.resbuf, dome.tilt, dome.warptext);
   }
   rasterizer->SetBackColour(scene->gm.framing.col[0], scene->gm.framing.col[1],
                             scene->gm.framing.col[2], 0.0f);

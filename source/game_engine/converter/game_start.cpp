@@ -237,8 +237,12 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
       if (expand_framing) {
         converter->SetExpandFramingAlways(true);
       }
-      /* Multitexture and GLSL materials come with the game materials; until then every face
-       * gets a plain polygon material. */
+      if (parameter("quorvix_glsl_material")) {
+        converter->SetGlslMaterials(true);
+      }
+      else if (parameter("quorvix_material")) {
+        converter->SetMultitextureMaterials(true);
+      }
 
       DV_Scene *game_scene = new DV_Scene(keyboard, mouse, nullptr, TextString(start_scene_name),
                                           scene, canvas);

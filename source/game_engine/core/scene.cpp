@@ -1,6 +1,7 @@
 #include "DV_Scene.h"
 
 #include "CcdPhysicsEnvironment.h"
+#include "DV_QuorvixMaterial.h"
 #include "DV_Camera.h"
 #include "DV_ClientObjectInfo.h"
 #include "DV_DravelEngine.h"
@@ -114,6 +115,7 @@ void DV_Scene::DrawBuckets(const MT_Xform &cameratrans, RAS_IRasterizer *rasteri
                            RAS_IRenderTools *rendertools)
 {
   m_bucketmanager->DrawBuckets(cameratrans, rasterizer, rendertools);
+  DV_QuorvixMaterial::EndMaterialFrame();
 }
 
 void DV_Scene::RunFilterPasses(RAS_ICanvas *canvas)
