@@ -29,6 +29,8 @@ QV_RunParameters QV_ReadRunParameters()
   run.no_vertex_arrays = parameter("novertexarrays");
   run.show_framerate = parameter("show_framerate");
   run.show_profile = parameter("show_profile");
+  run.glsl_material = parameter("quorvix_glsl_material");
+  run.multitexture_material = parameter("quorvix_material");
   run.show_properties = parameter("show_properties");
   return run;
 }
