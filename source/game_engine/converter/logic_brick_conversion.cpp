@@ -3,6 +3,7 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_QuorvixSceneConverter.h"
+#include "DV_ObjectActuator.h"
 #include "DV_Scene.h"
 #include "IntValue.h"
 #include "QV_ActionActuator.h"
@@ -36,8 +37,10 @@
 #include "text_types.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -187,11 +190,66 @@ SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act
   return filter;
 }
 
+SCA_IActuator *make_motion_actuator(const bObjectActuator *o, bActuator *act, Object *ob,
+                                    DV_GameObject *object, DV_QuorvixSceneConverter *converter)
+{
+  auto snapped = [](const float v[3], bool all) {
+    MT_Vector3 out(v[0], v[1], v[2]);
+    for (int i = 0; i < (all ? 3 : 1); i++) {
+      if (out[i] > -0.0001 && out[i] < 0.0001) {
+        out[i] = 0.0;
+      }
+    }
+    return out;
+  };
+  MT_Vector3 vectors[6] = {snapped(o->forceloc, true), MT_Vector3(o->forcerot[0], o->forcerot[1], o->forcerot[2]),
+                           snapped(o->dloc, true), snapped(o->drot, false),
+                           snapped(o->linearvelocity, true), snapped(o->angularvelocity, true)};
+  /* Degrees per 0.02 s tic into radians per second. */
+  vectors[3] = vectors[3] / 0.02 * 0.017453292519943295;
+  static const char *const names[6] = {"force", "torque", "location step", "rotation step",
+                                       "linear velocity", "angular velocity"};
+  TextString refused;
+  for (int i = 0; i < 6; i++) {
+    if (std::isfinite(vectors[i].x()) && std::isfinite(vectors[i].y()) &&
+        std::isfinite(vectors[i].z())) {
+      continue;
+    }
+    vectors[i].setValue(0.0, 0.0, 0.0);
+    if (refused.Length() > 0) {
+      refused.AppendBytes(", ", 2);
+    }
+    refused.AppendBytes(names[i], int(std::strlen(names[i])));
+  }
+  if (refused.Length() > 0) {
+    std::fprintf(stderr,
+                 "Motion actuator \"%s\" of object \"%s\": %s not finite; applied as nothing\n",
+                 act->name, object_name(ob), refused.Text());
+  }
+  DV_LocalFlags flags;
+  flags.useLocalForce = (o->flag & 1) != 0;
+  flags.useLocalTorque = (o->flag & 2) != 0;
+  flags.useLocalDLoc = (o->flag & 4) != 0;
+  flags.useLocalDRot = (o->flag & 8) != 0;
+  flags.useLocalLinV = (o->flag & 16) != 0;
+  flags.useLocalAngV = (o->flag & 32) != 0;
+  flags.addLinV = (o->flag & 64) != 0;
+  flags.servoControl = o->type == 1;
+  DV_GameObject *reference =
+      o->type == 1 ? linked_game_object(converter, o->reference, act->name, ob) : nullptr;
+  return new DV_ObjectActuator(object, reference, vectors[0], vectors[1], vectors[2], vectors[3],
+                               vectors[4], vectors[5], o->damping, flags);
+}
+
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                              DV_Scene *scene, DV_DravelEngine *engine,
                              DV_QuorvixSceneConverter *converter)
 {
   switch (act->type) {
+    case ACT_OBJECT:
+      return act->data ? make_motion_actuator(static_cast<const bObjectActuator *>(act->data), act,
+                                              ob, object, converter) :
+                         nullptr;
     case ACT_PROPERTY: {
       const bPropertyActuator *p = static_cast<const bPropertyActuator *>(act->data);
       if (p == nullptr) {

@@ -7,6 +7,7 @@
 #include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_ObjectActuator.h"
 #include "DV_ISystem.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -271,6 +273,55 @@ TEST_F(LogicFixture, PropertiesBecomeValuesAndDebugStateShowsTheState)
   EXPECT_EQ(object->FindProperty("alive")->AsNumber(), 1.0);
   ASSERT_EQ(scene->DebugProperties().size(), 1u);
   EXPECT_STREQ(scene->DebugProperties()[0]->name.Text(), "__state__");
+}
+
+TEST_F(LogicFixture, MotionVectorsSnapNearZeroAndNonFiniteOnesApplyNothing)
+{
+  struct Row {
+    const char *name;
+    float force_x, linv_y;
+    const char *error_line;
+    bool force_zero, linv_zero;
+  } rows[] = {
+      {"Finite", 3.0f, 2.0f, "", false, false},
+      {"NaN", NAN, 2.0f,
+       "Motion actuator \"NaN\" of object \"Cube\": force not finite; applied as nothing\n",
+       true, false},
+      {"Infinite", INFINITY, -INFINITY,
+       "Motion actuator \"Infinite\" of object \"Cube\": force, linear velocity not finite; "
+       "applied as nothing\n",
+       true, true},
+  };
+  std::deque<bObjectActuator> settings;
+  std::string expected_errors;
+  for (const Row &row : rows) {
+    bObjectActuator &o = settings.emplace_back();
+    std::memset(&o, 0, sizeof(o));
+    o.forceloc[0] = row.force_x;
+    o.dloc[0] = 0.00005f;
+    o.dloc[1] = 1.0f;
+    o.drot[0] = 0.00005f;
+    o.drot[1] = 0.00005f;
+    o.linearvelocity[1] = row.linv_y;
+    AddActuator(ACT_OBJECT, row.name, &o);
+    expected_errors += row.error_line;
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected_errors);
+  ASSERT_EQ(object->Actuators().size(), 3u);
+  for (size_t i = 0; i < 3; i++) {
+    const Row &row = rows[i];
+    SCOPED_TRACE(row.name);
+    auto *motion = dynamic_cast<DV_ObjectActuator *>(object->Actuators()[i]);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->Flags().zeroForce, row.force_zero);
+    EXPECT_EQ(motion->Flags().zeroLinV, row.linv_zero);
+    EXPECT_EQ(motion->DLoc().x(), 0.0);
+    EXPECT_EQ(motion->DLoc().y(), 1.0);
+    EXPECT_EQ(motion->DRot().x(), 0.0);
+    EXPECT_NEAR(motion->DRot().y(), double(0.00005f) / 0.02 * 0.017453292519943295, 1e-12);
+  }
 }
 
 } // namespace
