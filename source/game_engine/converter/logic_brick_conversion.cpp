@@ -5,6 +5,8 @@
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_ObjectActuator.h"
 #include "DV_Scene.h"
+#include "DV_TouchEventManager.h"
+#include "DV_TouchSensor.h"
 #include "IntValue.h"
 #include "QV_ActionActuator.h"
 #include "QV_ArmatureActuator.h"
@@ -33,6 +35,7 @@
 #include "QVI_listbase.h"
 
 #include "logic_types.h"
+#include "material_types.h"
 #include "object_types.h"
 #include "text_types.h"
 
@@ -310,11 +313,73 @@ int engine_key(int document_code)
   return document_code != 0 ? keys.ToEngineCode(document_code) : 0;
 }
 
+/* A name field of a document record that holds its terminator; a full field is refused with
+ * one line, so nothing is read past it. */
+bool bounded_name(const char *field, size_t size, const char *what, const char *brick_name,
+                  const Object *ob)
+{
+  if (field == nullptr || ::strnlen(field, size) < size) {
+    return true;
+  }
+  std::fprintf(stderr,
+               "Sensor \"%s\" of object \"%s\": its %s fills its %zu-byte field without an "
+               "end; the sensor is not converted\n",
+               brick_name, object_name(ob), what, size);
+  return false;
+}
+
+SCA_ISensor *make_touch_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
+                               DV_QuorvixSceneConverter *converter)
+{
+  if (sens->data == nullptr || object->GetPhysicsController() == nullptr) {
+    return nullptr;
+  }
+  DV_TouchEventManager *manager = DV_TouchEventManager::OfScene(object->GetScene());
+  if (manager == nullptr) {
+    return nullptr;
+  }
+  TextString name;
+  bool find_material = true;
+  bool pulse = false;
+  if (sens->type == SENS_TOUCH) {
+    const Material *ma = static_cast<const bTouchSensor *>(sens->data)->ma;
+    Main *main = converter != nullptr ? converter->GetMain() : nullptr;
+    if (ma != nullptr && main != nullptr && !in_main_list(&main->materials, ma)) {
+      std::printf("Logic brick \"%s\" of object \"%s\" links a material that is not in the "
+                  "document; converted without it\n",
+                  sens->name, object_name(ob));
+      ma = nullptr;
+    }
+    if (ma != nullptr) {
+      if (!bounded_name(ma->id.name, sizeof(ma->id.name), "material name", sens->name, ob)) {
+        return nullptr;
+      }
+      name = ma->id.name + 2;
+    }
+  }
+  else {
+    const bCollisionSensor *c = static_cast<const bCollisionSensor *>(sens->data);
+    find_material = (c->mode & 1) != 0;
+    pulse = (c->mode & 2) != 0;
+    const char *field = find_material ? c->materialName : c->name;
+    if (!bounded_name(field, sizeof(c->name), find_material ? "material name" : "property name",
+                      sens->name, ob)) {
+      return nullptr;
+    }
+    name = field;
+  }
+  return new DV_TouchSensor(manager, object, find_material, pulse, name);
+}
+
 SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
-                         SCA_LogicManager *logic, RAS_ICanvas *canvas, DV_DravelEngine *engine)
+                         SCA_LogicManager *logic, RAS_ICanvas *canvas, DV_DravelEngine *engine,
+                         DV_QuorvixSceneConverter *converter)
 {
   auto manager = [logic](int kind) { return logic->EventManagerOfKind(kind); };
   switch (sens->type) {
+    case SENS_TOUCH:
+    case SENS_COLLISION:
+      return make_touch_sensor(sens, ob, object, converter);
     case SENS_ALWAYS:
       if (SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR)) {
         return new SCA_AlwaysSensor(m, object);
@@ -527,7 +592,7 @@ void QV_ConvertSensorBricks(Object *ob, DV_GameObject *object, SCA_LogicManager 
   object->Sensors().reserve(size_t(QVI_list_count(&ob->sensors)));
   int priority = 0;
   for (bSensor *sens = static_cast<bSensor *>(ob->sensors.first); sens; sens = sens->next) {
-    SCA_ISensor *sensor = make_sensor(sens, ob, object, logic, canvas, engine);
+    SCA_ISensor *sensor = make_sensor(sens, ob, object, logic, canvas, engine, converter);
     if (sensor == nullptr) {
       continue;
     }

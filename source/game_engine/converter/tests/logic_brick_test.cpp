@@ -7,7 +7,13 @@
 #include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "CcdPhysicsEnvironment.h"
+#include "DV_ConvertPhysicsObject.h"
 #include "DV_ObjectActuator.h"
+#include "DV_PhysicsObjectSettings.h"
+#include "DV_TouchSensor.h"
+#include "PHY_BodySettings.h"
+#include "PHY_SurfaceSettings.h"
 #include "DV_ISystem.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
@@ -25,6 +31,7 @@
 #include "QVI_string.h"
 
 #include "logic_types.h"
+#include "material_types.h"
 #include "object_types.h"
 #include "property_types.h"
 
@@ -177,7 +184,7 @@ TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
   bActuator *act = AddActuator(ACT_SOUND, "Noise", nullptr);
   bController *python = AddController(CONT_PYTHON, "Script");
   bController *gate = AddController(CONT_LOGIC_OR, "OR", {act});
-  AddSensor(SENS_NEAR, "Near", nullptr, {gate});
+  AddSensor(SENS_MESSAGE, "Inbox", nullptr, {gate});
   AddSensor(SENS_ALWAYS, "Always", nullptr, {gate, python});
   const std::string out = ConvertBricks();
   EXPECT_NE(out.find("Skipped actuator \"Noise\" of object \"Cube\": SOUND actuators"),
@@ -185,7 +192,7 @@ TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
       << out;
   EXPECT_NE(out.find("Skipped controller \"Script\" of object \"Cube\": PYTHON controllers"),
             std::string::npos);
-  EXPECT_NE(out.find("Skipped sensor \"Near\" of object \"Cube\": NEAR sensors"),
+  EXPECT_NE(out.find("Skipped sensor \"Inbox\" of object \"Cube\": MESSAGE sensors"),
             std::string::npos);
   /* The always sensor lost its link to the script and keeps the one to OR. */
   EXPECT_NE(out.find("Warning, sensor \"Always\" could not find its controller (link 2 of 2)"),
@@ -322,6 +329,80 @@ TEST_F(LogicFixture, MotionVectorsSnapNearZeroAndNonFiniteOnesApplyNothing)
     EXPECT_EQ(motion->DRot().x(), 0.0);
     EXPECT_NEAR(motion->DRot().y(), double(0.00005f) / 0.02 * 0.017453292519943295, 1e-12);
   }
+}
+
+/* Touch-family sensors need a physics scene and a body on their object. */
+struct PhysicsLogicFixture : LogicFixture {
+  void SetUp() override
+  {
+    LogicFixture::SetUp();
+    scene->AttachPhysics(new CcdPhysicsEnvironment());
+  }
+  void GiveBody()
+  {
+    DV_PhysicsObjectSettings objprop;
+    objprop.m_dyna = true;
+    PHY_BodySettings body;
+    PHY_SurfaceSettings surface;
+    object->UpdateWorldNow(0.0);
+    DV_ConvertPhysicsObject(object, nullptr, nullptr, scene, &body, &surface, &objprop);
+  }
+};
+
+TEST_F(PhysicsLogicFixture, TouchAndCollisionSensorsTakeBoundedNames)
+{
+  GiveBody();
+  Material steel{};
+  QVI_str_copy_bounded(steel.id.name, "MASteel", sizeof(steel.id.name));
+  Material unterminated{};
+  std::memset(unterminated.id.name, 'x', sizeof(unterminated.id.name));
+  QVI_list_push_back(&main->materials, &steel);
+  QVI_list_push_back(&main->materials, &unterminated);
+  bTouchSensor touch{};
+  touch.ma = &steel;
+  bTouchSensor touch_full{};
+  touch_full.ma = &unterminated;
+  bCollisionSensor collision{};
+  collision.mode = 2;
+  QVI_str_copy_bounded(collision.name, "key", sizeof(collision.name));
+  bCollisionSensor collision_full{};
+  collision_full.mode = 1;
+  std::memset(collision_full.materialName, 'y', sizeof(collision_full.materialName));
+  AddSensor(SENS_TOUCH, "Steel", &touch);
+  AddSensor(SENS_TOUCH, "Long", &touch_full);
+  AddSensor(SENS_COLLISION, "Key", &collision);
+  AddSensor(SENS_COLLISION, "LongToo", &collision_full);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Sensor \"Long\" of object \"Cube\": its material name fills its 24-byte field "
+            "without an end; the sensor is not converted\n"
+            "Sensor \"LongToo\" of object \"Cube\": its material name fills its 32-byte field "
+            "without an end; the sensor is not converted\n");
+  struct Row {
+    const char *name;
+    const char *touched;
+    bool material, pulse;
+  } rows[] = {{"Steel", "Steel", true, false}, {"Key", "key", false, true}};
+  ASSERT_EQ(object->Sensors().size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    SCOPED_TRACE(rows[i].name);
+    auto *sensor = dynamic_cast<DV_TouchSensor *>(object->Sensors()[i]);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_STREQ(sensor->TouchedName().Text(), rows[i].touched);
+    EXPECT_EQ(sensor->FindsMaterial(), rows[i].material);
+    EXPECT_EQ(sensor->PulsesOnChange(), rows[i].pulse);
+  }
+  QVI_list_unlink(&main->materials, &steel);
+  QVI_list_unlink(&main->materials, &unterminated);
+}
+
+TEST_F(PhysicsLogicFixture, TouchSensorOnAnObjectWithoutBodyIsLeftOut)
+{
+  bCollisionSensor collision{};
+  AddSensor(SENS_COLLISION, "Hit", &collision);
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_TRUE(object->Sensors().empty());
 }
 
 } // namespace
