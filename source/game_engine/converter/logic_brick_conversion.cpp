@@ -4,6 +4,8 @@
 #include "DV_GameObject.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_ObjectActuator.h"
+#include "DV_NearSensor.h"
+#include "DV_RadarSensor.h"
 #include "DV_Scene.h"
 #include "DV_TouchEventManager.h"
 #include "DV_TouchSensor.h"
@@ -27,6 +29,7 @@
 #include "SCA_PropertySensor.h"
 #include "SCA_RandomActuator.h"
 #include "SCA_RandomSensor.h"
+#include "PHY_IPhysicsEnvironment.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
@@ -371,6 +374,33 @@ SCA_ISensor *make_touch_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
   return new DV_TouchSensor(manager, object, find_material, pulse, name);
 }
 
+SCA_ISensor *make_near_family_sensor(bSensor *sens, Object *ob, DV_GameObject *object)
+{
+  DV_Scene *scene = object->GetScene();
+  DV_TouchEventManager *manager = DV_TouchEventManager::OfScene(scene);
+  if (sens->data == nullptr || manager == nullptr) {
+    return nullptr;
+  }
+  PHY_IPhysicsEnvironment *env = scene->GetPhysicsEnvironment();
+  if (sens->type == SENS_NEAR) {
+    const bNearSensor *n = static_cast<const bNearSensor *>(sens->data);
+    if (!bounded_name(n->name, sizeof(n->name), "property name", sens->name, ob)) {
+      return nullptr;
+    }
+    const MT_Point3 at = object->GetWorldLocation();
+    float position[3] = {float(at.x()), float(at.y()), float(at.z())};
+    return new DV_NearSensor(manager, object, n->dist, n->resetdist, false, TextString(n->name),
+                             env->makeSphereSensor(n->dist, position));
+  }
+  const bRadarSensor *r = static_cast<const bRadarSensor *>(sens->data);
+  if (!bounded_name(r->name, sizeof(r->name), "property name", sens->name, ob)) {
+    return nullptr;
+  }
+  const float radius = float(std::tan(r->angle / 2.0 * M_PI / 180.0) * r->range);
+  return new DV_RadarSensor(manager, object, env->makeConeSensor(radius, r->range), radius,
+                            r->range, r->axis, 0.0f, 0.0f, false, TextString(r->name));
+}
+
 SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
                          SCA_LogicManager *logic, RAS_ICanvas *canvas, DV_DravelEngine *engine,
                          DV_QuorvixSceneConverter *converter)
@@ -380,6 +410,9 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
     case SENS_TOUCH:
     case SENS_COLLISION:
       return make_touch_sensor(sens, ob, object, converter);
+    case SENS_NEAR:
+    case SENS_RADAR:
+      return make_near_family_sensor(sens, ob, object);
     case SENS_ALWAYS:
       if (SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR)) {
         return new SCA_AlwaysSensor(m, object);

@@ -10,7 +10,9 @@
 #include "CcdPhysicsEnvironment.h"
 #include "DV_ConvertPhysicsObject.h"
 #include "DV_ObjectActuator.h"
+#include "DV_NearSensor.h"
 #include "DV_PhysicsObjectSettings.h"
+#include "DV_RadarSensor.h"
 #include "DV_TouchSensor.h"
 #include "PHY_BodySettings.h"
 #include "PHY_SurfaceSettings.h"
@@ -403,6 +405,40 @@ TEST_F(PhysicsLogicFixture, TouchSensorOnAnObjectWithoutBodyIsLeftOut)
   AddSensor(SENS_COLLISION, "Hit", &collision);
   EXPECT_EQ(ConvertBricks(), "");
   EXPECT_TRUE(object->Sensors().empty());
+}
+
+TEST_F(PhysicsLogicFixture, NearAndRadarSensorsGetTheirShapes)
+{
+  bNearSensor near{};
+  near.dist = 2.0f;
+  near.resetdist = 4.0f;
+  QVI_str_copy_bounded(near.name, "enemy", sizeof(near.name));
+  bRadarSensor radar{};
+  radar.angle = 90.0f;
+  radar.range = 3.0f;
+  radar.axis = 4;
+  bNearSensor unterminated{};
+  std::memset(unterminated.name, 'z', sizeof(unterminated.name));
+  AddSensor(SENS_NEAR, "Near", &near);
+  AddSensor(SENS_RADAR, "Radar", &radar);
+  AddSensor(SENS_NEAR, "Long", &unterminated);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Sensor \"Long\" of object \"Cube\": its property name fills its 32-byte field "
+            "without an end; the sensor is not converted\n");
+  ASSERT_EQ(object->Sensors().size(), 2u);
+  auto *n = dynamic_cast<DV_NearSensor *>(object->Sensors()[0]);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->BelongsToTouchFamily(), 2);
+  EXPECT_EQ(n->Margin(), 2.0f);
+  EXPECT_EQ(n->ResetMargin(), 4.0f);
+  EXPECT_STREQ(n->TouchedName().Text(), "enemy");
+  EXPECT_NE(n->GetPhysicsController(), nullptr);
+  auto *r = dynamic_cast<DV_RadarSensor *>(object->Sensors()[1]);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NEAR(r->ConeRadius(), 3.0f, 1e-5f);
+  EXPECT_EQ(r->Axis(), 4);
 }
 
 } // namespace
