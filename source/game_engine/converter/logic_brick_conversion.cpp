@@ -1,5 +1,7 @@
 #include "QV_LogicBrickConversion.h"
 
+#include "DV_CameraActuator.h"
+#include "DV_ConstraintActuator.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_QuorvixSceneConverter.h"
@@ -7,6 +9,7 @@
 #include "DV_NearSensor.h"
 #include "DV_RadarSensor.h"
 #include "DV_Scene.h"
+#include "DV_TrackToActuator.h"
 #include "DV_TouchEventManager.h"
 #include "DV_TouchSensor.h"
 #include "IntValue.h"
@@ -196,6 +199,21 @@ SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act
   return filter;
 }
 
+/* A name field of a document record that holds its terminator; a full field is refused with
+ * one line, so nothing is read past it. */
+bool bounded_name(const char *field, size_t size, const char *what, const char *brick_name,
+                  const Object *ob, const char *brick = "Sensor")
+{
+  if (field == nullptr || ::strnlen(field, size) < size) {
+    return true;
+  }
+  std::fprintf(stderr,
+               "%s \"%s\" of object \"%s\": its %s fills its %zu-byte field without an "
+               "end; it is not converted\n",
+               brick, brick_name, object_name(ob), what, size);
+  return false;
+}
+
 SCA_IActuator *make_motion_actuator(const bObjectActuator *o, bActuator *act, Object *ob,
                                     DV_GameObject *object, DV_QuorvixSceneConverter *converter)
 {
@@ -247,6 +265,64 @@ SCA_IActuator *make_motion_actuator(const bObjectActuator *o, bActuator *act, Ob
                                vectors[4], vectors[5], o->damping, flags);
 }
 
+SCA_IActuator *make_constraint_actuator(const bConstraintActuator *c, bActuator *act, Object *ob,
+                                        DV_GameObject *object)
+{
+  float lower = 0.0f, upper = 0.0f;
+  int mode = 0;
+  const double to_radians = 2.0 * M_PI / 360.0;
+  const int selector = c->type == 0 ? c->flag : c->mode;
+  int index = -1;
+  switch (selector) {
+    case 1: index = 0; break;
+    case 2: index = 1; break;
+    case 4: index = 2; break;
+    case 8: index = 3; break;
+    case 16: index = 4; break;
+    case 32: index = 5; break;
+    default: break;
+  }
+  switch (c->type) {
+    case 0: /* LOC */
+      if (index >= 0 && index < 3) {
+        lower = c->minloc[index];
+        upper = c->maxloc[index];
+        mode = 1 + index;
+      }
+      else if (index >= 3) {
+        lower = float(c->minrot[index - 3] * to_radians);
+        upper = float(c->maxrot[index - 3] * to_radians);
+        mode = 1 + index;
+      }
+      break;
+    case 1: /* DIST */
+    case 3: /* FH */
+      if (index >= 0) {
+        lower = c->minloc[index % 3];
+        upper = c->maxloc[index % 3];
+        mode = (c->type == 1 ? 7 : 16) + index;
+      }
+      break;
+    case 2: /* ORI */
+      lower = float(c->minloc[0] * to_radians);
+      upper = float(c->maxloc[0] * to_radians);
+      if (index >= 0 && index < 3) {
+        mode = 13 + index;
+      }
+      break;
+    default:
+      break;
+  }
+  const bool ray_mode = c->type == 1 || c->type == 3;
+  if (ray_mode && !bounded_name(c->matprop, sizeof(c->matprop), "property or material name",
+                                act->name, ob, "Actuator")) {
+    return nullptr;
+  }
+  return new DV_ConstraintActuator(object, c->damp, c->rotdamp, lower, upper,
+                                   MT_Vector3(c->maxrot[0], c->maxrot[1], c->maxrot[2]), mode,
+                                   c->time, c->flag, ray_mode ? c->matprop : nullptr);
+}
+
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                              DV_Scene *scene, DV_DravelEngine *engine,
                              DV_QuorvixSceneConverter *converter)
@@ -256,6 +332,26 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
       return act->data ? make_motion_actuator(static_cast<const bObjectActuator *>(act->data), act,
                                               ob, object, converter) :
                          nullptr;
+    case ACT_CAMERA: {
+      const bCameraActuator *c = static_cast<const bCameraActuator *>(act->data);
+      DV_GameObject *target = c ? linked_game_object(converter, c->ob, act->name, ob) : nullptr;
+      if (target == nullptr) {
+        return nullptr;
+      }
+      return new DV_CameraActuator(object, target, c->height, c->min, c->max, c->axis == 'x');
+    }
+    case ACT_CONSTRAINT:
+      return act->data ? make_constraint_actuator(
+                             static_cast<const bConstraintActuator *>(act->data), act, ob, object) :
+                         nullptr;
+    case ACT_EDIT_OBJECT: {
+      const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data);
+      if (e != nullptr && e->type == 3) { /* TRACKTO */
+        return new DV_TrackToActuator(object, linked_game_object(converter, e->ob, act->name, ob),
+                                      e->time, e->flag != 0, ob->trackflag, ob->upflag);
+      }
+      break;
+    }
     case ACT_PROPERTY: {
       const bPropertyActuator *p = static_cast<const bPropertyActuator *>(act->data);
       if (p == nullptr) {
@@ -314,21 +410,6 @@ int engine_key(int document_code)
 {
   static DV_QuorvixKeyboardDevice keys;
   return document_code != 0 ? keys.ToEngineCode(document_code) : 0;
-}
-
-/* A name field of a document record that holds its terminator; a full field is refused with
- * one line, so nothing is read past it. */
-bool bounded_name(const char *field, size_t size, const char *what, const char *brick_name,
-                  const Object *ob)
-{
-  if (field == nullptr || ::strnlen(field, size) < size) {
-    return true;
-  }
-  std::fprintf(stderr,
-               "Sensor \"%s\" of object \"%s\": its %s fills its %zu-byte field without an "
-               "end; the sensor is not converted\n",
-               brick_name, object_name(ob), what, size);
-  return false;
 }
 
 SCA_ISensor *make_touch_sensor(bSensor *sens, Object *ob, DV_GameObject *object,

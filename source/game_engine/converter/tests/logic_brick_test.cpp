@@ -8,12 +8,15 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "CcdPhysicsEnvironment.h"
+#include "DV_CameraActuator.h"
+#include "DV_ConstraintActuator.h"
 #include "DV_ConvertPhysicsObject.h"
 #include "DV_ObjectActuator.h"
 #include "DV_NearSensor.h"
 #include "DV_PhysicsObjectSettings.h"
 #include "DV_RadarSensor.h"
 #include "DV_TouchSensor.h"
+#include "DV_TrackToActuator.h"
 #include "PHY_BodySettings.h"
 #include "PHY_SurfaceSettings.h"
 #include "DV_ISystem.h"
@@ -378,9 +381,9 @@ TEST_F(PhysicsLogicFixture, TouchAndCollisionSensorsTakeBoundedNames)
   EXPECT_EQ(ConvertBricks(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Sensor \"Long\" of object \"Cube\": its material name fills its 24-byte field "
-            "without an end; the sensor is not converted\n"
+            "without an end; it is not converted\n"
             "Sensor \"LongToo\" of object \"Cube\": its material name fills its 32-byte field "
-            "without an end; the sensor is not converted\n");
+            "without an end; it is not converted\n");
   struct Row {
     const char *name;
     const char *touched;
@@ -426,7 +429,7 @@ TEST_F(PhysicsLogicFixture, NearAndRadarSensorsGetTheirShapes)
   EXPECT_EQ(ConvertBricks(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Sensor \"Long\" of object \"Cube\": its property name fills its 32-byte field "
-            "without an end; the sensor is not converted\n");
+            "without an end; it is not converted\n");
   ASSERT_EQ(object->Sensors().size(), 2u);
   auto *n = dynamic_cast<DV_NearSensor *>(object->Sensors()[0]);
   ASSERT_NE(n, nullptr);
@@ -439,6 +442,85 @@ TEST_F(PhysicsLogicFixture, NearAndRadarSensorsGetTheirShapes)
   ASSERT_NE(r, nullptr);
   EXPECT_NEAR(r->ConeRadius(), 3.0f, 1e-5f);
   EXPECT_EQ(r->Axis(), 4);
+}
+
+TEST_F(LogicFixture, ConstraintLimitsAndModesFromTheDocument)
+{
+  struct Row {
+    const char *name;
+    short type, mode, flag;
+    int expected_mode;
+    float lower, upper;
+  } rows[] = {
+      {"LOC x", 0, 0, 1, 1, -1.0f, 2.0f},
+      {"LOC z", 0, 0, 4, 3, -3.0f, 4.0f},
+      {"DIST -X", 1, 8, 0, 10, -1.0f, 2.0f},
+      {"FH +Y", 3, 2, 0, 17, -2.0f, 3.0f},
+      /* 0 and 60 degrees, kept as cosines */
+      {"ORI Y", 2, 2, 0, 14, 1.0f, 0.5f},
+      {"no axis", 0, 0, 64, 0, 0.0f, 0.0f},
+  };
+  std::deque<bConstraintActuator> settings;
+  for (const Row &row : rows) {
+    bConstraintActuator &c = settings.emplace_back();
+    std::memset(&c, 0, sizeof(c));
+    c.type = row.type;
+    c.mode = row.mode;
+    c.flag = row.flag;
+    const float minloc[3] = {-1, -2, -3}, maxloc[3] = {2, 3, 4};
+    for (int i = 0; i < 3; i++) {
+      c.minloc[i] = minloc[i];
+      c.maxloc[i] = maxloc[i];
+    }
+    if (row.type == 2) {
+      c.minloc[0] = 0.0f;
+      c.maxloc[0] = 60.0f;
+      c.maxrot[1] = 1.0f;
+    }
+    AddActuator(ACT_CONSTRAINT, row.name, &c);
+  }
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); i++) {
+    SCOPED_TRACE(rows[i].name);
+    auto *constraint = dynamic_cast<DV_ConstraintActuator *>(object->Actuators()[i]);
+    ASSERT_NE(constraint, nullptr);
+    EXPECT_EQ(constraint->Mode(), rows[i].expected_mode);
+    EXPECT_NEAR(constraint->Minimum(), rows[i].lower, 1e-6f);
+    EXPECT_NEAR(constraint->Maximum(), rows[i].upper, 1e-6f);
+  }
+}
+
+TEST_F(LogicFixture, CameraAndTrackToActuatorsNeedTheirObjects)
+{
+  Object target_ob{};
+  QVI_str_copy_bounded(target_ob.id.name, "OBTarget", sizeof(target_ob.id.name));
+  QVI_list_push_back(&main->objects, &target_ob);
+  DV_GameObject *target = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+  target->SetValueName("Target");
+  scene->GetObjectList()->Append(target->AddReference());
+  scene->GetRootParentList()->Append(target);
+  converter->RegisterGameObject(target, &target_ob);
+
+  bCameraActuator follow{};
+  follow.ob = &target_ob;
+  follow.axis = 'x';
+  bCameraActuator without{};
+  bEditObjectActuator track{};
+  track.type = 3;
+  track.ob = &target_ob;
+  AddActuator(ACT_CAMERA, "Follow", &follow);
+  AddActuator(ACT_CAMERA, "Nothing", &without);
+  AddActuator(ACT_EDIT_OBJECT, "Track", &track);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), 2u);
+  auto *camera = dynamic_cast<DV_CameraActuator *>(object->Actuators()[0]);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->Target(), target);
+  auto *tracking = dynamic_cast<DV_TrackToActuator *>(object->Actuators()[1]);
+  ASSERT_NE(tracking, nullptr);
+  EXPECT_EQ(tracking->Target(), target);
+  QVI_list_unlink(&main->objects, &target_ob);
 }
 
 } // namespace
