@@ -2,13 +2,13 @@
  * eased over updates; under a parent the result is written relative to it. */
 #pragma once
 
-#include "SCA_IActuator.h"
+#include "DV_TargetingActuator.h"
 
 #include "MT_Mat3.h"
 
 class DV_GameObject;
 
-class DV_TrackToActuator : public SCA_IActuator
+class DV_TrackToActuator : public DV_TargetingActuator
 {
 public:
   GUARDED_CLASS_ALLOC("DV_TrackToActuator")
@@ -28,13 +28,9 @@ public:
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];
 
-  SCA_IObject *Target() const { return m_target; }
-  void SetTarget(SCA_IObject *target);
-
 protected:
   DV_TrackToActuator(const DV_TrackToActuator &other) = default;
 
-  SCA_IObject *m_target;
   bool m_allow_3d;
   int m_time;
   int m_track_axis;

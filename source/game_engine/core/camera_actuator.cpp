@@ -1,6 +1,5 @@
 #include "DV_CameraActuator.h"
 
-#include "DV_ActuatorTarget.h"
 #include "DV_GameObject.h"
 #include "ScriptAttributeDef.h"
 
@@ -43,15 +42,9 @@ bool normalised(Vec &v)
 
 DV_CameraActuator::DV_CameraActuator(SCA_IObject *owner, SCA_IObject *target, float height,
                                      float minimum, float maximum, bool use_x)
-    : SCA_IActuator(owner, KIND), m_target(target), m_height(height), m_minimum(minimum),
+    : DV_TargetingActuator(owner, KIND, target), m_height(height), m_minimum(minimum),
       m_maximum(maximum), m_use_x(use_x)
 {
-  DV_NoteTarget(m_target, this);
-}
-
-DV_CameraActuator::~DV_CameraActuator()
-{
-  DV_ForgetTarget(m_target, this);
 }
 
 CValue *DV_CameraActuator::MakeReplica()
@@ -59,29 +52,6 @@ CValue *DV_CameraActuator::MakeReplica()
   DV_CameraActuator *replica = new DV_CameraActuator(*this);
   replica->PrepareReplica();
   return replica;
-}
-
-void DV_CameraActuator::PrepareReplica()
-{
-  SCA_IActuator::PrepareReplica();
-  DV_NoteTarget(m_target, this);
-}
-
-void DV_CameraActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IObject *> &map)
-{
-  DV_RetargetTarget(m_target, this, map);
-}
-
-bool DV_CameraActuator::ForgetObject(SCA_IObject *object)
-{
-  return DV_ForgetIfTarget(m_target, object);
-}
-
-void DV_CameraActuator::SetTarget(SCA_IObject *target)
-{
-  DV_ForgetTarget(m_target, this);
-  m_target = target;
-  DV_NoteTarget(m_target, this);
 }
 
 bool DV_CameraActuator::Step(double, bool)
@@ -147,23 +117,10 @@ bool DV_CameraActuator::Step(double, bool)
   return true;
 }
 
-static PyObject *camera_object_get(PyObjectPlus *self, const ScriptAttributeDef *)
-{
-  SCA_IObject *target = static_cast<DV_CameraActuator *>(self)->Target();
-  if (target == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return target->SharedProxy();
-}
-
 static int camera_object_set(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
 {
-  DV_GameObject *object = nullptr;
-  if (!DV_ConvertToGameObject(value, &object, true, "actuator.object = value: DV_CameraActuator")) {
-    return 1;
-  }
-  static_cast<DV_CameraActuator *>(self)->SetTarget(object);
-  return 0;
+  return DV_TargetingActuator::SetScriptTarget(self, value,
+                                               "actuator.object = value: DV_CameraActuator");
 }
 
 ScriptAttributeDef DV_CameraActuator::Attributes[] = {
@@ -171,7 +128,8 @@ ScriptAttributeDef DV_CameraActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_FLOAT_RW("max", -1e30f, 1e30f, DV_CameraActuator, m_maximum),
     SCRIPT_ATTRIBUTE_FLOAT_RW("height", -1e30f, 1e30f, DV_CameraActuator, m_height),
     SCRIPT_ATTRIBUTE_BOOL_RW("useXY", DV_CameraActuator, m_use_x),
-    SCRIPT_ATTRIBUTE_FUNCTION("object", SCRIPT_ATTR_RW, camera_object_get, camera_object_set),
+    SCRIPT_ATTRIBUTE_FUNCTION("object", SCRIPT_ATTR_RW, DV_TargetingActuator::GetScriptTarget,
+                              camera_object_set),
     SCRIPT_ATTRIBUTE_NULL,
 };
 

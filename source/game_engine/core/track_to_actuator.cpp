@@ -56,11 +56,10 @@ MT_Mat3 track_matrix(int axis, const MT_Vector3 &d, const MT_Vector3 &u)
 
 DV_TrackToActuator::DV_TrackToActuator(SCA_IObject *owner, SCA_IObject *target, int time,
                                        bool allow_3d, int track_axis, int up_axis)
-    : SCA_IActuator(owner, KIND), m_target(target), m_allow_3d(allow_3d), m_time(time),
+    : DV_TargetingActuator(owner, KIND, target), m_allow_3d(allow_3d), m_time(time),
       m_track_axis(track_axis), m_up_axis(up_axis)
 {
   m_parent_local_orientation.set_identity();
-  DV_NoteTarget(m_target, this);
   DV_GameObject *object = static_cast<DV_GameObject *>(owner);
   if (object != nullptr && !object->ParentUsesVertexRelation()) {
     if (DV_GameObject *parent = object->GetParent()) {
@@ -74,7 +73,6 @@ DV_TrackToActuator::DV_TrackToActuator(SCA_IObject *owner, SCA_IObject *target, 
 
 DV_TrackToActuator::~DV_TrackToActuator()
 {
-  DV_ForgetTarget(m_target, this);
   DV_ForgetTarget(m_parent, this);
 }
 
@@ -87,29 +85,21 @@ CValue *DV_TrackToActuator::MakeReplica()
 
 void DV_TrackToActuator::PrepareReplica()
 {
-  SCA_IActuator::PrepareReplica();
-  DV_NoteTarget(m_target, this);
+  DV_TargetingActuator::PrepareReplica();
   DV_NoteTarget(m_parent, this);
 }
 
 void DV_TrackToActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IObject *> &map)
 {
-  DV_RetargetTarget(m_target, this, map);
+  DV_TargetingActuator::RetargetObjects(map);
   DV_RetargetTarget(m_parent, this, map);
 }
 
 bool DV_TrackToActuator::ForgetObject(SCA_IObject *object)
 {
-  const bool target = DV_ForgetIfTarget(m_target, object);
+  const bool target = DV_TargetingActuator::ForgetObject(object);
   const bool parent = DV_ForgetIfTarget(m_parent, object);
   return target || parent;
-}
-
-void DV_TrackToActuator::SetTarget(SCA_IObject *target)
-{
-  DV_ForgetTarget(m_target, this);
-  m_target = target;
-  DV_NoteTarget(m_target, this);
 }
 
 bool DV_TrackToActuator::Step(double, bool)
@@ -147,29 +137,17 @@ bool DV_TrackToActuator::Step(double, bool)
   return true;
 }
 
-static PyObject *track_to_object_get(PyObjectPlus *self, const ScriptAttributeDef *)
-{
-  SCA_IObject *target = static_cast<DV_TrackToActuator *>(self)->Target();
-  if (target == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return target->SharedProxy();
-}
-
 static int track_to_object_set(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
 {
-  DV_GameObject *object = nullptr;
-  if (!DV_ConvertToGameObject(value, &object, true, "actuator.object = value: DV_TrackToActuator")) {
-    return 1;
-  }
-  static_cast<DV_TrackToActuator *>(self)->SetTarget(object);
-  return 0;
+  return DV_TargetingActuator::SetScriptTarget(self, value,
+                                               "actuator.object = value: DV_TrackToActuator");
 }
 
 ScriptAttributeDef DV_TrackToActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_INT_RW("time", 0, 1000, true, DV_TrackToActuator, m_time),
     SCRIPT_ATTRIBUTE_BOOL_RW("use3D", DV_TrackToActuator, m_allow_3d),
-    SCRIPT_ATTRIBUTE_FUNCTION("object", SCRIPT_ATTR_RW, track_to_object_get, track_to_object_set),
+    SCRIPT_ATTRIBUTE_FUNCTION("object", SCRIPT_ATTR_RW, DV_TargetingActuator::GetScriptTarget,
+                              track_to_object_set),
     SCRIPT_ATTRIBUTE_NULL,
 };
 
