@@ -3,10 +3,14 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_QuorvixSceneConverter.h"
+#include "DV_SCA_AddObjectActuator.h"
+#include "DV_SCA_EndObjectActuator.h"
+#include "DV_SCA_ReplaceMeshActuator.h"
 #include "DV_Scene.h"
 #include "IntValue.h"
 #include "QV_ActionActuator.h"
 #include "QV_ArmatureActuator.h"
+#include "QV_GameMeshBuild.h"
 #include "QV_QuorvixInputDevice.h"
 #include "RAS_ICanvas.h"
 #include "SCA_2DFilterActuator.h"
@@ -33,6 +37,7 @@
 
 #include "logic_types.h"
 #include "object_types.h"
+#include "scene_types.h"
 #include "text_types.h"
 
 #include <chrono>
@@ -187,6 +192,40 @@ SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act
   return filter;
 }
 
+/* Add object, end object and replace mesh; the other edit-object kinds are not converted yet. */
+SCA_IActuator *make_edit_object_actuator(const bEditObjectActuator *e, bActuator *act, Object *ob,
+                                         DV_GameObject *object, DV_Scene *scene,
+                                         DV_QuorvixSceneConverter *converter)
+{
+  switch (e->type) {
+    case 0: {
+      DV_GameObject *source = linked_game_object(converter, e->ob, act->name, ob);
+      const Scene *document = scene->GetDocumentScene();
+      if (e->ob != nullptr && document != nullptr && (e->ob->lay & document->lay) != 0) {
+        std::fprintf(stderr,
+                     "Warning, object \"%s\" from AddObject actuator \"%s\" is not in a hidden "
+                     "layer.\n",
+                     object->ValueName().Text(), act->name);
+        source = nullptr;
+      }
+      return new DV_SCA_AddObjectActuator(object, source, scene, e->time, e->linVelocity,
+                                          (e->localflag & 2) != 0, e->angVelocity,
+                                          (e->localflag & 4) != 0);
+    }
+    case 1:
+      return new DV_SCA_EndObjectActuator(object, scene);
+    case 2: {
+      RAS_MeshObject *mesh =
+          e->me != nullptr ? QV_BuildGameMesh(e->me, ob, scene, converter) : nullptr;
+      return new DV_SCA_ReplaceMeshActuator(object, mesh, scene, (e->flag & 2) == 0,
+                                            (e->flag & 4) != 0);
+    }
+    default:
+      report_unconverted("actuator", "EDIT_OBJECT", act->name, ob);
+      return nullptr;
+  }
+}
+
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                              DV_Scene *scene, DV_DravelEngine *engine,
                              DV_QuorvixSceneConverter *converter)
@@ -227,6 +266,11 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
             object, a->type, a->posechannel, a->constraint,
             linked_game_object(converter, a->target, act->name, ob),
             linked_game_object(converter, a->subtarget, act->name, ob), a->weight);
+      }
+      return nullptr;
+    case ACT_EDIT_OBJECT:
+      if (const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data)) {
+        return make_edit_object_actuator(e, act, ob, object, scene, converter);
       }
       return nullptr;
     case ACT_SHAPEACTION:
