@@ -5,9 +5,12 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_QuorvixSceneConverter.h"
-#include "DV_ObjectActuator.h"
 #include "DV_NearSensor.h"
+#include "DV_ObjectActuator.h"
 #include "DV_RadarSensor.h"
+#include "DV_SCA_AddObjectActuator.h"
+#include "DV_SCA_EndObjectActuator.h"
+#include "DV_SCA_ReplaceMeshActuator.h"
 #include "DV_Scene.h"
 #include "DV_TrackToActuator.h"
 #include "DV_TouchEventManager.h"
@@ -15,6 +18,7 @@
 #include "IntValue.h"
 #include "QV_ActionActuator.h"
 #include "QV_ArmatureActuator.h"
+#include "QV_GameMeshBuild.h"
 #include "QV_QuorvixInputDevice.h"
 #include "RAS_ICanvas.h"
 #include "SCA_2DFilterActuator.h"
@@ -43,6 +47,7 @@
 #include "logic_types.h"
 #include "material_types.h"
 #include "object_types.h"
+#include "scene_types.h"
 #include "text_types.h"
 
 #include <chrono>
@@ -323,6 +328,43 @@ SCA_IActuator *make_constraint_actuator(const bConstraintActuator *c, bActuator 
                                    c->time, c->flag, ray_mode ? c->matprop : nullptr);
 }
 
+/* Add object, end object, replace mesh and track-to; dynamics is not converted yet. */
+SCA_IActuator *make_edit_object_actuator(const bEditObjectActuator *e, bActuator *act, Object *ob,
+                                         DV_GameObject *object, DV_Scene *scene,
+                                         DV_QuorvixSceneConverter *converter)
+{
+  switch (e->type) {
+    case 0: {
+      DV_GameObject *source = linked_game_object(converter, e->ob, act->name, ob);
+      const Scene *document = scene->GetDocumentScene();
+      if (e->ob != nullptr && document != nullptr && (e->ob->lay & document->lay) != 0) {
+        std::fprintf(stderr,
+                     "Warning, object \"%s\" from AddObject actuator \"%s\" is not in a hidden "
+                     "layer.\n",
+                     object->ValueName().Text(), act->name);
+        source = nullptr;
+      }
+      return new DV_SCA_AddObjectActuator(object, source, scene, e->time, e->linVelocity,
+                                          (e->localflag & 2) != 0, e->angVelocity,
+                                          (e->localflag & 4) != 0);
+    }
+    case 1:
+      return new DV_SCA_EndObjectActuator(object, scene);
+    case 2: {
+      RAS_MeshObject *mesh =
+          e->me != nullptr ? QV_BuildGameMesh(e->me, ob, scene, converter) : nullptr;
+      return new DV_SCA_ReplaceMeshActuator(object, mesh, scene, (e->flag & 2) == 0,
+                                            (e->flag & 4) != 0);
+    }
+    case 3: /* TRACKTO */
+      return new DV_TrackToActuator(object, linked_game_object(converter, e->ob, act->name, ob),
+                                    e->time, e->flag != 0, ob->trackflag, ob->upflag);
+    default:
+      report_unconverted("actuator", "EDIT_OBJECT", act->name, ob);
+      return nullptr;
+  }
+}
+
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                              DV_Scene *scene, DV_DravelEngine *engine,
                              DV_QuorvixSceneConverter *converter)
@@ -344,14 +386,6 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
       return act->data ? make_constraint_actuator(
                              static_cast<const bConstraintActuator *>(act->data), act, ob, object) :
                          nullptr;
-    case ACT_EDIT_OBJECT: {
-      const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data);
-      if (e != nullptr && e->type == 3) { /* TRACKTO */
-        return new DV_TrackToActuator(object, linked_game_object(converter, e->ob, act->name, ob),
-                                      e->time, e->flag != 0, ob->trackflag, ob->upflag);
-      }
-      break;
-    }
     case ACT_PROPERTY: {
       const bPropertyActuator *p = static_cast<const bPropertyActuator *>(act->data);
       if (p == nullptr) {
@@ -387,6 +421,11 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
             object, a->type, a->posechannel, a->constraint,
             linked_game_object(converter, a->target, act->name, ob),
             linked_game_object(converter, a->subtarget, act->name, ob), a->weight);
+      }
+      return nullptr;
+    case ACT_EDIT_OBJECT:
+      if (const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data)) {
+        return make_edit_object_actuator(e, act, ob, object, scene, converter);
       }
       return nullptr;
     case ACT_SHAPEACTION:

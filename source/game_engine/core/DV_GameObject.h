@@ -18,6 +18,7 @@
 
 class CListValue;
 class DV_IPhysicsController;
+class DV_RayCast;
 class DV_Scene;
 class PHY_IGraphicController;
 class RAS_Deformer;
@@ -88,6 +89,11 @@ public:
   void SetRayHitObject(DV_GameObject *object) { m_ray_hit_object = object; }
   TextString &RayTestProperty() { return m_ray_property; }
   bool &RayXRay() { return m_ray_xray; }
+  /* The ray-cast questions of DV_RayCast::Callback: may this body be hit, is this the hit. */
+  bool NeedRayCast(DV_ClientObjectInfo *client);
+  bool RayHit(DV_ClientObjectInfo *client, DV_RayCast *ray, void *data);
+  /* Takes ownership; the previous one is deleted. */
+  void SetGraphicController(PHY_IGraphicController *controller);
 
   MT_Point3 GetWorldLocation() const;
   MT_Point3 GetLocalLocation() const;

@@ -12,11 +12,15 @@
 #include "MT_Vector3.h"
 #include "MT_Xform.h"
 
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 class CListValue;
 class DV_Camera;
 class DV_GameObject;
+class SG_Node;
 class DV_ISceneConverter;
 class NG_NetworkDeviceInterface;
 class PHY_IPhysicsEnvironment;
@@ -46,14 +50,25 @@ public:
   PyTypeObject *TypeRecord() override;
   PyObject *ReprText() override;
 
-  /* Replication waits for run-time object creation; nothing is made yet. */
-  SCA_IObject *AddReplicaObject(CValue *, CValue *, int) override { return nullptr; }
+  SCA_IObject *AddReplicaObject(CValue *source, CValue *reference, int lifespan) override;
   void RemoveObject(CValue *object) override { DestroyObjectNow(object); }
   void DelayedRemoveObject(CValue *object) override { QueueObjectRemoval(object); }
-  void ReplaceMesh(CValue *, void *, bool, bool) override {}
+  /* Without an object a warning and nothing else. */
+  void ReplaceMesh(CValue *object, void *mesh, bool use_display_mesh,
+                   bool use_physics_mesh) override;
   /* Forwards the 2D filter actuator's request to the scene's filter stack. */
   void Update2DFilter(const std::vector<TextString> &property_names, void *game_object,
                       int filter_mode, int pass, const TextString &text) override;
+
+  /* A copy of source and its children at the reference's place, with a lifetime in logic
+   * frames (0 for none); the caller gets one reference. */
+  DV_GameObject *SpawnReplica(CValue *source, CValue *reference, int lifespan);
+  /* The replica of source for node (a new root node when null), or null when source is not
+   * being replicated. */
+  DV_GameObject *ReplicateNode(SG_Node *node, DV_GameObject *source);
+  /* The contents of other move into this scene; false, changing nothing, when the physics
+   * kinds or the converters differ. */
+  bool MergeScene(DV_Scene *other);
 
   /* The object's node subtree is destructed at once; each object leaves every list. */
   void DestroyObjectNow(CValue *object);
@@ -144,12 +159,17 @@ public:
   static bool ScheduleNode(SG_IObject *node, void *gameobject, void *scene);
   static bool RescheduleNode(SG_IObject *node, void *gameobject, void *scene);
   static void *DestructNode(SG_IObject *node, void *gameobject, void *scene);
+  static void *ReplicateNodeCallback(SG_IObject *node, void *gameobject, void *scene);
 
   static PyTypeObject *ScriptType();
 
 private:
   /* References left elsewhere, 0 when the object was deleted. */
   int UnlistObject(DV_GameObject *object);
+  /* The replica's controllers are relinked to the replicated bricks, or to the source's own
+   * when their owners are not being replicated but still listed. */
+  void RelinkReplicaLogic(DV_GameObject *source, DV_GameObject *replica);
+  void MoveObjectFrom(DV_GameObject *object, DV_Scene *other);
   void TestVisibility(RAS_IRasterizer *rasterizer, DV_GameObject *object, DV_Camera *camera,
                       int layer);
 
@@ -163,6 +183,12 @@ private:
   CListValue *m_lightlist;
   CListValue *m_inactivelist;
   SG_QList m_sghead;
+  /* One replication at a time: source to replica, and the pairs in the order made. */
+  std::map<SCA_IObject *, SCA_IObject *> m_replica_map;
+  std::vector<std::pair<DV_GameObject *, DV_GameObject *>> m_replicated;
+  std::set<DV_GameObject *> m_group_objects;
+  SG_Node *m_replication_root = nullptr;
+  int m_replication_counter = 0;
   std::vector<DV_Camera *> m_cameras;
   SCA_LogicManager *m_logicmgr;
   SCA_KeyboardManager *m_keyboardmgr = nullptr;

@@ -1,5 +1,6 @@
 #include "DV_GameObject.h"
 #include "DV_IPhysicsController.h"
+#include "PHY_IGraphicController.h"
 
 #include "DV_ClientObjectInfo.h"
 #include "DV_EulerRotation.h"
@@ -51,6 +52,7 @@ DV_GameObject::DV_GameObject(const DV_GameObject &other)
 DV_GameObject::~DV_GameObject()
 {
   RemoveMeshes();
+  delete m_graphic_controller;
   delete m_client_info;
   if (m_node != nullptr) {
     for (SG_Controller *controller : m_node->GetControllers()) {
@@ -607,6 +609,9 @@ void DV_GameObject::SetVisible(bool visible, bool recursive)
     return;
   }
   m_visible = visible;
+  if (m_graphic_controller != nullptr) {
+    m_graphic_controller->Activate(visible);
+  }
   if (recursive) {
     for_each_object_below(m_node, [visible](DV_GameObject *o) { o->SetVisible(visible, false); });
   }
@@ -627,8 +632,47 @@ void DV_GameObject::SetOccluder(bool occluder, bool recursive)
   }
 }
 
-/* The culling body arrives with the culling tree; without one there is nothing to switch. */
-void DV_GameObject::ActivateGraphicController(bool) {}
+void DV_GameObject::SetGraphicController(PHY_IGraphicController *controller)
+{
+  if (controller != m_graphic_controller) {
+    delete m_graphic_controller;
+  }
+  m_graphic_controller = controller;
+}
+
+void DV_GameObject::ActivateGraphicController(bool recursive)
+{
+  if (m_graphic_controller != nullptr) {
+    m_graphic_controller->Activate(m_visible);
+  }
+  if (recursive && m_node != nullptr) {
+    for_each_object_below(m_node, [](DV_GameObject *o) { o->ActivateGraphicController(false); });
+  }
+}
+
+bool DV_GameObject::NeedRayCast(DV_ClientObjectInfo *client)
+{
+  if (client->m_kind >= 2) {
+    printf("Invalid client type %d found in ray casting\n", client->m_kind);
+    return false;
+  }
+  if (m_ray_xray && m_ray_property.Length() > 0) {
+    DV_GameObject *candidate = client->m_gameobject;
+    return candidate != nullptr && candidate->FindProperty(m_ray_property) != nullptr;
+  }
+  return true;
+}
+
+bool DV_GameObject::RayHit(DV_ClientObjectInfo *client, DV_RayCast *, void *)
+{
+  DV_GameObject *candidate = client->m_gameobject;
+  if (m_ray_xray || m_ray_property.Length() == 0 ||
+      (candidate != nullptr && candidate->FindProperty(m_ray_property) != nullptr))
+  {
+    m_ray_hit_object = candidate;
+  }
+  return true;
+}
 
 void DV_GameObject::SetObjectColor(const MT_Vector4 &rgba)
 {
@@ -740,16 +784,28 @@ void DV_GameObject::UpdateMaterialData(unsigned int, const MT_Vector4 &, const M
 void DV_GameObject::PushTransformToPhysics(SG_IObject *, void *gameobject, void *)
 {
   DV_GameObject *object = static_cast<DV_GameObject *>(gameobject);
-  if (object != nullptr && object->m_physics_controller != nullptr && !object->m_physics_controller->IsDyna()) {
+  if (object == nullptr) {
+    return;
+  }
+  if (object->m_physics_controller != nullptr && !object->m_physics_controller->IsDyna()) {
     object->m_physics_controller->MarkKinematic(true);
+  }
+  if (object->m_graphic_controller != nullptr) {
+    object->m_graphic_controller->UpdateBounds();
   }
 }
 
 void DV_GameObject::SyncTransformToPhysics(SG_IObject *, void *gameobject, void *)
 {
   DV_GameObject *object = static_cast<DV_GameObject *>(gameobject);
-  if (object != nullptr && object->m_physics_controller != nullptr) {
+  if (object == nullptr) {
+    return;
+  }
+  if (object->m_physics_controller != nullptr) {
     object->m_physics_controller->SetTransform();
+  }
+  if (object->m_graphic_controller != nullptr) {
+    object->m_graphic_controller->UpdateBounds();
   }
 }
 

@@ -1,11 +1,13 @@
 #include "DV_Scene.h"
 
+#include "CcdPhysicsEnvironment.h"
 #include "DV_Camera.h"
 #include "DV_ClientObjectInfo.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "FloatValue.h"
 #include "ListValue.h"
+#include "OcclusionDepthBuffer.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "RAS_2DFilterStack.h"
 #include "RAS_BucketManager.h"
@@ -32,7 +34,7 @@ DV_Scene::DV_Scene(SCA_IInputDevice *keyboard, SCA_IInputDevice *mouse,
                    Scene *document_scene, RAS_ICanvas *canvas)
     : m_name(name), m_network_device(network_device), m_document_scene(document_scene)
 {
-  m_callbacks.replicate = nullptr;
+  m_callbacks.replicate = ReplicateNodeCallback;
   m_callbacks.destruct = DestructNode;
   m_callbacks.transformChanged = DV_GameObject::PushTransformToPhysics;
   m_callbacks.schedule = ScheduleNode;
@@ -152,9 +154,28 @@ PyObject *DV_Scene::ReprText()
   return PyUnicode_FromStringAndSize(m_name.Text() ? m_name.Text() : "", m_name.Length());
 }
 
+/* An occluder object's meshes, drawn into the depth buffer before it is reported visible. */
+static void draw_occluder(void *client_info, OcclusionDepthBuffer &buffer)
+{
+  DV_GameObject *object =
+      DV_ClientObjectGameObject(static_cast<DV_ClientObjectInfo *>(client_info));
+  if (object == nullptr || !object->IsOccluder() || object->GetMeshCount() == 0) {
+    return;
+  }
+  std::vector<RAS_MeshObject *> meshes;
+  for (int i = 0; i < object->GetMeshCount(); i++) {
+    meshes.push_back(object->GetMesh(i));
+  }
+  const double *matrix = object->GetDrawingMatrix();
+  buffer.DrawOccluder(matrix, object->IsNegativeScaling(), meshes.data(), int(meshes.size()));
+}
+
 void DV_Scene::AttachPhysics(PHY_IPhysicsEnvironment *environment)
 {
   m_physics_environment = environment;
+  if (CcdPhysicsEnvironment *bullet = dynamic_cast<CcdPhysicsEnvironment *>(environment)) {
+    bullet->setOccluderDrawer(draw_occluder);
+  }
 }
 
 void DV_Scene::SetFrameSettings(int type, float red, float green, float blue, unsigned int width,
@@ -236,6 +257,7 @@ void *DV_Scene::DestructNode(SG_IObject *node, void *gameobject, void *scene)
     if (self->UnlistObject(object) != 0) {
       printf("Zombie object! name=%s\n", name.Text() ? name.Text() : "");
       object->SetNode(nullptr);
+      object->SetGraphicController(nullptr);
     }
   }
   delete static_cast<SG_Node *>(node);

@@ -28,6 +28,8 @@
 #include "SCA_LogicManager.h"
 #include "SCA_PropertyActuator.h"
 #include "SCA_RandomSensor.h"
+#include "DV_SCA_AddObjectActuator.h"
+#include "DV_SCA_ReplaceMeshActuator.h"
 #include "SystemParameters.h"
 
 #include "MEM_guardedalloc.h"
@@ -39,6 +41,7 @@
 #include "material_types.h"
 #include "object_types.h"
 #include "property_types.h"
+#include "scene_types.h"
 
 #include <gtest/gtest.h>
 
@@ -524,3 +527,63 @@ TEST_F(LogicFixture, CameraAndTrackToActuatorsNeedTheirObjects)
 }
 
 } // namespace
+
+TEST_F(LogicFixture, EditObjectActuatorsAddEndAndReplace)
+{
+  Object spark{}, lamp{};
+  QVI_str_copy_bounded(spark.id.name, "OBSpark", sizeof(spark.id.name));
+  spark.lay = 2; /* hidden */
+  QVI_str_copy_bounded(lamp.id.name, "OBLamp", sizeof(lamp.id.name));
+  lamp.lay = 1; /* shown */
+  QVI_list_push_back(&main->objects, &spark);
+  QVI_list_push_back(&main->objects, &lamp);
+  DV_GameObject *spark_object = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+  DV_GameObject *lamp_object = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+  for (DV_GameObject *o : {spark_object, lamp_object}) {
+    scene->GetObjectList()->Append(o->AddReference());
+    scene->GetRootParentList()->Append(o);
+  }
+  converter->RegisterGameObject(spark_object, &spark);
+  converter->RegisterGameObject(lamp_object, &lamp);
+
+  bEditObjectActuator add_hidden{}, add_shown{}, end{}, replace{};
+  add_hidden.type = 0;
+  add_hidden.ob = &spark;
+  add_hidden.time = 50;
+  add_hidden.localflag = 2;
+  add_shown.type = 0;
+  add_shown.ob = &lamp;
+  end.type = 1;
+  replace.type = 2;
+  replace.flag = 2 | 4; /* physics only */
+  AddActuator(ACT_EDIT_OBJECT, "AddHidden", &add_hidden);
+  AddActuator(ACT_EDIT_OBJECT, "AddShown", &add_shown);
+  AddActuator(ACT_EDIT_OBJECT, "End", &end);
+  AddActuator(ACT_EDIT_OBJECT, "Replace", &replace);
+
+  Scene document{};
+  document.lay = 1;
+  DV_Scene shown_layers(nullptr, nullptr, nullptr, "Doc", &document, nullptr);
+  testing::internal::CaptureStderr();
+  QV_ConvertActuatorBricks("", &ob, object, scene->GetLogicManager(), &shown_layers, engine, 1,
+                           true, nullptr, converter);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning, object \"Cube\" from AddObject actuator \"AddShown\" is not in a hidden "
+            "layer.\n");
+  ASSERT_EQ(object->Actuators().size(), 4u);
+  auto *hidden = dynamic_cast<DV_SCA_AddObjectActuator *>(object->Actuators()[0]);
+  auto *shown = dynamic_cast<DV_SCA_AddObjectActuator *>(object->Actuators()[1]);
+  ASSERT_NE(hidden, nullptr);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(hidden->GetSourceObject(), spark_object);
+  EXPECT_EQ(shown->GetSourceObject(), nullptr) << "an object in a shown layer is not added";
+  EXPECT_EQ(object->Actuators()[2]->Kind(), 6);
+  auto *mesh = dynamic_cast<DV_SCA_ReplaceMeshActuator *>(object->Actuators()[3]);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetMesh(), nullptr);
+  /* The actuators point at the objects: they go first. */
+  for (SCA_IActuator *actuator : object->Actuators()) {
+    actuator->ReleaseBrick();
+  }
+  object->Actuators().clear();
+}

@@ -24,8 +24,13 @@ class btSoftBodyRigidBodyCollisionConfiguration;
 class btSoftRigidDynamicsWorld;
 class btTypedConstraint;
 class CcdOverlapFilterCallBack;
+class CcdGraphicController;
 class CcdPhysicsController;
+class OcclusionDepthBuffer;
 class WrapperVehicle;
+
+/* Draws the client's occluder meshes into the buffer when its object is an occluder. */
+typedef void (*OccluderDrawFunction)(void *clientInfo, OcclusionDepthBuffer &buffer);
 
 class CcdPhysicsEnvironment : public PHY_IPhysicsEnvironment
 {
@@ -97,6 +102,14 @@ public:
   void refreshPhysicsController(CcdPhysicsController *ctrl);
   void rebuildPhysicsController(CcdPhysicsController *ctrl, float mass, int collisionFlags,
                                 short group, short mask);
+  /* Nothing without a culling tree or when the controller is in it already. */
+  void addGraphicController(CcdGraphicController *ctrl);
+  void removeGraphicController(CcdGraphicController *ctrl);
+  /* Null without culling. */
+  btDbvtBroadphase *getCullingTree() const { return m_cullingTree; }
+  /* Used by culling tests with occlusion. */
+  void setOccluderDrawer(OccluderDrawFunction drawer) { m_occluderDrawer = drawer; }
+
   /* Moves every controller of other into this environment. */
   void mergeEnvironment(CcdPhysicsEnvironment *other);
   bool isRegistered(CcdPhysicsController *ctrl) const { return m_controllers.count(ctrl) != 0; }
@@ -140,6 +153,7 @@ private:
   btDbvtBroadphase *m_broadphase = nullptr;
   btNullPairCache *m_cullingCache = nullptr;
   btDbvtBroadphase *m_cullingTree = nullptr;
+  OccluderDrawFunction m_occluderDrawer = nullptr;
   int m_numIterations = 10;
   int m_numTimeSubSteps = 1;
   int m_ccdMode = 0;

@@ -189,15 +189,3 @@ void CcdPhysicsEnvironment::setDebugDrawer(btIDebugDraw *debugDrawer)
   }
   m_debugDrawer = debugDrawer;
 }
-
-/* Ray tests and the culling tree come with the graphic controllers: until then nothing is hit
- * and nothing is culled by the tree. */
-PHY_IPhysicsController *CcdPhysicsEnvironment::castRay(PHY_IRayCastFilterCallback *, float, float,
-                                                       float, float, float, float)
-{
-  return nullptr;
-}
-bool CcdPhysicsEnvironment::cullByPlanes(CullingCallback, void *, PHY_CullingPlane *, int, int)
-{
-  return false;
-}

@@ -12,6 +12,7 @@
 #include "btBulletCollisionCommon.h"
 #include "BulletCollision/Gimpact/btGImpactShape.h"
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -267,9 +268,8 @@ bool CcdShapeDescription::UpdateMesh(DV_GameObject * /*gameobj*/, RAS_MeshObject
       tri++;
     }
   }
-  for (int p = 0; p < meshobj->NumPolygons() && p < tris; p++) {
-    m_polygonIndexArray[size_t(p)] = p;
-  }
+  /* The rebuilt triangles are not traced back to their polygons: ray tests report none. */
+  std::fill(m_polygonIndexArray.begin(), m_polygonIndexArray.end(), -1);
   if (m_unscaledShape != nullptr) {
     m_forceReInstance = true;
   }

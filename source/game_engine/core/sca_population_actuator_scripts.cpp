@@ -1,0 +1,145 @@
+/* Script types of the add-object, end-object and replace-mesh actuators. */
+#include "DV_GameObject.h"
+#include "DV_SCA_AddObjectActuator.h"
+#include "DV_SCA_EndObjectActuator.h"
+#include "DV_SCA_ReplaceMeshActuator.h"
+
+#include "ScriptAttributeDef.h"
+
+#define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
+
+struct DV_AddObjectActuatorScript {
+  static PyObject *GetObject(PyObjectPlus *self, const ScriptAttributeDef *)
+  {
+    DV_GameObject *source = static_cast<DV_SCA_AddObjectActuator *>(self)->m_source;
+    if (source == nullptr) {
+      Py_RETURN_NONE;
+    }
+    return source->SharedProxy();
+  }
+
+  static int SetObject(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
+  {
+    DV_GameObject *source = nullptr;
+    if (!DV_ConvertToGameObject(value, &source, true,
+                                "actuator.object = value: DV_SCA_AddObjectActuator"))
+    {
+      return 1;
+    }
+    static_cast<DV_SCA_AddObjectActuator *>(self)->SetSourceObject(source);
+    return 0;
+  }
+
+  static PyObject *GetLastCreated(PyObjectPlus *self, const ScriptAttributeDef *)
+  {
+    DV_GameObject *last = static_cast<DV_SCA_AddObjectActuator *>(self)->m_last_created;
+    if (last == nullptr) {
+      Py_RETURN_NONE;
+    }
+    return last->SharedProxy();
+  }
+
+  static PyObject *InstantAddObject(PyObject *self, PyObject *)
+  {
+    auto *actuator =
+        static_cast<DV_SCA_AddObjectActuator *>(PyObjectPlus::ProxyEngineObject(self));
+    if (actuator == nullptr) {
+      PyErr_SetString(PyExc_SystemError, FREED("DV_SCA_AddObjectActuator.InstantAddObject()"));
+      return nullptr;
+    }
+    actuator->InstantAddObject();
+    Py_RETURN_NONE;
+  }
+
+  static ScriptAttributeDef Attributes[];
+};
+
+ScriptAttributeDef DV_AddObjectActuatorScript::Attributes[] = {
+    SCRIPT_ATTRIBUTE_FUNCTION("object", SCRIPT_ATTR_RW, DV_AddObjectActuatorScript::GetObject,
+                              DV_AddObjectActuatorScript::SetObject),
+    SCRIPT_ATTRIBUTE_FUNCTION("objectLastCreated", SCRIPT_ATTR_RO,
+                              DV_AddObjectActuatorScript::GetLastCreated, nullptr),
+    SCRIPT_ATTRIBUTE_INT_RW("time", 0, 2000, true, DV_SCA_AddObjectActuator, m_time),
+    SCRIPT_ATTRIBUTE_FLOAT_VECTOR_RW("linearVelocity", -1e30f, 1e30f, DV_SCA_AddObjectActuator,
+                                     m_linear_velocity, 3),
+    SCRIPT_ATTRIBUTE_FLOAT_VECTOR_RW("angularVelocity", -1e30f, 1e30f, DV_SCA_AddObjectActuator,
+                                     m_angular_velocity, 3),
+    SCRIPT_ATTRIBUTE_NULL,
+};
+
+static PyMethodDef add_object_methods[] = {
+    {"instantAddObject", DV_AddObjectActuatorScript::InstantAddObject, METH_NOARGS,
+     "instantAddObject() : immediately add object without delay\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject *DV_SCA_AddObjectActuator::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "DV_SCA_AddObjectActuator", SCA_ILogicBrick::ScriptType(),
+                    add_object_methods, DV_AddObjectActuatorScript::Attributes);
+  }
+  return &type;
+}
+
+PyTypeObject *DV_SCA_AddObjectActuator::TypeRecord()
+{
+  return ScriptType();
+}
+
+static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
+
+PyTypeObject *DV_SCA_EndObjectActuator::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "DV_SCA_EndObjectActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                    no_attributes);
+  }
+  return &type;
+}
+
+PyTypeObject *DV_SCA_EndObjectActuator::TypeRecord()
+{
+  return ScriptType();
+}
+
+static PyObject *replace_mesh_instant(PyObject *self, PyObject *)
+{
+  auto *actuator = static_cast<DV_SCA_ReplaceMeshActuator *>(PyObjectPlus::ProxyEngineObject(self));
+  if (actuator == nullptr) {
+    PyErr_SetString(PyExc_SystemError,
+                    FREED("DV_SCA_ReplaceMeshActuator.instantReplaceMesh(...)"));
+    return nullptr;
+  }
+  actuator->InstantReplaceMesh();
+  Py_RETURN_NONE;
+}
+
+static PyMethodDef replace_mesh_methods[] = {
+    {"instantReplaceMesh", replace_mesh_instant, METH_VARARGS,
+     "instantReplaceMesh() : immediately replace mesh without delay\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+ScriptAttributeDef DV_SCA_ReplaceMeshActuator::Attributes[] = {
+    SCRIPT_ATTRIBUTE_BOOL_RW("useDisplayMesh", DV_SCA_ReplaceMeshActuator, m_use_display_mesh),
+    SCRIPT_ATTRIBUTE_BOOL_RW("usePhysicsMesh", DV_SCA_ReplaceMeshActuator, m_use_physics_mesh),
+    SCRIPT_ATTRIBUTE_NULL,
+};
+
+PyTypeObject *DV_SCA_ReplaceMeshActuator::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "DV_SCA_ReplaceMeshActuator", SCA_ILogicBrick::ScriptType(),
+                    replace_mesh_methods, Attributes);
+  }
+  return &type;
+}
+
+PyTypeObject *DV_SCA_ReplaceMeshActuator::TypeRecord()
+{
+  return ScriptType();
+}

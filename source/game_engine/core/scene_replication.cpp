@@ -1,0 +1,315 @@
+/* Run-time changes of a scene's population: replicas of objects with their children, mesh
+ * exchange, and merging another scene's contents. */
+#include "DV_Scene.h"
+
+#include "CcdPhysicsEnvironment.h"
+#include "DV_BulletPhysicsController.h"
+#include "DV_ClientObjectInfo.h"
+#include "DV_ConvertPhysicsObject.h"
+#include "DV_GameObject.h"
+#include "DV_LightObject.h"
+#include "DV_MotionState.h"
+#include "DV_ParentRelations.h"
+#include "FloatValue.h"
+#include "ListValue.h"
+#include "PHY_IGraphicController.h"
+#include "RAS_MeshObject.h"
+#include "SCA_IActuator.h"
+#include "SCA_IController.h"
+#include "SCA_ISensor.h"
+#include "SCA_LogicManager.h"
+#include "SCA_TimeEventManager.h"
+#include "SG_Controller.h"
+#include "SG_Node.h"
+
+#include <cstdio>
+
+void *DV_Scene::ReplicateNodeCallback(SG_IObject *node, void *gameobject, void *scene)
+{
+  DV_Scene *self = static_cast<DV_Scene *>(scene);
+  DV_GameObject *replica = self->ReplicateNode(static_cast<SG_Node *>(node),
+                                               static_cast<DV_GameObject *>(gameobject));
+  if (replica != nullptr) {
+    /* The object list holds it now. */
+    replica->ReleaseReference();
+  }
+  return replica;
+}
+
+DV_GameObject *DV_Scene::ReplicateNode(SG_Node *node, DV_GameObject *source)
+{
+  if (source == nullptr ||
+      (!m_group_objects.empty() && m_group_objects.count(source) == 0)) {
+    return nullptr;
+  }
+  DV_GameObject *replica = static_cast<DV_GameObject *>(source->MakeReplica());
+  m_replica_map[source] = replica;
+  for (int i = 0; i < replica->PropertyCount(); i++) {
+    CValue *property = replica->PropertyAt(i);
+    if (property->FindProperty("timer") != nullptr) {
+      m_timemgr->AddTimerProperty(property);
+    }
+  }
+  if (node == nullptr) {
+    SG_Node *source_node = source->GetNode();
+    node = new SG_Node(replica, this, m_callbacks);
+    m_replication_root = node;
+    if (source_node != nullptr) {
+      node->SetLocalScaling(source_node->GetLocalScaling());
+      node->SetLocalLocation(source_node->GetLocalLocation());
+      node->SetLocalRotation(source_node->GetLocalRotation());
+    }
+    node->AttachRelation(new DV_NormalParentRelation);
+  }
+  replica->SetNode(node);
+  node->SetClientObject(replica);
+  m_objectlist->Append(replica->AddReference());
+  if (replica->GameObjectKind() == 2) {
+    m_lightlist->Append(replica->AddReference());
+  }
+  replica->AddMeshUser();
+  m_replicated.emplace_back(source, replica);
+
+  node->RemoveAllControllers();
+  if (source->GetNode() != nullptr) {
+    for (SG_Controller *controller : source->GetNode()->GetControllers()) {
+      SG_Controller *copy = controller->MakeReplica(node);
+      if (copy != nullptr) {
+        copy->SetNode(node);
+        node->AddController(copy);
+      }
+    }
+  }
+  if (source->GetGraphicController() != nullptr) {
+    PHY_IGraphicController *graphic =
+        source->GetGraphicController()->GetReplica(new DV_MotionState(node));
+    if (graphic != nullptr) {
+      graphic->SetClientInfo(replica->GetClientInfo());
+    }
+    replica->SetGraphicController(graphic);
+  }
+  return replica;
+}
+
+SCA_IObject *DV_Scene::AddReplicaObject(CValue *source, CValue *reference, int lifespan)
+{
+  return SpawnReplica(source, reference, lifespan);
+}
+
+DV_GameObject *DV_Scene::SpawnReplica(CValue *source_value, CValue *reference_value, int lifespan)
+{
+  DV_GameObject *source = static_cast<DV_GameObject *>(source_value);
+  DV_GameObject *reference = static_cast<DV_GameObject *>(reference_value);
+  m_replicated.clear();
+  m_replica_map.clear();
+  m_group_objects.clear();
+  m_replication_counter++;
+
+  DV_GameObject *replica = ReplicateNode(nullptr, source);
+  if (replica == nullptr) {
+    return nullptr;
+  }
+  if (lifespan > 0) {
+    m_timed_objects->Append(replica->AddReference());
+    CValue *fuse = new CFloatValue(float(lifespan) * 0.02f);
+    replica->StoreProperty("::timebomb", fuse);
+    fuse->ReleaseReference();
+  }
+  m_parentlist->Append(replica->AddReference());
+
+  SG_Node *replica_node = replica->GetNode();
+  SG_Node *source_node = source->GetNode();
+  replica_node->ClearChildren();
+  if (source_node != nullptr) {
+    for (SG_Node *child : source_node->GetChildren()) {
+      SG_Node *child_replica = child->MakeReplica();
+      if (child_replica != nullptr) {
+        replica_node->AddChildNode(child_replica);
+      }
+    }
+  }
+  if (reference != nullptr) {
+    replica->SetLocalLocation(reference->GetWorldLocation());
+    replica->SetLocalRotationMatrix(reference->GetWorldRotationMatrix());
+    SG_Node *reference_root = reference->GetNode() != nullptr ? reference->GetNode()->GetRootNode() :
+                                                                nullptr;
+    if (reference_root != nullptr) {
+      replica->ScaleBy(reference_root->GetLocalScaling());
+    }
+  }
+  replica_node->UpdateWorld(0.0, false);
+  if (source_node != nullptr) {
+    replica_node->SetLocalBox(source_node->GetLocalBox().Lower(), source_node->GetLocalBox().Upper());
+    replica_node->SetRadius(source_node->GetRadius());
+  }
+  replica->ActivateGraphicController(true);
+
+  for (auto &made : m_replicated) {
+    made.second->ReplicateLogic();
+  }
+  const int layer = reference != nullptr ? reference->GetLayer() : source->GetLayer();
+  for (auto &made : m_replicated) {
+    made.second->RelinkLogic(m_replica_map);
+    made.second->SetLayer(layer);
+    if (made.second->GameObjectKind() == 2) {
+      static_cast<DV_LightObject *>(made.second)->GetLightRecord()->m_layer = layer;
+    }
+    RelinkReplicaLogic(made.first, made.second);
+  }
+  return replica;
+}
+
+/* The brick at the same place in the replica's list, when its owner was replicated; the old
+ * brick itself while its owner is still listed; else null. */
+template <typename Brick>
+static Brick *relinked_brick(Brick *old, const std::map<SCA_IObject *, SCA_IObject *> &replicas,
+                             CListValue *objects,
+                             std::vector<Brick *> &(SCA_IObject::*list)(), bool *from_replica)
+{
+  SCA_IObject *owner = old->Owner();
+  *from_replica = false;
+  auto it = replicas.find(owner);
+  if (it != replicas.end()) {
+    std::vector<Brick *> &source_bricks = (owner->*list)();
+    std::vector<Brick *> &replica_bricks = (it->second->*list)();
+    for (size_t i = 0; i < source_bricks.size() && i < replica_bricks.size(); i++) {
+      if (source_bricks[i] == old) {
+        *from_replica = true;
+        return replica_bricks[i];
+      }
+    }
+    return nullptr;
+  }
+  return objects->ContainsValue(owner) ? old : nullptr;
+}
+
+void DV_Scene::RelinkReplicaLogic(DV_GameObject *source, DV_GameObject *replica)
+{
+  SCA_ControllerList &source_controllers = source->Controllers();
+  SCA_ControllerList &controllers = replica->Controllers();
+  for (size_t c = 0; c < controllers.size(); c++) {
+    SCA_IController *controller = controllers[c];
+    controller->SetObjectExecutionPriority(m_replication_counter);
+    /* The replica's links were cleared when it was made: the source's stand for them. */
+    SCA_IController *original = c < source_controllers.size() ? source_controllers[c] : controller;
+    const std::vector<SCA_ISensor *> sensors = original->LinkedSensors();
+    const std::vector<SCA_IActuator *> actuators = original->LinkedActuators();
+    if (original == controller) {
+      controller->DetachAllSensors();
+      controller->DetachAllActuators();
+    }
+    bool from_replica;
+    for (SCA_ISensor *old : sensors) {
+      if (SCA_ISensor *sensor = relinked_brick<SCA_ISensor>(old, m_replica_map, m_objectlist,
+                                                             &SCA_IObject::Sensors, &from_replica))
+      {
+        m_logicmgr->ConnectSensor(controller, sensor);
+      }
+    }
+    for (SCA_IActuator *old : actuators) {
+      if (SCA_IActuator *actuator = relinked_brick<SCA_IActuator>(
+              old, m_replica_map, m_objectlist, &SCA_IObject::Actuators, &from_replica))
+      {
+        m_logicmgr->ConnectActuator(controller, actuator);
+        if (from_replica) {
+          actuator->SetObjectExecutionPriority(m_replication_counter);
+        }
+      }
+    }
+  }
+  replica->ChangeState(source->State());
+}
+
+void DV_Scene::ReplaceMesh(CValue *value, void *mesh_pointer, bool use_display_mesh,
+                           bool use_physics_mesh)
+{
+  DV_GameObject *object = static_cast<DV_GameObject *>(value);
+  RAS_MeshObject *mesh = static_cast<RAS_MeshObject *>(mesh_pointer);
+  if (object == nullptr) {
+    printf("DV_Scene::ReplaceMesh Warning: invalid object, doing nothing\n");
+    return;
+  }
+  if (use_display_mesh && mesh != nullptr) {
+    object->RemoveMeshes();
+    object->AddMesh(mesh);
+    if (object->GetDeformer() != nullptr) {
+      /* A deformer of the old mesh would write into the new one's vertices. */
+      object->SetDeformer(nullptr);
+    }
+    object->AddMeshUser();
+  }
+  if (use_physics_mesh) {
+    DV_ReinstancePhysicsMesh(object, nullptr, use_display_mesh ? nullptr : mesh);
+  }
+}
+
+void DV_Scene::MoveObjectFrom(DV_GameObject *object, DV_Scene *other)
+{
+  for (SCA_IActuator *actuator : object->Actuators()) {
+    actuator->MoveToScene(this);
+  }
+  for (SCA_ISensor *sensor : object->Sensors()) {
+    sensor->MoveToScene(this);
+    sensor->MoveToEventManager(m_logicmgr);
+  }
+  for (SCA_IController *controller : object->Controllers()) {
+    controller->MoveToScene(this);
+  }
+  if (object->GetGraphicController() != nullptr) {
+    object->GetGraphicController()->SetEnvironment(m_physics_environment);
+  }
+  SG_Node *node = object->GetNode();
+  if (node != nullptr) {
+    if (node->GetClientInfo() == other) {
+      node->SetClientInfo(this);
+    }
+    for (SG_Controller *controller : node->GetControllers()) {
+      if (DV_BulletPhysicsController *body = dynamic_cast<DV_BulletPhysicsController *>(controller)) {
+        body->SetEnvironment(m_physics_environment);
+      }
+    }
+  }
+  if (object->GameObjectKind() == 2) {
+    static_cast<DV_LightObject *>(object)->GetLightRecord()->m_scene = this;
+  }
+  m_logicmgr->MapObjectName(object->ValueName(), object);
+  m_logicmgr->MapDocumentObject(object->GetDocumentObject(), object);
+  for (int i = 0; i < object->GetMeshCount(); i++) {
+    m_logicmgr->MapMeshOwner(object->GetMesh(i)->GetName(), object->GetDocumentObject());
+  }
+}
+
+bool DV_Scene::MergeScene(DV_Scene *other)
+{
+  CcdPhysicsEnvironment *mine = dynamic_cast<CcdPhysicsEnvironment *>(m_physics_environment);
+  CcdPhysicsEnvironment *theirs = dynamic_cast<CcdPhysicsEnvironment *>(other->m_physics_environment);
+  if ((mine == nullptr) != (theirs == nullptr)) {
+    printf("DV_Scene::MergeScene: physics scenes type differ, aborting\n");
+    printf("\tsource %d, terget %d\n", mine != nullptr ? 1 : 0, theirs != nullptr ? 1 : 0);
+    return false;
+  }
+  if (m_converter != other->m_converter) {
+    printf("DV_Scene::MergeScene: converters differ, aborting\n");
+    return false;
+  }
+  for (int i = 0; i < other->m_objectlist->Count(); i++) {
+    DV_GameObject *object = static_cast<DV_GameObject *>(other->m_objectlist->ElementAt(i));
+    MoveObjectFrom(object, other);
+    object->UpdateBuckets(false);
+  }
+  for (int i = 0; i < other->m_inactivelist->Count(); i++) {
+    MoveObjectFrom(static_cast<DV_GameObject *>(other->m_inactivelist->ElementAt(i)), other);
+  }
+  const std::pair<CListValue *, CListValue *> lists[] = {
+      {m_timed_objects, other->m_timed_objects}, {m_objectlist, other->m_objectlist},
+      {m_inactivelist, other->m_inactivelist},   {m_parentlist, other->m_parentlist},
+      {m_lightlist, other->m_lightlist}};
+  for (const auto &list : lists) {
+    list.first->AppendAll(list.second);
+    list.second->ReleaseAndClear();
+  }
+  if (mine != nullptr) {
+    mine->mergeEnvironment(theirs);
+  }
+  return true;
+}
