@@ -8,6 +8,7 @@
 #include "DV_NearSensor.h"
 #include "DV_ObjectActuator.h"
 #include "DV_RadarSensor.h"
+#include "DV_RaySensor.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_EndObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
@@ -533,6 +534,22 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
     case SENS_NEAR:
     case SENS_RADAR:
       return make_near_family_sensor(sens, ob, object);
+    case SENS_RAY: {
+      const bRaySensor *r = static_cast<const bRaySensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR);
+      if (r == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      const bool find_material = (r->mode & 1) != 0;
+      const char *name = find_material ? r->matname : r->propname;
+      if (!bounded_name(name, sizeof(r->propname), find_material ? "material name" : "property name",
+                        sens->name, ob)) {
+        return nullptr;
+      }
+      return new DV_RaySensor(m, object, TextString(name), find_material, (r->mode & 2) != 0,
+                              r->range < 0.01f ? 0.01 : double(r->range), r->axisflag,
+                              object->GetScene());
+    }
     case SENS_ALWAYS:
       if (SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR)) {
         return new SCA_AlwaysSensor(m, object);

@@ -15,6 +15,7 @@
 #include "DV_NearSensor.h"
 #include "DV_PhysicsObjectSettings.h"
 #include "DV_RadarSensor.h"
+#include "DV_RaySensor.h"
 #include "DV_TouchSensor.h"
 #include "DV_TrackToActuator.h"
 #include "PHY_BodySettings.h"
@@ -524,6 +525,28 @@ TEST_F(LogicFixture, CameraAndTrackToActuatorsNeedTheirObjects)
   ASSERT_NE(tracking, nullptr);
   EXPECT_EQ(tracking->Target(), target);
   QVI_list_unlink(&main->objects, &target_ob);
+}
+
+TEST_F(LogicFixture, RaySensorRangeHasAFloorAndNamesStayInTheirFields)
+{
+  bRaySensor zero_range{};
+  zero_range.mode = 2;
+  QVI_str_copy_bounded(zero_range.propname, "key", sizeof(zero_range.propname));
+  bRaySensor unterminated{};
+  unterminated.mode = 1;
+  std::memset(unterminated.matname, 'm', sizeof(unterminated.matname));
+  AddSensor(SENS_RAY, "Eye", &zero_range);
+  AddSensor(SENS_RAY, "Long", &unterminated);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Sensor \"Long\" of object \"Cube\": its material name fills its 32-byte field "
+            "without an end; it is not converted\n");
+  ASSERT_EQ(object->Sensors().size(), 1u);
+  auto *ray = dynamic_cast<DV_RaySensor *>(object->Sensors()[0]);
+  ASSERT_NE(ray, nullptr);
+  EXPECT_EQ(ray->Range(), 0.01f);
+  EXPECT_TRUE(ray->LooksThrough());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 /* Track-to, constraint and camera actuators turning and placing their owners. */
 #include "brick_physics_world.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_CameraActuator.h"
 #include "DV_ConstraintActuator.h"
 #include "DV_TrackToActuator.h"
@@ -230,6 +231,47 @@ TEST_F(TrackingActuators, CameraAtItsTargetGetsTheFallbackRows)
   expect_near(column(r, 2), MT_Vector3(1, 0, 0), 1e-6);
   EXPECT_TRUE(follow->ForgetObject(target));
   EXPECT_FALSE(positive_step(follow));
+}
+
+TEST_F(TrackingActuators, DistanceModeKeepsTheMinimumFromTheSurface)
+{
+  DV_SetActiveScene(scene);
+  Box("Ground", MT_Point3(0, 0, 0), false, false, 0.0, 2.0f);
+  PhysicsStep();
+  struct Row {
+    const char *name;
+    int option;
+    MT_Point3 start;
+    bool active;
+    double z;
+  } rows[] = {
+      {"distance option", DV_ConstraintActuator::DISTANCE, MT_Point3(0, 0, 5), true, 3.0},
+      {"detector only", 0, MT_Point3(0, 0, 5), true, 5.0},
+      {"no hit stops", DV_ConstraintActuator::DISTANCE, MT_Point3(9, 0, 5), false, 5.0},
+      {"no hit, permanent",
+       DV_ConstraintActuator::DISTANCE | DV_ConstraintActuator::PERMANENT, MT_Point3(9, 0, 5),
+       true, 5.0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_GameObject *owner = Empty(row.name, row.start);
+    auto *keep = owned(owner, new DV_ConstraintActuator(owner, 0, 0, 1.0f, 10.0f,
+                                                        MT_Vector3(0, 0, 0), 12, 0, row.option,
+                                                        ""));
+    EXPECT_EQ(positive_step(keep), row.active);
+    owner->UpdateWorldNow(0.0);
+    EXPECT_NEAR(owner->GetWorldLocation().z(), row.z, 1e-4);
+  }
+  /* A falling body keeps its height and loses its speed along the ray. */
+  DV_GameObject *body = Box("Body", MT_Point3(0, 0, 5), true, true, 1.0, 0.25f);
+  body->SetLinearVelocity(MT_Vector3(1, 0, -3), false);
+  auto *keep = owned(body, new DV_ConstraintActuator(body, 0, 0, 1.0f, 10.0f, MT_Vector3(0, 0, 0),
+                                                     12, 0, DV_ConstraintActuator::DISTANCE, ""));
+  EXPECT_TRUE(positive_step(keep));
+  body->UpdateWorldNow(0.0);
+  EXPECT_NEAR(body->GetWorldLocation().z(), 3.0, 1e-4);
+  expect_near(body->GetLinearVelocity(false), MT_Vector3(1, 0, 0), 1e-5);
+  DV_SetActiveScene(nullptr);
 }
 
 } // namespace
