@@ -5,6 +5,7 @@
 #include "DV_GameObject.h"
 #include "DV_IPhysicsController.h"
 #include "DV_RayCast.h"
+#include "DV_RayCasterBody.h"
 #include "DV_Scene.h"
 
 #include <cmath>
@@ -84,13 +85,7 @@ bool DV_ConstraintActuator::DistanceKeeping(DV_GameObject *owner, double filter)
   if (env == nullptr) {
     return false;
   }
-  DV_IPhysicsController *ignore = owner->GetPhysicsController();
-  if (ignore == nullptr) {
-    if (DV_GameObject *parent = owner->GetParent()) {
-      ignore = parent->GetPhysicsController();
-      parent->ReleaseReference();
-    }
-  }
+  DV_IPhysicsController *ignore = DV_RayCasterBody(owner);
   DV_RayCast::Callback<DV_ConstraintActuator> callback(this, ignore);
   if (!DV_RayCast::RayTest(env, position, to, callback)) {
     return (m_option & PERMANENT) != 0;

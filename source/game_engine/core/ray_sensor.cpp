@@ -4,6 +4,7 @@
 #include "DV_GameObject.h"
 #include "DV_IPhysicsController.h"
 #include "DV_RayCast.h"
+#include "DV_RayCasterBody.h"
 #include "DV_Scene.h"
 #include "ScriptAttributeDef.h"
 
@@ -108,13 +109,7 @@ bool DV_RaySensor::EvaluateSensor()
     std::printf("         Check universe for malfunction.\n");
     return false;
   }
-  DV_IPhysicsController *ignore = owner->GetPhysicsController();
-  if (ignore == nullptr) {
-    if (DV_GameObject *parent = owner->GetParent()) {
-      ignore = parent->GetPhysicsController();
-      parent->ReleaseReference();
-    }
-  }
+  DV_IPhysicsController *ignore = DV_RayCasterBody(owner);
   DV_RayCast::Callback<DV_RaySensor> callback(this, ignore);
   DV_RayCast::RayTest(env, from, to, callback);
 
