@@ -5,6 +5,7 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_QuorvixSceneConverter.h"
+#include "DV_MouseFocusSensor.h"
 #include "DV_NearSensor.h"
 #include "DV_ObjectActuator.h"
 #include "DV_RadarSensor.h"
@@ -582,10 +583,11 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
       if (ms == nullptr || m == nullptr) {
         return nullptr;
       }
+      const int x = canvas ? canvas->GetWidth() / 2 : 0;
+      const int y = canvas ? canvas->GetHeight() / 2 : 0;
       if (ms->type == 16 || ms->type == 32) {
-        report_unconverted("sensor", ms->type == 16 ? "MOUSEOVER" : "MOUSEOVERANY", sens->name,
-                           ob);
-        return nullptr;
+        return new DV_MouseFocusSensor(m, x, y, 0, ms->type == 16 ? 1 : 2, (ms->flag & 1) != 0,
+                                       object->GetScene(), engine, object);
       }
       short mode = 0;
       switch (ms->type) {
@@ -597,8 +599,6 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
         case 8: mode = 9; break;
         default: break;
       }
-      const int x = canvas ? canvas->GetWidth() / 2 : 0;
-      const int y = canvas ? canvas->GetHeight() / 2 : 0;
       return new SCA_MouseSensor(m, x, y, mode, object);
     }
     case SENS_RANDOM: {

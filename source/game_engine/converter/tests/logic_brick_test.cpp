@@ -12,6 +12,7 @@
 #include "DV_ConstraintActuator.h"
 #include "DV_ConvertPhysicsObject.h"
 #include "DV_ObjectActuator.h"
+#include "DV_MouseFocusSensor.h"
 #include "DV_NearSensor.h"
 #include "DV_PhysicsObjectSettings.h"
 #include "DV_RadarSensor.h"
@@ -547,6 +548,24 @@ TEST_F(LogicFixture, RaySensorRangeHasAFloorAndNamesStayInTheirFields)
   ASSERT_NE(ray, nullptr);
   EXPECT_EQ(ray->Range(), 0.01f);
   EXPECT_TRUE(ray->LooksThrough());
+}
+
+TEST_F(LogicFixture, MouseOverSensorsBecomeFocusSensors)
+{
+  bMouseSensor over{};
+  over.type = 16;
+  bMouseSensor any{};
+  any.type = 32;
+  bMouseSensor click{};
+  click.type = 1;
+  AddSensor(SENS_MOUSE, "Over", &over);
+  AddSensor(SENS_MOUSE, "Any", &any);
+  AddSensor(SENS_MOUSE, "Click", &click);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Sensors().size(), 3u);
+  EXPECT_NE(dynamic_cast<DV_MouseFocusSensor *>(object->Sensors()[0]), nullptr);
+  EXPECT_NE(dynamic_cast<DV_MouseFocusSensor *>(object->Sensors()[1]), nullptr);
+  EXPECT_EQ(dynamic_cast<DV_MouseFocusSensor *>(object->Sensors()[2]), nullptr);
 }
 
 } // namespace
