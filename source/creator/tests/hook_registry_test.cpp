@@ -95,13 +95,11 @@ std::string joined(const std::vector<std::string> &lines)
   return text;
 }
 
-/* Only the game engine is still to come; the fluid bake calls its library directly. */
-void expect_waiting_well_formed(const SlotReport &report)
+/* Every module is built: no slot waits for one any more. */
+void expect_nothing_waiting(const SlotReport &report)
 {
-  EXPECT_FALSE(report.waiting.empty());
   for (const auto &[folder, slots] : report.waiting) {
-    EXPECT_TRUE(folder.starts_with("source/game_engine/")) << folder;
-    EXPECT_FALSE(slots.empty()) << folder;
+    ADD_FAILURE() << "slots still waiting for " << folder << ":\n" << joined(slots);
   }
 }
 
@@ -132,10 +130,8 @@ TEST_F(HookRegistry, BackgroundStartUpFillsEverySlotThatDoesNotWait)
   const SlotReport report = parse_report(run.out);
   ASSERT_TRUE(report.complete) << run.out;
   EXPECT_TRUE(report.problems.empty()) << joined(report.problems);
-  expect_waiting_well_formed(report);
+  expect_nothing_waiting(report);
   EXPECT_EQ(run.err.find("install refused"), std::string::npos) << run.err;
-  /* The game logic is built: nothing waits for it any more. */
-  EXPECT_EQ(report.waiting.count("36 game logic"), 0u);
 
   /* Without -d nothing of it is printed. */
   const Outcome quiet = run_quorvix({"-b"}, folder);
@@ -236,7 +232,7 @@ TEST_F(HookRegistry, WindowedStartUpFillsEverySlotThatDoesNotWait)
   QV_test_program_stop(&pid);
   ASSERT_TRUE(report.complete) << output;
   EXPECT_TRUE(report.problems.empty()) << joined(report.problems);
-  expect_waiting_well_formed(report);
+  expect_nothing_waiting(report);
   /* The slots only the window fills are judged here alone. */
   const std::vector<std::string> wrong = downward_not_listed(report);
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " fills at or below the table's module:\n"

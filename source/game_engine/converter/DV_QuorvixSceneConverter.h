@@ -8,6 +8,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class DV_DravelEngine;
@@ -79,12 +80,16 @@ public:
 
   /* Links every mesh of the document at path ("LibLoad"; group "Mesh") into scene; false with
    * the reason in error when nothing was linked. */
-  bool LinkLibraryFile(const char *path, const char *group, DV_Scene *scene, std::string &error);
+  bool LinkLibraryFile(const char *path, const char *group, DV_Scene *scene,
+                       std::string &error) override;
+  std::vector<TextString> LinkedLibraryNames() const override;
   /* The linked main of that file name, or null. */
   Main *FindLibraryMain(const char *path) const;
   const std::vector<Main *> &LinkedMains() const { return m_linked_mains; }
 
   Main *GetMain() const { return m_main; }
+  /* True only at the first call: the game's one line about scripts that are not run. */
+  bool FirstBlockedScript() { return !std::exchange(m_blocked_script_reported, true); }
   DV_DravelEngine *GetEngine() const { return m_engine; }
   DV_Scene *GetCurrentScene() const { return m_current_scene; }
 
@@ -109,4 +114,5 @@ private:
   bool m_expand_framing = false;
   bool m_multitexture = false;
   bool m_glsl = false;
+  bool m_blocked_script_reported = false;
 };

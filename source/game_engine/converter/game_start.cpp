@@ -111,7 +111,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
   QVI_str_copy_bounded(document_path, main->name, sizeof(document_path));
   QVI_str_copy_bounded(saved_current_file, QKE_globals.document_path, sizeof(saved_current_file));
   DV_ClearFirstDocumentPath();
-  DV_SetGameDocumentPath(QKE_globals.document_path);
+  DV_SetDocumentPath(QKE_globals.document_path);
 
   const PyGILState_STATE gil = PyGILState_Ensure();
   PyObject *global_dict = PyDict_New();
@@ -219,7 +219,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
         }
         QVI_str_copy_bounded(QKE_globals.document_path, main->name, 256);
         QVI_str_copy_bounded(document_path, main->name, kPathSize - 1);
-        DV_SetGameDocumentPath(main->name);
+        DV_SetDocumentPath(main->name);
       }
     }
 

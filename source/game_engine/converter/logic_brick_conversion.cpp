@@ -36,6 +36,7 @@
 #include "SCA_MouseSensor.h"
 #include "SCA_PropertyActuator.h"
 #include "SCA_PropertySensor.h"
+#include "SCA_PythonController.h"
 #include "SCA_RandomActuator.h"
 #include "SCA_RandomSensor.h"
 #include "PHY_IPhysicsEnvironment.h"
@@ -86,6 +87,21 @@ ListBase *document_list(DV_QuorvixSceneConverter *converter, bool texts)
     return nullptr;
   }
   return texts ? &main->texts : &main->objects;
+}
+
+/* The whole text a brick links, as a guarded buffer the caller frees; null (said on the
+ * console) when the text is not one of the document's. */
+char *brick_text(DV_QuorvixSceneConverter *converter, Text *text, const char *brick,
+                 const Object *ob)
+{
+  ListBase *texts = document_list(converter, true);
+  if (texts != nullptr && !in_main_list(texts, text)) {
+    std::printf("Logic brick \"%s\" of object \"%s\" links a text that is not in the "
+                "document; converted without it\n",
+                brick, object_name(ob));
+    return nullptr;
+  }
+  return QKE_text_to_buffer(text);
 }
 
 /* The game object of a brick's linked document object; a link to an object the document does
@@ -192,13 +208,7 @@ SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act
       object, mode, f->flag, f->float_arg, f->int_arg,
       engine != nullptr ? engine->GetRasterizer() : nullptr, scene);
   if (f->text != nullptr) {
-    ListBase *texts = document_list(converter, true);
-    if (texts != nullptr && !in_main_list(texts, f->text)) {
-      std::printf("Logic brick \"%s\" of object \"%s\" links a text that is not in the "
-                  "document; converted without it\n",
-                  act->name, object_name(ob));
-    }
-    else if (char *text = QKE_text_to_buffer(f->text)) {
+    if (char *text = brick_text(converter, f->text, act->name, ob)) {
       filter->AssignShaderText(TextString(text));
       MEM_free_block(text);
     }
@@ -656,7 +666,59 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
   }
 }
 
-SCA_IController *make_controller(bController *cont, Object *ob, DV_GameObject *object)
+/* Document scripts run only where the user allows them. */
+bool document_scripts_allowed()
+{
+  return (QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC) != 0;
+}
+
+SCA_IController *make_python_controller(bController *cont, Object *ob, DV_GameObject *object,
+                                        DV_QuorvixSceneConverter *converter)
+{
+  const bPythonCont *p = static_cast<const bPythonCont *>(cont->data);
+  if (p == nullptr) {
+    return nullptr;
+  }
+  SCA_PythonController *controller = new SCA_PythonController(
+      object, p->mode == 1 ? SCA_PythonController::SCA_PYEXEC_MODULE :
+                             SCA_PythonController::SCA_PYEXEC_SCRIPT);
+  if (!document_scripts_allowed()) {
+    /* Made, so the links hold, but it never enters a state; one line per game names the
+     * document. */
+    if (converter != nullptr && converter->FirstBlockedScript()) {
+      const Main *main = converter->GetMain();
+      std::printf("Game scripts of \"%s\" are not run: automatic execution of scripts in "
+                  "documents is disabled (-Y or \"Auto Run Python Scripts\" allows it)\n",
+                  main != nullptr ? main->name : "");
+    }
+    return controller;
+  }
+  DV_DravelEngine *engine = converter != nullptr ? converter->GetEngine() : nullptr;
+  if (PyObject *ns = engine != nullptr ? static_cast<PyObject *>(engine->GetScriptNamespace()) :
+                                         nullptr) {
+    controller->AssignNamespace(ns);
+  }
+  if (p->mode == 1) {
+    controller->AssignScriptText(TextString(p->module));
+    controller->AssignScriptName(TextString(p->module));
+  }
+  else if (p->text != nullptr) {
+    if (char *text = brick_text(converter, p->text, cont->name, ob)) {
+      controller->AssignScriptText(TextString(text));
+      controller->AssignScriptName(TextString(p->text->id.name + 2));
+      MEM_free_block(text);
+    }
+  }
+  if ((p->flag & 1) != 0) {
+    std::printf("\nDebuging \"%s\", module for object %s\n\texpect worse performance.\n",
+                p->module, object_name(ob));
+    controller->AssignDebug(true);
+  }
+  return controller;
+}
+
+SCA_IController *make_controller(bController *cont, Object *ob, DV_GameObject *object,
+                                 DV_QuorvixSceneConverter *converter)
 {
   switch (cont->type) {
     case CONT_LOGIC_AND: return new SCA_ANDController(object);
@@ -673,8 +735,7 @@ SCA_IController *make_controller(bController *cont, Object *ob, DV_GameObject *o
       return new SCA_ExpressionController(object, TextString(e->str));
     }
     case CONT_PYTHON:
-      report_unconverted("controller", "PYTHON", cont->name, ob);
-      return nullptr;
+      return make_python_controller(cont, ob, object, converter);
     default:
       return nullptr;
   }
@@ -733,14 +794,17 @@ void QV_ConvertControllerBricks(Object *ob, DV_GameObject *object, SCA_LogicMana
   int priority = 0;
   for (bController *cont = static_cast<bController *>(ob->controllers.first); cont;
        cont = cont->next) {
-    SCA_IController *controller = make_controller(cont, ob, object);
+    SCA_IController *controller = make_controller(cont, ob, object, converter);
     if (controller == nullptr) {
       continue;
     }
     QV_ConnectControllerOutputs(converter, cont, controller, logic);
     controller->SetExecutePriority(priority);
     controller->SetHighPriority((cont->flag & 0x10) != 0);
-    controller->AssignStateMask(unsigned(cont->state_mask));
+    auto *script = cont->type == CONT_PYTHON ? static_cast<SCA_PythonController *>(controller) :
+                                               nullptr;
+    const bool blocked = script != nullptr && !document_scripts_allowed();
+    controller->AssignStateMask(blocked ? 0u : unsigned(cont->state_mask));
     /* Controller names must be unique on their object. */
     CIntValue number(priority + 1);
     TextString name(cont->name);
@@ -750,6 +814,10 @@ void QV_ConvertControllerBricks(Object *ob, DV_GameObject *object, SCA_LogicMana
     object->AppendController(controller);
     if (converter != nullptr) {
       converter->RegisterGameController(controller, cont);
+    }
+    if (script != nullptr && !blocked &&
+        script->Mode() == SCA_PythonController::SCA_PYEXEC_SCRIPT) {
+      script->CompileScript();
     }
     controller->ReleaseReference();
   }

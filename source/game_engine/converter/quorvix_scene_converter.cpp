@@ -109,6 +109,15 @@ Main *DV_QuorvixSceneConverter::FindLibraryMain(const char *path) const
   return nullptr;
 }
 
+std::vector<TextString> DV_QuorvixSceneConverter::LinkedLibraryNames() const
+{
+  std::vector<TextString> names;
+  for (const Main *library : m_linked_mains) {
+    names.emplace_back(library->name);
+  }
+  return names;
+}
+
 bool DV_QuorvixSceneConverter::LinkLibraryFile(const char *path, const char *group,
                                                DV_Scene *scene, std::string &error)
 {

@@ -123,6 +123,7 @@ public:
   void SetClearsDepth(bool clears) { m_clears_depth = clears; }
   bool GetClearsDepth() const { return m_clears_depth; }
   void SetTreeCulling(bool on) { m_tree_culling = on; }
+  bool GetTreeCulling() const { return m_tree_culling; }
   void SetOcclusionResolution(int resolution) { m_occlusion_resolution = resolution; }
   void StoreViewport(int left, int bottom, int right, int top);
   const int *GetViewport() const { return m_viewport; }
@@ -131,6 +132,8 @@ public:
   unsigned int GetDesignWidth() const { return m_design_width; }
   unsigned int GetDesignHeight() const { return m_design_height; }
 
+  /* The per-scene script dictionary, emptied when the scene ends. */
+  PyObject *GetAttributeDictionary() const { return m_attribute_dict; }
   CListValue *GetObjectList() const { return m_objectlist; }
   CListValue *GetRootParentList() const { return m_parentlist; }
   CListValue *GetLightList() const { return m_lightlist; }

@@ -3,7 +3,9 @@
 #include "QV_ArmatureChannel.h"
 #include "QV_ArmatureActuator.h"
 #include "QV_ArmatureConstraint.h"
+#include "DV_GameTypes.h"
 #include "DV_QuorvixSceneConverter.h"
+#include "QV_GameTypes.h"
 
 #include "QKE_constraint.h"
 
@@ -21,6 +23,11 @@ TEST_F(SkinnedMeshFixture, ChannelsListThePoseChannels)
 {
   PyObject *proxy = armature->SharedProxy();
   EXPECT_EQ(script_eval("result = [c.name for c in a.channels]", proxy, "a"), "['Bone']");
+  /* A view of the armature's own list, not a copy: by position from either end and by name. */
+  EXPECT_EQ(script_eval("s = a.channels\nresult = (type(s).__name__, len(s), s[-1] is s['Bone'], "
+                        "'Bone' in s, len(a.constraints))",
+                        proxy, "a"),
+            "('DV_PythonSeq', 1, True, True, 0)");
   EXPECT_EQ(armature->FindChannel(1), nullptr);
   EXPECT_NE(armature->FindChannel("Bone"), nullptr);
   Py_DECREF(proxy);
@@ -189,6 +196,22 @@ TEST_F(SkinnedMeshFixture, ArmatureActuatorSwitchesItsConstraint)
     act->ReleaseReference();
   }
   EXPECT_DOUBLE_EQ(armature->LastActionTime(), time);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ConverterGameTypes, TheArmatureAndActionTypesJoinGameTypes)
+{
+  QV_RegisterGameTypes();
+  DV_InitGameTypes();
+  EXPECT_EQ(script_eval("import GameTypes\n"
+                        "result = [n for n in dir(GameTypes) if n.startswith('QV_')], "
+                        "GameTypes.QV_ArmatureObject.__base__.__name__"),
+            "(['QV_ActionActuator', 'QV_ArmatureChannel', 'QV_ArmatureConstraint', "
+            "'QV_ArmatureObject'], 'DV_GameObject')");
 }
 
 } // namespace

@@ -29,12 +29,14 @@
 #include "SCA_ISensor.h"
 #include "SCA_LogicManager.h"
 #include "SCA_PropertyActuator.h"
+#include "SCA_PythonController.h"
 #include "SCA_RandomSensor.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
 #include "SystemParameters.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_global.h"
 #include "QKE_main.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
@@ -200,17 +202,51 @@ TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
   EXPECT_NE(out.find("Skipped actuator \"Noise\" of object \"Cube\": SOUND actuators"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Skipped controller \"Script\" of object \"Cube\": PYTHON controllers"),
-            std::string::npos);
   EXPECT_NE(out.find("Skipped sensor \"Inbox\" of object \"Cube\": MESSAGE sensors"),
             std::string::npos);
-  /* The always sensor lost its link to the script and keeps the one to OR. */
+  /* The always sensor lost its link to the script without settings and keeps the one to OR. */
   EXPECT_NE(out.find("Warning, sensor \"Always\" could not find its controller (link 2 of 2)"),
             std::string::npos);
   ASSERT_EQ(object->Sensors().size(), 1u);
   EXPECT_EQ(object->Sensors()[0]->LinkedControllers().size(), 1u);
   EXPECT_STREQ(object->Controllers()[0]->ValueName().Text(), "OR#CONTR#1");
 }
+
+/* Script controllers come with the document: made in any case, so that links hold, but live
+ * only where the user lets documents' scripts run; otherwise one line names the document. */
+struct ScriptControllerConversion : LogicFixture, testing::WithParamInterface<bool> {
+};
+
+TEST_P(ScriptControllerConversion, LiveOnlyWhereDocumentScriptsMayRun)
+{
+  const bool allowed = GetParam();
+  QVI_str_copy_bounded(main->name, "/games/level.quorv", sizeof(main->name));
+  bPythonCont settings{};
+  settings.mode = 1;
+  QVI_str_copy_bounded(settings.module, "ctl.run", sizeof(settings.module));
+  bController *first = AddController(CONT_PYTHON, "First");
+  bController *second = AddController(CONT_PYTHON, "Second");
+  first->data = second->data = &settings;
+  const int saved = QKE_globals.flags;
+  QKE_globals.flags = allowed ? (saved | QKE_GFLAG_SCRIPT_AUTOEXEC) :
+                                (saved & ~QKE_GFLAG_SCRIPT_AUTOEXEC);
+  const std::string out = ConvertBricks();
+  QKE_globals.flags = saved;
+  ASSERT_EQ(object->Controllers().size(), 2u);
+  for (SCA_IController *controller : object->Controllers()) {
+    auto *script = static_cast<SCA_PythonController *>(controller);
+    EXPECT_EQ(script->Mode(), SCA_PythonController::SCA_PYEXEC_MODULE);
+    EXPECT_EQ(std::string(script->ScriptText().Length() ? script->ScriptText().Text() : ""),
+              allowed ? "ctl.run" : "");
+    EXPECT_EQ(script->IsActive(), allowed);
+  }
+  EXPECT_EQ(out, allowed ? "" :
+                           "Game scripts of \"/games/level.quorv\" are not run: automatic "
+                           "execution of scripts in documents is disabled (-Y or \"Auto Run "
+                           "Python Scripts\" allows it)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptsAllowed, ScriptControllerConversion, testing::Bool());
 
 TEST_F(LogicFixture, ActionActuatorsOnTheWrongObjectKindAreDiscarded)
 {
