@@ -375,8 +375,6 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
       armature->BuildConstraintList(converter);
     }
   }
-  convert_logic(main, converted, scene, engine, canvas, converter, document->lay);
-
   for (int i = 0; i < converted->Count(); i++) {
     DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));
     if (object->GetNode()->GetParent() == nullptr) {
@@ -395,5 +393,7 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
                               physics_type, converter, pass == 1);
     }
   }
+  /* After the bodies: touch sensors are made only on objects that have one. */
+  convert_logic(main, converted, scene, engine, canvas, converter, document->lay);
   converted->ReleaseReference();
 }
