@@ -57,6 +57,11 @@ public:
   const MT_Vector3 &ErrorAccumulator() const { return m_error_accumulator; }
 
   static int CheckZeroFlags(PyObjectPlus *self, const ScriptAttributeDef *def);
+  static int CheckPid(PyObjectPlus *self, const ScriptAttributeDef *def);
+  /* Axis 0 to 2: [lower, upper, enabled] of the servo's force limit. */
+  PyObject *ForceLimit(int axis);
+  int SetForceLimit(int axis, PyObject *value);
+  void SetReference(SCA_IObject *reference);
 
 protected:
   DV_ObjectActuator(const DV_ObjectActuator &other) = default;

@@ -1,8 +1,9 @@
 /* The motion brick on real bodies: zero vectors, the damped velocity ramp, the servo law with
- * its force limits, and owners without mass. */
+ * its force limits, owners without mass, and the servo settings scripts change. */
 #include "brick_physics_world.h"
 
 #include "DV_ObjectActuator.h"
+#include "script_eval.h"
 
 #include <cmath>
 
@@ -121,6 +122,35 @@ TEST_F(MotionActuator, NegativeEventClearsTheServoErrorAndStops)
   actuator->PostEvent(false);
   EXPECT_FALSE(actuator->Step());
   EXPECT_EQ(actuator->ErrorAccumulator().length2(), 0.0);
+}
+
+TEST_F(MotionActuator, ScriptLimitsPidAndReference)
+{
+  DV_GameObject *cube = Box("Cube", MT_Point3(0, 0, 0), true);
+  DV_LocalFlags flags;
+  flags.servoControl = true;
+  DV_ObjectActuator *actuator = motion(cube, MT_Vector3(4, 0, 0), 0, flags, MT_Vector3(3, 0, 0));
+  PyObject *proxy = actuator->SharedProxy();
+  struct Row {
+    const char *name;
+    const char *code;
+    const char *result;
+  } rows[] = {
+      {"limit read", "a.forceLimitX = [-2, 5, True]\nresult = a.forceLimitX", "[-2.0, 5.0, True]"},
+      {"limit of two", "a.forceLimitY = [1, 2]",
+       "error: ValueError: expected a sequence of 2 floats and a bool"},
+      {"pid clamped per coefficient", "a.pid = (150, 50, -90)\nresult = tuple(a.pid)",
+       "(150.0, 3.0, -90.0)"},
+      {"no reference", "result = a.reference", "None"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, proxy, "a"), row.result);
+  }
+  Py_DECREF(proxy);
+  /* The limit switched on by the script clips the servo's force. */
+  EXPECT_TRUE(positive_step(actuator));
+  EXPECT_NEAR(actuator->Force().x(), 5.0, 1e-9);
 }
 
 } // namespace
