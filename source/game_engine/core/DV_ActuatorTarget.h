@@ -37,12 +37,14 @@ inline void DV_RetargetTarget(SCA_IObject *&target, SCA_IActuator *actuator,
   DV_NoteTarget(target, actuator);
 }
 
-/* True when the object was the target, which is then cleared. */
-template <class T> bool DV_ForgetIfTarget(T *&target, SCA_IObject *object)
+/* True when the object was the target, which is then cleared and no longer knows the
+ * actuator (an object going away asks this of every actuator registered with it). */
+inline bool DV_ForgetIfTarget(SCA_IObject *&target, SCA_IActuator *actuator, SCA_IObject *object)
 {
-  if (target == nullptr || static_cast<SCA_IObject *>(target) != object) {
+  if (target == nullptr || target != object) {
     return false;
   }
+  target->ForgetTargetingActuator(actuator);
   target = nullptr;
   return true;
 }

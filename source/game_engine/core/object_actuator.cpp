@@ -60,7 +60,7 @@ void DV_ObjectActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IObjec
 
 bool DV_ObjectActuator::ForgetObject(SCA_IObject *object)
 {
-  return DV_ForgetIfTarget(m_reference, object);
+  return DV_ForgetIfTarget(m_reference, this, object);
 }
 
 void DV_ObjectActuator::RefreshZeroFlags()

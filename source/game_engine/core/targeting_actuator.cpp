@@ -27,7 +27,7 @@ void DV_TargetingActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IOb
 
 bool DV_TargetingActuator::ForgetObject(SCA_IObject *object)
 {
-  return DV_ForgetIfTarget(m_target, object);
+  return DV_ForgetIfTarget(m_target, this, object);
 }
 
 void DV_TargetingActuator::SetTarget(SCA_IObject *target)

@@ -98,7 +98,7 @@ void DV_TrackToActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IObje
 bool DV_TrackToActuator::ForgetObject(SCA_IObject *object)
 {
   const bool target = DV_TargetingActuator::ForgetObject(object);
-  const bool parent = DV_ForgetIfTarget(m_parent, object);
+  const bool parent = DV_ForgetIfTarget(m_parent, this, object);
   return target || parent;
 }
 
