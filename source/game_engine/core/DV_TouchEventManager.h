@@ -29,8 +29,7 @@ public:
 
   PHY_IPhysicsEnvironment *GetPhysicsEnvironment() const { return m_environment; }
 
-  /* The scene's touch manager, made and appended to its logic when the scene has physics and
-   * none yet. */
+  /* The scene's touch manager, which comes with its physics environment; null without one. */
   static DV_TouchEventManager *OfScene(DV_Scene *scene);
 
 private:

@@ -36,19 +36,10 @@ DV_TouchEventManager::DV_TouchEventManager(SCA_LogicManager *manager,
 
 DV_TouchEventManager *DV_TouchEventManager::OfScene(DV_Scene *scene)
 {
-  if (scene == nullptr || scene->GetLogicManager() == nullptr) {
-    return nullptr;
-  }
-  SCA_LogicManager *logic = scene->GetLogicManager();
-  if (SCA_EventManager *existing = logic->EventManagerOfKind(TOUCH_EVENTMGR)) {
-    return static_cast<DV_TouchEventManager *>(existing);
-  }
-  if (scene->GetPhysicsEnvironment() == nullptr) {
-    return nullptr;
-  }
-  DV_TouchEventManager *manager = new DV_TouchEventManager(logic, scene->GetPhysicsEnvironment());
-  logic->AppendEventManager(manager);
-  return manager;
+  SCA_LogicManager *logic = scene != nullptr ? scene->GetLogicManager() : nullptr;
+  return logic != nullptr ?
+             static_cast<DV_TouchEventManager *>(logic->EventManagerOfKind(TOUCH_EVENTMGR)) :
+             nullptr;
 }
 
 bool DV_TouchEventManager::NewCollisionCallback(void *user, void *first, void *second, void *data)

@@ -69,6 +69,10 @@ TEST_F(TouchSensor, ManagerComesWithPhysicsAndIsFoundAgain)
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(DV_TouchEventManager::OfScene(scene), manager);
   EXPECT_EQ(manager->KindCode(), SCA_EventManager::TOUCH_EVENTMGR);
+  EXPECT_EQ(manager->GetPhysicsEnvironment(), env);
+  DV_Scene *bare = new DV_Scene(nullptr, nullptr, nullptr, "Bare", nullptr, nullptr);
+  EXPECT_EQ(DV_TouchEventManager::OfScene(bare), nullptr) << "no physics, no touch manager";
+  delete bare;
 }
 
 TEST_F(TouchSensor, PairReportedManyTimesIsOneCallPerSide)
