@@ -1,4 +1,5 @@
 #include "DV_Scene.h"
+#include "DV_TouchEventManager.h"
 
 #include "CcdPhysicsEnvironment.h"
 #include "DV_QuorvixMaterial.h"
@@ -183,6 +184,9 @@ void DV_Scene::AttachPhysics(PHY_IPhysicsEnvironment *environment)
   m_physics_environment = environment;
   if (CcdPhysicsEnvironment *bullet = dynamic_cast<CcdPhysicsEnvironment *>(environment)) {
     bullet->setOccluderDrawer(draw_occluder);
+  }
+  if (environment != nullptr) {
+    m_logicmgr->AppendEventManager(new DV_TouchEventManager(m_logicmgr, environment));
   }
 }
 

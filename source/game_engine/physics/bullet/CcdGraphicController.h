@@ -19,7 +19,8 @@ public:
   ~CcdGraphicController() override;
 
   void *GetClientInfo() override { return m_clientInfo; }
-  void SetClientInfo(void *clientInfo) override { m_clientInfo = clientInfo; }
+  /* The tree entry follows. */
+  void SetClientInfo(void *clientInfo) override;
   void SetEnvironment(PHY_IPhysicsEnvironment *environment) override;
   bool UpdateBounds() override;
   void Activate(bool active = true) override;

@@ -33,9 +33,7 @@ struct CullingVisitor : btDbvt::ICollide {
 
   void Process(const btDbvtNode *leaf) override
   {
-    btBroadphaseProxy *proxy = static_cast<btBroadphaseProxy *>(leaf->data);
-    CcdGraphicController *ctrl = static_cast<CcdGraphicController *>(proxy->m_clientObject);
-    void *info = ctrl->GetClientInfo();
+    void *info = static_cast<btBroadphaseProxy *>(leaf->data)->m_clientObject;
     if (buffer != nullptr && drawOccluder != nullptr && info != nullptr) {
       drawOccluder(info, *buffer);
     }
@@ -54,8 +52,10 @@ void CcdPhysicsEnvironment::addGraphicController(CcdGraphicController *ctrl)
   }
   btVector3 lower, upper;
   ctrl->GetWorldBox(lower, upper);
-  btBroadphaseProxy *proxy = m_cullingTree->createProxy(lower, upper, INVALID_SHAPE_PROXYTYPE, ctrl,
-                                                        0, 0, nullptr);
+  /* The entry carries the client info itself, not the controller: the visit of a leaf then
+   * reads no controller (a cache miss per visible object, a third of the whole test). */
+  btBroadphaseProxy *proxy = m_cullingTree->createProxy(lower, upper, INVALID_SHAPE_PROXYTYPE,
+                                                        ctrl->GetClientInfo(), 0, 0, nullptr);
   ctrl->SetProxy(proxy);
 }
 

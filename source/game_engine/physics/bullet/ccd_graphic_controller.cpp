@@ -21,6 +21,14 @@ CcdGraphicController::~CcdGraphicController()
   delete m_motionState;
 }
 
+void CcdGraphicController::SetClientInfo(void *clientInfo)
+{
+  m_clientInfo = clientInfo;
+  if (m_proxy != nullptr) {
+    m_proxy->m_clientObject = clientInfo;
+  }
+}
+
 void CcdGraphicController::GetWorldBox(btVector3 &lower, btVector3 &upper) const
 {
   float p[3], s[3], ori[12];

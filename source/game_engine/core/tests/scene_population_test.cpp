@@ -1,0 +1,250 @@
+/* Run-time changes of a scene's population: replicas with lifetimes, children and relinked
+ * logic, removal of objects still referenced, merging and mesh exchange, and the three
+ * actuators that drive them. */
+#include "engine_test_services.h"
+
+#include "CcdPhysicsEnvironment.h"
+#include "DV_SCA_AddObjectActuator.h"
+#include "DV_SCA_EndObjectActuator.h"
+#include "DV_SCA_ReplaceMeshActuator.h"
+#include "SCA_AlwaysSensor.h"
+#include "SCA_EventManager.h"
+#include "SCA_LogicGates.h"
+#include "SCA_LogicManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+struct Population : testing::Test {
+  void SetUp() override
+  {
+    scene = game.engine.GetScenes().front();
+    basic = scene->GetLogicManager()->EventManagerOfKind(SCA_EventManager::BASIC_EVENTMGR);
+  }
+  DV_GameObject *add(const char *name, const MT_Point3 &at = MT_Point3(0, 0, 0))
+  {
+    DV_GameObject *object = add_listed_object(scene, name, at);
+    object->UpdateWorldNow(0.0);
+    return object;
+  }
+  /* A controller fed by sensor. */
+  SCA_IController *link(DV_GameObject *owner, SCA_ISensor *sensor)
+  {
+    SCA_IController *controller = new SCA_ANDController(owner);
+    owner->AppendController(controller);
+    controller->ReleaseReference();
+    scene->GetLogicManager()->ConnectSensor(controller, sensor);
+    return controller;
+  }
+  SCA_ISensor *sensor_of(DV_GameObject *owner)
+  {
+    SCA_ISensor *sensor = new SCA_AlwaysSensor(basic, owner);
+    owner->AppendSensor(sensor);
+    sensor->ReleaseReference();
+    return sensor;
+  }
+  int count() const { return scene->GetObjectList()->Count(); }
+
+  EngineUnderTest game;
+  DV_Scene *scene = nullptr;
+  SCA_EventManager *basic = nullptr;
+};
+
+/* The scene interface as an actuator sees it, recording the mesh exchanges asked for. */
+struct RecordingScene : SCA_IScene {
+  SCA_IObject *AddReplicaObject(CValue *, CValue *, int) override { return nullptr; }
+  void RemoveObject(CValue *) override {}
+  void DelayedRemoveObject(CValue *) override {}
+  void ReplaceMesh(CValue *, void *, bool, bool) override { replaced++; }
+  int replaced = 0;
+};
+
+} // namespace
+
+TEST_F(Population, ReplicaWithLifetimeAtTheReferencesPlace)
+{
+  DV_GameObject *source = add("Bullet", MT_Point3(0, 0, -50));
+  DV_GameObject *gun = add("Gun", MT_Point3(3, 4, 5));
+  DV_GameObject *replica = scene->SpawnReplica(source, gun, 50);
+  ASSERT_NE(replica, nullptr);
+  EXPECT_NEAR(replica->FindProperty("::timebomb")->AsNumber(), 1.0, 1e-6) << "50 frames";
+  EXPECT_TRUE(scene->GetTimedObjects()->ContainsValue(replica));
+  EXPECT_TRUE(scene->GetRootParentList()->ContainsValue(replica));
+  EXPECT_EQ((replica->GetWorldLocation() - MT_Point3(3, 4, 5)).length(), 0.0);
+  EXPECT_EQ(replica->ValueName(), TextString("Bullet"));
+  replica->ReleaseReference();
+
+  DV_GameObject *forever = scene->SpawnReplica(source, gun, 0);
+  EXPECT_EQ(forever->FindProperty("::timebomb"), nullptr);
+  forever->ReleaseReference();
+  EXPECT_EQ(scene->GetTimedObjects()->Count(), 1);
+}
+
+TEST_F(Population, ReplicaBringsItsChildrenAndKeepsOutsideSensorLinks)
+{
+  DV_GameObject *parent = add("Parent");
+  DV_GameObject *left = add("Left", MT_Point3(-1, 0, 0));
+  DV_GameObject *right = add("Right", MT_Point3(1, 0, 0));
+  left->SetParent(parent, false, false);
+  right->SetParent(parent, false, false);
+  DV_GameObject *outside = add("Outside");
+  SCA_ISensor *outside_sensor = sensor_of(outside);
+  link(parent, outside_sensor);
+  SCA_ISensor *own_sensor = sensor_of(left);
+  link(left, own_sensor);
+  scene->UpdateSceneGraph(0.0);
+  const int before = count();
+  const int roots_before = scene->GetRootParentList()->Count();
+
+  DV_GameObject *copy = scene->SpawnReplica(parent, outside, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(count(), before + 3);
+  EXPECT_EQ(scene->GetRootParentList()->Count(), roots_before + 1);
+  CListValue *children = copy->GetChildren();
+  ASSERT_EQ(children->Count(), 2);
+  for (int i = 0; i < 2; i++) {
+    DV_GameObject *child = static_cast<DV_GameObject *>(children->ElementAt(i));
+    DV_GameObject *child_parent = child->GetParent();
+    EXPECT_EQ(child_parent, copy);
+    EXPECT_NE(child, left);
+    EXPECT_NE(child, right);
+    child_parent->ReleaseReference();
+    if (child->ValueName() == TextString("Left")) {
+      ASSERT_EQ(child->Controllers().size(), 1u);
+      const auto &linked = child->Controllers()[0]->LinkedSensors();
+      ASSERT_EQ(linked.size(), 1u);
+      EXPECT_EQ(linked[0], child->Sensors()[0]) << "a sensor of the hierarchy: its replica";
+    }
+  }
+  children->ReleaseReference();
+  ASSERT_EQ(copy->Controllers().size(), 1u);
+  EXPECT_EQ(copy->Controllers()[0]->LinkedSensors(), std::vector<SCA_ISensor *>{outside_sensor})
+      << "a listed object's sensor stays linked";
+  copy->ReleaseReference();
+
+  /* Once the outside object is no longer listed, its sensor is not linked to new replicas. */
+  scene->GetObjectList()->RemoveEvery(outside);
+  outside->ReleaseReference();
+  DV_GameObject *second = scene->SpawnReplica(parent, parent, 0);
+  ASSERT_EQ(second->Controllers().size(), 1u);
+  EXPECT_TRUE(second->Controllers()[0]->LinkedSensors().empty());
+  second->ReleaseReference();
+  scene->GetObjectList()->Append(outside->AddReference());
+}
+
+TEST_F(Population, ReferencedObjectOutlivesItsNodeAsAZombie)
+{
+  DV_GameObject *object = add("Ghost");
+  object->AddReference();
+  testing::internal::CaptureStdout();
+  scene->DestroyObjectNow(object);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Zombie object! name=Ghost\n");
+  EXPECT_EQ(object->GetNode(), nullptr);
+  EXPECT_EQ(object->GetGraphicController(), nullptr);
+  EXPECT_FALSE(scene->GetObjectList()->ContainsValue(object));
+  EXPECT_EQ(object->ReleaseReference(), 0);
+}
+
+TEST_F(Population, MergeRefusesMixedPhysicsAndMeshExchangeNeedsAnObject)
+{
+  DV_Scene bullet(nullptr, nullptr, nullptr, "Bullet", nullptr, nullptr);
+  bullet.AttachPhysics(new CcdPhysicsEnvironment());
+  bullet.AttachConverter(&game.converter);
+  DV_GameObject *kept = add("Kept");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(bullet.MergeScene(scene));
+  scene->ReplaceMesh(nullptr, nullptr, true, true);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "DV_Scene::MergeScene: physics scenes type differ, aborting\n"
+            "\tsource 1, terget 0\n"
+            "DV_Scene::ReplaceMesh Warning: invalid object, doing nothing\n");
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(kept)) << "nothing moved";
+  EXPECT_EQ(bullet.GetObjectList()->Count(), 0);
+}
+
+TEST_F(Population, AddObjectActuator)
+{
+  DV_GameObject *source = add("Spark", MT_Point3(0, 0, -50));
+  DV_GameObject *owner = add("Emitter", MT_Point3(1, 2, 3));
+  const float still[3] = {0, 0, 0};
+  DV_SCA_AddObjectActuator *actuator =
+      new DV_SCA_AddObjectActuator(owner, source, scene, 50, still, false, still, false);
+  owner->AppendActuator(actuator);
+  actuator->ReleaseReference();
+
+  const int before = count();
+  DV_GameObject *made[2];
+  for (DV_GameObject *&m : made) {
+    actuator->PostEvent(true);
+    EXPECT_FALSE(actuator->Step()) << "never stays active";
+    m = actuator->GetLastCreatedObject();
+    ASSERT_NE(m, nullptr);
+  }
+  EXPECT_EQ(count(), before + 2);
+  EXPECT_NE(made[0], made[1]);
+  EXPECT_EQ(actuator->GetLastCreatedObject(), made[1]) << "the second";
+  EXPECT_EQ((made[1]->GetWorldLocation() - MT_Point3(1, 2, 3)).length(), 0.0);
+
+  actuator->PostEvent(false);
+  EXPECT_FALSE(actuator->Step());
+  EXPECT_EQ(count(), before + 2) << "a negative event adds nothing";
+
+  scene->DestroyObjectNow(made[1]);
+  EXPECT_EQ(actuator->GetLastCreatedObject(), nullptr);
+  scene->DestroyObjectNow(source);
+  EXPECT_EQ(actuator->GetSourceObject(), nullptr);
+  const int after = count();
+  actuator->PostEvent(true);
+  EXPECT_FALSE(actuator->Step());
+  EXPECT_EQ(count(), after) << "without a source nothing is added";
+}
+
+TEST_F(Population, EndObjectActuatorRemovesItsOwnerAtTheEndOfTheFrame)
+{
+  DV_GameObject *owner = add("Doomed");
+  DV_SCA_EndObjectActuator *actuator = new DV_SCA_EndObjectActuator(owner, scene);
+  owner->AppendActuator(actuator);
+  actuator->ReleaseReference();
+  actuator->PostEvent(true);
+  EXPECT_FALSE(actuator->Step());
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(owner)) << "still there during the frame";
+  scene->EndLogicFrame();
+  EXPECT_EQ(scene->GetObjectList()->FindByName("Doomed"), nullptr);
+}
+
+TEST(ReplaceMeshActuator, ActsOnlyWithAMeshOrThePhysicsFlag)
+{
+  struct Row {
+    const char *name;
+    bool mesh, display, physics, positive;
+    int replaced;
+  };
+  const Row rows[] = {
+      {"mesh and display", true, true, false, true, 1},
+      {"no mesh, physics on", false, false, true, true, 1},
+      {"no mesh, both flags off", false, false, false, true, 0},
+      {"a negative event", true, true, true, false, 0},
+  };
+  /* Never dereferenced: the recording scene only counts. */
+  static int mesh_stand_in;
+  RAS_MeshObject *some_mesh = reinterpret_cast<RAS_MeshObject *>(&mesh_stand_in);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingScene recording;
+    SCA_IObject *owner = new SCA_IObject;
+    DV_SCA_ReplaceMeshActuator *actuator = new DV_SCA_ReplaceMeshActuator(
+        owner, row.mesh ? some_mesh : nullptr, &recording, row.display, row.physics);
+    actuator->PostEvent(row.positive);
+    EXPECT_FALSE(actuator->Step());
+    EXPECT_EQ(recording.replaced, row.replaced);
+    actuator->ReleaseReference();
+    owner->ReleaseReference();
+  }
+}
