@@ -172,6 +172,12 @@ void DV_DravelEngine::EnableDome(short resolution, short mode, short angle,
                                  float resolution_buffer, short tilt, Text *warp_text)
 {
   delete m_dome;
+  m_dome = nullptr;
+  m_dome_enabled = false;
+  /* The dome draws through them: without them it stays off. */
+  if (m_canvas == nullptr || m_rasterizer == nullptr) {
+    return;
+  }
   m_dome = new DV_Dome(m_canvas, m_rasterizer, m_render_tools, this, resolution, mode, angle,
                        resolution_buffer, tilt, warp_text);
   m_dome_enabled = true;

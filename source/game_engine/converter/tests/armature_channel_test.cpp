@@ -218,7 +218,7 @@ TEST(ConverterGameTypes, TheArmatureAndActionTypesJoinGameTypes)
                         "result = [n for n in dir(GameTypes) if n.startswith('QV_')], "
                         "GameTypes.QV_ArmatureObject.__base__.__name__"),
             "(['QV_ActionActuator', 'QV_ArmatureActuator', 'QV_ArmatureBone', 'QV_ArmatureChannel', "
-            "'QV_ArmatureConstraint', 'QV_ArmatureObject', 'QV_ShapeActionActuator'], "
+            "'QV_ArmatureConstraint', 'QV_ArmatureObject', 'QV_Shader', 'QV_ShapeActionActuator'], "
             "'DV_GameObject')");
 }
 

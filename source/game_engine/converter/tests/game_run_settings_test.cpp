@@ -94,6 +94,7 @@ TEST(StartSceneSettings, StereoAndFramingColourReachTheRasterizer)
     EXPECT_EQ(rasterizer.stereo_mode, row.mode_after);
     EXPECT_FLOAT_EQ(rasterizer.eye_separation, row.separation_after);
     EXPECT_FLOAT_EQ(rasterizer.back[2], 1.0f);
+    EXPECT_FALSE(engine.GetDomeEnabled()) << "no canvas to draw the dome on";
     EXPECT_FLOAT_EQ(rasterizer.back[3], 0.0f);
   }
 }

@@ -200,13 +200,13 @@ TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
   bActuator *act = AddActuator(ACT_GAME, "Quit", nullptr);
   bController *python = AddController(CONT_PYTHON, "Script");
   bController *gate = AddController(CONT_LOGIC_OR, "OR", {act});
-  AddSensor(SENS_MESSAGE, "Inbox", nullptr, {gate});
+  AddSensor(SENS_ARMATURE, "Bones", nullptr, {gate});
   AddSensor(SENS_ALWAYS, "Always", nullptr, {gate, python});
   const std::string out = ConvertBricks();
   EXPECT_NE(out.find("Skipped actuator \"Quit\" of object \"Cube\": GAME actuators"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Skipped sensor \"Inbox\" of object \"Cube\": MESSAGE sensors"),
+  EXPECT_NE(out.find("Skipped sensor \"Bones\" of object \"Cube\": ARMATURE sensors"),
             std::string::npos);
   /* The always sensor lost its link to the script without settings and keeps the one to OR. */
   EXPECT_NE(out.find("Warning, sensor \"Always\" could not find its controller (link 2 of 2)"),
