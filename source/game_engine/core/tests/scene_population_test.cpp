@@ -4,6 +4,8 @@
 #include "engine_test_services.h"
 
 #include "CcdPhysicsEnvironment.h"
+#include "DV_ActiveScene.h"
+#include "DV_PopulationScript.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_EndObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
@@ -247,4 +249,36 @@ TEST(ReplaceMeshActuator, ActsOnlyWithAMeshOrThePhysicsFlag)
     actuator->ReleaseReference();
     owner->ReleaseReference();
   }
+}
+
+TEST_F(Population, ScriptAddObjectGivesALifetimeAndEndObjectWaitsForTheFrameEnd)
+{
+  DV_GameObject *source = add("Ball", MT_Point3(0, 0, -50));
+  DV_GameObject *at = add("Spawner", MT_Point3(1, 1, 1));
+  DV_SetActiveScene(scene);
+  PyObject *scene_proxy = scene->SharedProxy();
+  PyObject *args = Py_BuildValue("(ssi)", "Ball", "Spawner", 50);
+  PyObject *made = DV_Scene_addObject(scene_proxy, args);
+  Py_DECREF(args);
+  ASSERT_NE(made, nullptr);
+  DV_GameObject *replica = static_cast<DV_GameObject *>(PyObjectPlus::ProxyEngineObject(made));
+  ASSERT_NE(replica, nullptr);
+  EXPECT_NE(replica, source);
+  EXPECT_NEAR(replica->FindProperty("::timebomb")->AsNumber(), 1.0, 1e-6);
+  EXPECT_EQ((replica->GetWorldLocation() - at->GetWorldLocation()).length(), 0.0);
+
+  args = Py_BuildValue("(si)", "Ball", 5);
+  EXPECT_EQ(DV_Scene_addObject(scene_proxy, args), nullptr) << "two objects are needed";
+  EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_TypeError));
+  PyErr_Clear();
+  Py_DECREF(args);
+
+  PyObject *none = DV_GameObject_endObject(made, nullptr);
+  Py_XDECREF(none);
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(replica));
+  scene->EndLogicFrame();
+  EXPECT_FALSE(scene->GetObjectList()->ContainsValue(replica));
+  Py_DECREF(made);
+  Py_DECREF(scene_proxy);
+  DV_SetActiveScene(nullptr);
 }
