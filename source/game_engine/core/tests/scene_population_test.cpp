@@ -3,8 +3,10 @@
  * actuators that drive them. */
 #include "engine_test_services.h"
 
+#include "CcdGraphicController.h"
 #include "CcdPhysicsEnvironment.h"
 #include "DV_ActiveScene.h"
+#include "DV_MotionState.h"
 #include "DV_PopulationScript.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_EndObjectActuator.h"
@@ -281,4 +283,36 @@ TEST_F(Population, ScriptAddObjectGivesALifetimeAndEndObjectWaitsForTheFrameEnd)
   Py_DECREF(made);
   Py_DECREF(scene_proxy);
   DV_SetActiveScene(nullptr);
+}
+
+TEST(ReplicaCulling, ReplicaGetsItsOwnTreeEntryAndAZombieLosesIt)
+{
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  DV_Scene scene(nullptr, nullptr, nullptr, "Culled", nullptr, nullptr);
+  CcdPhysicsEnvironment *env = new CcdPhysicsEnvironment(true);
+  scene.AttachPhysics(env);
+  DV_GameObject *source = add_listed_object(&scene, "Crate", MT_Point3(0, 0, 0));
+  source->UpdateWorldNow(0.0);
+  CcdGraphicController *graphic =
+      new CcdGraphicController(env, new DV_MotionState(source->GetNode()));
+  graphic->SetClientInfo(source->GetClientInfo());
+  graphic->SetLocalBounds(MT_Point3(-1, -1, -1), MT_Point3(1, 1, 1));
+  source->SetGraphicController(graphic);
+  source->ActivateGraphicController(false);
+  ASSERT_NE(graphic->GetProxy(), nullptr);
+
+  DV_GameObject *replica = scene.SpawnReplica(source, source, 0);
+  auto *copy = static_cast<CcdGraphicController *>(replica->GetGraphicController());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, graphic);
+  EXPECT_NE(copy->GetProxy(), nullptr) << "activated with the replica";
+  EXPECT_EQ(copy->GetClientInfo(), replica->GetClientInfo());
+  replica->SetVisible(false, false);
+  EXPECT_EQ(copy->GetProxy(), nullptr) << "hidden objects leave the tree";
+
+  testing::internal::CaptureStdout();
+  scene.DestroyObjectNow(replica);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(replica->GetGraphicController(), nullptr) << "a zombie keeps no tree entry";
+  replica->ReleaseReference();
 }
