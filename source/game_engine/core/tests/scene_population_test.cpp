@@ -16,9 +16,14 @@
 #include "SCA_LogicGates.h"
 #include "SCA_LogicManager.h"
 
+#include "QVI_listbase.h"
+#include "group_types.h"
+#include "object_types.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 
 namespace
@@ -315,4 +320,81 @@ TEST(ReplicaCulling, ReplicaGetsItsOwnTreeEntryAndAZombieLosesIt)
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(replica->GetGraphicController(), nullptr) << "a zombie keeps no tree entry";
   replica->ReleaseReference();
+}
+
+namespace
+{
+
+/* Document objects and groups as a converted document has them, mapped to game objects. */
+struct GroupDocument {
+  std::deque<Object> objects;
+  std::deque<GroupObject> members;
+  std::deque<Group> groups;
+
+  Object *object(Population &test, const char *name, const MT_Point3 &at, Group *instanced)
+  {
+    Object &ob = objects.emplace_back();
+    ob.lay = 1;
+    if (instanced != nullptr) {
+      ob.transflag = OB_DUPLIGROUP;
+      ob.dup_group = instanced;
+    }
+    DV_GameObject *game = test.add(name, at);
+    game->SetDocumentObject(&ob);
+    test.scene->GetLogicManager()->MapDocumentObject(&ob, game);
+    return &ob;
+  }
+  Group *group()
+  {
+    Group &g = groups.emplace_back();
+    g.layer = 1;
+    return &g;
+  }
+  void member(Group *g, Object *ob)
+  {
+    GroupObject &m = members.emplace_back();
+    m.ob = ob;
+    QVI_list_push_back(&g->gobject, &m);
+  }
+};
+
+int named(DV_Scene *scene, const char *name)
+{
+  int n = 0;
+  for (int i = 0; i < scene->GetObjectList()->Count(); i++) {
+    n += scene->GetObjectList()->ElementAt(i)->ValueName() == TextString(name) ? 1 : 0;
+  }
+  return n;
+}
+
+} // namespace
+
+TEST_F(Population, GroupInstancePlacesItsMembersAndStopsAtLevelEight)
+{
+  GroupDocument doc;
+  Group *first = doc.group();
+  Group *second = doc.group();
+  doc.member(first, doc.object(*this, "Member", MT_Point3(1, 0, 0), nullptr));
+  /* Each group holds an instance of the other. */
+  doc.member(first, doc.object(*this, "InstanceOfSecond", MT_Point3(0, 0, 0), second));
+  doc.member(second, doc.object(*this, "InstanceOfFirst", MT_Point3(0, 0, 0), first));
+  doc.object(*this, "Placed", MT_Point3(10, 0, 0), first);
+  DV_GameObject *placed = static_cast<DV_GameObject *>(scene->GetObjectList()->FindByName("Placed"));
+  placed->SetLocalScaling(MT_Vector3(2, 2, 2));
+  placed->UpdateWorldNow(0.0);
+
+  scene->ExpandGroupInstance(placed, 0);
+  /* The first group is expanded at levels 0, 2, 4, 6 and 8. */
+  EXPECT_EQ(named(scene, "Member"), 1 + 5);
+  DV_GameObject *level_zero = nullptr;
+  for (int i = 0; i < scene->GetObjectList()->Count(); i++) {
+    DV_GameObject *object = static_cast<DV_GameObject *>(scene->GetObjectList()->ElementAt(i));
+    if (object->ValueName() == TextString("Member") &&
+        (object->GetWorldLocation() - MT_Point3(12, 0, 0)).length() < 1e-9)
+    {
+      level_zero = object;
+    }
+  }
+  ASSERT_NE(level_zero, nullptr) << "placed at 10 + 2 x 1 on x";
+  EXPECT_EQ(level_zero->GetWorldScaling()[0], 2.0);
 }
