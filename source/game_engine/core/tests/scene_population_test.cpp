@@ -398,3 +398,27 @@ TEST_F(Population, GroupInstancePlacesItsMembersAndStopsAtLevelEight)
   ASSERT_NE(level_zero, nullptr) << "placed at 10 + 2 x 1 on x";
   EXPECT_EQ(level_zero->GetWorldScaling()[0], 2.0);
 }
+
+TEST_F(Population, MergeMovesObjectsOfTheSameKindOfScene)
+{
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
+  game.converter.ConvertScene(other, nullptr, nullptr);
+  DV_GameObject *visitor = add_listed_object(other, "Visitor", MT_Point3(0, 0, 0));
+
+  SceneMaker stranger;
+  DV_Scene foreign(nullptr, nullptr, nullptr, "Foreign", nullptr, nullptr);
+  stranger.ConvertScene(&foreign, nullptr, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(scene->MergeScene(&foreign));
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "DV_Scene::MergeScene: converters differ, aborting\n");
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(visitor));
+  EXPECT_TRUE(scene->GetRootParentList()->ContainsValue(visitor));
+  EXPECT_EQ(other->GetObjectList()->Count(), 0);
+  EXPECT_EQ(visitor->GetScene(), scene);
+  EXPECT_EQ(scene->GetLogicManager()->ObjectByName("Visitor"), visitor);
+  delete other;
+}
