@@ -7,12 +7,7 @@
  * (FreeSurfaceFields3D with SmagorinskyBGKdynamics) on the same box, fill and gravity: both run
  * the same 300 steps from the same start, items are the inner cells per step. */
 
-#include "lbm_fsgr_solver.h"
-#include "scene/attribute_list.h"
-#include "scene/geometry_scene.h"
-#include "scene/parametrizer.h"
-#include "scene/sim_globals.h"
-#include "../intern/fluid/tests/geometry_object_double.h"
+#include "fluid_water_box.h"
 
 #include "palabos3D.h"
 /* The template definitions the comparison needs; Debian's Palabos 1.5 instantiates none, and its
@@ -124,45 +119,9 @@ constexpr int DAM = 96;
 constexpr int DAM_STEPS = 300;
 constexpr double DAM_GRAVITY = 1e-4; /* lattice units */
 
-struct DamBreak {
-  lbxAttrList attrs;
-  Parametrizer param;
-  lbxSimGlobals globals;
-  lbxScene scene{&globals, false};
-  GeometryObjectDouble water;
-  LbmFsgrSolver *solver = static_cast<LbmFsgrSolver *>(createLbmSolver());
-  bool ready = false;
-
-  /* The column over [0, 0.4] x [0, 0.4] x [0, 0.6] of the unit box. */
-  DamBreak()
-  {
-    /* As the reference runs set a domain up: the unit box, the lattice gravity through g*. */
-    const double dx = 1.0 / DAM;
-    const double dt = std::sqrt(DAM_GRAVITY * dx / 9.81);
-    param.setDomainSize(1.0);
-    param.setAniFrameTime(0.01);
-    param.setViscosity((2.0 / OMEGA - 1.0) / 6.0 * dx * dx / dt);
-    param.setGravity(0.0, 0.0, -9.81);
-    param.setNormalizedGStar(DAM_GRAVITY * DAM);
-    water.mGeoInitType = FGI_FLUID;
-    water.boxMin = lbxVec3f(0.0f);
-    water.boxMax = lbxVec3f(0.4f, 0.4f, 0.6f);
-    scene.addGeoObject(&water);
-    scene.buildScene(0.0, false);
-    globals.mpSimulationScene = &scene;
-    solver->mpSifAttrs = &attrs;
-    solver->mpParametrizer = &param;
-    solver->mpGlobals = &globals;
-    solver->parseStdAttrList();
-    solver->mMaxRefine = 0;
-    solver->mTimeAdap = 0;
-    solver->mSizeX = solver->mSizeY = solver->mSizeZ = DAM;
-    solver->mGeoStart = lbxVec3f(0.0f);
-    solver->mGeoEnd = lbxVec3f(1.0f);
-    ready = solver->initializeSolverMemory() && solver->initializeSolverGrids() &&
-            solver->initializeSolverPostin();
-  }
-  ~DamBreak() { delete solver; }
+/* The column over [0, 0.4] x [0, 0.4] x [0, 0.6] of the unit box. */
+struct DamBreak : WaterBox {
+  DamBreak() : WaterBox(DAM, DAM_GRAVITY, OMEGA, lbxVec3f(0.4f, 0.4f, 0.6f), 0, -1.0f) {}
 };
 
 void BM_StepMainDamBreak(benchmark::State &state)

@@ -6,12 +6,7 @@
  * items are the cells updated in it (fine plus coarse), so items_per_second is cell updates per
  * second. */
 
-#include "lbm_fsgr_solver.h"
-#include "scene/attribute_list.h"
-#include "scene/geometry_scene.h"
-#include "scene/parametrizer.h"
-#include "scene/sim_globals.h"
-#include "../intern/fluid/tests/geometry_object_double.h"
+#include "fluid_water_box.h"
 
 #include "palabos3D.h"
 /* Debian's Palabos 1.5 instantiates no templates: their definitions are compiled here. The
@@ -49,48 +44,14 @@ constexpr float CSMAGO = 0.02f;
 constexpr double GRAVITY = 5e-5; /* lattice units of the fine level */
 constexpr float WATER_HEIGHT = 0.45f;
 
-struct StandingTank {
-  lbxAttrList attrs;
-  Parametrizer param;
-  lbxSimGlobals globals;
-  lbxScene scene{&globals, false};
-  GeometryObjectDouble water;
-  LbmFsgrSolver *solver = static_cast<LbmFsgrSolver *>(createLbmSolver());
-  bool ready = false;
-
-  StandingTank()
+struct StandingTank : WaterBox {
+  StandingTank() : WaterBox(FINE, GRAVITY, OMEGA, lbxVec3f(1.0f, 1.0f, WATER_HEIGHT), 1, CSMAGO)
   {
-    const double dx = 1.0 / FINE;
-    const double dt = std::sqrt(GRAVITY * dx / 9.81);
-    param.setDomainSize(1.0);
-    param.setAniFrameTime(0.01);
-    param.setViscosity((2.0 / OMEGA - 1.0) / 6.0 * dx * dx / dt);
-    param.setGravity(0.0, 0.0, -9.81);
-    param.setNormalizedGStar(GRAVITY * FINE);
-    water.mGeoInitType = FGI_FLUID;
-    water.boxMin = lbxVec3f(0.0f);
-    water.boxMax = lbxVec3f(1.0f, 1.0f, WATER_HEIGHT);
-    scene.addGeoObject(&water);
-    scene.buildScene(0.0, false);
-    globals.mpSimulationScene = &scene;
-    solver->mpSifAttrs = &attrs;
-    solver->mpParametrizer = &param;
-    solver->mpGlobals = &globals;
-    solver->parseStdAttrList();
-    solver->mMaxRefine = 1;
-    solver->mTimeAdap = 0;
-    solver->mInitialCsmago = CSMAGO;
-    solver->mSizeX = solver->mSizeY = solver->mSizeZ = FINE;
-    solver->mGeoStart = lbxVec3f(0.0f);
-    solver->mGeoEnd = lbxVec3f(1.0f);
-    ready = solver->initializeSolverMemory() && solver->initializeSolverGrids() &&
-            solver->initializeSolverPostin();
     /* the post-initialisation's one step leaves the coarse level due next */
     if (ready && (solver->mStepCount & 1)) {
       solver->stepMain();
     }
   }
-  ~StandingTank() { delete solver; }
 
   /* Cells the coarse step collides or interpolates. */
   int64_t coarseCells() const

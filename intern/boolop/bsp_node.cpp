@@ -3,9 +3,9 @@
 #include "BOP_BSPNodePool.h"
 #include "BOP_MathUtils.h"
 
-#include <algorithm>
+#include "CPU_features.h"
 
-#include <emmintrin.h>
+#include <algorithm>
 
 static MT_Point3 bsp_centroid(const std::vector<MT_Point3> &poly)
 {
@@ -261,6 +261,7 @@ void BOP_BSPNode::fillSlot(BOP_BSPSlot &slot, const BOP_Plane &e, BOP_BSPNodePoo
 /* The sides of a polygon of N corners against planes [j, count), two planes at a time, from
  * j on; returns where it stopped (the last plane of an odd count is left). The products
  * and sums are signedDistance's in its order, lane by lane, so the bits are the same. */
+#if CPU_SSE2
 template<size_t N>
 static size_t bsp_sides_by_two(const MT_Point3 *poly, const BOP_Plane *planes, size_t count,
                                uint8_t *sides)
@@ -293,18 +294,21 @@ static size_t bsp_sides_by_two(const MT_Point3 *poly, const BOP_Plane *planes, s
   }
   return j;
 }
+#endif
 
 void BOP_BSPNode::findSides(BOP_BSPSlot &slot, const BOP_Plane *planes, size_t count)
 {
   slot.sides.resize(count);
   /* mostly whole triangles, and the quads one cut leaves */
   size_t j = 0;
+#if CPU_SSE2
   if (slot.piece.size() == 3) {
     j = bsp_sides_by_two<3>(slot.piece.data(), planes, count, slot.sides.data());
   }
   else if (slot.piece.size() == 4) {
     j = bsp_sides_by_two<4>(slot.piece.data(), planes, count, slot.sides.data());
   }
+#endif
   for (; j < count; j++) {
     int bits = 0;
     for (const MT_Point3 &p : slot.piece) {

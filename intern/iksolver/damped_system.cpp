@@ -1,5 +1,7 @@
 #include "IK_QDampedSystem.h"
 
+#include "CPU_features.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -618,19 +620,22 @@ void IK_QDampedSystem::damped_solve()
     IK_QMatrix::transpose(m_V, m_Vt);
     m_V_rows = &m_Vt;
   }
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  if (avx2) {
+#if CPU_AVX2_VARIANTS
+  if (CPU_has_avx2_fma()) {
     ik_damped_solve_avx2(*this);
-  } else {
-    damped_solve_rows();
+    return;
   }
+#endif
+  damped_solve_rows();
 }
 
 /* The same code compiled for processors with AVX2 and FMA, chosen at run time. */
-[[gnu::target("avx2,fma")]] void ik_damped_solve_avx2(IK_QDampedSystem &system)
+#if CPU_AVX2_VARIANTS
+CPU_TARGET_AVX2_FMA void ik_damped_solve_avx2(IK_QDampedSystem &system)
 {
   system.damped_solve_rows();
 }
+#endif
 
 /* Four doubles, loaded and stored at any double's alignment. */
 typedef double ik_v4d __attribute__((vector_size(32), aligned(8), may_alias));

@@ -5,6 +5,8 @@
  * largest for it to match the backward-stable decomposition to rounding. */
 #include "IK_QDampedSystem.h"
 
+#include "CPU_features.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -282,18 +284,22 @@ static constexpr int IK_GRAM_MAX_ROWS = 12;
 
 /* The same code compiled for processors with AVX2 and FMA, chosen at run time: the products
  * and dot products above are most of an IK iteration. */
-[[gnu::target("avx2,fma")]] static bool ik_gram_decompose_avx2(const IK_QMatrix &a, IK_QMatrix &u,
-                                                              IK_QVector &w, IK_QMatrix &vt,
-                                                              IK_QMatrix &scratch,
-                                                              double min_ratio)
+#if CPU_AVX2_VARIANTS
+CPU_TARGET_AVX2_FMA static bool ik_gram_decompose_avx2(const IK_QMatrix &a, IK_QMatrix &u,
+                                                       IK_QVector &w, IK_QMatrix &vt,
+                                                       IK_QMatrix &scratch, double min_ratio)
 {
   return ik_gram_decompose(a, u, w, vt, scratch, min_ratio);
 }
+#endif
 
 bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &vt,
                        IK_QMatrix &scratch, double min_ratio)
 {
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return avx2 ? ik_gram_decompose_avx2(a, u, w, vt, scratch, min_ratio) :
-                ik_gram_decompose(a, u, w, vt, scratch, min_ratio);
+#if CPU_AVX2_VARIANTS
+  if (CPU_has_avx2_fma()) {
+    return ik_gram_decompose_avx2(a, u, w, vt, scratch, min_ratio);
+  }
+#endif
+  return ik_gram_decompose(a, u, w, vt, scratch, min_ratio);
 }

@@ -3,6 +3,7 @@
 #include "IK_QDampedSystem.h"
 #include "IK_QRotation.h"
 
+#include "CPU_features.h"
 #include "MEM_guardedalloc.h"
 
 #include <bit>
@@ -146,20 +147,22 @@ static inline void ik_affine(const MT_Vector3 &o, const MT_Mat3 &m, const MT_Vec
  * register copies. Without FMA nothing is fused, so the values are the same either way. The
  * choice is made on first use, not by a load-time resolver, which runs before sanitizer
  * run-times are ready (a ThreadSanitizer build crashed there). */
-[[gnu::target("avx2")]] static void ik_update_global_avx2(IK_QSegment &seg,
-                                                          const MT_Xform &parent)
+#if CPU_AVX2_VARIANTS
+CPU_TARGET_AVX2 static void ik_update_global_avx2(IK_QSegment &seg, const MT_Xform &parent)
 {
   seg.update_global_walk(parent);
 }
+#endif
 
 void IK_QSegment::update_global(const MT_Xform &parent)
 {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
+#if CPU_AVX2_VARIANTS
+  if (CPU_has_avx2()) {
     ik_update_global_avx2(*this, parent);
-  } else {
-    update_global_walk(parent);
+    return;
   }
+#endif
+  update_global_walk(parent);
 }
 
 void IK_QSegment::prepend_rotation(const MT_Mat3 &m)

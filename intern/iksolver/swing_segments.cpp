@@ -4,6 +4,8 @@
 #include "IK_QRotation.h"
 #include "IK_QSegment.h"
 
+#include "CPU_features.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,20 +38,23 @@
 
 /* Also compiled for AVX2 processors (without FMA, so with the same values), chosen on first
  * use as the segments' global transforms are. */
-[[gnu::target("avx2")]] static void ik_rotation_step_avx2(const MT_Mat3 &basis,
-                                                          const MT_Vector3 &v, MT_Mat3 &out)
+#if CPU_AVX2_VARIANTS
+CPU_TARGET_AVX2 static void ik_rotation_step_avx2(const MT_Mat3 &basis, const MT_Vector3 &v,
+                                                  MT_Mat3 &out)
 {
   ik_rotation_step_body(basis, v, out);
 }
+#endif
 
 void IK_rotation_step(const MT_Mat3 &basis, const MT_Vector3 &v, MT_Mat3 &out)
 {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
+#if CPU_AVX2_VARIANTS
+  if (CPU_has_avx2()) {
     ik_rotation_step_avx2(basis, v, out);
-  } else {
-    ik_rotation_step_body(basis, v, out);
+    return;
   }
+#endif
+  ik_rotation_step_body(basis, v, out);
 }
 
 bool IK_clamp_to_ellipse(double &x, double &z, const double min[2], const double max[2])

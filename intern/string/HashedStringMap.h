@@ -74,6 +74,16 @@ public:
     return nullptr;
   }
 
+  /* Calls visit(key, value) for every entry, bucket by bucket. */
+  template <typename Visit> void ForEach(Visit visit)
+  {
+    for (int i = 0; buckets != nullptr && i < bucket_count; i++) {
+      for (Entry *entry = buckets[i]; entry != nullptr; entry = entry->next) {
+        visit(static_cast<const HashedTextString &>(entry->key), entry->value);
+      }
+    }
+  }
+
   /* Frees every entry; the bucket array stays. */
   void Clear()
   {

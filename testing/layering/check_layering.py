@@ -8,7 +8,10 @@ Three kinds of edge are checked, each one line on standard output when it is wro
   link     a target depends on a target of a module above its own (or beside it);
   folder   a target sees another module's part folder (only a module's top folder and its
            tests folder, for shared fixtures, may be on other modules' include paths);
-  include  a file's #include resolves to a file of a module above the file's own.
+  include  a file's #include resolves to a file of a module above the file's own;
+  cpu      a file outside the processor module (--cpu-module) asks the processor for its x86
+           features or includes their intrinsics headers (code built on the module's macros
+           may use the intrinsics it brings).
 A target whose folder is in no module of the stack fails too, so new modules are placed in it;
 a folder the stack lists that does not exist yet (a module still to land) is simply unused.
 The test harness is there for tests and benchmarks: library code that uses it fails.
@@ -29,6 +32,8 @@ import re
 import sys
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+X86_RE = re.compile(r'__builtin_cpu_(supports|init|is)\b|'
+                    r'^\s*#\s*include\s*<(\w*intrin|cpuid)\.h>')
 
 
 class Stack:
@@ -103,8 +108,9 @@ def load_codemodel(build_dir):
 
 
 class Checker:
-    def __init__(self, stack, source_dir, build_dir):
+    def __init__(self, stack, source_dir, build_dir, cpu_module=None):
         self.stack = stack
+        self.cpu_module = cpu_module
         self.source_dir = os.path.realpath(source_dir)
         self.build_dir = os.path.realpath(build_dir)
         self.problems = []  # (message, target name or file path, module pointed at)
@@ -224,6 +230,10 @@ class Checker:
                                       current, ""))
                 continue
             for number, line in enumerate(lines, 1):
+                if self.cpu_module and mine[0] != self.cpu_module and X86_RE.search(line):
+                    self.problems.append((
+                        f"cpu: {self.rel(current)}:{number}: x86-specific code outside "
+                        f"{self.cpu_module}", self.rel(current), self.cpu_module))
                 match = INCLUDE_RE.match(line)
                 if not match:
                     continue
@@ -291,6 +301,7 @@ def main():
     parser.add_argument("--order", required=True)
     parser.add_argument("--waiting", help="test edges that wait to move up the stack")
     parser.add_argument("--list-waiting", action="store_true")
+    parser.add_argument("--cpu-module", help="the one folder that may hold x86-specific code")
     args = parser.parse_args()
     try:
         stack = Stack(args.order)
@@ -300,7 +311,7 @@ def main():
         print(f"{args.build_dir}: cannot read the build's code model or the lists ({err}); a "
               f"folder configured once holds it after its first build", file=sys.stderr)
         return 2
-    checker = Checker(stack, source_dir, args.build_dir)
+    checker = Checker(stack, source_dir, args.build_dir, args.cpu_module)
     modules = {}
     test_targets = set()
     for t in targets:

@@ -11,6 +11,7 @@ import unittest
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_layering.py")
 
 ORDER = """\
+cpu
 low
 harness testing
 mid
@@ -64,7 +65,7 @@ class Tree:
         with open(os.path.join(reply, "index-1.json"), "w", encoding="utf-8") as f:
             json.dump({"objects": [{"kind": "codemodel", "jsonFile": "codemodel-v2-1.json"}]}, f)
         args = [sys.executable, CHECK, "--build-dir", self.build, "--order",
-                os.path.join(self.root, "order.txt")]
+                os.path.join(self.root, "order.txt"), "--cpu-module", "cpu"]
         if waiting is not None:
             path = os.path.join(self.root, "waiting.txt")
             with open(path, "w", encoding="utf-8") as f:
@@ -80,14 +81,16 @@ def clean_tree(root):
     tree.file("low/LOW_api.h", "int low(void);\n")
     tree.file("low/part/low_intern.h", "")
     tree.file("low/part/low.cpp", '#include "LOW_api.h"\n#include "low_intern.h"\n')
-    tree.file("low/low_api.cpp", '#include "LOW_api.h"\n')
+    tree.file("low/low_api.cpp", '#include "LOW_api.h"\n#include "CPU_features.h"\n')
+    tree.file("cpu/CPU_features.h",
+              "#include <immintrin.h>\nbool f() { return __builtin_cpu_supports(\"avx2\"); }\n")
     tree.file("mid/MID_api.h", '#include "LOW_api.h"\n')
     tree.file("mid/mid.cpp", '#include "MID_api.h"\n#include <vector>\n')
     tree.file("mid/tests/mid_test.cpp", '#include "MID_api.h"\n#include "harness.h"\n')
     tree.file("testing/harness.h", "")
     tree.file("high/high.cpp", '#include "MID_api.h"\n')
     tree.target("low", "low", sources=["low/part/low.cpp", "low/low_api.cpp"],
-                includes=["low", "low/part"])
+                includes=["low", "low/part", "cpu"])
     tree.target("mid", "mid", sources=["mid/mid.cpp"], includes=["mid", "low"], deps=["low"])
     tree.target("harness", "testing")
     tree.target("mid_test", "mid/tests", kind="EXECUTABLE", sources=["mid/tests/mid_test.cpp"],
@@ -142,6 +145,12 @@ class LayeringCheck(unittest.TestCase):
              lambda t: t.file("mid/mid.cpp", '#include "../testing/harness.h"\n'),
              'include: mid/mid.cpp:1: "../testing/harness.h" is testing/harness.h of the test '
              "harness"),
+            ("an x86 feature test outside the processor module",
+             lambda t: t.file("mid/mid.cpp", 'bool a = __builtin_cpu_supports("avx2");\n'),
+             "cpu: mid/mid.cpp:1: x86-specific code outside cpu"),
+            ("an intrinsics header outside the processor module",
+             lambda t: t.file("low/part/low_intern.h", "#include <emmintrin.h>\n"),
+             "cpu: low/part/low_intern.h:1: x86-specific code outside cpu"),
             ("a benchmark seeing a part folder",
              lambda t: t.targets[-1]["compileGroups"][0]["includes"].append(
                  {"path": os.path.join(t.src, "low/part")}),

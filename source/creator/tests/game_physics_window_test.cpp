@@ -2,31 +2,15 @@
  * ten units over a static plane falls while P runs the game with animation recording on, and
  * its recorded location keys end with it resting on the plane. */
 
-#include "document_reader.h"
-#include "run_program.h"
+#include "game_window_fixture.h"
 
-#include "qv_test_wait.h"
-#include "qv_test_xvfb.h"
-
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <chrono>
-#include <filesystem>
 #include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace
 {
-
-namespace fs = std::filesystem;
-
-constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
-constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
 
 constexpr const char *kMakeScript =
     "import qpy\n"
@@ -56,50 +40,17 @@ constexpr const char *kKeysScript =
     "            zs = [k.co[1] for k in fc.keyframe_points]\n"
     "print('KEYS', ' '.join('%.6f' % z for z in zs))\n";
 
-struct GamePhysicsWindow : ProgramFolderTest {
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    ProgramFolderTest::SetUp();
-    fs::copy_file(QV_STARTUP_DOC, folder / "startup.quorv");
-  }
-  void TearDown() override
-  {
-    if (display != nullptr) {
-      XCloseDisplay(display);
-    }
-    QV_test_program_stop(&pid);
-    ProgramFolderTest::TearDown();
-  }
-  std::string output() { return read_text_file(folder / "out.txt"); }
-  bool printed(const char *text)
-  {
-    return QV_wait_until([&] { return output().find(text) != std::string::npos; },
-                         std::chrono::seconds(60), std::chrono::milliseconds(50));
-  }
-
-  int pid = 0;
-  _XDisplay *display = nullptr;
-};
+using GamePhysicsWindow = GameWindowTest;
 
 TEST_F(GamePhysicsWindow, RecordedCubeFallsAndRestsOnThePlane)
 {
-  write_text_file(folder / "make.py", kMakeScript);
-  const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-  ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
-
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), std::vector<std::string>{"doc.quorv"});
-  ASSERT_GT(pid, 0);
-  display = XOpenDisplay(QV_xvfb_display().c_str());
-  ASSERT_NE(display, nullptr);
-  const unsigned long window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u);
-  QV_xtest_pointer_to_middle(display, window);
+  make_document(kMakeScript);
+  open_window({"doc.quorv"});
   QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kStarted)) << output();
+  ASSERT_TRUE(printed(kGameStarted)) << output();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   QV_xtest_key(display, XK_Escape);
-  ASSERT_TRUE(printed(kFinished)) << output();
+  ASSERT_TRUE(printed(kGameFinished)) << output();
   ASSERT_FALSE(QV_xtest_save_copy(display, (folder / "doc.quorv").string(),
                                   (folder / "after.quorv").string())
                    .empty())

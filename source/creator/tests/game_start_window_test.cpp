@@ -2,30 +2,12 @@
  * document in the view, keys typed meanwhile go to the game only, and Esc gives the editor back
  * with its scene as it was. A document flagged to start its game does so at once under -Y. */
 
-#include "document_reader.h"
-#include "run_program.h"
+#include "game_window_fixture.h"
 
-#include "qv_test_wait.h"
-#include "qv_test_xvfb.h"
-
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
-
-#include <chrono>
-#include <functional>
-#include <filesystem>
-#include <string>
 
 namespace
 {
-
-namespace fs = std::filesystem;
-
-constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
-constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
 
 /* The start-up cube painted red, the framing blue (drawn only outside letterboxed views);
  * auto_start as given. */
@@ -50,27 +32,8 @@ constexpr const char *kStateScript =
     "print('STATE', [i for i, on in enumerate(s.layers) if on], s.camera.name,\n"
     "      c is not None and tuple(round(v, 4) for v in c.location), len(qpy.data.objects))\n";
 
-struct GameStartWindow : ProgramFolderTest {
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    ProgramFolderTest::SetUp();
-    fs::copy_file(QV_STARTUP_DOC, folder / "startup.quorv");
-  }
-  void TearDown() override
-  {
-    if (display != nullptr) {
-      XCloseDisplay(display);
-    }
-    QV_test_program_stop(&pid);
-    ProgramFolderTest::TearDown();
-  }
-  void make_document(bool auto_start)
-  {
-    write_text_file(folder / "make.py", document_script(auto_start));
-    const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-    ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
-  }
+struct GameStartWindow : GameWindowTest {
+  void make_game_document(bool auto_start) { make_document(document_script(auto_start)); }
   std::string state_of(const std::string &document)
   {
     write_text_file(folder / "state.py", kStateScript);
@@ -78,72 +41,16 @@ struct GameStartWindow : ProgramFolderTest {
     const size_t at = run.out.find("STATE");
     return at == std::string::npos ? run.out + run.err : run.out.substr(at, run.out.find('\n', at) - at);
   }
-  std::string output() { return read_text_file(folder / "out.txt"); }
-  bool printed(const char *text, int times = 1)
-  {
-    return QV_wait_until(
-        [&] {
-          const std::string out = output();
-          int n = 0;
-          for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
-            n++;
-          }
-          return n >= times;
-        },
-        std::chrono::seconds(60), std::chrono::milliseconds(50));
-  }
-  void open_window(const std::vector<std::string> &args)
-  {
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), args);
-    ASSERT_GT(pid, 0);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
-    window = QV_xvfb_top_window(display, 100, 30000);
-    ASSERT_NE(window, 0u);
-  }
-
-  /* Pixels of the window that pass test, as the window shows them now. */
-  long count_pixels(const std::function<bool(int r, int g, int b)> &test)
-  {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) {
-      return -1;
-    }
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-      return -1;
-    }
-    long n = 0;
-    for (int y = 0; y < attributes.height; y++) {
-      for (int x = 0; x < attributes.width; x++) {
-        const unsigned long p = XGetPixel(image, x, y);
-        n += test(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff));
-      }
-    }
-    XDestroyImage(image);
-    return n;
-  }
-  bool shows(const std::function<bool(int r, int g, int b)> &test, long at_least)
-  {
-    return QV_wait_until([&] { return count_pixels(test) >= at_least; }, std::chrono::seconds(30),
-                         std::chrono::milliseconds(50));
-  }
-
-  int pid = 0;
-  _XDisplay *display = nullptr;
-  unsigned long window = 0;
 };
 
 TEST_F(GameStartWindow, PRunsTheGameAndEscGivesTheEditorBackUnchanged)
 {
-  make_document(false);
+  make_game_document(false);
   const std::string before = state_of("doc.quorv");
   ASSERT_NE(before.rfind("STATE", 0), std::string::npos) << before;
   open_window({"doc.quorv"});
-  QV_xtest_pointer_to_middle(display, window);
   QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kStarted)) << output();
+  ASSERT_TRUE(printed(kGameStarted)) << output();
   EXPECT_EQ(output().find("The game engine is not built"), std::string::npos);
   const auto red = [](int r, int g, int b) { return r > 100 && g < 40 && b < 40; };
   /* Until the world settings are converted the game clears to the rasterizer's grey. */
@@ -156,7 +63,7 @@ TEST_F(GameStartWindow, PRunsTheGameAndEscGivesTheEditorBackUnchanged)
   QV_xtest_key(display, XK_g);
   QV_xtest_key(display, XK_2);
   QV_xtest_key(display, XK_Escape);
-  ASSERT_TRUE(printed(kFinished)) << output();
+  ASSERT_TRUE(printed(kGameFinished)) << output();
   EXPECT_TRUE(QV_wait_until([&] { return count_pixels(background) < 1000; }, std::chrono::seconds(30),
                             std::chrono::milliseconds(50)))
       << "the editor draws its view again";
@@ -165,17 +72,16 @@ TEST_F(GameStartWindow, PRunsTheGameAndEscGivesTheEditorBackUnchanged)
                                               (folder / "after.quorv").string());
   ASSERT_FALSE(copy.empty()) << output();
   EXPECT_EQ(state_of("after.quorv"), before);
-  EXPECT_EQ(output().find(kStarted), output().rfind(kStarted)) << "one game only";
+  EXPECT_EQ(output().find(kGameStarted), output().rfind(kGameStarted)) << "one game only";
 }
 
 TEST_F(GameStartWindow, AutoStartDocumentStartsAtOnceUnderY)
 {
-  make_document(true);
+  make_game_document(true);
   open_window({"-Y", "doc.quorv"});
-  ASSERT_TRUE(printed(kStarted)) << output();
-  QV_xtest_pointer_to_middle(display, window);
+  ASSERT_TRUE(printed(kGameStarted)) << output();
   QV_xtest_key(display, XK_Escape);
-  ASSERT_TRUE(printed(kFinished)) << output();
+  ASSERT_TRUE(printed(kGameFinished)) << output();
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <map>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -54,38 +53,6 @@ SlotReport parse_report(const std::string &output)
   return report;
 }
 
-/* Fills at or below their table's module that are still slots: each is to become a direct call,
- * and each waits because tests put stand-ins in it. The list may only shrink: a fill not on it,
- * or one on it that now reaches up or is gone, fails. */
-const std::set<std::string> downward_fills_left = {
-    /* the view tests pick objects of their own */
-    "ED_view3d_hooks.object_under_mouse",
-    /* the kernel image tests fake loading and saving */
-    "QKE_image_library_hooks.load_file", "QKE_image_library_hooks.load_memory",
-    "QKE_image_library_hooks.save_file",
-};
-
-/* The report's downward fills against the list above, as the lines that are wrong. */
-std::vector<std::string> downward_not_listed(const SlotReport &report)
-{
-  std::vector<std::string> wrong;
-  std::set<std::string> seen;
-  for (const std::string &line : report.downward) {
-    /* "hook slot T.s of ..." */
-    const std::string slot = line.substr(10, line.find(' ', 10) - 10);
-    seen.insert(slot);
-    if (!downward_fills_left.count(slot)) {
-      wrong.push_back(line);
-    }
-  }
-  for (const std::string &slot : downward_fills_left) {
-    if (!seen.count(slot)) {
-      wrong.push_back(slot + " reaches up now or is gone: take it off the list");
-    }
-  }
-  return wrong;
-}
-
 std::string joined(const std::vector<std::string> &lines)
 {
   std::string text;
@@ -95,13 +62,11 @@ std::string joined(const std::vector<std::string> &lines)
   return text;
 }
 
-/* Only the game engine is still to come; the fluid bake calls its library directly. */
-void expect_waiting_well_formed(const SlotReport &report)
+/* Every module is built: no slot waits for one any more. */
+void expect_nothing_waiting(const SlotReport &report)
 {
-  EXPECT_FALSE(report.waiting.empty());
   for (const auto &[folder, slots] : report.waiting) {
-    EXPECT_TRUE(folder.starts_with("source/game_engine/")) << folder;
-    EXPECT_FALSE(slots.empty()) << folder;
+    ADD_FAILURE() << "slots still waiting for " << folder << ":\n" << joined(slots);
   }
 }
 
@@ -132,10 +97,8 @@ TEST_F(HookRegistry, BackgroundStartUpFillsEverySlotThatDoesNotWait)
   const SlotReport report = parse_report(run.out);
   ASSERT_TRUE(report.complete) << run.out;
   EXPECT_TRUE(report.problems.empty()) << joined(report.problems);
-  expect_waiting_well_formed(report);
+  expect_nothing_waiting(report);
   EXPECT_EQ(run.err.find("install refused"), std::string::npos) << run.err;
-  /* The game logic is built: nothing waits for it any more. */
-  EXPECT_EQ(report.waiting.count("36 game logic"), 0u);
 
   /* Without -d nothing of it is printed. */
   const Outcome quiet = run_quorvix({"-b"}, folder);
@@ -154,9 +117,9 @@ TEST_F(HookRegistry, EverySlotIsFilledFromAModuleAboveTheTable)
   ASSERT_TRUE(report.complete) << run.out;
   /* Without the link map only installers would be judged. */
   ASSERT_EQ(run.err.find("cannot read the link map"), std::string::npos) << run.err;
-  const std::vector<std::string> wrong = downward_not_listed(report);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " fills at or below the table's module:\n"
-                             << joined(wrong);
+  EXPECT_TRUE(report.downward.empty()) << report.downward.size()
+                                       << " fills at or below the table's module:\n"
+                                       << joined(report.downward);
 }
 
 TEST_F(HookRegistry, StartUpWithAnEmptySlotEndsWithStatusThree)
@@ -236,9 +199,9 @@ TEST_F(HookRegistry, WindowedStartUpFillsEverySlotThatDoesNotWait)
   QV_test_program_stop(&pid);
   ASSERT_TRUE(report.complete) << output;
   EXPECT_TRUE(report.problems.empty()) << joined(report.problems);
-  expect_waiting_well_formed(report);
+  expect_nothing_waiting(report);
   /* The slots only the window fills are judged here alone. */
-  const std::vector<std::string> wrong = downward_not_listed(report);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " fills at or below the table's module:\n"
-                             << joined(wrong);
+  EXPECT_TRUE(report.downward.empty()) << report.downward.size()
+                                       << " fills at or below the table's module:\n"
+                                       << joined(report.downward);
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class DV_DravelEngine;
@@ -44,7 +45,8 @@ public:
   void WritePhysicsObjectsToAnimation(int frame) override;
   void FinishRecording() override {}
   void ResetNonDynamicObjects() override {}
-  /* In the main database; else its first scene. */
+  /* In the main database, else in the linked mains in linking order; else the main database's
+   * first scene. */
   Scene *FindDocumentScene(const TextString &name) override;
 
   void SetExpandFramingAlways(bool on) { m_expand_framing = on; }
@@ -77,18 +79,41 @@ public:
   /* The current scene's material made a bucket: the converter keeps it. */
   void RegisterPolyMaterial(RAS_IPolyMaterial *material);
 
-  /* Links every mesh of the document at path ("LibLoad"; group "Mesh") into scene; false with
-   * the reason in error when nothing was linked. */
-  bool LinkLibraryFile(const char *path, const char *group, DV_Scene *scene, std::string &error);
+  /* Links every mesh or scene of the document at path ("LibLoad"; group "Mesh" or "Scene")
+   * into scene: meshes are converted, scenes converted and merged into it. False with the
+   * reason in error when nothing was linked. */
+  bool LinkLibraryFile(const char *path, const char *group, DV_Scene *scene,
+                       std::string &error) override;
+  std::vector<TextString> LinkedLibraryNames() const override;
   /* The linked main of that file name, or null. */
   Main *FindLibraryMain(const char *path) const;
   const std::vector<Main *> &LinkedMains() const { return m_linked_mains; }
+  /* A main made at run time ("LibNew") joins the linked mains; the converter frees it. */
+  void AdoptLibraryMain(Main *main) { m_linked_mains.push_back(main); }
+  /* "LibFree": the linked main of that file name with everything converted from it (game
+   * scenes of its scenes, game objects of its objects, its meshes and materials); false when
+   * no main of that name is linked. */
+  bool FreeLibraryFile(const char *path);
+  bool FreeLibraryMain(Main *main);
+  /* "LibNew": moves the mesh of that name (a copy when it has users) with copies of its
+   * materials from the converter's main into new_main and converts it into scene; null when
+   * there is no such mesh. */
+  RAS_MeshObject *AddMeshToNewLibrary(DV_Scene *scene, Main *new_main, const char *name);
+  /* What was converted for from now belongs to to (scene merging). */
+  bool MergeSceneData(DV_Scene *to, DV_Scene *from);
 
   Main *GetMain() const { return m_main; }
+  /* True only at the first call: the game's one line about scripts that are not run. */
+  bool FirstBlockedScript() { return !std::exchange(m_blocked_script_reported, true); }
   DV_DravelEngine *GetEngine() const { return m_engine; }
   DV_Scene *GetCurrentScene() const { return m_current_scene; }
 
 private:
+  /* Converts a document scene of a linked main and merges it into scene. */
+  void MergeLinkedScene(Scene *document, DV_Scene *scene);
+  /* Game objects of tagged document objects leave scene; ones showing tagged meshes lose them. */
+  void RemoveTaggedObjects(DV_Scene *scene);
+
   template<typename T> struct SceneItem {
     DV_Scene *scene;
     T *item;
@@ -109,4 +134,5 @@ private:
   bool m_expand_framing = false;
   bool m_multitexture = false;
   bool m_glsl = false;
+  bool m_blocked_script_reported = false;
 };

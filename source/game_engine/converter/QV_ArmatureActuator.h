@@ -4,6 +4,8 @@
 #include "SCA_IActuator.h"
 #include "TextString.h"
 
+#include <map>
+
 class DV_GameObject;
 class QV_ArmatureConstraint;
 
@@ -23,13 +25,27 @@ public:
   CValue *MakeReplica() override;
   void PrepareReplica() override;
   bool ForgetObject(SCA_IObject *object) override;
+  /* A new owner has its own constraints. */
+  void AssignOwner(SCA_IObject *owner) override;
+  void RetargetObjects(const std::map<SCA_IObject *, SCA_IObject *> &object_map) override;
   QV_ArmatureConstraint *GetConstraint() const { return m_constraint; }
+  DV_GameObject *GetTarget() const { return m_gametarget; }
+  DV_GameObject *GetSubtarget() const { return m_gamesubtarget; }
+
+  PyTypeObject *TypeRecord() override { return ScriptType(); }
+  static PyTypeObject *ScriptType();
+  static ScriptAttributeDef Attributes[];
 
 protected:
   QV_ArmatureActuator(const QV_ArmatureActuator &other) = default;
 
 private:
   void FindConstraint();
+  /* Moves this actuator's registration from the object in slot to object. */
+  void Retarget(DV_GameObject *&slot, DV_GameObject *object);
+  static PyObject *GetObjectAttribute(PyObjectPlus *self, const ScriptAttributeDef *def);
+  static int SetObjectAttribute(PyObjectPlus *self, const ScriptAttributeDef *def,
+                                PyObject *value);
 
   QV_ArmatureConstraint *m_constraint = nullptr;
   DV_GameObject *m_gametarget;

@@ -18,6 +18,7 @@ public:
   }
 
   bPoseChannel *GetPoseChannel() const { return m_posechannel; }
+  QV_ArmatureObject *GetArmature() const { return m_armature; }
   PyTypeObject *TypeRecord() override { return ScriptType(); }
   PyObject *SharedProxy() override;
   PyObject *ReprText() override;

@@ -26,6 +26,9 @@ public:
   ~QV_ArmatureObject() override;
 
   int GameObjectKind() override { return 0; }
+  /* A removed constraint target: the constraints forget it. */
+  bool ForgetObject(SCA_IObject *object) override;
+  void RelinkLogic(const std::map<SCA_IObject *, SCA_IObject *> &object_map) override;
   CValue *MakeReplica() override;
 
   /* Puts the game pose in the document object and evaluates it once per action frame. */

@@ -3,6 +3,7 @@
 #include "DV_GameObject.h"
 #include "QV_ArmatureConstraint.h"
 #include "QV_ArmatureObject.h"
+#include "ScriptAttributeDef.h"
 
 #include "constraint_settings_types.h"
 #include "constraint_types.h"
@@ -40,6 +41,36 @@ void QV_ArmatureActuator::FindConstraint()
     m_constraint = static_cast<QV_ArmatureObject *>(Owner())->FindConstraint(
         m_posechannel.Text() ? m_posechannel.Text() : "",
         m_constraintname.Text() ? m_constraintname.Text() : "");
+  }
+}
+
+void QV_ArmatureActuator::AssignOwner(SCA_IObject *owner)
+{
+  SCA_IActuator::AssignOwner(owner);
+  FindConstraint();
+}
+
+void QV_ArmatureActuator::Retarget(DV_GameObject *&slot, DV_GameObject *object)
+{
+  if (slot == object) {
+    return;
+  }
+  if (slot != nullptr) {
+    slot->ForgetTargetingActuator(this);
+  }
+  if (object != nullptr) {
+    object->NoteTargetingActuator(this);
+  }
+  slot = object;
+}
+
+void QV_ArmatureActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IObject *> &map)
+{
+  for (DV_GameObject **slot : {&m_gametarget, &m_gamesubtarget}) {
+    auto it = *slot != nullptr ? map.find(*slot) : map.end();
+    if (it != map.end()) {
+      Retarget(*slot, static_cast<DV_GameObject *>(it->second));
+    }
   }
 }
 
@@ -102,6 +133,12 @@ bool QV_ArmatureActuator::Step(double current_time, bool)
         con->flag |= CONSTRAINT_OFF;
       }
       break;
+    case SETTARGET:
+      if (m_constraint != nullptr) {
+        m_constraint->SetTarget(m_gametarget);
+        m_constraint->SetSubtarget(m_gamesubtarget);
+      }
+      break;
     case SETWEIGHT:
       if (con != nullptr && con->type == CONSTRAINT_TYPE_KINEMATIC && con->data != nullptr) {
         static_cast<bKinematicConstraint *>(con->data)->weight = m_weight;
@@ -111,4 +148,54 @@ bool QV_ArmatureActuator::Step(double current_time, bool)
       break;
   }
   return false;
+}
+
+PyObject *QV_ArmatureActuator::GetObjectAttribute(PyObjectPlus *self,
+                                                  const ScriptAttributeDef *def)
+{
+  auto *act = static_cast<QV_ArmatureActuator *>(self);
+  PyObjectPlus *object = def->name[0] == 'c' ? static_cast<PyObjectPlus *>(act->m_constraint) :
+                         def->name[0] == 't' ? act->m_gametarget :
+                                               act->m_gamesubtarget;
+  if (object == nullptr) {
+    Py_RETURN_NONE;
+  }
+  return object->SharedProxy();
+}
+
+int QV_ArmatureActuator::SetObjectAttribute(PyObjectPlus *self, const ScriptAttributeDef *def,
+                                            PyObject *value)
+{
+  auto *act = static_cast<QV_ArmatureActuator *>(self);
+  DV_GameObject *object = nullptr;
+  if (!DV_ConvertToGameObject(value, &object, true,
+                              "actuator.object = value: QV_ArmatureActuator")) {
+    return 1;
+  }
+  act->Retarget(def->name[0] == 't' ? act->m_gametarget : act->m_gamesubtarget, object);
+  return 0;
+}
+
+ScriptAttributeDef QV_ArmatureActuator::Attributes[] = {
+    SCRIPT_ATTRIBUTE_INT_RW("type", 0, 4, false, QV_ArmatureActuator, m_type),
+    SCRIPT_ATTRIBUTE_FUNCTION("constraint", SCRIPT_ATTR_RO,
+                              QV_ArmatureActuator::GetObjectAttribute, nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("target", SCRIPT_ATTR_RW, QV_ArmatureActuator::GetObjectAttribute,
+                              QV_ArmatureActuator::SetObjectAttribute),
+    SCRIPT_ATTRIBUTE_FUNCTION("subtarget", SCRIPT_ATTR_RW,
+                              QV_ArmatureActuator::GetObjectAttribute,
+                              QV_ArmatureActuator::SetObjectAttribute),
+    SCRIPT_ATTRIBUTE("weight", SCRIPT_ATTR_FLOAT, SCRIPT_ATTR_RW, 0, 0, 0.0f, 1.0f, true,
+                     QV_ArmatureActuator, m_weight, 0, 1, nullptr),
+    SCRIPT_ATTRIBUTE_NULL,
+};
+
+PyTypeObject *QV_ArmatureActuator::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "QV_ArmatureActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                    Attributes);
+  }
+  return &type;
 }

@@ -1,4 +1,6 @@
+#include "QV_ArmatureBone.h"
 #include "QV_ArmatureChannel.h"
+#include "QV_ArmatureObject.h"
 
 #include "ScriptAttributeDef.h"
 
@@ -103,10 +105,139 @@ PyObject *get_joint_rotation(PyObjectPlus *self, const ScriptAttributeDef *)
   return Py_BuildValue("(fff)", rotation[0], rotation[1], rotation[2]);
 }
 
+/* The rotation matrix of a joint rotation, by the same cases of free axes as the reading. */
+void joint_matrix(const bPoseChannel *pchan, float rot[3], float mat[3][3])
+{
+  const bool x = !(pchan->ikflag & 1), y = !(pchan->ikflag & 2), z = !(pchan->ikflag & 4);
+  rot[0] = x ? rot[0] : 0.0f;
+  rot[1] = y ? rot[1] : 0.0f;
+  rot[2] = z ? rot[2] : 0.0f;
+  if ((x && z) || (x && y && z)) {
+    const float angle = std::sqrt(rot[0] * rot[0] + rot[1] * rot[1] + rot[2] * rot[2]);
+    if (angle > 0.0f) {
+      const float axis[3] = {rot[0] / angle, rot[1] / angle, rot[2] / angle};
+      QVI_unit_axis_angle_to_m3(mat, axis, angle);
+    }
+    else {
+      QVI_m3_identity(mat);
+    }
+  }
+  else if (x && y) {
+    QVI_euler_order_to_m3(mat, rot, 6);
+  }
+  else if (x || y || z) {
+    QVI_euler_order_to_m3(mat, rot, 1);
+  }
+  else {
+    QVI_m3_identity(mat);
+  }
+}
+
+int set_joint_rotation(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
+{
+  bPoseChannel *pchan = static_cast<QV_ArmatureChannel *>(self)->GetPoseChannel();
+  if (pchan == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "channel is NULL");
+    return 1;
+  }
+  float rot[3];
+  bool ok = PySequence_Check(value) && !PyUnicode_Check(value) && PySequence_Size(value) == 3;
+  for (int i = 0; ok && i < 3; i++) {
+    PyObject *item = PySequence_GetItem(value, i);
+    const double v = item != nullptr ? PyFloat_AsDouble(item) : -1.0;
+    ok = item != nullptr && !(v == -1.0 && PyErr_Occurred());
+    rot[i] = float(v);
+    Py_XDECREF(item);
+  }
+  if (!ok) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_AttributeError, "expected a sequence of [3] floats");
+    return 1;
+  }
+  float mat[3][3];
+  joint_matrix(pchan, rot, mat);
+  if (pchan->rotmode < 1) {
+    QVI_m3_to_quat(pchan->quat, mat);
+  }
+  else {
+    QVI_m3_to_euler_order(pchan->eul, pchan->rotmode, mat);
+  }
+  return 0;
+}
+
+PyObject *get_bone(PyObjectPlus *self, const ScriptAttributeDef *)
+{
+  const bPoseChannel *pchan = static_cast<QV_ArmatureChannel *>(self)->GetPoseChannel();
+  if (pchan == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "channel is NULL");
+    return nullptr;
+  }
+  return QV_ArmatureBoneProxy(pchan->bone);
+}
+
+PyObject *get_parent(PyObjectPlus *self, const ScriptAttributeDef *)
+{
+  auto *channel = static_cast<QV_ArmatureChannel *>(self);
+  const bPoseChannel *pchan = channel->GetPoseChannel();
+  if (pchan == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "channel is NULL");
+    return nullptr;
+  }
+  QV_ArmatureChannel *parent = pchan->parent != nullptr && channel->GetArmature() != nullptr ?
+                                   channel->GetArmature()->FindChannel(pchan->parent->name) :
+                                   nullptr;
+  if (parent == nullptr) {
+    Py_RETURN_NONE;
+  }
+  return parent->SharedProxy();
+}
+
 } // namespace
 
+#define CHANNEL_RO(kind, name, field, size, length) \
+  SCRIPT_ATTRIBUTE(name, kind, SCRIPT_ATTR_RO, 0, 0, 0.f, 0.f, false, bPoseChannel, field, size, \
+                   length, nullptr)
+#define CHANNEL_FLAG(name, bit, inverted) \
+  SCRIPT_ATTRIBUTE(name, SCRIPT_ATTR_FLAG, SCRIPT_ATTR_RO, bit, inverted, 0.f, 0.f, false, \
+                   bPoseChannel, ikflag, sizeof(short), 1, nullptr)
+#define CHANNEL_MATRIX(name, field) \
+  SCRIPT_ATTRIBUTE(name, SCRIPT_ATTR_FLOAT, SCRIPT_ATTR_RO, 4, 4, 0.f, 0.f, false, bPoseChannel, \
+                   field, 16 * sizeof(float), 1, nullptr)
+#define CHANNEL_VECTOR(name, field) \
+  SCRIPT_ATTRIBUTE(name, SCRIPT_ATTR_FLOAT, SCRIPT_ATTR_RO, 0, 3, 0.f, 0.f, false, bPoseChannel, \
+                   field, 3 * sizeof(float), 1, nullptr)
+#define CHANNEL_FLOAT(name, field) CHANNEL_RO(SCRIPT_ATTR_FLOAT, name, field, 0, 1)
+
 ScriptAttributeDef QV_ArmatureChannel::Attributes[] = {
-    SCRIPT_ATTRIBUTE_FUNCTION("joint_rotation", SCRIPT_ATTR_RO, get_joint_rotation, nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("joint_rotation", SCRIPT_ATTR_RW, get_joint_rotation,
+                              set_joint_rotation),
+    SCRIPT_ATTRIBUTE_FUNCTION("bone", SCRIPT_ATTR_RO, get_bone, nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("parent", SCRIPT_ATTR_RO, get_parent, nullptr),
+    SCRIPT_ATTRIBUTE(
+        "has_ik", SCRIPT_ATTR_FLAG, SCRIPT_ATTR_RO, 0x200, 0, 0.f, 0.f, false, bPoseChannel, flag,
+        sizeof(short), 1, nullptr),
+    CHANNEL_FLAG("ik_dof_x", 1, 1),
+    CHANNEL_FLAG("ik_dof_y", 2, 1),
+    CHANNEL_FLAG("ik_dof_z", 4, 1),
+    CHANNEL_FLAG("ik_limit_x", 8, 0),
+    CHANNEL_FLAG("ik_limit_y", 16, 0),
+    CHANNEL_FLAG("ik_limit_z", 32, 0),
+    CHANNEL_FLAG("ik_rot_control", 64, 0),
+    CHANNEL_FLAG("ik_lin_control", 128, 0),
+    CHANNEL_MATRIX("channel_matrix", chan_mat),
+    CHANNEL_MATRIX("pose_matrix", pose_mat),
+    CHANNEL_VECTOR("pose_head", pose_head),
+    CHANNEL_VECTOR("pose_tail", pose_tail),
+    CHANNEL_FLOAT("ik_min_x", limitmin[0]),
+    CHANNEL_FLOAT("ik_min_y", limitmin[1]),
+    CHANNEL_FLOAT("ik_min_z", limitmin[2]),
+    CHANNEL_FLOAT("ik_max_x", limitmax[0]),
+    CHANNEL_FLOAT("ik_max_y", limitmax[1]),
+    CHANNEL_FLOAT("ik_max_z", limitmax[2]),
+    CHANNEL_FLOAT("ik_stiffness_x", stiffness[0]),
+    CHANNEL_FLOAT("ik_stiffness_y", stiffness[1]),
+    CHANNEL_FLOAT("ik_stiffness_z", stiffness[2]),
+    CHANNEL_FLOAT("ik_stretch", ikstretch),
     SCRIPT_ATTRIBUTE("name", SCRIPT_ATTR_CHAR, SCRIPT_ATTR_RO, 0, 0, 0.f, 0.f, false,
                      bPoseChannel, name, sizeof(((bPoseChannel *)nullptr)->name), 1, nullptr),
     CHANNEL_FLOATS("location", -3.4e38f, 3.4e38f, false, loc, 3),
@@ -131,7 +262,7 @@ PyTypeObject *QV_ArmatureChannel::ScriptType()
     ScriptTypeReady(&type, "QV_ArmatureChannel", nullptr, nullptr, Attributes);
     /* Every field lives in the pose channel, which the proxy points at. */
     for (ScriptAttributeDef *def = Attributes; def->name != nullptr; def++) {
-      def->use_plain_pointer = true;
+      def->use_plain_pointer = def->kind != SCRIPT_ATTR_FUNCTION;
     }
   }
   return &type;

@@ -4,8 +4,10 @@
 #include "QV_ArmatureObject.h"
 #include "ScriptAttributeDef.h"
 
+#include "QKE_action.h"
 #include "QVI_math_matrix.h"
 
+#include "constraint_settings_types.h"
 #include "constraint_types.h"
 #include "object_types.h"
 #include "pose_types.h"
@@ -30,6 +32,111 @@ QV_ArmatureConstraint::QV_ArmatureConstraint(QV_ArmatureObject *armature,
     QVI_m4_copy(m_blendsubmat, m_blendsubtarget->obmat);
     m_subpose = m_blendsubtarget->type == OB_ARMATURE ? m_blendsubtarget->pose : nullptr;
   }
+  if (m_armature != nullptr) {
+    for (DV_GameObject *object : {m_target, m_subtarget}) {
+      if (object != nullptr) {
+        object->NoteReferringObject(m_armature);
+      }
+    }
+  }
+}
+
+QV_ArmatureConstraint::QV_ArmatureConstraint(const QV_ArmatureConstraint &other,
+                                             QV_ArmatureObject *armature, bPose *pose)
+    : PyObjectPlus(other), m_constraint(nullptr), m_posechannel(nullptr), m_armature(armature),
+      m_target(other.m_target), m_subtarget(other.m_subtarget),
+      m_blendtarget(other.m_blendtarget), m_blendsubtarget(other.m_blendsubtarget),
+      m_pose(other.m_pose), m_subpose(other.m_subpose)
+{
+  std::memcpy(m_name, other.m_name, sizeof(m_name));
+  QVI_m4_copy(m_blendmat, other.m_blendmat);
+  QVI_m4_copy(m_blendsubmat, other.m_blendsubmat);
+  if (pose != nullptr && other.m_posechannel != nullptr && other.m_constraint != nullptr) {
+    m_posechannel = QKE_pose_channel_lookup(pose, other.m_posechannel->name);
+    for (bConstraint *con = m_posechannel ? static_cast<bConstraint *>(
+                                                m_posechannel->constraints.first) :
+                                            nullptr;
+         con != nullptr; con = con->next) {
+      if (std::strcmp(con->name, other.m_constraint->name) == 0) {
+        m_constraint = con;
+        break;
+      }
+    }
+  }
+  if (m_armature != nullptr) {
+    for (DV_GameObject *object : {m_target, m_subtarget}) {
+      if (object != nullptr) {
+        object->NoteReferringObject(m_armature);
+      }
+    }
+  }
+}
+
+void QV_ArmatureConstraint::Relink(const std::map<SCA_IObject *, SCA_IObject *> &map)
+{
+  for (DV_GameObject **slot : {&m_target, &m_subtarget}) {
+    auto it = *slot != nullptr ? map.find(*slot) : map.end();
+    if (it != map.end()) {
+      DV_GameObject *replica = static_cast<DV_GameObject *>(it->second);
+      if (m_armature != nullptr) {
+        (*slot)->ForgetReferringObject(m_armature);
+        replica->NoteReferringObject(m_armature);
+      }
+      *slot = replica;
+    }
+  }
+}
+
+QV_ArmatureConstraint::~QV_ArmatureConstraint()
+{
+  if (m_armature != nullptr) {
+    for (DV_GameObject *object : {m_target, m_subtarget}) {
+      if (object != nullptr) {
+        object->ForgetReferringObject(m_armature);
+      }
+    }
+  }
+}
+
+void QV_ArmatureConstraint::Retarget(DV_GameObject *&slot, DV_GameObject *object,
+                                     const Object *document)
+{
+  if (document == nullptr || object == slot) {
+    return;
+  }
+  if (m_armature != nullptr) {
+    if (slot != nullptr) {
+      slot->ForgetReferringObject(m_armature);
+    }
+    if (object != nullptr) {
+      object->NoteReferringObject(m_armature);
+    }
+  }
+  slot = object;
+}
+
+void QV_ArmatureConstraint::SetTarget(DV_GameObject *target)
+{
+  Retarget(m_target, target, m_blendtarget);
+}
+
+void QV_ArmatureConstraint::SetSubtarget(DV_GameObject *subtarget)
+{
+  Retarget(m_subtarget, subtarget, m_blendsubtarget);
+}
+
+bool QV_ArmatureConstraint::ForgetObject(SCA_IObject *object)
+{
+  bool cleared = false;
+  if (object != nullptr && object == m_target) {
+    m_target = nullptr;
+    cleared = true;
+  }
+  if (object != nullptr && object == m_subtarget) {
+    m_subtarget = nullptr;
+    cleared = true;
+  }
+  return cleared;
 }
 
 /* A target armature's game pose stands in for its document pose. */
@@ -80,25 +187,101 @@ PyObject *QV_ArmatureConstraint::ReprText()
   return PyUnicode_FromString(m_name);
 }
 
+namespace
+{
+
+bool is(const ScriptAttributeDef *def, const char *name)
+{
+  return std::strcmp(def->name, name) == 0;
+}
+
+bKinematicConstraint *ik_data(bConstraint *con)
+{
+  if (con->type != CONSTRAINT_TYPE_KINEMATIC || con->data == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "constraint is not of IK type");
+    return nullptr;
+  }
+  return static_cast<bKinematicConstraint *>(con->data);
+}
+
+PyObject *object_or_none(DV_GameObject *object)
+{
+  if (object == nullptr) {
+    Py_RETURN_NONE;
+  }
+  return object->SharedProxy();
+}
+
+/* A float from low up (to high when given); false with the attribute's message. */
+bool read_float(PyObject *value, double low, double high, const char *message, float &out)
+{
+  const double v = PyFloat_Check(value) || PyLong_Check(value) ? PyFloat_AsDouble(value) : -1.0;
+  if (PyErr_Occurred() || !(v >= low && v <= high)) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_AttributeError, message);
+    return false;
+  }
+  out = float(v);
+  return true;
+}
+
+} // namespace
+
 PyObject *QV_ArmatureConstraint::GetAttribute(PyObjectPlus *self, const ScriptAttributeDef *def)
 {
   auto *c = static_cast<QV_ArmatureConstraint *>(self);
-  const bConstraint *con = c->m_constraint;
+  bConstraint *con = c->m_constraint;
   if (con == nullptr) {
     PyErr_SetString(PyExc_AttributeError, "constraint is NULL");
     return nullptr;
   }
-  if (std::strcmp(def->name, "type") == 0) {
+  if (is(def, "type")) {
     return PyLong_FromLong(con->type);
   }
-  if (std::strcmp(def->name, "name") == 0) {
+  if (is(def, "name")) {
     return PyUnicode_FromString(con->name);
   }
-  if (std::strcmp(def->name, "enforce") == 0) {
+  if (is(def, "enforce")) {
     return PyFloat_FromDouble(con->enforce);
   }
-  if (std::strcmp(def->name, "active") == 0) {
+  if (is(def, "headtail")) {
+    return PyFloat_FromDouble(con->headtail);
+  }
+  if (is(def, "lin_error")) {
+    return PyFloat_FromDouble(con->lin_error);
+  }
+  if (is(def, "rot_error")) {
+    return PyFloat_FromDouble(con->rot_error);
+  }
+  if (is(def, "target")) {
+    return object_or_none(c->m_target);
+  }
+  if (is(def, "subtarget")) {
+    return object_or_none(c->m_subtarget);
+  }
+  if (is(def, "active")) {
     return PyBool_FromLong(!(con->flag & CONSTRAINT_OFF));
+  }
+  if (std::strncmp(def->name, "ik_", 3) == 0) {
+    const bKinematicConstraint *ik = ik_data(con);
+    if (ik == nullptr) {
+      return nullptr;
+    }
+    if (is(def, "ik_weight")) {
+      return PyFloat_FromDouble(ik->weight);
+    }
+    if (is(def, "ik_type")) {
+      return PyLong_FromLong(ik->type);
+    }
+    if (is(def, "ik_flag")) {
+      return PyLong_FromLong(ik->flag);
+    }
+    if (is(def, "ik_dist")) {
+      return PyFloat_FromDouble(ik->dist);
+    }
+    if (is(def, "ik_mode")) {
+      return PyLong_FromLong(ik->mode);
+    }
   }
   PyErr_SetString(PyExc_AttributeError, "constraint unknown attribute");
   return nullptr;
@@ -113,19 +296,39 @@ int QV_ArmatureConstraint::SetAttribute(PyObjectPlus *self, const ScriptAttribut
     PyErr_SetString(PyExc_AttributeError, "constraint is NULL");
     return 1;
   }
-  if (std::strcmp(def->name, "enforce") == 0) {
-    const double v = PyFloat_AsDouble(value);
-    if (PyErr_Occurred() || v < 0.0 || v > 1.0) {
-      PyErr_Clear();
-      PyErr_SetString(PyExc_AttributeError,
+  if (is(def, "enforce")) {
+    return read_float(value, 0.0, 1.0,
                       "constraint.enforce = float: QV_ArmatureConstraint, expected a float "
-                      "between 0 and 1");
+                      "between 0 and 1",
+                      con->enforce) ?
+               0 :
+               1;
+  }
+  if (is(def, "headtail")) {
+    return read_float(value, 0.0, 1.0,
+                      "constraint.headtail = float: QV_ArmatureConstraint, expected a float "
+                      "between 0 and 1",
+                      con->headtail) ?
+               0 :
+               1;
+  }
+  if (is(def, "target") || is(def, "subtarget")) {
+    const bool target = is(def, "target");
+    DV_GameObject *object = nullptr;
+    if (!DV_ConvertToGameObject(value, &object, true,
+                                target ? "constraint.target = value: QV_ArmatureConstraint" :
+                                         "constraint.subtarget = value: QV_ArmatureConstraint")) {
       return 1;
     }
-    con->enforce = float(v);
+    if (target) {
+      c->SetTarget(object);
+    }
+    else {
+      c->SetSubtarget(object);
+    }
     return 0;
   }
-  if (std::strcmp(def->name, "active") == 0) {
+  if (is(def, "active")) {
     const int truth = PyBool_Check(value) ? PyObject_IsTrue(value) : -1;
     if (truth < 0) {
       PyErr_SetString(PyExc_AttributeError,
@@ -135,20 +338,56 @@ int QV_ArmatureConstraint::SetAttribute(PyObjectPlus *self, const ScriptAttribut
     con->flag = truth ? (con->flag & ~CONSTRAINT_OFF) : (con->flag | CONSTRAINT_OFF);
     return 0;
   }
+  if (std::strncmp(def->name, "ik_", 3) == 0) {
+    bKinematicConstraint *ik = ik_data(con);
+    if (ik == nullptr) {
+      return 1;
+    }
+    if (is(def, "ik_weight")) {
+      return read_float(value, 0.0, 1.0,
+                        "constraint.weight = float: QV_ArmatureConstraint, expected a float "
+                        "between 0 and 1",
+                        ik->weight) ?
+                 0 :
+                 1;
+    }
+    if (is(def, "ik_dist")) {
+      return read_float(value, 0.0, 3.4e38,
+                        "constraint.ik_dist = float: QV_ArmatureConstraint, expected a positive "
+                        "float",
+                        ik->dist) ?
+                 0 :
+                 1;
+    }
+    if (is(def, "ik_mode")) {
+      const long mode = PyLong_Check(value) ? PyLong_AsLong(value) : -1;
+      if (PyErr_Occurred() || mode < 0 || mode > 32767) {
+        PyErr_Clear();
+        PyErr_SetString(PyExc_AttributeError,
+                        "constraint.ik_mode = integer: QV_ArmatureConstraint, expected a "
+                        "positive integer");
+        return 1;
+      }
+      ik->mode = short(mode);
+      return 0;
+    }
+  }
   PyErr_SetString(PyExc_AttributeError, "constraint unknown attribute");
   return 1;
 }
 
+#define CONSTRAINT_RO(name) \
+  SCRIPT_ATTRIBUTE_FUNCTION(name, SCRIPT_ATTR_RO, QV_ArmatureConstraint::GetAttribute, nullptr)
+#define CONSTRAINT_RW(name) \
+  SCRIPT_ATTRIBUTE_FUNCTION(name, SCRIPT_ATTR_RW, QV_ArmatureConstraint::GetAttribute, \
+                            QV_ArmatureConstraint::SetAttribute)
+
 ScriptAttributeDef QV_ArmatureConstraint::Attributes[] = {
-    SCRIPT_ATTRIBUTE_FUNCTION("type", SCRIPT_ATTR_RO, QV_ArmatureConstraint::GetAttribute,
-                              nullptr),
-    SCRIPT_ATTRIBUTE_FUNCTION("name", SCRIPT_ATTR_RO, QV_ArmatureConstraint::GetAttribute,
-                              nullptr),
-    SCRIPT_ATTRIBUTE_FUNCTION("enforce", SCRIPT_ATTR_RW, QV_ArmatureConstraint::GetAttribute,
-                              QV_ArmatureConstraint::SetAttribute),
-    SCRIPT_ATTRIBUTE_FUNCTION("active", SCRIPT_ATTR_RW, QV_ArmatureConstraint::GetAttribute,
-                              QV_ArmatureConstraint::SetAttribute),
-    SCRIPT_ATTRIBUTE_NULL,
+    CONSTRAINT_RO("type"),      CONSTRAINT_RO("name"),      CONSTRAINT_RW("enforce"),
+    CONSTRAINT_RW("headtail"),  CONSTRAINT_RO("lin_error"), CONSTRAINT_RO("rot_error"),
+    CONSTRAINT_RW("target"),    CONSTRAINT_RW("subtarget"), CONSTRAINT_RW("active"),
+    CONSTRAINT_RW("ik_weight"), CONSTRAINT_RO("ik_type"),   CONSTRAINT_RO("ik_flag"),
+    CONSTRAINT_RW("ik_dist"),   CONSTRAINT_RW("ik_mode"),   SCRIPT_ATTRIBUTE_NULL,
 };
 
 PyTypeObject *QV_ArmatureConstraint::ScriptType()

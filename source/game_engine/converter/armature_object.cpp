@@ -37,9 +37,20 @@ QV_ArmatureObject::QV_ArmatureObject(const QV_ArmatureObject &other)
       m_activeAct(other.m_activeAct), m_activePriority(other.m_activePriority),
       m_lastapplyframe(other.m_lastapplyframe)
 {
-  /* Each copy animates its own pose. */
+  /* Each copy animates its own pose, and its constraints act on it. */
   game_copy_pose(&m_pose, other.m_pose, 1);
   QVI_m4_copy(m_obmat, other.m_obmat);
+  for (QV_ArmatureConstraint *constraint : other.m_constraints) {
+    m_constraints.push_back(new QV_ArmatureConstraint(*constraint, this, m_pose));
+  }
+}
+
+void QV_ArmatureObject::RelinkLogic(const std::map<SCA_IObject *, SCA_IObject *> &map)
+{
+  for (QV_ArmatureConstraint *constraint : m_constraints) {
+    constraint->Relink(map);
+  }
+  DV_GameObject::RelinkLogic(map);
 }
 
 QV_ArmatureObject::~QV_ArmatureObject()
@@ -131,22 +142,13 @@ bool QV_ArmatureObject::ClaimActionFrame(QV_BlendedActuator *actuator, short pri
   return true;
 }
 
-static void copy_channel_values(bPose *dst, const bPose *src)
-{
-  bPoseChannel *dchan = static_cast<bPoseChannel *>(dst->chanbase.first);
-  const bPoseChannel *schan = static_cast<const bPoseChannel *>(src->chanbase.first);
-  for (; dchan && schan; dchan = dchan->next, schan = schan->next) {
-    pose_channel_copy_values(schan, dchan);
-  }
-}
-
 void QV_ArmatureObject::WriteGamePose(bPose *pose)
 {
   if (pose == nullptr || m_pose == nullptr) {
     return;
   }
   if (pose != m_pose) {
-    copy_channel_values(m_pose, pose);
+    game_copy_pose_values(m_pose, pose);
   }
   m_lastapplyframe = -1.0;
 }
@@ -162,7 +164,7 @@ void QV_ArmatureObject::ReadGamePose(bPose **pose)
 void QV_ArmatureObject::ReadGamePoseUnchecked(bPose **pose)
 {
   if (*pose != nullptr) {
-    copy_channel_values(*pose, m_pose);
+    game_copy_pose_values(*pose, m_pose);
   }
   else {
     game_copy_pose(pose, m_pose, 0);
@@ -278,6 +280,15 @@ void QV_ArmatureObject::BuildConstraintList(DV_QuorvixSceneConverter *converter)
       m_constraints.push_back(new QV_ArmatureConstraint(this, pchan, con, found[0], found[1]));
     }
   }
+}
+
+bool QV_ArmatureObject::ForgetObject(SCA_IObject *object)
+{
+  bool cleared = false;
+  for (QV_ArmatureConstraint *constraint : m_constraints) {
+    cleared = constraint->ForgetObject(object) || cleared;
+  }
+  return cleared;
 }
 
 QV_ArmatureConstraint *QV_ArmatureObject::FindConstraint(int index)

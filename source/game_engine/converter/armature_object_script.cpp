@@ -2,33 +2,67 @@
 #include "QV_ArmatureConstraint.h"
 #include "QV_ArmatureObject.h"
 
+#include "DV_PythonSeq.h"
 #include "ScriptAttributeDef.h"
+
+#include <cstring>
+
+namespace
+{
+
+QV_ArmatureObject *armature_of(PyObjectPlus *owner)
+{
+  return static_cast<QV_ArmatureObject *>(owner);
+}
+
+const DV_PythonSeqAccess armature_constraints = {
+    [](PyObjectPlus *o) { return armature_of(o)->GetConstraintNumber(); },
+    [](PyObjectPlus *o, int i) -> PyObjectPlus * { return armature_of(o)->FindConstraint(i); },
+    [](PyObjectPlus *o, const char *name) -> PyObjectPlus * {
+      QV_ArmatureObject *armature = armature_of(o);
+      for (int i = 0; i < armature->GetConstraintNumber(); i++) {
+        if (std::strcmp(armature->FindConstraint(i)->GetName(), name) == 0) {
+          return armature->FindConstraint(i);
+        }
+      }
+      return nullptr;
+    },
+};
+
+const DV_PythonSeqAccess armature_channels = {
+    [](PyObjectPlus *o) {
+      armature_of(o)->BuildChannelList();
+      return armature_of(o)->GetChannelNumber();
+    },
+    [](PyObjectPlus *o, int i) -> PyObjectPlus * { return armature_of(o)->FindChannel(i); },
+    [](PyObjectPlus *o, const char *name) -> PyObjectPlus * {
+      return armature_of(o)->FindChannel(name);
+    },
+};
+
+/* The core's sequence view, told first how to reach the armature's list. */
+PyObject *armature_view(PyObjectPlus *self, short kind, const DV_PythonSeqAccess *access)
+{
+  DV_PythonSeq::SetKindAccess(kind, access);
+  PyObject *owner = self->SharedProxy();
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  PyObject *view = DV_PythonSeq::Create(owner, kind);
+  Py_DECREF(owner);
+  return view;
+}
+
+} // namespace
 
 PyObject *QV_ArmatureObject::GetChannels(PyObjectPlus *self, const ScriptAttributeDef *)
 {
-  auto *armature = static_cast<QV_ArmatureObject *>(self);
-  armature->BuildChannelList();
-  PyObject *list = PyList_New(armature->GetChannelNumber());
-  if (list == nullptr) {
-    return nullptr;
-  }
-  for (int i = 0; i < armature->GetChannelNumber(); i++) {
-    PyList_SET_ITEM(list, i, armature->FindChannel(i)->SharedProxy());
-  }
-  return list;
+  return armature_view(self, DV_SEQ_ARMATURE_CHANNELS, &armature_channels);
 }
 
 PyObject *QV_ArmatureObject::GetConstraints(PyObjectPlus *self, const ScriptAttributeDef *)
 {
-  auto *armature = static_cast<QV_ArmatureObject *>(self);
-  PyObject *list = PyList_New(armature->GetConstraintNumber());
-  if (list == nullptr) {
-    return nullptr;
-  }
-  for (int i = 0; i < armature->GetConstraintNumber(); i++) {
-    PyList_SET_ITEM(list, i, armature->FindConstraint(i)->SharedProxy());
-  }
-  return list;
+  return armature_view(self, DV_SEQ_ARMATURE_CONSTRAINTS, &armature_constraints);
 }
 
 ScriptAttributeDef QV_ArmatureObject::Attributes[] = {

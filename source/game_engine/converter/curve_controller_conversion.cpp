@@ -6,13 +6,18 @@
 #include "DV_IpoSGController.h"
 #include "DV_LightIpoSGController.h"
 #include "DV_LightObject.h"
+#include "DV_MaterialIpoController.h"
 #include "DV_ObColorIpoSGController.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "QV_InterpolatorList.h"
 
+#include "HashedStringMap.h"
+#include "QKE_material.h"
+
 #include "anim_types.h"
 #include "camera_types.h"
 #include "lamp_types.h"
+#include "material_types.h"
 #include "object_types.h"
 
 namespace
@@ -141,4 +146,48 @@ void QV_ConvertCameraCurves(Camera *camera, DV_Camera *object,
   flags |= add_channel(controller, list, &controller->m_clipend, "clip_end", 0) ? 4 : 0;
   controller->SetModifyFlags(flags);
   attach(object, controller);
+}
+
+void QV_ConvertMaterialCurve(Material *material, unsigned int key, DV_GameObject *object,
+                             DV_QuorvixSceneConverter *converter)
+{
+  if (material == nullptr || material->adt == nullptr || object->GetNode() == nullptr) {
+    return;
+  }
+  const QV_InterpolatorList *list = QV_GetInterpolatorList(converter, material->adt);
+  DV_MaterialIpoController *controller = new DV_MaterialIpoController(key);
+  controller->m_rgba = MT_Vector4(material->r, material->g, material->b, material->alpha);
+  controller->m_specrgb = MT_Vector3(material->specr, material->specg, material->specb);
+  controller->m_hard = material->har;
+  controller->m_spec = material->spec;
+  controller->m_ref = material->ref;
+  controller->m_emit = material->emit;
+  controller->m_alpha = material->alpha;
+  for (int i = 0; i < 3; i++) {
+    add_channel(controller, list, &controller->m_rgba[i], "diffuse_color", i);
+    add_channel(controller, list, &controller->m_specrgb[i], "specular_color", i);
+  }
+  add_channel(controller, list, &controller->m_rgba[3], "alpha", 0);
+  add_channel(controller, list, &controller->m_hard, "specular_hardness", 0);
+  add_channel(controller, list, &controller->m_spec, "specularity", 0);
+  add_channel(controller, list, &controller->m_ref, "diffuse_reflection", 0);
+  add_channel(controller, list, &controller->m_emit, "emit", 0);
+  attach(object, controller);
+}
+
+void QV_ConvertMaterialCurves(Object *ob, DV_GameObject *object,
+                              DV_QuorvixSceneConverter *converter)
+{
+  /* With one slot the controller drives every game material of the object (key 0). */
+  if (ob->totcol == 1) {
+    QV_ConvertMaterialCurve(QKE_object_material_get(ob, 1), 0, object, converter);
+    return;
+  }
+  for (int slot = 1; slot <= ob->totcol; slot++) {
+    Material *material = QKE_object_material_get(ob, slot);
+    if (material != nullptr) {
+      QV_ConvertMaterialCurve(material, HashedTextString(material->id.name).Hash(0), object,
+                              converter);
+    }
+  }
 }

@@ -59,6 +59,15 @@ void game_copy_pose(bPose **dst, bPose *src, int copy_constraints)
   *dst = out;
 }
 
+void game_copy_pose_values(bPose *dst, const bPose *src)
+{
+  bPoseChannel *dchan = static_cast<bPoseChannel *>(dst->chanbase.first);
+  const bPoseChannel *schan = static_cast<const bPoseChannel *>(src->chanbase.first);
+  for (; dchan && schan; dchan = dchan->next, schan = schan->next) {
+    pose_channel_copy_values(schan, dchan);
+  }
+}
+
 void game_interpolate_poses(bPose *dst, const bPose *src, float w)
 {
   bPoseChannel *dchan = static_cast<bPoseChannel *>(dst->chanbase.first);

@@ -20,15 +20,21 @@
 #include "RAS_MeshObject.h"
 #include "SCA_LogicManager.h"
 
+#include "QKE_armature.h"
 #include "QKE_main.h"
 #include "QKE_scene.h"
+#include "armature_types.h"
+#include "bone_types.h"
 #include "camera_types.h"
+#include "group_types.h"
 #include "lamp_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -157,6 +163,53 @@ SG_Node *make_parent_inverse_node(DV_GameObject *object, Object *ob, DV_Scene *s
   return node;
 }
 
+bool bone_pose_matrix(void *armature, const Bone *bone, MT_Mat4 &pose)
+{
+  auto *object = dynamic_cast<QV_ArmatureObject *>(static_cast<DV_GameObject *>(armature));
+  double columns[16];
+  if (object == nullptr || !object->BonePoseMatrix(bone, columns)) {
+    return false;
+  }
+  for (int c = 0; c < 4; c++) {
+    for (int r = 0; r < 4; r++) {
+      pose[r][c] = columns[c * 4 + r];
+    }
+  }
+  return true;
+}
+
+float bone_length(void *armature, const Bone *bone)
+{
+  auto *object = dynamic_cast<QV_ArmatureObject *>(static_cast<DV_GameObject *>(armature));
+  return object != nullptr ? object->BoneLength(bone) : 0.0f;
+}
+
+const DV_BonePoseReader armature_bones = {bone_pose_matrix, bone_length};
+
+/* The relation of a child's parent-inverse node by the document's parent type. */
+void attach_parent_relation(SG_Node *inverse, Object *ob)
+{
+  switch (ob->partype) {
+    case PARVERT1:
+      inverse->AttachRelation(new DV_VertexParentRelation);
+      break;
+    case PARBONE: {
+      Object *armature = ob->parent;
+      bArmature *arm = armature->type == OB_ARMATURE ? static_cast<bArmature *>(armature->data) :
+                                                       nullptr;
+      if (Bone *bone = arm != nullptr ? QKE_armature_bone_lookup(arm, ob->parsubstr) : nullptr) {
+        inverse->AttachRelation(new DV_BoneParentRelation(bone, &armature_bones));
+      }
+      break;
+    }
+    case PARSLOW:
+      inverse->AttachRelation(new DV_SlowParentRelation(ob->sf));
+      break;
+    default:
+      break;
+  }
+}
+
 void remove_with_children(DV_Scene *scene, DV_GameObject *object,
                           DV_QuorvixSceneConverter *converter, CListValue *converted)
 {
@@ -179,7 +232,8 @@ void remove_with_children(DV_Scene *scene, DV_GameObject *object,
 /* Actuators first, then controllers, then sensors, so that every link finds its target; then
  * each object enters its first state. */
 void convert_logic(Main *main, CListValue *converted, DV_Scene *scene, DV_DravelEngine *engine,
-                   RAS_ICanvas *canvas, DV_QuorvixSceneConverter *converter, int active_layers)
+                   RAS_ICanvas *canvas, DV_QuorvixSceneConverter *converter, int scene_layers,
+                   const std::set<DV_GameObject *> &group_members)
 {
   SCA_LogicManager *logic = scene->GetLogicManager();
   const char *path = main != nullptr ? main->name : "";
@@ -187,6 +241,8 @@ void convert_logic(Main *main, CListValue *converted, DV_Scene *scene, DV_Dravel
     for (int i = 0; i < converted->Count(); i++) {
       DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));
       Object *ob = object->GetDocumentObject();
+      /* A group member is never in an active layer. */
+      const int active_layers = group_members.count(object) ? 0 : scene_layers;
       const bool active = (ob->lay & active_layers) != 0;
       if (pass == 0) {
         QV_ConvertActuatorBricks(path, ob, object, logic, scene, engine, active_layers, active,
@@ -255,6 +311,7 @@ DV_GameObject *QV_MakeGameObject(DV_QuorvixSceneConverter *converter, Object *ob
   object->SetLayer(ob->lay);
   object->SetDocumentObject(ob);
   QV_ConvertObjectCurves(ob, object, converter);
+  QV_ConvertMaterialCurves(ob, object, converter);
   if (ob->type == OB_LAMP) {
     QV_ConvertLampCurves(static_cast<Lamp *>(ob->data), static_cast<DV_LightObject *>(object),
                          converter);
@@ -298,6 +355,13 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
    * controllers; culling through a tree without them would hide every object. */
   scene->SetTreeCulling(false);
   scene->SetOcclusionResolution(0);
+  /* Action actuators and scripts find the document's actions by name. */
+  if (main != nullptr) {
+    for (ID *action = static_cast<ID *>(main->actions.first); action != nullptr;
+         action = static_cast<ID *>(action->next)) {
+      scene->GetLogicManager()->MapActionName(TextString(action->name + 2), action);
+    }
+  }
   QV_MarkSceneLighting(document);
   QuorvixWorldInfo *world_info = new QuorvixWorldInfo(document->world);
   converter->RegisterWorldInfo(world_info);
@@ -305,18 +369,17 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
 
   CListValue *converted = new CListValue;
   std::vector<std::pair<Object *, SG_Node *>> parented;
-  Scene *walk = document;
-  for (Base *base = QKE_scene_next_base_with_sets(&walk, nullptr); base;
-       base = QKE_scene_next_base_with_sets(&walk, base)) {
-    Object *ob = base->object;
-    if (ob == nullptr) {
-      continue;
-    }
+  std::set<Object *> seen;
+  std::set<DV_GameObject *> group_members;
+  std::vector<Group *> groups_to_instance;
+  std::set<Group *> groups_taken;
+  auto convert_object = [&](Object *ob, bool group_member) {
+    seen.insert(ob);
     DV_GameObject *object = QV_MakeGameObject(converter, ob, scene, render_tools);
     if (object == nullptr) {
-      continue;
+      return;
     }
-    const bool active = (ob->lay & document->lay) != 0;
+    const bool active = !group_member && (ob->lay & document->lay) != 0;
     object->SetLocalLocation(MT_Point3(ob->loc[0] + ob->dloc[0], ob->loc[1] + ob->dloc[1],
                                        ob->loc[2] + ob->dloc[2]));
     object->SetLocalRotationMatrix(DV_EulerMatrix(MT_Vector3(ob->rot[0], ob->rot[1], ob->rot[2])));
@@ -340,7 +403,36 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
     else {
       scene->GetInactiveList()->Append(object->AddReference());
     }
+    if (group_member) {
+      group_members.insert(object);
+    }
+    if ((ob->transflag & OB_DUPLIGROUP) && ob->dup_group != nullptr &&
+        groups_taken.insert(ob->dup_group).second) {
+      groups_to_instance.push_back(ob->dup_group);
+    }
     object->ReleaseReference();
+  };
+
+  Scene *walk = document;
+  for (Base *base = QKE_scene_next_base_with_sets(&walk, nullptr); base;
+       base = QKE_scene_next_base_with_sets(&walk, base)) {
+    if (base->object != nullptr) {
+      convert_object(base->object, false);
+    }
+  }
+  /* The members of instanced groups wait in the inactive list until they are instanced; a
+   * group instanced twice converts once. */
+  while (!groups_to_instance.empty()) {
+    std::vector<Group *> groups;
+    groups.swap(groups_to_instance);
+    for (Group *group : groups) {
+      for (GroupObject *go = static_cast<GroupObject *>(group->gobject.first); go; go = go->next) {
+        if (go->ob != nullptr && seen.count(go->ob) == 0 &&
+            converter->FindGameObject(go->ob) == nullptr) {
+          convert_object(go->ob, true);
+        }
+      }
+    }
   }
 
   if (document->camera != nullptr && document->camera->type == OB_CAMERA) {
@@ -359,6 +451,7 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
     DV_GameObject *parent = converter->FindGameObject(ob->parent);
     const bool child_active = scene->GetObjectList()->ContainsValue(child);
     if (parent != nullptr && scene->GetObjectList()->ContainsValue(parent) == child_active) {
+      attach_parent_relation(inverse, ob);
       parent->GetNode()->AddChildNode(inverse);
       inverse->SetParent(parent->GetNode());
       continue;
@@ -375,7 +468,7 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
       armature->BuildConstraintList(converter);
     }
   }
-  convert_logic(main, converted, scene, engine, canvas, converter, document->lay);
+  convert_logic(main, converted, scene, engine, canvas, converter, document->lay, group_members);
 
   for (int i = 0; i < converted->Count(); i++) {
     DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));
@@ -391,8 +484,9 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
   for (int pass = 0; pass < 2; pass++) {
     for (int i = 0; i < converted->Count(); i++) {
       DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));
-      DV_ConvertPhysicsObject(object, object->GetDocumentObject(), scene, document->lay,
-                              physics_type, converter, pass == 1);
+      DV_ConvertPhysicsObject(object, object->GetDocumentObject(), scene,
+                              group_members.count(object) ? 0 : document->lay, physics_type,
+                              converter, pass == 1);
     }
   }
   converted->ReleaseReference();

@@ -6,14 +6,15 @@
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_QuorvixSystem.h"
 #include "DV_Scene.h"
+#include "NG_LoopBackNetworkDeviceInterface.h"
 #include "QV_EngineScripting.h"
+#include "QV_GameRunSettings.h"
 #include "QV_WindowEvents.h"
 #include "QV_QuorvixInputDevice.h"
 #include "RAS_GLCapabilities.h"
 #include "RAS_ListRasterizer.h"
 #include "RAS_OpenGLRasterizer.h"
 #include "RAS_VAOpenGLRasterizer.h"
-#include "SystemParameters.h"
 #include "TextString.h"
 
 #include "AUD_Interface.h"
@@ -45,8 +46,6 @@
 namespace {
 
 constexpr int kPathSize = 240;
-constexpr int kStereo = 2;
-constexpr int kStereoQuadBuffer = 2;
 constexpr int kPerspCamera = 2;
 constexpr int kFramingLetterbox = 0;
 
@@ -56,11 +55,6 @@ bool gl_version_at_least_1_1()
   int major = 0, minor = 0;
   return version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
          (major > 1 || (major == 1 && minor >= 1));
-}
-
-int parameter(const char *name)
-{
-  return SystemParameters_read_int(SystemParameters_instance(), name, 0);
 }
 
 /* Reads path (resolved against base) into *r_data; prints the failure and its errors. A path
@@ -111,7 +105,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
   QVI_str_copy_bounded(document_path, main->name, sizeof(document_path));
   QVI_str_copy_bounded(saved_current_file, QKE_globals.document_path, sizeof(saved_current_file));
   DV_ClearFirstDocumentPath();
-  DV_SetGameDocumentPath(QKE_globals.document_path);
+  DV_SetDocumentPath(QKE_globals.document_path);
 
   const PyGILState_STATE gil = PyGILState_Ensure();
   PyObject *global_dict = PyDict_New();
@@ -125,15 +119,14 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
   do {
     View3D *v3d = CTX_get_view3d_space(C);
     RegionView3D *rv3d = CTX_get_view3d_region_data(C);
-    const bool animation_record = parameter("animation_record") != 0;
-    const bool fixed_time = parameter("fixedtime") != 0 || animation_record;
+    const QV_RunParameters run = QV_ReadRunParameters();
 
     DV_QuorvixCanvas *canvas = new DV_QuorvixCanvas(win, area, region);
     canvas->SetPointerState(RAS_ICanvas::POINTER_INVISIBLE);
     DV_QuorvixRenderTools *render_tools = new DV_QuorvixRenderTools;
-    const bool vertex_arrays = gl_version_at_least_1_1() && parameter("novertexarrays") == 0;
+    const bool vertex_arrays = gl_version_at_least_1_1() && !run.no_vertex_arrays;
     RAS_IRasterizer *rasterizer;
-    if (parameter("displaylists") != 0) {
+    if (run.display_lists) {
       rasterizer = new RAS_ListRasterizer(canvas, vertex_arrays);
     }
     else if (vertex_arrays) {
@@ -144,18 +137,18 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
     }
     DV_QuorvixKeyboardDevice *keyboard = new DV_QuorvixKeyboardDevice;
     DV_QuorvixMouseDevice *mouse = new DV_QuorvixMouseDevice;
+    NG_LoopBackNetworkDeviceInterface *network_device = new NG_LoopBackNetworkDeviceInterface;
     DV_QuorvixSystem *system = new DV_QuorvixSystem;
 
     DV_DravelEngine *engine = new DV_DravelEngine(system);
     engine->AttachKeyboard(keyboard);
     engine->AttachMouse(mouse);
+    engine->AttachNetworkDevice(network_device);
     engine->AttachCanvas(canvas);
     engine->AttachRenderTools(render_tools);
     engine->AttachRasterizer(rasterizer);
-    engine->SetFixedTimeStepping(fixed_time);
-    engine->SetStatisticsDisplay(parameter("show_framerate") != 0,
-                                 parameter("show_profile") != 0,
-                                 parameter("show_properties") != 0);
+    engine->SetFixedTimeStepping(run.fixed_time);
+    engine->SetStatisticsDisplay(run.show_framerate, run.show_profile, run.show_properties);
 
     Scene *editor_scene = CTX_get_scene(C);
     const int saved_lay = editor_scene ? editor_scene->lay : 0;
@@ -219,7 +212,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
         }
         QVI_str_copy_bounded(QKE_globals.document_path, main->name, 256);
         QVI_str_copy_bounded(document_path, main->name, kPathSize - 1);
-        DV_SetGameDocumentPath(main->name);
+        DV_SetDocumentPath(main->name);
       }
     }
 
@@ -227,15 +220,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
                        loaded->curscene :
                        scene_by_name(main, start_scene_name);
     if (scene != nullptr) {
-      engine->SetPhysicsRecording(animation_record, scene->r.cfra);
-      if (scene->gm.stereoflag == kStereo) {
-        if (scene->gm.stereomode != kStereoQuadBuffer) {
-          rasterizer->SetStereoMode(scene->gm.stereomode);
-        }
-        rasterizer->SetEyeSeparation(scene->gm.eyeseparation);
-      }
-      rasterizer->SetBackColour(scene->gm.framing.col[0], scene->gm.framing.col[1],
-                                scene->gm.framing.col[2], 0.0f);
+      QV_ApplyStartSceneSettings(scene, run.animation_record, engine, rasterizer);
     }
 
     if (exit_request != DV_DravelEngine::QuitGame) {
@@ -321,6 +306,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
     delete system;
     delete keyboard;
     delete mouse;
+    delete network_device;
     delete rasterizer;
     delete render_tools;
     delete canvas;

@@ -2,16 +2,26 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_IpoActuator.h"
+#include "DV_NetworkMessageActuator.h"
+#include "DV_NetworkMessageSensor.h"
+#include "DV_ParentActuator.h"
+#include "DV_SoundActuator.h"
+#include "DV_SCA_DynamicActuator.h"
+#include "DV_StateActuator.h"
+#include "DV_VisibilityActuator.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_EndObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
 #include "DV_Scene.h"
 #include "IntValue.h"
+#include "NG_NetScene.h"
 #include "QV_ActionActuator.h"
 #include "QV_ArmatureActuator.h"
 #include "QV_GameMeshBuild.h"
 #include "QV_QuorvixInputDevice.h"
+#include "QV_ShapeActionActuator.h"
 #include "RAS_ICanvas.h"
 #include "SCA_2DFilterActuator.h"
 #include "SCA_ActuatorSensor.h"
@@ -26,6 +36,7 @@
 #include "SCA_MouseSensor.h"
 #include "SCA_PropertyActuator.h"
 #include "SCA_PropertySensor.h"
+#include "SCA_PythonController.h"
 #include "SCA_RandomActuator.h"
 #include "SCA_RandomSensor.h"
 
@@ -36,6 +47,7 @@
 #include "QVI_listbase.h"
 
 #include "logic_types.h"
+#include "sound_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 #include "text_types.h"
@@ -43,6 +55,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -72,6 +85,21 @@ ListBase *document_list(DV_QuorvixSceneConverter *converter, bool texts)
     return nullptr;
   }
   return texts ? &main->texts : &main->objects;
+}
+
+/* The whole text a brick links, as a guarded buffer the caller frees; null (said on the
+ * console) when the text is not one of the document's. */
+char *brick_text(DV_QuorvixSceneConverter *converter, Text *text, const char *brick,
+                 const Object *ob)
+{
+  ListBase *texts = document_list(converter, true);
+  if (texts != nullptr && !in_main_list(texts, text)) {
+    std::printf("Logic brick \"%s\" of object \"%s\" links a text that is not in the "
+                "document; converted without it\n",
+                brick, object_name(ob));
+    return nullptr;
+  }
+  return QKE_text_to_buffer(text);
 }
 
 /* The game object of a brick's linked document object; a link to an object the document does
@@ -178,13 +206,7 @@ SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act
       object, mode, f->flag, f->float_arg, f->int_arg,
       engine != nullptr ? engine->GetRasterizer() : nullptr, scene);
   if (f->text != nullptr) {
-    ListBase *texts = document_list(converter, true);
-    if (texts != nullptr && !in_main_list(texts, f->text)) {
-      std::printf("Logic brick \"%s\" of object \"%s\" links a text that is not in the "
-                  "document; converted without it\n",
-                  act->name, object_name(ob));
-    }
-    else if (char *text = QKE_text_to_buffer(f->text)) {
+    if (char *text = brick_text(converter, f->text, act->name, ob)) {
       filter->AssignShaderText(TextString(text));
       MEM_free_block(text);
     }
@@ -192,7 +214,7 @@ SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act
   return filter;
 }
 
-/* Add object, end object and replace mesh; the other edit-object kinds are not converted yet. */
+/* Add object, end object, replace mesh and dynamics; track-to is not converted yet. */
 SCA_IActuator *make_edit_object_actuator(const bEditObjectActuator *e, bActuator *act, Object *ob,
                                          DV_GameObject *object, DV_Scene *scene,
                                          DV_QuorvixSceneConverter *converter)
@@ -220,10 +242,39 @@ SCA_IActuator *make_edit_object_actuator(const bEditObjectActuator *e, bActuator
       return new DV_SCA_ReplaceMeshActuator(object, mesh, scene, (e->flag & 2) == 0,
                                             (e->flag & 4) != 0);
     }
+    case 4:
+      return new DV_SCA_DynamicActuator(object, e->dyn_operation, e->mass);
     default:
       report_unconverted("actuator", "EDIT_OBJECT", act->name, ob);
       return nullptr;
   }
+}
+
+/* A document's fixed text field, never read past its end. */
+template <size_t N> TextString field_text(const char (&field)[N])
+{
+  return TextString(field, int(strnlen(field, N)));
+}
+
+/* A sound that cannot be read gives a silent actuator, named once. */
+SCA_IActuator *make_sound_actuator(const bSoundActuator *a, const bActuator *act, const Object *ob,
+                                   DV_GameObject *object)
+{
+  AUD_IFactory *sound = nullptr;
+  if (a->sound != nullptr) {
+    sound = static_cast<AUD_IFactory *>(a->sound->playback_handle);
+    if (sound == nullptr) {
+      std::printf("Sound actuator \"%s\" of object \"%s\": the sound \"%s\" cannot be read, the "
+                  "actuator stays silent\n",
+                  act->name, object_name(ob), a->sound->id.name + 2);
+    }
+  }
+  const Sound3D &s3 = a->sound3D;
+  const float settings[DV_SoundActuator::SETTING_COUNT] = {
+      s3.min_gain,         s3.max_gain,         s3.reference_distance, s3.max_distance,
+      s3.rolloff_factor,   s3.cone_inner_angle, s3.cone_outer_angle,   s3.cone_outer_gain};
+  return new DV_SoundActuator(object, sound, a->volume, a->pitch, (a->flag & 0x1) != 0, settings,
+                              a->type + 1);
 }
 
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
@@ -273,13 +324,56 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
         return make_edit_object_actuator(e, act, ob, object, scene, converter);
       }
       return nullptr;
+    case ACT_MESSAGE:
+      if (const bMessageActuator *m = static_cast<const bMessageActuator *>(act->data)) {
+        return new DV_NetworkMessageActuator(object, scene ? scene->GetNetworkScene() : nullptr,
+                                             field_text(m->toPropName), field_text(m->subject),
+                                             m->bodyType == 1, field_text(m->body));
+      }
+      return nullptr;
+    case ACT_IPO:
+      if (const bIpoActuator *i = static_cast<const bIpoActuator *>(act->data)) {
+        return new DV_IpoActuator(object, field_text(i->name), field_text(i->frameProp),
+                                  float(i->sta), float(i->end), (i->flag & 0x10) != 0,
+                                  i->type + 1, (i->flag & 0x1) != 0, (i->flag & 0x20) != 0,
+                                  (i->flag & 0x4) != 0);
+      }
+      return nullptr;
+    case ACT_PARENT:
+      if (const bParentActuator *p = static_cast<const bParentActuator *>(act->data)) {
+        return new DV_ParentActuator(object, p->type + 1, (p->flag & 0x1) != 0,
+                                     (p->flag & 0x2) != 0,
+                                     linked_game_object(converter, p->ob, act->name, ob));
+      }
+      return nullptr;
+    case ACT_SOUND:
+      return act->data ? make_sound_actuator(static_cast<const bSoundActuator *>(act->data), act,
+                                             ob, object) :
+                         nullptr;
+    case ACT_STATE:
+      if (const bStateActuator *st = static_cast<const bStateActuator *>(act->data)) {
+        return new DV_StateActuator(object, st->type, unsigned(st->mask));
+      }
+      return nullptr;
+    case ACT_VISIBILITY:
+      if (const bVisibilityActuator *v = static_cast<const bVisibilityActuator *>(act->data)) {
+        /* bit 0x1 marks invisible */
+        return new DV_VisibilityActuator(object, (v->flag & 0x1) == 0, (v->flag & 0x4) != 0,
+                                         (v->flag & 0x2) != 0);
+      }
+      return nullptr;
     case ACT_SHAPEACTION:
       if (ob->type != OB_MESH) {
         std::printf("Discarded shape action actuator from non-mesh object [%s]\n",
                     object_name(ob));
         return nullptr;
       }
-      break;
+      if (const bActionActuator *a = static_cast<const bActionActuator *>(act->data)) {
+        return new QV_ShapeActionActuator(object, TextString(a->name), TextString(a->frameProp),
+                                          float(a->sta), float(a->end), a->act, a->type,
+                                          a->blendin, a->priority, a->stridelength);
+      }
+      return nullptr;
     default:
       break;
   }
@@ -391,6 +485,17 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
       }
       return new SCA_ActuatorSensor(m, object, TextString(a->name));
     }
+    case SENS_MESSAGE: {
+      const bMessageSensor *m = static_cast<const bMessageSensor *>(sens->data);
+      SCA_EventManager *manager_of_kind = manager(SCA_EventManager::NETWORK_EVENTMGR);
+      DV_Scene *scene = object->GetScene();
+      if (m == nullptr || manager_of_kind == nullptr) {
+        return nullptr;
+      }
+      return new DV_NetworkMessageSensor(manager_of_kind,
+                                         scene ? scene->GetNetworkScene() : nullptr, object,
+                                         field_text(m->subject));
+    }
     case SENS_DELAY: {
       const bDelaySensor *d = static_cast<const bDelaySensor *>(sens->data);
       SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR);
@@ -407,7 +512,59 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
   }
 }
 
-SCA_IController *make_controller(bController *cont, Object *ob, DV_GameObject *object)
+/* Document scripts run only where the user allows them. */
+bool document_scripts_allowed()
+{
+  return (QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC) != 0;
+}
+
+SCA_IController *make_python_controller(bController *cont, Object *ob, DV_GameObject *object,
+                                        DV_QuorvixSceneConverter *converter)
+{
+  const bPythonCont *p = static_cast<const bPythonCont *>(cont->data);
+  if (p == nullptr) {
+    return nullptr;
+  }
+  SCA_PythonController *controller = new SCA_PythonController(
+      object, p->mode == 1 ? SCA_PythonController::SCA_PYEXEC_MODULE :
+                             SCA_PythonController::SCA_PYEXEC_SCRIPT);
+  if (!document_scripts_allowed()) {
+    /* Made, so the links hold, but it never enters a state; one line per game names the
+     * document. */
+    if (converter != nullptr && converter->FirstBlockedScript()) {
+      const Main *main = converter->GetMain();
+      std::printf("Game scripts of \"%s\" are not run: automatic execution of scripts in "
+                  "documents is disabled (-Y or \"Auto Run Python Scripts\" allows it)\n",
+                  main != nullptr ? main->name : "");
+    }
+    return controller;
+  }
+  DV_DravelEngine *engine = converter != nullptr ? converter->GetEngine() : nullptr;
+  if (PyObject *ns = engine != nullptr ? static_cast<PyObject *>(engine->GetScriptNamespace()) :
+                                         nullptr) {
+    controller->AssignNamespace(ns);
+  }
+  if (p->mode == 1) {
+    controller->AssignScriptText(TextString(p->module));
+    controller->AssignScriptName(TextString(p->module));
+  }
+  else if (p->text != nullptr) {
+    if (char *text = brick_text(converter, p->text, cont->name, ob)) {
+      controller->AssignScriptText(TextString(text));
+      controller->AssignScriptName(TextString(p->text->id.name + 2));
+      MEM_free_block(text);
+    }
+  }
+  if ((p->flag & 1) != 0) {
+    std::printf("\nDebuging \"%s\", module for object %s\n\texpect worse performance.\n",
+                p->module, object_name(ob));
+    controller->AssignDebug(true);
+  }
+  return controller;
+}
+
+SCA_IController *make_controller(bController *cont, Object *ob, DV_GameObject *object,
+                                 DV_QuorvixSceneConverter *converter)
 {
   switch (cont->type) {
     case CONT_LOGIC_AND: return new SCA_ANDController(object);
@@ -424,8 +581,7 @@ SCA_IController *make_controller(bController *cont, Object *ob, DV_GameObject *o
       return new SCA_ExpressionController(object, TextString(e->str));
     }
     case CONT_PYTHON:
-      report_unconverted("controller", "PYTHON", cont->name, ob);
-      return nullptr;
+      return make_python_controller(cont, ob, object, converter);
     default:
       return nullptr;
   }
@@ -484,14 +640,17 @@ void QV_ConvertControllerBricks(Object *ob, DV_GameObject *object, SCA_LogicMana
   int priority = 0;
   for (bController *cont = static_cast<bController *>(ob->controllers.first); cont;
        cont = cont->next) {
-    SCA_IController *controller = make_controller(cont, ob, object);
+    SCA_IController *controller = make_controller(cont, ob, object, converter);
     if (controller == nullptr) {
       continue;
     }
     QV_ConnectControllerOutputs(converter, cont, controller, logic);
     controller->SetExecutePriority(priority);
     controller->SetHighPriority((cont->flag & 0x10) != 0);
-    controller->AssignStateMask(unsigned(cont->state_mask));
+    auto *script = cont->type == CONT_PYTHON ? static_cast<SCA_PythonController *>(controller) :
+                                               nullptr;
+    const bool blocked = script != nullptr && !document_scripts_allowed();
+    controller->AssignStateMask(blocked ? 0u : unsigned(cont->state_mask));
     /* Controller names must be unique on their object. */
     CIntValue number(priority + 1);
     TextString name(cont->name);
@@ -501,6 +660,10 @@ void QV_ConvertControllerBricks(Object *ob, DV_GameObject *object, SCA_LogicMana
     object->AppendController(controller);
     if (converter != nullptr) {
       converter->RegisterGameController(controller, cont);
+    }
+    if (script != nullptr && !blocked &&
+        script->Mode() == SCA_PythonController::SCA_PYEXEC_SCRIPT) {
+      script->CompileScript();
     }
     controller->ReleaseReference();
   }

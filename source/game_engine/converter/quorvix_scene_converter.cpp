@@ -109,12 +109,20 @@ Main *DV_QuorvixSceneConverter::FindLibraryMain(const char *path) const
   return nullptr;
 }
 
+std::vector<TextString> DV_QuorvixSceneConverter::LinkedLibraryNames() const
+{
+  std::vector<TextString> names;
+  for (const Main *library : m_linked_mains) {
+    names.emplace_back(library->name);
+  }
+  return names;
+}
+
 bool DV_QuorvixSceneConverter::LinkLibraryFile(const char *path, const char *group,
                                                DV_Scene *scene, std::string &error)
 {
   const short idcode = QVO_idcode_from_name(group);
-  if (idcode != ID_ME) {
-    /* Scenes would need merging a converted scene into a running one, which the engine lacks. */
+  if (idcode != ID_ME && idcode != ID_SC) {
     error = format_error("invalid ID type given \"%s\"\n", group);
     return false;
   }
@@ -166,12 +174,20 @@ bool DV_QuorvixSceneConverter::LinkLibraryFile(const char *path, const char *gro
 
   DV_Scene *current = m_current_scene;
   m_current_scene = scene;
-  for (Mesh *me = static_cast<Mesh *>(library->meshes.first); me;
-       me = static_cast<Mesh *>(me->id.next)) {
-    RAS_MeshObject *mesh = QV_BuildGameMesh(me, nullptr, scene, this);
-    scene->GetLogicManager()->MapMeshName(mesh->GetName(), mesh);
+  if (idcode == ID_ME) {
+    for (Mesh *me = static_cast<Mesh *>(library->meshes.first); me;
+         me = static_cast<Mesh *>(me->id.next)) {
+      RAS_MeshObject *mesh = QV_BuildGameMesh(me, nullptr, scene, this);
+      scene->GetLogicManager()->MapMeshName(mesh->GetName(), mesh);
+    }
+    m_mesh_map.clear();
   }
-  m_mesh_map.clear();
+  else {
+    for (Scene *sce = static_cast<Scene *>(library->scenes.first); sce;
+         sce = static_cast<Scene *>(sce->id.next)) {
+      MergeLinkedScene(sce, scene);
+    }
+  }
   m_current_scene = current;
   return true;
 }
@@ -260,9 +276,16 @@ Scene *DV_QuorvixSceneConverter::FindDocumentScene(const TextString &name)
   if (m_main == nullptr) {
     return nullptr;
   }
-  for (Scene *sce = static_cast<Scene *>(m_main->scenes.first); sce; sce = static_cast<Scene *>(sce->id.next)) {
-    if (name.Text() != nullptr && std::strcmp(sce->id.name + 2, name.Text()) == 0) {
-      return sce;
+  if (name.Text() != nullptr) {
+    std::vector<Main *> mains{m_main};
+    mains.insert(mains.end(), m_linked_mains.begin(), m_linked_mains.end());
+    for (Main *main : mains) {
+      for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
+           sce = static_cast<Scene *>(sce->id.next)) {
+        if (std::strcmp(sce->id.name + 2, name.Text()) == 0) {
+          return sce;
+        }
+      }
     }
   }
   return static_cast<Scene *>(m_main->scenes.first);

@@ -144,6 +144,7 @@ public:
   /* Values that are not positive and finite fall back to 60. */
   static void SetTicRate(double rate);
   static int GetMaxLogicFrame();
+  /* Stored as given; the frame loop runs at least one frame whatever the cap. */
   static void SetMaxLogicFrame(int frames);
   static int GetMaxPhysicsFrame();
   static void SetMaxPhysicsFrame(int frames);

@@ -200,6 +200,8 @@ protected:
   PyObject *m_attribute_dict = nullptr;
 
 private:
+  /* The script type reaches the flags it reads and writes directly. */
+  friend struct DV_GameObjectScript;
   void UpdateOwnBuckets();
   void RebuildDrawingMatrix();
 };

@@ -6,6 +6,9 @@
 #include "GuardedAllocation.h"
 #include "TextString.h"
 
+#include <string>
+#include <vector>
+
 class DV_Scene;
 class RAS_ICanvas;
 class RAS_IRenderTools;
@@ -33,4 +36,14 @@ public:
 
   /* The document scene of that name, or the main document's first scene. */
   virtual Scene *FindDocumentScene(const TextString &name) = 0;
+
+  /* Links the data of the group kind from the document at path into scene (scripts' "LibLoad");
+   * false with the reason in error, which stays empty when there is none to give. */
+  virtual bool LinkLibraryFile(const char * /*path*/, const char * /*group*/, DV_Scene * /*scene*/,
+                               std::string & /*error*/)
+  {
+    return false;
+  }
+  /* The file names of the documents linked so far, in linking order. */
+  virtual std::vector<TextString> LinkedLibraryNames() const { return {}; }
 };

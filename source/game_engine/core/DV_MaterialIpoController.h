@@ -18,6 +18,7 @@ public:
   }
   bool Update(double time) override;
   SG_Controller *MakeReplica(SG_IObject *) override { return DV_ReplicateCurveController(this); }
+  unsigned int MaterialHash() const { return m_material_hash; }
 
   MT_Vector4 m_rgba{0.0, 0.0, 0.0, 0.0};
   MT_Vector3 m_specrgb{0.0, 0.0, 0.0};

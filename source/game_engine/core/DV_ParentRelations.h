@@ -43,6 +43,7 @@ public:
   SG_ParentRelation *Clone() override { return new DV_SlowParentRelation(m_relax); }
   bool IsSlowRelation() override { return true; }
   double GetRelax() const { return m_relax; }
+  void SetRelax(double relax) { m_relax = relax; }
 
 private:
   double m_relax;

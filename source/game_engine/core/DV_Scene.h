@@ -24,6 +24,7 @@ class SG_Node;
 class DV_ISceneConverter;
 class NG_NetworkDeviceInterface;
 class PHY_IPhysicsEnvironment;
+class NG_NetScene;
 class RAS_2DFilterStack;
 class RAS_BucketManager;
 class RAS_ICanvas;
@@ -126,6 +127,7 @@ public:
   void SetClearsDepth(bool clears) { m_clears_depth = clears; }
   bool GetClearsDepth() const { return m_clears_depth; }
   void SetTreeCulling(bool on) { m_tree_culling = on; }
+  bool GetTreeCulling() const { return m_tree_culling; }
   void SetOcclusionResolution(int resolution) { m_occlusion_resolution = resolution; }
   void StoreViewport(int left, int bottom, int right, int top);
   const int *GetViewport() const { return m_viewport; }
@@ -134,6 +136,8 @@ public:
   unsigned int GetDesignWidth() const { return m_design_width; }
   unsigned int GetDesignHeight() const { return m_design_height; }
 
+  /* The per-scene script dictionary, emptied when the scene ends. */
+  PyObject *GetAttributeDictionary() const { return m_attribute_dict; }
   CListValue *GetObjectList() const { return m_objectlist; }
   CListValue *GetRootParentList() const { return m_parentlist; }
   CListValue *GetLightList() const { return m_lightlist; }
@@ -149,6 +153,8 @@ public:
   Scene *GetDocumentScene() const { return m_document_scene; }
   const SG_CallbackSet &GetNodeCallbacks() const { return m_callbacks; }
   NG_NetworkDeviceInterface *GetNetworkDevice() const { return m_network_device; }
+  /* The scene's message hub over the shared device. */
+  NG_NetScene *GetNetworkScene() const { return m_networkscene; }
 
   bool IsSuspended() const { return m_suspended; }
   void Suspend() { m_suspended = true; }
@@ -206,6 +212,7 @@ private:
   TextString m_name;
   DV_WorldInfo *m_world_info = nullptr;
   NG_NetworkDeviceInterface *m_network_device;
+  NG_NetScene *m_networkscene = nullptr;
   DV_Camera *m_active_camera = nullptr;
   SG_CallbackSet m_callbacks;
   bool m_suspended = false;

@@ -1,4 +1,6 @@
 #include "DV_DravelEngine.h"
+#include "NG_NetScene.h"
+#include "NG_NetworkDeviceInterface.h"
 
 #include "AUD_Interface.h"
 #include "DV_ActiveScene.h"
@@ -28,8 +30,19 @@ static double suspended_time = 0.0;
 static double suspended_delta = 0.0;
 static double average_frame_rate = 0.0;
 
+static DV_DravelEngine *active_engine = nullptr;
 static DV_Scene *active_scene = nullptr;
 static PHY_IPhysicsEnvironment *active_environment = nullptr;
+
+void DV_SetActiveEngine(DV_DravelEngine *engine)
+{
+  active_engine = engine;
+}
+
+DV_DravelEngine *DV_GetActiveEngine()
+{
+  return active_engine;
+}
 
 void DV_SetActiveScene(DV_Scene *scene)
 {
@@ -70,8 +83,7 @@ bool DV_SceneNameLess::operator()(const std::pair<TextString, TextString> &a,
   return first != 0 ? first < 0 : compare_names(a.second, b.second) < 0;
 }
 
-/* A zero, negative or not finite rate or cap means the default: it would divide by zero or run
- * no frame at all. */
+/* A zero, negative or not finite rate means the default, as does a document's cap below 1. */
 static double usable_rate(double rate)
 {
   return std::isfinite(rate) && rate > 0.0 ? rate : 60.0;
@@ -99,7 +111,7 @@ int DV_DravelEngine::GetMaxLogicFrame()
 
 void DV_DravelEngine::SetMaxLogicFrame(int frames)
 {
-  max_logic_frames = usable_cap(frames);
+  max_logic_frames = frames;
 }
 
 int DV_DravelEngine::GetMaxPhysicsFrame()
@@ -109,7 +121,7 @@ int DV_DravelEngine::GetMaxPhysicsFrame()
 
 void DV_DravelEngine::SetMaxPhysicsFrame(int frames)
 {
-  max_physics_frames = usable_cap(frames);
+  max_physics_frames = frames;
 }
 
 double DV_DravelEngine::GetAnimFrameRate()
@@ -119,7 +131,10 @@ double DV_DravelEngine::GetAnimFrameRate()
 
 void DV_DravelEngine::SetAnimFrameRate(double rate)
 {
-  anim_frame_rate = rate;
+  /* A document's frame rate or base of 0 would make every animation divide by zero. */
+  if (rate > 0.0 && std::isfinite(rate)) {
+    anim_frame_rate = rate;
+  }
 }
 
 double DV_DravelEngine::GetSuspendedDelta()
@@ -199,8 +214,8 @@ void DV_DravelEngine::StartGameLoop(bool reset_animation)
   const Scene *document = m_scenes.empty() ? nullptr : m_scenes.front()->GetDocumentScene();
   if (document != nullptr) {
     SetTicRate(document->gm.ticrate);
-    SetMaxLogicFrame(document->gm.maxlogicstep);
-    SetMaxPhysicsFrame(document->gm.maxphystep);
+    SetMaxLogicFrame(usable_cap(document->gm.maxlogicstep));
+    SetMaxPhysicsFrame(usable_cap(document->gm.maxphystep));
   }
   else {
     SetTicRate(60.0);
@@ -227,14 +242,17 @@ bool DV_DravelEngine::StepLogicFrames()
     m_frame_time = 0.0;
   }
   int frames = int(delta * tic_rate + 1e-6);
-  if (frames > max_physics_frames) {
-    m_frame_time += (frames - max_physics_frames) * timestep;
-    frames = max_physics_frames;
+  /* Scripts may set any cap: below 1 no frame would run, or the step would divide by zero. */
+  const int physics_cap = std::max(1, max_physics_frames);
+  const int logic_cap = std::max(1, max_logic_frames);
+  if (frames > physics_cap) {
+    m_frame_time += (frames - physics_cap) * timestep;
+    frames = physics_cap;
   }
   const bool draw = frames > 0;
-  if (frames > max_logic_frames) {
-    framestep = (frames * timestep) / max_logic_frames;
-    frames = max_logic_frames;
+  if (frames > logic_cap) {
+    framestep = (frames * timestep) / logic_cap;
+    frames = logic_cap;
   }
 
   while (frames--) {
@@ -255,6 +273,9 @@ bool DV_DravelEngine::StepLogicFrames()
         suspended_delta = scene->GetSuspendedDelta();
 
         StartLog(tc_network);
+        if (scene->GetNetworkScene() != nullptr) {
+          scene->GetNetworkScene()->Proceed(m_frame_time);
+        }
 
         StartLog(tc_physics);
         PHY_IPhysicsEnvironment *environment = scene->GetPhysicsEnvironment();
@@ -305,6 +326,9 @@ bool DV_DravelEngine::StepLogicFrames()
     }
     if (m_mouse != nullptr) {
       m_mouse->AdvanceFrame();
+    }
+    if (m_network_device != nullptr) {
+      m_network_device->NextFrame();
     }
     if (!m_add_overlay_scenes.empty() || !m_add_background_scenes.empty() ||
         !m_remove_scenes.empty() || !m_replace_scenes.empty()) {

@@ -5,8 +5,10 @@
 #include "DV_ClientObjectInfo.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_NetworkEventManager.h"
 #include "FloatValue.h"
 #include "ListValue.h"
+#include "NG_NetScene.h"
 #include "OcclusionDepthBuffer.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "RAS_2DFilterStack.h"
@@ -53,14 +55,17 @@ DV_Scene::DV_Scene(SCA_IInputDevice *keyboard, SCA_IInputDevice *mouse,
   m_mousemgr = new SCA_MouseManager(m_logicmgr, mouse, canvas);
   SCA_ActuatorEventManager *actuatormgr = new SCA_ActuatorEventManager(m_logicmgr);
   SCA_BasicEventManager *basicmgr = new SCA_BasicEventManager(m_logicmgr);
+  DV_NetworkEventManager *networkmgr = new DV_NetworkEventManager(m_logicmgr, network_device);
   m_logicmgr->AppendEventManager(actuatormgr);
   m_logicmgr->AppendEventManager(m_keyboardmgr);
   m_logicmgr->AppendEventManager(m_mousemgr);
   m_logicmgr->AppendEventManager(m_timemgr);
+  m_logicmgr->AppendEventManager(networkmgr);
   m_logicmgr->AppendEventManager(basicmgr);
   if (SystemParameters_read_int(SystemParameters_instance(), "nojoystick", 0) == 0) {
     m_logicmgr->AppendEventManager(new SCA_JoystickManager(m_logicmgr));
   }
+  m_networkscene = new NG_NetScene(network_device);
   m_attribute_dict = PyDict_New();
   m_bucketmanager = new RAS_BucketManager;
   m_filterstack = new RAS_2DFilterStack;
@@ -87,6 +92,7 @@ DV_Scene::~DV_Scene()
   m_removal_queue->ReleaseReference();
   delete m_logicmgr;
   delete m_physics_environment;
+  delete m_networkscene;
   if (m_attribute_dict != nullptr) {
     PyDict_Clear(m_attribute_dict);
     Py_DECREF(m_attribute_dict);

@@ -20,6 +20,8 @@ public:
   ~SCA_IController() override;
 
   virtual void RunController(SCA_LogicManager *manager) = 0;
+  /* Script controllers keep the sensors that queued them this frame. */
+  virtual void RecordTriggeringSensor(SCA_ISensor * /*sensor*/) {}
 
   void AttachSensor(SCA_ISensor *sensor);
   void AttachActuator(SCA_IActuator *actuator);

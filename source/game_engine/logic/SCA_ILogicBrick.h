@@ -8,7 +8,7 @@
 
 class SCA_IObject;
 class SCA_IScene;
-class NG_NetworkScene;
+class NG_NetScene;
 
 class SCA_ILogicBrick : public CValue
 {
@@ -24,7 +24,7 @@ public:
   virtual void ReleaseBrick() { ReleaseReference(); }
   virtual bool LessThan(const SCA_ILogicBrick *other) const;
   virtual void MoveToScene(SCA_IScene * /*scene*/) {}
-  virtual void MoveToNetworkScene(NG_NetworkScene * /*scene*/) {}
+  virtual void MoveToNetworkScene(NG_NetScene * /*scene*/) {}
 
   /* A brick used as an operand acts as false. */
   CValue *Calc(VALUE_OPERATOR op, CValue *val) override;

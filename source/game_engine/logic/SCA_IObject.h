@@ -61,6 +61,9 @@ public:
   unsigned int State() const { return m_state; }
 
   SG_QList &ActiveActuatorQueue() { return m_active_actuators; }
+  /* The first of this object's state actuators in the shared queue of state actuators. */
+  SCA_IActuator *FirstQueuedStateActuator() const { return m_first_state_actuator; }
+  void SetFirstQueuedStateActuator(SCA_IActuator *actuator) { m_first_state_actuator = actuator; }
   SG_QList &TriggeredControllerQueue() { return m_triggered_controllers; }
 
 protected:
@@ -72,6 +75,7 @@ protected:
   SCA_ActuatorList m_targeting_actuators;
   std::vector<SCA_IObject *> m_referring_objects;
   SG_QList m_active_actuators;
+  SCA_IActuator *m_first_state_actuator = nullptr;
   SG_QList m_triggered_controllers;
   bool m_exempt = false;
   bool m_suspended = false;

@@ -42,3 +42,5 @@ private:
 
 /* The character a key gives, with or without shift; "!" for keys without one. */
 char SCA_KeyCharacter(int code, bool shifted);
+/* The keys whose characters the keystroke logging writes. */
+bool SCA_KeyIsPrintable(int code);

@@ -12,6 +12,7 @@ public:
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
   PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
 };
 
 /* At least one positive. */
@@ -23,6 +24,7 @@ public:
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
   PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
 };
 
 /* Not every sensor positive; false without sensors. */
@@ -34,6 +36,7 @@ public:
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
   PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
 };
 
 /* No sensor positive. */
@@ -45,6 +48,7 @@ public:
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
   PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
 };
 
 /* Exactly one positive. */
@@ -56,6 +60,7 @@ public:
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
   PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
 };
 
 /* Not exactly one positive. */
@@ -67,4 +72,5 @@ public:
   void RunController(SCA_LogicManager *manager) override;
   CValue *MakeReplica() override;
   PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
 };

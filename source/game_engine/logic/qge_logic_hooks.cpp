@@ -24,7 +24,7 @@ static void logic_controllers_clear_text(Object *ob, Text *text)
 /* Beside the install, which the program links, so that the table is registered with it. */
 QGE_LogicScriptHooks QGE_logic_script_hooks = {};
 HOOK_TABLE_BEGIN(QGE_LogicScriptHooks, QGE_logic_script_hooks)
-  HOOK_WAITS(controller_view, HOOK_SUB_GAME_CORE)
+  HOOK_SLOT(controller_view)
 HOOK_TABLE_END(QGE_logic_script_hooks)
 
 void QGE_logic_hooks_install(void)

@@ -14,13 +14,17 @@
 static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
 
 #define GATE_SCRIPT_TYPE(cls) \
-  PyTypeObject *cls::TypeRecord() \
+  PyTypeObject *cls::ScriptType() \
   { \
     static PyTypeObject type; \
     if (type.tp_name == nullptr) { \
       ScriptTypeReady(&type, #cls, SCA_IController::ScriptType(), nullptr, no_attributes); \
     } \
     return &type; \
+  } \
+  PyTypeObject *cls::TypeRecord() \
+  { \
+    return ScriptType(); \
   }
 GATE_SCRIPT_TYPE(SCA_ANDController)
 GATE_SCRIPT_TYPE(SCA_ORController)

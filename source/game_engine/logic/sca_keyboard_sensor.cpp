@@ -82,7 +82,7 @@ char SCA_KeyCharacter(int code, bool shifted)
   return '!';
 }
 
-static bool key_is_printable(int code)
+bool SCA_KeyIsPrintable(int code)
 {
   return (code >= 48 && code <= 57) || (code >= 97 && code <= 122) || code == 13 || code == 32 ||
          code == 42 || (code >= 44 && code <= 46) || code == 131 || (code >= 133 && code <= 142) ||
@@ -109,7 +109,7 @@ void SCA_KeyboardSensor::LogKeystrokes()
       continue;
     }
     handled++;
-    if (!key_is_printable(code)) {
+    if (!SCA_KeyIsPrintable(code)) {
       continue;
     }
     const bool erases = code == D::KEY_BACKSPACE || code == D::KEY_DELETE;

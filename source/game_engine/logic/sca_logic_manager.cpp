@@ -64,8 +64,9 @@ void SCA_LogicManager::DisconnectActuator(SCA_IActuator *actuator)
 }
 
 void SCA_LogicManager::QueueTriggeredController(SCA_IController *controller,
-                                                SCA_ISensor * /*sensor*/)
+                                                SCA_ISensor *sensor)
 {
+  controller->RecordTriggeringSensor(sensor);
   controller->QueueForRun(m_triggered_controllers);
 }
 

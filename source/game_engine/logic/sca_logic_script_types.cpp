@@ -1,6 +1,7 @@
 /* The script types "SCA_IObject", "SCA_ILogicBrick" and "SCA_ISensor". */
 #include "SCA_IObject.h"
 #include "SCA_ISensor.h"
+#include "SCA_PythonController.h"
 #include "ScriptAttributeDef.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
@@ -69,10 +70,11 @@ static PyObject *sensor_reset(PyObject *self, PyObject *)
   Py_RETURN_NONE;
 }
 
-/* No script controller runs yet, so no sensor has triggered one. */
-static PyObject *sensor_triggered(PyObjectPlus *, const ScriptAttributeDef *)
+static PyObject *sensor_triggered(PyObjectPlus *self, const ScriptAttributeDef *)
 {
-  return PyLong_FromLong(0);
+  const SCA_PythonController *running = SCA_PythonController::Running();
+  return PyLong_FromLong(
+      running != nullptr && running->WasTriggeredBy(static_cast<SCA_ISensor *>(self)) ? 1 : 0);
 }
 
 static PyObject *sensor_positive(PyObjectPlus *self, const ScriptAttributeDef *)

@@ -579,7 +579,7 @@ GPUTexture *GPU_texture_from_image(Image *ima, ImageUser *iuser, double time, in
 
 void GPU_hooks_install()
 {
-  HOOK_SET(QKE_image_library_hooks, gpu_image_textures_free, GPU_image_textures_free);
+  HOOK_SET(QKE_image_gpu_hooks, gpu_image_textures_free, GPU_image_textures_free);
   HOOK_SET(QKE_material_hooks, gpu_material_free, GPU_material_free);
   HOOK_SET(QKE_material_hooks, gpu_materials_free_all, GPU_materials_free);
   HOOK_SET(QKE_object_hooks, gpu_object_lamps_free, GPU_lamp_free);

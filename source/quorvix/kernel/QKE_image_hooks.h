@@ -1,34 +1,22 @@
-/* Calls that the image, stamp and bitmap-font code makes into subsystems built separately: the
- * image library's files, movies, conversions and GPU textures, the render pipeline's results,
- * the interface toolkit's buffer fonts, packed files, preview icons and textures.
+/* Calls that the image, stamp and bitmap-font code makes into the subsystems above the kernel:
+ * the GPU layer's textures, the render pipeline's results and the interface toolkit's buffer
+ * fonts.
  *
- * Each subsystem fills its slots once at start-up. While a slot is empty, loading from files or
- * movies gives no buffer (the image's ok becomes 0 as for an unreadable file), saving fails,
- * render viewers show nothing, and stamps draw no text. Every slot
+ * Each subsystem fills its slots once at start-up. While a slot is empty, render viewers show
+ * nothing, stamps draw no text and no texture is freed. Every slot
  * may be called from worker threads holding the image lock, unless its line says otherwise. */
 #pragma once
 
-#include <cstddef>
-
 struct ID;
 struct Image;
-struct ImBuf;
-struct PackedFile;
 struct RenderSession;
 struct RenderLayer;
 struct RenderPass;
 struct RenderResult;
 struct ReportList;
 
-/* The image library beyond the ImBuf record. */
-struct QKE_ImageLibraryHooks {
-  /* Decodes a file or a file image in memory (flags IMBUF_*); null when unreadable. */
-  ImBuf *(*load_file)(const char *path, int flags);
-  /* name stands for the bytes in messages (a packed file's path). */
-  ImBuf *(*load_memory)(const unsigned char *data, size_t size, int flags, const char *name);
-  /* Writes ibuf in the format of its file_type; flag 0x10 writes into its encoded data instead
-   * of a file. Non-zero on success. */
-  int (*save_file)(ImBuf *ibuf, const char *path, int flags);
+/* The GPU layer. */
+struct QKE_ImageGPUHooks {
   /* Frees an image's OpenGL textures; off the main thread it queues them for the main loop. */
   void (*gpu_image_textures_free)(Image *ima);
 };
@@ -96,6 +84,6 @@ struct QKE_ImageFontHooks {
   int monospace_size;
 };
 
-extern QKE_ImageLibraryHooks QKE_image_library_hooks;
+extern QKE_ImageGPUHooks QKE_image_gpu_hooks;
 extern QKE_ImageRenderHooks QKE_image_render_hooks;
 extern QKE_ImageFontHooks QKE_image_font_hooks;

@@ -10,6 +10,7 @@
 #include "RNA_define.h"
 
 #include "IMB_convert.h"
+#include "IMB_formats.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
@@ -240,8 +241,7 @@ static void rna_Image_save(Image *ima, ReportList *reports)
       return;
     }
   }
-  else if (!QKE_image_library_hooks.save_file ||
-           !(QKE_image_library_hooks.save_file(ibuf, path, int(ibuf->kind_flags)) & 0xFFFF)) {
+  else if (!(IMB_imbuf_save_file(ibuf, path, int(ibuf->kind_flags)) & 0xFFFF)) {
     QKE_report_list_add_formatted(reports, RPT_ERROR, "Image \"%s\" could not be saved to \"%s\"",
                                   ima->id.name + 2, ima->name);
     return;
@@ -290,8 +290,8 @@ static void rna_Image_gl_load(Image *ima, ReportList *reports)
 
 static void rna_Image_gl_free(Image *ima)
 {
-  if (QKE_image_library_hooks.gpu_image_textures_free) {
-    QKE_image_library_hooks.gpu_image_textures_free(ima);
+  if (QKE_image_gpu_hooks.gpu_image_textures_free) {
+    QKE_image_gpu_hooks.gpu_image_textures_free(ima);
   }
   ima->flag &= ~0x20;
 }

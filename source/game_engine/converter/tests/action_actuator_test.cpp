@@ -4,6 +4,8 @@
 #include "QV_ActionActuator.h"
 
 #include "DV_DravelEngine.h"
+#include "QKE_action.h"
+#include "pose_types.h"
 #include "script_eval.h"
 #include "skinned_mesh_fixture.h"
 
@@ -101,6 +103,58 @@ TEST_F(ActionFixture, ModeRefusesPlayTypesItDoesNotKnow)
   EXPECT_EQ(script_eval("result = a.mode", proxy, "a"), "2");
   Py_DECREF(proxy);
   act->ReleaseReference();
+}
+
+TEST_F(ActionFixture, ChannelsReadAndSetThroughScripts)
+{
+  QV_ActionActuator *act = Make(QV_ActionActuator::PLAY, 1, 20);
+  PyObject *proxy = act->SharedProxy();
+  struct Row {
+    const char *name;
+    const char *code;
+    const char *result;
+  };
+  const Row rows[] = {
+      {"no pose yet", "result = a.channelNames", "[]"},
+      {"not a name", "a.getChannel(3)", "error: TypeError: expected a single string"},
+      {"missing channel", "a.getChannel('Nope')", "error: ValueError: channel doesnt exist"},
+      {"rest values", "result = a.getChannel('Bone')",
+       "([0.0, 0.0, 0.0], [1.0, 1.0, 1.0], [1.0, 0.0, 0.0, 0.0])"},
+      {"names once posed", "result = a.channelNames", "['Bone']"},
+      {"wrong count", "a.setChannel('Bone')",
+       "error: ValueError: Expected a string and a 4x4 matrix (2 args) or a string and "
+       "loc/size/quat sequences (4 args)"},
+      {"not a matrix", "a.setChannel('Bone', 5)",
+       "error: TypeError: could not be converted to a matrix (sequence of sequences)"},
+      {"unknown channel", "a.setChannel('Nope', (1, 2, 3), (1, 1, 1), (1, 0, 0, 0))",
+       "error: ValueError: Channel could not be found, use the 'channelNames' attribute to get "
+       "a list of valid channels"},
+      {"set by parts", "result = a.setChannel('Bone', (1, 2, 3), (1, 1, 1), (1, 0, 0, 0))",
+       "None"},
+      {"the user pose answers first", "result = a.getChannel('Bone')[0]", "[1.0, 2.0, 3.0]"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, proxy, "a"), row.result);
+  }
+  /* The next applied frame shows the set channel on the armature and drops the user pose. */
+  act->PostEvent(true);
+  act->Step(0.0, true);
+  const bPoseChannel *bone = QKE_pose_channel_lookup(armature->GamePose(), "Bone");
+  EXPECT_FLOAT_EQ(bone->loc[1], 2.0f);
+  EXPECT_EQ(act->UserPose(), nullptr);
+
+  /* A matrix gives its translation, axis lengths and rotation. */
+  EXPECT_EQ(script_eval("a.setChannel('Bone', ((2, 0, 0, 0), (0, 2, 0, 0), (0, 0, 2, 0), "
+                        "(4, 5, 6, 1)))\nresult = a.getChannel('Bone')",
+                        proxy, "a"),
+            "([4.0, 5.0, 6.0], [2.0, 2.0, 2.0], [1.0, 0.0, 0.0, 0.0])");
+
+  act->ReleaseReference();
+  EXPECT_EQ(script_eval("a.getChannel('Bone')", proxy, "a"),
+            "error: SystemError: QV_ActionActuator.GetChannel(value) - Quorvix Game Engine data "
+            "has been freed, cannot use this python variable");
+  Py_DECREF(proxy);
 }
 
 } // namespace

@@ -3,9 +3,15 @@
 #include "QV_ArmatureChannel.h"
 #include "QV_ArmatureActuator.h"
 #include "QV_ArmatureConstraint.h"
+#include "DV_GameTypes.h"
 #include "DV_QuorvixSceneConverter.h"
+#include "QV_GameTypes.h"
 
 #include "QKE_constraint.h"
+#include "QVI_math_vector.h"
+#include "QVI_string.h"
+
+#include "constraint_settings_types.h"
 
 #include "constraint_types.h"
 
@@ -14,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace
 {
 
@@ -21,6 +30,11 @@ TEST_F(SkinnedMeshFixture, ChannelsListThePoseChannels)
 {
   PyObject *proxy = armature->SharedProxy();
   EXPECT_EQ(script_eval("result = [c.name for c in a.channels]", proxy, "a"), "['Bone']");
+  /* A view of the armature's own list, not a copy: by position from either end and by name. */
+  EXPECT_EQ(script_eval("s = a.channels\nresult = (type(s).__name__, len(s), s[-1] is s['Bone'], "
+                        "'Bone' in s, len(a.constraints))",
+                        proxy, "a"),
+            "('DV_PythonSeq', 1, True, True, 0)");
   EXPECT_EQ(armature->FindChannel(1), nullptr);
   EXPECT_NE(armature->FindChannel("Bone"), nullptr);
   Py_DECREF(proxy);
@@ -189,6 +203,245 @@ TEST_F(SkinnedMeshFixture, ArmatureActuatorSwitchesItsConstraint)
     act->ReleaseReference();
   }
   EXPECT_DOUBLE_EQ(armature->LastActionTime(), time);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ConverterGameTypes, TheArmatureAndActionTypesJoinGameTypes)
+{
+  QV_RegisterGameTypes();
+  DV_InitGameTypes();
+  EXPECT_EQ(script_eval("import GameTypes\n"
+                        "result = [n for n in dir(GameTypes) if n.startswith('QV_')], "
+                        "GameTypes.QV_ArmatureObject.__base__.__name__"),
+            "(['QV_ActionActuator', 'QV_ArmatureActuator', 'QV_ArmatureBone', 'QV_ArmatureChannel', "
+            "'QV_ArmatureConstraint', 'QV_ArmatureObject', 'QV_ShapeActionActuator'], "
+            "'DV_GameObject')");
+}
+
+/* An armature whose bone has a COPY_LOCATION constraint on a game object "First" and an IK
+ * constraint, with a second game object "Second" to retarget to. */
+struct TargetFixture : SkinnedMeshFixture {
+  Object first_ob{}, second_ob{};
+  DV_GameObject *first = nullptr, *second = nullptr;
+  DV_QuorvixSceneConverter *converter = nullptr;
+  bPoseChannel *pchan = nullptr;
+
+  void SetUp() override
+  {
+    SkinnedMeshFixture::SetUp();
+    converter = new DV_QuorvixSceneConverter(QKE_globals.main, nullptr);
+    first = Target(first_ob, "OBFirst");
+    second = Target(second_ob, "OBSecond");
+    pchan = QKE_pose_channel_lookup(armature->GamePose(), "Bone");
+    bConstraint *copy = QKE_constraint_add_to_list(&pchan->constraints, "Copy", 9);
+    static_cast<bLocateLikeConstraint *>(copy->data)->tar = &first_ob;
+    QKE_constraint_add_to_list(&pchan->constraints, "IK", CONSTRAINT_TYPE_KINEMATIC);
+    armature->BuildConstraintList(converter);
+  }
+  void TearDown() override
+  {
+    for (DV_GameObject *object : {first, second}) {
+      if (object != nullptr) {
+        Dispose(object);
+      }
+    }
+    delete converter;
+    SkinnedMeshFixture::TearDown();
+  }
+  DV_GameObject *Target(Object &ob, const char *name)
+  {
+    QVI_str_copy_bounded(ob.id.name, name, sizeof(ob.id.name));
+    QVI_m4_identity(ob.obmat);
+    DV_GameObject *object = new DV_EmptyObject(nullptr, SG_CallbackSet{});
+    object->SetDocumentObject(&ob);
+    object->SetValueName(name + 2);
+    converter->RegisterGameObject(object, &ob);
+    return object;
+  }
+};
+
+TEST_F(TargetFixture, ConstraintAttributesReadAndCheckTheirValues)
+{
+  PyObject *armature_proxy = armature->SharedProxy();
+  PyObject *second_proxy = second->SharedProxy();
+  PyObject *pair = PyTuple_Pack(2, armature_proxy, second_proxy);
+  struct Row {
+    const char *name;
+    const char *code;
+    const char *result;
+  };
+  const Row rows[] = {
+      {"target", "result = a.constraints[0].target.name", "First"},
+      {"no subtarget", "result = a.constraints[0].subtarget", "None"},
+      {"headtail", "c = a.constraints[0]\nc.headtail = 0.25\nresult = c.headtail", "0.25"},
+      {"headtail range", "a.constraints[0].headtail = 2",
+       "error: AttributeError: constraint.headtail = float: QV_ArmatureConstraint, expected a "
+       "float between 0 and 1"},
+      {"errors", "result = (a.constraints[0].lin_error, a.constraints[0].rot_error)",
+       "(0.0, 0.0)"},
+      {"IK only", "a.constraints[0].ik_weight",
+       "error: AttributeError: constraint is not of IK type"},
+      {"ik weight", "c = a.constraints[1]\nc.ik_weight = 0.5\nresult = c.ik_weight", "0.5"},
+      {"ik weight range", "a.constraints[1].ik_weight = -1",
+       "error: AttributeError: constraint.weight = float: QV_ArmatureConstraint, expected a float "
+       "between 0 and 1"},
+      {"ik dist", "a.constraints[1].ik_dist = -1",
+       "error: AttributeError: constraint.ik_dist = float: QV_ArmatureConstraint, expected a "
+       "positive float"},
+      {"ik mode", "c = a.constraints[1]\nc.ik_mode = 2\nresult = (c.ik_mode, c.ik_type)", "(2, 0)"},
+      {"ik mode sign", "a.constraints[1].ik_mode = -2",
+       "error: AttributeError: constraint.ik_mode = integer: QV_ArmatureConstraint, expected a "
+       "positive integer"},
+      {"retarget", "c = a.constraints[0]\nc.target = second\nresult = c.target.name", "Second"},
+      {"bad target", "a.constraints[0].target = 3",
+       "error: TypeError: constraint.target = value: QV_ArmatureConstraint, expect a "
+       "DV_GameObject, a string or None"},
+      {"made without subtarget", "c = a.constraints[0]\nc.subtarget = second\n"
+                                 "result = c.subtarget",
+       "None"},
+      {"unknown", "a.constraints[0].colour", "error: AttributeError: 'QV_ArmatureConstraint' "
+                                              "object has no attribute 'colour'"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(std::string("a, second = pair\n") + row.code, pair, "pair"),
+              row.result);
+  }
+  Py_DECREF(pair);
+  Py_DECREF(second_proxy);
+  Py_DECREF(armature_proxy);
+}
+
+/* A removed target leaves the constraint without it instead of pointing at freed memory. */
+TEST_F(TargetFixture, RemovedTargetIsForgotten)
+{
+  QV_ArmatureConstraint *copy = armature->FindConstraint("Bone", "Copy");
+  ASSERT_EQ(copy->GetTarget(), first);
+  Dispose(first);
+  first = nullptr;
+  EXPECT_EQ(copy->GetTarget(), nullptr);
+  armature->ClaimActionFrame(nullptr, 0, 2.0);
+  armature->PushGamePose();
+  armature->PopGamePose();
+}
+
+/* A replica armature's constraints act on its own pose, keep the targets (relinked to their
+ * replicas when those were made with it) and forget a removed target too. */
+TEST_F(TargetFixture, ReplicaConstraintsActOnTheReplicasPose)
+{
+  auto *replica = static_cast<QV_ArmatureObject *>(armature->MakeReplica());
+  ASSERT_EQ(replica->GetConstraintNumber(), 2);
+  QV_ArmatureConstraint *copy = replica->FindConstraint("Bone", "Copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->GetConstraint(), armature->FindConstraint("Bone", "Copy")->GetConstraint());
+  EXPECT_EQ(copy->GetConstraint(),
+            QKE_pose_channel_lookup(replica->GamePose(), "Bone")->constraints.first);
+  EXPECT_EQ(copy->GetTarget(), first);
+
+  replica->RelinkLogic({{first, second}});
+  EXPECT_EQ(copy->GetTarget(), second);
+  Dispose(second);
+  second = nullptr;
+  EXPECT_EQ(copy->GetTarget(), nullptr);
+  EXPECT_EQ(armature->FindConstraint("Bone", "Copy")->GetTarget(), first);
+  Dispose(replica);
+}
+
+TEST_F(TargetFixture, SetTargetActuatorRetargetsItsConstraint)
+{
+  QV_ArmatureActuator *act = new QV_ArmatureActuator(armature, QV_ArmatureActuator::SETTARGET,
+                                                     "Bone", "Copy", second, nullptr, 2.0f);
+  act->PostEvent(true);
+  EXPECT_FALSE(act->Step(1.0, true));
+  QV_ArmatureConstraint *copy = armature->FindConstraint("Bone", "Copy");
+  EXPECT_EQ(copy->GetTarget(), second);
+  PyObject *proxy = act->SharedProxy();
+  EXPECT_EQ(script_eval("result = (a.constraint is not None, a.target.name, a.subtarget)",
+                        proxy, "a"),
+            "(True, 'Second', None)");
+  EXPECT_EQ(script_eval("a.weight = 3\nresult = a.weight", proxy, "a"), "1.0");
+  EXPECT_EQ(script_eval("a.target = None\nresult = a.target", proxy, "a"), "None");
+  EXPECT_EQ(act->GetTarget(), nullptr);
+  Py_DECREF(proxy);
+  act->ReleaseReference();
+}
+
+TEST_F(SkinnedMeshFixture, ChannelAttributesShowThePoseChannelAndItsBone)
+{
+  bPoseChannel *pchan = QKE_pose_channel_lookup(armature->GamePose(), "Bone");
+  pchan->ikflag = 1 | 8; /* x locked and limited */
+  pchan->limitmax[2] = 0.5f;
+  PyObject *proxy = armature->SharedProxy();
+  struct Row {
+    const char *name;
+    const char *code;
+    const char *result;
+  };
+  const Row rows[] = {
+      {"free axes", "c = a.channels[0]\nresult = (c.ik_dof_x, c.ik_dof_y, c.ik_limit_x, c.has_ik)",
+       "(0, 1, 1, 0)"},
+      {"limits", "result = a.channels[0].ik_max_z", "0.5"},
+      {"matrices", "c = a.channels[0]\nresult = (len(c.pose_matrix), len(c.channel_matrix))",
+       "(4, 4)"},
+      {"posed tail", "result = tuple(round(v, 3) for v in a.channels[0].pose_tail)",
+       "(0.0, 1.0, 0.0)"},
+      {"no parent", "result = a.channels[0].parent", "None"},
+      {"bone", "b = a.channels[0].bone\nresult = (b.name, round(b.length, 3), b.parent, "
+               "b.children, b.connected)",
+       "('Bone', 1.0, None, [], 0)"},
+      {"read only", "a.channels[0].pose_head = (1, 2, 3)",
+       "error: AttributeError: attribute 'pose_head' of 'QV_ArmatureChannel' objects is not "
+       "writable"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, proxy, "a"), row.result);
+  }
+  Py_DECREF(proxy);
+}
+
+/* Writing a joint rotation keeps only the free axes and stores it in the channel's own
+ * rotation mode. */
+TEST_F(SkinnedMeshFixture, JointRotationWritesTheFreeAxes)
+{
+  bPoseChannel *pchan = QKE_pose_channel_lookup(armature->GamePose(), "Bone");
+  PyObject *proxy = armature->SharedProxy();
+  struct Row {
+    const char *name;
+    short ikflag;
+    short rotmode;
+    const char *value;
+    float quat[4];
+    float eul[3];
+  };
+  const float s = std::sqrt(0.5f);
+  const Row rows[] = {
+      {"all free, quaternion", 0, 0, "(0, 1.5707963, 0)", {s, 0, s, 0}, {0, 0, 0}},
+      {"only x free, Euler", 2 | 4, 1, "(0.5, 0.7, 0.2)", {1, 0, 0, 0}, {0.5f, 0, 0}},
+      {"none free", 1 | 2 | 4, 0, "(1, 2, 3)", {1, 0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    pchan->ikflag = row.ikflag;
+    pchan->rotmode = row.rotmode;
+    QVI_quat_identity(pchan->quat);
+    QVI_v3_zero(pchan->eul);
+    EXPECT_EQ(script_eval(std::string("a.channels[0].joint_rotation = ") + row.value, proxy, "a"),
+              "");
+    for (int i = 0; i < 4; i++) {
+      EXPECT_NEAR(pchan->quat[i], row.quat[i], 1e-5) << i;
+    }
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(pchan->eul[i], row.eul[i], 1e-5) << i;
+    }
+  }
+  EXPECT_EQ(script_eval("a.channels[0].joint_rotation = (1, 2)", proxy, "a"),
+            "error: AttributeError: expected a sequence of [3] floats");
+  Py_DECREF(proxy);
 }
 
 } // namespace

@@ -14,10 +14,10 @@ namespace
 {
 
 struct RecordingActuator : QV_BlendedActuator {
-  RecordingActuator() : QV_BlendedActuator(nullptr, 14) {}
-  void SetMixProgress(float progress) override { mix = progress; }
+  RecordingActuator() : QV_BlendedActuator(nullptr, 14, "", "", 0, 0, nullptr, 0, 0, 0, 0) {}
   CValue *MakeReplica() override { return nullptr; }
-  float mix = 5.0f;
+  bool ApplyFrame(double, bool &) override { return true; }
+  const char *Label() const override { return "Recording"; }
 };
 
 TEST_F(SkinnedMeshFixture, CopyingAPoseOntoItselfLeavesNothing)

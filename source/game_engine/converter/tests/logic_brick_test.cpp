@@ -10,25 +10,31 @@
 #include "DV_ISystem.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
+#include "QV_ShapeActionActuator.h"
 #include "ListValue.h"
 #include "SCA_IController.h"
 #include "SCA_ISensor.h"
 #include "SCA_LogicManager.h"
 #include "SCA_PropertyActuator.h"
+#include "SCA_PythonController.h"
 #include "SCA_RandomSensor.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
 #include "SystemParameters.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_global.h"
 #include "QKE_main.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
+#include "action_types.h"
 #include "logic_types.h"
 #include "object_types.h"
 #include "property_types.h"
 #include "scene_types.h"
+
+#include "script_eval.h"
 
 #include <gtest/gtest.h>
 
@@ -175,26 +181,60 @@ TEST_F(LogicFixture, ControllersGetNumberedNamesSensorsAndActuatorsKeepTheirs)
 
 TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
 {
-  bActuator *act = AddActuator(ACT_SOUND, "Noise", nullptr);
+  bActuator *act = AddActuator(ACT_GAME, "Quit", nullptr);
   bController *python = AddController(CONT_PYTHON, "Script");
   bController *gate = AddController(CONT_LOGIC_OR, "OR", {act});
   AddSensor(SENS_NEAR, "Near", nullptr, {gate});
   AddSensor(SENS_ALWAYS, "Always", nullptr, {gate, python});
   const std::string out = ConvertBricks();
-  EXPECT_NE(out.find("Skipped actuator \"Noise\" of object \"Cube\": SOUND actuators"),
+  EXPECT_NE(out.find("Skipped actuator \"Quit\" of object \"Cube\": GAME actuators"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Skipped controller \"Script\" of object \"Cube\": PYTHON controllers"),
-            std::string::npos);
   EXPECT_NE(out.find("Skipped sensor \"Near\" of object \"Cube\": NEAR sensors"),
             std::string::npos);
-  /* The always sensor lost its link to the script and keeps the one to OR. */
+  /* The always sensor lost its link to the script without settings and keeps the one to OR. */
   EXPECT_NE(out.find("Warning, sensor \"Always\" could not find its controller (link 2 of 2)"),
             std::string::npos);
   ASSERT_EQ(object->Sensors().size(), 1u);
   EXPECT_EQ(object->Sensors()[0]->LinkedControllers().size(), 1u);
   EXPECT_STREQ(object->Controllers()[0]->ValueName().Text(), "OR#CONTR#1");
 }
+
+/* Script controllers come with the document: made in any case, so that links hold, but live
+ * only where the user lets documents' scripts run; otherwise one line names the document. */
+struct ScriptControllerConversion : LogicFixture, testing::WithParamInterface<bool> {
+};
+
+TEST_P(ScriptControllerConversion, LiveOnlyWhereDocumentScriptsMayRun)
+{
+  const bool allowed = GetParam();
+  QVI_str_copy_bounded(main->name, "/games/level.quorv", sizeof(main->name));
+  bPythonCont settings{};
+  settings.mode = 1;
+  QVI_str_copy_bounded(settings.module, "ctl.run", sizeof(settings.module));
+  bController *first = AddController(CONT_PYTHON, "First");
+  bController *second = AddController(CONT_PYTHON, "Second");
+  first->data = second->data = &settings;
+  const int saved = QKE_globals.flags;
+  QKE_globals.flags = allowed ? (saved | QKE_GFLAG_SCRIPT_AUTOEXEC) :
+                                (saved & ~QKE_GFLAG_SCRIPT_AUTOEXEC);
+  const std::string out = ConvertBricks();
+  QKE_globals.flags = saved;
+  ASSERT_EQ(object->Controllers().size(), 2u);
+  for (SCA_IController *controller : object->Controllers()) {
+    auto *script = static_cast<SCA_PythonController *>(controller);
+    EXPECT_EQ(script->Mode(), SCA_PythonController::SCA_PYEXEC_MODULE);
+    EXPECT_EQ(std::string(script->ScriptText().Length() ? script->ScriptText().Text() : ""),
+              allowed ? "ctl.run" : "");
+    EXPECT_EQ(script->IsActive(), allowed);
+  }
+  EXPECT_EQ(out, allowed ? "" :
+                           "Game scripts of \"/games/level.quorv\" are not run: automatic "
+                           "execution of scripts in documents is disabled (-Y or \"Auto Run "
+                           "Python Scripts\" allows it)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptsAllowed, ScriptControllerConversion, testing::Bool());
 
 TEST_F(LogicFixture, ActionActuatorsOnTheWrongObjectKindAreDiscarded)
 {
@@ -206,6 +246,37 @@ TEST_F(LogicFixture, ActionActuatorsOnTheWrongObjectKindAreDiscarded)
   AddActuator(ACT_SHAPEACTION, "Smile", &settings);
   EXPECT_EQ(ConvertBricks(), "Discarded shape action actuator from non-mesh object [Cube]\n");
   EXPECT_TRUE(object->Actuators().empty());
+}
+
+/* The shape action row: its settings reach the actuator, and "action" finds the document
+ * actions by name through the scene's logic manager. */
+TEST_F(LogicFixture, ShapeActionActuatorOnAMeshCarriesItsSettings)
+{
+  ob.type = OB_MESH;
+  bAction smile{};
+  QVI_str_copy_bounded(smile.id.name, "ACSmile", sizeof(smile.id.name));
+  scene->GetLogicManager()->MapActionName("Smile", &smile);
+  bActionActuator settings{};
+  settings.sta = 3;
+  settings.end = 9;
+  settings.type = QV_BlendedActuator::LOOPEND;
+  settings.priority = 4;
+  settings.act = &smile;
+  AddActuator(ACT_SHAPEACTION, "Smile", &settings);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), 1u);
+  auto *act = dynamic_cast<QV_ShapeActionActuator *>(object->Actuators()[0]);
+  ASSERT_NE(act, nullptr);
+  EXPECT_EQ(act->GetAction(), &smile);
+  PyObject *proxy = act->SharedProxy();
+  EXPECT_EQ(script_eval("result = (a.frameStart, a.frameEnd, a.mode, a.priority, a.action)",
+                        proxy, "a"),
+            "(3.0, 9.0, 4, 4, 'Smile')");
+  EXPECT_EQ(script_eval("a.action = ''\nresult = a.action", proxy, "a"), "");
+  EXPECT_EQ(act->GetAction(), nullptr);
+  EXPECT_EQ(script_eval("a.action = 'Smile'", proxy, "a"), "");
+  EXPECT_EQ(act->GetAction(), &smile);
+  Py_DECREF(proxy);
 }
 
 TEST_F(LogicFixture, RandomSeedZeroDiffersBetweenRuns)

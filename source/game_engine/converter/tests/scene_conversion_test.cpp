@@ -5,6 +5,7 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_ParentRelations.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
@@ -21,12 +22,19 @@
 #include "SystemParameters.h"
 #include "tempdir.h"
 
+#include "QKE_action.h"
+#include "QKE_armature.h"
+#include "QKE_group.h"
 #include "QKE_main.h"
+#include "QVI_listbase.h"
 #include "QKE_material.h"
 #include "QVO_datablocks.h"
 #include "QVO_writefile.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
+#include "armature_types.h"
+#include "bone_types.h"
+#include "group_types.h"
 #include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -184,6 +192,104 @@ TEST_F(SceneConversion, ChildInTheParentsLayerStateIsParented)
   converter->RemoveScene(scene);
 }
 
+TEST_F(SceneConversion, DocumentActionsAreFoundByName)
+{
+  bAction *walk = QKE_action_create("Walk");
+  DV_Scene *scene = convert(document);
+  EXPECT_EQ(scene->GetLogicManager()->ActionByName("Walk"), walk);
+  EXPECT_EQ(scene->GetLogicManager()->ActionByName("ACWalk"), nullptr);
+  converter->RemoveScene(scene);
+}
+
+/* Two objects instance one group whose member lives in another scene: the member converts
+ * once and waits in the inactive list; an object of the scene that is also a member is not
+ * converted again. */
+TEST_F(SceneConversion, InstancedGroupMembersConvertOnceIntoTheInactiveList)
+{
+  Scene *stash = QKE_scene_add("Stash");
+  Object *member = QKE_object_add_of_type(stash, OB_EMPTY);
+  std::strcpy(member->id.name + 2, "Member");
+  Object *shown = QKE_object_add_of_type(document, OB_EMPTY);
+  std::strcpy(shown->id.name + 2, "Shown");
+  Group *group = QKE_group_add("Crowd");
+  group_add_object(group, member);
+  group_add_object(group, shown);
+  for (const char *name : {"SpawnerA", "SpawnerB"}) {
+    Object *spawner = QKE_object_add_of_type(document, OB_EMPTY);
+    std::strcpy(spawner->id.name + 2, name);
+    spawner->transflag |= OB_DUPLIGROUP;
+    spawner->dup_group = group;
+  }
+  DV_Scene *scene = convert(document);
+  DV_GameObject *game_member = find(scene, "Member");
+  ASSERT_NE(game_member, nullptr);
+  EXPECT_TRUE(scene->GetInactiveList()->ContainsValue(game_member));
+  EXPECT_FALSE(scene->GetObjectList()->ContainsValue(game_member));
+  int copies = 0;
+  for (int i = 0; i < scene->GetInactiveList()->Count(); i++) {
+    copies += scene->GetInactiveList()->ElementAt(i) == game_member;
+  }
+  EXPECT_EQ(copies, 1);
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(find(scene, "Shown")));
+  EXPECT_EQ(scene->GetInactiveList()->FindByName("Shown"), nullptr);
+  converter->RemoveScene(scene);
+}
+
+/* The parent type picks the relation of the child's parent-inverse node. */
+TEST_F(SceneConversion, ParentTypesPickTheirRelations)
+{
+  Object *armature = QKE_object_add_of_type(document, OB_ARMATURE);
+  std::strcpy(armature->id.name + 2, "Rig");
+  bArmature *arm = QKE_armature_create("Rig");
+  armature->data = arm;
+  Bone *bone = MEM_calloc_struct<Bone>("test bone");
+  std::strcpy(bone->name, "Arm");
+  QVI_list_push_back(&arm->bonebase, bone);
+  struct Row {
+    const char *name;
+    short partype;
+    const char *bone;
+    float sf;
+    const char *relation;
+  };
+  const Row rows[] = {
+      {"Plain", PAROBJECT, "", 0.0f, "normal"},
+      {"OnVertex", PARVERT1, "", 0.0f, "vertex"},
+      {"Slow", PARSLOW, "", 3.0f, "slow"},
+      {"OnBone", PARBONE, "Arm", 0.0f, "bone"},
+      {"OnMissingBone", PARBONE, "Leg", 0.0f, "normal"},
+  };
+  for (const Row &row : rows) {
+    Object *child = QKE_object_add_of_type(document, OB_EMPTY);
+    std::strcpy(child->id.name + 2, row.name);
+    child->parent = armature;
+    child->partype = row.partype;
+    std::strcpy(child->parsubstr, row.bone);
+    child->sf = row.sf;
+  }
+  DV_Scene *scene = convert(document);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_GameObject *child = find(scene, row.name);
+    ASSERT_NE(child, nullptr);
+    const SG_Node *inverse = child->GetNode()->GetParent();
+    ASSERT_NE(inverse, nullptr);
+    SG_ParentRelation *relation = inverse->GetParentRelation();
+    const char *kind = dynamic_cast<DV_VertexParentRelation *>(relation) ? "vertex" :
+                       dynamic_cast<DV_BoneParentRelation *>(relation)   ? "bone" :
+                       dynamic_cast<DV_NormalParentRelation *>(relation) ? "normal" :
+                       dynamic_cast<DV_SlowParentRelation *>(relation)   ? "slow" :
+                                                                           "none";
+    EXPECT_STREQ(kind, row.relation);
+    if (auto *slow = dynamic_cast<DV_SlowParentRelation *>(relation)) {
+      EXPECT_DOUBLE_EQ(slow->GetRelax(), 3.0);
+    }
+  }
+  converter->RemoveScene(scene);
+  QVI_list_unlink(&arm->bonebase, bone);
+  MEM_free_block(bone);
+}
+
 TEST_F(SceneConversion, MissingStartSceneConvertsAnEmptyGameScene)
 {
   DV_Scene *scene = convert(nullptr);
@@ -202,6 +308,9 @@ protected:
     QVO_register_datablock_types();
     Mesh *me = quad_and_triangle();
     std::strcpy(me->id.name + 2, "Linked");
+    document = QKE_scene_add("Level");
+    Object *crate = mesh_object(quad_and_triangle(), "Crate");
+    std::strcpy(static_cast<Mesh *>(crate->data)->id.name + 2, "CrateMesh");
     library = dir.path + "/library.quorv";
     ASSERT_EQ(QVO_write_file(QKE_globals.main, library.c_str(), 0, nullptr), 1);
     QKE_main_destroy(QKE_globals.main);
@@ -232,6 +341,91 @@ TEST_F(LibraryLinking, MeshesOfTheDocumentReachTheGameScene)
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->NumPolygons(), 2);
   EXPECT_EQ(converter->FindLibraryMain((library + "x").c_str()), nullptr);
+}
+
+/* A linked scene's objects join the game scene; freeing the library takes them out again and
+ * leaves an object of the game that only showed one of its meshes, without that mesh. */
+TEST_F(LibraryLinking, ScenesMergeAndFreeingTakesBackWhatCameFromTheLibrary)
+{
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Scene", scene, error)) << error;
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("SceneName: SCLevel\n"), std::string::npos) << out;
+  DV_GameObject *crate = find(scene, "Crate");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(crate));
+  ASSERT_EQ(crate->GetMeshCount(), 1);
+
+  /* An object of the game itself that shows the library's mesh. */
+  Object *keeper_ob = QKE_object_add_of_type(document, OB_EMPTY);
+  DV_GameObject *keeper = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+  keeper->SetValueName("Keeper");
+  keeper->SetDocumentObject(keeper_ob);
+  keeper->AddMesh(crate->GetMesh(0));
+  scene->GetObjectList()->Append(keeper->AddReference());
+  scene->GetRootParentList()->Append(keeper);
+
+  EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+  EXPECT_EQ(find(scene, "Crate"), nullptr);
+  EXPECT_EQ(find(scene, "Keeper"), keeper);
+  EXPECT_EQ(keeper->GetMeshCount(), 0);
+  EXPECT_TRUE(converter->LinkedMains().empty());
+  EXPECT_FALSE(converter->FreeLibraryFile(library.c_str()));
+  engine.GetScenes().clear();
+}
+
+TEST_F(LibraryLinking, FreeingLinkedMeshesForgetsTheirNames)
+{
+  std::string error;
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Mesh", scene, error)) << error;
+  ASSERT_NE(scene->GetLogicManager()->MeshByName("Linked"), nullptr);
+  engine.InsertScene(scene);
+  EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+  EXPECT_EQ(scene->GetLogicManager()->MeshByName("Linked"), nullptr);
+  engine.GetScenes().clear();
+}
+
+/* "LibNew": the named mesh moves into the new main with its own copy of a material used in two
+ * slots; a mesh with users is copied instead. */
+TEST_F(SceneConversion, MeshesMoveIntoANewLibrary)
+{
+  Mesh *me = quad_and_triangle();
+  std::strcpy(me->id.name + 2, "Fresh");
+  me->id.us = 0;
+  Material *red = QKE_material_add("Red");
+  me->mat = MEM_calloc_array<Material *>(2, "test slots");
+  me->mat[0] = me->mat[1] = red;
+  me->totcol = 2;
+  red->id.us += 2;
+  const int red_users = red->id.us;
+  DV_Scene *scene = convert(document);
+  Main *fresh = MEM_calloc_struct<Main>("QgeMain");
+  converter->AdoptLibraryMain(fresh);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(converter->AddMeshToNewLibrary(scene, fresh, "Nope"), nullptr);
+  RAS_MeshObject *mesh = converter->AddMeshToNewLibrary(scene, fresh, "Fresh");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not be found \"Nope\"\n");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(scene->GetLogicManager()->MeshByName("Fresh"), mesh);
+  EXPECT_EQ(fresh->meshes.first, me);
+  EXPECT_EQ(QVI_list_index_of(&QKE_globals.main->meshes, me), -1);
+  ASSERT_NE(me->mat[0], red);
+  EXPECT_EQ(me->mat[0], me->mat[1]);
+  EXPECT_EQ(fresh->materials.first, me->mat[0]);
+  EXPECT_EQ(me->mat[0]->id.us, 2);
+  EXPECT_EQ(red->id.us, red_users - 2);
+
+  Object *user = mesh_object(quad_and_triangle(), "User");
+  Mesh *used = static_cast<Mesh *>(user->data);
+  testing::internal::CaptureStdout();
+  ASSERT_NE(converter->AddMeshToNewLibrary(scene, fresh, used->id.name + 2), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string("Mesh has a user \"") + (used->id.name + 2) + "\"\n");
+  EXPECT_GE(QVI_list_index_of(&QKE_globals.main->meshes, used), 0);
+  converter->RemoveScene(scene);
 }
 
 TEST_F(LibraryLinking, RefusedLinksLinkNothing)

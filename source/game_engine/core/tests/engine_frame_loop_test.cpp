@@ -127,10 +127,27 @@ TEST(EngineFrameLoop, SettingsThatCannotRunFallBack)
   EXPECT_EQ(DV_DravelEngine::GetTicRate(), 60.0);
   DV_DravelEngine::SetTicRate(INFINITY);
   EXPECT_EQ(DV_DravelEngine::GetTicRate(), 60.0);
-  DV_DravelEngine::SetMaxLogicFrame(0);
-  EXPECT_EQ(DV_DravelEngine::GetMaxLogicFrame(), 5);
-  DV_DravelEngine::SetMaxPhysicsFrame(-7);
-  EXPECT_EQ(DV_DravelEngine::GetMaxPhysicsFrame(), 5);
+  DV_DravelEngine::SetTicRate(60.0);
+}
+
+/* Caps from scripts are kept as given, but a step still runs one tic. */
+TEST(EngineFrameLoop, CapsBelowOneStillRunOneTic)
+{
+  const int caps[][2] = {{0, 0}, {-7, -7}, {0, 5}, {5, -1}};
+  for (const auto &cap : caps) {
+    SCOPED_TRACE(testing::Message() << cap[0] << " " << cap[1]);
+    EngineUnderTest game;
+    DV_DravelEngine::SetMaxLogicFrame(cap[0]);
+    DV_DravelEngine::SetMaxPhysicsFrame(cap[1]);
+    EXPECT_EQ(DV_DravelEngine::GetMaxLogicFrame(), cap[0]);
+    EXPECT_EQ(DV_DravelEngine::GetMaxPhysicsFrame(), cap[1]);
+    game.clock.now = 0.5;
+    EXPECT_TRUE(game.engine.StepLogicFrames());
+    ASSERT_EQ(game.converter.steps.size(), 1u);
+    EXPECT_TRUE(std::isfinite(game.converter.steps[0].interval));
+  }
+  DV_DravelEngine::SetMaxLogicFrame(5);
+  DV_DravelEngine::SetMaxPhysicsFrame(5);
 }
 
 /* One tic: the queued requests apply at its end. */

@@ -157,7 +157,8 @@ TEST(SensorScript, KeyboardMouseDelayRandomAndController)
       {controller->SharedProxy(), "c",
        {{"state", "result = c.state", "4"},
         {"high priority", "c.useHighPriority = True\nresult = c.useHighPriority", "1"},
-        {"sensors before the core", "result = c.sensors",
+        /* The views are the core's sequence type; the core's tests read them. */
+        {"sensors without the core", "result = c.sensors",
          "error: SystemError: the script sequence type of the game engine's core is not "
          "available"}}},
   };
@@ -167,25 +168,6 @@ TEST(SensorScript, KeyboardMouseDelayRandomAndController)
     Py_DECREF(b.proxy);
   }
   EXPECT_TRUE(controller->IsHighPriority());
-
-  /* The views come from the core's sequence type, through the slot waiting for it: the
-   * controller and the kind reach it. */
-  static SCA_IController *asked_for = nullptr;
-  static int kinds = 0;
-  const QGE_LogicScriptHooks saved = QGE_logic_script_hooks;
-  QGE_logic_script_hooks.controller_view = [](SCA_IController *c, QGE_ControllerViewKind kind) {
-    asked_for = c;
-    kinds = kinds * 10 + 1 + int(kind);
-    return PyUnicode_FromString(kind == QGE_VIEW_SENSORS ? "sensor view" : "actuator view");
-  };
-  PyObject *proxy = controller->SharedProxy();
-  run_rows(proxy, "c",
-           {{"sensors", "result = c.sensors", "sensor view"},
-            {"actuators", "result = c.actuators", "actuator view"}});
-  Py_DECREF(proxy);
-  QGE_logic_script_hooks = saved;
-  EXPECT_EQ(asked_for, controller);
-  EXPECT_EQ(kinds, 12);
 }
 
 TEST(BrickScript, RandomActuatorWritesIntoTheNameAScriptGaveIt)

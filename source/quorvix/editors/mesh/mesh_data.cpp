@@ -9,6 +9,7 @@
 #include "HOOK_registry.h"
 
 #include "ED_view3d.h"
+#include "ED_view3d_select.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_customdata.h"
@@ -150,8 +151,7 @@ Image *drop_image(wmOperator *op)
 int drop_named_image_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
   /* The 3D view's own lookup, the one its drop test asks too. */
-  Object *under = ED_view3d_hooks.object_under_mouse ? ED_view3d_hooks.object_under_mouse(C, event)
-                                                     : nullptr;
+  Object *under = ED_view3d_object_under_mouse(C, event);
   Base *base = under ? QKE_scene_find_base(under, CTX_get_scene(C)) : nullptr;
   if (!base || !base->object || base->object->type != OB_MESH || !base->object->data) {
     QKE_report_list_add(op->reports, RPT_ERROR, "Not an Object or Mesh");

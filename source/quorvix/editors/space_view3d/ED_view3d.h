@@ -227,8 +227,6 @@ struct wmKeyMap;
 struct ED_View3DHooks {
   /* The transform system's operator types. */
   void (*transform_operatortypes)(void);
-  /* The object under the event's mouse position (pick selection), or null. */
-  Object *(*object_under_mouse)(bContext *C, const wmEvent *event);
   /* The transform manipulator of the main region. */
   void (*manipulator_draw)(const bContext *C, ARegion *region);
   /* Grease-pencil strokes: in 3D (screen_space 0) or in region pixels (1). */

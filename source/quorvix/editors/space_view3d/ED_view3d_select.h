@@ -18,6 +18,7 @@ struct View3D;
 struct ViewContext3D;
 struct bContext;
 struct rcti;
+struct wmEvent;
 
 /* The scene's active base (null: none), with a scene notifier when given. */
 void ED_object_base_set_active(bContext *C, Base *base);
@@ -88,8 +89,9 @@ void view3d_object_backbuf_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d,
 void view3d_select_operatortypes(void);
 /* The base of the object under the region position, or null. */
 Base *ED_view3d_pick_base(bContext *C, const short mouse[2]);
-/* Start-up: fills the 3D view's object-under-mouse slot with the pick. */
-void view3d_select_install(void);
+/* The object under the event's window position when the context region is a 3D view's main
+ * region (pick selection), or null. */
+Object *ED_view3d_object_under_mouse(bContext *C, const wmEvent *event);
 
 /* What the editors of other data fill when they are built; a null slot picks or draws
  * nothing. */

@@ -41,7 +41,6 @@
 ED_View3DHooks ED_view3d_hooks;
 HOOK_TABLE_BEGIN(ED_View3DHooks, ED_view3d_hooks)
   HOOK_SLOT(transform_operatortypes)
-  HOOK_SLOT(object_under_mouse)
   HOOK_SLOT(manipulator_draw)
   HOOK_SLOT(gpencil_draw)
   HOOK_SLOT(object_has_key_at_frame)
@@ -188,7 +187,7 @@ static bool view3d_mat_drop_poll(bContext * /*C*/, wmDragData *drag, const wmEve
 
 bool view3d_image_drop_poll(bContext *C, wmDragData *drag, const wmEvent *event)
 {
-  if (!ED_view3d_hooks.object_under_mouse || !ED_view3d_hooks.object_under_mouse(C, event)) {
+  if (!ED_view3d_object_under_mouse(C, event)) {
     return false;
   }
   if (drag->type == WM_DRAG_PATH) {
@@ -705,7 +704,6 @@ void ED_view3d_hooks_install(void)
   HOOK_SET(QKE_particle_draw_hooks, draw_data_release, view3d_particle_draw_data_release);
   HOOK_SET(QKE_particle_draw_hooks, draw_data_outdate, view3d_particle_draw_data_outdate);
   view3d_object_draw_install();
-  view3d_select_install();
   view3d_particle_edit_services_install();
   HOOK_SET(ED_editor_hooks, spacetype_register[ED_REG_VIEW3D], ED_spacetype_view3d);
 }

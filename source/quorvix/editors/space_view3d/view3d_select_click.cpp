@@ -1,6 +1,5 @@
 #include "ED_editmesh_index.h"
 #include "ED_particle_ops.h"
-#include "HOOK_registry.h"
 #include "ED_screen.h"
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
@@ -469,9 +468,7 @@ void view3d_select_operatortypes(void)
   WM_operatortype_register(VIEW3D_OT_select);
 }
 
-/* ---- Start-up ---- */
-
-static Object *object_under_mouse(bContext *C, const wmEvent *event)
+Object *ED_view3d_object_under_mouse(bContext *C, const wmEvent *event)
 {
   ARegion *region = CTX_get_region(C);
   if (!region || region->regiontype != RGN_TYPE_WINDOW || !region->regiondata) {
@@ -481,9 +478,4 @@ static Object *object_under_mouse(bContext *C, const wmEvent *event)
                           short(event->win_y - region->winrct.ymin)};
   Base *base = ED_view3d_pick_base(C, mouse);
   return base ? base->object : nullptr;
-}
-
-void view3d_select_install(void)
-{
-  HOOK_SET(ED_view3d_hooks, object_under_mouse, object_under_mouse);
 }

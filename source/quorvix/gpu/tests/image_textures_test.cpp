@@ -166,7 +166,7 @@ TEST_F(GPUImageTest, FreeOffTheMainThreadIsDeferred)
   Image *ima = image(16, 16);
   int bind = GPU_verify_image(ima, nullptr, 0, 0, 0);
   ASSERT_NE(bind, 0);
-  EXPECT_EQ(QKE_image_library_hooks.gpu_image_textures_free, &GPU_image_textures_free);
+  EXPECT_EQ(QKE_image_gpu_hooks.gpu_image_textures_free, &GPU_image_textures_free);
   const size_t blocks = MEM_blocks_in_use();
   std::thread worker([ima] { GPU_image_textures_free(ima); });
   worker.join();

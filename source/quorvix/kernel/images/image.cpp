@@ -454,8 +454,8 @@ void QKE_image_free_buffers(Image *ima)
     }
     ima->rr = nullptr;
   }
-  if (QKE_image_library_hooks.gpu_image_textures_free) {
-    QKE_image_library_hooks.gpu_image_textures_free(ima);
+  if (QKE_image_gpu_hooks.gpu_image_textures_free) {
+    QKE_image_gpu_hooks.gpu_image_textures_free(ima);
   }
   ima->ok = IMA_OK;
 }
@@ -580,8 +580,8 @@ void QKE_image_free_old(void)
       continue;
     }
     if (ima->bindcode || ima->repbind) {
-      if (QKE_image_library_hooks.gpu_image_textures_free) {
-        QKE_image_library_hooks.gpu_image_textures_free(ima);
+      if (QKE_image_gpu_hooks.gpu_image_textures_free) {
+        QKE_image_gpu_hooks.gpu_image_textures_free(ima);
       }
       qke_image_mark_used(ima, now);
     } else if (ima->ibufs.first) {
@@ -674,9 +674,7 @@ void QKE_image_pack_as_png(Image *ima)
   }
   ibuf->file_type = QKE_FTYPE_PNG;
   ibuf->planes = 32;
-  if (QKE_image_library_hooks.save_file) {
-    QKE_image_library_hooks.save_file(ibuf, ima->name, IMBUF_BYTE_PIXELS | IMBUF_ENCODED);
-  }
+  IMB_imbuf_save_file(ibuf, ima->name, IMBUF_BYTE_PIXELS | IMBUF_ENCODED);
   if (!ibuf->encoded_data) {
     std::printf("memory save for pack error\n");
     return;

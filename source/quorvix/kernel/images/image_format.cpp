@@ -5,6 +5,7 @@
 #include "QKE_image_stamp.h"
 #include "image_intern.h"
 
+#include "IMB_formats.h"
 #include "IMB_imbuf.h"
 #include "QVI_error.h"
 #include "QVI_fileops.h"
@@ -285,14 +286,8 @@ int QKE_image_buffer_write(Scene *scene, ImBuf *ibuf, const char *path, int imty
     QKE_stamp_info_to_metadata(scene, ibuf);
   }
 
-  int ok = 0;
   errno = 0; /* the reason printed below is the save's own, not an earlier call's */
-  if (QKE_image_library_hooks.save_file) {
-    ok = QKE_image_library_hooks.save_file(ibuf, path,
-                                           IMBUF_BYTE_PIXELS | IMBUF_INT_Z | IMBUF_FLOAT_Z);
-  } else {
-    errno = ENOSYS; /* no image library to write files yet */
-  }
+  const int ok = IMB_imbuf_save_file(ibuf, path, IMBUF_BYTE_PIXELS | IMBUF_INT_Z | IMBUF_FLOAT_Z);
   if (ok == 0) {
     if (errno != 0) {
       QVI_error_print(nullptr, errno, "%s", path);

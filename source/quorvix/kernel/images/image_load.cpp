@@ -14,6 +14,7 @@
 #include "image_intern.h"
 
 #include "IMB_anim.h"
+#include "IMB_formats.h"
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_error.h"
@@ -71,9 +72,7 @@ void qke_image_init_after_load(Image *ima, ImBuf *ibuf)
 
 static ImBuf *qke_load_path(const char *path, int flags)
 {
-  return path[0] != '\0' && QKE_image_library_hooks.load_file
-             ? QKE_image_library_hooks.load_file(path, flags)
-             : nullptr;
+  return path[0] != '\0' ? IMB_imbuf_load_file(path, flags) : nullptr;
 }
 
 /* 1. Drop every buffer. 2. Decode the packed copy, or the file with its '#' run replaced by the
@@ -89,11 +88,10 @@ ImBuf *qke_image_load_single_file(Image *ima, ImageUser *iuser, int frame)
   if (ima->packedfile) {
     const int size = ima->packedfile->size;
     const auto *data = static_cast<const unsigned char *>(ima->packedfile->data);
-    if (data && size > 0 && QKE_image_library_hooks.load_memory) {
+    if (data && size > 0) {
       char name[sizeof(ima->name) + 16];
       std::snprintf(name, sizeof(name), "%s (packed)", ima->name);
-      ibuf = QKE_image_library_hooks.load_memory(data, size_t(size), QKE_IMAGE_LOAD_SEQUENCE,
-                                                 name);
+      ibuf = IMB_imbuf_load_memory_named(data, size_t(size), QKE_IMAGE_LOAD_SEQUENCE, name);
     }
   } else {
     QVI_str_copy_bounded(path, ima->name, sizeof(path));

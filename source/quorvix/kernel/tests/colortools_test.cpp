@@ -52,12 +52,12 @@ void correct_segment(float p1[2], float h1[2], float h2[2], float p2[2])
 
 struct CurveTest : testing::Test {
   QKE_CurveHooks saved_curve = {};
-  QKE_ImageLibraryHooks saved_library = {};
+  QKE_ImageGPUHooks saved_gpu = {};
   QKE_ObjectHooks saved_object = {};
   void SetUp() override
   {
     saved_curve = QKE_curve_hooks;
-    saved_library = QKE_image_library_hooks;
+    saved_gpu = QKE_image_gpu_hooks;
     saved_object = QKE_object_hooks;
     QKE_curve_hooks.bezier_forward_differences = forward_differences;
     QKE_curve_hooks.bezier_correct_segment = correct_segment;
@@ -65,7 +65,7 @@ struct CurveTest : testing::Test {
   void TearDown() override
   {
     QKE_curve_hooks = saved_curve;
-    QKE_image_library_hooks = saved_library;
+    QKE_image_gpu_hooks = saved_gpu;
     QKE_object_hooks = saved_object;
   }
 };

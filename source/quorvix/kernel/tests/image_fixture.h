@@ -9,10 +9,13 @@
 #include "QKE_image_hooks.h"
 #include "QKE_object_hooks.h"
 
+#include "IMB_formats.h"
 #include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
 #include "QVI_fileops.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -49,10 +52,47 @@ struct ImageTempDir {
     }
     return file;
   }
+
+  /* Writes a real width x 2 PNG and returns its path: the first pixel is (200, 100, 50) at
+   * half alpha, the others opaque grey, and its metadata holds a "Note". Empty when it could
+   * not be written. */
+  std::string write_png(const std::string &name, int width = 4) const
+  {
+    const std::string file = path + "/" + name;
+    ImBuf *ibuf = IMB_imbuf_create(width, 2, 32, IMBUF_BYTE_PIXELS);
+    if (!ibuf) {
+      return "";
+    }
+    auto *px = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+    std::memset(px, 128, size_t(4 * width * 2));
+    for (int i = 0; i < width * 2; i++) {
+      px[4 * i + 3] = 255;
+    }
+    const unsigned char first[4] = {200, 100, 50, 128};
+    std::memcpy(px, first, sizeof(first));
+    ibuf->file_type = IMBUF_FTYPE_PNG;
+    IMB_metadata_add(ibuf, "Note", "written by the test");
+    const int ok = IMB_imbuf_save_file(ibuf, file.c_str(), IMBUF_BYTE_PIXELS);
+    IMB_imbuf_release(ibuf);
+    return ok ? file : "";
+  }
+
+  /* The bytes of a file in the folder. */
+  std::vector<unsigned char> bytes_of(const std::string &name) const
+  {
+    std::vector<unsigned char> bytes;
+    if (FILE *f = std::fopen((path + "/" + name).c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) {
+        bytes.push_back(static_cast<unsigned char>(c));
+      }
+      std::fclose(f);
+    }
+    return bytes;
+  }
 };
 
 struct ImageFixture : MainFixture {
-  QKE_ImageLibraryHooks saved_library = {};
+  QKE_ImageGPUHooks saved_gpu = {};
   QKE_ImageRenderHooks saved_render = {};
   QKE_ImageFontHooks saved_font = {};
   QKE_CurveHooks saved_curve = {};
@@ -61,7 +101,7 @@ struct ImageFixture : MainFixture {
   void SetUp() override
   {
     MainFixture::SetUp();
-    saved_library = QKE_image_library_hooks;
+    saved_gpu = QKE_image_gpu_hooks;
     saved_render = QKE_image_render_hooks;
     saved_font = QKE_image_font_hooks;
     saved_curve = QKE_curve_hooks;
@@ -72,7 +112,7 @@ struct ImageFixture : MainFixture {
   void TearDown() override
   {
     MainFixture::TearDown();
-    QKE_image_library_hooks = saved_library;
+    QKE_image_gpu_hooks = saved_gpu;
     QKE_image_render_hooks = saved_render;
     QKE_image_font_hooks = saved_font;
     QKE_curve_hooks = saved_curve;

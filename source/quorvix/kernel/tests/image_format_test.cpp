@@ -187,42 +187,33 @@ TEST(ImageFormat, RelativeOutputsOfRootDocumentsGoToTheTemporaryFolder)
 
 using ImageWriteTest = ImageFixture;
 
-static std::string saved_path;
-static int saved_flags = 0;
-static int saved_ftype = 0;
-static int save_result = 1;
-
-static int record_save(ImBuf *ibuf, const char *path, int flags)
-{
-  saved_path = path;
-  saved_flags = flags;
-  saved_ftype = ibuf->file_type;
-  return save_result;
-}
-
+/* Each output type gets its type word and is written as a real file of that format. */
 TEST_F(ImageWriteTest, FileTypeWordFollowsTheOutputType)
 {
   ImageTempDir dir;
-  QKE_image_library_hooks.save_file = record_save;
-  save_result = 1;
   struct Row {
     const char *name;
     int imtype, subimtype, quality, have_tiff;
     int expected_ftype;
     int expected_planes;
+    int reads_as;
+    bool keeps_z;
   };
   const Row rows[] = {
-      {"Targa keeps the word", 0, 0, 0, 0, 0x10000000, 32},
-      {"JPEG with its quality", 4, 0, 75, 0, 0x0800004B, 24},
-      {"JPEG quality below 10 is 90", 4, 0, 3, 0, 0x0800005A, 24},
-      {"PNG", 17, 0, 0, 0, 0x40000000, 32},
-      {"movie frames as PNG", 31, 0, 0, 0, 0x40000000, 32},
-      {"OpenEXR half with codec 3", 23, 1, 3, 0, 0x00400103, 32},
-      {"OpenEXR codec from the low bits", 28, 0, 12, 0, 0x00400004, 32},
-      {"TIFF 16 bit", 22, 0x10, 0, 1, 0x00800100, 32},
-      {"TIFF without the library", 22, 0x10, 0, 0, 0x0800005A, 24},
-      {"raw Targa", 14, 0, 0, 0, 0x10000001, 32},
+      {"Targa keeps the word", 0, 0, 0, 0, 0x10000000, 32, IMBUF_FTYPE_TGA, false},
+      {"JPEG with its quality", 4, 0, 75, 0, 0x0800004B, 24, IMBUF_FTYPE_JPG, false},
+      {"JPEG quality below 10 is 90", 4, 0, 3, 0, 0x0800005A, 24, IMBUF_FTYPE_JPG, false},
+      {"PNG", 17, 0, 0, 0, 0x40000000, 32, IMBUF_FTYPE_PNG, false},
+      {"movie frames as PNG", 31, 0, 0, 0, 0x40000000, 32, IMBUF_FTYPE_PNG, false},
+      {"OpenEXR half with codec 3", 23, 1, 3, 0, 0x00400103, 32, IMBUF_FTYPE_OPENEXR, false},
+      {"OpenEXR codec from the low bits", 28, 0, 12, 0, 0x00400004, 32, IMBUF_FTYPE_OPENEXR,
+       false},
+      {"OpenEXR with its z", 23, 2, 0, 0, 0x00400000, 32, IMBUF_FTYPE_OPENEXR, true},
+      {"TIFF 16 bit", 22, 0x10, 0, 1, 0x00800100, 32, IMBUF_FTYPE_TIFF, false},
+      {"TIFF without the library", 22, 0x10, 0, 0, 0x0800005A, 24, IMBUF_FTYPE_JPG, false},
+      {"raw Targa", 14, 0, 0, 0, 0x10000001, 32, IMBUF_FTYPE_TGA, false},
   };
+  IMB_library_init(); /* the run-time TIFF library */
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     QKE_globals.have_image_lib = row.have_tiff;
@@ -231,51 +222,62 @@ TEST_F(ImageWriteTest, FileTypeWordFollowsTheOutputType)
     EXPECT_EQ(
         QKE_image_buffer_write(nullptr, ibuf, path.c_str(), row.imtype, row.subimtype, row.quality),
         1);
-    EXPECT_EQ(saved_ftype, row.expected_ftype);
+    EXPECT_EQ(ibuf->file_type, row.expected_ftype);
     EXPECT_EQ(ibuf->planes, row.expected_planes);
-    EXPECT_EQ(saved_flags, 0x49);
-    EXPECT_EQ(saved_path, path);
     EXPECT_TRUE(QVI_path_is_dir((dir.path + "/out").c_str())) << "folders are created";
-    if (row.imtype == 23 || row.imtype == 28) {
-      EXPECT_EQ(ibuf->z_float, nullptr) << "z only when asked";
-    }
     IMB_imbuf_release(ibuf);
+
+    ImBuf *back = IMB_imbuf_load_file(path.c_str(), IMBUF_BYTE_PIXELS);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->width, 2);
+    EXPECT_EQ(back->file_type & row.reads_as, row.reads_as);
+    if (row.reads_as == IMBUF_FTYPE_OPENEXR) {
+      EXPECT_EQ(back->z_float != nullptr, row.keeps_z) << "z only when asked";
+    }
+    IMB_imbuf_release(back);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
   }
   QKE_globals.have_image_lib = 0;
+  IMB_library_exit();
 }
 
+/* A folder that cannot be made, and no buffer: nothing is written, with the reason on
+ * standard error for the first. */
 TEST_F(ImageWriteTest, FailuresAreReturned)
 {
   ImageTempDir dir;
+  dir.touch("plain");
   ImBuf *ibuf = IMB_imbuf_create(2, 2, 32, IMBUF_BYTE_PIXELS);
-  const std::string path = dir.path + "/frame.png";
-  QKE_image_library_hooks.save_file = nullptr;
-  EXPECT_EQ(QKE_image_buffer_write(nullptr, ibuf, path.c_str(), 17, 0, 90), 0)
-      << "no image library";
-  QKE_image_library_hooks.save_file = record_save;
-  save_result = 0;
+  const std::string path = dir.path + "/plain/frame.png";
+  testing::internal::CaptureStderr();
   EXPECT_EQ(QKE_image_buffer_write(nullptr, ibuf, path.c_str(), 17, 0, 90), 0);
-  EXPECT_EQ(QKE_image_buffer_write(nullptr, nullptr, path.c_str(), 17, 0, 90), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(path), std::string::npos) << err;
+  EXPECT_EQ(QKE_image_buffer_write(nullptr, nullptr, (dir.path + "/f.png").c_str(), 17, 0, 90),
+            0);
+  EXPECT_FALSE(QVI_path_exists((dir.path + "/f.png").c_str()));
   IMB_imbuf_release(ibuf);
 }
 
 TEST_F(ImageWriteTest, StampGoesIntoTheMetadata)
 {
   ImageTempDir dir;
-  QKE_image_library_hooks.save_file = record_save;
-  save_result = 1;
   Scene *scene = reinterpret_cast<Scene *>(add_bare_block(list(ID_SC), ID_SC, "Shot"));
   scene->r.stamp = QKE_STAMP_FRAME | QKE_STAMP_SCENE;
   scene->r.cfra = 7;
   scene->r.efra = 250;
   ImBuf *ibuf = IMB_imbuf_create(2, 2, 32, IMBUF_BYTE_PIXELS);
   ASSERT_EQ(QKE_image_buffer_write(scene, ibuf, (dir.path + "/f.png").c_str(), 17, 0, 90), 1);
+  ImBuf *back = IMB_imbuf_load_file((dir.path + "/f.png").c_str(),
+                                    IMBUF_BYTE_PIXELS | IMBUF_METADATA);
+  ASSERT_NE(back, nullptr);
   char value[64];
-  ASSERT_EQ(IMB_metadata_get(ibuf, "Frame", value, sizeof(value)), 1);
+  ASSERT_EQ(IMB_metadata_get(back, "Frame", value, sizeof(value)), 1) << "in the file";
   EXPECT_STREQ(value, "007");
-  ASSERT_EQ(IMB_metadata_get(ibuf, "Scene", value, sizeof(value)), 1);
+  ASSERT_EQ(IMB_metadata_get(back, "Scene", value, sizeof(value)), 1);
   EXPECT_STREQ(value, "Shot");
-  EXPECT_EQ(IMB_metadata_get(ibuf, "Camera", value, sizeof(value)), 0) << "fields that are off";
+  EXPECT_EQ(IMB_metadata_get(back, "Camera", value, sizeof(value)), 0) << "fields that are off";
+  IMB_imbuf_release(back);
 
   scene->r.stamp = QKE_STAMP_DRAW;
   ImBuf *plain = IMB_imbuf_create(2, 2, 32, IMBUF_BYTE_PIXELS);

@@ -182,37 +182,33 @@ TEST_F(ImageTest, MergeKeepsFrameAndIndex)
   EXPECT_EQ(list_names(list(ID_IM)), std::vector<std::string>{"Dest"});
 }
 
-/* A stand-in image library that records what the kernel asks it to load. */
-static std::vector<std::string> loaded_paths;
-static std::vector<int> loaded_flags;
-static bool load_gives_buffer = true;
-
-static ImBuf *record_load(const char *path, int flags)
-{
-  loaded_paths.push_back(path);
-  loaded_flags.push_back(flags);
-  return load_gives_buffer ? IMB_imbuf_create(4, 4, 32, IMBUF_BYTE_PIXELS) : nullptr;
-}
-
+/* Loading from real PNG files in a temporary folder that holds the document. */
 struct ImageLoadTest : ImageFixture {
   ImageTempDir dir;
 
   void SetUp() override
   {
     ImageFixture::SetUp();
-    loaded_paths.clear();
-    loaded_flags.clear();
-    load_gives_buffer = true;
-    QKE_image_library_hooks.load_file = record_load;
     std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s/doc.quorv",
                   dir.path.c_str());
   }
 };
 
+static std::string note_of(const ImBuf *ibuf)
+{
+  char value[64] = "";
+  return IMB_metadata_get(ibuf, "Note", value, sizeof(value)) ? value : "(none)";
+}
+
+static const unsigned char *first_pixel(const ImBuf *ibuf)
+{
+  return reinterpret_cast<const unsigned char *>(ibuf->byte_pixels);
+}
+
 TEST_F(ImageLoadTest, SingleFileFrameRunAndFlags)
 {
   ASSERT_EQ(mkdir((dir.path + "/tex").c_str(), 0700), 0);
-  dir.touch("tex/wood_00.png");
+  ASSERT_FALSE(dir.write_png("tex/wood_00.png").empty());
   QKE_globals.file_flags |= QKE_FILE_AUTOPACK;
   Image *ima = QKE_image_alloc("Wood", IMA_SRC_FILE, IMA_TYPE_IMAGE);
   std::strcpy(ima->name, "//tex/wood_##.png");
@@ -222,12 +218,17 @@ TEST_F(ImageLoadTest, SingleFileFrameRunAndFlags)
 
   ImBuf *ibuf = QKE_image_acquire_buffer(ima, &iuser, nullptr);
   ASSERT_NE(ibuf, nullptr);
-  const std::string expected = dir.path + "/tex/wood_00.png";
-  ASSERT_EQ(loaded_paths, std::vector<std::string>{expected});
-  EXPECT_EQ(loaded_flags[0], 0x181 | 0x1000);
+  EXPECT_EQ(ibuf->width, 4);
+  EXPECT_EQ(ibuf->height, 2);
+  const unsigned char *px = first_pixel(ibuf);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{100, 50, 25, 128}))
+      << "premultiplied as the image asks";
+  EXPECT_EQ(note_of(ibuf), "written by the test") << "a single file is read with its metadata";
+  const std::vector<unsigned char> file = dir.bytes_of("tex/wood_00.png");
   ASSERT_NE(ima->packedfile, nullptr) << "packed automatically";
-  ASSERT_EQ(ima->packedfile->size, 6);
-  EXPECT_EQ(std::memcmp(ima->packedfile->data, "pixels", 6), 0);
+  ASSERT_EQ(size_t(ima->packedfile->size), file.size());
+  EXPECT_EQ(std::memcmp(ima->packedfile->data, file.data(), file.size()), 0);
   EXPECT_STREQ(ibuf->file_name, "//tex/wood_##.png");
   EXPECT_EQ(ibuf->owner_index, QKE_IMAGE_NO_INDEX);
   EXPECT_EQ(ima->ok, IMA_OK_LOADED);
@@ -235,7 +236,8 @@ TEST_F(ImageLoadTest, SingleFileFrameRunAndFlags)
 }
 
 /* A zeroed image user (never given an image, or made by a script) is no failed one: it loads
- * and finds cached buffers; only after the image failed does its 0 stop loading. */
+ * and finds cached buffers; only after the image failed does its 0 stop loading. The file is
+ * there unless a buffer was cached, so a failed image that gives none did not try. */
 TEST_F(ImageLoadTest, ZeroedUserLoadsUntilTheImageFailed)
 {
   struct Row {
@@ -243,74 +245,101 @@ TEST_F(ImageLoadTest, ZeroedUserLoadsUntilTheImageFailed)
     short image_ok;
     bool cached;
     bool gives_buffer;
-    size_t loads;
   };
   const Row rows[] = {
-      {"never loaded", IMA_OK, false, true, 1},
-      {"loaded already", IMA_OK_LOADED, true, true, 0},
-      {"failed", IMA_OK_FAILED, false, false, 0},
+      {"never loaded", IMA_OK, false, true},
+      {"loaded already", IMA_OK_LOADED, true, true},
+      {"failed", IMA_OK_FAILED, false, false},
   };
-  dir.touch("wood.png");
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    loaded_paths.clear();
+    ASSERT_FALSE(dir.write_png("wood.png").empty());
     Image *ima = QKE_image_alloc("Wood", IMA_SRC_FILE, IMA_TYPE_IMAGE);
     std::strcpy(ima->name, "//wood.png");
+    ImBuf *cached = nullptr;
     if (row.cached) {
       ImageUser first = {};
       first.ok = 1;
-      ASSERT_NE(QKE_image_acquire_buffer(ima, &first, nullptr), nullptr);
-      loaded_paths.clear();
+      cached = QKE_image_acquire_buffer(ima, &first, nullptr);
+      ASSERT_NE(cached, nullptr);
+      ASSERT_EQ(unlink((dir.path + "/wood.png").c_str()), 0);
     }
     ima->ok = row.image_ok;
     ImageUser zeroed = {};
     ImBuf *ibuf = QKE_image_acquire_buffer(ima, &zeroed, nullptr);
     EXPECT_EQ(ibuf != nullptr, row.gives_buffer);
-    EXPECT_EQ(loaded_paths.size(), row.loads);
+    if (row.cached) {
+      EXPECT_EQ(ibuf, cached);
+    }
   }
 }
 
-/* An image without a path has no file to read (made absolute, "" named the root folder). */
+/* An image without a path has no file to read (made absolute, "" named the root folder, whose
+ * read failed with a line on standard error). */
 TEST_F(ImageLoadTest, EmptyPathLoadsNothing)
 {
   for (short source : {IMA_SRC_FILE, IMA_SRC_SEQUENCE}) {
     SCOPED_TRACE(source);
-    loaded_paths.clear();
     Image *ima = QKE_image_alloc("Nothing", source, IMA_TYPE_IMAGE);
     ima->name[0] = '\0';
     ImageUser iuser = {};
     iuser.ok = 1;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
-    EXPECT_TRUE(loaded_paths.empty()) << loaded_paths[0];
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no file was read";
     EXPECT_EQ(ima->ok, IMA_OK_FAILED);
     EXPECT_EQ(iuser.ok, IMA_OK_FAILED);
   }
 }
 
+/* The packed copy is decoded, not the file its path names (there is none); bytes that are no
+ * picture are reported under the image's path. */
 TEST_F(ImageLoadTest, PackedCopyIsDecodedUnderTheImagePath)
 {
-  static std::string named;
-  named.clear();
-  QKE_image_library_hooks.load_memory = [](const unsigned char *data, size_t size, int,
-                                           const char *name) -> ImBuf * {
-    named = std::string(reinterpret_cast<const char *>(data), size) + " as " +
-            (name ? name : "(none)");
-    return nullptr;
+  ASSERT_FALSE(dir.write_png("wood.png").empty());
+  const std::vector<unsigned char> png = dir.bytes_of("wood.png");
+  const std::string garbage = "pixels";
+  struct Row {
+    const char *name;
+    std::vector<unsigned char> bytes;
+    bool decodes;
   };
-  Image *ima = QKE_image_alloc("Wood", IMA_SRC_FILE, IMA_TYPE_IMAGE);
-  std::strcpy(ima->name, "//tex/wood.png");
-  void *bytes = MEM_alloc_block(6, "packed pixels");
-  std::memcpy(bytes, "pixels", 6);
-  ima->packedfile = QKE_packedfile_new_from_memory(bytes, 6);
-  ImageUser iuser = {};
-  iuser.ok = 1;
-  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
-  EXPECT_EQ(named, "pixels as //tex/wood.png (packed)");
-  EXPECT_EQ(ima->ok, IMA_OK_FAILED);
+  const Row rows[] = {
+      {"a picture", png, true},
+      {"no picture", std::vector<unsigned char>(garbage.begin(), garbage.end()), false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Image *ima = QKE_image_alloc("Wood", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+    std::strcpy(ima->name, "//tex/wood.png");
+    void *bytes = MEM_alloc_block(row.bytes.size(), "packed pixels");
+    std::memcpy(bytes, row.bytes.data(), row.bytes.size());
+    ima->packedfile = QKE_packedfile_new_from_memory(bytes, int(row.bytes.size()));
+    ImageUser iuser = {};
+    iuser.ok = 1;
+    testing::internal::CaptureStderr();
+    ImBuf *ibuf = QKE_image_acquire_buffer(ima, &iuser, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ibuf != nullptr, row.decodes);
+    if (ibuf) {
+      EXPECT_EQ(ibuf->width, 4);
+      EXPECT_EQ(ima->ok, IMA_OK_LOADED);
+    }
+    else {
+      EXPECT_NE(err.find("//tex/wood.png (packed): no image format recognises its contents"),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(ima->ok, IMA_OK_FAILED);
+    }
+  }
 }
 
+/* Each frame is its own file (told apart by their widths), read without metadata. */
 TEST_F(ImageLoadTest, SequenceFramesAreRenumberedAndCachedPerFrame)
 {
+  ASSERT_EQ(mkdir((dir.path + "/seq").c_str(), 0700), 0);
+  ASSERT_FALSE(dir.write_png("seq/img_0005.png", 5).empty());
+  ASSERT_FALSE(dir.write_png("seq/img_0012.png", 12).empty());
   Image *ima = QKE_image_alloc("Seq", IMA_SRC_SEQUENCE, IMA_TYPE_IMAGE);
   std::strcpy(ima->name, "//seq/img_0001.png");
   ima->lastframe = 1;
@@ -320,27 +349,31 @@ TEST_F(ImageLoadTest, SequenceFramesAreRenumberedAndCachedPerFrame)
 
   ImBuf *ibuf = QKE_image_acquire_buffer(ima, &iuser, nullptr);
   ASSERT_NE(ibuf, nullptr);
-  EXPECT_EQ(loaded_paths, std::vector<std::string>{dir.path + "/seq/img_0005.png"});
-  EXPECT_EQ(loaded_flags[0], 0x81);
+  EXPECT_EQ(ibuf->width, 5);
+  EXPECT_EQ(note_of(ibuf), "(none)");
+  EXPECT_EQ(first_pixel(ibuf)[0], 200) << "not premultiplied";
   EXPECT_STREQ(ima->name, "//seq/img_0005.png");
   EXPECT_EQ(ibuf->owner_index, 5 * 1024);
   EXPECT_TRUE(ima->tpageflag & IMA_TPAGE_REFRESH);
   EXPECT_EQ(ima->lastframe, 5);
 
-  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), ibuf);
-  EXPECT_EQ(loaded_paths.size(), 1u) << "scrubbing back to a cached frame loads nothing";
+  ASSERT_EQ(unlink((dir.path + "/seq/img_0005.png").c_str()), 0);
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), ibuf)
+      << "scrubbing back to a cached frame loads nothing";
 
   iuser.framenr = 12;
   ImBuf *other = QKE_image_acquire_buffer(ima, &iuser, nullptr);
+  ASSERT_NE(other, nullptr);
   EXPECT_NE(other, ibuf);
+  EXPECT_EQ(other->width, 12);
   EXPECT_EQ(cache_keys(ima), (std::vector<int>{5 * 1024, 12 * 1024}));
   QKE_image_free_anim_buffers(ima, 12);
   EXPECT_EQ(cache_keys(ima), (std::vector<int>{12 * 1024}));
 }
 
+/* The file appears after the failure: it is read only once a signal asks again. */
 TEST_F(ImageLoadTest, FailedLoadStopsLoadingUntilASignal)
 {
-  load_gives_buffer = false;
   Image *ima = QKE_image_alloc("Gone", IMA_SRC_FILE, IMA_TYPE_IMAGE);
   std::strcpy(ima->name, "//gone.png");
   ImageUser iuser = {};
@@ -349,18 +382,17 @@ TEST_F(ImageLoadTest, FailedLoadStopsLoadingUntilASignal)
   EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
   EXPECT_EQ(ima->ok, IMA_OK_FAILED);
   EXPECT_EQ(iuser.ok, 0);
+  ASSERT_FALSE(dir.write_png("gone.png").empty());
   EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
   EXPECT_EQ(QKE_image_acquire_buffer(ima, nullptr, nullptr), nullptr);
-  EXPECT_EQ(loaded_paths.size(), 1u);
 
   QKE_image_handle_signal(ima, &iuser, QKE_IMAGE_SIGNAL_RELOAD);
   EXPECT_EQ(ima->ok, IMA_OK);
   EXPECT_EQ(iuser.ok, 1);
-  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
-  EXPECT_EQ(loaded_paths.size(), 2u);
+  EXPECT_NE(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
 }
 
-TEST_F(ImageTest, WithoutTheImageLibraryFilesGiveNoBuffer)
+TEST_F(ImageTest, AFileOrMovieThatCannotBeReadGivesNoBuffer)
 {
   Image *ima = QKE_image_alloc("File", IMA_SRC_FILE, IMA_TYPE_IMAGE);
   std::strcpy(ima->name, "/nowhere/file.png");
@@ -516,7 +548,7 @@ TEST_F(ImageTest, TimeOutCollectionFreesTexturesFirstThenBuffers)
   const UserDef saved_userdef = QKE_userdef;
   QKE_userdef.textimeout = 10;
   QKE_userdef.texcollectrate = 1;
-  QKE_image_library_hooks.gpu_image_textures_free = count_texture_free;
+  QKE_image_gpu_hooks.gpu_image_textures_free = count_texture_free;
   textures_freed = 0;
   const int now = int(QVI_time_now_seconds());
   Image *old = QKE_image_add_generated("Old", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);

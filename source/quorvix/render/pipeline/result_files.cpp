@@ -10,6 +10,7 @@
 
 #include "IMB_convert.h"
 #include "IMB_exr.h"
+#include "IMB_formats.h"
 #include "RE_hooks.h"
 #include "render_intern.h"
 
@@ -345,8 +346,7 @@ static void re_pixels_copy_rgba(float *dst, const ImBuf *ibuf, int width, int he
 
 void RE_result_rect_from_file(RenderLayer *rl, ReportList *reports, const char *path)
 {
-  const QKE_ImageLibraryHooks &lib = QKE_image_library_hooks;
-  ImBuf *ibuf = lib.load_file ? lib.load_file(path, IMBUF_BYTE_PIXELS) : nullptr;
+  ImBuf *ibuf = IMB_imbuf_load_file(path, IMBUF_BYTE_PIXELS);
   if (ibuf && !ibuf->float_pixels && ibuf->byte_pixels) {
     IMB_byte_to_float_rect(ibuf);
   }

@@ -9,7 +9,6 @@
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
-#include "QKE_image_hooks.h"
 #include "QKE_global.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
@@ -526,7 +525,7 @@ TEST_F(ResultFileTest, AFileWhoseFolderCannotBeMadeIsRefusedWithAReport)
   render_result_free(rr);
 }
 
-TEST_F(ResultTest, ImageFilesIntoLayersNeedTheImageLibrary)
+TEST_F(ResultTest, AnImageFileThatCannotBeReadIsReported)
 {
   add_layer("L", RE_PASS_COMBINED);
   RenderResult *rr = new_result(0, 2, 0, 2);
@@ -540,32 +539,33 @@ TEST_F(ResultTest, ImageFilesIntoLayersNeedTheImageLibrary)
   render_result_free(rr);
 }
 
-/* An image library that loads every path as a 3 x 3 float picture whose red is its pixel
- * index; "small" paths give 1 x 1. */
-ImBuf *fake_load(const char *path, int)
+/* A size x size float OpenEXR file whose red is the pixel index; false when not written. */
+bool write_index_picture(const std::string &path, int size)
 {
-  const int size = strstr(path, "small") ? 1 : 3;
-  ImBuf *ibuf = IMB_imbuf_create(size, size, 32, 0);
-  ibuf->float_pixels = MEM_calloc_array<float>(size_t(size * size * 4), "test pixels");
-  ibuf->kind_flags |= IMBUF_FLOAT_PIXELS;
-  ibuf->owned_flags |= IMBUF_FLOAT_PIXELS;
-  ibuf->channel_count = 4;
+  ImBuf *ibuf = IMB_imbuf_create(size, size, 32, IMBUF_FLOAT_PIXELS);
+  if (!ibuf) {
+    return false;
+  }
   for (int i = 0; i < size * size; i++) {
     ibuf->float_pixels[i * 4] = float(i);
+    ibuf->float_pixels[i * 4 + 3] = 1.0f;
   }
-  return ibuf;
+  ibuf->file_type = IMBUF_FTYPE_OPENEXR;
+  const int ok = IMB_imbuf_save_file(ibuf, path.c_str(), IMBUF_FLOAT_PIXELS);
+  IMB_imbuf_release(ibuf);
+  return ok != 0;
 }
 
-TEST_F(ResultTest, ImageFilesIntoLayersCopyTheirLowerLeftCorner)
+TEST_F(ResultFileTest, ImageFilesIntoLayersCopyTheirLowerLeftCorner)
 {
-  const QKE_ImageLibraryHooks saved_library = QKE_image_library_hooks;
-  QKE_image_library_hooks.load_file = fake_load;
+  ASSERT_TRUE(write_index_picture(file("picture.exr"), 3));
+  ASSERT_TRUE(write_index_picture(file("small.exr"), 1));
   add_layer("L", RE_PASS_COMBINED);
   RenderResult *rr = new_result(0, 2, 0, 2);
   RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
   ReportList reports;
   QKE_report_list_init(&reports, RPT_STORE);
-  RE_result_rect_from_file(rl, &reports, "/picture.png");
+  RE_result_rect_from_file(rl, &reports, file("picture.exr").c_str());
   EXPECT_EQ(QVI_list_count(&reports.list), 0);
   const float red[4] = {rl->rect[0], rl->rect[4], rl->rect[8], rl->rect[12]};
   EXPECT_EQ(red[0], 0.0f);
@@ -573,13 +573,13 @@ TEST_F(ResultTest, ImageFilesIntoLayersCopyTheirLowerLeftCorner)
   EXPECT_EQ(red[2], 3.0f);
   EXPECT_EQ(red[3], 4.0f);
 
-  RE_result_rect_from_file(rl, &reports, "/small.png");
+  RE_result_rect_from_file(rl, &reports, file("small.exr").c_str());
   ASSERT_EQ(QVI_list_count(&reports.list), 1);
-  EXPECT_STREQ(static_cast<Report *>(reports.list.first)->message,
-               "RE_result_rect_from_file: incorrect dimensions for partial copy '/small.png'\n");
+  EXPECT_EQ(std::string(static_cast<Report *>(reports.list.first)->message),
+            "RE_result_rect_from_file: incorrect dimensions for partial copy '" +
+                file("small.exr") + "'\n");
   QKE_report_list_clear(&reports);
   render_result_free(rr);
-  QKE_image_library_hooks = saved_library;
 }
 
 /* ---- Temporary files ---- */

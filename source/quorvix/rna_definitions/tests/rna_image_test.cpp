@@ -5,6 +5,8 @@
 
 #include "RNA_notifier.h"
 
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -15,19 +17,14 @@
 #include "image_types.h"
 #include "scene_types.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 namespace {
 
-std::vector<std::string> g_saved;
-int g_save_result = 1;
-
-int record_save(ImBuf * /*ibuf*/, const char *path, int /*flags*/)
-{
-  g_saved.push_back(path);
-  return g_save_result;
-}
 
 }  // namespace
 
@@ -36,14 +33,12 @@ class RNAImageTest : public RNADataTest
 protected:
   Image *ima = nullptr;
   PointerRNA ptr = {};
-  QKE_ImageLibraryHooks saved_library = {};
+  QKE_ImageGPUHooks saved_gpu = {};
 
   void SetUp() override
   {
     RNADataTest::SetUp();
-    saved_library = QKE_image_library_hooks;
-    g_saved.clear();
-    g_save_result = 1;
+    saved_gpu = QKE_image_gpu_hooks;
     const float color[4] = {0, 0, 0, 1};
     ima = QKE_image_add_generated("Untitled", 8, 4, 0, 0, color);
     ASSERT_NE(ima, nullptr);
@@ -51,7 +46,7 @@ protected:
   }
   void TearDown() override
   {
-    QKE_image_library_hooks = saved_library;
+    QKE_image_gpu_hooks = saved_gpu;
     RNADataTest::TearDown();
   }
   ImBuf *buffer()
@@ -134,24 +129,31 @@ TEST_F(RNAImageTest, MovieFormatsChangeNothing)
   EXPECT_TRUE(RNA_boolean_get(&ptr, "has_data"));
 }
 
+/* Into the document's folder: first while it does not exist, then once it does. */
 TEST_F(RNAImageTest, SavingAGeneratedImageMakesItAFile)
 {
-  QKE_image_library_hooks.save_file = record_save;
-  QVI_str_copy_bounded(QKE_globals.document_path, "/tmp/quorvix-doc/scene.quorv",
+  std::string top = (std::filesystem::temp_directory_path() / "qv_rna_image_XXXXXX").string();
+  ASSERT_NE(mkdtemp(top.data()), nullptr);
+  const std::string doc_dir = top + "/doc";
+  QVI_str_copy_bounded(QKE_globals.document_path, (doc_dir + "/scene.quorv").c_str(),
                        sizeof(QKE_globals.document_path));
   QVI_str_copy_bounded(ima->name, "//out.png", sizeof(ima->name));
+  buffer()->file_type = IMBUF_FTYPE_PNG;
   buffer()->owner_flags |= QKE_IMAGE_BUFFER_CHANGED;
   EXPECT_TRUE(RNA_boolean_get(&ptr, "dirty"));
 
-  g_save_result = 0;
   call_plain("save");
   EXPECT_EQ(last_report(), "Image \"Untitled\" could not be saved to \"//out.png\"");
   EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
 
-  g_save_result = 1;
+  ASSERT_TRUE(std::filesystem::create_directory(doc_dir));
   call_plain("save");
-  ASSERT_EQ(g_saved.size(), 2u);
-  EXPECT_EQ(g_saved.back(), "/tmp/quorvix-doc/out.png");
+  ImBuf *back = IMB_imbuf_load_file((doc_dir + "/out.png").c_str(), IMBUF_BYTE_PIXELS);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->width, 8);
+  EXPECT_EQ(back->height, 4);
+  IMB_imbuf_release(back);
+  std::filesystem::remove_all(top);
   EXPECT_EQ(RNA_enum_get(&ptr, "source"), IMA_SRC_FILE);
   EXPECT_EQ(ima->type, IMA_TYPE_IMAGE);
   EXPECT_FALSE(RNA_boolean_get(&ptr, "dirty"));
@@ -176,7 +178,7 @@ TEST_F(RNAImageTest, GlFreeReleasesTheTexturesAndClearsTheMark)
 {
   static Image *freed;
   freed = nullptr;
-  QKE_image_library_hooks.gpu_image_textures_free = [](Image *image) { freed = image; };
+  QKE_image_gpu_hooks.gpu_image_textures_free = [](Image *image) { freed = image; };
   ima->flag |= 0x20 | IMA_FIELDS;
   call_plain("gl_free");
   EXPECT_EQ(freed, ima);

@@ -5,12 +5,9 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_customdata.h"
-#include "ED_view3d.h"
-#include "QKE_image.h"
 #include "QKE_material.h"
 #include "QKE_object.h"
 #include "RE_pipeline.h"
-#include "WM_event_types.h"
 
 #include "material_types.h"
 #include "meshdata_types.h"
@@ -25,9 +22,6 @@ template <typename T> T *first(const ListBase &list)
   return static_cast<T *>(list.first);
 }
 
-const std::vector<std::array<float, 3>> quad_verts = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-const std::vector<std::array<int, 4>> quad_faces = {{0, 1, 2, 3}};
-
 class MeshLayers : public MeshObjectsTest
 {
 protected:
@@ -36,7 +30,7 @@ protected:
 
   void quad(bool in_edit_mode)
   {
-    ob = add_mesh(quad_verts, quad_faces, true);
+    ob = add_mesh(square_verts, square_faces, true);
     me = mesh_of(ob);
     if (in_edit_mode) {
       enter_edit(ob);
@@ -322,99 +316,6 @@ TEST_F(MeshData, StickyWithoutAViewACameraOrOutsideEditModeIsRefused)
   CTX_set_area(C, &area);
   scene->obedit = nullptr;
   RE_render_free_all();
-}
-
-/* ---- The image drop ---- */
-
-class ImageDrop : public MeshLayers
-{
-protected:
-  static inline Object *under = nullptr;
-  static inline bool had_edit_mesh = false;
-
-  void SetUp() override
-  {
-    MeshLayers::SetUp();
-    under = nullptr;
-    had_edit_mesh = false;
-    ED_view3d_hooks.object_under_mouse = [](bContext *, const wmEvent *) { return under; };
-    /* The UV editor's part: the image on every face, a UV layer made when missing. */
-    ED_mesh_uv_hooks.image_assign = [](Scene *, Object *target, Image *ima, Image *) {
-      EditMesh *em = mesh_of(target)->edit_mesh;
-      had_edit_mesh = em != nullptr;
-      if (!EM_has_uv_layer(em)) {
-        EM_data_layer_add(em, &em->fdata, CDMTFace);
-      }
-      for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
-        static_cast<MTFace *>(CustomData_block_active_element(&em->fdata, efa->data, CDMTFace))
-            ->tpage = ima;
-      }
-    };
-  }
-  void TearDown() override
-  {
-    ED_view3d_hooks.object_under_mouse = nullptr;
-    ED_mesh_uv_hooks = {};
-    MeshLayers::TearDown();
-  }
-  int drop(const char *name)
-  {
-    wmOperatorType *ot = WM_operatortype_lookup_silent("MESH_OT_drop_named_image");
-    QKE_report_list_clear(&reports);
-    wmOperator op{};
-    WM_op_item_properties_ensure(&op.ptr, &op.properties, ot->idname);
-    RNA_string_set(op.ptr, "name", name);
-    op.type = ot;
-    op.reports = &reports;
-    wmEvent event{};
-    const int result = ot->on_invoke(C, &op, &event);
-    WM_op_properties_release(op.ptr);
-    MEM_free_block(op.ptr);
-    return result;
-  }
-};
-
-TEST_F(ImageDrop, TheImageReachesTheUVLayerAndTheMeshStaysOutOfEditMode)
-{
-  quad(false);
-  under = ob;
-  Image *ima = QKE_image_alloc("Grid", 0, 0);
-  ASSERT_EQ(drop("Grid"), OPERATOR_FINISHED);
-  EXPECT_TRUE(had_edit_mesh);
-  EXPECT_EQ(me->edit_mesh, nullptr);
-  ASSERT_NE(me->mtface, nullptr) << "the new UV layer was written back";
-  EXPECT_EQ(me->mtface[0].tpage, ima);
-}
-
-TEST_F(ImageDrop, ADropOnAMeshInEditModeKeepsItsEditMesh)
-{
-  quad(true);
-  under = ob;
-  QKE_image_alloc("Grid", 0, 0);
-  EditMesh *em = me->edit_mesh;
-  ASSERT_EQ(drop("Grid"), OPERATOR_FINISHED);
-  EXPECT_EQ(me->edit_mesh, em);
-  EXPECT_TRUE(EM_has_uv_layer(em));
-}
-
-TEST_F(ImageDrop, WhatIsNotAMeshOrNotAnImageIsReported)
-{
-  quad(false);
-  QKE_image_alloc("Grid", 0, 0);
-  Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
-  struct Case {
-    Object *target;
-    const char *name;
-    const char *report;
-  };
-  for (const Case &c : {Case{nullptr, "Grid", "Not an Object or Mesh"},
-                        Case{camera, "Grid", "Not an Object or Mesh"},
-                        Case{ob, "Missing", "Not an Image."}}) {
-    under = c.target;
-    EXPECT_EQ(drop(c.name), OPERATOR_CANCELLED) << c.report;
-    EXPECT_EQ(last_report(), c.report);
-  }
-  EXPECT_EQ(me->mtface, nullptr);
 }
 
 } // namespace

@@ -135,3 +135,8 @@ inline const std::vector<std::array<float, 3>> cube_verts = {
     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
 inline const std::vector<std::array<int, 4>> cube_faces = {
     {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+
+/* The unit square in z = 0, one face. */
+inline const std::vector<std::array<float, 3>> square_verts = {
+    {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+inline const std::vector<std::array<int, 4>> square_faces = {{0, 1, 2, 3}};

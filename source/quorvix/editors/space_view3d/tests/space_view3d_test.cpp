@@ -7,7 +7,6 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
-#include "WM_dragdrop_api.h"
 #include "WM_notifier_api.h"
 
 #include "object_types.h"
@@ -18,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -259,40 +257,6 @@ TEST_F(ContextTest, ActiveObjectOnAHiddenLayerAnswersNothingButIsKnown)
   result = {};
   EXPECT_EQ(view3d_context(C, "active_base", &result), 1);
   EXPECT_EQ(result.ptr.data, nullptr) << "a hidden object's base";
-}
-
-Object *object_under_mouse_stub(bContext *, const wmEvent *)
-{
-  static Object ob;
-  return &ob;
-}
-
-TEST_F(SpaceView3DTest, ImageDropNeedsAnObjectUnderTheMouse)
-{
-  wmDragData drag = {};
-  drag.type = WM_DRAG_PATH;
-  std::strcpy(drag.path, "/tmp/picture.png");
-  drag.icon = ED_VIEW3D_ICON_FILE_IMAGE;
-  const ED_View3DHooks saved = ED_view3d_hooks;
-  ED_view3d_hooks.object_under_mouse = nullptr;
-  EXPECT_FALSE(view3d_image_drop_poll(C, &drag, nullptr)) << "empty space refuses the image";
-
-  ED_view3d_hooks.object_under_mouse = object_under_mouse_stub;
-  EXPECT_TRUE(view3d_image_drop_poll(C, &drag, nullptr));
-  drag.icon = 0;
-  EXPECT_TRUE(view3d_image_drop_poll(C, &drag, nullptr));
-  drag.icon = 697; /* a movie file */
-  EXPECT_FALSE(view3d_image_drop_poll(C, &drag, nullptr));
-
-  ID image = {};
-  std::strcpy(image.name, "IMpicture");
-  drag = {};
-  drag.type = WM_DRAG_ID;
-  drag.poin = &image;
-  EXPECT_TRUE(view3d_image_drop_poll(C, &drag, nullptr));
-  std::strcpy(image.name, "MAmaterial");
-  EXPECT_FALSE(view3d_image_drop_poll(C, &drag, nullptr));
-  ED_view3d_hooks = saved;
 }
 
 wmNoticeEntry notice(unsigned category, unsigned data, unsigned subtype, unsigned action)

@@ -1,0 +1,107 @@
+/* A game tried in the editor's window as a new user would: a -P script makes doc.quorv from the
+ * start-up document, the program opens it under Xvfb, XTest types into it and the window's
+ * pixels and the program's output are read back. */
+
+#pragma once
+
+#include "document_reader.h"
+#include "run_program.h"
+
+#include "qv_test_wait.h"
+#include "qv_test_xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr const char *kGameStarted = "\nQuorvix Game Engine Started\n\n";
+constexpr const char *kGameFinished = "\nQuorvix Game Engine Finished\n\n";
+
+struct GameWindowTest : ProgramFolderTest {
+  void SetUp() override
+  {
+    QV_XVFB_REQUIRE();
+    ProgramFolderTest::SetUp();
+    std::filesystem::copy_file(QV_STARTUP_DOC, folder / "startup.quorv");
+  }
+  void TearDown() override
+  {
+    if (display != nullptr) {
+      XCloseDisplay(display);
+    }
+    QV_test_program_stop(&pid);
+    ProgramFolderTest::TearDown();
+  }
+  /* Runs script (which saves doc.quorv) on the start-up document. */
+  void make_document(const std::string &script)
+  {
+    write_text_file(folder / "make.py", script);
+    const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
+    ASSERT_TRUE(std::filesystem::exists(folder / "doc.quorv")) << made.out << made.err;
+  }
+  std::string output() { return read_text_file(folder / "out.txt"); }
+  /* Waits up to a minute for text to be printed that many times. */
+  bool printed(const char *text, int times = 1)
+  {
+    return QV_wait_until(
+        [&] {
+          const std::string out = output();
+          int n = 0;
+          for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+            n++;
+          }
+          return n >= times;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(50));
+  }
+  /* Starts the program with args and waits for its window; the pointer goes to its middle. */
+  void open_window(const std::vector<std::string> &args)
+  {
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), args);
+    ASSERT_GT(pid, 0);
+    display = XOpenDisplay(QV_xvfb_display().c_str());
+    ASSERT_NE(display, nullptr);
+    window = QV_xvfb_top_window(display, 100, 30000);
+    ASSERT_NE(window, 0u);
+    QV_xtest_pointer_to_middle(display, window);
+  }
+  /* Pixels of the window that pass test, as the window shows them now. */
+  long count_pixels(const std::function<bool(int r, int g, int b)> &test)
+  {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+      return -1;
+    }
+    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+      return -1;
+    }
+    long n = 0;
+    for (int y = 0; y < attributes.height; y++) {
+      for (int x = 0; x < attributes.width; x++) {
+        const unsigned long p = XGetPixel(image, x, y);
+        n += test(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff));
+      }
+    }
+    XDestroyImage(image);
+    return n;
+  }
+  /* Waits up to 30 s for at least that many pixels to pass test. */
+  bool shows(const std::function<bool(int r, int g, int b)> &test, long at_least)
+  {
+    return QV_wait_until([&] { return count_pixels(test) >= at_least; }, std::chrono::seconds(30),
+                         std::chrono::milliseconds(50));
+  }
+
+  int pid = 0;
+  _XDisplay *display = nullptr;
+  unsigned long window = 0;
+};

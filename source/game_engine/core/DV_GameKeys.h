@@ -1,0 +1,9 @@
+/* The "GameKeys" script module: the names of the input devices' key and mouse codes, and the
+ * name or character of a code. */
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+/* New reference to the module, made and entered into the module table the first time. */
+PyObject *DV_InitGameKeys();

@@ -1,0 +1,267 @@
+/* The constants of the logic bricks, in the order scripts have always found them. */
+#include "DV_GameLogic.h"
+
+namespace
+{
+
+struct GameLogicConstant {
+  const char *name;
+  long value;
+};
+
+const GameLogicConstant constants[] = {
+    {"DV_TRUE", 1},
+    {"DV_FALSE", 2},
+    /* Property sensor */
+    {"DV_PROPSENSOR_EQUAL", 1},
+    {"DV_PROPSENSOR_NOTEQUAL", 2},
+    {"DV_PROPSENSOR_INTERVAL", 3},
+    {"DV_PROPSENSOR_CHANGED", 4},
+    {"DV_PROPSENSOR_EXPRESSION", 5},
+    /* Constraint actuator */
+    {"DV_CONSTRAINTACT_LOCX", 1},
+    {"DV_CONSTRAINTACT_LOCY", 2},
+    {"DV_CONSTRAINTACT_LOCZ", 3},
+    {"DV_CONSTRAINTACT_ROTX", 4},
+    {"DV_CONSTRAINTACT_ROTY", 5},
+    {"DV_CONSTRAINTACT_ROTZ", 6},
+    {"DV_CONSTRAINTACT_DIRPX", 7},
+    {"DV_CONSTRAINTACT_DIRPY", 8},
+    {"DV_CONSTRAINTACT_DIRNX", 10},
+    {"DV_CONSTRAINTACT_DIRNY", 11},
+    {"DV_CONSTRAINTACT_ORIX", 13},
+    {"DV_CONSTRAINTACT_ORIY", 14},
+    {"DV_CONSTRAINTACT_ORIZ", 15},
+    {"DV_ACT_CONSTRAINT_FHPX", 16},
+    {"DV_ACT_CONSTRAINT_FHPY", 17},
+    {"DV_ACT_CONSTRAINT_FHPZ", 18},
+    {"DV_ACT_CONSTRAINT_FHNX", 19},
+    {"DV_ACT_CONSTRAINT_FHNY", 20},
+    {"DV_ACT_CONSTRAINT_FHNZ", 21},
+    /* Animation-curve actuator */
+    {"DV_IPOACT_PLAY", 1},
+    {"DV_IPOACT_PINGPONG", 2},
+    {"DV_IPOACT_FLIPPER", 3},
+    {"DV_IPOACT_LOOPSTOP", 4},
+    {"DV_IPOACT_LOOPEND", 5},
+    {"DV_IPOACT_FROM_PROP", 7},
+    /* Random actuator */
+    {"DV_RANDOMACT_BOOL_CONST", 1},
+    {"DV_RANDOMACT_BOOL_UNIFORM", 2},
+    {"DV_RANDOMACT_BOOL_BERNOUILLI", 3},
+    {"DV_RANDOMACT_INT_CONST", 4},
+    {"DV_RANDOMACT_INT_UNIFORM", 5},
+    {"DV_RANDOMACT_INT_POISSON", 6},
+    {"DV_RANDOMACT_FLOAT_CONST", 7},
+    {"DV_RANDOMACT_FLOAT_UNIFORM", 8},
+    {"DV_RANDOMACT_FLOAT_NORMAL", 9},
+    {"DV_RANDOMACT_FLOAT_NEGATIVE_EXPONENTIAL", 10},
+    /* Sound actuator */
+    {"DV_SOUNDACT_PLAYSTOP", 1},
+    {"DV_SOUNDACT_PLAYEND", 2},
+    {"DV_SOUNDACT_LOOPSTOP", 3},
+    {"DV_SOUNDACT_LOOPEND", 4},
+    {"DV_SOUNDACT_LOOPBIDIRECTIONAL", 5},
+    {"DV_SOUNDACT_LOOPBIDIRECTIONAL_STOP", 6},
+    /* Action actuator */
+    {"DV_ACTIONACT_PLAY", 0},
+    {"DV_ACTIONACT_FLIPPER", 2},
+    {"DV_ACTIONACT_LOOPSTOP", 3},
+    {"DV_ACTIONACT_LOOPEND", 4},
+    {"DV_ACTIONACT_PROPERTY", 6},
+    /* Blending factors (OpenGL values) */
+    {"QV_ZERO", 0},
+    {"QV_ONE", 1},
+    {"QV_SRC_COLOR", 768},
+    {"QV_ONE_MINUS_SRC_COLOR", 769},
+    {"QV_DST_COLOR", 774},
+    {"QV_ONE_MINUS_DST_COLOR", 775},
+    {"QV_SRC_ALPHA", 770},
+    {"QV_ONE_MINUS_SRC_ALPHA", 771},
+    {"QV_DST_ALPHA", 772},
+    {"QV_ONE_MINUS_DST_ALPHA", 773},
+    {"QV_SRC_ALPHA_SATURATE", 776},
+    /* Shader uniforms */
+    {"SHD_TANGENT", 1},
+    {"MODELVIEWMATRIX", 0},
+    {"MODELVIEWMATRIX_TRANSPOSE", 1},
+    {"MODELVIEWMATRIX_INVERSE", 2},
+    {"MODELVIEWMATRIX_INVERSETRANSPOSE", 3},
+    {"MODELMATRIX", 4},
+    {"MODELMATRIX_TRANSPOSE", 5},
+    {"MODELMATRIX_INVERSE", 6},
+    {"MODELMATRIX_INVERSETRANSPOSE", 7},
+    {"VIEWMATRIX", 8},
+    {"VIEWMATRIX_TRANSPOSE", 9},
+    {"VIEWMATRIX_INVERSE", 10},
+    {"VIEWMATRIX_INVERSETRANSPOSE", 11},
+    {"CAM_POS", 12},
+    {"CONSTANT_TIMER", 13},
+    /* States: DV_STATEn is bit n - 1. */
+    {"DV_STATE1", 1L},
+    {"DV_STATE2", 2L},
+    {"DV_STATE3", 4L},
+    {"DV_STATE4", 8L},
+    {"DV_STATE5", 16L},
+    {"DV_STATE6", 32L},
+    {"DV_STATE7", 64L},
+    {"DV_STATE8", 128L},
+    {"DV_STATE9", 256L},
+    {"DV_STATE10", 512L},
+    {"DV_STATE11", 1024L},
+    {"DV_STATE12", 2048L},
+    {"DV_STATE13", 4096L},
+    {"DV_STATE14", 8192L},
+    {"DV_STATE15", 16384L},
+    {"DV_STATE16", 32768L},
+    {"DV_STATE17", 65536L},
+    {"DV_STATE18", 131072L},
+    {"DV_STATE19", 262144L},
+    {"DV_STATE20", 524288L},
+    {"DV_STATE21", 1048576L},
+    {"DV_STATE22", 2097152L},
+    {"DV_STATE23", 4194304L},
+    {"DV_STATE24", 8388608L},
+    {"DV_STATE25", 16777216L},
+    {"DV_STATE26", 33554432L},
+    {"DV_STATE27", 67108864L},
+    {"DV_STATE28", 134217728L},
+    {"DV_STATE29", 268435456L},
+    {"DV_STATE30", 536870912L},
+    /* Sensor states */
+    {"DV_SENSOR_JUST_ACTIVATED", 1},
+    {"DV_SENSOR_ACTIVE", 2},
+    {"DV_SENSOR_JUST_DEACTIVATED", 3},
+    {"DV_SENSOR_INACTIVE", 0},
+    /* Radar axes */
+    {"DV_RADAR_AXIS_POS_X", 0},
+    {"DV_RADAR_AXIS_POS_Y", 1},
+    {"DV_RADAR_AXIS_POS_Z", 2},
+    {"DV_RADAR_AXIS_NEG_X", 4},
+    {"DV_RADAR_AXIS_NEG_Y", 3},
+    {"DV_RADAR_AXIS_NEG_Z", 5},
+    /* Ray axes */
+    {"DV_RAY_AXIS_POS_X", 1},
+    {"DV_RAY_AXIS_POS_Y", 0},
+    {"DV_RAY_AXIS_POS_Z", 2},
+    {"DV_RAY_AXIS_NEG_X", 4},
+    {"DV_RAY_AXIS_NEG_Y", 3},
+    {"DV_RAY_AXIS_NEG_Z", 5},
+    /* Dynamics actuator */
+    {"DV_DYN_RESTORE_DYNAMICS", 0},
+    {"DV_DYN_DISABLE_DYNAMICS", 1},
+    {"DV_DYN_ENABLE_RIGID_BODY", 2},
+    {"DV_DYN_DISABLE_RIGID_BODY", 3},
+    {"DV_DYN_SET_MASS", 4},
+    /* Input states and mouse buttons */
+    {"DV_INPUT_NONE", 0},
+    {"DV_INPUT_JUST_ACTIVATED", 1},
+    {"DV_INPUT_ACTIVE", 2},
+    {"DV_INPUT_JUST_RELEASED", 3},
+    {"DV_MOUSE_BUT_LEFT", 189},
+    {"DV_MOUSE_BUT_MIDDLE", 190},
+    {"DV_MOUSE_BUT_RIGHT", 191},
+    /* 2D filters */
+    {"RAS_2DFILTER_ENABLED", -2},
+    {"RAS_2DFILTER_DISABLED", -1},
+    {"RAS_2DFILTER_NOFILTER", 0},
+    {"RAS_2DFILTER_MOTIONBLUR", 1},
+    {"RAS_2DFILTER_BLUR", 2},
+    {"RAS_2DFILTER_SHARPEN", 3},
+    {"RAS_2DFILTER_DILATION", 4},
+    {"RAS_2DFILTER_EROSION", 5},
+    {"RAS_2DFILTER_LAPLACIAN", 6},
+    {"RAS_2DFILTER_SOBEL", 7},
+    {"RAS_2DFILTER_PREWITT", 8},
+    {"RAS_2DFILTER_GRAYSCALE", 9},
+    {"RAS_2DFILTER_SEPIA", 10},
+    {"RAS_2DFILTER_INVERT", 11},
+    {"RAS_2DFILTER_CUSTOMFILTER", 12},
+    /* State actuator */
+    {"DV_STATE_OP_CPY", 0},
+    {"DV_STATE_OP_SET", 1},
+    {"DV_STATE_OP_CLR", 2},
+    {"DV_STATE_OP_NEG", 3},
+    /* Constraint actuator flags */
+    {"DV_ACT_CONSTRAINT_NORMAL", 64},
+    {"DV_ACT_CONSTRAINT_MATERIAL", 128},
+    {"DV_ACT_CONSTRAINT_PERMANENT", 256},
+    {"DV_ACT_CONSTRAINT_DISTANCE", 512},
+    {"DV_ACT_CONSTRAINT_LOCAL", 1024},
+    {"DV_ACT_CONSTRAINT_DOROTFH", 2048},
+    /* Game actuator */
+    {"DV_GAME_LOAD", 1},
+    {"DV_GAME_START", 2},
+    {"DV_GAME_RESTART", 3},
+    {"DV_GAME_QUIT", 4},
+    {"DV_GAME_SAVECFG", 5},
+    {"DV_GAME_LOADCFG", 6},
+    /* Scene actuator */
+    {"DV_SCENE_RESTART", 1},
+    {"DV_SCENE_SET_SCENE", 2},
+    {"DV_SCENE_SET_CAMERA", 3},
+    {"DV_SCENE_ADD_FRONT_SCENE", 4},
+    {"DV_SCENE_ADD_BACK_SCENE", 5},
+    {"DV_SCENE_REMOVE_SCENE", 6},
+    {"DV_SCENE_SUSPEND", 7},
+    {"DV_SCENE_RESUME", 8},
+    /* Parent actuator */
+    {"DV_PARENT_SET", 1},
+    {"DV_PARENT_REMOVE", 2},
+    /* Armature constraint types and IK settings */
+    {"CONSTRAINT_TYPE_TRACKTO", 2},
+    {"CONSTRAINT_TYPE_KINEMATIC", 3},
+    {"CONSTRAINT_TYPE_ROTLIKE", 8},
+    {"CONSTRAINT_TYPE_LOCLIKE", 9},
+    {"CONSTRAINT_TYPE_MINMAX", 16},
+    {"CONSTRAINT_TYPE_SIZELIKE", 10},
+    {"CONSTRAINT_TYPE_LOCKTRACK", 13},
+    {"CONSTRAINT_TYPE_STRETCHTO", 15},
+    {"CONSTRAINT_TYPE_CLAMPTO", 18},
+    {"CONSTRAINT_TYPE_TRANSFORM", 19},
+    {"CONSTRAINT_TYPE_DISTLIMIT", 14},
+    {"CONSTRAINT_IK_COPYPOSE", 0},
+    {"CONSTRAINT_IK_DISTANCE", 1},
+    {"CONSTRAINT_IK_MODE_INSIDE", 0},
+    {"CONSTRAINT_IK_MODE_OUTSIDE", 1},
+    {"CONSTRAINT_IK_MODE_ONSURFACE", 2},
+    {"CONSTRAINT_IK_FLAG_TIP", 1},
+    {"CONSTRAINT_IK_FLAG_ROT", 2},
+    {"CONSTRAINT_IK_FLAG_STRETCH", 16},
+    {"CONSTRAINT_IK_FLAG_POS", 32},
+    /* Armature sensor */
+    {"DV_ARMSENSOR_STATE_CHANGED", 0},
+    {"DV_ARMSENSOR_LIN_ERROR_BELOW", 1},
+    {"DV_ARMSENSOR_LIN_ERROR_ABOVE", 2},
+    {"DV_ARMSENSOR_ROT_ERROR_BELOW", 3},
+    {"DV_ARMSENSOR_ROT_ERROR_ABOVE", 4},
+    /* Armature actuator */
+    {"DV_ACT_ARMATURE_RUN", 0},
+    {"DV_ACT_ARMATURE_ENABLE", 1},
+    {"DV_ACT_ARMATURE_DISABLE", 2},
+    {"DV_ACT_ARMATURE_SETTARGET", 3},
+    {"DV_ACT_ARMATURE_SETWEIGHT", 4},
+    /* Rotation modes */
+    {"ROT_MODE_QUAT", 0},
+    {"ROT_MODE_XYZ", 1},
+    {"ROT_MODE_XZY", 2},
+    {"ROT_MODE_YXZ", 3},
+    {"ROT_MODE_YZX", 4},
+    {"ROT_MODE_ZXY", 5},
+    {"ROT_MODE_ZYX", 6},
+};
+
+} // namespace
+
+bool DV_AddGameLogicConstants(PyObject *dict)
+{
+  for (const GameLogicConstant &constant : constants) {
+    PyObject *value = PyLong_FromLong(constant.value);
+    const int failed = value == nullptr || PyDict_SetItemString(dict, constant.name, value) != 0;
+    Py_XDECREF(value);
+    if (failed) {
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,157 @@
+#include "DV_GameTypes.h"
+
+#include "DV_Camera.h"
+#include "DV_GameObject.h"
+#include "DV_GameObjectScript.h"
+#include "DV_IpoActuator.h"
+#include "DV_LightObject.h"
+#include "DV_NetworkMessageActuator.h"
+#include "DV_NetworkMessageSensor.h"
+#include "DV_ParentActuator.h"
+#include "DV_PythonSeq.h"
+#include "DV_SCA_DynamicActuator.h"
+#include "DV_Scene.h"
+#include "DV_SoundActuator.h"
+#include "DV_StateActuator.h"
+#include "DV_VisibilityActuator.h"
+#include "ListValue.h"
+#include "PyObjectPlus.h"
+#include "SCA_2DFilterActuator.h"
+#include "SCA_ActuatorSensor.h"
+#include "SCA_DelaySensor.h"
+#include "SCA_IController.h"
+#include "SCA_ILogicBrick.h"
+#include "SCA_IObject.h"
+#include "SCA_ISensor.h"
+#include "SCA_JoystickSensor.h"
+#include "SCA_KeyboardSensor.h"
+#include "SCA_LogicGates.h"
+#include "SCA_MouseSensor.h"
+#include "SCA_PropertyActuator.h"
+#include "SCA_PropertySensor.h"
+#include "SCA_RandomActuator.h"
+#include "SCA_RandomSensor.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+struct GameType {
+  const char *name;
+  PyTypeObject *(*type)();
+};
+
+/* The engine's type names in the order the module lists them. A type without a function is
+ * not built yet (or lives above the core and has not registered): the module leaves it out. */
+GameType game_types[] = {
+    {"QV_ActionActuator", nullptr},
+    {"QV_Shader", nullptr},
+    {"QV_ShapeActionActuator", nullptr},
+    {"QV_ArmatureObject", nullptr},
+    {"QV_ArmatureActuator", nullptr},
+    {"QV_ArmatureConstraint", nullptr},
+    {"QV_ArmatureBone", nullptr},
+    {"QV_ArmatureChannel", nullptr},
+    {"CListValue", CListValue::ScriptType},
+    {"CValue", CValue::ScriptType},
+    {"DV_QuorvixMaterial", nullptr},
+    {"DV_Camera", DV_Camera::ScriptType},
+    {"DV_CameraActuator", nullptr},
+    {"DV_ConstraintActuator", nullptr},
+    {"DV_ConstraintWrapper", nullptr},
+    {"DV_GameActuator", nullptr},
+    {"DV_GameObject", DV_GameObject::ScriptType},
+    {"DV_IpoActuator", DV_IpoActuator::ScriptType},
+    {"DV_LightObject", DV_LightObject::ScriptType},
+    {"DV_MeshProxy", nullptr},
+    {"DV_MouseFocusSensor", nullptr},
+    {"DV_NearSensor", nullptr},
+    {"DV_NetworkMessageActuator", DV_NetworkMessageActuator::ScriptType},
+    {"DV_NetworkMessageSensor", DV_NetworkMessageSensor::ScriptType},
+    {"DV_ObjectActuator", nullptr},
+    {"DV_ParentActuator", DV_ParentActuator::ScriptType},
+    {"DV_PhysicsObjectWrapper", nullptr},
+    {"DV_PolyProxy", nullptr},
+    {"DV_PolygonMaterial", nullptr},
+    {"DV_RadarSensor", nullptr},
+    {"DV_RaySensor", nullptr},
+    {"DV_SCA_AddObjectActuator", nullptr},
+    {"DV_SCA_DynamicActuator", DV_SCA_DynamicActuator::ScriptType},
+    {"DV_SCA_EndObjectActuator", nullptr},
+    {"DV_SCA_ReplaceMeshActuator", nullptr},
+    {"DV_Scene", DV_Scene::ScriptType},
+    {"DV_SceneActuator", nullptr},
+    {"DV_SoundActuator", DV_SoundActuator::ScriptType},
+    {"DV_StateActuator", DV_StateActuator::ScriptType},
+    {"DV_TouchSensor", nullptr},
+    {"DV_TrackToActuator", nullptr},
+    {"DV_VehicleWrapper", nullptr},
+    {"DV_VertexProxy", nullptr},
+    {"DV_VisibilityActuator", DV_VisibilityActuator::ScriptType},
+    {"PyObjectPlus", PyObjectPlus::ScriptType},
+    {"SCA_2DFilterActuator", SCA_2DFilterActuator::ScriptType},
+    {"SCA_ANDController", SCA_ANDController::ScriptType},
+    {"SCA_ActuatorSensor", SCA_ActuatorSensor::ScriptType},
+    {"SCA_AlwaysSensor", nullptr},
+    {"SCA_DelaySensor", SCA_DelaySensor::ScriptType},
+    {"SCA_ILogicBrick", SCA_ILogicBrick::ScriptType},
+    {"SCA_IObject", SCA_IObject::ScriptType},
+    {"SCA_ISensor", SCA_ISensor::ScriptType},
+    {"SCA_JoystickSensor", SCA_JoystickSensor::ScriptType},
+    {"SCA_KeyboardSensor", SCA_KeyboardSensor::ScriptType},
+    {"SCA_MouseSensor", SCA_MouseSensor::ScriptType},
+    {"SCA_NANDController", SCA_NANDController::ScriptType},
+    {"SCA_NORController", SCA_NORController::ScriptType},
+    {"SCA_ORController", SCA_ORController::ScriptType},
+    {"SCA_PropertyActuator", SCA_PropertyActuator::ScriptType},
+    {"SCA_PropertySensor", SCA_PropertySensor::ScriptType},
+    {"SCA_PythonController", nullptr},
+    {"SCA_RandomActuator", SCA_RandomActuator::ScriptType},
+    {"SCA_RandomSensor", SCA_RandomSensor::ScriptType},
+    {"SCA_XNORController", SCA_XNORController::ScriptType},
+    {"SCA_XORController", SCA_XORController::ScriptType},
+    {"SCA_IController", SCA_IController::ScriptType},
+    {"SCA_PythonKeyboard", nullptr},
+    {"SCA_PythonMouse", nullptr},
+};
+
+} // namespace
+
+void DV_RegisterGameType(const char *name, PyTypeObject *(*type)())
+{
+  for (GameType &entry : game_types) {
+    if (std::strcmp(entry.name, name) == 0) {
+      entry.type = type;
+      return;
+    }
+  }
+  std::fprintf(stderr, "GameTypes: \"%s\" is not a game engine type name, not registered\n", name);
+}
+
+void DV_InitGameTypes()
+{
+  PyObject *module = PyModule_New("GameTypes");
+  if (module == nullptr) {
+    PyErr_Print();
+    return;
+  }
+  PyObject *modules = PyImport_GetModuleDict();
+  PyDict_SetItemString(modules, "GameTypes", module);
+  PyObject *dict = PyModule_GetDict(module);
+  for (const GameType &entry : game_types) {
+    if (entry.type == nullptr) {
+      continue;
+    }
+    PyTypeObject *type = entry.type();
+    if (type == nullptr || PyErr_Occurred()) {
+      PyErr_Print();
+      continue;
+    }
+    PyDict_SetItemString(dict, entry.name, reinterpret_cast<PyObject *>(type));
+  }
+  Py_DECREF(module);
+  DV_PythonSeq::ScriptType();
+  DV_GameObjectRegisterMathCallbacks();
+}
