@@ -273,6 +273,8 @@ void creator_main(int argc, const char **argv)
   UI_draw_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();
+  /* Output paths and writers offer TIFF only when the image library has it. */
+  QKE_globals.have_image_lib = IMB_tiff_available();
   /* The picture-name test follows the preferences' extension filter; the exports for plug-ins
    * stay linked. */
   IMB_userdef_uiflag = &QKE_userdef.uiflag;

@@ -45,4 +45,28 @@ TEST_F(ScriptFolderTest, SaveRenderWritesTheImageWithTheSceneSettings)
   IMB_library_exit();
 }
 
+/* The program's image library has TIFF, so its output is TIFF and not the JPEG fallback. */
+TEST_F(ScriptFolderTest, TiffOutputIsWrittenAsTiff)
+{
+  Outcome r;
+  const std::string out =
+      script({},
+             "rd = qpy.context.scene.render\n"
+             "rd.file_format = 'TIFF'\n"
+             "rd.output_path = '//shot_'\n"
+             "rd.use_file_extension = True\n"
+             "say(rd.frame_path(frame=3)[-13:])\n"
+             "img = qpy.data.images.new('Saved', 8, 4)\n"
+             "img.save_render('saved.tif')\n",
+             &r);
+  EXPECT_EQ(out, "shot_0003.tif\n") << r.out << r.err;
+  IMB_library_init();
+  ImBuf *ibuf = IMB_imbuf_load_file((folder / "saved.tif").c_str(), 0);
+  ASSERT_NE(ibuf, nullptr) << r.out << r.err;
+  EXPECT_NE(ibuf->file_type & IMBUF_FTYPE_TIFF, 0) << std::hex << ibuf->file_type;
+  EXPECT_EQ(ibuf->width, 8);
+  IMB_imbuf_release(ibuf);
+  IMB_library_exit();
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 
 class DV_DravelEngine;
 class DV_GameObject;
+class QV_MaterialDesc;
 class RAS_IPolyMaterial;
 class RAS_MeshObject;
 class QV_InterpolatorList;
@@ -78,6 +79,8 @@ public:
   SCA_IActuator *FindGameActuator(bActuator *document_actuator) const;
   /* The current scene's material made a bucket: the converter keeps it. */
   void RegisterPolyMaterial(RAS_IPolyMaterial *material);
+  /* The description of a converter material kept by RegisterPolyMaterial; freed after it. */
+  void RegisterMaterialDesc(QV_MaterialDesc *desc);
 
   /* Links every mesh or scene of the document at path ("LibLoad"; group "Mesh" or "Scene")
    * into scene: meshes are converted, scenes converted and merged into it. False with the
@@ -93,7 +96,8 @@ public:
   /* "LibFree": the linked main of that file name with everything converted from it (game
    * scenes of its scenes, game objects of its objects, its meshes and materials); false when
    * no main of that name is linked. */
-  bool FreeLibraryFile(const char *path);
+  bool FreeLibraryFile(const char *path) override;
+  void PrintMemInfo() const override;
   bool FreeLibraryMain(Main *main);
   /* "LibNew": moves the mesh of that name (a copy when it has users) with copies of its
    * materials from the converter's main into new_main and converts it into scene; null when
@@ -124,6 +128,7 @@ private:
   std::unordered_map<const Object *, DV_GameObject *> m_object_map;
   std::unordered_map<const Mesh *, RAS_MeshObject *> m_mesh_map;
   std::vector<SceneItem<QuorvixWorldInfo>> m_world_infos;
+  std::vector<SceneItem<QV_MaterialDesc>> m_material_descs;
   std::unordered_map<const AnimData *, QV_InterpolatorList *> m_interpolator_lists;
   std::unordered_map<const bController *, SCA_IController *> m_controller_map;
   std::unordered_map<const bActuator *, SCA_IActuator *> m_actuator_map;

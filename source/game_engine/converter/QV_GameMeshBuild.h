@@ -1,6 +1,7 @@
-/* A document mesh as a game mesh: one polygon per face with per-corner position, normal, UV
- * and colour, each in the bucket of its material. Faces get plain polygon materials from their
- * texture data (multitexture and GLSL materials come later). */
+/* A document mesh as a game mesh: one polygon per face with per-corner position, normal, UVs
+ * and colour, each in the bucket of its material. Faces get texture-face materials from their
+ * texture data, or converter materials from a description of their document material when the
+ * converter makes multitexture or GLSL materials. */
 #pragma once
 
 class DV_QuorvixSceneConverter;

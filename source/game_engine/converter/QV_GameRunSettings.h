@@ -15,6 +15,9 @@ struct QV_RunParameters {
   bool show_framerate;
   bool show_profile;
   bool show_properties;
+  /* The converter's materials: GLSL, or multitexture when only that is asked. */
+  bool glsl_material;
+  bool multitexture_material;
 };
 
 QV_RunParameters QV_ReadRunParameters();

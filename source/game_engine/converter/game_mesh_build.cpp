@@ -4,11 +4,15 @@
 #include "DV_Scene.h"
 #include "RAS_BucketManager.h"
 #include "QV_GameSceneBuild.h"
-#include "QV_PlainPolygonMaterial.h"
+#include "DV_PolygonMaterial.h"
+#include "DV_QuorvixMaterial.h"
+#include "QV_MaterialDesc.h"
+#include "QV_MaterialDescFill.h"
 #include "RAS_MaterialBucket.h"
 #include "RAS_MeshObject.h"
 #include "RAS_Polygon.h"
 
+#include "QKE_customdata.h"
 #include "QKE_material.h"
 #include "QVI_math_geom.h"
 #include "image_types.h"
@@ -82,7 +86,23 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
   mesh->SizeSharedVertexMap(me->totvert);
 
   const int default_mode = QV_DefaultFaceMode();
-  QV_PlainPolygonMaterial *pending = nullptr;
+  const int layers_bits = ob != nullptr ? ob->lay : 0xFFFFF;
+  const bool multitexture = converter->UsesMultitextureMaterials();
+  QV_UVLayer uv_layers[8];
+  int uv_layer_count = 0;
+  const char *active_uv_name = "";
+  for (int l = 0; l < me->fdata.totlayer && uv_layer_count < 8; l++) {
+    const CustomDataLayer &layer = me->fdata.layers[l];
+    if (layer.type == CDMTFace && layer.data != nullptr) {
+      uv_layers[uv_layer_count++] = {static_cast<MTFace *>(layer.data), layer.name};
+      if (layer.data == me->mtface) {
+        active_uv_name = layer.name;
+      }
+    }
+  }
+  DV_PolygonMaterial *pending = nullptr;
+  DV_QuorvixMaterial *pending_converter = nullptr;
+  QV_MaterialDesc *pending_desc = nullptr;
   for (int f = 0; f < me->totface; f++) {
     const MFace &face = me->mface[f];
     const bool quad = face.v4 != 0;
@@ -120,51 +140,86 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
     }
 
     Material *ma = face_material(me, ob, face);
-    const MTFace *tface = me->mtface != nullptr ? &me->mtface[f] : nullptr;
-    const Image *image = tface != nullptr ? tface->tpage : nullptr;
-    const TextString texture_name(image != nullptr ? image->id.name : "");
-    const int tile_x = image != nullptr ? image->xrep : 4;
-    const int tile_y = image != nullptr ? image->yrep : 4;
-    int mode = default_mode, transparency = 0, tile = 0;
-    bool visible = true, collider = true, two_sided = false;
-    MT_Vector2 uv[4];
-    if (tface != nullptr) {
-      transparency = tface->transp;
-      collider = tface->mode & kFaceCollision;
-      visible = !(tface->mode & kFaceInvisible);
-      tile = tface->tile;
-      mode = tface->mode;
-      two_sided = tface->mode & kFaceTwoSided;
-      for (int i = 0; i < corners; i++) {
-        uv[i] = MT_Vector2(tface->uv[i][0], tface->uv[i][1]);
-      }
-    }
+    MTFace *tface = me->mtface != nullptr ? &me->mtface[f] : nullptr;
     const unsigned int *stored = me->mcol != nullptr ?
                                      reinterpret_cast<const unsigned int *>(&me->mcol[4 * f]) :
                                      nullptr;
     unsigned int colours[4];
-    QV_FaceCornerColours(stored, stored != nullptr ? 0 : 1, quad, ma, colours);
-    const bool alpha = transparency == 1 || transparency == 2;
-    const bool zsort = alpha && (mode & kFaceAlphaSort);
-
-    if (pending == nullptr) {
-      pending = new QV_PlainPolygonMaterial;
-    }
-    pending->Initialize(texture_name, TextString(ma != nullptr ? ma->id.name : ""), face.mat_nr,
-                        tile, tile_x, tile_y, mode, transparency, alpha, zsort);
-    if (ma != nullptr) {
-      pending->SetLighting(MT_Vector3(ma->specr, ma->specg, ma->specb) * ma->spec,
-                           float(ma->har) * 0.25f,
-                           MT_Vector3(ma->r, ma->g, ma->b) * (ma->ref + ma->emit));
+    MT_Vector2 uv[4], uv2[4];
+    bool visible = true, collider = true, two_sided = false;
+    RAS_IPolyMaterial *material = nullptr;
+    if (multitexture) {
+      if (pending_desc == nullptr) {
+        pending_desc = new QV_MaterialDesc;
+      }
+      QV_FillMaterialDesc(pending_desc, ma, tface, active_uv_name, face, f, stored, uv_layers,
+                          uv_layer_count, converter->UsesGlslMaterials());
+      visible = pending_desc->flag & 0x1;
+      collider = pending_desc->flag & QV_MaterialDesc::COLLIDER;
+      two_sided = pending_desc->mode & kFaceTwoSided;
+      pending_desc->FaceColours(colours);
+      double uvs[4][2], uv2s[4][2];
+      pending_desc->FaceUVs(uvs);
+      pending_desc->FaceUV2s(uv2s);
+      for (int i = 0; i < corners; i++) {
+        uv[i] = MT_Vector2(uvs[i][0], uvs[i][1]);
+        uv2[i] = MT_Vector2(uv2s[i][0], uv2s[i][1]);
+      }
+      if (pending_converter == nullptr) {
+        pending_converter = new DV_QuorvixMaterial;
+      }
+      pending_converter->Initialize(scene, pending_desc);
+      material = pending_converter;
     }
     else {
-      pending->SetLighting(MT_Vector3(0.0, 0.0, 0.0), 35.0f, MT_Vector3(0.5, 0.5, 0.5));
+      const Image *image = tface != nullptr ? tface->tpage : nullptr;
+      const TextString texture_name(image != nullptr ? image->id.name : "");
+      const int tile_x = image != nullptr ? image->xrep : 4;
+      const int tile_y = image != nullptr ? image->yrep : 4;
+      int mode = default_mode, transparency = 0, tile = 0;
+      if (tface != nullptr) {
+        transparency = tface->transp;
+        collider = tface->mode & kFaceCollision;
+        visible = !(tface->mode & kFaceInvisible);
+        tile = tface->tile;
+        mode = tface->mode;
+        two_sided = tface->mode & kFaceTwoSided;
+        for (int i = 0; i < corners; i++) {
+          uv[i] = MT_Vector2(tface->uv[i][0], tface->uv[i][1]);
+        }
+      }
+      QV_FaceCornerColours(stored, stored != nullptr ? 0 : 1, quad, ma, colours);
+      const bool alpha = transparency == 1 || transparency == 2;
+      const bool zsort = alpha && (mode & kFaceAlphaSort);
+      if (pending == nullptr) {
+        pending = new DV_PolygonMaterial;
+      }
+      pending->Initialize(texture_name, ma, face.mat_nr, tile, tile_x, tile_y, mode,
+                          transparency, alpha, zsort, layers_bits, tface,
+                          me->mcol != nullptr ? reinterpret_cast<unsigned int *>(&me->mcol[4 * f]) :
+                                                nullptr);
+      if (ma != nullptr) {
+        pending->SetLighting(MT_Vector3(ma->specr, ma->specg, ma->specb) * ma->spec,
+                             float(ma->har) * 0.25f,
+                             MT_Vector3(ma->r, ma->g, ma->b) * (ma->ref + ma->emit));
+      }
+      else {
+        pending->SetLighting(MT_Vector3(0.0, 0.0, 0.0), 35.0f, MT_Vector3(0.5, 0.5, 0.5));
+      }
+      material = pending;
     }
     bool created = false;
-    RAS_MaterialBucket *bucket = scene->GetBucketManager()->FindOrCreateBucket(pending, created);
+    RAS_MaterialBucket *bucket = scene->GetBucketManager()->FindOrCreateBucket(material, created);
     if (created) {
-      converter->RegisterPolyMaterial(pending);
-      pending = nullptr;
+      converter->RegisterPolyMaterial(material);
+      if (material == pending_converter) {
+        converter->RegisterMaterialDesc(pending_desc);
+        pending_converter = nullptr;
+        pending_desc = nullptr;
+      }
+      else {
+        pending = nullptr;
+      }
     }
 
     RAS_Polygon *poly = mesh->AddPolygon(bucket, corners);
@@ -172,11 +227,18 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
     poly->SetCollider(collider);
     poly->SetTwoSided(two_sided);
     for (int i = 0; i < corners; i++) {
-      mesh->AddVertex(poly, i, position[i], uv[i], MT_Vector2(0.0, 0.0),
+      mesh->AddVertex(poly, i, position[i], uv[i], uv2[i],
                       MT_Vector4(0.0, 0.0, 0.0, 0.0), colours[i], normal[i], !smooth, index[i]);
     }
   }
+  for (RAS_MeshMaterialEntry &entry : mesh->GetMaterials()) {
+    if (entry.m_bucket != nullptr) {
+      entry.m_bucket->GetBucketMaterial()->PrepareForScene(layers_bits);
+    }
+  }
   delete pending;
+  delete pending_converter;
+  delete pending_desc;
   converter->RegisterGameMesh(mesh, me);
   return mesh;
 }

@@ -11,6 +11,7 @@ namespace
 
 constexpr int kStereo = 2;
 constexpr int kStereoQuadBuffer = 2;
+constexpr int kStereoDome = 3;
 
 bool parameter(const char *name)
 {
@@ -28,6 +29,8 @@ QV_RunParameters QV_ReadRunParameters()
   run.no_vertex_arrays = parameter("novertexarrays");
   run.show_framerate = parameter("show_framerate");
   run.show_profile = parameter("show_profile");
+  run.glsl_material = parameter("quorvix_glsl_material");
+  run.multitexture_material = parameter("quorvix_material");
   run.show_properties = parameter("show_properties");
   return run;
 }
@@ -41,6 +44,10 @@ void QV_ApplyStartSceneSettings(const Scene *scene, bool animation_record, DV_Dr
       rasterizer->SetStereoMode(scene->gm.stereomode);
     }
     rasterizer->SetEyeSeparation(scene->gm.eyeseparation);
+  }
+  else if (scene->gm.stereoflag == kStereoDome) {
+    const GameDome &dome = scene->gm.dome;
+    engine->EnableDome(dome.res, dome.mode, dome.angle, dome.resbuf, dome.tilt, dome.warptext);
   }
   rasterizer->SetBackColour(scene->gm.framing.col[0], scene->gm.framing.col[1],
                             scene->gm.framing.col[2], 0.0f);

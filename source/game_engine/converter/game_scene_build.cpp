@@ -468,8 +468,6 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
       armature->BuildConstraintList(converter);
     }
   }
-  convert_logic(main, converted, scene, engine, canvas, converter, document->lay, group_members);
-
   for (int i = 0; i < converted->Count(); i++) {
     DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));
     if (object->GetNode()->GetParent() == nullptr) {
@@ -489,5 +487,7 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
                               converter, pass == 1);
     }
   }
+  /* After the bodies: touch sensors are made only on objects that have one. */
+  convert_logic(main, converted, scene, engine, canvas, converter, document->lay, group_members);
   converted->ReleaseReference();
 }

@@ -237,10 +237,15 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
       if (expand_framing) {
         converter->SetExpandFramingAlways(true);
       }
-      /* Multitexture and GLSL materials come with the game materials; until then every face
-       * gets a plain polygon material. */
+      if (run.glsl_material) {
+        converter->SetGlslMaterials(true);
+      }
+      else if (run.multitexture_material) {
+        converter->SetMultitextureMaterials(true);
+      }
 
-      DV_Scene *game_scene = new DV_Scene(keyboard, mouse, nullptr, TextString(start_scene_name),
+      DV_Scene *game_scene = new DV_Scene(keyboard, mouse, network_device,
+                                          TextString(start_scene_name),
                                           scene, canvas);
       PyObject *gamelogic = nullptr, *gamelogic_keys = nullptr;
       DV_SetupEngineScripting(engine, game_scene, main, global_dict, &gamelogic, &gamelogic_keys,

@@ -1,5 +1,7 @@
 #include "QV_LogicBrickConversion.h"
 
+#include "DV_CameraActuator.h"
+#include "DV_ConstraintActuator.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_IpoActuator.h"
@@ -11,10 +13,18 @@
 #include "DV_StateActuator.h"
 #include "DV_VisibilityActuator.h"
 #include "DV_QuorvixSceneConverter.h"
+#include "DV_MouseFocusSensor.h"
+#include "DV_NearSensor.h"
+#include "DV_ObjectActuator.h"
+#include "DV_RadarSensor.h"
+#include "DV_RaySensor.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_EndObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
 #include "DV_Scene.h"
+#include "DV_TrackToActuator.h"
+#include "DV_TouchEventManager.h"
+#include "DV_TouchSensor.h"
 #include "IntValue.h"
 #include "NG_NetScene.h"
 #include "QV_ActionActuator.h"
@@ -39,6 +49,7 @@
 #include "SCA_PythonController.h"
 #include "SCA_RandomActuator.h"
 #include "SCA_RandomSensor.h"
+#include "PHY_IPhysicsEnvironment.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
@@ -47,12 +58,14 @@
 #include "QVI_listbase.h"
 
 #include "logic_types.h"
-#include "sound_types.h"
+#include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "sound_types.h"
 #include "text_types.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -214,42 +227,6 @@ SCA_IActuator *make_filter_actuator(const bTwoDFilterActuator *f, bActuator *act
   return filter;
 }
 
-/* Add object, end object, replace mesh and dynamics; track-to is not converted yet. */
-SCA_IActuator *make_edit_object_actuator(const bEditObjectActuator *e, bActuator *act, Object *ob,
-                                         DV_GameObject *object, DV_Scene *scene,
-                                         DV_QuorvixSceneConverter *converter)
-{
-  switch (e->type) {
-    case 0: {
-      DV_GameObject *source = linked_game_object(converter, e->ob, act->name, ob);
-      const Scene *document = scene->GetDocumentScene();
-      if (e->ob != nullptr && document != nullptr && (e->ob->lay & document->lay) != 0) {
-        std::fprintf(stderr,
-                     "Warning, object \"%s\" from AddObject actuator \"%s\" is not in a hidden "
-                     "layer.\n",
-                     object->ValueName().Text(), act->name);
-        source = nullptr;
-      }
-      return new DV_SCA_AddObjectActuator(object, source, scene, e->time, e->linVelocity,
-                                          (e->localflag & 2) != 0, e->angVelocity,
-                                          (e->localflag & 4) != 0);
-    }
-    case 1:
-      return new DV_SCA_EndObjectActuator(object, scene);
-    case 2: {
-      RAS_MeshObject *mesh =
-          e->me != nullptr ? QV_BuildGameMesh(e->me, ob, scene, converter) : nullptr;
-      return new DV_SCA_ReplaceMeshActuator(object, mesh, scene, (e->flag & 2) == 0,
-                                            (e->flag & 4) != 0);
-    }
-    case 4:
-      return new DV_SCA_DynamicActuator(object, e->dyn_operation, e->mass);
-    default:
-      report_unconverted("actuator", "EDIT_OBJECT", act->name, ob);
-      return nullptr;
-  }
-}
-
 /* A document's fixed text field, never read past its end. */
 template <size_t N> TextString field_text(const char (&field)[N])
 {
@@ -277,11 +254,190 @@ SCA_IActuator *make_sound_actuator(const bSoundActuator *a, const bActuator *act
                               a->type + 1);
 }
 
+/* A name field of a document record that holds its terminator; a full field is refused with
+ * one line, so nothing is read past it. */
+bool bounded_name(const char *field, size_t size, const char *what, const char *brick_name,
+                  const Object *ob, const char *brick = "Sensor")
+{
+  if (field == nullptr || ::strnlen(field, size) < size) {
+    return true;
+  }
+  std::fprintf(stderr,
+               "%s \"%s\" of object \"%s\": its %s fills its %zu-byte field without an "
+               "end; it is not converted\n",
+               brick, brick_name, object_name(ob), what, size);
+  return false;
+}
+
+SCA_IActuator *make_motion_actuator(const bObjectActuator *o, bActuator *act, Object *ob,
+                                    DV_GameObject *object, DV_QuorvixSceneConverter *converter)
+{
+  auto snapped = [](const float v[3], bool all) {
+    MT_Vector3 out(v[0], v[1], v[2]);
+    for (int i = 0; i < (all ? 3 : 1); i++) {
+      if (out[i] > -0.0001 && out[i] < 0.0001) {
+        out[i] = 0.0;
+      }
+    }
+    return out;
+  };
+  MT_Vector3 vectors[6] = {snapped(o->forceloc, true), MT_Vector3(o->forcerot[0], o->forcerot[1], o->forcerot[2]),
+                           snapped(o->dloc, true), snapped(o->drot, false),
+                           snapped(o->linearvelocity, true), snapped(o->angularvelocity, true)};
+  /* Degrees per 0.02 s tic into radians per second. */
+  vectors[3] = vectors[3] / 0.02 * 0.017453292519943295;
+  static const char *const names[6] = {"force", "torque", "location step", "rotation step",
+                                       "linear velocity", "angular velocity"};
+  TextString refused;
+  for (int i = 0; i < 6; i++) {
+    if (std::isfinite(vectors[i].x()) && std::isfinite(vectors[i].y()) &&
+        std::isfinite(vectors[i].z())) {
+      continue;
+    }
+    vectors[i].setValue(0.0, 0.0, 0.0);
+    if (refused.Length() > 0) {
+      refused.AppendBytes(", ", 2);
+    }
+    refused.AppendBytes(names[i], int(std::strlen(names[i])));
+  }
+  if (refused.Length() > 0) {
+    std::fprintf(stderr,
+                 "Motion actuator \"%s\" of object \"%s\": %s not finite; applied as nothing\n",
+                 act->name, object_name(ob), refused.Text());
+  }
+  DV_LocalFlags flags;
+  flags.useLocalForce = (o->flag & 1) != 0;
+  flags.useLocalTorque = (o->flag & 2) != 0;
+  flags.useLocalDLoc = (o->flag & 4) != 0;
+  flags.useLocalDRot = (o->flag & 8) != 0;
+  flags.useLocalLinV = (o->flag & 16) != 0;
+  flags.useLocalAngV = (o->flag & 32) != 0;
+  flags.addLinV = (o->flag & 64) != 0;
+  flags.servoControl = o->type == 1;
+  DV_GameObject *reference =
+      o->type == 1 ? linked_game_object(converter, o->reference, act->name, ob) : nullptr;
+  return new DV_ObjectActuator(object, reference, vectors[0], vectors[1], vectors[2], vectors[3],
+                               vectors[4], vectors[5], o->damping, flags);
+}
+
+SCA_IActuator *make_constraint_actuator(const bConstraintActuator *c, bActuator *act, Object *ob,
+                                        DV_GameObject *object)
+{
+  float lower = 0.0f, upper = 0.0f;
+  int mode = 0;
+  const double to_radians = 2.0 * M_PI / 360.0;
+  const int selector = c->type == 0 ? c->flag : c->mode;
+  int index = -1;
+  switch (selector) {
+    case 1: index = 0; break;
+    case 2: index = 1; break;
+    case 4: index = 2; break;
+    case 8: index = 3; break;
+    case 16: index = 4; break;
+    case 32: index = 5; break;
+    default: break;
+  }
+  switch (c->type) {
+    case 0: /* LOC */
+      if (index >= 0 && index < 3) {
+        lower = c->minloc[index];
+        upper = c->maxloc[index];
+        mode = 1 + index;
+      }
+      else if (index >= 3) {
+        lower = float(c->minrot[index - 3] * to_radians);
+        upper = float(c->maxrot[index - 3] * to_radians);
+        mode = 1 + index;
+      }
+      break;
+    case 1: /* DIST */
+    case 3: /* FH */
+      if (index >= 0) {
+        lower = c->minloc[index % 3];
+        upper = c->maxloc[index % 3];
+        mode = (c->type == 1 ? 7 : 16) + index;
+      }
+      break;
+    case 2: /* ORI */
+      lower = float(c->minloc[0] * to_radians);
+      upper = float(c->maxloc[0] * to_radians);
+      if (index >= 0 && index < 3) {
+        mode = 13 + index;
+      }
+      break;
+    default:
+      break;
+  }
+  const bool ray_mode = c->type == 1 || c->type == 3;
+  if (ray_mode && !bounded_name(c->matprop, sizeof(c->matprop), "property or material name",
+                                act->name, ob, "Actuator")) {
+    return nullptr;
+  }
+  return new DV_ConstraintActuator(object, c->damp, c->rotdamp, lower, upper,
+                                   MT_Vector3(c->maxrot[0], c->maxrot[1], c->maxrot[2]), mode,
+                                   c->time, c->flag, ray_mode ? c->matprop : nullptr);
+}
+
+/* Add object, end object, replace mesh, track-to and dynamics. */
+SCA_IActuator *make_edit_object_actuator(const bEditObjectActuator *e, bActuator *act, Object *ob,
+                                         DV_GameObject *object, DV_Scene *scene,
+                                         DV_QuorvixSceneConverter *converter)
+{
+  switch (e->type) {
+    case 0: {
+      DV_GameObject *source = linked_game_object(converter, e->ob, act->name, ob);
+      const Scene *document = scene->GetDocumentScene();
+      if (e->ob != nullptr && document != nullptr && (e->ob->lay & document->lay) != 0) {
+        std::fprintf(stderr,
+                     "Warning, object \"%s\" from AddObject actuator \"%s\" is not in a hidden "
+                     "layer.\n",
+                     object->ValueName().Text(), act->name);
+        source = nullptr;
+      }
+      return new DV_SCA_AddObjectActuator(object, source, scene, e->time, e->linVelocity,
+                                          (e->localflag & 2) != 0, e->angVelocity,
+                                          (e->localflag & 4) != 0);
+    }
+    case 1:
+      return new DV_SCA_EndObjectActuator(object, scene);
+    case 2: {
+      RAS_MeshObject *mesh =
+          e->me != nullptr ? QV_BuildGameMesh(e->me, ob, scene, converter) : nullptr;
+      return new DV_SCA_ReplaceMeshActuator(object, mesh, scene, (e->flag & 2) == 0,
+                                            (e->flag & 4) != 0);
+    }
+    case 3: /* TRACKTO */
+      return new DV_TrackToActuator(object, linked_game_object(converter, e->ob, act->name, ob),
+                                    e->time, e->flag != 0, ob->trackflag, ob->upflag);
+    case 4: /* DYNAMICS */
+      return new DV_SCA_DynamicActuator(object, e->dyn_operation, e->mass);
+    default:
+      report_unconverted("actuator", "EDIT_OBJECT", act->name, ob);
+      return nullptr;
+  }
+}
+
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                              DV_Scene *scene, DV_DravelEngine *engine,
                              DV_QuorvixSceneConverter *converter)
 {
   switch (act->type) {
+    case ACT_OBJECT:
+      return act->data ? make_motion_actuator(static_cast<const bObjectActuator *>(act->data), act,
+                                              ob, object, converter) :
+                         nullptr;
+    case ACT_CAMERA: {
+      const bCameraActuator *c = static_cast<const bCameraActuator *>(act->data);
+      DV_GameObject *target = c ? linked_game_object(converter, c->ob, act->name, ob) : nullptr;
+      if (target == nullptr) {
+        return nullptr;
+      }
+      return new DV_CameraActuator(object, target, c->height, c->min, c->max, c->axis == 'x');
+    }
+    case ACT_CONSTRAINT:
+      return act->data ? make_constraint_actuator(
+                             static_cast<const bConstraintActuator *>(act->data), act, ob, object) :
+                         nullptr;
     case ACT_PROPERTY: {
       const bPropertyActuator *p = static_cast<const bPropertyActuator *>(act->data);
       if (p == nullptr) {
@@ -317,11 +473,6 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
             object, a->type, a->posechannel, a->constraint,
             linked_game_object(converter, a->target, act->name, ob),
             linked_game_object(converter, a->subtarget, act->name, ob), a->weight);
-      }
-      return nullptr;
-    case ACT_EDIT_OBJECT:
-      if (const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data)) {
-        return make_edit_object_actuator(e, act, ob, object, scene, converter);
       }
       return nullptr;
     case ACT_MESSAGE:
@@ -362,6 +513,11 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                                          (v->flag & 0x2) != 0);
       }
       return nullptr;
+    case ACT_EDIT_OBJECT:
+      if (const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data)) {
+        return make_edit_object_actuator(e, act, ob, object, scene, converter);
+      }
+      return nullptr;
     case ACT_SHAPEACTION:
       if (ob->type != OB_MESH) {
         std::printf("Discarded shape action actuator from non-mesh object [%s]\n",
@@ -390,11 +546,104 @@ int engine_key(int document_code)
   return document_code != 0 ? keys.ToEngineCode(document_code) : 0;
 }
 
+SCA_ISensor *make_touch_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
+                               DV_QuorvixSceneConverter *converter)
+{
+  if (sens->data == nullptr || object->GetPhysicsController() == nullptr) {
+    return nullptr;
+  }
+  DV_TouchEventManager *manager = DV_TouchEventManager::OfScene(object->GetScene());
+  if (manager == nullptr) {
+    return nullptr;
+  }
+  TextString name;
+  bool find_material = true;
+  bool pulse = false;
+  if (sens->type == SENS_TOUCH) {
+    const Material *ma = static_cast<const bTouchSensor *>(sens->data)->ma;
+    Main *main = converter != nullptr ? converter->GetMain() : nullptr;
+    if (ma != nullptr && main != nullptr && !in_main_list(&main->materials, ma)) {
+      std::printf("Logic brick \"%s\" of object \"%s\" links a material that is not in the "
+                  "document; converted without it\n",
+                  sens->name, object_name(ob));
+      ma = nullptr;
+    }
+    if (ma != nullptr) {
+      if (!bounded_name(ma->id.name, sizeof(ma->id.name), "material name", sens->name, ob)) {
+        return nullptr;
+      }
+      name = ma->id.name + 2;
+    }
+  }
+  else {
+    const bCollisionSensor *c = static_cast<const bCollisionSensor *>(sens->data);
+    find_material = (c->mode & 1) != 0;
+    pulse = (c->mode & 2) != 0;
+    const char *field = find_material ? c->materialName : c->name;
+    if (!bounded_name(field, sizeof(c->name), find_material ? "material name" : "property name",
+                      sens->name, ob)) {
+      return nullptr;
+    }
+    name = field;
+  }
+  return new DV_TouchSensor(manager, object, find_material, pulse, name);
+}
+
+SCA_ISensor *make_near_family_sensor(bSensor *sens, Object *ob, DV_GameObject *object)
+{
+  DV_Scene *scene = object->GetScene();
+  DV_TouchEventManager *manager = DV_TouchEventManager::OfScene(scene);
+  if (sens->data == nullptr || manager == nullptr) {
+    return nullptr;
+  }
+  PHY_IPhysicsEnvironment *env = scene->GetPhysicsEnvironment();
+  if (sens->type == SENS_NEAR) {
+    const bNearSensor *n = static_cast<const bNearSensor *>(sens->data);
+    if (!bounded_name(n->name, sizeof(n->name), "property name", sens->name, ob)) {
+      return nullptr;
+    }
+    const MT_Point3 at = object->GetWorldLocation();
+    float position[3] = {float(at.x()), float(at.y()), float(at.z())};
+    return new DV_NearSensor(manager, object, n->dist, n->resetdist, false, TextString(n->name),
+                             env->makeSphereSensor(n->dist, position));
+  }
+  const bRadarSensor *r = static_cast<const bRadarSensor *>(sens->data);
+  if (!bounded_name(r->name, sizeof(r->name), "property name", sens->name, ob)) {
+    return nullptr;
+  }
+  const float radius = float(std::tan(r->angle / 2.0 * M_PI / 180.0) * r->range);
+  return new DV_RadarSensor(manager, object, env->makeConeSensor(radius, r->range), radius,
+                            r->range, r->axis, 0.0f, 0.0f, false, TextString(r->name));
+}
+
 SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
-                         SCA_LogicManager *logic, RAS_ICanvas *canvas, DV_DravelEngine *engine)
+                         SCA_LogicManager *logic, RAS_ICanvas *canvas, DV_DravelEngine *engine,
+                         DV_QuorvixSceneConverter *converter)
 {
   auto manager = [logic](int kind) { return logic->EventManagerOfKind(kind); };
   switch (sens->type) {
+    case SENS_TOUCH:
+    case SENS_COLLISION:
+      return make_touch_sensor(sens, ob, object, converter);
+    case SENS_NEAR:
+    case SENS_RADAR:
+      return make_near_family_sensor(sens, ob, object);
+    case SENS_RAY: {
+      const bRaySensor *r = static_cast<const bRaySensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR);
+      if (r == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      const bool find_material = (r->mode & 1) != 0;
+      const char *name = find_material ? r->matname : r->propname;
+      if (!bounded_name(name, sizeof(r->propname), find_material ? "material name" : "property name",
+                        sens->name, ob)) {
+        return nullptr;
+      }
+      return new DV_RaySensor(m, object, TextString(name), find_material, (r->mode & 2) != 0,
+                              r->range < 0.01f ? 0.01 : double(r->range), r->axisflag,
+                              object->GetScene());
+    }
     case SENS_ALWAYS:
       if (SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR)) {
         return new SCA_AlwaysSensor(m, object);
@@ -427,10 +676,11 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
       if (ms == nullptr || m == nullptr) {
         return nullptr;
       }
+      const int x = canvas ? canvas->GetWidth() / 2 : 0;
+      const int y = canvas ? canvas->GetHeight() / 2 : 0;
       if (ms->type == 16 || ms->type == 32) {
-        report_unconverted("sensor", ms->type == 16 ? "MOUSEOVER" : "MOUSEOVERANY", sens->name,
-                           ob);
-        return nullptr;
+        return new DV_MouseFocusSensor(m, x, y, 0, ms->type == 16 ? 1 : 2, (ms->flag & 1) != 0,
+                                       object->GetScene(), engine, object);
       }
       short mode = 0;
       switch (ms->type) {
@@ -442,8 +692,6 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
         case 8: mode = 9; break;
         default: break;
       }
-      const int x = canvas ? canvas->GetWidth() / 2 : 0;
-      const int y = canvas ? canvas->GetHeight() / 2 : 0;
       return new SCA_MouseSensor(m, x, y, mode, object);
     }
     case SENS_RANDOM: {
@@ -676,7 +924,7 @@ void QV_ConvertSensorBricks(Object *ob, DV_GameObject *object, SCA_LogicManager 
   object->Sensors().reserve(size_t(QVI_list_count(&ob->sensors)));
   int priority = 0;
   for (bSensor *sens = static_cast<bSensor *>(ob->sensors.first); sens; sens = sens->next) {
-    SCA_ISensor *sensor = make_sensor(sens, ob, object, logic, canvas, engine);
+    SCA_ISensor *sensor = make_sensor(sens, ob, object, logic, canvas, engine, converter);
     if (sensor == nullptr) {
       continue;
     }

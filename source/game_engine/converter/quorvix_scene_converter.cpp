@@ -12,6 +12,7 @@
 #include "QV_GameMeshBuild.h"
 #include "QV_GameSceneBuild.h"
 #include "QuorvixDebugDraw.h"
+#include "QV_MaterialDesc.h"
 #include "RAS_IPolyMaterial.h"
 #include "RAS_MeshObject.h"
 #include "SystemParameters.h"
@@ -86,6 +87,9 @@ DV_QuorvixSceneConverter::~DV_QuorvixSceneConverter()
     delete entry.item;
   }
   for (auto &entry : m_materials) {
+    delete entry.item;
+  }
+  for (auto &entry : m_material_descs) {
     delete entry.item;
   }
   for (auto &entry : m_world_infos) {
@@ -232,6 +236,7 @@ void DV_QuorvixSceneConverter::RemoveScene(DV_Scene *scene)
   delete scene;
   release_scene_items(m_meshes, scene);
   release_scene_items(m_materials, scene);
+  release_scene_items(m_material_descs, scene);
   release_scene_items(m_world_infos, scene);
   if (m_current_scene == scene) {
     m_current_scene = nullptr;
@@ -368,4 +373,9 @@ RAS_MeshObject *DV_QuorvixSceneConverter::FindGameMesh(Mesh *document_mesh) cons
 void DV_QuorvixSceneConverter::RegisterPolyMaterial(RAS_IPolyMaterial *material)
 {
   m_materials.push_back({m_current_scene, material});
+}
+
+void DV_QuorvixSceneConverter::RegisterMaterialDesc(QV_MaterialDesc *desc)
+{
+  m_material_descs.push_back({m_current_scene, desc});
 }

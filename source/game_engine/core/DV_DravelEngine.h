@@ -14,6 +14,7 @@
 class DV_ISceneConverter;
 class DV_ISystem;
 class DV_Camera;
+class DV_Dome;
 struct DV_WorldInfo;
 class RAS_Rect;
 class DV_Scene;
@@ -107,10 +108,15 @@ public:
 
   /* One drawn frame of every scene, the first at the back. */
   void DrawGameFrame();
-  /* The dome's frame: nothing is drawn until a dome renderer is attached. */
+  /* The dome's frame: each face rendered through the dome, then its final image. */
   void DrawDomeFrame();
+  /* A dome renderer over this engine's services (warp_text may be null); drawing goes
+   * through it from then on. */
+  void EnableDome(short resolution, short mode, short angle, float resolution_buffer, short tilt,
+                  struct Text *warp_text);
   void SetDomeEnabled(bool enabled) { m_dome_enabled = enabled; }
   bool GetDomeEnabled() const { return m_dome_enabled; }
+  DV_Dome *GetDome() const { return m_dome; }
   /* area and viewport: left, bottom, right, top. */
   void ComputeSceneViewport(DV_Scene *scene, DV_Camera *camera, RAS_Rect &area,
                             RAS_Rect &viewport);
@@ -212,4 +218,5 @@ private:
   bool m_show_debug_properties = false;
   bool m_record_physics = false;
   bool m_dome_enabled = false;
+  DV_Dome *m_dome = nullptr;
 };

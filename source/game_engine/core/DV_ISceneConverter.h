@@ -46,4 +46,9 @@ public:
   }
   /* The file names of the documents linked so far, in linking order. */
   virtual std::vector<TextString> LinkedLibraryNames() const { return {}; }
+  /* Frees the linked document of that file name with what was converted from it ("LibFree");
+   * false when none has that name. */
+  virtual bool FreeLibraryFile(const char * /*path*/) { return false; }
+  /* Its lists' and maps' sizes on standard output ("PrintMemInfo"). */
+  virtual void PrintMemInfo() const {}
 };

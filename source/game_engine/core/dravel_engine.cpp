@@ -2,6 +2,8 @@
 #include "NG_NetScene.h"
 #include "NG_NetworkDeviceInterface.h"
 
+#include "DV_Dome.h"
+
 #include "AUD_Interface.h"
 #include "DV_ActiveScene.h"
 #include "DV_Camera.h"
@@ -163,6 +165,16 @@ DV_DravelEngine::DV_DravelEngine(DV_ISystem *system) : m_system(system)
 DV_DravelEngine::~DV_DravelEngine()
 {
   delete m_logger;
+  delete m_dome;
+}
+
+void DV_DravelEngine::EnableDome(short resolution, short mode, short angle,
+                                 float resolution_buffer, short tilt, Text *warp_text)
+{
+  delete m_dome;
+  m_dome = new DV_Dome(m_canvas, m_rasterizer, m_render_tools, this, resolution, mode, angle,
+                       resolution_buffer, tilt, warp_text);
+  m_dome_enabled = true;
 }
 
 void DV_DravelEngine::SetStatisticsDisplay(bool frame_rate, bool profile, bool debug_properties)

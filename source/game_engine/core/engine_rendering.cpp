@@ -4,6 +4,7 @@
 #include "DV_DravelEngine.h"
 
 #include "DV_Camera.h"
+#include "DV_Dome.h"
 #include "DV_GameObject.h"
 #include "DV_LightObject.h"
 #include "DV_Scene.h"
@@ -130,7 +131,61 @@ void DV_DravelEngine::PostRenderScene(DV_Scene *scene)
 
 void DV_DravelEngine::DrawDomeFrame()
 {
-  /* The dome renderer draws its faces here once it exists; until then a dome frame is empty. */
+  if (m_dome == nullptr || m_canvas == nullptr || m_rasterizer == nullptr ||
+      m_render_tools == nullptr) {
+    return;
+  }
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  m_dome->UpdateDomeViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (m_scenes.empty()) {
+    return;
+  }
+  DV_Scene *first = m_scenes.front();
+  StartLog(tc_rasterizer);
+  m_canvas->BeginDraw();
+  if (!BeginDrawing()) {
+    return;
+  }
+  for (int face = 0; face < m_dome->GetNumberRenders(); face++) {
+    m_canvas->ClearBuffer(RAS_ICanvas::COLOR_BUFFER | RAS_ICanvas::DEPTH_BUFFER);
+    for (DV_Scene *scene : m_scenes) {
+      m_render_tools->BeginFrame(m_rasterizer);
+      ApplyWorldSettings(scene->GetWorldInfo());
+      if (face == 0) {
+        DrawShadowMaps(scene);
+      }
+      DV_Camera *active = scene->GetActiveCamera();
+      if (active != nullptr && !active->GetViewportEnabled()) {
+        if (scene->GetClearsDepth()) {
+          m_rasterizer->ClearDepthBuffer();
+        }
+        m_render_tools->SetAuxilaryClientInfo(scene);
+        m_dome->RenderDomeFace(scene, active, face);
+      }
+      for (DV_Camera *camera : scene->GetCameras()) {
+        if (!camera->GetViewportEnabled()) {
+          continue;
+        }
+        if (scene->GetClearsDepth()) {
+          m_rasterizer->ClearDepthBuffer();
+        }
+        m_render_tools->SetAuxilaryClientInfo(scene);
+        m_dome->RenderDomeFace(scene, camera, face);
+      }
+      m_render_tools->MotionBlur(m_rasterizer);
+      scene->RunFilterPasses(m_canvas);
+    }
+    m_dome->CaptureDomeFace(face);
+  }
+  m_canvas->EndFrame();
+  m_canvas->SetViewport(0, 0, m_canvas->GetWidth(), m_canvas->GetHeight());
+  const float *bar = first->GetBarColour();
+  m_canvas->SetClearColor(bar[0], bar[1], bar[2], 1.0f);
+  m_dome->DrawDome();
+  DV_Scene *last = m_scenes.back();
+  last->RunDrawCallbacks(last->GetPostDrawCallbacks());
+  FinishDrawing();
 }
 
 bool DV_DravelEngine::BeginDrawing()

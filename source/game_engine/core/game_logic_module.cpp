@@ -395,6 +395,24 @@ PyObject *gl_lib_load(PyObject *, PyObject *args)
   Py_RETURN_FALSE;
 }
 
+PyObject *gl_lib_free(PyObject *, PyObject *args)
+{
+  const char *path;
+  if (!PyArg_ParseTuple(args, "s:LibFree", &path)) {
+    return nullptr;
+  }
+  DV_ISceneConverter *converter = active_converter();
+  return PyBool_FromLong(converter != nullptr && converter->FreeLibraryFile(path));
+}
+
+PyObject *gl_print_mem_info(PyObject *, PyObject *)
+{
+  if (DV_ISceneConverter *converter = active_converter()) {
+    converter->PrintMemInfo();
+  }
+  Py_RETURN_NONE;
+}
+
 PyObject *gl_lib_list(PyObject *, PyObject *)
 {
   PyObject *list = PyList_New(0);
@@ -461,7 +479,9 @@ PyMethodDef game_logic_methods[] = {
     {"getQuorvFileList", gl_document_file_list, METH_VARARGS,
      "Gets a list of quorv files in the same directory as the current quorv file"},
     {"PrintGLInfo", gl_print_gl_info, METH_NOARGS, "Prints GL Extension Info"},
+    {"PrintMemInfo", gl_print_mem_info, METH_NOARGS, "Print engine stastics"},
     {"LibLoad", gl_lib_load, METH_VARARGS, ""},
+    {"LibFree", gl_lib_free, METH_VARARGS, ""},
     {"LibList", gl_lib_list, METH_NOARGS, ""},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -8,6 +8,8 @@
 #include "DV_NetworkMessageActuator.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_ParentActuator.h"
+#include "DV_PolygonMaterial.h"
+#include "DV_QuorvixMaterial.h"
 #include "DV_PythonSeq.h"
 #include "DV_SCA_DynamicActuator.h"
 #include "DV_Scene.h"
@@ -16,6 +18,7 @@
 #include "DV_VisibilityActuator.h"
 #include "ListValue.h"
 #include "PyObjectPlus.h"
+#include "QV_Shader.h"
 #include "SCA_2DFilterActuator.h"
 #include "SCA_ActuatorSensor.h"
 #include "SCA_DelaySensor.h"
@@ -47,7 +50,7 @@ struct GameType {
  * not built yet (or lives above the core and has not registered): the module leaves it out. */
 GameType game_types[] = {
     {"QV_ActionActuator", nullptr},
-    {"QV_Shader", nullptr},
+    {"QV_Shader", QV_Shader::ScriptType},
     {"QV_ShapeActionActuator", nullptr},
     {"QV_ArmatureObject", nullptr},
     {"QV_ArmatureActuator", nullptr},
@@ -56,7 +59,7 @@ GameType game_types[] = {
     {"QV_ArmatureChannel", nullptr},
     {"CListValue", CListValue::ScriptType},
     {"CValue", CValue::ScriptType},
-    {"DV_QuorvixMaterial", nullptr},
+    {"DV_QuorvixMaterial", DV_QuorvixMaterial::ScriptType},
     {"DV_Camera", DV_Camera::ScriptType},
     {"DV_CameraActuator", nullptr},
     {"DV_ConstraintActuator", nullptr},
@@ -74,7 +77,7 @@ GameType game_types[] = {
     {"DV_ParentActuator", DV_ParentActuator::ScriptType},
     {"DV_PhysicsObjectWrapper", nullptr},
     {"DV_PolyProxy", nullptr},
-    {"DV_PolygonMaterial", nullptr},
+    {"DV_PolygonMaterial", DV_PolygonMaterial::ScriptType},
     {"DV_RadarSensor", nullptr},
     {"DV_RaySensor", nullptr},
     {"DV_SCA_AddObjectActuator", nullptr},

@@ -1,6 +1,8 @@
 #include "DV_Scene.h"
+#include "DV_TouchEventManager.h"
 
 #include "CcdPhysicsEnvironment.h"
+#include "DV_QuorvixMaterial.h"
 #include "DV_Camera.h"
 #include "DV_ClientObjectInfo.h"
 #include "DV_DravelEngine.h"
@@ -114,6 +116,7 @@ void DV_Scene::DrawBuckets(const MT_Xform &cameratrans, RAS_IRasterizer *rasteri
                            RAS_IRenderTools *rendertools)
 {
   m_bucketmanager->DrawBuckets(cameratrans, rasterizer, rendertools);
+  DV_QuorvixMaterial::EndMaterialFrame();
 }
 
 void DV_Scene::RunFilterPasses(RAS_ICanvas *canvas)
@@ -181,6 +184,9 @@ void DV_Scene::AttachPhysics(PHY_IPhysicsEnvironment *environment)
   m_physics_environment = environment;
   if (CcdPhysicsEnvironment *bullet = dynamic_cast<CcdPhysicsEnvironment *>(environment)) {
     bullet->setOccluderDrawer(draw_occluder);
+  }
+  if (environment != nullptr) {
+    m_logicmgr->AppendEventManager(new DV_TouchEventManager(m_logicmgr, environment));
   }
 }
 

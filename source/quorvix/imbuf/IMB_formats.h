@@ -48,6 +48,8 @@ size_t IMB_load_pixel_budget(void);
  * touched. */
 void IMB_library_init(void);
 void IMB_formats_init(void);
+/* 1 when TIFF files can be read and written. */
+int IMB_tiff_available(void);
 /* Shuts the caches down and ends the formats. Once, at program end. */
 void IMB_library_exit(void);
 

@@ -75,6 +75,11 @@ void IMB_formats_init(void)
   }
 }
 
+int IMB_tiff_available(void)
+{
+  return imb_tiff_library_available();
+}
+
 void IMB_library_init(void)
 {
   IMB_formats_init();

@@ -7,6 +7,20 @@
 #include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "CcdPhysicsEnvironment.h"
+#include "DV_CameraActuator.h"
+#include "DV_ConstraintActuator.h"
+#include "DV_ConvertPhysicsObject.h"
+#include "DV_ObjectActuator.h"
+#include "DV_MouseFocusSensor.h"
+#include "DV_NearSensor.h"
+#include "DV_PhysicsObjectSettings.h"
+#include "DV_RadarSensor.h"
+#include "DV_RaySensor.h"
+#include "DV_TouchSensor.h"
+#include "DV_TrackToActuator.h"
+#include "PHY_BodySettings.h"
+#include "PHY_SurfaceSettings.h"
 #include "DV_ISystem.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
@@ -31,6 +45,7 @@
 
 #include "action_types.h"
 #include "logic_types.h"
+#include "material_types.h"
 #include "object_types.h"
 #include "property_types.h"
 #include "scene_types.h"
@@ -39,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -185,13 +201,13 @@ TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
   bActuator *act = AddActuator(ACT_GAME, "Quit", nullptr);
   bController *python = AddController(CONT_PYTHON, "Script");
   bController *gate = AddController(CONT_LOGIC_OR, "OR", {act});
-  AddSensor(SENS_NEAR, "Near", nullptr, {gate});
+  AddSensor(SENS_MESSAGE, "Inbox", nullptr, {gate});
   AddSensor(SENS_ALWAYS, "Always", nullptr, {gate, python});
   const std::string out = ConvertBricks();
   EXPECT_NE(out.find("Skipped actuator \"Quit\" of object \"Cube\": GAME actuators"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Skipped sensor \"Near\" of object \"Cube\": NEAR sensors"),
+  EXPECT_NE(out.find("Skipped sensor \"Inbox\" of object \"Cube\": MESSAGE sensors"),
             std::string::npos);
   /* The always sensor lost its link to the script without settings and keeps the one to OR. */
   EXPECT_NE(out.find("Warning, sensor \"Always\" could not find its controller (link 2 of 2)"),
@@ -346,6 +362,282 @@ TEST_F(LogicFixture, PropertiesBecomeValuesAndDebugStateShowsTheState)
   EXPECT_EQ(object->FindProperty("alive")->AsNumber(), 1.0);
   ASSERT_EQ(scene->DebugProperties().size(), 1u);
   EXPECT_STREQ(scene->DebugProperties()[0]->name.Text(), "__state__");
+}
+
+TEST_F(LogicFixture, MotionVectorsSnapNearZeroAndNonFiniteOnesApplyNothing)
+{
+  struct Row {
+    const char *name;
+    float force_x, linv_y;
+    const char *error_line;
+    bool force_zero, linv_zero;
+  } rows[] = {
+      {"Finite", 3.0f, 2.0f, "", false, false},
+      {"NaN", NAN, 2.0f,
+       "Motion actuator \"NaN\" of object \"Cube\": force not finite; applied as nothing\n",
+       true, false},
+      {"Infinite", INFINITY, -INFINITY,
+       "Motion actuator \"Infinite\" of object \"Cube\": force, linear velocity not finite; "
+       "applied as nothing\n",
+       true, true},
+  };
+  std::deque<bObjectActuator> settings;
+  std::string expected_errors;
+  for (const Row &row : rows) {
+    bObjectActuator &o = settings.emplace_back();
+    std::memset(&o, 0, sizeof(o));
+    o.forceloc[0] = row.force_x;
+    o.dloc[0] = 0.00005f;
+    o.dloc[1] = 1.0f;
+    o.drot[0] = 0.00005f;
+    o.drot[1] = 0.00005f;
+    o.linearvelocity[1] = row.linv_y;
+    AddActuator(ACT_OBJECT, row.name, &o);
+    expected_errors += row.error_line;
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected_errors);
+  ASSERT_EQ(object->Actuators().size(), 3u);
+  for (size_t i = 0; i < 3; i++) {
+    const Row &row = rows[i];
+    SCOPED_TRACE(row.name);
+    auto *motion = dynamic_cast<DV_ObjectActuator *>(object->Actuators()[i]);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->Flags().zeroForce, row.force_zero);
+    EXPECT_EQ(motion->Flags().zeroLinV, row.linv_zero);
+    EXPECT_EQ(motion->DLoc().x(), 0.0);
+    EXPECT_EQ(motion->DLoc().y(), 1.0);
+    EXPECT_EQ(motion->DRot().x(), 0.0);
+    EXPECT_NEAR(motion->DRot().y(), double(0.00005f) / 0.02 * 0.017453292519943295, 1e-12);
+  }
+}
+
+/* Touch-family sensors need a physics scene and a body on their object. */
+struct PhysicsLogicFixture : LogicFixture {
+  void SetUp() override
+  {
+    LogicFixture::SetUp();
+    scene->AttachPhysics(new CcdPhysicsEnvironment());
+  }
+  void GiveBody()
+  {
+    DV_PhysicsObjectSettings objprop;
+    objprop.m_dyna = true;
+    PHY_BodySettings body;
+    PHY_SurfaceSettings surface;
+    object->UpdateWorldNow(0.0);
+    DV_ConvertPhysicsObject(object, nullptr, nullptr, scene, &body, &surface, &objprop);
+  }
+};
+
+TEST_F(PhysicsLogicFixture, TouchAndCollisionSensorsTakeBoundedNames)
+{
+  GiveBody();
+  Material steel{};
+  QVI_str_copy_bounded(steel.id.name, "MASteel", sizeof(steel.id.name));
+  Material unterminated{};
+  std::memset(unterminated.id.name, 'x', sizeof(unterminated.id.name));
+  QVI_list_push_back(&main->materials, &steel);
+  QVI_list_push_back(&main->materials, &unterminated);
+  bTouchSensor touch{};
+  touch.ma = &steel;
+  bTouchSensor touch_full{};
+  touch_full.ma = &unterminated;
+  bCollisionSensor collision{};
+  collision.mode = 2;
+  QVI_str_copy_bounded(collision.name, "key", sizeof(collision.name));
+  bCollisionSensor collision_full{};
+  collision_full.mode = 1;
+  std::memset(collision_full.materialName, 'y', sizeof(collision_full.materialName));
+  AddSensor(SENS_TOUCH, "Steel", &touch);
+  AddSensor(SENS_TOUCH, "Long", &touch_full);
+  AddSensor(SENS_COLLISION, "Key", &collision);
+  AddSensor(SENS_COLLISION, "LongToo", &collision_full);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Sensor \"Long\" of object \"Cube\": its material name fills its 24-byte field "
+            "without an end; it is not converted\n"
+            "Sensor \"LongToo\" of object \"Cube\": its material name fills its 32-byte field "
+            "without an end; it is not converted\n");
+  struct Row {
+    const char *name;
+    const char *touched;
+    bool material, pulse;
+  } rows[] = {{"Steel", "Steel", true, false}, {"Key", "key", false, true}};
+  ASSERT_EQ(object->Sensors().size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    SCOPED_TRACE(rows[i].name);
+    auto *sensor = dynamic_cast<DV_TouchSensor *>(object->Sensors()[i]);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_STREQ(sensor->TouchedName().Text(), rows[i].touched);
+    EXPECT_EQ(sensor->FindsMaterial(), rows[i].material);
+    EXPECT_EQ(sensor->PulsesOnChange(), rows[i].pulse);
+  }
+  QVI_list_unlink(&main->materials, &steel);
+  QVI_list_unlink(&main->materials, &unterminated);
+}
+
+TEST_F(PhysicsLogicFixture, TouchSensorOnAnObjectWithoutBodyIsLeftOut)
+{
+  bCollisionSensor collision{};
+  AddSensor(SENS_COLLISION, "Hit", &collision);
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_TRUE(object->Sensors().empty());
+}
+
+TEST_F(PhysicsLogicFixture, NearAndRadarSensorsGetTheirShapes)
+{
+  bNearSensor near{};
+  near.dist = 2.0f;
+  near.resetdist = 4.0f;
+  QVI_str_copy_bounded(near.name, "enemy", sizeof(near.name));
+  bRadarSensor radar{};
+  radar.angle = 90.0f;
+  radar.range = 3.0f;
+  radar.axis = 4;
+  bNearSensor unterminated{};
+  std::memset(unterminated.name, 'z', sizeof(unterminated.name));
+  AddSensor(SENS_NEAR, "Near", &near);
+  AddSensor(SENS_RADAR, "Radar", &radar);
+  AddSensor(SENS_NEAR, "Long", &unterminated);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Sensor \"Long\" of object \"Cube\": its property name fills its 32-byte field "
+            "without an end; it is not converted\n");
+  ASSERT_EQ(object->Sensors().size(), 2u);
+  auto *n = dynamic_cast<DV_NearSensor *>(object->Sensors()[0]);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->BelongsToTouchFamily(), 2);
+  EXPECT_EQ(n->Margin(), 2.0f);
+  EXPECT_EQ(n->ResetMargin(), 4.0f);
+  EXPECT_STREQ(n->TouchedName().Text(), "enemy");
+  EXPECT_NE(n->GetPhysicsController(), nullptr);
+  auto *r = dynamic_cast<DV_RadarSensor *>(object->Sensors()[1]);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NEAR(r->ConeRadius(), 3.0f, 1e-5f);
+  EXPECT_EQ(r->Axis(), 4);
+}
+
+TEST_F(LogicFixture, ConstraintLimitsAndModesFromTheDocument)
+{
+  struct Row {
+    const char *name;
+    short type, mode, flag;
+    int expected_mode;
+    float lower, upper;
+  } rows[] = {
+      {"LOC x", 0, 0, 1, 1, -1.0f, 2.0f},
+      {"LOC z", 0, 0, 4, 3, -3.0f, 4.0f},
+      {"DIST -X", 1, 8, 0, 10, -1.0f, 2.0f},
+      {"FH +Y", 3, 2, 0, 17, -2.0f, 3.0f},
+      /* 0 and 60 degrees, kept as cosines */
+      {"ORI Y", 2, 2, 0, 14, 1.0f, 0.5f},
+      {"no axis", 0, 0, 64, 0, 0.0f, 0.0f},
+  };
+  std::deque<bConstraintActuator> settings;
+  for (const Row &row : rows) {
+    bConstraintActuator &c = settings.emplace_back();
+    std::memset(&c, 0, sizeof(c));
+    c.type = row.type;
+    c.mode = row.mode;
+    c.flag = row.flag;
+    const float minloc[3] = {-1, -2, -3}, maxloc[3] = {2, 3, 4};
+    for (int i = 0; i < 3; i++) {
+      c.minloc[i] = minloc[i];
+      c.maxloc[i] = maxloc[i];
+    }
+    if (row.type == 2) {
+      c.minloc[0] = 0.0f;
+      c.maxloc[0] = 60.0f;
+      c.maxrot[1] = 1.0f;
+    }
+    AddActuator(ACT_CONSTRAINT, row.name, &c);
+  }
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); i++) {
+    SCOPED_TRACE(rows[i].name);
+    auto *constraint = dynamic_cast<DV_ConstraintActuator *>(object->Actuators()[i]);
+    ASSERT_NE(constraint, nullptr);
+    EXPECT_EQ(constraint->Mode(), rows[i].expected_mode);
+    EXPECT_NEAR(constraint->Minimum(), rows[i].lower, 1e-6f);
+    EXPECT_NEAR(constraint->Maximum(), rows[i].upper, 1e-6f);
+  }
+}
+
+TEST_F(LogicFixture, CameraAndTrackToActuatorsNeedTheirObjects)
+{
+  Object target_ob{};
+  QVI_str_copy_bounded(target_ob.id.name, "OBTarget", sizeof(target_ob.id.name));
+  QVI_list_push_back(&main->objects, &target_ob);
+  DV_GameObject *target = new DV_EmptyObject(scene, scene->GetNodeCallbacks());
+  target->SetValueName("Target");
+  scene->GetObjectList()->Append(target->AddReference());
+  scene->GetRootParentList()->Append(target);
+  converter->RegisterGameObject(target, &target_ob);
+
+  bCameraActuator follow{};
+  follow.ob = &target_ob;
+  follow.axis = 'x';
+  bCameraActuator without{};
+  bEditObjectActuator track{};
+  track.type = 3;
+  track.ob = &target_ob;
+  AddActuator(ACT_CAMERA, "Follow", &follow);
+  AddActuator(ACT_CAMERA, "Nothing", &without);
+  AddActuator(ACT_EDIT_OBJECT, "Track", &track);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), 2u);
+  auto *camera = dynamic_cast<DV_CameraActuator *>(object->Actuators()[0]);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->Target(), target);
+  auto *tracking = dynamic_cast<DV_TrackToActuator *>(object->Actuators()[1]);
+  ASSERT_NE(tracking, nullptr);
+  EXPECT_EQ(tracking->Target(), target);
+  QVI_list_unlink(&main->objects, &target_ob);
+}
+
+TEST_F(LogicFixture, RaySensorRangeHasAFloorAndNamesStayInTheirFields)
+{
+  bRaySensor zero_range{};
+  zero_range.mode = 2;
+  QVI_str_copy_bounded(zero_range.propname, "key", sizeof(zero_range.propname));
+  bRaySensor unterminated{};
+  unterminated.mode = 1;
+  std::memset(unterminated.matname, 'm', sizeof(unterminated.matname));
+  AddSensor(SENS_RAY, "Eye", &zero_range);
+  AddSensor(SENS_RAY, "Long", &unterminated);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConvertBricks(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Sensor \"Long\" of object \"Cube\": its material name fills its 32-byte field "
+            "without an end; it is not converted\n");
+  ASSERT_EQ(object->Sensors().size(), 1u);
+  auto *ray = dynamic_cast<DV_RaySensor *>(object->Sensors()[0]);
+  ASSERT_NE(ray, nullptr);
+  EXPECT_EQ(ray->Range(), 0.01f);
+  EXPECT_TRUE(ray->LooksThrough());
+}
+
+TEST_F(LogicFixture, MouseOverSensorsBecomeFocusSensors)
+{
+  bMouseSensor over{};
+  over.type = 16;
+  bMouseSensor any{};
+  any.type = 32;
+  bMouseSensor click{};
+  click.type = 1;
+  AddSensor(SENS_MOUSE, "Over", &over);
+  AddSensor(SENS_MOUSE, "Any", &any);
+  AddSensor(SENS_MOUSE, "Click", &click);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Sensors().size(), 3u);
+  EXPECT_NE(dynamic_cast<DV_MouseFocusSensor *>(object->Sensors()[0]), nullptr);
+  EXPECT_NE(dynamic_cast<DV_MouseFocusSensor *>(object->Sensors()[1]), nullptr);
+  EXPECT_EQ(dynamic_cast<DV_MouseFocusSensor *>(object->Sensors()[2]), nullptr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "PHY_BulletEnvironment.h"
 #include "ListValue.h"
 #include "RAS_BucketManager.h"
+#include "PyObjectPlus.h"
 #include "RAS_IPolyMaterial.h"
 #include "RAS_MaterialBucket.h"
 #include "RAS_MeshObject.h"
@@ -153,6 +154,59 @@ TEST_F(SceneConversion, DifferentMaterialsMakeTwoBuckets)
   /* With a lamp in the scene faces are lit. */
   EXPECT_EQ(mesh->GetMaterialEntry(0)->m_bucket->GetBucketMaterial()->GetDrawingMode(), 17);
   converter->RemoveScene(scene);
+}
+
+/* The converter's material mode decides the kind of every face material. */
+TEST_F(SceneConversion, FacesGetTextureFaceOrConverterMaterials)
+{
+  struct Row {
+    const char *name; /* also the object's name */
+    bool multitexture;
+    bool with_material;
+    const char *type;
+    unsigned char rgba[4];
+  };
+  const Row rows[] = {
+      {"face, no material", false, false, "DV_PolygonMaterial", {255, 255, 255, 255}},
+      {"face, material", false, true, "DV_PolygonMaterial", {204, 0, 0, 255}},
+      {"multitexture", true, true, "DV_QuorvixMaterial", {204, 0, 0, 255}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    TearDown();
+    SetUp();
+    Mesh *me = quad_and_triangle();
+    Object *ob = mesh_object(me, row.name);
+    if (row.with_material) {
+      Material *red = QKE_material_add("Red");
+      red->r = 0.8f;
+      red->g = red->b = 0.0f;
+      QKE_object_material_assign(ob, red, 1);
+      red->id.us--;
+    }
+    converter = new DV_QuorvixSceneConverter(QKE_globals.main, &engine);
+    converter->SetMultitextureMaterials(row.multitexture);
+    DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Scene", document, nullptr);
+    converter->ConvertScene(scene, &tools, nullptr);
+    DV_GameObject *object = find(scene, row.name);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetMeshCount(), 1);
+    RAS_MeshObject *mesh = object->GetMesh(0);
+    ASSERT_EQ(mesh->NumMaterials(), 1);
+    RAS_IPolyMaterial *material = mesh->GetMaterialEntry(0)->m_bucket->GetBucketMaterial();
+    PyObjectPlus *script_object = dynamic_cast<PyObjectPlus *>(material);
+    ASSERT_NE(script_object, nullptr);
+    EXPECT_STREQ(script_object->TypeRecord()->tp_name, row.type);
+    EXPECT_EQ((material->GetFlag() & RAS_IPolyMaterial::IS_CONVERTER_MATERIAL) != 0,
+              row.multitexture);
+    unsigned char rgba[4] = {};
+    material->GetRGBAColour(rgba);
+    EXPECT_EQ(std::memcmp(rgba, row.rgba, 4), 0)
+        << int(rgba[0]) << " " << int(rgba[1]) << " " << int(rgba[2]) << " " << int(rgba[3]);
+    converter->RemoveScene(scene);
+    delete converter;
+    converter = nullptr;
+  }
 }
 
 TEST_F(SceneConversion, CurveMakesNoGameObjectAndItsChildrenGo)
@@ -341,6 +395,13 @@ TEST_F(LibraryLinking, MeshesOfTheDocumentReachTheGameScene)
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->NumPolygons(), 2);
   EXPECT_EQ(converter->FindLibraryMain((library + "x").c_str()), nullptr);
+  testing::internal::CaptureStdout();
+  converter->PrintMemInfo();
+  const std::string stats = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(stats.rfind("QGE STATS!\n\nAssets...\n\t m_worldinfos: ", 0), 0u) << stats;
+  EXPECT_NE(stats.find("\t m_meshobjects: 2\n"), std::string::npos) << "the scene's and the linked one: " << stats;
+  EXPECT_NE(stats.find("\nMappings...\n\t m_map_quorvix_to_gameobject: "), std::string::npos);
+  EXPECT_NE(stats.find("\t m_map_quorvix_to_gameAdtList: "), std::string::npos) << stats;
 }
 
 /* A linked scene's objects join the game scene; freeing the library takes them out again and

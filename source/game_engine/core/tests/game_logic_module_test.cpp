@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
@@ -140,6 +142,16 @@ struct LibraryConverter : SceneMaker {
     return true;
   }
   std::vector<TextString> LinkedLibraryNames() const override { return linked; }
+  bool FreeLibraryFile(const char *path) override
+  {
+    const auto it = std::find(linked.begin(), linked.end(), TextString(path));
+    if (it == linked.end()) {
+      return false;
+    }
+    linked.erase(it);
+    return true;
+  }
+  void PrintMemInfo() const override { std::printf("stats of %d\n", int(linked.size())); }
 
   std::vector<std::string> asked;
   std::vector<TextString> linked;
@@ -161,6 +173,11 @@ TEST_F(GameLogicModule, LinkedDocumentsThroughTheScenesConverter)
   EXPECT_NE(err.find("is longer than 239 characters"), std::string::npos) << err;
   EXPECT_EQ(library.asked.size(), 2u) << "the long path never reached the converter";
   EXPECT_EQ(run("result = GameLogic.LibList()"), "['/lib/a.quorv']");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run("result = GameLogic.PrintMemInfo()"), "None");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "stats of 1\n");
+  EXPECT_EQ(run("result = GameLogic.LibFree('/lib/other.quorv')"), "False");
+  EXPECT_EQ(run("result = GameLogic.LibFree('/lib/a.quorv'), GameLogic.LibList()"), "(True, [])");
   scene->AttachConverter(&game.converter);
 }
 

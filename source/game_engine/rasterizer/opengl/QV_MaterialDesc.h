@@ -57,10 +57,14 @@ public:
 
   void StoreFaceColours(const unsigned int colours[4]);
   void FaceColours(unsigned int colours[4]) const;
+  /* The render tools read a text face's colours through this address. */
+  unsigned int *FaceColourStore() { return m_rgb; }
   void StoreFaceUVs(const TextString &layer, const double uvs[4][2]);
   void FaceUVs(double uvs[4][2]) const;
   void StoreFaceUV2s(const TextString &layer, const double uvs[4][2]);
   void FaceUV2s(double uvs[4][2]) const;
+  const TextString &UVName() const { return m_uvName; }
+  const TextString &UV2Name() const { return m_uv2Name; }
 
   int m_users = 1;
   bool m_shared = false;

@@ -1,0 +1,292 @@
+/* Touch, keyboard and mouse-over sensors, a motion actuator and a camera actuator in a game
+ * started from the editor, tried as a new user would: a dynamic cube dropped onto a plane logs,
+ * through python controllers, its landing, the Up key and the pointer over it; Up drives it at
+ * 2 units a second along y while a camera actuator keeps the view behind it. With
+ * `quorvix -Y doc.quorv` and P: the landing is logged once, holding Up for a second moves the
+ * cube 2 units along y, a pointer move onto the cube fires the mouse-over sensor and a move off
+ * it ends it, and the camera follows. */
+
+#include "document_reader.h"
+#include "run_program.h"
+
+#include "qv_test_wait.h"
+#include "qv_test_xvfb.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVO_readfile.h"
+#include "QVO_writefile.h"
+#include "QVI_listbase.h"
+
+#include "logic_types.h"
+#include "object_types.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
+
+constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
+constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
+
+/* Cube sensors 0 touch, 1 up, 2 over, 3 tick, each into python controller of the same index;
+ * up also into AND controller 4, which drives the motion actuator. The camera's always sensor
+ * drives its camera actuator through an AND controller. */
+constexpr const char *kMakeScript =
+    "import qpy\n"
+    "s = qpy.context.scene\n"
+    "cube = qpy.data.objects['Cube']\n"
+    "cube.location = (0.0, 0.0, 2.0)\n"
+    "cube.game.physics_type = 'DYNAMIC'\n"
+    "cube.game.use_collision_bounds = True\n"
+    "cube.game.collision_bounds = 'BOX'\n"
+    "qpy.ops.mesh.primitive_plane_add()\n"
+    "plane = qpy.context.active_object\n"
+    "plane.scale = (50.0, 50.0, 1.0)\n"
+    "plane.game.physics_type = 'STATIC'\n"
+    "log = qpy.data.texts.new('log.py')\n"
+    "log.write('import GameLogic\\n'\n"
+    "          'cont = GameLogic.getCurrentController()\\n'\n"
+    "          'sensor = cont.sensors[0]\\n'\n"
+    "          'own = cont.owner\\n'\n"
+    "          'cam = GameLogic.getCurrentScene().active_camera\\n'\n"
+    "          'p, c = own.worldPosition, cam.worldPosition\\n'\n"
+    "          'with open(\"log.txt\", \"a\") as f:\\n'\n"
+    "          '    f.write(\"%s %d %f %f %f %f %f %f\\\\n\" % (sensor.name, sensor.positive,\\n'\n"
+    "          '            p[0], p[1], p[2], c[0], c[1], c[2]))\\n')\n"
+    "s.objects.active = cube\n"
+    "for kind, name in (('TOUCH', 'touch'), ('KEYBOARD', 'up'), ('MOUSE', 'over'),\n"
+    "                   ('ALWAYS', 'tick')):\n"
+    "    qpy.ops.logic.sensor_add(type=kind, name=name)\n"
+    "    qpy.ops.logic.controller_add(type='PYTHON', name='log ' + name)\n"
+    "    cube.game.controllers[-1].text = log\n"
+    "cube.game.sensors[1].key = 'UP_ARROW'\n"
+    "cube.game.sensors[2].mouse_event = 'MOUSEOVER'\n"
+    "cube.game.sensors[3].pulse_true_level = True\n"
+    "qpy.ops.logic.controller_add(type='LOGIC_AND', name='go')\n"
+    "qpy.ops.logic.actuator_add(type='OBJECT', name='move')\n"
+    "cube.game.actuators[0].linear_velocity = (0.0, 2.0, 0.0)\n"
+    "cam = qpy.data.objects['Camera']\n"
+    "s.objects.active = cam\n"
+    "qpy.ops.logic.sensor_add(type='ALWAYS')\n"
+    "qpy.ops.logic.controller_add(type='LOGIC_AND')\n"
+    "qpy.ops.logic.actuator_add(type='CAMERA', name='follow')\n"
+    "follow = cam.game.actuators[0]\n"
+    "follow.object = cube\n"
+    "follow.height = 3.0\n"
+    "follow.min = 6.0\n"
+    "follow.max = 9.0\n"
+    "for screen in qpy.data.screens:\n"
+    "    for area in screen.areas:\n"
+    "        for space in area.spaces:\n"
+    "            if space.type == 'VIEW_3D':\n"
+    "                space.region_3d.view_perspective = 'CAMERA'\n"
+    "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
+
+/* The links that dragging in the logic editor makes: scripts have no way to link bricks. */
+template <class From, class To>
+void link(ListBase *from_list, int from, ListBase *to_list, std::initializer_list<int> to,
+          To **From::*links, short From::*count)
+{
+  From *brick = static_cast<From *>(QVI_list_link_at(from_list, from));
+  ASSERT_NE(brick, nullptr);
+  brick->*links = static_cast<To **>(MEM_alloc_block_zeroed(sizeof(To *) * to.size(), "links"));
+  for (int i : to) {
+    To *target = static_cast<To *>(QVI_list_link_at(to_list, i));
+    ASSERT_NE(target, nullptr);
+    (brick->*links)[(brick->*count)++] = target;
+  }
+}
+
+void link_sensor(Object *ob, int sensor, std::initializer_list<int> controllers)
+{
+  link<bSensor, bController>(&ob->sensors, sensor, &ob->controllers, controllers,
+                             &bSensor::links, &bSensor::totlinks);
+}
+
+void link_controller(Object *ob, int controller, std::initializer_list<int> actuators)
+{
+  link<bController, bActuator>(&ob->controllers, controller, &ob->actuators, actuators,
+                               &bController::links, &bController::totlinks);
+}
+
+struct LogLine {
+  std::string sensor;
+  int positive;
+  double x, y, z, cam_x, cam_y, cam_z;
+};
+
+struct GameSensorsWindow : ProgramFolderTest {
+  void SetUp() override
+  {
+    QV_XVFB_REQUIRE();
+    ProgramFolderTest::SetUp();
+    fs::copy_file(QV_STARTUP_DOC, folder / "startup.quorv");
+  }
+  void TearDown() override
+  {
+    if (display != nullptr) {
+      XCloseDisplay(display);
+    }
+    QV_test_program_stop(&pid);
+    ProgramFolderTest::TearDown();
+  }
+  std::string output() { return read_text_file(folder / "out.txt"); }
+  bool printed(const char *text)
+  {
+    return QV_wait_until([&] { return output().find(text) != std::string::npos; },
+                         std::chrono::seconds(60), std::chrono::milliseconds(50));
+  }
+  std::vector<LogLine> lines()
+  {
+    std::istringstream in(read_text_file(folder / "log.txt"));
+    std::vector<LogLine> out;
+    LogLine l;
+    while (in >> l.sensor >> l.positive >> l.x >> l.y >> l.z >> l.cam_x >> l.cam_y >> l.cam_z) {
+      out.push_back(l);
+    }
+    return out;
+  }
+  std::vector<LogLine> of(const std::string &sensor)
+  {
+    std::vector<LogLine> out;
+    for (const LogLine &l : lines()) {
+      if (l.sensor == sensor) {
+        out.push_back(l);
+      }
+    }
+    return out;
+  }
+  /* Window coordinates. */
+  void pointer_to(int x, int y)
+  {
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(display, -1, rx, ry, 0);
+    XSync(display, False);
+  }
+
+  int pid = 0;
+  _XDisplay *display = nullptr;
+  unsigned long window = 0;
+};
+
+TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
+{
+  write_text_file(folder / "make.py", kMakeScript);
+  const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
+  ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
+  {
+    QuorvFileData *qfd = QVO_read_document_file((folder / "doc.quorv").c_str(), nullptr);
+    ASSERT_NE(qfd, nullptr);
+    Object *cube = named<Object>(qfd->main->objects, "Cube");
+    Object *camera = named<Object>(qfd->main->objects, "Camera");
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(camera, nullptr);
+    link_sensor(cube, 0, {0});
+    link_sensor(cube, 1, {1, 4});
+    link_sensor(cube, 2, {2});
+    link_sensor(cube, 3, {3});
+    link_controller(cube, 4, {0});
+    link_sensor(camera, 0, {0});
+    link_controller(camera, 0, {0});
+    ASSERT_EQ(QVO_write_file(qfd->main, (folder / "doc.quorv").c_str(), 0, nullptr), 1);
+    QVO_free_document_data(qfd);
+  }
+
+  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
+                              std::vector<std::string>{"-Y", "doc.quorv"});
+  ASSERT_GT(pid, 0);
+  display = XOpenDisplay(QV_xvfb_display().c_str());
+  ASSERT_NE(display, nullptr);
+  window = QV_xvfb_top_window(display, 100, 30000);
+  ASSERT_NE(window, 0u);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  QV_xtest_pointer_to_middle(display, window);
+  QV_xtest_key(display, XK_p);
+  ASSERT_TRUE(printed(kStarted)) << output();
+
+  /* The landing: one positive touch, still touching a second later. */
+  ASSERT_TRUE(QV_wait_until([&] { return !of("touch").empty(); }, std::chrono::seconds(10),
+                            std::chrono::milliseconds(50)))
+      << output() << read_text_file(folder / "log.txt");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::vector<LogLine> touches = of("touch");
+  ASSERT_EQ(touches.size(), 1u) << output();
+  EXPECT_EQ(touches[0].positive, 1);
+  EXPECT_NEAR(touches[0].z, 1.0, 0.1) << "on the plane at its half height";
+
+  /* Up for a second: 2 units along y at 2 units a second. */
+  const unsigned int up = XKeysymToKeycode(display, XK_Up);
+  XTestFakeKeyEvent(display, up, True, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  XTestFakeKeyEvent(display, up, False, 0);
+  XSync(display, False);
+  ASSERT_TRUE(QV_wait_until([&] { return of("up").size() >= 2; }, std::chrono::seconds(10),
+                            std::chrono::milliseconds(50)))
+      << output();
+  const std::vector<LogLine> keys = of("up");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].positive, 1);
+  EXPECT_EQ(keys[1].positive, 0);
+  const double moved = keys[1].y - keys[0].y;
+  EXPECT_NEAR(moved, 2.0, 0.1) << output();
+  EXPECT_NEAR(keys[1].x, keys[0].x, 0.05);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  /* The camera keeps the cube in view: the pointer is swept over the window until the
+   * mouse-over sensor fires, then taken back to where it did not. */
+  const int w = attributes.width, h = attributes.height;
+  bool over = false;
+  int over_x = 0, over_y = 0;
+  for (int j = 1; j < 12 && !over; j++) {
+    for (int i = 1; i < 16 && !over; i++) {
+      pointer_to(w * i / 16, h * j / 12);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      over = !of("over").empty();
+      over_x = w * i / 16;
+      over_y = h * j / 12;
+    }
+  }
+  ASSERT_TRUE(over) << "the mouse-over sensor never fired over the window";
+  EXPECT_EQ(of("over").front().positive, 1);
+  pointer_to(w / 16, h / 12);
+  ASSERT_TRUE(QV_wait_until([&] { return of("over").size() >= 2; }, std::chrono::seconds(5),
+                            std::chrono::milliseconds(50)))
+      << "moving off the cube at " << over_x << ", " << over_y << " ended nothing";
+  EXPECT_EQ(of("over").back().positive, 0);
+
+  QV_xtest_key(display, XK_Escape);
+  ASSERT_TRUE(printed(kFinished)) << output();
+
+  /* Behind the cube, within the distance band, at the height above it. */
+  const LogLine last = of("tick").back();
+  const double dx = last.cam_x - last.x, dy = last.cam_y - last.y, dz = last.cam_z - last.z;
+  const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  EXPECT_GT(distance, 5.5);
+  EXPECT_LT(distance, 9.5);
+  EXPECT_LT(last.cam_y, last.y) << "behind the cube's y axis";
+  EXPECT_NEAR(dz, 3.0, 0.5);
+  EXPECT_GT(last.cam_y, of("tick").front().cam_y) << "the camera followed the cube";
+  EXPECT_EQ(output().find("Python script error"), std::string::npos) << output();
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+/* The "DV_QuorvixMaterial" script type: the user shader, the material index and custom blend
+ * factors. */
+#include "DV_QuorvixMaterial.h"
+#include "QV_MaterialDesc.h"
+#include "QV_Shader.h"
+#include "ScriptAttributeDef.h"
+
+#define FREED(method) "DV_QuorvixMaterial." method "(...) - " SCRIPT_FREED_TEXT
+
+namespace
+{
+
+DV_QuorvixMaterial *method_self(PyObject *proxy, const char *freed)
+{
+  PyObjectPlus *object = PyObjectPlus::ProxyEngineObject(proxy);
+  if (object == nullptr) {
+    PyErr_SetString(PyExc_SystemError, freed);
+  }
+  return static_cast<DV_QuorvixMaterial *>(object);
+}
+
+PyObject *getShader(PyObject *self, PyObject *)
+{
+  DV_QuorvixMaterial *material = method_self(self, FREED("getShader"));
+  if (material == nullptr) {
+    return nullptr;
+  }
+  QV_Shader *shader = material->RequestUserShader();
+  if (shader == nullptr) {
+    Py_RETURN_NONE;
+  }
+  return shader->SharedProxy();
+}
+
+PyObject *getMaterialIndex(PyObject *self, PyObject *)
+{
+  DV_QuorvixMaterial *material = method_self(self, FREED("getMaterialIndex"));
+  return material != nullptr ? PyLong_FromLong(material->GetMaterialIndex()) : nullptr;
+}
+
+PyObject *setBlending(PyObject *self, PyObject *args)
+{
+  DV_QuorvixMaterial *material = method_self(self, FREED("setBlending"));
+  int source = 0, destination = 0;
+  if (material == nullptr || !PyArg_ParseTuple(args, "ii:setBlending", &source, &destination)) {
+    return nullptr;
+  }
+  if (!material->SetBlending(source, destination)) {
+    PyErr_SetString(PyExc_ValueError,
+                    "material.setBlending(int, int): DV_QuorvixMaterial, invalid enum.");
+    return nullptr;
+  }
+  Py_RETURN_NONE;
+}
+
+PyMethodDef material_methods[] = {
+    {"getShader", getShader, METH_VARARGS, "getShader()"},
+    {"getMaterialIndex", getMaterialIndex, METH_VARARGS, "getMaterialIndex()"},
+    {"setBlending", setBlending, METH_VARARGS, "setBlending( GameLogic.src, GameLogic.dest)"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+ScriptAttributeDef material_attributes[] = {
+    SCRIPT_ATTRIBUTE_NULL,
+};
+
+} // namespace
+
+PyTypeObject *DV_QuorvixMaterial::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "DV_QuorvixMaterial", PyObjectPlus::ScriptType(), material_methods,
+                    material_attributes);
+  }
+  return &type;
+}
+
+PyTypeObject *DV_QuorvixMaterial::TypeRecord()
+{
+  return ScriptType();
+}
+
+PyObject *DV_QuorvixMaterial::ReprText()
+{
+  return PyUnicode_FromString(m_desc != nullptr ? m_desc->matname.Text() : "");
+}

@@ -1,0 +1,417 @@
+/* The "QV_Shader" script type: sources, passes, validation and the uniform setters. */
+#include "DV_ScriptMath.h"
+#include "MT_Mat3.h"
+#include "MT_Mat4.h"
+#include "QV_Shader.h"
+#include "ScriptAttributeDef.h"
+
+#include <cstdio>
+
+#define FREED(method) "QV_Shader." method "(...) - " SCRIPT_FREED_TEXT
+
+namespace
+{
+
+QV_Shader *method_self(PyObject *proxy, const char *freed)
+{
+  QV_Shader *shader = static_cast<QV_Shader *>(PyObjectPlus::ProxyEngineObject(proxy));
+  if (shader == nullptr) {
+    PyErr_SetString(PyExc_SystemError, freed);
+  }
+  return shader;
+}
+
+PyObject *setSource(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setSource"));
+  const char *vertex = nullptr, *fragment = nullptr;
+  int apply = 0;
+  if (shader == nullptr || !PyArg_ParseTuple(args, "ssi:setSource", &vertex, &fragment, &apply)) {
+    return nullptr;
+  }
+  shader->SetSources(vertex, fragment, apply != 0);
+  Py_RETURN_NONE;
+}
+
+PyObject *delSource(PyObject *self, PyObject *)
+{
+  QV_Shader *shader = method_self(self, FREED("delSource"));
+  if (shader == nullptr) {
+    return nullptr;
+  }
+  shader->DeleteSources();
+  Py_RETURN_NONE;
+}
+
+PyObject *getVertexProg(PyObject *self, PyObject *)
+{
+  QV_Shader *shader = method_self(self, FREED("getVertexProg"));
+  return shader != nullptr ? PyUnicode_FromString(shader->VertexSource().Text()) : nullptr;
+}
+
+PyObject *getFragmentProg(PyObject *self, PyObject *)
+{
+  QV_Shader *shader = method_self(self, FREED("getFragmentProg"));
+  return shader != nullptr ? PyUnicode_FromString(shader->FragmentSource().Text()) : nullptr;
+}
+
+PyObject *setNumberOfPasses(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setNumberOfPasses"));
+  int passes = 0;
+  if (shader == nullptr || !PyArg_ParseTuple(args, "i:setNumberOfPasses", &passes)) {
+    return nullptr;
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject *isValid(PyObject *self, PyObject *)
+{
+  QV_Shader *shader = method_self(self, FREED("isValid"));
+  return shader != nullptr ? PyLong_FromLong(shader->IsLinked() ? 1 : 0) : nullptr;
+}
+
+PyObject *validate(PyObject *self, PyObject *)
+{
+  QV_Shader *shader = method_self(self, FREED("validate"));
+  if (shader == nullptr) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  if (shader->GetProgram() == 0) {
+    PyErr_SetString(PyExc_TypeError, "shader.validate(): QV_Shader, invalid shader object");
+    return nullptr;
+  }
+  shader->Validate();
+  Py_RETURN_NONE;
+}
+
+PyObject *setAttrib(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setAttrib"));
+  int attribute = 0;
+  if (shader == nullptr || !PyArg_ParseTuple(args, "i:setAttrib", &attribute)) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  if (shader->GetProgram() == 0) {
+    PyErr_SetString(PyExc_ValueError, "shader.setAttrib() QV_Shader, invalid shader object");
+    return nullptr;
+  }
+  shader->UseTangentAttribute();
+  Py_RETURN_NONE;
+}
+
+/* The fixed-length setters: name and one to four numbers of one kind. */
+template<typename T, int N, int Kind> PyObject *set_values(QV_Shader *shader, PyObject *args,
+                                                           const char *format)
+{
+  if (shader == nullptr) {
+    return nullptr;
+  }
+  const char *name = nullptr;
+  T v[4] = {};
+  if (!PyArg_ParseTuple(args, format, &name, &v[0], &v[1], &v[2], &v[3])) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  const int location = shader->GetUniformLocation(name);
+  if (location != -1) {
+    shader->StoreUniform(location, Kind, v, int(sizeof(T)) * N, false);
+  }
+  Py_RETURN_NONE;
+}
+
+#define FLOAT_SETTER(method, n, kind, format) \
+  PyObject *method(PyObject *self, PyObject *args) \
+  { \
+    return set_values<float, n, kind>(method_self(self, FREED(#method)), args, format); \
+  }
+#define INT_SETTER(method, n, kind, format) \
+  PyObject *method(PyObject *self, PyObject *args) \
+  { \
+    return set_values<int, n, kind>(method_self(self, FREED(#method)), args, format); \
+  }
+
+FLOAT_SETTER(setUniform1f, 1, QV_Shader::UNI_FLOAT, "sf:setUniform1f")
+FLOAT_SETTER(setUniform2f, 2, QV_Shader::UNI_FLOAT2, "sff:setUniform2f")
+FLOAT_SETTER(setUniform3f, 3, QV_Shader::UNI_FLOAT3, "sfff:setUniform3f")
+FLOAT_SETTER(setUniform4f, 4, QV_Shader::UNI_FLOAT4, "sffff:setUniform4f")
+INT_SETTER(setUniform1i, 1, QV_Shader::UNI_INT, "si:setUniform1i")
+INT_SETTER(setUniform2i, 2, QV_Shader::UNI_INT2, "sii:setUniform2i")
+INT_SETTER(setUniform3i, 3, QV_Shader::UNI_INT3, "siii:setUniform3i")
+INT_SETTER(setUniform4i, 4, QV_Shader::UNI_INT4, "siiii:setUniform4i")
+
+PyObject *setSampler(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setSampler"));
+  const char *name = nullptr;
+  int unit = 0;
+  if (shader == nullptr || !PyArg_ParseTuple(args, "si:setSampler", &name, &unit)) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  const int location = shader->GetUniformLocation(name);
+  if (location != -1) {
+    if (unit < 0 || unit >= QV_Shader::MAX_SAMPLER) {
+      std::printf("Invalid texture sample index: %d\n", unit);
+      std::fflush(stdout);
+    }
+    shader->StoreUniform(location, QV_Shader::UNI_INT, &unit, int(sizeof(int)), false);
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject *setUniformfv(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setUniformfv"));
+  const char *name = nullptr;
+  PyObject *list = nullptr;
+  if (shader == nullptr || !PyArg_ParseTuple(args, "sO:setUniformfv", &name, &list)) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  const int location = shader->GetUniformLocation(name);
+  if (location == -1) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformfv(...): QV_Shader, first string argument is not a valid "
+                    "uniform value");
+    return nullptr;
+  }
+  if (!PySequence_Check(list)) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformfv(...): QV_Shader, second argument is not a sequence");
+    return nullptr;
+  }
+  const Py_ssize_t length = PySequence_Size(list);
+  if (length < 2 || length > 4) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformfv(...): QV_Shader, second argument, invalid list size, "
+                    "expected a float list between 2 and 4");
+    return nullptr;
+  }
+  float values[4];
+  for (Py_ssize_t i = 0; i < length; i++) {
+    PyObject *item = PySequence_GetItem(list, i);
+    values[i] = item != nullptr ? float(PyFloat_AsDouble(item)) : -1.0f;
+    Py_XDECREF(item);
+    if (PyErr_Occurred()) {
+      PyErr_Clear();
+      PyErr_SetString(PyExc_TypeError,
+                      "shader.setUniformfv(...): QV_Shader, one or more values in the list is "
+                      "not a float");
+      return nullptr;
+    }
+  }
+  const int kinds[3] = {QV_Shader::UNI_FLOAT2, QV_Shader::UNI_FLOAT3, QV_Shader::UNI_FLOAT4};
+  shader->StoreUniform(location, kinds[length - 2], values, int(sizeof(float) * length), false);
+  Py_RETURN_NONE;
+}
+
+PyObject *setUniformiv(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setUniformiv"));
+  const char *name = nullptr;
+  PyObject *list = nullptr;
+  if (shader == nullptr || !PyArg_ParseTuple(args, "sO:setUniformiv", &name, &list)) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  const int location = shader->GetUniformLocation(name);
+  if (location == -1) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformiv(...): QV_Shader, first string argument is not a valid "
+                    "uniform value");
+    return nullptr;
+  }
+  if (!PySequence_Check(list)) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformiv(...): QV_Shader, second argument is not a sequence");
+    return nullptr;
+  }
+  const Py_ssize_t length = PySequence_Size(list);
+  int values[4] = {};
+  for (Py_ssize_t i = 0; i < length && i < 4; i++) {
+    PyObject *item = PySequence_GetItem(list, i);
+    values[i] = item != nullptr ? int(PyLong_AsLong(item)) : -1;
+    Py_XDECREF(item);
+    if (PyErr_Occurred()) {
+      PyErr_Clear();
+      PyErr_SetString(PyExc_TypeError,
+                      "shader.setUniformiv(...): QV_Shader, one or more values in the list is "
+                      "not an int");
+      return nullptr;
+    }
+  }
+  if (length < 2 || length > 4) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformiv(...): QV_Shader, second argument, invalid list size, "
+                    "expected an int list between 2 and 4");
+    return nullptr;
+  }
+  const int kinds[3] = {QV_Shader::UNI_INT2, QV_Shader::UNI_INT3, QV_Shader::UNI_INT4};
+  shader->StoreUniform(location, kinds[length - 2], values, int(sizeof(int) * length), false);
+  Py_RETURN_NONE;
+}
+
+PyObject *setUniformMatrix4(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setUniformMatrix4"));
+  const char *name = nullptr;
+  PyObject *matrix = nullptr;
+  int transpose = 0;
+  if (shader == nullptr ||
+      !PyArg_ParseTuple(args, "sO|i:setUniformMatrix4", &name, &matrix, &transpose)) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  const int location = shader->GetUniformLocation(name);
+  if (location == -1) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformMatrix4(...): QV_Shader, first string argument is not a "
+                    "valid uniform value");
+    return nullptr;
+  }
+  MT_Mat4 value;
+  if (!DV_ScriptToMatrix4(matrix, value)) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformMatrix4(...): QV_Shader, second argument cannot be "
+                    "converted into a 4x4 matrix");
+    return nullptr;
+  }
+  float values[16];
+  value.getColumnMajorFloats(values);
+  shader->StoreUniform(location, QV_Shader::UNI_MAT4, values, int(sizeof(values)), transpose != 0);
+  Py_RETURN_NONE;
+}
+
+PyObject *setUniformMatrix3(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setUniformMatrix3"));
+  const char *name = nullptr;
+  PyObject *matrix = nullptr;
+  int transpose = 0;
+  if (shader == nullptr ||
+      !PyArg_ParseTuple(args, "sO|i:setUniformMatrix3", &name, &matrix, &transpose)) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  const int location = shader->GetUniformLocation(name);
+  if (location == -1) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformMatrix3(...): QV_Shader, first string argument is not a "
+                    "valid uniform value");
+    return nullptr;
+  }
+  MT_Mat3 value;
+  if (!DV_ScriptToMatrix3(matrix, value)) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformMatrix3(...): QV_Shader, second argument cannot be "
+                    "converted into a 3x3 matrix");
+    return nullptr;
+  }
+  float values[9];
+  for (int c = 0; c < 3; c++) {
+    for (int r = 0; r < 3; r++) {
+      values[3 * c + r] = float(value[r][c]);
+    }
+  }
+  shader->StoreUniform(location, QV_Shader::UNI_MAT3, values, int(sizeof(values)), transpose != 0);
+  Py_RETURN_NONE;
+}
+
+PyObject *setUniformDef(PyObject *self, PyObject *args)
+{
+  QV_Shader *shader = method_self(self, FREED("setUniformDef"));
+  const char *name = nullptr;
+  int kind = 0;
+  if (shader == nullptr || !PyArg_ParseTuple(args, "si:setUniformDef", &name, &kind)) {
+    return nullptr;
+  }
+  if (shader->HasError()) {
+    Py_RETURN_NONE;
+  }
+  const int location = shader->GetUniformLocation(name);
+  if (location == -1) {
+    PyErr_SetString(PyExc_TypeError,
+                    "shader.setUniformDef(...): QV_Shader, first string argument is not a valid "
+                    "uniform value");
+    return nullptr;
+  }
+  shader->AddPredefined(location, kind);
+  Py_RETURN_NONE;
+}
+
+PyMethodDef shader_methods[] = {
+    {"setSource", setSource, METH_VARARGS, " setSource(vertexProgram, fragmentProgram)"},
+    {"delSource", delSource, METH_VARARGS, "delSource( )"},
+    {"getVertexProg", getVertexProg, METH_VARARGS, "getVertexProg( )"},
+    {"getFragmentProg", getFragmentProg, METH_VARARGS, "getFragmentProg( )"},
+    {"setNumberOfPasses", setNumberOfPasses, METH_VARARGS, "setNumberOfPasses( max-pass )"},
+    {"validate", validate, METH_VARARGS, "validate()"},
+    {"isValid", isValid, METH_VARARGS, "isValid()"},
+    {"setUniform1f", setUniform1f, METH_VARARGS, "setUniform1f(name, fx)"},
+    {"setUniform2f", setUniform2f, METH_VARARGS, "setUniform2f(name, fx, fy)"},
+    {"setUniform3f", setUniform3f, METH_VARARGS, "setUniform3f(name, fx,fy,fz) "},
+    {"setUniform4f", setUniform4f, METH_VARARGS, "setUniform4f(name, fx,fy,fz, fw) "},
+    {"setUniform1i", setUniform1i, METH_VARARGS, "setUniform1i(name, ix)"},
+    {"setUniform2i", setUniform2i, METH_VARARGS, "setUniform2i(name, ix, iy)"},
+    {"setUniform3i", setUniform3i, METH_VARARGS, "setUniform3i(name, ix,iy,iz) "},
+    {"setUniform4i", setUniform4i, METH_VARARGS, "setUniform4i(name, ix,iy,iz, iw) "},
+    {"setAttrib", setAttrib, METH_VARARGS, "setAttrib(enum)"},
+    {"setUniformfv", setUniformfv, METH_VARARGS, "setUniformfv( float (list2 or list3 or list4) )"},
+    {"setUniformiv", setUniformiv, METH_VARARGS,
+     "setUniformiv( uniform_name, (list2 or list3 or list4) )"},
+    {"setUniformDef", setUniformDef, METH_VARARGS, "setUniformDef(name, enum)"},
+    {"setSampler", setSampler, METH_VARARGS, "setSampler(name, index)"},
+    {"setUniformMatrix4", setUniformMatrix4, METH_VARARGS,
+     "setUniformMatrix4(uniform_name, mat-4x4, transpose(row-major=true, col-major=false)"},
+    {"setUniformMatrix3", setUniformMatrix3, METH_VARARGS,
+     "setUniformMatrix3(uniform_name, list[3x3], transpose(row-major=true, col-major=false)"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+ScriptAttributeDef shader_attributes[] = {
+    SCRIPT_ATTRIBUTE_NULL,
+};
+
+} // namespace
+
+PyTypeObject *QV_Shader::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "QV_Shader", PyObjectPlus::ScriptType(), shader_methods,
+                    shader_attributes);
+  }
+  return &type;
+}
+
+PyTypeObject *QV_Shader::TypeRecord()
+{
+  return ScriptType();
+}
+
+PyObject *QV_Shader::ReprText()
+{
+  return PyUnicode_FromFormat("QV_Shader\n\tvertex shader:%s\n\n\tfragment shader%s\n\n",
+                              m_vertex.Text(), m_fragment.Text());
+}
