@@ -67,6 +67,9 @@ public:
   /* The replica of source for node (a new root node when null), or null when source is not
    * being replicated. */
   DV_GameObject *ReplicateNode(SG_Node *node, DV_GameObject *source);
+  /* Replicas of the members of the object's instanced group, placed by it; nothing past level
+   * 8. */
+  void ExpandGroupInstance(DV_GameObject *group_object, int level);
   /* The contents of other move into this scene; false, changing nothing, when the physics
    * kinds or the converters differ. */
   bool MergeScene(DV_Scene *other);
@@ -176,6 +179,9 @@ private:
    * when their owners are not being replicated but still listed. */
   void RelinkReplicaLogic(DV_GameObject *source, DV_GameObject *replica);
   void MoveObjectFrom(DV_GameObject *object, DV_Scene *other);
+  /* Each replica of this replication gets its own bricks, retargeted, and the layer. */
+  void ReplicateLogicOfReplicas(int layer);
+  void ExpandReplicatedGroupInstances(DV_GameObject *except, int level);
   void TestVisibility(RAS_IRasterizer *rasterizer, DV_GameObject *object, DV_Camera *camera,
                       int layer);
 

@@ -6,6 +6,7 @@
 #include "DV_GameObjectScript.h"
 #include "DV_IPhysicsController.h"
 #include "DV_ParentRelations.h"
+#include "DV_PopulationScript.h"
 #include "DV_PythonSeq.h"
 #include "DV_Scene.h"
 #include "DV_ScriptMath.h"
@@ -1128,6 +1129,9 @@ static PyMethodDef game_object_methods[] = {
     {"removeParent", remove_parent, METH_NOARGS, nullptr},
     {"getPhysicsId", get_physics_id, METH_NOARGS, nullptr},
     {"getPropertyNames", get_property_names, METH_NOARGS, nullptr},
+    {"endObject", DV_GameObject_endObject, METH_NOARGS, nullptr},
+    {"rayCastTo", DV_GameObject_rayCastTo, METH_VARARGS, DV_RayCastToDoc},
+    {"rayCast", DV_GameObject_rayCast, METH_VARARGS, DV_RayCastDoc},
     {"getDistanceTo", get_distance_to, METH_O,
      "getDistanceTo(other): get distance to another point/DV_GameObject"},
     {"getVectTo", get_vect_to, METH_O,

@@ -22,6 +22,9 @@
 #include "SG_Controller.h"
 #include "SG_Node.h"
 
+#include "group_types.h"
+#include "object_types.h"
+
 #include <cstdio>
 
 void *DV_Scene::ReplicateNodeCallback(SG_IObject *node, void *gameobject, void *scene)
@@ -144,10 +147,17 @@ DV_GameObject *DV_Scene::SpawnReplica(CValue *source_value, CValue *reference_va
   }
   replica->ActivateGraphicController(true);
 
+  ReplicateLogicOfReplicas(reference != nullptr ? reference->GetLayer() : source->GetLayer());
+  ExpandReplicatedGroupInstances(nullptr, 0);
+  return replica;
+}
+
+void DV_Scene::ReplicateLogicOfReplicas(int layer)
+{
+  /* Bricks may point at any object of the hierarchy: all exist before any is relinked. */
   for (auto &made : m_replicated) {
     made.second->ReplicateLogic();
   }
-  const int layer = reference != nullptr ? reference->GetLayer() : source->GetLayer();
   for (auto &made : m_replicated) {
     made.second->RelinkLogic(m_replica_map);
     made.second->SetLayer(layer);
@@ -156,7 +166,99 @@ DV_GameObject *DV_Scene::SpawnReplica(CValue *source_value, CValue *reference_va
     }
     RelinkReplicaLogic(made.first, made.second);
   }
-  return replica;
+}
+
+static Group *instanced_group(DV_GameObject *object)
+{
+  Object *ob = object->GetDocumentObject();
+  return (ob != nullptr && (ob->transflag & OB_DUPLIGROUP) != 0) ? ob->dup_group : nullptr;
+}
+
+void DV_Scene::ExpandReplicatedGroupInstances(DV_GameObject *except, int level)
+{
+  std::vector<DV_GameObject *> instances;
+  for (auto &made : m_replicated) {
+    if (made.second != except && instanced_group(made.second) != nullptr) {
+      instances.push_back(made.second);
+    }
+  }
+  for (DV_GameObject *instance : instances) {
+    ExpandGroupInstance(instance, level);
+  }
+}
+
+void DV_Scene::ExpandGroupInstance(DV_GameObject *group_object, int level)
+{
+  Group *group = instanced_group(group_object);
+  if (group_object->GetNode() == nullptr || group == nullptr || level > 8) {
+    return;
+  }
+  m_replicated.clear();
+  m_replica_map.clear();
+  m_replication_counter++;
+  m_group_objects.clear();
+  Object *group_document = group_object->GetDocumentObject();
+  for (GroupObject *member = static_cast<GroupObject *>(group->gobject.first); member != nullptr;
+       member = member->next)
+  {
+    if (member->ob == nullptr || member->ob == group_document) {
+      continue;
+    }
+    DV_GameObject *object =
+        static_cast<DV_GameObject *>(m_logicmgr->ObjectForDocumentObject(member->ob));
+    if (object == nullptr) {
+      continue;
+    }
+    object->SetDocumentGroupObject(group_document);
+    if ((member->ob->lay & group->layer) != 0) {
+      m_group_objects.insert(object);
+    }
+  }
+  const MT_Vector3 scale = group_object->GetWorldScaling();
+  const MT_Mat3 rotation = group_object->GetWorldRotationMatrix();
+  const MT_Point3 place = group_object->GetWorldLocation();
+  const MT_Vector3 offset(group->dupli_ofs[0], group->dupli_ofs[1], group->dupli_ofs[2]);
+  /* The set changes while its objects are replicated. */
+  const std::vector<DV_GameObject *> members(m_group_objects.begin(), m_group_objects.end());
+  for (DV_GameObject *object : members) {
+    if (DV_GameObject *parent = object->GetParent()) {
+      /* Replicated with its parent. */
+      parent->ReleaseReference();
+      continue;
+    }
+    DV_GameObject *replica = ReplicateNode(nullptr, object);
+    if (replica == nullptr) {
+      continue;
+    }
+    m_parentlist->Append(replica->AddReference());
+    SG_Node *replica_node = replica->GetNode();
+    SG_Node *source_node = object->GetNode();
+    replica_node->ClearChildren();
+    if (source_node != nullptr) {
+      for (SG_Node *child : source_node->GetChildren()) {
+        if (SG_Node *child_replica = child->MakeReplica()) {
+          replica_node->AddChildNode(child_replica);
+        }
+      }
+    }
+    replica->ScaleBy(scale);
+    const MT_Vector3 turned = rotation * (object->GetWorldLocation() - offset);
+    replica->SetLocalLocation(
+        MT_Point3(place[0] + scale[0] * turned[0], place[1] + scale[1] * turned[1],
+                  place[2] + scale[2] * turned[2]));
+    replica->SetLocalRotationMatrix(rotation * object->GetWorldRotationMatrix());
+    replica_node->UpdateWorld(0.0, false);
+    if (source_node != nullptr) {
+      replica_node->SetLocalBox(source_node->GetLocalBox().Lower(),
+                                source_node->GetLocalBox().Upper());
+      replica_node->SetRadius(source_node->GetRadius());
+    }
+    replica->ActivateGraphicController(true);
+    replica->ReleaseReference();
+  }
+  ReplicateLogicOfReplicas(group_object->GetLayer());
+  ExpandReplicatedGroupInstances(group_object, level + 1);
+  m_group_objects.clear();
 }
 
 /* The brick at the same place in the replica's list, when its owner was replicated; the old

@@ -3,6 +3,7 @@
 #include "DV_ActiveScene.h"
 #include "DV_Camera.h"
 #include "DV_DravelEngine.h"
+#include "DV_PopulationScript.h"
 #include "DV_Scene.h"
 #include "ListValue.h"
 #include "ScriptAttributeDef.h"
@@ -263,8 +264,9 @@ PyObject *scene_get(PyObject *self, PyObject *args)
   return Py_NewRef(value);
 }
 
-/* Rows in the order scripts list them; object creation joins with its own issue. */
+/* Rows in the order scripts list them. */
 PyMethodDef scene_methods[] = {
+    {"addObject", DV_Scene_addObject, METH_VARARGS, nullptr},
     {"end", scene_end, METH_NOARGS, nullptr},
     {"restart", scene_restart, METH_NOARGS, nullptr},
     {"replace", scene_replace, METH_VARARGS, nullptr},

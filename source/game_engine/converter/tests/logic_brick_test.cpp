@@ -33,6 +33,7 @@
 #include "SCA_PythonController.h"
 #include "SCA_RandomSensor.h"
 #include "DV_SCA_AddObjectActuator.h"
+#include "DV_SCA_DynamicActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
 #include "SystemParameters.h"
 
@@ -659,7 +660,7 @@ TEST_F(LogicFixture, EditObjectActuatorsAddEndAndReplace)
   converter->RegisterGameObject(spark_object, &spark);
   converter->RegisterGameObject(lamp_object, &lamp);
 
-  bEditObjectActuator add_hidden{}, add_shown{}, end{}, replace{};
+  bEditObjectActuator add_hidden{}, add_shown{}, end{}, replace{}, dynamics{};
   add_hidden.type = 0;
   add_hidden.ob = &spark;
   add_hidden.time = 50;
@@ -673,6 +674,9 @@ TEST_F(LogicFixture, EditObjectActuatorsAddEndAndReplace)
   AddActuator(ACT_EDIT_OBJECT, "AddShown", &add_shown);
   AddActuator(ACT_EDIT_OBJECT, "End", &end);
   AddActuator(ACT_EDIT_OBJECT, "Replace", &replace);
+  dynamics.type = 4;
+  dynamics.dyn_operation = 1; /* SUSPENDDYN */
+  AddActuator(ACT_EDIT_OBJECT, "Suspend", &dynamics);
 
   Scene document{};
   document.lay = 1;
@@ -683,7 +687,7 @@ TEST_F(LogicFixture, EditObjectActuatorsAddEndAndReplace)
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Warning, object \"Cube\" from AddObject actuator \"AddShown\" is not in a hidden "
             "layer.\n");
-  ASSERT_EQ(object->Actuators().size(), 4u);
+  ASSERT_EQ(object->Actuators().size(), 5u);
   auto *hidden = dynamic_cast<DV_SCA_AddObjectActuator *>(object->Actuators()[0]);
   auto *shown = dynamic_cast<DV_SCA_AddObjectActuator *>(object->Actuators()[1]);
   ASSERT_NE(hidden, nullptr);
@@ -694,6 +698,7 @@ TEST_F(LogicFixture, EditObjectActuatorsAddEndAndReplace)
   auto *mesh = dynamic_cast<DV_SCA_ReplaceMeshActuator *>(object->Actuators()[3]);
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->GetMesh(), nullptr);
+  EXPECT_NE(dynamic_cast<DV_SCA_DynamicActuator *>(object->Actuators()[4]), nullptr);
   /* The actuators point at the objects: they go first. */
   for (SCA_IActuator *actuator : object->Actuators()) {
     actuator->ReleaseBrick();

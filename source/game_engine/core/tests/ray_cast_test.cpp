@@ -7,6 +7,9 @@
 #include "DV_ClientObjectInfo.h"
 #include "DV_ConvertPhysicsObject.h"
 #include "DV_PhysicsObjectSettings.h"
+#include "DV_PopulationScript.h"
+#include "DV_ScriptMath.h"
+#include "DV_ActiveScene.h"
 #include "DV_RayCast.h"
 #include "IntValue.h"
 #include "PHY_BodySettings.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -150,4 +154,64 @@ TEST_F(Rays, NoEnvironmentNoHit)
   RejectFirst user;
   DV_RayCast::Callback<RejectFirst> callback(&user, nullptr);
   EXPECT_FALSE(DV_RayCast::RayTest(nullptr, MT_Point3(0, 0, 0), MT_Point3(0, 0, 1), callback));
+}
+
+TEST_F(Rays, ScriptRayCastResultsByPolyOption)
+{
+  DV_GameObject *caster = body("Caster", MT_Point3(0, 0, 0));
+  DV_GameObject *ground = body("Ground", MT_Point3(0, 0, -5));
+  env->getDynamicsWorld()->updateAabbs();
+  DV_SetActiveScene(scene);
+  PyObject *self = caster->SharedProxy();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char *name;
+    double to[3];
+    int poly;
+    Py_ssize_t size;
+    bool hit;
+  };
+  const Row rows[] = {
+      {"down onto the ground", {0, 0, -20}, 0, 3, true},
+      {"a miss with poly 1", {0, 0, 20}, 1, 4, false},
+      {"a miss with poly 2", {0, 0, 20}, 2, 5, false},
+      {"a hit with poly 1: no polygon on a box", {0, 0, -20}, 1, 4, true},
+      {"to equal to from, poly 2", {0, 0, 0}, 2, 3, false},
+      {"a target that is not a number", {nan, 0, -20}, 1, 4, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    PyObject *args = Py_BuildValue("((ddd)Ofsiii)", row.to[0], row.to[1], row.to[2], Py_None,
+                                   0.0f, "", 0, 0, row.poly);
+    PyObject *result = DV_GameObject_rayCast(self, args);
+    Py_DECREF(args);
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(PyTuple_Check(result));
+    EXPECT_EQ(PyTuple_GET_SIZE(result), row.size);
+    PyObject *first = PyTuple_GET_ITEM(result, 0);
+    if (row.hit) {
+      EXPECT_EQ(PyObjectPlus::ProxyEngineObject(first), ground);
+      double point[3];
+      ASSERT_TRUE(DV_PySequenceToVector3(PyTuple_GET_ITEM(result, 1), point));
+      EXPECT_NEAR(point[2], -4.5, 1e-4);
+    }
+    for (Py_ssize_t i = row.hit ? 3 : 0; i < PyTuple_GET_SIZE(result); i++) {
+      EXPECT_EQ(PyTuple_GET_ITEM(result, i), Py_None) << "element " << i;
+    }
+    Py_DECREF(result);
+  }
+
+  /* rayCastTo keeps the x-ray flag the last rayCast set. */
+  PyObject *args = Py_BuildValue("((ddd)Ofsiii)", 0.0, 0.0, -20.0, Py_None, 0.0f, "", 0, 1, 0);
+  Py_XDECREF(DV_GameObject_rayCast(self, args));
+  Py_DECREF(args);
+  args = Py_BuildValue("((ddd))", 0.0, 0.0, -20.0);
+  PyObject *hit = DV_GameObject_rayCastTo(self, args);
+  Py_DECREF(args);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(PyObjectPlus::ProxyEngineObject(hit), ground);
+  EXPECT_TRUE(caster->RayXRay());
+  Py_DECREF(hit);
+  Py_DECREF(self);
+  DV_SetActiveScene(nullptr);
 }

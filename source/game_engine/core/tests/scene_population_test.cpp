@@ -3,7 +3,11 @@
  * actuators that drive them. */
 #include "engine_test_services.h"
 
+#include "CcdGraphicController.h"
 #include "CcdPhysicsEnvironment.h"
+#include "DV_ActiveScene.h"
+#include "DV_MotionState.h"
+#include "DV_PopulationScript.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_EndObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
@@ -12,9 +16,14 @@
 #include "SCA_LogicGates.h"
 #include "SCA_LogicManager.h"
 
+#include "QVI_listbase.h"
+#include "group_types.h"
+#include "object_types.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 
 namespace
@@ -247,4 +256,169 @@ TEST(ReplaceMeshActuator, ActsOnlyWithAMeshOrThePhysicsFlag)
     actuator->ReleaseReference();
     owner->ReleaseReference();
   }
+}
+
+TEST_F(Population, ScriptAddObjectGivesALifetimeAndEndObjectWaitsForTheFrameEnd)
+{
+  DV_GameObject *source = add("Ball", MT_Point3(0, 0, -50));
+  DV_GameObject *at = add("Spawner", MT_Point3(1, 1, 1));
+  DV_SetActiveScene(scene);
+  PyObject *scene_proxy = scene->SharedProxy();
+  PyObject *args = Py_BuildValue("(ssi)", "Ball", "Spawner", 50);
+  PyObject *made = DV_Scene_addObject(scene_proxy, args);
+  Py_DECREF(args);
+  ASSERT_NE(made, nullptr);
+  DV_GameObject *replica = static_cast<DV_GameObject *>(PyObjectPlus::ProxyEngineObject(made));
+  ASSERT_NE(replica, nullptr);
+  EXPECT_NE(replica, source);
+  EXPECT_NEAR(replica->FindProperty("::timebomb")->AsNumber(), 1.0, 1e-6);
+  EXPECT_EQ((replica->GetWorldLocation() - at->GetWorldLocation()).length(), 0.0);
+
+  args = Py_BuildValue("(si)", "Ball", 5);
+  EXPECT_EQ(DV_Scene_addObject(scene_proxy, args), nullptr) << "two objects are needed";
+  EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_TypeError));
+  PyErr_Clear();
+  Py_DECREF(args);
+
+  PyObject *none = DV_GameObject_endObject(made, nullptr);
+  Py_XDECREF(none);
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(replica));
+  scene->EndLogicFrame();
+  EXPECT_FALSE(scene->GetObjectList()->ContainsValue(replica));
+  Py_DECREF(made);
+  Py_DECREF(scene_proxy);
+  DV_SetActiveScene(nullptr);
+}
+
+TEST(ReplicaCulling, ReplicaGetsItsOwnTreeEntryAndAZombieLosesIt)
+{
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  DV_Scene scene(nullptr, nullptr, nullptr, "Culled", nullptr, nullptr);
+  CcdPhysicsEnvironment *env = new CcdPhysicsEnvironment(true);
+  scene.AttachPhysics(env);
+  DV_GameObject *source = add_listed_object(&scene, "Crate", MT_Point3(0, 0, 0));
+  source->UpdateWorldNow(0.0);
+  CcdGraphicController *graphic =
+      new CcdGraphicController(env, new DV_MotionState(source->GetNode()));
+  graphic->SetClientInfo(source->GetClientInfo());
+  graphic->SetLocalBounds(MT_Point3(-1, -1, -1), MT_Point3(1, 1, 1));
+  source->SetGraphicController(graphic);
+  source->ActivateGraphicController(false);
+  ASSERT_NE(graphic->GetProxy(), nullptr);
+
+  DV_GameObject *replica = scene.SpawnReplica(source, source, 0);
+  auto *copy = static_cast<CcdGraphicController *>(replica->GetGraphicController());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, graphic);
+  EXPECT_NE(copy->GetProxy(), nullptr) << "activated with the replica";
+  EXPECT_EQ(copy->GetClientInfo(), replica->GetClientInfo());
+  replica->SetVisible(false, false);
+  EXPECT_EQ(copy->GetProxy(), nullptr) << "hidden objects leave the tree";
+
+  testing::internal::CaptureStdout();
+  scene.DestroyObjectNow(replica);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(replica->GetGraphicController(), nullptr) << "a zombie keeps no tree entry";
+  replica->ReleaseReference();
+}
+
+namespace
+{
+
+/* Document objects and groups as a converted document has them, mapped to game objects. */
+struct GroupDocument {
+  std::deque<Object> objects;
+  std::deque<GroupObject> members;
+  std::deque<Group> groups;
+
+  Object *object(Population &test, const char *name, const MT_Point3 &at, Group *instanced)
+  {
+    Object &ob = objects.emplace_back();
+    ob.lay = 1;
+    if (instanced != nullptr) {
+      ob.transflag = OB_DUPLIGROUP;
+      ob.dup_group = instanced;
+    }
+    DV_GameObject *game = test.add(name, at);
+    game->SetDocumentObject(&ob);
+    test.scene->GetLogicManager()->MapDocumentObject(&ob, game);
+    return &ob;
+  }
+  Group *group()
+  {
+    Group &g = groups.emplace_back();
+    g.layer = 1;
+    return &g;
+  }
+  void member(Group *g, Object *ob)
+  {
+    GroupObject &m = members.emplace_back();
+    m.ob = ob;
+    QVI_list_push_back(&g->gobject, &m);
+  }
+};
+
+int named(DV_Scene *scene, const char *name)
+{
+  int n = 0;
+  for (int i = 0; i < scene->GetObjectList()->Count(); i++) {
+    n += scene->GetObjectList()->ElementAt(i)->ValueName() == TextString(name) ? 1 : 0;
+  }
+  return n;
+}
+
+} // namespace
+
+TEST_F(Population, GroupInstancePlacesItsMembersAndStopsAtLevelEight)
+{
+  GroupDocument doc;
+  Group *first = doc.group();
+  Group *second = doc.group();
+  doc.member(first, doc.object(*this, "Member", MT_Point3(1, 0, 0), nullptr));
+  /* Each group holds an instance of the other. */
+  doc.member(first, doc.object(*this, "InstanceOfSecond", MT_Point3(0, 0, 0), second));
+  doc.member(second, doc.object(*this, "InstanceOfFirst", MT_Point3(0, 0, 0), first));
+  doc.object(*this, "Placed", MT_Point3(10, 0, 0), first);
+  DV_GameObject *placed = static_cast<DV_GameObject *>(scene->GetObjectList()->FindByName("Placed"));
+  placed->SetLocalScaling(MT_Vector3(2, 2, 2));
+  placed->UpdateWorldNow(0.0);
+
+  scene->ExpandGroupInstance(placed, 0);
+  /* The first group is expanded at levels 0, 2, 4, 6 and 8. */
+  EXPECT_EQ(named(scene, "Member"), 1 + 5);
+  DV_GameObject *level_zero = nullptr;
+  for (int i = 0; i < scene->GetObjectList()->Count(); i++) {
+    DV_GameObject *object = static_cast<DV_GameObject *>(scene->GetObjectList()->ElementAt(i));
+    if (object->ValueName() == TextString("Member") &&
+        (object->GetWorldLocation() - MT_Point3(12, 0, 0)).length() < 1e-9)
+    {
+      level_zero = object;
+    }
+  }
+  ASSERT_NE(level_zero, nullptr) << "placed at 10 + 2 x 1 on x";
+  EXPECT_EQ(level_zero->GetWorldScaling()[0], 2.0);
+}
+
+TEST_F(Population, MergeMovesObjectsOfTheSameKindOfScene)
+{
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
+  game.converter.ConvertScene(other, nullptr, nullptr);
+  DV_GameObject *visitor = add_listed_object(other, "Visitor", MT_Point3(0, 0, 0));
+
+  SceneMaker stranger;
+  DV_Scene foreign(nullptr, nullptr, nullptr, "Foreign", nullptr, nullptr);
+  stranger.ConvertScene(&foreign, nullptr, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(scene->MergeScene(&foreign));
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "DV_Scene::MergeScene: converters differ, aborting\n");
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(visitor));
+  EXPECT_TRUE(scene->GetRootParentList()->ContainsValue(visitor));
+  EXPECT_EQ(other->GetObjectList()->Count(), 0);
+  EXPECT_EQ(visitor->GetScene(), scene);
+  EXPECT_EQ(scene->GetLogicManager()->ObjectByName("Visitor"), visitor);
+  delete other;
 }

@@ -11,6 +11,15 @@
 
 #include <string>
 
+#ifdef QV_WITH_SANITIZER
+/* The refused depth array is refused as the system allocator refuses one beyond the memory,
+ * instead of ending the program. */
+extern "C" const char *__asan_default_options()
+{
+  return "allocator_may_return_null=1:max_allocation_size_mb=4096";
+}
+#endif
+
 namespace
 {
 
