@@ -4,10 +4,13 @@
 #include "DV_EulerRotation.h"
 #include "DV_GameObject.h"
 #include "DV_LightObject.h"
+#include "DV_MotionState.h"
 #include "DV_ParentRelations.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
 #include "ListValue.h"
+#include "PHY_BulletEnvironment.h"
+#include "PHY_IGraphicController.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "QV_ArmatureObject.h"
 #include "QV_CurveControllerConversion.h"
@@ -43,6 +46,8 @@ constexpr int kFramingLetterbox = 0;
 constexpr int kFramingExtend = 1;
 enum { FRAME_SCALE = 0, FRAME_EXTEND = 1, FRAME_BARS = 2 };
 constexpr int kGameActivityCulling = 0x8;
+constexpr int kGameUseOcclusionCulling = 0x20;
+constexpr int kPhysicsBullet = 5;
 constexpr int kGameOccluder = 0x40000;
 constexpr int kRestrictRender = 0x4;
 constexpr int kLampSun = 1;
@@ -326,6 +331,42 @@ DV_GameObject *QV_MakeGameObject(DV_QuorvixSceneConverter *converter, Object *ob
   return object;
 }
 
+/* Culling-tree entries for objects with meshes in a Bullet scene, boxed by their node's box; those
+ * shown in an active layer join the tree. An occluder among them turns the occlusion buffer on. */
+void make_graphic_controllers(DV_Scene *scene, CListValue *converted, int physics_type)
+{
+  PHY_IPhysicsEnvironment *environment = scene->GetPhysicsEnvironment();
+  if (physics_type != kPhysicsBullet || environment == nullptr) {
+    return;
+  }
+  bool occluders = false;
+  for (int i = 0; i < converted->Count(); i++) {
+    DV_GameObject *object = static_cast<DV_GameObject *>(converted->ElementAt(i));
+    if (object->GetMeshCount() == 0 || object->GetNode() == nullptr) {
+      continue;
+    }
+    PHY_IGraphicController *controller =
+        PHY_NewBulletGraphicController(environment, new DV_MotionState(object->GetNode()));
+    if (controller == nullptr) {
+      continue;
+    }
+    const SG_Box &box = object->GetNode()->GetLocalBox();
+    const float lower[3] = {float(box.Lower()[0]), float(box.Lower()[1]), float(box.Lower()[2])};
+    const float upper[3] = {float(box.Upper()[0]), float(box.Upper()[1]), float(box.Upper()[2])};
+    controller->SetLocalBounds(lower, upper);
+    controller->SetClientInfo(object->GetClientInfo());
+    object->SetGraphicController(controller);
+    if (scene->GetObjectList()->ContainsValue(object) && object->IsVisible()) {
+      controller->Activate(true);
+    }
+    occluders = occluders || object->IsOccluder();
+  }
+  const Scene *document = scene->GetDocumentScene();
+  if (occluders && document != nullptr) {
+    scene->SetOcclusionResolution(document->gm.occlusionRes);
+  }
+}
+
 void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int physics_type,
                        RAS_IRenderTools *render_tools, RAS_ICanvas *canvas,
                        DV_QuorvixSceneConverter *converter, bool expand_framing)
@@ -351,9 +392,7 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
   scene->ChangeGravity(MT_Vector3(0.0, 0.0, -gm.gravity));
   scene->SetActivityCullingEnabled(gm.mode & kGameActivityCulling);
   scene->SetActivityRadius(gm.activityBoxRadius);
-  /* The culling tree holds the objects' graphic controllers, which come with the physics
-   * controllers; culling through a tree without them would hide every object. */
-  scene->SetTreeCulling(false);
+  scene->SetTreeCulling((gm.mode & kGameUseOcclusionCulling) != 0);
   scene->SetOcclusionResolution(0);
   /* Action actuators and scripts find the document's actions by name. */
   if (main != nullptr) {
@@ -476,6 +515,9 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
     }
   }
 
+  if (scene->GetTreeCulling()) {
+    make_graphic_controllers(scene, converted, physics_type);
+  }
   if (scene->GetPhysicsEnvironment() != nullptr && document->world != nullptr) {
     scene->GetPhysicsEnvironment()->setNumTimeSubSteps(document->gm.physubstep);
   }
@@ -490,4 +532,18 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
   /* After the bodies: touch sensors are made only on objects that have one. */
   convert_logic(main, converted, scene, engine, canvas, converter, document->lay, group_members);
   converted->ReleaseReference();
+
+  /* Group instances expand once their group's members exist, logic and all. */
+  std::vector<DV_GameObject *> instancers;
+  CListValue *objects = scene->GetObjectList();
+  for (int i = 0; i < objects->Count(); i++) {
+    DV_GameObject *object = static_cast<DV_GameObject *>(objects->ElementAt(i));
+    const Object *ob = object->GetDocumentObject();
+    if (ob != nullptr && (ob->transflag & OB_DUPLIGROUP) && ob->dup_group != nullptr) {
+      instancers.push_back(object);
+    }
+  }
+  for (DV_GameObject *object : instancers) {
+    scene->ExpandGroupInstance(object, 0);
+  }
 }

@@ -129,6 +129,7 @@ public:
   void SetTreeCulling(bool on) { m_tree_culling = on; }
   bool GetTreeCulling() const { return m_tree_culling; }
   void SetOcclusionResolution(int resolution) { m_occlusion_resolution = resolution; }
+  int GetOcclusionResolution() const { return m_occlusion_resolution; }
   void StoreViewport(int left, int bottom, int right, int top);
   const int *GetViewport() const { return m_viewport; }
   int GetFrameType() const { return m_frame_type; }

@@ -2,6 +2,8 @@
  * one, and its debug drawer. */
 #pragma once
 
+class PHY_IGraphicController;
+class PHY_IMotionState;
 class PHY_IPhysicsEnvironment;
 class btIDebugDraw;
 
@@ -12,3 +14,7 @@ PHY_IPhysicsEnvironment *PHY_NewBulletEnvironment(bool use_dbvt_culling);
 void PHY_SetBulletDebugDrawer(PHY_IPhysicsEnvironment *environment, btIDebugDraw *drawer);
 /* Null for an environment that is not Bullet's, or has no drawer. */
 btIDebugDraw *PHY_GetBulletDebugDrawer(PHY_IPhysicsEnvironment *environment);
+/* A culling-tree entry in a Bullet environment, owning motion_state; not in the tree until
+ * activated. Null (and motion_state deleted) for an environment that is not Bullet's. */
+PHY_IGraphicController *PHY_NewBulletGraphicController(PHY_IPhysicsEnvironment *environment,
+                                                       PHY_IMotionState *motion_state);

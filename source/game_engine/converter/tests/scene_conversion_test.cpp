@@ -94,6 +94,34 @@ TEST_F(SceneConversion, ShowPhysicsDrawsWithDebugMode6219)
   converter->RemoveScene(scene);
 }
 
+/* With occlusion culling on, mesh objects get culling-tree entries, shown ones in the tree, and
+ * an occluder among them turns the occlusion buffer on; without it nothing is made. */
+TEST_F(SceneConversion, OcclusionCullingGivesMeshObjectsTheirTreeEntries)
+{
+  for (const bool culling : {false, true}) {
+    SCOPED_TRACE(culling);
+    document->gm.physicsEngine = 5;
+    document->gm.occlusionRes = 96;
+    document->gm.mode = culling ? 0x20 : 0;
+    Object *wall = mesh_object(quad_and_triangle(), culling ? "WallOn" : "WallOff");
+    wall->gameflag |= 0x40000; /* occluder */
+    QKE_object_add_of_type(document, OB_EMPTY);
+    DV_Scene *scene = convert(document);
+    EXPECT_EQ(scene->GetTreeCulling(), culling);
+    DV_GameObject *game_wall = find(scene, culling ? "WallOn" : "WallOff");
+    ASSERT_NE(game_wall, nullptr);
+    EXPECT_EQ(game_wall->GetGraphicController() != nullptr, culling);
+    EXPECT_EQ(scene->GetOcclusionResolution(), culling ? 96 : 0);
+    for (int i = 0; i < scene->GetObjectList()->Count(); i++) {
+      auto *object = static_cast<DV_GameObject *>(scene->GetObjectList()->ElementAt(i));
+      if (object->GetMeshCount() == 0) {
+        EXPECT_EQ(object->GetGraphicController(), nullptr) << "an empty has nothing to cull";
+      }
+    }
+    converter->RemoveScene(scene);
+  }
+}
+
 TEST_F(SceneConversion, MeshUsedByTwoObjectsConvertsOnce)
 {
   Mesh *me = quad_and_triangle();
@@ -257,7 +285,7 @@ TEST_F(SceneConversion, DocumentActionsAreFoundByName)
 
 /* Two objects instance one group whose member lives in another scene: the member converts
  * once and waits in the inactive list; an object of the scene that is also a member is not
- * converted again. */
+ * converted again. Once the scene is built each instancer expands the group into replicas. */
 TEST_F(SceneConversion, InstancedGroupMembersConvertOnceIntoTheInactiveList)
 {
   Scene *stash = QKE_scene_add("Stash");
@@ -275,16 +303,21 @@ TEST_F(SceneConversion, InstancedGroupMembersConvertOnceIntoTheInactiveList)
     spawner->dup_group = group;
   }
   DV_Scene *scene = convert(document);
-  DV_GameObject *game_member = find(scene, "Member");
+  auto *game_member = static_cast<DV_GameObject *>(scene->GetInactiveList()->FindByName("Member"));
   ASSERT_NE(game_member, nullptr);
-  EXPECT_TRUE(scene->GetInactiveList()->ContainsValue(game_member));
   EXPECT_FALSE(scene->GetObjectList()->ContainsValue(game_member));
+  int replicas = 0;
+  for (int i = 0; i < scene->GetObjectList()->Count(); i++) {
+    CValue *object = scene->GetObjectList()->ElementAt(i);
+    replicas += object != game_member && std::strcmp(object->ValueName().Text(), "Member") == 0;
+  }
+  EXPECT_EQ(replicas, 2) << "one replica of the member for each instancer";
   int copies = 0;
   for (int i = 0; i < scene->GetInactiveList()->Count(); i++) {
     copies += scene->GetInactiveList()->ElementAt(i) == game_member;
   }
   EXPECT_EQ(copies, 1);
-  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(find(scene, "Shown")));
+  EXPECT_NE(scene->GetObjectList()->FindByName("Shown"), nullptr);
   EXPECT_EQ(scene->GetInactiveList()->FindByName("Shown"), nullptr);
   converter->RemoveScene(scene);
 }

@@ -1,6 +1,8 @@
 #include "PHY_BulletEnvironment.h"
 
+#include "CcdGraphicController.h"
 #include "CcdPhysicsEnvironment.h"
+#include "PHY_IMotionState.h"
 
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 
@@ -23,4 +25,15 @@ btIDebugDraw *PHY_GetBulletDebugDrawer(PHY_IPhysicsEnvironment *environment)
 {
   auto *bullet = dynamic_cast<CcdPhysicsEnvironment *>(environment);
   return bullet != nullptr ? bullet->getDynamicsWorld()->getDebugDrawer() : nullptr;
+}
+
+PHY_IGraphicController *PHY_NewBulletGraphicController(PHY_IPhysicsEnvironment *environment,
+                                                       PHY_IMotionState *motion_state)
+{
+  auto *bullet = dynamic_cast<CcdPhysicsEnvironment *>(environment);
+  if (bullet == nullptr) {
+    delete motion_state;
+    return nullptr;
+  }
+  return new CcdGraphicController(bullet, motion_state);
 }
