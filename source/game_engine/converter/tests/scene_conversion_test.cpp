@@ -119,6 +119,11 @@ TEST_F(SceneConversion, OcclusionCullingGivesMeshObjectsTheirTreeEntries)
       }
     }
     converter->RemoveScene(scene);
+    if (!culling) {
+      /* the fixture keeps the last converter only */
+      delete converter;
+      converter = nullptr;
+    }
   }
 }
 
