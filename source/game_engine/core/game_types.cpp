@@ -1,5 +1,6 @@
 #include "DV_GameTypes.h"
 
+#include "DV_ArmatureSensor.h"
 #include "DV_Camera.h"
 #include "DV_GameObject.h"
 #include "DV_GameObjectScript.h"
@@ -56,6 +57,7 @@ GameType game_types[] = {
     {"QV_ArmatureChannel", nullptr},
     {"CListValue", CListValue::ScriptType},
     {"CValue", CValue::ScriptType},
+    {"DV_ArmatureSensor", DV_ArmatureSensor::ScriptType},
     {"DV_QuorvixMaterial", nullptr},
     {"DV_Camera", DV_Camera::ScriptType},
     {"DV_CameraActuator", nullptr},

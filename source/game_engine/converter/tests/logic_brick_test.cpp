@@ -5,6 +5,7 @@
 #include "QV_LogicBrickConversion.h"
 
 #include "DV_ActiveScene.h"
+#include "DV_ArmatureSensor.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_ISystem.h"
@@ -12,6 +13,7 @@
 #include "DV_Scene.h"
 #include "QV_ShapeActionActuator.h"
 #include "ListValue.h"
+#include "SCA_EventManager.h"
 #include "SCA_IController.h"
 #include "SCA_ISensor.h"
 #include "SCA_LogicManager.h"
@@ -273,6 +275,31 @@ TEST_F(LogicFixture, ShapeActionActuatorOnAMeshCarriesItsSettings)
   EXPECT_EQ(act->GetAction(), nullptr);
   EXPECT_EQ(script_eval("a.action = 'Smile'", proxy, "a"), "");
   EXPECT_EQ(act->GetAction(), &smile);
+  Py_DECREF(proxy);
+}
+
+/* The armature sensor row keeps its names and test; on an object that is no armature it finds
+ * no constraint and answers None to scripts. */
+TEST_F(LogicFixture, ArmatureSensorRowCarriesItsSettings)
+{
+  bArmatureSensor settings{};
+  QVI_str_copy_bounded(settings.posechannel, "Forearm", sizeof(settings.posechannel));
+  QVI_str_copy_bounded(settings.constraint, "IK", sizeof(settings.constraint));
+  settings.type = DV_ArmatureSensor::DV_ARMSENSOR_LIN_ERROR_BELOW;
+  settings.value = 0.25f;
+  AddSensor(SENS_ARMATURE, "Reach", &settings);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Sensors().size(), 1u);
+  auto *sensor = dynamic_cast<DV_ArmatureSensor *>(object->Sensors()[0]);
+  ASSERT_NE(sensor, nullptr);
+  EXPECT_STREQ(sensor->PoseChannelName().Text(), "Forearm");
+  EXPECT_STREQ(sensor->ConstraintName().Text(), "IK");
+  EXPECT_EQ(sensor->EventManager(),
+            scene->GetLogicManager()->EventManagerOfKind(SCA_EventManager::BASIC_EVENTMGR));
+  EXPECT_EQ(sensor->Constraint(), nullptr);
+  PyObject *proxy = sensor->SharedProxy();
+  EXPECT_EQ(script_eval("result = (s.type, s.value, s.constraint)", proxy, "s"),
+            "(1, 0.25, None)");
   Py_DECREF(proxy);
 }
 
