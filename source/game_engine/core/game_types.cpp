@@ -30,6 +30,8 @@
 #include "SCA_MouseSensor.h"
 #include "SCA_PropertyActuator.h"
 #include "SCA_PropertySensor.h"
+#include "SCA_PythonKeyboard.h"
+#include "SCA_PythonMouse.h"
 #include "SCA_RandomActuator.h"
 #include "SCA_RandomSensor.h"
 
@@ -115,8 +117,8 @@ GameType game_types[] = {
     {"SCA_XNORController", SCA_XNORController::ScriptType},
     {"SCA_XORController", SCA_XORController::ScriptType},
     {"SCA_IController", SCA_IController::ScriptType},
-    {"SCA_PythonKeyboard", nullptr},
-    {"SCA_PythonMouse", nullptr},
+    {"SCA_PythonKeyboard", SCA_PythonKeyboard::ScriptType},
+    {"SCA_PythonMouse", SCA_PythonMouse::ScriptType},
 };
 
 } // namespace

@@ -359,8 +359,9 @@ TEST_F(GameScripts, GameTypesListsTheRegisteredTypesButNotTheSequence)
             "'SCA_ActuatorSensor', 'SCA_DelaySensor', 'SCA_IController', 'SCA_ILogicBrick', "
             "'SCA_IObject', 'SCA_ISensor', 'SCA_JoystickSensor', 'SCA_KeyboardSensor', "
             "'SCA_MouseSensor', 'SCA_NANDController', 'SCA_NORController', 'SCA_ORController', "
-            "'SCA_PropertyActuator', 'SCA_PropertySensor', 'SCA_RandomActuator', "
-            "'SCA_RandomSensor', 'SCA_XNORController', 'SCA_XORController']");
+            "'SCA_PropertyActuator', 'SCA_PropertySensor', 'SCA_PythonKeyboard', "
+            "'SCA_PythonMouse', 'SCA_RandomActuator', 'SCA_RandomSensor', 'SCA_XNORController', "
+            "'SCA_XORController']");
   /* A type registered from above the core joins at the next set-up. */
   DV_RegisterGameType("QV_ArmatureObject", DV_LightObject::ScriptType);
   DV_InitGameTypes();
