@@ -237,6 +237,12 @@ SCA_IActuator *make_sound_actuator(const bSoundActuator *a, const bActuator *act
                               a->type + 1);
 }
 
+/* The dynamics kind (4) of an edit-object actuator. */
+SCA_IActuator *make_dynamics_actuator(const bEditObjectActuator *e, DV_GameObject *object)
+{
+  return new DV_SCA_DynamicActuator(object, e->dyn_operation, e->mass);
+}
+
 SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                              DV_Scene *scene, DV_DravelEngine *engine,
                              DV_QuorvixSceneConverter *converter)
@@ -310,6 +316,13 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
         return new DV_StateActuator(object, st->type, unsigned(st->mask));
       }
       return nullptr;
+    case ACT_EDIT_OBJECT:
+      if (const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data)) {
+        if (e->type == 4) {
+          return make_dynamics_actuator(e, object);
+        }
+      }
+      break;
     case ACT_VISIBILITY:
       if (const bVisibilityActuator *v = static_cast<const bVisibilityActuator *>(act->data)) {
         /* bit 0x1 marks invisible */

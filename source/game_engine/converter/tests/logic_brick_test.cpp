@@ -6,6 +6,7 @@
 
 #include "DV_ActiveScene.h"
 #include "DV_ArmatureSensor.h"
+#include "DV_SCA_DynamicActuator.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_ISystem.h"
@@ -300,6 +301,24 @@ TEST_F(LogicFixture, ArmatureSensorRowCarriesItsSettings)
   PyObject *proxy = sensor->SharedProxy();
   EXPECT_EQ(script_eval("result = (s.type, s.value, s.constraint)", proxy, "s"),
             "(1, 0.25, None)");
+  Py_DECREF(proxy);
+}
+
+/* Of the edit-object kinds, dynamics (4) becomes the dynamics actuator with its operation and
+ * mass. */
+TEST_F(LogicFixture, EditObjectDynamicsRowCarriesOperationAndMass)
+{
+  bEditObjectActuator settings{};
+  settings.type = 4;
+  settings.dyn_operation = 4;
+  settings.mass = 2.5f;
+  AddActuator(ACT_EDIT_OBJECT, "Heavy", &settings);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), 1u);
+  auto *act = dynamic_cast<DV_SCA_DynamicActuator *>(object->Actuators()[0]);
+  ASSERT_NE(act, nullptr);
+  PyObject *proxy = act->SharedProxy();
+  EXPECT_EQ(script_eval("result = (a.mode, a.mass)", proxy, "a"), "(4, 2.5)");
   Py_DECREF(proxy);
 }
 
