@@ -5,18 +5,13 @@
  * about 120 heights, falling then resting, the raising text prints its traceback while the game
  * goes on, and R starts the game again from the saved document. Without -Y none of them runs. */
 
+#include "brick_links.h"
 #include "document_reader.h"
 #include "run_program.h"
 
 #include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
 
-#include "MEM_guardedalloc.h"
-#include "QVO_readfile.h"
-#include "QVO_writefile.h"
-#include "QVI_listbase.h"
-
-#include "logic_types.h"
 #include "object_types.h"
 
 #include <gtest/gtest.h>
@@ -79,21 +74,6 @@ constexpr const char *kMakeScript =
     "    'import GameLogic\\nGameLogic.restartGame()\\n')\n"
     "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
 
-/* Links a sensor to controllers in the saved document, as dragging from the sensor's link
- * button in the logic editor does: scripts have no way to link bricks. */
-void link_sensor(Object *ob, int sensor, std::initializer_list<int> controllers)
-{
-  bSensor *sens = static_cast<bSensor *>(QVI_list_link_at(&ob->sensors, sensor));
-  ASSERT_NE(sens, nullptr);
-  sens->links = static_cast<bController **>(
-      MEM_alloc_block_zeroed(sizeof(bController *) * controllers.size(), "sensor links"));
-  for (int c : controllers) {
-    bController *cont = static_cast<bController *>(QVI_list_link_at(&ob->controllers, c));
-    ASSERT_NE(cont, nullptr);
-    sens->links[sens->totlinks++] = cont;
-  }
-}
-
 struct GameScriptingWindow : ProgramFolderTest {
   void SetUp() override
   {
@@ -142,16 +122,13 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
   write_text_file(folder / "make.py", kMakeScript);
   const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
   ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
-  {
-    QuorvFileData *qfd = QVO_read_document_file((folder / "doc.quorv").c_str(), nullptr);
-    ASSERT_NE(qfd, nullptr);
-    Object *cube = named<Object>(qfd->main->objects, "Cube");
+  link_bricks(folder / "doc.quorv", [](Main *main) {
+    Object *cube = named<Object>(main->objects, "Cube");
     ASSERT_NE(cube, nullptr);
     link_sensor(cube, 0, {0, 1});
     link_sensor(cube, 1, {2});
-    ASSERT_EQ(QVO_write_file(qfd->main, (folder / "doc.quorv").c_str(), 0, nullptr), 1);
-    QVO_free_document_data(qfd);
-  }
+  });
+  ASSERT_FALSE(HasFailure());
 
   /* Without -Y the document's scripts stay inactive: one line names it, the game still runs. */
   pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), std::vector<std::string>{"doc.quorv"});

@@ -61,10 +61,19 @@ struct GameWindowTest : ProgramFolderTest {
         },
         std::chrono::seconds(60), std::chrono::milliseconds(50));
   }
-  /* Starts the program with args and waits for its window; the pointer goes to its middle. */
-  void open_window(const std::vector<std::string> &args)
+  /* Starts the program with args (and env added to its environment) and waits for its window;
+   * the pointer goes to its middle. */
+  void open_window(const std::vector<std::string> &args, const std::vector<std::string> &env = {})
   {
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), args);
+    if (env.empty()) {
+      pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), args);
+    }
+    else {
+      std::vector<std::string> command = env;
+      command.push_back(QV_QUORVIX_EXE);
+      command.insert(command.end(), args.begin(), args.end());
+      pid = QV_test_program_start("/usr/bin/env", folder.string(), command);
+    }
     ASSERT_GT(pid, 0);
     display = XOpenDisplay(QV_xvfb_display().c_str());
     ASSERT_NE(display, nullptr);
@@ -72,27 +81,33 @@ struct GameWindowTest : ProgramFolderTest {
     ASSERT_NE(window, 0u);
     QV_xtest_pointer_to_middle(display, window);
   }
-  /* Pixels of the window that pass test, as the window shows them now. */
-  long count_pixels(const std::function<bool(int r, int g, int b)> &test)
+  /* Calls visit with every pixel of the window as it shows now; false when it cannot be read. */
+  bool visit_pixels(const std::function<void(int x, int y, int r, int g, int b)> &visit)
   {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) {
-      return -1;
+      return false;
     }
     XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
                               unsigned(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) {
-      return -1;
+      return false;
     }
-    long n = 0;
     for (int y = 0; y < attributes.height; y++) {
       for (int x = 0; x < attributes.width; x++) {
         const unsigned long p = XGetPixel(image, x, y);
-        n += test(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff));
+        visit(x, y, int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff));
       }
     }
     XDestroyImage(image);
-    return n;
+    return true;
+  }
+  /* Pixels of the window that pass test, as the window shows them now. */
+  long count_pixels(const std::function<bool(int r, int g, int b)> &test)
+  {
+    long n = 0;
+    const bool read = visit_pixels([&](int, int, int r, int g, int b) { n += test(r, g, b); });
+    return read ? n : -1;
   }
   /* Waits up to 30 s for at least that many pixels to pass test. */
   bool shows(const std::function<bool(int r, int g, int b)> &test, long at_least)

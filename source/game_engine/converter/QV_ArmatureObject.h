@@ -30,6 +30,8 @@ public:
   bool ForgetObject(SCA_IObject *object) override;
   void RelinkLogic(const std::map<SCA_IObject *, SCA_IObject *> &object_map) override;
   CValue *MakeReplica() override;
+  bPose *StoredDocumentPose() override { return m_pose; }
+  PyObjectPlus *ArmatureConstraintScript(const char *channel, const char *constraint) override;
 
   /* Puts the game pose in the document object and evaluates it once per action frame. */
   void PushGamePose();

@@ -297,6 +297,12 @@ QV_ArmatureConstraint *QV_ArmatureObject::FindConstraint(int index)
                                                           nullptr;
 }
 
+PyObjectPlus *QV_ArmatureObject::ArmatureConstraintScript(const char *channel,
+                                                         const char *constraint)
+{
+  return FindConstraint(channel, constraint);
+}
+
 QV_ArmatureConstraint *QV_ArmatureObject::FindConstraint(const char *channel,
                                                          const char *constraint)
 {

@@ -8,6 +8,7 @@
 #include "DV_RasterizerScript.h"
 #include "QV_GameTypes.h"
 #include "SCA_PythonController.h"
+#include "SCA_PythonInputLifetime.h"
 
 static void forget_module(PyObject *modules, const char *name)
 {
@@ -56,6 +57,7 @@ void DV_LeaveEngineScripting()
 {
   /* Scripts may keep the module past the game: it then acts on no engine. */
   DV_SetActiveEngine(nullptr);
+  SCA_ForgetPythonInputDevices();
   PyObject *modules = PyImport_GetModuleDict();
   forget_module(modules, "GameLogic");
   forget_module(modules, "GameTypes");

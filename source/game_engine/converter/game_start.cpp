@@ -244,9 +244,9 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
         converter->SetMultitextureMaterials(true);
       }
 
+      /* The first scene shares the engine's message device with the scenes added later. */
       DV_Scene *game_scene = new DV_Scene(keyboard, mouse, network_device,
-                                          TextString(start_scene_name),
-                                          scene, canvas);
+                                          TextString(start_scene_name), scene, canvas);
       PyObject *gamelogic = nullptr, *gamelogic_keys = nullptr;
       DV_SetupEngineScripting(engine, game_scene, main, global_dict, &gamelogic, &gamelogic_keys,
                               0, nullptr);

@@ -6,6 +6,7 @@
 #include "DV_GameObject.h"
 #include "DV_IpoActuator.h"
 #include "DV_NetworkMessageActuator.h"
+#include "DV_ArmatureSensor.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_ParentActuator.h"
 #include "DV_SoundActuator.h"
@@ -743,6 +744,15 @@ SCA_ISensor *make_sensor(bSensor *sens, Object *ob, DV_GameObject *object,
       return new DV_NetworkMessageSensor(manager_of_kind,
                                          scene ? scene->GetNetworkScene() : nullptr, object,
                                          field_text(m->subject));
+    }
+    case SENS_ARMATURE: {
+      const bArmatureSensor *a = static_cast<const bArmatureSensor *>(sens->data);
+      SCA_EventManager *m = manager(SCA_EventManager::BASIC_EVENTMGR);
+      if (a == nullptr || m == nullptr) {
+        return nullptr;
+      }
+      return new DV_ArmatureSensor(m, object, field_text(a->posechannel),
+                                   field_text(a->constraint), a->type, a->value);
     }
     case SENS_DELAY: {
       const bDelaySensor *d = static_cast<const bDelaySensor *>(sens->data);

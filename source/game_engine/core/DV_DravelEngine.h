@@ -65,6 +65,8 @@ public:
 
   void AttachKeyboard(SCA_IInputDevice *keyboard) { m_keyboard = keyboard; }
   void AttachMouse(SCA_IInputDevice *mouse) { m_mouse = mouse; }
+  SCA_IInputDevice *GetKeyboardDevice() const { return m_keyboard; }
+  SCA_IInputDevice *GetMouseDevice() const { return m_mouse; }
   void AttachNetworkDevice(NG_NetworkDeviceInterface *device) { m_network_device = device; }
   void AttachCanvas(RAS_ICanvas *canvas) { m_canvas = canvas; }
   void AttachRenderTools(RAS_IRenderTools *tools) { m_render_tools = tools; }

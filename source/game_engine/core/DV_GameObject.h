@@ -25,6 +25,7 @@ class RAS_Deformer;
 class RAS_MeshObject;
 struct DV_ClientObjectInfo;
 struct Object;
+struct bPose;
 
 /* Smaller scaling components count as zero when parenting or placing under a parent. */
 #define DV_SCALING_EPSILON 1.1920929e-7
@@ -55,6 +56,15 @@ public:
   virtual void RelinkLogic(const std::map<SCA_IObject *, SCA_IObject *> &object_map);
   virtual RAS_Deformer *GetDeformer() { return nullptr; }
   virtual void SetDeformer(RAS_Deformer *) {}
+  /* Of an armature: the pose it keeps (its copy of the document pose, into which its
+   * inverse-kinematics evaluation writes the constraint errors), and the script object of one
+   * of its constraints by channel and constraint name. Other objects have neither. */
+  virtual bPose *StoredDocumentPose() { return nullptr; }
+  virtual PyObjectPlus *ArmatureConstraintScript(const char * /*channel*/,
+                                                 const char * /*constraint*/)
+  {
+    return nullptr;
+  }
 
   SG_Node *GetNode() const { return m_node; }
   void SetNode(SG_Node *node) { m_node = node; }

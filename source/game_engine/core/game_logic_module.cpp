@@ -12,6 +12,8 @@
 #include "PyObjectPlus.h"
 #include "RAS_GLCapabilities.h"
 #include "SCA_PythonController.h"
+#include "SCA_PythonKeyboard.h"
+#include "SCA_PythonMouse.h"
 
 #include "QVI_path.h"
 #include "QVI_string.h"
@@ -512,11 +514,22 @@ PyObject *DV_InitGameLogic(DV_DravelEngine *engine, DV_Scene *scene)
   PyObject *dict = PyModule_GetDict(module);
   PyObject *global_dict = PyDict_New();
   PyObject *error = PyUnicode_FromString("GameLogic.error");
-  const bool added = global_dict != nullptr && error != nullptr &&
+  /* The script side owns them: scripts may keep them past the game (they then read freed data). */
+  PyObject *keyboard =
+      (new SCA_PythonKeyboard(engine ? engine->GetKeyboardDevice() : nullptr))->ProxyWithOwnership(true);
+  PyObject *mouse = (new SCA_PythonMouse(engine ? engine->GetMouseDevice() : nullptr,
+                                         engine ? engine->GetCanvas() : nullptr))
+                        ->ProxyWithOwnership(true);
+  const bool added = global_dict != nullptr && error != nullptr && keyboard != nullptr &&
+                     mouse != nullptr &&
                      PyDict_SetItemString(dict, "globalDict", global_dict) == 0 &&
+                     PyDict_SetItemString(dict, "keyboard", keyboard) == 0 &&
+                     PyDict_SetItemString(dict, "mouse", mouse) == 0 &&
                      PyDict_SetItemString(dict, "error", error) == 0 &&
                      DV_AddGameLogicConstants(dict);
   Py_XDECREF(global_dict);
+  Py_XDECREF(keyboard);
+  Py_XDECREF(mouse);
   Py_XDECREF(error);
   if (!added || PyErr_Occurred()) {
     Py_FatalError("can't initialize module GameLogic");

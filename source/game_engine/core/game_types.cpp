@@ -1,5 +1,6 @@
 #include "DV_GameTypes.h"
 
+#include "DV_ArmatureSensor.h"
 #include "DV_Camera.h"
 #include "DV_GameObject.h"
 #include "DV_GameObjectScript.h"
@@ -32,6 +33,8 @@
 #include "SCA_MouseSensor.h"
 #include "SCA_PropertyActuator.h"
 #include "SCA_PropertySensor.h"
+#include "SCA_PythonKeyboard.h"
+#include "SCA_PythonMouse.h"
 #include "SCA_RandomActuator.h"
 #include "SCA_RandomSensor.h"
 
@@ -59,6 +62,7 @@ GameType game_types[] = {
     {"QV_ArmatureChannel", nullptr},
     {"CListValue", CListValue::ScriptType},
     {"CValue", CValue::ScriptType},
+    {"DV_ArmatureSensor", DV_ArmatureSensor::ScriptType},
     {"DV_QuorvixMaterial", DV_QuorvixMaterial::ScriptType},
     {"DV_Camera", DV_Camera::ScriptType},
     {"DV_CameraActuator", nullptr},
@@ -116,8 +120,8 @@ GameType game_types[] = {
     {"SCA_XNORController", SCA_XNORController::ScriptType},
     {"SCA_XORController", SCA_XORController::ScriptType},
     {"SCA_IController", SCA_IController::ScriptType},
-    {"SCA_PythonKeyboard", nullptr},
-    {"SCA_PythonMouse", nullptr},
+    {"SCA_PythonKeyboard", SCA_PythonKeyboard::ScriptType},
+    {"SCA_PythonMouse", SCA_PythonMouse::ScriptType},
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "QV_LogicBrickConversion.h"
 
 #include "DV_ActiveScene.h"
+#include "DV_ArmatureSensor.h"
+#include "DV_SCA_DynamicActuator.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "CcdPhysicsEnvironment.h"
@@ -26,6 +28,7 @@
 #include "DV_Scene.h"
 #include "QV_ShapeActionActuator.h"
 #include "ListValue.h"
+#include "SCA_EventManager.h"
 #include "SCA_IController.h"
 #include "SCA_ISensor.h"
 #include "SCA_LogicManager.h"
@@ -293,6 +296,49 @@ TEST_F(LogicFixture, ShapeActionActuatorOnAMeshCarriesItsSettings)
   EXPECT_EQ(act->GetAction(), nullptr);
   EXPECT_EQ(script_eval("a.action = 'Smile'", proxy, "a"), "");
   EXPECT_EQ(act->GetAction(), &smile);
+  Py_DECREF(proxy);
+}
+
+/* The armature sensor row keeps its names and test; on an object that is no armature it finds
+ * no constraint and answers None to scripts. */
+TEST_F(LogicFixture, ArmatureSensorRowCarriesItsSettings)
+{
+  bArmatureSensor settings{};
+  QVI_str_copy_bounded(settings.posechannel, "Forearm", sizeof(settings.posechannel));
+  QVI_str_copy_bounded(settings.constraint, "IK", sizeof(settings.constraint));
+  settings.type = DV_ArmatureSensor::DV_ARMSENSOR_LIN_ERROR_BELOW;
+  settings.value = 0.25f;
+  AddSensor(SENS_ARMATURE, "Reach", &settings);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Sensors().size(), 1u);
+  auto *sensor = dynamic_cast<DV_ArmatureSensor *>(object->Sensors()[0]);
+  ASSERT_NE(sensor, nullptr);
+  EXPECT_STREQ(sensor->PoseChannelName().Text(), "Forearm");
+  EXPECT_STREQ(sensor->ConstraintName().Text(), "IK");
+  EXPECT_EQ(sensor->EventManager(),
+            scene->GetLogicManager()->EventManagerOfKind(SCA_EventManager::BASIC_EVENTMGR));
+  EXPECT_EQ(sensor->Constraint(), nullptr);
+  PyObject *proxy = sensor->SharedProxy();
+  EXPECT_EQ(script_eval("result = (s.type, s.value, s.constraint)", proxy, "s"),
+            "(1, 0.25, None)");
+  Py_DECREF(proxy);
+}
+
+/* Of the edit-object kinds, dynamics (4) becomes the dynamics actuator with its operation and
+ * mass. */
+TEST_F(LogicFixture, EditObjectDynamicsRowCarriesOperationAndMass)
+{
+  bEditObjectActuator settings{};
+  settings.type = 4;
+  settings.dyn_operation = 4;
+  settings.mass = 2.5f;
+  AddActuator(ACT_EDIT_OBJECT, "Heavy", &settings);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), 1u);
+  auto *act = dynamic_cast<DV_SCA_DynamicActuator *>(object->Actuators()[0]);
+  ASSERT_NE(act, nullptr);
+  PyObject *proxy = act->SharedProxy();
+  EXPECT_EQ(script_eval("result = (a.mode, a.mass)", proxy, "a"), "(4, 2.5)");
   Py_DECREF(proxy);
 }
 

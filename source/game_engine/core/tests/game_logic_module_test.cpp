@@ -188,6 +188,12 @@ TEST_F(GameLogicModule, ModuleContents)
                 "GameLogic.DV_IPOACT_FROM_PROP, GameLogic.RAS_2DFILTER_ENABLED, "
                 "GameLogic.error, GameLogic.globalDict)"),
             "(1, 536870912, 4, 0, 7, -2, 'GameLogic.error', {})");
+  EXPECT_EQ(run("result = [n for n in vars(GameLogic) if n in "
+                "('globalDict', 'keyboard', 'mouse', 'error')], "
+                "type(GameLogic.keyboard).__name__, type(GameLogic.mouse).__name__, "
+                "GameLogic.keyboard.events"),
+            "(['globalDict', 'keyboard', 'mouse', 'error'], 'SCA_PythonKeyboard', "
+            "'SCA_PythonMouse', [])");
   EXPECT_EQ(run("result = GameLogic.getCurrentScene() is GameLogic.getSceneList()[0]"), "True");
   EXPECT_EQ(run("result = len(GameLogic.getSpectrum())"), "512");
   EXPECT_EQ(run("GameLogic.stopDSP()"), "error: RuntimeError: no audio device available");

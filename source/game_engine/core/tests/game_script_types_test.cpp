@@ -351,7 +351,8 @@ TEST_F(GameScripts, GameTypesListsTheRegisteredTypesButNotTheSequence)
             "(False, True, True, True)");
   EXPECT_EQ(script_eval("import GameTypes\n"
                         "result = sorted(n for n in dir(GameTypes) if not n.startswith('__'))"),
-            "['CListValue', 'CValue', 'DV_Camera', 'DV_GameObject', 'DV_IpoActuator', "
+            "['CListValue', 'CValue', 'DV_ArmatureSensor', 'DV_Camera', 'DV_GameObject', "
+            "'DV_IpoActuator', "
             "'DV_LightObject', 'DV_NetworkMessageActuator', 'DV_NetworkMessageSensor', "
             "'DV_ParentActuator', 'DV_PolygonMaterial', 'DV_QuorvixMaterial', "
             "'DV_SCA_DynamicActuator', 'DV_Scene', 'DV_SoundActuator', 'DV_StateActuator', "
@@ -360,8 +361,9 @@ TEST_F(GameScripts, GameTypesListsTheRegisteredTypesButNotTheSequence)
             "'SCA_ActuatorSensor', 'SCA_DelaySensor', 'SCA_IController', 'SCA_ILogicBrick', "
             "'SCA_IObject', 'SCA_ISensor', 'SCA_JoystickSensor', 'SCA_KeyboardSensor', "
             "'SCA_MouseSensor', 'SCA_NANDController', 'SCA_NORController', 'SCA_ORController', "
-            "'SCA_PropertyActuator', 'SCA_PropertySensor', 'SCA_RandomActuator', "
-            "'SCA_RandomSensor', 'SCA_XNORController', 'SCA_XORController']");
+            "'SCA_PropertyActuator', 'SCA_PropertySensor', 'SCA_PythonKeyboard', "
+            "'SCA_PythonMouse', 'SCA_RandomActuator', 'SCA_RandomSensor', 'SCA_XNORController', "
+            "'SCA_XORController']");
   /* A type registered from above the core joins at the next set-up. */
   DV_RegisterGameType("QV_ArmatureObject", DV_LightObject::ScriptType);
   DV_InitGameTypes();
