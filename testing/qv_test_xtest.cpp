@@ -68,15 +68,11 @@ void QV_xtest_key(_XDisplay *display, unsigned long sym, std::initializer_list<u
 
 void QV_xtest_pointer_to_middle(_XDisplay *display, unsigned long window)
 {
-  /* A window just mapped may still be laid out and resized: its middle is taken once the program
-   * has handled all that, and the move itself is handled before the caller's next key. */
-  QV_xtest_sync(display);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, window, &attributes);
   XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2,
                        attributes.y + attributes.height / 2, 0);
-  XSync(display, False);
-  QV_xtest_sync(display);
+  XFlush(display);
 }
 
 bool QV_xtest_save(_XDisplay *display, const std::string &document)
