@@ -1,6 +1,7 @@
 #include "DV_GameTypes.h"
 
 #include "DV_Camera.h"
+#include "DV_ConstraintWrapper.h"
 #include "DV_GameObject.h"
 #include "DV_GameObjectScript.h"
 #include "DV_IpoActuator.h"
@@ -8,11 +9,13 @@
 #include "DV_NetworkMessageActuator.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_ParentActuator.h"
+#include "DV_PhysicsObjectWrapper.h"
 #include "DV_PythonSeq.h"
 #include "DV_SCA_DynamicActuator.h"
 #include "DV_Scene.h"
 #include "DV_SoundActuator.h"
 #include "DV_StateActuator.h"
+#include "DV_VehicleWrapper.h"
 #include "DV_VisibilityActuator.h"
 #include "ListValue.h"
 #include "PyObjectPlus.h"
@@ -60,7 +63,7 @@ GameType game_types[] = {
     {"DV_Camera", DV_Camera::ScriptType},
     {"DV_CameraActuator", nullptr},
     {"DV_ConstraintActuator", nullptr},
-    {"DV_ConstraintWrapper", nullptr},
+    {"DV_ConstraintWrapper", DV_ConstraintWrapper::ScriptType},
     {"DV_GameActuator", nullptr},
     {"DV_GameObject", DV_GameObject::ScriptType},
     {"DV_IpoActuator", DV_IpoActuator::ScriptType},
@@ -72,7 +75,7 @@ GameType game_types[] = {
     {"DV_NetworkMessageSensor", DV_NetworkMessageSensor::ScriptType},
     {"DV_ObjectActuator", nullptr},
     {"DV_ParentActuator", DV_ParentActuator::ScriptType},
-    {"DV_PhysicsObjectWrapper", nullptr},
+    {"DV_PhysicsObjectWrapper", DV_PhysicsObjectWrapper::ScriptType},
     {"DV_PolyProxy", nullptr},
     {"DV_PolygonMaterial", nullptr},
     {"DV_RadarSensor", nullptr},
@@ -87,7 +90,7 @@ GameType game_types[] = {
     {"DV_StateActuator", DV_StateActuator::ScriptType},
     {"DV_TouchSensor", nullptr},
     {"DV_TrackToActuator", nullptr},
-    {"DV_VehicleWrapper", nullptr},
+    {"DV_VehicleWrapper", DV_VehicleWrapper::ScriptType},
     {"DV_VertexProxy", nullptr},
     {"DV_VisibilityActuator", DV_VisibilityActuator::ScriptType},
     {"PyObjectPlus", PyObjectPlus::ScriptType},
