@@ -1,11 +1,15 @@
 #include "QV_LogicBrickConversion.h"
 
+#include "DV_Camera.h"
+#include "DV_DocumentPaths.h"
 #include "DV_DravelEngine.h"
+#include "DV_GameActuator.h"
 #include "DV_GameObject.h"
 #include "DV_IpoActuator.h"
 #include "DV_NetworkMessageActuator.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_ParentActuator.h"
+#include "DV_SceneActuator.h"
 #include "DV_SoundActuator.h"
 #include "DV_SCA_DynamicActuator.h"
 #include "DV_StateActuator.h"
@@ -45,6 +49,7 @@
 #include "logic_types.h"
 #include "sound_types.h"
 #include "object_types.h"
+#include "scene_types.h"
 #include "text_types.h"
 
 #include <chrono>
@@ -314,6 +319,27 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
         /* bit 0x1 marks invisible */
         return new DV_VisibilityActuator(object, (v->flag & 0x1) == 0, (v->flag & 0x4) != 0,
                                          (v->flag & 0x2) != 0);
+      }
+      return nullptr;
+    case ACT_SCENE:
+      if (const bSceneActuator *sa = static_cast<const bSceneActuator *>(act->data)) {
+        const int mode = sa->type >= 0 && sa->type <= 7 ? sa->type + 1 : 0;
+        const bool named = sa->type != 0 && sa->type != 2 && sa->scene != nullptr;
+        DV_GameObject *camera =
+            sa->type == 2 ? linked_game_object(converter, sa->camera, act->name, ob) : nullptr;
+        return new DV_SceneActuator(
+            object, mode, scene, engine, TextString(named ? sa->scene->id.name + 2 : ""),
+            camera != nullptr && camera->GameObjectKind() == 1 ? static_cast<DV_Camera *>(camera) :
+                                                                 nullptr);
+      }
+      return nullptr;
+    case ACT_GAME:
+      if (const bGameActuator *g = static_cast<const bGameActuator *>(act->data)) {
+        const int mode = g->type >= 0 && g->type <= 5 ? g->type + 1 : 0;
+        const TextString file = g->type == 0 || g->type == 1 ?
+                                    field_text(g->filename) :
+                                    TextString(DV_CurrentDocumentPath());
+        return new DV_GameActuator(object, mode, file, scene, engine);
       }
       return nullptr;
     case ACT_SHAPEACTION:

@@ -2,6 +2,7 @@
 
 #include "DV_Camera.h"
 #include "DV_ConstraintWrapper.h"
+#include "DV_GameActuator.h"
 #include "DV_GameObject.h"
 #include "DV_GameObjectScript.h"
 #include "DV_IpoActuator.h"
@@ -13,6 +14,7 @@
 #include "DV_PythonSeq.h"
 #include "DV_SCA_DynamicActuator.h"
 #include "DV_Scene.h"
+#include "DV_SceneActuator.h"
 #include "DV_SoundActuator.h"
 #include "DV_StateActuator.h"
 #include "DV_VehicleWrapper.h"
@@ -64,7 +66,7 @@ GameType game_types[] = {
     {"DV_CameraActuator", nullptr},
     {"DV_ConstraintActuator", nullptr},
     {"DV_ConstraintWrapper", DV_ConstraintWrapper::ScriptType},
-    {"DV_GameActuator", nullptr},
+    {"DV_GameActuator", DV_GameActuator::ScriptType},
     {"DV_GameObject", DV_GameObject::ScriptType},
     {"DV_IpoActuator", DV_IpoActuator::ScriptType},
     {"DV_LightObject", DV_LightObject::ScriptType},
@@ -85,7 +87,7 @@ GameType game_types[] = {
     {"DV_SCA_EndObjectActuator", nullptr},
     {"DV_SCA_ReplaceMeshActuator", nullptr},
     {"DV_Scene", DV_Scene::ScriptType},
-    {"DV_SceneActuator", nullptr},
+    {"DV_SceneActuator", DV_SceneActuator::ScriptType},
     {"DV_SoundActuator", DV_SoundActuator::ScriptType},
     {"DV_StateActuator", DV_StateActuator::ScriptType},
     {"DV_TouchSensor", nullptr},

@@ -351,11 +351,11 @@ TEST_F(GameScripts, GameTypesListsTheRegisteredTypesButNotTheSequence)
             "(False, True, True, True)");
   EXPECT_EQ(script_eval("import GameTypes\n"
                         "result = sorted(n for n in dir(GameTypes) if not n.startswith('__'))"),
-            "['CListValue', 'CValue', 'DV_Camera', 'DV_ConstraintWrapper', 'DV_GameObject', "
-            "'DV_IpoActuator', "
+            "['CListValue', 'CValue', 'DV_Camera', 'DV_ConstraintWrapper', 'DV_GameActuator', "
+            "'DV_GameObject', 'DV_IpoActuator', "
             "'DV_LightObject', 'DV_NetworkMessageActuator', 'DV_NetworkMessageSensor', "
             "'DV_ParentActuator', 'DV_PhysicsObjectWrapper', "
-            "'DV_SCA_DynamicActuator', 'DV_Scene', 'DV_SoundActuator', "
+            "'DV_SCA_DynamicActuator', 'DV_Scene', 'DV_SceneActuator', 'DV_SoundActuator', "
             "'DV_StateActuator', 'DV_VehicleWrapper', 'DV_VisibilityActuator', 'PyObjectPlus', 'SCA_2DFilterActuator', 'SCA_ANDController', "
             "'SCA_ActuatorSensor', 'SCA_DelaySensor', 'SCA_IController', 'SCA_ILogicBrick', "
             "'SCA_IObject', 'SCA_ISensor', 'SCA_JoystickSensor', 'SCA_KeyboardSensor', "
