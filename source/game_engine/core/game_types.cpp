@@ -7,10 +7,12 @@
 #include "DV_GameObjectScript.h"
 #include "DV_IpoActuator.h"
 #include "DV_LightObject.h"
+#include "DV_MeshProxy.h"
 #include "DV_NetworkMessageActuator.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_ParentActuator.h"
 #include "DV_PhysicsObjectWrapper.h"
+#include "DV_PolyProxy.h"
 #include "DV_PythonSeq.h"
 #include "DV_SCA_DynamicActuator.h"
 #include "DV_Scene.h"
@@ -18,6 +20,7 @@
 #include "DV_SoundActuator.h"
 #include "DV_StateActuator.h"
 #include "DV_VehicleWrapper.h"
+#include "DV_VertexProxy.h"
 #include "DV_VisibilityActuator.h"
 #include "ListValue.h"
 #include "PyObjectPlus.h"
@@ -70,7 +73,7 @@ GameType game_types[] = {
     {"DV_GameObject", DV_GameObject::ScriptType},
     {"DV_IpoActuator", DV_IpoActuator::ScriptType},
     {"DV_LightObject", DV_LightObject::ScriptType},
-    {"DV_MeshProxy", nullptr},
+    {"DV_MeshProxy", DV_MeshProxy::ScriptType},
     {"DV_MouseFocusSensor", nullptr},
     {"DV_NearSensor", nullptr},
     {"DV_NetworkMessageActuator", DV_NetworkMessageActuator::ScriptType},
@@ -78,7 +81,7 @@ GameType game_types[] = {
     {"DV_ObjectActuator", nullptr},
     {"DV_ParentActuator", DV_ParentActuator::ScriptType},
     {"DV_PhysicsObjectWrapper", DV_PhysicsObjectWrapper::ScriptType},
-    {"DV_PolyProxy", nullptr},
+    {"DV_PolyProxy", DV_PolyProxy::ScriptType},
     {"DV_PolygonMaterial", nullptr},
     {"DV_RadarSensor", nullptr},
     {"DV_RaySensor", nullptr},
@@ -93,7 +96,7 @@ GameType game_types[] = {
     {"DV_TouchSensor", nullptr},
     {"DV_TrackToActuator", nullptr},
     {"DV_VehicleWrapper", DV_VehicleWrapper::ScriptType},
-    {"DV_VertexProxy", nullptr},
+    {"DV_VertexProxy", DV_VertexProxy::ScriptType},
     {"DV_VisibilityActuator", DV_VisibilityActuator::ScriptType},
     {"PyObjectPlus", PyObjectPlus::ScriptType},
     {"SCA_2DFilterActuator", SCA_2DFilterActuator::ScriptType},
