@@ -167,6 +167,9 @@ TEST_F(SceneGameActuators, SetCameraTakesItsCameraOrACameraOwner)
   /* the camera forgets the actuator that points at it, and the actuator forgets a gone camera */
   DV_SceneActuator *kept = new DV_SceneActuator(owner, DV_SceneActuator::DV_SCENE_SET_CAMERA,
                                                 scene, &game.engine, "", second);
+  EXPECT_FALSE(kept->ForgetObject(first));
+  /* as a camera leaving its scene does: it drops the actuator, the actuator forgets it */
+  second->ForgetTargetingActuator(kept);
   EXPECT_TRUE(kept->ForgetObject(second));
   EXPECT_EQ(kept->Camera(), nullptr);
   EXPECT_FALSE(kept->ForgetObject(second));
