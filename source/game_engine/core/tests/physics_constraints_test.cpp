@@ -53,11 +53,19 @@ struct VehicleWorld : DummyPhysicsEnvironment {
     return id == 7 && !removed ? &vehicle : nullptr;
   }
   void setCcdMode(int mode) override { ccd_mode = mode; }
+  int createConstraint(PHY_IPhysicsController *, PHY_IPhysicsController *, PHY_ConstraintType,
+                       float, float, float, float, float, float, float, float, float, float,
+                       float, float, int) override
+  {
+    constraints_made++;
+    return 1;
+  }
   float getAppliedImpulse(int) override { return 2.5f; }
 
   RecordingVehicle vehicle;
   bool removed = false;
   int ccd_mode = -1;
+  int constraints_made = 0;
 };
 
 struct PhysicsConstraints : testing::Test {
@@ -82,6 +90,8 @@ TEST_F(PhysicsConstraints, FunctionsGoToTheActiveEnvironment)
       {"result = pc.getAppliedImpulse(3)", "0.0", "2.5"},
       {"result = pc.setCcdMode(1.9)", "None", "None"},
       {"result = pc.createConstraint(1, 2, 3, 4, 5)", "None", "None"},
+      /* a number no object of the scene reports is never taken for a body */
+      {"result = pc.createConstraint(0x7f0012345678, 0, 1)", "None", "None"},
       {"result = pc.getVehicleConstraint(8)", "None", "None"},
       {"result = type(pc.getVehicleConstraint(7)).__name__", "NoneType", "DV_VehicleWrapper"},
       {"result = pc.setGravity(0, 0)",
@@ -96,6 +106,7 @@ TEST_F(PhysicsConstraints, FunctionsGoToTheActiveEnvironment)
     EXPECT_EQ(run(row.code), row.with);
   }
   EXPECT_EQ(world.ccd_mode, 1);
+  EXPECT_EQ(world.constraints_made, 0);
 }
 
 TEST_F(PhysicsConstraints, TheVehicleWrapperPushesAgainstTheForceGiven)
