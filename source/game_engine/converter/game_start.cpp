@@ -295,7 +295,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
         PyErr_Clear();
       }
       engine->StopGameLoop();
-      DV_LeaveEngineScripting();
+      DV_ExitGameScripting();
       engine->AttachSceneConverter(nullptr);
       delete converter;
       Py_XDECREF(gamelogic_keys);

@@ -1,14 +1,21 @@
 #include "QV_LogicBrickConversion.h"
 
+<<<<<<< HEAD
 #include "DV_CameraActuator.h"
 #include "DV_ConstraintActuator.h"
+=======
+#include "DV_Camera.h"
+#include "DV_DocumentPaths.h"
+>>>>>>> ge6
 #include "DV_DravelEngine.h"
+#include "DV_GameActuator.h"
 #include "DV_GameObject.h"
 #include "DV_IpoActuator.h"
 #include "DV_NetworkMessageActuator.h"
 #include "DV_ArmatureSensor.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_ParentActuator.h"
+#include "DV_SceneActuator.h"
 #include "DV_SoundActuator.h"
 #include "DV_SCA_DynamicActuator.h"
 #include "DV_StateActuator.h"
@@ -62,7 +69,10 @@
 #include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+<<<<<<< HEAD
 #include "sound_types.h"
+=======
+>>>>>>> ge6
 #include "text_types.h"
 
 #include <chrono>
@@ -514,9 +524,31 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                                          (v->flag & 0x2) != 0);
       }
       return nullptr;
+<<<<<<< HEAD
     case ACT_EDIT_OBJECT:
       if (const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data)) {
         return make_edit_object_actuator(e, act, ob, object, scene, converter);
+=======
+    case ACT_SCENE:
+      if (const bSceneActuator *sa = static_cast<const bSceneActuator *>(act->data)) {
+        const int mode = sa->type >= 0 && sa->type <= 7 ? sa->type + 1 : 0;
+        const bool named = sa->type != 0 && sa->type != 2 && sa->scene != nullptr;
+        DV_GameObject *camera =
+            sa->type == 2 ? linked_game_object(converter, sa->camera, act->name, ob) : nullptr;
+        return new DV_SceneActuator(
+            object, mode, scene, engine, TextString(named ? sa->scene->id.name + 2 : ""),
+            camera != nullptr && camera->GameObjectKind() == 1 ? static_cast<DV_Camera *>(camera) :
+                                                                 nullptr);
+      }
+      return nullptr;
+    case ACT_GAME:
+      if (const bGameActuator *g = static_cast<const bGameActuator *>(act->data)) {
+        const int mode = g->type >= 0 && g->type <= 5 ? g->type + 1 : 0;
+        const TextString file = g->type == 0 || g->type == 1 ?
+                                    field_text(g->filename) :
+                                    TextString(DV_CurrentDocumentPath());
+        return new DV_GameActuator(object, mode, file, scene, engine);
+>>>>>>> ge6
       }
       return nullptr;
     case ACT_SHAPEACTION:

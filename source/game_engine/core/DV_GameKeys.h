@@ -5,5 +5,6 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-/* New reference to the module, made and entered into the module table the first time. */
+/* New reference to the module, made and entered into the module table the first time; null
+ * (reported) when it could not be made. */
 PyObject *DV_InitGameKeys();

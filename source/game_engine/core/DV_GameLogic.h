@@ -10,7 +10,7 @@ class DV_DravelEngine;
 class DV_Scene;
 
 /* The module (new reference), entered into the module table; an existing one is returned
- * unchanged. */
+ * unchanged; null (reported) when it could not be made. */
 PyObject *DV_InitGameLogic(DV_DravelEngine *engine, DV_Scene *scene);
-/* Adds the constants to a module dictionary; false with a script error set. */
+/* Adds the constants to a module dictionary; false when one was left out (reported). */
 bool DV_AddGameLogicConstants(PyObject *dict);

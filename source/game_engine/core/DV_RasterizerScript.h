@@ -11,7 +11,7 @@ class RAS_ICanvas;
 class RAS_IRasterizer;
 
 /* Takes the two (either may be null) and gives a new reference to the module, made and entered
- * into the module table the first time. */
+ * into the module table the first time; null (reported) when it could not be made. */
 PyObject *DV_InitRasterizer(RAS_IRasterizer *rasterizer, RAS_ICanvas *canvas);
 /* Through the module's rasterizer; nothing without one. */
 void DV_RasterizerAddDebugLine(const MT_Vector3 &from, const MT_Vector3 &to,

@@ -1,4 +1,5 @@
 #include "DV_GameKeys.h"
+#include "DV_ScriptModuleConstant.h"
 
 #include "SCA_KeyboardSensor.h"
 
@@ -90,7 +91,7 @@ PyModuleDef game_keys_module = {
 
 void add_code(PyObject *module, const char *name, int code)
 {
-  PyModule_AddIntConstant(module, name, code);
+  DV_AddModuleConstant(PyModule_GetDict(module), "GameKeys", name, PyLong_FromLong(code));
 }
 
 }  // namespace
@@ -102,11 +103,11 @@ PyObject *DV_InitGameKeys()
   }
   PyErr_Clear();
   PyObject *module = PyModule_Create2(&game_keys_module, 1013);
-  if (module == nullptr) {
-    Py_FatalError("can't initialize module GameKeys");
+  if (module == nullptr || PyDict_SetItemString(PyImport_GetModuleDict(), "GameKeys", module) != 0) {
+    DV_ReportModuleNotMade("GameKeys");
+    Py_XDECREF(module);
+    return nullptr;
   }
-  PyObject *modules = PyImport_GetModuleDict();
-  PyDict_SetItemString(modules, "GameKeys", module);
   char name[16];
   for (int letter = 0; letter < 26; letter++) {
     const char key[2] = {char('A' + letter), '\0'};
@@ -126,9 +127,6 @@ PyObject *DV_InitGameKeys()
       }
     }
     add_code(module, key.name, key.code);
-  }
-  if (PyErr_Occurred()) {
-    Py_FatalError("can't initialize module GameKeys");
   }
   return module;
 }

@@ -1,5 +1,6 @@
 /* The constants of the logic bricks, in the order scripts have always found them. */
 #include "DV_GameLogic.h"
+#include "DV_ScriptModuleConstant.h"
 
 namespace
 {
@@ -255,13 +256,9 @@ const GameLogicConstant constants[] = {
 
 bool DV_AddGameLogicConstants(PyObject *dict)
 {
+  bool all = true;
   for (const GameLogicConstant &constant : constants) {
-    PyObject *value = PyLong_FromLong(constant.value);
-    const int failed = value == nullptr || PyDict_SetItemString(dict, constant.name, value) != 0;
-    Py_XDECREF(value);
-    if (failed) {
-      return false;
-    }
+    all &= DV_AddModuleConstant(dict, "GameLogic", constant.name, PyLong_FromLong(constant.value));
   }
-  return true;
+  return all;
 }

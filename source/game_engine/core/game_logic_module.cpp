@@ -1,4 +1,6 @@
 #include "DV_GameLogic.h"
+#include "DV_GlobalDictFile.h"
+#include "DV_ScriptModuleConstant.h"
 
 #include "DV_ActiveScene.h"
 #include "DV_DocumentPaths.h"
@@ -434,6 +436,18 @@ PyObject *gl_lib_list(PyObject *, PyObject *)
   return list;
 }
 
+PyObject *gl_save_global_dict(PyObject *, PyObject *)
+{
+  DV_SaveGlobalDict();
+  Py_RETURN_NONE;
+}
+
+PyObject *gl_load_global_dict(PyObject *, PyObject *)
+{
+  DV_LoadGlobalDict();
+  Py_RETURN_NONE;
+}
+
 const char expand_path_doc[] =
     "(path) - Converts a quorvix internal path into a proper file system path.\n"
     "path - the string path to convert.\n\n"
@@ -485,6 +499,10 @@ PyMethodDef game_logic_methods[] = {
     {"LibLoad", gl_lib_load, METH_VARARGS, ""},
     {"LibFree", gl_lib_free, METH_VARARGS, ""},
     {"LibList", gl_lib_list, METH_NOARGS, ""},
+    {"saveGlobalDict", gl_save_global_dict, METH_NOARGS,
+     "saveGlobalDict()\nSaves GameLogic.globalDict to a file"},
+    {"loadGlobalDict", gl_load_global_dict, METH_NOARGS,
+     "LoadGlobalDict()\nLoads GameLogic.globalDict from a file"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -509,30 +527,22 @@ PyObject *DV_InitGameLogic(DV_DravelEngine *engine, DV_Scene *scene)
   DV_RasterizerClearVisibilitySwitch();
   PyObject *module = PyModule_Create2(&game_logic_module, 1013);
   if (module == nullptr || PyDict_SetItemString(modules, "GameLogic", module) != 0) {
-    Py_FatalError("can't initialize module GameLogic");
+    DV_ReportModuleNotMade("GameLogic");
+    Py_XDECREF(module);
+    return nullptr;
   }
   PyObject *dict = PyModule_GetDict(module);
-  PyObject *global_dict = PyDict_New();
-  PyObject *error = PyUnicode_FromString("GameLogic.error");
+  DV_AddModuleConstant(dict, "GameLogic", "globalDict", PyDict_New());
   /* The script side owns them: scripts may keep them past the game (they then read freed data). */
-  PyObject *keyboard =
-      (new SCA_PythonKeyboard(engine ? engine->GetKeyboardDevice() : nullptr))->ProxyWithOwnership(true);
-  PyObject *mouse = (new SCA_PythonMouse(engine ? engine->GetMouseDevice() : nullptr,
-                                         engine ? engine->GetCanvas() : nullptr))
-                        ->ProxyWithOwnership(true);
-  const bool added = global_dict != nullptr && error != nullptr && keyboard != nullptr &&
-                     mouse != nullptr &&
-                     PyDict_SetItemString(dict, "globalDict", global_dict) == 0 &&
-                     PyDict_SetItemString(dict, "keyboard", keyboard) == 0 &&
-                     PyDict_SetItemString(dict, "mouse", mouse) == 0 &&
-                     PyDict_SetItemString(dict, "error", error) == 0 &&
-                     DV_AddGameLogicConstants(dict);
-  Py_XDECREF(global_dict);
-  Py_XDECREF(keyboard);
-  Py_XDECREF(mouse);
-  Py_XDECREF(error);
-  if (!added || PyErr_Occurred()) {
-    Py_FatalError("can't initialize module GameLogic");
-  }
+  DV_AddModuleConstant(
+      dict, "GameLogic", "keyboard",
+      (new SCA_PythonKeyboard(engine ? engine->GetKeyboardDevice() : nullptr))
+          ->ProxyWithOwnership(true));
+  DV_AddModuleConstant(dict, "GameLogic", "mouse",
+                       (new SCA_PythonMouse(engine ? engine->GetMouseDevice() : nullptr,
+                                            engine ? engine->GetCanvas() : nullptr))
+                           ->ProxyWithOwnership(true));
+  DV_AddModuleConstant(dict, "GameLogic", "error", PyUnicode_FromString("GameLogic.error"));
+  DV_AddGameLogicConstants(dict);
   return module;
 }

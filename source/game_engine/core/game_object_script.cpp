@@ -3,6 +3,7 @@
  * as game objects. */
 #include "DV_ActiveScene.h"
 #include "DV_GameObject.h"
+#include "DV_MeshProxy.h"
 #include "DV_GameObjectScript.h"
 #include "DV_IPhysicsController.h"
 #include "DV_ParentRelations.h"
@@ -1209,6 +1210,7 @@ ScriptAttributeDef DV_GameObjectScript::attributes[] = {
                               set_color),
     SCRIPT_ATTRIBUTE_FUNCTION("sensors", SCRIPT_ATTR_RO, get_sensors, nullptr),
     SCRIPT_ATTRIBUTE_FUNCTION("controllers", SCRIPT_ATTR_RO, get_controllers, nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("meshes", SCRIPT_ATTR_RO, DV_GameObjectMeshes, nullptr),
     SCRIPT_ATTRIBUTE_FUNCTION("actuators", SCRIPT_ATTR_RO, get_actuators, nullptr),
     SCRIPT_ATTRIBUTE_NULL,
 };

@@ -1,4 +1,5 @@
 #include "DV_RasterizerScript.h"
+#include "DV_ScriptModuleConstant.h"
 
 #include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
@@ -364,17 +365,17 @@ PyObject *DV_InitRasterizer(RAS_IRasterizer *new_rasterizer, RAS_ICanvas *new_ca
   }
   PyErr_Clear();
   PyObject *module = PyModule_Create2(&rasterizer_module, 1013);
-  if (module == nullptr) {
-    Py_FatalError("can't initialize module Rasterizer");
+  if (module == nullptr ||
+      PyDict_SetItemString(PyImport_GetModuleDict(), "Rasterizer", module) != 0) {
+    DV_ReportModuleNotMade("Rasterizer");
+    Py_XDECREF(module);
+    return nullptr;
   }
-  PyDict_SetItemString(PyImport_GetModuleDict(), "Rasterizer", module);
-  PyModule_AddStringConstant(module, "error", "Rasterizer.error");
-  PyModule_AddIntConstant(module, "DV_TEXFACE_MATERIAL", 0);
-  PyModule_AddIntConstant(module, "DV_QUORVIX_MULTITEX_MATERIAL", 1);
-  PyModule_AddIntConstant(module, "DV_QUORVIX_GLSL_MATERIAL", 2);
-  if (PyErr_Occurred()) {
-    Py_FatalError("can't initialize module Rasterizer");
-  }
+  PyObject *dict = PyModule_GetDict(module);
+  DV_AddModuleConstant(dict, "Rasterizer", "error", PyUnicode_FromString("Rasterizer.error"));
+  DV_AddModuleConstant(dict, "Rasterizer", "DV_TEXFACE_MATERIAL", PyLong_FromLong(0));
+  DV_AddModuleConstant(dict, "Rasterizer", "DV_QUORVIX_MULTITEX_MATERIAL", PyLong_FromLong(1));
+  DV_AddModuleConstant(dict, "Rasterizer", "DV_QUORVIX_GLSL_MATERIAL", PyLong_FromLong(2));
   return module;
 }
 

@@ -21,6 +21,8 @@ public:
   bool ReadsPositive() override { return !m_invert; }
   void ResetSensor() override { m_first = true; }
   CValue *MakeReplica() override;
+  PyTypeObject *TypeRecord() override;
+  static PyTypeObject *ScriptType();
 
 private:
   bool m_first = true;

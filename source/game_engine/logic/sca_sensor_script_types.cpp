@@ -1,4 +1,5 @@
 /* The script types of the controllers and of the delay, keyboard, mouse and random sensors. */
+#include "SCA_AlwaysSensor.h"
 #include "SCA_DelaySensor.h"
 #include "SCA_IController.h"
 #include "SCA_IInputDevice.h"
@@ -70,6 +71,22 @@ ScriptAttributeDef SCA_DelaySensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_BOOL_RW("repeat", SCA_DelaySensor, m_repeat),
     SCRIPT_ATTRIBUTE_NULL,
 };
+
+/* The always sensor adds nothing to the sensor's attributes. */
+PyTypeObject *SCA_AlwaysSensor::ScriptType()
+{
+  static PyTypeObject type;
+  static ScriptAttributeDef none[] = {SCRIPT_ATTRIBUTE_NULL};
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "SCA_AlwaysSensor", SCA_ISensor::ScriptType(), nullptr, none);
+  }
+  return &type;
+}
+
+PyTypeObject *SCA_AlwaysSensor::TypeRecord()
+{
+  return ScriptType();
+}
 
 PyTypeObject *SCA_DelaySensor::ScriptType()
 {

@@ -9,6 +9,7 @@
 struct ChannelDriver;
 struct ContextDataResult;
 struct ID;
+struct Main;
 struct ReportList;
 struct SpaceScript;
 struct Text;
@@ -29,6 +30,8 @@ void QPY_context_assign(bContext *C);
 /* Runs the file at path, or the text block text; 1 when it ran without an exception. Errors go
  * into reports (printed when null). */
 int QPY_script_run(bContext *C, const char *path, Text *text, ReportList *reports);
+/* The document whose text blocks scripts import as modules (null: none); takes no lock. */
+void qpy_import_main_set(Main *main);
 /* Imports the text blocks flagged as modules (only when automatic scripts are allowed). */
 void QPY_text_modules_load(bContext *C);
 /* 0 and the value in r_value, or -1 with the error in the window manager's reports. */

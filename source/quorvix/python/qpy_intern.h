@@ -142,7 +142,6 @@ extern PyMethodDef qpy_home_paths_def;
 extern PyMethodDef qpy_quorv_paths_def;
 
 /* Text-block imports. */
-void qpy_import_main_set(Main *main);
 PyObject *qpy_text_block_import(Text *text);
 int qpy_text_compile(Text *text);
 int qpy_builtins_replace(void);

@@ -1,5 +1,6 @@
 /* Modules kept in a document as text blocks: the built-in __import__ and reload fall back to the
  * texts of the import database when the interpreter's own mechanism finds nothing. */
+#include "QPY_api.h"
 #include "qpy_intern.h"
 
 #include "QKE_global.h"

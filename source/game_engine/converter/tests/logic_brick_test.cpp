@@ -38,6 +38,7 @@
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_DynamicActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
+#include "DV_DocumentPaths.h"
 #include "SystemParameters.h"
 
 #include "MEM_guardedalloc.h"
@@ -201,13 +202,13 @@ TEST_F(LogicFixture, ControllersGetNumberedNamesSensorsAndActuatorsKeepTheirs)
 
 TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
 {
-  bActuator *act = AddActuator(ACT_GAME, "Quit", nullptr);
+  bActuator *act = AddActuator(ACT_CAMERA, "Follow", nullptr);
   bController *python = AddController(CONT_PYTHON, "Script");
   bController *gate = AddController(CONT_LOGIC_OR, "OR", {act});
   AddSensor(SENS_ARMATURE, "Bones", nullptr, {gate});
   AddSensor(SENS_ALWAYS, "Always", nullptr, {gate, python});
   const std::string out = ConvertBricks();
-  EXPECT_NE(out.find("Skipped actuator \"Quit\" of object \"Cube\": GAME actuators"),
+  EXPECT_NE(out.find("Skipped actuator \"Follow\" of object \"Cube\": CAMERA actuators"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("Skipped sensor \"Bones\" of object \"Cube\": ARMATURE sensors"),
@@ -751,3 +752,56 @@ TEST_F(LogicFixture, EditObjectActuatorsAddEndAndReplace)
   }
   object->Actuators().clear();
 }
+
+namespace
+{
+
+/* Scene and game actuators: the document's type becomes the mode, the scene its name without
+ * the type code, a game's file name the document's path unless it starts another one. */
+TEST_F(LogicFixture, SceneAndGameActuatorsTakeTheirModesAndNames)
+{
+  DV_ClearFirstDocumentPath();
+  DV_SetDocumentPath("/games/first.quorv");
+  Scene level{};
+  QVI_str_copy_bounded(level.id.name, "SCLevel2", sizeof(level.id.name));
+  bSceneActuator set_scene{}, restart{}, unknown_scene{};
+  set_scene.type = 1;
+  set_scene.scene = &level;
+  restart.type = 0;
+  restart.scene = &level;
+  unknown_scene.type = 9;
+  bGameActuator start{}, quit{}, unknown_game{};
+  start.type = 0;
+  QVI_str_copy_bounded(start.filename, "next.quorv", sizeof(start.filename));
+  quit.type = 3;
+  QVI_str_copy_bounded(quit.filename, "ignored.quorv", sizeof(quit.filename));
+  unknown_game.type = 8;
+  AddActuator(ACT_SCENE, "SetScene", &set_scene);
+  AddActuator(ACT_SCENE, "Restart", &restart);
+  AddActuator(ACT_SCENE, "Unknown", &unknown_scene);
+  AddActuator(ACT_GAME, "Start", &start);
+  AddActuator(ACT_GAME, "Quit", &quit);
+  AddActuator(ACT_GAME, "Odd", &unknown_game);
+  EXPECT_EQ(ConvertBricks(), "");
+  ASSERT_EQ(object->Actuators().size(), 6u);
+  const char *expected[] = {
+      "('DV_SceneActuator', 'SetScene', 2, 'Level2')",
+      "('DV_SceneActuator', 'Restart', 1, '')",
+      "('DV_SceneActuator', 'Unknown', 0, '')",
+      "('DV_GameActuator', 'Start', 1, 'next.quorv')",
+      "('DV_GameActuator', 'Quit', 4, '/games/first.quorv')",
+      "('DV_GameActuator', 'Odd', 0, '/games/first.quorv')",
+  };
+  for (size_t i = 0; i < 6; i++) {
+    SCOPED_TRACE(expected[i]);
+    PyObject *proxy = object->Actuators()[i]->SharedProxy();
+    EXPECT_EQ(script_eval("a = actuator\n"
+                          "result = (type(a).__name__, a.name, a.mode, "
+                          "a.scene if hasattr(a, 'scene') else a.fileName)",
+                          proxy, "actuator"),
+              expected[i]);
+    Py_DECREF(proxy);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "DV_ConstraintWrapper.h"
+
+#include "DV_ActiveScene.h"
+#include "PHY_IPhysicsEnvironment.h"
+
+#define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
+
+bool DV_ConstraintWrapper::IsEngineDataValid()
+{
+  return m_environment != nullptr && m_environment == DV_GetActivePhysicsEnvironment();
+}
+
+static DV_ConstraintWrapper *wrapper_of(PyObject *self, const char *freed)
+{
+  auto *wrapper = static_cast<DV_ConstraintWrapper *>(PyObjectPlus::ProxyEngineObject(self));
+  if (wrapper == nullptr) {
+    PyErr_SetString(PyExc_SystemError, freed);
+  }
+  return wrapper;
+}
+
+static PyObject *get_constraint_id(PyObject *self, PyObject *)
+{
+  DV_ConstraintWrapper *wrapper = wrapper_of(self, FREED("DV_ConstraintWrapper.GetConstraintId()"));
+  return wrapper != nullptr ? PyLong_FromLong(wrapper->GetConstraintId()) : nullptr;
+}
+
+static PyObject *set_param(PyObject *self, PyObject *args)
+{
+  DV_ConstraintWrapper *wrapper = wrapper_of(self, FREED("DV_ConstraintWrapper.SetParam()"));
+  int index;
+  float value0, value1;
+  if (wrapper == nullptr || !PyArg_ParseTuple(args, "iff:setParam", &index, &value0, &value1)) {
+    return nullptr;
+  }
+  wrapper->GetEnvironment()->setConstraintParameter(wrapper->GetConstraintId(), index, value0,
+                                                     value1);
+  Py_RETURN_NONE;
+}
+
+static PyObject *get_param(PyObject *self, PyObject *args)
+{
+  DV_ConstraintWrapper *wrapper = wrapper_of(self, FREED("DV_ConstraintWrapper.GetParam()"));
+  int index;
+  if (wrapper == nullptr || !PyArg_ParseTuple(args, "i:getParam", &index)) {
+    return nullptr;
+  }
+  return PyFloat_FromDouble(
+      wrapper->GetEnvironment()->getConstraintParameter(wrapper->GetConstraintId(), index));
+}
+
+static PyMethodDef constraint_methods[] = {
+    {"getConstraintId", get_constraint_id, METH_NOARGS, nullptr},
+    {"setParam", set_param, METH_VARARGS, nullptr},
+    {"getParam", get_param, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyTypeObject *DV_ConstraintWrapper::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "DV_ConstraintWrapper", PyObjectPlus::ScriptType(), constraint_methods,
+                    nullptr);
+  }
+  return &type;
+}
+
+PyTypeObject *DV_ConstraintWrapper::TypeRecord()
+{
+  return ScriptType();
+}

@@ -1,0 +1,204 @@
+#include "DV_MeshProxy.h"
+
+#include "DV_ActiveScene.h"
+#include "DV_GameObject.h"
+#include "DV_PolyProxy.h"
+#include "DV_Scene.h"
+#include "DV_VertexProxy.h"
+#include "RAS_IPolyMaterial.h"
+#include "RAS_MaterialBucket.h"
+#include "RAS_MeshObject.h"
+#include "SCA_LogicManager.h"
+#include "ScriptAttributeDef.h"
+
+#define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
+
+DV_MeshProxy::DV_MeshProxy(RAS_MeshObject *mesh) : m_mesh(mesh), m_name(mesh->GetName()) {}
+
+static RAS_MeshObject *mesh_of(PyObject *self, const char *freed)
+{
+  auto *proxy = static_cast<DV_MeshProxy *>(PyObjectPlus::ProxyEngineObject(self));
+  if (proxy == nullptr) {
+    PyErr_SetString(PyExc_SystemError, freed);
+    return nullptr;
+  }
+  return proxy->GetMesh();
+}
+
+static PyObject *text_of(const TextString &text)
+{
+  return PyUnicode_FromString(text.Text() != nullptr ? text.Text() : "");
+}
+
+static PyObject *get_material_name(PyObject *self, PyObject *args)
+{
+  RAS_MeshObject *mesh = mesh_of(self, FREED("DV_MeshProxy.GetMaterialName()"));
+  int index;
+  if (mesh == nullptr || !PyArg_ParseTuple(args, "i:getMaterialName", &index)) {
+    return nullptr;
+  }
+  return text_of(mesh->GetMaterialName(index));
+}
+
+static PyObject *get_texture_name(PyObject *self, PyObject *args)
+{
+  RAS_MeshObject *mesh = mesh_of(self, FREED("DV_MeshProxy.GetTextureName()"));
+  int index;
+  if (mesh == nullptr || !PyArg_ParseTuple(args, "i:getTextureName", &index)) {
+    return nullptr;
+  }
+  return text_of(mesh->GetTextureName(index));
+}
+
+static PyObject *get_vertex_array_length(PyObject *self, PyObject *args)
+{
+  RAS_MeshObject *mesh = mesh_of(self, FREED("DV_MeshProxy.GetVertexArrayLength()"));
+  int index;
+  if (mesh == nullptr || !PyArg_ParseTuple(args, "i:getVertexArrayLength", &index)) {
+    return nullptr;
+  }
+  RAS_MeshMaterialEntry *entry = mesh->GetMaterialEntry(index);
+  const RAS_IPolyMaterial *material =
+      entry != nullptr && entry->m_bucket != nullptr ? entry->m_bucket->GetBucketMaterial() :
+                                                       nullptr;
+  return PyLong_FromLong(material != nullptr ? mesh->GetVertexArrayLength(material) : 0);
+}
+
+static PyObject *get_vertex(PyObject *self, PyObject *args)
+{
+  RAS_MeshObject *mesh = mesh_of(self, FREED("DV_MeshProxy.GetVertex()"));
+  int material, index;
+  if (mesh == nullptr || !PyArg_ParseTuple(args, "ii:getVertex", &material, &index)) {
+    return nullptr;
+  }
+  RAS_MeshVertex *vertex = material >= 0 && index >= 0 ?
+                               mesh->GetVertex(unsigned(material), unsigned(index)) :
+                               nullptr;
+  if (vertex == nullptr) {
+    PyErr_SetString(PyExc_ValueError,
+                    "mesh.getVertex(mat_idx, vert_idx): DV_MeshProxy, could not get a vertex at "
+                    "the given indicies");
+    return nullptr;
+  }
+  auto *proxy = static_cast<DV_MeshProxy *>(PyObjectPlus::ProxyEngineObject(self));
+  return (new DV_VertexProxy(proxy, vertex))->ProxyWithOwnership(true);
+}
+
+static PyObject *get_polygon(PyObject *self, PyObject *args)
+{
+  RAS_MeshObject *mesh = mesh_of(self, FREED("DV_MeshProxy.GetPolygon()"));
+  int index;
+  if (mesh == nullptr || !PyArg_ParseTuple(args, "i:getPolygon", &index)) {
+    return nullptr;
+  }
+  if (index < 0 || index >= mesh->NumPolygons()) {
+    PyErr_SetString(PyExc_AttributeError, "mesh.getPolygon(int): DV_MeshProxy, invalid polygon index");
+    return nullptr;
+  }
+  RAS_Polygon *polygon = mesh->GetPolygon(index);
+  if (polygon == nullptr) {
+    PyErr_SetString(PyExc_AttributeError,
+                    "mesh.getPolygon(int): DV_MeshProxy, polygon is NULL, unknown reason");
+    return nullptr;
+  }
+  return (new DV_PolyProxy(mesh, polygon))->ProxyWithOwnership(true);
+}
+
+static PyObject *get_num_polygons(PyObjectPlus *self, const ScriptAttributeDef *)
+{
+  return PyLong_FromLong(static_cast<DV_MeshProxy *>(self)->GetMesh()->NumPolygons());
+}
+
+static PyObject *get_num_materials(PyObjectPlus *self, const ScriptAttributeDef *)
+{
+  return PyLong_FromLong(static_cast<DV_MeshProxy *>(self)->GetMesh()->NumMaterials());
+}
+
+static PyMethodDef mesh_methods[] = {
+    {"getMaterialName", get_material_name, METH_VARARGS, nullptr},
+    {"getTextureName", get_texture_name, METH_VARARGS, nullptr},
+    {"getVertexArrayLength", get_vertex_array_length, METH_VARARGS, nullptr},
+    {"getVertex", get_vertex, METH_VARARGS, nullptr},
+    {"getPolygon", get_polygon, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+ScriptAttributeDef DV_MeshProxy::Attributes[] = {
+    SCRIPT_ATTRIBUTE_FUNCTION("numPolygons", SCRIPT_ATTR_RO, get_num_polygons, nullptr),
+    SCRIPT_ATTRIBUTE_FUNCTION("numMaterials", SCRIPT_ATTR_RO, get_num_materials, nullptr),
+    SCRIPT_ATTRIBUTE_NULL,
+};
+
+PyTypeObject *DV_MeshProxy::ScriptType()
+{
+  static PyTypeObject type;
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, "DV_MeshProxy", CValue::ScriptType(), mesh_methods, Attributes);
+  }
+  return &type;
+}
+
+PyTypeObject *DV_MeshProxy::TypeRecord()
+{
+  return ScriptType();
+}
+
+bool DV_ConvertScriptToMesh(PyObject *value, RAS_MeshObject **mesh, bool none_ok,
+                            const char *prefix)
+{
+  *mesh = nullptr;
+  if (value == nullptr) {
+    PyErr_Format(PyExc_TypeError, "%s, python pointer NULL, should never happen", prefix);
+    return false;
+  }
+  if (value == Py_None) {
+    if (!none_ok) {
+      PyErr_Format(PyExc_TypeError,
+                   "%s, expected DV_MeshProxy or a DV_MeshProxy name, None is invalid", prefix);
+    }
+    return none_ok;
+  }
+  if (PyUnicode_Check(value)) {
+    const char *name = PyUnicode_AsUTF8(value);
+    DV_Scene *scene = DV_GetActiveScene();
+    if (name != nullptr && scene != nullptr) {
+      *mesh = static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName(name));
+    }
+    if (*mesh == nullptr) {
+      PyErr_Format(PyExc_ValueError,
+                   "%s, requested name \"%s\" did not match any DV_MeshProxy in this scene",
+                   prefix, name != nullptr ? name : "");
+      return false;
+    }
+    return true;
+  }
+  if (PyObject_TypeCheck(value, DV_MeshProxy::ScriptType())) {
+    auto *proxy = static_cast<DV_MeshProxy *>(PyObjectPlus::ProxyEngineObject(value));
+    if (proxy == nullptr) {
+      PyErr_Format(PyExc_SystemError, "%s, " SCRIPT_FREED_TEXT, prefix);
+      return false;
+    }
+    *mesh = proxy->GetMesh();
+    return true;
+  }
+  PyErr_Format(PyExc_TypeError,
+               none_ok ? "%s, expect a DV_MeshProxy, a string or None" :
+                         "%s, expect a DV_MeshProxy or a string",
+               prefix);
+  return false;
+}
+
+PyObject *DV_GameObjectMeshes(PyObjectPlus *object, const ScriptAttributeDef *)
+{
+  auto *game_object = static_cast<DV_GameObject *>(object);
+  PyObject *list = PyList_New(game_object->GetMeshCount());
+  for (int i = 0; list != nullptr && i < game_object->GetMeshCount(); i++) {
+    PyObject *proxy = (new DV_MeshProxy(game_object->GetMesh(i)))->ProxyWithOwnership(true);
+    if (proxy == nullptr) {
+      Py_CLEAR(list);
+      break;
+    }
+    PyList_SET_ITEM(list, i, proxy);
+  }
+  return list;
+}
