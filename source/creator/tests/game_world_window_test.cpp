@@ -1,5 +1,5 @@
 /* The world's colours reach the game as a new user sees them: a script gives the world a green
- * horizon and the cube logic of a kind the engine does not have yet; in the window, with
+ * horizon and the cube some logic; in the window, with
  * textured shading (Alt Z), P shows the game before a green background. */
 
 #include "game_window_fixture.h"
@@ -42,10 +42,6 @@ TEST_F(GameWorldWindow, GreenHorizonIsTheGamesBackground)
   const long before = count_colour(0, 255, 0);
   QV_xtest_key(display, XK_p);
   ASSERT_TRUE(printed(kGameStarted)) << output();
-  /* The game actuator has no engine class yet: one line names it, the rest still converts. */
-  EXPECT_NE(output().find("Skipped actuator \"Game\" of object \"Cube\": GAME actuators"),
-            std::string::npos)
-      << output();
   long green = 0;
   QV_wait_until([&] { return (green = count_colour(0, 255, 0)) > before + 10000; },
                 std::chrono::seconds(20), std::chrono::milliseconds(100));

@@ -1,12 +1,9 @@
 #include "QV_LogicBrickConversion.h"
 
-<<<<<<< HEAD
+#include "DV_Camera.h"
 #include "DV_CameraActuator.h"
 #include "DV_ConstraintActuator.h"
-=======
-#include "DV_Camera.h"
 #include "DV_DocumentPaths.h"
->>>>>>> ge6
 #include "DV_DravelEngine.h"
 #include "DV_GameActuator.h"
 #include "DV_GameObject.h"
@@ -69,10 +66,7 @@
 #include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
-<<<<<<< HEAD
 #include "sound_types.h"
-=======
->>>>>>> ge6
 #include "text_types.h"
 
 #include <chrono>
@@ -524,11 +518,11 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                                          (v->flag & 0x2) != 0);
       }
       return nullptr;
-<<<<<<< HEAD
     case ACT_EDIT_OBJECT:
       if (const bEditObjectActuator *e = static_cast<const bEditObjectActuator *>(act->data)) {
         return make_edit_object_actuator(e, act, ob, object, scene, converter);
-=======
+      }
+      return nullptr;
     case ACT_SCENE:
       if (const bSceneActuator *sa = static_cast<const bSceneActuator *>(act->data)) {
         const int mode = sa->type >= 0 && sa->type <= 7 ? sa->type + 1 : 0;
@@ -548,7 +542,6 @@ SCA_IActuator *make_actuator(bActuator *act, Object *ob, DV_GameObject *object,
                                     field_text(g->filename) :
                                     TextString(DV_CurrentDocumentPath());
         return new DV_GameActuator(object, mode, file, scene, engine);
->>>>>>> ge6
       }
       return nullptr;
     case ACT_SHAPEACTION:

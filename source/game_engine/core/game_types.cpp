@@ -1,6 +1,5 @@
 #include "DV_GameTypes.h"
 
-#include "DV_ArmatureSensor.h"
 #include "DV_Camera.h"
 #include "DV_CameraActuator.h"
 #include "DV_ConstraintActuator.h"
@@ -84,7 +83,6 @@ GameType game_types[] = {
     {"QV_ArmatureChannel", nullptr},
     {"CListValue", CListValue::ScriptType},
     {"CValue", CValue::ScriptType},
-    {"DV_ArmatureSensor", DV_ArmatureSensor::ScriptType},
     {"DV_QuorvixMaterial", DV_QuorvixMaterial::ScriptType},
     {"DV_Camera", DV_Camera::ScriptType},
     {"DV_CameraActuator", DV_CameraActuator::ScriptType},

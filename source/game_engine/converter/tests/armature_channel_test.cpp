@@ -220,6 +220,10 @@ TEST(ConverterGameTypes, TheArmatureAndActionTypesJoinGameTypes)
             "(['QV_ActionActuator', 'QV_ArmatureActuator', 'QV_ArmatureBone', 'QV_ArmatureChannel', "
             "'QV_ArmatureConstraint', 'QV_ArmatureObject', 'QV_Shader', 'QV_ShapeActionActuator'], "
             "'DV_GameObject')");
+  /* with the converter's types GameTypes holds the engine's whole list */
+  EXPECT_EQ(script_eval("import GameTypes\n"
+                        "result = len([n for n in dir(GameTypes) if not n.startswith('__')])"),
+            "69");
 }
 
 /* An armature whose bone has a COPY_LOCATION constraint on a game object "First" and an IK

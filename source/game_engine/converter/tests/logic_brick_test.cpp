@@ -200,7 +200,9 @@ TEST_F(LogicFixture, ControllersGetNumberedNamesSensorsAndActuatorsKeepTheirs)
   EXPECT_EQ(object->Controllers()[1]->LinkedSensors().size(), 2u);
 }
 
-TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
+/* Every kind converts now; a brick whose settings are missing makes nothing, and the links to
+ * it are given up with one warning while the rest still works. */
+TEST_F(LogicFixture, BricksWithoutSettingsConvertToNothingAndTheRestStillWorks)
 {
   bActuator *act = AddActuator(ACT_CAMERA, "Follow", nullptr);
   bController *python = AddController(CONT_PYTHON, "Script");
@@ -208,16 +210,14 @@ TEST_F(LogicFixture, UnconvertedKindsAreNamedAndTheRestStillWorks)
   AddSensor(SENS_ARMATURE, "Bones", nullptr, {gate});
   AddSensor(SENS_ALWAYS, "Always", nullptr, {gate, python});
   const std::string out = ConvertBricks();
-  EXPECT_NE(out.find("Skipped actuator \"Follow\" of object \"Cube\": CAMERA actuators"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("Skipped sensor \"Bones\" of object \"Cube\": ARMATURE sensors"),
-            std::string::npos);
+  EXPECT_EQ(out.find("Skipped"), std::string::npos) << out;
   /* The always sensor lost its link to the script without settings and keeps the one to OR. */
   EXPECT_NE(out.find("Warning, sensor \"Always\" could not find its controller (link 2 of 2)"),
-            std::string::npos);
+            std::string::npos)
+      << out;
   ASSERT_EQ(object->Sensors().size(), 1u);
   EXPECT_EQ(object->Sensors()[0]->LinkedControllers().size(), 1u);
+  EXPECT_TRUE(object->Actuators().empty());
   EXPECT_STREQ(object->Controllers()[0]->ValueName().Text(), "OR#CONTR#1");
 }
 

@@ -351,20 +351,23 @@ TEST_F(GameScripts, GameTypesListsTheRegisteredTypesButNotTheSequence)
             "(False, True, True, True)");
   EXPECT_EQ(script_eval("import GameTypes\n"
                         "result = sorted(n for n in dir(GameTypes) if not n.startswith('__'))"),
-            "['CListValue', 'CValue', 'DV_ArmatureSensor', 'DV_Camera', 'DV_ConstraintWrapper', "
-            "'DV_GameActuator', 'DV_GameObject', 'DV_IpoActuator', 'DV_LightObject', "
-            "'DV_MeshProxy', 'DV_NetworkMessageActuator', 'DV_NetworkMessageSensor', "
+            "['CListValue', 'CValue', 'DV_Camera', 'DV_CameraActuator', 'DV_ConstraintActuator', "
+            "'DV_ConstraintWrapper', 'DV_GameActuator', 'DV_GameObject', 'DV_IpoActuator', "
+            "'DV_LightObject', 'DV_MeshProxy', 'DV_MouseFocusSensor', 'DV_NearSensor', "
+            "'DV_NetworkMessageActuator', 'DV_NetworkMessageSensor', 'DV_ObjectActuator', "
             "'DV_ParentActuator', 'DV_PhysicsObjectWrapper', 'DV_PolyProxy', "
-            "'DV_PolygonMaterial', 'DV_QuorvixMaterial', 'DV_SCA_DynamicActuator', 'DV_Scene', "
-            "'DV_SceneActuator', 'DV_SoundActuator', 'DV_StateActuator', 'DV_VehicleWrapper', "
+            "'DV_PolygonMaterial', 'DV_QuorvixMaterial', 'DV_RadarSensor', 'DV_RaySensor', "
+            "'DV_SCA_AddObjectActuator', 'DV_SCA_DynamicActuator', 'DV_SCA_EndObjectActuator', "
+            "'DV_SCA_ReplaceMeshActuator', 'DV_Scene', 'DV_SceneActuator', 'DV_SoundActuator', "
+            "'DV_StateActuator', 'DV_TouchSensor', 'DV_TrackToActuator', 'DV_VehicleWrapper', "
             "'DV_VertexProxy', 'DV_VisibilityActuator', 'PyObjectPlus', 'QV_Shader', "
-            "'SCA_2DFilterActuator', 'SCA_ANDController', "
-            "'SCA_ActuatorSensor', 'SCA_DelaySensor', 'SCA_IController', 'SCA_ILogicBrick', "
+            "'SCA_2DFilterActuator', 'SCA_ANDController', 'SCA_ActuatorSensor', "
+            "'SCA_AlwaysSensor', 'SCA_DelaySensor', 'SCA_IController', 'SCA_ILogicBrick', "
             "'SCA_IObject', 'SCA_ISensor', 'SCA_JoystickSensor', 'SCA_KeyboardSensor', "
             "'SCA_MouseSensor', 'SCA_NANDController', 'SCA_NORController', 'SCA_ORController', "
-            "'SCA_PropertyActuator', 'SCA_PropertySensor', 'SCA_PythonKeyboard', "
-            "'SCA_PythonMouse', 'SCA_RandomActuator', 'SCA_RandomSensor', 'SCA_XNORController', "
-            "'SCA_XORController']");
+            "'SCA_PropertyActuator', 'SCA_PropertySensor', 'SCA_PythonController', "
+            "'SCA_PythonKeyboard', 'SCA_PythonMouse', 'SCA_RandomActuator', 'SCA_RandomSensor', "
+            "'SCA_XNORController', 'SCA_XORController']");
   /* A type registered from above the core joins at the next set-up. */
   DV_RegisterGameType("QV_ArmatureObject", DV_LightObject::ScriptType);
   DV_InitGameTypes();
