@@ -32,3 +32,7 @@ bool DV_ConvertScriptToMesh(PyObject *value, RAS_MeshObject **mesh, bool none_ok
 
 /* The game object's "meshes": a new list of new mesh proxies, one per mesh of the object. */
 PyObject *DV_GameObjectMeshes(PyObjectPlus *object, const ScriptAttributeDef *);
+
+class RAS_IPolyMaterial;
+/* New reference to the script object of the game material holding material, or None. */
+PyObject *DV_PolyMaterialScriptObject(const RAS_IPolyMaterial *material);

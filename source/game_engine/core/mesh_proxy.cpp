@@ -123,7 +123,38 @@ static PyMethodDef mesh_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+/* The game material holding a polygon material is also its script object. */
+PyObject *DV_PolyMaterialScriptObject(const RAS_IPolyMaterial *material)
+{
+  auto *script = dynamic_cast<PyObjectPlus *>(const_cast<RAS_IPolyMaterial *>(material));
+  if (script == nullptr) {
+    Py_RETURN_NONE;
+  }
+  return script->SharedProxy();
+}
+
+static PyObject *get_materials(PyObjectPlus *self, const ScriptAttributeDef *)
+{
+  RAS_MeshObject *mesh = static_cast<DV_MeshProxy *>(self)->GetMesh();
+  PyObject *list = PyList_New(0);
+  for (int i = 0; list != nullptr && i < mesh->NumMaterials(); i++) {
+    const RAS_MeshMaterialEntry *entry = mesh->GetMaterialEntry(i);
+    const RAS_IPolyMaterial *material =
+        entry != nullptr && entry->m_bucket != nullptr ? entry->m_bucket->GetBucketMaterial() :
+                                                         nullptr;
+    PyObject *item = material != nullptr ? DV_PolyMaterialScriptObject(material) : Py_NewRef(Py_None);
+    if (item == nullptr || PyList_Append(list, item) != 0) {
+      Py_XDECREF(item);
+      Py_CLEAR(list);
+      break;
+    }
+    Py_DECREF(item);
+  }
+  return list;
+}
+
 ScriptAttributeDef DV_MeshProxy::Attributes[] = {
+    SCRIPT_ATTRIBUTE_FUNCTION("materials", SCRIPT_ATTR_RO, get_materials, nullptr),
     SCRIPT_ATTRIBUTE_FUNCTION("numPolygons", SCRIPT_ATTR_RO, get_num_polygons, nullptr),
     SCRIPT_ATTRIBUTE_FUNCTION("numMaterials", SCRIPT_ATTR_RO, get_num_materials, nullptr),
     SCRIPT_ATTRIBUTE_NULL,

@@ -109,6 +109,20 @@ static PyObject *get_vertex_index(PyObject *self, PyObject *args)
                              0);
 }
 
+static PyObject *get_material(PyObject *self, PyObject *)
+{
+  DV_PolyProxy *proxy = proxy_of(self, FREED("DV_PolyProxy.getMaterial()"));
+  if (proxy == nullptr) {
+    return nullptr;
+  }
+  const RAS_MaterialBucket *bucket = proxy->GetPolygon()->GetMaterial();
+  const RAS_IPolyMaterial *material = bucket != nullptr ? bucket->GetBucketMaterial() : nullptr;
+  if (material == nullptr) {
+    Py_RETURN_NONE;
+  }
+  return DV_PolyMaterialScriptObject(material);
+}
+
 static PyObject *get_mesh(PyObject *self, PyObject *)
 {
   DV_PolyProxy *proxy = proxy_of(self, FREED("DV_PolyProxy.getMesh()"));
@@ -135,6 +149,7 @@ static PyMethodDef poly_methods[] = {
      "return value can be used to retrieve the vertex details through mesh proxy\n"
      "Note: getVertexIndex(3) on a triangle polygon returns 0\n"},
     {"getMesh", get_mesh, METH_NOARGS, "getMesh() : returns a mesh proxy\n"},
+    {"getMaterial", get_material, METH_NOARGS, "getMaterial() : returns a material\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 

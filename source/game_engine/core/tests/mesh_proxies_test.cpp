@@ -1,5 +1,6 @@
 /* The mesh, polygon and vertex proxies over a game mesh of a triangle and a quad. */
 #include "DV_MeshProxy.h"
+#include "DV_PolygonMaterial.h"
 #include "DV_PolyProxy.h"
 #include "DV_VertexProxy.h"
 #include "RAS_MeshVertex.h"
@@ -59,6 +60,20 @@ TEST_F(MeshProxies, PolygonsAndTheirCorners)
     SCOPED_TRACE(row.code);
     EXPECT_EQ(run(row.code), row.expected);
   }
+}
+
+/* A mesh's materials are the game materials' own script objects; a bare polygon material has
+ * none. */
+TEST_F(MeshProxies, MaterialsAreTheGameMaterialsScriptObjects)
+{
+  EXPECT_EQ(run("result = mesh.materials, mesh.getPolygon(0).getMaterial()"), "([None], None)");
+  DV_PolygonMaterial material;
+  RAS_MaterialBucket bucket{&material};
+  fixture.Polygon({MT_Point3(0, 0, 2), MT_Point3(1, 0, 2), MT_Point3(0, 1, 2)}, 3, &bucket);
+  EXPECT_EQ(run("m = mesh.materials\n"
+                "result = (len(m), type(m[1]).__name__, "
+                "mesh.getPolygon(2).getMaterial() is m[1])"),
+            "(2, 'DV_PolygonMaterial', True)");
 }
 
 TEST_F(MeshProxies, VertexEditsMarkTheMesh)
