@@ -3,7 +3,8 @@
  * 50 frames, a python controller that logs every frame the scene's object count and what a ray
  * straight down from the cube hits, and E bound to an end-object actuator. Under
  * `quorvix -Y doc.quorv` and P the count rises by one every half second, each sphere leaves a
- * second after it came, the ray finds the plane at z 0, and E ends the cube (its log stops). */
+ * second after it came, the ray finds the plane's quad at z 0, and E ends the cube (its log
+ * stops). */
 
 #include "document_reader.h"
 #include "run_program.h"
@@ -78,10 +79,11 @@ constexpr const char *kMakeScript =
     "        'd = GameLogic.globalDict\\n'\n"
     "        'd[\"frame\"] = d.get(\"frame\", 0) + 1\\n'\n"
     "        'p = own.worldPosition\\n'\n"
-    "        'hit, point, normal = own.rayCast([p[0], p[1], p[2] - 10.0])\\n'\n"
+    "        'hit, point, normal, poly = own.rayCast([p[0], p[1], p[2] - 10.0], None, 0, \"\", 0, 0, 1)\\n'\n"
+    "        'name = \"%s:%s%d\" % (hit.name, type(poly).__name__, poly.getNumVertex()) if hit else \"-\"\\n'\n"
     "        'with open(\"log.txt\", \"a\") as f:\\n'\n"
     "        '    f.write(\"%d %d %s %f\\\\n\" % (d[\"frame\"], len(GameLogic.getCurrentScene().objects),\\n'\n"
-    "        '            hit.name if hit else \"-\", point[2] if hit else 99.0))\\n')\n"
+    "        '            name, point[2] if hit else 99.0))\\n')\n"
     "cube.game.controllers[1].text = t\n"
     "qpy.ops.logic.actuator_add(type='EDIT_OBJECT', name='Add')\n"
     "cube.game.actuators[0].mode = 'ADDOBJECT'\n"
@@ -201,7 +203,8 @@ TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
     EXPECT_NEAR(falls[i] - rises[i], 60, 1) << "each sphere stays a second";
   }
   for (const Entry &e : entries) {
-    ASSERT_EQ(e.hit, "Plane") << "frame " << e.frame;
+    ASSERT_EQ(e.hit, "Plane:DV_PolyProxy4") << "the hit object and a proxy of its quad, frame "
+                                            << e.frame;
     ASSERT_NEAR(e.z, 0.0, 1e-4);
   }
 

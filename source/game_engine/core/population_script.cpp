@@ -2,10 +2,12 @@
 
 #include "DV_ActiveScene.h"
 #include "DV_GameObject.h"
+#include "DV_PolyProxy.h"
 #include "DV_RayCast.h"
 #include "DV_Scene.h"
 #include "DV_ScriptMath.h"
 #include "PyObjectPlus.h"
+#include "RAS_MeshObject.h"
 
 #include <cmath>
 
@@ -213,16 +215,18 @@ PyObject *DV_GameObject_rayCast(PyObject *self, PyObject *args)
   PyTuple_SET_ITEM(result, 0, hit->SharedProxy());
   PyTuple_SET_ITEM(result, 1, DV_Vector3ToScript(point));
   PyTuple_SET_ITEM(result, 2, DV_Vector3ToScript(normal));
-  /* No polygon proxy type in this engine yet: the polygon reads None. */
   for (Py_ssize_t i = 3; i < size; i++) {
-    PyObject *extra = Py_None;
-    if (i == 4 && callback.m_hitMesh != nullptr && callback.m_hitUVOK) {
+    PyObject *extra = nullptr;
+    RAS_MeshObject *mesh = callback.m_hitMesh;
+    if (i == 3 && mesh != nullptr && callback.m_hitPolygon >= 0 &&
+        callback.m_hitPolygon < mesh->NumPolygons()) {
+      extra = (new DV_PolyProxy(mesh, mesh->GetPolygon(callback.m_hitPolygon)))
+                  ->ProxyWithOwnership(true);
+    }
+    else if (i == 4 && mesh != nullptr && callback.m_hitUVOK) {
       extra = DV_Vector2ToScript(callback.m_hitUV);
     }
-    else {
-      Py_INCREF(Py_None);
-    }
-    PyTuple_SET_ITEM(result, i, extra);
+    PyTuple_SET_ITEM(result, i, extra != nullptr ? extra : Py_NewRef(Py_None));
   }
   return result;
 }
