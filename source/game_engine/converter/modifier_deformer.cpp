@@ -1,5 +1,7 @@
 #include "QV_ModifierDeformer.h"
 
+#include "PHY_IGraphicController.h"
+
 #include "QV_DeformableGameObject.h"
 
 #include "RAS_MeshObject.h"
@@ -78,6 +80,12 @@ bool QV_ModifierDeformer::Update()
       *shares = 1;
       m_dm = dm;
       m_dmShares = shares;
+      /* The stack may move the mesh: culling follows what is drawn. */
+      if (PHY_IGraphicController *controller = m_gameobj->GetGraphicController()) {
+        float lower[3] = {1e30f, 1e30f, 1e30f}, upper[3] = {-1e30f, -1e30f, -1e30f};
+        dm->minMax(dm, lower, upper);
+        controller->SetLocalBounds(lower, upper);
+      }
     }
   }
   m_lastModifierUpdate = m_gameobj->GetLastFrame();

@@ -3,6 +3,7 @@
 
 #include "DV_SoftBodyDeformer.h"
 #include "QV_DeformerConversion.h"
+#include "PHY_IGraphicController.h"
 #include "QV_ModifierDeformer.h"
 
 #include "skinned_mesh_fixture.h"
@@ -94,6 +95,47 @@ TEST_F(ModifierFixture, OnlyModifiersThatChangeTheMeshApartFromTimeGetTheStackEv
     meshob.gameflag = 0;
     RemoveModifiers();
   }
+}
+
+/* Keeps the last local bounds it was given. */
+struct BoundsRecorder : PHY_IGraphicController {
+  void *GetClientInfo() override { return nullptr; }
+  void SetClientInfo(void *) override {}
+  void SetEnvironment(PHY_IPhysicsEnvironment *) override {}
+  bool UpdateBounds() override { return false; }
+  void Activate(bool) override {}
+  void SetLocalBounds(const btVector3 &, const btVector3 &) override {}
+  void SetLocalBounds(const float lower_in[3], const float upper_in[3]) override
+  {
+    for (int i = 0; i < 3; i++) {
+      lower[i] = lower_in[i];
+      upper[i] = upper_in[i];
+    }
+  }
+  float lower[3] = {0, 0, 0}, upper[3] = {0, 0, 0};
+};
+
+/* The culling tree keeps the stack result's box: the array doubles the quad along x. */
+TEST_F(ModifierFixture, TheCullingBoxFollowsTheStackResult)
+{
+  AddModifier(MODIFIER_TYPE_ARRAY);
+  QV_DeformableGameObject *user = Convert();
+  auto *deformer = dynamic_cast<QV_ModifierDeformer *>(user->GetDeformer());
+  ASSERT_NE(deformer, nullptr);
+  auto *bounds = new BoundsRecorder;
+  user->SetGraphicController(bounds);
+  user->SetLastFrame(1.0);
+  ASSERT_TRUE(deformer->Apply(nullptr));
+  DerivedMesh *dm = deformer->GetFinalMesh();
+  float lower[3] = {1e30f, 1e30f, 1e30f}, upper[3] = {-1e30f, -1e30f, -1e30f};
+  dm->minMax(dm, lower, upper);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(bounds->lower[i], lower[i]) << i;
+    EXPECT_EQ(bounds->upper[i], upper[i]) << i;
+  }
+  EXPECT_GT(bounds->upper[0] - bounds->lower[0], 1.5f * (bounds->upper[1] - bounds->lower[1]))
+      << "two quads side by side";
+  Dispose(user);
 }
 
 TEST_F(ModifierFixture, TheSlotDrawsTheStackResultOncePerFrameAndReplicasShareIt)
