@@ -145,16 +145,6 @@ struct GameSoundMessageWindow : GameWindowTest {
     }
     return out;
   }
-  /* Held over a few frames: a press and release within one frame is no key press to a game. */
-  void hold(unsigned long sym)
-  {
-    const unsigned int key = XKeysymToKeycode(display, sym);
-    XTestFakeKeyEvent(display, key, True, 0);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    XTestFakeKeyEvent(display, key, False, 0);
-    XSync(display, False);
-  }
   /* The pointer in window coordinates. */
   bool pointer(int *x, int *y)
   {

@@ -14,11 +14,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 constexpr const char *kGameStarted = "\nQuorvix Game Engine Started\n\n";
@@ -108,6 +110,16 @@ struct GameWindowTest : ProgramFolderTest {
     long n = 0;
     const bool read = visit_pixels([&](int, int, int r, int g, int b) { n += test(r, g, b); });
     return read ? n : -1;
+  }
+  /* Held over a few frames: a press and release within one frame is no key press to a game. */
+  void hold(unsigned long sym)
+  {
+    const unsigned int key = XKeysymToKeycode(display, sym);
+    XTestFakeKeyEvent(display, key, True, 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XTestFakeKeyEvent(display, key, False, 0);
+    XSync(display, False);
   }
   /* Waits up to 30 s for at least that many pixels to pass test. */
   bool shows(const std::function<bool(int r, int g, int b)> &test, long at_least)
