@@ -75,6 +75,21 @@ void QV_xtest_pointer_to_middle(_XDisplay *display, unsigned long window)
   XFlush(display);
 }
 
+bool QV_xtest_key_until(_XDisplay *display, unsigned long window, unsigned long sym,
+                        const std::function<bool()> &done, int tries)
+{
+  for (int i = 0; i < tries; i++) {
+    if (i > 0) {
+      QV_xtest_pointer_to_middle(display, window);
+    }
+    QV_xtest_key(display, sym);
+    if (done()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool QV_xtest_save(_XDisplay *display, const std::string &document)
 {
   namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
  * first use and stopped when the program exits. */
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
 /* Moves the pointer to the middle of window (XTest), where the start-up layout's 3D view lies,
  * so that keys go to that area. */
 void QV_xtest_pointer_to_middle(_XDisplay *display, unsigned long window);
+/* Presses sym over the middle of window until done() holds, at most tries times: a key sent
+ * before the program has laid its window out can land outside the area meant for it. */
+bool QV_xtest_key_until(_XDisplay *display, unsigned long window, unsigned long sym,
+                        const std::function<bool()> &done, int tries = 3);
 /* Asks the program's top-level window to close, as a window manager's close button does. */
 void QV_xtest_close_window(_XDisplay *display, unsigned long window);
 

@@ -112,8 +112,8 @@ TEST_F(GameGlobalDictWindow, TheCountOutlivesARestartAndIsSaved)
   }
 
   open_window({"-Y", "doc.quorv"});
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kGameStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
+      << output();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   hold_key(display, XK_r);
   ASSERT_TRUE(printed(kGameStarted, 2)) << output();

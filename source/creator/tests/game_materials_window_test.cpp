@@ -183,8 +183,8 @@ struct GameMaterialsWindow : ProgramFolderTest {
     /* Textured shading and the view through the scene camera, as a user sets them first. */
     QV_xtest_key(display, XK_z, {XK_Alt_L});
     QV_xtest_key(display, XK_KP_0);
-    QV_xtest_key(display, XK_p);
-    ASSERT_TRUE(printed(kStarted)) << output();
+    ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+        << output();
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   void stop_game()

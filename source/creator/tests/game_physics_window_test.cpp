@@ -46,8 +46,8 @@ TEST_F(GamePhysicsWindow, RecordedCubeFallsAndRestsOnThePlane)
 {
   make_document(kMakeScript);
   open_window({"doc.quorv"});
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kGameStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
+      << output();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kGameFinished)) << output();

@@ -176,8 +176,8 @@ TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
   const unsigned long window = QV_xvfb_top_window(display, 100, 30000);
   ASSERT_NE(window, 0u);
   QV_xtest_pointer_to_middle(display, window);
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+      << output();
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
   const std::vector<Entry> entries = log();

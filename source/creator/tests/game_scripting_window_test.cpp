@@ -138,8 +138,8 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
   unsigned long window = QV_xvfb_top_window(display, 100, 30000);
   ASSERT_NE(window, 0u);
   QV_xtest_pointer_to_middle(display, window);
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+      << output();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kFinished)) << output();
@@ -162,8 +162,8 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
   window = QV_xvfb_top_window(display, 100, 30000);
   ASSERT_NE(window, 0u);
   QV_xtest_pointer_to_middle(display, window);
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+      << output();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kFinished)) << output();
@@ -183,8 +183,8 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
 
   /* R restarts from the saved document: the cube is back at the top. */
   fs::remove(folder / "heights.txt");
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kStarted, 2)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted, 2); }))
+      << output();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   /* Held over a few frames: a press and release within one frame is no key press to a game. */
   const unsigned int r = XKeysymToKeycode(display, XK_r);

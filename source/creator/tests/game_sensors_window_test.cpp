@@ -220,8 +220,8 @@ TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
   XWindowAttributes attributes;
   XGetWindowAttributes(display, window, &attributes);
   QV_xtest_pointer_to_middle(display, window);
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+      << output();
 
   /* The landing: one positive touch, still touching a second later. */
   ASSERT_TRUE(QV_wait_until([&] { return !of("touch").empty(); }, std::chrono::seconds(10),

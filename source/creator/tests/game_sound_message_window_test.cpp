@@ -192,8 +192,8 @@ TEST_F(GameSoundMessageWindow, KeySPlaysTheSineAndHidesTheOtherCubeOneFrameLater
   const fs::path mix = folder / "mix.raw";
   open_window({"-Y", "-setaudio", "SDL", "doc.quorv"},
               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mix.string()});
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kGameStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
+      << output();
   const auto green = [](int r, int g, int b) { return g > 100 && r < 60 && b < 60; };
   ASSERT_TRUE(shows(green, 200)) << "the second cube, green";
 

@@ -49,8 +49,8 @@ TEST_F(GameStartWindow, PRunsTheGameAndEscGivesTheEditorBackUnchanged)
   const std::string before = state_of("doc.quorv");
   ASSERT_NE(before.rfind("STATE", 0), std::string::npos) << before;
   open_window({"doc.quorv"});
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kGameStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
+      << output();
   EXPECT_EQ(output().find("The game engine is not built"), std::string::npos);
   const auto red = [](int r, int g, int b) { return r > 100 && g < 40 && b < 40; };
   /* Until the world settings are converted the game clears to the rasterizer's grey. */

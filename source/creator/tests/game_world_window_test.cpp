@@ -40,8 +40,8 @@ TEST_F(GameWorldWindow, GreenHorizonIsTheGamesBackground)
   open_window({"doc.quorv"});
   QV_xtest_key(display, XK_z, {XK_Alt_L});
   const long before = count_colour(0, 255, 0);
-  QV_xtest_key(display, XK_p);
-  ASSERT_TRUE(printed(kGameStarted)) << output();
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
+      << output();
   long green = 0;
   QV_wait_until([&] { return (green = count_colour(0, 255, 0)) > before + 10000; },
                 std::chrono::seconds(20), std::chrono::milliseconds(100));
