@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,34 @@ std::vector<std::string> fields(const std::string &line)
 
 const char *const insufficient = "Dome Error: Warp Mesh File with insufficient data!\n";
 
+/* The whole text as a number, blanks after it allowed; false for "abc" or "1x". */
+bool number(const std::string &text, double *r_value)
+{
+  const char *start = text.c_str();
+  char *end = nullptr;
+  *r_value = std::strtod(start, &end);
+  if (end == start) {
+    return false;
+  }
+  while (*end == ' ' || *end == '\t' || *end == '\r') {
+    end++;
+  }
+  return *end == '\0';
+}
+
+bool numbers(const std::vector<std::string> &texts, double *r_values)
+{
+  for (size_t i = 0; i < texts.size(); i++) {
+    if (!number(texts[i], &r_values[i])) {
+      /* The text comes from a document: say which value, never read it as 0. */
+      std::printf("Dome Error: Warp Mesh File with a value that is not a number: \"%s\".\n",
+                  texts[i].c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 bool DV_WarpMesh::Read(const std::string &text)
@@ -54,11 +83,16 @@ bool DV_WarpMesh::Read(const std::string &text)
                 "height.\n");
     return false;
   }
-  mode = std::atoi(lines[0].c_str());
-  const long long wanted_columns = std::atoll(size[0].c_str());
-  const long long wanted_rows = std::atoll(size[1].c_str());
+  double header[3];
+  if (!numbers({lines[0], size[0], size[1]}, header)) {
+    return false;
+  }
+  /* an unknown mode is refused when the mesh is drawn */
+  mode = std::isfinite(header[0]) && std::fabs(header[0]) < 1e9 ? int(header[0]) : -1;
+  const double wanted_columns = header[1];
+  const double wanted_rows = header[2];
   /* The counts come from a document: refuse what no grid can be before making one. */
-  if (wanted_columns < 0 || wanted_rows < 0 || wanted_columns > INT32_MAX ||
+  if (!(wanted_columns >= 0.0) || !(wanted_rows >= 0.0) || wanted_columns > INT32_MAX ||
       wanted_rows > INT32_MAX) {
     std::printf("Dome Error: Warp Mesh File incorrect. The second line should contain: width "
                 "height.\n");
@@ -80,12 +114,17 @@ bool DV_WarpMesh::Read(const std::string &text)
                   "u v i.\n");
       return false;
     }
+    double v[5];
+    if (!numbers(values, v)) {
+      nodes.clear();
+      return false;
+    }
     WarpMeshNode &node = nodes[size_t(n / columns)][size_t(n % columns)];
-    node.x = std::atof(values[0].c_str());
-    node.y = std::atof(values[1].c_str());
-    node.u = std::atof(values[2].c_str());
-    node.v = std::atof(values[3].c_str());
-    node.i = std::atof(values[4].c_str());
+    node.x = v[0];
+    node.y = v[1];
+    node.u = v[2];
+    node.v = v[3];
+    node.i = v[4];
   }
   return true;
 }

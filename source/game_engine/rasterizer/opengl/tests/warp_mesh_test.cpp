@@ -54,6 +54,12 @@ TEST(WarpMesh, TextsAreReadOrRefusedWithTheirLine)
       {"counts beyond 32 bits", grid_text(2, 1, 1, 4, "0 0 0 0 1").replace(2, 3, "4294967297 1"),
        false, incorrect, 0, 0},
       {"mode 3 reads", grid_text(3, 2, 2, 4, "0 0 0 0 1"), true, "", 2, 2},
+      {"a node value that is no number", grid_text(2, 2, 2, 4, "0 0 x 0 1"), false,
+       "Dome Error: Warp Mesh File with a value that is not a number: \"x\".\n", 0, 0},
+      {"a count that is no number", "2\n2 2z\n0 0 0 0 1\n0 0 0 0 1\n0 0 0 0 1\n0 0 0 0 1\n",
+       false, "Dome Error: Warp Mesh File with a value that is not a number: \"2z\".\n", 0, 0},
+      {"a count that is not finite", "2\nnan 2\n0 0 0 0 1\n0 0 0 0 1\n0 0 0 0 1\n0 0 0 0 1\n",
+       false, incorrect, 0, 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
