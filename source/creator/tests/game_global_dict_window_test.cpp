@@ -79,18 +79,6 @@ void link(ListBase &from_list, int from, ListBase &to_list, std::initializer_lis
   }
 }
 
-/* Holds a key over a few frames: a press and release within one frame is no key press to a
- * game. */
-void hold_key(_XDisplay *display, unsigned long keysym)
-{
-  const unsigned int code = XKeysymToKeycode(display, keysym);
-  XTestFakeKeyEvent(display, code, True, 0);
-  XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  XTestFakeKeyEvent(display, code, False, 0);
-  XSync(display, False);
-}
-
 struct GameGlobalDictWindow : GameWindowTest {
 };
 
@@ -115,11 +103,9 @@ TEST_F(GameGlobalDictWindow, TheCountOutlivesARestartAndIsSaved)
   ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  hold_key(display, XK_r);
-  ASSERT_TRUE(printed(kGameStarted, 2)) << output();
+  ASSERT_TRUE(press_until(XK_r, [&] { return times_printed(kGameStarted) >= 2; })) << output();
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  hold_key(display, XK_q);
-  ASSERT_TRUE(printed(kGameFinished, 2)) << output();
+  ASSERT_TRUE(press_until(XK_q, [&] { return times_printed(kGameFinished) >= 2; })) << output();
   EXPECT_EQ(output().find("Python script error"), std::string::npos) << output();
 
   std::istringstream in(read_text_file(folder / "counts.txt"));

@@ -6,24 +6,11 @@
  * second after it came, the ray finds the plane's quad at z 0, and E ends the cube (its log
  * stops). */
 
-#include "document_reader.h"
-#include "run_program.h"
-
-#include "qv_test_wait.h"
-#include "qv_test_xvfb.h"
-
-#include "MEM_guardedalloc.h"
-#include "QVO_readfile.h"
-#include "QVO_writefile.h"
-#include "QVI_listbase.h"
-
-#include "logic_types.h"
-#include "object_types.h"
+#include "brick_links.h"
+#include "game_window_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -40,9 +27,6 @@ namespace
 namespace fs = std::filesystem;
 
 testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
-constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
-constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
 
 /* Sensors: 0 always every 30th frame, 1 always every frame, 2 key E. Controllers: 0 AND (adds),
  * 1 the logger, 2 AND (ends). Actuators: 0 add the sphere, 1 end the cube. */
@@ -93,48 +77,13 @@ constexpr const char *kMakeScript =
     "cube.game.actuators[1].mode = 'ENDOBJECT'\n"
     "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
 
-/* Links bricks in the saved document, as dragging between link buttons in the logic editor
- * does: scripts have no way to link bricks. */
-template <typename From, typename To>
-void link(ListBase &from_list, int from, ListBase &to_list, std::initializer_list<int> to)
-{
-  From *brick = static_cast<From *>(QVI_list_link_at(&from_list, from));
-  ASSERT_NE(brick, nullptr);
-  brick->links = static_cast<To **>(MEM_alloc_block_zeroed(sizeof(To *) * to.size(), "links"));
-  for (int t : to) {
-    To *target = static_cast<To *>(QVI_list_link_at(&to_list, t));
-    ASSERT_NE(target, nullptr);
-    brick->links[brick->totlinks++] = target;
-  }
-}
-
 struct Entry {
   int frame, count;
   std::string hit;
   double z;
 };
 
-struct GamePopulationWindow : ProgramFolderTest {
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    ProgramFolderTest::SetUp();
-    fs::copy_file(QV_STARTUP_DOC, folder / "startup.quorv");
-  }
-  void TearDown() override
-  {
-    if (display != nullptr) {
-      XCloseDisplay(display);
-    }
-    QV_test_program_stop(&pid);
-    ProgramFolderTest::TearDown();
-  }
-  std::string output() { return read_text_file(folder / "out.txt"); }
-  bool printed(const char *text)
-  {
-    return QV_wait_until([&] { return output().find(text) != std::string::npos; },
-                         std::chrono::seconds(60), std::chrono::milliseconds(50));
-  }
+struct GamePopulationWindow : GameWindowTest {
   std::vector<Entry> log()
   {
     std::istringstream in(read_text_file(folder / "log.txt"));
@@ -144,9 +93,6 @@ struct GamePopulationWindow : ProgramFolderTest {
     }
     return entries;
   }
-
-  int pid = 0;
-  _XDisplay *display = nullptr;
 };
 
 TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
@@ -154,29 +100,19 @@ TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
   write_text_file(folder / "make.py", kMakeScript);
   const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
   ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
-  {
-    QuorvFileData *qfd = QVO_read_document_file((folder / "doc.quorv").c_str(), nullptr);
-    ASSERT_NE(qfd, nullptr);
-    Object *cube = named<Object>(qfd->main->objects, "Cube");
+  link_bricks(folder / "doc.quorv", [](Main *main) {
+    Object *cube = named<Object>(main->objects, "Cube");
     ASSERT_NE(cube, nullptr);
-    link<bSensor, bController>(cube->sensors, 0, cube->controllers, {0});
-    link<bSensor, bController>(cube->sensors, 1, cube->controllers, {1});
-    link<bSensor, bController>(cube->sensors, 2, cube->controllers, {2});
-    link<bController, bActuator>(cube->controllers, 0, cube->actuators, {0});
-    link<bController, bActuator>(cube->controllers, 2, cube->actuators, {1});
-    ASSERT_EQ(QVO_write_file(qfd->main, (folder / "doc.quorv").c_str(), 0, nullptr), 1);
-    QVO_free_document_data(qfd);
-  }
+    for (int i = 0; i < 3; i++) {
+      link_sensor(cube, i, {i});
+    }
+    link_controller(cube, 0, {0});
+    link_controller(cube, 2, {1});
+  });
+  ASSERT_FALSE(HasFailure());
 
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
-                              std::vector<std::string>{"-Y", "doc.quorv"});
-  ASSERT_GT(pid, 0);
-  display = XOpenDisplay(QV_xvfb_display().c_str());
-  ASSERT_NE(display, nullptr);
-  const unsigned long window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u);
-  QV_xtest_pointer_to_middle(display, window);
-  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+  open_window({"-Y", "doc.quorv"});
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
@@ -209,18 +145,16 @@ TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
   }
 
   /* E ends the cube: its logger stops. */
-  const unsigned int e = XKeysymToKeycode(display, XK_e);
-  XTestFakeKeyEvent(display, e, True, 0);
-  XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  XTestFakeKeyEvent(display, e, False, 0);
-  XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(press_until(XK_e, [&] {
+    const size_t before = log().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return log().size() == before;
+  })) << "the cube's logger stops";
   const size_t after_end = log().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(log().size(), after_end) << "the cube and its logic are gone";
   QV_xtest_key(display, XK_Escape);
-  ASSERT_TRUE(printed(kFinished)) << output();
+  ASSERT_TRUE(printed(kGameFinished)) << output();
 }
 
 } // namespace

@@ -6,18 +6,12 @@
  * goes on, and R starts the game again from the saved document. Without -Y none of them runs. */
 
 #include "brick_links.h"
-#include "document_reader.h"
-#include "run_program.h"
-
-#include "qv_test_wait.h"
-#include "qv_test_xvfb.h"
+#include "game_window_fixture.h"
 
 #include "object_types.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -33,9 +27,6 @@ namespace
 namespace fs = std::filesystem;
 
 testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
-constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
-constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
 
 constexpr const char *kMakeScript =
     "import qpy\n"
@@ -74,22 +65,7 @@ constexpr const char *kMakeScript =
     "    'import GameLogic\\nGameLogic.restartGame()\\n')\n"
     "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
 
-struct GameScriptingWindow : ProgramFolderTest {
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    ProgramFolderTest::SetUp();
-    fs::copy_file(QV_STARTUP_DOC, folder / "startup.quorv");
-  }
-  void TearDown() override
-  {
-    if (display != nullptr) {
-      XCloseDisplay(display);
-    }
-    QV_test_program_stop(&pid);
-    ProgramFolderTest::TearDown();
-  }
-  std::string output() { return read_text_file(folder / "out.txt"); }
+struct GameScriptingWindow : GameWindowTest {
   size_t count(const std::string &text, const std::string &what)
   {
     size_t n = 0;
@@ -97,11 +73,6 @@ struct GameScriptingWindow : ProgramFolderTest {
       n++;
     }
     return n;
-  }
-  bool printed(const char *text, size_t times = 1)
-  {
-    return QV_wait_until([&] { return count(output(), text) >= times; },
-                         std::chrono::seconds(60), std::chrono::milliseconds(50));
   }
   std::vector<double> heights()
   {
@@ -112,9 +83,6 @@ struct GameScriptingWindow : ProgramFolderTest {
     }
     return zs;
   }
-
-  int pid = 0;
-  _XDisplay *display = nullptr;
 };
 
 TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
@@ -131,18 +99,12 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
   ASSERT_FALSE(HasFailure());
 
   /* Without -Y the document's scripts stay inactive: one line names it, the game still runs. */
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), std::vector<std::string>{"doc.quorv"});
-  ASSERT_GT(pid, 0);
-  display = XOpenDisplay(QV_xvfb_display().c_str());
-  ASSERT_NE(display, nullptr);
-  unsigned long window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u);
-  QV_xtest_pointer_to_middle(display, window);
-  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+  open_window({"doc.quorv"});
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   QV_xtest_key(display, XK_Escape);
-  ASSERT_TRUE(printed(kFinished)) << output();
+  ASSERT_TRUE(printed(kGameFinished)) << output();
   EXPECT_EQ(count(output(), "Game scripts of \"" + (folder / "doc.quorv").string() +
                                 "\" are not run: automatic execution of scripts in documents "
                                 "is disabled"),
@@ -154,19 +116,12 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
   display = nullptr;
   QV_test_program_stop(&pid);
 
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
-                              std::vector<std::string>{"-Y", "doc.quorv"});
-  ASSERT_GT(pid, 0);
-  display = XOpenDisplay(QV_xvfb_display().c_str());
-  ASSERT_NE(display, nullptr);
-  window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u);
-  QV_xtest_pointer_to_middle(display, window);
-  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+  open_window({"-Y", "doc.quorv"});
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   QV_xtest_key(display, XK_Escape);
-  ASSERT_TRUE(printed(kFinished)) << output();
+  ASSERT_TRUE(printed(kGameFinished)) << output();
 
   const std::vector<double> zs = heights();
   ASSERT_GE(zs.size(), 90u) << "about one height per logic tic";
@@ -183,20 +138,13 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
 
   /* R restarts from the saved document: the cube is back at the top. */
   fs::remove(folder / "heights.txt");
-  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted, 2); }))
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted, 2); }))
       << output();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  /* Held over a few frames: a press and release within one frame is no key press to a game. */
-  const unsigned int r = XKeysymToKeycode(display, XK_r);
-  XTestFakeKeyEvent(display, r, True, 0);
-  XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  XTestFakeKeyEvent(display, r, False, 0);
-  XSync(display, False);
-  ASSERT_TRUE(printed(kStarted, 3)) << output();
+  ASSERT_TRUE(press_until(XK_r, [&] { return times_printed(kGameStarted) >= 3; })) << output();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   QV_xtest_key(display, XK_Escape);
-  ASSERT_TRUE(printed(kFinished, 3)) << output();
+  ASSERT_TRUE(printed(kGameFinished, 3)) << output();
   const std::vector<double> again = heights();
   size_t restart = 0;
   for (size_t i = 1; i < again.size(); i++) {

@@ -207,20 +207,17 @@ TEST_F(GameSoundMessageWindow, KeySPlaysTheSineAndHidesTheOtherCubeOneFrameLater
                         &wx, &wy, &child);
   XTestFakeMotionEvent(display, -1, wx, wy, 0);
   XSync(display, False);
-  hold(XK_m);
   const int middle_x = (view.left + view.right + 1) / 2, middle_y = (view.top + view.bottom + 1) / 2;
   int px = -1, py = -1;
-  EXPECT_TRUE(QV_wait_until(
-      [&] {
-        return pointer(&px, &py) && std::abs(px - middle_x) <= 2 && std::abs(py - middle_y) <= 2;
-      },
-      std::chrono::seconds(10), std::chrono::milliseconds(50)))
+  EXPECT_TRUE(press_until(XK_m,
+                          [&] {
+                            return pointer(&px, &py) && std::abs(px - middle_x) <= 2 &&
+                                   std::abs(py - middle_y) <= 2;
+                          }))
       << "pointer at " << px << ", " << py << ", the view's middle at " << middle_x << ", "
       << middle_y;
 
-  hold(XK_s);
-  EXPECT_TRUE(QV_wait_until([&] { return count_pixels(green) < 10; }, std::chrono::seconds(10),
-                            std::chrono::milliseconds(50)))
+  EXPECT_TRUE(press_until(XK_s, [&] { return count_pixels(green) < 10; }))
       << "the second cube vanishes";
   /* The tone is a second long and plays to its end. */
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -49,19 +49,20 @@ struct GameWindowTest : ProgramFolderTest {
     ASSERT_TRUE(std::filesystem::exists(folder / "doc.quorv")) << made.out << made.err;
   }
   std::string output() { return read_text_file(folder / "out.txt"); }
+  int times_printed(const char *text)
+  {
+    const std::string out = output();
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+      n++;
+    }
+    return n;
+  }
   /* Waits up to a minute for text to be printed that many times. */
   bool printed(const char *text, int times = 1)
   {
-    return QV_wait_until(
-        [&] {
-          const std::string out = output();
-          int n = 0;
-          for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
-            n++;
-          }
-          return n >= times;
-        },
-        std::chrono::seconds(60), std::chrono::milliseconds(50));
+    return QV_wait_until([&] { return times_printed(text) >= times; }, std::chrono::seconds(60),
+                         std::chrono::milliseconds(50));
   }
   /* Starts the program with args (and env added to its environment) and waits for its window;
    * the pointer goes to its middle. */
@@ -111,15 +112,21 @@ struct GameWindowTest : ProgramFolderTest {
     const bool read = visit_pixels([&](int, int, int r, int g, int b) { n += test(r, g, b); });
     return read ? n : -1;
   }
-  /* Held over a few frames: a press and release within one frame is no key press to a game. */
-  void hold(unsigned long sym)
+  /* Holds the key down until done answers (up to 30 s): a press and its release read in one slow
+   * frame count as no press at all. The server's repeat is off meanwhile, so the hold is one press
+   * however long it lasts. */
+  bool press_until(unsigned long sym, const std::function<bool()> &done)
   {
     const unsigned int key = XKeysymToKeycode(display, sym);
+    XAutoRepeatOff(display);
     XTestFakeKeyEvent(display, key, True, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool answered =
+        QV_wait_until(done, std::chrono::seconds(30), std::chrono::milliseconds(50));
     XTestFakeKeyEvent(display, key, False, 0);
+    XAutoRepeatOn(display);
     XSync(display, False);
+    return answered;
   }
   /* Waits up to 30 s for at least that many pixels to pass test. */
   bool shows(const std::function<bool(int r, int g, int b)> &test, long at_least)
