@@ -53,6 +53,7 @@
 #include "object_types.h"
 #include "property_types.h"
 #include "scene_types.h"
+#include "text_types.h"
 
 #include "script_eval.h"
 
@@ -360,19 +361,38 @@ TEST_F(LogicFixture, RandomSeedZeroDiffersBetweenRuns)
   EXPECT_NE(a, 0);
 }
 
-/* A hand-made document may point a brick at an object it does not hold. */
-TEST_F(LogicFixture, LinkToAnObjectOutsideTheDocumentIsDropped)
+/* A hand-made document may point a brick at an object or a text it does not hold. */
+TEST_F(LogicFixture, LinkOutsideTheDocumentIsDropped)
 {
   Object stranger{};
+  Text foreign_text{};
   bPropertyActuator copy{};
   copy.type = 2; /* COPY */
   copy.ob = &stranger;
   QVI_str_copy_bounded(copy.name, "score", sizeof(copy.name));
-  AddActuator(ACT_PROPERTY, "Copy", &copy);
-  const std::string out = ConvertBricks();
-  EXPECT_EQ(out, "Logic brick \"Copy\" of object \"Cube\" links an object that is not in the "
-                 "document; converted without it\n");
-  EXPECT_EQ(object->Actuators().size(), 1u);
+  bTwoDFilterActuator custom{};
+  custom.type = 12; /* CUSTOMFILTER */
+  custom.text = &foreign_text;
+  const struct {
+    const char *name;
+    short type;
+    void *data;
+    const char *said;
+  } rows[] = {
+      {"Copy", ACT_PROPERTY, &copy,
+       "Logic brick \"Copy\" of object \"Cube\" links an object that is not in the document; "
+       "converted without it\n"},
+      {"Shader", ACT_2DFILTER, &custom,
+       "Logic brick \"Shader\" of object \"Cube\" links a text that is not in the document; "
+       "converted without it\n"},
+  };
+  std::string said;
+  for (const auto &row : rows) {
+    AddActuator(row.type, row.name, row.data);
+    said += row.said;
+  }
+  EXPECT_EQ(ConvertBricks(), said);
+  EXPECT_EQ(object->Actuators().size(), std::size(rows));
 }
 
 TEST_F(LogicFixture, PropertyNamesClashingWithScriptNamesWarn)
