@@ -1,6 +1,8 @@
 /* Links between the logic bricks of a saved document, made as dragging between their link
  * buttons in the logic editor does: scripts have no way to link bricks. The test reads the
- * document, links, and writes it back. */
+ * document, links, and writes it back. The test needs ReaderStartUp (document_reader.h): without
+ * the document types registered the reader clears every pointer of a block it has no reader
+ * for, so the objects come back without their bricks. */
 #pragma once
 
 #include "MEM_guardedalloc.h"
