@@ -5,6 +5,7 @@
 
 #include "WM_event_api.h"
 #include "WM_event_types.h"
+#include "WM_window_api.h"
 #include "event_codes.h"
 #include "screen_types.h"
 #include "windowmanager_types.h"
@@ -35,6 +36,10 @@ int QV_FeedWindowEvents(wmWindow *win, const ARegion *region, DV_QuorvixKeyboard
     }
     event->next = event->prev = nullptr;
     wm_event_release(event);
+  }
+  /* The program is asked to quit or this window to close: the game ends first. */
+  if (WM_window_request_kept(win)) {
+    exit_request = DV_DravelEngine::QuitGame;
   }
   return exit_request;
 }

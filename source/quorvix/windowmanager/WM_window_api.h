@@ -52,6 +52,12 @@ void wm_windows_match_finish(bContext *C);
 /* Answers the window system's sync requests; called once a main-loop round has drawn and left
  * no event queued. */
 void wm_window_system_sync_answer(void);
+/* While on, quit and close requests from the window system are kept instead of carried out
+ * (a caller runs its own loop on the window's events, as the game does); the main loop carries
+ * them out once it is off. */
+void WM_window_requests_hold(bool hold);
+/* Whether a quit, or a close of win, has been kept: the holding loop should end. */
+bool WM_window_request_kept(const wmWindow *win);
 /* The window-system event callback: user_data is the context. */
 int wm_system_event_callback(void *system_event, void *user_data);
 

@@ -32,6 +32,12 @@ bool wm_operator_called_from_script(void);
 /* Asks the main loop to quit once the running handler (and a script in it) has returned:
  * quitting ends the script interpreter, which cannot end inside one of its own calls. */
 void wm_quit_request(void);
+/* The kept requests of WM_window_requests_hold: whether the hold is on, keeping one, and
+ * carrying out the kept ones (nothing while the hold is on). */
+bool wm_window_requests_held(void);
+void wm_window_request_keep_quit(void);
+void wm_window_request_keep_close(wmWindow *win);
+void wm_window_kept_requests_run(bContext *C);
 
 /* UserDef.flag bits the document commands read. */
 #define WM_USER_FILE_COMPRESS 0x8000

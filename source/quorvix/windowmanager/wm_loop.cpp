@@ -59,6 +59,7 @@ void WM_run_loop(bContext *C)
     if (wm_quit_requested) {
       WM_shutdown(C);
     }
+    wm_window_kept_requests_run(C);
     wm_events_poll(C);
     GPU_free_deferred_images();
     WM_events_handle(C);

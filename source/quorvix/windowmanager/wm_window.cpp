@@ -679,6 +679,10 @@ int wm_system_event_callback(void *system_event, void *user_data)
   WSYS_IEvent *event = static_cast<WSYS_IEvent *>(system_event);
   WSYS_EventType kind = WSYS_api_event_type_get(event);
   if (kind == WSYS_EVENT_QUIT) {
+    if (wm_window_requests_held()) {
+      wm_window_request_keep_quit();
+      return 1;
+    }
     /* The window system asks to quit only on the termination signal. */
     wm_exit_terminated_set();
     WM_shutdown(C);
@@ -696,7 +700,11 @@ int wm_system_event_callback(void *system_event, void *user_data)
   void *data = WSYS_api_event_data_get(event);
   switch (int(kind)) {
     case WSYS_EVENT_WINDOW_CLOSE:
-      wm_window_shut(C, wm, win);
+      if (wm_window_requests_held()) {
+        wm_window_request_keep_close(win);
+      } else {
+        wm_window_shut(C, wm, win);
+      }
       break;
     case WSYS_EVENT_WINDOW_ACTIVATE:
       wm_window_activated(C, wm, win, time);

@@ -18,6 +18,7 @@
 #include "SystemParameters.h"
 #include "WM_event_api.h"
 #include "WM_operator_api.h"
+#include "WM_window_api.h"
 #include "WM_types.h"
 #include "object_types.h"
 #include "rect_types.h"
@@ -98,7 +99,11 @@ int game_start_exec(bContext *C, wmOperator *op)
   view3d_game_state_save(C);
   const bool engine = view3d_game_hooks.start_shell != nullptr;
   if (engine) {
+    /* The game takes the window's events itself; a quit or close asked meanwhile ends it and is
+     * carried out afterwards. */
+    WM_window_requests_hold(true);
     view3d_game_hooks.start_shell(C, region, &rect, 1);
+    WM_window_requests_hold(false);
   }
   else {
     QKE_report_list_add(op->reports, RPT_ERROR, "The game engine is not built");
