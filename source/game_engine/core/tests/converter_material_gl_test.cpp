@@ -214,6 +214,86 @@ TEST_F(ConverterMaterialInGL, UniformSettersReportNamesWithoutLocationAndBadSamp
   EXPECT_EQ(shader->GetPassCount(), 1);
 }
 
+TEST_F(ConverterMaterialInGL, ListAndMatrixSettersStoreTheirKindAndNumbersOrRaise)
+{
+  const char *fragment =
+      "uniform vec3 v3; uniform ivec2 i2; uniform mat3 m3; uniform mat4 m4; void main() { "
+      "gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0) + 0.0001 * (vec4(v3 + m3[0], float(i2.x)) + "
+      "m4[0]); }";
+  ASSERT_EQ(set_source(plain_vertex, fragment), "(None, 1)");
+  QV_Shader *shader = material->GetUserShader();
+  ASSERT_NE(shader, nullptr);
+  struct Row {
+    const char *name;
+    const char *code;
+    const char *answer;
+    const char *uniform; /* null: nothing stored */
+    int kind;
+    std::vector<float> numbers;
+  };
+  const std::vector<float> one_to_nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<float> one_to_sixteen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const Row rows[] = {
+      {"three floats", "setUniformfv('v3', [1, 2, 3])", "None", "v3", QV_Shader::UNI_FLOAT3,
+       {1, 2, 3}},
+      {"two ints", "setUniformiv('i2', (4, 5))", "None", "i2", QV_Shader::UNI_INT2, {4, 5}},
+      {"a 3 x 3 matrix of columns", "setUniformMatrix3('m3', [[1, 2, 3], [4, 5, 6], [7, 8, 9]])",
+       "None", "m3", QV_Shader::UNI_MAT3, one_to_nine},
+      {"a 4 x 4 matrix of columns",
+       "setUniformMatrix4('m4', [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 15, 16]], "
+       "1)",
+       "None", "m4", QV_Shader::UNI_MAT4, one_to_sixteen},
+      {"five floats", "setUniformfv('v3', [1, 2, 3, 4, 5])",
+       "error: TypeError: shader.setUniformfv(...): QV_Shader, second argument, invalid list "
+       "size, expected a float list between 2 and 4",
+       nullptr, 0, {}},
+      {"an int list holding a text", "setUniformiv('i2', [1, 'a'])",
+       "error: TypeError: shader.setUniformiv(...): QV_Shader, one or more values in the list is "
+       "not an int",
+       nullptr, 0, {}},
+      {"a float list that is a number", "setUniformfv('v3', 3.0)",
+       "error: TypeError: shader.setUniformfv(...): QV_Shader, second argument is not a sequence",
+       nullptr, 0, {}},
+      {"a 4 x 4 matrix that is a number", "setUniformMatrix4('m4', 5)",
+       "error: TypeError: shader.setUniformMatrix4(...): QV_Shader, second argument cannot be "
+       "converted into a 4x4 matrix",
+       nullptr, 0, {}},
+      {"a 3 x 3 matrix of two columns", "setUniformMatrix3('m3', [[1, 2, 3], [4, 5, 6]])",
+       "error: TypeError: shader.setUniformMatrix3(...): QV_Shader, second argument cannot be "
+       "converted into a 3x3 matrix",
+       nullptr, 0, {}},
+      {"a 3 x 3 matrix for a missing name", "setUniformMatrix3('missing', [[1, 2, 3]] * 3)",
+       "error: TypeError: shader.setUniformMatrix3(...): QV_Shader, first string argument is not "
+       "a valid uniform value",
+       nullptr, 0, {}},
+      {"a predefined kind for a missing name", "setUniformDef('missing', 4)",
+       "error: TypeError: shader.setUniformDef(...): QV_Shader, first string argument is not a "
+       "valid uniform value",
+       nullptr, 0, {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::internal::CaptureStdout();
+    const std::string answer = run(std::string("result = m.getShader().") + row.code);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, row.answer);
+    if (row.uniform == nullptr) {
+      continue;
+    }
+    int kind = 0;
+    const void *stored = shader->UniformValue(
+        glGetUniformLocation(shader->GetProgram(), row.uniform), &kind);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(kind, row.kind);
+    std::vector<float> numbers(row.numbers.size());
+    for (size_t i = 0; i < numbers.size(); i++) {
+      numbers[i] = row.kind == QV_Shader::UNI_INT2 ? float(static_cast<const int *>(stored)[i]) :
+                                                     static_cast<const float *>(stored)[i];
+    }
+    EXPECT_EQ(numbers, row.numbers);
+  }
+}
+
 TEST_F(ConverterMaterialInGL, AThreePassShaderDrawsEachSlotThreeTimes)
 {
   ASSERT_EQ(set_source(plain_vertex, green_fragment), "(None, 1)");
