@@ -1,22 +1,14 @@
 /* Converter materials and their user shaders drawn by the engine on the tests' X server: the
  * pixels a script's program gives, what a failing program leaves, passes, blend factors and
  * the predefined matrices read back from the program. */
-#include <GL/glew.h>
+#include "engine_gl_fixture.h"
 
 #include "DV_PolygonMaterial.h"
 #include "DV_QuorvixMaterial.h"
 #include "QV_MaterialDesc.h"
 #include "QV_Shader.h"
-#include "RAS_BucketManager.h"
-#include "RAS_MeshObject.h"
 #include "RAS_MeshSlot.h"
-#include "RAS_OpenGLRasterizer.h"
-#include "RAS_Polygon.h"
-#include "engine_test_services.h"
-#include "gl_test_canvas.h"
-#include "gpu_test_context.h"
 #include "script_eval.h"
-#include "test_render_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -32,54 +24,37 @@ const char *const plain_vertex = "void main() { gl_Position = ftransform(); }";
 const char *const green_fragment = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }";
 const char *const broken_fragment = "void main() { gl_FragColor = undeclared_colour; }";
 
-struct ConverterMaterialInGL : GPUContextTest {
+struct ConverterMaterialInGL : EngineInGLTest {
   void SetUp() override
   {
-    GPUContextTest::SetUp();
+    EngineInGLTest::SetUp();
     if (IsSkipped()) {
       return;
     }
-    game = std::make_unique<EngineUnderTest>();
     mesh = std::make_unique<RAS_MeshObject>(nullptr);
     desc = QV_MaterialDesc();
-    rasterizer = std::make_unique<RAS_OpenGLRasterizer>(&canvas);
-    rasterizer->Init();
-    game->engine.AttachCanvas(&canvas);
-    game->engine.AttachRasterizer(rasterizer.get());
-    game->engine.AttachRenderTools(&tools);
     desc.tface = -1;
     desc.matname = "MARed";
     material = new DV_QuorvixMaterial;
-    material->Initialize(scene(), &desc);
-    bool created = false;
-    RAS_MaterialBucket *bucket = scene()->GetBucketManager()->FindOrCreateBucket(material,
-                                                                                 created);
-    RAS_Polygon *poly = mesh->AddPolygon(bucket, 4);
-    poly->SetVisible(true);
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int i = 0; i < 4; i++) {
-      mesh->AddVertex(poly, i, MT_Point3(corners[i][0], corners[i][1], 0), MT_Vector2{0, 0},
-                      MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0), 0xFFFFFFFFu,
-                      MT_Vector3(0, 0, 1), false, i);
-    }
-    object = add_listed_object(scene(), "square", MT_Point3(0, 0, -10));
+    material->Initialize(first_scene(), &desc);
+    add_square(*mesh, first_scene()->GetBucketManager(), material, 1.0f);
+    object = add_listed_object(first_scene(), "square", MT_Point3(0, 0, -10));
     object->SetObjectColor(MT_Vector4(1, 0, 0, 1));
     object->AddMesh(mesh.get());
     object->AddMeshUser();
-    scene()->UpdateSceneGraph(0.0);
+    first_scene()->UpdateSceneGraph(0.0);
     proxy = material->SharedProxy();
   }
   void TearDown() override
   {
     Py_XDECREF(proxy);
     proxy = nullptr;
-    game.reset();
+    EngineInGLTest::TearDown();
     mesh.reset();
     delete material;
     material = nullptr;
     glUseProgram(0);
   }
-  DV_Scene *scene() { return game->engine.GetScenes().front(); }
   std::string run(const std::string &code) { return script_eval(code, proxy, "m"); }
   /* Each source pair in turn on the same shader object: setSource's answer and isValid. */
   std::string set_source(const char *vertex, const char *fragment,
@@ -96,11 +71,7 @@ struct ConverterMaterialInGL : GPUContextTest {
   std::array<int, 3> centre()
   {
     game->engine.DrawGameFrame();
-    glFinish();
-    unsigned char p[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2]};
+    return pixel(32, 32);
   }
   static int current_program()
   {
@@ -109,15 +80,11 @@ struct ConverterMaterialInGL : GPUContextTest {
     return program;
   }
 
-  GLTestCanvas canvas{64, 64};
-  TestRenderTools tools;
   QV_MaterialDesc desc;
   DV_QuorvixMaterial *material = nullptr;
   std::unique_ptr<RAS_MeshObject> mesh;
   DV_GameObject *object = nullptr;
   PyObject *proxy = nullptr;
-  std::unique_ptr<EngineUnderTest> game;
-  std::unique_ptr<RAS_OpenGLRasterizer> rasterizer;
 };
 
 const std::array<int, 3> red = {255, 0, 0}, green = {0, 255, 0};
