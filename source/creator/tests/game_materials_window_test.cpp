@@ -2,25 +2,24 @@
  * materials, a red cube lit by a sun from the side and a cube textured with glmark2-data's
  * crate-base.png under a camera looking down; in the window, in textured shading through the
  * camera, P shows the red cube brighter on its lit side and the crate's top with the image's
- * mean colour.
+ * mean colour. G runs the red cube's python controller, which gives its material a user shader
+ * writing green: the cube turns green.
  * With the stereo setting on the dome in fisheye mode the game shows inside a circle, the
  * framing colour in the corners. */
 
-#include "document_reader.h"
-#include "run_program.h"
+#include "brick_links.h"
+#include "game_window_fixture.h"
 
 #include "qv_test_debian_package.h"
-#include "qv_test_wait.h"
-#include "qv_test_xvfb.h"
 
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 
+#include "object_types.h"
+
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,10 +35,7 @@
 namespace
 {
 
-namespace fs = std::filesystem;
-
-constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
-constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
+testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
 
 std::string materials_script(const std::string &crate)
 {
@@ -61,6 +58,17 @@ std::string materials_script(const std::string &crate)
          "red.diffuse_color = (1.0, 0.0, 0.0)\n"
          "red.specular_intensity = 0.0\n"
          "cube.active_material = red\n"
+         "s.objects.active = cube\n"
+         "qpy.ops.logic.sensor_add(type='KEYBOARD')\n"
+         "cube.game.sensors[0].key = 'G'\n"
+         "qpy.ops.logic.controller_add(type='PYTHON', name='Green')\n"
+         "green = qpy.data.texts.new('green.py')\n"
+         "green.write('import GameLogic\\n'\n"
+         "    'own = GameLogic.getCurrentController().owner\\n'\n"
+         "    'shader = own.meshes[0].materials[0].getShader()\\n'\n"
+         "    'shader.setSource(\"void main() { gl_Position = ftransform(); }\", '\n"
+         "    '\"void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\", 1)\\n')\n"
+         "cube.game.controllers[0].text = green\n"
          "qpy.ops.mesh.primitive_cube_add()\n"
          "crate = qpy.context.active_object\n"
          "qpy.ops.mesh.uv_texture_add()\n"
@@ -121,82 +129,45 @@ bool is(const Pixel &p, int r, int g, int b)
   return p[0] == r && p[1] == g && p[2] == b;
 }
 
-struct GameMaterialsWindow : ProgramFolderTest {
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    ProgramFolderTest::SetUp();
-    fs::copy_file(QV_STARTUP_DOC, folder / "startup.quorv");
-  }
-  void TearDown() override
-  {
-    if (display != nullptr) {
-      XCloseDisplay(display);
-    }
-    QV_test_program_stop(&pid);
-    ProgramFolderTest::TearDown();
-  }
-  std::string output() { return read_text_file(folder / "out.txt"); }
-  bool printed(const char *text)
-  {
-    return QV_wait_until([&] { return output().find(text) != std::string::npos; },
-                         std::chrono::seconds(60), std::chrono::milliseconds(50));
-  }
+struct GameMaterialsWindow : GameWindowTest {
   Shot shot()
   {
     Shot s;
     QV_xtest_sync(display);
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) {
-      return s;
-    }
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-      return s;
-    }
-    s.width = attributes.width;
-    s.height = attributes.height;
-    for (int y = 0; y < s.height; y++) {
-      for (int x = 0; x < s.width; x++) {
-        const unsigned long p = XGetPixel(image, x, y);
-        s.pixels.push_back({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
-      }
-    }
-    XDestroyImage(image);
-    return s;
+    const bool read = visit_pixels([&](int x, int y, int r, int g, int b) {
+      s.width = std::max(s.width, x + 1);
+      s.height = std::max(s.height, y + 1);
+      s.pixels.push_back({r, g, b});
+    });
+    return read ? s : Shot();
   }
-  /* Makes the document, starts the program on it and the game with P. */
-  void start_game(const std::string &make)
+  /* Makes the document (links lets the test join its logic bricks), starts the program on it
+   * with its scripts allowed and the game with P. */
+  void start_game(const std::string &make, const std::function<void(Main *)> &links = nullptr)
   {
-    write_text_file(folder / "make.py", make);
-    const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-    ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
-                                std::vector<std::string>{"doc.quorv"});
-    ASSERT_GT(pid, 0);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
-    window = QV_xvfb_top_window(display, 100, 30000);
-    ASSERT_NE(window, 0u);
-    QV_xtest_pointer_to_middle(display, window);
+    ASSERT_NO_FATAL_FAILURE(make_document(make));
+    if (links) {
+      ASSERT_NO_FATAL_FAILURE(link_bricks(folder / "doc.quorv", links));
+    }
+    ASSERT_NO_FATAL_FAILURE(open_window({"-Y", "doc.quorv"}));
     /* Textured shading and the view through the scene camera, as a user sets them first. */
     QV_xtest_key(display, XK_z, {XK_Alt_L});
     QV_xtest_key(display, XK_KP_0);
-    ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+    ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
         << output();
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   void stop_game()
   {
     QV_xtest_key(display, XK_Escape);
-    EXPECT_TRUE(printed(kFinished)) << output();
+    EXPECT_TRUE(printed(kGameFinished)) << output();
   }
-
-  int pid = 0;
-  _XDisplay *display = nullptr;
-  unsigned long window = 0;
 };
+
+bool reads_red(const Pixel &p)
+{
+  return p[0] > 20 && p[1] < p[0] / 8 && p[2] < p[0] / 8;
+}
 
 TEST_F(GameMaterialsWindow, GlslMaterialsShowLampLightAndTheCrateImage)
 {
@@ -225,9 +196,12 @@ TEST_F(GameMaterialsWindow, GlslMaterialsShowLampLightAndTheCrateImage)
     m /= double(count);
   }
 
-  ASSERT_NO_FATAL_FAILURE(start_game(materials_script(crate)));
+  ASSERT_NO_FATAL_FAILURE(start_game(materials_script(crate), [](Main *main) {
+    Object *cube = named<Object>(main->objects, "Cube");
+    ASSERT_NE(cube, nullptr);
+    link_sensor(cube, 0, {0});
+  }));
   const Shot s = shot();
-  stop_game();
   ASSERT_GT(s.width, 0);
 
   /* The game's view: the world's blue around both cubes. */
@@ -269,7 +243,7 @@ TEST_F(GameMaterialsWindow, GlslMaterialsShowLampLightAndTheCrateImage)
   for (int y = view[1]; y <= view[3]; y++) {
     for (int x = view[0]; x < crate_box[0] - 5; x++) {
       const Pixel &p = s.at(x, y);
-      if (p[0] > 20 && p[1] < p[0] / 8 && p[2] < p[0] / 8) {
+      if (reads_red(p)) {
         reds.push_back(p[0]);
       }
     }
@@ -279,6 +253,23 @@ TEST_F(GameMaterialsWindow, GlslMaterialsShowLampLightAndTheCrateImage)
   const int dim = reds[reds.size() / 10], bright = reds[reds.size() * 9 / 10];
   EXPECT_GT(bright, dim + 40) << "brighter on the side the sun faces";
   EXPECT_GT(bright, 150);
+
+  /* G: the controller's shader paints the whole cube green, its material's light gone. */
+  const auto green = [](int r, int g, int b) { return r == 0 && g == 255 && b == 0; };
+  EXPECT_TRUE(press_until(XK_g, [&] { return count_pixels(green) >= long(reds.size() * 9 / 10); }))
+      << count_pixels(green) << " green pixels for " << reds.size() << " red ones\n"
+      << output();
+  const Shot after = shot();
+  stop_game();
+  ASSERT_EQ(after.width, s.width);
+  long still_red = 0;
+  for (int y = view[1]; y <= view[3]; y++) {
+    for (int x = view[0]; x < crate_box[0] - 5; x++) {
+      still_red += reads_red(after.at(x, y));
+    }
+  }
+  EXPECT_EQ(still_red, 0);
+  EXPECT_EQ(output().find("Python script error"), std::string::npos) << output();
 }
 
 TEST_F(GameMaterialsWindow, AFisheyeDomeShowsTheGameInsideACircle)

@@ -6,6 +6,7 @@
 #include "ScriptAttributeDef.h"
 
 #include <cstdio>
+#include <type_traits>
 
 #define FREED(method) "QV_Shader." method "(...) - " SCRIPT_FREED_TEXT
 
@@ -106,6 +107,30 @@ PyObject *setAttrib(PyObject *self, PyObject *args)
   Py_RETURN_NONE;
 }
 
+/* Where a setter stores its value. Nothing is stored, and None answered, when the program failed
+ * or, for the setters that only print the line about the name, when the name has no location;
+ * the others raise a TypeError naming method. */
+struct Target {
+  int location = -1;
+  bool raised = false;
+};
+
+Target locate(QV_Shader *shader, const char *name, const char *method)
+{
+  Target target;
+  if (shader->HasError()) {
+    return target;
+  }
+  target.location = shader->GetUniformLocation(name);
+  if (target.location == -1 && method != nullptr) {
+    PyErr_Format(PyExc_TypeError,
+                 "shader.%s(...): QV_Shader, first string argument is not a valid uniform value",
+                 method);
+    target.raised = true;
+  }
+  return target;
+}
+
 /* The fixed-length setters: name and one to four numbers of one kind. */
 template<typename T, int N, int Kind> PyObject *set_values(QV_Shader *shader, PyObject *args,
                                                            const char *format)
@@ -118,12 +143,9 @@ template<typename T, int N, int Kind> PyObject *set_values(QV_Shader *shader, Py
   if (!PyArg_ParseTuple(args, format, &name, &v[0], &v[1], &v[2], &v[3])) {
     return nullptr;
   }
-  if (shader->HasError()) {
-    Py_RETURN_NONE;
-  }
-  const int location = shader->GetUniformLocation(name);
-  if (location != -1) {
-    shader->StoreUniform(location, Kind, v, int(sizeof(T)) * N, false);
+  const Target target = locate(shader, name, nullptr);
+  if (target.location != -1) {
+    shader->StoreUniform(target.location, Kind, v, int(sizeof(T)) * N, false);
   }
   Py_RETURN_NONE;
 }
@@ -156,187 +178,153 @@ PyObject *setSampler(PyObject *self, PyObject *args)
   if (shader == nullptr || !PyArg_ParseTuple(args, "si:setSampler", &name, &unit)) {
     return nullptr;
   }
-  if (shader->HasError()) {
-    Py_RETURN_NONE;
-  }
-  const int location = shader->GetUniformLocation(name);
-  if (location != -1) {
+  const Target target = locate(shader, name, nullptr);
+  if (target.location != -1) {
     if (unit < 0 || unit >= QV_Shader::MAX_SAMPLER) {
       std::printf("Invalid texture sample index: %d\n", unit);
       std::fflush(stdout);
     }
-    shader->StoreUniform(location, QV_Shader::UNI_INT, &unit, int(sizeof(int)), false);
+    shader->StoreUniform(target.location, QV_Shader::UNI_INT, &unit, int(sizeof(int)), false);
   }
   Py_RETURN_NONE;
 }
 
-PyObject *setUniformfv(PyObject *self, PyObject *args)
+/* A script value made into a uniform: its kind and the numbers stored, up to a 4 x 4 matrix. */
+struct ConvertedValue {
+  int kind = 0;
+  int size = 0;
+  union {
+    float floats[16] = {};
+    int ints[4];
+  };
+};
+
+/* The setters of a name and one script value (and a transpose flag where format has one):
+ * convert makes the value into the uniform, raising with method's name when it cannot. */
+PyObject *set_converted(PyObject *self, PyObject *args, const char *method, const char *freed,
+                        const char *format,
+                        bool (*convert)(PyObject *value, ConvertedValue &out, const char *method))
 {
-  QV_Shader *shader = method_self(self, FREED("setUniformfv"));
+  QV_Shader *shader = method_self(self, freed);
   const char *name = nullptr;
-  PyObject *list = nullptr;
-  if (shader == nullptr || !PyArg_ParseTuple(args, "sO:setUniformfv", &name, &list)) {
+  PyObject *value = nullptr;
+  int transpose = 0;
+  if (shader == nullptr || !PyArg_ParseTuple(args, format, &name, &value, &transpose)) {
     return nullptr;
   }
-  if (shader->HasError()) {
+  const Target target = locate(shader, name, method);
+  if (target.raised) {
+    return nullptr;
+  }
+  if (target.location == -1) {
     Py_RETURN_NONE;
   }
-  const int location = shader->GetUniformLocation(name);
-  if (location == -1) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformfv(...): QV_Shader, first string argument is not a valid "
-                    "uniform value");
+  ConvertedValue uniform;
+  if (!convert(value, uniform, method)) {
     return nullptr;
   }
-  if (!PySequence_Check(list)) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformfv(...): QV_Shader, second argument is not a sequence");
-    return nullptr;
-  }
-  const Py_ssize_t length = PySequence_Size(list);
-  if (length < 2 || length > 4) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformfv(...): QV_Shader, second argument, invalid list size, "
-                    "expected a float list between 2 and 4");
-    return nullptr;
-  }
-  float values[4];
-  for (Py_ssize_t i = 0; i < length; i++) {
-    PyObject *item = PySequence_GetItem(list, i);
-    values[i] = item != nullptr ? float(PyFloat_AsDouble(item)) : -1.0f;
-    Py_XDECREF(item);
-    if (PyErr_Occurred()) {
-      PyErr_Clear();
-      PyErr_SetString(PyExc_TypeError,
-                      "shader.setUniformfv(...): QV_Shader, one or more values in the list is "
-                      "not a float");
-      return nullptr;
-    }
-  }
-  const int kinds[3] = {QV_Shader::UNI_FLOAT2, QV_Shader::UNI_FLOAT3, QV_Shader::UNI_FLOAT4};
-  shader->StoreUniform(location, kinds[length - 2], values, int(sizeof(float) * length), false);
+  shader->StoreUniform(target.location, uniform.kind, uniform.floats, uniform.size,
+                       transpose != 0);
   Py_RETURN_NONE;
 }
 
-PyObject *setUniformiv(PyObject *self, PyObject *args)
+/* Two to four numbers of a list: the first four items are read, then the length is checked. */
+template<typename T>
+bool list_uniform(PyObject *list, ConvertedValue &out, const char *method, const char *type,
+                  const char *article, const int kinds[3])
 {
-  QV_Shader *shader = method_self(self, FREED("setUniformiv"));
-  const char *name = nullptr;
-  PyObject *list = nullptr;
-  if (shader == nullptr || !PyArg_ParseTuple(args, "sO:setUniformiv", &name, &list)) {
-    return nullptr;
-  }
-  if (shader->HasError()) {
-    Py_RETURN_NONE;
-  }
-  const int location = shader->GetUniformLocation(name);
-  if (location == -1) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformiv(...): QV_Shader, first string argument is not a valid "
-                    "uniform value");
-    return nullptr;
-  }
   if (!PySequence_Check(list)) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformiv(...): QV_Shader, second argument is not a sequence");
-    return nullptr;
+    PyErr_Format(PyExc_TypeError, "shader.%s(...): QV_Shader, second argument is not a sequence",
+                 method);
+    return false;
   }
   const Py_ssize_t length = PySequence_Size(list);
-  int values[4] = {};
   for (Py_ssize_t i = 0; i < length && i < 4; i++) {
     PyObject *item = PySequence_GetItem(list, i);
-    values[i] = item != nullptr ? int(PyLong_AsLong(item)) : -1;
+    if constexpr (std::is_same_v<T, float>) {
+      out.floats[i] = item != nullptr ? float(PyFloat_AsDouble(item)) : -1.0f;
+    }
+    else {
+      out.ints[i] = item != nullptr ? int(PyLong_AsLong(item)) : -1;
+    }
     Py_XDECREF(item);
     if (PyErr_Occurred()) {
       PyErr_Clear();
-      PyErr_SetString(PyExc_TypeError,
-                      "shader.setUniformiv(...): QV_Shader, one or more values in the list is "
-                      "not an int");
-      return nullptr;
+      PyErr_Format(PyExc_TypeError,
+                   "shader.%s(...): QV_Shader, one or more values in the list is not %s %s",
+                   method, article, type);
+      return false;
     }
   }
   if (length < 2 || length > 4) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformiv(...): QV_Shader, second argument, invalid list size, "
-                    "expected an int list between 2 and 4");
-    return nullptr;
+    PyErr_Format(PyExc_TypeError,
+                 "shader.%s(...): QV_Shader, second argument, invalid list size, expected %s %s "
+                 "list between 2 and 4",
+                 method, article, type);
+    return false;
   }
-  const int kinds[3] = {QV_Shader::UNI_INT2, QV_Shader::UNI_INT3, QV_Shader::UNI_INT4};
-  shader->StoreUniform(location, kinds[length - 2], values, int(sizeof(int) * length), false);
-  Py_RETURN_NONE;
+  out.kind = kinds[length - 2];
+  out.size = int(sizeof(T) * size_t(length));
+  return true;
 }
 
-PyObject *setUniformMatrix4(PyObject *self, PyObject *args)
+/* An N x N matrix of a sequence of columns, stored column after column. */
+template<typename Matrix, int N>
+bool matrix_uniform(PyObject *value, ConvertedValue &out, const char *method, int kind,
+                    bool (*to_matrix)(PyObject *, Matrix &))
 {
-  QV_Shader *shader = method_self(self, FREED("setUniformMatrix4"));
-  const char *name = nullptr;
-  PyObject *matrix = nullptr;
-  int transpose = 0;
-  if (shader == nullptr ||
-      !PyArg_ParseTuple(args, "sO|i:setUniformMatrix4", &name, &matrix, &transpose)) {
-    return nullptr;
-  }
-  if (shader->HasError()) {
-    Py_RETURN_NONE;
-  }
-  const int location = shader->GetUniformLocation(name);
-  if (location == -1) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformMatrix4(...): QV_Shader, first string argument is not a "
-                    "valid uniform value");
-    return nullptr;
-  }
-  MT_Mat4 value;
-  if (!DV_ScriptToMatrix4(matrix, value)) {
+  Matrix matrix;
+  if (!to_matrix(value, matrix)) {
     PyErr_Clear();
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformMatrix4(...): QV_Shader, second argument cannot be "
-                    "converted into a 4x4 matrix");
-    return nullptr;
+    PyErr_Format(PyExc_TypeError,
+                 "shader.%s(...): QV_Shader, second argument cannot be converted into a %dx%d "
+                 "matrix",
+                 method, N, N);
+    return false;
   }
-  float values[16];
-  value.getColumnMajorFloats(values);
-  shader->StoreUniform(location, QV_Shader::UNI_MAT4, values, int(sizeof(values)), transpose != 0);
-  Py_RETURN_NONE;
-}
-
-PyObject *setUniformMatrix3(PyObject *self, PyObject *args)
-{
-  QV_Shader *shader = method_self(self, FREED("setUniformMatrix3"));
-  const char *name = nullptr;
-  PyObject *matrix = nullptr;
-  int transpose = 0;
-  if (shader == nullptr ||
-      !PyArg_ParseTuple(args, "sO|i:setUniformMatrix3", &name, &matrix, &transpose)) {
-    return nullptr;
-  }
-  if (shader->HasError()) {
-    Py_RETURN_NONE;
-  }
-  const int location = shader->GetUniformLocation(name);
-  if (location == -1) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformMatrix3(...): QV_Shader, first string argument is not a "
-                    "valid uniform value");
-    return nullptr;
-  }
-  MT_Mat3 value;
-  if (!DV_ScriptToMatrix3(matrix, value)) {
-    PyErr_Clear();
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformMatrix3(...): QV_Shader, second argument cannot be "
-                    "converted into a 3x3 matrix");
-    return nullptr;
-  }
-  float values[9];
-  for (int c = 0; c < 3; c++) {
-    for (int r = 0; r < 3; r++) {
-      values[3 * c + r] = float(value[r][c]);
+  for (int c = 0; c < N; c++) {
+    for (int r = 0; r < N; r++) {
+      out.floats[N * c + r] = float(matrix[r][c]);
     }
   }
-  shader->StoreUniform(location, QV_Shader::UNI_MAT3, values, int(sizeof(values)), transpose != 0);
-  Py_RETURN_NONE;
+  out.kind = kind;
+  out.size = int(sizeof(float)) * N * N;
+  return true;
 }
+
+bool float_list(PyObject *value, ConvertedValue &out, const char *method)
+{
+  static const int kinds[3] = {QV_Shader::UNI_FLOAT2, QV_Shader::UNI_FLOAT3,
+                               QV_Shader::UNI_FLOAT4};
+  return list_uniform<float>(value, out, method, "float", "a", kinds);
+}
+
+bool int_list(PyObject *value, ConvertedValue &out, const char *method)
+{
+  static const int kinds[3] = {QV_Shader::UNI_INT2, QV_Shader::UNI_INT3, QV_Shader::UNI_INT4};
+  return list_uniform<int>(value, out, method, "int", "an", kinds);
+}
+
+bool matrix4(PyObject *value, ConvertedValue &out, const char *method)
+{
+  return matrix_uniform<MT_Mat4, 4>(value, out, method, QV_Shader::UNI_MAT4, DV_ScriptToMatrix4);
+}
+
+bool matrix3(PyObject *value, ConvertedValue &out, const char *method)
+{
+  return matrix_uniform<MT_Mat3, 3>(value, out, method, QV_Shader::UNI_MAT3, DV_ScriptToMatrix3);
+}
+
+#define CONVERTED_SETTER(method, format, convert) \
+  PyObject *method(PyObject *self, PyObject *args) \
+  { \
+    return set_converted(self, args, #method, FREED(#method), format, convert); \
+  }
+
+CONVERTED_SETTER(setUniformfv, "sO:setUniformfv", float_list)
+CONVERTED_SETTER(setUniformiv, "sO:setUniformiv", int_list)
+CONVERTED_SETTER(setUniformMatrix4, "sO|i:setUniformMatrix4", matrix4)
+CONVERTED_SETTER(setUniformMatrix3, "sO|i:setUniformMatrix3", matrix3)
 
 PyObject *setUniformDef(PyObject *self, PyObject *args)
 {
@@ -346,17 +334,13 @@ PyObject *setUniformDef(PyObject *self, PyObject *args)
   if (shader == nullptr || !PyArg_ParseTuple(args, "si:setUniformDef", &name, &kind)) {
     return nullptr;
   }
-  if (shader->HasError()) {
-    Py_RETURN_NONE;
-  }
-  const int location = shader->GetUniformLocation(name);
-  if (location == -1) {
-    PyErr_SetString(PyExc_TypeError,
-                    "shader.setUniformDef(...): QV_Shader, first string argument is not a valid "
-                    "uniform value");
+  const Target target = locate(shader, name, "setUniformDef");
+  if (target.raised) {
     return nullptr;
   }
-  shader->AddPredefined(location, kind);
+  if (target.location != -1) {
+    shader->AddPredefined(target.location, kind);
+  }
   Py_RETURN_NONE;
 }
 

@@ -1,22 +1,14 @@
 /* Converter materials and their user shaders drawn by the engine on the tests' X server: the
  * pixels a script's program gives, what a failing program leaves, passes, blend factors and
  * the predefined matrices read back from the program. */
-#include <GL/glew.h>
+#include "engine_gl_fixture.h"
 
 #include "DV_PolygonMaterial.h"
 #include "DV_QuorvixMaterial.h"
 #include "QV_MaterialDesc.h"
 #include "QV_Shader.h"
-#include "RAS_BucketManager.h"
-#include "RAS_MeshObject.h"
 #include "RAS_MeshSlot.h"
-#include "RAS_OpenGLRasterizer.h"
-#include "RAS_Polygon.h"
-#include "engine_test_services.h"
-#include "gl_test_canvas.h"
-#include "gpu_test_context.h"
 #include "script_eval.h"
-#include "test_render_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -32,54 +24,37 @@ const char *const plain_vertex = "void main() { gl_Position = ftransform(); }";
 const char *const green_fragment = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }";
 const char *const broken_fragment = "void main() { gl_FragColor = undeclared_colour; }";
 
-struct ConverterMaterialInGL : GPUContextTest {
+struct ConverterMaterialInGL : EngineInGLTest {
   void SetUp() override
   {
-    GPUContextTest::SetUp();
+    EngineInGLTest::SetUp();
     if (IsSkipped()) {
       return;
     }
-    game = std::make_unique<EngineUnderTest>();
     mesh = std::make_unique<RAS_MeshObject>(nullptr);
     desc = QV_MaterialDesc();
-    rasterizer = std::make_unique<RAS_OpenGLRasterizer>(&canvas);
-    rasterizer->Init();
-    game->engine.AttachCanvas(&canvas);
-    game->engine.AttachRasterizer(rasterizer.get());
-    game->engine.AttachRenderTools(&tools);
     desc.tface = -1;
     desc.matname = "MARed";
     material = new DV_QuorvixMaterial;
-    material->Initialize(scene(), &desc);
-    bool created = false;
-    RAS_MaterialBucket *bucket = scene()->GetBucketManager()->FindOrCreateBucket(material,
-                                                                                 created);
-    RAS_Polygon *poly = mesh->AddPolygon(bucket, 4);
-    poly->SetVisible(true);
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int i = 0; i < 4; i++) {
-      mesh->AddVertex(poly, i, MT_Point3(corners[i][0], corners[i][1], 0), MT_Vector2{0, 0},
-                      MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0), 0xFFFFFFFFu,
-                      MT_Vector3(0, 0, 1), false, i);
-    }
-    object = add_listed_object(scene(), "square", MT_Point3(0, 0, -10));
+    material->Initialize(first_scene(), &desc);
+    add_square(*mesh, first_scene()->GetBucketManager(), material, 1.0f);
+    object = add_listed_object(first_scene(), "square", MT_Point3(0, 0, -10));
     object->SetObjectColor(MT_Vector4(1, 0, 0, 1));
     object->AddMesh(mesh.get());
     object->AddMeshUser();
-    scene()->UpdateSceneGraph(0.0);
+    first_scene()->UpdateSceneGraph(0.0);
     proxy = material->SharedProxy();
   }
   void TearDown() override
   {
     Py_XDECREF(proxy);
     proxy = nullptr;
-    game.reset();
+    EngineInGLTest::TearDown();
     mesh.reset();
     delete material;
     material = nullptr;
     glUseProgram(0);
   }
-  DV_Scene *scene() { return game->engine.GetScenes().front(); }
   std::string run(const std::string &code) { return script_eval(code, proxy, "m"); }
   /* Each source pair in turn on the same shader object: setSource's answer and isValid. */
   std::string set_source(const char *vertex, const char *fragment,
@@ -96,11 +71,7 @@ struct ConverterMaterialInGL : GPUContextTest {
   std::array<int, 3> centre()
   {
     game->engine.DrawGameFrame();
-    glFinish();
-    unsigned char p[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2]};
+    return pixel(32, 32);
   }
   static int current_program()
   {
@@ -109,15 +80,11 @@ struct ConverterMaterialInGL : GPUContextTest {
     return program;
   }
 
-  GLTestCanvas canvas{64, 64};
-  TestRenderTools tools;
   QV_MaterialDesc desc;
   DV_QuorvixMaterial *material = nullptr;
   std::unique_ptr<RAS_MeshObject> mesh;
   DV_GameObject *object = nullptr;
   PyObject *proxy = nullptr;
-  std::unique_ptr<EngineUnderTest> game;
-  std::unique_ptr<RAS_OpenGLRasterizer> rasterizer;
 };
 
 const std::array<int, 3> red = {255, 0, 0}, green = {0, 255, 0};
@@ -212,6 +179,86 @@ TEST_F(ConverterMaterialInGL, UniformSettersReportNamesWithoutLocationAndBadSamp
   EXPECT_EQ(*stored, 9);
   EXPECT_EQ(kind, int(QV_Shader::UNI_INT));
   EXPECT_EQ(shader->GetPassCount(), 1);
+}
+
+TEST_F(ConverterMaterialInGL, ListAndMatrixSettersStoreTheirKindAndNumbersOrRaise)
+{
+  const char *fragment =
+      "uniform vec3 v3; uniform ivec2 i2; uniform mat3 m3; uniform mat4 m4; void main() { "
+      "gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0) + 0.0001 * (vec4(v3 + m3[0], float(i2.x)) + "
+      "m4[0]); }";
+  ASSERT_EQ(set_source(plain_vertex, fragment), "(None, 1)");
+  QV_Shader *shader = material->GetUserShader();
+  ASSERT_NE(shader, nullptr);
+  struct Row {
+    const char *name;
+    const char *code;
+    const char *answer;
+    const char *uniform; /* null: nothing stored */
+    int kind;
+    std::vector<float> numbers;
+  };
+  const std::vector<float> one_to_nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<float> one_to_sixteen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const Row rows[] = {
+      {"three floats", "setUniformfv('v3', [1, 2, 3])", "None", "v3", QV_Shader::UNI_FLOAT3,
+       {1, 2, 3}},
+      {"two ints", "setUniformiv('i2', (4, 5))", "None", "i2", QV_Shader::UNI_INT2, {4, 5}},
+      {"a 3 x 3 matrix of columns", "setUniformMatrix3('m3', [[1, 2, 3], [4, 5, 6], [7, 8, 9]])",
+       "None", "m3", QV_Shader::UNI_MAT3, one_to_nine},
+      {"a 4 x 4 matrix of columns",
+       "setUniformMatrix4('m4', [[1, 2, 3, 4], [5, 6, 7, 8], [9, 10, 11, 12], [13, 14, 15, 16]], "
+       "1)",
+       "None", "m4", QV_Shader::UNI_MAT4, one_to_sixteen},
+      {"five floats", "setUniformfv('v3', [1, 2, 3, 4, 5])",
+       "error: TypeError: shader.setUniformfv(...): QV_Shader, second argument, invalid list "
+       "size, expected a float list between 2 and 4",
+       nullptr, 0, {}},
+      {"an int list holding a text", "setUniformiv('i2', [1, 'a'])",
+       "error: TypeError: shader.setUniformiv(...): QV_Shader, one or more values in the list is "
+       "not an int",
+       nullptr, 0, {}},
+      {"a float list that is a number", "setUniformfv('v3', 3.0)",
+       "error: TypeError: shader.setUniformfv(...): QV_Shader, second argument is not a sequence",
+       nullptr, 0, {}},
+      {"a 4 x 4 matrix that is a number", "setUniformMatrix4('m4', 5)",
+       "error: TypeError: shader.setUniformMatrix4(...): QV_Shader, second argument cannot be "
+       "converted into a 4x4 matrix",
+       nullptr, 0, {}},
+      {"a 3 x 3 matrix of two columns", "setUniformMatrix3('m3', [[1, 2, 3], [4, 5, 6]])",
+       "error: TypeError: shader.setUniformMatrix3(...): QV_Shader, second argument cannot be "
+       "converted into a 3x3 matrix",
+       nullptr, 0, {}},
+      {"a 3 x 3 matrix for a missing name", "setUniformMatrix3('missing', [[1, 2, 3]] * 3)",
+       "error: TypeError: shader.setUniformMatrix3(...): QV_Shader, first string argument is not "
+       "a valid uniform value",
+       nullptr, 0, {}},
+      {"a predefined kind for a missing name", "setUniformDef('missing', 4)",
+       "error: TypeError: shader.setUniformDef(...): QV_Shader, first string argument is not a "
+       "valid uniform value",
+       nullptr, 0, {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::internal::CaptureStdout();
+    const std::string answer = run(std::string("result = m.getShader().") + row.code);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, row.answer);
+    if (row.uniform == nullptr) {
+      continue;
+    }
+    int kind = 0;
+    const void *stored = shader->UniformValue(
+        glGetUniformLocation(shader->GetProgram(), row.uniform), &kind);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(kind, row.kind);
+    std::vector<float> numbers(row.numbers.size());
+    for (size_t i = 0; i < numbers.size(); i++) {
+      numbers[i] = row.kind == QV_Shader::UNI_INT2 ? float(static_cast<const int *>(stored)[i]) :
+                                                     static_cast<const float *>(stored)[i];
+    }
+    EXPECT_EQ(numbers, row.numbers);
+  }
 }
 
 TEST_F(ConverterMaterialInGL, AThreePassShaderDrawsEachSlotThreeTimes)

@@ -1,19 +1,10 @@
 /* The dome renderer on the tests' X server: face counts and sizes by setting, the face
  * rotations, and a fisheye frame of the engine read back: the scene inside the circle, the
  * cleared colour in the corners. */
-#include <GL/glew.h>
+#include "engine_gl_fixture.h"
 
 #include "DV_Camera.h"
 #include "DV_Dome.h"
-#include "RAS_BucketManager.h"
-#include "RAS_MeshObject.h"
-#include "RAS_OpenGLRasterizer.h"
-#include "RAS_Polygon.h"
-#include "engine_test_services.h"
-#include "gl_test_canvas.h"
-#include "gpu_test_context.h"
-#include "test_render_tools.h"
-#include "test_slots.h"
 
 #include <gtest/gtest.h>
 
@@ -64,60 +55,34 @@ TEST(DomeSettings, BufferAndImageSizesFollowTheCanvas)
   }
 }
 
-struct DomeInGL : GPUContextTest {
+struct DomeInGL : EngineInGLTest {
   void SetUp() override
   {
-    GPUContextTest::SetUp();
+    EngineInGLTest::SetUp();
     if (IsSkipped()) {
       return;
     }
-    game = std::make_unique<EngineUnderTest>();
-    rasterizer = std::make_unique<RAS_OpenGLRasterizer>(&canvas);
-    rasterizer->Init();
-    game->engine.AttachCanvas(&canvas);
-    game->engine.AttachRasterizer(rasterizer.get());
-    game->engine.AttachRenderTools(&tools);
     glViewport(0, 0, 64, 64);
     /* A wall in front of the camera, 10 away, reaching 84 degrees off the axis. */
-    bool created = false;
-    RAS_MaterialBucket *bucket = scene()->GetBucketManager()->FindOrCreateBucket(&material,
-                                                                                 created);
-    RAS_Polygon *poly = mesh.AddPolygon(bucket, 4);
-    poly->SetVisible(true);
-    poly->SetTwoSided(true);
-    const float corners[4][2] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
-    for (int i = 0; i < 4; i++) {
-      mesh.AddVertex(poly, i, MT_Point3(corners[i][0], corners[i][1], 0), MT_Vector2{0, 0},
-                     MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0), 0xFFFFFFFFu, MT_Vector3(0, 0, 1),
-                     false, i);
-    }
-    DV_GameObject *wall = add_listed_object(scene(), "wall", MT_Point3(0, 0, -10));
+    wall_mesh = std::make_unique<SquareMesh>(first_scene()->GetBucketManager(), 100.0f);
+    wall_mesh->polygon->SetTwoSided(true);
+    DV_GameObject *wall = add_listed_object(first_scene(), "wall", MT_Point3(0, 0, -10));
     wall->SetObjectColor(MT_Vector4(1, 0, 0, 1));
-    wall->AddMesh(&mesh);
+    wall->AddMesh(&wall_mesh->mesh);
     wall->AddMeshUser();
     /* Culling sees the whole wall. */
     wall->GetNode()->SetRadius(150.0);
     wall->GetNode()->SetLocalBox(MT_Point3(-100, -100, -0.1), MT_Point3(100, 100, 0.1));
-    scene()->UpdateSceneGraph(0.0);
-    scene()->SetFrameSettings(0, 0.0f, 0.0f, 1.0f, 64, 64);
+    first_scene()->UpdateSceneGraph(0.0);
+    first_scene()->SetFrameSettings(0, 0.0f, 0.0f, 1.0f, 64, 64);
   }
-  void TearDown() override { game.reset(); }
-  DV_Scene *scene() { return game->engine.GetScenes().front(); }
-  static std::array<int, 3> pixel(int x, int y)
+  void TearDown() override
   {
-    glFinish();
-    unsigned char p[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2]};
+    EngineInGLTest::TearDown();
+    wall_mesh.reset();
   }
 
-  GLTestCanvas canvas{64, 64};
-  TestRenderTools tools;
-  PassMaterial material;
-  RAS_MeshObject mesh{nullptr};
-  std::unique_ptr<EngineUnderTest> game;
-  std::unique_ptr<RAS_OpenGLRasterizer> rasterizer;
+  std::unique_ptr<SquareMesh> wall_mesh;
 };
 
 TEST_F(DomeInGL, TheDomeMakesItsFacesAndTexturesAtConstruction)
@@ -189,7 +154,7 @@ TEST_F(DomeInGL, ACameraOfNoneLeavesTheFaceUntouched)
   game->engine.EnableDome(0, 1, 180, 1.0f, 0, nullptr);
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  game->engine.GetDome()->RenderDomeFace(scene(), nullptr, 0);
+  game->engine.GetDome()->RenderDomeFace(first_scene(), nullptr, 0);
   EXPECT_EQ(pixel(10, 10), (std::array<int, 3>{0, 255, 0}));
 }
 

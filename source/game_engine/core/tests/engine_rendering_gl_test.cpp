@@ -1,7 +1,7 @@
 /* One drawn frame of the engine on the tests' X server, read back with glReadPixels: scenes in
  * list order, overlay scenes against the first one's depth, the world colours by drawing mode
  * and the statistics overlay. */
-#include <GL/glew.h>
+#include "engine_gl_fixture.h"
 
 #include "DV_Camera.h"
 #include "DV_WorldInfo.h"
@@ -9,15 +9,6 @@
 #include "IntValue.h"
 #include "RAS_2DFilterStack.h"
 #include "SCA_2DFilterActuator.h"
-#include "RAS_BucketManager.h"
-#include "RAS_MeshObject.h"
-#include "RAS_OpenGLRasterizer.h"
-#include "RAS_Polygon.h"
-#include "engine_test_services.h"
-#include "gl_test_canvas.h"
-#include "gpu_test_context.h"
-#include "test_render_tools.h"
-#include "test_slots.h"
 
 #include <gtest/gtest.h>
 
@@ -28,49 +19,22 @@
 namespace
 {
 
-/* A square mesh of half-size s facing the camera, drawn with the object colour. */
-struct SquareMesh {
-  SquareMesh(RAS_BucketManager *manager, float s)
-  {
-    bool created = false;
-    RAS_MaterialBucket *bucket = manager->FindOrCreateBucket(&material, created);
-    RAS_Polygon *poly = mesh.AddPolygon(bucket, 4);
-    poly->SetVisible(true);
-    const float corners[4][2] = {{-s, -s}, {s, -s}, {s, s}, {-s, s}};
-    for (int i = 0; i < 4; i++) {
-      mesh.AddVertex(poly, i, MT_Point3(corners[i][0], corners[i][1], 0), MT_Vector2{0, 0},
-                     MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0), 0xFFFFFFFFu,
-                     MT_Vector3(0, 0, 1), false, i);
-    }
-  }
-  PassMaterial material;
-  RAS_MeshObject mesh{nullptr};
-};
-
-struct EngineFrameInGL : GPUContextTest {
+struct EngineFrameInGL : EngineInGLTest {
   void SetUp() override
   {
-    GPUContextTest::SetUp();
+    EngineInGLTest::SetUp();
     if (IsSkipped()) {
       return;
     }
-    game = std::make_unique<EngineUnderTest>();
-    rasterizer = std::make_unique<RAS_OpenGLRasterizer>(&canvas);
-    rasterizer->Init();
-    game->engine.AttachCanvas(&canvas);
-    game->engine.AttachRasterizer(rasterizer.get());
-    game->engine.AttachRenderTools(&tools);
     world.m_hasworld = true;
     world.m_backgroundcolor[2] = 1.0f;
-    first()->AttachWorldInfo(&world);
+    first_scene()->AttachWorldInfo(&world);
   }
-  /* The scene lets go of its objects' slots on the meshes before the meshes go. */
   void TearDown() override
   {
-    game.reset();
+    EngineInGLTest::TearDown();
     meshes.clear();
   }
-  DV_Scene *first() { return game->engine.GetScenes().front(); }
   DV_Scene *add_scene(const char *name, bool clears_depth)
   {
     DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, name, nullptr, nullptr);
@@ -90,20 +54,8 @@ struct EngineFrameInGL : GPUContextTest {
     scene->UpdateSceneGraph(0.0);
     return object;
   }
-  static std::array<int, 3> pixel(int x, int y)
-  {
-    glFinish();
-    unsigned char p[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2]};
-  }
 
-  GLTestCanvas canvas{64, 64};
-  TestRenderTools tools;
   DV_WorldInfo world;
-  std::unique_ptr<EngineUnderTest> game;
-  std::unique_ptr<RAS_OpenGLRasterizer> rasterizer;
   std::vector<std::unique_ptr<SquareMesh>> meshes;
 };
 
@@ -111,7 +63,7 @@ const std::array<int, 3> red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 2
 
 TEST_F(EngineFrameInGL, ARedSquareBeforeTheWorldBackground)
 {
-  square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+  square(first_scene(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
   game->engine.DrawGameFrame();
   EXPECT_EQ(pixel(32, 32), red);
   EXPECT_EQ(pixel(1, 1), blue);
@@ -123,7 +75,7 @@ TEST_F(EngineFrameInGL, AnOverlayThatKeepsDepthIsHiddenBehindTheFirstScene)
   for (bool clears : {false, true}) {
     SCOPED_TRACE(clears ? "overlay clears depth" : "overlay keeps depth");
     SetUp();
-    square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+    square(first_scene(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
     DV_Scene *overlay = add_scene("Overlay", clears);
     square(overlay, 6.0f, 20.0, MT_Vector4(0, 1, 0, 1));
     game->engine.DrawGameFrame();
@@ -167,7 +119,7 @@ TEST_F(EngineFrameInGL, DrawingModesBelowTexturedSkipTheClearAndBackgroundAndBel
  * again per eye. */
 TEST_F(EngineFrameInGL, StereoDrawsARightEyePassAndRemakesProjections)
 {
-  square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+  square(first_scene(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
   rasterizer->SetStereoMode(RAS_IRasterizer::STEREO_ANAGLYPH);
   rasterizer->SetEyeSeparation(0.1f);
   game->engine.DrawGameFrame();
@@ -175,7 +127,7 @@ TEST_F(EngineFrameInGL, StereoDrawsARightEyePassAndRemakesProjections)
   EXPECT_EQ(canvas.frames_begun, 2) << "one rasterizer frame per eye";
   EXPECT_EQ(canvas.swaps, 1);
   EXPECT_EQ(rasterizer->GetEye(), int(RAS_IRasterizer::EYE_RIGHT));
-  EXPECT_FALSE(first()->GetActiveCamera()->GetProjectionSet());
+  EXPECT_FALSE(first_scene()->GetActiveCamera()->GetProjectionSet());
   const std::array<int, 3> centre = pixel(32, 32);
   EXPECT_EQ(centre[0], 255) << "the right eye writes red";
 }
@@ -233,14 +185,14 @@ TEST_F(EngineFrameInGL, DebugPropertiesShowStatesAndValues)
  * with the object's property as a uniform. */
 TEST_F(EngineFrameInGL, TheFilterActuatorSetsAPassOfItsScene)
 {
-  square(first(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
-  DV_GameObject *owner = add_listed_object(first(), "Lamp", MT_Point3(0, 0, 0));
+  square(first_scene(), 1.0f, 10.0, MT_Vector4(1, 0, 0, 1));
+  DV_GameObject *owner = add_listed_object(first_scene(), "Lamp", MT_Point3(0, 0, 0));
   CFloatValue *glow = new CFloatValue(0.5f);
   owner->StoreProperty("glow", glow);
   glow->ReleaseReference();
   SCA_2DFilterActuator *actuator =
       new SCA_2DFilterActuator(owner, RAS_2DFilterStack::RAS_2DFILTER_CUSTOMFILTER, 0, 0.0f, 3,
-                               rasterizer.get(), first());
+                               rasterizer.get(), first_scene());
   actuator->AssignShaderText("uniform sampler2D qgl_RenderedTexture;\n"
                              "uniform float glow;\n"
                              "void main()\n"
@@ -250,7 +202,7 @@ TEST_F(EngineFrameInGL, TheFilterActuatorSetsAPassOfItsScene)
                              "}\n");
   actuator->PostEvent(true);
   actuator->Step();
-  RAS_2DFilterStack *stack = first()->GetFilterStack();
+  RAS_2DFilterStack *stack = first_scene()->GetFilterStack();
   ASSERT_NE(stack->GetProgram(3), 0u);
   ASSERT_EQ(stack->GetPropertyNames(3).size(), 1u);
   game->engine.DrawGameFrame();
