@@ -3,8 +3,8 @@
  * and saves it; R fires a game actuator that restarts the game, Q one that quits it. In textured
  * shading the game shows the world's colour and the cube going down, the count grows by about
  * 60 a second and goes on over the restart while names the script put on GameLogic do not;
- * doc.qgeconf, read back by python3's marshal, holds the last count, and the editor's python is
- * left as it was. A document flagged to start its game runs it at once under -Y. */
+ * doc.qgeconf, read back by python3's marshal, holds the last count, and the editor's python and
+ * scene are left as they were. A document flagged to start its game runs it at once under -Y. */
 
 #include "brick_links.h"
 #include "game_window_fixture.h"
@@ -234,6 +234,18 @@ TEST_F(GameGlobalDictWindow, TheWholeGameFromTheEditor)
                             std::chrono::seconds(30), std::chrono::milliseconds(50)))
       << "the editor's header never drew again";
   EXPECT_EQ(after.second, before.second) << "the editor's sys.path and sys.modules";
+
+  /* The game moved its own copy of the cube, not the editor's. */
+  ASSERT_FALSE(QV_xtest_save_copy(display, (folder / "doc.quorv").string(),
+                                  (folder / "after.quorv").string())
+                   .empty())
+      << output();
+  QuorvFileData *saved = QVO_read_document_file((folder / "after.quorv").c_str(), nullptr);
+  ASSERT_NE(saved, nullptr);
+  const Object *cube = named<Object>(saved->main->objects, "Cube");
+  EXPECT_TRUE(cube != nullptr && cube->loc[2] == 6.0f) << "the editor's cube stays up";
+  EXPECT_EQ(QVI_list_count(&saved->main->objects), 4) << "camera, lamp, cube and plane";
+  QVO_free_document_data(saved);
 }
 
 TEST_F(GameGlobalDictWindow, AutoStartRunsTheGameAtOnceUnderY)
