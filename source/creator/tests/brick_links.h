@@ -48,13 +48,14 @@ inline void link_controller(Object *ob, int controller, std::initializer_list<in
   }
 }
 
-/* Reads document, lets link make the links in its data and writes it back. */
+/* Reads document, lets link make the links in its data and writes it back with the flags it had
+ * (such as starting its game at once), which are kept outside the data. */
 inline void link_bricks(const std::filesystem::path &document,
                         const std::function<void(Main *main)> &link)
 {
   QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
   ASSERT_NE(qfd, nullptr);
   link(qfd->main);
-  EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
+  EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), qfd->fileflags, nullptr), 1);
   QVO_free_document_data(qfd);
 }
