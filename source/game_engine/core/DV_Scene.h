@@ -31,6 +31,7 @@ class RAS_ICanvas;
 class RAS_IRasterizer;
 class RAS_IRenderTools;
 class SCA_IInputDevice;
+class SCA_ILogicBrick;
 class SCA_KeyboardManager;
 class SCA_LogicManager;
 class SCA_MouseManager;
@@ -180,6 +181,8 @@ private:
    * when their owners are not being replicated but still listed. */
   void RelinkReplicaLogic(DV_GameObject *source, DV_GameObject *replica);
   void MoveObjectFrom(DV_GameObject *object, DV_Scene *other);
+  /* The brick's scene, network scene, event manager and sensor body become this scene's. */
+  void MoveBrickHere(SCA_ILogicBrick *brick);
   /* Each replica of this replication gets its own bricks, retargeted, and the layer. */
   void ReplicateLogicOfReplicas(int layer);
   void ExpandReplicatedGroupInstances(DV_GameObject *except, int level);

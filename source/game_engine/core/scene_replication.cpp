@@ -9,12 +9,17 @@
 #include "DV_GameObject.h"
 #include "DV_LightObject.h"
 #include "DV_MotionState.h"
+#include "DV_ISceneConverter.h"
 #include "DV_ParentRelations.h"
+#include "DV_TouchSensor.h"
 #include "FloatValue.h"
 #include "ListValue.h"
 #include "PHY_IGraphicController.h"
+#include "PHY_IPhysicsController.h"
+#include "RAS_BucketManager.h"
 #include "RAS_MeshObject.h"
 #include "SCA_IActuator.h"
+#include "SCA_EventManager.h"
 #include "SCA_IController.h"
 #include "SCA_ISensor.h"
 #include "SCA_LogicManager.h"
@@ -345,17 +350,41 @@ void DV_Scene::ReplaceMesh(CValue *value, void *mesh_pointer, bool use_display_m
   }
 }
 
+void DV_Scene::MoveBrickHere(SCA_ILogicBrick *brick)
+{
+  brick->MoveToScene(this);
+  brick->MoveToNetworkScene(m_networkscene);
+  SCA_ISensor *sensor = dynamic_cast<SCA_ISensor *>(brick);
+  if (sensor == nullptr) {
+    return;
+  }
+  sensor->MoveToEventManager(m_logicmgr);
+  if (sensor->BelongsToTouchFamily()) {
+    if (PHY_IPhysicsController *body = static_cast<DV_TouchSensor *>(sensor)->GetPhysicsController()) {
+      body->SetEnvironment(m_physics_environment);
+    }
+  }
+}
+
 void DV_Scene::MoveObjectFrom(DV_GameObject *object, DV_Scene *other)
 {
   for (SCA_IActuator *actuator : object->Actuators()) {
-    actuator->MoveToScene(this);
+    MoveBrickHere(actuator);
   }
   for (SCA_ISensor *sensor : object->Sensors()) {
-    sensor->MoveToScene(this);
-    sensor->MoveToEventManager(m_logicmgr);
+    MoveBrickHere(sensor);
   }
   for (SCA_IController *controller : object->Controllers()) {
-    controller->MoveToScene(this);
+    MoveBrickHere(controller);
+    /* Linked bricks of objects that are in neither list of the other scene come along. */
+    const std::vector<SCA_IActuator *> actuators = controller->LinkedActuators();
+    for (SCA_IActuator *actuator : actuators) {
+      MoveBrickHere(actuator);
+    }
+    const std::vector<SCA_ISensor *> sensors = controller->LinkedSensors();
+    for (SCA_ISensor *sensor : sensors) {
+      MoveBrickHere(sensor);
+    }
   }
   if (object->GetGraphicController() != nullptr) {
     object->GetGraphicController()->SetEnvironment(m_physics_environment);
@@ -394,6 +423,11 @@ bool DV_Scene::MergeScene(DV_Scene *other)
     printf("DV_Scene::MergeScene: converters differ, aborting\n");
     return false;
   }
+  /* The moved objects' slots live in the other's buckets, which would go with it. */
+  m_bucketmanager->TakeBucketsFrom(*other->m_bucketmanager);
+  if (m_converter != nullptr) {
+    m_converter->MergeSceneData(other, this);
+  }
   for (int i = 0; i < other->m_objectlist->Count(); i++) {
     DV_GameObject *object = static_cast<DV_GameObject *>(other->m_objectlist->ElementAt(i));
     MoveObjectFrom(object, other);
@@ -412,6 +446,12 @@ bool DV_Scene::MergeScene(DV_Scene *other)
   }
   if (mine != nullptr) {
     mine->mergeEnvironment(theirs);
+  }
+  /* Sensors still listed at the other's managers trigger through this scene's logic. */
+  for (SCA_EventManager *manager : m_logicmgr->EventManagers()) {
+    if (SCA_EventManager *theirs = other->m_logicmgr->EventManagerOfKind(manager->KindCode())) {
+      theirs->ReplaceLogicManager(m_logicmgr);
+    }
   }
   return true;
 }
