@@ -60,6 +60,7 @@
 #include "QVF_api.h"
 #include "QPY_api.h"
 #include "ED_anim_install.h"
+#include "QGE_converter_hooks.h"
 #include "QGE_core_hooks.h"
 #include "QGE_logic_hooks.h"
 #include "ED_dopesheet.h"
@@ -190,6 +191,7 @@ void creator_main(int argc, const char **argv)
   creator_sequencer_install();
   QGE_logic_hooks_install();
   QGE_core_hooks_install();
+  QGE_converter_hooks_install();
   ED_file_browser_install();
   HOOK_SET(MOD_texture_hooks, texture_sample_plain,
            [](Tex *tex, const float co[3], MOD_TexResult *out) {

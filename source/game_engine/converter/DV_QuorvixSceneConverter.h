@@ -103,8 +103,7 @@ public:
    * materials from the converter's main into new_main and converts it into scene; null when
    * there is no such mesh. */
   RAS_MeshObject *AddMeshToNewLibrary(DV_Scene *scene, Main *new_main, const char *name);
-  /* What was converted for from now belongs to to (scene merging). */
-  bool MergeSceneData(DV_Scene *to, DV_Scene *from);
+  bool MergeSceneData(DV_Scene *from, DV_Scene *to) override;
 
   Main *GetMain() const { return m_main; }
   /* True only at the first call: the game's one line about scripts that are not run. */

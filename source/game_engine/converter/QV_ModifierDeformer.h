@@ -14,6 +14,10 @@ public:
 
   QV_ModifierDeformer(QV_DeformableGameObject *owner, Scene *scene, Object *object,
                       RAS_MeshObject *mesh);
+  /* The scene's mesh replacement's form, as the skin deformer's. */
+  QV_ModifierDeformer(QV_DeformableGameObject *owner, Scene *scene, Object *object,
+                      Object *matrix_source, RAS_MeshObject *mesh, bool release_armature,
+                      QV_ArmatureObject *armature);
   ~QV_ModifierDeformer() override;
 
   /* Whether the object's stack changes its mesh at all apart from time: a stack of only

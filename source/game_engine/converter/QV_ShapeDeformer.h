@@ -14,6 +14,10 @@ public:
   GUARDED_CLASS_ALLOC("QV_ShapeDeformer")
 
   QV_ShapeDeformer(QV_DeformableGameObject *owner, Object *object, RAS_MeshObject *mesh);
+  /* The scene's mesh replacement's form, as the skin deformer's. */
+  QV_ShapeDeformer(QV_DeformableGameObject *owner, Object *object, Object *matrix_source,
+                   RAS_MeshObject *mesh, bool release_armature, bool recalc_normals,
+                   QV_ArmatureObject *armature);
 
   bool Update() override;
   bool Apply(RAS_IPolyMaterial *polymat) override;

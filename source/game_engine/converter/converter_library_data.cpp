@@ -74,7 +74,7 @@ SCA_IInputDevice *scene_device(DV_Scene *scene, int kind)
 
 } // namespace
 
-bool DV_QuorvixSceneConverter::MergeSceneData(DV_Scene *to, DV_Scene *from)
+bool DV_QuorvixSceneConverter::MergeSceneData(DV_Scene *from, DV_Scene *to)
 {
   for (auto &entry : m_world_infos) {
     entry.scene = entry.scene == from ? to : entry.scene;
@@ -100,13 +100,8 @@ void DV_QuorvixSceneConverter::MergeLinkedScene(Scene *document, DV_Scene *scene
                                   scene->GetNetworkDevice(), TextString(document->id.name + 2),
                                   document, canvas);
   ConvertScene(linked, tools, canvas);
-  if (scene->MergeScene(linked)) {
-    /* The merged objects' slots live in the linked scene's buckets, which go with it. */
-    if (scene->GetBucketManager() != nullptr && linked->GetBucketManager() != nullptr) {
-      scene->GetBucketManager()->TakeBucketsFrom(*linked->GetBucketManager());
-    }
-    MergeSceneData(scene, linked);
-  }
+  /* A refused merge leaves the linked scene whole; it goes either way. */
+  scene->MergeScene(linked);
   RemoveScene(linked);
 }
 

@@ -432,6 +432,10 @@ void QV_BuildGameScene(Main *main, DV_Scene *scene, DV_DravelEngine *engine, int
     SCA_LogicManager *logic = scene->GetLogicManager();
     logic->MapObjectName(TextString(ob->id.name + 2), object);
     logic->MapDocumentObject(ob, object);
+    /* A mesh exchange finds the document object whose data a mesh is by the mesh's name. */
+    for (int i = 0; i < object->GetMeshCount(); i++) {
+      logic->MapMeshOwner(object->GetMesh(i)->GetName(), ob);
+    }
     converter->RegisterGameObject(object, ob);
     QV_ConvertGameProperties(ob, object, scene->GetTimeEventManager(), scene, active);
     if (active) {

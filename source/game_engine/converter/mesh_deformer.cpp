@@ -23,10 +23,57 @@ QV_MeshDeformer::QV_MeshDeformer(QV_DeformableGameObject *owner, Object *object,
 {
 }
 
+/* Storage that was never needed is null, which the allocator reports. */
+static void free_storage(float (*&array)[3])
+{
+  if (array != nullptr) {
+    MEM_free_block(array);
+    array = nullptr;
+  }
+}
+
+static inline bool source_ok(int source, int count)
+{
+  return source >= 0 && source < count;
+}
+
+/* visit (array iterator) for each vertex array of the owner's slots of the mesh. */
+template<typename Visit>
+static void for_each_owner_array(RAS_MeshObject *mesh, QV_DeformableGameObject *owner, Visit visit)
+{
+  for (RAS_MeshMaterialEntry &entry : mesh->GetMaterials()) {
+    RAS_MeshSlot *slot = entry.m_slots.Find(owner);
+    if (slot == nullptr) {
+      continue;
+    }
+    RAS_MeshSlot::iterator it;
+    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
+      visit(it);
+    }
+  }
+}
+
+/* visit (vertex, source index) for each vertex of the owner's slots whose document vertex lies
+ * below count. */
+template<typename Visit>
+static void for_each_owner_vertex(RAS_MeshObject *mesh, QV_DeformableGameObject *owner, int count,
+                                  Visit visit)
+{
+  for_each_owner_array(mesh, owner, [&](RAS_MeshSlot::iterator &it) {
+    for (int i = it.startvertex; i < it.endvertex; i++) {
+      RAS_MeshVertex &v = it.vertex[i];
+      const int source = v.getOrigIndex();
+      if (source_ok(source, count)) {
+        visit(v, source);
+      }
+    }
+  });
+}
+
 QV_MeshDeformer::~QV_MeshDeformer()
 {
-  MEM_free_block(m_transverts);
-  MEM_free_block(m_transnors);
+  free_storage(m_transverts);
+  free_storage(m_transnors);
 }
 
 void QV_MeshDeformer::Relink(const std::map<SCA_IObject *, SCA_IObject *> &object_map)
@@ -53,22 +100,8 @@ bool QV_MeshDeformer::Apply(RAS_IPolyMaterial *)
   }
   const MVert *mvert = m_bmesh->mvert;
   const int totvert = mvert ? m_bmesh->totvert : 0;
-  for (RAS_MeshMaterialEntry &entry : m_pMeshObject->GetMaterials()) {
-    RAS_MeshSlot *slot = entry.m_slots.Find(m_gameobj);
-    if (slot == nullptr) {
-      continue;
-    }
-    RAS_MeshSlot::iterator it;
-    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
-      for (int i = it.startvertex; i < it.endvertex; i++) {
-        RAS_MeshVertex &v = it.vertex[i];
-        const int source = v.getOrigIndex();
-        if (source >= 0 && source < totvert) {
-          v.SetXYZ(mvert[source].co);
-        }
-      }
-    }
-  }
+  for_each_owner_vertex(m_pMeshObject, m_gameobj, totvert,
+                        [&](RAS_MeshVertex &v, int source) { v.SetXYZ(mvert[source].co); });
   m_lastDeformUpdate = m_gameobj->GetLastFrame();
   return true;
 }
@@ -78,10 +111,8 @@ void QV_MeshDeformer::VerifyStorage()
   if (m_tvtot == m_bmesh->totvert) {
     return;
   }
-  MEM_free_block(m_transverts);
-  MEM_free_block(m_transnors);
-  m_transverts = nullptr;
-  m_transnors = nullptr;
+  free_storage(m_transverts);
+  free_storage(m_transnors);
   m_tvtot = m_bmesh->totvert > 0 ? m_bmesh->totvert : 0;
   if (m_tvtot > 0) {
     m_transverts = static_cast<float(*)[3]>(
@@ -96,31 +127,12 @@ void QV_MeshDeformer::WriteSlotVertices(bool with_normals)
   if (m_gameobj == nullptr || m_transverts == nullptr) {
     return;
   }
-  for (RAS_MeshMaterialEntry &entry : m_pMeshObject->GetMaterials()) {
-    RAS_MeshSlot *slot = entry.m_slots.Find(m_gameobj);
-    if (slot == nullptr) {
-      continue;
+  for_each_owner_vertex(m_pMeshObject, m_gameobj, m_tvtot, [&](RAS_MeshVertex &v, int source) {
+    v.SetXYZ(m_transverts[source]);
+    if (with_normals) {
+      v.SetNormal(MT_Vector3(m_transnors[source]));
     }
-    RAS_MeshSlot::iterator it;
-    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
-      for (int i = it.startvertex; i < it.endvertex; i++) {
-        RAS_MeshVertex &v = it.vertex[i];
-        const int source = v.getOrigIndex();
-        if (source < 0 || source >= m_tvtot) {
-          continue;
-        }
-        v.SetXYZ(m_transverts[source]);
-        if (with_normals) {
-          v.SetNormal(MT_Vector3(m_transnors[source]));
-        }
-      }
-    }
-  }
-}
-
-static inline bool source_ok(int source, int count)
-{
-  return source >= 0 && source < count;
+  });
 }
 
 static void face_normal(const float *p0, const float *p1, const float *p2, const float *p3,
@@ -158,59 +170,41 @@ void QV_MeshDeformer::RecalcNormals()
     return;
   }
   std::memset(m_transnors, 0, sizeof(float[3]) * size_t(m_tvtot));
-  for (RAS_MeshMaterialEntry &entry : m_pMeshObject->GetMaterials()) {
-    RAS_MeshSlot *slot = entry.m_slots.Find(m_gameobj);
-    if (slot == nullptr) {
-      continue;
+  for_each_owner_array(m_pMeshObject, m_gameobj, [&](RAS_MeshSlot::iterator &it) {
+    const int nvert = it.array->m_type;
+    if (nvert != RAS_PrimitiveArray::TRIANGLE && nvert != RAS_PrimitiveArray::QUAD) {
+      return;
     }
-    RAS_MeshSlot::iterator it;
-    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
-      const int nvert = it.array->m_type;
-      if (nvert != RAS_PrimitiveArray::TRIANGLE && nvert != RAS_PrimitiveArray::QUAD) {
+    for (int i = 0; i + nvert <= it.totindex; i += nvert) {
+      RAS_MeshVertex *v[4] = {};
+      bool ok = true;
+      for (int k = 0; k < nvert; k++) {
+        v[k] = &it.vertex[it.index[i + k]];
+        ok = ok && source_ok(v[k]->getOrigIndex(), m_tvtot);
+      }
+      if (!ok) {
         continue;
       }
-      for (int i = 0; i + nvert <= it.totindex; i += nvert) {
-        RAS_MeshVertex *v[4] = {};
-        bool ok = true;
+      float n[3];
+      face_normal(m_transverts[v[0]->getOrigIndex()], m_transverts[v[1]->getOrigIndex()],
+                  m_transverts[v[2]->getOrigIndex()],
+                  nvert == 4 ? m_transverts[v[3]->getOrigIndex()] : nullptr, n);
+      for (int k = 0; k < nvert; k++) {
+        float *acc = m_transnors[v[k]->getOrigIndex()];
+        acc[0] += n[0];
+        acc[1] += n[1];
+        acc[2] += n[2];
+      }
+      if (v[0]->getFlag() & RAS_MeshVertex::FLAT) {
         for (int k = 0; k < nvert; k++) {
-          v[k] = &it.vertex[it.index[i + k]];
-          ok = ok && source_ok(v[k]->getOrigIndex(), m_tvtot);
-        }
-        if (!ok) {
-          continue;
-        }
-        float n[3];
-        face_normal(m_transverts[v[0]->getOrigIndex()], m_transverts[v[1]->getOrigIndex()],
-                    m_transverts[v[2]->getOrigIndex()],
-                    nvert == 4 ? m_transverts[v[3]->getOrigIndex()] : nullptr, n);
-        for (int k = 0; k < nvert; k++) {
-          float *acc = m_transnors[v[k]->getOrigIndex()];
-          acc[0] += n[0];
-          acc[1] += n[1];
-          acc[2] += n[2];
-        }
-        if (v[0]->getFlag() & RAS_MeshVertex::FLAT) {
-          for (int k = 0; k < nvert; k++) {
-            v[k]->SetNormal(MT_Vector3(n));
-          }
+          v[k]->SetNormal(MT_Vector3(n));
         }
       }
     }
-  }
-  for (RAS_MeshMaterialEntry &entry : m_pMeshObject->GetMaterials()) {
-    RAS_MeshSlot *slot = entry.m_slots.Find(m_gameobj);
-    if (slot == nullptr) {
-      continue;
+  });
+  for_each_owner_vertex(m_pMeshObject, m_gameobj, m_tvtot, [&](RAS_MeshVertex &v, int source) {
+    if (!(v.getFlag() & RAS_MeshVertex::FLAT)) {
+      v.SetNormal(MT_Vector3(m_transnors[source]));
     }
-    RAS_MeshSlot::iterator it;
-    for (slot->Begin(it); !slot->IsEnd(it); slot->Next(it)) {
-      for (int i = it.startvertex; i < it.endvertex; i++) {
-        RAS_MeshVertex &v = it.vertex[i];
-        const int source = v.getOrigIndex();
-        if (!(v.getFlag() & RAS_MeshVertex::FLAT) && source_ok(source, m_tvtot)) {
-          v.SetNormal(MT_Vector3(m_transnors[source]));
-        }
-      }
-    }
-  }
+  });
 }

@@ -30,6 +30,15 @@ QV_ModifierDeformer::QV_ModifierDeformer(QV_DeformableGameObject *owner, Scene *
   m_recalcNormal = false;
 }
 
+QV_ModifierDeformer::QV_ModifierDeformer(QV_DeformableGameObject *owner, Scene *scene,
+                                         Object *object, Object *matrix_source,
+                                         RAS_MeshObject *mesh, bool release_armature,
+                                         QV_ArmatureObject *armature)
+    : QV_ShapeDeformer(owner, object, matrix_source, mesh, release_armature, false, armature),
+      m_scene(scene)
+{
+}
+
 QV_ModifierDeformer::~QV_ModifierDeformer()
 {
   ReleaseDerivedMesh();

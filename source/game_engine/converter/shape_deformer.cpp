@@ -26,6 +26,15 @@ QV_ShapeDeformer::QV_ShapeDeformer(QV_DeformableGameObject *owner, Object *objec
 {
 }
 
+QV_ShapeDeformer::QV_ShapeDeformer(QV_DeformableGameObject *owner, Object *object,
+                                   Object *matrix_source, RAS_MeshObject *mesh,
+                                   bool release_armature, bool recalc_normals,
+                                   QV_ArmatureObject *armature)
+    : QV_SkinDeformer(owner, object, matrix_source, mesh, release_armature, recalc_normals,
+                      armature)
+{
+}
+
 bool QV_ShapeDeformer::LoadShapeDrivers(Object *armature)
 {
   m_shapeDrivers.clear();

@@ -56,6 +56,8 @@ public:
   virtual void RelinkLogic(const std::map<SCA_IObject *, SCA_IObject *> &object_map);
   virtual RAS_Deformer *GetDeformer() { return nullptr; }
   virtual void SetDeformer(RAS_Deformer *) {}
+  /* Its deformer is chosen again when its mesh is exchanged. */
+  bool IsDeformable() const { return m_deformable; }
   /* Of an armature: the pose it keeps (its copy of the document pose, into which its
    * inverse-kinematics evaluation writes the constraint errors), and the script object of one
    * of its constraints by channel and constraint name. Other objects have neither. */

@@ -27,6 +27,8 @@ public:
                             RAS_ICanvas *canvas) = 0;
   /* Deletes the game scene with the converted data that belongs to it. */
   virtual void RemoveScene(DV_Scene *scene) = 0;
+  /* What was converted for from belongs to to from now on (scene merging). */
+  virtual bool MergeSceneData(DV_Scene *from, DV_Scene *to) = 0;
 
   virtual void ResetPhysicsObjectsAnimation(bool clear) = 0;
   virtual void WritePhysicsObjectsToAnimation(int frame) = 0;

@@ -27,10 +27,13 @@ class PHY_IPhysicsEnvironment;
 class NG_NetScene;
 class RAS_2DFilterStack;
 class RAS_BucketManager;
+class RAS_Deformer;
 class RAS_ICanvas;
+class RAS_MeshObject;
 class RAS_IRasterizer;
 class RAS_IRenderTools;
 class SCA_IInputDevice;
+class SCA_ILogicBrick;
 class SCA_KeyboardManager;
 class SCA_LogicManager;
 class SCA_MouseManager;
@@ -180,6 +183,11 @@ private:
    * when their owners are not being replicated but still listed. */
   void RelinkReplicaLogic(DV_GameObject *source, DV_GameObject *replica);
   void MoveObjectFrom(DV_GameObject *object, DV_Scene *other);
+  /* The deformer an object showing mesh from now on needs, or null; the converter makes its
+   * kinds. */
+  RAS_Deformer *MakeReplacementDeformer(DV_GameObject *object, RAS_MeshObject *mesh);
+  /* The brick's scene, network scene, event manager and sensor body become this scene's. */
+  void MoveBrickHere(SCA_ILogicBrick *brick);
   /* Each replica of this replication gets its own bricks, retargeted, and the layer. */
   void ReplicateLogicOfReplicas(int layer);
   void ExpandReplicatedGroupInstances(DV_GameObject *except, int level);

@@ -9,12 +9,19 @@
 #include "DV_GameObject.h"
 #include "DV_LightObject.h"
 #include "DV_MotionState.h"
+#include "DV_ISceneConverter.h"
 #include "DV_ParentRelations.h"
+#include "DV_SoftBodyDeformer.h"
+#include "DV_TouchSensor.h"
 #include "FloatValue.h"
 #include "ListValue.h"
+#include "QGE_deformer_hooks.h"
 #include "PHY_IGraphicController.h"
+#include "PHY_IPhysicsController.h"
+#include "RAS_BucketManager.h"
 #include "RAS_MeshObject.h"
 #include "SCA_IActuator.h"
+#include "SCA_EventManager.h"
 #include "SCA_IController.h"
 #include "SCA_ISensor.h"
 #include "SCA_LogicManager.h"
@@ -23,9 +30,14 @@
 #include "SG_Node.h"
 
 #include "group_types.h"
+#include "key_types.h"
+#include "mesh_types.h"
 #include "object_types.h"
 
 #include <cstdio>
+
+/* Object.gameflag of a soft body. */
+static constexpr int kGameSoftBody = 0x20000;
 
 void *DV_Scene::ReplicateNodeCallback(SG_IObject *node, void *gameobject, void *scene)
 {
@@ -334,9 +346,13 @@ void DV_Scene::ReplaceMesh(CValue *value, void *mesh_pointer, bool use_display_m
   if (use_display_mesh && mesh != nullptr) {
     object->RemoveMeshes();
     object->AddMesh(mesh);
-    if (object->GetDeformer() != nullptr) {
+    if (object->IsDeformable()) {
       /* A deformer of the old mesh would write into the new one's vertices. */
+      delete object->GetDeformer();
       object->SetDeformer(nullptr);
+      if (mesh->GetMesh() != nullptr) {
+        object->SetDeformer(MakeReplacementDeformer(object, mesh));
+      }
     }
     object->AddMeshUser();
   }
@@ -345,17 +361,97 @@ void DV_Scene::ReplaceMesh(CValue *value, void *mesh_pointer, bool use_display_m
   }
 }
 
+RAS_Deformer *DV_Scene::MakeReplacementDeformer(DV_GameObject *object, RAS_MeshObject *mesh)
+{
+  Object *ob = object->GetDocumentObject();
+  if (ob == nullptr) {
+    return nullptr;
+  }
+  const Mesh *me = mesh->GetMesh();
+  Object *owner = static_cast<Object *>(m_logicmgr->MeshOwnerByName(mesh->GetName()));
+  DV_GameObject *parent = object->GetParent();
+  /* Only an armature parent is kept by a deformer: any other would be read as one. */
+  DV_GameObject *armature_parent =
+      parent != nullptr && parent->GameObjectKind() == 0 ? parent : nullptr;
+  const bool modifier = QGE_deformer_hooks.has_compatible_modifier(ob);
+  const bool shape_keys = me->key != nullptr && me->key->type == KEY_RELATIVE;
+  const bool weights = me->dvert != nullptr;
+  const bool armature = armature_parent != nullptr && owner != nullptr && ob->parent != nullptr &&
+                        ob->parent->type == OB_ARMATURE && (ob->partype & PARTYPE) == PARSKEL &&
+                        weights;
+  const bool soft_body = parent == nullptr && (ob->gameflag & kGameSoftBody) != 0;
+
+  RAS_Deformer *deformer = nullptr;
+  DV_GameObject *kept = nullptr;
+  if (owner == nullptr) {
+    if (modifier || shape_keys || weights || armature) {
+      printf("warning: ReplaceMesh() new mesh is not used in an object from the current scene, "
+             "you will get incorrect behavior\n");
+    }
+  }
+  else if (modifier) {
+    kept = shape_keys || armature ? armature_parent : nullptr;
+    deformer = QGE_deformer_hooks.modifier_deformer(object, m_document_scene, owner, ob, mesh,
+                                                    kept);
+  }
+  else if (shape_keys) {
+    kept = armature ? armature_parent : nullptr;
+    deformer = QGE_deformer_hooks.shape_deformer(object, owner, ob, mesh, kept);
+  }
+  else if (armature) {
+    kept = armature_parent;
+    deformer = QGE_deformer_hooks.skin_deformer(object, owner, ob, mesh, kept);
+  }
+  else if (weights) {
+    deformer = QGE_deformer_hooks.mesh_deformer(object, owner, mesh);
+  }
+  else if (soft_body) {
+    deformer = new DV_SoftBodyDeformer(mesh, object);
+  }
+  if (owner == nullptr && soft_body) {
+    deformer = new DV_SoftBodyDeformer(mesh, object);
+  }
+  if (parent != nullptr && (deformer == nullptr || kept == nullptr)) {
+    parent->ReleaseReference();
+  }
+  return deformer;
+}
+
+void DV_Scene::MoveBrickHere(SCA_ILogicBrick *brick)
+{
+  brick->MoveToScene(this);
+  brick->MoveToNetworkScene(m_networkscene);
+  SCA_ISensor *sensor = dynamic_cast<SCA_ISensor *>(brick);
+  if (sensor == nullptr) {
+    return;
+  }
+  sensor->MoveToEventManager(m_logicmgr);
+  if (sensor->BelongsToTouchFamily()) {
+    if (PHY_IPhysicsController *body = static_cast<DV_TouchSensor *>(sensor)->GetPhysicsController()) {
+      body->SetEnvironment(m_physics_environment);
+    }
+  }
+}
+
 void DV_Scene::MoveObjectFrom(DV_GameObject *object, DV_Scene *other)
 {
   for (SCA_IActuator *actuator : object->Actuators()) {
-    actuator->MoveToScene(this);
+    MoveBrickHere(actuator);
   }
   for (SCA_ISensor *sensor : object->Sensors()) {
-    sensor->MoveToScene(this);
-    sensor->MoveToEventManager(m_logicmgr);
+    MoveBrickHere(sensor);
   }
   for (SCA_IController *controller : object->Controllers()) {
-    controller->MoveToScene(this);
+    MoveBrickHere(controller);
+    /* Linked bricks of objects that are in neither list of the other scene come along. */
+    const std::vector<SCA_IActuator *> actuators = controller->LinkedActuators();
+    for (SCA_IActuator *actuator : actuators) {
+      MoveBrickHere(actuator);
+    }
+    const std::vector<SCA_ISensor *> sensors = controller->LinkedSensors();
+    for (SCA_ISensor *sensor : sensors) {
+      MoveBrickHere(sensor);
+    }
   }
   if (object->GetGraphicController() != nullptr) {
     object->GetGraphicController()->SetEnvironment(m_physics_environment);
@@ -394,6 +490,11 @@ bool DV_Scene::MergeScene(DV_Scene *other)
     printf("DV_Scene::MergeScene: converters differ, aborting\n");
     return false;
   }
+  /* The moved objects' slots live in the other's buckets, which would go with it. */
+  m_bucketmanager->TakeBucketsFrom(*other->m_bucketmanager);
+  if (m_converter != nullptr) {
+    m_converter->MergeSceneData(other, this);
+  }
   for (int i = 0; i < other->m_objectlist->Count(); i++) {
     DV_GameObject *object = static_cast<DV_GameObject *>(other->m_objectlist->ElementAt(i));
     MoveObjectFrom(object, other);
@@ -412,6 +513,12 @@ bool DV_Scene::MergeScene(DV_Scene *other)
   }
   if (mine != nullptr) {
     mine->mergeEnvironment(theirs);
+  }
+  /* Sensors still listed at the other's managers trigger through this scene's logic. */
+  for (SCA_EventManager *manager : m_logicmgr->EventManagers()) {
+    if (SCA_EventManager *theirs = other->m_logicmgr->EventManagerOfKind(manager->KindCode())) {
+      theirs->ReplaceLogicManager(m_logicmgr);
+    }
   }
   return true;
 }

@@ -40,6 +40,8 @@ public:
 
   int KindCode() const { return m_kind; }
   SCA_LogicManager *LogicManager() const { return m_logic_manager; }
+  /* Sensors it runs trigger their controllers through manager from now on (scene merging). */
+  void ReplaceLogicManager(SCA_LogicManager *manager) { m_logic_manager = manager; }
 
 protected:
   /* RunSensor on every registered sensor, in list order. */

@@ -28,6 +28,7 @@ public:
   /* The logic manager owns it from here on. */
   void AppendEventManager(SCA_EventManager *manager);
   SCA_EventManager *EventManagerOfKind(int kind) const;
+  const std::vector<SCA_EventManager *> &EventManagers() const { return m_event_managers; }
 
   void ConnectSensor(SCA_IController *controller, SCA_ISensor *sensor);
   void ConnectActuator(SCA_IController *controller, SCA_IActuator *actuator);

@@ -12,12 +12,18 @@
 #include "ListValue.h"
 #include "SystemParameters.h"
 
+#include "QKE_armature.h"
 #include "QKE_main.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
+#include "QVI_listbase.h"
+#include "armature_types.h"
+#include "bone_types.h"
 #include "object_types.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 class ConverterSceneTest : public MeshTest
 {
@@ -33,6 +39,10 @@ protected:
   void TearDown() override
   {
     delete converter;
+    for (auto &[arm, bone] : bones) {
+      QVI_list_unlink(&arm->bonebase, bone);
+      MEM_free_block(bone);
+    }
     SystemParameters_write_int(SystemParameters_instance(), "show_physics", 0);
     MeshTest::TearDown();
   }
@@ -41,6 +51,19 @@ protected:
     Object *ob = QKE_object_add_of_type(document, OB_MESH);
     QKE_object_mesh_assign(ob, me);
     std::strcpy(ob->id.name + 2, name);
+    return ob;
+  }
+  /* An armature object of one bone; the bone goes with the test. */
+  Object *armature_object(const char *name, const char *bone_name)
+  {
+    Object *ob = QKE_object_add_of_type(document, OB_ARMATURE);
+    std::strcpy(ob->id.name + 2, name);
+    bArmature *arm = QKE_armature_create(name);
+    ob->data = arm;
+    Bone *bone = MEM_calloc_struct<Bone>("test bone");
+    std::strcpy(bone->name, bone_name);
+    QVI_list_push_back(&arm->bonebase, bone);
+    bones.emplace_back(arm, bone);
     return ob;
   }
   static Mesh *quad_and_triangle()
@@ -70,4 +93,5 @@ protected:
   DV_DravelEngine engine{nullptr};
   DV_QuorvixRenderTools tools;
   DV_QuorvixSceneConverter *converter = nullptr;
+  std::vector<std::pair<bArmature *, Bone *>> bones;
 };

@@ -330,13 +330,7 @@ TEST_F(SceneConversion, InstancedGroupMembersConvertOnceIntoTheInactiveList)
 /* The parent type picks the relation of the child's parent-inverse node. */
 TEST_F(SceneConversion, ParentTypesPickTheirRelations)
 {
-  Object *armature = QKE_object_add_of_type(document, OB_ARMATURE);
-  std::strcpy(armature->id.name + 2, "Rig");
-  bArmature *arm = QKE_armature_create("Rig");
-  armature->data = arm;
-  Bone *bone = MEM_calloc_struct<Bone>("test bone");
-  std::strcpy(bone->name, "Arm");
-  QVI_list_push_back(&arm->bonebase, bone);
+  Object *armature = armature_object("Rig", "Arm");
   struct Row {
     const char *name;
     short partype;
@@ -378,8 +372,6 @@ TEST_F(SceneConversion, ParentTypesPickTheirRelations)
     }
   }
   converter->RemoveScene(scene);
-  QVI_list_unlink(&arm->bonebase, bone);
-  MEM_free_block(bone);
 }
 
 TEST_F(SceneConversion, MissingStartSceneConvertsAnEmptyGameScene)

@@ -13,6 +13,7 @@
 #include "ListValue.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ManualClock : DV_ISystem {
@@ -53,6 +54,11 @@ struct SceneMaker : DV_ISceneConverter {
     removed.emplace_back(scene->GetName().Text());
     delete scene;
   }
+  bool MergeSceneData(DV_Scene *from, DV_Scene *to) override
+  {
+    merged.emplace_back(from, to);
+    return true;
+  }
   void ResetPhysicsObjectsAnimation(bool) override {}
   void WritePhysicsObjectsToAnimation(int) override {}
   void FinishRecording() override {}
@@ -61,6 +67,8 @@ struct SceneMaker : DV_ISceneConverter {
 
   std::vector<PhysicsStep> steps;
   std::vector<std::string> removed;
+  /* (from, to) of each merge handed over. */
+  std::vector<std::pair<DV_Scene *, DV_Scene *>> merged;
   int finished = 0;
 };
 

@@ -16,6 +16,7 @@ struct RecordingConverter : DV_ISceneConverter {
     last_canvas = canvas;
   }
   void RemoveScene(DV_Scene *scene) override { removed.push_back(scene); }
+  bool MergeSceneData(DV_Scene *, DV_Scene *) override { return true; }
   void ResetPhysicsObjectsAnimation(bool) override {}
   void WritePhysicsObjectsToAnimation(int frame) override { written_frames.push_back(frame); }
   void FinishRecording() override { finished++; }

@@ -7,10 +7,14 @@
 #include "CcdPhysicsEnvironment.h"
 #include "DV_ActiveScene.h"
 #include "DV_MotionState.h"
+#include "DV_NetworkMessageSensor.h"
 #include "DV_PopulationScript.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_EndObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
+#include "DummyPhysicsEnvironment.h"
+#include "NG_LoopBackNetworkDeviceInterface.h"
+#include "NG_NetScene.h"
 #include "SCA_AlwaysSensor.h"
 #include "SCA_EventManager.h"
 #include "SCA_LogicGates.h"
@@ -25,6 +29,8 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -160,22 +166,58 @@ TEST_F(Population, ReferencedObjectOutlivesItsNodeAsAZombie)
   EXPECT_EQ(object->ReleaseReference(), 0);
 }
 
-TEST_F(Population, MergeRefusesMixedPhysicsAndMeshExchangeNeedsAnObject)
+TEST_F(Population, MeshExchangeWithoutAnObjectOnlyWarns)
 {
-  DV_Scene bullet(nullptr, nullptr, nullptr, "Bullet", nullptr, nullptr);
-  bullet.AttachPhysics(new CcdPhysicsEnvironment());
-  bullet.AttachConverter(&game.converter);
   DV_GameObject *kept = add("Kept");
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(bullet.MergeScene(scene));
   scene->ReplaceMesh(nullptr, nullptr, true, true);
   fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "DV_Scene::MergeScene: physics scenes type differ, aborting\n"
-            "\tsource 1, terget 0\n"
             "DV_Scene::ReplaceMesh Warning: invalid object, doing nothing\n");
-  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(kept)) << "nothing moved";
-  EXPECT_EQ(bullet.GetObjectList()->Count(), 0);
+  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(kept));
+}
+
+TEST(SceneMerge, RefusedMergesSayWhyAndMoveNothing)
+{
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  struct Row {
+    const char *name;
+    bool bullet_here, bullet_there, same_converter;
+    const char *said;
+  };
+  const Row rows[] = {
+      {"a scene without physics into a Bullet one", true, false, true,
+       "DV_Scene::MergeScene: physics scenes type differ, aborting\n\tsource 1, terget 0\n"},
+      {"a Bullet scene into one without physics", false, true, true,
+       "DV_Scene::MergeScene: physics scenes type differ, aborting\n\tsource 0, terget 1\n"},
+      {"a scene of another converter", false, false, false,
+       "DV_Scene::MergeScene: converters differ, aborting\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SceneMaker mine, stranger;
+    DV_Scene here(nullptr, nullptr, nullptr, "Here", nullptr, nullptr);
+    DV_Scene there(nullptr, nullptr, nullptr, "There", nullptr, nullptr);
+    const auto physics = [](bool bullet) -> PHY_IPhysicsEnvironment * {
+      if (bullet) {
+        return new CcdPhysicsEnvironment();
+      }
+      return new DummyPhysicsEnvironment();
+    };
+    here.AttachPhysics(physics(row.bullet_here));
+    there.AttachPhysics(physics(row.bullet_there));
+    here.AttachConverter(&mine);
+    there.AttachConverter(row.same_converter ? &mine : &stranger);
+    DV_GameObject *stays = add_listed_object(&there, "Stays", MT_Point3(0, 0, 0));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(here.MergeScene(&there));
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), row.said);
+    EXPECT_TRUE(there.GetObjectList()->ContainsValue(stays));
+    EXPECT_EQ(here.GetObjectList()->Count(), 0);
+    EXPECT_EQ(stays->GetScene(), &there);
+    EXPECT_TRUE(mine.merged.empty() && stranger.merged.empty()) << "no converted data handed over";
+  }
 }
 
 TEST_F(Population, AddObjectActuator)
@@ -399,26 +441,66 @@ TEST_F(Population, GroupInstancePlacesItsMembersAndStopsAtLevelEight)
   EXPECT_EQ(level_zero->GetWorldScaling()[0], 2.0);
 }
 
-TEST_F(Population, MergeMovesObjectsOfTheSameKindOfScene)
+/* Both scenes share one message device, as a scene converted from a linked document does; the
+ * other scene is gone before this one runs the merged object's logic. */
+TEST(SceneMerge, MergedObjectsRunInTheReceivingScenesLogic)
 {
-  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
-  game.converter.ConvertScene(other, nullptr, nullptr);
-  DV_GameObject *visitor = add_listed_object(other, "Visitor", MT_Point3(0, 0, 0));
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  NG_LoopBackNetworkDeviceInterface device;
+  SceneMaker converter;
+  DV_Scene *scene = new DV_Scene(nullptr, nullptr, &device, "Main", nullptr, nullptr);
+  converter.ConvertScene(scene, nullptr, nullptr);
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, &device, "Loaded", nullptr, nullptr);
+  converter.ConvertScene(other, nullptr, nullptr);
 
-  SceneMaker stranger;
-  DV_Scene foreign(nullptr, nullptr, nullptr, "Foreign", nullptr, nullptr);
-  stranger.ConvertScene(&foreign, nullptr, nullptr);
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(scene->MergeScene(&foreign));
-  fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "DV_Scene::MergeScene: converters differ, aborting\n");
+  DV_GameObject *visitor = add_listed_object(other, "Visitor", MT_Point3(0, 0, 0));
+  SCA_LogicManager *theirs = other->GetLogicManager();
+  SCA_ISensor *always =
+      new SCA_AlwaysSensor(theirs->EventManagerOfKind(SCA_EventManager::BASIC_EVENTMGR), visitor);
+  visitor->AppendSensor(always);
+  always->ReleaseReference();
+  auto *listener = new DV_NetworkMessageSensor(
+      theirs->EventManagerOfKind(SCA_EventManager::NETWORK_EVENTMGR), other->GetNetworkScene(),
+      visitor, "");
+  visitor->AppendSensor(listener);
+  listener->ReleaseReference();
+  SCA_IController *controller = new SCA_ANDController(visitor);
+  visitor->AppendController(controller);
+  controller->ReleaseReference();
+  auto *end = new DV_SCA_EndObjectActuator(visitor, other);
+  visitor->AppendActuator(end);
+  end->ReleaseReference();
+  theirs->ConnectSensor(controller, always);
+  theirs->ConnectActuator(controller, end);
+  controller->AssignStateMask(1);
+  visitor->ChangeState(1);
 
   ASSERT_TRUE(scene->MergeScene(other));
-  EXPECT_TRUE(scene->GetObjectList()->ContainsValue(visitor));
+  EXPECT_EQ(converter.merged, (std::vector<std::pair<DV_Scene *, DV_Scene *>>{{other, scene}}))
+      << "the converted data goes along";
+  for (int kind : {SCA_EventManager::BASIC_EVENTMGR, SCA_EventManager::KEYBOARD_EVENTMGR}) {
+    EXPECT_EQ(theirs->EventManagerOfKind(kind)->LogicManager(), scene->GetLogicManager());
+  }
+  for (CListValue *list : {other->GetObjectList(), other->GetRootParentList(),
+                           other->GetInactiveList(), other->GetTimedObjects()})
+  {
+    EXPECT_EQ(list->Count(), 0);
+  }
   EXPECT_TRUE(scene->GetRootParentList()->ContainsValue(visitor));
-  EXPECT_EQ(other->GetObjectList()->Count(), 0);
   EXPECT_EQ(visitor->GetScene(), scene);
   EXPECT_EQ(scene->GetLogicManager()->ObjectByName("Visitor"), visitor);
-  delete other;
+  converter.RemoveScene(other);
+
+  scene->GetNetworkScene()->SendMessage("Visitor", "", "hello", "hi");
+  device.NextFrame();
+  scene->GetNetworkScene()->Proceed(0.0);
+  EXPECT_TRUE(listener->EvaluateSensor()) << "it listens at this scene's hub";
+
+  scene->BeginLogicFrame(0.0);
+  scene->RunLogicFrame(0.0, true);
+  ASSERT_NE(scene->GetObjectList()->FindByName("Visitor"), nullptr) << "ended at the frame's end";
+  scene->EndLogicFrame();
+  EXPECT_EQ(scene->GetObjectList()->FindByName("Visitor"), nullptr)
+      << "its always sensor ran in this scene's logic, whose end-object actuator took it";
+  delete scene;
 }
