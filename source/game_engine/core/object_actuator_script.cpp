@@ -5,6 +5,7 @@
 #include "DV_GameObject.h"
 #include "DV_ScriptMath.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "mathutils.h"
 
@@ -226,17 +227,4 @@ ScriptAttributeDef DV_ObjectActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_ObjectActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_ObjectActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_ObjectActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_ObjectActuator, SCA_ILogicBrick, nullptr, Attributes)
