@@ -46,12 +46,25 @@ public:
   PyTypeObject *TypeRecord() override;
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];
+  /* The callback set of the linked linV and angV vectors; once, at game script type set-up. */
+  static void RegisterMathCallbacks();
 
   void RefreshZeroFlags();
   const MT_Vector3 &Force() const { return m_force; }
   const MT_Vector3 &DLoc() const { return m_dloc; }
   const MT_Vector3 &DRot() const { return m_drot; }
   const MT_Vector3 &LinV() const { return m_linear_velocity; }
+  const MT_Vector3 &AngV() const { return m_angular_velocity; }
+  void SetLinV(const MT_Vector3 &linV)
+  {
+    m_linear_velocity = linV;
+    RefreshZeroFlags();
+  }
+  void SetAngV(const MT_Vector3 &angV)
+  {
+    m_angular_velocity = angV;
+    RefreshZeroFlags();
+  }
   const DV_LocalFlags &Flags() const { return m_flags; }
   SCA_IObject *Reference() const { return m_reference; }
   const MT_Vector3 &ErrorAccumulator() const { return m_error_accumulator; }

@@ -3,6 +3,7 @@
 #include "DV_ClientObjectInfo.h"
 #include "DV_GameObject.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cmath>
 #include <cstdio>
@@ -156,17 +157,4 @@ ScriptAttributeDef DV_ConstraintActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_ConstraintActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_ConstraintActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_ConstraintActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_ConstraintActuator, SCA_ILogicBrick, nullptr, Attributes)

@@ -181,4 +181,5 @@ void DV_InitGameTypes()
   Py_DECREF(module);
   DV_PythonSeq::ScriptType();
   DV_GameObjectRegisterMathCallbacks();
+  DV_ObjectActuator::RegisterMathCallbacks();
 }

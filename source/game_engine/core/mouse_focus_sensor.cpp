@@ -9,6 +9,7 @@
 #include "RAS_ICanvas.h"
 #include "RAS_Rect.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "MT_Mat4.h"
 #include "MT_Vector4.h"
@@ -229,17 +230,4 @@ ScriptAttributeDef DV_MouseFocusSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_MouseFocusSensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_MouseFocusSensor", SCA_MouseSensor::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_MouseFocusSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_MouseFocusSensor, SCA_MouseSensor, nullptr, Attributes)

@@ -6,6 +6,7 @@
 #include "PHY_IMotionState.h"
 #include "PHY_IPhysicsController.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <algorithm>
 
@@ -168,16 +169,4 @@ ScriptAttributeDef DV_NearSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_NearSensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_NearSensor", DV_TouchSensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_NearSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_NearSensor, DV_TouchSensor, nullptr, Attributes)

@@ -2,9 +2,7 @@
 
 #include "DV_ActuatorTarget.h"
 #include "DV_GameObject.h"
-#include "ScriptAttributeDef.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace
@@ -61,6 +59,13 @@ void DV_ObjectActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IObjec
 bool DV_ObjectActuator::ForgetObject(SCA_IObject *object)
 {
   return DV_ForgetIfTarget(m_reference, this, object);
+}
+
+void DV_ObjectActuator::SetReference(SCA_IObject *reference)
+{
+  DV_ForgetTarget(m_reference, this);
+  m_reference = reference;
+  DV_NoteTarget(m_reference, this);
 }
 
 void DV_ObjectActuator::RefreshZeroFlags()
@@ -188,140 +193,4 @@ bool DV_ObjectActuator::Step()
         m_flags.useLocalAngV);
   }
   return true;
-}
-
-int DV_ObjectActuator::CheckZeroFlags(PyObjectPlus *self, const ScriptAttributeDef *)
-{
-  static_cast<DV_ObjectActuator *>(self)->RefreshZeroFlags();
-  return 0;
-}
-
-int DV_ObjectActuator::CheckPid(PyObjectPlus *self, const ScriptAttributeDef *)
-{
-  MT_Vector3 &pid = static_cast<DV_ObjectActuator *>(self)->m_pid;
-  pid[0] = std::clamp(pid[0], 0.0, 200.0);
-  pid[1] = std::clamp(pid[1], 0.0, 3.0);
-  pid[2] = std::clamp(pid[2], -100.0, 100.0);
-  return 0;
-}
-
-void DV_ObjectActuator::SetReference(SCA_IObject *reference)
-{
-  DV_ForgetTarget(m_reference, this);
-  m_reference = reference;
-  DV_NoteTarget(m_reference, this);
-}
-
-/* The servo reuses these local switches as the axes' limit switches. */
-static bool &limit_switch(DV_LocalFlags &flags, int axis)
-{
-  return axis == 0 ? flags.useLocalTorque : axis == 1 ? flags.useLocalDLoc : flags.useLocalDRot;
-}
-
-PyObject *DV_ObjectActuator::ForceLimit(int axis)
-{
-  return Py_BuildValue("[ddO]", m_drot[axis], m_dloc[axis],
-                       limit_switch(m_flags, axis) ? Py_True : Py_False);
-}
-
-int DV_ObjectActuator::SetForceLimit(int axis, PyObject *value)
-{
-  PyObject *seq = PySequence_Check(value) && PySequence_Size(value) == 3 ?
-                      PySequence_Fast(value, "") :
-                      nullptr;
-  double lower = 0.0, upper = 0.0;
-  int enabled = -1;
-  if (seq != nullptr) {
-    PyObject **items = PySequence_Fast_ITEMS(seq);
-    lower = PyFloat_AsDouble(items[0]);
-    upper = PyFloat_AsDouble(items[1]);
-    enabled = PyObject_IsTrue(items[2]);
-    Py_DECREF(seq);
-  }
-  if (seq == nullptr || PyErr_Occurred() || enabled < 0) {
-    PyErr_Clear();
-    PyErr_SetString(PyExc_ValueError, "expected a sequence of 2 floats and a bool");
-    return 1;
-  }
-  m_drot[axis] = lower;
-  m_dloc[axis] = upper;
-  limit_switch(m_flags, axis) = enabled != 0;
-  return 0;
-}
-
-template <int axis> static PyObject *force_limit_get(PyObjectPlus *self, const ScriptAttributeDef *)
-{
-  return static_cast<DV_ObjectActuator *>(self)->ForceLimit(axis);
-}
-
-template <int axis>
-static int force_limit_set(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
-{
-  return static_cast<DV_ObjectActuator *>(self)->SetForceLimit(axis, value);
-}
-
-static PyObject *reference_get(PyObjectPlus *self, const ScriptAttributeDef *)
-{
-  SCA_IObject *reference = static_cast<DV_ObjectActuator *>(self)->Reference();
-  if (reference == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return reference->SharedProxy();
-}
-
-static int reference_set(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
-{
-  DV_GameObject *object = nullptr;
-  if (!DV_ConvertToGameObject(value, &object, true, "actu.reference = value: DV_ObjectActuator")) {
-    return 1;
-  }
-  static_cast<DV_ObjectActuator *>(self)->SetReference(object);
-  return 0;
-}
-
-#define OBJECT_ACTUATOR_VECTOR(name, field) \
-  SCRIPT_ATTRIBUTE(name, SCRIPT_ATTR_VECTOR, SCRIPT_ATTR_RW, 0, 0, -1000.f, 1000.f, true, \
-                   DV_ObjectActuator, field, 0, 1, DV_ObjectActuator::CheckZeroFlags)
-
-ScriptAttributeDef DV_ObjectActuator::Attributes[] = {
-    OBJECT_ACTUATOR_VECTOR("force", m_force),
-    SCRIPT_ATTRIBUTE_BOOL_RW("useLocalForce", DV_ObjectActuator, m_flags.useLocalForce),
-    OBJECT_ACTUATOR_VECTOR("torque", m_torque),
-    SCRIPT_ATTRIBUTE_BOOL_RW("useLocalTorque", DV_ObjectActuator, m_flags.useLocalTorque),
-    OBJECT_ACTUATOR_VECTOR("dLoc", m_dloc),
-    SCRIPT_ATTRIBUTE_BOOL_RW("useLocalDLoc", DV_ObjectActuator, m_flags.useLocalDLoc),
-    OBJECT_ACTUATOR_VECTOR("dRot", m_drot),
-    SCRIPT_ATTRIBUTE_BOOL_RW("useLocalDRot", DV_ObjectActuator, m_flags.useLocalDRot),
-    SCRIPT_ATTRIBUTE(
-        "linV", SCRIPT_ATTR_VECTOR, SCRIPT_ATTR_RW, 0, 0, -1e30f, 1e30f, false, DV_ObjectActuator,
-        m_linear_velocity, 0, 1, DV_ObjectActuator::CheckZeroFlags),
-    SCRIPT_ATTRIBUTE(
-        "angV", SCRIPT_ATTR_VECTOR, SCRIPT_ATTR_RW, 0, 0, -1e30f, 1e30f, false, DV_ObjectActuator,
-        m_angular_velocity, 0, 1, DV_ObjectActuator::CheckZeroFlags),
-    SCRIPT_ATTRIBUTE_BOOL_RW("useLocalLinV", DV_ObjectActuator, m_flags.useLocalLinV),
-    SCRIPT_ATTRIBUTE_BOOL_RW("useLocalAngV", DV_ObjectActuator, m_flags.useLocalAngV),
-    SCRIPT_ATTRIBUTE_SHORT_RW("damping", 0, 1000, false, DV_ObjectActuator, m_damping),
-    SCRIPT_ATTRIBUTE_FUNCTION("forceLimitX", SCRIPT_ATTR_RW, force_limit_get<0>, force_limit_set<0>),
-    SCRIPT_ATTRIBUTE_FUNCTION("forceLimitY", SCRIPT_ATTR_RW, force_limit_get<1>, force_limit_set<1>),
-    SCRIPT_ATTRIBUTE_FUNCTION("forceLimitZ", SCRIPT_ATTR_RW, force_limit_get<2>, force_limit_set<2>),
-    SCRIPT_ATTRIBUTE(
-        "pid", SCRIPT_ATTR_VECTOR, SCRIPT_ATTR_RW, 0, 0, -100.f, 200.f, true, DV_ObjectActuator,
-        m_pid, 0, 1, DV_ObjectActuator::CheckPid),
-    SCRIPT_ATTRIBUTE_FUNCTION("reference", SCRIPT_ATTR_RW, reference_get, reference_set),
-    SCRIPT_ATTRIBUTE_NULL,
-};
-
-PyTypeObject *DV_ObjectActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_ObjectActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_ObjectActuator::TypeRecord()
-{
-  return ScriptType();
 }

@@ -6,6 +6,7 @@
 
 #include "DV_GameObject.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cfloat>
 
@@ -60,19 +61,7 @@ ScriptAttributeDef DV_SCA_DynamicActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-#define OWNER_ACTUATOR_SCRIPT_TYPE(cls) \
-  PyTypeObject *cls::ScriptType() \
-  { \
-    static PyTypeObject type; \
-    if (type.tp_name == nullptr) { \
-      ScriptTypeReady(&type, #cls, SCA_ILogicBrick::ScriptType(), nullptr, Attributes); \
-    } \
-    return &type; \
-  } \
-  PyTypeObject *cls::TypeRecord() \
-  { \
-    return ScriptType(); \
-  }
+#define OWNER_ACTUATOR_SCRIPT_TYPE(cls) SCRIPT_TYPE_RECORD(cls, SCA_ILogicBrick, nullptr, Attributes)
 OWNER_ACTUATOR_SCRIPT_TYPE(DV_ParentActuator)
 OWNER_ACTUATOR_SCRIPT_TYPE(DV_StateActuator)
 OWNER_ACTUATOR_SCRIPT_TYPE(DV_VisibilityActuator)

@@ -3,6 +3,7 @@
 #include "DV_ClientObjectInfo.h"
 #include "DV_GameObject.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cmath>
 
@@ -83,16 +84,4 @@ ScriptAttributeDef DV_RadarSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_RadarSensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_RadarSensor", DV_NearSensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_RadarSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_RadarSensor, DV_NearSensor, nullptr, Attributes)

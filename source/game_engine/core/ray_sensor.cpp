@@ -7,6 +7,7 @@
 #include "DV_RayCasterBody.h"
 #include "DV_Scene.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cstdio>
 #include <cstring>
@@ -155,16 +156,4 @@ ScriptAttributeDef DV_RaySensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_RaySensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_RaySensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_RaySensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_RaySensor, SCA_ISensor, nullptr, Attributes)

@@ -8,6 +8,7 @@
 #include "PHY_IPhysicsController.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -263,16 +264,4 @@ ScriptAttributeDef DV_TouchSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_TouchSensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_TouchSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_TouchSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_TouchSensor, SCA_ISensor, nullptr, Attributes)

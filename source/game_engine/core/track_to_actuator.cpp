@@ -4,6 +4,7 @@
 #include "DV_EulerSmoothing.h"
 #include "DV_GameObject.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 namespace
 {
@@ -151,17 +152,4 @@ ScriptAttributeDef DV_TrackToActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_TrackToActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_TrackToActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *DV_TrackToActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_TrackToActuator, SCA_ILogicBrick, nullptr, Attributes)

@@ -8,24 +8,13 @@
 #include "SCA_PropertySensor.h"
 #include "SCA_RandomActuator.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
 static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
 
-#define GATE_SCRIPT_TYPE(cls) \
-  PyTypeObject *cls::ScriptType() \
-  { \
-    static PyTypeObject type; \
-    if (type.tp_name == nullptr) { \
-      ScriptTypeReady(&type, #cls, SCA_IController::ScriptType(), nullptr, no_attributes); \
-    } \
-    return &type; \
-  } \
-  PyTypeObject *cls::TypeRecord() \
-  { \
-    return ScriptType(); \
-  }
+#define GATE_SCRIPT_TYPE(cls) SCRIPT_TYPE_RECORD(cls, SCA_IController, nullptr, no_attributes)
 GATE_SCRIPT_TYPE(SCA_ANDController)
 GATE_SCRIPT_TYPE(SCA_ORController)
 GATE_SCRIPT_TYPE(SCA_NANDController)

@@ -153,4 +153,50 @@ TEST_F(MotionActuator, ScriptLimitsPidAndReference)
   EXPECT_NEAR(actuator->Force().x(), 5.0, 1e-9);
 }
 
+TEST_F(MotionActuator, VelocityVectorsStayLinkedToTheActuator)
+{
+  DV_GameObject *cube = Box("Cube", MT_Point3(0, 0, 0), true);
+  DV_ObjectActuator *actuator = motion(cube, zero, 0);
+  PyObject *proxy = actuator->SharedProxy();
+  struct Row {
+    const char *name;
+    const char *code;
+    MT_Vector3 linV, angV;
+    bool zero_linV, zero_angV;
+  } rows[] = {
+      {"x of linV", "v = a.linV\nv.x = 2", MT_Vector3(2, 0, 0), zero, false, true},
+      {"one component keeps the others", "a.linV[1] = 3", MT_Vector3(2, 3, 0), zero, false, true},
+      {"whole vector through the link", "v = a.angV\nv[:] = (0, 0, 4)", MT_Vector3(2, 3, 0),
+       MT_Vector3(0, 0, 4), false, false},
+      {"assignment of a sequence", "a.angV = [1, 0, 0]", MT_Vector3(2, 3, 0),
+       MT_Vector3(1, 0, 0), false, false},
+      {"back to zero through the link", "v = a.linV\nv.x = 0\nv.y = 0", zero,
+       MT_Vector3(1, 0, 0), true, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, proxy, "a"), "");
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(actuator->LinV()[i], row.linV[i]) << "linV " << i;
+      EXPECT_EQ(actuator->AngV()[i], row.angV[i]) << "angV " << i;
+    }
+    EXPECT_EQ(actuator->Flags().zeroLinV, row.zero_linV);
+    EXPECT_EQ(actuator->Flags().zeroAngV, row.zero_angV);
+  }
+  /* A vector taken earlier reads what the actuator holds now. */
+  PyObject *held = PyObject_GetAttrString(proxy, "angV");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(script_eval("a.angV = (0, 5, 0)", proxy, "a"), "");
+  EXPECT_EQ(script_eval("result = tuple(v)", held, "v"), "(0.0, 5.0, 0.0)");
+  /* The velocity written through the link is the one the next update sets. */
+  EXPECT_EQ(script_eval("a.linV.z = 1.5", proxy, "a"), "");
+  EXPECT_TRUE(positive_step(actuator));
+  EXPECT_NEAR(cube->GetLinearVelocity(false).z(), 1.5, 1e-6);
+  Py_DECREF(proxy);
+  scene->DestroyObjectNow(cube);
+  EXPECT_EQ(script_eval("result = v.y", held, "v"),
+            "error: SystemError: vector user has become invalid");
+  Py_DECREF(held);
+}
+
 } // namespace

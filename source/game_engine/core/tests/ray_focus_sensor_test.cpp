@@ -6,10 +6,14 @@
 #include "DV_Camera.h"
 #include "DV_DravelEngine.h"
 #include "DV_MouseFocusSensor.h"
+#include "DV_RadarSensor.h"
 #include "DV_RaySensor.h"
+#include "DV_TouchEventManager.h"
+#include "DV_TouchSensor.h"
 #include "RAS_Rect.h"
 #include "recording_canvas.h"
 #include "IntValue.h"
+#include "script_eval.h"
 
 #include <cmath>
 
@@ -205,6 +209,51 @@ TEST_F(MouseFocusSensor, AnObjectInFrontHidesTheOwnerOrIsTheHit)
   any->SetPosition(190, 50);
   EXPECT_TRUE(any->EvaluateSensor());
   EXPECT_FALSE(any->ReadsPositive());
+}
+
+TEST_F(MouseFocusSensor, ReadOnlyAttributesOfThePhysicsBricksRefuseAssignment)
+{
+  DV_GameObject *owner = Box("Owner", MT_Point3(0, 0, 0), false, false, 0.0, 1.0f);
+  DV_TouchEventManager *touch_manager = DV_TouchEventManager::OfScene(scene);
+  std::vector<SCA_ISensor *> sensors = {
+      new DV_TouchSensor(touch_manager, owner, false, false, TextString("")),
+      new DV_RadarSensor(touch_manager, owner, env->makeConeSensor(1.0f, 4.0f), 1.0f, 4.0f, 1,
+                         0.0f, 0.0f, false, TextString("")),
+      new DV_RaySensor(nullptr, owner, TextString(""), false, false, 10.0, 1, scene),
+      Focus(owner, DV_MouseFocusSensor::OVER_ANY),
+  };
+  for (size_t i = 0; i + 1 < sensors.size(); i++) {
+    owner->AppendSensor(sensors[i]);
+    sensors[i]->ReleaseReference();
+  }
+  struct Row {
+    size_t sensor;
+    const char *attribute;
+    const char *value;
+  } rows[] = {
+      {0, "hitObject", "None"},       {0, "hitObjectList", "[]"},
+      {1, "coneOrigin", "(0, 0, 0)"}, {1, "coneTarget", "(0, 0, 0)"},
+      {1, "distance", "1.0"},         {2, "hitPosition", "(0, 0, 0)"},
+      {2, "rayDirection", "(0, 0, 0)"}, {2, "hitNormal", "(0, 0, 0)"},
+      {2, "hitObject", "None"},       {3, "raySource", "(0, 0, 0)"},
+      {3, "rayTarget", "(0, 0, 0)"},  {3, "rayDirection", "(0, 0, 0)"},
+      {3, "hitObject", "None"},       {3, "hitPosition", "(0, 0, 0)"},
+      {3, "hitNormal", "(0, 0, 0)"},  {3, "hitUV", "(0, 0)"},
+  };
+  for (const Row &row : rows) {
+    const std::string name =
+        std::string(sensors[row.sensor]->TypeRecord()->tp_name) + "." + row.attribute;
+    SCOPED_TRACE(name);
+    PyObject *proxy = sensors[row.sensor]->SharedProxy();
+    const std::string before =
+        script_eval(std::string("result = s.") + row.attribute, proxy, "s");
+    const std::string refused =
+        script_eval(std::string("s.") + row.attribute + " = " + row.value, proxy, "s");
+    EXPECT_EQ(refused.rfind("error: AttributeError: ", 0), 0u) << refused;
+    EXPECT_NE(refused.find(row.attribute), std::string::npos) << refused;
+    EXPECT_EQ(script_eval(std::string("result = s.") + row.attribute, proxy, "s"), before);
+    Py_DECREF(proxy);
+  }
 }
 
 } // namespace

@@ -38,6 +38,8 @@ MT_Mat3 about_z(double radians)
                  0, 0, 0, 1);
 }
 
+const MT_Vector3 zero(0, 0, 0);
+
 void expect_near(const MT_Vector3 &a, const MT_Vector3 &b, double tolerance)
 {
   for (int i = 0; i < 3; i++) {
@@ -271,6 +273,75 @@ TEST_F(TrackingActuators, DistanceModeKeepsTheMinimumFromTheSurface)
   body->UpdateWorldNow(0.0);
   EXPECT_NEAR(body->GetWorldLocation().z(), 3.0, 1e-4);
   expect_near(body->GetLinearVelocity(false), MT_Vector3(1, 0, 0), 1e-5);
+  DV_SetActiveScene(nullptr);
+}
+
+/* Ground's top at z 2, the field 2 deep, a body radius of 1: from z 3.5 the surface is 0.5
+ * inside the field, so k = (1 - 0.5 / 2) x 10 + 2 x damping against a fall at speed 2. */
+TEST_F(TrackingActuators, ForceFieldPushesLikeADampedSpring)
+{
+  DV_SetActiveScene(scene);
+  Box("Ground", MT_Point3(0, 0, 0), false, false, 0.0, 2.0f);
+  PhysicsStep();
+  const int FHNX = DV_ConstraintActuator::FHPX + 3;
+  struct Row {
+    const char *name;
+    int mode, option;
+    MT_Point3 start;
+    double tilt_x_degrees;
+    MT_Vector3 direction; /* x damping, y rotational damping */
+    MT_Vector3 velocity, angular;
+    bool dynamic, active;
+    MT_Vector3 expected_velocity, expected_angular;
+  } rows[] = {
+      {"spring and damping", DV_ConstraintActuator::FHNZ, 0, MT_Point3(0, 0, 3.5), 0,
+       MT_Vector3(0.5, 0, 0), MT_Vector3(1, 0, -2), zero, true, true, MT_Vector3(1, 0, 6.5),
+       zero},
+      {"no damping", DV_ConstraintActuator::FHNZ, 0, MT_Point3(0, 0, 3.5), 0, zero,
+       MT_Vector3(0, 0, -2), zero, true, true, MT_Vector3(0, 0, 5.5), zero},
+      {"-X from a wall", FHNX, 0, MT_Point3(3.5, 0, 0), 0, MT_Vector3(0.5, 0, 0),
+       MT_Vector3(-2, 0, 0), zero, true, true, MT_Vector3(6.5, 0, 0), zero},
+      {"beyond the field stops", DV_ConstraintActuator::FHNZ, 0, MT_Point3(0, 0, 6), 0,
+       MT_Vector3(0.5, 0, 0), MT_Vector3(0, 0, -2), zero, true, false, MT_Vector3(0, 0, -2),
+       zero},
+      {"beyond the field, permanent", DV_ConstraintActuator::FHNZ,
+       DV_ConstraintActuator::PERMANENT, MT_Point3(0, 0, 6), 0, MT_Vector3(0.5, 0, 0),
+       MT_Vector3(0, 0, -2), zero, true, true, MT_Vector3(0, 0, -2), zero},
+      {"static owner stops at once", DV_ConstraintActuator::FHNZ, 0, MT_Point3(0, 0, 3.5), 0,
+       MT_Vector3(0.5, 0, 0), zero, zero, false, false, zero, zero},
+      /* Tilted 30 degrees about x: spring = ((0, -0.5, c) x (0, 0, 1)) x 10 = (-5, 0, 0);
+       * the spin about the normal is kept, the rest damped by 0.2. */
+      {"rotational spring", DV_ConstraintActuator::FHNZ, DV_ConstraintActuator::DOROTFH,
+       MT_Point3(0, 0, 3.5), 30, MT_Vector3(0.5, 0.2, 0), MT_Vector3(0, 0, -2),
+       MT_Vector3(1, 0, 3), true, true, MT_Vector3(0, 0, 6.5), MT_Vector3(-4.2, 0, 3)},
+      {"rotational damping falls back to the damping", DV_ConstraintActuator::FHNZ,
+       DV_ConstraintActuator::DOROTFH, MT_Point3(0, 0, 3.5), 30, MT_Vector3(0.5, 0, 0),
+       MT_Vector3(0, 0, -2), MT_Vector3(1, 0, 3), true, true, MT_Vector3(0, 0, 6.5),
+       MT_Vector3(-4.5, 0, 3)},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_GameObject *owner = Box(row.name, row.start, row.dynamic, true, 1.0, 0.25f);
+    const double a = row.tilt_x_degrees * M_PI / 180.0;
+    owner->SetLocalRotationMatrix(
+        MT_Mat3(1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)));
+    owner->UpdateWorldNow(0.0);
+    if (row.dynamic) {
+      owner->SetLinearVelocity(row.velocity, false);
+      owner->SetAngularVelocity(row.angular, false);
+    }
+    auto *field = owned(owner, new DV_ConstraintActuator(owner, 0, 0, 2.0f, 10.0f, row.direction,
+                                                         row.mode, 0, row.option, ""));
+    EXPECT_EQ(positive_step(field), row.active);
+    if (row.dynamic) {
+      expect_near(owner->GetLinearVelocity(false), row.expected_velocity, 1e-4);
+      expect_near(owner->GetAngularVelocity(false), row.expected_angular, 1e-4);
+    }
+    /* The field never places the owner itself. */
+    owner->UpdateWorldNow(0.0);
+    expect_near(owner->GetWorldLocation(), row.start, 1e-9);
+    scene->DestroyObjectNow(owner);
+  }
   DV_SetActiveScene(nullptr);
 }
 

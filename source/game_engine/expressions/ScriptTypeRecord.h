@@ -1,0 +1,21 @@
+/* The script type of a game class whose type record needs nothing beyond its base, methods and
+ * attribute table. */
+#pragma once
+
+#include "PyObjectPlus.h"
+
+/* Defines cls::ScriptType, readying the record under the class's own name on first use, and
+ * cls::TypeRecord answering it. */
+#define SCRIPT_TYPE_RECORD(cls, base, methods, attributes) \
+  PyTypeObject *cls::ScriptType() \
+  { \
+    static PyTypeObject type; \
+    if (type.tp_name == nullptr) { \
+      ScriptTypeReady(&type, #cls, base::ScriptType(), methods, attributes); \
+    } \
+    return &type; \
+  } \
+  PyTypeObject *cls::TypeRecord() \
+  { \
+    return ScriptType(); \
+  }
