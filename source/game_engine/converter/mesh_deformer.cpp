@@ -23,10 +23,23 @@ QV_MeshDeformer::QV_MeshDeformer(QV_DeformableGameObject *owner, Object *object,
 {
 }
 
+namespace {
+
+/* A deformer that never deformed has no storage; freeing nothing is a guarded-allocator error. */
+void free_storage(float (*&block)[3])
+{
+  if (block != nullptr) {
+    MEM_free_block(block);
+    block = nullptr;
+  }
+}
+
+}  // namespace
+
 QV_MeshDeformer::~QV_MeshDeformer()
 {
-  MEM_free_block(m_transverts);
-  MEM_free_block(m_transnors);
+  free_storage(m_transverts);
+  free_storage(m_transnors);
 }
 
 void QV_MeshDeformer::Relink(const std::map<SCA_IObject *, SCA_IObject *> &object_map)
@@ -78,10 +91,8 @@ void QV_MeshDeformer::VerifyStorage()
   if (m_tvtot == m_bmesh->totvert) {
     return;
   }
-  MEM_free_block(m_transverts);
-  MEM_free_block(m_transnors);
-  m_transverts = nullptr;
-  m_transnors = nullptr;
+  free_storage(m_transverts);
+  free_storage(m_transnors);
   m_tvtot = m_bmesh->totvert > 0 ? m_bmesh->totvert : 0;
   if (m_tvtot > 0) {
     m_transverts = static_cast<float(*)[3]>(
