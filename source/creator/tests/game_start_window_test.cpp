@@ -34,19 +34,12 @@ constexpr const char *kStateScript =
 
 struct GameStartWindow : GameWindowTest {
   void make_game_document(bool auto_start) { make_document(document_script(auto_start)); }
-  std::string state_of(const std::string &document)
-  {
-    write_text_file(folder / "state.py", kStateScript);
-    const Outcome run = run_quorvix({"-b", document, "-P", "state.py"}, folder);
-    const size_t at = run.out.find("STATE");
-    return at == std::string::npos ? run.out + run.err : run.out.substr(at, run.out.find('\n', at) - at);
-  }
 };
 
 TEST_F(GameStartWindow, PRunsTheGameAndEscGivesTheEditorBackUnchanged)
 {
   make_game_document(false);
-  const std::string before = state_of("doc.quorv");
+  const std::string before = state_of("doc.quorv", kStateScript);
   ASSERT_NE(before.rfind("STATE", 0), std::string::npos) << before;
   open_window({"doc.quorv"});
   ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
@@ -71,7 +64,7 @@ TEST_F(GameStartWindow, PRunsTheGameAndEscGivesTheEditorBackUnchanged)
   const std::string copy = QV_xtest_save_copy(display, (folder / "doc.quorv").string(),
                                               (folder / "after.quorv").string());
   ASSERT_FALSE(copy.empty()) << output();
-  EXPECT_EQ(state_of("after.quorv"), before);
+  EXPECT_EQ(state_of("after.quorv", kStateScript), before);
   EXPECT_EQ(output().find(kGameStarted), output().rfind(kGameStarted)) << "one game only";
 }
 

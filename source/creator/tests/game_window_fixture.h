@@ -48,6 +48,16 @@ struct GameWindowTest : ProgramFolderTest {
     const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
     ASSERT_TRUE(std::filesystem::exists(folder / "doc.quorv")) << made.out << made.err;
   }
+  /* The line starting with "STATE" that script prints when run on document under -b; all the
+   * output when there is none. */
+  std::string state_of(const std::string &document, const std::string &script)
+  {
+    write_text_file(folder / "state.py", script);
+    const Outcome run = run_quorvix({"-b", document, "-P", "state.py"}, folder);
+    const size_t at = run.out.find("STATE");
+    return at == std::string::npos ? run.out + run.err
+                                   : run.out.substr(at, run.out.find('\n', at) - at);
+  }
   std::string output() { return read_text_file(folder / "out.txt"); }
   int times_printed(const char *text)
   {

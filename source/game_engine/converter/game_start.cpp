@@ -9,6 +9,7 @@
 #include "NG_LoopBackNetworkDeviceInterface.h"
 #include "QV_EngineScripting.h"
 #include "QV_GameRunSettings.h"
+#include "QV_NextGameDocument.h"
 #include "QV_WindowEvents.h"
 #include "QV_QuorvixInputDevice.h"
 #include "RAS_GLCapabilities.h"
@@ -22,8 +23,6 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
-#include "QKE_report.h"
-#include "QVI_path.h"
 #include "QVI_string.h"
 #include "QVO_readfile.h"
 #include "WM_event_api.h"
@@ -31,7 +30,6 @@
 #include "WM_window_api.h"
 #include "event_codes.h"
 #include "rect_types.h"
-#include "report_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
 #include "view3d_types.h"
@@ -45,7 +43,6 @@
 
 namespace {
 
-constexpr int kPathSize = 240;
 constexpr int kPerspCamera = 2;
 constexpr int kFramingLetterbox = 0;
 
@@ -55,29 +52,6 @@ bool gl_version_at_least_1_1()
   int major = 0, minor = 0;
   return version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
          (major > 1 || (major == 1 && minor >= 1));
-}
-
-/* Reads path (resolved against base) into *r_data; prints the failure and its errors. A path
- * longer than the buffer fails instead of being cut to another file's name. */
-bool load_document(const char *path, const char *base, QuorvFileData **r_data)
-{
-  char resolved[kPathSize];
-  if (std::strlen(path) >= sizeof(resolved)) {
-    std::printf("Loading %s failed: ", path);
-    std::printf("path longer than %d bytes\n", kPathSize - 1);
-    return false;
-  }
-  QVI_str_copy_bounded(resolved, path, sizeof(resolved));
-  QVI_path_make_absolute(resolved, base);
-  ReportList reports;
-  QKE_report_list_init(&reports, RPT_STORE);
-  *r_data = QVO_read_document_file(resolved, &reports);
-  if (*r_data == nullptr) {
-    std::printf("Loading %s failed: ", resolved);
-    QKE_report_list_print(&reports, RPT_ERROR);
-  }
-  QKE_report_list_clear(&reports);
-  return *r_data != nullptr;
 }
 
 Scene *scene_by_name(Main *main, const char *name)
@@ -96,13 +70,13 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
 {
   wmWindow *win = CTX_get_window(C);
   Scene *startscene = CTX_get_scene(C);
-  Main *main = CTX_get_main(C);
   const RAS_Rect area(frame->xmin, frame->ymin, frame->xmax, frame->ymax);
 
   TextString exit_text("");
-  QuorvFileData *loaded = nullptr;
-  char document_path[kPathSize], saved_current_file[kPathSize];
-  QVI_str_copy_bounded(document_path, main->name, sizeof(document_path));
+  QV_NextGameDocument next;
+  next.main = CTX_get_main(C);
+  char saved_current_file[QV_GAME_PATH_SIZE];
+  QVI_str_copy_bounded(next.document_path, next.main->name, sizeof(next.document_path));
   QVI_str_copy_bounded(saved_current_file, QKE_globals.document_path, sizeof(saved_current_file));
   DV_ClearFirstDocumentPath();
   DV_SetDocumentPath(QKE_globals.document_path);
@@ -111,9 +85,8 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
   PyObject *global_dict = PyDict_New();
   RAS_GLCapabilities::ReportExtensions(true);
 
-  char start_scene_name[64];
-  QVI_str_copy_bounded(start_scene_name, startscene ? startscene->id.name + 2 : "",
-                       sizeof(start_scene_name));
+  QVI_str_copy_bounded(next.start_scene_name, startscene ? startscene->id.name + 2 : "",
+                       sizeof(next.start_scene_name));
   int exit_request = 0;
 
   do {
@@ -188,51 +161,25 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
 
     if (exit_request == DV_DravelEngine::RestartGame ||
         exit_request == DV_DravelEngine::StartOtherGame) {
-      exit_request = 0;
-      if (loaded != nullptr) {
-        QVO_free_document_data(loaded);
-        loaded = nullptr;
-      }
-      char load_path[kPathSize * 2] = "";
-      if (exit_text.Length() > 0) {
-        QVI_str_copy_bounded(load_path, exit_text.Text(), sizeof(load_path));
-      }
-      if (!load_document(load_path, document_path, &loaded)) {
-        char prefixed[kPathSize * 2 + 2];
-        std::snprintf(prefixed, sizeof(prefixed), "//%s", load_path);
-        if (!load_document(prefixed, document_path, &loaded)) {
-          exit_request = DV_DravelEngine::QuitGame;
-        }
-      }
-      if (loaded != nullptr) {
-        main = loaded->main;
-        if (loaded->curscene != nullptr) {
-          QVI_str_copy_bounded(start_scene_name, loaded->curscene->id.name + 2,
-                               sizeof(start_scene_name));
-        }
-        QVI_str_copy_bounded(QKE_globals.document_path, main->name, 256);
-        QVI_str_copy_bounded(document_path, main->name, kPathSize - 1);
-        DV_SetDocumentPath(main->name);
-      }
+      exit_request = QV_LoadNextGameDocument(exit_text, &next);
     }
 
-    Scene *scene = loaded != nullptr && loaded->curscene != nullptr ?
-                       loaded->curscene :
-                       scene_by_name(main, start_scene_name);
+    Scene *scene = next.loaded != nullptr ? next.loaded->curscene :
+                                            scene_by_name(next.main, next.start_scene_name);
     if (scene != nullptr) {
       QV_ApplyStartSceneSettings(scene, run.animation_record, engine, rasterizer);
     }
 
     if (exit_request != DV_DravelEngine::QuitGame) {
       if (rv3d && rv3d->persp != kPerspCamera) {
-        engine->OverrideCameraForScene(TextString(start_scene_name));
+        engine->OverrideCameraForScene(TextString(next.start_scene_name));
         engine->SetOverrideOrthographic(rv3d->persp == 0);
         engine->SetOverrideProjection(projection);
         engine->SetOverrideView(view);
         engine->SetOverrideClipRange(v3d ? v3d->near : 0.1f, v3d ? v3d->far : 100.0f);
         engine->SetOverrideLens(v3d ? v3d->lens : 35.0f);
       }
-      DV_QuorvixSceneConverter *converter = new DV_QuorvixSceneConverter(main, engine);
+      DV_QuorvixSceneConverter *converter = new DV_QuorvixSceneConverter(next.main, engine);
       engine->AttachSceneConverter(converter);
       if (expand_framing) {
         converter->SetExpandFramingAlways(true);
@@ -246,9 +193,9 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
 
       /* The first scene shares the engine's message device with the scenes added later. */
       DV_Scene *game_scene = new DV_Scene(keyboard, mouse, network_device,
-                                          TextString(start_scene_name), scene, canvas);
+                                          TextString(next.start_scene_name), scene, canvas);
       PyObject *gamelogic = nullptr, *gamelogic_keys = nullptr;
-      DV_SetupEngineScripting(engine, game_scene, main, global_dict, &gamelogic, &gamelogic_keys,
+      DV_SetupEngineScripting(engine, game_scene, next.main, global_dict, &gamelogic, &gamelogic_keys,
                               0, nullptr);
       if (scene != nullptr) {
         AUD_device_set_3d_setting(1, scene->audio.speed_of_sound);
@@ -318,9 +265,7 @@ void QV_RunGameInRegion(bContext *C, ARegion *region, const rcti *frame, int exp
   } while (exit_request == DV_DravelEngine::RestartGame ||
            exit_request == DV_DravelEngine::StartOtherGame);
 
-  if (loaded != nullptr) {
-    QVO_free_document_data(loaded);
-  }
+  QV_FreeNextGameDocument(&next);
   QVI_str_copy_bounded(QKE_globals.document_path, saved_current_file, sizeof(QKE_globals.document_path));
   Py_DECREF(global_dict);
   PyGILState_Release(gil);

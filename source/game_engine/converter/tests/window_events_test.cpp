@@ -71,6 +71,7 @@ TEST_F(WindowQueue, MouseRowsCountFromTheRegionsTop)
 
 TEST_F(WindowQueue, ExitKeyEndsTheGameAndTheRestOfTheQueueIsFreed)
 {
+  const size_t blocks_before = MEM_blocks_in_use();
   add(A, WM_EVENT_PRESS);
   add(ESC, WM_EVENT_PRESS);
   add(LEFTMOUSE, WM_EVENT_PRESS, 0, 0, true);
@@ -78,6 +79,7 @@ TEST_F(WindowQueue, ExitKeyEndsTheGameAndTheRestOfTheQueueIsFreed)
   EXPECT_EQ(feed(), 5);
   EXPECT_EQ(win.queue.first, nullptr);
   EXPECT_EQ(win.queue.last, nullptr);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before) << "an event or its data was not freed";
   EXPECT_TRUE(mouse.KeyIsDown(SCA_IInputDevice::MOUSE_LEFT)) << "events behind Esc still count";
   EXPECT_TRUE(keyboard.KeyIsDown(SCA_IInputDevice::KEY_A));
 }
