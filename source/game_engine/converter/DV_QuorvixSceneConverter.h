@@ -88,11 +88,16 @@ public:
   bool LinkLibraryFile(const char *path, const char *group, DV_Scene *scene,
                        std::string &error) override;
   std::vector<TextString> LinkedLibraryNames() const override;
+  bool IsLibraryLoaded(const char *path) const override { return FindLibraryMain(path) != nullptr; }
   /* The linked main of that file name, or null. */
   Main *FindLibraryMain(const char *path) const;
   const std::vector<Main *> &LinkedMains() const { return m_linked_mains; }
   /* A main made at run time ("LibNew") joins the linked mains; the converter frees it. */
-  void AdoptLibraryMain(Main *main) { m_linked_mains.push_back(main); }
+  bool AdoptLibraryMain(Main *main) override
+  {
+    m_linked_mains.push_back(main);
+    return true;
+  }
   /* "LibFree": the linked main of that file name with everything converted from it (game
    * scenes of its scenes, game objects of its objects, its meshes and materials); false when
    * no main of that name is linked. */
@@ -102,7 +107,7 @@ public:
   /* "LibNew": moves the mesh of that name (a copy when it has users) with copies of its
    * materials from the converter's main into new_main and converts it into scene; null when
    * there is no such mesh. */
-  RAS_MeshObject *AddMeshToNewLibrary(DV_Scene *scene, Main *new_main, const char *name);
+  RAS_MeshObject *AddMeshToNewLibrary(DV_Scene *scene, Main *new_main, const char *name) override;
   bool MergeSceneData(DV_Scene *from, DV_Scene *to) override;
 
   Main *GetMain() const { return m_main; }

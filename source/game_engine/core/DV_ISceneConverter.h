@@ -12,6 +12,8 @@
 class DV_Scene;
 class RAS_ICanvas;
 class RAS_IRenderTools;
+class RAS_MeshObject;
+struct Main;
 struct Scene;
 
 class DV_ISceneConverter
@@ -48,6 +50,25 @@ public:
   }
   /* The file names of the documents linked so far, in linking order. */
   virtual std::vector<TextString> LinkedLibraryNames() const { return {}; }
+  virtual bool IsLibraryLoaded(const char *path) const
+  {
+    for (const TextString &name : LinkedLibraryNames()) {
+      if (name == TextString(path)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  /* Takes over a main database made at run time ("LibNew"): it then counts as linked, and
+   * FreeLibraryFile frees it. False when this converter keeps none; the caller still owns it. */
+  virtual bool AdoptLibraryMain(Main * /*main*/) { return false; }
+  /* The game mesh of the document mesh of that name, which moves into new_main ("LibNew");
+   * null when there is no such mesh. */
+  virtual RAS_MeshObject *AddMeshToNewLibrary(DV_Scene * /*scene*/, Main * /*new_main*/,
+                                              const char * /*name*/)
+  {
+    return nullptr;
+  }
   /* Frees the linked document of that file name with what was converted from it ("LibFree");
    * false when none has that name. */
   virtual bool FreeLibraryFile(const char * /*path*/) { return false; }

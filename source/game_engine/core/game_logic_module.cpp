@@ -7,6 +7,7 @@
 #include "DV_DravelEngine.h"
 #include "DV_RasterizerScript.h"
 #include "DV_ISceneConverter.h"
+#include "DV_MeshProxy.h"
 #include "DV_Scene.h"
 #include "DV_ScriptMath.h"
 #include "NG_NetScene.h"
@@ -17,8 +18,10 @@
 #include "SCA_PythonKeyboard.h"
 #include "SCA_PythonMouse.h"
 
+#include "QKE_main.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
+#include "QVO_readfile.h"
 
 #include "MT_Vector3.h"
 
@@ -399,6 +402,58 @@ PyObject *gl_lib_load(PyObject *, PyObject *args)
   Py_RETURN_FALSE;
 }
 
+/* A new empty document of that file name, into which the named meshes of the active scene's
+ * document move; the list of their mesh proxies. */
+PyObject *gl_lib_new(PyObject *, PyObject *args)
+{
+  const char *path, *group;
+  PyObject *names;
+  if (!PyArg_ParseTuple(args, "ssO!:LibNew", &path, &group, &PyList_Type, &names)) {
+    return nullptr;
+  }
+  DV_ISceneConverter *converter = active_converter();
+  if (converter != nullptr && converter->IsLibraryLoaded(path)) {
+    PyErr_SetString(PyExc_KeyError, "the name of the path given exists");
+    return nullptr;
+  }
+  const short idcode = QVO_idcode_from_name(group);
+  if (idcode == 0) {
+    PyErr_Format(PyExc_ValueError, "invalid group given \"%s\"", group);
+    return nullptr;
+  }
+  if (converter == nullptr || !path_fits(path, "LibNew")) {
+    return PyList_New(0);
+  }
+  Main *main = static_cast<Main *>(MEM_alloc_block_zeroed(sizeof(Main), "QgeMain"));
+  QVI_str_copy_bounded(main->name, path, sizeof(main->name));
+  if (!converter->AdoptLibraryMain(main)) {
+    MEM_free_block(main);
+    return PyList_New(0);
+  }
+  if (idcode != ID_ME) {
+    PyErr_SetString(PyExc_ValueError, "only \"Mesh\" group currently supported");
+    return nullptr;
+  }
+  PyObject *meshes = PyList_New(0);
+  for (Py_ssize_t i = 0; meshes != nullptr && i < PyList_GET_SIZE(names); i++) {
+    const char *name = PyUnicode_AsUTF8(PyList_GET_ITEM(names, i));
+    if (name == nullptr) {
+      PyErr_Clear();
+      continue;
+    }
+    RAS_MeshObject *mesh = converter->AddMeshToNewLibrary(DV_GetActiveScene(), main, name);
+    if (mesh == nullptr) {
+      continue;
+    }
+    PyObject *proxy = (new DV_MeshProxy(mesh))->ProxyWithOwnership(true);
+    if (proxy == nullptr || PyList_Append(meshes, proxy) != 0) {
+      Py_CLEAR(meshes);
+    }
+    Py_XDECREF(proxy);
+  }
+  return meshes;
+}
+
 PyObject *gl_lib_free(PyObject *, PyObject *args)
 {
   const char *path;
@@ -497,6 +552,7 @@ PyMethodDef game_logic_methods[] = {
     {"PrintGLInfo", gl_print_gl_info, METH_NOARGS, "Prints GL Extension Info"},
     {"PrintMemInfo", gl_print_mem_info, METH_NOARGS, "Print engine stastics"},
     {"LibLoad", gl_lib_load, METH_VARARGS, ""},
+    {"LibNew", gl_lib_new, METH_VARARGS, ""},
     {"LibFree", gl_lib_free, METH_VARARGS, ""},
     {"LibList", gl_lib_list, METH_NOARGS, ""},
     {"saveGlobalDict", gl_save_global_dict, METH_NOARGS,

@@ -1146,6 +1146,16 @@ static PyMethodDef game_object_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+/* A velocity's rows: the plain name reads the local vector and sets the world velocity, the local
+ * name reads and sets the local one, the world name the world one. */
+#define VELOCITY_ROWS(kind, Kind, linear, local_vector, world_vector) \
+  SCRIPT_ATTRIBUTE_FUNCTION(kind "Velocity", SCRIPT_ATTR_RW, get_linked_vector<local_vector>, \
+                            (set_velocity<linear, false>)), \
+      SCRIPT_ATTRIBUTE_FUNCTION("local" Kind "Velocity", SCRIPT_ATTR_RW, \
+                                get_linked_vector<local_vector>, (set_velocity<linear, true>)), \
+      SCRIPT_ATTRIBUTE_FUNCTION("world" Kind "Velocity", SCRIPT_ATTR_RW, \
+                                get_linked_vector<world_vector>, (set_velocity<linear, false>))
+
 ScriptAttributeDef DV_GameObjectScript::attributes[] = {
     SCRIPT_ATTRIBUTE_FUNCTION("name", SCRIPT_ATTR_RO, get_name, nullptr),
     SCRIPT_ATTRIBUTE_FUNCTION("parent", SCRIPT_ATTR_RO, get_parent, nullptr),
@@ -1185,24 +1195,9 @@ ScriptAttributeDef DV_GameObjectScript::attributes[] = {
                               set_local_scale),
     SCRIPT_ATTRIBUTE_FUNCTION("worldScale", SCRIPT_ATTR_RO, get_linked_vector<VEC_WORLD_SCALING>,
                               nullptr),
-    SCRIPT_ATTRIBUTE_FUNCTION("linearVelocity", SCRIPT_ATTR_RW,
-                              get_linked_vector<VEC_LINEAR_VELOCITY_LOCAL>,
-                              (set_velocity<true, false>)),
-    SCRIPT_ATTRIBUTE_FUNCTION("localLinearVelocity", SCRIPT_ATTR_RW,
-                              get_linked_vector<VEC_LINEAR_VELOCITY_LOCAL>,
-                              (set_velocity<true, true>)),
-    SCRIPT_ATTRIBUTE_FUNCTION("worldLinearVelocity", SCRIPT_ATTR_RW,
-                              get_linked_vector<VEC_LINEAR_VELOCITY_WORLD>,
-                              (set_velocity<true, false>)),
-    SCRIPT_ATTRIBUTE_FUNCTION("angularVelocity", SCRIPT_ATTR_RW,
-                              get_linked_vector<VEC_ANGULAR_VELOCITY_LOCAL>,
-                              (set_velocity<false, false>)),
-    SCRIPT_ATTRIBUTE_FUNCTION("localAngularVelocity", SCRIPT_ATTR_RW,
-                              get_linked_vector<VEC_ANGULAR_VELOCITY_LOCAL>,
-                              (set_velocity<false, true>)),
-    SCRIPT_ATTRIBUTE_FUNCTION("worldAngularVelocity", SCRIPT_ATTR_RW,
-                              get_linked_vector<VEC_ANGULAR_VELOCITY_WORLD>,
-                              (set_velocity<false, false>)),
+    VELOCITY_ROWS("linear", "Linear", true, VEC_LINEAR_VELOCITY_LOCAL, VEC_LINEAR_VELOCITY_WORLD),
+    VELOCITY_ROWS("angular", "Angular", false, VEC_ANGULAR_VELOCITY_LOCAL,
+                  VEC_ANGULAR_VELOCITY_WORLD),
     SCRIPT_ATTRIBUTE_FUNCTION("children", SCRIPT_ATTR_RO, get_children, nullptr),
     SCRIPT_ATTRIBUTE_FUNCTION("childrenRecursive", SCRIPT_ATTR_RO, get_children_recursive, nullptr),
     SCRIPT_ATTRIBUTE_FUNCTION("attrDict", SCRIPT_ATTR_RO, get_attr_dict, nullptr),
@@ -1214,6 +1209,8 @@ ScriptAttributeDef DV_GameObjectScript::attributes[] = {
     SCRIPT_ATTRIBUTE_FUNCTION("actuators", SCRIPT_ATTR_RO, get_actuators, nullptr),
     SCRIPT_ATTRIBUTE_NULL,
 };
+
+#undef VELOCITY_ROWS
 
 static PyMappingMethods game_object_as_mapping = {nullptr, DV_GameObjectScript::subscript,
                                                   DV_GameObjectScript::assign_subscript};

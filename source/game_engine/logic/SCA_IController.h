@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SCA_ILogicBrick.h"
+#include "SCA_IObject.h"
 
 #include <vector>
 
@@ -32,7 +33,21 @@ public:
   void EnterState(unsigned int state);
   void AssignStateMask(unsigned int mask) { m_state_mask = mask; }
   unsigned int StateMask() const { return m_state_mask; }
-  void QueueForRun(SG_DList &triggered_list);
+  /* Into its object's queue in the triggered list, once per frame. The usual case, the first
+   * controller of its object this frame, is inline: it is taken for every firing sensor. */
+  void QueueForRun(SG_DList &triggered_list)
+  {
+    if (!QEmpty()) {
+      return;
+    }
+    SG_QList &head = m_owner->TriggeredControllerQueue();
+    if (!m_high_priority && head.QEmpty() && head.Empty()) {
+      head.QAddBack(this);
+      triggered_list.AddBack(&head);
+      return;
+    }
+    QueueBehindOthers(triggered_list);
+  }
 
   bool IsJustActivated() const { return m_just_activated; }
   void ClearJustActivated() { m_just_activated = false; }
@@ -51,6 +66,7 @@ public:
 
 protected:
   SCA_IController(const SCA_IController &other) = default;
+  void QueueBehindOthers(SG_DList &triggered_list);
   /* Sets each linked actuator running and posts the result to it. */
   void SendToActuators(SCA_LogicManager *manager, bool result);
 

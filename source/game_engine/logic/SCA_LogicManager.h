@@ -5,6 +5,7 @@
 #include "GuardedAllocation.h"
 #include "HashedPtrMap.h"
 #include "HashedStringMap.h"
+#include "SCA_IController.h"
 #include "SG_DList.h"
 
 #include <vector>
@@ -35,7 +36,12 @@ public:
   void DisconnectSensor(SCA_ISensor *sensor);
   void DisconnectController(SCA_IController *controller);
   void DisconnectActuator(SCA_IActuator *actuator);
-  void QueueTriggeredController(SCA_IController *controller, SCA_ISensor *sensor);
+  /* Inline: every firing sensor calls it for each of its live controllers, every frame. */
+  void QueueTriggeredController(SCA_IController *controller, SCA_ISensor *sensor)
+  {
+    controller->RecordTriggeringSensor(sensor);
+    controller->QueueForRun(m_triggered_controllers);
+  }
 
   void StartLogicFrame(double current_time, double fixed_step);
   void StepActuators(double current_time, bool frame);

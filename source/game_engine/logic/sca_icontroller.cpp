@@ -132,11 +132,8 @@ void SCA_IController::EnterState(unsigned int state)
   }
 }
 
-void SCA_IController::QueueForRun(SG_DList &triggered_list)
+void SCA_IController::QueueBehindOthers(SG_DList &triggered_list)
 {
-  if (!QEmpty()) {
-    return;
-  }
   if (m_high_priority) {
     SG_QList &queue = HighPriorityQueue();
     queue.QAddBack(this);

@@ -94,13 +94,21 @@ void SCA_ISensor::ConfigureTap(bool tap)
   }
 }
 
-void SCA_ISensor::TriggerControllers(SCA_LogicManager *manager)
+/* Inline in RunSensor, where every firing sensor takes it every frame. */
+[[gnu::always_inline]] static inline void queue_live_controllers(
+    SCA_ISensor *sensor, const std::vector<SCA_IController *> &controllers,
+    SCA_LogicManager *manager)
 {
-  for (SCA_IController *controller : m_linked_controllers) {
+  for (SCA_IController *controller : controllers) {
     if (controller->IsActive()) {
-      manager->QueueTriggeredController(controller, this);
+      manager->QueueTriggeredController(controller, sensor);
     }
   }
+}
+
+void SCA_ISensor::TriggerControllers(SCA_LogicManager *manager)
+{
+  queue_live_controllers(this, m_linked_controllers, manager);
 }
 
 void SCA_ISensor::RunSensor(SCA_LogicManager *manager)
@@ -111,9 +119,9 @@ void SCA_ISensor::RunSensor(SCA_LogicManager *manager)
   bool result = EvaluateSensor();
   m_previous_state = m_state;
   m_state = ReadsPositive();
+  /* A sensor fires at most once a frame; its controllers are queued at one place below. */
   if (result) {
     if (m_state || !m_tap) {
-      TriggerControllers(manager);
       m_positive_ticks = 0;
       m_negative_ticks = 0;
     }
@@ -125,35 +133,27 @@ void SCA_ISensor::RunSensor(SCA_LogicManager *manager)
     if (m_positive_pulse) {
       m_positive_ticks++;
       if (m_positive_ticks > m_frequency) {
-        if (m_state) {
-          TriggerControllers(manager);
-          result = true;
-        }
+        result = m_state;
         m_positive_ticks = 0;
       }
     }
     if (m_negative_pulse && !m_tap) {
       m_negative_ticks++;
       if (m_negative_ticks > m_frequency) {
-        if (!m_state) {
-          TriggerControllers(manager);
-          result = true;
-        }
+        result = result || !m_state;
         m_negative_ticks = 0;
       }
     }
   }
-  if (m_tap) {
-    if (result) {
-      return;
-    }
-    if (m_previous_state) {
-      TriggerControllers(manager);
-      result = true;
-    }
+  if (m_tap && !result) {
+    result = m_previous_state;
     m_state = false;
   }
-  if (!result && m_level) {
+  if (result) {
+    queue_live_controllers(this, m_linked_controllers, manager);
+    return;
+  }
+  if (m_level) {
     for (SCA_IController *controller : m_linked_controllers) {
       if (controller->IsJustActivated()) {
         manager->QueueTriggeredController(controller, this);

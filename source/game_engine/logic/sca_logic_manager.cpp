@@ -63,13 +63,6 @@ void SCA_LogicManager::DisconnectActuator(SCA_IActuator *actuator)
   actuator->SetActive(false);
 }
 
-void SCA_LogicManager::QueueTriggeredController(SCA_IController *controller,
-                                                SCA_ISensor *sensor)
-{
-  controller->RecordTriggeringSensor(sensor);
-  controller->QueueForRun(m_triggered_controllers);
-}
-
 void SCA_LogicManager::StartLogicFrame(double current_time, double fixed_step)
 {
   for (SCA_EventManager *manager : m_event_managers) {

@@ -235,7 +235,8 @@ bool SCA_PythonController::ImportFunction()
   return true;
 }
 
-void SCA_PythonController::Run(SCA_LogicManager *)
+/* Inline in RunController: the script call is all that should cost. */
+[[gnu::always_inline]] inline void SCA_PythonController::Run(SCA_LogicManager *)
 {
   PyObject *result = nullptr;
   PyObject *globals = nullptr;

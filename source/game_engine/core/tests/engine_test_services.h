@@ -3,6 +3,7 @@
  * physics environment that records its steps. */
 #pragma once
 
+#include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_ISceneConverter.h"
@@ -109,4 +110,14 @@ inline DV_GameObject *add_listed_object(DV_Scene *scene, const char *name, const
   scene->GetObjectList()->Append(object->AddReference());
   scene->GetRootParentList()->Append(object);
   return object;
+}
+
+/* Takes a test's GameLogic module (DV_InitGameLogic's result) out of the interpreter and forgets
+ * the engine and scene it was made over. */
+inline void forget_game_logic(PyObject *module)
+{
+  PyDict_DelItemString(PyImport_GetModuleDict(), "GameLogic");
+  DV_SetActiveEngine(nullptr);
+  DV_SetActiveScene(nullptr);
+  Py_XDECREF(module);
 }

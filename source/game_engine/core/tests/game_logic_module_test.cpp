@@ -34,10 +34,7 @@ struct GameLogicModule : testing::Test {
   }
   void TearDown() override
   {
-    PyDict_DelItemString(PyImport_GetModuleDict(), "GameLogic");
-    DV_SetActiveEngine(nullptr);
-    DV_SetActiveScene(nullptr);
-    Py_XDECREF(module);
+    forget_game_logic(module);
     std::error_code ec;
     fs::remove_all(folder, ec);
     DV_DravelEngine::SetMaxLogicFrame(5);

@@ -130,6 +130,11 @@ TEST_F(GameScripts, GameObjectItemsAttributesAndLinkedVectors)
            "between 0 and 30 (1<<0 and 1<<29)"},
           {"state 2**30 + 1 is stored whole", "o.state = 2**30 + 1\nresult = o.state",
            "1073741825"},
+          {"the six velocity names",
+           "result = [n for n in ('linearVelocity', 'localLinearVelocity', "
+           "'worldLinearVelocity', 'angularVelocity', 'localAngularVelocity', "
+           "'worldAngularVelocity') if n not in dir(type(o))]",
+           "[]"},
           {"a linked velocity without physics fails through the math type",
            "result = o.localLinearVelocity.x",
            "error: SystemError: vector user has become invalid"},
