@@ -53,6 +53,7 @@ struct NoConverter : DV_ISceneConverter {
   void FinishRecording() override {}
   void ResetNonDynamicObjects() override {}
   Scene *FindDocumentScene(const TextString &) override { return nullptr; }
+  bool MergeSceneData(DV_Scene *, DV_Scene *) override { return false; }
 };
 
 MT_Mat4 projection()
