@@ -698,6 +698,12 @@ int wm_system_event_callback(void *system_event, void *user_data)
   }
   double time = static_cast<double>(WSYS_api_event_time_get(event)) / 1000.0;
   void *data = WSYS_api_event_data_get(event);
+  /* A window taking keys has the keyboard, also where its focus event comes after a key typed
+   * as it appeared: activated now it reads the pointer's place, so the key reaches the area
+   * under the pointer rather than the window's corner. */
+  if (kind == WSYS_EVENT_KEY_DOWN && !win->active) {
+    wm_window_activated(C, wm, win, time);
+  }
   switch (int(kind)) {
     case WSYS_EVENT_WINDOW_CLOSE:
       if (wm_window_requests_held()) {

@@ -31,6 +31,7 @@
 #include "screen_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
+#include "wm_intern.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,52 @@ TEST_F(NullWindows, ActivationReleasesModifiersLetGoElsewhere)
   EXPECT_EQ(release->kind, LEFT_SHIFT);
   EXPECT_EQ(release->state, WM_EVENT_RELEASE);
   wm_window_events_release_all(win);
+}
+
+TEST_F(NullWindows, AKeyBeforeTheFocusEventActivatesTheWindowAtThePointer)
+{
+  wmWindow *win = open(100, 200, 300, 200);
+  ASSERT_EQ(win->active, 0);
+  /* Screen (150, 700) is window (50, 123), as for a drop. */
+  system->warpCursor(150, 700);
+  WSYS_EventKey press(0, WSYS_EVENT_KEY_DOWN, os(win), WSYS_KEY_A + (int32_t('P') - 'A'), 'p');
+  wm_system_event_callback(&press, C);
+  EXPECT_EQ(wm.winactive, win);
+  EXPECT_EQ(win->active, 1);
+  ASSERT_EQ(QVI_list_count(&win->queue), 1);
+  const wmEvent *key = static_cast<wmEvent *>(win->queue.first);
+  EXPECT_EQ(key->kind, P);
+  EXPECT_EQ(key->win_x, 50);
+  EXPECT_EQ(key->win_y, 123);
+  wm_window_events_release_all(win);
+}
+
+TEST_F(NullWindows, QuitAndCloseAskedWhileHeldWaitForTheHoldToEnd)
+{
+  wmWindow *first = open(0, 0, 200, 100);
+  wmWindow *second = open(0, 0, 200, 100);
+  WM_window_requests_hold(true);
+  WSYS_Event close_second(0, WSYS_EVENT_WINDOW_CLOSE, os(second));
+  wm_system_event_callback(&close_second, C);
+  wm_system_event_callback(&close_second, C);
+  EXPECT_EQ(QVI_list_count(&wm.windows), 2) << "nothing closes under the holder";
+  EXPECT_TRUE(WM_window_request_kept(second));
+  EXPECT_FALSE(WM_window_request_kept(first));
+  wm_window_kept_requests_run(C);
+  EXPECT_EQ(QVI_list_count(&wm.windows), 2) << "not while the hold is on";
+
+  WM_window_requests_hold(false);
+  wm_window_kept_requests_run(C);
+  EXPECT_EQ(QVI_list_count(&wm.windows), 1);
+  EXPECT_EQ(wm.windows.first, first);
+  EXPECT_FALSE(WM_window_request_kept(second));
+
+  WM_window_requests_hold(true);
+  WSYS_Event quit(0, WSYS_EVENT_QUIT, nullptr);
+  wm_system_event_callback(&quit, C);
+  EXPECT_TRUE(WM_window_request_kept(first)) << "a kept quit ends every holder";
+  WM_window_requests_hold(false);
+  EXPECT_EXIT(wm_window_kept_requests_run(C), testing::ExitedWithCode(128 + 15), "");
 }
 
 TEST_F(NullWindows, ClosingTheLastOrdinaryWindowQuits)
