@@ -158,34 +158,36 @@ DV_IPhysicsController *DV_GameObject::RootBody() const
   return (m_node != nullptr && m_node->GetParent() == nullptr) ? m_physics_controller : nullptr;
 }
 
+template <typename Value>
+static void set_local(SG_Node *node, DV_IPhysicsController *root_body, const Value &value,
+                      void (DV_IPhysicsController::*set_body)(const Value &),
+                      void (SG_Spatial::*set_node)(const Value &))
+{
+  if (node == nullptr) {
+    return;
+  }
+  if (root_body != nullptr) {
+    (root_body->*set_body)(value);
+  }
+  (node->*set_node)(value);
+}
+
 void DV_GameObject::SetLocalLocation(const MT_Point3 &location)
 {
-  if (m_node != nullptr) {
-    if (DV_IPhysicsController *body = RootBody()) {
-      body->SetPosition(location);
-    }
-    m_node->SetLocalLocation(location);
-  }
+  set_local(m_node, RootBody(), location, &DV_IPhysicsController::SetPosition,
+            &SG_Spatial::SetLocalLocation);
 }
 
 void DV_GameObject::SetLocalRotationMatrix(const MT_Mat3 &rotation)
 {
-  if (m_node != nullptr) {
-    if (DV_IPhysicsController *body = RootBody()) {
-      body->SetOrientation(rotation);
-    }
-    m_node->SetLocalRotation(rotation);
-  }
+  set_local(m_node, RootBody(), rotation, &DV_IPhysicsController::SetOrientation,
+            &SG_Spatial::SetLocalRotation);
 }
 
 void DV_GameObject::SetLocalScaling(const MT_Vector3 &scaling)
 {
-  if (m_node != nullptr) {
-    if (DV_IPhysicsController *body = RootBody()) {
-      body->SetScaling(scaling);
-    }
-    m_node->SetLocalScaling(scaling);
-  }
+  set_local(m_node, RootBody(), scaling, &DV_IPhysicsController::SetScaling,
+            &SG_Spatial::SetLocalScaling);
 }
 
 void DV_GameObject::ScaleBy(const MT_Vector3 &scaling)
