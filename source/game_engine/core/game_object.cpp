@@ -277,38 +277,25 @@ void DV_GameObject::alignAxisToVect(const MT_Vector3 &vector, int axis, double f
     return;
   }
   const MT_Vector3 v = vector / len;
-  const MT_Mat3 &rot = m_node->GetWorldRotation();
-  const MT_Vector3 o0(rot[0][0], rot[1][0], rot[2][0]);
-  const MT_Vector3 o1(rot[0][1], rot[1][1], rot[2][1]);
-  const MT_Vector3 o2(rot[0][2], rot[1][2], rot[2][2]);
-  const double parallel = 0.9999999997;
-  MT_Vector3 x, y, z;
-  switch (axis) {
-    case 0: {
-      const MT_Vector3 p = std::fabs(v.dot(o2)) > parallel ? o1 : o2;
-      x = mixed_axis(v, o0, factor);
-      y = p.cross(x);
-      z = x.cross(y);
-      break;
-    }
-    case 1: {
-      const MT_Vector3 p = std::fabs(v.dot(o0)) > parallel ? o2 : o0;
-      y = mixed_axis(v, o1, factor);
-      z = p.cross(y);
-      x = y.cross(z);
-      break;
-    }
-    case 2: {
-      const MT_Vector3 p = std::fabs(v.dot(o1)) > parallel ? o0 : o1;
-      z = mixed_axis(v, o2, factor);
-      x = p.cross(z);
-      y = z.cross(x);
-      break;
-    }
-    default:
-      printf("alignAxisToVect(): Wrong axis '%d'\n", axis);
-      return;
+  if (axis < 0 || axis > 2) {
+    printf("alignAxisToVect(): Wrong axis '%d'\n", axis);
+    return;
   }
+  const MT_Mat3 &rot = m_node->GetWorldRotation();
+  MT_Vector3 old_axes[3];
+  for (int i = 0; i < 3; i++) {
+    old_axes[i] = MT_Vector3(rot[0][i], rot[1][i], rot[2][i]);
+  }
+  /* The aligned axis a, then the next two in cyclic order, each from the cross of the two
+   * before; the helper is the last old axis unless v is parallel to it. */
+  const int a = axis, b = (axis + 1) % 3, c = (axis + 2) % 3;
+  const double parallel = 0.9999999997;
+  const MT_Vector3 &p = std::fabs(v.dot(old_axes[c])) > parallel ? old_axes[b] : old_axes[c];
+  MT_Vector3 axes[3];
+  axes[a] = mixed_axis(v, old_axes[a], factor);
+  axes[b] = p.cross(axes[a]);
+  axes[c] = axes[a].cross(axes[b]);
+  MT_Vector3 &x = axes[0], &y = axes[1], &z = axes[2];
   x.normalize();
   y.normalize();
   z.normalize();
