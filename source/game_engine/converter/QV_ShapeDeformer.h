@@ -15,9 +15,8 @@ public:
 
   QV_ShapeDeformer(QV_DeformableGameObject *owner, Object *object, RAS_MeshObject *mesh);
 
+  /* Applying and bucket updates are the skin deformer's, over this Update. */
   bool Update() override;
-  bool Apply(RAS_IPolyMaterial *polymat) override;
-  bool UpdateBuckets() override { return Apply(nullptr); }
   QV_MeshDeformer *GetReplica() override;
   void ProcessReplica() override;
   /* The key's legacy curves that the armature's document object drives; whether any is. */
