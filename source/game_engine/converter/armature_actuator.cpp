@@ -176,9 +176,6 @@ ScriptAttributeDef QV_ArmatureActuator::Attributes[] = {
 PyTypeObject *QV_ArmatureActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_ArmatureActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "QV_ArmatureActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }

@@ -136,11 +136,8 @@ ScriptAttributeDef DV_CameraActuator::Attributes[] = {
 PyTypeObject *DV_CameraActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_CameraActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_CameraActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *DV_CameraActuator::TypeRecord()

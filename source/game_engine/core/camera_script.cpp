@@ -392,11 +392,8 @@ static PyMethodDef camera_methods[] = {
 PyTypeObject *DV_Camera::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_Camera", DV_GameObject::ScriptType(), camera_methods,
-                    DV_CameraScript::attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_Camera", DV_GameObject::ScriptType(), camera_methods,
+                        DV_CameraScript::attributes);
 }
 
 PyTypeObject *DV_Camera::TypeRecord()

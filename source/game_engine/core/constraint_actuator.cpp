@@ -159,11 +159,8 @@ ScriptAttributeDef DV_ConstraintActuator::Attributes[] = {
 PyTypeObject *DV_ConstraintActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_ConstraintActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_ConstraintActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *DV_ConstraintActuator::TypeRecord()

@@ -232,11 +232,8 @@ ScriptAttributeDef DV_MouseFocusSensor::Attributes[] = {
 PyTypeObject *DV_MouseFocusSensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_MouseFocusSensor", SCA_MouseSensor::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_MouseFocusSensor", SCA_MouseSensor::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *DV_MouseFocusSensor::TypeRecord()

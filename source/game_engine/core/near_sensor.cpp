@@ -171,10 +171,7 @@ ScriptAttributeDef DV_NearSensor::Attributes[] = {
 PyTypeObject *DV_NearSensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_NearSensor", DV_TouchSensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_NearSensor", DV_TouchSensor::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *DV_NearSensor::TypeRecord()

@@ -86,10 +86,7 @@ ScriptAttributeDef DV_RadarSensor::Attributes[] = {
 PyTypeObject *DV_RadarSensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_RadarSensor", DV_NearSensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_RadarSensor", DV_NearSensor::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *DV_RadarSensor::TypeRecord()

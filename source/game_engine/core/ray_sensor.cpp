@@ -158,10 +158,7 @@ ScriptAttributeDef DV_RaySensor::Attributes[] = {
 PyTypeObject *DV_RaySensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_RaySensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_RaySensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *DV_RaySensor::TypeRecord()

@@ -266,10 +266,7 @@ ScriptAttributeDef DV_TouchSensor::Attributes[] = {
 PyTypeObject *DV_TouchSensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_TouchSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_TouchSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *DV_TouchSensor::TypeRecord()

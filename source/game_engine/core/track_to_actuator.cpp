@@ -154,11 +154,8 @@ ScriptAttributeDef DV_TrackToActuator::Attributes[] = {
 PyTypeObject *DV_TrackToActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_TrackToActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_TrackToActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *DV_TrackToActuator::TypeRecord()
