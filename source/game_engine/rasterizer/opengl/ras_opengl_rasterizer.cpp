@@ -684,15 +684,26 @@ static int ras_dm_set_face_options(void *face_colours, int index)
   return 2;
 }
 
-/* Line arrays draw bare positions in every mode. */
-static void ras_draw_lines(const RAS_MeshVertex *vertex, const uint16_t *index, int numindices)
+/* Draws the slot's line arrays as bare positions, in every mode, and hands each face array (its
+ * vertices, indices, index count and corners per face) to draw_faces. */
+template <typename DrawFaces> static void ras_draw_arrays(RAS_MeshSlot &ms, DrawFaces draw_faces)
 {
-  glBegin(GL_LINES);
-  for (int i = 0; i + 1 < numindices; i += 2) {
-    glVertex3fv(vertex[index[i]].getXYZ());
-    glVertex3fv(vertex[index[i + 1]].getXYZ());
+  RAS_MeshSlot::iterator it;
+  for (ms.Begin(it); !ms.IsEnd(it); ms.Next(it)) {
+    const RAS_MeshVertex *vertex = it.vertex;
+    const uint16_t *index = it.index;
+    const int numindices = it.totindex;
+    if (it.array->m_type != RAS_PrimitiveArray::LINE) {
+      draw_faces(vertex, index, numindices, it.array->m_type == RAS_PrimitiveArray::QUAD ? 4 : 3);
+      continue;
+    }
+    glBegin(GL_LINES);
+    for (int i = 0; i + 1 < numindices; i += 2) {
+      glVertex3fv(vertex[index[i]].getXYZ());
+      glVertex3fv(vertex[index[i + 1]].getXYZ());
+    }
+    glEnd();
   }
-  glEnd();
 }
 
 void RAS_OpenGLRasterizer::IndexPrimitivesInternal(RAS_MeshSlot &ms, bool multi)
@@ -730,16 +741,8 @@ void RAS_OpenGLRasterizer::IndexPrimitivesInternal(RAS_MeshSlot &ms, bool multi)
     return;
   }
 
-  RAS_MeshSlot::iterator it;
-  for (ms.Begin(it); !ms.IsEnd(it); ms.Next(it)) {
-    RAS_MeshVertex *vertex = it.vertex;
-    const uint16_t *index = it.index;
-    const int numindices = it.totindex;
-    if (it.array->m_type == RAS_PrimitiveArray::LINE) {
-      ras_draw_lines(vertex, index, numindices);
-      continue;
-    }
-    const int vindex_step = it.array->m_type == RAS_PrimitiveArray::QUAD ? 4 : 3;
+  ras_draw_arrays(ms, [&](const RAS_MeshVertex *vertex, const uint16_t *index, int numindices,
+                          int vindex_step) {
     glBegin(vindex_step == 4 ? GL_QUADS : GL_TRIANGLES);
     for (int i = 0; i + vindex_step <= numindices; i += vindex_step) {
       if (ms.m_bObjectColour) {
@@ -764,7 +767,7 @@ void RAS_OpenGLRasterizer::IndexPrimitivesInternal(RAS_MeshSlot &ms, bool multi)
       }
     }
     glEnd();
-  }
+  });
 }
 
 void RAS_OpenGLRasterizer::DrawPrimitivesAsText(RAS_MeshSlot &ms,
@@ -779,16 +782,8 @@ void RAS_OpenGLRasterizer::DrawPrimitivesAsText(RAS_MeshSlot &ms,
   else {
     glEnableClientState(GL_COLOR_ARRAY);
   }
-  RAS_MeshSlot::iterator it;
-  for (ms.Begin(it); !ms.IsEnd(it); ms.Next(it)) {
-    RAS_MeshVertex *vertex = it.vertex;
-    const uint16_t *index = it.index;
-    const int numindices = it.totindex;
-    if (it.array->m_type == RAS_PrimitiveArray::LINE) {
-      ras_draw_lines(vertex, index, numindices);
-      continue;
-    }
-    const int step = it.array->m_type == RAS_PrimitiveArray::QUAD ? 4 : 3;
+  ras_draw_arrays(ms, [&](const RAS_MeshVertex *vertex, const uint16_t *index, int numindices,
+                          int step) {
     for (int i = 0; i + step <= numindices; i += step) {
       float v[4][3];
       for (int j = 0; j < step; j++) {
@@ -806,6 +801,6 @@ void RAS_OpenGLRasterizer::DrawPrimitivesAsText(RAS_MeshSlot &ms,
                               v[0], v[1], v[2], step == 4 ? v[3] : nullptr, glattrib);
       ForgetCachedMaterial();
     }
-  }
+  });
   glDisableClientState(GL_COLOR_ARRAY);
 }
