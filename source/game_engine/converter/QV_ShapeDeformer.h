@@ -19,9 +19,8 @@ public:
                    RAS_MeshObject *mesh, bool release_armature, bool recalc_normals,
                    QV_ArmatureObject *armature);
 
+  /* Applying and bucket updates are the skin deformer's, over this Update. */
   bool Update() override;
-  bool Apply(RAS_IPolyMaterial *polymat) override;
-  bool UpdateBuckets() override { return Apply(nullptr); }
   QV_MeshDeformer *GetReplica() override;
   void ProcessReplica() override;
   /* The key's legacy curves that the armature's document object drives; whether any is. */

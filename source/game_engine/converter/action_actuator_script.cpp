@@ -202,11 +202,8 @@ ScriptAttributeDef QV_ActionActuator::Attributes[] = {
 PyTypeObject *QV_ActionActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_ActionActuator", SCA_ILogicBrick::ScriptType(), action_methods,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "QV_ActionActuator", SCA_ILogicBrick::ScriptType(), action_methods,
+                        Attributes);
 }
 
 PyTypeObject *QV_ActionActuator::TypeRecord()

@@ -1,5 +1,6 @@
 #include "QV_ArmatureActuator.h"
 
+#include "DV_ActuatorTarget.h"
 #include "DV_GameObject.h"
 #include "QV_ArmatureConstraint.h"
 #include "QV_ArmatureObject.h"
@@ -15,23 +16,15 @@ QV_ArmatureActuator::QV_ArmatureActuator(SCA_IObject *owner, int type, const cha
       m_posechannel(channel), m_constraintname(constraint), m_weight(weight), m_type(type)
 {
   /* Deleting a target clears it here. */
-  if (m_gametarget != nullptr) {
-    m_gametarget->NoteTargetingActuator(this);
-  }
-  if (m_gamesubtarget != nullptr) {
-    m_gamesubtarget->NoteTargetingActuator(this);
-  }
+  DV_NoteTarget(m_gametarget, this);
+  DV_NoteTarget(m_gamesubtarget, this);
   FindConstraint();
 }
 
 QV_ArmatureActuator::~QV_ArmatureActuator()
 {
-  if (m_gametarget != nullptr) {
-    m_gametarget->ForgetTargetingActuator(this);
-  }
-  if (m_gamesubtarget != nullptr) {
-    m_gamesubtarget->ForgetTargetingActuator(this);
-  }
+  DV_ForgetTarget(m_gametarget, this);
+  DV_ForgetTarget(m_gamesubtarget, this);
 }
 
 void QV_ArmatureActuator::FindConstraint()
@@ -55,13 +48,7 @@ void QV_ArmatureActuator::Retarget(DV_GameObject *&slot, DV_GameObject *object)
   if (slot == object) {
     return;
   }
-  if (slot != nullptr) {
-    slot->ForgetTargetingActuator(this);
-  }
-  if (object != nullptr) {
-    object->NoteTargetingActuator(this);
-  }
-  slot = object;
+  DV_SwitchTarget(slot, object, this);
 }
 
 void QV_ArmatureActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IObject *> &map)
@@ -86,12 +73,8 @@ CValue *QV_ArmatureActuator::MakeReplica()
 
 void QV_ArmatureActuator::PrepareReplica()
 {
-  if (m_gametarget != nullptr) {
-    m_gametarget->NoteTargetingActuator(this);
-  }
-  if (m_gamesubtarget != nullptr) {
-    m_gamesubtarget->NoteTargetingActuator(this);
-  }
+  DV_NoteTarget(m_gametarget, this);
+  DV_NoteTarget(m_gamesubtarget, this);
   SCA_IActuator::PrepareReplica();
 }
 
@@ -193,9 +176,6 @@ ScriptAttributeDef QV_ArmatureActuator::Attributes[] = {
 PyTypeObject *QV_ArmatureActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_ArmatureActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "QV_ArmatureActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }

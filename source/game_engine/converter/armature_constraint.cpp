@@ -393,8 +393,5 @@ ScriptAttributeDef QV_ArmatureConstraint::Attributes[] = {
 PyTypeObject *QV_ArmatureConstraint::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_ArmatureConstraint", nullptr, nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "QV_ArmatureConstraint", nullptr, nullptr, Attributes);
 }

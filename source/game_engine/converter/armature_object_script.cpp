@@ -75,8 +75,6 @@ ScriptAttributeDef QV_ArmatureObject::Attributes[] = {
 PyTypeObject *QV_ArmatureObject::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_ArmatureObject", DV_GameObject::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "QV_ArmatureObject", DV_GameObject::ScriptType(), nullptr,
+                        Attributes);
 }

@@ -296,6 +296,14 @@ Scene *DV_QuorvixSceneConverter::FindDocumentScene(const TextString &name)
   return static_cast<Scene *>(m_main->scenes.first);
 }
 
+/* What the map holds for the key, or null. */
+template <typename Map>
+static typename Map::mapped_type mapped_or_null(const Map &map, const typename Map::key_type &key)
+{
+  const auto it = map.find(key);
+  return it != map.end() ? it->second : nullptr;
+}
+
 void DV_QuorvixSceneConverter::RegisterGameObject(DV_GameObject *object, Object *document_object)
 {
   m_object_map[document_object] = object;
@@ -303,8 +311,7 @@ void DV_QuorvixSceneConverter::RegisterGameObject(DV_GameObject *object, Object 
 
 DV_GameObject *DV_QuorvixSceneConverter::FindGameObject(Object *document_object) const
 {
-  const auto it = m_object_map.find(document_object);
-  return it != m_object_map.end() ? it->second : nullptr;
+  return mapped_or_null(m_object_map, document_object);
 }
 
 void DV_QuorvixSceneConverter::UnregisterGameObject(DV_GameObject *object)
@@ -328,8 +335,7 @@ void DV_QuorvixSceneConverter::RegisterInterpolatorList(QV_InterpolatorList *lis
 
 QV_InterpolatorList *DV_QuorvixSceneConverter::FindInterpolatorList(AnimData *adt) const
 {
-  auto it = m_interpolator_lists.find(adt);
-  return it != m_interpolator_lists.end() ? it->second : nullptr;
+  return mapped_or_null(m_interpolator_lists, adt);
 }
 
 void DV_QuorvixSceneConverter::RegisterGameController(SCA_IController *controller,
@@ -340,8 +346,7 @@ void DV_QuorvixSceneConverter::RegisterGameController(SCA_IController *controlle
 
 SCA_IController *DV_QuorvixSceneConverter::FindGameController(bController *document_controller) const
 {
-  auto it = m_controller_map.find(document_controller);
-  return it != m_controller_map.end() ? it->second : nullptr;
+  return mapped_or_null(m_controller_map, document_controller);
 }
 
 void DV_QuorvixSceneConverter::RegisterGameActuator(SCA_IActuator *actuator,
@@ -352,8 +357,7 @@ void DV_QuorvixSceneConverter::RegisterGameActuator(SCA_IActuator *actuator,
 
 SCA_IActuator *DV_QuorvixSceneConverter::FindGameActuator(bActuator *document_actuator) const
 {
-  auto it = m_actuator_map.find(document_actuator);
-  return it != m_actuator_map.end() ? it->second : nullptr;
+  return mapped_or_null(m_actuator_map, document_actuator);
 }
 
 void DV_QuorvixSceneConverter::RegisterGameMesh(RAS_MeshObject *mesh, Mesh *document_mesh)
@@ -366,8 +370,7 @@ void DV_QuorvixSceneConverter::RegisterGameMesh(RAS_MeshObject *mesh, Mesh *docu
 
 RAS_MeshObject *DV_QuorvixSceneConverter::FindGameMesh(Mesh *document_mesh) const
 {
-  const auto it = m_mesh_map.find(document_mesh);
-  return it != m_mesh_map.end() ? it->second : nullptr;
+  return mapped_or_null(m_mesh_map, document_mesh);
 }
 
 void DV_QuorvixSceneConverter::RegisterPolyMaterial(RAS_IPolyMaterial *material)

@@ -91,11 +91,8 @@ ScriptAttributeDef QV_ShapeActionActuator::Attributes[] = {
 PyTypeObject *QV_ShapeActionActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_ShapeActionActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "QV_ShapeActionActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *QV_ShapeActionActuator::TypeRecord()

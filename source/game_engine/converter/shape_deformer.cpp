@@ -88,15 +88,6 @@ bool QV_ShapeDeformer::Update()
   return skinned;
 }
 
-bool QV_ShapeDeformer::Apply(RAS_IPolyMaterial *)
-{
-  if (!Update()) {
-    return false;
-  }
-  WriteSlotVertices(false);
-  return true;
-}
-
 QV_MeshDeformer *QV_ShapeDeformer::GetReplica()
 {
   QV_ShapeDeformer *replica = new QV_ShapeDeformer(*this);

@@ -21,6 +21,15 @@ inline void DV_ForgetTarget(SCA_IObject *target, SCA_IActuator *actuator)
   }
 }
 
+/* Moves the registration from the old target to the new one. */
+template <typename Object>
+inline void DV_SwitchTarget(Object *&target, Object *object, SCA_IActuator *actuator)
+{
+  DV_ForgetTarget(target, actuator);
+  target = object;
+  DV_NoteTarget(target, actuator);
+}
+
 /* Moves the registration to the target's replica when the map holds one. */
 inline void DV_RetargetTarget(SCA_IObject *&target, SCA_IActuator *actuator,
                               const std::map<SCA_IObject *, SCA_IObject *> &map)

@@ -31,10 +31,7 @@ ScriptAttributeDef DV_ArmatureSensor::Attributes[] = {
 PyTypeObject *DV_ArmatureSensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_ArmatureSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_ArmatureSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *DV_ArmatureSensor::TypeRecord()

@@ -5,6 +5,7 @@
 #include "DV_Scene.h"
 #include "DV_ScriptMath.h"
 #include "DV_ScriptValueToObject.h"
+#include "DV_XformMatrix.h"
 #include "ScriptAttributeDef.h"
 
 #include <GL/gl.h>
@@ -106,15 +107,7 @@ struct DV_CameraScript {
   }
   static PyObject *xform_to_script(const MT_Xform &xform)
   {
-    double gl[16];
-    xform.get_gl_doubles(gl);
-    MT_Mat4 mat;
-    for (int r = 0; r < 4; r++) {
-      for (int c = 0; c < 4; c++) {
-        mat[r][c] = gl[4 * c + r];
-      }
-    }
-    return DV_Matrix4ToScript(mat);
+    return DV_Matrix4ToScript(DV_XformToMat4(xform));
   }
   static PyObject *get_camera_to_world(PyObjectPlus *o, const ScriptAttributeDef *)
   {
@@ -392,11 +385,8 @@ static PyMethodDef camera_methods[] = {
 PyTypeObject *DV_Camera::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_Camera", DV_GameObject::ScriptType(), camera_methods,
-                    DV_CameraScript::attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_Camera", DV_GameObject::ScriptType(), camera_methods,
+                        DV_CameraScript::attributes);
 }
 
 PyTypeObject *DV_Camera::TypeRecord()

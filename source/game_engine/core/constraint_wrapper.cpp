@@ -59,11 +59,8 @@ static PyMethodDef constraint_methods[] = {
 PyTypeObject *DV_ConstraintWrapper::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_ConstraintWrapper", PyObjectPlus::ScriptType(), constraint_methods,
-                    nullptr);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_ConstraintWrapper", PyObjectPlus::ScriptType(),
+                        constraint_methods, nullptr);
 }
 
 PyTypeObject *DV_ConstraintWrapper::TypeRecord()

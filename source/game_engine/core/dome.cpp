@@ -3,6 +3,7 @@
 #include "DV_Camera.h"
 #include "DV_DravelEngine.h"
 #include "DV_Scene.h"
+#include "DV_XformMatrix.h"
 #include "MEM_guardedalloc.h"
 #include "RAS_ICanvas.h"
 #include "RAS_IRasterizer.h"
@@ -15,24 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-
-namespace
-{
-
-MT_Mat4 xform_to_mat4(const MT_Xform &xform)
-{
-  double gl[16];
-  xform.get_gl_doubles(gl);
-  MT_Mat4 mat;
-  for (int c = 0; c < 4; c++) {
-    for (int r = 0; r < 4; r++) {
-      mat[r][c] = gl[4 * c + r];
-    }
-  }
-  return mat;
-}
-
-} // namespace
 
 int DV_Dome::FaceCount(int mode, int angle)
 {
@@ -266,7 +249,7 @@ void DV_Dome::RenderDomeFace(DV_Scene *scene, DV_Camera *camera, int face)
   camera->SetLocalRotationMatrix(saved * m_locRot[face]);
   camera->UpdateWorldNow(0.0);
   const MT_Xform world_to_camera = camera->GetWorldToCamera();
-  const MT_Mat4 view = xform_to_mat4(world_to_camera);
+  const MT_Mat4 view = DV_XformToMat4(world_to_camera);
   m_rasterizer->SetViewMatrix(view, camera->GetWorldRotationMatrix(), camera->GetWorldLocation(),
                               true);
   camera->SetModelviewMatrix(view);

@@ -10,6 +10,7 @@
 #include "DV_Scene.h"
 #include "DV_TimeCategoryLogger.h"
 #include "DV_WorldInfo.h"
+#include "DV_XformMatrix.h"
 #include "ListValue.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "RAS_Framing.h"
@@ -39,19 +40,6 @@ static RAS_FramingSettings dv_frame_settings(DV_Scene *scene)
   settings.m_design_aspect_width = scene->GetDesignWidth();
   settings.m_design_aspect_height = scene->GetDesignHeight();
   return settings;
-}
-
-static MT_Mat4 dv_xform_to_mat4(const MT_Xform &xform)
-{
-  double gl[16];
-  xform.get_gl_doubles(gl);
-  MT_Mat4 mat;
-  for (int c = 0; c < 4; c++) {
-    for (int r = 0; r < 4; r++) {
-      mat[r][c] = gl[4 * c + r];
-    }
-  }
-  return mat;
 }
 
 void DV_DravelEngine::DrawGameFrame()
@@ -98,27 +86,33 @@ void DV_DravelEngine::DrawGameFrame()
 }
 
 /* The active camera (unless it has its own viewport, when own_viewport_test holds) and then
- * every camera with its own viewport, each after the scene's depth clear. */
-void DV_DravelEngine::DrawSceneCameras(DV_Scene *scene, bool own_viewport_test)
+ * every camera with its own viewport, each drawn after the scene's depth clear. */
+template <typename Draw>
+static void draw_scene_cameras(DV_Scene *scene, bool own_viewport_test, RAS_IRasterizer *rasty,
+                               RAS_IRenderTools *tools, Draw draw)
 {
+  const auto draw_camera = [&](DV_Camera *camera) {
+    if (scene->GetClearsDepth()) {
+      rasty->ClearDepthBuffer();
+    }
+    tools->SetAuxilaryClientInfo(scene);
+    draw(camera);
+  };
   DV_Camera *active = scene->GetActiveCamera();
   if (active != nullptr && (!own_viewport_test || !active->GetViewportEnabled())) {
-    if (scene->GetClearsDepth()) {
-      m_rasterizer->ClearDepthBuffer();
-    }
-    m_render_tools->SetAuxilaryClientInfo(scene);
-    DrawSceneView(scene, active);
+    draw_camera(active);
   }
   for (DV_Camera *camera : scene->GetCameras()) {
-    if (!camera->GetViewportEnabled()) {
-      continue;
+    if (camera->GetViewportEnabled()) {
+      draw_camera(camera);
     }
-    if (scene->GetClearsDepth()) {
-      m_rasterizer->ClearDepthBuffer();
-    }
-    m_render_tools->SetAuxilaryClientInfo(scene);
-    DrawSceneView(scene, camera);
   }
+}
+
+void DV_DravelEngine::DrawSceneCameras(DV_Scene *scene, bool own_viewport_test)
+{
+  draw_scene_cameras(scene, own_viewport_test, m_rasterizer, m_render_tools,
+                     [&](DV_Camera *camera) { DrawSceneView(scene, camera); });
 }
 
 void DV_DravelEngine::PostRenderScene(DV_Scene *scene)
@@ -155,24 +149,8 @@ void DV_DravelEngine::DrawDomeFrame()
       if (face == 0) {
         DrawShadowMaps(scene);
       }
-      DV_Camera *active = scene->GetActiveCamera();
-      if (active != nullptr && !active->GetViewportEnabled()) {
-        if (scene->GetClearsDepth()) {
-          m_rasterizer->ClearDepthBuffer();
-        }
-        m_render_tools->SetAuxilaryClientInfo(scene);
-        m_dome->RenderDomeFace(scene, active, face);
-      }
-      for (DV_Camera *camera : scene->GetCameras()) {
-        if (!camera->GetViewportEnabled()) {
-          continue;
-        }
-        if (scene->GetClearsDepth()) {
-          m_rasterizer->ClearDepthBuffer();
-        }
-        m_render_tools->SetAuxilaryClientInfo(scene);
-        m_dome->RenderDomeFace(scene, camera, face);
-      }
+      draw_scene_cameras(scene, true, m_rasterizer, m_render_tools,
+                         [&](DV_Camera *camera) { m_dome->RenderDomeFace(scene, camera, face); });
       m_render_tools->MotionBlur(m_rasterizer);
       scene->RunFilterPasses(m_canvas);
     }
@@ -315,7 +293,7 @@ void DV_DravelEngine::DrawSceneView(DV_Scene *scene, DV_Camera *camera)
   }
 
   const MT_Xform world_to_camera = camera->GetWorldToCamera();
-  const MT_Mat4 view = dv_xform_to_mat4(world_to_camera);
+  const MT_Mat4 view = DV_XformToMat4(world_to_camera);
   m_rasterizer->SetViewMatrix(view, camera->GetWorldRotationMatrix(), camera->GetWorldLocation(),
                               perspective);
   camera->SetModelviewMatrix(view);

@@ -158,34 +158,36 @@ DV_IPhysicsController *DV_GameObject::RootBody() const
   return (m_node != nullptr && m_node->GetParent() == nullptr) ? m_physics_controller : nullptr;
 }
 
+template <typename Value>
+static void set_local(SG_Node *node, DV_IPhysicsController *root_body, const Value &value,
+                      void (DV_IPhysicsController::*set_body)(const Value &),
+                      void (SG_Spatial::*set_node)(const Value &))
+{
+  if (node == nullptr) {
+    return;
+  }
+  if (root_body != nullptr) {
+    (root_body->*set_body)(value);
+  }
+  (node->*set_node)(value);
+}
+
 void DV_GameObject::SetLocalLocation(const MT_Point3 &location)
 {
-  if (m_node != nullptr) {
-    if (DV_IPhysicsController *body = RootBody()) {
-      body->SetPosition(location);
-    }
-    m_node->SetLocalLocation(location);
-  }
+  set_local(m_node, RootBody(), location, &DV_IPhysicsController::SetPosition,
+            &SG_Spatial::SetLocalLocation);
 }
 
 void DV_GameObject::SetLocalRotationMatrix(const MT_Mat3 &rotation)
 {
-  if (m_node != nullptr) {
-    if (DV_IPhysicsController *body = RootBody()) {
-      body->SetOrientation(rotation);
-    }
-    m_node->SetLocalRotation(rotation);
-  }
+  set_local(m_node, RootBody(), rotation, &DV_IPhysicsController::SetOrientation,
+            &SG_Spatial::SetLocalRotation);
 }
 
 void DV_GameObject::SetLocalScaling(const MT_Vector3 &scaling)
 {
-  if (m_node != nullptr) {
-    if (DV_IPhysicsController *body = RootBody()) {
-      body->SetScaling(scaling);
-    }
-    m_node->SetLocalScaling(scaling);
-  }
+  set_local(m_node, RootBody(), scaling, &DV_IPhysicsController::SetScaling,
+            &SG_Spatial::SetLocalScaling);
 }
 
 void DV_GameObject::ScaleBy(const MT_Vector3 &scaling)
@@ -275,38 +277,25 @@ void DV_GameObject::alignAxisToVect(const MT_Vector3 &vector, int axis, double f
     return;
   }
   const MT_Vector3 v = vector / len;
-  const MT_Mat3 &rot = m_node->GetWorldRotation();
-  const MT_Vector3 o0(rot[0][0], rot[1][0], rot[2][0]);
-  const MT_Vector3 o1(rot[0][1], rot[1][1], rot[2][1]);
-  const MT_Vector3 o2(rot[0][2], rot[1][2], rot[2][2]);
-  const double parallel = 0.9999999997;
-  MT_Vector3 x, y, z;
-  switch (axis) {
-    case 0: {
-      const MT_Vector3 p = std::fabs(v.dot(o2)) > parallel ? o1 : o2;
-      x = mixed_axis(v, o0, factor);
-      y = p.cross(x);
-      z = x.cross(y);
-      break;
-    }
-    case 1: {
-      const MT_Vector3 p = std::fabs(v.dot(o0)) > parallel ? o2 : o0;
-      y = mixed_axis(v, o1, factor);
-      z = p.cross(y);
-      x = y.cross(z);
-      break;
-    }
-    case 2: {
-      const MT_Vector3 p = std::fabs(v.dot(o1)) > parallel ? o0 : o1;
-      z = mixed_axis(v, o2, factor);
-      x = p.cross(z);
-      y = z.cross(x);
-      break;
-    }
-    default:
-      printf("alignAxisToVect(): Wrong axis '%d'\n", axis);
-      return;
+  if (axis < 0 || axis > 2) {
+    printf("alignAxisToVect(): Wrong axis '%d'\n", axis);
+    return;
   }
+  const MT_Mat3 &rot = m_node->GetWorldRotation();
+  MT_Vector3 old_axes[3];
+  for (int i = 0; i < 3; i++) {
+    old_axes[i] = MT_Vector3(rot[0][i], rot[1][i], rot[2][i]);
+  }
+  /* The aligned axis a, then the next two in cyclic order, each from the cross of the two
+   * before; the helper is the last old axis unless v is parallel to it. */
+  const int a = axis, b = (axis + 1) % 3, c = (axis + 2) % 3;
+  const double parallel = 0.9999999997;
+  const MT_Vector3 &p = std::fabs(v.dot(old_axes[c])) > parallel ? old_axes[b] : old_axes[c];
+  MT_Vector3 axes[3];
+  axes[a] = mixed_axis(v, old_axes[a], factor);
+  axes[b] = p.cross(axes[a]);
+  axes[c] = axes[a].cross(axes[b]);
+  MT_Vector3 &x = axes[0], &y = axes[1], &z = axes[2];
   x.normalize();
   y.normalize();
   z.normalize();

@@ -23,10 +23,7 @@ ScriptAttributeDef DV_IpoActuator::Attributes[] = {
 PyTypeObject *DV_IpoActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_IpoActuator", SCA_ILogicBrick::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_IpoActuator", SCA_ILogicBrick::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *DV_IpoActuator::TypeRecord()

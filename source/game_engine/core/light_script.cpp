@@ -83,11 +83,8 @@ ScriptAttributeDef DV_LightScript::attributes[] = {
 PyTypeObject *DV_LightObject::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_LightObject", DV_GameObject::ScriptType(), nullptr,
-                    DV_LightScript::attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_LightObject", DV_GameObject::ScriptType(), nullptr,
+                        DV_LightScript::attributes);
 }
 
 PyTypeObject *DV_LightObject::TypeRecord()

@@ -163,10 +163,7 @@ ScriptAttributeDef DV_MeshProxy::Attributes[] = {
 PyTypeObject *DV_MeshProxy::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_MeshProxy", CValue::ScriptType(), mesh_methods, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_MeshProxy", CValue::ScriptType(), mesh_methods, Attributes);
 }
 
 PyTypeObject *DV_MeshProxy::TypeRecord()

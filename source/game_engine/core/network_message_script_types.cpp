@@ -40,11 +40,8 @@ ScriptAttributeDef DV_NetworkMessageSensor::Attributes[] = {
 PyTypeObject *DV_NetworkMessageSensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_NetworkMessageSensor", SCA_ISensor::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_NetworkMessageSensor", SCA_ISensor::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *DV_NetworkMessageSensor::TypeRecord()
@@ -63,11 +60,8 @@ ScriptAttributeDef DV_NetworkMessageActuator::Attributes[] = {
 PyTypeObject *DV_NetworkMessageActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_NetworkMessageActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_NetworkMessageActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *DV_NetworkMessageActuator::TypeRecord()

@@ -6,6 +6,7 @@
 #include "DV_VisibilityActuator.h"
 
 #include "DV_ActiveScene.h"
+#include "DV_ActuatorTarget.h"
 #include "DV_GameObject.h"
 #include "DV_IPhysicsController.h"
 
@@ -22,27 +23,17 @@ DV_ParentActuator::DV_ParentActuator(SCA_IObject *owner, int mode, bool compound
     : SCA_IActuator(owner, KIND), m_mode(mode), m_compound(compound), m_ghost(ghost),
       m_parent(parent)
 {
-  if (m_parent != nullptr) {
-    m_parent->NoteTargetingActuator(this);
-  }
+  DV_NoteTarget(m_parent, this);
 }
 
 DV_ParentActuator::~DV_ParentActuator()
 {
-  if (m_parent != nullptr) {
-    m_parent->ForgetTargetingActuator(this);
-  }
+  DV_ForgetTarget(m_parent, this);
 }
 
 void DV_ParentActuator::SetParentObject(DV_GameObject *parent)
 {
-  if (m_parent != nullptr) {
-    m_parent->ForgetTargetingActuator(this);
-  }
-  m_parent = parent;
-  if (m_parent != nullptr) {
-    m_parent->NoteTargetingActuator(this);
-  }
+  DV_SwitchTarget(m_parent, parent, this);
 }
 
 bool DV_ParentActuator::Step()
@@ -68,9 +59,7 @@ CValue *DV_ParentActuator::MakeReplica()
 void DV_ParentActuator::PrepareReplica()
 {
   SCA_IActuator::PrepareReplica();
-  if (m_parent != nullptr) {
-    m_parent->NoteTargetingActuator(this);
-  }
+  DV_NoteTarget(m_parent, this);
 }
 
 bool DV_ParentActuator::ForgetObject(SCA_IObject *object)

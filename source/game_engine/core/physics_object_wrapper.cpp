@@ -76,11 +76,8 @@ static PyMethodDef physics_object_methods[] = {
 PyTypeObject *DV_PhysicsObjectWrapper::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_PhysicsObjectWrapper", PyObjectPlus::ScriptType(),
-                    physics_object_methods, nullptr);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_PhysicsObjectWrapper", PyObjectPlus::ScriptType(),
+                        physics_object_methods, nullptr);
 }
 
 PyTypeObject *DV_PhysicsObjectWrapper::TypeRecord()

@@ -170,10 +170,7 @@ ScriptAttributeDef DV_PolyProxy::Attributes[] = {
 PyTypeObject *DV_PolyProxy::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_PolyProxy", CValue::ScriptType(), poly_methods, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_PolyProxy", CValue::ScriptType(), poly_methods, Attributes);
 }
 
 PyTypeObject *DV_PolyProxy::TypeRecord()

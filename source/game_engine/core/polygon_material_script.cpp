@@ -186,11 +186,8 @@ ScriptAttributeDef DV_PolygonMaterial::Attributes[] = {
 PyTypeObject *DV_PolygonMaterial::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_PolygonMaterial", PyObjectPlus::ScriptType(),
-                    polygon_material_methods, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_PolygonMaterial", PyObjectPlus::ScriptType(),
+                        polygon_material_methods, Attributes);
 }
 
 PyTypeObject *DV_PolygonMaterial::TypeRecord()

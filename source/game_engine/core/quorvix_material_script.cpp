@@ -69,11 +69,8 @@ ScriptAttributeDef material_attributes[] = {
 PyTypeObject *DV_QuorvixMaterial::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_QuorvixMaterial", PyObjectPlus::ScriptType(), material_methods,
-                    material_attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_QuorvixMaterial", PyObjectPlus::ScriptType(), material_methods,
+                        material_attributes);
 }
 
 PyTypeObject *DV_QuorvixMaterial::TypeRecord()

@@ -1,5 +1,6 @@
 #include "DV_SCA_AddObjectActuator.h"
 
+#include "DV_ActuatorTarget.h"
 #include "DV_GameObject.h"
 #include "SCA_IScene.h"
 
@@ -16,19 +17,13 @@ DV_SCA_AddObjectActuator::DV_SCA_AddObjectActuator(DV_GameObject *owner, DV_Game
 {
   std::copy(linear_velocity, linear_velocity + 3, m_linear_velocity);
   std::copy(angular_velocity, angular_velocity + 3, m_angular_velocity);
-  if (m_source != nullptr) {
-    m_source->NoteTargetingActuator(this);
-  }
+  DV_NoteTarget(m_source, this);
 }
 
 DV_SCA_AddObjectActuator::~DV_SCA_AddObjectActuator()
 {
-  if (m_source != nullptr) {
-    m_source->ForgetTargetingActuator(this);
-  }
-  if (m_last_created != nullptr) {
-    m_last_created->ForgetTargetingActuator(this);
-  }
+  DV_ForgetTarget(m_source, this);
+  DV_ForgetTarget(m_last_created, this);
 }
 
 bool DV_SCA_AddObjectActuator::Step()
@@ -61,24 +56,12 @@ void DV_SCA_AddObjectActuator::InstantAddObject()
 
 void DV_SCA_AddObjectActuator::SetLastCreated(DV_GameObject *object)
 {
-  if (m_last_created != nullptr) {
-    m_last_created->ForgetTargetingActuator(this);
-  }
-  m_last_created = object;
-  if (m_last_created != nullptr) {
-    m_last_created->NoteTargetingActuator(this);
-  }
+  DV_SwitchTarget(m_last_created, object, this);
 }
 
 void DV_SCA_AddObjectActuator::SetSourceObject(DV_GameObject *source)
 {
-  if (m_source != nullptr) {
-    m_source->ForgetTargetingActuator(this);
-  }
-  m_source = source;
-  if (m_source != nullptr) {
-    m_source->NoteTargetingActuator(this);
-  }
+  DV_SwitchTarget(m_source, source, this);
 }
 
 CValue *DV_SCA_AddObjectActuator::MakeReplica()
@@ -91,9 +74,7 @@ CValue *DV_SCA_AddObjectActuator::MakeReplica()
 void DV_SCA_AddObjectActuator::PrepareReplica()
 {
   SCA_IActuator::PrepareReplica();
-  if (m_source != nullptr) {
-    m_source->NoteTargetingActuator(this);
-  }
+  DV_NoteTarget(m_source, this);
   m_last_created = nullptr;
 }
 

@@ -76,11 +76,8 @@ static PyMethodDef add_object_methods[] = {
 PyTypeObject *DV_SCA_AddObjectActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_SCA_AddObjectActuator", SCA_ILogicBrick::ScriptType(),
-                    add_object_methods, DV_AddObjectActuatorScript::Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_SCA_AddObjectActuator", SCA_ILogicBrick::ScriptType(),
+                        add_object_methods, DV_AddObjectActuatorScript::Attributes);
 }
 
 PyTypeObject *DV_SCA_AddObjectActuator::TypeRecord()
@@ -93,11 +90,8 @@ static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
 PyTypeObject *DV_SCA_EndObjectActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_SCA_EndObjectActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    no_attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_SCA_EndObjectActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        no_attributes);
 }
 
 PyTypeObject *DV_SCA_EndObjectActuator::TypeRecord()
@@ -132,11 +126,8 @@ ScriptAttributeDef DV_SCA_ReplaceMeshActuator::Attributes[] = {
 PyTypeObject *DV_SCA_ReplaceMeshActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_SCA_ReplaceMeshActuator", SCA_ILogicBrick::ScriptType(),
-                    replace_mesh_methods, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_SCA_ReplaceMeshActuator", SCA_ILogicBrick::ScriptType(),
+                        replace_mesh_methods, Attributes);
 }
 
 PyTypeObject *DV_SCA_ReplaceMeshActuator::TypeRecord()

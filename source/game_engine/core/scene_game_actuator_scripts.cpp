@@ -38,11 +38,8 @@ ScriptAttributeDef DV_SceneActuator::Attributes[] = {
 PyTypeObject *DV_SceneActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_SceneActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_SceneActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *DV_SceneActuator::TypeRecord()
@@ -59,11 +56,8 @@ ScriptAttributeDef DV_GameActuator::Attributes[] = {
 PyTypeObject *DV_GameActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_GameActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_GameActuator", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *DV_GameActuator::TypeRecord()

@@ -2,6 +2,7 @@
 #include "DV_GameActuator.h"
 #include "DV_SceneActuator.h"
 
+#include "DV_ActuatorTarget.h"
 #include "DV_Camera.h"
 #include "DV_DravelEngine.h"
 #include "DV_GlobalDictFile.h"
@@ -14,27 +15,17 @@ DV_SceneActuator::DV_SceneActuator(SCA_IObject *owner, int mode, DV_Scene *scene
     : SCA_IActuator(owner, KIND), m_mode(mode), m_scene(scene), m_engine(engine),
       m_next_scene_name(next_scene_name), m_camera(camera)
 {
-  if (m_camera != nullptr) {
-    m_camera->NoteTargetingActuator(this);
-  }
+  DV_NoteTarget(m_camera, this);
 }
 
 DV_SceneActuator::~DV_SceneActuator()
 {
-  if (m_camera != nullptr) {
-    m_camera->ForgetTargetingActuator(this);
-  }
+  DV_ForgetTarget(m_camera, this);
 }
 
 void DV_SceneActuator::SetCamera(DV_Camera *camera)
 {
-  if (m_camera != nullptr) {
-    m_camera->ForgetTargetingActuator(this);
-  }
-  m_camera = camera;
-  if (m_camera != nullptr) {
-    m_camera->NoteTargetingActuator(this);
-  }
+  DV_SwitchTarget(m_camera, camera, this);
 }
 
 bool DV_SceneActuator::Step()
@@ -93,9 +84,7 @@ CValue *DV_SceneActuator::MakeReplica()
 void DV_SceneActuator::PrepareReplica()
 {
   SCA_IActuator::PrepareReplica();
-  if (m_camera != nullptr) {
-    m_camera->NoteTargetingActuator(this);
-  }
+  DV_NoteTarget(m_camera, this);
 }
 
 bool DV_SceneActuator::ForgetObject(SCA_IObject *object)

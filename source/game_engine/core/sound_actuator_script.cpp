@@ -154,11 +154,8 @@ ScriptAttributeDef DV_SoundActuator::Attributes[] = {
 PyTypeObject *DV_SoundActuator::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_SoundActuator", SCA_ILogicBrick::ScriptType(), sound_methods,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_SoundActuator", SCA_ILogicBrick::ScriptType(), sound_methods,
+                        Attributes);
 }
 
 PyTypeObject *DV_SoundActuator::TypeRecord()

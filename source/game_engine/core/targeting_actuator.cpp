@@ -32,9 +32,7 @@ bool DV_TargetingActuator::ForgetObject(SCA_IObject *object)
 
 void DV_TargetingActuator::SetTarget(SCA_IObject *target)
 {
-  DV_ForgetTarget(m_target, this);
-  m_target = target;
-  DV_NoteTarget(m_target, this);
+  DV_SwitchTarget(m_target, target, this);
 }
 
 PyObject *DV_TargetingActuator::GetScriptTarget(PyObjectPlus *self, const ScriptAttributeDef *)

@@ -197,11 +197,8 @@ static PyMethodDef vehicle_methods[] = {
 PyTypeObject *DV_VehicleWrapper::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_VehicleWrapper", PyObjectPlus::ScriptType(), vehicle_methods,
-                    nullptr);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_VehicleWrapper", PyObjectPlus::ScriptType(), vehicle_methods,
+                        nullptr);
 }
 
 PyTypeObject *DV_VehicleWrapper::TypeRecord()

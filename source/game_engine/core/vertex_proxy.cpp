@@ -191,10 +191,7 @@ ScriptAttributeDef DV_VertexProxy::Attributes[] = {
 PyTypeObject *DV_VertexProxy::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "DV_VertexProxy", CValue::ScriptType(), vertex_methods, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "DV_VertexProxy", CValue::ScriptType(), vertex_methods, Attributes);
 }
 
 PyTypeObject *DV_VertexProxy::TypeRecord()

@@ -98,3 +98,6 @@ private:
  * an error set when the interpreter refuses it. */
 bool ScriptTypeReady(PyTypeObject *type, const char *name, PyTypeObject *base, PyMethodDef *methods,
                      ScriptAttributeDef *attributes);
+/* The static type record of a game class, readied as above on first use. */
+PyTypeObject *ScriptTypeOnce(PyTypeObject &type, const char *name, PyTypeObject *base,
+                             PyMethodDef *methods, ScriptAttributeDef *attributes);

@@ -265,10 +265,7 @@ ScriptAttributeDef PyObjectPlus::Attributes[] = {
 PyTypeObject *PyObjectPlus::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "PyObjectPlus", nullptr, nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "PyObjectPlus", nullptr, nullptr, Attributes);
 }
 
 static PyObject *attribute_get(PyObject *self, void *closure)
@@ -287,6 +284,15 @@ static int attribute_set(PyObject *self, PyObject *value, void *closure)
                                          static_cast<const ScriptAttributeDef *>(closure)) ?
              -1 :
              0;
+}
+
+PyTypeObject *ScriptTypeOnce(PyTypeObject &type, const char *name, PyTypeObject *base,
+                             PyMethodDef *methods, ScriptAttributeDef *attributes)
+{
+  if (type.tp_name == nullptr) {
+    ScriptTypeReady(&type, name, base, methods, attributes);
+  }
+  return &type;
 }
 
 bool ScriptTypeReady(PyTypeObject *type, const char *name, PyTypeObject *base, PyMethodDef *methods,

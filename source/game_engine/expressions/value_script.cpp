@@ -19,10 +19,7 @@ ScriptAttributeDef CValue::Attributes[] = {
 PyTypeObject *CValue::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "CValue", PyObjectPlus::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "CValue", PyObjectPlus::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *CValue::TypeRecord()

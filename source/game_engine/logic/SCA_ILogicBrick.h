@@ -4,7 +4,9 @@
 
 #include "Value.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 class SCA_IObject;
 class SCA_IScene;
@@ -53,6 +55,22 @@ protected:
   /* Before the first brick of the queue whose execute priority is not lower than this one's, so
    * of equal priorities the later joiner comes first. */
   void JoinQueueByPriority(SG_QList &head);
+  /* Takes other out of links, the last link filling its place; false, with one line naming
+   * both ends, when the link is not there. kind and other_kind name the two bricks' sorts. */
+  template <typename Brick>
+  bool RemoveFromLinks(std::vector<Brick *> &links, Brick *other, const char *kind,
+                       const char *other_kind)
+  {
+    auto it = std::find(links.begin(), links.end(), other);
+    if (it == links.end()) {
+      ReportMissingLink(kind, other, other_kind);
+      return false;
+    }
+    *it = links.back();
+    links.pop_back();
+    return true;
+  }
+  void ReportMissingLink(const char *kind, SCA_ILogicBrick *other, const char *other_kind);
 
   SCA_IObject *m_owner;
   int m_execute_priority = 0;

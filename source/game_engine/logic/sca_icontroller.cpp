@@ -23,11 +23,6 @@ void SCA_IController::PrepareReplica()
   m_linked_actuators.clear();
 }
 
-static const char *owner_name(SCA_ILogicBrick *brick)
-{
-  return brick->Owner() ? brick->Owner()->ValueName().Text() : "";
-}
-
 static void sensor_gains_link(SCA_ISensor *sensor)
 {
   const bool was_unused = sensor->Links() == 0;
@@ -55,32 +50,16 @@ void SCA_IController::AttachActuator(SCA_IActuator *actuator)
 
 void SCA_IController::DetachSensor(SCA_ISensor *sensor)
 {
-  auto it = std::find(m_linked_sensors.begin(), m_linked_sensors.end(), sensor);
-  if (it == m_linked_sensors.end()) {
-    printf("Missing link from controller %s:%s to sensor %s:%s\n", owner_name(this),
-           ValueName().Text(), owner_name(sensor), sensor->ValueName().Text());
-    return;
-  }
-  if (IsActive()) {
+  if (RemoveFromLinks(m_linked_sensors, sensor, "controller", "sensor") && IsActive()) {
     sensor->DropLink();
   }
-  *it = m_linked_sensors.back();
-  m_linked_sensors.pop_back();
 }
 
 void SCA_IController::DetachActuator(SCA_IActuator *actuator)
 {
-  auto it = std::find(m_linked_actuators.begin(), m_linked_actuators.end(), actuator);
-  if (it == m_linked_actuators.end()) {
-    printf("Missing link from controller %s:%s to actuator %s:%s\n", owner_name(this),
-           ValueName().Text(), owner_name(actuator), actuator->ValueName().Text());
-    return;
-  }
-  if (IsActive()) {
+  if (RemoveFromLinks(m_linked_actuators, actuator, "controller", "actuator") && IsActive()) {
     actuator->DropLink();
   }
-  *it = m_linked_actuators.back();
-  m_linked_actuators.pop_back();
 }
 
 void SCA_IController::DetachAllSensors()

@@ -1,6 +1,9 @@
 #include "SCA_ILogicBrick.h"
 
 #include "FalseOperand.h"
+#include "SCA_IObject.h"
+
+#include <cstdio>
 
 SCA_ILogicBrick::SCA_ILogicBrick(SCA_IObject *owner) : m_owner(owner) {}
 
@@ -17,6 +20,18 @@ SCA_ILogicBrick::~SCA_ILogicBrick()
   if (m_event_value != nullptr) {
     m_event_value->ReleaseReference();
   }
+}
+
+static const char *owner_name(SCA_ILogicBrick *brick)
+{
+  return brick->Owner() ? brick->Owner()->ValueName().Text() : "";
+}
+
+void SCA_ILogicBrick::ReportMissingLink(const char *kind, SCA_ILogicBrick *other,
+                                        const char *other_kind)
+{
+  printf("Missing link from %s %s:%s to %s %s:%s\n", kind, owner_name(this), ValueName().Text(),
+         other_kind, owner_name(other), other->ValueName().Text());
 }
 
 bool SCA_ILogicBrick::LessThan(const SCA_ILogicBrick *other) const

@@ -162,21 +162,9 @@ void SCA_ISensor::RunSensor(SCA_LogicManager *manager)
   }
 }
 
-static const char *owner_name(SCA_ILogicBrick *brick)
-{
-  return brick->Owner() ? brick->Owner()->ValueName().Text() : "";
-}
-
 void SCA_ISensor::DetachController(SCA_IController *controller)
 {
-  auto it = std::find(m_linked_controllers.begin(), m_linked_controllers.end(), controller);
-  if (it == m_linked_controllers.end()) {
-    printf("Missing link from sensor %s:%s to controller %s:%s\n", owner_name(this),
-           ValueName().Text(), owner_name(controller), controller->ValueName().Text());
-    return;
-  }
-  *it = m_linked_controllers.back();
-  m_linked_controllers.pop_back();
+  RemoveFromLinks(m_linked_controllers, controller, "sensor", "controller");
 }
 
 void SCA_ISensor::DetachAllControllers()

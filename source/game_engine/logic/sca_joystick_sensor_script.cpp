@@ -152,11 +152,8 @@ ScriptAttributeDef SCA_JoystickSensor::Attributes[] = {
 PyTypeObject *SCA_JoystickSensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_JoystickSensor", SCA_ISensor::ScriptType(), joystick_methods,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "SCA_JoystickSensor", SCA_ISensor::ScriptType(), joystick_methods,
+                        Attributes);
 }
 
 PyTypeObject *SCA_JoystickSensor::TypeRecord()

@@ -11,10 +11,7 @@ ScriptAttributeDef SCA_IObject::Attributes[] = {SCRIPT_ATTRIBUTE_NULL};
 PyTypeObject *SCA_IObject::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_IObject", CValue::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "SCA_IObject", CValue::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *SCA_IObject::TypeRecord()
@@ -48,10 +45,7 @@ ScriptAttributeDef SCA_ILogicBrick::Attributes[] = {
 PyTypeObject *SCA_ILogicBrick::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_ILogicBrick", CValue::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "SCA_ILogicBrick", CValue::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *SCA_ILogicBrick::TypeRecord()
@@ -131,11 +125,8 @@ ScriptAttributeDef SCA_ISensor::Attributes[] = {
 PyTypeObject *SCA_ISensor::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_ISensor", SCA_ILogicBrick::ScriptType(), sensor_methods,
-                    Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "SCA_ISensor", SCA_ILogicBrick::ScriptType(), sensor_methods,
+                        Attributes);
 }
 
 PyTypeObject *SCA_ISensor::TypeRecord()

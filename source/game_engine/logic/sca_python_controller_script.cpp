@@ -106,11 +106,8 @@ ScriptAttributeDef SCA_PythonController::Attributes[] = {
 PyTypeObject *SCA_PythonController::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_PythonController", SCA_IController::ScriptType(),
-                    python_controller_methods, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "SCA_PythonController", SCA_IController::ScriptType(),
+                        python_controller_methods, Attributes);
 }
 
 PyTypeObject *SCA_PythonController::TypeRecord()

@@ -39,8 +39,6 @@ ScriptAttributeDef SCA_PythonKeyboard::Attributes[] = {
 PyTypeObject *SCA_PythonKeyboard::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_PythonKeyboard", PyObjectPlus::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "SCA_PythonKeyboard", PyObjectPlus::ScriptType(), nullptr,
+                        Attributes);
 }

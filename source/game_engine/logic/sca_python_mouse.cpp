@@ -79,8 +79,5 @@ ScriptAttributeDef SCA_PythonMouse::Attributes[] = {
 PyTypeObject *SCA_PythonMouse::ScriptType()
 {
   static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_PythonMouse", PyObjectPlus::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
+  return ScriptTypeOnce(type, "SCA_PythonMouse", PyObjectPlus::ScriptType(), nullptr, Attributes);
 }

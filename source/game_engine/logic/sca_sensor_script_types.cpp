@@ -11,15 +11,6 @@
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
-template <typename T> static PyTypeObject *ready_type(PyTypeObject &type, const char *name,
-                                                     PyTypeObject *base, PyMethodDef *methods)
-{
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, name, base, methods, T::Attributes);
-  }
-  return &type;
-}
-
 static PyObject *controller_state(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   return PyLong_FromUnsignedLong(static_cast<SCA_IController *>(self)->StateMask());
@@ -56,8 +47,8 @@ ScriptAttributeDef SCA_IController::Attributes[] = {
 PyTypeObject *SCA_IController::ScriptType()
 {
   static PyTypeObject type;
-  return ready_type<SCA_IController>(type, "SCA_IController", SCA_ILogicBrick::ScriptType(),
-                                     nullptr);
+  return ScriptTypeOnce(type, "SCA_IController", SCA_ILogicBrick::ScriptType(), nullptr,
+                        Attributes);
 }
 
 PyTypeObject *SCA_IController::TypeRecord()
@@ -91,7 +82,7 @@ PyTypeObject *SCA_AlwaysSensor::TypeRecord()
 PyTypeObject *SCA_DelaySensor::ScriptType()
 {
   static PyTypeObject type;
-  return ready_type<SCA_DelaySensor>(type, "SCA_DelaySensor", SCA_ISensor::ScriptType(), nullptr);
+  return ScriptTypeOnce(type, "SCA_DelaySensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *SCA_DelaySensor::TypeRecord()
@@ -159,8 +150,8 @@ ScriptAttributeDef SCA_KeyboardSensor::Attributes[] = {
 PyTypeObject *SCA_KeyboardSensor::ScriptType()
 {
   static PyTypeObject type;
-  return ready_type<SCA_KeyboardSensor>(type, "SCA_KeyboardSensor", SCA_ISensor::ScriptType(),
-                                        keyboard_methods);
+  return ScriptTypeOnce(type, "SCA_KeyboardSensor", SCA_ISensor::ScriptType(), keyboard_methods,
+                        Attributes);
 }
 
 PyTypeObject *SCA_KeyboardSensor::TypeRecord()
@@ -219,8 +210,8 @@ ScriptAttributeDef SCA_MouseSensor::Attributes[] = {
 PyTypeObject *SCA_MouseSensor::ScriptType()
 {
   static PyTypeObject type;
-  return ready_type<SCA_MouseSensor>(type, "SCA_MouseSensor", SCA_ISensor::ScriptType(),
-                                     mouse_methods);
+  return ScriptTypeOnce(type, "SCA_MouseSensor", SCA_ISensor::ScriptType(), mouse_methods,
+                        Attributes);
 }
 
 PyTypeObject *SCA_MouseSensor::TypeRecord()
@@ -257,8 +248,7 @@ ScriptAttributeDef SCA_RandomSensor::Attributes[] = {
 PyTypeObject *SCA_RandomSensor::ScriptType()
 {
   static PyTypeObject type;
-  return ready_type<SCA_RandomSensor>(type, "SCA_RandomSensor", SCA_ISensor::ScriptType(),
-                                      nullptr);
+  return ScriptTypeOnce(type, "SCA_RandomSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
 }
 
 PyTypeObject *SCA_RandomSensor::TypeRecord()

@@ -119,6 +119,8 @@ TEST_F(GameObjects, WorldLocationUnderAFlatParentIsRefused)
   EXPECT_EQ(child->GetLocalLocation()[0], before[0]);
 }
 
+/* The other two axes follow in cyclic order from the cross with a helper axis: the old axis
+ * after them, or the one before when the vector is parallel to that. */
 TEST_F(GameObjects, AlignAxisMixesTowardTheVector)
 {
   struct Case {
@@ -126,25 +128,33 @@ TEST_F(GameObjects, AlignAxisMixesTowardTheVector)
     int axis;
     double factor;
     MT_Vector3 target;
-    MT_Vector3 expected;
+    MT_Vector3 expected[3]; /* the world x, y and z axes afterwards */
   };
   const double h = std::sqrt(0.5);
   const Case cases[] = {
-      {"x half-way to y", 0, 0.5, MT_Vector3(0, 1, 0), MT_Vector3(h, h, 0)},
-      {"x fully to y", 0, 1.0, MT_Vector3(0, 3, 0), MT_Vector3(0, 1, 0)},
-      {"z half-way to x", 2, 0.5, MT_Vector3(1, 0, 0), MT_Vector3(h, 0, h)},
-      {"factor 0 leaves it", 1, 0.0, MT_Vector3(1, 0, 0), MT_Vector3(0, 1, 0)},
+      {"x half-way to y", 0, 0.5, MT_Vector3(0, 1, 0),
+       {MT_Vector3(h, h, 0), MT_Vector3(-h, h, 0), MT_Vector3(0, 0, 1)}},
+      {"x fully to y", 0, 1.0, MT_Vector3(0, 3, 0),
+       {MT_Vector3(0, 1, 0), MT_Vector3(-1, 0, 0), MT_Vector3(0, 0, 1)}},
+      {"x fully to z, parallel to the helper", 0, 1.0, MT_Vector3(0, 0, 2),
+       {MT_Vector3(0, 0, 1), MT_Vector3(1, 0, 0), MT_Vector3(0, 1, 0)}},
+      {"z half-way to x", 2, 0.5, MT_Vector3(1, 0, 0),
+       {MT_Vector3(h, 0, -h), MT_Vector3(0, 1, 0), MT_Vector3(h, 0, h)}},
+      {"factor 0 leaves it", 1, 0.0, MT_Vector3(1, 0, 0),
+       {MT_Vector3(1, 0, 0), MT_Vector3(0, 1, 0), MT_Vector3(0, 0, 1)}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     DV_GameObject *object = add(c.name);
     object->alignAxisToVect(c.target, c.axis, c.factor);
     object->UpdateWorldNow(0.0);
-    const MT_Vector3 axis = column(object->GetWorldRotationMatrix(), c.axis);
-    for (int i = 0; i < 3; i++) {
-      EXPECT_NEAR(axis[i], c.expected[i], 1e-12);
-    }
     const MT_Mat3 r = object->GetWorldRotationMatrix();
+    for (int a = 0; a < 3; a++) {
+      const MT_Vector3 axis = column(r, a);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(axis[i], c.expected[a][i], 1e-12) << "axis " << a << ", component " << i;
+      }
+    }
     EXPECT_NEAR(r.determinant(), 1.0, 1e-12) << "still a rotation";
   }
 }

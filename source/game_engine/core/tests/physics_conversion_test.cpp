@@ -250,6 +250,52 @@ TEST_F(Conversion, GameObjectPushesItsBody)
 }
 
 /* The engine's step moves the node: the box falls onto a static floor and rests on it. */
+/* A root object's local setters carry its body along; a child's body moves with the compound or
+ * by the transform push, not by the setters. */
+TEST_F(Conversion, LocalSettersMoveARootsBodyButNotAChilds)
+{
+  struct Row {
+    const char *name;
+    void (*set)(DV_GameObject *object);
+    double (*read)(DV_BulletPhysicsController *ctrl);
+  };
+  const Row rows[] = {
+      {"location", [](DV_GameObject *o) { o->SetLocalLocation(MT_Point3(3, 0, 10)); },
+       [](DV_BulletPhysicsController *c) {
+         float pos[3];
+         c->CcdPhysicsController::GetPosition(pos);
+         return double(pos[0]);
+       }},
+      {"rotation",
+       [](DV_GameObject *o) { o->SetLocalRotationMatrix(MT_Mat3(0, -1, 0, 1, 0, 0, 0, 0, 1)); },
+       [](DV_BulletPhysicsController *c) {
+         float q[4];
+         c->CcdPhysicsController::GetOrientation(q[0], q[1], q[2], q[3]);
+         return double(q[2]);
+       }},
+      {"scaling", [](DV_GameObject *o) { o->SetLocalScaling(MT_Vector3(2, 2, 2)); },
+       [](DV_BulletPhysicsController *c) {
+         return double(c->GetCollisionShape()->getLocalScaling().x());
+       }},
+  };
+  body.m_mass = 1.0;
+  for (const Row &row : rows) {
+    for (const bool root : {true, false}) {
+      SCOPED_TRACE(row.name);
+      SCOPED_TRACE(root ? "root" : "child");
+      DV_GameObject *object = add("Cube", MT_Point3(0, 0, 10));
+      DV_BulletPhysicsController *ctrl = convert(object, DV_BOUND_BOX, true);
+      ASSERT_NE(ctrl, nullptr);
+      if (!root) {
+        object->SetParent(add("Parent"), false, false);
+      }
+      const double before = row.read(ctrl);
+      row.set(object);
+      EXPECT_EQ(std::fabs(row.read(ctrl) - before) > 1e-3, root);
+    }
+  }
+}
+
 TEST_F(Conversion, DroppedBoxRestsOnFloorNode)
 {
   objprop.m_boundobject.box.m_extends[0] = 2;

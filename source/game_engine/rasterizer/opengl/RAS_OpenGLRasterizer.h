@@ -128,8 +128,18 @@ public:
   const float *GetBackColour() const { return m_backcolor; }
 
 protected:
+  /* How many components a source hands a texture unit or (attrib) an attribute; 0 for none.
+   * Vertex colours are four bytes and reach attributes only. */
+  static int SourceSize(int source, bool attrib);
+  /* Where a source's components start in the vertex; null for none. */
+  static const void *SourceData(int source, const RAS_MeshVertex &vertex);
+  /* The source of a texture unit for this vertex: its second uv set where it names the unit. */
+  int TexCoordSourceFor(const RAS_MeshVertex &vertex, int unit) const;
   /* One corner's texture coordinates and attributes from the source tables. */
   void TexCoord(const RAS_MeshVertex &vertex);
+  /* No blending or alpha test, counter-clockwise front faces, smooth shading: where every
+   * frame starts. */
+  void ResetFaceState();
   void IndexPrimitivesInternal(RAS_MeshSlot &slot, bool multi);
 
   RAS_ICanvas *m_2DCanvas;

@@ -329,31 +329,34 @@ void QV_MaterialTexture::ReleaseTexture()
   qv_registry()->clear();
 }
 
+/* Generates the first count of s, t, r and q in mode; the rest are not generated. */
+static void qv_generate_coords(int count, GLint mode)
+{
+  const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+  const GLenum gens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                          GL_TEXTURE_GEN_Q};
+  for (int i = 0; i < 4; i++) {
+    if (i < count) {
+      glTexGeni(coords[i], GL_TEXTURE_GEN_MODE, mode);
+      glEnable(gens[i]);
+    }
+    else {
+      glDisable(gens[i]);
+    }
+  }
+}
+
 void QV_MaterialTexture::SetCoordGeneration(int mapping)
 {
-  if (mapping & QV_MappingDesc::USEREFL) {
-    if (m_type == GL_TEXTURE_CUBE_MAP_ARB && RAS_GLCapabilities::HasCubeMap()) {
-      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
-      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
-      glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
-      glEnable(GL_TEXTURE_GEN_S);
-      glEnable(GL_TEXTURE_GEN_T);
-      glEnable(GL_TEXTURE_GEN_R);
-      glDisable(GL_TEXTURE_GEN_Q);
-      return;
-    }
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisable(GL_TEXTURE_GEN_Q);
+  if (!(mapping & QV_MappingDesc::USEREFL)) {
+    qv_generate_coords(0, 0);
     return;
   }
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
-  glDisable(GL_TEXTURE_GEN_R);
-  glDisable(GL_TEXTURE_GEN_Q);
+  if (m_type == GL_TEXTURE_CUBE_MAP_ARB && RAS_GLCapabilities::HasCubeMap()) {
+    qv_generate_coords(3, GL_REFLECTION_MAP_ARB);
+    return;
+  }
+  qv_generate_coords(2, GL_SPHERE_MAP);
 }
 
 void QV_MaterialTexture::SetCombiner(const QV_MaterialDesc *desc, bool plain)

@@ -78,21 +78,26 @@ bool RAS_OpenGLRasterizer::SetMaterial(const RAS_IPolyMaterial &material)
   return material.Activate(this, m_materialCachingInfo);
 }
 
-bool RAS_OpenGLRasterizer::Init()
+void RAS_OpenGLRasterizer::ResetFaceState()
 {
-  GPU_gl_state_reset_defaults();
-  m_ambr = m_ambg = m_ambb = 0.0f;
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
   GPU_material_transparency_switch(0);
   glFrontFace(GL_CCW);
   m_last_frontface = true;
+  glShadeModel(GL_SMOOTH);
+}
+
+bool RAS_OpenGLRasterizer::Init()
+{
+  GPU_gl_state_reset_defaults();
+  m_ambr = m_ambg = m_ambb = 0.0f;
+  ResetFaceState();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(m_backcolor[0], m_backcolor[1], m_backcolor[2], m_backcolor[3]);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m_backcolor[0] = m_backcolor[1] = m_backcolor[2] = 0.4375f;
   m_backcolor[3] = 0.0f;
-  glShadeModel(GL_SMOOTH);
   return true;
 }
 
@@ -127,12 +132,7 @@ bool RAS_OpenGLRasterizer::BeginFrame(int drawingmode, double time)
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
   }
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
-  GPU_material_transparency_switch(0);
-  glFrontFace(GL_CCW);
-  m_last_frontface = true;
-  glShadeModel(GL_SMOOTH);
+  ResetFaceState();
   if (m_2DCanvas != nullptr) {
     m_2DCanvas->BeginFrame();
   }
@@ -547,63 +547,85 @@ void RAS_OpenGLRasterizer::SetFrontFace(bool ccw)
   m_last_frontface = ccw;
 }
 
+int RAS_OpenGLRasterizer::SourceSize(int source, bool attrib)
+{
+  switch (source) {
+    case TEXCO_UV1:
+    case TEXCO_UV2:
+      return 2;
+    case TEXCO_ORCO:
+    case TEXCO_GLOB:
+    case TEXCO_NORM:
+      return 3;
+    case TEXCO_TANGENT:
+      return 4;
+    case TEXCO_VCOL:
+      return attrib ? 4 : 0;
+    default:
+      return 0;
+  }
+}
+
+const void *RAS_OpenGLRasterizer::SourceData(int source, const RAS_MeshVertex &vertex)
+{
+  switch (source) {
+    case TEXCO_ORCO:
+    case TEXCO_GLOB:
+      return vertex.getXYZ();
+    case TEXCO_UV1:
+      return vertex.getUV1();
+    case TEXCO_NORM:
+      return vertex.getNormal();
+    case TEXCO_TANGENT:
+      return vertex.getTangent();
+    case TEXCO_UV2:
+      return vertex.getUV2();
+    case TEXCO_VCOL:
+      return vertex.getRGBA();
+    default:
+      return nullptr;
+  }
+}
+
+int RAS_OpenGLRasterizer::TexCoordSourceFor(const RAS_MeshVertex &vertex, int unit) const
+{
+  if ((vertex.getFlag() & RAS_MeshVertex::SECOND_UV) && int(vertex.getUnit()) == unit) {
+    return TEXCO_UV2;
+  }
+  return m_texco[unit];
+}
+
+/* Hands size floats to a texture unit or attribute through the entry point of that size. */
+template <typename Unit, typename Send>
+static void ras_send_floats(Unit unit, int size, const GLfloat *data, Send two, Send three,
+                            Send four)
+{
+  const Send send = size == 2 ? two : (size == 3 ? three : (size == 4 ? four : nullptr));
+  if (send != nullptr) {
+    send(unit, data);
+  }
+}
+
 void RAS_OpenGLRasterizer::TexCoord(const RAS_MeshVertex &tv)
 {
   if (RAS_GLCapabilities::HasMultitexture()) {
     for (int unit = 0; unit < m_texco_num; unit++) {
-      const GLenum texunit = GLenum(GL_TEXTURE0_ARB + unit);
-      if ((tv.getFlag() & RAS_MeshVertex::SECOND_UV) && int(tv.getUnit()) == unit) {
-        glMultiTexCoord2fvARB(texunit, tv.getUV2());
-        continue;
-      }
-      switch (m_texco[unit]) {
-        case TEXCO_ORCO:
-        case TEXCO_GLOB:
-          glMultiTexCoord3fvARB(texunit, tv.getXYZ());
-          break;
-        case TEXCO_UV1:
-          glMultiTexCoord2fvARB(texunit, tv.getUV1());
-          break;
-        case TEXCO_NORM:
-          glMultiTexCoord3fvARB(texunit, tv.getNormal());
-          break;
-        case TEXCO_TANGENT:
-          glMultiTexCoord4fvARB(texunit, tv.getTangent());
-          break;
-        case TEXCO_UV2:
-          glMultiTexCoord2fvARB(texunit, tv.getUV2());
-          break;
-        default:
-          break;
-      }
+      const int source = TexCoordSourceFor(tv, unit);
+      ras_send_floats(GLenum(GL_TEXTURE0_ARB + unit), SourceSize(source, false),
+                      static_cast<const GLfloat *>(SourceData(source, tv)), glMultiTexCoord2fvARB,
+                      glMultiTexCoord3fvARB, glMultiTexCoord4fvARB);
     }
   }
   if (RAS_GLCapabilities::HasVertexProgram()) {
     for (int unit = 0; unit < m_attrib_num; unit++) {
-      const GLuint index = GLuint(unit);
-      switch (m_attrib[unit]) {
-        case TEXCO_ORCO:
-        case TEXCO_GLOB:
-          glVertexAttrib3fvARB(index, tv.getXYZ());
-          break;
-        case TEXCO_UV1:
-          glVertexAttrib2fvARB(index, tv.getUV1());
-          break;
-        case TEXCO_NORM:
-          glVertexAttrib3fvARB(index, tv.getNormal());
-          break;
-        case TEXCO_TANGENT:
-          glVertexAttrib4fvARB(index, tv.getTangent());
-          break;
-        case TEXCO_UV2:
-          glVertexAttrib2fvARB(index, tv.getUV2());
-          break;
-        case TEXCO_VCOL:
-          glVertexAttrib4ubvARB(index, tv.getRGBA());
-          break;
-        default:
-          break;
+      const int source = m_attrib[unit];
+      if (source == TEXCO_VCOL) {
+        glVertexAttrib4ubvARB(GLuint(unit), tv.getRGBA());
+        continue;
       }
+      ras_send_floats(GLuint(unit), SourceSize(source, true),
+                      static_cast<const GLfloat *>(SourceData(source, tv)), glVertexAttrib2fvARB,
+                      glVertexAttrib3fvARB, glVertexAttrib4fvARB);
     }
   }
 }
@@ -662,6 +684,28 @@ static int ras_dm_set_face_options(void *face_colours, int index)
   return 2;
 }
 
+/* Draws the slot's line arrays as bare positions, in every mode, and hands each face array (its
+ * vertices, indices, index count and corners per face) to draw_faces. */
+template <typename DrawFaces> static void ras_draw_arrays(RAS_MeshSlot &ms, DrawFaces draw_faces)
+{
+  RAS_MeshSlot::iterator it;
+  for (ms.Begin(it); !ms.IsEnd(it); ms.Next(it)) {
+    const RAS_MeshVertex *vertex = it.vertex;
+    const uint16_t *index = it.index;
+    const int numindices = it.totindex;
+    if (it.array->m_type != RAS_PrimitiveArray::LINE) {
+      draw_faces(vertex, index, numindices, it.array->m_type == RAS_PrimitiveArray::QUAD ? 4 : 3);
+      continue;
+    }
+    glBegin(GL_LINES);
+    for (int i = 0; i + 1 < numindices; i += 2) {
+      glVertex3fv(vertex[index[i]].getXYZ());
+      glVertex3fv(vertex[index[i + 1]].getXYZ());
+    }
+    glEnd();
+  }
+}
+
 void RAS_OpenGLRasterizer::IndexPrimitivesInternal(RAS_MeshSlot &ms, bool multi)
 {
   const bool linesonly = m_drawingmode < DRAW_SOLID;
@@ -697,21 +741,8 @@ void RAS_OpenGLRasterizer::IndexPrimitivesInternal(RAS_MeshSlot &ms, bool multi)
     return;
   }
 
-  RAS_MeshSlot::iterator it;
-  for (ms.Begin(it); !ms.IsEnd(it); ms.Next(it)) {
-    RAS_MeshVertex *vertex = it.vertex;
-    const uint16_t *index = it.index;
-    const int numindices = it.totindex;
-    if (it.array->m_type == RAS_PrimitiveArray::LINE) {
-      glBegin(GL_LINES);
-      for (int i = 0; i + 1 < numindices; i += 2) {
-        glVertex3fv(vertex[index[i]].getXYZ());
-        glVertex3fv(vertex[index[i + 1]].getXYZ());
-      }
-      glEnd();
-      continue;
-    }
-    const int vindex_step = it.array->m_type == RAS_PrimitiveArray::QUAD ? 4 : 3;
+  ras_draw_arrays(ms, [&](const RAS_MeshVertex *vertex, const uint16_t *index, int numindices,
+                          int vindex_step) {
     glBegin(vindex_step == 4 ? GL_QUADS : GL_TRIANGLES);
     for (int i = 0; i + vindex_step <= numindices; i += vindex_step) {
       if (ms.m_bObjectColour) {
@@ -736,7 +767,7 @@ void RAS_OpenGLRasterizer::IndexPrimitivesInternal(RAS_MeshSlot &ms, bool multi)
       }
     }
     glEnd();
-  }
+  });
 }
 
 void RAS_OpenGLRasterizer::DrawPrimitivesAsText(RAS_MeshSlot &ms,
@@ -751,21 +782,8 @@ void RAS_OpenGLRasterizer::DrawPrimitivesAsText(RAS_MeshSlot &ms,
   else {
     glEnableClientState(GL_COLOR_ARRAY);
   }
-  RAS_MeshSlot::iterator it;
-  for (ms.Begin(it); !ms.IsEnd(it); ms.Next(it)) {
-    RAS_MeshVertex *vertex = it.vertex;
-    const uint16_t *index = it.index;
-    const int numindices = it.totindex;
-    if (it.array->m_type == RAS_PrimitiveArray::LINE) {
-      glBegin(GL_LINES);
-      for (int i = 0; i + 1 < numindices; i += 2) {
-        glVertex3fv(vertex[index[i]].getXYZ());
-        glVertex3fv(vertex[index[i + 1]].getXYZ());
-      }
-      glEnd();
-      continue;
-    }
-    const int step = it.array->m_type == RAS_PrimitiveArray::QUAD ? 4 : 3;
+  ras_draw_arrays(ms, [&](const RAS_MeshVertex *vertex, const uint16_t *index, int numindices,
+                          int step) {
     for (int i = 0; i + step <= numindices; i += step) {
       float v[4][3];
       for (int j = 0; j < step; j++) {
@@ -783,6 +801,6 @@ void RAS_OpenGLRasterizer::DrawPrimitivesAsText(RAS_MeshSlot &ms,
                               v[0], v[1], v[2], step == 4 ? v[3] : nullptr, glattrib);
       ForgetCachedMaterial();
     }
-  }
+  });
   glDisableClientState(GL_COLOR_ARRAY);
 }

@@ -31,23 +31,6 @@ void RAS_VAOpenGLRasterizer::Exit()
   RAS_OpenGLRasterizer::Exit();
 }
 
-static bool ras_is_array_source(int source, bool attrib)
-{
-  switch (source) {
-    case RAS_IRasterizer::TEXCO_ORCO:
-    case RAS_IRasterizer::TEXCO_GLOB:
-    case RAS_IRasterizer::TEXCO_UV1:
-    case RAS_IRasterizer::TEXCO_NORM:
-    case RAS_IRasterizer::TEXCO_TANGENT:
-    case RAS_IRasterizer::TEXCO_UV2:
-      return true;
-    case RAS_IRasterizer::TEXCO_VCOL:
-      return attrib;
-    default:
-      return false;
-  }
-}
-
 void RAS_VAOpenGLRasterizer::EnableTexCoordArrays(bool enable)
 {
   if (enable) {
@@ -59,7 +42,7 @@ void RAS_VAOpenGLRasterizer::EnableTexCoordArrays(bool enable)
   if (RAS_GLCapabilities::HasMultitexture()) {
     for (int unit = 0; unit < m_last_texco_num; unit++) {
       glClientActiveTextureARB(GLenum(GL_TEXTURE0_ARB + unit));
-      if (enable && ras_is_array_source(m_last_texco[unit], false)) {
+      if (enable && SourceSize(m_last_texco[unit], false) > 0) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
       }
       else {
@@ -78,7 +61,7 @@ void RAS_VAOpenGLRasterizer::EnableTexCoordArrays(bool enable)
   }
   if (RAS_GLCapabilities::HasVertexProgram()) {
     for (int unit = 0; unit < m_last_attrib_num; unit++) {
-      if (enable && ras_is_array_source(m_last_attrib[unit], true)) {
+      if (enable && SourceSize(m_last_attrib[unit], true) > 0) {
         glEnableVertexAttribArrayARB(GLuint(unit));
       }
       else {
@@ -97,60 +80,26 @@ void RAS_VAOpenGLRasterizer::TexCoordPointers(const RAS_MeshVertex *tv)
   if (RAS_GLCapabilities::HasMultitexture()) {
     for (int unit = 0; unit < m_texco_num; unit++) {
       glClientActiveTextureARB(GLenum(GL_TEXTURE0_ARB + unit));
-      if ((tv->getFlag() & RAS_MeshVertex::SECOND_UV) && int(tv->getUnit()) == unit) {
+      const int source = TexCoordSourceFor(*tv, unit);
+      if (source != m_texco[unit]) {
+        /* The second uv set stands in for a source that may have enabled no array. */
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, ras_stride, tv->getUV2());
-        continue;
       }
-      switch (m_texco[unit]) {
-        case TEXCO_ORCO:
-        case TEXCO_GLOB:
-          glTexCoordPointer(3, GL_FLOAT, ras_stride, tv->getXYZ());
-          break;
-        case TEXCO_UV1:
-          glTexCoordPointer(2, GL_FLOAT, ras_stride, tv->getUV1());
-          break;
-        case TEXCO_NORM:
-          glTexCoordPointer(3, GL_FLOAT, ras_stride, tv->getNormal());
-          break;
-        case TEXCO_TANGENT:
-          glTexCoordPointer(4, GL_FLOAT, ras_stride, tv->getTangent());
-          break;
-        case TEXCO_UV2:
-          glTexCoordPointer(2, GL_FLOAT, ras_stride, tv->getUV2());
-          break;
-        default:
-          break;
+      const int size = SourceSize(source, false);
+      if (size > 0) {
+        glTexCoordPointer(size, GL_FLOAT, ras_stride, SourceData(source, *tv));
       }
     }
     glClientActiveTextureARB(GL_TEXTURE0_ARB);
   }
   if (RAS_GLCapabilities::HasVertexProgram()) {
     for (int unit = 0; unit < m_attrib_num; unit++) {
-      const GLuint index = GLuint(unit);
-      switch (m_attrib[unit]) {
-        case TEXCO_ORCO:
-        case TEXCO_GLOB:
-          glVertexAttribPointerARB(index, 3, GL_FLOAT, GL_FALSE, ras_stride, tv->getXYZ());
-          break;
-        case TEXCO_UV1:
-          glVertexAttribPointerARB(index, 2, GL_FLOAT, GL_FALSE, ras_stride, tv->getUV1());
-          break;
-        case TEXCO_NORM:
-          glVertexAttribPointerARB(index, 3, GL_FLOAT, GL_FALSE, ras_stride, tv->getNormal());
-          break;
-        case TEXCO_TANGENT:
-          glVertexAttribPointerARB(index, 4, GL_FLOAT, GL_FALSE, ras_stride, tv->getTangent());
-          break;
-        case TEXCO_UV2:
-          glVertexAttribPointerARB(index, 2, GL_FLOAT, GL_FALSE, ras_stride, tv->getUV2());
-          break;
-        case TEXCO_VCOL:
-          glVertexAttribPointerARB(index, 4, GL_UNSIGNED_BYTE, GL_FALSE, ras_stride,
-                                   tv->getRGBA());
-          break;
-        default:
-          break;
+      const int source = m_attrib[unit];
+      const int size = SourceSize(source, true);
+      if (size > 0) {
+        glVertexAttribPointerARB(GLuint(unit), size,
+                                 source == TEXCO_VCOL ? GL_UNSIGNED_BYTE : GL_FLOAT, GL_FALSE,
+                                 ras_stride, SourceData(source, *tv));
       }
     }
   }

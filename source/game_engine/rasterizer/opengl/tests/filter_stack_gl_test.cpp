@@ -17,13 +17,19 @@ using FilterStackInGL = GPUContextTest;
 
 const std::vector<TextString> no_names;
 
-/* A frame of one colour, then the stack's passes over it; the centre pixel afterwards. */
+/* A frame of one colour from column from_x on (black left of it), then the stack's passes over
+ * it; the centre pixel afterwards. */
 std::array<int, 3> filtered(RAS_2DFilterStack &stack, GLTestCanvas &canvas, float r, float g,
-                            float b)
+                            float b, int from_x = 0)
 {
   glViewport(0, 0, 64, 64);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(from_x, 0, 64 - from_x, 64);
   glClearColor(r, g, b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   stack.RunFilters(&canvas);
   glFinish();
   unsigned char p[4] = {};
@@ -60,19 +66,36 @@ TEST_F(FilterStackInGL, TexturesAreTheNextPowerOfTwoAboveTheCanvas)
   }
 }
 
+/* A flat red frame, and an edge: black left of column 32, red 0.2 (51) from it on, so that the
+ * centre pixel's left column of samples is black and the other six are red and each built-in
+ * weighs the samples its own way. */
 TEST_F(FilterStackInGL, BuiltInFiltersOverARedFrame)
 {
   struct Row {
     const char *name;
     int mode;
+    float red;
+    int from_x;
     std::array<int, 3> expected;
   };
   const Row rows[] = {
-      {"greyscale", RAS_2DFilterStack::RAS_2DFILTER_GRAYSCALE, {76, 76, 76}},
-      {"invert", RAS_2DFilterStack::RAS_2DFILTER_INVERT, {0, 255, 255}},
-      {"sepia", RAS_2DFilterStack::RAS_2DFILTER_SEPIA, {91, 76, 61}},
-      {"blur of a flat frame", RAS_2DFilterStack::RAS_2DFILTER_BLUR, {255, 0, 0}},
-      {"Sobel of a flat frame", RAS_2DFilterStack::RAS_2DFILTER_SOBEL, {0, 0, 0}},
+      {"greyscale", RAS_2DFilterStack::RAS_2DFILTER_GRAYSCALE, 1.0f, 0, {76, 76, 76}},
+      {"invert", RAS_2DFilterStack::RAS_2DFILTER_INVERT, 1.0f, 0, {0, 255, 255}},
+      {"sepia", RAS_2DFilterStack::RAS_2DFILTER_SEPIA, 1.0f, 0, {91, 76, 61}},
+      {"blur of a flat frame", RAS_2DFilterStack::RAS_2DFILTER_BLUR, 1.0f, 0, {255, 0, 0}},
+      {"Sobel of a flat frame", RAS_2DFilterStack::RAS_2DFILTER_SOBEL, 1.0f, 0, {0, 0, 0}},
+      {"blur: 9 of 13 weights on red", RAS_2DFilterStack::RAS_2DFILTER_BLUR, 0.2f, 32, {35, 0, 0}},
+      {"sharpen: 9 centres less 5 red neighbours", RAS_2DFilterStack::RAS_2DFILTER_SHARPEN, 0.2f,
+       32, {204, 0, 0}},
+      {"dilation", RAS_2DFilterStack::RAS_2DFILTER_DILATION, 0.2f, 32, {51, 0, 0}},
+      {"erosion", RAS_2DFilterStack::RAS_2DFILTER_EROSION, 0.2f, 32, {0, 0, 0}},
+      {"Laplacian: 8 centres less 5 red neighbours", RAS_2DFilterStack::RAS_2DFILTER_LAPLACIAN,
+       0.2f, 32, {153, 0, 0}},
+      {"Sobel: side weights 2", RAS_2DFilterStack::RAS_2DFILTER_SOBEL, 0.2f, 32, {204, 0, 0}},
+      {"Prewitt: side weights 1", RAS_2DFilterStack::RAS_2DFILTER_PREWITT, 0.2f, 32, {153, 0, 0}},
+      {"greyscale of the centre", RAS_2DFilterStack::RAS_2DFILTER_GRAYSCALE, 0.2f, 32,
+       {15, 15, 15}},
+      {"invert of the centre", RAS_2DFilterStack::RAS_2DFILTER_INVERT, 0.2f, 32, {204, 255, 255}},
   };
   GLTestCanvas canvas(64, 64);
   for (const Row &row : rows) {
@@ -80,7 +103,7 @@ TEST_F(FilterStackInGL, BuiltInFiltersOverARedFrame)
     RAS_2DFilterStack stack;
     stack.SetFilter(no_names, nullptr, row.mode, 5, TextString());
     ASSERT_NE(stack.GetProgram(5), 0u);
-    const std::array<int, 3> got = filtered(stack, canvas, 1.0f, 0.0f, 0.0f);
+    const std::array<int, 3> got = filtered(stack, canvas, row.red, 0.0f, 0.0f, row.from_x);
     for (int c = 0; c < 3; c++) {
       EXPECT_NEAR(got[c], row.expected[c], 1) << "channel " << c;
     }

@@ -1,6 +1,7 @@
 /* Texture units made from document images on the tests' X server: power-of-two uploads,
  * glmark2-data's effect-2d.png (fetched into the build tree's package cache), the shared
- * registry, environment maps and images that cannot be read. */
+ * registry, environment maps, images that cannot be read and the coordinates generated for
+ * reflection mapping. */
 #include <GL/glew.h>
 
 #include "IMB_imbuf.h"
@@ -8,6 +9,7 @@
 #include "QKE_global.h"
 #include "QKE_image.h"
 #include "QKE_main.h"
+#include "QV_MaterialDesc.h"
 #include "QV_MaterialTexture.h"
 #include "gpu_test_context.h"
 #include "image_types.h"
@@ -141,6 +143,61 @@ TEST_F(MaterialTextureInGL, AnEnvironmentMapOfWrongFaceSizeIsRefused)
     face = nullptr;
   }
   unit.ReleaseTexture();
+}
+
+/* Reflection mapping generates s, t (and r for cube maps) by reflection on a cube map and by
+ * sphere mapping otherwise; every other generation is off. */
+TEST_F(MaterialTextureInGL, ReflectionMappingGeneratesTheCoordinatesItsTextureTakes)
+{
+  struct Row {
+    const char *name;
+    bool cube;
+    int mapping;
+    bool enabled[4]; /* s, t, r, q */
+    GLint mode;
+  };
+  const Row rows[] = {
+      {"reflection on a cube map", true, QV_MappingDesc::USEREFL, {true, true, true, false},
+       GL_REFLECTION_MAP_ARB},
+      {"reflection on an image", false, QV_MappingDesc::USEREFL, {true, true, false, false},
+       GL_SPHERE_MAP},
+      {"no reflection", true, 0, {false, false, false, false}, 0},
+  };
+  const GLenum gens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                          GL_TEXTURE_GEN_Q};
+  const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    QV_MaterialTexture unit;
+    EnvMap map = {};
+    if (row.cube) {
+      map.ima = image_of(192, 128);
+      ASSERT_TRUE(unit.LoadCubeMap(0, &map));
+    }
+    else {
+      ASSERT_TRUE(unit.LoadImage(0, image_of(64, 64), false));
+    }
+    for (const GLenum gen : gens) {
+      glEnable(gen);
+    }
+    unit.SetCoordGeneration(row.mapping);
+    for (int i = 0; i < 4; i++) {
+      EXPECT_EQ(bool(glIsEnabled(gens[i])), row.enabled[i]) << "coordinate " << i;
+      GLint mode = 0;
+      glGetTexGeniv(coords[i], GL_TEXTURE_GEN_MODE, &mode);
+      if (row.enabled[i]) {
+        EXPECT_EQ(mode, row.mode) << "coordinate " << i;
+      }
+    }
+    for (const GLenum gen : gens) {
+      glDisable(gen);
+    }
+    unit.ReleaseTexture();
+    for (ImBuf *&face : map.cube) {
+      IMB_imbuf_release(face);
+      face = nullptr;
+    }
+  }
 }
 
 /* A missing file and a truncated PNG: one console line naming the image, no texture left on

@@ -1,5 +1,6 @@
 /* What the three rasterizers put on screen, read back with glReadPixels: a red cube in front
- * of a blue background, drawn through the bucket manager. */
+ * of a blue background, drawn through the bucket manager; and the faces text materials hand
+ * the render tools. */
 #include <GL/glew.h>
 
 #include "RAS_BucketManager.h"
@@ -8,11 +9,13 @@
 #include "RAS_VAOpenGLRasterizer.h"
 #include "gl_test_canvas.h"
 #include "gpu_test_context.h"
+#include "mesh_fixture.h"
 #include "test_render_tools.h"
 #include "test_slots.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -116,6 +119,33 @@ TEST_F(RasterizerPixelsInGL, ARedCubeBeforeABlueBackgroundThroughEveryRasterizer
       rasty->Exit();
     }
   }
+}
+
+/* Each triangle and quad of the slot is one text face with its own corners; line arrays are
+ * drawn, not texts. */
+TEST_F(RasterizerPixelsInGL, TextFacesAreTheSlotsTrianglesAndQuads)
+{
+  MeshFixture f;
+  f.Polygon({MT_Point3(0, 0, 0), MT_Point3(1, 0, 0), MT_Point3(0, 1, 0)});
+  f.Polygon({MT_Point3(0, 0, 1), MT_Point3(1, 0, 1), MT_Point3(1, 1, 1), MT_Point3(0, 1, 1)}, 3);
+  f.Polygon({MT_Point3(0, 0, 2), MT_Point3(1, 0, 2)}, 7);
+  f.Polygon({MT_Point3(2, 0, 3), MT_Point3(3, 0, 3), MT_Point3(2, 1, 3)}, 9);
+  RAS_MeshSlot *base = f.mesh.GetMaterialEntry(0)->m_baseslot;
+  RAS_OpenGLRasterizer rasty(nullptr);
+  TestRenderTools tools;
+  rasty.DrawPrimitivesAsText(*base, f.material, &tools);
+  const std::vector<std::vector<float>> expected = {
+      {0, 0, 0, 1, 0, 0, 0, 1, 0},
+      {2, 0, 3, 3, 0, 3, 2, 1, 3},
+      {0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1},
+  };
+  ASSERT_EQ(tools.text_faces.size(), expected.size());
+  for (const std::vector<float> &face : expected) {
+    EXPECT_NE(std::find(tools.text_faces.begin(), tools.text_faces.end(), face),
+              tools.text_faces.end())
+        << "a face starting at " << face[0] << ", " << face[1] << ", " << face[2];
+  }
+  EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
 }
 
 } // namespace

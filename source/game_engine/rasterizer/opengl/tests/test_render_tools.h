@@ -1,5 +1,6 @@
 /* Render tools for tests: the object matrix goes onto GL's model-view stack, lighting stays
- * off, and the calls a test asks about are recorded (client objects, 2D texts, motion blur). */
+ * off, and the calls a test asks about are recorded (client objects, 2D texts, the corners of
+ * text faces, motion blur). */
 #pragma once
 
 #include "RAS_IRenderTools.h"
@@ -37,7 +38,17 @@ struct TestRenderTools : RAS_IRenderTools {
   {
     texts.push_back({text, x, y});
   }
-  void RenderText(int, RAS_IPolyMaterial *, float *, float *, float *, float *, int) override {}
+  void RenderText(int, RAS_IPolyMaterial *, float *v1, float *v2, float *v3, float *v4,
+                  int) override
+  {
+    std::vector<float> corners;
+    for (const float *v : {v1, v2, v3, v4}) {
+      if (v != nullptr) {
+        corners.insert(corners.end(), v, v + 3);
+      }
+    }
+    text_faces.push_back(corners);
+  }
   void ProcessLighting(RAS_IRasterizer *, bool, const MT_Xform &) override {}
   void SetClientObject(RAS_IRasterizer *rasty, void *obj) override
   {
@@ -62,6 +73,7 @@ struct TestRenderTools : RAS_IRenderTools {
 
   std::vector<void *> clients;
   std::vector<Text> texts;
+  std::vector<std::vector<float>> text_faces; /* x, y, z of each corner */
   int motion_blurs = 0;
 
 private:
