@@ -32,7 +32,9 @@ struct ShapeFixture : SkinnedMeshFixture {
   {
     for (KeyBlock *kb = static_cast<KeyBlock *>(key->block.first); kb; kb = kb->next) {
       MEM_free_block(kb->data);
-      MEM_free_block(kb->weights);
+      if (kb->weights != nullptr) {
+        MEM_free_block(kb->weights);
+      }
     }
     QVI_list_free_links(&key->block);
     MEM_free_block(key);
