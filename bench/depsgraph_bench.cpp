@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <random>
 #include <utility>
@@ -171,6 +172,37 @@ void BM_Qke_BuildGraph(benchmark::State &state)
   free_scene(bench);
 }
 
+/* Timed: no graph at all, only the reads any build from the objects must make: the shuffled
+ * base list in its order, and (with_fields) of each object the fields that tell its relations
+ * (its kind, data, animation data, parent, proxy, instanced group, particle systems and
+ * constraints), which lie on five cache lines of the object. The floor under the build,
+ * beside the edge list Boost is handed. */
+template<bool with_fields> void BM_ReadListedObjects(benchmark::State &state)
+{
+  BenchScene bench;
+  make_scene(bench, int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    shuffle_bases(bench);
+    state.ResumeTiming();
+    uintptr_t seen = 0;
+    for (Base *base = static_cast<Base *>(bench.scene->base.first); base; base = base->next) {
+      const Object *ob = base->object;
+      if (!with_fields) {
+        seen += reinterpret_cast<uintptr_t>(ob);
+        continue;
+      }
+      seen += uintptr_t(ob->type) + reinterpret_cast<uintptr_t>(ob->data) +
+              reinterpret_cast<uintptr_t>(ob->adt) + reinterpret_cast<uintptr_t>(ob->parent) +
+              reinterpret_cast<uintptr_t>(ob->proxy) + reinterpret_cast<uintptr_t>(ob->dup_group) +
+              reinterpret_cast<uintptr_t>(ob->particlesystem.first) +
+              reinterpret_cast<uintptr_t>(ob->constraints.first);
+    }
+    benchmark::DoNotOptimize(seen);
+  }
+  free_scene(bench);
+}
+
 /* Timed: the same relations, given as an edge list, built into an adjacency list, then the
  * topological sort: the build from an edge list stands for the graph build from the objects. */
 void BM_Boost_AdjacencyListFromEdgesTopologicalSort(benchmark::State &state)
@@ -221,6 +253,8 @@ BENCHMARK(BM_Qke_BuildGraphCheckCyclesSortBases)
     ->Apply(chain_lengths)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Qke_BuildGraph)->Apply(scene_sizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadListedObjects<false>)->Apply(chain_lengths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadListedObjects<true>)->Apply(chain_lengths)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Boost_AdjacencyListFromEdgesTopologicalSort)
     ->Apply(scene_sizes)
     ->Unit(benchmark::kMillisecond)

@@ -81,9 +81,14 @@ private:
   void build(const Chain &chain, Block &block) const;
   int buildBox(const Chain &chain, Block &block, int first, int count) const;
   struct Query;
+  /* The first position from `from` on where the tests stop a walk in the block, or -1. */
+  template<typename Tests>
+  int searchTree(const Block &block, int from, const Tests &tests) const;
   /* N: the query's point count, or 0 for any */
   template<size_t N>
   int searchBlock(const Block &block, int from, const Query &q) const;
+  /* searchBlock<3> four lanes wide, for a processor with AVX2 */
+  int searchBlockWide(const Block &block, int from, const Query &q) const;
 
   std::vector<Chain> m_chains;
   bool m_deferred = false;

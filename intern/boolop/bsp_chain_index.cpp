@@ -1,6 +1,8 @@
 #include "BOP_BSPChainIndex.h"
 #include "BOP_MathUtils.h"
 
+#include "CPU_features.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -298,10 +300,29 @@ struct BOP_BSPChainIndex::Query {
   }
 };
 
-template<size_t N>
-int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q) const
+#if CPU_AVX2_VARIANTS
+namespace {
+
+/* box + max(nmin D, nmax D), as std::max has it: nmax D only when nmin D < nmax D */
+CPU_TARGET_AVX2 inline __m256d bsp_add_bound(__m256d box, double lo, double hi, __m256d d)
 {
-  const size_t n = N ? N : q.count;
+  return _mm256_add_pd(box, _mm256_max_pd(_mm256_mul_pd(_mm256_set1_pd(hi), d),
+                                          _mm256_mul_pd(_mm256_set1_pd(lo), d)));
+}
+
+CPU_TARGET_AVX2 inline bool bsp_all(__m256d mask)
+{
+  return _mm256_movemask_pd(mask) == 0xf;
+}
+
+}  // namespace
+
+#endif
+
+template<typename Tests>
+[[gnu::always_inline]] inline int BOP_BSPChainIndex::searchTree(const Block &block, int from,
+                                                                const Tests &tests) const
+{
   int best = INT_MAX;
   /* a box tree over n planes is about log2(n / LEAF) deep; each step pushes at most two */
   int stack[128];
@@ -309,7 +330,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
   stack[top++] = 0;
   while (top > 0) {
     const Box &b = block.boxes[size_t(stack[--top])];
-    if (b.maxPos < from || b.minPos >= best || bsp_box_holds_in(b, q.points, n, q.pslack)) {
+    if (b.maxPos < from || b.minPos >= best || tests.held(b)) {
       continue;
     }
     if (b.child[0] < 0) {
@@ -321,7 +342,7 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
         if (pos >= best) {
           break;
         }
-        if (!q.sendsOn(block.planes[size_t(b.first + i)], n)) {
+        if (!tests.sendsOn(block.planes[size_t(b.first + i)])) {
           best = pos;
           break;
         }
@@ -337,6 +358,82 @@ int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q)
   return best == INT_MAX ? -1 : best;
 }
 
+#if CPU_AVX2_VARIANTS
+/* flatten: the tests, built for AVX2, can only be inlined once the tree search is inlined
+ * here */
+CPU_TARGET_AVX2 __attribute__((flatten)) int BOP_BSPChainIndex::searchBlockWide(
+    const Block &block, int from, const Query &q) const
+{
+  /* A triangle's corners by coordinate, a lane each (the last twice), and the tests of the
+   * walks with all three at once: the same operations in the same order on each lane give the
+   * same bits as the tests of one corner at a time. */
+  struct Tests {
+    const Query &q;
+    __m256d x, y, z;
+
+    /* bsp_box_holds_in */
+    CPU_TARGET_AVX2 bool held(const Box &b) const
+    {
+      const __m256d dx = _mm256_sub_pd(x, _mm256_set1_pd(b.c[0]));
+      const __m256d dy = _mm256_sub_pd(y, _mm256_set1_pd(b.c[1]));
+      const __m256d dz = _mm256_sub_pd(z, _mm256_set1_pd(b.c[2]));
+      __m256d box = bsp_add_bound(_mm256_setzero_pd(), b.nmin[0], b.nmax[0], dx);
+      box = bsp_add_bound(box, b.nmin[1], b.nmax[1], dy);
+      box = bsp_add_bound(box, b.nmin[2], b.nmax[2], dz);
+      const double limit = b.limit - q.pslack;
+      const __m256d inside = _mm256_cmp_pd(box, _mm256_set1_pd(limit), _CMP_LE_OQ);
+      if (bsp_all(inside)) {
+        return true;
+      }
+      /* a corner past the box's bound: only the ball of a large box can still hold it */
+      if (b.count < BALL || !(limit > 0.0)) {
+        return false;
+      }
+      __m256d dd = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+      dd = _mm256_add_pd(dd, _mm256_mul_pd(dz, dz));
+      const __m256d ball = _mm256_cmp_pd(_mm256_mul_pd(dd, _mm256_set1_pd(b.nlen2)),
+                                         _mm256_set1_pd(limit * limit), _CMP_LE_OQ);
+      return bsp_all(_mm256_or_pd(inside, ball));
+    }
+
+    CPU_TARGET_AVX2 bool sendsOn(const BOP_Plane &pl) const
+    {
+      /* signedDistance's a x + b y + c z + d, left to right */
+      __m256d d = _mm256_mul_pd(_mm256_set1_pd(pl.a), x);
+      d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(pl.b), y));
+      d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(pl.c), z));
+      d = _mm256_add_pd(d, _mm256_set1_pd(pl.d));
+      const __m256d zero = _mm256_set1_pd(BOP_ZERO);
+      const __m256d strict = q.out ? _mm256_cmp_pd(d, zero, _CMP_GE_OQ) :
+                                     _mm256_cmp_pd(_mm256_add_pd(d, zero), _mm256_setzero_pd(),
+                                                   _CMP_LE_OQ);
+      /* mostly all strictly on the chain's side: the tags are needed only otherwise */
+      return bsp_all(strict) || q.sendsOn(pl, 3);
+    }
+  };
+  __m256d c[3];
+  for (int k = 0; k < 3; k++) {
+    c[k] = _mm256_set_pd(q.points[2][k], q.points[2][k], q.points[1][k], q.points[0][k]);
+  }
+  return searchTree(block, from, Tests{q, c[0], c[1], c[2]});
+}
+#endif
+
+template<size_t N>
+int BOP_BSPChainIndex::searchBlock(const Block &block, int from, const Query &q) const
+{
+  struct Tests {
+    const Query &q;
+    size_t n;
+    [[gnu::always_inline]] bool held(const Box &b) const
+    {
+      return bsp_box_holds_in(b, q.points, n, q.pslack);
+    }
+    [[gnu::always_inline]] bool sendsOn(const BOP_Plane &pl) const { return q.sendsOn(pl, n); }
+  };
+  return searchTree(block, from, Tests{q, N ? N : q.count});
+}
+
 const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Point3 *points,
                                             size_t count, Rule rule, const BOP_Plane *face) const
 {
@@ -349,14 +446,23 @@ const BOP_BSPNode *BOP_BSPChainIndex::walk(const BOP_BSPNode *node, const MT_Poi
     }
   }
   const Query q{points, count, 9e-13 * pabs, rule, face, chain.out};
+  const bool wide = CPU_AVX2_VARIANTS && count == 3 && CPU_has_avx2();
   for (const Block &block : chain.blocks) {
     if (block.end <= from) {
       continue;
     }
     /* a triangle's corners, or one point */
-    const int pos = count == 3 ? searchBlock<3>(block, from, q) :
-                    count == 1 ? searchBlock<1>(block, from, q) :
-                                 searchBlock<0>(block, from, q);
+    int pos = -1;
+    if (wide) {
+#if CPU_AVX2_VARIANTS
+      pos = searchBlockWide(block, from, q);
+#endif
+    }
+    else {
+      pos = count == 3 ? searchBlock<3>(block, from, q) :
+            count == 1 ? searchBlock<1>(block, from, q) :
+                         searchBlock<0>(block, from, q);
+    }
     if (pos >= 0) {
       return chain.nodes[size_t(pos)];
     }
