@@ -82,6 +82,10 @@ bool DV_QuorvixSceneConverter::MergeSceneData(DV_Scene *from, DV_Scene *to)
   for (auto &entry : m_meshes) {
     entry.scene = entry.scene == from ? to : entry.scene;
   }
+  /* The moved materials read them. */
+  for (auto &entry : m_material_descs) {
+    entry.scene = entry.scene == from ? to : entry.scene;
+  }
   for (auto &entry : m_materials) {
     if (entry.scene == from) {
       entry.scene = to;

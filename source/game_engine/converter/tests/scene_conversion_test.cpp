@@ -6,6 +6,7 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_ParentRelations.h"
+#include "DV_QuorvixMaterial.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
@@ -22,6 +23,8 @@
 #include "SCA_LogicManager.h"
 #include "SystemParameters.h"
 #include "tempdir.h"
+#include "QV_MaterialDesc.h"
+#include "MEM_guardedalloc.h"
 
 #include "QKE_action.h"
 #include "QKE_armature.h"
@@ -464,6 +467,31 @@ TEST_F(LibraryLinking, ScenesMergeAndFreeingTakesBackWhatCameFromTheLibrary)
   EXPECT_EQ(keeper->GetMeshCount(), 0);
   EXPECT_TRUE(converter->LinkedMains().empty());
   EXPECT_FALSE(converter->FreeLibraryFile(library.c_str()));
+  engine.GetScenes().clear();
+}
+
+/* The converter's material descriptions of a merged scene belong to the game scene with its
+ * materials: freed with the linked scene, they left its objects' materials reading freed
+ * memory. */
+TEST_F(LibraryLinking, MergedConverterMaterialsKeepTheirDescriptions)
+{
+  MEM_set_debug_fill();
+  converter->SetMultitextureMaterials(true);
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Scene", scene, error)) << error;
+  testing::internal::GetCapturedStdout();
+  DV_GameObject *crate = find(scene, "Crate");
+  ASSERT_NE(crate, nullptr);
+  ASSERT_EQ(crate->GetMeshCount(), 1);
+  ASSERT_EQ(crate->GetMesh(0)->NumMaterials(), 1);
+  auto *material = dynamic_cast<DV_QuorvixMaterial *>(
+      crate->GetMesh(0)->GetMaterialEntry(0)->m_bucket->GetBucketMaterial());
+  ASSERT_NE(material, nullptr);
+  ASSERT_NE(material->GetDescription(), nullptr);
+  EXPECT_EQ(material->GetDescription()->material, nullptr) << "the crate has no material";
+  EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
   engine.GetScenes().clear();
 }
 
