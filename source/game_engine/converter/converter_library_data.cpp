@@ -269,8 +269,7 @@ void DV_QuorvixSceneConverter::PrintMemInfo() const
   std::printf("\t m_worldinfos: %d\n", int(m_world_infos.size()));
   std::printf("\t m_polymaterials: %d\n", int(m_materials.size()));
   std::printf("\t m_meshobjects: %d\n", int(m_meshes.size()));
-  /* no converter materials are kept apart from the polygon materials */
-  std::printf("\t m_materials: %d\n", 0);
+  std::printf("\t m_materials: %d\n", int(m_material_descs.size()));
   std::printf("\nMappings...\n");
   std::printf("\t m_map_quorvix_to_gameobject: %d\n", int(m_object_map.size()));
   std::printf("\t m_map_mesh_to_gamemesh: %d\n", int(m_mesh_map.size()));

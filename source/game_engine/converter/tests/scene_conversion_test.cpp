@@ -491,6 +491,10 @@ TEST_F(LibraryLinking, MergedConverterMaterialsKeepTheirDescriptions)
   ASSERT_NE(material, nullptr);
   ASSERT_NE(material->GetDescription(), nullptr);
   EXPECT_EQ(material->GetDescription()->material, nullptr) << "the crate has no material";
+  testing::internal::CaptureStdout();
+  converter->PrintMemInfo();
+  const std::string stats = testing::internal::GetCapturedStdout();
+  EXPECT_NE(stats.find("\t m_materials: 1\n"), std::string::npos) << "the description: " << stats;
   EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
   engine.GetScenes().clear();
 }
