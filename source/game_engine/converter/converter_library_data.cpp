@@ -5,9 +5,11 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_QuorvixMaterial.h"
 #include "DV_Scene.h"
 #include "ListValue.h"
 #include "QV_GameMeshBuild.h"
+#include "QV_MaterialDesc.h"
 #include "QuorvixWorldInfo.h"
 #include "RAS_BucketManager.h"
 #include "RAS_IPolyMaterial.h"
@@ -188,6 +190,14 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
       entry.scene->GetBucketManager()->DeleteMaterialBuckets(entry.item);
     }
     return true;
+  });
+  /* The descriptions of the converter materials that went, after them: they read theirs. */
+  drop_items(m_material_descs, [this](const SceneItem<QV_MaterialDesc> &entry) {
+    return std::none_of(m_materials.begin(), m_materials.end(),
+                        [&entry](const SceneItem<RAS_IPolyMaterial> &material) {
+                          auto *converted = dynamic_cast<DV_QuorvixMaterial *>(material.item);
+                          return converted != nullptr && converted->GetDescription() == entry.item;
+                        });
   });
   drop_items(m_meshes, [](const SceneItem<RAS_MeshObject> &entry) {
     return entry.item->GetMesh() != nullptr && tagged(&entry.item->GetMesh()->id);

@@ -499,6 +499,41 @@ TEST_F(LibraryLinking, MergedConverterMaterialsKeepTheirDescriptions)
   engine.GetScenes().clear();
 }
 
+/* Freeing a library takes back its converter materials' descriptions with the materials: they
+ * stayed until the game ended, more with every link and free of such a library. */
+TEST_F(LibraryLinking, FreeingALibraryFreesItsMaterialDescriptions)
+{
+  Main *game_main = QKE_globals.main;
+  Scene *game_document = document;
+  QKE_globals.main = MEM_calloc_struct<Main>("test main");
+  document = QKE_scene_add("Painted");
+  Object *crate = mesh_object(quad_and_triangle(), "PaintedCrate");
+  Material *paint = QKE_material_add("Paint");
+  QKE_object_material_assign(crate, paint, 1);
+  paint->id.us--;
+  const std::string painted = dir.path + "/painted.quorv";
+  ASSERT_EQ(QVO_write_file(QKE_globals.main, painted.c_str(), 0, nullptr), 1);
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = game_main;
+  document = game_document;
+
+  converter->SetMultitextureMaterials(true);
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  const bool linked = converter->LinkLibraryFile(painted.c_str(), "Scene", scene, error);
+  converter->PrintMemInfo();
+  const bool freed = linked && converter->FreeLibraryFile(painted.c_str());
+  converter->PrintMemInfo();
+  const std::string out = testing::internal::GetCapturedStdout();
+  engine.GetScenes().clear();
+  ASSERT_TRUE(linked) << error;
+  EXPECT_TRUE(freed);
+  const size_t first = out.find("\t m_materials: 1\n");
+  EXPECT_NE(first, std::string::npos) << "the painted crate's description: " << out;
+  EXPECT_NE(out.find("\t m_materials: 0\n", first), std::string::npos) << "freed with it: " << out;
+}
+
 TEST_F(LibraryLinking, FreeingLinkedMeshesForgetsTheirNames)
 {
   std::string error;
