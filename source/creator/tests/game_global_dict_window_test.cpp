@@ -205,7 +205,14 @@ TEST_F(GameGlobalDictWindow, TheWholeGameFromTheEditor)
       std::chrono::seconds(60), std::chrono::milliseconds(50)));
 
   ASSERT_TRUE(press_until(XK_r, [&] { return times_printed(kGameStarted) >= 2; })) << output();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  /* The restarted game has counted, however long a loaded machine took to start it. */
+  ASSERT_TRUE(QV_wait_until(
+      [&] {
+        const auto now = runs();
+        return now.size() == 2 && !now[1].empty();
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(50)))
+      << output();
   ASSERT_TRUE(press_until(XK_q, [&] { return times_printed(kGameFinished) >= 2; })) << output();
   EXPECT_EQ(output().find("Python script error"), std::string::npos) << output();
 

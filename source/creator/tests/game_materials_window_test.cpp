@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -153,9 +152,12 @@ struct GameMaterialsWindow : GameWindowTest {
     /* Textured shading and the view through the scene camera, as a user sets them first. */
     QV_xtest_key(display, XK_z, {XK_Alt_L});
     QV_xtest_key(display, XK_KP_0);
+    /* Both games show the world's blue around their view once they draw. */
+    const auto blue = [](int r, int g, int b) { return r == 0 && g == 0 && b == 255; };
+    const long blue_before = count_pixels(blue);
     ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
         << output();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(shows(blue, blue_before + 10000)) << "the game never drew";
   }
   void stop_game()
   {

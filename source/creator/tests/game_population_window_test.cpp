@@ -114,10 +114,12 @@ TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
   open_window({"-Y", "doc.quorv"});
   ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  /* Two seconds of logic frames, however long a loaded machine takes to run them. */
+  ASSERT_TRUE(QV_wait_until([&] { return log().size() >= 120; }, std::chrono::seconds(60),
+                            std::chrono::milliseconds(50)))
+      << output();
 
   const std::vector<Entry> entries = log();
-  ASSERT_GE(entries.size(), 120u) << output();
   /* The frames where the count changed, and by how much. */
   std::vector<std::pair<int, int>> changes;
   for (size_t i = 1; i < entries.size(); i++) {

@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -83,6 +84,18 @@ struct GameScriptingWindow : GameWindowTest {
     }
     return zs;
   }
+  /* The cube has fallen and lies still on the plane at its half height. */
+  bool landed()
+  {
+    const std::vector<double> zs = heights();
+    return zs.size() >= 90 && std::abs(zs.back() - 1.0) < 1e-2 &&
+           std::abs(zs[zs.size() - 10] - zs.back()) < 1e-2;
+  }
+  /* Waits up to a minute; a loaded machine runs the logic tics late, never fewer of them. */
+  bool heights_until(const std::function<bool()> &done)
+  {
+    return QV_wait_until(done, std::chrono::seconds(60), std::chrono::milliseconds(50));
+  }
 };
 
 TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
@@ -119,7 +132,7 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
   open_window({"-Y", "doc.quorv"});
   ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(heights_until([&] { return landed(); })) << "the cube never came to rest";
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kGameFinished)) << output();
 
@@ -140,9 +153,17 @@ TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
   fs::remove(folder / "heights.txt");
   ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted, 2); }))
       << output();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(heights_until([&] { return landed(); })) << "the cube never came to rest";
   ASSERT_TRUE(press_until(XK_r, [&] { return times_printed(kGameStarted) >= 3; })) << output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(heights_until([&] {
+    const std::vector<double> zs = heights();
+    for (size_t i = 1; i < zs.size(); i++) {
+      if (zs[i] > zs[i - 1] + 5.0) {
+        return true;
+      }
+    }
+    return false;
+  })) << "the restarted game never recorded";
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kGameFinished, 3)) << output();
   const std::vector<double> again = heights();

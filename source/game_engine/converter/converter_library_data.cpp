@@ -5,9 +5,11 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_QuorvixMaterial.h"
 #include "DV_Scene.h"
 #include "ListValue.h"
 #include "QV_GameMeshBuild.h"
+#include "QV_MaterialDesc.h"
 #include "QuorvixWorldInfo.h"
 #include "RAS_BucketManager.h"
 #include "RAS_IPolyMaterial.h"
@@ -80,6 +82,10 @@ bool DV_QuorvixSceneConverter::MergeSceneData(DV_Scene *from, DV_Scene *to)
     entry.scene = entry.scene == from ? to : entry.scene;
   }
   for (auto &entry : m_meshes) {
+    entry.scene = entry.scene == from ? to : entry.scene;
+  }
+  /* The moved materials read them. */
+  for (auto &entry : m_material_descs) {
     entry.scene = entry.scene == from ? to : entry.scene;
   }
   for (auto &entry : m_materials) {
@@ -185,6 +191,14 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
     }
     return true;
   });
+  /* The descriptions of the converter materials that went, after them: they read theirs. */
+  drop_items(m_material_descs, [this](const SceneItem<QV_MaterialDesc> &entry) {
+    return std::none_of(m_materials.begin(), m_materials.end(),
+                        [&entry](const SceneItem<RAS_IPolyMaterial> &material) {
+                          auto *converted = dynamic_cast<DV_QuorvixMaterial *>(material.item);
+                          return converted != nullptr && converted->GetDescription() == entry.item;
+                        });
+  });
   drop_items(m_meshes, [](const SceneItem<RAS_MeshObject> &entry) {
     return entry.item->GetMesh() != nullptr && tagged(&entry.item->GetMesh()->id);
   });
@@ -265,8 +279,7 @@ void DV_QuorvixSceneConverter::PrintMemInfo() const
   std::printf("\t m_worldinfos: %d\n", int(m_world_infos.size()));
   std::printf("\t m_polymaterials: %d\n", int(m_materials.size()));
   std::printf("\t m_meshobjects: %d\n", int(m_meshes.size()));
-  /* no converter materials are kept apart from the polygon materials */
-  std::printf("\t m_materials: %d\n", 0);
+  std::printf("\t m_materials: %d\n", int(m_material_descs.size()));
   std::printf("\nMappings...\n");
   std::printf("\t m_map_quorvix_to_gameobject: %d\n", int(m_object_map.size()));
   std::printf("\t m_map_mesh_to_gamemesh: %d\n", int(m_mesh_map.size()));

@@ -18,18 +18,23 @@
 
 namespace {
 
-/* Reads path (resolved against base); prints the failure and its errors. A path that does not
- * fit the buffer fails instead of being cut to another file's name. */
+/* The failure of a path that does not fit the buffer, which is not cut to another file's name. */
+void print_too_long(const char *path)
+{
+  std::printf("Loading %s failed: path longer than %d bytes\n", path, QV_GAME_PATH_SIZE - 1);
+}
+
+/* Reads path (resolved against base); prints the failure and its errors. */
 QuorvFileData *read_document(const char *path, const char *base)
 {
   char resolved[QV_GAME_PATH_SIZE];
   if (std::strlen(path) >= sizeof(resolved)) {
-    std::printf("Loading %s failed: path longer than %d bytes\n", path, QV_GAME_PATH_SIZE - 1);
+    print_too_long(path);
     return nullptr;
   }
   QVI_str_copy_bounded(resolved, path, sizeof(resolved));
   if (QVI_path_make_absolute(resolved, base) < 0) {
-    std::printf("Loading %s failed: path longer than %d bytes\n", path, QV_GAME_PATH_SIZE - 1);
+    print_too_long(path);
     return nullptr;
   }
   ReportList reports;
@@ -49,8 +54,7 @@ int QV_LoadNextGameDocument(const TextString &exit_text, QV_NextGameDocument *ne
 {
   if (exit_text.Length() > 0) {
     if (exit_text.Length() >= QV_GAME_PATH_SIZE) {
-      std::printf("Loading %s failed: path longer than %d bytes\n", exit_text.Text(),
-                  QV_GAME_PATH_SIZE - 1);
+      print_too_long(exit_text.Text());
       return 1;
     }
     QVI_str_copy_bounded(next->load_path, exit_text.Text(), sizeof(next->load_path));

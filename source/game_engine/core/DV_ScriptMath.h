@@ -10,11 +10,16 @@
 #include "MT_Mat4.h"
 #include "MT_Quaternion.h"
 
+class PyObjectPlus;
+
 /* Column 0 top to bottom, then column 1 ...: script row i is column i. */
 PyObject *DV_Matrix4ToScript(const MT_Mat4 &mat);
 PyObject *DV_Matrix3ToScript(const MT_Mat3 &mat);
 PyObject *DV_Vector3ToScript(const double vec[3]);
 PyObject *DV_Vector2ToScript(const double vec[2]);
+/* A vector of size that reads and writes object through the math callbacks registered at slot,
+ * holding object's script proxy; null with a script error when there is none. */
+PyObject *DV_LinkedVector(PyObjectPlus *object, int size, int slot, int subtype);
 
 bool DV_PySequenceToVector3(PyObject *value, double out[3]);
 bool DV_ScriptToVector2(PyObject *value, double out[2]);

@@ -229,13 +229,7 @@ DV_GameObject *game_object(PyObjectPlus *o)
 PyObject *linked_vector(PyObjectPlus *o, int size, int subtype)
 {
   DV_GameObjectRegisterMathCallbacks();
-  PyObject *owner = o->SharedProxy();
-  if (owner == nullptr) {
-    return nullptr;
-  }
-  PyObject *vector = mathutils_vector_new_owned(owner, size, vector_slot, subtype);
-  Py_DECREF(owner);
-  return vector;
+  return DV_LinkedVector(o, size, vector_slot, subtype);
 }
 
 PyObject *linked_matrix(PyObjectPlus *o, int subtype)

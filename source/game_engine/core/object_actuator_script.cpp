@@ -80,13 +80,7 @@ template <int subtype>
 PyObject *velocity_get(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   DV_ObjectActuator::RegisterMathCallbacks();
-  PyObject *owner = self->SharedProxy();
-  if (owner == nullptr) {
-    return nullptr;
-  }
-  PyObject *vector = mathutils_vector_new_owned(owner, 3, velocity_slot, subtype);
-  Py_DECREF(owner);
-  return vector;
+  return DV_LinkedVector(self, 3, velocity_slot, subtype);
 }
 
 template <int subtype>

@@ -157,6 +157,17 @@ PyObject *DV_Vector2ToScript(const double vec[2])
   return mathutils_vector_new(values, 2, MATHUTILS_NEW, nullptr);
 }
 
+PyObject *DV_LinkedVector(PyObjectPlus *object, int size, int slot, int subtype)
+{
+  PyObject *owner = object->SharedProxy();
+  if (owner == nullptr) {
+    return nullptr;
+  }
+  PyObject *vector = mathutils_vector_new_owned(owner, size, slot, subtype);
+  Py_DECREF(owner);
+  return vector;
+}
+
 bool DV_PySequenceToVector3(PyObject *value, double out[3])
 {
   return read_sequence(value, 3, out);

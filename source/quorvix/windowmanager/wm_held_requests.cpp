@@ -9,16 +9,32 @@
 
 #include "QKE_context.h"
 #include "QVI_listbase.h"
+#include "MEM_guardedalloc.h"
+#include "listbase_types.h"
+#include "screen_types.h"
 #include "windowmanager_types.h"
+
+#include <cstdio>
+#include <initializer_list>
 
 namespace
 {
 
 bool held = false;
 bool quit_kept = false;
-/* Windows are few; a close asked twice for one window is kept once. */
-wmWindow *close_kept[16] = {};
-int close_kept_count = 0;
+/* LinkData of each window whose close was kept; a close asked twice for one window is kept
+ * once. */
+ListBase close_kept = {};
+
+LinkData *close_kept_of(const wmWindow *win)
+{
+  for (LinkData *link = static_cast<LinkData *>(close_kept.first); link; link = link->next) {
+    if (link->data == win) {
+      return link;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -32,12 +48,7 @@ bool WM_window_request_kept(const wmWindow *win)
   if (quit_kept) {
     return true;
   }
-  for (int i = 0; i < close_kept_count; i++) {
-    if (close_kept[i] == win) {
-      return true;
-    }
-  }
-  return false;
+  return close_kept_of(win) != nullptr;
 }
 
 bool wm_window_requests_held(void)
@@ -52,14 +63,15 @@ void wm_window_request_keep_quit(void)
 
 void wm_window_request_keep_close(wmWindow *win)
 {
-  for (int i = 0; i < close_kept_count; i++) {
-    if (close_kept[i] == win) {
-      return;
-    }
+  if (close_kept_of(win) != nullptr) {
+    return;
   }
-  if (close_kept_count < int(sizeof(close_kept) / sizeof(close_kept[0]))) {
-    close_kept[close_kept_count++] = win;
+  LinkData *link = QVI_genericNodeN(win);
+  if (link == nullptr) {
+    std::fprintf(stderr, "Window close not carried out: out of memory\n");
+    return;
   }
+  QVI_list_push_back(&close_kept, link);
 }
 
 void wm_window_kept_requests_run(bContext *C)
@@ -69,16 +81,27 @@ void wm_window_kept_requests_run(bContext *C)
   }
   if (quit_kept) {
     quit_kept = false;
-    close_kept_count = 0;
+    QVI_list_free_links(&close_kept);
     wm_exit_terminated_set();
     WM_shutdown(C);
   }
   wmWindowManager *wm = CTX_get_window_manager(C);
-  while (close_kept_count > 0) {
-    wmWindow *win = close_kept[--close_kept_count];
-    /* Only a window that is still open: the game may have ended with its document. */
-    if (wm && QVI_list_index_of(&wm->windows, win) >= 0) {
-      wm_window_shut(C, wm, win);
+  /* Temporary windows first: the close that leaves no ordinary window quits, and by then no
+   * kept close is left unfreed. */
+  for (const bool ordinary : {false, true}) {
+    LinkData *next = nullptr;
+    for (LinkData *link = static_cast<LinkData *>(close_kept.first); link; link = next) {
+      next = link->next;
+      wmWindow *win = static_cast<wmWindow *>(link->data);
+      /* Only a window that is still open: the game may have ended with its document. */
+      const bool open = wm && QVI_list_index_of(&wm->windows, win) >= 0;
+      if (open && (!win->screen || win->screen->full != 3) != ordinary) {
+        continue;
+      }
+      QVI_list_unlink_free(&close_kept, link);
+      if (open) {
+        wm_window_shut(C, wm, win);
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_ParentRelations.h"
+#include "DV_QuorvixMaterial.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
@@ -22,6 +23,8 @@
 #include "SCA_LogicManager.h"
 #include "SystemParameters.h"
 #include "tempdir.h"
+#include "QV_MaterialDesc.h"
+#include "MEM_guardedalloc.h"
 
 #include "QKE_action.h"
 #include "QKE_armature.h"
@@ -465,6 +468,70 @@ TEST_F(LibraryLinking, ScenesMergeAndFreeingTakesBackWhatCameFromTheLibrary)
   EXPECT_TRUE(converter->LinkedMains().empty());
   EXPECT_FALSE(converter->FreeLibraryFile(library.c_str()));
   engine.GetScenes().clear();
+}
+
+/* The converter's material descriptions of a merged scene belong to the game scene with its
+ * materials: freed with the linked scene, they left its objects' materials reading freed
+ * memory. */
+TEST_F(LibraryLinking, MergedConverterMaterialsKeepTheirDescriptions)
+{
+  MEM_set_debug_fill();
+  converter->SetMultitextureMaterials(true);
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Scene", scene, error)) << error;
+  testing::internal::GetCapturedStdout();
+  DV_GameObject *crate = find(scene, "Crate");
+  ASSERT_NE(crate, nullptr);
+  ASSERT_EQ(crate->GetMeshCount(), 1);
+  ASSERT_EQ(crate->GetMesh(0)->NumMaterials(), 1);
+  auto *material = dynamic_cast<DV_QuorvixMaterial *>(
+      crate->GetMesh(0)->GetMaterialEntry(0)->m_bucket->GetBucketMaterial());
+  ASSERT_NE(material, nullptr);
+  ASSERT_NE(material->GetDescription(), nullptr);
+  EXPECT_EQ(material->GetDescription()->material, nullptr) << "the crate has no material";
+  testing::internal::CaptureStdout();
+  converter->PrintMemInfo();
+  const std::string stats = testing::internal::GetCapturedStdout();
+  EXPECT_NE(stats.find("\t m_materials: 1\n"), std::string::npos) << "the description: " << stats;
+  EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+  engine.GetScenes().clear();
+}
+
+/* Freeing a library takes back its converter materials' descriptions with the materials: they
+ * stayed until the game ended, more with every link and free of such a library. */
+TEST_F(LibraryLinking, FreeingALibraryFreesItsMaterialDescriptions)
+{
+  Main *game_main = QKE_globals.main;
+  Scene *game_document = document;
+  QKE_globals.main = MEM_calloc_struct<Main>("test main");
+  document = QKE_scene_add("Painted");
+  Object *crate = mesh_object(quad_and_triangle(), "PaintedCrate");
+  Material *paint = QKE_material_add("Paint");
+  QKE_object_material_assign(crate, paint, 1);
+  paint->id.us--;
+  const std::string painted = dir.path + "/painted.quorv";
+  ASSERT_EQ(QVO_write_file(QKE_globals.main, painted.c_str(), 0, nullptr), 1);
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = game_main;
+  document = game_document;
+
+  converter->SetMultitextureMaterials(true);
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  const bool linked = converter->LinkLibraryFile(painted.c_str(), "Scene", scene, error);
+  converter->PrintMemInfo();
+  const bool freed = linked && converter->FreeLibraryFile(painted.c_str());
+  converter->PrintMemInfo();
+  const std::string out = testing::internal::GetCapturedStdout();
+  engine.GetScenes().clear();
+  ASSERT_TRUE(linked) << error;
+  EXPECT_TRUE(freed);
+  const size_t first = out.find("\t m_materials: 1\n");
+  EXPECT_NE(first, std::string::npos) << "the painted crate's description: " << out;
+  EXPECT_NE(out.find("\t m_materials: 0\n", first), std::string::npos) << "freed with it: " << out;
 }
 
 TEST_F(LibraryLinking, FreeingLinkedMeshesForgetsTheirNames)

@@ -2,8 +2,11 @@
  * windows, wheel steps, the break flag, the code table and the user remapping. */
 
 #include "WM_event_api.h"
+#include "WM_window_api.h"
+#include "wm_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_context.h"
 #include "QKE_global.h"
 #include "QVI_listbase.h"
 #include "WSYS_Types.h"
@@ -13,6 +16,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -301,3 +305,31 @@ TEST_F(Events, OwnedListDataIsFreedWithTheEvent)
 }
 
 } // namespace
+
+/* Closes asked while a game holds the requests are each kept, for as many windows as are open,
+ * and carried out once the hold is off: a window closed meanwhile is passed over. */
+TEST(HeldRequests, EveryKeptCloseEndsTheHoldersLoopThenIsCarriedOut)
+{
+  wmWindowManager wm = {};
+  std::vector<wmWindow> windows(40);
+  bContext *C = CTX_create();
+  CTX_set_window_manager(C, &wm);
+  WM_window_requests_hold(true);
+  for (wmWindow &win : windows) {
+    EXPECT_FALSE(WM_window_request_kept(&win));
+    wm_window_request_keep_close(&win);
+    wm_window_request_keep_close(&win);
+  }
+  wm_window_kept_requests_run(C);
+  for (size_t i = 0; i < windows.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(WM_window_request_kept(&windows[i])) << "kept while the hold is on";
+  }
+  WM_window_requests_hold(false);
+  /* None of them is among the manager's windows any more. */
+  wm_window_kept_requests_run(C);
+  for (wmWindow &win : windows) {
+    EXPECT_FALSE(WM_window_request_kept(&win));
+  }
+  CTX_free(C);
+}
