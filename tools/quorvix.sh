@@ -79,6 +79,11 @@ configure_and_build() {
   fi
 }
 
+# Names the next stage with the time taken so far, so a slow run shows where its time went.
+stage() {
+  echo "== $1 (at ${SECONDS} s)"
+}
+
 # run_tests <build dir>: a stage that finds no test fails.
 run_tests() {
   ctest --test-dir "$1" -j "$jobs" --output-on-failure --no-tests=error
@@ -174,20 +179,27 @@ case "$cmd" in
     need_disk 21 build/release build/fuzz build/tsan build/asan
     install_missing
     # The benchmarks are built (not run) in the same build as the tests, so a broken one fails here.
+    stage "release build"
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF \
       -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON \
       -DQV_TESTS_OUT_OF_ALL=OFF
+    stage "release tests"
     run_tests build/release
+    stage "fuzzers"
     run_fuzzers
+    stage "thread sanitizer"
     run_tsan_tests
+    stage "address sanitizer build"
     # The sanitizer build keeps the asserts (QV_SANITIZE drops NDEBUG), so they run in the tests.
     # Its test programs (~110 MB each, statically linked) are built, run and deleted 40 at a time.
     configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON \
       -DQV_SANITIZE_THREAD=OFF -DQV_FUZZ=OFF -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF \
       -DQV_TESTS_OUT_OF_ALL=ON
+    stage "address sanitizer tests"
     # Last, so that the sanitizer run's summary closes the output.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
       python3 tools/test_batches.py build/asan 40 "$jobs"
+    stage "done"
     ;;
   *)
     echo "usage: $0 run|test" >&2
