@@ -514,6 +514,8 @@ bool DV_Scene::MergeScene(DV_Scene *other)
   if (mine != nullptr) {
     mine->mergeEnvironment(theirs);
   }
+  /* The moved objects' timers would stop counting once the other scene and its managers go. */
+  m_timemgr->TakeTimersFrom(*other->m_timemgr);
   /* Sensors still listed at the other's managers trigger through this scene's logic. */
   for (SCA_EventManager *manager : m_logicmgr->EventManagers()) {
     if (SCA_EventManager *theirs = other->m_logicmgr->EventManagerOfKind(manager->KindCode())) {
