@@ -6,12 +6,14 @@
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_ParentRelations.h"
+#include "DV_QuorvixMaterial.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
 #include "DummyPhysicsEnvironment.h"
 #include "PHY_BulletEnvironment.h"
 #include "ListValue.h"
+#include "MEM_guardedalloc.h"
 #include "RAS_BucketManager.h"
 #include "PyObjectPlus.h"
 #include "RAS_IPolyMaterial.h"
@@ -42,6 +44,7 @@
 
 #include <LinearMath/btIDebugDraw.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -464,6 +467,48 @@ TEST_F(LibraryLinking, ScenesMergeAndFreeingTakesBackWhatCameFromTheLibrary)
   EXPECT_EQ(keeper->GetMeshCount(), 0);
   EXPECT_TRUE(converter->LinkedMains().empty());
   EXPECT_FALSE(converter->FreeLibraryFile(library.c_str()));
+  engine.GetScenes().clear();
+}
+
+namespace
+{
+
+std::string *block_listing = nullptr;
+
+/* Whether data is the start of a block the guarded allocator holds live. */
+bool live_block(const void *data)
+{
+  std::string lines;
+  block_listing = &lines;
+  MEM_set_error_callback([](const char *message) { block_listing->append(message); });
+  MEM_print_block_list();
+  MEM_set_error_callback([](const char *message) { std::fputs(message, stderr); });
+  block_listing = nullptr;
+  char address[32];
+  std::snprintf(address, sizeof(address), " %p\n", data);
+  return lines.find(address) != std::string::npos;
+}
+
+} // namespace
+
+/* The linked scene is gone once merged; what its materials read must stay. */
+TEST_F(LibraryLinking, MergedMaterialsKeepTheirDescriptions)
+{
+  converter->SetMultitextureMaterials(true);
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  const bool linked = converter->LinkLibraryFile(library.c_str(), "Scene", scene, error);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(linked) << error;
+  DV_GameObject *crate = find(scene, "Crate");
+  ASSERT_NE(crate, nullptr);
+  ASSERT_EQ(crate->GetMeshCount(), 1);
+  auto *material = dynamic_cast<DV_QuorvixMaterial *>(
+      crate->GetMesh(0)->GetMaterialEntry(0)->m_bucket->GetBucketMaterial());
+  ASSERT_NE(material, nullptr);
+  ASSERT_NE(material->GetDescription(), nullptr);
+  EXPECT_TRUE(live_block(material->GetDescription()));
   engine.GetScenes().clear();
 }
 
