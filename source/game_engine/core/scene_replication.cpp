@@ -425,12 +425,14 @@ void DV_Scene::MoveBrickHere(SCA_ILogicBrick *brick)
   if (sensor == nullptr) {
     return;
   }
-  sensor->MoveToEventManager(m_logicmgr);
+  /* The body leaves the other world first: a sensor body that this scene's touch manager put
+   * into this world would otherwise be taken out of the other world with this world's handle. */
   if (sensor->BelongsToTouchFamily()) {
     if (PHY_IPhysicsController *body = static_cast<DV_TouchSensor *>(sensor)->GetPhysicsController()) {
       body->SetEnvironment(m_physics_environment);
     }
   }
+  sensor->MoveToEventManager(m_logicmgr);
 }
 
 void DV_Scene::MoveObjectFrom(DV_GameObject *object, DV_Scene *other)
