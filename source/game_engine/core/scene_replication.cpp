@@ -516,6 +516,16 @@ bool DV_Scene::MergeScene(DV_Scene *other)
   if (mine != nullptr) {
     mine->mergeEnvironment(theirs);
   }
+  /* Nodes left waiting in the other's update list would stay in a ring without a head once it
+   * goes, and could never be scheduled here. */
+  while (SG_DList *pending = other->m_sghead.First()) {
+    pending->Delink();
+    ScheduleNode(static_cast<SG_Node *>(pending), nullptr, this);
+  }
+  while (SG_QList *queued = other->m_sghead.QFirst()) {
+    queued->QDelink();
+    m_sghead.QAddBack(queued);
+  }
   /* The moved objects' timers would stop counting once the other scene and its managers go. */
   m_timemgr->TakeTimersFrom(*other->m_timemgr);
   /* Sensors still listed at the other's managers trigger through this scene's logic. */

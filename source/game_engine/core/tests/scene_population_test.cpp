@@ -541,6 +541,8 @@ TEST(SceneMerge, MergedObjectsLeaveNothingAtTheOtherScene)
   converter.ConvertScene(other, nullptr, nullptr);
 
   DV_GameObject *visitor = add_listed_object(other, "Visitor", MT_Point3(0, 0, 0));
+  /* Both nodes wait for the other scene's graph update. */
+  add_listed_object(other, "Companion", MT_Point3(0, 0, 0));
   CValue *clock = new CFloatValue(0.0f);
   CValue *flag = new CBoolValue(true);
   clock->StoreProperty("timer", flag);
@@ -563,6 +565,10 @@ TEST(SceneMerge, MergedObjectsLeaveNothingAtTheOtherScene)
   EXPECT_NEAR(visitor->FindProperty("clock")->AsNumber(), 1.0 / DV_DravelEngine::GetTicRate(),
               1e-6)
       << "the timer counts at this scene's time manager";
+  visitor->SetLocalLocation(MT_Point3(1, 2, 3));
+  scene->UpdateSceneGraph(0.0);
+  EXPECT_EQ((visitor->GetWorldLocation() - MT_Point3(1, 2, 3)).length(), 0.0)
+      << "its node is updated with this scene's graph";
   scene->DestroyObjectNow(visitor);
   delete scene;
 }
