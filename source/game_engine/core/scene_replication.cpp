@@ -479,6 +479,15 @@ void DV_Scene::MoveObjectFrom(DV_GameObject *object, DV_Scene *other)
   }
 }
 
+/* The elements of from join to behind its own; from is left empty. */
+static void take_ring(SG_DList &from, SG_DList &to)
+{
+  while (SG_DList *first = from.First()) {
+    first->Delink();
+    to.AddBack(first);
+  }
+}
+
 bool DV_Scene::MergeScene(DV_Scene *other)
 {
   CcdPhysicsEnvironment *mine = dynamic_cast<CcdPhysicsEnvironment *>(m_physics_environment);
@@ -526,6 +535,9 @@ bool DV_Scene::MergeScene(DV_Scene *other)
     queued->QDelink();
     m_sghead.QAddBack(queued);
   }
+  /* Actuators still running and controllers still due at the other's logic go on here. */
+  take_ring(other->m_logicmgr->ActiveActuatorList(), m_logicmgr->ActiveActuatorList());
+  take_ring(other->m_logicmgr->TriggeredControllerList(), m_logicmgr->TriggeredControllerList());
   /* The moved objects' timers would stop counting once the other scene and its managers go. */
   m_timemgr->TakeTimersFrom(*other->m_timemgr);
   /* Sensors still listed at the other's managers trigger through this scene's logic. */

@@ -572,3 +572,31 @@ TEST(SceneMerge, MergedObjectsLeaveNothingAtTheOtherScene)
   scene->DestroyObjectNow(visitor);
   delete scene;
 }
+
+/* Actuators the other scene's logic was still running when it merged keep running here. */
+TEST(SceneMerge, ActuatorsActiveAtTheMergeRunInTheReceivingScene)
+{
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  SceneMaker converter;
+  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Main", nullptr, nullptr);
+  converter.ConvertScene(scene, nullptr, nullptr);
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
+  converter.ConvertScene(other, nullptr, nullptr);
+  /* Two, so that their links stay a ring of their own without the other's list. */
+  for (const char *name : {"First", "Second"}) {
+    DV_GameObject *object = add_listed_object(other, name, MT_Point3(0, 0, 0));
+    auto *end = new DV_SCA_EndObjectActuator(object, other);
+    object->AppendActuator(end);
+    end->ReleaseReference();
+    end->PostEvent(true);
+    end->JoinActiveQueue(other->GetLogicManager()->ActiveActuatorList());
+  }
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  converter.RemoveScene(other);
+  scene->BeginLogicFrame(0.0);
+  scene->RunLogicFrame(0.0, true);
+  scene->EndLogicFrame();
+  EXPECT_EQ(scene->GetObjectList()->Count(), 0) << "both end-object actuators ran";
+  delete scene;
+}
