@@ -56,6 +56,13 @@ template<typename Items, typename Drop> void drop_items(Items &items, Drop drop)
   }
 }
 
+template<typename Items> void retag_items(Items &items, DV_Scene *from, DV_Scene *to)
+{
+  for (auto &entry : items) {
+    entry.scene = entry.scene == from ? to : entry.scene;
+  }
+}
+
 /* Copies are made in the current main database, which need not be the converter's. */
 void move_block(ID *id, ListBase *from, ListBase *current, ListBase *to)
 {
@@ -78,16 +85,10 @@ SCA_IInputDevice *scene_device(DV_Scene *scene, int kind)
 
 bool DV_QuorvixSceneConverter::MergeSceneData(DV_Scene *from, DV_Scene *to)
 {
-  for (auto &entry : m_world_infos) {
-    entry.scene = entry.scene == from ? to : entry.scene;
-  }
-  for (auto &entry : m_meshes) {
-    entry.scene = entry.scene == from ? to : entry.scene;
-  }
-  /* The moved materials read them. */
-  for (auto &entry : m_material_descs) {
-    entry.scene = entry.scene == from ? to : entry.scene;
-  }
+  retag_items(m_world_infos, from, to);
+  retag_items(m_meshes, from, to);
+  /* The moved materials read their descriptions; they must not go with the merged scene. */
+  retag_items(m_material_descs, from, to);
   for (auto &entry : m_materials) {
     if (entry.scene == from) {
       entry.scene = to;

@@ -425,12 +425,14 @@ void DV_Scene::MoveBrickHere(SCA_ILogicBrick *brick)
   if (sensor == nullptr) {
     return;
   }
-  sensor->MoveToEventManager(m_logicmgr);
+  /* The body leaves the other world first: a sensor body that this scene's touch manager put
+   * into this world would otherwise be taken out of the other world with this world's handle. */
   if (sensor->BelongsToTouchFamily()) {
     if (PHY_IPhysicsController *body = static_cast<DV_TouchSensor *>(sensor)->GetPhysicsController()) {
       body->SetEnvironment(m_physics_environment);
     }
   }
+  sensor->MoveToEventManager(m_logicmgr);
 }
 
 void DV_Scene::MoveObjectFrom(DV_GameObject *object, DV_Scene *other)
@@ -477,6 +479,15 @@ void DV_Scene::MoveObjectFrom(DV_GameObject *object, DV_Scene *other)
   }
 }
 
+/* The elements of from join to behind its own; from is left empty. */
+static void take_ring(SG_DList &from, SG_DList &to)
+{
+  while (SG_DList *first = from.First()) {
+    first->Delink();
+    to.AddBack(first);
+  }
+}
+
 bool DV_Scene::MergeScene(DV_Scene *other)
 {
   CcdPhysicsEnvironment *mine = dynamic_cast<CcdPhysicsEnvironment *>(m_physics_environment);
@@ -514,6 +525,21 @@ bool DV_Scene::MergeScene(DV_Scene *other)
   if (mine != nullptr) {
     mine->mergeEnvironment(theirs);
   }
+  /* Nodes left waiting in the other's update list would stay in a ring without a head once it
+   * goes, and could never be scheduled here. */
+  while (SG_DList *pending = other->m_sghead.First()) {
+    pending->Delink();
+    ScheduleNode(static_cast<SG_Node *>(pending), nullptr, this);
+  }
+  while (SG_QList *queued = other->m_sghead.QFirst()) {
+    queued->QDelink();
+    m_sghead.QAddBack(queued);
+  }
+  /* Actuators still running and controllers still due at the other's logic go on here. */
+  take_ring(other->m_logicmgr->ActiveActuatorList(), m_logicmgr->ActiveActuatorList());
+  take_ring(other->m_logicmgr->TriggeredControllerList(), m_logicmgr->TriggeredControllerList());
+  /* The moved objects' timers would stop counting once the other scene and its managers go. */
+  m_timemgr->TakeTimersFrom(*other->m_timemgr);
   /* Sensors still listed at the other's managers trigger through this scene's logic. */
   for (SCA_EventManager *manager : m_logicmgr->EventManagers()) {
     if (SCA_EventManager *theirs = other->m_logicmgr->EventManagerOfKind(manager->KindCode())) {

@@ -22,6 +22,7 @@ public:
 
   bool Step() override;
   CValue *MakeReplica() override;
+  void MoveToScene(SCA_IScene *scene) override { m_scene = scene; }
   PyTypeObject *TypeRecord() override;
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];

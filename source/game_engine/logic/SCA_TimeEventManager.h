@@ -25,6 +25,8 @@ public:
 
   void AddTimerProperty(CValue *timer);
   void RemoveTimerProperty(CValue *timer);
+  /* Other's timers, with their references, follow this manager's own; other keeps none. */
+  void TakeTimersFrom(SCA_TimeEventManager &other);
 
 private:
   std::vector<CValue *> m_timers;

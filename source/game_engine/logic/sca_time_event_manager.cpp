@@ -40,3 +40,9 @@ void SCA_TimeEventManager::RemoveTimerProperty(CValue *timer)
     timer->ReleaseReference();
   }
 }
+
+void SCA_TimeEventManager::TakeTimersFrom(SCA_TimeEventManager &other)
+{
+  m_timers.insert(m_timers.end(), other.m_timers.begin(), other.m_timers.end());
+  other.m_timers.clear();
+}

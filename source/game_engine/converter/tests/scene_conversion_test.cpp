@@ -13,6 +13,7 @@
 #include "DummyPhysicsEnvironment.h"
 #include "PHY_BulletEnvironment.h"
 #include "ListValue.h"
+#include "MEM_guardedalloc.h"
 #include "RAS_BucketManager.h"
 #include "PyObjectPlus.h"
 #include "RAS_IPolyMaterial.h"
@@ -45,6 +46,7 @@
 
 #include <LinearMath/btIDebugDraw.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 

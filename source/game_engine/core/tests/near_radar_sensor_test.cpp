@@ -148,4 +148,27 @@ TEST_F(NearSensor, RadarSeesAnActorInsideItsConeOnly)
   EXPECT_FALSE(Frame(radar));
 }
 
+/* A near sensor of a scene merged into this one, whose world has gone, senses in this world. */
+TEST_F(NearSensor, MergedNearSensorSensesInTheReceivingWorld)
+{
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
+  CcdPhysicsEnvironment *world = new CcdPhysicsEnvironment();
+  other->AttachPhysics(world);
+  DV_GameObject *owner = add_listed_object(other, "Owner", MT_Point3(0, 0, 0));
+  owner->UpdateWorldNow(0.0);
+  float at[3] = {0, 0, 0};
+  DV_NearSensor *sensor = Linked(owner, new DV_NearSensor(DV_TouchEventManager::OfScene(other),
+                                                          owner, 2.0f, 4.0f, false, TextString(""),
+                                                          world->makeSphereSensor(2.0f, at)));
+  DV_GameObject *actor = Box("Actor", MT_Point3(1, 0, 0), true, true, 1.0, 0.05f);
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  delete other;
+  Frame(sensor);
+  EXPECT_TRUE(Frame(sensor));
+  MoveTo(actor, MT_Point3(6, 0, 0));
+  Frame(sensor);
+  EXPECT_FALSE(Frame(sensor));
+}
+
 } // namespace

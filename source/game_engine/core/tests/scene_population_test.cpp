@@ -13,12 +13,17 @@
 #include "DV_SCA_EndObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
 #include "DummyPhysicsEnvironment.h"
+#include "FloatValue.h"
+#include "BoolValue.h"
 #include "NG_LoopBackNetworkDeviceInterface.h"
 #include "NG_NetScene.h"
+#include "RAS_2DFilterStack.h"
+#include "SCA_2DFilterActuator.h"
 #include "SCA_AlwaysSensor.h"
 #include "SCA_EventManager.h"
 #include "SCA_LogicGates.h"
 #include "SCA_LogicManager.h"
+#include "SCA_TimeEventManager.h"
 
 #include "QVI_listbase.h"
 #include "group_types.h"
@@ -502,5 +507,96 @@ TEST(SceneMerge, MergedObjectsRunInTheReceivingScenesLogic)
   scene->EndLogicFrame();
   EXPECT_EQ(scene->GetObjectList()->FindByName("Visitor"), nullptr)
       << "its always sensor ran in this scene's logic, whose end-object actuator took it";
+  delete scene;
+}
+
+namespace
+{
+
+/* A scene that notes which scene a 2D filter actuator reached. */
+struct FilterNotingScene : DV_Scene {
+  FilterNotingScene(const char *name, std::vector<std::string> &reached)
+      : DV_Scene(nullptr, nullptr, nullptr, name, nullptr, nullptr), reached(reached)
+  {
+  }
+  void Update2DFilter(const std::vector<TextString> &, void *, int, int,
+                      const TextString &) override
+  {
+    reached.emplace_back(GetName().Text());
+  }
+  std::vector<std::string> &reached;
+};
+
+} // namespace
+
+/* What a merged object kept at the other scene must be this scene's once the other is gone. */
+TEST(SceneMerge, MergedObjectsLeaveNothingAtTheOtherScene)
+{
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  std::vector<std::string> reached;
+  SceneMaker converter;
+  DV_Scene *scene = new FilterNotingScene("Main", reached);
+  converter.ConvertScene(scene, nullptr, nullptr);
+  DV_Scene *other = new FilterNotingScene("Loaded", reached);
+  converter.ConvertScene(other, nullptr, nullptr);
+
+  DV_GameObject *visitor = add_listed_object(other, "Visitor", MT_Point3(0, 0, 0));
+  /* Both nodes wait for the other scene's graph update. */
+  add_listed_object(other, "Companion", MT_Point3(0, 0, 0));
+  CValue *clock = new CFloatValue(0.0f);
+  CValue *flag = new CBoolValue(true);
+  clock->StoreProperty("timer", flag);
+  flag->ReleaseReference();
+  visitor->StoreProperty("clock", clock);
+  other->GetTimeEventManager()->AddTimerProperty(clock);
+  clock->ReleaseReference();
+  auto *filter = new SCA_2DFilterActuator(visitor, RAS_2DFilterStack::RAS_2DFILTER_BLUR, 0, 0.0f,
+                                          2, nullptr, other);
+  visitor->AppendActuator(filter);
+  filter->ReleaseReference();
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  filter->PostEvent(true);
+  filter->Step();
+  EXPECT_EQ(reached, std::vector<std::string>{"Main"}) << "the filter pass of this scene";
+  converter.RemoveScene(other);
+
+  scene->BeginLogicFrame(0.0);
+  EXPECT_NEAR(visitor->FindProperty("clock")->AsNumber(), 1.0 / DV_DravelEngine::GetTicRate(),
+              1e-6)
+      << "the timer counts at this scene's time manager";
+  visitor->SetLocalLocation(MT_Point3(1, 2, 3));
+  scene->UpdateSceneGraph(0.0);
+  EXPECT_EQ((visitor->GetWorldLocation() - MT_Point3(1, 2, 3)).length(), 0.0)
+      << "its node is updated with this scene's graph";
+  scene->DestroyObjectNow(visitor);
+  delete scene;
+}
+
+/* Actuators the other scene's logic was still running when it merged keep running here. */
+TEST(SceneMerge, ActuatorsActiveAtTheMergeRunInTheReceivingScene)
+{
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  SceneMaker converter;
+  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Main", nullptr, nullptr);
+  converter.ConvertScene(scene, nullptr, nullptr);
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
+  converter.ConvertScene(other, nullptr, nullptr);
+  /* Two, so that their links stay a ring of their own without the other's list. */
+  for (const char *name : {"First", "Second"}) {
+    DV_GameObject *object = add_listed_object(other, name, MT_Point3(0, 0, 0));
+    auto *end = new DV_SCA_EndObjectActuator(object, other);
+    object->AppendActuator(end);
+    end->ReleaseReference();
+    end->PostEvent(true);
+    end->JoinActiveQueue(other->GetLogicManager()->ActiveActuatorList());
+  }
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  converter.RemoveScene(other);
+  scene->BeginLogicFrame(0.0);
+  scene->RunLogicFrame(0.0, true);
+  scene->EndLogicFrame();
+  EXPECT_EQ(scene->GetObjectList()->Count(), 0) << "both end-object actuators ran";
   delete scene;
 }
