@@ -175,6 +175,13 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
       });
     });
   }
+  /* A freed mesh may share a bucket with the scene's own meshes (an equal material): its slots
+   * must leave that bucket, which stays, before the mesh goes. */
+  for (const auto &entry : m_meshes) {
+    if (entry.item->GetMesh() != nullptr && tagged(&entry.item->GetMesh()->id)) {
+      entry.item->RemoveFromBuckets();
+    }
+  }
   drop_items(m_materials, [](const SceneItem<RAS_IPolyMaterial> &entry) {
     const Material *ma = entry.item->GetDocumentMaterial();
     if (ma == nullptr || !tagged(&ma->id)) {

@@ -78,6 +78,9 @@ public:
   /* Copies each material's base slot for the client and queues the copies on head. */
   virtual void AddClientSlots(void *clientobj, SG_QList *head, RAS_Deformer *deformer);
   void RemoveClientSlots(void *clientobj);
+  /* Takes the base slots (and any user slot left) out of their buckets, for a mesh destroyed
+   * while buckets it shares with other meshes stay. */
+  void RemoveFromBuckets();
 
   /* Vertices of the material's base slot; the material must belong to this mesh. */
   int GetVertexArrayLength(const RAS_IPolyMaterial *material);

@@ -183,6 +183,17 @@ void RAS_MeshObject::RemoveClientSlots(void *clientobj)
   }
 }
 
+void RAS_MeshObject::RemoveFromBuckets()
+{
+  for (RAS_MeshMaterialEntry &entry : m_materials) {
+    std::list<RAS_MeshSlot> &slots = entry.m_bucket->GetMeshSlots();
+    for (auto it = slots.begin(); it != slots.end();) {
+      it = it->m_mesh == this ? slots.erase(it) : std::next(it);
+    }
+  }
+  m_materials.clear();
+}
+
 int RAS_MeshObject::GetVertexArrayLength(const RAS_IPolyMaterial *material)
 {
   RAS_MeshMaterialEntry *entry = GetMaterialEntry(material);
