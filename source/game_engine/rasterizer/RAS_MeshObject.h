@@ -11,6 +11,7 @@
 #include "MT_Vector4.h"
 #include "MT_Xform.h"
 #include "RAS_MeshMaterialEntry.h"
+#include "RAS_MeshReference.h"
 #include "TextString.h"
 
 #include <cstdint>
@@ -103,6 +104,8 @@ public:
   int WeightCacheIndex(int keyblock) const { return m_cacheWeightIndex[size_t(keyblock)]; }
 
 private:
+  friend class RAS_MeshReference;
+
   struct PolygonDepth {
     float m_z;
     int m_index[4];
@@ -116,4 +119,5 @@ private:
   std::list<RAS_MeshMaterialEntry> m_materials;
   Mesh *m_mesh;
   std::vector<std::vector<RAS_SharedVertexRef>> m_sharedvertex_map;
+  SG_DList m_references; /* every RAS_MeshReference to this mesh */
 };

@@ -28,8 +28,19 @@ RAS_MeshObject::RAS_MeshObject(Mesh *mesh) : m_mesh(mesh)
   }
 }
 
+RAS_MeshReference::RAS_MeshReference(RAS_MeshObject *mesh) : m_mesh(mesh)
+{
+  if (mesh != nullptr) {
+    mesh->m_references.AddBack(this);
+  }
+}
+
 RAS_MeshObject::~RAS_MeshObject()
 {
+  while (SG_DList *first = m_references.First()) {
+    first->Delink();
+    static_cast<RAS_MeshReference *>(first)->m_mesh = nullptr;
+  }
   if (m_mesh && m_mesh->key) {
     for (KeyBlock *kb = static_cast<KeyBlock *>(m_mesh->key->block.first); kb; kb = kb->next) {
       if (kb->weights) {

@@ -4,8 +4,6 @@
 
 #include "DV_GameLogic.h"
 #include "DV_MeshProxy.h"
-#include "RAS_BucketManager.h"
-#include "RAS_MaterialBucket.h"
 #include "RAS_MeshObject.h"
 #include "engine_test_services.h"
 #include "script_eval.h"
@@ -127,21 +125,6 @@ TEST_F(NewLibraryScript, MadeRefusedAndFreed)
   expect_freed_whole("Shared");
 }
 
-/* Slots of every bucket of the scene that show mesh. */
-int slots_of(DV_Scene *scene, const RAS_MeshObject *mesh)
-{
-  int count = 0;
-  for (const auto *list : {&scene->GetBucketManager()->GetSolidBuckets(),
-                           &scene->GetBucketManager()->GetAlphaBuckets()}) {
-    for (RAS_MaterialBucket *bucket : *list) {
-      for (const RAS_MeshSlot &slot : bucket->GetMeshSlots()) {
-        count += slot.m_mesh == mesh ? 1 : 0;
-      }
-    }
-  }
-  return count;
-}
-
 /* A made mesh without a material lands in the scene's own bucket of such faces: freeing it takes
  * its slot out of that bucket, and what scripts still hold of it (the mesh, a polygon, a vertex)
  * reports freed data instead of reaching it. */
@@ -174,6 +157,31 @@ TEST_F(SharedBucketScript, FreedMeshLeavesItsBucketsAndScripts)
   EXPECT_EQ(slots_of(scene, made), 0) << "the freed mesh's base slot stayed in the shared bucket";
   EXPECT_EQ(slots_of(scene, bare), 2) << "the scene's own mesh keeps its base and user slot";
 
+  const std::string freed = "error: SystemError: " SCRIPT_FREED_TEXT;
+  struct Row {
+    const char *name;
+    const char *code;
+    std::string result;
+  };
+  const Row rows[] = {
+      {"a freed mesh's attribute", "result = held['mesh'].numPolygons", freed},
+      {"a freed mesh's method", "result = held['mesh'].getMaterialName(0)",
+       "error: SystemError: DV_MeshProxy.GetMaterialName() - " SCRIPT_FREED_TEXT},
+      {"a freed mesh is invalid", "result = held['mesh'].invalid", "True"},
+      {"a freed mesh's polygon", "result = held['poly'].getNumVertex()",
+       "error: SystemError: DV_PolyProxy.getNumVertex() - " SCRIPT_FREED_TEXT},
+      {"a freed mesh's vertex", "result = held['vert'].setXYZ([1.0, 2.0, 3.0])",
+       "error: SystemError: DV_VertexProxy.SetXYZ(value) - " SCRIPT_FREED_TEXT},
+      {"the scene's mesh stays", "result = held['kept'].numPolygons, held['kept'].invalid",
+       "(2, False)"},
+      {"a vertex outliving its mesh proxy",
+       "held['lone'].setXYZ([1.0, 2.0, 3.0])\nresult = list(held['lone'].getXYZ())",
+       "[1.0, 2.0, 3.0]"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, held, "held"), row.result);
+  }
   Py_DECREF(held);
 
   expect_freed_whole("Bare");

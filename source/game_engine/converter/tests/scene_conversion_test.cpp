@@ -5,6 +5,7 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_MeshProxy.h"
 #include "DV_ParentRelations.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
@@ -464,6 +465,31 @@ TEST_F(LibraryLinking, ScenesMergeAndFreeingTakesBackWhatCameFromTheLibrary)
   EXPECT_EQ(keeper->GetMeshCount(), 0);
   EXPECT_TRUE(converter->LinkedMains().empty());
   EXPECT_FALSE(converter->FreeLibraryFile(library.c_str()));
+  engine.GetScenes().clear();
+}
+
+/* A linked mesh with the same (no) material as one of the scene's lands in the scene's bucket;
+ * freeing the library takes its slot out of that bucket, and a script's proxy of it turns freed. */
+TEST_F(LibraryLinking, FreedMeshesLeaveSharedBucketsAndProxies)
+{
+  converter->RemoveScene(scene);
+  delete converter;
+  mesh_object(quad_and_triangle(), "Floor");
+  scene = convert(document);
+  engine.InsertScene(scene);
+  std::string error;
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Mesh", scene, error)) << error;
+  auto *linked = static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Linked"));
+  ASSERT_NE(linked, nullptr);
+  ASSERT_EQ(slots_of(scene, linked), 1);
+  ASSERT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u);
+  PyObject *proxy = (new DV_MeshProxy(linked))->ProxyWithOwnership(true);
+
+  EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+  EXPECT_EQ(slots_of(scene, linked), 0);
+  EXPECT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u) << "the scene's own stays";
+  EXPECT_EQ(PyObjectPlus::ProxyEngineObject(proxy), nullptr);
+  Py_DECREF(proxy);
   engine.GetScenes().clear();
 }
 
