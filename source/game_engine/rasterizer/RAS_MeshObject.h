@@ -80,8 +80,9 @@ public:
   virtual void AddClientSlots(void *clientobj, SG_QList *head, RAS_Deformer *deformer);
   void RemoveClientSlots(void *clientobj);
   /* Takes the base slots (and any user slot left) out of their buckets, for a mesh destroyed
-   * while buckets it shares with other meshes stay. */
-  void RemoveFromBuckets();
+   * while buckets it shares with other meshes stay, or out of only that bucket, for a bucket
+   * destroyed while the mesh stays: the mesh then no longer has that material. */
+  void RemoveFromBuckets(const RAS_MaterialBucket *only = nullptr);
 
   /* Vertices of the material's base slot; the material must belong to this mesh. */
   int GetVertexArrayLength(const RAS_IPolyMaterial *material);

@@ -194,15 +194,24 @@ void RAS_MeshObject::RemoveClientSlots(void *clientobj)
   }
 }
 
-void RAS_MeshObject::RemoveFromBuckets()
+void RAS_MeshObject::RemoveFromBuckets(const RAS_MaterialBucket *only)
 {
-  for (RAS_MeshMaterialEntry &entry : m_materials) {
-    std::list<RAS_MeshSlot> &slots = entry.m_bucket->GetMeshSlots();
+  for (auto entry = m_materials.begin(); entry != m_materials.end();) {
+    if (only != nullptr && entry->m_bucket != only) {
+      ++entry;
+      continue;
+    }
+    std::list<RAS_MeshSlot> &slots = entry->m_bucket->GetMeshSlots();
     for (auto it = slots.begin(); it != slots.end();) {
       it = it->m_mesh == this ? slots.erase(it) : std::next(it);
     }
+    for (RAS_Polygon *poly : m_polygons) {
+      if (poly->GetMaterial() == entry->m_bucket) {
+        poly->ForgetMaterial();
+      }
+    }
+    entry = m_materials.erase(entry);
   }
-  m_materials.clear();
 }
 
 int RAS_MeshObject::GetVertexArrayLength(const RAS_IPolyMaterial *material)

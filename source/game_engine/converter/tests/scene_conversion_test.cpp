@@ -493,6 +493,48 @@ TEST_F(LibraryLinking, FreedMeshesLeaveSharedBucketsAndProxies)
   engine.GetScenes().clear();
 }
 
+/* Two libraries whose meshes use a material of one name share the bucket the first one made:
+ * freeing the first destroys that bucket, and the second's mesh loses the material instead of
+ * keeping a slot there, so reading it and freeing its library later touch nothing freed. */
+TEST_F(LibraryLinking, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
+{
+  std::string paths[2];
+  for (int i = 0; i < 2; i++) {
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = MEM_calloc_struct<Main>("test main");
+    Mesh *me = quad_and_triangle();
+    std::strcpy(me->id.name + 2, i == 0 ? "First" : "Second");
+    me->mat = MEM_calloc_array<Material *>(1, "test slots");
+    me->mat[0] = QKE_material_add("Red");
+    me->totcol = 1;
+    paths[i] = dir.path + (i == 0 ? "/first.quorv" : "/second.quorv");
+    ASSERT_EQ(QVO_write_file(QKE_globals.main, paths[i].c_str(), 0, nullptr), 1);
+  }
+  converter->RemoveScene(scene);
+  delete converter;
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = MEM_calloc_struct<Main>("test main");
+  document = QKE_scene_add("Scene");
+  scene = convert(document);
+  engine.InsertScene(scene);
+  std::string error;
+  for (const std::string &path : paths) {
+    ASSERT_TRUE(converter->LinkLibraryFile(path.c_str(), "Mesh", scene, error)) << error;
+  }
+  auto *second = static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Second"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->NumMaterials(), 1);
+  ASSERT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u);
+
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
+  EXPECT_TRUE(scene->GetBucketManager()->GetSolidBuckets().empty());
+  EXPECT_EQ(second->NumMaterials(), 0);
+  EXPECT_EQ(second->GetPolygon(0)->GetMaterial(), nullptr);
+  EXPECT_EQ(second->GetMaterialName(0), "");
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
+  engine.GetScenes().clear();
+}
+
 TEST_F(LibraryLinking, FreeingLinkedMeshesForgetsTheirNames)
 {
   std::string error;
