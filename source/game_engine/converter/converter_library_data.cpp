@@ -13,6 +13,7 @@
 #include "QuorvixWorldInfo.h"
 #include "RAS_BucketManager.h"
 #include "RAS_IPolyMaterial.h"
+#include "RAS_MaterialBucket.h"
 #include "RAS_MeshObject.h"
 #include "SCA_KeyboardManager.h"
 #include "SCA_LogicManager.h"
@@ -182,13 +183,32 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
       });
     });
   }
-  drop_items(m_materials, [](const SceneItem<RAS_IPolyMaterial> &entry) {
+  /* A freed mesh may share a bucket with the scene's own meshes (an equal material): its slots
+   * must leave that bucket, which stays, before the mesh goes. */
+  for (const auto &entry : m_meshes) {
+    if (entry.item->GetMesh() != nullptr && tagged(&entry.item->GetMesh()->id)) {
+      entry.item->RemoveFromBuckets();
+    }
+  }
+  drop_items(m_materials, [this](const SceneItem<RAS_IPolyMaterial> &entry) {
     const Material *ma = entry.item->GetDocumentMaterial();
     if (ma == nullptr || !tagged(&ma->id)) {
       return false;
     }
     if (entry.scene != nullptr && entry.scene->GetBucketManager() != nullptr) {
-      entry.scene->GetBucketManager()->DeleteMaterialBuckets(entry.item);
+      RAS_BucketManager *buckets = entry.scene->GetBucketManager();
+      /* Meshes of another library with an equal material were put into this bucket; they stay
+       * but lose that material rather than keep slots in a destroyed bucket. */
+      for (const auto *list : {&buckets->GetSolidBuckets(), &buckets->GetAlphaBuckets()}) {
+        for (RAS_MaterialBucket *bucket : *list) {
+          if (bucket->GetBucketMaterial() == entry.item) {
+            for (const auto &mesh : m_meshes) {
+              mesh.item->RemoveFromBuckets(bucket);
+            }
+          }
+        }
+      }
+      buckets->DeleteMaterialBuckets(entry.item);
     }
     return true;
   });

@@ -1,9 +1,9 @@
-/* One game mesh as scripts see it; the mesh stays the converter's. */
+/* One game mesh as scripts see it; the mesh stays the converter's, and a proxy whose mesh was
+ * freed (a library freed while a script held it) reports freed data. */
 #pragma once
 
 #include "DV_MeshPartValue.h"
-
-class RAS_MeshObject;
+#include "RAS_MeshReference.h"
 
 class DV_MeshProxy : public DV_MeshPartValue
 {
@@ -12,7 +12,8 @@ public:
 
   explicit DV_MeshProxy(RAS_MeshObject *mesh);
 
-  RAS_MeshObject *GetMesh() const { return m_mesh; }
+  RAS_MeshObject *GetMesh() const { return m_mesh.Get(); }
+  bool IsEngineDataValid() override { return m_mesh.Get() != nullptr; }
 
   const TextString &AsText() override { return m_name; }
 
@@ -21,7 +22,7 @@ public:
   static ScriptAttributeDef Attributes[];
 
 private:
-  RAS_MeshObject *m_mesh;
+  RAS_MeshReference m_mesh;
   TextString m_name;
 };
 

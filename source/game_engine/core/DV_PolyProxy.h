@@ -1,9 +1,9 @@
-/* One polygon of a game mesh as scripts see it. */
+/* One polygon of a game mesh as scripts see it; freed data once the mesh is gone. */
 #pragma once
 
 #include "DV_MeshPartValue.h"
+#include "RAS_MeshReference.h"
 
-class RAS_MeshObject;
 class RAS_Polygon;
 
 class DV_PolyProxy : public DV_MeshPartValue
@@ -13,7 +13,8 @@ public:
 
   DV_PolyProxy(RAS_MeshObject *mesh, RAS_Polygon *polygon);
 
-  RAS_MeshObject *GetMesh() const { return m_mesh; }
+  RAS_MeshObject *GetMesh() const { return m_mesh.Get(); }
+  bool IsEngineDataValid() override { return m_mesh.Get() != nullptr; }
   RAS_Polygon *GetPolygon() const { return m_polygon; }
 
   const TextString &AsText() override;
@@ -23,6 +24,6 @@ public:
   static ScriptAttributeDef Attributes[];
 
 private:
-  RAS_MeshObject *m_mesh;
-  RAS_Polygon *m_polygon;
+  RAS_MeshReference m_mesh;
+  RAS_Polygon *m_polygon; /* the mesh's */
 };

@@ -1,10 +1,11 @@
 /* One vertex record of a game mesh as scripts see it; edits mark the mesh modified so that the
- * rasterizer refreshes it. */
+ * rasterizer refreshes it. It holds the mesh itself, not the mesh proxy it came from, which
+ * scripts may drop first; freed data once the mesh is gone. */
 #pragma once
 
 #include "DV_MeshPartValue.h"
+#include "RAS_MeshReference.h"
 
-class DV_MeshProxy;
 class RAS_MeshVertex;
 
 class DV_VertexProxy : public DV_MeshPartValue
@@ -12,9 +13,10 @@ class DV_VertexProxy : public DV_MeshPartValue
 public:
   GUARDED_CLASS_ALLOC("DV_VertexProxy")
 
-  DV_VertexProxy(DV_MeshProxy *mesh, RAS_MeshVertex *vertex);
+  DV_VertexProxy(RAS_MeshObject *mesh, RAS_MeshVertex *vertex);
 
   RAS_MeshVertex *GetVertex() const { return m_vertex; }
+  bool IsEngineDataValid() override { return m_mesh.Get() != nullptr; }
   /* After an edit. */
   void MarkMeshModified();
 
@@ -25,6 +27,6 @@ public:
   static ScriptAttributeDef Attributes[];
 
 private:
-  DV_MeshProxy *m_mesh;
-  RAS_MeshVertex *m_vertex;
+  RAS_MeshReference m_mesh;
+  RAS_MeshVertex *m_vertex; /* in one of the mesh's arrays */
 };

@@ -80,8 +80,7 @@ static PyObject *get_vertex(PyObject *self, PyObject *args)
                     "the given indicies");
     return nullptr;
   }
-  auto *proxy = static_cast<DV_MeshProxy *>(PyObjectPlus::ProxyEngineObject(self));
-  return (new DV_VertexProxy(proxy, vertex))->ProxyWithOwnership(true);
+  return (new DV_VertexProxy(mesh, vertex))->ProxyWithOwnership(true);
 }
 
 static PyObject *get_polygon(PyObject *self, PyObject *args)

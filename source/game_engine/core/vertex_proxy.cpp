@@ -1,6 +1,5 @@
 #include "DV_VertexProxy.h"
 
-#include "DV_MeshProxy.h"
 #include "DV_ScriptMath.h"
 #include "RAS_MeshObject.h"
 #include "RAS_MeshVertex.h"
@@ -8,7 +7,7 @@
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
-DV_VertexProxy::DV_VertexProxy(DV_MeshProxy *mesh, RAS_MeshVertex *vertex)
+DV_VertexProxy::DV_VertexProxy(RAS_MeshObject *mesh, RAS_MeshVertex *vertex)
     : m_mesh(mesh), m_vertex(vertex)
 {
 }
@@ -21,8 +20,8 @@ const TextString &DV_VertexProxy::AsText()
 
 void DV_VertexProxy::MarkMeshModified()
 {
-  if (m_mesh != nullptr && m_mesh->GetMesh() != nullptr) {
-    m_mesh->GetMesh()->SetMeshModified(true);
+  if (m_mesh.Get() != nullptr) {
+    m_mesh.Get()->SetMeshModified(true);
   }
 }
 

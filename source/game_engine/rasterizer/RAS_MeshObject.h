@@ -11,6 +11,7 @@
 #include "MT_Vector4.h"
 #include "MT_Xform.h"
 #include "RAS_MeshMaterialEntry.h"
+#include "RAS_MeshReference.h"
 #include "TextString.h"
 
 #include <cstdint>
@@ -78,6 +79,10 @@ public:
   /* Copies each material's base slot for the client and queues the copies on head. */
   virtual void AddClientSlots(void *clientobj, SG_QList *head, RAS_Deformer *deformer);
   void RemoveClientSlots(void *clientobj);
+  /* Takes the base slots (and any user slot left) out of their buckets, for a mesh destroyed
+   * while buckets it shares with other meshes stay, or out of only that bucket, for a bucket
+   * destroyed while the mesh stays: the mesh then no longer has that material. */
+  void RemoveFromBuckets(const RAS_MaterialBucket *only = nullptr);
 
   /* Vertices of the material's base slot; the material must belong to this mesh. */
   int GetVertexArrayLength(const RAS_IPolyMaterial *material);
@@ -100,6 +105,8 @@ public:
   int WeightCacheIndex(int keyblock) const { return m_cacheWeightIndex[size_t(keyblock)]; }
 
 private:
+  friend class RAS_MeshReference;
+
   struct PolygonDepth {
     float m_z;
     int m_index[4];
@@ -113,4 +120,5 @@ private:
   std::list<RAS_MeshMaterialEntry> m_materials;
   Mesh *m_mesh;
   std::vector<std::vector<RAS_SharedVertexRef>> m_sharedvertex_map;
+  SG_DList m_references; /* every RAS_MeshReference to this mesh */
 };

@@ -35,7 +35,9 @@ public:
    * of the first polygon's array when this polygon lies in another array. */
   int GetMeshVertexIndex(const RAS_MeshObject *mesh, int i) const;
 
+  /* Null once the bucket went while the mesh stays (its material's library was freed). */
   RAS_MaterialBucket *GetMaterial() const { return m_bucket; }
+  void ForgetMaterial() { m_bucket = nullptr; }
   RAS_PrimitiveArray *GetArray() const { return m_array; }
 
   bool IsVisible() const { return m_polyflags & VISIBLE; }

@@ -28,8 +28,19 @@ RAS_MeshObject::RAS_MeshObject(Mesh *mesh) : m_mesh(mesh)
   }
 }
 
+RAS_MeshReference::RAS_MeshReference(RAS_MeshObject *mesh) : m_mesh(mesh)
+{
+  if (mesh != nullptr) {
+    mesh->m_references.AddBack(this);
+  }
+}
+
 RAS_MeshObject::~RAS_MeshObject()
 {
+  while (SG_DList *first = m_references.First()) {
+    first->Delink();
+    static_cast<RAS_MeshReference *>(first)->m_mesh = nullptr;
+  }
   if (m_mesh && m_mesh->key) {
     for (KeyBlock *kb = static_cast<KeyBlock *>(m_mesh->key->block.first); kb; kb = kb->next) {
       if (kb->weights) {
@@ -180,6 +191,26 @@ void RAS_MeshObject::RemoveClientSlots(void *clientobj)
       entry.m_bucket->DeleteMeshSlot(ms);
       entry.m_slots.Remove(clientobj);
     }
+  }
+}
+
+void RAS_MeshObject::RemoveFromBuckets(const RAS_MaterialBucket *only)
+{
+  for (auto entry = m_materials.begin(); entry != m_materials.end();) {
+    if (only != nullptr && entry->m_bucket != only) {
+      ++entry;
+      continue;
+    }
+    std::list<RAS_MeshSlot> &slots = entry->m_bucket->GetMeshSlots();
+    for (auto it = slots.begin(); it != slots.end();) {
+      it = it->m_mesh == this ? slots.erase(it) : std::next(it);
+    }
+    for (RAS_Polygon *poly : m_polygons) {
+      if (poly->GetMaterial() == entry->m_bucket) {
+        poly->ForgetMaterial();
+      }
+    }
+    entry = m_materials.erase(entry);
   }
 }
 

@@ -10,6 +10,9 @@
 #include "DV_QuorvixSceneConverter.h"
 #include "DV_Scene.h"
 #include "ListValue.h"
+#include "RAS_BucketManager.h"
+#include "RAS_MaterialBucket.h"
+#include "RAS_MeshObject.h"
 #include "SystemParameters.h"
 
 #include "QKE_armature.h"
@@ -87,6 +90,21 @@ protected:
       }
     }
     return nullptr;
+  }
+
+  /* Slots of every bucket of the scene that show mesh (compared, never reached). */
+  static int slots_of(DV_Scene *scene, const RAS_MeshObject *mesh)
+  {
+    int count = 0;
+    for (const auto *list : {&scene->GetBucketManager()->GetSolidBuckets(),
+                             &scene->GetBucketManager()->GetAlphaBuckets()}) {
+      for (RAS_MaterialBucket *bucket : *list) {
+        for (const RAS_MeshSlot &slot : bucket->GetMeshSlots()) {
+          count += slot.m_mesh == mesh ? 1 : 0;
+        }
+      }
+    }
+    return count;
   }
 
   Scene *document = nullptr;

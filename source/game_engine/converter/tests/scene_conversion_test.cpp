@@ -5,6 +5,7 @@
 
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
+#include "DV_MeshProxy.h"
 #include "DV_ParentRelations.h"
 #include "DV_QuorvixMaterial.h"
 #include "DV_QuorvixRenderTools.h"
@@ -534,6 +535,73 @@ TEST_F(LibraryLinking, FreeingALibraryFreesItsMaterialDescriptions)
   const size_t first = out.find("\t m_materials: 1\n");
   EXPECT_NE(first, std::string::npos) << "the painted crate's description: " << out;
   EXPECT_NE(out.find("\t m_materials: 0\n", first), std::string::npos) << "freed with it: " << out;
+}
+
+/* A linked mesh with the same (no) material as one of the scene's lands in the scene's bucket;
+ * freeing the library takes its slot out of that bucket, and a script's proxy of it turns freed. */
+TEST_F(LibraryLinking, FreedMeshesLeaveSharedBucketsAndProxies)
+{
+  converter->RemoveScene(scene);
+  delete converter;
+  mesh_object(quad_and_triangle(), "Floor");
+  scene = convert(document);
+  engine.InsertScene(scene);
+  std::string error;
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Mesh", scene, error)) << error;
+  auto *linked = static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Linked"));
+  ASSERT_NE(linked, nullptr);
+  ASSERT_EQ(slots_of(scene, linked), 1);
+  ASSERT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u);
+  PyObject *proxy = (new DV_MeshProxy(linked))->ProxyWithOwnership(true);
+
+  EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+  EXPECT_EQ(slots_of(scene, linked), 0);
+  EXPECT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u) << "the scene's own stays";
+  EXPECT_EQ(PyObjectPlus::ProxyEngineObject(proxy), nullptr);
+  Py_DECREF(proxy);
+  engine.GetScenes().clear();
+}
+
+/* Two libraries whose meshes use a material of one name share the bucket the first one made:
+ * freeing the first destroys that bucket, and the second's mesh loses the material instead of
+ * keeping a slot there, so reading it and freeing its library later touch nothing freed. */
+TEST_F(LibraryLinking, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
+{
+  std::string paths[2];
+  for (int i = 0; i < 2; i++) {
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = MEM_calloc_struct<Main>("test main");
+    Mesh *me = quad_and_triangle();
+    std::strcpy(me->id.name + 2, i == 0 ? "First" : "Second");
+    me->mat = MEM_calloc_array<Material *>(1, "test slots");
+    me->mat[0] = QKE_material_add("Red");
+    me->totcol = 1;
+    paths[i] = dir.path + (i == 0 ? "/first.quorv" : "/second.quorv");
+    ASSERT_EQ(QVO_write_file(QKE_globals.main, paths[i].c_str(), 0, nullptr), 1);
+  }
+  converter->RemoveScene(scene);
+  delete converter;
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = MEM_calloc_struct<Main>("test main");
+  document = QKE_scene_add("Scene");
+  scene = convert(document);
+  engine.InsertScene(scene);
+  std::string error;
+  for (const std::string &path : paths) {
+    ASSERT_TRUE(converter->LinkLibraryFile(path.c_str(), "Mesh", scene, error)) << error;
+  }
+  auto *second = static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Second"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->NumMaterials(), 1);
+  ASSERT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u);
+
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
+  EXPECT_TRUE(scene->GetBucketManager()->GetSolidBuckets().empty());
+  EXPECT_EQ(second->NumMaterials(), 0);
+  EXPECT_EQ(second->GetPolygon(0)->GetMaterial(), nullptr);
+  EXPECT_EQ(second->GetMaterialName(0), "");
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
+  engine.GetScenes().clear();
 }
 
 TEST_F(LibraryLinking, FreeingLinkedMeshesForgetsTheirNames)
