@@ -2,6 +2,7 @@
 
 #include "DV_ScriptMath.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "QKE_action.h"
 #include "QVI_math_rotation.h"
@@ -199,14 +200,4 @@ ScriptAttributeDef QV_ActionActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *QV_ActionActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "QV_ActionActuator", SCA_ILogicBrick::ScriptType(), action_methods,
-                        Attributes);
-}
-
-PyTypeObject *QV_ActionActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(QV_ActionActuator, SCA_ILogicBrick, action_methods, Attributes)

@@ -5,6 +5,7 @@
 #include "QV_ArmatureConstraint.h"
 #include "QV_ArmatureObject.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "constraint_settings_types.h"
 #include "constraint_types.h"
@@ -173,9 +174,4 @@ ScriptAttributeDef QV_ArmatureActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *QV_ArmatureActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "QV_ArmatureActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                        Attributes);
-}
+SCRIPT_TYPE_RECORD(QV_ArmatureActuator, SCA_ILogicBrick, nullptr, Attributes)

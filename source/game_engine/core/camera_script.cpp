@@ -7,6 +7,7 @@
 #include "DV_ScriptValueToObject.h"
 #include "DV_XformMatrix.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -382,17 +383,7 @@ static PyMethodDef camera_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_Camera::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_Camera", DV_GameObject::ScriptType(), camera_methods,
-                        DV_CameraScript::attributes);
-}
-
-PyTypeObject *DV_Camera::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_Camera, DV_GameObject, camera_methods, DV_CameraScript::attributes)
 
 static PyObjectPlus *camera_named(DV_Scene *scene, const char *name)
 {

@@ -2,6 +2,7 @@
 
 #include "DV_ActiveScene.h"
 #include "PHY_IPhysicsEnvironment.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -56,14 +57,4 @@ static PyMethodDef constraint_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_ConstraintWrapper::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_ConstraintWrapper", PyObjectPlus::ScriptType(),
-                        constraint_methods, nullptr);
-}
-
-PyTypeObject *DV_ConstraintWrapper::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_ConstraintWrapper, PyObjectPlus, constraint_methods, nullptr)

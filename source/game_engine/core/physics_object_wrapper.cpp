@@ -1,6 +1,7 @@
 #include "DV_PhysicsObjectWrapper.h"
 
 #include "PHY_IPhysicsController.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -73,14 +74,4 @@ static PyMethodDef physics_object_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_PhysicsObjectWrapper::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_PhysicsObjectWrapper", PyObjectPlus::ScriptType(),
-                        physics_object_methods, nullptr);
-}
-
-PyTypeObject *DV_PhysicsObjectWrapper::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_PhysicsObjectWrapper, PyObjectPlus, physics_object_methods, nullptr)

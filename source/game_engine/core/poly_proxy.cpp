@@ -6,6 +6,7 @@
 #include "RAS_MeshObject.h"
 #include "RAS_Polygon.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -167,13 +168,4 @@ ScriptAttributeDef DV_PolyProxy::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_PolyProxy::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_PolyProxy", CValue::ScriptType(), poly_methods, Attributes);
-}
-
-PyTypeObject *DV_PolyProxy::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_PolyProxy, CValue, poly_methods, Attributes)

@@ -2,6 +2,7 @@
  * replaces the activation, and the handles through which such a material reaches the engine. */
 #include "DV_PolygonMaterial.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "RAS_GPUServices.h"
 #include "RAS_IRasterizer.h"
@@ -183,17 +184,7 @@ ScriptAttributeDef DV_PolygonMaterial::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_PolygonMaterial::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_PolygonMaterial", PyObjectPlus::ScriptType(),
-                        polygon_material_methods, Attributes);
-}
-
-PyTypeObject *DV_PolygonMaterial::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_PolygonMaterial, PyObjectPlus, polygon_material_methods, Attributes)
 
 PyObject *DV_PolygonMaterial::ReprText()
 {

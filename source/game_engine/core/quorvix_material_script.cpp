@@ -4,6 +4,7 @@
 #include "QV_MaterialDesc.h"
 #include "QV_Shader.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(method) "DV_QuorvixMaterial." method "(...) - " SCRIPT_FREED_TEXT
 
@@ -66,17 +67,7 @@ ScriptAttributeDef material_attributes[] = {
 
 } // namespace
 
-PyTypeObject *DV_QuorvixMaterial::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_QuorvixMaterial", PyObjectPlus::ScriptType(), material_methods,
-                        material_attributes);
-}
-
-PyTypeObject *DV_QuorvixMaterial::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_QuorvixMaterial, PyObjectPlus, material_methods, material_attributes)
 
 PyObject *DV_QuorvixMaterial::ReprText()
 {

@@ -4,6 +4,7 @@
 #include "MT_Mat4.h"
 #include "QV_Shader.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cstdio>
 #include <type_traits>
@@ -379,20 +380,7 @@ ScriptAttributeDef shader_attributes[] = {
 
 } // namespace
 
-PyTypeObject *QV_Shader::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_Shader", PyObjectPlus::ScriptType(), shader_methods,
-                    shader_attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *QV_Shader::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(QV_Shader, PyObjectPlus, shader_methods, shader_attributes)
 
 PyObject *QV_Shader::ReprText()
 {

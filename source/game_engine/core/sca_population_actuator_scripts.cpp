@@ -5,6 +5,7 @@
 #include "DV_SCA_ReplaceMeshActuator.h"
 
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -73,31 +74,11 @@ static PyMethodDef add_object_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_SCA_AddObjectActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SCA_AddObjectActuator", SCA_ILogicBrick::ScriptType(),
-                        add_object_methods, DV_AddObjectActuatorScript::Attributes);
-}
-
-PyTypeObject *DV_SCA_AddObjectActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_SCA_AddObjectActuator, SCA_ILogicBrick, add_object_methods, DV_AddObjectActuatorScript::Attributes)
 
 static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
 
-PyTypeObject *DV_SCA_EndObjectActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SCA_EndObjectActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                        no_attributes);
-}
-
-PyTypeObject *DV_SCA_EndObjectActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_SCA_EndObjectActuator, SCA_ILogicBrick, nullptr, no_attributes)
 
 static PyObject *replace_mesh_instant(PyObject *self, PyObject *)
 {
@@ -123,14 +104,4 @@ ScriptAttributeDef DV_SCA_ReplaceMeshActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_SCA_ReplaceMeshActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SCA_ReplaceMeshActuator", SCA_ILogicBrick::ScriptType(),
-                        replace_mesh_methods, Attributes);
-}
-
-PyTypeObject *DV_SCA_ReplaceMeshActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_SCA_ReplaceMeshActuator, SCA_ILogicBrick, replace_mesh_methods, Attributes)

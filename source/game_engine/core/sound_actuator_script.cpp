@@ -3,6 +3,7 @@
 
 #include "AUD_Interface.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(method) "DV_SoundActuator." method " - " SCRIPT_FREED_TEXT
 
@@ -151,14 +152,4 @@ ScriptAttributeDef DV_SoundActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_SoundActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SoundActuator", SCA_ILogicBrick::ScriptType(), sound_methods,
-                        Attributes);
-}
-
-PyTypeObject *DV_SoundActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_SoundActuator, SCA_ILogicBrick, sound_methods, Attributes)

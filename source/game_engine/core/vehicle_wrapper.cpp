@@ -8,6 +8,7 @@
 #include "MT_Quaternion.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "PHY_IVehicle.h"
+#include "ScriptTypeRecord.h"
 
 #include <cstdio>
 
@@ -194,14 +195,4 @@ static PyMethodDef vehicle_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_VehicleWrapper::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_VehicleWrapper", PyObjectPlus::ScriptType(), vehicle_methods,
-                        nullptr);
-}
-
-PyTypeObject *DV_VehicleWrapper::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_VehicleWrapper, PyObjectPlus, vehicle_methods, nullptr)

@@ -5,6 +5,7 @@
 #include "RAS_MeshObject.h"
 #include "RAS_MeshVertex.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -188,13 +189,4 @@ ScriptAttributeDef DV_VertexProxy::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_VertexProxy::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_VertexProxy", CValue::ScriptType(), vertex_methods, Attributes);
-}
-
-PyTypeObject *DV_VertexProxy::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_VertexProxy, CValue, vertex_methods, Attributes)

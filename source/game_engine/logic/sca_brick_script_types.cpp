@@ -65,19 +65,7 @@ ScriptAttributeDef SCA_PropertySensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_PropertySensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_PropertySensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_PropertySensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_PropertySensor, SCA_ISensor, nullptr, Attributes)
 
 int SCA_ActuatorSensor::CheckActuator(PyObjectPlus *self, const ScriptAttributeDef *)
 {
@@ -95,19 +83,7 @@ ScriptAttributeDef SCA_ActuatorSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_ActuatorSensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_ActuatorSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_ActuatorSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_ActuatorSensor, SCA_ISensor, nullptr, Attributes)
 
 int SCA_PropertyActuator::CheckProperty(PyObjectPlus *self, const ScriptAttributeDef *)
 {
@@ -124,20 +100,7 @@ ScriptAttributeDef SCA_PropertyActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_PropertyActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_PropertyActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_PropertyActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_PropertyActuator, SCA_ILogicBrick, nullptr, Attributes)
 
 int SCA_RandomActuator::CheckProperty(PyObjectPlus *self, const ScriptAttributeDef *)
 {
@@ -236,20 +199,7 @@ ScriptAttributeDef SCA_RandomActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_RandomActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_RandomActuator", SCA_ILogicBrick::ScriptType(), random_methods,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_RandomActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_RandomActuator, SCA_ILogicBrick, random_methods, Attributes)
 
 ScriptAttributeDef SCA_2DFilterActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_STRING_RW("shaderText", 0, 64000, false, SCA_2DFilterActuator,
@@ -263,17 +213,4 @@ ScriptAttributeDef SCA_2DFilterActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_2DFilterActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_2DFilterActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_2DFilterActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_2DFilterActuator, SCA_ILogicBrick, nullptr, Attributes)

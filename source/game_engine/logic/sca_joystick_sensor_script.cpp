@@ -2,6 +2,7 @@
 #include "SCA_Joystick.h"
 #include "SCA_JoystickSensor.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <algorithm>
 
@@ -149,14 +150,4 @@ ScriptAttributeDef SCA_JoystickSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_JoystickSensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_JoystickSensor", SCA_ISensor::ScriptType(), joystick_methods,
-                        Attributes);
-}
-
-PyTypeObject *SCA_JoystickSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_JoystickSensor, SCA_ISensor, joystick_methods, Attributes)
