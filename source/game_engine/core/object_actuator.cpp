@@ -63,9 +63,7 @@ bool DV_ObjectActuator::ForgetObject(SCA_IObject *object)
 
 void DV_ObjectActuator::SetReference(SCA_IObject *reference)
 {
-  DV_ForgetTarget(m_reference, this);
-  m_reference = reference;
-  DV_NoteTarget(m_reference, this);
+  DV_SwitchTarget(m_reference, reference, this);
 }
 
 void DV_ObjectActuator::RefreshZeroFlags()
