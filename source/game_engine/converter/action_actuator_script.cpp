@@ -16,14 +16,7 @@
 namespace
 {
 
-QV_ActionActuator *engine_actuator(PyObject *self, const char *freed)
-{
-  auto *act = static_cast<QV_ActionActuator *>(PyObjectPlus::ProxyEngineObject(self));
-  if (act == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return act;
-}
+constexpr auto engine_actuator = PyObjectPlus::MethodEngineObject<QV_ActionActuator>;
 
 PyObject *float_list(const float *values, int count)
 {

@@ -126,14 +126,7 @@ struct DV_CameraScript {
                                                               DV_Camera::INTERSECT);
   }
 
-  static DV_Camera *method_self(PyObject *proxy, const char *freed)
-  {
-    DV_Camera *camera = static_cast<DV_Camera *>(PyObjectPlus::ProxyEngineObject(proxy));
-    if (camera == nullptr) {
-      PyErr_SetString(PyExc_SystemError, freed);
-    }
-    return camera;
-  }
+  static constexpr auto method_self = PyObjectPlus::MethodEngineObject<DV_Camera>;
   static bool read_point(PyObject *value, MT_Point3 &point)
   {
     double v[3];

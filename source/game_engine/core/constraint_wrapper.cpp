@@ -11,14 +11,7 @@ bool DV_ConstraintWrapper::IsEngineDataValid()
   return m_environment != nullptr && m_environment == DV_GetActivePhysicsEnvironment();
 }
 
-static DV_ConstraintWrapper *wrapper_of(PyObject *self, const char *freed)
-{
-  auto *wrapper = static_cast<DV_ConstraintWrapper *>(PyObjectPlus::ProxyEngineObject(self));
-  if (wrapper == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return wrapper;
-}
+static constexpr auto wrapper_of = PyObjectPlus::MethodEngineObject<DV_ConstraintWrapper>;
 
 static PyObject *get_constraint_id(PyObject *self, PyObject *)
 {

@@ -7,12 +7,8 @@
 
 static PHY_IPhysicsController *controller_of(PyObject *self, const char *freed)
 {
-  auto *wrapper = static_cast<DV_PhysicsObjectWrapper *>(PyObjectPlus::ProxyEngineObject(self));
-  if (wrapper == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-    return nullptr;
-  }
-  return wrapper->GetController();
+  auto *wrapper = PyObjectPlus::MethodEngineObject<DV_PhysicsObjectWrapper>(self, freed);
+  return wrapper != nullptr ? wrapper->GetController() : nullptr;
 }
 
 static PyObject *set_position(PyObject *self, PyObject *args)

@@ -21,14 +21,7 @@ const TextString &DV_PolyProxy::AsText()
   return text;
 }
 
-static DV_PolyProxy *proxy_of(PyObject *self, const char *freed)
-{
-  auto *proxy = static_cast<DV_PolyProxy *>(PyObjectPlus::ProxyEngineObject(self));
-  if (proxy == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return proxy;
-}
+static constexpr auto proxy_of = PyObjectPlus::MethodEngineObject<DV_PolyProxy>;
 
 static const RAS_IPolyMaterial *material_of(const RAS_Polygon *polygon)
 {

@@ -38,14 +38,7 @@ void *handle_pointer(PyObject *handle)
 } // namespace
 
 struct DV_PolygonMaterialScript {
-  static DV_PolygonMaterial *method_self(PyObject *proxy, const char *freed)
-  {
-    PyObjectPlus *object = PyObjectPlus::ProxyEngineObject(proxy);
-    if (object == nullptr) {
-      PyErr_SetString(PyExc_SystemError, freed);
-    }
-    return static_cast<DV_PolygonMaterial *>(object);
-  }
+  static constexpr auto method_self = PyObjectPlus::MethodEngineObject<DV_PolygonMaterial>;
 
   static PyObject *setCustomMaterial(PyObject *self, PyObject *args)
   {

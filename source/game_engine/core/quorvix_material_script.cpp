@@ -11,14 +11,7 @@
 namespace
 {
 
-DV_QuorvixMaterial *method_self(PyObject *proxy, const char *freed)
-{
-  PyObjectPlus *object = PyObjectPlus::ProxyEngineObject(proxy);
-  if (object == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return static_cast<DV_QuorvixMaterial *>(object);
-}
+constexpr auto method_self = PyObjectPlus::MethodEngineObject<DV_QuorvixMaterial>;
 
 PyObject *getShader(PyObject *self, PyObject *)
 {

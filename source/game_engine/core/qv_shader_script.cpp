@@ -14,14 +14,7 @@
 namespace
 {
 
-QV_Shader *method_self(PyObject *proxy, const char *freed)
-{
-  QV_Shader *shader = static_cast<QV_Shader *>(PyObjectPlus::ProxyEngineObject(proxy));
-  if (shader == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return shader;
-}
+constexpr auto method_self = PyObjectPlus::MethodEngineObject<QV_Shader>;
 
 PyObject *setSource(PyObject *self, PyObject *args)
 {

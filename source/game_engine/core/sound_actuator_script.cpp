@@ -7,14 +7,7 @@
 
 #define FREED(method) "DV_SoundActuator." method " - " SCRIPT_FREED_TEXT
 
-static DV_SoundActuator *sound_actuator(PyObject *self, const char *freed)
-{
-  auto *actuator = static_cast<DV_SoundActuator *>(PyObjectPlus::ProxyEngineObject(self));
-  if (actuator == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return actuator;
-}
+static constexpr auto sound_actuator = PyObjectPlus::MethodEngineObject<DV_SoundActuator>;
 
 #define SOUND_METHOD(name, call) \
   static PyObject *sound_##name(PyObject *self, PyObject *) \

@@ -31,12 +31,8 @@ bool DV_VehicleWrapper::IsEngineDataValid()
 
 static PHY_IVehicle *vehicle_of(PyObject *self, const char *freed)
 {
-  auto *wrapper = static_cast<DV_VehicleWrapper *>(PyObjectPlus::ProxyEngineObject(self));
-  if (wrapper == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-    return nullptr;
-  }
-  return wrapper->GetVehicle();
+  auto *wrapper = PyObjectPlus::MethodEngineObject<DV_VehicleWrapper>(self, freed);
+  return wrapper != nullptr ? wrapper->GetVehicle() : nullptr;
 }
 
 static bool vector_of(PyObject *value, float out[3])

@@ -27,14 +27,7 @@ void DV_VertexProxy::MarkMeshModified()
   }
 }
 
-static DV_VertexProxy *proxy_of(PyObject *self, const char *freed)
-{
-  auto *proxy = static_cast<DV_VertexProxy *>(PyObjectPlus::ProxyEngineObject(self));
-  if (proxy == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return proxy;
-}
+static constexpr auto proxy_of = PyObjectPlus::MethodEngineObject<DV_VertexProxy>;
 
 /* A vector of n floats of the record as a script vector. */
 static PyObject *floats_to_script(const float *values, int n)

@@ -75,6 +75,16 @@ public:
 
   /* The engine object of a game-type proxy, or null when it was freed (or obj is no proxy). */
   static PyObjectPlus *ProxyEngineObject(PyObject *obj);
+  /* For a method of an Object's type: its engine object, or null with the freed text as the
+   * error when that is gone. */
+  template <typename Object> static Object *MethodEngineObject(PyObject *self, const char *freed)
+  {
+    Object *object = static_cast<Object *>(ProxyEngineObject(self));
+    if (object == nullptr) {
+      PyErr_SetString(PyExc_SystemError, freed);
+    }
+    return object;
+  }
   /* The proxy if the object has one, without making one. */
   const ScriptProxy *CurrentProxy() const { return m_proxy; }
   /* True when type is a game type or derives from one. */

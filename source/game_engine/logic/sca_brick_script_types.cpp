@@ -127,14 +127,7 @@ static int random_actuator_seed_set(PyObjectPlus *self, const ScriptAttributeDef
 }
 
 /* Each setter: the distribution, its parameters, then the table's limits. */
-static SCA_RandomActuator *random_actuator(PyObject *self, const char *freed)
-{
-  auto *actuator = static_cast<SCA_RandomActuator *>(PyObjectPlus::ProxyEngineObject(self));
-  if (actuator == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return actuator;
-}
+static constexpr auto random_actuator = PyObjectPlus::MethodEngineObject<SCA_RandomActuator>;
 
 #define RANDOM_SETTER(method, format, prefix, type, count, distribution, p1, p2) \
   static PyObject *random_##method(PyObject *self, PyObject *args) \

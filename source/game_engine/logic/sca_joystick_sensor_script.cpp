@@ -8,14 +8,7 @@
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
-static SCA_JoystickSensor *engine_sensor(PyObject *self, const char *freed)
-{
-  auto *sensor = static_cast<SCA_JoystickSensor *>(PyObjectPlus::ProxyEngineObject(self));
-  if (sensor == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return sensor;
-}
+static constexpr auto engine_sensor = PyObjectPlus::MethodEngineObject<SCA_JoystickSensor>;
 
 static PyObject *joystick_button_active_list(PyObject *self, PyObject *)
 {
