@@ -54,13 +54,10 @@ PyMethodDef material_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-ScriptAttributeDef material_attributes[] = {
-    SCRIPT_ATTRIBUTE_NULL,
-};
 
 } // namespace
 
-SCRIPT_TYPE_RECORD(DV_QuorvixMaterial, PyObjectPlus, material_methods, material_attributes)
+SCRIPT_TYPE_RECORD(DV_QuorvixMaterial, PyObjectPlus, material_methods, nullptr)
 
 PyObject *DV_QuorvixMaterial::ReprText()
 {

@@ -367,13 +367,10 @@ PyMethodDef shader_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-ScriptAttributeDef shader_attributes[] = {
-    SCRIPT_ATTRIBUTE_NULL,
-};
 
 } // namespace
 
-SCRIPT_TYPE_RECORD(QV_Shader, PyObjectPlus, shader_methods, shader_attributes)
+SCRIPT_TYPE_RECORD(QV_Shader, PyObjectPlus, shader_methods, nullptr)
 
 PyObject *QV_Shader::ReprText()
 {

@@ -76,9 +76,8 @@ static PyMethodDef add_object_methods[] = {
 
 SCRIPT_TYPE_RECORD(DV_SCA_AddObjectActuator, SCA_ILogicBrick, add_object_methods, DV_AddObjectActuatorScript::Attributes)
 
-static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
 
-SCRIPT_TYPE_RECORD(DV_SCA_EndObjectActuator, SCA_ILogicBrick, nullptr, no_attributes)
+SCRIPT_TYPE_RECORD(DV_SCA_EndObjectActuator, SCA_ILogicBrick, nullptr, nullptr)
 
 static PyObject *replace_mesh_instant(PyObject *self, PyObject *)
 {

@@ -103,9 +103,9 @@ private:
 };
 
 /* Fills a zeroed static type record of a game class (the shared deallocation, text form and
- * creation functions, subclassing allowed), turns its attribute table into get/set descriptors
- * (the table's entries are marked as read from the engine object) and readies it. False with
- * an error set when the interpreter refuses it. */
+ * creation functions, subclassing allowed), turns its attribute table (none when null) into
+ * get/set descriptors (the table's entries are marked as read from the engine object) and
+ * readies it. False with an error set when the interpreter refuses it. */
 bool ScriptTypeReady(PyTypeObject *type, const char *name, PyTypeObject *base, PyMethodDef *methods,
                      ScriptAttributeDef *attributes);
 /* The static type record of a game class, readied as above on first use. */

@@ -12,9 +12,7 @@
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
-static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
-
-#define GATE_SCRIPT_TYPE(cls) SCRIPT_TYPE_RECORD(cls, SCA_IController, nullptr, no_attributes)
+#define GATE_SCRIPT_TYPE(cls) SCRIPT_TYPE_RECORD(cls, SCA_IController, nullptr, nullptr)
 GATE_SCRIPT_TYPE(SCA_ANDController)
 GATE_SCRIPT_TYPE(SCA_ORController)
 GATE_SCRIPT_TYPE(SCA_NANDController)

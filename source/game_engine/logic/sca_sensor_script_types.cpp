@@ -55,8 +55,7 @@ ScriptAttributeDef SCA_DelaySensor::Attributes[] = {
 };
 
 /* The always sensor adds nothing to the sensor's attributes. */
-static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
-SCRIPT_TYPE_RECORD(SCA_AlwaysSensor, SCA_ISensor, nullptr, no_attributes)
+SCRIPT_TYPE_RECORD(SCA_AlwaysSensor, SCA_ISensor, nullptr, nullptr)
 
 SCRIPT_TYPE_RECORD(SCA_DelaySensor, SCA_ISensor, nullptr, Attributes)
 
