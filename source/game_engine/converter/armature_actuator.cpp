@@ -141,10 +141,7 @@ PyObject *QV_ArmatureActuator::GetObjectAttribute(PyObjectPlus *self,
   PyObjectPlus *object = def->name[0] == 'c' ? static_cast<PyObjectPlus *>(act->m_constraint) :
                          def->name[0] == 't' ? act->m_gametarget :
                                                act->m_gamesubtarget;
-  if (object == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return object->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(object);
 }
 
 int QV_ArmatureActuator::SetObjectAttribute(PyObjectPlus *self, const ScriptAttributeDef *def,

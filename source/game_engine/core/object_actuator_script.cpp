@@ -181,10 +181,7 @@ static int force_limit_set(PyObjectPlus *self, const ScriptAttributeDef *, PyObj
 static PyObject *reference_get(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   SCA_IObject *reference = static_cast<DV_ObjectActuator *>(self)->Reference();
-  if (reference == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return reference->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(reference);
 }
 
 static int reference_set(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)

@@ -20,10 +20,7 @@ PyObject *getShader(PyObject *self, PyObject *)
     return nullptr;
   }
   QV_Shader *shader = material->RequestUserShader();
-  if (shader == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return shader->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(shader);
 }
 
 PyObject *getMaterialIndex(PyObject *self, PyObject *)

@@ -13,10 +13,7 @@ struct DV_AddObjectActuatorScript {
   static PyObject *GetObject(PyObjectPlus *self, const ScriptAttributeDef *)
   {
     DV_GameObject *source = static_cast<DV_SCA_AddObjectActuator *>(self)->m_source;
-    if (source == nullptr) {
-      Py_RETURN_NONE;
-    }
-    return source->SharedProxy();
+    return PyObjectPlus::SharedProxyOrNone(source);
   }
 
   static int SetObject(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
@@ -34,10 +31,7 @@ struct DV_AddObjectActuatorScript {
   static PyObject *GetLastCreated(PyObjectPlus *self, const ScriptAttributeDef *)
   {
     DV_GameObject *last = static_cast<DV_SCA_AddObjectActuator *>(self)->m_last_created;
-    if (last == nullptr) {
-      Py_RETURN_NONE;
-    }
-    return last->SharedProxy();
+    return PyObjectPlus::SharedProxyOrNone(last);
   }
 
   static PyObject *InstantAddObject(PyObject *self, PyObject *)

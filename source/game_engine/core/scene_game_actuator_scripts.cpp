@@ -9,10 +9,7 @@
 static PyObject *scene_actuator_camera_get(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   DV_Camera *camera = static_cast<DV_SceneActuator *>(self)->Camera();
-  if (camera == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return camera->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(camera);
 }
 
 static int scene_actuator_camera_set(PyObjectPlus *self, const ScriptAttributeDef *,

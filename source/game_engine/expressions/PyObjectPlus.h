@@ -59,6 +59,14 @@ public:
   /* self may be null: a plain-pointer proxy of ptr, which the script side owns when owned. */
   static PyObject *NewProxyWithOwnership(PyObjectPlus *self, PyTypeObject *type, void *ptr,
                                          bool owned);
+  /* New reference to the object's shared proxy, None when there is no object. */
+  static PyObject *SharedProxyOrNone(PyObjectPlus *object)
+  {
+    if (object == nullptr) {
+      Py_RETURN_NONE;
+    }
+    return object->SharedProxy();
+  }
   /* For an object leaving its scene: the proxy forgets it, it forgets the proxy. */
   void InvalidateProxy();
 

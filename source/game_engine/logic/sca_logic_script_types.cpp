@@ -14,10 +14,7 @@ SCRIPT_TYPE_RECORD(SCA_IObject, CValue, nullptr, Attributes)
 static PyObject *brick_owner(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   SCA_IObject *owner = static_cast<SCA_ILogicBrick *>(self)->Owner();
-  if (owner == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return owner->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(owner);
 }
 
 static PyObject *brick_name(PyObjectPlus *self, const ScriptAttributeDef *)
