@@ -32,7 +32,7 @@ public:
   DV_GameObject *GetTarget() const { return m_gametarget; }
   DV_GameObject *GetSubtarget() const { return m_gamesubtarget; }
 
-  PyTypeObject *TypeRecord() override { return ScriptType(); }
+  PyTypeObject *TypeRecord() override;
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];
 

@@ -63,7 +63,7 @@ public:
   QV_ArmatureChannel *FindChannel(int index);
   QV_ArmatureChannel *FindChannel(const char *name);
 
-  PyTypeObject *TypeRecord() override { return ScriptType(); }
+  PyTypeObject *TypeRecord() override;
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];
   static PyObject *GetChannels(PyObjectPlus *self, const ScriptAttributeDef *def);

@@ -2,6 +2,7 @@
 
 #include "DV_ScriptMath.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "QKE_action.h"
 #include "QVI_math_rotation.h"
@@ -15,14 +16,7 @@
 namespace
 {
 
-QV_ActionActuator *engine_actuator(PyObject *self, const char *freed)
-{
-  auto *act = static_cast<QV_ActionActuator *>(PyObjectPlus::ProxyEngineObject(self));
-  if (act == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return act;
-}
+constexpr auto engine_actuator = PyObjectPlus::MethodEngineObject<QV_ActionActuator>;
 
 PyObject *float_list(const float *values, int count)
 {
@@ -199,14 +193,4 @@ ScriptAttributeDef QV_ActionActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *QV_ActionActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "QV_ActionActuator", SCA_ILogicBrick::ScriptType(), action_methods,
-                        Attributes);
-}
-
-PyTypeObject *QV_ActionActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(QV_ActionActuator, SCA_ILogicBrick, action_methods, Attributes)

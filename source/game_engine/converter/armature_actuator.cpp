@@ -5,6 +5,7 @@
 #include "QV_ArmatureConstraint.h"
 #include "QV_ArmatureObject.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "constraint_settings_types.h"
 #include "constraint_types.h"
@@ -140,10 +141,7 @@ PyObject *QV_ArmatureActuator::GetObjectAttribute(PyObjectPlus *self,
   PyObjectPlus *object = def->name[0] == 'c' ? static_cast<PyObjectPlus *>(act->m_constraint) :
                          def->name[0] == 't' ? act->m_gametarget :
                                                act->m_gamesubtarget;
-  if (object == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return object->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(object);
 }
 
 int QV_ArmatureActuator::SetObjectAttribute(PyObjectPlus *self, const ScriptAttributeDef *def,
@@ -173,9 +171,4 @@ ScriptAttributeDef QV_ArmatureActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *QV_ArmatureActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "QV_ArmatureActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                        Attributes);
-}
+SCRIPT_TYPE_RECORD(QV_ArmatureActuator, SCA_ILogicBrick, nullptr, Attributes)

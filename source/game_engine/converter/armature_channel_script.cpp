@@ -186,10 +186,7 @@ PyObject *get_parent(PyObjectPlus *self, const ScriptAttributeDef *)
   QV_ArmatureChannel *parent = pchan->parent != nullptr && channel->GetArmature() != nullptr ?
                                    channel->GetArmature()->FindChannel(pchan->parent->name) :
                                    nullptr;
-  if (parent == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return parent->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(parent);
 }
 
 } // namespace

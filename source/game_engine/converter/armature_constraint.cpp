@@ -204,14 +204,6 @@ bKinematicConstraint *ik_data(bConstraint *con)
   return static_cast<bKinematicConstraint *>(con->data);
 }
 
-PyObject *object_or_none(DV_GameObject *object)
-{
-  if (object == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return object->SharedProxy();
-}
-
 /* A float from low up (to high when given); false with the attribute's message. */
 bool read_float(PyObject *value, double low, double high, const char *message, float &out)
 {
@@ -254,10 +246,10 @@ PyObject *QV_ArmatureConstraint::GetAttribute(PyObjectPlus *self, const ScriptAt
     return PyFloat_FromDouble(con->rot_error);
   }
   if (is(def, "target")) {
-    return object_or_none(c->m_target);
+    return PyObjectPlus::SharedProxyOrNone(c->m_target);
   }
   if (is(def, "subtarget")) {
-    return object_or_none(c->m_subtarget);
+    return PyObjectPlus::SharedProxyOrNone(c->m_subtarget);
   }
   if (is(def, "active")) {
     return PyBool_FromLong(!(con->flag & CONSTRAINT_OFF));

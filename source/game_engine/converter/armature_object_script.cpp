@@ -4,6 +4,7 @@
 
 #include "DV_PythonSeq.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cstring>
 
@@ -72,9 +73,4 @@ ScriptAttributeDef QV_ArmatureObject::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *QV_ArmatureObject::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "QV_ArmatureObject", DV_GameObject::ScriptType(), nullptr,
-                        Attributes);
-}
+SCRIPT_TYPE_RECORD(QV_ArmatureObject, DV_GameObject, nullptr, Attributes)

@@ -4,6 +4,7 @@
 #include "QV_DeformableGameObject.h"
 #include "QV_MeshDeformer.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "QKE_animsys.h"
 
@@ -88,14 +89,4 @@ ScriptAttributeDef QV_ShapeActionActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *QV_ShapeActionActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "QV_ShapeActionActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                        Attributes);
-}
-
-PyTypeObject *QV_ShapeActionActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(QV_ShapeActionActuator, SCA_ILogicBrick, nullptr, Attributes)

@@ -2,7 +2,7 @@
  * in servo mode a PID law that drives the owner's linear velocity towards a target. */
 #pragma once
 
-#include "SCA_IActuator.h"
+#include "DV_TargetingActuator.h"
 
 #include "MT_Vector3.h"
 
@@ -25,7 +25,8 @@ struct DV_LocalFlags {
   bool zeroAngV = false;
 };
 
-class DV_ObjectActuator : public SCA_IActuator
+/* Its target is the reference whose frame the servo velocity is measured in. */
+class DV_ObjectActuator : public DV_TargetingActuator
 {
 public:
   GUARDED_CLASS_ALLOC("DV_ObjectActuator")
@@ -36,13 +37,9 @@ public:
                     const MT_Vector3 &torque, const MT_Vector3 &dloc, const MT_Vector3 &drot,
                     const MT_Vector3 &linV, const MT_Vector3 &angV, short damping,
                     const DV_LocalFlags &flags);
-  ~DV_ObjectActuator() override;
 
   CValue *MakeReplica() override;
-  void PrepareReplica() override;
   bool Step() override;
-  void RetargetObjects(const std::map<SCA_IObject *, SCA_IObject *> &map) override;
-  bool ForgetObject(SCA_IObject *object) override;
   PyTypeObject *TypeRecord() override;
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];
@@ -66,7 +63,7 @@ public:
     RefreshZeroFlags();
   }
   const DV_LocalFlags &Flags() const { return m_flags; }
-  SCA_IObject *Reference() const { return m_reference; }
+  SCA_IObject *Reference() const { return Target(); }
   const MT_Vector3 &ErrorAccumulator() const { return m_error_accumulator; }
 
   static int CheckZeroFlags(PyObjectPlus *self, const ScriptAttributeDef *def);
@@ -74,7 +71,7 @@ public:
   /* Axis 0 to 2: [lower, upper, enabled] of the servo's force limit. */
   PyObject *ForceLimit(int axis);
   int SetForceLimit(int axis, PyObject *value);
-  void SetReference(SCA_IObject *reference);
+  void SetReference(SCA_IObject *reference) { SetTarget(reference); }
 
 protected:
   DV_ObjectActuator(const DV_ObjectActuator &other) = default;
@@ -94,7 +91,6 @@ protected:
   MT_Vector3 m_previous_error{0.0, 0.0, 0.0};
   MT_Vector3 m_error_accumulator{0.0, 0.0, 0.0};
   DV_LocalFlags m_flags;
-  SCA_IObject *m_reference;
   bool m_active_combined_velocity = false;
   bool m_linear_damping_active = false;
   bool m_angular_damping_active = false;

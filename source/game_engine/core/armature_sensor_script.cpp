@@ -4,6 +4,7 @@
 #include "DV_GameObject.h"
 
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cfloat>
 
@@ -28,13 +29,4 @@ ScriptAttributeDef DV_ArmatureSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_ArmatureSensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_ArmatureSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-}
-
-PyTypeObject *DV_ArmatureSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_ArmatureSensor, SCA_ISensor, nullptr, Attributes)

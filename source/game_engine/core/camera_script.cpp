@@ -7,6 +7,7 @@
 #include "DV_ScriptValueToObject.h"
 #include "DV_XformMatrix.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -125,14 +126,7 @@ struct DV_CameraScript {
                                                               DV_Camera::INTERSECT);
   }
 
-  static DV_Camera *method_self(PyObject *proxy, const char *freed)
-  {
-    DV_Camera *camera = static_cast<DV_Camera *>(PyObjectPlus::ProxyEngineObject(proxy));
-    if (camera == nullptr) {
-      PyErr_SetString(PyExc_SystemError, freed);
-    }
-    return camera;
-  }
+  static constexpr auto method_self = PyObjectPlus::MethodEngineObject<DV_Camera>;
   static bool read_point(PyObject *value, MT_Point3 &point)
   {
     double v[3];
@@ -382,17 +376,7 @@ static PyMethodDef camera_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_Camera::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_Camera", DV_GameObject::ScriptType(), camera_methods,
-                        DV_CameraScript::attributes);
-}
-
-PyTypeObject *DV_Camera::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_Camera, DV_GameObject, camera_methods, DV_CameraScript::attributes)
 
 static PyObjectPlus *camera_named(DV_Scene *scene, const char *name)
 {

@@ -2,6 +2,7 @@
 
 #include "DV_ActiveScene.h"
 #include "PHY_IPhysicsEnvironment.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -10,14 +11,7 @@ bool DV_ConstraintWrapper::IsEngineDataValid()
   return m_environment != nullptr && m_environment == DV_GetActivePhysicsEnvironment();
 }
 
-static DV_ConstraintWrapper *wrapper_of(PyObject *self, const char *freed)
-{
-  auto *wrapper = static_cast<DV_ConstraintWrapper *>(PyObjectPlus::ProxyEngineObject(self));
-  if (wrapper == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return wrapper;
-}
+static constexpr auto wrapper_of = PyObjectPlus::MethodEngineObject<DV_ConstraintWrapper>;
 
 static PyObject *get_constraint_id(PyObject *self, PyObject *)
 {
@@ -56,14 +50,4 @@ static PyMethodDef constraint_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_ConstraintWrapper::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_ConstraintWrapper", PyObjectPlus::ScriptType(),
-                        constraint_methods, nullptr);
-}
-
-PyTypeObject *DV_ConstraintWrapper::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_ConstraintWrapper, PyObjectPlus, constraint_methods, nullptr)

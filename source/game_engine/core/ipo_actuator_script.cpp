@@ -2,6 +2,7 @@
 #include "DV_IpoActuator.h"
 
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 ScriptAttributeDef DV_IpoActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE("frameStart", SCRIPT_ATTR_FLOAT, SCRIPT_ATTR_RW, 0, 0, 0.0f, 300000.0f, true,
@@ -20,13 +21,4 @@ ScriptAttributeDef DV_IpoActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_IpoActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_IpoActuator", SCA_ILogicBrick::ScriptType(), nullptr, Attributes);
-}
-
-PyTypeObject *DV_IpoActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_IpoActuator, SCA_ILogicBrick, nullptr, Attributes)

@@ -2,6 +2,7 @@
 #include "DV_LightObject.h"
 #include "DV_ScriptMath.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cstring>
 
@@ -80,14 +81,4 @@ ScriptAttributeDef DV_LightScript::attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_LightObject::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_LightObject", DV_GameObject::ScriptType(), nullptr,
-                        DV_LightScript::attributes);
-}
-
-PyTypeObject *DV_LightObject::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_LightObject, DV_GameObject, nullptr, DV_LightScript::attributes)

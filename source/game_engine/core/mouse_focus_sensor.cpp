@@ -195,10 +195,7 @@ static PyObject *focus_ray_direction(PyObjectPlus *self, const ScriptAttributeDe
 static PyObject *focus_hit_object(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   DV_GameObject *hit = focus_sensor(self)->HitObject();
-  if (hit == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return hit->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(hit);
 }
 
 static PyObject *focus_hit_position(PyObjectPlus *self, const ScriptAttributeDef *)

@@ -4,6 +4,7 @@
 
 #include "ListValue.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 /* This frame's list, or a new empty one the script owns. */
 static PyObject *message_list(CListValue *list)
@@ -37,17 +38,7 @@ ScriptAttributeDef DV_NetworkMessageSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_NetworkMessageSensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_NetworkMessageSensor", SCA_ISensor::ScriptType(), nullptr,
-                        Attributes);
-}
-
-PyTypeObject *DV_NetworkMessageSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_NetworkMessageSensor, SCA_ISensor, nullptr, Attributes)
 
 ScriptAttributeDef DV_NetworkMessageActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_STRING_RW("propName", 0, 100, false, DV_NetworkMessageActuator, m_receiver),
@@ -57,14 +48,4 @@ ScriptAttributeDef DV_NetworkMessageActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_NetworkMessageActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_NetworkMessageActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                        Attributes);
-}
-
-PyTypeObject *DV_NetworkMessageActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_NetworkMessageActuator, SCA_ILogicBrick, nullptr, Attributes)

@@ -1,6 +1,5 @@
 #include "DV_ObjectActuator.h"
 
-#include "DV_ActuatorTarget.h"
 #include "DV_GameObject.h"
 
 #include <cmath>
@@ -21,21 +20,15 @@ DV_ObjectActuator::DV_ObjectActuator(SCA_IObject *owner, SCA_IObject *reference,
                                      const MT_Vector3 &dloc, const MT_Vector3 &drot,
                                      const MT_Vector3 &linV, const MT_Vector3 &angV,
                                      short damping, const DV_LocalFlags &flags)
-    : SCA_IActuator(owner, KIND), m_force(force), m_torque(torque), m_dloc(dloc), m_drot(drot),
-      m_linear_velocity(linV), m_angular_velocity(angV), m_pid(0.0, 0.0, 0.0),
-      m_damping(damping), m_flags(flags), m_reference(reference)
+    : DV_TargetingActuator(owner, KIND, reference), m_force(force), m_torque(torque),
+      m_dloc(dloc), m_drot(drot), m_linear_velocity(linV), m_angular_velocity(angV),
+      m_pid(0.0, 0.0, 0.0), m_damping(damping), m_flags(flags)
 {
   if (m_flags.servoControl) {
     m_flags.useLocalForce = m_flags.useLocalLinV;
     m_pid = m_torque;
   }
-  DV_NoteTarget(m_reference, this);
   RefreshZeroFlags();
-}
-
-DV_ObjectActuator::~DV_ObjectActuator()
-{
-  DV_ForgetTarget(m_reference, this);
 }
 
 CValue *DV_ObjectActuator::MakeReplica()
@@ -43,29 +36,6 @@ CValue *DV_ObjectActuator::MakeReplica()
   DV_ObjectActuator *replica = new DV_ObjectActuator(*this);
   replica->PrepareReplica();
   return replica;
-}
-
-void DV_ObjectActuator::PrepareReplica()
-{
-  SCA_IActuator::PrepareReplica();
-  DV_NoteTarget(m_reference, this);
-}
-
-void DV_ObjectActuator::RetargetObjects(const std::map<SCA_IObject *, SCA_IObject *> &map)
-{
-  DV_RetargetTarget(m_reference, this, map);
-}
-
-bool DV_ObjectActuator::ForgetObject(SCA_IObject *object)
-{
-  return DV_ForgetIfTarget(m_reference, this, object);
-}
-
-void DV_ObjectActuator::SetReference(SCA_IObject *reference)
-{
-  DV_ForgetTarget(m_reference, this);
-  m_reference = reference;
-  DV_NoteTarget(m_reference, this);
 }
 
 void DV_ObjectActuator::RefreshZeroFlags()
@@ -126,7 +96,7 @@ bool DV_ObjectActuator::Step()
       return false;
     }
     MT_Vector3 v = owner->GetLinearVelocity(m_flags.useLocalLinV);
-    if (DV_GameObject *reference = static_cast<DV_GameObject *>(m_reference)) {
+    if (DV_GameObject *reference = static_cast<DV_GameObject *>(m_target)) {
       const MT_Point3 relpos(owner->GetWorldLocation() - reference->GetWorldLocation());
       MT_Vector3 vel = reference->GetVelocity(relpos);
       if (m_flags.useLocalLinV) {

@@ -172,23 +172,10 @@ static int force_limit_set(PyObjectPlus *self, const ScriptAttributeDef *, PyObj
   return static_cast<DV_ObjectActuator *>(self)->SetForceLimit(axis, value);
 }
 
-static PyObject *reference_get(PyObjectPlus *self, const ScriptAttributeDef *)
-{
-  SCA_IObject *reference = static_cast<DV_ObjectActuator *>(self)->Reference();
-  if (reference == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return reference->SharedProxy();
-}
-
 static int reference_set(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
 {
-  DV_GameObject *object = nullptr;
-  if (!DV_ConvertToGameObject(value, &object, true, "actu.reference = value: DV_ObjectActuator")) {
-    return 1;
-  }
-  static_cast<DV_ObjectActuator *>(self)->SetReference(object);
-  return 0;
+  return DV_TargetingActuator::SetScriptTarget(self, value,
+                                               "actu.reference = value: DV_ObjectActuator");
 }
 
 #define OBJECT_ACTUATOR_VECTOR(name, field) \
@@ -217,7 +204,8 @@ ScriptAttributeDef DV_ObjectActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE(
         "pid", SCRIPT_ATTR_VECTOR, SCRIPT_ATTR_RW, 0, 0, -100.f, 200.f, true, DV_ObjectActuator,
         m_pid, 0, 1, DV_ObjectActuator::CheckPid),
-    SCRIPT_ATTRIBUTE_FUNCTION("reference", SCRIPT_ATTR_RW, reference_get, reference_set),
+    SCRIPT_ATTRIBUTE_FUNCTION("reference", SCRIPT_ATTR_RW, DV_TargetingActuator::GetScriptTarget,
+                              reference_set),
     SCRIPT_ATTRIBUTE_NULL,
 };
 

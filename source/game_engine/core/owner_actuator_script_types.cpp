@@ -13,10 +13,7 @@
 static PyObject *parent_actuator_object_get(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   DV_GameObject *parent = static_cast<DV_ParentActuator *>(self)->ParentObject();
-  if (parent == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return parent->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(parent);
 }
 
 static int parent_actuator_object_set(PyObjectPlus *self, const ScriptAttributeDef *,

@@ -1,17 +1,14 @@
 #include "DV_PhysicsObjectWrapper.h"
 
 #include "PHY_IPhysicsController.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
 static PHY_IPhysicsController *controller_of(PyObject *self, const char *freed)
 {
-  auto *wrapper = static_cast<DV_PhysicsObjectWrapper *>(PyObjectPlus::ProxyEngineObject(self));
-  if (wrapper == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-    return nullptr;
-  }
-  return wrapper->GetController();
+  auto *wrapper = PyObjectPlus::MethodEngineObject<DV_PhysicsObjectWrapper>(self, freed);
+  return wrapper != nullptr ? wrapper->GetController() : nullptr;
 }
 
 static PyObject *set_position(PyObject *self, PyObject *args)
@@ -73,14 +70,4 @@ static PyMethodDef physics_object_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_PhysicsObjectWrapper::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_PhysicsObjectWrapper", PyObjectPlus::ScriptType(),
-                        physics_object_methods, nullptr);
-}
-
-PyTypeObject *DV_PhysicsObjectWrapper::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_PhysicsObjectWrapper, PyObjectPlus, physics_object_methods, nullptr)

@@ -6,6 +6,7 @@
 #include "RAS_MeshObject.h"
 #include "RAS_Polygon.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -20,14 +21,7 @@ const TextString &DV_PolyProxy::AsText()
   return text;
 }
 
-static DV_PolyProxy *proxy_of(PyObject *self, const char *freed)
-{
-  auto *proxy = static_cast<DV_PolyProxy *>(PyObjectPlus::ProxyEngineObject(self));
-  if (proxy == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return proxy;
-}
+static constexpr auto proxy_of = PyObjectPlus::MethodEngineObject<DV_PolyProxy>;
 
 static const RAS_IPolyMaterial *material_of(const RAS_Polygon *polygon)
 {
@@ -167,13 +161,4 @@ ScriptAttributeDef DV_PolyProxy::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_PolyProxy::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_PolyProxy", CValue::ScriptType(), poly_methods, Attributes);
-}
-
-PyTypeObject *DV_PolyProxy::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_PolyProxy, CValue, poly_methods, Attributes)

@@ -2,6 +2,7 @@
  * replaces the activation, and the handles through which such a material reaches the engine. */
 #include "DV_PolygonMaterial.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "RAS_GPUServices.h"
 #include "RAS_IRasterizer.h"
@@ -37,14 +38,7 @@ void *handle_pointer(PyObject *handle)
 } // namespace
 
 struct DV_PolygonMaterialScript {
-  static DV_PolygonMaterial *method_self(PyObject *proxy, const char *freed)
-  {
-    PyObjectPlus *object = PyObjectPlus::ProxyEngineObject(proxy);
-    if (object == nullptr) {
-      PyErr_SetString(PyExc_SystemError, freed);
-    }
-    return static_cast<DV_PolygonMaterial *>(object);
-  }
+  static constexpr auto method_self = PyObjectPlus::MethodEngineObject<DV_PolygonMaterial>;
 
   static PyObject *setCustomMaterial(PyObject *self, PyObject *args)
   {
@@ -183,17 +177,7 @@ ScriptAttributeDef DV_PolygonMaterial::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_PolygonMaterial::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_PolygonMaterial", PyObjectPlus::ScriptType(),
-                        polygon_material_methods, Attributes);
-}
-
-PyTypeObject *DV_PolygonMaterial::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_PolygonMaterial, PyObjectPlus, polygon_material_methods, Attributes)
 
 PyObject *DV_PolygonMaterial::ReprText()
 {

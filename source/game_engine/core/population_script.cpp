@@ -58,14 +58,7 @@ const char DV_RayCastDoc[] =
 namespace
 {
 
-DV_GameObject *own_object(PyObject *self, const char *freed)
-{
-  DV_GameObject *object = static_cast<DV_GameObject *>(PyObjectPlus::ProxyEngineObject(self));
-  if (object == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return object;
-}
+constexpr auto own_object = PyObjectPlus::MethodEngineObject<DV_GameObject>;
 
 /* A 3-vector, else a game object's world location; false (error cleared) when neither. */
 bool read_point(PyObject *value, MT_Point3 &point)

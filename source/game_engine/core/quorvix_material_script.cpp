@@ -4,20 +4,14 @@
 #include "QV_MaterialDesc.h"
 #include "QV_Shader.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(method) "DV_QuorvixMaterial." method "(...) - " SCRIPT_FREED_TEXT
 
 namespace
 {
 
-DV_QuorvixMaterial *method_self(PyObject *proxy, const char *freed)
-{
-  PyObjectPlus *object = PyObjectPlus::ProxyEngineObject(proxy);
-  if (object == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return static_cast<DV_QuorvixMaterial *>(object);
-}
+constexpr auto method_self = PyObjectPlus::MethodEngineObject<DV_QuorvixMaterial>;
 
 PyObject *getShader(PyObject *self, PyObject *)
 {
@@ -26,10 +20,7 @@ PyObject *getShader(PyObject *self, PyObject *)
     return nullptr;
   }
   QV_Shader *shader = material->RequestUserShader();
-  if (shader == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return shader->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(shader);
 }
 
 PyObject *getMaterialIndex(PyObject *self, PyObject *)
@@ -60,23 +51,10 @@ PyMethodDef material_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-ScriptAttributeDef material_attributes[] = {
-    SCRIPT_ATTRIBUTE_NULL,
-};
 
 } // namespace
 
-PyTypeObject *DV_QuorvixMaterial::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_QuorvixMaterial", PyObjectPlus::ScriptType(), material_methods,
-                        material_attributes);
-}
-
-PyTypeObject *DV_QuorvixMaterial::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_QuorvixMaterial, PyObjectPlus, material_methods, nullptr)
 
 PyObject *DV_QuorvixMaterial::ReprText()
 {

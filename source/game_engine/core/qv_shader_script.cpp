@@ -4,6 +4,7 @@
 #include "MT_Mat4.h"
 #include "QV_Shader.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <cstdio>
 #include <type_traits>
@@ -13,14 +14,7 @@
 namespace
 {
 
-QV_Shader *method_self(PyObject *proxy, const char *freed)
-{
-  QV_Shader *shader = static_cast<QV_Shader *>(PyObjectPlus::ProxyEngineObject(proxy));
-  if (shader == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return shader;
-}
+constexpr auto method_self = PyObjectPlus::MethodEngineObject<QV_Shader>;
 
 PyObject *setSource(PyObject *self, PyObject *args)
 {
@@ -373,26 +367,10 @@ PyMethodDef shader_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-ScriptAttributeDef shader_attributes[] = {
-    SCRIPT_ATTRIBUTE_NULL,
-};
 
 } // namespace
 
-PyTypeObject *QV_Shader::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_Shader", PyObjectPlus::ScriptType(), shader_methods,
-                    shader_attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *QV_Shader::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(QV_Shader, PyObjectPlus, shader_methods, nullptr)
 
 PyObject *QV_Shader::ReprText()
 {

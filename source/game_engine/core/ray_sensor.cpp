@@ -131,10 +131,7 @@ bool DV_RaySensor::EvaluateSensor()
 static PyObject *ray_hit_object(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   DV_GameObject *hit = static_cast<DV_RaySensor *>(self)->HitObject();
-  if (hit == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return hit->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(hit);
 }
 
 #define RAY_SENSOR_FLOATS(name, field) \

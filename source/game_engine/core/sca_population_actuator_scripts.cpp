@@ -5,6 +5,7 @@
 #include "DV_SCA_ReplaceMeshActuator.h"
 
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -12,10 +13,7 @@ struct DV_AddObjectActuatorScript {
   static PyObject *GetObject(PyObjectPlus *self, const ScriptAttributeDef *)
   {
     DV_GameObject *source = static_cast<DV_SCA_AddObjectActuator *>(self)->m_source;
-    if (source == nullptr) {
-      Py_RETURN_NONE;
-    }
-    return source->SharedProxy();
+    return PyObjectPlus::SharedProxyOrNone(source);
   }
 
   static int SetObject(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
@@ -33,10 +31,7 @@ struct DV_AddObjectActuatorScript {
   static PyObject *GetLastCreated(PyObjectPlus *self, const ScriptAttributeDef *)
   {
     DV_GameObject *last = static_cast<DV_SCA_AddObjectActuator *>(self)->m_last_created;
-    if (last == nullptr) {
-      Py_RETURN_NONE;
-    }
-    return last->SharedProxy();
+    return PyObjectPlus::SharedProxyOrNone(last);
   }
 
   static PyObject *InstantAddObject(PyObject *self, PyObject *)
@@ -73,31 +68,10 @@ static PyMethodDef add_object_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_SCA_AddObjectActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SCA_AddObjectActuator", SCA_ILogicBrick::ScriptType(),
-                        add_object_methods, DV_AddObjectActuatorScript::Attributes);
-}
+SCRIPT_TYPE_RECORD(DV_SCA_AddObjectActuator, SCA_ILogicBrick, add_object_methods, DV_AddObjectActuatorScript::Attributes)
 
-PyTypeObject *DV_SCA_AddObjectActuator::TypeRecord()
-{
-  return ScriptType();
-}
 
-static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
-
-PyTypeObject *DV_SCA_EndObjectActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SCA_EndObjectActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                        no_attributes);
-}
-
-PyTypeObject *DV_SCA_EndObjectActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_SCA_EndObjectActuator, SCA_ILogicBrick, nullptr, nullptr)
 
 static PyObject *replace_mesh_instant(PyObject *self, PyObject *)
 {
@@ -123,14 +97,4 @@ ScriptAttributeDef DV_SCA_ReplaceMeshActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_SCA_ReplaceMeshActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SCA_ReplaceMeshActuator", SCA_ILogicBrick::ScriptType(),
-                        replace_mesh_methods, Attributes);
-}
-
-PyTypeObject *DV_SCA_ReplaceMeshActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_SCA_ReplaceMeshActuator, SCA_ILogicBrick, replace_mesh_methods, Attributes)

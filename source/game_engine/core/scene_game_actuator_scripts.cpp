@@ -4,14 +4,12 @@
 
 #include "DV_Camera.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 static PyObject *scene_actuator_camera_get(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   DV_Camera *camera = static_cast<DV_SceneActuator *>(self)->Camera();
-  if (camera == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return camera->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(camera);
 }
 
 static int scene_actuator_camera_set(PyObjectPlus *self, const ScriptAttributeDef *,
@@ -35,17 +33,7 @@ ScriptAttributeDef DV_SceneActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_SceneActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SceneActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                        Attributes);
-}
-
-PyTypeObject *DV_SceneActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_SceneActuator, SCA_ILogicBrick, nullptr, Attributes)
 
 ScriptAttributeDef DV_GameActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_STRING_RW("fileName", 0, 100, false, DV_GameActuator, m_file_name),
@@ -53,14 +41,4 @@ ScriptAttributeDef DV_GameActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_GameActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_GameActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                        Attributes);
-}
-
-PyTypeObject *DV_GameActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_GameActuator, SCA_ILogicBrick, nullptr, Attributes)

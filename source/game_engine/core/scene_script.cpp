@@ -63,10 +63,7 @@ PyObject *get_cameras(PyObjectPlus *o, const ScriptAttributeDef *)
 PyObject *get_active_camera(PyObjectPlus *o, const ScriptAttributeDef *)
 {
   DV_Camera *camera = scene_of(o)->GetActiveCamera();
-  if (camera == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return camera->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(camera);
 }
 
 int set_active_camera(PyObjectPlus *o, const ScriptAttributeDef *, PyObject *value)

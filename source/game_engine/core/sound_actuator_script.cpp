@@ -3,17 +3,11 @@
 
 #include "AUD_Interface.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(method) "DV_SoundActuator." method " - " SCRIPT_FREED_TEXT
 
-static DV_SoundActuator *sound_actuator(PyObject *self, const char *freed)
-{
-  auto *actuator = static_cast<DV_SoundActuator *>(PyObjectPlus::ProxyEngineObject(self));
-  if (actuator == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return actuator;
-}
+static constexpr auto sound_actuator = PyObjectPlus::MethodEngineObject<DV_SoundActuator>;
 
 #define SOUND_METHOD(name, call) \
   static PyObject *sound_##name(PyObject *self, PyObject *) \
@@ -151,14 +145,4 @@ ScriptAttributeDef DV_SoundActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_SoundActuator::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_SoundActuator", SCA_ILogicBrick::ScriptType(), sound_methods,
-                        Attributes);
-}
-
-PyTypeObject *DV_SoundActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_SoundActuator, SCA_ILogicBrick, sound_methods, Attributes)

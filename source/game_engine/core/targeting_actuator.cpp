@@ -38,10 +38,7 @@ void DV_TargetingActuator::SetTarget(SCA_IObject *target)
 PyObject *DV_TargetingActuator::GetScriptTarget(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   SCA_IObject *target = static_cast<DV_TargetingActuator *>(self)->Target();
-  if (target == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return target->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(target);
 }
 
 int DV_TargetingActuator::SetScriptTarget(PyObjectPlus *self, PyObject *value, const char *prefix)

@@ -244,10 +244,7 @@ void DV_TouchSensor::LeaveEventManager()
 static PyObject *touch_hit_object(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   DV_GameObject *hit = static_cast<DV_TouchSensor *>(self)->HitObject();
-  if (hit == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return hit->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(hit);
 }
 
 static PyObject *touch_hit_list(PyObjectPlus *self, const ScriptAttributeDef *)

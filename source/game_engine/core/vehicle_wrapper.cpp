@@ -8,6 +8,7 @@
 #include "MT_Quaternion.h"
 #include "PHY_IPhysicsEnvironment.h"
 #include "PHY_IVehicle.h"
+#include "ScriptTypeRecord.h"
 
 #include <cstdio>
 
@@ -30,12 +31,8 @@ bool DV_VehicleWrapper::IsEngineDataValid()
 
 static PHY_IVehicle *vehicle_of(PyObject *self, const char *freed)
 {
-  auto *wrapper = static_cast<DV_VehicleWrapper *>(PyObjectPlus::ProxyEngineObject(self));
-  if (wrapper == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-    return nullptr;
-  }
-  return wrapper->GetVehicle();
+  auto *wrapper = PyObjectPlus::MethodEngineObject<DV_VehicleWrapper>(self, freed);
+  return wrapper != nullptr ? wrapper->GetVehicle() : nullptr;
 }
 
 static bool vector_of(PyObject *value, float out[3])
@@ -194,14 +191,4 @@ static PyMethodDef vehicle_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject *DV_VehicleWrapper::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_VehicleWrapper", PyObjectPlus::ScriptType(), vehicle_methods,
-                        nullptr);
-}
-
-PyTypeObject *DV_VehicleWrapper::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_VehicleWrapper, PyObjectPlus, vehicle_methods, nullptr)

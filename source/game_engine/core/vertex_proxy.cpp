@@ -4,6 +4,7 @@
 #include "RAS_MeshObject.h"
 #include "RAS_MeshVertex.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -25,14 +26,7 @@ void DV_VertexProxy::MarkMeshModified()
   }
 }
 
-static DV_VertexProxy *proxy_of(PyObject *self, const char *freed)
-{
-  auto *proxy = static_cast<DV_VertexProxy *>(PyObjectPlus::ProxyEngineObject(self));
-  if (proxy == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return proxy;
-}
+static constexpr auto proxy_of = PyObjectPlus::MethodEngineObject<DV_VertexProxy>;
 
 /* A vector of n floats of the record as a script vector. */
 static PyObject *floats_to_script(const float *values, int n)
@@ -187,13 +181,4 @@ ScriptAttributeDef DV_VertexProxy::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_VertexProxy::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_VertexProxy", CValue::ScriptType(), vertex_methods, Attributes);
-}
-
-PyTypeObject *DV_VertexProxy::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_VertexProxy, CValue, vertex_methods, Attributes)

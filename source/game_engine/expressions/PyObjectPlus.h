@@ -59,6 +59,14 @@ public:
   /* self may be null: a plain-pointer proxy of ptr, which the script side owns when owned. */
   static PyObject *NewProxyWithOwnership(PyObjectPlus *self, PyTypeObject *type, void *ptr,
                                          bool owned);
+  /* New reference to the object's shared proxy, None when there is no object. */
+  static PyObject *SharedProxyOrNone(PyObjectPlus *object)
+  {
+    if (object == nullptr) {
+      Py_RETURN_NONE;
+    }
+    return object->SharedProxy();
+  }
   /* For an object leaving its scene: the proxy forgets it, it forgets the proxy. */
   void InvalidateProxy();
 
@@ -75,6 +83,16 @@ public:
 
   /* The engine object of a game-type proxy, or null when it was freed (or obj is no proxy). */
   static PyObjectPlus *ProxyEngineObject(PyObject *obj);
+  /* For a method of an Object's type: its engine object, or null with the freed text as the
+   * error when that is gone. */
+  template <typename Object> static Object *MethodEngineObject(PyObject *self, const char *freed)
+  {
+    Object *object = static_cast<Object *>(ProxyEngineObject(self));
+    if (object == nullptr) {
+      PyErr_SetString(PyExc_SystemError, freed);
+    }
+    return object;
+  }
   /* The proxy if the object has one, without making one. */
   const ScriptProxy *CurrentProxy() const { return m_proxy; }
   /* True when type is a game type or derives from one. */
@@ -93,9 +111,9 @@ private:
 };
 
 /* Fills a zeroed static type record of a game class (the shared deallocation, text form and
- * creation functions, subclassing allowed), turns its attribute table into get/set descriptors
- * (the table's entries are marked as read from the engine object) and readies it. False with
- * an error set when the interpreter refuses it. */
+ * creation functions, subclassing allowed), turns its attribute table (none when null) into
+ * get/set descriptors (the table's entries are marked as read from the engine object) and
+ * readies it. False with an error set when the interpreter refuses it. */
 bool ScriptTypeReady(PyTypeObject *type, const char *name, PyTypeObject *base, PyMethodDef *methods,
                      ScriptAttributeDef *attributes);
 /* The static type record of a game class, readied as above on first use. */

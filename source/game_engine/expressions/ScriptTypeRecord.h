@@ -5,15 +5,15 @@
 #include "PyObjectPlus.h"
 
 /* Defines cls::ScriptType, readying the record under the class's own name on first use, and
- * cls::TypeRecord answering it. */
+ * cls::TypeRecord answering it. The base's type is asked for only while readying, so later
+ * calls cost one check. */
 #define SCRIPT_TYPE_RECORD(cls, base, methods, attributes) \
   PyTypeObject *cls::ScriptType() \
   { \
     static PyTypeObject type; \
-    if (type.tp_name == nullptr) { \
-      ScriptTypeReady(&type, #cls, base::ScriptType(), methods, attributes); \
-    } \
-    return &type; \
+    static PyTypeObject *const ready = ScriptTypeOnce(type, #cls, base::ScriptType(), methods, \
+                                                      attributes); \
+    return ready; \
   } \
   PyTypeObject *cls::TypeRecord() \
   { \

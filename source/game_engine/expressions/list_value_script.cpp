@@ -291,7 +291,6 @@ static PyMethodDef list_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-static ScriptAttributeDef list_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
 
 static PySequenceMethods list_as_sequence = {
     list_length,   /* sq_length */
@@ -318,7 +317,7 @@ PyTypeObject *CListValue::ScriptType()
   if (type.tp_name == nullptr) {
     type.tp_as_sequence = &list_as_sequence;
     type.tp_as_mapping = &list_as_mapping;
-    ScriptTypeReady(&type, "CListValue", CValue::ScriptType(), list_methods, list_attributes);
+    ScriptTypeReady(&type, "CListValue", CValue::ScriptType(), list_methods, nullptr);
   }
   return &type;
 }

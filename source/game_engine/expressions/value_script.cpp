@@ -1,4 +1,5 @@
 /* The script side of values: the "CValue" type and conversion of script objects to values. */
+#include "ScriptTypeRecord.h"
 #include "Value.h"
 #include "FloatValue.h"
 #include "IntValue.h"
@@ -16,16 +17,7 @@ ScriptAttributeDef CValue::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *CValue::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "CValue", PyObjectPlus::ScriptType(), nullptr, Attributes);
-}
-
-PyTypeObject *CValue::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(CValue, PyObjectPlus, nullptr, Attributes)
 
 PyObject *CValue::ReprText()
 {

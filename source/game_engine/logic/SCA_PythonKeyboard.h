@@ -14,7 +14,7 @@ public:
   explicit SCA_PythonKeyboard(SCA_IInputDevice *keyboard) : m_keyboard(keyboard) {}
 
   bool IsEngineDataValid() override { return m_game == SCA_PythonInputGame(); }
-  PyTypeObject *TypeRecord() override { return ScriptType(); }
+  PyTypeObject *TypeRecord() override;
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];
 

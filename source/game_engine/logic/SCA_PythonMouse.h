@@ -17,7 +17,7 @@ public:
   }
 
   bool IsEngineDataValid() override { return m_game == SCA_PythonInputGame(); }
-  PyTypeObject *TypeRecord() override { return ScriptType(); }
+  PyTypeObject *TypeRecord() override;
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];
 

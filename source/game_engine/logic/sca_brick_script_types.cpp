@@ -12,9 +12,7 @@
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
-static ScriptAttributeDef no_attributes[] = {SCRIPT_ATTRIBUTE_NULL};
-
-#define GATE_SCRIPT_TYPE(cls) SCRIPT_TYPE_RECORD(cls, SCA_IController, nullptr, no_attributes)
+#define GATE_SCRIPT_TYPE(cls) SCRIPT_TYPE_RECORD(cls, SCA_IController, nullptr, nullptr)
 GATE_SCRIPT_TYPE(SCA_ANDController)
 GATE_SCRIPT_TYPE(SCA_ORController)
 GATE_SCRIPT_TYPE(SCA_NANDController)
@@ -65,19 +63,7 @@ ScriptAttributeDef SCA_PropertySensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_PropertySensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_PropertySensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_PropertySensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_PropertySensor, SCA_ISensor, nullptr, Attributes)
 
 int SCA_ActuatorSensor::CheckActuator(PyObjectPlus *self, const ScriptAttributeDef *)
 {
@@ -95,19 +81,7 @@ ScriptAttributeDef SCA_ActuatorSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_ActuatorSensor::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_ActuatorSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_ActuatorSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_ActuatorSensor, SCA_ISensor, nullptr, Attributes)
 
 int SCA_PropertyActuator::CheckProperty(PyObjectPlus *self, const ScriptAttributeDef *)
 {
@@ -124,20 +98,7 @@ ScriptAttributeDef SCA_PropertyActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_PropertyActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_PropertyActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_PropertyActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_PropertyActuator, SCA_ILogicBrick, nullptr, Attributes)
 
 int SCA_RandomActuator::CheckProperty(PyObjectPlus *self, const ScriptAttributeDef *)
 {
@@ -164,14 +125,7 @@ static int random_actuator_seed_set(PyObjectPlus *self, const ScriptAttributeDef
 }
 
 /* Each setter: the distribution, its parameters, then the table's limits. */
-static SCA_RandomActuator *random_actuator(PyObject *self, const char *freed)
-{
-  auto *actuator = static_cast<SCA_RandomActuator *>(PyObjectPlus::ProxyEngineObject(self));
-  if (actuator == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return actuator;
-}
+static constexpr auto random_actuator = PyObjectPlus::MethodEngineObject<SCA_RandomActuator>;
 
 #define RANDOM_SETTER(method, format, prefix, type, count, distribution, p1, p2) \
   static PyObject *random_##method(PyObject *self, PyObject *args) \
@@ -236,20 +190,7 @@ ScriptAttributeDef SCA_RandomActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_RandomActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_RandomActuator", SCA_ILogicBrick::ScriptType(), random_methods,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_RandomActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_RandomActuator, SCA_ILogicBrick, random_methods, Attributes)
 
 ScriptAttributeDef SCA_2DFilterActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_STRING_RW("shaderText", 0, 64000, false, SCA_2DFilterActuator,
@@ -263,17 +204,4 @@ ScriptAttributeDef SCA_2DFilterActuator::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_2DFilterActuator::ScriptType()
-{
-  static PyTypeObject type;
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_2DFilterActuator", SCA_ILogicBrick::ScriptType(), nullptr,
-                    Attributes);
-  }
-  return &type;
-}
-
-PyTypeObject *SCA_2DFilterActuator::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_2DFilterActuator, SCA_ILogicBrick, nullptr, Attributes)

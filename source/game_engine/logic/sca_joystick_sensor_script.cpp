@@ -2,19 +2,13 @@
 #include "SCA_Joystick.h"
 #include "SCA_JoystickSensor.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include <algorithm>
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
-static SCA_JoystickSensor *engine_sensor(PyObject *self, const char *freed)
-{
-  auto *sensor = static_cast<SCA_JoystickSensor *>(PyObjectPlus::ProxyEngineObject(self));
-  if (sensor == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-  }
-  return sensor;
-}
+static constexpr auto engine_sensor = PyObjectPlus::MethodEngineObject<SCA_JoystickSensor>;
 
 static PyObject *joystick_button_active_list(PyObject *self, PyObject *)
 {
@@ -149,14 +143,4 @@ ScriptAttributeDef SCA_JoystickSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_JoystickSensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_JoystickSensor", SCA_ISensor::ScriptType(), joystick_methods,
-                        Attributes);
-}
-
-PyTypeObject *SCA_JoystickSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_JoystickSensor, SCA_ISensor, joystick_methods, Attributes)

@@ -3,29 +3,18 @@
 #include "SCA_ISensor.h"
 #include "SCA_PythonController.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
 ScriptAttributeDef SCA_IObject::Attributes[] = {SCRIPT_ATTRIBUTE_NULL};
 
-PyTypeObject *SCA_IObject::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_IObject", CValue::ScriptType(), nullptr, Attributes);
-}
-
-PyTypeObject *SCA_IObject::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_IObject, CValue, nullptr, Attributes)
 
 static PyObject *brick_owner(PyObjectPlus *self, const ScriptAttributeDef *)
 {
   SCA_IObject *owner = static_cast<SCA_ILogicBrick *>(self)->Owner();
-  if (owner == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return owner->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(owner);
 }
 
 static PyObject *brick_name(PyObjectPlus *self, const ScriptAttributeDef *)
@@ -42,16 +31,7 @@ ScriptAttributeDef SCA_ILogicBrick::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_ILogicBrick::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_ILogicBrick", CValue::ScriptType(), nullptr, Attributes);
-}
-
-PyTypeObject *SCA_ILogicBrick::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_ILogicBrick, CValue, nullptr, Attributes)
 
 static PyObject *sensor_reset(PyObject *self, PyObject *)
 {
@@ -122,14 +102,4 @@ ScriptAttributeDef SCA_ISensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_ISensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_ISensor", SCA_ILogicBrick::ScriptType(), sensor_methods,
-                        Attributes);
-}
-
-PyTypeObject *SCA_ISensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_ISensor, SCA_ILogicBrick, sensor_methods, Attributes)

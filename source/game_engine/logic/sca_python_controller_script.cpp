@@ -3,6 +3,7 @@
 #include "SCA_LogicManager.h"
 #include "SCA_PythonController.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -103,14 +104,4 @@ ScriptAttributeDef SCA_PythonController::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_PythonController::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_PythonController", SCA_IController::ScriptType(),
-                        python_controller_methods, Attributes);
-}
-
-PyTypeObject *SCA_PythonController::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_PythonController, SCA_IController, python_controller_methods, Attributes)

@@ -2,6 +2,7 @@
 
 #include "SCA_IInputDevice.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 PyObject *SCA_InputEventList(SCA_IInputDevice *device, int first, int last)
 {
@@ -36,9 +37,4 @@ ScriptAttributeDef SCA_PythonKeyboard::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_PythonKeyboard::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_PythonKeyboard", PyObjectPlus::ScriptType(), nullptr,
-                        Attributes);
-}
+SCRIPT_TYPE_RECORD(SCA_PythonKeyboard, PyObjectPlus, nullptr, Attributes)

@@ -5,6 +5,7 @@
 #include "ScriptAttributeDef.h"
 
 #include "RAS_ICanvas.h"
+#include "ScriptTypeRecord.h"
 
 static SCA_PythonMouse *mouse_of(PyObjectPlus *self)
 {
@@ -76,8 +77,4 @@ ScriptAttributeDef SCA_PythonMouse::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_PythonMouse::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_PythonMouse", PyObjectPlus::ScriptType(), nullptr, Attributes);
-}
+SCRIPT_TYPE_RECORD(SCA_PythonMouse, PyObjectPlus, nullptr, Attributes)

@@ -8,6 +8,7 @@
 #include "SCA_RandomSensor.h"
 #include "QGE_logic_hooks.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -44,17 +45,7 @@ ScriptAttributeDef SCA_IController::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_IController::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_IController", SCA_ILogicBrick::ScriptType(), nullptr,
-                        Attributes);
-}
-
-PyTypeObject *SCA_IController::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_IController, SCA_ILogicBrick, nullptr, Attributes)
 
 ScriptAttributeDef SCA_DelaySensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_INT_RW("delay", 0, 100000, true, SCA_DelaySensor, m_delay),
@@ -64,31 +55,9 @@ ScriptAttributeDef SCA_DelaySensor::Attributes[] = {
 };
 
 /* The always sensor adds nothing to the sensor's attributes. */
-PyTypeObject *SCA_AlwaysSensor::ScriptType()
-{
-  static PyTypeObject type;
-  static ScriptAttributeDef none[] = {SCRIPT_ATTRIBUTE_NULL};
-  if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "SCA_AlwaysSensor", SCA_ISensor::ScriptType(), nullptr, none);
-  }
-  return &type;
-}
+SCRIPT_TYPE_RECORD(SCA_AlwaysSensor, SCA_ISensor, nullptr, nullptr)
 
-PyTypeObject *SCA_AlwaysSensor::TypeRecord()
-{
-  return ScriptType();
-}
-
-PyTypeObject *SCA_DelaySensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_DelaySensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-}
-
-PyTypeObject *SCA_DelaySensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_DelaySensor, SCA_ISensor, nullptr, Attributes)
 
 static PyObject *keyboard_key_status(PyObject *self, PyObject *value)
 {
@@ -147,17 +116,7 @@ ScriptAttributeDef SCA_KeyboardSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_KeyboardSensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_KeyboardSensor", SCA_ISensor::ScriptType(), keyboard_methods,
-                        Attributes);
-}
-
-PyTypeObject *SCA_KeyboardSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_KeyboardSensor, SCA_ISensor, keyboard_methods, Attributes)
 
 static PyObject *mouse_button_status(PyObject *self, PyObject *value)
 {
@@ -207,17 +166,7 @@ ScriptAttributeDef SCA_MouseSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_MouseSensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_MouseSensor", SCA_ISensor::ScriptType(), mouse_methods,
-                        Attributes);
-}
-
-PyTypeObject *SCA_MouseSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_MouseSensor, SCA_ISensor, mouse_methods, Attributes)
 
 static PyObject *random_last_draw(PyObjectPlus *self, const ScriptAttributeDef *)
 {
@@ -245,13 +194,4 @@ ScriptAttributeDef SCA_RandomSensor::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *SCA_RandomSensor::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "SCA_RandomSensor", SCA_ISensor::ScriptType(), nullptr, Attributes);
-}
-
-PyTypeObject *SCA_RandomSensor::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(SCA_RandomSensor, SCA_ISensor, nullptr, Attributes)

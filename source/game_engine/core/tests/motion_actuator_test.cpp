@@ -153,6 +153,21 @@ TEST_F(MotionActuator, ScriptLimitsPidAndReference)
   EXPECT_NEAR(actuator->Force().x(), 5.0, 1e-9);
 }
 
+/* The reference is registered with its object, so it does not dangle once that object goes. */
+TEST_F(MotionActuator, ReferenceLeavesWithItsObject)
+{
+  DV_GameObject *cube = Box("Cube", MT_Point3(0, 0, 0), true);
+  DV_GameObject *frame = Empty("Frame");
+  DV_ObjectActuator *actuator = motion(cube, zero, 0);
+  actuator->SetReference(frame);
+  PyObject *proxy = actuator->SharedProxy();
+  EXPECT_EQ(script_eval("result = a.reference.name", proxy, "a"), "Frame");
+  scene->RemoveObject(frame);
+  EXPECT_EQ(actuator->Reference(), nullptr);
+  EXPECT_EQ(script_eval("result = a.reference", proxy, "a"), "None");
+  Py_DECREF(proxy);
+}
+
 TEST_F(MotionActuator, VelocityVectorsStayLinkedToTheActuator)
 {
   DV_GameObject *cube = Box("Cube", MT_Point3(0, 0, 0), true);

@@ -3,6 +3,7 @@
  * interpreter on a small engine class. */
 #include "PyObjectPlus.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "MT_Vector3.h"
 #include "TextString.h"
@@ -59,15 +60,8 @@ public:
   static PyObject *get_nothing(PyObjectPlus *, const ScriptAttributeDef *) { return nullptr; }
 
   static ScriptAttributeDef Attributes[];
-  static PyTypeObject *ScriptType()
-  {
-    static PyTypeObject type;
-    if (type.tp_name == nullptr) {
-      ScriptTypeReady(&type, "Brick", PyObjectPlus::ScriptType(), nullptr, Attributes);
-    }
-    return &type;
-  }
-  PyTypeObject *TypeRecord() override { return ScriptType(); }
+  static PyTypeObject *ScriptType();
+  PyTypeObject *TypeRecord() override;
   PyObject *ReprText() override { return PyUnicode_FromString("<brick>"); }
 };
 bool *Brick::deleted = nullptr;
@@ -94,6 +88,7 @@ ScriptAttributeDef Brick::Attributes[] = {
                      nullptr),
     SCRIPT_ATTRIBUTE_NULL,
 };
+SCRIPT_TYPE_RECORD(Brick, PyObjectPlus, nullptr, Attributes)
 
 struct ScriptObject : testing::Test {
   Brick *brick = nullptr;
