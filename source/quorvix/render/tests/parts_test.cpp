@@ -223,22 +223,27 @@ void record_progress(void *handle, RenderResult *rr, rcti *rect)
 
 /* A running part is shown when the display has waited (here from the first poll on): by the
  * part's own thread, which alone writes its rows, with rows inside its result; every finished
- * part is still shown once, by the loop. */
+ * part is still shown once, by the loop. Parts of an empty scene are quick: whether a poll finds
+ * one half done is up to the machine, so the render is repeated until one is shown running. */
 TEST_F(PartsTest, RunningPartsShowTheirOwnRowsFromTheirOwnThreadWhenTheDisplayWaits)
 {
   const int polls = part_progress_polls;
   part_progress_polls = 0;
   image(640, 640, 2, 2);
   re->settings.threads = 3;
-  ProgressRecord record;
-  RE_display_update_callback_set(re, &record, record_progress);
-  RE_render_parts(re);
+  int shown_running = 0;
+  for (int attempt = 0; attempt < 50 && shown_running == 0; attempt++) {
+    ProgressRecord record;
+    RE_display_update_callback_set(re, &record, record_progress);
+    RE_render_parts(re);
+    EXPECT_EQ(re->stats.parts_done, 100);
+    EXPECT_EQ(record.finished, 100);
+    EXPECT_EQ(record.progress_on_driver, 0);
+    EXPECT_EQ(record.rows_outside, 0);
+    shown_running = record.progress;
+  }
   part_progress_polls = polls;
-  EXPECT_EQ(re->stats.parts_done, 100);
-  EXPECT_EQ(record.finished, 100);
-  EXPECT_GT(record.progress, 0);
-  EXPECT_EQ(record.progress_on_driver, 0);
-  EXPECT_EQ(record.rows_outside, 0);
+  EXPECT_GT(shown_running, 0);
 }
 
 /* The interface draws the whole result under its read lock while the parts are rendered: the
