@@ -320,6 +320,28 @@ TEST_F(TargetFixture, ConstraintAttributesReadAndCheckTheirValues)
   Py_DECREF(armature_proxy);
 }
 
+/* A constraint answers the common proxy attributes, and a script holding it learns when its
+ * armature is gone. */
+TEST_F(TargetFixture, ConstraintTurnsInvalidWithItsArmature)
+{
+  PyObject *armature_proxy = armature->SharedProxy();
+  PyObject *constraints = PyObject_GetAttrString(armature_proxy, "constraints");
+  Py_DECREF(armature_proxy);
+  ASSERT_NE(constraints, nullptr);
+  PyObject *first = PyLong_FromLong(0);
+  PyObject *constraint = PyObject_GetItem(constraints, first);
+  Py_DECREF(first);
+  Py_DECREF(constraints);
+  ASSERT_NE(constraint, nullptr);
+  EXPECT_EQ(script_eval("result = c.invalid", constraint, "c"), "False");
+  Dispose(armature);
+  armature = nullptr;
+  EXPECT_EQ(script_eval("result = c.invalid", constraint, "c"), "True");
+  EXPECT_EQ(script_eval("result = c.name", constraint, "c"),
+            "error: SystemError: " SCRIPT_FREED_TEXT);
+  Py_DECREF(constraint);
+}
+
 /* A removed target leaves the constraint without it instead of pointing at freed memory. */
 TEST_F(TargetFixture, RemovedTargetIsForgotten)
 {
