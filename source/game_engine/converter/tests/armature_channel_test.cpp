@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <string>
 
@@ -322,24 +324,32 @@ TEST_F(TargetFixture, ConstraintAttributesReadAndCheckTheirValues)
 
 /* A constraint answers the common proxy attributes, and a script holding it learns when its
  * armature is gone. */
-TEST_F(TargetFixture, ConstraintTurnsInvalidWithItsArmature)
+TEST_F(TargetFixture, ConstraintsAndChannelsTurnInvalidWithTheirArmature)
 {
+  const char *lists[] = {"constraints", "channels"};
+  std::vector<PyObject *> held;
   PyObject *armature_proxy = armature->SharedProxy();
-  PyObject *constraints = PyObject_GetAttrString(armature_proxy, "constraints");
+  for (const char *list : lists) {
+    SCOPED_TRACE(list);
+    PyObject *items = PyObject_GetAttrString(armature_proxy, list);
+    ASSERT_NE(items, nullptr);
+    PyObject *first_index = PyLong_FromLong(0);
+    PyObject *item = PyObject_GetItem(items, first_index);
+    Py_DECREF(first_index);
+    Py_DECREF(items);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(script_eval("result = c.invalid", item, "c"), "False");
+    held.push_back(item);
+  }
   Py_DECREF(armature_proxy);
-  ASSERT_NE(constraints, nullptr);
-  PyObject *first = PyLong_FromLong(0);
-  PyObject *constraint = PyObject_GetItem(constraints, first);
-  Py_DECREF(first);
-  Py_DECREF(constraints);
-  ASSERT_NE(constraint, nullptr);
-  EXPECT_EQ(script_eval("result = c.invalid", constraint, "c"), "False");
   Dispose(armature);
   armature = nullptr;
-  EXPECT_EQ(script_eval("result = c.invalid", constraint, "c"), "True");
-  EXPECT_EQ(script_eval("result = c.name", constraint, "c"),
-            "error: SystemError: " SCRIPT_FREED_TEXT);
-  Py_DECREF(constraint);
+  for (size_t i = 0; i < held.size(); i++) {
+    SCOPED_TRACE(lists[i]);
+    EXPECT_EQ(script_eval("result = c.invalid", held[i], "c"), "True");
+    EXPECT_EQ(script_eval("result = c.name", held[i], "c"), "error: SystemError: " SCRIPT_FREED_TEXT);
+    Py_DECREF(held[i]);
+  }
 }
 
 /* A removed target leaves the constraint without it instead of pointing at freed memory. */
