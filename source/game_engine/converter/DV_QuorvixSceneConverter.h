@@ -77,8 +77,9 @@ public:
   SCA_IController *FindGameController(bController *document_controller) const;
   void RegisterGameActuator(SCA_IActuator *actuator, bActuator *document_actuator);
   SCA_IActuator *FindGameActuator(bActuator *document_actuator) const;
-  /* The current scene's material made a bucket: the converter keeps it. */
-  void RegisterPolyMaterial(RAS_IPolyMaterial *material);
+  /* The current scene's material, made for the faces of made_from, made a bucket: the converter
+   * keeps it (and frees it with made_from's library when it has no document material). */
+  void RegisterPolyMaterial(RAS_IPolyMaterial *material, const Mesh *made_from);
   /* The description of a converter material kept by RegisterPolyMaterial; freed after it. */
   void RegisterMaterialDesc(QV_MaterialDesc *desc);
 
@@ -127,7 +128,11 @@ private:
     T *item;
   };
 
-  std::vector<SceneItem<RAS_IPolyMaterial>> m_materials;
+  struct MaterialItem : SceneItem<RAS_IPolyMaterial> {
+    const Mesh *made_from;
+  };
+
+  std::vector<MaterialItem> m_materials;
   std::vector<SceneItem<RAS_MeshObject>> m_meshes;
   std::unordered_map<const Object *, DV_GameObject *> m_object_map;
   std::unordered_map<const Mesh *, RAS_MeshObject *> m_mesh_map;

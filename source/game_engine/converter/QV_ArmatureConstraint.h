@@ -46,7 +46,7 @@ public:
   /* Targets that were replicated along with the armature become their replicas. */
   void Relink(const std::map<SCA_IObject *, SCA_IObject *> &object_map);
 
-  PyTypeObject *TypeRecord() override { return ScriptType(); }
+  PyTypeObject *TypeRecord() override;
   PyObject *ReprText() override;
   static PyTypeObject *ScriptType();
   static ScriptAttributeDef Attributes[];

@@ -256,7 +256,7 @@ PyTypeObject *QV_ArmatureChannel::ScriptType()
 {
   static PyTypeObject type;
   if (type.tp_name == nullptr) {
-    ScriptTypeReady(&type, "QV_ArmatureChannel", nullptr, nullptr, Attributes);
+    ScriptTypeReady(&type, "QV_ArmatureChannel", PyObjectPlus::ScriptType(), nullptr, Attributes);
     /* Every field lives in the pose channel, which the proxy points at. */
     for (ScriptAttributeDef *def = Attributes; def->name != nullptr; def++) {
       def->use_plain_pointer = def->kind != SCRIPT_ATTR_FUNCTION;

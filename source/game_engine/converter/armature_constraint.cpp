@@ -3,6 +3,7 @@
 #include "DV_GameObject.h"
 #include "QV_ArmatureObject.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #include "QKE_action.h"
 #include "QVI_math_matrix.h"
@@ -382,8 +383,4 @@ ScriptAttributeDef QV_ArmatureConstraint::Attributes[] = {
     CONSTRAINT_RW("ik_dist"),   CONSTRAINT_RW("ik_mode"),   SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *QV_ArmatureConstraint::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "QV_ArmatureConstraint", nullptr, nullptr, Attributes);
-}
+SCRIPT_TYPE_RECORD(QV_ArmatureConstraint, PyObjectPlus, nullptr, Attributes)

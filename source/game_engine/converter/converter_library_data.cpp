@@ -190,9 +190,13 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
       entry.item->RemoveFromBuckets();
     }
   }
-  drop_items(m_materials, [this](const SceneItem<RAS_IPolyMaterial> &entry) {
+  drop_items(m_materials, [this](const MaterialItem &entry) {
+    /* Without a document material it is the library's when its faces were. */
     const Material *ma = entry.item->GetDocumentMaterial();
-    if (ma == nullptr || !tagged(&ma->id)) {
+    const ID *source = ma != nullptr              ? &ma->id :
+                       entry.made_from != nullptr ? &entry.made_from->id :
+                                                    nullptr;
+    if (!tagged(source)) {
       return false;
     }
     if (entry.scene != nullptr && entry.scene->GetBucketManager() != nullptr) {
@@ -215,7 +219,7 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
   /* The descriptions of the converter materials that went, after them: they read theirs. */
   drop_items(m_material_descs, [this](const SceneItem<QV_MaterialDesc> &entry) {
     return std::none_of(m_materials.begin(), m_materials.end(),
-                        [&entry](const SceneItem<RAS_IPolyMaterial> &material) {
+                        [&entry](const MaterialItem &material) {
                           auto *converted = dynamic_cast<DV_QuorvixMaterial *>(material.item);
                           return converted != nullptr && converted->GetDescription() == entry.item;
                         });

@@ -211,7 +211,7 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
     bool created = false;
     RAS_MaterialBucket *bucket = scene->GetBucketManager()->FindOrCreateBucket(material, created);
     if (created) {
-      converter->RegisterPolyMaterial(material);
+      converter->RegisterPolyMaterial(material, me);
       if (material == pending_converter) {
         converter->RegisterMaterialDesc(pending_desc);
         pending_converter = nullptr;

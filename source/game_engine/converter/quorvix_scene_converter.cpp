@@ -373,9 +373,10 @@ RAS_MeshObject *DV_QuorvixSceneConverter::FindGameMesh(Mesh *document_mesh) cons
   return mapped_or_null(m_mesh_map, document_mesh);
 }
 
-void DV_QuorvixSceneConverter::RegisterPolyMaterial(RAS_IPolyMaterial *material)
+void DV_QuorvixSceneConverter::RegisterPolyMaterial(RAS_IPolyMaterial *material,
+                                                    const Mesh *made_from)
 {
-  m_materials.push_back({m_current_scene, material});
+  m_materials.push_back({{m_current_scene, material}, made_from});
 }
 
 void DV_QuorvixSceneConverter::RegisterMaterialDesc(QV_MaterialDesc *desc)

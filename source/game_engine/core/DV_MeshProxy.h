@@ -35,5 +35,6 @@ bool DV_ConvertScriptToMesh(PyObject *value, RAS_MeshObject **mesh, bool none_ok
 PyObject *DV_GameObjectMeshes(PyObjectPlus *object, const ScriptAttributeDef *);
 
 class RAS_IPolyMaterial;
-/* New reference to the script object of the game material holding material, or None. */
+/* New reference to the script object of the game material holding material, or None (also
+ * when material is null). */
 PyObject *DV_PolyMaterialScriptObject(const RAS_IPolyMaterial *material);

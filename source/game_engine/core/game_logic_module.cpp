@@ -120,11 +120,7 @@ PyObject *gl_current_controller(PyObject *, PyObject *)
 
 PyObject *gl_current_scene(PyObject *, PyObject *)
 {
-  DV_Scene *scene = DV_GetActiveScene();
-  if (scene == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return scene->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(DV_GetActiveScene());
 }
 
 PyObject *gl_scene_list(PyObject *, PyObject *)

@@ -10,6 +10,7 @@
 #include "RAS_MeshObject.h"
 #include "SCA_LogicManager.h"
 #include "ScriptAttributeDef.h"
+#include "ScriptTypeRecord.h"
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
@@ -17,12 +18,8 @@ DV_MeshProxy::DV_MeshProxy(RAS_MeshObject *mesh) : m_mesh(mesh), m_name(mesh->Ge
 
 static RAS_MeshObject *mesh_of(PyObject *self, const char *freed)
 {
-  auto *proxy = static_cast<DV_MeshProxy *>(PyObjectPlus::ProxyEngineObject(self));
-  if (proxy == nullptr) {
-    PyErr_SetString(PyExc_SystemError, freed);
-    return nullptr;
-  }
-  return proxy->GetMesh();
+  DV_MeshProxy *proxy = PyObjectPlus::MethodEngineObject<DV_MeshProxy>(self, freed);
+  return proxy != nullptr ? proxy->GetMesh() : nullptr;
 }
 
 static PyObject *text_of(const TextString &text)
@@ -125,11 +122,8 @@ static PyMethodDef mesh_methods[] = {
 /* The game material holding a polygon material is also its script object. */
 PyObject *DV_PolyMaterialScriptObject(const RAS_IPolyMaterial *material)
 {
-  auto *script = dynamic_cast<PyObjectPlus *>(const_cast<RAS_IPolyMaterial *>(material));
-  if (script == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return script->SharedProxy();
+  return PyObjectPlus::SharedProxyOrNone(
+      dynamic_cast<PyObjectPlus *>(const_cast<RAS_IPolyMaterial *>(material)));
 }
 
 static PyObject *get_materials(PyObjectPlus *self, const ScriptAttributeDef *)
@@ -141,7 +135,7 @@ static PyObject *get_materials(PyObjectPlus *self, const ScriptAttributeDef *)
     const RAS_IPolyMaterial *material =
         entry != nullptr && entry->m_bucket != nullptr ? entry->m_bucket->GetBucketMaterial() :
                                                          nullptr;
-    PyObject *item = material != nullptr ? DV_PolyMaterialScriptObject(material) : Py_NewRef(Py_None);
+    PyObject *item = DV_PolyMaterialScriptObject(material);
     if (item == nullptr || PyList_Append(list, item) != 0) {
       Py_XDECREF(item);
       Py_CLEAR(list);
@@ -159,16 +153,7 @@ ScriptAttributeDef DV_MeshProxy::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-PyTypeObject *DV_MeshProxy::ScriptType()
-{
-  static PyTypeObject type;
-  return ScriptTypeOnce(type, "DV_MeshProxy", CValue::ScriptType(), mesh_methods, Attributes);
-}
-
-PyTypeObject *DV_MeshProxy::TypeRecord()
-{
-  return ScriptType();
-}
+SCRIPT_TYPE_RECORD(DV_MeshProxy, CValue, mesh_methods, Attributes)
 
 bool DV_ConvertScriptToMesh(PyObject *value, RAS_MeshObject **mesh, bool none_ok,
                             const char *prefix)

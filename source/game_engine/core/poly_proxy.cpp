@@ -109,12 +109,7 @@ static PyObject *get_material(PyObject *self, PyObject *)
   if (proxy == nullptr) {
     return nullptr;
   }
-  const RAS_MaterialBucket *bucket = proxy->GetPolygon()->GetMaterial();
-  const RAS_IPolyMaterial *material = bucket != nullptr ? bucket->GetBucketMaterial() : nullptr;
-  if (material == nullptr) {
-    Py_RETURN_NONE;
-  }
-  return DV_PolyMaterialScriptObject(material);
+  return DV_PolyMaterialScriptObject(material_of(proxy->GetPolygon()));
 }
 
 static PyObject *get_mesh(PyObject *self, PyObject *)

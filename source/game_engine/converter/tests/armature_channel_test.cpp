@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <string>
 
@@ -318,6 +320,36 @@ TEST_F(TargetFixture, ConstraintAttributesReadAndCheckTheirValues)
   Py_DECREF(pair);
   Py_DECREF(second_proxy);
   Py_DECREF(armature_proxy);
+}
+
+/* A constraint answers the common proxy attributes, and a script holding it learns when its
+ * armature is gone. */
+TEST_F(TargetFixture, ConstraintsAndChannelsTurnInvalidWithTheirArmature)
+{
+  const char *lists[] = {"constraints", "channels"};
+  std::vector<PyObject *> held;
+  PyObject *armature_proxy = armature->SharedProxy();
+  for (const char *list : lists) {
+    SCOPED_TRACE(list);
+    PyObject *items = PyObject_GetAttrString(armature_proxy, list);
+    ASSERT_NE(items, nullptr);
+    PyObject *first_index = PyLong_FromLong(0);
+    PyObject *item = PyObject_GetItem(items, first_index);
+    Py_DECREF(first_index);
+    Py_DECREF(items);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(script_eval("result = c.invalid", item, "c"), "False");
+    held.push_back(item);
+  }
+  Py_DECREF(armature_proxy);
+  Dispose(armature);
+  armature = nullptr;
+  for (size_t i = 0; i < held.size(); i++) {
+    SCOPED_TRACE(lists[i]);
+    EXPECT_EQ(script_eval("result = c.invalid", held[i], "c"), "True");
+    EXPECT_EQ(script_eval("result = c.name", held[i], "c"), "error: SystemError: " SCRIPT_FREED_TEXT);
+    Py_DECREF(held[i]);
+  }
 }
 
 /* A removed target leaves the constraint without it instead of pointing at freed memory. */

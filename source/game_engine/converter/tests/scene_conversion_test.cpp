@@ -604,6 +604,46 @@ TEST_F(LibraryLinking, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
   engine.GetScenes().clear();
 }
 
+/* The library's faces have no material, and the game scene has no bucket of its own for such
+ * faces: the materials made for them are the library's and go with it. They stayed until the
+ * game ended, a merged scene's adding a bucket with every link and free. */
+TEST_F(LibraryLinking, FreeingALibraryFreesTheMaterialsMadeForItsFaces)
+{
+  struct Row {
+    const char *name;
+    const char *group;
+    bool multitexture;
+  };
+  const Row rows[] = {
+      {"linked meshes", "Mesh", false},
+      {"linked meshes, converter materials", "Mesh", true},
+      {"a merged scene", "Scene", false},
+      {"a merged scene, converter materials", "Scene", true},
+  };
+  engine.InsertScene(scene);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    converter->SetMultitextureMaterials(row.multitexture);
+    /* The first round fills what linking caches for good. */
+    size_t blocks = 0;
+    for (int round = 0; round < 2; round++) {
+      blocks = MEM_blocks_in_use();
+      std::string error;
+      testing::internal::CaptureStdout();
+      const bool linked = converter->LinkLibraryFile(library.c_str(), row.group, scene, error);
+      const size_t buckets = scene->GetBucketManager()->GetSolidBuckets().size();
+      const bool freed = linked && converter->FreeLibraryFile(library.c_str());
+      testing::internal::GetCapturedStdout();
+      ASSERT_TRUE(linked) << error;
+      EXPECT_EQ(buckets, 1u);
+      EXPECT_TRUE(freed);
+      EXPECT_TRUE(scene->GetBucketManager()->GetSolidBuckets().empty());
+    }
+    EXPECT_EQ(MEM_blocks_in_use(), blocks) << "LibFree left blocks of what LibLoad made";
+  }
+  engine.GetScenes().clear();
+}
+
 TEST_F(LibraryLinking, FreeingLinkedMeshesForgetsTheirNames)
 {
   std::string error;

@@ -60,7 +60,9 @@ struct SkinnedMeshFixture : ArmatureObjectFixture {
   }
   void TearDown() override
   {
-    Dispose(armature);
+    if (armature != nullptr) {
+      Dispose(armature);
+    }
     for (int i = 0; i < me->totvert; i++) {
       MEM_free_block(me->dvert[i].dw);
     }
