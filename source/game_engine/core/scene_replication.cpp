@@ -522,6 +522,12 @@ bool DV_Scene::MergeScene(DV_Scene *other)
     list.first->AppendAll(list.second);
     list.second->ReleaseAndClear();
   }
+  /* The merged cameras are listed here only now; the other scene must not keep them. */
+  for (DV_Camera *camera : other->m_cameras) {
+    RegisterCamera(camera);
+  }
+  other->m_cameras.clear();
+  other->m_active_camera = nullptr;
   if (mine != nullptr) {
     mine->mergeEnvironment(theirs);
   }

@@ -6,6 +6,7 @@
 #include "CcdGraphicController.h"
 #include "CcdPhysicsEnvironment.h"
 #include "DV_ActiveScene.h"
+#include "DV_Camera.h"
 #include "DV_MotionState.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_PopulationScript.h"
@@ -598,5 +599,32 @@ TEST(SceneMerge, ActuatorsActiveAtTheMergeRunInTheReceivingScene)
   scene->RunLogicFrame(0.0, true);
   scene->EndLogicFrame();
   EXPECT_EQ(scene->GetObjectList()->Count(), 0) << "both end-object actuators ran";
+  delete scene;
+}
+
+/* A camera of the other scene is one of this scene's cameras once merged, found by its name and
+ * not announced again when it becomes the active one. */
+TEST(SceneMerge, MergedCamerasJoinTheReceivingScenesCameras)
+{
+  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+  SceneMaker converter;
+  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Main", nullptr, nullptr);
+  converter.ConvertScene(scene, nullptr, nullptr);
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
+  converter.ConvertScene(other, nullptr, nullptr);
+  DV_Camera *camera = new DV_Camera(other, other->GetNodeCallbacks(), DV_CameraData());
+  camera->SetValueName("Lookout");
+  other->GetObjectList()->Append(camera->AddReference());
+  other->GetRootParentList()->Append(camera);
+  other->MakeActiveCamera(camera);
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  converter.RemoveScene(other);
+  EXPECT_EQ(scene->GetCameras(), std::vector<DV_Camera *>{camera});
+  EXPECT_EQ(scene->SearchCamera(TextString("Lookout")), camera);
+  testing::internal::CaptureStdout();
+  scene->MakeActiveCamera(camera);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   delete scene;
 }
