@@ -574,15 +574,30 @@ TEST(SceneMerge, MergedObjectsLeaveNothingAtTheOtherScene)
   delete scene;
 }
 
+namespace
+{
+
+/* This scene and the one about to be merged into it, both converted by one converter. */
+struct MergingScenes {
+  MergingScenes()
+  {
+    SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+    converter.ConvertScene(scene, nullptr, nullptr);
+    converter.ConvertScene(other, nullptr, nullptr);
+  }
+  SceneMaker converter;
+  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Main", nullptr, nullptr);
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
+};
+
+} // namespace
+
 /* Actuators the other scene's logic was still running when it merged keep running here. */
 TEST(SceneMerge, ActuatorsActiveAtTheMergeRunInTheReceivingScene)
 {
-  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
-  SceneMaker converter;
-  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Main", nullptr, nullptr);
-  converter.ConvertScene(scene, nullptr, nullptr);
-  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
-  converter.ConvertScene(other, nullptr, nullptr);
+  MergingScenes merging;
+  SceneMaker &converter = merging.converter;
+  DV_Scene *scene = merging.scene, *other = merging.other;
   /* Two, so that their links stay a ring of their own without the other's list. */
   for (const char *name : {"First", "Second"}) {
     DV_GameObject *object = add_listed_object(other, name, MT_Point3(0, 0, 0));
@@ -606,12 +621,9 @@ TEST(SceneMerge, ActuatorsActiveAtTheMergeRunInTheReceivingScene)
  * not announced again when it becomes the active one. */
 TEST(SceneMerge, MergedCamerasJoinTheReceivingScenesCameras)
 {
-  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
-  SceneMaker converter;
-  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Main", nullptr, nullptr);
-  converter.ConvertScene(scene, nullptr, nullptr);
-  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
-  converter.ConvertScene(other, nullptr, nullptr);
+  MergingScenes merging;
+  SceneMaker &converter = merging.converter;
+  DV_Scene *scene = merging.scene, *other = merging.other;
   DV_Camera *camera = new DV_Camera(other, other->GetNodeCallbacks(), DV_CameraData());
   camera->SetValueName("Lookout");
   other->GetObjectList()->Append(camera->AddReference());
@@ -626,5 +638,27 @@ TEST(SceneMerge, MergedCamerasJoinTheReceivingScenesCameras)
   scene->MakeActiveCamera(camera);
   fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  delete scene;
+}
+
+/* What the other scene was asked to do at the end of its frame, and the debug properties of its
+ * objects, go on here. */
+TEST(SceneMerge, QueuedRemovalsAndDebugPropertiesCarryOver)
+{
+  MergingScenes merging;
+  DV_Scene *scene = merging.scene, *other = merging.other;
+  DV_GameObject *doomed = add_listed_object(other, "Doomed", MT_Point3(0, 0, 0));
+  DV_GameObject *shown = add_listed_object(other, "Shown", MT_Point3(0, 0, 0));
+  other->QueueObjectRemoval(doomed);
+  other->NoteDebugProperty(shown, TextString("score"));
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  merging.converter.RemoveScene(other);
+  scene->EndLogicFrame();
+  EXPECT_EQ(scene->GetObjectList()->FindByName("Doomed"), nullptr);
+  EXPECT_EQ(scene->GetObjectList()->FindByName("Shown"), shown);
+  ASSERT_EQ(scene->DebugProperties().size(), 1u);
+  EXPECT_EQ(scene->DebugProperties()[0]->object, shown);
+  EXPECT_EQ(scene->DebugProperties()[0]->name, TextString("score"));
   delete scene;
 }
