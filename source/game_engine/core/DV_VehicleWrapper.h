@@ -21,5 +21,6 @@ public:
 private:
   PHY_IVehicle *m_vehicle;
   PHY_IPhysicsEnvironment *m_environment;
+  unsigned long long m_environment_serial;
   int m_constraint_id;
 };

@@ -8,7 +8,9 @@
 
 bool DV_ConstraintWrapper::IsEngineDataValid()
 {
-  return m_environment != nullptr && m_environment == DV_GetActivePhysicsEnvironment();
+  /* The environment is read only once it is known to be the live active one. */
+  return m_environment != nullptr && m_environment == DV_GetActivePhysicsEnvironment() &&
+         m_environment->GetSerial() == m_environment_serial;
 }
 
 static constexpr auto wrapper_of = PyObjectPlus::MethodEngineObject<DV_ConstraintWrapper>;

@@ -517,11 +517,18 @@ bool DV_Scene::MergeScene(DV_Scene *other)
   const std::pair<CListValue *, CListValue *> lists[] = {
       {m_timed_objects, other->m_timed_objects}, {m_objectlist, other->m_objectlist},
       {m_inactivelist, other->m_inactivelist},   {m_parentlist, other->m_parentlist},
-      {m_lightlist, other->m_lightlist}};
+      {m_lightlist, other->m_lightlist},         {m_removal_queue, other->m_removal_queue}};
   for (const auto &list : lists) {
     list.first->AppendAll(list.second);
     list.second->ReleaseAndClear();
   }
+  TakeDebugPropertiesFrom(*other);
+  /* The merged cameras are listed here only now; the other scene must not keep them. */
+  for (DV_Camera *camera : other->m_cameras) {
+    RegisterCamera(camera);
+  }
+  other->m_cameras.clear();
+  other->m_active_camera = nullptr;
   if (mine != nullptr) {
     mine->mergeEnvironment(theirs);
   }

@@ -17,15 +17,18 @@
 DV_VehicleWrapper::DV_VehicleWrapper(PHY_IVehicle *vehicle, PHY_IPhysicsEnvironment *environment)
     : m_vehicle(vehicle),
       m_environment(environment),
+      m_environment_serial(environment != nullptr ? environment->GetSerial() : 0),
       m_constraint_id(vehicle != nullptr ? vehicle->getConstraintId() : 0)
 {
 }
 
 bool DV_VehicleWrapper::IsEngineDataValid()
 {
-  /* A vehicle removed from its environment, or one of an ended game, must not be reached. */
+  /* A vehicle removed from its environment, or one of an ended game or scene, must not be
+   * reached; the environment is read only once it is known to be the live active one. */
   return m_vehicle != nullptr && m_environment != nullptr &&
          m_environment == DV_GetActivePhysicsEnvironment() &&
+         m_environment->GetSerial() == m_environment_serial &&
          m_environment->getVehicleConstraint(m_constraint_id) == m_vehicle;
 }
 

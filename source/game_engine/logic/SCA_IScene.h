@@ -39,6 +39,8 @@ public:
 
   void NoteDebugProperty(SCA_IObject *object, const TextString &name);
   void ClearDebugProperties();
+  /* Other's records, with their references, follow this scene's; other is left without any. */
+  void TakeDebugPropertiesFrom(SCA_IScene &other);
   const std::vector<DebugProperty *> &DebugProperties() const { return m_debug_properties; }
 
 private:

@@ -25,3 +25,10 @@ void SCA_IScene::ClearDebugProperties()
   }
   m_debug_properties.clear();
 }
+
+void SCA_IScene::TakeDebugPropertiesFrom(SCA_IScene &other)
+{
+  m_debug_properties.insert(m_debug_properties.end(), other.m_debug_properties.begin(),
+                            other.m_debug_properties.end());
+  other.m_debug_properties.clear();
+}

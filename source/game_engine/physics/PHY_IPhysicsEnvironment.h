@@ -85,4 +85,12 @@ public:
   virtual PHY_IPhysicsController *makeConeSensor(float radius, float height) = 0;
   virtual void setConstraintParameter(int constraintId, int param, float value, float value1) = 0;
   virtual float getConstraintParameter(int constraintId, int param) = 0;
+
+  /* Tells apart environments made one after another at the same address, so that what was made
+   * in an ended one is not taken for a later one's. */
+  unsigned long long GetSerial() const { return m_serial; }
+
+private:
+  static inline unsigned long long s_last_serial = 0;
+  unsigned long long m_serial = ++s_last_serial;
 };

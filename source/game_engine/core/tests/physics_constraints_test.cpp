@@ -1,6 +1,7 @@
 /* The PhysicsConstraints module over the active physics environment and the vehicle wrapper
  * scripts get from it. */
 #include "DV_ActiveScene.h"
+#include "DV_ConstraintWrapper.h"
 #include "DV_PhysicsConstraints.h"
 #include "DummyPhysicsEnvironment.h"
 #include "PHY_IVehicle.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 namespace
@@ -149,6 +151,52 @@ TEST_F(PhysicsConstraints, AGoneVehicleIsNotReached)
                           car, "car"),
               freed);
     Py_DECREF(car);
+  }
+}
+
+
+/* A world ends under a script's wrappers when its scene is removed (a merged scene is removed
+ * right after the merge), and a later world may be made at its address. */
+TEST_F(PhysicsConstraints, WrappersOfAnEndedWorldStayFreed)
+{
+  const struct {
+    const char *name, *code, *said;
+  } rows[] = {
+      {"vehicle", "result = held.applyEngineForce(1, 0)",
+       "error: SystemError: DV_VehicleWrapper.ApplyEngineForce() - Quorvix Game Engine data has "
+       "been freed, cannot use this python variable"},
+      {"constraint", "result = held.setParam(0, 1, 1)",
+       "error: SystemError: DV_ConstraintWrapper.SetParam() - Quorvix Game Engine data has been "
+       "freed, cannot use this python variable"},
+  };
+  alignas(VehicleWorld) unsigned char storage[sizeof(VehicleWorld)];
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (bool same_address : {false, true}) {
+      SCOPED_TRACE(same_address ? "a new world at its address" : "another world active");
+      /* On the heap when nothing comes after it, so that a read of it is caught. */
+      VehicleWorld *ended = same_address ? ::new (storage) VehicleWorld : new VehicleWorld;
+      DV_SetActivePhysicsEnvironment(ended);
+      PyObject *held = std::string(row.name) == "vehicle" ?
+                           PyRun_String("__import__('PhysicsConstraints').getVehicleConstraint(7)",
+                                        Py_eval_input, PyEval_GetBuiltins(), nullptr) :
+                           (new DV_ConstraintWrapper(ended, 7))->ProxyWithOwnership(true);
+      ASSERT_NE(held, nullptr);
+      if (same_address) {
+        ended->~VehicleWorld();
+      }
+      else {
+        delete ended;
+      }
+      VehicleWorld *next = same_address ? ::new (storage) VehicleWorld : &world;
+      DV_SetActivePhysicsEnvironment(next);
+      EXPECT_EQ(script_eval(row.code, held, "held"), row.said);
+      Py_DECREF(held);
+      DV_SetActivePhysicsEnvironment(nullptr);
+      if (same_address) {
+        next->~VehicleWorld();
+      }
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "CcdGraphicController.h"
 #include "CcdPhysicsEnvironment.h"
 #include "DV_ActiveScene.h"
+#include "DV_Camera.h"
 #include "DV_MotionState.h"
 #include "DV_NetworkMessageSensor.h"
 #include "DV_PopulationScript.h"
@@ -573,15 +574,30 @@ TEST(SceneMerge, MergedObjectsLeaveNothingAtTheOtherScene)
   delete scene;
 }
 
+namespace
+{
+
+/* This scene and the one about to be merged into it, both converted by one converter. */
+struct MergingScenes {
+  MergingScenes()
+  {
+    SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
+    converter.ConvertScene(scene, nullptr, nullptr);
+    converter.ConvertScene(other, nullptr, nullptr);
+  }
+  SceneMaker converter;
+  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Main", nullptr, nullptr);
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
+};
+
+} // namespace
+
 /* Actuators the other scene's logic was still running when it merged keep running here. */
 TEST(SceneMerge, ActuatorsActiveAtTheMergeRunInTheReceivingScene)
 {
-  SystemParameters_write_int(SystemParameters_instance(), "nojoystick", 1);
-  SceneMaker converter;
-  DV_Scene *scene = new DV_Scene(nullptr, nullptr, nullptr, "Main", nullptr, nullptr);
-  converter.ConvertScene(scene, nullptr, nullptr);
-  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Loaded", nullptr, nullptr);
-  converter.ConvertScene(other, nullptr, nullptr);
+  MergingScenes merging;
+  SceneMaker &converter = merging.converter;
+  DV_Scene *scene = merging.scene, *other = merging.other;
   /* Two, so that their links stay a ring of their own without the other's list. */
   for (const char *name : {"First", "Second"}) {
     DV_GameObject *object = add_listed_object(other, name, MT_Point3(0, 0, 0));
@@ -598,5 +614,51 @@ TEST(SceneMerge, ActuatorsActiveAtTheMergeRunInTheReceivingScene)
   scene->RunLogicFrame(0.0, true);
   scene->EndLogicFrame();
   EXPECT_EQ(scene->GetObjectList()->Count(), 0) << "both end-object actuators ran";
+  delete scene;
+}
+
+/* A camera of the other scene is one of this scene's cameras once merged, found by its name and
+ * not announced again when it becomes the active one. */
+TEST(SceneMerge, MergedCamerasJoinTheReceivingScenesCameras)
+{
+  MergingScenes merging;
+  SceneMaker &converter = merging.converter;
+  DV_Scene *scene = merging.scene, *other = merging.other;
+  DV_Camera *camera = new DV_Camera(other, other->GetNodeCallbacks(), DV_CameraData());
+  camera->SetValueName("Lookout");
+  other->GetObjectList()->Append(camera->AddReference());
+  other->GetRootParentList()->Append(camera);
+  other->MakeActiveCamera(camera);
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  converter.RemoveScene(other);
+  EXPECT_EQ(scene->GetCameras(), std::vector<DV_Camera *>{camera});
+  EXPECT_EQ(scene->SearchCamera(TextString("Lookout")), camera);
+  testing::internal::CaptureStdout();
+  scene->MakeActiveCamera(camera);
+  fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  delete scene;
+}
+
+/* What the other scene was asked to do at the end of its frame, and the debug properties of its
+ * objects, go on here. */
+TEST(SceneMerge, QueuedRemovalsAndDebugPropertiesCarryOver)
+{
+  MergingScenes merging;
+  DV_Scene *scene = merging.scene, *other = merging.other;
+  DV_GameObject *doomed = add_listed_object(other, "Doomed", MT_Point3(0, 0, 0));
+  DV_GameObject *shown = add_listed_object(other, "Shown", MT_Point3(0, 0, 0));
+  other->QueueObjectRemoval(doomed);
+  other->NoteDebugProperty(shown, TextString("score"));
+
+  ASSERT_TRUE(scene->MergeScene(other));
+  merging.converter.RemoveScene(other);
+  scene->EndLogicFrame();
+  EXPECT_EQ(scene->GetObjectList()->FindByName("Doomed"), nullptr);
+  EXPECT_EQ(scene->GetObjectList()->FindByName("Shown"), shown);
+  ASSERT_EQ(scene->DebugProperties().size(), 1u);
+  EXPECT_EQ(scene->DebugProperties()[0]->object, shown);
+  EXPECT_EQ(scene->DebugProperties()[0]->name, TextString("score"));
   delete scene;
 }
