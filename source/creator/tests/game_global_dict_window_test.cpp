@@ -11,6 +11,7 @@
 
 #include <X11/keysym.h>
 
+#include <charconv>
 #include <sstream>
 #include <thread>
 
@@ -136,8 +137,16 @@ struct GameGlobalDictWindow : GameWindowTest {
   {
     const std::string text = read_text_file(folder / "python.txt");
     const size_t end = text.find('\n');
-    return end == std::string::npos ? std::pair(0, text)
-                                    : std::pair(std::atoi(text.c_str()), text.substr(end + 1));
+    if (end == std::string::npos) {
+      return {0, text};
+    }
+    /* A draw count that does not read whole (a file caught mid-write) is no draw. */
+    int draws = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + end, draws);
+    if (error != std::errc() || stop != text.data() + end) {
+      return {-1, text};
+    }
+    return {draws, text.substr(end + 1)};
   }
   static bool red(int r, int g, int b) { return r > 100 && g < 40 && b < 40; }
   /* The red pixels the editor shows now (its 3D cursor and buttons), which are not the cube. */
