@@ -93,9 +93,15 @@ run_tests() {
 # build dir of its own. A conf names the fuzz target, the program that writes its seeds into the
 # folder it is given, the seconds and the largest input. Only a finding (a crash, a sanitizer
 # report or leaked guarded blocks) or a fuzz build that does not come about fails the test command.
+# Each target fuzzes on one core, so several run at once (the longest first); each gets its full
+# seconds whatever runs beside it.
+fuzz_at_once=$((jobs < 7 ? jobs : 7))
 run_fuzzers() {
   local dir=build/fuzz
-  local confs=(tools/fuzz/*.conf)
+  local confs=()
+  mapfile -t confs < <(for conf in tools/fuzz/*.conf; do
+    echo "$(. "$conf"; echo "$seconds") $conf"
+  done | sort -k1,1nr -k2,2 | cut -d' ' -f2)
   local targets=()
   local conf
   for conf in "${confs[@]}"; do
@@ -108,35 +114,67 @@ run_fuzzers() {
     echo "the fuzz targets did not build" >&2
     return 1
   fi
+  local running=0
   for conf in "${confs[@]}"; do
-    local target seeds seconds max_len
-    # shellcheck disable=SC1090
-    . "$conf"
-    local work="$dir/run/$target"
-    local exe seed_exe
-    exe=$(find "$dir" -type f -name "$target" -perm -u+x | head -n 1)
-    seed_exe=$(find "$dir" -type f -name "$seeds" -perm -u+x | head -n 1)
-    rm -rf "$work"
-    mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
-    if [ -z "$exe" ] || [ -z "$seed_exe" ] || ! "$seed_exe" "$work/seeds"; then
-      echo "$target: no fuzz seeds could be written" >&2
-      return 1
+    if [ "$running" -ge "$fuzz_at_once" ]; then
+      wait -n || true
+      running=$((running - 1))
     fi
-    local rc=0
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 \
-      -rss_limit_mb=4096 -close_fd_mask=1 -artifact_prefix="$work/artifacts/" \
-      "$work/corpus" "$work/seeds" >"$work/fuzz.log" 2>&1 || rc=$?
-    if compgen -G "$work/artifacts/crash-*" >/dev/null || compgen -G "$work/artifacts/leak-*" >/dev/null; then
-      tail -n 80 "$work/fuzz.log"
-      echo "$target found a crash; inputs in $work/artifacts" >&2
-      return 1
-    fi
-    if [ "$rc" -ne 0 ]; then
-      echo "warning: $target stopped with status $rc but found no crash (see $work/fuzz.log)" >&2
-    fi
-    echo "$target: $(tail -n 1 "$work/fuzz.log" || true)"
+    fuzz_one "$dir" "$conf" &
+    running=$((running + 1))
   done
+  wait || true
+  # Reported in the confs' order once all have ended, so each target's lines stay together.
+  local failed=0
+  for conf in tools/fuzz/*.conf; do
+    local target
+    target=$(. "$conf"; echo "$target")
+    local work="$dir/run/$target"
+    if [ "$(cat "$work/result" 2>/dev/null)" = "clean" ]; then
+      cat "$work/report"
+    else
+      cat "$work/report" >&2 2>/dev/null || echo "$target: did not report" >&2
+      failed=1
+    fi
+  done
+  return "$failed"
+}
+
+# fuzz_one <fuzz build dir> <conf>: writes the target's lines to <work>/report and "clean" or
+# "finding" to <work>/result.
+fuzz_one() {
+  local dir=$1 conf=$2
+  local target seeds seconds max_len
+  # shellcheck disable=SC1090
+  . "$conf"
+  local work="$dir/run/$target"
+  local exe seed_exe
+  exe=$(find "$dir" -type f -name "$target" -perm -u+x | head -n 1)
+  seed_exe=$(find "$dir" -type f -name "$seeds" -perm -u+x | head -n 1)
+  rm -rf "$work"
+  mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
+  echo finding >"$work/result"
+  if [ -z "$exe" ] || [ -z "$seed_exe" ] || ! "$seed_exe" "$work/seeds" >"$work/seeds.log" 2>&1; then
+    { cat "$work/seeds.log"; echo "$target: no fuzz seeds could be written"; } >"$work/report"
+    return 0
+  fi
+  local rc=0
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 \
+    -rss_limit_mb=4096 -close_fd_mask=1 -artifact_prefix="$work/artifacts/" \
+    "$work/corpus" "$work/seeds" >"$work/fuzz.log" 2>&1 || rc=$?
+  if compgen -G "$work/artifacts/crash-*" >/dev/null || compgen -G "$work/artifacts/leak-*" >/dev/null; then
+    { tail -n 80 "$work/fuzz.log"; echo "$target found a crash; inputs in $work/artifacts"; } >"$work/report"
+    return 0
+  fi
+  {
+    if [ "$rc" -ne 0 ]; then
+      echo "warning: $target stopped with status $rc but found no crash (see $work/fuzz.log)"
+    fi
+    # libFuzzer's summary line; leak suppression tables may follow it.
+    echo "$target: $(grep -E '^Done [0-9]+ runs' "$work/fuzz.log" | tail -n 1 || true)"
+  } >"$work/report"
+  echo clean >"$work/result"
 }
 
 # ThreadSanitizer over the tests of the modules that run their work on threads: the renderer and
