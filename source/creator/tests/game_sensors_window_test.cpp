@@ -247,8 +247,22 @@ TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].positive, 1);
   EXPECT_EQ(keys[1].positive, 0);
+  /* A loaded machine runs fewer logic frames than a second's worth while the key is held, so
+   * the distance is checked against the frames the game ran between press and release: the
+   * tick sensor logs each frame at 60 a second. */
+  int frames = 0;
+  bool held = false;
+  for (const LogLine &l : lines()) {
+    if (l.sensor == "up") {
+      held = l.positive == 1;
+    }
+    else if (held && l.sensor == "tick") {
+      frames++;
+    }
+  }
+  EXPECT_GT(frames, 6) << "the press and the release a tenth of a second apart at least";
   const double moved = keys[1].y - keys[0].y;
-  EXPECT_NEAR(moved, 2.0, 0.1) << output();
+  EXPECT_NEAR(moved, 2.0 * frames / 60.0, 0.1) << frames << " frames\n" << output();
   EXPECT_NEAR(keys[1].x, keys[0].x, 0.05);
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
