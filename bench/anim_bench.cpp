@@ -1,7 +1,8 @@
 /* Animation evaluation: 10k Bezier F-curves evaluated frame after frame, side by side with
  * osgAnimation's cubic Bezier channels and GSL cubic splines (gsl_spline_eval with an
- * accelerator) over the same keys; the key search against the walk over every segment; and the
- * NLA channel index against the plain scan. */
+ * accelerator) over the same keys; the key search against the walk over every segment; the
+ * keyed evaluation written apart with and without its time solve, for what the solve costs; and
+ * the NLA channel index against the plain scan. */
 
 #include "QKE_action.h"
 #include "QKE_animsys.h"
@@ -28,6 +29,8 @@
 #include "lamp_types.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
 #include <gsl/gsl_spline.h>
 #include <osgAnimation/Channel>
 
@@ -199,6 +202,98 @@ void BM_GSL_CubicSplines(benchmark::State &state)
   }
 }
 BENCHMARK(BM_GSL_CubicSplines)->Args({kCurves, kKeys})->Args({500, kKeys})->Args({500, 400})->Unit(benchmark::kMicrosecond);
+
+/* The keyed curve's evaluation written apart from the program, to measure what the time solve
+ * costs: the same reads and steps (segment kept per curve, the handles corrected, the value's
+ * polynomial), with the time parameter either solved by the program's solver or taken as the
+ * segment's straight-line guess, which is what a curve whose keys' x handles lie a third of the
+ * way to their neighbours gives within rounding, as these do. */
+template <bool Solve>
+[[gnu::noinline]] float keyed_value_apart(const FCurve *fcu, float t, int *segment)
+{
+  /* The program's checks before a plain keyed curve's keys are read. */
+  if (fcu->driver || fcu->modifiers.first || fcu->totvert <= 0 || !fcu->bezt ||
+      (fcu->flag & (FCURVE_DISCRETE_VALUES | FCURVE_INT_VALUES))) {
+    return QKE_fcurve_value_at(const_cast<FCurve *>(fcu), t);
+  }
+  const BezTriple *bezt = fcu->bezt;
+  const int n = fcu->totvert;
+  int a = *segment;
+  if (!(a >= 1 && a < n && bezt[a - 1].vec[1][0] < t - 1e-8f && t < bezt[a].vec[1][0])) {
+    if (t <= bezt[0].vec[1][0]) {
+      return bezt[0].vec[1][1];
+    }
+    if (t >= bezt[n - 1].vec[1][0]) {
+      return bezt[n - 1].vec[1][1];
+    }
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (bezt[mid].vec[1][0] < t) {
+        lo = mid + 1;
+      }
+      else {
+        hi = mid;
+      }
+    }
+    a = *segment = lo < 1 ? 1 : lo;
+  }
+  const BezTriple *prev = &bezt[a - 1], *key = &bezt[a];
+  if (prev->ipo != BEZT_IPO_BEZ || std::fabs(key->vec[1][0] - t) < 1e-8f) {
+    return QKE_fcurve_value_at(const_cast<FCurve *>(fcu), t);
+  }
+  float v1[2] = {prev->vec[1][0], prev->vec[1][1]};
+  float v2[2] = {prev->vec[2][0], prev->vec[2][1]};
+  float v3[2] = {key->vec[0][0], key->vec[0][1]};
+  float v4[2] = {key->vec[1][0], key->vec[1][1]};
+  QKE_bezier_correct_segment(v1, v2, v3, v4);
+  float s;
+  if constexpr (Solve) {
+    if (!bezier_solve_time_first(t, v1[0], v2[0], v3[0], v4[0], &s)) {
+      return 0.0f;
+    }
+  }
+  else {
+    s = (t - v1[0]) / (v4[0] - v1[0]);
+  }
+  const float c1 = 3.0f * (v2[1] - v1[1]);
+  const float c2 = 3.0f * (v1[1] - 2.0f * v2[1] + v3[1]);
+  const float c3 = v4[1] - v1[1] + 3.0f * (v2[1] - v3[1]);
+  return v1[1] + s * (c1 + s * (c2 + s * c3));
+}
+
+template <bool Solve> void BM_Quorvix_FCurves_Apart(benchmark::State &state)
+{
+  QuorvixCurves set(int(state.range(0)), int(state.range(1)));
+  std::vector<int> segments(set.curves.size(), 0);
+  const int frames = frames_of(int(state.range(1)));
+  /* The program's values, within a rounding of the guess. */
+  float worst = 0.0f;
+  for (int f = 0; f < frames; f++) {
+    const float time = float(f) + 0.5f;
+    for (size_t c = 0; c < set.curves.size(); c++) {
+      const float want = QKE_fcurve_value_at(set.curves[c], time);
+      worst = std::max(worst, std::fabs(keyed_value_apart<Solve>(set.curves[c], time, &segments[c]) - want));
+    }
+  }
+  if (worst > 1e-4f) {
+    state.SkipWithError(("values differ from the program's by " + std::to_string(worst)).c_str());
+    return;
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    const float time = float(frame) + 0.5f;
+    for (size_t c = 0; c < set.curves.size(); c++) {
+      set.curves[c]->curval = keyed_value_apart<Solve>(set.curves[c], time, &segments[c]);
+    }
+    benchmark::DoNotOptimize(set.curves.back()->curval);
+    frame = (frame + 1) % frames;
+  }
+  state.counters["worst_difference"] = worst;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Quorvix_FCurves_Apart<true>)->Name("BM_Quorvix_FCurves_Apart/solved")->Args({kCurves, kKeys})->Args({500, kKeys})->Args({500, 400})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Quorvix_FCurves_Apart<false>)->Name("BM_Quorvix_FCurves_Apart/guessed")->Args({kCurves, kKeys})->Args({500, kKeys})->Args({500, 400})->Unit(benchmark::kMicrosecond);
 
 /* NLA: one strip playing an action of `channels` curves on ID-property backed floats, so every
  * curve adds a channel; the index finds each in constant time, the scan walks the list. */

@@ -531,7 +531,8 @@ static bool root_in_range(double t)
  *     f' >= m = b0 b2 / (b0 + b2) on [0, 1]; the step is taken as the root once that bound is
  *     below 2^-50 of it, far below a float rounding.
  *  4. The first step is worked out on d^3 f(n / d) and d^2 f'(n / d), so it and its bound need one
- *     division: a nearly straight segment (automatic handles over evenly spaced keys) ends there.
+ *     division: a nearly straight segment (automatic handles over evenly spaced keys) ends there,
+ *     and the iteration of any other goes on from it.
  * Any other segment, or an iteration that does not settle, goes to the cubic formula. */
 static inline bool bezier_solve_time_rising(float x, float q0, float q1, float q2, float q3,
                                             float *r_root)
@@ -561,13 +562,16 @@ static inline bool bezier_solve_time_rising(float x, float q0, float q1, float q
   const double scaled_slope = c1 * (d * d) + n * (2.0 * c2 * d + n * (3.0 * c3));
   const double num = n * scaled_slope - scaled_f;
   const double den = d * scaled_slope;
-  if (num >= 0.0 && num <= den && scaled_f * scaled_f * curvature <= num * den * steepness) {
-    *r_root = float(num / den);
+  const bool inside = num >= 0.0 && num <= den;
+  const double first = num / den;
+  if (inside && scaled_f * scaled_f * curvature <= num * den * steepness) {
+    *r_root = float(first);
     return true;
   }
 
+  /* On from the first step where it stayed inside: the linear guess would only take it again. */
   double lo = 0.0, hi = 1.0;
-  double s = n / d;
+  double s = inside ? first : n / d;
   for (int step = 0; step < 16; step++) {
     const double f = c0 + s * (c1 + s * (c2 + s * c3));
     if (f == 0.0) {

@@ -1751,9 +1751,11 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
     } else {
       /* The first child in visiting order is taken next; the others are pushed last to first,
        * so that the second is taken after it. A child carries its parent's first leaf, from
-       * which its own is found when it is taken. For a fixed tree type every child is written
-       * and only the entered ones are kept, which spares the branches of a loop over the entered
-       * ones (the stack has room for the ones written past its top). */
+       * which its own is found when it is taken. For a fixed tree type of two or four children
+       * every child is written and only the entered ones are kept, which spares the branches of
+       * a loop over the entered ones (the stack has room for the ones written past its top).
+       * Not for eight: forty stores per node, for the one or two children entered, cost more
+       * than the loop's branches. */
       const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
       const int next = high ^ ((low ^ high) & forward_mask);
       const uint32_t rest = bits & ~(uint32_t(1) << next);
@@ -1778,7 +1780,7 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
         qvi_prefetch_records<FixedT>(tree, infos[k], qvi_info_first(tree, first, refs[k], infos[k]));
       }
 
-      if constexpr (FixedT != 0) {
+      if constexpr (FixedT != 0 && FixedT < 8) {
         static_assert((FixedT & (FixedT - 1)) == 0, "children reversed by a mask");
         const int flip = forward_mask & (FixedT - 1);
         for (int i = 0; i < FixedT; i++) {
