@@ -52,6 +52,9 @@ RAS_MeshObject::~RAS_MeshObject()
   for (RAS_Polygon *poly : m_polygons) {
     delete poly;
   }
+  for (RAS_Polygon *poly : m_detached_polygons) {
+    delete poly;
+  }
   m_sharedvertex_map.clear();
   m_polygons.clear();
   m_materials.clear();
@@ -201,16 +204,34 @@ void RAS_MeshObject::RemoveFromBuckets(const RAS_MaterialBucket *only)
       ++entry;
       continue;
     }
+    /* The base slot's arrays go with the slots: what points into them must not stay. */
+    const std::vector<RAS_PrimitiveArray *> arrays = entry->m_baseslot->m_displayArrays;
     std::list<RAS_MeshSlot> &slots = entry->m_bucket->GetMeshSlots();
     for (auto it = slots.begin(); it != slots.end();) {
       it = it->m_mesh == this ? slots.erase(it) : std::next(it);
     }
-    for (RAS_Polygon *poly : m_polygons) {
-      if (poly->GetMaterial() == entry->m_bucket) {
-        poly->ForgetMaterial();
-      }
-    }
+    DropPolygonsOf(entry->m_bucket, arrays);
     entry = m_materials.erase(entry);
+  }
+}
+
+void RAS_MeshObject::DropPolygonsOf(const RAS_MaterialBucket *bucket,
+                                    const std::vector<RAS_PrimitiveArray *> &arrays)
+{
+  for (auto it = m_polygons.begin(); it != m_polygons.end();) {
+    if ((*it)->GetMaterial() != bucket) {
+      ++it;
+      continue;
+    }
+    (*it)->Detach();
+    m_detached_polygons.push_back(*it);
+    it = m_polygons.erase(it);
+  }
+  const auto gone = [&arrays](const RAS_SharedVertexRef &ref) {
+    return std::find(arrays.begin(), arrays.end(), ref.m_darray) != arrays.end();
+  };
+  for (std::vector<RAS_SharedVertexRef> &refs : m_sharedvertex_map) {
+    refs.erase(std::remove_if(refs.begin(), refs.end(), gone), refs.end());
   }
 }
 

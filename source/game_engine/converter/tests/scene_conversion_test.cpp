@@ -7,6 +7,10 @@
 #include "DV_GameObject.h"
 #include "DV_MeshProxy.h"
 #include "DV_ParentRelations.h"
+#include "DV_PolyProxy.h"
+#include "DV_SCA_ReplaceMeshActuator.h"
+#include "DV_BulletPhysicsController.h"
+#include "CcdShapeDescription.h"
 #include "DV_QuorvixMaterial.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
@@ -24,6 +28,7 @@
 #include "RAS_Polygon.h"
 #include "SCA_LogicManager.h"
 #include "SystemParameters.h"
+#include "script_eval.h"
 #include "tempdir.h"
 #include "QV_MaterialDesc.h"
 #include "MEM_guardedalloc.h"
@@ -562,35 +567,52 @@ TEST_F(LibraryLinking, FreedMeshesLeaveSharedBucketsAndProxies)
   engine.GetScenes().clear();
 }
 
-/* Two libraries whose meshes use a material of one name share the bucket the first one made:
- * freeing the first destroys that bucket, and the second's mesh loses the material instead of
- * keeping a slot there, so reading it and freeing its library later touch nothing freed. */
-TEST_F(LibraryLinking, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
+/* Two libraries "First" and "Second" of one mesh each, both faces of material "Red"; then a
+ * fresh main whose document scene's own objects the test adds before calling reconvert. */
+class RedLibraries : public LibraryLinking
 {
-  std::string paths[2];
-  for (int i = 0; i < 2; i++) {
+protected:
+  void SetUp() override
+  {
+    LibraryLinking::SetUp();
+    for (int i = 0; i < 2; i++) {
+      QKE_main_destroy(QKE_globals.main);
+      QKE_globals.main = MEM_calloc_struct<Main>("test main");
+      Mesh *me = quad_and_triangle();
+      std::strcpy(me->id.name + 2, i == 0 ? "First" : "Second");
+      me->mat = MEM_calloc_array<Material *>(1, "test slots");
+      me->mat[0] = QKE_material_add("Red");
+      me->totcol = 1;
+      paths[i] = dir.path + (i == 0 ? "/first.quorv" : "/second.quorv");
+      ASSERT_EQ(QVO_write_file(QKE_globals.main, paths[i].c_str(), 0, nullptr), 1);
+    }
+    converter->RemoveScene(scene);
+    delete converter;
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = MEM_calloc_struct<Main>("test main");
-    Mesh *me = quad_and_triangle();
-    std::strcpy(me->id.name + 2, i == 0 ? "First" : "Second");
-    me->mat = MEM_calloc_array<Material *>(1, "test slots");
-    me->mat[0] = QKE_material_add("Red");
-    me->totcol = 1;
-    paths[i] = dir.path + (i == 0 ? "/first.quorv" : "/second.quorv");
-    ASSERT_EQ(QVO_write_file(QKE_globals.main, paths[i].c_str(), 0, nullptr), 1);
+    document = QKE_scene_add("Scene");
   }
-  converter->RemoveScene(scene);
-  delete converter;
-  QKE_main_destroy(QKE_globals.main);
-  QKE_globals.main = MEM_calloc_struct<Main>("test main");
-  document = QKE_scene_add("Scene");
-  scene = convert(document);
-  engine.InsertScene(scene);
-  std::string error;
-  for (const std::string &path : paths) {
-    ASSERT_TRUE(converter->LinkLibraryFile(path.c_str(), "Mesh", scene, error)) << error;
+  /* Converts the document and links both libraries; the second's mesh. */
+  RAS_MeshObject *reconvert_and_link()
+  {
+    scene = convert(document);
+    engine.InsertScene(scene);
+    std::string error;
+    for (const std::string &path : paths) {
+      EXPECT_TRUE(converter->LinkLibraryFile(path.c_str(), "Mesh", scene, error)) << error;
+    }
+    return static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Second"));
   }
-  auto *second = static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Second"));
+
+  std::string paths[2];
+};
+
+/* The first library's bucket is the one both meshes share: freeing the first destroys it, and
+ * the second's mesh loses the material instead of keeping a slot there, so reading it and
+ * freeing its library later touch nothing freed. */
+TEST_F(RedLibraries, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
+{
+  RAS_MeshObject *second = reconvert_and_link();
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(second->NumMaterials(), 1);
   ASSERT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u);
@@ -598,8 +620,42 @@ TEST_F(LibraryLinking, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
   EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
   EXPECT_TRUE(scene->GetBucketManager()->GetSolidBuckets().empty());
   EXPECT_EQ(second->NumMaterials(), 0);
-  EXPECT_EQ(second->GetPolygon(0)->GetMaterial(), nullptr);
   EXPECT_EQ(second->GetMaterialName(0), "");
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
+  engine.GetScenes().clear();
+}
+
+/* The vertex arrays of the destroyed bucket went with it: the surviving mesh kept polygons and
+ * shared vertices pointing into them, which a physics shape rebuilt from the mesh read. The
+ * mesh drops them; a script's polygon of it stays readable. */
+TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
+{
+  document->gm.physicsEngine = 5;
+  Object *floor_ob = mesh_object(quad_and_triangle(), "Floor");
+  floor_ob->gameflag = 0x10000; /* collision, static: the shape is its triangle mesh */
+  RAS_MeshObject *second = reconvert_and_link();
+  ASSERT_NE(second, nullptr);
+  DV_GameObject *floor = find(scene, "Floor");
+  ASSERT_NE(floor, nullptr);
+  auto *physics = dynamic_cast<DV_BulletPhysicsController *>(floor->GetPhysicsController());
+  ASSERT_NE(physics, nullptr);
+  ASSERT_EQ(physics->GetShapeInfo()->m_shapeType, PHY_SHAPE_MESH);
+  ASSERT_EQ(second->NumPolygons(), 2);
+  PyObject *polygon = (new DV_PolyProxy(second, second->GetPolygon(0)))->ProxyWithOwnership(true);
+
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
+  EXPECT_EQ(second->NumPolygons(), 0);
+  EXPECT_EQ(second->GetSharedVertexPosition(0), nullptr);
+  EXPECT_EQ(script_eval("result = p.getMaterialName(), p.getNumVertex(), p.getMaterialIndex()",
+                        polygon, "p"),
+            "('NoMaterial', 4, 0)");
+  Py_DECREF(polygon);
+
+  auto *swap = new DV_SCA_ReplaceMeshActuator(floor, second, scene, false, true);
+  btCollisionShape *before = physics->GetCollisionShape();
+  EXPECT_EQ(script_eval("a.instantReplaceMesh()", swap->SharedProxy(), "a"), "");
+  EXPECT_EQ(physics->GetCollisionShape(), before) << "a mesh without colliders keeps the shape";
+  swap->ReleaseReference();
   EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
   engine.GetScenes().clear();
 }
