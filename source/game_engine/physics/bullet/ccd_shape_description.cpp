@@ -25,6 +25,14 @@ std::map<RAS_MeshObject *, CcdShapeDescription *> &mesh_shape_map()
   return map;
 }
 
+void stop_sharing(RAS_MeshObject *mesh, const CcdShapeDescription *description)
+{
+  auto it = mesh_shape_map().find(mesh);
+  if (it != mesh_shape_map().end() && it->second == description) {
+    mesh_shape_map().erase(it);
+  }
+}
+
 /* The game-mesh polygon a derived face stands for. */
 int face_origin(const int *index_layer, int face)
 {
@@ -56,10 +64,7 @@ CcdShapeDescription::~CcdShapeDescription()
   }
   m_vertexArray.clear();
   if (m_shapeType == PHY_SHAPE_MESH && m_meshObject != nullptr) {
-    auto it = mesh_shape_map().find(m_meshObject);
-    if (it != mesh_shape_map().end() && it->second == this) {
-      mesh_shape_map().erase(it);
-    }
+    stop_sharing(m_meshObject, this);
   }
   if (m_shapeType == PHY_SHAPE_PROXY && m_shapeProxy != nullptr) {
     m_shapeProxy->Release();
@@ -272,6 +277,10 @@ bool CcdShapeDescription::UpdateMesh(DV_GameObject * /*gameobj*/, RAS_MeshObject
   std::fill(m_polygonIndexArray.begin(), m_polygonIndexArray.end(), -1);
   if (m_unscaledShape != nullptr) {
     m_forceReInstance = true;
+  }
+  /* No longer that mesh's shape, and the entry would outlive this description. */
+  if (meshobj != m_meshObject) {
+    stop_sharing(m_meshObject, this);
   }
   m_meshObject = meshobj;
   return true;
