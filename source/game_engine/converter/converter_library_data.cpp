@@ -111,6 +111,9 @@ void DV_QuorvixSceneConverter::MergeLinkedScene(Scene *document, DV_Scene *scene
   /* A refused merge leaves the linked scene whole; it goes either way. */
   scene->MergeScene(linked);
   RemoveScene(linked);
+  if (m_engine != nullptr) {
+    m_engine->RefreshDebugPropertiesPresent();
+  }
 }
 
 void DV_QuorvixSceneConverter::RemoveTaggedObjects(DV_Scene *scene)
@@ -182,6 +185,7 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
         return scene->GetWorldInfo() == entry.item;
       });
     });
+    m_engine->RefreshDebugPropertiesPresent();
   }
   /* A freed mesh may share a bucket with the scene's own meshes (an equal material): its slots
    * must leave that bucket, which stays, before the mesh goes. */

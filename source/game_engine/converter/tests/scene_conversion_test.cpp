@@ -406,6 +406,7 @@ protected:
     document = QKE_scene_add("Level");
     Object *crate = mesh_object(quad_and_triangle(), "Crate");
     std::strcpy(static_cast<Mesh *>(crate->data)->id.name + 2, "CrateMesh");
+    prepare_library(crate);
     library = dir.path + "/library.quorv";
     ASSERT_EQ(QVO_write_file(QKE_globals.main, library.c_str(), 0, nullptr), 1);
     QKE_main_destroy(QKE_globals.main);
@@ -418,6 +419,7 @@ protected:
     converter->RemoveScene(scene);
     ConverterSceneTest::TearDown();
   }
+  virtual void prepare_library(Object * /*crate*/) {}
 
   TempDir dir;
   std::string library;
@@ -475,6 +477,61 @@ TEST_F(LibraryLinking, ScenesMergeAndFreeingTakesBackWhatCameFromTheLibrary)
   EXPECT_EQ(keeper->GetMeshCount(), 0);
   EXPECT_TRUE(converter->LinkedMains().empty());
   EXPECT_FALSE(converter->FreeLibraryFile(library.c_str()));
+  engine.GetScenes().clear();
+}
+
+/* The library's crate shows its state as a debug property. */
+class DebuggedLibrary : public LibraryLinking
+{
+protected:
+  void prepare_library(Object *crate) override { crate->scaflag |= 0x4000; }
+};
+
+/* The merged crate's debug property shows from the frame after the merge, not only after the
+ * next scene change; freeing the library takes it out of the scene whole, even while something
+ * still holds the crate (a sensor's hit list, say): its record kept it shown, and the crate
+ * outlived its mesh and reached it when let go. */
+TEST_F(DebuggedLibrary, MergedDebugPropertiesShowAndGoWithTheirObjects)
+{
+  struct Row {
+    const char *name;
+    bool held;
+  };
+  const Row rows[] = {{"nothing else holds the crate", false}, {"the crate held elsewhere", true}};
+  engine.InsertScene(scene);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_FALSE(engine.DebugPropertiesPresent());
+    std::string error;
+    testing::internal::CaptureStdout();
+    const bool linked = converter->LinkLibraryFile(library.c_str(), "Scene", scene, error);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(linked) << error;
+    EXPECT_TRUE(engine.DebugPropertiesPresent());
+    DV_GameObject *crate = find(scene, "Crate");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(scene->DebugProperties().size(), 1u);
+    EXPECT_EQ(scene->DebugProperties()[0]->object, crate);
+    EXPECT_EQ(scene->DebugProperties()[0]->name, "__state__");
+    if (row.held) {
+      crate->AddReference();
+    }
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(scene->DebugProperties().empty());
+    EXPECT_FALSE(engine.DebugPropertiesPresent());
+    EXPECT_EQ(find(scene, "Crate"), nullptr);
+    if (row.held) {
+      EXPECT_EQ(out, "Zombie object! name=Crate\n");
+      EXPECT_EQ(crate->GetMeshCount(), 0) << "the freed mesh stayed listed";
+      EXPECT_EQ(crate->ReleaseReference(), 0);
+    }
+    else {
+      EXPECT_EQ(out, "");
+    }
+  }
   engine.GetScenes().clear();
 }
 
