@@ -16,6 +16,8 @@ public:
 
   /* Null once the mesh is gone. */
   RAS_MeshObject *Get() const { return m_mesh; }
+  /* Holds mesh (may be null) instead. */
+  void Reset(RAS_MeshObject *mesh);
 
 private:
   friend class RAS_MeshObject;

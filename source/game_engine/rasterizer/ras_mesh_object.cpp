@@ -35,6 +35,15 @@ RAS_MeshReference::RAS_MeshReference(RAS_MeshObject *mesh) : m_mesh(mesh)
   }
 }
 
+void RAS_MeshReference::Reset(RAS_MeshObject *mesh)
+{
+  Delink();
+  m_mesh = mesh;
+  if (mesh != nullptr) {
+    mesh->m_references.AddBack(this);
+  }
+}
+
 RAS_MeshObject::~RAS_MeshObject()
 {
   while (SG_DList *first = m_references.First()) {

@@ -25,12 +25,12 @@ std::map<RAS_MeshObject *, CcdShapeDescription *> &mesh_shape_map()
   return map;
 }
 
-void stop_sharing(RAS_MeshObject *mesh, const CcdShapeDescription *description)
+/* By value: the mesh it was entered under may be gone already. */
+void stop_sharing(const CcdShapeDescription *description)
 {
-  auto it = mesh_shape_map().find(mesh);
-  if (it != mesh_shape_map().end() && it->second == description) {
-    mesh_shape_map().erase(it);
-  }
+  std::erase_if(mesh_shape_map(), [description](const auto &entry) {
+    return entry.second == description;
+  });
 }
 
 /* The game-mesh polygon a derived face stands for. */
@@ -63,8 +63,8 @@ CcdShapeDescription::~CcdShapeDescription()
     delete m_unscaledShape;
   }
   m_vertexArray.clear();
-  if (m_shapeType == PHY_SHAPE_MESH && m_meshObject != nullptr) {
-    stop_sharing(m_meshObject, this);
+  if (m_shapeType == PHY_SHAPE_MESH) {
+    stop_sharing(this);
   }
   if (m_shapeType == PHY_SHAPE_PROXY && m_shapeProxy != nullptr) {
     m_shapeProxy->Release();
@@ -94,13 +94,21 @@ CcdShapeDescription *CcdShapeDescription::FindMesh(RAS_MeshObject *mesh, Derived
     return nullptr;
   }
   auto it = mesh_shape_map().find(mesh);
-  return it != mesh_shape_map().end() ? it->second : nullptr;
+  if (it == mesh_shape_map().end()) {
+    return nullptr;
+  }
+  /* Entered under a mesh that went, whose address the asked one now has. */
+  if (it->second->GetMesh() != mesh) {
+    mesh_shape_map().erase(it);
+    return nullptr;
+  }
+  return it->second;
 }
 
 bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool polytope)
 {
   m_shapeType = PHY_SHAPE_NONE;
-  m_meshObject = nullptr;
+  m_meshObject.Reset(nullptr);
   bool has_collider = false;
   for (int i = 0; meshobj != nullptr && i < meshobj->NumPolygons(); i++) {
     has_collider |= meshobj->GetPolygon(i)->IsCollider();
@@ -213,7 +221,7 @@ bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool
   if (free_dm) {
     dm->release(dm);
   }
-  m_meshObject = meshobj;
+  m_meshObject.Reset(meshobj);
   if (!polytope && free_dm) {
     mesh_shape_map().insert(std::make_pair(meshobj, this));
   }
@@ -223,7 +231,7 @@ bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool
 bool CcdShapeDescription::UpdateMesh(DV_GameObject * /*gameobj*/, RAS_MeshObject *meshobj)
 {
   if (meshobj == nullptr) {
-    meshobj = m_meshObject;
+    meshobj = GetMesh();
   }
   if (meshobj == nullptr || m_shapeType != PHY_SHAPE_MESH) {
     return false;
@@ -279,10 +287,10 @@ bool CcdShapeDescription::UpdateMesh(DV_GameObject * /*gameobj*/, RAS_MeshObject
     m_forceReInstance = true;
   }
   /* No longer that mesh's shape, and the entry would outlive this description. */
-  if (meshobj != m_meshObject) {
-    stop_sharing(m_meshObject, this);
+  if (meshobj != GetMesh()) {
+    stop_sharing(this);
   }
-  m_meshObject = meshobj;
+  m_meshObject.Reset(meshobj);
   return true;
 }
 
