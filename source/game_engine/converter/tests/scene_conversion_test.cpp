@@ -701,18 +701,18 @@ TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
   PyObject *polygon = (new DV_PolyProxy(second, second->GetPolygon(0)))->ProxyWithOwnership(true);
 
   EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
+  auto *swap = new DV_SCA_ReplaceMeshActuator(floor, second, scene, false, true);
+  btCollisionShape *before = physics->GetCollisionShape();
+  EXPECT_EQ(script_eval("a.instantReplaceMesh()", swap->SharedProxy(), "a"), "");
+  EXPECT_EQ(physics->GetCollisionShape(), before) << "a mesh without colliders keeps the shape";
+  swap->ReleaseReference();
+
   EXPECT_EQ(second->NumPolygons(), 0);
   EXPECT_EQ(second->GetSharedVertexPosition(0), nullptr);
   EXPECT_EQ(script_eval("result = p.getMaterialName(), p.getNumVertex(), p.getMaterialIndex()",
                         polygon, "p"),
             "('NoMaterial', 4, 0)");
   Py_DECREF(polygon);
-
-  auto *swap = new DV_SCA_ReplaceMeshActuator(floor, second, scene, false, true);
-  btCollisionShape *before = physics->GetCollisionShape();
-  EXPECT_EQ(script_eval("a.instantReplaceMesh()", swap->SharedProxy(), "a"), "");
-  EXPECT_EQ(physics->GetCollisionShape(), before) << "a mesh without colliders keeps the shape";
-  swap->ReleaseReference();
   EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
   engine.GetScenes().clear();
 }
