@@ -108,7 +108,8 @@ public:
 private:
   friend class RAS_MeshReference;
 
-  /* The polygons drawn by the bucket leave the mesh, and the shared vertices in the arrays. */
+  /* The polygons drawn by the bucket leave the mesh, with the shared vertices in the arrays,
+   * and references into the arrays let go; before the arrays themselves go. */
   void DropPolygonsOf(const RAS_MaterialBucket *bucket,
                       const std::vector<RAS_PrimitiveArray *> &arrays);
 

@@ -44,6 +44,17 @@ void RAS_MeshReference::Reset(RAS_MeshObject *mesh)
   }
 }
 
+void RAS_MeshVertexReference::ArraysDropped(const std::vector<RAS_PrimitiveArray *> &arrays)
+{
+  for (const RAS_PrimitiveArray *array : arrays) {
+    const RAS_MeshVertex *first = array->m_vertex.data();
+    if (m_vertex >= first && m_vertex < first + array->m_vertex.size()) {
+      Reset(nullptr);
+      return;
+    }
+  }
+}
+
 RAS_MeshObject::~RAS_MeshObject()
 {
   while (SG_DList *first = m_references.First()) {
@@ -214,12 +225,11 @@ void RAS_MeshObject::RemoveFromBuckets(const RAS_MaterialBucket *only)
       continue;
     }
     /* The base slot's arrays go with the slots: what points into them must not stay. */
-    const std::vector<RAS_PrimitiveArray *> arrays = entry->m_baseslot->m_displayArrays;
+    DropPolygonsOf(entry->m_bucket, entry->m_baseslot->m_displayArrays);
     std::list<RAS_MeshSlot> &slots = entry->m_bucket->GetMeshSlots();
     for (auto it = slots.begin(); it != slots.end();) {
       it = it->m_mesh == this ? slots.erase(it) : std::next(it);
     }
-    DropPolygonsOf(entry->m_bucket, arrays);
     entry = m_materials.erase(entry);
   }
 }
@@ -241,6 +251,12 @@ void RAS_MeshObject::DropPolygonsOf(const RAS_MaterialBucket *bucket,
   };
   for (std::vector<RAS_SharedVertexRef> &refs : m_sharedvertex_map) {
     refs.erase(std::remove_if(refs.begin(), refs.end(), gone), refs.end());
+  }
+  /* A reference may let go of the mesh here: the next one is read first. */
+  for (SG_DList *it = m_references.First(); it != nullptr && it != &m_references;) {
+    SG_DList *next = it->Next();
+    static_cast<RAS_MeshReference *>(it)->ArraysDropped(arrays);
+    it = next;
   }
 }
 

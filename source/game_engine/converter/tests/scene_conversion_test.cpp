@@ -8,6 +8,7 @@
 #include "DV_MeshProxy.h"
 #include "DV_ParentRelations.h"
 #include "DV_PolyProxy.h"
+#include "DV_VertexProxy.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
 #include "DV_BulletPhysicsController.h"
 #include "CcdShapeDescription.h"
@@ -683,8 +684,9 @@ TEST_F(RedLibraries, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
 }
 
 /* The vertex arrays of the destroyed bucket went with it: the surviving mesh kept polygons and
- * shared vertices pointing into them, which a physics shape rebuilt from the mesh read. The
- * mesh drops them; a script's polygon of it stays readable. */
+ * shared vertices pointing into them, which a physics shape rebuilt from the mesh read, and a
+ * script's vertex of it pointed there too. The mesh drops them; a script's polygon of it stays
+ * readable, its vertex reports freed data. */
 TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
 {
   document->gm.physicsEngine = 5;
@@ -698,7 +700,14 @@ TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
   ASSERT_NE(physics, nullptr);
   ASSERT_EQ(physics->GetShapeInfo()->m_shapeType, PHY_SHAPE_MESH);
   ASSERT_EQ(second->NumPolygons(), 2);
-  PyObject *polygon = (new DV_PolyProxy(second, second->GetPolygon(0)))->ProxyWithOwnership(true);
+  ASSERT_NE(second->GetVertex(0, 0), nullptr);
+  PyObject *held = PyDict_New();
+  const auto hold = [held](const char *name, PyObject *proxy) {
+    PyDict_SetItemString(held, name, proxy);
+    Py_DECREF(proxy);
+  };
+  hold("poly", (new DV_PolyProxy(second, second->GetPolygon(0)))->ProxyWithOwnership(true));
+  hold("vert", (new DV_VertexProxy(second, second->GetVertex(0, 0)))->ProxyWithOwnership(true));
 
   EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
   auto *swap = new DV_SCA_ReplaceMeshActuator(floor, second, scene, false, true);
@@ -709,10 +718,23 @@ TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
 
   EXPECT_EQ(second->NumPolygons(), 0);
   EXPECT_EQ(second->GetSharedVertexPosition(0), nullptr);
-  EXPECT_EQ(script_eval("result = p.getMaterialName(), p.getNumVertex(), p.getMaterialIndex()",
-                        polygon, "p"),
-            "('NoMaterial', 4, 0)");
-  Py_DECREF(polygon);
+  struct Row {
+    const char *name;
+    const char *code;
+    std::string result;
+  };
+  const Row rows[] = {
+      {"a script's polygon of it",
+       "p = held['poly']\nresult = p.getMaterialName(), p.getNumVertex(), p.getMaterialIndex()",
+       "('NoMaterial', 4, 0)"},
+      {"a script's vertex of it", "result = held['vert'].getXYZ()",
+       "error: SystemError: DV_VertexProxy.GetXYZ() - " SCRIPT_FREED_TEXT},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, held, "held"), row.result);
+  }
+  Py_DECREF(held);
   EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
   engine.GetScenes().clear();
 }
