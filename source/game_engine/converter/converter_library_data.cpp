@@ -3,6 +3,7 @@
  * and moving a mesh into a document made at run time. */
 #include "DV_QuorvixSceneConverter.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_QuorvixMaterial.h"
@@ -160,6 +161,18 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
 {
   auto it = std::find(m_linked_mains.begin(), m_linked_mains.end(), main);
   if (it == m_linked_mains.end()) {
+    return false;
+  }
+  /* Its scenes go with it at once: the one running the script that asked would be freed under
+   * its own frame. */
+  DV_Scene *running = m_engine != nullptr ? DV_GetActiveScene() : nullptr;
+  if (running != nullptr && running->GetDocumentScene() != nullptr &&
+      QVI_list_index_of(&main->scenes, running->GetDocumentScene()) >= 0 &&
+      std::find(m_engine->GetScenes().begin(), m_engine->GetScenes().end(), running) !=
+          m_engine->GetScenes().end())
+  {
+    std::fprintf(stderr, "LibFree: \"%s\" holds the running scene \"%s\"; not freed\n",
+                 main->name, running->GetName().Text());
     return false;
   }
   for (Main *other : m_linked_mains) {

@@ -3,6 +3,7 @@
  * and their children, and a game scene without document scene. */
 #include "converter_scene_fixture.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_MeshProxy.h"
@@ -533,6 +534,45 @@ TEST_F(DebuggedLibrary, MergedDebugPropertiesShowAndGoWithTheirObjects)
       EXPECT_EQ(out, "");
     }
   }
+  engine.GetScenes().clear();
+}
+
+/* A library's scene added to the game (by its name) goes with the library at once: freed from a
+ * script of that very scene, it was deleted under its own frame. That is refused, with a line
+ * saying why; from another scene it goes. */
+TEST_F(LibraryLinking, FreeingTheLibraryOfTheRunningSceneIsRefused)
+{
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Scene", scene, error)) << error;
+  testing::internal::GetCapturedStdout();
+  Scene *level = converter->FindDocumentScene(TextString("Level"));
+  ASSERT_NE(level, document);
+  auto *added = new DV_Scene(nullptr, nullptr, nullptr, "Level", level, nullptr);
+  converter->ConvertScene(added, &tools, nullptr);
+  engine.InsertScene(added);
+
+  struct Row {
+    const char *name;
+    DV_Scene *running;
+    bool freed;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"from the library's scene", added, false,
+       "LibFree: \"" + library + "\" holds the running scene \"Level\"; not freed\n"},
+      {"from the game's scene", scene, true, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_SetActiveScene(row.running);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(converter->FreeLibraryFile(library.c_str()), row.freed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.err);
+    EXPECT_EQ(engine.GetScenes().size(), row.freed ? 1u : 2u);
+  }
+  DV_SetActiveScene(nullptr);
   engine.GetScenes().clear();
 }
 
