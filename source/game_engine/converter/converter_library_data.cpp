@@ -3,6 +3,7 @@
  * and moving a mesh into a document made at run time. */
 #include "DV_QuorvixSceneConverter.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_QuorvixMaterial.h"
@@ -111,6 +112,9 @@ void DV_QuorvixSceneConverter::MergeLinkedScene(Scene *document, DV_Scene *scene
   /* A refused merge leaves the linked scene whole; it goes either way. */
   scene->MergeScene(linked);
   RemoveScene(linked);
+  if (m_engine != nullptr) {
+    m_engine->RefreshDebugPropertiesPresent();
+  }
 }
 
 void DV_QuorvixSceneConverter::RemoveTaggedObjects(DV_Scene *scene)
@@ -159,6 +163,18 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
   if (it == m_linked_mains.end()) {
     return false;
   }
+  /* Its scenes go with it at once: the one running the script that asked would be freed under
+   * its own frame. */
+  DV_Scene *running = m_engine != nullptr ? DV_GetActiveScene() : nullptr;
+  if (running != nullptr && running->GetDocumentScene() != nullptr &&
+      QVI_list_index_of(&main->scenes, running->GetDocumentScene()) >= 0 &&
+      std::find(m_engine->GetScenes().begin(), m_engine->GetScenes().end(), running) !=
+          m_engine->GetScenes().end())
+  {
+    std::fprintf(stderr, "LibFree: \"%s\" holds the running scene \"%s\"; not freed\n",
+                 main->name, running->GetName().Text());
+    return false;
+  }
   for (Main *other : m_linked_mains) {
     QKE_main_tag_all_ids(other, 0);
   }
@@ -182,6 +198,7 @@ bool DV_QuorvixSceneConverter::FreeLibraryMain(Main *main)
         return scene->GetWorldInfo() == entry.item;
       });
     });
+    m_engine->RefreshDebugPropertiesPresent();
   }
   /* A freed mesh may share a bucket with the scene's own meshes (an equal material): its slots
    * must leave that bucket, which stays, before the mesh goes. */

@@ -142,6 +142,9 @@ public:
   DV_Scene *ContinueScene(const TextString &name);
   std::vector<DV_Scene *> &GetScenes() { return m_scenes; }
   bool DebugPropertiesPresent() const { return m_debug_properties_present; }
+  /* After the scenes' debug properties changed outside a scene-change pass (a merged or freed
+   * library), so the next frame shows what they hold. */
+  void RefreshDebugPropertiesPresent();
 
   double CurrentLogicTime() const { return m_frame_time; }
   double SystemTime();
@@ -179,7 +182,6 @@ private:
   void ApplyScheduledSceneChanges();
   DV_Scene *BuildScene(const TextString &name);
   void PrepareNewScene(DV_Scene *scene);
-  void RefreshDebugPropertiesPresent();
 
   RAS_ICanvas *m_canvas = nullptr;
   RAS_IRasterizer *m_rasterizer = nullptr;

@@ -1,6 +1,6 @@
 /* One vertex record of a game mesh as scripts see it; edits mark the mesh modified so that the
  * rasterizer refreshes it. It holds the mesh itself, not the mesh proxy it came from, which
- * scripts may drop first; freed data once the mesh is gone. */
+ * scripts may drop first; freed data once the mesh, or the array holding the vertex, is gone. */
 #pragma once
 
 #include "DV_MeshPartValue.h"
@@ -15,8 +15,8 @@ public:
 
   DV_VertexProxy(RAS_MeshObject *mesh, RAS_MeshVertex *vertex);
 
-  RAS_MeshVertex *GetVertex() const { return m_vertex; }
-  bool IsEngineDataValid() override { return m_mesh.Get() != nullptr; }
+  RAS_MeshVertex *GetVertex() const { return m_vertex.GetVertex(); }
+  bool IsEngineDataValid() override { return m_vertex.GetVertex() != nullptr; }
   /* After an edit. */
   void MarkMeshModified();
 
@@ -27,6 +27,5 @@ public:
   static ScriptAttributeDef Attributes[];
 
 private:
-  RAS_MeshReference m_mesh;
-  RAS_MeshVertex *m_vertex; /* in one of the mesh's arrays */
+  RAS_MeshVertexReference m_vertex; /* in one of the mesh's arrays */
 };

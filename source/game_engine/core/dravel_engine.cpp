@@ -275,9 +275,14 @@ bool DV_DravelEngine::StepLogicFrames()
 
   while (frames--) {
     m_frame_time += framestep;
-    /* A scene queued for removal stays until the end of the tic, so the list does not change
-     * under this walk. */
-    for (DV_Scene *scene : m_scenes) {
+    /* A scene queued for removal stays until the end of the tic, but a script freeing a library
+     * (LibFree) takes the library's scenes out at once: the walk goes over the list as it was
+     * and skips a scene that left it. */
+    const std::vector<DV_Scene *> walk = m_scenes;
+    for (DV_Scene *scene : walk) {
+      if (std::find(m_scenes.begin(), m_scenes.end(), scene) == m_scenes.end()) {
+        continue;
+      }
       StartLog(tc_logic);
       if (m_converter != nullptr) {
         m_converter->ResetNonDynamicObjects();

@@ -268,6 +268,8 @@ void *DV_Scene::DestructNode(SG_IObject *node, void *gameobject, void *scene)
     TextString name = object->ValueName();
     if (self->UnlistObject(object) != 0) {
       printf("Zombie object! name=%s\n", name.Text() ? name.Text() : "");
+      /* Its meshes may go before the last reference does (a freed library's). */
+      object->RemoveMeshes();
       object->SetNode(nullptr);
       object->SetGraphicController(nullptr);
     }
@@ -314,6 +316,11 @@ int DV_Scene::UnlistObject(DV_GameObject *object)
     if (!release_from(list, object, remaining)) {
       break;
     }
+  }
+  /* Its records would keep it alive, and shown, after it left. */
+  if (remaining > 0) {
+    const int left = ForgetDebugProperties(object);
+    remaining = left >= 0 ? left : remaining;
   }
   if (camera != nullptr) {
     /* Compared as addresses only: the camera may be gone already. */

@@ -39,6 +39,9 @@ public:
 
   void NoteDebugProperty(SCA_IObject *object, const TextString &name);
   void ClearDebugProperties();
+  /* Drops the records of an object leaving the scene with their references: what the last
+   * release left of its references, -1 when it had none. */
+  int ForgetDebugProperties(SCA_IObject *object);
   /* Other's records, with their references, follow this scene's; other is left without any. */
   void TakeDebugPropertiesFrom(SCA_IScene &other);
   const std::vector<DebugProperty *> &DebugProperties() const { return m_debug_properties; }

@@ -81,7 +81,8 @@ public:
   void RemoveClientSlots(void *clientobj);
   /* Takes the base slots (and any user slot left) out of their buckets, for a mesh destroyed
    * while buckets it shares with other meshes stay, or out of only that bucket, for a bucket
-   * destroyed while the mesh stays: the mesh then no longer has that material. */
+   * destroyed while the mesh stays: the mesh then no longer has that material nor its
+   * polygons, whose vertices went with the slots. */
   void RemoveFromBuckets(const RAS_MaterialBucket *only = nullptr);
 
   /* Vertices of the material's base slot; the material must belong to this mesh. */
@@ -107,6 +108,11 @@ public:
 private:
   friend class RAS_MeshReference;
 
+  /* The polygons drawn by the bucket leave the mesh, with the shared vertices in the arrays,
+   * and references into the arrays let go; before the arrays themselves go. */
+  void DropPolygonsOf(const RAS_MaterialBucket *bucket,
+                      const std::vector<RAS_PrimitiveArray *> &arrays);
+
   struct PolygonDepth {
     float m_z;
     int m_index[4];
@@ -116,6 +122,8 @@ private:
   bool m_bMeshModified = true;
   TextString m_name;
   std::vector<RAS_Polygon *> m_polygons;
+  /* Dropped polygons a script may still hold, kept until the mesh goes. */
+  std::vector<RAS_Polygon *> m_detached_polygons;
   std::vector<int> m_cacheWeightIndex;
   std::list<RAS_MeshMaterialEntry> m_materials;
   Mesh *m_mesh;

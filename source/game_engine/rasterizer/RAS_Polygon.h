@@ -35,10 +35,15 @@ public:
    * of the first polygon's array when this polygon lies in another array. */
   int GetMeshVertexIndex(const RAS_MeshObject *mesh, int i) const;
 
-  /* Null once the bucket went while the mesh stays (its material's library was freed). */
+  /* Both null once the bucket went while the mesh stays (its material's library was freed):
+   * the mesh no longer lists the polygon, only a script's proxy of it may still hold it. */
   RAS_MaterialBucket *GetMaterial() const { return m_bucket; }
-  void ForgetMaterial() { m_bucket = nullptr; }
   RAS_PrimitiveArray *GetArray() const { return m_array; }
+  void Detach()
+  {
+    m_bucket = nullptr;
+    m_array = nullptr;
+  }
 
   bool IsVisible() const { return m_polyflags & VISIBLE; }
   bool IsCollider() const { return m_polyflags & COLLIDER; }

@@ -35,6 +35,26 @@ RAS_MeshReference::RAS_MeshReference(RAS_MeshObject *mesh) : m_mesh(mesh)
   }
 }
 
+void RAS_MeshReference::Reset(RAS_MeshObject *mesh)
+{
+  Delink();
+  m_mesh = mesh;
+  if (mesh != nullptr) {
+    mesh->m_references.AddBack(this);
+  }
+}
+
+void RAS_MeshVertexReference::ArraysDropped(const std::vector<RAS_PrimitiveArray *> &arrays)
+{
+  for (const RAS_PrimitiveArray *array : arrays) {
+    const RAS_MeshVertex *first = array->m_vertex.data();
+    if (m_vertex >= first && m_vertex < first + array->m_vertex.size()) {
+      Reset(nullptr);
+      return;
+    }
+  }
+}
+
 RAS_MeshObject::~RAS_MeshObject()
 {
   while (SG_DList *first = m_references.First()) {
@@ -50,6 +70,9 @@ RAS_MeshObject::~RAS_MeshObject()
     }
   }
   for (RAS_Polygon *poly : m_polygons) {
+    delete poly;
+  }
+  for (RAS_Polygon *poly : m_detached_polygons) {
     delete poly;
   }
   m_sharedvertex_map.clear();
@@ -201,16 +224,39 @@ void RAS_MeshObject::RemoveFromBuckets(const RAS_MaterialBucket *only)
       ++entry;
       continue;
     }
+    /* The base slot's arrays go with the slots: what points into them must not stay. */
+    DropPolygonsOf(entry->m_bucket, entry->m_baseslot->m_displayArrays);
     std::list<RAS_MeshSlot> &slots = entry->m_bucket->GetMeshSlots();
     for (auto it = slots.begin(); it != slots.end();) {
       it = it->m_mesh == this ? slots.erase(it) : std::next(it);
     }
-    for (RAS_Polygon *poly : m_polygons) {
-      if (poly->GetMaterial() == entry->m_bucket) {
-        poly->ForgetMaterial();
-      }
-    }
     entry = m_materials.erase(entry);
+  }
+}
+
+void RAS_MeshObject::DropPolygonsOf(const RAS_MaterialBucket *bucket,
+                                    const std::vector<RAS_PrimitiveArray *> &arrays)
+{
+  for (auto it = m_polygons.begin(); it != m_polygons.end();) {
+    if ((*it)->GetMaterial() != bucket) {
+      ++it;
+      continue;
+    }
+    (*it)->Detach();
+    m_detached_polygons.push_back(*it);
+    it = m_polygons.erase(it);
+  }
+  const auto gone = [&arrays](const RAS_SharedVertexRef &ref) {
+    return std::find(arrays.begin(), arrays.end(), ref.m_darray) != arrays.end();
+  };
+  for (std::vector<RAS_SharedVertexRef> &refs : m_sharedvertex_map) {
+    refs.erase(std::remove_if(refs.begin(), refs.end(), gone), refs.end());
+  }
+  /* A reference may let go of the mesh here: the next one is read first. */
+  for (SG_DList *it = m_references.First(); it != nullptr && it != &m_references;) {
+    SG_DList *next = it->Next();
+    static_cast<RAS_MeshReference *>(it)->ArraysDropped(arrays);
+    it = next;
   }
 }
 

@@ -63,6 +63,10 @@ QuorvFileData *QVO_read_document_memory(const void *buffer, int64_t size, Report
  * memory file cannot be opened. Undo reads must not overlap. */
 QuorvFileData *QVO_read_document_undo(Main *oldmain, const char *path, MemFile *memfile,
                                       ReportList *reports);
+/* Without data-block readers installed (QVO_register_datablock_types) a read keeps of each data
+ * block only its list links and library, and reports that as an error naming the document. A
+ * caller that reads the bare block layout on purpose says so here, and is not told. */
+void QVO_read_without_block_readers_on_purpose(bool on_purpose);
 /* Frees the main (through the kernel's per-type frees), the user preferences and the result.
  * A caller that took over the main sets qfd->main to null first. Null: nothing. */
 void QVO_free_document_data(QuorvFileData *qfd);

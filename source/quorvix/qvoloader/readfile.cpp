@@ -187,11 +187,23 @@ void qvo_note_record_damage(FileData *fd, const char *format, ...)
 
 void qvo_report_damage(FileData *fd, const char *name)
 {
-  if (!fd->damage && !fd->record_damage) {
+  if (!fd->damage && !fd->record_damage && !fd->unlinked_blocks) {
     return;
   }
   if (!name || !name[0]) {
     name = fd->relabase[0] ? fd->relabase : (fd->memfile ? "undo memory file" : "document in memory");
+  }
+  if (fd->unlinked_blocks) {
+    const char *format =
+        "%s: no data-block readers are installed; %d data blocks were read with their links "
+        "cleared";
+    if (fd->reports) {
+      QKE_report_list_add_formatted(fd->reports, RPT_ERROR, format, name, fd->unlinked_blocks);
+    }
+    else {
+      std::fprintf(stderr, format, name, fd->unlinked_blocks);
+      std::fputc('\n', stderr);
+    }
   }
   if (fd->record_damage == 1) {
     QKE_report_list_add_formatted(fd->reports, RPT_WARNING, "%s: %s", name,

@@ -496,6 +496,23 @@ static qvo_IDTypeRow qvo_idtype_rows[] = {
     {ID_GD, "bGPdata", "Data from GD", {}},
 };
 
+static bool qvo_reading_without_readers_on_purpose = false;
+
+void QVO_read_without_block_readers_on_purpose(bool on_purpose)
+{
+  qvo_reading_without_readers_on_purpose = on_purpose;
+}
+
+static bool qvo_any_block_reader()
+{
+  for (const qvo_IDTypeRow &row : qvo_idtype_rows) {
+    if (row.slots.direct_link) {
+      return true;
+    }
+  }
+  return false;
+}
+
 static qvo_IDTypeRow *qvo_idtype_row(short code)
 {
   for (qvo_IDTypeRow &row : qvo_idtype_rows) {
@@ -633,6 +650,9 @@ BHead *qvo_read_datablock(FileData *fd, Main *main, BHead *bhead, int flag, ID *
     row->slots.direct_link(fd, main, id);
   } else {
     qvo_clear_unlinked_datablock(fd, struct_name, id, std::max(info.count, 1));
+    if (!qvo_reading_without_readers_on_purpose && !qvo_any_block_reader()) {
+      fd->unlinked_blocks++;
+    }
   }
   /* A slot that restored the properties itself has replaced the old address. */
   if (id->properties == old_properties) {

@@ -215,6 +215,9 @@ struct FileData {
    * what the first was; reported by qvo_report_damage too. */
   int record_damage;
   char record_damage_first[256];
+  /* Data blocks read while no data-block readers were installed at all, so with their links
+   * cleared; reported by qvo_report_damage as well. */
+  int unlinked_blocks;
   QVO_ReadFn read;
   const char *buffer;
   MemFile *memfile; /* an undo read */

@@ -2,6 +2,7 @@
  * own; the converter goes with the test. */
 #pragma once
 
+#include "kept_hook_tables.h"
 #include "mesh_fixture.h"
 
 #include "DV_DravelEngine.h"
@@ -107,6 +108,8 @@ protected:
     return count;
   }
 
+  /* First, so it puts the tables back once everything else of the test is gone. */
+  KeptHookTables hook_tables;
   Scene *document = nullptr;
   DV_DravelEngine engine{nullptr};
   DV_QuorvixRenderTools tools;

@@ -10,6 +10,9 @@
 #include "DV_QuorvixSceneConverter.h"
 
 #include "anim_fixture.h"
+#include "kept_hook_tables.h"
+#include "QKE_geometry.h"
+#include "QKE_mesh.h"
 
 #include "HashedStringMap.h"
 
@@ -26,6 +29,7 @@ namespace
 {
 
 struct CurveFixture : AnimFixture {
+  KeptHookTables hook_tables;
   Object ob{};
   AnimData *adt = nullptr;
   DV_GameObject *object = nullptr;
@@ -34,6 +38,9 @@ struct CurveFixture : AnimFixture {
   void SetUp() override
   {
     AnimFixture::SetUp();
+    /* The material curves reach a mesh's slots. */
+    QKE_geometry_register_types();
+    QKE_mesh_register_types();
     ob.loc[0] = 1.0f;
     ob.loc[1] = 2.0f;
     ob.loc[2] = 3.0f;

@@ -2,6 +2,7 @@
  * with "//" in front, and two failed loads that leave everything as it was. */
 #include "QV_NextGameDocument.h"
 
+#include "kept_hook_tables.h"
 #include "mesh_fixture.h"
 #include "tempdir.h"
 
@@ -91,6 +92,7 @@ protected:
     return request;
   }
 
+  KeptHookTables hook_tables;
   TempDir dir;
   std::string editor_path;
   std::filesystem::path saved_cwd;

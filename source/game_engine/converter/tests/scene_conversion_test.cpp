@@ -3,10 +3,16 @@
  * and their children, and a game scene without document scene. */
 #include "converter_scene_fixture.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_GameObject.h"
 #include "DV_MeshProxy.h"
 #include "DV_ParentRelations.h"
+#include "DV_PolyProxy.h"
+#include "DV_VertexProxy.h"
+#include "DV_SCA_ReplaceMeshActuator.h"
+#include "DV_BulletPhysicsController.h"
+#include "CcdShapeDescription.h"
 #include "DV_QuorvixMaterial.h"
 #include "DV_QuorvixRenderTools.h"
 #include "DV_QuorvixSceneConverter.h"
@@ -24,6 +30,7 @@
 #include "RAS_Polygon.h"
 #include "SCA_LogicManager.h"
 #include "SystemParameters.h"
+#include "script_eval.h"
 #include "tempdir.h"
 #include "QV_MaterialDesc.h"
 #include "MEM_guardedalloc.h"
@@ -401,6 +408,7 @@ protected:
     document = QKE_scene_add("Level");
     Object *crate = mesh_object(quad_and_triangle(), "Crate");
     std::strcpy(static_cast<Mesh *>(crate->data)->id.name + 2, "CrateMesh");
+    prepare_library(crate);
     library = dir.path + "/library.quorv";
     ASSERT_EQ(QVO_write_file(QKE_globals.main, library.c_str(), 0, nullptr), 1);
     QKE_main_destroy(QKE_globals.main);
@@ -413,6 +421,7 @@ protected:
     converter->RemoveScene(scene);
     ConverterSceneTest::TearDown();
   }
+  virtual void prepare_library(Object * /*crate*/) {}
 
   TempDir dir;
   std::string library;
@@ -470,6 +479,100 @@ TEST_F(LibraryLinking, ScenesMergeAndFreeingTakesBackWhatCameFromTheLibrary)
   EXPECT_EQ(keeper->GetMeshCount(), 0);
   EXPECT_TRUE(converter->LinkedMains().empty());
   EXPECT_FALSE(converter->FreeLibraryFile(library.c_str()));
+  engine.GetScenes().clear();
+}
+
+/* The library's crate shows its state as a debug property. */
+class DebuggedLibrary : public LibraryLinking
+{
+protected:
+  void prepare_library(Object *crate) override { crate->scaflag |= 0x4000; }
+};
+
+/* The merged crate's debug property shows from the frame after the merge, not only after the
+ * next scene change; freeing the library takes it out of the scene whole, even while something
+ * still holds the crate (a sensor's hit list, say): its record kept it shown, and the crate
+ * outlived its mesh and reached it when let go. */
+TEST_F(DebuggedLibrary, MergedDebugPropertiesShowAndGoWithTheirObjects)
+{
+  struct Row {
+    const char *name;
+    bool held;
+  };
+  const Row rows[] = {{"nothing else holds the crate", false}, {"the crate held elsewhere", true}};
+  engine.InsertScene(scene);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_FALSE(engine.DebugPropertiesPresent());
+    std::string error;
+    testing::internal::CaptureStdout();
+    const bool linked = converter->LinkLibraryFile(library.c_str(), "Scene", scene, error);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(linked) << error;
+    EXPECT_TRUE(engine.DebugPropertiesPresent());
+    DV_GameObject *crate = find(scene, "Crate");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(scene->DebugProperties().size(), 1u);
+    EXPECT_EQ(scene->DebugProperties()[0]->object, crate);
+    EXPECT_EQ(scene->DebugProperties()[0]->name, "__state__");
+    if (row.held) {
+      crate->AddReference();
+    }
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(converter->FreeLibraryFile(library.c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(scene->DebugProperties().empty());
+    EXPECT_FALSE(engine.DebugPropertiesPresent());
+    EXPECT_EQ(find(scene, "Crate"), nullptr);
+    if (row.held) {
+      EXPECT_EQ(out, "Zombie object! name=Crate\n");
+      EXPECT_EQ(crate->GetMeshCount(), 0) << "the freed mesh stayed listed";
+      EXPECT_EQ(crate->ReleaseReference(), 0);
+    }
+    else {
+      EXPECT_EQ(out, "");
+    }
+  }
+  engine.GetScenes().clear();
+}
+
+/* A library's scene added to the game (by its name) goes with the library at once: freed from a
+ * script of that very scene, it was deleted under its own frame. That is refused, with a line
+ * saying why; from another scene it goes. */
+TEST_F(LibraryLinking, FreeingTheLibraryOfTheRunningSceneIsRefused)
+{
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Scene", scene, error)) << error;
+  testing::internal::GetCapturedStdout();
+  Scene *level = converter->FindDocumentScene(TextString("Level"));
+  ASSERT_NE(level, document);
+  auto *added = new DV_Scene(nullptr, nullptr, nullptr, "Level", level, nullptr);
+  converter->ConvertScene(added, &tools, nullptr);
+  engine.InsertScene(added);
+
+  struct Row {
+    const char *name;
+    DV_Scene *running;
+    bool freed;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"from the library's scene", added, false,
+       "LibFree: \"" + library + "\" holds the running scene \"Level\"; not freed\n"},
+      {"from the game's scene", scene, true, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_SetActiveScene(row.running);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(converter->FreeLibraryFile(library.c_str()), row.freed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.err);
+    EXPECT_EQ(engine.GetScenes().size(), row.freed ? 1u : 2u);
+  }
+  DV_SetActiveScene(nullptr);
   engine.GetScenes().clear();
 }
 
@@ -562,35 +665,52 @@ TEST_F(LibraryLinking, FreedMeshesLeaveSharedBucketsAndProxies)
   engine.GetScenes().clear();
 }
 
-/* Two libraries whose meshes use a material of one name share the bucket the first one made:
- * freeing the first destroys that bucket, and the second's mesh loses the material instead of
- * keeping a slot there, so reading it and freeing its library later touch nothing freed. */
-TEST_F(LibraryLinking, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
+/* Two libraries "First" and "Second" of one mesh each, both faces of material "Red"; then a
+ * fresh main whose document scene's own objects the test adds before calling reconvert. */
+class RedLibraries : public LibraryLinking
 {
-  std::string paths[2];
-  for (int i = 0; i < 2; i++) {
+protected:
+  void SetUp() override
+  {
+    LibraryLinking::SetUp();
+    for (int i = 0; i < 2; i++) {
+      QKE_main_destroy(QKE_globals.main);
+      QKE_globals.main = MEM_calloc_struct<Main>("test main");
+      Mesh *me = quad_and_triangle();
+      std::strcpy(me->id.name + 2, i == 0 ? "First" : "Second");
+      me->mat = MEM_calloc_array<Material *>(1, "test slots");
+      me->mat[0] = QKE_material_add("Red");
+      me->totcol = 1;
+      paths[i] = dir.path + (i == 0 ? "/first.quorv" : "/second.quorv");
+      ASSERT_EQ(QVO_write_file(QKE_globals.main, paths[i].c_str(), 0, nullptr), 1);
+    }
+    converter->RemoveScene(scene);
+    delete converter;
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = MEM_calloc_struct<Main>("test main");
-    Mesh *me = quad_and_triangle();
-    std::strcpy(me->id.name + 2, i == 0 ? "First" : "Second");
-    me->mat = MEM_calloc_array<Material *>(1, "test slots");
-    me->mat[0] = QKE_material_add("Red");
-    me->totcol = 1;
-    paths[i] = dir.path + (i == 0 ? "/first.quorv" : "/second.quorv");
-    ASSERT_EQ(QVO_write_file(QKE_globals.main, paths[i].c_str(), 0, nullptr), 1);
+    document = QKE_scene_add("Scene");
   }
-  converter->RemoveScene(scene);
-  delete converter;
-  QKE_main_destroy(QKE_globals.main);
-  QKE_globals.main = MEM_calloc_struct<Main>("test main");
-  document = QKE_scene_add("Scene");
-  scene = convert(document);
-  engine.InsertScene(scene);
-  std::string error;
-  for (const std::string &path : paths) {
-    ASSERT_TRUE(converter->LinkLibraryFile(path.c_str(), "Mesh", scene, error)) << error;
+  /* Converts the document and links both libraries; the second's mesh. */
+  RAS_MeshObject *reconvert_and_link()
+  {
+    scene = convert(document);
+    engine.InsertScene(scene);
+    std::string error;
+    for (const std::string &path : paths) {
+      EXPECT_TRUE(converter->LinkLibraryFile(path.c_str(), "Mesh", scene, error)) << error;
+    }
+    return static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Second"));
   }
-  auto *second = static_cast<RAS_MeshObject *>(scene->GetLogicManager()->MeshByName("Second"));
+
+  std::string paths[2];
+};
+
+/* The first library's bucket is the one both meshes share: freeing the first destroys it, and
+ * the second's mesh loses the material instead of keeping a slot there, so reading it and
+ * freeing its library later touch nothing freed. */
+TEST_F(RedLibraries, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
+{
+  RAS_MeshObject *second = reconvert_and_link();
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(second->NumMaterials(), 1);
   ASSERT_EQ(scene->GetBucketManager()->GetSolidBuckets().size(), 1u);
@@ -598,8 +718,63 @@ TEST_F(LibraryLinking, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
   EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
   EXPECT_TRUE(scene->GetBucketManager()->GetSolidBuckets().empty());
   EXPECT_EQ(second->NumMaterials(), 0);
-  EXPECT_EQ(second->GetPolygon(0)->GetMaterial(), nullptr);
   EXPECT_EQ(second->GetMaterialName(0), "");
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
+  engine.GetScenes().clear();
+}
+
+/* The vertex arrays of the destroyed bucket went with it: the surviving mesh kept polygons and
+ * shared vertices pointing into them, which a physics shape rebuilt from the mesh read, and a
+ * script's vertex of it pointed there too. The mesh drops them; a script's polygon of it stays
+ * readable, its vertex reports freed data. */
+TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
+{
+  document->gm.physicsEngine = 5;
+  Object *floor_ob = mesh_object(quad_and_triangle(), "Floor");
+  floor_ob->gameflag = 0x10000; /* collision, static: the shape is its triangle mesh */
+  RAS_MeshObject *second = reconvert_and_link();
+  ASSERT_NE(second, nullptr);
+  DV_GameObject *floor = find(scene, "Floor");
+  ASSERT_NE(floor, nullptr);
+  auto *physics = dynamic_cast<DV_BulletPhysicsController *>(floor->GetPhysicsController());
+  ASSERT_NE(physics, nullptr);
+  ASSERT_EQ(physics->GetShapeInfo()->m_shapeType, PHY_SHAPE_MESH);
+  ASSERT_EQ(second->NumPolygons(), 2);
+  ASSERT_NE(second->GetVertex(0, 0), nullptr);
+  PyObject *held = PyDict_New();
+  const auto hold = [held](const char *name, PyObject *proxy) {
+    PyDict_SetItemString(held, name, proxy);
+    Py_DECREF(proxy);
+  };
+  hold("poly", (new DV_PolyProxy(second, second->GetPolygon(0)))->ProxyWithOwnership(true));
+  hold("vert", (new DV_VertexProxy(second, second->GetVertex(0, 0)))->ProxyWithOwnership(true));
+
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
+  auto *swap = new DV_SCA_ReplaceMeshActuator(floor, second, scene, false, true);
+  btCollisionShape *before = physics->GetCollisionShape();
+  EXPECT_EQ(script_eval("a.instantReplaceMesh()", swap->SharedProxy(), "a"), "");
+  EXPECT_EQ(physics->GetCollisionShape(), before) << "a mesh without colliders keeps the shape";
+  swap->ReleaseReference();
+
+  EXPECT_EQ(second->NumPolygons(), 0);
+  EXPECT_EQ(second->GetSharedVertexPosition(0), nullptr);
+  struct Row {
+    const char *name;
+    const char *code;
+    std::string result;
+  };
+  const Row rows[] = {
+      {"a script's polygon of it",
+       "p = held['poly']\nresult = p.getMaterialName(), p.getNumVertex(), p.getMaterialIndex()",
+       "('NoMaterial', 4, 0)"},
+      {"a script's vertex of it", "result = held['vert'].getXYZ()",
+       "error: SystemError: DV_VertexProxy.GetXYZ() - " SCRIPT_FREED_TEXT},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, held, "held"), row.result);
+  }
+  Py_DECREF(held);
   EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
   engine.GetScenes().clear();
 }

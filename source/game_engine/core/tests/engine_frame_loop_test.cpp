@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -50,6 +51,28 @@ TEST(EngineFrameLoop, TicsAgainstTheClock)
     }
     EXPECT_EQ(game.converter.finished, int(c.step_times.size()));
   }
+}
+
+/* A script's LibFree takes the library's running scenes out of the list at once, in the middle
+ * of the walk over it; the walk went on to the freed scene. */
+TEST(EngineFrameLoop, ASceneTakenOutDuringTheWalkIsNotStepped)
+{
+  EngineUnderTest game;
+  DV_Scene *library = new DV_Scene(nullptr, nullptr, nullptr, "Library", nullptr, nullptr);
+  game.converter.ConvertScene(library, nullptr, nullptr);
+  game.engine.InsertScene(library);
+  auto *physics =
+      static_cast<RecordingPhysics *>(game.engine.GetScenes().front()->GetPhysicsEnvironment());
+  physics->on_advance = [&game, library] {
+    std::vector<DV_Scene *> &scenes = game.engine.GetScenes();
+    scenes.erase(std::find(scenes.begin(), scenes.end(), library));
+    game.converter.RemoveScene(library);
+  };
+  game.clock.now = 1.0 / 60.0;
+  EXPECT_TRUE(game.engine.StepLogicFrames());
+  EXPECT_EQ(game.converter.steps.size(), 1u) << "only the first scene stepped";
+  EXPECT_EQ(game.converter.removed, std::vector<std::string>{"Library"});
+  EXPECT_EQ(game.engine.GetScenes().size(), 1u);
 }
 
 TEST(EngineFrameLoop, ClockGoingBackRunsNothing)

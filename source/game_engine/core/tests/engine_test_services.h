@@ -13,6 +13,7 @@
 #include "SystemParameters.h"
 #include "ListValue.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +33,16 @@ struct RecordingPhysics : DummyPhysicsEnvironment {
   bool advance(double time, float timestep, float interval) override
   {
     steps->push_back({time, timestep, interval});
+    if (on_advance) {
+      on_advance();
+    }
     return true;
   }
   void finishFrame() override { (*finished)++; }
   std::vector<PhysicsStep> *steps;
   int *finished;
+  /* Run after the step is recorded, as a script of the scene's frame would. */
+  std::function<void()> on_advance;
 };
 
 /* Scenes come from no document: each is named as asked and gets a recording physics

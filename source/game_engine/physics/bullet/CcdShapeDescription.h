@@ -7,6 +7,7 @@
 #pragma once
 
 #include "GuardedAllocation.h"
+#include "RAS_MeshReference.h"
 
 #include "LinearMath/btAlignedObjectArray.h"
 #include "LinearMath/btTransform.h"
@@ -88,7 +89,8 @@ public:
   std::vector<int> m_triFaceArray;
   std::vector<UVco> m_triFaceUVcoArray;
 
-  RAS_MeshObject *GetMesh() const { return m_meshObject; }
+  /* The game mesh it was made from; null once that mesh is gone (a freed library's). */
+  RAS_MeshObject *GetMesh() const { return m_meshObject.Get(); }
   btBvhTriangleMeshShape *GetUnscaledShape() const { return m_unscaledShape; }
   CcdShapeDescription *GetProxyTarget() const { return m_shapeProxy; }
   int GetRefCount() const { return m_refCount; }
@@ -98,7 +100,7 @@ private:
   void ClearArrays();
 
   int m_refCount = 1;
-  RAS_MeshObject *m_meshObject = nullptr;
+  RAS_MeshReference m_meshObject{nullptr};
   btBvhTriangleMeshShape *m_unscaledShape = nullptr;
   std::vector<CcdShapeDescription *> m_shapeArray;
   bool m_forceReInstance = false;

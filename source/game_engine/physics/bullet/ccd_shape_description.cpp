@@ -25,6 +25,14 @@ std::map<RAS_MeshObject *, CcdShapeDescription *> &mesh_shape_map()
   return map;
 }
 
+/* By value: the mesh it was entered under may be gone already. */
+void stop_sharing(const CcdShapeDescription *description)
+{
+  std::erase_if(mesh_shape_map(), [description](const auto &entry) {
+    return entry.second == description;
+  });
+}
+
 /* The game-mesh polygon a derived face stands for. */
 int face_origin(const int *index_layer, int face)
 {
@@ -55,11 +63,8 @@ CcdShapeDescription::~CcdShapeDescription()
     delete m_unscaledShape;
   }
   m_vertexArray.clear();
-  if (m_shapeType == PHY_SHAPE_MESH && m_meshObject != nullptr) {
-    auto it = mesh_shape_map().find(m_meshObject);
-    if (it != mesh_shape_map().end() && it->second == this) {
-      mesh_shape_map().erase(it);
-    }
+  if (m_shapeType == PHY_SHAPE_MESH) {
+    stop_sharing(this);
   }
   if (m_shapeType == PHY_SHAPE_PROXY && m_shapeProxy != nullptr) {
     m_shapeProxy->Release();
@@ -89,13 +94,21 @@ CcdShapeDescription *CcdShapeDescription::FindMesh(RAS_MeshObject *mesh, Derived
     return nullptr;
   }
   auto it = mesh_shape_map().find(mesh);
-  return it != mesh_shape_map().end() ? it->second : nullptr;
+  if (it == mesh_shape_map().end()) {
+    return nullptr;
+  }
+  /* Entered under a mesh that went, whose address the asked one now has. */
+  if (it->second->GetMesh() != mesh) {
+    mesh_shape_map().erase(it);
+    return nullptr;
+  }
+  return it->second;
 }
 
 bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool polytope)
 {
   m_shapeType = PHY_SHAPE_NONE;
-  m_meshObject = nullptr;
+  m_meshObject.Reset(nullptr);
   bool has_collider = false;
   for (int i = 0; meshobj != nullptr && i < meshobj->NumPolygons(); i++) {
     has_collider |= meshobj->GetPolygon(i)->IsCollider();
@@ -208,7 +221,7 @@ bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool
   if (free_dm) {
     dm->release(dm);
   }
-  m_meshObject = meshobj;
+  m_meshObject.Reset(meshobj);
   if (!polytope && free_dm) {
     mesh_shape_map().insert(std::make_pair(meshobj, this));
   }
@@ -218,7 +231,7 @@ bool CcdShapeDescription::SetMesh(RAS_MeshObject *meshobj, DerivedMesh *dm, bool
 bool CcdShapeDescription::UpdateMesh(DV_GameObject * /*gameobj*/, RAS_MeshObject *meshobj)
 {
   if (meshobj == nullptr) {
-    meshobj = m_meshObject;
+    meshobj = GetMesh();
   }
   if (meshobj == nullptr || m_shapeType != PHY_SHAPE_MESH) {
     return false;
@@ -273,7 +286,11 @@ bool CcdShapeDescription::UpdateMesh(DV_GameObject * /*gameobj*/, RAS_MeshObject
   if (m_unscaledShape != nullptr) {
     m_forceReInstance = true;
   }
-  m_meshObject = meshobj;
+  /* No longer that mesh's shape, and the entry would outlive this description. */
+  if (meshobj != GetMesh()) {
+    stop_sharing(this);
+  }
+  m_meshObject.Reset(meshobj);
   return true;
 }
 

@@ -112,6 +112,44 @@ TEST_F(ShapeDescriptionSharing, StaticMeshSharedHullNever)
   }
 }
 
+/* A shared shape rebuilt from another mesh (a replace-mesh with physics) stands for that mesh
+ * only: the first mesh's entry went on pointing at it, and at freed memory once it went. */
+TEST_F(ShapeDescriptionSharing, RebuiltFromAnotherMeshNoLongerShared)
+{
+  const std::vector<std::array<float, 3>> cos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const std::vector<std::array<int, 4>> faces = {{0, 1, 2, 0}, {0, 2, 3, 0}};
+  MeshSource src(cos, faces, {true, true}, make_mesh(cos, faces));
+  MeshSource other(quad_cos, {{0, 1, 2, 0}, {0, 2, 3, 0}}, {true, true});
+  CcdShapeDescription *d = new CcdShapeDescription();
+  ASSERT_TRUE(d->SetMesh(&src.mesh, nullptr, false));
+  ASSERT_EQ(CcdShapeDescription::FindMesh(&src.mesh, nullptr, false), d);
+  ASSERT_TRUE(d->UpdateMesh(nullptr, &other.mesh));
+  EXPECT_EQ(CcdShapeDescription::FindMesh(&src.mesh, nullptr, false), nullptr);
+  EXPECT_EQ(CcdShapeDescription::FindMesh(&other.mesh, nullptr, false), nullptr);
+  d->Release();
+  EXPECT_EQ(CcdShapeDescription::FindMesh(&src.mesh, nullptr, false), nullptr);
+}
+
+/* The mesh went first (a freed library's) while objects still held the shape: the description
+ * kept its address, a rebuild from "the same mesh" read it, and its entry handed the shape to
+ * whatever mesh was made at that address next. */
+TEST_F(ShapeDescriptionSharing, AMeshGoneBeforeItsShapeIsForgotten)
+{
+  const std::vector<std::array<float, 3>> cos = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const std::vector<std::array<int, 4>> faces = {{0, 1, 2, 0}, {0, 2, 3, 0}};
+  auto src = std::make_unique<MeshSource>(cos, faces, std::vector<bool>{true, true},
+                                          make_mesh(cos, faces));
+  RAS_MeshObject *gone = &src->mesh;
+  CcdShapeDescription *d = new CcdShapeDescription();
+  ASSERT_TRUE(d->SetMesh(gone, nullptr, false));
+  ASSERT_EQ(CcdShapeDescription::FindMesh(gone, nullptr, false), d);
+  src.reset();
+  EXPECT_EQ(d->GetMesh(), nullptr);
+  EXPECT_EQ(CcdShapeDescription::FindMesh(gone, nullptr, false), nullptr);
+  EXPECT_FALSE(d->UpdateMesh(nullptr, nullptr));
+  d->Release();
+}
+
 TEST(ShapeDescription, ReinstanceKeepsUnscaledShapeAndEmptyCompound)
 {
   MeshSource src(quad_cos, {{0, 1, 2, 0}, {0, 2, 3, 0}}, {true, true});

@@ -36,6 +36,14 @@ using namespace qvo_test;
 namespace
 {
 
+/* These tests look at the bare block layout, read without data-block readers on purpose. */
+struct BareLayoutReads : testing::Environment {
+  void SetUp() override { QVO_read_without_block_readers_on_purpose(true); }
+  void TearDown() override { QVO_read_without_block_readers_on_purpose(false); }
+};
+testing::Environment *const bare_layout_reads =
+    testing::AddGlobalTestEnvironment(new BareLayoutReads);
+
 struct Form {
   const char *name;
   int pointer_size;
@@ -865,6 +873,41 @@ void library_main_direct_link(FileData *fd, Main *, ID *id)
 }
 
 } // namespace
+
+/* A read that found no data-block reader installed at all kept only the blocks' list links and
+ * said nothing: it reports that, unless the caller reads the bare layout on purpose or some type
+ * has a reader (a type without one is read that way by design). */
+TEST(ReaderSlots, ReadsWithoutAnyBlockReaderSaySo)
+{
+  struct Row {
+    const char *name;
+    bool on_purpose;
+    bool camera_reader;
+    std::vector<std::string> errors;
+  };
+  const Row rows[] = {
+      {"none installed", false, false,
+       {"document in memory: no data-block readers are installed; 2 data blocks were read with "
+        "their links cleared"}},
+      {"none installed, on purpose", true, false, {}},
+      {"one type with a reader", false, true, {}},
+  };
+  SlotGuard camera(ID_CA);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    camera.slots().direct_link = row.camera_reader ? record_direct_link : nullptr;
+    DocWriter doc = cameras_document(2);
+    doc.endb();
+    QVO_read_without_block_readers_on_purpose(row.on_purpose);
+    std::vector<std::string> errors;
+    QuorvFileData *qfd = read_memory(doc.bytes(), &errors);
+    QVO_read_without_block_readers_on_purpose(true);
+    ASSERT_NE(qfd, nullptr);
+    EXPECT_EQ(camera_names(qfd), (std::vector<std::string>{"c0", "c1"}));
+    EXPECT_EQ(errors, row.errors);
+    free_result(qfd);
+  }
+}
 
 TEST(ReaderSlots, PlaceholdersNeverOutliveTheRead)
 {
