@@ -92,7 +92,7 @@ void BM_QuorvixSoftLattice(benchmark::State &state)
   }
   bench_per_frame_counter(state, kFrames);
 }
-BENCHMARK(BM_QuorvixSoftLattice)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QuorvixSoftLattice)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BulletSoftLattice(benchmark::State &state)
 {

@@ -78,6 +78,9 @@ void sb_free_scratch(SoftBody *sb)
   if (s->spring_factors) {
     MEM_free_block(s->spring_factors);
   }
+  if (s->motion) {
+    MEM_free_block(s->motion);
+  }
   MEM_free_block(s);
   sb->scratch = nullptr;
 }

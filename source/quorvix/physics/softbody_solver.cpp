@@ -111,7 +111,14 @@ int sb_point_grain(int n)
 struct SBTargets {
   Object *ob;
   float f;
+  float (*motion)[6]; /* null: not kept */
 };
+
+static void sb_motion_copy(float (*motion)[6], const BodyPoint *bp, int a)
+{
+  QVI_v3_copy(motion[a], bp->pos);
+  QVI_v3_copy(motion[a] + 3, bp->vec);
+}
 
 static void sb_interpolate_targets_range(void *data, int begin, int end)
 {
@@ -126,14 +133,40 @@ static void sb_interpolate_targets_range(void *data, int begin, int end)
     if (sb_pinned(ob, bp)) {
       QVI_v3_copy(bp->vec, d);
     }
+    if (in->motion) {
+      sb_motion_copy(in->motion, bp, a);
+    }
   }
+}
+
+static void sb_run_targets(const SBTargets *in, int threads)
+{
+  const int n = in->ob->soft->totpoint;
+  QVI_task_parallel_range(n, sb_point_grain(n), threads, sb_interpolate_targets_range,
+                          const_cast<SBTargets *>(in));
 }
 
 void sb_interpolate_targets(Object *ob, int count, int index, int threads)
 {
-  SBTargets in = {ob, float(index) / float(count)};
-  const int n = ob->soft->totpoint;
-  QVI_task_parallel_range(n, sb_point_grain(n), threads, sb_interpolate_targets_range, &in);
+  const SBTargets in = {ob, float(index) / float(count), nullptr};
+  sb_run_targets(&in, threads);
+}
+
+/* The scratch's motion store, grown to the point count; null without one. */
+static float (*sb_motion_store(SoftBody *sb))[6]
+{
+  SBScratch *s = sb->scratch;
+  if (!s || sb->totpoint <= 0) {
+    return nullptr;
+  }
+  if (s->motion_count != sb->totpoint) {
+    if (s->motion) {
+      MEM_free_block(s->motion);
+    }
+    s->motion = MEM_calloc_array<float[6]>(size_t(sb->totpoint), "SBScratch motion");
+    s->motion_count = s->motion ? sb->totpoint : 0;
+  }
+  return s->motion_count ? s->motion : nullptr;
 }
 
 static void sb_snap_pinned_range(void *data, int begin, int end)
@@ -193,6 +226,7 @@ struct SBIntegrateStep {
   float dt;
   int mode, mid_flags;
   bool snap; /* pinned points go to their targets once integrated */
+  float (*motion)[6]; /* null: not kept */
 };
 
 struct SBIntegrate {
@@ -289,12 +323,15 @@ static void sb_integrate_range(void *data, int begin, int end)
   sb_integrate_range_begin(&part);
   for (int a = begin; a < end; a++) {
     sb_integrate_point(&step, bpoint + a, &part);
+    if (step.motion) {
+      sb_motion_copy(step.motion, bpoint + a, a);
+    }
   }
   in->parts[begin / in->grain] = part;
 }
 
 static void sb_integrate_setup(Object *ob, float step, int mode, int mid_flags, bool snap,
-                               SBIntegrate *in)
+                               float (*motion)[6], SBIntegrate *in)
 {
   SoftBody *sb = ob->soft;
   in->step.ob = ob;
@@ -302,6 +339,7 @@ static void sb_integrate_setup(Object *ob, float step, int mode, int mid_flags, 
   in->step.mode = mode;
   in->step.mid_flags = mid_flags;
   in->step.snap = snap;
+  in->step.motion = motion;
   in->grain = sb_point_grain(sb->totpoint);
 }
 
@@ -374,11 +412,12 @@ static float sb_spring_factor(const SoftBody *sb, const BodySpring *bs, const Bo
  * difference are negated, so there the terms are the exact negation: adding them gives the same
  * bits as working the spring out from that end. */
 static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const BodyPoint *bp,
-                            const BodyPoint *op, const float stiffness[2], const float *factors,
-                            float terms[6])
+                            const BodyPoint *op, const float *p_pos, const float *p_vec,
+                            const float *o_pos, const float *o_vec, const float stiffness[2],
+                            const float *factors, float terms[6])
 {
   float n[3];
-  QVI_v3_sub(n, bp->pos, op->pos);
+  QVI_v3_sub(n, p_pos, o_pos);
   const float dist = QVI_v3_normalize(n);
   const int pushed = dist > bs->len ? 0 : 1;
   const float factor = factors ? factors[pushed] :
@@ -386,7 +425,7 @@ static void sb_spring_terms(const SoftBody *sb, const BodySpring *bs, const Body
   /* Every read before the stores to terms, which could otherwise alias them. */
   const float pull = factor * (bs->len - dist);
   float u[3];
-  QVI_v3_sub(u, bp->vec, op->vec);
+  QVI_v3_sub(u, p_vec, o_vec);
   const float a = QVI_v3_normalize(u);
   const float friction = -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u);
   QVI_v3_scale(terms, n, pull);
@@ -413,7 +452,8 @@ void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
   BodyPoint *bp = sb->bpoint + p;
   float stiffness[2], terms[6];
   sb_spring_stiffness(sb, stiffness);
-  sb_spring_terms(sb, bs, bp, sb->bpoint + o, stiffness, nullptr, terms);
+  BodyPoint *op = sb->bpoint + o;
+  sb_spring_terms(sb, bs, bp, op, bp->pos, bp->vec, op->pos, op->vec, stiffness, nullptr, terms);
   QVI_v3_add(bp->force, bp->force, terms);
   QVI_v3_add(bp->force, bp->force, terms + 3);
 }
@@ -432,7 +472,9 @@ struct SBPassShared {
   bool spring_ext;   /* the spring pass works out the springs' external forces */
   float (*terms)[6]; /* the springs' own forces, worked out in the spring pass; null: inline */
   const float (*factors)[2]; /* the springs' factors for the span; null: worked out each pass */
+  const float (*motion)[6];  /* the points' positions and velocities; null: read from the points */
   SBIntegrate *integrate;    /* null: the point pass leaves the points where they are */
+  const SBTargets *targets;  /* set: the point ranges move their points' targets first */
 };
 
 static bool sb_attached(const SoftBody *sb, int q, int p)
@@ -646,6 +688,9 @@ static void sb_point_forces_range(void *data, int begin, int end)
   Object *ob = sh->ob;
   SoftBody *sb = ob->soft;
   const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
+  if (sh->targets) {
+    sb_interpolate_targets_range(const_cast<SBTargets *>(sh->targets), begin, end);
+  }
   for (int i = begin; i < end; i++) {
     sb_point_force(sh, i, self);
     if (self) {
@@ -730,8 +775,16 @@ static void sb_spring_forces_range(void *data, int begin, int end)
     }
     if (sh->terms) {
       const BodySpring *bs = sb->bspring + s;
-      sb_spring_terms(sb, bs, sb->bpoint + bs->v1, sb->bpoint + bs->v2, stiffness,
-                      sh->factors ? sh->factors[s] : nullptr, sh->terms[s]);
+      const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
+      const float *factors = sh->factors ? sh->factors[s] : nullptr;
+      if (sh->motion) {
+        const float *pm = sh->motion[bs->v1], *om = sh->motion[bs->v2];
+        sb_spring_terms(sb, bs, bp, op, pm, pm + 3, om, om + 3, stiffness, factors, sh->terms[s]);
+      }
+      else {
+        sb_spring_terms(sb, bs, bp, op, bp->pos, bp->vec, op->pos, op->vec, stiffness, factors,
+                        sh->terms[s]);
+      }
     }
   }
 }
@@ -831,9 +884,10 @@ static void sb_spring_factors_fill(SoftBody *sb)
 }
 
 /* The force pass; with integrate, the point ranges integrate their points too when no point's
- * force reads another point: then true. */
+ * force reads another point: then true. With targets, the targets move before the point pass
+ * (no spring reads them), in the point ranges when they integrate. */
 static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
-                           SBIntegrate *integrate)
+                           SBIntegrate *integrate, const SBTargets *targets, int threads)
 {
   SoftBody *sb = ob->soft;
   SBPassShared sh = {};
@@ -853,6 +907,10 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
     sh.terms = sb_spring_terms_store(sb);
     if (sh.terms && sb->scratch->spring_factors_valid) {
       sh.factors = sb->scratch->spring_factors;
+    }
+    /* The loop before each integrating pass (the targets' or the last integration) kept them. */
+    if (sh.terms && integrate) {
+      sh.motion = integrate->step.motion;
     }
   }
   /* Springs cut by points go on as many workers as the points, each to the worker of its points. */
@@ -879,6 +937,10 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
   const bool reads_others = self || ((ob->softflag & OB_SB_EDGES) && sb->bspring && !sh.terms);
   if (integrate && !reads_others && !(ob->softflag & OB_SB_FACECOLL)) {
     sh.integrate = integrate;
+    sh.targets = targets;
+  }
+  else if (targets) {
+    sb_run_targets(targets, threads);
   }
   sb_run_pass(&sh, sb->totpoint, true, sh.single ? 1 : sb_thread_count(scene, sb->totpoint));
   if (ob->softflag & OB_SB_FACECOLL) {
@@ -890,13 +952,13 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
 
 void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*flags*/)
 {
-  sb_forces_pass(scene, ob, step, time, nullptr);
+  sb_forces_pass(scene, ob, step, time, nullptr, nullptr, 1);
 }
 
 void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags, int threads)
 {
   SBIntegrate in;
-  sb_integrate_setup(ob, step, mode, mid_flags, false, &in);
+  sb_integrate_setup(ob, step, mode, mid_flags, false, nullptr, &in);
   QVI_task_parallel_range(ob->soft->totpoint, in.grain, threads, sb_integrate_range, &in);
   sb_integrate_finish(ob, &in, error);
 }
@@ -907,11 +969,12 @@ void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags,
  * points stay with the worker that has them. The points see the same operations in the same
  * order either way. */
 static void sb_forces_and_integrate(Scene *scene, Object *ob, float step, float time, int mode,
-                                    float *error, int mid_flags, bool snap, int threads)
+                                    float *error, int mid_flags, bool snap, int threads,
+                                    float (*motion)[6], const SBTargets *targets)
 {
   SBIntegrate in;
-  sb_integrate_setup(ob, step, mode, mid_flags, snap, &in);
-  if (!sb_forces_pass(scene, ob, step, time, &in)) {
+  sb_integrate_setup(ob, step, mode, mid_flags, snap, motion, &in);
+  if (!sb_forces_pass(scene, ob, step, time, &in, targets, threads)) {
     QVI_task_parallel_range(ob->soft->totpoint, in.grain, threads, sb_integrate_range, &in);
   }
   sb_integrate_finish(ob, &in, error);
@@ -940,21 +1003,38 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
   const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
   if (sb->solver_ID < 2) {
     sb_spring_factors_fill(sb);
+    /* Kept by the targets' loop and each integration, and read by the next spring pass. */
+    float(*motion)[6] = sb_motion_store(sb);
     SBStepControl ctl;
     sb_step_control_init(&ctl, span, sb->minloops, sb->maxloops);
     const int mid_flags = sb->solver_ID > 0 ? 1 : 0;
     int steps = 0;
+    /* Moving the targets also sets the pinned points' velocity for the span, which the springs
+     * read: that takes a loop of its own at the start and after a step taken back; otherwise
+     * the targets move inside the first point pass of the step. */
+    bool pinned_moving = false;
     while (sb_step_control_running(&ctl, steps)) {
-      sb_interpolate_targets(ob, 200, int(200.0f * ctl.done / span), threads);
+      const float f = float(int(200.0f * ctl.done / span)) / 200.0f;
+      /* Folded into the point pass, whose integration then keeps the motion. */
+      const SBTargets targets = {ob, f, nullptr};
+      const bool targets_moved = !pinned_moving;
+      if (targets_moved) {
+        const SBTargets keeping = {ob, f, motion};
+        sb_run_targets(&keeping, threads);
+        pinned_moving = true;
+      }
       if (s) {
         s->flag &= ~short(0x1);
       }
       const float h = ctl.step, t = ctl.done / span;
       float error = 0.0f;
-      sb_forces_and_integrate(scene, ob, h, t, 1, nullptr, mid_flags, false, threads);
-      sb_forces_and_integrate(scene, ob, h, t, 2, &error, mid_flags, true, threads);
+      sb_forces_and_integrate(scene, ob, h, t, 1, nullptr, mid_flags, false, threads, motion,
+                              targets_moved ? nullptr : &targets);
+      sb_forces_and_integrate(scene, ob, h, t, 2, &error, mid_flags, true, threads, motion,
+                              nullptr);
       if (!sb_step_control_advance(&ctl, error, sb->rklimit, s && (s->flag & 0x1))) {
         sb_restore_previous_step(ob);
+        pinned_moving = false;
       }
       steps++;
       if (monitor && QVI_time_now_seconds() - start > 0.5) {

@@ -876,3 +876,98 @@ TEST(SoftBodySolver, StepsGiveTheSameBitsOnOneFourAndFifteenWorkers)
     }
   }
 }
+
+namespace {
+
+/* A span stepped with the solver's passes one after another, every pass reading and writing the
+ * points alone: what sb_step must give however it merges the passes and keeps copies. Returns
+ * the steps taken back. */
+int step_with_plain_passes(Scene *scene, Object *ob, float span)
+{
+  int taken_back = 0;
+  SoftBody *sb = ob->soft;
+  const int mid_flags = sb->solver_ID > 0 ? 1 : 0;
+  SBStepControl ctl;
+  sb_step_control_init(&ctl, span, sb->minloops, sb->maxloops);
+  for (int steps = 0; sb_step_control_running(&ctl, steps); steps++) {
+    sb_interpolate_targets(ob, 200, int(200.0f * ctl.done / span));
+    sb->scratch->flag &= ~short(0x1);
+    const float h = ctl.step, t = ctl.done / span;
+    float error = 0.0f;
+    sb_compute_forces(scene, ob, h, t, 0);
+    sb_integrate(ob, h, 1, nullptr, mid_flags);
+    sb_compute_forces(scene, ob, h, t, 0);
+    sb_integrate(ob, h, 2, &error, mid_flags);
+    sb_snap_pinned_points(ob);
+    if (!sb_step_control_advance(&ctl, error, sb->rklimit, sb->scratch->flag & 0x1)) {
+      sb_restore_previous_step(ob);
+      taken_back++;
+    }
+  }
+  sb_interpolate_targets(ob, 2, 2);
+  sb_snap_pinned_points(ob);
+  return taken_back;
+}
+
+}  // namespace
+
+TEST(SoftBodySolver, AStepGivesTheBitsOfItsPassesRunOneAfterAnother)
+{
+  /* Four workers on 40 x 40 points. Pinned points under moving goals carry the goals' velocity
+   * into the springs; a tight error limit makes the solver take steps back; self collision
+   * keeps the integration out of the force pass. */
+  struct Row {
+    const char *name;
+    int flags;
+    bool pinned;
+    float rklimit, ball;
+  };
+  const Row rows[] = {
+      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false, 0.1f, 0.0f},
+      {"pinned points under moving goals", OB_SB_EDGES | OB_SB_GOAL, true, 0.1f, 0.0f},
+      {"steps taken back", OB_SB_EDGES | OB_SB_GOAL, true, 2e-4f, 0.0f},
+      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, true, 0.1f, 0.8f},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<float> state[2];
+    int taken_back = 0;
+    for (int plain = 0; plain < 2; plain++) {
+      TestGridBody body(row.flags, 40);
+      body.gravity();
+      body.scene.scene.r.mode |= R_FIXED_THREADS;
+      body.scene.scene.r.threads = 4;
+      body.build();
+      Scene *scene = &body.scene.scene;
+      Object *ob = body.so.ob();
+      SoftBody *sb = body.so.sb();
+      sb->rklimit = row.rklimit;
+      const int n = sb->totpoint;
+      std::vector<float> goal = body.coords;
+      for (int a = 0; a < n; a++) {
+        goal[size_t(3 * a + 2)] += 0.05f * float(a % 7);
+        sb->bpoint[a].ball = row.ball;
+        if (row.pinned && a % 5 == 0) {
+          sb->bpoint[a].goal = 1.0f;
+        }
+      }
+      sb_update_positions(ob, sb, reinterpret_cast<float(*)[3]>(goal.data()), n);
+      for (int span = 0; span < 2; span++) {
+        if (plain) {
+          taken_back += step_with_plain_passes(scene, ob, 1.0f);
+        }
+        else {
+          sb_step(scene, ob, sb, 1.0f);
+        }
+      }
+      for (int a = 0; a < n; a++) {
+        const BodyPoint &bp = sb->bpoint[a];
+        state[plain].insert(state[plain].end(), bp.pos, bp.pos + 3);
+        state[plain].insert(state[plain].end(), bp.vec, bp.vec + 3);
+      }
+    }
+    EXPECT_EQ(taken_back > 0, row.rklimit < 0.1f);
+    ASSERT_EQ(state[0].size(), state[1].size());
+    EXPECT_EQ(std::memcmp(state[0].data(), state[1].data(), state[0].size() * sizeof(float)), 0);
+  }
+}

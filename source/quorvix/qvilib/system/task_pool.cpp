@@ -56,7 +56,8 @@ struct Loop {
   void *data;
   int n, grain, ranges, helpers_max;
   unsigned generation;
-  std::atomic<int> done{0};
+  /* On a line of its own: the fields above are read for every range. */
+  alignas(64) std::atomic<int> done{0};
   Run runs[QVI_MAX_THREADS + 1];
 
   void prepare()
@@ -68,13 +69,20 @@ struct Loop {
     }
   }
 
+  /* Runs what is left of participant p's run. The ranges are counted once the run is out:
+   * every participant adding to the one counter after each range moved its line between all
+   * their caches several times a loop. */
   void run_from(int p)
   {
     Run &run = runs[p];
+    int count = 0;
     for (int r = run.next.fetch_add(1); r < run.end; r = run.next.fetch_add(1)) {
       const int begin = r * grain;
       fn(data, begin, std::min(n, begin + grain));
-      done.fetch_add(1, std::memory_order_release);
+      count++;
+    }
+    if (count > 0) {
+      done.fetch_add(count, std::memory_order_release);
     }
   }
 
