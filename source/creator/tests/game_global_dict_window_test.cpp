@@ -11,6 +11,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <thread>
@@ -233,10 +234,17 @@ TEST_F(GameGlobalDictWindow, TheWholeGameFromTheEditor)
   EXPECT_EQ(counted[1].front().count, counted[0].back().count + 1)
       << "the count goes on over the restart";
   /* Logic runs in fixed tics of the real-time clock: never faster than 60 a second, and slower
-   * only when drawing takes longer than several tics. */
+   * only when drawing takes longer than several tics, since one draw catches up at most five
+   * tics. The frames one draw runs come back to back; a gap of 2 ms starts the next draw. */
   const Frame &first = counted[0].front(), &last = counted[0].back();
-  const double rate = (last.count - first.count) / (last.seconds - first.seconds);
-  EXPECT_GT(rate, 30.0);
+  const double span = last.seconds - first.seconds;
+  const double rate = (last.count - first.count) / span;
+  int draws = 1;
+  for (size_t i = 1; i < counted[0].size(); i++) {
+    draws += counted[0][i].seconds - counted[0][i - 1].seconds > 0.002 ? 1 : 0;
+  }
+  const double drawn_rate = draws / span;
+  EXPECT_GT(rate, 0.75 * std::min(60.0, 5.0 * drawn_rate)) << draws << " draws in " << span << " s";
   EXPECT_LT(rate, 64.0);
 
   write_text_file(folder / "read.py",
