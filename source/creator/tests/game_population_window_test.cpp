@@ -26,8 +26,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 /* Sensors: 0 always every 30th frame, 1 always every frame, 2 key E. Controllers: 0 AND (adds),
  * 1 the logger, 2 AND (ends). Actuators: 0 add the sphere, 1 end the cube. */
 constexpr const char *kMakeScript =

@@ -27,8 +27,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 constexpr const char *kMakeScript =
     "import qpy\n"
     "s = qpy.context.scene\n"

@@ -23,8 +23,6 @@
 namespace
 {
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 /* Saves path from the start-up document with the cube's sensor of that type (and key) running a
  * python controller with body. */
 std::string make_script(const std::string &sensor, const std::string &key, const std::string &body,
