@@ -51,9 +51,7 @@ struct GameStartOtherWindow : GameWindowTest {
   /* Runs script on the start-up document and links the cube's sensor to its controller. */
   void make_game(const std::string &document, const std::string &script)
   {
-    write_text_file(folder / "make.py", script);
-    const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-    ASSERT_TRUE(std::filesystem::exists(folder / document)) << made.out << made.err;
+    make_document(script, document);
     link_bricks(folder / document, [](Main *main) {
       Object *cube = named<Object>(main->objects, "Cube");
       ASSERT_NE(cube, nullptr);
