@@ -1,10 +1,9 @@
 /* One vertex record of a game mesh as scripts see it; edits mark the mesh modified so that the
  * rasterizer refreshes it. It holds the mesh itself, not the mesh proxy it came from, which
- * scripts may drop first; freed data once the mesh is gone. */
+ * scripts may drop first. */
 #pragma once
 
 #include "DV_MeshPartValue.h"
-#include "RAS_MeshReference.h"
 
 class RAS_MeshVertex;
 
@@ -16,7 +15,6 @@ public:
   DV_VertexProxy(RAS_MeshObject *mesh, RAS_MeshVertex *vertex);
 
   RAS_MeshVertex *GetVertex() const { return m_vertex; }
-  bool IsEngineDataValid() override { return m_mesh.Get() != nullptr; }
   /* After an edit. */
   void MarkMeshModified();
 
@@ -27,6 +25,5 @@ public:
   static ScriptAttributeDef Attributes[];
 
 private:
-  RAS_MeshReference m_mesh;
   RAS_MeshVertex *m_vertex; /* in one of the mesh's arrays */
 };
