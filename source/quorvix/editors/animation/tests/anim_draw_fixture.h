@@ -4,44 +4,18 @@
 
 #include "anim_fixture.h"
 
-#include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include <GL/gl.h>
 
-#include <string>
 #include <vector>
 
-class AnimDrawFixture : public AnimFixture
+class AnimDrawFixture : public GPUOffscreenFixture<AnimFixture, 64>
 {
 protected:
-  static constexpr int kSize = 64;
-
-  GPUOffScreen *ofs = nullptr;
   /* RGBA rows from the bottom, as last read back. */
   std::vector<unsigned char> pixels;
 
-  void SetUp() override
-  {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
-    }
-    AnimFixture::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
-  }
-  void TearDown() override
-  {
-    if (IsSkipped()) {
-      return;
-    }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
-    AnimFixture::TearDown();
-  }
   /* Draws on white, a pixel a unit across and top units up the buffer, and reads it back. */
   template <typename Draw> void draw_read_back(Draw draw, int top = kSize)
   {
