@@ -34,6 +34,17 @@ static void add_rhs(int rhs, const float b[3])
   }
 }
 
+/* The whole system A x = b_u in the current context, ready to solve. */
+static void build_square_system()
+{
+  nlBeginBlock(NL_BLOCK_SYSTEM);
+  nlBeginBlock(NL_BLOCK_MATRIX);
+  add_square_matrix();
+  add_rhs(0, square_b_u);
+  nlEndBlock(NL_BLOCK_MATRIX);
+  nlEndBlock(NL_BLOCK_SYSTEM);
+}
+
 class SparseNLTest : public testing::Test
 {
 protected:
@@ -63,12 +74,7 @@ protected:
 TEST_F(SparseNLTest, SquareSystemSolvesToKnownValues)
 {
   nlSetParameter(NL_PARAM_VARIABLE_COUNT, 3);
-  nlBeginBlock(NL_BLOCK_SYSTEM);
-  nlBeginBlock(NL_BLOCK_MATRIX);
-  add_square_matrix();
-  add_rhs(0, square_b_u);
-  nlEndBlock(NL_BLOCK_MATRIX);
-  nlEndBlock(NL_BLOCK_SYSTEM);
+  build_square_system();
   ASSERT_EQ(nlSolveSystem(), 1);
   expect_variables(0, square_x_u, 3);
 }
@@ -84,12 +90,7 @@ TEST_F(SparseNLTest, ThreadedBlasGetsItsThreadCountBack)
   set(3);
   const int threads = get(); /* fewer on a machine with fewer cores */
   nlSetParameter(NL_PARAM_VARIABLE_COUNT, 3);
-  nlBeginBlock(NL_BLOCK_SYSTEM);
-  nlBeginBlock(NL_BLOCK_MATRIX);
-  add_square_matrix();
-  add_rhs(0, square_b_u);
-  nlEndBlock(NL_BLOCK_MATRIX);
-  nlEndBlock(NL_BLOCK_SYSTEM);
+  build_square_system();
   ASSERT_EQ(nlSolveSystem(), 1);
   expect_variables(0, square_x_u, 3);
   EXPECT_EQ(get(), threads);
@@ -132,12 +133,7 @@ TEST_F(SparseNLTest, TwoRightHandSidesShareOneFactorisation)
 TEST_F(SparseNLTest, SolvingAgainReusesTheFactorisation)
 {
   nlSetParameter(NL_PARAM_VARIABLE_COUNT, 3);
-  nlBeginBlock(NL_BLOCK_SYSTEM);
-  nlBeginBlock(NL_BLOCK_MATRIX);
-  add_square_matrix();
-  add_rhs(0, square_b_u);
-  nlEndBlock(NL_BLOCK_MATRIX);
-  nlEndBlock(NL_BLOCK_SYSTEM);
+  build_square_system();
   ASSERT_EQ(nlSolveSystemAdvanced(nullptr, 1), 1);
   expect_variables(0, square_x_u, 3);
 
@@ -227,12 +223,7 @@ TEST_F(SparseNLTest, ComputedPermutationIsReturnedForReuse)
     SCOPED_TRACE(testing::Message() << "pass " << pass);
     SparseNLContext *solver = nlContextCreate();
     nlSetParameter(NL_PARAM_VARIABLE_COUNT, 3);
-    nlBeginBlock(NL_BLOCK_SYSTEM);
-    nlBeginBlock(NL_BLOCK_MATRIX);
-    add_square_matrix();
-    add_rhs(0, square_b_u);
-    nlEndBlock(NL_BLOCK_MATRIX);
-    nlEndBlock(NL_BLOCK_SYSTEM);
+    build_square_system();
     ASSERT_EQ(nlSolveSystemAdvanced(permutation, 0), 1);
     expect_variables(0, square_x_u, 3);
     nlContextDelete(solver);
@@ -402,12 +393,7 @@ TEST_F(SparseNLTest, CallsWithoutAContextOrBeforeTheSystemAreReported)
 TEST_F(SparseNLTest, LockingAFreeVariableWhenSolvingAgainIsReported)
 {
   nlSetParameter(NL_PARAM_VARIABLE_COUNT, 3);
-  nlBeginBlock(NL_BLOCK_SYSTEM);
-  nlBeginBlock(NL_BLOCK_MATRIX);
-  add_square_matrix();
-  add_rhs(0, square_b_u);
-  nlEndBlock(NL_BLOCK_MATRIX);
-  nlEndBlock(NL_BLOCK_SYSTEM);
+  build_square_system();
   ASSERT_EQ(nlSolveSystemAdvanced(nullptr, 1), 1);
 
   testing::internal::CaptureStderr();

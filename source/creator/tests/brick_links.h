@@ -1,9 +1,11 @@
 /* Links between the logic bricks of a saved document, made as dragging between their link
  * buttons in the logic editor does: scripts have no way to link bricks. The test reads the
- * document, links, and writes it back. The test needs ReaderStartUp (document_reader.h): without
- * the document types registered the reader clears every pointer of a block it has no reader
- * for, so the objects come back without their bricks. */
+ * document, links, and writes it back, so the reader is started for the whole run here: without
+ * the document types registered it clears every pointer of a block it has no reader for, and
+ * the objects come back without their bricks. */
 #pragma once
+
+#include "document_reader.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_main.h"
@@ -19,6 +21,10 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+
+/* Not inline: an inline variable no test uses may never be initialized. */
+static testing::Environment *const brick_links_reader =
+    testing::AddGlobalTestEnvironment(new ReaderStartUp);
 
 /* Sensor number sensor of ob to its controllers of those numbers. */
 inline void link_sensor(Object *ob, int sensor, std::initializer_list<int> controllers)

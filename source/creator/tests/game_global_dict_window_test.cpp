@@ -21,8 +21,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 /* Gravity is low so that the fall lasts long enough to be watched. */
 constexpr const char *kMakeScript =
     "import qpy\n"

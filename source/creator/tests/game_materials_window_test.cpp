@@ -34,8 +34,6 @@
 namespace
 {
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 std::string materials_script(const std::string &crate)
 {
   return "import qpy\n"

@@ -12,19 +12,8 @@
 namespace
 {
 
+/* Run after kFallingCubeScript. */
 constexpr const char *kMakeScript =
-    "import qpy\n"
-    "s = qpy.context.scene\n"
-    "cube = qpy.data.objects['Cube']\n"
-    "cube.location = (0.0, 0.0, 10.0)\n"
-    "cube.game.physics_type = 'DYNAMIC'\n"
-    "cube.game.use_collision_bounds = True\n"
-    "cube.game.collision_bounds = 'BOX'\n"
-    "qpy.ops.mesh.primitive_plane_add()\n"
-    "plane = qpy.context.active_object\n"
-    "plane.scale = (20.0, 20.0, 1.0)\n"
-    "plane.game.physics_type = 'STATIC'\n"
-    "s.objects.active = cube\n"
     "s.game_data.use_animation_record = True\n"
     "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
 
@@ -44,7 +33,7 @@ using GamePhysicsWindow = GameWindowTest;
 
 TEST_F(GamePhysicsWindow, RecordedCubeFallsAndRestsOnThePlane)
 {
-  make_document(kMakeScript);
+  make_document(std::string(kFallingCubeScript) + kMakeScript);
   open_window({"doc.quorv"});
   ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();

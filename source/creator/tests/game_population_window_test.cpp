@@ -24,10 +24,6 @@
 namespace
 {
 
-namespace fs = std::filesystem;
-
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 /* Sensors: 0 always every 30th frame, 1 always every frame, 2 key E. Controllers: 0 AND (adds),
  * 1 the logger, 2 AND (ends). Actuators: 0 add the sphere, 1 end the cube. */
 constexpr const char *kMakeScript =
@@ -97,9 +93,7 @@ struct GamePopulationWindow : GameWindowTest {
 
 TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
 {
-  write_text_file(folder / "make.py", kMakeScript);
-  const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-  ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
+  make_document(kMakeScript);
   link_bricks(folder / "doc.quorv", [](Main *main) {
     Object *cube = named<Object>(main->objects, "Cube");
     ASSERT_NE(cube, nullptr);

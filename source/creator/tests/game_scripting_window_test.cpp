@@ -27,21 +27,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
+/* Run after kFallingCubeScript. */
 constexpr const char *kMakeScript =
-    "import qpy\n"
-    "s = qpy.context.scene\n"
-    "cube = qpy.data.objects['Cube']\n"
-    "cube.location = (0.0, 0.0, 10.0)\n"
-    "cube.game.physics_type = 'DYNAMIC'\n"
-    "cube.game.use_collision_bounds = True\n"
-    "cube.game.collision_bounds = 'BOX'\n"
-    "qpy.ops.mesh.primitive_plane_add()\n"
-    "plane = qpy.context.active_object\n"
-    "plane.scale = (20.0, 20.0, 1.0)\n"
-    "plane.game.physics_type = 'STATIC'\n"
-    "s.objects.active = cube\n"
     "def text(name, body):\n"
     "    t = qpy.data.texts.new(name)\n"
     "    t.write(body)\n"
@@ -100,9 +87,7 @@ struct GameScriptingWindow : GameWindowTest {
 
 TEST_F(GameScriptingWindow, ScriptsRecordTheFallRaiseAndRestart)
 {
-  write_text_file(folder / "make.py", kMakeScript);
-  const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-  ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
+  make_document(std::string(kFallingCubeScript) + kMakeScript);
   link_bricks(folder / "doc.quorv", [](Main *main) {
     Object *cube = named<Object>(main->objects, "Cube");
     ASSERT_NE(cube, nullptr);

@@ -6,43 +6,17 @@
  * cube 2 units along y, a pointer move onto the cube fires the mouse-over sensor and a move off
  * it ends it, and the camera follows. */
 
-#include "document_reader.h"
-#include "run_program.h"
+#include "brick_links.h"
+#include "game_window_fixture.h"
 
-#include "qv_test_wait.h"
-#include "qv_test_xvfb.h"
-
-#include "MEM_guardedalloc.h"
-#include "QVO_readfile.h"
-#include "QVO_writefile.h"
-#include "QVI_listbase.h"
-
-#include "logic_types.h"
-#include "object_types.h"
-
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace
 {
-
-namespace fs = std::filesystem;
-
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
-constexpr const char *kStarted = "\nQuorvix Game Engine Started\n\n";
-constexpr const char *kFinished = "\nQuorvix Game Engine Finished\n\n";
 
 /* Cube sensors 0 touch, 1 up, 2 over, 3 tick, each into python controller of the same index;
  * up also into AND controller 4, which drives the motion actuator. The camera's always sensor
@@ -98,60 +72,13 @@ constexpr const char *kMakeScript =
     "                space.region_3d.view_perspective = 'CAMERA'\n"
     "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
 
-/* The links that dragging in the logic editor makes: scripts have no way to link bricks. */
-template <class From, class To>
-void link(ListBase *from_list, int from, ListBase *to_list, std::initializer_list<int> to,
-          To **From::*links, short From::*count)
-{
-  From *brick = static_cast<From *>(QVI_list_link_at(from_list, from));
-  ASSERT_NE(brick, nullptr);
-  brick->*links = static_cast<To **>(MEM_alloc_block_zeroed(sizeof(To *) * to.size(), "links"));
-  for (int i : to) {
-    To *target = static_cast<To *>(QVI_list_link_at(to_list, i));
-    ASSERT_NE(target, nullptr);
-    (brick->*links)[(brick->*count)++] = target;
-  }
-}
-
-void link_sensor(Object *ob, int sensor, std::initializer_list<int> controllers)
-{
-  link<bSensor, bController>(&ob->sensors, sensor, &ob->controllers, controllers,
-                             &bSensor::links, &bSensor::totlinks);
-}
-
-void link_controller(Object *ob, int controller, std::initializer_list<int> actuators)
-{
-  link<bController, bActuator>(&ob->controllers, controller, &ob->actuators, actuators,
-                               &bController::links, &bController::totlinks);
-}
-
 struct LogLine {
   std::string sensor;
   int positive;
   double x, y, z, cam_x, cam_y, cam_z;
 };
 
-struct GameSensorsWindow : ProgramFolderTest {
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    ProgramFolderTest::SetUp();
-    fs::copy_file(QV_STARTUP_DOC, folder / "startup.quorv");
-  }
-  void TearDown() override
-  {
-    if (display != nullptr) {
-      XCloseDisplay(display);
-    }
-    QV_test_program_stop(&pid);
-    ProgramFolderTest::TearDown();
-  }
-  std::string output() { return read_text_file(folder / "out.txt"); }
-  bool printed(const char *text)
-  {
-    return QV_wait_until([&] { return output().find(text) != std::string::npos; },
-                         std::chrono::seconds(60), std::chrono::milliseconds(50));
-  }
+struct GameSensorsWindow : GameWindowTest {
   std::vector<LogLine> lines()
   {
     std::istringstream in(read_text_file(folder / "log.txt"));
@@ -181,22 +108,14 @@ struct GameSensorsWindow : ProgramFolderTest {
     XTestFakeMotionEvent(display, -1, rx, ry, 0);
     XSync(display, False);
   }
-
-  int pid = 0;
-  _XDisplay *display = nullptr;
-  unsigned long window = 0;
 };
 
 TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
 {
-  write_text_file(folder / "make.py", kMakeScript);
-  const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-  ASSERT_TRUE(fs::exists(folder / "doc.quorv")) << made.out << made.err;
-  {
-    QuorvFileData *qfd = QVO_read_document_file((folder / "doc.quorv").c_str(), nullptr);
-    ASSERT_NE(qfd, nullptr);
-    Object *cube = named<Object>(qfd->main->objects, "Cube");
-    Object *camera = named<Object>(qfd->main->objects, "Camera");
+  make_document(kMakeScript);
+  link_bricks(folder / "doc.quorv", [](Main *main) {
+    Object *cube = named<Object>(main->objects, "Cube");
+    Object *camera = named<Object>(main->objects, "Camera");
     ASSERT_NE(cube, nullptr);
     ASSERT_NE(camera, nullptr);
     link_sensor(cube, 0, {0});
@@ -206,21 +125,12 @@ TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
     link_controller(cube, 4, {0});
     link_sensor(camera, 0, {0});
     link_controller(camera, 0, {0});
-    ASSERT_EQ(QVO_write_file(qfd->main, (folder / "doc.quorv").c_str(), 0, nullptr), 1);
-    QVO_free_document_data(qfd);
-  }
-
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
-                              std::vector<std::string>{"-Y", "doc.quorv"});
-  ASSERT_GT(pid, 0);
-  display = XOpenDisplay(QV_xvfb_display().c_str());
-  ASSERT_NE(display, nullptr);
-  window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u);
+  });
+  ASSERT_FALSE(HasFailure());
+  open_window({"-Y", "doc.quorv"});
   XWindowAttributes attributes;
   XGetWindowAttributes(display, window, &attributes);
-  QV_xtest_pointer_to_middle(display, window);
-  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kStarted); }))
+  ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
 
   /* The landing: one positive touch, still touching a second later. */
@@ -289,7 +199,7 @@ TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
   EXPECT_EQ(of("over").back().positive, 0);
 
   QV_xtest_key(display, XK_Escape);
-  ASSERT_TRUE(printed(kFinished)) << output();
+  ASSERT_TRUE(printed(kGameFinished)) << output();
 
   /* Behind the cube, within the distance band, at the height above it. */
   const LogLine last = of("tick").back();

@@ -25,8 +25,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 /* One second of a 440 Hz sine at half volume, 16-bit mono at 44100 Hz. */
 constexpr const char *kToneScript =
     "import wave\n"

@@ -23,8 +23,6 @@
 namespace
 {
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 /* Saves path from the start-up document with the cube's sensor of that type (and key) running a
  * python controller with body. */
 std::string make_script(const std::string &sensor, const std::string &key, const std::string &body,
@@ -53,9 +51,7 @@ struct GameStartOtherWindow : GameWindowTest {
   /* Runs script on the start-up document and links the cube's sensor to its controller. */
   void make_game(const std::string &document, const std::string &script)
   {
-    write_text_file(folder / "make.py", script);
-    const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-    ASSERT_TRUE(std::filesystem::exists(folder / document)) << made.out << made.err;
+    make_document(script, document);
     link_bricks(folder / document, [](Main *main) {
       Object *cube = named<Object>(main->objects, "Cube");
       ASSERT_NE(cube, nullptr);

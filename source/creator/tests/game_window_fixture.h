@@ -26,6 +26,22 @@
 constexpr const char *kGameStarted = "\nQuorvix Game Engine Started\n\n";
 constexpr const char *kGameFinished = "\nQuorvix Game Engine Finished\n\n";
 
+/* The start of a -P script: the start-up cube, dynamic with a box bound, ten units over a static
+ * plane and active; s is the scene. */
+constexpr const char *kFallingCubeScript =
+    "import qpy\n"
+    "s = qpy.context.scene\n"
+    "cube = qpy.data.objects['Cube']\n"
+    "cube.location = (0.0, 0.0, 10.0)\n"
+    "cube.game.physics_type = 'DYNAMIC'\n"
+    "cube.game.use_collision_bounds = True\n"
+    "cube.game.collision_bounds = 'BOX'\n"
+    "qpy.ops.mesh.primitive_plane_add()\n"
+    "plane = qpy.context.active_object\n"
+    "plane.scale = (20.0, 20.0, 1.0)\n"
+    "plane.game.physics_type = 'STATIC'\n"
+    "s.objects.active = cube\n";
+
 struct GameWindowTest : ProgramFolderTest {
   void SetUp() override
   {
@@ -41,12 +57,12 @@ struct GameWindowTest : ProgramFolderTest {
     QV_test_program_stop(&pid);
     ProgramFolderTest::TearDown();
   }
-  /* Runs script (which saves doc.quorv) on the start-up document. */
-  void make_document(const std::string &script)
+  /* Runs script (which saves document) on the start-up document. */
+  void make_document(const std::string &script, const std::string &document = "doc.quorv")
   {
     write_text_file(folder / "make.py", script);
     const Outcome made = run_quorvix({"-b", "startup.quorv", "-P", "make.py"}, folder);
-    ASSERT_TRUE(std::filesystem::exists(folder / "doc.quorv")) << made.out << made.err;
+    ASSERT_TRUE(std::filesystem::exists(folder / document)) << made.out << made.err;
   }
   /* The line starting with "STATE" that script prints when run on document under -b; all the
    * output when there is none. */

@@ -13,8 +13,6 @@
 namespace
 {
 
-testing::Environment *const reader_env = testing::AddGlobalTestEnvironment(new ReaderStartUp);
-
 constexpr const char *kMakeScript =
     "import qpy\n"
     "scene = qpy.context.scene\n"

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "DV_MeshPartValue.h"
-#include "RAS_MeshReference.h"
 
 class DV_MeshProxy : public DV_MeshPartValue
 {
@@ -12,9 +11,6 @@ public:
 
   explicit DV_MeshProxy(RAS_MeshObject *mesh);
 
-  RAS_MeshObject *GetMesh() const { return m_mesh.Get(); }
-  bool IsEngineDataValid() override { return m_mesh.Get() != nullptr; }
-
   const TextString &AsText() override { return m_name; }
 
   PyTypeObject *TypeRecord() override;
@@ -22,7 +18,6 @@ public:
   static ScriptAttributeDef Attributes[];
 
 private:
-  RAS_MeshReference m_mesh;
   TextString m_name;
 };
 

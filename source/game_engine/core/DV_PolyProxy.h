@@ -1,8 +1,7 @@
-/* One polygon of a game mesh as scripts see it; freed data once the mesh is gone. */
+/* One polygon of a game mesh as scripts see it. */
 #pragma once
 
 #include "DV_MeshPartValue.h"
-#include "RAS_MeshReference.h"
 
 class RAS_Polygon;
 
@@ -13,8 +12,6 @@ public:
 
   DV_PolyProxy(RAS_MeshObject *mesh, RAS_Polygon *polygon);
 
-  RAS_MeshObject *GetMesh() const { return m_mesh.Get(); }
-  bool IsEngineDataValid() override { return m_mesh.Get() != nullptr; }
   RAS_Polygon *GetPolygon() const { return m_polygon; }
 
   const TextString &AsText() override;
@@ -24,6 +21,5 @@ public:
   static ScriptAttributeDef Attributes[];
 
 private:
-  RAS_MeshReference m_mesh;
   RAS_Polygon *m_polygon; /* the mesh's */
 };

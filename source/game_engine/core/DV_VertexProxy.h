@@ -4,7 +4,6 @@
 #pragma once
 
 #include "DV_MeshPartValue.h"
-#include "RAS_MeshReference.h"
 
 class RAS_MeshVertex;
 

@@ -14,7 +14,9 @@
 
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
-DV_MeshProxy::DV_MeshProxy(RAS_MeshObject *mesh) : m_mesh(mesh), m_name(mesh->GetName()) {}
+DV_MeshProxy::DV_MeshProxy(RAS_MeshObject *mesh) : DV_MeshPartValue(mesh), m_name(mesh->GetName())
+{
+}
 
 static RAS_MeshObject *mesh_of(PyObject *self, const char *freed)
 {

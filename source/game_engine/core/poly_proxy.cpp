@@ -11,7 +11,7 @@
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
 DV_PolyProxy::DV_PolyProxy(RAS_MeshObject *mesh, RAS_Polygon *polygon)
-    : m_mesh(mesh), m_polygon(polygon)
+    : DV_MeshPartValue(mesh), m_polygon(polygon)
 {
 }
 

@@ -9,7 +9,7 @@
 #define FREED(prefix) prefix " - " SCRIPT_FREED_TEXT
 
 DV_VertexProxy::DV_VertexProxy(RAS_MeshObject *mesh, RAS_MeshVertex *vertex)
-    : m_vertex(mesh, vertex)
+    : DV_MeshPartValue(mesh), m_vertex(mesh, vertex)
 {
 }
 
@@ -21,8 +21,8 @@ const TextString &DV_VertexProxy::AsText()
 
 void DV_VertexProxy::MarkMeshModified()
 {
-  if (RAS_MeshObject *mesh = m_vertex.Get()) {
-    mesh->SetMeshModified(true);
+  if (GetMesh() != nullptr) {
+    GetMesh()->SetMeshModified(true);
   }
 }
 

@@ -2,44 +2,33 @@
  * an off-screen buffer and read back. */
 #include "ED_anim_install.h"
 #include "ED_keyframes_draw.h"
-#include "anim_fixture.h"
+#include "anim_draw_fixture.h"
 
-#include "GPU_extensions.h"
 #include "QVF_api.h"
 #include "QVI_listbase.h"
 #include "UI_resources.h"
 #include "UI_style.h"
 #include "UI_view2d.h"
-#include "gpu_test_context.h"
 
 #include "screen_types.h"
 #include "userdef_types.h"
-
-#include <GL/gl.h>
 
 #include <cstdio>
 
 namespace
 {
 
-constexpr int kSize = 64;
-
-class AnimDrawGL : public AnimFixture
+class AnimDrawGL : public AnimDrawFixture
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   ARegion region = {};
-  std::vector<unsigned char> pixels;
 
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    AnimDrawFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    AnimFixture::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     region.winx = region.winy = kSize;
     region.v2d.cur = {0.0f, float(kSize), 0.0f, float(kSize)};
     region.v2d.mask = {0, kSize - 1, 0, kSize - 1};
@@ -51,38 +40,14 @@ protected:
       return;
     }
     CTX_set_region(C, nullptr);
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
-    AnimFixture::TearDown();
+    AnimDrawFixture::TearDown();
   }
   /* Frames 0..64 across the buffer, on white. */
   void draw_preview()
   {
     draw_read_back([&] { ANIM_preview_range_draw(C, &region.v2d); });
   }
-  template <typename Draw> void draw_read_back(Draw draw)
-  {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kSize, 0, kSize, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    draw();
-    pixels.assign(size_t(kSize) * kSize * 4, 0);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  }
-  int red_at(int x) const
-  {
-    return pixels[(size_t(kSize / 2) * kSize + size_t(x)) * 4];
-  }
-  const unsigned char *pixel(int x, int y) const
-  {
-    return &pixels[(size_t(y) * kSize + size_t(x)) * 4];
-  }
+  int red_at(int x) const { return pixel(x, kSize / 2)[0]; }
 };
 
 /* The number box with the default theme and the interface font. */

@@ -78,6 +78,13 @@ protected:
     base->flag = selected ? (base->flag | BA_SELECT) : (base->flag & ~BA_SELECT);
     ob->flag = short(selected ? (ob->flag | BA_SELECT) : (ob->flag & ~BA_SELECT));
   }
+  /* Every key of fcu with its handles selected, or none. */
+  static void select_all(FCurve *fcu, bool select)
+  {
+    for (int i = 0; i < fcu->totvert; i++) {
+      fcu->bezt[i].f1 = fcu->bezt[i].f2 = fcu->bezt[i].f3 = select ? BEZT_SELECT : 0;
+    }
+  }
   bAction *action_of(ID *id)
   {
     return ANIM_id_action_ensure(id, true);

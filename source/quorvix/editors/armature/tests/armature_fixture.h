@@ -152,9 +152,4 @@ protected:
     return items;
   }
   /* The message of the last report, "" without one. */
-  std::string last_report()
-  {
-    auto *r = static_cast<Report *>(reports.list.last);
-    return r ? std::string(r->message) : std::string();
-  }
 };

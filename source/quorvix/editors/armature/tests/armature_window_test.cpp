@@ -27,6 +27,9 @@
 #include "pose_types.h"
 #include "scene_types.h"
 
+/* After the data types: it brings Xlib, whose macros would clash with their names. */
+#include "kernel_program_window.h"
+
 #include <gtest/gtest.h>
 
 /* After gtest: Xlib's macros would clash with its names. */
@@ -128,39 +131,12 @@ float rotation_amount(const float q[4])
   return std::fabs(q[1]) + std::fabs(q[2]) + std::fabs(q[3]);
 }
 
-class ArmatureWindow : public ::testing::Test
+class ArmatureWindow : public KernelProgramWindow
 {
 protected:
-  fs::path folder;
-  Display *display = nullptr;
-  pid_t pid = -1;
   int x = 0, y = 0;
 
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    std::string pattern = (fs::temp_directory_path() / "qv_armature_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder = fs::canonical(pattern);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QKE_anim_hooks_install();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    QV_test_program_stop(&pid);
-    if (display) {
-      XCloseDisplay(display);
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
+  void install_hooks() override { QKE_anim_hooks_install(); }
   void key(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
   {
     QV_xtest_key(display, sym, modifiers);

@@ -1,7 +1,7 @@
 /* The console's main region drawn off-screen through its registered region type. */
 #include "ED_console.h"
 #include "console_fixture.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "GPU_extensions.h"
 #include "QKE_screen.h"
@@ -13,21 +13,17 @@ namespace
 
 constexpr int kSize = 128;
 
-class ConsoleDrawGL : public ConsoleTest
+class ConsoleDrawGL : public GPUOffscreenFixture<ConsoleTest, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   ARegionType *main_type = nullptr;
 
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<ConsoleTest, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    ConsoleTest::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     ED_spacetype_console();
     SpaceType *st = QKE_spacetype_find_by_id(SPACE_CONSOLE);
     ASSERT_NE(st, nullptr);
@@ -41,12 +37,8 @@ protected:
     if (IsSkipped()) {
       return;
     }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
     QKE_spacetypes_free();
-    ConsoleTest::TearDown();
+    GPUOffscreenFixture<ConsoleTest, kSize>::TearDown();
   }
 };
 

@@ -26,6 +26,9 @@
 #include "space_types.h"
 #include "view3d_types.h"
 
+/* After the data types: it brings Xlib, whose macros would clash with their names. */
+#include "kernel_program_window.h"
+
 #include <gtest/gtest.h>
 
 /* After gtest: Xlib's macros would clash with its names. */
@@ -142,38 +145,11 @@ bool saved_view_middle(const fs::path &path, int h, int *r_x, int *r_y)
   return found;
 }
 
-class CurveEditWindow : public ::testing::Test
+class CurveEditWindow : public KernelProgramWindow
 {
 protected:
-  fs::path folder;
-  Display *display = nullptr;
-  pid_t pid = -1;
   int x = 0, y = 0, left = 0, top = 0, height = 0;
 
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    std::string pattern = (fs::temp_directory_path() / "qv_curve_edit_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder = fs::canonical(pattern);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    QV_test_program_stop(&pid);
-    if (display) {
-      XCloseDisplay(display);
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
   void key(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
   {
     QV_xtest_key(display, sym, modifiers);

@@ -156,9 +156,4 @@ protected:
     return QVI_list_count(cu->editnurb);
   }
   /* The message of the last report, empty without one. */
-  std::string last_report()
-  {
-    const Report *r = static_cast<const Report *>(reports.list.last);
-    return r ? r->message : "";
-  }
 };

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace edit_fixture
@@ -138,6 +139,12 @@ protected:
   int exec(wmOperator *o)
   {
     return o ? o->type->on_exec(C, o) : 0;
+  }
+  /* The message of the last report an operator made; empty when none did. */
+  std::string last_report() const
+  {
+    const auto *report = static_cast<const Report *>(reports.list.last);
+    return report ? report->message : "";
   }
   /* The object as the scene's edit object (what entering edit mode sets). */
   void set_edit(Object *ob)

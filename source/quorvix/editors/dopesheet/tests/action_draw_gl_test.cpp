@@ -4,7 +4,7 @@
 #include "dopesheet_fixture.h"
 
 #include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "UI_interface.h"
 #include "QKE_context.h"
@@ -18,36 +18,21 @@ namespace
 
 constexpr int kSize = 64;
 
-class DopesheetDrawGL : public DopesheetOps
+class DopesheetDrawGL : public GPUOffscreenFixture<DopesheetOps, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   std::vector<unsigned char> pixels;
 
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<DopesheetOps, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    DopesheetOps::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     region.winx = region.winy = kSize;
     /* frames 0..64 across, rows 0..-64 down */
     region.v2d.cur = {0.0f, float(kSize), -float(kSize), 0.0f};
     region.v2d.mask = {0, kSize - 1, 0, kSize - 1};
-  }
-  void TearDown() override
-  {
-    if (IsSkipped()) {
-      return;
-    }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
-    DopesheetOps::TearDown();
   }
   void draw_rows()
   {

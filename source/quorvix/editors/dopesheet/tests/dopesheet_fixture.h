@@ -55,17 +55,6 @@ protected:
     }
     return exec(o);
   }
-  std::string last_report()
-  {
-    auto *report = static_cast<Report *>(reports.list.last);
-    return report ? report->message : "";
-  }
-  static void select_all(FCurve *fcu, bool select)
-  {
-    for (int i = 0; i < fcu->totvert; i++) {
-      fcu->bezt[i].f1 = fcu->bezt[i].f2 = fcu->bezt[i].f3 = select ? BEZT_SELECT : 0;
-    }
-  }
   SpaceAction saction = {};
   ScrArea area = {};
   ARegion region = {};

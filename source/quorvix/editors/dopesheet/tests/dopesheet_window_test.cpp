@@ -158,13 +158,7 @@ protected:
     }
     EXPECT_NE(cube, nullptr) << "the start-up document's cube";
     bScreen *screen = qfd->curscreen;
-    ScrArea *view = nullptr;
-    for (auto *area = static_cast<ScrArea *>(screen ? screen->areabase.first : nullptr); area;
-         area = area->next) {
-      if (area->spacetype == SPACE_VIEW3D) {
-        view = area;
-      }
-    }
+    ScrArea *view = view3d_area(screen);
     EXPECT_NE(view, nullptr);
     if (!cube || !view) {
       QKE_globals.main = saved_main;
@@ -187,13 +181,7 @@ protected:
     CTX_set_area(C, view);
     SpaceLink *sl = dopesheet_space_new(C);
     CTX_free(C);
-    /* The 3D view keeps its regions, as a space an area no longer shows does. */
-    auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
-    v3d->regionbase = view->regionbase;
-    view->regionbase = sl->regionbase;
-    sl->regionbase = {nullptr, nullptr};
-    QVI_list_push_front(&view->spacedata, sl);
-    view->spacetype = view->butspacetype = SPACE_ACTION;
+    show_space(view, sl, SPACE_ACTION);
     for (auto *region = static_cast<ARegion *>(view->regionbase.first); region;
          region = region->next) {
       if (region->regiontype == 0) {

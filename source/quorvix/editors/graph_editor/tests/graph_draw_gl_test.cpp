@@ -3,7 +3,7 @@
 #include "graph_fixture.h"
 
 #include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "UI_resources.h"
 
@@ -17,21 +17,17 @@ namespace
 
 constexpr int kSize = 64;
 
-class GraphDrawGL : public GraphOps
+class GraphDrawGL : public GPUOffscreenFixture<GraphOps, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   std::vector<unsigned char> pixels;
 
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<GraphOps, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    GraphOps::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     region.winx = region.winy = kSize;
     region.v2d.cur = {0.0f, float(kSize), 0.0f, float(kSize)};
     region.v2d.mask = {0, kSize - 1, 0, kSize - 1};
@@ -46,13 +42,9 @@ protected:
     if (IsSkipped()) {
       return;
     }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
     QVI_list_free_links(&QKE_userdef.themes);
     UI_theme_set(0, UI_THEME_REGION_MAIN);
-    GraphOps::TearDown();
+    GPUOffscreenFixture<GraphOps, kSize>::TearDown();
   }
   /* The view's projection by hand: frames and values 0..64 across and up. */
   template <typename Draw> void draw(Draw body)

@@ -59,17 +59,6 @@ protected:
     EXPECT_TRUE(ANIM_filter_context_get(C, &ac));
     return ac;
   }
-  std::string last_report()
-  {
-    auto *report = static_cast<Report *>(reports.list.last);
-    return report ? report->message : "";
-  }
-  static void select_all(FCurve *fcu, bool select)
-  {
-    for (int i = 0; i < fcu->totvert; i++) {
-      fcu->bezt[i].f1 = fcu->bezt[i].f2 = fcu->bezt[i].f3 = select ? BEZT_SELECT : 0;
-    }
-  }
   SpaceIpo sipo = {};
   ScrArea area = {};
   ARegion region = {};

@@ -159,14 +159,7 @@ protected:
         cube = ob;
       }
     }
-    ScrArea *view = nullptr;
-    for (auto *area = static_cast<ScrArea *>(qfd->curscreen ? qfd->curscreen->areabase.first
-                                                            : nullptr);
-         area; area = area->next) {
-      if (area->spacetype == SPACE_VIEW3D) {
-        view = area;
-      }
-    }
+    ScrArea *view = view3d_area(qfd->curscreen);
     EXPECT_NE(cube, nullptr);
     EXPECT_NE(view, nullptr);
     if (!cube || !view) {
@@ -188,12 +181,7 @@ protected:
     CTX_set_scene(C, qfd->curscene);
     SpaceLink *sl = graph_space_new(C);
     CTX_free(C);
-    auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
-    v3d->regionbase = view->regionbase;
-    view->regionbase = sl->regionbase;
-    sl->regionbase = {nullptr, nullptr};
-    QVI_list_push_front(&view->spacedata, sl);
-    view->spacetype = view->butspacetype = SPACE_IPO;
+    show_space(view, sl, SPACE_IPO);
     for (auto *region = static_cast<ARegion *>(view->regionbase.first); region;
          region = region->next) {
       if (region->regiontype == RGN_TYPE_WINDOW) {

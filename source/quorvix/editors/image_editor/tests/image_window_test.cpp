@@ -60,13 +60,7 @@ protected:
     if (!qfd) {
       return {};
     }
-    ScrArea *view = nullptr;
-    for (auto *area = static_cast<ScrArea *>(qfd->curscreen->areabase.first); area;
-         area = area->next) {
-      if (area->spacetype == SPACE_VIEW3D) {
-        view = area;
-      }
-    }
+    ScrArea *view = view3d_area(qfd->curscreen);
     EXPECT_NE(view, nullptr);
     fs::path document;
     if (view) {
@@ -88,12 +82,7 @@ protected:
       SpaceLink *sl = QKE_spacetype_find_by_id(SPACE_IMAGE)->create(C);
       CTX_free(C);
       reinterpret_cast<SpaceImage *>(sl)->image = grid;
-      auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
-      v3d->regionbase = view->regionbase;
-      view->regionbase = sl->regionbase;
-      sl->regionbase = {nullptr, nullptr};
-      QVI_list_push_front(&view->spacedata, sl);
-      view->spacetype = view->butspacetype = SPACE_IMAGE;
+      show_space(view, sl, SPACE_IMAGE);
       document = folder / name;
       EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
       QKE_globals.main = saved_main;

@@ -1,7 +1,7 @@
 /* Drawing a block on an off-screen buffer: widget text follows the block's zoom, hidden buttons
  * are skipped, menus draw their backdrop and link lines run between the centres of their
  * buttons. */
-#include "interface_gl_fixture.h"
+#include "interface_region_gl_fixture.h"
 
 #include "UI_interface.h"
 #include "UI_interface_icons.h"
@@ -32,33 +32,14 @@ namespace {
 /* The clear colour, which no widget of the default theme uses. */
 const GLRgb kClear = {0, 255, 0};
 
-class BlockDrawTest : public InterfaceGLTest<64> {
+class BlockDrawTest : public InterfaceRegionGLTest {
  protected:
-  bContext *C = nullptr;
-  wmWindow win = {};
-  bScreen screen = {};
-  ARegion region = {};
-
   void SetUp() override
   {
-    InterfaceGLTest<64>::SetUp();
-    if (IsSkipped()) {
+    InterfaceRegionGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
       return;
     }
-    auto *swin = MEM_calloc_struct<wmSubWindow>("swinopen");
-    swin->sub_id = 1;
-    swin->win_rect = {0, 63, 0, 63};
-    QVI_list_push_back(&win.subwindows, swin);
-    screen.mainwin = 1;
-    win.screen = &screen;
-    region.swinid = 1;
-    region.winrct = {0, 63, 0, 63};
-    region.winx = 64;
-    region.winy = 64;
-    C = CTX_create();
-    CTX_set_window(C, &win);
-    CTX_set_screen(C, &screen);
-    CTX_set_region(C, &region);
     UI_theme_default_init();
     UI_theme_set(0, 0);
     ASSERT_EQ(QVF_library_init(11, 72), 0);
@@ -91,16 +72,14 @@ class BlockDrawTest : public InterfaceGLTest<64> {
   void TearDown() override
   {
     if (C) {
-      uiBlocksFree(C, &region.uiblocks);
-      CTX_free(C);
-      QVI_list_free_links(&win.subwindows);
+      free_region();
       QVF_library_exit();
       QVI_list_free_links(&QKE_userdef.uifonts);
       QVI_list_free_links(&QKE_userdef.uistyles);
       QVI_list_free_links(&QKE_userdef.themes);
       UI_theme_set(0, 0);
     }
-    InterfaceGLTest<64>::TearDown();
+    InterfaceRegionGLTest::TearDown();
   }
 };
 

@@ -1,6 +1,6 @@
 /* Drawing panels on an off-screen buffer: a dragged panel is drawn after the others, and the
  * collapse triangle points down on an open panel and right on a collapsed one. */
-#include "interface_gl_fixture.h"
+#include "interface_region_gl_fixture.h"
 
 #include "UI_interface.h"
 #include "UI_panel.h"
@@ -30,34 +30,16 @@ namespace {
 
 std::vector<const Panel *> g_drawn_panels;
 
-class PanelDrawTest : public InterfaceGLTest<64> {
+class PanelDrawTest : public InterfaceRegionGLTest {
  protected:
-  bContext *C = nullptr;
-  wmWindow win = {};
-  bScreen screen = {};
-  ARegion region = {};
   PanelType types[2] = {};
 
   void SetUp() override
   {
-    InterfaceGLTest<64>::SetUp();
-    if (IsSkipped()) {
+    InterfaceRegionGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
       return;
     }
-    auto *swin = MEM_calloc_struct<wmSubWindow>("swinopen");
-    swin->sub_id = 1;
-    swin->win_rect = {0, 63, 0, 63};
-    QVI_list_push_back(&win.subwindows, swin);
-    screen.mainwin = 1;
-    win.screen = &screen;
-    region.swinid = 1;
-    region.winrct = {0, 63, 0, 63};
-    region.winx = 64;
-    region.winy = 64;
-    C = CTX_create();
-    CTX_set_window(C, &win);
-    CTX_set_screen(C, &screen);
-    CTX_set_region(C, &region);
     uiStyleNew(&QKE_userdef.uistyles, "test style");
     UI_theme_default_init();
     UI_theme_set(0, 0);
@@ -69,14 +51,12 @@ class PanelDrawTest : public InterfaceGLTest<64> {
   void TearDown() override
   {
     if (C) {
-      uiBlocksFree(C, &region.uiblocks);
+      free_region();
       QVI_list_free_links(&region.panels);
-      CTX_free(C);
-      QVI_list_free_links(&win.subwindows);
       QVI_list_free_links(&QKE_userdef.uistyles);
       QVI_list_free_links(&QKE_userdef.themes);
     }
-    InterfaceGLTest<64>::TearDown();
+    InterfaceRegionGLTest::TearDown();
   }
 
   std::vector<int> pixel(int x, int y)

@@ -5,7 +5,7 @@
 #include "logic_panels.h"
 
 #include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "ED_screen.h"
 #include "QKE_main.h"
@@ -30,20 +30,15 @@ namespace
 
 constexpr int kSize = 64;
 
-class LogicDrawGL : public LogicEditorTest
+class LogicDrawGL : public GPUOffscreenFixture<LogicEditorTest, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
-
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<LogicEditorTest, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    LogicEditorTest::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     UI_theme_default_init();
     UI_theme_set(SPACE_LOGIC, RGN_TYPE_WINDOW);
   }
@@ -53,12 +48,8 @@ protected:
       return;
     }
     UI_region_blocks_free(C, &region);
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
     QVI_list_free_links(&QKE_userdef.themes);
-    LogicEditorTest::TearDown();
+    GPUOffscreenFixture<LogicEditorTest, kSize>::TearDown();
   }
   int count_tipped(const std::string &tip)
   {

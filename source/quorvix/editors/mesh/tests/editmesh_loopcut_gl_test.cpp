@@ -5,7 +5,7 @@
 
 #include "ED_space_api.h"
 #include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include <GL/gl.h>
 
@@ -20,33 +20,10 @@ using namespace loopcut_fixture;
 /* Identity matrices: world x, y in [-1, 1] fill the kSize x kSize buffer. */
 constexpr int kSize = 64;
 
-class LoopCutPreviewGL : public LoopCutTest
+class LoopCutPreviewGL : public GPUOffscreenFixture<LoopCutTest, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   std::vector<unsigned char> pixels;
-
-  void SetUp() override
-  {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
-    }
-    LoopCutTest::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
-  }
-  void TearDown() override
-  {
-    if (IsSkipped()) {
-      return;
-    }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
-    LoopCutTest::TearDown();
-  }
 
   /* The region's draw callbacks in a cleared buffer, read back. */
   void draw()

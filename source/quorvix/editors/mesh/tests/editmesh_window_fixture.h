@@ -1,4 +1,4 @@
-/* The real program for the mesh editor's window tests: a temporary folder, the Xvfb display, the
+/* The real program for the mesh editor's window tests (on the kernel program window): the
  * start-up document with the whole cube selected, the program started on it with the pointer in
  * the middle of its window (the start-up layout's 3D view), keys by XTest and saves by Ctrl+S. */
 #pragma once
@@ -22,6 +22,9 @@
 #include "screen_types.h"
 #include "space_types.h"
 #include "view3d_types.h"
+
+/* After the data types: it brings Xlib, whose macros would clash with their names. */
+#include "kernel_program_window.h"
 
 #include <gtest/gtest.h>
 
@@ -153,41 +156,10 @@ inline bool mesh_window_read_cube(const std::filesystem::path &path, MeshWindowC
   return cube != nullptr;
 }
 
-class MeshWindowTest : public ::testing::Test
+class MeshWindowTest : public KernelProgramWindow
 {
 protected:
-  std::filesystem::path folder;
-  Display *display = nullptr;
-  pid_t pid = -1;
-  Window window = 0;
   XWindowAttributes attributes{};
-  int origin_x = 0, origin_y = 0; /* the window's top left on the screen */
-
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "qv_mesh_window_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder = std::filesystem::canonical(pattern);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    QV_test_program_stop(&pid);
-    if (display) {
-      XCloseDisplay(display);
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
 
   /* The start-up document, read; the caller frees it. */
   QuorvFileData *startup_document()

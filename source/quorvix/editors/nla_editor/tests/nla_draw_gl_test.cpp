@@ -1,18 +1,13 @@
 /* A strip's body drawn into an off-screen buffer and read back: the hold bands beside it and the
  * repeat lines across it. */
 #include "ED_nla.h"
-#include "anim_fixture.h"
-
-#include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "anim_draw_fixture.h"
 
 #include "QVI_listbase.h"
 
 #include "anim_types.h"
 #include "screen_types.h"
 #include "space_editors_types.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -22,55 +17,21 @@
 namespace
 {
 
-constexpr int kSize = 64;
-
-class NlaDrawGL : public AnimFixture
+class NlaDrawGL : public AnimDrawFixture
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
-
-  void SetUp() override
-  {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
-    }
-    AnimFixture::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
-  }
-  void TearDown() override
-  {
-    if (IsSkipped()) {
-      return;
-    }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
-    AnimFixture::TearDown();
-  }
   /* The red, green and blue of each column of the middle row after drawing the strip. */
   std::vector<std::array<int, 3>> draw_strip(NlaStrip *strip)
   {
     View2D v2d = {};
     v2d.cur = {0.0f, float(kSize), 0.0f, float(kSize)};
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kSize, 0, kSize, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     SpaceNla snla = {};
     snla.flag = SNLA_NOSTRIPCURVES;
     AnimData adt = {};
-    nla_strip_draw_body(&adt, strip, &snla, &v2d, 16.0f, 48.0f);
-    std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4, 0);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    draw_read_back([&] { nla_strip_draw_body(&adt, strip, &snla, &v2d, 16.0f, 48.0f); });
     std::vector<std::array<int, 3>> row(kSize);
     for (int x = 0; x < kSize; x++) {
-      const unsigned char *p = &pixels[(size_t(kSize / 2) * kSize + size_t(x)) * 4];
+      const unsigned char *p = pixel(x, kSize / 2);
       row[size_t(x)] = {p[0], p[1], p[2]};
     }
     return row;

@@ -121,11 +121,6 @@ protected:
     event.region_y = y;
     return o->type->on_invoke(C, o, &event);
   }
-  std::string last_report()
-  {
-    auto *report = static_cast<Report *>(reports.list.last);
-    return report ? report->message : "";
-  }
   /* The drawn row index of a channel (track or animation data's action line). */
   int row_of(const void *channel, int type)
   {

@@ -4,7 +4,7 @@
 #include "node_fixture.h"
 
 #include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "QKE_global.h"
 #include "UI_interface.h"
@@ -20,21 +20,17 @@ namespace
 
 constexpr int kSize = 128;
 
-class NodeDrawGL : public NodeEditorTest
+class NodeDrawGL : public GPUOffscreenFixture<NodeEditorTest, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   std::vector<unsigned char> pixels;
 
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<NodeEditorTest, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    NodeEditorTest::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     UI_theme_default_init();
     UI_theme_set(SPACE_NODE, RGN_TYPE_WINDOW);
     region.winx = region.winy = kSize;
@@ -49,12 +45,8 @@ protected:
       return;
     }
     UI_region_blocks_free(C, &region);
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
     QVI_list_free_links(&QKE_userdef.themes);
-    NodeEditorTest::TearDown();
+    GPUOffscreenFixture<NodeEditorTest, kSize>::TearDown();
   }
   const unsigned char *pixel_at(float x, float y)
   {

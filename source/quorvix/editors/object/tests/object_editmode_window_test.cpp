@@ -28,6 +28,9 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+/* After the data types: it brings Xlib, whose macros would clash with their names. */
+#include "kernel_program_window.h"
+
 #include <gtest/gtest.h>
 
 /* After gtest: Xlib's macros would clash with its names. */
@@ -73,37 +76,9 @@ Object *find_object(Main *main, const char *name)
   return nullptr;
 }
 
-class MeshEditModeWindow : public ::testing::Test
+class MeshEditModeWindow : public KernelProgramWindow
 {
 protected:
-  fs::path folder;
-  Display *display = nullptr;
-  pid_t pid = -1;
-
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    std::string pattern = (fs::temp_directory_path() / "qv_editmode_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder = fs::canonical(pattern);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    stop();
-    if (display) {
-      XCloseDisplay(display);
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
   void stop()
   {
     QV_test_program_stop(&pid);

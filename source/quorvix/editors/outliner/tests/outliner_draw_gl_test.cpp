@@ -6,7 +6,7 @@
 #include "UI_interface.h"
 
 #include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "QKE_global.h"
 #include "QKE_main.h"
@@ -31,23 +31,19 @@ namespace
 
 constexpr int kSize = 64;
 
-class OutlinerDrawGL : public EditContextFixture
+class OutlinerDrawGL : public GPUOffscreenFixture<EditContextFixture, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   SpaceOops soops = {};
   ScrArea area = {};
   ARegion region = {};
 
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<EditContextFixture, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    EditContextFixture::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     UI_theme_default_init();
     UI_theme_set(SPACE_OUTLINER, UI_THEME_REGION_MAIN);
     soops.spacetype = SPACE_OUTLINER;
@@ -75,10 +71,6 @@ protected:
     if (IsSkipped()) {
       return;
     }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
     /* The screen frees a region's button blocks; this region has no screen. */
     uiBlocksFree(C, &region.uiblocks);
     outliner_space_free(reinterpret_cast<SpaceLink *>(&soops));
@@ -86,7 +78,7 @@ protected:
     UI_theme_set(0, UI_THEME_REGION_MAIN);
     CTX_set_region(C, nullptr);
     CTX_set_area(C, nullptr);
-    EditContextFixture::TearDown();
+    GPUOffscreenFixture<EditContextFixture, kSize>::TearDown();
   }
   std::vector<unsigned char> draw()
   {

@@ -185,13 +185,7 @@ protected:
     Main *saved_main = QKE_globals.main;
     QKE_globals.main = qfd->main;
     bScreen *screen = qfd->curscreen;
-    ScrArea *view = nullptr;
-    for (auto *area = static_cast<ScrArea *>(screen ? screen->areabase.first : nullptr); area;
-         area = area->next) {
-      if (area->spacetype == SPACE_VIEW3D) {
-        view = area;
-      }
-    }
+    ScrArea *view = view3d_area(screen);
     EXPECT_NE(view, nullptr);
     if (!view) {
       QKE_globals.main = saved_main;
@@ -200,13 +194,7 @@ protected:
     }
     SpaceLink *sl = outliner_space_new(nullptr);
     reinterpret_cast<SpaceOops *>(sl)->outlinevis = OUTLINER_VISIBLE_LAYERS;
-    /* The 3D view keeps its regions, as a space an area no longer shows does. */
-    auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
-    v3d->regionbase = view->regionbase;
-    view->regionbase = sl->regionbase;
-    sl->regionbase = {nullptr, nullptr};
-    QVI_list_push_front(&view->spacedata, sl);
-    view->spacetype = view->butspacetype = SPACE_OUTLINER;
+    show_space(view, sl, SPACE_OUTLINER);
     const fs::path document = folder / "outliner.quorv";
     EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
     QKE_globals.main = saved_main;

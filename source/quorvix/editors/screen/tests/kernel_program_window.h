@@ -61,6 +61,29 @@ protected:
     button(which, false);
     QV_xtest_sync(display);
   }
+  /* The last area of screen (may be null) that shows a 3D view; null when none does. */
+  static ScrArea *view3d_area(bScreen *screen)
+  {
+    ScrArea *view = nullptr;
+    for (auto *area = static_cast<ScrArea *>(screen ? screen->areabase.first : nullptr); area;
+         area = area->next) {
+      if (area->spacetype == SPACE_VIEW3D) {
+        view = area;
+      }
+    }
+    return view;
+  }
+  /* The area shows sl, a new space of type spacetype, in front of its 3D view, which keeps its
+   * regions as a space an area no longer shows does. */
+  static void show_space(ScrArea *area, SpaceLink *sl, int spacetype)
+  {
+    auto *v3d = static_cast<SpaceLink *>(area->spacedata.first);
+    v3d->regionbase = area->regionbase;
+    area->regionbase = sl->regionbase;
+    sl->regionbase = {nullptr, nullptr};
+    QVI_list_push_front(&area->spacedata, sl);
+    area->spacetype = area->butspacetype = char(spacetype);
+  }
   /* The start-up document saved as name in the test's folder with its 3D view's area showing
    * the space make creates (of type spacetype); empty when that failed. */
   std::filesystem::path startup_document_showing(SpaceLink *(*make)(const bContext *),
@@ -73,27 +96,14 @@ protected:
     if (!qfd) {
       return {};
     }
-    ScrArea *view = nullptr;
-    for (auto *area = static_cast<ScrArea *>(qfd->curscreen ? qfd->curscreen->areabase.first
-                                                             : nullptr);
-         area; area = area->next) {
-      if (area->spacetype == SPACE_VIEW3D) {
-        view = area;
-      }
-    }
+    ScrArea *view = view3d_area(qfd->curscreen);
     std::filesystem::path document;
     if (view) {
       bContext *C = CTX_create();
       CTX_set_area(C, view);
       SpaceLink *sl = make(C);
       CTX_free(C);
-      /* The 3D view keeps its regions, as a space an area no longer shows does. */
-      auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
-      v3d->regionbase = view->regionbase;
-      view->regionbase = sl->regionbase;
-      sl->regionbase = {nullptr, nullptr};
-      QVI_list_push_front(&view->spacedata, sl);
-      view->spacetype = view->butspacetype = char(spacetype);
+      show_space(view, sl, spacetype);
       document = folder / name;
       Main *saved_main = QKE_globals.main;
       QKE_globals.main = qfd->main;

@@ -11,7 +11,7 @@
 #include "QVI_listbase.h"
 #include "QVI_threads.h"
 #include "QKE_mesh.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 #include "sculpt_fixture.h"
 
 #include "GPU_extensions.h"
@@ -39,29 +39,8 @@ struct GridMesh : SculptFixture {
   using SculptFixture::grid_fill;
 };
 
-class PaintPickGLTest : public EditContextFixture
-{
-protected:
-  GPUOffScreen *offscreen = nullptr;
-  void SetUp() override
-  {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
-    }
-    EditContextFixture::SetUp();
-    offscreen = gpu_test_offscreen_begin(100); /* viewport 100 x 100, identity matrices */
-    ASSERT_NE(offscreen, nullptr);
-  }
-  void TearDown() override
-  {
-    if (offscreen) {
-      GPU_offscreen_unbind(offscreen);
-      GPU_offscreen_free(offscreen);
-    }
-    EditContextFixture::TearDown();
-  }
-};
+/* The buffer's viewport is 100 x 100 under identity matrices. */
+using PaintPickGLTest = GPUOffscreenFixture<EditContextFixture, 100>;
 
 TEST_F(PaintPickGLTest, TriangleWeightsOfScreenPoint)
 {

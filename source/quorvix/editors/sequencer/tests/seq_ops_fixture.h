@@ -121,11 +121,6 @@ protected:
   {
     return wm_notifier_is_queued(&wm, NOTIFY_SCENE | NDATA_SEQUENCER_SELECT, scene) != 0;
   }
-  std::string last_report()
-  {
-    auto *report = static_cast<Report *>(reports.list.last);
-    return report ? report->message : "";
-  }
   static int sel(const Sequence *seq)
   {
     return seq->flag & (SEQ_SELECT | SEQ_LEFTSEL | SEQ_RIGHTSEL);

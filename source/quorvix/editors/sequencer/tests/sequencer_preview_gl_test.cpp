@@ -4,7 +4,7 @@
 #include "edit_context_fixture.h"
 
 #include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "IMB_imbuf.h"
 #include "SEQ_cache.h"
@@ -26,22 +26,18 @@ namespace
 
 constexpr int kSize = 64;
 
-class SequencerPreviewGL : public EditContextFixture
+class SequencerPreviewGL : public GPUOffscreenFixture<EditContextFixture, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   ARegion region = {};
   SpaceSeq space = {};
 
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<EditContextFixture, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    EditContextFixture::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     scene->r.xsch = 16;
     scene->r.ysch = 16;
     scene->r.size = 100;
@@ -84,13 +80,9 @@ protected:
     if (IsSkipped()) {
       return;
     }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
     seq_editing_free(scene);
     scene->ed = nullptr;
-    EditContextFixture::TearDown();
+    GPUOffscreenFixture<EditContextFixture, kSize>::TearDown();
   }
   /* Draws twice (the first sets the view's total rectangle) with the view on the whole image. */
   std::array<int, 4> draw_centre()

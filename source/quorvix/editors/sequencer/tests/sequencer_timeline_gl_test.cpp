@@ -5,7 +5,7 @@
 #include "sequencer_intern.h"
 
 #include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -29,10 +29,9 @@ namespace
 
 constexpr int kSize = 64;
 
-class SequencerTimelineGL : public EditContextFixture
+class SequencerTimelineGL : public GPUOffscreenFixture<EditContextFixture, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   ScrArea area = {};
   ARegion region = {};
   SpaceSeq space = {};
@@ -40,13 +39,10 @@ protected:
 
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<EditContextFixture, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    EditContextFixture::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     scene->r.efra = 60;
     ed = seq_editing_ensure(scene, 1);
     space.spacetype = SPACE_SEQ;
@@ -69,15 +65,11 @@ protected:
       return;
     }
     UI_view2d_deferred_text_flush(nullptr);
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
     CTX_set_region(C, nullptr);
     CTX_set_area(C, nullptr);
     seq_editing_free(scene);
     scene->ed = nullptr;
-    EditContextFixture::TearDown();
+    GPUOffscreenFixture<EditContextFixture, kSize>::TearDown();
   }
   Sequence *strip(int start, int end, int channel)
   {

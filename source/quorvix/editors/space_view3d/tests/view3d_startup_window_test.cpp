@@ -74,6 +74,7 @@ struct StartupView {
   RegionView3D rv3d{};
   ARegion region{};
   float cube[4][4], lamp[4][4], camera[4][4];
+  std::array<int, 2> box_origin{};
 
   bool load()
   {
@@ -140,6 +141,17 @@ struct StartupView {
     w[3][2] = -2.0f * far * near / (far - near);
     ED_view3d_view_matrix_set(nullptr, &v3d, &rv3d);
     QVI_m4_mul(rv3d.persmat, rv3d.viewmat, rv3d.winmat);
+  }
+
+  /* The view drawn in box of the window: sized to it, and in_window places what it projects. */
+  void setup(const rcti &box)
+  {
+    box_origin = {box.xmin, box.ymin};
+    setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  }
+  std::array<int, 2> in_window(std::array<int, 2> p) const
+  {
+    return {p[0] + box_origin[0], p[1] + box_origin[1]};
   }
 
   std::array<int, 2> project(const float world[3])
@@ -450,35 +462,33 @@ TEST_F(StartupWindow, TheStartupSceneShowsItsColours)
     return;
   }
   const RGB back = BACK;
-  const int ox = box.xmin, oy = box.ymin;
-  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
-  auto in_window = [&](std::array<int, 2> p) { return std::array<int, 2>{p[0] + ox, p[1] + oy}; };
+  view.setup(box);
 
   const float floor_line[3] = {3.5f, 5.0f, 0.0f};
   const float x_axis[3] = {-4.5f, 0.0f, 0.0f};
   const float y_axis[3] = {0.0f, -5.5f, 0.0f};
   const float origin[3] = {0.0f, 0.0f, 0.0f};
 
-  const auto p_floor = in_window(view.project(floor_line));
+  const auto p_floor = view.in_window(view.project(floor_line));
   EXPECT_TRUE(near_colour(shot, p_floor, {{74, 74, 74}})) << where(p_floor, shot);
-  const auto p_x = in_window(view.project(x_axis));
+  const auto p_x = view.in_window(view.project(x_axis));
   EXPECT_TRUE(near_colour(shot, p_x, {{100, 38, 38}})) << where(p_x, shot);
-  const auto p_y = in_window(view.project(y_axis));
+  const auto p_y = view.in_window(view.project(y_axis));
   EXPECT_TRUE(near_colour(shot, p_y, {{28, 130, 28}})) << where(p_y, shot);
 
-  const auto p_cursor = in_window(view.project(origin));
+  const auto p_cursor = view.in_window(view.project(origin));
   const auto ring = std::array<int, 2>{p_cursor[0], p_cursor[1] + 10};
   EXPECT_TRUE(near_colour(shot, ring, {{255, 0, 0}, {255, 255, 255}})) << where(ring, shot);
   const auto arm = std::array<int, 2>{p_cursor[0] - 15, p_cursor[1]};
   EXPECT_TRUE(near_colour(shot, arm, {{0, 0, 0}})) << where(arm, shot);
 
-  const auto p_top = in_window(view.project_local(view.cube, 0.5f, 0.5f, 1.0f));
+  const auto p_top = view.in_window(view.project_local(view.cube, 0.5f, 0.5f, 1.0f));
   EXPECT_TRUE(near_grey(shot, p_top, back)) << "the cube's top face, lit grey: "
                                             << where(p_top, shot);
-  const auto p_camera = in_window(view.project_local(view.camera, 0.0f, 0.0f, 0.0f));
+  const auto p_camera = view.in_window(view.project_local(view.camera, 0.0f, 0.0f, 0.0f));
   EXPECT_TRUE(near_colour(shot, p_camera, {{0, 0, 0}})) << "the camera's lines meet at its origin: "
                                                         << where(p_camera, shot);
-  const auto p_lamp = in_window(view.project_local(view.lamp, 0.0f, 0.0f, 0.0f));
+  const auto p_lamp = view.in_window(view.project_local(view.lamp, 0.0f, 0.0f, 0.0f));
   EXPECT_TRUE(near_colour(shot, p_lamp, {{0, 0, 0}})) << "the lamp's centre: "
                                                       << where(p_lamp, shot);
   const auto empty = std::array<int, 2>{box.xmin + (box.xmax - box.xmin) / 10,
@@ -506,27 +516,25 @@ TEST_F(StartupWindow, WireframeDrawsTheActiveCubeInTheActiveColour)
   if (HasFatalFailure()) {
     return;
   }
-  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
-  auto in_window = [&](std::array<int, 2> p) {
-    return std::array<int, 2>{p[0] + box.xmin, p[1] + box.ymin};
-  };
+  view.setup(box);
   /* The vertical edge nearest the viewer and one along the top. */
   for (const auto &local : {std::array<float, 3>{1.0f, -1.0f, 0.5f},
                             std::array<float, 3>{0.0f, -1.0f, 1.0f}}) {
-    const auto p = in_window(view.project_local(view.cube, local[0], local[1], local[2]));
+    const auto p = view.in_window(view.project_local(view.cube, local[0], local[1], local[2]));
     EXPECT_TRUE(near_colour(shot, p, {{255, 140, 25}})) << where(p, shot);
   }
 }
 
 /* The cube's outline on screen: the convex hull of its eight projected corners (window pixels),
  * counter-clockwise. */
-std::vector<std::array<double, 2>> cube_outline(StartupView &view, int ox, int oy)
+std::vector<std::array<double, 2>> cube_outline(StartupView &view)
 {
   std::vector<std::array<double, 2>> points;
   for (int corner = 0; corner < 8; corner++) {
     const auto p = view.project_local(view.cube, corner & 1 ? 1.0f : -1.0f,
                                       corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f);
-    points.push_back({double(p[0] + ox), double(p[1] + oy)});
+    const auto w = view.in_window(p);
+    points.push_back({double(w[0]), double(w[1])});
   }
   std::sort(points.begin(), points.end());
   auto cross = [](const std::array<double, 2> &o, const std::array<double, 2> &a,
@@ -636,8 +644,8 @@ TEST_F(StartupWindow, MiddleButtonDragTurnsTheView)
     return;
   }
   const int width = box.xmax - box.xmin + 1, height = box.ymax - box.ymin + 1;
-  view.setup(width, height);
-  const auto outline0 = cube_outline(view, box.xmin, box.ymin);
+  view.setup(box);
+  const auto outline0 = cube_outline(view);
 
   /* Turntable: 100 pixels to the right turn the view by 0.35 half-radians about world Z. */
   const float sign = view.rv3d.persmat[2][1] < 0.0f ? -1.0f : 1.0f;
@@ -645,8 +653,8 @@ TEST_F(StartupWindow, MiddleButtonDragTurnsTheView)
   const float start_quat[4] = {view.rv3d.viewquat[0], view.rv3d.viewquat[1],
                                view.rv3d.viewquat[2], view.rv3d.viewquat[3]};
   QVI_quat_mul(view.rv3d.viewquat, start_quat, turn);
-  view.setup(width, height);
-  const auto outline1 = cube_outline(view, box.xmin, box.ymin);
+  view.setup(box);
+  const auto outline1 = cube_outline(view);
 
   const CubePixels c0 = cube_pixels(before, outline0, outline1);
   ASSERT_GT(c0.count, 500) << "the cube is on screen before the drag";
@@ -733,11 +741,11 @@ TEST_F(StartupWindow, ARightClickOnTheCameraFrameSelectsIt)
   if (HasFatalFailure()) {
     return;
   }
-  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  view.setup(box);
   std::vector<std::array<int, 2>> on_frame;
   for (const auto &local : frame) {
     const auto p = view.project_local(view.camera, local[0], local[1], local[2]);
-    on_frame.push_back({p[0] + box.xmin, p[1] + box.ymin});
+    on_frame.push_back(view.in_window(p));
   }
   for (const auto &p : on_frame) {
     ASSERT_TRUE(near_colour(before, p, {{0, 0, 0}})) << "an unselected camera is drawn black: "
@@ -818,13 +826,10 @@ TEST_F(StartupWindow, ABorderDragAroundTheCameraSelectsOnlyTheCamera)
   if (HasFatalFailure()) {
     return;
   }
-  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
-  auto in_window = [&](std::array<int, 2> p) {
-    return std::array<int, 2>{p[0] + box.xmin, p[1] + box.ymin};
-  };
+  view.setup(box);
   rcti drag = {INT_MAX, INT_MIN, INT_MAX, INT_MIN};
   for (const auto &local : drawing) {
-    const auto p = in_window(view.project_local(view.camera, local[0], local[1], local[2]));
+    const auto p = view.in_window(view.project_local(view.camera, local[0], local[1], local[2]));
     drag.xmin = std::min(drag.xmin, p[0] - 10);
     drag.xmax = std::max(drag.xmax, p[0] + 10);
     drag.ymin = std::min(drag.ymin, p[1] - 10);
@@ -836,12 +841,13 @@ TEST_F(StartupWindow, ABorderDragAroundTheCameraSelectsOnlyTheCamera)
   std::vector<std::array<int, 2>> cube_edges;
   for (const auto &local : {std::array<float, 3>{1.0f, -1.0f, 0.5f},
                             std::array<float, 3>{0.0f, -1.0f, 1.0f}}) {
-    cube_edges.push_back(in_window(view.project_local(view.cube, local[0], local[1], local[2])));
+    cube_edges.push_back(
+        view.in_window(view.project_local(view.cube, local[0], local[1], local[2])));
   }
   for (int corner = 0; corner < 8; corner++) {
-    const auto p = in_window(view.project_local(view.cube, corner & 1 ? 1.0f : -1.0f,
-                                                corner & 2 ? 1.0f : -1.0f,
-                                                corner & 4 ? 1.0f : -1.0f));
+    const auto p =
+        view.in_window(view.project_local(view.cube, corner & 1 ? 1.0f : -1.0f,
+                                          corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f));
     ASSERT_FALSE(p[0] >= drag.xmin && p[0] <= drag.xmax && p[1] >= drag.ymin &&
                  p[1] <= drag.ymax)
         << "the border must leave the cube out";
@@ -854,7 +860,8 @@ TEST_F(StartupWindow, ABorderDragAroundTheCameraSelectsOnlyTheCamera)
 
   std::vector<std::array<int, 2>> on_frame;
   for (const auto &local : frame) {
-    on_frame.push_back(in_window(view.project_local(view.camera, local[0], local[1], local[2])));
+    on_frame.push_back(
+        view.in_window(view.project_local(view.camera, local[0], local[1], local[2])));
     ASSERT_TRUE(near_colour(before, on_frame.back(), {{0, 0, 0}}))
         << "the camera starts unselected: " << where(on_frame.back(), before);
   }
@@ -902,7 +909,7 @@ TEST_F(StartupWindow, ABorderDragAroundTheCameraSelectsOnlyTheCamera)
     EXPECT_TRUE(near_colour(after, p, {{0, 0, 0}})) << "the cube stays unselected: "
                                                     << where(p, after);
   }
-  const auto lamp = in_window(view.project_local(view.lamp, 0.0f, 0.0f, 0.0f));
+  const auto lamp = view.in_window(view.project_local(view.lamp, 0.0f, 0.0f, 0.0f));
   EXPECT_FALSE(near_colour(after, lamp, {active, selected})) << "the lamp stays unselected: "
                                                              << where(lamp, after);
 }
@@ -1391,10 +1398,7 @@ TEST_F(StartupWindow, SolidSidesHideTheFloorLinesTheyHoldAndTheSelectedCubeIsOut
   if (HasFatalFailure()) {
     return;
   }
-  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
-  auto in_window = [&](std::array<int, 2> p) {
-    return std::array<int, 2>{p[0] + box.xmin, p[1] + box.ymin};
-  };
+  view.setup(box);
   /* The floor lines at x = ±1 and y = ±1 lie in the cube's sides along z = 0: where a side
    * faces the viewer its own flat colour must win over the line, all along it. */
   int sides = 0;
@@ -1406,12 +1410,12 @@ TEST_F(StartupWindow, SolidSidesHideTheFloorLinesTheyHoldAndTheSelectedCubeIsOut
     sides++;
     const auto &a = face.corners[0], &b = face.corners[1];
     auto side_point = [&](float t, float z) {
-      return in_window(view.project_local(view.cube, a[0] + (b[0] - a[0]) * t,
-                                          a[1] + (b[1] - a[1]) * t, z));
+      return view.in_window(
+          view.project_local(view.cube, a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, z));
     };
     /* The 3D cursor at the origin is drawn over the sides. */
     const float origin[3] = {0.0f, 0.0f, 0.0f};
-    const auto cursor = in_window(view.project(origin));
+    const auto cursor = view.in_window(view.project(origin));
     auto clear_of_cursor = [&](std::array<int, 2> p) {
       return std::hypot(p[0] - cursor[0], p[1] - cursor[1]) > 24.0;
     };
@@ -1434,7 +1438,7 @@ TEST_F(StartupWindow, SolidSidesHideTheFloorLinesTheyHoldAndTheSelectedCubeIsOut
   EXPECT_EQ(sides, 2) << "the start-up view looks at two of the cube's sides";
 
   /* Just outside the silhouette, the selected object's outline in the active colour. */
-  const auto hull = cube_outline(view, box.xmin, box.ymin);
+  const auto hull = cube_outline(view);
   const auto centre = outline_centre(hull);
   int edges_outlined = 0;
   for (size_t i = 0; i < hull.size(); i++) {
@@ -1496,10 +1500,10 @@ TEST_F(StartupWindow, SubdividedCubeStaysLitAtEveryLevel)
     if (HasFatalFailure()) {
       return;
     }
-    view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+    view.setup(box);
     /* Lit from the solid lights, the rounded cube shades from bright to dark; drawn unlit it is
      * one flat grey. */
-    EXPECT_GT(cube_shading_spread(shot, cube_outline(view, box.xmin, box.ymin)), 40);
+    EXPECT_GT(cube_shading_spread(shot, cube_outline(view)), 40);
     QV_test_program_stop(&pid);
   }
 }
@@ -1586,7 +1590,7 @@ TEST_F(StartupWindow, AnImageEditorShowsTheProjectionStrokeOnceItEnds)
   if (HasFatalFailure()) {
     return;
   }
-  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  view.setup(box);
   /* Pixels beside the view that turned red (the properties' icons are red already). */
   auto new_red_pixels = [&](const Shot &before, const Shot &now) {
     auto red = [](const RGB &c) { return c[0] > c[1] + 25 && c[0] > c[2] + 25; };
@@ -1600,12 +1604,8 @@ TEST_F(StartupWindow, AnImageEditorShowsTheProjectionStrokeOnceItEnds)
   };
 
   /* Across the cube's middle, then away into empty space. */
-  const auto start_at = std::array<int, 2>{
-      view.project_local(view.cube, -0.6f, -1.0f, 0.6f)[0] + box.xmin,
-      view.project_local(view.cube, -0.6f, -1.0f, 0.6f)[1] + box.ymin};
-  const auto end_at = std::array<int, 2>{
-      view.project_local(view.cube, 1.0f, 0.6f, 0.6f)[0] + box.xmin,
-      view.project_local(view.cube, 1.0f, 0.6f, 0.6f)[1] + box.ymin};
+  const auto start_at = view.in_window(view.project_local(view.cube, -0.6f, -1.0f, 0.6f));
+  const auto end_at = view.in_window(view.project_local(view.cube, 1.0f, 0.6f, 0.6f));
   left_drag(start_at, end_at, 12, shot.height);
   pointer_to({box.xmin + 20, box.ymin + 20}, shot.height);
   Shot after;

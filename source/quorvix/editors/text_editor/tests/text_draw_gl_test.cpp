@@ -10,7 +10,7 @@
 #include "GPU_extensions.h"
 #include "QVF_api.h"
 #include "UI_resources.h"
-#include "gpu_test_context.h"
+#include "gpu_offscreen_fixture.h"
 
 #include "userdef_types.h"
 
@@ -25,20 +25,15 @@ namespace
 
 constexpr int kSize = 128;
 
-class TextDrawGL : public TextOpsFixture
+class TextDrawGL : public GPUOffscreenFixture<TextOpsFixture, kSize>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
-
   void SetUp() override
   {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
+    GPUOffscreenFixture<TextOpsFixture, kSize>::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
     }
-    TextOpsFixture::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     UI_theme_default_init();
     UI_theme_set(SPACE_TEXT, 0);
     ASSERT_EQ(QVF_library_init(11, 72), 0);
@@ -49,14 +44,10 @@ protected:
     if (IsSkipped()) {
       return;
     }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
     QVF_library_exit();
     QVI_list_free_links(&QKE_userdef.themes);
     UI_theme_set(0, 0);
-    TextOpsFixture::TearDown();
+    GPUOffscreenFixture<TextOpsFixture, kSize>::TearDown();
   }
   /* Draws the main region and reads it back, bottom row first. */
   std::vector<unsigned char> draw_pixels()

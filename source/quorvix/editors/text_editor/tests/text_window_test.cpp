@@ -62,13 +62,7 @@ protected:
     }
     Main *saved_main = QKE_globals.main;
     QKE_globals.main = qfd->main;
-    ScrArea *view = nullptr;
-    for (auto *area = static_cast<ScrArea *>(qfd->curscreen->areabase.first); area;
-         area = area->next) {
-      if (area->spacetype == SPACE_VIEW3D) {
-        view = area;
-      }
-    }
+    ScrArea *view = view3d_area(qfd->curscreen);
     Text *text = QKE_text_load(file.c_str(), nullptr);
     EXPECT_NE(view, nullptr);
     EXPECT_NE(text, nullptr);
@@ -80,12 +74,7 @@ protected:
       st->showlinenrs = 1;
       st->live_edit = live_edit ? 1 : 0;
       st->wordwrap = word_wrap ? 1 : 0;
-      auto *v3d = static_cast<SpaceLink *>(view->spacedata.first);
-      v3d->regionbase = view->regionbase;
-      view->regionbase = sl->regionbase;
-      sl->regionbase = {nullptr, nullptr};
-      QVI_list_push_front(&view->spacedata, sl);
-      view->spacetype = view->butspacetype = SPACE_TEXT;
+      show_space(view, sl, SPACE_TEXT);
       document = folder / "text.quorv";
       EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
     }

@@ -1,15 +1,10 @@
 /* The timeline's range dimming drawn into an off-screen buffer and read back: the outside of the
  * playable range (the preview range when it is on) is dimmed, an empty range dims everything. */
 #include "ED_timeline.h"
-#include "anim_fixture.h"
-
-#include "GPU_extensions.h"
-#include "gpu_test_context.h"
+#include "anim_draw_fixture.h"
 
 #include "scene_types.h"
 #include "screen_types.h"
-
-#include <GL/gl.h>
 
 #include <string>
 #include <vector>
@@ -17,53 +12,18 @@
 namespace
 {
 
-constexpr int kSize = 64;
-
-class TimelineDrawGL : public AnimFixture
+class TimelineDrawGL : public AnimDrawFixture
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
-
-  void SetUp() override
-  {
-    std::string reason;
-    if (!gpu_test_context_require(&reason)) {
-      GTEST_SKIP() << "no GL context: " << reason;
-    }
-    AnimFixture::SetUp();
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
-  }
-  void TearDown() override
-  {
-    if (IsSkipped()) {
-      return;
-    }
-    if (ofs) {
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
-    }
-    AnimFixture::TearDown();
-  }
   /* For each frame column 0..63: whether it was left white (not dimmed). */
   std::vector<bool> draw_range()
   {
     View2D v2d = {};
     v2d.cur = {0.0f, float(kSize), 0.0f, 50.0f};
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kSize, 0, 50, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    timeline_draw_range(C, &v2d);
-    std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4, 0);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    draw_read_back([&] { timeline_draw_range(C, &v2d); }, 50);
     std::vector<bool> white(kSize);
-    const size_t row = kSize / 2;
     for (int x = 0; x < kSize; x++) {
-      const unsigned char *p = &pixels[(row * kSize + size_t(x)) * 4];
+      const unsigned char *p = pixel(x, kSize / 2);
       white[size_t(x)] = p[0] == 255 && p[1] == 255 && p[2] == 255;
     }
     return white;

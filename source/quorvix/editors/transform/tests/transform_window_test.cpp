@@ -23,6 +23,9 @@
 #include "view3d_types.h"
 #include "scene_types.h"
 
+/* After the data types: it brings Xlib, whose macros would clash with their names. */
+#include "kernel_program_window.h"
+
 #include <gtest/gtest.h>
 
 /* After gtest: Xlib's macros would clash with its names. */
@@ -83,44 +86,23 @@ int vertex_at(const Mesh *me, const std::array<float, 3> &co)
   return -1;
 }
 
-class TransformWindow : public ::testing::Test
+class TransformWindow : public KernelProgramWindow
 {
 protected:
-  fs::path folder, document;
-  Display *display = nullptr;
-  pid_t pid = -1;
-  Window window = 0;
+  fs::path document;
   int root_x = 0, root_y = 0;
 
   void SetUp() override
   {
-    QV_XVFB_REQUIRE();
-    std::string pattern = (fs::temp_directory_path() / "qv_tfm_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder = fs::canonical(pattern);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QVO_register_datablock_types();
-
+    KernelProgramWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
     QuorvFileData *qfd =
         QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
     ASSERT_NE(qfd, nullptr);
     document = folder / "cube.quorv";
     document_replace(qfd);
-  }
-  void TearDown() override
-  {
-    QV_test_program_stop(&pid);
-    if (display) {
-      XCloseDisplay(display);
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 
   void start()
