@@ -229,6 +229,51 @@ TEST_F(ScriptHostileInput, StringsAreRefusedOrCutWhole)
             "\U0001F600\U0001F600\U0001F600\U0001F600\n");
 }
 
+/* Text stored in a fixed field of the data: a path too long for its field is refused and keeps
+ * its old value (cut, it would name another file); other text is cut between characters, so
+ * that it reads back as the text it began as. */
+TEST_F(ScriptHostileInput, TextLongerThanItsFieldIsRefusedWhenAPathOrCutWhole)
+{
+  const struct {
+    const char *name;
+    const char *owner;
+    const char *property;
+    const char *value;
+    std::string expected;
+  } cases[] = {
+      {"an image's file name", "qpy.data.images.new('I', 4, 4)", "filename_raw",
+       "'a\\u00e9' * 1000",
+       "ValueError: qpy_struct: item.attr = val: Image.filename_raw: path too long (3000 bytes, "
+       "at most 239)\nkept\n"},
+      {"the render output", "scene.render", "output_path", "'x' * 2000",
+       "ValueError: qpy_struct: item.attr = val: RenderSettings.output_path: path too long (2000 "
+       "bytes, at most 159)\nkept\n"},
+      {"a stamp note", "scene.render", "stamp_note_text", "'\\U0001F600' * 100",
+       "156 39 True\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(std::string("owner = ") + c.owner + "\n" + "old = owner." + c.property +
+                  "\n"
+                  "value = " +
+                  c.value +
+                  "\n"
+                  "def put():\n"
+                  "    owner." +
+                  c.property +
+                  " = value\n"
+                  "fails(put)\n"
+                  "now = owner." +
+                  c.property +
+                  "\n"
+                  "if now == old:\n"
+                  "    say('kept')\n"
+                  "else:\n"
+                  "    say(len(now.encode()), len(now), value.startswith(now))\n"),
+              c.expected);
+  }
+}
+
 /* A key holding a null names nothing (as a C string it would name what precedes the null), and
  * a foreach of the wrong length says so. */
 TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)
