@@ -229,47 +229,28 @@ TEST_F(ScriptHostileInput, StringsAreRefusedOrCutWhole)
             "\U0001F600\U0001F600\U0001F600\U0001F600\n");
 }
 
-/* Text stored in a fixed field of the data: a path too long for its field is refused and keeps
- * its old value (cut, it would name another file); other text is cut between characters, so
- * that it reads back as the text it began as. */
-TEST_F(ScriptHostileInput, TextLongerThanItsFieldIsRefusedWhenAPathOrCutWhole)
+/* Text longer than the fixed field that stores it is cut between characters, so that it reads
+ * back as the start of what was written; a cut inside a character left bytes that no read could
+ * decode. */
+TEST_F(ScriptHostileInput, TextLongerThanItsFieldIsCutBetweenCharacters)
 {
   const struct {
     const char *name;
     const char *owner;
     const char *property;
     const char *value;
-    std::string expected;
+    const char *expected;
   } cases[] = {
       {"an image's file name", "qpy.data.images.new('I', 4, 4)", "filename_raw",
-       "'a\\u00e9' * 1000",
-       "ValueError: qpy_struct: item.attr = val: Image.filename_raw: path too long (3000 bytes, "
-       "at most 239)\nkept\n"},
-      {"the render output", "scene.render", "output_path", "'x' * 2000",
-       "ValueError: qpy_struct: item.attr = val: RenderSettings.output_path: path too long (2000 "
-       "bytes, at most 159)\nkept\n"},
-      {"a stamp note", "scene.render", "stamp_note_text", "'\\U0001F600' * 100",
-       "156 39 True\n"},
+       "'a\u00e9' * 1000", "238 159 True\n"},
+      {"the render output", "scene.render", "output_path", "'\u00e9' * 100", "158 79 True\n"},
+      {"a stamp note", "scene.render", "stamp_note_text", "'\U0001F600' * 100", "156 39 True\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(run(std::string("owner = ") + c.owner + "\n" + "old = owner." + c.property +
-                  "\n"
-                  "value = " +
-                  c.value +
-                  "\n"
-                  "def put():\n"
-                  "    owner." +
-                  c.property +
-                  " = value\n"
-                  "fails(put)\n"
-                  "now = owner." +
-                  c.property +
-                  "\n"
-                  "if now == old:\n"
-                  "    say('kept')\n"
-                  "else:\n"
-                  "    say(len(now.encode()), len(now), value.startswith(now))\n"),
+    EXPECT_EQ(run(std::string("owner = ") + c.owner + "\nvalue = " + c.value + "\nowner." +
+                  c.property + " = value\nnow = owner." + c.property +
+                  "\nsay(len(now.encode()), len(now), value.startswith(now))\n"),
               c.expected);
   }
 }

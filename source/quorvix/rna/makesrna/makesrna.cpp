@@ -636,21 +636,10 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
         std::string limit = (sprop->maxlength > 0 && sprop->maxlength < dp->dnaarraylength)
                                 ? std::to_string(sprop->maxlength)
                                 : size;
-        const int kind = prop->subtype - RNA_SUBTYPE_UNIT(prop->subtype);
-        const bool path = kind == PROP_FILEPATH || kind == PROP_DIRPATH || kind == PROP_FILENAME;
+        /* Cut between characters: a cut inside one leaves text no reader can decode. */
         out << "static void " << name << "_set(PointerRNA *ptr, const char *value)\n{\n"
-            << data_line << guard("");
-        /* A path cut to fit names another file, so it is refused whole; other text is cut
-         * between characters, since a cut inside one leaves text no reader can decode. */
-        if (path) {
-          out << "  if (std::strlen(value) >= " << limit << ") {\n"
-              << "    RNA_property_refuse(\"path too long (%zu bytes, at most %zu)\", "
-                 "std::strlen(value), size_t(" << limit << ") - 1);\n    return;\n  }\n"
-              << "  QVI_str_copy_bounded(" << field << ", value, " << limit << ");\n}\n\n";
-        } else {
-          out << "  QVI_str_copy_bounded(" << field << ", value, " << limit << ");\n"
-              << "  QVI_str_utf8_cut(" << field << ", std::strlen(" << field << "));\n}\n\n";
-        }
+            << data_line << guard("") << "  QVI_str_copy_bounded(" << field << ", value, " << limit
+            << ");\n  QVI_str_utf8_cut(" << field << ", std::strlen(" << field << "));\n}\n\n";
       }
       break;
     }
