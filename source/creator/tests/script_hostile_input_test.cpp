@@ -255,6 +255,39 @@ TEST_F(ScriptHostileInput, TextLongerThanItsFieldIsCutBetweenCharacters)
   }
 }
 
+/* Values that bypass the property setters (raw transfers of a collection, the frame of a key):
+ * NaN and infinity are refused there too, with nothing written. */
+TEST_F(ScriptHostileInput, NonFiniteValuesAreRefusedPastTheSetters)
+{
+  const struct {
+    const char *name;
+    const char *call;
+    const char *expected;
+  } cases[] = {
+      {"NaN in a list", "cube.data.verts.foreach_set('co', [float('nan')] + [0.0] * 23)",
+       "ValueError: foreach_set: \"co\" expected finite numbers, item 0 is NaN\n"},
+      {"a double too large for a float", "cube.data.verts.foreach_set('co', [0.0] * 23 + [1e300])",
+       "ValueError: foreach_set: \"co\" expected finite numbers, item 23 is infinite\n"},
+      {"infinity in a float buffer",
+       "cube.data.verts.foreach_set('co', array.array('f', [0] * 5 + [float('-inf')] + [0] * 18))",
+       "ValueError: foreach_set: \"co\" expected finite numbers, item 5 is infinite\n"},
+      {"a key at a NaN frame", "cube.keyframe_insert('location', frame=float('nan'))",
+       "ValueError: qpy_struct.keyframe_insert() expected a finite frame, not NaN\n"},
+      {"a key at an infinite frame", "cube.keyframe_insert('location', frame=1e39)",
+       "ValueError: qpy_struct.keyframe_insert() expected a finite frame, not infinity\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(std::string("import array\n"
+                              "before = [tuple(v.co) for v in cube.data.verts]\n"
+                              "fails(lambda: ") +
+                  c.call +
+                  ")\n"
+                  "say([tuple(v.co) for v in cube.data.verts] == before, cube.animation_data)\n"),
+              std::string(c.expected) + "True None\n");
+  }
+}
+
 /* A key holding a null names nothing (as a C string it would name what precedes the null), and
  * a foreach of the wrong length says so. */
 TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)
