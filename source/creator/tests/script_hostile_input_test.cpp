@@ -288,6 +288,18 @@ TEST_F(ScriptHostileInput, NonFiniteValuesAreRefusedPastTheSetters)
   }
 }
 
+/* An index past the 32-bit range is refused under its own value: cut to an int it named
+ * another index in the message (2**32 read as 0, a valid index). */
+TEST_F(ScriptHostileInput, IndicesPastIntRangeAreNamedAsGiven)
+{
+  EXPECT_EQ(run("fails(lambda: cube.data.verts[2**32])\n"
+                "fails(lambda: cube.layers[2**32 + 1])\n"
+                "fails(lambda: cube.data.verts[-2**40])\n"),
+            "IndexError: qpy_prop_collection[index]: index 4294967296 out of range\n"
+            "IndexError: qpy_prop_array[index]: index 4294967297 out of range\n"
+            "IndexError: qpy_prop_collection[index]: index -1099511627768 out of range\n");
+}
+
 /* A key holding a null names nothing (as a C string it would name what precedes the null), and
  * a foreach of the wrong length says so. */
 TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)
