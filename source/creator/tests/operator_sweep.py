@@ -11,6 +11,10 @@ ended on a signal, a timeout or a non-zero status, left guarded blocks or printe
 report gets "findings" and a log of its own, bad_STATE_IDNAME.log. The startup document is
 the DOCUMENT the states are built from (it holds Cube, Lamp and Camera).
 
+With SWEEP_ENDS=max (or min) in the environment every int and float property is set to the
+upper (lower) end of its hard range and every plain boolean to True (False) instead of the
+defaults.
+
 Operators that leave the program (a web browser, the animation player) are skipped; operators
 whose poll wants an editor area fail it in the background, where context overrides reach data
 members only."""
@@ -29,6 +33,7 @@ STATES = ["startup", "edit_mesh", "edit_mesh_none", "edit_mesh_empty", "pose", "
 
 
 def in_program():
+    import _qpy
     import qpy
     argv = sys.argv[sys.argv.index("--") + 1:]
     state, out_name, idnames = argv[0], argv[1], argv[2:]
@@ -86,10 +91,28 @@ def in_program():
         only(data.objects["Camera"])
         qpy.ops.object.delete()
         only(data.objects["Cube"])
+    ends = os.environ.get("SWEEP_ENDS", "")
+
+    def properties(idname):
+        values = {}
+        if not ends:
+            return values
+        for p in _qpy.ops.get_rna(idname).qv_rna.properties:
+            if p.identifier == "rna_type" or p.is_readonly:
+                continue
+            if p.type in ("INT", "FLOAT"):
+                v = p.hard_max if ends == "max" else p.hard_min
+                v = int(v) if p.type == "INT" else v
+                values[p.identifier] = [v] * p.array_length if p.array_length else v
+            elif p.type == "BOOLEAN" and not p.array_length:
+                values[p.identifier] = ends == "max"
+        return values
+
     for idname in idnames:
         module, name = idname.split("_OT_")
         try:
-            result = ",".join(sorted(getattr(getattr(qpy.ops, module.lower()), name)()))
+            call = getattr(getattr(qpy.ops, module.lower()), name)
+            result = ",".join(sorted(call(**properties(idname))))
         except Exception as e:
             text = str(e).splitlines()[0][:150] if str(e) else ""
             kind = "POLL " if "poll() failed" in text else "EXC "
@@ -120,7 +143,8 @@ def drive(program, document, outdir, states, prefix):
         folder = tempfile.mkdtemp(dir=outdir)
         shutil.copy(document, os.path.join(folder, "doc.quorv"))
         env = {"HOME": folder, "TEMP": folder, "PATH": "/usr/bin:/bin",
-               "ASAN_OPTIONS": "detect_leaks=1", "UBSAN_OPTIONS": "print_stacktrace=1"}
+               "ASAN_OPTIONS": "detect_leaks=1", "UBSAN_OPTIONS": "print_stacktrace=1",
+               "SWEEP_ENDS": os.environ.get("SWEEP_ENDS", "")}
         try:
             run = subprocess.run([program, "-b", "doc.quorv", "-P", script, "--", state,
                                   "out.txt", idname], cwd=folder, env=env,
