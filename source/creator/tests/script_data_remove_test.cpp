@@ -1,6 +1,7 @@
 /* Removing data blocks from a script, end to end: `quorvix -b startup.quorv -P script.py`. A
  * block whose user count was cleared by hand (user_clear) but which is still linked is refused,
- * naming its users, and the users keep reading it; before, it was freed under them. */
+ * naming its users, and the users keep reading it (a scene its objects too); before, it was freed
+ * under them. */
 
 #include "run_program.h"
 
@@ -53,6 +54,8 @@ TEST_F(ScriptFolderTest, RemovingABlockStillLinkedIsRefused)
       "for n in range(5):\n"
       "    D.objects.new('S%d' % n, shared)\n"
       "rows.append(('meshes', shared, lambda: D.objects['S4'].data.name))\n"
+      "lamp = D.objects['Lamp']\n"
+      "rows.append(('objects', lamp, lambda: D.scenes['Scene'].objects['Lamp'].name))\n"
       "for coll, block, read in rows:\n"
       "    say(refused(coll, block), '|', read())\n"
       "loose = D.meshes.new('Loose')\n"
@@ -75,6 +78,7 @@ TEST_F(ScriptFolderTest, RemovingABlockStillLinkedIsRefused)
       {"MetaBall \"MetaBall\"", "Object \"ObMetaBall\"", "MetaBall"},
       {"Armature \"Armature\"", "Object \"ObArmature\"", "Armature"},
       {"Mesh \"Shared\"", "Object \"S0\", Object \"S1\", Object \"S2\" and 2 more", "Shared"},
+      {"Object \"Lamp\"", "Scene \"Scene\"", "Lamp"},
   };
   std::string expected;
   for (const Row &row : rows) {

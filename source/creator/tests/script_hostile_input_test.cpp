@@ -229,6 +229,77 @@ TEST_F(ScriptHostileInput, StringsAreRefusedOrCutWhole)
             "\U0001F600\U0001F600\U0001F600\U0001F600\n");
 }
 
+/* Text longer than the fixed field that stores it is cut between characters, so that it reads
+ * back as the start of what was written; a cut inside a character left bytes that no read could
+ * decode. */
+TEST_F(ScriptHostileInput, TextLongerThanItsFieldIsCutBetweenCharacters)
+{
+  const struct {
+    const char *name;
+    const char *owner;
+    const char *property;
+    const char *value;
+    const char *expected;
+  } cases[] = {
+      {"an image's file name", "qpy.data.images.new('I', 4, 4)", "filename_raw",
+       "'a\u00e9' * 1000", "238 159 True\n"},
+      {"the render output", "scene.render", "output_path", "'\u00e9' * 100", "158 79 True\n"},
+      {"a stamp note", "scene.render", "stamp_note_text", "'\U0001F600' * 100", "156 39 True\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(std::string("owner = ") + c.owner + "\nvalue = " + c.value + "\nowner." +
+                  c.property + " = value\nnow = owner." + c.property +
+                  "\nsay(len(now.encode()), len(now), value.startswith(now))\n"),
+              c.expected);
+  }
+}
+
+/* Values that bypass the property setters (raw transfers of a collection, the frame of a key):
+ * NaN and infinity are refused there too, with nothing written. */
+TEST_F(ScriptHostileInput, NonFiniteValuesAreRefusedPastTheSetters)
+{
+  const struct {
+    const char *name;
+    const char *call;
+    const char *expected;
+  } cases[] = {
+      {"NaN in a list", "cube.data.verts.foreach_set('co', [float('nan')] + [0.0] * 23)",
+       "ValueError: foreach_set: \"co\" expected finite numbers, item 0 is NaN\n"},
+      {"a double too large for a float", "cube.data.verts.foreach_set('co', [0.0] * 23 + [1e300])",
+       "ValueError: foreach_set: \"co\" expected finite numbers, item 23 is infinite\n"},
+      {"infinity in a float buffer",
+       "cube.data.verts.foreach_set('co', array.array('f', [0] * 5 + [float('-inf')] + [0] * 18))",
+       "ValueError: foreach_set: \"co\" expected finite numbers, item 5 is infinite\n"},
+      {"a key at a NaN frame", "cube.keyframe_insert('location', frame=float('nan'))",
+       "ValueError: qpy_struct.keyframe_insert() expected a finite frame, not NaN\n"},
+      {"a key at an infinite frame", "cube.keyframe_insert('location', frame=1e39)",
+       "ValueError: qpy_struct.keyframe_insert() expected a finite frame, not infinity\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(std::string("import array\n"
+                              "before = [tuple(v.co) for v in cube.data.verts]\n"
+                              "fails(lambda: ") +
+                  c.call +
+                  ")\n"
+                  "say([tuple(v.co) for v in cube.data.verts] == before, cube.animation_data)\n"),
+              std::string(c.expected) + "True None\n");
+  }
+}
+
+/* An index past the 32-bit range is refused under its own value: cut to an int it named
+ * another index in the message (2**32 read as 0, a valid index). */
+TEST_F(ScriptHostileInput, IndicesPastIntRangeAreNamedAsGiven)
+{
+  EXPECT_EQ(run("fails(lambda: cube.data.verts[2**32])\n"
+                "fails(lambda: cube.layers[2**32 + 1])\n"
+                "fails(lambda: cube.data.verts[-2**40])\n"),
+            "IndexError: qpy_prop_collection[index]: index 4294967296 out of range\n"
+            "IndexError: qpy_prop_array[index]: index 4294967297 out of range\n"
+            "IndexError: qpy_prop_collection[index]: index -1099511627768 out of range\n");
+}
+
 /* A key holding a null names nothing (as a C string it would name what precedes the null), and
  * a foreach of the wrong length says so. */
 TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)

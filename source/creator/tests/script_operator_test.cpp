@@ -372,6 +372,21 @@ TEST_F(ScriptOperator, TheInterfacesOperatorsAreRegistered)
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+/* An operator may finish with an error report (a bake with no image to bake to): the call fails
+ * with that error rather than answer FINISHED. */
+TEST_F(ScriptOperator, AnErrorOfAFinishedOperatorFailsTheCall)
+{
+  Outcome r;
+  const std::string out = script("doc.quorv",
+                                 "try:\n"
+                                 "    say(sorted(qpy.ops.object.bake_image()))\n"
+                                 "except SystemError as e:\n"
+                                 "    say(e)\n",
+                                 &r);
+  EXPECT_EQ(out, "Error: No Images found to bake to\n\n") << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 /* NaN is refused wherever a script hands a float property one, so that no operator or setter
  * writes it into the document; an infinity clamps to the range like any value beyond it. */
 TEST_F(ScriptOperator, NaNIsRefusedAndInfinityClampsForFloatProperties)

@@ -2,7 +2,7 @@
  * stands for the link (objects' data, materials and particle settings and actions; the material
  * slots of object data; the texture slots of materials, lamps, worlds and brushes; the images
  * of textures; the worlds of scenes; node trees' data blocks; the actions of animation data;
- * the fonts of curves). Main thread only. */
+ * the fonts of curves; the objects linked into scenes). Main thread only. */
 #pragma once
 
 #include "id_types.h"

@@ -11,6 +11,7 @@
 
 #include "report_types.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -87,6 +88,25 @@ void raw_set_from_item(void *array, int type, int i, PyObject *item)
   default:
     static_cast<int *>(array)[i] = int(v);
   }
+}
+
+/* Raw writes bypass the property setters, which refuse NaN: a non-finite value (a float too
+ * large for its field becomes one) is refused before anything is written. */
+bool values_finite(const void *array, int type, int count, const char *attr)
+{
+  if (type != PROP_RAW_FLOAT && type != PROP_RAW_DOUBLE) {
+    return true;
+  }
+  for (int i = 0; i < count; i++) {
+    const double v = raw_get(array, type, i);
+    if (!std::isfinite(v)) {
+      PyErr_Format(PyExc_ValueError,
+                   "foreach_set: \"%.200s\" expected finite numbers, item %d is %s", attr, i,
+                   std::isnan(v) ? "NaN" : "infinite");
+      return false;
+    }
+  }
+  return true;
 }
 
 int transfer(ReportList *reports, QPy_PropertyRNA *self, const char *attr, void *array, int type,
@@ -167,10 +187,14 @@ PyObject *foreach (PyObject *object, PyObject * args, bool set)
                              : PyBUF_FORMAT | PyBUF_ND | PyBUF_WRITABLE) == 0) {
     const bool match = format_matches(view.format, type, is_signed) &&
                        view.len == Py_ssize_t(count) * raw_size(type);
-    if (match) {
+    const bool finite = !match || !set || values_finite(view.buf, type, int(count), attr);
+    if (match && finite) {
       ok = transfer(&reports, self, attr, view.buf, type, int(count), set);
     }
     PyBuffer_Release(&view);
+    if (!finite) {
+      return nullptr;
+    }
     if (match) {
       return foreach_result(&reports, ok);
     }
@@ -185,6 +209,10 @@ PyObject *foreach (PyObject *object, PyObject * args, bool set)
         raw_set_from_item(array, type, int(i), item);
         Py_DECREF(item);
       }
+    }
+    if (!PyErr_Occurred() && !values_finite(array, type, int(count), attr)) {
+      MEM_free_block(array);
+      return nullptr;
     }
     if (!PyErr_Occurred()) {
       ok = transfer(&reports, self, attr, array, type, int(count), true);

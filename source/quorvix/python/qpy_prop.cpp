@@ -251,7 +251,7 @@ PyObject *array_item(PyObject *object, Py_ssize_t index)
     index += length;
   }
   if (index < 0 || index >= length) {
-    PyErr_Format(PyExc_IndexError, "qpy_prop_array[index]: index %d out of range", int(index));
+    PyErr_Format(PyExc_IndexError, "qpy_prop_array[index]: index %zd out of range", index);
     return nullptr;
   }
   return pyrna_py_from_array_index(self, &self->ptr, self->prop, int(index));
@@ -615,7 +615,7 @@ PyObject *collection_item(PyObject *object, Py_ssize_t index)
   }
   const int count = RNA_property_collection_count(&self->ptr, self->prop);
   if (index < 0 || index >= count) {
-    PyErr_Format(PyExc_IndexError, "qpy_prop_collection[index]: index %d out of range", int(index));
+    PyErr_Format(PyExc_IndexError, "qpy_prop_collection[index]: index %zd out of range", index);
     return nullptr;
   }
   PointerRNA item;

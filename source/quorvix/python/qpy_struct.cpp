@@ -21,6 +21,7 @@
 #include "scene_types.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -679,6 +680,12 @@ static PyObject *pyrna_struct_keyframe(PyObject *object, PyObject *args, PyObjec
     return nullptr;
   }
   if (qpy_struct_freed(self)) {
+    return nullptr;
+  }
+  /* A key at a NaN or infinite frame cannot be ordered among the others or evaluated. */
+  if (!std::isfinite(frame)) {
+    PyErr_Format(PyExc_ValueError, "%.200s expected a finite frame, not %s", prefix,
+                 std::isnan(frame) ? "NaN" : "infinity");
     return nullptr;
   }
   char *full = nullptr;

@@ -258,12 +258,43 @@ static void wm_reports_move(ReportList *from, ReportList *to)
   QVI_list_move_all_to_tail(&to->list, &from->list);
 }
 
+/* Copies of from's reports at the end of to, from keeping its own. */
+static void wm_reports_copy(const ReportList *from, ReportList *to)
+{
+  for (const Report *report = static_cast<const Report *>(from->list.first); report;
+       report = report->next) {
+    Report *copy = MEM_calloc_struct<Report>("Report");
+    char *message = static_cast<char *>(MEM_alloc_block(size_t(report->len) + 1, "ReportMessage"));
+    if (!copy || !message) {
+      for (void *block : {static_cast<void *>(copy), static_cast<void *>(message)}) {
+        if (block) {
+          MEM_free_block(block);
+        }
+      }
+      return;
+    }
+    std::memcpy(message, report->message, size_t(report->len) + 1);
+    copy->type = report->type;
+    copy->typestr = report->typestr;
+    copy->len = report->len;
+    copy->message = message;
+    QVI_list_push_back(&to->list, copy);
+  }
+}
+
 void wm_operator_conclude(wmOperator *op, bContext *C, bool repeat)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
   op->customdata = nullptr;
   if (wm && op->reports) {
-    wm_reports_move(op->reports, &wm->reports);
+    /* A caller's list (a script's) must still hold the reports when the call returns, or an
+     * error of a finished operator would reach the caller as a success. */
+    if (op->reports->flag & RPT_FREE) {
+      wm_reports_move(op->reports, &wm->reports);
+    }
+    else {
+      wm_reports_copy(op->reports, &wm->reports);
+    }
   }
   if (wm && wm->op_undo_depth == 0 && (op->type->flag & OPTYPE_UNDO)) {
     ED_undo_push_step(C, op->type->ui_name);

@@ -107,6 +107,16 @@ bool tex_uses(const Tex *tex, const ID *id)
          (tex->env && tex->env->ima && &tex->env->ima->id == id) || tree_uses(tex->nodetree, id);
 }
 
+bool scene_links(const Scene *sce, const ID *id)
+{
+  for (const Base *base = first<Base>(sce->base); base; base = base->next) {
+    if (base->object && &base->object->id == id) {
+      return true;
+    }
+  }
+  return false;
+}
+
 /* Whether block points at id through one of the links above. */
 bool block_uses(ID *block, const ID *id)
 {
@@ -144,7 +154,8 @@ bool block_uses(ID *block, const ID *id)
     }
     case ID_SC: {
       const Scene *sce = reinterpret_cast<const Scene *>(block);
-      return (sce->world && &sce->world->id == id) || tree_uses(sce->nodetree, id);
+      return (sce->world && &sce->world->id == id) || tree_uses(sce->nodetree, id) ||
+             scene_links(sce, id);
     }
   }
   return false;

@@ -5,6 +5,7 @@
 #include "QKE_image.h"
 #include "QKE_main.h"
 #include "QKE_report.h"
+#include "QKE_vfont.h"
 #include "id_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -184,6 +185,12 @@ static void qke_pf_pack_type(ListBase *list, ReportList *reports)
 {
   for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
     const qke_PackedFields fields = qke_packed_fields(id);
+    /* The built-in font lives in the program: there is no file to pack, and trying reported
+     * an error for every document with a text object. */
+    if (fields.path && std::strcmp(fields.path, QKE_VFONT_BUILTIN_NAME) == 0 &&
+        QKE_id_code(id) == ID_VF) {
+      continue;
+    }
     if (fields.packedfile && !*fields.packedfile && !id->lib) {
       *fields.packedfile = QKE_packedfile_new(reports, fields.path);
     }

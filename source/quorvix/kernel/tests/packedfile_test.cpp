@@ -338,6 +338,23 @@ TEST_F(PackedFileTest, PackAllAndUnpackAll)
   EXPECT_EQ(read_file(at("textures/b.png")), "bb");
 }
 
+/* The built-in font has no file: packing everything leaves it as it is, without an error, and
+ * packs the fonts that have files. */
+TEST_F(PackedFileTest, PackAllLeavesTheBuiltInFont)
+{
+  write_file(at("f.ttf"), "font");
+  VFont *builtin = reinterpret_cast<VFont *>(add_bare_block(list(ID_VF), ID_VF, "Builtin"));
+  VFont *font = reinterpret_cast<VFont *>(add_bare_block(list(ID_VF), ID_VF, "Font"));
+  std::snprintf(builtin->name, sizeof(builtin->name), "<builtin>");
+  std::snprintf(font->name, sizeof(font->name), "//f.ttf");
+  QKE_pack_all(bmain(), &reports);
+  EXPECT_EQ(report_texts(reports), std::vector<std::string>{});
+  EXPECT_EQ(builtin->packedfile, nullptr);
+  ASSERT_NE(font->packedfile, nullptr);
+  freePackedFile(font->packedfile);
+  font->packedfile = nullptr;
+}
+
 /* A font record as its module would lay it out, reached through the type hooks. */
 TEST_F(PackedFileTest, FontsAndSoundsArePackedAndUnpackedIntoTheirFolders)
 {

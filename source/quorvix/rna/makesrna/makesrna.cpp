@@ -636,9 +636,10 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
         std::string limit = (sprop->maxlength > 0 && sprop->maxlength < dp->dnaarraylength)
                                 ? std::to_string(sprop->maxlength)
                                 : size;
+        /* Cut between characters: a cut inside one leaves text no reader can decode. */
         out << "static void " << name << "_set(PointerRNA *ptr, const char *value)\n{\n"
             << data_line << guard("") << "  QVI_str_copy_bounded(" << field << ", value, " << limit
-            << ");\n}\n\n";
+            << ");\n  QVI_str_utf8_cut(" << field << ", std::strlen(" << field << "));\n}\n\n";
       }
       break;
     }

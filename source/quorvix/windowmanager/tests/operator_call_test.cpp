@@ -306,6 +306,56 @@ TEST_F(OperatorCalls, PathsLongerThanTheirPropertyAreRefused)
   }
 }
 
+int exec_finish_with_error(bContext *, wmOperator *op)
+{
+  QKE_report_list_add_formatted(op->reports, RPT_ERROR, "%s", "nothing to do");
+  return OPERATOR_FINISHED;
+}
+
+void define_erring(wmOperatorType *ot)
+{
+  ot->ui_name = "Erring";
+  ot->idname = "TEST_OT_erring";
+  ot->on_exec = exec_finish_with_error;
+}
+
+void define_erring_registered(wmOperatorType *ot)
+{
+  define_erring(ot);
+  ot->idname = "TEST_OT_erring_registered";
+  ot->flag = OPTYPE_REGISTER;
+}
+
+/* An operator may finish with an error report: the caller who gave the list (a script) still
+ * finds it there after the call, and the window manager's list has it too. */
+TEST_F(OperatorCalls, ReportsOfAFinishedOperatorStayWithTheCaller)
+{
+  for (auto define : {define_erring, define_erring_registered}) {
+    WM_operatortype_register(define);
+  }
+  for (const char *idname : {"TEST_OT_erring", "TEST_OT_erring_registered"}) {
+    SCOPED_TRACE(idname);
+    QKE_report_list_clear(&wm.reports);
+    auto *reports = static_cast<ReportList *>(
+        MEM_alloc_block_zeroed(sizeof(ReportList), "wmOperatorReportList"));
+    QKE_report_list_init(reports, RPT_STORE);
+    EXPECT_EQ(WM_operator_call_with_reports(C, WM_operatortype_lookup_silent(idname),
+                                            WM_OP_EXEC_DEFAULT, nullptr, reports),
+              OPERATOR_FINISHED);
+    char *kept = QKE_report_list_to_string(reports, RPT_ERROR);
+    EXPECT_STREQ(kept, "Error: nothing to do\n");
+    MEM_free_block(kept);
+    const Report *moved = static_cast<const Report *>(wm.reports.list.first);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(moved->message, "nothing to do");
+    /* A registered operator keeps the list and frees it with itself. */
+    if (!(reports->flag & 4)) {
+      QKE_report_list_clear(reports);
+      MEM_free_block(reports);
+    }
+  }
+}
+
 const EnumPropertyItem mode_items[] = {
     {0, "A", 0, "A", ""},
     {1, "B", 0, "B", ""},
