@@ -32,11 +32,8 @@
 #include "SystemParameters.h"
 #include "script_eval.h"
 #include "tempdir.h"
-
 #include "QKE_id.h"
 #include "id_types.h"
-
-#include <filesystem>
 #include "QV_MaterialDesc.h"
 #include "MEM_guardedalloc.h"
 
