@@ -2,12 +2,17 @@
  * ten units over a static plane falls while P runs the game with animation recording on, and
  * its recorded location keys end with it resting on the plane. */
 
+#include "brick_links.h"
 #include "game_window_fixture.h"
+
+#include "object_types.h"
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
-#include <thread>
 
 namespace
 {
@@ -15,6 +20,13 @@ namespace
 /* Run after kFallingCubeScript. */
 constexpr const char *kMakeScript =
     "s.game_data.use_animation_record = True\n"
+    "qpy.ops.logic.sensor_add(type='ALWAYS')\n"
+    "cube.game.sensors[0].pulse_true_level = True\n"
+    "qpy.ops.logic.controller_add(type='PYTHON')\n"
+    "t = qpy.data.texts.new('height.py')\n"
+    "t.write(\"import GameLogic\\nz = GameLogic.getCurrentController().owner.worldPosition[2]\\n\"\n"
+    "        \"print('HEIGHT %.6f' % z, flush=True)\\n\")\n"
+    "cube.game.controllers[0].text = t\n"
     "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
 
 /* The z values of the cube's recorded location keys, in frame order. */
@@ -34,10 +46,30 @@ using GamePhysicsWindow = GameWindowTest;
 TEST_F(GamePhysicsWindow, RecordedCubeFallsAndRestsOnThePlane)
 {
   make_document(std::string(kFallingCubeScript) + kMakeScript);
-  open_window({"doc.quorv"});
+  link_bricks(folder / "doc.quorv", [](Main *main) {
+    Object *cube = named<Object>(main->objects, "Cube");
+    ASSERT_NE(cube, nullptr);
+    link_sensor(cube, 0, {0});
+  });
+  ASSERT_FALSE(HasFailure());
+  open_window({"-Y", "doc.quorv"});
   ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  /* A loaded machine runs fewer frames a second: the game goes on until the cube has rested on
+   * the plane for a while, as the heights it prints each frame show. */
+  const auto resting = [&] {
+    std::vector<double> heights;
+    const std::string out = output();
+    for (size_t at = out.find("HEIGHT "); at != std::string::npos;
+         at = out.find("HEIGHT ", at + 1)) {
+      heights.push_back(std::strtod(out.c_str() + at + 7, nullptr));
+    }
+    return heights.size() >= 80 && std::all_of(heights.end() - 20, heights.end(), [](double z) {
+             return std::fabs(z - 1.0) < 1e-3;
+           });
+  };
+  ASSERT_TRUE(QV_wait_until(resting, std::chrono::seconds(120), std::chrono::milliseconds(100)))
+      << output();
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kGameFinished)) << output();
   ASSERT_FALSE(QV_xtest_save_copy(display, (folder / "doc.quorv").string(),

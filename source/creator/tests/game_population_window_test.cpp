@@ -18,7 +18,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -71,6 +70,12 @@ constexpr const char *kMakeScript =
     "cube.game.actuators[0].time = 50\n"
     "qpy.ops.logic.actuator_add(type='EDIT_OBJECT', name='End')\n"
     "cube.game.actuators[1].mode = 'ENDOBJECT'\n"
+    "s.objects.active = plane\n"
+    "qpy.ops.logic.sensor_add(type='ALWAYS')\n"
+    "plane.game.sensors[0].pulse_true_level = True\n"
+    "qpy.ops.logic.controller_add(type='PYTHON', name='Beat')\n"
+    "plane.game.controllers[0].text = qpy.data.texts.new('beat.py')\n"
+    "plane.game.controllers[0].text.write('print(\"BEAT\", flush=True)\\n')\n"
     "qpy.ops.wm.save_as_mainfile(path='doc.quorv')\n";
 
 struct Entry {
@@ -102,6 +107,9 @@ TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
     }
     link_controller(cube, 0, {0});
     link_controller(cube, 2, {1});
+    Object *plane = named<Object>(main->objects, "Plane");
+    ASSERT_NE(plane, nullptr);
+    link_sensor(plane, 0, {0});
   });
   ASSERT_FALSE(HasFailure());
 
@@ -141,13 +149,19 @@ TEST_F(GamePopulationWindow, SpheresComeAndGoAndTheCubeEnds)
   }
 
   /* E ends the cube: its logger stops. */
+  /* The plane beats every frame: the cube's log is watched over frames of the game, which a
+   * loaded machine runs fewer of in a given time. */
+  const auto frames_pass = [&](int frames) {
+    const int beats = times_printed("BEAT\n");
+    return QV_wait_until([&] { return times_printed("BEAT\n") >= beats + frames; },
+                         std::chrono::seconds(60), std::chrono::milliseconds(20));
+  };
   EXPECT_TRUE(press_until(XK_e, [&] {
     const size_t before = log().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    return log().size() == before;
+    return frames_pass(10) && log().size() == before;
   })) << "the cube's logger stops";
   const size_t after_end = log().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_TRUE(frames_pass(40)) << output();
   EXPECT_EQ(log().size(), after_end) << "the cube and its logic are gone";
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kGameFinished)) << output();

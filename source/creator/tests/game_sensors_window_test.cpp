@@ -13,7 +13,8 @@
 
 #include <cmath>
 #include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -133,11 +134,25 @@ TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
   ASSERT_TRUE(QV_xtest_key_until(display, window, XK_p, [&] { return printed(kGameStarted); }))
       << output();
 
+  /* Waits for the game to log that many ticks after the last line of sensor: a loaded machine
+   * runs fewer frames a second, so a time of the game is waited for, not of the clock. */
+  const auto ticks_after = [&](const char *sensor, int ticks) {
+    return QV_wait_until(
+        [&] {
+          int n = -1;
+          for (const LogLine &l : lines()) {
+            n = l.sensor == sensor ? 0 : n >= 0 && l.sensor == "tick" ? n + 1 : n;
+          }
+          return n >= ticks;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(50));
+  };
+
   /* The landing: one positive touch, still touching a second later. */
   ASSERT_TRUE(QV_wait_until([&] { return !of("touch").empty(); }, std::chrono::seconds(10),
                             std::chrono::milliseconds(50)))
       << output() << read_text_file(folder / "log.txt");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(ticks_after("touch", 60)) << output();
   const std::vector<LogLine> touches = of("touch");
   ASSERT_EQ(touches.size(), 1u) << output();
   EXPECT_EQ(touches[0].positive, 1);
@@ -147,7 +162,7 @@ TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
   const unsigned int up = XKeysymToKeycode(display, XK_Up);
   XTestFakeKeyEvent(display, up, True, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(ticks_after("up", 60)) << "the game never saw Up go down";
   XTestFakeKeyEvent(display, up, False, 0);
   XSync(display, False);
   ASSERT_TRUE(QV_wait_until([&] { return of("up").size() >= 2; }, std::chrono::seconds(10),
@@ -174,7 +189,7 @@ TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
   const double moved = keys[1].y - keys[0].y;
   EXPECT_NEAR(moved, 2.0 * frames / 60.0, 0.1) << frames << " frames\n" << output();
   EXPECT_NEAR(keys[1].x, keys[0].x, 0.05);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(ticks_after("up", 60)) << output();
 
   /* The camera keeps the cube in view: the pointer is swept over the window until the
    * mouse-over sensor fires, then taken back to where it did not. */
@@ -183,8 +198,11 @@ TEST_F(GameSensorsWindow, LandingUpKeyAndPointerAreLoggedWhileTheCameraFollows)
   int over_x = 0, over_y = 0;
   for (int j = 1; j < 12 && !over; j++) {
     for (int i = 1; i < 16 && !over; i++) {
+      const size_t ticks = of("tick").size();
       pointer_to(w * i / 16, h * j / 12);
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      /* The sensor looks under the pointer in the frame after the move. */
+      QV_wait_until([&] { return of("tick").size() >= ticks + 2; }, std::chrono::seconds(10),
+                    std::chrono::milliseconds(10));
       over = !of("over").empty();
       over_x = w * i / 16;
       over_y = h * j / 12;

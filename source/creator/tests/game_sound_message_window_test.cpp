@@ -17,8 +17,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <sstream>
-#include <thread>
 
 namespace
 {
@@ -217,8 +218,17 @@ TEST_F(GameSoundMessageWindow, KeySPlaysTheSineAndHidesTheOtherCubeOneFrameLater
 
   EXPECT_TRUE(press_until(XK_s, [&] { return count_pixels(green) < 10; }))
       << "the second cube vanishes";
-  /* The tone is a second long and plays to its end. */
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  /* The tone is a second long and plays to its end: the disk mix (16-bit stereo at 44100 Hz)
+   * goes on for a second and a half more, however long a loaded machine takes to write it. */
+  const auto mix_bytes = [&] {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(mix, error);
+    return error ? std::uintmax_t(0) : size;
+  };
+  const std::uintmax_t at_press = mix_bytes();
+  EXPECT_TRUE(QV_wait_until([&] { return mix_bytes() >= at_press + 3 * 44100 * 4 / 2; },
+                            std::chrono::seconds(60), std::chrono::milliseconds(50)))
+      << "the mix stopped at " << mix_bytes() << " bytes";
   QV_xtest_key(display, XK_Escape);
   ASSERT_TRUE(printed(kGameFinished)) << output();
   QV_test_program_stop(&pid);

@@ -124,13 +124,24 @@ TEST_F(GameStartOtherWindow, NamesLoadBesideTheDocumentOrEndTheGame)
       QV_xtest_key(display, XK_Escape);
       ASSERT_TRUE(printed(kGameFinished, 2)) << output();
     }
-    const std::string out = output();
+    /* The failures are printed after the game's end line, while the next game is read. */
     size_t at = 0;
-    for (const std::string &failure : row.failures) {
-      at = out.find(failure, at);
-      ASSERT_NE(at, std::string::npos) << out;
-      at += failure.size();
-    }
+    const auto failures_printed = [&] {
+      const std::string out = output();
+      at = 0;
+      for (const std::string &failure : row.failures) {
+        at = out.find(failure, at);
+        if (at == std::string::npos) {
+          return false;
+        }
+        at += failure.size();
+      }
+      return true;
+    };
+    ASSERT_TRUE(QV_wait_until(failures_printed, std::chrono::seconds(60),
+                              std::chrono::milliseconds(50)))
+        << output();
+    const std::string out = output();
     EXPECT_EQ(out.find("Loading", at), std::string::npos) << out;
     EXPECT_EQ(times_printed(kGameStarted), row.b_runs ? 2 : 1) << out;
 

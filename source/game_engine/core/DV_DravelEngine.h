@@ -172,6 +172,7 @@ private:
   void DrawSceneView(DV_Scene *scene, DV_Camera *camera);
   void DrawSceneCameras(DV_Scene *scene, bool own_viewport_test);
   void PostRenderScene(DV_Scene *scene);
+  void RunDrawCallbacks(DV_Scene *scene, bool pre_draw);
   void DrawShadowMaps(DV_Scene *scene);
   void ApplyBackgroundColour(DV_WorldInfo *world);
   void ApplyWorldSettings(DV_WorldInfo *world);

@@ -3,6 +3,7 @@
  * the statistics overlay. */
 #include "DV_DravelEngine.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_Camera.h"
 #include "DV_Dome.h"
 #include "DV_GameObject.h"
@@ -22,13 +23,22 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 /* The profile's labels by time category; the logic row has no colon. */
 static const char ras_profile_labels[DV_DravelEngine::tc_numCategories][15] = {
     "Physics:", "Logic", "Network:", "Scenegraph:", "Sound:",
     "Rasterizer:", "Services:", "Overhead:", "Outside:"};
+
+/* A draw callback's script may free a library (LibFree), whose scenes and objects leave their
+ * lists at once: the drawing walks go over the lists as they were and skip what left. */
+template <typename T> static bool dv_still_listed(const std::vector<T *> &list, T *item)
+{
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
 
 static RAS_FramingSettings dv_frame_settings(DV_Scene *scene)
 {
@@ -65,7 +75,11 @@ void DV_DravelEngine::DrawGameFrame()
   if (!BeginDrawing()) {
     return;
   }
-  for (DV_Scene *scene : m_scenes) {
+  const std::vector<DV_Scene *> walk = m_scenes;
+  for (DV_Scene *scene : walk) {
+    if (!dv_still_listed(m_scenes, scene)) {
+      continue;
+    }
     ApplyWorldSettings(scene->GetWorldInfo());
     DrawShadowMaps(scene);
     DrawSceneCameras(scene, true);
@@ -76,7 +90,11 @@ void DV_DravelEngine::DrawGameFrame()
     if (!BeginDrawing()) {
       return;
     }
-    for (DV_Scene *scene : m_scenes) {
+    const std::vector<DV_Scene *> right_walk = m_scenes;
+    for (DV_Scene *scene : right_walk) {
+      if (!dv_still_listed(m_scenes, scene)) {
+        continue;
+      }
       ApplyWorldSettings(scene->GetWorldInfo());
       DrawSceneCameras(scene, false);
       PostRenderScene(scene);
@@ -99,11 +117,12 @@ static void draw_scene_cameras(DV_Scene *scene, bool own_viewport_test, RAS_IRas
     draw(camera);
   };
   DV_Camera *active = scene->GetActiveCamera();
+  const std::vector<DV_Camera *> walk = scene->GetCameras();
   if (active != nullptr && (!own_viewport_test || !active->GetViewportEnabled())) {
     draw_camera(active);
   }
-  for (DV_Camera *camera : scene->GetCameras()) {
-    if (camera->GetViewportEnabled()) {
+  for (DV_Camera *camera : walk) {
+    if (dv_still_listed(scene->GetCameras(), camera) && camera->GetViewportEnabled()) {
       draw_camera(camera);
     }
   }
@@ -119,8 +138,22 @@ void DV_DravelEngine::PostRenderScene(DV_Scene *scene)
 {
   m_render_tools->MotionBlur(m_rasterizer);
   scene->RunFilterPasses(m_canvas);
-  scene->RunDrawCallbacks(scene->GetPostDrawCallbacks());
+  RunDrawCallbacks(scene, false);
   m_rasterizer->DrawDebugLines();
+}
+
+/* The drawing scene is the running one while its callbacks run, so that their scripts work on
+ * it and cannot free it under its own drawing. */
+void DV_DravelEngine::RunDrawCallbacks(DV_Scene *scene, bool pre_draw)
+{
+  DV_Scene *was = DV_GetActiveScene();
+  PHY_IPhysicsEnvironment *was_environment = DV_GetActivePhysicsEnvironment();
+  DV_SetActiveScene(scene);
+  DV_SetActivePhysicsEnvironment(scene->GetPhysicsEnvironment());
+  scene->RunDrawCallbacks(pre_draw ? scene->GetPreDrawCallbacks() : scene->GetPostDrawCallbacks());
+  const bool stays = was != nullptr && dv_still_listed(m_scenes, was);
+  DV_SetActiveScene(stays ? was : nullptr);
+  DV_SetActivePhysicsEnvironment(stays ? was_environment : nullptr);
 }
 
 void DV_DravelEngine::DrawDomeFrame()
@@ -143,7 +176,11 @@ void DV_DravelEngine::DrawDomeFrame()
   }
   for (int face = 0; face < m_dome->GetNumberRenders(); face++) {
     m_canvas->ClearBuffer(RAS_ICanvas::COLOR_BUFFER | RAS_ICanvas::DEPTH_BUFFER);
-    for (DV_Scene *scene : m_scenes) {
+    const std::vector<DV_Scene *> walk = m_scenes;
+    for (DV_Scene *scene : walk) {
+      if (!dv_still_listed(m_scenes, scene)) {
+        continue;
+      }
       m_render_tools->BeginFrame(m_rasterizer);
       ApplyWorldSettings(scene->GetWorldInfo());
       if (face == 0) {
@@ -161,8 +198,9 @@ void DV_DravelEngine::DrawDomeFrame()
   const float *bar = first->GetBarColour();
   m_canvas->SetClearColor(bar[0], bar[1], bar[2], 1.0f);
   m_dome->DrawDome();
-  DV_Scene *last = m_scenes.back();
-  last->RunDrawCallbacks(last->GetPostDrawCallbacks());
+  if (!m_scenes.empty()) {
+    RunDrawCallbacks(m_scenes.back(), false);
+  }
   FinishDrawing();
 }
 
@@ -301,7 +339,7 @@ void DV_DravelEngine::DrawSceneView(DV_Scene *scene, DV_Camera *camera)
   StartLog(tc_scenegraph);
   scene->ComputeVisibleMeshes(m_rasterizer, camera, 0);
   StartLog(tc_rasterizer);
-  scene->RunDrawCallbacks(scene->GetPreDrawCallbacks());
+  RunDrawCallbacks(scene, true);
   scene->DrawBuckets(world_to_camera, m_rasterizer, m_render_tools);
   if (scene->GetPhysicsEnvironment() != nullptr) {
     scene->GetPhysicsEnvironment()->drawDebugWorld();

@@ -146,9 +146,14 @@ void DV_Scene::RunDrawCallbacks(PyObject *callables)
   if (callables == nullptr || !PyList_Check(callables) || PyList_GET_SIZE(callables) == 0) {
     return;
   }
+  /* A callback may set the scene's list anew (dropping this one) or take itself out of it. */
+  Py_INCREF(callables);
   PyObject *args = PyTuple_New(0);
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(callables); i++) {
-    PyObject *result = PyObject_Call(PyList_GET_ITEM(callables, i), args, nullptr);
+    PyObject *callable = PyList_GET_ITEM(callables, i);
+    Py_INCREF(callable);
+    PyObject *result = PyObject_Call(callable, args, nullptr);
+    Py_DECREF(callable);
     if (result == nullptr) {
       PyErr_Print();
       PyErr_Clear();
@@ -156,6 +161,7 @@ void DV_Scene::RunDrawCallbacks(PyObject *callables)
     Py_XDECREF(result);
   }
   Py_DECREF(args);
+  Py_DECREF(callables);
 }
 
 PyObject *DV_Scene::ReprText()

@@ -32,6 +32,8 @@
 #include "SystemParameters.h"
 #include "script_eval.h"
 #include "tempdir.h"
+#include "QKE_id.h"
+#include "id_types.h"
 #include "QV_MaterialDesc.h"
 #include "MEM_guardedalloc.h"
 
@@ -573,6 +575,47 @@ TEST_F(LibraryLinking, FreeingTheLibraryOfTheRunningSceneIsRefused)
     EXPECT_EQ(engine.GetScenes().size(), row.freed ? 1u : 2u);
   }
   DV_SetActiveScene(nullptr);
+  engine.GetScenes().clear();
+}
+
+/* The library's crate shows a mesh that lives in a third document, which is missing. */
+class LibraryOfAMissingLibrary : public LibraryLinking
+{
+protected:
+  void prepare_library(Object *crate) override
+  {
+    Library *third = reinterpret_cast<Library *>(
+        QKE_id_create_in_list(&QKE_globals.main->libraries, ID_LI, "third"));
+    std::strcpy(third->name, "//third.quorv");
+    std::strcpy(third->filename, (dir.path + "/third.quorv").c_str());
+    ID *mesh = static_cast<ID *>(crate->data);
+    mesh->lib = third;
+    mesh->flag |= ID_FLAG_EXTERN;
+  }
+};
+
+/* The reader says what it could not link as it links; the converter's own report list, cleared
+ * unprinted, gets none of it, so nothing of it is lost. */
+TEST_F(LibraryOfAMissingLibrary, WhatCouldNotBeLinkedIsPrintedOnceEach)
+{
+  engine.InsertScene(scene);
+  std::string error;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(converter->LinkLibraryFile(library.c_str(), "Scene", scene, error)) << error;
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string third = dir.path + "/third.quorv";
+  for (const std::string &line :
+       {"Can't find lib '" + third + "'\n",
+        "LIB ERROR: Mesh:'CrateMesh' unread libblock missing from '" + third + "'\n",
+        "Can't find obdata of Crate lib " + library + "\n"}) {
+    SCOPED_TRACE(line);
+    const size_t at = out.find(line);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, at + 1), std::string::npos) << out;
+  }
+  DV_GameObject *crate = find(scene, "Crate");
+  ASSERT_NE(crate, nullptr) << "the crate comes without its mesh";
+  EXPECT_EQ(crate->GetMeshCount(), 0);
   engine.GetScenes().clear();
 }
 

@@ -3,6 +3,7 @@
  * and the statistics overlay. */
 #include "engine_gl_fixture.h"
 
+#include "DV_ActiveScene.h"
 #include "DV_Camera.h"
 #include "DV_WorldInfo.h"
 #include "FloatValue.h"
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -210,6 +214,80 @@ TEST_F(EngineFrameInGL, TheFilterActuatorSetsAPassOfItsScene)
   EXPECT_NEAR(centre[0], 128, 1);
   EXPECT_EQ(pixel(1, 1), blue);
   actuator->ReleaseReference();
+}
+
+/* A script callable that runs what on each call. */
+PyObject *draw_callback(std::function<void()> *what)
+{
+  static PyMethodDef def = {"draw",
+                            [](PyObject *self, PyObject *) -> PyObject * {
+                              (*static_cast<std::function<void()> *>(
+                                  PyCapsule_GetPointer(self, nullptr)))();
+                              Py_RETURN_NONE;
+                            },
+                            METH_NOARGS, nullptr};
+  PyObject *capsule = PyCapsule_New(what, nullptr, nullptr);
+  PyObject *callable = PyCFunction_New(&def, capsule);
+  Py_DECREF(capsule);
+  return callable;
+}
+
+void set_draw_callback(DV_Scene *scene, bool pre_draw, std::function<void()> *what)
+{
+  PyObject *list = PyList_New(1);
+  PyList_SET_ITEM(list, 0, draw_callback(what));
+  if (pre_draw) {
+    scene->SetPreDrawCallbacks(list);
+  }
+  else {
+    scene->SetPostDrawCallbacks(list);
+  }
+  Py_DECREF(list);
+}
+
+/* A draw callback's script may free a library (LibFree), whose scenes leave the list at once:
+ * the walk went on over the changed list and drew the next scene twice (or a freed one). The
+ * callbacks ran with the scene of the last logic step as the running one, so a script freeing
+ * the library of the scene drawing was not refused; that scene going, the running scene was
+ * left pointing at it. */
+TEST_F(EngineFrameInGL, ADrawCallbackRunsAsItsSceneAndMayTakeOutAnother)
+{
+  struct Row {
+    const char *name;
+    bool pre_draw;
+  };
+  const Row rows[] = {{"before the scene's buckets", true}, {"after the scene's filters", false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    DV_Scene *library = add_scene("Library", false);
+    DV_Scene *last = add_scene("Last", false);
+    std::vector<std::string> running;
+    const auto note_running = [&running] {
+      DV_Scene *scene = DV_GetActiveScene();
+      running.emplace_back(scene != nullptr ? scene->GetName().Text() : "none");
+    };
+    std::function<void()> free_library = [&] {
+      note_running();
+      std::vector<DV_Scene *> &scenes = game->engine.GetScenes();
+      const auto it = std::find(scenes.begin(), scenes.end(), library);
+      if (it != scenes.end()) {
+        scenes.erase(it);
+        game->converter.RemoveScene(library);
+      }
+    };
+    std::function<void()> note = note_running;
+    set_draw_callback(first_scene(), row.pre_draw, &free_library);
+    set_draw_callback(last, row.pre_draw, &note);
+    DV_SetActiveScene(library);
+    game->engine.DrawGameFrame();
+    EXPECT_EQ(running, (std::vector<std::string>{"Main", "Last"}));
+    EXPECT_EQ(game->converter.removed, std::vector<std::string>{"Library"});
+    EXPECT_EQ(DV_GetActiveScene(), nullptr) << "the scene of the last step went";
+    first_scene()->SetPreDrawCallbacks(nullptr);
+    first_scene()->SetPostDrawCallbacks(nullptr);
+    TearDown();
+  }
 }
 
 } // namespace
