@@ -103,7 +103,9 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
   DV_PolygonMaterial *pending = nullptr;
   DV_QuorvixMaterial *pending_converter = nullptr;
   QV_MaterialDesc *pending_desc = nullptr;
-  for (int f = 0; f < me->totface; f++) {
+  /* A document mesh may count vertices or faces it holds no array for: it draws nothing. */
+  const int totface = me->mvert != nullptr && me->mface != nullptr ? me->totface : 0;
+  for (int f = 0; f < totface; f++) {
     const MFace &face = me->mface[f];
     const bool quad = face.v4 != 0;
     const int corners = quad ? 4 : 3;
