@@ -46,6 +46,12 @@ struct StillClock : DV_ISystem {
 
 } // namespace
 
+/* The interpreter keeps blocks of its own past the run (interned strings, static types). */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:libpython3.11.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
 {
   MEM_fuzz_abort_on_error();
