@@ -2,9 +2,9 @@
  * scene converted into a game scene (objects, meshes, logic bricks, game properties, world) by a
  * converter with render tools of its own and no canvas, one logic frame run on it, and
  * everything freed. Scripts of the document stay blocked, as the program keeps them without
- * automatic execution, so no input runs Python: the interpreter is there only for the scene
- * and its objects, which keep script-visible attributes. A crash, a sanitizer report or a guarded block
- * left allocated is a finding. */
+ * automatic execution, so no input runs Python: the interpreter is there only for the scene and
+ * its objects, which keep script-visible attributes. A crash, a sanitizer report or a guarded
+ * block left allocated is a finding. */
 #include "DV_ActiveScene.h"
 #include "DV_DravelEngine.h"
 #include "DV_ISystem.h"
