@@ -2,9 +2,10 @@
  * writer saves. "logic" holds a camera parented to a static ground, a lamp and a dynamic quad
  * mesh object with game properties of every type and logic bricks of the kinds that read texts
  * (expression controllers, property sensors of each check and property actuators, a custom 2D
- * filter with its text) beside always, delay and random ones; "full_texts" fills every text
- * field to its end with expressions nested deep; "camera_only" is a scene with nothing but its
- * camera. */
+ * filter with its text) beside always, delay and random ones, and an empty whose actuators add
+ * an object, send a message, change state, visibility and parent and end it; "full_texts"
+ * fills every text field to its end with expressions nested deep; "camera_only" is a scene
+ * with nothing but its camera. */
 #include "QVO_datablocks.h"
 #include "QVO_writefile.h"
 
@@ -236,6 +237,50 @@ void game_object(Scene *scene, Object *camera, const Texts &texts, bool fill)
   link_bricks<bController, bActuator>(either, {filter, add});
 }
 
+/* An empty whose always sensor runs, through a message sensor and an AND, the actuators that
+ * change the scene: adding an object of a hidden layer, a message to the hero, state,
+ * visibility and parent changes, and its own end. */
+void spawner(Scene *scene, Object *ground)
+{
+  Object *spawn = QKE_object_add_of_type(scene, OB_MESH);
+  QKE_object_mesh_assign(spawn, quad_mesh());
+  std::snprintf(spawn->id.name + 2, sizeof(spawn->id.name) - 2, "%s", "Spawn");
+  spawn->lay = 2;
+  add_property(spawn, "age", GPROP_INT)->data = 1;
+
+  Object *ob = QKE_object_add_of_type(scene, OB_EMPTY);
+  std::snprintf(ob->id.name + 2, sizeof(ob->id.name) - 2, "%s", "Spawner");
+  bSensor *always = brick<bSensor>(&ob->sensors, "Always", SENS_ALWAYS);
+  bSensor *heard = brick<bSensor>(&ob->sensors, "Heard", SENS_MESSAGE);
+  set_field(settings<bMessageSensor>(heard)->subject, "hello");
+  bController *both = brick<bController>(&ob->controllers, "Both", CONT_LOGIC_OR);
+
+  bActuator *add = brick<bActuator>(&ob->actuators, "Add", ACT_EDIT_OBJECT);
+  auto *added = settings<bEditObjectActuator>(add);
+  added->ob = spawn;
+  added->time = 10;
+  added->linVelocity[2] = 1.0f;
+  bActuator *tell = brick<bActuator>(&ob->actuators, "Tell", ACT_MESSAGE);
+  auto *message = settings<bMessageActuator>(tell);
+  set_field(message->toPropName, "Hero");
+  set_field(message->subject, "hello");
+  set_field(message->body, "hi");
+  bActuator *state = brick<bActuator>(&ob->actuators, "State", ACT_STATE);
+  auto *states = settings<bStateActuator>(state);
+  states->type = 1;
+  states->mask = 2;
+  bActuator *hide = brick<bActuator>(&ob->actuators, "Hide", ACT_VISIBILITY);
+  settings<bVisibilityActuator>(hide)->flag = 0x1 | 0x2;
+  bActuator *parent = brick<bActuator>(&ob->actuators, "Parent", ACT_PARENT);
+  settings<bParentActuator>(parent)->ob = ground;
+  bActuator *end = brick<bActuator>(&ob->actuators, "End", ACT_EDIT_OBJECT);
+  settings<bEditObjectActuator>(end)->type = 1;
+
+  link_bricks<bSensor, bController>(always, {both});
+  link_bricks<bSensor, bController>(heard, {both});
+  link_bricks<bController, bActuator>(both, {add, tell, state, hide, parent, end});
+}
+
 bool write_document(const std::string &path)
 {
   const bool ok = QVO_write_file(QKE_globals.main, path.c_str(), 0, nullptr) == 1;
@@ -269,10 +314,12 @@ int main(int argc, char **argv)
 
   QKE_globals_init();
   Scene *scene = QKE_scene_add("Game");
-  game_object(scene, camera_and_lamp(scene),
+  Object *camera = camera_and_lamp(scene);
+  game_object(scene, camera,
               {"health > 10 AND NOT dead OR IF(speed > 2.0, TRUE, FALSE)", "0", "health + 100",
                "health + 1", "0.5e1 / 2"},
               false);
+  spawner(scene, camera->parent);
   ok &= write_document(folder + "/logic.quorv");
 
   QKE_globals_init();
