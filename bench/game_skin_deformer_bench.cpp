@@ -147,8 +147,8 @@ struct SkinScene {
         RAS_Polygon *poly = gamemesh->AddPolygon(&bucket, 4);
         poly->SetVisible(true);
         for (int i = 0; i < 4; i++) {
-          gamemesh->AddVertex(poly, i, MT_Point3(me->mvert[corners[i]].co), MT_Vector2(0, 0),
-                              MT_Vector2(0, 0), MT_Vector4(0, 0, 0, 0), 0xFFFFFFFFu,
+          gamemesh->AddVertex(poly, i, MT_Point3(me->mvert[corners[i]].co), MT_Vector2{0, 0},
+                              MT_Vector2{0, 0}, MT_Vector4(0, 0, 0, 0), 0xFFFFFFFFu,
                               MT_Vector3(0, 0, 1), false, corners[i]);
         }
       }

@@ -103,7 +103,9 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
   DV_PolygonMaterial *pending = nullptr;
   DV_QuorvixMaterial *pending_converter = nullptr;
   QV_MaterialDesc *pending_desc = nullptr;
-  for (int f = 0; f < me->totface; f++) {
+  /* A document mesh may count vertices or faces it holds no array for: it draws nothing. */
+  const int totface = me->mvert != nullptr && me->mface != nullptr ? me->totface : 0;
+  for (int f = 0; f < totface; f++) {
     const MFace &face = me->mface[f];
     const bool quad = face.v4 != 0;
     const int corners = quad ? 4 : 3;
@@ -162,8 +164,8 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
       pending_desc->FaceUVs(uvs);
       pending_desc->FaceUV2s(uv2s);
       for (int i = 0; i < corners; i++) {
-        uv[i] = MT_Vector2(uvs[i][0], uvs[i][1]);
-        uv2[i] = MT_Vector2(uv2s[i][0], uv2s[i][1]);
+        uv[i] = MT_Vector2{uvs[i][0], uvs[i][1]};
+        uv2[i] = MT_Vector2{uv2s[i][0], uv2s[i][1]};
       }
       if (pending_converter == nullptr) {
         pending_converter = new DV_QuorvixMaterial;
@@ -185,7 +187,7 @@ RAS_MeshObject *QV_BuildGameMesh(Mesh *me, Object *ob, DV_Scene *scene,
         mode = tface->mode;
         two_sided = tface->mode & kFaceTwoSided;
         for (int i = 0; i < corners; i++) {
-          uv[i] = MT_Vector2(tface->uv[i][0], tface->uv[i][1]);
+          uv[i] = MT_Vector2{tface->uv[i][0], tface->uv[i][1]};
         }
       }
       QV_FaceCornerColours(stored, stored != nullptr ? 0 : 1, quad, ma, colours);

@@ -125,7 +125,7 @@ DV_GameObject *make_mesh_object(DV_QuorvixSceneConverter *converter, Object *ob,
   QV_MakeMeshDeformer(object, ob, mesh, scene->GetDocumentScene());
   object->SetOccluder((ob->gameflag & kGameOccluder) != 0, false);
   /* The node's box and radius from the vertices. */
-  if (me->totvert > 0) {
+  if (me->totvert > 0 && me->mvert != nullptr) {
     MT_Point3 low(me->mvert[0].co[0], me->mvert[0].co[1], me->mvert[0].co[2]), high = low;
     double radius2 = 0.0;
     for (int i = 0; i < me->totvert; i++) {

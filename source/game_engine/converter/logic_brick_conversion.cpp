@@ -936,8 +936,10 @@ void QV_ConvertControllerBricks(Object *ob, DV_GameObject *object, SCA_LogicMana
     controller->AssignStateMask(blocked ? 0u : unsigned(cont->state_mask));
     /* Controller names must be unique on their object. */
     CIntValue number(priority + 1);
+    /* Each AsText formats anew and frees the text before: take it once. */
+    const TextString &digits = number.AsText();
     TextString name(cont->name);
-    name.AppendBytes("#CONTR#", 7).AppendBytes(number.AsText().Text(), number.AsText().Length());
+    name.AppendBytes("#CONTR#", 7).AppendBytes(digits.Text(), digits.Length());
     controller->SetValueName(name.Text());
     priority++;
     object->AppendController(controller);

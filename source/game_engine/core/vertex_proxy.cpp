@@ -85,7 +85,7 @@ static PyObject *set_uv(PyObject *self, PyObject *value)
   if (proxy == nullptr || !DV_ScriptToVector2(value, v)) {
     return nullptr;
   }
-  proxy->GetVertex()->SetUV(MT_Vector2(v[0], v[1]));
+  proxy->GetVertex()->SetUV(MT_Vector2{v[0], v[1]});
   proxy->MarkMeshModified();
   Py_RETURN_NONE;
 }
@@ -104,7 +104,7 @@ static PyObject *set_uv2(PyObject *self, PyObject *args)
   RAS_MeshVertex *vertex = proxy->GetVertex();
   vertex->SetFlag(RAS_MeshVertex::SECOND_UV);
   vertex->SetUnit(uint32_t(unit < 0 ? 0 : unit));
-  vertex->SetUV2(MT_Vector2(v[0], v[1]));
+  vertex->SetUV2(MT_Vector2{v[0], v[1]});
   proxy->MarkMeshModified();
   Py_RETURN_NONE;
 }

@@ -22,6 +22,11 @@ public:
   ~SCA_PropertyActuator() override;
 
   bool Step() override;
+  /* The kept expression refers to this actuator, never to its object: the object's end releases
+   * the actuator here, which drops the expression. */
+  void ReleaseBrick() override;
+  /* The value text's names are the object's properties. */
+  CValue *LookupIdentifier(const TextString &path) override;
   CValue *MakeReplica() override;
   PyTypeObject *TypeRecord() override;
   static PyTypeObject *ScriptType();

@@ -34,6 +34,20 @@ SCA_PropertyActuator::~SCA_PropertyActuator()
   }
 }
 
+void SCA_PropertyActuator::ReleaseBrick()
+{
+  if (m_parsed != nullptr) {
+    m_parsed->Drop();
+    m_parsed = nullptr;
+  }
+  SCA_IActuator::ReleaseBrick();
+}
+
+CValue *SCA_PropertyActuator::LookupIdentifier(const TextString &path)
+{
+  return m_owner ? m_owner->LookupIdentifier(path) : CValue::LookupIdentifier(path);
+}
+
 CValue *SCA_PropertyActuator::MakeReplica()
 {
   SCA_PropertyActuator *replica = new SCA_PropertyActuator(*this);
@@ -86,7 +100,8 @@ CExpression *SCA_PropertyActuator::ValueExpression()
     return nullptr;
   }
   CParser parser;
-  parser.SetIdentifierContext(m_owner->AddReference());
+  /* Held by the kept expression: the object would hold itself through it. */
+  parser.SetIdentifierContext(AddReference());
   m_parsed = parser.ParseExpression(m_value.Text() ? m_value.Text() : "");
   m_parsed_text = m_value;
   return m_parsed;

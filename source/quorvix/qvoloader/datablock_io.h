@@ -134,8 +134,9 @@ PreviewImage *qvo_restore_preview(FileData *fd, const void *old);
  * giving the sizes). seek is cut into [0, size]. */
 PackedFile *qvo_restore_packedfile(FileData *fd, const void *old);
 /* A custom-data set of count elements: layers checked, arrays relinked, the set made
- * consistent (CustomData_check_loaded_set). */
-void qvo_restore_customdata(FileData *fd, CustomData *data, int count);
+ * consistent (CustomData_check_loaded_set). The count the set now holds: count, or the longest
+ * array stored when count's arrays would be larger than the whole document. */
+int qvo_restore_customdata(FileData *fd, CustomData *data, int count);
 /* count deform vertices: each one's weights relinked and cut to what was stored. */
 void qvo_restore_dverts(FileData *fd, int count, MDeformVert *dverts);
 /* count displacement records: each one's displacements relinked and cut. */

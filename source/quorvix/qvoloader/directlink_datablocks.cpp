@@ -514,15 +514,19 @@ static void qvo_restore_mesh(FileData *fd, Main * /*main*/, ID *id)
   qvo_restore_animdata(fd, &me->adt);
 
   me->pv = qvo_restore_partial_visibility(fd, me, stored.pv);
-  const int totvert = me->pv ? me->pv->totvert : me->totvert;
-  const int totedge = me->pv ? me->pv->totedge : me->totedge;
-  const int totface = me->pv ? me->pv->totface : me->totface;
+  int &totvert = me->pv ? me->pv->totvert : me->totvert;
+  int &totedge = me->pv ? me->pv->totedge : me->totedge;
+  int &totface = me->pv ? me->pv->totface : me->totface;
   me->vdata = stored.vdata;
-  qvo_restore_customdata(fd, &me->vdata, totvert);
+  totvert = qvo_restore_customdata(fd, &me->vdata, totvert);
   me->edata = stored.edata;
-  qvo_restore_customdata(fd, &me->edata, totedge);
+  totedge = qvo_restore_customdata(fd, &me->edata, totedge);
   me->fdata = stored.fdata;
-  qvo_restore_customdata(fd, &me->fdata, totface);
+  totface = qvo_restore_customdata(fd, &me->fdata, totface);
+  /* A cut count of the whole mesh cuts the shown part's too. */
+  me->totvert = std::min(me->totvert, totvert);
+  me->totedge = std::min(me->totedge, totedge);
+  me->totface = std::min(me->totface, totface);
   qvo_mesh_layer_pointers(me);
   qvo_restore_mesh_fixed_arrays(fd, me, stored, totvert, totface);
 

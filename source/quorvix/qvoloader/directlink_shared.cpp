@@ -246,7 +246,7 @@ static void *qvo_restore_layer_array(FileData *fd, const CustomDataLayer &layer,
   return data;
 }
 
-void qvo_restore_customdata(FileData *fd, CustomData *data, int count)
+int qvo_restore_customdata(FileData *fd, CustomData *data, int count)
 {
   data->layers = static_cast<CustomDataLayer *>(
       qvo_restore_struct_array(fd, data->layers, "CustomDataLayer", &data->maxlayer));
@@ -261,6 +261,7 @@ void qvo_restore_customdata(FileData *fd, CustomData *data, int count)
     count = 0;
   }
 
+  int longest = 0;
   for (int i = 0; i < data->totlayer;) {
     CustomDataLayer *layer = &data->layers[i];
     qvo_terminate(layer->name);
@@ -274,6 +275,7 @@ void qvo_restore_customdata(FileData *fd, CustomData *data, int count)
     }
     int elements = 0;
     layer->data = qvo_restore_layer_array(fd, *layer, &elements);
+    longest = std::max(longest, elements);
     const int restored = std::min(count, elements);
     if (layer->type == CDMDeformVert) {
       qvo_restore_dverts(fd, restored, static_cast<MDeformVert *>(layer->data));
@@ -283,7 +285,21 @@ void qvo_restore_customdata(FileData *fd, CustomData *data, int count)
     }
     i++;
   }
+  /* Arrays shorter than count are padded to it; a count whose arrays would outgrow the whole
+   * document was never saved (a few bytes could claim gigabytes), and is cut to the longest array
+   * stored. */
+  const int64_t left = qvo_source_bound(fd);
+  if (left >= 0 && count > longest) {
+    const int64_t document = fd->seek + left;
+    for (int i = 0; i < data->totlayer; i++) {
+      if (int64_t(count) * CustomData_type_size(data->layers[i].type) > document) {
+        count = longest;
+        break;
+      }
+    }
+  }
   /* Pads arrays shorter than count with zeroed elements (whose weights and displacements are
    * null and zero) and recomputes offsets and active layers. */
   CustomData_check_loaded_set(data, count);
+  return count;
 }

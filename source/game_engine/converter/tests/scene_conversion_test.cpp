@@ -142,6 +142,36 @@ TEST_F(SceneConversion, OcclusionCullingGivesMeshObjectsTheirTreeEntries)
   }
 }
 
+/* A document mesh may count vertices and faces without holding their arrays: its object is made
+ * and draws nothing. */
+TEST_F(SceneConversion, MeshCountingArraysItLacksDrawsNothing)
+{
+  const struct {
+    const char *name;
+    int removed_type;
+    bool vertex_data;
+  } rows[] = {
+      {"no vertex array", CDMVert, true},
+      {"no face array", CDMFace, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    Mesh *me = quad_and_triangle();
+    CustomData_remove_all_of_type(row.vertex_data ? &me->vdata : &me->fdata, row.removed_type,
+                                  row.vertex_data ? me->totvert : me->totface);
+    QKE_mesh_refresh_layer_pointers(me);
+    mesh_object(me, row.name);
+    DV_Scene *scene = convert(document);
+    DV_GameObject *object = find(scene, row.name);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetMeshCount(), 1);
+    EXPECT_EQ(object->GetMesh(0)->NumPolygons(), 0);
+    converter->RemoveScene(scene);
+    delete converter;
+    converter = nullptr;
+  }
+}
+
 TEST_F(SceneConversion, MeshUsedByTwoObjectsConvertsOnce)
 {
   Mesh *me = quad_and_triangle();

@@ -109,6 +109,45 @@ TEST(PropertyActuator, ParsesTheValueTextAgainOnlyWhenItChanges)
   EXPECT_EQ(object->FindProperty("p")->AsNumber(), 111);
 }
 
+/* Notes its own end. */
+struct EndingObject : SCA_IObject {
+  explicit EndingObject(bool &ended) : ended(ended) {}
+  ~EndingObject() override { ended = true; }
+  bool &ended;
+};
+
+TEST(PropertyActuator, ObjectEndsWithItsSceneWhenTheValueNamesItsProperties)
+{
+  struct Row {
+    const char *name;
+    int mode;
+    const char *value;
+  };
+  const Row rows[] = {
+      {"assign from a property", SCA_PropertyActuator::KX_ACT_PROP_ASSIGN, "p + 1"},
+      {"add a property", SCA_PropertyActuator::KX_ACT_PROP_ADD, "step"},
+      {"names inside IF", SCA_PropertyActuator::KX_ACT_PROP_ASSIGN, "IF(p > 0, step, p)"},
+      {"a missing name", SCA_PropertyActuator::KX_ACT_PROP_ADD, "nothing"},
+      {"no names", SCA_PropertyActuator::KX_ACT_PROP_ADD, "2"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    bool ended = false;
+    {
+      LogicScene scene;
+      SCA_IObject *object = new EndingObject(ended);
+      scene.objects.push_back(object);
+      store(object, "p", new CIntValue(1));
+      store(object, "step", new CIntValue(2));
+      SCA_PropertyActuator *actuator = scene.Add(
+          object, new SCA_PropertyActuator(object, nullptr, "p", row.value, row.mode));
+      fire(actuator);
+      fire(actuator);
+    }
+    EXPECT_TRUE(ended);
+  }
+}
+
 TEST(RandomSource, DrawsAsTheFoundationGenerator)
 {
   for (uint32_t seed : {1u, 4357u, 0xdeadbeefu}) {

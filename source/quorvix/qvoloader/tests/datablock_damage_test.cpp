@@ -9,6 +9,7 @@
 #include "QKE_report.h"
 #include "report_types.h"
 
+#include <cstring>
 #include <functional>
 
 using namespace qvo_dbtest;
@@ -319,6 +320,47 @@ TEST_F(Damage, CountsAreCutToTheArraysRead)
       static_cast<const MDisps *>(CustomData_active_layer_data(&back->fdata, CDMDisps));
   ASSERT_NE(disps_back, nullptr);
   EXPECT_EQ(disps_back[0].totdisp, 4);
+}
+
+/* A count whose padded arrays would be larger than the whole document was never saved: it is cut
+ * to the longest array stored instead of making the reader allocate gigabytes. */
+TEST_F(Damage, CountsBeyondTheDocumentAreCutToTheArraysStored)
+{
+  const struct {
+    const char *name;
+    int Mesh::*count;
+    int stored;
+  } rows[] = {
+      {"vertices", &Mesh::totvert, 4},
+      {"edges", &Mesh::totedge, 2},
+      {"faces", &Mesh::totface, 1},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    Mesh *me = add<Mesh>(ID_ME, row.name);
+    me->totvert = 4;
+    me->totedge = 2;
+    me->totface = 1;
+    CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, 4);
+    CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ZEROED, nullptr, 2);
+    CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, 1);
+    write();
+    stored<Mesh>(me)->*row.count = 1 << 26;
+
+    Main *read = read_damaged();
+    ASSERT_NE(read, nullptr);
+    const Mesh *back = nullptr;
+    for (const Mesh *m = static_cast<const Mesh *>(read->meshes.first); m;
+         m = static_cast<const Mesh *>(m->id.next)) {
+      back = std::strcmp(m->id.name + 2, row.name) == 0 ? m : back;
+    }
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->*row.count, row.stored);
+    for (const CustomData *set : {&back->vdata, &back->edata, &back->fdata}) {
+      ASSERT_EQ(set->totlayer, 1);
+      EXPECT_LT(MEM_block_length(set->layers[0].data), size_t(1) << 20);
+    }
+  }
 }
 
 TEST_F(Damage, KeyWithoutElementSizeDropsBlockData)
