@@ -113,7 +113,8 @@ void QV_MeshDeformer::VerifyStorage()
   }
   free_storage(m_transverts);
   free_storage(m_transnors);
-  m_tvtot = m_bmesh->totvert > 0 ? m_bmesh->totvert : 0;
+  /* A damaged document's mesh may count vertices it holds no array for: nothing to deform. */
+  m_tvtot = m_bmesh->mvert != nullptr && m_bmesh->totvert > 0 ? m_bmesh->totvert : 0;
   if (m_tvtot > 0) {
     m_transverts = static_cast<float(*)[3]>(
         MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(m_tvtot), "QV_MeshDeformer vertices"));

@@ -54,14 +54,14 @@ bool QV_SkinDeformer::UpdateInternal(bool shape_applied)
   }
   if (!shape_applied) {
     VerifyStorage();
-    if (m_transverts == nullptr) {
-      return false;
-    }
-    for (int v = 0; v < m_tvtot; v++) {
+    for (int v = 0; m_transverts != nullptr && v < m_tvtot; v++) {
       for (int k = 0; k < 3; k++) {
         m_transverts[v][k] = m_bmesh->mvert[v].co[k];
       }
     }
+  }
+  if (m_transverts == nullptr) {
+    return false;
   }
   m_armobj->PushGamePose();
   /* The deformation reads the mesh object's matrix: use the one it had at conversion. */
@@ -69,7 +69,7 @@ bool QV_SkinDeformer::UpdateInternal(bool shape_applied)
   QVI_m4_copy(saved, m_objMesh->obmat);
   QVI_m4_copy(m_objMesh->obmat, m_obmat);
   QKE_armature_deform_points(m_armobj->ArmatureDocumentObject(), m_objMesh, nullptr,
-                             m_transverts, nullptr, m_bmesh->totvert, DEFORM_VERTEX_GROUPS,
+                             m_transverts, nullptr, m_tvtot, DEFORM_VERTEX_GROUPS,
                              nullptr, nullptr);
   QVI_m4_copy(m_objMesh->obmat, saved);
   if (m_recalcNormal) {

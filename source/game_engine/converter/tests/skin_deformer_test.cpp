@@ -113,6 +113,22 @@ TEST_F(SkinnedMeshFixture, SourceIndexBeyondTheArraysIsSkipped)
   Dispose(user);
 }
 
+/* A damaged document's mesh may count vertices it holds no array for: the skin has nothing to
+ * deform and the game vertices stay where conversion put them. */
+TEST_F(SkinnedMeshFixture, MeshCountingVerticesItLacksIsLeftAsItIs)
+{
+  MVert *held = me->mvert;
+  me->mvert = nullptr;
+  QV_DeformableGameObject *user = MakeUser(true);
+  PoseAt(0.7f, 1.0);
+  EXPECT_FALSE(user->GetDeformer()->Apply(nullptr));
+  const std::vector<MT_Point3> got = SlotPositions(game.mesh, user);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_DOUBLE_EQ(got[1][0], 2.0);
+  Dispose(user);
+  me->mvert = held;
+}
+
 /* Every vertex at one place: the face has no direction, and its normal is zero, not NaN. */
 TEST_F(SkinnedMeshFixture, DegeneratePolygonGivesAZeroNormal)
 {
