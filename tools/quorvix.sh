@@ -148,12 +148,17 @@ fuzz_one() {
   # shellcheck disable=SC1090
   . "$conf"
   local work="$dir/run/$target"
-  local exe seed_exe
-  exe=$(find "$dir" -type f -name "$target" -perm -u+x | head -n 1)
-  seed_exe=$(find "$dir" -type f -name "$seeds" -perm -u+x | head -n 1)
+  # First, so that a job that stops early never leaves the last run's result to be read.
   rm -rf "$work"
   mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
   echo finding >"$work/result"
+  local exe seed_exe
+  # Not into run/: the other targets' jobs make and delete files there meanwhile, and a folder
+  # gone while find reads it fails the find.
+  exe=$(find "$dir" -path "$dir/run" -prune -o -type f -name "$target" -perm -u+x -print |
+    head -n 1)
+  seed_exe=$(find "$dir" -path "$dir/run" -prune -o -type f -name "$seeds" -perm -u+x -print |
+    head -n 1)
   if [ -z "$exe" ] || [ -z "$seed_exe" ] || ! "$seed_exe" "$work/seeds" >"$work/seeds.log" 2>&1; then
     { cat "$work/seeds.log"; echo "$target: no fuzz seeds could be written"; } >"$work/report"
     return 0

@@ -108,7 +108,7 @@ public:
 private:
   friend class RAS_MeshReference;
 
-  /* The polygons drawn by the bucket leave the mesh, with the shared vertices in the arrays,
+  /* The polygons drawn by the bucket are detached, the shared vertices in the arrays dropped
    * and references into the arrays let go; before the arrays themselves go. */
   void DropPolygonsOf(const RAS_MaterialBucket *bucket,
                       const std::vector<RAS_PrimitiveArray *> &arrays);
@@ -122,8 +122,6 @@ private:
   bool m_bMeshModified = true;
   TextString m_name;
   std::vector<RAS_Polygon *> m_polygons;
-  /* Dropped polygons a script may still hold, kept until the mesh goes. */
-  std::vector<RAS_Polygon *> m_detached_polygons;
   std::vector<int> m_cacheWeightIndex;
   std::list<RAS_MeshMaterialEntry> m_materials;
   Mesh *m_mesh;

@@ -36,13 +36,14 @@ public:
   int GetMeshVertexIndex(const RAS_MeshObject *mesh, int i) const;
 
   /* Both null once the bucket went while the mesh stays (its material's library was freed):
-   * the mesh no longer lists the polygon, only a script's proxy of it may still hold it. */
+   * the polygon keeps its place in the mesh, neither drawn nor colliding, without vertices. */
   RAS_MaterialBucket *GetMaterial() const { return m_bucket; }
   RAS_PrimitiveArray *GetArray() const { return m_array; }
   void Detach()
   {
     m_bucket = nullptr;
     m_array = nullptr;
+    m_polyflags &= ~(VISIBLE | COLLIDER);
   }
 
   bool IsVisible() const { return m_polyflags & VISIBLE; }

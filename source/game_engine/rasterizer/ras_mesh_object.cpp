@@ -72,9 +72,6 @@ RAS_MeshObject::~RAS_MeshObject()
   for (RAS_Polygon *poly : m_polygons) {
     delete poly;
   }
-  for (RAS_Polygon *poly : m_detached_polygons) {
-    delete poly;
-  }
   m_sharedvertex_map.clear();
   m_polygons.clear();
   m_materials.clear();
@@ -237,14 +234,12 @@ void RAS_MeshObject::RemoveFromBuckets(const RAS_MaterialBucket *only)
 void RAS_MeshObject::DropPolygonsOf(const RAS_MaterialBucket *bucket,
                                     const std::vector<RAS_PrimitiveArray *> &arrays)
 {
-  for (auto it = m_polygons.begin(); it != m_polygons.end();) {
-    if ((*it)->GetMaterial() != bucket) {
-      ++it;
-      continue;
+  /* Detached where they are: a polygon is found by the index of its face (a deformed mesh's
+   * drawing, a physics shape's faces, a ray's hit), which the others must keep. */
+  for (RAS_Polygon *poly : m_polygons) {
+    if (poly->GetMaterial() == bucket) {
+      poly->Detach();
     }
-    (*it)->Detach();
-    m_detached_polygons.push_back(*it);
-    it = m_polygons.erase(it);
   }
   const auto gone = [&arrays](const RAS_SharedVertexRef &ref) {
     return std::find(arrays.begin(), arrays.end(), ref.m_darray) != arrays.end();

@@ -550,6 +550,11 @@ static int wm_operator_run_exec(bContext *C, wmOperator *op, bool repeat)
   if (!op || !op->type || !WM_operatortype_poll_check(C, op->type)) {
     return OPERATOR_CANCELLED;
   }
+  /* The last run's reports reached the window manager when it concluded; a caller's list the
+   * operator kept still holds them. */
+  if (repeat && op->reports) {
+    QKE_report_list_clear(op->reports);
+  }
   int result = OPERATOR_CANCELLED;
   if (op->type->on_exec) {
     result = wm_operator_callback_run(C, op, [&] { return op->type->on_exec(C, op); });

@@ -798,8 +798,8 @@ TEST_F(RedLibraries, ABucketFreedWithOneLibraryLeavesTheOthersMeshes)
 
 /* The vertex arrays of the destroyed bucket went with it: the surviving mesh kept polygons and
  * shared vertices pointing into them, which a physics shape rebuilt from the mesh read, and a
- * script's vertex of it pointed there too. The mesh drops them; a script's polygon of it stays
- * readable, its vertex reports freed data. */
+ * script's vertex of it pointed there too. The mesh detaches them; a script's polygon of it
+ * stays readable, its vertex reports freed data. */
 TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
 {
   document->gm.physicsEngine = 5;
@@ -829,7 +829,12 @@ TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
   EXPECT_EQ(physics->GetCollisionShape(), before) << "a mesh without colliders keeps the shape";
   swap->ReleaseReference();
 
-  EXPECT_EQ(second->NumPolygons(), 0);
+  ASSERT_EQ(second->NumPolygons(), 2) << "the polygons keep their places";
+  for (int i = 0; i < second->NumPolygons(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(second->GetPolygon(i)->GetArray(), nullptr);
+    EXPECT_FALSE(second->GetPolygon(i)->IsCollider());
+  }
   EXPECT_EQ(second->GetSharedVertexPosition(0), nullptr);
   struct Row {
     const char *name;
@@ -848,6 +853,41 @@ TEST_F(RedLibraries, AMeshThatLostItsBucketGivesPhysicsNoFreedVertices)
     EXPECT_EQ(script_eval(row.code, held, "held"), row.result);
   }
   Py_DECREF(held);
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
+  engine.GetScenes().clear();
+}
+
+/* A game polygon is found by the index of its document face (a deformed mesh's drawing, a
+ * physics shape made from the document mesh, a ray's hit): the second's mesh of faces in "Red"
+ * and "Blue" that loses the shared "Red" bucket keeps its "Blue" polygon where it was. */
+TEST_F(RedLibraries, AMeshThatLostABucketKeepsThePlacesOfItsOtherPolygons)
+{
+  Main *kept = QKE_globals.main;
+  QKE_globals.main = MEM_calloc_struct<Main>("test main");
+  Mesh *me = quad_and_triangle();
+  std::strcpy(me->id.name + 2, "Second");
+  me->mat = MEM_calloc_array<Material *>(2, "test slots");
+  me->mat[0] = QKE_material_add("Red");
+  me->mat[1] = QKE_material_add("Blue");
+  me->totcol = 2;
+  me->mface[1].mat_nr = 1;
+  ASSERT_EQ(QVO_write_file(QKE_globals.main, paths[1].c_str(), 0, nullptr), 1);
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = kept;
+  RAS_MeshObject *second = reconvert_and_link();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->NumPolygons(), 2);
+  RAS_Polygon *red = second->GetPolygon(0), *blue = second->GetPolygon(1);
+  ASSERT_NE(blue->GetMaterial(), red->GetMaterial());
+
+  EXPECT_TRUE(converter->FreeLibraryFile(paths[0].c_str()));
+  ASSERT_EQ(second->NumPolygons(), 2);
+  EXPECT_EQ(second->GetPolygon(0), red);
+  EXPECT_EQ(red->GetMaterial(), nullptr);
+  EXPECT_FALSE(red->IsCollider());
+  EXPECT_EQ(second->GetPolygon(1), blue);
+  EXPECT_NE(blue->GetMaterial(), nullptr);
+  EXPECT_TRUE(blue->IsCollider());
   EXPECT_TRUE(converter->FreeLibraryFile(paths[1].c_str()));
   engine.GetScenes().clear();
 }

@@ -128,7 +128,7 @@ void OcclusionDepthBuffer::DrawOccluder(const double drawingMatrix[16], bool neg
     for (int p = 0; p < mesh->NumPolygons(); p++) {
       RAS_Polygon *poly = mesh->GetPolygon(p);
       const int n = poly->GetNumVertex();
-      if (n != 3 && n != 4) {
+      if ((n != 3 && n != 4) || poly->GetArray() == nullptr) {
         continue;
       }
       Point points[4];

@@ -356,6 +356,26 @@ TEST_F(OperatorCalls, ReportsOfAFinishedOperatorStayWithTheCaller)
   }
 }
 
+/* The registered operator kept the script's list with the first run's report in it: a repeat
+ * reports only what the repeat itself says. */
+TEST_F(OperatorCalls, RepeatOfAScriptCalledOperatorReportsOnlyItsOwnRun)
+{
+  WM_operatortype_register(define_erring_registered);
+  auto *reports = static_cast<ReportList *>(
+      MEM_alloc_block_zeroed(sizeof(ReportList), "wmOperatorReportList"));
+  QKE_report_list_init(reports, RPT_STORE);
+  ASSERT_EQ(WM_operator_call_with_reports(
+                C, WM_operatortype_lookup_silent("TEST_OT_erring_registered"),
+                WM_OP_EXEC_DEFAULT, nullptr, reports),
+            OPERATOR_FINISHED);
+  auto *op = static_cast<wmOperator *>(wm.operators.last);
+  ASSERT_NE(op, nullptr);
+  ASSERT_EQ(op->reports, reports);
+  QKE_report_list_clear(&wm.reports);
+  EXPECT_EQ(WM_operator_repeat_run(C, op) & OPERATOR_FINISHED, OPERATOR_FINISHED);
+  EXPECT_EQ(QVI_list_count(&wm.reports.list), 1);
+}
+
 const EnumPropertyItem mode_items[] = {
     {0, "A", 0, "A", ""},
     {1, "B", 0, "B", ""},
