@@ -95,7 +95,10 @@ run_tests() {
 # report or leaked guarded blocks) or a fuzz build that does not come about fails the test command.
 # Each target fuzzes on one core, so several run at once (the longest first); each gets its full
 # seconds whatever runs beside it.
+# Each target may grow to its 4 GB limit: no more at once than the memory holds.
+fuzz_mem_slots=$(awk '/^MemTotal:/ { n = int($2 / (4 * 1048576)); print n < 1 ? 1 : n }' /proc/meminfo)
 fuzz_at_once=$((jobs < 7 ? jobs : 7))
+fuzz_at_once=$((fuzz_mem_slots < fuzz_at_once ? fuzz_mem_slots : fuzz_at_once))
 run_fuzzers() {
   local dir=build/fuzz
   local confs=()
@@ -160,7 +163,12 @@ fuzz_one() {
   seed_exe=$(find "$dir" -path "$dir/run" -prune -o -type f -name "$seeds" -perm -u+x -print |
     head -n 1)
   if [ -z "$exe" ] || [ -z "$seed_exe" ] || ! "$seed_exe" "$work/seeds" >"$work/seeds.log" 2>&1; then
-    { cat "$work/seeds.log"; echo "$target: no fuzz seeds could be written"; } >"$work/report"
+    {
+      [ -z "$exe" ] && echo "$target: the fuzz target is not in $dir"
+      [ -z "$seed_exe" ] && echo "$target: the seed writer $seeds is not in $dir"
+      cat "$work/seeds.log" 2>/dev/null || true
+      echo "$target: no fuzz seeds could be written"
+    } >"$work/report"
     return 0
   fi
   local rc=0
