@@ -72,6 +72,11 @@ public:
   using CcdPhysicsController::SetOrientation;
   using CcdPhysicsController::SetPosition;
   using CcdPhysicsController::SetScaling;
+  using CcdPhysicsController::ResolveCombinedVelocities;
+  using CcdPhysicsController::GetLinVelocityMin;
+  using CcdPhysicsController::GetLinVelocityMax;
+  using CcdPhysicsController::GetReactionForce;
+  using CcdPhysicsController::GetRadius;
 
   bool IsSuspended() const { return m_suspended; }
   btCollisionShape *GetChildShape() { return m_bulletChildShape; }

@@ -96,5 +96,5 @@ private:
   RAS_ICanvas *m_canvas;
   RAS_IRasterizer *m_rasterizer;
   RAS_IRenderTools *m_rendertools;
-  DV_DravelEngine *m_engine;
+  [[maybe_unused]] DV_DravelEngine *m_engine;
 };

@@ -6,10 +6,14 @@
 
 /* Bullet's box-plane classification fills its two corners per axis through a switch GCC cannot
  * follow. */
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "BulletCollision/BroadphaseCollision/btDbvtBroadphase.h"
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
 

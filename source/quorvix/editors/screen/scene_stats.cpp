@@ -27,6 +27,7 @@
 #include "scene_types.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -301,6 +302,25 @@ void ED_scene_stats_invalidate(Scene *scene)
   }
 }
 
+/* The statistics line, cut at the end of its field. */
+struct StatsText {
+  char *s;
+  size_t size;
+  size_t len = 0;
+};
+
+[[gnu::format(printf, 2, 3)]] static void stats_append(StatsText &text, const char *fmt, ...)
+{
+  if (text.len >= text.size) {
+    return;
+  }
+  va_list args;
+  va_start(args, fmt);
+  const int n = vsnprintf(text.s + text.len, text.size - text.len, fmt, args);
+  va_end(args);
+  text.len = n > 0 ? std::min(text.size - 1, text.len + size_t(n)) : text.len;
+}
+
 const char *ED_scene_stats_text(Scene *scene)
 {
   if (!scene) {
@@ -321,52 +341,44 @@ const char *ED_scene_stats_text(Scene *scene)
     snprintf(mem + used, sizeof(mem) - size_t(used), " (%.2fM)", double(mapped >> 10) / 1024.0);
   }
 
-  char *s = st->info_text;
-  const size_t size = sizeof(st->info_text);
-  size_t len = 0;
-  auto append = [&](const char *fmt, auto... args) {
-    if (len < size) {
-      const int n = snprintf(s + len, size - len, fmt, args...);
-      len = n > 0 ? std::min(size - 1, len + size_t(n)) : len;
-    }
-  };
+  StatsText text{st->info_text, sizeof(st->info_text)};
   Object *ob = active_object(scene);
   if (Object *obedit = scene->obedit) {
     if (QKE_object_active_key_block(obedit)) {
-      append("(Key) ");
+      stats_append(text, "(Key) ");
     }
     if (obedit->type == OB_MESH) {
       const int mode = scene->toolsettings ? scene->toolsettings->selectmode : 0x1;
       if (mode & 0x1) {
-        append("Ve:%d-%d | Ed:%d-%d | Fa:%d-%d", st->vert_selected, st->vert_total,
-               st->edge_selected, st->edge_total, st->face_selected, st->face_total);
+        stats_append(text, "Ve:%d-%d | Ed:%d-%d | Fa:%d-%d", st->vert_selected, st->vert_total,
+                     st->edge_selected, st->edge_total, st->face_selected, st->face_total);
       }
       else if (mode & 0x2) {
-        append("Ed:%d-%d | Fa:%d-%d", st->edge_selected, st->edge_total, st->face_selected,
-               st->face_total);
+        stats_append(text, "Ed:%d-%d | Fa:%d-%d", st->edge_selected, st->edge_total,
+                     st->face_selected, st->face_total);
       }
       else {
-        append("Fa:%d-%d", st->face_selected, st->face_total);
+        stats_append(text, "Fa:%d-%d", st->face_selected, st->face_total);
       }
     }
     else if (obedit->type == OB_ARMATURE) {
-      append("Ve:%d-%d | Bo:%d-%d", st->vert_selected, st->vert_total, st->bone_selected,
-             st->bone_total);
+      stats_append(text, "Ve:%d-%d | Bo:%d-%d", st->vert_selected, st->vert_total,
+                   st->bone_selected, st->bone_total);
     }
     else {
-      append("Ve:%d-%d", st->vert_selected, st->vert_total);
+      stats_append(text, "Ve:%d-%d", st->vert_selected, st->vert_total);
     }
-    append("%s", mem);
+    stats_append(text, "%s", mem);
   }
   else if (ob && (ob->mode & OB_MODE_POSE) && ob->type == OB_ARMATURE) {
-    append("Bo:%d-%d %s", st->bone_selected, st->bone_total, mem);
+    stats_append(text, "Bo:%d-%d %s", st->bone_selected, st->bone_total, mem);
   }
   else {
-    append("Ve:%d | Fa:%d | Ob:%d-%d | La:%d%s", st->vert_total, st->face_total,
-           st->object_selected, st->object_total, st->lamp_total, mem);
+    stats_append(text, "Ve:%d | Fa:%d | Ob:%d-%d | La:%d%s", st->vert_total, st->face_total,
+                 st->object_selected, st->object_total, st->lamp_total, mem);
   }
   if (ob) {
-    append(" | %s", ob->id.name + 2);
+    stats_append(text, " | %s", ob->id.name + 2);
   }
   return st->info_text;
 }

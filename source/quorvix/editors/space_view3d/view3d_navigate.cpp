@@ -47,7 +47,6 @@ static constexpr int USER_ZOOM_TO_MOUSE = 0x100000;
 static constexpr int USER_ZOOM_INVERT = 0x2000000;
 static constexpr int USER_ZOOM_HORIZONTAL = 0x4000000;
 
-static constexpr short RV3D_LOCKED = 0x1;
 static constexpr short RV3D_BOX_PREVIEW = 0x2;
 static constexpr int PAINT_FAST_NAVIGATE = 0x2;
 

@@ -48,7 +48,6 @@ HOOK_TABLE_END(ED_view3d_snap_hooks)
 
 static constexpr int SEL = 0x1;
 static constexpr int EBONE_ROOT = 0x2, EBONE_TIP = 0x4, EBONE_CONNECTED = 0x10;
-static constexpr int EBONE_HIDDEN = 0x400;
 static constexpr short RECALC_OB = 0x1;
 static constexpr int RECALC_DATA = 0x2;
 
