@@ -190,7 +190,11 @@ BENCHMARK(BM_EmbreeRaycast_Cached)->Unit(benchmark::kMillisecond);
  * visiting the entered children nearest first; treating a block whose children are all leaves as
  * one leaf of several faces, tested eight at a time without their boxes; and a tree built by the
  * surface area heuristic, with one face or up to four a leaf (below). With none of these the walk
- * stands for the program's own, to show that it is not slower for being written apart. */
+ * stands for the program's own, to show that it is not slower for being written apart.
+ * The arithmetic is fixed too, and so is where a leaf's corners come from; the walks named after
+ * face_leaves/ change that alone on the program's tree: the triangle test dividing only once a
+ * triangle is hit (divide_last), the corners read through the mesh's faces (mesh_arrays) or kept
+ * right after their leaves' block (in_block), the slabs by fused multiply-adds (fma_slabs). */
 
 constexpr int kWalkT = 8;
 constexpr int kWalkBlockFloats = 8 * kWalkT;
