@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -189,7 +190,8 @@ BENCHMARK(BM_EmbreeRaycast_Cached)->Unit(benchmark::kMillisecond);
  * blocks (six rows of bounds, then the references and infos) and measure what each choice costs:
  * visiting the entered children nearest first; treating a block whose children are all leaves as
  * one leaf of several faces, tested eight at a time without their boxes; and a tree built by the
- * surface area heuristic, with one face or up to four a leaf (below). With none of these the walk
+ * surface area heuristic, with one face or up to four a leaf (below), the four also tested side
+ * by side in one register as Embree tests a leaf's (side_by_side). With none of these the walk
  * stands for the program's own, to show that it is not slower for being written apart.
  * The arithmetic is fixed too, and so is where a leaf's corners come from; the walks named after
  * face_leaves/ change that alone on the program's tree: the triangle test dividing only once a
@@ -279,6 +281,44 @@ inline float ray_tri_dist_divide_last(const float o[3], const float d[3], const 
   return lambda / abs_det;
 }
 
+/* The program's triangle test (the operations of QVI_v3_ray_tri_dist_below) on the N lanes of V
+ * side by side, corner coordinate m of lane j in c[m][j]: a bit per lane whose triangle is hit
+ * below dist, and the lanes' distances. (The leaf blocks' eight lanes below keep their own
+ * spelling: their figures were measured with it, and this one is slower there.) */
+template <typename V, int N>
+[[gnu::always_inline]] CPU_TARGET_AVX2_FMA inline int tris_side_by_side(const float (*c)[N], const V o[3],
+                                                    const V d[3], float dist, float lambda_out[N])
+{
+  static_assert(sizeof(V) == N * sizeof(float), "one float a lane");
+  V row[9];
+  for (int m = 0; m < 9; m++) {
+    std::memcpy(&row[m], c[m], sizeof(V));
+  }
+  V e1[3], e2[3], s[3];
+  for (int a = 0; a < 3; a++) {
+    e1[a] = row[3 + a] - row[a];
+    e2[a] = row[6 + a] - row[a];
+    s[a] = o[a] - row[a];
+  }
+  const V q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
+                  d[0] * e2[1] - d[1] * e2[0]};
+  const V det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+  const V inv = 1.0f / det;
+  const V u = (s[0] * q[0] + s[1] * q[1] + s[2] * q[2]) * inv;
+  const V r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2],
+                  s[0] * e1[1] - s[1] * e1[0]};
+  const V lambda = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) * inv;
+  const V v = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) * inv;
+  const auto hit = ~((det > -1e-8f) & (det < 1e-8f)) & (u >= 0.0f) & (u <= 1.0f) &
+                   (v >= 0.0f) & (u + v <= 1.0f) & (lambda >= 0.0f) & (lambda < dist);
+  std::memcpy(lambda_out, &lambda, sizeof(V));
+  if constexpr (N == 8) {
+    return _mm256_movemask_ps(reinterpret_cast<__m256>(hit));
+  } else {
+    return _mm_movemask_ps(reinterpret_cast<__m128>(hit));
+  }
+}
+
 [[gnu::always_inline]] QVI_TARGET_AVX2 inline void cross8(const __m256 *x,
                                                                           const __m256 *y,
                                                                           __m256 *r)
@@ -299,7 +339,7 @@ inline float ray_tri_dist_divide_last(const float o[3], const float d[3], const 
  * multiply-add (other roundings than the program's (bound - origin) * inverse). The file is built
  * without contraction, so the other walks keep the program's operations. */
 template <bool NearestFirst, bool LeafBlocks, TriTest Test = TriTest::divide_first,
-          TriStore Store = TriStore::records, bool FmaSlabs = false>
+          TriStore Store = TriStore::records, bool FmaSlabs = false, bool LeafTris4 = false>
 CPU_TARGET_AVX2_FMA WalkHit walk_variant(const WalkTree &tree, const float o[3],
                                                      const float d_in[3],
                                                      WalkCounts *counts = nullptr)
@@ -412,6 +452,37 @@ CPU_TARGET_AVX2_FMA WalkHit walk_variant(const WalkTree &tree, const float o[3],
       for (int left = bits & leaf_bits; left != 0; left &= left - 1) {
         const int k = __builtin_ctz(left);
         const int faces = tree.leaf_faces ? infos[k] : 1;
+        if constexpr (LeafTris4) {
+          /* Up to four faces of the leaf side by side, by the program's operations lane by
+           * lane, as Embree tests its leaves. */
+          const int64_t first = -1 - int64_t(refs[k]);
+          alignas(16) float c[9][4];
+          for (int j = 0; j < 4; j++) {
+            const float *co = reinterpret_cast<const float *>(
+                tree.records + (first + std::min(j, faces - 1)) * tree.record_bytes);
+            for (int m = 0; m < 9; m++) {
+              c[m][j] = co[m];
+            }
+          }
+          __m128 o4[3], d4[3];
+          for (int a = 0; a < 3; a++) {
+            o4[a] = _mm256_castps256_ps128(ov[a]);
+            d4[a] = _mm256_castps256_ps128(dv[a]);
+          }
+          alignas(16) float l[4];
+          const int hit_bits = tris_side_by_side<__m128, 4>(c, o4, d4, hit.dist, l);
+          for (int bits4 = hit_bits & ((1 << faces) - 1); bits4 != 0; bits4 &= bits4 - 1) {
+            const int j = __builtin_ctz(bits4);
+            if (l[j] < hit.dist) {
+              hit.dist = l[j];
+              hit.index = tree.leaf_faces[first + j];
+            }
+          }
+          if (counts != nullptr) {
+            counts->triangles += faces;
+          }
+          continue;
+        }
         for (int i = 0; i < faces; i++) {
           const int64_t record = -1 - int64_t(refs[k]) + i;
           const float *c0, *c1, *c2;
@@ -779,7 +850,7 @@ InBlockTree build_in_block_tree(const BVHTree *tree)
  * whose face differs from the program's (not grazing an edge). */
 template <bool NearestFirst, bool LeafBlocks, int SahLeafFaces, bool Cached = false,
           TriTest Test = TriTest::divide_first, TriStore Store = TriStore::records,
-          bool FmaSlabs = false>
+          bool FmaSlabs = false, bool LeafTris4 = false>
 void BM_FaceTreeRaycast_Variant(benchmark::State &state)
 {
   if (!QVI_cpu_has_avx2()) {
@@ -794,6 +865,7 @@ void BM_FaceTreeRaycast_Variant(benchmark::State &state)
   BVHTreeFromMesh data;
   QKE_bvh_build_from_dm_faces(&data, dm, 0.0f, kWalkT, 26);
   static_assert(SahLeafFaces == 0 || Store == TriStore::records, "SAH trees keep records");
+  static_assert(!LeafTris4 || SahLeafFaces > 1, "four faces a leaf");
   const InBlockTree in_block =
       Store == TriStore::in_block ? build_in_block_tree(data.tree) : InBlockTree{};
   WalkTree tree = SahLeafFaces > 0              ? bunny_sah_tree(SahLeafFaces).view()
@@ -809,7 +881,7 @@ void BM_FaceTreeRaycast_Variant(benchmark::State &state)
     BVHRayResult ref = {-1, {0, 0, 0}, {0, 0, 0}, 1e30f};
     QVI_bvhtree_raycast(data.tree, r.origin[i].data(), r.dir[i].data(), 0.0f, &ref,
                         data.raycast_callback, &data);
-    const WalkHit hit = walk_variant<NearestFirst, LeafBlocks, Test, Store, FmaSlabs>(
+    const WalkHit hit = walk_variant<NearestFirst, LeafBlocks, Test, Store, FmaSlabs, LeafTris4>(
         tree, r.origin[i].data(), r.dir[i].data(), &counts);
     differ += hit.index != ref.index && std::fabs(hit.dist - ref.dist) > 1e-5f * ref.dist;
   }
@@ -821,7 +893,7 @@ void BM_FaceTreeRaycast_Variant(benchmark::State &state)
   int hits = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < r.origin.size(); i++) {
-      hits += walk_variant<NearestFirst, LeafBlocks, Test, Store, FmaSlabs>(
+      hits += walk_variant<NearestFirst, LeafBlocks, Test, Store, FmaSlabs, LeafTris4>(
                   tree, r.origin[i].data(), r.dir[i].data())
                   .index >= 0;
     }
@@ -867,6 +939,10 @@ QV_FACE_TREE_ARITH(true, kLast, kInBlock, false, "divide_last/in_block");
 QV_FACE_TREE_ARITH(true, kFirst, kRecords, true, "fma_slabs");
 QV_FACE_TREE_ARITH(true, kLast, kInBlock, true, "divide_last/in_block/fma_slabs");
 BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4, true>)->Name("BM_FaceTreeRaycast_Apart_Cached/sah/nearest_first/four_face_leaves")->Unit(benchmark::kMillisecond);
+/* The SAH tree of four faces a leaf with the leaf's faces tested side by side, as Embree does. */
+BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4, false, TriTest::divide_first, TriStore::records, false, true>)->Name("BM_FaceTreeRaycast_Apart/sah/nearest_first/four_face_leaves/side_by_side")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4, true, TriTest::divide_first, TriStore::records, false, true>)->Name("BM_FaceTreeRaycast_Apart_Cached/sah/nearest_first/four_face_leaves/side_by_side")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4, false, TriTest::divide_first, TriStore::records, true, true>)->Name("BM_FaceTreeRaycast_Apart/sah/nearest_first/four_face_leaves/side_by_side/fma_slabs")->Unit(benchmark::kMillisecond);
 
 #endif
 
