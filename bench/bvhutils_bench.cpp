@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -189,8 +190,13 @@ BENCHMARK(BM_EmbreeRaycast_Cached)->Unit(benchmark::kMillisecond);
  * blocks (six rows of bounds, then the references and infos) and measure what each choice costs:
  * visiting the entered children nearest first; treating a block whose children are all leaves as
  * one leaf of several faces, tested eight at a time without their boxes; and a tree built by the
- * surface area heuristic, with one face or up to four a leaf (below). With none of these the walk
- * stands for the program's own, to show that it is not slower for being written apart. */
+ * surface area heuristic, with one face or up to four a leaf (below), the four also tested side
+ * by side in one register as Embree tests a leaf's (side_by_side). With none of these the walk
+ * stands for the program's own, to show that it is not slower for being written apart.
+ * The arithmetic is fixed too, and so is where a leaf's corners come from; the walks named after
+ * face_leaves/ change that alone on the program's tree: the triangle test dividing only once a
+ * triangle is hit (divide_last), the corners read through the mesh's faces (mesh_arrays) or kept
+ * right after their leaves' block (in_block), the slabs by fused multiply-adds (fma_slabs). */
 
 constexpr int kWalkT = 8;
 constexpr int kWalkBlockFloats = 8 * kWalkT;
@@ -208,6 +214,9 @@ struct WalkHit {
   float dist = 1e30f;
 };
 
+/* In-block trees: an inner child's info holds its count of leaf children from this bit on. */
+constexpr int kInBlockLeavesShift = 24;
+
 /* What the walks read of a tree: its child blocks, the root's, and the leaves' triangles. */
 struct WalkTree {
   const float *blocks;
@@ -217,6 +226,9 @@ struct WalkTree {
   /* Null where a leaf holds one face, its info; else a leaf's info is its count of faces, its
    * records follow each other and this gives each record's face. */
   const int *leaf_faces;
+  /* The derived mesh's arrays, for walks that fetch a leaf's corners through its face. */
+  const MFace *faces = nullptr;
+  const MVert *verts = nullptr;
 };
 
 WalkTree walk_tree_of(const BVHTree *tree)
@@ -232,6 +244,80 @@ struct WalkCounts {
 };
 
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+/* Where a leaf's triangle comes from and how it is measured; the program's walk takes the first
+ * of each. */
+enum class TriStore {
+  records,  /* the leaf records: the corners in a flat array in leaf order */
+  mesh,     /* through the leaf's face into the mesh's face and vertex arrays */
+  in_block, /* the corners right after the block that holds the leaf, as Embree keeps them */
+};
+enum class TriTest {
+  divide_first, /* QVI_v3_ray_tri_dist_below: one reciprocal of det, then u, lambda, v */
+  divide_last,  /* the same products with det's sign folded in and the bounds scaled by |det|:
+                 * no division until a triangle is hit (Embree's order) */
+};
+
+/* The hit distance of the divide_last test, FLT_MAX for none. */
+inline float ray_tri_dist_divide_last(const float o[3], const float d[3], const float *c0,
+                                      const float *c1, const float *c2, float max_dist)
+{
+  float e1[3], e2[3], q[3], s[3], r[3];
+  QVI_v3_sub(e1, c1, c0);
+  QVI_v3_sub(e2, c2, c0);
+  QVI_v3_cross(q, d, e2);
+  const float det = QVI_v3_dot(e1, q);
+  QVI_v3_sub(s, o, c0);
+  QVI_v3_cross(r, s, e1);
+  const float abs_det = std::fabs(det);
+  const float sign = det < 0.0f ? -1.0f : 1.0f;
+  const float u = sign * QVI_v3_dot(s, q), v = sign * QVI_v3_dot(d, r);
+  const float lambda = sign * QVI_v3_dot(e2, r);
+  const bool hit = (abs_det >= 1e-8f) & (u >= 0.0f) & (v >= 0.0f) & (u + v <= abs_det) &
+                   (lambda >= 0.0f) & (lambda < max_dist * abs_det);
+  if (!hit) {
+    return FLT_MAX;
+  }
+  return lambda / abs_det;
+}
+
+/* The program's triangle test (the operations of QVI_v3_ray_tri_dist_below) on the N lanes of V
+ * side by side, corner coordinate m of lane j in c[m][j]: a bit per lane whose triangle is hit
+ * below dist, and the lanes' distances. (The leaf blocks' eight lanes below keep their own
+ * spelling: their figures were measured with it, and this one is slower there.) */
+template <typename V, int N>
+[[gnu::always_inline]] CPU_TARGET_AVX2_FMA inline int tris_side_by_side(const float (*c)[N], const V o[3],
+                                                    const V d[3], float dist, float lambda_out[N])
+{
+  static_assert(sizeof(V) == N * sizeof(float), "one float a lane");
+  V row[9];
+  for (int m = 0; m < 9; m++) {
+    std::memcpy(&row[m], c[m], sizeof(V));
+  }
+  V e1[3], e2[3], s[3];
+  for (int a = 0; a < 3; a++) {
+    e1[a] = row[3 + a] - row[a];
+    e2[a] = row[6 + a] - row[a];
+    s[a] = o[a] - row[a];
+  }
+  const V q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
+                  d[0] * e2[1] - d[1] * e2[0]};
+  const V det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+  const V inv = 1.0f / det;
+  const V u = (s[0] * q[0] + s[1] * q[1] + s[2] * q[2]) * inv;
+  const V r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2],
+                  s[0] * e1[1] - s[1] * e1[0]};
+  const V lambda = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) * inv;
+  const V v = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) * inv;
+  const auto hit = ~((det > -1e-8f) & (det < 1e-8f)) & (u >= 0.0f) & (u <= 1.0f) &
+                   (v >= 0.0f) & (u + v <= 1.0f) & (lambda >= 0.0f) & (lambda < dist);
+  std::memcpy(lambda_out, &lambda, sizeof(V));
+  if constexpr (N == 8) {
+    return _mm256_movemask_ps(reinterpret_cast<__m256>(hit));
+  } else {
+    return _mm_movemask_ps(reinterpret_cast<__m128>(hit));
+  }
+}
 
 [[gnu::always_inline]] QVI_TARGET_AVX2 inline void cross8(const __m256 *x,
                                                                           const __m256 *y,
@@ -249,18 +335,25 @@ struct WalkCounts {
                        _mm256_mul_ps(x[2], y[2]));
 }
 
-template <bool NearestFirst, bool LeafBlocks>
-QVI_TARGET_AVX2 WalkHit walk_variant(const WalkTree &tree, const float o[3],
+/* FmaSlabs: the slab test as Embree makes it, bound * inverse - origin * inverse in one fused
+ * multiply-add (other roundings than the program's (bound - origin) * inverse). The file is built
+ * without contraction, so the other walks keep the program's operations. */
+template <bool NearestFirst, bool LeafBlocks, TriTest Test = TriTest::divide_first,
+          TriStore Store = TriStore::records, bool FmaSlabs = false, bool LeafTris4 = false>
+CPU_TARGET_AVX2_FMA WalkHit walk_variant(const WalkTree &tree, const float o[3],
                                                      const float d_in[3],
                                                      WalkCounts *counts = nullptr)
 {
+  static_assert(!LeafBlocks || Store == TriStore::records, "leaf blocks read the records");
+  /* In-block trees give blocks by their first float, the others by their number. */
+  constexpr int64_t block_scale = Store == TriStore::in_block ? 1 : kWalkBlockFloats;
   float d[3] = {d_in[0], d_in[1], d_in[2]};
   const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   for (float &c : d) {
     c /= len;
   }
   int near_row[3], far_row[3], forward[3];
-  __m256 ov[3], iv[3], dv[3];
+  __m256 ov[3], iv[3], dv[3], oiv[3];
   for (int a = 0; a < 3; a++) {
     const float inv = 1.0f / d[a];
     const int flip = inv < 0.0f;
@@ -270,6 +363,7 @@ QVI_TARGET_AVX2 WalkHit walk_variant(const WalkTree &tree, const float o[3],
     ov[a] = _mm256_set1_ps(o[a]);
     iv[a] = _mm256_set1_ps(inv);
     dv[a] = _mm256_set1_ps(d[a]);
+    oiv[a] = _mm256_set1_ps(o[a] * inv);
   }
   WalkPending stack[kWalkStack];
   int height = 0;
@@ -277,7 +371,7 @@ QVI_TARGET_AVX2 WalkHit walk_variant(const WalkTree &tree, const float o[3],
   int ref = tree.root_ref, info = tree.root_info;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (;;) {
-    const float *block = tree.blocks + int64_t(ref) * kWalkBlockFloats;
+    const float *block = tree.blocks + int64_t(ref) * block_scale;
     const int *refs = reinterpret_cast<const int *>(block + 6 * kWalkT);
     const int *infos = refs + kWalkT;
     const int count = info & 0xff;
@@ -338,8 +432,13 @@ QVI_TARGET_AVX2 WalkHit walk_variant(const WalkTree &tree, const float o[3],
     } else {
       __m256 tn[3], tf[3];
       for (int a = 0; a < 3; a++) {
-        tn[a] = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(block + near_row[a]), ov[a]), iv[a]);
-        tf[a] = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(block + far_row[a]), ov[a]), iv[a]);
+        if constexpr (FmaSlabs) {
+          tn[a] = _mm256_fmsub_ps(_mm256_loadu_ps(block + near_row[a]), iv[a], oiv[a]);
+          tf[a] = _mm256_fmsub_ps(_mm256_loadu_ps(block + far_row[a]), iv[a], oiv[a]);
+        } else {
+          tn[a] = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(block + near_row[a]), ov[a]), iv[a]);
+          tf[a] = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(block + far_row[a]), ov[a]), iv[a]);
+        }
       }
       const __m256 entry = _mm256_max_ps(tn[0], _mm256_max_ps(tn[1], tn[2]));
       const __m256 exit = _mm256_min_ps(tf[0], _mm256_min_ps(tf[1], tf[2]));
@@ -353,11 +452,55 @@ QVI_TARGET_AVX2 WalkHit walk_variant(const WalkTree &tree, const float o[3],
       for (int left = bits & leaf_bits; left != 0; left &= left - 1) {
         const int k = __builtin_ctz(left);
         const int faces = tree.leaf_faces ? infos[k] : 1;
+        if constexpr (LeafTris4) {
+          /* Up to four faces of the leaf side by side, by the program's operations lane by
+           * lane, as Embree tests its leaves. */
+          const int64_t first = -1 - int64_t(refs[k]);
+          alignas(16) float c[9][4];
+          for (int j = 0; j < 4; j++) {
+            const float *co = reinterpret_cast<const float *>(
+                tree.records + (first + std::min(j, faces - 1)) * tree.record_bytes);
+            for (int m = 0; m < 9; m++) {
+              c[m][j] = co[m];
+            }
+          }
+          __m128 o4[3], d4[3];
+          for (int a = 0; a < 3; a++) {
+            o4[a] = _mm256_castps256_ps128(ov[a]);
+            d4[a] = _mm256_castps256_ps128(dv[a]);
+          }
+          alignas(16) float l[4];
+          const int hit_bits = tris_side_by_side<__m128, 4>(c, o4, d4, hit.dist, l);
+          for (int bits4 = hit_bits & ((1 << faces) - 1); bits4 != 0; bits4 &= bits4 - 1) {
+            const int j = __builtin_ctz(bits4);
+            if (l[j] < hit.dist) {
+              hit.dist = l[j];
+              hit.index = tree.leaf_faces[first + j];
+            }
+          }
+          if (counts != nullptr) {
+            counts->triangles += faces;
+          }
+          continue;
+        }
         for (int i = 0; i < faces; i++) {
           const int64_t record = -1 - int64_t(refs[k]) + i;
-          const float *co =
-              reinterpret_cast<const float *>(tree.records + record * tree.record_bytes);
-          const float t = QVI_v3_ray_tri_dist_below(o, d, co, co + 3, co + 6, hit.dist);
+          const float *c0, *c1, *c2;
+          if constexpr (Store == TriStore::mesh) {
+            const MFace &f = tree.faces[infos[k]];
+            c0 = tree.verts[f.v1].co;
+            c1 = tree.verts[f.v2].co;
+            c2 = tree.verts[f.v3].co;
+          } else {
+            c0 = Store == TriStore::in_block
+                     ? block + kWalkBlockFloats + 9 * record
+                     : reinterpret_cast<const float *>(tree.records + record * tree.record_bytes);
+            c1 = c0 + 3;
+            c2 = c0 + 6;
+          }
+          const float t = Test == TriTest::divide_first
+                              ? QVI_v3_ray_tri_dist_below(o, d, c0, c1, c2, hit.dist)
+                              : ray_tri_dist_divide_last(o, d, c0, c1, c2, hit.dist);
           if (t >= 0.0f && t < hit.dist) {
             hit.dist = t;
             hit.index = tree.leaf_faces ? tree.leaf_faces[record] : infos[k];
@@ -388,9 +531,14 @@ QVI_TARGET_AVX2 WalkHit walk_variant(const WalkTree &tree, const float o[3],
       for (int i = 0; i < n; i++) {
         const int k = order[i];
         stack[height++] = {e[k], refs[k], infos[k]};
-        /* Asked for now, as the program's walk asks for its children's blocks. */
-        const char *child = reinterpret_cast<const char *>(tree.blocks + int64_t(refs[k]) * kWalkBlockFloats);
-        for (int line = 0; line < kWalkBlockFloats * int(sizeof(float)); line += 64) {
+        /* Asked for now, as the program's walk asks for its children's blocks (in-block trees:
+         * with the triangles after them, whose count the info carries). */
+        const char *child = reinterpret_cast<const char *>(tree.blocks + int64_t(refs[k]) * block_scale);
+        const int child_bytes = Store == TriStore::in_block
+                                    ? (kWalkBlockFloats + 9 * (infos[k] >> kInBlockLeavesShift)) *
+                                          int(sizeof(float))
+                                    : kWalkBlockFloats * int(sizeof(float));
+        for (int line = 0; line < child_bytes; line += 64) {
           __builtin_prefetch(child + line);
         }
       }
@@ -636,9 +784,73 @@ const SahTree &bunny_sah_tree(int leaf_faces)
   return leaf_faces > 1 ? four : one;
 }
 
+/* The program's tree with the triangles of each block's leaves right after that block, in the
+ * same block order: an inner child's reference is the first float of its block, a leaf's is
+ * -1 - its place among its block's leaves, and the triangles are copies of the leaf records. */
+struct InBlockTree {
+  std::vector<float> floats;
+  int root_ref = 0, root_info = 0;
+  WalkTree view() const { return {floats.data(), root_ref, root_info, nullptr, 0, nullptr}; }
+};
+
+InBlockTree build_in_block_tree(const BVHTree *tree)
+{
+  const WalkTree from = walk_tree_of(tree);
+  const size_t blocks = size_t(tree->totbranch);
+  auto refs_of = [&](int b) {
+    return reinterpret_cast<const int *>(from.blocks + int64_t(b) * kWalkBlockFloats + 6 * kWalkT);
+  };
+  /* Children per block, known only to its parent. */
+  std::vector<int> count(blocks, 0);
+  std::vector<std::pair<int, int>> todo = {{from.root_ref, from.root_info}};
+  while (!todo.empty()) {
+    const auto [b, info] = todo.back();
+    todo.pop_back();
+    count[size_t(b)] = info & 0xff;
+    const int *refs = refs_of(b);
+    for (int k = 0; k < count[size_t(b)]; k++) {
+      if (refs[k] >= 0) {
+        todo.push_back({refs[k], refs[kWalkT + k]});
+      }
+    }
+  }
+  std::vector<int> leaves(blocks, 0), at(blocks, 0);
+  int64_t size = 0;
+  for (size_t b = 0; b < blocks; b++) {
+    for (int k = 0; k < count[b]; k++) {
+      leaves[b] += refs_of(int(b))[k] < 0;
+    }
+    at[b] = int(size);
+    size += kWalkBlockFloats + 9 * leaves[b];
+  }
+  InBlockTree out;
+  out.floats.assign(size_t(size), 0.0f);
+  for (size_t b = 0; b < blocks; b++) {
+    float *block = out.floats.data() + at[b];
+    std::copy_n(from.blocks + int64_t(b) * kWalkBlockFloats, kWalkBlockFloats, block);
+    int *refs = reinterpret_cast<int *>(block + 6 * kWalkT), *infos = refs + kWalkT;
+    for (int k = 0, leaf = 0; k < count[b]; k++) {
+      if (refs[k] >= 0) {
+        infos[k] = (infos[k] & 0x3ff) | (leaves[size_t(refs[k])] << kInBlockLeavesShift);
+        refs[k] = at[size_t(refs[k])];
+        continue;
+      }
+      const float *co = reinterpret_cast<const float *>(
+          from.records + (-1 - int64_t(refs[k])) * from.record_bytes);
+      std::copy_n(co, 9, block + kWalkBlockFloats + 9 * leaf);
+      refs[k] = -1 - leaf++;
+    }
+  }
+  out.root_ref = at[size_t(from.root_ref)];
+  out.root_info = from.root_info & 0x3ff;
+  return out;
+}
+
 /* Walk and tree as named; counters: blocks entered and triangles measured per ray, and rays
  * whose face differs from the program's (not grazing an edge). */
-template <bool NearestFirst, bool LeafBlocks, int SahLeafFaces, bool Cached = false>
+template <bool NearestFirst, bool LeafBlocks, int SahLeafFaces, bool Cached = false,
+          TriTest Test = TriTest::divide_first, TriStore Store = TriStore::records,
+          bool FmaSlabs = false, bool LeafTris4 = false>
 void BM_FaceTreeRaycast_Variant(benchmark::State &state)
 {
   if (!QVI_cpu_has_avx2()) {
@@ -652,8 +864,15 @@ void BM_FaceTreeRaycast_Variant(benchmark::State &state)
   DerivedMesh *dm = bunny_derived_mesh(bunny());
   BVHTreeFromMesh data;
   QKE_bvh_build_from_dm_faces(&data, dm, 0.0f, kWalkT, 26);
-  const WalkTree tree =
-      SahLeafFaces > 0 ? bunny_sah_tree(SahLeafFaces).view() : walk_tree_of(data.tree);
+  static_assert(SahLeafFaces == 0 || Store == TriStore::records, "SAH trees keep records");
+  static_assert(!LeafTris4 || SahLeafFaces > 1, "four faces a leaf");
+  const InBlockTree in_block =
+      Store == TriStore::in_block ? build_in_block_tree(data.tree) : InBlockTree{};
+  WalkTree tree = SahLeafFaces > 0              ? bunny_sah_tree(SahLeafFaces).view()
+                  : Store == TriStore::in_block ? in_block.view()
+                                                : walk_tree_of(data.tree);
+  tree.faces = CDDM_face_array(dm);
+  tree.verts = CDDM_vert_array(dm);
   const BunnyRays &r = Cached ? cached_rays() : rays();
   /* The same face as the program's walk, or a graze of an edge where either is right. */
   int differ = 0;
@@ -662,8 +881,8 @@ void BM_FaceTreeRaycast_Variant(benchmark::State &state)
     BVHRayResult ref = {-1, {0, 0, 0}, {0, 0, 0}, 1e30f};
     QVI_bvhtree_raycast(data.tree, r.origin[i].data(), r.dir[i].data(), 0.0f, &ref,
                         data.raycast_callback, &data);
-    const WalkHit hit = walk_variant<NearestFirst, LeafBlocks>(tree, r.origin[i].data(),
-                                                               r.dir[i].data(), &counts);
+    const WalkHit hit = walk_variant<NearestFirst, LeafBlocks, Test, Store, FmaSlabs, LeafTris4>(
+        tree, r.origin[i].data(), r.dir[i].data(), &counts);
     differ += hit.index != ref.index && std::fabs(hit.dist - ref.dist) > 1e-5f * ref.dist;
   }
   if (differ > int(r.origin.size()) / 100) {
@@ -674,7 +893,8 @@ void BM_FaceTreeRaycast_Variant(benchmark::State &state)
   int hits = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < r.origin.size(); i++) {
-      hits += walk_variant<NearestFirst, LeafBlocks>(tree, r.origin[i].data(), r.dir[i].data())
+      hits += walk_variant<NearestFirst, LeafBlocks, Test, Store, FmaSlabs, LeafTris4>(
+                  tree, r.origin[i].data(), r.dir[i].data())
                   .index >= 0;
     }
   }
@@ -685,6 +905,7 @@ void BM_FaceTreeRaycast_Variant(benchmark::State &state)
   state.counters["faces"] = double(bunny().tris.size());
   state.counters["block_kib"] =
       SahLeafFaces > 0 ? double(bunny_sah_tree(SahLeafFaces).blocks.size() * sizeof(float)) / 1024.0
+      : Store == TriStore::in_block ? double(in_block.floats.size() * sizeof(float)) / 1024.0
           : double(data.tree->totbranch) * kWalkBlockFloats * sizeof(float) / 1024.0;
   state.SetItemsProcessed(state.iterations() * int64_t(r.origin.size()));
   dm->release(dm);
@@ -698,7 +919,30 @@ BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 1>)->Name("BM_FaceTreeRaycast_
 BENCHMARK(BM_FaceTreeRaycast_Variant<false, false, 4>)->Name("BM_FaceTreeRaycast_Apart/sah/main_axis/four_face_leaves")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4>)->Name("BM_FaceTreeRaycast_Apart/sah/nearest_first/four_face_leaves")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceTreeRaycast_Variant<false, false, 0, true>)->Name("BM_FaceTreeRaycast_Apart_Cached/median/main_axis/face_leaves")->Unit(benchmark::kMillisecond);
+/* The fixed arithmetic and storage one at a time and together, on the program's tree and walk. */
+constexpr TriTest kFirst = TriTest::divide_first, kLast = TriTest::divide_last;
+constexpr TriStore kRecords = TriStore::records, kMesh = TriStore::mesh, kInBlock = TriStore::in_block;
+#define QV_FACE_TREE_ARITH(cached, test, store, fma, name)                                          \
+  BENCHMARK(BM_FaceTreeRaycast_Variant<false, false, 0, cached, test, store, fma>)                 \
+      ->Name(std::string(cached ? "BM_FaceTreeRaycast_Apart_Cached" : "BM_FaceTreeRaycast_Apart") + \
+             "/median/main_axis/face_leaves/" name)                                                 \
+      ->Unit(benchmark::kMillisecond)
+QV_FACE_TREE_ARITH(false, kFirst, kMesh, false, "mesh_arrays");
+QV_FACE_TREE_ARITH(false, kLast, kRecords, false, "divide_last");
+QV_FACE_TREE_ARITH(false, kFirst, kInBlock, false, "in_block");
+QV_FACE_TREE_ARITH(false, kLast, kInBlock, false, "divide_last/in_block");
+QV_FACE_TREE_ARITH(false, kFirst, kRecords, true, "fma_slabs");
+QV_FACE_TREE_ARITH(false, kLast, kInBlock, true, "divide_last/in_block/fma_slabs");
+QV_FACE_TREE_ARITH(true, kLast, kRecords, false, "divide_last");
+QV_FACE_TREE_ARITH(true, kFirst, kInBlock, false, "in_block");
+QV_FACE_TREE_ARITH(true, kLast, kInBlock, false, "divide_last/in_block");
+QV_FACE_TREE_ARITH(true, kFirst, kRecords, true, "fma_slabs");
+QV_FACE_TREE_ARITH(true, kLast, kInBlock, true, "divide_last/in_block/fma_slabs");
 BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4, true>)->Name("BM_FaceTreeRaycast_Apart_Cached/sah/nearest_first/four_face_leaves")->Unit(benchmark::kMillisecond);
+/* The SAH tree of four faces a leaf with the leaf's faces tested side by side, as Embree does. */
+BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4, false, TriTest::divide_first, TriStore::records, false, true>)->Name("BM_FaceTreeRaycast_Apart/sah/nearest_first/four_face_leaves/side_by_side")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4, true, TriTest::divide_first, TriStore::records, false, true>)->Name("BM_FaceTreeRaycast_Apart_Cached/sah/nearest_first/four_face_leaves/side_by_side")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceTreeRaycast_Variant<true, false, 4, false, TriTest::divide_first, TriStore::records, true, true>)->Name("BM_FaceTreeRaycast_Apart/sah/nearest_first/four_face_leaves/side_by_side/fma_slabs")->Unit(benchmark::kMillisecond);
 
 #endif
 

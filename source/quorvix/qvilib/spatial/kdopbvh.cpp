@@ -1272,10 +1272,16 @@ template <typename M> [[gnu::always_inline]] static inline uint32_t qvi_lane_bit
     typedef float F4 __attribute__((vector_size(16)));
     return uint32_t(__builtin_ia32_movmskps(reinterpret_cast<F4>(in)));
   }
-  /* eight lanes (the AVX2 walk): two halves, as the baseline has no wider mask */
+  /* Eight lanes only in the AVX2 walk: g++ expands the builtin there, once this is inlined into
+   * it; Clang asks for AVX where the builtin is written, so it takes two halves. */
   if constexpr (sizeof(M) == 32 && sizeof(in[0]) == 4) {
+#  if defined(__clang__)
     return qvi_lane_bits(__builtin_shufflevector(in, in, 0, 1, 2, 3)) |
            qvi_lane_bits(__builtin_shufflevector(in, in, 4, 5, 6, 7)) << 4;
+#  else
+    typedef float F8 __attribute__((vector_size(32)));
+    return uint32_t(__builtin_ia32_movmskps256(reinterpret_cast<F8>(in)));
+#  endif
   }
 #endif
   constexpr int W = int(sizeof(M) / sizeof(in[0]));
