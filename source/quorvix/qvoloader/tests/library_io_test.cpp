@@ -326,8 +326,13 @@ TEST_F(LibraryRead, ExpansionRulesOfEachType)
     Mesh *me = l.add<Mesh>(ID_ME, "Me");
     DocMain::assign_material(me, ma);
     me->texcomesh = l.add<Mesh>(ID_ME, "Me2");
+    me->totvert = 3;
+    CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, 3);
     me->totface = 1;
-    CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, 1);
+    MFace *face = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, 1));
+    face->v2 = 1;
+    face->v3 = 2;
     MTFace *tf = static_cast<MTFace *>(
         CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, 1));
     tf->tpage = l.add<Image>(ID_IM, "ImFace");
