@@ -383,6 +383,9 @@ static void qvo_expand_object(FileData *fd, Main *main, ID *id)
 {
   Object *ob = reinterpret_cast<Object *>(id);
   qvo_expand(fd, main, ob->data);
+  /* Unread, the parent of a linked object resolves to nothing: the child lost its place and a
+   * save after making it local lost the parenting for good. */
+  qvo_expand(fd, main, ob->parent);
   qvo_expand_modifiers(fd, main, &ob->modifiers);
   if (ob->pose) {
     for (bPoseChannel *chan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); chan;

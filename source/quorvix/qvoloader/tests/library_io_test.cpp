@@ -376,8 +376,9 @@ TEST_F(LibraryRead, ExpansionRulesOfEachType)
   expect_read_indirectly(rows, lib);
 }
 
-/* The object rule: object data, dupli group, material slots, logic bricks, force-field texture
- * and pose-channel shapes. (Modifiers are read only once the modifier types are registered.) */
+/* The object rule: object data, parent, dupli group, material slots, logic bricks, force-field
+ * texture and pose-channel shapes. (Modifiers are read only once the modifier types are
+ * registered.) */
 TEST_F(LibraryRead, ExpansionRuleOfObjects)
 {
   const std::string l_file = path("L.quorv"), doc_file = path("D.quorv");
@@ -385,6 +386,7 @@ TEST_F(LibraryRead, ExpansionRuleOfObjects)
     DocMain l;
     Object *ob = l.add<Object>(ID_OB, "Ob");
     ob->data = l.add<Mesh>(ID_ME, "ObMesh");
+    ob->parent = l.add<Object>(ID_OB, "Parent");
     ob->dup_group = l.add<Group>(ID_GR, "Grp");
     ob->mat = MEM_calloc_array<Material *>(1, "test object materials");
     ob->matbits = MEM_calloc_array<char>(1, "test object material bits");
@@ -444,6 +446,7 @@ TEST_F(LibraryRead, ExpansionRuleOfObjects)
           : nullptr;
   const ExpandedRow rows[] = {
       {"data", as_id(ob->data), "MEObMesh"},
+      {"parent", as_id(ob->parent), "OBParent"},
       {"dupli group", as_id(ob->dup_group), "GRGrp"},
       {"material slot", ob->mat && ob->totcol > 0 ? as_id(ob->mat[0]) : nullptr, "MAObMat"},
       {"touch sensor", touch ? as_id(touch->ma) : nullptr, "MATouchMat"},
