@@ -76,4 +76,41 @@ TEST_F(ScriptFolderTest, BackgroundScriptsAppendAndLinkFromASavedDocument)
       << r.err;
 }
 
+/* A linked object brings along, as indirect data, the objects it needs from its library: its
+ * parent and the objects its modifiers work with, also after the linking document is saved and
+ * read again. */
+TEST_F(ScriptFolderTest, LinkedObjectsBringTheirParentAndModifierObjects)
+{
+  Outcome r;
+  const std::string saved = script({},
+                                   "sc = qpy.context.scene\n"
+                                   "qpy.ops.object.armature_add()\n"
+                                   "sc.objects.active.name = 'Rig'\n"
+                                   "qpy.ops.object.add(type='EMPTY')\n"
+                                   "holder = sc.objects.active\n"
+                                   "holder.name = 'Holder'\n"
+                                   "qpy.ops.mesh.primitive_cube_add()\n"
+                                   "body = sc.objects.active\n"
+                                   "body.name = 'Body'\n"
+                                   "body.parent = holder\n"
+                                   "qpy.ops.object.modifier_add(type='ARMATURE')\n"
+                                   "body.modifiers[0].object = qpy.data.objects['Rig']\n"
+                                   "say(qpy.ops.wm.save_as_mainfile(path='lib.quorv'))\n",
+                                   &r);
+  ASSERT_EQ(saved, "{'FINISHED'}\n") << r.err;
+  const char *const show = "b = qpy.data.objects['Body']\n"
+                           "say(b.parent.name if b.parent else None,\n"
+                           "    [m.object.name if m.object else None for m in b.modifiers])\n";
+  const std::string linked =
+      script({},
+             "import os\n"
+             "say(qpy.ops.wm.save_as_mainfile(path='main.quorv'))\n"
+             "say(qpy.ops.wm.link_append(directory=os.path.abspath('lib.quorv') + '/Object/',\n"
+             "                           filename='Body', link=True))\n" +
+                 std::string(show) + "say(qpy.ops.wm.save_as_mainfile(path='main.quorv'))\n",
+             &r);
+  EXPECT_EQ(linked, "{'FINISHED'}\n{'FINISHED'}\nHolder ['Rig']\n{'FINISHED'}\n") << r.err;
+  EXPECT_EQ(script({"main.quorv"}, show, &r), "Holder ['Rig']\n") << r.err;
+}
+
 } // namespace

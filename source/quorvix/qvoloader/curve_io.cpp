@@ -31,9 +31,11 @@
 /* ---------------------------------------------------------------------- */
 /* Writing                                                                 */
 
+/* The points go by the array the spline holds rather than by its type: a type set through the
+ * data API keeps the other kind's points, which writing by type dropped from the document. */
 static void qvo_write_nurb(WriteData *wd, const Nurb *nu)
 {
-  if (nu->type == CU_BEZIER) {
+  if (nu->bezt || (nu->type == CU_BEZIER && !nu->bp)) {
     qvo_write_struct(wd, QVO_CODE_DATA, "BezTriple", nu->pntsu, nu->bezt);
     return;
   }
@@ -120,15 +122,17 @@ static void qvo_restore_nurb(FileData *fd, Curve *cu, Nurb *nu)
   nu->prev = stored.prev;
   nu->pntsu = std::max<short>(nu->pntsu, 0);
   nu->pntsv = std::max<short>(nu->pntsv, 1);
-  if (nu->type == CU_BEZIER) {
-    int count = nu->pntsu;
-    nu->bezt = static_cast<BezTriple *>(
-        qvo_restore_struct_array(fd, stored.bezt, "BezTriple", &count));
-    nu->pntsu = short(std::min<int>(nu->pntsu, count));
+  /* Whichever kind of points was stored comes back, whatever the type says (see the writer). */
+  int count = nu->pntsu;
+  nu->bezt = stored.bezt ? static_cast<BezTriple *>(
+                               qvo_restore_struct_array(fd, stored.bezt, "BezTriple", &count))
+                         : nullptr;
+  if (nu->bezt || (nu->type == CU_BEZIER && !stored.bp)) {
+    nu->pntsu = short(std::min<int>(nu->pntsu, nu->bezt ? count : 0));
     nu->pntsv = 1;
   }
   else {
-    int count = nu->pntsu * nu->pntsv;
+    count = nu->pntsu * nu->pntsv;
     nu->bp = static_cast<BPoint *>(qvo_restore_struct_array(fd, stored.bp, "BPoint", &count));
     if (nu->pntsu * nu->pntsv > count) {
       if (nu->pntsu > 0 && count / nu->pntsu >= 1) {

@@ -21,6 +21,7 @@
 #include "QKE_effect.h"
 #include "QKE_id.h"
 #include "QKE_main.h"
+#include "QKE_modifier.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -383,7 +384,23 @@ static void qvo_expand_object(FileData *fd, Main *main, ID *id)
 {
   Object *ob = reinterpret_cast<Object *>(id);
   qvo_expand(fd, main, ob->data);
+  /* Unread, the parent of a linked object resolves to nothing: the child lost its place and a
+   * save after making it local lost the parenting for good. */
+  qvo_expand(fd, main, ob->parent);
   qvo_expand_modifiers(fd, main, &ob->modifiers);
+  /* And every block a modifier works with (an armature, a hook, a boolean operand, a texture):
+   * unread, it too resolved to nothing and the modifier lost it. */
+  struct Expansion {
+    FileData *fd;
+    Main *main;
+  } expansion = {fd, main};
+  QKE_modifiers_for_each_data_block(
+      ob,
+      [](void *user_data, Object * /*owner*/, ID **pointer) {
+        const Expansion *e = static_cast<const Expansion *>(user_data);
+        qvo_expand(e->fd, e->main, *pointer);
+      },
+      &expansion);
   if (ob->pose) {
     for (bPoseChannel *chan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); chan;
          chan = chan->next) {

@@ -546,13 +546,15 @@ int marker_border_exec(bContext *C, wmOperator *op)
     UI_view2d_from_region_coords(&region->v2d, RNA_int_get(op->ptr, "xmax"),
                                  RNA_int_get(op->ptr, "ymax"), &xmax, &ymax);
   }
+  /* A plain 1 would read as still running: the call would keep the operator for a modal handler
+   * it never gets (leaked at exit) and push no undo step for the selection it made. */
   if (ymin > 30.0f || ymax < 0.0f) {
-    return 0;
+    return OPERATOR_CANCELLED;
   }
   ed_marker_border_apply(context_markers(C), xmin, xmax,
                          RNA_int_get(op->ptr, "gesture_mode") != 4);
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_MARKERS, nullptr);
-  return 1;
+  return OPERATOR_FINISHED;
 }
 
 int marker_select_all_exec(bContext *C, wmOperator *op)

@@ -135,6 +135,47 @@ TEST_F(CurveDocument, NurbsPointsKnotsAndLinksComeBack)
   EXPECT_EQ(back->bb, nullptr);
 }
 
+/* A spline's type set through the data API leaves the points it had: they are stored and read
+ * back by the array the spline holds, not dropped because the type names the other kind. */
+TEST_F(CurveDocument, PointsOfTheOtherKindThanTheTypeComeBack)
+{
+  const struct {
+    const char *name;
+    short made_as, type;
+  } rows[] = {
+      {"Bezier points on a poly line", CU_BEZIER, CU_POLY},
+      {"Bezier points on a cardinal spline", CU_BEZIER, CU_CARDINAL},
+      {"Bezier points on a NURBS curve", CU_BEZIER, CU_NURBS},
+      {"NURBS points on a Bezier curve", CU_NURBS, CU_BEZIER},
+  };
+  Curve *cu = add<Curve>(ID_CU, "Curve");
+  for (const auto &row : rows) {
+    Nurb *nu = test_nurb(row.made_as, 4, 1);
+    nu->type = row.type;
+    QVI_list_push_back(&cu->nurb, nu);
+  }
+  Curve *back = nth<Curve>(round_trip(), ID_CU);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(QVI_list_count(&back->nurb), int(std::size(rows)));
+  const Nurb *a = static_cast<const Nurb *>(cu->nurb.first);
+  const Nurb *b = static_cast<const Nurb *>(back->nurb.first);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(b->type, row.type);
+    ASSERT_EQ(b->pntsu, 4);
+    if (row.made_as == CU_BEZIER) {
+      ASSERT_NE(b->bezt, nullptr);
+      records.expect_equal_array("BezTriple", a->bezt, b->bezt, 4);
+    }
+    else {
+      ASSERT_NE(b->bp, nullptr);
+      records.expect_equal_array("BPoint", a->bp, b->bp, 4);
+    }
+    a = a->next;
+    b = b->next;
+  }
+}
+
 TEST_F(CurveDocument, TextCurveKeepsItsBuffersAndGetsAllTextBoxes)
 {
   VFont *font = add<VFont>(ID_VF, "Font");

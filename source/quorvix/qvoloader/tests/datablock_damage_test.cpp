@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace qvo_dbtest;
 
@@ -359,6 +360,84 @@ TEST_F(Damage, CountsBeyondTheDocumentAreCutToTheArraysStored)
     for (const CustomData *set : {&back->vdata, &back->edata, &back->fdata}) {
       ASSERT_EQ(set->totlayer, 1);
       EXPECT_LT(MEM_block_length(set->layers[0].data), size_t(1) << 20);
+    }
+  }
+}
+
+/* Edges and faces that name vertices the mesh lacks would lead every reader of the mesh past
+ * its vertices: their corners fall back to vertex 0 and the read says so; a mesh left without
+ * vertices keeps no edges or faces. */
+TEST_F(Damage, ElementCornersStayInsideTheVertices)
+{
+  const struct {
+    const char *name;
+    std::function<void(Mesh *, MEdge *, MFace *)> damage;
+    int totvert, bad_edge, bad_face, damaged;
+  } rows[] = {
+      {"edge past the end", [](Mesh *, MEdge *e, MFace *) { e[1].v2 = 4; }, 4, 1, -1, 1},
+      {"negative corner", [](Mesh *, MEdge *, MFace *f) { f[0].v3 = -1; }, 4, -1, 0, 1},
+      {"fourth corner past", [](Mesh *, MEdge *, MFace *f) { f[1].v4 = 9; }, 4, -1, 1, 1},
+      {"no vertices", [](Mesh *me, MEdge *, MFace *) { me->totvert = 0; }, 0, -1, -1, 4},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    Mesh *me = add<Mesh>(ID_ME, row.name);
+    me->totvert = 4;
+    me->totedge = 2;
+    me->totface = 2;
+    CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, 4);
+    MEdge *edges = static_cast<MEdge *>(
+        CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ZEROED, nullptr, 2));
+    MFace *faces = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, 2));
+    CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, 2);
+    edges[0] = {0, 1, 0, 0, 0};
+    edges[1] = {1, 2, 0, 0, 0};
+    faces[0] = {0, 1, 2, 0, 0, 0, 0};
+    faces[1] = {0, 1, 2, 3, 0, 0, 0};
+    write();
+    row.damage(stored<Mesh>(me), stored<MEdge>(edges), stored<MFace>(faces));
+
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    QuorvFileData *qfd = read_memory(serialize(doc), &reports);
+    ASSERT_NE(qfd, nullptr);
+    reads.push_back(qfd);
+    const Report *report = static_cast<const Report *>(reports.list.first);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(std::string(report->message),
+              "document in memory: mesh \"" + std::string(row.name) +
+                  "\": " + std::to_string(row.damaged) +
+                  " of its edges and faces named vertices it does not have");
+    QKE_report_list_clear(&reports);
+
+    const Mesh *back = nullptr;
+    for (const Mesh *m = static_cast<const Mesh *>(qfd->main->meshes.first); m;
+         m = static_cast<const Mesh *>(m->id.next)) {
+      back = std::strcmp(m->id.name + 2, row.name) == 0 ? m : back;
+    }
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->totvert, row.totvert);
+    if (row.totvert == 0) {
+      EXPECT_EQ(back->totedge, 0);
+      EXPECT_EQ(back->totface, 0);
+      EXPECT_EQ(back->medge, nullptr);
+      EXPECT_EQ(back->mface, nullptr);
+      EXPECT_EQ(back->mtface, nullptr);
+      continue;
+    }
+    ASSERT_EQ(back->totedge, 2);
+    ASSERT_EQ(back->totface, 2);
+    for (int i = 0; i < 2; i++) {
+      const MEdge &e = back->medge[i];
+      const MEdge want = i == row.bad_edge ? MEdge{0, 0, 0, 0, 0} : edges[i];
+      EXPECT_EQ(e.v1, want.v1) << "edge " << i;
+      EXPECT_EQ(e.v2, want.v2) << "edge " << i;
+      const MFace &f = back->mface[i];
+      const MFace wf = i == row.bad_face ? MFace{0, 0, 0, 0, 0, 0, 0} : faces[i];
+      EXPECT_EQ(std::vector<int>({f.v1, f.v2, f.v3, f.v4}),
+                std::vector<int>({wf.v1, wf.v2, wf.v3, wf.v4}))
+          << "face " << i;
     }
   }
 }

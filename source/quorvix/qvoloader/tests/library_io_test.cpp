@@ -326,8 +326,13 @@ TEST_F(LibraryRead, ExpansionRulesOfEachType)
     Mesh *me = l.add<Mesh>(ID_ME, "Me");
     DocMain::assign_material(me, ma);
     me->texcomesh = l.add<Mesh>(ID_ME, "Me2");
+    me->totvert = 3;
+    CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, 3);
     me->totface = 1;
-    CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, 1);
+    MFace *face = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, 1));
+    face->v2 = 1;
+    face->v3 = 2;
     MTFace *tf = static_cast<MTFace *>(
         CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, 1));
     tf->tpage = l.add<Image>(ID_IM, "ImFace");
@@ -371,8 +376,9 @@ TEST_F(LibraryRead, ExpansionRulesOfEachType)
   expect_read_indirectly(rows, lib);
 }
 
-/* The object rule: object data, dupli group, material slots, logic bricks, force-field texture
- * and pose-channel shapes. (Modifiers are read only once the modifier types are registered.) */
+/* The object rule: object data, parent, dupli group, material slots, logic bricks, force-field
+ * texture and pose-channel shapes. (Modifiers are read only once the modifier types are
+ * registered.) */
 TEST_F(LibraryRead, ExpansionRuleOfObjects)
 {
   const std::string l_file = path("L.quorv"), doc_file = path("D.quorv");
@@ -380,6 +386,7 @@ TEST_F(LibraryRead, ExpansionRuleOfObjects)
     DocMain l;
     Object *ob = l.add<Object>(ID_OB, "Ob");
     ob->data = l.add<Mesh>(ID_ME, "ObMesh");
+    ob->parent = l.add<Object>(ID_OB, "Parent");
     ob->dup_group = l.add<Group>(ID_GR, "Grp");
     ob->mat = MEM_calloc_array<Material *>(1, "test object materials");
     ob->matbits = MEM_calloc_array<char>(1, "test object material bits");
@@ -439,6 +446,7 @@ TEST_F(LibraryRead, ExpansionRuleOfObjects)
           : nullptr;
   const ExpandedRow rows[] = {
       {"data", as_id(ob->data), "MEObMesh"},
+      {"parent", as_id(ob->parent), "OBParent"},
       {"dupli group", as_id(ob->dup_group), "GRGrp"},
       {"material slot", ob->mat && ob->totcol > 0 ? as_id(ob->mat[0]) : nullptr, "MAObMat"},
       {"touch sensor", touch ? as_id(touch->ma) : nullptr, "MATouchMat"},

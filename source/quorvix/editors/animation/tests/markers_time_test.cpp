@@ -112,6 +112,34 @@ TEST_F(MarkersTime, MovesTruncateAndBordersExcludeTheirStart)
   EXPECT_EQ(b->flag, 0);
 }
 
+/* The border operator ends finished when its rectangle reaches the marker row and cancelled
+ * when it lies above or below it; neither result may read as still running. */
+TEST_F(MarkersTime, BorderSelectEndsFinishedOrCancelled)
+{
+  const struct {
+    const char *name;
+    int ymin, ymax, mode, result, flag;
+  } cases[] = {
+      {"select", 0, 10, 3, OPERATOR_FINISHED, MARKER_SELECT},
+      {"deselect", 0, 10, 4, OPERATOR_FINISHED, 0},
+      {"above the row", 31, 40, 3, OPERATOR_CANCELLED, 0},
+      {"below the row", -20, -1, 3, OPERATOR_CANCELLED, 0},
+  };
+  TimeMarker *m = marker(5);
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    m->flag = row.mode == 4 ? MARKER_SELECT : 0;
+    wmOperator *o = op("MARKER_OT_select_border");
+    RNA_int_set(o->ptr, "xmin", 0);
+    RNA_int_set(o->ptr, "xmax", 10);
+    RNA_int_set(o->ptr, "ymin", row.ymin);
+    RNA_int_set(o->ptr, "ymax", row.ymax);
+    RNA_int_set(o->ptr, "gesture_mode", row.mode);
+    EXPECT_EQ(exec(o), row.result);
+    EXPECT_EQ(m->flag, row.flag);
+  }
+}
+
 TEST_F(MarkersTime, LinkingIntoTheSameSceneIsRefused)
 {
   marker(3)->flag = MARKER_SELECT;
