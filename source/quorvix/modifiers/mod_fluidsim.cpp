@@ -187,7 +187,9 @@ static bool fluidsim_skip_triples(gzFile gz, int count)
   return true;
 }
 
-/* The counts of the first pass; false for a missing, truncated or inconsistent file. */
+/* The counts of the first pass; false for a missing, truncated or inconsistent file. The faces
+ * are skipped too: the mesh is sized by the counts, and a count the file does not hold must not
+ * allocate gigabytes. */
 static bool fluidsim_bobj_counts(const char *filename, int *r_verts, int *r_faces)
 {
   gzFile gz = gzopen(filename, "rb");
@@ -197,8 +199,12 @@ static bool fluidsim_bobj_counts(const char *filename, int *r_verts, int *r_face
   int verts = -1, normals = -1, faces = -1;
   const bool ok = fluidsim_read_int(gz, &verts) && verts >= 0 && fluidsim_skip_triples(gz, verts) &&
                   fluidsim_read_int(gz, &normals) && normals >= 0 &&
-                  fluidsim_skip_triples(gz, verts) && fluidsim_read_int(gz, &faces) && faces >= 0;
+                  fluidsim_skip_triples(gz, verts) && fluidsim_read_int(gz, &faces) && faces >= 0 &&
+                  fluidsim_skip_triples(gz, faces);
   gzclose(gz);
+  if (!ok) {
+    fprintf(stderr, "%s: not a fluid surface file (truncated or a count out of range)\n", filename);
+  }
   *r_verts = verts;
   *r_faces = faces;
   return ok;
