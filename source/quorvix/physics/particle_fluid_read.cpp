@@ -57,6 +57,21 @@ bool read_floats(gzFile gz, float *r_values, int n)
   return true;
 }
 
+/* Reads past count records of a type and seven floats; false when the file ends first. */
+bool skip_records(gzFile gz, int count)
+{
+  unsigned char buffer[4096];
+  int64_t left = int64_t(count) * 32;
+  while (left > 0) {
+    const unsigned chunk = unsigned(left < int64_t(sizeof(buffer)) ? left : sizeof(buffer));
+    if (gzread(gz, buffer, chunk) != int(chunk)) {
+      return false;
+    }
+    left -= chunk;
+  }
+  return true;
+}
+
 /* The frame's file name, false when it does not fit. */
 bool particle_file_name(const FluidsimSettings *fss, int frame, char r_path[kPathMax])
 {
@@ -110,6 +125,14 @@ void readFsPartData(ParticleSimContext *sim)
   part->sta = part->end = 1.0f;
   part->lifetime = float(sim->scene->r.efra + 1);
   if (n <= 0) {
+    gzclose(gz);
+    return;
+  }
+  /* The system is sized by the count: a count the file does not hold must not allocate
+   * gigabytes before the reading fails, so the records are passed over first. */
+  int again = 0;
+  if (!skip_records(gz, n) || gzrewind(gz) != 0 || !read_int(gz, &again)) {
+    fprintf(stderr, "%s: fluid particle file holds fewer than its %d particles\n", path, n);
     gzclose(gz);
     return;
   }
