@@ -162,6 +162,24 @@ TEST_F(DiskCache, ShortFileIsRefused)
             std::string::npos);
 }
 
+TEST_F(DiskCache, PointsWithoutIndexStopAtTheOwnersCount)
+{
+  particles(3);
+  fs::create_directories(root / "quorvcache_doc");
+  {
+    /* A header of a million points whose records hold nothing, not even their index. */
+    std::ofstream out(name(1), std::ios::binary);
+    const int header[3] = {PTCACHE_TYPE_PARTICLES, 1000000, 0};
+    out.write("QPHYSICS", 8);
+    out.write(reinterpret_cast<const char *>(header), sizeof(header));
+  }
+  static int loaded;
+  loaded = 0;
+  pid.load_point = [](int, void *, void **, float, float, const float *) { loaded++; };
+  QKE_ptcache_read_frame(&pid, 1.0f, 25.0f);
+  EXPECT_EQ(loaded, 3);
+}
+
 TEST_F(DiskCache, ClearingDeletesOnlyThisCachesFrames)
 {
   particles(1);
