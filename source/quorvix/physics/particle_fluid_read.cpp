@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MOD_fluidsim.h"
 #include "QKE_global.h"
 #include "QKE_modifier.h"
 #include "QKE_particle_birth.h"
@@ -53,21 +54,6 @@ bool read_floats(gzFile gz, float *r_values, int n)
       return false;
     }
     memcpy(&r_values[i], &u, sizeof(float));
-  }
-  return true;
-}
-
-/* Reads past count records of a type and seven floats; false when the file ends first. */
-bool skip_records(gzFile gz, int count)
-{
-  unsigned char buffer[4096];
-  int64_t left = int64_t(count) * 32;
-  while (left > 0) {
-    const unsigned chunk = unsigned(left < int64_t(sizeof(buffer)) ? left : sizeof(buffer));
-    if (gzread(gz, buffer, chunk) != int(chunk)) {
-      return false;
-    }
-    left -= chunk;
   }
   return true;
 }
@@ -131,7 +117,8 @@ void readFsPartData(ParticleSimContext *sim)
   /* The system is sized by the count: a count the file does not hold must not allocate
    * gigabytes before the reading fails, so the records are passed over first. */
   int again = 0;
-  if (!skip_records(gz, n) || gzrewind(gz) != 0 || !read_int(gz, &again)) {
+  if (!QKE_fluidsim_skip_bytes(gz, int64_t(n) * 32) || gzrewind(gz) != 0 ||
+      !read_int(gz, &again)) {
     fprintf(stderr, "%s: fluid particle file holds fewer than its %d particles\n", path, n);
     gzclose(gz);
     return;
