@@ -8,34 +8,26 @@
 #include "MEM_fuzz_abort.h"
 #include "MEM_guardedalloc.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 static std::string input_path;
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
 {
   MEM_fuzz_abort_on_error();
-  const char *base = std::getenv("TMPDIR");
-  input_path = std::string(base && base[0] ? base : "/tmp") + "/qgeometry_external_layers_fuzz_" +
-               std::to_string(getpid()) + "";
+  input_path = qv_fuzz::input_file_path("qgeometry_external_layers_fuzz", "");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  FILE *file = std::fopen(input_path.c_str(), "wb");
-  if (!file) {
+  if (!qv_fuzz::write_input_file(input_path, data, size)) {
     return 0;
   }
-  if (size > 0) {
-    std::fwrite(data, 1, size, file);
-  }
-  std::fclose(file);
-
   const size_t blocks_before = MEM_blocks_in_use();
   CDataFile *cdf = CDataFile_create(CDF_TYPE_MESH);
   if (cdf && CDataFile_open_read(cdf, input_path.c_str())) {

@@ -11,6 +11,8 @@
 
 #include "MEM_fuzz_abort.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,14 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       return 0;
     }
   }
-  FILE *file = std::fopen(input_path.c_str(), "wb");
-  if (!file) {
+  if (!qv_fuzz::write_input_file(input_path, data, size)) {
     return 0;
   }
-  if (size > 0) {
-    std::fwrite(data, 1, size, file);
-  }
-  std::fclose(file);
 
   const int source = movie ? THB_SOURCE_MOVIE : THB_SOURCE_IMAGE;
   for (int thumb_size : {int(THB_NORMAL), int(THB_LARGE)}) {

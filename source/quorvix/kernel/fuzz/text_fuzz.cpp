@@ -15,11 +15,11 @@
 
 #include "text_types.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 static std::string input_path;
 
@@ -31,9 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
   QKE_text_idtype_init();
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = nullptr;
-  const char *base = std::getenv("TMPDIR");
-  input_path = std::string(base && base[0] ? base : "/tmp") + "/qkernel_text_fuzz_" +
-               std::to_string(getpid()) + ".txt";
+  input_path = qv_fuzz::input_file_path("qkernel_text_fuzz", ".txt");
   return 0;
 }
 
@@ -80,15 +78,9 @@ static void fuzz_edit(Text *text, unsigned char choice)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  FILE *file = std::fopen(input_path.c_str(), "wb");
-  if (!file) {
+  if (!qv_fuzz::write_input_file(input_path, data, size)) {
     return 0;
   }
-  if (size > 0) {
-    std::fwrite(data, 1, size, file);
-  }
-  std::fclose(file);
-
   const size_t blocks_before = MEM_blocks_in_use();
   QKE_globals.main = MEM_calloc_struct<Main>("fuzz main");
   ReportList reports;

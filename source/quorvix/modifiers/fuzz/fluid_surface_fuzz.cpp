@@ -13,6 +13,8 @@
 #include "modifier_types.h"
 #include "physics_types.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,21 +35,12 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
   return 0;
 }
 
-static bool fuzz_write(const std::string &path, const uint8_t *data, size_t size)
-{
-  FILE *file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    return false;
-  }
-  const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   const std::string surface = folder + "fluidsurface_final_0000.bobj.gz";
   const std::string velocities = folder + "fluidsurface_final_0000.bvel.gz";
-  if (!fuzz_write(surface, data, size) || !fuzz_write(velocities, data, size)) {
+  if (!qv_fuzz::write_input_file(surface, data, size) ||
+      !qv_fuzz::write_input_file(velocities, data, size)) {
     return 0;
   }
   const size_t blocks_before = MEM_blocks_in_use();

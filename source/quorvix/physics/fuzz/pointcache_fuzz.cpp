@@ -8,6 +8,8 @@
 
 #include "MEM_fuzz_abort.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -24,13 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   {
     DiskCacheParticles cache(1 + int(size % 4), short(size / 4 % 3), short(size / 12 % 3));
     if (QKE_ptcache_write_frame(&cache.pid, 2) == 1) {
-      const std::string path = cache.frame_path(1);
-      FILE *file = std::fopen(path.c_str(), "wb");
-      if (file) {
-        if (size > 0) {
-          std::fwrite(data, 1, size, file);
-        }
-        std::fclose(file);
+      if (qv_fuzz::write_input_file(cache.frame_path(1), data, size)) {
         QKE_ptcache_read_frame(&cache.pid, 1.0f, 25.0f);
         QKE_ptcache_read_frame(&cache.pid, 1.5f, 25.0f);
         QKE_ptcache_frame_exists(&cache.pid, 1);
