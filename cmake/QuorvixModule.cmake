@@ -29,3 +29,15 @@ function(qv_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY QV_BENCHMARKS ${name})
 endfunction()
+
+# qv_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+# One libFuzzer target (QV_FUZZ=ON builds, clang): the fuzzer's main is linked into it only.
+# It sees testing/ for the helpers fuzz targets share.
+function(qv_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -4,12 +4,15 @@
  * bake and the settings panel use. Main thread only. */
 #pragma once
 
+#include <cstdint>
+
 struct DerivedMesh;
 struct FluidsimModifierData;
 struct FluidsimSettings;
 struct MVert;
 struct Object;
 struct Scene;
+struct gzFile_s;
 
 /* FluidsimSettings.type: the object's role. Only a domain loads surfaces. */
 #define MOD_FLUIDSIM_TYPE_DOMAIN 2
@@ -35,6 +38,10 @@ DerivedMesh *QKE_fluidsim_load_surface(FluidsimModifierData *fmd, DerivedMesh *d
  * truncated, has negative counts, a normal count other than its vertex count or a face index
  * outside its vertices. */
 DerivedMesh *QKE_fluidsim_read_bobj(const char *filename);
+/* Reads past bytes of an open fluid file (surface, velocity or particle file); false when the
+ * file ends first. The readers check a count against the file this way before sizing anything
+ * by it. */
+bool QKE_fluidsim_skip_bytes(struct gzFile_s *gz, int64_t bytes);
 /* Replaces fss's velocities by those of the ".bvel.gz" beside filename (a surface file name):
  * none when generation is off, the file is missing or its count is not surface's vertex count. */
 void QKE_fluidsim_read_velocities(FluidsimModifierData *fmd, DerivedMesh *surface,

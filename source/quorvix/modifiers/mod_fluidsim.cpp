@@ -172,11 +172,10 @@ static bool fluidsim_read_float(gzFile gz, float *r_value)
   return true;
 }
 
-/* Reads past count triples of floats; false when the file ends first. */
-static bool fluidsim_skip_triples(gzFile gz, int count)
+bool QKE_fluidsim_skip_bytes(gzFile gz, int64_t bytes)
 {
   unsigned char buffer[4096];
-  int64_t left = int64_t(count) * 12;
+  int64_t left = bytes;
   while (left > 0) {
     const unsigned chunk = unsigned(left < int64_t(sizeof(buffer)) ? left : sizeof(buffer));
     if (gzread(gz, buffer, chunk) != int(chunk)) {
@@ -187,7 +186,9 @@ static bool fluidsim_skip_triples(gzFile gz, int count)
   return true;
 }
 
-/* The counts of the first pass; false for a missing, truncated or inconsistent file. */
+/* The counts of the first pass; false for a missing, truncated or inconsistent file. The faces
+ * are skipped too: the mesh is sized by the counts, and a count the file does not hold must not
+ * allocate gigabytes. */
 static bool fluidsim_bobj_counts(const char *filename, int *r_verts, int *r_faces)
 {
   gzFile gz = gzopen(filename, "rb");
@@ -195,10 +196,16 @@ static bool fluidsim_bobj_counts(const char *filename, int *r_verts, int *r_face
     return false;
   }
   int verts = -1, normals = -1, faces = -1;
-  const bool ok = fluidsim_read_int(gz, &verts) && verts >= 0 && fluidsim_skip_triples(gz, verts) &&
+  const bool ok = fluidsim_read_int(gz, &verts) && verts >= 0 &&
+                  QKE_fluidsim_skip_bytes(gz, int64_t(verts) * 12) &&
                   fluidsim_read_int(gz, &normals) && normals >= 0 &&
-                  fluidsim_skip_triples(gz, verts) && fluidsim_read_int(gz, &faces) && faces >= 0;
+                  QKE_fluidsim_skip_bytes(gz, int64_t(verts) * 12) &&
+                  fluidsim_read_int(gz, &faces) && faces >= 0 &&
+                  QKE_fluidsim_skip_bytes(gz, int64_t(faces) * 12);
   gzclose(gz);
+  if (!ok) {
+    fprintf(stderr, "%s: not a fluid surface file (truncated or a count out of range)\n", filename);
+  }
   *r_verts = verts;
   *r_faces = faces;
   return ok;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MOD_fluidsim.h"
 #include "QKE_global.h"
 #include "QKE_modifier.h"
 #include "QKE_particle_birth.h"
@@ -110,6 +111,15 @@ void readFsPartData(ParticleSimContext *sim)
   part->sta = part->end = 1.0f;
   part->lifetime = float(sim->scene->r.efra + 1);
   if (n <= 0) {
+    gzclose(gz);
+    return;
+  }
+  /* The system is sized by the count: a count the file does not hold must not allocate
+   * gigabytes before the reading fails, so the records are passed over first. */
+  int again = 0;
+  if (!QKE_fluidsim_skip_bytes(gz, int64_t(n) * 32) || gzrewind(gz) != 0 ||
+      !read_int(gz, &again)) {
+    fprintf(stderr, "%s: fluid particle file holds fewer than its %d particles\n", path, n);
     gzclose(gz);
     return;
   }

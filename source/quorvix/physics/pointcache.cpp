@@ -169,8 +169,12 @@ static bool source_load(PTCacheID *pid, ReadSource &src, float fps, float frame,
     pid->load_stream(src.pf, pid->owner_data);
     return true;
   }
+  /* Points without a stored index are loaded by position, so no more of them than the owner
+   * has can land anywhere. A file's own header says whether its records carry the index: one
+   * claiming two billion points of no data at all would otherwise loop for minutes. */
+  const unsigned int stored_types = src.pf && !src.legacy ? src.pf->data_types : pid->data_types;
   int count = src.totpoint;
-  if (!(pid->data_types & (1u << PTCACHE_DATA_INDEX))) {
+  if (!(stored_types & (1u << PTCACHE_DATA_INDEX))) {
     count = std::min(count, pid->count_points(pid->owner_data, int(frame)));
   }
   if (older && !pid->interp_point) {

@@ -479,6 +479,13 @@ static int ptcache_lzma_decode(const unsigned char *in, size_t in_len, unsigned 
   if (lzma_properties_decode(&filter, nullptr, props, props_len) != LZMA_OK) {
     return 1;
   }
+  /* The decoder allocates the dictionary the properties claim, up to 4 GiB; a stream of at most
+   * expected bytes never reaches back further than that. */
+  lzma_options_lzma *options = static_cast<lzma_options_lzma *>(filter.options);
+  const size_t needed = expected > LZMA_DICT_SIZE_MIN ? expected : LZMA_DICT_SIZE_MIN;
+  if (options->dict_size > needed) {
+    options->dict_size = uint32_t(needed);
+  }
   lzma_filter filters[2] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
   size_t in_pos = 0, out_pos = 0;
   const lzma_ret r =

@@ -279,6 +279,27 @@ TEST_F(FluidsimModifier, FaultySurfaceFilesAreRefused)
   EXPECT_EQ(QKE_fluidsim_read_bobj(file("final", 7).c_str()), nullptr) << "missing";
 }
 
+TEST_F(FluidsimModifier, CountsTheFileDoesNotHoldAllocateNothing)
+{
+  /* Ten million faces claimed by a file of a few bytes would size a mesh of hundreds of
+   * megabytes before its reading fails; ten million vertices are refused as early already. */
+  Words faces_claimed = surface(3, {});
+  faces_claimed.words.back() = 10000000;
+  Words verts_claimed;
+  verts_claimed.i(10000000).f(0).f(0).f(0);
+  for (const Words *words : {&faces_claimed, &verts_claimed}) {
+    words->write(file("final", 0));
+    const size_t before = MEM_bytes_in_use();
+    MEM_reset_peak_bytes();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(QKE_fluidsim_read_bobj(file("final", 0).c_str()), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(file("final", 0) +
+                                                          ": not a fluid surface file"),
+              std::string::npos);
+    EXPECT_LT(MEM_peak_bytes(), before + (size_t(1) << 20));
+  }
+}
+
 TEST_F(FluidsimModifier, FaceCountChangedBetweenPassesIsReported)
 {
   surface(4, {{0, 1, 2}, {0, 2, 3}}).write(file("final", 0));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MEM_guardedalloc.h"
 #include "QKE_global.h"
 #include "QKE_particle_fluid_read.h"
 #include "QKE_particle_system.h"
@@ -125,6 +126,25 @@ TEST_F(FluidParticles, AMissingOrBadFileLeavesTheSystemEmpty)
     EXPECT_EQ(psys.particles, nullptr);
     fs::remove(root / "run_fluidsurface_particles_0008.gz");
   }
+}
+
+TEST_F(FluidParticles, ACountTheFileDoesNotHoldAllocatesNothing)
+{
+  /* Two million particles claimed by a file of two would size and initialise a system of
+   * hundreds of megabytes before the reading fails. */
+  write(4, 2000000, records(2));
+  const size_t before = MEM_bytes_in_use();
+  MEM_reset_peak_bytes();
+  testing::internal::CaptureStderr();
+  readFsPartData(&sim);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("run_fluidsurface_particles_0004.gz: fluid particle file holds fewer than "
+                      "its 2000000 particles"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(psys.totpart, 0);
+  EXPECT_EQ(psys.particles, nullptr);
+  EXPECT_LT(MEM_peak_bytes(), before + (size_t(1) << 20));
 }
 
 TEST_F(FluidParticles, TheViewportReadsItsDisplayShareRenderingReadsAll)

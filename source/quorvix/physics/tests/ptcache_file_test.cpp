@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "MEM_guardedalloc.h"
@@ -161,6 +162,24 @@ TEST_F(DiskCache, ShortFileIsRefused)
             std::string::npos);
 }
 
+TEST_F(DiskCache, PointsWithoutIndexStopAtTheOwnersCount)
+{
+  particles(3);
+  fs::create_directories(root / "quorvcache_doc");
+  {
+    /* A header of a million points whose records hold nothing, not even their index. */
+    std::ofstream out(name(1), std::ios::binary);
+    const int header[3] = {PTCACHE_TYPE_PARTICLES, 1000000, 0};
+    out.write("QPHYSICS", 8);
+    out.write(reinterpret_cast<const char *>(header), sizeof(header));
+  }
+  static int loaded;
+  loaded = 0;
+  pid.load_point = [](int, void *, void **, float, float, const float *) { loaded++; };
+  QKE_ptcache_read_frame(&pid, 1.0f, 25.0f);
+  EXPECT_EQ(loaded, 3);
+}
+
 TEST_F(DiskCache, ClearingDeletesOnlyThisCachesFrames)
 {
   particles(1);
@@ -287,6 +306,53 @@ TEST_F(Streams, DamagedLengthsAreRefused)
     EXPECT_NE(ptcache_stream_read(pf, out.data(), expected), 0) << c.what;
     ptcache_disk_close(pf);
   }
+}
+
+/* In a child, with the address space capped a gigabyte above what the process holds: a stream
+ * whose LZMA properties claim a 4 GiB dictionary must still decode. */
+static void read_claimed_dictionary_capped(PTCacheFile *pf, const std::vector<unsigned char> &want)
+{
+  long pages = 0;
+  if (FILE *statm = fopen("/proc/self/statm", "r")) {
+    if (fscanf(statm, "%ld", &pages) != 1) {
+      pages = 0;
+    }
+    fclose(statm);
+  }
+  const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+  rlimit limit = {cap, cap};
+  setrlimit(RLIMIT_AS, &limit);
+  std::vector<unsigned char> back(want.size());
+  const bool ok = ptcache_stream_read(pf, back.data(), back.size()) == 0 && back == want;
+  std::fprintf(stderr, "%s", ok ? "decoded" : "not decoded");
+  _exit(ok ? 0 : 1);
+}
+
+TEST_F(Streams, ClaimedDictionaryLargerThanTheStreamIsNotAllocated)
+{
+#if defined(QV_WITH_SANITIZER)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+#else
+  particles(1);
+  std::vector<unsigned char> smooth(20000), work(ptcache_stream_capacity(20000));
+  for (size_t i = 0; i < smooth.size(); i++) {
+    smooth[i] = static_cast<unsigned char>((i / 97) & 0xFF);
+  }
+  PTCacheFile *pf = open(PTCACHE_FILE_WRITE);
+  ASSERT_EQ(ptcache_stream_write(pf, smooth.data(), smooth.size(), work.data(),
+                                 PTCACHE_COMPRESS_LZMA), 0);
+  ASSERT_EQ(ptcache_disk_close(pf), 1);
+  {
+    /* The last four bytes are the properties' dictionary size. */
+    std::fstream file(name(5), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(-4, std::ios::end);
+    file.write("\xFF\xFF\xFF\xFF", 4);
+  }
+  pf = open(PTCACHE_FILE_READ);
+  ASSERT_NE(pf, nullptr);
+  EXPECT_EXIT(read_claimed_dictionary_capped(pf, smooth), testing::ExitedWithCode(0), "decoded");
+  ptcache_disk_close(pf);
+#endif
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
  * Large seeds (a long property list linked both ways, many placeholders of a document that is its
  * own library, as "doc.quorv" the targets read) make work that grows faster than the input show
  * as timeouts; the file-path target's seeds add them gzip-compressed at sizes only compression
- * fits into its limit. */
+ * fits into its limit; the browsing target's add a document whose blocks carry previews. */
 
 #include "../tests/large_documents.h"
 #include "../tests/readfile_doc_writer.h"
@@ -22,6 +22,7 @@
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
+#include "QKE_icons.h"
 #include "QKE_idprop.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
@@ -30,6 +31,7 @@
 #include "camera_types.h"
 #include "idprop_types.h"
 #include "lamp_types.h"
+#include "previewimage_types.h"
 
 #include <cstdio>
 #include <string>
@@ -163,6 +165,35 @@ static bool write_animation_seed(const std::string &folder)
   QKE_globals.main = nullptr;
   return ok;
 }
+#ifdef QVO_FUZZ_PREVIEW_SEEDS
+/* One block of every type with previews, each with pixels of both sizes, and a material
+ * without, as the file browser lists them. */
+static bool write_preview_seed(const std::string &folder)
+{
+  QKE_globals_init();
+  QVO_register_datablock_types();
+  Main *main = QKE_globals.main;
+  int shade = 0;
+  for (short code : {ID_MA, ID_LA, ID_TE, ID_IM, ID_WO}) {
+    ID *id = QKE_id_create_in_list(QKE_main_list_of_idcode(main, code), code, "seed");
+    PreviewImage *prv = id ? QKE_previewimg_get(id) : nullptr;
+    for (int size = 0; prv && size < PREVIEW_SIZE_COUNT; size++) {
+      prv->w[size] = 2 + size;
+      prv->h[size] = 1 + size;
+      prv->rect[size] = MEM_calloc_array<int>(size_t(prv->w[size] * prv->h[size]), "seed pixels");
+      for (int i = 0; prv->rect[size] && i < prv->w[size] * prv->h[size]; i++) {
+        prv->rect[size][i] = 0x10203040 + shade++;
+      }
+    }
+  }
+  QKE_id_create_in_list(QKE_main_list_of_idcode(main, ID_MA), ID_MA, "plain");
+  const std::string path = folder + "/previews_file.quorv";
+  const bool ok = QVO_write_file(main, path.c_str(), 0, nullptr) == 1;
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = nullptr;
+  return ok;
+}
+#endif
 
 int main(int argc, char **argv)
 {
@@ -212,6 +243,9 @@ int main(int argc, char **argv)
   ok &= write_seed(folder, "list_ordered.quorv", idprop_list_document(900, false));
   ok &= write_seed(folder, "list_reversed.quorv", idprop_list_document(900, true));
   ok &= write_seed(folder, "placeholders.quorv", self_library_document("doc.quorv", 400));
+#ifdef QVO_FUZZ_PREVIEW_SEEDS
+  ok &= write_preview_seed(folder);
+#endif
 #ifdef QVO_FUZZ_COMPRESSED_SEEDS
   /* Within 1 MiB compressed. */
   ok &= write_seed(folder, "list_reversed_large.quorv.gz",
