@@ -56,8 +56,6 @@ struct Loop {
   void *data;
   int n, grain, ranges, helpers_max;
   unsigned generation;
-  /* On a line of its own: the fields above are read for every range. */
-  alignas(64) std::atomic<int> done{0};
   Run runs[QVI_MAX_THREADS + 1];
 
   void prepare()
@@ -69,20 +67,17 @@ struct Loop {
     }
   }
 
-  /* Runs what is left of participant p's run. The ranges are counted once the run is out:
-   * every participant adding to the one counter after each range moved its line between all
-   * their caches several times a loop. */
+  /* Runs what is left of participant p's run. A run that is out is only read: every
+   * participant claiming from every spent run took each run's line from its owner's cache. */
   void run_from(int p)
   {
     Run &run = runs[p];
-    int count = 0;
+    if (run.next.load(std::memory_order_relaxed) >= run.end) {
+      return;
+    }
     for (int r = run.next.fetch_add(1); r < run.end; r = run.next.fetch_add(1)) {
       const int begin = r * grain;
       fn(data, begin, std::min(n, begin + grain));
-      count++;
-    }
-    if (count > 0) {
-      done.fetch_add(count, std::memory_order_release);
     }
   }
 
@@ -103,19 +98,25 @@ struct Pool {
   Worker *workers = nullptr;           /* under mutex */
   int worker_count = 0;                /* under mutex */
   unsigned long long indices_used = 0; /* under mutex: bit i, a worker has index i */
-  /* Bit i: worker i sleeps. Only workers below a loop's helper count wait for it: the others
-   * sleep instead of spinning, so a loop on two threads keeps one worker awake, not all. */
-  std::atomic<unsigned long long> sleeping{0};
-  std::atomic<int> width{0}; /* helpers of the last loop published */
-  /* A worker counts itself busy before it reads the loop and stays so while it uses it; the
-   * dispatcher clears the loop and waits for no busy worker before the loop goes away. */
-  std::atomic<Loop *> loop{nullptr};
-  std::atomic<int> busy{0};
-  std::atomic<unsigned> published{0};
-  unsigned generation = 0; /* under dispatch */
-  std::mutex dispatch;
   /* The processors this process may run on, asked once: loops ask for the width every call. */
   int processors = QVI_threads_cpu_count();
+  unsigned generation = 0; /* under dispatch */
+  std::mutex dispatch;
+  /* Bit i: worker i sleeps. Only workers below a loop's helper count wait for it: the others
+   * sleep instead of spinning, so a loop on two threads keeps one worker awake, not all. */
+  alignas(64) std::atomic<unsigned long long> sleeping{0};
+  /* The line the waiting workers read; written once a loop. */
+  alignas(64) std::atomic<int> width{0}; /* helpers of the last loop published */
+  std::atomic<Loop *> loop{nullptr};
+  std::atomic<unsigned> published{0};
+  /* Worker i is busy from before it reads the loop until it is done with it; the dispatcher
+   * clears the loop and waits for no busy worker before the loop goes away. A line each: one
+   * counter for all moved between every worker's cache twice a loop, one move after another. */
+  struct alignas(64) Slot {
+    std::atomic<int> busy{0};
+  };
+  Slot slots[QVI_MAX_THREADS];
+  std::atomic<int> slots_used{0}; /* workers below 64 ever started: the highest index + 1 */
 };
 
 std::atomic<Pool *> current_pool{nullptr};
@@ -199,13 +200,15 @@ void *worker_main(void *arg)
     }
     const unsigned wanted = p.published.load();
     int idle = IDLE;
-    if (w->state.compare_exchange_strong(idle, LOOP)) {
-      p.busy.fetch_add(1);
+    /* Only workers below 64 are ever wanted, and each has a slot. */
+    if (w->index < QVI_MAX_THREADS && w->state.compare_exchange_strong(idle, LOOP)) {
+      std::atomic<int> &busy = p.slots[w->index].busy;
+      busy.store(1);
       Loop *loop = p.loop.load();
       if (loop && loop->generation == wanted) {
         loop->run(w->index < loop->helpers_max ? w->index + 1 : -1);
       }
-      p.busy.fetch_sub(1);
+      busy.store(0, std::memory_order_release);
       w->state.store(IDLE, std::memory_order_release);
     }
     /* A loop gone already or replaced: the next round picks up whatever is current. A worker
@@ -236,6 +239,9 @@ int worker_start(Pool &p, QVI_TaskJob *job)
   }
   if (index < 64) {
     p.indices_used |= 1ull << index;
+    if (index < QVI_MAX_THREADS && index >= p.slots_used.load()) {
+      p.slots_used.store(index + 1);
+    }
   }
   w->next = p.workers;
   p.workers = w;
@@ -296,13 +302,16 @@ void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn
   if ((p.sleeping.load() & wanted) != 0) {
     p.wake.notify_all();
   }
+  /* Every range is claimed once the caller is through; the workers' are done once they are not
+   * busy. */
   loop.run(0);
-  while (loop.done.load(std::memory_order_acquire) != loop.ranges) {
-    sched_yield();
-  }
   p.loop.store(nullptr);
-  while (p.busy.load() != 0) {
-    sched_yield();
+  const int slots = p.slots_used.load();
+  for (int i = 0; i < slots; i++) {
+    /* In one order with the worker's busy store and its read of the loop. */
+    while (p.slots[i].busy.load() != 0) {
+      sched_yield();
+    }
   }
   qvi_thread_levels_add(-1);
   p.dispatch.unlock();

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,4 +138,36 @@ TEST(TaskPool, ThreadListJobsRunOnWorkersStartedOnce)
   EXPECT_EQ(runs.load(), 80);
   /* Fresh threads for every pass would be 80 starts. */
   EXPECT_LE(thread_starts.load(), 4);
+}
+
+namespace
+{
+
+struct SlowRanges {
+  std::vector<std::atomic<int>> finished;
+  explicit SlowRanges(int n) : finished(size_t(n)) {}
+};
+
+void finish_slowly(void *data, int begin, int end)
+{
+  SlowRanges *slow = static_cast<SlowRanges *>(data);
+  /* Long enough that the caller runs out of ranges while workers still hold theirs. */
+  std::this_thread::sleep_for(std::chrono::milliseconds(begin % 3 == 0 ? 5 : 1));
+  for (int i = begin; i < end; i++) {
+    slow->finished[size_t(i)].store(1, std::memory_order_relaxed);
+  }
+}
+
+} // namespace
+
+TEST(TaskPool, ALoopReturnsOnlyOnceTheRangesItsWorkersTookHaveFinished)
+{
+  for (int pass = 0; pass < 5; pass++) {
+    SCOPED_TRACE(pass);
+    SlowRanges slow(24);
+    QVI_task_parallel_range(24, 1, 8, finish_slowly, &slow);
+    for (int i = 0; i < 24; i++) {
+      EXPECT_EQ(slow.finished[size_t(i)].load(std::memory_order_relaxed), 1) << i;
+    }
+  }
 }
