@@ -475,7 +475,71 @@ struct SBPassShared {
   const float (*motion)[6];  /* the points' positions and velocities; null: read from the points */
   SBIntegrate *integrate;    /* null: the point pass leaves the points where they are */
   const SBTargets *targets;  /* set: the point ranges move their points' targets first */
+  bool by_point;             /* the springs come in the order of their higher point */
+  bool on_workers;           /* the pass may run on more than one thread */
 };
+
+static int sb_springs_from_point(const SoftBody *sb, int point);
+
+/* A line another thread read last, to be written: asked for as its own, not shared. */
+static inline void sb_prefetch_for_write(const void *line)
+{
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(line)));
+#else
+  __builtin_prefetch(line, 1);
+#endif
+}
+
+/* On workers the ranges next to a range belong to other threads, whose caches hold what those
+ * wrote in the pass before: a range asks for all of it at once instead of waiting for each line
+ * as the loop reaches it. On one thread everything is in its cache already. */
+static void sb_prefetch_point_range(const SBPassShared *sh, int begin, int end)
+{
+  const SoftBody *sb = sh->ob->soft;
+  if (sh->terms && sh->by_point) {
+    /* The terms of springs whose higher point is above the range, written by the next range. */
+    const int above = sb_springs_from_point(sb, end);
+    for (int i = begin; i < end; i++) {
+      const BodyPoint *bp = sb->bpoint + i;
+      for (int b = 0; b < bp->spring_count; b++) {
+        if (bp->springs[b] >= above) {
+          __builtin_prefetch(sh->terms[bp->springs[b]]);
+        }
+      }
+    }
+  }
+  if (sh->integrate && sh->integrate->step.motion) {
+    /* The motion store the next spring pass of the neighbours read. */
+    const char *first = reinterpret_cast<const char *>(sh->integrate->step.motion[begin]);
+    const char *last = reinterpret_cast<const char *>(sh->integrate->step.motion[end]);
+    for (const char *line = first; line < last; line += 64) {
+      sb_prefetch_for_write(line);
+    }
+  }
+}
+
+static void sb_prefetch_spring_range(const SBPassShared *sh, int first, int last, int point)
+{
+  const SoftBody *sb = sh->ob->soft;
+  if (sh->motion) {
+    /* The lower ends below the range, moved by the range before. */
+    for (int s = first; s < last; s++) {
+      const BodySpring *bs = sb->bspring + s;
+      const int low = std::min(bs->v1, bs->v2);
+      if (low < point) {
+        __builtin_prefetch(sh->motion[low]);
+      }
+    }
+  }
+  if (sh->terms) {
+    const char *begin = reinterpret_cast<const char *>(sh->terms[first]);
+    const char *end = reinterpret_cast<const char *>(sh->terms[last]);
+    for (const char *line = begin; line < end; line += 64) {
+      sb_prefetch_for_write(line);
+    }
+  }
+}
 
 static bool sb_attached(const SoftBody *sb, int q, int p)
 {
@@ -688,6 +752,9 @@ static void sb_point_forces_range(void *data, int begin, int end)
   Object *ob = sh->ob;
   SoftBody *sb = ob->soft;
   const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
+  if (sh->on_workers) {
+    sb_prefetch_point_range(sh, begin, end);
+  }
   if (sh->targets) {
     sb_interpolate_targets_range(const_cast<SBTargets *>(sh->targets), begin, end);
   }
@@ -814,6 +881,9 @@ static void sb_spring_forces_of_points_range(void *data, int begin, int end)
   const int last = end * grain >= sb->totpoint ? sb->totspring :
                                                  sb_springs_from_point(sb, end * grain);
   if (first < last) {
+    if (sh->on_workers) {
+      sb_prefetch_spring_range(sh, first, last, begin * grain);
+    }
     sb_spring_forces_range(data, first, last);
   }
 }
@@ -915,8 +985,10 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
   }
   /* Springs cut by points go on as many workers as the points, each to the worker of its points. */
   const bool by_point = sb->scratch && sb->scratch->springs_by_point;
+  sh.by_point = by_point;
   const int spring_threads =
       sh.single ? 1 : sb_thread_count(scene, by_point ? sb->totpoint : sb->totspring);
+  sh.on_workers = spring_threads > 1;
   if ((sh.spring_collision || sh.aero) && sb->totspring > 0) {
     SBPassShared springs = sh;
     springs.spring_ext = true;
@@ -942,7 +1014,9 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
   else if (targets) {
     sb_run_targets(targets, threads);
   }
-  sb_run_pass(&sh, sb->totpoint, true, sh.single ? 1 : sb_thread_count(scene, sb->totpoint));
+  const int point_threads = sh.single ? 1 : sb_thread_count(scene, sb->totpoint);
+  sh.on_workers = point_threads > 1;
+  sb_run_pass(&sh, sb->totpoint, true, point_threads);
   if (ob->softflag & OB_SB_FACECOLL) {
     sb_scan_face_collisions(ob, time);
   }
