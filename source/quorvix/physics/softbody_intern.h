@@ -43,6 +43,8 @@ struct SBScratch {
   /* Set with the factors: the springs come in the order of their higher point (as a lattice
    * makes them), so the spring pass can give each worker the springs of its own points. */
   int springs_by_point;
+  /* Set with the factors: the largest distance in index between a spring's two points. */
+  int spring_span;
   /* Per point, its position and velocity (3 + 3), copied by the loop that last moved the points.
    * The spring pass reads the points of neighbouring workers only here: the point records, whose
    * lines also hold what each worker writes every pass, then stay in their own worker's cache

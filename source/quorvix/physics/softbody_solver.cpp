@@ -888,6 +888,18 @@ static void sb_spring_forces_of_points_range(void *data, int begin, int end)
   }
 }
 
+/* Phase 0: the springs of a range of points (springs by point); phase 1: the points. */
+static void sb_forces_phase(void *data, int phase, int begin, int end)
+{
+  if (phase == 0) {
+    const int grain = sb_point_grain(static_cast<const SBPassShared *>(data)->ob->soft->totpoint);
+    sb_spring_forces_of_points_range(data, begin / grain, begin / grain + 1);
+  }
+  else {
+    sb_point_forces_range(data, begin, end);
+  }
+}
+
 /* Runs a pass over n elements on the task pool; every element writes only its own record. The
  * springs are cut into as many ranges as the points, so that the worker of a range of points
  * mostly works out the springs of the same points: when the springs come in the order of their
@@ -938,12 +950,13 @@ static void sb_spring_factors_fill(SoftBody *sb)
   }
   float stiffness[2];
   sb_spring_stiffness(sb, stiffness);
-  int by_point = 1;
+  int by_point = 1, span = 0;
   for (int s = 0; s < sb->totspring; s++) {
     const BodySpring *bs = sb->bspring + s;
     if (s > 0 && sb_spring_high_point(bs) < sb_spring_high_point(bs - 1)) {
       by_point = 0;
     }
+    span = std::max(span, std::abs(bs->v1 - bs->v2));
     const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
     for (int k = 0; k < 2; k++) {
       sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, stiffness[k]);
@@ -951,6 +964,7 @@ static void sb_spring_factors_fill(SoftBody *sb)
   }
   sb->scratch->spring_factors_valid = 1;
   sb->scratch->springs_by_point = by_point;
+  sb->scratch->spring_span = span;
 }
 
 /* The force pass; with integrate, the point ranges integrate their points too when no point's
@@ -989,7 +1003,22 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
   const int spring_threads =
       sh.single ? 1 : sb_thread_count(scene, by_point ? sb->totpoint : sb->totspring);
   sh.on_workers = spring_threads > 1;
-  if ((sh.spring_collision || sh.aero) && sb->totspring > 0) {
+  const int point_threads = sh.single ? 1 : sb_thread_count(scene, sb->totpoint);
+  /* Self collision reads the other points, the spring forces worked out inline both ends, and
+   * face collision adds to the forces after the pass. */
+  const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
+  const bool reads_others = self || ((ob->softflag & OB_SB_EDGES) && sb->bspring && !sh.terms);
+  const bool integrating = integrate && !reads_others && !(ob->softflag & OB_SB_FACECOLL);
+  const bool spring_ext = (sh.spring_collision || sh.aero) && sb->totspring > 0;
+  /* When each point range's springs are its own and reach only ranges nearby, the point pass of
+   * a range needs only the spring pass of those: one loop in two phases, without a wait for the
+   * whole spring pass between. */
+  const bool phased = integrating && sh.terms && sh.motion && by_point && !spring_ext &&
+                      spring_threads > 1 && spring_threads == point_threads;
+  if (phased) {
+    /* Below, with the point pass. */
+  }
+  else if (spring_ext) {
     SBPassShared springs = sh;
     springs.spring_ext = true;
     springs.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
@@ -1003,20 +1032,22 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
   if (sh.deflect) {
     sh.deflect = sb_colliders_near_body(ob);
   }
-  /* Self collision reads the other points, the spring forces worked out inline both ends, and
-   * face collision adds to the forces after the pass. */
-  const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
-  const bool reads_others = self || ((ob->softflag & OB_SB_EDGES) && sb->bspring && !sh.terms);
-  if (integrate && !reads_others && !(ob->softflag & OB_SB_FACECOLL)) {
+  if (integrating) {
     sh.integrate = integrate;
     sh.targets = targets;
   }
   else if (targets) {
     sb_run_targets(targets, threads);
   }
-  const int point_threads = sh.single ? 1 : sb_thread_count(scene, sb->totpoint);
   sh.on_workers = point_threads > 1;
-  sb_run_pass(&sh, sb->totpoint, true, point_threads);
+  if (phased) {
+    const int grain = sb_point_grain(sb->totpoint);
+    const int reach = (sb->scratch->spring_span + grain - 1) / grain;
+    QVI_task_parallel_phases(sb->totpoint, grain, 2, reach, point_threads, sb_forces_phase, &sh);
+  }
+  else {
+    sb_run_pass(&sh, sb->totpoint, true, point_threads);
+  }
   if (ob->softflag & OB_SB_FACECOLL) {
     sb_scan_face_collisions(ob, time);
   }

@@ -49,22 +49,109 @@ struct Worker {
  * up nothing. */
 struct Loop {
   struct alignas(64) Run {
-    std::atomic<int> next;
-    int end;
+    std::atomic<int> next; /* phases: counts the run's ranges taken, phase after phase */
+    int first, end;
   };
-  QVI_TaskRangeFunc fn;
+  /* Per range, the phases it has finished; a line each, as the ranges of two workers meet. */
+  struct alignas(64) RangeDone {
+    std::atomic<int> phases;
+  };
+  QVI_TaskRangeFunc fn = nullptr;
+  QVI_TaskPhaseFunc phase_fn = nullptr; /* set: a loop in phases */
   void *data;
   int n, grain, ranges, helpers_max;
+  int phases = 0, reach = 0;
+  RangeDone *done = nullptr;
   unsigned generation;
   Run runs[QVI_MAX_THREADS + 1];
+  /* Participant p takes its own ranges, and no other participant takes any of them. */
+  std::atomic<bool> joined[QVI_MAX_THREADS + 1];
 
   void prepare()
   {
     const int participants = helpers_max + 1;
     for (int p = 0; p < participants; p++) {
-      runs[p].next.store(int(long(ranges) * p / participants), std::memory_order_relaxed);
+      runs[p].first = int(long(ranges) * p / participants);
       runs[p].end = int(long(ranges) * (p + 1) / participants);
+      runs[p].next.store(phase_fn ? 0 : runs[p].first, std::memory_order_relaxed);
+      joined[p].store(p == 0, std::memory_order_relaxed);
     }
+    for (int r = 0; phase_fn && r < ranges; r++) {
+      done[r].phases.store(0, std::memory_order_relaxed);
+    }
+  }
+
+  /* The next range of run q up to phase k, as the count of the run's ranges taken; -1 when none
+   * is left. */
+  int claim(int q, int k)
+  {
+    Run &run = runs[q];
+    const int len = run.end - run.first;
+    int c = run.next.load(std::memory_order_relaxed);
+    while (c < (k + 1) * len) {
+      if (run.next.compare_exchange_weak(c, c + 1)) {
+        return c;
+      }
+    }
+    return -1;
+  }
+
+  void run_claimed(int q, int c)
+  {
+    const int len = runs[q].end - runs[q].first;
+    const int k = c / len, r = runs[q].first + c % len;
+    if (k > 0) {
+      const int last = std::min(ranges - 1, r + reach);
+      for (int near = std::max(0, r - reach); near <= last; near++) {
+        for (int round = 0; done[near].phases.load(std::memory_order_acquire) < k; round++) {
+          relax(round);
+        }
+      }
+    }
+    const int begin = r * grain;
+    phase_fn(data, k, begin, std::min(n, begin + grain));
+    done[r].phases.store(k + 1, std::memory_order_release);
+  }
+
+  /* A participant goes through the phases in order: its own ranges of the phase, then those of
+   * every run no participant has joined, so that when it moves on every range of the phase is
+   * taken or belongs to a participant that goes through them itself. A range so waits only for
+   * ranges that a running thread has or will take, and never for one that nobody would. */
+  void run_phases(int own)
+  {
+    const int participants = helpers_max + 1;
+    if (own >= 0) {
+      joined[own].store(true);
+    }
+    for (int k = 0; k < phases; k++) {
+      if (own >= 0) {
+        for (int c = claim(own, k); c >= 0; c = claim(own, k)) {
+          run_claimed(own, c);
+        }
+      }
+      for (int q = 0; q < participants; q++) {
+        if (q == own || joined[q].load()) {
+          continue;
+        }
+        for (int c = claim(q, k); c >= 0; c = claim(q, k)) {
+          run_claimed(q, c);
+        }
+      }
+    }
+  }
+
+  /* Waits of a few hundred cycles are common between the phases: a pause first, the system
+   * later. */
+  static void relax(int round)
+  {
+#if defined(__x86_64__) || defined(__i386__)
+    if (round < 200) {
+      __builtin_ia32_pause();
+      return;
+    }
+#endif
+    (void)round;
+    sched_yield();
   }
 
   /* Runs what is left of participant p's run. A run that is out is only read: every
@@ -84,6 +171,10 @@ struct Loop {
   /* Participant own's run first (none: -1), then the rest. */
   void run(int own)
   {
+    if (phase_fn) {
+      run_phases(own);
+      return;
+    }
     const int participants = helpers_max + 1;
     const int first = own < 0 ? 0 : own;
     for (int k = 0; k < participants; k++) {
@@ -256,21 +347,13 @@ int QVI_task_pool_width(void)
   return pool().processors;
 }
 
-void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn, void *data)
+namespace
 {
-  if (n <= 0) {
-    return;
-  }
-  grain = std::max(grain, 1);
-  const int ranges = (n - 1) / grain + 1;
-  threads = std::min(threads, ranges);
-  Pool &p = pool();
-  if (threads <= 1 || !p.dispatch.try_lock()) {
-    for (int begin = 0; begin < n; begin += grain) {
-      fn(data, begin, std::min(n, begin + grain));
-    }
-    return;
-  }
+
+/* Runs loop (its function, data, n, grain and ranges set) on the caller and up to threads - 1
+ * workers; the caller holds the pool's dispatch lock, which this releases. */
+void loop_dispatch(Pool &p, Loop &loop, int threads)
+{
   {
     std::lock_guard<std::mutex> lock(p.mutex);
     /* Workers are started as loops first ask for them, and kept. */
@@ -281,12 +364,6 @@ void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn
     }
   }
   qvi_thread_levels_add(1);
-  Loop loop;
-  loop.fn = fn;
-  loop.data = data;
-  loop.n = n;
-  loop.grain = grain;
-  loop.ranges = ranges;
   loop.helpers_max = std::min(threads, QVI_MAX_THREADS + 1) - 1;
   loop.prepare();
   /* Never 0, the generation a new worker has seen. */
@@ -315,6 +392,83 @@ void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn
   }
   qvi_thread_levels_add(-1);
   p.dispatch.unlock();
+}
+
+} // namespace
+
+void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn, void *data)
+{
+  if (n <= 0) {
+    return;
+  }
+  grain = std::max(grain, 1);
+  const int ranges = (n - 1) / grain + 1;
+  threads = std::min(threads, ranges);
+  Pool &p = pool();
+  if (threads <= 1 || !p.dispatch.try_lock()) {
+    for (int begin = 0; begin < n; begin += grain) {
+      fn(data, begin, std::min(n, begin + grain));
+    }
+    return;
+  }
+  Loop loop;
+  loop.fn = fn;
+  loop.data = data;
+  loop.n = n;
+  loop.grain = grain;
+  loop.ranges = ranges;
+  loop_dispatch(p, loop, threads);
+}
+
+void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threads,
+                              QVI_TaskPhaseFunc fn, void *data)
+{
+  if (n <= 0 || phases <= 0) {
+    return;
+  }
+  grain = std::max(grain, 1);
+  const int ranges = (n - 1) / grain + 1;
+  threads = std::min(threads, ranges);
+  /* The ranges' marks live on this stack; longer loops wait for each whole phase instead. */
+  constexpr int kRangesMax = 256;
+  if (threads > 1 && ranges > kRangesMax) {
+    struct Phase {
+      QVI_TaskPhaseFunc fn;
+      void *data;
+      int k;
+    };
+    for (int k = 0; k < phases; k++) {
+      Phase phase = {fn, data, k};
+      QVI_task_parallel_range(
+          n, grain, threads,
+          [](void *d, int begin, int end) {
+            const Phase *ph = static_cast<const Phase *>(d);
+            ph->fn(ph->data, ph->k, begin, end);
+          },
+          &phase);
+    }
+    return;
+  }
+  Pool &p = pool();
+  if (threads <= 1 || !p.dispatch.try_lock()) {
+    for (int k = 0; k < phases; k++) {
+      for (int begin = 0; begin < n; begin += grain) {
+        fn(data, k, begin, std::min(n, begin + grain));
+      }
+    }
+    return;
+  }
+  Loop::RangeDone done[kRangesMax];
+  Loop loop;
+  loop.phase_fn = fn;
+  loop.data = data;
+  loop.n = n;
+  loop.grain = grain;
+  loop.ranges = ranges;
+  loop.phases = phases;
+  loop.reach = std::max(reach, 0);
+  loop.done = done;
+  loop_dispatch(p, loop, threads);
 }
 
 int qvi_task_job_start(QVI_TaskJob *job)
