@@ -967,14 +967,26 @@ static void sb_spring_factors_fill(SoftBody *sb)
   sb->scratch->spring_span = span;
 }
 
-/* The force pass; with integrate, the point ranges integrate their points too when no point's
- * force reads another point: then true. With targets, the targets move before the point pass
- * (no spring reads them), in the point ranges when they integrate. */
-static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
-                           SBIntegrate *integrate, const SBTargets *targets, int threads)
+/* How a force pass runs, worked out before it does. */
+struct SBForcesPlan {
+  int spring_threads, point_threads;
+  bool spring_ext; /* the springs' external forces are worked out, in a spring pass of its own */
+  /* Spring and point pass as one loop in two phases, the points integrating as well. */
+  bool phased;
+  int reach; /* for phased: the point ranges a range's springs reach */
+};
+
+/* The force pass's shared state and plan; with integrate, the point ranges integrate their
+ * points too when no point's force reads another point. With targets, the targets move before
+ * the point pass (no spring reads them), in the point ranges when they integrate. Needs
+ * sb_forces_end. */
+static SBForcesPlan sb_forces_prepare(Scene *scene, Object *ob, float step, float time,
+                                      SBIntegrate *integrate, const SBTargets *targets,
+                                      SBPassShared *out)
 {
   SoftBody *sb = ob->soft;
   SBPassShared sh = {};
+  SBForcesPlan plan = {};
   sh.scene = scene;
   sh.ob = ob;
   sh.step = step;
@@ -1000,33 +1012,23 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
   /* Springs cut by points go on as many workers as the points, each to the worker of its points. */
   const bool by_point = sb->scratch && sb->scratch->springs_by_point;
   sh.by_point = by_point;
-  const int spring_threads =
+  plan.spring_threads =
       sh.single ? 1 : sb_thread_count(scene, by_point ? sb->totpoint : sb->totspring);
-  sh.on_workers = spring_threads > 1;
-  const int point_threads = sh.single ? 1 : sb_thread_count(scene, sb->totpoint);
+  plan.point_threads = sh.single ? 1 : sb_thread_count(scene, sb->totpoint);
   /* Self collision reads the other points, the spring forces worked out inline both ends, and
    * face collision adds to the forces after the pass. */
   const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
   const bool reads_others = self || ((ob->softflag & OB_SB_EDGES) && sb->bspring && !sh.terms);
   const bool integrating = integrate && !reads_others && !(ob->softflag & OB_SB_FACECOLL);
-  const bool spring_ext = (sh.spring_collision || sh.aero) && sb->totspring > 0;
+  plan.spring_ext = (sh.spring_collision || sh.aero) && sb->totspring > 0;
   /* When each point range's springs are its own and reach only ranges nearby, the point pass of
    * a range needs only the spring pass of those: one loop in two phases, without a wait for the
    * whole spring pass between. */
-  const bool phased = integrating && sh.terms && sh.motion && by_point && !spring_ext &&
-                      spring_threads > 1 && spring_threads == point_threads;
-  if (phased) {
-    /* Below, with the point pass. */
-  }
-  else if (spring_ext) {
-    SBPassShared springs = sh;
-    springs.spring_ext = true;
-    springs.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
-    sb_run_pass(&springs, sb->totspring, false, spring_threads);
-    QKE_effectors_end(&springs.effectors);
-  }
-  else if (sh.terms) {
-    sb_run_pass(&sh, sb->totspring, false, spring_threads);
+  plan.phased = integrating && sh.terms && sh.motion && by_point && !plan.spring_ext &&
+                plan.spring_threads > 1 && plan.spring_threads == plan.point_threads;
+  if (plan.phased) {
+    const int grain = sb_point_grain(sb->totpoint);
+    plan.reach = (sb->scratch->spring_span + grain - 1) / grain;
   }
   sh.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
   if (sh.deflect) {
@@ -1036,22 +1038,61 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
     sh.integrate = integrate;
     sh.targets = targets;
   }
-  else if (targets) {
+  *out = sh;
+  return plan;
+}
+
+/* The pass prepared; targets: the targets' loop to run before the point pass, if the points do
+ * not move them. */
+static void sb_forces_run(const SBForcesPlan &plan, SBPassShared *sh, const SBTargets *targets,
+                          int threads)
+{
+  SoftBody *sb = sh->ob->soft;
+  sh->on_workers = plan.spring_threads > 1;
+  if (plan.phased) {
+    /* Below, with the point pass. */
+  }
+  else if (plan.spring_ext) {
+    SBPassShared springs = *sh;
+    springs.spring_ext = true;
+    springs.integrate = nullptr;
+    springs.targets = nullptr;
+    springs.effectors = QKE_effectors_begin(sh->scene, sh->ob, nullptr, sb->effector_weights);
+    sb_run_pass(&springs, sb->totspring, false, plan.spring_threads);
+    QKE_effectors_end(&springs.effectors);
+  }
+  else if (sh->terms) {
+    sb_run_pass(sh, sb->totspring, false, plan.spring_threads);
+  }
+  if (!sh->integrate && targets) {
     sb_run_targets(targets, threads);
   }
-  sh.on_workers = point_threads > 1;
-  if (phased) {
-    const int grain = sb_point_grain(sb->totpoint);
-    const int reach = (sb->scratch->spring_span + grain - 1) / grain;
-    QVI_task_parallel_phases(sb->totpoint, grain, 2, reach, point_threads, sb_forces_phase, &sh);
+  sh->on_workers = plan.point_threads > 1;
+  if (plan.phased) {
+    QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 2, plan.reach,
+                             plan.point_threads, sb_forces_phase, sh);
   }
   else {
-    sb_run_pass(&sh, sb->totpoint, true, point_threads);
+    sb_run_pass(sh, sb->totpoint, true, plan.point_threads);
   }
-  if (ob->softflag & OB_SB_FACECOLL) {
-    sb_scan_face_collisions(ob, time);
+}
+
+static void sb_forces_end(SBPassShared *sh)
+{
+  if (sh->ob->softflag & OB_SB_FACECOLL) {
+    sb_scan_face_collisions(sh->ob, sh->time);
   }
-  QKE_effectors_end(&sh.effectors);
+  QKE_effectors_end(&sh->effectors);
+}
+
+/* The force pass; true when the point ranges integrated their points. */
+static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
+                           SBIntegrate *integrate, const SBTargets *targets, int threads)
+{
+  SBPassShared sh;
+  const SBForcesPlan plan = sb_forces_prepare(scene, ob, step, time, integrate, targets, &sh);
+  sb_forces_run(plan, &sh, targets, threads);
+  sb_forces_end(&sh);
   return sh.integrate != nullptr;
 }
 
@@ -1083,6 +1124,55 @@ static void sb_forces_and_integrate(Scene *scene, Object *ob, float step, float 
     QVI_task_parallel_range(ob->soft->totpoint, in.grain, threads, sb_integrate_range, &in);
   }
   sb_integrate_finish(ob, &in, error);
+}
+
+/* The two halves of a step in one loop: phases 0 and 1 the first half's springs and points,
+ * 2 and 3 the second's. */
+static void sb_step_phase(void *data, int phase, int begin, int end)
+{
+  SBPassShared *const *halves = static_cast<SBPassShared *const *>(data);
+  sb_forces_phase(halves[phase / 2], phase % 2, begin, end);
+}
+
+/* A step: the predictor (mode 1), whose point ranges move the targets when targets is set, and
+ * the corrector (mode 2), whose pinned points snap to their targets. When both halves run as
+ * loops in phases and nothing between them needs the whole body (no collider asks for its
+ * bounds), the second half's ranges follow the first's as their neighbours are done instead of
+ * after the whole first half. */
+static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *error,
+                           int mid_flags, int threads, float (*motion)[6],
+                           const SBTargets *targets)
+{
+  SoftBody *sb = ob->soft;
+  SBIntegrate first, second;
+  sb_integrate_setup(ob, h, 1, mid_flags, false, motion, &first);
+  SBPassShared a;
+  const SBForcesPlan pa = sb_forces_prepare(scene, ob, h, t, &first, targets, &a);
+  if (pa.phased && !a.deflect) {
+    sb_integrate_setup(ob, h, 2, mid_flags, true, motion, &second);
+    SBPassShared b;
+    const SBForcesPlan pb = sb_forces_prepare(scene, ob, h, t, &second, nullptr, &b);
+    if (pb.phased && !b.deflect && pb.point_threads == pa.point_threads) {
+      a.on_workers = b.on_workers = pa.point_threads > 1;
+      SBPassShared *halves[2] = {&a, &b};
+      QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 4,
+                               std::max(pa.reach, pb.reach), pa.point_threads, sb_step_phase,
+                               halves);
+      sb_forces_end(&a);
+      sb_forces_end(&b);
+      sb_integrate_finish(ob, &first, nullptr);
+      sb_integrate_finish(ob, &second, error);
+      return;
+    }
+    sb_forces_end(&b);
+  }
+  sb_forces_run(pa, &a, targets, threads);
+  sb_forces_end(&a);
+  if (!a.integrate) {
+    QVI_task_parallel_range(sb->totpoint, first.grain, threads, sb_integrate_range, &first);
+  }
+  sb_integrate_finish(ob, &first, nullptr);
+  sb_forces_and_integrate(scene, ob, h, t, 2, error, mid_flags, true, threads, motion, nullptr);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -1133,10 +1223,8 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
       }
       const float h = ctl.step, t = ctl.done / span;
       float error = 0.0f;
-      sb_forces_and_integrate(scene, ob, h, t, 1, nullptr, mid_flags, false, threads, motion,
-                              targets_moved ? nullptr : &targets);
-      sb_forces_and_integrate(scene, ob, h, t, 2, &error, mid_flags, true, threads, motion,
-                              nullptr);
+      sb_step_halves(scene, ob, h, t, &error, mid_flags, threads, motion,
+                     targets_moved ? nullptr : &targets);
       if (!sb_step_control_advance(&ctl, error, sb->rklimit, s && (s->flag & 0x1))) {
         sb_restore_previous_step(ob);
         pinned_moving = false;
