@@ -1,8 +1,8 @@
 /* Soft bodies: a 16 x 16 x 8 lattice with edge springs and goal springs stepped for 100 frames
  * under gravity, on 1 to 8 threads, beside Bullet's btSoftBody with the same nodes, links and
  * masses, one solver pass per step and ten steps per frame (our solver's minimum). A 32 x 32 x 16
- * lattice, on 1 and 8 threads and in Bullet, shows the scaling when each thread's share of the
- * points is four layers of 1,024 instead of one layer of 256, so that fewer of its points have
+ * lattice, on 1 and 8 threads and in Bullet, shows the scaling when each of 8 threads has two
+ * layers of 1,024 points instead of one layer of 256, so that a smaller part of its points have
  * spring neighbours on other threads. */
 #include <benchmark/benchmark.h>
 
