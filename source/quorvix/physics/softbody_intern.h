@@ -96,9 +96,11 @@ void sb_new_scratch(SoftBody *sb);
 void sb_free_scratch(SoftBody *sb);
 /* False (the body left without points) when the arrays cannot be allocated. */
 bool sb_renew(Object *ob, int totpoint, int totspring);
-void sb_update_positions(Object *ob, SoftBody *sb, float (*coords)[3], int count);
+/* threads: how many the point ranges may run on; the result is the same for any. */
+void sb_update_positions(Object *ob, SoftBody *sb, float (*coords)[3], int count, int threads = 1);
 void sb_reset(Object *ob, SoftBody *sb, float (*coords)[3], int count);
-void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int local);
+void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int local,
+                              int threads = 1);
 void sb_estimate_transform(Object *ob, float centre[3], float rot[3][3], float scale[3][3]);
 void sb_build_point_spring_lists(Object *ob);
 void sb_compute_collision_balls(Object *ob);

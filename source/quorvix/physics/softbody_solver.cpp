@@ -871,15 +871,24 @@ static int sb_springs_from_point(const SoftBody *sb, int point)
   return int(found - first);
 }
 
+/* The springs [first, last) of the point ranges [begin, end), for springs in the order of their
+ * higher point. */
+static void sb_springs_of_point_ranges(const SoftBody *sb, int begin, int end, int *first,
+                                       int *last)
+{
+  const int grain = sb_point_grain(sb->totpoint);
+  *first = sb_springs_from_point(sb, begin * grain);
+  *last = end * grain >= sb->totpoint ? sb->totspring : sb_springs_from_point(sb, end * grain);
+}
+
 /* Point range r's springs, for springs in the order of their higher point. */
 static void sb_spring_forces_of_points_range(void *data, int begin, int end)
 {
   const SBPassShared *sh = static_cast<const SBPassShared *>(data);
   const SoftBody *sb = sh->ob->soft;
   const int grain = sb_point_grain(sb->totpoint);
-  const int first = sb_springs_from_point(sb, begin * grain);
-  const int last = end * grain >= sb->totpoint ? sb->totspring :
-                                                 sb_springs_from_point(sb, end * grain);
+  int first, last;
+  sb_springs_of_point_ranges(sb, begin, end, &first, &last);
   if (first < last) {
     if (sh->on_workers) {
       sb_prefetch_spring_range(sh, first, last, begin * grain);
@@ -943,13 +952,40 @@ static float (*sb_spring_terms_store(SoftBody *sb))[6]
 }
 
 /* The springs' factors for a span: the settings, rest lengths and weights do not change in one. */
-static void sb_spring_factors_fill(SoftBody *sb)
+struct SBFactorsFill {
+  SoftBody *sb;
+  float stiffness[2];
+};
+
+static void sb_spring_factors_range(void *data, int first, int last)
+{
+  const SBFactorsFill *in = static_cast<const SBFactorsFill *>(data);
+  SoftBody *sb = in->sb;
+  for (int s = first; s < last; s++) {
+    const BodySpring *bs = sb->bspring + s;
+    const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
+    for (int k = 0; k < 2; k++) {
+      sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, in->stiffness[k]);
+    }
+  }
+}
+
+static void sb_spring_factors_of_points_range(void *data, int begin, int end)
+{
+  int first, last;
+  sb_springs_of_point_ranges(static_cast<const SBFactorsFill *>(data)->sb, begin, end, &first,
+                             &last);
+  sb_spring_factors_range(data, first, last);
+}
+
+/* On workers the springs of a point range go to the worker of the range, which has the points'
+ * weights in its cache, as the spring pass does; a single thread reading every point would take
+ * them from all the workers' caches once a span. */
+static void sb_spring_factors_fill(SoftBody *sb, int threads)
 {
   if (!(sb->scratch && sb->bspring && sb_spring_terms_store(sb))) {
     return;
   }
-  float stiffness[2];
-  sb_spring_stiffness(sb, stiffness);
   int by_point = 1, span = 0;
   for (int s = 0; s < sb->totspring; s++) {
     const BodySpring *bs = sb->bspring + s;
@@ -957,10 +993,16 @@ static void sb_spring_factors_fill(SoftBody *sb)
       by_point = 0;
     }
     span = std::max(span, std::abs(bs->v1 - bs->v2));
-    const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
-    for (int k = 0; k < 2; k++) {
-      sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, stiffness[k]);
-    }
+  }
+  SBFactorsFill in = {sb, {0.0f, 0.0f}};
+  sb_spring_stiffness(sb, in.stiffness);
+  const int grain = sb_point_grain(sb->totpoint);
+  if (by_point && threads > 1) {
+    QVI_task_parallel_range((sb->totpoint + grain - 1) / grain, 1, threads,
+                            sb_spring_factors_of_points_range, &in);
+  }
+  else {
+    sb_spring_factors_range(&in, 0, sb->totspring);
   }
   sb->scratch->spring_factors_valid = 1;
   sb->scratch->springs_by_point = by_point;
@@ -1197,7 +1239,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
   const bool monitor = sb->solverflags & SBSO_MONITOR;
   const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
   if (sb->solver_ID < 2) {
-    sb_spring_factors_fill(sb);
+    sb_spring_factors_fill(sb, threads);
     /* Kept by the targets' loop and each integration, and read by the next spring pass. */
     float(*motion)[6] = sb_motion_store(sb);
     SBStepControl ctl;
