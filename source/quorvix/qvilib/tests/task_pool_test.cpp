@@ -227,6 +227,7 @@ TEST(TaskPool, PhasesWaitOnlyForRangesWithinReachAndGiveTheResultOfPhaseAfterPha
       {"ranges of one", 40, 1, 6},
       {"uneven last range", 1000, 64, 5},
       {"fewer ranges than threads", 3, 1, 4},
+      {"more ranges than the loop keeps marks for", 600, 1, 3},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
