@@ -208,4 +208,27 @@ TEST_F(ScriptSequencer, StripsAndGreasePencilChangedFromAScriptAreSaved)
   QVO_free_document_data(qfd);
 }
 
+/* A scene whose strip shows the scene itself renders as an animation: every frame's strip is a
+ * render of the scene one level down, where the strips are not shown again. */
+TEST_F(ScriptSequencer, AnimationOfASceneShowingItselfRendersEveryFrame)
+{
+  std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  write_text_file(folder / "s.py", "import qpy\n"
+                                   "S = qpy.context.scene\n"
+                                   "S.render.use_sequencer = True\n"
+                                   "S.render.resolution_percentage = 5\n"
+                                   "S.render.output_path = '//frame_'\n"
+                                   "S.render.file_format = 'PNG'\n"
+                                   "S.frame_start, S.frame_end = 1, 2\n"
+                                   "qpy.ops.sequencer.scene_strip_add(scene=S.name, channel=1, "
+                                   "frame_start=1)\n");
+  const Outcome o = run_quorvix({"-b", "doc.quorv", "-P", "s.py", "-a"}, folder);
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  for (const char *frame : {"frame_0001.png", "frame_0002.png"}) {
+    EXPECT_NE(o.out.find("Saved: " + (folder / frame).string()), std::string::npos)
+        << frame << "\n"
+        << o.out << o.err;
+  }
+}
+
 } // namespace
