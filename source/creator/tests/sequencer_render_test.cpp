@@ -211,4 +211,66 @@ TEST_F(SequencerRender, SceneStripsShowTheirScenesRender)
   IMB_imbuf_release(through);
 }
 
+/* Two scenes whose strips show each other: rendering one shows the other's render, which shows
+ * the first one's own picture, each level in a render of its own. Each strip halves its
+ * picture, so a level whose render was replaced by the next one down leaves too bright a
+ * world. */
+TEST_F(SequencerRender, ScenesShowingEachOtherRenderEveryFrame)
+{
+  World *world = QKE_world_create("World");
+  world->horr = 0.2f;
+  world->horg = 0.8f;
+  world->horb = 0.4f;
+  world->skytype = 0;
+  auto filmed_scene = [&](const char *name) {
+    Scene *scene = scene_of_size(name);
+    scene->r.efra = 2;
+    /* halving stays halving in the saved bytes */
+    scene->r.color_mgt_flag &= ~R_COLOR_MANAGEMENT;
+    scene->world = world;
+    Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
+    camera->rot[0] = float(M_PI_2);
+    scene->camera = camera;
+    return scene;
+  };
+  auto scene_strip = [](Scene *owner, Scene *shown) {
+    owner->r.scemode |= R_DOSEQ;
+    seq_editing_ensure(owner, 1);
+    Sequence *strip = seq_sequence_new(&owner->ed->seqbase, 1, 1);
+    strip->type = SEQ_TYPE_SCENE;
+    strip->scene = shown;
+    strip->mul = 0.5f;
+    strip->len = 2;
+    strip->sfra = 1;
+    strip->strip = MEM_calloc_struct<Strip>("Strip");
+    strip->strip->us = 1;
+    strip->strip->len = 2;
+    seq_update_display_range(owner, strip);
+  };
+  filmed_scene("Plain");
+  Scene *edit = filmed_scene("Edit");
+  Scene *shot = filmed_scene("Shot");
+  scene_strip(edit, shot);
+  scene_strip(shot, edit);
+  const std::string doc = (folder / "mutual.quorv").string();
+  ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr));
+  ImBuf *plain = render_scene(doc, "Plain", "plain");
+  ASSERT_NE(plain, nullptr);
+  const int world_green = reinterpret_cast<const unsigned char *>(plain->byte_pixels)[1];
+  IMB_imbuf_release(plain);
+  ASSERT_GT(world_green, 100) << "the world's green shows";
+
+  const Outcome o = run_quorvix({"-b", doc, "-S", "Edit", "-o", "//edit_", "-F", "PNG", "-a"},
+                                folder);
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  for (const char *frame : {"edit_0001.png", "edit_0002.png"}) {
+    SCOPED_TRACE(frame);
+    ImBuf *picture = IMB_imbuf_load_file((folder / frame).c_str(), 0);
+    ASSERT_NE(picture, nullptr) << o.out << o.err;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(picture->byte_pixels);
+    EXPECT_NEAR(int(p[1]), world_green * 0.25f, 2.0f) << "the world halved twice";
+    IMB_imbuf_release(picture);
+  }
+}
+
 } // namespace
