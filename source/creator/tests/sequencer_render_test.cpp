@@ -127,6 +127,35 @@ struct SequencerRender : ::testing::Test {
     seq_update_display_range(scene, seq);
     return seq;
   }
+
+  /* A scene of the fixture's size filmed by a camera looking at world, its frames 1..last. */
+  static Scene *filmed_scene(const char *name, World *world, int last)
+  {
+    Scene *scene = scene_of_size(name);
+    scene->r.efra = last;
+    scene->world = world;
+    Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
+    camera->rot[0] = float(M_PI_2);
+    scene->camera = camera;
+    return scene;
+  }
+
+  /* Makes owner show its strips, the first of them shown's frames from 1 on for len frames. */
+  static Sequence *scene_strip(Scene *owner, Scene *shown, int len)
+  {
+    owner->r.scemode |= R_DOSEQ;
+    seq_editing_ensure(owner, 1);
+    Sequence *strip = seq_sequence_new(&owner->ed->seqbase, 1, 1);
+    strip->type = SEQ_TYPE_SCENE;
+    strip->scene = shown;
+    strip->len = len;
+    strip->sfra = 1;
+    strip->strip = MEM_calloc_struct<Strip>("Strip");
+    strip->strip->us = 1;
+    strip->strip->len = len;
+    seq_update_display_range(owner, strip);
+    return strip;
+  }
 };
 
 TEST_F(SequencerRender, StripsCompositeIntoTheRenderedFrame)
@@ -166,29 +195,13 @@ TEST_F(SequencerRender, StripsCompositeIntoTheRenderedFrame)
 TEST_F(SequencerRender, SceneStripsShowTheirScenesRender)
 {
   /* "Shot" renders its world; "Edit" shows Shot through a scene strip. */
-  Scene *shot = scene_of_size("Shot");
   World *world = QKE_world_create("World");
   world->horr = 0.1f;
   world->horg = 0.5f;
   world->horb = 0.3f;
   world->skytype = 0;
-  shot->world = world;
-  Object *camera = QKE_object_add_of_type(shot, OB_CAMERA);
-  camera->rot[0] = float(M_PI_2);
-  shot->camera = camera;
-
-  Scene *edit = scene_of_size("Edit");
-  edit->r.scemode |= R_DOSEQ;
-  seq_editing_ensure(edit, 1);
-  Sequence *strip = seq_sequence_new(&edit->ed->seqbase, 1, 1);
-  strip->type = SEQ_TYPE_SCENE;
-  strip->scene = shot;
-  strip->len = 1;
-  strip->sfra = 1;
-  strip->strip = MEM_calloc_struct<Strip>("Strip");
-  strip->strip->us = 1;
-  strip->strip->len = 1;
-  seq_update_display_range(edit, strip);
+  Scene *shot = filmed_scene("Shot", world, 1);
+  scene_strip(scene_of_size("Edit"), shot, 1);
 
   const std::string doc = (folder / "scenes.quorv").string();
   ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr));
@@ -222,36 +235,16 @@ TEST_F(SequencerRender, ScenesShowingEachOtherRenderEveryFrame)
   world->horg = 0.8f;
   world->horb = 0.4f;
   world->skytype = 0;
-  auto filmed_scene = [&](const char *name) {
-    Scene *scene = scene_of_size(name);
-    scene->r.efra = 2;
+  Scene *scenes[3];
+  int i = 0;
+  for (const char *name : {"Plain", "Edit", "Shot"}) {
+    scenes[i] = filmed_scene(name, world, 2);
     /* halving stays halving in the saved bytes */
-    scene->r.color_mgt_flag &= ~R_COLOR_MANAGEMENT;
-    scene->world = world;
-    Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
-    camera->rot[0] = float(M_PI_2);
-    scene->camera = camera;
-    return scene;
-  };
-  auto scene_strip = [](Scene *owner, Scene *shown) {
-    owner->r.scemode |= R_DOSEQ;
-    seq_editing_ensure(owner, 1);
-    Sequence *strip = seq_sequence_new(&owner->ed->seqbase, 1, 1);
-    strip->type = SEQ_TYPE_SCENE;
-    strip->scene = shown;
-    strip->mul = 0.5f;
-    strip->len = 2;
-    strip->sfra = 1;
-    strip->strip = MEM_calloc_struct<Strip>("Strip");
-    strip->strip->us = 1;
-    strip->strip->len = 2;
-    seq_update_display_range(owner, strip);
-  };
-  filmed_scene("Plain");
-  Scene *edit = filmed_scene("Edit");
-  Scene *shot = filmed_scene("Shot");
-  scene_strip(edit, shot);
-  scene_strip(shot, edit);
+    scenes[i++]->r.color_mgt_flag &= ~R_COLOR_MANAGEMENT;
+  }
+  Scene *edit = scenes[1], *shot = scenes[2];
+  scene_strip(edit, shot, 2)->mul = 0.5f;
+  scene_strip(shot, edit, 2)->mul = 0.5f;
   const std::string doc = (folder / "mutual.quorv").string();
   ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr));
   ImBuf *plain = render_scene(doc, "Plain", "plain");
