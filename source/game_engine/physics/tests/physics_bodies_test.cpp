@@ -460,9 +460,10 @@ TEST(Vehicles, WheelsAndIndicesOutside)
   EXPECT_EQ(vehicle->getNumWheels(), 0);
   EXPECT_EQ(vehicle->getConstraintType(), 11);
   e.env.advance(0.0, 1.0f / 60.0f, 1.0f / 60.0f);
-  DefaultMotionState wheel;
+  /* The car deletes it. */
+  DefaultMotionState *wheel = new DefaultMotionState();
   const float conn[3] = {1, 1, 0}, down[3] = {0, 0, -1}, axle[3] = {-1, 0, 0};
-  vehicle->addWheel(&wheel, conn, down, axle, 0.5f, 0.3f, true);
+  vehicle->addWheel(wheel, conn, down, axle, 0.5f, 0.3f, true);
   ASSERT_EQ(vehicle->getNumWheels(), 1);
   for (int index : {-1, 1}) {
     SCOPED_TRACE(index);
@@ -476,7 +477,7 @@ TEST(Vehicles, WheelsAndIndicesOutside)
   }
   e.env.advance(0.0, 1.0f / 60.0f, 1.0f / 60.0f);
   float x, y, z;
-  wheel.readPosition(x, y, z);
+  wheel->readPosition(x, y, z);
   EXPECT_NE(x, 0.0f);
 }
 
