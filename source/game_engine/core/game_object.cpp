@@ -488,6 +488,11 @@ void DV_GameObject::SetParent(DV_GameObject *parent, bool add_to_compound, bool 
   if (parent == nullptr || parent == this || m_node == nullptr || parent->m_node == nullptr) {
     return;
   }
+  /* A child goes with its parent's node, but leaves only its own scene's lists: under a parent
+   * of another scene it stayed listed here, freed, once that scene went. */
+  if (parent->GetScene() != GetScene()) {
+    return;
+  }
   SG_Node *parent_node = parent->m_node;
   if (m_node->GetParent() == parent_node || m_node->IsAncestorOf(parent_node)) {
     return;
