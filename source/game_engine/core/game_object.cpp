@@ -66,6 +66,15 @@ DV_GameObject::~DV_GameObject()
   }
 }
 
+bool DV_GameObject::ForgetObject(SCA_IObject *object)
+{
+  bool forgot = false;
+  for (SCA_ISensor *sensor : m_sensors) {
+    forgot = sensor->ForgetObject(object) || forgot;
+  }
+  return forgot;
+}
+
 PyObject *DV_GameObject::ReprText()
 {
   return PyUnicode_FromStringAndSize(m_name.Text() ? m_name.Text() : "", m_name.Length());
