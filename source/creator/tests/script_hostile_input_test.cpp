@@ -147,6 +147,104 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: b.name)\n"
        "say([x.name for x in arm.bones])\n",
        std::string(freed_part) + "b\n" + freed_part + "['b']\n"},
+      {"keys across keyframe_points.add and remove, a removed curve modifier",
+       "curve = qpy.data.actions.new('Act').fcurves.new('location', 0)\n"
+       "first = curve.keyframe_points.add(1.0, 2.0)\n"
+       "co = first.co\n"
+       "curve.keyframe_points.add(5.0, 3.0)\n"
+       "fails(lambda: first.co[:])\n"
+       "fails(lambda: co[0])\n"
+       "second = curve.keyframe_points[1]\n"
+       "curve.keyframe_points.remove(curve.keyframe_points[0])\n"
+       "fails(lambda: second.co[:])\n"
+       "last = curve.keyframe_points[0]\n"
+       "curve.keyframe_points.remove(last)\n"
+       "fails(lambda: last.co[:])\n"
+       "m = curve.modifiers.new('GENERATOR')\n"
+       "curve.modifiers.remove(0)\n"
+       "fails(lambda: m.type)\n"
+       "say(len(curve.keyframe_points), len(curve.modifiers))\n",
+       std::string(freed_part) + "SystemError: vector user has become invalid\n" + freed_part +
+           freed_part + freed_part + "0 0\n"},
+      {"removed action groups, markers, driver variables and keying set paths",
+       "act = qpy.data.actions.new('Act')\n"
+       "group = act.groups.add('G')\n"
+       "act.groups.remove(group)\n"
+       "fails(lambda: group.name)\n"
+       "pose_marker = act.pose_markers.new('P')\n"
+       "act.pose_markers.remove(pose_marker)\n"
+       "fails(lambda: pose_marker.name)\n"
+       "marker = scene.timeline_markers.add('M')\n"
+       "scene.timeline_markers.remove(marker)\n"
+       "fails(lambda: marker.frame)\n"
+       "driver = cube.driver_add('location', 0).driver\n"
+       "var = driver.variables.new()\n"
+       "driver.variables.remove(var)\n"
+       "fails(lambda: var.name)\n"
+       "ks = scene.add_keying_set('KS')\n"
+       "path = ks.paths.add(cube, 'location')\n"
+       "ks.paths.remove(path)\n"
+       "fails(lambda: path.data_path)\n"
+       "path = ks.paths.add(cube, 'location')\n"
+       "ks.paths.clear()\n"
+       "fails(lambda: path.data_path)\n"
+       "say(len(act.groups), len(act.pose_markers), len(driver.variables), len(ks.paths))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + freed_part + freed_part +
+           "0 0 0 0\n"},
+      {"spline points across points.add, a removed spline and its points",
+       "cu = qpy.data.curves.new('C', 'CURVE')\n"
+       "bezier = cu.splines.new('BEZIER')\n"
+       "bezier.bezier_points.add(3)\n"
+       "handle = bezier.bezier_points[0]\n"
+       "bezier.bezier_points.add(10)\n"
+       "fails(lambda: handle.co[:])\n"
+       "nurbs = cu.splines.new('NURBS')\n"
+       "nurbs.points.add(4)\n"
+       "point = nurbs.points[0]\n"
+       "nurbs.points.add(1)\n"
+       "fails(lambda: point.co[:])\n"
+       "point = nurbs.points[0]\n"
+       "cu.splines.remove(nurbs)\n"
+       "fails(lambda: nurbs.type)\n"
+       "fails(lambda: point.co[:])\n"
+       "say(len(cu.splines), len(bezier.bezier_points))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + "1 14\n"},
+      {"an unlinked base, a pose bone whose bone went, a game property, a text line",
+       "base = scene.objects.link(qpy.data.objects.new('O', None))\n"
+       "scene.objects.unlink(base.object)\n"
+       "fails(lambda: base.object)\n"
+       "arm = qpy.data.armatures.new('A')\n"
+       "ob = qpy.data.objects.new('AO', arm)\n"
+       "scene.objects.link(ob)\n"
+       "scene.objects.active = ob\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "arm.edit_bones.new('b').tail = (0, 0, 1)\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "pose_bone = ob.pose.bones[0]\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "arm.edit_bones.remove(arm.edit_bones[0])\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: pose_bone.name)\n"
+       "scene.objects.active = cube\n"
+       "qpy.ops.object.game_property_new()\n"
+       "prop = cube.game.properties[-1]\n"
+       "qpy.ops.object.game_property_remove(index=len(cube.game.properties) - 1)\n"
+       "fails(lambda: prop.name)\n"
+       "text = qpy.data.texts.new('t')\n"
+       "text.write('a\\nb\\n')\n"
+       "line = text.lines[1]\n"
+       "text.clear()\n"
+       "fails(lambda: line.line)\n"
+       "say(len(ob.pose.bones), len(cube.game.properties), len(text.lines))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + "0 0 1\n"},
+      {"a shape key point across edit mode",
+       "qpy.ops.object.shape_key_add()\n"
+       "point = cube.data.shape_keys.keys[0].data[0]\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: point.co[:])\n"
+       "say(len(cube.data.shape_keys.keys[0].data))\n",
+       std::string(freed_part) + "8\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
