@@ -252,6 +252,59 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
   }
 }
 
+/* The animation evaluator walks a driver and its curve around the driver's expression: an
+ * expression that removed them, their block or other data the walk reaches freed memory under
+ * it. Such calls fail the driver instead, and everything stays. */
+TEST_F(ScriptHostileInput, DriverExpressionsCannotFreeWhatIsBeingEvaluated)
+{
+  const struct {
+    const char *name;
+    const char *expression;
+    const char *refused;
+  } cases[] = {
+      {"its own driver", "qpy.data.objects['Cube'].driver_remove('location', 0)",
+       "qpy_struct.driver_remove()"},
+      {"its block's animation data", "qpy.data.objects['Cube'].animation_data_clear()",
+       "Object.animation_data_clear()"},
+      {"its variable",
+       "qpy.data.objects['Cube'].animation_data.drivers[0].driver.variables.remove(v)",
+       "ChannelDriverVariables.remove()"},
+      {"its object, unlinked", "qpy.context.scene.objects.unlink(qpy.data.objects['Cube'])",
+       "SceneObjects.unlink()"},
+      {"its object, deleted by an operator", "qpy.ops.object.delete()",
+       "qpy.ops.OBJECT_OT_delete()"},
+      {"the evaluation, again", "qpy.context.scene.update()", "Scene.update()"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r;
+    const std::string out = script({"-Y", "doc.quorv"},
+                                   std::string("scene = qpy.context.scene\n"
+                                               "cube = qpy.data.objects['Cube']\n"
+                                               "scene.objects.active = cube\n"
+                                               "cube.selected = True\n"
+                                               "d = cube.driver_add('location', 0)\n"
+                                               "d.driver.type = 'SCRIPTED'\n"
+                                               "d.driver.variables.new().name = 'v'\n"
+                                               "d.driver.expression = \"") +
+                                       c.expression +
+                                       " or 1.0\"\n"
+                                       "scene.frame_current = 2\n"
+                                       "scene.update()\n"
+                                       "say(len(cube.animation_data.drivers), "
+                                       "len(d.driver.variables), len(scene.objects), "
+                                       "d.driver.invalid, cube.location.x)\n",
+                                   &r);
+    EXPECT_EQ(out, "1 1 3 True 0.0\n");
+    EXPECT_NE(r.err.find(std::string("RuntimeError: ") + c.refused +
+                         ": not callable from a driver expression"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+  }
+}
+
 /* ID properties deleted or replaced under a wrapper the script kept. */
 TEST_F(ScriptHostileInput, PropertiesKeptPastTheirDataRaiseReferenceError)
 {

@@ -152,6 +152,9 @@ void qpy_anim_keys_install(void);
 
 /* Drivers. */
 void qpy_driver_namespace_release(void);
+/* True, with the error set, while a driver expression runs: the animation evaluator walks the
+ * driver and its curve around it, so calls that may free data (methods, operators) are refused. */
+bool qpy_driver_refuses_call(const char *owner, const char *name);
 void qpy_drivers_release_all(Main *main);
 
 /* The property wrappers qpy_prop, qpy_prop_array and qpy_prop_collection. */

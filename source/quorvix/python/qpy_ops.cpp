@@ -105,6 +105,9 @@ PyObject *ops_call(PyObject *, PyObject *args)
                         &context_text)) {
     return nullptr;
   }
+  if (qpy_driver_refuses_call("qpy.ops", idname)) {
+    return nullptr;
+  }
   wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
   if (!ot) {
     PyErr_Format(PyExc_SystemError, "Calling operator \"qpy.ops.%s\" error, could not be found",
