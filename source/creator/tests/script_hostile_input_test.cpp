@@ -305,6 +305,98 @@ TEST_F(ScriptHostileInput, DriverExpressionsCannotFreeWhatIsBeingEvaluated)
   }
 }
 
+/* Script code that runs in the middle of a call (a poll, a value's __float__ or __index__, a
+ * sequence's items) and frees what the call is about to use: the call ends in an error and
+ * writes nothing. */
+TEST_F(ScriptHostileInput, CodeRunMidCallThatFreesItsTargetWritesNothing)
+{
+  const struct {
+    const char *name;
+    const char *body;
+    std::string expected;
+  } cases[] = {
+      {"a poll that unregisters its operator",
+       "class P(qpy.types.Operator):\n"
+       "    qv_idname = 'object.poll_gone'\n"
+       "    qv_label = 'P'\n"
+       "    def poll(cls, context):\n"
+       "        qpy.types.unregister(P)\n"
+       "        return True\n"
+       "    def execute(self, context):\n"
+       "        return {'FINISHED'}\n"
+       "qpy.types.register(P)\n"
+       "fails(lambda: qpy.ops.object.poll_gone())\n",
+       "SystemError: Calling operator \"qpy.ops.OBJECT_OT_poll_gone\" error, could not be found\n"},
+      {"a keyword whose __index__ unregisters the operator",
+       "class K(qpy.types.Operator):\n"
+       "    qv_idname = 'object.keyword_gone'\n"
+       "    qv_label = 'K'\n"
+       "    v = qpy.props.IntProperty(default=3)\n"
+       "    def execute(self, context):\n"
+       "        return {'FINISHED'}\n"
+       "qpy.types.register(K)\n"
+       "class Gone:\n"
+       "    def __index__(self):\n"
+       "        qpy.types.unregister(K)\n"
+       "        return 7\n"
+       "fails(lambda: qpy.ops.object.keyword_gone(v=Gone()))\n",
+       "ReferenceError: Converting py args to operator properties data was freed while the value "
+       "was converted, nothing was written\n"},
+      {"a float whose __float__ removes the object",
+       "ob = qpy.data.objects.new('F', None)\n"
+       "scene.objects.link(ob)\n"
+       "class Gone:\n"
+       "    def __float__(self):\n"
+       "        scene.objects.unlink(ob)\n"
+       "        qpy.data.objects.remove(ob)\n"
+       "        return 1.0\n"
+       "fails(lambda: setattr(ob, 'empty_draw_size', Gone()))\n"
+       "say(len(qpy.data.objects))\n",
+       "ReferenceError: qpy_struct: item.attr = val: data was freed while the value was "
+       "converted, nothing was written\n3\n"},
+      {"an array whose items remove the modifier",
+       "m = cube.modifiers.new('a', 'ARRAY')\n"
+       "class Items:\n"
+       "    def __len__(self):\n"
+       "        return 3\n"
+       "    def __getitem__(self, i):\n"
+       "        if i >= 3:\n"
+       "            raise IndexError\n"
+       "        if len(cube.modifiers):\n"
+       "            cube.modifiers.remove(m)\n"
+       "        return 1.0\n"
+       "fails(lambda: setattr(m, 'relative_offset_displacement', Items()))\n"
+       "say(len(cube.modifiers))\n",
+       "ReferenceError: qpy_struct: item.attr = val: data was freed while the value was "
+       "converted, nothing was written\n0\n"},
+      {"a flag whose __index__ moves the vertex",
+       "v = cube.data.verts[0]\n"
+       "class Moves:\n"
+       "    def __index__(self):\n"
+       "        cube.data.add_geometry(10, 0, 0)\n"
+       "        return 1\n"
+       "fails(lambda: setattr(v, 'selected', Moves()))\n"
+       "say(len(cube.data.verts), cube.data.verts[0].selected)\n",
+       "ReferenceError: qpy_struct: item.attr = val: data was freed while the value was "
+       "converted, nothing was written\n18 False\n"},
+      {"an ID property item whose __float__ deletes the property",
+       "cube['a'] = [1.0, 2.0]\n"
+       "numbers = cube['a']\n"
+       "class Gone:\n"
+       "    def __float__(self):\n"
+       "        del cube['a']\n"
+       "        return 1.0\n"
+       "fails(lambda: numbers.__setitem__(0, Gone()))\n"
+       "say('a' in cube)\n",
+       "ReferenceError: Quorvix IDArray: the data it stands for has been freed or moved\n"
+       "False\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.body), c.expected);
+  }
+}
+
 /* ID properties deleted or replaced under a wrapper the script kept. */
 TEST_F(ScriptHostileInput, PropertiesKeptPastTheirDataRaiseReferenceError)
 {

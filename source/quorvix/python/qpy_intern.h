@@ -77,6 +77,11 @@ bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
 void qpy_owner_links_mark_all_freed(void);
 /* After the interpreter ended: wrappers it did not free are not to be touched again. */
 void qpy_owner_links_forget_all(void);
+/* Counts the marks above: converting a script value runs the value's own code (__float__,
+ * __index__, a sequence's items), which may free what the value is for. */
+unsigned qpy_owner_links_epoch(void);
+/* Raises ReferenceError and returns true when data was freed since epoch was read. */
+bool qpy_owner_links_freed_since(unsigned epoch, const char *prefix);
 
 /* The struct wrapper. */
 struct QPy_StructRef {
