@@ -666,6 +666,36 @@ TEST_F(ScriptHostileInput, ScriptThreadsStillRunningAtQuit)
   }
 }
 
+/* Once the script has ended the program renders the frames asked for on its command line,
+ * reading the scene as it goes: a thread the script left running changed the mesh under the
+ * render. Out of the script it is refused. */
+TEST_F(ScriptHostileInput, ScriptThreadsAreRefusedWhileTheProgramRuns)
+{
+  write_text_file(folder / "script.py",
+                  "import qpy, threading, time\n"
+                  "ended = threading.Event()\n"
+                  "def work(mesh=qpy.data.objects['Cube'].data, ended=ended, time=time,\n"
+                  "         range=range, print=print):\n"
+                  "    ended.wait()\n"
+                  "    time.sleep(0.05)\n"
+                  "    try:\n"
+                  "        for i in range(2000):\n"
+                  "            mesh.add_geometry(8, 0, 0)\n"
+                  "    except ReferenceError as e:\n"
+                  "        print('thread:', e, flush=True)\n"
+                  "threading.Thread(target=work).start()\n"
+                  "ended.set()\n");
+  const Outcome r = run_quorvix({"-b", "doc.quorv", "-P", "script.py", "-o", "//frame_", "-F",
+                                 "PNG", "-s", "1", "-e", "100", "-a"},
+                                folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("thread: qpy_struct: a script's thread cannot reach data while no script "
+                       "runs\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+}
+
 /* A text module saved in a document runs when the document is opened only once the user allowed
  * documents' scripts ("-Y"); by default it is skipped, saying so. */
 TEST_F(ScriptHostileInput, ADocumentsTextModuleRunsOnlyWhenAllowed)

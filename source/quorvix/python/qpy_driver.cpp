@@ -201,7 +201,9 @@ float QPY_driver_expression_eval(ChannelDriver *driver)
     Py_XDECREF(value);
   }
   qpy_driver_depth++;
+  qpy_thread_entry_begin();
   PyObject *result = PyEval_EvalCode(code, qpy_driver_namespace, locals);
+  qpy_thread_entry_end();
   qpy_driver_depth--;
   Py_DECREF(locals);
   double value = 0.0;

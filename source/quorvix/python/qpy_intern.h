@@ -71,8 +71,14 @@ void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size);
 /* Marks the links of the wrappers that read through property (a definition about to go: a
  * property or a struct type). */
 void qpy_owner_links_mark_property_freed(const void *property);
-/* Raises ReferenceError and returns true when the link's block is gone. */
+/* Raises ReferenceError and returns true when the link's block is gone, or when a thread a script
+ * started reaches data while the program runs no script (so the program may be changing it). */
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
+/* An entry of the program into script code on this thread, besides context entries. */
+void qpy_thread_entry_begin(void);
+void qpy_thread_entry_end(void);
+/* True, with ReferenceError set, for a script's own thread while no script runs. */
+bool qpy_thread_refused(const char *what);
 /* Marks every link (the data is gone, or about to be). */
 void qpy_owner_links_mark_all_freed(void);
 /* After the interpreter ended: wrappers it did not free are not to be touched again. */

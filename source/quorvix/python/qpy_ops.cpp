@@ -116,7 +116,7 @@ PyObject *ops_call(PyObject *, PyObject *args)
                         &context_text)) {
     return nullptr;
   }
-  if (qpy_driver_refuses_call("qpy.ops", idname)) {
+  if (qpy_thread_refused("qpy.ops") || qpy_driver_refuses_call("qpy.ops", idname)) {
     return nullptr;
   }
   wmOperatorType *ot = WM_operatortype_lookup_silent(idname);

@@ -170,7 +170,7 @@ void qpy_owner_links_mark_property_freed(const void *property)
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what)
 {
   if (!link->freed) {
-    return false;
+    return qpy_thread_refused(what);
   }
   PyErr_Format(PyExc_ReferenceError,
                link->freed == 2 ? "%s: the data it stands for has been freed or moved" :
