@@ -237,6 +237,25 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: line.line)\n"
        "say(len(ob.pose.bones), len(cube.game.properties), len(text.lines))\n",
        std::string(freed_part) + freed_part + freed_part + freed_part + "0 0 1\n"},
+      {"deleted strips and a meta strip its separation ended",
+       "qpy.data.scenes.new('Other')\n"
+       "qpy.ops.sequencer.scene_strip_add(scene='Other', frame_start=1, channel=1)\n"
+       "qpy.ops.sequencer.scene_strip_add(scene='Other', frame_start=10, channel=2)\n"
+       "strips = scene.sequence_editor.sequences_all\n"
+       "first, second = strips[0], strips[1]\n"
+       "first.selected = second.selected = True\n"
+       "qpy.ops.sequencer.meta_make()\n"
+       "meta = [s for s in strips if s.type == 'META'][0]\n"
+       "qpy.ops.sequencer.meta_separate()\n"
+       "fails(lambda: meta.name)\n"
+       "say(first.name, len(strips))\n"
+       "for s in strips:\n"
+       "    s.selected = True\n"
+       "qpy.ops.sequencer.delete()\n"
+       "fails(lambda: first.name)\n"
+       "fails(lambda: second.frame_start)\n"
+       "say(len(strips), scene.sequence_editor.active_strip)\n",
+       std::string(freed_part) + "Other 2\n" + freed_part + freed_part + "0 None\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
