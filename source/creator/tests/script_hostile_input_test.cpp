@@ -256,6 +256,31 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: second.frame_start)\n"
        "say(len(strips), scene.sequence_editor.active_strip)\n",
        std::string(freed_part) + "Other 2\n" + freed_part + freed_part + "0 None\n"},
+      {"a material slot across added materials, an applied modifier, cleared constraints",
+       "cube.data.add_material(qpy.data.materials.new('M'))\n"
+       "slot = cube.material_slots[0]\n"
+       "cube.data.add_material(qpy.data.materials.new('N'))\n"
+       "fails(lambda: slot.link)\n"
+       "m = cube.modifiers.new('sub', 'SUBSURF')\n"
+       "qpy.ops.object.modifier_apply(modifier='sub')\n"
+       "fails(lambda: m.name)\n"
+       "c = cube.constraints.new('COPY_LOCATION')\n"
+       "qpy.ops.object.constraints_clear()\n"
+       "fails(lambda: c.influence)\n"
+       "say(len(cube.material_slots), len(cube.modifiers), len(cube.constraints))\n",
+       std::string(freed_part) + freed_part + freed_part + "3 0 0\n"},
+      {"a particle across a change of the particle count",
+       "qpy.ops.object.particle_system_add()\n"
+       "system = cube.particle_systems[0]\n"
+       "scene.frame_current = 2\n"
+       "scene.update()\n"
+       "particle = system.particles[0]\n"
+       "system.settings.amount = 10\n"
+       "scene.frame_current = 3\n"
+       "scene.update()\n"
+       "fails(lambda: particle.location[:])\n"
+       "say(len(system.particles))\n",
+       std::string(freed_part) + "10\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
