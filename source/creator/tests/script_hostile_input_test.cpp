@@ -281,6 +281,16 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: particle.location[:])\n"
        "say(len(system.particles))\n",
        std::string(freed_part) + "10\n"},
+      {"an edge across edges made again from the faces, a removed add-on record",
+       "edge = cube.data.edges[0]\n"
+       "cube.data.update(calc_edges=True)\n"
+       "fails(lambda: edge.verts[:])\n"
+       "addons = qpy.context.user_preferences.addons\n"
+       "addon = addons.new()\n"
+       "addons.remove(addon)\n"
+       "fails(lambda: addon.module)\n"
+       "say(len(cube.data.edges), len(addons))\n",
+       std::string(freed_part) + freed_part + "12 0\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
