@@ -291,6 +291,20 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: addon.module)\n"
        "say(len(cube.data.edges), len(addons))\n",
        std::string(freed_part) + freed_part + "12 0\n"},
+      {"a removed key map item, and a removed key configuration with its map and item",
+       "wm = qpy.context.manager\n"
+       "config = wm.add_keyconfig('Mine')\n"
+       "keymap = config.add_keymap('Mine Map', space_type='EMPTY', region_type='WINDOW')\n"
+       "item = keymap.items.add('object.delete', 'X', 'PRESS')\n"
+       "keymap.remove_item(item)\n"
+       "fails(lambda: item.idname)\n"
+       "item = keymap.items.add('object.delete', 'Y', 'PRESS')\n"
+       "wm.remove_keyconfig(config)\n"
+       "fails(lambda: config.name)\n"
+       "fails(lambda: keymap.name)\n"
+       "fails(lambda: item.idname)\n"
+       "say(len(wm.keyconfigs))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + "0\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
