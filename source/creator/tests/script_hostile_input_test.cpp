@@ -305,6 +305,28 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: item.idname)\n"
        "say(len(wm.keyconfigs))\n",
        std::string(freed_part) + freed_part + freed_part + freed_part + "0\n"},
+      {"a removed bone group and a removed point cache",
+       "arm = qpy.data.armatures.new('A')\n"
+       "ob = qpy.data.objects.new('AO', arm)\n"
+       "scene.objects.link(ob)\n"
+       "scene.objects.active = ob\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "arm.edit_bones.new('b').tail = (0, 0, 1)\n"
+       "qpy.ops.object.mode_set(mode='POSE')\n"
+       "qpy.ops.pose.group_add()\n"
+       "group = ob.pose.bone_groups[0]\n"
+       "qpy.ops.pose.group_remove()\n"
+       "fails(lambda: group.name)\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "scene.objects.active = cube\n"
+       "qpy.ops.object.particle_system_add()\n"
+       "system = cube.particle_systems[0]\n"
+       "qpy.ops.ptcache.add({'point_cache': system.point_cache})\n"
+       "cache = system.point_cache\n"
+       "qpy.ops.ptcache.remove({'point_cache': cache})\n"
+       "fails(lambda: cache.name)\n"
+       "say(len(ob.pose.bone_groups), system.point_cache.name)\n",
+       std::string(freed_part) + freed_part + "0 \n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"

@@ -342,6 +342,7 @@ void QKE_pose_group_remove_active(Object *ob)
     }
   }
   QVI_list_unlink(&pose->agroups, grp);
+  QKE_id_data_block_freed(nullptr, grp);
   MEM_free_block(grp);
   pose->active_group = 0;
 }
