@@ -37,12 +37,20 @@ struct ScriptHostileInput : ScriptFolderTest {
 constexpr const char *freed_part = "ReferenceError: qpy_struct: the data it stands for has been "
                                    "freed or moved\n";
 
+/* An armature object AO of armature A, active, in edit mode with one bone b. */
+constexpr const char *armature_with_a_bone = "arm = qpy.data.armatures.new('A')\n"
+                                             "ob = qpy.data.objects.new('AO', arm)\n"
+                                             "scene.objects.link(ob)\n"
+                                             "scene.objects.active = ob\n"
+                                             "qpy.ops.object.mode_set(mode='EDIT')\n"
+                                             "arm.edit_bones.new('b').tail = (0, 0, 1)\n";
+
 /* A part of a block (a vertex, a modifier, a bone) freed or moved while the block lives on. */
 TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
 {
   const struct {
     const char *name;
-    const char *body;
+    std::string body;
     std::string expected;
   } cases[] = {
       {"a vertex across edit mode",
@@ -212,13 +220,8 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
       {"an unlinked base, a pose bone whose bone went, a game property, a text line",
        "base = scene.objects.link(qpy.data.objects.new('O', None))\n"
        "scene.objects.unlink(base.object)\n"
-       "fails(lambda: base.object)\n"
-       "arm = qpy.data.armatures.new('A')\n"
-       "ob = qpy.data.objects.new('AO', arm)\n"
-       "scene.objects.link(ob)\n"
-       "scene.objects.active = ob\n"
-       "qpy.ops.object.mode_set(mode='EDIT')\n"
-       "arm.edit_bones.new('b').tail = (0, 0, 1)\n"
+       "fails(lambda: base.object)\n" +
+           std::string(armature_with_a_bone) +
        "qpy.ops.object.mode_set(mode='OBJECT')\n"
        "pose_bone = ob.pose.bones[0]\n"
        "qpy.ops.object.mode_set(mode='EDIT')\n"
@@ -306,12 +309,7 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "say(len(wm.keyconfigs))\n",
        std::string(freed_part) + freed_part + freed_part + freed_part + "0\n"},
       {"a removed bone group and a removed point cache",
-       "arm = qpy.data.armatures.new('A')\n"
-       "ob = qpy.data.objects.new('AO', arm)\n"
-       "scene.objects.link(ob)\n"
-       "scene.objects.active = ob\n"
-       "qpy.ops.object.mode_set(mode='EDIT')\n"
-       "arm.edit_bones.new('b').tail = (0, 0, 1)\n"
+       std::string(armature_with_a_bone) +
        "qpy.ops.object.mode_set(mode='POSE')\n"
        "qpy.ops.pose.group_add()\n"
        "group = ob.pose.bone_groups[0]\n"
