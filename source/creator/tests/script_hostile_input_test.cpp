@@ -325,6 +325,20 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: cache.name)\n"
        "say(len(ob.pose.bone_groups), system.point_cache.name)\n",
        std::string(freed_part) + freed_part + "0 \n"},
+      {"removed logic bricks",
+       "qpy.ops.logic.sensor_add(type='ALWAYS')\n"
+       "qpy.ops.logic.controller_add(type='LOGIC_AND')\n"
+       "qpy.ops.logic.actuator_add(type='PROPERTY')\n"
+       "game = cube.game\n"
+       "sensor, controller, actuator = game.sensors[-1], game.controllers[-1], game.actuators[-1]\n"
+       "qpy.ops.logic.sensor_remove({'sensor': sensor})\n"
+       "qpy.ops.logic.controller_remove({'controller': controller})\n"
+       "qpy.ops.logic.actuator_remove({'actuator': actuator})\n"
+       "fails(lambda: sensor.name)\n"
+       "fails(lambda: controller.name)\n"
+       "fails(lambda: actuator.name)\n"
+       "say(len(game.sensors), len(game.controllers), len(game.actuators))\n",
+       std::string(freed_part) + freed_part + freed_part + "0 0 0\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
