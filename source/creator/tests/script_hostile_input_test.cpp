@@ -339,6 +339,17 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: actuator.name)\n"
        "say(len(game.sensors), len(game.controllers), len(game.actuators))\n",
        std::string(freed_part) + freed_part + freed_part + "0 0 0\n"},
+      {"a vertex weight whose group was removed",
+       "qpy.ops.object.vertex_group_add()\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "qpy.ops.mesh.select_all(action='SELECT')\n"
+       "qpy.ops.object.vertex_group_assign()\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "weight = cube.data.verts[0].groups[0]\n"
+       "qpy.ops.object.vertex_group_remove()\n"
+       "fails(lambda: weight.weight)\n"
+       "say(len(cube.data.verts[0].groups))\n",
+       std::string(freed_part) + "0\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
