@@ -350,6 +350,17 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: weight.weight)\n"
        "say(len(cube.data.verts[0].groups))\n",
        std::string(freed_part) + "0\n"},
+      {"a deleted metaball element",
+       "qpy.ops.object.metaball_add(type='MBALL_BALL')\n"
+       "ball = qpy.context.active_object.data\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "element = ball.elements[0]\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "qpy.ops.mball.delete_metaelems()\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: element.location[:])\n"
+       "say(len(ball.elements))\n",
+       std::string(freed_part) + "0\n"},
       {"a shape key point across edit mode",
        "qpy.ops.object.shape_key_add()\n"
        "point = cube.data.shape_keys.keys[0].data[0]\n"
