@@ -15,6 +15,7 @@ namespace
 constexpr unsigned MAX_THREADS = 4;
 
 std::atomic<bool> serial{false};
+std::atomic<unsigned> chosen_threads{0};
 
 struct Call {
   void (*fn)(void *, unsigned, unsigned);
@@ -27,11 +28,28 @@ void run_range(void *data, int begin, int end)
   call->fn(call->data, unsigned(begin), unsigned(end));
 }
 
+struct PhaseCall {
+  void (*fn)(void *, int, unsigned, unsigned);
+  void *data;
+};
+
+void run_phase_range(void *data, int phase, int begin, int end)
+{
+  const PhaseCall *call = static_cast<const PhaseCall *>(data);
+  call->fn(call->data, phase, unsigned(begin), unsigned(end));
+}
+
 } // namespace
 
 unsigned int cloth_parallel_threads(void)
 {
-  return std::min(MAX_THREADS, unsigned(QVI_task_pool_width()));
+  const unsigned chosen = chosen_threads.load();
+  return std::min(chosen ? chosen : MAX_THREADS, unsigned(QVI_task_pool_width()));
+}
+
+void cloth_parallel_set_threads(unsigned int threads)
+{
+  chosen_threads.store(threads);
 }
 
 void cloth_parallel_serial(int on)
@@ -57,4 +75,24 @@ void cloth_parallel_for(unsigned int n, unsigned int grain,
   Call call = {fn, data};
   QVI_task_parallel_range(int(n), int(std::min(grain, unsigned(INT_MAX))),
                           int(cloth_parallel_threads()), run_range, &call);
+}
+
+void cloth_parallel_phases(unsigned int n, unsigned int grain, int phases, unsigned int reach,
+                           void (*fn)(void *data, int phase, unsigned int begin,
+                                      unsigned int end),
+                           void *data)
+{
+  grain = std::max(grain, 1u);
+  if (n <= grain || cloth_parallel_single() || n > unsigned(INT_MAX)) {
+    for (int k = 0; k < phases; k++) {
+      for (unsigned begin = 0; begin < n; begin += grain) {
+        fn(data, k, begin, std::min(n, begin + grain));
+      }
+    }
+    return;
+  }
+  PhaseCall call = {fn, data};
+  QVI_task_parallel_phases(int(n), int(std::min(grain, unsigned(INT_MAX))), phases,
+                           int(std::min(reach, unsigned(INT_MAX))),
+                           int(cloth_parallel_threads()), run_phase_range, &call);
 }

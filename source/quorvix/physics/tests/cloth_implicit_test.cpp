@@ -407,11 +407,14 @@ DerivedMesh *pinned_sheet(ClothFixture &f)
 
 /* The solver's loops run over several threads and evaluate springs eight at a time; every
  * vertex's sums keep their order and the lanes compute as one spring does, so a run on one
- * thread, one on all, and either evaluating springs one at a time give the same cloth. */
+ * thread, one on all, and either evaluating springs one at a time give the same cloth. The
+ * conjugate gradient's vector ops run on the rows' threads between its products, which wait
+ * only for their neighbours' rows: a run on 4 or 15 threads gives the same cloth too. */
 TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
 {
-  auto simulate = [](bool serial, bool lanes) {
+  auto simulate = [](bool serial, bool lanes, unsigned threads = 0) {
     cloth_parallel_serial(serial);
+    cloth_parallel_set_threads(threads);
     cloth_springs_use_avx2 = lanes;
     ClothFixture f;
     DerivedMesh *dm = pinned_sheet(f);
@@ -425,6 +428,7 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
     }
     dm->release(dm);
     cloth_parallel_serial(0);
+    cloth_parallel_set_threads(0);
     cloth_springs_use_avx2 = true;
     return positions;
   };
@@ -435,6 +439,10 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
   EXPECT_EQ(one, simulate(false, false));
   EXPECT_EQ(one, simulate(true, true));
   EXPECT_EQ(one, simulate(false, true));
+  for (const unsigned threads : {1u, 4u, 15u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    EXPECT_EQ(one, simulate(false, true, threads));
+  }
 }
 
 /* Pinned to one core (taskset, a container's CPU set), the pool starts no workers, which would
