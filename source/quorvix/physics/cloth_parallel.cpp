@@ -10,10 +10,6 @@
 namespace
 {
 
-/* The machine is shared with the rest of the program; a sheet of a few thousand vertices gains
- * little past four. */
-constexpr unsigned MAX_THREADS = 4;
-
 std::atomic<bool> serial{false};
 std::atomic<unsigned> chosen_threads{0};
 
@@ -43,8 +39,11 @@ void run_phase_range(void *data, int phase, int begin, int end)
 
 unsigned int cloth_parallel_threads(void)
 {
+  /* The pool is the program's only one and a loop started inside another runs on its caller, so
+   * taking every processor never puts more threads on the machine than it has. */
+  const unsigned width = unsigned(std::max(QVI_task_pool_width(), 1));
   const unsigned chosen = chosen_threads.load();
-  return std::min(chosen ? chosen : MAX_THREADS, unsigned(QVI_task_pool_width()));
+  return chosen ? std::min(chosen, width) : width;
 }
 
 void cloth_parallel_set_threads(unsigned int threads)
