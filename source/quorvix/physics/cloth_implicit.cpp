@@ -477,12 +477,11 @@ static unsigned pmat_gather_acting(const BlockRows &R, unsigned nv, unsigned spr
 }
 
 /* r = A x over the packed columns: each lane sums its row of a block in the order of the
- * scalar product, and each row its blocks in block order, so the result is the same. On one
- * thread (acting >= 0, the count pmat_gather_acting gave) each block that is not zero is read
- * once and added to both its rows, in block order; a row that ends at -0 is summed again over
- * all its blocks. On more, each row is gathered in registers over the entries
- * pmat_gather_acting_rows kept. With dots, dots[i] gets
- * x[i] . r[i] as pvec_dot sums it. */
+ * scalar product, and each row its blocks in block order, so the result is the same. On the
+ * caller alone (acting >= 0, the count pmat_gather_acting gave) each block that is not zero is
+ * read once and added to both its rows, in block order; a row that ends at -0 is summed again
+ * over all its blocks. On the pool, each row is gathered in registers over the entries
+ * pmat_gather_acting_rows kept. With dots, dots[i] gets x[i] . r[i] as pvec_dot sums it. */
 static void pmat_mul_pvec(v4f *__restrict r, const BlockRows &R, const v4f *__restrict x,
                           unsigned nv, int acting, float *__restrict dots)
 {
@@ -586,7 +585,7 @@ int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
     d[i] = v4f{dv[i][0], dv[i][1], dv[i][2], 0.0f};
   }
   int acting = -1;
-  if (cloth_parallel_single()) {
+  if (!cloth_parallel_splits(n, IMPLICIT_ROW_GRAIN)) {
     acting = int(pmat_gather_acting(*rows, n, A[0].spring_blocks));
   }
   else {
@@ -1739,7 +1738,12 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
   }
 
   const SpringPass pass{sim, cloth->vertices, id, x, v, dfdv, dfdx, time, h};
-  cloth_parallel_for(cloth->spring_count, IMPLICIT_SPRING_GRAIN,
+  /* The springs on the pool only when the vertices' pass that reads their blocks is too: else
+   * it would read them from the workers' caches. */
+  const unsigned spring_grain = cloth_parallel_splits(n, IMPLICIT_ROW_GRAIN) ?
+                                    IMPLICIT_SPRING_GRAIN :
+                                    std::max(cloth->spring_count, 1u);
+  cloth_parallel_for(cloth->spring_count, spring_grain,
                      [&](unsigned first, unsigned last) { springs_assemble(pass, first, last); });
 
   cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {

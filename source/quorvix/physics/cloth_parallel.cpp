@@ -10,6 +10,11 @@
 namespace
 {
 
+/* A loop of fewer ranges runs on the caller: with two or three, a start and a join on the pool
+ * cost more than the ranges save (a 24 x 24 or 32 x 32 sheet ran 20 to 60 % slower on the pool
+ * than on one thread; 45 x 45 ran 30 % faster). */
+constexpr unsigned MIN_RANGES = 4;
+
 std::atomic<bool> serial{false};
 std::atomic<unsigned> chosen_threads{0};
 
@@ -36,6 +41,13 @@ void run_phase_range(void *data, int phase, int begin, int end)
 }
 
 } // namespace
+
+bool cloth_parallel_splits(unsigned int n, unsigned int grain)
+{
+  grain = std::max(grain, 1u);
+  return n / grain + (n % grain != 0 ? 1 : 0) >= MIN_RANGES && !cloth_parallel_single() &&
+         n <= unsigned(INT_MAX);
+}
 
 unsigned int cloth_parallel_threads(void)
 {
@@ -65,7 +77,7 @@ void cloth_parallel_for(unsigned int n, unsigned int grain,
                         void (*fn)(void *data, unsigned int begin, unsigned int end), void *data)
 {
   grain = std::max(grain, 1u);
-  if (n <= grain || cloth_parallel_single() || n > unsigned(INT_MAX)) {
+  if (!cloth_parallel_splits(n, grain)) {
     for (unsigned begin = 0; begin < n; begin += grain) {
       fn(data, begin, std::min(n, begin + grain));
     }
@@ -82,7 +94,7 @@ void cloth_parallel_phases(unsigned int n, unsigned int grain, int phases, unsig
                            void *data)
 {
   grain = std::max(grain, 1u);
-  if (n <= grain || cloth_parallel_single() || n > unsigned(INT_MAX)) {
+  if (!cloth_parallel_splits(n, grain)) {
     for (int k = 0; k < phases; k++) {
       for (unsigned begin = 0; begin < n; begin += grain) {
         fn(data, k, begin, std::min(n, begin + grain));

@@ -44,6 +44,10 @@ inline void cloth_parallel_phases(unsigned int n, unsigned int grain, int phases
       static_cast<void *>(&fn));
 }
 
+/* Whether a loop of n indices in ranges of grain runs on the pool; otherwise its ranges run on
+ * the caller in order (one thread, or too few ranges to repay a start and a join). */
+bool cloth_parallel_splits(unsigned int n, unsigned int grain);
+
 /* Threads a loop uses, the caller included (1 on a single processor). */
 unsigned int cloth_parallel_threads(void);
 /* Loops use up to threads threads from now on, as the processors allow; 0 gives the default

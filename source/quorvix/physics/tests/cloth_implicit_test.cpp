@@ -368,8 +368,9 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
       ASSERT_EQ(id->right_side[i / 3][i % 3], h * force[i] + h * h * product[i]) << "entry " << i;
     }
 
-    /* The packed solve, on one thread (each block read once for both its rows, zero blocks left
-     * out) and on the pool (rows gathered), and the plain one agree bit for bit. */
+    /* The packed solve, each block read once for both its rows and zero blocks left out (on one
+     * thread, and with the pool on, as a system this small does not split), and the plain one
+     * agree bit for bit. Rows gathered on the pool: the thread count test below. */
     std::vector<float> plain(3 * n, 0.0f);
     int plain_iterations = 0;
     cg_filtered_solve(reinterpret_cast<float(*)[3]>(plain.data()), id->system_matrix,
