@@ -35,6 +35,7 @@ static constexpr float IMPLICIT_BEND_DIVISOR = 20.0f;
 static constexpr int IMPLICIT_CG_ITERATIONS = 100;
 /* Indices per range when a loop is split over threads. */
 static constexpr unsigned IMPLICIT_ROW_GRAIN = 512;
+
 static constexpr unsigned IMPLICIT_SPRING_GRAIN = 2048;
 
 /* What a spring's evaluation reads of it, packed for the solver's walk. */
@@ -194,12 +195,15 @@ BlockRows *block_rows_build(const MatrixBlock *A)
   rows->ends = MEM_calloc_array<unsigned[2]>(springs, "cloth_implicit_alloc_rows");
   rows->acting = MEM_calloc_array<float[3][4]>(springs, "cloth_implicit_alloc_rows");
   rows->acting_ends = MEM_calloc_array<unsigned[2]>(springs, "cloth_implicit_alloc_rows");
+  rows->acting_entries = MEM_calloc_array<BlockRowEntry>(std::max<size_t>(entries, 1),
+                                                         "cloth_implicit_alloc_rows");
+  rows->acting_count = MEM_calloc_array<unsigned>(std::max(nv, 1u), "cloth_implicit_alloc_rows");
   rows->residual = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
   rows->direction = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
   rows->product = MEM_calloc_array<float[4]>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
   rows->terms = MEM_calloc_array<float>(std::max(nv, 1u), "cloth_implicit_alloc_vector");
   if (!rows->start || !rows->entries || !rows->packed || !rows->ends || !rows->acting ||
-      !rows->acting_ends || !rows->residual || !rows->direction || !rows->product ||
+      !rows->acting_ends || !rows->acting_entries || !rows->acting_count || !rows->residual || !rows->direction || !rows->product ||
       !rows->terms) {
     block_rows_free(rows);
     return nullptr;
@@ -210,6 +214,8 @@ BlockRows *block_rows_build(const MatrixBlock *A)
     start[A[i].row + 1]++;
     rows->ends[i - nv][0] = A[i].column;
     rows->ends[i - nv][1] = A[i].row;
+    rows->span = std::max(rows->span, A[i].row > A[i].column ? A[i].row - A[i].column :
+                                                               A[i].column - A[i].row);
   }
   for (unsigned i = 0; i < nv; i++) {
     start[i + 1] += start[i];
@@ -254,9 +260,10 @@ void block_rows_free(BlockRows *rows)
   if (!rows) {
     return;
   }
-  void *blocks[] = {rows->start,     rows->entries,     rows->packed,   rows->ends,
-                    rows->acting,    rows->acting_ends, rows->residual, rows->direction,
-                    rows->product,   rows->terms};
+  void *blocks[] = {rows->start,          rows->entries,      rows->packed,
+                    rows->ends,           rows->acting,       rows->acting_ends,
+                    rows->acting_entries, rows->acting_count, rows->residual,
+                    rows->direction,      rows->product,      rows->terms};
   for (void *p : blocks) {
     if (p) {
       MEM_free_block(p);
@@ -324,9 +331,10 @@ static inline v4f v4_splat(float x)
   return v4f{x, x, x, x};
 }
 
-static void pvec_filter(v4f *v, const MatrixBlock *S)
+/* Applies S's blocks [first, last) to their rows of v, in order. */
+static void pvec_filter_blocks(v4f *v, const MatrixBlock *S, unsigned first, unsigned last)
 {
-  for (unsigned i = 0; i < S[0].vertex_blocks; i++) {
+  for (unsigned i = first; i < last; i++) {
     v4f &e = v[S[i].row];
     const float(*m)[3] = S[i].m;
     const float t0 = e[0], t1 = e[1], t2 = e[2];
@@ -334,6 +342,37 @@ static void pvec_filter(v4f *v, const MatrixBlock *S)
             0.0f + (m[1][0] * t0 + m[1][1] * t1 + m[1][2] * t2),
             0.0f + (m[2][0] * t0 + m[2][1] * t1 + m[2][2] * t2), 0.0f};
   }
+}
+
+static void pvec_filter(v4f *v, const MatrixBlock *S)
+{
+  pvec_filter_blocks(v, S, 0, S[0].vertex_blocks);
+}
+
+/* The first of S's blocks whose row is at least row, for S in row order. */
+static unsigned filter_block_at(const MatrixBlock *S, unsigned row)
+{
+  unsigned lo = 0, hi = S[0].vertex_blocks;
+  while (lo < hi) {
+    const unsigned mid = lo + (hi - lo) / 2;
+    if (S[mid].row < row) {
+      lo = mid + 1;
+    }
+    else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+static bool filter_in_row_order(const MatrixBlock *S)
+{
+  for (unsigned i = 1; i < S[0].vertex_blocks; i++) {
+    if (S[i].row < S[i - 1].row) {
+      return false;
+    }
+  }
+  return true;
 }
 
 static inline double pvec_dot(const v4f *a, const v4f *b, unsigned n)
@@ -379,33 +418,70 @@ static inline v4f pmat_row(const BlockRows &R, const v4f *x, unsigned i)
   return acc;
 }
 
+static inline bool v4_block_nonzero(const v4f (&b)[3])
+{
+  typedef int v4i __attribute__((vector_size(16)));
+  const v4f zero = v4_splat(0.0f);
+  const v4i nonzero = (b[0] != zero) | (b[1] != zero) | (b[2] != zero);
+  return (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) != 0;
+}
+
+/* Keeps, for rows [first, last), the entries whose blocks are not zero in R.acting_entries, for
+ * pmat_mul_pvec on several threads: a row gathered over them alone reads about half the blocks. */
+static void pmat_gather_acting_rows(const BlockRows &R, unsigned first, unsigned last)
+{
+  const v4f(*P)[3] = reinterpret_cast<const v4f(*)[3]>(R.packed);
+  for (unsigned i = first; i < last; i++) {
+    BlockRowEntry *kept = R.acting_entries + R.start[i];
+    unsigned count = 0;
+    for (unsigned e = R.start[i], end = R.start[i + 1]; e < end; e++) {
+      kept[count] = R.entries[e];
+      count += v4_block_nonzero(P[R.entries[e].block]) ? 1 : 0;
+    }
+    R.acting_count[i] = count;
+  }
+}
+
+/* Row i as pmat_row sums it, over the blocks that are not zero alone: exact unless the row ends
+ * at -0 (see v4_has_negative_zero), when all its blocks are summed again. */
+static inline v4f pmat_row_acting(const BlockRows &R, const v4f *x, unsigned i)
+{
+  const v4f(*P)[3] = reinterpret_cast<const v4f(*)[3]>(R.packed);
+  v4f acc = v4_block_apply(P[i], x[i]);
+  const BlockRowEntry *kept = R.acting_entries + R.start[i];
+  for (unsigned k = 0, count = R.acting_count[i]; k < count; k++) {
+    acc += v4_block_apply(P[kept[k].block], x[kept[k].other]);
+  }
+  if (__builtin_expect(v4_has_negative_zero(acc), 0)) {
+    acc = pmat_row(R, x, i);
+  }
+  return acc;
+}
+
 /* Copies the spring blocks that are not zero, with their ends, in block order to R.acting, for
  * pmat_mul_pvec on one thread; returns their count. */
 static unsigned pmat_gather_acting(const BlockRows &R, unsigned nv, unsigned springs)
 {
   const v4f(*P)[3] = reinterpret_cast<const v4f(*)[3]>(R.packed);
   v4f(*acting)[3] = reinterpret_cast<v4f(*)[3]>(R.acting);
-  const v4f zero = v4_splat(0.0f);
   unsigned count = 0;
   for (unsigned u = 0; u < springs; u++) {
     const v4f(&b)[3] = P[nv + u];
-    typedef int v4i __attribute__((vector_size(16)));
-    const v4i nonzero = (b[0] != zero) | (b[1] != zero) | (b[2] != zero);
     /* Written either way, kept by counting it: about half are zero, in no pattern a branch
      * could guess. count <= u, inside the copy. */
     memcpy(acting[count], b, sizeof(b));
     memcpy(R.acting_ends[count], R.ends[u], sizeof(R.ends[u]));
-    count += (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) != 0 ? 1 : 0;
+    count += v4_block_nonzero(b) ? 1 : 0;
   }
   return count;
 }
 
 /* r = A x over the packed columns: each lane sums its row of a block in the order of the
- * scalar product, and each row its blocks in block order, so the result is the same. On one
- * thread (acting >= 0, the count pmat_gather_acting gave) each block that is not zero is read
- * once and added to both its rows, in block order; a row that ends at -0 is summed again over
- * all its blocks. On more, each row is gathered in registers. With dots, dots[i] gets
- * x[i] . r[i] as pvec_dot sums it. */
+ * scalar product, and each row its blocks in block order, so the result is the same. On the
+ * caller alone (acting >= 0, the count pmat_gather_acting gave) each block that is not zero is
+ * read once and added to both its rows, in block order; a row that ends at -0 is summed again
+ * over all its blocks. On the pool, each row is gathered in registers over the entries
+ * pmat_gather_acting_rows kept. With dots, dots[i] gets x[i] . r[i] as pvec_dot sums it. */
 static void pmat_mul_pvec(v4f *__restrict r, const BlockRows &R, const v4f *__restrict x,
                           unsigned nv, int acting, float *__restrict dots)
 {
@@ -432,7 +508,7 @@ static void pmat_mul_pvec(v4f *__restrict r, const BlockRows &R, const v4f *__re
   }
   cloth_parallel_for(nv, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
     for (unsigned i = first; i < last; i++) {
-      r[i] = pmat_row(R, x, i);
+      r[i] = pmat_row_acting(R, x, i);
       if (dots) {
         dots[i] = v4_dot3(x[i], r[i]);
       }
@@ -508,9 +584,15 @@ int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
   for (unsigned i = 0; i < n; i++) {
     d[i] = v4f{dv[i][0], dv[i][1], dv[i][2], 0.0f};
   }
-  const int acting = cloth_parallel_single() ?
-                         int(pmat_gather_acting(*rows, n, A[0].spring_blocks)) :
-                         -1;
+  int acting = -1;
+  if (!cloth_parallel_splits(n, IMPLICIT_ROW_GRAIN)) {
+    acting = int(pmat_gather_acting(*rows, n, A[0].spring_blocks));
+  }
+  else {
+    cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
+      pmat_gather_acting_rows(*rows, first, last);
+    });
+  }
   pmat_mul_pvec(q, *rows, d, n, acting, nullptr);
   for (unsigned i = 0; i < n; i++) {
     r[i] = v4f{b[i][0], b[i][1], b[i][2], 0.0f} - q[i];
@@ -520,14 +602,46 @@ int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
   double delta = pvec_dot(r, r, n);
   const double target = 0.01 * delta;
   float *terms = rows->terms;
+  /* On the pool every vector op runs on the rows' own threads, where the product left them:
+   * the caller only sums the rows' terms. A range's product reads d of the rows within the
+   * blocks' span, so d's update and the product make one loop in two phases. */
+  const bool on_pool = acting < 0 && filter_in_row_order(S);
+  const unsigned reach = (rows->span + IMPLICIT_ROW_GRAIN - 1) / IMPLICIT_ROW_GRAIN;
+  v4f beta4 = v4_splat(0.0f);
   while (delta > target && iterations < IMPLICIT_CG_ITERATIONS) {
     /* The product leaves each row's term of d . q; the filtered rows' are taken again. The
      * sums run over the rows in order, as pvec_dot sums. */
-    pmat_mul_pvec(q, *rows, d, n, acting, terms);
-    pvec_filter(q, S);
-    for (unsigned k = 0; k < S[0].vertex_blocks; k++) {
-      const unsigned i = S[k].row;
-      terms[i] = v4_dot3(d[i], q[i]);
+    if (on_pool) {
+      const bool update = iterations > 0;
+      cloth_parallel_phases(n, IMPLICIT_ROW_GRAIN, 2, reach,
+                            [&](int phase, unsigned first, unsigned last) {
+        const unsigned f0 = filter_block_at(S, first), f1 = filter_block_at(S, last);
+        if (phase == 0) {
+          if (update) {
+            for (unsigned i = first; i < last; i++) {
+              d[i] = r[i] + beta4 * d[i];
+            }
+            pvec_filter_blocks(d, S, f0, f1);
+          }
+          return;
+        }
+        for (unsigned i = first; i < last; i++) {
+          q[i] = pmat_row_acting(*rows, d, i);
+          terms[i] = v4_dot3(d[i], q[i]);
+        }
+        pvec_filter_blocks(q, S, f0, f1);
+        for (unsigned k = f0; k < f1; k++) {
+          terms[S[k].row] = v4_dot3(d[S[k].row], q[S[k].row]);
+        }
+      });
+    }
+    else {
+      pmat_mul_pvec(q, *rows, d, n, acting, terms);
+      pvec_filter(q, S);
+      for (unsigned k = 0; k < S[0].vertex_blocks; k++) {
+        const unsigned i = S[k].row;
+        terms[i] = v4_dot3(d[i], q[i]);
+      }
     }
     double dq = 0.0;
     for (unsigned i = 0; i < n; i++) {
@@ -540,18 +654,37 @@ int cg_filtered_solve(float (*dv)[3], const MatrixBlock *A, const float (*b)[3],
     const v4f alpha4 = v4_splat(alpha);
     const double delta_old = delta;
     delta = 0.0;
-    for (unsigned i = 0; i < n; i++) {
-      for (int k = 0; k < 3; k++) {
-        dv[i][k] += alpha * d[i][k];
+    if (on_pool) {
+      cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {
+        for (unsigned i = first; i < last; i++) {
+          for (int k = 0; k < 3; k++) {
+            dv[i][k] += alpha * d[i][k];
+          }
+          r[i] -= alpha4 * q[i];
+          terms[i] = v4_dot3(r[i], r[i]);
+        }
+      });
+      for (unsigned i = 0; i < n; i++) {
+        delta += double(terms[i]);
       }
-      r[i] -= alpha4 * q[i];
-      delta += double(v4_dot3(r[i], r[i]));
     }
-    const v4f beta4 = v4_splat(float(delta / delta_old));
-    for (unsigned i = 0; i < n; i++) {
-      d[i] = r[i] + beta4 * d[i];
+    else {
+      for (unsigned i = 0; i < n; i++) {
+        for (int k = 0; k < 3; k++) {
+          dv[i][k] += alpha * d[i][k];
+        }
+        r[i] -= alpha4 * q[i];
+        delta += double(v4_dot3(r[i], r[i]));
+      }
     }
-    pvec_filter(d, S);
+    beta4 = v4_splat(float(delta / delta_old));
+    /* On the pool, d is updated with the next product. */
+    if (!on_pool) {
+      for (unsigned i = 0; i < n; i++) {
+        d[i] = r[i] + beta4 * d[i];
+      }
+      pvec_filter(d, S);
+    }
     iterations++;
   }
   if (r_iterations) {
@@ -1605,7 +1738,12 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
   }
 
   const SpringPass pass{sim, cloth->vertices, id, x, v, dfdv, dfdx, time, h};
-  cloth_parallel_for(cloth->spring_count, IMPLICIT_SPRING_GRAIN,
+  /* The springs on the pool only when the vertices' pass that reads their blocks is too: else
+   * it would read them from the workers' caches. */
+  const unsigned spring_grain = cloth_parallel_splits(n, IMPLICIT_ROW_GRAIN) ?
+                                    IMPLICIT_SPRING_GRAIN :
+                                    std::max(cloth->spring_count, 1u);
+  cloth_parallel_for(cloth->spring_count, spring_grain,
                      [&](unsigned first, unsigned last) { springs_assemble(pass, first, last); });
 
   cloth_parallel_for(n, IMPLICIT_ROW_GRAIN, [&](unsigned first, unsigned last) {

@@ -36,6 +36,10 @@ struct BlockRows {
   unsigned int (*ends)[2];
   float (*acting)[3][4];
   unsigned int (*acting_ends)[2];
+  /* Per row, its entries whose blocks are not zero (from start[row] on) and their count. */
+  BlockRowEntry *acting_entries;
+  unsigned int *acting_count;
+  unsigned int span; /* the farthest any block's column is from its row */
   float (*residual)[4], (*direction)[4], (*product)[4];
   float *terms;
 };

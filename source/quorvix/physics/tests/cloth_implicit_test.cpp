@@ -368,8 +368,9 @@ TEST(ClothSolver, TheAssembledSystemIsTheSumOfItsSpringsAppliedOneByOne)
       ASSERT_EQ(id->right_side[i / 3][i % 3], h * force[i] + h * h * product[i]) << "entry " << i;
     }
 
-    /* The packed solve, on one thread (each block read once for both its rows, zero blocks left
-     * out) and on the pool (rows gathered), and the plain one agree bit for bit. */
+    /* The packed solve, each block read once for both its rows and zero blocks left out (on one
+     * thread, and with the pool on, as a system this small does not split), and the plain one
+     * agree bit for bit. Rows gathered on the pool: the thread count test below. */
     std::vector<float> plain(3 * n, 0.0f);
     int plain_iterations = 0;
     cg_filtered_solve(reinterpret_cast<float(*)[3]>(plain.data()), id->system_matrix,
@@ -407,11 +408,14 @@ DerivedMesh *pinned_sheet(ClothFixture &f)
 
 /* The solver's loops run over several threads and evaluate springs eight at a time; every
  * vertex's sums keep their order and the lanes compute as one spring does, so a run on one
- * thread, one on all, and either evaluating springs one at a time give the same cloth. */
+ * thread, one on all, and either evaluating springs one at a time give the same cloth. The
+ * conjugate gradient's vector ops run on the rows' threads between its products, which wait
+ * only for their neighbours' rows: a run on 4 or 15 threads gives the same cloth too. */
 TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
 {
-  auto simulate = [](bool serial, bool lanes) {
+  auto simulate = [](bool serial, bool lanes, unsigned threads = 0) {
     cloth_parallel_serial(serial);
+    cloth_parallel_set_threads(threads);
     cloth_springs_use_avx2 = lanes;
     ClothFixture f;
     DerivedMesh *dm = pinned_sheet(f);
@@ -425,6 +429,7 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
     }
     dm->release(dm);
     cloth_parallel_serial(0);
+    cloth_parallel_set_threads(0);
     cloth_springs_use_avx2 = true;
     return positions;
   };
@@ -435,6 +440,10 @@ TEST(ClothSolver, TheResultDoesNotDependOnTheThreadCountOrTheSpringLanes)
   EXPECT_EQ(one, simulate(false, false));
   EXPECT_EQ(one, simulate(true, true));
   EXPECT_EQ(one, simulate(false, true));
+  for (const unsigned threads : {1u, 4u, 15u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    EXPECT_EQ(one, simulate(false, true, threads));
+  }
 }
 
 /* Pinned to one core (taskset, a container's CPU set), the pool starts no workers, which would
