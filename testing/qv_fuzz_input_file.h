@@ -1,11 +1,13 @@
 /* Fuzz targets of readers that take a file name: the input is written to a file of this
- * process, below TMPDIR (or /tmp), before each run. */
+ * process, below TMPDIR (or /tmp), before each run, or into a folder of its own. */
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -29,6 +31,32 @@ inline bool write_input_file(const std::string &path, const uint8_t *data, size_
   }
   const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
   return std::fclose(file) == 0 && ok;
+}
+
+/* A fresh folder "<TMPDIR or /tmp>/<stem>_XXXXXX", deleted with all it holds when the process
+ * exits (libFuzzer ends a run of -max_total_time or -runs by exit()): every fuzz run of the test
+ * command made one, and /tmp kept them all. Aborts when it cannot be made. */
+inline std::string scratch_folder(const char *stem)
+{
+  /* Made before the handler is registered, so destroyed only after it ran. */
+  static std::vector<std::string> folders;
+  static const bool registered = [] {
+    return std::atexit([] {
+      for (const std::string &folder : folders) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      }
+    }) == 0;
+  }();
+  (void)registered;
+  const char *base = std::getenv("TMPDIR");
+  std::string folder = std::string(base && base[0] ? base : "/tmp") + "/" + stem + "_XXXXXX";
+  if (!mkdtemp(folder.data())) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  folders.push_back(folder);
+  return folder;
 }
 
 } // namespace qv_fuzz
