@@ -327,9 +327,12 @@ static int cli_scene_select(int argc, const char *const *argv, void *data)
        scene = static_cast<Scene *>(scene->id.next)) {
     if (std::strcmp(scene->id.name + 2, argv[1]) == 0) {
       CTX_set_scene(C, scene);
-      break;
+      return 1;
     }
   }
+  /* A misspelt name would render another scene than the one asked for as if all went well. */
+  std::fprintf(stderr, "'-S' %s: no such scene, the current one stays\n", argv[1]);
+  WM_exit_failure_set();
   return 1;
 }
 

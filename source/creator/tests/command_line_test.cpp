@@ -449,6 +449,8 @@ TEST_F(CommandLine, RefusedValuesFailTheRunAndClampedOnesAreSaid)
       {"-t below 0", {"-t", "-1"}, 1, "Error, threads has to be in range 0-64\n", ""},
       {"-E no such engine", {"-E", "NO_SUCH"}, 1, "",
        "'-E' NO_SUCH: no such render engine (-E help lists them)\n"},
+      {"-S no such scene", {"-S", "NoSuch"}, 1, "",
+       "'-S' NoSuch: no such scene, the current one stays\n"},
       {"-t in range", {"-t", "0", "-t", "64"}, 0, "", ""},
       {"-s below 0", {"-s", "-5"}, 0, "", "'-s' -5 is outside 0..300000, 0 is used\n"},
       {"-e above the last frame", {"-e", "300001"}, 0, "",

@@ -37,12 +37,20 @@ struct ScriptHostileInput : ScriptFolderTest {
 constexpr const char *freed_part = "ReferenceError: qpy_struct: the data it stands for has been "
                                    "freed or moved\n";
 
+/* An armature object AO of armature A, active, in edit mode with one bone b. */
+constexpr const char *armature_with_a_bone = "arm = qpy.data.armatures.new('A')\n"
+                                             "ob = qpy.data.objects.new('AO', arm)\n"
+                                             "scene.objects.link(ob)\n"
+                                             "scene.objects.active = ob\n"
+                                             "qpy.ops.object.mode_set(mode='EDIT')\n"
+                                             "arm.edit_bones.new('b').tail = (0, 0, 1)\n";
+
 /* A part of a block (a vertex, a modifier, a bone) freed or moved while the block lives on. */
 TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
 {
   const struct {
     const char *name;
-    const char *body;
+    std::string body;
     std::string expected;
   } cases[] = {
       {"a vertex across edit mode",
@@ -147,6 +155,365 @@ TEST_F(ScriptHostileInput, PartsKeptPastTheirDataRaiseReferenceError)
        "fails(lambda: b.name)\n"
        "say([x.name for x in arm.bones])\n",
        std::string(freed_part) + "b\n" + freed_part + "['b']\n"},
+      {"keys across keyframe_points.add and remove, a removed curve modifier",
+       "curve = qpy.data.actions.new('Act').fcurves.new('location', 0)\n"
+       "first = curve.keyframe_points.add(1.0, 2.0)\n"
+       "co = first.co\n"
+       "curve.keyframe_points.add(5.0, 3.0)\n"
+       "fails(lambda: first.co[:])\n"
+       "fails(lambda: co[0])\n"
+       "second = curve.keyframe_points[1]\n"
+       "curve.keyframe_points.remove(curve.keyframe_points[0])\n"
+       "fails(lambda: second.co[:])\n"
+       "last = curve.keyframe_points[0]\n"
+       "curve.keyframe_points.remove(last)\n"
+       "fails(lambda: last.co[:])\n"
+       "m = curve.modifiers.new('GENERATOR')\n"
+       "curve.modifiers.remove(0)\n"
+       "fails(lambda: m.type)\n"
+       "say(len(curve.keyframe_points), len(curve.modifiers))\n",
+       std::string(freed_part) + "SystemError: vector user has become invalid\n" + freed_part +
+           freed_part + freed_part + "0 0\n"},
+      {"removed action groups, markers, driver variables and keying set paths",
+       "act = qpy.data.actions.new('Act')\n"
+       "group = act.groups.add('G')\n"
+       "act.groups.remove(group)\n"
+       "fails(lambda: group.name)\n"
+       "pose_marker = act.pose_markers.new('P')\n"
+       "act.pose_markers.remove(pose_marker)\n"
+       "fails(lambda: pose_marker.name)\n"
+       "marker = scene.timeline_markers.add('M')\n"
+       "scene.timeline_markers.remove(marker)\n"
+       "fails(lambda: marker.frame)\n"
+       "driver = cube.driver_add('location', 0).driver\n"
+       "var = driver.variables.new()\n"
+       "driver.variables.remove(var)\n"
+       "fails(lambda: var.name)\n"
+       "ks = scene.add_keying_set('KS')\n"
+       "path = ks.paths.add(cube, 'location')\n"
+       "ks.paths.remove(path)\n"
+       "fails(lambda: path.data_path)\n"
+       "path = ks.paths.add(cube, 'location')\n"
+       "ks.paths.clear()\n"
+       "fails(lambda: path.data_path)\n"
+       "say(len(act.groups), len(act.pose_markers), len(driver.variables), len(ks.paths))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + freed_part + freed_part +
+           "0 0 0 0\n"},
+      {"spline points across points.add, a removed spline and its points",
+       "cu = qpy.data.curves.new('C', 'CURVE')\n"
+       "bezier = cu.splines.new('BEZIER')\n"
+       "bezier.bezier_points.add(3)\n"
+       "handle = bezier.bezier_points[0]\n"
+       "bezier.bezier_points.add(10)\n"
+       "fails(lambda: handle.co[:])\n"
+       "nurbs = cu.splines.new('NURBS')\n"
+       "nurbs.points.add(4)\n"
+       "point = nurbs.points[0]\n"
+       "nurbs.points.add(1)\n"
+       "fails(lambda: point.co[:])\n"
+       "point = nurbs.points[0]\n"
+       "cu.splines.remove(nurbs)\n"
+       "fails(lambda: nurbs.type)\n"
+       "fails(lambda: point.co[:])\n"
+       "say(len(cu.splines), len(bezier.bezier_points))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + "1 14\n"},
+      {"an unlinked base, a pose bone whose bone went, a game property, a text line",
+       "base = scene.objects.link(qpy.data.objects.new('O', None))\n"
+       "scene.objects.unlink(base.object)\n"
+       "fails(lambda: base.object)\n" +
+           std::string(armature_with_a_bone) +
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "pose_bone = ob.pose.bones[0]\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "arm.edit_bones.remove(arm.edit_bones[0])\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: pose_bone.name)\n"
+       "scene.objects.active = cube\n"
+       "qpy.ops.object.game_property_new()\n"
+       "prop = cube.game.properties[-1]\n"
+       "qpy.ops.object.game_property_remove(index=len(cube.game.properties) - 1)\n"
+       "fails(lambda: prop.name)\n"
+       "text = qpy.data.texts.new('t')\n"
+       "text.write('a\\nb\\n')\n"
+       "line = text.lines[1]\n"
+       "text.clear()\n"
+       "fails(lambda: line.line)\n"
+       "say(len(ob.pose.bones), len(cube.game.properties), len(text.lines))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + "0 0 1\n"},
+      {"deleted strips and a meta strip its separation ended",
+       "qpy.data.scenes.new('Other')\n"
+       "qpy.ops.sequencer.scene_strip_add(scene='Other', frame_start=1, channel=1)\n"
+       "qpy.ops.sequencer.scene_strip_add(scene='Other', frame_start=10, channel=2)\n"
+       "strips = scene.sequence_editor.sequences_all\n"
+       "first, second = strips[0], strips[1]\n"
+       "first.selected = second.selected = True\n"
+       "qpy.ops.sequencer.meta_make()\n"
+       "meta = [s for s in strips if s.type == 'META'][0]\n"
+       "qpy.ops.sequencer.meta_separate()\n"
+       "fails(lambda: meta.name)\n"
+       "say(first.name, len(strips))\n"
+       "for s in strips:\n"
+       "    s.selected = True\n"
+       "qpy.ops.sequencer.delete()\n"
+       "fails(lambda: first.name)\n"
+       "fails(lambda: second.frame_start)\n"
+       "say(len(strips), scene.sequence_editor.active_strip)\n",
+       std::string(freed_part) + "Other 2\n" + freed_part + freed_part + "0 None\n"},
+      {"a material slot across added materials, an applied modifier, cleared constraints",
+       "cube.data.add_material(qpy.data.materials.new('M'))\n"
+       "slot = cube.material_slots[0]\n"
+       "cube.data.add_material(qpy.data.materials.new('N'))\n"
+       "fails(lambda: slot.link)\n"
+       "m = cube.modifiers.new('sub', 'SUBSURF')\n"
+       "qpy.ops.object.modifier_apply(modifier='sub')\n"
+       "fails(lambda: m.name)\n"
+       "c = cube.constraints.new('COPY_LOCATION')\n"
+       "qpy.ops.object.constraints_clear()\n"
+       "fails(lambda: c.influence)\n"
+       "say(len(cube.material_slots), len(cube.modifiers), len(cube.constraints))\n",
+       std::string(freed_part) + freed_part + freed_part + "3 0 0\n"},
+      {"a particle across a change of the particle count",
+       "qpy.ops.object.particle_system_add()\n"
+       "system = cube.particle_systems[0]\n"
+       "scene.frame_current = 2\n"
+       "scene.update()\n"
+       "particle = system.particles[0]\n"
+       "system.settings.amount = 10\n"
+       "scene.frame_current = 3\n"
+       "scene.update()\n"
+       "fails(lambda: particle.location[:])\n"
+       "say(len(system.particles))\n",
+       std::string(freed_part) + "10\n"},
+      {"an edge across edges made again from the faces, a removed add-on record",
+       "edge = cube.data.edges[0]\n"
+       "cube.data.update(calc_edges=True)\n"
+       "fails(lambda: edge.verts[:])\n"
+       "addons = qpy.context.user_preferences.addons\n"
+       "addon = addons.new()\n"
+       "addons.remove(addon)\n"
+       "fails(lambda: addon.module)\n"
+       "say(len(cube.data.edges), len(addons))\n",
+       std::string(freed_part) + freed_part + "12 0\n"},
+      {"a removed key map item, and a removed key configuration with its map and item",
+       "wm = qpy.context.manager\n"
+       "config = wm.add_keyconfig('Mine')\n"
+       "keymap = config.add_keymap('Mine Map', space_type='EMPTY', region_type='WINDOW')\n"
+       "item = keymap.items.add('object.delete', 'X', 'PRESS')\n"
+       "keymap.remove_item(item)\n"
+       "fails(lambda: item.idname)\n"
+       "item = keymap.items.add('object.delete', 'Y', 'PRESS')\n"
+       "wm.remove_keyconfig(config)\n"
+       "fails(lambda: config.name)\n"
+       "fails(lambda: keymap.name)\n"
+       "fails(lambda: item.idname)\n"
+       "say(len(wm.keyconfigs))\n",
+       std::string(freed_part) + freed_part + freed_part + freed_part + "0\n"},
+      {"a removed bone group and a removed point cache",
+       std::string(armature_with_a_bone) +
+       "qpy.ops.object.mode_set(mode='POSE')\n"
+       "qpy.ops.pose.group_add()\n"
+       "group = ob.pose.bone_groups[0]\n"
+       "qpy.ops.pose.group_remove()\n"
+       "fails(lambda: group.name)\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "scene.objects.active = cube\n"
+       "qpy.ops.object.particle_system_add()\n"
+       "system = cube.particle_systems[0]\n"
+       "qpy.ops.ptcache.add({'point_cache': system.point_cache})\n"
+       "cache = system.point_cache\n"
+       "qpy.ops.ptcache.remove({'point_cache': cache})\n"
+       "fails(lambda: cache.name)\n"
+       "say(len(ob.pose.bone_groups), system.point_cache.name)\n",
+       std::string(freed_part) + freed_part + "0 \n"},
+      {"removed logic bricks",
+       "qpy.ops.logic.sensor_add(type='ALWAYS')\n"
+       "qpy.ops.logic.controller_add(type='LOGIC_AND')\n"
+       "qpy.ops.logic.actuator_add(type='PROPERTY')\n"
+       "game = cube.game\n"
+       "sensor, controller, actuator = game.sensors[-1], game.controllers[-1], game.actuators[-1]\n"
+       "qpy.ops.logic.sensor_remove({'sensor': sensor})\n"
+       "qpy.ops.logic.controller_remove({'controller': controller})\n"
+       "qpy.ops.logic.actuator_remove({'actuator': actuator})\n"
+       "fails(lambda: sensor.name)\n"
+       "fails(lambda: controller.name)\n"
+       "fails(lambda: actuator.name)\n"
+       "say(len(game.sensors), len(game.controllers), len(game.actuators))\n",
+       std::string(freed_part) + freed_part + freed_part + "0 0 0\n"},
+      {"a vertex weight whose group was removed",
+       "qpy.ops.object.vertex_group_add()\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "qpy.ops.mesh.select_all(action='SELECT')\n"
+       "qpy.ops.object.vertex_group_assign()\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "weight = cube.data.verts[0].groups[0]\n"
+       "qpy.ops.object.vertex_group_remove()\n"
+       "fails(lambda: weight.weight)\n"
+       "say(len(cube.data.verts[0].groups))\n",
+       std::string(freed_part) + "0\n"},
+      {"a deleted metaball element",
+       "qpy.ops.object.metaball_add(type='MBALL_BALL')\n"
+       "ball = qpy.context.active_object.data\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "element = ball.elements[0]\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "qpy.ops.mball.delete_metaelems()\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: element.location[:])\n"
+       "say(len(ball.elements))\n",
+       std::string(freed_part) + "0\n"},
+      {"a shape key point across edit mode",
+       "qpy.ops.object.shape_key_add()\n"
+       "point = cube.data.shape_keys.keys[0].data[0]\n"
+       "qpy.ops.object.mode_set(mode='EDIT')\n"
+       "qpy.ops.object.mode_set(mode='OBJECT')\n"
+       "fails(lambda: point.co[:])\n"
+       "say(len(cube.data.shape_keys.keys[0].data))\n",
+       std::string(freed_part) + "8\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.body), c.expected);
+  }
+}
+
+/* The animation evaluator walks a driver and its curve around the driver's expression: an
+ * expression that removed them, their block or other data the walk reaches freed memory under
+ * it. Such calls fail the driver instead, and everything stays. */
+TEST_F(ScriptHostileInput, DriverExpressionsCannotFreeWhatIsBeingEvaluated)
+{
+  const struct {
+    const char *name;
+    const char *expression;
+    const char *refused;
+  } cases[] = {
+      {"its own driver", "qpy.data.objects['Cube'].driver_remove('location', 0)",
+       "qpy_struct.driver_remove()"},
+      {"its block's animation data", "qpy.data.objects['Cube'].animation_data_clear()",
+       "Object.animation_data_clear()"},
+      {"its variable",
+       "qpy.data.objects['Cube'].animation_data.drivers[0].driver.variables.remove(v)",
+       "ChannelDriverVariables.remove()"},
+      {"its object, unlinked", "qpy.context.scene.objects.unlink(qpy.data.objects['Cube'])",
+       "SceneObjects.unlink()"},
+      {"its object, deleted by an operator", "qpy.ops.object.delete()",
+       "qpy.ops.OBJECT_OT_delete()"},
+      {"the evaluation, again", "qpy.context.scene.update()", "Scene.update()"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r;
+    const std::string out = script({"-Y", "doc.quorv"},
+                                   std::string("scene = qpy.context.scene\n"
+                                               "cube = qpy.data.objects['Cube']\n"
+                                               "scene.objects.active = cube\n"
+                                               "cube.selected = True\n"
+                                               "d = cube.driver_add('location', 0)\n"
+                                               "d.driver.type = 'SCRIPTED'\n"
+                                               "d.driver.variables.new().name = 'v'\n"
+                                               "d.driver.expression = \"") +
+                                       c.expression +
+                                       " or 1.0\"\n"
+                                       "scene.frame_current = 2\n"
+                                       "scene.update()\n"
+                                       "say(len(cube.animation_data.drivers), "
+                                       "len(d.driver.variables), len(scene.objects), "
+                                       "d.driver.invalid, cube.location.x)\n",
+                                   &r);
+    EXPECT_EQ(out, "1 1 3 True 0.0\n");
+    EXPECT_NE(r.err.find(std::string("RuntimeError: ") + c.refused +
+                         ": not callable from a driver expression"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
+  }
+}
+
+/* Script code that runs in the middle of a call (a poll, a value's __float__ or __index__, a
+ * sequence's items) and frees what the call is about to use: the call ends in an error and
+ * writes nothing. */
+TEST_F(ScriptHostileInput, CodeRunMidCallThatFreesItsTargetWritesNothing)
+{
+  const struct {
+    const char *name;
+    const char *body;
+    std::string expected;
+  } cases[] = {
+      {"a poll that unregisters its operator",
+       "class P(qpy.types.Operator):\n"
+       "    qv_idname = 'object.poll_gone'\n"
+       "    qv_label = 'P'\n"
+       "    def poll(cls, context):\n"
+       "        qpy.types.unregister(P)\n"
+       "        return True\n"
+       "    def execute(self, context):\n"
+       "        return {'FINISHED'}\n"
+       "qpy.types.register(P)\n"
+       "fails(lambda: qpy.ops.object.poll_gone())\n",
+       "SystemError: Calling operator \"qpy.ops.OBJECT_OT_poll_gone\" error, could not be found\n"},
+      {"a keyword whose __index__ unregisters the operator",
+       "class K(qpy.types.Operator):\n"
+       "    qv_idname = 'object.keyword_gone'\n"
+       "    qv_label = 'K'\n"
+       "    v = qpy.props.IntProperty(default=3)\n"
+       "    def execute(self, context):\n"
+       "        return {'FINISHED'}\n"
+       "qpy.types.register(K)\n"
+       "class Gone:\n"
+       "    def __index__(self):\n"
+       "        qpy.types.unregister(K)\n"
+       "        return 7\n"
+       "fails(lambda: qpy.ops.object.keyword_gone(v=Gone()))\n",
+       "ReferenceError: Converting py args to operator properties data was freed while the value "
+       "was converted, nothing was written\n"},
+      {"a float whose __float__ removes the object",
+       "ob = qpy.data.objects.new('F', None)\n"
+       "scene.objects.link(ob)\n"
+       "class Gone:\n"
+       "    def __float__(self):\n"
+       "        scene.objects.unlink(ob)\n"
+       "        qpy.data.objects.remove(ob)\n"
+       "        return 1.0\n"
+       "fails(lambda: setattr(ob, 'empty_draw_size', Gone()))\n"
+       "say(len(qpy.data.objects))\n",
+       "ReferenceError: qpy_struct: item.attr = val: data was freed while the value was "
+       "converted, nothing was written\n3\n"},
+      {"an array whose items remove the modifier",
+       "m = cube.modifiers.new('a', 'ARRAY')\n"
+       "class Items:\n"
+       "    def __len__(self):\n"
+       "        return 3\n"
+       "    def __getitem__(self, i):\n"
+       "        if i >= 3:\n"
+       "            raise IndexError\n"
+       "        if len(cube.modifiers):\n"
+       "            cube.modifiers.remove(m)\n"
+       "        return 1.0\n"
+       "fails(lambda: setattr(m, 'relative_offset_displacement', Items()))\n"
+       "say(len(cube.modifiers))\n",
+       "ReferenceError: qpy_struct: item.attr = val: data was freed while the value was "
+       "converted, nothing was written\n0\n"},
+      {"a flag whose __index__ moves the vertex",
+       "v = cube.data.verts[0]\n"
+       "class Moves:\n"
+       "    def __index__(self):\n"
+       "        cube.data.add_geometry(10, 0, 0)\n"
+       "        return 1\n"
+       "fails(lambda: setattr(v, 'selected', Moves()))\n"
+       "say(len(cube.data.verts), cube.data.verts[0].selected)\n",
+       "ReferenceError: qpy_struct: item.attr = val: data was freed while the value was "
+       "converted, nothing was written\n18 False\n"},
+      {"an ID property item whose __float__ deletes the property",
+       "cube['a'] = [1.0, 2.0]\n"
+       "numbers = cube['a']\n"
+       "class Gone:\n"
+       "    def __float__(self):\n"
+       "        del cube['a']\n"
+       "        return 1.0\n"
+       "fails(lambda: numbers.__setitem__(0, Gone()))\n"
+       "say('a' in cube)\n",
+       "ReferenceError: Quorvix IDArray: the data it stands for has been freed or moved\n"
+       "False\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -421,6 +788,36 @@ TEST_F(ScriptHostileInput, ScriptThreadsStillRunningAtQuit)
       EXPECT_NE(r.out.find("thread stopped by ReferenceError"), std::string::npos) << r.out;
     }
   }
+}
+
+/* Once the script has ended the program renders the frames asked for on its command line,
+ * reading the scene as it goes: a thread the script left running changed the mesh under the
+ * render. Out of the script it is refused. */
+TEST_F(ScriptHostileInput, ScriptThreadsAreRefusedWhileTheProgramRuns)
+{
+  write_text_file(folder / "script.py",
+                  "import qpy, threading, time\n"
+                  "ended = threading.Event()\n"
+                  "def work(mesh=qpy.data.objects['Cube'].data, ended=ended, time=time,\n"
+                  "         range=range, print=print):\n"
+                  "    ended.wait()\n"
+                  "    time.sleep(0.05)\n"
+                  "    try:\n"
+                  "        for i in range(2000):\n"
+                  "            mesh.add_geometry(8, 0, 0)\n"
+                  "    except ReferenceError as e:\n"
+                  "        print('thread:', e, flush=True)\n"
+                  "threading.Thread(target=work).start()\n"
+                  "ended.set()\n");
+  const Outcome r = run_quorvix({"-b", "doc.quorv", "-P", "script.py", "-o", "//frame_", "-F",
+                                 "PNG", "-s", "1", "-e", "100", "-a"},
+                                folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("thread: qpy_struct: a script's thread cannot reach data while no script "
+                       "runs\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Error Totblock"), std::string::npos) << r.out;
 }
 
 /* A text module saved in a document runs when the document is opened only once the user allowed

@@ -208,4 +208,46 @@ TEST_F(ScriptSequencer, StripsAndGreasePencilChangedFromAScriptAreSaved)
   QVO_free_document_data(qfd);
 }
 
+/* A scene whose strip shows a render of the scene itself renders as an animation, every frame:
+ * its strip directly, or a second scene whose compositing reads the first one's render layers
+ * (which cannot render inside their own frame and stay empty, said in one line). */
+TEST_F(ScriptSequencer, AnimationOfASceneShowingItselfRendersEveryFrame)
+{
+  struct Row {
+    const char *name, *script, *err;
+  };
+  const Row rows[] = {
+      {"its own strip",
+       "qpy.ops.sequencer.scene_strip_add(scene=S.name, channel=1, frame_start=1)\n", ""},
+      {"a strip of a scene compositing its render layers",
+       "qpy.ops.scene.new(type='LINK_OBJECTS')\n"
+       "shot = [s for s in qpy.data.scenes if s != S][0]\n"
+       "shot.use_nodes = True\n"
+       "shot.render.use_compositing = True\n"
+       "shot.nodetree.nodes['Render Layers'].scene = S\n"
+       "qpy.ops.sequencer.scene_strip_add(scene=shot.name, channel=1, frame_start=1)\n",
+       "Scene: its frame is rendering around this one; its render layers stay empty\n"},
+  };
+  std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    write_text_file(folder / "s.py", std::string("import qpy\n"
+                                                 "S = qpy.context.scene\n"
+                                                 "S.render.use_sequencer = True\n"
+                                                 "S.render.resolution_percentage = 5\n"
+                                                 "S.render.output_path = '//frame_'\n"
+                                                 "S.render.file_format = 'PNG'\n"
+                                                 "S.frame_start, S.frame_end = 1, 2\n") +
+                                         row.script);
+    const Outcome o = run_quorvix({"-b", "doc.quorv", "-P", "s.py", "-a"}, folder);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.err.find(row.err), std::string::npos) << o.err;
+    for (const char *frame : {"frame_0001.png", "frame_0002.png"}) {
+      EXPECT_NE(o.out.find("Saved: " + (folder / frame).string()), std::string::npos)
+          << frame << "\n"
+          << o.out << o.err;
+    }
+  }
+}
+
 } // namespace

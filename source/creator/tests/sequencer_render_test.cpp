@@ -127,6 +127,35 @@ struct SequencerRender : ::testing::Test {
     seq_update_display_range(scene, seq);
     return seq;
   }
+
+  /* A scene of the fixture's size filmed by a camera looking at world, its frames 1..last. */
+  static Scene *filmed_scene(const char *name, World *world, int last)
+  {
+    Scene *scene = scene_of_size(name);
+    scene->r.efra = last;
+    scene->world = world;
+    Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
+    camera->rot[0] = float(M_PI_2);
+    scene->camera = camera;
+    return scene;
+  }
+
+  /* Makes owner show its strips, the first of them shown's frames from 1 on for len frames. */
+  static Sequence *scene_strip(Scene *owner, Scene *shown, int len)
+  {
+    owner->r.scemode |= R_DOSEQ;
+    seq_editing_ensure(owner, 1);
+    Sequence *strip = seq_sequence_new(&owner->ed->seqbase, 1, 1);
+    strip->type = SEQ_TYPE_SCENE;
+    strip->scene = shown;
+    strip->len = len;
+    strip->sfra = 1;
+    strip->strip = MEM_calloc_struct<Strip>("Strip");
+    strip->strip->us = 1;
+    strip->strip->len = len;
+    seq_update_display_range(owner, strip);
+    return strip;
+  }
 };
 
 TEST_F(SequencerRender, StripsCompositeIntoTheRenderedFrame)
@@ -166,29 +195,13 @@ TEST_F(SequencerRender, StripsCompositeIntoTheRenderedFrame)
 TEST_F(SequencerRender, SceneStripsShowTheirScenesRender)
 {
   /* "Shot" renders its world; "Edit" shows Shot through a scene strip. */
-  Scene *shot = scene_of_size("Shot");
   World *world = QKE_world_create("World");
   world->horr = 0.1f;
   world->horg = 0.5f;
   world->horb = 0.3f;
   world->skytype = 0;
-  shot->world = world;
-  Object *camera = QKE_object_add_of_type(shot, OB_CAMERA);
-  camera->rot[0] = float(M_PI_2);
-  shot->camera = camera;
-
-  Scene *edit = scene_of_size("Edit");
-  edit->r.scemode |= R_DOSEQ;
-  seq_editing_ensure(edit, 1);
-  Sequence *strip = seq_sequence_new(&edit->ed->seqbase, 1, 1);
-  strip->type = SEQ_TYPE_SCENE;
-  strip->scene = shot;
-  strip->len = 1;
-  strip->sfra = 1;
-  strip->strip = MEM_calloc_struct<Strip>("Strip");
-  strip->strip->us = 1;
-  strip->strip->len = 1;
-  seq_update_display_range(edit, strip);
+  Scene *shot = filmed_scene("Shot", world, 1);
+  scene_strip(scene_of_size("Edit"), shot, 1);
 
   const std::string doc = (folder / "scenes.quorv").string();
   ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr));
@@ -209,6 +222,48 @@ TEST_F(SequencerRender, SceneStripsShowTheirScenesRender)
                       << int(a[2]);
   IMB_imbuf_release(direct);
   IMB_imbuf_release(through);
+}
+
+/* Two scenes whose strips show each other: rendering one shows the other's render, which shows
+ * the first one's own picture, each level in a render of its own. Each strip halves its
+ * picture, so a level whose render was replaced by the next one down leaves too bright a
+ * world. */
+TEST_F(SequencerRender, ScenesShowingEachOtherRenderEveryFrame)
+{
+  World *world = QKE_world_create("World");
+  world->horr = 0.2f;
+  world->horg = 0.8f;
+  world->horb = 0.4f;
+  world->skytype = 0;
+  Scene *scenes[3];
+  int i = 0;
+  for (const char *name : {"Plain", "Edit", "Shot"}) {
+    scenes[i] = filmed_scene(name, world, 2);
+    /* halving stays halving in the saved bytes */
+    scenes[i++]->r.color_mgt_flag &= ~R_COLOR_MANAGEMENT;
+  }
+  Scene *edit = scenes[1], *shot = scenes[2];
+  scene_strip(edit, shot, 2)->mul = 0.5f;
+  scene_strip(shot, edit, 2)->mul = 0.5f;
+  const std::string doc = (folder / "mutual.quorv").string();
+  ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr));
+  ImBuf *plain = render_scene(doc, "Plain", "plain");
+  ASSERT_NE(plain, nullptr);
+  const int world_green = reinterpret_cast<const unsigned char *>(plain->byte_pixels)[1];
+  IMB_imbuf_release(plain);
+  ASSERT_GT(world_green, 100) << "the world's green shows";
+
+  const Outcome o = run_quorvix({"-b", doc, "-S", "Edit", "-o", "//edit_", "-F", "PNG", "-a"},
+                                folder);
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  for (const char *frame : {"edit_0001.png", "edit_0002.png"}) {
+    SCOPED_TRACE(frame);
+    ImBuf *picture = IMB_imbuf_load_file((folder / frame).c_str(), 0);
+    ASSERT_NE(picture, nullptr) << o.out << o.err;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(picture->byte_pixels);
+    EXPECT_NEAR(int(p[1]), world_green * 0.25f, 2.0f) << "the world halved twice";
+    IMB_imbuf_release(picture);
+  }
 }
 
 } // namespace

@@ -284,7 +284,7 @@ void QV_ArmatureObject::BuildConstraintList(DV_QuorvixSceneConverter *converter)
 
 bool QV_ArmatureObject::ForgetObject(SCA_IObject *object)
 {
-  bool cleared = false;
+  bool cleared = DV_GameObject::ForgetObject(object);
   for (QV_ArmatureConstraint *constraint : m_constraints) {
     cleared = constraint->ForgetObject(object) || cleared;
   }

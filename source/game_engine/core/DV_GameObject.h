@@ -50,7 +50,8 @@ public:
   const TextString &ValueName() override { return m_name; }
   void SetValueName(const char *name) override { m_name = name; }
   CValue *MakeReplica() override;
-  bool ForgetObject(SCA_IObject *) override { return false; }
+  /* Its sensors hold the objects their rays hit last. */
+  bool ForgetObject(SCA_IObject *object) override;
 
   /* Retargets every sensor, then every actuator, from old objects to their replicas. */
   virtual void RelinkLogic(const std::map<SCA_IObject *, SCA_IObject *> &object_map);

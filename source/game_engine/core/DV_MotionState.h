@@ -21,6 +21,6 @@ public:
   void writePosition(float x, float y, float z) override;
   void commitTransforms() override {}
 
-private:
+protected:
   SG_Spatial *m_node;
 };

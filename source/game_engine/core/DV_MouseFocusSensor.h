@@ -3,6 +3,7 @@
  * pointer. */
 #pragma once
 
+#include "DV_HeldHitObject.h"
 #include "SCA_MouseSensor.h"
 
 #include "MT_Point3.h"
@@ -29,6 +30,8 @@ public:
   bool EvaluateSensor() override;
   bool ReadsPositive() override { return m_positive_event != m_invert; }
   void ResetSensor() override;
+  void ReleaseBrick() override;
+  bool ForgetObject(SCA_IObject *object) override { return m_hit_object.Forget(object); }
   CValue *MakeReplica() override;
   void MoveToScene(SCA_IScene *scene) override;
   PyTypeObject *TypeRecord() override;
@@ -38,7 +41,7 @@ public:
   bool NeedRayCast(DV_ClientObjectInfo *) { return true; }
   bool RayHit(DV_ClientObjectInfo *client, DV_RayCast *result, void *data);
 
-  DV_GameObject *HitObject() const { return m_hit_object; }
+  DV_GameObject *HitObject() const { return m_hit_object.Get(); }
   const MT_Point3 &RaySource() const { return m_previous_source; }
   const MT_Point3 &RayTarget() const { return m_previous_target; }
   const MT_Point3 &HitPosition() const { return m_hit_position; }
@@ -50,7 +53,7 @@ protected:
   bool ParentFocus();
   bool CameraFocus(DV_Camera *camera);
 
-  DV_GameObject *m_hit_object = nullptr;
+  DV_HeldHitObject m_hit_object;
   DV_GameObject *m_previous_hit_object = nullptr;
   int m_focus_mode;
   bool m_mouse_over_in_previous_frame = false;

@@ -3,6 +3,7 @@
  * through. */
 #pragma once
 
+#include "DV_HeldHitObject.h"
 #include "SCA_ISensor.h"
 
 #include "MT_Point3.h"
@@ -27,6 +28,8 @@ public:
   bool EvaluateSensor() override;
   bool ReadsPositive() override { return m_ray_hit != m_invert; }
   void ResetSensor() override;
+  void ReleaseBrick() override;
+  bool ForgetObject(SCA_IObject *object) override { return m_hit_object.Forget(object); }
   CValue *MakeReplica() override;
   void MoveToScene(SCA_IScene *scene) override;
   PyTypeObject *TypeRecord() override;
@@ -36,7 +39,7 @@ public:
   bool NeedRayCast(DV_ClientObjectInfo *client);
   bool RayHit(DV_ClientObjectInfo *client, DV_RayCast *result, void *data);
 
-  DV_GameObject *HitObject() const { return m_hit_object; }
+  DV_GameObject *HitObject() const { return m_hit_object.Get(); }
   const float *HitPosition() const { return m_hit_position; }
   const float *HitNormal() const { return m_hit_normal; }
   const float *RayDirection() const { return m_ray_direction; }
@@ -56,7 +59,7 @@ protected:
   int m_axis;
   bool m_ray_hit = false;
   float m_hit_position[3] = {0.0f, 0.0f, 0.0f};
-  DV_GameObject *m_hit_object = nullptr;
+  DV_HeldHitObject m_hit_object;
   float m_hit_normal[3] = {1.0f, 0.0f, 0.0f};
   float m_ray_direction[3] = {0.0f, 0.0f, 0.0f};
 };

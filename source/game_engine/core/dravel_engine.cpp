@@ -557,11 +557,22 @@ void DV_DravelEngine::PrepareNewScene(DV_Scene *scene)
   scene->UpdateSceneGraph(0.0);
 }
 
+/* A scene that goes is no longer the running one: scripts run before the next tic (a draw
+ * callback's caller puts the running scene back) would reach it. */
+static void forget_running_scene(DV_Scene *scene)
+{
+  if (DV_GetActiveScene() == scene) {
+    DV_SetActiveScene(nullptr);
+    DV_SetActivePhysicsEnvironment(nullptr);
+  }
+}
+
 void DV_DravelEngine::ApplyScheduledSceneChanges()
 {
   for (const auto &replacement : m_replace_scenes) {
     for (DV_Scene *&slot : m_scenes) {
       if (slot->GetName() == replacement.first) {
+        forget_running_scene(slot);
         if (m_converter != nullptr) {
           m_converter->RemoveScene(slot);
         }
@@ -578,10 +589,7 @@ void DV_DravelEngine::ApplyScheduledSceneChanges()
     if (it != m_scenes.end()) {
       DV_Scene *scene = *it;
       m_scenes.erase(it);
-      if (DV_GetActiveScene() == scene) {
-        DV_SetActiveScene(nullptr);
-        DV_SetActivePhysicsEnvironment(nullptr);
-      }
+      forget_running_scene(scene);
       if (m_converter != nullptr) {
         m_converter->RemoveScene(scene);
       }

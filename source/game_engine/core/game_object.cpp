@@ -66,6 +66,15 @@ DV_GameObject::~DV_GameObject()
   }
 }
 
+bool DV_GameObject::ForgetObject(SCA_IObject *object)
+{
+  bool forgot = false;
+  for (SCA_ISensor *sensor : m_sensors) {
+    forgot = sensor->ForgetObject(object) || forgot;
+  }
+  return forgot;
+}
+
 PyObject *DV_GameObject::ReprText()
 {
   return PyUnicode_FromStringAndSize(m_name.Text() ? m_name.Text() : "", m_name.Length());
@@ -486,6 +495,11 @@ static bool has_near_zero_component(const MT_Vector3 &s)
 void DV_GameObject::SetParent(DV_GameObject *parent, bool add_to_compound, bool ghost)
 {
   if (parent == nullptr || parent == this || m_node == nullptr || parent->m_node == nullptr) {
+    return;
+  }
+  /* A child goes with its parent's node, but leaves only its own scene's lists: under a parent
+   * of another scene it stayed listed here, freed, once that scene went. */
+  if (parent->GetScene() != GetScene()) {
     return;
   }
   SG_Node *parent_node = parent->m_node;

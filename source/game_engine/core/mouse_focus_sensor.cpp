@@ -32,13 +32,19 @@ void DV_MouseFocusSensor::ResetSensor()
   SCA_MouseSensor::ResetSensor();
   m_reset_pending = true;
   m_positive_event = false;
-  m_hit_object = nullptr;
+  m_hit_object.Set(nullptr, m_owner);
   m_previous_hit_object = nullptr;
   m_mouse_over_in_previous_frame = m_invert;
   m_hit_position.setValue(0.0, 0.0, 0.0);
   m_previous_target.setValue(0.0, 0.0, 0.0);
   m_previous_source.setValue(0.0, 0.0, 0.0);
   m_hit_normal.setValue(0.0, 0.0, 1.0);
+}
+
+void DV_MouseFocusSensor::ReleaseBrick()
+{
+  m_hit_object.Set(nullptr, m_owner);
+  SCA_MouseSensor::ReleaseBrick();
 }
 
 CValue *DV_MouseFocusSensor::MakeReplica()
@@ -57,7 +63,7 @@ bool DV_MouseFocusSensor::RayHit(DV_ClientObjectInfo *client, DV_RayCast *result
 {
   DV_GameObject *object = client->m_gameobject;
   if (m_focus_mode == OVER_ANY || (object != nullptr && object == m_owner)) {
-    m_hit_object = object;
+    m_hit_object.Set(object, m_owner);
     m_hit_position = result->m_hitPoint;
     m_hit_normal = result->m_hitNormal;
     m_hit_uv[0] = result->m_hitUV[0];
@@ -112,12 +118,12 @@ bool DV_MouseFocusSensor::CameraFocus(DV_Camera *camera)
                                                      nullptr, false, true);
   DV_RayCast::RayTest(m_scene->GetPhysicsEnvironment(), m_previous_source, m_previous_target,
                       callback);
-  return m_hit_object != nullptr;
+  return m_hit_object.Get() != nullptr;
 }
 
 bool DV_MouseFocusSensor::ParentFocus()
 {
-  m_hit_object = nullptr;
+  m_hit_object.Set(nullptr, m_owner);
   m_hit_position.setValue(0.0, 0.0, 0.0);
   m_hit_normal.setValue(1.0, 0.0, 0.0);
   if (m_scene == nullptr) {
@@ -149,7 +155,7 @@ bool DV_MouseFocusSensor::EvaluateSensor()
     else {
       m_positive_event = true;
       result = !m_mouse_over_in_previous_frame ||
-               (m_pulse_on_focus_change && m_hit_object != m_previous_hit_object);
+               (m_pulse_on_focus_change && m_hit_object.Get() != m_previous_hit_object);
     }
     result = result || reset;
     m_mouse_over_in_previous_frame = focus;
@@ -159,7 +165,7 @@ bool DV_MouseFocusSensor::EvaluateSensor()
     m_positive_event = SCA_MouseSensor::ReadsPositive() != m_invert;
     m_mouse_over_in_previous_frame = false;
   }
-  m_previous_hit_object = m_hit_object;
+  m_previous_hit_object = m_hit_object.Get();
   return result;
 }
 

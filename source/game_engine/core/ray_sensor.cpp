@@ -25,8 +25,14 @@ void DV_RaySensor::ResetSensor()
 {
   m_triggered = m_invert;
   m_ray_hit = false;
-  m_hit_object = nullptr;
+  m_hit_object.Set(nullptr, m_owner);
   m_reset_pending = true;
+}
+
+void DV_RaySensor::ReleaseBrick()
+{
+  m_hit_object.Set(nullptr, m_owner);
+  SCA_ISensor::ReleaseBrick();
 }
 
 CValue *DV_RaySensor::MakeReplica()
@@ -69,7 +75,7 @@ bool DV_RaySensor::RayHit(DV_ClientObjectInfo *client, DV_RayCast *result, void 
   DV_GameObject *object = client->m_gameobject;
   if (object != nullptr && (m_name.Length() == 0 || Qualifies(object, client))) {
     m_ray_hit = true;
-    m_hit_object = object;
+    m_hit_object.Set(object, m_owner);
     for (int i = 0; i < 3; i++) {
       m_hit_position[i] = float(result->m_hitPoint[i]);
       m_hit_normal[i] = float(result->m_hitNormal[i]);
@@ -83,7 +89,7 @@ bool DV_RaySensor::EvaluateSensor()
 {
   const bool reset = m_reset_pending && m_level;
   m_ray_hit = false;
-  m_hit_object = nullptr;
+  m_hit_object.Set(nullptr, m_owner);
   for (int i = 0; i < 3; i++) {
     m_hit_position[i] = 0.0f;
     m_hit_normal[i] = i == 0 ? 1.0f : 0.0f;

@@ -521,6 +521,13 @@ static void announce_added_camera(DV_Camera *camera)
 
 void DV_Scene::MakeActiveCamera(DV_Camera *camera)
 {
+  /* Only this scene's cameras leave its list and its active camera when they go. */
+  if (camera->GetScene() != this) {
+    const char *name = camera->ValueName().Text(), *scene = m_name.Text();
+    std::fprintf(stderr, "Camera \"%s\" is not of scene \"%s\"; not made active\n",
+                 name != nullptr ? name : "", scene != nullptr ? scene : "");
+    return;
+  }
   if (SearchCamera(camera) == nullptr) {
     RegisterCamera(camera);
     announce_added_camera(camera);

@@ -115,6 +115,14 @@ DV_GameObject *DV_Scene::SpawnReplica(CValue *source_value, CValue *reference_va
 {
   DV_GameObject *source = static_cast<DV_GameObject *>(source_value);
   DV_GameObject *reference = static_cast<DV_GameObject *>(reference_value);
+  /* A copy's bricks and body stay with the managers and world of its source's scene, which may
+   * end before this one. */
+  if (source != nullptr && source->GetScene() != this) {
+    const char *name = source->ValueName().Text(), *scene = m_name.Text();
+    std::fprintf(stderr, "addObject: \"%s\" is not an object of scene \"%s\"; not added\n",
+                 name != nullptr ? name : "", scene != nullptr ? scene : "");
+    return nullptr;
+  }
   m_replicated.clear();
   m_replica_map.clear();
   m_group_objects.clear();

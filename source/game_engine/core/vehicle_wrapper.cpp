@@ -2,7 +2,7 @@
 
 #include "DV_ActiveScene.h"
 #include "DV_GameObject.h"
-#include "DV_MotionState.h"
+#include "DV_WheelMotionState.h"
 #include "DV_ScriptMath.h"
 #include "MT_Mat3.h"
 #include "MT_Quaternion.h"
@@ -79,7 +79,7 @@ static PyObject *add_wheel(PyObject *self, PyObject *args)
   }
   std::printf("attempt for addWheel: suspensionRestLength%f wheelRadius %f, hasSteering:%d\n",
               rest_length, radius, steering);
-  vehicle->addWheel(new DV_MotionState(object->GetNode()), attach_at, down_dir, axle_dir,
+  vehicle->addWheel(new DV_WheelMotionState(object->GetNode()), attach_at, down_dir, axle_dir,
                     rest_length, radius, steering != 0);
   Py_RETURN_NONE;
 }

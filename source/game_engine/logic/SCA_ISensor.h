@@ -26,6 +26,8 @@ public:
   virtual void JoinEventManager();
   virtual void LeaveEventManager();
   virtual int BelongsToTouchFamily() { return 0; }
+  /* object goes: true when the sensor held it. */
+  virtual bool ForgetObject(SCA_IObject * /*object*/) { return false; }
 
   double AsNumber() override { return m_state ? 1 : 0; }
   void PrepareReplica() override;

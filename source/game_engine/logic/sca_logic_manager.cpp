@@ -3,6 +3,7 @@
 #include "SCA_EventManager.h"
 #include "SCA_IActuator.h"
 #include "SCA_IController.h"
+#include "SCA_IObject.h"
 #include "SCA_ISensor.h"
 
 SCA_LogicManager::SCA_LogicManager() = default;
@@ -71,11 +72,28 @@ void SCA_LogicManager::StartLogicFrame(double current_time, double fixed_step)
   while (SG_DList *link = m_triggered_controllers.First()) {
     SG_QList *head = static_cast<SG_QList *>(link);
     head->Delink();
+    /* A script may take its own object out of the scene at once (LibFree of the library it came
+     * from, or of its parent's): the object is held while its controller runs, and while its
+     * queue, which lives in it, is walked. */
+    SCA_IObject *queue_owner = nullptr;
     while (SG_QList *item = head->QFirst()) {
       SCA_IController *controller = static_cast<SCA_IController *>(item);
       controller->QDelink();
+      SCA_IObject *owner = controller->Owner();
+      if (owner != nullptr) {
+        owner->AddReference();
+      }
       controller->RunController(this);
       controller->ClearJustActivated();
+      if (owner != nullptr && queue_owner == nullptr && &owner->TriggeredControllerQueue() == head) {
+        queue_owner = owner;
+      }
+      else if (owner != nullptr) {
+        owner->ReleaseReference();
+      }
+    }
+    if (queue_owner != nullptr) {
+      queue_owner->ReleaseReference();
     }
   }
 }

@@ -654,6 +654,8 @@ void QKE_constraint_list_free(ListBase *list)
     return;
   }
   for (bConstraint *con = static_cast<bConstraint *>(list->first); con; con = con->next) {
+    QKE_id_data_block_freed(nullptr, con->data);
+    QKE_id_data_block_freed(nullptr, con);
     QKE_constraint_data_free(con);
   }
   QVI_list_free_links(list);

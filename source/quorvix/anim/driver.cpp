@@ -409,6 +409,7 @@ void QKE_driver_remove_variable(ChannelDriver *driver, DriverVar *dvar)
       dtar.rna_path = nullptr;
     }
   }
+  QKE_id_data_block_freed(nullptr, dvar);
   QVI_list_unlink(&driver->variables, dvar);
   MEM_free_block(dvar);
   if (driver->type == DRIVER_TYPE_PYTHON) {

@@ -943,6 +943,7 @@ void QKE_fcurve_bake_samples(FCurve *fcu, void *data, int start, int end, FcuSam
     fpts[i].vec[1] = sample(fcu, data, time);
   }
   if (fcu->bezt) {
+    QKE_id_data_block_freed(nullptr, fcu->bezt);
     MEM_free_block(fcu->bezt);
     fcu->bezt = nullptr;
   }
@@ -1003,6 +1004,8 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
   if (index < fcu->totvert) {
     memcpy(grown + index + 1, fcu->bezt + index, sizeof(BezTriple) * size_t(fcu->totvert - index));
   }
+  /* Every key moves to the grown array. */
+  QKE_id_data_block_freed(nullptr, fcu->bezt);
   MEM_free_block(fcu->bezt);
   fcu->bezt = grown;
   fcu->totvert++;

@@ -6,6 +6,7 @@
 #include "anim_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QVI_listbase.h"
 #include "QVI_noise.h"
@@ -608,6 +609,8 @@ int remove_fmodifier(ListBase *modifiers, FModifier *fcm)
   if (!fcm) {
     return 0;
   }
+  QKE_id_data_block_freed(nullptr, fcm->data);
+  QKE_id_data_block_freed(nullptr, fcm);
   fmodifier_free_contents(fcm);
   if (modifiers) {
     QVI_list_unlink(modifiers, fcm);

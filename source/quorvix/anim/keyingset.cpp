@@ -80,6 +80,7 @@ void QKE_keyingset_remove_path(KeyingSet *ks, KS_Path *ksp)
   if (!ks || !ksp) {
     return;
   }
+  QKE_id_data_block_freed(nullptr, ksp);
   if (ksp->rna_path) {
     MEM_free_block(ksp->rna_path);
   }

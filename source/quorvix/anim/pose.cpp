@@ -10,6 +10,7 @@
 #include "anim_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QKE_object.h"
 #include "QKE_object_hooks.h"
@@ -157,6 +158,7 @@ void QKE_pose_channels_release(bPose *pose)
   for (bPoseChannel *chan = static_cast<bPoseChannel *>(pose->chanbase.first); chan;
        chan = chan->next) {
     QKE_pose_channel_release(chan);
+    QKE_id_data_block_freed(nullptr, chan);
   }
   QVI_list_free_links(&pose->chanbase);
   QKE_pose_channels_hash_release(pose);
@@ -340,6 +342,7 @@ void QKE_pose_group_remove_active(Object *ob)
     }
   }
   QVI_list_unlink(&pose->agroups, grp);
+  QKE_id_data_block_freed(nullptr, grp);
   MEM_free_block(grp);
   pose->active_group = 0;
 }

@@ -9,6 +9,7 @@
 #include "QKE_ik.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_depsgraph.h"
 #include "QKE_idprop.h"
 #include "QKE_object_hooks.h"
@@ -181,6 +182,7 @@ void QKE_pose_rebuild_channels(Object *ob, bArmature *arm)
     bPoseChannel *next = pchan->next;
     if (!pchan->bone) {
       QKE_pose_channel_release(pchan);
+      QKE_id_data_block_freed(&ob->id, pchan);
       QVI_list_unlink_free(&pose->chanbase, pchan);
       removed = true;
     }

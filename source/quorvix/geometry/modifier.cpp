@@ -3,6 +3,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"
+#include "QKE_id.h"
 #include "QKE_key.h"
 #include "QVI_linklist.h"
 #include "QVI_listbase.h"
@@ -87,6 +88,8 @@ void QKE_modifier_destroy(ModifierData *md)
   if (!md) {
     return;
   }
+  /* The record does not say whose it is: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, md);
   const ModifierTypeRecord *mti = qke_typeinfo(md);
   if (mti && mti->freeSettings) {
     mti->freeSettings(md);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_boids.h"
 #include "QKE_particle_child.h"
 #include "QKE_particle_edit.h"
@@ -97,6 +98,7 @@ void QKE_particles_realloc(ParticleSimContext *sim, int count)
                sizeof(BoidParticle) * size_t(kept));
       }
       if (psys->particles[0].keys) {
+        QKE_id_data_block_freed(nullptr, psys->particles[0].keys);
         MEM_free_block(psys->particles[0].keys);
       }
       if (psys->particles[0].boid) {
@@ -108,9 +110,12 @@ void QKE_particles_realloc(ParticleSimContext *sim, int count)
       }
       for (int p = kept; p < psys->totpart; p++) {
         if (psys->particles[p].hair) {
+          QKE_id_data_block_freed(nullptr, psys->particles[p].hair);
           MEM_free_block(psys->particles[p].hair);
         }
       }
+      /* Every particle moves to the new array. */
+      QKE_id_data_block_freed(nullptr, psys->particles);
       MEM_free_block(psys->particles);
       QKE_particle_free_draw_data(psys);
     }

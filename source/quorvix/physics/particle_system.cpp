@@ -123,6 +123,7 @@ void QKE_particle_free_keyed_keys(ParticleSystem *psys)
     return;
   }
   if (psys->totpart > 0 && psys->particles[0].keys) {
+    QKE_id_data_block_freed(nullptr, psys->particles[0].keys);
     MEM_free_block(psys->particles[0].keys);
   }
   for (int p = 0; p < psys->totpart; p++) {
@@ -140,17 +141,20 @@ void QKE_particle_free_particles(ParticleSystem *psys)
   /* Hair keys outlive a change of the settings' type, so they are freed whatever it says. */
   for (int p = 0; p < psys->totpart; p++) {
     if (psys->particles[p].hair) {
+      QKE_id_data_block_freed(nullptr, psys->particles[p].hair);
       MEM_free_block(psys->particles[p].hair);
     }
   }
   if (psys->totpart > 0) {
     if (psys->particles[0].keys) {
+      QKE_id_data_block_freed(nullptr, psys->particles[0].keys);
       MEM_free_block(psys->particles[0].keys);
     }
     if (psys->particles[0].boid) {
       MEM_free_block(psys->particles[0].boid);
     }
   }
+  QKE_id_data_block_freed(nullptr, psys->particles);
   MEM_free_block(psys->particles);
   psys->particles = nullptr;
   psys->totpart = 0;

@@ -10,6 +10,7 @@
 #include "QKE_softbody.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_cloth.h"
+#include "QKE_id.h"
 #include "QKE_ik.h"
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
@@ -35,6 +36,8 @@ void QKE_ptcache_destroy(PointCache *cache)
   if (!cache) {
     return;
   }
+  /* The cache does not say whose it is: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, cache);
   QKE_ptcache_free_frames(&cache->mem_cache);
   if (cache->edit && cache->free_edit) {
     cache->free_edit(cache->edit);

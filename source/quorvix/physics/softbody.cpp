@@ -3,6 +3,7 @@
  * Everything simulated is in world space; the object step converts on the way in and out. */
 #include "QKE_softbody.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,12 +15,14 @@
 #include "QKE_curve.h"
 #include "QKE_deform.h"
 #include "QKE_effect.h"
+#include "QKE_global.h"
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
 #include "QVI_ghash.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
+#include "QVI_task_pool.h"
 
 #include "curve_types.h"
 #include "lattice_types.h"
@@ -621,17 +624,43 @@ void sb_curve_to_softbody(Object *ob)
 /* ---------------------------------------------------------------------- */
 /* Positions                                                               */
 
-void sb_update_positions(Object *ob, SoftBody *sb, float (*coords)[3], int count)
+struct SBCoordinates {
+  Object *ob;
+  SoftBody *sb;
+  float (*coords)[3];
+  int local;
+};
+
+static void sb_update_positions_range(void *data, int begin, int end)
+{
+  const SBCoordinates *in = static_cast<const SBCoordinates *>(data);
+  for (int a = begin; a < end; a++) {
+    BodyPoint *bp = in->sb->bpoint + a;
+    QVI_v3_copy(bp->target_start, bp->target_end);
+    QVI_m4_transform_point_to(bp->target_end, in->ob->obmat, in->coords[a]);
+    QVI_v3_copy(bp->target, bp->target_end);
+  }
+}
+
+static void sb_to_vertex_coordinates_range(void *data, int begin, int end)
+{
+  const SBCoordinates *in = static_cast<const SBCoordinates *>(data);
+  for (int a = begin; a < end; a++) {
+    QVI_v3_copy(in->coords[a], in->sb->bpoint[a].pos);
+    if (!in->local) {
+      QVI_m4_transform_point(in->ob->imat, in->coords[a]);
+    }
+  }
+}
+
+void sb_update_positions(Object *ob, SoftBody *sb, float (*coords)[3], int count, int threads)
 {
   if (!sb || !sb->bpoint) {
     return;
   }
-  for (int a = 0; a < sb->totpoint && a < count; a++) {
-    BodyPoint *bp = sb->bpoint + a;
-    QVI_v3_copy(bp->target_start, bp->target_end);
-    QVI_m4_transform_point_to(bp->target_end, ob->obmat, coords[a]);
-    QVI_v3_copy(bp->target, bp->target_end);
-  }
+  SBCoordinates in = {ob, sb, coords, 0};
+  QVI_task_parallel_range(std::min(sb->totpoint, count), sb_point_grain(sb->totpoint), threads,
+                          sb_update_positions_range, &in);
 }
 
 void sb_estimate_transform(Object *ob, float centre[3], float rot[3][3], float scale[3][3])
@@ -715,7 +744,7 @@ void sb_reset(Object *ob, SoftBody *sb, float (*coords)[3], int count)
   }
 }
 
-void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int local)
+void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int local, int threads)
 {
   SoftBody *sb = ob->soft;
   if (!sb || !sb->bpoint) {
@@ -725,12 +754,9 @@ void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int loc
     sb_estimate_transform(ob, sb->lcom, sb->lrot, sb->lscale);
   }
   QVI_m4_invert(ob->imat, ob->obmat);
-  for (int a = 0; a < count && a < sb->totpoint; a++) {
-    QVI_v3_copy(coords[a], sb->bpoint[a].pos);
-    if (!local) {
-      QVI_m4_transform_point(ob->imat, coords[a]);
-    }
-  }
+  SBCoordinates in = {ob, sb, coords, local};
+  QVI_task_parallel_range(std::min(sb->totpoint, count), sb_point_grain(sb->totpoint), threads,
+                          sb_to_vertex_coordinates_range, &in);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -833,9 +859,11 @@ void QKE_softbody_object_step(Scene *scene, Object *ob, float cfra, float (*coor
   if (cache->simframe == startframe && ((cache->flag & PTCACHE_OUTDATED) || !cache->last_exact)) {
     QKE_ptcache_write_frame(&pid, startframe);
   }
-  sb_update_positions(ob, sb, coords, count);
+  /* In the solver's point ranges, so each range's points stay with the worker that steps them. */
+  const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
+  sb_update_positions(ob, sb, coords, count, threads);
   sb_step(scene, ob, sb, float(framedelta) * timescale);
-  sb_to_vertex_coordinates(count, ob, coords, 0);
+  sb_to_vertex_coordinates(count, ob, coords, 0, threads);
   QKE_ptcache_mark_valid(cache, framenr);
   QKE_ptcache_write_frame(&pid, framenr);
 }

@@ -43,6 +43,8 @@ struct SBScratch {
   /* Set with the factors: the springs come in the order of their higher point (as a lattice
    * makes them), so the spring pass can give each worker the springs of its own points. */
   int springs_by_point;
+  /* Set with the factors: the largest distance in index between a spring's two points. */
+  int spring_span;
   /* Per point, its position and velocity (3 + 3), copied by the loop that last moved the points.
    * The spring pass reads the points of neighbouring workers only here: the point records, whose
    * lines also hold what each worker writes every pass, then stay in their own worker's cache
@@ -94,9 +96,11 @@ void sb_new_scratch(SoftBody *sb);
 void sb_free_scratch(SoftBody *sb);
 /* False (the body left without points) when the arrays cannot be allocated. */
 bool sb_renew(Object *ob, int totpoint, int totspring);
-void sb_update_positions(Object *ob, SoftBody *sb, float (*coords)[3], int count);
+/* threads: how many the point ranges may run on; the result is the same for any. */
+void sb_update_positions(Object *ob, SoftBody *sb, float (*coords)[3], int count, int threads = 1);
 void sb_reset(Object *ob, SoftBody *sb, float (*coords)[3], int count);
-void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int local);
+void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int local,
+                              int threads = 1);
 void sb_estimate_transform(Object *ob, float centre[3], float rot[3][3], float scale[3][3]);
 void sb_build_point_spring_lists(Object *ob);
 void sb_compute_collision_balls(Object *ob);

@@ -475,7 +475,71 @@ struct SBPassShared {
   const float (*motion)[6];  /* the points' positions and velocities; null: read from the points */
   SBIntegrate *integrate;    /* null: the point pass leaves the points where they are */
   const SBTargets *targets;  /* set: the point ranges move their points' targets first */
+  bool by_point;             /* the springs come in the order of their higher point */
+  bool on_workers;           /* the pass may run on more than one thread */
 };
+
+static int sb_springs_from_point(const SoftBody *sb, int point);
+
+/* A line another thread read last, to be written: asked for as its own, not shared. */
+static inline void sb_prefetch_for_write(const void *line)
+{
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(line)));
+#else
+  __builtin_prefetch(line, 1);
+#endif
+}
+
+/* On workers the ranges next to a range belong to other threads, whose caches hold what those
+ * wrote in the pass before: a range asks for all of it at once instead of waiting for each line
+ * as the loop reaches it. On one thread everything is in its cache already. */
+static void sb_prefetch_point_range(const SBPassShared *sh, int begin, int end)
+{
+  const SoftBody *sb = sh->ob->soft;
+  if (sh->terms && sh->by_point) {
+    /* The terms of springs whose higher point is above the range, written by the next range. */
+    const int above = sb_springs_from_point(sb, end);
+    for (int i = begin; i < end; i++) {
+      const BodyPoint *bp = sb->bpoint + i;
+      for (int b = 0; b < bp->spring_count; b++) {
+        if (bp->springs[b] >= above) {
+          __builtin_prefetch(sh->terms[bp->springs[b]]);
+        }
+      }
+    }
+  }
+  if (sh->integrate && sh->integrate->step.motion) {
+    /* The motion store the next spring pass of the neighbours read. */
+    const char *first = reinterpret_cast<const char *>(sh->integrate->step.motion[begin]);
+    const char *last = reinterpret_cast<const char *>(sh->integrate->step.motion[end]);
+    for (const char *line = first; line < last; line += 64) {
+      sb_prefetch_for_write(line);
+    }
+  }
+}
+
+static void sb_prefetch_spring_range(const SBPassShared *sh, int first, int last, int point)
+{
+  const SoftBody *sb = sh->ob->soft;
+  if (sh->motion) {
+    /* The lower ends below the range, moved by the range before. */
+    for (int s = first; s < last; s++) {
+      const BodySpring *bs = sb->bspring + s;
+      const int low = std::min(bs->v1, bs->v2);
+      if (low < point) {
+        __builtin_prefetch(sh->motion[low]);
+      }
+    }
+  }
+  if (sh->terms) {
+    const char *begin = reinterpret_cast<const char *>(sh->terms[first]);
+    const char *end = reinterpret_cast<const char *>(sh->terms[last]);
+    for (const char *line = begin; line < end; line += 64) {
+      sb_prefetch_for_write(line);
+    }
+  }
+}
 
 static bool sb_attached(const SoftBody *sb, int q, int p)
 {
@@ -688,6 +752,9 @@ static void sb_point_forces_range(void *data, int begin, int end)
   Object *ob = sh->ob;
   SoftBody *sb = ob->soft;
   const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
+  if (sh->on_workers) {
+    sb_prefetch_point_range(sh, begin, end);
+  }
   if (sh->targets) {
     sb_interpolate_targets_range(const_cast<SBTargets *>(sh->targets), begin, end);
   }
@@ -804,17 +871,41 @@ static int sb_springs_from_point(const SoftBody *sb, int point)
   return int(found - first);
 }
 
+/* The springs [first, last) of the point ranges [begin, end), for springs in the order of their
+ * higher point. */
+static void sb_springs_of_point_ranges(const SoftBody *sb, int begin, int end, int *first,
+                                       int *last)
+{
+  const int grain = sb_point_grain(sb->totpoint);
+  *first = sb_springs_from_point(sb, begin * grain);
+  *last = end * grain >= sb->totpoint ? sb->totspring : sb_springs_from_point(sb, end * grain);
+}
+
 /* Point range r's springs, for springs in the order of their higher point. */
 static void sb_spring_forces_of_points_range(void *data, int begin, int end)
 {
   const SBPassShared *sh = static_cast<const SBPassShared *>(data);
   const SoftBody *sb = sh->ob->soft;
   const int grain = sb_point_grain(sb->totpoint);
-  const int first = sb_springs_from_point(sb, begin * grain);
-  const int last = end * grain >= sb->totpoint ? sb->totspring :
-                                                 sb_springs_from_point(sb, end * grain);
+  int first, last;
+  sb_springs_of_point_ranges(sb, begin, end, &first, &last);
   if (first < last) {
+    if (sh->on_workers) {
+      sb_prefetch_spring_range(sh, first, last, begin * grain);
+    }
     sb_spring_forces_range(data, first, last);
+  }
+}
+
+/* Phase 0: the springs of a range of points (springs by point); phase 1: the points. */
+static void sb_forces_phase(void *data, int phase, int begin, int end)
+{
+  if (phase == 0) {
+    const int grain = sb_point_grain(static_cast<const SBPassShared *>(data)->ob->soft->totpoint);
+    sb_spring_forces_of_points_range(data, begin / grain, begin / grain + 1);
+  }
+  else {
+    sb_point_forces_range(data, begin, end);
   }
 }
 
@@ -861,36 +952,83 @@ static float (*sb_spring_terms_store(SoftBody *sb))[6]
 }
 
 /* The springs' factors for a span: the settings, rest lengths and weights do not change in one. */
-static void sb_spring_factors_fill(SoftBody *sb)
+struct SBFactorsFill {
+  SoftBody *sb;
+  float stiffness[2];
+};
+
+static void sb_spring_factors_range(void *data, int first, int last)
+{
+  const SBFactorsFill *in = static_cast<const SBFactorsFill *>(data);
+  SoftBody *sb = in->sb;
+  for (int s = first; s < last; s++) {
+    const BodySpring *bs = sb->bspring + s;
+    const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
+    for (int k = 0; k < 2; k++) {
+      sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, in->stiffness[k]);
+    }
+  }
+}
+
+static void sb_spring_factors_of_points_range(void *data, int begin, int end)
+{
+  int first, last;
+  sb_springs_of_point_ranges(static_cast<const SBFactorsFill *>(data)->sb, begin, end, &first,
+                             &last);
+  sb_spring_factors_range(data, first, last);
+}
+
+/* On workers the springs of a point range go to the worker of the range, which has the points'
+ * weights in its cache, as the spring pass does; a single thread reading every point would take
+ * them from all the workers' caches once a span. */
+static void sb_spring_factors_fill(SoftBody *sb, int threads)
 {
   if (!(sb->scratch && sb->bspring && sb_spring_terms_store(sb))) {
     return;
   }
-  float stiffness[2];
-  sb_spring_stiffness(sb, stiffness);
-  int by_point = 1;
+  int by_point = 1, span = 0;
   for (int s = 0; s < sb->totspring; s++) {
     const BodySpring *bs = sb->bspring + s;
     if (s > 0 && sb_spring_high_point(bs) < sb_spring_high_point(bs - 1)) {
       by_point = 0;
     }
-    const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
-    for (int k = 0; k < 2; k++) {
-      sb->scratch->spring_factors[s][k] = sb_spring_factor(sb, bs, bp, op, stiffness[k]);
-    }
+    span = std::max(span, std::abs(bs->v1 - bs->v2));
+  }
+  SBFactorsFill in = {sb, {0.0f, 0.0f}};
+  sb_spring_stiffness(sb, in.stiffness);
+  const int grain = sb_point_grain(sb->totpoint);
+  if (by_point && threads > 1) {
+    QVI_task_parallel_range((sb->totpoint + grain - 1) / grain, 1, threads,
+                            sb_spring_factors_of_points_range, &in);
+  }
+  else {
+    sb_spring_factors_range(&in, 0, sb->totspring);
   }
   sb->scratch->spring_factors_valid = 1;
   sb->scratch->springs_by_point = by_point;
+  sb->scratch->spring_span = span;
 }
 
-/* The force pass; with integrate, the point ranges integrate their points too when no point's
- * force reads another point: then true. With targets, the targets move before the point pass
- * (no spring reads them), in the point ranges when they integrate. */
-static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
-                           SBIntegrate *integrate, const SBTargets *targets, int threads)
+/* How a force pass runs, worked out before it does. */
+struct SBForcesPlan {
+  int spring_threads, point_threads;
+  bool spring_ext; /* the springs' external forces are worked out, in a spring pass of its own */
+  /* Spring and point pass as one loop in two phases, the points integrating as well. */
+  bool phased;
+  int reach; /* for phased: the point ranges a range's springs reach */
+};
+
+/* The force pass's shared state and plan; with integrate, the point ranges integrate their
+ * points too when no point's force reads another point. With targets, the targets move before
+ * the point pass (no spring reads them), in the point ranges when they integrate. Needs
+ * sb_forces_end. */
+static SBForcesPlan sb_forces_prepare(Scene *scene, Object *ob, float step, float time,
+                                      SBIntegrate *integrate, const SBTargets *targets,
+                                      SBPassShared *out)
 {
   SoftBody *sb = ob->soft;
   SBPassShared sh = {};
+  SBForcesPlan plan = {};
   sh.scene = scene;
   sh.ob = ob;
   sh.step = step;
@@ -915,38 +1053,88 @@ static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
   }
   /* Springs cut by points go on as many workers as the points, each to the worker of its points. */
   const bool by_point = sb->scratch && sb->scratch->springs_by_point;
-  const int spring_threads =
+  sh.by_point = by_point;
+  plan.spring_threads =
       sh.single ? 1 : sb_thread_count(scene, by_point ? sb->totpoint : sb->totspring);
-  if ((sh.spring_collision || sh.aero) && sb->totspring > 0) {
-    SBPassShared springs = sh;
-    springs.spring_ext = true;
-    springs.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
-    sb_run_pass(&springs, sb->totspring, false, spring_threads);
-    QKE_effectors_end(&springs.effectors);
-  }
-  else if (sh.terms) {
-    sb_run_pass(&sh, sb->totspring, false, spring_threads);
+  plan.point_threads = sh.single ? 1 : sb_thread_count(scene, sb->totpoint);
+  /* Self collision reads the other points, the spring forces worked out inline both ends, and
+   * face collision adds to the forces after the pass. */
+  const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
+  const bool reads_others = self || ((ob->softflag & OB_SB_EDGES) && sb->bspring && !sh.terms);
+  const bool integrating = integrate && !reads_others && !(ob->softflag & OB_SB_FACECOLL);
+  plan.spring_ext = (sh.spring_collision || sh.aero) && sb->totspring > 0;
+  /* When each point range's springs are its own and reach only ranges nearby, the point pass of
+   * a range needs only the spring pass of those: one loop in two phases, without a wait for the
+   * whole spring pass between. */
+  plan.phased = integrating && sh.terms && sh.motion && by_point && !plan.spring_ext &&
+                plan.spring_threads > 1 && plan.spring_threads == plan.point_threads;
+  if (plan.phased) {
+    const int grain = sb_point_grain(sb->totpoint);
+    plan.reach = (sb->scratch->spring_span + grain - 1) / grain;
   }
   sh.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
   if (sh.deflect) {
     sh.deflect = sb_colliders_near_body(ob);
   }
-  /* Self collision reads the other points, the spring forces worked out inline both ends, and
-   * face collision adds to the forces after the pass. */
-  const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
-  const bool reads_others = self || ((ob->softflag & OB_SB_EDGES) && sb->bspring && !sh.terms);
-  if (integrate && !reads_others && !(ob->softflag & OB_SB_FACECOLL)) {
+  if (integrating) {
     sh.integrate = integrate;
     sh.targets = targets;
   }
-  else if (targets) {
+  *out = sh;
+  return plan;
+}
+
+/* The pass prepared; targets: the targets' loop to run before the point pass, if the points do
+ * not move them. */
+static void sb_forces_run(const SBForcesPlan &plan, SBPassShared *sh, const SBTargets *targets,
+                          int threads)
+{
+  SoftBody *sb = sh->ob->soft;
+  sh->on_workers = plan.spring_threads > 1;
+  if (plan.phased) {
+    /* Below, with the point pass. */
+  }
+  else if (plan.spring_ext) {
+    SBPassShared springs = *sh;
+    springs.spring_ext = true;
+    springs.integrate = nullptr;
+    springs.targets = nullptr;
+    springs.effectors = QKE_effectors_begin(sh->scene, sh->ob, nullptr, sb->effector_weights);
+    sb_run_pass(&springs, sb->totspring, false, plan.spring_threads);
+    QKE_effectors_end(&springs.effectors);
+  }
+  else if (sh->terms) {
+    sb_run_pass(sh, sb->totspring, false, plan.spring_threads);
+  }
+  if (!sh->integrate && targets) {
     sb_run_targets(targets, threads);
   }
-  sb_run_pass(&sh, sb->totpoint, true, sh.single ? 1 : sb_thread_count(scene, sb->totpoint));
-  if (ob->softflag & OB_SB_FACECOLL) {
-    sb_scan_face_collisions(ob, time);
+  sh->on_workers = plan.point_threads > 1;
+  if (plan.phased) {
+    QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 2, plan.reach,
+                             plan.point_threads, sb_forces_phase, sh);
   }
-  QKE_effectors_end(&sh.effectors);
+  else {
+    sb_run_pass(sh, sb->totpoint, true, plan.point_threads);
+  }
+}
+
+static void sb_forces_end(SBPassShared *sh)
+{
+  if (sh->ob->softflag & OB_SB_FACECOLL) {
+    sb_scan_face_collisions(sh->ob, sh->time);
+  }
+  QKE_effectors_end(&sh->effectors);
+}
+
+/* The force pass; true when the point ranges integrated their points. */
+static bool sb_forces_pass(Scene *scene, Object *ob, float step, float time,
+                           SBIntegrate *integrate, const SBTargets *targets, int threads)
+{
+  SBPassShared sh;
+  const SBForcesPlan plan = sb_forces_prepare(scene, ob, step, time, integrate, targets, &sh);
+  sb_forces_run(plan, &sh, targets, threads);
+  sb_forces_end(&sh);
   return sh.integrate != nullptr;
 }
 
@@ -980,6 +1168,55 @@ static void sb_forces_and_integrate(Scene *scene, Object *ob, float step, float 
   sb_integrate_finish(ob, &in, error);
 }
 
+/* The two halves of a step in one loop: phases 0 and 1 the first half's springs and points,
+ * 2 and 3 the second's. */
+static void sb_step_phase(void *data, int phase, int begin, int end)
+{
+  SBPassShared *const *halves = static_cast<SBPassShared *const *>(data);
+  sb_forces_phase(halves[phase / 2], phase % 2, begin, end);
+}
+
+/* A step: the predictor (mode 1), whose point ranges move the targets when targets is set, and
+ * the corrector (mode 2), whose pinned points snap to their targets. When both halves run as
+ * loops in phases and nothing between them needs the whole body (no collider asks for its
+ * bounds), the second half's ranges follow the first's as their neighbours are done instead of
+ * after the whole first half. */
+static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *error,
+                           int mid_flags, int threads, float (*motion)[6],
+                           const SBTargets *targets)
+{
+  SoftBody *sb = ob->soft;
+  SBIntegrate first, second;
+  sb_integrate_setup(ob, h, 1, mid_flags, false, motion, &first);
+  SBPassShared a;
+  const SBForcesPlan pa = sb_forces_prepare(scene, ob, h, t, &first, targets, &a);
+  if (pa.phased && !a.deflect) {
+    sb_integrate_setup(ob, h, 2, mid_flags, true, motion, &second);
+    SBPassShared b;
+    const SBForcesPlan pb = sb_forces_prepare(scene, ob, h, t, &second, nullptr, &b);
+    if (pb.phased && !b.deflect && pb.point_threads == pa.point_threads) {
+      a.on_workers = b.on_workers = pa.point_threads > 1;
+      SBPassShared *halves[2] = {&a, &b};
+      QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 4,
+                               std::max(pa.reach, pb.reach), pa.point_threads, sb_step_phase,
+                               halves);
+      sb_forces_end(&a);
+      sb_forces_end(&b);
+      sb_integrate_finish(ob, &first, nullptr);
+      sb_integrate_finish(ob, &second, error);
+      return;
+    }
+    sb_forces_end(&b);
+  }
+  sb_forces_run(pa, &a, targets, threads);
+  sb_forces_end(&a);
+  if (!a.integrate) {
+    QVI_task_parallel_range(sb->totpoint, first.grain, threads, sb_integrate_range, &first);
+  }
+  sb_integrate_finish(ob, &first, nullptr);
+  sb_forces_and_integrate(scene, ob, h, t, 2, error, mid_flags, true, threads, motion, nullptr);
+}
+
 /* ---------------------------------------------------------------------- */
 /* Span                                                                    */
 
@@ -1002,7 +1239,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
   const bool monitor = sb->solverflags & SBSO_MONITOR;
   const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
   if (sb->solver_ID < 2) {
-    sb_spring_factors_fill(sb);
+    sb_spring_factors_fill(sb, threads);
     /* Kept by the targets' loop and each integration, and read by the next spring pass. */
     float(*motion)[6] = sb_motion_store(sb);
     SBStepControl ctl;
@@ -1028,10 +1265,8 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
       }
       const float h = ctl.step, t = ctl.done / span;
       float error = 0.0f;
-      sb_forces_and_integrate(scene, ob, h, t, 1, nullptr, mid_flags, false, threads, motion,
-                              targets_moved ? nullptr : &targets);
-      sb_forces_and_integrate(scene, ob, h, t, 2, &error, mid_flags, true, threads, motion,
-                              nullptr);
+      sb_step_halves(scene, ob, h, t, &error, mid_flags, threads, motion,
+                     targets_moved ? nullptr : &targets);
       if (!sb_step_control_advance(&ctl, error, sb->rklimit, s && (s->flag & 0x1))) {
         sb_restore_previous_step(ob);
         pinned_moving = false;

@@ -45,6 +45,9 @@ PyObject *pyrna_method_call(PyObject *bound, PyObject *args, PyObject *kw)
     return nullptr;
   }
   const char *fn_id = RNA_method_identifier_get(method);
+  if (qpy_driver_refuses_call(struct_id(self_ptr), fn_id)) {
+    return nullptr;
+  }
   PointerRNA funcptr;
   RNA_pointer_make(self_ptr->owner_id, &RNA_Function, method, &funcptr);
 

@@ -459,10 +459,14 @@ int pyrna_sequence_to_array(PointerRNA *ptr, PropertyRNA *prop, void *param, PyO
   }
   int dims[3] = {0, 0, 0};
   const int totdim = RNA_property_array_dims(ptr, prop, dims);
+  const unsigned epoch = qpy_owner_links_epoch();
   if (pyrna_validate_array_type(value, 0, totdim > 0 ? totdim : 1, dims, type, prefix) == -1) {
     return 0;
   }
   const int count = qpy_count_leaves(value);
+  if (qpy_owner_links_freed_since(epoch, prefix)) {
+    return 0;
+  }
   const int length = RNA_property_array_count(ptr, prop);
   if (RNA_property_flags_get(prop) & PF_DYNAMIC_LENGTH) {
     if (count != length && !param) {
@@ -483,12 +487,14 @@ int pyrna_sequence_to_array(PointerRNA *ptr, PropertyRNA *prop, void *param, PyO
   if (type == PROP_FLOAT) {
     doubles = MEM_calloc_array<double>(size_t(count), "qpy float leaves");
     qpy_fill_leaves(value, type, doubles, &index);
-    for (int i = 0; i < count && !PyErr_Occurred(); i++) {
+    for (int i = 0; i < count && !PyErr_Occurred() && !qpy_owner_links_freed_since(epoch, prefix);
+         i++) {
       pyrna_float_for_property(ptr, prop, doubles[i], &static_cast<float *>(buffer)[i], prefix);
     }
     MEM_free_block(doubles);
   } else {
     qpy_fill_leaves(value, type, buffer, &index);
+    qpy_owner_links_freed_since(epoch, prefix);
   }
   if (PyErr_Occurred()) {
     if (!param) {
@@ -621,6 +627,7 @@ static int pyrna_py_to_collection(PointerRNA *ptr, PropertyRNA *prop, PyObject *
 int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /*parms*/,
                      void *data, PyObject *value, const char *prefix)
 {
+  const unsigned epoch = qpy_owner_links_epoch();
   const PropertyType type = RNA_property_value_type(prop);
   const char *identifier = RNA_property_identifier_get(prop);
   const char *struct_id = qpy_type_identifier(ptr);
@@ -645,6 +652,9 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
       } else {
         v = PyLong_AsLong(value);
       }
+      if (qpy_owner_links_freed_since(epoch, prefix)) {
+        return -1;
+      }
       if (v != 0 && v != 1) {
         PyErr_Clear();
         PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected True/False or 0/1", prefix,
@@ -661,6 +671,9 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
     case PROP_INT: {
       int overflow = 0;
       long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+      if (qpy_owner_links_freed_since(epoch, prefix)) {
+        return -1;
+      }
       if (v == -1 && PyErr_Occurred()) {
         PyErr_Clear();
         PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected an int type", prefix,
@@ -682,6 +695,9 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
     }
     case PROP_FLOAT: {
       const double v = PyFloat_AsDouble(value);
+      if (qpy_owner_links_freed_since(epoch, prefix)) {
+        return -1;
+      }
       if (v == -1.0 && PyErr_Occurred()) {
         PyErr_Clear();
         PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected a float type", prefix,

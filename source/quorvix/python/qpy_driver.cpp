@@ -18,6 +18,18 @@
 #include <cstdio>
 
 static PyObject *qpy_driver_namespace = nullptr;
+/* Driver expressions running now. */
+static int qpy_driver_depth = 0;
+
+bool qpy_driver_refuses_call(const char *owner, const char *name)
+{
+  if (qpy_driver_depth == 0) {
+    return false;
+  }
+  PyErr_Format(PyExc_RuntimeError, "%.200s.%.200s(): not callable from a driver expression", owner,
+               name);
+  return true;
+}
 
 static int qpy_driver_namespace_build(void)
 {
@@ -188,7 +200,11 @@ float QPY_driver_expression_eval(ChannelDriver *driver)
     }
     Py_XDECREF(value);
   }
+  qpy_driver_depth++;
+  qpy_thread_entry_begin();
   PyObject *result = PyEval_EvalCode(code, qpy_driver_namespace, locals);
+  qpy_thread_entry_end();
+  qpy_driver_depth--;
   Py_DECREF(locals);
   double value = 0.0;
   if (!result) {

@@ -780,6 +780,10 @@ static int qpy_idarray_ass_item(PyObject *self, Py_ssize_t index, PyObject *valu
     PyErr_SetString(PyExc_TypeError, "expected a float");
     return -1;
   }
+  /* The value's __float__ may have deleted or replaced the property. */
+  if (qpy_array_freed(self)) {
+    return -1;
+  }
   if (prop->subtype == IDP_FLOAT) {
     static_cast<float *>(prop->data.pointer)[index] = float(v);
   } else {

@@ -71,12 +71,23 @@ void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size);
 /* Marks the links of the wrappers that read through property (a definition about to go: a
  * property or a struct type). */
 void qpy_owner_links_mark_property_freed(const void *property);
-/* Raises ReferenceError and returns true when the link's block is gone. */
+/* Raises ReferenceError and returns true when the link's block is gone, or when a thread a script
+ * started reaches data while the program runs no script (so the program may be changing it). */
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
+/* An entry of the program into script code on this thread, besides context entries. */
+void qpy_thread_entry_begin(void);
+void qpy_thread_entry_end(void);
+/* True, with ReferenceError set, for a script's own thread while no script runs. */
+bool qpy_thread_refused(const char *what);
 /* Marks every link (the data is gone, or about to be). */
 void qpy_owner_links_mark_all_freed(void);
 /* After the interpreter ended: wrappers it did not free are not to be touched again. */
 void qpy_owner_links_forget_all(void);
+/* Counts the marks above: converting a script value runs the value's own code (__float__,
+ * __index__, a sequence's items), which may free what the value is for. */
+unsigned qpy_owner_links_epoch(void);
+/* Raises ReferenceError and returns true when data was freed since epoch was read. */
+bool qpy_owner_links_freed_since(unsigned epoch, const char *prefix);
 
 /* The struct wrapper. */
 struct QPy_StructRef {
@@ -152,6 +163,9 @@ void qpy_anim_keys_install(void);
 
 /* Drivers. */
 void qpy_driver_namespace_release(void);
+/* True, with the error set, while a driver expression runs: the animation evaluator walks the
+ * driver and its curve around it, so calls that may free data (methods, operators) are refused. */
+bool qpy_driver_refuses_call(const char *owner, const char *name);
 void qpy_drivers_release_all(Main *main);
 
 /* The property wrappers qpy_prop, qpy_prop_array and qpy_prop_collection. */

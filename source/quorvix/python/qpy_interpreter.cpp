@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <thread>
 
 constexpr int QPY_TEXT_USE_MODULE = 0x10;
 
@@ -45,6 +46,30 @@ static PyObject *qpy_module_context = nullptr; /* borrowed from _qpy */
 static PyThreadState *qpy_main_thread = nullptr;
 static StructRNA *qpy_context_type_bare = nullptr;
 static bool qpy_running = false;
+static std::thread::id qpy_start_thread;
+/* Entries from the program into script code running on this thread. */
+static thread_local int qpy_thread_entries = 0;
+
+void qpy_thread_entry_begin(void)
+{
+  qpy_thread_entries++;
+}
+
+void qpy_thread_entry_end(void)
+{
+  qpy_thread_entries--;
+}
+
+bool qpy_thread_refused(const char *what)
+{
+  if (qpy_call_depth > 0 || qpy_thread_entries > 0 ||
+      std::this_thread::get_id() == qpy_start_thread) {
+    return false;
+  }
+  PyErr_Format(PyExc_ReferenceError,
+               "%.200s: a script's thread cannot reach data while no script runs", what);
+  return true;
+}
 
 #ifdef QV_WITH_SANITIZER
 /* The interpreter keeps blocks of its own past finalising (interned strings, static types);
@@ -95,6 +120,7 @@ void qpy_context_enter(bContext *C, PyGILState_STATE *r_lock)
   if (r_lock) {
     *r_lock = PyGILState_Ensure();
   }
+  qpy_thread_entries++;
   qpy_call_depth++;
   if (qpy_call_depth != 1) {
     return;
@@ -122,6 +148,7 @@ void qpy_context_enter(bContext *C, PyGILState_STATE *r_lock)
 
 void qpy_context_leave(bContext * /*C*/, PyGILState_STATE *lock)
 {
+  qpy_thread_entries--;
   qpy_call_depth--;
   if (qpy_call_depth < 0) {
     std::fprintf(stderr, "ERROR: Python context internal state bug. this should not happen!\n");
@@ -289,6 +316,7 @@ void QPY_interpreter_start(int argc, const char **argv)
                  status.err_msg ? status.err_msg : "unknown error");
     return;
   }
+  qpy_start_thread = std::this_thread::get_id();
   qpy_running = true;
   qpy_thread_start_wrap();
   qpy_modules_init();

@@ -61,6 +61,11 @@ QPy_MathOwner *live_owner(MathWrapBase *math)
   if (!self || !self->prop || self->owner.freed) {
     return nullptr;
   }
+  /* The caller says the value is out of reach in its own words. */
+  if (qpy_thread_refused("mathutils")) {
+    PyErr_Clear();
+    return nullptr;
+  }
   return self;
 }
 

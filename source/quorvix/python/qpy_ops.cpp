@@ -61,6 +61,17 @@ void props_pointer_make(PointerRNA *ptr, wmOperatorType *ot)
   ptr->data = IDP_create(IDP_GROUP, tmpl, "wmOperatorProperties");
 }
 
+/* True, with the error set, when idname no longer names the type ot (which is freed then). */
+bool operator_type_gone(const char *idname, const wmOperatorType *ot)
+{
+  if (WM_operatortype_lookup_silent(idname) == ot) {
+    return false;
+  }
+  PyErr_Format(PyExc_SystemError, "Calling operator \"qpy.ops.%s\" error, could not be found",
+               idname);
+  return true;
+}
+
 int apply_keywords(PointerRNA *ptr, PyObject *kw)
 {
   if (kw && PyDict_Size(kw) > 0) {
@@ -105,6 +116,9 @@ PyObject *ops_call(PyObject *, PyObject *args)
                         &context_text)) {
     return nullptr;
   }
+  if (qpy_thread_refused("qpy.ops") || qpy_driver_refuses_call("qpy.ops", idname)) {
+    return nullptr;
+  }
   wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
   if (!ot) {
     PyErr_Format(PyExc_SystemError, "Calling operator \"qpy.ops.%s\" error, could not be found",
@@ -145,6 +159,9 @@ PyObject *ops_call(PyObject *, PyObject *args)
   if (!WM_operatortype_poll_check(C, ot)) {
     PyErr_Format(PyExc_SystemError, "Operator qpy.ops.%.200s.poll() failed, context is incorrect",
                  idname);
+    failed = true;
+  } else if (operator_type_gone(idname, ot)) {
+    /* A script poll can unregister its own class. */
     failed = true;
   } else {
     PointerRNA ptr;

@@ -3,6 +3,7 @@
  * reading freed memory. */
 #include "qpy_intern.h"
 
+#include <atomic>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -10,6 +11,22 @@
 /* The kernel frees blocks outside script entries too, so the table has its own lock. */
 static std::mutex qpy_owner_mutex;
 static std::unordered_map<ID *, QPy_OwnerLink *> qpy_owner_heads;
+static std::atomic<unsigned> qpy_owner_epoch{0};
+
+unsigned qpy_owner_links_epoch(void)
+{
+  return qpy_owner_epoch.load();
+}
+
+bool qpy_owner_links_freed_since(unsigned epoch, const char *prefix)
+{
+  if (qpy_owner_epoch.load() == epoch) {
+    return false;
+  }
+  PyErr_Format(PyExc_ReferenceError, "%.200s%sdata was freed while the value was converted, "
+               "nothing was written", prefix, prefix[0] ? " " : "");
+  return true;
+}
 
 void qpy_owner_link_add(QPy_OwnerLink *link, ID *id, const void *data, const void *property)
 {
@@ -64,6 +81,7 @@ void qpy_owner_link_remove(QPy_OwnerLink *link)
 
 void qpy_owner_links_mark_freed(ID *id)
 {
+  qpy_owner_epoch++;
   std::lock_guard<std::mutex> guard(qpy_owner_mutex);
   auto found = qpy_owner_heads.find(id);
   if (found == qpy_owner_heads.end()) {
@@ -109,6 +127,7 @@ static bool qpy_owner_list_mark_data(QPy_OwnerLink *&head, ID *id, const char *f
 
 void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size)
 {
+  qpy_owner_epoch++;
   const char *first = static_cast<const char *>(begin);
   std::lock_guard<std::mutex> guard(qpy_owner_mutex);
   if (!id) {
@@ -131,6 +150,7 @@ void qpy_owner_links_mark_data_freed(ID *id, const void *begin, size_t size)
 
 void qpy_owner_links_mark_property_freed(const void *property)
 {
+  qpy_owner_epoch++;
   if (!property) {
     return;
   }
@@ -150,7 +170,7 @@ void qpy_owner_links_mark_property_freed(const void *property)
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what)
 {
   if (!link->freed) {
-    return false;
+    return qpy_thread_refused(what);
   }
   PyErr_Format(PyExc_ReferenceError,
                link->freed == 2 ? "%s: the data it stands for has been freed or moved" :
@@ -161,6 +181,7 @@ bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what)
 
 void qpy_owner_links_mark_all_freed(void)
 {
+  qpy_owner_epoch++;
   std::lock_guard<std::mutex> guard(qpy_owner_mutex);
   for (auto &head : qpy_owner_heads) {
     for (QPy_OwnerLink *link = head.second, *next; link; link = next) {

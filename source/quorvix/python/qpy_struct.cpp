@@ -679,7 +679,8 @@ static PyObject *pyrna_struct_keyframe(PyObject *object, PyObject *args, PyObjec
                                    const_cast<char **>(keywords), &path, &index, &frame, &group)) {
     return nullptr;
   }
-  if (qpy_struct_freed(self)) {
+  if (qpy_struct_freed(self) ||
+      qpy_driver_refuses_call("qpy_struct", insert ? "keyframe_insert" : "keyframe_delete")) {
     return nullptr;
   }
   /* A key at a NaN or infinite frame cannot be ordered among the others or evaluated. */
@@ -731,7 +732,7 @@ static PyObject *pyrna_struct_driver_add(PyObject *object, PyObject *args)
   if (!PyArg_ParseTuple(args, "s|i:driver_add", &path, &index)) {
     return nullptr;
   }
-  if (qpy_struct_freed(self)) {
+  if (qpy_struct_freed(self) || qpy_driver_refuses_call("qpy_struct", "driver_add")) {
     return nullptr;
   }
   const char *prefix = "qpy_struct.driver_add():";
@@ -780,7 +781,7 @@ static PyObject *pyrna_struct_driver_remove(PyObject *object, PyObject *args)
   if (!PyArg_ParseTuple(args, "s|i:driver_remove", &path, &index)) {
     return nullptr;
   }
-  if (qpy_struct_freed(self)) {
+  if (qpy_struct_freed(self) || qpy_driver_refuses_call("qpy_struct", "driver_remove")) {
     return nullptr;
   }
   const char *prefix = "qpy_struct.driver_remove():";

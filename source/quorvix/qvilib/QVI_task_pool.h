@@ -17,6 +17,17 @@ typedef void (*QVI_TaskRangeFunc)(void *data, int begin, int end);
  * the workers (nested, or from a second thread) runs its ranges on its own thread, in order. */
 void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn, void *data);
 
+/* One piece of phase `phase` of a loop in phases: the indices [begin, end). */
+typedef void (*QVI_TaskPhaseFunc)(void *data, int phase, int begin, int end);
+
+/* Runs fn(data, k, begin, end) for the phases k = 0 .. phases - 1 over [0, n) in ranges of grain
+ * indices, as one QVI_task_parallel_range per phase would, but a range of phase k waits only for
+ * the ranges of phase k - 1 within reach of it (range r: r - reach to r + reach) instead of for
+ * the whole phase. For loops whose ranges, from one phase to the next, read and overwrite only
+ * what ranges within reach wrote and read; the result is then the same on any thread count. */
+void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threads,
+                              QVI_TaskPhaseFunc fn, void *data);
+
 /* Ends every idle worker, after any loop running; workers running a job are kept. The next loop
  * or job starts workers again. Not from inside a loop body or a job. */
 void QVI_task_pool_stop(void);

@@ -175,6 +175,7 @@ static void rna_Action_groups_remove(bAction *act, ReportList *reports, void *da
     QVI_list_push_back(&act->curves, fcu);
     fcu = next;
   }
+  QKE_id_data_block_freed(&act->id, agrp);
   MEM_free_block(agrp);
 }
 
@@ -196,6 +197,7 @@ static void rna_Action_pose_markers_remove(bAction *act, ReportList *reports, Ti
                                   act->id.name + 2);
     return;
   }
+  QKE_id_data_block_freed(&act->id, marker);
   QVI_list_unlink_free(&act->markers, marker);
 }
 

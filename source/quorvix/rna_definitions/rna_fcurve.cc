@@ -3,6 +3,7 @@
 #include "notifier_codes.h"
 #include "rna_define_fields.h"
 #include "rna_internal.h"
+#include "QKE_id.h"
 
 #include <cfloat>
 #include <climits>
@@ -404,6 +405,8 @@ static void rna_FCurve_keyframe_points_remove(FCurve *fcu, ReportList *reports, 
     return;
   }
   const int index = static_cast<int>(bezt - fcu->bezt);
+  /* The key goes and the later ones move down one. */
+  QKE_id_data_freed(nullptr, bezt, sizeof(BezTriple) * size_t(fcu->totvert - index));
   if (index + 1 < fcu->totvert) {
     memmove(fcu->bezt + index, fcu->bezt + index + 1,
             sizeof(BezTriple) * size_t(fcu->totvert - index - 1));

@@ -380,6 +380,11 @@ static void rna_mesh_edges_from_faces(Mesh *me, bool keep_existing)
   for (int i = 0; i < count; i++) {
     array[i] = edges[order[i]];
   }
+  /* Wrappers of the old edges and edge layers stop reaching them. */
+  for (int i = 0; i < me->edata.totlayer; i++) {
+    QKE_id_data_block_freed(&me->id, me->edata.layers[i].data);
+  }
+  QKE_id_data_block_freed(&me->id, me->edata.layers);
   CustomData_release_set(&me->edata, me->totedge);
   me->totedge = count;
   if (!CustomData_insert_layer(&me->edata, CDMEdge, CD_ASSIGN, array, count, nullptr)) {

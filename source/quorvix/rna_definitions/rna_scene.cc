@@ -358,6 +358,7 @@ static void rna_Scene_objects_unlink(Scene *scene, ReportList *reports, Object *
     scene->basact = nullptr;
   }
   QVI_list_unlink(&scene->base, base);
+  QKE_id_data_block_freed(&scene->id, base);
   MEM_free_block(base);
   QKE_id_user_decrement(&ob->id);
   DAG_sort_scene_bases(scene);
@@ -416,6 +417,7 @@ static void rna_TimeLine_remove(Scene *scene, ReportList *reports, TimeMarker *m
     return;
   }
   QVI_list_unlink(&scene->markers, marker);
+  QKE_id_data_block_freed(&scene->id, marker);
   MEM_free_block(marker);
 }
 

@@ -4,6 +4,7 @@
  * to. Also the context ("Context") that the methods receive. */
 #include "notifier_codes.h"
 #include "rna_internal.h"
+#include "QKE_id.h"
 
 #include "scene_types.h"
 #include "screen_types.h"
@@ -522,6 +523,7 @@ static void rna_Addons_remove(bAddon *addon)
 {
   if (addon && QVI_list_index_of(&QKE_userdef.addons, addon) != -1) {
     QVI_list_unlink(&QKE_userdef.addons, addon);
+    QKE_id_data_block_freed(nullptr, addon);
     MEM_free_block(addon);
   }
 }

@@ -16,6 +16,7 @@
 #include "QKE_render_result.h"
 #include "QKE_scene.h"
 #include "QVI_path.h"
+#include "QVI_string.h"
 #include "RE_pipeline.h"
 
 #include "scene_types.h"
@@ -111,6 +112,10 @@ static bool seq_scene_has_strips_to_show(const Scene *scene)
   return (scene->r.scemode & R_DOSEQ) && scene->ed && scene->ed->seqbase.first;
 }
 
+/* How many scene-strip renders run inside one another on this thread (a render job's and the
+ * preview's strips each count their own). */
+static thread_local int scene_strip_depth = 0;
+
 /* A render of the source scene at the strip's frame; nested renders skip the sequencer. */
 static ImBuf *seq_render_scene_strip(Scene *scene, Sequence *seq, TStripElem *slot,
                                      int seqrectx, int seqrecty)
@@ -143,9 +148,21 @@ static ImBuf *seq_render_scene_strip(Scene *scene, Sequence *seq, TStripElem *sl
     ibuf = seq_view3d_render_hook(source, seqrectx, seqrecty, scene->r.seq_prev_type);
   }
   else {
-    RenderSession *re = RE_render_acquire_named(rendering ? " do_build_seq_ibuf" :
-                                                            source->id.name + 2);
+    /* A strip of a scene whose own strips show a scene again renders inside a render of this
+     * kind: each level needs a session of its own, or the inner frame frees the result the
+     * outer one is filling. */
+    char name[32];
+    if (scene_strip_depth == 0) {
+      QVI_str_copy_bounded(name, rendering ? " do_build_seq_ibuf" : source->id.name + 2,
+                           sizeof(name));
+    }
+    else {
+      std::snprintf(name, sizeof(name), " do_build_seq_ibuf %d", scene_strip_depth);
+    }
+    RenderSession *re = RE_render_acquire_named(name);
+    scene_strip_depth++;
     RE_render_frame(re, QKE_globals.main, source, nullptr, unsigned(source->lay), frame);
+    scene_strip_depth--;
     RenderResult rres = {};
     RE_result_image_acquire(re, &rres);
     const int w = rres.resolution_x, h = rres.resolution_y;

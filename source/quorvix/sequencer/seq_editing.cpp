@@ -8,6 +8,7 @@
 #include "IMB_anim.h"
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_sound.h"
 #include "QVI_listbase.h"
 
@@ -147,6 +148,12 @@ void seq_sequence_free(Scene *scene, Sequence *seq)
   if (!seq) {
     return;
   }
+  ID *owner = scene ? &scene->id : nullptr;
+  if (seq->strip) {
+    QKE_id_data_block_freed(owner, seq->strip->stripdata);
+    QKE_id_data_block_freed(owner, seq->strip);
+  }
+  QKE_id_data_block_freed(owner, seq);
   seq_sequence_release_data(seq);
   if (scene && scene->ed) {
     if (scene->ed->act_seq == seq) {

@@ -13,6 +13,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QKE_main.h"
 #include "QKE_screen.h"
@@ -79,6 +80,7 @@ void WM_keymap_items_clear(wmKeyMap *keymap)
   while (auto *kmi = static_cast<wmKeyMapItem *>(keymap->items.first)) {
     QVI_list_unlink(&keymap->items, kmi);
     wm_keymap_item_properties_free(kmi);
+    QKE_id_data_block_freed(nullptr, kmi);
     MEM_free_block(kmi);
   }
 }
@@ -88,8 +90,10 @@ void WM_keyconfig_destroy(wmKeyConfig *keyconf)
   while (auto *keymap = static_cast<wmKeyMap *>(keyconf->keymaps.first)) {
     QVI_list_unlink(&keyconf->keymaps, keymap);
     WM_keymap_items_clear(keymap);
+    QKE_id_data_block_freed(nullptr, keymap);
     MEM_free_block(keymap);
   }
+  QKE_id_data_block_freed(nullptr, keyconf);
   MEM_free_block(keyconf);
 }
 
@@ -249,6 +253,7 @@ void WM_keymap_item_delete(wmKeyMap *keymap, wmKeyMapItem *kmi)
   }
   QVI_list_unlink(&keymap->items, kmi);
   wm_keymap_item_properties_free(kmi);
+  QKE_id_data_block_freed(nullptr, kmi);
   MEM_free_block(kmi);
   WM_keymap_items_changed(keymap);
 }

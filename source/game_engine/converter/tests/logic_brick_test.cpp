@@ -56,9 +56,13 @@
 #include "text_types.h"
 
 #include "script_eval.h"
+#include "engine_test_services.h"
+#include "DV_GameLogic.h"
+#include "DV_PhysicsConstraints.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -822,6 +826,158 @@ TEST_F(LogicFixture, SceneAndGameActuatorsTakeTheirModesAndNames)
               expected[i]);
     Py_DECREF(proxy);
   }
+}
+
+/* Every script attribute and method of the bricks of each kind, of their object, its scene and
+ * the engine's modules, given wrong types, None, NaN and infinities, huge and negative numbers,
+ * empty and over-long names and objects of another scene or already gone; then all of it again
+ * once the object ended. Each call either works or raises an ordinary error: never a crash, and
+ * never a failure the interpreter has to report as an error without exception. */
+constexpr const char *kHostileSweep = R"(
+import builtins, sys
+nan, inf = float('nan'), float('inf')
+class Odd:
+    def __index__(self): raise RuntimeError('odd index')
+    def __float__(self): raise RuntimeError('odd float')
+    def __len__(self): return -1
+    def __iter__(self): raise RuntimeError('odd iter')
+VALUES = [None, nan, inf, -inf, -1, -2**31 - 1, 2**31, 2**63, 2**64 + 1, 10**40, 1e308, '',
+          'nope' * 80, '\x00', (), [], (nan, nan, nan), (inf, inf, inf), (1, 2), (1, 2, 3, 4),
+          [1e30] * 3, ((nan,) * 3,) * 3, Odd(), {}, b'x', True, 0, -0.0] + builtins.sweep_extra
+ORDINARY = (TypeError, ValueError, AttributeError, KeyError, IndexError, SystemError,
+            RuntimeError, OverflowError, NotImplementedError)
+faults = []
+def shown(value):
+    try:
+        return repr(value)[:40]
+    except Exception:
+        return type(value).__name__
+def note(where, error):
+    text = str(error)
+    if not isinstance(error, ORDINARY) or 'without setting' in text or 'exception set' in text:
+        faults.append('%s: %s: %s' % (where, type(error).__name__, text[:100]))
+def sweep(obj, label, skip=()):
+    for name in [n for n in dir(obj) if not n.startswith('__') and n not in skip]:
+        try:
+            attr = getattr(obj, name)
+        except Exception as error:
+            note(label + '.' + name, error)
+            continue
+        if callable(attr) and not isinstance(attr, type):
+            calls = [()] + [c for v in VALUES
+                            for c in ((v,), (v, v), (v, v, v), (v, 1, 1, 1), (1, v), (0, 0, v))]
+            for args in calls:
+                try:
+                    attr(*args)
+                except Exception as error:
+                    note('%s.%s(%s)' % (label, name, ', '.join(map(shown, args))), error)
+            continue
+        for v in VALUES + [attr]:
+            try:
+                setattr(obj, name, v)
+            except Exception as error:
+                note('%s.%s = %s' % (label, name, shown(v)), error)
+    for v in VALUES:
+        for use in (lambda: obj[v], lambda: obj.__setitem__(v, v), lambda: obj.__delitem__(v),
+                    lambda: v in obj, lambda: len(obj), lambda: list(obj)):
+            try:
+                use()
+            except Exception as error:
+                note('%s[%s]' % (label, shown(v)), error)
+)";
+
+TEST_F(LogicFixture, HostileScriptValuesRaiseOrdinaryErrors)
+{
+  /* Zeroed settings for each brick; every object a brick names is its own. */
+  std::deque<std::array<char, 512>> settings;
+  auto zeroed = [&settings]() {
+    settings.emplace_back();
+    settings.back().fill(0);
+    return static_cast<void *>(settings.back().data());
+  };
+  for (short type : {ACT_OBJECT, ACT_IPO, ACT_CAMERA, ACT_PROPERTY, ACT_CONSTRAINT, ACT_RANDOM,
+                     ACT_MESSAGE, ACT_GAME, ACT_VISIBILITY, ACT_2DFILTER, ACT_PARENT, ACT_STATE,
+                     ACT_SCENE, ACT_ARMATURE}) {
+    void *data = zeroed();
+    switch (type) {
+      case ACT_OBJECT:
+        static_cast<bObjectActuator *>(data)->type = 1;
+        static_cast<bObjectActuator *>(data)->reference = &ob;
+        break;
+      case ACT_CAMERA: static_cast<bCameraActuator *>(data)->ob = &ob; break;
+      case ACT_PROPERTY: static_cast<bPropertyActuator *>(data)->ob = &ob; break;
+      case ACT_MESSAGE: static_cast<bMessageActuator *>(data)->toObject = &ob; break;
+      case ACT_PARENT: static_cast<bParentActuator *>(data)->ob = &ob; break;
+      case ACT_ARMATURE: static_cast<bArmatureActuator *>(data)->target = &ob; break;
+      default: break;
+    }
+    AddActuator(type, "Act", data);
+  }
+  for (short kind = 0; kind < 5; kind++) {
+    bEditObjectActuator *edit = static_cast<bEditObjectActuator *>(zeroed());
+    edit->type = kind;
+    edit->ob = &ob;
+    AddActuator(ACT_EDIT_OBJECT, "Edit", edit);
+  }
+  for (short type : {CONT_LOGIC_AND, CONT_LOGIC_OR, CONT_EXPRESSION, CONT_PYTHON, CONT_LOGIC_NAND,
+                     CONT_LOGIC_NOR, CONT_LOGIC_XOR, CONT_LOGIC_XNOR}) {
+    bController *controller = AddController(type, "Cont");
+    controller->data = zeroed();
+    if (type == CONT_EXPRESSION) {
+      std::strcpy(static_cast<bExpressionCont *>(controller->data)->str, "1");
+    }
+  }
+  for (short type : {SENS_ALWAYS, SENS_KEYBOARD, SENS_PROPERTY, SENS_MOUSE, SENS_RANDOM,
+                     SENS_RAY, SENS_MESSAGE, SENS_JOYSTICK, SENS_ACTUATOR, SENS_DELAY,
+                     SENS_ARMATURE}) {
+    AddSensor(type, "Sens", zeroed());
+  }
+  AddProperty("prop", GPROP_INT, 3);
+  ConvertBricks();
+  DV_SetActiveScene(scene);
+  PyObject *game_logic = DV_InitGameLogic(engine, scene);
+  DV_InitPhysicsConstraints();
+
+  DV_Scene *elsewhere = new DV_Scene(nullptr, nullptr, nullptr, "Elsewhere", nullptr, nullptr);
+  DV_GameObject *stranger = add_listed_object(elsewhere, "Stranger", MT_Point3(1, 1, 1));
+  DV_GameObject *gone = add_listed_object(scene, "Gone", MT_Point3(2, 2, 2));
+  PyObject *extra = Py_BuildValue("[NN]", stranger->SharedProxy(), gone->SharedProxy());
+  scene->DestroyObjectNow(gone);
+  PyDict_SetItemString(PyEval_GetBuiltins(), "sweep_extra", extra);
+  Py_DECREF(extra);
+
+  PyObject *bound = Py_BuildValue("(NN)", object->SharedProxy(), scene->SharedProxy());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const std::string live = script_eval(
+      std::string(kHostileSweep) +
+          "import GameLogic, PhysicsConstraints\n"
+          "o, s = bound\n"
+          "for i, brick in enumerate(list(o.sensors) + list(o.controllers) + list(o.actuators)):\n"
+          "    sweep(brick, '%s %d' % (type(brick).__name__, i))\n"
+          "sweep(o, 'object', skip=('endObject',))\n"
+          "sweep(s, 'scene')\n"
+          "sweep(PhysicsConstraints, 'PhysicsConstraints')\n"
+          "sweep(GameLogic, 'GameLogic', skip=('saveGlobalDict', 'loadGlobalDict', 'LibLoad',\n"
+          "                                    'LibNew'))\n"
+          "sys.kept = [o] + list(o.sensors) + list(o.controllers) + list(o.actuators)\n"
+          "result = faults",
+      bound, "bound");
+  scene->DestroyObjectNow(object);
+  object = nullptr;
+  delete elsewhere;
+  const std::string ended = script_eval(std::string(kHostileSweep) +
+                                        "for i, held in enumerate(sys.kept):\n"
+                                        "    sweep(held, 'ended %d' % i)\n"
+                                        "del sys.kept\n"
+                                        "result = faults");
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(live, "[]");
+  EXPECT_EQ(ended, "[]");
+  Py_DECREF(bound);
+  PyDict_DelItemString(PyEval_GetBuiltins(), "sweep_extra");
+  forget_game_logic(game_logic);
 }
 
 }  // namespace

@@ -31,6 +31,11 @@
 #include "SCA_LogicManager.h"
 #include "SystemParameters.h"
 #include "script_eval.h"
+#include "engine_test_services.h"
+#include "DV_GameLogic.h"
+#include "QKE_sca.h"
+#include "QKE_global.h"
+#include "logic_types.h"
 #include "tempdir.h"
 #include "QKE_id.h"
 #include "id_types.h"
@@ -1018,6 +1023,67 @@ TEST_F(LibraryLinking, RefusedLinksLinkNothing)
     EXPECT_EQ(error, row.error);
     EXPECT_EQ(converter->LinkedMains().size(), linked);
   }
+}
+
+/* The library's crate runs a script module every frame. */
+class ScriptedLibrary : public LibraryLinking
+{
+protected:
+  void prepare_library(Object *crate) override
+  {
+    bSensor *always = QKE_sensor_new(SENS_ALWAYS);
+    bController *script = QKE_controller_new(CONT_PYTHON);
+    bPythonCont *settings = static_cast<bPythonCont *>(script->data);
+    settings->mode = 1;
+    std::strcpy(settings->module, "crate_script.run");
+    always->links =
+        static_cast<bController **>(MEM_alloc_block_zeroed(sizeof(bController *), "links"));
+    always->links[0] = script;
+    always->totlinks = 1;
+    QVI_list_push_back(&crate->sensors, always);
+    QVI_list_push_back(&crate->controllers, script);
+  }
+};
+
+/* The crate's own script frees the library the crate came from: the crate leaves the scene at
+ * once, but its controller was still running and its queue was still walked, both in the freed
+ * crate. It now goes when its controller is done. */
+TEST_F(ScriptedLibrary, AScriptFreeingTheLibraryOfItsObjectFinishesItsRun)
+{
+  engine.InsertScene(scene);
+  std::string error;
+  const int flags = QKE_globals.flags;
+  QKE_globals.flags |= QKE_GFLAG_SCRIPT_AUTOEXEC;
+  testing::internal::CaptureStdout();
+  const bool linked = converter->LinkLibraryFile(library.c_str(), "Scene", scene, error);
+  testing::internal::GetCapturedStdout();
+  QKE_globals.flags = flags;
+  ASSERT_TRUE(linked) << error;
+  ASSERT_NE(find(scene, "Crate"), nullptr);
+  PyObject *game_logic = DV_InitGameLogic(&engine, scene);
+  EXPECT_EQ(script_eval("import sys, types\n"
+                        "m = types.ModuleType('crate_script')\n"
+                        "m.runs = []\n"
+                        "def run(cont):\n"
+                        "    import GameLogic, sys\n"
+                        "    sys.modules['crate_script'].runs.append((cont.owner.name, GameLogic.LibFree('" + library + "')))\n"
+                        "m.run = run\n"
+                        "sys.modules['crate_script'] = m\n"
+                        "result = 0"),
+            "0");
+  testing::internal::CaptureStdout();
+  for (double time : {0.0, 1.0 / 60.0}) {
+    scene->BeginLogicFrame(time);
+    scene->RunLogicFrame(time, true);
+    scene->EndLogicFrame();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Zombie object! name=Crate\n");
+  EXPECT_EQ(find(scene, "Crate"), nullptr);
+  EXPECT_TRUE(converter->LinkedMains().empty());
+  EXPECT_EQ(script_eval("import sys\nresult = sys.modules.pop('crate_script').runs"),
+            "[('Crate', True)]");
+  forget_game_logic(game_logic);
+  engine.GetScenes().clear();
 }
 
 }  // namespace

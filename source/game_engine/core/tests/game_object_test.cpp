@@ -75,6 +75,22 @@ TEST_F(GameObjects, ParentingKeepsTheWorldPlaceAndRefusesCycles)
   EXPECT_NEAR(a->GetWorldLocation()[1], 2.0, 1e-12);
 }
 
+/* An object's node goes with its parent's, but the object leaves only its own scene's lists: a
+ * parent of another scene left it listed here, freed, once that scene went. */
+TEST_F(GameObjects, AParentOfAnotherSceneIsRefused)
+{
+  DV_GameObject *a = add("A", MT_Point3(1, 2, 3));
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Other", nullptr, nullptr);
+  DV_GameObject *stranger = new DV_EmptyObject(other, other->GetNodeCallbacks());
+  other->GetObjectList()->Append(stranger->AddReference());
+  other->GetRootParentList()->Append(stranger);
+  a->SetParent(stranger, false, false);
+  EXPECT_EQ(a->GetNode()->GetParent(), nullptr);
+  delete other;
+  EXPECT_TRUE(scene->GetRootParentList()->ContainsValue(a));
+  EXPECT_NEAR(a->GetWorldLocation()[2], 3.0, 1e-12);
+}
+
 TEST_F(GameObjects, ChildrenBelowAnObjectlessNodeCountAsDirect)
 {
   DV_GameObject *top = add("Top");

@@ -100,6 +100,27 @@ TEST(GameScene, UnknownActiveCameraIsAddedOnce)
   EXPECT_EQ(scene->GetCameras().size(), 1u);
 }
 
+/* A scene forgets only its own cameras when they go: a camera of another scene made active here
+ * stayed the active one, and listed, after its scene freed it. It is refused with a line. */
+TEST(GameScene, ACameraOfAnotherSceneIsNotMadeActive)
+{
+  EngineUnderTest game;
+  DV_Scene *scene = game.engine.GetScenes().front();
+  DV_Camera *active = scene->GetActiveCamera();
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Other", nullptr, nullptr);
+  DV_Camera *camera = new DV_Camera(other, other->GetNodeCallbacks(), DV_CameraData());
+  camera->SetValueName("Far");
+  other->GetObjectList()->Append(camera->AddReference());
+  other->GetRootParentList()->Append(camera);
+  testing::internal::CaptureStderr();
+  scene->MakeActiveCamera(camera);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Camera \"Far\" is not of scene \"Main\"; not made active\n");
+  delete other;
+  EXPECT_EQ(scene->GetActiveCamera(), active);
+  EXPECT_EQ(scene->GetCameras().size(), 1u);
+}
+
 TEST(GameScene, RemovalQueueHoldsEachObjectOnce)
 {
   EngineUnderTest game;

@@ -4,6 +4,7 @@
 #include "engine_test_services.h"
 
 #include "DV_ActiveScene.h"
+#include "DV_GameLogic.h"
 #include "DV_GameObject.h"
 #include "DV_GameTypes.h"
 #include "DV_LightObject.h"
@@ -256,7 +257,8 @@ TEST_F(GameScripts, SceneDictionaryDrawCallbacksAndAttributes)
   scene = new DV_Scene(nullptr, nullptr, nullptr, "Level", nullptr, nullptr);
 }
 
-/* end, restart and replace go to the active engine's queues, applied at the end of the tic. */
+/* end, restart and replace go to the active engine's queues, applied at the end of the tic. A
+ * scene that went is no longer the running one for scripts run before the next tic. */
 TEST(SceneScript, EndRestartAndReplaceQueueEngineRequests)
 {
   const struct {
@@ -264,16 +266,17 @@ TEST(SceneScript, EndRestartAndReplaceQueueEngineRequests)
     const char *code;
     std::vector<std::string> scenes;
     std::vector<std::string> removed;
+    const char *running;
   } rows[] = {
-      {"end", "s.end()", {}, {"Main"}},
-      {"restart", "s.restart()", {"Main"}, {"Main"}},
-      {"replace", "s.replace('Next')", {"Next"}, {"Main"}},
-      {"replace needs a name", "s.replace(3)", {"Main"}, {}},
+      {"end", "s.end()", {}, {"Main"}, "None"},
+      {"restart", "s.restart()", {"Main"}, {"Main"}, "None"},
+      {"replace", "s.replace('Next')", {"Next"}, {"Main"}, "None"},
+      {"replace needs a name", "s.replace(3)", {"Main"}, {}, "Main"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     EngineUnderTest game;
-    DV_SetActiveEngine(&game.engine);
+    PyObject *game_logic = DV_InitGameLogic(&game.engine, game.engine.GetScenes()[0]);
     PyObject *proxy = game.engine.GetScenes()[0]->SharedProxy();
     script_eval(row.code, proxy, "s");
     Py_DECREF(proxy);
@@ -281,7 +284,9 @@ TEST(SceneScript, EndRestartAndReplaceQueueEngineRequests)
     game.engine.StepLogicFrames();
     EXPECT_EQ(game.scene_names(), row.scenes);
     EXPECT_EQ(game.converter.removed, row.removed);
-    DV_SetActiveEngine(nullptr);
+    EXPECT_EQ(script_eval("import GameLogic\nresult = GameLogic.getCurrentScene()"), row.running);
+    EXPECT_EQ(DV_GetActivePhysicsEnvironment() != nullptr, std::string(row.running) != "None");
+    forget_game_logic(game_logic);
   }
 }
 

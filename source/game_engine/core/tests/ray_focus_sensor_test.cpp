@@ -108,6 +108,34 @@ TEST_F(RaySensor, AnswersTrueOnlyWhenHittingStartsOrStops)
   EXPECT_FALSE(sensor->EvaluateSensor());
 }
 
+/* A script may read the last hit after the hit object left the scene and before the sensor looks
+ * again (a library freed earlier in the frame, or the sensor's controllers out of the state): it
+ * read the freed object. It reads None, also when something else keeps the object on. */
+TEST_F(RaySensor, AHitObjectThatLeftReadsAsNone)
+{
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept on elsewhere" : "freed");
+    DV_GameObject *wall = Box("Wall", MT_Point3(0, 5, 0), false);
+    PhysicsStep();
+    DV_RaySensor *sensor = Ray(Empty("Owner"), 0);
+    ASSERT_TRUE(sensor->EvaluateSensor());
+    ASSERT_EQ(sensor->HitObject(), wall);
+    if (kept) {
+      wall->AddReference();
+    }
+    testing::internal::CaptureStdout();
+    scene->DestroyObjectNow(wall);
+    testing::internal::GetCapturedStdout();
+    PyObject *proxy = sensor->SharedProxy();
+    EXPECT_EQ(script_eval("result = s.hitObject", proxy, "s"), "None");
+    Py_DECREF(proxy);
+    EXPECT_EQ(sensor->HitObject(), nullptr);
+    if (kept) {
+      EXPECT_EQ(wall->ReleaseReference(), 0);
+    }
+  }
+}
+
 TEST_F(RaySensor, WithoutPhysicsItWarnsAndNeverTriggers)
 {
   DV_Scene *bare = new DV_Scene(nullptr, nullptr, nullptr, "Bare", nullptr, nullptr);
@@ -209,6 +237,21 @@ TEST_F(MouseFocusSensor, AnObjectInFrontHidesTheOwnerOrIsTheHit)
   any->SetPosition(190, 50);
   EXPECT_TRUE(any->EvaluateSensor());
   EXPECT_FALSE(any->ReadsPositive());
+}
+
+/* As for the ray sensor: the object under the pointer that left reads as None. */
+TEST_F(MouseFocusSensor, AHitObjectThatLeftReadsAsNone)
+{
+  DV_GameObject *owner = Box("Owner", MT_Point3(0, 0, 0), false, false, 0.0, 1.0f);
+  DV_GameObject *front = Box("Front", MT_Point3(0, 0, 5), false, false, 0.0, 0.5f);
+  PhysicsStep();
+  DV_MouseFocusSensor *any = Focus(owner, DV_MouseFocusSensor::OVER_ANY);
+  ASSERT_TRUE(any->EvaluateSensor());
+  ASSERT_EQ(any->HitObject(), front);
+  scene->DestroyObjectNow(front);
+  PyObject *proxy = any->SharedProxy();
+  EXPECT_EQ(script_eval("result = s.hitObject", proxy, "s"), "None");
+  Py_DECREF(proxy);
 }
 
 TEST_F(MouseFocusSensor, ReadOnlyAttributesOfThePhysicsBricksRefuseAssignment)

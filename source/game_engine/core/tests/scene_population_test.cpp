@@ -25,6 +25,7 @@
 #include "SCA_LogicGates.h"
 #include "SCA_LogicManager.h"
 #include "SCA_TimeEventManager.h"
+#include "script_eval.h"
 
 #include "QVI_listbase.h"
 #include "group_types.h"
@@ -335,6 +336,37 @@ TEST_F(Population, ScriptAddObjectGivesALifetimeAndEndObjectWaitsForTheFrameEnd)
   EXPECT_FALSE(scene->GetObjectList()->ContainsValue(replica));
   Py_DECREF(made);
   Py_DECREF(scene_proxy);
+  DV_SetActiveScene(nullptr);
+}
+
+/* A copy keeps its source's bricks in the managers of the source's scene: one made here from an
+ * object of another scene had its sensors in that scene's managers, read once that scene went.
+ * Such a source is refused with a line saying so. */
+TEST_F(Population, AnObjectOfAnotherSceneIsNotAdded)
+{
+  DV_GameObject *at = add("Spawner", MT_Point3(1, 1, 1));
+  DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Other", nullptr, nullptr);
+  DV_GameObject *stranger = add_listed_object(other, "Stranger", MT_Point3(0, 0, 0));
+  SCA_ISensor *sensor = new SCA_AlwaysSensor(
+      other->GetLogicManager()->EventManagerOfKind(SCA_EventManager::BASIC_EVENTMGR), stranger);
+  stranger->AppendSensor(sensor);
+  sensor->ReleaseReference();
+  SCA_IController *controller = new SCA_ANDController(stranger);
+  stranger->AppendController(controller);
+  controller->ReleaseReference();
+  other->GetLogicManager()->ConnectSensor(controller, sensor);
+  const int before = count();
+  DV_SetActiveScene(scene);
+  testing::internal::CaptureStderr();
+  PyObject *bound = Py_BuildValue("(NNN)", scene->SharedProxy(), stranger->SharedProxy(),
+                                  at->SharedProxy());
+  EXPECT_EQ(script_eval("s, o, at = bound\nresult = s.addObject(o, at)", bound, "bound"), "None");
+  Py_DECREF(bound);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "addObject: \"Stranger\" is not an object of scene \"Main\"; not added\n");
+  EXPECT_EQ(count(), before);
+  delete other;
+  scene->EndLogicFrame();
   DV_SetActiveScene(nullptr);
 }
 

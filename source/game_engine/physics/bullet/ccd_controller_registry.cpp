@@ -4,6 +4,7 @@
 #include "CcdPhysicsController.h"
 #include "CcdPhysicsEnvironment.h"
 #include "DefaultMotionState.h"
+#include "WrapperVehicle.h"
 
 #include "btBulletDynamicsCommon.h"
 #include "BulletSoftBody/btSoftBody.h"
@@ -56,10 +57,23 @@ bool CcdPhysicsEnvironment::removePhysicsController(CcdPhysicsController *ctrl)
   btCollisionObject *obj = ctrl->GetCollisionObject();
   btRigidBody *body = ctrl->GetRigidBody();
   if (body != nullptr) {
-    for (int i = body->getNumConstraintRefs() - 1; i >= 0; i--) {
-      btTypedConstraint *con = body->getConstraintRef(i);
-      m_dynamicsWorld->removeConstraint(con);
-      body->removeConstraintRef(con);
+    /* Bullet notes a joint at its bodies only when it keeps them from colliding, so the world's
+     * joints are searched: one left behind would step with the body once it is freed. */
+    for (int i = m_dynamicsWorld->getNumConstraints() - 1; i >= 0; i--) {
+      btTypedConstraint *con = m_dynamicsWorld->getConstraint(i);
+      if (&con->getRigidBodyA() == body || &con->getRigidBodyB() == body) {
+        m_dynamicsWorld->removeConstraint(con);
+        body->removeConstraintRef(con);
+      }
+    }
+    /* A car goes with its chassis: its ray casts and wheels work on the chassis body. */
+    for (size_t i = m_wrapperVehicles.size(); i-- > 0;) {
+      WrapperVehicle *vehicle = m_wrapperVehicles[i];
+      if (vehicle->GetChassis() == ctrl) {
+        m_dynamicsWorld->removeVehicle(vehicle->GetVehicle());
+        m_wrapperVehicles.erase(m_wrapperVehicles.begin() + long(i));
+        delete vehicle;
+      }
     }
     m_dynamicsWorld->removeRigidBody(body);
   }

@@ -24,6 +24,10 @@ btRaycastVehicle::btVehicleTuning &wheel_tuning()
 
 WrapperVehicle::~WrapperVehicle()
 {
+  /* Each wheel's motion state was handed over with the wheel. */
+  for (int i = 0; i < m_vehicle->getNumWheels(); i++) {
+    delete static_cast<PHY_IMotionState *>(m_vehicle->getWheelInfo(i).m_clientInfo);
+  }
   delete m_vehicle;
   delete m_raycaster;
   delete m_tuning;

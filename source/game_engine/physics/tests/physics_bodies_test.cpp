@@ -407,6 +407,48 @@ TEST(Constraints, IdsKindsAndMissingIds)
   EXPECT_NE(e.env.findConstraint(second), nullptr);
 }
 
+/* A body that leaves the world takes the joints and the car it is part of along: a joint whose
+ * bodies may collide was left in the world, which stepped it with the freed body. */
+TEST(Constraints, ABodyThatGoesTakesItsJointsAndCarAlong)
+{
+  struct Row {
+    const char *name;
+    int kind;
+    int flags;
+    bool second_goes;
+  };
+  const Row rows[] = {
+      {"point to point, colliding", PHY_POINT2POINT_CONSTRAINT, 0, false},
+      {"point to point, not colliding", PHY_POINT2POINT_CONSTRAINT, 128, false},
+      {"hinge, second body goes", PHY_LINEHINGE_CONSTRAINT, 0, true},
+      {"cone twist, second body goes", PHY_CONE_TWIST_CONSTRAINT, 0, true},
+      {"six degrees of freedom", PHY_GENERIC_6DOF_CONSTRAINT, 0, false},
+      {"car, its chassis goes", PHY_VEHICLE_CONSTRAINT, 0, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Env e;
+    CcdPhysicsController *a = e.Box(btVector3(1, 1, 1), btVector3(0, 0, 0), 1.0f);
+    CcdPhysicsController *b = e.Box(btVector3(1, 1, 1), btVector3(3, 0, 0), 1.0f);
+    const int id = e.env.createConstraint(a, row.kind == PHY_VEHICLE_CONSTRAINT ? nullptr : b,
+                                          PHY_ConstraintType(row.kind), 1, 0, 0, 0, 0, 1, 0, 0, 0,
+                                          0, 0, 0, row.flags);
+    ASSERT_GT(id, 0);
+    e.env.advance(0.0, 1.0f / 60.0f, 1.0f / 60.0f);
+    CcdPhysicsController *going = row.second_goes ? b : a;
+    for (auto &ctrl : e.ctrls) {
+      if (ctrl.get() == going) {
+        ctrl.reset();
+      }
+    }
+    EXPECT_EQ(e.env.findConstraint(id), nullptr);
+    EXPECT_EQ(e.env.getVehicleConstraint(id), nullptr);
+    e.env.advance(1.0 / 60.0, 1.0f / 60.0f, 1.0f / 60.0f);
+    e.env.removeConstraint(id);
+    EXPECT_EQ(e.env.getAppliedImpulse(id), 0.0f);
+  }
+}
+
 TEST(Vehicles, WheelsAndIndicesOutside)
 {
   Env e;
@@ -418,9 +460,10 @@ TEST(Vehicles, WheelsAndIndicesOutside)
   EXPECT_EQ(vehicle->getNumWheels(), 0);
   EXPECT_EQ(vehicle->getConstraintType(), 11);
   e.env.advance(0.0, 1.0f / 60.0f, 1.0f / 60.0f);
-  DefaultMotionState wheel;
+  /* The car deletes it. */
+  DefaultMotionState *wheel = new DefaultMotionState();
   const float conn[3] = {1, 1, 0}, down[3] = {0, 0, -1}, axle[3] = {-1, 0, 0};
-  vehicle->addWheel(&wheel, conn, down, axle, 0.5f, 0.3f, true);
+  vehicle->addWheel(wheel, conn, down, axle, 0.5f, 0.3f, true);
   ASSERT_EQ(vehicle->getNumWheels(), 1);
   for (int index : {-1, 1}) {
     SCOPED_TRACE(index);
@@ -434,7 +477,7 @@ TEST(Vehicles, WheelsAndIndicesOutside)
   }
   e.env.advance(0.0, 1.0f / 60.0f, 1.0f / 60.0f);
   float x, y, z;
-  wheel.readPosition(x, y, z);
+  wheel->readPosition(x, y, z);
   EXPECT_NE(x, 0.0f);
 }
 

@@ -548,6 +548,7 @@ static void em_shape_keys_write(Mesh *me, EditMesh *em, const MVert *old_verts, 
     }
     kb->totelem = em->totvert;
     if (kb->data) {
+      QKE_id_data_block_freed(&key->id, kb->data);
       MEM_free_block(kb->data);
     }
     kb->data = data;

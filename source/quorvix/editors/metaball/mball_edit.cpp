@@ -18,6 +18,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
+#include "QKE_id.h"
 #include "QVI_listbase.h"
 #include "QVI_rand.h"
 #include "RNA_access.h"
@@ -223,6 +224,7 @@ void elems_free(ListBase *elems)
 {
   while (MetaElem *ml = static_cast<MetaElem *>(elems->first)) {
     QVI_list_unlink(elems, ml);
+    QKE_id_data_block_freed(nullptr, ml);
     MEM_free_block(ml);
   }
 }
@@ -456,6 +458,7 @@ int delete_exec(bContext *C, wmOperator *)
     }
     ED_metaball_pick_forget(ml);
     QVI_list_unlink(mb->editelems, ml);
+    QKE_id_data_block_freed(&mb->id, ml);
     MEM_free_block(ml);
   }
   data_changed(C, mb);

@@ -321,6 +321,7 @@ void ED_object_base_remove_and_release(Scene *scene, Base *base)
   if (scene->basact == base) {
     scene->basact = nullptr;
   }
+  QKE_id_data_block_freed(&scene->id, base);
   MEM_free_block(base);
   if (ob) {
     QKE_id_free_user(&QKE_globals.main->objects, &ob->id);

@@ -169,6 +169,13 @@ int ED_vgroup_weight_pointers(ID *data, MDeformVert ***r_array, int *r_count)
   return 1;
 }
 
+/* Frees a vertex's weight array: wrappers of its weights stop reaching them. */
+static void weights_free(MDeformWeight *dw)
+{
+  QKE_id_data_block_freed(nullptr, dw);
+  MEM_free_block(dw);
+}
+
 void vgroup_weight_entry_remove(MDeformVert *dv, int def_nr)
 {
   for (int i = dv->totweight - 1; i >= 0; i--) {
@@ -177,7 +184,7 @@ void vgroup_weight_entry_remove(MDeformVert *dv, int def_nr)
     }
     dv->totweight--;
     if (dv->totweight == 0) {
-      MEM_free_block(dv->dw);
+      weights_free(dv->dw);
       dv->dw = nullptr;
     }
     else {
@@ -185,7 +192,7 @@ void vgroup_weight_entry_remove(MDeformVert *dv, int def_nr)
           MEM_alloc_block(sizeof(MDeformWeight) * size_t(dv->totweight), "deformWeight"));
       std::memcpy(shorter, dv->dw, sizeof(MDeformWeight) * size_t(i));
       std::memcpy(shorter + i, dv->dw + i + 1, sizeof(MDeformWeight) * size_t(dv->totweight - i));
-      MEM_free_block(dv->dw);
+      weights_free(dv->dw);
       dv->dw = shorter;
     }
     return;
@@ -230,7 +237,7 @@ void vgroup_weight_apply(MDeformVert *dv, int def_nr, float weight, int mode)
       MEM_alloc_block(sizeof(MDeformWeight) * size_t(dv->totweight + 1), "deformWeight"));
   if (dv->dw) {
     std::memcpy(grown, dv->dw, sizeof(MDeformWeight) * size_t(dv->totweight));
-    MEM_free_block(dv->dw);
+    weights_free(dv->dw);
   }
   dv->dw = grown;
   dv->dw[dv->totweight].def_nr = def_nr;
@@ -373,7 +380,7 @@ int ED_vgroup_copy_array(Object *ob, Object *source)
       continue;
     }
     if (dst->dw) {
-      MEM_free_block(dst->dw);
+      weights_free(dst->dw);
     }
     *dst = *src;
     if (src->dw) {

@@ -4,6 +4,7 @@
 #include "curve_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QVI_listbase.h"
 
 #include "object_types.h"
@@ -18,6 +19,10 @@ void QKE_nurb_free(Nurb *nu)
   if (!nu) {
     return;
   }
+  /* The spline does not say whose it is: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, nu->bezt);
+  QKE_id_data_block_freed(nullptr, nu->bp);
+  QKE_id_data_block_freed(nullptr, nu);
   curve_mem_free(nu->bezt);
   curve_mem_free(nu->bp);
   curve_mem_free(nu->knotsu);
@@ -144,6 +149,7 @@ template <typename T> static T *grown_points(T *old, int count, int n, const cha
   T *points = static_cast<T *>(MEM_alloc_block_zeroed(sizeof(T) * size_t(count + n), tag));
   if (old) {
     std::memcpy(points, old, sizeof(T) * size_t(count));
+    QKE_id_data_block_freed(nullptr, old);
     curve_mem_free(old);
   }
   for (int a = count; a < count + n; a++) {

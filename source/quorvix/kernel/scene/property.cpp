@@ -7,6 +7,7 @@
 #include "object_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
@@ -60,6 +61,8 @@ void QKE_property_free(bProperty *prop)
   if (!prop) {
     return;
   }
+  /* The property does not say whose it is: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, prop);
   if (qke_property_value_is_separate(prop)) {
     MEM_free_block(prop->poin);
   }

@@ -2,6 +2,7 @@
 #include "HOOK_registry.h"
 
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_main.h"
 #include "QKE_object_hooks.h"
 
@@ -274,6 +275,9 @@ void QKE_sensor_free(bSensor *sens)
   if (!sens) {
     return;
   }
+  /* Bricks do not say whose they are: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, sens->data);
+  QKE_id_data_block_freed(nullptr, sens);
   free_if_set(sens->links);
   free_if_set(sens->data);
   MEM_free_block(sens);
@@ -284,6 +288,8 @@ void QKE_controller_free(bController *cont)
   if (!cont) {
     return;
   }
+  QKE_id_data_block_freed(nullptr, cont->data);
+  QKE_id_data_block_freed(nullptr, cont);
   free_if_set(cont->links);
   free_if_set(cont->data);
   MEM_free_block(cont);
@@ -294,6 +300,8 @@ void QKE_actuator_free(bActuator *act)
   if (!act) {
     return;
   }
+  QKE_id_data_block_freed(nullptr, act->data);
+  QKE_id_data_block_freed(nullptr, act);
   free_if_set(act->data);
   MEM_free_block(act);
 }

@@ -137,6 +137,8 @@ Material *QKE_object_material_get(Object *ob, int slot)
 static void qke_object_slots_free(Object *ob)
 {
   if (ob->mat) {
+    /* A material slot wrapper stands for one element of the array. */
+    QKE_id_data_block_freed(&ob->id, ob->mat);
     MEM_free_block(ob->mat);
     ob->mat = nullptr;
   }

@@ -106,6 +106,8 @@ void QKE_text_line_free(TextLine *line)
   if (!line) {
     return;
   }
+  /* The line does not say whose it is: wrappers of any block are looked at. */
+  QKE_id_data_block_freed(nullptr, line);
   if (line->line) {
     MEM_free_block(line->line);
   }

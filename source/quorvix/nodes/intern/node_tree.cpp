@@ -293,7 +293,9 @@ void QKE_node_free(bNodeTree *ntree, bNode *node)
   QVI_list_free_links(&node->inputs);
   QVI_list_free_links(&node->outputs);
   QKE_node_preview_free(node);
-  if (node->typeinfo && node->typeinfo->freestoragefunc) {
+  /* A group node's type is its group tree's own record, which that tree frees with itself and
+   * may have freed already (groups are freed in list order); group types free no storage. */
+  if (node->type != NODE_GROUP && node->typeinfo && node->typeinfo->freestoragefunc) {
     node->typeinfo->freestoragefunc(node);
   }
   MEM_free_block(node);

@@ -137,6 +137,41 @@ TEST_F(NodeDocumentTest, ScriptNodesAndStrayLinksAreDroppedOnLoad)
   script->type = 101;
 }
 
+/* A group that holds a group node of a group listed before it (groups inside groups are not
+ * supported, but a document may hold them): the document loads, and freeing the groups in list
+ * order frees the earlier group's type before the node that still names it. */
+TEST_F(NodeDocumentTest, AGroupHoldingAnEarlierGroupLoadsAndFrees)
+{
+  Material *ma = QKE_material_add("Nodes");
+  ma->use_nodes = 1;
+  ma->nodetree = QKE_node_tree_add(NTREE_SHADER);
+  bNodeTree *t = ma->nodetree;
+  bNode *rgb = QKE_node_add(t, 101, nullptr, nullptr);
+  bNode *invert = QKE_node_add(t, 119, nullptr, nullptr);
+  bNode *output = QKE_node_add(t, 1, nullptr, nullptr);
+  link(t, rgb, 0, invert, 1);
+  link(t, invert, 0, output, 0);
+  auto group_of = [&](bNode *node) {
+    for (bNode *n = static_cast<bNode *>(t->nodes.first); n; n = n->next) {
+      n->flag &= ~NODE_SELECT;
+    }
+    node->flag |= NODE_SELECT;
+    bNode *gnode = QKE_node_group_make(QKE_globals.main, t);
+    return gnode ? reinterpret_cast<bNodeTree *>(gnode->id) : nullptr;
+  };
+  bNodeTree *first = group_of(invert);
+  bNodeTree *second = group_of(rgb);
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(QKE_node_add(second, NODE_GROUP, first, nullptr), nullptr);
+
+  CaptureStdout();
+  Main *back = round_trip();
+  GetCapturedStdout();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(QVI_list_count(&back->node_groups), 2);
+  /* TearDown frees both documents' groups. */
+}
+
 TEST_F(NodeDocumentTest, AHundredThousandNodeChainLoadsAndSorts)
 {
   Material *ma = QKE_material_add("Chain");

@@ -49,46 +49,132 @@ struct Worker {
  * up nothing. */
 struct Loop {
   struct alignas(64) Run {
-    std::atomic<int> next;
-    int end;
+    std::atomic<int> next; /* phases: counts the run's ranges taken, phase after phase */
+    int first, end;
   };
-  QVI_TaskRangeFunc fn;
+  /* Per range, the phases it has finished; a line each, as the ranges of two workers meet. */
+  struct alignas(64) RangeDone {
+    std::atomic<int> phases;
+  };
+  QVI_TaskRangeFunc fn = nullptr;
+  QVI_TaskPhaseFunc phase_fn = nullptr; /* set: a loop in phases */
   void *data;
   int n, grain, ranges, helpers_max;
+  int phases = 0, reach = 0;
+  RangeDone *done = nullptr;
   unsigned generation;
-  /* On a line of its own: the fields above are read for every range. */
-  alignas(64) std::atomic<int> done{0};
   Run runs[QVI_MAX_THREADS + 1];
+  /* Participant p takes its own ranges, and no other participant takes any of them. */
+  std::atomic<bool> joined[QVI_MAX_THREADS + 1];
 
   void prepare()
   {
     const int participants = helpers_max + 1;
     for (int p = 0; p < participants; p++) {
-      runs[p].next.store(int(long(ranges) * p / participants), std::memory_order_relaxed);
+      runs[p].first = int(long(ranges) * p / participants);
       runs[p].end = int(long(ranges) * (p + 1) / participants);
+      runs[p].next.store(phase_fn ? 0 : runs[p].first, std::memory_order_relaxed);
+      joined[p].store(p == 0, std::memory_order_relaxed);
+    }
+    for (int r = 0; phase_fn && r < ranges; r++) {
+      done[r].phases.store(0, std::memory_order_relaxed);
     }
   }
 
-  /* Runs what is left of participant p's run. The ranges are counted once the run is out:
-   * every participant adding to the one counter after each range moved its line between all
-   * their caches several times a loop. */
+  /* The next range of run q up to phase k, as the count of the run's ranges taken; -1 when none
+   * is left. */
+  int claim(int q, int k)
+  {
+    Run &run = runs[q];
+    const int len = run.end - run.first;
+    int c = run.next.load(std::memory_order_relaxed);
+    while (c < (k + 1) * len) {
+      if (run.next.compare_exchange_weak(c, c + 1)) {
+        return c;
+      }
+    }
+    return -1;
+  }
+
+  void run_claimed(int q, int c)
+  {
+    const int len = runs[q].end - runs[q].first;
+    const int k = c / len, r = runs[q].first + c % len;
+    if (k > 0) {
+      const int last = std::min(ranges - 1, r + reach);
+      for (int near = std::max(0, r - reach); near <= last; near++) {
+        for (int round = 0; done[near].phases.load(std::memory_order_acquire) < k; round++) {
+          relax(round);
+        }
+      }
+    }
+    const int begin = r * grain;
+    phase_fn(data, k, begin, std::min(n, begin + grain));
+    done[r].phases.store(k + 1, std::memory_order_release);
+  }
+
+  /* A participant goes through the phases in order: its own ranges of the phase, then those of
+   * every run no participant has joined, so that when it moves on every range of the phase is
+   * taken or belongs to a participant that goes through them itself. A range so waits only for
+   * ranges that a running thread has or will take, and never for one that nobody would. */
+  void run_phases(int own)
+  {
+    const int participants = helpers_max + 1;
+    if (own >= 0) {
+      joined[own].store(true);
+    }
+    for (int k = 0; k < phases; k++) {
+      if (own >= 0) {
+        for (int c = claim(own, k); c >= 0; c = claim(own, k)) {
+          run_claimed(own, c);
+        }
+      }
+      for (int q = 0; q < participants; q++) {
+        if (q == own || joined[q].load()) {
+          continue;
+        }
+        for (int c = claim(q, k); c >= 0; c = claim(q, k)) {
+          run_claimed(q, c);
+        }
+      }
+    }
+  }
+
+  /* Waits of a few hundred cycles are common between the phases: a pause first, the system
+   * later. */
+  static void relax(int round)
+  {
+#if defined(__x86_64__) || defined(__i386__)
+    if (round < 200) {
+      __builtin_ia32_pause();
+      return;
+    }
+#endif
+    (void)round;
+    sched_yield();
+  }
+
+  /* Runs what is left of participant p's run. A run that is out is only read: every
+   * participant claiming from every spent run took each run's line from its owner's cache. */
   void run_from(int p)
   {
     Run &run = runs[p];
-    int count = 0;
+    if (run.next.load(std::memory_order_relaxed) >= run.end) {
+      return;
+    }
     for (int r = run.next.fetch_add(1); r < run.end; r = run.next.fetch_add(1)) {
       const int begin = r * grain;
       fn(data, begin, std::min(n, begin + grain));
-      count++;
-    }
-    if (count > 0) {
-      done.fetch_add(count, std::memory_order_release);
     }
   }
 
   /* Participant own's run first (none: -1), then the rest. */
   void run(int own)
   {
+    if (phase_fn) {
+      run_phases(own);
+      return;
+    }
     const int participants = helpers_max + 1;
     const int first = own < 0 ? 0 : own;
     for (int k = 0; k < participants; k++) {
@@ -103,19 +189,25 @@ struct Pool {
   Worker *workers = nullptr;           /* under mutex */
   int worker_count = 0;                /* under mutex */
   unsigned long long indices_used = 0; /* under mutex: bit i, a worker has index i */
-  /* Bit i: worker i sleeps. Only workers below a loop's helper count wait for it: the others
-   * sleep instead of spinning, so a loop on two threads keeps one worker awake, not all. */
-  std::atomic<unsigned long long> sleeping{0};
-  std::atomic<int> width{0}; /* helpers of the last loop published */
-  /* A worker counts itself busy before it reads the loop and stays so while it uses it; the
-   * dispatcher clears the loop and waits for no busy worker before the loop goes away. */
-  std::atomic<Loop *> loop{nullptr};
-  std::atomic<int> busy{0};
-  std::atomic<unsigned> published{0};
-  unsigned generation = 0; /* under dispatch */
-  std::mutex dispatch;
   /* The processors this process may run on, asked once: loops ask for the width every call. */
   int processors = QVI_threads_cpu_count();
+  unsigned generation = 0; /* under dispatch */
+  std::mutex dispatch;
+  /* Bit i: worker i sleeps. Only workers below a loop's helper count wait for it: the others
+   * sleep instead of spinning, so a loop on two threads keeps one worker awake, not all. */
+  alignas(64) std::atomic<unsigned long long> sleeping{0};
+  /* The line the waiting workers read; written once a loop. */
+  alignas(64) std::atomic<int> width{0}; /* helpers of the last loop published */
+  std::atomic<Loop *> loop{nullptr};
+  std::atomic<unsigned> published{0};
+  /* Worker i is busy from before it reads the loop until it is done with it; the dispatcher
+   * clears the loop and waits for no busy worker before the loop goes away. A line each: one
+   * counter for all moved between every worker's cache twice a loop, one move after another. */
+  struct alignas(64) Slot {
+    std::atomic<int> busy{0};
+  };
+  Slot slots[QVI_MAX_THREADS];
+  std::atomic<int> slots_used{0}; /* workers below 64 ever started: the highest index + 1 */
 };
 
 std::atomic<Pool *> current_pool{nullptr};
@@ -199,13 +291,15 @@ void *worker_main(void *arg)
     }
     const unsigned wanted = p.published.load();
     int idle = IDLE;
-    if (w->state.compare_exchange_strong(idle, LOOP)) {
-      p.busy.fetch_add(1);
+    /* Only workers below 64 are ever wanted, and each has a slot. */
+    if (w->index < QVI_MAX_THREADS && w->state.compare_exchange_strong(idle, LOOP)) {
+      std::atomic<int> &busy = p.slots[w->index].busy;
+      busy.store(1);
       Loop *loop = p.loop.load();
       if (loop && loop->generation == wanted) {
         loop->run(w->index < loop->helpers_max ? w->index + 1 : -1);
       }
-      p.busy.fetch_sub(1);
+      busy.store(0, std::memory_order_release);
       w->state.store(IDLE, std::memory_order_release);
     }
     /* A loop gone already or replaced: the next round picks up whatever is current. A worker
@@ -236,6 +330,9 @@ int worker_start(Pool &p, QVI_TaskJob *job)
   }
   if (index < 64) {
     p.indices_used |= 1ull << index;
+    if (index < QVI_MAX_THREADS && index >= p.slots_used.load()) {
+      p.slots_used.store(index + 1);
+    }
   }
   w->next = p.workers;
   p.workers = w;
@@ -249,6 +346,55 @@ int QVI_task_pool_width(void)
 {
   return pool().processors;
 }
+
+namespace
+{
+
+/* Runs loop (its function, data, n, grain and ranges set) on the caller and up to threads - 1
+ * workers; the caller holds the pool's dispatch lock, which this releases. */
+void loop_dispatch(Pool &p, Loop &loop, int threads)
+{
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    /* Workers are started as loops first ask for them, and kept. */
+    for (int i = p.worker_count; i < threads - 1; i++) {
+      if (worker_start(p, nullptr) != 0) {
+        break;
+      }
+    }
+  }
+  qvi_thread_levels_add(1);
+  loop.helpers_max = std::min(threads, QVI_MAX_THREADS + 1) - 1;
+  loop.prepare();
+  /* Never 0, the generation a new worker has seen. */
+  p.generation = p.generation + 1 == 0 ? 1 : p.generation + 1;
+  loop.generation = p.generation;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.loop.store(&loop);
+    p.width.store(loop.helpers_max);
+    p.published.store(loop.generation);
+  }
+  const unsigned long long wanted = loop.helpers_max >= 64 ? ~0ull : (1ull << loop.helpers_max) - 1;
+  if ((p.sleeping.load() & wanted) != 0) {
+    p.wake.notify_all();
+  }
+  /* Every range is claimed once the caller is through; the workers' are done once they are not
+   * busy. */
+  loop.run(0);
+  p.loop.store(nullptr);
+  const int slots = p.slots_used.load();
+  for (int i = 0; i < slots; i++) {
+    /* In one order with the worker's busy store and its read of the loop. */
+    while (p.slots[i].busy.load() != 0) {
+      sched_yield();
+    }
+  }
+  qvi_thread_levels_add(-1);
+  p.dispatch.unlock();
+}
+
+} // namespace
 
 void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn, void *data)
 {
@@ -265,47 +411,64 @@ void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn
     }
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    /* Workers are started as loops first ask for them, and kept. */
-    for (int i = p.worker_count; i < threads - 1; i++) {
-      if (worker_start(p, nullptr) != 0) {
-        break;
-      }
-    }
-  }
-  qvi_thread_levels_add(1);
   Loop loop;
   loop.fn = fn;
   loop.data = data;
   loop.n = n;
   loop.grain = grain;
   loop.ranges = ranges;
-  loop.helpers_max = std::min(threads, QVI_MAX_THREADS + 1) - 1;
-  loop.prepare();
-  /* Never 0, the generation a new worker has seen. */
-  p.generation = p.generation + 1 == 0 ? 1 : p.generation + 1;
-  loop.generation = p.generation;
-  {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    p.loop.store(&loop);
-    p.width.store(loop.helpers_max);
-    p.published.store(loop.generation);
+  loop_dispatch(p, loop, threads);
+}
+
+void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threads,
+                              QVI_TaskPhaseFunc fn, void *data)
+{
+  if (n <= 0 || phases <= 0) {
+    return;
   }
-  const unsigned long long wanted = loop.helpers_max >= 64 ? ~0ull : (1ull << loop.helpers_max) - 1;
-  if ((p.sleeping.load() & wanted) != 0) {
-    p.wake.notify_all();
+  grain = std::max(grain, 1);
+  const int ranges = (n - 1) / grain + 1;
+  threads = std::min(threads, ranges);
+  /* The ranges' marks live on this stack; longer loops wait for each whole phase instead. */
+  constexpr int kRangesMax = 256;
+  if (threads > 1 && ranges > kRangesMax) {
+    struct Phase {
+      QVI_TaskPhaseFunc fn;
+      void *data;
+      int k;
+    };
+    for (int k = 0; k < phases; k++) {
+      Phase phase = {fn, data, k};
+      QVI_task_parallel_range(
+          n, grain, threads,
+          [](void *d, int begin, int end) {
+            const Phase *ph = static_cast<const Phase *>(d);
+            ph->fn(ph->data, ph->k, begin, end);
+          },
+          &phase);
+    }
+    return;
   }
-  loop.run(0);
-  while (loop.done.load(std::memory_order_acquire) != loop.ranges) {
-    sched_yield();
+  Pool &p = pool();
+  if (threads <= 1 || !p.dispatch.try_lock()) {
+    for (int k = 0; k < phases; k++) {
+      for (int begin = 0; begin < n; begin += grain) {
+        fn(data, k, begin, std::min(n, begin + grain));
+      }
+    }
+    return;
   }
-  p.loop.store(nullptr);
-  while (p.busy.load() != 0) {
-    sched_yield();
-  }
-  qvi_thread_levels_add(-1);
-  p.dispatch.unlock();
+  Loop::RangeDone done[kRangesMax];
+  Loop loop;
+  loop.phase_fn = fn;
+  loop.data = data;
+  loop.n = n;
+  loop.grain = grain;
+  loop.ranges = ranges;
+  loop.phases = phases;
+  loop.reach = std::max(reach, 0);
+  loop.done = done;
+  loop_dispatch(p, loop, threads);
 }
 
 int qvi_task_job_start(QVI_TaskJob *job)

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,4 +138,130 @@ TEST(TaskPool, ThreadListJobsRunOnWorkersStartedOnce)
   EXPECT_EQ(runs.load(), 80);
   /* Fresh threads for every pass would be 80 starts. */
   EXPECT_LE(thread_starts.load(), 4);
+}
+
+namespace
+{
+
+struct SlowRanges {
+  std::vector<std::atomic<int>> finished;
+  explicit SlowRanges(int n) : finished(size_t(n)) {}
+};
+
+void finish_slowly(void *data, int begin, int end)
+{
+  SlowRanges *slow = static_cast<SlowRanges *>(data);
+  /* Long enough that the caller runs out of ranges while workers still hold theirs. */
+  std::this_thread::sleep_for(std::chrono::milliseconds(begin % 3 == 0 ? 5 : 1));
+  for (int i = begin; i < end; i++) {
+    slow->finished[size_t(i)].store(1, std::memory_order_relaxed);
+  }
+}
+
+} // namespace
+
+TEST(TaskPool, ALoopReturnsOnlyOnceTheRangesItsWorkersTookHaveFinished)
+{
+  for (int pass = 0; pass < 5; pass++) {
+    SCOPED_TRACE(pass);
+    SlowRanges slow(24);
+    QVI_task_parallel_range(24, 1, 8, finish_slowly, &slow);
+    for (int i = 0; i < 24; i++) {
+      EXPECT_EQ(slow.finished[size_t(i)].load(std::memory_order_relaxed), 1) << i;
+    }
+  }
+}
+
+namespace
+{
+
+/* A three-point average, phase after phase, between two buffers: a range reads its neighbours'
+ * last values and overwrites what they read, so a range that ran before its neighbours were done
+ * with the phase before (or a phase run twice or not at all) gives other values than in order. */
+struct Smoothing {
+  std::vector<double> buffers[2];
+  std::vector<std::atomic<int>> runs;
+  int n, phases;
+  Smoothing(int n_, int phases_) : runs(size_t(n_) * size_t(phases_)), n(n_), phases(phases_)
+  {
+    for (std::vector<double> &b : buffers) {
+      b.resize(size_t(n));
+    }
+    for (int i = 0; i < n; i++) {
+      buffers[0][size_t(i)] = double((i * 37) % 11);
+    }
+  }
+  const std::vector<double> &result() const
+  {
+    return buffers[phases % 2];
+  }
+};
+
+void smooth_range(void *data, int phase, int begin, int end)
+{
+  Smoothing *s = static_cast<Smoothing *>(data);
+  const std::vector<double> &in = s->buffers[phase % 2];
+  std::vector<double> &out = s->buffers[(phase + 1) % 2];
+  for (int i = begin; i < end; i++) {
+    const double left = in[size_t(std::max(i - 1, 0))], right = in[size_t(std::min(i + 1, s->n - 1))];
+    out[size_t(i)] = (left + in[size_t(i)] + right) / 3.0;
+    s->runs[size_t(phase * s->n + i)]++;
+  }
+}
+
+void *hold_worker(void *data)
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  (*static_cast<std::atomic<int> *>(data))++;
+  return nullptr;
+}
+
+} // namespace
+
+TEST(TaskPool, PhasesWaitOnlyForRangesWithinReachAndGiveTheResultOfPhaseAfterPhase)
+{
+  const struct {
+    const char *name;
+    int n, grain, phases;
+  } rows[] = {
+      {"ranges of one", 40, 1, 6},
+      {"uneven last range", 1000, 64, 5},
+      {"fewer ranges than threads", 3, 1, 4},
+      {"more ranges than the loop keeps marks for", 600, 1, 3},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    Smoothing serial(row.n, row.phases);
+    for (int k = 0; k < row.phases; k++) {
+      smooth_range(&serial, k, 0, row.n);
+    }
+    for (int threads : {1, 4, 15}) {
+      SCOPED_TRACE(threads);
+      Smoothing s(row.n, row.phases);
+      QVI_task_parallel_phases(row.n, row.grain, row.phases, 1, threads, smooth_range, &s);
+      EXPECT_EQ(s.result(), serial.result());
+      for (size_t i = 0; i < s.runs.size(); i++) {
+        ASSERT_EQ(s.runs[i].load(), 1) << i;
+      }
+    }
+  }
+}
+
+TEST(TaskPool, PhasesFinishWhenWorkersAreHeldByThreadListJobs)
+{
+  /* The loop's runs of workers that never come are taken by the others. */
+  std::atomic<int> jobs{0};
+  ListBase list = {nullptr, nullptr};
+  QVI_threads_init(&list, hold_worker, 6);
+  for (int k = 0; k < 6; k++) {
+    ASSERT_EQ(QVI_threads_insert(&list, &jobs), 1);
+  }
+  Smoothing serial(200, 8), s(200, 8);
+  for (int k = 0; k < 8; k++) {
+    smooth_range(&serial, k, 0, 200);
+  }
+  QVI_task_parallel_phases(200, 8, 8, 1, 8, smooth_range, &s);
+  QVI_threads_end(&list);
+  EXPECT_EQ(jobs.load(), 6);
+  EXPECT_EQ(s.result(), serial.result());
 }

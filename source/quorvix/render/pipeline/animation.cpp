@@ -264,13 +264,16 @@ void RE_render_frame(RenderSession *re, Main *main, Scene *scene, SceneRenderLay
                      unsigned int lay, int frame)
 {
   re->main = main;
+  /* A scene strip renders its frame inside an animation that is still rendering: clearing the
+   * flag here would send that strip's next frame into the animation's own session. */
+  const bool was_rendering = QKE_globals_rendering();
   QKE_globals_rendering_set(true);
   scene->r.cfra = frame;
   if (render_init_from_scene(re, scene, srl, lay, 0)) {
     MEM_reset_peak_bytes();
     render_frame_all(re);
   }
-  QKE_globals_rendering_set(false);
+  QKE_globals_rendering_set(was_rendering);
 }
 
 /* Creates the placeholder of name when no file is there: 1 when this call made it. */

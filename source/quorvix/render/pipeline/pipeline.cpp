@@ -39,6 +39,7 @@
 #include "node_type_codes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -538,8 +539,31 @@ void render_scenes_tag(RenderSession *re)
   }
 }
 
+/* The sessions whose frame this thread is rendering, innermost last: a render nested inside
+ * (a scene strip's, a composited scene's) must not start over in one of them, which would free
+ * the result the outer frame is filling. Scene strips nest only as deep as there are scenes. */
+static thread_local RenderSession *frames_rendering[64];
+static thread_local int frames_rendering_count = 0;
+
+static bool frame_is_rendering(const RenderSession *re)
+{
+  for (int i = 0; i < frames_rendering_count; i++) {
+    if (frames_rendering[i] == re) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void render_scene_for_composite(Scene *scene, RenderSession *re, int frame)
 {
+  RenderSession *busy = RE_render_by_name(scene->id.name + 2);
+  if (busy && frame_is_rendering(busy)) {
+    std::fprintf(stderr,
+                 "%s: its frame is rendering around this one; its render layers stay empty\n",
+                 scene->id.name + 2);
+    return;
+  }
   RenderSession *resc = RE_render_acquire_named(scene->id.name + 2);
   scene->r.cfra = frame;
   RE_render_init_state(resc, re, &scene->r, nullptr, re->win_width, re->win_height,
@@ -806,7 +830,21 @@ static void render_sequencer_output(RenderSession *re)
 
 /* ---- One frame ---- */
 
+static void render_frame_all_inner(RenderSession *re);
+
 void render_frame_all(RenderSession *re)
+{
+  const bool tracked = frames_rendering_count < int(std::size(frames_rendering));
+  if (tracked) {
+    frames_rendering[frames_rendering_count++] = re;
+  }
+  render_frame_all_inner(re);
+  if (tracked) {
+    frames_rendering_count--;
+  }
+}
+
+static void render_frame_all_inner(RenderSession *re)
 {
   if (re->scene) {
     QKE_scene_switch_camera_by_markers(re->scene);

@@ -272,7 +272,9 @@ TEST_F(PartsTest, FinishedPartsMergeWhileTheInterfaceReadsTheResult)
     }
     EXPECT_EQ(sum, 0.0) << "nothing to see in an empty scene";
   });
-  for (int i = 0; i < 3; i++) {
+  /* Quick parts of an empty scene may all finish before the interface thread first runs: render
+   * until it has read at least once while parts merge. */
+  for (int i = 0; i < 3 || (reads.load() == 0 && i < 500); i++) {
     RE_render_parts(re);
   }
   done = true;
