@@ -853,8 +853,8 @@ template <bool NearestFirst, bool LeafBlocks, int SahLeafFaces, bool Cached = fa
           bool FmaSlabs = false, bool LeafTris4 = false>
 void BM_FaceTreeRaycast_Variant(benchmark::State &state)
 {
-  if (!QVI_cpu_has_avx2()) {
-    state.SkipWithError("the walks apart need AVX2");
+  if (!CPU_has_avx2_fma()) {
+    state.SkipWithError("the walks apart need AVX2 and FMA");
     return;
   }
   if (SahLeafFaces > 0 && (bunny_sah_tree(SahLeafFaces).levels + 1) * (kWalkT - 1) >= kWalkStack) {

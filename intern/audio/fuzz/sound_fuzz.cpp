@@ -8,6 +8,8 @@
 #include "MEM_fuzz_abort.h"
 #include "MEM_guardedalloc.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,7 @@
 
 static const std::string &fuzz_path()
 {
-  static const std::string path = "/tmp/qv_sound_fuzz_" + std::to_string(getpid()) + ".snd";
+  static const std::string path = qv_fuzz::input_file_path("qv_sound_fuzz", ".snd");
   return path;
 }
 

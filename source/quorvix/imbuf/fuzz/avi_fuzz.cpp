@@ -10,6 +10,8 @@
 
 #include "MEM_fuzz_abort.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,7 @@
 
 static const std::string &fuzz_path()
 {
-  static const std::string path = "/tmp/qv_avi_fuzz_" + std::to_string(getpid()) + ".avi";
+  static const std::string path = qv_fuzz::input_file_path("qv_avi_fuzz", ".avi");
   return path;
 }
 

@@ -24,12 +24,7 @@ static std::string input_path;
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
 {
   MEM_fuzz_abort_on_error();
-  const char *tmp = std::getenv("TMPDIR");
-  std::string home = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/imbuf_thumbnail_fuzz_XXXXXX";
-  if (!mkdtemp(home.data())) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
+  const std::string home = qv_fuzz::scratch_folder("imbuf_thumbnail_fuzz");
   setenv("HOME", home.c_str(), 1);
   IMB_thumb_dirs_create();
   input_path = home + "/picture";

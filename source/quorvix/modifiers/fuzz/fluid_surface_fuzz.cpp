@@ -25,13 +25,7 @@ static std::string folder;
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
 {
   MEM_fuzz_abort_on_error();
-  const char *tmp = std::getenv("TMPDIR");
-  folder = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/qmodifiers_fluid_surface_fuzz_XXXXXX";
-  if (!mkdtemp(folder.data())) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  folder += "/";
+  folder = qv_fuzz::scratch_folder("qmodifiers_fluid_surface_fuzz") + "/";
   return 0;
 }
 

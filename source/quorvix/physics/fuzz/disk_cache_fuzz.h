@@ -14,20 +14,17 @@
 #include "physics_types.h"
 #include "ptcache_file.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-/* Makes a fresh folder below TMPDIR (or /tmp) holding the document path; returns the folder. */
+/* Makes a fresh folder of this process holding the document path; returns the folder. */
 inline std::string disk_cache_fuzz_document(const char *prefix)
 {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/" + prefix + "_XXXXXX";
-  if (!mkdtemp(folder.data())) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
+  const std::string folder = qv_fuzz::scratch_folder(prefix);
   std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s/doc.quorv",
                 folder.c_str());
   QKE_globals.relbase_valid = 1;

@@ -23,6 +23,8 @@
 #include "report_types.h"
 #include "text_types.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +35,7 @@ static bContext *fuzz_context = nullptr;
 
 static const std::string &fuzz_path()
 {
-  static const std::string path = "/tmp/qv_script_fuzz_" + std::to_string(getpid()) + ".py";
+  static const std::string path = qv_fuzz::input_file_path("qv_script_fuzz", ".py");
   return path;
 }
 

@@ -17,6 +17,8 @@
 #include "MEM_fuzz_abort.h"
 #include "MEM_guardedalloc.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -42,15 +44,7 @@ inline void qvo_fuzz_init()
  * itself. */
 inline const std::string &qvo_fuzz_document_path()
 {
-  static const std::string path = [] {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/qvo_fuzz_XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    return pattern + "/doc.quorv";
-  }();
+  static const std::string path = qv_fuzz::scratch_folder("qvo_fuzz") + "/doc.quorv";
   return path;
 }
 

@@ -23,6 +23,8 @@
 
 #include "scene_types.h"
 
+#include "qv_fuzz_input_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +32,12 @@
 #include <string>
 #include <unistd.h>
 
-static std::string fuzz_path(const char *suffix)
+static const std::string &fuzz_path(int kind)
 {
-  return "/tmp/qv_strip_fuzz_" + std::to_string(getpid()) + suffix;
+  static const std::string paths[] = {qv_fuzz::input_file_path("qv_strip_fuzz", ".png"),
+                                      qv_fuzz::input_file_path("qv_strip_fuzz", ".avi"),
+                                      qv_fuzz::input_file_path("qv_strip_fuzz", ".wav")};
+  return paths[kind];
 }
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
@@ -50,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (size == 0) {
     return 0;
   }
-  static const char *const suffixes[] = {".png", ".avi", ".wav"};
   const int kind = data[0] % 3;
-  const std::string path = fuzz_path(suffixes[kind]);
+  const std::string &path = fuzz_path(kind);
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) {
     return 0;
