@@ -191,11 +191,11 @@ fuzz_one() {
 }
 
 # ThreadSanitizer over the tests of the modules that run their work on threads: the renderer and
-# its editor, the physics (soft bodies, cloth, particles), painting and images. Only these
-# programs are built, in a folder of their own; a race report fails its test. The suppressions
-# name uninstrumented libraries' own internals only.
+# its editor, the physics (soft bodies, cloth, particles), painting, images and the task pool under
+# them all. Only these programs are built, in a folder of their own; a race report fails its test.
+# The suppressions name uninstrumented libraries' own internals only.
 tsan_tests='^(qrender_.*|qedrender_test|qedsculpt_test|qphysics_test'
-tsan_tests+='|qkernel_(paint|brush_painter|image)_test)$'
+tsan_tests+='|qkernel_(paint|brush_painter|image)_test|qvilib_(task_pool|threads)_test)$'
 run_tsan_tests() {
   local dir=build/tsan
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=OFF -DQV_SANITIZE_THREAD=ON \
