@@ -65,8 +65,9 @@ QuorvFileData *QVO_read_document_memory(const void *buffer, int64_t size, Report
 
 /* Undo reads take linked data from the old main instead of the library documents:
  *   1. the old main is split into its library mains, whose blocks enter the library map as
- *      themselves (their "ID" blocks in the memory file are skipped; one whose block has left
- *      the libraries since is read from its library into its main, which the read then joins);
+ *      themselves (their "ID" blocks in the memory file are skipped; when one names a block
+ *      that has left the libraries since, the library mains join the read, which takes the
+ *      block from its library again);
  *   2. image buffers and node previews of the old main enter the image map;
  *   3. after the read the new main takes over the libraries and the library mains are joined
  *      into it (into the old main again when the read failed). */
