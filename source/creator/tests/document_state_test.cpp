@@ -33,6 +33,25 @@ struct DocumentState : testing::Test {
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
+  /* Runs the script of that name in the folder in the program with a window, until the script
+   * writes "done" to result.txt; what it wrote there. */
+  std::string run_windowed(const char *script)
+  {
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
+                                std::vector<std::string>{"-P", script});
+    EXPECT_GE(pid, 0);
+    std::string text;
+    const bool finished = pid >= 0 && QV_wait_until(
+                                          [&] {
+                                            text = read_text_file(folder / "result.txt");
+                                            return text.find("done\n") != std::string::npos;
+                                          },
+                                          std::chrono::seconds(120),
+                                          std::chrono::milliseconds(50));
+    QV_test_program_stop(&pid);
+    EXPECT_TRUE(finished) << text << read_text_file(folder / "out.txt");
+    return text;
+  }
 };
 
 /* Array settings of key map items that leave them unset: each reads its default, all zeros. */
@@ -119,18 +138,7 @@ say('open')
 out.write('done\n')
 out.close()
 )PY");
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
-                              std::vector<std::string>{"-P", "undo.py"});
-  ASSERT_GE(pid, 0);
-  std::string text;
-  const bool finished = QV_wait_until(
-      [&] {
-        text = read_text_file(folder / "result.txt");
-        return text.find("done\n") != std::string::npos;
-      },
-      std::chrono::seconds(120), std::chrono::milliseconds(50));
-  QV_test_program_stop(&pid);
-  ASSERT_TRUE(finished) << text << read_text_file(folder / "out.txt");
+  const std::string text = run_windowed("undo.py");
   EXPECT_EQ(text, "start Camera,Cube,Lamp same 1\n"
                   "add Camera,Cube,Lamp,Mesh same 2\n"
                   "dup Camera,Cube,Lamp,Mesh,Mesh.001 same 2\n"
@@ -176,18 +184,7 @@ say('undo')
 out.write('done\n')
 out.close()
 )PY");
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
-                              std::vector<std::string>{"-P", "local.py"});
-  ASSERT_GE(pid, 0);
-  std::string text;
-  const bool finished = QV_wait_until(
-      [&] {
-        text = read_text_file(folder / "result.txt");
-        return text.find("done\n") != std::string::npos;
-      },
-      std::chrono::seconds(120), std::chrono::milliseconds(50));
-  QV_test_program_stop(&pid);
-  ASSERT_TRUE(finished) << text << read_text_file(folder / "out.txt");
+  const std::string text = run_windowed("local.py");
   EXPECT_EQ(text, "local [('Shared', False)] True\n"
                   "undo [('Shared', True)] True\n"
                   "redo [('Shared', False), ('Shared', True)] True\n"
