@@ -33,6 +33,25 @@ struct DocumentState : testing::Test {
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
+  /* Runs the script of that name in the folder in the program with a window, until the script
+   * writes "done" to result.txt; what it wrote there. */
+  std::string run_windowed(const char *script)
+  {
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
+                                std::vector<std::string>{"-P", script});
+    EXPECT_GE(pid, 0);
+    std::string text;
+    const bool finished = pid >= 0 && QV_wait_until(
+                                          [&] {
+                                            text = read_text_file(folder / "result.txt");
+                                            return text.find("done\n") != std::string::npos;
+                                          },
+                                          std::chrono::seconds(120),
+                                          std::chrono::milliseconds(50));
+    QV_test_program_stop(&pid);
+    EXPECT_TRUE(finished) << text << read_text_file(folder / "out.txt");
+    return text;
+  }
 };
 
 /* Array settings of key map items that leave them unset: each reads its default, all zeros. */
@@ -119,18 +138,7 @@ say('open')
 out.write('done\n')
 out.close()
 )PY");
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(),
-                              std::vector<std::string>{"-P", "undo.py"});
-  ASSERT_GE(pid, 0);
-  std::string text;
-  const bool finished = QV_wait_until(
-      [&] {
-        text = read_text_file(folder / "result.txt");
-        return text.find("done\n") != std::string::npos;
-      },
-      std::chrono::seconds(120), std::chrono::milliseconds(50));
-  QV_test_program_stop(&pid);
-  ASSERT_TRUE(finished) << text << read_text_file(folder / "out.txt");
+  const std::string text = run_windowed("undo.py");
   EXPECT_EQ(text, "start Camera,Cube,Lamp same 1\n"
                   "add Camera,Cube,Lamp,Mesh same 2\n"
                   "dup Camera,Cube,Lamp,Mesh,Mesh.001 same 2\n"
@@ -139,6 +147,48 @@ out.close()
                   "redo Camera,Cube,Lamp,Mesh same 2\n"
                   "undo Camera,Cube,Lamp same 1\n"
                   "open Camera,Cube,Lamp,Mesh same 2\n"
+                  "done\n");
+}
+
+/* Undo back past making a linked object local, and forth again: the object is linked before and
+ * local after, never lost, and going back twice leaves one linked copy. */
+TEST_F(DocumentState, UndoPastMakingALinkedObjectLocal)
+{
+  QV_XVFB_REQUIRE();
+  write_text_file(folder / "lib.py", "import qpy\n"
+                                     "qpy.ops.mesh.primitive_cube_add()\n"
+                                     "qpy.context.active_object.name = 'Shared'\n"
+                                     "qpy.ops.wm.save_as_mainfile(path='lib.quorv')\n");
+  const Outcome lib = run_quorvix({"-b", "-P", "lib.py"}, folder);
+  ASSERT_EQ(lib.status, 0) << lib.err;
+  write_text_file(folder / "local.py", R"PY(
+import os, qpy
+out = open('result.txt', 'w')
+def say(label):
+    objects = sorted((o.name, o.library is not None) for o in qpy.data.objects if o.name == 'Shared')
+    out.write('%s %s %s\n' % (label, objects, 'Shared' in qpy.context.scene.objects))
+    out.flush()
+qpy.ops.wm.save_as_mainfile(path='main.quorv')
+qpy.ops.wm.link_append(directory=os.path.abspath('lib.quorv') + '/Object/', filename='Shared',
+                       link=True)
+for o in qpy.context.scene.objects:
+    o.selected = o.name == 'Shared'
+qpy.ops.object.make_local(type='SELECTED_OBJECTS')
+say('local')
+qpy.ops.ed.undo()
+say('undo')
+qpy.ops.ed.redo()
+say('redo')
+qpy.ops.ed.undo()
+say('undo')
+out.write('done\n')
+out.close()
+)PY");
+  const std::string text = run_windowed("local.py");
+  EXPECT_EQ(text, "local [('Shared', False)] True\n"
+                  "undo [('Shared', True)] True\n"
+                  "redo [('Shared', False), ('Shared', True)] True\n"
+                  "undo [('Shared', True)] True\n"
                   "done\n");
 }
 

@@ -667,6 +667,55 @@ TEST_F(ScriptHostileInput, IndicesPastIntRangeAreNamedAsGiven)
             "IndexError: qpy_prop_collection[index]: index -1099511627768 out of range\n");
 }
 
+/* The data API takes any vertex number for a corner; the evaluation that follows (here through a
+ * mirror modifier, which reads every corner) must mend, not read past the vertices. Faces set
+ * before their vertices are added are left alone. */
+TEST_F(ScriptHostileInput, VertexIndicesPastTheVerticesAreMendedWhenEvaluated)
+{
+  const std::string evaluate = "cube.modifiers.new('m', 'MIRROR')\n"
+                               "scene.update()\n"
+                               "say(cube.data.faces[0].verts_raw[:], cube.data.edges[0].verts[:])\n";
+  const struct {
+    const char *name;
+    const char *body;
+    const char *out;
+    const char *err;
+  } cases[] = {
+      {"raw corners", "cube.data.faces[0].verts_raw = (0, 1, 2000000000, 3)\n", "[0, 0, 0, 0] [0, 1]\n",
+       "Mesh \"Cube\": face 0 uses vertex 2000000000, the mesh has 8 vertices; the corners of 1 of "
+       "its edges and faces now use vertex 0\n"},
+      {"face vertices", "cube.data.faces[0].verts = (0, 1, 2, 8)\n", "[0, 0, 0, 0] [0, 1]\n",
+       "Mesh \"Cube\": face 0 uses vertex 8, the mesh has 8 vertices; the corners of 1 of its edges "
+       "and faces now use vertex 0\n"},
+      {"edge vertices", "cube.data.edges[0].verts[1] = 1 << 30\n", "[0, 1, 2, 3] [0, 0]\n",
+       "Mesh \"Cube\": edge 0 uses vertex 1073741824, the mesh has 8 vertices; the corners of 1 of "
+       "its edges and faces now use vertex 0\n"},
+      {"foreach", "raw = [0] * 24\n"
+                  "cube.data.faces.foreach_get('verts_raw', raw)\n"
+                  "raw[0] = raw[5] = 99\n"
+                  "cube.data.faces.foreach_set('verts_raw', raw)\n",
+       "[0, 0, 0, 0] [0, 1]\n",
+       "Mesh \"Cube\": face 0 uses vertex 99, the mesh has 8 vertices; the corners of 2 of its edges "
+       "and faces now use vertex 0\n"},
+      {"faces before their vertices", "cube.data.faces[0].verts_raw = (0, 1, 9, 8)\n"
+                                      "cube.data.add_geometry(2, 0, 0)\n",
+       "[0, 1, 9, 8] [0, 1]\n", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r;
+    const std::string out = script({"doc.quorv"},
+                                   "cube = qpy.data.objects['Cube']\n"
+                                   "scene = qpy.context.scene\n" +
+                                       std::string(c.body) + evaluate,
+                                   &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(r.err.find(c.err) != std::string::npos, true) << r.err;
+    EXPECT_EQ(r.err.find("uses vertex") == std::string::npos, c.err[0] == 0) << r.err;
+  }
+}
+
 /* A key holding a null names nothing (as a C string it would name what precedes the null), and
  * a foreach of the wrong length says so. */
 TEST_F(ScriptHostileInput, KeysWithANullFindNothingAndForeachLengthsAreChecked)

@@ -163,6 +163,20 @@ void QKE_mesh_set_smooth(Object *ob, int on);
  * warning to reports (may be null). 1 when nothing had to change, else 0. */
 int QKE_mesh_validate_loaded(Mesh *me, ReportList *reports);
 
+/* The first edge or face a corner bound found naming a vertex the mesh does not have. */
+struct MeshCornerFault {
+  const char *element; /* "edge" or "face" */
+  int index;
+  int vertex;
+};
+
+/* Every reader of a mesh indexes its vertices by the corners of its edges and faces, which a
+ * document or a script may set to anything: the corners of an edge or face naming a vertex the
+ * mesh does not have all fall back to the first vertex, and a mesh without vertices keeps no
+ * edges or faces. Returns how many edges and faces were mended; r_first (may be null) gets the
+ * first of them. */
+int QKE_mesh_corners_bound(Mesh *me, MeshCornerFault *r_first);
+
 /* Start-up. */
 
 /* Fills the mesh slots of the kernel's type dispatch (free, copy, make local, shape key), the

@@ -1,5 +1,5 @@
-/* Partial visibility (a mesh with a hidden part keeps its full geometry aside) and the check a
- * document reader runs on a mesh it has read. */
+/* Partial visibility (a mesh with a hidden part keeps its full geometry aside), the check a
+ * document reader runs on a mesh it has read, and the bound on corners that name no vertex. */
 #include "QKE_mesh.h"
 
 #include "QKE_customdata.h"
@@ -9,6 +9,7 @@
 #include "MEM_guardedalloc.h"
 
 #include <algorithm>
+#include <span>
 
 /* ---- Partial visibility ---- */
 
@@ -256,4 +257,58 @@ int QKE_mesh_validate_loaded(Mesh *me, ReportList *reports)
     }
   }
   return unchanged;
+}
+
+/* ---- Corners that name no vertex ---- */
+
+int QKE_mesh_corners_bound(Mesh *me, MeshCornerFault *r_first)
+{
+  const int totvert = me->totvert;
+  int bad = 0;
+  const auto note = [&](const char *element, int index, int vertex) {
+    if (bad++ == 0 && r_first) {
+      *r_first = {element, index, vertex};
+    }
+  };
+  if (me->medge) {
+    const int count = std::min<int>(me->totedge, int(MEM_block_length(me->medge) / sizeof(MEdge)));
+    int index = 0;
+    for (MEdge &edge : std::span(me->medge, size_t(std::max(count, 0)))) {
+      int vertex = 0;
+      if (edge_is_bad(&edge, totvert, &vertex)) {
+        note("edge", index, vertex);
+        edge.v1 = edge.v2 = 0;
+      }
+      index++;
+    }
+  }
+  if (me->mface) {
+    const int count = std::min<int>(me->totface, int(MEM_block_length(me->mface) / sizeof(MFace)));
+    int index = 0;
+    for (MFace &face : std::span(me->mface, size_t(std::max(count, 0)))) {
+      /* v4 0 marks a triangle, so it names no vertex. */
+      const int corners[4] = {face.v1, face.v2, face.v3, face.v4};
+      for (int c = 0; c < (face.v4 != 0 ? 4 : 3); c++) {
+        if (index_outside(corners[c], totvert)) {
+          note("face", index, corners[c]);
+          face.v1 = face.v2 = face.v3 = face.v4 = 0;
+          break;
+        }
+      }
+      index++;
+    }
+  }
+  if (totvert == 0 && me->edata.totlayer > 0 && me->totedge > 0) {
+    CustomData_release_set(&me->edata, me->totedge);
+    me->totedge = 0;
+    me->medge = nullptr;
+  }
+  if (totvert == 0 && me->fdata.totlayer > 0 && me->totface > 0) {
+    CustomData_release_set(&me->fdata, me->totface);
+    me->totface = 0;
+    me->mface = nullptr;
+    me->mtface = nullptr;
+    me->mcol = nullptr;
+  }
+  return bad;
 }

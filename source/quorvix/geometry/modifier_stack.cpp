@@ -17,6 +17,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <cstdio>
 #include <cstring>
 
 QKE_ModifierStackHooks QKE_modifier_stack_hooks = {};
@@ -86,6 +87,25 @@ static void qke_apply_positions(DerivedMesh *dm, float (*cos)[3], bool calc_norm
   CDDM_apply_vert_coords(dm, cos);
   if (calc_normals) {
     CDDM_calc_normals(dm);
+  }
+}
+
+/* The data API lets a script point a corner at any vertex number; the modifiers, the drawing and
+ * the renderer all index the vertices by it. Such corners are mended before the mesh is read,
+ * and said so. */
+static void qke_mesh_corners_check(Mesh *me)
+{
+  MeshCornerFault first = {};
+  const int bad = QKE_mesh_corners_bound(me, &first);
+  if (bad == 0) {
+    return;
+  }
+  std::fprintf(stderr, "Mesh \"%s\": %s %d uses vertex %d, the mesh has %d vertices; ",
+               me->id.name + 2, first.element, first.index, first.vertex, me->totvert);
+  if (me->totvert > 0) {
+    std::fprintf(stderr, "the corners of %d of its edges and faces now use vertex 0\n", bad);
+  } else {
+    std::fprintf(stderr, "its %d edges and faces are removed\n", bad);
   }
 }
 
@@ -187,6 +207,7 @@ void QKE_mesh_modifiers_evaluate(Scene *scene, Object *ob, float (*input_positio
   if (!me) {
     return;
   }
+  qke_mesh_corners_check(me);
 
   StackState st = {scene, ob, me, input_positions, nullptr, me->totvert, nullptr, nullptr, nullptr};
   ModifierData *first = use_deform < 0 ? static_cast<ModifierData *>(ob->modifiers.first)
@@ -728,6 +749,7 @@ DerivedMesh *QKE_mesh_derived_for_modifier(Scene *scene, Object *ob, ModifierDat
   if (mti->isDisabled && mti->isDisabled(md, 0)) {
     return nullptr;
   }
+  qke_mesh_corners_check(me);
 
   if (mti->kind == MODIFIER_KIND_DEFORM_ONLY) {
     int count = 0;

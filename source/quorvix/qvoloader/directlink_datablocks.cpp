@@ -14,6 +14,7 @@
 
 #include "QKE_brush.h"
 #include "QKE_customdata.h"
+#include "QKE_mesh.h"
 #include "QKE_texture_plugin.h"
 
 #include "MEM_guardedalloc.h"
@@ -43,7 +44,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <span>
 
 /* Falloff preset a brush read without its curve gets (the smooth default). */
 constexpr int QVO_BRUSH_DEFAULT_FALLOFF = 1;
@@ -497,45 +497,9 @@ static void qvo_restore_mesh_fixed_arrays(FileData *fd, Mesh *me, const Mesh &st
   }
 }
 
-/* Faces and edges that name a vertex the mesh does not have would send every reader of the mesh
- * (normals, modifiers, soft bodies, edit mode) past the end of its vertices: their corners fall
- * back to the first vertex, and a mesh without vertices keeps no edges or faces. */
 static void qvo_mesh_bound_element_corners(FileData *fd, Mesh *me)
 {
-  const int totvert = me->totvert;
-  const auto outside = [totvert](int v) { return v < 0 || v >= totvert; };
-  int bad = 0;
-  if (me->medge) {
-    const int count = std::min<int>(me->totedge, int(MEM_block_length(me->medge) / sizeof(MEdge)));
-    for (MEdge &edge : std::span(me->medge, size_t(std::max(count, 0)))) {
-      if (outside(edge.v1) || outside(edge.v2)) {
-        edge.v1 = edge.v2 = 0;
-        bad++;
-      }
-    }
-  }
-  if (me->mface) {
-    const int count = std::min<int>(me->totface, int(MEM_block_length(me->mface) / sizeof(MFace)));
-    for (MFace &face : std::span(me->mface, size_t(std::max(count, 0)))) {
-      if (outside(face.v1) || outside(face.v2) || outside(face.v3) ||
-          (face.v4 != 0 && outside(face.v4))) {
-        face.v1 = face.v2 = face.v3 = face.v4 = 0;
-        bad++;
-      }
-    }
-  }
-  if (totvert == 0 && me->edata.totlayer > 0 && me->totedge > 0) {
-    CustomData_release_set(&me->edata, me->totedge);
-    me->totedge = 0;
-    me->medge = nullptr;
-  }
-  if (totvert == 0 && me->fdata.totlayer > 0 && me->totface > 0) {
-    CustomData_release_set(&me->fdata, me->totface);
-    me->totface = 0;
-    me->mface = nullptr;
-    me->mtface = nullptr;
-    me->mcol = nullptr;
-  }
+  const int bad = QKE_mesh_corners_bound(me, nullptr);
   if (bad > 0) {
     qvo_note_record_damage(fd,
                            "mesh \"%s\": %d of its edges and faces named vertices it does not have",

@@ -698,6 +698,7 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
       bhead = nullptr;
     } else if (code == QVO_idcode_block_code(ID_LI)) {
       if (undo) {
+        libmain = qvo_undo_library_main(fd, bhead);
         bhead = qvo_bhead_next(fd, bhead);
       } else {
         ID *lib = nullptr;
@@ -706,9 +707,13 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
       }
     } else if (code == QVO_idcode_block_code(ID_ID)) {
       /* Into the main of the library block read last; none before the first. */
-      bhead = (undo || !libmain) ? qvo_bhead_next(fd, bhead)
-                                 : qvo_read_datablock(fd, libmain, bhead,
-                                                      QVO_ID_FLAG_READ | ID_FLAG_EXTERN, nullptr);
+      if (undo) {
+        bhead = qvo_undo_read_linked_block(fd, libmain, bhead);
+      } else {
+        bhead = !libmain ? qvo_bhead_next(fd, bhead)
+                         : qvo_read_datablock(fd, libmain, bhead,
+                                              QVO_ID_FLAG_READ | ID_FLAG_EXTERN, nullptr);
+      }
     } else if (code == QVO_CODE_SCREEN) {
       bhead->code = QVO_idcode_block_code(ID_SR);
       bhead = qvo_read_datablock(fd, main, bhead, 0, nullptr);

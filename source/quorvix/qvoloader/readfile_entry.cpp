@@ -65,7 +65,9 @@ QuorvFileData *QVO_read_document_memory(const void *buffer, int64_t size, Report
 
 /* Undo reads take linked data from the old main instead of the library documents:
  *   1. the old main is split into its library mains, whose blocks enter the library map as
- *      themselves ("LI" and "ID" blocks of the memory file are skipped);
+ *      themselves (their "ID" blocks in the memory file are skipped; when one names a block
+ *      that has left the libraries since, the library mains join the read, which takes the
+ *      block from its library again);
  *   2. image buffers and node previews of the old main enter the image map;
  *   3. after the read the new main takes over the libraries and the library mains are joined
  *      into it (into the old main again when the read failed). */
@@ -85,6 +87,7 @@ QuorvFileData *QVO_read_document_undo(Main *oldmain, const char *path, MemFile *
     /* Out of memory leaves the blocks of the libraries without a main in the old main. */
     qvo_split_main(&mainlist, oldmain);
     qvo_undo_prefill_libmap(fd, &mainlist);
+    fd->undo_mainlist = &mainlist;
   }
   qvo_undo_make_image_map(fd, oldmain);
 
@@ -92,7 +95,7 @@ QuorvFileData *QVO_read_document_undo(Main *oldmain, const char *path, MemFile *
 
   qvo_undo_restore_image_map(fd, oldmain);
   if (oldmain) {
-    if (qfd && oldmain->next) {
+    if (qfd && (oldmain->next || fd->undo_mains_taken > 0)) {
       Main *newmain = qfd->main;
       QVI_list_move_all_to_tail(&newmain->libraries, &oldmain->libraries);
       QVI_list_unlink(&mainlist, oldmain);

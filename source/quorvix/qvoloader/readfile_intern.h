@@ -221,6 +221,10 @@ struct FileData {
   QVO_ReadFn read;
   const char *buffer;
   MemFile *memfile; /* an undo read */
+  /* An undo read's library mains of the old main (the old main first), null otherwise; when a
+   * block has to be read from its library again they all move to mainlist, and are counted. */
+  ListBase *undo_mainlist;
+  int undo_mains_taken;
   int filedes;      /* -1 when none */
   void *gzfiledes;  /* gzFile */
   char relabase[240];
@@ -434,6 +438,14 @@ void qvo_undo_clear_proxies(Main *oldmain);
 /* Enters every data block of the library mains (all after the first) of mainlist into fd's
  * library map as old = new, so linked data resolves to what is already in memory. */
 void qvo_undo_prefill_libmap(FileData *fd, ListBase *mainlist);
+/* The library main of fd's undo main list whose library the "LI" block at bhead stored (library
+ * records stay in memory from one undo step to the next); null when there is none. */
+Main *qvo_undo_library_main(FileData *fd, const BHead *bhead);
+/* The "ID" block at bhead of an undo memory file: skipped when its linked block is in memory,
+ * else (it was made local or removed since the step was stored) read as a placeholder into
+ * libmain, and the library mains move to fd's main list, so the library reading brings the
+ * block back. The block after it. */
+BHead *qvo_undo_read_linked_block(FileData *fd, Main *libmain, BHead *bhead);
 /* Creates fd's image map from oldmain's image buffers, GPU textures, render results and node
  * previews. */
 void qvo_undo_make_image_map(FileData *fd, Main *oldmain);

@@ -3,12 +3,15 @@
  *
  *   - proxies of linked objects are cleared (they are set again when the new main links);
  *   - every data block of the old main's library mains enters the library map as itself, so
- *     pointers to linked data resolve to what is in memory ("LI" and "ID" blocks are skipped);
+ *     pointers to linked data resolve to what is in memory; the "ID" blocks of those are skipped,
+ *     and a linked block no longer in memory (made local since the step) is read from its
+ *     library again, as a document read would;
  *   - image buffers, GPU textures, render results and node previews enter the image map as
  *     themselves; what the new main takes over is removed from the old main afterwards, so it
  *     is not freed with it. */
 
 #include "readfile_intern.h"
+#include "readfile_library.h"
 
 #include "QKE_main.h"
 
@@ -18,6 +21,8 @@
 #include "image_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+
+#include <initializer_list>
 
 void qvo_undo_clear_proxies(Main *oldmain)
 {
@@ -47,6 +52,42 @@ void qvo_undo_prefill_libmap(FileData *fd, ListBase *mainlist)
       }
     }
   }
+}
+
+Main *qvo_undo_library_main(FileData *fd, const BHead *bhead)
+{
+  for (ListBase *list : {fd->undo_mainlist, &fd->mainlist}) {
+    for (Main *m = list ? static_cast<Main *>(list->first) : nullptr; m; m = m->next) {
+      if (m->curlib && m->curlib == bhead->old) {
+        return m;
+      }
+    }
+  }
+  return nullptr;
+}
+
+BHead *qvo_undo_read_linked_block(FileData *fd, Main *libmain, BHead *bhead)
+{
+  if (!libmain || qvo_map_lookup_lib(fd->libmap, bhead->old, nullptr, 0)) {
+    return qvo_bhead_next(fd, bhead);
+  }
+  /* Read back at an earlier undo already: at another address than the one this step stored. */
+  char name[24];
+  if (qvo_bhead_id_name(fd, bhead, name)) {
+    if (ID *id = qvo_main_find_id_name(libmain, name)) {
+      qvo_map_insert(fd->libmap, bhead->old, id, 1);
+      return qvo_bhead_next(fd, bhead);
+    }
+  }
+  /* All library mains go, so that what the block brings along from any library is found in
+   * memory too rather than read a second time. */
+  Main *first = fd->undo_mainlist ? static_cast<Main *>(fd->undo_mainlist->first) : nullptr;
+  while (Main *m = first ? first->next : nullptr) {
+    QVI_list_unlink(fd->undo_mainlist, m);
+    QVI_list_push_back(&fd->mainlist, m);
+    fd->undo_mains_taken++;
+  }
+  return qvo_read_datablock(fd, libmain, bhead, QVO_ID_FLAG_READ | ID_FLAG_EXTERN, nullptr);
 }
 
 static void qvo_insert_self(OldNewMap *map, void *p)

@@ -200,14 +200,16 @@ int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList
     return 0;
   }
   /* A document reached through a link is written where the link points, and the link stays; a
-   * device or pipe at the path is never replaced by a file. (A folder there fails at the rename,
-   * which keeps the complete document under the temporary name.) */
+   * folder, device or pipe at the path is never replaced by a file. A folder is refused here,
+   * before the caller's backups could move it out of the way. */
   char target[QVI_PATH_MAX];
   const int kind = QVI_file_replace_target(path, target, sizeof(target));
-  if (kind != 0 && !(kind > 0 && QVI_path_is_dir(target))) {
+  if (kind != 0) {
     char message[QVI_PATH_MAX + 64];
     std::snprintf(message, sizeof(message), "Unable to open file for writing: %s: %s", path,
-                  kind > 0 ? "not a regular file" : std::strerror(errno));
+                  kind < 0                  ? std::strerror(errno)
+                  : QVI_path_is_dir(target) ? "is a folder"
+                                            : "not a regular file");
     qvo_report_error(reports, message);
     return 0;
   }

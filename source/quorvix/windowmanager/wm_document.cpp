@@ -67,11 +67,22 @@ void notifier_add(bContext *C, unsigned int code)
   WM_notifier_add(C, code, nullptr);
 }
 
+/* True for a folder, pipe, device or socket: a backup name the user gave to something of their
+ * own, which the chain must neither move nor delete. */
+bool is_foreign_entry(const char *path)
+{
+  struct stat st;
+  return ::lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
 /* 0 when src is missing or was moved over dst. */
 int backup_rename(const char *src, const char *dst)
 {
   if (!QVI_path_exists(src)) {
     return 0;
+  }
+  if (is_foreign_entry(src) || is_foreign_entry(dst)) {
+    return -1;
   }
   if (QVI_path_exists(dst) && strcasecmp(src, dst) != 0) {
     QVI_file_delete(dst, 0, 0);

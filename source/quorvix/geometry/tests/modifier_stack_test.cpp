@@ -490,6 +490,74 @@ TEST_F(ModifierStackTest, DerivedForOneModifier)
   EXPECT_EQ(QKE_mesh_derived_for_modifier(nullptr, &ob, subsurf), nullptr);
 }
 
+/* A script may set a corner to any vertex number; evaluating the mesh must not read past its
+ * vertices. The corners are mended in the mesh itself, so every later reader is safe too. */
+TEST_F(ModifierStackTest, CornersNamingNoVertexAreMendedBeforeEvaluation)
+{
+  struct Row {
+    const char *name;
+    std::vector<std::array<float, 3>> cos;
+    std::array<int, 4> face;
+    std::array<int, 2> edge;
+    bool for_one_modifier; /* evaluated for the subsurf alone, as applying it does */
+    const char *message;
+    int faces_after;
+    std::array<int, 4> face_after;
+    std::array<int, 2> edge_after;
+  };
+  const std::vector<std::array<float, 3>> four = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}};
+  const Row rows[] = {
+      {"in range", four, {1, 3, 2, 0}, {0, 3}, false, "", 1, {1, 3, 2, 0}, {0, 3}},
+      {"face corner far past", four, {0, 1, 2000000000, 0}, {0, 1}, false,
+       "Mesh \"Grid\": face 0 uses vertex 2000000000, the mesh has 4 vertices; the corners of 1 "
+       "of its edges and faces now use vertex 0\n",
+       1, {0, 0, 0, 0}, {0, 1}},
+      {"fourth corner one past", four, {0, 1, 2, 4}, {0, 1}, true,
+       "Mesh \"Grid\": face 0 uses vertex 4, the mesh has 4 vertices; the corners of 1 of its "
+       "edges and faces now use vertex 0\n",
+       1, {0, 0, 0, 0}, {0, 1}},
+      {"edge and face", four, {0, 9, 2, 0}, {5, 1}, false,
+       "Mesh \"Grid\": edge 0 uses vertex 5, the mesh has 4 vertices; the corners of 2 of its "
+       "edges and faces now use vertex 0\n",
+       1, {0, 0, 0, 0}, {0, 0}},
+      {"no vertices", {}, {0, 1, 2, 0}, {0, 1}, false,
+       "Mesh \"Grid\": edge 0 uses vertex 0, the mesh has 0 vertices; its 2 edges and faces are "
+       "removed\n",
+       0, {}, {}},
+  };
+  ModifierData *subsurf = add(MODIFIER_TYPE_SUBSURF);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Mesh *mesh = make_mesh(row.cos, {row.face});
+    QVI_str_copy_bounded(mesh->id.name + 2, "Grid", sizeof(mesh->id.name) - 2);
+    auto *edge = static_cast<MEdge *>(
+        CustomData_add_layer_of_type(&mesh->edata, CDMEdge, CD_ZEROED, nullptr, 1));
+    mesh->totedge = 1;
+    edge->v1 = row.edge[0];
+    edge->v2 = row.edge[1];
+    QKE_mesh_refresh_layer_pointers(mesh);
+    QKE_mesh_caches_clear(&ob);
+    ob.data = mesh;
+
+    testing::internal::CaptureStderr();
+    DerivedMesh *dm = row.for_one_modifier ? QKE_mesh_derived_for_modifier(nullptr, &ob, subsurf)
+                                           : QKE_mesh_view_derived(nullptr, &ob, CD_MASK_BAREMESH);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.message);
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->faceCount(dm), row.faces_after);
+    EXPECT_EQ(mesh->totface, row.faces_after);
+    dm->release(dm);
+    if (row.faces_after > 0) {
+      const MFace &f = mesh->mface[0];
+      EXPECT_EQ((std::array<int, 4>{f.v1, f.v2, f.v3, f.v4}), row.face_after);
+      EXPECT_EQ((std::array<int, 2>{mesh->medge[0].v1, mesh->medge[0].v2}), row.edge_after);
+    } else {
+      EXPECT_EQ(mesh->totedge, 0);
+    }
+  }
+  ob.data = me;
+}
+
 TEST_F(ModifierStackTest, MappedPositionsAndNormalsOfTheFinalMesh)
 {
   add(MODIFIER_TYPE_DISPLACE);

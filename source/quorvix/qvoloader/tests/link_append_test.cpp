@@ -4,6 +4,9 @@
 
 #include "library_fixture.h"
 
+#include "QVO_memfile.h"
+#include "QVO_writefile.h"
+
 #include "QKE_context.h"
 #include "QKE_id.h"
 #include "QKE_object.h"
@@ -121,6 +124,48 @@ TEST_F(LinkAppend, LinkingAnObjectTwiceReusesItWithASecondBase)
   EXPECT_EQ(list[1]->object, cube);
   EXPECT_EQ(QVI_list_count(&current->objects), 1);
   EXPECT_EQ(current->next, nullptr);
+}
+
+/* An undo step stored while an object was linked, read after the object was made local: the
+ * step names the linked object, which memory no longer holds as linked, so it is read from its
+ * library again; reading the step once more (as after a redo) takes the object read then, at its
+ * new address, instead of a second copy. */
+TEST_F(LinkAppend, UndoStepOfALinkedObjectSinceMadeLocal)
+{
+  const std::string lib_file = path("L.quorv");
+  save_objects(lib_file, {{"Cube", 1.0f}});
+  ASSERT_NE(link(lib_file, {{ID_OB, "Cube"}}, ID_OB, QVO_LINK_LINK), nullptr);
+  Library *lib = static_cast<Library *>(current->libraries.first);
+  MemFile step = {};
+  ASSERT_EQ(QVO_write_undo(current, nullptr, &step, 0), 1);
+  Object *cube = object("Cube");
+  QKE_id_make_local(&cube->id, 0);
+  ASSERT_EQ(cube->id.lib, nullptr);
+
+  Main *old = current;
+  const std::string library_read = "read library:  '" + lib_file + "', '" + lib_file + "'\n";
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first read" : "second read");
+    QuorvFileData *qfd = QVO_read_document_undo(old, current->name, &step, &reports);
+    ASSERT_NE(qfd, nullptr);
+    results.push_back(qfd);
+    EXPECT_EQ(take_reports(&reports),
+              first ? std::vector<std::string>{library_read} : std::vector<std::string>{});
+    Main *m = qfd->main;
+    EXPECT_EQ(m->libraries.first, lib);
+    auto *sc = first_of<Scene>(m, ID_SC);
+    ASSERT_NE(sc, nullptr);
+    auto *base = static_cast<Base *>(sc->base.first);
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(base->object, nullptr);
+    EXPECT_STREQ(base->object->id.name, "OBCube");
+    EXPECT_EQ(base->object->id.lib, lib);
+    EXPECT_EQ(base->object->loc[0], 1.0f);
+    EXPECT_EQ(QVI_list_count(&m->objects), 1);
+    EXPECT_EQ(m->next, nullptr);
+    old = m;
+  }
+  QVO_memfile_free(&step);
 }
 
 TEST_F(LinkAppend, NewTopLevelObjectsAreCentredOnTheCursor)

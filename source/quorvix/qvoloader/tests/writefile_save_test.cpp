@@ -181,6 +181,13 @@ TEST_F(SaveFile, LongArraysGoToTheFileAsTheyGoIntoUndoSteps)
   }
 }
 
+/* Makes the target a folder between the write and the rename, as another program could. */
+void plant_folder(const char *target, void *)
+{
+  fs::create_directory(target);
+  write_text(fs::path(target) / "inside", "kept");
+}
+
 TEST_F(SaveFile, TargetThatCannotBeReplacedKeepsTheDocumentUnderTheTemporaryName)
 {
   struct Row {
@@ -195,12 +202,12 @@ TEST_F(SaveFile, TargetThatCannotBeReplacedKeepsTheDocumentUnderTheTemporaryName
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    /* A folder of that name: rename(2) cannot put a file in its place. */
+    /* rename(2) cannot put a file in a folder's place. */
     const fs::path blocked = dir / (std::string("blocked_") + row.name);
-    fs::create_directory(blocked);
-    write_text(blocked / "inside", "kept");
 
-    EXPECT_EQ(save(blocked.string(), row.flags), 0);
+    EXPECT_EQ(
+        QVO_write_file_then(bmain(), blocked.c_str(), row.flags, &reports, plant_folder, nullptr),
+        0);
     EXPECT_EQ(messages(), std::vector<std::string>{row.message});
     EXPECT_TRUE(fs::is_directory(blocked));
     EXPECT_EQ(read_text(blocked / "inside"), "kept");
@@ -338,7 +345,13 @@ TEST_F(SaveFile, TemporaryFilesAreNeverWrittenThroughALink)
 
 /* A document saved through a link goes where the link points and the link stays; a pipe at the
  * path is refused with its name and never replaced by a file. */
-TEST_F(SaveFile, LinksAreFollowedAndPipesRefused)
+/* Refused before anything is written or moved, so a caller's backups never move them either. */
+void fail_if_called(const char *target, void *)
+{
+  ADD_FAILURE() << "replacing " << target;
+}
+
+TEST_F(SaveFile, LinksAreFollowedAndOtherThanFilesRefused)
 {
   const fs::path real = dir / "real.quorv";
   write_text(real, "old");
@@ -350,11 +363,38 @@ TEST_F(SaveFile, LinksAreFollowedAndPipesRefused)
 
   const fs::path pipe = dir / "pipe.quorv";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(save(pipe.string(), 0), 0);
-  EXPECT_EQ(messages(), std::vector<std::string>{"Unable to open file for writing: " +
-                                                 pipe.string() + ": not a regular file"});
+  const fs::path folder = dir / "folder.quorv";
+  fs::create_directory(folder);
+  write_text(folder / "inside", "kept");
+  const fs::path folder_link = dir / "folder_link.quorv";
+  fs::create_directory_symlink(folder, folder_link);
+  struct Row {
+    const char *name;
+    fs::path path;
+    const char *reason;
+  };
+  const Row rows[] = {
+      {"pipe", pipe, "not a regular file"},
+      {"folder", folder, "is a folder"},
+      {"link to a folder", folder_link, "is a folder"},
+  };
+  for (const Row &row : rows) {
+    for (const int flags : {0, int(QVO_SAVE_COMPRESS)}) {
+      SCOPED_TRACE(std::string(row.name) + (flags ? " compressed" : ""));
+      EXPECT_EQ(
+          QVO_write_file_then(bmain(), row.path.c_str(), flags, &reports, fail_if_called, nullptr),
+          0);
+      EXPECT_EQ(messages(), std::vector<std::string>{"Unable to open file for writing: " +
+                                                     row.path.string() + ": " + row.reason});
+      for (const char *suffix : {"@", "@.gz"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(row.path.string() + suffix)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder.string() + suffix)));
+      }
+    }
+  }
   EXPECT_TRUE(fs::is_fifo(pipe));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(pipe.string() + "@")));
+  EXPECT_TRUE(fs::is_symlink(folder_link));
+  EXPECT_EQ(read_text(folder / "inside"), "kept");
 }
 
 /* Each refusal names the file and the reason. The unwritable places are unwritable for root

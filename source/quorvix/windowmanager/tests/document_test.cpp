@@ -133,6 +133,35 @@ TEST_F(Documents, TwoVersionsKeepThePreviousTwoSaves)
   EXPECT_EQ(inode_of(doc.string() + "2"), saves[0]);
 }
 
+/* The backups are moved only when they are documents: a folder the user has under the document's
+ * name, or under a backup's, stays where it is. */
+TEST_F(Documents, BackupsNeverMoveAFolder)
+{
+  QKE_userdef.versions = 2;
+  const fs::path folder = home / "folder.quorv";
+  fs::create_directory(folder);
+  std::ofstream(folder / "inside") << "kept";
+  EXPECT_EQ(WM_document_save(C, folder.c_str(), 0, &reports), -1);
+  EXPECT_EQ(first_report(),
+            "Unable to open file for writing: " + folder.string() + ": is a folder");
+  EXPECT_EQ(QVI_list_count(&reports.list), 1);
+  EXPECT_EQ(lines_of(folder / "inside"), std::vector<std::string>{"kept"});
+  for (const char *suffix : {"1", "2", "@"}) {
+    EXPECT_FALSE(fs::exists(folder.string() + suffix)) << suffix;
+  }
+  QKE_report_list_clear(&reports);
+
+  const fs::path doc = home / "doc.quorv";
+  ASSERT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0) << first_report();
+  const fs::path backup = doc.string() + "1";
+  fs::create_directory(backup);
+  std::ofstream(backup / "inside") << "kept";
+  EXPECT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0);
+  EXPECT_EQ(first_report(), "Unable to make version backup");
+  EXPECT_EQ(lines_of(backup / "inside"), std::vector<std::string>{"kept"});
+  EXPECT_FALSE(fs::exists(doc.string() + "2"));
+}
+
 TEST_F(Documents, RecentFilesDropDeletedPathsAndSkipARepeatedFirst)
 {
   const fs::path qlog = home / WM_RECENT_FILES_NAME;
