@@ -1178,9 +1178,10 @@ static void sb_step_phase(void *data, int phase, int begin, int end)
 
 /* A step: the predictor (mode 1), whose point ranges move the targets when targets is set, and
  * the corrector (mode 2), whose pinned points snap to their targets. When both halves run as
- * loops in phases and nothing between them needs the whole body (no collider asks for its
- * bounds), the second half's ranges follow the first's as their neighbours are done instead of
- * after the whole first half. */
+ * loops in phases and nothing between them needs the whole body, the second half's ranges
+ * follow the first's as their neighbours are done instead of after the whole first half. With
+ * a deflector in the scene the second half asks the bounds the first leaves whether a collider
+ * is near: a body coming near one within the step would be let through. */
 static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *error,
                            int mid_flags, int threads, float (*motion)[6],
                            const SBTargets *targets)
@@ -1190,11 +1191,12 @@ static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *er
   sb_integrate_setup(ob, h, 1, mid_flags, false, motion, &first);
   SBPassShared a;
   const SBForcesPlan pa = sb_forces_prepare(scene, ob, h, t, &first, targets, &a);
-  if (pa.phased && !a.deflect) {
+  const bool deflectors = scene && sb_scene_has_deflectors(scene, unsigned(ob->lay));
+  if (pa.phased && !deflectors) {
     sb_integrate_setup(ob, h, 2, mid_flags, true, motion, &second);
     SBPassShared b;
     const SBForcesPlan pb = sb_forces_prepare(scene, ob, h, t, &second, nullptr, &b);
-    if (pb.phased && !b.deflect && pb.point_threads == pa.point_threads) {
+    if (pb.phased && pb.point_threads == pa.point_threads) {
       a.on_workers = b.on_workers = pa.point_threads > 1;
       SBPassShared *halves[2] = {&a, &b};
       QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 4,
