@@ -1168,6 +1168,20 @@ static void sb_forces_and_integrate(Scene *scene, Object *ob, float step, float 
   sb_integrate_finish(ob, &in, error);
 }
 
+/* A noisy field's generator starts again from the frame's seed with each list of effectors: in
+ * one loop the second half would draw on from where the first left it. */
+static bool sb_effectors_draw_noise(const ListBase *effectors)
+{
+  const EffectorCache *eff =
+      effectors ? static_cast<const EffectorCache *>(effectors->first) : nullptr;
+  for (; eff; eff = eff->next) {
+    if (eff->field && eff->field->f_noise > 0.0f) {
+      return true;
+    }
+  }
+  return false;
+}
+
 /* The two halves of a step in one loop: phases 0 and 1 the first half's springs and points,
  * 2 and 3 the second's. */
 static void sb_step_phase(void *data, int phase, int begin, int end)
@@ -1192,7 +1206,7 @@ static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *er
   SBPassShared a;
   const SBForcesPlan pa = sb_forces_prepare(scene, ob, h, t, &first, targets, &a);
   const bool deflectors = scene && sb_scene_has_deflectors(scene, unsigned(ob->lay));
-  if (pa.phased && !deflectors) {
+  if (pa.phased && !deflectors && !sb_effectors_draw_noise(a.effectors)) {
     sb_integrate_setup(ob, h, 2, mid_flags, true, motion, &second);
     SBPassShared b;
     const SBForcesPlan pb = sb_forces_prepare(scene, ob, h, t, &second, nullptr, &b);

@@ -593,6 +593,34 @@ TEST(SoftBodySolver, ANoiseFieldsGeneratorIsAdvancedOnceADrawOnEightWorkers)
   field.ob.pd = nullptr;
 }
 
+TEST(SoftBodySolver, EachHalfOfAStepDrawsANoiseFieldsNumbersFromTheFramesSeed)
+{
+  /* Every force list starts the field's generator again from the frame's seed, so the last pass
+   * of a step leaves it one draw a point past that, however the step's halves are run. Springs
+   * in the order of their higher point let four workers run the halves as one loop. */
+  TestGridBody body(OB_SB_EDGES, 40);
+  std::stable_sort(body.mesh.edges.begin(), body.mesh.edges.end(),
+                   [](const MEdge &a, const MEdge &b) {
+                     return std::max(a.v1, a.v2) < std::max(b.v1, b.v2);
+                   });
+  body.scene.scene.r.mode |= R_FIXED_THREADS;
+  body.scene.scene.r.threads = 4;
+  TestObject field;
+  field.ob.pd = QKE_partdeflect_create(PFIELD_WIND);
+  field.ob.pd->f_noise = 1.0f;
+  body.scene.add(field);
+  body.build();
+  SoftBody *sb = body.so.sb();
+  sb_step(&body.scene.scene, body.so.ob(), sb, 1.0f);
+  ASSERT_NE(field.ob.pd->rng, nullptr);
+  RNG *expected = QVI_rng_create(unsigned(field.ob.pd->seed) + 1u);
+  QVI_rng_skip(expected, 2 * sb->totpoint);
+  EXPECT_EQ(field.ob.pd->rng->X, expected->X);
+  QVI_rng_free(expected);
+  QKE_partdeflect_free(field.ob.pd);
+  field.ob.pd = nullptr;
+}
+
 TEST(SoftBodySolver, IntegrationUsesTheSmallestMassForMasslessPoints)
 {
   TestGridBody body(0, 2);
