@@ -500,6 +500,10 @@ void DV_GameObject::SetParent(DV_GameObject *parent, bool add_to_compound, bool 
   /* A child goes with its parent's node, but leaves only its own scene's lists: under a parent
    * of another scene it stayed listed here, freed, once that scene went. */
   if (parent->GetScene() != GetScene()) {
+    const char *name = parent->ValueName().Text();
+    const char *scene = GetScene() != nullptr ? GetScene()->GetName().Text() : nullptr;
+    std::fprintf(stderr, "setParent: \"%s\" is not an object of scene \"%s\"; not parented\n",
+                 name != nullptr ? name : "", scene != nullptr ? scene : "");
     return;
   }
   SG_Node *parent_node = parent->m_node;

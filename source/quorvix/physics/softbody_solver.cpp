@@ -1168,6 +1168,20 @@ static void sb_forces_and_integrate(Scene *scene, Object *ob, float step, float 
   sb_integrate_finish(ob, &in, error);
 }
 
+/* A noisy field's generator starts again from the frame's seed with each list of effectors: in
+ * one loop the second half would draw on from where the first left it. */
+static bool sb_effectors_draw_noise(const ListBase *effectors)
+{
+  const EffectorCache *eff =
+      effectors ? static_cast<const EffectorCache *>(effectors->first) : nullptr;
+  for (; eff; eff = eff->next) {
+    if (eff->field && eff->field->f_noise > 0.0f) {
+      return true;
+    }
+  }
+  return false;
+}
+
 /* The two halves of a step in one loop: phases 0 and 1 the first half's springs and points,
  * 2 and 3 the second's. */
 static void sb_step_phase(void *data, int phase, int begin, int end)
@@ -1178,9 +1192,10 @@ static void sb_step_phase(void *data, int phase, int begin, int end)
 
 /* A step: the predictor (mode 1), whose point ranges move the targets when targets is set, and
  * the corrector (mode 2), whose pinned points snap to their targets. When both halves run as
- * loops in phases and nothing between them needs the whole body (no collider asks for its
- * bounds), the second half's ranges follow the first's as their neighbours are done instead of
- * after the whole first half. */
+ * loops in phases and nothing between them needs the whole body, the second half's ranges
+ * follow the first's as their neighbours are done instead of after the whole first half. With
+ * a deflector in the scene the second half asks the bounds the first leaves whether a collider
+ * is near: a body coming near one within the step would be let through. */
 static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *error,
                            int mid_flags, int threads, float (*motion)[6],
                            const SBTargets *targets)
@@ -1190,11 +1205,12 @@ static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *er
   sb_integrate_setup(ob, h, 1, mid_flags, false, motion, &first);
   SBPassShared a;
   const SBForcesPlan pa = sb_forces_prepare(scene, ob, h, t, &first, targets, &a);
-  if (pa.phased && !a.deflect) {
+  const bool deflectors = scene && sb_scene_has_deflectors(scene, unsigned(ob->lay));
+  if (pa.phased && !deflectors && !sb_effectors_draw_noise(a.effectors)) {
     sb_integrate_setup(ob, h, 2, mid_flags, true, motion, &second);
     SBPassShared b;
     const SBForcesPlan pb = sb_forces_prepare(scene, ob, h, t, &second, nullptr, &b);
-    if (pb.phased && !b.deflect && pb.point_threads == pa.point_threads) {
+    if (pb.phased && pb.point_threads == pa.point_threads) {
       a.on_workers = b.on_workers = pa.point_threads > 1;
       SBPassShared *halves[2] = {&a, &b};
       QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 4,

@@ -76,15 +76,20 @@ TEST_F(GameObjects, ParentingKeepsTheWorldPlaceAndRefusesCycles)
 }
 
 /* An object's node goes with its parent's, but the object leaves only its own scene's lists: a
- * parent of another scene left it listed here, freed, once that scene went. */
+ * parent of another scene left it listed here, freed, once that scene went. It is refused with a
+ * line. */
 TEST_F(GameObjects, AParentOfAnotherSceneIsRefused)
 {
   DV_GameObject *a = add("A", MT_Point3(1, 2, 3));
   DV_Scene *other = new DV_Scene(nullptr, nullptr, nullptr, "Other", nullptr, nullptr);
   DV_GameObject *stranger = new DV_EmptyObject(other, other->GetNodeCallbacks());
+  stranger->SetValueName("Stranger");
   other->GetObjectList()->Append(stranger->AddReference());
   other->GetRootParentList()->Append(stranger);
+  testing::internal::CaptureStderr();
   a->SetParent(stranger, false, false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "setParent: \"Stranger\" is not an object of scene \"S\"; not parented\n");
   EXPECT_EQ(a->GetNode()->GetParent(), nullptr);
   delete other;
   EXPECT_TRUE(scene->GetRootParentList()->ContainsValue(a));

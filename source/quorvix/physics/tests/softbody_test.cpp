@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "MEM_guardedalloc.h"
@@ -592,6 +593,34 @@ TEST(SoftBodySolver, ANoiseFieldsGeneratorIsAdvancedOnceADrawOnEightWorkers)
   field.ob.pd = nullptr;
 }
 
+TEST(SoftBodySolver, EachHalfOfAStepDrawsANoiseFieldsNumbersFromTheFramesSeed)
+{
+  /* Every force list starts the field's generator again from the frame's seed, so the last pass
+   * of a step leaves it one draw a point past that, however the step's halves are run. Springs
+   * in the order of their higher point let four workers run the halves as one loop. */
+  TestGridBody body(OB_SB_EDGES, 40);
+  std::stable_sort(body.mesh.edges.begin(), body.mesh.edges.end(),
+                   [](const MEdge &a, const MEdge &b) {
+                     return std::max(a.v1, a.v2) < std::max(b.v1, b.v2);
+                   });
+  body.scene.scene.r.mode |= R_FIXED_THREADS;
+  body.scene.scene.r.threads = 4;
+  TestObject field;
+  field.ob.pd = QKE_partdeflect_create(PFIELD_WIND);
+  field.ob.pd->f_noise = 1.0f;
+  body.scene.add(field);
+  body.build();
+  SoftBody *sb = body.so.sb();
+  sb_step(&body.scene.scene, body.so.ob(), sb, 1.0f);
+  ASSERT_NE(field.ob.pd->rng, nullptr);
+  RNG *expected = QVI_rng_create(unsigned(field.ob.pd->seed) + 1u);
+  QVI_rng_skip(expected, 2 * sb->totpoint);
+  EXPECT_EQ(field.ob.pd->rng->X, expected->X);
+  QVI_rng_free(expected);
+  QKE_partdeflect_free(field.ob.pd);
+  field.ob.pd = nullptr;
+}
+
 TEST(SoftBodySolver, IntegrationUsesTheSmallestMassForMasslessPoints)
 {
   TestGridBody body(0, 2);
@@ -915,25 +944,44 @@ TEST(SoftBodySolver, AStepGivesTheBitsOfItsPassesRunOneAfterAnother)
 {
   /* Four workers on 40 x 40 points. Pinned points under moving goals carry the goals' velocity
    * into the springs; a tight error limit makes the solver take steps back; self collision
-   * keeps the integration out of the force pass. */
+   * keeps the integration out of the force pass. A body falling onto a collider first comes
+   * near it within a step: the second half of that step must see it. */
   struct Row {
     const char *name;
     int flags;
     bool pinned;
     float rklimit, ball;
+    float drop; /* above a collider at 0; 0: none */
   };
   const Row rows[] = {
-      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false, 0.1f, 0.0f},
-      {"pinned points under moving goals", OB_SB_EDGES | OB_SB_GOAL, true, 0.1f, 0.0f},
-      {"steps taken back", OB_SB_EDGES | OB_SB_GOAL, true, 2e-4f, 0.0f},
-      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, true, 0.1f, 0.8f},
+      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false, 0.1f, 0.0f, 0.0f},
+      {"pinned points under moving goals", OB_SB_EDGES | OB_SB_GOAL, true, 0.1f, 0.0f, 0.0f},
+      {"steps taken back", OB_SB_EDGES | OB_SB_GOAL, true, 2e-4f, 0.0f, 0.0f},
+      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, true, 0.1f, 0.8f, 0.0f},
+      {"falling onto a collider", OB_SB_EDGES, false, 0.1f, 0.0f, 0.21f},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<float> state[2];
     int taken_back = 0;
     for (int plain = 0; plain < 2; plain++) {
+      /* Any deflector in the scene has the solver look for colliders near the body. */
+      TestObject deflector;
+      PartDeflect deflecting = {};
+      deflecting.deflect = 1;
+      deflector.ob.pd = &deflecting;
       TestGridBody body(row.flags, 40);
+      if (row.drop > 0.0f) {
+        /* Springs in the order of their higher point, as the workers split them best. */
+        std::stable_sort(body.mesh.edges.begin(), body.mesh.edges.end(),
+                         [](const MEdge &a, const MEdge &b) {
+                           return std::max(a.v1, a.v2) < std::max(b.v1, b.v2);
+                         });
+        for (size_t a = 2; a < body.coords.size(); a += 3) {
+          body.coords[a] += row.drop;
+        }
+        body.scene.add(deflector);
+      }
       body.gravity();
       body.scene.scene.r.mode |= R_FIXED_THREADS;
       body.scene.scene.r.threads = 4;
@@ -941,6 +989,10 @@ TEST(SoftBodySolver, AStepGivesTheBitsOfItsPassesRunOneAfterAnother)
       Scene *scene = &body.scene.scene;
       Object *ob = body.so.ob();
       SoftBody *sb = body.so.sb();
+      std::unique_ptr<TestCollider> collider;
+      if (row.drop > 0.0f) {
+        collider = std::make_unique<TestCollider>(ob, 0.2f, 0.2f);
+      }
       sb->rklimit = row.rklimit;
       const int n = sb->totpoint;
       std::vector<float> goal = body.coords;

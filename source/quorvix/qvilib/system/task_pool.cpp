@@ -466,7 +466,8 @@ void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threa
   loop.grain = grain;
   loop.ranges = ranges;
   loop.phases = phases;
-  loop.reach = std::max(reach, 0);
+  /* No wider than the loop: range + reach must not overflow. */
+  loop.reach = std::clamp(reach, 0, ranges);
   loop.done = done;
   loop_dispatch(p, loop, threads);
 }

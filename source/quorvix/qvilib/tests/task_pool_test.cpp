@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -222,12 +223,13 @@ TEST(TaskPool, PhasesWaitOnlyForRangesWithinReachAndGiveTheResultOfPhaseAfterPha
 {
   const struct {
     const char *name;
-    int n, grain, phases;
+    int n, grain, phases, reach;
   } rows[] = {
-      {"ranges of one", 40, 1, 6},
-      {"uneven last range", 1000, 64, 5},
-      {"fewer ranges than threads", 3, 1, 4},
-      {"more ranges than the loop keeps marks for", 600, 1, 3},
+      {"ranges of one", 40, 1, 6, 1},
+      {"uneven last range", 1000, 64, 5, 1},
+      {"fewer ranges than threads", 3, 1, 4, 1},
+      {"more ranges than the loop keeps marks for", 600, 1, 3, 1},
+      {"a reach past every range", 40, 1, 6, INT_MAX},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
@@ -238,7 +240,8 @@ TEST(TaskPool, PhasesWaitOnlyForRangesWithinReachAndGiveTheResultOfPhaseAfterPha
     for (int threads : {1, 4, 15}) {
       SCOPED_TRACE(threads);
       Smoothing s(row.n, row.phases);
-      QVI_task_parallel_phases(row.n, row.grain, row.phases, 1, threads, smooth_range, &s);
+      QVI_task_parallel_phases(row.n, row.grain, row.phases, row.reach, threads, smooth_range,
+                               &s);
       EXPECT_EQ(s.result(), serial.result());
       for (size_t i = 0; i < s.runs.size(); i++) {
         ASSERT_EQ(s.runs[i].load(), 1) << i;
