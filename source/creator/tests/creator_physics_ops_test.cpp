@@ -756,16 +756,18 @@ TEST_F(FluidBake, TheRecordsCarryTheDomainAndEveryObject)
 
 TEST_F(FluidBake, UnusableMeshesAreRefusedByName)
 {
+  /* A face naming a vertex the mesh lacks is mended to vertex 0 when the mesh is evaluated, before
+   * the bake reads it, so the bake's own index check is left for what modifiers make: such a mesh
+   * bakes. */
   struct Row {
     const char *name;
     bool nan;
     unsigned v4;
-    const char *report;
+    const char *report; /* null: the bake starts */
   } rows[] = {
       {"a coordinate that is not a number", true, 3,
        "Fluid object \"Water\" has a vertex coordinate that is not a number."},
-      {"an index outside the vertices", false, 9,
-       "Fluid object \"Water\" has a face whose vertex index is outside its vertices."},
+      {"an index outside the vertices, mended first", false, 9, nullptr},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -777,6 +779,8 @@ TEST_F(FluidBake, UnusableMeshesAreRefusedByName)
     }
     objects.clear();
     scene.base = {nullptr, nullptr};
+    std::filesystem::remove_all(folder / "out");
+    std::filesystem::create_directories(folder / "out");
     FluidObject *domain = domain_in(folder / "out");
     FluidObject *fluid = add(FLUID_TYPE_FLUID, "OBWater");
     if (row.nan) {
@@ -784,10 +788,16 @@ TEST_F(FluidBake, UnusableMeshesAreRefusedByName)
     }
     fluid->me.mface->v4 = row.v4;
     QKE_mesh_caches_clear(&fluid->ob);
-    EXPECT_EQ(bake(&domain->ob), 0);
-    EXPECT_EQ(last_report(), row.report);
+    EXPECT_EQ(bake(&domain->ob), row.report ? 0 : 1);
+    if (row.report) {
+      EXPECT_EQ(last_report(), row.report);
+    }
+    else {
+      EXPECT_EQ(fluid->me.mface->v4, 0u) << "the face now names vertex 0";
+    }
     WM_jobs_end_all(&wm);
-    EXPECT_TRUE(std::filesystem::is_empty(folder / "out")) << "nothing is baked";
+    EXPECT_EQ(std::filesystem::is_empty(folder / "out"), row.report != nullptr)
+        << "a refused mesh bakes nothing";
   }
 }
 
