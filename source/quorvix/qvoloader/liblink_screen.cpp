@@ -340,6 +340,9 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
         qvo_restore_tree_element(newmain, &ts->data[a]);
       }
     }
+    /* The tree's names and data point into the previous main: a tree kept for the next draw
+     * would be drawn from freed blocks. */
+    soops->storeflag &= ~STOREFLAG_KEEP_TREE;
     return;
   }
   case SPACE_BUTS:
@@ -358,6 +361,8 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
     SpaceImage *sima = reinterpret_cast<SpaceImage *>(sl);
     qvo_restore_by_name(newmain, &sima->image, true);
     qvo_restore_by_name(newmain, &sima->gpd, true);
+    /* The previous main's scene; the next draw sets the current one. */
+    sima->iuser.scene = nullptr;
     /* The scopes showed the old main's image: freed rather than dropped, they are the
      * space's own buffers. */
     QKE_scopes_free(&sima->scopes);
