@@ -340,9 +340,8 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
         qvo_restore_tree_element(newmain, &ts->data[a]);
       }
     }
-    /* The tree's names and data point into the previous main: a tree kept for the next draw
-     * would be drawn from freed blocks. */
-    soops->storeflag &= ~STOREFLAG_KEEP_TREE;
+    /* The tree's names and data point into the previous main, which is about to be freed. */
+    soops->storeflag |= STOREFLAG_TREE_STALE;
     return;
   }
   case SPACE_BUTS:

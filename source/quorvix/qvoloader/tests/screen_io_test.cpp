@@ -1046,9 +1046,8 @@ TEST_F(ScreenRead, KeptInterfaceFindsTheNewMainsDataByName)
 }
 
 /* An undo reads the document anew under the kept interface and frees the previous main: the
- * image editor's scene (set by its last draw, read by its header before the next) and an
- * outliner tree kept for the next draw (its names are the old blocks') were drawn from freed
- * memory. */
+ * image editor's scene (set by its last draw, read by its header before the next) and the
+ * outliner's tree (its names and data are the old blocks') were used from freed memory. */
 TEST_F(ScreenRead, KeptInterfaceLetsGoOfThePreviousMainsBlocks)
 {
   Main *old = MEM_calloc_struct<Main>("test old main");
@@ -1064,6 +1063,6 @@ TEST_F(ScreenRead, KeptInterfaceLetsGoOfThePreviousMainsBlocks)
   qvo_screen_restore_by_name(main, nullptr, nullptr);
 
   EXPECT_EQ(sima->iuser.scene, nullptr);
-  EXPECT_EQ(soops->storeflag, STOREFLAG_COMPACT);
+  EXPECT_EQ(soops->storeflag, STOREFLAG_KEEP_TREE | STOREFLAG_COMPACT | STOREFLAG_TREE_STALE);
   QKE_main_destroy(old);
 }
