@@ -13,6 +13,7 @@
 
 #include "QKE_colortools.h"
 #include "QKE_main.h"
+#include "QKE_screen.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -349,6 +350,15 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
     return;
   case SPACE_FILE: {
     SpaceFile *sfile = reinterpret_cast<SpaceFile *>(sl);
+    /* The browser starts anew from its operator; what it held is its own, not the previous
+     * main's, and was lost when only cleared. */
+    const SpaceType *st = QKE_spacetype_find_by_id(SPACE_FILE);
+    if (st && st->free) {
+      st->free(sl);
+    }
+    else if (sfile->params) {
+      MEM_free_block(sfile->params);
+    }
     sfile->params = nullptr;
     sfile->files = nullptr;
     sfile->folders_prev = nullptr;

@@ -1047,7 +1047,8 @@ TEST_F(ScreenRead, KeptInterfaceFindsTheNewMainsDataByName)
 
 /* An undo reads the document anew under the kept interface and frees the previous main: the
  * image editor's scene (set by its last draw, read by its header before the next) and the
- * outliner's tree (its names and data are the old blocks') were used from freed memory. */
+ * outliner's tree (its names and data are the old blocks') were used from freed memory, and a
+ * file browser's parameters were lost. */
 TEST_F(ScreenRead, KeptInterfaceLetsGoOfThePreviousMainsBlocks)
 {
   Main *old = MEM_calloc_struct<Main>("test old main");
@@ -1059,10 +1060,14 @@ TEST_F(ScreenRead, KeptInterfaceLetsGoOfThePreviousMainsBlocks)
   sima->iuser.scene = old_scene;
   SpaceOops *soops = add_space<SpaceOops>(area, SPACE_OUTLINER);
   soops->storeflag = STOREFLAG_KEEP_TREE | STOREFLAG_COMPACT;
+  /* Not the old main's: the browser's own, left to leak when only dropped. */
+  SpaceFile *sfile = add_space<SpaceFile>(area, SPACE_FILE);
+  sfile->params = MEM_calloc_struct<FileSelectParams>("test file params");
 
   qvo_screen_restore_by_name(main, nullptr, nullptr);
 
   EXPECT_EQ(sima->iuser.scene, nullptr);
   EXPECT_EQ(soops->storeflag, STOREFLAG_KEEP_TREE | STOREFLAG_COMPACT | STOREFLAG_TREE_STALE);
+  EXPECT_EQ(sfile->params, nullptr);
   QKE_main_destroy(old);
 }
