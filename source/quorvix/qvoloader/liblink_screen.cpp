@@ -13,7 +13,6 @@
 
 #include "QKE_colortools.h"
 #include "QKE_main.h"
-#include "QKE_screen.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -350,16 +349,8 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
     return;
   case SPACE_FILE: {
     SpaceFile *sfile = reinterpret_cast<SpaceFile *>(sl);
-    /* The browser starts anew from its operator; what it held is its own, not the previous
-     * main's, and was lost when only cleared. */
-    const SpaceType *st = QKE_spacetype_find_by_id(SPACE_FILE);
-    if (st && st->free) {
-      st->free(sl);
-    }
-    else if (sfile->params) {
-      MEM_free_block(sfile->params);
-    }
-    sfile->params = nullptr;
+    /* The parameters are the browser's own, not the previous main's: dropped they were lost,
+     * and freed here the shown header's fields still read them until the next draw. */
     sfile->files = nullptr;
     sfile->folders_prev = nullptr;
     sfile->folders_next = nullptr;

@@ -1060,14 +1060,16 @@ TEST_F(ScreenRead, KeptInterfaceLetsGoOfThePreviousMainsBlocks)
   sima->iuser.scene = old_scene;
   SpaceOops *soops = add_space<SpaceOops>(area, SPACE_OUTLINER);
   soops->storeflag = STOREFLAG_KEEP_TREE | STOREFLAG_COMPACT;
-  /* Not the old main's: the browser's own, left to leak when only dropped. */
+  /* Not the old main's: the browser's own, lost when dropped. */
   SpaceFile *sfile = add_space<SpaceFile>(area, SPACE_FILE);
-  sfile->params = MEM_calloc_struct<FileSelectParams>("test file params");
+  FileSelectParams *params = MEM_calloc_struct<FileSelectParams>("test file params");
+  sfile->params = params;
 
   qvo_screen_restore_by_name(main, nullptr, nullptr);
 
   EXPECT_EQ(sima->iuser.scene, nullptr);
   EXPECT_EQ(soops->storeflag, STOREFLAG_KEEP_TREE | STOREFLAG_COMPACT | STOREFLAG_TREE_STALE);
-  EXPECT_EQ(sfile->params, nullptr);
+  EXPECT_EQ(sfile->params, params);
+  MEM_free_block(params); /* no browser is registered to free it with the screen */
   QKE_main_destroy(old);
 }
