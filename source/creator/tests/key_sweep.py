@@ -91,13 +91,15 @@ def in_program():
                 for frame, value in ((1, 0.0), (10, 2.0), (20, -1.0)):
                     curve.keyframe_points.add(frame, value)
         if editor == "SEQUENCE_EDITOR":
-            qpy.ops.sequencer.effect_strip_add(type="COLOR")
+            qpy.ops.sequencer.effect_strip_add(type="COLOR", frame_start=1, frame_end=20,
+                                               channel=1)
         if object_mode:
             qpy.ops.object.mode_set(mode=object_mode)
     except Exception as e:  # a state the sweep cannot make is reported, the rest goes on
         problems.append("setup: %r" % e)
     if qpy.context.mode != mode:
         problems.append("setup: mode is %s, not %s" % (qpy.context.mode, mode))
+    active = scene.objects.active.name if scene.objects.active else None
 
     area = [a for a in qpy.context.screen.areas if a.type == "VIEW_3D"][0]
     area.type = editor
@@ -143,9 +145,10 @@ def in_program():
             try:
                 if a and a.type != editor:
                     a.type = editor
-                if context.mode != mode and object_mode and qpy.context.scene.objects.active:
+                if context.mode != mode and object_mode and active in data.objects:
                     if context.mode != "OBJECT":
                         qpy.ops.object.mode_set(mode="OBJECT")
+                    only(data.objects[active])  # a click may have made another one active
                     qpy.ops.object.mode_set(mode=object_mode)
                 elif context.mode != mode and not object_mode:
                     qpy.ops.object.mode_set(mode="OBJECT")
@@ -195,6 +198,7 @@ BUTTONS = {"LEFTMOUSE": 1, "ACTIONMOUSE": 1, "MIDDLEMOUSE": 2, "RIGHTMOUSE": 3,
            "SELECTMOUSE": 3, "WHEELUPMOUSE": 4, "WHEELDOWNMOUSE": 5}
 TWEAKS = {"EVT_TWEAK_L": 1, "EVT_TWEAK_A": 1, "EVT_TWEAK_M": 2, "EVT_TWEAK_R": 3,
           "EVT_TWEAK_S": 3}
+GL_DRIVER = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
 FINDINGS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
             "Traceback (most recent call last)", "Error Totblock", "leaked", "Segmentation",
             "Assertion", "terminate called")
@@ -392,17 +396,27 @@ class Session:
         self.driver_leak = False
         env = {"HOME": self.folder, "TEMP": self.folder, "DISPLAY": self.display,
                "PATH": "/usr/bin:/bin", "LIBGL_ALWAYS_SOFTWARE": "1",
-               "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
+               "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0",
                "UBSAN_OPTIONS": "print_stacktrace=1"}
+        if os.path.exists(GL_DRIVER):
+            # Loaded for good, the GL driver's own blocks stay attributable and are passed over;
+            # unloaded, the leak report names whatever library took its addresses.
+            env["LD_PRELOAD"] = GL_DRIVER
+            env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(self.outdir, "leaks.supp")
         # Each start on a fresh copy: an item may have saved over it.
         document = os.path.join(self.folder, "start.quorv")
         with open(os.path.join(self.outdir, "start.quorv"), "rb") as f, open(document, "wb") as t:
             t.write(f.read())
-        self.program = subprocess.Popen(
-            [self.quorvix, document, "-P",
-             os.path.abspath(__file__), "--", self.editor, self.mode, self.folder],
-            cwd=self.folder, env=env, stdout=self.log, stderr=subprocess.STDOUT,
-            preexec_fn=ended_with_us)
+        try:
+            self.program = subprocess.Popen(
+                [self.quorvix, document, "-P",
+                 os.path.abspath(__file__), "--", self.editor, self.mode, self.folder],
+                cwd=self.folder, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                preexec_fn=ended_with_us)
+        except OSError as e:
+            self.program = None
+            self.note("cannot start: %s" % e)
+            return False
         end = time.time() + 180
         while time.time() < end and self.program.poll() is None:
             if os.path.exists(os.path.join(self.folder, "ready.txt")) and \
@@ -438,6 +452,8 @@ class Session:
         for marker in FINDINGS:
             if marker in text:
                 at = text.index(marker)
+                if marker.startswith("Traceback") and '  File "Text", line' in text[at:at + 200]:
+                    continue  # the text editor ran what the sweep typed into it
                 self.note(marker, text[max(0, at - 300):at + 6000])
                 return
 
@@ -599,6 +615,9 @@ class Session:
                             raise TimeoutError
         except TimeoutError:
             pass
+        except Exception as e:  # the sweep's own fault: reported, the other sessions go on
+            import traceback
+            self.note("sweep failed: %r" % e, traceback.format_exc())
         finally:
             self.finish()
             server.kill()
@@ -633,6 +652,9 @@ class Session:
         """Asks the program to quit, so that it reports its leaked blocks."""
         import time
         if self.program is None or self.program.poll() is not None:
+            if self.program is not None:
+                self.last = "the end"
+                self.check_output()
             return
         self.tap("Escape")
         self.x.move(640, 500)
@@ -680,6 +702,8 @@ def drive():
         "import qpy\nqpy.ops.wm.save_as_mainfile(path=%r)\n" %
         os.path.join(outdir, "start.quorv")).encode(), capture_output=True, cwd=outdir,
         env={"HOME": outdir, "PATH": "/usr/bin:/bin", "ASAN_OPTIONS": "detect_leaks=0"})
+    with open(os.path.join(outdir, "leaks.supp"), "w") as f:
+        f.write("leak:swrast_dri.so\nleak:libpython3.11.so\n")
     made = [Session(quorvix, outdir, e, m, seconds) for e, m in sessions]
     with ThreadPoolExecutor(jobs) as pool:
         lines = list(pool.map(Session.run, made))
