@@ -60,7 +60,11 @@ static void qvo_write_curves(WriteData *wd, ListBase *list)
     qvo_write_animdata(wd, cu->adt);
     if (cu->vfont) {
       qvo_write_string(wd, cu->str);
-      qvo_write_struct(wd, QVO_CODE_DATA, "CharInfo", cu->len, cu->strinfo);
+      /* A text being edited counts the typed characters; its stored formats may be fewer
+       * (reading grows them), and reading past their block wrote other memory out. */
+      const size_t stored = cu->strinfo ? MEM_block_length(cu->strinfo) / sizeof(CharInfo) : 0;
+      qvo_write_struct(wd, QVO_CODE_DATA, "CharInfo", int(std::min<size_t>(cu->len, stored)),
+                       cu->strinfo);
       qvo_write_struct(wd, QVO_CODE_DATA, "TextBox", cu->totbox, cu->tb);
       continue;
     }

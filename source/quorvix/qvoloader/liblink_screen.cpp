@@ -340,6 +340,8 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
         qvo_restore_tree_element(newmain, &ts->data[a]);
       }
     }
+    /* The tree's names and data point into the previous main, which is about to be freed. */
+    soops->storeflag |= STOREFLAG_TREE_STALE;
     return;
   }
   case SPACE_BUTS:
@@ -347,7 +349,8 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
     return;
   case SPACE_FILE: {
     SpaceFile *sfile = reinterpret_cast<SpaceFile *>(sl);
-    sfile->params = nullptr;
+    /* The parameters are the browser's own, not the previous main's: dropped they were lost,
+     * and freed here the shown header's fields still read them until the next draw. */
     sfile->files = nullptr;
     sfile->folders_prev = nullptr;
     sfile->folders_next = nullptr;
@@ -358,6 +361,8 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
     SpaceImage *sima = reinterpret_cast<SpaceImage *>(sl);
     qvo_restore_by_name(newmain, &sima->image, true);
     qvo_restore_by_name(newmain, &sima->gpd, true);
+    /* The previous main's scene; the next draw sets the current one. */
+    sima->iuser.scene = nullptr;
     /* The scopes showed the old main's image: freed rather than dropped, they are the
      * space's own buffers. */
     QKE_scopes_free(&sima->scopes);

@@ -51,6 +51,7 @@ struct SpaceOops {
 /* SpaceOops.storeflag */
 #define STOREFLAG_COMPACT 1   /* the store is compacted on the next rebuild */
 #define STOREFLAG_KEEP_TREE 2 /* the next rebuild keeps the tree */
+#define STOREFLAG_TREE_STALE 4 /* the tree shows a freed main: rebuilt before any use */
 
 static_assert(sizeof(TreeStoreElem) == 16, "TreeStoreElem is laid out without implicit padding");
 static_assert(sizeof(TreeStore) == 16, "TreeStore is laid out without implicit padding");

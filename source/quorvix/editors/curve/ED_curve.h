@@ -64,6 +64,9 @@ void ED_curve_keymaps_define(wmKeyConfig *keyconf);
 int ED_text_edit_make(Object *ob);
 /* Writes the buffers back into str and strinfo. */
 void ED_text_edit_load(Object *ob);
+/* The text and a format record for each of its characters written back while editing goes on
+ * (the buffers, the length in characters and the text at the start of editing are kept). */
+void ED_text_edit_flush(Object *ob);
 void ED_text_edit_free(Object *ob);
 /* Frees an edit-text record with its six buffers (the curve module's slot). */
 struct EditFont;

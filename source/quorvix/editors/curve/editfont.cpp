@@ -188,6 +188,27 @@ void ED_text_edit_load(Object *ob)
   cu->selboxes = nullptr;
 }
 
+void ED_text_edit_flush(Object *ob)
+{
+  Curve *cu = text_curve(ob);
+  if (!cu) {
+    return;
+  }
+  text_edit_string_update(cu);
+  const int characters = std::clamp<int>(cu->len, 0, TEXT_MAX_CHARS);
+  const size_t bytes = cu->str ? std::strlen(cu->str) : 0;
+  const size_t records = std::max<size_t>(size_t(characters), bytes) + 4;
+  if (cu->strinfo && MEM_block_length(cu->strinfo) >= records * sizeof(CharInfo)) {
+    std::memcpy(cu->strinfo, cu->editfont->textbufinfo, size_t(characters) * sizeof(CharInfo));
+    return;
+  }
+  mem_free_null(cu->strinfo);
+  cu->strinfo = MEM_calloc_array<CharInfo>(records, "texteditinfo");
+  if (cu->strinfo) {
+    std::memcpy(cu->strinfo, cu->editfont->textbufinfo, size_t(characters) * sizeof(CharInfo));
+  }
+}
+
 void ED_text_edit_free(Object *ob)
 {
   if (!ob || ob->type != OB_TEXT || !ob->data) {

@@ -229,10 +229,14 @@ void ED_object_editmode_leave(bContext *C, int flag)
       }
       break;
     case OB_TEXT:
-      /* Without freeing the buffers stay as they are: str is kept current while typing. */
+      /* Without freeing the buffers stay; the length follows the typing, and a save wrote
+       * that many format records from stored ones that were not grown with it. */
       if (free_data) {
         ED_text_edit_load(obedit);
         ED_text_edit_free(obedit);
+      }
+      else {
+        ED_text_edit_flush(obedit);
       }
       break;
     case OB_LATTICE:

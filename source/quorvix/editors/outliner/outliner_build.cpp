@@ -311,9 +311,11 @@ bool outliner_tree_filter(SpaceOops *soops, ListBase *lb)
 void outliner_tree_rebuild(SpaceOops *soops, Main *mainvar, Scene *scene)
 {
   const bool first_build = soops->treestore == nullptr;
-  if (soops->tree.first && (soops->storeflag & STOREFLAG_KEEP_TREE)) {
+  if (soops->tree.first && (soops->storeflag & STOREFLAG_KEEP_TREE) &&
+      !(soops->storeflag & STOREFLAG_TREE_STALE)) {
     return;
   }
+  soops->storeflag &= ~STOREFLAG_TREE_STALE;
   outliner_tree_free(&soops->tree);
   outliner_store_clean(soops);
   outliner_build_objects_forget();

@@ -124,7 +124,15 @@ void outliner_operator_define(wmOperatorType *ot, const char *idname, const char
 SpaceOops *outliner_space_of(const bContext *C)
 {
   auto *sl = static_cast<SpaceLink *>(CTX_get_space_data(C));
-  return sl && sl->spacetype == SPACE_OUTLINER ? reinterpret_cast<SpaceOops *>(sl) : nullptr;
+  if (!sl || sl->spacetype != SPACE_OUTLINER) {
+    return nullptr;
+  }
+  auto *soops = reinterpret_cast<SpaceOops *>(sl);
+  /* An undo or load since the last draw: the operators walk the tree of the data in use. */
+  if (soops->storeflag & STOREFLAG_TREE_STALE) {
+    outliner_tree_rebuild(soops, CTX_get_main(C), CTX_get_scene(C));
+  }
+  return soops;
 }
 
 bool outliner_click_of(bContext *C, const wmEvent *event, OutlinerClick *r_click)

@@ -211,6 +211,24 @@ TEST_F(CurveDocument, TextCurveKeepsItsBuffersAndGetsAllTextBoxes)
   QKE_nurb_list_free(&cu->nurb);
 }
 
+/* Saved while typing: more characters counted than formats stored. */
+TEST_F(CurveDocument, TextFormatsFewerThanItsLengthAreWrittenAsStored)
+{
+  Curve *cu = add<Curve>(ID_CU, "Text");
+  cu->vfont = add<VFont>(ID_VF, "Font");
+  cu->str = static_cast<char *>(MEM_alloc_block_zeroed(8, "test str"));
+  std::strcpy(cu->str, "Hello");
+  cu->len = 5;
+  cu->strinfo = MEM_calloc_array<CharInfo>(3, "test strinfo");
+  cu->strinfo[2].mat_nr = 3;
+
+  Curve *back = nth<Curve>(round_trip(), ID_CU);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->strinfo, nullptr);
+  EXPECT_EQ(MEM_block_length(back->strinfo), 3 * sizeof(CharInfo));
+  EXPECT_EQ(back->strinfo[2].mat_nr, 3);
+}
+
 TEST_F(CurveDocument, StoredValuesOutsideTheirRangesAreClamped)
 {
   Curve *cu = add<Curve>(ID_CU, "Curve");

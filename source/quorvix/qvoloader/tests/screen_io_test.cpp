@@ -1044,3 +1044,32 @@ TEST_F(ScreenRead, KeptInterfaceFindsTheNewMainsDataByName)
   MEM_free_block(old_animdata);
   QKE_main_destroy(old);
 }
+
+/* An undo reads the document anew under the kept interface and frees the previous main: the
+ * image editor's scene (set by its last draw, read by its header before the next) and the
+ * outliner's tree (its names and data are the old blocks') were used from freed memory, and a
+ * file browser's parameters were lost. */
+TEST_F(ScreenRead, KeptInterfaceLetsGoOfThePreviousMainsBlocks)
+{
+  Main *old = MEM_calloc_struct<Main>("test old main");
+  Scene *old_scene = add_to<Scene>(old, ID_SC, "Scene");
+  add<Scene>(ID_SC, "Scene");
+  bScreen *screen = add_screen("Layout");
+  ScrArea *area = add_area(screen, SPACE_IMAGE, 0, 0, 100, 100);
+  SpaceImage *sima = add_space<SpaceImage>(area, SPACE_IMAGE);
+  sima->iuser.scene = old_scene;
+  SpaceOops *soops = add_space<SpaceOops>(area, SPACE_OUTLINER);
+  soops->storeflag = STOREFLAG_KEEP_TREE | STOREFLAG_COMPACT;
+  /* Not the old main's: the browser's own, lost when dropped. */
+  SpaceFile *sfile = add_space<SpaceFile>(area, SPACE_FILE);
+  FileSelectParams *params = MEM_calloc_struct<FileSelectParams>("test file params");
+  sfile->params = params;
+
+  qvo_screen_restore_by_name(main, nullptr, nullptr);
+
+  EXPECT_EQ(sima->iuser.scene, nullptr);
+  EXPECT_EQ(soops->storeflag, STOREFLAG_KEEP_TREE | STOREFLAG_COMPACT | STOREFLAG_TREE_STALE);
+  EXPECT_EQ(sfile->params, params);
+  MEM_free_block(params); /* no browser is registered to free it with the screen */
+  QKE_main_destroy(old);
+}

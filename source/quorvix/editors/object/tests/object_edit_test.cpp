@@ -14,6 +14,7 @@
 #include "QKE_main.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
+#include "QKE_text_layout.h"
 #include "QVI_editmesh_types.h"
 #include "QKE_idprop.h"
 #include "QVI_listbase.h"
@@ -23,6 +24,7 @@
 #include "WM_keymap_api.h"
 #include "idprop_types.h"
 
+#include "curve_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -64,6 +66,27 @@ TEST_F(EditModeEnterLeave, MeshEntersAndLeavesWithItsEditMesh)
   EXPECT_EQ(ob->mode, 0);
   EXPECT_EQ(ob->recalc & (OB_RECALC_OB | OB_RECALC_DATA), OB_RECALC_OB | OB_RECALC_DATA);
   ED_object_editmode_leave(C, EM_FREEDATA); /* no edit object: nothing */
+}
+
+/* A save while typing into a text wrote the text's formats past their block. */
+TEST_F(EditModeEnterLeave, TextWrittenBackWhileEditingHasAFormatForEachCharacter)
+{
+  Object *ob = active(OB_TEXT);
+  Curve *cu = static_cast<Curve *>(ob->data);
+  ED_object_editmode_enter(C, 0);
+  ASSERT_NE(cu->editfont, nullptr);
+  const int typed = 30;
+  for (int i = 0; i < typed; i++) {
+    cu->editfont->textbuf[i] = 'a';
+  }
+  cu->editfont->textbuf[typed] = 0;
+  cu->len = cu->pos = typed;
+
+  ED_object_editmode_leave(C, 0);
+  ASSERT_NE(cu->editfont, nullptr) << "without freeing, editing goes on";
+  EXPECT_EQ(cu->len, typed);
+  EXPECT_GE(MEM_block_length(cu->strinfo), size_t(cu->len) * sizeof(CharInfo));
+  ED_object_editmode_leave(C, EM_FREEDATA);
 }
 
 TEST_F(EditModeEnterLeave, LampAndHiddenLayersStayInObjectMode)

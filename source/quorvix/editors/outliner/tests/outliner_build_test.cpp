@@ -278,4 +278,17 @@ TEST_F(OutlinerBuild, KeepTreeSkipsTheRebuild)
   EXPECT_EQ(names(soops.tree), Names{"Cube"});
 }
 
+/* After an undo the kept tree named the freed document's blocks. */
+TEST_F(OutlinerBuild, AStaleTreeIsRebuiltEvenWhenKept)
+{
+  object("Cube", sce);
+  soops.outlinevis = OUTLINER_VISIBLE_LAYERS;
+  rebuild(sce);
+  soops.storeflag |= STOREFLAG_KEEP_TREE | STOREFLAG_TREE_STALE;
+  object("Added", sce);
+  rebuild(sce);
+  EXPECT_EQ(names(soops.tree), (Names{"Added", "Cube"}));
+  EXPECT_FALSE(soops.storeflag & STOREFLAG_TREE_STALE);
+}
+
 } // namespace

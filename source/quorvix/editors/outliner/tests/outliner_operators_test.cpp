@@ -49,6 +49,18 @@ TEST_F(OutlinerView, ExpandCollapseAllAndToggleSelected)
   EXPECT_EQ(count_flag(STORE_SELECTED), rows);
 }
 
+/* An undo between two draws leaves the tree of the freed document: the operators walked it. */
+TEST_F(OutlinerView, OperatorsWorkOnTheTreeOfTheDataInUse)
+{
+  family();
+  rebuild();
+  mesh("Added");
+  soops.storeflag |= STOREFLAG_KEEP_TREE | STOREFLAG_TREE_STALE;
+  EXPECT_EQ(exec(op("OUTLINER_OT_selected_toggle")), OPERATOR_FINISHED);
+  ASSERT_NE(row("Added"), nullptr);
+  EXPECT_EQ(count_flag(STORE_SELECTED), count_rows());
+}
+
 TEST_F(OutlinerView, ShowOneLevel)
 {
   family();
