@@ -613,8 +613,6 @@ void ED_area_swap_contents(bContext *C, ScrArea *a1, ScrArea *a2)
   ED_area_mark_refresh(a2);
 }
 
-/* The active space's regions live in the area; every inactive space keeps its own, so an
- * editor's view survives switching away and back. */
 /* The area's first space of that editor type, or null. */
 static SpaceLink *space_of_type(ScrArea *area, int space_type)
 {
@@ -626,6 +624,8 @@ static SpaceLink *space_of_type(ScrArea *area, int space_type)
   return nullptr;
 }
 
+/* The active space's regions live in the area; every inactive space keeps its own, so an
+ * editor's view survives switching away and back. */
 void ED_area_space_set(bContext *C, ScrArea *area, int space_type)
 {
   if (area->spacetype == space_type) {
