@@ -10,7 +10,8 @@ select mode (vertex, edge, face) and selection (all, none, part) calls the opera
 defaults and with every int and float property at the upper and at the lower end of its hard
 range (with SWEEP_QUICK set in the environment: vertex mode and defaults only); after each
 call it checks that edges and faces name existing, distinct vertices, leaves and re-enters edit
-mode, checks again, undoes, and checks once more.
+mode, checks again, undoes (where undo passes its poll; in the background it does not) and
+checks once more. Each case starts from a newly built mesh.
 
 OUTDIR/results.tsv gets one line per operator (findings, then the first broken cases); a run
 that ended on a signal, a timeout or a non-zero status, left guarded blocks or printed a
@@ -145,19 +146,18 @@ def in_program():
             qpy.ops.mesh.select_all(action="SELECT" if selection == "all" else "DESELECT")
 
     for name in names:
-        ob = build(name)
-        qpy.ops.object.mode_set(mode="EDIT")
         quick = os.environ.get("SWEEP_QUICK")
         params = [("defaults", {})] + ([] if name == "grid" or quick else
                                       [("max", ends("max")), ("min", ends("min"))])
         for mode in SELECT_MODES[:1] if quick else SELECT_MODES:
-            scene.tool_settings.mesh_selection_mode = mode
             for selection in SELECTIONS:
                 for label, values in params:
                     case = "%s %s %s %s" % (name, "vef"[mode.index(True)], selection, label)
                     say("case " + case)
-                    if qpy.context.mode != "EDIT_MESH":
-                        qpy.ops.object.mode_set(mode="EDIT")
+                    # Undo has no window to work in here, so every case starts from a new copy.
+                    ob = build(name)
+                    qpy.ops.object.mode_set(mode="EDIT")
+                    scene.tool_settings.mesh_selection_mode = mode
                     select(ob, selection)
                     try:
                         result = ",".join(sorted(call(**values)))
@@ -173,8 +173,9 @@ def in_program():
                         elif step == "undo":
                             try:
                                 qpy.ops.ed.undo()
-                            except Exception:
-                                pass
+                            except Exception as e:
+                                if "poll() failed" not in str(e):
+                                    steps.append("undo: %s" % str(e).splitlines()[0][:80])
                         if qpy.context.mode == "EDIT_MESH":
                             qpy.ops.object.mode_set(mode="OBJECT")
                         fault = broken(ob.data) if ob.type == "MESH" else None
