@@ -166,7 +166,12 @@ void lbxWorld::finishSetup()
         LBX_MSG("lbxWorld::lbxWorld", DM_MSG, 10,
                 "Anistart Time: " << first->getStartTime() << " simtime:" << mSimulationTime
                                   << "\n");
+        const double before = mSimulationTime;
         if (advanceSims(-1) != 0) {
+          break;
+        }
+        /* frames of no duration (an end time before the start) never reach the start */
+        if (!(mSimulationTime > before)) {
           break;
         }
       }

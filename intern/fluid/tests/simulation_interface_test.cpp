@@ -409,6 +409,26 @@ TEST_F(FluidInterface, DomainWhoseFrameHasNoDurationDoesNotHangTheWorld)
   EXPECT_EQ((*world.getSimulations())[1]->getCurrentTime(), 0.0);
 }
 
+/* A start time later than zero with frames of no or negative duration (an end time before the
+ * start time) never moves the simulation time: the steps up to the start give up instead of
+ * spinning, and the frames are still rendered. */
+TEST_F(FluidInterface, StartTimeThatFramesCannotReachDoesNotHangTheSetUp)
+{
+  for (const float frame_time : {0.0f, -0.01f}) {
+    SCOPED_TRACE(frame_time);
+    setLibraryState(1);
+    CountingWorld world;
+    smallDomain(2);
+    settings.animStart = 0.05f;
+    settings.frameTime = frame_time;
+    world.addDomain(&settings);
+    world.finishSetup();
+    EXPECT_EQ(getLibraryState(), 2);
+    EXPECT_EQ(world.renderAnimation(), 0);
+    EXPECT_EQ(world.renders, 3);
+  }
+}
+
 TEST_F(FluidInterface, AbortBeforeTheAnimationStartEndsTheRun)
 {
   FluidMessages messages(0);

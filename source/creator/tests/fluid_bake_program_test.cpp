@@ -155,6 +155,22 @@ TEST_F(FluidBakeProgram, GridLevelsKeepTheWaterVolume)
   EXPECT_NEAR(volume[1], volume[0], 0.03 * volume[0]);
 }
 
+/* An end time before the start time: the bake ends, writes its frames and the program quits
+ * instead of waiting for a job that never stops. */
+TEST_F(FluidBakeProgram, EndTimeBeforeStartTimeStillEndsTheBake)
+{
+  const std::filesystem::path out = folder / "cache";
+  write_dam(folder, out, "dam.quorv",
+            "dom.modifiers['Fluid'].settings.start_time = 3.0\n"
+            "dom.modifiers['Fluid'].settings.end_time = 1.0\n");
+  Outcome r = run_quorvix({"-b", "-P", "make.py"}, folder);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = bake(folder, "dam.quorv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("bake {'FINISHED'}"), std::string::npos) << r.out << r.err;
+  EXPECT_TRUE(std::filesystem::exists(out / "fluidsurface_final_0010.bobj.gz")) << r.err;
+}
+
 TEST_F(FluidBakeProgram, TracerParticlesShowInAParticleObject)
 {
   const std::filesystem::path out = folder / "cache";

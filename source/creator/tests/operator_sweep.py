@@ -121,12 +121,11 @@ def in_program():
     out.close()
 
 
-def drive(program, document, outdir, states, prefix):
-    import concurrent.futures
+def listed_operators(program, outdir):
+    """Idnames of every registered operator but the SKIPPED ones, as the program lists them."""
     import shutil
     import subprocess
     import tempfile
-    outdir = os.path.abspath(outdir)
     os.makedirs(outdir, exist_ok=True)
     home = tempfile.mkdtemp(dir=outdir)
     listing = os.path.join(home, "list.py")
@@ -134,9 +133,53 @@ def drive(program, document, outdir, states, prefix):
         f.write("import sys, _qpy\nopen(sys.argv[-1], 'w').write('\\n'.join(_qpy.ops.dir()))\n")
     subprocess.run([program, "-b", "-P", listing, "--", os.path.join(home, "ops.txt")],
                    cwd=home, env={"HOME": home, "PATH": "/usr/bin:/bin"}, capture_output=True)
-    idnames = [i for i in open(os.path.join(home, "ops.txt")).read().split()
-               if i not in SKIPPED and i.startswith(prefix)]
+    idnames = [i for i in open(os.path.join(home, "ops.txt")).read().split() if i not in SKIPPED]
     shutil.rmtree(home)
+    return idnames
+
+
+def run_in(folder, command, env, timeout):
+    """(status, stdout, stderr) of the command; status is "timeout" when it ran out of time."""
+    import subprocess
+    try:
+        run = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=timeout)
+        status, out, err = run.returncode, run.stdout, run.stderr
+    except subprocess.TimeoutExpired as e:
+        status, out, err = "timeout", e.stdout or b"", e.stderr or b""
+    return status, out.decode(errors="replace"), err.decode(errors="replace")
+
+
+def run_findings(status, out, err):
+    """What went wrong in a run: its end, leaked guarded blocks, sanitizer reports."""
+    findings = []
+    if status != 0:
+        findings.append("signal %d" % -status if isinstance(status, int) and status < 0
+                        else "status %s" % status)
+    if "Error Totblock" in out + err:
+        findings.append("leaked blocks")
+    if "Sanitizer" in err or "runtime error:" in err:
+        findings.append("sanitizer report")
+    return findings
+
+
+def run_four_at_a_time(outdir, one, jobs):
+    """Calls one(*job) for every job, four at a time, and writes the lines it returns to
+    OUTDIR/results.tsv as they come."""
+    import concurrent.futures
+    with concurrent.futures.ThreadPoolExecutor(4) as pool, \
+            open(os.path.join(outdir, "results.tsv"), "w") as results:
+        runs = [pool.submit(one, *job) for job in jobs]
+        for run in concurrent.futures.as_completed(runs):
+            results.write(run.result())
+            results.flush()
+
+
+def drive(program, document, outdir, states, prefix):
+    import shutil
+    import tempfile
+    outdir = os.path.abspath(outdir)
+    idnames = [i for i in listed_operators(program, outdir) if i.startswith(prefix)]
     script = os.path.abspath(__file__)
 
     def one(state, idname):
@@ -145,38 +188,20 @@ def drive(program, document, outdir, states, prefix):
         env = {"HOME": folder, "TEMP": folder, "PATH": "/usr/bin:/bin",
                "ASAN_OPTIONS": "detect_leaks=1", "UBSAN_OPTIONS": "print_stacktrace=1",
                "SWEEP_ENDS": os.environ.get("SWEEP_ENDS", "")}
-        try:
-            run = subprocess.run([program, "-b", "doc.quorv", "-P", script, "--", state,
-                                  "out.txt", idname], cwd=folder, env=env,
-                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-            status, out, err = run.returncode, run.stdout, run.stderr
-        except subprocess.TimeoutExpired as e:
-            status, out, err = "timeout", e.stdout or b"", e.stderr or b""
-        out, err = out.decode(errors="replace"), err.decode(errors="replace")
+        status, out, err = run_in(folder, [program, "-b", "doc.quorv", "-P", script, "--",
+                                           state, "out.txt", idname], env, 120)
         try:
             said = open(os.path.join(folder, "out.txt")).read().strip() or "nothing said"
         except OSError:
             said = "nothing said"
         shutil.rmtree(folder, ignore_errors=True)
-        findings = []
-        if status != 0:
-            findings.append("signal %d" % -status if isinstance(status, int) and status < 0
-                            else "status %s" % status)
-        if "Error Totblock" in out + err:
-            findings.append("leaked blocks")
-        if "Sanitizer" in err or "runtime error:" in err:
-            findings.append("sanitizer report")
+        findings = run_findings(status, out, err)
         if findings:
             with open(os.path.join(outdir, "bad_%s_%s.log" % (state, idname)), "w") as f:
                 f.write("%s\n%s\n--- stdout\n%s\n--- stderr\n%s\n" % (findings, said, out, err))
         return "%s\t%s\t%s\t%s\n" % (state, idname, ", ".join(findings) or "-", said)
 
-    with concurrent.futures.ThreadPoolExecutor(4) as pool, \
-            open(os.path.join(outdir, "results.tsv"), "w") as results:
-        runs = [pool.submit(one, s, i) for s in states for i in idnames]
-        for run in concurrent.futures.as_completed(runs):
-            results.write(run.result())
-            results.flush()
+    run_four_at_a_time(outdir, one, [(s, i) for s in states for i in idnames])
 
 
 if "--" in sys.argv:

@@ -11,6 +11,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_main.h"
 #include "QKE_screen.h"
 #include "QVI_listbase.h"
 #include "QVI_math_transform.h"
@@ -95,10 +96,29 @@ void uiScreenOverlayRegionInit(bContext *C, ARegion *region, const rcti *winrct)
 }
 
 /* Clears the region from the drawing state, closes it and unlinks and frees it. */
+/* The screen whose overlay list holds the region: the window may have changed screens since
+ * the popup opened, and the popup stays in the screen it opened in. */
+static bScreen *overlay_region_screen(bContext *C, ARegion *region)
+{
+  wmWindow *win = CTX_get_window(C);
+  bScreen *shown = win ? win->screen : CTX_get_screen(C);
+  if (shown && QVI_list_index_of(&shown->regionbase, region) >= 0) {
+    return shown;
+  }
+  Main *bmain = CTX_get_main(C);
+  for (auto *screen = static_cast<bScreen *>(bmain ? bmain->screens.first : nullptr); screen;
+       screen = static_cast<bScreen *>(screen->id.next)) {
+    if (QVI_list_index_of(&screen->regionbase, region) >= 0) {
+      return screen;
+    }
+  }
+  return nullptr;
+}
+
 static void overlay_region_free(bContext *C, ARegion *region)
 {
   wmWindow *win = CTX_get_window(C);
-  bScreen *screen = win ? win->screen : CTX_get_screen(C);
+  bScreen *screen = overlay_region_screen(C, region);
   if (win) {
     wm_draw_region_release_tag(win, region);
   }
@@ -112,7 +132,7 @@ static void overlay_region_free(bContext *C, ARegion *region)
   }
   region->swinid = 0;
   QKE_region_free_data(nullptr, region);
-  if (screen && QVI_list_index_of(&screen->regionbase, region) >= 0) {
+  if (screen) {
     QVI_list_unlink(&screen->regionbase, region);
   }
   MEM_free_block(region);

@@ -151,6 +151,11 @@ static void grid_build(Mesh *me, EditMesh *em)
   for (int k = 0; k < 3; k++) {
     grid.offset[k] = min[k] - MOC_THRESH;
     grid.cell_size[k] = (max[k] - min[k] + 2.0f * MOC_THRESH) / float(MOC_RES);
+    if (!std::isfinite(grid.cell_size[k])) {
+      /* The span of huge coordinates overflows a float; an infinite cell would make inf / inf
+       * cell positions. */
+      grid.cell_size[k] = float((double(max[k]) - double(min[k])) / MOC_RES);
+    }
     if (grid.cell_size[k] == 0.0f) {
       grid.cell_size[k] = 1.0f;
     }

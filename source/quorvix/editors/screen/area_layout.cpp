@@ -613,6 +613,17 @@ void ED_area_swap_contents(bContext *C, ScrArea *a1, ScrArea *a2)
   ED_area_mark_refresh(a2);
 }
 
+/* The area's first space of that editor type, or null. */
+static SpaceLink *space_of_type(ScrArea *area, int space_type)
+{
+  for (auto *sl = first<SpaceLink>(area->spacedata); sl; sl = sl->next) {
+    if (sl->spacetype == space_type) {
+      return sl;
+    }
+  }
+  return nullptr;
+}
+
 /* The active space's regions live in the area; every inactive space keeps its own, so an
  * editor's view survives switching away and back. */
 void ED_area_space_set(bContext *C, ScrArea *area, int space_type)
@@ -620,10 +631,16 @@ void ED_area_space_set(bContext *C, ScrArea *area, int space_type)
   if (area->spacetype == space_type) {
     return;
   }
+  SpaceType *st = QKE_spacetype_find_by_id(space_type);
+  /* An editor that can make no space of its own (the empty one) would be shown over the current
+   * editor's space and regions, which its type cannot draw: the area keeps what it shows. */
+  if (!(st && st->create) && !space_of_type(area, space_type)) {
+    area->butspacetype = area->spacetype;
+    return;
+  }
   ED_area_close(C, area);
   SpaceType *old_type = area->type ? area->type : QKE_spacetype_find_by_id(area->spacetype);
   auto *old_space = first<SpaceLink>(area->spacedata);
-  SpaceType *st = QKE_spacetype_find_by_id(space_type);
   area->spacetype = area->butspacetype = char(space_type);
   area->type = st;
 
@@ -635,13 +652,7 @@ void ED_area_space_set(bContext *C, ScrArea *area, int space_type)
     }
   };
 
-  SpaceLink *found = nullptr;
-  for (auto *sl = first<SpaceLink>(area->spacedata); sl; sl = sl->next) {
-    if (sl->spacetype == space_type) {
-      found = sl;
-      break;
-    }
-  }
+  SpaceLink *found = space_of_type(area, space_type);
   /* A space that kept no regions is made anew only when its editor can make one: otherwise it
    * is shown again with the regions the area has (switching to an editor without a constructor
    * leaves them there), not freed. */

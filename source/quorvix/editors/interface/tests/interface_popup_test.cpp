@@ -8,6 +8,7 @@
 #include "UI_menu_string.h"
 #include "UI_popup.h"
 
+#include "QKE_main.h"
 #include "QKE_report.h"
 #include "WM_api.h"
 #include "WM_operator_api.h"
@@ -256,6 +257,36 @@ TEST_F(PopupTest, MenuButtonOpensATemporaryRegionAndAClickChooses)
   EXPECT_EQ(value, 2);
   EXPECT_EQ(menu->active, nullptr);
   EXPECT_EQ(popup_count(), 0);
+}
+
+/* A popup belongs to the screen it opened in: released after the window had changed screens (the
+ * start-up splash at quit, after a new screen was added and deleted) it was freed but left in
+ * its screen's list, which the screen's own release then read. */
+TEST_F(PopupTest, PopupReleasedOnAnotherScreenLeavesItsOwn)
+{
+  Main bmain = {};
+  QVI_list_push_back(&bmain.screens, &screen);
+  CTX_set_main(C, &bmain);
+  pointer_at(300, 200);
+  ASSERT_NE(uiPupBlockOpen(
+                C,
+                [](bContext *C, ARegion *region, void *) {
+                  return stacked_block(C, region, 100, 20);
+                },
+                nullptr),
+            nullptr);
+  ASSERT_EQ(popup_count(), 1);
+
+  bScreen other = {};
+  win.screen = &other;
+  CTX_set_screen(C, &other);
+  WM_handlers_release(C, &win.modalhandlers);
+  win.screen = &screen;
+  CTX_set_screen(C, &screen);
+  EXPECT_EQ(popup_count(), 0);
+  EXPECT_EQ(other.regionbase.first, nullptr);
+  QVI_list_unlink(&bmain.screens, &screen);
+  CTX_set_main(C, nullptr);
 }
 
 TEST_F(PopupTest, ButtonTypesOpenTheirPopups)

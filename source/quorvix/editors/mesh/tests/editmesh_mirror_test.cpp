@@ -181,6 +181,19 @@ TEST(MirrorSpatial, NonFiniteVerticesAreNeverFiled)
   EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, 3), -1);
 }
 
+TEST(MirrorSpatial, HugeCoordinatesWhoseSpanOverflowsPair)
+{
+  StoredMesh s;
+  s.vert(3e38f, 1e38f, 0.0f);
+  s.vert(-3e38f, 1e38f, 0.0f);
+  s.vert(0.0f, -3e38f, 3e38f);
+  s.vert(1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, 0), 1);
+  EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, 1), 0);
+  EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, 2), 2) << "on the plane";
+  EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, 3), -1);
+}
+
 /* Corners (-1, -1, -1) and (1, 1, 1) make every cell 2.00004 / 8 wide, starting at -1.00002. A
  * vertex a hair below or above each inner cell face, along each axis, is found from query
  * points on both sides of that face. */

@@ -5,6 +5,7 @@
 
 #include "QKE_global.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -268,6 +269,40 @@ TEST_F(AreaLayout, UnknownSpaceTypeFallsBackToTheView)
   setup();
   EXPECT_EQ(area->spacetype, SPACE_VIEW3D);
   EXPECT_EQ(area->type, QKE_spacetype_find_by_id(SPACE_VIEW3D));
+}
+
+/* The window manager's empty editor has neither a constructor nor region types: showing it over
+ * the 3D view's space left an area that drew nothing and printed a missing region type for each
+ * of its regions at every layout. */
+TEST_F(AreaLayout, EditorThatMakesNoSpaceLeavesTheAreaAsItIs)
+{
+  SpaceType *empty = QKE_spacetype_find_by_id(SPACE_EMPTY);
+  ASSERT_NE(empty, nullptr);
+  QVI_list_unlink(QKE_spacetypes_list(), empty);
+  QKE_spacetype_free(empty);
+  MEM_free_block(empty);
+  auto *bare = MEM_calloc_struct<SpaceType>("spacetype");
+  bare->spaceid = SPACE_EMPTY;
+  std::snprintf(bare->name, sizeof(bare->name), "Empty");
+  QKE_spacetype_register(bare);
+
+  one_area(400);
+  ARegion *header = screen_test_region_add(area, RGN_TYPE_HEADER, RGN_ALIGN_BOTTOM);
+  ARegion *main_region = screen_test_region_add(area, RGN_TYPE_WINDOW, RGN_ALIGN_NONE);
+  setup();
+  CTX_set_area(C, area);
+  area->butspacetype = SPACE_EMPTY;
+  testing::internal::CaptureStdout();
+  ED_area_space_set(C, area, SPACE_EMPTY);
+  setup();
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(area->spacetype, SPACE_VIEW3D);
+  EXPECT_EQ(area->butspacetype, SPACE_VIEW3D);
+  EXPECT_EQ(count(area->spacedata), 1);
+  EXPECT_EQ(area->regionbase.first, header);
+  EXPECT_NE(header->type, nullptr);
+  EXPECT_NE(main_region->type, nullptr);
 }
 
 } // namespace
