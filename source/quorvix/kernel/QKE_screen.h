@@ -122,6 +122,9 @@ struct SpaceType {
   SpaceLink *(*create)(const bContext *C);
   /* Frees what the space data owns, not the record. */
   void (*free)(SpaceLink *sl);
+  /* An undo keeps the interface: lets go of what the space built from the previous document.
+   * The last draw's buttons may still read it, so it is freed at the space's next refresh. */
+  void (*undo_release)(SpaceLink *sl);
   void (*init)(wmWindowManager *wm, ScrArea *area);
   void (*listener)(ScrArea *area, wmNoticeEntry *notifier);
   void (*refresh)(const bContext *C, ScrArea *area);

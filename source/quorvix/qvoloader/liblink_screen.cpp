@@ -13,6 +13,7 @@
 
 #include "QKE_colortools.h"
 #include "QKE_main.h"
+#include "QKE_screen.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -350,7 +351,12 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
   case SPACE_FILE: {
     SpaceFile *sfile = reinterpret_cast<SpaceFile *>(sl);
     /* The parameters are the browser's own, not the previous main's: dropped they were lost,
-     * and freed here the shown header's fields still read them until the next draw. */
+     * and freed here the shown header's fields still read them until the next draw. The list
+     * is read anew; the browser frees the old one once nothing drawn reads it. */
+    const SpaceType *st = QKE_spacetype_find_by_id(SPACE_FILE);
+    if (st && st->undo_release) {
+      st->undo_release(sl);
+    }
     sfile->files = nullptr;
     sfile->folders_prev = nullptr;
     sfile->folders_next = nullptr;

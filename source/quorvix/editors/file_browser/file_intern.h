@@ -40,6 +40,8 @@ enum {
 /* ---- space ---- */
 SpaceLink *file_space_new(const bContext *C);
 void file_space_free(SpaceLink *sl);
+/* Hands the list and folder history to a free that runs at the space's next refresh. */
+void file_space_undo_release(SpaceLink *sl);
 void file_space_refresh(const bContext *C, ScrArea *area);
 SpaceLink *file_space_duplicate(SpaceLink *sl);
 void file_operator_types(void);

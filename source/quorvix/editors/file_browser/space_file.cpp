@@ -189,18 +189,70 @@ SpaceLink *file_space_new(const bContext *)
   return reinterpret_cast<SpaceLink *>(space);
 }
 
+namespace
+{
+
+/* Lists a space let go of at an undo, freed at its next refresh or when it is freed. */
+struct ReleasedLists {
+  ReleasedLists *next, *prev;
+  const SpaceFile *space;
+  FileList *files;
+  ListBase *folders_prev, *folders_next;
+};
+
+ListBase released_lists = {nullptr, nullptr};
+
+void lists_free(FileList *files, ListBase *folders_prev, ListBase *folders_next)
+{
+  if (files) {
+    /* No context here: a job still serving the list must not deliver into it once freed. */
+    file_thumbnails_stop(files, nullptr);
+    filelist_close_document(files);
+    filelist_free(files);
+  }
+  folderlist_free(folders_prev);
+  folderlist_free(folders_next);
+}
+
+void released_lists_free(const SpaceFile *space)
+{
+  auto *item = static_cast<ReleasedLists *>(released_lists.first);
+  while (item) {
+    auto *next = item->next;
+    if (item->space == space) {
+      lists_free(item->files, item->folders_prev, item->folders_next);
+      QVI_list_unlink_free(&released_lists, item);
+    }
+    item = next;
+  }
+}
+
+} // namespace
+
+void file_space_undo_release(SpaceLink *sl)
+{
+  auto *space = reinterpret_cast<SpaceFile *>(sl);
+  if (space->files || space->folders_prev || space->folders_next) {
+    if (space->files) {
+      file_thumbnails_stop(space->files, nullptr);
+    }
+    auto *item = MEM_calloc_struct<ReleasedLists>("file browser released lists");
+    item->space = space;
+    item->files = space->files;
+    item->folders_prev = space->folders_prev;
+    item->folders_next = space->folders_next;
+    QVI_list_push_back(&released_lists, item);
+  }
+  space->files = nullptr;
+  space->folders_prev = space->folders_next = nullptr;
+}
+
 void file_space_free(SpaceLink *sl)
 {
   auto *space = reinterpret_cast<SpaceFile *>(sl);
-  if (space->files) {
-    /* No context here: a job still serving the list must not deliver into it once freed. */
-    file_thumbnails_stop(space->files, nullptr);
-    filelist_close_document(space->files);
-    filelist_free(space->files);
-    space->files = nullptr;
-  }
-  folderlist_free(space->folders_prev);
-  folderlist_free(space->folders_next);
+  released_lists_free(space);
+  lists_free(space->files, space->folders_prev, space->folders_next);
+  space->files = nullptr;
   space->folders_prev = space->folders_next = nullptr;
   mem_free_optional(space->params);
   mem_free_optional(space->layout);
@@ -246,6 +298,8 @@ void file_space_refresh(const bContext *C, ScrArea *area)
   if (!space || space->spacetype != SPACE_FILE) {
     return;
   }
+  /* The draw after this one builds its buttons anew, so none reads them any more. */
+  released_lists_free(space);
   FileSelectParams *params = ED_file_params_get(space);
   if (!space->folders_prev) {
     space->folders_prev = folderlist_create();
@@ -345,6 +399,7 @@ void ED_spacetype_file(void)
   QVI_str_copy_bounded(st->name, "File", sizeof(st->name));
   st->create = file_space_new;
   st->free = file_space_free;
+  st->undo_release = file_space_undo_release;
   st->init = space_init;
   st->listener = space_listener;
   st->refresh = file_space_refresh;

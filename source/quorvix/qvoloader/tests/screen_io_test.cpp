@@ -1045,6 +1045,16 @@ TEST_F(ScreenRead, KeptInterfaceFindsTheNewMainsDataByName)
   QKE_main_destroy(old);
 }
 
+namespace
+{
+void release_file_lists(SpaceLink *sl)
+{
+  SpaceFile *sfile = reinterpret_cast<SpaceFile *>(sl);
+  MEM_free_block(sfile->files);
+  sfile->files = nullptr;
+}
+} // namespace
+
 /* An undo reads the document anew under the kept interface and frees the previous main: the
  * image editor's scene (set by its last draw, read by its header before the next) and the
  * outliner's tree (its names and data are the old blocks') were used from freed memory, and a
@@ -1064,12 +1074,22 @@ TEST_F(ScreenRead, KeptInterfaceLetsGoOfThePreviousMainsBlocks)
   SpaceFile *sfile = add_space<SpaceFile>(area, SPACE_FILE);
   FileSelectParams *params = MEM_calloc_struct<FileSelectParams>("test file params");
   sfile->params = params;
+  /* The browser's list, also its own: dropped it leaked, handed to the browser it is freed. */
+  SpaceType *st = MEM_calloc_struct<SpaceType>("test spacetype");
+  st->spaceid = SPACE_FILE;
+  st->undo_release = release_file_lists;
+  QKE_spacetype_register(st);
+  const size_t without_list = MEM_blocks_in_use();
+  sfile->files = static_cast<FileList *>(MEM_alloc_block_zeroed(64, "test file list"));
 
   qvo_screen_restore_by_name(main, nullptr, nullptr);
 
   EXPECT_EQ(sima->iuser.scene, nullptr);
   EXPECT_EQ(soops->storeflag, STOREFLAG_KEEP_TREE | STOREFLAG_COMPACT | STOREFLAG_TREE_STALE);
   EXPECT_EQ(sfile->params, params);
+  EXPECT_EQ(sfile->files, nullptr);
+  EXPECT_EQ(MEM_blocks_in_use(), without_list);
   MEM_free_block(params); /* no browser is registered to free it with the screen */
+  QKE_spacetypes_free();
   QKE_main_destroy(old);
 }
