@@ -129,6 +129,16 @@ struct SequencerRender : ::testing::Test {
   }
 
   /* A scene of the fixture's size filmed by a camera looking at world, its frames 1..last. */
+  /* A world of one horizon colour, no sky blend. */
+  static World *plain_world(float r, float g, float b)
+  {
+    World *world = QKE_world_create("World");
+    world->horr = r;
+    world->horg = g;
+    world->horb = b;
+    world->skytype = 0;
+    return world;
+  }
   static Scene *filmed_scene(const char *name, World *world, int last)
   {
     Scene *scene = scene_of_size(name);
@@ -195,11 +205,7 @@ TEST_F(SequencerRender, StripsCompositeIntoTheRenderedFrame)
 TEST_F(SequencerRender, SceneStripsShowTheirScenesRender)
 {
   /* "Shot" renders its world; "Edit" shows Shot through a scene strip. */
-  World *world = QKE_world_create("World");
-  world->horr = 0.1f;
-  world->horg = 0.5f;
-  world->horb = 0.3f;
-  world->skytype = 0;
+  World *world = plain_world(0.1f, 0.5f, 0.3f);
   Scene *shot = filmed_scene("Shot", world, 1);
   scene_strip(scene_of_size("Edit"), shot, 1);
 
@@ -230,11 +236,7 @@ TEST_F(SequencerRender, SceneStripsShowTheirScenesRender)
  * world. */
 TEST_F(SequencerRender, ScenesShowingEachOtherRenderEveryFrame)
 {
-  World *world = QKE_world_create("World");
-  world->horr = 0.2f;
-  world->horg = 0.8f;
-  world->horb = 0.4f;
-  world->skytype = 0;
+  World *world = plain_world(0.2f, 0.8f, 0.4f);
   Scene *scenes[3];
   int i = 0;
   for (const char *name : {"Plain", "Edit", "Shot"}) {
