@@ -2,6 +2,7 @@
  * attribute dictionary, the math values that stay linked to the object, and script values read
  * as game objects. */
 #include "DV_ActiveScene.h"
+#include "DV_ConvertPhysicsObject.h"
 #include "DV_GameObject.h"
 #include "DV_MeshProxy.h"
 #include "DV_GameObjectScript.h"
@@ -994,6 +995,43 @@ PyObject *get_property_names(PyObject *self, PyObject *)
   return names;
 }
 
+PyObject *replace_mesh(PyObject *self, PyObject *args)
+{
+  DV_GameObject *object = method_object(self, FREED("DV_GameObject.ReplaceMesh()"));
+  PyObject *value;
+  int use_display_mesh = 1, use_physics_mesh = 0;
+  if (object == nullptr ||
+      !PyArg_ParseTuple(args, "O|ii:replaceMesh", &value, &use_display_mesh, &use_physics_mesh)) {
+    return nullptr;
+  }
+  RAS_MeshObject *mesh;
+  if (!DV_ConvertScriptToMesh(value, &mesh, false, "gameOb.replaceMesh(value): DV_GameObject")) {
+    return nullptr;
+  }
+  if (DV_Scene *scene = DV_GetActiveScene()) {
+    scene->ReplaceMesh(object, mesh, use_display_mesh != 0, use_physics_mesh != 0);
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject *reinstance_physics_mesh(PyObject *self, PyObject *args)
+{
+  DV_GameObject *object = method_object(self, FREED("DV_GameObject.ReinstancePhysicsMesh()"));
+  PyObject *object_value = Py_None, *mesh_value = Py_None;
+  if (object == nullptr ||
+      !PyArg_ParseTuple(args, "|OO:reinstancePhysicsMesh", &object_value, &mesh_value)) {
+    return nullptr;
+  }
+  const char *prefix = "gameOb.reinstancePhysicsMesh(obj, mesh): DV_GameObject";
+  DV_GameObject *from_object;
+  RAS_MeshObject *from_mesh;
+  if (!DV_ConvertToGameObject(object_value, &from_object, true, prefix) ||
+      !DV_ConvertScriptToMesh(mesh_value, &from_mesh, true, prefix)) {
+    return nullptr;
+  }
+  return PyBool_FromLong(DV_ReinstancePhysicsMesh(object, from_object, from_mesh));
+}
+
 /* A world point from a 3-vector, else from a game object's world position. */
 bool target_point(PyObject *value, const char *prefix, MT_Point3 *out)
 {
@@ -1124,7 +1162,9 @@ static PyMethodDef game_object_methods[] = {
     {"removeParent", remove_parent, METH_NOARGS, nullptr},
     {"getPhysicsId", get_physics_id, METH_NOARGS, nullptr},
     {"getPropertyNames", get_property_names, METH_NOARGS, nullptr},
+    {"replaceMesh", replace_mesh, METH_VARARGS, nullptr},
     {"endObject", DV_GameObject_endObject, METH_NOARGS, nullptr},
+    {"reinstancePhysicsMesh", reinstance_physics_mesh, METH_VARARGS, nullptr},
     {"rayCastTo", DV_GameObject_rayCastTo, METH_VARARGS, DV_RayCastToDoc},
     {"rayCast", DV_GameObject_rayCast, METH_VARARGS, DV_RayCastDoc},
     {"getDistanceTo", get_distance_to, METH_O,

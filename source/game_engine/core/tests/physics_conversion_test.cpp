@@ -1,9 +1,11 @@
 /* A converted game object's body: the shape its bound gives, sharing of static mesh shapes,
  * compound children, filter groups, and what the game object does to its body afterwards. */
 #include "engine_test_services.h"
+#include "script_eval.h"
 
 #include "CcdPhysicsEnvironment.h"
 #include "CcdShapeDescription.h"
+#include "DV_ActiveScene.h"
 #include "DV_BulletPhysicsController.h"
 #include "DV_ClientObjectInfo.h"
 #include "DV_ConvertPhysicsObject.h"
@@ -12,6 +14,7 @@
 #include "DV_SoftBodyDeformer.h"
 #include "PHY_BodySettings.h"
 #include "PHY_SurfaceSettings.h"
+#include "SCA_LogicManager.h"
 #include "mesh_fixture.h"
 #include "geometry/tests/mesh_fixture.h"
 #include "RAS_MeshObject.h"
@@ -294,6 +297,85 @@ TEST_F(Conversion, LocalSettersMoveARootsBodyButNotAChilds)
       EXPECT_EQ(std::fabs(row.read(ctrl) - before) > 1e-3, root);
     }
   }
+}
+
+/* A mesh-bound wall and a box-bound crate from scripts: the wall's display mesh and the mesh its
+ * shape was rebuilt from after each call, rows in order. */
+TEST_F(Conversion, ScriptsReplaceMeshesAndRebuildShapes)
+{
+  RAS_MeshObject *quad = DocumentQuad();
+  quad->SetName("MEQuad");
+  mesh.mesh.SetName("MEOther");
+  mesh.mesh.SizeSharedVertexMap(4);
+  scene->GetLogicManager()->MapMeshName("MEOther", &mesh.mesh);
+  DV_GameObject *wall = add("Wall");
+  wall->AddMesh(quad);
+  DV_BulletPhysicsController *wall_body = convert(wall, DV_BOUND_MESH, false, false, quad);
+  ASSERT_NE(wall_body, nullptr);
+  DV_GameObject *crate = add("Crate");
+  crate->AddMesh(quad);
+  crate->AddMesh(&mesh.mesh);
+  ASSERT_NE(convert(crate, DV_BOUND_BOX, false), nullptr);
+  DV_GameObject *gone = add("Gone");
+  PyObject *bound = PyTuple_New(3);
+  PyTuple_SET_ITEM(bound, 0, wall->SharedProxy());
+  PyTuple_SET_ITEM(bound, 1, crate->SharedProxy());
+  PyTuple_SET_ITEM(bound, 2, gone->SharedProxy());
+  scene->DestroyObjectNow(gone);
+  DV_SetActiveScene(scene);
+
+  const std::string freed = "Quorvix Game Engine data has been freed, cannot use this python variable";
+  const std::string rebuild = "gameOb.reinstancePhysicsMesh(obj, mesh): DV_GameObject, ";
+  const std::string replace = "gameOb.replaceMesh(value): DV_GameObject, ";
+  const struct {
+    const char *name;
+    std::string code, expected;
+    const char *display, *shape;
+  } rows[] = {
+      {"rebuild from its own mesh", "result = w.reinstancePhysicsMesh()", "True", "MEQuad", "MEQuad"},
+      {"rebuild from a mesh by name", "result = w.reinstancePhysicsMesh(None, 'MEOther')", "True",
+       "MEQuad", "MEOther"},
+      {"rebuild from another object's first mesh", "result = w.reinstancePhysicsMesh(c)", "True",
+       "MEQuad", "MEQuad"},
+      {"rebuild from a mesh proxy", "result = w.reinstancePhysicsMesh(None, c.meshes[1])", "True",
+       "MEQuad", "MEOther"},
+      {"a box has no mesh shape to rebuild", "result = c.reinstancePhysicsMesh()", "False", "MEQuad",
+       "MEOther"},
+      {"rebuild from a name no mesh has", "w.reinstancePhysicsMesh(None, 'Nope')",
+       "error: ValueError: " + rebuild + "requested name \"Nope\" did not match any DV_MeshProxy in this scene",
+       "MEQuad", "MEOther"},
+      {"rebuild from a number as object", "w.reinstancePhysicsMesh(3)",
+       "error: TypeError: " + rebuild + "expect a DV_GameObject, a string or None", "MEQuad", "MEOther"},
+      {"rebuild from a number as mesh", "w.reinstancePhysicsMesh(None, 3)",
+       "error: TypeError: " + rebuild + "expect a DV_MeshProxy, a string or None", "MEQuad", "MEOther"},
+      {"rebuild from a freed object", "w.reinstancePhysicsMesh(g)",
+       "error: SystemError: " + rebuild + freed, "MEQuad", "MEOther"},
+      {"rebuild a freed object", "g.reinstancePhysicsMesh()",
+       "error: SystemError: DV_GameObject.ReinstancePhysicsMesh() - " + freed, "MEQuad", "MEOther"},
+      {"replace the display mesh by name", "w.replaceMesh('MEOther')", "None", "MEOther", "MEOther"},
+      {"replace both by proxy", "w.replaceMesh(c.meshes[0], 1, 1)", "None", "MEQuad", "MEQuad"},
+      {"replace the physics mesh only", "w.replaceMesh('MEOther', 0, 1)", "None", "MEQuad",
+       "MEOther"},
+      {"replace with None", "w.replaceMesh(None)",
+       "error: TypeError: " + replace + "expected DV_MeshProxy or a DV_MeshProxy name, None is invalid",
+       "MEQuad", "MEOther"},
+      {"replace with a number", "w.replaceMesh(1.5)",
+       "error: TypeError: " + replace + "expect a DV_MeshProxy or a string", "MEQuad", "MEOther"},
+      {"replace with a name no mesh has", "w.replaceMesh('Nope')",
+       "error: ValueError: " + replace + "requested name \"Nope\" did not match any DV_MeshProxy in this scene",
+       "MEQuad", "MEOther"},
+      {"replace on a freed object", "g.replaceMesh('MEOther')",
+       "error: SystemError: DV_GameObject.ReplaceMesh() - " + freed, "MEQuad", "MEOther"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval("w, c, g = bound\nresult = None\n" + row.code, bound, "bound"), row.expected);
+    ASSERT_EQ(wall->GetMeshCount(), 1);
+    EXPECT_EQ(wall->GetMesh(0)->GetName(), row.display);
+    EXPECT_EQ(wall_body->GetShapeInfo()->GetMesh()->GetName(), row.shape);
+  }
+  DV_SetActiveScene(nullptr);
+  Py_DECREF(bound);
 }
 
 TEST_F(Conversion, DroppedBoxRestsOnFloorNode)
