@@ -1,5 +1,6 @@
 /* Script types of the add-object, end-object and replace-mesh actuators. */
 #include "DV_GameObject.h"
+#include "DV_MeshProxy.h"
 #include "DV_SCA_AddObjectActuator.h"
 #include "DV_SCA_EndObjectActuator.h"
 #include "DV_SCA_ReplaceMeshActuator.h"
@@ -91,7 +92,29 @@ static PyMethodDef replace_mesh_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+static PyObject *replace_mesh_get_mesh(PyObjectPlus *self, const ScriptAttributeDef *)
+{
+  RAS_MeshObject *mesh = static_cast<DV_SCA_ReplaceMeshActuator *>(self)->GetMesh();
+  if (mesh == nullptr) {
+    Py_RETURN_NONE;
+  }
+  return (new DV_MeshProxy(mesh))->ProxyWithOwnership(true);
+}
+
+static int replace_mesh_set_mesh(PyObjectPlus *self, const ScriptAttributeDef *, PyObject *value)
+{
+  RAS_MeshObject *mesh;
+  if (!DV_ConvertScriptToMesh(value, &mesh, true,
+                              "actuator.mesh = value: DV_SCA_ReplaceMeshActuator")) {
+    return 1;
+  }
+  static_cast<DV_SCA_ReplaceMeshActuator *>(self)->SetMesh(mesh);
+  return 0;
+}
+
 ScriptAttributeDef DV_SCA_ReplaceMeshActuator::Attributes[] = {
+    SCRIPT_ATTRIBUTE_FUNCTION("mesh", SCRIPT_ATTR_RW, replace_mesh_get_mesh,
+                              replace_mesh_set_mesh),
     SCRIPT_ATTRIBUTE_BOOL_RW("useDisplayMesh", DV_SCA_ReplaceMeshActuator, m_use_display_mesh),
     SCRIPT_ATTRIBUTE_BOOL_RW("usePhysicsMesh", DV_SCA_ReplaceMeshActuator, m_use_physics_mesh),
     SCRIPT_ATTRIBUTE_NULL,

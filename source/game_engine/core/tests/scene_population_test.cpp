@@ -25,6 +25,7 @@
 #include "SCA_LogicGates.h"
 #include "SCA_LogicManager.h"
 #include "SCA_TimeEventManager.h"
+#include "mesh_fixture.h"
 #include "script_eval.h"
 
 #include "QVI_listbase.h"
@@ -305,6 +306,47 @@ TEST(ReplaceMeshActuator, ActsOnlyWithAMeshOrThePhysicsFlag)
     actuator->ReleaseReference();
     owner->ReleaseReference();
   }
+}
+
+/* Rows in order: the mesh each assignment leaves on the actuator. */
+TEST_F(Population, ReplaceMeshActuatorTakesItsMeshFromScripts)
+{
+  MeshFixture disc;
+  disc.mesh.SetName("MEDisc");
+  scene->GetLogicManager()->MapMeshName("MEDisc", &disc.mesh);
+  DV_GameObject *owner = add("Shifter");
+  auto *actuator = new DV_SCA_ReplaceMeshActuator(owner, nullptr, scene, true, false);
+  owner->AppendActuator(actuator);
+  actuator->ReleaseReference();
+  DV_SetActiveScene(scene);
+  PyObject *proxy = actuator->SharedProxy();
+  const std::string prefix = "actuator.mesh = value: DV_SCA_ReplaceMeshActuator, ";
+  const struct {
+    const char *name;
+    std::string code, expected;
+    bool has_mesh;
+  } rows[] = {
+      {"none at first", "result = a.mesh", "None", false},
+      {"by name", "a.mesh = 'MEDisc'\nresult = (type(a.mesh).__name__, str(a.mesh))",
+       "('DV_MeshProxy', 'MEDisc')", true},
+      {"None clears it", "a.mesh = None\nresult = a.mesh", "None", false},
+      {"by proxy", "a.mesh = 'MEDisc'\nm = a.mesh\na.mesh = None\na.mesh = m\nresult = str(a.mesh)",
+       "MEDisc", true},
+      {"a name no mesh has", "a.mesh = 'Nope'",
+       "error: ValueError: " + prefix + "requested name \"Nope\" did not match any DV_MeshProxy in this scene",
+       true},
+      {"a number", "a.mesh = 4", "error: TypeError: " + prefix + "expect a DV_MeshProxy, a string or None",
+       true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, proxy, "a"), row.expected);
+    EXPECT_EQ(actuator->GetMesh(), row.has_mesh ? &disc.mesh : nullptr);
+  }
+  /* The mesh goes before the scene. */
+  actuator->SetMesh(nullptr);
+  Py_DECREF(proxy);
+  DV_SetActiveScene(nullptr);
 }
 
 TEST_F(Population, ScriptAddObjectGivesALifetimeAndEndObjectWaitsForTheFrameEnd)
