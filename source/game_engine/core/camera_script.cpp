@@ -2,6 +2,7 @@
  * and the viewport as methods. */
 #include "DV_ActiveScene.h"
 #include "DV_Camera.h"
+#include "DV_PopulationScript.h"
 #include "DV_Scene.h"
 #include "DV_ScriptMath.h"
 #include "DV_ScriptValueToObject.h"
@@ -303,6 +304,37 @@ struct DV_CameraScript {
     return DV_Vector3ToScript(components);
   }
 
+  /* The ray leaves the camera through the screen point: the screen vector points back at the
+   * camera, so the cast goes the negated distance along it. */
+  static PyObject *getScreenRay(PyObject *proxy, PyObject *args)
+  {
+    DV_Camera *camera = method_self(proxy, FREED("DV_Camera.getScreenRay(...)"));
+    double x, y, distance;
+    const char *property = nullptr;
+    if (camera == nullptr ||
+        !PyArg_ParseTuple(args, "ddd|s:getScreenRay", &x, &y, &distance, &property)) {
+      return nullptr;
+    }
+    MT_Vector3 v;
+    if (!screen_vector(camera, x, y, v)) {
+      PyErr_SetString(PyExc_TypeError,
+                      "Error in getScreenRay. Invalid 2D coordinate. Expected a normalized 2D "
+                      "screen coordinate, a distance and an optional property argument");
+      return nullptr;
+    }
+    const MT_Point3 toward = camera->GetWorldLocation() + v;
+    PyObject *cast_args =
+        property != nullptr ?
+            Py_BuildValue("((ddd)ds)", toward[0], toward[1], toward[2], -distance, property) :
+            Py_BuildValue("((ddd)d)", toward[0], toward[1], toward[2], -distance);
+    if (cast_args == nullptr) {
+      return nullptr;
+    }
+    PyObject *hit = DV_GameObject_rayCastTo(proxy, cast_args);
+    Py_DECREF(cast_args);
+    return hit;
+  }
+
   static ScriptAttributeDef attributes[];
 };
 
@@ -373,6 +405,7 @@ static PyMethodDef camera_methods[] = {
      "setOnTop()\nSets this camera's viewport on top\n"},
     {"getScreenPosition", DV_CameraScript::getScreenPosition, METH_O, "getScreenPosition()\n"},
     {"getScreenVect", DV_CameraScript::getScreenVect, METH_VARARGS, "getScreenVect()\n"},
+    {"getScreenRay", DV_CameraScript::getScreenRay, METH_VARARGS, "getScreenRay()\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -2,7 +2,14 @@
  * points through the current viewport, read back from a GL context on the tests' own X server. */
 #include "engine_test_services.h"
 
+#include "CcdPhysicsEnvironment.h"
+#include "DV_ActiveScene.h"
+#include "DV_ConvertPhysicsObject.h"
 #include "DV_LightObject.h"
+#include "DV_PhysicsObjectSettings.h"
+#include "IntValue.h"
+#include "PHY_BodySettings.h"
+#include "PHY_SurfaceSettings.h"
 #include "ListValue.h"
 #include "gpu_test_context.h"
 
@@ -136,6 +143,53 @@ TEST_F(LampsAndCameraInGL, CameraScreenPositionThroughTheViewport)
     EXPECT_EQ(script_eval(c.code, proxy, "cam"), c.result);
   }
   Py_DECREF(proxy);
+}
+
+/* A static unit box ten units down the view axis of a camera at the origin; the rays leave the
+ * camera through the screen point. */
+TEST_F(LampsAndCameraInGL, CameraScreenRayHitsWhatLiesBehindTheScreenPoint)
+{
+  glViewport(0, 0, 64, 64);
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  scene->AttachPhysics(new CcdPhysicsEnvironment());
+  DV_GameObject *box = add_listed_object(scene, "Box", MT_Point3(0, 0, -10));
+  box->UpdateWorldNow(0.0);
+  PHY_BodySettings body;
+  PHY_SurfaceSettings surface;
+  DV_PhysicsObjectSettings settings;
+  settings.m_boundclass = DV_BOUND_BOX;
+  DV_ConvertPhysicsObject(box, nullptr, nullptr, scene, &body, &surface, &settings);
+  CValue *tag = new CIntValue(1);
+  box->StoreProperty("solid", tag);
+  tag->ReleaseReference();
+  DV_Camera *camera = new DV_Camera(scene, scene->GetNodeCallbacks(), DV_CameraData());
+  scene->GetObjectList()->Append(camera->AddReference());
+  scene->GetRootParentList()->Append(camera);
+  camera->SetProjectionMatrix(MT_Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.02, -2.02, 0, 0, -1, 0));
+  camera->SetModelviewMatrix(MT_Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+  DV_SetActiveScene(scene);
+  PyObject *proxy = camera->SharedProxy();
+  const struct {
+    const char *name, *code, *result;
+  } rows[] = {
+      {"through the centre", "result = cam.getScreenRay(0.5, 0.5, 100).name", "Box"},
+      {"through the centre, too short", "result = cam.getScreenRay(0.5, 0.5, 5)", "None"},
+      {"through the left edge", "result = cam.getScreenRay(0.0, 0.5, 100)", "None"},
+      {"a property the box has", "result = cam.getScreenRay(0.5, 0.5, 100, 'solid').name", "Box"},
+      {"a property the box lacks", "result = cam.getScreenRay(0.5, 0.5, 100, 'glass')", "None"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(script_eval(row.code, proxy, "cam"), row.result);
+  }
+  /* Nothing unprojects through a flat projection. */
+  camera->SetProjectionMatrix(MT_Mat4(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(script_eval("result = cam.getScreenRay(0.5, 0.5, 100)", proxy, "cam"),
+            "error: TypeError: Error in getScreenRay. Invalid 2D coordinate. Expected a "
+            "normalized 2D screen coordinate, a distance and an optional property argument");
+  Py_DECREF(proxy);
+  DV_SetActiveScene(nullptr);
 }
 
 } // namespace
