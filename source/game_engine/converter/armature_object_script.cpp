@@ -2,6 +2,8 @@
 #include "QV_ArmatureConstraint.h"
 #include "QV_ArmatureObject.h"
 
+#include "DV_ActiveScene.h"
+#include "DV_DravelEngine.h"
 #include "DV_PythonSeq.h"
 #include "ScriptAttributeDef.h"
 #include "ScriptTypeRecord.h"
@@ -73,4 +75,23 @@ ScriptAttributeDef QV_ArmatureObject::Attributes[] = {
     SCRIPT_ATTRIBUTE_NULL,
 };
 
-SCRIPT_TYPE_RECORD(QV_ArmatureObject, DV_GameObject, nullptr, Attributes)
+/* The next pose apply then runs at the engine's current time, even with no action playing. */
+static PyObject *armature_update(PyObject *self, PyObject *)
+{
+  auto *armature = static_cast<QV_ArmatureObject *>(PyObjectPlus::ProxyEngineObject(self));
+  if (armature == nullptr) {
+    PyErr_SetString(PyExc_SystemError, "QV_ArmatureObject.update() - " SCRIPT_FREED_TEXT);
+    return nullptr;
+  }
+  if (DV_DravelEngine *engine = DV_GetActiveEngine()) {
+    armature->ClaimActionFrame(nullptr, 0, engine->CurrentLogicTime());
+  }
+  Py_RETURN_NONE;
+}
+
+static PyMethodDef armature_methods[] = {
+    {"update", armature_update, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+SCRIPT_TYPE_RECORD(QV_ArmatureObject, DV_GameObject, armature_methods, Attributes)

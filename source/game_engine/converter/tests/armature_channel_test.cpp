@@ -15,6 +15,8 @@
 
 #include "constraint_types.h"
 
+#include "DV_ActiveScene.h"
+#include "engine_test_services.h"
 #include "script_eval.h"
 #include "skinned_mesh_fixture.h"
 
@@ -39,6 +41,36 @@ TEST_F(SkinnedMeshFixture, ChannelsListThePoseChannels)
             "('DV_PythonSeq', 1, True, True, 0)");
   EXPECT_EQ(armature->FindChannel(1), nullptr);
   EXPECT_NE(armature->FindChannel("Bone"), nullptr);
+  Py_DECREF(proxy);
+}
+
+/* update() starts a new action frame at the running engine's time; without a game there is no
+ * time to move to. */
+TEST_F(SkinnedMeshFixture, UpdateTakesTheEnginesCurrentTime)
+{
+  EngineUnderTest game;
+  game.clock.now = 2.5;
+  game.engine.StartGameLoop(true);
+  PyObject *proxy = armature->SharedProxy();
+  const struct {
+    const char *name;
+    DV_DravelEngine *engine;
+    double time;
+  } rows[] = {
+      {"no engine", nullptr, 0.0},
+      {"a running engine", &game.engine, 2.5},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    DV_SetActiveEngine(row.engine);
+    EXPECT_EQ(script_eval("result = a.update()", proxy, "a"), "None");
+    EXPECT_EQ(armature->LastActionTime(), row.time);
+  }
+  DV_SetActiveEngine(nullptr);
+  Dispose(armature);
+  armature = nullptr;
+  EXPECT_EQ(script_eval("a.update()", proxy, "a"),
+            "error: SystemError: QV_ArmatureObject.update() - " SCRIPT_FREED_TEXT);
   Py_DECREF(proxy);
 }
 
