@@ -166,8 +166,8 @@ struct MeshCornerFault {
 /* Every reader of a mesh indexes its vertices by the corners of its edges and faces, which a
  * document or a script may set to anything: the corners of an edge or face naming a vertex the
  * mesh does not have all fall back to the first vertex, and a mesh without vertices keeps no
- * edges or faces. Returns how many edges and faces were mended; r_first (may be null) gets the
- * first of them. */
+ * edges or faces. Clears ME_CORNERS_UNCHECKED. Returns how many edges and faces were mended;
+ * r_first (may be null) gets the first of them. */
 int QKE_mesh_corners_bound(Mesh *me, MeshCornerFault *r_first);
 
 /* Start-up. */

@@ -106,6 +106,7 @@ static bool edge_is_bad(const MEdge *med, int totvert, int *r_vertex)
 
 int QKE_mesh_corners_bound(Mesh *me, MeshCornerFault *r_first)
 {
+  me->flag &= ~ME_CORNERS_UNCHECKED;
   const int totvert = me->totvert;
   int bad = 0;
   const auto note = [&](const char *element, int index, int vertex) {

@@ -297,6 +297,26 @@ static void rna_MeshFace_verts_set(PointerRNA *ptr, const int *values)
   if (quad) {
     mf->v4 = values[3];
   }
+  rna_mesh_corners_written(ptr);
+}
+
+/* The raw corner fields keep their unsigned range; writing them marks the mesh. */
+static void rna_corners_write(PointerRNA *ptr, int *corners, const int *values, int count)
+{
+  for (int i = 0; i < count; i++) {
+    corners[i] = std::max(values[i], 0);
+  }
+  rna_mesh_corners_written(ptr);
+}
+
+static void rna_MeshFace_verts_raw_set(PointerRNA *ptr, const int *values)
+{
+  rna_corners_write(ptr, &static_cast<MFace *>(ptr->data)->v1, values, 4);
+}
+
+static void rna_MeshEdge_verts_set(PointerRNA *ptr, const int *values)
+{
+  rna_corners_write(ptr, &static_cast<MEdge *>(ptr->data)->v1, values, 2);
 }
 
 /* Face layers. */
@@ -724,6 +744,7 @@ static void rna_def_mesh_edge(QuorvixRNA *root)
   RNA_def_property_int_sdna(prop, nullptr, "v1");
   RNA_def_property_array(prop, 2);
   RNA_def_property_range(prop, 0, INT_MAX);
+  RNA_def_property_int_funcs(prop, nullptr, "rna_MeshEdge_verts_set", nullptr);
   RNA_def_property_ui_text_set(prop, "Vertices", "");
 
   def_unit_byte(srna, "bevel_weight", "Bevel Weight", "rna_MeshEdge_bevel_weight_get",
@@ -764,6 +785,7 @@ static void rna_def_mesh_face(QuorvixRNA *root)
   RNA_def_property_int_sdna(prop, nullptr, "v1");
   RNA_def_property_array(prop, 4);
   RNA_def_property_range(prop, 0, INT_MAX);
+  RNA_def_property_int_funcs(prop, nullptr, "rna_MeshFace_verts_raw_set", nullptr);
   RNA_def_property_ui_text_set(prop, "Vertices", "");
 
   prop = RNA_def_property(srna, "material_index", PROP_INT, PROP_UNSIGNED);
