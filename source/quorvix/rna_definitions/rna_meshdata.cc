@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <climits>
+#include <initializer_list>
 
 #include "rna_mesh_intern.h"
 
@@ -301,22 +302,25 @@ static void rna_MeshFace_verts_set(PointerRNA *ptr, const int *values)
 }
 
 /* The raw corner fields keep their unsigned range; writing them marks the mesh. */
-static void rna_corners_write(PointerRNA *ptr, int *corners, const int *values, int count)
+static void rna_corners_write(PointerRNA *ptr, std::initializer_list<int *> corners,
+                              const int *values)
 {
-  for (int i = 0; i < count; i++) {
-    corners[i] = std::max(values[i], 0);
+  for (int *corner : corners) {
+    *corner = std::max(*values++, 0);
   }
   rna_mesh_corners_written(ptr);
 }
 
 static void rna_MeshFace_verts_raw_set(PointerRNA *ptr, const int *values)
 {
-  rna_corners_write(ptr, &static_cast<MFace *>(ptr->data)->v1, values, 4);
+  MFace *mf = static_cast<MFace *>(ptr->data);
+  rna_corners_write(ptr, {&mf->v1, &mf->v2, &mf->v3, &mf->v4}, values);
 }
 
 static void rna_MeshEdge_verts_set(PointerRNA *ptr, const int *values)
 {
-  rna_corners_write(ptr, &static_cast<MEdge *>(ptr->data)->v1, values, 2);
+  MEdge *med = static_cast<MEdge *>(ptr->data);
+  rna_corners_write(ptr, {&med->v1, &med->v2}, values);
 }
 
 /* Face layers. */
