@@ -756,9 +756,9 @@ TEST_F(FluidBake, TheRecordsCarryTheDomainAndEveryObject)
 
 TEST_F(FluidBake, UnusableMeshesAreRefusedByName)
 {
-  /* A face naming a vertex the mesh lacks is mended to vertex 0 when the mesh is evaluated, before
-   * the bake reads it, so the bake's own index check is left for what modifiers make: such a mesh
-   * bakes. */
+  /* A face a script pointed at a vertex the mesh lacks is mended to vertex 0 when the mesh is
+   * evaluated, before the bake reads it, so the bake's own index check is left for what modifiers
+   * make: such a mesh bakes. */
   struct Row {
     const char *name;
     bool nan;
@@ -787,6 +787,7 @@ TEST_F(FluidBake, UnusableMeshesAreRefusedByName)
       fluid->me.mvert[2].co[1] = std::nanf("");
     }
     fluid->me.mface->v4 = row.v4;
+    fluid->me.flag |= ME_CORNERS_UNCHECKED; /* as the data API's corner writes leave it */
     QKE_mesh_caches_clear(&fluid->ob);
     EXPECT_EQ(bake(&domain->ob), row.report ? 0 : 1);
     if (row.report) {

@@ -52,6 +52,21 @@ struct DocumentState : testing::Test {
     EXPECT_TRUE(finished) << text << read_text_file(folder / "out.txt");
     return text;
   }
+  /* Writes the script of that name, body between the lines every such script shares, and runs
+   * it with a window: say(label) writes a line of the label and what the body's state()
+   * returns. What the script wrote. */
+  std::string run_saying(const char *script, const std::string &body)
+  {
+    write_text_file(folder / script, "import qpy\n"
+                                     "out = open('result.txt', 'w')\n"
+                                     "def say(label):\n"
+                                     "    out.write('%s %s\\n' % (label, state()))\n"
+                                     "    out.flush()\n" +
+                                         body +
+                                         "out.write('done\\n')\n"
+                                         "out.close()\n");
+    return run_windowed(script);
+  }
 };
 
 /* Array settings of key map items that leave them unset: each reads its default, all zeros. */
@@ -109,16 +124,13 @@ out.close()
 TEST_F(DocumentState, ScriptDataFollowsUndoRedoAndOpen)
 {
   QV_XVFB_REQUIRE();
-  write_text_file(folder / "undo.py", R"PY(
-import qpy
+  const std::string text = run_saying("undo.py", R"PY(
 data = qpy.data
-out = open('result.txt', 'w')
-def say(label):
+def state():
     names = sorted(o.name for o in qpy.data.objects)
     held = sorted(o.name for o in data.objects)
-    out.write('%s %s %s %d\n' % (label, ','.join(names), 'same' if held == names else 'held',
-                                 len(qpy.data.meshes)))
-    out.flush()
+    return '%s %s %d' % (','.join(names), 'same' if held == names else 'held',
+                         len(qpy.data.meshes))
 say('start')
 qpy.ops.mesh.primitive_cube_add(location=(2, 0, 0))
 say('add')
@@ -135,10 +147,7 @@ qpy.ops.ed.undo()
 say('undo')
 qpy.ops.wm.open_mainfile(path='kept.quorv')
 say('open')
-out.write('done\n')
-out.close()
 )PY");
-  const std::string text = run_windowed("undo.py");
   EXPECT_EQ(text, "start Camera,Cube,Lamp same 1\n"
                   "add Camera,Cube,Lamp,Mesh same 2\n"
                   "dup Camera,Cube,Lamp,Mesh,Mesh.001 same 2\n"
@@ -161,13 +170,11 @@ TEST_F(DocumentState, UndoPastMakingALinkedObjectLocal)
                                      "qpy.ops.wm.save_as_mainfile(path='lib.quorv')\n");
   const Outcome lib = run_quorvix({"-b", "-P", "lib.py"}, folder);
   ASSERT_EQ(lib.status, 0) << lib.err;
-  write_text_file(folder / "local.py", R"PY(
-import os, qpy
-out = open('result.txt', 'w')
-def say(label):
+  const std::string text = run_saying("local.py", R"PY(
+import os
+def state():
     objects = sorted((o.name, o.library is not None) for o in qpy.data.objects if o.name == 'Shared')
-    out.write('%s %s %s\n' % (label, objects, 'Shared' in qpy.context.scene.objects))
-    out.flush()
+    return '%s %s' % (objects, 'Shared' in qpy.context.scene.objects)
 qpy.ops.wm.save_as_mainfile(path='main.quorv')
 qpy.ops.wm.link_append(directory=os.path.abspath('lib.quorv') + '/Object/', filename='Shared',
                        link=True)
@@ -181,10 +188,7 @@ qpy.ops.ed.redo()
 say('redo')
 qpy.ops.ed.undo()
 say('undo')
-out.write('done\n')
-out.close()
 )PY");
-  const std::string text = run_windowed("local.py");
   EXPECT_EQ(text, "local [('Shared', False)] True\n"
                   "undo [('Shared', True)] True\n"
                   "redo [('Shared', False), ('Shared', True)] True\n"

@@ -697,6 +697,40 @@ TEST_F(ScriptHostileInput, VertexIndicesPastTheVerticesAreMendedWhenEvaluated)
        "[0, 0, 0, 0] [0, 1]\n",
        "Mesh \"Cube\": face 0 uses vertex 99, the mesh has 8 vertices; the corners of 2 of its edges "
        "and faces now use vertex 0\n"},
+      {"edge foreach", "raw = [0] * 24\n"
+                       "cube.data.edges.foreach_get('verts', raw)\n"
+                       "raw[1] = 50\n"
+                       "cube.data.edges.foreach_set('verts', raw)\n",
+       "[0, 1, 2, 3] [0, 0]\n",
+       "Mesh \"Cube\": edge 0 uses vertex 50, the mesh has 8 vertices; the corners of 1 of its "
+       "edges and faces now use vertex 0\n"},
+      /* A face held over an evaluation is written without walking the faces again. */
+      {"held face", "face = cube.data.faces[0]\n"
+                    "cube.modifiers.new('first', 'MIRROR')\n"
+                    "scene.update()\n"
+                    "face.verts_raw = (0, 1, 2, 77)\n",
+       "[0, 0, 0, 0] [0, 1]\n",
+       "Mesh \"Cube\": face 0 uses vertex 77, the mesh has 8 vertices; the corners of 1 of its "
+       "edges and faces now use vertex 0\n"},
+      {"held edge", "edge = cube.data.edges[0]\n"
+                    "cube.modifiers.new('first', 'MIRROR')\n"
+                    "scene.update()\n"
+                    "edge.verts = (8, 1)\n",
+       "[0, 1, 2, 3] [0, 0]\n",
+       "Mesh \"Cube\": edge 0 uses vertex 8, the mesh has 8 vertices; the corners of 1 of its "
+       "edges and faces now use vertex 0\n"},
+      {"geometry added to a mesh without vertices",
+       "bare = qpy.data.objects.new('Bare', qpy.data.meshes.new('Bare'))\n"
+       "scene.objects.link(bare)\n"
+       "bare.modifiers.new('m', 'MIRROR')\n"
+       "scene.update()\n"
+       "bare.data.add_geometry(0, 1, 1)\n"
+       "bare.modifiers.new('n', 'MIRROR')\n"
+       "scene.update()\n"
+       "say(len(bare.data.edges), len(bare.data.faces))\n",
+       "0 0\n[0, 1, 2, 3] [0, 1]\n",
+       "Mesh \"Bare\": edge 0 uses vertex 0, the mesh has 0 vertices; its 2 edges and faces are "
+       "removed\n"},
       {"faces before their vertices", "cube.data.faces[0].verts_raw = (0, 1, 9, 8)\n"
                                       "cube.data.add_geometry(2, 0, 0)\n",
        "[0, 1, 9, 8] [0, 1]\n", ""},

@@ -13,7 +13,6 @@ struct BoundBox;
 struct EditMesh;
 struct ListBase;
 struct Object;
-struct ReportList;
 
 /* A node of the vertex-to-face map: one face using the vertex of its list. */
 struct IndexNode {
@@ -155,13 +154,7 @@ void QKE_mesh_material_index_remove(Mesh *me, int index);
 /* Sets (on) or clears the smooth flag of every face of a mesh object's mesh. */
 void QKE_mesh_set_smooth(Object *ob, int on);
 
-/* Reading. */
-
-/* The check a document reader runs on a mesh after linking its arrays: faces and edges naming a
- * vertex outside the vertex array are dropped (their layer elements with them), and a partial-
- * visibility record naming elements outside its arrays is discarded; each drop is reported as a
- * warning to reports (may be null). 1 when nothing had to change, else 0. */
-int QKE_mesh_validate_loaded(Mesh *me, ReportList *reports);
+/* Corners. */
 
 /* The first edge or face a corner bound found naming a vertex the mesh does not have. */
 struct MeshCornerFault {
@@ -173,8 +166,8 @@ struct MeshCornerFault {
 /* Every reader of a mesh indexes its vertices by the corners of its edges and faces, which a
  * document or a script may set to anything: the corners of an edge or face naming a vertex the
  * mesh does not have all fall back to the first vertex, and a mesh without vertices keeps no
- * edges or faces. Returns how many edges and faces were mended; r_first (may be null) gets the
- * first of them. */
+ * edges or faces. Clears ME_CORNERS_UNCHECKED. Returns how many edges and faces were mended;
+ * r_first (may be null) gets the first of them. */
 int QKE_mesh_corners_bound(Mesh *me, MeshCornerFault *r_first);
 
 /* Start-up. */

@@ -92,9 +92,13 @@ static void qke_apply_positions(DerivedMesh *dm, float (*cos)[3], bool calc_norm
 
 /* The data API lets a script point a corner at any vertex number; the modifiers, the drawing and
  * the renderer all index the vertices by it. Such corners are mended before the mesh is read,
- * and said so. */
+ * and said so. Only the data API's writes can make them bad, and they mark the mesh: walking
+ * every corner at each evaluation would cost a large mesh more than some of its modifiers. */
 static void qke_mesh_corners_check(Mesh *me)
 {
+  if (!(me->flag & ME_CORNERS_UNCHECKED)) {
+    return;
+  }
   MeshCornerFault first = {};
   const int bad = QKE_mesh_corners_bound(me, &first);
   if (bad == 0) {

@@ -497,6 +497,73 @@ static void qvo_restore_mesh_fixed_arrays(FileData *fd, Mesh *me, const Mesh &st
   }
 }
 
+static bool qvo_corner_outside(int vertex, int totvert)
+{
+  return vertex < 0 || vertex >= totvert;
+}
+
+/* Why a kept partial-visibility record cannot be put back, or null when it can: putting it back
+ * reads the vertices its map names and installs its hidden edges and faces over its own full
+ * vertex count. */
+static const char *qvo_partial_visibility_fault(const Mesh *me, const PartialVisibility *pv)
+{
+  const size_t available = me->mvert ? MEM_block_length(me->mvert) / sizeof(MVert) : 0;
+  for (int i = 0; i < pv->totvert; i++) {
+    if (pv->vert_map[i] < 0 || size_t(pv->vert_map[i]) >= available) {
+      return "vertex map entry outside the vertex array";
+    }
+  }
+  for (int i = 0; i < pv->totedge; i++) {
+    const MEdge &edge = pv->old_edges[i];
+    if (qvo_corner_outside(edge.v1, pv->totvert) || qvo_corner_outside(edge.v2, pv->totvert)) {
+      return "hidden edge using a vertex outside the full mesh";
+    }
+  }
+  for (int i = 0; i < pv->totface; i++) {
+    const MFace &face = pv->old_faces[i];
+    for (int corner : {face.v1, face.v2, face.v3, face.v4}) {
+      if (qvo_corner_outside(corner, pv->totvert)) {
+        return "hidden face using a vertex outside the full mesh";
+      }
+    }
+  }
+  return nullptr;
+}
+
+/* A record that would put back elements naming vertices nobody has is dropped with its hidden
+ * elements: the sets were read for its full counts, the mesh keeps its visible part. */
+static void qvo_mesh_check_partial_visibility(FileData *fd, Mesh *me)
+{
+  PartialVisibility *pv = me->pv;
+  if (!pv) {
+    return;
+  }
+  const char *fault = qvo_partial_visibility_fault(me, pv);
+  if (!fault) {
+    return;
+  }
+  qvo_note_record_damage(fd, "mesh \"%s\": hidden part discarded (%s)", me->id.name + 2, fault);
+  const struct {
+    CustomData *set;
+    int visible, full;
+  } sets[] = {{&me->vdata, me->totvert, pv->totvert},
+              {&me->edata, me->totedge, pv->totedge},
+              {&me->fdata, me->totface, pv->totface}};
+  for (const auto &row : sets) {
+    if (row.full > row.visible) {
+      CustomData_release_elements(row.set, row.visible, row.full - row.visible);
+    }
+  }
+  for (void *owned : {static_cast<void *>(pv->vert_map), static_cast<void *>(pv->edge_map),
+                      static_cast<void *>(pv->old_faces), static_cast<void *>(pv->old_edges)}) {
+    if (owned) {
+      MEM_free_block(owned);
+    }
+  }
+  MEM_free_block(pv);
+  me->pv = nullptr;
+}
+
 static void qvo_mesh_bound_element_corners(FileData *fd, Mesh *me)
 {
   const int bad = QKE_mesh_corners_bound(me, nullptr);
@@ -540,6 +607,7 @@ static void qvo_restore_mesh(FileData *fd, Main * /*main*/, ID *id)
   me->totface = std::min(me->totface, totface);
   qvo_mesh_layer_pointers(me);
   qvo_restore_mesh_fixed_arrays(fd, me, stored, totvert, totface);
+  qvo_mesh_check_partial_visibility(fd, me);
   qvo_mesh_bound_element_corners(fd, me);
 
   me->totselect = 0;

@@ -285,7 +285,11 @@ static void qvo_write_meshes(WriteData *wd, ListBase *list)
     if (!qvo_writer_selects(wd, &me->id)) {
       continue;
     }
+    /* The unchecked-corners mark belongs to this session only; a reader bounds the corners. */
+    const short flag = me->flag;
+    me->flag &= ~ME_CORNERS_UNCHECKED;
     qvo_write_record(wd, "Mesh", &me->id);
+    me->flag = flag;
     qvo_write_id_properties_of(wd, &me->id);
     qvo_write_animdata(wd, me->adt);
     qvo_write_pointer_array(wd, me->totcol, me->mat);

@@ -168,6 +168,33 @@ static int rna_layers_length(PointerRNA *ptr, int type)
     return rna_layers_length(ptr, layer_type);                                                 \
   }
 
+/* Element collections. A bulk write of corners (foreach_set) moves the raw values past the
+ * corner setters, but starts by walking the collection: any walk marks the mesh. */
+
+static void rna_mesh_elements_begin(CollectionIterator *iter, PointerRNA *ptr, void *array,
+                                    int itemsize, int count, StructRNA *type)
+{
+  Mesh *me = static_cast<Mesh *>(ptr->data);
+  me->flag |= ME_CORNERS_UNCHECKED;
+  rna_iterator_array_start(iter, array, itemsize, array ? count : 0, 0, nullptr);
+  iter->parent = *ptr;
+  if (iter->valid) {
+    iter->ptr = rna_pointer_derive_child(ptr, type, rna_iterator_array_get(iter));
+  }
+}
+
+static void rna_Mesh_edges_begin(CollectionIterator *iter, PointerRNA *ptr)
+{
+  Mesh *me = static_cast<Mesh *>(ptr->data);
+  rna_mesh_elements_begin(iter, ptr, me->medge, sizeof(MEdge), me->totedge, &RNA_MeshEdge);
+}
+
+static void rna_Mesh_faces_begin(CollectionIterator *iter, PointerRNA *ptr)
+{
+  Mesh *me = static_cast<Mesh *>(ptr->data);
+  rna_mesh_elements_begin(iter, ptr, me->mface, sizeof(MFace), me->totface, &RNA_MeshFace);
+}
+
 RNA_MESH_LAYER_COLLECTION(uv_textures, CDMTFace, MeshTextureFaceLayer)
 RNA_MESH_LAYER_COLLECTION(vertex_colors, CDMCol, MeshColorLayer)
 RNA_MESH_LAYER_COLLECTION(float_layers, CDMFloatProperty, MeshFloatPropertyLayer)
@@ -295,6 +322,8 @@ static void rna_Mesh_transform(Mesh *me, ReportList *reports, float *matrix)
 static void rna_Mesh_add_geometry(Mesh *me, ReportList *reports, int verts, int edges, int faces)
 {
   ED_mesh_append_geometry(me, reports, verts, edges, faces);
+  /* New elements start at vertex 0, which a mesh without vertices lacks. */
+  me->flag |= ME_CORNERS_UNCHECKED;
 }
 
 static void rna_mesh_face_layer_add(Mesh *me, int type)
@@ -521,8 +550,13 @@ static void rna_def_mesh(QuorvixRNA *root)
 
   def_array_collection(srna, "verts", "mvert", "totvert", "MeshVertex", "Vertices");
   def_array_collection(srna, "edges", "medge", "totedge", "MeshEdge", "Edges");
+  RNA_def_property_collection_funcs(static_cast<PropertyRNA *>(srna->cont.properties.last),
+                                    "rna_Mesh_edges_begin", nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr);
   def_array_collection(srna, "faces", "mface", "totface", "MeshFace", "Faces");
   PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.last);
+  RNA_def_property_collection_funcs(prop, "rna_Mesh_faces_begin", nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr);
   RNA_def_property_srna(prop, "MeshFaces");
   def_array_collection(srna, "sticky", "msticky", "totvert", "MeshSticky", "Sticky");
 

@@ -22,6 +22,15 @@ inline Mesh *rna_owner_mesh(PointerRNA *ptr)
   return (id && QKE_id_code(id) == ID_ME) ? reinterpret_cast<Mesh *>(id) : nullptr;
 }
 
+/* Marks the owner mesh of an edge or face pointer whose corners a script may have set to any
+ * vertex number: its next evaluation bounds them. */
+inline void rna_mesh_corners_written(PointerRNA *ptr)
+{
+  if (Mesh *me = rna_owner_mesh(ptr)) {
+    me->flag |= ME_CORNERS_UNCHECKED;
+  }
+}
+
 /* Which per-type layer choice a property reads or writes. */
 enum RNALayerChoice { RNA_LAYER_ACTIVE, RNA_LAYER_RENDER, RNA_LAYER_CLONE, RNA_LAYER_MASK };
 

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <climits>
+#include <initializer_list>
 
 #include "rna_mesh_intern.h"
 
@@ -297,6 +298,29 @@ static void rna_MeshFace_verts_set(PointerRNA *ptr, const int *values)
   if (quad) {
     mf->v4 = values[3];
   }
+  rna_mesh_corners_written(ptr);
+}
+
+/* The raw corner fields keep their unsigned range; writing them marks the mesh. */
+static void rna_corners_write(PointerRNA *ptr, std::initializer_list<int *> corners,
+                              const int *values)
+{
+  for (int *corner : corners) {
+    *corner = std::max(*values++, 0);
+  }
+  rna_mesh_corners_written(ptr);
+}
+
+static void rna_MeshFace_verts_raw_set(PointerRNA *ptr, const int *values)
+{
+  MFace *mf = static_cast<MFace *>(ptr->data);
+  rna_corners_write(ptr, {&mf->v1, &mf->v2, &mf->v3, &mf->v4}, values);
+}
+
+static void rna_MeshEdge_verts_set(PointerRNA *ptr, const int *values)
+{
+  MEdge *med = static_cast<MEdge *>(ptr->data);
+  rna_corners_write(ptr, {&med->v1, &med->v2}, values);
 }
 
 /* Face layers. */
@@ -724,6 +748,7 @@ static void rna_def_mesh_edge(QuorvixRNA *root)
   RNA_def_property_int_sdna(prop, nullptr, "v1");
   RNA_def_property_array(prop, 2);
   RNA_def_property_range(prop, 0, INT_MAX);
+  RNA_def_property_int_funcs(prop, nullptr, "rna_MeshEdge_verts_set", nullptr);
   RNA_def_property_ui_text_set(prop, "Vertices", "");
 
   def_unit_byte(srna, "bevel_weight", "Bevel Weight", "rna_MeshEdge_bevel_weight_get",
@@ -764,6 +789,7 @@ static void rna_def_mesh_face(QuorvixRNA *root)
   RNA_def_property_int_sdna(prop, nullptr, "v1");
   RNA_def_property_array(prop, 4);
   RNA_def_property_range(prop, 0, INT_MAX);
+  RNA_def_property_int_funcs(prop, nullptr, "rna_MeshFace_verts_raw_set", nullptr);
   RNA_def_property_ui_text_set(prop, "Vertices", "");
 
   prop = RNA_def_property(srna, "material_index", PROP_INT, PROP_UNSIGNED);

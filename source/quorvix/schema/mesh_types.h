@@ -130,6 +130,9 @@ static_assert(sizeof(Multires) % 8 == 0, "Multires holds pointers");
 /* Mesh.flag */
 #define ME_TWOSIDED 0x4 /* "double_sided" */
 #define ME_AUTOSMOOTH 0x20
+/* Runtime, never stored: the data API may have pointed a corner of an edge or face at a vertex
+ * the mesh lacks since its corners were last bounded (QKE_mesh_corners_bound). */
+#define ME_CORNERS_UNCHECKED 0x4000
 
 /* Mesh.drawflag: new meshes draw edges, faces and creases (0x43). */
 #define ME_DRAW_EDGES 0x1

@@ -61,6 +61,19 @@ template <typename Settings, typename Brick> Settings *settings(Brick *owner)
   return made;
 }
 
+template <typename Brick, typename Settings> struct BrickWith {
+  Brick *brick;
+  Settings *data;
+};
+
+/* A brick at the end of list with its settings record. */
+template <typename Brick, typename Settings>
+BrickWith<Brick, Settings> brick_with(ListBase *list, const char *name, short type)
+{
+  Brick *made = brick<Brick>(list, name, type);
+  return {made, settings<Settings>(made)};
+}
+
 template <typename Brick, typename Target>
 void link_bricks(Brick *brick, std::initializer_list<Target *> targets)
 {
@@ -127,6 +140,22 @@ Mesh *quad_mesh()
   return me;
 }
 
+void name_object(Object *ob, const char *name)
+{
+  std::snprintf(ob->id.name + 2, sizeof(ob->id.name) - 2, "%s", name);
+}
+
+/* A mesh object of its own quad; name null keeps the default one. */
+Object *quad_object(Scene *scene, const char *name)
+{
+  Object *ob = QKE_object_add_of_type(scene, OB_MESH);
+  QKE_object_mesh_assign(ob, quad_mesh());
+  if (name) {
+    name_object(ob, name);
+  }
+  return ob;
+}
+
 Object *camera_and_lamp(Scene *scene)
 {
   Object *cam = QKE_object_add_of_type(scene, OB_CAMERA);
@@ -137,8 +166,7 @@ Object *camera_and_lamp(Scene *scene)
   lamp->data = QKE_lamp_create("Lamp");
   lamp->loc[2] = 3.0f;
   /* A static ground the camera is parented to. */
-  Object *ground = QKE_object_add_of_type(scene, OB_MESH);
-  QKE_object_mesh_assign(ground, quad_mesh());
+  Object *ground = quad_object(scene, nullptr);
   ground->gameflag |= 0x10000;
   ground->size[0] = ground->size[1] = 10.0f;
   cam->parent = ground;
@@ -157,9 +185,7 @@ struct Texts {
  * (timer), and the bricks that read the texts. */
 void game_object(Scene *scene, Object *camera, const Texts &texts, bool fill)
 {
-  Object *ob = QKE_object_add_of_type(scene, OB_MESH);
-  QKE_object_mesh_assign(ob, quad_mesh());
-  std::snprintf(ob->id.name + 2, sizeof(ob->id.name) - 2, "%s", "Hero");
+  Object *ob = quad_object(scene, "Hero");
   /* A dynamic rigid body, so its physics settings are converted too. */
   ob->gameflag |= 0x10000 | 0x400 | 0x4 | 0x1;
   ob->mass = 1.0f;
@@ -170,62 +196,61 @@ void game_object(Scene *scene, Object *camera, const Texts &texts, bool fill)
   set_float(add_property(ob, "clock", GPROP_TIMER), 0.5f);
 
   bSensor *always = brick<bSensor>(&ob->sensors, "Always", SENS_ALWAYS);
-  bSensor *inside = brick<bSensor>(&ob->sensors, "Inside", SENS_PROPERTY);
-  auto *interval = settings<bPropertySensor>(inside);
+  auto [inside, interval] = brick_with<bSensor, bPropertySensor>(&ob->sensors, "Inside",
+                                                                  SENS_PROPERTY);
   interval->type = 3;
   set_field(interval->name, "health");
-  bSensor *named = brick<bSensor>(&ob->sensors, "Named", SENS_PROPERTY);
-  auto *equal = settings<bPropertySensor>(named);
+  auto [named, equal] = brick_with<bSensor, bPropertySensor>(&ob->sensors, "Named",
+                                                              SENS_PROPERTY);
   set_field(equal->name, "name");
   set_field(equal->value, "Hero");
-  bSensor *later = brick<bSensor>(&ob->sensors, "Later", SENS_DELAY);
-  auto *delay = settings<bDelaySensor>(later);
+  auto [later, delay] = brick_with<bSensor, bDelaySensor>(&ob->sensors, "Later", SENS_DELAY);
   delay->delay = 1;
   delay->duration = 2;
-  bSensor *chance = brick<bSensor>(&ob->sensors, "Chance", SENS_RANDOM);
-  settings<bRandomSensor>(chance)->seed = 7;
+  auto [chance, chances] = brick_with<bSensor, bRandomSensor>(&ob->sensors, "Chance",
+                                                             SENS_RANDOM);
+  chances->seed = 7;
 
-  bController *expr = brick<bController>(&ob->controllers, "Expr", CONT_EXPRESSION);
-  auto *expression = settings<bExpressionCont>(expr);
+  auto [expr, expression] = brick_with<bController, bExpressionCont>(
+      &ob->controllers, "Expr", CONT_EXPRESSION);
   bController *both = brick<bController>(&ob->controllers, "Both", CONT_LOGIC_AND);
   bController *either = brick<bController>(&ob->controllers, "Either", CONT_LOGIC_XOR);
 
-  bActuator *assign = brick<bActuator>(&ob->actuators, "Assign", ACT_PROPERTY);
-  auto *assigned = settings<bPropertyActuator>(assign);
+  auto [assign, assigned] = brick_with<bActuator, bPropertyActuator>(&ob->actuators, "Assign",
+                                                                     ACT_PROPERTY);
   set_field(assigned->name, "health");
-  bActuator *add = brick<bActuator>(&ob->actuators, "Add", ACT_PROPERTY);
-  auto *added = settings<bPropertyActuator>(add);
+  auto [add, added] = brick_with<bActuator, bPropertyActuator>(&ob->actuators, "Add",
+                                                               ACT_PROPERTY);
   added->type = 1;
   set_field(added->name, "speed");
   added->ob = camera;
-  bActuator *dice = brick<bActuator>(&ob->actuators, "Dice", ACT_RANDOM);
-  auto *dice_data = settings<bRandomActuator>(dice);
+  auto [dice, dice_data] = brick_with<bActuator, bRandomActuator>(&ob->actuators, "Dice",
+                                                                  ACT_RANDOM);
   dice_data->seed = 3;
   dice_data->distribution = 3;
   dice_data->int_arg_1 = 1;
   dice_data->int_arg_2 = 6;
   set_field(dice_data->propname, "health");
-  bActuator *filter = brick<bActuator>(&ob->actuators, "Filter", ACT_2DFILTER);
-  auto *filter_data = settings<bTwoDFilterActuator>(filter);
+  auto [filter, filter_data] = brick_with<bActuator, bTwoDFilterActuator>(
+      &ob->actuators, "Filter", ACT_2DFILTER);
   filter_data->type = 12;
   filter_data->text = QKE_text_add_empty("Filter.glsl");
   QKE_text_write(filter_data->text, "uniform sampler2D bgl_RenderedTexture;\n"
                                     "void main() { gl_FragColor = vec4(1.0); }\n");
 
-  if (fill) {
-    fill_field(expression->str, texts.expression);
-    fill_field(interval->value, texts.value);
-    fill_field(interval->maxvalue, texts.maximum);
-    fill_field(assigned->value, texts.assigned);
-    fill_field(added->value, texts.added);
-  }
-  else {
-    set_field(expression->str, texts.expression);
-    set_field(interval->value, texts.value);
-    set_field(interval->maxvalue, texts.maximum);
-    set_field(assigned->value, texts.assigned);
-    set_field(added->value, texts.added);
-  }
+  const auto text = [fill](auto &field, const char *value) {
+    if (fill) {
+      fill_field(field, value);
+    }
+    else {
+      set_field(field, value);
+    }
+  };
+  text(expression->str, texts.expression);
+  text(interval->value, texts.value);
+  text(interval->maxvalue, texts.maximum);
+  text(assigned->value, texts.assigned);
+  text(added->value, texts.added);
 
   link_bricks<bSensor, bController>(always, {expr, both});
   link_bricks<bSensor, bController>(inside, {expr});
@@ -242,39 +267,41 @@ void game_object(Scene *scene, Object *camera, const Texts &texts, bool fill)
  * visibility and parent changes, and its own end. */
 void spawner(Scene *scene, Object *ground)
 {
-  Object *spawn = QKE_object_add_of_type(scene, OB_MESH);
-  QKE_object_mesh_assign(spawn, quad_mesh());
-  std::snprintf(spawn->id.name + 2, sizeof(spawn->id.name) - 2, "%s", "Spawn");
+  Object *spawn = quad_object(scene, "Spawn");
   spawn->lay = 2;
   add_property(spawn, "age", GPROP_INT)->data = 1;
 
   Object *ob = QKE_object_add_of_type(scene, OB_EMPTY);
-  std::snprintf(ob->id.name + 2, sizeof(ob->id.name) - 2, "%s", "Spawner");
+  name_object(ob, "Spawner");
   bSensor *always = brick<bSensor>(&ob->sensors, "Always", SENS_ALWAYS);
-  bSensor *heard = brick<bSensor>(&ob->sensors, "Heard", SENS_MESSAGE);
-  set_field(settings<bMessageSensor>(heard)->subject, "hello");
+  auto [heard, hearing] = brick_with<bSensor, bMessageSensor>(&ob->sensors, "Heard",
+                                                              SENS_MESSAGE);
+  set_field(hearing->subject, "hello");
   bController *both = brick<bController>(&ob->controllers, "Both", CONT_LOGIC_OR);
 
-  bActuator *add = brick<bActuator>(&ob->actuators, "Add", ACT_EDIT_OBJECT);
-  auto *added = settings<bEditObjectActuator>(add);
+  auto [add, added] = brick_with<bActuator, bEditObjectActuator>(&ob->actuators, "Add",
+                                                                 ACT_EDIT_OBJECT);
   added->ob = spawn;
   added->time = 10;
   added->linVelocity[2] = 1.0f;
-  bActuator *tell = brick<bActuator>(&ob->actuators, "Tell", ACT_MESSAGE);
-  auto *message = settings<bMessageActuator>(tell);
+  auto [tell, message] = brick_with<bActuator, bMessageActuator>(&ob->actuators, "Tell",
+                                                                 ACT_MESSAGE);
   set_field(message->toPropName, "Hero");
   set_field(message->subject, "hello");
   set_field(message->body, "hi");
-  bActuator *state = brick<bActuator>(&ob->actuators, "State", ACT_STATE);
-  auto *states = settings<bStateActuator>(state);
+  auto [state, states] = brick_with<bActuator, bStateActuator>(&ob->actuators, "State",
+                                                               ACT_STATE);
   states->type = 1;
   states->mask = 2;
-  bActuator *hide = brick<bActuator>(&ob->actuators, "Hide", ACT_VISIBILITY);
-  settings<bVisibilityActuator>(hide)->flag = 0x1 | 0x2;
-  bActuator *parent = brick<bActuator>(&ob->actuators, "Parent", ACT_PARENT);
-  settings<bParentActuator>(parent)->ob = ground;
-  bActuator *end = brick<bActuator>(&ob->actuators, "End", ACT_EDIT_OBJECT);
-  settings<bEditObjectActuator>(end)->type = 1;
+  auto [hide, visibility] = brick_with<bActuator, bVisibilityActuator>(&ob->actuators, "Hide",
+                                                                       ACT_VISIBILITY);
+  visibility->flag = 0x1 | 0x2;
+  auto [parent, parenting] = brick_with<bActuator, bParentActuator>(&ob->actuators, "Parent",
+                                                                    ACT_PARENT);
+  parenting->ob = ground;
+  auto [end, ending] = brick_with<bActuator, bEditObjectActuator>(&ob->actuators, "End",
+                                                                  ACT_EDIT_OBJECT);
+  ending->type = 1;
 
   link_bricks<bSensor, bController>(always, {both});
   link_bricks<bSensor, bController>(heard, {both});

@@ -7,7 +7,6 @@
 #include "QKE_material.h"
 #include "QKE_object.h"
 #include "QKE_object_bounds.h"
-#include "QKE_report.h"
 #include "image_types.h"
 #include "key_types.h"
 #include "material_types.h"
@@ -764,15 +763,11 @@ TEST_F(MeshTest, FreeDataRestoresFullCountsOfAPartlyHiddenMesh)
   EXPECT_EQ(MEM_blocks_in_use(), blocks_before);
 }
 
-/* ---- Reading ---- */
+/* ---- Corners naming no vertex ---- */
 
-std::string first_report(ReportList *reports)
-{
-  const Report *r = static_cast<const Report *>(reports->list.first);
-  return r ? r->message : "";
-}
-
-TEST_F(MeshTest, ValidateDropsFacesAndEdgesBeyondTheVertices)
+/* Corners naming no vertex fall back to the first vertex; the elements, their layers and the
+ * sound corners stay as they are. */
+TEST_F(MeshTest, CornersBoundSendsCornersNamingNoVertexToTheFirst)
 {
   Mesh *me = make_mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
                        {{0, 1, 2, 0}, {1, 9, 2, 0}, {1, 3, 2, 0}, {-4, 1, 2, 0}});
@@ -788,47 +783,55 @@ TEST_F(MeshTest, ValidateDropsFacesAndEdgesBeyondTheVertices)
   med[0].v2 = 0;
   med[1].v1 = 2;
   med[1].v2 = 3;
+  QKE_mesh_refresh_layer_pointers(me);
 
-  ReportList reports;
-  QKE_report_list_init(&reports, RPT_STORE);
-  EXPECT_EQ(QKE_mesh_validate_loaded(me, &reports), 0);
-  ASSERT_EQ(me->totface, 2);
-  EXPECT_EQ(me->mface[1].v2, 3);
-  EXPECT_EQ(me->mtface[1].uv[0][0], 2.0f);
-  ASSERT_EQ(me->totedge, 1);
-  EXPECT_EQ(me->medge[0].v1, 2);
-  ASSERT_EQ(QVI_list_count(&reports.list), 2);
-  EXPECT_EQ(first_report(&reports),
-            "Mesh \"Mesh\": dropped 2 of 4 faces using a vertex outside its 4 vertices (first: "
-            "face 1 uses vertex 9)");
-  const Report *second = static_cast<const Report *>(reports.list.last);
-  EXPECT_STREQ(second->message, "Mesh \"Mesh\": dropped 1 of 2 edges using a vertex outside its "
-                                "4 vertices (first: edge 0 uses vertex 4)");
-  QKE_report_list_clear(&reports);
+  MeshCornerFault first = {};
+  EXPECT_EQ(QKE_mesh_corners_bound(me, &first), 3);
+  EXPECT_STREQ(first.element, "edge");
+  EXPECT_EQ(first.index, 0);
+  EXPECT_EQ(first.vertex, 4);
+  ASSERT_EQ(me->totface, 4);
+  const int want[4][4] = {{0, 1, 2, 0}, {0, 0, 0, 0}, {1, 3, 2, 0}, {0, 0, 0, 0}};
+  for (int f = 0; f < 4; f++) {
+    const MFace &mf = me->mface[f];
+    EXPECT_EQ(std::vector<int>({mf.v1, mf.v2, mf.v3, mf.v4}),
+              std::vector<int>(want[f], want[f] + 4))
+        << "face " << f;
+    EXPECT_EQ(me->mtface[f].uv[0][0], float(f)) << "face " << f;
+  }
+  ASSERT_EQ(me->totedge, 2);
+  EXPECT_EQ(me->medge[0].v1, 0);
+  EXPECT_EQ(me->medge[0].v2, 0);
+  EXPECT_EQ(me->medge[1].v1, 2);
+  EXPECT_EQ(me->medge[1].v2, 3);
 
-  EXPECT_EQ(QKE_mesh_validate_loaded(me, nullptr), 1) << "a sound mesh is left alone";
+  EXPECT_EQ(QKE_mesh_corners_bound(me, nullptr), 0) << "a sound mesh is left alone";
 }
 
-TEST_F(MeshTest, ValidateDiscardsABrokenHiddenPart)
+/* A hidden face is only the mesh's once put back; from then on the bound holds it too. */
+TEST_F(MeshTest, CornersBoundHoldsAHiddenFaceOncePutBack)
 {
   Mesh *me = make_partly_hidden(this);
   me->pv->old_faces[1].v3 = 7;
-  ReportList reports;
-  QKE_report_list_init(&reports, RPT_STORE);
-  EXPECT_EQ(QKE_mesh_validate_loaded(me, &reports), 0);
-  EXPECT_EQ(me->pv, nullptr);
-  EXPECT_EQ(me->totvert, 3);
-  EXPECT_EQ(first_report(&reports),
-            "Mesh \"Hidden\": hidden part discarded (hidden face using a vertex outside the full "
-            "mesh; 4 vertices, 0 edges, 2 faces)");
-  QKE_report_list_clear(&reports);
+  EXPECT_EQ(QKE_mesh_corners_bound(me, nullptr), 0) << "the shown part is sound";
+  Object *ob = QKE_object_create_bare(OB_MESH, "Ob");
+  QKE_object_mesh_assign(ob, me);
+  QKE_mesh_partial_visibility_clear(ob, me);
+  ASSERT_EQ(me->totvert, 4);
+  ASSERT_EQ(me->totface, 2);
+  MeshCornerFault first = {};
+  EXPECT_EQ(QKE_mesh_corners_bound(me, &first), 1);
+  EXPECT_EQ(first.index, 1);
+  EXPECT_EQ(first.vertex, 7);
+  EXPECT_EQ(me->mface[1].v3, 0);
 }
 
-TEST_F(MeshTest, ValidateEmptiesFacesOfAMeshWithoutVertices)
+TEST_F(MeshTest, CornersBoundEmptiesFacesOfAMeshWithoutVertices)
 {
   Mesh *me = make_mesh({}, {{0, 0, 0, 0}});
-  EXPECT_EQ(QKE_mesh_validate_loaded(me, nullptr), 0);
+  EXPECT_EQ(QKE_mesh_corners_bound(me, nullptr), 1);
   EXPECT_EQ(me->totface, 0);
+  EXPECT_EQ(me->mface, nullptr);
 }
 
 TEST_F(MeshTest, KernelHooksReachMeshData)

@@ -535,6 +535,7 @@ TEST_F(ModifierStackTest, CornersNamingNoVertexAreMendedBeforeEvaluation)
     mesh->totedge = 1;
     edge->v1 = row.edge[0];
     edge->v2 = row.edge[1];
+    mesh->flag |= ME_CORNERS_UNCHECKED; /* as the data API's corner writes leave it */
     QKE_mesh_refresh_layer_pointers(mesh);
     QKE_mesh_caches_clear(&ob);
     ob.data = mesh;
@@ -554,6 +555,7 @@ TEST_F(ModifierStackTest, CornersNamingNoVertexAreMendedBeforeEvaluation)
     } else {
       EXPECT_EQ(mesh->totedge, 0);
     }
+    EXPECT_EQ(mesh->flag & ME_CORNERS_UNCHECKED, 0);
   }
   ob.data = me;
 }

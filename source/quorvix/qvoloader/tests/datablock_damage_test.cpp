@@ -590,17 +590,30 @@ TEST_F(Damage, LoadedLayersOwnTheirArrays)
   EXPECT_EQ(back->vdata.layers[0].flag & CD_FLAG_NOFREE, 0);
 }
 
+/* A record is put back by reading the vertices its map names and installing its hidden edges and
+ * faces: one naming elements past its arrays is dropped with its hidden elements, and the read
+ * says so. */
 TEST_F(Damage, VisibilityRecordThatDoesNotFitTheMeshIsDropped)
 {
   struct Row {
     const char *name;
-    std::function<void(Mesh *, PartialVisibility *)> damage;
+    std::function<void(PartialVisibility *, int *, MFace *)> damage;
+    const char *report; /* null: not checked */
   };
   const Row rows[] = {
       {"fewer vertices than the visible part",
-       [](Mesh *, PartialVisibility *pv) { pv->totvert = 1; }},
-      {"map shorter than its count", [](Mesh *, PartialVisibility *pv) { pv->totvert = 50; }},
-      {"old faces missing", [](Mesh *, PartialVisibility *pv) { pv->old_faces = nullptr; }},
+       [](PartialVisibility *pv, int *, MFace *) { pv->totvert = 1; }, nullptr},
+      {"map shorter than its count", [](PartialVisibility *pv, int *, MFace *) { pv->totvert = 50; },
+       nullptr},
+      {"old faces missing", [](PartialVisibility *pv, int *, MFace *) { pv->old_faces = nullptr; },
+       nullptr},
+      {"map past the vertices", [](PartialVisibility *, int *map, MFace *) { map[2] = 3; },
+       "vertex map entry outside the vertex array"},
+      {"negative map entry", [](PartialVisibility *, int *map, MFace *) { map[0] = -1; },
+       "vertex map entry outside the vertex array"},
+      {"hidden face past all",
+       [](PartialVisibility *, int *, MFace *faces) { faces[1].v3 = 7; },
+       "hidden face using a vertex outside the full mesh"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -608,20 +621,41 @@ TEST_F(Damage, VisibilityRecordThatDoesNotFitTheMeshIsDropped)
     me->totvert = 2;
     me->totface = 1;
     CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, 3);
+    MDeformVert *dvert = static_cast<MDeformVert *>(
+        CustomData_add_layer_of_type(&me->vdata, CDMDeformVert, CD_ZEROED, nullptr, 3));
+    /* The hidden vertex owns weights, which a dropped record must free. */
+    dvert[2].totweight = 1;
+    dvert[2].dw = MEM_calloc_array<MDeformWeight>(1, "deform weight");
     CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, 2);
     PartialVisibility *pv = MEM_calloc_struct<PartialVisibility>("pv");
     pv->totvert = 3;
     pv->totface = 2;
     pv->vert_map = MEM_calloc_array<int>(3, "vert_map");
     pv->old_faces = MEM_calloc_array<MFace>(2, "old faces");
+    pv->old_faces[1] = {0, 1, 2, 0, 0, 0, 0};
     me->pv = pv;
     write();
-    row.damage(stored<Mesh>(me), stored<PartialVisibility>(pv));
+    row.damage(stored<PartialVisibility>(pv), stored<int>(pv->vert_map),
+               stored<MFace>(pv->old_faces));
 
-    Main *read = read_damaged();
-    Mesh *back = static_cast<Mesh *>(read->meshes.last);
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    QuorvFileData *qfd = read_memory(serialize(doc), &reports);
+    ASSERT_NE(qfd, nullptr);
+    reads.push_back(qfd);
+    if (row.report) {
+      const Report *report = static_cast<const Report *>(reports.list.first);
+      ASSERT_NE(report, nullptr);
+      EXPECT_EQ(std::string(report->message), "document in memory: mesh \"" +
+                                                   std::string(row.name) +
+                                                   "\": hidden part discarded (" + row.report + ")");
+    }
+    QKE_report_list_clear(&reports);
+
+    Mesh *back = static_cast<Mesh *>(qfd->main->meshes.last);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->pv, nullptr);
+    EXPECT_EQ(back->totvert, 2);
     ASSERT_NE(back->mvert, nullptr);
     EXPECT_GE(MEM_block_length(back->mvert), 2 * sizeof(MVert));
   }

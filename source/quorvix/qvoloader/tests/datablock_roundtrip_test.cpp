@@ -744,6 +744,17 @@ TEST_F(DatablockRoundTrip, ImageUsedByMaterialGainsNoUserFromFaces)
   EXPECT_EQ(nth<Image>(read, ID_IM)->id.us, 1); /* the texture's */
 }
 
+/* The mark the data API leaves on corners it wrote is the session's; the file keeps the other
+ * bits. */
+TEST_F(DatablockRoundTrip, UncheckedCornersMarkStaysOutOfTheFile)
+{
+  Mesh *me = build_mesh(*this, nullptr);
+  me->flag |= ME_CORNERS_UNCHECKED | ME_TWOSIDED;
+  Document doc = parse_document(write_undo());
+  EXPECT_EQ(record_of<Mesh>(block_of(doc, me))->flag, me->flag & ~ME_CORNERS_UNCHECKED);
+  EXPECT_NE(me->flag & ME_CORNERS_UNCHECKED, 0);
+}
+
 TEST_F(DatablockRoundTrip, PartlyHiddenMeshStoresFullLayers)
 {
   Mesh *me = build_mesh(*this, nullptr);
