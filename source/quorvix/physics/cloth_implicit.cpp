@@ -1723,9 +1723,8 @@ static void cloth_force_compute(ClothModifierData *clmd, float (*f)[3], const fl
       f[i][k] = gravity[k];
     }
   }
-  /* The settings hold no collider friction: only the strands' own smoothing applies. */
-  if (sim->velocity_smooth > 0.0f) {
-    hair_grid_smoothing(clmd, x, v, f, n, sim->velocity_smooth, 0.0f);
+  if (sim->velocity_smooth > 0.0f || sim->collider_friction > 0.0f) {
+    hair_grid_smoothing(clmd, x, v, f, n, sim->velocity_smooth, sim->collider_friction);
   }
   for (unsigned i = 0; i < n; i++) {
     const float mass = id->mass_matrix[i].m[0][0];

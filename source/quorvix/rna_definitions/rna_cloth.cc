@@ -127,6 +127,7 @@ static void rna_def_cloth_settings(QuorvixRNA *root)
   static const SettingRow rows[] = {
       {'f', "air_damping", "Cvi", PROP_NONE, 0, 10, 0, "Air Damping"},
       {'f', "bending_stiffness", "bending", PROP_NONE, 0, 10000, 0, "Bending Stiffness"},
+      {'f', "collider_friction", "collider_friction", PROP_NONE, 0, 1, 0, "Collider Friction"},
       {'f', "goal_default", "defgoal", PROP_NONE, 0, 1, 0, "Goal Default"},
       {'f', "goal_friction", "goalfrict", PROP_NONE, 0, 50, 0, "Goal Damping"},
       {'f', "goal_max", "maxgoal", PROP_NONE, 0, 1, 0, "Goal Maximum"},

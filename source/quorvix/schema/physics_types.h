@@ -257,6 +257,7 @@ struct ClothSimSettings {
   float sim_time_old;
   float defgoal, goalspring, goalfrict;
   float velocity_smooth;
+  float collider_friction;
   int stepsPerFrame;
   int flags;
   int preroll;
@@ -266,7 +267,7 @@ struct ClothSimSettings {
   short shapekey_rest;
   short presets;
   short reset;
-  short _pad0;
+  short _pad0[3];
   struct EffectorWeights *effector_weights;
 };
 

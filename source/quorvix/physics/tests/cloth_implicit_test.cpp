@@ -182,6 +182,36 @@ TEST(ClothSolver, WithoutDragAFlatGridFallsRigidly)
   dm->release(dm);
 }
 
+TEST(ClothSolver, ColliderFrictionDragsTheVerticesAMovingColliderPassesThrough)
+{
+  const struct {
+    const char *name;
+    float friction;
+  } rows[] = {{"no friction", 0.0f}, {"friction", 0.5f}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ClothFixture f;
+    f.clmd->sim_parms->Cvi = 0.0f;
+    f.clmd->sim_parms->collider_friction = row.friction;
+    /* Only the friction grid may feel the collider. */
+    f.clmd->coll_parms->flags &= ~CLOTH_COLL_ENABLED;
+    /* Rising by 0.5 a frame, its corner (1, 1) ends on the cloth's vertex 5. */
+    TestQuadCollider collider(1.0f, 1.5f, 0.5f);
+    f.s.add(collider.o);
+    DerivedMesh *dm = cloth_test_grid(3, 3, 2.0f);
+    ASSERT_EQ(cloth_from_object(&f.o.ob, f.clmd, dm), 1);
+    implicit_set_positions(f.clmd);
+    ASSERT_EQ(cloth_step(&f.o.ob, f.clmd, dm, 2), 1);
+    const float fall = f.cloth()->vertices[5].velocity[2];
+    if (row.friction > 0.0f) {
+      EXPECT_GT(fall, -kGravityPerFrame2 + 1e-4f) << "the rising collider slows its fall";
+    } else {
+      EXPECT_NEAR(fall, -kGravityPerFrame2, 1e-7f);
+    }
+    dm->release(dm);
+  }
+}
+
 TEST(ClothSolver, APinnedVertexFollowsTheLineOfItsGoals)
 {
   ClothFixture f;

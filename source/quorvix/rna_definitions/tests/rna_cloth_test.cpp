@@ -1,6 +1,6 @@
-/* Cloth settings through the data-access layer: the stiffness maxima, the pre-roll restart, the
- * vertex-group numbers, the rest shape key without shape keys, the collision group's users and
- * the paths through the cloth modifier. */
+/* Cloth settings through the data-access layer: the stiffness maxima, the collider friction, the
+ * pre-roll restart, the vertex-group numbers, the rest shape key without shape keys, the
+ * collision group's users and the paths through the cloth modifier. */
 #include "rna_data_fixture.h"
 
 #include "RNA_notifier.h"
@@ -53,6 +53,15 @@ TEST_F(RNAClothTest, StiffnessMaximaNeverFallBelowTheStiffness)
   RNA_float_set(&settings, "structural_stiffness", 15.0f);
   RNA_float_set(&settings, "structural_stiffness_max", 1.0f);
   EXPECT_FLOAT_EQ(sim.max_struct, 15.0f);
+}
+
+TEST_F(RNAClothTest, ColliderFrictionIsItsOwnFieldInItsRange)
+{
+  RNA_float_set(&settings, "collider_friction", 0.25f);
+  EXPECT_FLOAT_EQ(sim.collider_friction, 0.25f);
+  EXPECT_FLOAT_EQ(sim.velocity_smooth, 0.0f) << "internal friction is another field";
+  RNA_float_set(&settings, "collider_friction", 3.0f);
+  EXPECT_FLOAT_EQ(sim.collider_friction, 1.0f);
 }
 
 TEST_F(RNAClothTest, PreRollRequestsARestartAndQualityOnlyTags)
