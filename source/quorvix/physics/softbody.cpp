@@ -75,14 +75,17 @@ void sb_free_scratch(SoftBody *sb)
   if (s->reference) {
     MEM_free_block(s->reference);
   }
-  if (s->spring_terms) {
-    MEM_free_block(s->spring_terms);
+  if (s->spring_terms_block) {
+    MEM_free_block(s->spring_terms_block);
+  }
+  if (s->spring_term_slots) {
+    MEM_free_block(s->spring_term_slots);
   }
   if (s->spring_factors) {
     MEM_free_block(s->spring_factors);
   }
-  if (s->motion) {
-    MEM_free_block(s->motion);
+  if (s->motion_block) {
+    MEM_free_block(s->motion_block);
   }
   MEM_free_block(s);
   sb->scratch = nullptr;
