@@ -208,6 +208,15 @@ void sb_snap_pinned_points(Object *ob, int threads)
   QVI_task_parallel_range(n, sb_point_grain(n), threads, sb_snap_pinned_range, ob);
 }
 
+/* The end of a span: the targets at the span's end, then the pinned points on them; one loop
+ * instead of two, each point as in sb_interpolate_targets(ob, 2, 2) and sb_snap_pinned_points. */
+static void sb_end_span_range(void *data, int begin, int end)
+{
+  SBTargets *in = static_cast<SBTargets *>(data);
+  sb_interpolate_targets_range(in, begin, end);
+  sb_snap_pinned_range(in->ob, begin, end);
+}
+
 void sb_restore_previous_step(Object *ob)
 {
   SoftBody *sb = ob->soft;
@@ -1364,8 +1373,9 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
       s->springs_by_point = 0;
       s->spring_term_slots_valid = 0;
     }
-    sb_interpolate_targets(ob, 2, 2, threads);
-    sb_snap_pinned_points(ob, threads);
+    SBTargets end = {ob, 1.0f, nullptr};
+    QVI_task_parallel_range(sb->totpoint, sb_point_grain(sb->totpoint), threads,
+                            sb_end_span_range, &end);
     if (monitor && steps > 1) {
       printf("\r needed %d steps/frame", steps);
     }
