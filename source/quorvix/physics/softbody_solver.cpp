@@ -105,9 +105,12 @@ void sb_thread_range(int n, int count, int k, int *start, int *end)
 /* ---------------------------------------------------------------------- */
 /* Goal targets, pinned points, restoring                                  */
 
+/* Ranges of 128 points while a body has 16 of them: of 64 points, each range's wait for its
+ * neighbours and its asking for their lines cost a lattice of 2,048 points on 8 threads about 4 %
+ * more; smaller bodies keep ranges of 64, enough of them for the pool to split. */
 int sb_point_grain(int n)
 {
-  return std::max(64, (n + kPointRanges - 1) / kPointRanges);
+  return std::max({64, std::min(128, n / 16), (n + kPointRanges - 1) / kPointRanges});
 }
 
 struct SBTargets {
