@@ -868,5 +868,7 @@ void QKE_softbody_object_step(Scene *scene, Object *ob, float cfra, float (*coor
   sb_step(scene, ob, sb, float(framedelta) * timescale);
   sb_to_vertex_coordinates(count, ob, coords, 0, threads);
   QKE_ptcache_mark_valid(cache, framenr);
+  pid.store_threads = threads;
+  pid.store_grain = sb_point_grain(sb->totpoint);
   QKE_ptcache_write_frame(&pid, framenr);
 }
