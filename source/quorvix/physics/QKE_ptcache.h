@@ -79,6 +79,10 @@ struct PTCacheID {
   int (*count_stored)(void *owner_data, int frame);
   int (*header_write)(PTCacheFile *file);
   int (*header_read)(PTCacheFile *file);
+  /* Set by an owner whose store_point stores every point it is asked for, each in its own place,
+   * and may run on any thread: a frame in memory is then stored in ranges of store_grain points
+   * on up to store_threads threads, the same bytes as point after point. 0: on the caller. */
+  int store_threads, store_grain;
 
   PointCache *cache;
   PointCache **cache_slot;

@@ -17,6 +17,7 @@
 #include "QVI_dirlist.h"
 #include "QVI_fileops.h"
 #include "QVI_listbase.h"
+#include "QVI_task_pool.h"
 
 #include "modifier_types.h"
 #include "object_types.h"
@@ -440,6 +441,32 @@ static int ptcache_write_disk(PTCacheID *pid, int frame, int n, unsigned int typ
   return ptcache_disk_close(pf, ok) && ok;
 }
 
+struct PTCacheStoreRanges {
+  PTCacheID *pid;
+  PTCacheMem *pm;
+  int frame;
+};
+
+/* Points [begin, end) of a frame whose owner stores each point in its own place. */
+static void ptcache_store_range(void *data, int begin, int end)
+{
+  const PTCacheStoreRanges *in = static_cast<const PTCacheStoreRanges *>(data);
+  void *cells[8];
+  for (int s = 0; s < 8; s++) {
+    cells[s] = in->pm->cur[s] ?
+                   static_cast<char *>(in->pm->cur[s]) + size_t(begin) * QKE_ptcache_data_size[s] :
+                   nullptr;
+  }
+  for (int i = begin; i < end; i++) {
+    in->pid->store_point(i, in->pid->owner_data, cells, in->frame);
+    for (int s = 0; s < 8; s++) {
+      if (cells[s]) {
+        cells[s] = static_cast<char *>(cells[s]) + QKE_ptcache_data_size[s];
+      }
+    }
+  }
+}
+
 static int ptcache_write_mem(PTCacheID *pid, int frame, int n)
 {
   PointCache *cache = pid->cache;
@@ -478,7 +505,20 @@ static int ptcache_write_mem(PTCacheID *pid, int frame, int n)
   QKE_ptcache_mem_bind(pm);
   PTCacheMem *newest = static_cast<PTCacheMem *>(cache->mem_cache.last);
   int stored = 0;
-  for (int i = 0; i < n; i++) {
+  /* Each point from the thread whose cache holds it: one thread would read them all from the
+   * caches of the owner's workers. */
+  const bool in_ranges = pid->store_threads > 1 && pid->store_grain > 0 && n <= pm->totpoint;
+  if (in_ranges) {
+    PTCacheStoreRanges ranges = {pid, pm, frame};
+    QVI_task_parallel_range(n, pid->store_grain, pid->store_threads, ptcache_store_range,
+                            &ranges);
+    for (int s = 0; s < 8; s++) {
+      if (pm->cur[s]) {
+        pm->cur[s] = static_cast<char *>(pm->cur[s]) + size_t(n) * QKE_ptcache_data_size[s];
+      }
+    }
+  }
+  for (int i = 0; i < n && !in_ranges; i++) {
     if (stored >= pm->totpoint) {
       break;
     }

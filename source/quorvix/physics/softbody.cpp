@@ -75,14 +75,17 @@ void sb_free_scratch(SoftBody *sb)
   if (s->reference) {
     MEM_free_block(s->reference);
   }
-  if (s->spring_terms) {
-    MEM_free_block(s->spring_terms);
+  if (s->spring_terms_block) {
+    MEM_free_block(s->spring_terms_block);
+  }
+  if (s->spring_term_slots) {
+    MEM_free_block(s->spring_term_slots);
   }
   if (s->spring_factors) {
     MEM_free_block(s->spring_factors);
   }
-  if (s->motion) {
-    MEM_free_block(s->motion);
+  if (s->motion_block) {
+    MEM_free_block(s->motion_block);
   }
   MEM_free_block(s);
   sb->scratch = nullptr;
@@ -865,5 +868,7 @@ void QKE_softbody_object_step(Scene *scene, Object *ob, float cfra, float (*coor
   sb_step(scene, ob, sb, float(framedelta) * timescale);
   sb_to_vertex_coordinates(count, ob, coords, 0, threads);
   QKE_ptcache_mark_valid(cache, framenr);
+  pid.store_threads = threads;
+  pid.store_grain = sb_point_grain(sb->totpoint);
   QKE_ptcache_write_frame(&pid, framenr);
 }

@@ -35,6 +35,14 @@ struct SBScratch {
    * each spring is worked out once per force pass instead of once from each end. Kept between
    * passes; regrown when the spring count changes. */
   float (*spring_terms)[6];
+  void *spring_terms_block; /* the allocation spring_terms starts a cache line into */
+  /* Set with the factors when the springs come by point: per spring, where its terms are in
+   * spring_terms. A point range's springs whose lower point is below the range, which the range
+   * below reads, lie together at the start of the range's block, and every block starts a cache
+   * line of its own: the range below then pulls only those lines instead of every line of the
+   * range's terms. Otherwise the terms lie in spring order. */
+  int *spring_term_slots;
+  int spring_term_slots_valid;
   /* Per spring, its factor when stretched and when compressed, which hold for a whole span:
    * worked out when the span starts, so a pass only picks one. */
   float (*spring_factors)[2];
@@ -50,6 +58,7 @@ struct SBScratch {
    * lines also hold what each worker writes every pass, then stay in their own worker's cache
    * instead of moving back and forth between two. */
   float (*motion)[6];
+  void *motion_block; /* the allocation motion starts a cache line into */
   int motion_count;
 };
 

@@ -36,6 +36,8 @@ static constexpr float kCollisionDamping = 50.0f;
 /* Point loops are cut into at most this many ranges, the same in every pass, so a worker gets
  * the same points pass after pass. */
 static constexpr int kPointRanges = 64;
+/* Spring terms (24 bytes each) per three cache lines. */
+static constexpr int kTermsPerBlock = 8;
 
 static bool sb_pinned(Object *ob, BodyPoint *bp)
 {
@@ -103,9 +105,12 @@ void sb_thread_range(int n, int count, int k, int *start, int *end)
 /* ---------------------------------------------------------------------- */
 /* Goal targets, pinned points, restoring                                  */
 
+/* Ranges of 128 points while a body has 16 of them: of 64 points, each range's wait for its
+ * neighbours and its asking for their lines cost a lattice of 2,048 points on 8 threads about 4 %
+ * more; smaller bodies keep ranges of 64, enough of them for the pool to split. */
 int sb_point_grain(int n)
 {
-  return std::max(64, (n + kPointRanges - 1) / kPointRanges);
+  return std::max({64, std::min(128, n / 16), (n + kPointRanges - 1) / kPointRanges});
 }
 
 struct SBTargets {
@@ -152,6 +157,23 @@ void sb_interpolate_targets(Object *ob, int count, int index, int threads)
   sb_run_targets(&in, threads);
 }
 
+/* Zeroed room for n records starting on a cache line of its own, so that no line holds records
+ * of two workers; *block gets the allocation to free (null on failure, as is the result). */
+template<typename T> static T *sb_lines_alloc(size_t n, const char *name, void **block)
+{
+  constexpr size_t line = 64;
+  *block = nullptr;
+  if (n > (SIZE_MAX - line) / sizeof(T)) {
+    return nullptr;
+  }
+  char *raw = static_cast<char *>(MEM_alloc_block_zeroed(n * sizeof(T) + line, name));
+  if (!raw) {
+    return nullptr;
+  }
+  *block = raw;
+  return reinterpret_cast<T *>(raw + (line - reinterpret_cast<uintptr_t>(raw) % line) % line);
+}
+
 /* The scratch's motion store, grown to the point count; null without one. */
 static float (*sb_motion_store(SoftBody *sb))[6]
 {
@@ -160,10 +182,11 @@ static float (*sb_motion_store(SoftBody *sb))[6]
     return nullptr;
   }
   if (s->motion_count != sb->totpoint) {
-    if (s->motion) {
-      MEM_free_block(s->motion);
+    if (s->motion_block) {
+      MEM_free_block(s->motion_block);
     }
-    s->motion = MEM_calloc_array<float[6]>(size_t(sb->totpoint), "SBScratch motion");
+    s->motion =
+        sb_lines_alloc<float[6]>(size_t(sb->totpoint), "SBScratch motion", &s->motion_block);
     s->motion_count = s->motion ? sb->totpoint : 0;
   }
   return s->motion_count ? s->motion : nullptr;
@@ -186,6 +209,15 @@ void sb_snap_pinned_points(Object *ob, int threads)
 {
   const int n = ob->soft->totpoint;
   QVI_task_parallel_range(n, sb_point_grain(n), threads, sb_snap_pinned_range, ob);
+}
+
+/* The end of a span: the targets at the span's end, then the pinned points on them; one loop
+ * instead of two, each point as in sb_interpolate_targets(ob, 2, 2) and sb_snap_pinned_points. */
+static void sb_end_span_range(void *data, int begin, int end)
+{
+  SBTargets *in = static_cast<SBTargets *>(data);
+  sb_interpolate_targets_range(in, begin, end);
+  sb_snap_pinned_range(in->ob, begin, end);
 }
 
 void sb_restore_previous_step(Object *ob)
@@ -472,6 +504,7 @@ struct SBPassShared {
   bool spring_ext;   /* the spring pass works out the springs' external forces */
   float (*terms)[6]; /* the springs' own forces, worked out in the spring pass; null: inline */
   const float (*factors)[2]; /* the springs' factors for the span; null: worked out each pass */
+  const int *slots;          /* where each spring's terms are; null: in spring order */
   const float (*motion)[6];  /* the points' positions and velocities; null: read from the points */
   SBIntegrate *integrate;    /* null: the point pass leaves the points where they are */
   const SBTargets *targets;  /* set: the point ranges move their points' targets first */
@@ -503,8 +536,9 @@ static void sb_prefetch_point_range(const SBPassShared *sh, int begin, int end)
     for (int i = begin; i < end; i++) {
       const BodyPoint *bp = sb->bpoint + i;
       for (int b = 0; b < bp->spring_count; b++) {
-        if (bp->springs[b] >= above) {
-          __builtin_prefetch(sh->terms[bp->springs[b]]);
+        const int s = bp->springs[b];
+        if (s >= above) {
+          __builtin_prefetch(sh->terms[sh->slots ? sh->slots[s] : s]);
         }
       }
     }
@@ -519,7 +553,10 @@ static void sb_prefetch_point_range(const SBPassShared *sh, int begin, int end)
   }
 }
 
-static void sb_prefetch_spring_range(const SBPassShared *sh, int first, int last, int point)
+static int sb_term_block(int first, int range);
+
+static void sb_prefetch_spring_range(const SBPassShared *sh, int first, int last, int point,
+                                     int range)
 {
   const SoftBody *sb = sh->ob->soft;
   if (sh->motion) {
@@ -533,8 +570,9 @@ static void sb_prefetch_spring_range(const SBPassShared *sh, int first, int last
     }
   }
   if (sh->terms) {
-    const char *begin = reinterpret_cast<const char *>(sh->terms[first]);
-    const char *end = reinterpret_cast<const char *>(sh->terms[last]);
+    const int block = sh->slots ? sb_term_block(first, range) : first;
+    const char *begin = reinterpret_cast<const char *>(sh->terms[block]);
+    const char *end = reinterpret_cast<const char *>(sh->terms[block + last - first]);
     for (const char *line = begin; line < end; line += 64) {
       sb_prefetch_for_write(line);
     }
@@ -714,13 +752,14 @@ static void sb_point_force(const SBPassShared *sh, int i, bool self)
             bp->choke = bs->choke;
           }
         }
+        const float *t = terms[sh->slots ? sh->slots[s] : s];
         if (bs->v1 == i) {
-          QVI_v3_add(force, force, terms[s]);
-          QVI_v3_add(force, force, terms[s] + 3);
+          QVI_v3_add(force, force, t);
+          QVI_v3_add(force, force, t + 3);
         }
         else if (bs->v2 == i) {
-          QVI_v3_sub(force, force, terms[s]);
-          QVI_v3_sub(force, force, terms[s] + 3);
+          QVI_v3_sub(force, force, t);
+          QVI_v3_sub(force, force, t + 3);
         }
         else {
           QVI_v3_copy(bp->force, force);
@@ -844,13 +883,14 @@ static void sb_spring_forces_range(void *data, int begin, int end)
       const BodySpring *bs = sb->bspring + s;
       const BodyPoint *bp = sb->bpoint + bs->v1, *op = sb->bpoint + bs->v2;
       const float *factors = sh->factors ? sh->factors[s] : nullptr;
+      float *terms = sh->terms[sh->slots ? sh->slots[s] : s];
       if (sh->motion) {
         const float *pm = sh->motion[bs->v1], *om = sh->motion[bs->v2];
-        sb_spring_terms(sb, bs, bp, op, pm, pm + 3, om, om + 3, stiffness, factors, sh->terms[s]);
+        sb_spring_terms(sb, bs, bp, op, pm, pm + 3, om, om + 3, stiffness, factors, terms);
       }
       else {
         sb_spring_terms(sb, bs, bp, op, bp->pos, bp->vec, op->pos, op->vec, stiffness, factors,
-                        sh->terms[s]);
+                        terms);
       }
     }
   }
@@ -891,7 +931,7 @@ static void sb_spring_forces_of_points_range(void *data, int begin, int end)
   sb_springs_of_point_ranges(sb, begin, end, &first, &last);
   if (first < last) {
     if (sh->on_workers) {
-      sb_prefetch_spring_range(sh, first, last, begin * grain);
+      sb_prefetch_spring_range(sh, first, last, begin * grain, begin);
     }
     sb_spring_forces_range(data, first, last);
   }
@@ -936,17 +976,26 @@ static float (*sb_spring_terms_store(SoftBody *sb))[6]
     return nullptr;
   }
   if (s->spring_terms_count != sb->totspring) {
-    if (s->spring_terms) {
-      MEM_free_block(s->spring_terms);
+    if (s->spring_terms_block) {
+      MEM_free_block(s->spring_terms_block);
+    }
+    if (s->spring_term_slots) {
+      MEM_free_block(s->spring_term_slots);
     }
     if (s->spring_factors) {
       MEM_free_block(s->spring_factors);
     }
-    s->spring_terms = MEM_calloc_array<float[6]>(size_t(sb->totspring), "SBScratch spring terms");
+    /* Room for every point range's block to start on a line (sb_term_block). */
+    s->spring_terms =
+        sb_lines_alloc<float[6]>(size_t(sb->totspring) + kTermsPerBlock * (kPointRanges + 1),
+                                 "SBScratch spring terms", &s->spring_terms_block);
+    s->spring_term_slots = MEM_calloc_array<int>(size_t(sb->totspring), "SBScratch spring slots");
     s->spring_factors =
         MEM_calloc_array<float[2]>(size_t(sb->totspring), "SBScratch spring factors");
-    s->spring_terms_count = s->spring_terms && s->spring_factors ? sb->totspring : 0;
+    s->spring_terms_count =
+        s->spring_terms && s->spring_term_slots && s->spring_factors ? sb->totspring : 0;
     s->spring_factors_valid = 0;
+    s->spring_term_slots_valid = 0;
   }
   return s->spring_terms_count ? s->spring_terms : nullptr;
 }
@@ -970,12 +1019,38 @@ static void sb_spring_factors_range(void *data, int first, int last)
   }
 }
 
+/* Where the terms of point range `range` start, whose first spring is first: on a line of its
+ * own, after the blocks of the ranges below. */
+static int sb_term_block(int first, int range)
+{
+  return (first + kTermsPerBlock - 1) / kTermsPerBlock * kTermsPerBlock + kTermsPerBlock * range;
+}
+
+/* The slots of point range r's springs [first, last): those reaching below the range first. */
+static void sb_term_slots_fill(SoftBody *sb, int r, int first, int last)
+{
+  const int low = r * sb_point_grain(sb->totpoint);
+  int *slots = sb->scratch->spring_term_slots;
+  int next = sb_term_block(first, r);
+  for (int pass = 0; pass < 2; pass++) {
+    for (int s = first; s < last; s++) {
+      const BodySpring *bs = sb->bspring + s;
+      if ((std::min(bs->v1, bs->v2) < low) == (pass == 0)) {
+        slots[s] = next++;
+      }
+    }
+  }
+}
+
 static void sb_spring_factors_of_points_range(void *data, int begin, int end)
 {
-  int first, last;
-  sb_springs_of_point_ranges(static_cast<const SBFactorsFill *>(data)->sb, begin, end, &first,
-                             &last);
-  sb_spring_factors_range(data, first, last);
+  SoftBody *sb = static_cast<const SBFactorsFill *>(data)->sb;
+  for (int r = begin; r < end; r++) {
+    int first, last;
+    sb_springs_of_point_ranges(sb, r, r + 1, &first, &last);
+    sb_spring_factors_range(data, first, last);
+    sb_term_slots_fill(sb, r, first, last);
+  }
 }
 
 /* On workers the springs of a point range go to the worker of the range, which has the points'
@@ -1006,6 +1081,7 @@ static void sb_spring_factors_fill(SoftBody *sb, int threads)
   }
   sb->scratch->spring_factors_valid = 1;
   sb->scratch->springs_by_point = by_point;
+  sb->scratch->spring_term_slots_valid = by_point && threads > 1;
   sb->scratch->spring_span = span;
 }
 
@@ -1045,6 +1121,9 @@ static SBForcesPlan sb_forces_prepare(Scene *scene, Object *ob, float step, floa
     sh.terms = sb_spring_terms_store(sb);
     if (sh.terms && sb->scratch->spring_factors_valid) {
       sh.factors = sb->scratch->spring_factors;
+      if (sb->scratch->spring_term_slots_valid) {
+        sh.slots = sb->scratch->spring_term_slots;
+      }
     }
     /* The loop before each integrating pass (the targets' or the last integration) kept them. */
     if (sh.terms && integrate) {
@@ -1295,9 +1374,11 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
     if (s) {
       s->spring_factors_valid = 0;
       s->springs_by_point = 0;
+      s->spring_term_slots_valid = 0;
     }
-    sb_interpolate_targets(ob, 2, 2, threads);
-    sb_snap_pinned_points(ob, threads);
+    SBTargets end = {ob, 1.0f, nullptr};
+    QVI_task_parallel_range(sb->totpoint, sb_point_grain(sb->totpoint), threads,
+                            sb_end_span_range, &end);
     if (monitor && steps > 1) {
       printf("\r needed %d steps/frame", steps);
     }

@@ -10,6 +10,7 @@
 #include "QKE_global.h"
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
+#include "QKE_softbody.h"
 #include "QVI_listbase.h"
 
 #include "object_types.h"
@@ -168,6 +169,50 @@ TEST(PointCacheMemory, SizeTextUnits)
     QVI_list_push_back(&f.psys.pointcache->mem_cache, pm);
     QKE_ptcache_refresh_info(&f.pid);
     EXPECT_STREQ(f.psys.pointcache->info, c.text);
+  }
+}
+
+TEST(PointCacheMemory, AFrameStoredInRangesOnWorkersHoldsTheBytesOfOneStoredInOrder)
+{
+  const struct {
+    const char *name;
+    int points, grain;
+  } rows[] = {
+      {"whole ranges", 1024, 64},
+      {"a shorter last range", 1000, 64},
+      {"fewer points than one range", 40, 64},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<float> frames[2][2];
+    for (int threads : {1, 4}) {
+      SoftBody *sb = QKE_softbody_new(nullptr);
+      sb->totpoint = row.points;
+      sb->bpoint = MEM_calloc_array<BodyPoint>(size_t(row.points), "test body points");
+      for (int a = 0; a < row.points; a++) {
+        for (int k = 0; k < 3; k++) {
+          sb->bpoint[a].pos[k] = float(a) + 0.25f * float(k);
+          sb->bpoint[a].vec[k] = -float(a) - 0.5f * float(k);
+        }
+      }
+      Object ob = {};
+      PTCacheID pid;
+      QKE_ptcache_id_for_softbody(&pid, &ob, sb);
+      pid.store_threads = threads;
+      pid.store_grain = row.grain;
+      ASSERT_EQ(QKE_ptcache_write_frame(&pid, sb->pointcache->startframe), 1);
+      const PTCacheMem *pm = static_cast<const PTCacheMem *>(sb->pointcache->mem_cache.last);
+      ASSERT_NE(pm, nullptr);
+      ASSERT_EQ(pm->totpoint, row.points);
+      for (int slot : {PTCACHE_DATA_LOCATION, PTCACHE_DATA_VELOCITY}) {
+        const float *data = static_cast<const float *>(pm->data[slot]);
+        frames[threads > 1][slot == PTCACHE_DATA_VELOCITY].assign(data, data + 3 * row.points);
+      }
+      EXPECT_EQ(frames[threads > 1][0][3 * (row.points - 1) + 2], float(row.points - 1) + 0.5f);
+      QKE_softbody_free(sb);
+    }
+    EXPECT_EQ(frames[1][0], frames[0][0]);
+    EXPECT_EQ(frames[1][1], frames[0][1]);
   }
 }
 
