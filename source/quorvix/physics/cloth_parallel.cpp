@@ -10,6 +10,11 @@
 namespace
 {
 
+/* A loop of fewer ranges runs on the caller: with two or three, a start and a join on the pool
+ * cost more than the ranges save (a 24 x 24 or 32 x 32 sheet ran 20 to 60 % slower on the pool
+ * than on one thread; 45 x 45 ran 30 % faster). */
+constexpr unsigned MIN_RANGES = 4;
+
 std::atomic<bool> serial{false};
 std::atomic<unsigned> chosen_threads{0};
 
@@ -39,9 +44,9 @@ void run_phase_range(void *data, int phase, int begin, int end)
 
 bool cloth_parallel_splits(unsigned int n, unsigned int grain)
 {
-  return !serial.load() && n <= unsigned(INT_MAX) &&
-         QVI_task_parallel_splits(int(n), int(std::min(grain, unsigned(INT_MAX))),
-                                  int(cloth_parallel_threads()));
+  grain = std::max(grain, 1u);
+  return n / grain + (n % grain != 0 ? 1 : 0) >= MIN_RANGES && !cloth_parallel_single() &&
+         n <= unsigned(INT_MAX);
 }
 
 unsigned int cloth_parallel_threads(void)

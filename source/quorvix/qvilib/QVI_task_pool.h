@@ -13,14 +13,9 @@ typedef void (*QVI_TaskRangeFunc)(void *data, int begin, int end);
 /* Runs fn(data, begin, end) over [0, n) in ranges of grain indices (the last one shorter), on
  * the calling thread and up to threads - 1 workers; returns when every range has run. The
  * ranges depend on n and grain alone, never on the thread count, so a body whose ranges write
- * apart gives the same result on any number of threads. A loop of fewer than four ranges, and a
- * call made while another loop holds the workers (nested, or from a second thread), runs its
- * ranges on its own thread, in order. */
+ * apart gives the same result on any number of threads. A call made while another loop holds
+ * the workers (nested, or from a second thread) runs its ranges on its own thread, in order. */
 void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn, void *data);
-
-/* Whether a loop over [0, n) in ranges of grain on threads threads would use the workers (if
- * no other loop holds them); otherwise its ranges run on the caller, in order. */
-bool QVI_task_parallel_splits(int n, int grain, int threads);
 
 /* One piece of phase `phase` of a loop in phases: the indices [begin, end). */
 typedef void (*QVI_TaskPhaseFunc)(void *data, int phase, int begin, int end);

@@ -29,11 +29,6 @@ enum WorkerState : int { IDLE = 0, TAKEN = 1, LOOP = 2 };
 
 constexpr int SPIN_ROUNDS = 2000;
 
-/* A loop of fewer ranges runs on its caller: with two or three, a start and a join on the
- * workers cost more than the ranges save (a cloth sheet of 24 x 24 or 32 x 32 ran 20 to 60 %
- * slower on the pool than on one thread). */
-constexpr int RANGES_MIN = 4;
-
 struct Pool;
 
 struct Worker {
@@ -352,15 +347,6 @@ int QVI_task_pool_width(void)
   return pool().processors;
 }
 
-bool QVI_task_parallel_splits(int n, int grain, int threads)
-{
-  if (n <= 0) {
-    return false;
-  }
-  const int ranges = (n - 1) / std::max(grain, 1) + 1;
-  return std::min(threads, ranges) > 1 && ranges >= RANGES_MIN;
-}
-
 namespace
 {
 
@@ -418,14 +404,8 @@ void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn
   grain = std::max(grain, 1);
   const int ranges = (n - 1) / grain + 1;
   threads = std::min(threads, ranges);
-  if (!QVI_task_parallel_splits(n, grain, threads)) {
-    for (int begin = 0; begin < n; begin += grain) {
-      fn(data, begin, std::min(n, begin + grain));
-    }
-    return;
-  }
   Pool &p = pool();
-  if (!p.dispatch.try_lock()) {
+  if (threads <= 1 || !p.dispatch.try_lock()) {
     for (int begin = 0; begin < n; begin += grain) {
       fn(data, begin, std::min(n, begin + grain));
     }
@@ -470,7 +450,7 @@ void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threa
     return;
   }
   Pool &p = pool();
-  if (!QVI_task_parallel_splits(n, grain, threads) || !p.dispatch.try_lock()) {
+  if (threads <= 1 || !p.dispatch.try_lock()) {
     for (int k = 0; k < phases; k++) {
       for (int begin = 0; begin < n; begin += grain) {
         fn(data, k, begin, std::min(n, begin + grain));

@@ -76,66 +76,6 @@ TEST(TaskPool, EveryIndexRunsOnceInRangesThatDoNotDependOnTheThreads)
 namespace
 {
 
-struct Callers {
-  std::mutex mutex;
-  std::vector<std::thread::id> ids;
-  void note()
-  {
-    /* Long enough for a waiting worker to take a range of its own. */
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::lock_guard<std::mutex> lock(mutex);
-    ids.push_back(std::this_thread::get_id());
-  }
-};
-
-void note_range(void *data, int, int)
-{
-  static_cast<Callers *>(data)->note();
-}
-
-void note_phase_range(void *data, int, int, int)
-{
-  static_cast<Callers *>(data)->note();
-}
-
-} // namespace
-
-TEST(TaskPool, ALoopOfFewerThanFourRangesRunsOnItsCaller)
-{
-  /* Workers started and waiting, as after any earlier loop. */
-  RangeLog warm(64);
-  QVI_task_parallel_range(64, 1, 8, log_range, &warm);
-  const struct {
-    const char *name;
-    int n, grain, phases; /* phases 0: a plain loop */
-    size_t calls;
-  } rows[] = {
-      {"two ranges", 2, 1, 0, 2},
-      {"three ranges", 30, 10, 0, 3},
-      {"three ranges in two phases", 3, 1, 2, 6},
-  };
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.name);
-    Callers callers;
-    if (row.phases) {
-      QVI_task_parallel_phases(row.n, row.grain, row.phases, 1, 8, note_phase_range, &callers);
-    }
-    else {
-      QVI_task_parallel_range(row.n, row.grain, 8, note_range, &callers);
-    }
-    ASSERT_EQ(callers.ids.size(), row.calls);
-    for (const std::thread::id &id : callers.ids) {
-      EXPECT_EQ(id, std::this_thread::get_id());
-    }
-  }
-  EXPECT_FALSE(QVI_task_parallel_splits(30, 10, 8));
-  EXPECT_TRUE(QVI_task_parallel_splits(31, 10, 8));
-  EXPECT_FALSE(QVI_task_parallel_splits(40, 10, 1));
-}
-
-namespace
-{
-
 struct Nested {
   std::atomic<int> inner{0};
 };
