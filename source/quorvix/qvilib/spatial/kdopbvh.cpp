@@ -1777,13 +1777,25 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
         ready = true;
       }
       /* Tested per block, not per child: the loop over the entered children is then skipped
-       * where no child can open a cluster. */
+       * where no child can open a cluster. An 8-ary block's children are clusters of their own
+       * (qvi_childbox_cluster_depth), and only the one taken next is asked for, without a loop:
+       * measured on a face tree, the loop's branches cost more than asking for the waiting
+       * children and their records saved, and asking for the next block's lines before the
+       * branches below still saves its misses. */
       const bool children_open = FixedT ? level % fixed_depth == fixed_depth - 1
                                         : level % data->cluster_depth == data->cluster_depth - 1;
-      for (uint32_t left = children_open ? bits & ~leaves : 0; left != 0; left &= left - 1) {
-        const int k = __builtin_ctz(left);
-        qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
-        qvi_prefetch_records<FixedT>(tree, infos[k], qvi_info_first(tree, first, refs[k], infos[k]));
+      if constexpr (FixedT == 8) {
+        static_assert(fixed_depth == 1, "8-ary clusters of one block");
+        if (refs[next] >= 0) {
+          qvi_prefetch_child<FixedT>(tree, refs[next], infos[next]);
+        }
+      } else {
+        for (uint32_t left = children_open ? bits & ~leaves : 0; left != 0; left &= left - 1) {
+          const int k = __builtin_ctz(left);
+          qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
+          qvi_prefetch_records<FixedT>(tree, infos[k],
+                                       qvi_info_first(tree, first, refs[k], infos[k]));
+        }
       }
 
       if constexpr (FixedT != 0 && FixedT < 8) {
