@@ -1493,7 +1493,7 @@ static constexpr int qvi_ray_stack_size_any()
 }
 
 /* One bit per child of a block whose reference is a leaf's (negative). */
-template <int FixedT>
+template <int W, int FixedT>
 [[gnu::always_inline]] static inline uint32_t qvi_leaf_bits(const int *refs, int totnode)
 {
   uint32_t bits = 0;
@@ -1501,6 +1501,12 @@ template <int FixedT>
     /* Both slots read, without a loop: blocks are zero-filled past their children. */
     bits = uint32_t(refs[0] < 0) | uint32_t(refs[1] < 0) << 1;
     return bits & ((uint32_t(1) << totnode) - 1);
+  } else if constexpr (W == 8 && FixedT == 8) {
+    /* One comparison of the eight references. */
+    typedef int I8 __attribute__((vector_size(32)));
+    I8 r;
+    memcpy(&r, refs, sizeof(r));
+    bits = qvi_lane_bits(r < 0);
   } else if constexpr (FixedT == 4 || FixedT == 8) {
     typedef int I4 __attribute__((vector_size(16)));
     for (int k = 0; k < FixedT; k += 4) {
@@ -1736,7 +1742,7 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
     }
     /* Selected by masks, not branches: the order changes from node to node at random. */
     const int forward_mask = data->forward[qvi_info_axis(info)];
-    const uint32_t leaves = qvi_leaf_bits<FixedT>(refs, count);
+    const uint32_t leaves = qvi_leaf_bits<W, FixedT>(refs, count);
     /* A block of leaves only is told by its references, which come in before its tests'
      * results, and has its triangles measured four at a time without a branch per leaf. */
     if constexpr (LeafTriangles && (FixedT == 4 || FixedT == 8)) {
@@ -1763,7 +1769,9 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
        * Not for eight: forty stores per node, for the one or two children entered, cost more
        * than the loop's branches. */
       const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
-      const int next = high ^ ((low ^ high) & forward_mask);
+      /* A conditional move, one step after both counts: the walk waits on it for the next
+       * block. */
+      const int next = forward_mask != 0 ? low : high;
       const uint32_t rest = bits & ~(uint32_t(1) << next);
       assert(height + __builtin_popcount(rest) <= stack_size && "ray walk stack overflow");
       /* A 4-ary node's child taken next is measured before the branches over the others (the
