@@ -1662,6 +1662,20 @@ template <int FixedT>
   return false;
 }
 
+/* Bytes of blocks and leaf records above which the 8-ary walk asks for every entered child's
+ * block and records (see qvi_walk_raycast_body): about a last-level cache. */
+static constexpr int64_t QVI_BVH_PREFETCH_WAITING_BYTES = int64_t(16) << 20;
+
+/* Whether a tree's blocks and leaf records are more than stay in cache. */
+static bool qvi_tree_outgrows_cache(const BVHTree *tree)
+{
+  const int64_t records = tree->leaf_records != nullptr ?
+                              int64_t(tree->totleaf) * tree->leaf_record_bytes :
+                              0;
+  const int64_t blocks = int64_t(tree->totbranch) * tree->childbox_stride * int64_t(sizeof(float));
+  return blocks + records > QVI_BVH_PREFETCH_WAITING_BYTES;
+}
+
 /* Walks the tree from the root (block b, entered by the ray) depth first, the children of a node
  * in its main axis' order along the ray; W lanes per slab test. FixedT is the tree type when the
  * walk is made for one (block offsets, prefetch spans and the stack's size become constants),
@@ -1670,8 +1684,9 @@ template <int FixedT>
  * distance is still below the best hit when its turn comes. A node whose entered children are all
  * leaves hands them to the callback at once, in that order and with the same test: nothing
  * would be taken between them from the stack. LeafTriangles: the ray tests the records'
- * triangles itself (QviRayCastData::leaf_triangles). */
-template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
+ * triangles itself (QviRayCastData::leaf_triangles). AskWaiting: an 8-ary walk asks for the
+ * blocks and records of all entered children, not only for the next block (below). */
+template <int W, int FixedT, bool Interval, bool LeafTriangles = false, bool AskWaiting = true>
 [[gnu::always_inline]] static inline void qvi_walk_raycast_body(QviRayCastData *data, int64_t b,
                                                               int totnode, int axis)
 {
@@ -1786,13 +1801,14 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
       }
       /* Tested per block, not per child: the loop over the entered children is then skipped
        * where no child can open a cluster. An 8-ary block's children are clusters of their own
-       * (qvi_childbox_cluster_depth), and only the one taken next is asked for, without a loop:
-       * measured on a face tree, the loop's branches cost more than asking for the waiting
-       * children and their records saved, and asking for the next block's lines before the
-       * branches below still saves its misses. */
+       * (qvi_childbox_cluster_depth); on a tree that stays in cache only the one taken next is
+       * asked for, without a loop. Measured: on a face tree of 70,000 triangles the loop's
+       * branches cost more than asking for the waiting children and their records saved (and
+       * asking for the next block's lines before the branches below still saves its misses);
+       * on a tree of a million the loop saves a fifth of the time. */
       const bool children_open = FixedT ? level % fixed_depth == fixed_depth - 1
                                         : level % data->cluster_depth == data->cluster_depth - 1;
-      if constexpr (FixedT == 8) {
+      if constexpr (FixedT == 8 && !AskWaiting) {
         static_assert(fixed_depth == 1, "8-ary clusters of one block");
         if (refs[next] >= 0) {
           qvi_prefetch_child<FixedT>(tree, refs[next], infos[next]);
@@ -1855,10 +1871,10 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
   }
 }
 
-template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
+template <int W, int FixedT, bool Interval, bool LeafTriangles = false, bool AskWaiting = true>
 [[gnu::noinline]] static void qvi_walk_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
-  qvi_walk_raycast_body<W, FixedT, Interval, LeafTriangles>(data, b, totnode, axis);
+  qvi_walk_raycast_body<W, FixedT, Interval, LeafTriangles, AskWaiting>(data, b, totnode, axis);
 }
 
 #if QVI_CPU_AVX2_VARIANTS
@@ -1866,14 +1882,38 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false>
  * fused multiply-add), so the same hits, with half the slab tests' instructions. With BMI1 and
  * LZCNT, which the processors with AVX2 have: the highest entered child, which a reversed walk
  * takes next, is then counted in one cycle instead of bsr's four (3 % off a face tree's rays). */
-template <bool Interval, bool LeafTriangles>
+template <bool Interval, bool LeafTriangles, bool AskWaiting>
 [[gnu::noinline]] QVI_TARGET_AVX2_BMI static void qvi_walk_raycast8_avx2(QviRayCastData *data,
                                                                      int64_t b, int totnode,
                                                                      int axis)
 {
-  qvi_walk_raycast_body<8, 8, Interval, LeafTriangles>(data, b, totnode, axis);
+  qvi_walk_raycast_body<8, 8, Interval, LeafTriangles, AskWaiting>(data, b, totnode, axis);
 }
 #endif
+
+/* The walk of an 8-ary tree for the processor, whether the tree's leaves carry triangles and
+ * whether the tree outgrows the cache (AskWaiting, see qvi_walk_raycast_body). */
+template <bool Interval, bool LeafTriangles>
+static void qvi_walk_raycast8(QviRayCastData *data, int64_t b, const BVHNode *root)
+{
+  const bool waiting = qvi_tree_outgrows_cache(data->tree);
+#if QVI_CPU_AVX2_VARIANTS
+  if (QVI_cpu_has_avx2_bmi()) {
+    if (waiting) {
+      qvi_walk_raycast8_avx2<Interval, LeafTriangles, true>(data, b, root->totnode, root->main_axis);
+    } else {
+      qvi_walk_raycast8_avx2<Interval, LeafTriangles, false>(data, b, root->totnode,
+                                                             root->main_axis);
+    }
+    return;
+  }
+#endif
+  if (waiting) {
+    qvi_walk_raycast<4, 8, Interval, LeafTriangles, true>(data, b, root->totnode, root->main_axis);
+  } else {
+    qvi_walk_raycast<4, 8, Interval, LeafTriangles, false>(data, b, root->totnode, root->main_axis);
+  }
+}
 
 /* Most entries waiting at once in qvi_walk_raycast_binary: each step on the path down leaves at
  * most three of its four slots waiting, and a step spans two of the (at most 31) levels. */
@@ -2023,20 +2063,10 @@ static void qvi_walk_raycast_of_type(QviRayCastData *data, int64_t b, const BVHN
     }
     break;
   case 8:
-#if QVI_CPU_AVX2_VARIANTS
-    if (QVI_cpu_has_avx2_bmi()) {
-      if (data->leaf_triangles) {
-        qvi_walk_raycast8_avx2<Interval, true>(data, b, root->totnode, root->main_axis);
-      } else {
-        qvi_walk_raycast8_avx2<Interval, false>(data, b, root->totnode, root->main_axis);
-      }
-      break;
-    }
-#endif
     if (data->leaf_triangles) {
-      qvi_walk_raycast<4, 8, Interval, true>(data, b, root->totnode, root->main_axis);
+      qvi_walk_raycast8<Interval, true>(data, b, root);
     } else {
-      qvi_walk_raycast<4, 8, Interval>(data, b, root->totnode, root->main_axis);
+      qvi_walk_raycast8<Interval, false>(data, b, root);
     }
     break;
   default:
