@@ -533,8 +533,9 @@ CPU_TARGET_AVX2_FMA WalkHit walk_variant(const WalkTree &tree, const float o[3],
         stack[height++] = {e[k], refs[k], infos[k]};
       }
       if (n > 0) {
-        /* The block taken next is asked for now, as the program's walk asks for it (in-block
-         * trees: with the triangles after it, whose count the info carries). */
+        /* The block taken next is asked for now, as the program's walk asks for it on a tree
+         * that stays in cache (in-block trees: with the triangles after it, whose count the
+         * info carries). */
         const int k = order[n - 1];
         const char *child = reinterpret_cast<const char *>(tree.blocks + int64_t(refs[k]) * block_scale);
         const int child_bytes = Store == TriStore::in_block

@@ -1784,8 +1784,9 @@ template <int W, int FixedT, bool Interval, bool LeafTriangles = false, bool Ask
        * Not for eight: forty stores per node, for the one or two children entered, cost more
        * than the loop's branches. */
       const int low = __builtin_ctz(bits), high = 31 - __builtin_clz(bits);
-      /* A conditional move, one step after both counts: the walk waits on it for the next
-       * block. */
+      /* A select, not three dependent bit operations, on the way to the next block: g++ makes
+       * it a conditional move, or in the walk with lzcnt a branch on the direction, which is
+       * predicted well enough that the next block is read before the counts are done. */
       const int next = forward_mask != 0 ? low : high;
       const uint32_t rest = bits & ~(uint32_t(1) << next);
       assert(height + __builtin_popcount(rest) <= stack_size && "ray walk stack overflow");
