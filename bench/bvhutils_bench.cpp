@@ -531,8 +531,12 @@ CPU_TARGET_AVX2_FMA WalkHit walk_variant(const WalkTree &tree, const float o[3],
       for (int i = 0; i < n; i++) {
         const int k = order[i];
         stack[height++] = {e[k], refs[k], infos[k]};
-        /* Asked for now, as the program's walk asks for its children's blocks (in-block trees:
-         * with the triangles after them, whose count the info carries). */
+      }
+      if (n > 0) {
+        /* The block taken next is asked for now, as the program's walk asks for it on a tree
+         * that stays in cache (in-block trees: with the triangles after it, whose count the
+         * info carries). */
+        const int k = order[n - 1];
         const char *child = reinterpret_cast<const char *>(tree.blocks + int64_t(refs[k]) * block_scale);
         const int child_bytes = Store == TriStore::in_block
                                     ? (kWalkBlockFloats + 9 * (infos[k] >> kInBlockLeavesShift)) *

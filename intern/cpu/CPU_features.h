@@ -4,11 +4,14 @@
 #pragma once
 
 #if defined(__x86_64__) && defined(__GNUC__)
-/* Functions may be built for AVX2 (CPU_TARGET_AVX2, or CPU_TARGET_AVX2_FMA with fused
- * multiply-add) and chosen with CPU_has_avx2() or CPU_has_avx2_fma(). */
+/* Functions may be built for AVX2 (CPU_TARGET_AVX2, CPU_TARGET_AVX2_FMA with fused
+ * multiply-add, or CPU_TARGET_AVX2_BMI with the bit counts of BMI1 and LZCNT, whose leading
+ * zero count takes one cycle where bsr takes several) and chosen with CPU_has_avx2(),
+ * CPU_has_avx2_fma() or CPU_has_avx2_bmi(). */
 #  define CPU_AVX2_VARIANTS 1
 #  define CPU_TARGET_AVX2 __attribute__((target("avx2")))
 #  define CPU_TARGET_AVX2_FMA __attribute__((target("avx2,fma")))
+#  define CPU_TARGET_AVX2_BMI __attribute__((target("avx2,bmi,lzcnt")))
 #  include <immintrin.h>
 #else
 #  define CPU_AVX2_VARIANTS 0
@@ -45,6 +48,17 @@ inline bool CPU_has_avx2_fma()
 #if CPU_AVX2_VARIANTS
   static const bool avx2_fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return avx2_fma;
+#else
+  return false;
+#endif
+}
+
+inline bool CPU_has_avx2_bmi()
+{
+#if CPU_AVX2_VARIANTS
+  static const bool avx2_bmi = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                               __builtin_cpu_supports("lzcnt");
+  return avx2_bmi;
 #else
   return false;
 #endif

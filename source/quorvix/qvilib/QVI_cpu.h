@@ -9,11 +9,17 @@
 #define QVI_CPU_SSE2 CPU_SSE2
 #if CPU_AVX2_VARIANTS
 #  define QVI_TARGET_AVX2 CPU_TARGET_AVX2
+#  define QVI_TARGET_AVX2_BMI CPU_TARGET_AVX2_BMI
 #endif
 
 inline bool QVI_cpu_has_avx2()
 {
   return CPU_has_avx2();
+}
+
+inline bool QVI_cpu_has_avx2_bmi()
+{
+  return CPU_has_avx2_bmi();
 }
 
 inline void QVI_cpu_pause()
