@@ -251,6 +251,13 @@ static void rna_DriverVariable_update_type(Main *main, Scene *scene, PointerRNA 
   }
 }
 
+/* A key or handle moved, or a handle type changed, by a script: the curve's handles are no
+ * longer what the last recalculation left. */
+static void rna_Keyframe_update_handles(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  QKE_fcurve_handles_unsettle_key(static_cast<const BezTriple *>(ptr->data));
+}
+
 static void rna_DriverVariable_update_name(Main *main, Scene *scene, PointerRNA *ptr)
 {
   rna_DriverTarget_update_data(main, scene, ptr);
@@ -540,10 +547,13 @@ static void rna_def_keyframe(QuorvixRNA *root)
     RNA_def_property_float_funcs(prop, row[1], row[2], nullptr);
     RNA_def_property_ui_range(prop, -10000, 10000, 10, 3);
     RNA_def_property_ui_text_set(prop, row[3], "");
-    RNA_def_property_update(prop, int(NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT), nullptr);
+    RNA_def_property_update(prop, int(NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT),
+                            "rna_Keyframe_update_handles");
   }
-  def_enum(srna, "handle1_type", "h1", handle_items, "Handle 1 Type", edit_note);
-  def_enum(srna, "handle2_type", "h2", handle_items, "Handle 2 Type", edit_note);
+  RNA_def_property_update(def_enum(srna, "handle1_type", "h1", handle_items, "Handle 1 Type", 0),
+                          int(edit_note), "rna_Keyframe_update_handles");
+  RNA_def_property_update(def_enum(srna, "handle2_type", "h2", handle_items, "Handle 2 Type", 0),
+                          int(edit_note), "rna_Keyframe_update_handles");
   def_byte_flag(srna, "selected_handle1", "f1", "Handle 1 selected");
   def_byte_flag(srna, "selected", "f2", "Selected");
   def_byte_flag(srna, "selected_handle2", "f3", "Handle 2 selected");
