@@ -4,9 +4,7 @@
  * each selected edge in turn (small grids only: it grows with the square of the edges and
  * more). */
 
-#include "EM_editmesh.h"
-
-#include "MEM_guardedalloc.h"
+#include "editmesh_bench_grid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,51 +12,21 @@
 
 namespace {
 
-struct Grid {
-  EditMesh *em = nullptr;
-
-  explicit Grid(int n)
-  {
-    em = static_cast<EditMesh *>(MEM_alloc_block_zeroed(sizeof(EditMesh), "bench editmesh"));
-    em->selectmode = SCE_SELECT_EDGE;
-    std::vector<EditMeshVert *> verts;
-    for (int y = 0; y <= n; y++) {
-      for (int x = 0; x <= n; x++) {
-        const float co[3] = {float(x), float(y), 0.0f};
-        verts.push_back(EM_vert_create(em, co, nullptr));
-      }
-    }
-    auto at = [&](int x, int y) { return verts[size_t(y * (n + 1) + x)]; };
-    for (int y = 0; y < n; y++) {
-      for (int x = 0; x < n; x++) {
-        EM_face_create(em, at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1), nullptr,
-                       nullptr);
-      }
-    }
+void select_all_edges(EditMesh *em)
+{
+  for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    EM_edge_select_flag_set(eed, 1);
   }
-  Grid(const Grid &) = delete;
-  Grid &operator=(const Grid &) = delete;
-  ~Grid()
-  {
-    EM_index_arrays_release();
-    EM_editmesh_free(em);
-    MEM_free_block(em);
-  }
-  void select_all_edges()
-  {
-    for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-      EM_edge_select_flag_set(eed, 1);
-    }
-  }
-};
+}
 
 void BM_EditMeshLoopMultiSelect(benchmark::State &state)
 {
-  Grid grid(int(state.range(0)));
+  EditMeshBenchGrid grid(int(state.range(0)));
+  grid.em->selectmode = SCE_SELECT_EDGE;
   const int ring = int(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
-    grid.select_all_edges();
+    select_all_edges(grid.em);
     state.ResumeTiming();
     EM_loop_multi_select(grid.em, ring);
   }
@@ -78,7 +46,8 @@ BENCHMARK(BM_EditMeshLoopMultiSelect)
 
 void BM_EditMeshLoopsOneByOne(benchmark::State &state)
 {
-  Grid grid(int(state.range(0)));
+  EditMeshBenchGrid grid(int(state.range(0)));
+  grid.em->selectmode = SCE_SELECT_EDGE;
   const int ring = int(state.range(1));
   std::vector<EditMeshEdge *> starts;
   for (auto *eed = static_cast<EditMeshEdge *>(grid.em->edges.first); eed; eed = eed->next) {
@@ -86,7 +55,7 @@ void BM_EditMeshLoopsOneByOne(benchmark::State &state)
   }
   for (auto _ : state) {
     state.PauseTiming();
-    grid.select_all_edges();
+    select_all_edges(grid.em);
     state.ResumeTiming();
     for (EditMeshEdge *start : starts) {
       if (ring) {
