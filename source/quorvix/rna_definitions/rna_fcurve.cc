@@ -167,6 +167,15 @@ static void rna_FCurve_group_set(PointerRNA *ptr, PointerRNA value)
   {                                                                                            \
     FCurve *fcu = static_cast<FCurve *>(ptr->data);                                            \
     return fcu->field ? fcu->totvert : 0;                                                      \
+  }                                                                                            \
+  /* Straight into the array: walking to the index made every indexed read a walk. */          \
+  static PointerRNA rna_FCurve_##name##_lookup_int(PointerRNA *ptr, int index)                 \
+  {                                                                                            \
+    FCurve *fcu = static_cast<FCurve *>(ptr->data);                                            \
+    if (index < 0 || index >= rna_FCurve_##name##_length(ptr)) {                               \
+      return PointerRNA_NULL;                                                                  \
+    }                                                                                          \
+    return rna_pointer_derive_child(ptr, &srna, fcu->field + index);                           \
   }
 
 RNA_FCURVE_ARRAY(keyframe_points, bezt, BezTriple, RNA_Keyframe)
@@ -495,15 +504,16 @@ static PropertyRNA *def_array_collection(StructRNA *srna, const char *identifier
 {
   PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_COLLECTION, PROP_NONE);
   RNA_def_property_struct_type(prop, type);
-  static char names[8][4][96];
+  static char names[8][5][96];
   static int used = 0;
   char(*n)[96] = names[used++ & 7];
   snprintf(n[0], 96, "%s_begin", prefix);
   snprintf(n[1], 96, "%s_next", prefix);
   snprintf(n[2], 96, "%s_get", prefix);
   snprintf(n[3], 96, "%s_length", prefix);
+  snprintf(n[4], 96, "%s_lookup_int", prefix);
   RNA_def_property_collection_funcs(prop, n[0], n[1], "rna_iterator_array_end", n[2], n[3],
-                                    nullptr, nullptr);
+                                    n[4], nullptr);
   RNA_def_property_ui_text_set(prop, ui_name, "");
   return prop;
 }
