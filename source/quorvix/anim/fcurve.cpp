@@ -349,6 +349,9 @@ struct SettledCurve {
   const FCurve *fcu;
   const BezTriple *bezt;
   int totvert;
+  /* The end keys as left: an array rebuilt in place by a caller that forgot to say so mostly
+   * shows there. */
+  BezTriple first, last;
 };
 constexpr unsigned int SETTLED_SLOTS = 256;
 SettledCurve settled_curves[SETTLED_SLOTS];
@@ -363,12 +366,19 @@ static SettledCurve &fcurve_settled_slot(const FCurve *fcu)
 static bool fcurve_handles_settled(const FCurve *fcu)
 {
   const SettledCurve &slot = fcurve_settled_slot(fcu);
-  return slot.fcu == fcu && slot.bezt == fcu->bezt && slot.totvert == fcu->totvert;
+  return slot.fcu == fcu && slot.bezt == fcu->bezt && slot.totvert == fcu->totvert &&
+         fcu->totvert > 0 && std::memcmp(&slot.first, &fcu->bezt[0], sizeof(BezTriple)) == 0 &&
+         std::memcmp(&slot.last, &fcu->bezt[fcu->totvert - 1], sizeof(BezTriple)) == 0;
 }
 
 static void fcurve_handles_mark_settled(const FCurve *fcu)
 {
-  fcurve_settled_slot(fcu) = {fcu, fcu->bezt, fcu->totvert};
+  SettledCurve &slot = fcurve_settled_slot(fcu);
+  slot.fcu = fcu;
+  slot.bezt = fcu->bezt;
+  slot.totvert = fcu->totvert;
+  std::memcpy(&slot.first, &fcu->bezt[0], sizeof(BezTriple));
+  std::memcpy(&slot.last, &fcu->bezt[fcu->totvert - 1], sizeof(BezTriple));
 }
 
 void QKE_fcurve_handles_unsettle(const FCurve *fcu)
