@@ -15,18 +15,27 @@ With SWEEP_ENDS=max (or min) in the environment every int and float property is 
 upper (lower) end of its hard range and every plain boolean to True (False) instead of the
 defaults.
 
+The big_* states hold big but ordinary data, SWEEP_SIZE (default 200000) elements of it: a
+quad grid of that many vertices in object mode and in edit mode with all, none or every other
+vertex selected (big_mesh, big_edit_all, big_edit_none, big_edit_half), or that many objects
+(big_objects, each sharing one small mesh). With SWEEP_TIME=1 each outcome ends with the
+seconds the call took, to run the same operators at n and 4n and compare; SWEEP_TIMEOUT
+sets the seconds a run may take (default 120).
+
 Operators that leave the program (a web browser, the animation player) are skipped; operators
 whose poll wants an editor area fail it in the background, where context overrides reach data
 members only."""
 
 import os
 import sys
+import time
 
 SKIPPED = {
     "HELP_OT_release_logs", "HELP_OT_manual", "HELP_OT_quorvix_website",
     "HELP_OT_user_community", "HELP_OT_python_api",  # start a web browser
     "RENDER_OT_play_rendered_anim",  # starts the animation player
 }
+BIG_STATES = ["big_mesh", "big_edit_all", "big_edit_none", "big_edit_half", "big_objects"]
 STATES = ["startup", "edit_mesh", "edit_mesh_none", "edit_mesh_empty", "pose", "edit_armature",
           "curve", "edit_surface", "text", "edit_lattice", "edit_mball", "lamp", "camera",
           "empty_scene", "no_camera"]
@@ -91,6 +100,8 @@ def in_program():
         only(data.objects["Camera"])
         qpy.ops.object.delete()
         only(data.objects["Cube"])
+    elif state.startswith("big_"):
+        big_state(qpy, state, int(os.environ.get("SWEEP_SIZE") or 200000), only)
     ends = os.environ.get("SWEEP_ENDS", "")
 
     def properties(idname):
@@ -108,8 +119,10 @@ def in_program():
                 values[p.identifier] = ends == "max"
         return values
 
+    timed = os.environ.get("SWEEP_TIME") == "1"
     for idname in idnames:
         module, name = idname.split("_OT_")
+        started = time.perf_counter()
         try:
             call = getattr(getattr(qpy.ops, module.lower()), name)
             result = ",".join(sorted(call(**properties(idname))))
@@ -117,8 +130,44 @@ def in_program():
             text = str(e).splitlines()[0][:150] if str(e) else ""
             kind = "POLL " if "poll() failed" in text else "EXC "
             result = kind + type(e).__name__ + ": " + text
+        if timed:
+            result += " %.3fs" % (time.perf_counter() - started)
         out.write("%s\n" % result)
     out.close()
+
+
+def big_state(qpy, state, size, only):
+    """Builds one of the BIG_STATES from the data API's bulk calls."""
+    data = qpy.data
+    scene = qpy.context.scene
+    if state == "big_objects":
+        mesh = data.meshes.new("Shared")
+        for i in range(size):
+            scene.objects.link(data.objects.new("Ob%d" % i, mesh))
+        only(scene.objects[0])
+        return
+    n = max(int(size ** 0.5) - 1, 1)
+    mesh = data.meshes.new("Big")
+    mesh.add_geometry((n + 1) * (n + 1), 0, n * n)
+    mesh.verts.foreach_set("co", [c for y in range(n + 1) for x in range(n + 1)
+                                  for c in (x * 0.01, y * 0.01, 0.0)])
+    mesh.faces.foreach_set("verts_raw", [a + d for y in range(n) for a in
+                                         range(y * (n + 1), y * (n + 1) + n)
+                                         for d in (0, 1, n + 2, n + 1)])
+    mesh.update(calc_edges=True)
+    ob = data.objects.new("Big", mesh)
+    scene.objects.link(ob)
+    only(ob)
+    if state == "big_mesh":
+        return
+    qpy.ops.object.mode_set(mode="EDIT")
+    if state == "big_edit_half":
+        qpy.ops.object.mode_set(mode="OBJECT")
+        for group in (mesh.verts, mesh.edges, mesh.faces):
+            group.foreach_set("selected", [i % 2 == 0 for i in range(len(group))])
+        qpy.ops.object.mode_set(mode="EDIT")
+    else:
+        qpy.ops.mesh.select_all(action="SELECT" if state == "big_edit_all" else "DESELECT")
 
 
 def listed_operators(program, outdir):
@@ -187,9 +236,12 @@ def drive(program, document, outdir, states, prefix):
         shutil.copy(document, os.path.join(folder, "doc.quorv"))
         env = {"HOME": folder, "TEMP": folder, "PATH": "/usr/bin:/bin",
                "ASAN_OPTIONS": "detect_leaks=1", "UBSAN_OPTIONS": "print_stacktrace=1",
-               "SWEEP_ENDS": os.environ.get("SWEEP_ENDS", "")}
+               "SWEEP_ENDS": os.environ.get("SWEEP_ENDS", ""),
+               "SWEEP_SIZE": os.environ.get("SWEEP_SIZE", ""),
+               "SWEEP_TIME": os.environ.get("SWEEP_TIME", "")}
         status, out, err = run_in(folder, [program, "-b", "doc.quorv", "-P", script, "--",
-                                           state, "out.txt", idname], env, 120)
+                                           state, "out.txt", idname], env,
+                                  int(os.environ.get("SWEEP_TIMEOUT") or 120))
         try:
             said = open(os.path.join(folder, "out.txt")).read().strip() or "nothing said"
         except OSError:

@@ -20,6 +20,7 @@
 #include "curve_types.h"
 #include "pose_types.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -152,6 +153,7 @@ void QKE_fcurve_destroy(FCurve *fcu)
   if (!fcu) {
     return;
   }
+  QKE_fcurve_handles_unsettle(fcu);
   /* The curve does not say whose it is: wrappers of any block are looked at. */
   QKE_id_data_block_freed(nullptr, fcu->bezt);
   QKE_id_data_block_freed(nullptr, fcu);
@@ -312,28 +314,129 @@ void QKE_fcurve_bounds(const FCurve *fcu, float *r_xmin, float *r_xmax, float *r
 
 /* ---------------------------------------------------------------------- */
 
+static void fcurve_key_handles_calc(FCurve *fcu, int a, int mode)
+{
+  BezTriple *bezt = &fcu->bezt[a];
+  BezTriple *prev = a > 0 ? bezt - 1 : nullptr;
+  BezTriple *next = a + 1 < fcu->totvert ? bezt + 1 : nullptr;
+  if (bezt->vec[0][0] > bezt->vec[1][0]) {
+    bezt->vec[0][0] = bezt->vec[1][0];
+  }
+  if (bezt->vec[2][0] < bezt->vec[1][0]) {
+    bezt->vec[2][0] = bezt->vec[1][0];
+  }
+  QKE_bezier_handle_calc(bezt, prev, next, mode);
+  if ((!prev || !next) && bezt->h1 == HD_AUTO && bezt->h2 == HD_AUTO &&
+      fcu->extend == FCURVE_EXTRAPOLATE_CONSTANT) {
+    bezt->vec[0][1] = bezt->vec[2][1] = bezt->vec[1][1];
+  }
+}
+
+/* Handles of these types come out of the key points alone, so recalculating a key whose
+ * neighbours' key points did not move gives the same bits again. Aligned handles, and a free
+ * one beside an automatic one, are rescaled from where they were and can drift. */
+static bool fcurve_key_handles_settle(const BezTriple *bezt)
+{
+  return bezt->h1 != HD_ALIGN && bezt->h2 != HD_ALIGN &&
+         (bezt->h1 == HD_FREE) == (bezt->h2 == HD_FREE);
+}
+
+/* Curves whose handles are known to be what a full recalculation gives, as they were left by
+ * one: with the same key array and count, inserting a key changes only the handles next to it.
+ * A few slots without memory of their own; a lost slot only costs a full recalculation. */
+namespace {
+struct SettledCurve {
+  const FCurve *fcu;
+  const BezTriple *bezt;
+  int totvert;
+  /* The end keys as left: an array rebuilt in place by a caller that forgot to say so mostly
+   * shows there. */
+  BezTriple first, last;
+};
+constexpr unsigned int SETTLED_SLOTS = 256;
+SettledCurve settled_curves[SETTLED_SLOTS];
+}  // namespace
+
+static SettledCurve &fcurve_settled_slot(const FCurve *fcu)
+{
+  const uint64_t h = uint64_t(uintptr_t(fcu)) * 0x9E3779B97F4A7C15ull;
+  return settled_curves[(h >> 32) % SETTLED_SLOTS];
+}
+
+static bool fcurve_handles_settled(const FCurve *fcu)
+{
+  const SettledCurve &slot = fcurve_settled_slot(fcu);
+  return slot.fcu == fcu && slot.bezt == fcu->bezt && slot.totvert == fcu->totvert &&
+         fcu->totvert > 0 && std::memcmp(&slot.first, &fcu->bezt[0], sizeof(BezTriple)) == 0 &&
+         std::memcmp(&slot.last, &fcu->bezt[fcu->totvert - 1], sizeof(BezTriple)) == 0;
+}
+
+static void fcurve_handles_mark_settled(const FCurve *fcu)
+{
+  SettledCurve &slot = fcurve_settled_slot(fcu);
+  slot.fcu = fcu;
+  slot.bezt = fcu->bezt;
+  slot.totvert = fcu->totvert;
+  std::memcpy(&slot.first, &fcu->bezt[0], sizeof(BezTriple));
+  std::memcpy(&slot.last, &fcu->bezt[fcu->totvert - 1], sizeof(BezTriple));
+}
+
+void QKE_fcurve_handles_unsettle(const FCurve *fcu)
+{
+  SettledCurve &slot = fcurve_settled_slot(fcu);
+  if (slot.fcu == fcu) {
+    slot = {};
+  }
+}
+
+void QKE_fcurve_handles_unsettle_key(const BezTriple *bezt)
+{
+  for (SettledCurve &slot : settled_curves) {
+    if (slot.bezt && bezt >= slot.bezt && bezt < slot.bezt + slot.totvert) {
+      slot = {};
+    }
+  }
+}
+
+void QKE_fcurve_handles_unsettle_all(void)
+{
+  for (SettledCurve &slot : settled_curves) {
+    slot = {};
+  }
+}
+
 void QKE_fcurve_recalc_handles(FCurve *fcu)
 {
   if (!fcu || !fcu->bezt || fcu->totvert < 2) {
     return;
   }
   const int mode = (fcu->flag & FCURVE_AUTO_HANDLES) ? 2 : 1;
+  bool settle = true;
   for (int a = 0; a < fcu->totvert; a++) {
-    BezTriple *bezt = &fcu->bezt[a];
-    BezTriple *prev = a > 0 ? bezt - 1 : nullptr;
-    BezTriple *next = a + 1 < fcu->totvert ? bezt + 1 : nullptr;
-    if (bezt->vec[0][0] > bezt->vec[1][0]) {
-      bezt->vec[0][0] = bezt->vec[1][0];
-    }
-    if (bezt->vec[2][0] < bezt->vec[1][0]) {
-      bezt->vec[2][0] = bezt->vec[1][0];
-    }
-    QKE_bezier_handle_calc(bezt, prev, next, mode);
-    if ((!prev || !next) && bezt->h1 == HD_AUTO && bezt->h2 == HD_AUTO &&
-        fcu->extend == FCURVE_EXTRAPOLATE_CONSTANT) {
-      bezt->vec[0][1] = bezt->vec[2][1] = bezt->vec[1][1];
-    }
+    fcurve_key_handles_calc(fcu, a, mode);
+    settle = settle && fcurve_key_handles_settle(&fcu->bezt[a]);
   }
+  if (settle) {
+    fcurve_handles_mark_settled(fcu);
+  }
+  else {
+    QKE_fcurve_handles_unsettle(fcu);
+  }
+}
+
+/* The handles a full recalculation gives after the key at index was inserted or moved; when
+ * they were settled before, only its own and its neighbours' change. */
+static void fcurve_recalc_handles_around(FCurve *fcu, int index, bool settled_before)
+{
+  if (!settled_before || fcu->totvert < 2 || !fcurve_key_handles_settle(&fcu->bezt[index])) {
+    QKE_fcurve_recalc_handles(fcu);
+    return;
+  }
+  const int mode = (fcu->flag & FCURVE_AUTO_HANDLES) ? 2 : 1;
+  for (int a = std::max(index - 1, 0); a <= std::min(index + 1, fcu->totvert - 1); a++) {
+    fcurve_key_handles_calc(fcu, a, mode);
+  }
+  fcurve_handles_mark_settled(fcu);
 }
 
 void QKE_fcurve_update_handle_types(FCurve *fcu)
@@ -980,10 +1083,15 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
     fcu->bezt = MEM_calloc_struct<BezTriple>("beztriple");
     *fcu->bezt = *bezt;
     fcu->totvert = 1;
+    QKE_fcurve_handles_unsettle(fcu);
     return 0;
   }
   bool found = false;
   const int index = fcurve_key_search(fcu, bezt->vec[1][0], &found);
+  if (found || !(options & FCURVE_INSERT_REPLACE)) {
+    /* Whoever changes the keys recalculates; until then the handles are not settled. */
+    QKE_fcurve_handles_unsettle(fcu);
+  }
   if (found) {
     BezTriple *key = &fcu->bezt[index];
     const float dy = bezt->vec[1][1] - key->vec[1][1];
@@ -995,8 +1103,23 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
   if (options & FCURVE_INSERT_REPLACE) {
     return -1;
   }
+  /* The array keeps room to grow, so that keys added one by one are not all copied each time. */
+  const size_t room = MEM_block_length(fcu->bezt) / sizeof(BezTriple);
+  if (size_t(fcu->totvert) < room) {
+    if (index < fcu->totvert) {
+      /* The later keys move up one. */
+      QKE_id_data_freed(nullptr, fcu->bezt + index,
+                        sizeof(BezTriple) * size_t(fcu->totvert - index));
+      memmove(fcu->bezt + index + 1, fcu->bezt + index,
+              sizeof(BezTriple) * size_t(fcu->totvert - index));
+    }
+    fcu->bezt[index] = *bezt;
+    fcu->totvert++;
+    return index;
+  }
+  const size_t grown_room = std::max<size_t>(size_t(fcu->totvert) * 2, 4);
   BezTriple *grown = static_cast<BezTriple *>(
-      MEM_alloc_block_zeroed(sizeof(BezTriple) * size_t(fcu->totvert + 1), "beztriple"));
+      MEM_alloc_block_zeroed(sizeof(BezTriple) * grown_room, "beztriple"));
   if (index > 0) {
     memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(index));
   }
@@ -1022,17 +1145,20 @@ int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
   key.f1 = key.f2 = key.f3 = 1;
   key.h1 = key.h2 = static_cast<unsigned char>(QKE_userdef.keyhandles_new);
   key.ipo = QKE_userdef.ipo_new;
+  const bool settled_before = fcu->bezt && fcurve_handles_settled(fcu);
   const int index = QKE_fcurve_key_insert(fcu, &key, options);
   if (index < 0) {
     return -1;
   }
   const bool fast = (options & FCURVE_INSERT_FAST) != 0;
+  /* The interpolation taken below plays no part in the handles: settled ones need no second
+   * pass. */
   if (!fast) {
-    QKE_fcurve_recalc_handles(fcu);
+    fcurve_recalc_handles_around(fcu, index, settled_before);
   }
   if (fcu->totvert > 2 && !(options & FCURVE_INSERT_REPLACE)) {
     fcu->bezt[index].ipo = index > 0 ? fcu->bezt[index - 1].ipo : fcu->bezt[index + 1].ipo;
-    if (!fast) {
+    if (!fast && !fcurve_handles_settled(fcu)) {
       QKE_fcurve_recalc_handles(fcu);
     }
   }

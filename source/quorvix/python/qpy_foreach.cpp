@@ -5,6 +5,7 @@
 #include "RNA_access.h"
 #include "rna_internal_types.h"
 
+#include "QKE_fcurve.h"
 #include "QKE_report.h"
 
 #include "MEM_guardedalloc.h"
@@ -176,6 +177,10 @@ PyObject *foreach (PyObject *object, PyObject * args, bool set)
       type = RNA_property_value_type(itemprop) == PROP_FLOAT ? PROP_RAW_FLOAT : PROP_RAW_INT;
     }
     is_signed = RNA_property_value_subtype(itemprop) != PROP_UNSIGNED;
+  }
+  if (set) {
+    /* Raw writes skip the properties' updates: keys may have moved under settled handles. */
+    QKE_fcurve_handles_unsettle_all();
   }
   ReportList reports;
   QKE_report_list_init(&reports, RPT_STORE);

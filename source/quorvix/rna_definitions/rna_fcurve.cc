@@ -167,6 +167,15 @@ static void rna_FCurve_group_set(PointerRNA *ptr, PointerRNA value)
   {                                                                                            \
     FCurve *fcu = static_cast<FCurve *>(ptr->data);                                            \
     return fcu->field ? fcu->totvert : 0;                                                      \
+  }                                                                                            \
+  /* Straight into the array: walking to the index made every indexed read a walk. */          \
+  static PointerRNA rna_FCurve_##name##_lookup_int(PointerRNA *ptr, int index)                 \
+  {                                                                                            \
+    FCurve *fcu = static_cast<FCurve *>(ptr->data);                                            \
+    if (index < 0 || index >= rna_FCurve_##name##_length(ptr)) {                               \
+      return PointerRNA_NULL;                                                                  \
+    }                                                                                          \
+    return rna_pointer_derive_child(ptr, &srna, fcu->field + index);                           \
   }
 
 RNA_FCURVE_ARRAY(keyframe_points, bezt, BezTriple, RNA_Keyframe)
@@ -249,6 +258,13 @@ static void rna_DriverVariable_update_type(Main *main, Scene *scene, PointerRNA 
   if (driver) {
     rna_driver_update(main, scene, driver, ptr->owner_id);
   }
+}
+
+/* A key or handle moved, or a handle type changed, by a script: the curve's handles are no
+ * longer what the last recalculation left. */
+static void rna_Keyframe_update_handles(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  QKE_fcurve_handles_unsettle_key(static_cast<const BezTriple *>(ptr->data));
 }
 
 static void rna_DriverVariable_update_name(Main *main, Scene *scene, PointerRNA *ptr)
@@ -488,15 +504,16 @@ static PropertyRNA *def_array_collection(StructRNA *srna, const char *identifier
 {
   PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_COLLECTION, PROP_NONE);
   RNA_def_property_struct_type(prop, type);
-  static char names[8][4][96];
+  static char names[8][5][96];
   static int used = 0;
   char(*n)[96] = names[used++ & 7];
   snprintf(n[0], 96, "%s_begin", prefix);
   snprintf(n[1], 96, "%s_next", prefix);
   snprintf(n[2], 96, "%s_get", prefix);
   snprintf(n[3], 96, "%s_length", prefix);
+  snprintf(n[4], 96, "%s_lookup_int", prefix);
   RNA_def_property_collection_funcs(prop, n[0], n[1], "rna_iterator_array_end", n[2], n[3],
-                                    nullptr, nullptr);
+                                    n[4], nullptr);
   RNA_def_property_ui_text_set(prop, ui_name, "");
   return prop;
 }
@@ -540,10 +557,13 @@ static void rna_def_keyframe(QuorvixRNA *root)
     RNA_def_property_float_funcs(prop, row[1], row[2], nullptr);
     RNA_def_property_ui_range(prop, -10000, 10000, 10, 3);
     RNA_def_property_ui_text_set(prop, row[3], "");
-    RNA_def_property_update(prop, int(NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT), nullptr);
+    RNA_def_property_update(prop, int(NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT),
+                            "rna_Keyframe_update_handles");
   }
-  def_enum(srna, "handle1_type", "h1", handle_items, "Handle 1 Type", edit_note);
-  def_enum(srna, "handle2_type", "h2", handle_items, "Handle 2 Type", edit_note);
+  RNA_def_property_update(def_enum(srna, "handle1_type", "h1", handle_items, "Handle 1 Type", 0),
+                          int(edit_note), "rna_Keyframe_update_handles");
+  RNA_def_property_update(def_enum(srna, "handle2_type", "h2", handle_items, "Handle 2 Type", 0),
+                          int(edit_note), "rna_Keyframe_update_handles");
   def_byte_flag(srna, "selected_handle1", "f1", "Handle 1 selected");
   def_byte_flag(srna, "selected", "f2", "Selected");
   def_byte_flag(srna, "selected_handle2", "f3", "Handle 2 selected");

@@ -23,6 +23,10 @@ struct wmNoticeEntry {
   int region_id;    /* sub-window id of the region it was added in, else 0 */
   unsigned int category_part, data_part, subtype_part, action_part;
   void *reference;
+  /* The queue's index: the first queued entry of each code and reference sits in a bucket
+   * chain, the later ones hang behind it. */
+  wmNoticeEntry *bucket_next, *bucket_prev;
+  wmNoticeEntry *same_next, *same_prev;
 };
 
 /* Calls into modules other issues build; a null slot skips that step. */

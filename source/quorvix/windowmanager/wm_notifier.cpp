@@ -21,6 +21,7 @@
 #include "screen_types.h"
 #include "windowmanager_types.h"
 
+#include <cstdint>
 #include <cstdio>
 
 WM_NotifierHooks WM_notifier_hooks = {};
@@ -46,9 +47,126 @@ unsigned int WM_notifier_code(const wmNoticeEntry *note)
   return note->category_part | note->data_part | note->subtype_part | note->action_part;
 }
 
+/* An index of the queued notifiers by code and reference, so that the global add finds one
+ * already queued without walking a queue a script may have filled with thousands. It belongs to
+ * one window manager at a time and holds no memory of its own; it is rebuilt from the queue
+ * whenever the queue's ends are not where the index left them (the queue freed or edited
+ * elsewhere, or another window manager). */
+namespace {
+constexpr unsigned int QUEUE_INDEX_BUCKETS = 4096;
+struct NotifierQueueIndex {
+  wmWindowManager *wm;
+  void *first, *last;
+  wmNoticeEntry *buckets[QUEUE_INDEX_BUCKETS];
+};
+NotifierQueueIndex queue_index;
+}  // namespace
+
+static unsigned int wm_notifier_bucket(unsigned int code, const void *reference)
+{
+  uint64_t h = uint64_t(uintptr_t(reference)) * 0x9E3779B97F4A7C15ull;
+  h ^= uint64_t(code) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 29;
+  return unsigned(h % QUEUE_INDEX_BUCKETS);
+}
+
+static bool wm_notifier_same(const wmNoticeEntry *note, unsigned int code, const void *reference)
+{
+  return WM_notifier_code(note) == code && note->reference == reference;
+}
+
+static wmNoticeEntry *wm_notifier_index_find(unsigned int code, const void *reference)
+{
+  for (wmNoticeEntry *head = queue_index.buckets[wm_notifier_bucket(code, reference)]; head;
+       head = head->bucket_next) {
+    if (wm_notifier_same(head, code, reference)) {
+      return head;
+    }
+  }
+  return nullptr;
+}
+
+static void wm_notifier_index_add(wmNoticeEntry *note)
+{
+  const unsigned int code = WM_notifier_code(note);
+  note->bucket_next = note->bucket_prev = note->same_next = note->same_prev = nullptr;
+  if (wmNoticeEntry *head = wm_notifier_index_find(code, note->reference)) {
+    note->same_prev = head;
+    note->same_next = head->same_next;
+    if (head->same_next) {
+      head->same_next->same_prev = note;
+    }
+    head->same_next = note;
+    return;
+  }
+  wmNoticeEntry *&bucket = queue_index.buckets[wm_notifier_bucket(code, note->reference)];
+  note->bucket_next = bucket;
+  if (bucket) {
+    bucket->bucket_prev = note;
+  }
+  bucket = note;
+}
+
+static void wm_notifier_index_remove(wmNoticeEntry *note)
+{
+  if (note->same_prev) {
+    note->same_prev->same_next = note->same_next;
+    if (note->same_next) {
+      note->same_next->same_prev = note->same_prev;
+    }
+    return;
+  }
+  /* The first of its code and reference: the next of them, if any, takes its place. */
+  wmNoticeEntry *next_head = note->same_next;
+  wmNoticeEntry *&bucket =
+      queue_index.buckets[wm_notifier_bucket(WM_notifier_code(note), note->reference)];
+  wmNoticeEntry *replacement = next_head ? next_head : note->bucket_next;
+  if (next_head) {
+    next_head->same_prev = nullptr;
+    next_head->bucket_next = note->bucket_next;
+    next_head->bucket_prev = note->bucket_prev;
+    if (note->bucket_next) {
+      note->bucket_next->bucket_prev = next_head;
+    }
+  }
+  else if (note->bucket_next) {
+    note->bucket_next->bucket_prev = note->bucket_prev;
+  }
+  if (note->bucket_prev) {
+    note->bucket_prev->bucket_next = replacement;
+  }
+  else {
+    bucket = replacement;
+  }
+}
+
+static void wm_notifier_index_sync(wmWindowManager *wm)
+{
+  if (queue_index.wm == wm && queue_index.first == wm->queue.first &&
+      queue_index.last == wm->queue.last) {
+    return;
+  }
+  queue_index.wm = wm;
+  for (wmNoticeEntry *&bucket : queue_index.buckets) {
+    bucket = nullptr;
+  }
+  for (auto *note = static_cast<wmNoticeEntry *>(wm->queue.first); note; note = note->next) {
+    wm_notifier_index_add(note);
+  }
+  queue_index.first = wm->queue.first;
+  queue_index.last = wm->queue.last;
+}
+
+static void wm_notifier_index_note_ends(wmWindowManager *wm)
+{
+  queue_index.first = wm->queue.first;
+  queue_index.last = wm->queue.last;
+}
+
 static wmNoticeEntry *wm_notifier_append(wmWindowManager *wm, wmWindow *win, int region_id,
                                          unsigned int code, void *reference)
 {
+  wm_notifier_index_sync(wm);
   auto *note = static_cast<wmNoticeEntry *>(MEM_alloc_block_zeroed(sizeof(wmNoticeEntry),
                                                                    "notifier"));
   note->manager = wm;
@@ -60,7 +178,18 @@ static wmNoticeEntry *wm_notifier_append(wmWindowManager *wm, wmWindow *win, int
   note->action_part = code & NOTIFY_ACTION_MASK;
   note->reference = reference;
   QVI_list_push_back(&wm->queue, note);
+  wm_notifier_index_add(note);
+  wm_notifier_index_note_ends(wm);
   return note;
+}
+
+/* Takes note out of the queue without freeing it. */
+static void wm_notifier_unlink(wmWindowManager *wm, wmNoticeEntry *note)
+{
+  wm_notifier_index_sync(wm);
+  QVI_list_unlink(&wm->queue, note);
+  wm_notifier_index_remove(note);
+  wm_notifier_index_note_ends(wm);
 }
 
 void *WM_notifier_add(bContext *C, unsigned int code, void *reference)
@@ -76,12 +205,8 @@ void *WM_notifier_add(bContext *C, unsigned int code, void *reference)
 
 int wm_notifier_is_queued(wmWindowManager *wm, unsigned int code, void *reference)
 {
-  for (auto *note = static_cast<wmNoticeEntry *>(wm->queue.first); note; note = note->next) {
-    if (WM_notifier_code(note) == code && note->reference == reference) {
-      return 1;
-    }
-  }
-  return 0;
+  wm_notifier_index_sync(wm);
+  return wm_notifier_index_find(code, reference) ? 1 : 0;
 }
 
 void WM_notifier_add_global(unsigned int code, void *reference)
@@ -97,6 +222,9 @@ void WM_notifier_add_global(unsigned int code, void *reference)
 void wm_notifier_queue_free(wmWindowManager *wm)
 {
   QVI_list_free_links(&wm->queue);
+  if (queue_index.wm == wm) {
+    queue_index.wm = nullptr;
+  }
 }
 
 static void wm_screen_notifier_handle(bContext *C, wmNoticeEntry *note)
@@ -246,7 +374,7 @@ void WM_notifiers_dispatch(bContext *C)
   }
   /* Listeners may add notifiers: they join the queue and are delivered in this loop. */
   while (auto *note = static_cast<wmNoticeEntry *>(wm->queue.first)) {
-    QVI_list_unlink(&wm->queue, note);
+    wm_notifier_unlink(wm, note);
     wm_screen_listeners_call(C, wm, note);
     MEM_free_block(note);
   }

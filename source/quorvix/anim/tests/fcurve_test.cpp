@@ -6,6 +6,7 @@
 #include "QKE_colortools.h"
 #include "QKE_geometry.h"
 
+#include <cstring>
 #include <random>
 
 struct FCurveTest : AnimFixture {};
@@ -482,4 +483,97 @@ TEST_F(FCurveTest, StartUpLetsCurveMappingsBuildTheirTables)
   EXPECT_NEAR(QKE_curvemapping_evaluate(cumap, 0, 0.0f), 0.0f, 1e-4f);
   QKE_curvemapping_destroy(cumap);
   QKE_curve_hooks = saved;
+}
+
+/* Keys inserted one at a time recalculate only the handles beside the new key once the rest are
+ * known settled; the curve must come out bit for bit as when every insertion recalculated every
+ * key's handles (twice, around taking the interpolation). */
+TEST_F(FCurveTest, InsertedKeysGiveTheHandlesOfAFullRecalculation)
+{
+  enum Step { ADD, ADD_FAST, REPLACE_ONLY, MOVE_FIRST_KEY };
+  struct Op {
+    Step step;
+    float frame, value;
+  };
+  auto run = [](int count, auto frame_of, Step step) {
+    std::vector<Op> ops;
+    for (int i = 0; i < count; i++) {
+      ops.push_back({step, frame_of(i), float((i * 7) % 5) - 2.0f * float(i % 3)});
+    }
+    return ops;
+  };
+  auto up = [](int i) { return float(i); };
+  auto down = [](int i) { return float(40 - i); };
+  auto scattered = [](int i) { return float((i * 17) % 23); }; /* repeats move keys */
+  auto then = [](std::vector<Op> a, const std::vector<Op> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Row {
+    const char *name;
+    short handles;
+    short flag, extend;
+    std::vector<Op> ops;
+  };
+  const Row rows[] = {
+      {"auto, in frame order", HD_AUTO, 0, 0, run(40, up, ADD)},
+      {"auto, backwards", HD_AUTO, 0, 0, run(40, down, ADD)},
+      {"auto, scattered with repeats", HD_AUTO, 0, 0, run(60, scattered, ADD)},
+      {"clamped auto, scattered", HD_AUTO, FCURVE_AUTO_HANDLES, 0, run(60, scattered, ADD)},
+      {"auto, linear extrapolation", HD_AUTO, 0, FCURVE_EXTRAPOLATE_LINEAR, run(30, down, ADD)},
+      {"vector", HD_VECT, FCURVE_AUTO_HANDLES, 0, run(60, scattered, ADD)},
+      {"aligned", HD_ALIGN, FCURVE_AUTO_HANDLES, 0, run(60, scattered, ADD)},
+      {"free", HD_FREE, 0, 0, run(30, scattered, ADD)},
+      {"fast ones, then one recalculating",
+       HD_AUTO, FCURVE_AUTO_HANDLES, 0, then(run(30, scattered, ADD_FAST), {{ADD, 12.5f, 3.0f}})},
+      {"recalculating, fast ones, recalculating", HD_AUTO, 0, 0,
+       then(then(run(20, up, ADD), run(5, down, ADD_FAST)), run(3, scattered, ADD))},
+      {"replace-only at missing and present frames", HD_AUTO, 0, 0,
+       then(run(20, up, ADD), {{REPLACE_ONLY, 3.5f, 1.0f}, {REPLACE_ONLY, 7.0f, 9.0f},
+                               {ADD, 30.0f, 1.0f}})},
+      {"a key moved by a script between insertions", HD_AUTO, 0, 0,
+       then(then(run(20, up, ADD), {{MOVE_FIRST_KEY, 0.0f, 8.0f}}), run(3, down, ADD))},
+  };
+  const short saved_handles = QKE_userdef.keyhandles_new;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    QKE_userdef.keyhandles_new = row.handles;
+    FCurve *fcu = make_fcurve("location", 0, {});
+    FCurve *every = make_fcurve("location", 0, {});
+    for (FCurve *c : {fcu, every}) {
+      c->flag |= row.flag;
+      c->extend = row.extend;
+    }
+    for (const Op &op : row.ops) {
+      if (op.step == MOVE_FIRST_KEY) {
+        for (FCurve *c : {fcu, every}) {
+          c->bezt[0].vec[1][1] = op.value;
+        }
+        QKE_fcurve_handles_unsettle_key(&fcu->bezt[0]); /* as the key's property update does */
+        continue;
+      }
+      const int options = op.step == ADD_FAST       ? FCURVE_INSERT_FAST :
+                          op.step == REPLACE_ONLY ? FCURVE_INSERT_REPLACE :
+                                                    0;
+      const int index = QKE_fcurve_point_insert(fcu, op.frame, op.value, options);
+      const int every_index = QKE_fcurve_point_insert(every, op.frame, op.value,
+                                                      options | FCURVE_INSERT_FAST);
+      ASSERT_EQ(index, every_index);
+      if (op.step != ADD_FAST && index >= 0) {
+        QKE_fcurve_recalc_handles(every);
+        QKE_fcurve_recalc_handles(every);
+      }
+    }
+    ASSERT_EQ(fcu->totvert, every->totvert);
+    for (int i = 0; i < fcu->totvert; i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(std::memcmp(&fcu->bezt[i], &every->bezt[i], sizeof(BezTriple)), 0)
+          << "key " << fcu->bezt[i].vec[1][0] << " handles " << fcu->bezt[i].vec[0][0] << ","
+          << fcu->bezt[i].vec[0][1] << " / " << every->bezt[i].vec[0][0] << ","
+          << every->bezt[i].vec[0][1];
+    }
+    QKE_fcurve_destroy(fcu);
+    QKE_fcurve_destroy(every);
+  }
+  QKE_userdef.keyhandles_new = saved_handles;
 }

@@ -306,6 +306,9 @@ int ANIM_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, short flag)
   if (!fcu || !bezt) {
     return -1;
   }
+  /* A key moved in place keeps the array and count: the curve's insertion must not take the
+   * handles for settled. */
+  QKE_fcurve_handles_unsettle(fcu);
   if (fcu->bezt && fcu->totvert > 0) {
     int replace = 0;
     const int i = binarysearch_bezt_index(fcu->bezt, bezt->vec[1][0], fcu->totvert, &replace);

@@ -508,6 +508,9 @@ void EM_edge_loop_select(EditMesh *em, EditMeshEdge *start, int select);
 /* The ring of opposite quad edges through start, stopping at triangles and edges of three or
  * more faces. */
 void EM_edge_ring_select(EditMesh *em, EditMeshEdge *start, int select);
+/* Adds to the selection the edge loop (with ring, the edge ring) through each selected edge,
+ * as selecting them one by one would. */
+void EM_loop_multi_select(EditMesh *em, int ring);
 /* Marks that ring in the edges' mark2 (counting each edge's visible faces in its mark1) and the
  * quads it crosses in their mark1; the selection is left alone. */
 void em_edge_ring_mark(EditMesh *em, EditMeshEdge *start);

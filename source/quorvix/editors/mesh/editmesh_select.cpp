@@ -646,55 +646,73 @@ static void fgon_selection_sync(EditMesh *em, short largest)
 
 /* ---- Every n-th element ----
  *
- * Ages spread from the start one ring per pass through tmp.l: every reached element ages by one
- * each pass, and the ring touching the elements reached in the previous pass (age 2 after the
- * increment) is reached with age 1. An element reached in pass k of R ends with age 1 + R - k. */
+ * Ages spread from the start one ring at a time through tmp.l: the elements touching the
+ * previous ring (faces through edges, edges and vertices through vertices and edges) form the
+ * next, and when no ring is left an element at ring d of R rings (the start's being 0) ends
+ * with age 2 + R - d; elements never reached keep 0. The rings are found by a breadth-first
+ * walk over the links, each element and link looked at once. */
 
 namespace
 {
 
-template <typename T> void age_pass(const ListBase &list)
-{
-  for (T *element = first<T>(list); element; element = element->next) {
-    if (element->tmp.l) {
-      element->tmp.l++;
-    }
-  }
-}
-
-/* Elements touching through links (faces through edges, edges through vertices): links of the
- * previous pass's ring are marked through their tmp, then unreached elements on a marked link
- * join. for_links(element, fn) calls fn on each link of the element. */
+/* for_links(element, fn) calls fn on each link of the element. Elements and links are numbered
+ * through their tmp.l in list order while the walk runs. */
 template <typename T, typename L, typename ForLinks>
 void ages_through_links(const ListBase &elements, const ListBase &links, T *start,
                         ForLinks for_links)
 {
+  int total = 0, total_links = 0;
   for (T *element = first<T>(elements); element; element = element->next) {
-    element->tmp.l = 0;
+    element->tmp.l = total++;
   }
-  start->tmp.l = 1;
-  for (bool reached = true; reached;) {
-    age_pass<T>(elements);
-    for (L *link = first<L>(links); link; link = link->next) {
-      link->tmp.l = 0;
-    }
-    for (T *element = first<T>(elements); element; element = element->next) {
-      if (element->tmp.l == 2) {
-        for_links(element, [](L *link) { link->tmp.l = 1; });
+  for (L *link = first<L>(links); link; link = link->next) {
+    link->tmp.l = total_links++;
+  }
+  /* The elements on each link: users[starts[l]] up to users[starts[l + 1]]. */
+  auto *starts = MEM_calloc_array<int>(size_t(total_links) + 2, "nth ages");
+  int uses = 0;
+  for (T *element = first<T>(elements); element; element = element->next) {
+    for_links(element, [&](L *link) {
+      starts[link->tmp.l + 2]++;
+      uses++;
+    });
+  }
+  for (int i = 0; i < total_links; i++) {
+    starts[i + 2] += starts[i + 1];
+  }
+  auto *users = MEM_calloc_array<T *>(size_t(uses) + 1, "nth ages");
+  for (T *element = first<T>(elements); element; element = element->next) {
+    for_links(element, [&](L *link) { users[starts[link->tmp.l + 1]++] = element; });
+  }
+  auto *ring = MEM_calloc_array<int>(size_t(total) + 1, "nth ages");
+  auto *queue = MEM_calloc_array<T *>(size_t(total) + 1, "nth ages");
+  for (int i = 0; i < total; i++) {
+    ring[i] = -1;
+  }
+  int head = 0, tail = 0, rings = 0;
+  ring[start->tmp.l] = 0;
+  queue[tail++] = start;
+  while (head < tail) {
+    T *element = queue[head++];
+    const int next = ring[element->tmp.l] + 1;
+    for_links(element, [&](L *link) {
+      for (int i = starts[link->tmp.l]; i < starts[link->tmp.l + 1]; i++) {
+        T *other = users[i];
+        if (ring[other->tmp.l] < 0) {
+          ring[other->tmp.l] = next;
+          rings = next;
+          queue[tail++] = other;
+        }
       }
-    }
-    reached = false;
-    for (T *element = first<T>(elements); element; element = element->next) {
-      if (element->tmp.l) {
-        continue;
-      }
-      bool touches = false;
-      for_links(element, [&touches](L *link) { touches |= link->tmp.l != 0; });
-      if (touches) {
-        element->tmp.l = 1;
-        reached = true;
-      }
-    }
+    });
+  }
+  for (T *element = first<T>(elements); element; element = element->next) {
+    const int d = ring[element->tmp.l];
+    element->tmp.l = d < 0 ? 0 : 2 + rings - d;
+  }
+  for (void *block : {static_cast<void *>(starts), static_cast<void *>(users),
+                      static_cast<void *>(ring), static_cast<void *>(queue)}) {
+    MEM_free_block(block);
   }
 }
 
@@ -717,26 +735,38 @@ void ages_edges(EditMesh *em, EditMeshEdge *start)
                                                  });
 }
 
+/* Vertices touch through their edges: the edges are the links, found from each vertex through
+ * a table of the edges at each vertex. */
 void ages_verts(EditMesh *em, EditMeshVert *start)
 {
+  int total = 0;
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-    eve->tmp.l = 0;
+    eve->tmp.l = total++;
   }
-  start->tmp.l = 1;
-  for (bool reached = true; reached;) {
-    age_pass<EditMeshVert>(em->verts);
-    reached = false;
-    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
-      EditMeshVert *a = eed->v1, *b = eed->v2;
-      if (a->tmp.l == 2 && b->tmp.l == 0) {
-        b->tmp.l = 1;
-        reached = true;
-      } else if (b->tmp.l == 2 && a->tmp.l == 0) {
-        a->tmp.l = 1;
-        reached = true;
-      }
-    }
+  auto *starts = MEM_calloc_array<int>(size_t(total) + 2, "nth ages");
+  int uses = 0;
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    starts[eed->v1->tmp.l + 2]++;
+    starts[eed->v2->tmp.l + 2]++;
+    uses += 2;
   }
+  for (int i = 0; i < total; i++) {
+    starts[i + 2] += starts[i + 1];
+  }
+  auto *edges = MEM_calloc_array<EditMeshEdge *>(size_t(uses) + 1, "nth ages");
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    edges[starts[eed->v1->tmp.l + 1]++] = eed;
+    edges[starts[eed->v2->tmp.l + 1]++] = eed;
+  }
+  /* The walk numbers the vertices in the same list order, so the table stays valid. */
+  ages_through_links<EditMeshVert, EditMeshEdge>(
+      em->verts, em->edges, start, [&](EditMeshVert *eve, auto fn) {
+        for (int i = starts[eve->tmp.l]; i < starts[eve->tmp.l + 1]; i++) {
+          fn(edges[i]);
+        }
+      });
+  MEM_free_block(starts);
+  MEM_free_block(edges);
 }
 
 bool age_deselects(intptr_t age, int n)

@@ -527,6 +527,30 @@ struct DriverFixture {
   }
 };
 
+/* Keys by index, from both ends, and a key moved by a script before the next insertion: the
+ * insertion recalculates its handles too (a flat end key follows its key point). */
+TEST(ScriptKeys, ReachedByIndexAndRecalculatedAfterAScriptMovesThem)
+{
+  Session s;
+  const short saved_handles = QKE_userdef.keyhandles_new;
+  QKE_userdef.keyhandles_new = HD_AUTO;
+  EXPECT_EQ(s.py("import qpy\nfc = qpy.data.actions.new('A').fcurves.new('location', 0)\n"
+                 "kp = fc.keyframe_points\n"
+                 "for f in range(5):\n"
+                 "    kp.add(float(f), float(f % 2))\n"
+                 "result = [kp[i].co[0] for i in (0, 2, 4, -1, -5)]\n"
+                 "for i in (5, -6):\n"
+                 "    try:\n"
+                 "        kp[i]\n"
+                 "    except IndexError:\n"
+                 "        result.append(i)\n"
+                 "kp[0].co = (0.0, 50.0)\n"
+                 "kp.add(10.0, 0.0)\n"
+                 "result += [kp[0].handle1[1], kp[0].handle2[1]]"),
+            "[0.0, 2.0, 4.0, 4.0, 0.0, 5, -6, 50.0, 50.0]");
+  QKE_userdef.keyhandles_new = saved_handles;
+}
+
 /* Keys from scripts go through the curves' own key insertion: with three keys a new one takes
  * the previous key's interpolation, and a curve holding samples takes no keys. */
 TEST(ScriptKeys, ShareTheCurveKeyInsertion)

@@ -3,6 +3,7 @@
 
 #include "WM_notifier_api.h"
 
+#include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,9 +38,22 @@ void region_listen(ARegion *region, wmNoticeEntry *note)
 {
   g_heard.push_back({"region " + std::to_string(region->swinid), WM_notifier_code(note)});
 }
+/* Global notifiers a listener adds on hearing a code, each once: {heard, added}. */
+std::vector<std::pair<unsigned int, unsigned int>> g_readd;
+
 void area_listen(ScrArea *, wmNoticeEntry *note)
 {
   g_heard.push_back({"area", WM_notifier_code(note)});
+  const std::vector<std::pair<unsigned int, unsigned int>> rules = std::move(g_readd);
+  g_readd.clear();
+  for (const auto &r : rules) {
+    if (WM_notifier_code(note) == r.first) {
+      WM_notifier_add_global(r.second, nullptr);
+    }
+    else {
+      g_readd.push_back(r);
+    }
+  }
   if (WM_notifier_code(note) == g_echo_code) {
     g_echo_code = 0;
     WM_notifier_add(g_context, 0x0F080000u, nullptr); /* from inside the pass */
@@ -82,6 +97,7 @@ struct Notifiers : testing::Test {
     WM_notifier_hooks.region_listen = region_listen;
     saved_context = CTX_hooks;
     g_heard.clear();
+    g_readd.clear();
   }
   void TearDown() override
   {
@@ -144,6 +160,105 @@ TEST_F(Notifiers, GlobalNotifierAddedTwiceQueuesOnce)
   QKE_globals.main = nullptr; /* no window manager: nothing happens */
   WM_notifier_add_global(0x09000000u, nullptr);
   EXPECT_EQ(QVI_list_count(&wm.queue), 3);
+}
+
+/* What the queue holds, in order: code and the index of the reference (-1 for none). */
+using QueueContents = std::vector<std::pair<unsigned int, int>>;
+
+TEST_F(Notifiers, GlobalAddSkipsOnlyWhatIsStillQueued)
+{
+  enum Step { GLOBAL, CONTEXT, FREE_OUTSIDE, POP_FIRST };
+  struct Row {
+    const char *name;
+    std::vector<std::tuple<Step, unsigned int, int>> steps;
+    QueueContents queued;
+  };
+  const Row rows[] = {
+      {"same code, other reference",
+       {{GLOBAL, 0x07000000u, 0}, {GLOBAL, 0x07000000u, 1}, {GLOBAL, 0x07000000u, 0}},
+       {{0x07000000u, 0}, {0x07000000u, 1}}},
+      {"same reference, other code",
+       {{GLOBAL, 0x07000000u, 0}, {GLOBAL, 0x07000001u, 0}, {GLOBAL, 0x07000001u, 0}},
+       {{0x07000000u, 0}, {0x07000001u, 0}}},
+      {"a context add counts as queued",
+       {{CONTEXT, 0x07000000u, -1}, {CONTEXT, 0x07000000u, -1}, {GLOBAL, 0x07000000u, -1}},
+       {{0x07000000u, -1}, {0x07000000u, -1}}},
+      {"the queue freed elsewhere holds nothing",
+       {{GLOBAL, 0x07000000u, 0}, {FREE_OUTSIDE, 0, 0}, {GLOBAL, 0x07000000u, 0}},
+       {{0x07000000u, 0}}},
+      {"the first of two alike taken: the second still counts",
+       {{CONTEXT, 0x07000000u, 0}, {CONTEXT, 0x07000000u, 0}, {POP_FIRST, 0, 0},
+        {GLOBAL, 0x07000000u, 0}},
+       {{0x07000000u, 0}}},
+      {"the only one taken: queued again",
+       {{GLOBAL, 0x07000000u, 0}, {GLOBAL, 0x07000001u, 0}, {POP_FIRST, 0, 0},
+        {GLOBAL, 0x07000000u, 0}},
+       {{0x07000001u, 0}, {0x07000000u, 0}}},
+  };
+  int datums[2] = {};
+  auto reference = [&](int i) -> void * { return i < 0 ? nullptr : &datums[i]; };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto &[step, code, ref] : row.steps) {
+      if (step == GLOBAL) {
+        WM_notifier_add_global(code, reference(ref));
+      }
+      else if (step == CONTEXT) {
+        WM_notifier_add(C, code, reference(ref));
+      }
+      else if (step == FREE_OUTSIDE) {
+        QVI_list_free_links(&wm.queue);
+      }
+      else {
+        auto *note = static_cast<wmNoticeEntry *>(wm.queue.first);
+        QVI_list_unlink(&wm.queue, note);
+        MEM_free_block(note);
+      }
+    }
+    QueueContents queued;
+    for (auto *note = static_cast<wmNoticeEntry *>(wm.queue.first); note; note = note->next) {
+      queued.push_back({WM_notifier_code(note),
+                        note->reference ? int(static_cast<int *>(note->reference) - datums) : -1});
+    }
+    EXPECT_EQ(queued, row.queued);
+    wm_notifier_queue_free(&wm);
+  }
+}
+
+TEST_F(Notifiers, ThousandsQueuedStillQueueEachOnceInOrder)
+{
+  /* More references than the index has buckets, so chains share them. */
+  std::vector<int> datums(10000);
+  for (int &d : datums) {
+    WM_notifier_add_global(0x07000000u, &d);
+  }
+  for (size_t i = 0; i < datums.size(); i += 3) {
+    WM_notifier_add_global(0x07000000u, &datums[i]);
+    EXPECT_EQ(wm_notifier_is_queued(&wm, 0x07000001u, &datums[i]), 0);
+  }
+  ASSERT_EQ(QVI_list_count(&wm.queue), int(datums.size()));
+  size_t i = 0;
+  for (auto *note = static_cast<wmNoticeEntry *>(wm.queue.first); note; note = note->next, i++) {
+    EXPECT_EQ(note->reference, &datums[i]);
+  }
+}
+
+TEST_F(Notifiers, ListenersQueueAgainWhatWasDeliveredButNotWhatWaits)
+{
+  g_readd = {{0x0B000001u, 0x0B000001u}, {0x0B000001u, 0x0B000002u}, {0x0B000002u, 0x0B000003u}};
+  WM_notifier_add_global(0x0B000001u, nullptr);
+  WM_notifier_add_global(0x0B000002u, nullptr);
+  WM_notifiers_dispatch(C);
+  /* 0x0B000001 had left the queue when its listener added it again; 0x0B000002 still waited. */
+  std::vector<unsigned int> order;
+  for (const auto &h : g_heard) {
+    if (h.first == "area") {
+      order.push_back(h.second);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<unsigned int>{0x0B000001u, 0x0B000002u, 0x0B000001u,
+                                              0x0B000003u}));
+  EXPECT_EQ(wm.queue.first, nullptr);
 }
 
 TEST_F(Notifiers, ScreenNotifierWithAReferenceReachesOnlyItsWindows)

@@ -31,6 +31,34 @@ TEST_F(Keyframing, KeyNearAnExistingOneReplacesItsValue)
   MEM_free_block(fcu.bezt);
 }
 
+/* A key moved in place by a fast insertion keeps the curve's array and count; the next
+ * insertion through the curve must still recalculate that key's handles. */
+TEST_F(Keyframing, KeyMovedFastIsRecalculatedByTheNextInsertion)
+{
+  const short saved_handles = QKE_userdef.keyhandles_new;
+  QKE_userdef.keyhandles_new = HD_AUTO;
+  FCurve fcu = {};
+  for (float frame : {0.0f, 10.0f, 20.0f, 30.0f, 40.0f}) {
+    ANIM_fcurve_key_insert(&fcu, frame, 0.0f, 0);
+  }
+  ASSERT_EQ(ANIM_fcurve_key_insert(&fcu, 20.0f, 5.0f, KEYINS_FAST), 2);
+  QKE_fcurve_point_insert(&fcu, 50.0f, 0.0f, 0);
+  BezTriple *recalculated = static_cast<BezTriple *>(MEM_duplicate_block(fcu.bezt));
+  FCurve copy = fcu;
+  copy.bezt = recalculated;
+  QKE_fcurve_recalc_handles(&copy);
+  for (int i = 0; i < fcu.totvert; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(fcu.bezt[i].vec[0][1], recalculated[i].vec[0][1]);
+    EXPECT_FLOAT_EQ(fcu.bezt[i].vec[2][1], recalculated[i].vec[2][1]);
+  }
+  QKE_fcurve_handles_unsettle(&copy);
+  MEM_free_block(recalculated);
+  QKE_fcurve_handles_unsettle(&fcu);
+  MEM_free_block(fcu.bezt);
+  QKE_userdef.keyhandles_new = saved_handles;
+}
+
 TEST_F(Keyframing, NewKeysTakePreferencesAndNeighbourInterpolation)
 {
   FCurve fcu = {};

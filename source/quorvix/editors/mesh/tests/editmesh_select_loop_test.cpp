@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -155,6 +158,161 @@ TEST(FaceLoop, SelectsTheRingsQuadsOrOnlyMarksThem)
     }
   }
   EXPECT_EQ(row0, 3);
+}
+
+/* A mesh from vertex positions and faces (a -1 fourth corner makes a triangle), with extra
+ * loose edges and hidden faces. */
+struct MeshSpec {
+  const char *name;
+  std::vector<std::array<float, 3>> verts;
+  std::vector<std::array<int, 4>> faces;
+  std::vector<std::pair<int, int>> loose_edges;
+  std::vector<int> hidden_faces;
+};
+
+/* A w x h grid of quads; wrapped sides join the last column (row) to the first. */
+MeshSpec grid_spec(const char *name, int w, int h, bool wrap_x = false, bool wrap_y = false)
+{
+  MeshSpec spec{name, {}, {}, {}, {}};
+  const int cols = wrap_x ? w : w + 1, rows = wrap_y ? h : h + 1;
+  for (int y = 0; y < rows; y++) {
+    for (int x = 0; x < cols; x++) {
+      spec.verts.push_back({float(x), float(y), 0.0f});
+    }
+  }
+  auto at = [&](int x, int y) { return (y % rows) * cols + (x % cols); };
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      spec.faces.push_back({at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)});
+    }
+  }
+  return spec;
+}
+
+struct BuiltMesh : EditMeshFixture {
+  std::vector<EditMeshEdge *> edges;
+  std::vector<EditMeshVert *> verts;
+
+  explicit BuiltMesh(const MeshSpec &spec)
+  {
+    for (const auto &co : spec.verts) {
+      verts.push_back(vert(co[0], co[1], co[2]));
+    }
+    std::vector<EditMeshFace *> faces;
+    for (const auto &f : spec.faces) {
+      faces.push_back(EM_face_create(em, verts[size_t(f[0])], verts[size_t(f[1])],
+                                     verts[size_t(f[2])],
+                                     f[3] < 0 ? nullptr : verts[size_t(f[3])], nullptr, nullptr));
+    }
+    for (const auto &e : spec.loose_edges) {
+      EM_edge_create(em, verts[size_t(e.first)], verts[size_t(e.second)], nullptr);
+    }
+    for (int f : spec.hidden_faces) {
+      faces[size_t(f)]->hide = 1;
+    }
+    for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      edges.push_back(eed);
+    }
+  }
+  std::vector<int> selection() const
+  {
+    std::vector<int> out;
+    for (const EditMeshEdge *eed : edges) {
+      out.push_back(eed->select & EM_SELECT);
+    }
+    for (const EditMeshVert *eve : verts) {
+      out.push_back(eve->select & EM_SELECT);
+    }
+    return out;
+  }
+};
+
+TEST(MultiLoop, SelectsWhatSelectingEachEdgesLoopInTurnSelects)
+{
+  std::vector<MeshSpec> meshes = {grid_spec("grid", 6, 5)};
+  meshes.push_back(grid_spec("grid with a pole", 6, 5));
+  meshes.back().verts.push_back({3, 2, 1});
+  meshes.back().loose_edges.push_back({2 * 7 + 3, int(meshes.back().verts.size()) - 1});
+  meshes.push_back(grid_spec("grid with triangles", 5, 4));
+  meshes.back().faces[7] = {8, 9, 15, -1};
+  meshes.back().faces.push_back({8, 15, 14, -1});
+  meshes.push_back(grid_spec("grid with a fin", 5, 3));
+  meshes.back().verts.push_back({2, 1, 1});
+  meshes.back().verts.push_back({2, 2, 1});
+  meshes.back().faces.push_back({6 + 2, 12 + 2, int(meshes.back().verts.size()) - 1,
+                                 int(meshes.back().verts.size()) - 2});
+  meshes.push_back(grid_spec("grid with hidden faces", 6, 5));
+  meshes.back().hidden_faces = {8, 9, 20};
+  meshes.push_back(grid_spec("tube of three quads around", 3, 2, true));
+  meshes.push_back(grid_spec("tube of five quads around", 5, 3, true));
+  meshes.push_back(grid_spec("torus of three by three", 3, 3, true, true));
+  meshes.push_back(grid_spec("torus of four by six", 4, 6, true, true));
+  meshes.push_back(grid_spec("strip one quad wide", 6, 1));
+  /* A loop walked from one of its edges is not always the loop walked from another: here
+   * selecting every second edge needs the walk from each. */
+  meshes.push_back(grid_spec("tube of two by three, half triangles, two hidden", 2, 3, false,
+                             true));
+  meshes.back().faces = {{0, 1, 4, 3}, {1, 2, 5, -1}, {3, 4, 7, 6}, {4, 5, 8, -1},
+                         {6, 7, 1, 0}, {7, 8, 2, -1}, {1, 5, 4, -1}, {4, 8, 7, -1},
+                         {7, 2, 1, -1}};
+  meshes.back().hidden_faces = {6, 8};
+  {
+    MeshSpec fan{"fan of six triangles", {{0, 0, 0}}, {}, {}, {}};
+    for (int i = 0; i < 6; i++) {
+      fan.verts.push_back({float(i), 1.0f, 0.0f});
+    }
+    for (int i = 0; i < 6; i++) {
+      fan.faces.push_back({0, 1 + i, 1 + (i + 1) % 6, -1});
+    }
+    meshes.push_back(fan);
+  }
+  {
+    /* A cube: every corner has three edges. */
+    MeshSpec cube{"cube", {}, {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2},
+                            {2, 6, 7, 3}, {3, 7, 4, 0}}, {}, {}};
+    for (int i = 0; i < 8; i++) {
+      cube.verts.push_back({float(i & 1), float((i >> 1) & 1), float(i >> 2)});
+    }
+    meshes.push_back(cube);
+  }
+  struct Pick {
+    const char *name;
+    bool (*picked)(size_t i);
+  };
+  const Pick picks[] = {
+      {"all", [](size_t) { return true; }},
+      {"every second", [](size_t i) { return i % 2 == 0; }},
+      {"every third", [](size_t i) { return i % 3 == 0; }},
+      {"every fifth from the second", [](size_t i) { return i % 5 == 1; }},
+      {"one", [](size_t i) { return i == 4; }},
+      {"none", [](size_t) { return false; }},
+  };
+  for (const MeshSpec &spec : meshes) {
+    for (const Pick &pick : picks) {
+      for (int ring : {0, 1}) {
+        SCOPED_TRACE(std::string(spec.name) + ", " + pick.name + (ring ? ", rings" : ", loops"));
+        BuiltMesh walked(spec), one_by_one(spec);
+        std::vector<EditMeshEdge *> starts;
+        for (size_t i = 0; i < walked.edges.size(); i++) {
+          if (pick.picked(i)) {
+            EM_edge_select_flag_set(walked.edges[i], 1);
+            EM_edge_select_flag_set(one_by_one.edges[i], 1);
+            starts.push_back(one_by_one.edges[i]);
+          }
+        }
+        EM_loop_multi_select(walked.em, ring);
+        for (EditMeshEdge *start : starts) {
+          if (ring) {
+            EM_edge_ring_select(one_by_one.em, start, 1);
+          }
+          else {
+            EM_edge_loop_select(one_by_one.em, start, 1);
+          }
+        }
+        EXPECT_EQ(walked.selection(), one_by_one.selection());
+      }
+    }
+  }
 }
 
 /* ---- Clicks in a projected view: world x, y in [-1, 1] fill the 200 x 100 region ---- */

@@ -411,6 +411,58 @@ TEST(EditMeshDeselectNth, VertexAndEdgeStarts)
   EXPECT_TRUE(sel(bottom[0]->v1->select) || !sel(bottom[0]->select));
 }
 
+/* On a 3 x 2 grid beside a lone quad the rings run diagonally: a face's ring is its step
+ * count from the start face, a vertex's its step count along edges; the lone quad is never
+ * reached and keeps age 0 and its selection. */
+TEST(EditMeshDeselectNth, RingsOfAGridAndAnUnreachedPart)
+{
+  EditMeshFixture m;
+  m.em->selectmode = SCE_SELECT_FACE;
+  std::vector<EditMeshVert *> v;
+  for (int y = 0; y <= 2; y++) {
+    for (int x = 0; x <= 3; x++) {
+      v.push_back(m.vert(float(x), float(y), 0));
+    }
+  }
+  auto at = [&](int x, int y) { return v[size_t(y * 4 + x)]; };
+  std::vector<EditMeshFace *> faces;
+  for (int y = 0; y < 2; y++) {
+    for (int x = 0; x < 3; x++) {
+      faces.push_back(EM_face_create(m.em, at(x, y), at(x + 1, y), at(x + 1, y + 1),
+                                     at(x, y + 1), nullptr, nullptr));
+    }
+  }
+  EditMeshFace *lone = m.quad(10);
+  for (auto *efa = static_cast<EditMeshFace *>(m.em->faces.first); efa; efa = efa->next) {
+    EM_face_select_flag_set(efa, 1);
+  }
+  EM_active_face_set(m.em, faces[0]);
+  ASSERT_EQ(EM_deselect_nth(m.em, 2), 1);
+  const intptr_t face_ages[6] = {5, 4, 3, 4, 3, 2}; /* three rings after the start's */
+  for (size_t i = 0; i < faces.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(faces[i]->tmp.l, face_ages[i]);
+    EXPECT_EQ(sel(faces[i]->select), face_ages[i] % 2 == 0);
+  }
+  EXPECT_EQ(lone->tmp.l, 0);
+  EXPECT_TRUE(sel(lone->select));
+
+  m.em->selectmode = SCE_SELECT_VERTEX;
+  for (EditMeshVert *eve : v) {
+    eve->select = EM_SELECT;
+  }
+  EM_selection_history_add(m.em, at(0, 0), EDITVERT);
+  ASSERT_EQ(EM_deselect_nth(m.em, 3), 1);
+  for (int y = 0; y <= 2; y++) {
+    for (int x = 0; x <= 3; x++) {
+      SCOPED_TRACE(x + 10 * y);
+      const intptr_t age = 2 + 5 - (x + y); /* five rings after the start's */
+      EXPECT_EQ(at(x, y)->tmp.l, age);
+      EXPECT_EQ(sel(at(x, y)->select), age % 3 == 0);
+    }
+  }
+}
+
 TEST(EditMeshDeselectNth, WithoutAUsableStart)
 {
   EditMeshFixture m;
