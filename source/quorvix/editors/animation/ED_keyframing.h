@@ -63,6 +63,9 @@ FCurve *ANIM_action_fcurve_ensure(bAction *act, const char *group_name, const ch
 int ANIM_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, short flag);
 /* A key at frame and value with the preferences' interpolation and handles; index or -1. */
 int ANIM_fcurve_key_insert(FCurve *fcu, float frame, float value, short flag);
+/* The key that insertion at frame with value adds: handles a frame to each side, selected, with
+ * the preferred interpolation and handle type. */
+BezTriple ANIM_bezt_new_key(float frame, float value);
 /* Keys the current value of the property fcu animates; 1 when a key was inserted. */
 int ANIM_keyframe_insert_fcurve(PointerRNA *ptr, PropertyRNA *prop, FCurve *fcu, float frame,
                                 short flag);

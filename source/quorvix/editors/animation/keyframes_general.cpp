@@ -10,6 +10,7 @@
 #include "curve_types.h"
 #include "fcurve_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -178,6 +179,61 @@ namespace
 struct IcuFrameValCache {
   float frame, val;
 };
+
+/* Sampling stops at the frames a scene can have, however far out the keys lie: beyond them
+ * lie billions of frames nothing can play. */
+constexpr double SAMPLE_FRAME_LIMIT = 300000.0;
+/* The key search's tolerance: a sample this close to a key moves that key. */
+constexpr float SAMPLE_KEY_THRESH = 0.01f;
+
+/* Puts the samples (ascending, strictly between the keys at start and end) into the curve in one
+ * pass, as inserting them one at a time would: a sample within the tolerance of a key moves that
+ * key to its value, the others come in as new keys; each takes the interpolation of the key
+ * before it and becomes a breakdown. Returns how many keys were added. */
+int sample_span_merge(FCurve *fcu, int start, int end, const IcuFrameValCache *samples,
+                      int count)
+{
+  BezTriple *merged = MEM_calloc_array<BezTriple>(size_t(fcu->totvert) + size_t(count),
+                                                  "beztriple");
+  std::memcpy(merged, fcu->bezt, sizeof(BezTriple) * size_t(start + 1));
+  int out = start + 1, next = start + 1, total = fcu->totvert;
+  for (int k = 0; k < count; k++) {
+    const IcuFrameValCache &sample = samples[k];
+    while (next <= end && fcu->bezt[next].vec[1][0] < sample.frame &&
+           std::fabs(fcu->bezt[next].vec[1][0] - sample.frame) > SAMPLE_KEY_THRESH) {
+      merged[out++] = fcu->bezt[next++];
+    }
+    BezTriple *key = &merged[out - 1];
+    if (std::fabs(key->vec[1][0] - sample.frame) > SAMPLE_KEY_THRESH) {
+      if (next <= end &&
+          std::fabs(fcu->bezt[next].vec[1][0] - sample.frame) <= SAMPLE_KEY_THRESH) {
+        merged[out] = fcu->bezt[next++];
+      } else {
+        merged[out] = ANIM_bezt_new_key(sample.frame, sample.val);
+        total++;
+      }
+      key = &merged[out++];
+    }
+    const float delta = sample.val - key->vec[1][1];
+    key->vec[0][1] += delta;
+    key->vec[1][1] += delta;
+    key->vec[2][1] += delta;
+    if (total > 2 && key > merged) {
+      key->ipo = key[-1].ipo;
+    } else if (total > 2 && next < fcu->totvert) {
+      key->ipo = fcu->bezt[next].ipo; /* the first key moved: it follows the one after it */
+    }
+    key->hide = BEZT_KEYTYPE_BREAKDOWN;
+  }
+  const int rest = fcu->totvert - next;
+  std::memcpy(merged + out, fcu->bezt + next, sizeof(BezTriple) * size_t(rest));
+  QKE_id_data_block_freed(nullptr, fcu->bezt);
+  MEM_free_block(fcu->bezt);
+  fcu->bezt = merged;
+  const int added = total - fcu->totvert;
+  fcu->totvert = total;
+  return added;
+}
 } // namespace
 
 void ANIM_fcurve_sample(FCurve *fcu)
@@ -195,29 +251,26 @@ void ANIM_fcurve_sample(FCurve *fcu)
       continue;
     }
     const float start_x = fcu->bezt[start].vec[1][0];
-    const int n = int(std::ceil(fcu->bezt[i].vec[1][0] - start_x));
-    const int base = int(std::floor(start_x));
-    const int count_before = fcu->totvert;
-    if (n > 1) {
-      /* Evaluate everything before inserting changes the curve. */
-      IcuFrameValCache *cache = MEM_calloc_array<IcuFrameValCache>(size_t(n), "IcuFrameValCache");
-      if (!cache) {
-        return;
+    const float end_x = fcu->bezt[i].vec[1][0];
+    /* Whole frames base + 1 .. base + n - 1, within the frames a scene can have. */
+    const double base = std::floor(double(start_x));
+    const double n = std::ceil(double(end_x - start_x));
+    const double first = std::max(base + 1.0, -SAMPLE_FRAME_LIMIT);
+    const double last = std::min(base + n - 1.0, SAMPLE_FRAME_LIMIT);
+    if (std::isfinite(start_x) && std::isfinite(end_x) && n > 1.0 && last >= first) {
+      const int count = int(last - first) + 1;
+      /* Evaluated before any key goes in: the new keys would change the curve. */
+      IcuFrameValCache *cache = MEM_calloc_array<IcuFrameValCache>(size_t(count),
+                                                                   "IcuFrameValCache");
+      for (int k = 0; k < count; k++) {
+        cache[k].frame = float(first + k);
+        cache[k].val = QKE_fcurve_value_at(fcu, cache[k].frame);
       }
-      for (int k = 1; k < n; k++) {
-        cache[k - 1].frame = float(base + k);
-        cache[k - 1].val = QKE_fcurve_value_at(fcu, cache[k - 1].frame);
-      }
-      for (int k = 0; k < n - 1; k++) {
-        const int a = ANIM_fcurve_key_insert(fcu, cache[k].frame, cache[k].val, KEYINS_ONLY_NEEDED);
-        if (a >= 0) {
-          fcu->bezt[a].hide = BEZT_KEYTYPE_BREAKDOWN;
-        }
-      }
+      i += sample_span_merge(fcu, start, i, cache, count);
       MEM_free_block(cache);
+      /* The next span is evaluated with these keys' handles in place. */
+      QKE_fcurve_recalc_handles(fcu);
     }
-    /* A sample on an existing key replaces it rather than adding one. */
-    i += fcu->totvert - count_before;
     start = i;
   }
   QKE_fcurve_recalc_handles(fcu);

@@ -348,7 +348,7 @@ int ANIM_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, short flag)
   return 0;
 }
 
-int ANIM_fcurve_key_insert(FCurve *fcu, float frame, float value, short flag)
+BezTriple ANIM_bezt_new_key(float frame, float value)
 {
   BezTriple beztr = {};
   beztr.vec[0][0] = frame - 1.0f;
@@ -360,7 +360,12 @@ int ANIM_fcurve_key_insert(FCurve *fcu, float frame, float value, short flag)
   beztr.f1 = beztr.f2 = beztr.f3 = 1;
   beztr.ipo = QKE_userdef.ipo_new;
   beztr.h1 = beztr.h2 = static_cast<unsigned char>(QKE_userdef.keyhandles_new);
+  return beztr;
+}
 
+int ANIM_fcurve_key_insert(FCurve *fcu, float frame, float value, short flag)
+{
+  const BezTriple beztr = ANIM_bezt_new_key(frame, value);
   const int a = ANIM_fcurve_bezt_insert(fcu, &beztr, flag);
   if (a < 0) {
     return -1;

@@ -273,21 +273,44 @@ int meta_remove_exec(bContext *C, wmOperator *)
   });
 }
 
-/* strip into the track above nlt when it has room, else into a new track right above nlt. */
-void insert_above(AnimData *adt, NlaTrack *nlt, NlaStrip *strip)
+/* A new track right above nlt holding strip; null, with the tracks as they were, when strip fits
+ * no track (one of no length). */
+NlaTrack *track_above_with(AnimData *adt, NlaTrack *nlt, NlaStrip *strip)
 {
-  if (!QKE_nlatrack_insert_strip(nlt->next, strip)) {
-    QKE_nlatrack_insert_strip(QKE_nlatrack_create(adt, nlt), strip);
+  NlaTrack *active = static_cast<NlaTrack *>(adt->nla_tracks.first);
+  while (active && !(active->flag & NLATRACK_ACTIVE)) {
+    active = active->next;
   }
+  NlaTrack *fresh = QKE_nlatrack_create(adt, nlt);
+  if (QKE_nlatrack_insert_strip(fresh, strip)) {
+    return fresh;
+  }
+  QKE_nlatrack_free(&adt->nla_tracks, fresh);
+  if (active) {
+    active->flag |= NLATRACK_ACTIVE;
+  }
+  return nullptr;
 }
 
-int duplicate_exec(bContext *C, wmOperator *)
+/* strip into the track above nlt when it has room, else into a new track right above nlt. A
+ * strip no track can hold is freed; false. */
+bool insert_above(AnimData *adt, NlaTrack *nlt, NlaStrip *strip)
+{
+  if (QKE_nlatrack_insert_strip(nlt->next, strip) || track_above_with(adt, nlt, strip)) {
+    return true;
+  }
+  QKE_nlastrip_free(nullptr, strip);
+  return false;
+}
+
+int duplicate_exec(bContext *C, wmOperator *op)
 {
   AnimFilterContext ac;
   if (!ANIM_filter_context_get(C, &ac)) {
     return OPERATOR_CANCELLED;
   }
   bool done = false;
+  int lost = 0;
   NlaChannels tracks(&ac, NLA_FILTER_EDITABLE_TRACKS);
   for (bAnimListElem *ale = tracks.last(); ale; ale = ale->prev) {
     NlaTrack *nlt = nla_track_of(ale);
@@ -296,11 +319,18 @@ int duplicate_exec(bContext *C, wmOperator *)
       if (!selected(strip)) {
         continue;
       }
-      insert_above(ale->adt, nlt, QKE_nlastrip_copy(strip));
+      if (!insert_above(ale->adt, nlt, QKE_nlastrip_copy(strip))) {
+        lost++;
+        continue;
+      }
       strip->flag &= ~(NLASTRIP_FLAG_SELECT | NLASTRIP_FLAG_ACTIVE);
       QKE_nlastrip_make_name_unique(ale->adt, strip);
       done = true;
     }
+  }
+  if (lost) {
+    QKE_report_list_add(op->reports, done ? RPT_WARNING : RPT_ERROR,
+                        "Strips of no length cannot be duplicated");
   }
   if (!done) {
     return OPERATOR_CANCELLED;
@@ -523,9 +553,13 @@ int snap_exec(bContext *C, wmOperator *op)
       NlaStrip *next = strip->next;
       QVI_list_unlink(&moved, strip);
       if (!QKE_nlastrips_insert(&nlt->strips, strip)) {
-        NlaTrack *above = QKE_nlatrack_create(ale->adt, nlt);
-        QKE_nlatrack_insert_strip(above, strip);
-        QKE_nlastrips_ungroup_metas(&above->strips, 0, 1);
+        if (NlaTrack *above = track_above_with(ale->adt, nlt, strip)) {
+          QKE_nlastrips_ungroup_metas(&above->strips, 0, 1);
+        } else {
+          /* Of no length it fits no track: it stays in its own rather than being lost. */
+          QVI_list_push_back(&nlt->strips, strip);
+          QKE_nlastrips_sort(&nlt->strips);
+        }
       }
       strip = next;
     }

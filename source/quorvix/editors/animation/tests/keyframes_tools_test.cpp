@@ -173,6 +173,50 @@ TEST_F(KeyTools, SamplingAddsBreakdownsOnWholeFramesBetweenSelectedKeys)
   EXPECT_EQ(frames(spans), (std::vector<float>{1, 2, 3, 4, 5, 6}));
 }
 
+/* What sampling leaves on curves of odd spans: keys between the selected ones that are not
+ * selected, keys next to a whole frame, and spans that reach past the frames a scene can have
+ * (those stop at frame -300000 and 300000 instead of filling memory, or for ever). */
+TEST_F(KeyTools, SamplingOddSpans)
+{
+  struct Row {
+    const char *name;
+    std::vector<std::pair<float, float>> keys;
+    std::vector<int> selected;
+    std::vector<float> frames_after; /* empty: only the count and the ends are checked */
+    int count_after;
+  };
+  const Row rows[] = {
+      {"an unselected key on a whole frame takes the sampled value",
+       {{1, 0}, {3, 5}, {5, 0}}, {0, 2}, {1, 2, 3, 4, 5}, 5},
+      {"a sample next to the start key replaces it", {{1.995f, 0}, {4, 3}}, {0, 1},
+       {1.995f, 3, 4}, 3},
+      {"keys of one frame apart get none", {{1, 0}, {2, 1}, {3, 0}}, {0, 1, 2}, {1, 2, 3}, 3},
+      {"a span starting before the first frame", {{-300010, 0}, {-299995, 1}}, {0, 1},
+       {-300010, -300000, -299999, -299998, -299997, -299996, -299995}, 7},
+      {"a span ending past the last frame", {{299998, 0}, {300004, 1}}, {0, 1},
+       {299998, 299999, 300000, 300004}, 4},
+      {"keys at the ends of the float range", {{-3e38f, 0}, {3e38f, 1}}, {0, 1}, {}, 600003},
+      {"keys a billion frames out", {{-1e9f, 0}, {0, 1}, {1e9f, 0}}, {0, 1, 2}, {}, 600003},
+      {"an infinite key is no span", {{0, 0}, {INFINITY, 1}}, {0, 1}, {0, INFINITY}, 2},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    FCurve *fcu = keyed(row.keys);
+    select_keys(fcu, row.selected);
+    ANIM_fcurve_sample(fcu);
+    ASSERT_EQ(fcu->totvert, row.count_after);
+    if (!row.frames_after.empty()) {
+      EXPECT_EQ(frames(fcu), row.frames_after);
+    } else {
+      EXPECT_EQ(fcu->bezt[1].vec[1][0], -300000.0f);
+      EXPECT_EQ(fcu->bezt[fcu->totvert - 2].vec[1][0], 300000.0f);
+    }
+    for (int i = 1; i < fcu->totvert; i++) {
+      EXPECT_LT(fcu->bezt[i - 1].vec[1][0], fcu->bezt[i].vec[1][0]) << "keys stay in order";
+    }
+  }
+}
+
 TEST_F(KeyTools, PasteOffsetsKeysToTheCurrentFrame)
 {
   FCurve *src = keyed({{10, 1}, {20, 2}, {30, 3}});

@@ -213,6 +213,26 @@ TEST_F(NlaOps, DuplicateUnderAFullTrackMakesATrackRightAboveTheSource)
   EXPECT_EQ(QVI_list_count(&adt->nla_tracks), 4) << "the new track above is full now too";
 }
 
+/* A strip of no length (as a document may hold) fits no track: its copy is not kept, nor a
+ * track made for it, and the report says why; the other selected strips are duplicated. */
+TEST_F(NlaOps, DuplicateLeavesStripsOfNoLengthAndSaysSo)
+{
+  NlaTrack *low = track(0);
+  NlaTrack *high = track(NLATRACK_ACTIVE);
+  NlaStrip *flat = strip(low, 5, 5);
+  const int users = flat->act->id.us;
+  ASSERT_EQ(run("NLA_OT_duplicate"), OPERATOR_CANCELLED);
+  EXPECT_EQ(last_report(), "Strips of no length cannot be duplicated");
+  EXPECT_EQ(QVI_list_count(&adt->nla_tracks), 2);
+  EXPECT_TRUE(high->flag & NLATRACK_ACTIVE) << "the active track stays the active one";
+  EXPECT_EQ(flat->act->id.us, users);
+
+  strip(low, 20, 30);
+  ASSERT_EQ(run("NLA_OT_duplicate"), OPERATOR_FINISHED);
+  EXPECT_EQ(extents(high), (Extents{{20, 30}}));
+  EXPECT_EQ(last_report(), "Strips of no length cannot be duplicated");
+}
+
 TEST_F(NlaOps, SnapMovesTheStartAndKeepsTheLength)
 {
   scene->r.frs_sec = 25;
@@ -235,6 +255,22 @@ TEST_F(NlaOps, SnapMovesTheStartAndKeepsTheLength)
     EXPECT_EQ(s->type, NLASTRIP_TYPE_CLIP) << "the temporary meta is gone";
     s->flag = 0;
   }
+}
+
+/* A strip of no length fits no track once lifted out for the snap: it goes back into its own
+ * track, snapped, instead of being lost with its temporary meta. */
+TEST_F(NlaOps, SnapKeepsAStripOfNoLength)
+{
+  scene->r.cfra = 7;
+  NlaTrack *nlt = track(NLATRACK_ACTIVE);
+  strip(nlt, 2, 4, 0);
+  strip(nlt, 12.4f, 12.4f);
+  ASSERT_EQ(run("NLA_OT_snap", {{"type", 2}}), OPERATOR_FINISHED);
+  EXPECT_EQ(extents(nlt), (Extents{{2, 4}, {12, 12}}));
+  auto *flat = static_cast<NlaStrip *>(nlt->strips.last);
+  EXPECT_EQ(flat->type, NLASTRIP_TYPE_CLIP) << "the temporary meta is gone";
+  EXPECT_EQ(QVI_list_count(&adt->nla_tracks), 1);
+  EXPECT_TRUE(nlt->flag & NLATRACK_ACTIVE);
 }
 
 TEST_F(NlaOps, SnapIntoAnOccupiedPlaceGoesToANewTrackAbove)
