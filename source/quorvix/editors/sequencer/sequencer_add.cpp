@@ -102,14 +102,10 @@ void seqed_add_props_define(wmOperatorType *ot, int which)
   }
 }
 
-/* Frames a script may give any int: kept within the frames a scene can have, so that a strip's
- * start plus its length cannot overflow. */
-constexpr int ADD_FRAME_MAX = 300000;
-
+/* Frames a script may give any int. */
 int frame_prop(wmOperator *op, const char *name)
 {
-  const int frame = RNA_int_get(op->ptr, name);
-  return frame < -ADD_FRAME_MAX ? -ADD_FRAME_MAX : frame > ADD_FRAME_MAX ? ADD_FRAME_MAX : frame;
+  return std::clamp(RNA_int_get(op->ptr, name), -SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT);
 }
 
 void seqed_load_info_from_props(wmOperator *op, SeqLoadInfo *load)

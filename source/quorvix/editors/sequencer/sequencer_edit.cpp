@@ -745,7 +745,8 @@ int seqed_snap_exec(bContext *C, wmOperator *op)
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
-  const int frame = RNA_int_get(op->ptr, "frame");
+  /* Any int may come from a script; the strip's ends must still fit one. */
+  const int frame = std::clamp(RNA_int_get(op->ptr, "frame"), -SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT);
   ListBase *level = seqed_edited_level(scene);
   auto movable = [&](const Sequence *seq) {
     return (seq->flag & SEQ_SELECT) && (!(seq->flag & SEQ_LOCK) || seq->depth > 0);
@@ -769,8 +770,10 @@ int seqed_snap_exec(bContext *C, wmOperator *op)
   seqed_for_each_nested(level, [&](Sequence *seq) {
     if (movable(seq)) {
       seq->flag &= ~SEQ_OVERLAP;
-      if (seq_overlaps(level, seq)) {
-        seq_move_to_free_channel(level, seq, scene);
+      /* A strip inside a meta makes room among its siblings. */
+      ListBase *owner = seq_find_owner_list(level, seq);
+      if (owner && seq_overlaps(owner, seq)) {
+        seq_move_to_free_channel(owner, seq, scene);
       }
     } else if (seq->type & SEQ_TYPE_EFFECT) {
       for (const Sequence *input : {seq->seq1, seq->seq2, seq->seq3}) {

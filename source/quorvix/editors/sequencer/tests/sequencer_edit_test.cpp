@@ -8,6 +8,7 @@
 #include "SEQ_cache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -287,6 +288,28 @@ TEST_F(SeqEdit, MuteLockSnapAndSwap)
   EXPECT_EQ(a->enddisp, 30);
   EXPECT_EQ(b->startdisp, 40);
   EXPECT_EQ(b->enddisp, 70);
+}
+
+TEST_F(SeqEdit, SnapStaysWithinTheScenesFramesAndKeepsMetaChildrenApart)
+{
+  Sequence *a = images(0, 10, 1);
+  EXPECT_EQ(run("SEQUENCER_OT_snap", {{"frame", INT_MAX}}), OPERATOR_FINISHED);
+  EXPECT_EQ(a->startdisp, SEQ_FRAME_LIMIT);
+  EXPECT_EQ(a->enddisp, SEQ_FRAME_LIMIT + 10);
+  a->flag = 0;
+
+  Sequence *meta = strip(20, 50, 2, 0, SEQ_TYPE_META);
+  Sequence *first = images(20, 10, 1);
+  Sequence *second = images(40, 10, 1);
+  for (Sequence *child : {first, second}) {
+    QVI_list_unlink(ed->seqbasep, child);
+    QVI_list_push_back(&meta->seqbase, child);
+  }
+  meta->flag = SEQ_SELECT;
+  EXPECT_EQ(run("SEQUENCER_OT_snap", {{"frame", 0}}), OPERATOR_FINISHED);
+  EXPECT_EQ(first->startdisp, 0);
+  EXPECT_EQ(second->startdisp, 0);
+  EXPECT_NE(first->machine, second->machine) << "both children snapped onto one place";
 }
 
 TEST_F(SeqEdit, DuplicatesAreSelectedCopiesWithTheirOwnMedia)

@@ -17,6 +17,7 @@
 #include "anim_types.h"
 #include "fcurve_types.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,29 @@ TEST_F(RNASequencerTest, FinalHandlesMakeStillFramesOutsideAndOffsetsInside)
     EXPECT_EQ(RNA_int_get(&ptr, "frame_final_end"), c.final_end);
     EXPECT_EQ(RNA_int_get(&ptr, "length"), c.final_end - c.final_start);
     EXPECT_EQ(seq->start, 10);
+    free_strips(&ed->seqbase);
+  }
+}
+
+/* A script may write any int; the strip's derived ends must still fit one. */
+TEST_F(RNASequencerTest, FramesBeyondAScenesFramesStopAtItsLimit)
+{
+  const struct {
+    const char *property;
+    int value, start, final_start, final_end;
+  } cases[] = {
+      {"frame_start", INT_MAX, SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT + 10},
+      {"frame_start", INT_MIN, -SEQ_FRAME_LIMIT, -SEQ_FRAME_LIMIT, -SEQ_FRAME_LIMIT + 10},
+      {"frame_final_start", INT_MIN, 10, -SEQ_FRAME_LIMIT, 20},
+      {"frame_final_end", INT_MAX, 10, 10, SEQ_FRAME_LIMIT},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
+    Sequence *seq = add(SEQ_TYPE_IMAGE, "Clip", 1, 10, 10, 10);
+    set_int(seq, c.property, c.value);
+    EXPECT_EQ(seq->start, c.start);
+    EXPECT_EQ(seq->startdisp, c.final_start);
+    EXPECT_EQ(seq->enddisp, c.final_end);
     free_strips(&ed->seqbase);
   }
 }
