@@ -1040,9 +1040,14 @@ int seqed_paste_exec(bContext *C, wmOperator *)
                          [&](Sequence *seq) { seqed_strip_offset_time(scene, seq, offset); });
   }
   auto *first = static_cast<Sequence *>(pasted.first);
-  QVI_list_move_all_to_tail(seqed_edited_level(scene), &pasted);
+  ListBase *level = seqed_edited_level(scene);
+  QVI_list_move_all_to_tail(level, &pasted);
   for (Sequence *seq = first; seq; seq = seq->next) {
     seqed_unique_names_recursive(scene, seq);
+    /* Pasted onto a strip of its channel, it goes to a free channel above. */
+    if (seq_overlaps(level, seq)) {
+      seq_move_to_free_channel(level, seq, scene);
+    }
   }
   seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
