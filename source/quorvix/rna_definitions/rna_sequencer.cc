@@ -144,7 +144,8 @@ static void rna_Sequence_frame_start_set(PointerRNA *ptr, int value)
 static void rna_Sequence_frame_final_start_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_start(seq, rna_seq_frame_clamp(value));
+  /* At least one frame stays shown. */
+  seq_set_final_start(seq, std::min(rna_seq_frame_clamp(value), seq_final_end(seq, 0) - 1));
   seq_single_image_fix(seq);
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
@@ -152,7 +153,7 @@ static void rna_Sequence_frame_final_start_set(PointerRNA *ptr, int value)
 static void rna_Sequence_frame_final_end_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_end(seq, rna_seq_frame_clamp(value));
+  seq_set_final_end(seq, std::max(rna_seq_frame_clamp(value), seq_final_start(seq, 0) + 1));
   seq_single_image_fix(seq);
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }

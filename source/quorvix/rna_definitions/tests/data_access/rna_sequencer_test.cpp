@@ -85,8 +85,9 @@ TEST_F(RNASequencerTest, FinalHandlesMakeStillFramesOutsideAndOffsetsInside)
   }
 }
 
-/* A script may write any int; the strip's derived ends must still fit one. */
-TEST_F(RNASequencerTest, FramesBeyondAScenesFramesStopAtItsLimit)
+/* A script may write any int: the strip's derived ends must still fit one, and a final start
+ * or end past the other end leaves one frame shown. */
+TEST_F(RNASequencerTest, FramesStopAtTheScenesLimitAndKeepOneFrameShown)
 {
   const struct {
     const char *property;
@@ -96,6 +97,8 @@ TEST_F(RNASequencerTest, FramesBeyondAScenesFramesStopAtItsLimit)
       {"frame_start", INT_MIN, -SEQ_FRAME_LIMIT, -SEQ_FRAME_LIMIT, -SEQ_FRAME_LIMIT + 10},
       {"frame_final_start", INT_MIN, 10, -SEQ_FRAME_LIMIT, 20},
       {"frame_final_end", INT_MAX, 10, 10, SEQ_FRAME_LIMIT},
+      {"frame_final_end", INT_MIN, 10, 10, 11},
+      {"frame_final_start", 25, 10, 19, 20},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
