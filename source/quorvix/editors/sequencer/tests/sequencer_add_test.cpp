@@ -380,3 +380,20 @@ TEST_F(SeqAdd, StripsAddedOrPastedOntoOthersGoToAFreeChannel)
     seq_clipboard_free();
   }
 }
+
+/* A sound file without samples would make a strip of no frames, which the timeline can neither
+ * show nor select: it is refused like a file that cannot be decoded, leaving no sound behind. */
+TEST_F(SeqAdd, SoundsWithoutSamplesAreRefused)
+{
+  const std::string dir = temp_dir("seq_add_empty_sound");
+  write_wav(dir + "empty.wav", 0);
+  const int sounds = QVI_list_count(&QKE_globals.main->sounds);
+  wmOperator *o = add_op("SEQUENCER_OT_sound_strip_add", dir + "empty.wav");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            dir + "empty.wav: the sound holds no samples\n");
+  EXPECT_EQ(last_report(), "File \"" + dir + "empty.wav\" could not be loaded");
+  EXPECT_TRUE(level().empty());
+  EXPECT_EQ(QVI_list_count(&QKE_globals.main->sounds), sounds);
+}
