@@ -167,7 +167,8 @@ static int rna_Sequence_length_get(PointerRNA *ptr)
 static void rna_Sequence_length_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_end(seq, seq->start + std::clamp(value, 1, 300000));
+  seq_set_final_end(seq, std::max(seq->start + std::clamp(value, 1, SEQ_FRAME_LIMIT),
+                                  seq_final_start(seq, 0) + 1));
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
 

@@ -109,6 +109,12 @@ TEST_F(RNASequencerTest, FramesStopAtTheScenesLimitAndKeepOneFrameShown)
     EXPECT_EQ(seq->enddisp, c.final_end);
     free_strips(&ed->seqbase);
   }
+  /* A length counted from a start hidden behind the shown one. */
+  Sequence *seq = add(SEQ_TYPE_IMAGE, "Clip", 1, 10, 10, 10);
+  set_int(seq, "frame_final_start", 15);
+  set_int(seq, "length", 1);
+  EXPECT_EQ(seq->startdisp, 15);
+  EXPECT_EQ(seq->enddisp, 16);
 }
 
 TEST_F(RNASequencerTest, OneFrameImageKeepsItsFrameAtTheShownStart)
