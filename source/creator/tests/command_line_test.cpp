@@ -335,6 +335,33 @@ TEST_F(CommandLine, OutputCutShortIsAnErrorAndKeepsTheSavedFrame)
   }
 }
 
+/* A frame too small to render (below 2 pixels, a movie below 16) renders nothing: the run
+ * fails after saying so, and no file is made. */
+TEST_F(CommandLine, FramesTooSmallToRenderFailTheRun)
+{
+  const struct {
+    const char *format;
+    int size, percentage;
+  } rows[] = {{"PNG", 4, 25}, {"AVIRAW", 15, 100}, {"AVIJPEG", 16, 50}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.format);
+    write_text_file(folder / "small.py",
+                    "import qpy\n"
+                    "r = qpy.context.scene.render\n"
+                    "r.resolution_x = r.resolution_y = " + std::to_string(row.size) + "\n"
+                    "r.resolution_percentage = " + std::to_string(row.percentage) + "\n");
+    const std::string prefix = (folder / (std::string("small_") + row.format + "_")).string();
+    const Outcome r =
+        run({"-b", "doc.quorv", "-P", "small.py", "-o", prefix, "-F", row.format, "-f", "1"});
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "ERROR: Image too small\n")) << r.out;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().filename().string().rfind("small_", 0), std::string::npos)
+          << entry.path();
+    }
+  }
+}
+
 TEST_F(CommandLine, RenderSettingsAreTakenSilently)
 {
   const Outcome r = run({"-b", "doc.quorv", "-o", "//render_", "-F", "PNG", "-x", "1", "-E",

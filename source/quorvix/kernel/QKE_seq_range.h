@@ -7,6 +7,10 @@
 
 struct Scene;
 
+/* The frames a strip's start and ends keep within, as a scene's own frames do: start plus a
+ * length then fits an int. */
+#define SEQ_FRAME_LIMIT 300000
+
 /* start + startofs - startstill (+ len - endofs + endstill); with clip_to_meta and the strip's
  * tmp pointing at its enclosing meta, clipped to the meta's own final range. */
 int seq_final_start(const Sequence *seq, int clip_to_meta);

@@ -128,17 +128,24 @@ static void rna_Sequence_name_set(PointerRNA *ptr, const char *value)
   QKE_animdata_rename_paths_all("sequence_editor.sequences_all", old_name, seq->name + 2);
 }
 
+/* Any int may come from a script; the strip's derived ends must still fit one. */
+static int rna_seq_frame_clamp(int value)
+{
+  return std::clamp(value, -SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT);
+}
+
 static void rna_Sequence_frame_start_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq->start = value;
+  seq->start = rna_seq_frame_clamp(value);
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
 
 static void rna_Sequence_frame_final_start_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_start(seq, value);
+  /* At least one frame stays shown. */
+  seq_set_final_start(seq, std::min(rna_seq_frame_clamp(value), seq_final_end(seq, 0) - 1));
   seq_single_image_fix(seq);
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
@@ -146,7 +153,7 @@ static void rna_Sequence_frame_final_start_set(PointerRNA *ptr, int value)
 static void rna_Sequence_frame_final_end_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_end(seq, value);
+  seq_set_final_end(seq, std::max(rna_seq_frame_clamp(value), seq_final_start(seq, 0) + 1));
   seq_single_image_fix(seq);
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
@@ -160,7 +167,8 @@ static int rna_Sequence_length_get(PointerRNA *ptr)
 static void rna_Sequence_length_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_end(seq, seq->start + std::clamp(value, 1, 300000));
+  seq_set_final_end(seq, std::max(seq->start + std::clamp(value, 1, SEQ_FRAME_LIMIT),
+                                  seq_final_start(seq, 0) + 1));
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
 
@@ -403,12 +411,16 @@ static void rna_def_sequence(QuorvixRNA *root)
   RNA_def_property_ui_text_set(prop, "Channel", "Y position of the sequence strip");
   RNA_def_property_update(prop, RNA_NOTE_SEQUENCER, rna_seq_update);
 
-  rna_def_seq_time(srna, "frame_start", "start", nullptr, "rna_Sequence_frame_start_set",
-                   "Start Frame");
-  rna_def_seq_time(srna, "frame_final_start", "startdisp", nullptr,
-                   "rna_Sequence_frame_final_start_set", "Start Frame");
-  rna_def_seq_time(srna, "frame_final_end", "enddisp", nullptr,
-                   "rna_Sequence_frame_final_end_set", "End Frame");
+  PropertyRNA *frames[] = {
+      rna_def_seq_time(srna, "frame_start", "start", nullptr, "rna_Sequence_frame_start_set",
+                       "Start Frame"),
+      rna_def_seq_time(srna, "frame_final_start", "startdisp", nullptr,
+                       "rna_Sequence_frame_final_start_set", "Start Frame"),
+      rna_def_seq_time(srna, "frame_final_end", "enddisp", nullptr,
+                       "rna_Sequence_frame_final_end_set", "End Frame")};
+  for (PropertyRNA *frame : frames) {
+    RNA_def_property_range(frame, -SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT);
+  }
   prop = rna_def_seq_time(srna, "length", nullptr, "rna_Sequence_length_get",
                           "rna_Sequence_length_set", "Length");
   RNA_def_property_range(prop, 1, 300000);

@@ -251,6 +251,13 @@ Sequence *seq_add_sound_strip(bContext *C, ListBase *list, SeqLoadInfo *load)
     QKE_sound_delete(C, sound);
     return nullptr;
   }
+  /* A strip of no frames could be neither seen nor picked in the timeline. */
+  const int length = seq_sound_length_frames(scene, path);
+  if (length <= 0) {
+    std::fprintf(stderr, "%s: the sound holds no samples\n", path);
+    QKE_sound_delete(C, sound);
+    return nullptr;
+  }
   Sequence *seq = seq_sequence_new(list, load->start_frame, load->channel);
   if (!seq) {
     QKE_sound_delete(C, sound);
@@ -260,7 +267,7 @@ Sequence *seq_add_sound_strip(bContext *C, ListBase *list, SeqLoadInfo *load)
   seq->sound = sound;
   seq_visible_name_set(seq, "Sound");
   seq_unique_name(&ed->seqbase, seq);
-  seq->len = seq_sound_length_frames(scene, path);
+  seq->len = length;
   seq->strip = seq_strip_new(load, seq->len);
   if (!seq->strip) {
     seq_add_abandon(scene, list, seq);

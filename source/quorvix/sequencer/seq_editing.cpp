@@ -14,7 +14,10 @@
 
 #include "scene_types.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 ListBase seqed_clipboard = {nullptr, nullptr};
 
@@ -216,19 +219,6 @@ void seq_apply_recursive(ListBase *list, int (*callback)(Sequence *seq, void *us
   }
 }
 
-/* Before the first entry on the same or a higher channel: strips sharing a channel come out in
- * the reverse of their old order. */
-static void seq_insert_by_channel(ListBase *list, Sequence *seq)
-{
-  for (Sequence *at = static_cast<Sequence *>(list->first); at; at = at->next) {
-    if (at->machine >= seq->machine) {
-      QVI_list_insert_before(list, at, seq);
-      return;
-    }
-  }
-  QVI_list_push_back(list, seq);
-}
-
 void seq_list_sort_effects_last(Scene *scene)
 {
   Editing *ed = seq_editing_ensure(scene, 0);
@@ -236,11 +226,21 @@ void seq_list_sort_effects_last(Scene *scene)
   if (!list) {
     return;
   }
-  ListBase plain = {nullptr, nullptr}, effects = {nullptr, nullptr};
+  /* Channels ascend; strips sharing a channel come out in the reverse of their old order, as if
+   * each were inserted before the first strip on its channel or above. A sort rather than those
+   * insertions keeps an editor of thousands of strips quick to sort after every change. */
+  std::vector<Sequence *> plain, effects;
   while (Sequence *seq = static_cast<Sequence *>(list->first)) {
     QVI_list_unlink(list, seq);
-    seq_insert_by_channel((seq->type & SEQ_TYPE_EFFECT) ? &effects : &plain, seq);
+    ((seq->type & SEQ_TYPE_EFFECT) ? effects : plain).push_back(seq);
   }
-  QVI_list_move_all_to_tail(list, &plain);
-  QVI_list_move_all_to_tail(list, &effects);
+  for (std::vector<Sequence *> *group : {&plain, &effects}) {
+    std::reverse(group->begin(), group->end());
+    std::stable_sort(group->begin(), group->end(), [](const Sequence *a, const Sequence *b) {
+      return a->machine < b->machine;
+    });
+    for (Sequence *seq : *group) {
+      QVI_list_push_back(list, seq);
+    }
+  }
 }

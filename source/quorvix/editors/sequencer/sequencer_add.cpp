@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -102,14 +103,10 @@ void seqed_add_props_define(wmOperatorType *ot, int which)
   }
 }
 
-/* Frames a script may give any int: kept within the frames a scene can have, so that a strip's
- * start plus its length cannot overflow. */
-constexpr int ADD_FRAME_MAX = 300000;
-
+/* Frames a script may give any int. */
 int frame_prop(wmOperator *op, const char *name)
 {
-  const int frame = RNA_int_get(op->ptr, name);
-  return frame < -ADD_FRAME_MAX ? -ADD_FRAME_MAX : frame > ADD_FRAME_MAX ? ADD_FRAME_MAX : frame;
+  return std::clamp(RNA_int_get(op->ptr, name), -SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT);
 }
 
 void seqed_load_info_from_props(wmOperator *op, SeqLoadInfo *load)
@@ -181,6 +178,15 @@ void seqed_add_position_from_mouse(bContext *C, wmOperator *op, const wmEvent *e
   }
 }
 
+/* A strip added onto another of its channel goes to the first free channel above, as an effect
+ * added there does: left in place one of the two would never show. */
+void make_room(Scene *scene, ListBase *level, Sequence *seq)
+{
+  if (seq_overlaps(level, seq)) {
+    seq_move_to_free_channel(level, seq, scene);
+  }
+}
+
 void replace_selection(Scene *scene, wmOperator *op, Sequence *seq)
 {
   if (RNA_boolean_get(op->ptr, "replace_sel")) {
@@ -235,6 +241,7 @@ int seqed_scene_strip_add_exec(bContext *C, wmOperator *op)
   seq->scene_sound = QKE_sound_add_scene_strip(scene, seq, seq->start, seq->start + seq->len,
                                                0);
   seq_update_display_range(scene, seq);
+  make_room(scene, ed->seqbasep, seq);
   seq_list_sort_effects_last(scene);
   replace_selection(scene, op, seq);
   seqed_strips_changed(C, scene);
@@ -270,6 +277,8 @@ int seqed_file_strip_add_exec(bContext *C, wmOperator *op,
   if (load.flag & SEQ_LOAD_MAKE_ACTIVE) {
     seqed_deselect_all(scene);
   }
+  std::unordered_set<const Sequence *> before;
+  seqed_for_each_strip(ed->seqbasep, [&](const Sequence *seq) { before.insert(seq); });
   const std::vector<std::string> names = file_names(op);
   if (!names.empty()) {
     char dir[QVI_PATH_MAX] = "";
@@ -286,6 +295,12 @@ int seqed_file_strip_add_exec(bContext *C, wmOperator *op,
                                   load.path);
     return OPERATOR_CANCELLED;
   }
+  /* A movie's sound comes as a strip of its own: every new strip makes room. */
+  seqed_for_each_strip(ed->seqbasep, [&](Sequence *seq) {
+    if (!before.count(seq)) {
+      make_room(scene, ed->seqbasep, seq);
+    }
+  });
   seq_list_sort_effects_last(scene);
   seq_sound_update_muting(scene, ed);
   seqed_strips_changed(C, scene);
@@ -365,6 +380,7 @@ int seqed_image_strip_add_exec(bContext *C, wmOperator *op)
     seq->endstill = load.end_frame - start;
   }
   seq_update_display_range(scene, seq);
+  make_room(scene, ed->seqbasep, seq);
   seq_list_sort_effects_last(scene);
   QVI_str_copy_bounded(ed->act_imagedir, seq->strip->dir, 160);
   seqed_strips_changed(C, scene);

@@ -36,6 +36,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 int seqed_clipboard_frame = 0;
 
@@ -202,6 +203,13 @@ void seqed_duplicate_selected_recursive(Scene *scene, ListBase *list, ListBase *
   });
 }
 
+void seqed_unique_names_recursive(Scene *scene, Sequence *seq)
+{
+  seq_unique_name(&scene->ed->seqbase, seq);
+  seqed_for_each_strip(&seq->seqbase,
+                       [&](Sequence *child) { seqed_unique_names_recursive(scene, child); });
+}
+
 /* Frees a list of strips nobody else refers to, meta contents included. */
 void seqed_strip_list_free(Scene *scene, ListBase *list)
 {
@@ -330,8 +338,11 @@ Sequence *seqed_cut_soft(Scene *scene, Sequence *seq, int f)
   return right;
 }
 
-void seqed_cut_list(Scene *scene, ListBase *level, ListBase *pieces, int f, int type)
+/* The right pieces made; strips right of f are moved to pieces as they are. */
+std::vector<Sequence *> seqed_cut_list(Scene *scene, ListBase *level, ListBase *pieces, int f,
+                                       int type)
 {
+  std::vector<Sequence *> made;
   for_each_strip_safe(level, [&](Sequence *seq) {
     seq->tmp = nullptr;
     if (!(seq->flag & SEQ_SELECT)) {
@@ -342,12 +353,14 @@ void seqed_cut_list(Scene *scene, ListBase *level, ListBase *pieces, int f, int 
           type == CUT_HARD ? seqed_cut_hard(scene, seq, f) : seqed_cut_soft(scene, seq, f);
       if (right) {
         QVI_list_push_back(pieces, right);
+        made.push_back(right);
       }
     } else if (seq->startdisp >= f && f < seq->enddisp) {
       QVI_list_unlink(level, seq);
       QVI_list_push_back(pieces, seq);
     }
   });
+  return made;
 }
 
 int seqed_mouse_side_of_frame(bContext *C, const wmEvent *event, int cfra)
@@ -372,9 +385,13 @@ int seqed_cut_exec(bContext *C, wmOperator *op)
   const int side = RNA_enum_get(op->ptr, "side");
   ListBase *level = seqed_edited_level(scene);
   ListBase pieces = {};
-  seqed_cut_list(scene, level, &pieces, f, RNA_enum_get(op->ptr, "type"));
+  const std::vector<Sequence *> made =
+      seqed_cut_list(scene, level, &pieces, f, RNA_enum_get(op->ptr, "type"));
   if (pieces.first) {
     QVI_list_move_all_to_tail(level, &pieces);
+    for (Sequence *seq : made) {
+      seqed_unique_names_recursive(scene, seq);
+    }
     if (side == SEQED_SIDE_LEFT || side == SEQED_SIDE_RIGHT) {
       seqed_for_each_nested(level, [&](Sequence *seq) {
         const bool off = side == SEQED_SIDE_LEFT ? seq->startdisp >= f : seq->enddisp <= f;
@@ -415,7 +432,7 @@ int seqed_duplicate_exec(bContext *C, wmOperator *)
   auto *first = static_cast<Sequence *>(copies.first);
   QVI_list_move_all_to_tail(level, &copies);
   for (Sequence *seq = first; seq; seq = seq->next) {
-    seq_unique_name(&scene->ed->seqbase, seq);
+    seqed_unique_names_recursive(scene, seq);
   }
   seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
@@ -728,7 +745,8 @@ int seqed_snap_exec(bContext *C, wmOperator *op)
   if (!scene) {
     return OPERATOR_CANCELLED;
   }
-  const int frame = RNA_int_get(op->ptr, "frame");
+  /* Any int may come from a script; the strip's ends must still fit one. */
+  const int frame = std::clamp(RNA_int_get(op->ptr, "frame"), -SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT);
   ListBase *level = seqed_edited_level(scene);
   auto movable = [&](const Sequence *seq) {
     return (seq->flag & SEQ_SELECT) && (!(seq->flag & SEQ_LOCK) || seq->depth > 0);
@@ -752,8 +770,10 @@ int seqed_snap_exec(bContext *C, wmOperator *op)
   seqed_for_each_nested(level, [&](Sequence *seq) {
     if (movable(seq)) {
       seq->flag &= ~SEQ_OVERLAP;
-      if (seq_overlaps(level, seq)) {
-        seq_move_to_free_channel(level, seq, scene);
+      /* A strip inside a meta makes room among its siblings. */
+      ListBase *owner = seq_find_owner_list(level, seq);
+      if (owner && seq_overlaps(owner, seq)) {
+        seq_move_to_free_channel(owner, seq, scene);
       }
     } else if (seq->type & SEQ_TYPE_EFFECT) {
       for (const Sequence *input : {seq->seq1, seq->seq2, seq->seq3}) {
@@ -1019,7 +1039,16 @@ int seqed_paste_exec(bContext *C, wmOperator *)
     seqed_for_each_strip(&pasted,
                          [&](Sequence *seq) { seqed_strip_offset_time(scene, seq, offset); });
   }
-  QVI_list_move_all_to_tail(seqed_edited_level(scene), &pasted);
+  auto *first = static_cast<Sequence *>(pasted.first);
+  ListBase *level = seqed_edited_level(scene);
+  QVI_list_move_all_to_tail(level, &pasted);
+  for (Sequence *seq = first; seq; seq = seq->next) {
+    seqed_unique_names_recursive(scene, seq);
+    /* Pasted onto a strip of its channel, it goes to a free channel above. */
+    if (seq_overlaps(level, seq)) {
+      seq_move_to_free_channel(level, seq, scene);
+    }
+  }
   seqed_strips_changed(C, scene);
   return OPERATOR_FINISHED;
 }

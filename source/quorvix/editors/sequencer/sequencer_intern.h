@@ -64,6 +64,10 @@ Sequence *seqed_strip_duplicate_deep(Scene *scene, Sequence *src);
  * selection and an active source passes the active role on. */
 void seqed_duplicate_selected_recursive(Scene *scene, ListBase *list, ListBase *target,
                                         bool context);
+/* Gives seq and, for a meta, each strip nested in it a name no other strip of the editor has.
+ * Copies are named while they wait outside the editor's lists, where they cannot see each other
+ * or the strips moved out with them; this runs once they are back in. */
+void seqed_unique_names_recursive(Scene *scene, Sequence *seq);
 /* Unlinks and frees every strip of list with flag set (every strip with all), with the
  * children of metas. */
 void seqed_delete_flagged_recursive(Scene *scene, ListBase *list, int flag, bool all);

@@ -351,7 +351,8 @@ static bool trans_seq_any_input_selected(const Sequence *seq)
   return false;
 }
 
-static void trans_seq_confirm(TransInfo *t, Editing *ed)
+/* Moves the transformed top-level strips off any strip they overlap. */
+static void trans_seq_overlaps_resolve(TransInfo *t, Editing *ed)
 {
   bool overlap = false;
   for (int i = 0; i < t->count && !overlap; i++) {
@@ -374,6 +375,11 @@ static void trans_seq_confirm(TransInfo *t, Editing *ed)
       seq->tmp = nullptr;
     }
   }
+}
+
+static void trans_seq_confirm(TransInfo *t, Editing *ed)
+{
+  trans_seq_overlaps_resolve(t, ed);
   for (Sequence *seq = static_cast<Sequence *>(ed->seqbasep->first); seq; seq = seq->next) {
     if ((seq->type & SEQ_TYPE_EFFECT) && trans_seq_any_input_selected(seq)) {
       seq_update_bounds(t->scene, seq);
@@ -395,6 +401,9 @@ void trans_seq_free(TransInfo *t)
         }
         prev = seq;
       }
+      /* Back where they started, strips can still lie on others: copies that a duplicate
+       * placed over their sources before this transform. */
+      trans_seq_overlaps_resolve(t, ed);
     }
     else {
       trans_seq_confirm(t, ed);

@@ -3,10 +3,12 @@
 #include "QKE_sequencer.h"
 #include "HOOK_registry.h"
 #include "QKE_sound.h"
+#include "QVI_string.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 QKE_SequencerHooks QKE_sequencer_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SequencerHooks, QKE_sequencer_hooks)
@@ -49,62 +51,111 @@ void QKE_seq_update_mute(Scene *scene, Editing *ed)
 /* ---------------------------------------------------------------------- */
 /* Unique names                                                            */
 
-struct qke_NameState {
-  const Sequence *seq;
-  char base[32];
-  char candidate[32];
-  int counter;
-};
+/* "%s.%03d" of base and counter, the base cut so the whole fits the visible name. */
+static int qke_seq_name_room(int digit_count)
+{
+  const int room = int(QKE_SEQ_VISIBLE_SIZE) - 1 - 1 - digit_count;
+  return room > 0 ? room : 0;
+}
 
-/* "%s.%03d" of the base and the counter, the base cut so the whole fits the visible name. */
-static void qke_seq_name_next(qke_NameState *state)
+static void qke_seq_numbered_name(char *name, size_t size, const char *base, int counter)
 {
   char digits[16];
-  const int digit_count = std::snprintf(digits, sizeof(digits), "%03d", state->counter);
-  const int room = int(QKE_SEQ_VISIBLE_SIZE) - 1 - 1 - digit_count;
-  std::snprintf(state->candidate, sizeof(state->candidate), "%.*s.%s", room > 0 ? room : 0,
-                state->base, digits);
-  state->counter++;
+  const int digit_count = std::snprintf(digits, sizeof(digits), "%03d", counter);
+  std::snprintf(name, size, "%.*s.%s", qke_seq_name_room(digit_count), base, digits);
 }
 
-/* One pass over list and the lists inside its meta strips; true when the candidate changed. */
-static bool qke_seq_name_pass(qke_NameState *state, const ListBase *list)
+/* The counter of name when it is base numbered as qke_seq_numbered_name numbers it, else 0. */
+static int qke_seq_name_counter(const char *name, size_t length, const char *base)
 {
-  bool changed = false;
-  for (const Sequence *other = static_cast<const Sequence *>(list->first); other;
-       other = other->next) {
-    if (other != state->seq &&
-        std::strncmp(other->name + 2, state->candidate, QKE_SEQ_VISIBLE_SIZE) == 0) {
-      qke_seq_name_next(state);
-      changed = true;
+  const char *dot = nullptr;
+  for (const char *c = name; c < name + length; c++) {
+    if (*c == '.') {
+      dot = c;
     }
   }
-  for (const Sequence *other = static_cast<const Sequence *>(list->first); other;
-       other = other->next) {
-    if (other->seqbase.first && qke_seq_name_pass(state, &other->seqbase)) {
-      changed = true;
-    }
+  if (!dot) {
+    return 0;
   }
-  return changed;
+  const char *digits = dot + 1;
+  const size_t digit_count = size_t(name + length - digits);
+  if (digit_count < 3 || digit_count > 7 || (digit_count > 3 && digits[0] == '0')) {
+    return 0;
+  }
+  int counter = 0;
+  for (size_t i = 0; i < digit_count; i++) {
+    if (digits[i] < '0' || digits[i] > '9') {
+      return 0;
+    }
+    counter = counter * 10 + (digits[i] - '0');
+  }
+  const size_t kept = std::min(std::strlen(base), size_t(qke_seq_name_room(int(digit_count))));
+  if (counter < 1 || size_t(dot - name) != kept || std::strncmp(name, base, kept) != 0) {
+    return 0;
+  }
+  return counter;
 }
 
+struct qke_NamesTaken {
+  const Sequence *seq;
+  const char *candidate, *base;
+  bool candidate_taken = false;
+  std::vector<bool> counters; /* counters[k]: base numbered k is taken */
+};
+
+/* Notes what the strips of list and of the metas inside it, but the named one, are called. */
+static void qke_seq_names_taken(const ListBase *list, qke_NamesTaken &taken)
+{
+  for (const Sequence *other = static_cast<const Sequence *>(list->first); other;
+       other = other->next) {
+    if (other != taken.seq) {
+      const char *name = other->name + 2;
+      const size_t length = QVI_str_length_bounded(name, QKE_SEQ_VISIBLE_SIZE);
+      if (std::strncmp(name, taken.candidate, QKE_SEQ_VISIBLE_SIZE) == 0) {
+        taken.candidate_taken = true;
+      }
+      const int counter = qke_seq_name_counter(name, length, taken.base);
+      if (counter > 0) {
+        if (size_t(counter) >= taken.counters.size()) {
+          taken.counters.resize(size_t(counter) + 1);
+        }
+        taken.counters[size_t(counter)] = true;
+      }
+    }
+    if (other->seqbase.first) {
+      qke_seq_names_taken(&other->seqbase, taken);
+    }
+  }
+}
+
+/* The name stays when no other strip has it; else the first of base.001, base.002, ... that none
+ * has. One walk over the strips notes every name taken, which keeps an editor of thousands of
+ * strips quick to name in. */
 void seq_unique_name(ListBase *list, Sequence *seq)
 {
   if (!list || !seq) {
     return;
   }
-  qke_NameState state = {};
-  state.seq = seq;
-  state.counter = 1;
-  std::snprintf(state.candidate, QKE_SEQ_VISIBLE_SIZE, "%.*s", int(QKE_SEQ_VISIBLE_SIZE) - 1,
+  char candidate[32], base[32];
+  std::snprintf(candidate, QKE_SEQ_VISIBLE_SIZE, "%.*s", int(QKE_SEQ_VISIBLE_SIZE) - 1,
                 seq->name + 2);
-  std::memcpy(state.base, state.candidate, sizeof(state.base));
-  if (char *dot = std::strrchr(state.base, '.')) {
+  std::memcpy(base, candidate, sizeof(base));
+  if (char *dot = std::strrchr(base, '.')) {
     *dot = '\0';
   }
-  while (qke_seq_name_pass(&state, list)) {
+  qke_NamesTaken taken;
+  taken.seq = seq;
+  taken.candidate = candidate;
+  taken.base = base;
+  qke_seq_names_taken(list, taken);
+  if (taken.candidate_taken) {
+    size_t counter = 1;
+    while (counter < taken.counters.size() && taken.counters[counter]) {
+      counter++;
+    }
+    qke_seq_numbered_name(candidate, sizeof(candidate), base, int(counter));
   }
-  const size_t length = std::min(std::strlen(state.candidate), QKE_SEQ_VISIBLE_SIZE - 1);
-  std::memcpy(seq->name + 2, state.candidate, length);
+  const size_t length = std::min(std::strlen(candidate), QKE_SEQ_VISIBLE_SIZE - 1);
+  std::memcpy(seq->name + 2, candidate, length);
   seq->name[2 + length] = '\0';
 }

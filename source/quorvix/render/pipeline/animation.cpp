@@ -339,6 +339,8 @@ void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, u
   re->main = main;
   const int cfra_old = scene->r.cfra;
   if (!render_init_from_scene(re, scene, nullptr, lay, 0)) {
+    /* Nothing was rendered: the run has failed, as when a movie cannot start. */
+    QKE_globals_break_flag_set(1);
     return;
   }
   QKE_globals_rendering_set(true);

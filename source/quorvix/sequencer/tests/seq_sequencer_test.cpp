@@ -89,12 +89,15 @@ TEST_F(SeqDataTest, SortPutsEffectsLastAndChannelsAscending)
   Sequence *effect = strip(SEQ_TYPE_CROSS, "fx", 2, 1, 10);
   Sequence *upper = strip(SEQ_TYPE_IMAGE, "up", 3, 1, 10);
   Sequence *lower = strip(SEQ_TYPE_IMAGE, "low", 1, 1, 10);
+  Sequence *effect_too = strip(SEQ_TYPE_CROSS, "fx2", 2, 20, 10);
+  Sequence *lower_too = strip(SEQ_TYPE_IMAGE, "low2", 1, 20, 10);
   seq_list_sort_effects_last(scene);
   std::vector<Sequence *> order;
   for (Sequence *seq = static_cast<Sequence *>(ed->seqbase.first); seq; seq = seq->next) {
     order.push_back(seq);
   }
-  EXPECT_EQ(order, (std::vector<Sequence *>{lower, upper, effect}));
+  /* Strips sharing a channel come out in the reverse of their old order. */
+  EXPECT_EQ(order, (std::vector<Sequence *>{lower_too, lower, upper, effect_too, effect}));
 }
 
 TEST_F(SeqDataTest, SharedStripIsFreedAtItsLastRelease)

@@ -8,6 +8,9 @@
 #include "WM_dragdrop_api.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -304,4 +307,93 @@ TEST_F(SeqAdd, DroppedFilesReachTheAddOperators)
                                              "SEQUENCER_OT_movie_strip_add",
                                              "SEQUENCER_OT_sound_strip_add"}));
   WM_dropboxes_free_all();
+}
+
+namespace
+{
+/* A 16-bit mono PCM sound of frames samples at 8000 Hz. */
+void write_wav(const std::string &path, int frames)
+{
+  std::string bytes = "RIFF";
+  auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; i++) {
+      bytes += char((value >> (8 * i)) & 0xff);
+    }
+  };
+  put(36 + 2 * uint32_t(frames), 4);
+  bytes += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(8000, 4);
+  put(16000, 4);
+  put(2, 2);
+  put(16, 2);
+  bytes += "data";
+  put(2 * uint32_t(frames), 4);
+  bytes.append(size_t(2 * frames), '\x10');
+  FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+} // namespace
+
+/* Added or pasted onto a strip of its channel, a strip goes to the first free channel above:
+ * left in place one of the two would never show. */
+TEST_F(SeqAdd, StripsAddedOrPastedOntoOthersGoToAFreeChannel)
+{
+  const std::string dir = temp_dir("seq_add_onto");
+  write_png(dir + "a.png");
+  write_wav(dir + "s.wav", 8000);
+  QKE_scene_add("Shot");
+  const struct {
+    const char *name, *idname, *file;
+  } rows[] = {
+      {"image", "SEQUENCER_OT_image_strip_add", "a.png"},
+      {"sound", "SEQUENCER_OT_sound_strip_add", "s.wav"},
+      {"scene", "SEQUENCER_OT_scene_strip_add", nullptr},
+      {"paste", "SEQUENCER_OT_paste", nullptr},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    seq_editing_free(scene);
+    scene->ed = nullptr;
+    ed = seq_editing_ensure(scene, 1);
+    Sequence *below = images(1, 40, 2);
+    if (std::strcmp(row.idname, "SEQUENCER_OT_paste") == 0) {
+      ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
+      ASSERT_EQ(run(row.idname), OPERATOR_FINISHED);
+    } else {
+      wmOperator *o = add_op(row.idname, row.file ? dir + row.file : "");
+      set_props(o, {{"frame_start", 5}, {"channel", 2}});
+      if (std::strcmp(row.idname, "SEQUENCER_OT_scene_strip_add") == 0) {
+        set_props(o, {{"scene", 1}});
+      }
+      ASSERT_EQ(exec(o), OPERATOR_FINISHED) << last_report();
+    }
+    std::vector<Sequence *> strips = level();
+    ASSERT_EQ(strips.size(), 2u);
+    Sequence *added = strips[0] == below ? strips[1] : strips[0];
+    EXPECT_EQ(below->machine, 2);
+    EXPECT_EQ(added->machine, 3);
+    seq_clipboard_free();
+  }
+}
+
+/* A sound file without samples would make a strip of no frames, which the timeline can neither
+ * show nor select: it is refused like a file that cannot be decoded, leaving no sound behind. */
+TEST_F(SeqAdd, SoundsWithoutSamplesAreRefused)
+{
+  const std::string dir = temp_dir("seq_add_empty_sound");
+  write_wav(dir + "empty.wav", 0);
+  const int sounds = QVI_list_count(&QKE_globals.main->sounds);
+  wmOperator *o = add_op("SEQUENCER_OT_sound_strip_add", dir + "empty.wav");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            dir + "empty.wav: the sound holds no samples\n");
+  EXPECT_EQ(last_report(), "File \"" + dir + "empty.wav\" could not be loaded");
+  EXPECT_TRUE(level().empty());
+  EXPECT_EQ(QVI_list_count(&QKE_globals.main->sounds), sounds);
 }

@@ -8,6 +8,9 @@
 #include "SEQ_cache.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -287,6 +290,28 @@ TEST_F(SeqEdit, MuteLockSnapAndSwap)
   EXPECT_EQ(b->enddisp, 70);
 }
 
+TEST_F(SeqEdit, SnapStaysWithinTheScenesFramesAndKeepsMetaChildrenApart)
+{
+  Sequence *a = images(0, 10, 1);
+  EXPECT_EQ(run("SEQUENCER_OT_snap", {{"frame", INT_MAX}}), OPERATOR_FINISHED);
+  EXPECT_EQ(a->startdisp, SEQ_FRAME_LIMIT);
+  EXPECT_EQ(a->enddisp, SEQ_FRAME_LIMIT + 10);
+  a->flag = 0;
+
+  Sequence *meta = strip(20, 50, 2, 0, SEQ_TYPE_META);
+  Sequence *first = images(20, 10, 1);
+  Sequence *second = images(40, 10, 1);
+  for (Sequence *child : {first, second}) {
+    QVI_list_unlink(ed->seqbasep, child);
+    QVI_list_push_back(&meta->seqbase, child);
+  }
+  meta->flag = SEQ_SELECT;
+  EXPECT_EQ(run("SEQUENCER_OT_snap", {{"frame", 0}}), OPERATOR_FINISHED);
+  EXPECT_EQ(first->startdisp, 0);
+  EXPECT_EQ(second->startdisp, 0);
+  EXPECT_NE(first->machine, second->machine) << "both children snapped onto one place";
+}
+
 TEST_F(SeqEdit, DuplicatesAreSelectedCopiesWithTheirOwnMedia)
 {
   Sequence *a = images(0, 10, 1);
@@ -351,4 +376,62 @@ TEST_F(SeqEdit, TheClipboardLetsGoOfFreedBlocksAndReplacedDocuments)
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = current;
   EXPECT_EQ(QVI_list_count(&seqed_clipboard), 0);
+}
+
+namespace
+{
+void names_collect(const ListBase &list, std::vector<std::string> &out)
+{
+  for (auto *s = static_cast<const Sequence *>(list.first); s; s = s->next) {
+    out.emplace_back(s->name + 2);
+    names_collect(s->seqbase, out);
+  }
+}
+} // namespace
+
+/* Copies are named before they join the editor's lists; a name taken meanwhile by a sibling copy
+ * or by a strip moved out with them must not be given twice. */
+TEST_F(SeqEdit, StripsMadeByCutDuplicateAndPasteHaveNamesOfTheirOwn)
+{
+  struct Case {
+    const char *name;
+    const char *op;
+    int frame;
+  };
+  for (const Case &c : {Case{"cut beside a strip moved right of the frame", "SEQUENCER_OT_cut", 20},
+                        Case{"duplicate of a meta", "SEQUENCER_OT_duplicate", 0},
+                        Case{"paste of a meta", "SEQUENCER_OT_paste", 0}}) {
+    SCOPED_TRACE(c.name);
+    seq_editing_free(scene);
+    scene->ed = nullptr;
+    ed = seq_editing_ensure(scene, 1);
+    Sequence *b = images(50, 10, 1);
+    Sequence *a = images(0, 40, 1);
+    std::strcpy(a->name + 2, "A");
+    std::strcpy(b->name + 2, "A.001");
+    Sequence *meta = strip(0, 10, 2, SEQ_SELECT, SEQ_TYPE_META);
+    std::strcpy(meta->name + 2, "M");
+    for (const char *child_name : {"C", "C.001"}) {
+      Sequence *child = images(0, 10, 1);
+      std::strcpy(child->name + 2, child_name);
+      QVI_list_unlink(ed->seqbasep, child);
+      QVI_list_push_back(&meta->seqbase, child);
+    }
+    if (std::strcmp(c.op, "SEQUENCER_OT_cut") == 0) {
+      ASSERT_EQ(run(c.op, {{"frame", c.frame}}), OPERATOR_FINISHED);
+    } else {
+      if (std::strcmp(c.op, "SEQUENCER_OT_paste") == 0) {
+        ASSERT_EQ(run("SEQUENCER_OT_copy"), OPERATOR_FINISHED);
+      }
+      ASSERT_EQ(run(c.op), OPERATOR_FINISHED);
+    }
+    std::vector<std::string> names;
+    names_collect(ed->seqbase, names);
+    EXPECT_GT(names.size(), 5u);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << testing::PrintToString(names);
+    seq_clipboard_free();
+  }
 }

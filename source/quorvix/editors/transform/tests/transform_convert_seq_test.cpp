@@ -280,6 +280,22 @@ TEST(TransformSeq, CancelPutsStripsBackWithoutShuffling)
   EXPECT_EQ(e.ed.seqbase.first, top) << "cancelling sorts nothing";
 }
 
+/* Duplicating places the copies over their sources and starts a transform; cancelling it must
+ * not leave each copy hiding under or over its source. */
+TEST(TransformSeq, CancelMovesCopiesOffTheSourcesTheyLieOn)
+{
+  SeqEdit e;
+  Sequence *source = e.add(10, 20, 1, 0);
+  Sequence *copy = e.add(10, 20, 1);
+  e.create();
+  e.move(35.0f, 1.0f);
+  e.end(TRANS_CANCEL);
+  EXPECT_EQ(source->start, 10);
+  EXPECT_EQ(copy->machine, 1);
+  EXPECT_FALSE(seq_overlaps(&e.ed.seqbase, copy))
+      << copy->startdisp << ".." << copy->enddisp;
+}
+
 TEST(TransformSeq, LockedStripsNeverMove)
 {
   struct Case {

@@ -17,6 +17,7 @@
 #include "anim_types.h"
 #include "fcurve_types.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,38 @@ TEST_F(RNASequencerTest, FinalHandlesMakeStillFramesOutsideAndOffsetsInside)
     EXPECT_EQ(seq->start, 10);
     free_strips(&ed->seqbase);
   }
+}
+
+/* A script may write any int: the strip's derived ends must still fit one, and a final start
+ * or end past the other end leaves one frame shown. */
+TEST_F(RNASequencerTest, FramesStopAtTheScenesLimitAndKeepOneFrameShown)
+{
+  const struct {
+    const char *property;
+    int value, start, final_start, final_end;
+  } cases[] = {
+      {"frame_start", INT_MAX, SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT, SEQ_FRAME_LIMIT + 10},
+      {"frame_start", INT_MIN, -SEQ_FRAME_LIMIT, -SEQ_FRAME_LIMIT, -SEQ_FRAME_LIMIT + 10},
+      {"frame_final_start", INT_MIN, 10, -SEQ_FRAME_LIMIT, 20},
+      {"frame_final_end", INT_MAX, 10, 10, SEQ_FRAME_LIMIT},
+      {"frame_final_end", INT_MIN, 10, 10, 11},
+      {"frame_final_start", 25, 10, 19, 20},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
+    Sequence *seq = add(SEQ_TYPE_IMAGE, "Clip", 1, 10, 10, 10);
+    set_int(seq, c.property, c.value);
+    EXPECT_EQ(seq->start, c.start);
+    EXPECT_EQ(seq->startdisp, c.final_start);
+    EXPECT_EQ(seq->enddisp, c.final_end);
+    free_strips(&ed->seqbase);
+  }
+  /* A length counted from a start hidden behind the shown one. */
+  Sequence *seq = add(SEQ_TYPE_IMAGE, "Clip", 1, 10, 10, 10);
+  set_int(seq, "frame_final_start", 15);
+  set_int(seq, "length", 1);
+  EXPECT_EQ(seq->startdisp, 15);
+  EXPECT_EQ(seq->enddisp, 16);
 }
 
 TEST_F(RNASequencerTest, OneFrameImageKeepsItsFrameAtTheShownStart)
