@@ -231,6 +231,22 @@ def cases_3d(qpy, say):
             table.append(("%s texture %s" % (mode, tex),
                           case(mode, tex=tex, before=image_on_faces(new_image(16, 16))
                                if mode == "TEXTURE_PAINT" else groups(1))))
+    def modifier(kind, levels=0):
+        def put(ob):
+            ops.object.modifier_add(type=kind)
+            for _ in range(levels):
+                ops.object.multires_subdivide(modifier="Multires")
+        return put
+    for name, before in (("multires 0", modifier("MULTIRES")), ("multires 2", modifier("MULTIRES", 2)),
+                         ("subsurf", modifier("SUBSURF")), ("mirror", modifier("MIRROR"))):
+        for kind in ("grid", "one_face", "no_faces", "negative_scale"):
+            for tool in ("DRAW", "GRAB", "LAYER", "SMOOTH"):
+                table.append(("SCULPT %s %s on %s" % (tool, name, kind),
+                              case("SCULPT", kind=kind, before=before,
+                                   brush={"sculpt_tool": tool,
+                                          "use_persistent": tool == "LAYER"}, undo=True)))
+            table.append(("VERTEX_PAINT %s on %s" % (name, kind),
+                          case("VERTEX_PAINT", kind=kind, before=before)))
     kinds = ["empty", "no_faces", "one_face", "degenerate", "huge", "repeated", "zero_scale",
              "negative_scale", "flat_scale", "big"]
     for kind in kinds:
@@ -267,6 +283,7 @@ def cases_3d(qpy, say):
                           case("WEIGHT_PAINT", kind=kind, before=before)))
     images = [("1x1", new_image(1, 1)), ("1x16384", new_image(1, 16384)),
               ("16384x1", new_image(16384, 1)), ("float", new_image(32, 32, True)),
+              ("nan float", lambda: nan_image(qpy, os.getcwd())),
               ("missing", file_image("FILE", "//nowhere/missing.png")),
               ("movie", file_image("MOVIE", "//nowhere/missing.avi")),
               ("sequence", file_image("SEQUENCE", "//nowhere/frame_0001.png")),
@@ -285,7 +302,7 @@ def cases_3d(qpy, say):
                                before=(lambda how: lambda ob: (
                                    uv(how)(ob) if how != "none" else None))(how))))
     for blend in ['MIX', 'ADD', 'SUB', 'MUL', 'LIGHTEN', 'DARKEN', 'ERASE_ALPHA', 'ADD_ALPHA']:
-        for name, make in images[:4]:
+        for name, make in images[:5]:
             for b in [{}] + [b for _, b in brush_ends[:5]]:
                 table.append(("TEXTURE_PAINT blend %s %s %s" % (blend, name, sorted(b)),
                               case("TEXTURE_PAINT", brush=dict(b, blend=blend),
@@ -328,6 +345,43 @@ def cases_3d(qpy, say):
             table.append(("%s undo limit %d" % (mode, limit),
                           case(mode, before=limited, undo=True)))
     return table
+
+
+def write_exr(path, w, h, half_bits):
+    """An uncompressed scanline OpenEXR file of w x h half-float RGBA pixels, half_bits(x, y,
+    channel) giving each value's 16 bits: the one way to an image holding NaN and infinities."""
+    import struct
+
+    def attr(name, kind, data):
+        return name.encode() + b"\0" + kind.encode() + b"\0" + struct.pack("<i", len(data)) + data
+    channels = b"".join(c.encode() + b"\0" + struct.pack("<iBBBBii", 1, 0, 0, 0, 0, 1, 1)
+                        for c in "ABGR") + b"\0"
+    window = struct.pack("<iiii", 0, 0, w - 1, h - 1)
+    header = (attr("channels", "chlist", channels) + attr("compression", "compression", b"\0") +
+              attr("dataWindow", "box2i", window) + attr("displayWindow", "box2i", window) +
+              attr("lineOrder", "lineOrder", b"\0") +
+              attr("pixelAspectRatio", "float", struct.pack("<f", 1.0)) +
+              attr("screenWindowCenter", "v2f", struct.pack("<ff", 0, 0)) +
+              attr("screenWindowWidth", "float", struct.pack("<f", 1.0)) + b"\0")
+    start = b"\x76\x2f\x31\x01" + struct.pack("<i", 2) + header
+    lines = []
+    for y in range(h):
+        data = b"".join(struct.pack("<H", half_bits(x, y, c)) for c in "ABGR" for x in range(w))
+        lines.append(struct.pack("<ii", y, len(data)) + data)
+    offsets, at = b"", len(start) + 8 * h
+    for line in lines:
+        offsets += struct.pack("<Q", at)
+        at += len(line)
+    with open(path, "wb") as f:
+        f.write(start + offsets + b"".join(lines))
+
+
+def nan_image(qpy, folder):
+    """An 8 x 4 float image of NaN, +inf, -inf and 1.0 colours, opaque."""
+    path = os.path.join(folder, "nan.exr")
+    write_exr(path, 8, 4, lambda x, y, c: 0x3c00 if c == "A" else
+              [0x7e00, 0x7c00, 0xfc00, 0x3c00][(x + y) % 4])
+    return qpy.data.images.load(path)
 
 
 def in_program():
@@ -434,7 +488,8 @@ def cases_image(qpy, say):
         return run
 
     images = [("1x1", new(1, 1)), ("1x16384", new(1, 16384)), ("16384x1", new(16384, 1)),
-              ("float", new(32, 32, True)), ("missing", file_image("//nowhere/missing.png")),
+              ("float", new(32, 32, True)), ("nan float", lambda: nan_image(qpy, folder)),
+              ("missing", file_image("//nowhere/missing.png")),
               ("unreadable", file_image(unreadable)), ("garbage", file_image(garbage)),
               ("movie", file_image("//nowhere/missing.avi", "MOVIE")),
               ("sequence", file_image("//nowhere/f_0001.png", "SEQUENCE")),
@@ -450,9 +505,10 @@ def cases_image(qpy, say):
                'CINEON', 'DPX', 'OPENEXR', 'MULTILAYER']
     for name, make in images:
         base = [ops.image.reload, ops.image.save, ops.image.pack,
-                lambda: ops.image.pack(as_png=True), ops.image.sample, ops.image.scopes,
-                lambda: ops.image.curves_point_set(point="BLACK_POINT"),
-                lambda: ops.image.curves_point_set(point="WHITE_POINT"),
+                lambda: ops.image.pack(as_png=True), ops.image.view_all,
+                lambda: ops.image.sample('INVOKE_DEFAULT'), ops.image.scopes,
+                lambda: ops.image.curves_point_set('INVOKE_DEFAULT', point="BLACK_POINT"),
+                lambda: ops.image.curves_point_set('INVOKE_DEFAULT', point="WHITE_POINT"),
                 lambda: ops.image.sample_line(xstart=-100000, xend=100000, ystart=-5,
                                               yend=100000),
                 lambda: ops.image.replace(path="//nowhere/other.png"),
@@ -479,6 +535,25 @@ def cases_image(qpy, say):
                 table.append(("save_as %s %s %s" % (name, fmt, where),
                               run_ops(make, [lambda fmt=fmt, path=path: ops.image.save_as(
                                   file_type=fmt, path=path)])))
+
+    def rendered(invoke, composite):
+        def make():
+            scene = qpy.context.scene
+            scene.render.resolution_percentage = 10
+            scene.use_nodes = composite
+            if invoke:
+                ops.render.render('INVOKE_DEFAULT')  # the ops below run while it renders
+            else:
+                ops.render.render()
+            found = [i for i in data.images if i.type in ("RENDER_RESULT", "COMPOSITING")]
+            return found[-1] if found else None
+        return make
+    for invoke in (False, True):
+        for composite in (False, True):
+            table.append(("ops on render result %s%s" % (
+                "in progress" if invoke else "done", " composited" if composite else ""),
+                run_ops(rendered(invoke, composite), base)))  # the operators each image got
+
     def packed(name, blocker):
         def make():
             ops.image.new(name=name, width=4, height=4)
@@ -501,7 +576,7 @@ def cases_image(qpy, say):
                           run_ops(packed("Packed" + blocker, blocker),
                                   [lambda method=method: ops.image.unpack(method=method),
                                    ops.image.reload, ops.ed.undo, ops.ed.redo])))
-    for name, make in images[:4]:
+    for name, make in images[:5]:
         for tool in ["DRAW", "SOFTEN", "SMEAR", "CLONE"]:
             for blend in ['MIX', 'ERASE_ALPHA', 'ADD_ALPHA', 'MUL']:
                 for size in (0, 1, 200):
