@@ -684,8 +684,19 @@ class Session:
             int(time.time() - began), len(self.findings))
 
 
-def drive():
+def start_document_and_suppressions(quorvix, outdir):
+    """OUTDIR/start.quorv, a saved start-up document the window opens on without the splash,
+    and OUTDIR/leaks.supp, which passes over the GL driver's and the interpreter's blocks."""
     import subprocess
+    subprocess.run([quorvix, "-b", "-P", "/dev/stdin"], input=(
+        "import qpy\nqpy.ops.wm.save_as_mainfile(path=%r)\n" %
+        os.path.join(outdir, "start.quorv")).encode(), capture_output=True, cwd=outdir,
+        env={"HOME": outdir, "PATH": "/usr/bin:/bin", "ASAN_OPTIONS": "detect_leaks=0"})
+    with open(os.path.join(outdir, "leaks.supp"), "w") as f:
+        f.write("leak:swrast_dri.so\nleak:libpython3.11.so\n")
+
+
+def drive():
     from concurrent.futures import ThreadPoolExecutor
     quorvix, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(outdir, exist_ok=True)
@@ -697,13 +708,7 @@ def drive():
         sessions += [("IMAGE_EDITOR", m) for m in ("EDIT_MESH", "PAINT_TEXTURE")]
     jobs = int(sys.argv[4]) if len(sys.argv) > 4 else 2
     seconds = float(os.environ.get("SWEEP_SECONDS", "240"))
-    # A saved start-up document: the window opens on it without the splash.
-    subprocess.run([quorvix, "-b", "-P", "/dev/stdin"], input=(
-        "import qpy\nqpy.ops.wm.save_as_mainfile(path=%r)\n" %
-        os.path.join(outdir, "start.quorv")).encode(), capture_output=True, cwd=outdir,
-        env={"HOME": outdir, "PATH": "/usr/bin:/bin", "ASAN_OPTIONS": "detect_leaks=0"})
-    with open(os.path.join(outdir, "leaks.supp"), "w") as f:
-        f.write("leak:swrast_dri.so\nleak:libpython3.11.so\n")
+    start_document_and_suppressions(quorvix, outdir)
     made = [Session(quorvix, outdir, e, m, seconds) for e, m in sessions]
     with ThreadPoolExecutor(jobs) as pool:
         lines = list(pool.map(Session.run, made))

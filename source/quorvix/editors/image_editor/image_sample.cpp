@@ -24,6 +24,7 @@
 #include "space_editors_types.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -275,20 +276,22 @@ void image_sample_line(Histogram *hist, const ImBuf *ibuf, float fx1, float fy1,
                        float fy2)
 {
   const int w = ibuf->width, h = ibuf->height;
-  const int x1 = int(fx1 * float(w) + 0.5f), y1 = int(fy1 * float(h) + 0.5f);
-  const int x2 = int(fx2 * float(w) + 0.5f), y2 = int(fy2 * float(h) + 0.5f);
+  /* The ends may lie far outside the image, past what an int holds: the positions stay floats
+   * until they are known to be on it. */
+  const float x1 = std::trunc(fx1 * float(w) + 0.5f), y1 = std::trunc(fy1 * float(h) + 0.5f);
+  const float x2 = std::trunc(fx2 * float(w) + 0.5f), y2 = std::trunc(fy2 * float(h) + 0.5f);
   hist->channels = 3;
   hist->x_resolution = 256;
   hist->xmax = 1.0f;
   hist->ymax = 1.0f;
   for (int i = 0; i < 256; i++) {
-    const int x = int(float(x1) + 0.5f + float(i) * float(x2 - x1) / 255.0f);
-    const int y = int(float(y1) + 0.5f + float(i) * float(y2 - y1) / 255.0f);
-    if (x < 0 || y < 0 || x >= w || y >= h) {
+    const float fx = x1 + 0.5f + float(i) * (x2 - x1) / 255.0f;
+    const float fy = y1 + 0.5f + float(i) * (y2 - y1) / 255.0f;
+    if (!(fx > -1.0f && fy > -1.0f && fx < float(w) && fy < float(h))) {
       hist->data_r[i] = hist->data_g[i] = hist->data_b[i] = 0.0f;
       continue;
     }
-    const size_t pixel = size_t(y) * size_t(w) + size_t(x);
+    const size_t pixel = size_t(fy) * size_t(w) + size_t(fx);
     if (ibuf->float_pixels) {
       const float *fp = ibuf->float_pixels + pixel * size_t(ibuf->channel_count);
       hist->data_r[i] = fp[0];

@@ -156,14 +156,25 @@ void UI_gl_draw_pixels_clipped(float x, float y, int width, int height, int row_
   float zx = 1.0f, zy = 1.0f;
   glGetFloatv(GL_ZOOM_X, &zx);
   glGetFloatv(GL_ZOOM_Y, &zy);
-  const int off_x = int(std::floor(std::max(-x / zx, 0.0f)));
-  const int off_y = int(std::floor(std::max(-y / zy, 0.0f)));
+  /* Panned far off or zoomed to the limits, the counts leave the int range: they are compared
+   * as floats until they are known to lie within the image. */
+  const float skip_x = std::floor(std::max(-x / zx, 0.0f));
+  const float skip_y = std::floor(std::max(-y / zy, 0.0f));
+  if (!(skip_x < float(width) && skip_y < float(height))) {
+    return;
+  }
+  const int off_x = int(skip_x), off_y = int(skip_y);
   const float rast_x = x + float(off_x) * zx;
   const float rast_y = y + float(off_y) * zy;
   GLint scissor[4];
   glGetIntegerv(GL_SCISSOR_BOX, scissor);
-  const int draw_w = std::min(width - off_x, int(std::ceil((float(scissor[2]) - rast_x) / zx)));
-  const int draw_h = std::min(height - off_y, int(std::ceil((float(scissor[3]) - rast_y) / zy)));
+  const float fit_w = std::ceil((float(scissor[2]) - rast_x) / zx);
+  const float fit_h = std::ceil((float(scissor[3]) - rast_y) / zy);
+  if (!(fit_w > 0.0f && fit_h > 0.0f)) {
+    return;
+  }
+  const int draw_w = int(std::min(float(width - off_x), fit_w));
+  const int draw_h = int(std::min(float(height - off_y), fit_h));
   if (draw_w <= 0 || draw_h <= 0) {
     return;
   }

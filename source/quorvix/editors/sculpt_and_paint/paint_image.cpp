@@ -275,6 +275,14 @@ static bool canvas_dirty_region(PaintCanvasState *s, PaintDabRegion &r)
   return true;
 }
 
+/* A dab placed further off than this lies wholly outside any canvas, and its corner with the
+ * sizes added to it would not fit an int. */
+static bool within_int_reach(const float pos[2])
+{
+  constexpr float reach = float(1 << 30);
+  return std::fabs(pos[0]) < reach && std::fabs(pos[1]) < reach;
+}
+
 int paint_canvas_dab(void *state, ImBuf *ibufb, const float lastpos[2], const float pos[2])
 {
   auto *s = static_cast<PaintCanvasState *>(state);
@@ -282,6 +290,9 @@ int paint_canvas_dab(void *state, ImBuf *ibufb, const float lastpos[2], const fl
     return 0;
   }
   const int w = ibufb->width, h = ibufb->height;
+  if (!within_int_reach(pos)) {
+    return 0;
+  }
   const int origin[2] = {int(pos[0] - float(w / 2)), int(pos[1] - float(h / 2))};
   const bool tiling = s->brush && (s->brush->flag & BRUSH_TORUS);
 
@@ -290,7 +301,7 @@ int paint_canvas_dab(void *state, ImBuf *ibufb, const float lastpos[2], const fl
     dab_soften(s, ibufb, origin, tiling);
   }
   else if (s->tool == PAINT_TOOL_SMEAR) {
-    if (lastpos[0] == pos[0] && lastpos[1] == pos[1]) {
+    if ((lastpos[0] == pos[0] && lastpos[1] == pos[1]) || !within_int_reach(lastpos)) {
       return 0;
     }
     const int last[2] = {int(lastpos[0] - float(w / 2)), int(lastpos[1] - float(h / 2))};
@@ -299,6 +310,9 @@ int paint_canvas_dab(void *state, ImBuf *ibufb, const float lastpos[2], const fl
   else if (s->tool == PAINT_TOOL_CLONE && s->clone_canvas) {
     const float clonepos[2] = {pos[0] - s->brush->clone.offset[0] * float(s->canvas->width),
                                pos[1] - s->brush->clone.offset[1] * float(s->canvas->height)};
+    if (!within_int_reach(clonepos)) {
+      return 0;
+    }
     const int corigin[2] = {int(clonepos[0] - float(w / 2)), int(clonepos[1] - float(h / 2))};
     clonebuf = dab_clone_lift(s, ibufb, corigin);
   }

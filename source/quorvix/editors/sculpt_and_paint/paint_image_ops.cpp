@@ -342,7 +342,12 @@ static void paint_image_op_apply(bContext *C, PaintOperation *pop, PointerRNA *i
   RNA_float_get_array(item, "mouse", mousef);
   const double time = RNA_float_get(item, "time");
   const float pressure = RNA_float_get(item, "pressure");
-  const int mouse[2] = {int(mousef[0]), int(mousef[1])};
+  /* A script's stroke may hold any float: far off, a point stays far off as an int. */
+  auto pixel = [](float v) {
+    constexpr float reach = float(1 << 30);
+    return int(std::isfinite(v) ? std::clamp(v, -reach, reach) : reach);
+  };
+  const int mouse[2] = {pixel(mousef[0]), pixel(mousef[1])};
 
   if (pop->first && pop->mode == PAINT_MODE_3D_PROJECT && pop->ps.tool == PAINT_TOOL_CLONE) {
     proj_paint_clone_offset_init(&pop->ps, mousef);

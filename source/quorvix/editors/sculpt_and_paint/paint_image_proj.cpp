@@ -115,24 +115,31 @@ void proj_paint_grid_alloc(ProjectionPaintState *ps)
   }
 }
 
-static int bucket_coord(float value, float min, float size, int count)
+/* The bucket a screen position falls in along one axis, truncated but still a float: far past
+ * the screen it leaves the int range, so it is clamped before it becomes an index. */
+static float bucket_place(float value, float min, float size, int count)
 {
-  const int index = int((value - min) / size * count);
-  return std::clamp(index, 0, count);
+  return std::trunc((value - min) / size * float(count));
+}
+
+static int bucket_clamped(float place, int count)
+{
+  return place > 0.0f ? int(std::min(place, float(count))) : 0;
 }
 
 void proj_paint_bucket_range(const ProjectionPaintState *ps, const float min[2],
                              const float max[2], int bucket_min[2], int bucket_max[2])
 {
-  bucket_min[0] = bucket_coord(min[0], ps->screen_min[0], ps->screen_size[0], ps->bucket_cols);
-  bucket_min[1] = bucket_coord(min[1], ps->screen_min[1], ps->screen_size[1], ps->bucket_rows);
+  const int cols = ps->bucket_cols, rows = ps->bucket_rows;
+  bucket_min[0] = bucket_clamped(bucket_place(min[0], ps->screen_min[0], ps->screen_size[0], cols),
+                                 cols);
+  bucket_min[1] = bucket_clamped(bucket_place(min[1], ps->screen_min[1], ps->screen_size[1], rows),
+                                 rows);
   /* one past the last, so that a rectangle inside one bucket still covers it */
-  bucket_max[0] = std::clamp(
-      int((max[0] - ps->screen_min[0]) / ps->screen_size[0] * ps->bucket_cols) + 1, 0,
-      ps->bucket_cols);
-  bucket_max[1] = std::clamp(
-      int((max[1] - ps->screen_min[1]) / ps->screen_size[1] * ps->bucket_rows) + 1, 0,
-      ps->bucket_rows);
+  bucket_max[0] = bucket_clamped(
+      bucket_place(max[0], ps->screen_min[0], ps->screen_size[0], cols) + 1.0f, cols);
+  bucket_max[1] = bucket_clamped(
+      bucket_place(max[1], ps->screen_min[1], ps->screen_size[1], rows) + 1.0f, rows);
 }
 
 void proj_paint_bucket_bounds(const ProjectionPaintState *ps, int x, int y, float bounds[4])
@@ -225,9 +232,14 @@ void proj_paint_face_to_buckets(ProjectionPaintState *ps, int face)
 
 int proj_paint_bucket_at(const ProjectionPaintState *ps, const float co[2])
 {
-  const int index =
-      int((co[1] - ps->screen_min[1]) / ps->screen_size[1] * ps->bucket_rows) * ps->bucket_cols +
-      int((co[0] - ps->screen_min[0]) / ps->screen_size[0] * ps->bucket_cols);
+  const float x = bucket_place(co[0], ps->screen_min[0], ps->screen_size[0], ps->bucket_cols);
+  const float y = bucket_place(co[1], ps->screen_min[1], ps->screen_size[1], ps->bucket_rows);
+  /* Far enough off to lie in no bucket, and past what the index sum below holds. */
+  constexpr float far = float(1 << 20);
+  if (!(std::fabs(x) < far && std::fabs(y) < far)) {
+    return -1;
+  }
+  const int index = int(y) * ps->bucket_cols + int(x);
   if (index < 0 || index >= ps->bucket_cols * ps->bucket_rows) {
     return -1;
   }

@@ -27,6 +27,7 @@
 #include "screen_types.h"
 #include "view3d_types.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -103,6 +104,14 @@ float sculpt_pixel_radius_to_object(const float center[3], Object *ob, ViewConte
 
 /* ---- Per dab ---- */
 
+/* A script's stroke may put the pointer anywhere a float reaches: whole pixels, kept where an
+ * int holds them and the sum of two squares stays exact enough. */
+static float whole_pixels(float v)
+{
+  constexpr float limit = float(1 << 20);
+  return std::isfinite(v) ? std::trunc(std::clamp(v, -limit, limit)) : 0.0f;
+}
+
 void sculpt_cache_step_update(bContext * /*C*/, PointerRNA *item, Sculpt * /*sd*/,
                               SculptSession *ss)
 {
@@ -137,22 +146,22 @@ void sculpt_cache_step_update(bContext * /*C*/, PointerRNA *item, Sculpt * /*sd*
     cache->texture_anchor[1] = cache->mouse[1];
   }
   if (anchored) {
-    const int dx = int(cache->mouse[0] - cache->initial_mouse[0]);
-    const int dy = int(cache->mouse[1] - cache->initial_mouse[1]);
-    cache->radius_px = int(std::sqrt(float(dx * dx + dy * dy)));
+    const float dx = whole_pixels(cache->mouse[0] - cache->initial_mouse[0]);
+    const float dy = whole_pixels(cache->mouse[1] - cache->initial_mouse[1]);
+    cache->radius_px = int(std::sqrt(dx * dx + dy * dy));
     cache->radius =
         sculpt_pixel_radius_to_object(cache->dab_location, ob, vc, float(cache->radius_px));
     cache->tex_rotation = std::atan2(float(dy), float(dx));
   } else if (brush->flag & BRUSH_RAKE) {
-    const int dx = cache->rake_anchor[0] - int(cache->mouse[0]);
-    const int dy = cache->rake_anchor[1] - int(cache->mouse[1]);
-    const bool moved = dx * dx + dy * dy > 100;
+    const float dx = float(cache->rake_anchor[0]) - whole_pixels(cache->mouse[0]);
+    const float dy = float(cache->rake_anchor[1]) - whole_pixels(cache->mouse[1]);
+    const bool moved = dx * dx + dy * dy > 100.0f;
     if (moved && !cache->first_dab) {
       cache->tex_rotation = std::atan2(float(dy), float(dx)) + float(M_PI_2);
     }
     if (moved || cache->first_dab) {
-      cache->rake_anchor[0] = int(cache->mouse[0]);
-      cache->rake_anchor[1] = int(cache->mouse[1]);
+      cache->rake_anchor[0] = int(whole_pixels(cache->mouse[0]));
+      cache->rake_anchor[1] = int(whole_pixels(cache->mouse[1]));
     }
   }
 
@@ -163,8 +172,8 @@ void sculpt_cache_step_update(bContext * /*C*/, PointerRNA *item, Sculpt * /*sd*
     float point[3] = {0.0f, 0.0f, 0.0f};
     if (vc && vc->region && vc->region_view) {
       ED_view3d_zoom_factor_init(vc->region_view, cache->grab_start_location);
-      ED_view3d_pixel_delta_to_world(vc->region, point, float(int(cache->mouse[0])),
-                                     float(int(cache->mouse[1])));
+      ED_view3d_pixel_delta_to_world(vc->region, point, whole_pixels(cache->mouse[0]),
+                                     whole_pixels(cache->mouse[1]));
     }
     if (!cache->first_dab) {
       float imat[4][4], imat3[3][3];

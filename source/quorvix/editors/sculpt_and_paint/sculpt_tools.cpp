@@ -297,8 +297,9 @@ float sculpt_texcache_sample(SculptSession *ss, float u, float v)
   if (!ss->tex_cache || n <= 0) {
     return 1.0f;
   }
-  u = u < 0.0f ? 0.0f : (u >= float(n) ? float(n - 1) : u);
-  v = v < 0.0f ? 0.0f : (v >= float(n) ? float(n - 1) : v);
+  /* A brush of no pixels gives a position that is not a number: it reads the first texel. */
+  u = u >= 0.0f ? (u >= float(n) ? float(n - 1) : u) : 0.0f;
+  v = v >= 0.0f ? (v >= float(n) ? float(n - 1) : v) : 0.0f;
   const int x = int(std::floor(u)), y = int(std::floor(v));
   const int x2 = std::min(x + 1, n - 1), y2 = std::min(y + 1, n - 1);
   const float fu = u - float(x), fv = v - float(y);

@@ -440,9 +440,17 @@ void QKE_image_free_buffers(Image *ima)
   if (!ima) {
     return;
   }
+  /* A render or the compositor may be writing into a viewer's buffer, under this lock. */
+  const bool viewer = ima->source == IMA_SRC_VIEWER;
+  if (viewer) {
+    QVI_threads_lock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+  }
   while (ImBuf *ibuf = static_cast<ImBuf *>(ima->ibufs.first)) {
     QVI_list_unlink(&ima->ibufs, ibuf);
     qke_image_buffer_free(ibuf);
+  }
+  if (viewer) {
+    QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
   }
   if (ima->anim) {
     IMB_anim_close(ima->anim);

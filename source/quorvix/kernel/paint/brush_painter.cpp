@@ -332,6 +332,9 @@ int QKE_stroke_painter_step(BrushPainter *painter, QKE_BrushDabFn dab, const flo
   if (!painter || !pos) {
     return 0;
   }
+  if (!std::isfinite(pos[0]) || !std::isfinite(pos[1])) {
+    return 0; /* nowhere to paint, and nothing to walk from next time */
+  }
   Brush *brush = painter->brush;
   int total = 0;
   /* Zero pressure means no tablet. */
@@ -363,6 +366,19 @@ int QKE_stroke_painter_step(BrushPainter *painter, QKE_BrushDabFn dab, const flo
     }
     float startdistance = painter->walked;
     painter->walked += len;
+
+    if (len > 0.0f && spacing > 0.0f &&
+        !(std::isfinite(painter->walked) && painter->walked - spacing < painter->walked)) {
+      /* Too far to walk in steps of the spacing (a float no longer tells them apart): the move
+       * is a jump, painted once where it lands, and the walk starts again there. */
+      float dabpos[2];
+      qke_painter_jitter(brush, pos, dabpos);
+      total += qke_painter_dab(painter, dab, pos, dabpos, user_data);
+      painter->dab_pos[0] = pos[0];
+      painter->dab_pos[1] = pos[1];
+      painter->walked = 0.0f;
+      len = 0.0f;
+    }
 
     /* A spacing of 0, or one too small to shorten the walk, would never end the loop. */
     while (len > 0.0f && spacing > 0.0f && painter->walked >= spacing) {

@@ -4,6 +4,7 @@
 
 #include "IMB_imbuf.h"
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -178,6 +179,22 @@ TEST_F(BrushPainterTest, DegenerateRatesAndSpacingsEnd)
   QKE_stroke_painter_restart(painter);
   step(0.0f, 0.0f, 20.0);
   EXPECT_LT(step(1000.0f, 0.0f, 1e9), 100000000) << "ends although no step shortens the rest";
+}
+
+/* Moves a float cannot walk in spacings, and points that are not finite: the stroke stays
+ * able to paint the points after them. */
+TEST_F(BrushPainterTest, FarJumpsPaintOnceWhereTheyLandAndTheStrokeGoesOn)
+{
+  start();
+  step(0.0f, 0.0f);
+  EXPECT_EQ(step(1.0e30f, 0.0f), 1) << "one dab for the jump";
+  EXPECT_EQ(recorder.dabs.back().to[0], 1.0e30f);
+  EXPECT_EQ(step(0.0f, 0.0f), 1) << "and one for the jump back";
+  EXPECT_EQ(step(std::numeric_limits<float>::infinity(), 0.0f), 0);
+  EXPECT_EQ(step(std::numeric_limits<float>::quiet_NaN(), 0.0f), 0);
+  const size_t before = recorder.dabs.size();
+  EXPECT_EQ(step(2.0f, 0.0f), 2) << "spaced dabs again from the last point painted";
+  EXPECT_FLOAT_EQ(recorder.dabs[before].to[0], 0.875f);
 }
 
 TEST_F(BrushPainterTest, JitterScattersAroundThePath)

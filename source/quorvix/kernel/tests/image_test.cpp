@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -492,6 +493,31 @@ TEST_F(ImageTest, CompositeViewerHandsOutItsBufferUnderALock)
   EXPECT_EQ(lock, nullptr) << "a cached buffer comes without the lock";
   QVI_threads_lock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
   QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+}
+
+/* A render writes its partial results into the render result's buffer holding the render
+ * result image lock; reloading or replacing the image from the image editor meanwhile frees
+ * that buffer. Freeing waits for the writer. */
+TEST_F(ImageTest, FreeingTheRenderResultWaitsForTheRenderWritingIntoIt)
+{
+  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_R_RESULT, "Render Result");
+  ASSERT_NE(viewer, nullptr);
+  ImBuf *ibuf = IMB_imbuf_create(16, 16, 32, IMBUF_BYTE_PIXELS);
+  QKE_image_buffer_assign(viewer, ibuf, 0, QKE_IMAGE_NO_INDEX);
+  std::atomic<bool> writing{false};
+  std::thread render([&] {
+    QVI_threads_lock_global(QVI_LOCK_RENDER_RESULT_IMAGE); /* as the display update holds it */
+    writing = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::memset(ibuf->byte_pixels, 255, size_t(16 * 16 * 4));
+    QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+  });
+  while (!writing.load()) {
+    std::this_thread::yield();
+  }
+  QKE_image_handle_signal(viewer, nullptr, QKE_IMAGE_SIGNAL_RELOAD);
+  render.join();
+  EXPECT_EQ(viewer->ibufs.first, nullptr);
 }
 
 TEST_F(ImageTest, RenderSlotsSwitchWhileTheRenderAsksWhichOneIsShown)

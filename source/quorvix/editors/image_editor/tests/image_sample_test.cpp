@@ -20,6 +20,7 @@
 #include "node_types.h"
 #include "scene_types.h"
 
+#include <climits>
 #include <cstring>
 
 namespace
@@ -220,6 +221,30 @@ TEST_F(ImageSampleTest, LineSampleGivesZeroColoursOutsideTheImage)
 
   ibuf->channel_count = 2;
   EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_CANCELLED) << "fewer than 3 channels";
+}
+
+/* A script may give the line any ends an int holds: far outside a wide image, the sampled
+ * positions leave the int range, and only the samples on the image read it. */
+TEST_F(ImageSampleTest, LineSampleWithEndsFarOutsideReadsOnlyTheImage)
+{
+  ImBuf *ibuf = shown_buffer(1024, 1, IMBUF_BYTE_PIXELS);
+  std::memset(ibuf->byte_pixels, 255, size_t(1024 * 4));
+  Histogram &hist = sima.sample_line_hist;
+  wmOperator *o = op("IMAGE_OT_sample_line");
+  RNA_int_set(o->ptr, "xstart", INT_MIN);
+  RNA_int_set(o->ptr, "ystart", 0);
+  RNA_int_set(o->ptr, "xend", 50); /* the image's middle */
+  RNA_int_set(o->ptr, "yend", 0);
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+  EXPECT_EQ(hist.data_r[0], 0.0f);
+  EXPECT_EQ(hist.data_r[255], 1.0f) << "the end on the image";
+  RNA_int_set(o->ptr, "xend", INT_MAX);
+  EXPECT_EQ(o->type->on_exec(C, o), OPERATOR_FINISHED);
+  for (int i = 0; i < 256; i++) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(hist.data_r[i] == 0.0f || hist.data_r[i] == 1.0f);
+  }
+  EXPECT_EQ(hist.data_r[255], 0.0f);
 }
 
 TEST_F(ImageSampleTest, CycleRenderSlotSkipsEmptySlots)

@@ -83,6 +83,34 @@ TEST_F(GLUtilTest, ClippedPixelsStartAtTheHiddenPixel)
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+/* An image editor panned or zoomed to its limits places the image further off, or hides more
+ * of it, than an int counts pixels: none of it shows and nothing overflows. */
+TEST_F(GLUtilTest, ClippedPixelsFarOffOrZoomedToTheLimitsDrawOnlyWhatShows)
+{
+  const std::vector<unsigned char> img = coordinate_image(100, 60);
+  const struct {
+    const char *name;
+    float x, y, zoom;
+  } rows[] = {
+      {"far left", -3.0e9f, 0.0f, 1.0f},
+      {"far right and up", 3.0e9f, 3.0e9f, 1.0f},
+      {"left, zoomed out to nothing", -50.0f, -20.0f, 1.0e-30f},
+      {"zoom of zero", 10.0f, 10.0f, 0.0f},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPixelZoom(row.zoom, row.zoom);
+    UI_gl_draw_pixels_clipped(row.x, row.y, 100, 60, 100, GL_RGBA, GL_UNSIGNED_BYTE, img.data());
+    glPixelZoom(1.0f, 1.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<unsigned char> all = read(0, 0, kSize, kSize);
+    for (size_t i = 0; i < all.size(); i += 4) {
+      ASSERT_EQ(all[i] + all[i + 1] + all[i + 2], 0) << "nothing of the image shows";
+    }
+  }
+}
+
 TEST_F(GLUtilTest, WideImageGoesThroughTwoSeamedTiles)
 {
   exact_projection();

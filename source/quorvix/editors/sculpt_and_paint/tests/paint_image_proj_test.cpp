@@ -119,6 +119,21 @@ TEST_F(ProjPaintBucketsTest, BucketAtPointAndOutside)
   EXPECT_EQ(proj_paint_bucket_at(&ps, left), -1);
 }
 
+/* A long face seen at a grazing angle reaches further past the screen than an int counts
+ * buckets: it still goes to the buckets it crosses, and a point that far lies in none. */
+TEST_F(ProjPaintBucketsTest, FaceReachingFarPastTheScreenGoesToTheBucketsItCrosses)
+{
+  mesh({{10, 10}, {1.0e12f, 10}, {10, 20}, {-1.0e12f, 80}, {90, 90}, {90, 70}},
+       {quad(0, 1, 2, 0), quad(3, 4, 5, 3)});
+  proj_paint_face_to_buckets(&ps, 0);
+  proj_paint_face_to_buckets(&ps, 1);
+  EXPECT_EQ(buckets_of(0), (std::set<int>{0, 1, 2, 3}));
+  EXPECT_EQ(buckets_of(1), (std::set<int>{8, 9, 10, 11, 12, 13, 14, 15}));
+  const float far_right[2] = {1.0e12f, 30}, far_up[2] = {30, 1.0e12f};
+  EXPECT_EQ(proj_paint_bucket_at(&ps, far_right), -1);
+  EXPECT_EQ(proj_paint_bucket_at(&ps, far_up), -1);
+}
+
 TEST_F(ProjPaintBucketsTest, IteratorHandsOutBucketsNearTheBrushOnce)
 {
   mesh({{0, 0}}, {});

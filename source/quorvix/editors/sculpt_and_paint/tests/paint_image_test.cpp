@@ -475,6 +475,23 @@ TEST_F(PaintImageTest, ReplayedStrokePaintsTheImageEditorsImageInOneUndoStep)
   EXPECT_EQ(brush->size, 8);
 }
 
+/* A script's stroke may hold points far outside the window: they paint nothing, take no time
+ * and leave the points on the image painted. */
+TEST_F(PaintImageTest, ReplayedStrokeWithPointsFarOutsidePaintsOnlyThePointsOnTheImage)
+{
+  Image *ima = image("Canvas", 100, 100);
+  image_editor(ima);
+  wmOperator *o = op("PAINT_OT_image_paint");
+  stroke_add(o, 20.0f, 20.0f);
+  stroke_add(o, 3.0e38f, -3.0e38f);
+  stroke_add(o, -1.0e9f, 1.0e9f);
+  stroke_add(o, 80.0f, 20.0f);
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_TRUE(painted(ima, 20, 20));
+  EXPECT_TRUE(painted(ima, 80, 20));
+  EXPECT_FALSE(painted(ima, 50, 80));
+}
+
 TEST_F(PaintImageTest, TabletStrokeStartingAtFullPressureIgnoresItsFirstEvent)
 {
   Image *ima = image("Canvas", 100, 100);

@@ -312,3 +312,39 @@ TEST_F(SculptStroke, MultiresGridsAreSculptedAndUndone)
   QVI_list_unlink(&ob->modifiers, md);
   QKE_modifier_destroy(md);
 }
+
+/* A script's stroke may put the pointer anywhere a float reaches: the anchored radius, the rake
+ * angle and the grab motion it feeds are taken without overflowing and leave the mesh finite. */
+TEST_F(SculptStroke, PointerFarOutsideTheWindowKeepsTheMeshFinite)
+{
+  const struct {
+    const char *name;
+    int flag;
+    int tool;
+  } rows[] = {
+      {"anchored", BRUSH_ANCHORED, SCULPT_TOOL_DRAW},
+      {"rake", BRUSH_RAKE, SCULPT_TOOL_DRAW},
+      {"grab", 0, SCULPT_TOOL_GRAB},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    brush->flag = row.flag;
+    brush->sculpt_tool = char(row.tool);
+    wmOperator *o = op("SCULPT_OT_brush_stroke");
+    const float mice[][2] = {{50.0f, 50.0f}, {-1.0e9f, -1.0e9f}, {3.0e38f, -3.0e38f},
+                             {1.0e9f, 1.0e9f}};
+    for (const auto &mouse : mice) {
+      PointerRNA item;
+      RNA_collection_add(o->ptr, "stroke", &item);
+      const float co[3] = {0.0f, 0.0f, 0.0f};
+      RNA_float_set_array(&item, "location", co);
+      RNA_float_set_array(&item, "mouse", mouse);
+      RNA_float_set(&item, "pressure", 1.0f);
+    }
+    ASSERT_EQ(exec(o), OPERATOR_FINISHED);
+    for (float c : positions()) {
+      ASSERT_TRUE(std::isfinite(c));
+    }
+    ED_paint_undo_step(C, SCULPT_UNDO_KIND, 1);
+  }
+}

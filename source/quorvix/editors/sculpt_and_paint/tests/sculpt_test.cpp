@@ -168,6 +168,31 @@ TEST_F(SculptTools, FixedMappingWithAStillPointerGivesEqualFactors)
   cache_end();
 }
 
+/* A brush of no pixels (a small size under light pressure, or an anchored stroke's first dab)
+ * divides the distance from the pointer by zero: a vertex right under it must still read a
+ * texel of the cache. */
+TEST_F(SculptTools, FixedMappingWithABrushOfNoPixelsReadsInsideTheCache)
+{
+  const float centre[3] = {0.0f, 0.0f, 0.0f};
+  SculptStrokeCache *cache = cache_begin(SCULPT_TOOL_DRAW, 2.0f, centre);
+  ss->tex_cache_size = 4;
+  ss->tex_cache = static_cast<unsigned int *>(MEM_alloc_block_zeroed(16 * 4, "tex"));
+  for (int i = 0; i < 16; i++) {
+    ss->tex_cache[i] = 255;
+  }
+  cache->gl_mats = MEM_calloc_struct<ViewGLMatrices>("sculpt bglMats");
+  for (int i = 0; i < 4; i++) {
+    cache->gl_mats->modelview[i * 5] = cache->gl_mats->projection[i * 5] = 1.0;
+  }
+  cache->gl_mats->viewport[2] = cache->gl_mats->viewport[3] = 100;
+  cache->radius_px = 0;
+  cache->texture_anchor[0] = cache->texture_anchor[1] = 50.0f; /* where the centre projects */
+  EXPECT_EQ(sculpt_texture_falloff(centre, ss, brush, 0.0f),
+            QKE_brush_falloff(brush, 0.0f, cache->radius))
+      << "a full texel";
+  cache_end();
+}
+
 TEST_F(SculptTools, StrengthByTool)
 {
   const float centre[3] = {0.0f, 0.0f, 0.0f};
