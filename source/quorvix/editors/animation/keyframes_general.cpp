@@ -59,25 +59,33 @@ void ANIM_fcurve_selected_keys_duplicate(FCurve *fcu)
   if (!fcu || !fcu->bezt) {
     return;
   }
+  int selected = 0;
   for (int i = 0; i < fcu->totvert; i++) {
-    if (!(fcu->bezt[i].f2 & BEZT_SELECT)) {
-      continue;
-    }
-    BezTriple *grown = MEM_calloc_array<BezTriple>(size_t(fcu->totvert) + 1, "beztriple");
-    if (!grown) {
-      return;
-    }
-    std::memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(i + 1));
-    grown[i + 1] = fcu->bezt[i];
-    std::memcpy(grown + i + 2, fcu->bezt + i + 1, sizeof(BezTriple) * size_t(fcu->totvert - i - 1));
-    QKE_id_data_block_freed(nullptr, fcu->bezt);
-    MEM_free_block(fcu->bezt);
-    fcu->bezt = grown;
-    fcu->totvert++;
-    bezt_select_all(grown[i], false);
-    bezt_select_all(grown[i + 1], true);
-    i++; /* the duplicate */
+    selected += (fcu->bezt[i].f2 & BEZT_SELECT) ? 1 : 0;
   }
+  if (selected == 0) {
+    return;
+  }
+  /* One new array for all the duplicates: growing it per key copied every key each time. */
+  BezTriple *grown = MEM_calloc_array<BezTriple>(size_t(fcu->totvert) + size_t(selected),
+                                                 "beztriple");
+  if (!grown) {
+    return;
+  }
+  int n = 0;
+  for (int i = 0; i < fcu->totvert; i++) {
+    const BezTriple &key = fcu->bezt[i];
+    grown[n++] = key;
+    if (key.f2 & BEZT_SELECT) {
+      bezt_select_all(grown[n - 1], false);
+      grown[n] = key;
+      bezt_select_all(grown[n++], true);
+    }
+  }
+  QKE_id_data_block_freed(nullptr, fcu->bezt);
+  MEM_free_block(fcu->bezt);
+  fcu->bezt = grown;
+  fcu->totvert = n;
 }
 
 void ANIM_fcurve_clean(FCurve *fcu, float threshold)

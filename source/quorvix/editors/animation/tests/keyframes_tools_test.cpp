@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -103,6 +106,49 @@ TEST_F(KeyTools, SelectedKeysAreDeletedAndDuplicatedInOrder)
   ANIM_fcurve_selected_keys_delete(fcu);
   EXPECT_EQ(fcu->totvert, 0);
   EXPECT_EQ(fcu->bezt, nullptr) << "an emptied curve holds no array";
+}
+
+TEST_F(KeyTools, DuplicatesFollowTheirSourcesWithAllTheirData)
+{
+  struct Row {
+    const char *name;
+    std::vector<int> selected;
+    std::vector<int> sources; /* the key each new key was copied from, in order */
+  } rows[] = {
+      {"none", {}, {0, 1, 2, 3}},
+      {"first and last", {0, 3}, {0, 0, 1, 2, 3, 3}},
+      {"neighbours", {1, 2}, {0, 1, 1, 2, 2, 3}},
+      {"all", {0, 1, 2, 3}, {0, 0, 1, 1, 2, 2, 3, 3}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    FCurve *fcu = keyed({{1, 0}, {2, 5}, {3, -1}, {4, 2}});
+    select_keys(fcu, row.selected);
+    for (int i = 0; i < fcu->totvert; i++) {
+      fcu->bezt[i].h1 = HD_FREE;
+      fcu->bezt[i].h2 = HD_ALIGN;
+      fcu->bezt[i].ipo = BEZT_IPO_LIN;
+      fcu->bezt[i].vec[0][1] = float(i) * 0.25f;
+      fcu->bezt[i].f1 &= ~BEZT_SELECT; /* a key counts by its point alone */
+    }
+    const std::vector<BezTriple> before(fcu->bezt, fcu->bezt + fcu->totvert);
+    ANIM_fcurve_selected_keys_duplicate(fcu);
+    ASSERT_EQ(fcu->totvert, int(row.sources.size()));
+    for (int i = 0; i < fcu->totvert; i++) {
+      const BezTriple &key = fcu->bezt[i];
+      const BezTriple &source = before[size_t(row.sources[size_t(i)])];
+      const bool copied = i > 0 && row.sources[size_t(i)] == row.sources[size_t(i - 1)];
+      const bool source_selected = source.f2 & BEZT_SELECT;
+      const unsigned char sel = copied ? BEZT_SELECT : 0;
+      EXPECT_EQ(std::memcmp(key.vec, source.vec, sizeof(key.vec)), 0) << i;
+      EXPECT_EQ(std::tie(key.h1, key.h2, key.ipo), std::tie(source.h1, source.h2, source.ipo)) << i;
+      if (source_selected) {
+        EXPECT_EQ(std::tie(key.f1, key.f2, key.f3), std::tie(sel, sel, sel)) << i;
+      } else {
+        EXPECT_EQ(std::tie(key.f1, key.f2, key.f3), std::tie(source.f1, source.f2, source.f3)) << i;
+      }
+    }
+  }
 }
 
 TEST_F(KeyTools, CleaningKeepsWhatChangesTheCurve)
