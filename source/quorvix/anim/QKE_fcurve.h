@@ -34,6 +34,8 @@ void QKE_bezier_correct_segment(float v1[2], float v2[2], float v3[2], float v4[
 void QKE_fcurve_bounds(const FCurve *fcu, float *r_xmin, float *r_xmax, float *r_ymin,
                        float *r_ymax);
 void QKE_fcurve_recalc_handles(FCurve *fcu);
+/* One key's part of QKE_fcurve_recalc_handles, beside its neighbours as they are now. */
+void QKE_fcurve_key_handles_recalc(FCurve *fcu, int index);
 /* Key insertion into one curve, for the curve definitions and the scripting layer's keys. */
 enum {
   FCURVE_INSERT_NEEDED = 0x1,

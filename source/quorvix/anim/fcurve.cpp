@@ -405,6 +405,13 @@ void QKE_fcurve_handles_unsettle_all(void)
   }
 }
 
+void QKE_fcurve_key_handles_recalc(FCurve *fcu, int index)
+{
+  if (fcu && fcu->bezt && index >= 0 && index < fcu->totvert) {
+    fcurve_key_handles_calc(fcu, index, (fcu->flag & FCURVE_AUTO_HANDLES) ? 2 : 1);
+  }
+}
+
 void QKE_fcurve_recalc_handles(FCurve *fcu)
 {
   if (!fcu || !fcu->bezt || fcu->totvert < 2) {

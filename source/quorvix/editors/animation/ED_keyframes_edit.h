@@ -74,3 +74,18 @@ KeyframeEditFunc ANIM_keyframe_select_map_get(short mode);
 short keyframe_average_cb(KeyframeEditState *ked, BezTriple *bezt);
 short keyframe_frame_list_cb(KeyframeEditState *ked, BezTriple *bezt);
 short keyframe_select_map_apply_cb(KeyframeEditState *ked, BezTriple *bezt);
+/* The frames of a cfraElem list (scene time) to select keys on, mapped into one animation
+ * data's action time and sorted, so that each key is looked up instead of compared with every
+ * frame. */
+struct FrameColumns {
+  const ListBase *list;
+  AnimData *adt;
+  float *sorted; /* frames that can match a key, in order, without repeats */
+  int count;
+  bool made;
+};
+/* Maps and sorts the frames for adt (none: as they are) unless already done for it. */
+void ANIM_frame_columns_map(FrameColumns *columns, AnimData *adt);
+void ANIM_frame_columns_free(FrameColumns *columns);
+/* As KEYTEST_FRAME against each of the columns' frames; ked->data holds the FrameColumns. */
+short keyframe_ok_on_frames_cb(KeyframeEditState *ked, BezTriple *bezt);

@@ -8,6 +8,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_fcurve.h"
 #include "QKE_material.h"
+#include "QKE_nla_strips.h"
 #include "QVI_listbase.h"
 
 #include "action_types.h"
@@ -30,6 +31,7 @@
 #include "world_types.h"
 #include "node_types.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -476,6 +478,63 @@ short keyframe_frame_list_cb(KeyframeEditState *ked, BezTriple *bezt)
     QVI_list_push_back(&ked->list, ce);
   }
   return 0;
+}
+
+/* |x - f| rounded is monotonic in f, so the frames that pass form one run around x: the
+ * sorted neighbours of x are the only ones to try. */
+static bool on_sorted_frames(KeyframeEditState *ked, const float *v)
+{
+  const auto *columns = static_cast<const FrameColumns *>(ked->data);
+  const float *first = columns->sorted;
+  const float *last = first + columns->count;
+  const float *at = std::lower_bound(first, last, v[0]);
+  return (at != last && std::fabs(v[0] - *at) < KEY_EPSILON) ||
+         (at != first && std::fabs(v[0] - at[-1]) < KEY_EPSILON);
+}
+
+short keyframe_ok_on_frames_cb(KeyframeEditState *ked, BezTriple *bezt)
+{
+  const auto *columns = ked ? static_cast<const FrameColumns *>(ked->data) : nullptr;
+  if (!columns || columns->count <= 0) {
+    return 0;
+  }
+  return with_handles(ked, bezt, on_sorted_frames);
+}
+
+void ANIM_frame_columns_free(FrameColumns *columns)
+{
+  if (columns->sorted) {
+    MEM_free_block(columns->sorted);
+  }
+  columns->sorted = nullptr;
+  columns->count = 0;
+  columns->made = false;
+}
+
+void ANIM_frame_columns_map(FrameColumns *columns, AnimData *adt)
+{
+  if (columns->made && columns->adt == adt) {
+    return;
+  }
+  ANIM_frame_columns_free(columns);
+  columns->adt = adt;
+  columns->made = true;
+  const int listed = QVI_list_count(columns->list);
+  columns->sorted = listed > 0 ? MEM_calloc_array<float>(size_t(listed), "FrameColumns") : nullptr;
+  if (!columns->sorted) {
+    return;
+  }
+  int count = 0;
+  for (auto *ce = static_cast<const cfraElem *>(columns->list->first); ce; ce = ce->next) {
+    const float frame = adt ? QKE_nla_tweak_time_remap(adt, ce->cfra, NLATIME_CONVERT_UNMAP)
+                            : ce->cfra;
+    /* NaN matches no key and would break the order. */
+    if (!std::isnan(frame)) {
+      columns->sorted[count++] = frame;
+    }
+  }
+  std::sort(columns->sorted, columns->sorted + count);
+  columns->count = int(std::unique(columns->sorted, columns->sorted + count) - columns->sorted);
 }
 
 short keyframe_select_map_apply_cb(KeyframeEditState *ked, BezTriple *bezt)

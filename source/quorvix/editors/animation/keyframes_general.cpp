@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -59,39 +60,138 @@ void ANIM_fcurve_selected_keys_duplicate(FCurve *fcu)
   if (!fcu || !fcu->bezt) {
     return;
   }
+  int selected = 0;
   for (int i = 0; i < fcu->totvert; i++) {
-    if (!(fcu->bezt[i].f2 & BEZT_SELECT)) {
-      continue;
+    selected += (fcu->bezt[i].f2 & BEZT_SELECT) ? 1 : 0;
+  }
+  if (selected == 0) {
+    return;
+  }
+  /* One new array for all the duplicates: growing it per key copied every key each time. */
+  BezTriple *grown = MEM_calloc_array<BezTriple>(size_t(fcu->totvert) + size_t(selected),
+                                                 "beztriple");
+  if (!grown) {
+    return;
+  }
+  int n = 0;
+  for (int i = 0; i < fcu->totvert; i++) {
+    const BezTriple &key = fcu->bezt[i];
+    grown[n++] = key;
+    if (key.f2 & BEZT_SELECT) {
+      bezt_select_all(grown[n - 1], false);
+      grown[n] = key;
+      bezt_select_all(grown[n++], true);
     }
-    BezTriple *grown = MEM_calloc_array<BezTriple>(size_t(fcu->totvert) + 1, "beztriple");
-    if (!grown) {
+  }
+  QKE_id_data_block_freed(nullptr, fcu->bezt);
+  MEM_free_block(fcu->bezt);
+  fcu->bezt = grown;
+  fcu->totvert = n;
+}
+
+namespace
+{
+/* The curve cleaning builds, as inserting each kept key with two handle recalculations of the
+ * whole curve would leave it. A key's handles come from its own state and its neighbours'
+ * points alone, so the recalculations it goes through between two changes of those repeat one
+ * step: they are run when a change comes (or at the end), and stop early once a step changes
+ * nothing, since every further one would change nothing either. */
+struct CleanedCurve {
+  FCurve *fcu;
+  int64_t *recalcs; /* per key: how many of the passes it has been through */
+  int64_t passes;
+
+  void catch_up(int i)
+  {
+    if (i < 0 || i >= fcu->totvert) {
       return;
     }
-    std::memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(i + 1));
-    grown[i + 1] = fcu->bezt[i];
-    std::memcpy(grown + i + 2, fcu->bezt + i + 1, sizeof(BezTriple) * size_t(fcu->totvert - i - 1));
-    QKE_id_data_block_freed(nullptr, fcu->bezt);
-    MEM_free_block(fcu->bezt);
-    fcu->bezt = grown;
-    fcu->totvert++;
-    bezt_select_all(grown[i], false);
-    bezt_select_all(grown[i + 1], true);
-    i++; /* the duplicate */
+    BezTriple &key = fcu->bezt[i];
+    while (recalcs[i] < passes) {
+      float before[3][3];
+      std::memcpy(before, key.vec, sizeof(before));
+      QKE_fcurve_key_handles_recalc(fcu, i);
+      recalcs[i]++;
+      if (std::memcmp(before, key.vec, sizeof(before)) == 0) {
+        recalcs[i] = passes;
+      }
+    }
   }
-}
+
+  /* As ANIM_fcurve_key_insert with no flags, into an array with room for every key. */
+  void insert(float frame, float value)
+  {
+    const BezTriple key = ANIM_bezt_new_key(frame, value);
+    int at = 0;
+    if (fcu->totvert == 0) {
+      fcu->bezt[0] = key;
+      recalcs[0] = passes;
+      fcu->totvert = 1;
+    } else {
+      int replace = 0;
+      at = binarysearch_bezt_index(fcu->bezt, frame, fcu->totvert, &replace);
+      if (replace) {
+        if (at < 0 || at >= fcu->totvert) {
+          return;
+        }
+        catch_up(at - 1);
+        catch_up(at);
+        catch_up(at + 1);
+        BezTriple &dst = fcu->bezt[at];
+        const float delta = value - dst.vec[1][1];
+        dst.vec[0][1] += delta;
+        dst.vec[1][1] += delta;
+        dst.vec[2][1] += delta;
+      } else {
+        catch_up(at - 1);
+        catch_up(at);
+        const size_t later = size_t(fcu->totvert - at);
+        std::memmove(fcu->bezt + at + 1, fcu->bezt + at, sizeof(BezTriple) * later);
+        std::memmove(recalcs + at + 1, recalcs + at, sizeof(int64_t) * later);
+        fcu->bezt[at] = key;
+        recalcs[at] = passes;
+        fcu->totvert++;
+      }
+    }
+    if (fcu->totvert >= 2) {
+      passes++;
+    }
+    if (fcu->totvert > 2) {
+      /* The interpolation plays no part in the handles. */
+      fcu->bezt[at].ipo = at > 0 ? fcu->bezt[at - 1].ipo : fcu->bezt[at + 1].ipo;
+      passes++;
+    }
+  }
+};
+} // namespace
 
 void ANIM_fcurve_clean(FCurve *fcu, float threshold)
 {
-  if (!fcu || !fcu->bezt || fcu->totvert < 2) {
+  /* A sampled curve takes no new keys. */
+  if (!fcu || !fcu->bezt || fcu->totvert < 2 || fcu->fpt) {
+    return;
+  }
+  const int count = fcu->totvert;
+  BezTriple *kept = MEM_calloc_array<BezTriple>(size_t(count), "beztriple");
+  int64_t *recalcs = MEM_calloc_array<int64_t>(size_t(count), "ANIM_fcurve_clean recalcs");
+  if (!kept || !recalcs) {
+    if (kept) {
+      MEM_free_block(kept);
+    }
+    if (recalcs) {
+      MEM_free_block(recalcs);
+    }
     return;
   }
   BezTriple *old = fcu->bezt;
-  const int count = fcu->totvert;
-  fcu->bezt = nullptr;
+  QKE_id_data_block_freed(nullptr, old);
+  QKE_fcurve_handles_unsettle(fcu);
+  fcu->bezt = kept;
   fcu->totvert = 0;
+  CleanedCurve cleaned = {fcu, recalcs, 0};
   auto near = [threshold](float a, float b) { return std::fabs(a - b) <= threshold; };
 
-  ANIM_fcurve_key_insert(fcu, old[0].vec[1][0], old[0].vec[1][1], 0);
+  cleaned.insert(old[0].vec[1][0], old[0].vec[1][1]);
   for (int i = 1; i < count; i++) {
     const BezTriple &cur = old[i];
     const BezTriple *next = i + 1 < count ? &old[i + 1] : nullptr;
@@ -110,9 +210,13 @@ void ANIM_fcurve_clean(FCurve *fcu, float threshold)
       keep = !near(cur_y, prev_y);
     }
     if (keep) {
-      ANIM_fcurve_key_insert(fcu, cur_x, cur_y, 0);
+      cleaned.insert(cur_x, cur_y);
     }
   }
+  for (int i = 0; i < fcu->totvert; i++) {
+    cleaned.catch_up(i);
+  }
+  MEM_free_block(recalcs);
   MEM_free_block(old);
 }
 

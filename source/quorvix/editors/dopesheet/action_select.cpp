@@ -156,19 +156,20 @@ void select_columns(AnimFilterContext *ac, short mode)
     ED_markers_frame_list_make(ac->markers, &ked.list, true);
   }
 
-  KeyframeEditFunc test = ANIM_keyframe_test_get(KEYTEST_FRAME);
   KeyframeEditFunc select = ANIM_keyframe_select_get(KEYFRAME_SELECT_ADD);
   const int filter = ac->datatype == ANIMCONTEXT_GPENCIL
                          ? ANIMFILTER_VISIBLE
                          : (ANIMFILTER_VISIBLE | ANIMFILTER_CURVES_ONLY);
+  FrameColumns columns = {};
+  columns.list = &ked.list;
+  KeyframeEditState on_columns = {};
+  on_columns.data = &columns;
   Rows rows(ac, filter);
   for (bAnimListElem *ale = rows.first(); ale; ale = ale->next) {
-    for (auto *ce = static_cast<cfraElem *>(ked.list.first); ce; ce = ce->next) {
-      KeyframeEditState one = {};
-      one.f1 = action_time(ac, ale, ce->cfra);
-      ANIM_channel_keyframes_loop(&one, ale, test, select, nullptr, 0);
-    }
+    ANIM_frame_columns_map(&columns, ANIM_channel_nla_mapping(ac, ale));
+    ANIM_channel_keyframes_loop(&on_columns, ale, keyframe_ok_on_frames_cb, select, nullptr, 0);
   }
+  ANIM_frame_columns_free(&columns);
   QVI_list_free_links(&ked.list);
 }
 

@@ -83,6 +83,21 @@ void select_frame_column(AnimFilterContext *ac, float frame)
   });
 }
 
+/* Add-selects the keys on any of the listed frames (scene time) of every visible curve. */
+void select_frame_columns(AnimFilterContext *ac, const ListBase *frames)
+{
+  KeyframeEditFunc select = ANIM_keyframe_select_get(KEYFRAME_SELECT_ADD);
+  FrameColumns columns = {};
+  columns.list = frames;
+  KeyframeEditState ked = {};
+  ked.data = &columns;
+  visible_curves(ac, FILTER_VISIBLE, [&](bAnimListElem *, FCurve *fcu, AnimData *adt) {
+    ANIM_frame_columns_map(&columns, adt);
+    ANIM_fcurve_keyframes_loop(&ked, fcu, keyframe_ok_on_frames_cb, select, nullptr);
+  });
+  ANIM_frame_columns_free(&columns);
+}
+
 /* Add-selects the keys of every visible curve with frames in lo..hi (scene time). */
 void select_frame_range(AnimFilterContext *ac, float lo, float hi)
 {
@@ -382,9 +397,7 @@ int select_column_exec(bContext *C, wmOperator *op)
     } else if (ac.markers) {
       ED_markers_frame_list_make(ac.markers, &frames, true);
     }
-    for (auto *ce = static_cast<cfraElem *>(frames.first); ce; ce = ce->next) {
-      select_frame_column(&ac, ce->cfra);
-    }
+    select_frame_columns(&ac, &frames);
     QVI_list_free_links(&frames);
   }
   WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_SELECT, nullptr);

@@ -2,6 +2,9 @@
 #include "ED_keyframes_general.h"
 #include "anim_fixture.h"
 
+#include "ED_keyframing.h"
+#include "QKE_fcurve.h"
+#include "QKE_global.h"
 #include "QKE_material.h"
 
 #include "curve_types.h"
@@ -11,6 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -105,6 +111,49 @@ TEST_F(KeyTools, SelectedKeysAreDeletedAndDuplicatedInOrder)
   EXPECT_EQ(fcu->bezt, nullptr) << "an emptied curve holds no array";
 }
 
+TEST_F(KeyTools, DuplicatesFollowTheirSourcesWithAllTheirData)
+{
+  struct Row {
+    const char *name;
+    std::vector<int> selected;
+    std::vector<int> sources; /* the key each new key was copied from, in order */
+  } rows[] = {
+      {"none", {}, {0, 1, 2, 3}},
+      {"first and last", {0, 3}, {0, 0, 1, 2, 3, 3}},
+      {"neighbours", {1, 2}, {0, 1, 1, 2, 2, 3}},
+      {"all", {0, 1, 2, 3}, {0, 0, 1, 1, 2, 2, 3, 3}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    FCurve *fcu = keyed({{1, 0}, {2, 5}, {3, -1}, {4, 2}});
+    select_keys(fcu, row.selected);
+    for (int i = 0; i < fcu->totvert; i++) {
+      fcu->bezt[i].h1 = HD_FREE;
+      fcu->bezt[i].h2 = HD_ALIGN;
+      fcu->bezt[i].ipo = BEZT_IPO_LIN;
+      fcu->bezt[i].vec[0][1] = float(i) * 0.25f;
+      fcu->bezt[i].f1 &= ~BEZT_SELECT; /* a key counts by its point alone */
+    }
+    const std::vector<BezTriple> before(fcu->bezt, fcu->bezt + fcu->totvert);
+    ANIM_fcurve_selected_keys_duplicate(fcu);
+    ASSERT_EQ(fcu->totvert, int(row.sources.size()));
+    for (int i = 0; i < fcu->totvert; i++) {
+      const BezTriple &key = fcu->bezt[i];
+      const BezTriple &source = before[size_t(row.sources[size_t(i)])];
+      const bool copied = i > 0 && row.sources[size_t(i)] == row.sources[size_t(i - 1)];
+      const bool source_selected = source.f2 & BEZT_SELECT;
+      const unsigned char sel = copied ? BEZT_SELECT : 0;
+      EXPECT_EQ(std::memcmp(key.vec, source.vec, sizeof(key.vec)), 0) << i;
+      EXPECT_EQ(std::tie(key.h1, key.h2, key.ipo), std::tie(source.h1, source.h2, source.ipo)) << i;
+      if (source_selected) {
+        EXPECT_EQ(std::tie(key.f1, key.f2, key.f3), std::tie(sel, sel, sel)) << i;
+      } else {
+        EXPECT_EQ(std::tie(key.f1, key.f2, key.f3), std::tie(source.f1, source.f2, source.f3)) << i;
+      }
+    }
+  }
+}
+
 TEST_F(KeyTools, CleaningKeepsWhatChangesTheCurve)
 {
   struct Case {
@@ -126,6 +175,99 @@ TEST_F(KeyTools, CleaningKeepsWhatChangesTheCurve)
   FCurve *single = keyed({{3, 1}});
   ANIM_fcurve_clean(single, 1.0f);
   EXPECT_EQ(frames(single), (std::vector<float>{3}));
+}
+
+/* Cleaning as it was first written: each kept key inserted with the handles recalculated. */
+static void clean_key_by_key(FCurve *fcu, float threshold)
+{
+  BezTriple *old = fcu->bezt;
+  const int count = fcu->totvert;
+  fcu->bezt = nullptr;
+  fcu->totvert = 0;
+  auto near = [threshold](float a, float b) { return std::fabs(a - b) <= threshold; };
+  ANIM_fcurve_key_insert(fcu, old[0].vec[1][0], old[0].vec[1][1], 0);
+  for (int i = 1; i < count; i++) {
+    const BezTriple &cur = old[i];
+    const BezTriple *next = i + 1 < count ? &old[i + 1] : nullptr;
+    const BezTriple &prev = fcu->bezt[fcu->totvert - 1];
+    bool keep;
+    if (near(cur.vec[1][0], prev.vec[1][0])) {
+      keep = !near(cur.vec[1][1], prev.vec[1][1]);
+      if (keep && next && near(next->vec[1][0], cur.vec[1][0]) &&
+          !near(next->vec[1][1], prev.vec[1][1])) {
+        keep = cur.vec[1][1] > next->vec[1][1];
+      }
+    } else if (next) {
+      keep = !near(cur.vec[1][1], prev.vec[1][1]) || !near(cur.vec[1][1], next->vec[1][1]);
+    } else {
+      keep = !near(cur.vec[1][1], prev.vec[1][1]);
+    }
+    if (keep) {
+      ANIM_fcurve_key_insert(fcu, cur.vec[1][0], cur.vec[1][1], 0);
+    }
+  }
+  MEM_free_block(old);
+}
+
+TEST_F(KeyTools, CleaningGivesTheKeysAndHandlesOfInsertingKeyByKey)
+{
+  struct Row {
+    const char *name;
+    std::vector<std::pair<float, float>> keys;
+  } rows[] = {
+      {"plateaus and steps", {{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 0.5f}, {7, 3}}},
+      {"frames closer than a key apart",
+       {{1, 0}, {1.005f, 2}, {1.008f, 1}, {2, 2}, {2.003f, 2}, {2.2f, -1}, {3, 0}}},
+      {"unsorted", {{5, 1}, {1, 2}, {3, 0}, {2, 4}, {4, -1}, {0.5f, 2}}},
+      {"peaks", {{0, 0}, {1, 10}, {2, 0}, {3, 10}, {4, 0}, {10, 5}, {10.4f, 5}}},
+      {"a long wave", {}},
+  };
+  for (int i = 0; i < 60; i++) {
+    rows[4].keys.push_back({float(i) * 1.5f, std::sin(float(i) * 0.7f) * float(i % 7)});
+  }
+  const short saved_handles = QKE_userdef.keyhandles_new;
+  const short saved_ipo = QKE_userdef.ipo_new;
+  for (const Row &row : rows) {
+    for (short handles : {HD_FREE, HD_AUTO, HD_VECT, HD_ALIGN}) {
+      for (short ipo : {BEZT_IPO_CONST, BEZT_IPO_LIN, BEZT_IPO_BEZ}) {
+        for (short flag : {0, int(FCURVE_AUTO_HANDLES)}) {
+          for (short extend : {FCURVE_EXTRAPOLATE_CONSTANT, FCURVE_EXTRAPOLATE_LINEAR}) {
+            for (float threshold : {0.0f, 0.01f, 0.6f}) {
+              SCOPED_TRACE(testing::Message() << row.name << " handles " << handles << " ipo "
+                                              << ipo << " flag " << flag << " extend "
+                                              << extend << " threshold " << threshold);
+              QKE_userdef.keyhandles_new = handles;
+              QKE_userdef.ipo_new = ipo;
+              FCurve *curves[2];
+              for (FCurve *&fcu : curves) {
+                fcu = MEM_calloc_struct<FCurve>("FCurve");
+                fcu->flag = flag;
+                fcu->extend = extend;
+                fcu->totvert = int(row.keys.size());
+                fcu->bezt = MEM_calloc_array<BezTriple>(row.keys.size(), "beztriple");
+                for (size_t k = 0; k < row.keys.size(); k++) {
+                  fcu->bezt[k] = ANIM_bezt_new_key(row.keys[k].first, row.keys[k].second);
+                  fcu->bezt[k].vec[0][1] -= 0.5f; /* handles the clean forgets */
+                }
+              }
+              clean_key_by_key(curves[0], threshold);
+              ANIM_fcurve_clean(curves[1], threshold);
+              ASSERT_EQ(curves[1]->totvert, curves[0]->totvert);
+              for (int k = 0; k < curves[0]->totvert; k++) {
+                EXPECT_EQ(std::memcmp(&curves[1]->bezt[k], &curves[0]->bezt[k], sizeof(BezTriple)),
+                          0)
+                    << "key " << k;
+              }
+              QKE_fcurve_destroy(curves[0]);
+              QKE_fcurve_destroy(curves[1]);
+            }
+          }
+        }
+      }
+    }
+  }
+  QKE_userdef.keyhandles_new = saved_handles;
+  QKE_userdef.ipo_new = saved_ipo;
 }
 
 TEST_F(KeyTools, SmoothingTwoKeysOnlyFlattensTheirHandles)

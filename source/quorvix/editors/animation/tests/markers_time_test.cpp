@@ -16,6 +16,7 @@
 #include "userdef_types.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -175,6 +176,59 @@ TEST_F(MarkersTime, FrameTestsAreStrict)
   EXPECT_EQ(range(&ked, &fcu.bezt[1]), 0);
   ked.f1 = 9.0f;
   EXPECT_EQ(range(&ked, &fcu.bezt[0]), KEYFRAME_OK_KEY);
+}
+
+TEST_F(MarkersTime, KeysTestedOnManyFramesAtOnceMatchOneFrameAtATime)
+{
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  struct Row {
+    const char *name;
+    std::vector<float> frames;
+    std::vector<float> keys; /* frame of the key; its handles sit a fraction beside it */
+  } rows[] = {
+      {"one step above", {10}, {10, std::nextafter(10.0f, 11.0f), std::nextafter(10.0f, 9.0f)}},
+      {"around zero", {1.15e-7f, 0.0f}, {0.0f, -0.0f, 1e-7f, 1.2e-7f, -1.1e-7f, 2.4e-7f, 2.2e-7f}},
+      {"unsorted with repeats", {3, 1, 2, 2, 3}, {1, 1.5f, 2, 3, 4, 0}},
+      {"not numbers", {nan, inf, 5, -inf}, {inf, 5, nan, -inf, 6}},
+      {"steps wider than the threshold", {1e7f}, {1e7f, 1e7f + 1.0f, 1e7f - 1.0f}},
+      {"nothing listed", {}, {1, 0}},
+  };
+  KeyframeEditFunc one_frame = ANIM_keyframe_test_get(KEYTEST_FRAME);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ListBase list = {};
+    for (float f : row.frames) {
+      auto *ce = MEM_calloc_struct<cfraElem>("cfraElem");
+      ce->cfra = f;
+      QVI_list_push_back(&list, ce);
+    }
+    FrameColumns columns = {};
+    columns.list = &list;
+    ANIM_frame_columns_map(&columns, nullptr);
+    for (short iter_flags : {short(0), short(KEYFRAME_ITER_INCL_HANDLES)}) {
+      for (float key : row.keys) {
+        BezTriple bezt = {};
+        bezt.vec[0][0] = key - 1e-7f;
+        bezt.vec[1][0] = key;
+        bezt.vec[2][0] = std::nextafter(key, inf);
+        KeyframeEditState many = {};
+        many.data = &columns;
+        many.iter_flags = iter_flags;
+        short expected = 0;
+        for (float f : row.frames) {
+          KeyframeEditState one = {};
+          one.f1 = f;
+          one.iter_flags = iter_flags;
+          expected |= one_frame(&one, &bezt);
+        }
+        EXPECT_EQ(keyframe_ok_on_frames_cb(&many, &bezt), expected)
+            << "key " << key << " handles " << iter_flags;
+      }
+    }
+    ANIM_frame_columns_free(&columns);
+    QVI_list_free_links(&list);
+  }
 }
 
 TEST_F(MarkersTime, SnapMirrorAndSelectLess)

@@ -174,4 +174,39 @@ TEST_F(GraphSelect, ColumnAndLeftRightPicksByFrame)
   EXPECT_TRUE(key_selected(b, 1));
 }
 
+TEST_F(GraphSelect, ColumnsOfSelectedKeysOrOfTheCurrentFrameReachEveryCurve)
+{
+  FCurve *a = curve(act, nullptr, "location", 0, {{10, 50}, {20, 2}, {30, 2}}, FCURVE_VISIBLE);
+  FCurve *b = curve(act, nullptr, "location", 1, {{10, 80}, {20, 2}, {25, 2}, {30, 1}},
+                    FCURVE_VISIBLE);
+  struct Row {
+    const char *name;
+    int mode;
+    std::vector<int> selected_in_a;
+    std::vector<bool> a_after, b_after;
+  } rows[] = {
+      {"selected keys", 0, {0, 2}, {true, false, true}, {true, false, false, true}},
+      {"no selected key", 0, {}, {false, false, false}, {false, false, false, false}},
+      {"current frame", 1, {}, {false, true, false}, {false, true, false, false}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    select_all(a, false);
+    select_all(b, false);
+    for (int i : row.selected_in_a) {
+      a->bezt[i].f2 = BEZT_SELECT;
+    }
+    scene->r.cfra = 20;
+    wmOperator *o = op("GRAPH_OT_select_column");
+    RNA_enum_set(o->ptr, "mode", row.mode);
+    ASSERT_EQ(exec(o), OPERATOR_FINISHED);
+    for (int i = 0; i < a->totvert; i++) {
+      EXPECT_EQ(key_selected(a, i), row.a_after[i]) << "a " << i;
+    }
+    for (int i = 0; i < b->totvert; i++) {
+      EXPECT_EQ(key_selected(b, i), row.b_after[i]) << "b " << i;
+    }
+  }
+}
+
 } // namespace
