@@ -77,14 +77,13 @@ static void rna_Image_fields_update(Main * /*main*/, Scene * /*scene*/, PointerR
   Image *ima = rna_image(ptr);
   void *lock = nullptr;
   ImBuf *ibuf = QKE_image_acquire_buffer(ima, nullptr, &lock);
-  if (ibuf) {
-    const bool split = (ibuf->kind_flags & IMBUF_FIELDS) != 0;
-    const bool wanted = (ima->flag & IMA_FIELDS) != 0;
-    if (split != wanted) {
-      QKE_image_free_buffers(ima);
-    }
-  }
+  const bool stale =
+      ibuf && ((ibuf->kind_flags & IMBUF_FIELDS) != 0) != ((ima->flag & IMA_FIELDS) != 0);
+  /* A viewer's buffer comes under the render-result lock, which freeing the buffers takes too. */
   QKE_image_release_buffer(ima, lock);
+  if (stale) {
+    QKE_image_free_buffers(ima);
+  }
 }
 
 static int rna_Image_depth_get(PointerRNA *ptr)

@@ -13,12 +13,19 @@
 #include "QKE_image.h"
 #include "QKE_image_hooks.h"
 #include "QVI_string.h"
+#include "QVI_threads.h"
 
 #include "image_types.h"
 #include "scene_types.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <stdlib.h>
@@ -232,6 +239,39 @@ TEST_F(RNAImageTest, ImageUserFramesAreClampedAndRecomputed)
     EXPECT_EQ(RNA_int_get(&uptr, c.property), c.stored) << c.property << " " << c.written;
   }
   EXPECT_FALSE(RNA_property_is_editable(&uptr, RNA_struct_lookup_property(&uptr, "multilayer_pass")));
+}
+
+TEST_F(RNAImageTest, TogglingFieldsDropsTheBuffersOfEveryKind)
+{
+  const struct {
+    const char *name;
+    Image *image;
+  } rows[] = {
+      {"generated", ima},
+      /* Without a buffer yet: the update's look at it makes one under the render-result lock. */
+      {"viewer node", QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node")},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.image, nullptr);
+    PointerRNA iptr = id_pointer(&row.image->id);
+    RNA_boolean_set(&iptr, "fields", true);
+    /* On a thread of its own: a lock taken twice would hang the whole run. */
+    auto done = std::make_shared<std::promise<void>>();
+    std::thread([&iptr, done] {
+      RNA_property_update_with_main(QKE_globals.main, nullptr, &iptr,
+                                    RNA_struct_lookup_property(&iptr, "fields"));
+      QVI_threads_lock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+      QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+      done->set_value();
+    }).detach();
+    if (done->get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the fields update never returned";
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+    EXPECT_EQ(row.image->ibufs.first, nullptr);
+  }
 }
 
 TEST_F(RNAImageTest, WritesQueueTheImageNotifier)
