@@ -1,6 +1,7 @@
 /* Effects, materials and images export: one effect and material per used material, and the
  * images of its texture slots, copied next to the document. */
 #include "collada_export_intern.h"
+#include "collada_file_uri.h"
 
 #include "COLLADASWEffectProfile.h"
 #include "COLLADASWImage.h"
@@ -82,17 +83,6 @@ void ImagesExporter::writeImages(Scene *scene)
   forEachUniqueMaterial(scene, [this](Material *ma, Object *) { visitMaterial(ma); });
 }
 
-/* The URI of a file path. The library's conversion leaves "%", "#" and "?" as they are, so that
- * a file named "a #1.png" would be read back as "a " with a fragment: those go escaped. */
-static std::string imageUri(const std::string &path)
-{
-  std::string escaped;
-  for (const char c : path) {
-    escaped += c == '%' ? "%25" : c == '#' ? "%23" : c == '?' ? "%3F" : std::string(1, c);
-  }
-  return COLLADABU::URI::nativePathToUri(escaped);
-}
-
 void ImagesExporter::visitMaterial(Material *ma)
 {
   char export_dir[QVI_DIR_MAX];
@@ -131,7 +121,7 @@ void ImagesExporter::visitMaterial(Material *ma)
     /* placed 2: the image already is where the document refers to it. */
 
     if (std::find(written_.begin(), written_.end(), key) == written_.end()) {
-      COLLADASW::Image image(COLLADABU::URI(imageUri(placed < 0 ? "" : rel)), key);
+      COLLADASW::Image image(COLLADABU::URI(collada_file_uri(placed < 0 ? "" : rel)), key);
       addImage(image);
       written_.push_back(key);
     }
