@@ -121,7 +121,7 @@ COLLADABU::URI localUri(const std::string &id)
 
 std::string objectId(const Object *ob)
 {
-  return safeId(plainName(&ob->id));
+  return documentId(&ob->id);
 }
 
 std::string geometryId(const Object *ob)
@@ -219,7 +219,7 @@ void TransformWriter::writeObjectTransform(COLLADASW::Node &node, Object *ob)
 
 void SceneExporter::writeVisualScene(Scene *scene)
 {
-  openVisualScene(safeId(plainName(&scene->id)), xmlText(plainName(&scene->id)));
+  openVisualScene(documentId(&scene->id), xmlText(plainName(&scene->id)));
   for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
     Object *ob = base->object;
     if (ob && !ob->parent && isExportedKind(ob)) {
@@ -303,6 +303,9 @@ public:
 
 void ExportDriver::writeDocument(Scene *scene, const char *path)
 {
+  const DocumentIdScope ids;
+  /* The scene keeps its own name's id whatever an object is called. */
+  documentId(&scene->id);
   COLLADASW::StreamWriter sw(COLLADABU::NativeString(path), false,
                              COLLADASW::StreamWriter::COLLADA_1_4_1);
   sw.startDocument();
@@ -359,7 +362,7 @@ void ExportDriver::writeDocument(Scene *scene, const char *path)
   SceneExporter visual(&sw, &armatures);
   visual.writeVisualScene(scene);
 
-  COLLADASW::Scene scene_element(&sw, localUri(safeId(plainName(&scene->id))));
+  COLLADASW::Scene scene_element(&sw, localUri(documentId(&scene->id)));
   scene_element.add();
 
   sw.endDocument();

@@ -44,7 +44,7 @@ void forEachUniqueMaterial(Scene *scene, const std::function<void(Material *, Ob
       if (!ma) {
         continue;
       }
-      std::string id = safeId(plainName(&ma->id));
+      std::string id = documentId(&ma->id);
       if (std::find(visited.begin(), visited.end(), id) == visited.end()) {
         visited.push_back(std::move(id));
         visit(ma, ob);
@@ -95,7 +95,7 @@ void ImagesExporter::visitMaterial(Material *ma)
     if (!ima) {
       continue;
     }
-    const std::string key = safeId(plainName(&ima->id));
+    const std::string key = documentId(&ima->id);
     char dest[QVI_PATH_MAX], rel[QVI_PATH_MAX];
     const int placed = QVI_path_rebase(dest, sizeof(dest), rel, sizeof(rel), document, ima->name,
                                        export_dir);
@@ -155,7 +155,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
     }
   }
 
-  const std::string id = safeId(plainName(&ma->id));
+  const std::string id = documentId(&ma->id);
   openEffect(id + "-effect");
   COLLADASW::EffectProfile ep(mSW);
   ep.setProfileType(COLLADASW::EffectProfile::COMMON);
@@ -195,7 +195,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
   std::vector<COLLADASW::Sampler> samplers;
   std::map<std::string, size_t> sampler_of;
   for (int i : slots) {
-    const std::string key = safeId(plainName(&ma->mtex[i]->tex->ima->id));
+    const std::string key = documentId(&ma->mtex[i]->tex->ima->id);
     if (sampler_of.count(key) == 0) {
       COLLADASW::Sampler sampler(COLLADASW::Sampler::SAMPLER_TYPE_2D, key + "-sampler",
                                  key + "-surface");
@@ -207,7 +207,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
   const std::string active_uv = activeUvName(ob);
   for (int i : slots) {
     const MTex *mtex = ma->mtex[i];
-    const std::string key = safeId(plainName(&mtex->tex->ima->id));
+    const std::string key = documentId(&mtex->tex->ima->id);
     COLLADASW::Texture texture(key);
     texture.setTexcoord(xmlText(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv));
     texture.setSampler(samplers[sampler_of[key]]);
@@ -235,7 +235,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
   for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
     const MTex *mtex = ma->mtex[*it];
     if (mtex->mapto & 0x2) {
-      const std::string key = safeId(plainName(&mtex->tex->ima->id));
+      const std::string key = documentId(&mtex->tex->ima->id);
       COLLADASW::Texture texture(key);
       texture.setTexcoord(xmlText(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv));
       texture.setSampler(samplers[sampler_of[key]]);
@@ -256,7 +256,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
 void MaterialsExporter::writeMaterials(Scene *scene)
 {
   forEachUniqueMaterial(scene, [this](Material *ma, Object *) {
-    const std::string id = safeId(plainName(&ma->id));
+    const std::string id = documentId(&ma->id);
     openMaterial(id, xmlText(plainName(&ma->id)));
     addInstanceEffect(localUri(id + "-effect"));
     closeMaterial();

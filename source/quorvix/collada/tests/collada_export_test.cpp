@@ -114,6 +114,35 @@ TEST_F(ColladaExportTest, NamesThatAreNoUtf8StillGiveAWellFormedDocument)
   }
 }
 
+/* Names that differ only in bytes made safe used to share one id, so both nodes drew the first
+ * mesh and both slots the first material. */
+TEST_F(ColladaExportTest, NamesAlikeOnceMadeSafeKeepIdsOfTheirOwn)
+{
+  Object *tri = add(OB_MESH, "a<b");
+  fill_mesh(tri, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}});
+  QKE_object_material_assign(tri, QKE_material_add("m<"), 1);
+  Object *quad = add(OB_MESH, "a>b");
+  quad_strip(quad, 1);
+  QKE_object_material_assign(quad, QKE_material_add("m>"), 1);
+  ASSERT_TRUE(export_scene()) << messages;
+
+  std::vector<std::string> nodes = all("//c:visual_scene/c:node/@id");
+  std::sort(nodes.begin(), nodes.end());
+  ASSERT_EQ(nodes, (std::vector<std::string>{"a_b", "a_b_1"}));
+  /* Each node's mesh (by its position count) and material. */
+  std::vector<std::pair<std::string, std::string>> drawn;
+  for (const std::string &id : nodes) {
+    const std::string node = "//c:node[@id='" + id + "']";
+    const std::string geometry = one(node + "/c:instance_geometry/@url").substr(1);
+    const std::string material = one(node + "//c:instance_material/@target").substr(1);
+    const std::string positions = "//c:geometry[@id='" + geometry + "']//c:source[1]";
+    drawn.emplace_back(one(positions + "/c:float_array/@count"),
+                       one("//c:material[@id='" + material + "']/@name"));
+  }
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_EQ(drawn, (std::vector<std::pair<std::string, std::string>>{{"12", "m>"}, {"9", "m<"}}));
+}
+
 TEST_F(ColladaExportTest, NodeTreeFollowsParentsAndLeavesOutOtherKinds)
 {
   Object *arm = add(OB_ARMATURE, "Arm");
