@@ -49,15 +49,22 @@ static bool idByteKept(unsigned char c)
          (c >= 0xD8 && c <= 0xF6) || c >= 0xF8;
 }
 
-/* Bytes of a UTF-8 sequence starting with lead, or 1 for a byte that starts none. */
+/* Bytes of the well-formed UTF-8 sequence at at, or 1 for a byte that starts none: an overlong
+ * form, a surrogate or a cut sequence is as unreadable to an XML reader as a stray byte. */
 static size_t utf8SequenceLength(const std::string &text, size_t at)
 {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
-  const size_t length = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length == 1 || lead > 0xF7 || at + length > text.size()) {
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (lead < 0xC2 || lead > 0xF4 || at + length > text.size()) {
     return 1;
   }
-  for (size_t i = 1; i < length; i++) {
+  const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (second < low || second > high) {
+    return 1;
+  }
+  for (size_t i = 2; i < length; i++) {
     if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
       return 1;
     }
@@ -84,9 +91,27 @@ std::string safeId(const std::string &text)
   return id;
 }
 
+/* Names may hold bytes no XML document can: a character cut in two where a name was
+ * shortened, text from another encoding, control characters. */
 std::string xmlText(const std::string &text)
 {
-  return COLLADABU::StringUtils::translateToXML(text);
+  std::string chars = text;
+  for (size_t i = 0; i < chars.size();) {
+    const unsigned char c = static_cast<unsigned char>(chars[i]);
+    if (c >= 0x80) {
+      const size_t length = utf8SequenceLength(chars, i);
+      if (length == 1) {
+        chars[i] = '_';
+      }
+      i += length;
+      continue;
+    }
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      chars[i] = '_';
+    }
+    i++;
+  }
+  return COLLADABU::StringUtils::translateToXML(chars);
 }
 
 COLLADABU::URI localUri(const std::string &id)
@@ -96,7 +121,7 @@ COLLADABU::URI localUri(const std::string &id)
 
 std::string objectId(const Object *ob)
 {
-  return safeId(plainName(&ob->id));
+  return documentId(&ob->id);
 }
 
 std::string geometryId(const Object *ob)
@@ -194,7 +219,7 @@ void TransformWriter::writeObjectTransform(COLLADASW::Node &node, Object *ob)
 
 void SceneExporter::writeVisualScene(Scene *scene)
 {
-  openVisualScene(safeId(plainName(&scene->id)), xmlText(plainName(&scene->id)));
+  openVisualScene(documentId(&scene->id), xmlText(plainName(&scene->id)));
   for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
     Object *ob = base->object;
     if (ob && !ob->parent && isExportedKind(ob)) {
@@ -278,6 +303,9 @@ public:
 
 void ExportDriver::writeDocument(Scene *scene, const char *path)
 {
+  const DocumentIdScope ids;
+  /* The scene keeps its own name's id whatever an object is called. */
+  documentId(&scene->id);
   COLLADASW::StreamWriter sw(COLLADABU::NativeString(path), false,
                              COLLADASW::StreamWriter::COLLADA_1_4_1);
   sw.startDocument();
@@ -334,7 +362,7 @@ void ExportDriver::writeDocument(Scene *scene, const char *path)
   SceneExporter visual(&sw, &armatures);
   visual.writeVisualScene(scene);
 
-  COLLADASW::Scene scene_element(&sw, localUri(safeId(plainName(&scene->id))));
+  COLLADASW::Scene scene_element(&sw, localUri(documentId(&scene->id)));
   scene_element.add();
 
   sw.endDocument();

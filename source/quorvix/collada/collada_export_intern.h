@@ -44,6 +44,22 @@ std::string plainName(const ID *id);
 /* Every byte outside the identifier table becomes "_", a multi-byte character all its bytes;
  * the length never changes. */
 std::string safeId(const std::string &text);
+/* While one lives, documentId hands each data block an id of its own among the blocks of its
+ * kind: its safe id, or, when another such block of the run already has that, the safe id +
+ * "_1", "_2" and so on. */
+class DocumentIdScope
+{
+  std::map<const ID *, std::string> given_;
+  std::vector<std::string> taken_;
+  friend std::string documentId(const ID *id);
+
+public:
+  DocumentIdScope();
+  ~DocumentIdScope();
+  DocumentIdScope(const DocumentIdScope &) = delete;
+  DocumentIdScope &operator=(const DocumentIdScope &) = delete;
+};
+std::string documentId(const ID *id);
 /* text as an XML attribute value: the stream writer writes names and UV set names as given. */
 std::string xmlText(const std::string &text);
 /* "#" + id, a reference to an element of this document. */

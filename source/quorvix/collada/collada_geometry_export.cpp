@@ -123,7 +123,7 @@ void writePolylist(COLLADASW::StreamWriter *sw, const Mesh *me, const NormalList
   }
   polylist.setCount(static_cast<unsigned long>(vcount.size()));
   if (ma) {
-    polylist.setMaterial(safeId(plainName(&ma->id)));
+    polylist.setMaterial(documentId(&ma->id));
   }
   COLLADASW::InputList &inputs = polylist.getInputList();
   inputs.push_back(COLLADASW::Input(COLLADASW::InputSemantic::VERTEX,
@@ -276,7 +276,7 @@ void InstanceWriter::writeMaterialBindings(COLLADASW::BindMaterial &bind, Object
     if (!ma) {
       continue;
     }
-    const std::string id = safeId(plainName(&ma->id));
+    const std::string id = documentId(&ma->id);
     COLLADASW::InstanceMaterial instance(id, localUri(id));
     for (int n = 0; n < uv_layers; n++) {
       instance.push_back(

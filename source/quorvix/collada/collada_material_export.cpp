@@ -1,6 +1,7 @@
 /* Effects, materials and images export: one effect and material per used material, and the
  * images of its texture slots, copied next to the document. */
 #include "collada_export_intern.h"
+#include "collada_file_uri.h"
 
 #include "COLLADASWEffectProfile.h"
 #include "COLLADASWImage.h"
@@ -43,7 +44,7 @@ void forEachUniqueMaterial(Scene *scene, const std::function<void(Material *, Ob
       if (!ma) {
         continue;
       }
-      std::string id = safeId(plainName(&ma->id));
+      std::string id = documentId(&ma->id);
       if (std::find(visited.begin(), visited.end(), id) == visited.end()) {
         visited.push_back(std::move(id));
         visit(ma, ob);
@@ -82,17 +83,6 @@ void ImagesExporter::writeImages(Scene *scene)
   forEachUniqueMaterial(scene, [this](Material *ma, Object *) { visitMaterial(ma); });
 }
 
-/* The URI of a file path. The library's conversion leaves "%", "#" and "?" as they are, so that
- * a file named "a #1.png" would be read back as "a " with a fragment: those go escaped. */
-static std::string imageUri(const std::string &path)
-{
-  std::string escaped;
-  for (const char c : path) {
-    escaped += c == '%' ? "%25" : c == '#' ? "%23" : c == '?' ? "%3F" : std::string(1, c);
-  }
-  return COLLADABU::URI::nativePathToUri(escaped);
-}
-
 void ImagesExporter::visitMaterial(Material *ma)
 {
   char export_dir[QVI_DIR_MAX];
@@ -105,7 +95,7 @@ void ImagesExporter::visitMaterial(Material *ma)
     if (!ima) {
       continue;
     }
-    const std::string key = safeId(plainName(&ima->id));
+    const std::string key = documentId(&ima->id);
     char dest[QVI_PATH_MAX], rel[QVI_PATH_MAX];
     const int placed = QVI_path_rebase(dest, sizeof(dest), rel, sizeof(rel), document, ima->name,
                                        export_dir);
@@ -131,7 +121,7 @@ void ImagesExporter::visitMaterial(Material *ma)
     /* placed 2: the image already is where the document refers to it. */
 
     if (std::find(written_.begin(), written_.end(), key) == written_.end()) {
-      COLLADASW::Image image(COLLADABU::URI(imageUri(placed < 0 ? "" : rel)), key);
+      COLLADASW::Image image(COLLADABU::URI(collada_file_uri(placed < 0 ? "" : rel)), key);
       addImage(image);
       written_.push_back(key);
     }
@@ -165,7 +155,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
     }
   }
 
-  const std::string id = safeId(plainName(&ma->id));
+  const std::string id = documentId(&ma->id);
   openEffect(id + "-effect");
   COLLADASW::EffectProfile ep(mSW);
   ep.setProfileType(COLLADASW::EffectProfile::COMMON);
@@ -205,7 +195,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
   std::vector<COLLADASW::Sampler> samplers;
   std::map<std::string, size_t> sampler_of;
   for (int i : slots) {
-    const std::string key = safeId(plainName(&ma->mtex[i]->tex->ima->id));
+    const std::string key = documentId(&ma->mtex[i]->tex->ima->id);
     if (sampler_of.count(key) == 0) {
       COLLADASW::Sampler sampler(COLLADASW::Sampler::SAMPLER_TYPE_2D, key + "-sampler",
                                  key + "-surface");
@@ -217,7 +207,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
   const std::string active_uv = activeUvName(ob);
   for (int i : slots) {
     const MTex *mtex = ma->mtex[i];
-    const std::string key = safeId(plainName(&mtex->tex->ima->id));
+    const std::string key = documentId(&mtex->tex->ima->id);
     COLLADASW::Texture texture(key);
     texture.setTexcoord(xmlText(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv));
     texture.setSampler(samplers[sampler_of[key]]);
@@ -245,7 +235,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
   for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
     const MTex *mtex = ma->mtex[*it];
     if (mtex->mapto & 0x2) {
-      const std::string key = safeId(plainName(&mtex->tex->ima->id));
+      const std::string key = documentId(&mtex->tex->ima->id);
       COLLADASW::Texture texture(key);
       texture.setTexcoord(xmlText(mtex->uvname[0] ? std::string(mtex->uvname) : active_uv));
       texture.setSampler(samplers[sampler_of[key]]);
@@ -266,7 +256,7 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
 void MaterialsExporter::writeMaterials(Scene *scene)
 {
   forEachUniqueMaterial(scene, [this](Material *ma, Object *) {
-    const std::string id = safeId(plainName(&ma->id));
+    const std::string id = documentId(&ma->id);
     openMaterial(id, xmlText(plainName(&ma->id)));
     addInstanceEffect(localUri(id + "-effect"));
     closeMaterial();

@@ -1,5 +1,6 @@
 /* A document the loader stops reading: the first complaint, a writer that builds nothing after
  * it, and the undoing of what the import had made by then. */
+#include "collada_file_uri.h"
 #include "collada_import_intern.h"
 
 #include "COLLADABUURI.h"
@@ -142,9 +143,8 @@ bool collada_run_loader(Writer &writer, const char *path, std::string &reason,
     /* The loader throws on some malformed elements (a "bind_vertex_input" without its
      * "semantic", say) instead of reporting them. */
     try {
-      loaded = bytes ? root.loadDocument(COLLADABU::URI::nativePathToUri(path), bytes->data(),
-                                         int(bytes->size()))
-                     : root.loadDocument(path);
+      loaded = bytes ? root.loadDocument(collada_file_uri(path), bytes->data(), int(bytes->size()))
+                     : root.loadDocument(collada_file_uri(path));
     }
     catch (const std::exception &e) {
       failure.fail(std::string("the loader stopped: ") + e.what());

@@ -5,6 +5,7 @@
 
 #include "QVI_fileops.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -78,6 +79,68 @@ TEST_F(ColladaExportTest, NamesWithMarkupAndAccentsKeepTheDocumentReadable)
   EXPECT_EQ(one("//c:material/@name"), "Salt & \"Pepper\"");
   EXPECT_EQ(one("//c:light/@name"), "Key <light>");
   EXPECT_EQ(one("//c:instance_material/c:bind_vertex_input/@semantic"), "UV \"<&>\"");
+}
+
+/* A name shortened inside a character, or read from another encoding, is no UTF-8; each byte
+ * that starts no well-formed character is written as "_" wherever the name goes, so the
+ * document stays one an XML reader takes. */
+TEST_F(ColladaExportTest, NamesThatAreNoUtf8StillGiveAWellFormedDocument)
+{
+  const struct {
+    const char *bytes, *written;
+  } rows[] = {
+      {"a\xc3" "b", "a_b"},
+      {"a\xff" "d", "a_d"},
+      {"a\xc0\xaf" "b", "a__b"},
+      {"a\xed\xa0\x80", "a___"},
+      {"a\x01" "c", "a_c"},
+  };
+  std::vector<std::string> written;
+  for (const auto &row : rows) {
+    Object *ob = add(OB_MESH, row.bytes);
+    Mesh *me = fill_mesh(ob, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}});
+    add_uv_layer(me, row.bytes);
+    QKE_object_material_assign(ob, QKE_material_add(row.bytes), 1);
+    written.push_back(row.written);
+  }
+  ASSERT_TRUE(export_scene()) << messages;
+  std::sort(written.begin(), written.end());
+  for (const char *xpath : {"//c:visual_scene/c:node/@id", "//c:material/@name",
+                            "//c:instance_material/c:bind_vertex_input/@semantic"}) {
+    SCOPED_TRACE(xpath);
+    std::vector<std::string> got = all(xpath);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, written);
+  }
+}
+
+/* Names that differ only in bytes made safe used to share one id, so both nodes drew the first
+ * mesh and both slots the first material. */
+TEST_F(ColladaExportTest, NamesAlikeOnceMadeSafeKeepIdsOfTheirOwn)
+{
+  Object *tri = add(OB_MESH, "a<b");
+  fill_mesh(tri, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}});
+  QKE_object_material_assign(tri, QKE_material_add("m<"), 1);
+  Object *quad = add(OB_MESH, "a>b");
+  quad_strip(quad, 1);
+  QKE_object_material_assign(quad, QKE_material_add("m>"), 1);
+  ASSERT_TRUE(export_scene()) << messages;
+
+  std::vector<std::string> nodes = all("//c:visual_scene/c:node/@id");
+  std::sort(nodes.begin(), nodes.end());
+  ASSERT_EQ(nodes, (std::vector<std::string>{"a_b", "a_b_1"}));
+  /* Each node's mesh (by its position count) and material. */
+  std::vector<std::pair<std::string, std::string>> drawn;
+  for (const std::string &id : nodes) {
+    const std::string node = "//c:node[@id='" + id + "']";
+    const std::string geometry = one(node + "/c:instance_geometry/@url").substr(1);
+    const std::string material = one(node + "//c:instance_material/@target").substr(1);
+    const std::string positions = "//c:geometry[@id='" + geometry + "']//c:source[1]";
+    drawn.emplace_back(one(positions + "/c:float_array/@count"),
+                       one("//c:material[@id='" + material + "']/@name"));
+  }
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_EQ(drawn, (std::vector<std::pair<std::string, std::string>>{{"12", "m>"}, {"9", "m<"}}));
 }
 
 TEST_F(ColladaExportTest, NodeTreeFollowsParentsAndLeavesOutOtherKinds)

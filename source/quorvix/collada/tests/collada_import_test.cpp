@@ -183,6 +183,25 @@ TEST_F(ColladaTest, BrokenDocumentLeavesNothingBehind)
   EXPECT_STREQ(mesh_of(object_named("N"))->id.name + 2, "G");
 }
 
+/* The loader takes the file name for a URI: a "#" cut it short to a file that is not there, and
+ * "%20" named another file. */
+TEST_F(ColladaTest, FileNamesWithUriCharactersAreRead)
+{
+  const struct {
+    const char *file, *node;
+  } rows[] = {
+      {"take #1.dae", "Hash"},
+      {"what?.dae", "Question"},
+      {"a%20b.dae", "Percent"},
+      {"caf\xc3\xa9 space.dae", "Accent"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file);
+    EXPECT_TRUE(import_body(visual_scene(node(row.node, "")), row.file)) << messages;
+    EXPECT_NE(object_named(row.node), nullptr);
+  }
+}
+
 TEST_F(ColladaTest, NodeInstancesMakeOneObjectOfTheFirstKind)
 {
   const std::string cameras =
