@@ -18,7 +18,8 @@ items the program must still run and answer the window system's sync request; it
 is read for sanitizer reports, tracebacks and "leaked" lines. At the end the program is asked to
 quit, so that leaked blocks are reported. OUTDIR/findings.txt lists each finding with the item
 before it and an excerpt; OUTDIR/summary.tsv one line per session (items, places, events sent,
-seconds, findings). SWEEP_SECONDS (240) bounds each session."""
+seconds, findings). SWEEP_SECONDS (900) bounds each session: an ASan build under load
+needs up to about 450 s for the editors with the most key map events."""
 
 import os
 import sys
@@ -707,7 +708,7 @@ def drive():
         sessions += [("VIEW_3D", m) for m in MODES if m != "OBJECT"]
         sessions += [("IMAGE_EDITOR", m) for m in ("EDIT_MESH", "PAINT_TEXTURE")]
     jobs = int(sys.argv[4]) if len(sys.argv) > 4 else 2
-    seconds = float(os.environ.get("SWEEP_SECONDS", "240"))
+    seconds = float(os.environ.get("SWEEP_SECONDS", "900"))
     start_document_and_suppressions(quorvix, outdir)
     made = [Session(quorvix, outdir, e, m, seconds) for e, m in sessions]
     with ThreadPoolExecutor(jobs) as pool:

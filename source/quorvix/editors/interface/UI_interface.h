@@ -324,6 +324,9 @@ int uiButActivateOnDefine(bContext *C, uiBlock *block, uiBut *but);
 /* The window handler of a popup opened without a button, on a window's modal handlers. */
 void uiPopupEventHandlerInstall(bContext *C, ListBase *handlers, struct uiPopupBlockHandle *popup);
 void uiPopupEventHandlerUninstall(ListBase *handlers, struct uiPopupBlockHandle *popup);
+/* Cancels the popups at the mouse whose regions belong to the screen: once it is taken off the
+ * window they are never drawn again, yet their handlers would take every event. */
+void uiPopupsCloseInScreen(bContext *C, struct wmWindow *win, struct bScreen *screen);
 /* Interface start-up (the icons; needs a current GL context), after the preferences are read
  * (patching, then the styles), and shutdown (frees the icons). */
 void UI_startup(void);

@@ -454,6 +454,27 @@ void uiPopupEventHandlerUninstall(ListBase *handlers, uiPopupBlockHandle *popup)
   WM_ui_handler_remove(handlers, popup_handler, popup_handler_remove, popup);
 }
 
+void uiPopupsCloseInScreen(bContext *C, wmWindow *win, bScreen *screen)
+{
+  /* Closing one may close others (its submenus): look again from the head after each. */
+  for (;;) {
+    uiPopupBlockHandle *popup = nullptr;
+    for (auto *h = static_cast<wmHandlerEntry *>(win->modalhandlers.first); h && !popup;
+         h = h->next) {
+      auto *handle = static_cast<uiPopupBlockHandle *>(h->ui_data);
+      if (!h->removed && h->ui_callback == popup_handler && handle &&
+          QVI_list_index_of(&screen->regionbase, handle->region) != -1) {
+        popup = handle;
+      }
+    }
+    if (!popup) {
+      return;
+    }
+    uiPopupEventHandlerUninstall(&win->modalhandlers, popup);
+    uiPopupEventHandlerRemove(C, popup);
+  }
+}
+
 void UI_startup(void)
 {
   UI_panel_hooks_install();

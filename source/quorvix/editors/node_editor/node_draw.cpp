@@ -4,8 +4,10 @@
 #include "node_intern.h"
 
 #include "HOOK_registry.h"
+#include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_node.h"
+#include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "QVI_threads.h"
 #include "RNA_access.h"
@@ -381,8 +383,13 @@ void node_tree_draw(const bContext *C, ARegion *region, SpaceNode *snode, bNodeT
   glDisable(GL_LINE_SMOOTH);
   glDisable(GL_BLEND);
 
-  bNode *order[1024];
-  const int n = node_tree_draw_order(tree, order, 1024);
+  const int total = QVI_list_count(&tree->nodes);
+  if (total == 0) {
+    return;
+  }
+  auto **order = static_cast<bNode **>(MEM_alloc_block(sizeof(bNode *) * size_t(total),
+                                                       "node draw order"));
+  const int n = node_tree_draw_order(tree, order, total);
   for (int i = 0; i < n; i++) {
     if (order[i]->flag & NODE_HIDDEN) {
       node_hidden_draw(C, region, snode, order[i]);
@@ -391,6 +398,7 @@ void node_tree_draw(const bContext *C, ARegion *region, SpaceNode *snode, bNodeT
       node_full_draw(C, region, snode, order[i]);
     }
   }
+  MEM_free_block(order);
 }
 
 void node_group_edit_draw(const bContext *C, ARegion *region, SpaceNode *snode, bNode *gnode)

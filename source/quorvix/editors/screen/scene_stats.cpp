@@ -8,6 +8,7 @@
 #include "QKE_DerivedMesh.h"
 #include "QKE_displist.h"
 #include "QKE_dupli.h"
+#include "QKE_global.h"
 #include "QKE_editbone.h"
 #include "QKE_key.h"
 #include "QKE_modifier_stack.h"
@@ -176,6 +177,16 @@ void stats_object(Scene *scene, Object *ob, int n, SceneStats *st)
   switch (ob->type) {
     case OB_MESH: {
       st->mesh_total += n;
+      /* A render's thread steps the particles as it evaluates the scene: evaluated here as well,
+       * the emitter would free them under it. Its own mesh is counted instead. */
+      if (QKE_globals_rendering() && ob->particlesystem.first) {
+        if (const auto *me = static_cast<const Mesh *>(ob->data)) {
+          st->vert_total += n * me->totvert;
+          st->face_total += n * me->totface;
+          st->edge_total += n * me->totedge;
+        }
+        break;
+      }
       if (DerivedMesh *dm = QKE_object_final_derived(scene, ob, CD_MASK_BAREMESH)) {
         st->vert_total += n * dm->vertCount(dm);
         st->face_total += n * dm->faceCount(dm);

@@ -281,6 +281,9 @@ void ED_screen_close(bContext *C, wmWindow *win, bScreen *screen)
     wm_subwindow_close(win, screen->mainwin);
   }
   screen->mainwin = screen->subwinactive = 0;
+  /* Its screen-level regions lose their sub-windows for good: a popup among them could never be
+   * drawn or answered again, while its window handler swallowed every event. */
+  uiPopupsCloseInScreen(C, win, screen);
   for (auto *region = first<ARegion>(screen->regionbase); region; region = region->next) {
     ED_region_close(C, region);
   }

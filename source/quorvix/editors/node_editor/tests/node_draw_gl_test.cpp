@@ -106,6 +106,31 @@ TEST_F(NodeDrawGL, NodesAndLinksShowOverTheBackground)
   EXPECT_TRUE(seen) << "the link's middle";
 }
 
+/* The drawing order was kept in a fixed array of 1024: the nodes after those were left out. */
+TEST_F(NodeDrawGL, TheNodeAfterTheFirst1024IsDrawnToo)
+{
+  ED_node_tree_create_default_compositing(scene);
+  scene->use_nodes = 1;
+  snode.treetype = SNODE_TREE_COMPOSITING;
+  bNodeTree *t = scene->nodetree;
+  while (QVI_list_count(&t->nodes) < 1024) {
+    add(t, 213, 5000, 5000);
+  }
+  for (auto *node = static_cast<bNode *>(t->nodes.first); node; node = node->next) {
+    node->locx = node->locy = 5000;
+  }
+  bNode *last = add(t, 213, 150, 300);
+  for (auto *node = static_cast<bNode *>(t->nodes.first); node; node = node->next) {
+    node->flag &= ~(NODE_PREVIEW | NODE_SELECT);
+  }
+  node_editor_draw(C, &region);
+  pixels.assign(size_t(kSize) * kSize * 4, 0);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const unsigned char *back = pixel_at(20, 20);
+  EXPECT_TRUE(differs(pixel_at((last->totr.xmin + last->totr.xmax) / 2, last->totr.ymax - 10),
+                      back));
+}
+
 TEST_F(NodeDrawGL, OpenGroupDrawsItsInnerNodesOverTheTree)
 {
   ED_node_tree_create_default_compositing(scene);

@@ -398,6 +398,25 @@ TEST_F(SceneStatsTest, ParticleInstancesAreCountedThroughThePhysicsEntries)
   emitter->particlesystem = {nullptr, nullptr};
 }
 
+/* A render's thread steps an emitter's particles as it evaluates the scene; the header's counts
+ * evaluated the emitter on the interface thread at the same time, freeing the particles the
+ * render was writing (found by the key sweep: F12, then Ctrl F12 in particle mode). */
+TEST_F(SceneStatsTest, WhileRenderingAnEmitterCountsItsOwnMeshUnevaluated)
+{
+  Object *emitter = add_mesh_object("Emitter", 8);
+  ParticleSettings part = {};
+  ParticleSystem system = {};
+  system.part = &part;
+  QVI_list_push_back(&emitter->particlesystem, &system);
+  QKE_globals_rendering_set(true);
+  const SceneStats &st = counts();
+  QKE_globals_rendering_set(false);
+  EXPECT_EQ(emitter->derivedFinal, nullptr);
+  EXPECT_EQ(st.mesh_total, 1);
+  EXPECT_EQ(st.vert_total, 8);
+  emitter->particlesystem = {nullptr, nullptr};
+}
+
 TEST_F(SceneStatsTest, CountsAreKeptUntilDroppedAndTheMemoryPartIsCurrent)
 {
   add_object(OB_LAMP, "Lamp");

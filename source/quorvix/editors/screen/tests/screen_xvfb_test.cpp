@@ -8,6 +8,7 @@
 #include "ED_screen_hooks.h"
 #include "ED_space_api.h"
 #include "UI_interface.h"
+#include "UI_popup.h"
 #include "screen_test_fixture.h"
 
 #include "WM_event_api.h"
@@ -438,6 +439,36 @@ TEST_F(RealScreen, ARightClickOnAHeaderOpensTheHeaderMenu)
   /* Closed as when the window goes, from within it: its screen lets go of the menu region. */
   CTX_set_window(C, &win);
   WM_handlers_release(C, &win.modalhandlers);
+}
+
+/* A popup at the mouse opened without an area (the start-up splash) is left on the screen the
+ * window switches away from: it is never drawn again, and its handler took every key after. */
+TEST_F(RealScreen, APopupOnTheScreenSwitchedFromIsCancelledAndKeysReachTheWindow)
+{
+  bScreen *next = ED_screen_create(&win, scene, "Next");
+  next->winid = 0;
+  move(200, 150);
+  CTX_set_window(C, &win);
+  CTX_set_area(C, nullptr);
+  CTX_set_region(C, nullptr);
+  ASSERT_NE(uiPupBlockOpen(
+                C,
+                [](bContext *C, ARegion *region, void *) {
+                  uiBlock *block = uiBlockCreate(C, region, "popup", EMBOSS_MENU);
+                  uiButDefine(block, BTYPE_MENUITEM, 1, "Item", 0, 0, 100, 20, nullptr, 0, 0,
+                              0, 0, "");
+                  return block;
+                },
+                nullptr),
+            nullptr);
+  ASSERT_EQ(count(screen->regionbase), 1);
+
+  ED_screen_switch(C, next);
+  ASSERT_EQ(win.screen, next);
+  EXPECT_EQ(count(screen->regionbase), 0) << "the popup went with its screen";
+  move(200, 150);
+  key(XK_Left, {XK_Control_L});
+  EXPECT_EQ(win.screen, screen) << "the screen keys are answered again";
 }
 
 TEST_F(RealScreen, AScreenshotReadsTheWindowsPixels)
