@@ -14,7 +14,10 @@
 #include "WM_cursors.h"
 #include "WM_types.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -58,16 +61,6 @@ void edge_positions(const EditMeshFace *efa, const EditMeshEdge *eed, int *r_p1,
   }
   *r_p1 = p1;
   *r_p2 = p2;
-}
-
-EditMeshFace *face_add_oriented(EditMesh *em, EditMeshVert *a, EditMeshVert *b, EditMeshVert *c,
-                                EditMeshVert *d)
-{
-  EditMeshFace *efa = EM_face_create(em, a, b, c, d, nullptr, nullptr);
-  if (efa) {
-    EM_new_face_orient(em, efa);
-  }
-  return efa;
 }
 
 } // namespace
@@ -141,39 +134,31 @@ int EM_fgon_set(EditMesh *em, wmOperator *op, int make)
   return changed;
 }
 
-EditMeshFace *EM_face_overlap_exists(EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
-                                     EditMesh *em, EditMeshVert *v4)
+namespace
 {
-  const EditMeshVert *const corners[4] = {v1, v2, v3, v4};
-  const int n = v4 ? 4 : 3;
-  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
-    const int m = em_face_corner_count(efa);
-    if (m == n) {
-      if (em_face_same_verts(corners, efa)) {
-        return efa;
-      }
-      continue;
-    }
-    int shared = 0;
-    for (int i = 0; i < n; i++) {
-      shared += corner_position(efa, corners[i]) ? 1 : 0;
-    }
-    if (shared >= 3) {
-      return efa;
-    }
+
+/* Both triangles or both quads with the same vertices, or a triangle and a quad sharing three. */
+bool face_overlaps(const EditMeshVert *const corners[4], const EditMeshFace *efa)
+{
+  const int n = corners[3] ? 4 : 3;
+  if (em_face_corner_count(efa) == n) {
+    return em_face_same_verts(corners, efa);
   }
-  return nullptr;
+  int shared = 0;
+  for (int i = 0; i < n; i++) {
+    shared += corner_position(efa, corners[i]) ? 1 : 0;
+  }
+  return shared >= 3;
 }
 
-void EM_new_face_orient(EditMesh *em, EditMeshFace *efa)
+/* Only faces sharing a corner with efa move the sums, which do not depend on the order the
+ * faces come in. */
+template <typename ForEachOther> void face_orient(EditMesh *em, EditMeshFace *efa, ForEachOther each)
 {
   int vote = 0;
   int count = 0;
   const int n = em_face_corner_count(efa);
-  for (EditMeshFace *other = first<EditMeshFace>(em->faces); other; other = other->next) {
-    if (other == efa) {
-      continue;
-    }
+  each([&](const EditMeshFace *other) {
     EditMeshVert *found[2] = {nullptr, nullptr};
     int shared = 0;
     for (int i = 0; i < n; i++) {
@@ -187,17 +172,17 @@ void EM_new_face_orient(EditMesh *em, EditMeshFace *efa)
     }
     vote += (other->flag & 1) ? shared : -shared;
     if (!found[0] || !found[1] || found[0] == found[1]) {
-      continue;
+      return;
     }
     const EditMeshEdge *eed = EM_edge_lookup(em, found[0], found[1]);
     if (!eed) {
-      continue;
+      return;
     }
     int a1, a2, b1, b2;
     edge_positions(efa, eed, &a1, &a2);
     edge_positions(other, eed, &b1, &b2);
     count += ((a1 < a2) == (b1 < b2)) ? 1 : -1;
-  }
+  });
   if (vote >= 0) {
     efa->flag |= 1;
   }
@@ -207,6 +192,117 @@ void EM_new_face_orient(EditMesh *em, EditMeshFace *efa)
   if (count > 0) {
     EM_face_flip(em, efa);
   }
+}
+
+/* The edges and faces at each vertex, in list order, so the net is walked around each vertex
+ * instead of across the whole mesh for every pair of edges. */
+struct EdgeNetAdjacency {
+  std::unordered_map<const EditMeshVert *, std::vector<EditMeshEdge *>> edges;
+  std::unordered_map<const EditMeshVert *, std::vector<EditMeshFace *>> faces;
+  std::unordered_map<const EditMeshVert *, int> selected_order;
+  std::vector<const EditMeshFace *> nearby;
+
+  explicit EdgeNetAdjacency(EditMesh *em)
+  {
+    int order = 0;
+    for (EditMeshVert *v = first<EditMeshVert>(em->verts); v; v = v->next) {
+      if (v->select & EM_SELECT) {
+        selected_order.emplace(v, order++);
+      }
+    }
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      edges[eed->v1].push_back(eed);
+      if (eed->v2 != eed->v1) {
+        edges[eed->v2].push_back(eed);
+      }
+    }
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      add_face(efa);
+    }
+  }
+
+  void add_face(EditMeshFace *efa)
+  {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      std::vector<EditMeshFace *> &at = faces[em_face_vert(efa, i)];
+      if (at.empty() || at.back() != efa) {
+        at.push_back(efa);
+      }
+    }
+  }
+
+  const std::vector<EditMeshEdge *> &edges_of(const EditMeshVert *v) const
+  {
+    static const std::vector<EditMeshEdge *> none;
+    const auto it = edges.find(v);
+    return it == edges.end() ? none : it->second;
+  }
+
+  /* Every face with a vertex among the corners, each once. */
+  const std::vector<const EditMeshFace *> &faces_at(const EditMeshVert *const corners[4])
+  {
+    nearby.clear();
+    for (int i = 0; i < 4 && corners[i]; i++) {
+      const auto it = faces.find(corners[i]);
+      if (it != faces.end()) {
+        nearby.insert(nearby.end(), it->second.begin(), it->second.end());
+      }
+    }
+    std::sort(nearby.begin(), nearby.end());
+    nearby.erase(std::unique(nearby.begin(), nearby.end()), nearby.end());
+    return nearby;
+  }
+
+  bool overlap_exists(const EditMeshVert *const corners[4])
+  {
+    for (const EditMeshFace *efa : faces_at(corners)) {
+      if (face_overlaps(corners, efa)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void face_add(EditMesh *em, EditMeshVert *a, EditMeshVert *b, EditMeshVert *c,
+                EditMeshVert *d)
+  {
+    EditMeshFace *efa = EM_face_create(em, a, b, c, d, nullptr, nullptr);
+    if (!efa) {
+      return;
+    }
+    const EditMeshVert *corners[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+    face_orient(em, efa, [&](auto visit) {
+      for (const EditMeshFace *other : faces_at(corners)) {
+        visit(other);
+      }
+    });
+    add_face(efa);
+  }
+};
+
+} // namespace
+
+EditMeshFace *EM_face_overlap_exists(EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
+                                     EditMesh *em, EditMeshVert *v4)
+{
+  const EditMeshVert *const corners[4] = {v1, v2, v3, v4};
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (face_overlaps(corners, efa)) {
+      return efa;
+    }
+  }
+  return nullptr;
+}
+
+void EM_new_face_orient(EditMesh *em, EditMeshFace *efa)
+{
+  face_orient(em, efa, [&](auto visit) {
+    for (EditMeshFace *other = first<EditMeshFace>(em->faces); other; other = other->next) {
+      if (other != efa) {
+        visit(other);
+      }
+    }
+  });
 }
 
 EditMeshFace *EM_face_from_four_edges(EditMesh *em)
@@ -246,21 +342,21 @@ EditMeshFace *EM_face_from_four_edges(EditMesh *em)
 
 void EM_faces_from_edge_net(EditMesh *em)
 {
+  /* The faces made here use only existing edges, so the edge lists stay as built. */
+  EdgeNetAdjacency net(em);
   auto selected = [](const EditMeshVert *v) { return (v->select & EM_SELECT) != 0; };
   for (EditMeshVert *a = first<EditMeshVert>(em->verts); a; a = a->next) {
     if (!selected(a)) {
       continue;
     }
-    for (EditMeshEdge *ab = first<EditMeshEdge>(em->edges); ab; ab = ab->next) {
-      if (!EM_edge_uses_vert(ab, a)) {
-        continue;
-      }
+    const std::vector<EditMeshEdge *> &at_a = net.edges_of(a);
+    for (EditMeshEdge *ab : at_a) {
       EditMeshVert *b = EM_edge_other_vert(ab, a);
       if (!selected(b)) {
         continue;
       }
-      for (EditMeshEdge *ac = first<EditMeshEdge>(em->edges); ac; ac = ac->next) {
-        if (ac == ab || !EM_edge_uses_vert(ac, a)) {
+      for (EditMeshEdge *ac : at_a) {
+        if (ac == ab) {
           continue;
         }
         EditMeshVert *c = EM_edge_other_vert(ac, a);
@@ -268,20 +364,33 @@ void EM_faces_from_edge_net(EditMesh *em)
           continue;
         }
         if (EM_edge_lookup(em, b, c)) {
-          if (!EM_face_overlap_exists(a, b, c, em, nullptr)) {
-            face_add_oriented(em, a, b, c, nullptr);
+          const EditMeshVert *corners[4] = {a, b, c, nullptr};
+          if (!net.overlap_exists(corners)) {
+            net.face_add(em, a, b, c, nullptr);
           }
           continue;
         }
-        for (EditMeshVert *d = first<EditMeshVert>(em->verts); d; d = d->next) {
-          if (d == a || d == b || d == c || !selected(d) || EM_edge_lookup(em, a, d) ||
-              !EM_edge_lookup(em, b, d) || !EM_edge_lookup(em, c, d)) {
+        /* The first such d in list order is one of b's neighbours. */
+        EditMeshVert *d = nullptr;
+        int d_order = 0;
+        for (EditMeshEdge *bd : net.edges_of(b)) {
+          EditMeshVert *cand = EM_edge_other_vert(bd, b);
+          if (cand == a || cand == b || cand == c || !selected(cand) ||
+              EM_edge_lookup(em, a, cand) || !EM_edge_lookup(em, b, cand) ||
+              !EM_edge_lookup(em, c, cand)) {
             continue;
           }
-          if (!EM_face_overlap_exists(a, b, d, em, c)) {
-            face_add_oriented(em, a, b, d, c);
+          const int order = net.selected_order.at(cand);
+          if (!d || order < d_order) {
+            d = cand;
+            d_order = order;
           }
-          break;
+        }
+        if (d) {
+          const EditMeshVert *corners[4] = {a, b, d, c};
+          if (!net.overlap_exists(corners)) {
+            net.face_add(em, a, b, d, c);
+          }
         }
       }
     }

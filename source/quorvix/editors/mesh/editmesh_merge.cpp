@@ -134,6 +134,29 @@ template <typename T> void array_free(T *&block)
   }
 }
 
+/* The walk over an open-addressed table from a slot near an element's own address: a few
+ * neighbouring slots, then jumps of an odd step of the element's other parts. Entries sharing
+ * the start (the edges or faces of a vertex with thousands of them, as after a merge at the
+ * centre) would otherwise fill one run of slots that every later one walks. */
+struct TableProbe {
+  uint32_t slot;
+  uint32_t step;
+  uint32_t mask;
+  int walked = 0;
+
+  TableProbe(uintptr_t near, uintptr_t other, uint32_t mask_)
+      : slot(uint32_t(near) & mask_),
+        step(uint32_t(((uint64_t(other) >> 4) * 0x9E3779B97F4A7C15ull) >> 32) | 1u),
+        mask(mask_)
+  {
+  }
+  void next()
+  {
+    constexpr int NEAR = 8;
+    slot = (walked++ < NEAR ? slot + 1 : slot + step) & mask;
+  }
+};
+
 struct DoublesSearch {
   int count = 0;
   EditMeshVert **verts = nullptr; /* candidates in list order */
@@ -440,10 +463,10 @@ struct EdgeMap {
   }
   /* Near the lower end's address, so that walking edges or faces in list order, whose corners
    * were mostly made in that order, visits neighbouring slots. */
-  uint32_t slot_of(const EditMeshVert *a, const EditMeshVert *b) const
+  TableProbe probe_of(const EditMeshVert *a, const EditMeshVert *b) const
   {
     const uintptr_t mix = (uintptr_t(b) >> 4) * 0x9E3779B1u;
-    return uint32_t((uintptr_t(a) >> 4) + ((mix >> 16) & 3)) & mask;
+    return TableProbe((uintptr_t(a) >> 4) + ((mix >> 16) & 3), uintptr_t(b), mask);
   }
   EditMeshEdge *find(const EditMeshVert *a, const EditMeshVert *b) const
   {
@@ -451,8 +474,8 @@ struct EdgeMap {
       return nullptr;
     }
     order(a, b);
-    for (uint32_t i = slot_of(a, b);; i = (i + 1) & mask) {
-      EditMeshEdge *e = slots[i];
+    for (TableProbe p = probe_of(a, b);; p.next()) {
+      EditMeshEdge *e = slots[p.slot];
       if (!e || (e->v1 == a && e->v2 == b)) {
         return e;
       }
@@ -460,11 +483,11 @@ struct EdgeMap {
   }
   void place(EditMeshEdge *eed)
   {
-    uint32_t i = slot_of(eed->v1, eed->v2);
-    while (slots[i]) {
-      i = (i + 1) & mask;
+    TableProbe p = probe_of(eed->v1, eed->v2);
+    while (slots[p.slot]) {
+      p.next();
     }
-    slots[i] = eed;
+    slots[p.slot] = eed;
   }
   /* For an edge whose ends no other entry has. */
   void insert(EditMeshEdge *eed)
@@ -618,7 +641,8 @@ uintptr_t lowest_corner(const EditMeshFace *efa)
 
 /* Faces with a selected corner that use the same vertices as an earlier one (in list order,
  * among faces with the same lowest corner) are removed. A table keyed by the lowest corner
- * finds the earlier face; keyed near that corner's address it is walked almost in order. */
+ * finds the earlier face; keyed near that corner's address it is walked almost in order. Past
+ * its first slots a face walks by its corners' sum, which faces on the same corners share. */
 void duplicate_faces_remove(EditMesh *em)
 {
   int count = 0;
@@ -645,17 +669,20 @@ void duplicate_faces_remove(EditMesh *em)
     }
     const uintptr_t key = lowest_corner(efa);
     const EditMeshVert *const corners[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
-    uint32_t i = uint32_t(key >> 4) & mask;
-    for (; slots[i]; i = (i + 1) & mask) {
-      EditMeshFace *earlier = slots[i];
+    /* The corners' sum: a face on the same vertices takes the same walk. */
+    const uintptr_t sum = uintptr_t(efa->v1) + uintptr_t(efa->v2) + uintptr_t(efa->v3) +
+                          uintptr_t(efa->v4);
+    TableProbe p(key >> 4, sum, mask);
+    for (; slots[p.slot]; p.next()) {
+      EditMeshFace *earlier = slots[p.slot];
       if (lowest_corner(earlier) == key && em_face_same_verts(corners, earlier)) {
         efa->mark1 |= EM_TEMP_MARK;
         any_double = true;
         break;
       }
     }
-    if (!slots[i]) {
-      slots[i] = efa;
+    if (!slots[p.slot]) {
+      slots[p.slot] = efa;
     }
   }
   MEM_free_block(slots);

@@ -741,10 +741,14 @@ int copy_to_linked_exec(bContext *C, wmOperator *)
     QVI_list_free_links(&other->defbase);
     QKE_defgroup_list_duplicate(&other->defbase, &ob->defbase);
     other->actdef = ob->actdef;
-    tag_data(other);
     WM_notifier_add(C, NOTE_OB_DRAW, other);
     WM_notifier_add(C, NOTE_GEOM_DATA, other);
     copied++;
+  }
+  /* Every changed object shares ob's data, and tagging it reaches all of the data's users: once
+   * tags what a tag per object did, where each walked every object again. */
+  if (copied) {
+    tag_data(ob);
   }
   return copied ? OPERATOR_FINISHED : OPERATOR_CANCELLED;
 }

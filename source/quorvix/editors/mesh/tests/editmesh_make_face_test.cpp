@@ -6,6 +6,7 @@
 #include "QVI_math_vector.h"
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -183,6 +184,63 @@ TEST_F(MakeFace, FiveVerticesFillTheirEdgeNet)
   EXPECT_EQ(em()->totedge, 6);
   for (EditMeshFace *efa = face(0); efa; efa = efa->next) {
     EXPECT_TRUE(efa->select & EM_SELECT);
+  }
+}
+
+/* The faces an edge net gives, in list order: corners by vertex index, then 's' for smooth. */
+TEST_F(MakeFace, EdgeNetFacesKeepTheirOrderWindingAndSmoothing)
+{
+  struct Case {
+    const char *name;
+    std::vector<std::array<float, 3>> verts;
+    std::vector<std::array<int, 4>> faces;
+    std::vector<std::array<int, 2>> edges;
+    bool smooth;
+    std::initializer_list<int> selected;
+    const char *expected;
+  };
+  const std::vector<std::array<int, 2>> grid_edges = {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7},
+                                                      {7, 8}, {0, 3}, {3, 6}, {1, 4}, {4, 7},
+                                                      {2, 5}, {5, 8}};
+  std::vector<std::array<int, 2>> diagonal_edges = grid_edges;
+  diagonal_edges.push_back({0, 4});
+  diagonal_edges.push_back({4, 8});
+  const std::vector<std::array<float, 3>> fan_verts = {
+      {0, 0, 0}, {1, 0, 0}, {0.3f, 1, 0}, {-0.8f, 0.6f, 0}, {-0.8f, -0.6f, 0}, {0.3f, -1, 0}};
+  const Case cases[] = {
+      {"loose grid", grid_verts, {}, grid_edges, false, {0, 1, 2, 3, 4, 5, 6, 7, 8},
+       "0143s 1254s 3476s 4587s "},
+      {"grid with diagonals", grid_verts, {}, diagonal_edges, false,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8}, "014s 043s 1254s 3476s 458s 487s "},
+      {"beside a flat quad", grid_verts, {{0, 1, 4, 3}}, grid_edges, false, {1, 2, 4, 5, 7, 8},
+       "0143 1254 4587 "},
+      {"beside a smooth quad", grid_verts, {{0, 1, 4, 3}}, grid_edges, true, {1, 2, 4, 5, 7, 8},
+       "0143s 1254s 4587s "},
+      {"fan round a smooth triangle", fan_verts, {{0, 2, 1, 0}},
+       {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}}, true,
+       {0, 1, 2, 3, 4, 5}, "021s 015s 032s 043s 054s "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    edit(c.verts, c.faces, c.edges);
+    for (EditMeshFace *efa = face(0); efa; efa = efa->next) {
+      efa->flag = c.smooth ? 1 : 0;
+    }
+    select_verts(c.selected);
+    EXPECT_EQ(run("MESH_OT_edge_face_add"), OPERATOR_FINISHED);
+    std::string got;
+    for (EditMeshFace *efa = face(0); efa; efa = efa->next) {
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
+        int index = 0;
+        for (EditMeshVert *eve = vert(0); eve != em_face_vert(efa, i); eve = eve->next) {
+          index++;
+        }
+        got += std::to_string(index);
+      }
+      got += (efa->flag & 1) ? "s " : " ";
+    }
+    EXPECT_EQ(got, c.expected);
+    edit_mesh_free(obedit);
   }
 }
 

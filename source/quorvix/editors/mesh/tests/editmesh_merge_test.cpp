@@ -484,6 +484,65 @@ TEST(MergeTools, CenterMovesToTheMeanAndUVsAverageWhenAsked)
   expect_faces_consistent(m.em);
 }
 
+/* Many vertices welded into one give that vertex hundreds of edges and faces, which the tables
+ * of edges and faces hold under one start. */
+TEST(MergeTools, CenterOfManyVerticesKeepsEachEdgeAndFaceOnce)
+{
+  struct Case {
+    const char *name;
+    int every;    /* every n-th vertex in list order is selected */
+    bool doubled; /* a second face on the corners of each selected vertex's first quad */
+    int removed, verts, edges, faces;
+  };
+  const Case cases[] = {
+      {"every other vertex", 2, false, 144, 145, 144, 0},
+      {"every third vertex", 3, false, 96, 193, 372, 170},
+      {"every third vertex, doubled faces", 3, true, 96, 193, 372, 170},
+      {"every vertex", 1, false, 288, 1, 0, 0},
+  };
+  constexpr int n = 16;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EditMeshFixture m;
+    std::vector<EditMeshVert *> v;
+    for (int y = 0; y <= n; y++) {
+      for (int x = 0; x <= n; x++) {
+        v.push_back(m.vert(float(x), float(y), 0));
+      }
+    }
+    const auto at = [&](int x, int y) { return v[size_t(y * (n + 1) + x)]; };
+    for (int y = 0; y < n; y++) {
+      for (int x = 0; x < n; x++) {
+        EM_face_create(m.em, at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1), nullptr,
+                       nullptr);
+        if (c.doubled && (y * (n + 1) + x) % c.every == 0) {
+          EM_face_create(m.em, at(x, y + 1), at(x, y), at(x + 1, y), at(x + 1, y + 1), nullptr,
+                         nullptr);
+        }
+      }
+    }
+    for (size_t i = 0; i < v.size(); i += size_t(c.every)) {
+      select(v[i]);
+    }
+    EXPECT_EQ(EM_merge_center_or_cursor(nullptr, m.em, 0, 0), c.removed);
+    EXPECT_EQ(m.em->totvert, c.verts);
+    EXPECT_EQ(m.em->totedge, c.edges);
+    EXPECT_EQ(m.em->totface, c.faces);
+    EXPECT_EQ(QVI_list_count(&m.em->edges), c.edges);
+    EXPECT_EQ(QVI_list_count(&m.em->faces), c.faces);
+    expect_faces_consistent(m.em);
+    std::set<std::pair<const EditMeshVert *, const EditMeshVert *>> ends;
+    for (auto *eed = static_cast<EditMeshEdge *>(m.em->edges.first); eed; eed = eed->next) {
+      EXPECT_TRUE(ends.insert({eed->v1, eed->v2}).second) << "an edge twice";
+      EXPECT_EQ(EM_edge_lookup(m.em, eed->v1, eed->v2), eed);
+    }
+    std::set<std::set<const EditMeshVert *>> seen;
+    for (auto *efa = static_cast<EditMeshFace *>(m.em->faces.first); efa; efa = efa->next) {
+      EXPECT_TRUE(seen.insert(corners(efa)).second) << "a face twice";
+    }
+  }
+}
+
 TEST(MergeTools, UVsStayWithoutTheSwitch)
 {
   EditMeshFixture m;

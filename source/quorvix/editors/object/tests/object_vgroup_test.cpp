@@ -6,6 +6,8 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_deform.h"
+#include "QKE_depsgraph.h"
+#include "QKE_id.h"
 #include "QVI_editmesh_types.h"
 
 #include "lattice_types.h"
@@ -204,6 +206,56 @@ TEST_F(VertexGroups, CopiesOfTheActiveGroupAreNamedAfterIt)
   exec(copy);
   EXPECT_EQ(group_names(ob),
             (std::vector<std::string>{"Bone", "Bone_copy", "Bone_copy_copy", "Bone_copy.001"}));
+}
+
+TEST_F(VertexGroups, CopyToLinkedReachesEveryUserOfTheDataAndNoOther)
+{
+  struct Case {
+    const char *name;
+    int users; /* objects sharing the active object's mesh besides it */
+    int result;
+  };
+  const Case cases[] = {
+      {"three users", 3, OPERATOR_FINISHED},
+      {"no other user", 0, OPERATOR_CANCELLED},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Object *stray = mesh_object(2);
+    ED_vgroup_new_named(stray, "Own");
+    std::vector<Object *> users;
+    for (int i = 0; i < c.users; i++) {
+      users.push_back(active(OB_MESH));
+    }
+    Object *ob = mesh_object(2);
+    ED_vgroup_new_named(ob, "A");
+    ED_vgroup_new_named(ob, "B");
+    ob->actdef = 1;
+    for (Object *other : users) {
+      QKE_id_user_decrement(static_cast<ID *>(other->data));
+      other->data = ob->data;
+      QKE_id_user_increment(static_cast<ID *>(ob->data));
+    }
+    DAG_sort_scene_bases(scene);
+    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+      base->object->recalc = 0;
+    }
+    wm_notifier_queue_free(&wm);
+    EXPECT_EQ(exec(op("OBJECT_OT_vertex_group_copy_to_linked")), c.result);
+    for (Object *other : users) {
+      EXPECT_EQ(group_names(other), (std::vector<std::string>{"A", "B"}));
+      EXPECT_EQ(other->actdef, 1);
+      EXPECT_TRUE(other->recalc & OB_RECALC_DATA);
+      int notes = 0;
+      for (auto *note = static_cast<wmNoticeEntry *>(wm.queue.first); note; note = note->next) {
+        notes += note->reference == other ? 1 : 0;
+      }
+      EXPECT_EQ(notes, 2) << "drawing and geometry";
+    }
+    EXPECT_EQ(bool(ob->recalc & OB_RECALC_DATA), c.users > 0);
+    EXPECT_EQ(group_names(stray), (std::vector<std::string>{"Own"}));
+    EXPECT_FALSE(stray->recalc & OB_RECALC_DATA);
+  }
 }
 
 TEST_F(VertexGroups, SortingIsByBytesAndRenumbersWeightsAndTheActiveGroup)
