@@ -9,7 +9,16 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 eval "$(sed -n '/^fuzz_one() {/,/^}/p' "$here/tools/quorvix.sh")"
 fake=$(mktemp -d)
 churner=
-trap '[ -n "$churner" ] && kill "$churner" 2>/dev/null; rm -rf "$fake"' EXIT
+# The churner is waited for before the folder goes, and a mkdir it started may still land once
+# more: a removal racing it failed the test now and then after every run had passed.
+finish() {
+  if [ -n "$churner" ]; then
+    kill "$churner" 2>/dev/null || true
+    wait "$churner" 2>/dev/null || true
+  fi
+  rm -rf "$fake" 2>/dev/null || { sleep 0.2; rm -rf "$fake"; }
+}
+trap finish EXIT
 cd "$fake"
 dir=build/fuzz
 mkdir -p "$dir/bin" tools/fuzz
