@@ -12,6 +12,7 @@
 #  define CPU_TARGET_AVX2 __attribute__((target("avx2")))
 #  define CPU_TARGET_AVX2_FMA __attribute__((target("avx2,fma")))
 #  define CPU_TARGET_AVX2_BMI __attribute__((target("avx2,bmi,lzcnt")))
+#  include <cpuid.h>
 #  include <immintrin.h>
 #else
 #  define CPU_AVX2_VARIANTS 0
@@ -56,8 +57,13 @@ inline bool CPU_has_avx2_fma()
 inline bool CPU_has_avx2_bmi()
 {
 #if CPU_AVX2_VARIANTS
-  static const bool avx2_bmi = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                               __builtin_cpu_supports("lzcnt");
+  /* LZCNT by its CPUID bit (leaf 0x80000001, ECX bit 5): clang's __builtin_cpu_supports has no
+   * name for it. */
+  static const bool avx2_bmi = [] {
+    unsigned a, b, c, d;
+    const bool lzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && ((c >> 5) & 1u);
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && lzcnt;
+  }();
   return avx2_bmi;
 #else
   return false;
