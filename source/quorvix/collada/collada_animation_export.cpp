@@ -324,7 +324,9 @@ void AnimationExporter::writeSampledAnimation(const std::vector<float> &frames,
   }
   const char *letter = axis >= 0 ? AXIS_LETTERS[axis] : nullptr;
   const std::string sid = transformSid(nullptr, kind, letter, false);
-  const std::string id = boundedId(objectId(armature), safeId(bone->name), sid);
+  /* Bones whose joints needed a suffix need it here too, or their animations share an id. */
+  const std::string id =
+      boundedId(objectId(armature), safeId(bone->name) + jointIdSuffix(armature, bone), sid);
   std::vector<float> times;
   for (float f : frames) {
     times.push_back(frameToSeconds(f));

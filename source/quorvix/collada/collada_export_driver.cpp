@@ -129,11 +129,6 @@ std::string geometryId(const Object *ob)
   return objectId(ob) + "-mesh";
 }
 
-std::string jointId(const Object *armature, const Bone *bone)
-{
-  return safeId(plainName(&armature->id) + "_" + bone->name);
-}
-
 Object *deformingArmature(Object *ob)
 {
   if (ob->parent && (ob->partype & PARTYPE) == PARSKEL && ob->parent->type == EXPORT_OB_ARMATURE &&
@@ -303,7 +298,7 @@ public:
 
 void ExportDriver::writeDocument(Scene *scene, const char *path)
 {
-  const DocumentIdScope ids;
+  const DocumentIdScope ids(scene);
   /* The scene keeps its own name's id whatever an object is called. */
   documentId(&scene->id);
   COLLADASW::StreamWriter sw(COLLADABU::NativeString(path), false,

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,15 +47,22 @@ std::string plainName(const ID *id);
 std::string safeId(const std::string &text);
 /* While one lives, documentId hands each data block an id of its own among the blocks of its
  * kind: its safe id, or, when another such block of the run already has that, the safe id +
- * "_1", "_2" and so on. */
+ * "_1", "_2" and so on. jointId does the same for the bones of the scene's armatures. */
 class DocumentIdScope
 {
   std::map<const ID *, std::string> given_;
   std::vector<std::string> taken_;
+  const Scene *scene_;
+  std::map<std::pair<const Object *, const Bone *>, std::string> joints_;
+  std::set<std::string> joint_ids_;
+  std::set<const Object *> armatures_given_;
+  bool scene_joints_given_ = false;
+  void giveJointIds(const std::vector<const Object *> &armatures);
   friend std::string documentId(const ID *id);
+  friend std::string jointId(const Object *armature, const Bone *bone);
 
 public:
-  DocumentIdScope();
+  explicit DocumentIdScope(const Scene *scene);
   ~DocumentIdScope();
   DocumentIdScope(const DocumentIdScope &) = delete;
   DocumentIdScope &operator=(const DocumentIdScope &) = delete;
@@ -66,7 +74,11 @@ std::string xmlText(const std::string &text);
 COLLADABU::URI localUri(const std::string &id);
 std::string objectId(const Object *ob);
 std::string geometryId(const Object *ob);
+/* The id (and sid) of a bone's joint node: the safe "armature_bone", or, when that is an
+ * earlier bone's (in scene and bone-tree order), with "_1", "_2" and so on added. */
 std::string jointId(const Object *armature, const Bone *bone);
+/* What jointId added to the safe id: "" or "_1", "_2" and so on. */
+std::string jointIdSuffix(const Object *armature, const Bone *bone);
 /* The armature deforming a mesh object: a parent of type 4 wins, else the last armature
  * modifier's object. */
 Object *deformingArmature(Object *ob);

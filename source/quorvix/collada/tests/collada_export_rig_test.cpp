@@ -254,3 +254,42 @@ TEST_F(ColladaExportRig, BoneChannelsAreSampledAtTheirKeysInTimeOrder)
     }
   }
 }
+
+/* Bone names alike once made safe: the first in scene and bone-tree order keeps the id, a later
+ * one takes the first free suffix, and an id free on its own ("a_b_1") is never taken from its
+ * bone. The skin, the skeleton and the animations refer to each joint by its own id. */
+TEST_F(ColladaExportRig, BonesAlikeOnceMadeSafeGetJointIdsOfTheirOwn)
+{
+  Object *other = armature("Rig_a", {{"b", -1}});
+  Object *arm = armature("Rig", {{"a.b", -1}, {"a_b", 0}, {"a b", 1}, {"a_b_1", -1}, {"c", -1}});
+  keys(&arm->id, "pose.bones[\"a.b\"].location", 0, {{1, 0.0f}, {10, 1.0f}});
+  keys(&arm->id, "pose.bones[\"a_b\"].location", 0, {{1, 0.0f}, {10, 2.0f}});
+  skinned_mesh("M", arm, {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}, {4, 0.5f}},
+               {"a.b", "a_b", "a b", "a_b_1", "c"});
+  skinned_mesh("N", other, {{0, 1.0f}}, {"b"});
+  ASSERT_TRUE(export_scene());
+
+  const struct {
+    const char *armature, *bone, *id;
+  } joints[] = {
+      {"Rig", "a.b", "Rig_a_b"},   {"Rig", "a_b", "Rig_a_b_2"}, {"Rig", "a b", "Rig_a_b_3"},
+      {"Rig", "a_b_1", "Rig_a_b_1"}, {"Rig", "c", "Rig_c"},     {"Rig_a", "b", "Rig_a_b_4"},
+  };
+  for (const auto &j : joints) {
+    SCOPED_TRACE(j.bone);
+    const std::string node =
+        "//c:node[@id='" + std::string(j.armature) + "']//c:node[@name='" + j.bone + "']";
+    EXPECT_EQ(one(node + "/@id"), j.id);
+    EXPECT_EQ(one(node + "/@sid"), j.id);
+  }
+  EXPECT_EQ(one("//c:source[@id='Rig-skin-joints']/c:Name_array"),
+            "Rig_a_b Rig_a_b_2 Rig_a_b_3 Rig_a_b_1 Rig_c");
+  EXPECT_EQ(one("//c:source[@id='Rig_a-skin-joints']/c:Name_array"), "Rig_a_b_4");
+  EXPECT_EQ(all("//c:node[@id='M']/c:instance_controller/c:skeleton"),
+            (std::vector<std::string>{"#Rig_a_b", "#Rig_a_b_1", "#Rig_c"}));
+  EXPECT_EQ(one("//c:animation[c:channel/@target='Rig_a_b/location']/@id"), "Rig_a_b_location");
+  EXPECT_EQ(one("//c:animation[c:channel/@target='Rig_a_b_2/location']/@id"),
+            "Rig_a_b_2_location");
+  const std::vector<std::string> ids = all("//@id");
+  EXPECT_EQ(ids.size(), std::set<std::string>(ids.begin(), ids.end()).size());
+}

@@ -1,7 +1,7 @@
 /* COLLADA skins imported with the armature and object editors filling the import's editing
  * slots: bones of the joint chain, vertex groups with the skin weights, the armature modifier,
  * and bone animation grouped by bone. */
-#include "collada_fixture.h"
+#include "collada_export_fixture.h"
 
 #include "COLLADA_editing_hooks.h"
 #include "ED_armature.h"
@@ -23,6 +23,7 @@
 #include "pose_types.h"
 
 #include <cmath>
+#include <set>
 
 /* OpenCOLLADA's loader never frees the morph controllers it parses. */
 extern "C" const char *__lsan_default_suppressions()
@@ -34,14 +35,14 @@ extern "C" const char *__lsan_default_suppressions()
 namespace
 {
 
-class ColladaSkin : public ColladaTest
+template <typename Fixture> class WithEditors : public Fixture
 {
 protected:
   COLLADA_EditingHooks saved{};
 
   void SetUp() override
   {
-    ColladaTest::SetUp();
+    Fixture::SetUp();
     QKE_modifier_types_fill();
     saved = COLLADA_editing_hooks;
     COLLADA_editing_hooks = {ED_armature_editbones_make, ED_armature_editbone_add,
@@ -52,9 +53,12 @@ protected:
   void TearDown() override
   {
     COLLADA_editing_hooks = saved;
-    ColladaTest::TearDown();
+    Fixture::TearDown();
   }
 };
+using ColladaSkin = WithEditors<ColladaTest>;
+/* Scenes built in code, exported and read back. */
+using ColladaSkinRoundTrip = WithEditors<ColladaExportTest>;
 
 /* COLLADA's column-vector matrix of a translation. */
 std::string translation_matrix(float x, float y, float z)
@@ -240,4 +244,57 @@ TEST_F(ColladaSkin, BoneCurvesAreGroupedUnderTheirBone)
   const FCurve *y = static_cast<const FCurve *>(QVI_list_link_at(&act->curves, 1));
   EXPECT_NEAR(y->bezt[0].vec[1][1], 0.0f, 1e-4f);
   EXPECT_NEAR(y->bezt[1].vec[1][1], 0.5f, 1e-4f);
+}
+
+/* Bones "a.b" and "a_b" make the same safe joint id: the later one's joint needs an id of its
+ * own, or the skin binds both groups' weights to one joint. */
+TEST_F(ColladaSkinRoundTrip, BonesAlikeOnceMadeSafeKeepTheirOwnWeights)
+{
+  Object *rig = armature("Rig", {{"a.b", -1}, {"a_b", 0}});
+  Object *mesh = add(OB_MESH, "M");
+  Mesh *me = quad_strip(mesh, 1);
+  add_group(mesh, "a.b");
+  add_group(mesh, "a_b");
+  weigh(me, {{0, 0.25f}, {1, 0.75f}});
+  add_armature_modifier(mesh, rig);
+  ASSERT_TRUE(export_scene());
+  ASSERT_TRUE(import_path(exported)) << messages;
+
+  Object *arm_ob = nullptr;
+  for (ID *id = static_cast<ID *>(QKE_globals.main->objects.first); id;
+       id = static_cast<ID *>(id->next)) {
+    Object *ob = reinterpret_cast<Object *>(id);
+    if (ob->type == OB_ARMATURE && ob != rig) {
+      arm_ob = ob;
+    }
+  }
+  ASSERT_NE(arm_ob, nullptr) << messages;
+  Object *back = object_named("M.001");
+  ASSERT_NE(back, nullptr) << messages;
+  ASSERT_EQ(count_of(back->defbase), 2);
+  const Mesh *back_me = static_cast<const Mesh *>(back->data);
+  ASSERT_NE(back_me->dvert, nullptr);
+  /* "a.b" starts at the origin, "a_b" one unit up at its parent's tail. */
+  const struct {
+    float head_z, weight;
+  } bones[] = {{0.0f, 0.25f}, {1.0f, 0.75f}};
+  for (int v = 0; v < back_me->totvert; v++) {
+    SCOPED_TRACE(v);
+    ASSERT_EQ(back_me->dvert[v].totweight, 2);
+    std::set<const Bone *> seen;
+    for (int w = 0; w < 2; w++) {
+      const MDeformWeight &dw = back_me->dvert[v].dw[w];
+      const bDeformGroup *group =
+          static_cast<const bDeformGroup *>(QVI_list_link_at(&back->defbase, dw.def_nr));
+      ASSERT_NE(group, nullptr);
+      const Bone *bone =
+          QKE_armature_bone_lookup(static_cast<bArmature *>(arm_ob->data), group->name);
+      ASSERT_NE(bone, nullptr) << group->name;
+      seen.insert(bone);
+      const auto &expected = bones[bone->arm_head[2] > 0.5f ? 1 : 0];
+      EXPECT_NEAR(bone->arm_head[2], expected.head_z, 1e-5f) << group->name;
+      EXPECT_FLOAT_EQ(dw.weight, expected.weight) << group->name;
+    }
+    EXPECT_EQ(seen.size(), 2u);
+  }
 }
