@@ -118,6 +118,9 @@ public:
 struct JointBind {
   float inverse_bind[4][4];
   COLLADAFW::UniqueId joint;
+  /* For a joint the document names but has no node for: the name, which its vertex group
+   * takes. */
+  std::string group_name;
 };
 
 struct SkinRecord {
@@ -131,6 +134,10 @@ struct SkinRecord {
   COLLADAFW::UniqueId controller;
   Object *parent = nullptr;
   bool built = false;
+  /* The controller's id in the document. */
+  std::string id;
+  /* Its weights cannot be told apart by joint: no groups or weights are made. */
+  bool weights_unmatched = false;
 
   /* The inverse bind matrix of node, or null when the skin does not list it. */
   const JointBind *bindOf(const COLLADAFW::UniqueId &node) const;
@@ -144,6 +151,7 @@ struct LeafBoneEntry {
 
 class SkinImporter : public NodeMatrixReader
 {
+  std::string path_;
   Scene *scene_;
   std::vector<LeafBoneEntry> leaves_;
   float leaf_length_ = 0.1f;
@@ -154,7 +162,13 @@ class SkinImporter : public NodeMatrixReader
   std::map<COLLADAFW::UniqueId, Object *> root_parents_;
   MeshImporterBase *meshes_ = nullptr;
   std::map<COLLADAFW::UniqueId, SkinRecord> skins_;
+  /* Joint names the loader found no node for since the last controller, in its order. */
+  std::vector<std::string> unresolved_joints_;
+  /* The document's own joint lists by controller id, read when first needed. */
+  std::map<std::string, std::vector<std::string>> document_joints_;
+  bool document_joints_read_ = false;
 
+  void matchJoints(SkinRecord &skin, const COLLADAFW::UniqueIdArray &found);
   void buildBones(SkinRecord &skin);
   void makeBone(SkinRecord &skin, const COLLADAFW::Node *node, EditBone *parent, int siblings,
                 const float parent_mat[4][4], bArmature *arm);
@@ -164,7 +178,12 @@ class SkinImporter : public NodeMatrixReader
   bool coversSubtree(const SkinRecord &skin, const COLLADAFW::Node *node) const;
 
 public:
-  SkinImporter(DocumentUnits *units, Scene *scene) : NodeMatrixReader(units), scene_(scene) {}
+  SkinImporter(const std::string &path, DocumentUnits *units, Scene *scene)
+      : NodeMatrixReader(units), path_(path), scene_(scene)
+  {
+  }
+  /* The loader leaves a joint it finds no node for out of the next controller's joints. */
+  void noteUnresolvedJoint(const std::string &name) { unresolved_joints_.push_back(name); }
   void setMeshImporter(MeshImporterBase *meshes) { meshes_ = meshes; }
   void recordJoint(const COLLADAFW::Node *node, bool root, Object *parent);
   bool readSkinData(const COLLADAFW::SkinControllerData *data);
@@ -260,6 +279,7 @@ public:
   }
   /* A visual scene was handed over. */
   bool builtScene() const { return !visual_scenes_.empty(); }
+  void noteUnresolvedJoint(const std::string &name) { skins_.noteUnresolvedJoint(name); }
 
   void cancel(const COLLADAFW::String &) override {}
   void start() override {}
@@ -326,6 +346,12 @@ bool collada_document_scan(const char *bytes, size_t size, std::string &reason,
                            DocumentFindings &findings);
 /* libxml2's message, without its line end, after "line N: " when it knows the line. */
 std::string collada_xml_error_text(const struct _xmlError *error);
+
+/* Controller id -> the joint names, in order, of the source the JOINT input of its skin's
+ * "joints" refers to, for every skin controller of the document whose names can be read. False
+ * when the document cannot be read. */
+bool collada_skin_joint_names(const char *path,
+                              std::map<std::string, std::vector<std::string>> &by_controller);
 
 /* Runs the loader over path, or over bytes read from path when given, into writer. False, with
  * the first complaint in reason, when the document breaks off or the loader gives up; the

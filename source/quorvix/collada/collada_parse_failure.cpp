@@ -8,6 +8,7 @@
 #include "COLLADASaxFWLIError.h"
 #include "COLLADASaxFWLIErrorHandler.h"
 #include "COLLADASaxFWLLoader.h"
+#include "COLLADASaxFWLSaxFWLError.h"
 #include "COLLADASaxFWLSaxParserError.h"
 #include "GeneratedSaxParserParserError.h"
 
@@ -45,6 +46,28 @@ std::string attribute_error_text(const GeneratedSaxParser::ParserError &record)
   return text + "whose \"" + attribute + "\" cannot be read";
 }
 
+/* The joint of a skin controller the loader found no node for, from its message: it then
+ * leaves the joint out of the controller's joints. Empty for any other message. */
+std::string unresolved_joint(const COLLADASaxFWL::IError *error)
+{
+  if (error->getErrorClass() != COLLADASaxFWL::IError::ERROR_SAXFWL) {
+    return "";
+  }
+  const COLLADASaxFWL::SaxFWLError *fwl = static_cast<const COLLADASaxFWL::SaxFWLError *>(error);
+  if (fwl->getErrorType() != COLLADASaxFWL::SaxFWLError::ERROR_UNRESOLVED_REFERENCE) {
+    return "";
+  }
+  static const std::string start = "Could not resolve ", end = "\" referenced in skin controller.";
+  const std::string &text = fwl->getErrorMessage();
+  const size_t quote = text.find('"');
+  if (text.compare(0, start.size(), start) != 0 || quote == std::string::npos ||
+      text.size() < quote + 1 + end.size() ||
+      text.compare(text.size() - end.size(), end.size(), end) != 0) {
+    return "";
+  }
+  return text.substr(quote + 1, text.size() - end.size() - quote - 1);
+}
+
 class ParseFailure : public COLLADASaxFWL::IErrorHandler
 {
   Writer *writer_;
@@ -73,6 +96,10 @@ public:
    * Lesser complaints were never fatal to it and are not to us. */
   bool handleError(const COLLADASaxFWL::IError *error) override
   {
+    const std::string joint = unresolved_joint(error);
+    if (!joint.empty()) {
+      writer_->noteUnresolvedJoint(joint);
+    }
     if (error->getErrorClass() == COLLADASaxFWL::IError::ERROR_SAXPARSER) {
       /* getError is not const, though it only hands out the record. */
       const GeneratedSaxParser::ParserError &record =

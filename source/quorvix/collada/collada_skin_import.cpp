@@ -22,6 +22,7 @@
 #include "object_types.h"
 #include "pose_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,7 @@ bool SkinImporter::readSkinData(const COLLADAFW::SkinControllerData *data)
     }
   }
   DocumentUnits::matrixFromCollada(data->getBindShapeMatrix(), skin.bind_shape);
+  skin.id = data->getOriginalId();
   const COLLADAFW::Matrix4Array &inverse = data->getInverseBindMatrices();
   for (size_t i = 0; i < inverse.getCount(); i++) {
     JointBind jb;
@@ -130,10 +132,75 @@ bool SkinImporter::readController(const COLLADAFW::Controller *controller)
   skin.armature = QKE_object_add_of_type(scene_, OB_ARMATURE);
   skin.controller = controller->getUniqueId();
   const COLLADAFW::UniqueIdArray &joints = sc->getJoints();
-  for (size_t i = 0; i < joints.getCount() && i < skin.joints.size(); i++) {
-    skin.joints[i].joint = joints[i];
+  /* A second controller of the same skin data starts over. */
+  for (JointBind &jb : skin.joints) {
+    jb.joint = COLLADAFW::UniqueId();
+    jb.group_name.clear();
   }
+  skin.weights_unmatched = false;
+  if (joints.getCount() < skin.joints.size()) {
+    matchJoints(skin, joints);
+  }
+  else {
+    for (size_t i = 0; i < skin.joints.size(); i++) {
+      skin.joints[i].joint = joints[i];
+    }
+  }
+  unresolved_joints_.clear();
   return true;
+}
+
+/* The loader lists only the joints it found nodes for, so the weights' joint indices, which
+ * count every joint the document names, would reach later joints than theirs. The document's
+ * own list, with the names the loader reported unresolved, tells where each found one goes. */
+void SkinImporter::matchJoints(SkinRecord &skin, const COLLADAFW::UniqueIdArray &found)
+{
+  const size_t missing = skin.joints.size() - found.getCount();
+  /* This controller's are the last names reported: a controller the loader found it had
+   * already handed over reports its names again and is not handed over. */
+  const size_t reported = std::min(missing, unresolved_joints_.size());
+  const std::vector<std::string> unresolved(unresolved_joints_.end() - ptrdiff_t(reported),
+                                            unresolved_joints_.end());
+  if (reported == missing && !document_joints_read_) {
+    document_joints_read_ = true;
+    collada_skin_joint_names(path_.c_str(), document_joints_);
+  }
+  const auto in_document = document_joints_.find(skin.id);
+  const std::vector<std::string> names = in_document == document_joints_.end() ?
+                                             std::vector<std::string>() :
+                                             in_document->second;
+  bool matched = reported == missing && names.size() == skin.joints.size();
+  std::vector<JointBind> joints = skin.joints;
+  size_t next_found = 0, next_unresolved = 0;
+  for (size_t i = 0; matched && i < names.size(); i++) {
+    if (next_unresolved < unresolved.size() && names[i] == unresolved[next_unresolved]) {
+      joints[i].group_name = names[i];
+      next_unresolved++;
+    }
+    else if (next_found < found.getCount()) {
+      joints[i].joint = found[next_found++];
+    }
+    else {
+      matched = false;
+    }
+  }
+  if (!matched || next_unresolved != unresolved.size() || next_found != found.getCount()) {
+    std::fprintf(stderr,
+                 "%s: skin controller \"%s\": no node found for %zu of its joints, and which "
+                 "ones cannot be told: its vertex groups and weights are not imported\n",
+                 path_.c_str(), skin.id.c_str(), missing);
+    skin.weights_unmatched = true;
+    return;
+  }
+  skin.joints = std::move(joints);
+  std::string quoted;
+  for (const std::string &name : unresolved) {
+    quoted += (quoted.empty() ? "\"" : ", \"") + name + "\"";
+  }
+  std::fprintf(stderr,
+               "%s: skin controller \"%s\": no node found for the joints %s; their weights "
+               "go to vertex groups of those names, with no bones\n",
+               path_.c_str(), skin.id.c_str(), quoted.c_str());
 }
 
 const COLLADAFW::UniqueId *SkinImporter::geometryOfController(
@@ -300,10 +367,15 @@ void SkinImporter::bindMeshObject(SkinRecord &skin, bContext *C, Object *ob)
   setObjectParent(ob, skin.armature, C, true);
   static_cast<bArmature *>(skin.armature->data)->deformflag = ARM_DEF_VGROUP;
 
+  if (skin.weights_unmatched) {
+    return;
+  }
   for (const JointBind &jb : skin.joints) {
     auto joint = joints_.find(jb.joint);
-    COLLADA_editing_hooks.vgroup_new_named(
-        ob, joint == joints_.end() ? "Group" : bone_name(joint->second).c_str());
+    const std::string name = !jb.group_name.empty() ? jb.group_name :
+                             joint == joints_.end() ? "Group" :
+                                                      bone_name(joint->second);
+    COLLADA_editing_hooks.vgroup_new_named(ob, name.c_str());
   }
   size_t influence = 0;
   for (size_t v = 0; v < skin.joints_per_vertex.size(); v++) {

@@ -133,7 +133,7 @@ int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space)
 Writer::Writer(bContext *C, const char *path)
     : path_(path),
       C_(C),
-      skins_(&units_, CTX_get_scene(C)),
+      skins_(path_, &units_, CTX_get_scene(C)),
       meshes_(CTX_get_scene(C), &skins_, &added_row_),
       curves_(&units_, &skins_, CTX_get_scene(C))
 {

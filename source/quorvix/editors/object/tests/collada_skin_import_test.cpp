@@ -22,6 +22,7 @@
 #include "modifier_types.h"
 #include "pose_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -170,6 +171,72 @@ TEST_F(ColladaSkin, JointChainBecomesBonesAndWeightsBecomeGroups)
   ASSERT_NE(r_chan->custom, nullptr);
   EXPECT_EQ(r_chan->custom->empty_drawtype, 6);
 }
+
+/* A skin whose joint list names joints the document has no node for (another program's vertex
+ * groups that are no bones): their weights keep their own groups, and the others stay on their
+ * bones, though the loader leaves those joints out of the joint list the weights count in. */
+struct UnnamedJointsCase {
+  const char *joints;
+  std::vector<std::string> groups;
+  std::vector<std::string> without_bones;
+  const char *warning;
+};
+
+void PrintTo(const UnnamedJointsCase &c, std::ostream *out)
+{
+  *out << '"' << c.joints << '"';
+}
+
+class ColladaSkinUnnamedJoints : public ColladaSkin,
+                                 public ::testing::WithParamInterface<UnnamedJointsCase>
+{
+};
+
+TEST_P(ColladaSkinUnnamedJoints, KeepTheirWeightsInGroupsOfTheirNames)
+{
+  std::string doc = skinned_document();
+  doc.replace(doc.find("P Q R"), 5, GetParam().joints);
+  ASSERT_TRUE(import_body(doc));
+  EXPECT_NE(messages.find(GetParam().warning), std::string::npos) << messages;
+  Object *body = object_named("Body");
+  ASSERT_NE(body, nullptr) << messages;
+  std::vector<std::string> groups;
+  for (bDeformGroup *g = static_cast<bDeformGroup *>(body->defbase.first); g; g = g->next) {
+    groups.push_back(g->name);
+  }
+  EXPECT_EQ(groups, GetParam().groups);
+  bArmature *arm = static_cast<bArmature *>(first_of_type(OB_ARMATURE)->data);
+  for (const std::string &group : groups) {
+    const bool bone_expected = std::find(GetParam().without_bones.begin(),
+                                         GetParam().without_bones.end(),
+                                         group) == GetParam().without_bones.end();
+    EXPECT_EQ(QKE_armature_bone_lookup(arm, group.c_str()) != nullptr, bone_expected) << group;
+  }
+  /* Joint k's weights are in group k: (bind shape 0.3, joint 2 0.7), (joint 0 1), (joint 1 1). */
+  const Mesh *me = static_cast<const Mesh *>(body->data);
+  ASSERT_NE(me->dvert, nullptr);
+  const struct {
+    int group;
+    float weight;
+  } weights[] = {{2, 0.7f}, {0, 1.0f}, {1, 1.0f}};
+  for (int v = 0; v < 3; v++) {
+    SCOPED_TRACE(v);
+    ASSERT_EQ(me->dvert[v].totweight, 1);
+    EXPECT_EQ(me->dvert[v].dw[0].def_nr, weights[v].group);
+    EXPECT_FLOAT_EQ(me->dvert[v].dw[0].weight, weights[v].weight);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColladaSkin, ColladaSkinUnnamedJoints,
+    ::testing::Values(
+        UnnamedJointsCase{"P X R", {"P", "X", "R"}, {"X"},
+                          "doc.dae: skin controller \"Skin\": no node found for the joints \"X\";"},
+        UnnamedJointsCase{"P Q X", {"P", "Q", "X"}, {"X"},
+                          "doc.dae: skin controller \"Skin\": no node found for the joints \"X\";"},
+        UnnamedJointsCase{"X Y Z", {"X", "Y", "Z"}, {"X", "Y", "Z"},
+                          "doc.dae: skin controller \"Skin\": no node found for the joints \"X\", "
+                          "\"Y\", \"Z\";"}));
 
 TEST_F(ColladaSkin, MorphControllersMakeNoArmature)
 {
