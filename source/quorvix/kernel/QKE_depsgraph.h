@@ -68,6 +68,7 @@ struct DagNode {
   int discovery_time;   /* the scene sort's counter when it first reached the node */
   int child_count;      /* entries of child */
   int parent_count;     /* entries of parent from other nodes */
+  int relations_in;     /* relations into it from other nodes; kept when parent lists go */
   int pending;          /* the cycle check's count of parents not yet ordered */
   DagAdjList *child;    /* relations to the nodes that depend on this one */
   DagAdjList *parent;   /* relations to the nodes this one depends on; freed by the cycle check */
@@ -194,6 +195,11 @@ void DAG_sort_scene_bases(Scene *scene);
  * the full sort would leave the list as it is, so base's object only joins the graph; otherwise
  * the full sort runs. */
 void DAG_sort_scene_bases_pushed(Scene *scene, Base *base);
+/* Unlinks base (one of the scene's bases) from the scene's list and sorts as
+ * DAG_sort_scene_bases: when the bases stand as the last sort left them and base's object
+ * depends on nothing but the scene and nothing depends on it, the full sort would leave the
+ * others as they stand, so its object only leaves the graph; otherwise the full sort runs. */
+void DAG_sort_scene_bases_unlinking(Scene *scene, Base *base);
 /* True when the scene's graph, standing as its last sort left it, shows that ob has no base in
  * the scene; false when it has one or that is not known (the caller then looks). */
 bool DAG_scene_surely_lacks_object(const Scene *scene, const Object *ob);

@@ -357,11 +357,11 @@ static void rna_Scene_objects_unlink(Scene *scene, ReportList *reports, Object *
   if (scene->basact == base) {
     scene->basact = nullptr;
   }
-  QVI_list_unlink(&scene->base, base);
+  /* The graph of a sorted scene lets a lone object go without a sort over every base. */
+  DAG_sort_scene_bases_unlinking(scene, base);
   QKE_id_data_block_freed(&scene->id, base);
   MEM_free_block(base);
   QKE_id_user_decrement(&ob->id);
-  DAG_sort_scene_bases(scene);
   DAG_flush_updates_of_current_scene(0);
   rna_notifier_add_global(NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
 }

@@ -162,6 +162,33 @@ bool qke_dag_map_insert(DagMap *map, const void *key, void *value, int size_hint
   return true;
 }
 
+bool qke_dag_map_remove(DagMap *map, const void *key)
+{
+  if (!map->entries) {
+    return false;
+  }
+  const unsigned int mask = map->mask;
+  unsigned int hole = qke_map_hash(key) & mask;
+  while (map->entries[hole].value && map->entries[hole].key != key) {
+    hole = (hole + 1) & mask;
+  }
+  if (!map->entries[hole].value) {
+    return false;
+  }
+  /* Later entries of the run move back into the hole unless that would put them before their
+   * home slot, so that every lookup still ends on its entry before a free slot. */
+  for (unsigned int i = (hole + 1) & mask; map->entries[i].value; i = (i + 1) & mask) {
+    const unsigned int home = qke_map_hash(map->entries[i].key) & mask;
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      map->entries[hole] = map->entries[i];
+      hole = i;
+    }
+  }
+  map->entries[hole] = DagMapEntry{nullptr, nullptr};
+  map->count--;
+  return true;
+}
+
 /* Empties the map but keeps its table, so that a rebuild of the same size allocates nothing. */
 static void qke_dag_map_clear(DagMap *map)
 {
@@ -444,6 +471,9 @@ void dag_add_relation(DagForest *forest, DagNode *from, DagNode *to, short type,
     entry->next = from->child;
     from->child = entry;
     from->child_count++;
+    if (from != to) {
+      to->relations_in++;
+    }
   }
   qke_add_parent_relation(forest, entry, from, to, type, name);
 }

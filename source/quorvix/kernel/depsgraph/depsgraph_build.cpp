@@ -1288,6 +1288,62 @@ void DAG_sort_scene_bases_pushed(Scene *scene, Base *base)
   scene->recalc |= SCE_RECALC_SORTED;
 }
 
+/* Takes the node of base's object out of the graph when the object depends on the root alone,
+ * nothing depends on it and base is its base there; false (nothing changed) otherwise. */
+static bool qke_dag_drop_lone_object(DagForest *forest, Base *base)
+{
+  DagNode *root = forest->first;
+  DagNode *node = base->object ? dag_find_node(forest, base->object) : nullptr;
+  if (!node || node == root || node->base != base || node->child || node->relations_in != 1) {
+    return false;
+  }
+  DagAdjList **link = &root->child;
+  while (*link && (*link)->node != node) {
+    link = &(*link)->next;
+  }
+  DagNode *prev = root;
+  while (prev->next && prev->next != node) {
+    prev = prev->next;
+  }
+  if (!*link || !prev->next) {
+    return false;
+  }
+  *link = (*link)->next;
+  root->child_count--;
+  prev->next = node->next;
+  if (forest->last == node) {
+    forest->last = prev;
+  }
+  node->next = nullptr;
+  forest->node_count--;
+  qke_dag_map_remove(&forest->node_hash, base->object);
+  return true;
+}
+
+/* Why nothing else moves: the object's node hangs from the root alone and has no dependents, so
+ * the walk finishes it the moment it reaches it and colours nothing else; without it the walk
+ * finishes every other node in the same order, and a build of the shorter list makes the same
+ * graph without the node. */
+void DAG_sort_scene_bases_unlinking(Scene *scene, Base *base)
+{
+  if (!scene || !base) {
+    return;
+  }
+  const bool stood = qke_scene_stands_sorted(scene, static_cast<Base *>(scene->base.first));
+  QVI_list_unlink(&scene->base, base);
+  DagForest *forest = scene->theDag;
+  if (!stood || !qke_dag_drop_lone_object(forest, base)) {
+    DAG_sort_scene_bases(scene);
+    return;
+  }
+  forest->base_count--;
+  /* The record of the list has the base still; the next build makes it anew. */
+  forest->listed_count = 0;
+  forest->sorted_first = static_cast<Base *>(scene->base.first);
+  forest->sorted_last = static_cast<Base *>(scene->base.last);
+  scene->recalc |= SCE_RECALC_SORTED;
+}
+
 /* Groups whose objects are all in the scene list them in the order of the scene's bases.
  *
  * Each object's last record in the group is the one that moves (the walk over the bases takes

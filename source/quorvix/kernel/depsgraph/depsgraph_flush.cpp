@@ -303,17 +303,32 @@ void DAG_scene_flush_tags(Scene *scene, int layers, int time)
       node->scelay |= layers;
     }
   }
+  /* A node without dependents is all its walk visits (a flat scene is all such nodes): it is
+   * done in place, without a stack frame. */
   for (DagAdjList *it = root->child; it; it = it->next) {
-    if (it->node->lasttime != time_now && it->node->type == ID_OB) {
-      qke_flush_layer_node(&stack, it->node, time_now);
+    DagNode *node = it->node;
+    if (node->lasttime == time_now || node->type != ID_OB) {
+      continue;
+    }
+    if (node->child) {
+      qke_flush_layer_node(&stack, node, time_now);
+    } else {
+      node->lasttime = time_now;
+      node->lay = node->scelay;
     }
   }
 
   forest->time++;
   time_now = forest->time;
   for (DagAdjList *it = root->child; it; it = it->next) {
-    if (it->node->lasttime != time_now && it->node->type == ID_OB) {
-      qke_flush_update_node(&stack, it->node, layers, time_now);
+    DagNode *node = it->node;
+    if (node->lasttime == time_now || node->type != ID_OB) {
+      continue;
+    }
+    if (node->child) {
+      qke_flush_update_node(&stack, node, layers, time_now);
+    } else {
+      qke_flush_update_enter(node, layers, time_now);
     }
   }
 
@@ -325,13 +340,14 @@ void DAG_scene_flush_tags(Scene *scene, int layers, int time)
       if (!ob || it->node->lasttime == time_now) {
         continue;
       }
-      if (ob->recalc & OB_RECALC_ALL) {
-        if (qke_ptcache_reset(scene, ob)) {
-          ob->recalc |= OB_RECALC_DATA;
-        }
-        qke_flush_pointcache_reset(&stack, scene, it->node, time_now, 1);
+      const int reset = (ob->recalc & OB_RECALC_ALL) ? 1 : 0;
+      if (reset && qke_ptcache_reset(scene, ob)) {
+        ob->recalc |= OB_RECALC_DATA;
+      }
+      if (it->node->child) {
+        qke_flush_pointcache_reset(&stack, scene, it->node, time_now, reset);
       } else {
-        qke_flush_pointcache_reset(&stack, scene, it->node, time_now, 0);
+        it->node->lasttime = time_now;
       }
     }
   }

@@ -65,6 +65,8 @@ void *qke_dag_map_lookup(const DagMap *map, const void *key);
 void qke_dag_map_prefetch(const DagMap *map, const void *key);
 /* Stores value (not null) for key, which must be absent; false on no memory. */
 bool qke_dag_map_insert(DagMap *map, const void *key, void *value, int size_hint);
+/* Takes key's entry out of the map; false when it has none. */
+bool qke_dag_map_remove(DagMap *map, const void *key);
 void qke_dag_map_free(DagMap *map);
 
 /* Zeroed records of size from the pool's guarded chunks (named name); null on no memory. */

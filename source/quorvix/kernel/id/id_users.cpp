@@ -4,6 +4,7 @@
 
 #include "QKE_id_users.h"
 
+#include "QKE_depsgraph.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "QKE_main.h"
@@ -109,6 +110,11 @@ bool tex_uses(const Tex *tex, const ID *id)
 
 bool scene_links(const Scene *sce, const ID *id)
 {
+  /* The graph of a sorted scene answers without a walk over every base. */
+  if (QKE_id_code(id) == ID_OB &&
+      DAG_scene_surely_lacks_object(sce, reinterpret_cast<const Object *>(id))) {
+    return false;
+  }
   for (const Base *base = first<Base>(sce->base); base; base = base->next) {
     if (base->object && &base->object->id == id) {
       return true;
@@ -161,6 +167,22 @@ bool block_uses(ID *block, const ID *id)
   return false;
 }
 
+/* Whether blocks of list's kind can link id at all. Only scenes link an object (by their bases);
+ * node trees, held by materials, textures and scenes, point at blocks of any kind. Removing
+ * each of many objects so passes over the objects and meshes instead of walking them. */
+bool list_may_link(const ListBase &list, const ID *id)
+{
+  const ID *block = first<ID>(list);
+  if (!block) {
+    return false;
+  }
+  if (QKE_id_code(id) != ID_OB) {
+    return true;
+  }
+  const short code = QKE_id_code(block);
+  return code == ID_SC || code == ID_MA || code == ID_TE;
+}
+
 } // namespace
 
 int QKE_id_users_find(Main *main, const ID *id, void (*fn)(ID *user, void *data), void *data)
@@ -172,6 +194,9 @@ int QKE_id_users_find(Main *main, const ID *id, void (*fn)(ID *user, void *data)
   const int count = QKE_main_list_array(main, lists);
   int users = 0;
   for (int a = 0; a < count; a++) {
+    if (!list_may_link(*lists[a], id)) {
+      continue;
+    }
     for (ID *block = first<ID>(*lists[a]); block; block = static_cast<ID *>(block->next)) {
       if (block != id && block_uses(block, id)) {
         users++;

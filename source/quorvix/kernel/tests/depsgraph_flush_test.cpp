@@ -186,6 +186,46 @@ TEST_F(FlushFixture, HiddenObjectWithOnlyHiddenDependentsLosesItsTags)
   }
 }
 
+/* Objects that depend on nothing and have no dependents (a flat scene): the flush keeps the
+ * tags of the visible ones, and after an edit resets their caches; the hidden ones lose them. */
+TEST_F(FlushFixture, LoneObjectsKeepTheirTagsOnlyWhereVisible)
+{
+  Object *shown = add_linked("Shown");
+  Object *hidden = add_linked("Hidden");
+  hidden->lay = 2;
+  QKE_dag_hooks.ptcache_reset_all_of_object = ptcache_reset;
+  sort();
+
+  struct Row {
+    const char *name;
+    Object *ob;
+    short tag;
+    int time;
+    short after;
+    int releases;
+    bool reset;
+  };
+  const Row rows[] = {
+      {"shown, edit", shown, OB_RECALC_OB, 0, OB_RECALC_OB | OB_RECALC_DATA, 0, true},
+      {"shown, frame change", shown, OB_RECALC_OB, 1, OB_RECALC_OB, 0, false},
+      {"shown, untagged", shown, 0, 0, 0, 0, false},
+      {"hidden data, frame change", hidden, OB_RECALC_DATA, 1, 0, 1, false},
+      {"hidden, edit", hidden, OB_RECALC_OB, 0, 0, 0, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    shown->recalc = hidden->recalc = 0;
+    releases = 0;
+    resets.clear();
+    row.ob->recalc = row.tag;
+    DAG_scene_flush_tags(scene, scene->lay, row.time);
+    EXPECT_EQ(row.ob->recalc, row.after);
+    EXPECT_EQ(releases, row.releases);
+    EXPECT_EQ(resets, row.reset ? std::vector<std::string>{row.ob->id.name + 2}
+                                : std::vector<std::string>{});
+  }
+}
+
 TEST_F(FlushFixture, SharedDataTagsEveryUserExceptForCurves)
 {
   struct Row {

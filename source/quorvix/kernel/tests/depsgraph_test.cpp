@@ -738,6 +738,135 @@ TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
   }
 }
 
+/* Unlinking one base at a time: after every unlink the scene whose sort may only drop the object
+ * from its graph (DAG_sort_scene_bases_unlinking) lists its bases as a twin scene that sorts in
+ * full, with the same messages and a graph of as many nodes that finds the same objects. Some
+ * objects depend on others, are depended on or are force fields; between unlinks relations
+ * change as the program changes them, followed by a full sort of both. */
+TEST_F(DepsgraphTest, UnlinkingInTurnKeepsTheOrderOfTheFullSort)
+{
+  Scene *twin = QKE_scene_add("Twin");
+  std::vector<Object *> linked, all;
+  std::vector<char> driver_keys(400);
+  unsigned seed = 777;
+  auto next = [&seed](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  auto pick = [&](const std::vector<Object *> &from) {
+    return from.empty() ? nullptr : from[next(unsigned(from.size()))];
+  };
+  auto order = [](const Scene *s) {
+    std::vector<const Object *> obs;
+    for (const Base *base = static_cast<const Base *>(s->base.first); base; base = base->next) {
+      obs.push_back(base->object);
+    }
+    return obs;
+  };
+  for (int i = 0; i < 300; i++) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "O%d", i);
+    Object *ob = add_object(name, next(4) ? OB_EMPTY : OB_MESH);
+    switch (next(10)) {
+    case 0:
+      ob->parent = pick(all);
+      break;
+    case 1:
+      if (Object *target = pick(all)) {
+        constraints.push_back({&ob->constraints, target, nullptr, 0});
+      }
+      break;
+    case 2:
+      ob->pd = QKE_partdeflect_create(force_field);
+      break;
+    default:
+      break;
+    }
+    all.push_back(ob);
+    linked.push_back(ob);
+    ob->id.us += 2;
+    DAG_sort_scene_bases_pushed(scene, QKE_scene_add_base(scene, ob));
+    QKE_scene_add_base(twin, ob);
+  }
+  testing::internal::CaptureStdout();
+  DAG_sort_scene_bases(twin);
+  DAG_sort_scene_bases(scene);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(order(scene), order(twin));
+
+  auto base_of = [](Scene *s, Object *ob) {
+    for (Base *base = static_cast<Base *>(s->base.first); base; base = base->next) {
+      if (base->object == ob) {
+        return base;
+      }
+    }
+    return static_cast<Base *>(nullptr);
+  };
+  int fast = 0;
+  for (int step = 0; !linked.empty(); step++) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    if (next(8) == 0) {
+      /* A relation between two objects, linked or not; the program sorts after such a change. */
+      Object *ob = pick(all);
+      Object *other = pick(all);
+      if (ob != other) {
+        switch (next(3)) {
+        case 0:
+          ob->parent = other;
+          break;
+        case 1:
+          constraints.push_back({&ob->constraints, other, nullptr, 0});
+          break;
+        default:
+          ob->adt = reinterpret_cast<AnimData *>(&driver_keys[size_t(step)]);
+          drivers.push_back({ob->adt, &other->id, "location", 0, nullptr});
+          break;
+        }
+        const std::string out = sort_output(scene);
+        EXPECT_EQ(sort_output(twin), out);
+      }
+      continue;
+    }
+    const size_t at = next(unsigned(linked.size()));
+    Object *ob = linked[at];
+    linked.erase(linked.begin() + std::ptrdiff_t(at));
+    /* A full sort builds the graph anew, which drops the mark on its root. */
+    scene->theDag->first->lasttime = -7;
+    Base *base = base_of(scene, ob);
+    ASSERT_NE(base, nullptr);
+    testing::internal::CaptureStdout();
+    DAG_sort_scene_bases_unlinking(scene, base);
+    const std::string out = testing::internal::GetCapturedStdout();
+    MEM_free_block(base);
+    fast += scene->theDag->first->lasttime == -7;
+    Base *twin_base = base_of(twin, ob);
+    QVI_list_unlink(&twin->base, twin_base);
+    MEM_free_block(twin_base);
+    ob->id.us -= 2;
+    EXPECT_EQ(sort_output(twin), out);
+    ASSERT_EQ(order(scene), order(twin));
+    EXPECT_EQ(scene->theDag->node_count, twin->theDag->node_count);
+    for (Object *any : all) {
+      EXPECT_EQ(dag_find_node(scene->theDag, any) != nullptr,
+                dag_find_node(twin->theDag, any) != nullptr)
+          << any->id.name;
+    }
+    /* An object others still depend on keeps its node, without a base. */
+    if (scene->theDag->bases_as_sorted) {
+      EXPECT_EQ(DAG_scene_surely_lacks_object(scene, ob),
+                dag_find_node(twin->theDag, ob) == nullptr);
+    }
+  }
+  /* Most unlinks only dropped the object, so the comparison covered that. */
+  EXPECT_GT(fast, 100) << fast;
+  EXPECT_EQ(scene->base.first, nullptr);
+  for (Object *ob : all) {
+    ob->adt = nullptr;
+    QKE_partdeflect_free(ob->pd);
+    ob->pd = nullptr;
+  }
+}
+
 /* The scene's bases as the sort should leave them, read off the graph the sort built: the
  * depth-first walk from the root (always into the first child not yet reached), last finished
  * first; bases the walk never finished (cycles, an object's further bases) in front, in the

@@ -10,6 +10,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_animsys.h"
 #include "QKE_depsgraph.h"
+#include "QKE_effect.h"
 #include "QKE_image_format.h"
 #include "QKE_node.h"
 #include "QKE_node_type.h"
@@ -31,6 +32,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 class RNASceneTest : public RNADataTest {
  protected:
@@ -265,6 +267,75 @@ TEST_F(RNASceneTest, LinkAndUnlinkObjects)
   call_with(&api, "unlink", "object", ob, &list);
   RNA_parameter_list_release(&list);
   EXPECT_EQ(last_report(), "Object is not in this scene.");
+}
+
+/* Unlinking from a scene of lone objects, parents and children and a force field: the bases left
+ * keep the order a full sort gives them, each object's users and tags as they were. */
+TEST_F(RNASceneTest, UnlinkingLeavesTheOtherBasesInTheirOrder)
+{
+  constexpr int force_field = 1;
+  struct Row {
+    const char *name;
+    const char *parents; /* child letter, parent letter pairs */
+    const char *field;   /* letters of force fields */
+    const char *unlink;  /* letters in the order they are unlinked */
+    std::vector<std::string> after; /* the bases after each unlink, "letter users recalc" each */
+  };
+  const Row rows[] = {
+      {"lone objects", "", "", "ECA",
+       {"D1,7 C1,7 B1,7 A1,7 ", "D1,7 B1,7 A1,7 ", "D1,7 B1,7 "}},
+      {"a parent and its child", "BA", "", "ABD",
+       {"E1,7 D1,7 C1,7 B1,7 ", "E1,7 D1,7 C1,7 ", "E1,7 C1,7 "}},
+      {"a child first", "DB", "", "DCB",
+       {"E1,7 C1,7 B1,7 A1,7 ", "E1,7 B1,7 A1,7 ", "E1,7 A1,7 "}},
+      {"a force field", "", "C", "CA",
+       {"E1,7 D1,7 B1,7 A1,7 ", "E1,7 D1,7 B1,7 "}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Scene *sc = QKE_scene_add("Unlinking");
+    PointerRNA api = {};
+    api.owner_id = &sc->id;
+    api.data = sc;
+    api.type = RNA_struct_find("SceneObjects");
+    std::vector<Object *> obs;
+    for (char letter = 'A'; letter <= 'E'; letter++) {
+      const char name[2] = {letter, 0};
+      obs.push_back(QKE_object_create_bare(OB_EMPTY, name));
+      obs.back()->id.us = 0;
+    }
+    auto of = [&obs](char letter) { return obs[size_t(letter - 'A')]; };
+    for (const char *p = row.parents; p[0] && p[1]; p += 2) {
+      of(p[0])->parent = of(p[1]);
+    }
+    for (const char *f = row.field; *f; f++) {
+      of(*f)->pd = QKE_partdeflect_create(force_field);
+    }
+    MethodParameterList list;
+    for (Object *ob : obs) {
+      call_with(&api, "link", "object", ob, &list);
+      RNA_parameter_list_release(&list);
+    }
+    std::vector<std::string> after;
+    for (const char *u = row.unlink; *u; u++) {
+      call_with(&api, "unlink", "object", of(*u), &list);
+      RNA_parameter_list_release(&list);
+      std::string bases;
+      for (const Base *base = static_cast<const Base *>(sc->base.first); base; base = base->next) {
+        bases.push_back(base->object->id.name[2]);
+        bases += std::to_string(base->object->id.us) + "," +
+                 std::to_string(base->object->recalc) + " ";
+      }
+      after.push_back(bases);
+      EXPECT_EQ(of(*u)->id.us, 0);
+    }
+    EXPECT_EQ(after, row.after);
+    EXPECT_EQ(report_count(), 0) << last_report();
+    for (Object *ob : obs) {
+      QKE_partdeflect_free(ob->pd);
+      ob->pd = nullptr;
+    }
+  }
 }
 
 TEST_F(RNASceneTest, ActiveObjectFollowsTheBasesOfThisScene)
