@@ -14,6 +14,7 @@
 #include "WM_api.h"
 #include "WM_hooks.h"
 #include "WM_document_api.h"
+#include "WM_notifier_api.h"
 
 #include "GPU_draw.h"
 #include "GPU_extensions.h"
@@ -454,6 +455,8 @@ static int cli_script_run(int argc, const char *const *argv, void *data)
   } else if (!WM_module_hooks.script_run(C, path, nullptr)) {
     WM_exit_failure_set();
   }
+  /* What the data-access updates of the run queued; its operator calls dropped their own. */
+  WM_notifiers_drop_in_background(C);
   if (with_window) {
     CTX_set_window(C, previous);
   } else if (with_screen) {

@@ -410,3 +410,21 @@ TEST_F(ScriptRun, ActionCurvesAndKeysThroughDataAccess)
 }
 
 } // namespace
+
+/* Background mode has no window to hear notifiers: a script selecting through operators in a
+ * loop, and one adding and moving objects through data access, leave none queued behind them
+ * (the next run's memory statistics list no notifier blocks; they listed one for every
+ * notifier of every call). */
+TEST_F(ScriptRun, BackgroundScriptsLeaveNoNotifiersQueued)
+{
+  write("loop.py", "import qpy\n"
+                   "for i in range(500):\n"
+                   "    qpy.ops.object.select_all(action='TOGGLE')\n"
+                   "for i in range(50):\n"
+                   "    qpy.data.objects.new('Moved', None).location.x = i\n");
+  write("stats.py", "import qpy\nqpy.ops.wm.memory_statistics()\n");
+  const Outcome r = run_quorvix({"-b", "doc.quorv", "-P", "loop.py", "-P", "stats.py"}, folder);
+  EXPECT_TRUE(contains(r.out, " TYPE\n")) << r.out << r.err;
+  EXPECT_FALSE(contains(r.out, ") notifier\n")) << r.out;
+  EXPECT_EQ(r.status, 0) << r.err;
+}

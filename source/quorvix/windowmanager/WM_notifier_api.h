@@ -72,6 +72,11 @@ void *WM_notifier_add(bContext *C, unsigned int code, void *reference);
 void WM_notifier_add_global(unsigned int code, void *reference);
 int wm_notifier_is_queued(wmWindowManager *wm, unsigned int code, void *reference);
 void WM_notifiers_dispatch(bContext *C);
+/* Background mode opens no window, and every listener hangs off a window's screen, so nothing
+ * ever hears what is queued there: a script that edits in a loop would only fill memory. Frees
+ * the queue in background mode; otherwise does nothing, as the next notifier pass delivers it.
+ * Called where a script's operator call or a script run ends. */
+void WM_notifiers_drop_in_background(bContext *C);
 void wm_notifier_queue_free(wmWindowManager *wm);
 
 /* Fills the data-access layer's global notifier slot and the dependency graph's walk of the

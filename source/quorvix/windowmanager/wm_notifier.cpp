@@ -227,6 +227,22 @@ void wm_notifier_queue_free(wmWindowManager *wm)
   }
 }
 
+void WM_notifiers_drop_in_background(bContext *C)
+{
+  if (!QKE_globals.background) {
+    return;
+  }
+  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
+    wm_notifier_queue_free(wm);
+  }
+  /* Global notifiers go to the document's first window manager, which a script may have left
+   * out of the context. */
+  Main *bmain = QKE_globals.main;
+  if (auto *wm = bmain ? static_cast<wmWindowManager *>(bmain->window_managers.first) : nullptr) {
+    wm_notifier_queue_free(wm);
+  }
+}
+
 static void wm_screen_notifier_handle(bContext *C, wmNoticeEntry *note)
 {
   auto *screen = static_cast<bScreen *>(note->reference);

@@ -542,6 +542,10 @@ int WM_operator_call_with_reports(bContext *C, wmOperatorType *type, int call_co
   wm_script_call_depth++;
   const int result = wm_operator_call_in_context(type, C, call_context, properties, reports);
   wm_script_call_depth--;
+  /* Where the window loop would hand the call's notifiers on. */
+  if (wm_script_call_depth == 0) {
+    WM_notifiers_drop_in_background(C);
+  }
   return result;
 }
 

@@ -376,6 +376,50 @@ TEST_F(OperatorCalls, RepeatOfAScriptCalledOperatorReportsOnlyItsOwnRun)
   EXPECT_EQ(QVI_list_count(&wm.reports.list), 1);
 }
 
+int exec_notifies(bContext *C, wmOperator *)
+{
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_TRANSFORM, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, nullptr);
+  return OPERATOR_FINISHED;
+}
+void define_notifying(wmOperatorType *ot)
+{
+  ot->ui_name = "Notifying";
+  ot->idname = "TEST_OT_notifying";
+  ot->on_exec = exec_notifies;
+}
+
+/* A script calling operators in a loop: with windows the next notifier pass hands on what each
+ * call queued, in order; in background mode no window's listeners would ever hear it, and the
+ * queue must not grow with every call. */
+TEST_F(OperatorCalls, ScriptCallsLeaveNotifiersOnlyWhereAWindowHearsThem)
+{
+  WM_operatortype_register(define_notifying);
+  wmOperatorType *ot = WM_operatortype_lookup_silent("TEST_OT_notifying");
+  const struct {
+    int background;
+    std::vector<unsigned> queued;
+  } rows[] = {
+      {0, {0x05100000u, 0x04080000u, 0x05100000u, 0x04080000u}},
+      {1, {}},
+  };
+  const int saved_background = QKE_globals.background;
+  for (const auto &row : rows) {
+    QKE_globals.background = row.background;
+    for (int call = 0; call < 2; call++) {
+      EXPECT_EQ(WM_operator_call_with_reports(C, ot, WM_OP_EXEC_DEFAULT, nullptr, nullptr),
+                OPERATOR_FINISHED);
+    }
+    std::vector<unsigned> queued;
+    for (auto *note = static_cast<wmNoticeEntry *>(wm.queue.first); note; note = note->next) {
+      queued.push_back(WM_notifier_code(note));
+    }
+    EXPECT_EQ(queued, row.queued) << "background " << row.background;
+    wm_notifier_queue_free(&wm);
+  }
+  QKE_globals.background = saved_background;
+}
+
 const EnumPropertyItem mode_items[] = {
     {0, "A", 0, "A", ""},
     {1, "B", 0, "B", ""},
