@@ -87,17 +87,26 @@ TEST_F(NodeTest, CompositeWritesTheResultOnlyWhenActiveAndEnabled)
 #include "QVI_listbase.h"
 #include "image_types.h"
 
-using ViewerNodeTest = CompositeImageTest;
+struct ViewerNodeTest : CompositeImageTest {
+  /* The compositor's viewer image, which node then shows as the active output. */
+  static Image *show_viewer(bNode *node)
+  {
+    Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+    if (viewer) {
+      node->id = &viewer->id;
+      node->flag |= NODE_DO_OUTPUT;
+    }
+    return viewer;
+  }
+};
 
 TEST_F(ViewerNodeTest, UnconnectedViewerFillsTheDefaultSizeWithItsValue)
 {
   bNodeTree *t = QKE_node_tree_add(NTREE_COMPOSIT);
   bNode *node = QKE_node_add(t, CMP_NODE_VIEWER, nullptr, nullptr);
   ASSERT_NE(node, nullptr);
-  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  Image *viewer = show_viewer(node);
   ASSERT_NE(viewer, nullptr);
-  node->id = &viewer->id;
-  node->flag |= NODE_DO_OUTPUT;
   RenderData rd = {};
   rd.cfra = 1;
   bNodeStack s_img = {}, s_alpha = {}, s_z = {};
@@ -138,9 +147,8 @@ TEST_F(ViewerNodeTest, SplitViewerShowsTheSecondImageBelowTheSplit)
   bNode *node = QKE_node_add(t, CMP_NODE_SPLITVIEWER, nullptr, nullptr);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->custom1, 50);
-  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
-  node->id = &viewer->id;
-  node->flag |= NODE_DO_OUTPUT;
+  Image *viewer = show_viewer(node);
+  ASSERT_NE(viewer, nullptr);
   CompBuf *first = compbuf_new(100, 80, CBUF_RGBA, true);
   CompBuf *second = compbuf_new(100, 80, CBUF_VALUE, true); /* arrives as RGBA */
   for (int a = 0; a < 100 * 80; a++) {
@@ -187,10 +195,8 @@ TEST_F(ViewerNodeTest, ReadersSeeTheViewerImageWholeWhileTheCompositorWritesIt)
   auto *colour = static_cast<bNodeSocket *>(rgb->outputs.first);
   QKE_node_link_add(t, rgb, colour, node, static_cast<bNodeSocket *>(node->inputs.first));
   QKE_node_tree_solve_order(t);
-  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  Image *viewer = show_viewer(node);
   ASSERT_NE(viewer, nullptr);
-  node->id = &viewer->id;
-  node->flag |= NODE_DO_OUTPUT;
   RenderData rd = {};
   rd.cfra = 1;
   QKE_node_tree_composite_execute(t, &rd, 0); /* the buffer exists before the race starts */
