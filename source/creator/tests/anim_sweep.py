@@ -22,7 +22,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import key_sweep  # noqa: E402  (its X server and XTest helpers)
+from program_in_window import (X, backtrace, first_finding, program_env,  # noqa: E402
+                               start_document_and_suppressions, start_program, start_server,
+                               wait_until_ready)
 
 RUN_KEY = "F12"
 # Each editor with the operators its area reaches.
@@ -239,17 +241,6 @@ def run_lines(calls, before):
         return f.read().split("\n")
 
 
-def press(x, key):
-    codes = [x.keycode(n) for n in ("Control_L", "Alt_L", "Shift_L")]
-    for c in codes:
-        x.key(c, True)
-    x.key(x.keycode(key), True)
-    x.key(x.keycode(key), False)
-    for c in reversed(codes):
-        x.key(c, False)
-    x.flush()
-
-
 def sweep_editor(quorvix, outdir, editor_mode, cases, idnames):
     import subprocess
     import time
@@ -257,8 +248,8 @@ def sweep_editor(quorvix, outdir, editor_mode, cases, idnames):
     folder = os.path.join(outdir, editor + "_" + mode)
     os.makedirs(folder, exist_ok=True)
     log = open(os.path.join(folder, "xvfb.txt"), "wb")
-    server, display = key_sweep.start_server(log)
-    x = key_sweep.X(display)
+    server, display = start_server(log)
+    x = X(display)
     todo = [(c, i) for c in cases for i in idnames]
     findings = []
     starts = 0
@@ -275,24 +266,13 @@ def sweep_editor(quorvix, outdir, editor_mode, cases, idnames):
             if os.path.exists(os.path.join(folder, name)):
                 os.remove(os.path.join(folder, name))
         out_name = os.path.join(folder, "out_%d.txt" % starts)
-        env = {"HOME": folder, "TEMP": folder, "DISPLAY": display, "PATH": "/usr/bin:/bin",
-               "LIBGL_ALWAYS_SOFTWARE": "1",
-               "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0",
-               "UBSAN_OPTIONS": "print_stacktrace=1",
-               "LSAN_OPTIONS": "suppressions=" + os.path.join(outdir, "leaks.supp")}
-        if os.path.exists(key_sweep.GL_DRIVER):
-            env["LD_PRELOAD"] = key_sweep.GL_DRIVER
         with open(out_name, "wb") as out:
-            program = subprocess.Popen(
-                [quorvix, os.path.join(outdir, "start.quorv"), "-P", os.path.abspath(__file__), "--", editor, mode, folder],
-                cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT,
-                preexec_fn=key_sweep.ended_with_us)
-            end = time.time() + 900
-            while time.time() < end and program.poll() is None and not (
-                    os.path.exists(os.path.join(folder, "ready.txt")) and
-                    x.windows_of(program.pid) and x.sync(program.pid, 10)):
-                time.sleep(0.2)
-            if program.poll() is not None or time.time() >= end:
+            program = start_program(quorvix, os.path.join(outdir, "start.quorv"),
+                                    os.path.abspath(__file__), (editor, mode, folder), folder,
+                                    program_env(folder, display, outdir), out)
+            if not wait_until_ready(x, program,
+                                    lambda: os.path.exists(os.path.join(folder, "ready.txt")),
+                                    900):
                 findings.append("%s: did not start\n%s" % (editor_mode, open(out_name).read()))
                 program.kill()
                 break
@@ -303,7 +283,7 @@ def sweep_editor(quorvix, outdir, editor_mode, cases, idnames):
                     break
                 x.move(px, py)
                 x.flush()
-                press(x, RUN_KEY)
+                x.press_held(RUN_KEY)
                 x.sync(program.pid, 30)
                 time.sleep(0.2)
             # One call per press; the sync after it waits for the window to be drawn. A press
@@ -322,7 +302,7 @@ def sweep_editor(quorvix, outdir, editor_mode, cases, idnames):
                     if tries > 1:
                         x.key(x.keycode("Escape"), True)
                         x.key(x.keycode("Escape"), False)
-                press(x, RUN_KEY)
+                x.press_held(RUN_KEY)
                 if not x.sync(program.pid, 120):
                     break
             lines = [line for line in run_lines(calls, before) if line]
@@ -332,9 +312,7 @@ def sweep_editor(quorvix, outdir, editor_mode, cases, idnames):
                 bool(started) and ended[-1:] != started[-1:]
             trace = ""
             if hung:
-                trace = subprocess.run(["gdb", "-p", str(program.pid), "-batch", "-ex",
-                                        "thread apply all bt 25"], capture_output=True,
-                                       text=True, timeout=120).stdout
+                trace = backtrace(program.pid)
             elif "done" in lines:
                 try:
                     program.wait(120)
@@ -356,13 +334,11 @@ def sweep_editor(quorvix, outdir, editor_mode, cases, idnames):
         elif "done" not in lines:
             findings.append("%s after %s: the presses stopped reaching the area\n" % (
                 editor_mode, started[-1]))
-        for marker in key_sweep.FINDINGS:
-            if marker in text and not in_call:
-                at = text.index(marker)
-                findings.append("%s (in the calls from %s to %s): %s\n%s" % (
-                    editor_mode, todo[0], started[-1], marker,
-                    text[max(0, at - 2000):at + 6000]))
-                break
+        found = None if in_call else first_finding(text)
+        if found:
+            marker, at = found
+            findings.append("%s (in the calls from %s to %s): %s\n%s" % (
+                editor_mode, todo[0], started[-1], marker, text[max(0, at - 2000):at + 6000]))
         done = len(started)
         todo = todo[done:]
     server.kill()
@@ -379,18 +355,11 @@ def drive():
     cases = sys.argv[4].split(",") if len(sys.argv) > 4 and sys.argv[4] else CASES
     prefixes = sys.argv[5].split(",") if len(sys.argv) > 5 else None
     os.makedirs(outdir, exist_ok=True)
-    with open(os.path.join(outdir, "leaks.supp"), "w") as f:
-        f.write("leak:swrast_dri.so\nleak:libpython3.11.so\n")
     import operator_sweep
-    import subprocess
-    # A saved start-up document: the window opens on it without the splash, and it holds the
-    # action of many keys the cases copy.
-    subprocess.run([quorvix, "-b", "-P", "/dev/stdin"], input=(
-        "import sys, qpy\nsys.path.insert(0, %r)\nimport anim_sweep\n"
-        "anim_sweep.make_many_template(qpy)\nqpy.ops.wm.save_as_mainfile(path=%r)\n" %
-        (os.path.dirname(os.path.abspath(__file__)), os.path.join(outdir, "start.quorv"))
-    ).encode(), capture_output=True, cwd=outdir,
-        env={"HOME": outdir, "PATH": "/usr/bin:/bin", "ASAN_OPTIONS": "detect_leaks=0"})
+    # The start-up document holds the action of many keys the cases copy.
+    start_document_and_suppressions(quorvix, outdir, (
+        "import sys\nsys.path.insert(0, %r)\nimport anim_sweep\n"
+        "anim_sweep.make_many_template(qpy)\n" % os.path.dirname(os.path.abspath(__file__))))
     listed = [i for i in operator_sweep.listed_operators(quorvix, outdir) if i not in SKIPPED]
 
     def one(editor):

@@ -24,6 +24,12 @@ needs up to about 450 s for the editors with the most key map events."""
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from program_in_window import (X, backtrace, first_finding, fresh_document,  # noqa: E402
+                               program_env, start_document_and_suppressions, start_program,
+                               start_server, wait_until_ready)
+
 # With Ctrl+Alt+Shift: where the pointer is; the same, putting editor and mode back; quit.
 CHECK_KEY, RESTORE_KEY, QUIT_KEY = "F12", "F10", "F11"
 
@@ -199,10 +205,6 @@ BUTTONS = {"LEFTMOUSE": 1, "ACTIONMOUSE": 1, "MIDDLEMOUSE": 2, "RIGHTMOUSE": 3,
            "SELECTMOUSE": 3, "WHEELUPMOUSE": 4, "WHEELDOWNMOUSE": 5}
 TWEAKS = {"EVT_TWEAK_L": 1, "EVT_TWEAK_A": 1, "EVT_TWEAK_M": 2, "EVT_TWEAK_R": 3,
           "EVT_TWEAK_S": 3}
-GL_DRIVER = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
-FINDINGS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-            "Traceback (most recent call last)", "Error Totblock", "leaked", "Segmentation",
-            "Assertion", "terminate called")
 
 
 def keysym_name(event_type):
@@ -215,153 +217,6 @@ def keysym_name(event_type):
     if event_type[0] == "F" and event_type[1:].isdigit():
         return event_type
     return KEYSYMS.get(event_type)
-
-
-class X:
-    """The few Xlib and XTest calls the sweep needs, through ctypes."""
-
-    def __init__(self, display_name):
-        import ctypes
-        import ctypes.util
-        self.c = ctypes
-        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
-        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.xlib.XStringToKeysym.restype = ctypes.c_ulong
-        self.xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
-        self.xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.xlib.XInternAtom.restype = ctypes.c_ulong
-        self.xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.xlib.XFlush.argtypes = [ctypes.c_void_p]
-        self.xlib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 4
-        self.xlib.XFree.argtypes = [ctypes.c_void_p]
-        self.xlib.XGetWindowProperty.argtypes = [
-            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
-            ctypes.c_int, ctypes.c_ulong] + [ctypes.c_void_p] * 5
-        self.xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                         ctypes.c_long, ctypes.c_void_p]
-        self.error_handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
-            lambda d, e: 0)
-        self.xlib.XSetErrorHandler(self.error_handler)
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                                ctypes.c_ulong]
-        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
-                                                   ctypes.c_int, ctypes.c_ulong]
-        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
-                                                   ctypes.c_int, ctypes.c_ulong]
-        self.d = self.xlib.XOpenDisplay(display_name.encode())
-        if not self.d:
-            raise RuntimeError("cannot open display " + display_name)
-        self.root = self.xlib.XDefaultRootWindow(self.d)
-        self.sync_atom = self.xlib.XInternAtom(self.d, b"QUORVIX_SYNC", 0)
-        self.synced_atom = self.xlib.XInternAtom(self.d, b"QUORVIX_SYNCED", 0)
-        self.pid_atom = self.xlib.XInternAtom(self.d, b"_NET_WM_PID", 0)
-        self.serial = 0
-
-    def keycode(self, name):
-        sym = self.xlib.XStringToKeysym(name.encode())
-        return self.xlib.XKeysymToKeycode(self.d, sym) if sym else 0
-
-    def key(self, code, down):
-        self.xtst.XTestFakeKeyEvent(self.d, code, 1 if down else 0, 0)
-
-    def button(self, number, down):
-        self.xtst.XTestFakeButtonEvent(self.d, number, 1 if down else 0, 0)
-
-    def move(self, x, y):
-        self.xtst.XTestFakeMotionEvent(self.d, -1, int(x), int(y), 0)
-
-    def flush(self):
-        self.xlib.XSync(self.d, 0)
-
-    def cardinal(self, window, atom):
-        c = self.c
-        kind, fmt = c.c_ulong(), c.c_int()
-        items, after = c.c_ulong(), c.c_ulong()
-        data = c.c_void_p()
-        value = None
-        if self.xlib.XGetWindowProperty(self.d, window, atom, 0, 1, 0, 6, c.byref(kind),
-                                        c.byref(fmt), c.byref(items), c.byref(after),
-                                        c.byref(data)) == 0 and items.value == 1 and \
-                fmt.value == 32:
-            value = c.cast(data, c.POINTER(c.c_long))[0]
-        if data:
-            self.xlib.XFree(data)
-        return value
-
-    def windows_of(self, pid, parent=None, depth=2):
-        c = self.c
-        root, up, children, count = c.c_ulong(), c.c_ulong(), c.c_void_p(), c.c_uint()
-        found = []
-        if self.xlib.XQueryTree(self.d, parent or self.root, c.byref(root), c.byref(up),
-                                c.byref(children), c.byref(count)):
-            ids = c.cast(children, c.POINTER(c.c_ulong))
-            for i in range(count.value):
-                if self.cardinal(ids[i], self.pid_atom) == pid:
-                    found.append(ids[i])
-                elif depth > 1:
-                    found += self.windows_of(pid, ids[i], depth - 1)
-            if children:
-                self.xlib.XFree(children)
-        return found
-
-    def sync(self, pid, timeout):
-        """True once every window of pid has handled the input sent before and drawn."""
-        import time
-        c = self.c
-        self.flush()
-        windows = self.windows_of(pid)
-        if not windows:
-            return False
-        self.serial += 1
-        event = (c.c_long * 24)()
-        for window in windows:
-            c.memset(event, 0, c.sizeof(event))
-            buf = c.cast(event, c.POINTER(c.c_int))
-            buf[0] = 33  # ClientMessage
-            longs = c.cast(event, c.POINTER(c.c_ulong))
-            longs[4] = window
-            longs[5] = self.sync_atom
-            buf[12] = 32  # format
-            longs[7] = self.serial
-            self.xlib.XSendEvent(self.d, window, 0, 0, event)
-        self.flush()
-        end = time.time() + timeout
-        while time.time() < end:
-            if all(self.cardinal(w, self.synced_atom) == self.serial for w in windows):
-                return True
-            time.sleep(0.01)
-        return False
-
-
-def ended_with_us():
-    """In a child: it gets SIGKILL when the sweep ends, however it ends."""
-    import ctypes
-    import signal
-    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def start_server(log):
-    import subprocess
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                               "+extension", "GLX", "+extension", "RANDR", "-nolisten", "tcp",
-                               "-noreset"], pass_fds=[write], stdout=log, stderr=log,
-                              preexec_fn=ended_with_us)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        got = os.read(read, 16)
-        if not got:
-            raise RuntimeError("Xvfb did not start")
-        number += got
-    os.close(read)
-    return server, ":" + number.decode().strip()
 
 
 class Session:
@@ -385,8 +240,6 @@ class Session:
             f.write(self.findings[-1] + "\n----\n")
 
     def start_program(self):
-        import subprocess
-        import time
         for name in ("ready.txt", "where.txt"):
             if os.path.exists(os.path.join(self.folder, name)):
                 os.remove(os.path.join(self.folder, name))
@@ -395,40 +248,23 @@ class Session:
         self.log = open(self.log_name, "wb")
         self.read_at = 0
         self.driver_leak = False
-        env = {"HOME": self.folder, "TEMP": self.folder, "DISPLAY": self.display,
-               "PATH": "/usr/bin:/bin", "LIBGL_ALWAYS_SOFTWARE": "1",
-               "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0",
-               "UBSAN_OPTIONS": "print_stacktrace=1"}
-        if os.path.exists(GL_DRIVER):
-            # Loaded for good, the GL driver's own blocks stay attributable and are passed over;
-            # unloaded, the leak report names whatever library took its addresses.
-            env["LD_PRELOAD"] = GL_DRIVER
-            env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(self.outdir, "leaks.supp")
         # Each start on a fresh copy: an item may have saved over it.
-        document = os.path.join(self.folder, "start.quorv")
-        with open(os.path.join(self.outdir, "start.quorv"), "rb") as f, open(document, "wb") as t:
-            t.write(f.read())
+        document = fresh_document(self.outdir, self.folder)
         try:
-            self.program = subprocess.Popen(
-                [self.quorvix, document, "-P",
-                 os.path.abspath(__file__), "--", self.editor, self.mode, self.folder],
-                cwd=self.folder, env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                preexec_fn=ended_with_us)
+            self.program = start_program(
+                self.quorvix, document, os.path.abspath(__file__),
+                (self.editor, self.mode, self.folder), self.folder,
+                program_env(self.folder, self.display, self.outdir), self.log)
         except OSError as e:
             self.program = None
             self.note("cannot start: %s" % e)
             return False
-        end = time.time() + 180
-        while time.time() < end and self.program.poll() is None:
-            if os.path.exists(os.path.join(self.folder, "ready.txt")) and \
-                    self.x.windows_of(self.program.pid) and \
-                    self.x.sync(self.program.pid, 10):
-                said = open(os.path.join(self.folder, "ready.txt")).read().split("\n")
-                for line in said:
-                    if line.startswith("setup"):
-                        self.note(line)
-                return True
-            time.sleep(0.2)
+        ready = os.path.join(self.folder, "ready.txt")
+        if wait_until_ready(self.x, self.program, lambda: os.path.exists(ready), 180):
+            for line in open(ready).read().split("\n"):
+                if line.startswith("setup"):
+                    self.note(line)
+            return True
         self.note("did not start", self.new_output())
         return False
 
@@ -450,25 +286,21 @@ class Session:
                 # status is then 1).
                 text = text[:at] + text[end:]
                 self.driver_leak = True
-        for marker in FINDINGS:
-            if marker in text:
-                at = text.index(marker)
-                if marker.startswith("Traceback") and '  File "Text", line' in text[at:at + 200]:
-                    continue  # the text editor ran what the sweep typed into it
-                self.note(marker, text[max(0, at - 300):at + 6000])
-                return
+        # A traceback of "Text" is the text editor running what the sweep typed into it.
+        found = first_finding(text, lambda marker, at: marker.startswith("Traceback") and
+                              '  File "Text", line' in text[at:at + 200])
+        if found:
+            marker, at = found
+            self.note(marker, text[max(0, at - 300):at + 6000])
 
     def alive(self):
         """The program runs and answers; otherwise the finding is noted and it starts anew."""
         import signal
-        import subprocess
         if self.program.poll() is None and self.x.sync(self.program.pid, 30):
             self.check_output()
             return True
         if self.program.poll() is None:
-            trace = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex",
-                                    "thread apply all bt 25"], capture_output=True, text=True,
-                                   timeout=120).stdout
+            trace = backtrace(self.program.pid)
             self.note("hang (no answer in 30 s)", trace[-6000:])
             self.program.send_signal(signal.SIGKILL)
             self.program.wait()
@@ -559,7 +391,6 @@ class Session:
         self.x.flush()
 
     def run(self):
-        import subprocess
         import time
         began = time.time()
         server_log = open(os.path.join(self.folder, "xvfb.txt"), "wb")
@@ -683,18 +514,6 @@ class Session:
         return "%s	%s	%d	%d	%d	%d	%d" % (
             self.editor, self.mode, len(self.items()) if listed else 0, self.places, self.sent,
             int(time.time() - began), len(self.findings))
-
-
-def start_document_and_suppressions(quorvix, outdir):
-    """OUTDIR/start.quorv, a saved start-up document the window opens on without the splash,
-    and OUTDIR/leaks.supp, which passes over the GL driver's and the interpreter's blocks."""
-    import subprocess
-    subprocess.run([quorvix, "-b", "-P", "/dev/stdin"], input=(
-        "import qpy\nqpy.ops.wm.save_as_mainfile(path=%r)\n" %
-        os.path.join(outdir, "start.quorv")).encode(), capture_output=True, cwd=outdir,
-        env={"HOME": outdir, "PATH": "/usr/bin:/bin", "ASAN_OPTIONS": "detect_leaks=0"})
-    with open(os.path.join(outdir, "leaks.supp"), "w") as f:
-        f.write("leak:swrast_dri.so\nleak:libpython3.11.so\n")
 
 
 def drive():

@@ -6,8 +6,8 @@ and lists the cases that went wrong.
 EDITOR is VIEW_3D (strokes in sculpt, vertex, weight and texture paint mode) or
 IMAGE_EDITOR (2-D painting and the image operators); both without the argument. Particle
 edit brushes are left to the particle brush tests, which drive them on a fixture. Run by a plain
-interpreter it drives, with key_sweep.py's X server and XTest calls: the program starts on the
-start-up layout with the big area turned into the editor, the pointer is put over its main
+interpreter it drives, with program_in_window.py's X server and XTest calls: the program starts
+on the start-up layout with the big area turned into the editor, the pointer is put over its main
 region and a key calls this script's operator there, which has the area and region the stroke
 operators' polls want. The operator runs every case, each on data made for it, one after the
 other, writing "case N NAME" before and "done N RESULT" after each into progress.txt. Vertex and
@@ -610,65 +610,47 @@ def cases_image(qpy, say):
 def drive():
     import subprocess
     import time
-    tests = os.path.dirname(os.path.abspath(__file__))
-    sys.path.insert(0, tests)
-    import key_sweep
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from program_in_window import (X, backtrace, first_finding, fresh_document, program_env,
+                                   start_document_and_suppressions, start_program,
+                                   start_server, wait_until_ready)
     quorvix, outdir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     editors = sys.argv[3].split(",") if len(sys.argv) > 3 and sys.argv[3] else \
         ["VIEW_3D", "IMAGE_EDITOR"]
     prefix = sys.argv[4] if len(sys.argv) > 4 else ""
     os.makedirs(outdir, exist_ok=True)
-    key_sweep.start_document_and_suppressions(quorvix, outdir)
+    start_document_and_suppressions(quorvix, outdir)
     findings = []
     for editor in editors:
         folder = os.path.join(outdir, editor)
         os.makedirs(folder, exist_ok=True)
         log = open(os.path.join(folder, "xvfb.log"), "wb")
-        server, display = key_sweep.start_server(log)
-        x = key_sweep.X(display)
+        server, display = start_server(log)
+        x = X(display)
         start, run = 0, 0
         while True:
             run += 1
             progress = os.path.join(folder, "progress.txt")
             if os.path.exists(progress):
                 os.remove(progress)
-            env = {"HOME": folder, "TEMP": folder, "DISPLAY": display, "PATH": "/usr/bin:/bin",
-                   "LIBGL_ALWAYS_SOFTWARE": "1",
-                   "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:verify_asan_link_order=0",
-                   "UBSAN_OPTIONS": "print_stacktrace=1",
-                   "LSAN_OPTIONS": "suppressions=" + os.path.join(outdir, "leaks.supp")}
-            if os.path.exists(key_sweep.GL_DRIVER):
-                env["LD_PRELOAD"] = key_sweep.GL_DRIVER
             out_name = os.path.join(folder, "out_%d.txt" % run)
             out = open(out_name, "wb")
-            document = os.path.join(folder, "start.quorv")
-            with open(os.path.join(outdir, "start.quorv"), "rb") as f, open(document, "wb") as t:
-                t.write(f.read())
-            program = subprocess.Popen(
-                [quorvix, document, "-P", os.path.abspath(__file__), "--", editor, str(start),
-                 folder, prefix], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT,
-                preexec_fn=key_sweep.ended_with_us)
+            program = start_program(quorvix, fresh_document(outdir, folder),
+                                    os.path.abspath(__file__),
+                                    (editor, str(start), folder, prefix), folder,
+                                    program_env(folder, display, outdir), out)
 
             def said():
                 return open(progress).read().split("\n") if os.path.exists(progress) else []
 
-            end = time.time() + 180
-            while time.time() < end and program.poll() is None and not (
-                    "ready" in said() and x.windows_of(program.pid) and x.sync(program.pid, 10)):
-                time.sleep(0.2)
+            wait_until_ready(x, program, lambda: "ready" in said(), 180)
 
             def press(key):
                 """key with Ctrl+Alt+Shift held, the pointer over the area's middle."""
                 x.move(640, 500)
                 x.flush()
                 time.sleep(0.3)
-                for name in ("Control_L", "Alt_L", "Shift_L"):
-                    x.key(x.keycode(name), True)
-                x.key(x.keycode(key), True)
-                x.key(x.keycode(key), False)
-                for name in ("Control_L", "Alt_L", "Shift_L"):
-                    x.key(x.keycode(name), False)
-                x.flush()
+                x.press_held(key)
 
             def drag(path):
                 points = {"one": [(640, 500)],
@@ -699,9 +681,7 @@ def drive():
                 if "end" in lines or any(l.startswith("wrong place") for l in lines):
                     break
                 if time.time() - quiet > 120:
-                    trace = subprocess.run(["gdb", "-p", str(program.pid), "-batch", "-ex",
-                                            "bt 30"], capture_output=True, text=True,
-                                           timeout=120).stdout
+                    trace = backtrace(program.pid, "bt 30")
                     findings.append("%s hang in %s\n%s" % (editor, lines[-2:], trace[-4000:]))
                     program.kill()
                     break
@@ -718,13 +698,12 @@ def drive():
             text = open(out_name, errors="replace").read()
             with open(os.path.join(folder, "results.tsv"), "a") as f:
                 f.write("\n".join(l for l in lines if l.startswith(("case", "done"))) + "\n")
-            for marker in key_sweep.FINDINGS:
-                if marker in text:
-                    at = text.index(marker)
-                    findings.append("%s run %d (last %s): %s\n%s" % (
-                        editor, run, cases[-1:] if cases else "-", marker,
-                        text[max(0, at - 300):at + 5000]))
-                    break
+            found = first_finding(text)
+            if found:
+                marker, at = found
+                findings.append("%s run %d (last %s): %s\n%s" % (
+                    editor, run, cases[-1:] if cases else "-", marker,
+                    text[max(0, at - 300):at + 5000]))
             if "end" in lines or not cases or any(l.startswith("wrong place") for l in lines):
                 if program.returncode not in (0, None) and "end" not in lines:
                     findings.append("%s run %d: status %s, %s\n%s" % (

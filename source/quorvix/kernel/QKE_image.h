@@ -85,7 +85,8 @@ void QKE_image_buffer_assign(Image *ima, ImBuf *ibuf, int frame, int index);
 ImBuf *QKE_image_acquire_buffer(Image *ima, ImageUser *iuser, void **lock_r);
 /* Ends an acquire: hands back the lock it returned (null: nothing). */
 void QKE_image_release_buffer(Image *ima, void *lock);
-/* QKE_image_acquire_buffer without a lock: compositor viewers give null. */
+/* QKE_image_acquire_buffer without a lock: a compositor viewer gives only a buffer made before,
+ * unlocked. */
 ImBuf *QKE_image_get_buffer(Image *ima, ImageUser *iuser);
 /* Sets framenr for the scene frame cfra and field fieldnr (0 or 1). */
 void QKE_image_user_compute_frame(ImageUser *iuser, int cfra, int fieldnr);

@@ -448,8 +448,9 @@ void draw_image_main(SpaceImage *sima, ARegion *region, Scene *scene)
   else {
     draw_image_single(sima, region, scene, ibuf, 0.0f, 0.0f, zoomx, zoomy);
   }
-  draw_image_paint_helpers(region, scene, zoomx, zoomy);
+  /* Let go first: the clone image may be a viewer too, whose lock is not taken twice. */
   ED_space_image_release_buffer(sima, lock);
+  draw_image_paint_helpers(region, scene, zoomx, zoomy);
   Image *image = sima->image;
   if (image && image->source == IMA_SRC_VIEWER && image->type == IMA_TYPE_R_RESULT) {
     draw_render_info(scene, image, region);

@@ -332,7 +332,8 @@ static ImBuf *qke_image_load_for_user(Image *ima, ImageUser *iuser, int frame, v
 }
 
 /* 1. Nothing for a user (or an image) that failed to load.
- * 2. A cached buffer is returned without locking.
+ * 2. A cached buffer is returned without locking, but for the compositor viewer's, which is
+ *    handed out under the render-result image lock like the one first made.
  * 3. Otherwise, under the image lock, test and look up again (another thread may have loaded
  *    it meanwhile) and load by source.
  * 4. Outside rendering the image is marked as used. */
@@ -341,11 +342,28 @@ ImBuf *QKE_image_acquire_buffer(Image *ima, ImageUser *iuser, void **lock_r)
   if (lock_r) {
     *lock_r = nullptr;
   }
-  if (!ima || !qke_image_may_load(ima, iuser)) {
+  if (!ima) {
     return nullptr;
   }
+  const bool composite_viewer =
+      lock_r && ima->source == IMA_SRC_VIEWER && ima->type == IMA_TYPE_COMPOSITE;
+  if (composite_viewer) {
+    /* The compositor replaces these pixels (and sets ok) from its thread. Never held while
+     * waiting for the image lock: a miss lets go, and the load below takes both in the usual
+     * order. */
+    QVI_threads_lock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+  }
+  const bool may_load = qke_image_may_load(ima, iuser);
   int frame = 0, index = 0;
-  ImBuf *ibuf = qke_image_buffer_cached(ima, iuser, &frame, &index);
+  ImBuf *ibuf = may_load ? qke_image_buffer_cached(ima, iuser, &frame, &index) : nullptr;
+  if (composite_viewer && ibuf) {
+    *lock_r = ima;
+  } else if (composite_viewer) {
+    QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+  }
+  if (!may_load) {
+    return nullptr;
+  }
   if (!ibuf) {
     QVI_threads_lock_global(QVI_LOCK_IMAGE);
     if (!qke_image_may_load(ima, iuser)) {

@@ -487,10 +487,13 @@ TEST_F(ImageTest, CompositeViewerHandsOutItsBufferUnderALock)
   EXPECT_EQ(ibuf->planes, 32);
   QKE_image_release_buffer(viewer, lock);
 
-  /* Released: taking the lock again does not block. */
+  /* The compositor may be replacing the pixels of the cached one too. */
   lock = nullptr;
   EXPECT_EQ(QKE_image_acquire_buffer(viewer, nullptr, &lock), ibuf);
-  EXPECT_EQ(lock, nullptr) << "a cached buffer comes without the lock";
+  EXPECT_EQ(lock, viewer) << "a cached buffer comes under the lock as well";
+  QKE_image_release_buffer(viewer, lock);
+
+  /* Released: taking the lock again does not block. */
   QVI_threads_lock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
   QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
 }

@@ -2,6 +2,9 @@
  * compositing on, with alpha from the Alpha input when it carries a buffer. */
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cstring>
 
 #include "MEM_guardedalloc.h"
@@ -81,19 +84,29 @@ TEST_F(NodeTest, CompositeWritesTheResultOnlyWhenActiveAndEnabled)
 #include "composite_image_fixture.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_image.h"
+#include "QVI_listbase.h"
 #include "image_types.h"
 
-using ViewerNodeTest = CompositeImageTest;
+struct ViewerNodeTest : CompositeImageTest {
+  /* The compositor's viewer image, which node then shows as the active output. */
+  static Image *show_viewer(bNode *node)
+  {
+    Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+    if (viewer) {
+      node->id = &viewer->id;
+      node->flag |= NODE_DO_OUTPUT;
+    }
+    return viewer;
+  }
+};
 
 TEST_F(ViewerNodeTest, UnconnectedViewerFillsTheDefaultSizeWithItsValue)
 {
   bNodeTree *t = QKE_node_tree_add(NTREE_COMPOSIT);
   bNode *node = QKE_node_add(t, CMP_NODE_VIEWER, nullptr, nullptr);
   ASSERT_NE(node, nullptr);
-  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  Image *viewer = show_viewer(node);
   ASSERT_NE(viewer, nullptr);
-  node->id = &viewer->id;
-  node->flag |= NODE_DO_OUTPUT;
   RenderData rd = {};
   rd.cfra = 1;
   bNodeStack s_img = {}, s_alpha = {}, s_z = {};
@@ -134,9 +147,8 @@ TEST_F(ViewerNodeTest, SplitViewerShowsTheSecondImageBelowTheSplit)
   bNode *node = QKE_node_add(t, CMP_NODE_SPLITVIEWER, nullptr, nullptr);
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->custom1, 50);
-  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
-  node->id = &viewer->id;
-  node->flag |= NODE_DO_OUTPUT;
+  Image *viewer = show_viewer(node);
+  ASSERT_NE(viewer, nullptr);
   CompBuf *first = compbuf_new(100, 80, CBUF_RGBA, true);
   CompBuf *second = compbuf_new(100, 80, CBUF_VALUE, true); /* arrives as RGBA */
   for (int a = 0; a < 100 * 80; a++) {
@@ -167,6 +179,58 @@ TEST_F(ViewerNodeTest, SplitViewerShowsTheSecondImageBelowTheSplit)
   }
   compbuf_release(first);
   compbuf_release(second);
+  QKE_node_tree_free(t);
+  MEM_free_block(t);
+}
+
+TEST_F(ViewerNodeTest, ReadersSeeTheViewerImageWholeWhileTheCompositorWritesIt)
+{
+  /* RGB -> Viewer, run by the compositor on its own thread with the colour alternating, while
+   * this thread reads the image as its editors do. A held buffer must keep its pixels and
+   * show one run's colour throughout. */
+  bNodeTree *t = QKE_node_tree_add(NTREE_COMPOSIT);
+  bNode *rgb = QKE_node_add(t, CMP_NODE_RGB, nullptr, nullptr);
+  bNode *node = QKE_node_add(t, CMP_NODE_VIEWER, nullptr, nullptr);
+  ASSERT_TRUE(rgb && node);
+  auto *colour = static_cast<bNodeSocket *>(rgb->outputs.first);
+  QKE_node_link_add(t, rgb, colour, node, static_cast<bNodeSocket *>(node->inputs.first));
+  QKE_node_tree_solve_order(t);
+  Image *viewer = show_viewer(node);
+  ASSERT_NE(viewer, nullptr);
+  RenderData rd = {};
+  rd.cfra = 1;
+  QKE_node_tree_composite_execute(t, &rd, 0); /* the buffer exists before the race starts */
+
+  std::atomic<bool> done{false};
+  std::thread compositor([&] {
+    for (int run = 0; run < 12; run++) {
+      colour->ns.vec[0] = run % 2 ? 1.0f : 0.25f;
+      QKE_node_tag_changed(t, rgb);
+      QKE_node_tag_changed(t, node);
+      QKE_node_tree_composite_execute(t, &rd, 0);
+    }
+    done = true;
+  });
+  int reads = 0, moved = 0, mixed = 0;
+  while (!done.load()) {
+    void *lock = nullptr;
+    ImBuf *ibuf = QKE_image_acquire_buffer(viewer, nullptr, &lock);
+    if (ibuf && ibuf->float_pixels) {
+      const float *pixels = ibuf->float_pixels;
+      const int count = ibuf->width * ibuf->height;
+      for (int i = 0; i < count; i++) {
+        mixed += pixels[4 * i] != pixels[0];
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      moved += ibuf->float_pixels != pixels;
+      reads++;
+    }
+    QKE_image_release_buffer(viewer, lock);
+  }
+  compositor.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(moved, 0) << "the compositor replaced the pixels of a buffer a reader held";
+  EXPECT_EQ(mixed, 0) << "a reader saw a half-written image";
   QKE_node_tree_free(t);
   MEM_free_block(t);
 }

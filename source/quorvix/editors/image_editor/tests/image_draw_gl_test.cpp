@@ -1,6 +1,6 @@
 /* The main region's image drawing into an off-screen buffer, read back: depth display without a
- * depth buffer shows the colours, and a tile number past the last shows the last tile in every
- * tile slot. */
+ * depth buffer shows the colours, a tile number past the last shows the last tile in every
+ * tile slot, and the compositor's viewer shown with itself as the clone brush's image. */
 #include "ED_image.h"
 #include "image_intern.h"
 
@@ -10,8 +10,10 @@
 #include "gpu_test_context.h"
 
 #include "IMB_imbuf_types.h"
+#include "QKE_brush.h"
 #include "QKE_colortools.h"
 #include "QKE_image.h"
+#include "QKE_paint.h"
 #include "QVI_threads.h"
 
 #include "image_types.h"
@@ -138,4 +140,37 @@ TEST_F(ImageDrawGL, TilePastTheLastDrawsTheLastTileInEverySlot)
   sima.curtile = 0;
   const auto first = draw();
   EXPECT_EQ(first[56], (std::array<int, 3>{255, 0, 0})) << "the red tile in the right slot";
+}
+
+TEST_F(ImageDrawGL, ViewerShownAndClonedIsDrawn)
+{
+  /* Both the space and the clone overlay hand out the viewer under its one lock; holding it
+   * for the first while taking it for the second never returned. */
+  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  void *lock = nullptr;
+  ImBuf *ibuf = QKE_image_acquire_buffer(viewer, nullptr, &lock); /* made, red */
+  ASSERT_NE(ibuf, nullptr);
+  for (int i = 0; i < ibuf->width * ibuf->height; i++) {
+    ibuf->byte_pixels[i] = 0xff0000ff;
+  }
+  QKE_image_release_buffer(viewer, lock);
+  Brush *brush = QKE_brush_create("Clone");
+  brush->imagepaint_tool = 3; /* clone */
+  brush->clone.image = viewer;
+  brush->clone.alpha = 0.0f;
+  QKE_paint_select_brush(&scene->toolsettings->imapaint.paint, brush);
+  sima.image = viewer;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kSize, 0, kSize, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  sima.zoom = 1.0f;
+  image_main_area_set_view2d(&sima, &region);
+  draw_image_main(&sima, &region, scene);
+  unsigned char middle[4] = {};
+  glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
+  EXPECT_EQ(middle[0], 255);
+  EXPECT_EQ(middle[1], 0);
+  QKE_paint_release_slots(&scene->toolsettings->imapaint.paint);
 }
