@@ -1,7 +1,8 @@
 /* Mirrored selection on a quad grid at n and 2n (4x the vertices), both as the operator sweep's
  * grid (all on the positive side, so no vertex has a partner) and centred on the mirror plane
- * (every vertex has one), with half of the vertices selected. The spatial table is rebuilt in
- * every run as the first use in edit mode does; the time should grow with the vertices. */
+ * (every vertex has one), with half of the vertices selected, by position and by topology. The
+ * table is rebuilt in every run as the first use in edit mode does; the time should grow with
+ * the vertices. */
 
 #include "editmesh_bench_grid.h"
 
@@ -17,6 +18,7 @@ void BM_EditMeshSelectMirror(benchmark::State &state)
 {
   const int n = int(state.range(0));
   const bool centred = state.range(1) != 0;
+  const bool topology = state.range(2) != 0;
   EditMeshBenchGrid grid(n);
   Mesh me{};
   Object ob{};
@@ -24,6 +26,9 @@ void BM_EditMeshSelectMirror(benchmark::State &state)
   ob.data = &me;
   ob.mode = 1;
   me.edit_mesh = grid.em;
+  if (topology) {
+    me.editflag |= ME_EDIT_MIRROR_TOPO;
+  }
   for (EditMeshVert *eve : grid.verts) {
     eve->co[0] = 0.01f * (centred ? eve->co[0] - 0.5f * float(n) : eve->co[0]);
     eve->co[1] *= 0.01f;
@@ -49,12 +54,14 @@ void BM_EditMeshSelectMirror(benchmark::State &state)
   state.SetItemsProcessed(state.iterations() * int64_t(grid.verts.size()));
 }
 BENCHMARK(BM_EditMeshSelectMirror)
-    ->ArgNames({"n", "centred"})
-    ->Args({100, 0})
-    ->Args({200, 0})
-    ->Args({100, 1})
-    ->Args({200, 1})
-    ->Args({447, 0})
+    ->ArgNames({"n", "centred", "topology"})
+    ->Args({100, 0, 0})
+    ->Args({200, 0, 0})
+    ->Args({100, 1, 0})
+    ->Args({200, 1, 0})
+    ->Args({447, 0, 0})
+    ->Args({100, 1, 1})
+    ->Args({200, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

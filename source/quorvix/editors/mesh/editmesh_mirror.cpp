@@ -323,11 +323,37 @@ static void topo_free()
   topo.totvert = -1;
 }
 
-static int count_distinct(const uint32_t *values, uint32_t *scratch, int n)
+/* The number of distinct values, counted over a sorted copy. A pass runs once per step of the
+ * signature's spread across the mesh, so the copy is sorted by radix (three passes of 11, 11
+ * and 10 bits, through two scratch arrays of n) rather than by comparison. */
+static int count_distinct(const uint32_t *values, uint32_t *scratch, uint32_t *scratch2, int n)
 {
-  std::copy(values, values + n, scratch);
-  std::sort(scratch, scratch + n);
-  return int(std::unique(scratch, scratch + n) - scratch);
+  constexpr int RADIX_BITS = 11;
+  constexpr int RADIX = 1 << RADIX_BITS;
+  int count[RADIX];
+  const uint32_t *from = values;
+  uint32_t *to = scratch, *other = scratch2;
+  for (int shift = 0; shift < 32; shift += RADIX_BITS) {
+    std::fill(count, count + RADIX, 0);
+    for (int i = 0; i < n; i++) {
+      count[(from[i] >> shift) & (RADIX - 1)]++;
+    }
+    for (int d = 0, sum = 0; d < RADIX; d++) {
+      const int c = count[d];
+      count[d] = sum;
+      sum += c;
+    }
+    for (int i = 0; i < n; i++) {
+      to[count[(from[i] >> shift) & (RADIX - 1)]++] = from[i];
+    }
+    from = to;
+    std::swap(to, other);
+  }
+  int distinct = 0;
+  for (int i = 0; i < n; i++) {
+    distinct += i == 0 || from[i] != from[i - 1];
+  }
+  return distinct;
 }
 
 namespace
@@ -345,7 +371,7 @@ struct TopoValue {
 /* Partners per vertex number from the edges (pairs of vertex numbers below n). */
 static bool topo_pairs_compute(const int (*edges)[2], int totedge, int n, int *r_partner)
 {
-  uint32_t *value = MEM_calloc_array<uint32_t>(size_t(n) * 3, "TopoMirr");
+  uint32_t *value = MEM_calloc_array<uint32_t>(size_t(n) * 4, "TopoMirr");
   TopoValue *pairs = MEM_calloc_array<TopoValue>(size_t(n), "MirrTopoPairs");
   if (!value || !pairs) {
     if (value) {
@@ -356,7 +382,7 @@ static bool topo_pairs_compute(const int (*edges)[2], int totedge, int n, int *r
     }
     return false;
   }
-  uint32_t *prev = value + n, *scratch = value + 2 * n;
+  uint32_t *prev = value + n, *scratch = value + 2 * n, *scratch2 = value + 3 * n;
   for (int i = 0; i < totedge; i++) {
     value[edges[i][0]]++;
     value[edges[i][1]]++;
@@ -368,7 +394,7 @@ static bool topo_pairs_compute(const int (*edges)[2], int totedge, int n, int *r
       value[edges[i][0]] += prev[edges[i][1]];
       value[edges[i][1]] += prev[edges[i][0]];
     }
-    const int distinct = count_distinct(value, scratch, n);
+    const int distinct = count_distinct(value, scratch, scratch2, n);
     if (distinct <= distinct_prev) {
       break;
     }

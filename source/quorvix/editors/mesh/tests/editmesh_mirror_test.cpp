@@ -346,19 +346,26 @@ TEST(MirrorSpatial, EndingTheLookupsDropsTheGridOfTheLastMesh)
 }
 
 /* A path a - b - c - d: the ends share a signature, so do the middle vertices. */
+/* A path: its ends share a signature, and so does each pair of vertices as far from them; the
+ * middle vertex of an odd path shares its own with none. On the long paths the sums pass 32 bits
+ * and the distinct signatures keep rising for about half the length of passes. */
 TEST(MirrorTopology, SignaturesSharedByExactlyTwoPair)
 {
-  StoredMesh s;
-  s.me.editflag = ME_EDIT_MIRROR_TOPO;
-  for (int i = 0; i < 4; i++) {
-    s.vert(float(i), float(i * i), 0);
-  }
-  s.edge(0, 1);
-  s.edge(1, 2);
-  s.edge(2, 3);
-  const int expected[4] = {3, 2, 1, 0};
-  for (int i = 0; i < 4; i++) {
-    EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, i), expected[i]) << i;
+  for (const int length : {4, 61, 200}) {
+    SCOPED_TRACE(length);
+    StoredMesh s;
+    s.me.editflag = ME_EDIT_MIRROR_TOPO;
+    for (int i = 0; i < length; i++) {
+      s.vert(float(i), float(i * i), 0);
+    }
+    for (int i = 0; i + 1 < length; i++) {
+      s.edge(i, i + 1);
+    }
+    for (int i = 0; i < length; i++) {
+      const int mirror = length - 1 - i;
+      EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, i), mirror == i ? -1 : mirror) << i;
+    }
+    ED_mesh_mirror_end();
   }
 }
 
