@@ -1,7 +1,7 @@
-/* A small primitive (a 10 x 10 grid, a 32 x 16 UV sphere, a cube) added to the edit mesh of a
- * big quad grid, at n and 2n (4x the elements): the part that grows with the mesh should be a
- * few passes over it, not one per row or segment of the primitive. The primitive is taken off
- * again between runs. */
+/* A small primitive (a 10 x 10 grid, a 32 x 16 UV sphere, a ten-sided prism, an ico sphere of
+ * two levels) added to the edit mesh of a big quad grid, at n and 2n (4x the elements): the
+ * part that grows with the mesh should be a few passes over it, not one per row or segment of
+ * the primitive. The primitive is taken off again between runs. */
 
 #include "editmesh_bench_grid.h"
 
@@ -57,7 +57,7 @@ void BM_EditMeshPrimitiveAdd(benchmark::State &state)
   int added = 0;
   for (auto _ : state) {
     EM_primitive_build(&ob, type, mat, type == PRIM_UVSPHERE ? 16 : 10,
-                       type == PRIM_UVSPHERE ? 32 : 10, 0, 1.0f, 1.0f, 1, 1);
+                       type == PRIM_UVSPHERE ? 32 : 10, 2, 1.0f, 1.0f, 1, 1);
     state.PauseTiming();
     added = QVI_list_count(&grid.em->verts) - int(grid.verts.size());
     remove_after(grid.em, last_vert, last_edge, last_face);
@@ -74,6 +74,8 @@ BENCHMARK(BM_EditMeshPrimitiveAdd)
     ->Args({200, PRIM_UVSPHERE})
     ->Args({100, PRIM_CUBE})
     ->Args({200, PRIM_CUBE})
+    ->Args({100, PRIM_ICOSPHERE})
+    ->Args({200, PRIM_ICOSPHERE})
     ->Args({447, PRIM_GRID})
     ->Args({447, PRIM_UVSPHERE})
     ->Unit(benchmark::kMillisecond);
