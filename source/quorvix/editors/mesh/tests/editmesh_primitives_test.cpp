@@ -175,6 +175,11 @@ TEST(PrimitiveBuild, AddedToAMeshInEditModeLeavesTheSameMesh)
     EXPECT_EQ(QVI_list_count(&e.m.em->edges), c.edges);
     EXPECT_EQ(QVI_list_count(&e.m.em->faces), c.faces);
     EXPECT_EQ(mesh_digest(e.m.em, MeshInEditMode::own_verts), c.digest);
+    int unfound = 0;
+    for (auto *eed = static_cast<EditMeshEdge *>(e.m.em->edges.first); eed; eed = eed->next) {
+      unfound += EM_edge_lookup(e.m.em, eed->v1, eed->v2) != eed;
+    }
+    EXPECT_EQ(unfound, 0) << "every edge, old or new, is found by its ends";
   }
 }
 
