@@ -32,23 +32,34 @@ static Mesh *object_mesh(Object *ob)
 }
 
 /* ---- Spatial grid ----
- * Each cell holds a chain of nodes of eight values: a stored vertex's index + 1, or an edit
- * vertex's address; 0 marks an empty slot. A vertex within MOC_THRESH cell widths of a cell
- * face is filed in the neighbouring cell too, so a lookup needs to search one cell only. */
+ * A vertex within MOC_THRESH cell widths of a cell face is filed in the neighbouring cell too,
+ * so a lookup needs to search one cell only; of the vertices filed in that cell whose position
+ * matches, the one filed first answers. Within a cell the filings are split further by position
+ * into boxes of MOC_BOX a side, and a hash of cell and box leads to a bucket holding its
+ * filings in filing order: a match lies in at most two boxes per axis, so a lookup reads a few
+ * short buckets instead of the whole cell. Boxes hold the positions at the build, as the cells
+ * do: callers that move vertices rebuild. */
 
 namespace
 {
 constexpr int MOC_RES = 8;
-constexpr int MOC_NODE_RES = 8;
 constexpr float MOC_THRESH = 0.00002f;
+/* The search, twice the tolerance each side, spans at most two boxes per axis and mostly one. */
+constexpr double MOC_BOX = 32.0 * double(MOC_THRESH);
+/* Coordinates past the float range's useful part share the outermost box. */
+constexpr double MOC_BOX_LIMIT = 4.0e18;
 
-struct MocNode {
-  MocNode *next;
-  intptr_t value[MOC_NODE_RES];
+struct MocEntry {
+  int64_t box[3];
+  int cell;
+  int order;      /* the vertex's place in the build */
+  intptr_t value; /* a stored vertex's index + 1, or an edit vertex's address */
 };
 
 struct MirrorGrid {
-  MocNode **table = nullptr; /* MOC_RES^3 chains */
+  MocEntry *entries = nullptr; /* by bucket, each bucket in filing order; null: no grid */
+  int *bucket_start = nullptr; /* bucket_mask + 2 offsets into entries */
+  unsigned int bucket_mask = 0;
   float offset[3] = {0.0f, 0.0f, 0.0f};
   float cell_size[3] = {1.0f, 1.0f, 1.0f};
   bool from_editmesh = false;
@@ -57,73 +68,61 @@ struct MirrorGrid {
 MirrorGrid grid;
 } // namespace
 
-static void grid_chain_add(MocNode **bucket, intptr_t value)
+static int64_t box_of(double c)
 {
-  MocNode **link = bucket;
-  while (*link) {
-    for (intptr_t &slot : (*link)->value) {
-      if (slot == value) {
-        return;
-      }
-      if (slot == 0) {
-        slot = value;
-        return;
-      }
-    }
-    link = &(*link)->next;
-  }
-  MocNode *node = MEM_calloc_struct<MocNode>("MocNode");
-  if (node) {
-    node->value[0] = value;
-    *link = node;
-  }
+  return int64_t(std::floor(std::clamp(c / MOC_BOX, -MOC_BOX_LIMIT, MOC_BOX_LIMIT)));
 }
 
-static MocNode **grid_cell(int x, int y, int z)
+static unsigned int bucket_of(int cell, const int64_t box[3])
 {
-  return &grid.table[x * MOC_RES * MOC_RES + y * MOC_RES + z];
+  uint64_t h = uint64_t(cell) * 0x9E3779B97F4A7C15ull;
+  for (int k = 0; k < 3; k++) {
+    h = (h ^ uint64_t(box[k])) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  return unsigned(h) & grid.bucket_mask;
 }
 
-static void grid_insert(const float co[3], intptr_t value)
+static int cell_index(int x, int y, int z)
 {
-  if (!QVI_v3_is_finite(co)) {
-    return;
-  }
+  return x * MOC_RES * MOC_RES + y * MOC_RES + z;
+}
+
+/* Calls file(cell) for every cell co is filed in: its own, then the neighbours it lies close
+ * to, each once. */
+template <typename Fn> static void grid_cells_of(const float co[3], Fn &&file)
+{
   float f[3];
   int cell[3];
   for (int k = 0; k < 3; k++) {
     f[k] = std::clamp((co[k] - grid.offset[k]) / grid.cell_size[k], 0.0f, 7.99998f);
     cell[k] = int(std::floor(f[k]));
   }
-  grid_chain_add(grid_cell(cell[0], cell[1], cell[2]), value);
+  file(cell_index(cell[0], cell[1], cell[2]));
   for (int k = 0; k < 3; k++) {
     int below[3] = {cell[0], cell[1], cell[2]};
     int above[3] = {cell[0], cell[1], cell[2]};
     below[k]--;
     above[k]++;
     if (cell[k] >= 1 && f[k] - float(cell[k]) - MOC_THRESH < 0.0f) {
-      grid_chain_add(grid_cell(below[0], below[1], below[2]), value);
+      file(cell_index(below[0], below[1], below[2]));
     }
     if (cell[k] <= MOC_RES - 2 && f[k] - float(cell[k]) + MOC_THRESH > 1.0f) {
-      grid_chain_add(grid_cell(above[0], above[1], above[2]), value);
+      file(cell_index(above[0], above[1], above[2]));
     }
   }
 }
 
 static void grid_free()
 {
-  if (!grid.table) {
-    return;
-  }
-  for (int i = 0; i < MOC_RES * MOC_RES * MOC_RES; i++) {
-    for (MocNode *node = grid.table[i]; node;) {
-      MocNode *next = node->next;
-      MEM_free_block(node);
-      node = next;
+  for (void *block : {static_cast<void *>(grid.entries), static_cast<void *>(grid.bucket_start)}) {
+    if (block) {
+      MEM_free_block(block);
     }
   }
-  MEM_free_block(grid.table);
-  grid.table = nullptr;
+  grid.entries = nullptr;
+  grid.bucket_start = nullptr;
+  grid.bucket_mask = 0;
 }
 
 static void grid_build(Mesh *me, EditMesh *em)
@@ -139,15 +138,24 @@ static void grid_build(Mesh *me, EditMesh *em)
       }
     }
   };
-  if (grid.from_editmesh) {
-    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-      extend(eve->co);
+  /* Calls visit(co, value) for every finite vertex of the source, in its order. */
+  auto each_vert = [&](auto &&visit) {
+    if (grid.from_editmesh) {
+      for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+        if (QVI_v3_is_finite(eve->co)) {
+          visit(eve->co, reinterpret_cast<intptr_t>(eve));
+        }
+      }
     }
-  } else if (me->mvert) {
-    for (int i = 0; i < me->totvert; i++) {
-      extend(me->mvert[i].co);
+    else if (me->mvert) {
+      for (int i = 0; i < me->totvert; i++) {
+        if (QVI_v3_is_finite(me->mvert[i].co)) {
+          visit(me->mvert[i].co, intptr_t(i) + 1);
+        }
+      }
     }
-  }
+  };
+  each_vert([&](const float co[3], intptr_t) { extend(co); });
   for (int k = 0; k < 3; k++) {
     grid.offset[k] = min[k] - MOC_THRESH;
     grid.cell_size[k] = (max[k] - min[k] + 2.0f * MOC_THRESH) / float(MOC_RES);
@@ -160,19 +168,52 @@ static void grid_build(Mesh *me, EditMesh *em)
       grid.cell_size[k] = 1.0f;
     }
   }
-  grid.table = MEM_calloc_array<MocNode *>(MOC_RES * MOC_RES * MOC_RES, "sym table");
-  if (!grid.table) {
+  size_t total = 0;
+  each_vert([&](const float co[3], intptr_t) { grid_cells_of(co, [&](int) { total++; }); });
+  unsigned int buckets = 64;
+  while (buckets < total && buckets < (1u << 30)) {
+    buckets *= 2;
+  }
+  grid.bucket_mask = buckets - 1;
+  MocEntry *filings = MEM_calloc_array<MocEntry>(std::max<size_t>(total, 1), "sym filings");
+  grid.entries = MEM_calloc_array<MocEntry>(std::max<size_t>(total, 1), "sym table");
+  grid.bucket_start = MEM_calloc_array<int>(size_t(buckets) + 1, "sym buckets");
+  if (!filings || !grid.entries || !grid.bucket_start) {
+    if (filings) {
+      MEM_free_block(filings);
+    }
+    grid_free();
     return;
   }
-  if (grid.from_editmesh) {
-    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-      grid_insert(eve->co, reinterpret_cast<intptr_t>(eve));
-    }
-  } else if (me->mvert) {
-    for (int i = 0; i < me->totvert; i++) {
-      grid_insert(me->mvert[i].co, intptr_t(i) + 1);
-    }
+  size_t n = 0;
+  int order = 0;
+  each_vert([&](const float co[3], intptr_t value) {
+    const int64_t box[3] = {box_of(co[0]), box_of(co[1]), box_of(co[2])};
+    grid_cells_of(co, [&](int cell) {
+      filings[n++] = {{box[0], box[1], box[2]}, cell, order, value};
+    });
+    order++;
+  });
+  /* Bucket by bucket, keeping the filing order inside each. */
+  int *start = grid.bucket_start;
+  for (size_t i = 0; i < n; i++) {
+    start[bucket_of(filings[i].cell, filings[i].box) + 1]++;
   }
+  for (unsigned int b = 0; b < buckets; b++) {
+    start[b + 1] += start[b];
+  }
+  int *fill = MEM_calloc_array<int>(size_t(buckets), "sym bucket fill");
+  if (!fill) {
+    MEM_free_block(filings);
+    grid_free();
+    return;
+  }
+  std::copy(start, start + buckets, fill);
+  for (size_t i = 0; i < n; i++) {
+    grid.entries[fill[bucket_of(filings[i].cell, filings[i].box)]++] = filings[i];
+  }
+  MEM_free_block(fill);
+  MEM_free_block(filings);
 }
 
 static bool positions_match(const float a[3], const float b[3])
@@ -184,30 +225,48 @@ static bool positions_match(const float a[3], const float b[3])
 static intptr_t grid_lookup(Mesh *me, bool editmesh, const float co[3])
 {
   /* Values are only meaningful as the kind of source the grid was built from. */
-  if (!grid.table || editmesh != grid.from_editmesh || !QVI_v3_is_finite(co)) {
+  if (!grid.entries || editmesh != grid.from_editmesh || !QVI_v3_is_finite(co)) {
     return -1;
   }
   int cell[3];
+  int64_t lo[3], hi[3];
   for (int k = 0; k < 3; k++) {
     const float f = std::floor((co[k] - grid.offset[k]) / grid.cell_size[k]);
     cell[k] = int(std::clamp(f, 0.0f, float(MOC_RES - 1)));
+    lo[k] = box_of(double(co[k]) - 2.0 * double(MOC_THRESH));
+    hi[k] = box_of(double(co[k]) + 2.0 * double(MOC_THRESH));
   }
-  for (MocNode *node = *grid_cell(cell[0], cell[1], cell[2]); node; node = node->next) {
-    for (intptr_t value : node->value) {
-      if (value == 0) {
-        return -1;
-      }
-      if (editmesh) {
-        if (positions_match(reinterpret_cast<EditMeshVert *>(value)->co, co)) {
-          return value;
+  const int query_cell = cell_index(cell[0], cell[1], cell[2]);
+  const MocEntry *best = nullptr;
+  int64_t box[3];
+  for (box[0] = lo[0]; box[0] <= hi[0]; box[0]++) {
+    for (box[1] = lo[1]; box[1] <= hi[1]; box[1]++) {
+      for (box[2] = lo[2]; box[2] <= hi[2]; box[2]++) {
+        const unsigned int b = bucket_of(query_cell, box);
+        const MocEntry *e = grid.entries + grid.bucket_start[b];
+        const MocEntry *const end = grid.entries + grid.bucket_start[b + 1];
+        for (; e != end && !(best && e->order >= best->order); e++) {
+          if (e->cell != query_cell || e->box[0] != box[0] || e->box[1] != box[1] ||
+              e->box[2] != box[2])
+          {
+            continue;
+          }
+          const bool match = editmesh ? positions_match(
+                                            reinterpret_cast<EditMeshVert *>(e->value)->co, co)
+                                      : me->mvert && e->value <= me->totvert &&
+                                            positions_match(me->mvert[e->value - 1].co, co);
+          if (match) {
+            best = e;
+            break;
+          }
         }
-      } else if (me->mvert && value <= me->totvert &&
-                 positions_match(me->mvert[value - 1].co, co)) {
-        return value - 1;
       }
     }
   }
-  return -1;
+  if (!best) {
+    return -1;
+  }
+  return editmesh ? best->value : best->value - 1;
 }
 
 intptr_t ED_mesh_mirror_spatial_table(Object *ob, EditMesh *em, const float co[3], char mode)
@@ -225,7 +284,7 @@ intptr_t ED_mesh_mirror_spatial_table(Object *ob, EditMesh *em, const float co[3
     return 0;
   }
   if (mode == 'u') {
-    if (!grid.table) {
+    if (!grid.entries) {
       grid_build(me, em);
     }
     return co ? grid_lookup(me, em != nullptr, co) : -1;
@@ -264,11 +323,37 @@ static void topo_free()
   topo.totvert = -1;
 }
 
-static int count_distinct(const uint32_t *values, uint32_t *scratch, int n)
+/* The number of distinct values, counted over a sorted copy. A pass runs once per step of the
+ * signature's spread across the mesh, so the copy is sorted by radix (three passes of 11, 11
+ * and 10 bits, through two scratch arrays of n) rather than by comparison. */
+static int count_distinct(const uint32_t *values, uint32_t *scratch, uint32_t *scratch2, int n)
 {
-  std::copy(values, values + n, scratch);
-  std::sort(scratch, scratch + n);
-  return int(std::unique(scratch, scratch + n) - scratch);
+  constexpr int RADIX_BITS = 11;
+  constexpr int RADIX = 1 << RADIX_BITS;
+  int count[RADIX];
+  const uint32_t *from = values;
+  uint32_t *to = scratch, *other = scratch2;
+  for (int shift = 0; shift < 32; shift += RADIX_BITS) {
+    std::fill(count, count + RADIX, 0);
+    for (int i = 0; i < n; i++) {
+      count[(from[i] >> shift) & (RADIX - 1)]++;
+    }
+    for (int d = 0, sum = 0; d < RADIX; d++) {
+      const int c = count[d];
+      count[d] = sum;
+      sum += c;
+    }
+    for (int i = 0; i < n; i++) {
+      to[count[(from[i] >> shift) & (RADIX - 1)]++] = from[i];
+    }
+    from = to;
+    std::swap(to, other);
+  }
+  int distinct = 0;
+  for (int i = 0; i < n; i++) {
+    distinct += i == 0 || from[i] != from[i - 1];
+  }
+  return distinct;
 }
 
 namespace
@@ -286,7 +371,7 @@ struct TopoValue {
 /* Partners per vertex number from the edges (pairs of vertex numbers below n). */
 static bool topo_pairs_compute(const int (*edges)[2], int totedge, int n, int *r_partner)
 {
-  uint32_t *value = MEM_calloc_array<uint32_t>(size_t(n) * 3, "TopoMirr");
+  uint32_t *value = MEM_calloc_array<uint32_t>(size_t(n) * 4, "TopoMirr");
   TopoValue *pairs = MEM_calloc_array<TopoValue>(size_t(n), "MirrTopoPairs");
   if (!value || !pairs) {
     if (value) {
@@ -297,7 +382,7 @@ static bool topo_pairs_compute(const int (*edges)[2], int totedge, int n, int *r
     }
     return false;
   }
-  uint32_t *prev = value + n, *scratch = value + 2 * n;
+  uint32_t *prev = value + n, *scratch = value + 2 * n, *scratch2 = value + 3 * n;
   for (int i = 0; i < totedge; i++) {
     value[edges[i][0]]++;
     value[edges[i][1]]++;
@@ -309,7 +394,7 @@ static bool topo_pairs_compute(const int (*edges)[2], int totedge, int n, int *r
       value[edges[i][0]] += prev[edges[i][1]];
       value[edges[i][1]] += prev[edges[i][0]];
     }
-    const int distinct = count_distinct(value, scratch, n);
+    const int distinct = count_distinct(value, scratch, scratch2, n);
     if (distinct <= distinct_prev) {
       break;
     }

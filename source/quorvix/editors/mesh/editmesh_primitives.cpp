@@ -31,6 +31,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 ED_MeshObjectHooks ED_mesh_object_hooks;
 HOOK_TABLE_BEGIN(ED_MeshObjectHooks, ED_mesh_object_hooks)
@@ -84,6 +85,74 @@ void verts_clear_select(EditMesh *em)
   }
 }
 
+/* The mesh's own elements, taken off its lists while a primitive is extruded row by row, so
+ * that each extrusion walks the primitive alone instead of the whole mesh. None of them is
+ * flagged or selected (the selection was cleared) or shares an element with the primitive, so
+ * besides scratch words the extrusions would have left two things on them, redone once when
+ * they go back in front: the edge directions an extrusion takes from every face while no face
+ * is selected, and the face groups the selection flush of vertex and edge modes moves behind
+ * the other faces. */
+class ExistingAside
+{
+public:
+  explicit ExistingAside(EditMesh *em)
+      : em_(em), verts_(em->verts), edges_(em->edges), faces_(em->faces)
+  {
+    em->verts = em->edges = em->faces = ListBase{nullptr, nullptr};
+  }
+  ExistingAside(const ExistingAside &) = delete;
+  ExistingAside &operator=(const ExistingAside &) = delete;
+
+  char extrude(Object *obedit, int flag, float nor[3])
+  {
+    bool any_selected = false;
+    for (auto *efa = first<EditMeshFace>(em_->faces); efa && !any_selected; efa = efa->next) {
+      any_selected = (efa->select & EM_SELECT) != 0;
+    }
+    if (!any_selected) {
+      last_unselected_extrusion_ = extrusions_;
+    }
+    extrusions_++;
+    return EM_extrude_vert_flag(obedit, em_, flag, nor, 0);
+  }
+
+  void put_back()
+  {
+    const int mode = em_->selectmode;
+    const bool flush_moves_groups =
+        !(mode & SCE_SELECT_FACE) && (mode & (SCE_SELECT_VERTEX | SCE_SELECT_EDGE));
+    if (last_unselected_extrusion_ >= 0) {
+      /* The faces in the order that extrusion saw them. */
+      ListBase built_edges = em_->edges, built_faces = em_->faces;
+      em_->edges = edges_;
+      em_->faces = faces_;
+      if (flush_moves_groups && last_unselected_extrusion_ > 0) {
+        em_fgon_selection_sync(em_);
+      }
+      em_edge_directions_from_faces(3, em_);
+      edges_ = em_->edges;
+      faces_ = em_->faces;
+      em_->edges = built_edges;
+      em_->faces = built_faces;
+    }
+    for (auto [list, aside] : {std::pair{&em_->verts, &verts_}, std::pair{&em_->edges, &edges_},
+                               std::pair{&em_->faces, &faces_}})
+    {
+      QVI_list_move_all_to_tail(aside, list);
+      *list = *aside;
+    }
+    if (flush_moves_groups && extrusions_ > 0) {
+      em_fgon_selection_sync(em_);
+    }
+  }
+
+private:
+  EditMesh *em_;
+  ListBase verts_, edges_, faces_;
+  int extrusions_ = 0;
+  int last_unselected_extrusion_ = -1;
+};
+
 void verts_transform_flagged(EditMesh *em, int flag, const float mat[4][4])
 {
   for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
@@ -96,6 +165,7 @@ void verts_transform_flagged(EditMesh *em, int flag, const float mat[4][4])
 void build_grid(Object *obedit, EditMesh *em, int tot, int seg, float dia)
 {
   verts_clear_select(em);
+  ExistingAside aside(em);
   const float step_x = 2.0f * dia / float(tot - 1);
   const float step_y = 2.0f * dia / float(seg - 1);
   EditMeshVert *prev = nullptr;
@@ -110,15 +180,17 @@ void build_grid(Object *obedit, EditMesh *em, int tot, int seg, float dia)
   const float move[3] = {0.0f, step_y, 0.0f};
   float nor[3];
   for (int i = 0; i < seg - 1; i++) {
-    EM_extrude_vert_flag(obedit, em, PRIM_MARK, nor, 0);
+    aside.extrude(obedit, PRIM_MARK, nor);
     EM_translate_by_flag(em, PRIM_MARK, move);
   }
+  aside.put_back();
 }
 
 void build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int tot, int seg,
                      float dia)
 {
   verts_clear_select(em);
+  ExistingAside aside(em);
   const float step = float(M_PI) / float(tot);
   float phi = 0.0f;
   EditMeshVert *prev = nullptr, *pivot = nullptr;
@@ -142,9 +214,10 @@ void build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int to
   QVI_v3_copy(center, pivot->co);
   float nor[3];
   for (int i = 0; i < seg; i++) {
-    EM_extrude_vert_flag(obedit, em, PRIM_MARK, nor, 0);
+    aside.extrude(obedit, PRIM_MARK, nor);
     EM_rotate_by_flag(em, PRIM_MARK, center, rot);
   }
+  aside.put_back();
   /* The pole copies and the closing seam. */
   EM_remove_doubles(em, PRIM_WELD, 0, 0.0001f);
   verts_transform_flagged(em, EM_SELECT, mat);

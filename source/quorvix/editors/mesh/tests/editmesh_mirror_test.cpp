@@ -248,6 +248,87 @@ TEST(MirrorSpatial, FlatMeshZCellIsTheToleranceSpanOverEight)
   }
 }
 
+/* Several vertices within the tolerance of the query: the one filed first answers, wherever
+ * the others lie. The corners make the cells 0.250005 wide from -1.00002 in x and y and
+ * 0.312505 in z, so the query lies well inside one cell; z = 0 has candidates on both signs. */
+TEST(MirrorSpatial, AmongSeveralMatchesTheFirstFiledAnswers)
+{
+  struct Case {
+    const char *name;
+    std::vector<std::array<float, 3>> candidates; /* filed in this order after the corners */
+    int answer;                                   /* index into candidates, -1 none */
+  };
+  const Case cases[] = {
+      {"two at the same place", {{-0.6f, 0.1f, 0.0f}, {-0.6f, 0.1f, 0.0f}}, 0},
+      {"the later one lower in z", {{-0.6f, 0.1f, 0.000015f}, {-0.6f, 0.1f, -0.000015f}}, 0},
+      {"the later one higher in z", {{-0.6f, 0.1f, -0.000015f}, {-0.6f, 0.1f, 0.000015f}}, 0},
+      {"the later one lower in x", {{-0.599985f, 0.1f, 0.0f}, {-0.600015f, 0.1f, 0.0f}}, 0},
+      {"the later one exact", {{-0.6f, 0.100015f, -0.000015f}, {-0.6f, 0.1f, 0.0f}}, 0},
+      {"the first too far", {{-0.6f, 0.1f, -0.00003f}, {-0.6f, 0.099985f, 0.000015f}}, 1},
+      {"three, lowest last",
+       {{-0.6f, 0.1f, 0.000015f}, {-0.6f, 0.1f, 0.0f}, {-0.6f, 0.1f, -0.000015f}},
+       0},
+      {"all too far", {{-0.60003f, 0.1f, 0.0f}, {-0.6f, 0.1f, 0.00003f}}, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredMesh s;
+    s.vert(-1, -1, -1);
+    s.vert(1, 1, 1.5f);
+    for (const auto &p : c.candidates) {
+      s.vert(p[0], p[1], p[2]);
+    }
+    EXPECT_EQ(lookup(s, -0.6f, 0.1f, 0.0f), c.answer == -1 ? -1 : 2 + c.answer);
+    ED_mesh_mirror_end();
+  }
+}
+
+/* Clumps of vertices a few hundred-thousandths apart, one near the middle of each of a spread
+ * of cells (so no cell face is near), queried around their centres: every query finds the
+ * first vertex within the tolerance of it on all three axes. */
+TEST(MirrorSpatial, ClumpsCloserThanTheToleranceAnswerTheFirstFiledMatch)
+{
+  StoredMesh s;
+  s.vert(-1, -1, -1);
+  s.vert(1, 1, 1);
+  const float offset = -1.00002f, cell = 0.250005f, step = 0.00001f;
+  unsigned int seed = 12345u;
+  auto jitter = [&seed, step]() {
+    seed = seed * 1103515245u + 12345u;
+    return float(int((seed >> 16) % 7u) - 3) * step; /* -0.00003 .. 0.00003 */
+  };
+  std::vector<std::array<float, 3>> centres;
+  for (int i = 0; i < 16; i++) {
+    const int cells[3] = {i % 8, (i * 3) % 8, (i * 5) % 8};
+    std::array<float, 3> c{};
+    for (int k = 0; k < 3; k++) {
+      c[size_t(k)] = offset + (float(cells[k]) + 0.5f) * cell;
+    }
+    centres.push_back(c);
+  }
+  for (int round = 0; round < 4; round++) {
+    for (const auto &c : centres) {
+      s.vert(c[0] + jitter(), c[1] + jitter(), c[2] + jitter());
+    }
+  }
+  for (const auto &c : centres) {
+    for (int q = 0; q < 8; q++) {
+      const float query[3] = {c[0] + jitter(), c[1] + jitter(), c[2] + jitter()};
+      int expected = -1;
+      for (int v = 0; v < int(s.mvert.size()) && expected == -1; v++) {
+        const float *co = s.mvert[size_t(v)].co;
+        if (std::fabs(co[0] - query[0]) < 0.00002f && std::fabs(co[1] - query[1]) < 0.00002f &&
+            std::fabs(co[2] - query[2]) < 0.00002f)
+        {
+          expected = v;
+        }
+      }
+      EXPECT_EQ(lookup(s, query[0], query[1], query[2]), expected)
+          << query[0] << " " << query[1] << " " << query[2];
+    }
+  }
+}
+
 TEST(MirrorSpatial, EndingTheLookupsDropsTheGridOfTheLastMesh)
 {
   ED_mesh_hooks_install();
@@ -265,19 +346,26 @@ TEST(MirrorSpatial, EndingTheLookupsDropsTheGridOfTheLastMesh)
 }
 
 /* A path a - b - c - d: the ends share a signature, so do the middle vertices. */
+/* A path: its ends share a signature, and so does each pair of vertices as far from them; the
+ * middle vertex of an odd path shares its own with none. On the long paths the sums pass 32 bits
+ * and the distinct signatures keep rising for about half the length of passes. */
 TEST(MirrorTopology, SignaturesSharedByExactlyTwoPair)
 {
-  StoredMesh s;
-  s.me.editflag = ME_EDIT_MIRROR_TOPO;
-  for (int i = 0; i < 4; i++) {
-    s.vert(float(i), float(i * i), 0);
-  }
-  s.edge(0, 1);
-  s.edge(1, 2);
-  s.edge(2, 3);
-  const int expected[4] = {3, 2, 1, 0};
-  for (int i = 0; i < 4; i++) {
-    EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, i), expected[i]) << i;
+  for (const int length : {4, 61, 200}) {
+    SCOPED_TRACE(length);
+    StoredMesh s;
+    s.me.editflag = ME_EDIT_MIRROR_TOPO;
+    for (int i = 0; i < length; i++) {
+      s.vert(float(i), float(i * i), 0);
+    }
+    for (int i = 0; i + 1 < length; i++) {
+      s.edge(i, i + 1);
+    }
+    for (int i = 0; i < length; i++) {
+      const int mirror = length - 1 - i;
+      EXPECT_EQ(ED_mesh_mirror_vertex_index(&s.ob, i), mirror == i ? -1 : mirror) << i;
+    }
+    ED_mesh_mirror_end();
   }
 }
 
