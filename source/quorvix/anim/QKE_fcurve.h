@@ -52,12 +52,14 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options);
  * nothing was inserted or moved (replace-only at an empty frame, or a sampled curve). */
 int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options);
 void QKE_fcurve_update_handle_types(FCurve *fcu);
-/* Whoever changes keys without recalculating the handles says so: the next key insertion then
- * recalculates every key's handles instead of only those beside the new key. */
-void QKE_fcurve_handles_unsettle(const FCurve *fcu);
-/* For the curve whose key array holds bezt. */
-void QKE_fcurve_handles_unsettle_key(const BezTriple *bezt);
-void QKE_fcurve_handles_unsettle_all(void);
+/* Whether the handles are what a full recalculation of the keys as they are now leaves. */
+bool QKE_fcurve_handles_settled(const FCurve *fcu);
+/* Whoever changes keys, handle types or the handle mode without recalculating every key's
+ * handles says so: the next key insertion then recalculates them all instead of only those
+ * beside the new key. */
+void QKE_fcurve_handles_unsettle(FCurve *fcu);
+/* For the curve of owner (an action, or a block with animation data) whose keys hold bezt. */
+void QKE_fcurve_handles_unsettle_key(ID *owner, const BezTriple *bezt);
 void QKE_fcurve_sort_keys(FCurve *fcu);
 int QKE_fcurve_keys_unsorted(const FCurve *fcu);
 

@@ -208,6 +208,7 @@ void ANIM_fcurve_key_delete_at(FCurve *fcu, int index, bool recalc)
   std::memmove(fcu->bezt + index, fcu->bezt + index + 1,
                sizeof(BezTriple) * size_t(fcu->totvert - index - 1));
   fcu->totvert--;
+  QKE_fcurve_handles_unsettle(fcu);
   if (recalc) {
     QKE_fcurve_recalc_handles(fcu);
   }
