@@ -431,9 +431,7 @@ void QKE_fcurve_recalc_handles(FCurve *fcu)
   }
 }
 
-/* The handles a full recalculation gives after the key at index was inserted or moved; when
- * they were settled before, only its own and its neighbours' change. */
-static void fcurve_recalc_handles_around(FCurve *fcu, int index, bool settled_before)
+void QKE_fcurve_recalc_handles_around(FCurve *fcu, int index, bool settled_before)
 {
   if (!settled_before || fcu->totvert < 2 || !fcurve_key_handles_settle(&fcu->bezt[index])) {
     QKE_fcurve_recalc_handles(fcu);
@@ -1089,10 +1087,7 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
     if ((options & FCURVE_INSERT_REPLACE) || fcu->fpt) {
       return -1;
     }
-    fcu->bezt = MEM_calloc_struct<BezTriple>("beztriple");
-    *fcu->bezt = *bezt;
-    fcu->totvert = 1;
-    QKE_fcurve_handles_unsettle(fcu);
+    QKE_fcurve_key_insert_at(fcu, 0, bezt);
     return 0;
   }
   bool found = false;
@@ -1112,6 +1107,19 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
   if (options & FCURVE_INSERT_REPLACE) {
     return -1;
   }
+  QKE_fcurve_key_insert_at(fcu, index, bezt);
+  return index;
+}
+
+void QKE_fcurve_key_insert_at(FCurve *fcu, int index, const BezTriple *bezt)
+{
+  QKE_fcurve_handles_unsettle(fcu);
+  if (!fcu->bezt) {
+    fcu->bezt = MEM_calloc_struct<BezTriple>("beztriple");
+    *fcu->bezt = *bezt;
+    fcu->totvert = 1;
+    return;
+  }
   /* The array keeps room to grow, so that keys added one by one are not all copied each time. */
   const size_t room = MEM_block_length(fcu->bezt) / sizeof(BezTriple);
   if (size_t(fcu->totvert) < room) {
@@ -1124,7 +1132,7 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
     }
     fcu->bezt[index] = *bezt;
     fcu->totvert++;
-    return index;
+    return;
   }
   const size_t grown_room = std::max<size_t>(size_t(fcu->totvert) * 2, 4);
   BezTriple *grown = static_cast<BezTriple *>(
@@ -1141,7 +1149,6 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
   MEM_free_block(fcu->bezt);
   fcu->bezt = grown;
   fcu->totvert++;
-  return index;
 }
 
 int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
@@ -1163,7 +1170,7 @@ int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
   /* The interpolation taken below plays no part in the handles: settled ones need no second
    * pass. */
   if (!fast) {
-    fcurve_recalc_handles_around(fcu, index, settled_before);
+    QKE_fcurve_recalc_handles_around(fcu, index, settled_before);
   }
   if (fcu->totvert > 2 && !(options & FCURVE_INSERT_REPLACE)) {
     fcu->bezt[index].ipo = index > 0 ? fcu->bezt[index - 1].ipo : fcu->bezt[index + 1].ipo;
