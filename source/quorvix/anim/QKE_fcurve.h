@@ -45,6 +45,9 @@ enum {
 /* Index of the inserted key or of the existing key at its frame moved to its value; -1 when
  * nothing was inserted. */
 int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options);
+/* bezt as the key at index, the later ones moved up one, the array grown by doubling when
+ * full; no handles recalculated. */
+void QKE_fcurve_key_insert_at(FCurve *fcu, int index, const BezTriple *bezt);
 /* A key at frame with handles one frame either side, handle types and interpolation from the
  * preferences, inserted in frame order or moving the key already at that frame to value;
  * handles recalculated unless fast; with three or more keys (and not replace-only) it takes
@@ -52,12 +55,18 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options);
  * nothing was inserted or moved (replace-only at an empty frame, or a sampled curve). */
 int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options);
 void QKE_fcurve_update_handle_types(FCurve *fcu);
-/* Whoever changes keys without recalculating the handles says so: the next key insertion then
- * recalculates every key's handles instead of only those beside the new key. */
-void QKE_fcurve_handles_unsettle(const FCurve *fcu);
-/* For the curve whose key array holds bezt. */
-void QKE_fcurve_handles_unsettle_key(const BezTriple *bezt);
-void QKE_fcurve_handles_unsettle_all(void);
+/* Whether the handles are what a full recalculation of the keys as they are now leaves. */
+bool QKE_fcurve_handles_settled(const FCurve *fcu);
+/* Whoever changes keys, handle types or the handle mode without recalculating every key's
+ * handles says so: the next key insertion then recalculates them all instead of only those
+ * beside the new key. */
+void QKE_fcurve_handles_unsettle(FCurve *fcu);
+/* For the curve of owner (an action, or a block with animation data) whose keys hold bezt. */
+void QKE_fcurve_handles_unsettle_key(ID *owner, const BezTriple *bezt);
+/* The handles a full recalculation gives after the key at index was inserted or its value
+ * moved; when settled_before (the handles were settled just before that change) and every key
+ * keeps settling, only the key and its neighbours are recalculated. */
+void QKE_fcurve_recalc_handles_around(FCurve *fcu, int index, bool settled_before);
 void QKE_fcurve_sort_keys(FCurve *fcu);
 int QKE_fcurve_keys_unsorted(const FCurve *fcu);
 

@@ -18,6 +18,7 @@
 #include "action_types.h"
 #include "anim_types.h"
 #include "curve_types.h"
+#include "id_types.h"
 #include "pose_types.h"
 
 #include <algorithm>
@@ -153,7 +154,6 @@ void QKE_fcurve_destroy(FCurve *fcu)
   if (!fcu) {
     return;
   }
-  QKE_fcurve_handles_unsettle(fcu);
   /* The curve does not say whose it is: wrappers of any block are looked at. */
   QKE_id_data_block_freed(nullptr, fcu->bezt);
   QKE_id_data_block_freed(nullptr, fcu);
@@ -341,67 +341,66 @@ static bool fcurve_key_handles_settle(const BezTriple *bezt)
          (bezt->h1 == HD_FREE) == (bezt->h2 == HD_FREE);
 }
 
-/* Curves whose handles are known to be what a full recalculation gives, as they were left by
- * one: with the same key array and count, inserting a key changes only the handles next to it.
- * A few slots without memory of their own; a lost slot only costs a full recalculation. */
-namespace {
-struct SettledCurve {
-  const FCurve *fcu;
-  const BezTriple *bezt;
-  int totvert;
-  /* The end keys as left: an array rebuilt in place by a caller that forgot to say so mostly
-   * shows there. */
-  BezTriple first, last;
-};
-constexpr unsigned int SETTLED_SLOTS = 256;
-SettledCurve settled_curves[SETTLED_SLOTS];
-}  // namespace
-
-static SettledCurve &fcurve_settled_slot(const FCurve *fcu)
+bool QKE_fcurve_handles_settled(const FCurve *fcu)
 {
-  const uint64_t h = uint64_t(uintptr_t(fcu)) * 0x9E3779B97F4A7C15ull;
-  return settled_curves[(h >> 32) % SETTLED_SLOTS];
+  return fcu && (fcu->flag & FCURVE_HANDLES_SETTLED) && fcu->bezt && fcu->totvert > 0;
 }
 
-static bool fcurve_handles_settled(const FCurve *fcu)
+static void fcurve_handles_mark_settled(FCurve *fcu)
 {
-  const SettledCurve &slot = fcurve_settled_slot(fcu);
-  return slot.fcu == fcu && slot.bezt == fcu->bezt && slot.totvert == fcu->totvert &&
-         fcu->totvert > 0 && std::memcmp(&slot.first, &fcu->bezt[0], sizeof(BezTriple)) == 0 &&
-         std::memcmp(&slot.last, &fcu->bezt[fcu->totvert - 1], sizeof(BezTriple)) == 0;
+  fcu->flag |= FCURVE_HANDLES_SETTLED;
 }
 
-static void fcurve_handles_mark_settled(const FCurve *fcu)
+void QKE_fcurve_handles_unsettle(FCurve *fcu)
 {
-  SettledCurve &slot = fcurve_settled_slot(fcu);
-  slot.fcu = fcu;
-  slot.bezt = fcu->bezt;
-  slot.totvert = fcu->totvert;
-  std::memcpy(&slot.first, &fcu->bezt[0], sizeof(BezTriple));
-  std::memcpy(&slot.last, &fcu->bezt[fcu->totvert - 1], sizeof(BezTriple));
-}
-
-void QKE_fcurve_handles_unsettle(const FCurve *fcu)
-{
-  SettledCurve &slot = fcurve_settled_slot(fcu);
-  if (slot.fcu == fcu) {
-    slot = {};
+  if (fcu) {
+    fcu->flag &= ~FCURVE_HANDLES_SETTLED;
   }
 }
 
-void QKE_fcurve_handles_unsettle_key(const BezTriple *bezt)
+static bool fcurve_list_unsettle_key(ListBase *fcurves, const BezTriple *bezt)
 {
-  for (SettledCurve &slot : settled_curves) {
-    if (slot.bezt && bezt >= slot.bezt && bezt < slot.bezt + slot.totvert) {
-      slot = {};
+  for (FCurve *fcu = static_cast<FCurve *>(fcurves->first); fcu; fcu = fcu->next) {
+    if (fcu->bezt && bezt >= fcu->bezt && bezt < fcu->bezt + fcu->totvert) {
+      QKE_fcurve_handles_unsettle(fcu);
+      return true;
     }
   }
+  return false;
 }
 
-void QKE_fcurve_handles_unsettle_all(void)
+static bool nla_strips_unsettle_key(ListBase *strips, const BezTriple *bezt)
 {
-  for (SettledCurve &slot : settled_curves) {
-    slot = {};
+  for (NlaStrip *strip = static_cast<NlaStrip *>(strips->first); strip; strip = strip->next) {
+    if (fcurve_list_unsettle_key(&strip->fcurves, bezt) ||
+        nla_strips_unsettle_key(&strip->strips, bezt)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void QKE_fcurve_handles_unsettle_key(ID *owner, const BezTriple *bezt)
+{
+  if (!owner || !bezt) {
+    return;
+  }
+  if (QKE_id_code(owner) == ID_AC) {
+    fcurve_list_unsettle_key(&reinterpret_cast<bAction *>(owner)->curves, bezt);
+    return;
+  }
+  AnimData *adt = QKE_id_type_has_animdata(owner) ? QKE_animdata_of_id(owner) : nullptr;
+  if (!adt) {
+    return;
+  }
+  if (fcurve_list_unsettle_key(&adt->drivers, bezt) ||
+      (adt->action && fcurve_list_unsettle_key(&adt->action->curves, bezt))) {
+    return;
+  }
+  for (NlaTrack *nlt = static_cast<NlaTrack *>(adt->nla_tracks.first); nlt; nlt = nlt->next) {
+    if (nla_strips_unsettle_key(&nlt->strips, bezt)) {
+      return;
+    }
   }
 }
 
@@ -415,6 +414,7 @@ void QKE_fcurve_key_handles_recalc(FCurve *fcu, int index)
 void QKE_fcurve_recalc_handles(FCurve *fcu)
 {
   if (!fcu || !fcu->bezt || fcu->totvert < 2) {
+    QKE_fcurve_handles_unsettle(fcu);
     return;
   }
   const int mode = (fcu->flag & FCURVE_AUTO_HANDLES) ? 2 : 1;
@@ -431,9 +431,7 @@ void QKE_fcurve_recalc_handles(FCurve *fcu)
   }
 }
 
-/* The handles a full recalculation gives after the key at index was inserted or moved; when
- * they were settled before, only its own and its neighbours' change. */
-static void fcurve_recalc_handles_around(FCurve *fcu, int index, bool settled_before)
+void QKE_fcurve_recalc_handles_around(FCurve *fcu, int index, bool settled_before)
 {
   if (!settled_before || fcu->totvert < 2 || !fcurve_key_handles_settle(&fcu->bezt[index])) {
     QKE_fcurve_recalc_handles(fcu);
@@ -478,6 +476,7 @@ void QKE_fcurve_sort_keys(FCurve *fcu)
   if (!fcu || !fcu->bezt) {
     return;
   }
+  QKE_fcurve_handles_unsettle(fcu);
   bool swapped = true;
   while (swapped) {
     swapped = false;
@@ -1057,6 +1056,7 @@ void QKE_fcurve_bake_samples(FCurve *fcu, void *data, int start, int end, FcuSam
     MEM_free_block(fcu->bezt);
     fcu->bezt = nullptr;
   }
+  QKE_fcurve_handles_unsettle(fcu);
   if (fcu->fpt) {
     MEM_free_block(fcu->fpt);
   }
@@ -1087,10 +1087,7 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
     if ((options & FCURVE_INSERT_REPLACE) || fcu->fpt) {
       return -1;
     }
-    fcu->bezt = MEM_calloc_struct<BezTriple>("beztriple");
-    *fcu->bezt = *bezt;
-    fcu->totvert = 1;
-    QKE_fcurve_handles_unsettle(fcu);
+    QKE_fcurve_key_insert_at(fcu, 0, bezt);
     return 0;
   }
   bool found = false;
@@ -1110,6 +1107,19 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
   if (options & FCURVE_INSERT_REPLACE) {
     return -1;
   }
+  QKE_fcurve_key_insert_at(fcu, index, bezt);
+  return index;
+}
+
+void QKE_fcurve_key_insert_at(FCurve *fcu, int index, const BezTriple *bezt)
+{
+  QKE_fcurve_handles_unsettle(fcu);
+  if (!fcu->bezt) {
+    fcu->bezt = MEM_calloc_struct<BezTriple>("beztriple");
+    *fcu->bezt = *bezt;
+    fcu->totvert = 1;
+    return;
+  }
   /* The array keeps room to grow, so that keys added one by one are not all copied each time. */
   const size_t room = MEM_block_length(fcu->bezt) / sizeof(BezTriple);
   if (size_t(fcu->totvert) < room) {
@@ -1122,7 +1132,7 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
     }
     fcu->bezt[index] = *bezt;
     fcu->totvert++;
-    return index;
+    return;
   }
   const size_t grown_room = std::max<size_t>(size_t(fcu->totvert) * 2, 4);
   BezTriple *grown = static_cast<BezTriple *>(
@@ -1139,7 +1149,6 @@ int QKE_fcurve_key_insert(FCurve *fcu, const BezTriple *bezt, int options)
   MEM_free_block(fcu->bezt);
   fcu->bezt = grown;
   fcu->totvert++;
-  return index;
 }
 
 int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
@@ -1152,7 +1161,7 @@ int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
   key.f1 = key.f2 = key.f3 = 1;
   key.h1 = key.h2 = static_cast<unsigned char>(QKE_userdef.keyhandles_new);
   key.ipo = QKE_userdef.ipo_new;
-  const bool settled_before = fcu->bezt && fcurve_handles_settled(fcu);
+  const bool settled_before = fcu->bezt && QKE_fcurve_handles_settled(fcu);
   const int index = QKE_fcurve_key_insert(fcu, &key, options);
   if (index < 0) {
     return -1;
@@ -1161,11 +1170,11 @@ int QKE_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
   /* The interpolation taken below plays no part in the handles: settled ones need no second
    * pass. */
   if (!fast) {
-    fcurve_recalc_handles_around(fcu, index, settled_before);
+    QKE_fcurve_recalc_handles_around(fcu, index, settled_before);
   }
   if (fcu->totvert > 2 && !(options & FCURVE_INSERT_REPLACE)) {
     fcu->bezt[index].ipo = index > 0 ? fcu->bezt[index - 1].ipo : fcu->bezt[index + 1].ipo;
-    if (!fast && !fcurve_handles_settled(fcu)) {
+    if (!fast && !QKE_fcurve_handles_settled(fcu)) {
       QKE_fcurve_recalc_handles(fcu);
     }
   }

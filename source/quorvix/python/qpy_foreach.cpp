@@ -179,8 +179,12 @@ PyObject *foreach (PyObject *object, PyObject * args, bool set)
     is_signed = RNA_property_value_subtype(itemprop) != PROP_UNSIGNED;
   }
   if (set) {
-    /* Raw writes skip the properties' updates: keys may have moved under settled handles. */
-    QKE_fcurve_handles_unsettle_all();
+    /* Raw writes skip the properties' updates: a curve's keys may move under settled handles. */
+    StructRNA *fcurve_type = RNA_struct_find("FCurve");
+    if (fcurve_type && self->ptr.data && self->ptr.type &&
+        RNA_struct_derives_from(self->ptr.type, fcurve_type)) {
+      QKE_fcurve_handles_unsettle(static_cast<FCurve *>(self->ptr.data));
+    }
   }
   ReportList reports;
   QKE_report_list_init(&reports, RPT_STORE);

@@ -97,8 +97,12 @@ void qvo_write_fmodifiers(WriteData *wd, const ListBase *modifiers)
 
 void qvo_write_fcurves(WriteData *wd, const ListBase *fcurves)
 {
-  for (const FCurve *fcu = static_cast<const FCurve *>(fcurves->first); fcu; fcu = fcu->next) {
+  for (FCurve *fcu = static_cast<FCurve *>(fcurves->first); fcu; fcu = fcu->next) {
+    /* The settled-handles mark belongs to this session only. */
+    const short flag = fcu->flag;
+    fcu->flag &= ~FCURVE_HANDLES_SETTLED;
     qvo_write_struct(wd, QVO_CODE_DATA, "FCurve", 1, fcu);
+    fcu->flag = flag;
     qvo_write_struct(wd, QVO_CODE_DATA, "BezTriple", fcu->totvert, fcu->bezt);
     qvo_write_struct(wd, QVO_CODE_DATA, "FPoint", fcu->totvert, fcu->fpt);
     qvo_write_string(wd, fcu->rna_path);
@@ -260,6 +264,8 @@ static void qvo_restore_fcurve_list(FileData *fd, ListBase *fcurves, bool in_act
     const FCurve stored = qvo_take_pointers(fd, "FCurve", fcu);
     fcu->next = stored.next;
     fcu->prev = stored.prev;
+    /* Whatever a file says, nothing has recalculated these handles in this session. */
+    fcu->flag &= ~FCURVE_HANDLES_SETTLED;
     int keys = fcu->totvert;
     int samples = fcu->totvert;
     fcu->bezt =

@@ -264,7 +264,14 @@ static void rna_DriverVariable_update_type(Main *main, Scene *scene, PointerRNA 
  * longer what the last recalculation left. */
 static void rna_Keyframe_update_handles(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
-  QKE_fcurve_handles_unsettle_key(static_cast<const BezTriple *>(ptr->data));
+  QKE_fcurve_handles_unsettle_key(ptr->owner_id, static_cast<const BezTriple *>(ptr->data));
+}
+
+/* The handle mode or the extrapolation (which flattens automatic end handles) changed: a full
+ * recalculation would now give other handles. */
+static void rna_FCurve_update_handle_mode(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  QKE_fcurve_handles_unsettle(static_cast<FCurve *>(ptr->data));
 }
 
 static void rna_DriverVariable_update_name(Main *main, Scene *scene, PointerRNA *ptr)
@@ -428,6 +435,7 @@ static void rna_FCurve_keyframe_points_remove(FCurve *fcu, ReportList *reports, 
             sizeof(BezTriple) * size_t(fcu->totvert - index - 1));
   }
   fcu->totvert--;
+  QKE_fcurve_handles_unsettle(fcu);
   if (fcu->totvert == 0) {
     MEM_free_block(fcu->bezt);
     fcu->bezt = nullptr;
@@ -788,8 +796,10 @@ static void rna_def_fcurve_type(QuorvixRNA *root)
   RNA_def_struct_ui_icon(srna, 167);
   const unsigned int base_note = NOTIFY_ANIMATION;
 
-  def_flag(srna, "auto_clamped_handles", "flag", 0x20, "Auto Clamped Handles",
-           NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES);
+  RNA_def_property_update(def_flag(srna, "auto_clamped_handles", "flag", 0x20,
+                                   "Auto Clamped Handles", 0),
+                          int(NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES),
+                          "rna_FCurve_update_handle_mode");
 
   PropertyRNA *prop = RNA_def_property(srna, "color", PROP_FLOAT, PROP_COLOR);
   RNA_def_property_float_sdna(prop, nullptr, "color");
@@ -825,7 +835,9 @@ static void rna_def_fcurve_type(QuorvixRNA *root)
       {1, "LINEAR", 0, "Linear", ""},
       {0, nullptr, 0, nullptr, nullptr},
   };
-  def_enum(srna, "extrapolation", "extend", extend_items, "Extrapolation", base_note);
+  RNA_def_property_update(def_enum(srna, "extrapolation", "extend", extend_items,
+                                   "Extrapolation", 0),
+                          int(base_note), "rna_FCurve_update_handle_mode");
 
   prop = rna_def_field_pointer(srna, "group", "grp", "ActionGroup", "Group");
   RNA_def_property_pointer_funcs(prop, nullptr, "rna_FCurve_group_set", nullptr);

@@ -176,6 +176,10 @@ struct FCurve {
 #define FCURVE_DISABLED 0x400
 #define FCURVE_INT_VALUES 0x800
 #define FCURVE_DISCRETE_VALUES 0x1000
+/* Runtime only, cleared on write and on read: the handles are what a full recalculation of the
+ * keys as they are now leaves. Whoever changes keys, handle types or the handle mode without
+ * recalculating every key clears it. */
+#define FCURVE_HANDLES_SETTLED 0x4000
 
 /* FCurve.extend */
 #define FCURVE_EXTRAPOLATE_CONSTANT 0

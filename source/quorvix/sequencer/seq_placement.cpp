@@ -2,6 +2,8 @@
 
 #include "SEQ_time.h"
 
+#include "QKE_fcurve.h"
+
 #include "action_types.h"
 #include "anim_types.h"
 #include "curve_types.h"
@@ -36,6 +38,8 @@ void seq_offset_anim_keys(Scene *scene, Sequence *seq, int delta)
         point[0] += float(delta);
       }
     }
+    /* Shifted, not recalculated: rounding may leave other bits than a recalculation. */
+    QKE_fcurve_handles_unsettle(fcu);
   }
 }
 

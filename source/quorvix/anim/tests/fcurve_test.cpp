@@ -535,11 +535,15 @@ TEST_F(FCurveTest, InsertedKeysGiveTheHandlesOfAFullRecalculation)
        then(then(run(20, up, ADD), {{MOVE_FIRST_KEY, 0.0f, 8.0f}}), run(3, down, ADD))},
   };
   const short saved_handles = QKE_userdef.keyhandles_new;
+  bAction *act = QKE_action_create("Action");
+  ASSERT_NE(act, nullptr);
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     QKE_userdef.keyhandles_new = row.handles;
     FCurve *fcu = make_fcurve("location", 0, {});
     FCurve *every = make_fcurve("location", 0, {});
+    QVI_list_push_back(&act->curves, every); /* the one found first must not be the one moved */
+    QVI_list_push_back(&act->curves, fcu);
     for (FCurve *c : {fcu, every}) {
       c->flag |= row.flag;
       c->extend = row.extend;
@@ -549,7 +553,8 @@ TEST_F(FCurveTest, InsertedKeysGiveTheHandlesOfAFullRecalculation)
         for (FCurve *c : {fcu, every}) {
           c->bezt[0].vec[1][1] = op.value;
         }
-        QKE_fcurve_handles_unsettle_key(&fcu->bezt[0]); /* as the key's property update does */
+        /* as the key's property update does, through the action holding the curve */
+        QKE_fcurve_handles_unsettle_key(&act->id, &fcu->bezt[0]);
         continue;
       }
       const int options = op.step == ADD_FAST       ? FCURVE_INSERT_FAST :
@@ -572,8 +577,43 @@ TEST_F(FCurveTest, InsertedKeysGiveTheHandlesOfAFullRecalculation)
           << fcu->bezt[i].vec[0][1] << " / " << every->bezt[i].vec[0][0] << ","
           << every->bezt[i].vec[0][1];
     }
+    QVI_list_unlink(&act->curves, fcu);
+    QVI_list_unlink(&act->curves, every);
     QKE_fcurve_destroy(fcu);
     QKE_fcurve_destroy(every);
   }
+  QKE_userdef.keyhandles_new = saved_handles;
+}
+
+/* Settled handles belong to the curve, not to its address: a curve freed without the kernel (as
+ * the file reader's release frees them) and another made in the same blocks, with the same key
+ * count and end keys but a middle key whose handles no recalculation left, is recalculated
+ * whole by its first insertion. */
+TEST_F(FCurveTest, CurveMadeWhereASettledOneWasIsNotTakenAsSettled)
+{
+  const short saved_handles = QKE_userdef.keyhandles_new;
+  QKE_userdef.keyhandles_new = HD_AUTO;
+  FCurve *fcu = make_fcurve("location", 0, {});
+  for (float frame : {0.0f, 10.0f, 20.0f, 30.0f, 40.0f}) {
+    QKE_fcurve_point_insert(fcu, frame, 0.0f, 0);
+  }
+  BezTriple *keys = fcu->bezt;
+  const int count = fcu->totvert;
+  MEM_free_block(fcu->rna_path);
+  *fcu = FCurve{}; /* as a zeroed block at the same address */
+  fcu->bezt = keys;
+  fcu->totvert = count;
+  keys[2].vec[1][1] = 5.0f; /* its handles stay flat at 0 */
+
+  QKE_fcurve_point_insert(fcu, 50.0f, 0.0f, 0);
+  FCurve every = *fcu;
+  every.bezt = static_cast<BezTriple *>(MEM_duplicate_block(fcu->bezt));
+  QKE_fcurve_recalc_handles(&every);
+  for (int i = 0; i < fcu->totvert; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::memcmp(&fcu->bezt[i], &every.bezt[i], sizeof(BezTriple)), 0);
+  }
+  MEM_free_block(every.bezt);
+  QKE_fcurve_destroy(fcu);
   QKE_userdef.keyhandles_new = saved_handles;
 }

@@ -96,7 +96,7 @@ TEST_F(ColladaTest, TranslateKeyedInSecondsGivesLocationCurvesInFrames)
   const float end[3] = {2, 3, 4};
   for (int c = 0; c < 3; c++) {
     EXPECT_EQ(loc[size_t(c)]->array_index, c);
-    EXPECT_EQ(loc[size_t(c)]->flag, 35);
+    EXPECT_EQ(loc[size_t(c)]->flag & ~FCURVE_HANDLES_SETTLED, 35); /* that mark is the session's */
     EXPECT_EQ(frames_of(loc[size_t(c)]), (std::vector<float>{0, 24}));
     EXPECT_FLOAT_EQ(loc[size_t(c)]->bezt[1].vec[1][1], end[c]);
     EXPECT_EQ(loc[size_t(c)]->bezt[0].h1, HD_AUTO);

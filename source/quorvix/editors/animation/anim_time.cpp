@@ -4,6 +4,7 @@
 #include "ED_anim_install.h"
 #include "ED_keyframes_edit.h"
 
+#include "QKE_fcurve.h"
 #include "QKE_global.h"
 #include "QKE_nla_strips.h"
 #include "RNA_access.h"
@@ -177,6 +178,8 @@ void ANIM_fcurve_unit_map(Scene *scene, ID *id, FCurve *fcu, short flags)
   KeyframeEditFunc test = (flags & ANIM_UNITCONV_ONLYSEL) ? ANIM_keyframe_test_get(KEYTEST_SELECTED)
                                                           : nullptr;
   ANIM_fcurve_keyframes_loop(&ked, fcu, test, unit_map_key, nullptr);
+  /* Scaled and scaled back need not give the same bits. */
+  QKE_fcurve_handles_unsettle(fcu);
   if (fcu->fpt) {
     for (int i = 0; i < fcu->totvert; i++) {
       fcu->fpt[i].vec[1] *= factor;
@@ -197,5 +200,7 @@ short ANIM_fcurve_nla_map(AnimData *adt, FCurve *fcu, short restore, short only_
   NlaMap nm = {adt, restore, only_keys};
   KeyframeEditState ked = {};
   ked.data = &nm;
+  /* Mapped and mapped back need not give the same bits. */
+  QKE_fcurve_handles_unsettle(fcu);
   return ANIM_fcurve_keyframes_loop(&ked, fcu, nullptr, nla_map_key, nullptr);
 }

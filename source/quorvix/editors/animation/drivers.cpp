@@ -230,6 +230,7 @@ int ANIM_driver_buffer_paste(ID *id, const char *rna_path, int array_index, shor
   QKE_fmodifier_list_duplicate(&fcu->modifiers, &buf->modifiers);
   fcu->flag = short((fcu->flag & ~FCURVE_AUTO_HANDLES) | (buf->flag & FCURVE_AUTO_HANDLES));
   fcu->extend = buf->extend;
+  QKE_fcurve_handles_unsettle(fcu);
   QKE_driver_destroy(fcu);
   fcu->driver = QKE_driver_duplicate(buf->driver);
   return 1;

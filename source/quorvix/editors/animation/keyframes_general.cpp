@@ -49,6 +49,7 @@ void ANIM_fcurve_selected_keys_delete(FCurve *fcu)
     }
   }
   fcu->totvert = kept;
+  QKE_fcurve_handles_unsettle(fcu);
   if (kept == 0) {
     MEM_free_block(fcu->bezt);
     fcu->bezt = nullptr;
@@ -87,6 +88,7 @@ void ANIM_fcurve_selected_keys_duplicate(FCurve *fcu)
   MEM_free_block(fcu->bezt);
   fcu->bezt = grown;
   fcu->totvert = n;
+  QKE_fcurve_handles_unsettle(fcu);
 }
 
 namespace
@@ -334,6 +336,7 @@ int sample_span_merge(FCurve *fcu, int start, int end, const IcuFrameValCache *s
   QKE_id_data_block_freed(nullptr, fcu->bezt);
   MEM_free_block(fcu->bezt);
   fcu->bezt = merged;
+  QKE_fcurve_handles_unsettle(fcu);
   const int added = total - fcu->totvert;
   fcu->totvert = total;
   return added;

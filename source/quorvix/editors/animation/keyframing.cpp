@@ -208,6 +208,7 @@ void ANIM_fcurve_key_delete_at(FCurve *fcu, int index, bool recalc)
   std::memmove(fcu->bezt + index, fcu->bezt + index + 1,
                sizeof(BezTriple) * size_t(fcu->totvert - index - 1));
   fcu->totvert--;
+  QKE_fcurve_handles_unsettle(fcu);
   if (recalc) {
     QKE_fcurve_recalc_handles(fcu);
   }
@@ -306,9 +307,6 @@ int ANIM_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, short flag)
   if (!fcu || !bezt) {
     return -1;
   }
-  /* A key moved in place keeps the array and count: the curve's insertion must not take the
-   * handles for settled. */
-  QKE_fcurve_handles_unsettle(fcu);
   if (fcu->bezt && fcu->totvert > 0) {
     int replace = 0;
     const int i = binarysearch_bezt_index(fcu->bezt, bezt->vec[1][0], fcu->totvert, &replace);
@@ -316,6 +314,8 @@ int ANIM_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, short flag)
       if (i < 0 || i >= fcu->totvert) {
         return -1;
       }
+      /* Moved in place, same array and count: no longer what the last recalculation left. */
+      QKE_fcurve_handles_unsettle(fcu);
       BezTriple *dst = &fcu->bezt[i];
       const float delta = bezt->vec[1][1] - dst->vec[1][1];
       dst->vec[0][1] += delta;
@@ -326,25 +326,14 @@ int ANIM_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, short flag)
     if (flag & KEYINS_REPLACE_ONLY) {
       return -1;
     }
-    BezTriple *grown = MEM_calloc_array<BezTriple>(size_t(fcu->totvert) + 1, "beztriple");
-    std::memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(i));
-    grown[i] = *bezt;
-    std::memcpy(grown + i + 1, fcu->bezt + i, sizeof(BezTriple) * size_t(fcu->totvert - i));
-    QKE_id_data_block_freed(nullptr, fcu->bezt);
-    MEM_free_block(fcu->bezt);
-    fcu->bezt = grown;
-    fcu->totvert++;
+    QKE_fcurve_key_insert_at(fcu, i, bezt);
     return i;
   }
   if (fcu->fpt || (flag & KEYINS_REPLACE_ONLY)) {
     return -1;
   }
-  if (fcu->bezt) {
-    MEM_free_block(fcu->bezt); /* an empty array left by deletions */
-  }
-  fcu->bezt = MEM_calloc_array<BezTriple>(1, "beztriple");
-  fcu->bezt[0] = *bezt;
-  fcu->totvert = 1;
+  /* An empty array left by deletions keeps its room. */
+  QKE_fcurve_key_insert_at(fcu, 0, bezt);
   return 0;
 }
 
@@ -366,12 +355,15 @@ BezTriple ANIM_bezt_new_key(float frame, float value)
 int ANIM_fcurve_key_insert(FCurve *fcu, float frame, float value, short flag)
 {
   const BezTriple beztr = ANIM_bezt_new_key(frame, value);
+  const bool settled_before = QKE_fcurve_handles_settled(fcu);
   const int a = ANIM_fcurve_bezt_insert(fcu, &beztr, flag);
   if (a < 0) {
     return -1;
   }
-  if (!(flag & KEYINS_FAST)) {
-    QKE_fcurve_recalc_handles(fcu);
+  const bool fast = (flag & KEYINS_FAST) != 0;
+  if (!fast) {
+    /* Settled handles change only beside the new or moved key. */
+    QKE_fcurve_recalc_handles_around(fcu, a, settled_before);
   }
   if (fcu->totvert > 2 && !(flag & KEYINS_REPLACE_ONLY)) {
     if (a > 0) {
@@ -379,7 +371,8 @@ int ANIM_fcurve_key_insert(FCurve *fcu, float frame, float value, short flag)
     } else if (a < fcu->totvert - 1) {
       fcu->bezt[a].ipo = fcu->bezt[a + 1].ipo;
     }
-    if (!(flag & KEYINS_FAST)) {
+    /* The interpolation plays no part in the handles: settled ones need no second pass. */
+    if (!fast && !QKE_fcurve_handles_settled(fcu)) {
       QKE_fcurve_recalc_handles(fcu);
     }
   }

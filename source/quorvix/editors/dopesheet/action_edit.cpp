@@ -380,7 +380,11 @@ template <typename Body> int curves_type_exec(bContext *C, Body body)
 int extrapolation_exec(bContext *C, wmOperator *op)
 {
   const short type = short(RNA_enum_get(op->ptr, "type"));
-  return curves_type_exec(C, [type](FCurve *fcu) { fcu->extend = type; });
+  return curves_type_exec(C, [type](FCurve *fcu) {
+    fcu->extend = type;
+    /* the flat ends of automatic handles follow the extrapolation */
+    QKE_fcurve_handles_unsettle(fcu);
+  });
 }
 
 int interpolation_exec(bContext *C, wmOperator *op)

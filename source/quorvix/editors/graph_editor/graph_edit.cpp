@@ -374,6 +374,8 @@ int extrapolation_exec(bContext *C, wmOperator *op)
   return curves_exec(C, FILTER_EDITABLE, NOTIFY_ANIMATION | NDATA_KEYFRAME_PROPERTIES,
                      [type](AnimFilterContext *, bAnimListElem *, FCurve *fcu) {
                        fcu->extend = type;
+                       /* the flat ends of automatic handles follow the extrapolation */
+                       QKE_fcurve_handles_unsettle(fcu);
                      });
 }
 

@@ -528,7 +528,8 @@ struct DriverFixture {
 };
 
 /* Keys by index, from both ends, and a key moved by a script before the next insertion: the
- * insertion recalculates its handles too (a flat end key follows its key point). */
+ * insertion recalculates its handles too (a flat end key follows its key point), as it does
+ * after the extrapolation changed (an end key is flat only with constant extrapolation). */
 TEST(ScriptKeys, ReachedByIndexAndRecalculatedAfterAScriptMovesThem)
 {
   Session s;
@@ -546,8 +547,11 @@ TEST(ScriptKeys, ReachedByIndexAndRecalculatedAfterAScriptMovesThem)
                  "        result.append(i)\n"
                  "kp[0].co = (0.0, 50.0)\n"
                  "kp.add(10.0, 0.0)\n"
-                 "result += [kp[0].handle1[1], kp[0].handle2[1]]"),
-            "[0.0, 2.0, 4.0, 4.0, 0.0, 5, -6, 50.0, 50.0]");
+                 "result += [kp[0].handle1[1], kp[0].handle2[1]]\n"
+                 "fc.extrapolation = 'LINEAR'\n"
+                 "kp.add(11.0, 0.0)\n"
+                 "result.append(kp[0].handle1[1] > 50.0 > kp[0].handle2[1])"),
+            "[0.0, 2.0, 4.0, 4.0, 0.0, 5, -6, 50.0, 50.0, True]");
   QKE_userdef.keyhandles_new = saved_handles;
 }
 

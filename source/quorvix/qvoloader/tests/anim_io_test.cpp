@@ -337,6 +337,26 @@ TEST_F(AnimIO, ActionsWithoutUsersStayOutOfFilesOnly)
   EXPECT_NE(nth<bAction>(round_trip(), ID_AC), nullptr);
 }
 
+/* The mark that a curve's handles are settled is the session's: the file keeps the curve's other
+ * bits, and a mark a file carries anyway is dropped on reading. */
+TEST_F(AnimIO, SettledHandlesMarkStaysOutOfTheFile)
+{
+  bAction *act = make_action();
+  FCurve *keyed = static_cast<FCurve *>(act->curves.first);
+  keyed->flag |= FCURVE_HANDLES_SETTLED | FCURVE_MUTED;
+  write();
+  EXPECT_EQ(stored<FCurve>(keyed)->flag, keyed->flag & ~FCURVE_HANDLES_SETTLED);
+  EXPECT_NE(keyed->flag & FCURVE_HANDLES_SETTLED, 0);
+  stored<FCurve>(keyed)->flag |= FCURVE_HANDLES_SETTLED;
+
+  Main *m = read_damaged();
+  bAction *back = nth<bAction>(m, ID_AC);
+  ASSERT_NE(back, nullptr);
+  const FCurve *keyed_back = static_cast<const FCurve *>(back->curves.first);
+  ASSERT_NE(keyed_back, nullptr);
+  EXPECT_EQ(keyed_back->flag, keyed->flag & ~FCURVE_HANDLES_SETTLED);
+}
+
 TEST_F(AnimIO, StoredCountsAreCutToTheArraysRead)
 {
   bAction *act = make_action();

@@ -7,6 +7,9 @@
 #include "constraint_types.h"
 #include "scene_types.h"
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
 
@@ -56,6 +59,102 @@ TEST_F(Keyframing, KeyMovedFastIsRecalculatedByTheNextInsertion)
   MEM_free_block(recalculated);
   QKE_fcurve_handles_unsettle(&fcu);
   MEM_free_block(fcu.bezt);
+  QKE_userdef.keyhandles_new = saved_handles;
+}
+
+/* Keys inserted one at a time recalculate only the handles beside the new or moved key while the
+ * rest are known settled; the curve must come out bit for bit as when every insertion
+ * recalculated every key's handles (twice, around taking the interpolation). */
+TEST_F(Keyframing, InsertedKeysGiveTheHandlesOfAFullRecalculation)
+{
+  enum Step { ADD, ADD_FAST, REPLACE_ONLY, DELETE_FIRST };
+  struct Op {
+    Step step;
+    float frame, value;
+  };
+  auto run = [](int count, auto frame_of, Step step) {
+    std::vector<Op> ops;
+    for (int i = 0; i < count; i++) {
+      ops.push_back({step, frame_of(i), float((i * 7) % 5) - 2.0f * float(i % 3)});
+    }
+    return ops;
+  };
+  auto up = [](int i) { return float(i); };
+  auto down = [](int i) { return float(40 - i); };
+  auto scattered = [](int i) { return float((i * 17) % 23); }; /* repeats move keys */
+  auto near = [](int i) { return float(i % 10) + (i >= 10 ? 0.004f : 0.0f); };
+  auto then = [](std::vector<Op> a, const std::vector<Op> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Row {
+    const char *name;
+    short handles;
+    short flag, extend;
+    std::vector<Op> ops;
+  };
+  const Row rows[] = {
+      {"auto, in frame order", HD_AUTO, 0, 0, run(40, up, ADD)},
+      {"clamped auto, backwards", HD_AUTO, FCURVE_AUTO_HANDLES, 0, run(40, down, ADD)},
+      {"auto, scattered with repeats", HD_AUTO, 0, 0, run(60, scattered, ADD)},
+      {"clamped auto, scattered with repeats", HD_AUTO, FCURVE_AUTO_HANDLES, 0,
+       run(60, scattered, ADD)},
+      {"auto, linear extrapolation", HD_AUTO, 0, FCURVE_EXTRAPOLATE_LINEAR, run(30, down, ADD)},
+      {"auto, keys within 0.01 of others", HD_AUTO, FCURVE_AUTO_HANDLES, 0, run(20, near, ADD)},
+      {"vector", HD_VECT, FCURVE_AUTO_HANDLES, 0, run(60, scattered, ADD)},
+      {"aligned", HD_ALIGN, FCURVE_AUTO_HANDLES, 0, run(60, scattered, ADD)},
+      {"free", HD_FREE, 0, 0, run(30, scattered, ADD)},
+      {"the preferences' default", 4, FCURVE_AUTO_HANDLES, 0, run(30, scattered, ADD)},
+      {"fast ones, then one recalculating", HD_AUTO, FCURVE_AUTO_HANDLES, 0,
+       then(run(30, scattered, ADD_FAST), {{ADD, 12.5f, 3.0f}})},
+      {"recalculating, fast ones moving keys, recalculating", HD_AUTO, 0, 0,
+       then(then(run(20, up, ADD), run(4, scattered, ADD_FAST)), run(3, down, ADD))},
+      {"replace-only at missing and present frames", HD_AUTO, 0, 0,
+       then(run(20, up, ADD), {{REPLACE_ONLY, 3.5f, 1.0f}, {REPLACE_ONLY, 7.0f, 9.0f},
+                               {ADD, 30.0f, 1.0f}})},
+      {"the first key deleted between insertions", HD_AUTO, 0, 0,
+       then(then(run(20, down, ADD), {{DELETE_FIRST, 0.0f, 0.0f}}), {{ADD, 50.0f, 1.0f}})},
+  };
+  const short saved_handles = QKE_userdef.keyhandles_new;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    QKE_userdef.keyhandles_new = row.handles;
+    FCurve fcu = {}, every = {};
+    for (FCurve *c : {&fcu, &every}) {
+      c->flag = row.flag;
+      c->extend = row.extend;
+    }
+    for (const Op &op : row.ops) {
+      if (op.step == DELETE_FIRST) {
+        ANIM_fcurve_key_delete_at(&fcu, 0, false);
+        ANIM_fcurve_key_delete_at(&every, 0, false);
+        continue;
+      }
+      const short flag = op.step == ADD_FAST       ? KEYINS_FAST :
+                         op.step == REPLACE_ONLY ? KEYINS_REPLACE_ONLY :
+                                                   0;
+      const int index = ANIM_fcurve_key_insert(&fcu, op.frame, op.value, flag);
+      const int every_index = ANIM_fcurve_key_insert(&every, op.frame, op.value,
+                                                     short(flag | KEYINS_FAST));
+      ASSERT_EQ(index, every_index);
+      if (!(flag & KEYINS_FAST) && index >= 0) {
+        QKE_fcurve_recalc_handles(&every);
+        if (every.totvert > 2 && !(flag & KEYINS_REPLACE_ONLY)) {
+          QKE_fcurve_recalc_handles(&every);
+        }
+      }
+    }
+    ASSERT_EQ(fcu.totvert, every.totvert);
+    for (int i = 0; i < fcu.totvert; i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(std::memcmp(&fcu.bezt[i], &every.bezt[i], sizeof(BezTriple)), 0)
+          << "key " << fcu.bezt[i].vec[1][0] << " handles " << fcu.bezt[i].vec[0][1] << ", "
+          << fcu.bezt[i].vec[2][1] << " / " << every.bezt[i].vec[0][1] << ", "
+          << every.bezt[i].vec[2][1];
+    }
+    MEM_free_block(fcu.bezt);
+    MEM_free_block(every.bezt);
+  }
   QKE_userdef.keyhandles_new = saved_handles;
 }
 
