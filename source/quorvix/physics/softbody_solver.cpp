@@ -1004,6 +1004,7 @@ static float (*sb_spring_terms_store(SoftBody *sb))[6]
 struct SBFactorsFill {
   SoftBody *sb;
   float stiffness[2];
+  const SBTargets *targets; /* set: each point range also moves its points' targets */
 };
 
 static void sb_spring_factors_range(void *data, int first, int last)
@@ -1050,16 +1051,23 @@ static void sb_spring_factors_of_points_range(void *data, int begin, int end)
     sb_springs_of_point_ranges(sb, r, r + 1, &first, &last);
     sb_spring_factors_range(data, first, last);
     sb_term_slots_fill(sb, r, first, last);
+    const SBTargets *targets = static_cast<const SBFactorsFill *>(data)->targets;
+    if (targets) {
+      const int grain = sb_point_grain(sb->totpoint);
+      sb_interpolate_targets_range(const_cast<SBTargets *>(targets), r * grain,
+                                   std::min(sb->totpoint, (r + 1) * grain));
+    }
   }
 }
 
 /* On workers the springs of a point range go to the worker of the range, which has the points'
  * weights in its cache, as the spring pass does; a single thread reading every point would take
- * them from all the workers' caches once a span. */
-static void sb_spring_factors_fill(SoftBody *sb, int threads)
+ * them from all the workers' caches once a span. With targets, the same loop moves the targets
+ * (no spring factor reads them) when it runs on workers: true when it did. */
+static bool sb_spring_factors_fill(SoftBody *sb, int threads, const SBTargets *targets)
 {
   if (!(sb->scratch && sb->bspring && sb_spring_terms_store(sb))) {
-    return;
+    return false;
   }
   int by_point = 1, span = 0;
   for (int s = 0; s < sb->totspring; s++) {
@@ -1069,10 +1077,12 @@ static void sb_spring_factors_fill(SoftBody *sb, int threads)
     }
     span = std::max(span, std::abs(bs->v1 - bs->v2));
   }
-  SBFactorsFill in = {sb, {0.0f, 0.0f}};
+  SBFactorsFill in = {sb, {0.0f, 0.0f}, nullptr};
   sb_spring_stiffness(sb, in.stiffness);
   const int grain = sb_point_grain(sb->totpoint);
-  if (by_point && threads > 1) {
+  const bool on_workers = by_point && threads > 1;
+  if (on_workers) {
+    in.targets = targets;
     QVI_task_parallel_range((sb->totpoint + grain - 1) / grain, 1, threads,
                             sb_spring_factors_of_points_range, &in);
   }
@@ -1083,6 +1093,7 @@ static void sb_spring_factors_fill(SoftBody *sb, int threads)
   sb->scratch->springs_by_point = by_point;
   sb->scratch->spring_term_slots_valid = by_point && threads > 1;
   sb->scratch->spring_span = span;
+  return on_workers && targets;
 }
 
 /* How a force pass runs, worked out before it does. */
@@ -1190,8 +1201,11 @@ static void sb_forces_run(const SBForcesPlan &plan, SBPassShared *sh, const SBTa
   }
   sh->on_workers = plan.point_threads > 1;
   if (plan.phased) {
-    QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 2, plan.reach,
-                             plan.point_threads, sb_forces_phase, sh);
+    /* A range's points read the terms of springs whose higher point is in it or above, and
+     * overwrite the motion that only those springs read. */
+    const int below[2] = {0, 0}, above[2] = {0, plan.reach};
+    QVI_task_parallel_phases_sided(sb->totpoint, sb_point_grain(sb->totpoint), 2, below, above,
+                                   plan.point_threads, sb_forces_phase, sh);
   }
   else {
     sb_run_pass(sh, sb->totpoint, true, plan.point_threads);
@@ -1292,9 +1306,12 @@ static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *er
     if (pb.phased && pb.point_threads == pa.point_threads) {
       a.on_workers = b.on_workers = pa.point_threads > 1;
       SBPassShared *halves[2] = {&a, &b};
-      QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 4,
-                               std::max(pa.reach, pb.reach), pa.point_threads, sb_step_phase,
-                               halves);
+      /* The points as in one half (sb_forces_run); a range's springs read the motion of the
+       * points below within reach, and overwrite the terms that only those points read. */
+      const int reach = std::max(pa.reach, pb.reach);
+      const int below[4] = {0, 0, reach, 0}, above[4] = {0, reach, 0, reach};
+      QVI_task_parallel_phases_sided(sb->totpoint, sb_point_grain(sb->totpoint), 4, below,
+                                     above, pa.point_threads, sb_step_phase, halves);
       sb_forces_end(&a);
       sb_forces_end(&b);
       sb_integrate_finish(ob, &first, nullptr);
@@ -1334,7 +1351,6 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
   const bool monitor = sb->solverflags & SBSO_MONITOR;
   const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
   if (sb->solver_ID < 2) {
-    sb_spring_factors_fill(sb, threads);
     /* Kept by the targets' loop and each integration, and read by the next spring pass. */
     float(*motion)[6] = sb_motion_store(sb);
     SBStepControl ctl;
@@ -1342,9 +1358,12 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
     const int mid_flags = sb->solver_ID > 0 ? 1 : 0;
     int steps = 0;
     /* Moving the targets also sets the pinned points' velocity for the span, which the springs
-     * read: that takes a loop of its own at the start and after a step taken back; otherwise
-     * the targets move inside the first point pass of the step. */
-    bool pinned_moving = false;
+     * read: that takes a loop of its own at the start (the factors' loop, on workers) and after
+     * a step taken back; otherwise the targets move inside the first point pass of the step. */
+    const bool stepping = sb_step_control_running(&ctl, steps);
+    const SBTargets starting = {ob, stepping ? float(int(200.0f * ctl.done / span)) / 200.0f : 0.0f,
+                                motion};
+    bool pinned_moving = sb_spring_factors_fill(sb, threads, stepping ? &starting : nullptr);
     while (sb_step_control_running(&ctl, steps)) {
       const float f = float(int(200.0f * ctl.done / span)) / 200.0f;
       /* Folded into the point pass, whose integration then keeps the motion. */
