@@ -627,14 +627,7 @@ void sb_curve_to_softbody(Object *ob)
 /* ---------------------------------------------------------------------- */
 /* Positions                                                               */
 
-struct SBCoordinates {
-  Object *ob;
-  SoftBody *sb;
-  float (*coords)[3];
-  int local;
-};
-
-static void sb_update_positions_range(void *data, int begin, int end)
+void sb_update_positions_range(void *data, int begin, int end)
 {
   const SBCoordinates *in = static_cast<const SBCoordinates *>(data);
   for (int a = begin; a < end; a++) {
@@ -645,7 +638,7 @@ static void sb_update_positions_range(void *data, int begin, int end)
   }
 }
 
-static void sb_to_vertex_coordinates_range(void *data, int begin, int end)
+void sb_to_vertex_coordinates_range(void *data, int begin, int end)
 {
   const SBCoordinates *in = static_cast<const SBCoordinates *>(data);
   for (int a = begin; a < end; a++) {
@@ -864,9 +857,8 @@ void QKE_softbody_object_step(Scene *scene, Object *ob, float cfra, float (*coor
   }
   /* In the solver's point ranges, so each range's points stay with the worker that steps them. */
   const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
-  sb_update_positions(ob, sb, coords, count, threads);
-  sb_step(scene, ob, sb, float(framedelta) * timescale);
-  sb_to_vertex_coordinates(count, ob, coords, 0, threads);
+  const SBFrameShape shape = {coords, count};
+  sb_step(scene, ob, sb, float(framedelta) * timescale, &shape);
   QKE_ptcache_mark_valid(cache, framenr);
   pid.store_threads = threads;
   pid.store_grain = sb_point_grain(sb->totpoint);

@@ -111,6 +111,16 @@ void sb_reset(Object *ob, SoftBody *sb, float (*coords)[3], int count);
 void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int local,
                               int threads = 1);
 void sb_estimate_transform(Object *ob, float centre[3], float rot[3][3], float scale[3][3]);
+/* The ranges of sb_update_positions and sb_to_vertex_coordinates (ob->imat set for local 0), for
+ * loops of the solver that do them beside their own work. */
+struct SBCoordinates {
+  Object *ob;
+  SoftBody *sb;
+  float (*coords)[3];
+  int local;
+};
+void sb_update_positions_range(void *data, int begin, int end);
+void sb_to_vertex_coordinates_range(void *data, int begin, int end);
 void sb_build_point_spring_lists(Object *ob);
 void sb_compute_collision_balls(Object *ob);
 void sb_mesh_to_softbody(Object *ob);
@@ -118,7 +128,15 @@ void sb_lattice_to_softbody(Object *ob);
 void sb_curve_to_softbody(Object *ob);
 
 /* ---- softbody_solver.cpp ---- */
-void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span);
+/* A frame's shape around a span: the targets move to its count coordinates first (as
+ * sb_update_positions), and the points' positions go back into them after (as
+ * sb_to_vertex_coordinates in object space). */
+struct SBFrameShape {
+  float (*coords)[3];
+  int count;
+};
+void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span,
+             const SBFrameShape *shape = nullptr);
 void sb_compute_forces(Scene *scene, Object *ob, float step, float time_fraction, int flags);
 /* threads: how many the point ranges may run on; the result is the same for any. */
 void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags, int threads = 1);

@@ -15,6 +15,7 @@
 #include "QKE_effectors.h"
 #include "QKE_global.h"
 #include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 #include "QVI_task_pool.h"
 #include "QVI_threads.h"
@@ -213,11 +214,21 @@ void sb_snap_pinned_points(Object *ob, int threads)
 
 /* The end of a span: the targets at the span's end, then the pinned points on them; one loop
  * instead of two, each point as in sb_interpolate_targets(ob, 2, 2) and sb_snap_pinned_points. */
+struct SBSpanEnd {
+  SBTargets targets;
+  const SBCoordinates *shape; /* set: the positions then go into shape_count coordinates */
+  int shape_count;
+};
+
 static void sb_end_span_range(void *data, int begin, int end)
 {
-  SBTargets *in = static_cast<SBTargets *>(data);
-  sb_interpolate_targets_range(in, begin, end);
-  sb_snap_pinned_range(in->ob, begin, end);
+  SBSpanEnd *in = static_cast<SBSpanEnd *>(data);
+  sb_interpolate_targets_range(&in->targets, begin, end);
+  sb_snap_pinned_range(in->targets.ob, begin, end);
+  if (in->shape && begin < in->shape_count) {
+    sb_to_vertex_coordinates_range(const_cast<SBCoordinates *>(in->shape), begin,
+                                   std::min(end, in->shape_count));
+  }
 }
 
 void sb_restore_previous_step(Object *ob)
@@ -1004,6 +1015,9 @@ static float (*sb_spring_terms_store(SoftBody *sb))[6]
 struct SBFactorsFill {
   SoftBody *sb;
   float stiffness[2];
+  const SBTargets *targets;    /* set: each point range also moves its points' targets */
+  const SBCoordinates *shape; /* set: first, as sb_update_positions for shape_count points */
+  int shape_count;
 };
 
 static void sb_spring_factors_range(void *data, int first, int last)
@@ -1044,22 +1058,35 @@ static void sb_term_slots_fill(SoftBody *sb, int r, int first, int last)
 
 static void sb_spring_factors_of_points_range(void *data, int begin, int end)
 {
-  SoftBody *sb = static_cast<const SBFactorsFill *>(data)->sb;
+  const SBFactorsFill *in = static_cast<const SBFactorsFill *>(data);
+  SoftBody *sb = in->sb;
+  const int grain = sb_point_grain(sb->totpoint);
   for (int r = begin; r < end; r++) {
+    const int point = r * grain, point_end = std::min(sb->totpoint, point + grain);
+    if (in->shape && point < in->shape_count) {
+      sb_update_positions_range(const_cast<SBCoordinates *>(in->shape), point,
+                                std::min(point_end, in->shape_count));
+    }
     int first, last;
     sb_springs_of_point_ranges(sb, r, r + 1, &first, &last);
     sb_spring_factors_range(data, first, last);
     sb_term_slots_fill(sb, r, first, last);
+    if (in->targets) {
+      sb_interpolate_targets_range(const_cast<SBTargets *>(in->targets), point, point_end);
+    }
   }
 }
 
 /* On workers the springs of a point range go to the worker of the range, which has the points'
  * weights in its cache, as the spring pass does; a single thread reading every point would take
- * them from all the workers' caches once a span. */
-static void sb_spring_factors_fill(SoftBody *sb, int threads)
+ * them from all the workers' caches once a span. When it runs on workers (true), the same loop
+ * first moves the targets to the frame's shape when there is one, and then the targets as
+ * targets says when set; no spring factor reads them. */
+static bool sb_spring_factors_fill(SoftBody *sb, int threads, const SBTargets *targets,
+                                   const SBCoordinates *shape, int shape_count)
 {
   if (!(sb->scratch && sb->bspring && sb_spring_terms_store(sb))) {
-    return;
+    return false;
   }
   int by_point = 1, span = 0;
   for (int s = 0; s < sb->totspring; s++) {
@@ -1069,10 +1096,14 @@ static void sb_spring_factors_fill(SoftBody *sb, int threads)
     }
     span = std::max(span, std::abs(bs->v1 - bs->v2));
   }
-  SBFactorsFill in = {sb, {0.0f, 0.0f}};
+  SBFactorsFill in = {sb, {0.0f, 0.0f}, nullptr, nullptr, 0};
   sb_spring_stiffness(sb, in.stiffness);
   const int grain = sb_point_grain(sb->totpoint);
-  if (by_point && threads > 1) {
+  const bool on_workers = by_point && threads > 1;
+  if (on_workers) {
+    in.targets = targets;
+    in.shape = shape;
+    in.shape_count = shape_count;
     QVI_task_parallel_range((sb->totpoint + grain - 1) / grain, 1, threads,
                             sb_spring_factors_of_points_range, &in);
   }
@@ -1083,6 +1114,7 @@ static void sb_spring_factors_fill(SoftBody *sb, int threads)
   sb->scratch->springs_by_point = by_point;
   sb->scratch->spring_term_slots_valid = by_point && threads > 1;
   sb->scratch->spring_span = span;
+  return on_workers;
 }
 
 /* How a force pass runs, worked out before it does. */
@@ -1190,8 +1222,11 @@ static void sb_forces_run(const SBForcesPlan &plan, SBPassShared *sh, const SBTa
   }
   sh->on_workers = plan.point_threads > 1;
   if (plan.phased) {
-    QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 2, plan.reach,
-                             plan.point_threads, sb_forces_phase, sh);
+    /* A range's points read the terms of springs whose higher point is in it or above, and
+     * overwrite the motion that only those springs read. */
+    const int below[2] = {0, 0}, above[2] = {0, plan.reach};
+    QVI_task_parallel_phases_sided(sb->totpoint, sb_point_grain(sb->totpoint), 2, below, above,
+                                   plan.point_threads, sb_forces_phase, sh);
   }
   else {
     sb_run_pass(sh, sb->totpoint, true, plan.point_threads);
@@ -1292,9 +1327,12 @@ static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *er
     if (pb.phased && pb.point_threads == pa.point_threads) {
       a.on_workers = b.on_workers = pa.point_threads > 1;
       SBPassShared *halves[2] = {&a, &b};
-      QVI_task_parallel_phases(sb->totpoint, sb_point_grain(sb->totpoint), 4,
-                               std::max(pa.reach, pb.reach), pa.point_threads, sb_step_phase,
-                               halves);
+      /* The points as in one half (sb_forces_run); a range's springs read the motion of the
+       * points below within reach, and overwrite the terms that only those points read. */
+      const int reach = std::max(pa.reach, pb.reach);
+      const int below[4] = {0, 0, reach, 0}, above[4] = {0, reach, 0, reach};
+      QVI_task_parallel_phases_sided(sb->totpoint, sb_point_grain(sb->totpoint), 4, below,
+                                     above, pa.point_threads, sb_step_phase, halves);
       sb_forces_end(&a);
       sb_forces_end(&b);
       sb_integrate_finish(ob, &first, nullptr);
@@ -1315,10 +1353,23 @@ static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *er
 /* ---------------------------------------------------------------------- */
 /* Span                                                                    */
 
-void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
+void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span, const SBFrameShape *shape)
 {
   const double start = QVI_time_now_seconds();
+  const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
+  /* The frame's shape in and out, each in a loop of the span's where one runs on workers. */
+  SBCoordinates shape_in = {ob, sb, nullptr, 0}, shape_out = {ob, sb, nullptr, 0};
+  const int shape_count = shape ? std::min(sb->totpoint, shape->count) : 0;
+  if (shape) {
+    shape_in.coords = shape_out.coords = shape->coords;
+    QVI_m4_invert(ob->imat, ob->obmat);
+  }
+  bool shape_in_done = !shape, shape_out_done = !shape;
   if (span < 0.0f || span > kSpanMax) {
+    if (shape) {
+      sb_update_positions(ob, sb, shape->coords, shape->count, threads);
+      sb_to_vertex_coordinates(shape->count, ob, shape->coords, 0, threads);
+    }
     return;
   }
   SBScratch *s = sb->scratch;
@@ -1332,9 +1383,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
     }
   }
   const bool monitor = sb->solverflags & SBSO_MONITOR;
-  const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
   if (sb->solver_ID < 2) {
-    sb_spring_factors_fill(sb, threads);
     /* Kept by the targets' loop and each integration, and read by the next spring pass. */
     float(*motion)[6] = sb_motion_store(sb);
     SBStepControl ctl;
@@ -1342,9 +1391,19 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
     const int mid_flags = sb->solver_ID > 0 ? 1 : 0;
     int steps = 0;
     /* Moving the targets also sets the pinned points' velocity for the span, which the springs
-     * read: that takes a loop of its own at the start and after a step taken back; otherwise
-     * the targets move inside the first point pass of the step. */
-    bool pinned_moving = false;
+     * read: that takes a loop of its own at the start (the factors' loop, on workers) and after
+     * a step taken back; otherwise the targets move inside the first point pass of the step. */
+    const bool stepping = sb_step_control_running(&ctl, steps);
+    const SBTargets starting = {ob, stepping ? float(int(200.0f * ctl.done / span)) / 200.0f : 0.0f,
+                                motion};
+    const bool filled_on_workers = sb_spring_factors_fill(
+        sb, threads, stepping ? &starting : nullptr, shape ? &shape_in : nullptr, shape_count);
+    shape_in_done = shape_in_done || filled_on_workers;
+    if (!shape_in_done) {
+      sb_update_positions(ob, sb, shape->coords, shape->count, threads);
+      shape_in_done = true;
+    }
+    bool pinned_moving = filled_on_workers && stepping;
     while (sb_step_control_running(&ctl, steps)) {
       const float f = float(int(200.0f * ctl.done / span)) / 200.0f;
       /* Folded into the point pass, whose integration then keeps the motion. */
@@ -1376,15 +1435,26 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
       s->springs_by_point = 0;
       s->spring_term_slots_valid = 0;
     }
-    SBTargets end = {ob, 1.0f, nullptr};
+    SBSpanEnd end = {{ob, 1.0f, nullptr}, shape ? &shape_out : nullptr, shape_count};
     QVI_task_parallel_range(sb->totpoint, sb_point_grain(sb->totpoint), threads,
                             sb_end_span_range, &end);
+    shape_out_done = true;
     if (monitor && steps > 1) {
       printf("\r needed %d steps/frame", steps);
     }
   }
   else if (sb->solver_ID > 4) {
     printf("softbody no valid solver ID!");
+  }
+  if (!shape_in_done) {
+    sb_update_positions(ob, sb, shape->coords, shape->count, threads);
+  }
+  if (!shape_out_done) {
+    sb_to_vertex_coordinates(shape->count, ob, shape->coords, 0, threads);
+  }
+  else if (shape && (sb->solverflags & SBSO_ESTIMATEIPO)) {
+    /* As sb_to_vertex_coordinates does; it reads the positions only. */
+    sb_estimate_transform(ob, sb->lcom, sb->lrot, sb->lscale);
   }
   if (sb->plastic) {
     sb_apply_plasticity(ob);

@@ -28,6 +28,14 @@ typedef void (*QVI_TaskPhaseFunc)(void *data, int phase, int begin, int end);
 void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threads,
                               QVI_TaskPhaseFunc fn, void *data);
 
+/* As QVI_task_parallel_phases, but a range r of phase k > 0 waits for the ranges r - below[k] to
+ * r + above[k] of phase k - 1 (below and above: one entry per phase, the first unused). For
+ * loops whose phases each read only on one side: what a range of phase k overwrites must be
+ * read in phase k - 1 only by ranges it waits for. */
+void QVI_task_parallel_phases_sided(int n, int grain, int phases, const int *below,
+                                    const int *above, int threads, QVI_TaskPhaseFunc fn,
+                                    void *data);
+
 /* Ends every idle worker, after any loop running; workers running a job are kept. The next loop
  * or job starts workers again. Not from inside a loop body or a job. */
 void QVI_task_pool_stop(void);

@@ -854,11 +854,13 @@ TEST(SoftBodySolver, StepsGiveTheSameBitsOnOneFourAndFifteenWorkers)
     const char *name;
     int flags;
     bool edges_by_point;
+    bool pinned; /* every fifth point on its goal from the second frame */
   };
   const Row rows[] = {
-      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, false},
-      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false},
-      {"springs in point order", OB_SB_EDGES | OB_SB_GOAL, true},
+      {"self collision", OB_SB_EDGES | OB_SB_GOAL | OB_SB_SELF, false, false},
+      {"springs and goals", OB_SB_EDGES | OB_SB_GOAL, false, false},
+      {"springs in point order", OB_SB_EDGES | OB_SB_GOAL, true, false},
+      {"springs in point order, pinned points", OB_SB_EDGES | OB_SB_GOAL, true, true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -884,6 +886,9 @@ TEST(SoftBodySolver, StepsGiveTheSameBitsOnOneFourAndFifteenWorkers)
         if (frame == 2) {
           for (int a = 0; a < body.so.sb()->totpoint; a++) {
             body.so.sb()->bpoint[a].ball = 0.8f;
+            if (row.pinned && a % 5 == 0) {
+              body.so.sb()->bpoint[a].goal = 1.0f;
+            }
           }
         }
         if (frame > 1) {

@@ -61,6 +61,8 @@ struct Loop {
   void *data;
   int n, grain, ranges, helpers_max;
   int phases = 0, reach = 0;
+  /* Set: phase k's ranges wait for below[k] ranges below and above[k] above instead of reach. */
+  const int *below = nullptr, *above = nullptr;
   RangeDone *done = nullptr;
   unsigned generation;
   Run runs[QVI_MAX_THREADS + 1];
@@ -101,8 +103,10 @@ struct Loop {
     const int len = runs[q].end - runs[q].first;
     const int k = c / len, r = runs[q].first + c % len;
     if (k > 0) {
-      const int last = std::min(ranges - 1, r + reach);
-      for (int near = std::max(0, r - reach); near <= last; near++) {
+      const int down = below ? std::clamp(below[k], 0, ranges) : reach;
+      const int up = above ? std::clamp(above[k], 0, ranges) : reach;
+      const int last = std::min(ranges - 1, r + up);
+      for (int near = std::max(0, r - down); near <= last; near++) {
         for (int round = 0; done[near].phases.load(std::memory_order_acquire) < k; round++) {
           relax(round);
         }
@@ -420,8 +424,11 @@ void QVI_task_parallel_range(int n, int grain, int threads, QVI_TaskRangeFunc fn
   loop_dispatch(p, loop, threads);
 }
 
-void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threads,
-                              QVI_TaskPhaseFunc fn, void *data)
+namespace
+{
+
+void parallel_phases(int n, int grain, int phases, int reach, const int *below, const int *above,
+                     int threads, QVI_TaskPhaseFunc fn, void *data)
 {
   if (n <= 0 || phases <= 0) {
     return;
@@ -468,8 +475,25 @@ void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threa
   loop.phases = phases;
   /* No wider than the loop: range + reach must not overflow. */
   loop.reach = std::clamp(reach, 0, ranges);
+  loop.below = below;
+  loop.above = above;
   loop.done = done;
   loop_dispatch(p, loop, threads);
+}
+
+} // namespace
+
+void QVI_task_parallel_phases(int n, int grain, int phases, int reach, int threads,
+                              QVI_TaskPhaseFunc fn, void *data)
+{
+  parallel_phases(n, grain, phases, reach, nullptr, nullptr, threads, fn, data);
+}
+
+void QVI_task_parallel_phases_sided(int n, int grain, int phases, const int *below,
+                                    const int *above, int threads, QVI_TaskPhaseFunc fn,
+                                    void *data)
+{
+  parallel_phases(n, grain, phases, 0, below, above, threads, fn, data);
 }
 
 int qvi_task_job_start(QVI_TaskJob *job)

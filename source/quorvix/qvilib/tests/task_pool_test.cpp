@@ -250,6 +250,78 @@ TEST(TaskPool, PhasesWaitOnlyForRangesWithinReachAndGiveTheResultOfPhaseAfterPha
   }
 }
 
+namespace
+{
+
+/* Two fields on alternating phases, as a spring and a point pass: an even phase sets a[i] from b
+ * at i and below, an odd phase sets b[i] from a at i and above; each overwrites only what the
+ * ranges it waits for read. */
+struct OneSided {
+  std::vector<double> a, b;
+  int n;
+  explicit OneSided(int n_) : a(size_t(n_)), b(size_t(n_)), n(n_)
+  {
+    for (int i = 0; i < n; i++) {
+      b[size_t(i)] = double((i * 37) % 11);
+    }
+  }
+};
+
+void one_sided_range(void *data, int phase, int begin, int end)
+{
+  OneSided *s = static_cast<OneSided *>(data);
+  /* Some ranges late, others early, so that a range not waited for is caught mid-phase. */
+  if ((begin * 7 + phase) % 5 == 0) {
+    for (int d = 0; d < 20000; d++) {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+  }
+  for (int i = begin; i < end; i++) {
+    if (phase % 2 == 0) {
+      s->a[size_t(i)] = s->b[size_t(i)] - 0.5 * s->b[size_t(std::max(i - 2, 0))];
+    }
+    else {
+      s->b[size_t(i)] = s->a[size_t(i)] + 0.25 * s->a[size_t(std::min(i + 2, s->n - 1))];
+    }
+  }
+}
+
+} // namespace
+
+TEST(TaskPool, OneSidedPhasesGiveTheResultOfPhaseAfterPhase)
+{
+  const struct {
+    const char *name;
+    int n, grain, reach;
+  } rows[] = {
+      {"ranges of one, reach two", 60, 1, 2},
+      {"ranges of two, reach one", 61, 2, 1},
+      {"reach past every range", 20, 1, INT_MAX},
+  };
+  const int phases = 12;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<int> below(phases), above(phases);
+    for (int k = 1; k < phases; k++) {
+      (k % 2 == 0 ? below : above)[size_t(k)] = row.reach;
+    }
+    OneSided serial(row.n);
+    for (int k = 0; k < phases; k++) {
+      one_sided_range(&serial, k, 0, row.n);
+    }
+    for (int threads : {1, 4, 15}) {
+      SCOPED_TRACE(threads);
+      for (int round = 0; round < 20; round++) {
+        OneSided s(row.n);
+        QVI_task_parallel_phases_sided(row.n, row.grain, phases, below.data(), above.data(),
+                                       threads, one_sided_range, &s);
+        ASSERT_EQ(s.a, serial.a);
+        ASSERT_EQ(s.b, serial.b);
+      }
+    }
+  }
+}
+
 TEST(TaskPool, PhasesFinishWhenWorkersAreHeldByThreadListJobs)
 {
   /* The loop's runs of workers that never come are taken by the others. */
