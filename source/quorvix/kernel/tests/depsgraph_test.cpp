@@ -639,6 +639,14 @@ struct RandomChoices {
   {
     return from.empty() ? nullptr : from[next(unsigned(from.size()))];
   }
+  /* One of from, taken out of it; from must not be empty. */
+  Object *take(std::vector<Object *> &from)
+  {
+    const size_t at = next(unsigned(from.size()));
+    Object *ob = from[at];
+    from.erase(from.begin() + std::ptrdiff_t(at));
+    return ob;
+  }
 };
 
 static std::vector<const Object *> base_order(const Scene *s)
@@ -739,9 +747,7 @@ TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
       continue;
     }
     /* Link an object from outside into both. */
-    const size_t at = random.next(unsigned(outside.size()));
-    Object *ob = outside[at];
-    outside.erase(outside.begin() + std::ptrdiff_t(at));
+    Object *ob = random.take(outside);
     EXPECT_FALSE(DAG_scene_surely_lacks_object(scene, random.pick(objects)))
         << "linked ones are in";
     EXPECT_EQ(DAG_scene_surely_lacks_object(scene, ob) && scene->theDag &&
@@ -813,9 +819,7 @@ TEST_F(DepsgraphTest, UnlinkingInTurnKeepsTheOrderOfTheFullSort)
       }
       continue;
     }
-    const size_t at = random.next(unsigned(linked.size()));
-    Object *ob = linked[at];
-    linked.erase(linked.begin() + std::ptrdiff_t(at));
+    Object *ob = random.take(linked);
     /* A full sort builds the graph anew, which drops the mark on its root. */
     scene->theDag->first->lasttime = -7;
     Base *base = base_of(scene, ob);
