@@ -131,11 +131,31 @@ struct Session {
     return made;
   }
 
+  /* Calls method of the collection once for each object, as its "object" parameter. */
+  void call_each(PointerRNA *collection, const char *method_name, const std::vector<Object *> &obs)
+  {
+    for (Object *ob : obs) {
+      call(collection, method_name, "object", ob);
+    }
+  }
+
   bool failed() const
   {
     return reports.list.first != nullptr;
   }
 };
+
+/* Untimed: the run fails as `what` where the calls reported an error or `done` finds their work
+ * undone. */
+template <typename Done>
+void check_run(benchmark::State &state, const Session &session, const char *what, Done done)
+{
+  state.PauseTiming();
+  if (session.failed() || !done()) {
+    state.SkipWithError(what);
+  }
+  state.ResumeTiming();
+}
 
 void bm_objects_new(benchmark::State &state)
 {
@@ -146,11 +166,7 @@ void bm_objects_new(benchmark::State &state)
     ID *mesh = session.shared_mesh();
     state.ResumeTiming();
     std::vector<Object *> made = session.new_objects(count, mesh);
-    state.PauseTiming();
-    if (session.failed() || made.back()->totcol != 2) {
-      state.SkipWithError("objects.new failed");
-    }
-    state.ResumeTiming();
+    check_run(state, session, "objects.new failed", [&] { return made.back()->totcol == 2; });
   }
 }
 
@@ -164,14 +180,8 @@ void bm_objects_remove(benchmark::State &state)
     std::vector<Object *> made = session.new_objects(count, mesh);
     PointerRNA objects = Session::container(&session.main_ptr, "objects");
     state.ResumeTiming();
-    for (Object *ob : made) {
-      session.call(&objects, "remove", "object", ob);
-    }
-    state.PauseTiming();
-    if (session.failed() || mesh->us != 1) {
-      state.SkipWithError("objects.remove failed");
-    }
-    state.ResumeTiming();
+    session.call_each(&objects, "remove", made);
+    check_run(state, session, "objects.remove failed", [&] { return mesh->us == 1; });
   }
 }
 
@@ -187,18 +197,11 @@ void bm_scene_objects_unlink(benchmark::State &state)
     PointerRNA scene_ptr;
     RNA_pointer_make_for_id(&scene->id, &scene_ptr);
     PointerRNA objects = Session::container(&scene_ptr, "objects");
-    for (Object *ob : made) {
-      session.call(&objects, "link", "object", ob);
-    }
+    session.call_each(&objects, "link", made);
     state.ResumeTiming();
-    for (Object *ob : made) {
-      session.call(&objects, "unlink", "object", ob);
-    }
-    state.PauseTiming();
-    if (session.failed() || scene->base.first) {
-      state.SkipWithError("scene.objects.unlink failed");
-    }
-    state.ResumeTiming();
+    session.call_each(&objects, "unlink", made);
+    check_run(state, session, "scene.objects.unlink failed",
+              [&] { return scene->base.first == nullptr; });
   }
 }
 

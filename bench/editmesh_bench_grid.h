@@ -1,10 +1,12 @@
 /* An n x n grid of unit quads in an edit mesh of its own, vertex (x, y) at y * (n + 1) + x, for
- * the edit-mesh selection benches. */
+ * the edit-mesh benches, and a mesh object in edit mode on it for those whose calls take one. */
 #pragma once
 
 #include "EM_editmesh.h"
 
 #include "MEM_guardedalloc.h"
+#include "mesh_types.h"
+#include "object_types.h"
 
 #include <vector>
 
@@ -38,4 +40,19 @@ struct EditMeshBenchGrid {
     EM_editmesh_free(em);
     MEM_free_block(em);
   }
+};
+
+struct EditMeshBenchObject {
+  Mesh me{};
+  Object ob{};
+
+  explicit EditMeshBenchObject(EditMesh *em)
+  {
+    ob.type = OB_MESH;
+    ob.data = &me;
+    ob.mode = OB_MODE_EDIT;
+    me.edit_mesh = em;
+  }
+  EditMeshBenchObject(const EditMeshBenchObject &) = delete;
+  EditMeshBenchObject &operator=(const EditMeshBenchObject &) = delete;
 };

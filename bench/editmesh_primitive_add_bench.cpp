@@ -9,7 +9,6 @@
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "mesh_types.h"
-#include "object_types.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,12 +42,7 @@ void BM_EditMeshPrimitiveAdd(benchmark::State &state)
   const int type = int(state.range(1));
   EditMeshBenchGrid grid(n);
   grid.em->selectmode = SCE_SELECT_VERTEX;
-  Mesh me{};
-  Object ob{};
-  ob.type = OB_MESH;
-  ob.data = &me;
-  ob.mode = 1;
-  me.edit_mesh = grid.em;
+  EditMeshBenchObject edit(grid.em);
   float mat[4][4];
   QVI_m4_identity(mat);
   auto *const last_vert = static_cast<EditMeshVert *>(grid.em->verts.last);
@@ -56,7 +50,7 @@ void BM_EditMeshPrimitiveAdd(benchmark::State &state)
   auto *const last_face = static_cast<EditMeshFace *>(grid.em->faces.last);
   int added = 0;
   for (auto _ : state) {
-    EM_primitive_build(&ob, type, mat, type == PRIM_UVSPHERE ? 16 : 10,
+    EM_primitive_build(&edit.ob, type, mat, type == PRIM_UVSPHERE ? 16 : 10,
                        type == PRIM_UVSPHERE ? 32 : 10, 2, 1.0f, 1.0f, 1, 1);
     state.PauseTiming();
     added = QVI_list_count(&grid.em->verts) - int(grid.verts.size());

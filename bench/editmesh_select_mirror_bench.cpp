@@ -8,7 +8,6 @@
 
 #include "ED_mesh.h"
 #include "mesh_types.h"
-#include "object_types.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,14 +19,9 @@ void BM_EditMeshSelectMirror(benchmark::State &state)
   const bool centred = state.range(1) != 0;
   const bool topology = state.range(2) != 0;
   EditMeshBenchGrid grid(n);
-  Mesh me{};
-  Object ob{};
-  ob.type = OB_MESH;
-  ob.data = &me;
-  ob.mode = 1;
-  me.edit_mesh = grid.em;
+  EditMeshBenchObject edit(grid.em);
   if (topology) {
-    me.editflag |= ME_EDIT_MIRROR_TOPO;
+    edit.me.editflag |= ME_EDIT_MIRROR_TOPO;
   }
   for (EditMeshVert *eve : grid.verts) {
     eve->co[0] = 0.01f * (centred ? eve->co[0] - 0.5f * float(n) : eve->co[0]);
@@ -41,7 +35,7 @@ void BM_EditMeshSelectMirror(benchmark::State &state)
     }
     ED_mesh_mirror_end();
     state.ResumeTiming();
-    EM_select_mirrored(&ob, grid.em, 1);
+    EM_select_mirrored(&edit.ob, grid.em, 1);
     state.PauseTiming();
     selected = 0;
     for (EditMeshVert *eve : grid.verts) {

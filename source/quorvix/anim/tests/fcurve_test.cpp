@@ -2,6 +2,7 @@
 
 #include "anim_fixture.h"
 #include "anim_intern.h"
+#include "key_insert_sequences.h"
 
 #include "QKE_colortools.h"
 #include "QKE_geometry.h"
@@ -490,31 +491,7 @@ TEST_F(FCurveTest, StartUpLetsCurveMappingsBuildTheirTables)
  * key's handles (twice, around taking the interpolation). */
 TEST_F(FCurveTest, InsertedKeysGiveTheHandlesOfAFullRecalculation)
 {
-  enum Step { ADD, ADD_FAST, REPLACE_ONLY, MOVE_FIRST_KEY };
-  struct Op {
-    Step step;
-    float frame, value;
-  };
-  auto run = [](int count, auto frame_of, Step step) {
-    std::vector<Op> ops;
-    for (int i = 0; i < count; i++) {
-      ops.push_back({step, frame_of(i), float((i * 7) % 5) - 2.0f * float(i % 3)});
-    }
-    return ops;
-  };
-  auto up = [](int i) { return float(i); };
-  auto down = [](int i) { return float(40 - i); };
-  auto scattered = [](int i) { return float((i * 17) % 23); }; /* repeats move keys */
-  auto then = [](std::vector<Op> a, const std::vector<Op> &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  struct Row {
-    const char *name;
-    short handles;
-    short flag, extend;
-    std::vector<Op> ops;
-  };
+  using namespace key_insert_sequences;
   const Row rows[] = {
       {"auto, in frame order", HD_AUTO, 0, 0, run(40, up, ADD)},
       {"auto, backwards", HD_AUTO, 0, 0, run(40, down, ADD)},

@@ -626,6 +626,98 @@ TEST(DagQueue, WorksAsAStackAndGrowsPastItsSpares)
   dag_queue_delete(queue);
 }
 
+/* Choices for the tests that build scenes at random, the same in every run of a seed. */
+struct RandomChoices {
+  unsigned seed;
+
+  unsigned next(unsigned range)
+  {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  }
+  Object *pick(const std::vector<Object *> &from)
+  {
+    return from.empty() ? nullptr : from[next(unsigned(from.size()))];
+  }
+  /* One of from, taken out of it; from must not be empty. */
+  Object *take(std::vector<Object *> &from)
+  {
+    const size_t at = next(unsigned(from.size()));
+    Object *ob = from[at];
+    from.erase(from.begin() + std::ptrdiff_t(at));
+    return ob;
+  }
+};
+
+static std::vector<const Object *> base_order(const Scene *s)
+{
+  std::vector<const Object *> obs;
+  for (const Base *base = static_cast<const Base *>(s->base.first); base; base = base->next) {
+    obs.push_back(base->object);
+  }
+  return obs;
+}
+
+/* Object "O<index>", an empty or a mesh; one time in `spread` each it is parented to one of
+ * `others`, takes one of them as a constraint target, or is a force field. */
+static Object *add_random_object(SceneFixture &fixture, RandomChoices &random, int index,
+                                 const std::vector<Object *> &others, unsigned spread)
+{
+  char name[16];
+  std::snprintf(name, sizeof(name), "O%d", index);
+  Object *ob = fixture.add_object(name, random.next(4) ? OB_EMPTY : OB_MESH);
+  switch (random.next(spread)) {
+  case 0:
+    ob->parent = random.pick(others);
+    break;
+  case 1:
+    if (Object *target = random.pick(others)) {
+      DepsgraphTest::constraints.push_back({&ob->constraints, target, nullptr, 0});
+    }
+    break;
+  case 2:
+    ob->pd = QKE_partdeflect_create(force_field);
+    break;
+  default:
+    break;
+  }
+  return ob;
+}
+
+/* ob depends on other as the program lets it: as its child, through a constraint, or through a
+ * driver on the animation data standing at driver_key. */
+static void add_random_relation(RandomChoices &random, Object *ob, Object *other, char *driver_key)
+{
+  switch (random.next(3)) {
+  case 0:
+    ob->parent = other;
+    break;
+  case 1:
+    DepsgraphTest::constraints.push_back({&ob->constraints, other, nullptr, 0});
+    break;
+  default:
+    /* A driver keeps ob a top-level object. */
+    ob->adt = reinterpret_cast<AnimData *>(driver_key);
+    DepsgraphTest::drivers.push_back({ob->adt, &other->id, "location", 0, nullptr});
+    break;
+  }
+}
+
+static void expect_same_sort_output(Scene *scene, Scene *twin)
+{
+  const std::string out = DepsgraphTest::sort_output(scene);
+  EXPECT_EQ(DepsgraphTest::sort_output(twin), out);
+}
+
+static void free_random_extras(const std::vector<Object *> &obs)
+{
+  for (Object *ob : obs) {
+    ob->adt = nullptr;
+    QKE_partdeflect_free(ob->pd);
+    ob->pd = nullptr;
+  }
+}
+
 /* Linking one base at a time: after every link the scene whose sort may leave the list as it
  * stands (DAG_sort_scene_bases_pushed) lists its bases as a twin scene that sorts in full, with
  * the same messages. The objects and their relations are shared; between links relations change
@@ -635,78 +727,29 @@ TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
   Scene *twin = QKE_scene_add("Twin");
   std::vector<Object *> objects, outside;
   std::vector<char> driver_keys(600);
-  unsigned seed = 12345;
-  auto next = [&seed](unsigned range) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % range;
-  };
-  auto pick = [&](const std::vector<Object *> &from) {
-    return from.empty() ? nullptr : from[next(unsigned(from.size()))];
-  };
-  auto order = [](const Scene *s) {
-    std::vector<const Object *> obs;
-    for (const Base *base = static_cast<const Base *>(s->base.first); base; base = base->next) {
-      obs.push_back(base->object);
-    }
-    return obs;
-  };
-  auto sort_both = [&]() {
-    const std::string out = sort_output(scene);
-    EXPECT_EQ(sort_output(twin), out);
-  };
+  RandomChoices random{12345};
   int fast = 0;
   for (int step = 0; step < 600; step++) {
     SCOPED_TRACE("step " + std::to_string(step));
-    const unsigned what = next(10);
+    const unsigned what = random.next(10);
     if (what < 6 || outside.empty()) {
       /* A new object, mostly on its own, else with a relation of its own. */
-      char name[16];
-      std::snprintf(name, sizeof(name), "O%d", step);
-      Object *ob = add_object(name, next(4) ? OB_EMPTY : OB_MESH);
-      switch (next(8)) {
-      case 0:
-        ob->parent = pick(objects);
-        break;
-      case 1:
-        if (Object *target = pick(objects)) {
-          constraints.push_back({&ob->constraints, target, nullptr, 0});
-        }
-        break;
-      case 2:
-        ob->pd = QKE_partdeflect_create(force_field);
-        break;
-      default:
-        break;
-      }
-      outside.push_back(ob);
+      outside.push_back(add_random_object(*this, random, step, objects, 8));
     } else if (what < 8) {
       /* An object left outside becomes a target or parent of one inside, or one inside gets a
        * new parent (sometimes closing a cycle); the program sorts after such a change. */
-      Object *ob = pick(objects);
-      Object *other = next(2) ? pick(outside) : pick(objects);
+      Object *ob = random.pick(objects);
+      Object *other = random.next(2) ? random.pick(outside) : random.pick(objects);
       if (ob && other && other != ob) {
-        switch (next(3)) {
-        case 0:
-          ob->parent = other;
-          break;
-        case 1:
-          constraints.push_back({&ob->constraints, other, nullptr, 0});
-          break;
-        default:
-          /* A driver keeps ob a top-level object. */
-          ob->adt = reinterpret_cast<AnimData *>(&driver_keys[size_t(step)]);
-          drivers.push_back({ob->adt, &other->id, "location", 0, nullptr});
-          break;
-        }
-        sort_both();
+        add_random_relation(random, ob, other, &driver_keys[size_t(step)]);
+        expect_same_sort_output(scene, twin);
       }
       continue;
     }
     /* Link an object from outside into both. */
-    const size_t at = next(unsigned(outside.size()));
-    Object *ob = outside[at];
-    outside.erase(outside.begin() + std::ptrdiff_t(at));
-    EXPECT_FALSE(DAG_scene_surely_lacks_object(scene, pick(objects))) << "linked ones are in";
+    Object *ob = random.take(outside);
+    EXPECT_FALSE(DAG_scene_surely_lacks_object(scene, random.pick(objects)))
+        << "linked ones are in";
     EXPECT_EQ(DAG_scene_surely_lacks_object(scene, ob) && scene->theDag &&
                   scene->theDag->bases_as_sorted,
               DAG_scene_surely_lacks_object(scene, ob));
@@ -722,20 +765,12 @@ TEST_F(DepsgraphTest, LinkingInTurnKeepsTheOrderOfTheFullSort)
     fast += scene->theDag->first->lasttime == -7;
     QKE_scene_add_base(twin, ob);
     EXPECT_EQ(sort_output(twin), out);
-    ASSERT_EQ(order(scene), order(twin));
+    ASSERT_EQ(base_order(scene), base_order(twin));
   }
   /* Most links took the path that moves nothing, so the comparison covered it. */
   EXPECT_GT(fast, 100);
-  for (Object *ob : objects) {
-    ob->adt = nullptr;
-    QKE_partdeflect_free(ob->pd);
-    ob->pd = nullptr;
-  }
-  for (Object *ob : outside) {
-    ob->adt = nullptr;
-    QKE_partdeflect_free(ob->pd);
-    ob->pd = nullptr;
-  }
+  free_random_extras(objects);
+  free_random_extras(outside);
 }
 
 /* Unlinking one base at a time: after every unlink the scene whose sort may only drop the object
@@ -748,40 +783,9 @@ TEST_F(DepsgraphTest, UnlinkingInTurnKeepsTheOrderOfTheFullSort)
   Scene *twin = QKE_scene_add("Twin");
   std::vector<Object *> linked, all;
   std::vector<char> driver_keys(400);
-  unsigned seed = 777;
-  auto next = [&seed](unsigned range) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % range;
-  };
-  auto pick = [&](const std::vector<Object *> &from) {
-    return from.empty() ? nullptr : from[next(unsigned(from.size()))];
-  };
-  auto order = [](const Scene *s) {
-    std::vector<const Object *> obs;
-    for (const Base *base = static_cast<const Base *>(s->base.first); base; base = base->next) {
-      obs.push_back(base->object);
-    }
-    return obs;
-  };
+  RandomChoices random{777};
   for (int i = 0; i < 300; i++) {
-    char name[16];
-    std::snprintf(name, sizeof(name), "O%d", i);
-    Object *ob = add_object(name, next(4) ? OB_EMPTY : OB_MESH);
-    switch (next(10)) {
-    case 0:
-      ob->parent = pick(all);
-      break;
-    case 1:
-      if (Object *target = pick(all)) {
-        constraints.push_back({&ob->constraints, target, nullptr, 0});
-      }
-      break;
-    case 2:
-      ob->pd = QKE_partdeflect_create(force_field);
-      break;
-    default:
-      break;
-    }
+    Object *ob = add_random_object(*this, random, i, all, 10);
     all.push_back(ob);
     linked.push_back(ob);
     ob->id.us += 2;
@@ -792,7 +796,7 @@ TEST_F(DepsgraphTest, UnlinkingInTurnKeepsTheOrderOfTheFullSort)
   DAG_sort_scene_bases(twin);
   DAG_sort_scene_bases(scene);
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(order(scene), order(twin));
+  ASSERT_EQ(base_order(scene), base_order(twin));
 
   auto base_of = [](Scene *s, Object *ob) {
     for (Base *base = static_cast<Base *>(s->base.first); base; base = base->next) {
@@ -805,31 +809,17 @@ TEST_F(DepsgraphTest, UnlinkingInTurnKeepsTheOrderOfTheFullSort)
   int fast = 0;
   for (int step = 0; !linked.empty(); step++) {
     SCOPED_TRACE("step " + std::to_string(step));
-    if (next(8) == 0) {
+    if (random.next(8) == 0) {
       /* A relation between two objects, linked or not; the program sorts after such a change. */
-      Object *ob = pick(all);
-      Object *other = pick(all);
+      Object *ob = random.pick(all);
+      Object *other = random.pick(all);
       if (ob != other) {
-        switch (next(3)) {
-        case 0:
-          ob->parent = other;
-          break;
-        case 1:
-          constraints.push_back({&ob->constraints, other, nullptr, 0});
-          break;
-        default:
-          ob->adt = reinterpret_cast<AnimData *>(&driver_keys[size_t(step)]);
-          drivers.push_back({ob->adt, &other->id, "location", 0, nullptr});
-          break;
-        }
-        const std::string out = sort_output(scene);
-        EXPECT_EQ(sort_output(twin), out);
+        add_random_relation(random, ob, other, &driver_keys[size_t(step)]);
+        expect_same_sort_output(scene, twin);
       }
       continue;
     }
-    const size_t at = next(unsigned(linked.size()));
-    Object *ob = linked[at];
-    linked.erase(linked.begin() + std::ptrdiff_t(at));
+    Object *ob = random.take(linked);
     /* A full sort builds the graph anew, which drops the mark on its root. */
     scene->theDag->first->lasttime = -7;
     Base *base = base_of(scene, ob);
@@ -844,7 +834,7 @@ TEST_F(DepsgraphTest, UnlinkingInTurnKeepsTheOrderOfTheFullSort)
     MEM_free_block(twin_base);
     ob->id.us -= 2;
     EXPECT_EQ(sort_output(twin), out);
-    ASSERT_EQ(order(scene), order(twin));
+    ASSERT_EQ(base_order(scene), base_order(twin));
     EXPECT_EQ(scene->theDag->node_count, twin->theDag->node_count);
     for (Object *any : all) {
       EXPECT_EQ(dag_find_node(scene->theDag, any) != nullptr,
@@ -860,11 +850,7 @@ TEST_F(DepsgraphTest, UnlinkingInTurnKeepsTheOrderOfTheFullSort)
   /* Most unlinks only dropped the object, so the comparison covered that. */
   EXPECT_GT(fast, 100) << fast;
   EXPECT_EQ(scene->base.first, nullptr);
-  for (Object *ob : all) {
-    ob->adt = nullptr;
-    QKE_partdeflect_free(ob->pd);
-    ob->pd = nullptr;
-  }
+  free_random_extras(all);
 }
 
 /* The scene's bases as the sort should leave them, read off the graph the sort built: the

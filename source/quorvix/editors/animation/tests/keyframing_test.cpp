@@ -1,6 +1,7 @@
 /* Keyframing: replacing a key within 0.01 of a frame, replace-only, the only-needed rules, the
  * value kinds' curve flags, deleting the last key, and keys found at a frame. */
 #include "anim_fixture.h"
+#include "key_insert_sequences.h"
 
 #include "QKE_global.h"
 
@@ -67,32 +68,8 @@ TEST_F(Keyframing, KeyMovedFastIsRecalculatedByTheNextInsertion)
  * recalculated every key's handles (twice, around taking the interpolation). */
 TEST_F(Keyframing, InsertedKeysGiveTheHandlesOfAFullRecalculation)
 {
-  enum Step { ADD, ADD_FAST, REPLACE_ONLY, DELETE_FIRST };
-  struct Op {
-    Step step;
-    float frame, value;
-  };
-  auto run = [](int count, auto frame_of, Step step) {
-    std::vector<Op> ops;
-    for (int i = 0; i < count; i++) {
-      ops.push_back({step, frame_of(i), float((i * 7) % 5) - 2.0f * float(i % 3)});
-    }
-    return ops;
-  };
-  auto up = [](int i) { return float(i); };
-  auto down = [](int i) { return float(40 - i); };
-  auto scattered = [](int i) { return float((i * 17) % 23); }; /* repeats move keys */
+  using namespace key_insert_sequences;
   auto near = [](int i) { return float(i % 10) + (i >= 10 ? 0.004f : 0.0f); };
-  auto then = [](std::vector<Op> a, const std::vector<Op> &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  struct Row {
-    const char *name;
-    short handles;
-    short flag, extend;
-    std::vector<Op> ops;
-  };
   const Row rows[] = {
       {"auto, in frame order", HD_AUTO, 0, 0, run(40, up, ADD)},
       {"clamped auto, backwards", HD_AUTO, FCURVE_AUTO_HANDLES, 0, run(40, down, ADD)},

@@ -135,21 +135,23 @@ TEST(PrimitiveBuild, AddedToAMeshInEditModeLeavesTheSameMesh)
     uint64_t digest;
   };
   const int V = SCE_SELECT_VERTEX, E = SCE_SELECT_EDGE, F = SCE_SELECT_FACE;
+  /* One build in a given selection mode, whose digest it leaves. */
+  auto in_mode = [](Case build, const char *name, int selectmode, uint64_t digest) {
+    build.name = name;
+    build.selectmode = selectmode;
+    build.digest = digest;
+    return build;
+  };
+  const Case grid = {"", PRIM_GRID, 0, 4, 3, 0, 1.0f, 0.0f, 0, 1, 21, 27, 9, 0};
+  const Case uv_sphere = {"", PRIM_UVSPHERE, 0, 5, 6, 0, 1.0f, 0.0f, 0, 0, 35, 64, 33, 0};
   const Case cases[] = {
-      {"grid, vertex mode", PRIM_GRID, V, 4, 3, 0, 1.0f, 0.0f, 0, 1, 21, 27, 9,
-       0x20e5e1aa1893cb9full},
-      {"grid, edge mode", PRIM_GRID, E, 4, 3, 0, 1.0f, 0.0f, 0, 1, 21, 27, 9,
-       0xfb368a49799bc81full},
-      {"grid, face mode", PRIM_GRID, F, 4, 3, 0, 1.0f, 0.0f, 0, 1, 21, 27, 9,
-       0xcbfe617c7b189017ull},
-      {"grid, vertex and face mode", PRIM_GRID, V | F, 4, 3, 0, 1.0f, 0.0f, 0, 1, 21, 27, 9,
-       0xcbfe617c7b189017ull},
-      {"uv sphere, vertex mode", PRIM_UVSPHERE, V, 5, 6, 0, 1.0f, 0.0f, 0, 0, 35, 64, 33,
-       0xc1afad57fd1950ddull},
-      {"uv sphere, edge mode", PRIM_UVSPHERE, E, 5, 6, 0, 1.0f, 0.0f, 0, 0, 35, 64, 33,
-       0xd447a36ca4c51b5dull},
-      {"uv sphere, face mode", PRIM_UVSPHERE, F, 5, 6, 0, 1.0f, 0.0f, 0, 0, 35, 64, 33,
-       0x349e2c8a9eb80565ull},
+      in_mode(grid, "grid, vertex mode", V, 0x20e5e1aa1893cb9full),
+      in_mode(grid, "grid, edge mode", E, 0xfb368a49799bc81full),
+      in_mode(grid, "grid, face mode", F, 0xcbfe617c7b189017ull),
+      in_mode(grid, "grid, vertex and face mode", V | F, 0xcbfe617c7b189017ull),
+      in_mode(uv_sphere, "uv sphere, vertex mode", V, 0xc1afad57fd1950ddull),
+      in_mode(uv_sphere, "uv sphere, edge mode", E, 0xd447a36ca4c51b5dull),
+      in_mode(uv_sphere, "uv sphere, face mode", F, 0x349e2c8a9eb80565ull),
       {"plane", PRIM_PLANE, V, 4, 0, 0, float(M_SQRT2), 0.0f, 0, 1, 13, 14, 4,
        0xf307caaf7c3668e1ull},
       {"cube", PRIM_CUBE, V, 4, 0, 0, float(M_SQRT2), 1.0f, 1, 1, 17, 22, 9, 0x1d92cfddbb938c25ull},
