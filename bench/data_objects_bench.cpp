@@ -145,8 +145,8 @@ struct Session {
   }
 };
 
-/* Untimed: the run fails as `what` where the calls reported an error or `done` finds their work
- * undone. */
+/* Ends the timed calls: the run fails as `what` where they reported an error or `done` finds
+ * their work undone. Timing stays paused, so that the session's end is not timed either. */
 template <typename Done>
 void check_run(benchmark::State &state, const Session &session, const char *what, Done done)
 {
@@ -154,7 +154,6 @@ void check_run(benchmark::State &state, const Session &session, const char *what
   if (session.failed() || !done()) {
     state.SkipWithError(what);
   }
-  state.ResumeTiming();
 }
 
 void bm_objects_new(benchmark::State &state)
@@ -162,11 +161,14 @@ void bm_objects_new(benchmark::State &state)
   const int count = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Session session;
-    ID *mesh = session.shared_mesh();
+    {
+      Session session;
+      ID *mesh = session.shared_mesh();
+      state.ResumeTiming();
+      std::vector<Object *> made = session.new_objects(count, mesh);
+      check_run(state, session, "objects.new failed", [&] { return made.back()->totcol == 2; });
+    }
     state.ResumeTiming();
-    std::vector<Object *> made = session.new_objects(count, mesh);
-    check_run(state, session, "objects.new failed", [&] { return made.back()->totcol == 2; });
   }
 }
 
@@ -175,13 +177,16 @@ void bm_objects_remove(benchmark::State &state)
   const int count = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Session session;
-    ID *mesh = session.shared_mesh();
-    std::vector<Object *> made = session.new_objects(count, mesh);
-    PointerRNA objects = Session::container(&session.main_ptr, "objects");
+    {
+      Session session;
+      ID *mesh = session.shared_mesh();
+      std::vector<Object *> made = session.new_objects(count, mesh);
+      PointerRNA objects = Session::container(&session.main_ptr, "objects");
+      state.ResumeTiming();
+      session.call_each(&objects, "remove", made);
+      check_run(state, session, "objects.remove failed", [&] { return mesh->us == 1; });
+    }
     state.ResumeTiming();
-    session.call_each(&objects, "remove", made);
-    check_run(state, session, "objects.remove failed", [&] { return mesh->us == 1; });
   }
 }
 
@@ -190,18 +195,21 @@ void bm_scene_objects_unlink(benchmark::State &state)
   const int count = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Session session;
-    ID *mesh = session.shared_mesh();
-    std::vector<Object *> made = session.new_objects(count, mesh);
-    Scene *scene = QKE_scene_add("Scene");
-    PointerRNA scene_ptr;
-    RNA_pointer_make_for_id(&scene->id, &scene_ptr);
-    PointerRNA objects = Session::container(&scene_ptr, "objects");
-    session.call_each(&objects, "link", made);
+    {
+      Session session;
+      ID *mesh = session.shared_mesh();
+      std::vector<Object *> made = session.new_objects(count, mesh);
+      Scene *scene = QKE_scene_add("Scene");
+      PointerRNA scene_ptr;
+      RNA_pointer_make_for_id(&scene->id, &scene_ptr);
+      PointerRNA objects = Session::container(&scene_ptr, "objects");
+      session.call_each(&objects, "link", made);
+      state.ResumeTiming();
+      session.call_each(&objects, "unlink", made);
+      check_run(state, session, "scene.objects.unlink failed",
+                [&] { return scene->base.first == nullptr; });
+    }
     state.ResumeTiming();
-    session.call_each(&objects, "unlink", made);
-    check_run(state, session, "scene.objects.unlink failed",
-              [&] { return scene->base.first == nullptr; });
   }
 }
 
