@@ -30,6 +30,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -1415,9 +1416,33 @@ static size_t subsurf_cgroup_bytes(const std::string &root, size_t swap)
   return limit;
 }
 
+/* The process's address space and its data segment (proc/self/statm's size and data), SIZE_MAX
+ * each when they cannot be read. */
+static void subsurf_process_bytes(const std::string &root, size_t *r_space, size_t *r_data)
+{
+  *r_space = *r_data = SIZE_MAX;
+  FILE *f = fopen((root + "/proc/self/statm").c_str(), "r");
+  if (!f) {
+    return;
+  }
+  unsigned long long size, resident, shared, text, lib, data;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (fscanf(f, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &lib,
+             &data) == 6 &&
+      page > 0)
+  {
+    *r_space = subsurf_mul(size_t(size), size_t(page));
+    *r_data = subsurf_mul(size_t(data), size_t(page));
+  }
+  fclose(f);
+}
+
 /* What the guarded allocator can still give: the physical memory and swap (or the control
- * group's, the address-space or the data limit, when lower) less what it holds already. Past it
- * an allocation fails, or the system ends the process when its pages are touched. */
+ * group's, when lower) less what it holds already, or the room left under the address-space or
+ * the data limit, when smaller. Those limits count every mapping of the process (libraries, the
+ * interpreter, a window's graphics driver and its threads' stacks, which can take gigabytes),
+ * not only the guarded blocks. Past it an allocation fails, or the system ends the process when
+ * its pages are touched. */
 static size_t subsurf_bytes_available(void)
 {
   const std::string root = QKE_subsurf_system_root ? QKE_subsurf_system_root : "";
@@ -1430,15 +1455,22 @@ static size_t subsurf_bytes_available(void)
   size_t limit = subsurf_add(mem, swap);
   const size_t cgroup = subsurf_cgroup_bytes(root, swap);
   limit = cgroup < limit ? cgroup : limit;
-  struct rlimit as = {}, data = {};
-  for (const rlimit *rl : {getrlimit(RLIMIT_AS, &as) == 0 ? &as : nullptr,
-                           getrlimit(RLIMIT_DATA, &data) == 0 ? &data : nullptr}) {
-    if (rl && rl->rlim_cur != RLIM_INFINITY && rl->rlim_cur < limit) {
-      limit = size_t(rl->rlim_cur);
-    }
-  }
   const size_t used = MEM_bytes_in_use();
-  return limit > used ? limit - used : 0;
+  size_t available = limit > used ? limit - used : 0;
+  size_t space, data;
+  subsurf_process_bytes(root, &space, &data);
+  struct rlimit rl;
+  for (const auto &[resource, in_use] :
+       {std::pair<int, size_t>{RLIMIT_AS, space}, std::pair<int, size_t>{RLIMIT_DATA, data}}) {
+    if (getrlimit(resource, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
+      continue;
+    }
+    /* Without the process's figures, the guarded blocks are all that is known to be in use. */
+    const size_t cap = size_t(rl.rlim_cur), taken = in_use == SIZE_MAX ? used : in_use;
+    const size_t room = cap > taken ? cap - taken : 0;
+    available = room < available ? room : available;
+  }
+  return available;
 }
 
 bool QKE_subsurf_memory_check(DerivedMesh *source, SubsurfModifierData *smd, int useRenderParams,
