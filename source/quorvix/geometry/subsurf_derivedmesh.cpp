@@ -45,6 +45,13 @@ static int subsurf_sync_failed_once = 0;
 
 static CCGDerivedMesh *ccgdm_of(DerivedMesh *dm) { return reinterpret_cast<CCGDerivedMesh *>(dm); }
 
+static void mem_free_if(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
 /* ---- Kernels ---- */
 
 static void *subsurf_arena_alloc(void *handle, size_t size)
@@ -76,8 +83,10 @@ CCGSubsurf *subsurf_get_kernel(int useAging, CCGSubsurf *prevSS, int subdivLevel
   if (prevSS) {
     int oldUseAging = 0;
     CCG_get_use_age_counts(prevSS, &oldUseAging, nullptr, nullptr, nullptr);
-    if (oldUseAging == useAging) {
-      CCG_set_subdivision_levels(prevSS, subdivLevels);
+    /* A level change short of memory leaves the old records: start a kernel afresh. */
+    if (oldUseAging == useAging &&
+        CCG_set_subdivision_levels(prevSS, subdivLevels) == CCG_ERROR_NONE)
+    {
       return prevSS;
     }
     CCG_subsurf_free(prevSS);
@@ -179,7 +188,8 @@ static int subsurf_sync_from_derived(CCGSubsurf *ss, DerivedMesh *dm, float (*ve
     ccgdm_face_user(ss, f)[1] = fIndex ? fIndex[i] : i;
   }
   CCG_process_sync(ss);
-  return 1;
+  /* Short of memory the kernel holds part of the source: no result rather than a partial one. */
+  return !CCG_is_out_of_memory(ss);
 }
 
 /* ---- Numbering ---- */
@@ -235,12 +245,17 @@ int ccgdm_face_point_index(CCGSubsurf *ss, CCGSubsurfFace *f, int S, int x, int 
 /* ---- Interpolation weights ---- */
 
 /* Entry y * g + x: four rows (subface corners) of four weights. Weight 1 is the grid's own
- * corner. */
-static void subsurf_corner_weights(int g, float **r_tri, float **r_quad)
+ * corner. False, with nothing allocated, short of memory. */
+static bool subsurf_corner_weights(int g, float **r_tri, float **r_quad)
 {
   float *tri = (float *)MEM_alloc_block(sizeof(float) * 16 * size_t(g) * size_t(g), "ssTriWeight");
   float *quad = (float *)MEM_alloc_block(sizeof(float) * 16 * size_t(g) * size_t(g),
                                          "ssQuadWeight");
+  if (!tri || !quad) {
+    mem_free_if(tri);
+    mem_free_if(quad);
+    return false;
+  }
   for (int y = 0; y < g; y++) {
     for (int x = 0; x < g; x++) {
       for (int j = 0; j < 4; j++) {
@@ -264,6 +279,7 @@ static void subsurf_corner_weights(int g, float **r_tri, float **r_quad)
   }
   *r_tri = tri;
   *r_quad = quad;
+  return true;
 }
 
 /* Places a row of four role weights (prev, own, next, other) on the face's corner slots. */
@@ -358,29 +374,34 @@ static int subsurf_sync_from_uv(CCGSubsurf *ss, CCGSubsurf *origss, DerivedMesh 
   }
   QKE_uv_vert_map_free(vmap);
   CCG_process_sync(ss);
-  return 1;
+  return !CCG_is_out_of_memory(ss);
 }
 
-static void subsurf_apply_uv_layer(int n, CCGSubsurf *ss, DerivedMesh *source,
+/* False when memory ran short for the layer's own kernel. */
+static bool subsurf_apply_uv_layer(int n, CCGSubsurf *ss, DerivedMesh *source,
                                    DerivedMesh *result)
 {
   MTFace *tface = (MTFace *)CustomData_nth_layer_data(&source->faceData, CDMTFace, n);
   MTFace *tf = (MTFace *)CustomData_nth_layer_data(&result->faceData, CDMTFace, n);
   if (!tface || !tf) {
-    return;
+    return true;
   }
   CCGSubsurf *uvss = subsurf_get_kernel(0, nullptr, CCG_get_subdivision_levels(ss), 1);
   if (!uvss) {
-    return;
+    return false;
   }
   if (!subsurf_sync_from_uv(uvss, ss, source, tface)) {
     CCG_subsurf_free(uvss);
-    return;
+    return false;
   }
   const int gridSize = CCG_get_grid_size(uvss), gridCells = gridSize - 1;
   const int totface = CCG_get_num_faces(uvss);
   CCGSubsurfFace **faceMap = (CCGSubsurfFace **)MEM_alloc_block_zeroed(
       sizeof(void *) * size_t(totface > 0 ? totface : 1), "facemapuv");
+  if (!faceMap) {
+    CCG_subsurf_free(uvss);
+    return false;
+  }
   CCGSubsurfIterator *it = CCG_get_face_iterator(uvss);
   for (; !CCG_iterator_is_stopped(it); CCG_iterator_next(it)) {
     CCGSubsurfFace *f = (CCGSubsurfFace *)CCG_iterator_get_current(it);
@@ -412,6 +433,7 @@ static void subsurf_apply_uv_layer(int n, CCGSubsurf *ss, DerivedMesh *source,
   }
   MEM_free_block(faceMap);
   CCG_subsurf_free(uvss);
+  return true;
 }
 
 /* ---- Single elements and arrays ---- */
@@ -1054,13 +1076,6 @@ void ccgdm_sculpt_update(DerivedMesh *dm)
 
 /* ---- Release ---- */
 
-static void mem_free_if(void *block)
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
 static int ccgdm_release(DerivedMesh *dm)
 {
   if (!DM_release_data(dm)) {
@@ -1102,11 +1117,39 @@ static int ccgdm_release(DerivedMesh *dm)
 
 /* ---- Building ---- */
 
+/* Whether the set of count elements made like source got every layer it takes of source (a
+ * layer short of memory is left out) and each its array. */
+static bool subsurf_layers_allocated(const CustomData &source, const CustomData &data, int count)
+{
+  if (count <= 0) {
+    return true;
+  }
+  for (int i = 0; i < source.totlayer; i++) {
+    const int type = source.layers[i].type;
+    if (!(source.layers[i].flag & CD_FLAG_NOCOPY) && type >= 0 && type < 32 &&
+        (CD_MASK_DERIVEDMESH & CD_MASK_OF(type)) &&
+        CustomData_count_layers_of_type(&data, type) <
+            CustomData_count_layers_of_type(&source, type))
+    {
+      return false;
+    }
+  }
+  for (int i = 0; i < data.totlayer; i++) {
+    if (!data.layers[i].data) {
+      return false;
+    }
+  }
+  return true;
+}
+
 static CCGDerivedMesh *ccgdm_create(CCGSubsurf *ss, int drawInnerEdges, int useSubsurfUv,
                                     DerivedMesh *dm)
 {
   CCGDerivedMesh *ccgdm = (CCGDerivedMesh *)MEM_alloc_block_zeroed(sizeof(CCGDerivedMesh),
                                                                    "ccgdm");
+  if (!ccgdm) {
+    return nullptr;
+  }
   DerivedMesh *res = &ccgdm->dm;
   DM_setup_like(res, dm, DM_KIND_CCGDM, CCG_get_num_final_vertices(ss),
                 CCG_get_num_final_edges(ss), CCG_get_num_final_faces(ss));
@@ -1151,6 +1194,22 @@ static CCGDerivedMesh *ccgdm_create(CCGSubsurf *ss, int drawInnerEdges, int useS
                                                        "edgeMap");
   ccgdm->faceMap = MEM_calloc_array<CCGDMFaceMapEntry>(size_t(totface > 0 ? totface : 1),
                                                        "faceMap");
+  ccgdm->faceFlags = (char *)MEM_alloc_block_zeroed(size_t(totface > 0 ? totface : 1) * 2,
+                                                    "faceFlags");
+  ccgdm->edgeFlags = (short *)MEM_alloc_block_zeroed(
+      sizeof(short) * size_t(totedge > 0 ? totedge : 1), "edgeFlags");
+  float *triWeights = nullptr, *quadWeights = nullptr;
+  const int gridCells = CCG_get_grid_size(ss) - 1;
+  if (!subsurf_layers_allocated(dm->vertData, res->vertData, res->numVerts) ||
+      !subsurf_layers_allocated(dm->edgeData, res->edgeData, res->numEdges) ||
+      !subsurf_layers_allocated(dm->faceData, res->faceData, res->numFaces) || !ccgdm->vertMap ||
+      !ccgdm->edgeMap || !ccgdm->faceMap || !ccgdm->faceFlags || !ccgdm->edgeFlags ||
+      !subsurf_corner_weights(gridCells, &triWeights, &quadWeights))
+  {
+    /* The kernel stays with its owner, who frees it. */
+    res->release(res);
+    return nullptr;
+  }
   CCGSubsurfIterator *it;
   for (it = CCG_get_vertex_iterator(ss); !CCG_iterator_is_stopped(it); CCG_iterator_next(it)) {
     CCGSubsurfVertex *v = (CCGSubsurfVertex *)CCG_iterator_get_current(it);
@@ -1169,13 +1228,8 @@ static CCGDerivedMesh *ccgdm_create(CCGSubsurf *ss, int drawInnerEdges, int useS
   CCG_iterator_free(it);
 
   const int edgeSize = CCG_get_edge_size(ss), gridSize = CCG_get_grid_size(ss);
-  const int gridCells = gridSize - 1;
-  float *triWeights, *quadWeights;
-  subsurf_corner_weights(gridCells, &triWeights, &quadWeights);
   MEdge *medge = dm->edgeArray(dm);
   MFace *mface = dm->faceArray(dm);
-  ccgdm->faceFlags = (char *)MEM_alloc_block_zeroed(size_t(totface > 0 ? totface : 1) * 2,
-                                                    "faceFlags");
 
   int vertNum = 0, edgeNum = 0, faceNum = 0;
   const int gridFaces = gridCells * gridCells;
@@ -1230,12 +1284,15 @@ static CCGDerivedMesh *ccgdm_create(CCGSubsurf *ss, int drawInnerEdges, int useS
     const int a = CustomData_count_layers_of_type(&dm->faceData, CDMTFace);
     const int b = CustomData_count_layers_of_type(&res->faceData, CDMTFace);
     for (int i = 0; i < (a < b ? a : b); i++) {
-      subsurf_apply_uv_layer(i, ss, dm, res);
+      if (!subsurf_apply_uv_layer(i, ss, dm, res)) {
+        MEM_free_block(triWeights);
+        MEM_free_block(quadWeights);
+        res->release(res);
+        return nullptr;
+      }
     }
   }
 
-  ccgdm->edgeFlags = (short *)MEM_alloc_block_zeroed(sizeof(short) * size_t(totedge > 0 ? totedge : 1),
-                                                     "edgeFlags");
   for (int index = 0; index < totedge; index++) {
     CCGSubsurfEdge *e = ccgdm->edgeMap[index].edge;
     ccgdm->edgeMap[index].firstVert = vertNum;
@@ -1513,15 +1570,38 @@ static DerivedMesh *subsurf_build(CCGSubsurf *ss, DerivedMesh *dm, float (*vertC
                                   int ownsKernel)
 {
   if (!ss || !subsurf_sync_from_derived(ss, dm, vertCos, useSimple)) {
+    const bool short_of_memory = !ss || CCG_is_out_of_memory(ss);
     if (ownsKernel) {
       CCG_subsurf_free(ss);
     }
-    fprintf(stderr, "subsurf: the source mesh could not be subdivided\n");
+    fprintf(stderr, short_of_memory ? "subsurf: out of memory for the subdivision\n"
+                                    : "subsurf: the source mesh could not be subdivided\n");
     return nullptr;
   }
   CCGDerivedMesh *ccgdm = ccgdm_create(ss, drawInnerEdges, useSubsurfUv, dm);
+  if (!ccgdm) {
+    if (ownsKernel) {
+      CCG_subsurf_free(ss);
+    }
+    fprintf(stderr, "subsurf: out of memory for the subdivided mesh\n");
+    return nullptr;
+  }
   ccgdm->ownsKernel = ownsKernel;
   return &ccgdm->dm;
+}
+
+/* subsurf_build on the kernel cached at *cache, which goes when it fails: a kernel short of memory
+ * holds part of the source. */
+static DerivedMesh *subsurf_build_cached(void **cache, DerivedMesh *dm, float (*vertCos)[3],
+                                         int useSimple, int drawInnerEdges, int useSubsurfUv)
+{
+  DerivedMesh *result = subsurf_build((CCGSubsurf *)*cache, dm, vertCos, useSimple,
+                                      drawInnerEdges, useSubsurfUv, 0);
+  if (!result) {
+    CCG_subsurf_free((CCGSubsurf *)*cache);
+    *cache = nullptr;
+  }
+  return result;
 }
 
 DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
@@ -1549,7 +1629,8 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
     const int levels = subsurf_level(smd, smd->levels);
     CCGSubsurf *ss = subsurf_get_kernel(useAging, (CCGSubsurf *)smd->emCache, levels, 0);
     smd->emCache = ss;
-    return subsurf_build(ss, dm, vertCos, useSimple, drawInnerEdges, useSubsurfUv, 0);
+    return subsurf_build_cached(&smd->emCache, dm, vertCos, useSimple, drawInnerEdges,
+                                useSubsurfUv);
   }
   if (useRenderParams) {
     const int levels = subsurf_level(smd, smd->renderLevels);
@@ -1567,7 +1648,8 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
   if ((smd->flags & 0x1) && isFinalCalc) {
     CCGSubsurf *ss = subsurf_get_kernel(useAging, (CCGSubsurf *)smd->mCache, levels, 0);
     smd->mCache = ss;
-    return subsurf_build(ss, dm, vertCos, useSimple, drawInnerEdges, useSubsurfUv, 0);
+    return subsurf_build_cached(&smd->mCache, dm, vertCos, useSimple, drawInnerEdges,
+                                useSubsurfUv);
   }
   if (isFinalCalc && smd->mCache) {
     CCG_subsurf_free((CCGSubsurf *)smd->mCache);
