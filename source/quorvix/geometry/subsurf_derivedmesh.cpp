@@ -1352,9 +1352,27 @@ static int subsurf_levels_used(SubsurfModifierData *smd, int useRenderParams, in
   return level < 1 ? 1 : (level > CCG_MAX_LEVELS ? CCG_MAX_LEVELS : level);
 }
 
+/* Bytes per element of the layers of data that a result made like it takes on, but the original
+ * indices, counted with the arrays. */
+static size_t subsurf_layer_bytes(const CustomData &data)
+{
+  size_t bytes = 0;
+  for (int i = 0; i < data.totlayer; i++) {
+    const int type = data.layers[i].type;
+    if (!(data.layers[i].flag & CD_FLAG_NOCOPY) && type >= 0 && type < 32 && type != CDOrigIndex &&
+        (CD_MASK_DERIVEDMESH & CD_MASK_OF(type)))
+    {
+      bytes += size_t(CustomData_type_size(type));
+    }
+  }
+  return bytes;
+}
+
 /* Bytes a subdivision of dm at levels takes: the kernel's record of every source element with its
- * points, and the vertex, edge and face arrays (with their original indices) of the result. */
-static size_t subsurf_bytes_needed(DerivedMesh *dm, int levels)
+ * points, the vertex, edge and face arrays (with their original indices) and the layers of the
+ * result, and beside them the kernel a UV layer is subdivided with (subsurfUv) and the copy the
+ * caller makes of the result (copied). */
+static size_t subsurf_bytes_needed(DerivedMesh *dm, int levels, bool subsurfUv, bool copied)
 {
   const size_t V = size_t(dm->vertCount(dm)), E = size_t(dm->edgeCount(dm));
   const size_t F = size_t(dm->faceCount(dm));
@@ -1378,10 +1396,32 @@ static size_t subsurf_bytes_needed(DerivedMesh *dm, int levels)
   bytes = subsurf_add(bytes, subsurf_mul(E, subsurf_add(record, subsurf_mul((edge - 1) * 2 + levels, point))));
   bytes = subsurf_add(bytes, subsurf_mul(F, record));
   bytes = subsurf_add(bytes, subsurf_mul(corners, subsurf_mul(grid * (grid + 1), point)));
-  /* The result's arrays. */
+  /* The arrays that link vertices to their edges and faces and edges to their faces: two blocks
+   * a vertex, one an edge, that grow a pointer at a time (an arena keeps what they outgrew). */
+  const size_t block = 64;
+  bytes = subsurf_add(bytes, subsurf_mul(V, 2 * block));
+  bytes = subsurf_add(bytes, subsurf_mul(E, block));
+  bytes = subsurf_add(bytes, subsurf_mul(subsurf_add(E, corners), 2 * 2 * sizeof(void *)));
+  /* The interpolation weights of a grid's cells, for triangles and quads. */
+  bytes = subsurf_add(bytes, subsurf_mul((grid - 1) * (grid - 1), 2 * 16 * sizeof(float)));
+  /* A UV layer's kernel holds grids of the same size, one layer at a time. */
+  if (subsurfUv && CustomData_count_layers_of_type(&dm->faceData, CDMTFace) > 0) {
+    bytes = subsurf_add(bytes, subsurf_mul(corners, subsurf_mul(grid * (grid + 1), point)));
+  }
+  /* The result's arrays, built by its users or in its copy (not both), with original indices. */
   bytes = subsurf_add(bytes, subsurf_mul(verts, sizeof(MVert) + sizeof(int)));
   bytes = subsurf_add(bytes, subsurf_mul(edges, sizeof(MEdge) + sizeof(int)));
   bytes = subsurf_add(bytes, subsurf_mul(faces, sizeof(MFace) + sizeof(int)));
+  /* The result's layers, and a copy's of them and of the original indices. */
+  size_t layers = subsurf_mul(verts, subsurf_layer_bytes(dm->vertData));
+  layers = subsurf_add(layers, subsurf_mul(edges, subsurf_layer_bytes(dm->edgeData)));
+  layers = subsurf_add(layers, subsurf_mul(faces, subsurf_layer_bytes(dm->faceData)));
+  bytes = subsurf_add(bytes, layers);
+  if (copied) {
+    bytes = subsurf_add(bytes, layers);
+    bytes = subsurf_add(bytes, subsurf_mul(subsurf_add(verts, subsurf_add(edges, faces)),
+                                           sizeof(int)));
+  }
   return bytes;
 }
 
@@ -1534,7 +1574,9 @@ bool QKE_subsurf_memory_check(DerivedMesh *source, SubsurfModifierData *smd, int
                               int isFinalCalc, int editMode, char *r_reason, size_t reason_len)
 {
   const int levels = subsurf_levels_used(smd, useRenderParams, editMode);
-  const size_t needed = subsurf_bytes_needed(source, levels);
+  /* Outside edit mode and final viewport display the caller copies the result. */
+  const bool copied = !editMode && (useRenderParams || !isFinalCalc);
+  const size_t needed = subsurf_bytes_needed(source, levels, (smd->flags & 0x8) != 0, copied);
   size_t available = subsurf_bytes_available();
   if (needed <= available) {
     return true;

@@ -505,6 +505,73 @@ TEST(SubsurfDerivedMesh, MemoryCheckCountsSwapAndControlGroups)
   src->release(src);
 }
 
+/* The check's figure covers what a subdivision takes at its peak, with the copy its caller makes
+ * outside final viewport display, the layers of the result and the kernel of a UV layer, and is
+ * not far above it, so that a level that fits is not refused. */
+TEST(SubsurfDerivedMesh, MemoryCheckCoversThePeakOfTheSubdivision)
+{
+  struct Case {
+    const char *name;
+    TestControlMesh mesh;
+    int levels, isFinal;
+    bool uv;
+  };
+  const Case cases[] = {
+      {"final", test_cube(), 8, 1, false},
+      {"copied", test_cube(), 8, 0, false},
+      {"UV layer, copied", test_cube(), 8, 0, true},
+      {"many faces", test_strip(20000), 4, 1, false},
+      {"many faces, copied", test_strip(20000), 4, 0, false},
+  };
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     ("subsurf_peak_" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "proc");
+  std::ofstream(base / "proc/meminfo") << "MemTotal: 1 kB\nSwapTotal: 0 kB\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DerivedMesh *src = cddm_of_mesh(c.mesh);
+    if (c.uv) {
+      ASSERT_NE(CustomData_add_layer_of_type(&src->faceData, CDMTFace, CD_ZEROED, nullptr,
+                                             src->numFaces),
+                nullptr);
+    }
+    SubsurfModifierData smd = settings(c.levels, 0, c.uv ? 0x8 : 0);
+    char reason[256] = "";
+    {
+      const std::string root = base.string();
+      const SystemFigures figures(root);
+      ASSERT_FALSE(QKE_subsurf_memory_check(src, &smd, 0, c.isFinal, 0, reason, sizeof(reason)));
+    }
+    double mb = 0.0;
+    ASSERT_EQ(sscanf(reason, "Subdivision level %*d needs %lf MB", &mb), 1) << reason;
+    const size_t before = MEM_bytes_in_use();
+    MEM_reset_peak_bytes();
+    DerivedMesh *dm = QKE_subsurf_make_derived(src, &smd, 0, nullptr, c.isFinal, 0);
+    ASSERT_NE(dm, nullptr);
+    /* What the modifier's copy or a final result's users build. */
+    DerivedMesh *copy = c.isFinal ? nullptr : CDDM_copy(dm);
+    if (c.isFinal) {
+      dm->vertArray(dm);
+      dm->edgeArray(dm);
+      dm->faceArray(dm);
+      for (auto *array : {dm->vertLayerArray, dm->edgeLayerArray, dm->faceLayerArray}) {
+        array(dm, CDOrigIndex);
+      }
+    }
+    const double peak = double(MEM_peak_bytes() - before) / (1024.0 * 1024.0);
+    printf("%s: estimate %.0f MB, peak %.1f MB\n", c.name, mb, peak);
+    EXPECT_GE(mb + 0.5, peak);
+    EXPECT_LE(mb, peak * 1.5 + 1.0);
+    if (copy) {
+      copy->release(copy);
+    }
+    dm->release(dm);
+    free_caches(smd);
+    src->release(src);
+  }
+  std::filesystem::remove_all(base);
+}
+
 /* The kernel the last evaluation cached, which the next one reuses or frees, is memory the new
  * subdivision can have: a level that fitted once fits when evaluated again. */
 TEST(SubsurfDerivedMesh, CachedKernelLeavesRoomForItsReplacement)
