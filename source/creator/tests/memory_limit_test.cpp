@@ -119,9 +119,9 @@ TEST(MemoryLimit, SubdivisionLevelBeyondTheRoomIsRefused)
   /* Level 10 of the cube takes some 650 MB, level 8 some 40 MB. */
   for (const Case &c : {Case{10, "evaluated 8 6\n"}, Case{8, "evaluated 393218 393216\n"}}) {
     SCOPED_TRACE("level " + std::to_string(c.level));
-    const Limited run = run_limited(
-        folder, kib, 120,
-        {"-P", (folder / "subsurf.py").string(), "--", std::to_string(kib), std::to_string(c.level)});
+    const Limited run = run_limited(folder, kib, 120,
+                                    {"-P", (folder / "subsurf.py").string(), "--",
+                                     std::to_string(kib), std::to_string(c.level)});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find(c.evaluated), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("Quorvix quit"), std::string::npos) << run.out << run.err;

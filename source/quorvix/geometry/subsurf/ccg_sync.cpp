@@ -630,9 +630,11 @@ int CCG_sync_face(CCGSubsurf *ss, uint32_t handle, int numVerts, const uint32_t 
     if (tempVerts) {
       ss->tempVerts = tempVerts;
     }
-    CCGSubsurfEdge **tempEdges = tempVerts ? (CCGSubsurfEdge **)MEM_reallocate_block(
-                                                 ss->tempEdges, sizeof(CCGSubsurfEdge *) * size_t(len))
-                                           : nullptr;
+    CCGSubsurfEdge **tempEdges = nullptr;
+    if (tempVerts) {
+      tempEdges = (CCGSubsurfEdge **)MEM_reallocate_block(
+          ss->tempEdges, sizeof(CCGSubsurfEdge *) * size_t(len));
+    }
     if (tempEdges) {
       ss->tempEdges = tempEdges;
     }
