@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <fcntl.h>
 
 namespace
@@ -25,8 +26,9 @@ struct Limited {
   std::string out, err;
 };
 
-/* `quorvix -b` with its address space limited to kib KiB; stopped after seconds. */
-Limited run_limited(const std::filesystem::path &folder, rlim_t kib, int seconds)
+/* `quorvix -b` and args with its address space limited to kib KiB; stopped after seconds. */
+Limited run_limited(const std::filesystem::path &folder, rlim_t kib, int seconds,
+                    const std::vector<std::string> &args = {})
 {
   const std::string out_name = (folder / "out.txt").string();
   const std::string err_name = (folder / "err.txt").string();
@@ -39,10 +41,14 @@ Limited run_limited(const std::filesystem::path &folder, rlim_t kib, int seconds
     dup2(err, STDERR_FILENO);
     const struct rlimit limit = {kib * 1024, kib * 1024};
     setrlimit(RLIMIT_AS, &limit);
-    char *argv[] = {const_cast<char *>(QV_QUORVIX_EXE), const_cast<char *>("-b"), nullptr};
+    std::vector<char *> argv = {const_cast<char *>(QV_QUORVIX_EXE), const_cast<char *>("-b")};
+    for (const std::string &arg : args) {
+      argv.push_back(const_cast<char *>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
     char *envp[] = {const_cast<char *>(home.c_str()), const_cast<char *>("PATH=/usr/bin:/bin"),
                     nullptr};
-    execve(argv[0], argv, envp);
+    execve(argv[0], argv.data(), envp);
     _exit(127);
   }
   Limited run;
@@ -80,6 +86,46 @@ TEST(MemoryLimit, BackgroundStartUpFinishes)
     const Limited run = run_limited(folder, kib, 60);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Quorvix quit"), std::string::npos) << run.out << run.err;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+/* A subdivision level the room left under the limit cannot hold is refused, and the modifier
+ * passes the cube through; one that fits runs. The room is what the limit leaves after the whole
+ * address space, which the script fills with a block of its own as a window's graphics driver
+ * does: the guarded blocks alone made the level look as if it fitted, and its arrays failed. */
+TEST(MemoryLimit, SubdivisionLevelBeyondTheRoomIsRefused)
+{
+#ifdef QV_WITH_SANITIZER
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  std::string pattern = (std::filesystem::temp_directory_path() / "qv_limit_XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const rlim_t kib = 3000000;
+  std::ofstream(folder / "subsurf.py")
+      << "import sys, qpy\n"
+         "limit, level = int(sys.argv[-2]) * 1024, int(sys.argv[-1])\n"
+         "scene = qpy.data.scenes[0]\n"
+         "ob = [o for o in scene.objects if o.type == 'MESH'][0]\n"
+         "ob.modifiers.new('', 'SUBSURF').levels = level\n"
+         "size = int(open('/proc/self/statm').read().split()[0]) * 4096\n"
+         "pad = bytearray(limit - size - (300 << 20))\n"
+         "me = ob.create_mesh(scene, True, 'PREVIEW')\n"
+         "print('evaluated', len(me.verts), len(me.faces))\n";
+  struct Case {
+    int level;
+    const char *evaluated;
+  };
+  /* Level 10 of the cube takes some 650 MB, level 8 some 40 MB. */
+  for (const Case &c : {Case{10, "evaluated 8 6\n"}, Case{8, "evaluated 393218 393216\n"}}) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    const Limited run = run_limited(folder, kib, 120,
+                                    {"-P", (folder / "subsurf.py").string(), "--",
+                                     std::to_string(kib), std::to_string(c.level)});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.evaluated), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("Quorvix quit"), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.err.find("returns null"), std::string::npos) << run.err;
   }
   std::filesystem::remove_all(folder);
 }

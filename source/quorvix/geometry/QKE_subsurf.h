@@ -22,7 +22,8 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *source, SubsurfModifierData *
                                       int editMode, char *r_reason = nullptr,
                                       size_t reason_len = 0);
 /* Whether subdividing source with smd (at the level the kernel would run, the render level when
- * useRenderParams outside edit mode) fits what memory can give; when not, false with the reason
+ * useRenderParams outside edit mode), with the copy of the result that a caller makes outside edit
+ * mode and final viewport display, fits what memory can give; when not, false with the reason
  * in r_reason (when given). Short of memory, the cached kernels the evaluation (final when
  * isFinalCalc) would reuse or free are freed first. QKE_subsurf_make_derived refuses such a
  * source with null. */

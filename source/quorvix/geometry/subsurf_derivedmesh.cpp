@@ -30,6 +30,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -43,6 +44,13 @@ HOOK_TABLE_END(QKE_subsurf_hooks)
 static int subsurf_sync_failed_once = 0;
 
 static CCGDerivedMesh *ccgdm_of(DerivedMesh *dm) { return reinterpret_cast<CCGDerivedMesh *>(dm); }
+
+static void mem_free_if(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
 
 /* ---- Kernels ---- */
 
@@ -75,8 +83,10 @@ CCGSubsurf *subsurf_get_kernel(int useAging, CCGSubsurf *prevSS, int subdivLevel
   if (prevSS) {
     int oldUseAging = 0;
     CCG_get_use_age_counts(prevSS, &oldUseAging, nullptr, nullptr, nullptr);
-    if (oldUseAging == useAging) {
-      CCG_set_subdivision_levels(prevSS, subdivLevels);
+    /* A level change short of memory leaves the old records: start a kernel afresh. */
+    if (oldUseAging == useAging &&
+        CCG_set_subdivision_levels(prevSS, subdivLevels) == CCG_ERROR_NONE)
+    {
       return prevSS;
     }
     CCG_subsurf_free(prevSS);
@@ -178,7 +188,8 @@ static int subsurf_sync_from_derived(CCGSubsurf *ss, DerivedMesh *dm, float (*ve
     ccgdm_face_user(ss, f)[1] = fIndex ? fIndex[i] : i;
   }
   CCG_process_sync(ss);
-  return 1;
+  /* Short of memory the kernel holds part of the source: no result rather than a partial one. */
+  return !CCG_is_out_of_memory(ss);
 }
 
 /* ---- Numbering ---- */
@@ -234,12 +245,17 @@ int ccgdm_face_point_index(CCGSubsurf *ss, CCGSubsurfFace *f, int S, int x, int 
 /* ---- Interpolation weights ---- */
 
 /* Entry y * g + x: four rows (subface corners) of four weights. Weight 1 is the grid's own
- * corner. */
-static void subsurf_corner_weights(int g, float **r_tri, float **r_quad)
+ * corner. False, with nothing allocated, short of memory. */
+static bool subsurf_corner_weights(int g, float **r_tri, float **r_quad)
 {
   float *tri = (float *)MEM_alloc_block(sizeof(float) * 16 * size_t(g) * size_t(g), "ssTriWeight");
   float *quad = (float *)MEM_alloc_block(sizeof(float) * 16 * size_t(g) * size_t(g),
                                          "ssQuadWeight");
+  if (!tri || !quad) {
+    mem_free_if(tri);
+    mem_free_if(quad);
+    return false;
+  }
   for (int y = 0; y < g; y++) {
     for (int x = 0; x < g; x++) {
       for (int j = 0; j < 4; j++) {
@@ -263,6 +279,7 @@ static void subsurf_corner_weights(int g, float **r_tri, float **r_quad)
   }
   *r_tri = tri;
   *r_quad = quad;
+  return true;
 }
 
 /* Places a row of four role weights (prev, own, next, other) on the face's corner slots. */
@@ -357,29 +374,34 @@ static int subsurf_sync_from_uv(CCGSubsurf *ss, CCGSubsurf *origss, DerivedMesh 
   }
   QKE_uv_vert_map_free(vmap);
   CCG_process_sync(ss);
-  return 1;
+  return !CCG_is_out_of_memory(ss);
 }
 
-static void subsurf_apply_uv_layer(int n, CCGSubsurf *ss, DerivedMesh *source,
+/* False when memory ran short for the layer's own kernel. */
+static bool subsurf_apply_uv_layer(int n, CCGSubsurf *ss, DerivedMesh *source,
                                    DerivedMesh *result)
 {
   MTFace *tface = (MTFace *)CustomData_nth_layer_data(&source->faceData, CDMTFace, n);
   MTFace *tf = (MTFace *)CustomData_nth_layer_data(&result->faceData, CDMTFace, n);
   if (!tface || !tf) {
-    return;
+    return true;
   }
   CCGSubsurf *uvss = subsurf_get_kernel(0, nullptr, CCG_get_subdivision_levels(ss), 1);
   if (!uvss) {
-    return;
+    return false;
   }
   if (!subsurf_sync_from_uv(uvss, ss, source, tface)) {
     CCG_subsurf_free(uvss);
-    return;
+    return false;
   }
   const int gridSize = CCG_get_grid_size(uvss), gridCells = gridSize - 1;
   const int totface = CCG_get_num_faces(uvss);
   CCGSubsurfFace **faceMap = (CCGSubsurfFace **)MEM_alloc_block_zeroed(
       sizeof(void *) * size_t(totface > 0 ? totface : 1), "facemapuv");
+  if (!faceMap) {
+    CCG_subsurf_free(uvss);
+    return false;
+  }
   CCGSubsurfIterator *it = CCG_get_face_iterator(uvss);
   for (; !CCG_iterator_is_stopped(it); CCG_iterator_next(it)) {
     CCGSubsurfFace *f = (CCGSubsurfFace *)CCG_iterator_get_current(it);
@@ -411,6 +433,7 @@ static void subsurf_apply_uv_layer(int n, CCGSubsurf *ss, DerivedMesh *source,
   }
   MEM_free_block(faceMap);
   CCG_subsurf_free(uvss);
+  return true;
 }
 
 /* ---- Single elements and arrays ---- */
@@ -1053,13 +1076,6 @@ void ccgdm_sculpt_update(DerivedMesh *dm)
 
 /* ---- Release ---- */
 
-static void mem_free_if(void *block)
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
 static int ccgdm_release(DerivedMesh *dm)
 {
   if (!DM_release_data(dm)) {
@@ -1101,11 +1117,39 @@ static int ccgdm_release(DerivedMesh *dm)
 
 /* ---- Building ---- */
 
+/* Whether the set of count elements made like source got every layer it takes of source (a
+ * layer short of memory is left out) and each its array. */
+static bool subsurf_layers_allocated(const CustomData &source, const CustomData &data, int count)
+{
+  if (count <= 0) {
+    return true;
+  }
+  for (int i = 0; i < source.totlayer; i++) {
+    const int type = source.layers[i].type;
+    if (!(source.layers[i].flag & CD_FLAG_NOCOPY) && type >= 0 && type < 32 &&
+        (CD_MASK_DERIVEDMESH & CD_MASK_OF(type)) &&
+        CustomData_count_layers_of_type(&data, type) <
+            CustomData_count_layers_of_type(&source, type))
+    {
+      return false;
+    }
+  }
+  for (int i = 0; i < data.totlayer; i++) {
+    if (!data.layers[i].data) {
+      return false;
+    }
+  }
+  return true;
+}
+
 static CCGDerivedMesh *ccgdm_create(CCGSubsurf *ss, int drawInnerEdges, int useSubsurfUv,
                                     DerivedMesh *dm)
 {
   CCGDerivedMesh *ccgdm = (CCGDerivedMesh *)MEM_alloc_block_zeroed(sizeof(CCGDerivedMesh),
                                                                    "ccgdm");
+  if (!ccgdm) {
+    return nullptr;
+  }
   DerivedMesh *res = &ccgdm->dm;
   DM_setup_like(res, dm, DM_KIND_CCGDM, CCG_get_num_final_vertices(ss),
                 CCG_get_num_final_edges(ss), CCG_get_num_final_faces(ss));
@@ -1150,6 +1194,22 @@ static CCGDerivedMesh *ccgdm_create(CCGSubsurf *ss, int drawInnerEdges, int useS
                                                        "edgeMap");
   ccgdm->faceMap = MEM_calloc_array<CCGDMFaceMapEntry>(size_t(totface > 0 ? totface : 1),
                                                        "faceMap");
+  ccgdm->faceFlags = (char *)MEM_alloc_block_zeroed(size_t(totface > 0 ? totface : 1) * 2,
+                                                    "faceFlags");
+  ccgdm->edgeFlags = (short *)MEM_alloc_block_zeroed(
+      sizeof(short) * size_t(totedge > 0 ? totedge : 1), "edgeFlags");
+  float *triWeights = nullptr, *quadWeights = nullptr;
+  const int gridCells = CCG_get_grid_size(ss) - 1;
+  if (!subsurf_layers_allocated(dm->vertData, res->vertData, res->numVerts) ||
+      !subsurf_layers_allocated(dm->edgeData, res->edgeData, res->numEdges) ||
+      !subsurf_layers_allocated(dm->faceData, res->faceData, res->numFaces) || !ccgdm->vertMap ||
+      !ccgdm->edgeMap || !ccgdm->faceMap || !ccgdm->faceFlags || !ccgdm->edgeFlags ||
+      !subsurf_corner_weights(gridCells, &triWeights, &quadWeights))
+  {
+    /* The kernel stays with its owner, who frees it. */
+    res->release(res);
+    return nullptr;
+  }
   CCGSubsurfIterator *it;
   for (it = CCG_get_vertex_iterator(ss); !CCG_iterator_is_stopped(it); CCG_iterator_next(it)) {
     CCGSubsurfVertex *v = (CCGSubsurfVertex *)CCG_iterator_get_current(it);
@@ -1168,13 +1228,8 @@ static CCGDerivedMesh *ccgdm_create(CCGSubsurf *ss, int drawInnerEdges, int useS
   CCG_iterator_free(it);
 
   const int edgeSize = CCG_get_edge_size(ss), gridSize = CCG_get_grid_size(ss);
-  const int gridCells = gridSize - 1;
-  float *triWeights, *quadWeights;
-  subsurf_corner_weights(gridCells, &triWeights, &quadWeights);
   MEdge *medge = dm->edgeArray(dm);
   MFace *mface = dm->faceArray(dm);
-  ccgdm->faceFlags = (char *)MEM_alloc_block_zeroed(size_t(totface > 0 ? totface : 1) * 2,
-                                                    "faceFlags");
 
   int vertNum = 0, edgeNum = 0, faceNum = 0;
   const int gridFaces = gridCells * gridCells;
@@ -1229,12 +1284,15 @@ static CCGDerivedMesh *ccgdm_create(CCGSubsurf *ss, int drawInnerEdges, int useS
     const int a = CustomData_count_layers_of_type(&dm->faceData, CDMTFace);
     const int b = CustomData_count_layers_of_type(&res->faceData, CDMTFace);
     for (int i = 0; i < (a < b ? a : b); i++) {
-      subsurf_apply_uv_layer(i, ss, dm, res);
+      if (!subsurf_apply_uv_layer(i, ss, dm, res)) {
+        MEM_free_block(triWeights);
+        MEM_free_block(quadWeights);
+        res->release(res);
+        return nullptr;
+      }
     }
   }
 
-  ccgdm->edgeFlags = (short *)MEM_alloc_block_zeroed(sizeof(short) * size_t(totedge > 0 ? totedge : 1),
-                                                     "edgeFlags");
   for (int index = 0; index < totedge; index++) {
     CCGSubsurfEdge *e = ccgdm->edgeMap[index].edge;
     ccgdm->edgeMap[index].firstVert = vertNum;
@@ -1294,9 +1352,27 @@ static int subsurf_levels_used(SubsurfModifierData *smd, int useRenderParams, in
   return level < 1 ? 1 : (level > CCG_MAX_LEVELS ? CCG_MAX_LEVELS : level);
 }
 
+/* Bytes per element of the layers of data that a result made like it takes on, but the original
+ * indices, counted with the arrays. */
+static size_t subsurf_layer_bytes(const CustomData &data)
+{
+  size_t bytes = 0;
+  for (int i = 0; i < data.totlayer; i++) {
+    const int type = data.layers[i].type;
+    if (!(data.layers[i].flag & CD_FLAG_NOCOPY) && type >= 0 && type < 32 && type != CDOrigIndex &&
+        (CD_MASK_DERIVEDMESH & CD_MASK_OF(type)))
+    {
+      bytes += size_t(CustomData_type_size(type));
+    }
+  }
+  return bytes;
+}
+
 /* Bytes a subdivision of dm at levels takes: the kernel's record of every source element with its
- * points, and the vertex, edge and face arrays (with their original indices) of the result. */
-static size_t subsurf_bytes_needed(DerivedMesh *dm, int levels)
+ * points, the vertex, edge and face arrays (with their original indices) and the layers of the
+ * result, and beside them the kernel a UV layer is subdivided with (subsurfUv) and the copy the
+ * caller makes of the result (copied). */
+static size_t subsurf_bytes_needed(DerivedMesh *dm, int levels, bool subsurfUv, bool copied)
 {
   const size_t V = size_t(dm->vertCount(dm)), E = size_t(dm->edgeCount(dm));
   const size_t F = size_t(dm->faceCount(dm));
@@ -1320,10 +1396,32 @@ static size_t subsurf_bytes_needed(DerivedMesh *dm, int levels)
   bytes = subsurf_add(bytes, subsurf_mul(E, subsurf_add(record, subsurf_mul((edge - 1) * 2 + levels, point))));
   bytes = subsurf_add(bytes, subsurf_mul(F, record));
   bytes = subsurf_add(bytes, subsurf_mul(corners, subsurf_mul(grid * (grid + 1), point)));
-  /* The result's arrays. */
+  /* The arrays that link vertices to their edges and faces and edges to their faces: two blocks
+   * a vertex, one an edge, that grow a pointer at a time (an arena keeps what they outgrew). */
+  const size_t block = 64;
+  bytes = subsurf_add(bytes, subsurf_mul(V, 2 * block));
+  bytes = subsurf_add(bytes, subsurf_mul(E, block));
+  bytes = subsurf_add(bytes, subsurf_mul(subsurf_add(E, corners), 2 * 2 * sizeof(void *)));
+  /* The interpolation weights of a grid's cells, for triangles and quads. */
+  bytes = subsurf_add(bytes, subsurf_mul((grid - 1) * (grid - 1), 2 * 16 * sizeof(float)));
+  /* A UV layer's kernel holds grids of the same size, one layer at a time. */
+  if (subsurfUv && CustomData_count_layers_of_type(&dm->faceData, CDMTFace) > 0) {
+    bytes = subsurf_add(bytes, subsurf_mul(corners, subsurf_mul(grid * (grid + 1), point)));
+  }
+  /* The result's arrays, built by its users or in its copy (not both), with original indices. */
   bytes = subsurf_add(bytes, subsurf_mul(verts, sizeof(MVert) + sizeof(int)));
   bytes = subsurf_add(bytes, subsurf_mul(edges, sizeof(MEdge) + sizeof(int)));
   bytes = subsurf_add(bytes, subsurf_mul(faces, sizeof(MFace) + sizeof(int)));
+  /* The result's layers, and a copy's of them and of the original indices. */
+  size_t layers = subsurf_mul(verts, subsurf_layer_bytes(dm->vertData));
+  layers = subsurf_add(layers, subsurf_mul(edges, subsurf_layer_bytes(dm->edgeData)));
+  layers = subsurf_add(layers, subsurf_mul(faces, subsurf_layer_bytes(dm->faceData)));
+  bytes = subsurf_add(bytes, layers);
+  if (copied) {
+    bytes = subsurf_add(bytes, layers);
+    bytes = subsurf_add(bytes, subsurf_mul(subsurf_add(verts, subsurf_add(edges, faces)),
+                                           sizeof(int)));
+  }
   return bytes;
 }
 
@@ -1415,9 +1513,33 @@ static size_t subsurf_cgroup_bytes(const std::string &root, size_t swap)
   return limit;
 }
 
+/* The process's address space and its data segment (proc/self/statm's size and data), SIZE_MAX
+ * each when they cannot be read. */
+static void subsurf_process_bytes(const std::string &root, size_t *r_space, size_t *r_data)
+{
+  *r_space = *r_data = SIZE_MAX;
+  FILE *f = fopen((root + "/proc/self/statm").c_str(), "r");
+  if (!f) {
+    return;
+  }
+  unsigned long long size, resident, shared, text, lib, data;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (fscanf(f, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &lib,
+             &data) == 6 &&
+      page > 0)
+  {
+    *r_space = subsurf_mul(size_t(size), size_t(page));
+    *r_data = subsurf_mul(size_t(data), size_t(page));
+  }
+  fclose(f);
+}
+
 /* What the guarded allocator can still give: the physical memory and swap (or the control
- * group's, the address-space or the data limit, when lower) less what it holds already. Past it
- * an allocation fails, or the system ends the process when its pages are touched. */
+ * group's, when lower) less what it holds already, or the room left under the address-space or
+ * the data limit, when smaller. Those limits count every mapping of the process (libraries, the
+ * interpreter, a window's graphics driver and its threads' stacks, which can take gigabytes),
+ * not only the guarded blocks. Past it an allocation fails, or the system ends the process when
+ * its pages are touched. */
 static size_t subsurf_bytes_available(void)
 {
   const std::string root = QKE_subsurf_system_root ? QKE_subsurf_system_root : "";
@@ -1430,22 +1552,31 @@ static size_t subsurf_bytes_available(void)
   size_t limit = subsurf_add(mem, swap);
   const size_t cgroup = subsurf_cgroup_bytes(root, swap);
   limit = cgroup < limit ? cgroup : limit;
-  struct rlimit as = {}, data = {};
-  for (const rlimit *rl : {getrlimit(RLIMIT_AS, &as) == 0 ? &as : nullptr,
-                           getrlimit(RLIMIT_DATA, &data) == 0 ? &data : nullptr}) {
-    if (rl && rl->rlim_cur != RLIM_INFINITY && rl->rlim_cur < limit) {
-      limit = size_t(rl->rlim_cur);
-    }
-  }
   const size_t used = MEM_bytes_in_use();
-  return limit > used ? limit - used : 0;
+  size_t available = limit > used ? limit - used : 0;
+  size_t space, data;
+  subsurf_process_bytes(root, &space, &data);
+  struct rlimit rl;
+  for (const auto &[resource, in_use] :
+       {std::pair<int, size_t>{RLIMIT_AS, space}, std::pair<int, size_t>{RLIMIT_DATA, data}}) {
+    if (getrlimit(resource, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
+      continue;
+    }
+    /* Without the process's figures, the guarded blocks are all that is known to be in use. */
+    const size_t cap = size_t(rl.rlim_cur), taken = in_use == SIZE_MAX ? used : in_use;
+    const size_t room = cap > taken ? cap - taken : 0;
+    available = room < available ? room : available;
+  }
+  return available;
 }
 
 bool QKE_subsurf_memory_check(DerivedMesh *source, SubsurfModifierData *smd, int useRenderParams,
                               int isFinalCalc, int editMode, char *r_reason, size_t reason_len)
 {
   const int levels = subsurf_levels_used(smd, useRenderParams, editMode);
-  const size_t needed = subsurf_bytes_needed(source, levels);
+  /* Outside edit mode and final viewport display the caller copies the result. */
+  const bool copied = !editMode && (useRenderParams || !isFinalCalc);
+  const size_t needed = subsurf_bytes_needed(source, levels, (smd->flags & 0x8) != 0, copied);
   size_t available = subsurf_bytes_available();
   if (needed <= available) {
     return true;
@@ -1481,15 +1612,38 @@ static DerivedMesh *subsurf_build(CCGSubsurf *ss, DerivedMesh *dm, float (*vertC
                                   int ownsKernel)
 {
   if (!ss || !subsurf_sync_from_derived(ss, dm, vertCos, useSimple)) {
+    const bool short_of_memory = !ss || CCG_is_out_of_memory(ss);
     if (ownsKernel) {
       CCG_subsurf_free(ss);
     }
-    fprintf(stderr, "subsurf: the source mesh could not be subdivided\n");
+    fprintf(stderr, short_of_memory ? "subsurf: out of memory for the subdivision\n"
+                                    : "subsurf: the source mesh could not be subdivided\n");
     return nullptr;
   }
   CCGDerivedMesh *ccgdm = ccgdm_create(ss, drawInnerEdges, useSubsurfUv, dm);
+  if (!ccgdm) {
+    if (ownsKernel) {
+      CCG_subsurf_free(ss);
+    }
+    fprintf(stderr, "subsurf: out of memory for the subdivided mesh\n");
+    return nullptr;
+  }
   ccgdm->ownsKernel = ownsKernel;
   return &ccgdm->dm;
+}
+
+/* subsurf_build on the kernel cached at *cache, which goes when it fails: a kernel short of memory
+ * holds part of the source. */
+static DerivedMesh *subsurf_build_cached(void **cache, DerivedMesh *dm, float (*vertCos)[3],
+                                         int useSimple, int drawInnerEdges, int useSubsurfUv)
+{
+  DerivedMesh *result = subsurf_build((CCGSubsurf *)*cache, dm, vertCos, useSimple,
+                                      drawInnerEdges, useSubsurfUv, 0);
+  if (!result) {
+    CCG_subsurf_free((CCGSubsurf *)*cache);
+    *cache = nullptr;
+  }
+  return result;
 }
 
 DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
@@ -1517,7 +1671,8 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
     const int levels = subsurf_level(smd, smd->levels);
     CCGSubsurf *ss = subsurf_get_kernel(useAging, (CCGSubsurf *)smd->emCache, levels, 0);
     smd->emCache = ss;
-    return subsurf_build(ss, dm, vertCos, useSimple, drawInnerEdges, useSubsurfUv, 0);
+    return subsurf_build_cached(&smd->emCache, dm, vertCos, useSimple, drawInnerEdges,
+                                useSubsurfUv);
   }
   if (useRenderParams) {
     const int levels = subsurf_level(smd, smd->renderLevels);
@@ -1535,7 +1690,8 @@ DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *dm, SubsurfModifierData *smd,
   if ((smd->flags & 0x1) && isFinalCalc) {
     CCGSubsurf *ss = subsurf_get_kernel(useAging, (CCGSubsurf *)smd->mCache, levels, 0);
     smd->mCache = ss;
-    return subsurf_build(ss, dm, vertCos, useSimple, drawInnerEdges, useSubsurfUv, 0);
+    return subsurf_build_cached(&smd->mCache, dm, vertCos, useSimple, drawInnerEdges,
+                                useSubsurfUv);
   }
   if (isFinalCalc && smd->mCache) {
     CCG_subsurf_free((CCGSubsurf *)smd->mCache);

@@ -80,6 +80,7 @@ void ccgdm_set_draw_ops(DerivedMesh *dm);
 /* A fresh kernel (arena, no ageing) or an updated cached one. */
 CCGSubsurf *subsurf_get_kernel(int useAging, CCGSubsurf *prevSS, int subdivLevels, int useArena);
 
-/* Where the memory check reads the system's figures (proc/meminfo, proc/self/cgroup and
- * sys/fs/cgroup below it): "" for the system's own, a folder of figures in tests. */
+/* Where the memory check reads the system's figures (proc/meminfo, proc/self/statm,
+ * proc/self/cgroup and sys/fs/cgroup below it): "" for the system's own, a folder of figures in
+ * tests. */
 extern const char *QKE_subsurf_system_root;

@@ -5,6 +5,7 @@
 
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
+#include "QKE_customdata.h"
 #include "QKE_scene.h"
 #include "QKE_subsurf.h"
 #include "modifier_types.h"
@@ -63,6 +64,40 @@ static void subsurf_refused(ModifierData *md, const char *reason)
                          reason[0] ? reason : "Out of memory for the subdivision, input kept");
 }
 
+/* Whether copy, made of source, got its element arrays and every layer source passes on: short
+ * of memory a copy leaves out what it could not allocate. */
+static bool subsurf_copy_complete(DerivedMesh *source, DerivedMesh *copy)
+{
+  struct Set {
+    CustomData *from, *to;
+    int count, elements;
+  };
+  const Set sets[] = {{&source->vertData, &copy->vertData, copy->numVerts, CDMVert},
+                      {&source->edgeData, &copy->edgeData, copy->numEdges, CDMEdge},
+                      {&source->faceData, &copy->faceData, copy->numFaces, CDMFace}};
+  for (const Set &set : sets) {
+    if (set.count <= 0) {
+      continue;
+    }
+    if (!CustomData_active_layer_data(set.to, set.elements) ||
+        !CustomData_active_layer_data(set.to, CDOrigIndex))
+    {
+      return false;
+    }
+    for (int i = 0; i < set.from->totlayer; i++) {
+      const int type = set.from->layers[i].type;
+      if (!(set.from->layers[i].flag & CD_FLAG_NOCOPY) && type >= 0 && type < 32 &&
+          (CD_MASK_DERIVEDMESH & CD_MASK_OF(type)) &&
+          CustomData_count_layers_of_type(set.to, type) <
+              CustomData_count_layers_of_type(set.from, type))
+      {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
                                   int use_render_params, int is_final)
 {
@@ -82,7 +117,15 @@ static DerivedMesh *subsurf_apply(ModifierData *md, Object *, DerivedMesh *dm,
     return result;
   }
   DerivedMesh *copy = CDDM_copy(result);
+  const bool complete = copy && subsurf_copy_complete(result, copy);
   result->release(result);
+  if (!complete) {
+    if (copy) {
+      copy->release(copy);
+    }
+    subsurf_refused(md, "");
+    return dm;
+  }
   return copy;
 }
 

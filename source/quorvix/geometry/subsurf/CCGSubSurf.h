@@ -74,6 +74,9 @@ int CCG_sync_face(CCGSubsurf *ss, uint32_t handle, int numVerts, const uint32_t 
 /* Frees what was not fed again and subdivides the affected region. */
 int CCG_process_sync(CCGSubsurf *ss);
 int CCG_get_sync_state(const CCGSubsurf *ss);
+/* Whether an allocation failed since the last sync began (in the sync, its processing or a level
+ * change): the kernel then holds only part of what it was fed, or subdivides it only in part. */
+int CCG_is_out_of_memory(const CCGSubsurf *ss);
 
 /* Access. Addresses point into the records and stay valid until the element is freed. */
 

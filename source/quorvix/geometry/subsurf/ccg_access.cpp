@@ -140,6 +140,9 @@ static CCGSubsurfIterator *ccg_iterator_new(CCGSubsurfHash *h)
 {
   CCGSubsurfIterator *it = (CCGSubsurfIterator *)h->allocator.alloc(h->allocatorHandle,
                                                                     sizeof(CCGSubsurfIterator));
+  if (!it) {
+    return nullptr;
+  }
   it->hash = h;
   it->bucket = -1;
   it->current = nullptr;
@@ -150,11 +153,12 @@ static CCGSubsurfIterator *ccg_iterator_new(CCGSubsurfHash *h)
 CCGSubsurfIterator *CCG_get_vertex_iterator(CCGSubsurf *ss) { return ccg_iterator_new(ss->vMap); }
 CCGSubsurfIterator *CCG_get_edge_iterator(CCGSubsurf *ss) { return ccg_iterator_new(ss->eMap); }
 CCGSubsurfIterator *CCG_get_face_iterator(CCGSubsurf *ss) { return ccg_iterator_new(ss->fMap); }
-void *CCG_iterator_get_current(const CCGSubsurfIterator *it) { return it->current; }
-int CCG_iterator_is_stopped(const CCGSubsurfIterator *it) { return it->current == nullptr; }
+/* An iterator that could not be allocated is one that has stopped. */
+void *CCG_iterator_get_current(const CCGSubsurfIterator *it) { return it ? it->current : nullptr; }
+int CCG_iterator_is_stopped(const CCGSubsurfIterator *it) { return !it || it->current == nullptr; }
 void CCG_iterator_next(CCGSubsurfIterator *it)
 {
-  if (it->current == nullptr) {
+  if (!it || it->current == nullptr) {
     return;
   }
   it->current = it->current->next;

@@ -75,6 +75,7 @@ struct CCGSubsurf {
   int currentAge, useAgeCounts;
   int vertUserAgeOffset, edgeUserAgeOffset, faceUserAgeOffset;
   int syncState;
+  int outOfMemory; /* an allocation of the last sync failed */
   CCGSubsurfHash *oldVMap, *oldEMap, *oldFMap;
   int lenTempArrays;
   CCGSubsurfVertex **tempVerts;
@@ -192,8 +193,8 @@ CCGHashEntry *ccg_hash_lookup(const CCGSubsurfHash *h, uint32_t handle);
 CCGHashEntry *ccg_hash_take(CCGSubsurfHash *h, uint32_t handle);
 void ccg_hash_free(CCGSubsurfHash *h, void (*fn)(CCGHashEntry *e, void *user), void *user);
 
-/* The pass after a sync and its pieces. */
-void ccg_subdivide_affected(CCGSubsurf *ss);
+/* The pass after a sync and its pieces; false when its lists could not be allocated. */
+bool ccg_subdivide_affected(CCGSubsurf *ss);
 void ccg_calc_subdiv_level(CCGSubsurf *ss, CCGSubsurfVertex **verts, CCGSubsurfEdge **edges,
                            CCGSubsurfFace **faces, int numVerts, int numEdges, int numFaces,
                            int curLvl);

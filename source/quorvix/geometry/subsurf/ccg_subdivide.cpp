@@ -351,8 +351,7 @@ void ccg_calc_subdiv_level(CCGSubsurf *ss, CCGSubsurfVertex **verts, CCGSubsurfE
 
   /* Face shifts: the even positions are the level-c points, moved in place. */
   if (numFaces) {
-    float *fq = (float *)MEM_alloc_block(size_t(ss->meshSizes.vertDataSize), "CCGSubsurf q");
-    float *fr = (float *)MEM_alloc_block(size_t(ss->meshSizes.vertDataSize), "CCGSubsurf r");
+    float fq[3], fr[3];
     for (int p = 0; p < numFaces; p++) {
       CCGSubsurfFace *f = faces[p];
       const int n = f->numVerts;
@@ -402,8 +401,6 @@ void ccg_calc_subdiv_level(CCGSubsurf *ss, CCGSubsurfVertex **verts, CCGSubsurfE
         }
       }
     }
-    MEM_free_block(fq);
-    MEM_free_block(fr);
   }
 
   for (int p = 0; p < numEdges; p++) {
@@ -573,7 +570,7 @@ static void ccg_write_age(CCGSubsurf *ss, void *user, int offset)
   memcpy((char *)user + offset, &ss->currentAge, sizeof(int));
 }
 
-void ccg_subdivide_affected(CCGSubsurf *ss)
+bool ccg_subdivide_affected(CCGSubsurf *ss)
 {
   /* An unchanged sync costs this one walk and allocates nothing. */
   bool any = false;
@@ -586,7 +583,7 @@ void ccg_subdivide_affected(CCGSubsurf *ss)
     }
   }
   if (!any) {
-    return;
+    return true;
   }
   const int numV = ss->vMap->numEntries, numE = ss->eMap->numEntries;
   const int numF = ss->fMap->numEntries;
@@ -596,6 +593,18 @@ void ccg_subdivide_affected(CCGSubsurf *ss)
       sizeof(void *) * size_t(numE > 0 ? numE : 1), "CCGSubsurf effectedE");
   CCGSubsurfFace **faces = (CCGSubsurfFace **)MEM_alloc_block(
       sizeof(void *) * size_t(numF > 0 ? numF : 1), "CCGSubsurf effectedF");
+  if (!verts || !edges || !faces) {
+    if (verts) {
+      MEM_free_block(verts);
+    }
+    if (edges) {
+      MEM_free_block(edges);
+    }
+    if (faces) {
+      MEM_free_block(faces);
+    }
+    return false;
+  }
   int nv = 0, ne = 0, nf = 0;
 
   for (int i = 0; i < ss->vMap->curSize; i++) {
@@ -701,4 +710,5 @@ void ccg_subdivide_affected(CCGSubsurf *ss)
   MEM_free_block(verts);
   MEM_free_block(edges);
   MEM_free_block(faces);
+  return true;
 }

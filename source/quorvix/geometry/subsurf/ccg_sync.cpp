@@ -58,6 +58,9 @@ CCGSubsurfHash *ccg_hash_new(const CCGSubsurf *ss)
 {
   CCGSubsurfHash *h = (CCGSubsurfHash *)ss->allocator.alloc(ss->allocatorHandle,
                                                             sizeof(CCGSubsurfHash));
+  if (!h) {
+    return nullptr;
+  }
   h->allocator = ss->allocator;
   h->allocatorHandle = ss->allocatorHandle;
   h->numEntries = 0;
@@ -65,6 +68,10 @@ CCGSubsurfHash *ccg_hash_new(const CCGSubsurf *ss)
   h->curSize = ccg_hash_sizes[0];
   const size_t bytes = sizeof(CCGHashEntry *) * size_t(h->curSize);
   h->buckets = (CCGHashEntry **)h->allocator.alloc(h->allocatorHandle, bytes);
+  if (!h->buckets) {
+    h->allocator.free(h->allocatorHandle, h);
+    return nullptr;
+  }
   memset(h->buckets, 0, bytes);
   return h;
 }
@@ -126,6 +133,9 @@ CCGHashEntry *ccg_hash_take(CCGSubsurfHash *h, uint32_t handle)
 
 void ccg_hash_free(CCGSubsurfHash *h, void (*fn)(CCGHashEntry *e, void *user), void *user)
 {
+  if (!h) {
+    return;
+  }
   for (int i = h->curSize - 1; i >= 0; i--) {
     CCGHashEntry *e = h->buckets[i];
     while (e) {
@@ -138,13 +148,19 @@ void ccg_hash_free(CCGSubsurfHash *h, void (*fn)(CCGHashEntry *e, void *user), v
   h->allocator.free(h->allocatorHandle, h);
 }
 
-/* Element arrays grow one slot at a time. */
-template <typename T> static void ccg_array_append(CCGSubsurf *ss, T ***array, int *count, T *item)
+/* Element arrays grow one slot at a time; short of memory the array stays as it was. */
+template <typename T> static bool ccg_array_append(CCGSubsurf *ss, T ***array, int *count, T *item)
 {
-  *array = (T **)ss->allocator.realloc(ss->allocatorHandle, *array,
-                                       sizeof(T *) * size_t(*count + 1),
-                                       sizeof(T *) * size_t(*count));
+  T **grown = (T **)ss->allocator.realloc(ss->allocatorHandle, *array,
+                                          sizeof(T *) * size_t(*count + 1),
+                                          sizeof(T *) * size_t(*count));
+  if (!grown) {
+    ss->outOfMemory = 1;
+    return false;
+  }
+  *array = grown;
   (*array)[(*count)++] = item;
+  return true;
 }
 
 /* Swaps the last entry into the slot; order is not kept. */
@@ -175,6 +191,7 @@ static CCGSubsurfVertex *ccg_vert_new(CCGSubsurf *ss, uint32_t handle)
                       size_t(ss->meshSizes.vertUserSize);
   CCGSubsurfVertex *v = (CCGSubsurfVertex *)ss->allocator.alloc(ss->allocatorHandle, size);
   if (!v) {
+    ss->outOfMemory = 1;
     return nullptr;
   }
   v->next = nullptr;
@@ -195,6 +212,7 @@ static CCGSubsurfEdge *ccg_edge_new(CCGSubsurf *ss, uint32_t handle, CCGSubsurfV
                       size_t(ss->meshSizes.edgeUserSize);
   CCGSubsurfEdge *e = (CCGSubsurfEdge *)ss->allocator.alloc(ss->allocatorHandle, size);
   if (!e) {
+    ss->outOfMemory = 1;
     return nullptr;
   }
   e->next = nullptr;
@@ -205,8 +223,15 @@ static CCGSubsurfEdge *ccg_edge_new(CCGSubsurf *ss, uint32_t handle, CCGSubsurfV
   e->v0 = v0;
   e->v1 = v1;
   e->faces = nullptr;
-  ccg_array_append(ss, &v0->edges, &v0->numEdges, e);
-  ccg_array_append(ss, &v1->edges, &v1->numEdges, e);
+  if (!ccg_array_append(ss, &v0->edges, &v0->numEdges, e)) {
+    ss->allocator.free(ss->allocatorHandle, e);
+    return nullptr;
+  }
+  if (!ccg_array_append(ss, &v1->edges, &v1->numEdges, e)) {
+    ccg_array_remove(v0->edges, &v0->numEdges, e);
+    ss->allocator.free(ss->allocatorHandle, e);
+    return nullptr;
+  }
   ccg_user_init(ss, ccg_edge_user(ss, e), ss->meshSizes.edgeUserSize, ss->edgeUserAgeOffset);
   return e;
 }
@@ -230,6 +255,7 @@ static CCGSubsurfFace *ccg_face_new(CCGSubsurf *ss, uint32_t handle, CCGSubsurfV
                       size_t(ss->meshSizes.faceUserSize);
   CCGSubsurfFace *f = (CCGSubsurfFace *)ss->allocator.alloc(ss->allocatorHandle, size);
   if (!f) {
+    ss->outOfMemory = 1;
     return nullptr;
   }
   f->next = nullptr;
@@ -239,8 +265,21 @@ static CCGSubsurfFace *ccg_face_new(CCGSubsurf *ss, uint32_t handle, CCGSubsurfV
   for (int i = 0; i < numVerts; i++) {
     ccg_face_verts(f)[i] = verts[i];
     ccg_face_edges(f)[i] = edges[i];
-    ccg_array_append(ss, &verts[i]->faces, &verts[i]->numFaces, f);
-    ccg_array_append(ss, &edges[i]->faces, &edges[i]->numFaces, f);
+  }
+  for (int i = 0; i < numVerts; i++) {
+    const bool onVert = ccg_array_append(ss, &verts[i]->faces, &verts[i]->numFaces, f);
+    if (!onVert || !ccg_array_append(ss, &edges[i]->faces, &edges[i]->numFaces, f)) {
+      /* Unlinked from the corners done so far (a corner's vertex may repeat, once per link). */
+      if (onVert) {
+        ccg_array_remove(verts[i]->faces, &verts[i]->numFaces, f);
+      }
+      for (int k = 0; k < i; k++) {
+        ccg_array_remove(verts[k]->faces, &verts[k]->numFaces, f);
+        ccg_array_remove(edges[k]->faces, &edges[k]->numFaces, f);
+      }
+      ss->allocator.free(ss->allocatorHandle, f);
+      return nullptr;
+    }
   }
   ccg_user_init(ss, ccg_face_user(ss, f), ss->meshSizes.faceUserSize, ss->faceUserAgeOffset);
   return f;
@@ -307,6 +346,9 @@ CCGSubsurf *CCG_subsurf_new(const CCGSubsurfMeshSizes *sizes, int levels,
     allocator_handle = nullptr;
   }
   CCGSubsurf *ss = (CCGSubsurf *)allocator->alloc(allocator_handle, sizeof(CCGSubsurf));
+  if (!ss) {
+    return nullptr;
+  }
   memset(ss, 0, sizeof(*ss));
   ss->allocator = *allocator;
   ss->allocatorHandle = allocator_handle;
@@ -318,6 +360,10 @@ CCGSubsurf *CCG_subsurf_new(const CCGSubsurfMeshSizes *sizes, int levels,
   ss->q = ss->allocator.alloc(ss->allocatorHandle, size_t(sizes->vertDataSize));
   ss->r = ss->allocator.alloc(ss->allocatorHandle, size_t(sizes->vertDataSize));
   ss->syncState = CCG_SYNC_NONE;
+  if (!ss->vMap || !ss->eMap || !ss->fMap || !ss->q || !ss->r) {
+    CCG_subsurf_free(ss);
+    return nullptr;
+  }
   return ss;
 }
 
@@ -370,15 +416,20 @@ int CCG_set_subdivision_levels(CCGSubsurf *ss, int levels)
     return CCG_ERROR_INVALID_SYNC_STATE;
   }
   /* Record sizes depend on the level count: start again from an empty mesh. Faces and edges go
-   * without unlinking, so free the vertices (and their arrays) last. */
+   * without unlinking, so free the vertices (and their arrays) last. Short of memory for the
+   * empty hashes nothing changes. */
+  CCGSubsurfHash *vMap = ccg_hash_new(ss), *eMap = ccg_hash_new(ss), *fMap = ccg_hash_new(ss);
+  if (!vMap || !eMap || !fMap) {
+    ccg_free_maps(ss, vMap, eMap, fMap, true);
+    ss->outOfMemory = 1;
+    return CCG_ERROR_INVALID_VALUE;
+  }
   ss->subdivLevels = levels;
   ss->numGrids = 0;
-  ccg_hash_free(ss->fMap, ccg_face_free, ss);
-  ccg_hash_free(ss->eMap, ccg_edge_free, ss);
-  ccg_hash_free(ss->vMap, ccg_vert_free, ss);
-  ss->vMap = ccg_hash_new(ss);
-  ss->eMap = ccg_hash_new(ss);
-  ss->fMap = ccg_hash_new(ss);
+  ccg_free_maps(ss, ss->vMap, ss->eMap, ss->fMap, true);
+  ss->vMap = vMap;
+  ss->eMap = eMap;
+  ss->fMap = fMap;
   return CCG_ERROR_NONE;
 }
 
@@ -439,25 +490,43 @@ int CCG_set_calc_vertex_normals(CCGSubsurf *ss, int enabled, int normal_offset)
 /* Sync. */
 
 int CCG_get_sync_state(const CCGSubsurf *ss) { return ss->syncState; }
+int CCG_is_out_of_memory(const CCGSubsurf *ss) { return ss->outOfMemory; }
 
 int CCG_init_full_sync(CCGSubsurf *ss)
 {
   if (ss->syncState != CCG_SYNC_NONE) {
     return CCG_ERROR_INVALID_SYNC_STATE;
   }
+  ss->outOfMemory = 0;
+  CCGSubsurfHash *vMap = ccg_hash_new(ss), *eMap = ccg_hash_new(ss), *fMap = ccg_hash_new(ss);
+  const int len = 12;
+  CCGSubsurfVertex **tempVerts = (CCGSubsurfVertex **)MEM_alloc_block(
+      sizeof(CCGSubsurfVertex *) * size_t(len), "CCGSubsurf tempVerts");
+  CCGSubsurfEdge **tempEdges = (CCGSubsurfEdge **)MEM_alloc_block(
+      sizeof(CCGSubsurfEdge *) * size_t(len), "CCGSubsurf tempEdges");
+  if (!vMap || !eMap || !fMap || !tempVerts || !tempEdges) {
+    /* No sync starts: the kernel keeps its mesh. */
+    ccg_free_maps(ss, vMap, eMap, fMap, true);
+    if (tempVerts) {
+      MEM_free_block(tempVerts);
+    }
+    if (tempEdges) {
+      MEM_free_block(tempEdges);
+    }
+    ss->outOfMemory = 1;
+    return CCG_ERROR_INVALID_VALUE;
+  }
   ss->currentAge++;
   ss->oldVMap = ss->vMap;
   ss->oldEMap = ss->eMap;
   ss->oldFMap = ss->fMap;
-  ss->vMap = ccg_hash_new(ss);
-  ss->eMap = ccg_hash_new(ss);
-  ss->fMap = ccg_hash_new(ss);
+  ss->vMap = vMap;
+  ss->eMap = eMap;
+  ss->fMap = fMap;
   ss->numGrids = 0;
-  ss->lenTempArrays = 12;
-  ss->tempVerts = (CCGSubsurfVertex **)MEM_alloc_block(
-      sizeof(CCGSubsurfVertex *) * size_t(ss->lenTempArrays), "CCGSubsurf tempVerts");
-  ss->tempEdges = (CCGSubsurfEdge **)MEM_alloc_block(
-      sizeof(CCGSubsurfEdge *) * size_t(ss->lenTempArrays), "CCGSubsurf tempEdges");
+  ss->lenTempArrays = len;
+  ss->tempVerts = tempVerts;
+  ss->tempEdges = tempEdges;
   ss->syncState = CCG_SYNC_VERTICES;
   return CCG_ERROR_NONE;
 }
@@ -556,11 +625,24 @@ int CCG_sync_face(CCGSubsurf *ss, uint32_t handle, int numVerts, const uint32_t 
 {
   if (numVerts > ss->lenTempArrays && ss->syncState != CCG_SYNC_NONE) {
     const int len = numVerts > ss->lenTempArrays * 2 ? numVerts : ss->lenTempArrays * 2;
-    ss->lenTempArrays = len;
-    ss->tempVerts = (CCGSubsurfVertex **)MEM_reallocate_block(
+    CCGSubsurfVertex **tempVerts = (CCGSubsurfVertex **)MEM_reallocate_block(
         ss->tempVerts, sizeof(CCGSubsurfVertex *) * size_t(len));
-    ss->tempEdges = (CCGSubsurfEdge **)MEM_reallocate_block(
-        ss->tempEdges, sizeof(CCGSubsurfEdge *) * size_t(len));
+    if (tempVerts) {
+      ss->tempVerts = tempVerts;
+    }
+    CCGSubsurfEdge **tempEdges = nullptr;
+    if (tempVerts) {
+      tempEdges = (CCGSubsurfEdge **)MEM_reallocate_block(
+          ss->tempEdges, sizeof(CCGSubsurfEdge *) * size_t(len));
+    }
+    if (tempEdges) {
+      ss->tempEdges = tempEdges;
+    }
+    if (!tempVerts || !tempEdges) {
+      ss->outOfMemory = 1;
+      return CCG_ERROR_INVALID_VALUE;
+    }
+    ss->lenTempArrays = len;
   }
   if (ss->syncState == CCG_SYNC_VERTICES || ss->syncState == CCG_SYNC_EDGES) {
     ss->syncState = CCG_SYNC_FACES;
@@ -635,6 +717,9 @@ int CCG_process_sync(CCGSubsurf *ss)
   ss->tempVerts = nullptr;
   ss->tempEdges = nullptr;
   ss->syncState = CCG_SYNC_NONE;
-  ccg_subdivide_affected(ss);
+  if (!ccg_subdivide_affected(ss)) {
+    ss->outOfMemory = 1;
+    return CCG_ERROR_INVALID_VALUE;
+  }
   return CCG_ERROR_NONE;
 }

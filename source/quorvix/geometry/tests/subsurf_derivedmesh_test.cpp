@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -364,6 +367,67 @@ TEST(SubsurfDerivedMesh, LevelsAndKernelCaches)
   src->release(src);
 }
 
+/* When the memory check cannot see what the process holds (here the figures lack the process's
+ * own, and a mapping outside the guarded blocks takes most of the address-space limit), the
+ * subdivision's own allocations fail: no result, no cached kernel left half fed, nothing leaked,
+ * and a level that fits runs afterwards. In a child, whose address space is limited. */
+TEST(SubsurfDerivedMesh, AllocationsFailingInsideTheSubdivisionGiveNoResult)
+{
+#ifdef QV_WITH_SANITIZER
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     ("subsurf_fail_" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "proc");
+  std::ofstream(base / "proc/meminfo") << "MemTotal: 1073741824 kB\nSwapTotal: 0 kB\n";
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string root = base.string();
+    const SystemFigures figures(root);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(800) << 20);
+    const rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+    void *pad = mmap(nullptr, size_t(600) << 20, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    int failures = pad == MAP_FAILED;
+    DerivedMesh *src = cddm_of_mesh(test_cube());
+    struct Case {
+      const char *name;
+      int isFinal, editMode;
+    };
+    for (const Case &c : {Case{"final", 1, 0}, Case{"preview", 0, 0}, Case{"edit mode", 0, 1}}) {
+      SubsurfModifierData smd = settings(10);
+      const size_t blocks = MEM_blocks_in_use();
+      DerivedMesh *dm = QKE_subsurf_make_derived(src, &smd, 0, nullptr, c.isFinal, c.editMode);
+      if (dm || smd.mCache || smd.emCache || MEM_blocks_in_use() != blocks) {
+        fprintf(stderr, "%s: a result %p, caches %p %p, %zu blocks more\n", c.name, (void *)dm,
+                smd.mCache, smd.emCache, MEM_blocks_in_use() - blocks);
+        failures++;
+      }
+      smd.levels = 3;
+      dm = QKE_subsurf_make_derived(src, &smd, 0, nullptr, c.isFinal, c.editMode);
+      if (!dm || dm->faceCount(dm) != 6 * 64) {
+        fprintf(stderr, "%s: level 3 gave %d faces\n", c.name, dm ? dm->faceCount(dm) : -1);
+        failures++;
+      }
+      if (dm) {
+        dm->release(dm);
+      }
+      free_caches(smd);
+    }
+    src->release(src);
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::filesystem::remove_all(base);
+}
+
 /* The memory check takes what the system can give: physical memory with swap, within the
  * control groups (both hierarchies, a parent's limit binding its child, a container seeing its
  * own group as the root). Level 13 of a cube needs tens of gigabytes. */
@@ -439,6 +503,73 @@ TEST(SubsurfDerivedMesh, MemoryCheckCountsSwapAndControlGroups)
   }
   std::filesystem::remove_all(base);
   src->release(src);
+}
+
+/* The check's figure covers what a subdivision takes at its peak, with the copy its caller makes
+ * outside final viewport display, the layers of the result and the kernel of a UV layer, and is
+ * not far above it, so that a level that fits is not refused. */
+TEST(SubsurfDerivedMesh, MemoryCheckCoversThePeakOfTheSubdivision)
+{
+  struct Case {
+    const char *name;
+    TestControlMesh mesh;
+    int levels, isFinal;
+    bool uv;
+  };
+  const Case cases[] = {
+      {"final", test_cube(), 8, 1, false},
+      {"copied", test_cube(), 8, 0, false},
+      {"UV layer, copied", test_cube(), 8, 0, true},
+      {"many faces", test_strip(20000), 4, 1, false},
+      {"many faces, copied", test_strip(20000), 4, 0, false},
+  };
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     ("subsurf_peak_" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "proc");
+  std::ofstream(base / "proc/meminfo") << "MemTotal: 1 kB\nSwapTotal: 0 kB\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DerivedMesh *src = cddm_of_mesh(c.mesh);
+    if (c.uv) {
+      ASSERT_NE(CustomData_add_layer_of_type(&src->faceData, CDMTFace, CD_ZEROED, nullptr,
+                                             src->numFaces),
+                nullptr);
+    }
+    SubsurfModifierData smd = settings(c.levels, 0, c.uv ? 0x8 : 0);
+    char reason[256] = "";
+    {
+      const std::string root = base.string();
+      const SystemFigures figures(root);
+      ASSERT_FALSE(QKE_subsurf_memory_check(src, &smd, 0, c.isFinal, 0, reason, sizeof(reason)));
+    }
+    double mb = 0.0;
+    ASSERT_EQ(sscanf(reason, "Subdivision level %*d needs %lf MB", &mb), 1) << reason;
+    const size_t before = MEM_bytes_in_use();
+    MEM_reset_peak_bytes();
+    DerivedMesh *dm = QKE_subsurf_make_derived(src, &smd, 0, nullptr, c.isFinal, 0);
+    ASSERT_NE(dm, nullptr);
+    /* What the modifier's copy or a final result's users build. */
+    DerivedMesh *copy = c.isFinal ? nullptr : CDDM_copy(dm);
+    if (c.isFinal) {
+      dm->vertArray(dm);
+      dm->edgeArray(dm);
+      dm->faceArray(dm);
+      for (auto *array : {dm->vertLayerArray, dm->edgeLayerArray, dm->faceLayerArray}) {
+        array(dm, CDOrigIndex);
+      }
+    }
+    const double peak = double(MEM_peak_bytes() - before) / (1024.0 * 1024.0);
+    printf("%s: estimate %.0f MB, peak %.1f MB\n", c.name, mb, peak);
+    EXPECT_GE(mb + 0.5, peak);
+    EXPECT_LE(mb, peak * 1.5 + 1.0);
+    if (copy) {
+      copy->release(copy);
+    }
+    dm->release(dm);
+    free_caches(smd);
+    src->release(src);
+  }
+  std::filesystem::remove_all(base);
 }
 
 /* The kernel the last evaluation cached, which the next one reuses or frees, is memory the new

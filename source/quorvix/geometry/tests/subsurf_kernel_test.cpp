@@ -70,6 +70,32 @@ void count_free(void *h, void *block)
 void count_release(void *h) { ((CountingAllocator *)h)->releases++; }
 const CCGSubsurfAllocator counting = {count_alloc, count_realloc, count_free, count_release};
 
+/* The counting allocator with memory that runs out after `budget` requests. */
+struct RunningOut {
+  CountingAllocator counter;
+  int budget = -1; /* -1: never runs out */
+  bool refuse()
+  {
+    if (budget <= 0) {
+      return budget == 0;
+    }
+    budget--;
+    return false;
+  }
+};
+void *out_alloc(void *h, size_t size)
+{
+  RunningOut *r = (RunningOut *)h;
+  return r->refuse() ? nullptr : count_alloc(&r->counter, size);
+}
+void *out_realloc(void *h, void *block, size_t size, size_t old)
+{
+  RunningOut *r = (RunningOut *)h;
+  return r->refuse() ? nullptr : count_realloc(&r->counter, block, size, old);
+}
+void out_free(void *h, void *block) { count_free(&((RunningOut *)h)->counter, block); }
+const CCGSubsurfAllocator running_out = {out_alloc, out_realloc, out_free, nullptr};
+
 }  // namespace
 
 TEST(SubsurfKernel, CreationRejectsBadLevelsAndSizes)
@@ -507,4 +533,52 @@ TEST(SubsurfCatmullClark, LooseVertexAndEdge)
   expect_co((float *)CCG_get_edge_data(ss, edge(ss, 0), 0), 1.25f, 0, 0);
   expect_co((float *)CCG_get_edge_data(ss, edge(ss, 0), 2), 2.0f, 0, 0);
   CCG_subsurf_free(ss);
+}
+
+/* Memory running out at any request of a kernel's creation, sync, level change and resync is
+ * told by the kernel, never written through; once there is memory again a full sync gives the
+ * points of a kernel that never ran short, and nothing leaks. */
+TEST(SubsurfKernel, RunningOutOfMemoryAnywhereIsToldAndRecovers)
+{
+  const TestControlMesh cube = test_cube();
+  CCGSubsurf *reference = test_kernel(3);
+  ASSERT_EQ(test_sync(reference, cube), 0);
+  const float *expected = (const float *)CCG_get_face_grid_data(
+      reference, CCG_get_face(reference, 2), 1, 2, 3);
+  bool ranOutLate = false;
+  for (int budget = 0; !ranOutLate; budget++) {
+    SCOPED_TRACE("requests allowed " + std::to_string(budget));
+    const size_t blocks = MEM_blocks_in_use();
+    RunningOut memory;
+    memory.budget = budget;
+    CCGSubsurf *ss = test_kernel(2, &running_out, &memory);
+    if (!ss) {
+      EXPECT_EQ(MEM_blocks_in_use(), blocks);
+      continue;
+    }
+    bool told = test_sync(ss, cube) != 0 && CCG_is_out_of_memory(ss);
+    if (!told) {
+      ASSERT_FALSE(CCG_is_out_of_memory(ss));
+      const int rc = CCG_set_subdivision_levels(ss, 3);
+      told = rc != 0;
+      EXPECT_EQ(rc != 0, bool(CCG_is_out_of_memory(ss)));
+      if (!told) {
+        EXPECT_EQ(CCG_get_subdivision_levels(ss), 3);
+        told = test_sync(ss, cube) != 0 || CCG_is_out_of_memory(ss);
+        EXPECT_EQ(told, bool(CCG_is_out_of_memory(ss)));
+        /* Every request of the whole sequence was met: the sweep has passed them all. */
+        ranOutLate = !told;
+      }
+    }
+    memory.budget = -1;
+    CCG_set_subdivision_levels(ss, 3);
+    ASSERT_EQ(test_sync(ss, cube), 0);
+    EXPECT_FALSE(CCG_is_out_of_memory(ss));
+    EXPECT_EQ(CCG_get_num_final_faces(ss), CCG_get_num_final_faces(reference));
+    const float *co = (const float *)CCG_get_face_grid_data(ss, CCG_get_face(ss, 2), 1, 2, 3);
+    expect_co(co, expected[0], expected[1], expected[2]);
+    CCG_subsurf_free(ss);
+    EXPECT_EQ(MEM_blocks_in_use(), blocks);
+  }
+  CCG_subsurf_free(reference);
 }

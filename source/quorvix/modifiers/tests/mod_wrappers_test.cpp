@@ -7,11 +7,20 @@
 #include "MEM_guardedalloc.h"
 #include "MOD_util.h"
 #include "QKE_lattice.h"
+#include "QKE_subsurf.h"
 #include "mod_intern.h"
 #include "deform_types.h"
 #include "scene_types.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+/* Where the subdivision's memory check reads the system's figures. */
+extern const char *QKE_subsurf_system_root;
 
 namespace
 {
@@ -175,6 +184,63 @@ TEST_F(WrapperModifiers, SubsurfLevelBeyondMemoryKeepsTheInput)
   }
   release(cube);
   QKE_modifier_destroy(&smd->modifier);
+}
+
+/* Process-wide size of the address space, from proc/self/statm. */
+size_t address_space_bytes()
+{
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+/* A subdivision that fits while its copy (made outside final viewport display) does not: the
+ * copy left out the arrays it could not allocate and went on as the result, a mesh without
+ * faces. It is the modifier's error with the input kept. In a child, whose address space is
+ * limited to what the subdivision took and part of what its copy takes; the memory check is
+ * pointed at figures without the process's own, so that it lets the level through. */
+TEST_F(WrapperModifiers, SubsurfCopyShortOfMemoryKeepsTheInput)
+{
+#ifdef QV_WITH_SANITIZER
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  const std::filesystem::path base = std::filesystem::path(testing::TempDir()) /
+                                     ("subsurf_copy_" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "proc");
+  std::ofstream(base / "proc/meminfo") << "MemTotal: 1073741824 kB\nSwapTotal: 0 kB\n";
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string root = base.string();
+    QKE_subsurf_system_root = root.c_str();
+    SubsurfModifierData *smd = create<SubsurfModifierData>(MODIFIER_TYPE_SUBSURF);
+    const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SUBSURF);
+    smd->levels = 10;
+    DerivedMesh *cube = make_cube();
+    DerivedMesh *dm = QKE_subsurf_make_derived(cube, smd, 0, nullptr, 0, 0);
+    int failures = dm == nullptr;
+    if (dm) {
+      const size_t copy = size_t(dm->numVerts) * (sizeof(MVert) + sizeof(int)) +
+                          size_t(dm->numEdges) * (sizeof(MEdge) + sizeof(int)) +
+                          size_t(dm->numFaces) * (sizeof(MFace) + sizeof(int));
+      const rlim_t limit = address_space_bytes() + copy / 2;
+      dm->release(dm);
+      const rlimit rl = {limit, limit};
+      setrlimit(RLIMIT_AS, &rl);
+      DerivedMesh *result = mti->apply(&smd->modifier, &ob_, cube, 0, 0);
+      if (result != cube || !smd->modifier.error) {
+        fprintf(stderr, "a result of %d faces, error %s\n", result->faceCount(result),
+                smd->modifier.error ? smd->modifier.error : "none");
+        failures++;
+      }
+    }
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::filesystem::remove_all(base);
 }
 
 TEST_F(WrapperModifiers, LatticeMovesThePositionsWithItsPoints)
