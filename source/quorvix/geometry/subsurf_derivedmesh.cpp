@@ -1554,14 +1554,19 @@ static size_t subsurf_bytes_available(void)
   limit = cgroup < limit ? cgroup : limit;
   const size_t used = MEM_bytes_in_use();
   size_t available = limit > used ? limit - used : 0;
-  size_t space, data;
-  subsurf_process_bytes(root, &space, &data);
+  size_t space = 0, data = 0;
+  bool process_read = false;
   struct rlimit rl;
-  for (const auto &[resource, in_use] :
-       {std::pair<int, size_t>{RLIMIT_AS, space}, std::pair<int, size_t>{RLIMIT_DATA, data}}) {
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     if (getrlimit(resource, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
       continue;
     }
+    /* Read only under a limit: without one nothing here needs the process's figures. */
+    if (!process_read) {
+      subsurf_process_bytes(root, &space, &data);
+      process_read = true;
+    }
+    const size_t in_use = resource == RLIMIT_AS ? space : data;
     /* Without the process's figures, the guarded blocks are all that is known to be in use. */
     const size_t cap = size_t(rl.rlim_cur), taken = in_use == SIZE_MAX ? used : in_use;
     const size_t room = cap > taken ? cap - taken : 0;

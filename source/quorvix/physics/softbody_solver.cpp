@@ -1353,15 +1353,20 @@ static void sb_step_halves(Scene *scene, Object *ob, float h, float t, float *er
 /* ---------------------------------------------------------------------- */
 /* Span                                                                    */
 
+/* How far through the span the step control is, in the 200ths the targets move by. */
+static float sb_span_fraction(const SBStepControl *ctl)
+{
+  return float(int(200.0f * ctl->done / ctl->span)) / 200.0f;
+}
+
 void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span, const SBFrameShape *shape)
 {
   const double start = QVI_time_now_seconds();
   const int threads = (QKE_globals.debug_value & 0x10) ? 1 : sb_thread_count(scene, sb->totpoint);
   /* The frame's shape in and out, each in a loop of the span's where one runs on workers. */
-  SBCoordinates shape_in = {ob, sb, nullptr, 0}, shape_out = {ob, sb, nullptr, 0};
+  const SBCoordinates shape_io = {ob, sb, shape ? shape->coords : nullptr, 0};
   const int shape_count = shape ? std::min(sb->totpoint, shape->count) : 0;
   if (shape) {
-    shape_in.coords = shape_out.coords = shape->coords;
     QVI_m4_invert(ob->imat, ob->obmat);
   }
   bool shape_in_done = !shape, shape_out_done = !shape;
@@ -1394,10 +1399,9 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span, const SBFrameSh
      * read: that takes a loop of its own at the start (the factors' loop, on workers) and after
      * a step taken back; otherwise the targets move inside the first point pass of the step. */
     const bool stepping = sb_step_control_running(&ctl, steps);
-    const SBTargets starting = {ob, stepping ? float(int(200.0f * ctl.done / span)) / 200.0f : 0.0f,
-                                motion};
+    const SBTargets starting = {ob, stepping ? sb_span_fraction(&ctl) : 0.0f, motion};
     const bool filled_on_workers = sb_spring_factors_fill(
-        sb, threads, stepping ? &starting : nullptr, shape ? &shape_in : nullptr, shape_count);
+        sb, threads, stepping ? &starting : nullptr, shape ? &shape_io : nullptr, shape_count);
     shape_in_done = shape_in_done || filled_on_workers;
     if (!shape_in_done) {
       sb_update_positions(ob, sb, shape->coords, shape->count, threads);
@@ -1405,7 +1409,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span, const SBFrameSh
     }
     bool pinned_moving = filled_on_workers && stepping;
     while (sb_step_control_running(&ctl, steps)) {
-      const float f = float(int(200.0f * ctl.done / span)) / 200.0f;
+      const float f = sb_span_fraction(&ctl);
       /* Folded into the point pass, whose integration then keeps the motion. */
       const SBTargets targets = {ob, f, nullptr};
       const bool targets_moved = !pinned_moving;
@@ -1435,7 +1439,7 @@ void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span, const SBFrameSh
       s->springs_by_point = 0;
       s->spring_term_slots_valid = 0;
     }
-    SBSpanEnd end = {{ob, 1.0f, nullptr}, shape ? &shape_out : nullptr, shape_count};
+    SBSpanEnd end = {{ob, 1.0f, nullptr}, shape ? &shape_io : nullptr, shape_count};
     QVI_task_parallel_range(sb->totpoint, sb_point_grain(sb->totpoint), threads,
                             sb_end_span_range, &end);
     shape_out_done = true;
